@@ -3,6 +3,9 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
+
+#include "base/TavrelFormat.h"
 
 namespace tavrel {
 
@@ -51,11 +54,34 @@ class EOSError : public Exception {
   int FCode;
 };
 
-// An internal invariant of the engine is broken.
+// An input/output error of the run-time, carrying a numeric code (0 when none); the codes
+// 1 .. 99 are operating-system error codes, 100 .. 107 the run-time's own (see
+// ExceptionMessageText).
+class EInOutError : public Exception {
+ public:
+  explicit EInOutError(std::string Message, int Code = 0) : Exception(std::move(Message)), FCode(Code) {}
+  const char* ClassName() const noexcept override { return "EInOutError"; }
+  int ErrorCode() const noexcept { return FCode; }
+
+ private:
+  int FCode;
+};
+
+// An index or count outside the allowed range ("Argument out of range").
+TAVREL_EXCEPTION(EArgumentOutOfRange, Exception);
+// An integer division by zero.
+TAVREL_EXCEPTION(EDivByZero, Exception);
+
+// An internal invariant of the engine is broken. The message always starts with the
+// bug-report text.
 class EInternalError : public Exception {
  public:
   explicit EInternalError(const std::string& Message);
   static EInternalError CreateCode(int Code);
+  template <class... TArgs>
+  static EInternalError CreateFormat(std::string_view Fmt, const TArgs&... Args) {
+    return EInternalError(Format(Fmt, Args...));
+  }
   const char* ClassName() const noexcept override { return "EInternalError"; }
 };
 

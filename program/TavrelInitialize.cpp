@@ -1,10 +1,12 @@
 #include "program/TavrelInitialize.h"
 
+#include "base/TavrelParameters.h"
+
 namespace tavrel {
 
 void TavrelInitialize(int ArgC, char** ArgV) {
-  (void)ArgC;
-  (void)ArgV;
+  // Subsystem 1: the program's parameters.
+  InitializeParameters(ArgC, ArgV);
 }
 
 }  // namespace tavrel
