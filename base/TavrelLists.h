@@ -33,7 +33,11 @@ class TAbstractStructList {
   // The object equality: by default the identity; the numeric lists compare their items.
   virtual bool Equals(const TAbstractStructList& Other) const { return this == &Other; }
   virtual int64_t ItemSize() const = 0;
-  virtual int64_t Count() const = 0;
+  // Not virtual: the lists are walked in tight loops.
+  int64_t Count() const { return FCount; }
+
+ protected:
+  int64_t FCount = 0;
 };
 
 [[noreturn]] void RaiseArgumentOutOfRange();
@@ -66,7 +70,6 @@ class TStructList : public TAbstractStructList {
 
   // -- the growable list
 
-  int64_t Count() const override { return FCount; }
   // A larger value appends zero-filled items, a smaller one drops items from the end.
   void SetCount(int64_t Value) {
     if (Value < 0) RaiseArgumentOutOfRange();
@@ -293,11 +296,11 @@ class TStructList : public TAbstractStructList {
   }
 
   T* FItems = nullptr;
-  int64_t FCount = 0;
   int64_t FCapacity = 0;
 };
 
-// Declares the constructors a numeric list takes over from TStructList.
+// The constructors and the class name of a list class NAME derived from TStructList<ITEM>
+// (the numeric lists below, the vector lists and the lists of other modules' records).
 #define TAVREL_STRUCT_LIST_CONSTRUCTORS(NAME, ITEM)                 \
   NAME() = default;                                                 \
   NAME(std::initializer_list<ITEM> Items) : TStructList<ITEM>(Items) {} \
