@@ -56,8 +56,8 @@ class TTavrelStringList {
   void* Objects(int32_t Index) const;
   void SetObjects(int32_t Index, void* Value);
 
-  // Appends (or, in a sorted list, inserts in order, honouring Duplicates); returns the index,
-  // or -1 when a sorted list with dupIgnore already holds the string.
+  // Appends (or, in a sorted list, inserts in order, honouring Duplicates); returns the index
+  // (with dupIgnore, of the string already there).
   int32_t Add(const std::string& S);
   int32_t AddObject(const std::string& S, void* Object);
   void Insert(int32_t Index, const std::string& S);
