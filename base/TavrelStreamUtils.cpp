@@ -37,7 +37,7 @@ void TPeekCharStream::SetSize(int64_t) {
   throw EStreamNotImplementedSetSize("TPeekCharStream.SetSize not supported");
 }
 
-void TPeekCharStream::CountChars(const uint8_t* P, int64_t Count) {
+void TPeekCharStream::CountChars(const uint8_t* P, int64_t Count) const {
   if (Count <= 0) return;
   const uint8_t* End = P + Count;
   FLine += std::count(P, End, uint8_t(10));
@@ -78,7 +78,7 @@ TBufferedReadStream::TBufferedReadStream(std::unique_ptr<TStream> SourceStream, 
 
 void TBufferedReadStream::SyncLineColumn() const {
   if (FCounted == FCur) return;
-  const_cast<TBufferedReadStream*>(this)->CountChars(FCounted, FCur - FCounted);
+  CountChars(FCounted, FCur - FCounted);
   FCounted = FCur;
 }
 

@@ -70,7 +70,7 @@ class TPeekCharStream : public TStream {
     }
   }
   // Counts Count consumed bytes at P.
-  void CountChars(const uint8_t* P, int64_t Count);
+  void CountChars(const uint8_t* P, int64_t Count) const;
   // Brings Line and Column up to date with bytes consumed but not counted yet (subclasses that
   // count lazily).
   virtual void SyncLineColumn() const {}
