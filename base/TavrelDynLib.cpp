@@ -2,27 +2,12 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
-
 #include "base/TavrelLog.h"
+#include "base/TavrelUtils.h"
 
 namespace tavrel {
 
 bool DynamicLibrariesDisabled = false;
-
-namespace {
-
-void CheckCondition(bool Condition, const std::string& Message) {
-  if (!Condition) throw ECheckFailed(Message);
-}
-
-// A warning for the user: the log and standard error.
-void ShowWarning(const std::string& Message) {
-  LogWarningNoCategory(Message);
-  std::fputs((Message + "\n").c_str(), stderr);
-}
-
-}  // namespace
 
 TDynLib::TDynLib(const std::string& Name, void* Handle) : FName(Name), FHandle(Handle) {
   CheckCondition(Handle != nullptr, "TDynLib can not be created with invalid DynLibHandle");
