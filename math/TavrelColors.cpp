@@ -13,7 +13,11 @@ void CheckHexLength(std::string_view S) {
     throw EConvertError(Format("Invalid color hex string: \"%s\"", S));
 }
 
+// A sign is no hexadecimal digit here (the hex reader would take "-1" as minus one).
 float HexPair(std::string_view S, size_t Position) {
+  const char First = S[Position];
+  if (First == '-' || First == '+')
+    throw EConvertError(std::string("Character \"") + First + "\" is not a hexadecimal digit");
   return static_cast<float>(math_internal::StrHexToInt(S.substr(Position, 2))) / 255;
 }
 

@@ -68,6 +68,8 @@ TEST(Vectors, Parsing) {
   EXPECT_TRUE(TVector3::PerfectlyEquals(Vector3FromStr(" 1.5  2\t-3 "), Vector3(1.5f, 2, -3)));
   EXPECT_TRUE(TVector3::PerfectlyEquals(Vector3FromStr("\r\n.5 1e2 -0\n"), Vector3(0.5f, 100, 0)));
   EXPECT_TRUE(TVector4::PerfectlyEquals(Vector4FromStr("1 2 3 4"), Vector4(1, 2, 3, 4)));
+  const TVector3 Special = Vector3FromStr("inf -INF +nan");
+  EXPECT_TRUE(std::isinf(Special.X) && Special.X > 0 && std::isinf(Special.Y) && Special.Y < 0 && std::isnan(Special.Z));
   struct Case {
     const char* Text;
     const char* Message;
