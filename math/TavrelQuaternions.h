@@ -47,18 +47,11 @@ TQuaternion QuaternionFromRotationMatrix(const TMatrix3& M);
 
 // The rotation matrix of the unit quaternion (X, Y, Z, W).
 inline TMatrix4 QuaternionToRotationMatrixComponents(float X, float Y, float Z, float W) {
-  TMatrix4 M;
-  M.Data[0][0] = 1 - 2 * (Y * Y + Z * Z);
-  M.Data[0][1] = 2 * (X * Y + W * Z);
-  M.Data[0][2] = 2 * (X * Z - W * Y);
-  M.Data[1][0] = 2 * (X * Y - W * Z);
-  M.Data[1][1] = 1 - 2 * (X * X + Z * Z);
-  M.Data[1][2] = 2 * (Y * Z + W * X);
-  M.Data[2][0] = 2 * (X * Z + W * Y);
-  M.Data[2][1] = 2 * (Y * Z - W * X);
-  M.Data[2][2] = 1 - 2 * (X * X + Y * Y);
-  M.Data[3][3] = 1;
-  return M;
+  // Built as one aggregate, column by column, so that it stays in registers.
+  return TMatrix4{{{1 - 2 * (Y * Y + Z * Z), 2 * (X * Y + W * Z), 2 * (X * Z - W * Y), 0},
+                   {2 * (X * Y - W * Z), 1 - 2 * (X * X + Z * Z), 2 * (Y * Z + W * X), 0},
+                   {2 * (X * Z + W * Y), 2 * (Y * Z - W * X), 1 - 2 * (X * X + Y * Y), 0},
+                   {0, 0, 0, 1}}};
 }
 
 inline TMatrix4 TQuaternion::ToRotationMatrix() const { return QuaternionToRotationMatrixComponents(X, Y, Z, W); }

@@ -307,22 +307,16 @@ TMatrix4 TMatrix4::Lerp(float T, const TMatrix4& A, const TMatrix4& B) {
   return R;
 }
 
-TVector3 TMatrix4::DividePoint(const TVector3& R, const TVector3& P) const {
-  const float W = Data[0][3] * P.X + Data[1][3] * P.Y + Data[2][3] * P.Z + Data[3][3];
-  if (FloatIsZero(W))
-    throw ETransformedResultInvalid(
-        Format("3D point transformed by 4x4 matrix to a direction, with divisor = %f (%g), with matrix:", W, W) +
-        "\r\n" + ToString(""));
-  const float Inv = 1 / W;
-  return {R.X * Inv, R.Y * Inv, R.Z * Inv};
+void TMatrix4::RaisePointInvalid(float W) const {
+  throw ETransformedResultInvalid(
+      Format("3D point transformed by 4x4 matrix to a direction, with divisor = %f (%g), with matrix:", W, W) +
+      "\r\n" + ToString(""));
 }
 
-void TMatrix4::CheckDirection(const TVector3& D) const {
-  const float W = Data[0][3] * D.X + Data[1][3] * D.Y + Data[2][3] * D.Z;
-  if (!FloatIsZero(W))
-    throw ETransformedResultInvalid(
-        Format("3D direction transformed by 4x4 matrix to a point, with divisor = %f (%g), with matrix:", W, W) +
-        "\r\n" + ToString(""));
+void TMatrix4::RaiseDirectionInvalid(float W) const {
+  throw ETransformedResultInvalid(
+      Format("3D direction transformed by 4x4 matrix to a point, with divisor = %f (%g), with matrix:", W, W) +
+      "\r\n" + ToString(""));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -338,23 +338,31 @@ struct TMatrix4 {
   // Transforms a point (w = 1). A matrix whose bottom row is not (0, 0, 0, 1) divides by the
   // resulting w; a w that is zero within 1e-4 raises ETransformedResultInvalid.
   TVector3 TransformPoint(const TVector3& P) const {
-    const TVector3 R{Data[0][0] * P.X + Data[1][0] * P.Y + Data[2][0] * P.Z + Data[3][0],
-                     Data[0][1] * P.X + Data[1][1] * P.Y + Data[2][1] * P.Z + Data[3][1],
-                     Data[0][2] * P.X + Data[1][2] * P.Y + Data[2][2] * P.Z + Data[3][2]};
-    if (Data[0][3] == 0 && Data[1][3] == 0 && Data[2][3] == 0 && Data[3][3] == 1) return R;
-    return DividePoint(R, P);
+    const float RX = Data[0][0] * P.X + Data[1][0] * P.Y + Data[2][0] * P.Z + Data[3][0];
+    const float RY = Data[0][1] * P.X + Data[1][1] * P.Y + Data[2][1] * P.Z + Data[3][1];
+    const float RZ = Data[0][2] * P.X + Data[1][2] * P.Y + Data[2][2] * P.Z + Data[3][2];
+    // One loop-invariant condition (no short circuit), so that loops over points get unswitched
+    // and vectorised for affine matrices.
+    const bool Affine = (Data[0][3] == 0) & (Data[1][3] == 0) & (Data[2][3] == 0) & (Data[3][3] == 1);
+    if (Affine) return {RX, RY, RZ};
+    const float W = Data[0][3] * P.X + Data[1][3] * P.Y + Data[2][3] * P.Z + Data[3][3];
+    if (FloatIsZero(W)) RaisePointInvalid(W);
+    const float Inv = 1 / W;
+    return {RX * Inv, RY * Inv, RZ * Inv};
   }
   // X, Y of TransformPoint((P.X, P.Y, 0)).
   TVector2 MultPoint2D(const TVector2& P) const { return TransformPoint(TVector3{P.X, P.Y, 0}).XY(); }
   // Transforms a direction (w = 0, no translation). A projection matrix raises
   // ETransformedResultInvalid unless the direction stays a direction.
   TVector3 TransformDirection(const TVector3& D) const {
-    const TVector3 R{Data[0][0] * D.X + Data[1][0] * D.Y + Data[2][0] * D.Z,
-                     Data[0][1] * D.X + Data[1][1] * D.Y + Data[2][1] * D.Z,
-                     Data[0][2] * D.X + Data[1][2] * D.Y + Data[2][2] * D.Z};
-    if (Data[0][3] == 0 && Data[1][3] == 0 && Data[2][3] == 0) return R;
-    CheckDirection(D);
-    return R;
+    const float RX = Data[0][0] * D.X + Data[1][0] * D.Y + Data[2][0] * D.Z;
+    const float RY = Data[0][1] * D.X + Data[1][1] * D.Y + Data[2][1] * D.Z;
+    const float RZ = Data[0][2] * D.X + Data[1][2] * D.Y + Data[2][2] * D.Z;
+    const bool Affine = (Data[0][3] == 0) & (Data[1][3] == 0) & (Data[2][3] == 0);
+    if (Affine) return {RX, RY, RZ};
+    const float W = Data[0][3] * D.X + Data[1][3] * D.Y + Data[2][3] * D.Z;
+    if (!FloatIsZero(W)) RaiseDirectionInvalid(W);
+    return {RX, RY, RZ};
   }
 
   static bool Equals(const TMatrix4& A, const TMatrix4& B);
@@ -374,8 +382,10 @@ struct TMatrix4 {
   std::string ToRawString(std::string_view LineIndent, std::string_view FloatFormat) const;
 
  private:
-  TVector3 DividePoint(const TVector3& R, const TVector3& P) const;
-  void CheckDirection(const TVector3& D) const;
+  // Out of line and never returning, so that the transforms stay small and loops keep the
+  // matrix in registers.
+  [[noreturn]] void RaisePointInvalid(float W) const;
+  [[noreturn]] void RaiseDirectionInvalid(float W) const;
 };
 
 inline TMatrix3 operator*(const TMatrix3& A, const TMatrix3& B) { return TMatrix3::Multiply(A, B); }
