@@ -2,7 +2,7 @@
 
 #include "base/TavrelExceptions.h"
 #include "base/TavrelLog.h"
-#include "math/TavrelMathInternal.h"
+#include "base/TavrelStringUtils.h"
 
 namespace tavrel {
 
@@ -13,12 +13,13 @@ void CheckHexLength(std::string_view S) {
     throw EConvertError(Format("Invalid color hex string: \"%s\"", S));
 }
 
-// A sign is no hexadecimal digit here (the hex reader would take "-1" as minus one).
+// A sign is no hexadecimal digit here (the hex reader skips a leading sign, so "+1" or "-1"
+// would pass as 1).
 float HexPair(std::string_view S, size_t Position) {
   const char First = S[Position];
   if (First == '-' || First == '+')
     throw EConvertError(std::string("Character \"") + First + "\" is not a hexadecimal digit");
-  return static_cast<float>(math_internal::StrHexToInt(S.substr(Position, 2))) / 255;
+  return static_cast<float>(StrHexToInt(S.substr(Position, 2))) / 255;
 }
 
 bool OpacityBelowZeroWarningDone = false;

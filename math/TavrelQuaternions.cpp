@@ -1,6 +1,6 @@
 #include "math/TavrelQuaternions.h"
 
-#include "math/TavrelMathInternal.h"
+#include "base/TavrelUtils.h"
 
 namespace tavrel {
 
@@ -121,7 +121,7 @@ TQuaternion QuaternionSLerp(float T, const TQuaternion& Q1, const TQuaternion& Q
 
 TVector4 SLerpAxisAngle(float T, const TVector4& Rot1, const TVector4& Rot2) {
   if (Rot1.X == Rot2.X && Rot1.Y == Rot2.Y && Rot1.Z == Rot2.Z)
-    return {Rot1.X, Rot1.Y, Rot1.Z, math_internal::InterpolateAngle(T, Rot1.W, Rot2.W)};
+    return {Rot1.X, Rot1.Y, Rot1.Z, InterpolateAngle(T, Rot1.W, Rot2.W)};
   return QuaternionSLerp(T, QuaternionFromAxisAngleVector4(Rot1, true), QuaternionFromAxisAngleVector4(Rot2, true))
       .ToAxisAngleVector4();
 }

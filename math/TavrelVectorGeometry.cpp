@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "base/TavrelLog.h"
-#include "math/TavrelMathInternal.h"
+#include "base/TavrelUtils.h"
 
 namespace tavrel {
 
@@ -127,8 +127,8 @@ bool VectorsParallel(const TVector3& V1, const TVector3& V2) {
   const int I = MaxAbsVectorCoord(V1);
   if (FloatIsZero(V1[I])) return true;
   const float R = V2[I] / V1[I];
-  int A, B;
-  math_internal::OtherAxes(I, A, B);
+  int32_t A, B;
+  OtherAxes(I, A, B);
   return FloatsEqual(V1[A] * R, V2[A]) && FloatsEqual(V1[B] * R, V2[B]);
 }
 
@@ -237,8 +237,8 @@ void TwoPlanesIntersectionLine(const TVector4Double& Plane0, const TVector4Doubl
     throw EPlanesParallel("Unable to calculate intersection line of two planes " + Plane0.ToRawString("%g") +
                           " and " + Plane1.ToRawString("%g") + " because " + "planes are parallel");
   Line0[I] = 0;
-  int A, B;
-  math_internal::OtherAxes(I, A, B);
+  int32_t A, B;
+  OtherAxes(I, A, B);
   const TVector4Double* Pivot;
   double E, F;
   if (!FloatIsZero(Plane0[A])) {

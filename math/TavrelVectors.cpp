@@ -2,7 +2,9 @@
 
 #include "base/TavrelExceptions.h"
 #include "base/TavrelFormat.h"
-#include "math/TavrelMathInternal.h"
+#include "base/TavrelSets.h"
+#include "base/TavrelStringUtils.h"
+#include "base/TavrelUtils.h"
 
 namespace tavrel {
 
@@ -175,16 +177,15 @@ std::string TMatrix4Double::ToRawString(std::string_view LineIndent, std::string
 
 namespace {
 
-constexpr std::string_view VectorDelimiters = "\t\n\r ";
+constexpr TSetOfChars VectorDelimiters{'\t', '\n', '\r', ' '};
 
 template <class TVec, int N>
 TVec VectorFromStr(std::string_view S) {
   TVec Result;
-  size_t Position = 0;
+  int64_t Position = 1;
   for (int I = 0; I < N; ++I)
-    Result[I] = static_cast<float>(
-        math_internal::StrToFloatWithDot(math_internal::TakeNextToken(S, Position, VectorDelimiters)));
-  if (!math_internal::TakeNextToken(S, Position, VectorDelimiters).empty())
+    Result[I] = static_cast<float>(StrToFloatWithDot(TakeNextToken(S, Position, VectorDelimiters)));
+  if (!TakeNextToken(S, Position, VectorDelimiters).empty())
     throw EConvertError("Expected end of data when reading vector from string");
   return Result;
 }
