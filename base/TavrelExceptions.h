@@ -43,6 +43,16 @@ TAVREL_EXCEPTION(EListsDifferentCount, Exception);
 TAVREL_EXCEPTION(EVectorInvalidOp, Exception);
 // A point or direction transformed by a 4x4 matrix gave an invalid divisor.
 TAVREL_EXCEPTION(ETransformedResultInvalid, EVectorInvalidOp);
+// A component operation failed (an invalid or duplicate name).
+TAVREL_EXCEPTION(EComponentError, Exception);
+// A list operation failed.
+TAVREL_EXCEPTION(EListError, Exception);
+// An argument of a call is invalid.
+TAVREL_EXCEPTION(EArgumentException, Exception);
+// An index or other argument lies outside its range ("Argument out of range").
+TAVREL_EXCEPTION(EArgumentOutOfRangeException, EArgumentException);
+// A value lies outside the range of its type or container ("Range check error").
+TAVREL_EXCEPTION(ERangeError, Exception);
 // An operating-system call failed; carries the OS error code.
 class EOSError : public Exception {
  public:

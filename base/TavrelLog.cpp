@@ -1,38 +1,142 @@
 #include "base/TavrelLog.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "base/TavrelApplicationProperties.h"
+#include "base/TavrelStopgapInternal.h"
+#include "base/TavrelStreams.h"
 
 namespace tavrel {
 
 namespace {
-constexpr int RingSize = 10;
-std::array<std::string, RingSize> Ring;
-int RingHead = 0;
-int RingCountValue = 0;
 
-void EmitLine(const std::string& Line) {
-  RingHead = RingHead == 0 ? RingSize - 1 : RingHead - 1;
-  Ring[static_cast<size_t>(RingHead)] = Line;
-  if (RingCountValue < RingSize) ++RingCountValue;
+constexpr int RingSize = 10;
+
+// Everything the log keeps. The lock guards the ring, the target and the settings; the
+// listeners are always called without it, so they may write to the log themselves.
+struct TLogState {
+  std::mutex Lock;
+  std::string FileName;
+  bool AllowStandardOutput = true;
+  TLogTimePrefix TimePrefixMode = ltNone;
+  bool AppendCallStack = false;
+  bool ConsoleProcess = true;
+
+  std::atomic<bool> Initialized{false};
+  TStream* Stream = nullptr;
+  std::unique_ptr<TStream> OwnedStream;
+  std::string Output;
+
+  std::array<std::string, RingSize> Ring;
+  int RingHead = 0;
+  int RingCount = 0;
+
+  void RingPush(const std::string& S) {
+    RingHead = RingHead == 0 ? RingSize - 1 : RingHead - 1;
+    Ring[static_cast<size_t>(RingHead)] = S;
+    if (RingCount < RingSize) ++RingCount;
+  }
+  const std::string& RingLine(int Index) const {
+    return Ring[static_cast<size_t>((RingHead + Index) % RingSize)];
+  }
+};
+
+// Never destroyed, so that lines written during the process's exit still find it.
+TLogState& State() {
+  static TLogState* S = new TLogState();
+  return *S;
 }
+
+// This process is a program, not a library loaded by another one.
+constexpr bool IsLibrary = false;
+
+void NotifyLogListeners(const std::string& Line) {
+  if (IsMainThread()) {
+    if (TTavrelApplicationProperties* P = ApplicationProperties(false)) P->NotifyLog(Line);
+  } else {
+    QueueMainThreadCall([Line] {
+      if (TTavrelApplicationProperties* P = ApplicationProperties(false)) P->NotifyLog(Line);
+    });
+  }
+}
+
+void NotifyWarningListeners(const std::string& Category, const std::string& Message) {
+  if (IsMainThread()) {
+    if (TTavrelApplicationProperties* P = ApplicationProperties(false)) P->NotifyWarning(Category, Message);
+  } else {
+    QueueMainThreadCall([Category, Message] {
+      if (TTavrelApplicationProperties* P = ApplicationProperties(false)) P->NotifyWarning(Category, Message);
+    });
+  }
+}
+
+// The single path of every line the writing operations make.
+void LogEmitLine(const std::string& Line) {
+  TLogState& L = State();
+  bool AppendCallStack;
+  {
+    std::lock_guard<std::mutex> G(L.Lock);
+    AppendCallStack = L.AppendCallStack;
+  }
+  const std::string S = AppendCallStack ? Line + stopgap::CallStackToText() + "\r\n" : Line;
+  if (L.Initialized) NotifyLogListeners(S);
+  std::lock_guard<std::mutex> G(L.Lock);
+  if (L.Initialized && L.Stream) stopgap::StreamWriteString(*L.Stream, S);
+  L.RingPush(S);
+}
+
+std::string ExecutableDirectory() {
+  char Buffer[4096];
+  const ssize_t N = readlink("/proc/self/exe", Buffer, sizeof(Buffer) - 1);
+  if (N <= 0) return "./";
+  std::string Path(Buffer, static_cast<size_t>(N));
+  const size_t Slash = Path.rfind('/');
+  return Slash == std::string::npos ? std::string("./") : Path.substr(0, Slash + 1);
+}
+
+// Creates or truncates the file and makes it the target (the caller holds the lock). False
+// when the file cannot be created.
+bool LogOpenFile(TLogState& L, const std::string& FileName) {
+  try {
+    L.OwnedStream = std::make_unique<TFileStream>(FileName, fmCreate);
+  } catch (const EFCreateError&) {
+    return false;
+  }
+  L.Stream = L.OwnedStream.get();
+  L.Output = FileName;
+  return true;
+}
+
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Writing
+
 void LogWrite(const std::string& Category, const std::string& Message) {
-  EmitLine((Category.empty() ? std::string() : Category + ": ") + Message + "\r\n");
+  LogEmitLine(LogTimePrefix() + (Category.empty() ? std::string() : Category + ": ") + Message + "\r\n");
 }
 
 void LogWriteNoCategory(const std::string& Message) { LogWrite(std::string(), Message); }
 
 void LogWriteMultiline(const std::string& Category, const std::string& Text) {
-  std::string T = Text;
-  if (T.size() >= 2 && T.compare(T.size() - 2, 2, "\r\n") == 0) T.resize(T.size() - 2);
-  else if (!T.empty() && T.back() == '\n') T.pop_back();
-  EmitLine("-------------------- " + Category + " begin\r\n" + T + "\r\n-------------------- " + Category +
-           " end\r\n");
+  if (LogTimePrefixMode() != ltNone) LogEmitLine(LogTimePrefix() + "\r\n");
+  LogEmitLine("-------------------- " + Category + " begin\r\n" + stopgap::StripTrailingNewline(Text) +
+              "\r\n-------------------- " + Category + " end\r\n");
 }
 
 void LogWarning(const std::string& Category, const std::string& Message) {
   LogWrite(Category.empty() ? std::string("Warning") : "Warning: " + Category, Message);
+  NotifyWarningListeners(Category, Message);
 }
 
 void LogWarningNoCategory(const std::string& Message) { LogWarning(std::string(), Message); }
@@ -43,11 +147,203 @@ void LogWarningOnce(bool& Done, const std::string& Message) {
   Done = true;
 }
 
-int LogRingCount() { return RingCountValue; }
+int LogRingCount() {
+  TLogState& L = State();
+  std::lock_guard<std::mutex> G(L.Lock);
+  return L.RingCount;
+}
 
 std::string LogRingLine(int Index) {
-  if (Index < 0 || Index >= RingCountValue) return std::string();
-  return Ring[static_cast<size_t>((RingHead + Index) % RingSize)];
+  TLogState& L = State();
+  std::lock_guard<std::mutex> G(L.Lock);
+  if (Index < 0 || Index >= L.RingCount) return std::string();
+  return L.RingLine(Index);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+std::string LogFileName() {
+  TLogState& L = State();
+  std::lock_guard<std::mutex> G(L.Lock);
+  return L.FileName;
+}
+void SetLogFileName(const std::string& Value) {
+  TLogState& L = State();
+  std::lock_guard<std::mutex> G(L.Lock);
+  L.FileName = Value;
+}
+bool LogAllowStandardOutput() {
+  TLogState& L = State();
+  std::lock_guard<std::mutex> G(L.Lock);
+  return L.AllowStandardOutput;
+}
+void SetLogAllowStandardOutput(bool Value) {
+  TLogState& L = State();
+  std::lock_guard<std::mutex> G(L.Lock);
+  L.AllowStandardOutput = Value;
+}
+TLogTimePrefix LogTimePrefixMode() {
+  TLogState& L = State();
+  std::lock_guard<std::mutex> G(L.Lock);
+  return L.TimePrefixMode;
+}
+void SetLogTimePrefixMode(TLogTimePrefix Value) {
+  TLogState& L = State();
+  std::lock_guard<std::mutex> G(L.Lock);
+  L.TimePrefixMode = Value;
+}
+bool LogAppendCallStack() {
+  TLogState& L = State();
+  std::lock_guard<std::mutex> G(L.Lock);
+  return L.AppendCallStack;
+}
+void SetLogAppendCallStack(bool Value) {
+  TLogState& L = State();
+  std::lock_guard<std::mutex> G(L.Lock);
+  L.AppendCallStack = Value;
+}
+bool LogConsoleProcess() {
+  TLogState& L = State();
+  std::lock_guard<std::mutex> G(L.Lock);
+  return L.ConsoleProcess;
+}
+void SetLogConsoleProcess(bool Value) {
+  TLogState& L = State();
+  std::lock_guard<std::mutex> G(L.Lock);
+  L.ConsoleProcess = Value;
+}
+
+bool LogInitialized() { return State().Initialized; }
+
+std::string LogOutput() {
+  TLogState& L = State();
+  std::lock_guard<std::mutex> G(L.Lock);
+  return L.Output;
+}
+
+std::string LogTimePrefix() {
+  const TLogTimePrefix Mode = LogTimePrefixMode();
+  if (Mode == ltNone) return std::string();
+  const tm Now = stopgap::LocalNow();
+  if (Mode == ltTime) return stopgap::LocalTimeText(Now) + "> ";
+  return stopgap::LocalDateText(Now) + " " + stopgap::LocalTimeText(Now) + "> ";
+}
+
+std::string LogConfigDirectory() {
+  std::string Base;
+  const char* Xdg = getenv("XDG_CONFIG_HOME");
+  const char* Home = getenv("HOME");
+  if (Xdg && Xdg[0] == '/')
+    Base = Xdg;
+  else if (Home && Home[0] != 0)
+    Base = std::string(Home) + "/.config";
+  std::string Dir = Base.empty() ? ExecutableDirectory() : Base + "/" + ApplicationName();
+  if (Dir.back() != '/') Dir += '/';
+  std::error_code Error;
+  std::filesystem::create_directories(Dir, Error);
+  if (!std::filesystem::is_directory(Dir, Error))
+    throw Exception(Format("Cannot create directory for config file: \"%s\"", Dir));
+  return Dir;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start and finish
+
+void LogStart(TStream* Stream) {
+  TLogState& L = State();
+  std::vector<std::string> Written;  // for the listeners, told after the lock is released
+  bool WarnPipes = false;
+  std::string FailedFile;
+  {
+    std::lock_guard<std::mutex> G(L.Lock);
+    if (L.Initialized) return;
+    L.OwnedStream.reset();
+    L.Stream = nullptr;
+    L.Output.clear();
+
+    const char* Env = getenv("TAVREL_LOG");
+    const bool WantStdout = Env && std::strcmp(Env, "stdout") == 0;
+    const bool StdoutAllowed = L.AllowStandardOutput && !IsLibrary;
+    TStream* StdOut = stopgap::StdOutStream();
+
+    bool Opened = true;
+    if (Stream) {
+      L.Stream = Stream;
+      L.Output = "<custom-stream>";
+    } else if (StdoutAllowed && WantStdout && StdOut) {
+      L.Stream = StdOut;
+      L.Output = "<stdout>";
+    } else if (!L.FileName.empty()) {
+      Opened = LogOpenFile(L, L.FileName);
+      if (!Opened) FailedFile = L.FileName;
+    } else if (StdoutAllowed && L.ConsoleProcess) {
+      L.Stream = StdOut;  // may be null: then lines reach only the listeners
+      L.Output = "<stdout>";
+    } else {
+      const std::string FileName = LogConfigDirectory() + ApplicationName() + ".log";
+      Opened = LogOpenFile(L, FileName);
+      if (!Opened) FailedFile = FileName;
+    }
+
+    if (Opened) {
+      const auto Raw = [&](const std::string& S) {
+        if (L.Stream) stopgap::StreamWriteString(*L.Stream, S);
+        Written.push_back(S);
+      };
+      const TTavrelApplicationProperties* Properties = ApplicationProperties(false);
+      Raw("Log for \"" + ApplicationName() + "\".\r\n");
+      if (Properties && !Properties->Version().empty()) Raw("  Version: " + Properties->Version() + ".\r\n");
+      Raw("  Started on " + stopgap::DateTimeToLogText(stopgap::LocalNow()) + ".\r\n");
+      Raw(std::string("  Tavrel Game Engine version: ") + TavrelEngineVersion + ".\r\n");
+      Raw("  Compiled with " + stopgap::CompilerDescription() + ".\r\n");
+      Raw("  Platform: " + stopgap::PlatformDescription() + ".\r\n");
+      for (int I = L.RingCount - 1; I >= 0; --I) Raw(L.RingLine(I));
+      L.Initialized = true;
+      WarnPipes = StdoutAllowed && WantStdout && !StdOut;
+    }
+  }
+  if (!FailedFile.empty()) {
+    LogWarning("Log", "Cannot create log file \"" + FailedFile + "\"");
+    return;
+  }
+  for (const std::string& S : Written) NotifyLogListeners(S);
+  if (WarnPipes)
+    LogWarningNoCategory(
+        "Cannot send logs through pipes. TAVREL_LOG=stdout defined but run as a GUI application. TAVREL_LOG=stdout "
+        "should only be used internally, when running from the TVL editor or TVL build tool.");
+}
+
+void LogFinalize() {
+  TLogState& L = State();
+  std::lock_guard<std::mutex> G(L.Lock);
+  if (L.OwnedStream) {
+    L.Initialized = false;
+    L.Stream = nullptr;
+    L.OwnedStream.reset();
+  }
+  L.FileName.clear();
+  L.Output.clear();
+  for (std::string& S : L.Ring) S.clear();
+  L.RingHead = 0;
+  L.RingCount = 0;
+}
+
+void LogInternalReset() {
+  TLogState& L = State();
+  std::lock_guard<std::mutex> G(L.Lock);
+  L.Initialized = false;
+  L.Stream = nullptr;
+  L.OwnedStream.reset();
+  L.FileName.clear();
+  L.AllowStandardOutput = true;
+  L.TimePrefixMode = ltNone;
+  L.AppendCallStack = false;
+  L.ConsoleProcess = true;
+  L.Output.clear();
+  for (std::string& S : L.Ring) S.clear();
+  L.RingHead = 0;
+  L.RingCount = 0;
 }
 
 }  // namespace tavrel

@@ -1,0 +1,449 @@
+#include "base/TavrelComponents.h"
+
+#include <algorithm>
+
+#include "base/TavrelFormat.h"
+#include "base/TavrelLog.h"
+
+namespace tavrel {
+
+namespace {
+
+char AsciiLower(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C; }
+
+bool SameTextAscii(const std::string& A, const std::string& B) {
+  if (A.size() != B.size()) return false;
+  for (size_t I = 0; I < A.size(); ++I)
+    if (AsciiLower(A[I]) != AsciiLower(B[I])) return false;
+  return true;
+}
+
+bool HasPrefixAscii(const std::string& Prefix, const std::string& S) {
+  return S.size() >= Prefix.size() && SameTextAscii(S.substr(0, Prefix.size()), Prefix);
+}
+
+bool IsIdentStart(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
+bool IsIdentChar(char C) { return IsIdentStart(C) || (C >= '0' && C <= '9'); }
+
+bool IsValidIdentifier(const std::string& S) {
+  if (S.empty() || !IsIdentStart(S[0])) return false;
+  return std::all_of(S.begin() + 1, S.end(), IsIdentChar);
+}
+
+void EraseAll(std::vector<TComponent*>& List, const TComponent* C) {
+  List.erase(std::remove(List.begin(), List.end(), C), List.end());
+}
+
+bool Contains(const std::vector<TComponent*>& List, const TComponent* C) {
+  return std::find(List.begin(), List.end(), C) != List.end();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TComponentClassInfo
+
+bool TComponentClassInfo::InheritsFrom(const TComponentClassInfo& Other) const {
+  for (const TComponentClassInfo* C = this; C; C = C->Parent)
+    if (C == &Other) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TComponent
+
+const TComponentClassInfo& TComponent::StaticClassInfo() {
+  static const TComponentClassInfo Info{"TComponent", nullptr, ComponentFactory<TComponent>()};
+  return Info;
+}
+
+TComponent::TComponent(TComponent* Owner) {
+  if (Owner) Owner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+  // Reached without the teardown for components that were not deleted through `delete`.
+  Teardown();
+}
+
+void TComponent::operator delete(TComponent* Component, std::destroying_delete_t) {
+  if (!Component) return;
+  Component->Teardown();
+  void* Memory = dynamic_cast<void*>(Component);
+  Component->~TComponent();
+  ::operator delete(Memory);
+}
+
+void TComponent::Teardown() {
+  if (FTornDown) return;
+  FTornDown = true;
+  FComponentState.Include(csDestroying);
+  BeforeDestruction();
+  NotifyAndDropLinks();
+  while (!FComponents.empty()) {
+    TComponent* Child = FComponents.back();
+    FComponents.pop_back();
+    Child->FOwner = nullptr;
+    delete Child;
+  }
+  if (FOwner) FOwner->RemoveComponent(this);
+  // Links made while the teardown ran (by the handlers above) must not dangle either.
+  NotifyAndDropLinks();
+}
+
+void TComponent::NotifyAndDropLinks() {
+  while (!FFreeNotifies.empty()) {
+    TComponent* Other = FFreeNotifies.back();
+    FFreeNotifies.pop_back();
+    // Drop the other side before the call: the other component may delete itself in it.
+    EraseAll(Other->FFreeNotifies, this);
+    Other->Notification(this, opRemove);
+  }
+}
+
+TComponent* TComponent::Components(int Index) const {
+  if (Index < 0 || Index >= ComponentCount()) throw EListError(Format("List index (%d) out of bounds", Index));
+  return FComponents[static_cast<size_t>(Index)];
+}
+
+int TComponent::ComponentIndex() const {
+  if (!FOwner) return -1;
+  const auto It = std::find(FOwner->FComponents.begin(), FOwner->FComponents.end(), this);
+  return It == FOwner->FComponents.end() ? -1 : static_cast<int>(It - FOwner->FComponents.begin());
+}
+
+TComponent* TComponent::FindComponent(const std::string& Name) const {
+  if (Name.empty()) return nullptr;
+  for (TComponent* C : FComponents)
+    if (SameTextAscii(C->FName, Name)) return C;
+  return nullptr;
+}
+
+void TComponent::SetName(const std::string& NewName) {
+  if (NewName == FName) return;
+  if (!NewName.empty() && !IsValidIdentifier(NewName))
+    throw EComponentError(Format("\"%s\" is not a valid component name", NewName));
+  if (FOwner)
+    FOwner->ValidateRename(this, FName, NewName);
+  else
+    ValidateRename(nullptr, FName, NewName);
+  FName = NewName;
+}
+
+void TComponent::ValidateRename(TComponent* Component, const std::string& CurName, const std::string& NewName) {
+  if (!Component || Component->FOwner != this || NewName.empty() || SameTextAscii(CurName, NewName)) return;
+  const TComponent* Existing = FindComponent(NewName);
+  if (Existing && Existing != Component)
+    throw EComponentError(Format("Duplicate name: A component named \"%s\" already exists", NewName));
+}
+
+void TComponent::InsertComponent(TComponent* Component) {
+  if (!Component || Component->FOwner == this) return;
+  const TComponent* Existing = FindComponent(Component->FName);
+  if (Existing && Existing != Component)
+    throw EComponentError(Format("Duplicate name: A component named \"%s\" already exists", Component->FName));
+  if (Component->FOwner) Component->FOwner->RemoveComponent(Component);
+  FComponents.push_back(Component);
+  Component->FOwner = this;
+  Notification(Component, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* Component) {
+  if (!Component || Component->FOwner != this) return;
+  Notification(Component, opRemove);
+  EraseAll(FComponents, Component);
+  Component->FOwner = nullptr;
+}
+
+void TComponent::SetSubComponent(bool Value) {
+  if (Value)
+    FComponentStyle.Include(csSubComponent);
+  else
+    FComponentStyle.Exclude(csSubComponent);
+}
+
+void TComponent::FreeNotification(TComponent* Other) {
+  if (!Other || Other == this || Other == FOwner) return;
+  if (!Contains(FFreeNotifies, Other)) FFreeNotifies.push_back(Other);
+  if (!Contains(Other->FFreeNotifies, this)) Other->FFreeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* Other) {
+  if (!Other) return;
+  EraseAll(FFreeNotifies, Other);
+  EraseAll(Other->FFreeNotifies, this);
+}
+
+bool TComponent::HasFreeNotification(const TComponent* Other) const { return Contains(FFreeNotifies, Other); }
+
+void TComponent::Notification(TComponent* Component, TOperation Operation) {
+  if (Operation == opRemove && Component) RemoveFreeNotification(Component);
+  int I = ComponentCount() - 1;
+  while (I >= 0) {
+    FComponents[static_cast<size_t>(I)]->Notification(Component, Operation);
+    --I;
+    if (I >= ComponentCount()) I = ComponentCount() - 1;
+  }
+}
+
+void TComponent::Loading() { FComponentState.Include(csLoading); }
+
+void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+
+// ---------------------------------------------------------------------------------------------
+// TNonVisualComponentsEnumerator
+
+TComponent* TNonVisualComponentsEnumerator::Current() const { return FParent->NonVisualComponents(FPosition); }
+
+bool TNonVisualComponentsEnumerator::MoveNext() {
+  ++FPosition;
+  return FPosition < FParent->NonVisualComponentsCount();
+}
+
+TComponent* TNonVisualComponentsEnumerator::TIterator::operator*() const {
+  return Parent->NonVisualComponents(Index);
+}
+
+bool TNonVisualComponentsEnumerator::TIterator::operator!=(TEnd) const {
+  return Index < Parent->NonVisualComponentsCount();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTavrelComponent
+
+TTavrelComponent::~TTavrelComponent() = default;
+
+std::string TTavrelComponent::GetMainText() const { return std::string(); }
+
+void TTavrelComponent::SetMainText(const std::string&) {}
+
+void TTavrelComponent::TranslateTexts(const TTranslatePropertyEvent&) {}
+
+TPropertyGroups TTavrelComponent::PropertyGroups(const std::string& PropertyName) const {
+  if (PropertyName == "Name") return TPropertyGroups{pgBasic};
+  return TPropertyGroups();
+}
+
+bool TTavrelComponent::HasValueToStore() const { return true; }
+
+void TTavrelComponent::DesignInfoLines(TTavrelStringList&) const {}
+
+void TTavrelComponent::DesignWarningLines(TTavrelStringList&) const {}
+
+void TTavrelComponent::SetName(const std::string& NewName) {
+  if (NewName == Name()) return;
+  bool MainTextFollows = !FIsLoading && GetMainText() == Name();
+  if (MainTextFollows) {
+    const auto* OwnerComponent = dynamic_cast<const TTavrelComponent*>(Owner());
+    if (OwnerComponent && OwnerComponent->IsLoading()) MainTextFollows = false;
+  }
+  TComponent::SetName(NewName);
+  if (MainTextFollows) SetMainText(NewName);
+}
+
+int TTavrelComponent::NonVisualComponentsCount() const {
+  return FNonVisualComponents ? static_cast<int>(FNonVisualComponents->size()) : 0;
+}
+
+TComponent* TTavrelComponent::NonVisualComponents(int Index) const {
+  if (!FNonVisualComponents || Index < 0 || Index >= NonVisualComponentsCount())
+    throw ERangeError("Range check error");
+  return (*FNonVisualComponents)[static_cast<size_t>(Index)];
+}
+
+void TTavrelComponent::AddNonVisualComponent(TComponent* NonVisualComponent) {
+  if (!NonVisualComponent) return;
+  if (!FNonVisualComponents) FNonVisualComponents = std::make_unique<std::vector<TComponent*>>();
+  FNonVisualComponents->push_back(NonVisualComponent);
+  FreeNotification(NonVisualComponent);
+}
+
+void TTavrelComponent::Notification(TComponent* Component, TOperation Operation) {
+  TComponent::Notification(Component, Operation);
+  if (Operation != opRemove || !Component || !FNonVisualComponents || !Contains(*FNonVisualComponents, Component))
+    return;
+  if (Component->ComponentState().Contains(csDestroying)) {
+    EraseAll(*FNonVisualComponents, Component);
+  } else {
+    // The component only left an owner (a removal forwarded to us); it stays in the list, so
+    // keep hearing about its deletion.
+    FreeNotification(Component);
+  }
+}
+
+void TTavrelComponent::BeginLoadingFromDesign() {
+  Loading();
+  FIsLoading = true;
+}
+
+void TTavrelComponent::EndLoadingFromDesign() {
+  FIsLoading = false;
+  Loaded();
+}
+
+void TTavrelComponent::SerializeExtra(TSerializationProcess& SerializationProcess) {
+  SerializationProcess.ReadWriteList("NonVisualComponents",
+                                     TListEnumerateEvent(this, &TTavrelComponent::SerializeNonVisualEnumerate),
+                                     TListAddEvent(this, &TTavrelComponent::AddNonVisualComponent),
+                                     TListClearEvent(this, &TTavrelComponent::SerializeNonVisualClear));
+}
+
+namespace {
+bool IsStoredNonVisual(const TComponent* C) {
+  return !C->ComponentStyle().Contains(csSubComponent) && !C->ComponentStyle().Contains(csTransient);
+}
+}  // namespace
+
+void TTavrelComponent::SerializeNonVisualEnumerate(const TListEnumerateAddEvent& Add) {
+  for (int I = 0; I < NonVisualComponentsCount(); ++I) {
+    TComponent* C = (*FNonVisualComponents)[static_cast<size_t>(I)];
+    if (IsStoredNonVisual(C)) Add(C);
+  }
+}
+
+void TTavrelComponent::SerializeNonVisualClear() {
+  for (int I = NonVisualComponentsCount() - 1; I >= 0; --I) {
+    if (I >= NonVisualComponentsCount()) continue;
+    TComponent* C = (*FNonVisualComponents)[static_cast<size_t>(I)];
+    // Deleting it takes it out of the list (through the free notification).
+    if (IsStoredNonVisual(C)) delete C;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// SuggestComponentName
+
+std::string SuggestComponentName(const std::string& ClassName, const TComponent* Owner, const std::string& BaseName) {
+  std::string Base = BaseName;
+  if (Base.empty()) {
+    std::string Rest = ClassName;
+    for (const char* Prefix : {"TTavrelUserInterface", "TTavrel", "T"}) {
+      if (HasPrefixAscii(Prefix, Rest)) {
+        Rest.erase(0, std::char_traits<char>::length(Prefix));
+        break;
+      }
+    }
+    for (const char* Dim : {"2D", "3D"}) {
+      if (HasPrefixAscii(Dim, Rest)) Rest = Rest.substr(2) + Rest.substr(0, 2);
+    }
+    if (Rest.empty()) Rest = "Group";
+    if (Rest[0] >= '0' && Rest[0] <= '9') Rest = "Component" + Rest;
+    Base = Rest;
+  }
+  for (int64_t N = 1;; ++N) {
+    std::string Candidate = Base + IntToStr(N);
+    if (!Owner || !Owner->FindComponent(Candidate)) return Candidate;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TComponentMap
+
+uint32_t TComponentMap::Hash(const std::string& Key) {
+  uint32_t H = 2166136261u;
+  for (char C : Key) {
+    H ^= static_cast<uint8_t>(AsciiLower(C));
+    H *= 16777619u;
+  }
+  return H;
+}
+
+bool TComponentMap::TEqual::operator()(const std::string& A, const std::string& B) const {
+  return SameTextAscii(A, B);
+}
+
+void TComponentMap::AddOrSetValue(const std::string& Key, TComponent* Value) {
+  if (Key.empty()) throw EListError("Cannot add empty key to TComponentMap");
+  if (!Value) throw EListError("Cannot add nil value to TComponentMap");
+  FMap.insert_or_assign(Key, Value);
+}
+
+bool TComponentMap::TryGetValue(const std::string& Key, TComponent*& Value) const {
+  const auto It = FMap.find(Key);
+  if (It == FMap.end()) {
+    Value = nullptr;
+    return false;
+  }
+  Value = It->second;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TFreeNotificationObserver
+
+TFreeNotificationObserver::~TFreeNotificationObserver() {
+  // Not deleted through `delete` (so BeforeDestruction did not run): detach now.
+  if (!ComponentState().Contains(csDestroying)) TFreeNotificationObserver::BeforeDestruction();
+  MarkFreed();
+}
+
+void TFreeNotificationObserver::BeforeDestruction() {
+  TComponent::BeforeDestruction();
+  if (FInsideNotification)
+    LogWarningNoCategory(
+        "TFreeNotificationObserver is being freed while processing OnFreeNotification. This will lead to "
+        "undefined behavior later, as our instance will be invalid when OnFreeNotification ends. To fix this, "
+        "either change TFreeNotificationObserver.EnableFreeingFromNotification to true, or make sure to not free "
+        "this instance from inside OnFreeNotification.");
+  SetObserved(nullptr);
+  MarkFreed();
+}
+
+void TFreeNotificationObserver::MarkFreed() {
+  for (TFreedGuard* G = FFreedGuards; G; G = G->Prev) G->Freed = true;
+  FFreedGuards = nullptr;
+}
+
+void TFreeNotificationObserver::SetObserved(TComponent* Value) {
+  if (FObserved == Value) return;
+  if (FObserved) RemoveFreeNotification(FObserved);
+  FObserved = Value;
+  if (FObserved) FreeNotification(FObserved);
+}
+
+void TFreeNotificationObserver::SetEnableFreeingFromNotification(bool Value) {
+  if (FEnableFreeingFromNotification == Value) return;
+  if (FInsideNotification)
+    throw EInternalError(
+        "Cannot change TFreeNotificationObserver.EnableFreeingFromNotification from inside OnFreeNotification "
+        "event handler.");
+  FEnableFreeingFromNotification = Value;
+}
+
+void TFreeNotificationObserver::Notification(TComponent* Component, TOperation Operation) {
+  TComponent::Notification(Component, Operation);
+  if (Operation != opRemove || !Component || Component != FObserved) return;
+
+  if (!OnFreeNotification) {
+    FObserved = nullptr;  // the base already dropped the link
+    return;
+  }
+  if (FInsideNotification)
+    throw EInternalError(
+        "We got TFreeNotificationObserver.Notification during OnFreeNotification on the same instance. This is "
+        "invalid, as it could cause infinite recursion in event processing.");
+
+  // The handler may delete this observer (and with it the delegate): call a copy, and learn
+  // through the guard whether this object still exists afterwards.
+  const TFreeNotificationEvent Handler = OnFreeNotification;
+  TFreedGuard Guard{false, FFreedGuards};
+  FFreedGuards = &Guard;
+  const bool MayFree = FEnableFreeingFromNotification;
+  if (!MayFree) FInsideNotification = true;
+  try {
+    Handler(this);
+  } catch (...) {
+    if (!Guard.Freed) {
+      FFreedGuards = Guard.Prev;
+      if (!MayFree) FInsideNotification = false;
+    }
+    throw;
+  }
+  if (Guard.Freed) return;  // deleted by the handler: touch nothing
+  FFreedGuards = Guard.Prev;
+  if (!MayFree) FInsideNotification = false;
+  // Forget the deleted component (its link is already gone), so nothing touches it later.
+  if (FObserved == Component) SetObserved(nullptr);
+}
+
+}  // namespace tavrel
