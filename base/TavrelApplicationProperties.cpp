@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "base/TavrelStopgapInternal.h"
+#include "base/TavrelUtils.h"
 
 namespace tavrel {
 
@@ -96,7 +96,7 @@ void TTavrelApplicationProperties::FreeDelayed(TComponent* Component) {
 std::string TTavrelApplicationProperties::VersionBanner() const {
   return ApplicationName() + " version " + FVersion + ".\r\n" + "Using Tavrel Game Engine ( " +
          TavrelEngineWebAddress + " ) version " + TavrelEngineVersion + ".\r\n" + "Compiled with " +
-         stopgap::CompilerDescription() + ".\r\n" + "Platform: " + stopgap::PlatformDescription() + ".";
+         CompilerDescription() + ".\r\n" + "Platform: " + PlatformDescription() + ".";
 }
 
 void TTavrelApplicationProperties::InitializeRelease() {
@@ -137,18 +137,9 @@ TApplicationNameState& ApplicationNameState() {
 }
 
 std::string ExecutableBaseName() {
-  std::string Path;
-  char Buffer[4096];
-  const ssize_t N = readlink("/proc/self/exe", Buffer, sizeof(Buffer) - 1);
-  if (N > 0)
-    Path.assign(Buffer, static_cast<size_t>(N));
-  else
-    Path = program_invocation_name ? program_invocation_name : "";
-  const size_t Slash = Path.rfind('/');
-  std::string Name = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
-  const size_t Dot = Name.rfind('.');
-  if (Dot != std::string::npos && Dot > 0) Name.resize(Dot);
-  return Name;
+  std::string Path = ExecutableFileName();
+  if (Path.empty() && program_invocation_name) Path = program_invocation_name;
+  return BareFileName(Path);
 }
 
 struct TMainThreadQueue {

@@ -22,7 +22,7 @@ namespace tavrel {
 TAVREL_EXCEPTION(ETavrelComponentNotification, Exception);
 
 // An ordered growable list of callbacks. Items outside 0 .. Count-1 raise
-// EArgumentOutOfRangeException "Argument out of range".
+// EArgumentOutOfRange "Argument out of range".
 template <class T>
 class TCallbackList {
  public:
@@ -41,7 +41,7 @@ class TCallbackList {
     return Count() - 1;
   }
   void Insert(int Index, const T& Item) {
-    if (Index < 0 || Index > Count()) throw EArgumentOutOfRangeException("Argument out of range");
+    if (Index < 0 || Index > Count()) throw EArgumentOutOfRange("Argument out of range");
     FItems.insert(FItems.begin() + Index, Item);
   }
   // The first equal entry, -1 when none.
@@ -68,7 +68,7 @@ class TCallbackList {
 
  protected:
   void CheckIndex(int Index) const {
-    if (Index < 0 || Index >= Count()) throw EArgumentOutOfRangeException("Argument out of range");
+    if (Index < 0 || Index >= Count()) throw EArgumentOutOfRange("Argument out of range");
   }
   std::vector<T> FItems;
 };
@@ -116,7 +116,7 @@ class TSafeCallbackList {
 
   int Count() const { return static_cast<int>(FItems.size()); }
   const TCallback& Items(int Index) const {
-    if (Index < 0 || Index >= Count()) throw EArgumentOutOfRangeException("Argument out of range");
+    if (Index < 0 || Index >= Count()) throw EArgumentOutOfRange("Argument out of range");
     return FItems[static_cast<size_t>(Index)].Callback;
   }
   int Add(const TCallback& Item) {
@@ -124,7 +124,7 @@ class TSafeCallbackList {
     return Count() - 1;
   }
   void Insert(int Index, const TCallback& Item) {
-    if (Index < 0 || Index > Count()) throw EArgumentOutOfRangeException("Argument out of range");
+    if (Index < 0 || Index > Count()) throw EArgumentOutOfRange("Argument out of range");
     FItems.insert(FItems.begin() + Index, TEntry{Item, ++FStamp});
     for (TCursor* C = FCursors; C; C = C->Prev) {
       if (C->Backward) {
@@ -149,7 +149,7 @@ class TSafeCallbackList {
     return I;
   }
   void Delete(int Index) {
-    if (Index < 0 || Index >= Count()) throw EArgumentOutOfRangeException("Argument out of range");
+    if (Index < 0 || Index >= Count()) throw EArgumentOutOfRange("Argument out of range");
     if (FCallDepth > 0) {
       FItems[static_cast<size_t>(Index)].Callback = TCallback();
       FNeedsPack = true;
@@ -290,7 +290,7 @@ class TTavrelComponentNotification : public TComponent {
   void Remove(const TComponentEvent& Callback);
   // Calls every entry with Component, first to last, over the count taken at the start.
   // Callbacks must not remove entries meanwhile: an index beyond the count then raises
-  // EArgumentOutOfRangeException.
+  // EArgumentOutOfRange.
   void CallAll(TComponent* Component);
   int Count() const { return FList ? FList->Count() : 0; }
 

@@ -4,23 +4,13 @@
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
+#include "base/TavrelStringUtils.h"
 
 namespace tavrel {
 
 namespace {
 
 char AsciiLower(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C; }
-
-bool SameTextAscii(const std::string& A, const std::string& B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I)
-    if (AsciiLower(A[I]) != AsciiLower(B[I])) return false;
-  return true;
-}
-
-bool HasPrefixAscii(const std::string& Prefix, const std::string& S) {
-  return S.size() >= Prefix.size() && SameTextAscii(S.substr(0, Prefix.size()), Prefix);
-}
 
 bool IsIdentStart(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
 bool IsIdentChar(char C) { return IsIdentStart(C) || (C >= '0' && C <= '9'); }
@@ -115,7 +105,7 @@ int TComponent::ComponentIndex() const {
 TComponent* TComponent::FindComponent(const std::string& Name) const {
   if (Name.empty()) return nullptr;
   for (TComponent* C : FComponents)
-    if (SameTextAscii(C->FName, Name)) return C;
+    if (SameText(C->FName, Name)) return C;
   return nullptr;
 }
 
@@ -131,7 +121,7 @@ void TComponent::SetName(const std::string& NewName) {
 }
 
 void TComponent::ValidateRename(TComponent* Component, const std::string& CurName, const std::string& NewName) {
-  if (!Component || Component->FOwner != this || NewName.empty() || SameTextAscii(CurName, NewName)) return;
+  if (!Component || Component->FOwner != this || NewName.empty() || SameText(CurName, NewName)) return;
   const TComponent* Existing = FindComponent(NewName);
   if (Existing && Existing != Component)
     throw EComponentError(Format("Duplicate name: A component named \"%s\" already exists", NewName));
@@ -318,13 +308,13 @@ std::string SuggestComponentName(const std::string& ClassName, const TComponent*
   if (Base.empty()) {
     std::string Rest = ClassName;
     for (const char* Prefix : {"TTavrelUserInterface", "TTavrel", "T"}) {
-      if (HasPrefixAscii(Prefix, Rest)) {
+      if (HasPrefix(Prefix, Rest, true)) {
         Rest.erase(0, std::char_traits<char>::length(Prefix));
         break;
       }
     }
     for (const char* Dim : {"2D", "3D"}) {
-      if (HasPrefixAscii(Dim, Rest)) Rest = Rest.substr(2) + Rest.substr(0, 2);
+      if (HasPrefix(Dim, Rest, true)) Rest = Rest.substr(2) + Rest.substr(0, 2);
     }
     if (Rest.empty()) Rest = "Group";
     if (Rest[0] >= '0' && Rest[0] <= '9') Rest = "Component" + Rest;
@@ -349,7 +339,7 @@ uint32_t TComponentMap::Hash(const std::string& Key) {
 }
 
 bool TComponentMap::TEqual::operator()(const std::string& A, const std::string& B) const {
-  return SameTextAscii(A, B);
+  return SameText(A, B);
 }
 
 void TComponentMap::AddOrSetValue(const std::string& Key, TComponent* Value) {

@@ -23,6 +23,7 @@
 #include "base/TavrelDelegates.h"
 #include "base/TavrelExceptions.h"
 #include "base/TavrelSets.h"
+#include "base/TavrelStringUtils.h"
 
 namespace tavrel {
 
@@ -40,7 +41,6 @@ using TNotifyEvent = TDelegate<void(TObject* Sender)>;
 
 class TComponent;
 class TTavrelComponent;
-class TTavrelStringList;
 
 // What a class registered by name offers: its name, its parent class and a factory that makes
 // an instance with an owner (null for abstract classes and classes without that constructor).
@@ -381,7 +381,7 @@ class TTavrelObjectList {
     return Count() - 1;
   }
   void Insert(int Index, T* Item) {
-    if (Index < 0 || Index > Count()) throw EArgumentOutOfRangeException("Argument out of range");
+    if (Index < 0 || Index > Count()) throw EArgumentOutOfRange("Argument out of range");
     FItems.insert(FItems.begin() + Index, Item);
   }
   int IndexOf(const T* Item) const {
@@ -420,7 +420,7 @@ class TTavrelObjectList {
 
  private:
   void Check(int Index) const {
-    if (Index < 0 || Index >= Count()) throw EArgumentOutOfRangeException("Argument out of range");
+    if (Index < 0 || Index >= Count()) throw EArgumentOutOfRange("Argument out of range");
   }
   std::vector<T*> FItems;
   bool FOwnsObjects;

@@ -45,12 +45,6 @@ TAVREL_EXCEPTION(EVectorInvalidOp, Exception);
 TAVREL_EXCEPTION(ETransformedResultInvalid, EVectorInvalidOp);
 // A component operation failed (an invalid or duplicate name).
 TAVREL_EXCEPTION(EComponentError, Exception);
-// A list operation failed.
-TAVREL_EXCEPTION(EListError, Exception);
-// An argument of a call is invalid.
-TAVREL_EXCEPTION(EArgumentException, Exception);
-// An index or other argument lies outside its range ("Argument out of range").
-TAVREL_EXCEPTION(EArgumentOutOfRangeException, EArgumentException);
 // A value lies outside the range of its type or container ("Range check error").
 TAVREL_EXCEPTION(ERangeError, Exception);
 // An operating-system call failed; carries the OS error code.

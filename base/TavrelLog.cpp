@@ -1,5 +1,6 @@
 #include "base/TavrelLog.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,8 +14,11 @@
 #include <vector>
 
 #include "base/TavrelApplicationProperties.h"
-#include "base/TavrelStopgapInternal.h"
+#include "base/TavrelStreamUtils.h"
 #include "base/TavrelStreams.h"
+#include "base/TavrelStringUtils.h"
+#include "base/TavrelTimeUtils.h"
+#include "base/TavrelUtils.h"
 
 namespace tavrel {
 
@@ -88,20 +92,23 @@ void LogEmitLine(const std::string& Line) {
     std::lock_guard<std::mutex> G(L.Lock);
     AppendCallStack = L.AppendCallStack;
   }
-  const std::string S = AppendCallStack ? Line + stopgap::CallStackToText() + "\r\n" : Line;
+  const std::string S = AppendCallStack ? Line + CallStackToText() + "\r\n" : Line;
   if (L.Initialized) NotifyLogListeners(S);
   std::lock_guard<std::mutex> G(L.Lock);
-  if (L.Initialized && L.Stream) stopgap::StreamWriteString(*L.Stream, S);
+  if (L.Initialized && L.Stream) StreamWriteString(*L.Stream, S);
   L.RingPush(S);
 }
 
 std::string ExecutableDirectory() {
-  char Buffer[4096];
-  const ssize_t N = readlink("/proc/self/exe", Buffer, sizeof(Buffer) - 1);
-  if (N <= 0) return "./";
-  std::string Path(Buffer, static_cast<size_t>(N));
+  const std::string Path = ExecutableFileName();
   const size_t Slash = Path.rfind('/');
   return Slash == std::string::npos ? std::string("./") : Path.substr(0, Slash + 1);
+}
+
+// The standard output when the process has a valid handle for it now.
+TStream* ValidStdOutStream() {
+  THandleStream* S = StdOutStream();
+  return S && fcntl(S->Handle(), F_GETFD) != -1 ? S : nullptr;
 }
 
 // Creates or truncates the file and makes it the target (the caller holds the lock). False
@@ -130,7 +137,7 @@ void LogWriteNoCategory(const std::string& Message) { LogWrite(std::string(), Me
 
 void LogWriteMultiline(const std::string& Category, const std::string& Text) {
   if (LogTimePrefixMode() != ltNone) LogEmitLine(LogTimePrefix() + "\r\n");
-  LogEmitLine("-------------------- " + Category + " begin\r\n" + stopgap::StripTrailingNewline(Text) +
+  LogEmitLine("-------------------- " + Category + " begin\r\n" + StripTrailingNewline(Text) +
               "\r\n-------------------- " + Category + " end\r\n");
 }
 
@@ -225,9 +232,9 @@ std::string LogOutput() {
 std::string LogTimePrefix() {
   const TLogTimePrefix Mode = LogTimePrefixMode();
   if (Mode == ltNone) return std::string();
-  const tm Now = stopgap::LocalNow();
-  if (Mode == ltTime) return stopgap::LocalTimeText(Now) + "> ";
-  return stopgap::LocalDateText(Now) + " " + stopgap::LocalTimeText(Now) + "> ";
+  const TDateTime Now = LocalNow();
+  if (Mode == ltTime) return TimeToLongText(Now) + "> ";
+  return DateToIsoText(Now) + " " + TimeToLongText(Now) + "> ";
 }
 
 std::string LogConfigDirectory() {
@@ -265,7 +272,7 @@ void LogStart(TStream* Stream) {
     const char* Env = getenv("TAVREL_LOG");
     const bool WantStdout = Env && std::strcmp(Env, "stdout") == 0;
     const bool StdoutAllowed = L.AllowStandardOutput && !IsLibrary;
-    TStream* StdOut = stopgap::StdOutStream();
+    TStream* StdOut = ValidStdOutStream();
 
     bool Opened = true;
     if (Stream) {
@@ -288,16 +295,16 @@ void LogStart(TStream* Stream) {
 
     if (Opened) {
       const auto Raw = [&](const std::string& S) {
-        if (L.Stream) stopgap::StreamWriteString(*L.Stream, S);
+        if (L.Stream) StreamWriteString(*L.Stream, S);
         Written.push_back(S);
       };
       const TTavrelApplicationProperties* Properties = ApplicationProperties(false);
       Raw("Log for \"" + ApplicationName() + "\".\r\n");
       if (Properties && !Properties->Version().empty()) Raw("  Version: " + Properties->Version() + ".\r\n");
-      Raw("  Started on " + stopgap::DateTimeToLogText(stopgap::LocalNow()) + ".\r\n");
+      Raw("  Started on " + DateTimeToLogText(LocalNow()) + ".\r\n");
       Raw(std::string("  Tavrel Game Engine version: ") + TavrelEngineVersion + ".\r\n");
-      Raw("  Compiled with " + stopgap::CompilerDescription() + ".\r\n");
-      Raw("  Platform: " + stopgap::PlatformDescription() + ".\r\n");
+      Raw("  Compiled with " + CompilerDescription() + ".\r\n");
+      Raw("  Platform: " + PlatformDescription() + ".\r\n");
       for (int I = L.RingCount - 1; I >= 0; --I) Raw(L.RingLine(I));
       L.Initialized = true;
       WarnPipes = StdoutAllowed && WantStdout && !StdOut;

@@ -5,12 +5,11 @@
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
-#include "base/TavrelStopgapInternal.h"
 
 namespace tavrel {
 
 TProfilerClock TProfilerClock::System() {
-  return TProfilerClock{&stopgap::ReadTimer, &stopgap::ReadTimer, static_cast<double>(stopgap::TimerFrequency())};
+  return TProfilerClock{&tavrel::ReadTimer, &tavrel::ProcessTimer, static_cast<double>(TimerFrequency())};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -109,7 +108,7 @@ void TTavrelFrameProfiler::SetEnabled(bool Value) {
 
 int TTavrelFrameProfiler::UserSlot(TUserMetricGroup Group, int Index) {
   if (Index < 0 || Index >= UserMetricsPerGroup || Group > umgOther)
-    throw EArgumentOutOfRangeException("Argument out of range");
+    throw EArgumentOutOfRange("Argument out of range");
   return FirstUserSlot + static_cast<int>(Group) * UserMetricsPerGroup + Index;
 }
 

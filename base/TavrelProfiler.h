@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "base/TavrelComponents.h"
+#include "base/TavrelTimeUtils.h"
 
 namespace tavrel {
-
-// A tick count of the clock; 0 means "not set".
-using TTimerValue = uint64_t;
 
 // The clock the profilers read: wall-clock and process-clock ticks, and ticks per second.
 // Tests put a clock of their own in place of the system's.
@@ -21,7 +19,7 @@ struct TProfilerClock {
   TTimerValue (*ReadTimer)();
   TTimerValue (*ReadProcessTimer)();
   double Frequency;
-  // The system's monotonic clock (both readings), in nanoseconds.
+  // The engine's clock (ReadTimer, ProcessTimer, TimerFrequency).
   static TProfilerClock System();
 };
 

@@ -67,10 +67,10 @@ TEST(Callbacks, ListOperations) {
   try {
     List.Items(3);
     FAIL();
-  } catch (const EArgumentOutOfRangeException& E) {
+  } catch (const EArgumentOutOfRange& E) {
     EXPECT_EQ(E.Message(), "Argument out of range");
   }
-  EXPECT_THROW(List.SetItems(-1, A.Event()), EArgumentOutOfRangeException);
+  EXPECT_THROW(List.SetItems(-1, A.Event()), EArgumentOutOfRange);
   List.AddRange(List);
   EXPECT_EQ(List.Count(), 6);
   List.Delete(0);
@@ -93,7 +93,7 @@ TEST(Callbacks, ProcedureList) {
   EXPECT_EQ(List.IndexOf(&ProcedureA), 1);
   for (int I = 0; I < List.Count(); ++I) List.Items(I)();
   EXPECT_EQ(ProcedureCalls, 11);
-  EXPECT_THROW(List.Delete(2), EArgumentOutOfRangeException);
+  EXPECT_THROW(List.Delete(2), EArgumentOutOfRange);
 }
 
 // Listeners that leave or join TNotifyEventList.CallAll: the count is taken once, a removal
@@ -419,7 +419,7 @@ TEST(Callbacks, ComponentNotificationRemovalDuringCall) {
   List.Add(TComponentEvent(W3, &TWatcher::OnA));
   List.Add(TComponentEvent(W4, &TWatcher::OnA));
   W3->Action = [&] { delete W4; };
-  EXPECT_THROW(List.CallAll(nullptr), EArgumentOutOfRangeException);
+  EXPECT_THROW(List.CallAll(nullptr), EArgumentOutOfRange);
   EXPECT_EQ(Calls, (TCalls{"W3.A"}));  // the freed W4 is never called
   delete W3;
   EXPECT_EQ(List.Count(), 0);

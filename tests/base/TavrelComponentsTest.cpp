@@ -498,7 +498,7 @@ TEST(Components, ObjectList) {
     EXPECT_EQ(List.Extract(A), A);
     delete A;
     EXPECT_EQ(Freed, 1);
-    EXPECT_THROW(List.Items(1), EArgumentOutOfRangeException);
+    EXPECT_THROW(List.Items(1), EArgumentOutOfRange);
   }
   EXPECT_EQ(Freed, 2);
   TTavrelObjectList<TCounted> NotOwning(false);

@@ -14,6 +14,7 @@
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
+#include "base/TavrelUtils.h"
 
 using namespace tavrel;
 
@@ -123,7 +124,8 @@ class LogTest : public ::testing::Test {
     EXPECT_EQ(Shape(L[2]), "  Started on 9-9-9 at 9:9:9.\r\n");
     EXPECT_EQ(L[2].size(), std::string("  Started on 2024-03-05 at 14:07:09.\r\n").size());
     EXPECT_EQ(L[3], "  Tavrel Game Engine version: 0.1.0.\r\n");
-    EXPECT_EQ(Shape(L[4]), "  Compiled with GCC 9.9.9.\r\n");
+    EXPECT_EQ(L[4], "  Compiled with " + CompilerDescription() + ".\r\n");
+    EXPECT_EQ(L[5], "  Platform: " + PlatformDescription() + ".\r\n");
     EXPECT_TRUE(StartsEnds(L[5], "  Platform: Desktop, OS: Linux, CPU: ", " (code compiled for 64-bit architecture).\r\n"))
         << L[5];
   }
