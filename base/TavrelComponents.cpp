@@ -31,7 +31,15 @@ bool Contains(const std::vector<TComponent*>& List, const TComponent* C) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// TComponentClassInfo
+// TObject, TComponentClassInfo
+
+void TObject::operator delete(TObject* Object, std::destroying_delete_t) {
+  if (!Object) return;
+  Object->PrepareDestruction();
+  void* Memory = dynamic_cast<void*>(Object);
+  Object->~TObject();
+  ::operator delete(Memory);
+}
 
 bool TComponentClassInfo::InheritsFrom(const TComponentClassInfo& Other) const {
   for (const TComponentClassInfo* C = this; C; C = C->Parent)
@@ -54,14 +62,6 @@ TComponent::TComponent(TComponent* Owner) {
 TComponent::~TComponent() {
   // Reached without the teardown for components that were not deleted through `delete`.
   Teardown();
-}
-
-void TComponent::operator delete(TComponent* Component, std::destroying_delete_t) {
-  if (!Component) return;
-  Component->Teardown();
-  void* Memory = dynamic_cast<void*>(Component);
-  Component->~TComponent();
-  ::operator delete(Memory);
 }
 
 void TComponent::Teardown() {

@@ -2,8 +2,8 @@
 // TTavrelComponent adds to it (non-visual components, editor and design-file hooks).
 //
 // Lifetime. A component created with an owner is deleted by that owner, the owned components
-// from the last inserted to the first. Deleting a component (plain `delete`, `std::unique_ptr`)
-// first tears it down while the whole object is still alive: csDestroying is set,
+// from the last inserted to the first. Deleting a component (plain `delete`, `std::unique_ptr`,
+// through any base class pointer) first tears it down while the whole object is still alive: csDestroying is set,
 // BeforeDestruction runs, every linked component gets Notification(this, opRemove), the owned
 // components are deleted, and the component leaves its owner. Only then do the C++ destructors
 // run. So Notification overrides of the dying component and of its owner are still called, and
@@ -34,6 +34,16 @@ class TObject {
   virtual ~TObject() = default;
   TObject(const TObject&) = delete;
   TObject& operator=(const TObject&) = delete;
+
+  // Deleting an object first calls PrepareDestruction while the object is whole, then runs the
+  // destructors and frees the memory.
+  static void operator delete(TObject* Object, std::destroying_delete_t);
+  // Frees the memory of an object whose constructor failed.
+  static void operator delete(void* Memory) { ::operator delete(Memory); }
+
+ protected:
+  // Called by `delete` before any destructor runs.
+  virtual void PrepareDestruction() {}
 };
 
 // A callback that takes the object that sends it.
@@ -94,11 +104,6 @@ class TComponent : public TObject {
   explicit TComponent(TComponent* Owner);
   ~TComponent() override;
 
-  // Deleting a component tears it down while it is whole, then destroys and frees it.
-  static void operator delete(TComponent* Component, std::destroying_delete_t);
-  // Frees the memory of a component whose constructor failed.
-  static void operator delete(void* Memory) { ::operator delete(Memory); }
-
   static const TComponentClassInfo& StaticClassInfo();
   virtual const TComponentClassInfo& ClassInfo() const { return StaticClassInfo(); }
   const char* ClassName() const { return ClassInfo().Name; }
@@ -148,6 +153,8 @@ class TComponent : public TObject {
   // Called when destruction begins (csDestroying is set), before the free notifications go out
   // and the owned components are deleted; the object is still whole. Overrides call the base.
   virtual void BeforeDestruction() {}
+  // The teardown, run by `delete` while the component is whole.
+  void PrepareDestruction() override { Teardown(); }
 
   TComponentStyle FComponentStyle;
   TComponentState FComponentState;

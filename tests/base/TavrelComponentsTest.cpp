@@ -89,6 +89,13 @@ TEST(Components, DestroyingATreeNotifiesInOrder) {
   EXPECT_EQ(E, Expected);
   EXPECT_EQ(App->ComponentCount(), 1);
   EXPECT_FALSE(Watcher.HasFreeNotification(A1));
+
+  // Deleting through any base pointer tears the component down while it is whole.
+  E.clear();
+  std::unique_ptr<TObject> Held(new TRecorder(App, "Held", &E));
+  Held.reset();
+  EXPECT_EQ(E, (TEvents{"destroying Held", "App <- remove Held", "Held <- remove Held", "Sibling <- remove Held",
+                        "~Held"}));
   delete App;
   E.clear();
 }
