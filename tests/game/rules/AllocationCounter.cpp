@@ -1,0 +1,27 @@
+// A counting allocator for the tests that check what an operation allocates. It forwards to
+// malloc, so the sanitizers still see every block.
+#include <cstdlib>
+#include <new>
+
+#include "game/rules/AllocationCounter.h"
+
+namespace quillan::test {
+std::atomic<bool> CountAllocations{false};
+std::atomic<long> Allocations{0};
+}  // namespace quillan::test
+
+namespace {
+void* Allocate(std::size_t Size) {
+  if (quillan::test::CountAllocations.load(std::memory_order_relaxed))
+    quillan::test::Allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* P = std::malloc(Size ? Size : 1)) return P;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t Size) { return Allocate(Size); }
+void* operator new[](std::size_t Size) { return Allocate(Size); }
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete[](void* P) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
