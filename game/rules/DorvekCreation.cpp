@@ -5,6 +5,7 @@
 #include "game/rules/DorvekCharacter.h"
 #include "game/rules/DorvekData.h"
 #include "game/rules/DorvekDice.h"
+#include "base/TavrelStringUtils.h"
 #include "game/rules/DorvekInternalUtils.h"
 
 namespace quillan {
@@ -22,7 +23,7 @@ void SplitWeight(std::string_view Entry, std::string_view& Id, int32_t& Weight) 
     return;
   }
   Id = Entry.substr(0, Eq);
-  Weight = internal::StrToIntDef(Entry.substr(Eq + 1), 1);
+  Weight = tavrel::StrToIntDef(Entry.substr(Eq + 1), 1);
 }
 
 // The place that a start-kit item of this kind is tried in, or -1 for none (the pack).

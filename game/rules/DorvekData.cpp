@@ -4,6 +4,7 @@
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
+#include "base/TavrelStringUtils.h"
 #include "game/rules/DorvekCharacter.h"
 #include "game/rules/DorvekInternalUrl.h"
 #include "game/rules/DorvekInternalUtils.h"
@@ -97,7 +98,7 @@ bool TSpellDef::IsHostile() const {
 
 bool TProfessionDef::HasBonus(std::string_view Id) const {
   for (const std::string& T : Tags)
-    if (SameTextAscii(T, Id)) return true;
+    if (tavrel::SameText(T, Id)) return true;
   return false;
 }
 

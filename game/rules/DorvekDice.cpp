@@ -1,6 +1,6 @@
 #include "game/rules/DorvekDice.h"
 
-#include "game/rules/DorvekInternalUtils.h"
+#include "base/TavrelStringUtils.h"
 
 #include <charconv>
 #include <limits>
@@ -10,7 +10,7 @@ namespace quillan {
 
 namespace {
 
-using internal::StrToIntDef;
+using tavrel::StrToIntDef;
 
 int32_t SaturatedAdd(int32_t A, int32_t B) {
   const int64_t R = int64_t(A) + int64_t(B);

@@ -5,39 +5,6 @@
 
 namespace quillan::internal {
 
-bool TryStrToInt(std::string_view S, int32_t& Value) {
-  if (S.empty()) return false;
-  size_t Start = 0;
-  bool Negative = false;
-  if (S[0] == '+' || S[0] == '-') {
-    Negative = S[0] == '-';
-    Start = 1;
-  }
-  if (Start >= S.size()) return false;
-  int64_t V = 0;
-  for (size_t I = Start; I < S.size(); ++I) {
-    const char C = S[I];
-    if (C < '0' || C > '9') return false;
-    V = V * 10 + (C - '0');
-    if (V > int64_t(std::numeric_limits<int32_t>::max()) + 1) return false;
-  }
-  if (Negative) V = -V;
-  if (V < std::numeric_limits<int32_t>::min() || V > std::numeric_limits<int32_t>::max()) return false;
-  Value = static_cast<int32_t>(V);
-  return true;
-}
-
-bool SameTextAscii(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    char X = A[I], Y = B[I];
-    if (X >= 'A' && X <= 'Z') X = static_cast<char>(X - 'A' + 'a');
-    if (Y >= 'A' && Y <= 'Z') Y = static_cast<char>(Y - 'A' + 'a');
-    if (X != Y) return false;
-  }
-  return true;
-}
-
 bool IsDorvekIdentifier(std::string_view S) {
   if (S.empty() || S.size() > 64) return false;
   for (const char C : S) {

@@ -11,15 +11,6 @@
 
 namespace quillan::internal {
 
-// The whole text as a 32-bit signed decimal integer with an optional sign; false when it is not
-// wholly such a number or lies outside the range.
-bool TryStrToInt(std::string_view S, int32_t& Value);
-inline int32_t StrToIntDef(std::string_view S, int32_t Default) {
-  int32_t V;
-  return TryStrToInt(S, V) ? V : Default;
-}
-// Equal without regard to ASCII case.
-bool SameTextAscii(std::string_view A, std::string_view B);
 // A text usable as an id inside a URL or file name: 1 to 64 ASCII letters, digits, "_" or "-".
 bool IsDorvekIdentifier(std::string_view S);
 
