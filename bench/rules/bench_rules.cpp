@@ -1,0 +1,171 @@
+// Character creation and the JSON round trip, with the checked-in fixture database.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "game/rules/DorvekCharacterJson.h"
+#include "game/rules/DorvekDice.h"
+#include "game/rules/DorvekInternalUrl.h"
+
+namespace {
+
+std::atomic<long> Allocations{0};
+
+}  // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t Size) {
+  Allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* P = std::malloc(Size ? Size : 1)) return P;
+  throw std::bad_alloc();
+}
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+void* operator new[](std::size_t Size) { return operator new(Size); }
+void operator delete[](void* P) noexcept { std::free(P); }
+void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(Size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept { return operator new(Size, std::nothrow); }
+void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
+void operator delete[](void* P, const std::nothrow_t&) noexcept { std::free(P); }
+void* operator new(std::size_t Size, std::align_val_t Align) {
+  const std::size_t A = static_cast<std::size_t>(Align);
+  if (void* P = std::aligned_alloc(A, (Size + A - 1) / A * A)) return P;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t Size, std::align_val_t Align) { return operator new(Size, Align); }
+void operator delete(void* P, std::align_val_t) noexcept { std::free(P); }
+void operator delete[](void* P, std::align_val_t) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t, std::align_val_t) noexcept { std::free(P); }
+void operator delete[](void* P, std::size_t, std::align_val_t) noexcept { std::free(P); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using namespace quillan;
+
+constexpr int CharacterCount = 10000;
+
+const TDorvekDB& Db() {
+  static TDorvekDB* D = [] {
+    DorvekInternalSetDataDirectory(TAVREL_TEST_DATA);
+    auto P = std::make_unique<TDorvekDB>();
+    P->Load("tavrel-data:/dorvek/");
+    TDorvekDB* Raw = P.get();
+    SetDorvekDB(std::move(P));
+    return Raw;
+  }();
+  return *D;
+}
+
+struct TChoices {
+  std::vector<std::string> Races, Archetypes, Tiers;
+};
+
+const TChoices& Choices() {
+  static TChoices C = [] {
+    TChoices R;
+    for (const auto& X : Db().Races) R.Races.push_back(X->Id);
+    for (const auto& X : Db().Archetypes) R.Archetypes.push_back(X->Id);
+    for (int32_t I = 0; I < Db().TierCount(); ++I) R.Tiers.push_back(Db().TierAt(I).Id);
+    return R;
+  }();
+  return C;
+}
+
+std::unique_ptr<TCharacter> Create(TDorvekRandom& Rng, int I) {
+  static const std::string Name = "Postava";
+  const TChoices& C = Choices();
+  return Db().CreateRandomCharacter(Name, C.Races[static_cast<size_t>(I) % C.Races.size()],
+                                    C.Archetypes[static_cast<size_t>(I) % C.Archetypes.size()],
+                                    C.Tiers[static_cast<size_t>(I) % C.Tiers.size()], Rng);
+}
+
+void BM_CreateCharacters(benchmark::State& State) {
+  Choices();
+  long Allocs = 0;
+  for (auto _ : State) {
+    TDorvekRandom Rng(12345);
+    const long Before = Allocations.load();
+    for (int I = 0; I < CharacterCount; ++I) {
+      auto C = Create(Rng, I);
+      benchmark::DoNotOptimize(C.get());
+    }
+    Allocs = Allocations.load() - Before;
+  }
+  State.SetItemsProcessed(State.iterations() * CharacterCount);
+  // Blocks allocated per character: only what the new character holds (its object, long texts,
+  // skill entries, stacks and lists).
+  State.counters["allocs/char"] = static_cast<double>(Allocs) / CharacterCount;
+}
+BENCHMARK(BM_CreateCharacters)->Unit(benchmark::kMillisecond);
+
+void BM_JsonRoundTrip(benchmark::State& State) {
+  TDorvekRandom Rng(777);
+  std::vector<std::unique_ptr<TCharacter>> Source;
+  for (int I = 0; I < CharacterCount; ++I) Source.push_back(Create(Rng, I));
+  for (auto _ : State) {
+    for (const auto& S : Source) {
+      TCharacter R;
+      R.FromJson(S->ToJson());
+      benchmark::DoNotOptimize(R.Hp);
+    }
+  }
+  State.SetItemsProcessed(State.iterations() * CharacterCount);
+}
+BENCHMARK(BM_JsonRoundTrip)->Unit(benchmark::kMillisecond);
+
+void BM_ToJson(benchmark::State& State) {
+  TDorvekRandom Rng(779);
+  std::vector<std::unique_ptr<TCharacter>> Source;
+  for (int I = 0; I < CharacterCount; ++I) Source.push_back(Create(Rng, I));
+  for (auto _ : State)
+    for (const auto& S : Source) {
+      TDorvekJson J = S->ToJson();
+      benchmark::DoNotOptimize(J.size());
+    }
+  State.SetItemsProcessed(State.iterations() * CharacterCount);
+}
+BENCHMARK(BM_ToJson)->Unit(benchmark::kMillisecond);
+
+void BM_JsonTextRoundTrip(benchmark::State& State) {
+  TDorvekRandom Rng(778);
+  std::vector<std::unique_ptr<TCharacter>> Source;
+  for (int I = 0; I < CharacterCount; ++I) Source.push_back(Create(Rng, I));
+  for (auto _ : State) {
+    for (const auto& S : Source) {
+      TCharacter R;
+      R.FromJsonText(S->ToJsonText());
+      benchmark::DoNotOptimize(R.Hp);
+    }
+  }
+  State.SetItemsProcessed(State.iterations() * CharacterCount);
+}
+BENCHMARK(BM_JsonTextRoundTrip)->Unit(benchmark::kMillisecond);
+
+void BM_CreateAndRoundTrip(benchmark::State& State) {
+  Choices();
+  for (auto _ : State) {
+    TDorvekRandom Rng(4242);
+    for (int I = 0; I < CharacterCount; ++I) {
+      auto C = Create(Rng, I);
+      auto Copy = CloneCharacter(*C);
+      benchmark::DoNotOptimize(Copy->Hp);
+    }
+  }
+  State.SetItemsProcessed(State.iterations() * CharacterCount);
+}
+BENCHMARK(BM_CreateAndRoundTrip)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,50 @@
+// A counting allocator for the tests that check what an operation allocates. It forwards to
+// malloc, so the sanitizers still see every block.
+#include <cstdlib>
+#include <new>
+
+#include "game/rules/AllocationCounter.h"
+
+namespace quillan::test {
+std::atomic<bool> CountAllocations{false};
+std::atomic<long> Allocations{0};
+}  // namespace quillan::test
+
+namespace {
+void* Allocate(std::size_t Size) {
+  if (quillan::test::CountAllocations.load(std::memory_order_relaxed))
+    quillan::test::Allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* P = std::malloc(Size ? Size : 1)) return P;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t Size) { return Allocate(Size); }
+void* operator new[](std::size_t Size) { return Allocate(Size); }
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete[](void* P) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(Size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept { return operator new(Size, std::nothrow); }
+void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
+void operator delete[](void* P, const std::nothrow_t&) noexcept { std::free(P); }
+void* operator new(std::size_t Size, std::align_val_t Align) {
+  const std::size_t A = static_cast<std::size_t>(Align);
+  if (void* P = std::aligned_alloc(A, (Size + A - 1) / A * A)) return P;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t Size, std::align_val_t Align) { return operator new(Size, Align); }
+void operator delete(void* P, std::align_val_t) noexcept { std::free(P); }
+void operator delete[](void* P, std::align_val_t) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t, std::align_val_t) noexcept { std::free(P); }
+void operator delete[](void* P, std::size_t, std::align_val_t) noexcept { std::free(P); }
+#pragma GCC diagnostic pop

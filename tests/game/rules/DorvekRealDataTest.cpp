@@ -1,0 +1,209 @@
+// The game's own rules database in data/dorvek/: it loads, and every id that one record names in
+// another exists.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "game/rules/DorvekCharacter.h"
+#include "game/rules/DorvekDice.h"
+#include "game/rules/DorvekInternalUtils.h"
+
+namespace quillan {
+namespace {
+
+const TDorvekDB& GameDB() {
+  static TDorvekDB Db;
+  if (!Db.Loaded) Db.Load(std::string(TAVREL_SOURCE_DIR) + "/data/dorvek/");
+  return Db;
+}
+
+template <class T>
+void ExpectUniqueIdentifiers(const std::vector<std::unique_ptr<T>>& List, const char* What) {
+  std::set<std::string> Seen;
+  for (const auto& R : List) {
+    EXPECT_TRUE(internal::IsDorvekIdentifier(R->Id)) << What << " \"" << R->Id << "\"";
+    EXPECT_TRUE(Seen.insert(R->Id).second) << What << " twice: " << R->Id;
+    EXPECT_NE(R->Name, R->Id) << What << " without a name: " << R->Id;
+  }
+}
+
+TEST(DorvekGameData, LoadsWithUniqueIds) {
+  const TDorvekDB& Db = GameDB();
+  ASSERT_TRUE(Db.Loaded);
+  EXPECT_GE(Db.Items.size(), 60u);
+  EXPECT_GE(Db.Spells.size(), 30u);
+  EXPECT_GE(Db.Races.size(), 5u);
+  EXPECT_GE(Db.Skills.size(), 40u);
+  EXPECT_GE(Db.Archetypes.size(), 20u);
+  ExpectUniqueIdentifiers(Db.Items, "item");
+  ExpectUniqueIdentifiers(Db.Spells, "spell");
+  ExpectUniqueIdentifiers(Db.Races, "race");
+  ExpectUniqueIdentifiers(Db.Skills, "skill");
+  ExpectUniqueIdentifiers(Db.Archetypes, "archetype");
+  ExpectUniqueIdentifiers(Db.Professions, "profession");
+  ASSERT_GE(Db.TierCount(), 3);
+  EXPECT_EQ(Db.TierAt(0).Id, "zacatecnik");
+  for (int32_t I = 1; I < Db.TierCount(); ++I) {
+    EXPECT_GT(Db.TierAt(I).Points, Db.TierAt(I - 1).Points);
+    EXPECT_GE(Db.TierAt(I).MaxLevel, Db.TierAt(I - 1).MaxLevel);
+  }
+}
+
+TEST(DorvekGameData, ItemsReferToKnownSkillsAndAmmunition) {
+  const TDorvekDB& Db = GameDB();
+  for (const auto& I : Db.Items) {
+    SCOPED_TRACE(I->Id);
+    EXPECT_NE(I->Eras, 0u);
+    if (!I->Category.empty()) { EXPECT_NE(Db.FindSkill(I->Category), nullptr) << I->Category; }
+    if (I->IsWeapon()) { EXPECT_FALSE(I->Category.empty()); }
+    switch (I->Kind) {
+      case ikArmor:
+        EXPECT_TRUE(I->Category == "lehke_zbroje" || I->Category == "tezke_zbroje");
+        EXPECT_LE(I->CoverFrom, I->CoverTo);
+        EXPECT_LE(I->AgilityPenalty, 0);
+        break;
+      case ikArmorAddon:
+        EXPECT_TRUE(I->Slot == "helma" || I->Slot == "ruce" || I->Slot == "nohy");
+        EXPECT_FALSE(I->Covers.empty());
+        break;
+      case ikFirearm: {
+        EXPECT_FALSE(I->Magazines.empty());
+        // A fresh load names its ammunition by the group, which must be an ammunition id.
+        const TItemDef* Ammo = Db.FindItem(I->AmmoGroup);
+        ASSERT_NE(Ammo, nullptr) << I->AmmoGroup;
+        EXPECT_EQ(Ammo->Kind, ikAmmo);
+        EXPECT_EQ(Ammo->AmmoGroup, I->AmmoGroup);
+        break;
+      }
+      case ikRanged: {
+        bool Found = false;
+        for (const auto& A : Db.Items) Found |= A->Kind == ikAmmo && A->AmmoGroup == I->AmmoGroup;
+        EXPECT_TRUE(Found) << I->AmmoGroup;
+        break;
+      }
+      case ikAmmo:
+        EXPECT_FALSE(I->AmmoGroup.empty());
+        EXPECT_GT(I->WeightPer100, 0.0f);
+        break;
+      case ikThrown:
+        if (I->HasArea()) {
+          int32_t C, S, B;
+          EXPECT_TRUE(ParseDice(I->AreaDamageDice(), C, S, B));
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  const TItemDef* Naboje = Db.FindItem("naboje");
+  ASSERT_NE(Naboje, nullptr);
+  EXPECT_EQ(Naboje->Kind, ikAmmo);
+  ASSERT_NE(Db.UnarmedDefs, nullptr);
+  for (const auto& U : *Db.UnarmedDefs) EXPECT_TRUE(U.contains("id") && U.contains("name"));
+}
+
+TEST(DorvekGameData, RulesAndSpells) {
+  const TDorvekDB& Db = GameDB();
+  std::set<std::string> Locations;
+  for (int32_t Roll = 2; Roll <= 12; ++Roll) {
+    const std::string Id = Db.HitLocationName(Roll);
+    EXPECT_TRUE(Locations.insert(Id).second) << Id;
+    EXPECT_FALSE(Db.RuleText("locationNames." + Id, "").empty()) << Id;
+  }
+  EXPECT_EQ(Db.HitLocationName(7), "bricho");
+  for (const char* Group : {"hlava", "trup", "koncetiny"}) EXPECT_LT(Db.RuleInt(std::string("aimedPenalty.") + Group, 0), 0);
+  EXPECT_EQ(Db.RuleInt("cover.half", 0), 4);
+  EXPECT_EQ(Db.RuleInt("cover.threeQuarters", 0), 7);
+  EXPECT_EQ(Db.RuleInt("cover.headOnly", 0), 10);
+
+  const std::set<std::string> Schools = {"magizmus", "psychotronika", "heretismus", "druidismus", "knezska"};
+  const std::set<std::string> Kinds = {
+      "damage_single", "damage_area", "damage_cone", "damage_dot",   "heal",          "abp",
+      "all_rolls",     "attr",        "resist",      "resist_all",   "armor_all",     "spell_shield",
+      "mind_shield",   "magic_barrier", "absorb",    "holy_shield",  "holy_weapon",   "holy_armor",
+      "root",          "sleep",       "petrify",     "confusion",    "charm_animal",  "berserk",
+      "blind",         "blind_area",  "invisible",   "aura_damage",  "wind",          "ice_area",
+      "reroll_token",  "dispel",      "drain_fbu",   "drain_life",   "drain_life_pbu", "sacrifice",
+      "turn_undead"};
+  for (const auto& S : Db.Spells) {
+    SCOPED_TRACE(S->Id);
+    EXPECT_EQ(Schools.count(S->School), 1u);
+    EXPECT_NE(Db.FindSkill("magie_" + S->School), nullptr);
+    EXPECT_FALSE(S->Desc.empty());
+    if (!S->Damage.empty()) {
+      int32_t C, Sd, B;
+      EXPECT_TRUE(ParseDice(S->Damage, C, Sd, B)) << S->Damage;
+    }
+    if (S->HasCombatEffect()) { EXPECT_EQ(Kinds.count(S->CombatKind()), 1u) << S->CombatKind(); }
+  }
+}
+
+TEST(DorvekGameData, ArchetypesRacesAndEras) {
+  const TDorvekDB& Db = GameDB();
+  for (const auto& A : Db.Archetypes) {
+    SCOPED_TRACE(A->Id);
+    EXPECT_NE(A->Eras, 0u);
+    EXPECT_FALSE(A->Notes.empty());
+    if (!A->Profession.empty()) { EXPECT_NE(Db.FindProfession(A->Profession), nullptr) << A->Profession; }
+    EXPECT_FALSE(A->SkillWeights.empty());
+    for (const std::string& W : A->SkillWeights) {
+      const std::string Id = W.substr(0, W.find('='));
+      EXPECT_NE(Db.FindSkill(Id), nullptr) << Id;
+    }
+    EXPECT_FALSE(A->StartKit.empty());
+    for (const TKitEntry& K : A->StartKit) {
+      const TItemDef* D = Db.FindItem(K.ItemId);
+      ASSERT_NE(D, nullptr) << K.ItemId;
+      EXPECT_GT(K.Count, 0);
+      EXPECT_NE(D->Eras & A->Eras, 0u) << K.ItemId << " belongs to no era of the archetype";
+    }
+    if (!A->School.empty()) {
+      int32_t Castable = 0;
+      for (const auto& S : Db.Spells) Castable += S->School == A->School && S->HasCombatEffect() && S->Power <= 7;
+      EXPECT_GE(Castable, 3) << A->School;
+    }
+  }
+  for (const auto& R : Db.Races) {
+    EXPECT_FALSE(R->NamesM.empty()) << R->Id;
+    EXPECT_FALSE(R->NamesF.empty()) << R->Id;
+  }
+  for (int32_t Era = 0; Era < EraCount; ++Era) {
+    SCOPED_TRACE(EraIds[static_cast<size_t>(Era)]);
+    const TEraSet Bit = TEraSet(1) << Era;
+    int32_t Races = 0, Archetypes = 0, Melee = 0, Shooting = 0;
+    for (const auto& R : Db.Races) Races += (R->Eras & Bit) != 0;
+    for (const auto& A : Db.Archetypes) Archetypes += (A->Eras & Bit) != 0;
+    for (const auto& I : Db.Items) {
+      if (!(I->Eras & Bit)) continue;
+      Melee += I->Kind == ikMelee;
+      Shooting += I->Kind == ikRanged || I->Kind == ikFirearm;
+    }
+    EXPECT_GE(Races, 1);
+    EXPECT_GE(Archetypes, 4);
+    EXPECT_GE(Melee, 2);
+    EXPECT_GE(Shooting, 2);
+  }
+}
+
+TEST(DorvekGameData, EveryArchetypeMakesAnEquippedCharacter) {
+  const TDorvekDB& Db = GameDB();
+  for (const auto& A : Db.Archetypes)
+    for (int32_t T = 0; T < Db.TierCount(); ++T) {
+      SCOPED_TRACE(A->Id + " " + Db.TierAt(T).Id);
+      TDorvekRandom Rng(HashText(A->Id) + static_cast<uint32_t>(T));
+      const auto C = Db.CreateRandomCharacter("Zkouška", "clovek", A->Id, Db.TierAt(T).Id, Rng);
+      EXPECT_GT(C->NotchBudget, 0);
+      EXPECT_FALSE(C->Inventory.empty());
+      int32_t Equipped = 0;
+      for (const auto& I : C->Inventory) Equipped += I->Slot != SlotPack;
+      EXPECT_GT(Equipped, 0);
+      if (!A->School.empty()) { EXPECT_FALSE(C->KnownSpells.empty()); }
+      if (TInventoryItem* R = C->RangedWeapon(); R && R->Def->Kind == ikFirearm) {
+        EXPECT_GT(R->Rounds, 0);
+        EXPECT_EQ(C->FindAmmoFor(R) != nullptr, true);
+      }
+    }
+}
+
+}  // namespace
+}  // namespace quillan
