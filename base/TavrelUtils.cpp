@@ -1,5 +1,7 @@
 #include "base/TavrelUtils.h"
 
+#include "base/TavrelLog.h"
+
 #include <cxxabi.h>
 #include <locale.h>
 #include <unistd.h>
@@ -597,17 +599,15 @@ void SetShowMessageHook(TShowMessageHook Hook) { GShowMessageHook = Hook; }
 TShowMessageHook ShowMessageHook() { return GShowMessageHook; }
 
 void ShowInformation(const std::string& Message) {
-  if (GShowMessageHook)
-    GShowMessageHook(smInformation, "Information", Message);
-  else
-    WriteLineTo(stdout, Message);
+  LogWrite("Information", Message);
+  WriteLineTo(stdout, Message);
+  if (GShowMessageHook) GShowMessageHook(smInformation, "Information", Message);
 }
 
 void ShowWarning(const std::string& Message) {
-  if (GShowMessageHook)
-    GShowMessageHook(smWarning, "Warning", Message);
-  else
-    WriteLineTo(stderr, Message);
+  LogWarningNoCategory(Message);
+  WriteLineTo(stderr, Message);
+  if (GShowMessageHook) GShowMessageHook(smWarning, "Warning", Message);
 }
 
 }  // namespace tavrel

@@ -216,8 +216,8 @@ enum TShowMessageKind { smInformation, smWarning };
 using TShowMessageHook = void (*)(TShowMessageKind Kind, const std::string& Caption, const std::string& Message);
 void SetShowMessageHook(TShowMessageHook Hook);
 TShowMessageHook ShowMessageHook();
-// Without a hook: the message and a line end on standard output (ShowInformation) or standard
-// error (ShowWarning). With a hook: the hook shows it.
+// Writes the message to the log, then with a line end to standard output (ShowInformation) or
+// standard error (ShowWarning); a hook, when set, also shows it (as a message box).
 void ShowInformation(const std::string& Message);
 void ShowWarning(const std::string& Message);
 

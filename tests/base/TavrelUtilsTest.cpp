@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "base/TavrelLog.h"
 #include "base/TavrelUtils.h"
 
 using namespace tavrel;
@@ -436,9 +437,13 @@ TEST(Utils, ShowInformationAndWarning) {
   testing::internal::CaptureStderr();
   ShowInformation("In a box");
   ShowWarning("Also in a box");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "In a box\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Also in a box\n");
   SetShowMessageHook(nullptr);
+  // Both also reach the log.
+  ASSERT_GE(LogRingCount(), 2);
+  EXPECT_EQ(LogRingLine(0), "Warning: Also in a box\r\n");
+  EXPECT_EQ(LogRingLine(1), "Information: In a box\r\n");
   ASSERT_EQ(Shown.size(), 2u);
   EXPECT_EQ(Shown[0].Kind, smInformation);
   EXPECT_EQ(Shown[0].Caption, "Information");
