@@ -1,0 +1,756 @@
+#include "files/TavrelDownload.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <thread>
+
+#include "base/TavrelFormat.h"
+#include "base/TavrelLog.h"
+#include "files/TavrelFilesUtils.h"
+#include "files/TavrelGzip.h"
+#include "files/TavrelInternalDataUri.h"
+#include "files/TavrelInternalHttp.h"
+#include "files/TavrelInternalStandIns.h"
+#include "files/TavrelInternalUri.h"
+
+namespace tavrel {
+
+bool EnableBlockingDownloads = false;
+bool LogUrlLoading = false;
+
+// Registry ----------------------------------------------------------------------------------------
+
+bool TRegisteredProtocol::MimeTypeFromExtension() const {
+  return OnQueryMimeType == TUrlQueryMimeTypeEvent(&MimeTypeFromUrlExtension);
+}
+
+void TRegisteredProtocol::SetMimeTypeFromExtension(bool Value) {
+  if (Value) OnQueryMimeType = TUrlQueryMimeTypeEvent(&MimeTypeFromUrlExtension);
+  else OnQueryMimeType = nullptr;
+}
+
+TRegisteredProtocol* TRegisteredProtocols::Find(const std::string& Name) const {
+  const std::string L = standins::LowerCase(Name);
+  for (const auto& P : FItems)
+    if (P->Name == L) return P.get();
+  return nullptr;
+}
+
+TRegisteredProtocol* TRegisteredProtocols::Add(const std::string& Name) {
+  if (Find(Name)) throw EProtocolAlreadyRegistered(Format("URL protocol \"%s\" is already registered", Name));
+  if (!Name.empty() && !URIValidProtocol(Name))
+    throw Exception(Format(
+        "URL protocol name \"%s\" is invalid (see URIValidProtocol for the requirements on protocol name)", Name));
+  auto P = std::make_unique<TRegisteredProtocol>();
+  P->Name = standins::LowerCase(Name);
+  FItems.push_back(std::move(P));
+  return FItems.back().get();
+}
+
+void TRegisteredProtocols::Remove(const std::string& Name) {
+  const std::string L = standins::LowerCase(Name);
+  for (auto It = FItems.begin(); It != FItems.end(); ++It)
+    if ((*It)->Name == L) {
+      FItems.erase(It);
+      return;
+    }
+}
+
+namespace {
+
+void WarnEarlyFileAccess(const std::string& Url) {
+  if (!standins::FilesAccessible())
+    LogWarningNoCategory(Format(
+        "Opening file \"%s\" before the Application.OnInitialize was called. This is not reliable on mobile "
+        "platforms (Android, iOS). This usually happens if you open a file from the \"initialization\" section of "
+        "a unit. You should do it in Application.OnInitialize instead.",
+        Url));
+}
+
+// A local file written under a temporary name in the same directory, which replaces the target
+// when the write completes. Freed during an exception, it leaves the target untouched.
+class TSafeFileWriteStream : public TStream {
+ public:
+  explicit TSafeFileWriteStream(const std::string& FileName)
+      : FFileName(FileName), FExceptions(std::uncaught_exceptions()) {
+    std::string Template = FileName + ".XXXXXX";
+    std::vector<char> Buf(Template.begin(), Template.end());
+    Buf.push_back('\0');
+    FHandle = ::mkostemp(Buf.data(), O_CLOEXEC);
+    if (FHandle < 0) throw EFCreateError("Cannot create file \"" + FileName + "\": " + std::strerror(errno));
+    FTempName = Buf.data();
+    // The new file gets the old file's permissions, or the usual ones for a new file.
+    struct stat St;
+    mode_t Mode;
+    if (::stat(FileName.c_str(), &St) == 0) {
+      Mode = St.st_mode & 07777;
+    } else {
+      const mode_t Mask = ::umask(0);
+      ::umask(Mask);
+      Mode = 0666 & ~Mask;
+    }
+    ::fchmod(FHandle, Mode);
+  }
+  ~TSafeFileWriteStream() override {
+    if (FHandle < 0) return;
+    if (std::uncaught_exceptions() > FExceptions) {
+      Discard();
+      return;
+    }
+    try {
+      Finish();
+    } catch (const std::exception& E) {
+      LogWarning("File", E.what());
+    }
+  }
+  int64_t Read(void* Buffer, int64_t Count) override {
+    if (FHandle < 0 || Count <= 0) return 0;
+    const ssize_t N = ::read(FHandle, Buffer, static_cast<size_t>(Count));
+    return N < 0 ? 0 : N;
+  }
+  int64_t Write(const void* Buffer, int64_t Count) override {
+    if (FHandle < 0 || Count <= 0) return 0;
+    for (;;) {
+      const ssize_t N = ::write(FHandle, Buffer, static_cast<size_t>(Count));
+      if (N < 0 && errno == EINTR) continue;
+      if (N < 0) FWriteFailed = true;
+      return N < 0 ? 0 : N;
+    }
+  }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    if (FHandle < 0) return -1;
+    const int W = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
+    const off_t R = ::lseek(FHandle, Offset, W);
+    return R < 0 ? -1 : R;
+  }
+  void SetSize(int64_t NewSize) override {
+    if (FHandle < 0 || ::ftruncate(FHandle, NewSize) != 0) throw EWriteError("Stream write error");
+  }
+  // Closes the temporary file and moves it over the target.
+  void Finish() {
+    if (FHandle < 0) return;
+    const bool Failed = FWriteFailed;
+    const bool CloseOk = ::close(FHandle) == 0;
+    FHandle = -1;
+    if (Failed || !CloseOk) {
+      ::unlink(FTempName.c_str());
+      throw EWriteError("Cannot write file \"" + FFileName + "\"");
+    }
+    if (::rename(FTempName.c_str(), FFileName.c_str()) != 0) {
+      const std::string Reason = std::strerror(errno);
+      ::unlink(FTempName.c_str());
+      throw EWriteError("Cannot write file \"" + FFileName + "\": " + Reason);
+    }
+  }
+
+ private:
+  void Discard() {
+    ::close(FHandle);
+    FHandle = -1;
+    ::unlink(FTempName.c_str());
+  }
+  std::string FFileName, FTempName;
+  int FHandle = -1;
+  int FExceptions;
+  bool FWriteFailed = false;
+};
+
+bool CreateDirectories(const std::string& Dir) {
+  std::string Partial;
+  size_t Start = 0;
+  while (Start <= Dir.size()) {
+    size_t Slash = Dir.find('/', Start);
+    if (Slash == std::string::npos) Slash = Dir.size();
+    Partial = Dir.substr(0, Slash);
+    Start = Slash + 1;
+    if (Partial.empty()) continue;
+    struct stat St;
+    if (::stat(Partial.c_str(), &St) == 0) {
+      if (!S_ISDIR(St.st_mode)) return false;
+      continue;
+    }
+    if (::mkdir(Partial.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+std::unique_ptr<TStream> LocalFileRead(const std::string& Url, std::string& MimeType) {
+  WarnEarlyFileAccess(Url);
+  const std::string Name = UrlToLocalFilename(Url);
+  if (Name.empty()) throw EDownloadError(Format("Cannot convert URL \"%s\" to filename", Url));
+  auto S = std::make_unique<TFileStream>(Name, fmOpenRead);
+  MimeType = MimeTypeOfUrl(Url);
+  return S;
+}
+
+std::unique_ptr<TStream> LocalFileWrite(const std::string& Url) {
+  const std::string Name = UrlToLocalFilename(Url);
+  if (Name.empty()) throw ESaveError(Format("Cannot convert URL to a filename: \"%s\"", Url));
+  const size_t Slash = Name.rfind('/');
+  const std::string Dir = Slash == std::string::npos ? std::string() : Name.substr(0, Slash);
+  if (!Dir.empty() && !CreateDirectories(Dir))
+    throw Exception(Format("Cannot create directory \"%s\" for filename \"%s\"", Dir, Name));
+  return std::make_unique<TSafeFileWriteStream>(Name);
+}
+
+TUrlExistence LocalExists(const std::string& Url) {
+  const std::string Name = UrlToLocalFilename(Url);
+  if (Name.empty()) {
+    LogWarningNoCategory("UriExists value for empty URL is not defined");
+    return uxUnknown;
+  }
+  struct stat St;
+  if (::stat(Name.c_str(), &St) != 0) return uxMissing;
+  return S_ISDIR(St.st_mode) ? uxDirectory : uxFile;
+}
+
+TUrlExistence DataExists(const std::string& Url) {
+  if (DataIndexLookupHook) {
+    const TUrlParts P = ParseUrl(Url, true);
+    std::string Rel = P.Path + P.Document;
+    if (!Rel.empty() && Rel[0] == '/') Rel.erase(0, 1);
+    const int R = DataIndexLookupHook(Rel);
+    if (R == 0) return uxMissing;
+    if (R == 2) return uxDirectory;
+    if (R == 1) return uxFile;
+  }
+  return UriExists(ResolveTavrelDataUrl(Url));
+}
+
+TUrlExistence ConfigExists(const std::string& Url) { return UriExists(ResolveTavrelConfigUrl(Url, true)); }
+
+std::unique_ptr<TStream> DataUriRead(const std::string& Url, std::string& MimeType) {
+  TDataURI D;
+  D.SetUriText(Url);
+  if (!D.IsValid()) throw EDownloadError("Invalid data: URI scheme");
+  MimeType = D.MimeType();
+  return D.TakeStream();
+}
+
+TUrlExistence AlwaysFile(const std::string&) { return uxFile; }
+
+void DataUriMime(const std::string& Url, std::string& MimeType, bool& Gzipped) {
+  TDataURI D;
+  D.SetQuiet(true);
+  D.SetUriText(Url);
+  MimeType = D.IsValid() ? D.MimeType() : std::string();
+  Gzipped = false;
+}
+
+// The script protocols deliver their text; whether it may run is decided where scripts run.
+std::unique_ptr<TStream> ScriptText(const std::string& Url) {
+  auto S = std::make_unique<TMemoryStream>();
+  const size_t Colon = Url.find(':');
+  if (Colon != std::string::npos && Colon + 1 < Url.size())
+    S->WriteBuffer(Url.data() + Colon + 1, static_cast<int64_t>(Url.size() - Colon - 1));
+  S->SetPosition(0);
+  return S;
+}
+
+std::unique_ptr<TStream> ScriptJavaScript(const std::string& Url, std::string& MimeType) {
+  MimeType = "application/javascript";
+  return ScriptText(Url);
+}
+std::unique_ptr<TStream> ScriptTavrel(const std::string& Url, std::string& MimeType) {
+  MimeType = "text/x-tavrelscript";
+  return ScriptText(Url);
+}
+std::unique_ptr<TStream> ScriptCompiled(const std::string& Url, std::string& MimeType) {
+  MimeType = "text/x-tavrel-compiled";
+  return ScriptText(Url);
+}
+void MimeJavaScript(const std::string&, std::string& MimeType, bool& Gzipped) {
+  MimeType = "application/javascript";
+  Gzipped = false;
+}
+void MimeTavrel(const std::string&, std::string& MimeType, bool& Gzipped) {
+  MimeType = "text/x-tavrelscript";
+  Gzipped = false;
+}
+void MimeCompiled(const std::string&, std::string& MimeType, bool& Gzipped) {
+  MimeType = "text/x-tavrel-compiled";
+  Gzipped = false;
+}
+
+void RegisterBuiltInProtocols(TRegisteredProtocols& R) {
+  for (const char* Name : {"http", "https"}) {
+    TRegisteredProtocol* P = R.Add(Name);
+    P->AsyncReaderClass = &MakeAsynchronousReader<THttpClientReader>;
+    P->SetMimeTypeFromExtension(true);
+  }
+  for (const char* Name : {"", "file"}) {
+    TRegisteredProtocol* P = R.Add(Name);
+    P->OnRead = TUrlReadEvent(&LocalFileRead);
+    P->OnWrite = TUrlWriteEvent(&LocalFileWrite);
+    P->OnExists = TUrlExistsEvent(&LocalExists);
+    P->SetMimeTypeFromExtension(true);
+  }
+  {
+    TRegisteredProtocol* P = R.Add("tavrel-config");
+    P->OnExists = TUrlExistsEvent(&ConfigExists);
+    P->SetMimeTypeFromExtension(true);
+  }
+  {
+    TRegisteredProtocol* P = R.Add("tavrel-data");
+    P->OnExists = TUrlExistsEvent(&DataExists);
+    P->SetMimeTypeFromExtension(true);
+  }
+  {
+    TRegisteredProtocol* P = R.Add("data");
+    P->OnRead = TUrlReadEvent(&DataUriRead);
+    P->OnExists = TUrlExistsEvent(&AlwaysFile);
+    P->OnQueryMimeType = TUrlQueryMimeTypeEvent(&DataUriMime);
+  }
+  for (const char* Name : {"ecmascript", "javascript", "vrmlscript"}) {
+    TRegisteredProtocol* P = R.Add(Name);
+    P->OnRead = TUrlReadEvent(&ScriptJavaScript);
+    P->OnQueryMimeType = TUrlQueryMimeTypeEvent(&MimeJavaScript);
+  }
+  for (const char* Name : {"tavrelscript", "vemriscript"}) {
+    TRegisteredProtocol* P = R.Add(Name);
+    P->OnRead = TUrlReadEvent(&ScriptTavrel);
+    P->OnQueryMimeType = TUrlQueryMimeTypeEvent(&MimeTavrel);
+  }
+  {
+    TRegisteredProtocol* P = R.Add("compiled");
+    P->OnRead = TUrlReadEvent(&ScriptCompiled);
+    P->OnQueryMimeType = TUrlQueryMimeTypeEvent(&MimeCompiled);
+  }
+}
+
+}  // namespace
+
+TRegisteredProtocols& RegisteredProtocols() {
+  static std::unique_ptr<TRegisteredProtocols> R;
+  if (!R) {
+    R = std::make_unique<TRegisteredProtocols>();
+    RegisterBuiltInProtocols(*R);
+  }
+  return *R;
+}
+
+TRegisteredProtocol* RegisterUrlProtocol(const std::string& Name, const TUrlReadEvent& OnRead,
+                                         const TUrlWriteEvent& OnWrite, TUrlAsynchronousReaderClass AsyncReaderClass,
+                                         bool MimeTypeFromExtension) {
+  TRegisteredProtocol* P = RegisteredProtocols().Add(Name);
+  P->OnRead = OnRead;
+  P->OnWrite = OnWrite;
+  P->AsyncReaderClass = AsyncReaderClass;
+  P->SetMimeTypeFromExtension(MimeTypeFromExtension);
+  return P;
+}
+
+TRegisteredProtocol* FindRegisteredProtocol(const std::string& Name) { return RegisteredProtocols().Find(Name); }
+
+void UnregisterUrlProtocol(const std::string& Name) { RegisteredProtocols().Remove(Name); }
+
+// Reading options ---------------------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TStream> ApplyReadOptions(std::unique_ptr<TStream> S, TUrlReadOptions Options) {
+  if (Options.Contains(uroGunzip)) {
+    auto G = std::make_unique<TGZFileStream>(std::move(S), false);
+    if (!Options.Contains(uroForceMemoryStream)) return G;
+    auto M = std::make_unique<TMemoryStream>();
+    uint8_t Buf[10000];
+    for (;;) {
+      const int64_t N = G->Read(Buf, sizeof(Buf));
+      if (N <= 0) break;
+      M->WriteBuffer(Buf, N);
+    }
+    M->SetPosition(0);
+    return M;
+  }
+  if (Options.Contains(uroForceMemoryStream)) {
+    if (dynamic_cast<TMemoryStream*>(S.get())) return S;
+    if (S->Position() != 0) S->SetPosition(0);
+    auto M = std::make_unique<TMemoryStream>();
+    const int64_t Size = S->Size();
+    if (Size > 0) {
+      M->SetSize(Size);
+      S->ReadBuffer(M->Memory(), Size);
+    }
+    M->SetPosition(0);
+    return M;
+  }
+  return S;
+}
+
+}  // namespace
+
+// TTavrelDownload ---------------------------------------------------------------------------------
+
+void TUrlAsynchronousReader::Start() {
+  State = dlRunning;
+  ExpectedBytes = -1;
+}
+
+TTavrelDownload::TTavrelDownload() = default;
+
+TTavrelDownload::~TTavrelDownload() {
+  if (FListensToUpdate) standins::RemoveUpdateListener(this);
+  FReader.reset();
+  ReleaseContent();
+}
+
+void TTavrelDownload::ReleaseContent() {
+  if (FOwnsContent) FContent.reset();
+  else (void)FContent.release();  // the caller took it
+}
+
+void TTavrelDownload::SetContent(std::unique_ptr<TStream> Value) {
+  ReleaseContent();
+  FContent = std::move(Value);
+}
+
+void TTavrelDownload::SetUrl(const std::string& Value) {
+  if (Value == FUrl) return;
+  if (FState == dlRunning) throw Exception("Cannot change URL when downloading");
+  FUrl = Value;
+}
+
+void TTavrelDownload::SetOptions(TUrlReadOptions Value) {
+  if (Value == FOptions) return;
+  if (FState == dlRunning) throw Exception("Cannot change Options when downloading");
+  FOptions = Value;
+}
+
+void TTavrelDownload::AddHeader(const std::string& Name, const std::string& Value) {
+  FRequestHeaderNames.push_back(Name);
+  FRequestHeaderValues.push_back(Value);
+}
+
+void TTavrelDownload::UpdateListener() { Update(); }
+
+void TTavrelDownload::Start() {
+  ReleaseContent();
+  FReader.reset();
+  FErrorText.clear();
+  FMimeType.clear();
+  FExpectedBytes = -1;
+  FReceivedBytes = 0;
+  FResponseCode = 0;
+  FResponseHeaders.clear();
+  FGenericMimeWarned = false;
+  FState = dlRunning;
+
+  if (!FListensToUpdate) {
+    standins::AddUpdateListener(this, [](void* D) { static_cast<TTavrelDownload*>(D)->UpdateListener(); });
+    FListensToUpdate = true;
+  }
+
+  FResolvedUrl = FUrl;
+  std::string Protocol = GetUrlProtocol(FResolvedUrl);
+  try {
+    if (Protocol == "tavrel-data") {
+      FResolvedUrl = ResolveTavrelDataUrl(FResolvedUrl);
+      Protocol = GetUrlProtocol(FResolvedUrl);
+    }
+    if (Protocol == "tavrel-config") {
+      FResolvedUrl = ResolveTavrelConfigUrl(FResolvedUrl, true);
+      Protocol = GetUrlProtocol(FResolvedUrl);
+    }
+  } catch (const std::exception& E) {
+    FState = dlFailed;
+    FErrorText = Format("Error when downloading \"%s\": ", UrlForDisplay(FUrl, false)) +
+                 standins::ExceptionMessageText(E);
+    DoFinished();
+    return;
+  }
+
+  if (LogUrlLoading) LogWrite("Loading", "\"" + UrlForDisplay(FResolvedUrl) + "\"");
+
+  TRegisteredProtocol* P = FindRegisteredProtocol(Protocol);
+  if (!P) {
+    FState = dlFailed;
+    FErrorText = Format("Downloading from protocol \"%s\" is not supported", Protocol);
+    throw EDownloadError(FErrorText);
+  }
+  FExtensionMimeType = P->MimeTypeFromExtension() ? MimeTypeOfUrl(FResolvedUrl) : std::string();
+
+  if (P->AsyncReaderClass) {
+    FReader = P->AsyncReaderClass();
+    FReader->Url = FResolvedUrl;
+    FReader->Synchronous = FSynchronous;
+    FReader->HttpMethod = FHttpMethod;
+    FReader->FormFields = &FFormFields;
+    FReader->RequestBody = FRequestBody.get();
+    FReader->RequestHeaderNames = &FRequestHeaderNames;
+    FReader->RequestHeaderValues = &FRequestHeaderValues;
+    try {
+      FReader->Start();
+    } catch (const std::exception& E) {
+      // A reader that cannot start leaves the download failed, not running.
+      FReader.reset();
+      FState = dlFailed;
+      FErrorText = Format("Error when downloading \"%s\": ", UrlForDisplay(FUrl, false)) +
+                   standins::ExceptionMessageText(E);
+      throw EDownloadError(FErrorText);
+    }
+    return;
+  }
+  if (!P->OnRead) {
+    FState = dlFailed;
+    FErrorText = Format("Cannot read URLs with protocol \"%s\"", Protocol);
+    throw EDownloadError(FErrorText);
+  }
+  try {
+    std::string Mime;
+    std::unique_ptr<TStream> S = P->OnRead(FResolvedUrl, Mime);
+    FMimeType = Mime;
+    S = ApplyReadOptions(std::move(S), FOptions);
+    SetContent(std::move(S));
+    FState = dlDone;
+    int64_t Size = -1;
+    try {
+      Size = FContent->Size();
+    } catch (const std::exception&) {
+      Size = -1;
+    }
+    FExpectedBytes = Size;
+    FReceivedBytes = Size < 0 ? 0 : Size;
+  } catch (const std::exception& E) {
+    SetContent(nullptr);
+    FState = dlFailed;
+    FErrorText = Format("Error when downloading \"%s\": ", UrlForDisplay(FUrl, false)) +
+                 standins::ExceptionMessageText(E);
+  }
+  DoFinished();
+}
+
+void TTavrelDownload::Update() {
+  if (FState != dlRunning || !FReader) return;
+  FReader->Update();
+  FState = FReader->State;
+  FReceivedBytes = FReader->ReceivedBytes;
+  FExpectedBytes = FReader->ExpectedBytes;
+  FMimeType = FReader->MimeType;
+  if (FMimeType == "application/octet-stream" && !FExtensionMimeType.empty()) {
+    if (!FGenericMimeWarned) {
+      LogWarningNoCategory(Format(
+          "Server reports generic MIME type \"%s\" for URL \"%s\", using instead MIME type \"%s\" from the URL "
+          "extension",
+          FMimeType, UrlForDisplay(FResolvedUrl), FExtensionMimeType));
+      FGenericMimeWarned = true;
+    }
+    FMimeType = FExtensionMimeType;
+  }
+  if (FState == dlFailed || FState == dlDone) {
+    std::unique_ptr<TStream> C = std::move(FReader->Content);
+    if (C) {
+      try {
+        C = ApplyReadOptions(std::move(C), FOptions);
+      } catch (const std::exception& E) {
+        C.reset();
+        if (FState == dlDone) {
+          FState = dlFailed;
+          FReader->ErrorText = Format("Error when downloading \"%s\": ", UrlForDisplay(FUrl, false)) +
+                               standins::ExceptionMessageText(E);
+        }
+      }
+    }
+    SetContent(std::move(C));
+    FResponseCode = FReader->ResponseCode;
+    FResponseHeaders = std::move(FReader->ResponseHeaders);
+    if (!FReader->ResolvedUrl.empty()) FResolvedUrl = FReader->ResolvedUrl;
+    if (FState == dlFailed) FErrorText = FReader->ErrorText;
+    FReader.reset();
+    DoFinished();
+  }
+}
+
+void TTavrelDownload::WaitForFinish() {
+  while (FState == dlRunning) {
+    if (FReader) FReader->WaitStep();
+    Update();
+    if (FState != dlRunning) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void TTavrelDownload::DoFinished() {
+  if (!OnFinished) return;
+  bool FreeDownload = false;
+  OnFinished(this, FreeDownload);
+  if (FreeDownload) delete this;
+}
+
+std::unique_ptr<TStream> DownloadUrlWithMime(const std::string& Url, TUrlReadOptions Options, std::string& MimeType) {
+  auto D = std::make_unique<TTavrelDownload>();
+  D->SetOwnsContent(false);
+  D->SetUrl(Url);
+  D->SetOptions(Options);
+  D->SetSynchronous(true);
+  D->Start();
+  D->WaitForFinish();
+  if (D->State() == dlFailed) {
+    D->SetOwnsContent(true);
+    throw EDownloadError(D->ErrorText());
+  }
+  MimeType = D->MimeType();
+  std::unique_ptr<TStream> Result = D->TakeContent();
+  return Result;
+}
+
+std::unique_ptr<TStream> DownloadUrl(const std::string& Url, TUrlReadOptions Options) {
+  std::string Mime;
+  return DownloadUrlWithMime(Url, Options, Mime);
+}
+
+// Writing -----------------------------------------------------------------------------------------
+
+std::unique_ptr<TStream> OpenUrlForWriting(const std::string& Url, TUrlSaveOptions Options) {
+  const std::string Protocol = GetUrlProtocol(Url);
+  if (Protocol == "tavrel-data") return OpenUrlForWriting(ResolveTavrelDataUrl(Url), Options);
+  if (Protocol == "tavrel-config") return OpenUrlForWriting(ResolveTavrelConfigUrl(Url, false), Options);
+  TRegisteredProtocol* P = FindRegisteredProtocol(Protocol);
+  if (!P) throw ESaveError(Format("Saving of URL with protocol \"%s\" not possible", Protocol));
+  if (!P->OnWrite) throw EDownloadError(Format("Cannot write URLs with protocol \"%s\"", Protocol));
+  std::unique_ptr<TStream> S = P->OnWrite(Url);
+  if (Options.Contains(usoGzip)) return std::make_unique<TGZFileStream>(std::move(S), true);
+  return S;
+}
+
+void FinishUrlWriting(TStream& Stream) {
+  try {
+    if (auto* G = dynamic_cast<TGZFileStream*>(&Stream)) {
+      G->Finish();
+      FinishUrlWriting(G->Source());
+    } else if (auto* F = dynamic_cast<TSafeFileWriteStream*>(&Stream)) {
+      F->Finish();
+    }
+  } catch (const ESaveError&) {
+    throw;
+  } catch (const std::exception& E) {
+    throw ESaveError(E.what());
+  }
+}
+
+void StreamSaveToUrl(TStream& Stream, const std::string& Url) {
+  std::unique_ptr<TStream> Out = OpenUrlForWriting(Url, {});
+  try {
+    if (auto* M = dynamic_cast<TMemoryStream*>(&Stream)) {
+      if (M->Size() > 0) Out->WriteBuffer(M->Memory(), M->Size());
+    } else {
+      std::vector<uint8_t> Buf(100000);
+      for (;;) {
+        const int64_t N = Stream.Read(Buf.data(), static_cast<int64_t>(Buf.size()));
+        if (N <= 0) break;
+        Out->WriteBuffer(Buf.data(), N);
+      }
+    }
+    FinishUrlWriting(*Out);
+  } catch (const std::exception& E) {
+    throw ESaveError(Format("Error when saving \"%s\": %s", UrlForDisplay(Url, false), E.what()));
+  }
+}
+
+std::string MimeTypeQueryOfUrl(const std::string& Url, bool& Gzipped) {
+  std::string Mime;
+  Gzipped = false;
+  const std::string Protocol = GetUrlProtocol(Url);
+  TRegisteredProtocol* P = FindRegisteredProtocol(Protocol);
+  if (P && P->OnQueryMimeType) {
+    P->OnQueryMimeType(Url, Mime, Gzipped);
+    return Mime;
+  }
+  LogWarningNoCategory(Format("Querying MIME type for URL protocol \"%s\" not supported", Protocol));
+  return std::string();
+}
+
+// Text reader -------------------------------------------------------------------------------------
+
+TTavrelTextReaderWriter::~TTavrelTextReaderWriter() {
+  if (FOwnsStream) delete FStream;
+}
+
+std::unique_ptr<TTavrelTextReader> TTavrelTextReader::CreateFromUrl(const std::string& Url) {
+  std::unique_ptr<TStream> S = DownloadUrl(Url);
+  auto R = std::make_unique<TTavrelTextReader>(S.get(), true);
+  (void)S.release();
+  return R;
+}
+
+bool TTavrelTextReader::Refill() {
+  if (FStart > 0 && FStart >= FBuffer.size() / 2) {
+    FBuffer.erase(0, FStart);
+    FStart = 0;
+  }
+  const size_t Old = FBuffer.size();
+  FBuffer.resize(Old + 100);
+  const int64_t N = FStream->Read(FBuffer.data() + Old, 100);
+  FBuffer.resize(Old + static_cast<size_t>(N > 0 ? N : 0));
+  return N > 0;
+}
+
+std::string TTavrelTextReader::ReadLine() {
+  size_t I = FStart;
+  for (;;) {
+    while (I < FBuffer.size() && FBuffer[I] != '\r' && FBuffer[I] != '\n') ++I;
+    if (I < FBuffer.size()) break;
+    const size_t Offset = I - FStart;
+    if (!Refill()) {
+      std::string Rest = FBuffer.substr(FStart);
+      FBuffer.clear();
+      FStart = 0;
+      return Rest;
+    }
+    I = FStart + Offset;
+  }
+  const size_t LineLen = I - FStart;
+  std::string Line = FBuffer.substr(FStart, LineLen);
+  const char Break = FBuffer[I];
+  size_t Consumed = LineLen + 1;
+  if (I + 1 >= FBuffer.size()) {
+    const size_t Offset = I - FStart;
+    Refill();
+    I = FStart + Offset;
+  }
+  if (I + 1 < FBuffer.size()) {
+    const char Next = FBuffer[I + 1];
+    if ((Break == '\r' && Next == '\n') || (Break == '\n' && Next == '\r')) ++Consumed;
+  }
+  FStart += Consumed;
+  return Line;
+}
+
+std::string TTavrelTextReader::ReadToken() {
+  auto IsWhite = [](char C) { return C == '\t' || C == '\n' || C == '\r' || C == ' '; };
+  for (;;) {
+    while (FStart < FBuffer.size() && IsWhite(FBuffer[FStart])) ++FStart;
+    if (FStart < FBuffer.size()) break;
+    if (!Refill()) return std::string();
+  }
+  size_t I = FStart;
+  for (;;) {
+    while (I < FBuffer.size() && !IsWhite(FBuffer[I])) ++I;
+    if (I < FBuffer.size()) break;
+    const size_t Offset = I - FStart;
+    if (!Refill()) {
+      I = FStart + Offset;
+      break;
+    }
+    I = FStart + Offset;
+  }
+  std::string Token = FBuffer.substr(FStart, I - FStart);
+  FStart = I;
+  return Token;
+}
+
+int32_t TTavrelTextReader::ReadInteger() { return standins::StrToInt(ReadToken()); }
+
+float TTavrelTextReader::ReadSingle() { return static_cast<float>(standins::StrToFloatWithDot(ReadToken())); }
+
+bool TTavrelTextReader::Eof() {
+  if (FStart < FBuffer.size()) return false;
+  return !Refill();
+}
+
+}  // namespace tavrel

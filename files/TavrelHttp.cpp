@@ -1,0 +1,443 @@
+// HTTP and HTTPS downloads through libcurl, in a worker thread or in the calling thread.
+#include <curl/curl.h>
+#include <pthread.h>
+
+#include <mutex>
+
+#include "base/TavrelFormat.h"
+#include "base/TavrelLog.h"
+#include "files/TavrelInternalHttp.h"
+#include "files/TavrelInternalStandIns.h"
+
+namespace tavrel {
+
+int HttpConnectTimeoutSeconds = 30;
+int HttpStallTimeoutSeconds = 60;
+
+namespace {
+
+TAVREL_EXCEPTION(EHttpClientError, Exception);
+
+std::atomic<int> JobsAlive{0};
+
+bool CurlTlsAvailable() {
+  const curl_version_info_data* V = curl_version_info(CURLVERSION_NOW);
+  return V && (V->features & CURL_VERSION_SSL) != 0;
+}
+
+void EnsureCurlInitialized() {
+  static std::once_flag Once;
+  std::call_once(Once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+bool (*HttpTlsAvailable)() = &CurlTlsAvailable;
+
+int HttpJobsAlive() { return JobsAlive.load(); }
+
+// One HTTP request with its redirects; runs on the worker thread, or on the caller when
+// synchronous. Works on its own copies of the request settings.
+class THttpClientJob {
+ public:
+  THttpClientJob() { ++JobsAlive; }
+  ~THttpClientJob() { --JobsAlive; }
+
+  TDownloadStrings FormFields;
+  bool HasFormFields = false;
+  TDownloadStrings RequestHeaderNames, RequestHeaderValues;
+  std::string RequestBody;
+  bool HasRequestBody = false;
+  std::string Url;
+  THttpRequestMethod HttpMethod = httpGet;
+  std::shared_ptr<std::mutex> Lock;
+  THttpClientThread* Worker = nullptr;
+  // Guarded by Lock while the worker runs.
+  int64_t ReceivedBytes = 0, ExpectedBytes = -1;
+  std::string MimeType;
+  std::string ResolvedUrl;
+  std::vector<std::string> PendingLog;  // lines for the main thread's log
+  // Read by the main thread only after the job has finished.
+  bool Succeeded = false;
+  std::unique_ptr<TMemoryStream> Content = std::make_unique<TMemoryStream>();
+  std::string ErrorText;
+  int32_t StatusCode = 0;
+  TDownloadStrings ResponseHeaders;
+
+  void Execute();
+
+ private:
+  friend struct TCurlCallbacks;
+  void Log(const std::string& Line);
+  bool TerminateRequested() const;
+  // State of the current request.
+  TDownloadStrings FHeaders;
+  int32_t FHeaderStatus = 0;
+  std::string FExtensionMimeTypeFallback;
+};
+
+// The worker thread: made with a 4 MiB stack, detached, started once; it holds a reference to
+// itself until its body has run.
+class THttpClientThread {
+ public:
+  std::unique_ptr<THttpClientJob> Job;
+  std::atomic<bool> Terminated{false};
+  std::atomic<bool> Finished{false};
+
+  static void Run(std::shared_ptr<THttpClientThread> Self) {
+    pthread_attr_t Attr;
+    pthread_attr_init(&Attr);
+    pthread_attr_setstacksize(&Attr, 4194304);
+    pthread_attr_setdetachstate(&Attr, PTHREAD_CREATE_DETACHED);
+    auto* Ref = new std::shared_ptr<THttpClientThread>(std::move(Self));
+    pthread_t Handle;
+    const int R = pthread_create(&Handle, &Attr, &Body, Ref);
+    pthread_attr_destroy(&Attr);
+    if (R != 0) {
+      (*Ref)->Job->ErrorText = Format("Error when downloading \"%s\": ", UrlForDisplay((*Ref)->Job->Url)) +
+                               "Cannot start the download thread";
+      (*Ref)->Finished.store(true, std::memory_order_release);
+      delete Ref;
+    }
+  }
+
+ private:
+  static void* Body(void* Arg) {
+    std::unique_ptr<std::shared_ptr<THttpClientThread>> Ref(static_cast<std::shared_ptr<THttpClientThread>*>(Arg));
+    (*Ref)->Job->Execute();
+    (*Ref)->Finished.store(true, std::memory_order_release);
+    return nullptr;
+  }
+};
+
+void THttpClientJob::Log(const std::string& Line) {
+  if (!Worker) {
+    LogWrite("Network", Line);
+    return;
+  }
+  std::lock_guard<std::mutex> G(*Lock);
+  PendingLog.push_back(Line);
+}
+
+bool THttpClientJob::TerminateRequested() const { return Worker && Worker->Terminated.load(); }
+
+struct TCurlCallbacks {
+  static size_t Write(char* Data, size_t Size, size_t Count, void* User) {
+    auto* J = static_cast<THttpClientJob*>(User);
+    try {
+      J->Content->WriteBuffer(Data, static_cast<int64_t>(Size * Count));
+    } catch (...) {
+      return 0;
+    }
+    return Size * Count;
+  }
+
+  static size_t Header(char* Data, size_t Size, size_t Count, void* User) {
+    auto* J = static_cast<THttpClientJob*>(User);
+    const size_t N = Size * Count;
+    try {
+      std::string Line(Data, N);
+      while (!Line.empty() && (Line.back() == '\n' || Line.back() == '\r')) Line.pop_back();
+      if (Line.compare(0, 5, "HTTP/") == 0) {
+        J->FHeaders.clear();
+        const size_t Sp = Line.find(' ');
+        J->FHeaderStatus = Sp == std::string::npos ? 0 : std::atoi(Line.c_str() + Sp + 1);
+      } else if (Line.empty()) {
+        // End of the headers: the MIME type of a successful response.
+        if (J->FHeaderStatus == 200) {
+          std::string Mime;
+          for (const std::string& H : J->FHeaders) {
+            const size_t Colon = H.find(':');
+            if (Colon != std::string::npos && standins::SameTextAscii(H.substr(0, Colon), "content-type")) {
+              Mime = H.substr(Colon + 1);
+              const size_t Semi = Mime.find(';');
+              if (Semi != std::string::npos) Mime.resize(Semi);
+              Mime = standins::Trim(Mime);
+            }
+          }
+          if (Mime.empty()) Mime = J->FExtensionMimeTypeFallback;
+          std::lock_guard<std::mutex> G(*J->Lock);
+          J->MimeType = Mime;
+        }
+      } else {
+        J->FHeaders.push_back(Line);
+      }
+    } catch (...) {
+      return 0;
+    }
+    return N;
+  }
+
+  static int Progress(void* User, curl_off_t DlTotal, curl_off_t, curl_off_t, curl_off_t) {
+    auto* J = static_cast<THttpClientJob*>(User);
+    {
+      std::lock_guard<std::mutex> G(*J->Lock);
+      J->ReceivedBytes = std::max<int64_t>(0, J->Content->Size());
+      J->ExpectedBytes = DlTotal > 0 ? static_cast<int64_t>(DlTotal) : -1;
+    }
+    return J->TerminateRequested() ? 1 : 0;
+  }
+};
+
+namespace {
+
+struct TCurlHandle {
+  CURL* C = curl_easy_init();
+  curl_slist* Headers = nullptr;
+  ~TCurlHandle() {
+    if (Headers) curl_slist_free_all(Headers);
+    if (C) curl_easy_cleanup(C);
+  }
+};
+
+bool IsRedirectCode(long Code) { return Code == 301 || Code == 302 || Code == 303 || Code == 307 || Code == 308; }
+
+}  // namespace
+
+void THttpClientJob::Execute() {
+  try {
+    FExtensionMimeTypeFallback = MimeTypeOfUrl(Url);
+    {
+      std::lock_guard<std::mutex> G(*Lock);
+      ResolvedUrl = Url;
+    }
+    TCurlHandle H;
+    if (!H.C) throw EHttpClientError("Cannot initialize the HTTP client");
+    std::string FormBody;
+    if (HttpMethod == httpPost && HasFormFields && !HasRequestBody) {
+      for (const std::string& F : FormFields) {
+        const size_t Eq = F.find('=');
+        const std::string Name = F.substr(0, Eq);
+        const std::string Value = Eq == std::string::npos ? std::string() : F.substr(Eq + 1);
+        char* EN = curl_easy_escape(H.C, Name.c_str(), static_cast<int>(Name.size()));
+        char* EV = curl_easy_escape(H.C, Value.c_str(), static_cast<int>(Value.size()));
+        if (!FormBody.empty()) FormBody += '&';
+        FormBody += std::string(EN ? EN : "") + "=" + (EV ? EV : "");
+        curl_free(EN);
+        curl_free(EV);
+      }
+    }
+    std::string CurrentUrl = Url;
+    THttpRequestMethod Method = HttpMethod;
+    bool SendBody = true;
+    char ErrorBuffer[CURL_ERROR_SIZE];
+    for (int Redirects = 0;; ++Redirects) {
+      CURL* C = H.C;
+      curl_easy_reset(C);
+      if (H.Headers) {
+        curl_slist_free_all(H.Headers);
+        H.Headers = nullptr;
+      }
+      const size_t HeaderCount = RequestHeaderNames.size();
+      for (size_t I = 0; I < HeaderCount; ++I) {
+        const std::string V = I < RequestHeaderValues.size() ? RequestHeaderValues[I] : std::string();
+        H.Headers = curl_slist_append(H.Headers, (RequestHeaderNames[I] + ": " + V).c_str());
+      }
+      H.Headers = curl_slist_append(H.Headers, "Connection: close");
+      ErrorBuffer[0] = 0;
+      Content->Clear();
+      FHeaders.clear();
+      FHeaderStatus = 0;
+      curl_easy_setopt(C, CURLOPT_URL, CurrentUrl.c_str());
+      curl_easy_setopt(C, CURLOPT_NOSIGNAL, 1L);
+      curl_easy_setopt(C, CURLOPT_PROTOCOLS_STR, "http,https");
+      curl_easy_setopt(C, CURLOPT_FOLLOWLOCATION, 0L);
+      curl_easy_setopt(C, CURLOPT_SSL_VERIFYPEER, 1L);
+      curl_easy_setopt(C, CURLOPT_SSL_VERIFYHOST, 2L);
+      curl_easy_setopt(C, CURLOPT_CONNECTTIMEOUT, static_cast<long>(HttpConnectTimeoutSeconds));
+      curl_easy_setopt(C, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl_easy_setopt(C, CURLOPT_LOW_SPEED_TIME, static_cast<long>(HttpStallTimeoutSeconds));
+      curl_easy_setopt(C, CURLOPT_FORBID_REUSE, 1L);
+      curl_easy_setopt(C, CURLOPT_HTTPHEADER, H.Headers);
+      curl_easy_setopt(C, CURLOPT_ERRORBUFFER, ErrorBuffer);
+      curl_easy_setopt(C, CURLOPT_WRITEFUNCTION, &TCurlCallbacks::Write);
+      curl_easy_setopt(C, CURLOPT_WRITEDATA, this);
+      curl_easy_setopt(C, CURLOPT_HEADERFUNCTION, &TCurlCallbacks::Header);
+      curl_easy_setopt(C, CURLOPT_HEADERDATA, this);
+      curl_easy_setopt(C, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(C, CURLOPT_XFERINFOFUNCTION, &TCurlCallbacks::Progress);
+      curl_easy_setopt(C, CURLOPT_XFERINFODATA, this);
+      const std::string* Body = nullptr;
+      if (SendBody) Body = HasRequestBody ? &RequestBody : (Method == httpPost && HasFormFields ? &FormBody : nullptr);
+      auto SetBody = [&](const std::string* B) {
+        static const char Empty[] = "";
+        curl_easy_setopt(C, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(B ? B->size() : 0));
+        curl_easy_setopt(C, CURLOPT_POSTFIELDS, B ? B->data() : Empty);
+      };
+      switch (Method) {
+        case httpGet: curl_easy_setopt(C, CURLOPT_HTTPGET, 1L); break;
+        case httpPost: curl_easy_setopt(C, CURLOPT_POST, 1L); SetBody(Body); break;
+        case httpPut: curl_easy_setopt(C, CURLOPT_CUSTOMREQUEST, "PUT"); SetBody(Body); break;
+        case httpDelete:
+          curl_easy_setopt(C, CURLOPT_CUSTOMREQUEST, "DELETE");
+          if (Body) SetBody(Body);
+          break;
+        case httpOptions:
+          curl_easy_setopt(C, CURLOPT_CUSTOMREQUEST, "OPTIONS");
+          if (Body) SetBody(Body);
+          break;
+        case httpHead: curl_easy_setopt(C, CURLOPT_NOBODY, 1L); break;
+        default: throw EInternalError("HttpMethod=?");
+      }
+      const CURLcode Res = curl_easy_perform(C);
+      long Code = 0;
+      curl_easy_getinfo(C, CURLINFO_RESPONSE_CODE, &Code);
+      StatusCode = static_cast<int32_t>(Code);
+      ResponseHeaders = FHeaders;
+      if (Res != CURLE_OK) {
+        if (Res == CURLE_ABORTED_BY_CALLBACK && TerminateRequested()) throw EHttpClientError("Download aborted");
+        std::string Message = ErrorBuffer[0] ? ErrorBuffer : curl_easy_strerror(Res);
+        throw EHttpClientError(Message);
+      }
+      char* Location = nullptr;
+      if (IsRedirectCode(Code) && curl_easy_getinfo(C, CURLINFO_REDIRECT_URL, &Location) == CURLE_OK && Location) {
+        const std::string Dest = Location;
+        if (Redirects >= 16) throw EHttpClientError("Too many redirects (more than 16)");
+        const std::string From = GetUrlProtocol(CurrentUrl), To = GetUrlProtocol(Dest);
+        if (To != "http" && To != "https")
+          throw EHttpClientError(Format("Redirect to \"%s\" refused: only http and https are followed",
+                                        UrlForDisplay(Dest)));
+        if (From == "https" && To == "http")
+          throw EHttpClientError(Format("Redirect from https to http (\"%s\") refused", UrlForDisplay(Dest)));
+        Log(Format("Following HTTP redirect to \"%s\"", UrlForDisplay(Dest)));
+        {
+          std::lock_guard<std::mutex> G(*Lock);
+          ResolvedUrl = Dest;
+        }
+        if ((Code == 303 && Method != httpHead) || ((Code == 301 || Code == 302) && Method == httpPost)) {
+          Method = httpGet;
+          SendBody = false;
+        }
+        CurrentUrl = Dest;
+        continue;
+      }
+      break;
+    }
+    if (StatusCode != 200) throw EHttpClientError(Format("Unexpected response status code: %d", StatusCode));
+    Content->SetPosition(0);
+    Succeeded = true;
+  } catch (const std::exception& E) {
+    Succeeded = false;
+    ErrorText = Format("Error when downloading \"%s\": ", UrlForDisplay(Url)) + standins::ExceptionMessageText(E);
+  }
+}
+
+// THttpClientReader -------------------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<THttpClientJob> MakeJob(const THttpClientReader& R, const std::shared_ptr<std::mutex>& Lock) {
+  auto J = std::make_unique<THttpClientJob>();
+  J->Url = R.Url;
+  J->Lock = Lock;
+  J->HttpMethod = R.HttpMethod;
+  if (R.FormFields) {
+    J->FormFields = *R.FormFields;
+    J->HasFormFields = true;
+  }
+  if (R.RequestHeaderNames) J->RequestHeaderNames = *R.RequestHeaderNames;
+  if (R.RequestHeaderValues) J->RequestHeaderValues = *R.RequestHeaderValues;
+  if (R.RequestBody) {
+    const int64_t Size = R.RequestBody->Size();
+    if (Size > 0) {
+      J->RequestBody.resize(static_cast<size_t>(Size));
+      R.RequestBody->SetPosition(0);
+      R.RequestBody->ReadBuffer(J->RequestBody.data(), Size);
+      J->HasRequestBody = true;
+    }
+  }
+  return J;
+}
+
+}  // namespace
+
+THttpClientReader::THttpClientReader() = default;
+
+THttpClientReader::~THttpClientReader() {
+  if (!FThread) return;
+  FThread->Terminated.store(true);
+  if (!FThread->Finished.load(std::memory_order_acquire))
+    LogWrite("Network", Format("Interrupting download in-progress of \"%s\"", UrlForDisplay(Url)));
+  // The thread keeps its own reference and frees itself, its job and the lock when it ends.
+  FThread.reset();
+  FLock.reset();
+}
+
+void THttpClientReader::Start() {
+  TUrlAsynchronousReader::Start();
+  if (Synchronous && !EnableBlockingDownloads) {
+    State = dlFailed;
+    ErrorText =
+        "Downloading network resources (from \"http\" or \"https\"  protocols) synchronously is not enabled. Set "
+        "global EnableBlockingDownloads:=true to enable it or use asynchronous TTavrelDownload.";
+    return;
+  }
+  if (GetUrlProtocol(Url) == "https" && !HttpTlsAvailable())
+    throw EHttpClientError("No TLS implementation is available, https downloads are not possible");
+  if (!standins::FilesAccessible())
+    LogWarningNoCategory(Format(
+        "Opening file \"%s\" before the Application.OnInitialize was called. This is not reliable on mobile "
+        "platforms (Android, iOS). This usually happens if you open a file from the \"initialization\" section of "
+        "a unit. You should do it in Application.OnInitialize instead.",
+        UrlForDisplay(Url)));
+  EnsureCurlInitialized();
+  LogWrite("Network", Format("Downloading \"%s\"", UrlForDisplay(Url)));
+  FLock = std::make_shared<std::mutex>();
+  FThread = std::make_shared<THttpClientThread>();
+  FThread->Job = MakeJob(*this, FLock);
+  if (Synchronous) {
+    FThread->Job->Execute();
+    FThread->Finished.store(true);
+    TakeResults();
+    return;
+  }
+  FThread->Job->Worker = FThread.get();
+  THttpClientThread::Run(FThread);
+}
+
+void THttpClientReader::FlushLog() {
+  std::vector<std::string> Lines;
+  {
+    std::lock_guard<std::mutex> G(*FLock);
+    Lines.swap(FThread->Job->PendingLog);
+  }
+  for (const std::string& L : Lines) LogWrite("Network", L);
+}
+
+void THttpClientReader::TakeResults() {
+  THttpClientJob& J = *FThread->Job;
+  FlushLog();
+  ReceivedBytes = J.Content->Size();
+  ExpectedBytes = J.ExpectedBytes;
+  MimeType = J.MimeType;
+  ResponseCode = J.StatusCode;
+  ResolvedUrl = J.ResolvedUrl;
+  Content = std::move(J.Content);
+  ResponseHeaders = std::move(J.ResponseHeaders);
+  if (J.Succeeded) {
+    State = dlDone;
+    LogWrite("Network", Format("Successfully downloaded \"%s\", MIME type \"%s\", HTTP response code %d",
+                               UrlForDisplay(Url), MimeType, ResponseCode));
+  } else {
+    State = dlFailed;
+    ErrorText = J.ErrorText;
+    LogWrite("Network", Format("Failed to download \"%s\", HTTP response code %d", UrlForDisplay(Url), ResponseCode));
+  }
+  FThread.reset();
+  FLock.reset();
+}
+
+void THttpClientReader::Update() {
+  if (!FThread) return;
+  if (FThread->Finished.load(std::memory_order_acquire)) {
+    TakeResults();
+    return;
+  }
+  FlushLog();
+  std::lock_guard<std::mutex> G(*FLock);
+  ReceivedBytes = FThread->Job->ReceivedBytes;
+  ExpectedBytes = FThread->Job->ExpectedBytes;
+  MimeType = FThread->Job->MimeType;
+}
+
+}  // namespace tavrel

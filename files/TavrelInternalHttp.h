@@ -1,0 +1,38 @@
+// The HTTP and HTTPS reader of downloads, with its worker thread. Internal to the file layer.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "files/TavrelDownload.h"
+
+namespace tavrel {
+
+class THttpClientThread;
+
+class THttpClientReader : public TUrlAsynchronousReader {
+ public:
+  THttpClientReader();
+  ~THttpClientReader() override;
+  void Start() override;
+  void Update() override;
+
+ private:
+  void TakeResults();
+  void FlushLog();
+  // Shared with the worker: the reader and the thread each hold a reference, so the thread (with
+  // its job) and the lock outlive whichever of them ends last.
+  std::shared_ptr<THttpClientThread> FThread;
+  std::shared_ptr<std::mutex> FLock;
+};
+
+// Limits of every HTTP request, in seconds (tests lower them).
+extern int HttpConnectTimeoutSeconds;
+extern int HttpStallTimeoutSeconds;
+// Whether a TLS implementation is available for https; tests may replace the check.
+extern bool (*HttpTlsAvailable)();
+// The number of HTTP jobs (worker threads included) that have not finished yet.
+int HttpJobsAlive();
+
+}  // namespace tavrel
