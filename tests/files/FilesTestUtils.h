@@ -1,0 +1,97 @@
+// Helpers of the file-layer tests: a temporary directory, file contents, and log capture.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/TavrelLog.h"
+
+namespace tavrel::testing {
+
+inline void RemoveTree(const std::string& Path) {
+  struct stat St;
+  if (::lstat(Path.c_str(), &St) != 0) return;
+  if (S_ISDIR(St.st_mode)) {
+    if (DIR* D = ::opendir(Path.c_str())) {
+      while (dirent* E = ::readdir(D)) {
+        const std::string N = E->d_name;
+        if (N != "." && N != "..") RemoveTree(Path + "/" + N);
+      }
+      ::closedir(D);
+    }
+    ::rmdir(Path.c_str());
+  } else {
+    ::unlink(Path.c_str());
+  }
+}
+
+// A new directory below the system's temporary directory, removed with its contents.
+class TTempDir {
+ public:
+  TTempDir() {
+    char T[] = "/tmp/tavrel_files_test_XXXXXX";
+    FPath = ::mkdtemp(T);
+  }
+  ~TTempDir() { RemoveTree(FPath); }
+  const std::string& Path() const { return FPath; }
+  std::string operator/(const std::string& Name) const { return FPath + "/" + Name; }
+
+ private:
+  std::string FPath;
+};
+
+inline void WriteFile(const std::string& Name, const std::string& Contents) {
+  std::ofstream F(Name, std::ios::binary);
+  F << Contents;
+}
+
+inline std::string ReadFile(const std::string& Name) {
+  std::ifstream F(Name, std::ios::binary);
+  std::stringstream S;
+  S << F.rdbuf();
+  return S.str();
+}
+
+inline bool FileExists(const std::string& Name) {
+  struct stat St;
+  return ::stat(Name.c_str(), &St) == 0;
+}
+
+// The log lines written while it lives (at most the log's ring of recent lines), oldest first,
+// without their line ends.
+class TLogCapture {
+ public:
+  TLogCapture() {
+    static int Counter = 0;
+    FMarker = "log-capture-marker-" + std::to_string(++Counter);
+    LogWrite("Test", FMarker);
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> R;
+    for (int I = 0; I < LogRingCount(); ++I) {
+      std::string L = LogRingLine(I);
+      while (!L.empty() && (L.back() == '\n' || L.back() == '\r')) L.pop_back();
+      if (L.find(FMarker) != std::string::npos) break;
+      R.insert(R.begin(), L);
+    }
+    return R;
+  }
+  int CountContaining(const std::string& Text) const {
+    int N = 0;
+    for (const std::string& L : Lines())
+      if (L.find(Text) != std::string::npos) ++N;
+    return N;
+  }
+
+ private:
+  std::string FMarker;
+};
+
+}  // namespace tavrel::testing
