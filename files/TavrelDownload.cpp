@@ -196,6 +196,10 @@ std::unique_ptr<TStream> LocalFileWrite(const std::string& Url) {
   const std::string Dir = Slash == std::string::npos ? std::string() : Name.substr(0, Slash);
   if (!Dir.empty() && !CreateDirectories(Dir))
     throw Exception(Format("Cannot create directory \"%s\" for filename \"%s\"", Dir, Name));
+  // A device or pipe is written in place; a regular file is replaced only when the write completes.
+  struct stat St;
+  if (::stat(Name.c_str(), &St) == 0 && !S_ISREG(St.st_mode) && !S_ISDIR(St.st_mode))
+    return std::make_unique<TFileStream>(Name, fmOpenWrite);
   return std::make_unique<TSafeFileWriteStream>(Name);
 }
 

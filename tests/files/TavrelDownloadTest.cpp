@@ -1,0 +1,277 @@
+#include "files/TavrelDownload.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "files/FilesTestUtils.h"
+#include "files/TavrelFilesUtils.h"
+#include "files/TavrelGzip.h"
+
+using namespace tavrel;
+using tavrel::testing::ReadFile;
+using tavrel::testing::TLogCapture;
+using tavrel::testing::TTempDir;
+using tavrel::testing::WriteFile;
+
+namespace {
+
+std::string ReadAll(TStream& S) {
+  std::string R;
+  char B[4096];
+  for (;;) {
+    const int64_t N = S.Read(B, sizeof(B));
+    if (N <= 0) break;
+    R.append(B, static_cast<size_t>(N));
+  }
+  return R;
+}
+
+template <class E>
+std::string MessageOf(const std::function<void()>& F) {
+  try {
+    F();
+  } catch (const E& Ex) {
+    return Ex.what();
+  }
+  return "(nothing raised)";
+}
+
+}  // namespace
+
+TEST(Download, Registry) {
+  EXPECT_EQ(MessageOf<EProtocolAlreadyRegistered>([] { RegisterUrlProtocol("HTTP", nullptr, nullptr); }),
+            "URL protocol \"HTTP\" is already registered");
+  EXPECT_EQ(MessageOf<Exception>([] { RegisterUrlProtocol("1x", nullptr, nullptr); }),
+            "URL protocol name \"1x\" is invalid (see URIValidProtocol for the requirements on protocol name)");
+  TRegisteredProtocol* P = RegisterUrlProtocol("MyZip", nullptr, nullptr, nullptr, true);
+  EXPECT_EQ(P->Name, "myzip");
+  EXPECT_EQ(FindRegisteredProtocol("MYZIP"), P);
+  EXPECT_TRUE(P->MimeTypeFromExtension());
+  EXPECT_EQ(MimeTypeOfUrl("myzip:/a/b.json"), "application/json");
+  P->SetMimeTypeFromExtension(false);
+  EXPECT_FALSE(P->OnQueryMimeType);
+  // Neither a read callback nor a reader class.
+  EXPECT_EQ(MessageOf<EDownloadError>([] { DownloadUrl("myzip:/x"); }), "Cannot read URLs with protocol \"myzip\"");
+  UnregisterUrlProtocol("myZIP");
+  EXPECT_EQ(FindRegisteredProtocol("myzip"), nullptr);
+  UnregisterUrlProtocol("myzip");  // silently
+
+  const char* BuiltIn[] = {"http",    "https",      "",           "file",        "tavrel-config", "tavrel-data", "data",
+                           "ecmascript", "javascript", "vrmlscript", "tavrelscript", "vemriscript", "compiled"};
+  for (int I = 0; I < 13; ++I) EXPECT_EQ(RegisteredProtocols().Items(I)->Name, BuiltIn[I]);
+}
+
+TEST(Download, ReadingBuiltInProtocols) {
+  TTempDir T;
+  WriteFile(T / "a b.txt", "file contents");
+  std::string Mime;
+  EXPECT_EQ(ReadAll(*DownloadUrlWithMime(T / "a b.txt", {}, Mime)), "file contents");
+  EXPECT_EQ(Mime, "text/plain");
+  EXPECT_EQ(ReadAll(*DownloadUrl(FilenameToFileUrl(T / "a b.txt"))), "file contents");
+  EXPECT_EQ(ReadAll(*DownloadUrl("FILE://" + UrlEncodePath(T / "a b.txt"))), "file contents");
+
+  // Script protocols deliver the text after the colon, unchanged.
+  std::unique_ptr<TStream> S = DownloadUrlWithMime("ecmascript:function f() { }", {}, Mime);
+  EXPECT_EQ(S->Size(), 16);
+  EXPECT_EQ(ReadAll(*S), "function f() { }");
+  EXPECT_EQ(Mime, "application/javascript");
+  EXPECT_EQ(ReadAll(*DownloadUrlWithMime("tavrelscript:a%20b\nc", {}, Mime)), "a%20b\nc");
+  EXPECT_EQ(Mime, "text/x-tavrelscript");
+  EXPECT_EQ(ReadAll(*DownloadUrlWithMime("compiled:", {}, Mime)), "");
+  EXPECT_EQ(Mime, "text/x-tavrel-compiled");
+
+  EXPECT_EQ(ReadAll(*DownloadUrlWithMime("data:image/png;base64,SGk=", {}, Mime)), "Hi");
+  EXPECT_EQ(Mime, "image/png");
+  EXPECT_EQ(MessageOf<EDownloadError>([] { DownloadUrl("data:text/plain"); }),
+            "Error when downloading \"data:text/plain\": Exception \"EDownloadError\":\r\nInvalid data: URI scheme");
+  EXPECT_EQ(MessageOf<EDownloadError>([] { DownloadUrl("qq:x"); }),
+            "Downloading from protocol \"qq\" is not supported");
+  const std::string Missing = T / "missing.txt";
+  EXPECT_EQ(MessageOf<EDownloadError>([&] { DownloadUrl(Missing); }),
+            "Error when downloading \"" + Missing + "\": Exception \"EFOpenError\":\r\nCannot open file \"" + Missing +
+                "\": No such file or directory");
+}
+
+TEST(Download, ReadOptions) {
+  TTempDir T;
+  WriteFile(T / "p.txt", "plain");
+  {
+    TGZFileStream G(std::make_unique<TFileStream>(T / "z.txt.gz", fmCreate), true);
+    G.WriteBuffer("unzipped", 8);
+  }
+  std::unique_ptr<TStream> M = DownloadUrl(T / "p.txt", {uroForceMemoryStream});
+  ASSERT_NE(dynamic_cast<TMemoryStream*>(M.get()), nullptr);
+  EXPECT_EQ(M->Position(), 0);
+  EXPECT_EQ(ReadAll(*M), "plain");
+
+  std::unique_ptr<TStream> G = DownloadUrl(T / "z.txt.gz", {uroGunzip});
+  EXPECT_NE(dynamic_cast<TGZFileStream*>(G.get()), nullptr);
+  EXPECT_EQ(ReadAll(*G), "unzipped");
+  std::unique_ptr<TStream> GM = DownloadUrl(T / "z.txt.gz", {uroGunzip, uroForceMemoryStream});
+  ASSERT_NE(dynamic_cast<TMemoryStream*>(GM.get()), nullptr);
+  EXPECT_EQ(ReadAll(*GM), "unzipped");
+  // A memory stream from the protocol comes as it is.
+  EXPECT_EQ(ReadAll(*DownloadUrl("data:,xyz", {uroForceMemoryStream})), "xyz");
+}
+
+TEST(Download, DownloadObject) {
+  TTempDir T;
+  WriteFile(T / "d.json", "{}");
+  auto* D = new TTavrelDownload();
+  EXPECT_EQ(D->State(), dlIdle);
+  D->SetUrl(T / "d.json");
+  int Calls = 0;
+  D->OnFinished = TDownloadFinishedEvent::FromCallable(&Calls, [&](TTavrelDownload* Sender, bool& FreeDownload) {
+    ++Calls;
+    EXPECT_EQ(Sender->State(), dlDone);
+    EXPECT_EQ(Sender->MimeType(), "application/json");
+    EXPECT_EQ(Sender->ExpectedBytes(), 2);
+    EXPECT_EQ(Sender->ReceivedBytes(), 2);
+    EXPECT_EQ(Sender->ResolvedUrl(), T / "d.json");
+    FreeDownload = true;  // freed by the download itself (the leak checker watches)
+  });
+  D->Start();
+  EXPECT_EQ(Calls, 1);
+
+  TTavrelDownload F;
+  F.SetUrl(T / "none.json");
+  F.Start();
+  EXPECT_EQ(F.State(), dlFailed);
+  EXPECT_EQ(F.ErrorText().rfind("Error when downloading \"" + T / "none.json" + "\": ", 0), 0u);
+  EXPECT_EQ(F.Content(), nullptr);
+  F.SetUrl(T / "d.json");
+  F.Start();  // a restart resets the results
+  EXPECT_EQ(F.State(), dlDone);
+  EXPECT_EQ(F.ErrorText(), "");
+  EXPECT_EQ(ReadAll(*F.Content()), "{}");
+
+  TTavrelDownload Q;
+  Q.SetUrl("qq:x");
+  EXPECT_THROW(Q.Start(), EDownloadError);
+  EXPECT_EQ(Q.State(), dlFailed);
+  EXPECT_EQ(Q.ErrorText(), "Downloading from protocol \"qq\" is not supported");
+}
+
+TEST(Download, Writing) {
+  TTempDir T;
+  EXPECT_EQ(MessageOf<EDownloadError>([] { OpenUrlForWriting("data:,abc"); }),
+            "Cannot write URLs with protocol \"data\"");
+  EXPECT_EQ(MessageOf<ESaveError>([] { OpenUrlForWriting("qq:x"); }),
+            "Saving of URL with protocol \"qq\" not possible");
+  EXPECT_EQ(MessageOf<EDownloadError>([] { OpenUrlForWriting("http://127.0.0.1:1/x"); }),
+            "Cannot write URLs with protocol \"http\"");
+}
+
+TEST(Download, WritingLocalFilesReplacesThemSafely) {
+  TTempDir T;
+  const std::string Url = FilenameToFileUrl(T / "a/b c/x.txt");
+  {
+    std::unique_ptr<TStream> S = OpenUrlForWriting(Url);
+    S->WriteBuffer("new", 3);
+    EXPECT_FALSE(tavrel::testing::FileExists(T / "a/b c/x.txt"));  // complete only when freed
+  }
+  EXPECT_EQ(ReadFile(T / "a/b c/x.txt"), "new");
+  ::chmod((T / "a/b c/x.txt").c_str(), 0640);
+
+  // A write that fails half-way leaves the old file whole, with no temporary left behind.
+  try {
+    std::unique_ptr<TStream> S = OpenUrlForWriting(Url);
+    S->WriteBuffer("partial", 7);
+    throw Exception("failure while writing");
+  } catch (const Exception&) {
+  }
+  EXPECT_EQ(ReadFile(T / "a/b c/x.txt"), "new");
+
+  std::unique_ptr<TStream> S = OpenUrlForWriting(Url, {usoGzip});
+  S->WriteBuffer("zipped", 6);
+  FinishUrlWriting(*S);
+  S.reset();
+  EXPECT_EQ(ReadAll(*DownloadUrl(Url, {uroGunzip})), "zipped");
+  struct stat St;
+  ASSERT_EQ(::stat((T / "a/b c/x.txt").c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0640u);  // the replaced file keeps its permissions
+  int Files = 0;
+  if (DIR* D = ::opendir((T / "a/b c").c_str())) {
+    while (dirent* E = ::readdir(D)) Files += E->d_name[0] != '.';
+    ::closedir(D);
+  }
+  EXPECT_EQ(Files, 1);
+
+  WriteFile(T / "plainfile", "x");
+  EXPECT_EQ(MessageOf<Exception>([&] { OpenUrlForWriting(T / "plainfile/sub/y.txt"); }),
+            "Cannot create directory \"" + T / "plainfile/sub" + "\" for filename \"" + T / "plainfile/sub/y.txt" +
+                "\"");
+  EXPECT_EQ(MessageOf<ESaveError>([] { OpenUrlForWriting("file://c:/x"); }),
+            "Cannot convert URL to a filename: \"file://c:/x\"");
+}
+
+TEST(Download, StreamSaveToUrl) {
+  TTempDir T;
+  const std::string OldConfig = ApplicationConfigOverride;
+  ApplicationConfigOverride = FilenameToFileUrl(T / "config/");
+  TMemoryStream M;
+  M.WriteBuffer("memory", 6);  // saved whole, whatever its position
+  StreamSaveToUrl(M, "tavrel-config:/saves/s1.json");
+  EXPECT_EQ(ReadFile(T / "config/saves/s1.json"), "memory");
+  ApplicationConfigOverride = OldConfig;
+
+  TFileStream F(T / "config/saves/s1.json", fmOpenRead);
+  F.SetPosition(2);
+  StreamSaveToUrl(F, T / "copy.txt");  // any other stream from its position
+  EXPECT_EQ(ReadFile(T / "copy.txt"), "mory");
+
+  EXPECT_THROW(StreamSaveToUrl(M, "data:,x"), EDownloadError);
+  // A device that refuses the data: the failure is an ESaveError.
+  struct stat St;
+  if (::stat("/dev/full", &St) == 0 && S_ISCHR(St.st_mode)) {
+    TMemoryStream Big;
+    Big.SetSize(1 << 20);
+    EXPECT_EQ(MessageOf<ESaveError>([&] { StreamSaveToUrl(Big, "/dev/full"); }),
+              "Error when saving \"/dev/full\": Stream write error");
+  }
+}
+
+TEST(TextReader, Lines) {
+  const struct {
+    std::string Data;
+    std::vector<std::string> Lines;
+  } Cases[] = {
+      {"a\r\nb\n\rc\r", {"a", "b", "c"}},
+      {"\n\n", {"", ""}},
+      {"\r\n\r\n", {"", ""}},
+      {"", {}},
+      {"x", {"x"}},
+      {std::string(250, 'L') + "\n" + std::string(99, 'M') + "\r\n" + std::string(100, 'N'),
+       {std::string(250, 'L'), std::string(99, 'M'), std::string(100, 'N')}},
+  };
+  for (const auto& C : Cases) {
+    TMemoryStream M;
+    if (!C.Data.empty()) M.WriteBuffer(C.Data.data(), static_cast<int64_t>(C.Data.size()));
+    M.SetPosition(0);
+    TTavrelTextReader R(&M, false);
+    for (const std::string& L : C.Lines) EXPECT_EQ(R.ReadLine(), L);
+    EXPECT_TRUE(R.Eof());
+    EXPECT_EQ(R.ReadLine(), "");
+    EXPECT_TRUE(R.Eof());
+  }
+}
+
+TEST(TextReader, Tokens) {
+  TTempDir T;
+  WriteFile(T / "t.txt", "  12 3.5\n-1\t" + std::string(150, 'w'));
+  std::unique_ptr<TTavrelTextReader> R = TTavrelTextReader::CreateFromUrl(T / "t.txt");
+  EXPECT_EQ(R->ReadInteger(), 12);
+  EXPECT_EQ(R->ReadSingle(), 3.5f);
+  EXPECT_EQ(R->ReadToken(), "-1");
+  EXPECT_EQ(R->ReadToken(), std::string(150, 'w'));
+  EXPECT_EQ(R->ReadToken(), "");
+  EXPECT_TRUE(R->Eof());
+
+  TMemoryStream M;
+  M.WriteBuffer("abc 1,5", 7);
+  M.SetPosition(0);
+  TTavrelTextReader R2(&M, false);
+  EXPECT_THROW(R2.ReadInteger(), EConvertError);
+  EXPECT_THROW(R2.ReadSingle(), EConvertError);
+  EXPECT_THROW(TTavrelTextReader::CreateFromUrl(T / "none.txt"), EDownloadError);
+}
