@@ -2,6 +2,7 @@
 #include <curl/curl.h>
 #include <pthread.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "base/TavrelFormat.h"
@@ -35,6 +36,12 @@ void EnsureCurlInitialized() {
 bool (*HttpTlsAvailable)() = &CurlTlsAvailable;
 
 int HttpJobsAlive() { return JobsAlive.load(); }
+
+bool HttpRedirectAllowed(const std::string& FromUrl, const std::string& ToUrl) {
+  const std::string From = GetUrlProtocol(FromUrl), To = GetUrlProtocol(ToUrl);
+  if (To != "http" && To != "https") return false;
+  return !(From == "https" && To == "http");
+}
 
 // One HTTP request with its redirects; runs on the worker thread, or on the caller when
 // synchronous. Works on its own copies of the request settings.
@@ -71,6 +78,9 @@ class THttpClientJob {
   void Log(const std::string& Line);
   bool TerminateRequested() const;
   // State of the current request.
+  std::chrono::steady_clock::time_point FLastActivity;
+  curl_off_t FLastDown = 0, FLastUp = 0;
+  bool FStalled = false;
   TDownloadStrings FHeaders;
   int32_t FHeaderStatus = 0;
   std::string FExtensionMimeTypeFallback;
@@ -168,8 +178,17 @@ struct TCurlCallbacks {
     return N;
   }
 
-  static int Progress(void* User, curl_off_t DlTotal, curl_off_t, curl_off_t, curl_off_t) {
+  static int Progress(void* User, curl_off_t DlTotal, curl_off_t DlNow, curl_off_t, curl_off_t UlNow) {
     auto* J = static_cast<THttpClientJob*>(User);
+    const auto Now = std::chrono::steady_clock::now();
+    if (DlNow != J->FLastDown || UlNow != J->FLastUp) {
+      J->FLastDown = DlNow;
+      J->FLastUp = UlNow;
+      J->FLastActivity = Now;
+    } else if (Now - J->FLastActivity > std::chrono::seconds(HttpStallTimeoutSeconds)) {
+      J->FStalled = true;
+      return 1;
+    }
     {
       std::lock_guard<std::mutex> G(*J->Lock);
       J->ReceivedBytes = std::max<int64_t>(0, J->Content->Size());
@@ -236,6 +255,9 @@ void THttpClientJob::Execute() {
       H.Headers = curl_slist_append(H.Headers, "Connection: close");
       ErrorBuffer[0] = 0;
       Content->Clear();
+      FLastActivity = std::chrono::steady_clock::now();
+      FLastDown = FLastUp = 0;
+      FStalled = false;
       FHeaders.clear();
       FHeaderStatus = 0;
       curl_easy_setopt(C, CURLOPT_URL, CurrentUrl.c_str());
@@ -245,8 +267,6 @@ void THttpClientJob::Execute() {
       curl_easy_setopt(C, CURLOPT_SSL_VERIFYPEER, 1L);
       curl_easy_setopt(C, CURLOPT_SSL_VERIFYHOST, 2L);
       curl_easy_setopt(C, CURLOPT_CONNECTTIMEOUT, static_cast<long>(HttpConnectTimeoutSeconds));
-      curl_easy_setopt(C, CURLOPT_LOW_SPEED_LIMIT, 1L);
-      curl_easy_setopt(C, CURLOPT_LOW_SPEED_TIME, static_cast<long>(HttpStallTimeoutSeconds));
       curl_easy_setopt(C, CURLOPT_FORBID_REUSE, 1L);
       curl_easy_setopt(C, CURLOPT_HTTPHEADER, H.Headers);
       curl_easy_setopt(C, CURLOPT_ERRORBUFFER, ErrorBuffer);
@@ -286,6 +306,8 @@ void THttpClientJob::Execute() {
       ResponseHeaders = FHeaders;
       if (Res != CURLE_OK) {
         if (Res == CURLE_ABORTED_BY_CALLBACK && TerminateRequested()) throw EHttpClientError("Download aborted");
+        if (Res == CURLE_ABORTED_BY_CALLBACK && FStalled)
+          throw EHttpClientError(Format("No data received for %d seconds", HttpStallTimeoutSeconds));
         std::string Message = ErrorBuffer[0] ? ErrorBuffer : curl_easy_strerror(Res);
         throw EHttpClientError(Message);
       }
@@ -293,12 +315,10 @@ void THttpClientJob::Execute() {
       if (IsRedirectCode(Code) && curl_easy_getinfo(C, CURLINFO_REDIRECT_URL, &Location) == CURLE_OK && Location) {
         const std::string Dest = Location;
         if (Redirects >= 16) throw EHttpClientError("Too many redirects (more than 16)");
-        const std::string From = GetUrlProtocol(CurrentUrl), To = GetUrlProtocol(Dest);
-        if (To != "http" && To != "https")
-          throw EHttpClientError(Format("Redirect to \"%s\" refused: only http and https are followed",
-                                        UrlForDisplay(Dest)));
-        if (From == "https" && To == "http")
-          throw EHttpClientError(Format("Redirect from https to http (\"%s\") refused", UrlForDisplay(Dest)));
+        if (!HttpRedirectAllowed(CurrentUrl, Dest))
+          throw EHttpClientError(Format("Redirect from \"%s\" to \"%s\" refused (only http and https are followed, "
+                                        "and never from https to http)",
+                                        UrlForDisplay(CurrentUrl), UrlForDisplay(Dest)));
         Log(Format("Following HTTP redirect to \"%s\"", UrlForDisplay(Dest)));
         {
           std::lock_guard<std::mutex> G(*Lock);

@@ -32,6 +32,9 @@ extern int HttpConnectTimeoutSeconds;
 extern int HttpStallTimeoutSeconds;
 // Whether a TLS implementation is available for https; tests may replace the check.
 extern bool (*HttpTlsAvailable)();
+// Whether a redirect from one URL to another is followed: only to http or https, and never from
+// https to http.
+bool HttpRedirectAllowed(const std::string& FromUrl, const std::string& ToUrl);
 // The number of HTTP jobs (worker threads included) that have not finished yet.
 int HttpJobsAlive();
 

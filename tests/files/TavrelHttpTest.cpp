@@ -1,0 +1,436 @@
+// HTTP downloads against a small server that the test runs on 127.0.0.1 (bounded in time).
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "files/FilesTestUtils.h"
+#include "files/TavrelDownload.h"
+#include "files/TavrelInternalHttp.h"
+#include "files/TavrelInternalStandIns.h"
+
+using namespace tavrel;
+using tavrel::testing::TLogCapture;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Serves a few fixed paths; every connection is handled in its own thread. Stops when freed, and
+// in any case after 60 seconds.
+class TTestHttpServer {
+ public:
+  TTestHttpServer() {
+    FListen = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    A.sin_port = 0;
+    ::bind(FListen, reinterpret_cast<sockaddr*>(&A), sizeof(A));
+    ::listen(FListen, 16);
+    socklen_t L = sizeof(A);
+    ::getsockname(FListen, reinterpret_cast<sockaddr*>(&A), &L);
+    FPort = ntohs(A.sin_port);
+    FDeadline = Clock::now() + std::chrono::seconds(60);
+    FThread = std::thread([this] { Loop(); });
+  }
+  ~TTestHttpServer() {
+    FStop = true;
+    FThread.join();
+    std::lock_guard<std::mutex> G(FMutex);
+    for (std::thread& T : FWorkers) T.join();
+    ::close(FListen);
+  }
+  std::string Url(const std::string& Path) const { return "http://127.0.0.1:" + std::to_string(FPort) + Path; }
+  int Requests() const { return FRequests; }
+  std::string LastRequest() {
+    std::lock_guard<std::mutex> G(FMutex);
+    return FLastRequest;
+  }
+
+ private:
+  bool Stopping() const { return FStop || Clock::now() > FDeadline; }
+
+  void Loop() {
+    while (!Stopping()) {
+      pollfd P{FListen, POLLIN, 0};
+      if (::poll(&P, 1, 50) <= 0) continue;
+      const int C = ::accept(FListen, nullptr, nullptr);
+      if (C < 0) continue;
+      std::lock_guard<std::mutex> G(FMutex);
+      FWorkers.emplace_back([this, C] {
+        Handle(C);
+        ::close(C);
+      });
+    }
+  }
+
+  bool Send(int C, const std::string& S) {
+    size_t Done = 0;
+    while (Done < S.size()) {
+      const ssize_t N = ::send(C, S.data() + Done, S.size() - Done, MSG_NOSIGNAL);
+      if (N <= 0) return false;
+      Done += static_cast<size_t>(N);
+    }
+    return true;
+  }
+
+  void Respond(int C, int Code, const std::string& Headers, const std::string& Body) {
+    Send(C, "HTTP/1.1 " + std::to_string(Code) + " X\r\nContent-Length: " + std::to_string(Body.size()) +
+                "\r\nConnection: close\r\n" + Headers + "\r\n" + Body);
+  }
+
+  void Handle(int C) {
+    std::string Req;
+    char B[4096];
+    while (Req.find("\r\n\r\n") == std::string::npos && !Stopping()) {
+      pollfd P{C, POLLIN, 0};
+      if (::poll(&P, 1, 50) <= 0) continue;
+      const ssize_t N = ::recv(C, B, sizeof(B), 0);
+      if (N <= 0) return;
+      Req.append(B, static_cast<size_t>(N));
+    }
+    const size_t HeaderEnd = Req.find("\r\n\r\n");
+    if (HeaderEnd == std::string::npos) return;
+    size_t Length = 0;
+    const size_t CL = Req.find("Content-Length: ");
+    if (CL != std::string::npos && CL < HeaderEnd) Length = std::strtoul(Req.c_str() + CL + 16, nullptr, 10);
+    while (Req.size() < HeaderEnd + 4 + Length && !Stopping()) {
+      const ssize_t N = ::recv(C, B, sizeof(B), 0);
+      if (N <= 0) break;
+      Req.append(B, static_cast<size_t>(N));
+    }
+    ++FRequests;
+    {
+      std::lock_guard<std::mutex> G(FMutex);
+      FLastRequest = Req;
+    }
+    const std::string Method = Req.substr(0, Req.find(' '));
+    const size_t PathStart = Req.find(' ') + 1;
+    const std::string Path = Req.substr(PathStart, Req.find(' ', PathStart) - PathStart);
+    const std::string Body = Req.substr(HeaderEnd + 4);
+    if (Path == "/ok.txt") return Respond(C, 200, "Content-Type: text/plain\r\n", "hello");
+    if (Path == "/missing") return Respond(C, 404, "Content-Type: text/plain\r\n", "nope");
+    if (Path == "/r1") return Respond(C, 302, "Location: /r2\r\n", "moved");
+    if (Path == "/r2") return Respond(C, 301, "Location: " + Url("/final.txt") + "\r\n", "moved");
+    if (Path == "/final.txt") return Respond(C, 200, "Content-Type: text/plain\r\n", "final");
+    if (Path == "/model.glb") return Respond(C, 200, "Content-Type: application/octet-stream\r\n", "glb");
+    if (Path == "/nomime.json") return Respond(C, 200, "", "{}");
+    if (Path == "/data.xml") return Respond(C, 200, "Content-Type: text/xml; charset=utf-8\r\n", "<a/>");
+    if (Path == "/to-file") return Respond(C, 302, "Location: file:///etc/hostname\r\n", "");
+    if (Path == "/loop") return Respond(C, 302, "Location: /loop\r\n", "");
+    if (Path == "/echo") return Respond(C, 200, "Content-Type: text/plain\r\n", Method + " " + Body);
+    if (Path == "/slow" || Path == "/stall") {
+      const bool Slow = Path == "/slow";
+      if (!Send(C, "HTTP/1.1 200 X\r\nContent-Length: 10000000\r\nConnection: close\r\n\r\n" + std::string(1000, 's')))
+        return;
+      const auto End = Clock::now() + std::chrono::seconds(10);
+      while (!Stopping() && Clock::now() < End) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (Slow && !Send(C, std::string(1000, 's'))) return;  // the client went away
+      }
+      return;
+    }
+    Respond(C, 404, "", "");
+  }
+
+  int FListen = -1;
+  int FPort = 0;
+  Clock::time_point FDeadline;
+  std::atomic<bool> FStop{false};
+  std::atomic<int> FRequests{0};
+  std::thread FThread;
+  std::mutex FMutex;
+  std::vector<std::thread> FWorkers;
+  std::string FLastRequest;
+};
+
+class Http : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // Requests go to this machine's loopback only, never through a proxy.
+    for (const char* V : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+      ::unsetenv(V);
+    ::setenv("no_proxy", "*", 1);
+  }
+  void TearDown() override {
+    EnableBlockingDownloads = false;
+    // Every worker has ended and freed its job by the end of each test.
+    const auto End = Clock::now() + std::chrono::seconds(10);
+    while (HttpJobsAlive() > 0 && Clock::now() < End) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(HttpJobsAlive(), 0);
+  }
+
+  // Runs the application's updates until the download ends (at most 10 seconds).
+  static void UpdateUntilDone(TTavrelDownload& D) {
+    const auto End = Clock::now() + std::chrono::seconds(10);
+    while (D.State() == dlRunning && Clock::now() < End) {
+      standins::NotifyUpdate();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  TTestHttpServer Server;
+};
+
+std::string ReadAll(TStream& S) {
+  std::string R;
+  char B[4096];
+  for (;;) {
+    const int64_t N = S.Read(B, sizeof(B));
+    if (N <= 0) break;
+    R.append(B, static_cast<size_t>(N));
+  }
+  return R;
+}
+
+}  // namespace
+
+TEST_F(Http, BlockingDownloadsAreRefusedUnlessEnabled) {
+  try {
+    DownloadUrl(Server.Url("/ok.txt"));
+    FAIL();
+  } catch (const EDownloadError& E) {
+    EXPECT_STREQ(E.what(),
+                 "Downloading network resources (from \"http\" or \"https\"  protocols) synchronously is not enabled. "
+                 "Set global EnableBlockingDownloads:=true to enable it or use asynchronous TTavrelDownload.");
+  }
+  EXPECT_EQ(Server.Requests(), 0);
+}
+
+TEST_F(Http, BlockingDownloads) {
+  EnableBlockingDownloads = true;
+  std::string Mime;
+  EXPECT_EQ(ReadAll(*DownloadUrlWithMime(Server.Url("/ok.txt"), {}, Mime)), "hello");
+  EXPECT_EQ(Mime, "text/plain");
+  EXPECT_NE(Server.LastRequest().find("Connection: close"), std::string::npos);
+  try {
+    DownloadUrl(Server.Url("/missing"));
+    FAIL();
+  } catch (const EDownloadError& E) {
+    EXPECT_EQ(std::string(E.what()), "Error when downloading \"" + Server.Url("/missing") +
+                                         "\": Exception \"EHttpClientError\":\r\nUnexpected response status code: 404");
+  }
+  EXPECT_EQ(ReadAll(*DownloadUrlWithMime(Server.Url("/nomime.json"), {}, Mime)), "{}");
+  EXPECT_EQ(Mime, "application/json");  // from the URL's extension
+  EXPECT_EQ(ReadAll(*DownloadUrlWithMime(Server.Url("/data.xml"), {uroForceMemoryStream}, Mime)), "<a/>");
+  EXPECT_EQ(Mime, "text/xml");
+}
+
+TEST_F(Http, RedirectsUpdateTheResolvedUrl) {
+  TLogCapture Log;
+  TTavrelDownload D;
+  D.SetUrl(Server.Url("/r1"));
+  D.Start();
+  EXPECT_EQ(D.State(), dlRunning);
+  EXPECT_THROW(D.SetUrl(Server.Url("/other")), Exception);
+  D.SetUrl(Server.Url("/r1"));  // the same value is allowed
+  UpdateUntilDone(D);
+  ASSERT_EQ(D.State(), dlDone) << D.ErrorText();
+  EXPECT_EQ(ReadAll(*D.Content()), "final");
+  EXPECT_EQ(D.ResolvedUrl(), Server.Url("/final.txt"));
+  EXPECT_EQ(D.ResponseCode(), 200);
+  EXPECT_EQ(Log.CountContaining("Network: Following HTTP redirect to \"" + Server.Url("/r2") + "\""), 1);
+  EXPECT_EQ(Log.CountContaining("Network: Following HTTP redirect to \"" + Server.Url("/final.txt") + "\""), 1);
+  EXPECT_EQ(Log.CountContaining("Network: Successfully downloaded \"" + Server.Url("/r1") +
+                                "\", MIME type \"text/plain\", HTTP response code 200"),
+            1);
+}
+
+TEST_F(Http, RefusedRedirects) {
+  EnableBlockingDownloads = true;
+  for (const char* Path : {"/to-file", "/loop"}) {
+    try {
+      DownloadUrl(Server.Url(Path));
+      ADD_FAILURE() << Path;
+    } catch (const EDownloadError& E) {
+      EXPECT_NE(std::string(E.what()).find(Path == std::string("/loop") ? "Too many redirects" : "refused"),
+                std::string::npos)
+          << E.what();
+    }
+  }
+  EXPECT_LE(Server.Requests(), 1 + 17);
+  EXPECT_TRUE(HttpRedirectAllowed("http://a/", "https://b/"));
+  EXPECT_TRUE(HttpRedirectAllowed("https://a/", "https://b/"));
+  EXPECT_TRUE(HttpRedirectAllowed("http://a/", "http://b/"));
+  EXPECT_FALSE(HttpRedirectAllowed("https://a/", "http://b/"));
+  EXPECT_FALSE(HttpRedirectAllowed("http://a/", "ftp://b/"));
+  EXPECT_FALSE(HttpRedirectAllowed("http://a/", "file:///etc/passwd"));
+}
+
+TEST_F(Http, GenericMimeTypeIsCorrectedOnce) {
+  TLogCapture Log;
+  TTavrelDownload D;
+  D.SetUrl(Server.Url("/model.glb"));
+  D.Start();
+  UpdateUntilDone(D);
+  for (int I = 0; I < 5; ++I) D.Update();
+  ASSERT_EQ(D.State(), dlDone) << D.ErrorText();
+  EXPECT_EQ(D.MimeType(), "model/gltf-binary");
+  EXPECT_EQ(Log.CountContaining("Warning: Server reports generic MIME type \"application/octet-stream\" for URL \"" +
+                                Server.Url("/model.glb") +
+                                "\", using instead MIME type \"model/gltf-binary\" from the URL extension"),
+            1);
+}
+
+TEST_F(Http, FreeingARunningDownloadReturnsAtOnce) {
+  TLogCapture Log;
+  auto D = std::make_unique<TTavrelDownload>();
+  D->SetUrl(Server.Url("/slow"));
+  D->Start();
+  const auto End = Clock::now() + std::chrono::seconds(10);
+  while (D->ReceivedBytes() < 2000 && Clock::now() < End) {
+    standins::NotifyUpdate();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(D->State(), dlRunning);
+  EXPECT_EQ(D->ExpectedBytes(), 10000000);
+  const auto Before = Clock::now();
+  D.reset();
+  EXPECT_LT(Clock::now() - Before, std::chrono::milliseconds(200));
+  EXPECT_EQ(Log.CountContaining("Network: Interrupting download in-progress of \"" + Server.Url("/slow") + "\""), 1);
+  // TearDown waits for the worker to end and free its job and lock.
+}
+
+TEST_F(Http, StalledTransferTimesOut) {
+  const int Old = HttpStallTimeoutSeconds;
+  HttpStallTimeoutSeconds = 1;
+  EnableBlockingDownloads = true;
+  const auto Before = Clock::now();
+  try {
+    DownloadUrl(Server.Url("/stall"));
+    ADD_FAILURE();
+  } catch (const EDownloadError& E) {
+    EXPECT_NE(std::string(E.what()).find("No data received for 1 seconds"), std::string::npos) << E.what();
+  }
+  EXPECT_LT(Clock::now() - Before, std::chrono::seconds(4));
+  HttpStallTimeoutSeconds = Old;
+}
+
+TEST_F(Http, MissingTlsFailsTheDownload) {
+  auto Old = HttpTlsAvailable;
+  HttpTlsAvailable = [] { return false; };
+  TTavrelDownload D;
+  D.SetUrl("https://127.0.0.1:1/x.txt");
+  EXPECT_THROW(D.Start(), EDownloadError);
+  EXPECT_EQ(D.State(), dlFailed);
+  EXPECT_NE(D.ErrorText().find("No TLS implementation is available"), std::string::npos);
+  HttpTlsAvailable = Old;
+}
+
+TEST_F(Http, RequestsWithBodiesAndFinishedHandlers) {
+  TTavrelDownload* D = new TTavrelDownload();
+  D->SetUrl(Server.Url("/echo"));
+  D->SetHttpMethod(httpPost);
+  D->FormFields() = {"a=1 2", "b=&"};
+  std::string Got;
+  bool Freed = false;
+  D->OnFinished = TDownloadFinishedEvent::FromCallable(&Got, [&](TTavrelDownload* Sender, bool& FreeDownload) {
+    Got = ReadAll(*Sender->Content());
+    FreeDownload = true;
+    Freed = true;
+  });
+  D->Start();
+  const auto End = Clock::now() + std::chrono::seconds(10);
+  while (!Freed && Clock::now() < End) {
+    standins::NotifyUpdate();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(Got, "POST a=1%202&b=%26");
+
+  EnableBlockingDownloads = true;
+  TTavrelDownload P;
+  P.SetUrl(Server.Url("/echo"));
+  P.SetSynchronous(true);
+  P.SetHttpMethod(httpPut);
+  P.AddHeader("X-Test", "yes");
+  auto Body = std::make_unique<TMemoryStream>();
+  Body->WriteBuffer("payload", 7);
+  P.SetRequestBody(std::move(Body));
+  P.Start();
+  P.WaitForFinish();
+  ASSERT_EQ(P.State(), dlDone) << P.ErrorText();
+  EXPECT_EQ(ReadAll(*P.Content()), "PUT payload");
+  EXPECT_NE(Server.LastRequest().find("X-Test: yes"), std::string::npos);
+  bool HasLength = false;
+  for (const std::string& H : P.ResponseHeaders()) HasLength |= H == "Content-Length: 11";
+  EXPECT_TRUE(HasLength);
+
+  TTavrelDownload H;
+  H.SetUrl(Server.Url("/ok.txt"));
+  H.SetSynchronous(true);
+  H.SetHttpMethod(httpHead);
+  H.Start();
+  H.WaitForFinish();
+  EXPECT_EQ(H.State(), dlDone) << H.ErrorText();
+  EXPECT_EQ(Server.LastRequest().rfind("HEAD /ok.txt", 0), 0u);
+}
+
+TEST_F(Http, CredentialsStayOutOfMessages) {
+  EnableBlockingDownloads = true;
+  TLogCapture Log;
+  const std::string Url = "http://user:secret@127.0.0.1:" + Server.Url("/missing").substr(17);
+  try {
+    DownloadUrl(Url);
+    ADD_FAILURE();
+  } catch (const EDownloadError& E) {
+    EXPECT_EQ(std::string(E.what()).find("secret"), std::string::npos) << E.what();
+  }
+  EXPECT_GE(Log.Lines().size(), 2u);
+  for (const std::string& L : Log.Lines()) EXPECT_EQ(L.find("secret"), std::string::npos) << L;
+}
+
+// Certificates are verified: a server with a self-signed certificate is refused.
+TEST_F(Http, HttpsVerifiesCertificates) {
+  if (std::system("openssl version >/dev/null 2>&1") != 0) GTEST_SKIP() << "the openssl program is not installed";
+  tavrel::testing::TTempDir T;
+  const std::string Key = T / "key.pem", Cert = T / "cert.pem";
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " + Key +
+                         " -out " + Cert + " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  // A free port for the TLS server.
+  const int S = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(S, reinterpret_cast<sockaddr*>(&A), sizeof(A));
+  socklen_t L = sizeof(A);
+  ::getsockname(S, reinterpret_cast<sockaddr*>(&A), &L);
+  const int Port = ntohs(A.sin_port);
+  ::close(S);
+  const pid_t Pid = ::fork();
+  if (Pid == 0) {
+    ::execlp("timeout", "timeout", "20", "openssl", "s_server", "-quiet", "-www", "-accept",
+             ("127.0.0.1:" + std::to_string(Port)).c_str(), "-key", Key.c_str(), "-cert", Cert.c_str(),
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Wait until it listens.
+  for (int I = 0; I < 200; ++I) {
+    const int C = ::socket(AF_INET, SOCK_STREAM, 0);
+    const bool Ok = ::connect(C, reinterpret_cast<sockaddr*>(&A), sizeof(A)) == 0;
+    ::close(C);
+    if (Ok) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EnableBlockingDownloads = true;
+  try {
+    DownloadUrl("https://127.0.0.1:" + std::to_string(Port) + "/x.txt");
+    ADD_FAILURE() << "a self-signed certificate was accepted";
+  } catch (const EDownloadError& E) {
+    EXPECT_NE(std::string(E.what()).find("certificate"), std::string::npos) << E.what();
+  }
+  ::kill(Pid, SIGTERM);
+  int Status;
+  ::waitpid(Pid, &Status, 0);
+}
