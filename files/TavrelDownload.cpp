@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelStringUtils.h"
+#include "base/TavrelUtils.h"
 #include "base/TavrelLog.h"
 #include "files/TavrelFilesUtils.h"
 #include "files/TavrelGzip.h"
@@ -36,7 +38,7 @@ void TRegisteredProtocol::SetMimeTypeFromExtension(bool Value) {
 }
 
 TRegisteredProtocol* TRegisteredProtocols::Find(const std::string& Name) const {
-  const std::string L = standins::LowerCase(Name);
+  const std::string L = LowerCase(Name);
   for (const auto& P : FItems)
     if (P->Name == L) return P.get();
   return nullptr;
@@ -48,13 +50,13 @@ TRegisteredProtocol* TRegisteredProtocols::Add(const std::string& Name) {
     throw Exception(Format(
         "URL protocol name \"%s\" is invalid (see URIValidProtocol for the requirements on protocol name)", Name));
   auto P = std::make_unique<TRegisteredProtocol>();
-  P->Name = standins::LowerCase(Name);
+  P->Name = LowerCase(Name);
   FItems.push_back(std::move(P));
   return FItems.back().get();
 }
 
 void TRegisteredProtocols::Remove(const std::string& Name) {
-  const std::string L = standins::LowerCase(Name);
+  const std::string L = LowerCase(Name);
   for (auto It = FItems.begin(); It != FItems.end(); ++It)
     if ((*It)->Name == L) {
       FItems.erase(It);
@@ -427,8 +429,8 @@ void TTavrelDownload::SetOptions(TUrlReadOptions Value) {
 }
 
 void TTavrelDownload::AddHeader(const std::string& Name, const std::string& Value) {
-  FRequestHeaderNames.push_back(Name);
-  FRequestHeaderValues.push_back(Value);
+  FRequestHeaderNames.Add(Name);
+  FRequestHeaderValues.Add(Value);
 }
 
 void TTavrelDownload::UpdateListener() { Update(); }
@@ -441,7 +443,7 @@ void TTavrelDownload::Start() {
   FExpectedBytes = -1;
   FReceivedBytes = 0;
   FResponseCode = 0;
-  FResponseHeaders.clear();
+  FResponseHeaders.Clear();
   FGenericMimeWarned = false;
   FState = dlRunning;
 
@@ -464,7 +466,7 @@ void TTavrelDownload::Start() {
   } catch (const std::exception& E) {
     FState = dlFailed;
     FErrorText = Format("Error when downloading \"%s\": ", UrlForDisplay(FUrl, false)) +
-                 standins::ExceptionMessageText(E);
+                 ExceptionMessageText(E);
     DoFinished();
     return;
   }
@@ -495,7 +497,7 @@ void TTavrelDownload::Start() {
       FReader.reset();
       FState = dlFailed;
       FErrorText = Format("Error when downloading \"%s\": ", UrlForDisplay(FUrl, false)) +
-                   standins::ExceptionMessageText(E);
+                   ExceptionMessageText(E);
       throw EDownloadError(FErrorText);
     }
     return;
@@ -524,7 +526,7 @@ void TTavrelDownload::Start() {
     SetContent(nullptr);
     FState = dlFailed;
     FErrorText = Format("Error when downloading \"%s\": ", UrlForDisplay(FUrl, false)) +
-                 standins::ExceptionMessageText(E);
+                 ExceptionMessageText(E);
   }
   DoFinished();
 }
@@ -556,7 +558,7 @@ void TTavrelDownload::Update() {
         if (FState == dlDone) {
           FState = dlFailed;
           FReader->ErrorText = Format("Error when downloading \"%s\": ", UrlForDisplay(FUrl, false)) +
-                               standins::ExceptionMessageText(E);
+                               ExceptionMessageText(E);
         }
       }
     }
@@ -748,9 +750,9 @@ std::string TTavrelTextReader::ReadToken() {
   return Token;
 }
 
-int32_t TTavrelTextReader::ReadInteger() { return standins::StrToInt(ReadToken()); }
+int32_t TTavrelTextReader::ReadInteger() { return StrToInt(ReadToken()); }
 
-float TTavrelTextReader::ReadSingle() { return static_cast<float>(standins::StrToFloatWithDot(ReadToken())); }
+float TTavrelTextReader::ReadSingle() { return static_cast<float>(StrToFloatWithDot(ReadToken())); }
 
 bool TTavrelTextReader::Eof() {
   if (FStart < FBuffer.size()) return false;

@@ -27,8 +27,6 @@ using TUrlSaveOptions = TEnumSet<TUrlSaveOption>;
 enum TDownloadState { dlIdle, dlRunning, dlFailed, dlDone };
 enum THttpRequestMethod { httpGet, httpPost, httpPut, httpDelete, httpOptions, httpHead };
 
-// String lists of the request and the response ("name=value" form fields, header lines).
-using TDownloadStrings = std::vector<std::string>;
 
 class TUrlAsynchronousReader;
 struct TFileInfo;
@@ -132,12 +130,12 @@ class TTavrelDownload {
   int64_t ReceivedBytes() const { return FReceivedBytes; }
   const std::string& MimeType() const { return FMimeType; }
   int32_t ResponseCode() const { return FResponseCode; }
-  const TDownloadStrings& ResponseHeaders() const { return FResponseHeaders; }
+  const TTavrelStringList& ResponseHeaders() const { return FResponseHeaders; }
 
   // Request settings for HTTP, owned by the download.
-  TDownloadStrings& FormFields() { return FFormFields; }
-  TDownloadStrings& RequestHeaderNames() { return FRequestHeaderNames; }
-  TDownloadStrings& RequestHeaderValues() { return FRequestHeaderValues; }
+  TTavrelStringList& FormFields() { return FFormFields; }
+  TTavrelStringList& RequestHeaderNames() { return FRequestHeaderNames; }
+  TTavrelStringList& RequestHeaderValues() { return FRequestHeaderValues; }
   void AddHeader(const std::string& Name, const std::string& Value);
   TStream* RequestBody() const { return FRequestBody.get(); }
   void SetRequestBody(std::unique_ptr<TStream> Value) { FRequestBody = std::move(Value); }
@@ -169,10 +167,10 @@ class TTavrelDownload {
   std::string FMimeType, FExtensionMimeType;
   std::unique_ptr<TUrlAsynchronousReader> FReader;
   bool FListensToUpdate = false;
-  TDownloadStrings FFormFields, FRequestHeaderNames, FRequestHeaderValues;
+  TTavrelStringList FFormFields, FRequestHeaderNames, FRequestHeaderValues;
   std::unique_ptr<TStream> FRequestBody;
   int32_t FResponseCode = 0;
-  TDownloadStrings FResponseHeaders;
+  TTavrelStringList FResponseHeaders;
   bool FGenericMimeWarned = false;
   bool FSynchronous = false;
 };
@@ -186,16 +184,16 @@ class TUrlAsynchronousReader {
   std::string Url;
   bool Synchronous = false;
   THttpRequestMethod HttpMethod = httpGet;
-  const TDownloadStrings* FormFields = nullptr;
-  const TDownloadStrings* RequestHeaderNames = nullptr;
-  const TDownloadStrings* RequestHeaderValues = nullptr;
+  const TTavrelStringList* FormFields = nullptr;
+  const TTavrelStringList* RequestHeaderNames = nullptr;
+  const TTavrelStringList* RequestHeaderValues = nullptr;
   TStream* RequestBody = nullptr;
   TDownloadState State = dlIdle;
   int64_t ReceivedBytes = 0, ExpectedBytes = -1;
   std::unique_ptr<TStream> Content;
   std::string ErrorText, MimeType;
   int32_t ResponseCode = 0;
-  TDownloadStrings ResponseHeaders;
+  TTavrelStringList ResponseHeaders;
   std::string ResolvedUrl;
 
   virtual void Start();

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelStringUtils.h"
+#include "base/TavrelUtils.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
 #include "files/TavrelDownload.h"
@@ -19,7 +21,7 @@
 namespace tavrel {
 
 std::string ExeName() {
-  static const std::string Name = standins::ExecutableFileName();
+  static const std::string Name = ExecutableFileName();
   if (Name.empty()) throw EExeNameNotAvailable("ExeName: Cannot obtain FileName of executable of this program");
   return Name;
 }
@@ -29,7 +31,7 @@ bool RegularFileExists(const std::string& FileName) {
   if (FileName.empty() || ::stat(FileName.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return false;
   static const char* const Reserved[] = {"CON",  "PRN",  "NUL",  "LPT1", "LPT2", "LPT3",
                                          "LPT4", "COM1", "COM2", "COM3", "COM4"};
-  const std::string Bare = standins::UpperCase(standins::BareFileName(FileName));
+  const std::string Bare = UpperCase(BareFileName(FileName));
   for (const char* R : Reserved)
     if (Bare == R) return false;
   return true;

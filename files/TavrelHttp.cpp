@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelStringUtils.h"
+#include "base/TavrelUtils.h"
 #include "base/TavrelLog.h"
 #include "files/TavrelInternalHttp.h"
 #include "files/TavrelInternalStandIns.h"
@@ -50,9 +52,9 @@ class THttpClientJob {
   THttpClientJob() { ++JobsAlive; }
   ~THttpClientJob() { --JobsAlive; }
 
-  TDownloadStrings FormFields;
+  TTavrelStringList FormFields;
   bool HasFormFields = false;
-  TDownloadStrings RequestHeaderNames, RequestHeaderValues;
+  TTavrelStringList RequestHeaderNames, RequestHeaderValues;
   std::string RequestBody;
   bool HasRequestBody = false;
   std::string Url;
@@ -69,7 +71,7 @@ class THttpClientJob {
   std::unique_ptr<TMemoryStream> Content = std::make_unique<TMemoryStream>();
   std::string ErrorText;
   int32_t StatusCode = 0;
-  TDownloadStrings ResponseHeaders;
+  TTavrelStringList ResponseHeaders;
 
   void Execute();
 
@@ -81,7 +83,7 @@ class THttpClientJob {
   std::chrono::steady_clock::time_point FLastActivity;
   curl_off_t FLastDown = 0, FLastUp = 0;
   bool FStalled = false;
-  TDownloadStrings FHeaders;
+  TTavrelStringList FHeaders;
   int32_t FHeaderStatus = 0;
   std::string FExtensionMimeTypeFallback;
 };
@@ -149,7 +151,7 @@ struct TCurlCallbacks {
       std::string Line(Data, N);
       while (!Line.empty() && (Line.back() == '\n' || Line.back() == '\r')) Line.pop_back();
       if (Line.compare(0, 5, "HTTP/") == 0) {
-        J->FHeaders.clear();
+        J->FHeaders.Clear();
         const size_t Sp = Line.find(' ');
         J->FHeaderStatus = Sp == std::string::npos ? 0 : std::atoi(Line.c_str() + Sp + 1);
       } else if (Line.empty()) {
@@ -158,11 +160,11 @@ struct TCurlCallbacks {
           std::string Mime;
           for (const std::string& H : J->FHeaders) {
             const size_t Colon = H.find(':');
-            if (Colon != std::string::npos && standins::SameTextAscii(H.substr(0, Colon), "content-type")) {
+            if (Colon != std::string::npos && SameText(H.substr(0, Colon), "content-type")) {
               Mime = H.substr(Colon + 1);
               const size_t Semi = Mime.find(';');
               if (Semi != std::string::npos) Mime.resize(Semi);
-              Mime = standins::Trim(Mime);
+              Mime = Trim(Mime);
             }
           }
           if (Mime.empty()) Mime = J->FExtensionMimeTypeFallback;
@@ -170,7 +172,7 @@ struct TCurlCallbacks {
           J->MimeType = Mime;
         }
       } else {
-        J->FHeaders.push_back(Line);
+        J->FHeaders.Add(Line);
       }
     } catch (...) {
       return 0;
@@ -247,9 +249,9 @@ void THttpClientJob::Execute() {
         curl_slist_free_all(H.Headers);
         H.Headers = nullptr;
       }
-      const size_t HeaderCount = RequestHeaderNames.size();
-      for (size_t I = 0; I < HeaderCount; ++I) {
-        const std::string V = I < RequestHeaderValues.size() ? RequestHeaderValues[I] : std::string();
+      const int32_t HeaderCount = RequestHeaderNames.Count();
+      for (int32_t I = 0; I < HeaderCount; ++I) {
+        const std::string V = I < RequestHeaderValues.Count() ? RequestHeaderValues[I] : std::string();
         H.Headers = curl_slist_append(H.Headers, (RequestHeaderNames[I] + ": " + V).c_str());
       }
       H.Headers = curl_slist_append(H.Headers, "Connection: close");
@@ -258,7 +260,7 @@ void THttpClientJob::Execute() {
       FLastActivity = std::chrono::steady_clock::now();
       FLastDown = FLastUp = 0;
       FStalled = false;
-      FHeaders.clear();
+      FHeaders.Clear();
       FHeaderStatus = 0;
       curl_easy_setopt(C, CURLOPT_URL, CurrentUrl.c_str());
       curl_easy_setopt(C, CURLOPT_NOSIGNAL, 1L);
@@ -304,6 +306,7 @@ void THttpClientJob::Execute() {
       curl_easy_getinfo(C, CURLINFO_RESPONSE_CODE, &Code);
       StatusCode = static_cast<int32_t>(Code);
       ResponseHeaders = FHeaders;
+      ResponseHeaders.SetNameValueSeparator(':');
       if (Res != CURLE_OK) {
         if (Res == CURLE_ABORTED_BY_CALLBACK && TerminateRequested()) throw EHttpClientError("Download aborted");
         if (Res == CURLE_ABORTED_BY_CALLBACK && FStalled)
@@ -338,7 +341,7 @@ void THttpClientJob::Execute() {
     Succeeded = true;
   } catch (const std::exception& E) {
     Succeeded = false;
-    ErrorText = Format("Error when downloading \"%s\": ", UrlForDisplay(Url)) + standins::ExceptionMessageText(E);
+    ErrorText = Format("Error when downloading \"%s\": ", UrlForDisplay(Url)) + ExceptionMessageText(E);
   }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelStringUtils.h"
+#include "base/TavrelUtils.h"
 #include "base/TavrelLog.h"
 #include "files/TavrelUriUtils.h"
 
@@ -129,7 +131,7 @@ void TDataURI::SetUriText(const std::string& Value) {
       const std::string Param = S.substr(I + 1, E - I - 1);
       if (Param == "base64") {
         Base64 = true;
-      } else if (Param.size() >= 8 && standins::SameTextAscii(Param.substr(0, 8), "charset=")) {
+      } else if (Param.size() >= 8 && SameText(Param.substr(0, 8), "charset=")) {
         Charset = Param.substr(8);
       } else {
         Warn(Format("Invalid part \"%s\" (expected \"base64\" or \"charset=...\")", Param));

@@ -12,15 +12,18 @@
 
 #include "base/TavrelExceptions.h"
 #include "base/TavrelFormat.h"
+#include "base/TavrelStringUtils.h"
+#include "base/TavrelUtils.h"
 #include "base/TavrelLog.h"
 #include "files/TavrelDownload.h"
 #include "files/TavrelFilesUtils.h"
 #include "files/TavrelInternalDataUri.h"
+#include "files/TavrelInternalStandIns.h"
 #include "files/TavrelInternalUri.h"
 
 namespace tavrel {
 
-using standins::LowerCase;
+
 
 std::string ApplicationDataOverride;
 std::string ApplicationConfigOverride;
@@ -277,7 +280,7 @@ std::string UrlWithoutAnchor(const std::string& Url) {
 }
 
 void UrlAnchorToSettings(const std::string& Url, TStringStringMap& Settings) {
-  Settings.clear();
+  Settings.Clear();
   const std::string Anchor = UrlAnchor(Url);
   size_t Start = 0;
   while (Start <= Anchor.size()) {
@@ -288,9 +291,9 @@ void UrlAnchorToSettings(const std::string& Url, TStringStringMap& Settings) {
       const size_t Colon = Piece.find(':');
       if (Colon == std::string::npos) {
         LogWarningNoCategory(Format("Empty setting (%s) in anchor of \"%s\"", Piece, UrlForDisplay(Url, false)));
-        Settings[Piece] = std::string();
+        Settings.PutValue(Piece, std::string());
       } else {
-        Settings[Piece.substr(0, Colon)] = Piece.substr(Colon + 1);
+        Settings.PutValue(Piece.substr(0, Colon), Piece.substr(Colon + 1));
       }
     }
     Start = Comma + 1;
@@ -563,7 +566,7 @@ TStringStringMap& MimeTypesByExtension() {
         {".tavrel-component", "text/x-tavrel-component"},
         {".tmx", "application/x-tiled-map"},
     };
-    for (const auto& E : Entries) (*Table)[E[0]] = E[1];
+    for (const auto& E : Entries) Table->PutValue(E[0], E[1]);
   }
   return *Table;
 }
@@ -590,17 +593,13 @@ void MimeTypeFromUrlExtension(const std::string& Url, std::string& MimeType, boo
   if (Ext == ".gz") {
     const std::string Inner = ExtensionOf(Doc.substr(0, Doc.size() - 3));
     if (!Inner.empty()) {
-      const auto It = Table.find(Inner);
-      if (It != Table.end()) {
-        MimeType = It->second;
+      if (Table.TryGetValue(Inner, MimeType)) {
         Gzipped = true;
         return;
       }
     }
   }
-  const auto It = Table.find(Ext);
-  if (It != Table.end()) {
-    MimeType = It->second;
+  if (Table.TryGetValue(Ext, MimeType)) {
     Gzipped = Ext == ".wrz" || Ext == ".x3dvz" || Ext == ".x3dz" || Ext == ".gz";
   }
 }
@@ -632,7 +631,7 @@ std::string WithoutUserInfo(const std::string& Url) {
 }  // namespace
 
 std::string UrlForDisplay(const std::string& Url, bool Short) {
-  const std::string U = standins::Trim(Url);
+  const std::string U = Trim(Url);
   if (IsDataUri(U)) {
     TDataURI D;
     D.SetQuiet(true);
@@ -643,7 +642,7 @@ std::string UrlForDisplay(const std::string& Url, bool Short) {
   if (Break != std::string::npos) return WithoutUserInfo(U.substr(0, Break)) + "...";
   if (Short) {
     try {
-      const std::string Doc = standins::Trim(ParseUrl(U, true).Document);
+      const std::string Doc = Trim(ParseUrl(U, true).Document);
       if (!Doc.empty()) return Doc;
     } catch (const EConvertError&) {
       LogWarning("URL", Format("Error when parsing Uri. This usually indicates an incorrect Windows \"file:\" URL "
@@ -800,7 +799,7 @@ class TFixCaseHandler {
  public:
   TFixCaseHandler(std::string Sought, std::string DirUrl) : FSought(std::move(Sought)), FDirUrl(std::move(DirUrl)) {}
   void Found(const std::string& Name) {
-    if (!standins::SameTextAscii(Name, FSought)) return;
+    if (!SameText(Name, FSought)) return;
     if (!FFound.empty())
       throw Exception(Format("Ambiguous files found in directory \"%s\": \"%s\" and \"%s\" (and "
                              "TavrelDataIgnoreCase was used)",

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "files/TavrelInternalStandIns.h"
+#include "base/TavrelStringUtils.h"
 
 namespace tavrel {
 

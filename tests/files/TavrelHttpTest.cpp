@@ -331,7 +331,7 @@ TEST_F(Http, RequestsWithBodiesAndFinishedHandlers) {
   TTavrelDownload* D = new TTavrelDownload();
   D->SetUrl(Server.Url("/echo"));
   D->SetHttpMethod(httpPost);
-  D->FormFields() = {"a=1 2", "b=&"};
+  D->FormFields().AssignArray({"a=1 2", "b=&"});
   std::string Got;
   bool Freed = false;
   D->OnFinished = TDownloadFinishedEvent::FromCallable(&Got, [&](TTavrelDownload* Sender, bool& FreeDownload) {
@@ -361,9 +361,7 @@ TEST_F(Http, RequestsWithBodiesAndFinishedHandlers) {
   ASSERT_EQ(P.State(), dlDone) << P.ErrorText();
   EXPECT_EQ(ReadAll(*P.Content()), "PUT payload");
   EXPECT_NE(Server.LastRequest().find("X-Test: yes"), std::string::npos);
-  bool HasLength = false;
-  for (const std::string& H : P.ResponseHeaders()) HasLength |= H == "Content-Length: 11";
-  EXPECT_TRUE(HasLength);
+  EXPECT_EQ(P.ResponseHeaders().Values("Content-Length"), " 11");
 
   TTavrelDownload H;
   H.SetUrl(Server.Url("/ok.txt"));

@@ -84,13 +84,14 @@ TEST(UriUtils, Anchors) {
   EXPECT_EQ(U, "s.xml");
   EXPECT_EQ(A, "fps:10");
 
-  TStringStringMap Settings{{"old", "x"}};
+  TStringStringMap Settings;
+  Settings.PutValue("old", "x");
   TLogCapture Log;
   UrlAnchorToSettings("s.xml#fps:10,,loop,a:1:2,fps:12", Settings);
-  EXPECT_EQ(Settings.size(), 3u);
-  EXPECT_EQ(Settings["fps"], "12");
-  EXPECT_EQ(Settings["loop"], "");
-  EXPECT_EQ(Settings["a"], "1:2");
+  EXPECT_EQ(Settings.Count(), 3);
+  EXPECT_EQ(Settings.Items("fps"), "12");
+  EXPECT_EQ(Settings.Items("loop"), "");
+  EXPECT_EQ(Settings.Items("a"), "1:2");
   ASSERT_EQ(Log.Lines().size(), 1u);
   EXPECT_EQ(Log.Lines()[0], "Warning: Empty setting (loop) in anchor of \"s.xml#fps:10,,loop,a:1:2,fps:12\"");
 }
@@ -191,7 +192,7 @@ TEST(UriUtils, FileUrls) {
 }
 
 TEST(UriUtils, MimeTypes) {
-  EXPECT_EQ(MimeTypesByExtension().size(), 92u);
+  EXPECT_EQ(MimeTypesByExtension().Count(), 92);
   const struct {
     const char* Url;
     const char* Mime;
