@@ -221,6 +221,19 @@ TEST(Download, StreamSaveToUrl) {
   EXPECT_EQ(ReadFile(T / "copy.txt"), "mory");
 
   EXPECT_THROW(StreamSaveToUrl(M, "data:,x"), EDownloadError);
+
+  // A memory stream is saved through the URL's own protocol, not as a local file.
+  static std::string Saved;
+  struct TCapture : TMemoryStream {
+    ~TCapture() override { Saved.assign(reinterpret_cast<const char*>(Memory()), static_cast<size_t>(Size())); }
+  };
+  RegisterUrlProtocol("capture", nullptr,
+                      TUrlWriteEvent(+[](const std::string&) -> std::unique_ptr<TStream> {
+                        return std::make_unique<TCapture>();
+                      }));
+  StreamSaveToUrl(M, "capture:/x.bin");
+  EXPECT_EQ(Saved, "memory");
+  UnregisterUrlProtocol("capture");
   // A device that refuses the data: the failure is an ESaveError.
   struct stat St;
   if (::stat("/dev/full", &St) == 0 && S_ISCHR(St.st_mode)) {
