@@ -13,6 +13,7 @@
 #include "base/TavrelStringUtils.h"
 #include "base/TavrelUtils.h"
 #include "base/TavrelLog.h"
+#include "base/TavrelStreamUtils.h"
 #include "base/TavrelStreams.h"
 #include "files/TavrelDownload.h"
 #include "files/TavrelInternalStandIns.h"
@@ -170,12 +171,7 @@ std::string ReadUrlToStringWithMime(const std::string& Url, std::string& MimeTyp
       S->ReadBuffer(Result.data(), Size);
     }
   } else {
-    char Buf[65536];
-    for (;;) {
-      const int64_t N = S->Read(Buf, sizeof(Buf));
-      if (N <= 0) break;
-      Result.append(Buf, static_cast<size_t>(N));
-    }
+    Result = ReadStreamToString(*S);
   }
   return Result;
 }

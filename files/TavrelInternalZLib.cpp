@@ -1,23 +1,25 @@
 #include "files/TavrelInternalZLib.h"
 
-#include <dlfcn.h>
-
+#include <memory>
 #include <type_traits>
+
+#include "base/TavrelDynLib.h"
 
 namespace tavrel {
 
 namespace {
 
 struct TZLibLoader {
-  void* Handle = nullptr;
+  std::unique_ptr<TDynLib> Lib;
   TZLibApi Api;
   bool Ok = false;
   TZLibLoader() {
-    Handle = ::dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!Handle) return;
+    Lib = TDynLib::Load("libz.so.1", false);
+    if (!Lib) return;
+    Lib->SetSymbolError(SymbolErrorNil);
     bool All = true;
     auto Get = [&](auto& Field, const char* Name) {
-      Field = reinterpret_cast<std::remove_reference_t<decltype(Field)>>(::dlsym(Handle, Name));
+      Field = Lib->SymbolAs<std::remove_reference_t<decltype(Field)>>(Name);
       if (!Field) All = false;
     };
     Get(Api.deflateInit2_, "deflateInit2_");
@@ -31,9 +33,6 @@ struct TZLibLoader {
     Get(Api.zError, "zError");
     Get(Api.zlibVersion, "zlibVersion");
     Ok = All;
-  }
-  ~TZLibLoader() {
-    if (Handle) ::dlclose(Handle);
   }
 };
 
