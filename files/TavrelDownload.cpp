@@ -754,6 +754,14 @@ int32_t TTavrelTextReader::ReadInteger() { return StrToInt(ReadToken()); }
 
 float TTavrelTextReader::ReadSingle() { return static_cast<float>(StrToFloatWithDot(ReadToken())); }
 
+TVector3 TTavrelTextReader::ReadVector3() {
+  TVector3 V;
+  V.X = ReadSingle();
+  V.Y = ReadSingle();
+  V.Z = ReadSingle();
+  return V;
+}
+
 bool TTavrelTextReader::Eof() {
   if (FStart < FBuffer.size()) return false;
   return !Refill();

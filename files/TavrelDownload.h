@@ -12,6 +12,7 @@
 #include "base/TavrelSets.h"
 #include "base/TavrelStreams.h"
 #include "files/TavrelUriUtils.h"
+#include "math/TavrelVectors.h"
 
 namespace tavrel {
 
@@ -243,6 +244,8 @@ class TTavrelTextReader : public TTavrelTextReaderWriter {
   std::string ReadToken();
   int32_t ReadInteger();
   float ReadSingle();
+  // Three singles: X, Y, Z.
+  TVector3 ReadVector3();
   bool Eof();
 
  private:

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 namespace tavrel {
 
@@ -29,6 +30,22 @@ void StreamReadSmallInt(TStream& S, int16_t& V) { V = ReadOrdered<int16_t>(S, tr
 void StreamReadLongInt(TStream& S, int32_t& V) { V = ReadOrdered<int32_t>(S, true); }
 void StreamReadSingle(TStream& S, float& V) { V = ReadOrdered<float>(S, true); }
 void StreamReadDouble(TStream& S, double& V) { V = ReadOrdered<double>(S, true); }
+
+void StreamReadVector2(TStream& S, TVector2& V) {
+  uint8_t B[8];
+  S.ReadBuffer(B, sizeof(B));
+  V.X = std::bit_cast<float>(static_cast<uint32_t>(B[0] | B[1] << 8 | B[2] << 16 | static_cast<uint32_t>(B[3]) << 24));
+  V.Y = std::bit_cast<float>(static_cast<uint32_t>(B[4] | B[5] << 8 | B[6] << 16 | static_cast<uint32_t>(B[7]) << 24));
+}
+
+void StreamReadVector3(TStream& S, TVector3& V) {
+  uint8_t B[12];
+  S.ReadBuffer(B, sizeof(B));
+  for (int I = 0; I < 3; ++I) {
+    const uint8_t* P = B + 4 * I;
+    V[I] = std::bit_cast<float>(static_cast<uint32_t>(P[0] | P[1] << 8 | P[2] << 16 | static_cast<uint32_t>(P[3]) << 24));
+  }
+}
 
 void StreamReadWordBigEndian(TStream& S, uint16_t& V) { V = ReadOrdered<uint16_t>(S, false); }
 void StreamReadLongWordBigEndian(TStream& S, uint32_t& V) { V = ReadOrdered<uint32_t>(S, false); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/TavrelStreams.h"
+#include "math/TavrelVectors.h"
 
 namespace tavrel {
 
@@ -15,6 +16,9 @@ void StreamReadSmallInt(TStream& Stream, int16_t& Value);
 void StreamReadLongInt(TStream& Stream, int32_t& Value);
 void StreamReadSingle(TStream& Stream, float& Value);
 void StreamReadDouble(TStream& Stream, double& Value);
+// Two or three little-endian singles: X, Y (and Z).
+void StreamReadVector2(TStream& Stream, TVector2& Value);
+void StreamReadVector3(TStream& Stream, TVector3& Value);
 
 void StreamReadWordBigEndian(TStream& Stream, uint16_t& Value);
 void StreamReadLongWordBigEndian(TStream& Stream, uint32_t& Value);

@@ -271,12 +271,13 @@ TEST(TextReader, Lines) {
 
 TEST(TextReader, Tokens) {
   TTempDir T;
-  WriteFile(T / "t.txt", "  12 3.5\n-1\t" + std::string(150, 'w'));
+  WriteFile(T / "t.txt", "  12 3.5\n-1\t" + std::string(150, 'w') + "\r\n1 2.5e1 -0.5");
   std::unique_ptr<TTavrelTextReader> R = TTavrelTextReader::CreateFromUrl(T / "t.txt");
   EXPECT_EQ(R->ReadInteger(), 12);
   EXPECT_EQ(R->ReadSingle(), 3.5f);
   EXPECT_EQ(R->ReadToken(), "-1");
   EXPECT_EQ(R->ReadToken(), std::string(150, 'w'));
+  EXPECT_TRUE(TVector3::PerfectlyEquals(R->ReadVector3(), TVector3{1, 25, -0.5f}));
   EXPECT_EQ(R->ReadToken(), "");
   EXPECT_TRUE(R->Eof());
 

@@ -59,6 +59,18 @@ TEST(StreamValues, ByteOrders) {
   }
 }
 
+TEST(StreamValues, Vectors) {
+  auto P = Bytes({0, 0, 0x80, 0x3F, 0, 0, 0, 0xC0, 0, 0, 0x40, 0x40, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40});
+  TMemoryStream& S = *P;
+  TVector3 V3;
+  StreamReadVector3(S, V3);
+  EXPECT_TRUE(TVector3::PerfectlyEquals(V3, TVector3{1, -2, 3}));
+  TVector2 V2;
+  StreamReadVector2(S, V2);
+  EXPECT_TRUE(TVector2::PerfectlyEquals(V2, TVector2{1, 2}));
+  EXPECT_THROW(StreamReadVector2(S, V2), EReadError);
+}
+
 TEST(StreamValues, ShortStreamsAndWrites) {
   auto P = Bytes({1, 2, 3});
   TMemoryStream& S = *P;
