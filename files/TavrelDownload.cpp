@@ -18,7 +18,7 @@
 #include "files/TavrelGzip.h"
 #include "files/TavrelInternalDataUri.h"
 #include "files/TavrelInternalHttp.h"
-#include "files/TavrelInternalStandIns.h"
+#include "base/TavrelApplicationProperties.h"
 #include "files/TavrelInternalUri.h"
 
 namespace tavrel {
@@ -67,7 +67,7 @@ void TRegisteredProtocols::Remove(const std::string& Name) {
 namespace {
 
 void WarnEarlyFileAccess(const std::string& Url) {
-  if (!standins::FilesAccessible())
+  if (!ApplicationProperties()->FilesAccessible())
     LogWarningNoCategory(Format(
         "Opening file \"%s\" before the Application.OnInitialize was called. This is not reliable on mobile "
         "platforms (Android, iOS). This usually happens if you open a file from the \"initialization\" section of "
@@ -398,10 +398,12 @@ void TUrlAsynchronousReader::Start() {
   ExpectedBytes = -1;
 }
 
-TTavrelDownload::TTavrelDownload() = default;
+TTavrelDownload::TTavrelDownload(TComponent* Owner) : TComponent(Owner) {}
 
 TTavrelDownload::~TTavrelDownload() {
-  if (FListensToUpdate) standins::RemoveUpdateListener(this);
+  if (FListensToUpdate)
+    if (TTavrelApplicationProperties* P = ApplicationProperties(false))
+      P->OnUpdate().Remove(TNotifyEvent(this, &TTavrelDownload::UpdateEvent));
   FReader.reset();
   ReleaseContent();
 }
@@ -433,7 +435,7 @@ void TTavrelDownload::AddHeader(const std::string& Name, const std::string& Valu
   FRequestHeaderValues.Add(Value);
 }
 
-void TTavrelDownload::UpdateListener() { Update(); }
+void TTavrelDownload::UpdateEvent(TObject*) { Update(); }
 
 void TTavrelDownload::Start() {
   ReleaseContent();
@@ -448,7 +450,7 @@ void TTavrelDownload::Start() {
   FState = dlRunning;
 
   if (!FListensToUpdate) {
-    standins::AddUpdateListener(this, [](void* D) { static_cast<TTavrelDownload*>(D)->UpdateListener(); });
+    ApplicationProperties()->OnUpdate().Add(TNotifyEvent(this, &TTavrelDownload::UpdateEvent));
     FListensToUpdate = true;
   }
 
@@ -589,7 +591,7 @@ void TTavrelDownload::DoFinished() {
 }
 
 std::unique_ptr<TStream> DownloadUrlWithMime(const std::string& Url, TUrlReadOptions Options, std::string& MimeType) {
-  auto D = std::make_unique<TTavrelDownload>();
+  auto D = std::make_unique<TTavrelDownload>(nullptr);
   D->SetOwnsContent(false);
   D->SetUrl(Url);
   D->SetOptions(Options);

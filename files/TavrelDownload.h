@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TavrelComponents.h"
 #include "base/TavrelDelegates.h"
 #include "base/TavrelExceptions.h"
 #include "base/TavrelSets.h"
@@ -98,13 +99,11 @@ extern bool LogUrlLoading;
 class TTavrelDownload;
 using TDownloadFinishedEvent = TDelegate<void(TTavrelDownload* Sender, bool& FreeDownload)>;
 
-// One read of one URL.
-class TTavrelDownload {
+// One read of one URL. A component: freed with its owner.
+class TTavrelDownload : public TComponent {
  public:
-  TTavrelDownload();
-  virtual ~TTavrelDownload();
-  TTavrelDownload(const TTavrelDownload&) = delete;
-  TTavrelDownload& operator=(const TTavrelDownload&) = delete;
+  explicit TTavrelDownload(TComponent* Owner);
+  ~TTavrelDownload() override;
 
   const std::string& Url() const { return FUrl; }
   void SetUrl(const std::string& Value);
@@ -155,7 +154,7 @@ class TTavrelDownload {
  private:
   void ReleaseContent();
   void SetContent(std::unique_ptr<TStream> Value);
-  void UpdateListener();
+  void UpdateEvent(TObject* Sender);
 
   std::string FUrl, FResolvedUrl;
   THttpRequestMethod FHttpMethod = httpGet;

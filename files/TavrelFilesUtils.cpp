@@ -16,7 +16,7 @@
 #include "base/TavrelStreamUtils.h"
 #include "base/TavrelStreams.h"
 #include "files/TavrelDownload.h"
-#include "files/TavrelInternalStandIns.h"
+#include "base/TavrelApplicationProperties.h"
 #include "files/TavrelUriUtils.h"
 
 namespace tavrel {
@@ -143,7 +143,7 @@ std::string TempDirectory() {
 }  // namespace
 
 std::string UniqueTempFileName() {
-  std::string Template = TempDirectory() + standins::ApplicationName() + "XXXXXX.tmp";
+  std::string Template = TempDirectory() + ApplicationName() + "XXXXXX.tmp";
   std::vector<char> Buf(Template.begin(), Template.end());
   Buf.push_back('\0');
   const int Fd = ::mkstemps(Buf.data(), 4);
@@ -153,11 +153,11 @@ std::string UniqueTempFileName() {
 }
 
 std::string TempFilePrefix() {
-  std::string Template = TempDirectory() + standins::ApplicationName() + "_XXXXXX";
+  std::string Template = TempDirectory() + ApplicationName() + "_XXXXXX";
   std::vector<char> Buf(Template.begin(), Template.end());
   Buf.push_back('\0');
   if (!::mkdtemp(Buf.data())) throw Exception(Format("Cannot create temporary directory \"%s\"", Template));
-  return std::string(Buf.data()) + "/" + standins::ApplicationName() + "_";
+  return std::string(Buf.data()) + "/" + ApplicationName() + "_";
 }
 
 std::string ReadUrlToStringWithMime(const std::string& Url, std::string& MimeType) {

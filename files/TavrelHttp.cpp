@@ -10,7 +10,7 @@
 #include "base/TavrelUtils.h"
 #include "base/TavrelLog.h"
 #include "files/TavrelInternalHttp.h"
-#include "files/TavrelInternalStandIns.h"
+#include "base/TavrelApplicationProperties.h"
 
 namespace tavrel {
 
@@ -397,7 +397,7 @@ void THttpClientReader::Start() {
   }
   if (GetUrlProtocol(Url) == "https" && !HttpTlsAvailable())
     throw EHttpClientError("No TLS implementation is available, https downloads are not possible");
-  if (!standins::FilesAccessible())
+  if (!ApplicationProperties()->FilesAccessible())
     LogWarningNoCategory(Format(
         "Opening file \"%s\" before the Application.OnInitialize was called. This is not reliable on mobile "
         "platforms (Android, iOS). This usually happens if you open a file from the \"initialization\" section of "

@@ -18,7 +18,7 @@
 #include "files/TavrelDownload.h"
 #include "files/TavrelFilesUtils.h"
 #include "files/TavrelInternalDataUri.h"
-#include "files/TavrelInternalStandIns.h"
+#include "base/TavrelApplicationProperties.h"
 #include "files/TavrelInternalUri.h"
 
 namespace tavrel {
@@ -753,7 +753,7 @@ std::string ParentDirectory(const std::string& DirWithSlash) {
 // The data URL found in directory D (with a trailing slash), or empty.
 std::string DataIn(const std::string& D) {
   if (DirectoryExists(D + "data/")) return FilenameToFileUrl(D + "data/");
-  const std::string Zip = D + standins::ApplicationName() + "_data.zip";
+  const std::string Zip = D + ApplicationName() + "_data.zip";
   if (MountPackedDataHook && RegularFileExists(Zip) && MountPackedDataHook(FilenameToFileUrl(Zip)))
     return "tavrel-internal-data-packed:/";
   return std::string();
@@ -880,7 +880,7 @@ std::string ResolveTavrelDataUrl(const std::string& Url) {
 
 std::string ApplicationConfig(const std::string& Path) {
   if (!ApplicationConfigOverride.empty()) return ApplicationConfigOverride + UrlEncodePath(Path);
-  if (!standins::FilesAccessible())
+  if (!ApplicationProperties()->FilesAccessible())
     LogWarningNoCategory(Format(
         "Using tavrel-config with path \"%s\" before the Application.OnInitialize was called. This is not reliable "
         "on mobile platforms (Android, iOS). This usually happens if you open a file from the \"initialization\" "
@@ -892,7 +892,7 @@ std::string ApplicationConfig(const std::string& Path) {
   if (Xdg && Xdg[0] == '/') Dir = Xdg;
   else if (Home && Home[0] == '/') Dir = std::string(Home) + "/.config";
   if (!Dir.empty()) {
-    Dir = EnsureTrailingSlash(Dir) + standins::ApplicationName() + "/";
+    Dir = EnsureTrailingSlash(Dir) + ApplicationName() + "/";
   } else {
     const std::string Exe = ExeName();
     Dir = Exe.substr(0, Exe.rfind('/') + 1);

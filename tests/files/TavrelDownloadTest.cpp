@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "base/TavrelApplicationProperties.h"
 #include "files/FilesTestUtils.h"
 #include "files/TavrelFilesUtils.h"
 #include "files/TavrelGzip.h"
@@ -117,7 +118,7 @@ TEST(Download, ReadOptions) {
 TEST(Download, DownloadObject) {
   TTempDir T;
   WriteFile(T / "d.json", "{}");
-  auto* D = new TTavrelDownload();
+  auto* D = new TTavrelDownload(nullptr);
   EXPECT_EQ(D->State(), dlIdle);
   D->SetUrl(T / "d.json");
   int Calls = 0;
@@ -133,7 +134,7 @@ TEST(Download, DownloadObject) {
   D->Start();
   EXPECT_EQ(Calls, 1);
 
-  TTavrelDownload F;
+  TTavrelDownload F(nullptr);
   F.SetUrl(T / "none.json");
   F.Start();
   EXPECT_EQ(F.State(), dlFailed);
@@ -145,7 +146,20 @@ TEST(Download, DownloadObject) {
   EXPECT_EQ(F.ErrorText(), "");
   EXPECT_EQ(ReadAll(*F.Content()), "{}");
 
-  TTavrelDownload Q;
+  // Owned downloads go with their owner; reading before the application initialised warns.
+  {
+    TComponent Owner(nullptr);
+    auto* Owned = new TTavrelDownload(&Owner);
+    Owned->SetUrl(T / "d.json");
+    ApplicationProperties()->SetFilesAccessible(false);
+    TLogCapture Log;
+    Owned->Start();
+    ApplicationProperties()->SetFilesAccessible(true);
+    EXPECT_EQ(Owned->State(), dlDone);
+    EXPECT_EQ(Log.CountContaining("Opening file \"" + T / "d.json" + "\" before the Application.OnInitialize"), 1);
+  }
+
+  TTavrelDownload Q(nullptr);
   Q.SetUrl("qq:x");
   EXPECT_THROW(Q.Start(), EDownloadError);
   EXPECT_EQ(Q.State(), dlFailed);

@@ -17,7 +17,7 @@
 #include "files/FilesTestUtils.h"
 #include "files/TavrelDownload.h"
 #include "files/TavrelInternalHttp.h"
-#include "files/TavrelInternalStandIns.h"
+#include "base/TavrelApplicationProperties.h"
 
 using namespace tavrel;
 using tavrel::testing::TLogCapture;
@@ -174,7 +174,7 @@ class Http : public ::testing::Test {
   static void UpdateUntilDone(TTavrelDownload& D) {
     const auto End = Clock::now() + std::chrono::seconds(10);
     while (D.State() == dlRunning && Clock::now() < End) {
-      standins::NotifyUpdate();
+      ApplicationProperties()->NotifyUpdate();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
@@ -228,7 +228,7 @@ TEST_F(Http, BlockingDownloads) {
 
 TEST_F(Http, RedirectsUpdateTheResolvedUrl) {
   TLogCapture Log;
-  TTavrelDownload D;
+  TTavrelDownload D(nullptr);
   D.SetUrl(Server.Url("/r1"));
   D.Start();
   EXPECT_EQ(D.State(), dlRunning);
@@ -269,7 +269,7 @@ TEST_F(Http, RefusedRedirects) {
 
 TEST_F(Http, GenericMimeTypeIsCorrectedOnce) {
   TLogCapture Log;
-  TTavrelDownload D;
+  TTavrelDownload D(nullptr);
   D.SetUrl(Server.Url("/model.glb"));
   D.Start();
   UpdateUntilDone(D);
@@ -284,12 +284,12 @@ TEST_F(Http, GenericMimeTypeIsCorrectedOnce) {
 
 TEST_F(Http, FreeingARunningDownloadReturnsAtOnce) {
   TLogCapture Log;
-  auto D = std::make_unique<TTavrelDownload>();
+  auto D = std::make_unique<TTavrelDownload>(nullptr);
   D->SetUrl(Server.Url("/slow"));
   D->Start();
   const auto End = Clock::now() + std::chrono::seconds(10);
   while (D->ReceivedBytes() < 2000 && Clock::now() < End) {
-    standins::NotifyUpdate();
+    ApplicationProperties()->NotifyUpdate();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(D->State(), dlRunning);
@@ -319,7 +319,7 @@ TEST_F(Http, StalledTransferTimesOut) {
 TEST_F(Http, MissingTlsFailsTheDownload) {
   auto Old = HttpTlsAvailable;
   HttpTlsAvailable = [] { return false; };
-  TTavrelDownload D;
+  TTavrelDownload D(nullptr);
   D.SetUrl("https://127.0.0.1:1/x.txt");
   EXPECT_THROW(D.Start(), EDownloadError);
   EXPECT_EQ(D.State(), dlFailed);
@@ -328,7 +328,7 @@ TEST_F(Http, MissingTlsFailsTheDownload) {
 }
 
 TEST_F(Http, RequestsWithBodiesAndFinishedHandlers) {
-  TTavrelDownload* D = new TTavrelDownload();
+  TTavrelDownload* D = new TTavrelDownload(nullptr);
   D->SetUrl(Server.Url("/echo"));
   D->SetHttpMethod(httpPost);
   D->FormFields().AssignArray({"a=1 2", "b=&"});
@@ -342,13 +342,13 @@ TEST_F(Http, RequestsWithBodiesAndFinishedHandlers) {
   D->Start();
   const auto End = Clock::now() + std::chrono::seconds(10);
   while (!Freed && Clock::now() < End) {
-    standins::NotifyUpdate();
+    ApplicationProperties()->NotifyUpdate();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(Got, "POST a=1%202&b=%26");
 
   EnableBlockingDownloads = true;
-  TTavrelDownload P;
+  TTavrelDownload P(nullptr);
   P.SetUrl(Server.Url("/echo"));
   P.SetSynchronous(true);
   P.SetHttpMethod(httpPut);
@@ -363,7 +363,7 @@ TEST_F(Http, RequestsWithBodiesAndFinishedHandlers) {
   EXPECT_NE(Server.LastRequest().find("X-Test: yes"), std::string::npos);
   EXPECT_EQ(P.ResponseHeaders().Values("Content-Length"), " 11");
 
-  TTavrelDownload H;
+  TTavrelDownload H(nullptr);
   H.SetUrl(Server.Url("/ok.txt"));
   H.SetSynchronous(true);
   H.SetHttpMethod(httpHead);
