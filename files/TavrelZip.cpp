@@ -1,0 +1,313 @@
+#include "files/TavrelZip.h"
+
+#include <zip.h>
+
+#include <cstring>
+#include <limits>
+
+#include "base/TavrelLog.h"
+#include "base/TavrelUtils.h"
+#include "files/TavrelDownload.h"
+#include "files/TavrelFindFiles.h"
+#include "files/TavrelInternalUri.h"
+
+namespace tavrel {
+
+// The archive's input: our stream, read through libzip's source callback. libzip never frees
+// the stream; the archive frees it at Close when it is owned.
+struct TTavrelZip::TSource {
+  TStream* Stream = nullptr;
+  std::unique_ptr<TStream> Owned;
+  int64_t Position = 0;  // where the stream stands, so that sequential reads need no seek
+  int64_t Size = 0;
+  zip_error_t Error;
+
+  TSource() { zip_error_init(&Error); }
+  ~TSource() { zip_error_fini(&Error); }
+
+  static zip_int64_t Callback(void* UserData, void* Data, zip_uint64_t Length, zip_source_cmd_t Command) {
+    TSource& S = *static_cast<TSource*>(UserData);
+    try {
+      switch (Command) {
+        case ZIP_SOURCE_OPEN:
+          S.Position = S.Stream->Seek(0, soBeginning);
+          return 0;
+        case ZIP_SOURCE_READ: {
+          if (Length > static_cast<zip_uint64_t>(std::numeric_limits<int64_t>::max())) Length = INT32_MAX;
+          int64_t Done = 0;
+          while (Done < static_cast<int64_t>(Length)) {
+            const int64_t N = S.Stream->Read(static_cast<uint8_t*>(Data) + Done, static_cast<int64_t>(Length) - Done);
+            if (N <= 0) break;
+            Done += N;
+          }
+          S.Position += Done;
+          return Done;
+        }
+        case ZIP_SOURCE_CLOSE:
+          return 0;
+        case ZIP_SOURCE_STAT: {
+          if (Length < sizeof(zip_stat_t)) {
+            zip_error_set(&S.Error, ZIP_ER_INVAL, 0);
+            return -1;
+          }
+          zip_stat_t* St = static_cast<zip_stat_t*>(Data);
+          zip_stat_init(St);
+          St->size = static_cast<zip_uint64_t>(S.Size);
+          St->valid |= ZIP_STAT_SIZE;
+          return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+          return zip_error_to_data(&S.Error, Data, Length);
+        case ZIP_SOURCE_FREE:
+          return 0;
+        case ZIP_SOURCE_SEEK: {
+          const zip_int64_t New = zip_source_seek_compute_offset(static_cast<zip_uint64_t>(S.Position),
+                                                                 static_cast<zip_uint64_t>(S.Size), Data, Length, &S.Error);
+          if (New < 0) return -1;
+          if (New != S.Position) S.Position = S.Stream->Seek(New, soBeginning);
+          return 0;
+        }
+        case ZIP_SOURCE_TELL:
+          return S.Position;
+        case ZIP_SOURCE_ACCEPT_EMPTY:
+          return 0;  // an empty file is no archive
+        case ZIP_SOURCE_SUPPORTS:
+          return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                                ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_ACCEPT_EMPTY, -1);
+        default:
+          zip_error_set(&S.Error, ZIP_ER_OPNOTSUPP, 0);
+          return -1;
+      }
+    } catch (const std::exception&) {
+      // Exceptions must not cross libzip; it reports a read error instead.
+      zip_error_set(&S.Error, ZIP_ER_READ, EIO);
+      return -1;
+    }
+  }
+};
+
+TTavrelZip::TTavrelZip() = default;
+
+TTavrelZip::~TTavrelZip() {
+  Close();
+  UnregisterUrlProtocol();
+}
+
+void TTavrelZip::Open(const std::string& Url) { Open(DownloadUrl(Url)); }
+
+void TTavrelZip::Open(std::unique_ptr<TStream> Stream) {
+  TStream* S = Stream.get();
+  OpenSource(S, std::move(Stream));
+}
+
+void TTavrelZip::Open(TStream& Stream) { OpenSource(&Stream, nullptr); }
+
+void TTavrelZip::OpenSource(TStream* Stream, std::unique_ptr<TStream> Owned) {
+  Close();
+  auto Source = std::make_unique<TSource>();
+  Source->Stream = Stream;
+  Source->Owned = std::move(Owned);
+  Source->Size = Stream->Size();
+  zip_error_t Error;
+  zip_error_init(&Error);
+  zip_source_t* ZS = zip_source_function_create(&TSource::Callback, Source.get(), &Error);
+  if (!ZS) {
+    const std::string Text = zip_error_strerror(&Error);
+    zip_error_fini(&Error);
+    throw EZipError("Cannot open ZIP archive: " + Text);
+  }
+  zip_t* Archive = zip_open_from_source(ZS, ZIP_RDONLY, &Error);
+  if (!Archive) {
+    zip_source_free(ZS);
+    const std::string Text = zip_error_strerror(&Error);
+    zip_error_fini(&Error);
+    throw EZipError("Cannot open ZIP archive: " + Text);
+  }
+  zip_error_fini(&Error);
+  FArchive = Archive;
+  FSource = std::move(Source);
+  RebuildFiles();
+}
+
+void TTavrelZip::Close() {
+  if (FArchive) {
+    zip_discard(FArchive);  // read-only: nothing to write; frees the source
+    FArchive = nullptr;
+  }
+  FSource.reset();
+  RebuildFiles();
+}
+
+void TTavrelZip::RebuildFiles() {
+  FFiles.clear();
+  FFileIndexes.clear();
+  FIndexOf.clear();
+  if (!FArchive) return;
+  const zip_int64_t N = zip_get_num_entries(FArchive, 0);
+  for (zip_int64_t I = 0; I < N; ++I) {
+    const char* Name = zip_get_name(FArchive, static_cast<zip_uint64_t>(I), ZIP_FL_ENC_GUESS);
+    if (!Name) continue;
+    std::string S = Name;
+    if (!S.empty() && S.back() == '/') continue;
+    FIndexOf.emplace(S, I);  // keeps the first of duplicates
+    FFiles.push_back(std::move(S));
+    FFileIndexes.push_back(I);
+  }
+}
+
+std::unique_ptr<TMemoryStream> TTavrelZip::Read(const std::string& PathInZip) {
+  if (!FArchive) throw EZipNotOpen("Cannot read from ZIP, it is not open for reading");
+  const auto It = FIndexOf.find(PathInZip);
+  if (It == FIndexOf.end()) throw EDownloadError(Format("File \"%s\" does not exist in the ZIP archive", PathInZip));
+  const zip_uint64_t Index = static_cast<zip_uint64_t>(It->second);
+  zip_stat_t St;
+  zip_stat_init(&St);
+  if (zip_stat_index(FArchive, Index, 0, &St) != 0)
+    throw EZipError(Format("Cannot read \"%s\" from ZIP: %s", PathInZip, zip_strerror(FArchive)));
+  zip_file_t* F = zip_fopen_index(FArchive, Index, 0);
+  if (!F) throw EZipError(Format("Cannot read \"%s\" from ZIP: %s", PathInZip, zip_strerror(FArchive)));
+  auto Result = std::make_unique<TMemoryStream>();
+  try {
+    // The declared size is the archive's word, not a fact: reserve no more than deflate can
+    // expand the stored bytes to, and let the data itself decide the length.
+    uint64_t Expected = (St.valid & ZIP_STAT_SIZE) ? St.size : 0;
+    if (St.valid & ZIP_STAT_COMP_SIZE) {
+      const uint64_t Limit = St.comp_size > (UINT64_MAX - 1024) / 1032 ? UINT64_MAX : St.comp_size * 1032 + 1024;
+      if (Expected > Limit) Expected = Limit;
+    }
+    if (Expected > (uint64_t(1) << 32)) Expected = uint64_t(1) << 32;
+    std::vector<uint8_t>& Data = Result->Data();
+    Data.resize(static_cast<size_t>(Expected) + 1);  // one more byte shows the end at once
+    size_t Used = 0;
+    for (;;) {
+      if (Used == Data.size()) Data.resize(Data.size() < 65536 ? 65536 : Data.size() * 2);
+      const zip_int64_t N = zip_fread(F, Data.data() + Used, Data.size() - Used);
+      if (N < 0) throw EZipError(Format("Cannot read \"%s\" from ZIP: %s", PathInZip, zip_file_strerror(F)));
+      if (N == 0) break;
+      Used += static_cast<size_t>(N);
+    }
+    Data.resize(Used);
+  } catch (...) {
+    zip_fclose(F);
+    throw;
+  }
+  zip_fclose(F);
+  Result->SetPosition(0);
+  return Result;
+}
+
+void TTavrelZip::Write(const std::string&, TStream&) {
+  throw EZipNotOpen("Cannot write to ZIP, it is not open for writing");
+}
+
+std::string TTavrelZip::UrlToPathInZip(const std::string& Url) {
+  const TUrlParts P = ParseUrl(Url, true);
+  std::string R = P.Path + P.Document;
+  if (!R.empty() && R[0] == '/') R.erase(0, 1);
+  return R;
+}
+
+void TTavrelZip::RegisterUrlProtocol(const std::string& Protocol) {
+  if (!FRegisteredUrlProtocol.empty())
+    throw Exception(Format("Cannot register ZIP as URL protocol \"%s\", already registered \"%s\"", Protocol,
+                           FRegisteredUrlProtocol));
+  TRegisteredProtocol* P = ::tavrel::RegisterUrlProtocol(Protocol, nullptr, nullptr, nullptr, true);
+  FRegisteredUrlProtocol = Protocol;
+  P->OnRead = TUrlReadEvent(this, &TTavrelZip::ReadUrl);
+  P->OnWrite = TUrlWriteEvent(this, &TTavrelZip::WriteUrl);
+  P->OnExists = TUrlExistsEvent(this, &TTavrelZip::ExistsUrl);
+  P->OnFindFiles = TUrlFindFilesEvent(this, &TTavrelZip::FindFilesUrl);
+}
+
+void TTavrelZip::UnregisterUrlProtocol() {
+  if (FRegisteredUrlProtocol.empty()) return;
+  ::tavrel::UnregisterUrlProtocol(FRegisteredUrlProtocol);
+  FRegisteredUrlProtocol.clear();
+}
+
+std::unique_ptr<TStream> TTavrelZip::ReadUrl(const std::string& Url, std::string& MimeType) {
+  std::unique_ptr<TStream> S = Read(UrlToPathInZip(Url));
+  MimeType = MimeTypeOfUrl(Url);
+  return S;
+}
+
+std::unique_ptr<TStream> TTavrelZip::WriteUrl(const std::string&) {
+  // Refused when the URL is opened, so that the caller learns it before writing anything.
+  throw EZipNotOpen("Cannot write to ZIP, it is not open for writing");
+}
+
+TUrlExistence TTavrelZip::ExistsUrl(const std::string& Url) {
+  const std::string P = UrlToPathInZip(Url);
+  if (P.empty()) return uxDirectory;
+  const std::string D = P.back() == '/' ? P : P + "/";
+  for (const std::string& Name : FFiles) {
+    if (Name == P) return uxFile;
+    if (Name.compare(0, D.size(), D) == 0) return uxDirectory;
+  }
+  return uxMissing;
+}
+
+void TTavrelZip::FindFilesUrl(const std::string& Url, const std::string& Mask,
+                              const TDelegate<void(const TFileInfo&, bool&)>& FoundFile, bool& StopSearch) {
+  const std::string DirUrl = EnsureTrailingSlash(Url);
+  const std::string Dir = UrlToPathInZip(DirUrl);
+  std::vector<std::string> Reported;
+  for (const std::string& Name : FFiles) {
+    if (StopSearch) return;
+    if (Name.compare(0, Dir.size(), Dir) != 0) continue;
+    const std::string Rest = Name.substr(Dir.size());
+    const size_t Slash = Rest.find('/');
+    TFileInfo Info;
+    if (Slash == std::string::npos) {
+      if (!FindFilesMaskMatches(Rest, Mask)) continue;
+      Info.Name = Rest;
+    } else {
+      const std::string Sub = Rest.substr(0, Slash);
+      if (Sub.empty() || !FindFilesMaskMatches(Sub, Mask)) continue;
+      bool Seen = false;
+      for (const std::string& R : Reported) Seen = Seen || R == Sub;
+      if (Seen) continue;
+      Reported.push_back(Sub);
+      Info.Name = Sub;
+      Info.IsDirectory = true;
+    }
+    Info.Url = DirUrl + UrlEncodePath(Info.Name);
+    FoundFile(Info, StopSearch);
+  }
+}
+
+// The packed data directory -------------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TTavrelZip>& PackedData() {
+  // Made after the protocol registry (the mount hook registers a protocol first), so it is
+  // freed, and unregistered, before the registry at the program's end.
+  static std::unique_ptr<TTavrelZip> Zip;
+  return Zip;
+}
+
+bool MountPackedData(const std::string& ZipUrl) {
+  RegisteredProtocols();
+  std::unique_ptr<TTavrelZip>& Zip = PackedData();
+  if (Zip) return true;
+  auto Z = std::make_unique<TTavrelZip>();
+  try {
+    Z->Open(ZipUrl);
+    Z->RegisterUrlProtocol("tavrel-internal-data-packed");
+  } catch (const std::exception& E) {
+    LogWarningNoCategory(Format("Cannot use packed data \"%s\": %s", UrlForDisplay(ZipUrl), ExceptionMessageText(E)));
+    return false;
+  }
+  Zip = std::move(Z);
+  return true;
+}
+
+}  // namespace
+
+void RegisterPackedDataDirectory() { MountPackedDataHook = &MountPackedData; }
+
+TTavrelZip* PackedDataZip() { return PackedData().get(); }
+
+}  // namespace tavrel

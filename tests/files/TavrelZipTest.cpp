@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "files/FilesTestUtils.h"
+#include "files/TavrelDownload.h"
+#include "files/TavrelFilesUtils.h"
+#include "files/TavrelFindFiles.h"
+#include "files/TavrelUriUtils.h"
+#include "files/TavrelZip.h"
+
+using namespace tavrel;
+using tavrel::testing::ReadFile;
+using tavrel::testing::TTempDir;
+using tavrel::testing::WriteFile;
+
+namespace {
+
+// Makes Zip from the files (relative name, contents) with the zip program, run inside Dir.
+bool MakeZip(const std::string& Dir, const std::string& Zip,
+             const std::vector<std::pair<std::string, std::string>>& Files) {
+  std::system(("mkdir -p '" + Dir + "'").c_str());
+  std::string Names;
+  for (const auto& [Name, Contents] : Files) {
+    const size_t Slash = Name.rfind('/');
+    if (Slash != std::string::npos) std::system(("mkdir -p '" + Dir + "/" + Name.substr(0, Slash) + "'").c_str());
+    WriteFile(Dir + "/" + Name, Contents);
+    Names += " '" + Name + "'";
+  }
+  return std::system(("cd '" + Dir + "' && zip -q -X '" + Zip + "'" + Names).c_str()) == 0;
+}
+
+bool HaveZip() { return !FindExecutable("zip").empty(); }
+
+std::string StreamText(TStream& S) {
+  std::string R(static_cast<size_t>(S.Size() - S.Position()), '\0');
+  if (!R.empty()) S.ReadBuffer(R.data(), static_cast<int64_t>(R.size()));
+  return R;
+}
+
+std::string Message(const std::function<void()>& F) {
+  try {
+    F();
+  } catch (const std::exception& E) {
+    return E.what();
+  }
+  return "(nothing raised)";
+}
+
+}  // namespace
+
+TEST(Zip, ReadsEntriesExactlyByName) {
+  if (!HaveZip()) GTEST_SKIP() << "the zip program is not installed";
+  TTempDir T;
+  std::string Big;
+  for (int I = 0; I < 200000; ++I) Big += static_cast<char>('a' + I % 23);
+  ASSERT_TRUE(MakeZip(T / "src", T / "a.zip", {{"data/a.png", "PNG"}, {"big.txt", Big}, {"empty", ""}}));
+  TTavrelZip Z;
+  EXPECT_FALSE(Z.IsOpenForReading());
+  EXPECT_THROW(Z.Read("big.txt"), EZipNotOpen);
+  Z.Open(FilenameToFileUrl(T / "a.zip"));
+  EXPECT_TRUE(Z.IsOpenForReading());
+  EXPECT_FALSE(Z.IsOpenForWriting());
+  // zip stores the directory entry "data/" too; the list leaves it out.
+  EXPECT_EQ(Z.Files(), (std::vector<std::string>{"data/a.png", "big.txt", "empty"}));
+  EXPECT_EQ(StreamText(*Z.Read("data/a.png")), "PNG");
+  EXPECT_EQ(StreamText(*Z.Read("big.txt")), Big);
+  EXPECT_EQ(Z.Read("empty")->Size(), 0);
+  // A missing entry is an error, not an empty file; names are compared exactly.
+  for (const char* Missing : {"data/A.png", "DATA/a.png", "nothing", "data/", "data"})
+    EXPECT_THROW(Z.Read(Missing), EDownloadError) << Missing;
+  EXPECT_EQ(Message([&] { Z.Read("x.txt"); }), "File \"x.txt\" does not exist in the ZIP archive");
+  EXPECT_EQ(Message([&] {
+              TMemoryStream M;
+              Z.Write("x", M);
+            }),
+            "Cannot write to ZIP, it is not open for writing");
+  Z.Close();
+  EXPECT_TRUE(Z.Files().empty());
+  EXPECT_THROW(Z.Read("big.txt"), EZipNotOpen);
+}
+
+TEST(Zip, StreamOwnership) {
+  if (!HaveZip()) GTEST_SKIP() << "the zip program is not installed";
+  TTempDir T;
+  ASSERT_TRUE(MakeZip(T / "src", T / "a.zip", {{"f", "x"}}));
+  const std::string Bytes = ReadFile(T / "a.zip");
+  // Not owned: the stream stays the caller's, and usable after Close.
+  TMemoryStream M;
+  M.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+  {
+    TTavrelZip Z;
+    Z.Open(M);
+    EXPECT_EQ(StreamText(*Z.Read("f")), "x");
+    Z.Close();
+    M.SetPosition(0);
+    EXPECT_EQ(M.Size(), static_cast<int64_t>(Bytes.size()));
+  }
+  // Owned: freed at Close (the sanitizer reports a leak otherwise).
+  TTavrelZip Z;
+  auto Owned = std::make_unique<TMemoryStream>();
+  Owned->WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+  Z.Open(std::move(Owned));
+  EXPECT_EQ(StreamText(*Z.Read("f")), "x");
+}
+
+TEST(Zip, MalformedArchives) {
+  if (!HaveZip()) GTEST_SKIP() << "the zip program is not installed";
+  TTempDir T;
+  std::string Text;
+  for (int I = 0; I < 5000; ++I) Text += "line " + std::to_string(I) + "\n";
+  ASSERT_TRUE(MakeZip(T / "src", T / "a.zip", {{"t.txt", Text}}));
+  const std::string Good = ReadFile(T / "a.zip");
+  TTavrelZip Z;
+  const auto OpenBytes = [&](const std::string& B) {
+    WriteFile(T / "bad.zip", B);
+    Z.Open(FilenameToFileUrl(T / "bad.zip"));
+  };
+  EXPECT_THROW(OpenBytes(""), EZipError);
+  EXPECT_THROW(OpenBytes("PK\x03\x04 not really"), EZipError);
+  EXPECT_THROW(OpenBytes(Good.substr(0, Good.size() / 2)), EZipError);
+  EXPECT_FALSE(Z.IsOpenForReading());
+  EXPECT_TRUE(Z.Files().empty());
+  // Damaged compressed data: the CRC or the inflater finds it.
+  std::string Damaged = Good;
+  const size_t Middle = 30 + 5 + Damaged.size() / 4;
+  for (size_t I = Middle; I < Middle + 16; ++I) Damaged[I] = static_cast<char>(Damaged[I] ^ 0x5A);
+  OpenBytes(Damaged);
+  EXPECT_THROW(Z.Read("t.txt"), EZipError);
+}
+
+TEST(Zip, UrlProtocol) {
+  if (!HaveZip()) GTEST_SKIP() << "the zip program is not installed";
+  TTempDir T;
+  ASSERT_TRUE(MakeZip(T / "src", T / "a.zip",
+                      {{"data/a.png", "PNG"}, {"data/sub/b.txt", "B"}, {"data/sub/c d.txt", "CD"}, {"top.txt", "T"}, {"doc.pdf", "%PDF"}}));
+  TTavrelZip Z;
+  Z.Open(FilenameToFileUrl(T / "a.zip"));
+  Z.RegisterUrlProtocol("testzip");
+  EXPECT_THROW(Z.RegisterUrlProtocol("testzip2"), Exception);
+  EXPECT_EQ(Message([&] { Z.RegisterUrlProtocol("other"); }),
+            "Cannot register ZIP as URL protocol \"other\", already registered \"testzip\"");
+  EXPECT_EQ(TTavrelZip::UrlToPathInZip("testzip:/data/sub/c%20d.txt"), "data/sub/c d.txt");
+  EXPECT_EQ(TTavrelZip::UrlToPathInZip("testzip:/"), "");
+
+  EXPECT_EQ(ReadUrlToString("testzip:/data/sub/c%20d.txt"), "CD");
+  std::string Mime;
+  DownloadUrlWithMime("testzip:/doc.pdf", {}, Mime);
+  EXPECT_EQ(Mime, "application/pdf");
+  EXPECT_THROW(DownloadUrl("testzip:/data/A.png"), EDownloadError);
+
+  const std::pair<const char*, TUrlExistence> Existence[] = {
+      {"testzip:/", uxDirectory},         {"testzip:/data", uxDirectory},   {"testzip:/data/", uxDirectory},
+      {"testzip:/DATA", uxMissing},       {"testzip:/data/a.png", uxFile},  {"testzip:/data/A.PNG", uxMissing},
+      {"testzip:/data/sub/", uxDirectory}, {"testzip:/dat", uxMissing},      {"testzip:/top.txt/", uxMissing},
+  };
+  for (const auto& [Url, Expected] : Existence) EXPECT_EQ(UriExists(Url), Expected) << Url;
+
+  // Writing is refused when the URL is opened.
+  EXPECT_THROW(OpenUrlForWriting("testzip:/new.txt"), EZipNotOpen);
+
+  // Listings through FindFiles: directories exist only as prefixes and are reported once.
+  auto Root = FindFilesList("testzip:/", "*", true, {});
+  ASSERT_EQ(Root->Count(), 3);
+  EXPECT_EQ(Root->Items(0).Name, "data");
+  EXPECT_TRUE(Root->Items(0).IsDirectory);
+  EXPECT_EQ(Root->Items(0).Url, "testzip:/data");
+  EXPECT_EQ(Root->Items(1).Url, "testzip:/top.txt");
+  auto Data = FindFilesList("testzip:/data", "*", true, {});
+  ASSERT_EQ(Data->Count(), 2);
+  EXPECT_EQ(Data->Items(0).Url, "testzip:/data/a.png");
+  EXPECT_EQ(Data->Items(0).Size, 0u);
+  EXPECT_EQ(Data->Items(1).Url, "testzip:/data/sub");
+  EXPECT_EQ(FindFilesList("testzip:/data/", "*.PNG", true, {})->Count(), 0);  // case-sensitive mask
+  auto All = FindFilesList("testzip:/", "*.txt", false, {ffRecursive});
+  std::vector<std::string> Urls;
+  for (const TFileInfo& F : *All) Urls.push_back(F.Url);
+  EXPECT_EQ(Urls, (std::vector<std::string>{"testzip:/top.txt", "testzip:/data/sub/b.txt", "testzip:/data/sub/c%20d.txt"}));
+
+  // Registered but closed: reads fail, nothing exists but the root, listings are empty.
+  Z.Close();
+  EXPECT_THROW(DownloadUrl("testzip:/top.txt"), EDownloadError);
+  EXPECT_EQ(UriExists("testzip:/top.txt"), uxMissing);
+  EXPECT_EQ(UriExists("testzip:/"), uxDirectory);
+  EXPECT_EQ(FindFilesList("testzip:/", "*", true, {})->Count(), 0);
+  Z.UnregisterUrlProtocol();
+  EXPECT_EQ(FindRegisteredProtocol("testzip"), nullptr);
+}
