@@ -225,6 +225,13 @@ bool XmlAttributeBooleanDef(TDOMElement Element, const std::string& Name, bool D
   return XmlTryAttributeBoolean(Element, Name, V) ? V : Default;
 }
 
+bool XmlTryAttributeVector3(TDOMElement Element, const std::string& Name, TVector3& Value) {
+  std::string V;
+  if (!XmlTryAttribute(Element, Name, V)) return false;
+  Value = Vector3FromStr(V);
+  return true;
+}
+
 // Nodes and elements -------------------------------------------------------------------------------
 
 std::string XmlNodeName(TDOMNode Node) { return Node.name(); }

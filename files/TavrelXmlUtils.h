@@ -17,6 +17,7 @@
 
 #include "base/TavrelExceptions.h"
 #include "base/TavrelStreams.h"
+#include "math/TavrelVectors.h"
 
 namespace tavrel {
 
@@ -65,6 +66,9 @@ bool XmlTryAttributeDouble(TDOMElement Element, const std::string& Name, double&
 bool XmlTryAttributeBoolean(TDOMElement Element, const std::string& Name, bool& Value);
 bool XmlRequiredAttributeBoolean(TDOMElement Element, const std::string& Name);
 bool XmlAttributeBooleanDef(TDOMElement Element, const std::string& Name, bool Default);
+
+// Three whitespace-separated floats (Vector3FromStr).
+bool XmlTryAttributeVector3(TDOMElement Element, const std::string& Name, TVector3& Value);
 
 // Nodes and elements -------------------------------------------------------------------------------
 

@@ -32,7 +32,7 @@ std::string Message(const std::function<void()>& F) {
 TEST(XmlAttributes, TypedReaders) {
   auto Doc = Parse(
       "<e s='text' empty='' n='-1' big='4294967296' i='-2147483648' q='18446744073709551615' f='1.5' "
-      "bad='12a' t='true' F='FaLsE' word='yes' spaced=' TRUE' url='b/c.png'/>");
+      "bad='12a' t='true' F='FaLsE' word='yes' spaced=' TRUE' url='b/c.png' v='1 2.5\t-3' v2='1 2'/>");
   const TDOMElement E = Doc->document_element();
   std::string S = "unchanged";
   EXPECT_TRUE(XmlTryAttribute(E, "empty", S));
@@ -54,6 +54,14 @@ TEST(XmlAttributes, TypedReaders) {
   EXPECT_TRUE(XmlTryAttributeDouble(E, "f", D));
   EXPECT_EQ(D, 1.5);
   EXPECT_EQ(XmlRequiredAttributeUrl(E, "url", "file:///base/dir/x.xml"), "file:///base/dir/b/c.png");
+  TVector3 V{9, 9, 9};
+  EXPECT_FALSE(XmlTryAttributeVector3(E, "none", V));
+  EXPECT_EQ(V.X, 9);
+  EXPECT_TRUE(XmlTryAttributeVector3(E, "v", V));
+  EXPECT_EQ(V.X, 1);
+  EXPECT_EQ(V.Y, 2.5f);
+  EXPECT_EQ(V.Z, -3);
+  EXPECT_THROW(XmlTryAttributeVector3(E, "v2", V), EConvertError);
 
   // Present but malformed numbers raise the conversion's error, also from the Def readers.
   EXPECT_EQ(Message([&] { XmlAttributeCardinalDef(E, "bad", 1); }), "\"12a\" is an invalid integer");

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "files/FilesTestUtils.h"
+#include "files/TavrelOpenDocument.h"
+#include "files/TavrelUriUtils.h"
+
+using namespace tavrel;
+using tavrel::testing::FileExists;
+using tavrel::testing::ReadFile;
+using tavrel::testing::TTempDir;
+using tavrel::testing::WriteFile;
+
+namespace {
+
+// Puts a stand-in xdg-open first in PATH: it records its arguments and exits with Status.
+class TFakeXdgOpen {
+ public:
+  explicit TFakeXdgOpen(int Status) {
+    WriteFile(FDir / "xdg-open", "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + (FDir / "args") + "'\nexit " +
+                                     std::to_string(Status) + "\n");
+    ::chmod((FDir / "xdg-open").c_str(), 0755);
+    const char* P = ::getenv("PATH");
+    FOldPath = P ? P : "";
+    ::setenv("PATH", (FDir.Path() + ":" + FOldPath).c_str(), 1);
+  }
+  ~TFakeXdgOpen() { ::setenv("PATH", FOldPath.c_str(), 1); }
+  std::string Args() const { return FileExists(FDir / "args") ? ReadFile(FDir / "args") : ""; }
+
+ private:
+  TTempDir FDir;
+  std::string FOldPath;
+};
+
+}  // namespace
+
+TEST(OpenDocument, OpensWebAddressesAndLocalDocuments) {
+  TTempDir T;
+  const std::string Doc = T / "p\xC5\x99\xC3\xADli\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD.txt";
+  WriteFile(Doc, "text");
+  TFakeXdgOpen Fake(0);
+  EXPECT_FALSE(OpenDocument(""));
+  EXPECT_EQ(Fake.Args(), "");
+  EXPECT_TRUE(OpenDocument("https://example.com/a?b=c"));
+  EXPECT_TRUE(OpenDocument("mailto:someone@example.com"));
+  EXPECT_TRUE(OpenDocument(Doc));
+  EXPECT_TRUE(OpenDocument(FilenameToFileUrl(Doc)));
+  EXPECT_TRUE(OpenDocument(T.Path()));
+  EXPECT_EQ(Fake.Args(), "https://example.com/a?b=c|mailto:someone@example.com|" + Doc + "|" + Doc + "|" + T.Path() + "|");
+}
+
+TEST(OpenDocument, RefusesWhatCouldRunAProgram) {
+  TTempDir T;
+  WriteFile(T / "run.sh", "#!/bin/sh\ntouch '" + (T / "ran") + "'\n");
+  ::chmod((T / "run.sh").c_str(), 0755);
+  WriteFile(T / "app.desktop", "[Desktop Entry]\nExec=touch ran\n");
+  TFakeXdgOpen Fake(0);
+  for (const std::string& S : {T / "run.sh", FilenameToFileUrl(T / "run.sh"), T / "app.desktop", T / "missing.txt",
+                               std::string("javascript:alert(1)"), std::string("ftp://example.com/x"),
+                               std::string("data:text/plain,x"), std::string("-h")})
+    EXPECT_FALSE(OpenDocument(S)) << S;
+  EXPECT_EQ(Fake.Args(), "");
+  EXPECT_FALSE(FileExists(T / "ran"));
+}
+
+TEST(OpenDocument, FailureOfTheOpener) {
+  TFakeXdgOpen Fake(3);
+  EXPECT_FALSE(OpenDocument("http://example.com/"));
+  EXPECT_EQ(Fake.Args(), "http://example.com/|");
+}
