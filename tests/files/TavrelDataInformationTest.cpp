@@ -120,6 +120,29 @@ TEST(DataInformation, MalformedIndexesLeaveNothing) {
   EXPECT_EQ(I.Root, nullptr);
 }
 
+// A local data directory: the index is loaded from its file on first use, its errors reach the
+// caller and the next use tries again; without the file there is no index.
+TEST(DataInformation, GlobalIndexOfALocalDataDirectory) {
+  TTempDir T;
+  ::mkdir((T / "auto_generated").c_str(), 0777);
+  ApplicationDataOverride = FilenameToFileUrl(T.Path()) + "/";
+  ResetDataInformation();
+  EXPECT_EQ(DataInformation(), nullptr);
+  EXPECT_FALSE(DataInformationUsable());
+  ResetDataInformation();
+  WriteFile(T / "auto_generated/TavrelDataInformation.xml", "<directory_information/>");
+  EXPECT_THROW(DataInformation(), EDOMChildElementError);
+  EXPECT_THROW(DataInformation(), EDOMChildElementError);
+  WriteFile(T / "auto_generated/TavrelDataInformation.xml", IndexText);
+  TLogCapture Log;
+  ASSERT_NE(DataInformation(), nullptr);
+  EXPECT_EQ(DataInformation()->FindEntry("models/a.glb")->Name, "a.glb");
+  EXPECT_EQ(Log.CountContaining("Data contains 3 directories, 5 files"), 1);
+  EXPECT_FALSE(DataInformationUsable());  // loaded, but an override is set
+  ApplicationDataOverride.clear();
+  ResetDataInformation();
+}
+
 // Runs only inside the copies that the test below starts: the program's directory holds
 // mygame_data.zip and no data directory.
 TEST(PackedDataChild, DISABLED_Run) {
