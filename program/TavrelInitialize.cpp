@@ -5,6 +5,10 @@
 #include "base/TavrelParameters.h"
 #include "base/TavrelProfiler.h"
 #include "base/TavrelTimeUtils.h"
+#include "files/TavrelDataInformation.h"
+#include "files/TavrelFileMonitor.h"
+#include "files/TavrelXmlConfig.h"
+#include "files/TavrelZip.h"
 
 namespace tavrel {
 
@@ -12,11 +16,19 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   // Subsystem 1: the random generator's seed, the program's parameters.
   InitializeTimeUtils();
   InitializeParameters(ArgC, ArgV);
+  // Subsystem 3: the packed data directory and its index, the file monitor (switched on by the
+  // debug initialisation), the user configuration.
+  RegisterPackedDataDirectory();
+  RegisterDataInformation();
+  RegisterFileMonitor();
+  RegisterUserConfig();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
 
 void TavrelFinalize() {
+  FinalizeUserConfig();
+  FinalizeFileMonitor();
   ProfilerFinalize();
   LogFinalize();
   ApplicationPropertiesFinalize();
