@@ -38,10 +38,17 @@ void TXMLConfig::SetUrl(const std::string& NewUrl, bool ForceReload) {
   if (ComponentState().Contains(csLoading)) return;  // Loaded reads it
   std::unique_ptr<TXMLDocument> Doc;
   if (!NewUrl.empty() && !FStartEmpty && UrlIsExistingFile(NewUrl)) {
-    if (!FBlowFishKeyPhrase.empty())
-      LoadXmlFromUrlEncrypted(Doc, NewUrl, FBlowFishKeyPhrase);
-    else
-      LoadXmlFromUrlTo(Doc, NewUrl);
+    try {
+      if (!FBlowFishKeyPhrase.empty())
+        LoadXmlFromUrlEncrypted(Doc, NewUrl, FBlowFishKeyPhrase);
+      else
+        LoadXmlFromUrlTo(Doc, NewUrl);
+    } catch (...) {
+      // The error goes to the caller; the configuration stays usable, empty and unmodified.
+      FDocument = std::make_unique<TXMLDocument>();
+      FDocument->append_child(FRootName.c_str());
+      throw;
+    }
   }
   if (!Doc) Doc = std::make_unique<TXMLDocument>();
   const TDOMElement Root = Doc->document_element();

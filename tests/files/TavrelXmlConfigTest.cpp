@@ -89,6 +89,9 @@ TEST(XmlConfig, RootNames) {
   } catch (const EXMLReadError& E) {
     EXPECT_NE(std::string(E.what()).find("bad.xml"), std::string::npos);
   }
+  ASSERT_NE(D.Document(), nullptr);  // still usable, empty
+  EXPECT_EQ(XmlNodeName(D.Document()->document_element()), "CONFIG");
+  EXPECT_FALSE(D.Modified());
 }
 
 TEST(XmlConfig, StartEmptyAndKeyPhrase) {
