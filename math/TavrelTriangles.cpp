@@ -7,15 +7,6 @@
 
 namespace tavrel {
 
-namespace {
-
-// The tolerances of the point-in-triangle tests: the lower bound compared in double precision,
-// the upper bound in single precision.
-constexpr double LowerBound = -1e-4;
-constexpr float UpperBound = 1.0001f;
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // TTriangle3
 
@@ -85,20 +76,6 @@ TVector3 IndexedPolygonNormal(const int32_t* Indices, int32_t IndicesCount, cons
 // ---------------------------------------------------------------------------------------------
 // Point tests and collisions
 
-bool IsPointOnTrianglePlaneWithinTriangle(const TVector3& P, const TTriangle3& Triangle, const TVector4& TrianglePlane) {
-  const TVector3 N = TrianglePlane.XYZ();
-  const TVector3 E1 = Triangle.Data[1] - Triangle.Data[0];
-  const TVector3 E2 = Triangle.Data[2] - Triangle.Data[0];
-  const TVector3 Q = P - Triangle.Data[0];
-  const TVector3 E2N = TVector3::CrossProduct(E2, N);
-  const float S = TVector3::DotProduct(Q, E2N) / TVector3::DotProduct(E1, E2N);
-  if (static_cast<double>(S) < LowerBound || S > UpperBound) return false;
-  const TVector3 E1N = TVector3::CrossProduct(E1, N);
-  const float T = TVector3::DotProduct(Q, E1N) / TVector3::DotProduct(E2, E1N);
-  if (static_cast<double>(T) < LowerBound) return false;
-  return S + T <= UpperBound;
-}
-
 bool IsPointWithinTriangle2DCore(const TVector2& P, const TVector2& T0, const TVector2& T1, const TVector2& T2) {
   const float X0 = T0.X, Y0 = T0.Y, X1 = T1.X, Y1 = T1.Y, X2 = T2.X, Y2 = T2.Y;
   const float Area = 0.5f * (X1 * Y2 + Y1 * X0 - Y2 * X0 + X2 * Y0 - X1 * Y0 - Y1 * X2);
@@ -106,37 +83,12 @@ bool IsPointWithinTriangle2DCore(const TVector2& P, const TVector2& T0, const TV
   const float Inv = 1 / (2 * Area);
   const float S = Inv * ((Y0 * X2 - X0 * Y2) + (Y2 - Y0) * P.X + (X0 - X2) * P.Y);
   const float T = Inv * ((X0 * Y1 - Y0 * X1) + (Y0 - Y1) * P.X + (X1 - X0) * P.Y);
-  return static_cast<double>(S) >= LowerBound && S <= UpperBound && static_cast<double>(T) >= LowerBound &&
-         S + T <= UpperBound;
+  return static_cast<double>(S) >= TriangleLowerBound && S <= TriangleUpperBound &&
+         static_cast<double>(T) >= TriangleLowerBound && S + T <= TriangleUpperBound;
 }
 
 bool IsPointWithinTriangle2D(const TVector2& P, const TTriangle3& Triangle) {
   return IsPointWithinTriangle2DCore(P, Triangle.Data[0].XY(), Triangle.Data[1].XY(), Triangle.Data[2].XY());
-}
-
-bool TryTriangleRayCollision(TVector3& Intersection, float& T, const TTriangle3& Triangle,
-                             const TVector4& TrianglePlane, const TVector3& RayOrigin, const TVector3& RayDirection) {
-  TVector3 Hit;
-  float HitT;
-  if (!TryPlaneRayIntersectionDistance(Hit, HitT, TrianglePlane, RayOrigin, RayDirection) ||
-      !IsPointOnTrianglePlaneWithinTriangle(Hit, Triangle, TrianglePlane))
-    return false;
-  Intersection = Hit;
-  T = HitT;
-  return true;
-}
-
-bool TryTriangleSegmentDirCollision(TVector3& Intersection, float& T, const TTriangle3& Triangle,
-                                    const TVector4& TrianglePlane, const TVector3& Segment0,
-                                    const TVector3& SegmentVector) {
-  TVector3 Hit;
-  float HitT;
-  if (!TryPlaneSegmentDirIntersection(Hit, HitT, TrianglePlane, Segment0, SegmentVector) ||
-      !IsPointOnTrianglePlaneWithinTriangle(Hit, Triangle, TrianglePlane))
-    return false;
-  Intersection = Hit;
-  T = HitT;
-  return true;
 }
 
 bool IsTriangleSphereCollision(const TTriangle3& Triangle, const TVector4& TrianglePlane, const TVector3& Center,

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/TavrelLists.h"
+#include "math/TavrelVectorGeometry.h"
 #include "math/TavrelVectors.h"
 
 namespace tavrel {
@@ -97,20 +98,61 @@ TVector3 IndexedPolygonNormal(const int32_t* Indices, int32_t IndicesCount, cons
 
 // --- Point tests and collisions (TrianglePlane as from TTriangle3::Plane)
 
-// For a point already in the triangle's plane: whether it lies within the triangle.
-bool IsPointOnTrianglePlaneWithinTriangle(const TVector3& P, const TTriangle3& Triangle, const TVector4& TrianglePlane);
+// The tolerances of the point-in-triangle tests: the lower bound compared in double precision,
+// the upper bound in single precision.
+inline constexpr double TriangleLowerBound = -1e-4;
+inline constexpr float TriangleUpperBound = 1.0001f;
+
+// For a point already in the triangle's plane: whether it lies within the triangle. Inline,
+// with the ray and segment tests, for the octrees' innermost loops.
+inline bool IsPointOnTrianglePlaneWithinTriangle(const TVector3& P, const TTriangle3& Triangle,
+                                                 const TVector4& TrianglePlane) {
+  const TVector3 N = TrianglePlane.XYZ();
+  const TVector3 E1 = Triangle.Data[1] - Triangle.Data[0];
+  const TVector3 E2 = Triangle.Data[2] - Triangle.Data[0];
+  const TVector3 Q = P - Triangle.Data[0];
+  const TVector3 E2N = TVector3::CrossProduct(E2, N);
+  const float S = TVector3::DotProduct(Q, E2N) / TVector3::DotProduct(E1, E2N);
+  if (static_cast<double>(S) < TriangleLowerBound || S > TriangleUpperBound) return false;
+  const TVector3 E1N = TVector3::CrossProduct(E1, N);
+  const float T = TVector3::DotProduct(Q, E1N) / TVector3::DotProduct(E2, E1N);
+  if (static_cast<double>(T) < TriangleLowerBound) return false;
+  return S + T <= TriangleUpperBound;
+}
+
 bool IsPointWithinTriangle2DCore(const TVector2& P, const TVector2& T0, const TVector2& T1, const TVector2& T2);
 // On the X and Y of the corners.
 bool IsPointWithinTriangle2D(const TVector2& P, const TTriangle3& Triangle);
 
 // The ray (T >= 0) meets the plane within the triangle. Intersection and T are written only
 // when the result is true.
-bool TryTriangleRayCollision(TVector3& Intersection, float& T, const TTriangle3& Triangle,
-                             const TVector4& TrianglePlane, const TVector3& RayOrigin, const TVector3& RayDirection);
+inline bool TryTriangleRayCollision(TVector3& Intersection, float& T, const TTriangle3& Triangle,
+                                    const TVector4& TrianglePlane, const TVector3& RayOrigin,
+                                    const TVector3& RayDirection) {
+  TVector3 Hit;
+  float HitT;
+  if (!TryPlaneRayIntersectionDistance(Hit, HitT, TrianglePlane, RayOrigin, RayDirection) ||
+      !IsPointOnTrianglePlaneWithinTriangle(Hit, Triangle, TrianglePlane))
+    return false;
+  Intersection = Hit;
+  T = HitT;
+  return true;
+}
+
 // The same for Segment0 + T * SegmentVector, 0 <= T <= 1.
-bool TryTriangleSegmentDirCollision(TVector3& Intersection, float& T, const TTriangle3& Triangle,
-                                    const TVector4& TrianglePlane, const TVector3& Segment0,
-                                    const TVector3& SegmentVector);
+inline bool TryTriangleSegmentDirCollision(TVector3& Intersection, float& T, const TTriangle3& Triangle,
+                                           const TVector4& TrianglePlane, const TVector3& Segment0,
+                                           const TVector3& SegmentVector) {
+  TVector3 Hit;
+  float HitT;
+  if (!TryPlaneSegmentDirIntersection(Hit, HitT, TrianglePlane, Segment0, SegmentVector) ||
+      !IsPointOnTrianglePlaneWithinTriangle(Hit, Triangle, TrianglePlane))
+    return false;
+  Intersection = Hit;
+  T = HitT;
+  return true;
+}
+
 bool IsTriangleSphereCollision(const TTriangle3& Triangle, const TVector4& TrianglePlane, const TVector3& Center,
                                float Radius);
 bool IsTriangle2DCircleCollision(const TVector2& T0, const TVector2& T1, const TVector2& T2, const TVector2& Center,

@@ -271,14 +271,6 @@ TVector3Double ThreePlanesIntersectionPoint(const TVector4Double& Plane0, const 
 // ---------------------------------------------------------------------------------------------
 // Intersections with planes
 
-bool TryPlaneLineIntersectionT(float& T, const TVector4& Plane, const TVector3& Line0, const TVector3& LineVector) {
-  const TVector3 N = Plane.XYZ();
-  const float D = TVector3::DotProduct(N, LineVector);
-  if (FloatIsZero(D)) return false;
-  T = -(TVector3::DotProduct(N, Line0) + Plane.W) / D;
-  return true;
-}
-
 bool TryPlaneLineIntersection(TVector3& Intersection, const TVector4& Plane, const TVector3& Line0,
                               const TVector3& LineVector) {
   float T;
@@ -304,28 +296,10 @@ bool TryPlaneLineIntersection(TVector3Double& Intersection, const TVector4Double
   return true;
 }
 
-bool TryPlaneRayIntersectionDistance(TVector3& Intersection, float& T, const TVector4& Plane,
-                                     const TVector3& RayOrigin, const TVector3& RayDirection) {
-  float U;
-  if (!TryPlaneLineIntersectionT(U, Plane, RayOrigin, RayDirection) || U < 0) return false;
-  T = U;
-  Intersection = RayOrigin + RayDirection * U;
-  return true;
-}
-
 bool TryPlaneRayIntersection(TVector3& Intersection, const TVector4& Plane, const TVector3& RayOrigin,
                              const TVector3& RayDirection) {
   float T;
   return TryPlaneRayIntersectionDistance(Intersection, T, Plane, RayOrigin, RayDirection);
-}
-
-bool TryPlaneSegmentDirIntersection(TVector3& Intersection, float& T, const TVector4& Plane,
-                                    const TVector3& Segment0, const TVector3& SegmentVector) {
-  float U;
-  if (!TryPlaneLineIntersectionT(U, Plane, Segment0, SegmentVector) || U < 0 || U > 1) return false;
-  T = U;
-  Intersection = Segment0 + SegmentVector * U;
-  return true;
 }
 
 bool TrySimplePlaneRayIntersectionT(float& T, int PlaneConstCoord, float PlaneConstValue, const TVector3& RayOrigin,

@@ -96,7 +96,15 @@ TVector3Double ThreePlanesIntersectionPoint(const TVector4Double& Plane0, const 
 
 // --- Intersections with planes
 
-bool TryPlaneLineIntersectionT(float& T, const TVector4& Plane, const TVector3& Line0, const TVector3& LineVector);
+// Inline: the triangle and octree queries call it in their innermost loops.
+inline bool TryPlaneLineIntersectionT(float& T, const TVector4& Plane, const TVector3& Line0,
+                                      const TVector3& LineVector) {
+  const TVector3 N = Plane.XYZ();
+  const float D = TVector3::DotProduct(N, LineVector);
+  if (FloatIsZero(D)) return false;
+  T = -(TVector3::DotProduct(N, Line0) + Plane.W) / D;
+  return true;
+}
 bool TryPlaneLineIntersection(TVector3& Intersection, const TVector4& Plane, const TVector3& Line0,
                               const TVector3& LineVector);
 bool TryPlaneLineIntersectionT(double& T, const TVector4Double& Plane, const TVector3Double& Line0,
@@ -105,10 +113,22 @@ bool TryPlaneLineIntersection(TVector3Double& Intersection, const TVector4Double
                               const TVector3Double& LineVector);
 bool TryPlaneRayIntersection(TVector3& Intersection, const TVector4& Plane, const TVector3& RayOrigin,
                              const TVector3& RayDirection);
-bool TryPlaneRayIntersectionDistance(TVector3& Intersection, float& T, const TVector4& Plane,
-                                     const TVector3& RayOrigin, const TVector3& RayDirection);
-bool TryPlaneSegmentDirIntersection(TVector3& Intersection, float& T, const TVector4& Plane,
-                                    const TVector3& Segment0, const TVector3& SegmentVector);
+inline bool TryPlaneRayIntersectionDistance(TVector3& Intersection, float& T, const TVector4& Plane,
+                                            const TVector3& RayOrigin, const TVector3& RayDirection) {
+  float U;
+  if (!TryPlaneLineIntersectionT(U, Plane, RayOrigin, RayDirection) || U < 0) return false;
+  T = U;
+  Intersection = RayOrigin + RayDirection * U;
+  return true;
+}
+inline bool TryPlaneSegmentDirIntersection(TVector3& Intersection, float& T, const TVector4& Plane,
+                                           const TVector3& Segment0, const TVector3& SegmentVector) {
+  float U;
+  if (!TryPlaneLineIntersectionT(U, Plane, Segment0, SegmentVector) || U < 0 || U > 1) return false;
+  T = U;
+  Intersection = Segment0 + SegmentVector * U;
+  return true;
+}
 // T is written whenever the direction is not parallel to the plane, also when it is negative.
 bool TrySimplePlaneRayIntersectionT(float& T, int PlaneConstCoord, float PlaneConstValue, const TVector3& RayOrigin,
                                     const TVector3& RayDirection);
