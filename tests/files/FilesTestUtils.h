@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,5 +94,15 @@ class TLogCapture {
  private:
   std::string FMarker;
 };
+
+// The message of what F raises, or "(nothing raised)".
+inline std::string Message(const std::function<void()>& F) {
+  try {
+    F();
+  } catch (const std::exception& E) {
+    return E.what();
+  }
+  return "(nothing raised)";
+}
 
 }  // namespace tavrel::testing

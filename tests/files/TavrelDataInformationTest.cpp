@@ -21,6 +21,8 @@ using tavrel::testing::TLogCapture;
 using tavrel::testing::TTempDir;
 using tavrel::testing::WriteFile;
 
+using tavrel::testing::Message;
+
 namespace {
 
 const char* IndexText =
@@ -37,15 +39,6 @@ const char* IndexText =
     "    <file name=\"top.txt\" size=\"10\"/>\n"
     "  </directory>\n"
     "</directory_information>\n";
-
-std::string Message(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const std::exception& E) {
-    return E.what();
-  }
-  return "(nothing raised)";
-}
 
 }  // namespace
 

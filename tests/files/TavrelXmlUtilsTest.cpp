@@ -14,18 +14,11 @@ using tavrel::testing::TLogCapture;
 using tavrel::testing::TTempDir;
 using tavrel::testing::WriteFile;
 
+using tavrel::testing::Message;
+
 namespace {
 
 std::unique_ptr<TXMLDocument> Parse(const std::string& Text) { return ReadXmlFromMemory(Text.data(), Text.size()); }
-
-std::string Message(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const std::exception& E) {
-    return E.what();
-  }
-  return "(nothing raised)";
-}
 
 }  // namespace
 

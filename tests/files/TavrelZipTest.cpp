@@ -15,6 +15,8 @@ using tavrel::testing::ReadFile;
 using tavrel::testing::TTempDir;
 using tavrel::testing::WriteFile;
 
+using tavrel::testing::Message;
+
 namespace {
 
 // Makes Zip from the files (relative name, contents) with the zip program, run inside Dir.
@@ -37,15 +39,6 @@ std::string StreamText(TStream& S) {
   std::string R(static_cast<size_t>(S.Size() - S.Position()), '\0');
   if (!R.empty()) S.ReadBuffer(R.data(), static_cast<int64_t>(R.size()));
   return R;
-}
-
-std::string Message(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const std::exception& E) {
-    return E.what();
-  }
-  return "(nothing raised)";
 }
 
 }  // namespace
