@@ -238,6 +238,32 @@ void ConvertPixels(TDest& Dest, const TSource& Source, TFunction Convert) {
   for (size_t I = 0; I < N; ++I) D[I] = Convert(S[I]);
 }
 
+// The two most used conversions as plain loops over bytes. Compiled for the base instruction set
+// and for SSSE3 and AVX2, chosen once at load time: with byte shuffles the compiler vectorises
+// the 3-byte strides, which the base set cannot do well.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TAVREL_PIXEL_LOOP_CLONES __attribute__((target_clones("default", "ssse3", "avx2")))
+#else
+#define TAVREL_PIXEL_LOOP_CLONES
+#endif
+
+TAVREL_PIXEL_LOOP_CLONES
+void RGBAToRGB(const uint8_t* __restrict S, uint8_t* __restrict D, size_t N) {
+  for (size_t I = 0; I < N; ++I) {
+    D[3 * I] = S[4 * I];
+    D[3 * I + 1] = S[4 * I + 1];
+    D[3 * I + 2] = S[4 * I + 2];
+  }
+}
+
+TAVREL_PIXEL_LOOP_CLONES
+void RGBToGrayscale(const uint8_t* __restrict S, uint8_t* __restrict D, size_t N) {
+  for (size_t I = 0; I < N; ++I)
+    D[I] = static_cast<uint8_t>((54u * S[3 * I] + 183u * S[3 * I + 1] + 19u * S[3 * I + 2]) >> 8);
+}
+
+#undef TAVREL_PIXEL_LOOP_CLONES
+
 template <class TSource>
 const TSource& As(const TTavrelImage& Image) {
   return static_cast<const TSource&>(Image);
@@ -263,15 +289,7 @@ void TRGBImage::Assign(const TTavrelImage& Source) {
       return;
     case TSourceKind::RGBA: {
       PrepareAssign(Source);
-      // Plain byte loop: four bytes in, the first three out.
-      const uint8_t* __restrict S = static_cast<const uint8_t*>(Source.RawPixels());
-      uint8_t* __restrict D = FRawPixels.get();
-      const size_t N = Source.PixelCount();
-      for (size_t I = 0; I < N; ++I) {
-        D[3 * I] = S[4 * I];
-        D[3 * I + 1] = S[4 * I + 1];
-        D[3 * I + 2] = S[4 * I + 2];
-      }
+      RGBAToRGB(static_cast<const uint8_t*>(Source.RawPixels()), FRawPixels.get(), Source.PixelCount());
       return;
     }
     case TSourceKind::RGBFloat:
@@ -328,11 +346,7 @@ void TGrayscaleImage::Assign(const TTavrelImage& Source) {
       return;
     case TSourceKind::RGB: {
       PrepareAssign(Source);
-      const uint8_t* __restrict S = static_cast<const uint8_t*>(Source.RawPixels());
-      uint8_t* __restrict D = FRawPixels.get();
-      const size_t N = Source.PixelCount();
-      for (size_t I = 0; I < N; ++I)
-        D[I] = static_cast<uint8_t>((54u * S[3 * I] + 183u * S[3 * I + 1] + 19u * S[3 * I + 2]) >> 8);
+      RGBToGrayscale(static_cast<const uint8_t*>(Source.RawPixels()), FRawPixels.get(), Source.PixelCount());
       return;
     }
     case TSourceKind::RGBFloat:
