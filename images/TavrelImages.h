@@ -22,6 +22,7 @@
 
 #include "base/TavrelExceptions.h"
 #include "math/TavrelColors.h"
+#include "math/TavrelRectangles.h"
 #include "math/TavrelVectors.h"
 
 namespace tavrel {
@@ -172,6 +173,8 @@ class TEncodedImage {
   void* RawPixels() { return FRawPixels.get(); }
   const void* RawPixels() const { return FRawPixels.get(); }
   bool IsEmpty() const { return !FRawPixels; }
+  // (0, 0, Width, Height).
+  TRectangle Rect() const { return {0, 0, FWidth, FHeight}; }
 
   // Bytes of data.
   virtual uint32_t Size() const = 0;
@@ -282,6 +285,10 @@ class TTavrelImage : public TEncodedImage {
   // its first pixel at (X, Y) of this image, clipped to both images.
   void DrawFrom(const TTavrelImage& Source, int32_t X, int32_t Y, int32_t SourceX, int32_t SourceY,
                 int32_t SourceWidth, int32_t SourceHeight, TDrawMode Mode);
+  void DrawFrom(const TTavrelImage& Source, int32_t X, int32_t Y, const TRectangle& SourceRect, TDrawMode Mode) {
+    DrawFrom(Source, X, Y, SourceRect.Left, SourceRect.Bottom, ClampToInt32(SourceRect.Width),
+             ClampToInt32(SourceRect.Height), Mode);
+  }
   // The pixel work of DrawFrom, with a rectangle already clipped, non-empty and inside both
   // images. The base copies between images of one class in dmBlend and dmOverwrite.
   virtual void DrawFromCore(const TTavrelImage& Source, int32_t X, int32_t Y, int32_t SourceX, int32_t SourceY,
@@ -309,6 +316,10 @@ class TTavrelImage : public TEncodedImage {
   [[noreturn]] void RaiseAssignmentError(const TTavrelImage& Source) const;
   // Checks of LerpWith common to the classes.
   void CheckLerp(const TTavrelImage& SecondImage) const;
+
+ private:
+  // A rectangle size as the signed size of DrawFrom (larger sizes are cut to the image anyway).
+  static int32_t ClampToInt32(uint32_t V) { return V > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(V); }
 };
 
 // Declares the class reference and the typed pixel access of a pixel class. Its constructors
@@ -467,15 +478,13 @@ class TRGBAlphaFloatImage : public TTavrelImage {
 // ---------------------------------------------------------------------------------------------
 // Resampling kernel
 
-// Fills the destination rectangle (DestLeft, DestBottom, DestRectWidth x DestRectHeight) of a
-// DestWidth x DestHeight block from the source rectangle of a SourceWidth x SourceHeight block,
-// with riNearest or riBilinear; bilinear mixes through MixColors. Sample positions are
-// x * SourceWidth / DestWidth without a half-pixel offset. The source rectangle must lie inside
-// the source block and be non-empty.
-void InternalResize(uint32_t PixelSize, const void* Source, int32_t SourceLeft, int32_t SourceBottom,
-                    uint32_t SourceRectWidth, uint32_t SourceRectHeight, uint32_t SourceWidth, uint32_t SourceHeight,
-                    void* Dest, int32_t DestLeft, int32_t DestBottom, uint32_t DestRectWidth,
-                    uint32_t DestRectHeight, uint32_t DestWidth, uint32_t DestHeight,
-                    TResizeInterpolation Interpolation, TMixColorsFunction MixColors);
+// Fills DestRect of a DestWidth x DestHeight block from SourceRect of a SourceWidth x
+// SourceHeight block, with riNearest or riBilinear; bilinear mixes through MixColors. Sample
+// positions are x * SourceWidth / DestWidth without a half-pixel offset, so both rectangles are
+// in the coordinates of their whole blocks. SourceRect must be non-empty and inside the source
+// block, DestRect inside the destination block.
+void InternalResize(uint32_t PixelSize, const void* Source, const TRectangle& SourceRect, uint32_t SourceWidth,
+                    uint32_t SourceHeight, void* Dest, const TRectangle& DestRect, uint32_t DestWidth,
+                    uint32_t DestHeight, TResizeInterpolation Interpolation, TMixColorsFunction MixColors);
 
 }  // namespace tavrel

@@ -70,19 +70,17 @@ inline float Fraction(float F, int64_t Truncated) {
 
 }  // namespace
 
-void InternalResize(uint32_t PixelSize, const void* Source, int32_t SourceLeft, int32_t SourceBottom,
-                    uint32_t SourceRectWidth, uint32_t SourceRectHeight, uint32_t SourceWidth, uint32_t SourceHeight,
-                    void* Dest, int32_t DestLeft, int32_t DestBottom, uint32_t DestRectWidth,
-                    uint32_t DestRectHeight, uint32_t DestWidth, uint32_t DestHeight,
-                    TResizeInterpolation Interpolation, TMixColorsFunction MixColors) {
+void InternalResize(uint32_t PixelSize, const void* Source, const TRectangle& SourceRect, uint32_t SourceWidth,
+                    uint32_t SourceHeight, void* Dest, const TRectangle& DestRect, uint32_t DestWidth,
+                    uint32_t DestHeight, TResizeInterpolation Interpolation, TMixColorsFunction MixColors) {
   const uint8_t* S = static_cast<const uint8_t*>(Source);
   uint8_t* D = static_cast<uint8_t*>(Dest);
-  const int64_t SLeft = SourceLeft, SBottom = SourceBottom;
-  const int64_t SRight = SLeft + SourceRectWidth, STop = SBottom + SourceRectHeight;
-  const int64_t DLeft = DestLeft, DBottom = DestBottom;
-  const int64_t DRight = DLeft + DestRectWidth, DTop = DBottom + DestRectHeight;
+  const int64_t SLeft = SourceRect.Left, SBottom = SourceRect.Bottom;
+  const int64_t SRight = SLeft + SourceRect.Width, STop = SBottom + SourceRect.Height;
+  const int64_t DLeft = DestRect.Left, DBottom = DestRect.Bottom;
+  const int64_t DRight = DLeft + DestRect.Width, DTop = DBottom + DestRect.Height;
   const uint64_t SW = SourceWidth, SH = SourceHeight, DW = DestWidth, DH = DestHeight;
-  if (DestRectWidth == 0 || DestRectHeight == 0 || DW == 0 || DH == 0) return;
+  if (DestRect.IsEmpty() || SourceRect.IsEmpty() || DW == 0 || DH == 0) return;
 
   if (Interpolation == riNearest) {
     switch (PixelSize) {
@@ -151,9 +149,9 @@ void TTavrelImage::Resize(uint32_t ResizeWidth, uint32_t ResizeHeight, TResizeIn
   if (!IsEmpty() && NewPixels) {
     const size_t SourceSlice = size_t(FWidth) * FHeight * PS, DestSlice = size_t(ResizeWidth) * ResizeHeight * PS;
     for (uint32_t Z = 0; Z < FDepth; ++Z)
-      InternalResize(PS, FRawPixels.get() + Z * SourceSlice, 0, 0, FWidth, FHeight, FWidth, FHeight,
-                     NewPixels.get() + Z * DestSlice, 0, 0, ResizeWidth, ResizeHeight, ResizeWidth, ResizeHeight,
-                     Interpolation, ClassType().MixColors);
+      InternalResize(PS, FRawPixels.get() + Z * SourceSlice, Rect(), FWidth, FHeight, NewPixels.get() + Z * DestSlice,
+                     Rectangle(0, 0, ResizeWidth, ResizeHeight), ResizeWidth, ResizeHeight, Interpolation,
+                     ClassType().MixColors);
   }
   FRawPixels = std::move(NewPixels);
   FWidth = ResizeWidth;
@@ -169,8 +167,8 @@ std::unique_ptr<TTavrelImage> TTavrelImage::MakeResized(uint32_t ResizeWidth, ui
   std::unique_ptr<TTavrelImage> Result = ClassType().Create(ResizeWidth, ResizeHeight);
   Result->SetURL(FURL);
   if (!IsEmpty() && !Result->IsEmpty())
-    InternalResize(PixelSize(), FRawPixels.get(), 0, 0, FWidth, FHeight, FWidth, FHeight, Result->RawPixels(), 0, 0,
-                   ResizeWidth, ResizeHeight, ResizeWidth, ResizeHeight, Interpolation, ClassType().MixColors);
+    InternalResize(PixelSize(), FRawPixels.get(), Rect(), FWidth, FHeight, Result->RawPixels(), Result->Rect(),
+                   ResizeWidth, ResizeHeight, Interpolation, ClassType().MixColors);
   Result->CopyExtraProperties(*this);
   return Result;
 }

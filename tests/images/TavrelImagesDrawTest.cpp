@@ -201,6 +201,14 @@ TEST(ImagesDraw, Clipping) {
     for (size_t I = 0; I < All.size(); I += 4) Reds.push_back(All[I]);
     EXPECT_EQ(Reds, C.Expected);
   }
+  // The rectangle form, and Rect of an image.
+  std::unique_ptr<TTavrelImage> Whole = MakeImage(TGrayscaleImage::StaticClass(), 3, 3, std::vector<float>(9, 0));
+  Whole->DrawFrom(*Source, 1, 1, Rectangle(0, 0, 2, 2), dmOverwrite);
+  EXPECT_EQ(Components(*Whole), (std::vector<float>{0, 0, 0, 0, 1, 2, 0, 11, 12}));
+  Whole->DrawFrom(*Source, 0, 0, Source->Rect(), dmOverwrite);
+  EXPECT_EQ(Components(*Whole), (std::vector<float>{1, 2, 3, 11, 12, 13, 21, 22, 23}));
+  EXPECT_TRUE(TRectangle::Equals(Source->Rect(), Rectangle(0, 0, 4, 3)));
+  Whole->DrawFrom(*Source, 0, 0, Rectangle(-2147483647 - 1, 0, 0xFFFFFFFFu, 0xFFFFFFFFu), dmOverwrite);
   // Only layer 0 of a 3D destination takes part.
   std::unique_ptr<TTavrelImage> Volume = MakeImage(TGrayscaleImage::StaticClass(), 1, 1, {0, 0}, 2);
   Volume->DrawFrom(*Source, 0, 0, 0, 0, 4, 4, dmOverwrite);

@@ -86,9 +86,16 @@ TEST(ImagesGeometry, InternalResizeIntoPartOfTheDestination) {
   // a 4 x 1 row. Positions are still computed with the whole widths.
   const uint8_t Source[4] = {10, 20, 30, 40};
   uint8_t Dest[4] = {0, 0, 0, 0};
-  InternalResize(1, Source, 1, 0, 2, 1, 4, 1, Dest, 2, 0, 2, 1, 4, 1, riNearest, TGrayscaleImage::MixColors);
+  InternalResize(1, Source, Rectangle(1, 0, 2, 1), 4, 1, Dest, Rectangle(2, 0, 2, 1), 4, 1, riNearest,
+                 TGrayscaleImage::MixColors);
   // Columns 2 and 3 sample 2 and 3; 3 is clamped into the source rectangle.
   EXPECT_EQ(std::vector<int>(Dest, Dest + 4), (std::vector<int>{0, 0, 30, 30}));
+  // Bilinear: only raised to the rectangle's left side and x1 lowered to its last column, so
+  // column 0 samples 1 (20) and column 3 takes x0 = 3 with the whole weight (40).
+  uint8_t Mixed[4] = {0, 0, 0, 0};
+  InternalResize(1, Source, Rectangle(1, 0, 2, 1), 4, 1, Mixed, Rectangle(0, 0, 4, 1), 4, 1, riBilinear,
+                 TGrayscaleImage::MixColors);
+  EXPECT_EQ(std::vector<int>(Mixed, Mixed + 4), (std::vector<int>{20, 20, 30, 40}));
 }
 
 TEST(ImagesGeometry, Rotate) {
