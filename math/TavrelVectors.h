@@ -232,11 +232,26 @@ struct TVector3Cardinal {
   TVector2Cardinal XY() const { return {X, Y}; }
 };
 
+// Two bytes (for example luminance and alpha).
+struct TVector2Byte {
+  uint8_t X = 0, Y = 0;
+  uint8_t& operator[](int Index) { return (&X)[Index]; }
+  const uint8_t& operator[](int Index) const { return (&X)[Index]; }
+};
+
 // Red, green, blue bytes.
 struct TVector3Byte {
   uint8_t X = 0, Y = 0, Z = 0;
   uint8_t& operator[](int Index) { return (&X)[Index]; }
   const uint8_t& operator[](int Index) const { return (&X)[Index]; }
+};
+
+// Red, green, blue, alpha bytes.
+struct TVector4Byte {
+  uint8_t X = 0, Y = 0, Z = 0, W = 0;
+  uint8_t& operator[](int Index) { return (&X)[Index]; }
+  const uint8_t& operator[](int Index) const { return (&X)[Index]; }
+  TVector3Byte XYZ() const { return {X, Y, Z}; }
 };
 
 inline bool operator==(const TVector2Integer& A, const TVector2Integer& B) { return A.X == B.X && A.Y == B.Y; }
@@ -247,7 +262,11 @@ inline bool operator==(const TVector2Cardinal& A, const TVector2Cardinal& B) { r
 inline bool operator==(const TVector3Cardinal& A, const TVector3Cardinal& B) {
   return A.X == B.X && A.Y == B.Y && A.Z == B.Z;
 }
+inline bool operator==(const TVector2Byte& A, const TVector2Byte& B) { return A.X == B.X && A.Y == B.Y; }
 inline bool operator==(const TVector3Byte& A, const TVector3Byte& B) { return A.X == B.X && A.Y == B.Y && A.Z == B.Z; }
+inline bool operator==(const TVector4Byte& A, const TVector4Byte& B) {
+  return A.X == B.X && A.Y == B.Y && A.Z == B.Z && A.W == B.W;
+}
 
 // A camera's placement.
 struct TViewVectors {
@@ -516,6 +535,8 @@ inline TVector3 Vector3(float X, float Y, float Z) { return {X, Y, Z}; }
 inline TVector4 Vector4(float X, float Y, float Z, float W) { return {X, Y, Z, W}; }
 inline TVector4 Vector4FromVector3(const TVector3& V, float W) { return {V.X, V.Y, V.Z, W}; }
 inline TVector2Integer Vector2Integer(int32_t X, int32_t Y) { return {X, Y}; }
+inline TVector3Byte Vector3Byte(uint8_t X, uint8_t Y, uint8_t Z) { return {X, Y, Z}; }
+inline TVector4Byte Vector4Byte(uint8_t X, uint8_t Y, uint8_t Z, uint8_t W) { return {X, Y, Z, W}; }
 inline TVector3Double Vector3Double(double X, double Y, double Z) { return {X, Y, Z}; }
 inline TVector4Double Vector4Double(double X, double Y, double Z, double W) { return {X, Y, Z, W}; }
 
