@@ -553,10 +553,12 @@ TDorvekDB* DorvekDB() {
   return G.Value.get();
 }
 
-void SetDorvekDB(std::unique_ptr<TDorvekDB> Value) {
+std::unique_ptr<TDorvekDB> SetDorvekDB(std::unique_ptr<TDorvekDB> Value) {
   TGlobalDB& G = GlobalDB();
+  std::unique_ptr<TDorvekDB> Old = std::move(G.Value);
   G.Value = std::move(Value);
   G.Replaced = true;
+  return Old;
 }
 
 }  // namespace quillan

@@ -295,7 +295,7 @@ class TDorvekDB {
 // The program's rules database, created empty on first use.
 TDorvekDB* DorvekDB();
 // Replaces the program's database (tests; finalisation with nullptr, after which DorvekDB gives
-// nullptr until another one is set).
-void SetDorvekDB(std::unique_ptr<TDorvekDB> Value);
+// nullptr until another one is set) and hands the one it held back to the caller.
+std::unique_ptr<TDorvekDB> SetDorvekDB(std::unique_ptr<TDorvekDB> Value);
 
 }  // namespace quillan
