@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekTestUtils.h"
@@ -70,7 +70,7 @@ inline TDraw AnyDice() { return {TDraw::dkTwoDice, 2, 12}; }
 inline TDraw Raw() { return {TDraw::dkRaw, 0, 0}; }
 
 // Whether a generator seeded with Seed draws the script.
-inline bool SeedDraws(uint32_t Seed, std::initializer_list<TDraw> Script) {
+inline bool SeedDraws(uint32_t Seed, const std::vector<TDraw>& Script) {
   TDorvekRandom R(Seed);
   for (const TDraw& D : Script) {
     if (D.Kind == TDraw::dkRaw) {
@@ -84,7 +84,7 @@ inline bool SeedDraws(uint32_t Seed, std::initializer_list<TDraw> Script) {
 }
 
 // The first seed from 1 on whose values fall as the script says.
-inline uint32_t FindSeed(std::initializer_list<TDraw> Script) {
+inline uint32_t FindSeed(const std::vector<TDraw>& Script) {
   for (uint32_t Seed = 1; Seed < 100000000u; ++Seed)
     if (SeedDraws(Seed, Script)) return Seed;
   ADD_FAILURE() << "no seed draws the script";
