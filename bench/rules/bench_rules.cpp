@@ -1,4 +1,5 @@
-// Character creation and the JSON round trip, with the checked-in fixture database.
+// Character creation, the JSON round trip and attack resolution, with the checked-in fixture
+// database.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -6,6 +7,7 @@
 #include <new>
 
 #include "game/rules/DorvekCharacterJson.h"
+#include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekDice.h"
 #include "game/rules/DorvekInternalUrl.h"
 
@@ -165,6 +167,101 @@ void BM_CreateAndRoundTrip(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * CharacterCount);
 }
 BENCHMARK(BM_CreateAndRoundTrip)->Unit(benchmark::kMillisecond);
+
+// One million attacks: a sword fighter against an armoured swordsman with a shield, every fourth
+// attack a burst. The few things an attack changes are put back before the next one, so every
+// attack starts from the same sheets.
+constexpr int AttackCount = 1000000;
+
+struct TFighters {
+  TCharacter A, D;
+  TInventoryItem* Sword = nullptr;
+  TInventoryItem* Gun = nullptr;
+  TInventoryItem* HisSword = nullptr;
+  TInventoryItem* Shield = nullptr;
+
+  TFighters() {
+    Db();
+    A.Name = "Alena";
+    A.Attributes = {10, 10, 10, 10};
+    A.Senses = {5, 5, 5, 5, 5};
+    A.MaxHp = A.MaxFbu = A.MaxPbu = 30;
+    A.SetSkillLevel("mece", 4);
+    A.SetSkillLevel("samopaly", 3);
+    D = A;
+    D.Name = "Bořek";
+    D.Attributes[AttrObratnost] = 8;
+    Sword = Equip(A, "mec", SlotMainHand);
+    Gun = Equip(A, "samopal", SlotRanged);
+    HisSword = Equip(D, "mec", SlotMainHand);
+    Shield = Equip(D, "stit", SlotOffHand);
+    Equip(D, "kozena_zbroj", SlotArmor);
+    Equip(D, "helma", SlotHelmet);
+    Restore();
+  }
+  static TInventoryItem* Equip(TCharacter& C, const char* Id, int32_t Slot) {
+    C.Inventory.push_back(TInventoryItem::CreateFor(Db().FindItem(Id), 1, true));
+    C.Inventory.back()->Slot = Slot;
+    return C.Inventory.back().get();
+  }
+  static void Fresh(TCharacter& C) {
+    C.Hp = C.MaxHp;
+    C.Fbu = C.MaxFbu;
+    C.Pbu = C.MaxPbu;
+    C.Wounds = TWoundLevels();
+    C.Dead = C.Incapacitated = false;
+    C.Statuses.clear();
+    C.AbpPool = 10;
+  }
+  void Restore() {
+    Fresh(A);
+    Fresh(D);
+    Sword->Slot = HisSword->Slot = SlotMainHand;
+    Shield->Slot = SlotOffHand;
+    Sword->Damaged = HisSword->Damaged = Gun->Jammed = false;
+    Gun->Rounds = 30;
+  }
+};
+
+void BM_ResolveAttacks(benchmark::State& State) {
+  TFighters F;
+  TSituation Melee, Burst;
+  InitSituation(Melee);
+  InitSituation(Burst);
+  Burst.Distance = 10.0f;
+  TAttackResult R;
+  long Allocs = 0, Hits = 0;
+  for (auto _ : State) {
+    TDorvekRandom Rng(99);
+    const long Before = Allocations.load();
+    for (int I = 0; I < AttackCount; ++I) {
+      const bool Shoot = (I & 3) == 3;
+      ResolveAttack(R, F.A, F.D, Shoot ? amBurst : amMelee, Shoot ? Burst : Melee, Rng);
+      Hits += R.Hit;
+      F.Restore();
+    }
+    Allocs = Allocations.load() - Before;
+  }
+  State.SetItemsProcessed(State.iterations() * AttackCount);
+  State.counters["hit rate"] = static_cast<double>(Hits) / (static_cast<double>(State.iterations()) * AttackCount);
+  State.counters["allocs/attack"] = static_cast<double>(Allocs) / AttackCount;
+}
+BENCHMARK(BM_ResolveAttacks)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The estimate of the same melee attack, as the computer players call it for every choice.
+void BM_EstimateAttack(benchmark::State& State) {
+  TFighters F;
+  TSituation S;
+  InitSituation(S);
+  float Chance = 0.0f, Damage = 0.0f;
+  std::string Text;
+  for (auto _ : State) {
+    EstimateAttack(F.A, F.D, amMelee, S, Chance, Damage, Text);
+    benchmark::DoNotOptimize(Chance);
+  }
+  State.SetItemsProcessed(State.iterations());
+}
+BENCHMARK(BM_EstimateAttack);
 
 }  // namespace
 

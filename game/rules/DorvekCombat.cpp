@@ -631,9 +631,31 @@ std::string CriticalFailureEffect(TAttackResult& R, TCharacter& A, TAttackMode M
 
 }  // namespace
 
+namespace {
+
+// A fresh result that keeps the buffers of the old one, for callers that resolve many attacks.
+void ResetAttackResult(TAttackResult& R) {
+  TRollParts AttackParts = std::move(R.AttackParts), DefenceParts = std::move(R.DefenceParts);
+  THitResults Hits = std::move(R.Hits);
+  std::string Log = std::move(R.Log), Summary = std::move(R.Summary);
+  R = TAttackResult();
+  AttackParts.clear();
+  DefenceParts.clear();
+  Hits.clear();
+  Log.clear();
+  Summary.clear();
+  R.AttackParts = std::move(AttackParts);
+  R.DefenceParts = std::move(DefenceParts);
+  R.Hits = std::move(Hits);
+  R.Log = std::move(Log);
+  R.Summary = std::move(Summary);
+}
+
+}  // namespace
+
 void ResolveAttack(TAttackResult& R, TCharacter& A, TCharacter& D, TAttackMode Mode, const TSituation& S,
                    TDorvekRandom& Rng) {
-  R = TAttackResult();
+  ResetAttackResult(R);
   R.Mode = Mode;
   std::string Reason;
   const int32_t AttackValue = PrepareAttack(A, Mode, S, R.AttackParts, Reason);
@@ -657,10 +679,11 @@ void ResolveAttack(TAttackResult& R, TCharacter& A, TCharacter& D, TAttackMode M
     R.Error = "postava nemůže jednat";
     return;
   }
-  // The damage is that of the weapon and ammunition used, taken before they are spent: the last
-  // arrow or thrown weapon still counts.
+  // The damage is that of the weapon and ammunition used. Arrows and thrown weapons are taken
+  // before they are spent, so that the last one still counts.
   TDamageInfo Damage;
-  DamageInfoOf(A, Mode, Damage);
+  const bool Consumed = Mode == amRanged || Mode == amThrown;
+  if (Consumed) DamageInfoOf(A, Mode, Damage);
 
   A.SpendAbp(R.AbpCost);
   const int32_t N = SpendAmmunition(A, Mode, S, Item, Def);
@@ -759,6 +782,7 @@ void ResolveAttack(TAttackResult& R, TCharacter& A, TCharacter& D, TAttackMode M
   }
 
   A.RemoveStatus("riposte");
+  if (!Consumed) DamageInfoOf(A, Mode, Damage);
   int32_t H = 1;
   if (Mode == amBurst) {
     const int32_t Spread = std::max(1, Def.Spread - A.SkillLevel("strelba_davkou") / 4);
