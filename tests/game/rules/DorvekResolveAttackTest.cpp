@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include "game/rules/DorvekCombatTestUtils.h"
 
@@ -309,8 +310,18 @@ TEST(DorvekResolveAttack, CriticalFailures) {
     EXPECT_EQ(R.CriticalFailureText, Row.Text);
     EXPECT_EQ(R.Summary, tavrel::Format("Alena → Bořek: %s minul (%d proti %d), %s", R.WeaponName, R.AttackTotal,
                                         R.DefenceTotal, Row.Text));
-    const std::string Tail = std::string("kritický neúspěch: ") + Row.Text + "\nminul\n";
-    EXPECT_EQ(R.Log.substr(R.Log.size() - std::min(R.Log.size(), Tail.size())), Tail);
+    // Her attack by weapon (value and parts), rolling 2 against his defence rolling 7.
+    static const std::map<std::string, std::pair<int32_t, const char*>> Attacks = {
+        {"Meč", {10, "½ Síla 5 + Meč 2 + dovednost 3"}},       {"Pěst", {5, "½ Síla 5"}},
+        {"Krátký luk", {5, "½ Obratnost 5"}},                  {"Pistole", {6, "½ Obratnost 5 + Pistole 1"}},
+        {"Revolver", {6, "½ Obratnost 5 + Revolver 1"}},       {"Samopal", {6, "½ Obratnost 5 + Samopal 1"}},
+        {"Vrhací nůž", {6, "½ Obratnost 5 + Vrhací nůž 1"}}};
+    ASSERT_EQ(Attacks.count(R.WeaponName), 1u) << R.WeaponName;
+    const auto& [Value, AttackParts] = Attacks.at(R.WeaponName);
+    const char* Defence = Row.Mode == amMelee ? "Bořek: obrana 14 = ½ Obratnost 4 + Meč 1 + dovednost 2 + 2k6 7\n"
+                                              : "Bořek: obrana 12 = ½ Obratnost 4 + ½ dovednost 1 + 2k6 7\n";
+    EXPECT_EQ(R.Log, tavrel::Format("Alena: útok %d = %s + 2k6 2\n", Value + 2, AttackParts) + Defence +
+                         "kritický neúspěch: " + Row.Text + "\nminul\n");
     Row.Check(F, R);
   }
 }

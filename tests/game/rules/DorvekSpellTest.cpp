@@ -560,6 +560,14 @@ TEST(DorvekItemUse, EveryPotionKindAndTool) {
     Row.Check(U, T);
   }
 
+  // The game's potions use only these kinds.
+  const std::set<std::string> Kinds = {"heal", "buff", "fbu", "pbu", "abp", "all_rolls"};
+  for (const auto& I : GameDB().Items)
+    if (I->Kind == ikPotion) {
+      ASSERT_NE(I->Json, nullptr);
+      EXPECT_EQ(Kinds.count(I->Json->value("/effect/kind"_json_pointer, std::string())), 1u) << I->Id;
+    }
+
   // Used up: the last potion and the last charge leave the inventory.
   TCharacter U = MakeFighter("Lékař");
   TInventoryItem* Kit = Give(U, "obvazy", SlotBelt);
