@@ -1414,7 +1414,7 @@ struct TCast {
   int32_t CombatInt(const char* Key, int32_t Default) const { return Spell.CombatInt(Key, Default); }
 
   // Rounds of a status of this cast; −1 for a lasting one.
-  int32_t Duration() {
+  int32_t SpellDuration() {
     int64_t Rounds;
     const TDorvekJson* RoundsDice = Spell.Combat ? internal::Member(*Spell.Combat, "roundsDice") : nullptr;
     if (RoundsDice && RoundsDice->is_string())
@@ -1427,7 +1427,7 @@ struct TCast {
     return ClampToInt32(Rounds);
   }
 
-  void DamageHit(THitResult& Hit, TCharacter& Target) {
+  void SpellDamageHit(THitResult& Hit, TCharacter& Target) {
     const int32_t Location = Rng.Roll2D6();
     int64_t Raw = RoundToInt(double(Rng.RollDice(Dice)) * Multiplier);
     if (Spell.CombatBool("livingDouble", false) && !Target.IsUndead) Raw *= 2;
@@ -1459,14 +1459,14 @@ std::string TCast::Apply(TSpellTargetResult& T, TCharacter& Target) {
       if (Missiles > 1) Multiplier *= Missiles;
       MissilesApplied = true;
     }
-    DamageHit(T.Hit, Target);
+    SpellDamageHit(T.Hit, Target);
     AddDamage(T.Hit.Damage);
     return Format("%s: %s", Name, T.Hit.Text);
   }
   if (K == "damage_dot") {
-    DamageHit(T.Hit, Target);
+    SpellDamageHit(T.Hit, Target);
     AddDamage(T.Hit.Damage);
-    Status(Target, "dot", Duration(), 0, Dice + "|" + Type);
+    Status(Target, "dot", SpellDuration(), 0, Dice + "|" + Type);
     return Format("%s: %s, hoří dál", Name, T.Hit.Text);
   }
   if (K == "heal") {
@@ -1475,105 +1475,105 @@ std::string TCast::Apply(TSpellTargetResult& T, TCharacter& Target) {
   }
   if (K == "abp") {
     const int32_t Amount = CombatInt("amount", 0);
-    Status(Target, "abp", Duration(), Amount);
+    Status(Target, "abp", SpellDuration(), Amount);
     return Format("%s: ABP %s", Name, FormatSigned(Amount));
   }
   if (K == "all_rolls") {
     const int32_t Bonus = CombatInt("bonus", 0);
-    Status(Target, "all_rolls", Duration(), RoundToInt(double(Bonus) * Multiplier));
+    Status(Target, "all_rolls", SpellDuration(), RoundToInt(double(Bonus) * Multiplier));
     return Format("%s: %s ke všem hodům", Name, FormatSigned(Bonus));
   }
   if (K == "attr") {
     const int32_t Amount = CombatInt("amount", 0);
     const std::string Attr = Spell.CombatText("attr", "");
-    Status(Target, "attr", Duration(), Amount, Attr);
+    Status(Target, "attr", SpellDuration(), Amount, Attr);
     return Format("%s: %s %s", Name, Attr, FormatSigned(Amount));
   }
   if (K == "resist") {
     const int32_t Percent = CombatInt("percent", 0);
-    Status(Target, "resist", Duration(), RoundToInt(double(Percent) * Multiplier), Type);
+    Status(Target, "resist", SpellDuration(), RoundToInt(double(Percent) * Multiplier), Type);
     return Format("%s: odolnost %s %d %%", Name, Type, Percent);
   }
   if (K == "resist_all") {
     const int32_t Amount = CombatInt("amount", 0);
-    Status(Target, "resist_all", Duration(), Amount);
+    Status(Target, "resist_all", SpellDuration(), Amount);
     return Format("%s: ochrana před kouzly %d", Name, Amount);
   }
   if (K == "armor_all") {
     const int32_t Amount = CombatInt("amount", 0);
-    Status(Target, "armor_all", Duration(), Amount, {}, CombatInt("agilityPenalty", 0));
+    Status(Target, "armor_all", SpellDuration(), Amount, {}, CombatInt("agilityPenalty", 0));
     return Format("%s: kamenná kůže +%d", Name, Amount);
   }
   if (K == "spell_shield") {
     const int32_t Bonus = CombatInt("bonus", 0);
-    Status(Target, "spell_shield", Duration(), Bonus);
+    Status(Target, "spell_shield", SpellDuration(), Bonus);
     return Format("%s: +%d proti kouzlům", Name, Bonus);
   }
   if (K == "mind_shield") {
     const int32_t Bonus = CombatInt("bonus", 0);
-    Status(Target, "mind_shield", Duration(), Bonus);
+    Status(Target, "mind_shield", SpellDuration(), Bonus);
     return Format("%s: štít mysli +%d", Name, Bonus);
   }
   if (K == "magic_barrier") {
-    Status(Target, "magic_barrier", Duration(), 0);
+    Status(Target, "magic_barrier", SpellDuration(), 0);
     return Format("%s: magická bariéra", Name);
   }
   if (K == "absorb") {
     const int64_t Capacity =
         int64_t(CombatInt("capacityMul", 10)) * std::max(1, Caster.SkillLevel(MagicSkillId(Spell)));
-    Status(Target, "absorb", Duration(), ClampToInt32(Capacity));
+    Status(Target, "absorb", SpellDuration(), ClampToInt32(Capacity));
     return Format("%s: magický plášť", Name);
   }
   if (K == "holy_shield") {
     const int32_t Bonus = CombatInt("bonus", 0);
-    Status(Target, "holy_shield", Duration(), Bonus);
+    Status(Target, "holy_shield", SpellDuration(), Bonus);
     return Format("%s: svatý štít +%d k obraně", Name, Bonus);
   }
   if (K == "holy_weapon") {
     const int32_t Bonus = CombatInt("attackBonus", 0);
-    Status(Target, "holy_weapon", Duration(), Bonus);
+    Status(Target, "holy_weapon", SpellDuration(), Bonus);
     return Format("%s: svatý meč +%d k útoku", Name, Bonus);
   }
   if (K == "holy_armor") {
     const int32_t Capacity = CombatInt("capacity", 0);
-    Status(Target, "holy_armor", Duration(), Capacity);
+    Status(Target, "holy_armor", SpellDuration(), Capacity);
     return Format("%s: svatá zbroj pohltí %d", Name, Capacity);
   }
   if (K == "root") {
-    Status(Target, "root", Duration(), 0, {}, CombatInt("defensePenalty", 0));
+    Status(Target, "root", SpellDuration(), 0, {}, CombatInt("defensePenalty", 0));
     return Format("%s: zapleten, nemůže se hýbat", Name);
   }
   if (K == "sleep" || K == "petrify" || K == "confusion" || K == "charm_animal") {
     if (K == "charm_animal" && !Target.IsAnimal) return Name + ": není zvíře, bez účinku";
-    int32_t Rounds = Duration();
+    int32_t Rounds = SpellDuration();
     // A lasting spell puts to sleep for ten rounds.
     if (Rounds < 1) Rounds = 10;
     Status(Target, K == "charm_animal" ? std::string_view("sleep") : std::string_view(K), Rounds, 0);
     return Format("%s: %s na %d kol", Name, Spell.Name, Rounds);
   }
   if (K == "berserk") {
-    Status(Target, "berserk", Duration(), CombatInt("attackBonus", 0), {}, CombatInt("damageBonus", 0));
+    Status(Target, "berserk", SpellDuration(), CombatInt("attackBonus", 0), {}, CombatInt("damageBonus", 0));
     return Format("%s: šílenství", Name);
   }
   if (K == "blind" || K == "blind_area") {
     if (&Target == &Caster) return {};
-    Status(Target, "blind", Duration(), CombatInt("penalty", -10));
+    Status(Target, "blind", SpellDuration(), CombatInt("penalty", -10));
     return Format("%s: oslepen", Name);
   }
   if (K == "invisible") {
-    Status(Target, "invisible", Duration(), 0);
+    Status(Target, "invisible", SpellDuration(), 0);
     return Format("%s: neviditelný", Name);
   }
   if (K == "aura_damage") {
-    Status(Target, "aura_damage", Duration(), CombatInt("radius", 0), Dice + "|" + Type);
+    Status(Target, "aura_damage", SpellDuration(), CombatInt("radius", 0), Dice + "|" + Type);
     return Format("%s: elektrické pole", Name);
   }
   if (K == "wind") {
-    Status(Target, "wind", Duration(), CombatInt("rangedPenalty", -5));
+    Status(Target, "wind", SpellDuration(), CombatInt("rangedPenalty", -5));
     return Format("%s: vítr ruší střelbu", Name);
   }
   if (K == "ice_area") {
-    Status(Target, "ice", Duration(), 0);
+    Status(Target, "ice", SpellDuration(), 0);
     return Format("%s: náledí, pohyb 2× dražší", Name);
   }
   if (K == "reroll_token") {
@@ -1594,7 +1594,7 @@ std::string TCast::Apply(TSpellTargetResult& T, TCharacter& Target) {
     return Format("%s: −%d FBU", Name, V);
   }
   if (K == "drain_life" || K == "drain_life_pbu") {
-    DamageHit(T.Hit, Target);
+    SpellDamageHit(T.Hit, Target);
     AddDamage(T.Hit.Damage);
     int32_t& Pool = K == "drain_life" ? Caster.Hp : Caster.Pbu;
     const int32_t Max = K == "drain_life" ? Caster.MaxHp : Caster.MaxPbu;
