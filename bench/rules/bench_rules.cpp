@@ -9,7 +9,7 @@
 #include "game/rules/DorvekCharacterJson.h"
 #include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekDice.h"
-#include "game/rules/DorvekInternalUrl.h"
+#include "files/TavrelUriUtils.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ constexpr int CharacterCount = 10000;
 
 const TDorvekDB& Db() {
   static TDorvekDB* D = [] {
-    DorvekInternalSetDataDirectory(TAVREL_TEST_DATA);
+    tavrel::ApplicationDataOverride = tavrel::FilenameToFileUrl(TAVREL_TEST_DATA "/");
     auto P = std::make_unique<TDorvekDB>();
     P->Load("tavrel-data:/dorvek/");
     TDorvekDB* Raw = P.get();

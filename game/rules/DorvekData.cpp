@@ -6,7 +6,7 @@
 #include "base/TavrelLog.h"
 #include "base/TavrelStringUtils.h"
 #include "game/rules/DorvekCharacter.h"
-#include "game/rules/DorvekInternalUrl.h"
+#include "files/TavrelFilesUtils.h"
 #include "game/rules/DorvekInternalUtils.h"
 
 namespace quillan {
@@ -250,7 +250,7 @@ TDorvekDB::~TDorvekDB() {
 }
 
 const TDorvekJson& TDorvekDB::ReadJsonFile(const std::string& Url) {
-  const std::string Text = DorvekInternalReadUrl(Url);
+  const std::string Text = tavrel::ReadUrlToString(Url);
   auto Doc = std::make_unique<TDorvekJson>();
   try {
     *Doc = TDorvekJson::parse(Text);

@@ -245,7 +245,7 @@ class TDorvekDB {
   bool Loaded = false;
 
   // Reads the six files from Folder (a URL ending with "/") and appends their records. A failure
-  // raises EDorvekReadError, EDorvekJsonError or tavrel::Exception and leaves the database as it
+  // raises EDownloadError, EDorvekJsonError or tavrel::Exception and leaves the database as it
   // was before the call.
   void Load(const std::string& Folder);
   // Parses the resource as a JSON object and keeps it in Documents.

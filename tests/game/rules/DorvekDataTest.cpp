@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/rules/DorvekData.h"
-#include "game/rules/DorvekInternalUrl.h"
+#include "files/TavrelUriUtils.h"
 #include "game/rules/DorvekTestUtils.h"
 
 namespace quillan {
@@ -451,9 +451,9 @@ TEST(DorvekDB, FailedLoadLeavesDatabaseUnchanged) {
       Message = E.Message();
       const std::string_view Class = E.ClassName();
       if (std::string_view(C.Name) == "missing file") {
-        EXPECT_EQ(Class, "EDorvekReadError");
-        EXPECT_EQ(Message, "Error when downloading \"" + Url + "\": Cannot open file \"" + Url +
-                               "\": No such file or directory");
+        EXPECT_EQ(Class, "EDownloadError");
+        EXPECT_EQ(Message, "Error when downloading \"" + Url + "\": Exception \"EFOpenError\":\r\nCannot open file \"" +
+                               Url + "\": No such file or directory");
       } else if (std::string_view(C.Name) == "top-level array") {
         EXPECT_EQ(Class, "Exception");
         EXPECT_EQ(Message, "Soubor " + Url + " není objekt JSON");
@@ -511,30 +511,6 @@ TEST(DorvekDB, SecondLoadAppendsAndFailedReloadKeepsFirst) {
   EXPECT_EQ(Lines[0], "Dorvek: Načteno 56 předmětů, 20 kouzel, 8 ras, 30 dovedností, 16 archetypů\r\n");
 }
 
-TEST(DorvekInternalUrl, Resolution) {
-  TFixtureCopy Copy;
-  Copy.Write("a b.json", "{}");
-  EXPECT_EQ(DorvekInternalReadUrl(Copy.Dir.string() + "/a b.json"), "{}");
-  EXPECT_EQ(DorvekInternalReadUrl("file://" + Copy.Dir.string() + "/a%20b.json"), "{}");
-  EXPECT_EQ(DorvekInternalReadUrl("FILE://localhost" + Copy.Dir.string() + "/a%20b.json"), "{}");
-  EXPECT_THROW(DorvekInternalReadUrl("file://elsewhere/x.json"), EDorvekReadError);
-  try {
-    DorvekInternalReadUrl("http://127.0.0.1/items.json");
-    ADD_FAILURE();
-  } catch (const EDorvekReadError& E) {
-    EXPECT_EQ(E.Message(), "Downloading from protocol \"http\" is not supported");
-  }
-
-  DorvekInternalSetDataDirectory(Copy.Dir.string() + "/");
-  EXPECT_EQ(DorvekInternalReadUrl("tavrel-data:/a%20b.json"), "{}");
-  EXPECT_EQ(DorvekInternalReadUrl("tavrel-data:a b.json"), "{}");
-  DorvekInternalSetDataDirectory("");
-  const std::string Default = DorvekInternalDataDirectory();
-  EXPECT_EQ(Default.substr(Default.size() - 5), "/data");
-  EXPECT_TRUE(fs::exists(fs::path(Default).parent_path()));
-  test::UseTestData();
-  EXPECT_EQ(DorvekInternalDataDirectory(), TAVREL_TEST_DATA);
-}
 
 }  // namespace
 }  // namespace quillan
