@@ -1,6 +1,7 @@
 #include "base/TavrelComponents.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
@@ -41,8 +42,15 @@ void TObject::operator delete(TObject* Object, std::destroying_delete_t) {
   ::operator delete(Memory);
 }
 
-bool TComponentClassInfo::InheritsFrom(const TComponentClassInfo& Other) const {
-  for (const TComponentClassInfo* C = this; C; C = C->Parent)
+const TClassInfo& TObject::StaticClassInfo() {
+  static const TClassInfo Info{"TObject", nullptr, nullptr, nullptr, false};
+  return Info;
+}
+
+std::string TObject::ToString() const { return ClassName(); }
+
+bool TClassInfo::InheritsFrom(const TClassInfo& Other) const {
+  for (const TClassInfo* C = this; C; C = C->Parent)
     if (C == &Other) return true;
   return false;
 }
@@ -50,9 +58,39 @@ bool TComponentClassInfo::InheritsFrom(const TComponentClassInfo& Other) const {
 // ---------------------------------------------------------------------------------------------
 // TComponent
 
-const TComponentClassInfo& TComponent::StaticClassInfo() {
-  static const TComponentClassInfo Info{"TComponent", nullptr, ComponentFactory<TComponent>()};
+const TClassInfo& TComponent::StaticClassInfo() {
+  static const TClassInfo Info{"TComponent", &TObject::StaticClassInfo(), internal::ComponentFactory<TComponent>(),
+                               &TComponent::Publish, false};
   return Info;
+}
+
+// Owned components by name (ASCII case-insensitive).
+struct TComponent::TNameIndex {
+  struct THash {
+    size_t operator()(const std::string& Key) const { return TComponentMap::Hash(Key); }
+  };
+  struct TEqual {
+    bool operator()(const std::string& A, const std::string& B) const { return SameText(A, B); }
+  };
+  std::unordered_map<std::string, TComponent*, THash, TEqual> Map;
+};
+
+namespace {
+// Below this many owned components a plain scan is as fast as the index.
+constexpr size_t NameIndexThreshold = 32;
+}  // namespace
+
+void TComponent::IndexAdd(TComponent* Component) {
+  if (!FNameIndex || Component->FName.empty()) return;
+  // Two components of one owner with the same name (a ValidateRename override allows it): the
+  // index cannot tell which comes first, so scan instead.
+  if (!FNameIndex->Map.emplace(Component->FName, Component).second) FNameIndex.reset();
+}
+
+void TComponent::IndexRemove(TComponent* Component) {
+  if (!FNameIndex || Component->FName.empty()) return;
+  const auto It = FNameIndex->Map.find(Component->FName);
+  if (It != FNameIndex->Map.end() && It->second == Component) FNameIndex->Map.erase(It);
 }
 
 TComponent::TComponent(TComponent* Owner) {
@@ -70,6 +108,7 @@ void TComponent::Teardown() {
   FComponentState.Include(csDestroying);
   BeforeDestruction();
   NotifyAndDropLinks();
+  FNameIndex.reset();
   while (!FComponents.empty()) {
     TComponent* Child = FComponents.back();
     FComponents.pop_back();
@@ -104,6 +143,20 @@ int TComponent::ComponentIndex() const {
 
 TComponent* TComponent::FindComponent(const std::string& Name) const {
   if (Name.empty()) return nullptr;
+  if (!FNameIndex && FComponents.size() >= NameIndexThreshold && !FComponentState.Contains(csDestroying)) {
+    auto Index = std::make_unique<TNameIndex>();
+    bool Unique = true;
+    for (TComponent* C : FComponents)
+      if (!C->FName.empty() && !Index->Map.emplace(C->FName, C).second) {
+        Unique = false;
+        break;
+      }
+    if (Unique) FNameIndex = std::move(Index);
+  }
+  if (FNameIndex) {
+    const auto It = FNameIndex->Map.find(Name);
+    return It == FNameIndex->Map.end() ? nullptr : It->second;
+  }
   for (TComponent* C : FComponents)
     if (SameText(C->FName, Name)) return C;
   return nullptr;
@@ -117,7 +170,9 @@ void TComponent::SetName(const std::string& NewName) {
     FOwner->ValidateRename(this, FName, NewName);
   else
     ValidateRename(nullptr, FName, NewName);
+  if (FOwner) FOwner->IndexRemove(this);
   FName = NewName;
+  if (FOwner) FOwner->IndexAdd(this);
 }
 
 void TComponent::ValidateRename(TComponent* Component, const std::string& CurName, const std::string& NewName) {
@@ -135,12 +190,14 @@ void TComponent::InsertComponent(TComponent* Component) {
   if (Component->FOwner) Component->FOwner->RemoveComponent(Component);
   FComponents.push_back(Component);
   Component->FOwner = this;
+  IndexAdd(Component);
   Notification(Component, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* Component) {
   if (!Component || Component->FOwner != this) return;
   Notification(Component, opRemove);
+  IndexRemove(Component);
   EraseAll(FComponents, Component);
   Component->FOwner = nullptr;
 }

@@ -27,13 +27,57 @@
 
 namespace tavrel {
 
-// The root of the engine's reference objects: something that can be a callback's sender.
+class TComponent;
+class TTavrelComponent;
+class TObject;
+class TPropertyTable;
+struct TClassInfo;
+
+namespace internal {
+template <class T>
+bool ClassOverridesHasValueToStore();
+}
+
+// What the engine knows of a class that declares itself with TAVREL_COMPONENT (or TAVREL_CLASS):
+// its name, its parent class, a factory that makes an instance with an owner (null for abstract
+// classes, for classes without that constructor and for classes that are not components), the
+// function that lists its own published properties, and whether it overrides HasValueToStore
+// (the value wrappers do).
+struct TClassInfo {
+  const char* Name;
+  const TClassInfo* Parent;
+  TComponent* (*Create)(TComponent* Owner);
+  void (*Publish)(TPropertyTable& Table);
+  bool OverridesHasValueToStore;
+
+  bool InheritsFrom(const TClassInfo& Other) const;
+  // The published properties of the class and its ancestors (a property that a descendant
+  // publishes again under an inherited name replaces the inherited one), sorted by name in byte
+  // order. Made on first use; main thread only. Needs base/TavrelPropertyAccess.h.
+  const TPropertyTable& Properties() const;
+
+  mutable std::shared_ptr<const TPropertyTable> FProperties{};
+};
+using TComponentClassInfo = TClassInfo;
+
+// The root of the engine's reference objects: something that can be a callback's sender, with
+// a class name and published properties.
 class TObject {
  public:
   TObject() = default;
   virtual ~TObject() = default;
   TObject(const TObject&) = delete;
   TObject& operator=(const TObject&) = delete;
+
+  static const TClassInfo& StaticClassInfo();
+  virtual const TClassInfo& ClassInfo() const { return StaticClassInfo(); }
+  const char* ClassName() const { return ClassInfo().Name; }
+  bool InheritsFrom(const TClassInfo& Class) const { return ClassInfo().InheritsFrom(Class); }
+  // The text form of the object; base: its class name.
+  virtual std::string ToString() const;
+  // Lists the published properties that a class adds; see base/TavrelPropertyAccess.h. A class
+  // that publishes properties declares its own (public) Publish.
+  static void Publish(TPropertyTable&) {}
 
   // Deleting an object first calls PrepareDestruction while the object is whole, then runs the
   // destructors and frees the memory.
@@ -49,39 +93,51 @@ class TObject {
 // A callback that takes the object that sends it.
 using TNotifyEvent = TDelegate<void(TObject* Sender)>;
 
-class TComponent;
-class TTavrelComponent;
-
-// What a class registered by name offers: its name, its parent class and a factory that makes
-// an instance with an owner (null for abstract classes and classes without that constructor).
-struct TComponentClassInfo {
-  const char* Name;
-  const TComponentClassInfo* Parent;
-  TComponent* (*Create)(TComponent* Owner);
-  bool InheritsFrom(const TComponentClassInfo& Other) const;
-};
+namespace internal {
 
 template <class T>
 constexpr TComponent* (*ComponentFactory())(TComponent*) {
-  if constexpr (!std::is_abstract_v<T> && std::is_constructible_v<T, TComponent*>) {
+  if constexpr (std::is_base_of_v<TComponent, T> && !std::is_abstract_v<T> &&
+                std::is_constructible_v<T, TComponent*>) {
     return [](TComponent* Owner) -> TComponent* { return new T(Owner); };
   } else {
     return nullptr;
   }
 }
 
-// Put first in the body of every component class: gives it its class name, parent and factory.
-// Leaves the access at private.
+// The class's own Publish, or null when it only inherits one.
+template <class T, class TParent>
+void (*OwnPublish())(TPropertyTable&) {
+  void (*Own)(TPropertyTable&) = &T::Publish;
+  void (*Inherited)(TPropertyTable&) = &TParent::Publish;
+  return Own == Inherited ? nullptr : Own;
+}
+
+}  // namespace internal
+
+template <class T>
+constexpr TComponent* (*ComponentFactory())(TComponent*) {
+  return internal::ComponentFactory<T>();
+}
+
+// Put first in the body of every component class (and of every other class whose properties
+// are published): gives it its class name, parent, factory and property list. Leaves the access
+// at private.
 #define TAVREL_COMPONENT(ClassT, ParentT)                                                          \
  public:                                                                                           \
-  static const ::tavrel::TComponentClassInfo& StaticClassInfo() {                                  \
-    static const ::tavrel::TComponentClassInfo Info{#ClassT, &ParentT::StaticClassInfo(),          \
-                                                    ::tavrel::ComponentFactory<ClassT>()};         \
+  static const ::tavrel::TClassInfo& StaticClassInfo() {                                           \
+    static const ::tavrel::TClassInfo Info{#ClassT, &ParentT::StaticClassInfo(),                   \
+                                           ::tavrel::internal::ComponentFactory<ClassT>(),         \
+                                           ::tavrel::internal::OwnPublish<ClassT, ParentT>(),      \
+                                           ::tavrel::internal::ClassOverridesHasValueToStore<ClassT>()}; \
     return Info;                                                                                   \
   }                                                                                                \
-  const ::tavrel::TComponentClassInfo& ClassInfo() const override { return StaticClassInfo(); }   \
+  const ::tavrel::TClassInfo& ClassInfo() const override { return StaticClassInfo(); }            \
                                                                                                    \
  private:
+
+// The same for classes that are not components.
+#define TAVREL_CLASS(ClassT, ParentT) TAVREL_COMPONENT(ClassT, ParentT)
 
 enum TOperation { opInsert, opRemove };
 
@@ -104,23 +160,27 @@ class TComponent : public TObject {
   explicit TComponent(TComponent* Owner);
   ~TComponent() override;
 
-  static const TComponentClassInfo& StaticClassInfo();
-  virtual const TComponentClassInfo& ClassInfo() const { return StaticClassInfo(); }
-  const char* ClassName() const { return ClassInfo().Name; }
-  bool InheritsFrom(const TComponentClassInfo& Class) const { return ClassInfo().InheritsFrom(Class); }
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+  // Name (not stored by the property itself: the design-file writer writes it) and Tag.
+  static void Publish(TPropertyTable& T);
 
   TComponent* Owner() const { return FOwner; }
   const std::string& Name() const { return FName; }
   // Empty or an identifier, unique among the owner's components (ASCII case-insensitively).
   // Raises EComponentError for an invalid or duplicate name; the name is then unchanged.
   virtual void SetName(const std::string& NewName);
+  // A number for the application's own use, default 0.
+  int64_t Tag() const { return FTag; }
+  void SetTag(int64_t Value) { FTag = Value; }
 
   int ComponentCount() const { return static_cast<int>(FComponents.size()); }
   // The owned components in insertion order; EListError outside 0 .. ComponentCount-1.
   TComponent* Components(int Index) const;
   // Position in the owner's list, -1 without an owner.
   int ComponentIndex() const;
-  // The first owned component with this name (ASCII case-insensitive); null for "".
+  // The first owned component with this name (ASCII case-insensitive); null for "". An owner of
+  // many components looks names up through a hash index.
   TComponent* FindComponent(const std::string& Name) const;
 
   // Takes Component into this owner (out of its previous one). EComponentError when another
@@ -160,12 +220,18 @@ class TComponent : public TObject {
   TComponentState FComponentState;
 
  private:
+  struct TNameIndex;
   void Teardown();
   void NotifyAndDropLinks();
+  void IndexAdd(TComponent* Component);
+  void IndexRemove(TComponent* Component);
 
   TComponent* FOwner = nullptr;
   std::string FName;
+  int64_t FTag = 0;
   std::vector<TComponent*> FComponents;
+  // Owned components by name, made once there are many of them; dropped when two share a name.
+  mutable std::unique_ptr<TNameIndex> FNameIndex;
   std::vector<TComponent*> FFreeNotifies;
   bool FTornDown = false;
 };
@@ -281,6 +347,17 @@ class TTavrelComponent : public TComponent {
   bool FIsLoading = false;
   std::string FDesignOriginalName;
 };
+
+namespace internal {
+template <class T>
+bool ClassOverridesHasValueToStore() {
+  if constexpr (requires { &T::HasValueToStore; }) {
+    return !std::is_same_v<decltype(&T::HasValueToStore), bool (TTavrelComponent::*)() const>;
+  } else {
+    return false;
+  }
+}
+}  // namespace internal
 
 // A name for a new component of the class ClassName that no component of Owner (may be null)
 // uses: BaseName (or one made from the class name) followed by 1, 2, 3 ...

@@ -5,6 +5,7 @@
 #include "base/TavrelParameters.h"
 #include "base/TavrelProfiler.h"
 #include "base/TavrelTimeUtils.h"
+#include "files/TavrelComponentSerialize.h"
 #include "files/TavrelDataInformation.h"
 #include "files/TavrelFileMonitor.h"
 #include "files/TavrelXmlConfig.h"
@@ -17,16 +18,18 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   InitializeTimeUtils();
   InitializeParameters(ArgC, ArgV);
   // Subsystem 3: the packed data directory and its index, the file monitor (switched on by the
-  // debug initialisation), the user configuration.
+  // debug initialisation), the user configuration, the classes that design files may name.
   RegisterPackedDataDirectory();
   RegisterDataInformation();
   RegisterFileMonitor();
   RegisterUserConfig();
+  RegisterComponentSerialize();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
 
 void TavrelFinalize() {
+  FinalizeComponentSerialize();
   FinalizeUserConfig();
   FinalizeFileMonitor();
   ProfilerFinalize();
