@@ -224,7 +224,11 @@ void TComponent::RemoveFreeNotification(TComponent* Other) {
 bool TComponent::HasFreeNotification(const TComponent* Other) const { return Contains(FFreeNotifies, Other); }
 
 void TComponent::Notification(TComponent* Component, TOperation Operation) {
-  if (Operation == opRemove && Component) RemoveFreeNotification(Component);
+  // Only removals are forwarded: they let the other components drop their references. An
+  // insertion forwarded to every owned component would make filling an owner with n
+  // components cost n * n calls (a design of thousands of components), and nothing acts on it.
+  if (Operation != opRemove) return;
+  if (Component) RemoveFreeNotification(Component);
   int I = ComponentCount() - 1;
   while (I >= 0) {
     FComponents[static_cast<size_t>(I)]->Notification(Component, Operation);

@@ -202,9 +202,9 @@ class TComponent : public TObject {
   bool HasFreeNotification(const TComponent* Other) const;
 
  protected:
-  // Base: on opRemove drops the link with Component; then forwards the call to every owned
-  // component, from the last to the first. Overrides call it first and, on opRemove, clear
-  // their references to Component.
+  // Base: on opRemove drops the link with Component, then forwards the call to every owned
+  // component, from the last to the first (opInsert reaches the owner only, not forwarded).
+  // Overrides call it first and, on opRemove, clear their references to Component.
   virtual void Notification(TComponent* Component, TOperation Operation);
   // Raises EComponentError when another component of this owner already has NewName.
   virtual void ValidateRename(TComponent* Component, const std::string& CurName, const std::string& NewName);

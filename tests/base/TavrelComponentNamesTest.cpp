@@ -72,3 +72,34 @@ TEST(ComponentNames, SharedNamesFindTheFirst) {
   Items[3]->SetName("Other");
   EXPECT_EQ(Owner.FindComponent("Item5"), Items[5]);
 }
+
+namespace {
+
+class TListener : public TComponent {
+  TAVREL_COMPONENT(TListener, TComponent)
+
+ public:
+  using TComponent::TComponent;
+  int Inserts = 0, Removes = 0;
+
+ protected:
+  void Notification(TComponent* C, TOperation Op) override {
+    TComponent::Notification(C, Op);
+    (Op == opInsert ? Inserts : Removes) += 1;
+  }
+};
+
+}  // namespace
+
+// An insertion reaches the owner only (filling an owner stays linear); removals are forwarded
+// to the other owned components so that they drop their references.
+TEST(ComponentNames, InsertNotifiesTheOwnerRemoveIsForwarded) {
+  TListener Owner(nullptr);
+  auto* Sibling = new TListener(&Owner);
+  auto* New = new TComponent(&Owner);
+  EXPECT_EQ(Owner.Inserts, 2);
+  EXPECT_EQ(Sibling->Inserts, 0);
+  delete New;
+  EXPECT_EQ(Owner.Removes, 1);
+  EXPECT_EQ(Sibling->Removes, 1);
+}
