@@ -93,6 +93,16 @@ class TEnumTypeInfo {
     static const ::tavrel::TEnumTypeInfo Info(#EnumT, #__VA_ARGS__);                  \
     return Info;                                                                      \
   }
+// The same, split: a header declares
+//   class TEnumTypeInfo;
+//   const TEnumTypeInfo& TavrelEnumTypeInfo(EnumT*);
+// and one source file defines it with TAVREL_ENUM_DEFINE, so that the header need not include
+// this one.
+#define TAVREL_ENUM_DEFINE(EnumT, ...)                                                  \
+  const ::tavrel::TEnumTypeInfo& TavrelEnumTypeInfo(EnumT*) {                         \
+    static const ::tavrel::TEnumTypeInfo Info(#EnumT, #__VA_ARGS__);                  \
+    return Info;                                                                      \
+  }
 #define TAVREL_ENUM_ORDINALS(EnumT, Count)                                              \
   inline const ::tavrel::TEnumTypeInfo& TavrelEnumTypeInfo(EnumT*) {                  \
     static const ::tavrel::TEnumTypeInfo Info(#EnumT, static_cast<int32_t>(Count));   \

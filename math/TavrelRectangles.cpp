@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelPropertyAccess.h"
 #include "math/TavrelVectorLists.h"
 
 namespace tavrel {
@@ -275,6 +276,60 @@ bool TFloatRectangle::Equals(const TFloatRectangle& A, const TFloatRectangle& B)
   const bool EA = A.IsEmpty(), EB = B.IsEmpty();
   if (EA || EB) return EA && EB;
   return A.Left == B.Left && A.Bottom == B.Bottom && A.Width == B.Width && A.Height == B.Height;
+}
+
+TAVREL_ENUM_DEFINE(THorizontalPosition, hpLeft, hpMiddle, hpRight)
+TAVREL_ENUM_DEFINE(TVerticalPosition, vpBottom, vpMiddle, vpTop)
+
+// ---------------------------------------------------------------------------------------------
+// TFloatRectanglePersistent
+
+TFloatRectangle TFloatRectanglePersistent::GetValue() const {
+  if (!OnGetValue) throw EInternalError("TFloatRectanglePersistent.OnGetValue not assigned");
+  return OnGetValue();
+}
+
+void TFloatRectanglePersistent::SetValue(const TFloatRectangle& Value) {
+  if (!OnSetValue) throw EInternalError("TFloatRectanglePersistent.OnSetValue not assigned");
+  OnSetValue(Value);
+}
+
+void TFloatRectanglePersistent::SetField(int I, float Value) {
+  if (IsLoading()) {
+    if (!FBatchedValid) {
+      FBatched = GetValue();
+      FBatchedValid = true;
+    }
+    FBatched.*Fields[I] = Value;
+  } else {
+    TFloatRectangle R = GetValue();
+    R.*Fields[I] = Value;
+    SetValue(R);
+  }
+}
+
+void TFloatRectanglePersistent::Loaded() {
+  TTavrelComponent::Loaded();
+  if (FBatchedValid) {
+    FBatchedValid = false;
+    SetValue(FBatched);
+  }
+}
+
+bool TFloatRectanglePersistent::HasValueToStore() const { return !TFloatRectangle::Equals(GetValue(), DefaultValue); }
+
+TPropertyGroups TFloatRectanglePersistent::PropertyGroups(const std::string& PropertyName) const {
+  if (PropertyName == "Left" || PropertyName == "Bottom" || PropertyName == "Width" || PropertyName == "Height")
+    return TPropertyGroups{pgBasic, pgLayout};
+  return TTavrelComponent::PropertyGroups(PropertyName);
+}
+
+void TFloatRectanglePersistent::Publish(TPropertyTable& T) {
+  using C = TFloatRectanglePersistent;
+  T.Float("Left", &C::Get<0>, &C::Set<0>).StoredWhen(&C::Stored<0>);
+  T.Float("Bottom", &C::Get<1>, &C::Set<1>).StoredWhen(&C::Stored<1>);
+  T.Float("Width", &C::Get<2>, &C::Set<2>).StoredWhen(&C::Stored<2>);
+  T.Float("Height", &C::Get<3>, &C::Set<3>).StoredWhen(&C::Stored<3>);
 }
 
 }  // namespace tavrel

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/TavrelComponents.h"
 #include "base/TavrelLists.h"
 #include "math/TavrelVectors.h"
 
@@ -23,6 +24,10 @@ class TVector3List;
 
 enum THorizontalPosition : uint8_t { hpLeft, hpMiddle, hpRight };
 enum TVerticalPosition : uint8_t { vpBottom, vpMiddle, vpTop };
+// Their value names, for published properties.
+class TEnumTypeInfo;
+const TEnumTypeInfo& TavrelEnumTypeInfo(THorizontalPosition*);
+const TEnumTypeInfo& TavrelEnumTypeInfo(TVerticalPosition*);
 
 // ---------------------------------------------------------------------------------------------
 
@@ -165,6 +170,60 @@ TFloatRectangle RectangleToFloat(const TRectangle& R);
 class TFloatRectangleList : public TStructList<TFloatRectangle> {
  public:
   TAVREL_STRUCT_LIST_CONSTRUCTORS(TFloatRectangleList, TFloatRectangle)
+};
+
+// Publishes a TFloatRectangle property of its owner in design files, as the four float
+// properties Left, Bottom, Width and Height, each stored when it differs from DefaultValue's.
+// The owner creates it (usually without owner), marks it a sub-component, sets both callbacks
+// and DefaultValue (usually TFloatRectangle::Empty()). While a design is read into it, writes
+// collect in a batch that reaches the owner once, in Loaded.
+class TFloatRectanglePersistent : public TTavrelComponent {
+  TAVREL_COMPONENT(TFloatRectanglePersistent, TTavrelComponent)
+
+ public:
+  using TTavrelComponent::TTavrelComponent;
+  using TGetValueEvent = TDelegate<TFloatRectangle()>;
+  using TSetValueEvent = TDelegate<void(const TFloatRectangle& Value)>;
+
+  TGetValueEvent OnGetValue;
+  TSetValueEvent OnSetValue;
+  TFloatRectangle DefaultValue = TFloatRectangle::Empty();
+
+  // EInternalError when the callback is not set.
+  TFloatRectangle GetValue() const;
+  void SetValue(const TFloatRectangle& Value);
+
+  // Field I: 0 Left, 1 Bottom, 2 Width, 3 Height.
+  template <int I>
+  float Get() const {
+    return GetValue().*Fields[I];
+  }
+  template <int I>
+  void Set(float Value) {
+    SetField(I, Value);
+  }
+  // Differs from the default's (exactly; NaN differs).
+  template <int I>
+  bool Stored() const {
+    return !(GetValue().*Fields[I] == DefaultValue.*Fields[I]);
+  }
+
+  // Not TFloatRectangle::Equals to DefaultValue (two empty rectangles are equal).
+  bool HasValueToStore() const override;
+  TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
+  std::string ToString() const override { return GetValue().ToString(); }
+  static void Publish(TPropertyTable& T);
+
+ protected:
+  void Loaded() override;
+
+ private:
+  static constexpr float TFloatRectangle::*Fields[4] = {&TFloatRectangle::Left, &TFloatRectangle::Bottom,
+                                                        &TFloatRectangle::Width, &TFloatRectangle::Height};
+  void SetField(int I, float Value);
+
+  TFloatRectangle FBatched;
+  bool FBatchedValid = false;
 };
 
 }  // namespace tavrel

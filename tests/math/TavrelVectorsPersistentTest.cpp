@@ -6,6 +6,7 @@
 
 #include "base/TavrelPropertyAccess.h"
 #include "math/TavrelBorder.h"
+#include "math/TavrelRectangles.h"
 #include "math/TavrelVectorsPersistent.h"
 
 using namespace tavrel;
@@ -223,4 +224,47 @@ TEST(Border, ChangeCallbacks) {
   } catch (const EConvertError& E) {
     EXPECT_STREQ(E.what(), "Cannot assign a TTavrelComponent to a TBorder");
   }
+}
+
+TEST(FloatRectanglePersistent, StoredFieldsValueToStoreAndLoading) {
+  TFloatRectangle Region = TFloatRectangle::Empty();
+  int Sets = 0;
+  TFloatRectanglePersistent P(nullptr);
+  P.SetSubComponent(true);
+  P.OnGetValue = TFloatRectanglePersistent::TGetValueEvent::FromCallable(&Region, [&] { return Region; });
+  P.OnSetValue = TFloatRectanglePersistent::TSetValueEvent::FromCallable(&Region, [&](const TFloatRectangle& R) {
+    Region = R;
+    ++Sets;
+  });
+  EXPECT_TRUE(TFloatRectangle::Equals(P.DefaultValue, TFloatRectangle::Empty()));
+  std::vector<std::string> Names;
+  for (const TPropInfo* I : TPropInfoList(&P, TTypeKinds{tkFloat})) Names.push_back(I->Name());
+  EXPECT_EQ(Names, (std::vector<std::string>{"Bottom", "Height", "Left", "Width"}));
+
+  // Still empty: only Width differs, and there is nothing to store as a whole.
+  PropertySetFloat(&P, Prop(&P, "Width"), 10);
+  EXPECT_EQ(Sets, 1);
+  EXPECT_TRUE(Prop(&P, "Width").IsStored(&P));
+  EXPECT_FALSE(Prop(&P, "Left").IsStored(&P));
+  EXPECT_FALSE(Prop(&P, "Height").IsStored(&P));
+  EXPECT_FALSE(P.HasValueToStore());
+  EXPECT_EQ(P.ToString(), "TFloatRectangle: Empty");
+
+  P.BeginLoadingFromDesign();
+  PropertySetFloat(&P, Prop(&P, "Height"), 5);
+  PropertySetFloat(&P, Prop(&P, "Left"), 1);
+  EXPECT_EQ(Sets, 1);
+  P.EndLoadingFromDesign();
+  EXPECT_EQ(Sets, 2);
+  EXPECT_TRUE(TFloatRectangle::Equals(Region, FloatRectangle(1, 0, 10, 5)));
+  EXPECT_TRUE(P.HasValueToStore());
+  EXPECT_TRUE(OverridesHasValueToStore(&P));
+  EXPECT_EQ(P.ToString(), "TFloatRectangle: 1.00x0.00 10.00x5.00");
+  EXPECT_EQ(P.PropertyGroups("Height"), (TPropertyGroups{pgBasic, pgLayout}));
+  EXPECT_EQ(P.PropertyGroups("height"), TPropertyGroups());
+}
+
+TEST(FloatRectanglePersistent, AlignmentNames) {
+  EXPECT_EQ(EnumTypeInfo<THorizontalPosition>().Names(hpMiddle), "hpMiddle");
+  EXPECT_EQ(EnumTypeInfo<TVerticalPosition>().IndexOf("VPTOP"), vpTop);
 }
