@@ -113,15 +113,6 @@ const char* const TreeText =
     "  \"Counter\" : 3\r\n"
     "}\r\n";
 
-std::string Message(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const std::exception& E) {
-    return E.what();
-  }
-  return "(no exception)";
-}
-
 }  // namespace
 
 TEST_F(DesignFiles, RoundTripInMemberOrder) {
@@ -198,6 +189,15 @@ TEST_F(DesignFiles, ReadingAcceptedForms) {
   EXPECT_EQ(C->Huge, 3u);
   ASSERT_EQ(C->Children().size(), 1u);
   EXPECT_EQ(static_cast<TTestControl*>(C->Children()[0])->Options, (TTestOptions{toItalic, toUnderline}));
+  // Extras: a vector under an old key, the old set.
+  EXPECT_FALSE(C->HadSpatial);
+  auto* Old = dynamic_cast<TTestControl*>(LoadDesignFromString(
+      R"({"$$ClassName": "TTestControl", "OldOffset": {"Y": 2}, "Spatial": ["ssDynamicCollisions"]})", &Owner));
+  EXPECT_TRUE(TVector3::PerfectlyEquals(Old->OldOffset, Vector3(0, 2, 0)));
+  EXPECT_TRUE(Old->HadSpatial);
+  TLogCapture Log;
+  EXPECT_EQ(ComponentToJsonObject(Old).dump(), R"({"$$ClassName":"TTestControl","Name":""})");
+  EXPECT_EQ(Log.CountContaining("InternalHasNonEmptySet"), 0);
   // The behaviours-like lists have no old key, and a list that is not an array is empty.
   TComponent Owner2(nullptr);
   auto* D = dynamic_cast<TTestControl*>(
