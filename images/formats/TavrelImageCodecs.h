@@ -1,0 +1,29 @@
+// The readers and writers of the image format table (internal to the image library).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "images/TavrelImageFormats.h"
+
+namespace tavrel::imagecodecs {
+
+// The rest of the stream from its position; EImageTooLarge over MaxImageBytes.
+std::vector<uint8_t> ReadRest(TStream& Stream);
+
+// Through stb_image: PNG (8 and 16 bits), BMP, JPEG, GIF (first frame), TGA, PSD, Radiance HDR.
+std::unique_ptr<TEncodedImage> LoadStb(TStream& Stream, const TImageClasses& AllowedImageClasses);
+std::unique_ptr<TEncodedImage> LoadPNGStb(const std::vector<uint8_t>& Data);
+
+// Through stb_image_write.
+void SavePNG(const TEncodedImage& Image, TStream& Stream);
+void SaveBMP(const TEncodedImage& Image, TStream& Stream);
+void SaveJPEG(const TEncodedImage& Image, TStream& Stream);
+void SaveTGA(const TEncodedImage& Image, TStream& Stream);
+void SaveRGBE(const TEncodedImage& Image, TStream& Stream);
+
+// Our own Netpbm reader (P1 to P6, 8 and 16 bits) and writer (P5 for luminance, P6 otherwise).
+std::unique_ptr<TEncodedImage> LoadPNM(TStream& Stream, const TImageClasses& AllowedImageClasses);
+void SavePNM(const TEncodedImage& Image, TStream& Stream);
+
+}  // namespace tavrel::imagecodecs

@@ -1,0 +1,196 @@
+// Reading through stb_image and writing through stb_image_write (the shared libstb).
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <cstring>
+
+#include "base/TavrelFormat.h"
+#include "images/formats/TavrelImageCodecs.h"
+
+namespace tavrel::imagecodecs {
+
+std::vector<uint8_t> ReadRest(TStream& Stream) {
+  const int64_t Size = Stream.Size() - Stream.Position();
+  std::vector<uint8_t> Data;
+  if (Size <= 0) return Data;
+  if (uint64_t(Size) > MaxImageBytes)
+    throw EImageTooLarge(Format("Image file of %d bytes is too large", Size));
+  Data.resize(static_cast<size_t>(Size));
+  Stream.ReadBuffer(Data.data(), Size);
+  return Data;
+}
+
+namespace {
+
+struct TStbFree {
+  void operator()(void* P) const { stbi_image_free(P); }
+};
+
+[[noreturn]] void RaiseStb(const char* What) {
+  const char* Reason = stbi_failure_reason();
+  throw EInvalidImageFormat(
+      Format("Cannot read %s: %s", What, Reason && *Reason ? Reason : "corrupt or truncated data"));
+}
+
+// Copies a top-to-bottom block of Width x Height pixels of PixelBytes bytes into the image's
+// bottom-to-top rows.
+void CopyRowsFlipped(TTavrelImage& Image, const uint8_t* Source, size_t RowBytes) {
+  const uint32_t H = Image.Height();
+  for (uint32_t Y = 0; Y < H; ++Y) std::memcpy(Image.RowPtr(H - 1 - Y), Source + size_t(Y) * RowBytes, RowBytes);
+}
+
+const TImageClass& ByteClass(int Components) {
+  switch (Components) {
+    case 1: return TGrayscaleImage::StaticClass();
+    case 2: return TGrayscaleAlphaImage::StaticClass();
+    case 3: return TRGBImage::StaticClass();
+    default: return TRGBAlphaImage::StaticClass();
+  }
+}
+
+const TImageClass& FloatClass(int Components) {
+  switch (Components) {
+    case 1: return TGrayscaleFloatImage::StaticClass();
+    case 2: return TGrayscaleAlphaFloatImage::StaticClass();
+    case 3: return TRGBFloatImage::StaticClass();
+    default: return TRGBAlphaFloatImage::StaticClass();
+  }
+}
+
+std::unique_ptr<TEncodedImage> LoadFromMemory(const std::vector<uint8_t>& Data, const char* What) {
+  if (Data.size() > size_t(INT32_MAX)) throw EImageTooLarge("Image file is too large");
+  const auto* Bytes = Data.data();
+  const int Len = static_cast<int>(Data.size());
+  int W = 0, H = 0, N = 0;
+  if (!stbi_info_from_memory(Bytes, Len, &W, &H, &N)) RaiseStb(What);
+  if (W <= 0 || H <= 0 || N < 1 || N > 4) throw EInvalidImageFormat(Format("Invalid header of %s", What));
+  // Refuse huge declared sizes before the decoder allocates anything.
+  CheckImageSize(uint32_t(W), uint32_t(H), 1, 16, What);
+  if (stbi_is_hdr_from_memory(Bytes, Len)) {
+    std::unique_ptr<float, TStbFree> P(stbi_loadf_from_memory(Bytes, Len, &W, &H, &N, 3));
+    if (!P) RaiseStb(What);
+    auto Image = TRGBFloatImage::StaticClass().Create(uint32_t(W), uint32_t(H));
+    CopyRowsFlipped(*Image, reinterpret_cast<const uint8_t*>(P.get()), size_t(W) * 12);
+    return Image;
+  }
+  if (stbi_is_16_bit_from_memory(Bytes, Len)) {
+    std::unique_ptr<uint16_t, TStbFree> P(stbi_load_16_from_memory(Bytes, Len, &W, &H, &N, 0));
+    if (!P) RaiseStb(What);
+    auto Image = FloatClass(N).Create(uint32_t(W), uint32_t(H));
+    const size_t Count = size_t(W) * N;
+    std::vector<float> Row(Count);
+    for (int Y = 0; Y < H; ++Y) {
+      const uint16_t* S = P.get() + size_t(Y) * Count;
+      for (size_t I = 0; I < Count; ++I) Row[I] = static_cast<float>(S[I] / 65535.0);
+      std::memcpy(Image->RowPtr(uint32_t(H - 1 - Y)), Row.data(), Count * 4);
+    }
+    return Image;
+  }
+  std::unique_ptr<uint8_t, TStbFree> P(stbi_load_from_memory(Bytes, Len, &W, &H, &N, 0));
+  if (!P) RaiseStb(What);
+  auto Image = ByteClass(N).Create(uint32_t(W), uint32_t(H));
+  CopyRowsFlipped(*Image, P.get(), size_t(W) * N);
+  return Image;
+}
+
+void StreamWrite(void* Context, void* Data, int Size) {
+  static_cast<TStream*>(Context)->WriteBuffer(Data, Size);
+}
+
+// The image as top-to-bottom bytes of 1 to 4 components (byte classes as they are, floats
+// converted to RGBA bytes).
+struct TByteRows {
+  std::vector<uint8_t> Data;
+  int Width = 0, Height = 0, Components = 0;
+};
+
+TByteRows ByteRows(const TEncodedImage& Encoded, bool AllowAlpha) {
+  const auto* Image = dynamic_cast<const TTavrelImage*>(&Encoded);
+  if (!Image || Image->IsEmpty())
+    throw EImageSaveError(Format("Saving image class %s not implemented", Encoded.ClassName()));
+  std::unique_ptr<TTavrelImage> Converted;
+  const TTavrelImage* Source = Image;
+  const TImageClass& C = Image->ClassType();
+  const bool IsByte = C == TRGBImage::StaticClass() || C == TRGBAlphaImage::StaticClass() ||
+                      C == TGrayscaleAlphaImage::StaticClass() ||
+                      (C == TGrayscaleImage::StaticClass() && !static_cast<const TGrayscaleImage*>(Image)->ValuesAsAlpha());
+  if (!IsByte || (!AllowAlpha && Image->HasAlpha())) {
+    Converted = (AllowAlpha ? TRGBAlphaImage::StaticClass() : TRGBImage::StaticClass()).CreateEmpty();
+    try {
+      Converted->Assign(*Image);
+    } catch (const EImageAssignmentError&) {
+      throw EImageSaveError(Format("Saving image class %s not implemented", Encoded.ClassName()));
+    }
+    Source = Converted.get();
+  }
+  TByteRows R;
+  R.Width = int(Source->Width());
+  R.Height = int(Source->Height());
+  R.Components = int(Source->PixelSize());
+  const size_t RowBytes = size_t(R.Width) * R.Components;
+  R.Data.resize(RowBytes * R.Height);
+  for (int Y = 0; Y < R.Height; ++Y)
+    std::memcpy(R.Data.data() + size_t(Y) * RowBytes, Source->RowPtr(uint32_t(R.Height - 1 - Y)), RowBytes);
+  return R;
+}
+
+void CheckWritten(int Ok, const char* What) {
+  if (!Ok) throw EImageSaveError(Format("Cannot write %s image", What));
+}
+
+}  // namespace
+
+std::unique_ptr<TEncodedImage> LoadStb(TStream& Stream, const TImageClasses&) {
+  return LoadFromMemory(ReadRest(Stream), "image");
+}
+
+std::unique_ptr<TEncodedImage> LoadPNGStb(const std::vector<uint8_t>& Data) { return LoadFromMemory(Data, "PNG image"); }
+
+void SavePNG(const TEncodedImage& Image, TStream& Stream) {
+  const TByteRows R = ByteRows(Image, true);
+  CheckWritten(stbi_write_png_to_func(&StreamWrite, &Stream, R.Width, R.Height, R.Components, R.Data.data(),
+                                      R.Width * R.Components),
+               "PNG");
+}
+
+void SaveBMP(const TEncodedImage& Image, TStream& Stream) {
+  const TByteRows R = ByteRows(Image, true);
+  CheckWritten(stbi_write_bmp_to_func(&StreamWrite, &Stream, R.Width, R.Height, R.Components, R.Data.data()), "BMP");
+}
+
+void SaveJPEG(const TEncodedImage& Image, TStream& Stream) {
+  const TByteRows R = ByteRows(Image, false);
+  CheckWritten(stbi_write_jpg_to_func(&StreamWrite, &Stream, R.Width, R.Height, R.Components, R.Data.data(), 95),
+               "JPEG");
+}
+
+void SaveTGA(const TEncodedImage& Image, TStream& Stream) {
+  const TByteRows R = ByteRows(Image, true);
+  CheckWritten(stbi_write_tga_to_func(&StreamWrite, &Stream, R.Width, R.Height, R.Components, R.Data.data()), "TGA");
+}
+
+void SaveRGBE(const TEncodedImage& Encoded, TStream& Stream) {
+  const auto* Image = dynamic_cast<const TTavrelImage*>(&Encoded);
+  if (!Image || Image->IsEmpty())
+    throw EImageSaveError(Format("Saving image class %s not implemented", Encoded.ClassName()));
+  std::unique_ptr<TTavrelImage> Converted;
+  const TTavrelImage* Source = Image;
+  if (!(Image->ClassType() == TRGBFloatImage::StaticClass())) {
+    Converted = TRGBFloatImage::StaticClass().CreateEmpty();
+    try {
+      Converted->Assign(*Image);
+    } catch (const EImageAssignmentError&) {
+      throw EImageSaveError(Format("Saving image class %s not implemented", Encoded.ClassName()));
+    }
+    Source = Converted.get();
+  }
+  const int W = int(Source->Width()), H = int(Source->Height());
+  const size_t RowBytes = size_t(W) * 12;
+  std::vector<float> Data(size_t(W) * H * 3);
+  for (int Y = 0; Y < H; ++Y)
+    std::memcpy(reinterpret_cast<uint8_t*>(Data.data()) + size_t(Y) * RowBytes, Source->RowPtr(uint32_t(H - 1 - Y)),
+                RowBytes);
+  CheckWritten(stbi_write_hdr_to_func(&StreamWrite, &Stream, W, H, 3, Data.data()), "RGBE");
+}
+
+}  // namespace tavrel::imagecodecs

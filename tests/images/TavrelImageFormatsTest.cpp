@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "base/TavrelStreams.h"
+#include "files/FilesTestUtils.h"
+#include "files/TavrelUriUtils.h"
+#include "images/TavrelImageFormats.h"
+
+using namespace tavrel;
+using tavrel::testing::TTempDir;
+
+namespace {
+
+const std::string Data = std::string(TAVREL_TEST_DATA) + "/images/";
+
+// Pixel (X, Y) counted from the top row, as the fixtures list them.
+template <class TImage>
+const typename TImage::TPixel& Top(const TTavrelImage& Image, uint32_t X, uint32_t Y) {
+  return *static_cast<const TImage&>(Image).PixelPtr(X, Image.Height() - 1 - Y);
+}
+
+std::string ReadAll(const std::string& Name) {
+  std::ifstream F(Name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(F), {});
+}
+
+void WriteAll(const std::string& Name, const std::string& S) {
+  std::ofstream F(Name, std::ios::binary);
+  F.write(S.data(), std::streamsize(S.size()));
+}
+
+std::unique_ptr<TRGBAlphaImage> Sample(uint32_t W, uint32_t H) {
+  auto I = std::make_unique<TRGBAlphaImage>(W, H);
+  for (uint32_t Y = 0; Y < H; ++Y)
+    for (uint32_t X = 0; X < W; ++X)
+      *I->PixelPtr(X, Y) = TVector4Byte{uint8_t(X * 40), uint8_t(Y * 50), uint8_t((X + Y) * 20), uint8_t(255 - X * 30)};
+  return I;
+}
+
+}  // namespace
+
+TEST(ImageFormats, TableLookups) {
+  int I = -1;
+  EXPECT_TRUE(FindImageFormatByMime("image/jpg", true, false, I));
+  EXPECT_EQ(I, ifJPEG);
+  EXPECT_TRUE(FindImageFormatByMime("image/jpeg", false, true, I));
+  EXPECT_EQ(I, ifJPEG);
+  EXPECT_FALSE(FindImageFormatByMime("IMAGE/PNG", false, false, I));
+  EXPECT_TRUE(IsImageMimeType("image/x-portable-pixmap", true, true));
+  EXPECT_FALSE(IsImageMimeType("image/psd", false, true));
+  EXPECT_TRUE(IsImageMimeType("image/psd", true, false));
+  EXPECT_EQ(MimeTypeOfUrl("file:///a/b.jpe"), "image/jpeg");
+  EXPECT_EQ(MimeTypeOfUrl("file:///a/b.tpic"), "image/x-targa");
+
+  TTavrelStringList L;
+  L.Add(".png");
+  AddImageExtensions(L, false, false);
+  EXPECT_EQ(L.IndexOf(".png"), 0);
+  EXPECT_EQ(L.Count(), 1 + 1 + 3 + 1 + 2 + 1 + 1 + 1 + 4 + 1 + 1 + 1 + 3);
+  TTavrelStringList M;
+  AddImageMimeTypes(M, false, true);
+  EXPECT_TRUE(M.Contains("image/png"));
+  EXPECT_FALSE(M.Contains("image/psd"));
+
+  EXPECT_TRUE(ImageClassAllowed(TRGBImage::StaticClass(), {}));
+  EXPECT_TRUE(ImageClassAllowed(TRGBImage::StaticClass(), {&TTavrelImage::StaticClass()}));
+  EXPECT_FALSE(ImageClassAllowed(TRGBImage::StaticClass(), {&TRGBAlphaImage::StaticClass()}));
+}
+
+TEST(ImageFormats, FileFilters) {
+  const TFileFilterList& L = LoadImageFileFilters();
+  const TFileFilterList& S = SaveImageFileFilters();
+  EXPECT_EQ(L.DefaultFilter, 1);
+  EXPECT_EQ(S.DefaultFilter, 1);
+  EXPECT_EQ(L.Items(0).Name, "All Files");
+  EXPECT_EQ(L.Items(1).Name, "All Images");
+  EXPECT_EQ(L.Items(2).Name, "PNG image (*.png)");
+  EXPECT_EQ(L.Items(4).Name, "JPEG image (*.jpg, *.jpeg, *.jpe)");
+  EXPECT_EQ(L.Items(4).Patterns, (std::vector<std::string>{"*.jpg", "*.jpeg", "*.jpe"}));
+  bool HasPsd = false;
+  for (const auto& P : L.Items(1).Patterns) HasPsd |= P == "*.psd";
+  EXPECT_TRUE(HasPsd);
+  for (const auto& P : S.Items(1).Patterns) EXPECT_NE(P, "*.psd");
+}
+
+TEST(ImageFormats, PngFixtures) {
+  auto Palette = LoadImage(Data + "palette.png");
+  ASSERT_TRUE(Palette->ClassType() == TRGBImage::StaticClass());
+  EXPECT_EQ(Top<TRGBImage>(*Palette, 0, 0), (TVector3Byte{255, 0, 0}));
+  EXPECT_EQ(Top<TRGBImage>(*Palette, 0, 1), (TVector3Byte{0, 0, 255}));
+
+  auto Trns = LoadImage(Data + "palette-trns.png");
+  ASSERT_TRUE(Trns->ClassType() == TRGBAlphaImage::StaticClass());
+  EXPECT_EQ(Top<TRGBAlphaImage>(*Trns, 1, 0), (TVector4Byte{0, 255, 0, 128}));
+  EXPECT_EQ(Top<TRGBAlphaImage>(*Trns, 2, 0), (TVector4Byte{0, 0, 255, 0}));
+
+  auto Gray1 = LoadImage(Data + "gray1.png");
+  ASSERT_TRUE(Gray1->ClassType() == TGrayscaleImage::StaticClass());
+  EXPECT_EQ(Top<TGrayscaleImage>(*Gray1, 0, 0), 255);
+  EXPECT_EQ(Top<TGrayscaleImage>(*Gray1, 1, 0), 0);
+  EXPECT_EQ(Top<TGrayscaleImage>(*Gray1, 1, 1), 255);
+
+  auto GrayTrns = LoadImage(Data + "gray-trns.png");
+  ASSERT_TRUE(GrayTrns->ClassType() == TGrayscaleAlphaImage::StaticClass());
+  EXPECT_EQ(Top<TGrayscaleAlphaImage>(*GrayTrns, 0, 0), (TVector2Byte{50, 0}));
+  EXPECT_EQ(Top<TGrayscaleAlphaImage>(*GrayTrns, 1, 0), (TVector2Byte{100, 255}));
+
+  auto Rgba16 = LoadImage(Data + "rgba16.png");
+  ASSERT_TRUE(Rgba16->ClassType() == TRGBAlphaFloatImage::StaticClass());
+  const TVector4 P = Top<TRGBAlphaFloatImage>(*Rgba16, 1, 0);
+  EXPECT_FLOAT_EQ(P.X, 0);
+  EXPECT_NEAR(P.Y, 32768 / 65535.0, 1e-6);
+  EXPECT_FLOAT_EQ(P.W, 1);
+  EXPECT_NEAR(Top<TRGBAlphaFloatImage>(*Rgba16, 2, 1).W, 4 / 65535.0, 1e-9);
+
+  auto Interlaced = LoadImage(Data + "gray-interlaced.png");
+  for (uint32_t Y = 0; Y < 2; ++Y)
+    for (uint32_t X = 0; X < 3; ++X) EXPECT_EQ(Top<TGrayscaleImage>(*Interlaced, X, Y), 10 + 10 * (3 * Y + X));
+
+  auto Bkgd = LoadImage(Data + "rgb-bkgd.png");
+  ASSERT_TRUE(Bkgd->ClassType() == TRGBImage::StaticClass());
+  EXPECT_EQ(Top<TRGBImage>(*Bkgd, 2, 1), (TVector3Byte{70, 80, 90}));
+}
+
+TEST(ImageFormats, AllowedClassesAndFlip) {
+  auto Rgb = LoadImage(Data + "palette-trns.png", {&TRGBImage::StaticClass()});
+  ASSERT_TRUE(Rgb->ClassType() == TRGBImage::StaticClass());
+  EXPECT_NE(Rgb->URL().find("[Assigned to TRGBImage]"), std::string::npos) << Rgb->URL();
+  auto Gray = LoadImage(Data + "palette.png", {&TGrayscaleImage::StaticClass()});
+  ASSERT_TRUE(Gray->ClassType() == TGrayscaleImage::StaticClass());
+  EXPECT_EQ(Top<TGrayscaleImage>(*Gray, 0, 0), GrayscaleValue(255, 0, 0));
+  auto F = LoadImage(Data + "palette.png", {&TRGBFloatImage::StaticClass()});
+  EXPECT_TRUE(F->ClassType() == TRGBFloatImage::StaticClass());
+
+  auto Flipped = LoadEncodedImage(Data + "palette.png", TLoadImageOptions{liFlipVertical});
+  EXPECT_EQ(*static_cast<TRGBImage&>(*Flipped).PixelPtr(0, 0), (TVector3Byte{255, 0, 0}));
+
+  auto Resized = LoadImage(Data + "palette.png", {}, 6, 4, riNearest);
+  EXPECT_EQ(Resized->Width(), 6u);
+  EXPECT_EQ(Resized->Height(), 4u);
+}
+
+TEST(ImageFormats, RoundTrips) {
+  TTempDir T;
+  auto Rgba = Sample(5, 3);
+  auto Rgb = std::make_unique<TRGBImage>();
+  Rgb->Assign(*Rgba);
+  auto Gray = std::make_unique<TGrayscaleImage>();
+  Gray->Assign(*Rgba);
+  struct TCase {
+    const char* Name;
+    const TTavrelImage* Image;
+  } Exact[] = {{"a.png", Rgba.get()}, {"b.png", Gray.get()}, {"c.bmp", Rgb.get()}, {"d.tga", Rgba.get()},
+               {"e.ppm", Rgb.get()},  {"f.pgm", Gray.get()}, {"g.bmp", Rgba.get()}};
+  for (const TCase& C : Exact) {
+    SaveImage(*C.Image, T / C.Name);
+    auto Back = LoadImage(T / C.Name, {&C.Image->ClassType()});
+    ASSERT_EQ(Back->Width(), C.Image->Width()) << C.Name;
+    ASSERT_EQ(Back->Height(), C.Image->Height()) << C.Name;
+    EXPECT_EQ(std::memcmp(Back->RawPixels(), C.Image->RawPixels(), C.Image->Size()), 0) << C.Name;
+    EXPECT_EQ(Back->URL(), T / C.Name);
+  }
+
+  SaveImage(*Rgb, T / "h.jpg");
+  auto Jpeg = LoadImage(T / "h.jpg", {&TRGBImage::StaticClass()});
+  const auto* A = static_cast<const uint8_t*>(Jpeg->RawPixels());
+  const auto* B = static_cast<const uint8_t*>(Rgb->RawPixels());
+  for (uint32_t K = 0; K < Rgb->Size(); ++K) EXPECT_NEAR(A[K], B[K], 24) << K;
+
+  TRGBFloatImage Hdr(4, 2);
+  for (uint32_t K = 0; K < 8; ++K) Hdr.Pixels()[K] = TVector3{0.5f * K, 2.0f, 0.25f};
+  SaveImage(Hdr, T / "i.hdr");
+  auto HdrBack = LoadImage(T / "i.hdr");
+  ASSERT_TRUE(HdrBack->ClassType() == TRGBFloatImage::StaticClass());
+  for (uint32_t K = 0; K < 8; ++K) {
+    const TVector3 P = static_cast<TRGBFloatImage&>(*HdrBack).Pixels()[K];
+    EXPECT_NEAR(P.X, 0.5f * K, 0.5f * K / 64 + 1e-6);
+    EXPECT_NEAR(P.Y, 2.0f, 2.0f / 64);
+  }
+}
+
+TEST(ImageFormats, PnmReading) {
+  TTempDir T;
+  WriteAll(T / "a.pbm", "P1\n# comment\n3 2\n1 0 1\n010\n");
+  auto A = LoadImage(T / "a.pbm");
+  EXPECT_EQ(Top<TGrayscaleImage>(*A, 0, 0), 0);
+  EXPECT_EQ(Top<TGrayscaleImage>(*A, 1, 0), 255);
+  EXPECT_EQ(Top<TGrayscaleImage>(*A, 1, 1), 0);
+  WriteAll(T / "b.ppm", "P3 2 1 15 15 0 0 0 15 0");
+  auto B = LoadImage(T / "b.ppm");
+  EXPECT_EQ(Top<TRGBImage>(*B, 0, 0), (TVector3Byte{255, 0, 0}));
+  EXPECT_EQ(Top<TRGBImage>(*B, 1, 0), (TVector3Byte{0, 255, 0}));
+  WriteAll(T / "c.pgm", std::string("P5 2 1 65535\n\xFF\xFF\x80\x00", 18));
+  auto C = LoadImage(T / "c.pgm");
+  EXPECT_EQ(Top<TGrayscaleImage>(*C, 0, 0), 255);
+  EXPECT_EQ(Top<TGrayscaleImage>(*C, 1, 0), 128);
+  WriteAll(T / "d.pbm", std::string("P4 9 2\n\x80\x00\x7F\x80", 11));
+  auto D = LoadImage(T / "d.pbm");
+  EXPECT_EQ(Top<TGrayscaleImage>(*D, 0, 0), 0);
+  EXPECT_EQ(Top<TGrayscaleImage>(*D, 8, 0), 255);
+  EXPECT_EQ(Top<TGrayscaleImage>(*D, 8, 1), 0);
+}
+
+TEST(ImageFormats, Errors) {
+  TTempDir T;
+  auto ExpectLoadError = [&](const std::string& Name, const std::string& Contents, const std::string& Needle) {
+    WriteAll(T / Name, Contents);
+    try {
+      LoadImage(T / Name);
+      ADD_FAILURE() << Name;
+    } catch (const Exception& E) {
+      const std::string M = E.what();
+      EXPECT_EQ(M.rfind("Error loading image from URL \"", 0), 0u) << M;
+      EXPECT_NE(M.find(Needle), std::string::npos) << M;
+    }
+  };
+  const std::string Png = ReadAll(Data + "rgb-bkgd.png");
+  ExpectLoadError("trunc.png", Png.substr(0, 40), "Cannot read image");
+  ExpectLoadError("garbage.png", "not a png at all", "Cannot read image");
+  ExpectLoadError("trunc.ppm", "P6 100 100 255\nabc", "truncated");
+  ExpectLoadError("huge.ppm", "P6 100000 100000 255\nabc", "too large");
+  // A PNG header declaring 2^30 x 2^30 pixels is refused before decoding.
+  std::string Huge = Png;
+  Huge[16] = 0x40;
+  Huge[20] = 0x40;
+  ExpectLoadError("huge.png", Huge, "Cannot read image");
+  // No XPM reader yet: the row is skipped when looking for a reader.
+  ExpectLoadError("x.xpm", "/* XPM */", "Unrecognized image MIME type: \"image/x-xpixmap\"");
+  try {
+    LoadImage(T / "missing.png");
+    FAIL();
+  } catch (const Exception& E) {
+    EXPECT_EQ(std::string(E.what()).find("Error loading image from URL"), std::string::npos) << E.what();
+  }
+
+  TMemoryStream S;
+  try {
+    LoadImage(S, "image/unknown", {});
+    FAIL();
+  } catch (const EImageFormatNotSupported& E) {
+    EXPECT_STREQ(E.what(), "Unrecognized image MIME type: \"image/unknown\"");
+  }
+  auto Rgba = Sample(2, 2);
+  for (const char* Name : {"a.psd", "a.pcx", "a.astc", "a.unknownext"}) {
+    try {
+      SaveImage(*Rgba, T / Name);
+      ADD_FAILURE() << Name;
+    } catch (const EImageSaveError& E) {
+      EXPECT_EQ(std::string(E.what()).rfind("Unknown image MIME type \"", 0), 0u) << E.what();
+    }
+  }
+  TGPUCompressedImage Gpu(4, 4, 1, tcDxt1_RGB);
+  EXPECT_THROW(SaveImage(Gpu, ifPNG, S), EImageSaveError);
+  try {
+    SaveImage(*Rgba, ifPSD, S);
+    FAIL();
+  } catch (const EImageSaveError& E) {
+    EXPECT_STREQ(E.what(), "Saving image class TRGBAlphaImage not implemented");
+  }
+}
+
+TEST(ImageFormats, Listeners) {
+  struct TRewriter {
+    std::string From, To;
+    int Calls = 0;
+    void Rewrite(std::string& Url) {
+      ++Calls;
+      if (Url.size() >= From.size() && Url.compare(Url.size() - From.size(), From.size(), From) == 0)
+        Url = Url.substr(0, Url.size() - From.size()) + To;
+    }
+  } R{"nonexistent.png", "palette.png"};
+  const TLoadImageEvent E(&R, &TRewriter::Rewrite);
+  AddLoadImageListener(E);
+  auto I = LoadImage(Data + "nonexistent.png");
+  EXPECT_EQ(I->URL(), Data + "palette.png");
+  EXPECT_EQ(ProcessImageUrl("x/nonexistent.png"), "x/palette.png");
+  RemoveLoadImageListener(E);
+  EXPECT_EQ(ProcessImageUrl("x/nonexistent.png"), "x/nonexistent.png");
+  EXPECT_EQ(R.Calls, 2);
+  EXPECT_EQ(LoadImageEvents().Count(), 0);
+}
