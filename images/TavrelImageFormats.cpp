@@ -5,6 +5,7 @@
 #include "files/TavrelDownload.h"
 #include "files/TavrelUriUtils.h"
 #include "images/formats/TavrelImageCodecs.h"
+#include "images/formats/TavrelImagePng.h"
 
 namespace tavrel {
 
@@ -12,7 +13,7 @@ using namespace imagecodecs;
 
 const std::vector<TImageFormatInfo>& ImageFormatInfos() {
   static const std::vector<TImageFormatInfo> Table = {
-      {"PNG image", {"image/png"}, {"png"}, &LoadStb, &SavePNG},
+      {"PNG image", {"image/png"}, {"png"}, &LoadPng, &SavePng},
       {"Windows BMP image", {"image/bmp"}, {"bmp"}, &LoadStb, &SaveBMP},
       {"JPEG image", {"image/jpeg", "image/jpg"}, {"jpg", "jpeg", "jpe"}, &LoadStb, &SaveJPEG},
       {"GIF image", {"image/gif"}, {"gif"}, &LoadStb, nullptr},
@@ -129,6 +130,7 @@ struct TImagesModule {
     RegisterImageExtensions();
     BuildFilters(LoadFilters, false);
     BuildFilters(SaveFilters, true);
+    DetectLibPngVersion();
   }
 };
 

@@ -8,6 +8,7 @@
 #include "files/FilesTestUtils.h"
 #include "files/TavrelUriUtils.h"
 #include "images/TavrelImageFormats.h"
+#include "images/formats/TavrelImagePng.h"
 
 using namespace tavrel;
 using tavrel::testing::TTempDir;
@@ -20,6 +21,15 @@ const std::string Data = std::string(TAVREL_TEST_DATA) + "/images/";
 template <class TImage>
 const typename TImage::TPixel& Top(const TTavrelImage& Image, uint32_t X, uint32_t Y) {
   return *static_cast<const TImage&>(Image).PixelPtr(X, Image.Height() - 1 - Y);
+}
+
+uint32_t Crc32(const std::string& S, size_t Begin, size_t End) {
+  uint32_t C = 0xFFFFFFFFu;
+  for (size_t I = Begin; I < End; ++I) {
+    C ^= uint8_t(S[I]);
+    for (int K = 0; K < 8; ++K) C = (C >> 1) ^ (0xEDB88320u & (0u - (C & 1)));
+  }
+  return ~C;
 }
 
 std::string ReadAll(const std::string& Name) {
@@ -86,7 +96,7 @@ TEST(ImageFormats, FileFilters) {
   for (const auto& P : S.Items(1).Patterns) EXPECT_NE(P, "*.psd");
 }
 
-TEST(ImageFormats, PngFixtures) {
+static void PngFixturesTest() {
   auto Palette = LoadImage(Data + "palette.png");
   ASSERT_TRUE(Palette->ClassType() == TRGBImage::StaticClass());
   EXPECT_EQ(Top<TRGBImage>(*Palette, 0, 0), (TVector3Byte{255, 0, 0}));
@@ -125,13 +135,81 @@ TEST(ImageFormats, PngFixtures) {
   EXPECT_EQ(Top<TRGBImage>(*Bkgd, 2, 1), (TVector3Byte{70, 80, 90}));
 }
 
+// The fallback reader when libpng cannot be used: the same pictures, the same classes.
+TEST(ImageFormats, PngFallback) {
+  ASSERT_TRUE(LibPngAvailable()) << "libpng16.so.16 should be installed";
+  SetLibPngEnabled(false);
+  struct TRestore {
+    ~TRestore() { SetLibPngEnabled(true); }
+  } Restore;
+  PngFixturesTest();
+  TTempDir T;
+  WriteAll(T / "t.png", ReadAll(Data + "rgb-bkgd.png").substr(0, 40));
+  try {
+    LoadImage(T / "t.png");
+    FAIL();
+  } catch (const EImageLoadError& E) {
+    EXPECT_EQ(std::string(E.what()).rfind("Error loading image from URL", 0), 0u) << E.what();
+  }
+  auto Rgba = Sample(4, 3);
+  SaveImage(*Rgba, T / "s.png");
+  SetLibPngEnabled(true);
+  auto Back = LoadImage(T / "s.png");
+  EXPECT_EQ(std::memcmp(Back->RawPixels(), Rgba->RawPixels(), Rgba->Size()), 0);
+}
+
+TEST(ImageFormats, PngLibPngSpecifics) {
+  if (!LibPngAvailable()) GTEST_SKIP() << "libpng not loadable";
+  EXPECT_FALSE(LibPngVersion().empty());
+  // Restricted classes go through libpng's own transformations.
+  auto GrayNoAlpha = LoadImage(Data + "gray-trns.png", {&TGrayscaleImage::StaticClass()});
+  ASSERT_TRUE(GrayNoAlpha->ClassType() == TGrayscaleImage::StaticClass());
+  EXPECT_EQ(Top<TGrayscaleImage>(*GrayNoAlpha, 0, 0), 50);
+  auto GrayAlpha = LoadImage(Data + "rgb-bkgd.png", {&TGrayscaleAlphaImage::StaticClass()});
+  ASSERT_TRUE(GrayAlpha->ClassType() == TGrayscaleAlphaImage::StaticClass());
+  EXPECT_EQ(Top<TGrayscaleAlphaImage>(*GrayAlpha, 0, 0).Y, 255);
+  // The reader still gives floats, which convert only to float classes.
+  try {
+    LoadImage(Data + "rgba16.png", {&TRGBAlphaImage::StaticClass()});
+    FAIL();
+  } catch (const EUnableToLoadImage& E) {
+    EXPECT_EQ(std::string(E.what()),
+              "Error loading image from URL \"" + Data +
+                  "rgba16.png\": LoadEncodedImage cannot satisfy the requested output format, we got "
+                  "TRGBAlphaFloatImage, but we want required class [TRGBAlphaImage]. Use less restrictive "
+                  "AllowedImageClasses argument.");
+  }
+  TTempDir T;
+  TMemoryStream S;
+  auto Rgba = Sample(7, 5);
+  SavePngWithLibPng(*Rgba, S, true);
+  S.SetPosition(0);
+  auto Back = LoadImage(S, "image/png", {});
+  EXPECT_EQ(std::memcmp(Back->RawPixels(), Rgba->RawPixels(), Rgba->Size()), 0);
+  TRGBFloatImage F(2, 2);
+  try {
+    SavePngWithLibPng(F, S, false);
+    FAIL();
+  } catch (const EImageSaveError& E) {
+    EXPECT_STREQ(E.what(), "Saving to PNG image class TRGBFloatImage not possible");
+  }
+}
+
+TEST(ImageFormats, PngFixtures) { PngFixturesTest(); }
+
 TEST(ImageFormats, AllowedClassesAndFlip) {
-  auto Rgb = LoadImage(Data + "palette-trns.png", {&TRGBImage::StaticClass()});
-  ASSERT_TRUE(Rgb->ClassType() == TRGBImage::StaticClass());
-  EXPECT_NE(Rgb->URL().find("[Assigned to TRGBImage]"), std::string::npos) << Rgb->URL();
+  {
+    // The fallback reader returns RGBA, which is then converted.
+    SetLibPngEnabled(false);
+    auto Rgb = LoadImage(Data + "palette-trns.png", {&TRGBImage::StaticClass()});
+    SetLibPngEnabled(true);
+    ASSERT_TRUE(Rgb->ClassType() == TRGBImage::StaticClass());
+    EXPECT_EQ(Rgb->URL(), Data + "palette-trns.png[Assigned to TRGBImage]");
+  }
   auto Gray = LoadImage(Data + "palette.png", {&TGrayscaleImage::StaticClass()});
   ASSERT_TRUE(Gray->ClassType() == TGrayscaleImage::StaticClass());
-  EXPECT_EQ(Top<TGrayscaleImage>(*Gray, 0, 0), GrayscaleValue(255, 0, 0));
+  // libpng's own weights (54.2 for pure red) or ours (53).
+  EXPECT_NEAR(Top<TGrayscaleImage>(*Gray, 0, 0), GrayscaleValue(255, 0, 0), 1);
   auto F = LoadImage(Data + "palette.png", {&TRGBFloatImage::StaticClass()});
   EXPECT_TRUE(F->ClassType() == TRGBFloatImage::StaticClass());
 
@@ -218,15 +296,20 @@ TEST(ImageFormats, Errors) {
     }
   };
   const std::string Png = ReadAll(Data + "rgb-bkgd.png");
-  ExpectLoadError("trunc.png", Png.substr(0, 40), "Cannot read image");
-  ExpectLoadError("garbage.png", "not a png at all", "Cannot read image");
+  ExpectLoadError("trunc.png", Png.substr(0, 40), "Stream read error");
+  ExpectLoadError("garbage.png", "not a png at all", "PNG error Not a PNG file");
+  std::string BadCrc = Png;
+  BadCrc[20] ^= 1;
+  ExpectLoadError("crc.png", BadCrc, "PNG error IHDR: CRC error");
   ExpectLoadError("trunc.ppm", "P6 100 100 255\nabc", "truncated");
   ExpectLoadError("huge.ppm", "P6 100000 100000 255\nabc", "too large");
   // A PNG header declaring 2^30 x 2^30 pixels is refused before decoding.
   std::string Huge = Png;
   Huge[16] = 0x40;
   Huge[20] = 0x40;
-  ExpectLoadError("huge.png", Huge, "Cannot read image");
+  const uint32_t Crc = Crc32(Huge, 12, 29);
+  for (int K = 0; K < 4; ++K) Huge[29 + K] = char(Crc >> (24 - 8 * K));
+  ExpectLoadError("huge.png", Huge, "PNG error");
   // No XPM reader yet: the row is skipped when looking for a reader.
   ExpectLoadError("x.xpm", "/* XPM */", "Unrecognized image MIME type: \"image/x-xpixmap\"");
   try {
