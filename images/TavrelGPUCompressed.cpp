@@ -161,7 +161,6 @@ const TImageClass& TGPUCompressedImage::StaticClass() {
 TGPUCompressedImage::TGPUCompressedImage(uint32_t Width, uint32_t Height, uint32_t Depth,
                                          TTextureCompression Compression)
     : TEncodedImage(StaticClass()), FCompression(Compression), FDataSize(0) {
-  CheckImageSize(Width, Height, Depth, 0, "TGPUCompressedImage");
   const uint64_t Size = TextureCompressionDataSize(Width, Height, Depth, Compression);
   if (Size > MaxImageBytes)
     throw EImageTooLarge(Format("GPU-compressed image size %d x %d x %d (%s) needs %d bytes, more than the allowed %d",

@@ -74,8 +74,8 @@ uint64_t TextureCompressionDataSize(uint32_t Width, uint32_t Height, uint32_t De
 
 class TGPUCompressedImage : public TEncodedImage {
  public:
-  // Allocates DataSize bytes, not initialised. EImageTooLarge for sides over MaxImageSide or a
-  // block over MaxImageBytes.
+  // Allocates DataSize bytes, not initialised. EImageTooLarge for a block over MaxImageBytes
+  // (the sides themselves may exceed MaxImageSide: file formats store them in 24 or 32 bits).
   TGPUCompressedImage(uint32_t Width, uint32_t Height, uint32_t Depth, TTextureCompression Compression);
   static const TImageClass& StaticClass();
 

@@ -37,7 +37,7 @@ const std::vector<TImageFormatInfo>& ImageFormatInfos() {
        &SavePNM},
       {"DDS image", {"image/x-dds"}, {"dds"}, nullptr, nullptr},
       {"Khronos KTX image", {"image/ktx"}, {"ktx"}, nullptr, nullptr},
-      {"ASTC image", {"image/astc"}, {"astc"}, nullptr, nullptr},
+      {"ASTC image", {"image/astc"}, {"astc"}, &LoadAstc, nullptr},
       {"RGBE (Radiance, HDR) image", {"image/vnd.radiance"}, {"rgbe", "pic", "hdr"}, &LoadStb, &SaveRGBE},
   };
   return Table;

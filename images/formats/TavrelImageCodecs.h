@@ -26,4 +26,8 @@ void SaveRGBE(const TEncodedImage& Image, TStream& Stream);
 std::unique_ptr<TEncodedImage> LoadPNM(TStream& Stream, const TImageClasses& AllowedImageClasses);
 void SavePNM(const TEncodedImage& Image, TStream& Stream);
 
+// ASTC: GPU-compressed blocks with a 16-byte header; read only.
+TTextureCompression AstcBlockSizeCompression(uint32_t BlockWidth, uint32_t BlockHeight, uint32_t BlockDepth);
+std::unique_ptr<TEncodedImage> LoadAstc(TStream& Stream, const TImageClasses& AllowedImageClasses);
+
 }  // namespace tavrel::imagecodecs

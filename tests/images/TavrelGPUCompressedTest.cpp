@@ -23,7 +23,7 @@ TEST(GPUCompressed, DataSizes) {
     EXPECT_EQ(I.DataSize(), C.Size) << TextureCompressionToString(C.C);
     EXPECT_EQ(I.Size(), C.Size);
   }
-  EXPECT_THROW(TGPUCompressedImage(70000, 4, 1, tcDxt1_RGB), EImageTooLarge);
+  EXPECT_EQ(TGPUCompressedImage(70000, 4, 1, tcDxt1_RGB).DataSize(), 17500u * 8);
   EXPECT_THROW(TGPUCompressedImage(65535, 65535, 65535, tcDxt5), EImageTooLarge);
 }
 

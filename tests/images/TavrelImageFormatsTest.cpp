@@ -365,3 +365,75 @@ TEST(ImageFormats, Listeners) {
   EXPECT_EQ(R.Calls, 2);
   EXPECT_EQ(LoadImageEvents().Count(), 0);
 }
+
+namespace {
+
+std::string AstcFile(uint8_t BW, uint8_t BH, uint8_t BD, uint32_t W, uint32_t H, uint32_t D, size_t DataBytes) {
+  std::string S = "\x13\xAB\xA1\x5C";
+  S += char(BW);
+  S += char(BH);
+  S += char(BD);
+  for (uint32_t V : {W, H, D})
+    for (int K = 0; K < 3; ++K) S += char(V >> (8 * K));
+  for (size_t K = 0; K < DataBytes; ++K) S += char(K * 13);
+  return S;
+}
+
+std::unique_ptr<TEncodedImage> LoadFromString(const std::string& S, const std::string& Mime) {
+  TMemoryStream M;
+  M.WriteBuffer(S.data(), int64_t(S.size()));
+  M.SetPosition(0);
+  return LoadEncodedImage(M, Mime, {});
+}
+
+}  // namespace
+
+TEST(ImageFormats, Astc) {
+  auto I = LoadFromString(AstcFile(6, 6, 1, 64, 64, 1, 11 * 11 * 16 + 5), "image/astc");
+  auto* G = dynamic_cast<TGPUCompressedImage*>(I.get());
+  ASSERT_NE(G, nullptr);
+  EXPECT_EQ(G->Compression(), tcASTC_6x6_RGBA);
+  EXPECT_EQ(G->DataSize(), 11u * 11 * 16);
+  EXPECT_EQ(static_cast<uint8_t*>(G->RawPixels())[1], 13);
+  // 24-bit sizes are read in full.
+  auto Wide = LoadFromString(AstcFile(4, 4, 1, 70000, 1, 1, 17500 * 16), "image/astc");
+  EXPECT_EQ(Wide->Width(), 70000u);
+
+  try {
+    LoadFromString(AstcFile(3, 3, 3, 4, 4, 1, 16), "image/astc");
+    FAIL();
+  } catch (const EInvalidASTC& E) {
+    EXPECT_STREQ(E.what(), "Unexpected block size in ASTC: 3x3x3");
+  }
+  std::string Bad = AstcFile(4, 4, 1, 4, 4, 1, 16);
+  Bad[0] = 0x12;
+  try {
+    LoadFromString(Bad, "image/astc");
+    FAIL();
+  } catch (const Exception& E) {
+    EXPECT_STREQ(E.what(), "Invalid ASTC header: $5CA1AB12 expected: $5CA1AB13");
+  }
+  EXPECT_THROW(LoadFromString(AstcFile(4, 4, 1, 8, 8, 1, 63), "image/astc"), EReadError);
+  // A huge declared size without the data is refused before anything is allocated.
+  EXPECT_THROW(LoadFromString(AstcFile(4, 4, 1, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 16), "image/astc"), EReadError);
+
+  TTempDir T;
+  WriteAll(T / "t.astc", AstcFile(4, 4, 1, 8, 8, 1, 10));
+  try {
+    LoadImage(T / "t.astc", {&TGPUCompressedImage::StaticClass()});
+    FAIL();
+  } catch (const EReadError& E) {
+    EXPECT_EQ(std::string(E.what()), "Error loading image from URL \"" + T / "t.astc" + "\": Stream read error");
+  }
+  WriteAll(T / "ok.astc", AstcFile(4, 4, 1, 8, 8, 1, 64));
+  try {
+    LoadImage(T / "ok.astc", {&TGPUCompressedImage::StaticClass()});
+    FAIL();
+  } catch (const EImageLoadError& E) {
+    EXPECT_EQ(std::string(E.what()), "Image \"" + T / "ok.astc" +
+                                         "\" is compressed for GPU, cannot load it to uncompressed format. You can "
+                                         "only render such image.");
+  }
+  // Converting to pixels needs a decompressor.
+  EXPECT_THROW(LoadImage(T / "ok.astc", {&TRGBAlphaImage::StaticClass()}), ECannotDecompressTexture);
+}
