@@ -4,12 +4,22 @@
 #include "base/TavrelProfiler.h"
 #include "files/TavrelDownload.h"
 #include "files/TavrelUriUtils.h"
+#include "images/TavrelCompositeImage.h"
 #include "images/formats/TavrelImageCodecs.h"
 #include "images/formats/TavrelImagePng.h"
 
 namespace tavrel {
 
 using namespace imagecodecs;
+
+namespace {
+
+std::unique_ptr<TEncodedImage> LoadDDS(TStream& Stream, const TImageClasses& Allowed) {
+  return LoadComposite(Stream, Allowed, "image/x-dds");
+}
+void SaveDDS(const TEncodedImage& Image, TStream& Stream) { SaveComposite(Image, Stream, "image/x-dds"); }
+
+}  // namespace
 
 const std::vector<TImageFormatInfo>& ImageFormatInfos() {
   static const std::vector<TImageFormatInfo> Table = {
@@ -35,7 +45,7 @@ const std::vector<TImageFormatInfo>& ImageFormatInfos() {
        {"pnm", "pgm", "pbm", "ppm"},
        &LoadPNM,
        &SavePNM},
-      {"DDS image", {"image/x-dds"}, {"dds"}, nullptr, nullptr},
+      {"DDS image", {"image/x-dds"}, {"dds"}, &LoadDDS, &SaveDDS},
       {"Khronos KTX image", {"image/ktx"}, {"ktx"}, nullptr, nullptr},
       {"ASTC image", {"image/astc"}, {"astc"}, &LoadAstc, nullptr},
       {"RGBE (Radiance, HDR) image", {"image/vnd.radiance"}, {"rgbe", "pic", "hdr"}, &LoadStb, &SaveRGBE},
