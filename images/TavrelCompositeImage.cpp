@@ -19,6 +19,7 @@ const uint32_t SidePosition[6] = {0, 1, 3, 2, 4, 5};
 
 std::unique_ptr<TCompositeFormatHandler> CreateHandler(TCompositeImage& Composite, const std::string& MimeType) {
   if (MimeType == "image/x-dds") return std::make_unique<TDDSHandler>(Composite);
+  if (MimeType == "image/ktx") return std::make_unique<TKTXHandler>(Composite);
   throw EInvalidCompositeImage(Format("Cannot recognize composite image MIME type: %s", MimeType));
 }
 

@@ -78,6 +78,17 @@ class TDDSHandler : public TCompositeFormatHandler {
   void SaveToStream(TStream& Stream) override;
 };
 
+// KTX 1.1. Cube maps (six faces) are read whole, as ctCubeMap composites.
+class TKTXHandler : public TCompositeFormatHandler {
+ public:
+  using TCompositeFormatHandler::TCompositeFormatHandler;
+  void LoadFromStream(TStream& Stream, const std::string& Url) override;
+  void SaveToStream(TStream& Stream) override;
+};
+
+// Diagnostic lines of the KTX reader and writer.
+extern bool KtxDebugLog;
+
 // The load and save routines of the DDS and KTX format rows: the first image only.
 std::unique_ptr<TEncodedImage> LoadComposite(TStream& Stream, const TImageClasses& AllowedImageClasses,
                                              const std::string& MimeType);

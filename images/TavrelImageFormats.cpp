@@ -18,6 +18,10 @@ std::unique_ptr<TEncodedImage> LoadDDS(TStream& Stream, const TImageClasses& All
   return LoadComposite(Stream, Allowed, "image/x-dds");
 }
 void SaveDDS(const TEncodedImage& Image, TStream& Stream) { SaveComposite(Image, Stream, "image/x-dds"); }
+std::unique_ptr<TEncodedImage> LoadKTX(TStream& Stream, const TImageClasses& Allowed) {
+  return LoadComposite(Stream, Allowed, "image/ktx");
+}
+void SaveKTX(const TEncodedImage& Image, TStream& Stream) { SaveComposite(Image, Stream, "image/ktx"); }
 
 }  // namespace
 
@@ -46,7 +50,7 @@ const std::vector<TImageFormatInfo>& ImageFormatInfos() {
        &LoadPNM,
        &SavePNM},
       {"DDS image", {"image/x-dds"}, {"dds"}, &LoadDDS, &SaveDDS},
-      {"Khronos KTX image", {"image/ktx"}, {"ktx"}, nullptr, nullptr},
+      {"Khronos KTX image", {"image/ktx"}, {"ktx"}, &LoadKTX, &SaveKTX},
       {"ASTC image", {"image/astc"}, {"astc"}, &LoadAstc, nullptr},
       {"RGBE (Radiance, HDR) image", {"image/vnd.radiance"}, {"rgbe", "pic", "hdr"}, &LoadStb, &SaveRGBE},
   };
