@@ -69,7 +69,7 @@ enum TAutoAlphaChannel : uint8_t { acAuto, acNone, acTest, acBlending };
 enum TResizeInterpolation : uint8_t {
   riNearest,
   riBilinear,
-  // Filters (done by the codec pack):
+  // Filters (a separable resampler with these kernels):
   riMitchell,
   riBlackman,
   riBlackmanSinc,
@@ -262,8 +262,8 @@ class TTavrelImage : public TEncodedImage {
 
   // --- Geometry
 
-  // Resizes in place; a 0 side keeps that side. Nearest and bilinear here; the filter values
-  // need the codec pack.
+  // Resizes in place; a 0 side keeps that side. The filter values resample every slice with
+  // their kernel.
   void Resize(uint32_t ResizeWidth, uint32_t ResizeHeight, TResizeInterpolation Interpolation = riBilinear);
   // A resized copy of the same class (a new image even when the size stays).
   std::unique_ptr<TTavrelImage> MakeResized(uint32_t ResizeWidth, uint32_t ResizeHeight,
@@ -486,5 +486,8 @@ class TRGBAlphaFloatImage : public TTavrelImage {
 void InternalResize(uint32_t PixelSize, const void* Source, const TRectangle& SourceRect, uint32_t SourceWidth,
                     uint32_t SourceHeight, void* Dest, const TRectangle& DestRect, uint32_t DestWidth,
                     uint32_t DestHeight, TResizeInterpolation Interpolation, TMixColorsFunction MixColors);
+
+// Resamples Source into Dest (same class, already sized) with a filter kernel, slice by slice.
+void FilteredResize(const TTavrelImage& Source, TTavrelImage& Dest, TResizeInterpolation Interpolation);
 
 }  // namespace tavrel

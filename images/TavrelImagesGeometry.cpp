@@ -10,11 +10,6 @@ namespace tavrel {
 
 namespace {
 
-[[noreturn]] void RaiseFilterNotAvailable(TResizeInterpolation Interpolation) {
-  throw EInternalError(
-      Format("Resizing with the filter interpolation %d is not available without the codec pack", int(Interpolation)));
-}
-
 bool IsFilter(TResizeInterpolation Interpolation) { return Interpolation >= riMitchell; }
 
 // Copies PixelSize bytes; fixed sizes for the classes that exist, so that the copy is inlined.
@@ -103,7 +98,7 @@ void InternalResize(uint32_t PixelSize, const void* Source, const TRectangle& So
     }
   }
 
-  if (Interpolation != riBilinear) RaiseFilterNotAvailable(Interpolation);
+  if (Interpolation != riBilinear) throw EInternalError("InternalResize handles only riNearest and riBilinear");
 
   const uint64_t RowBytes = SW * PixelSize;
   for (int64_t Y = DBottom; Y < DTop; ++Y) {
@@ -134,8 +129,16 @@ void InternalResize(uint32_t PixelSize, const void* Source, const TRectangle& So
 }
 
 void TTavrelImage::Resize(uint32_t ResizeWidth, uint32_t ResizeHeight, TResizeInterpolation Interpolation) {
-  if (IsFilter(Interpolation)) RaiseFilterNotAvailable(Interpolation);
   if ((ResizeWidth == 0 || ResizeWidth == FWidth) && (ResizeHeight == 0 || ResizeHeight == FHeight)) return;
+  if (IsFilter(Interpolation)) {
+    if (IsEmpty()) return;
+    std::unique_ptr<TTavrelImage> Resized = MakeResized(ResizeWidth, ResizeHeight, Interpolation);
+    FRawPixels = std::move(Resized->FRawPixels);
+    FWidth = Resized->FWidth;
+    FHeight = Resized->FHeight;
+    FDepth = Resized->FDepth;
+    return;
+  }
   if (ResizeWidth == 0) ResizeWidth = FWidth;
   if (ResizeHeight == 0) ResizeHeight = FHeight;
   // Every slice is resized, so that the block always holds Width x Height x Depth pixels; an
@@ -161,9 +164,14 @@ void TTavrelImage::Resize(uint32_t ResizeWidth, uint32_t ResizeHeight, TResizeIn
 
 std::unique_ptr<TTavrelImage> TTavrelImage::MakeResized(uint32_t ResizeWidth, uint32_t ResizeHeight,
                                                         TResizeInterpolation Interpolation) const {
-  if (IsFilter(Interpolation)) RaiseFilterNotAvailable(Interpolation);
   if (ResizeWidth == 0) ResizeWidth = FWidth;
   if (ResizeHeight == 0) ResizeHeight = FHeight;
+  if (IsFilter(Interpolation)) {
+    std::unique_ptr<TTavrelImage> Result = ClassType().Create(ResizeWidth, ResizeHeight, FDepth == 0 ? 1 : FDepth);
+    if (!IsEmpty() && !Result->IsEmpty()) FilteredResize(*this, *Result, Interpolation);
+    Result->CopyExtraProperties(*this);
+    return Result;
+  }
   std::unique_ptr<TTavrelImage> Result = ClassType().Create(ResizeWidth, ResizeHeight);
   Result->SetURL(FURL);
   if (!IsEmpty() && !Result->IsEmpty())

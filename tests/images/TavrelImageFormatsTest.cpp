@@ -437,3 +437,32 @@ TEST(ImageFormats, Astc) {
   // Converting to pixels needs a decompressor.
   EXPECT_THROW(LoadImage(T / "ok.astc", {&TRGBAlphaImage::StaticClass()}), ECannotDecompressTexture);
 }
+
+TEST(ImageResize, Filters) {
+  const TResizeInterpolation Filters[] = {riMitchell, riBlackman, riBlackmanSinc, riBlackmanBessel,
+                                          riGaussian, riHermite,  riLanczos,      riQuadratic,
+                                          riCubic,    riCatmullRom, riHanning,    riHamming};
+  for (TResizeInterpolation F : Filters) {
+    // A constant image stays constant, growing and shrinking.
+    TRGBImage Flat(7, 5);
+    Flat.Clear(TVector4Byte{10, 100, 200, 255});
+    auto Big = Flat.MakeResized(20, 13, F);
+    auto Small = Flat.MakeResized(3, 2, F);
+    for (const TTavrelImage* I : {Big.get(), Small.get()})
+      for (size_t K = 0; K < I->PixelCount(); ++K)
+        EXPECT_EQ(static_cast<const TRGBImage*>(I)->Pixels()[K], (TVector3Byte{10, 100, 200})) << int(F);
+    // A step from black to white stays ordered; the float classes keep their range.
+    TGrayscaleFloatImage Step(8, 1);
+    for (uint32_t X = 0; X < 8; ++X) Step.Pixels()[X] = X < 4 ? 0.0f : 1.0f;
+    Step.Resize(16, 1, F);
+    EXPECT_EQ(Step.Width(), 16u);
+    EXPECT_LT(Step.Pixels()[0], 0.1f) << int(F);
+    EXPECT_GT(Step.Pixels()[15], 0.9f) << int(F);
+    EXPECT_LT(Step.Pixels()[4], Step.Pixels()[11]) << int(F);
+  }
+  // Interpolating filters keep the samples when the size stays the same scale.
+  TGrayscaleImage G(4, 4);
+  for (uint32_t K = 0; K < 16; ++K) G.Pixels()[K] = uint8_t(K * 16);
+  auto Same = G.MakeResized(4, 4, riLanczos);
+  EXPECT_EQ(std::memcmp(Same->RawPixels(), G.RawPixels(), 16), 0);
+}
