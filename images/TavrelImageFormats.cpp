@@ -29,7 +29,7 @@ const std::vector<TImageFormatInfo>& ImageFormatInfos() {
   static const std::vector<TImageFormatInfo> Table = {
       {"PNG image", {"image/png"}, {"png"}, &LoadPng, &SavePng},
       {"Windows BMP image", {"image/bmp"}, {"bmp"}, &LoadStb, &SaveBMP},
-      {"JPEG image", {"image/jpeg", "image/jpg"}, {"jpg", "jpeg", "jpe"}, &LoadStb, &SaveJPEG},
+      {"JPEG image", {"image/jpeg", "image/jpg"}, {"jpg", "jpeg", "jpe"}, &LoadJPEG, &SaveJPEGWithLibJpeg},
       {"GIF image", {"image/gif"}, {"gif"}, &LoadStb, nullptr},
       {"TarGA image", {"image/x-targa", "image/x-tga"}, {"tga", "tpic"}, &LoadStb, &SaveTGA},
       {"XPM image", {"image/x-xpixmap"}, {"xpm"}, nullptr, nullptr},

@@ -26,6 +26,10 @@ void SaveRGBE(const TEncodedImage& Image, TStream& Stream);
 std::unique_ptr<TEncodedImage> LoadPNM(TStream& Stream, const TImageClasses& AllowedImageClasses);
 void SavePNM(const TEncodedImage& Image, TStream& Stream);
 
+// JPEG through libjpeg-turbo (gray or RGB; others convert to RGB when saving).
+std::unique_ptr<TEncodedImage> LoadJPEG(TStream& Stream, const TImageClasses& AllowedImageClasses);
+void SaveJPEGWithLibJpeg(const TEncodedImage& Image, TStream& Stream);
+
 // ASTC: GPU-compressed blocks with a 16-byte header; read only.
 TTextureCompression AstcBlockSizeCompression(uint32_t BlockWidth, uint32_t BlockHeight, uint32_t BlockDepth);
 std::unique_ptr<TEncodedImage> LoadAstc(TStream& Stream, const TImageClasses& AllowedImageClasses);

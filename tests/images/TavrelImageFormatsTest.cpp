@@ -242,11 +242,18 @@ TEST(ImageFormats, RoundTrips) {
     EXPECT_EQ(Back->URL(), T / C.Name);
   }
 
-  SaveImage(*Rgb, T / "h.jpg");
+  // JPEG: a smooth picture comes back within a few levels (chroma is subsampled).
+  TRGBImage Smooth(32, 16);
+  for (uint32_t Y = 0; Y < 16; ++Y)
+    for (uint32_t X = 0; X < 32; ++X) *Smooth.PixelPtr(X, Y) = TVector3Byte{uint8_t(X * 8), uint8_t(Y * 16), 128};
+  SaveImage(Smooth, T / "h.jpg");
   auto Jpeg = LoadImage(T / "h.jpg", {&TRGBImage::StaticClass()});
+  ASSERT_TRUE(Jpeg->ClassType() == TRGBImage::StaticClass());
   const auto* A = static_cast<const uint8_t*>(Jpeg->RawPixels());
-  const auto* B = static_cast<const uint8_t*>(Rgb->RawPixels());
-  for (uint32_t K = 0; K < Rgb->Size(); ++K) EXPECT_NEAR(A[K], B[K], 24) << K;
+  const auto* B = static_cast<const uint8_t*>(Smooth.RawPixels());
+  for (uint32_t K = 0; K < Smooth.Size(); ++K) EXPECT_NEAR(A[K], B[K], 8) << K;
+  SaveImage(*Gray, T / "g.jpg");
+  EXPECT_TRUE(LoadImage(T / "g.jpg")->ClassType() == TGrayscaleImage::StaticClass());
 
   TRGBFloatImage Hdr(4, 2);
   for (uint32_t K = 0; K < 8; ++K) Hdr.Pixels()[K] = TVector3{0.5f * K, 2.0f, 0.25f};
@@ -301,6 +308,14 @@ TEST(ImageFormats, Errors) {
   std::string BadCrc = Png;
   BadCrc[20] ^= 1;
   ExpectLoadError("crc.png", BadCrc, "PNG error IHDR: CRC error");
+  {
+    TRGBImage J(64, 64);
+    J.Clear(TVector4Byte{10, 200, 30, 255});
+    SaveImage(J, T / "whole.jpg");
+    const std::string Jpeg = ReadAll(T / "whole.jpg");
+    ExpectLoadError("trunc.jpg", Jpeg.substr(0, Jpeg.size() / 2), "JPEG error: Premature end of JPEG file");
+    ExpectLoadError("garbage.jpg", "\xFF\xD8 not really", "JPEG error");
+  }
   ExpectLoadError("trunc.ppm", "P6 100 100 255\nabc", "truncated");
   ExpectLoadError("huge.ppm", "P6 100000 100000 255\nabc", "too large");
   // A PNG header declaring 2^30 x 2^30 pixels is refused before decoding.
