@@ -43,7 +43,9 @@ void TCompositeImage::LoadFromStream(TStream& Stream, const std::string& Url, st
 
 void TCompositeImage::LoadFromFile(std::string Url, TLoadImageOptions Options) {
   Url = ProcessImageUrl(Url);
-  std::unique_ptr<TStream> Stream = DownloadUrl(Url, TUrlReadOptions{uroForceMemoryStream});
+  // Without a forced memory stream a local file is read straight into the images (one copy);
+  // the readers check every size against the stream's size, so any stream with a size works.
+  std::unique_ptr<TStream> Stream = DownloadUrl(Url);
   LoadFromStream(*Stream, Url, "", Options);
 }
 

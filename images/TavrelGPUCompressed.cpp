@@ -99,22 +99,48 @@ void FlipDxt3Alpha(uint8_t* P, TBlockFlip Kind) {
 void FlipDxt5Alpha(uint8_t* P, TBlockFlip Kind) {
   uint64_t V = 0;
   for (int I = 0; I < 6; ++I) V |= uint64_t(P[2 + I]) << (8 * I);
-  uint64_t Row[4];
-  for (int R = 0; R < 4; ++R) Row[R] = (V >> (12 * R)) & 0xFFF;
+  const uint64_t R0 = V & 0xFFF, R1 = (V >> 12) & 0xFFF, R2 = (V >> 24) & 0xFFF, R3 = (V >> 36) & 0xFFF;
   switch (Kind) {
-    case bfFull:
-      std::swap(Row[0], Row[3]);
-      std::swap(Row[1], Row[2]);
-      break;
-    case bfTwo: std::swap(Row[0], Row[1]); break;
-    case bfThree: std::swap(Row[0], Row[2]); break;
+    case bfFull: V = R3 | R2 << 12 | R1 << 24 | R0 << 36; break;
+    case bfTwo: V = R1 | R0 << 12 | R2 << 24 | R3 << 36; break;
+    case bfThree: V = R2 | R1 << 12 | R0 << 24 | R3 << 36; break;
   }
-  V = 0;
-  for (int R = 0; R < 4; ++R) V |= Row[R] << (12 * R);
   for (int I = 0; I < 6; ++I) P[2 + I] = static_cast<uint8_t>(V >> (8 * I));
 }
 
+// The full flip of every block of a row, on whole words (the common case of large images).
+void FlipBlocksFull(uint8_t* P, uint32_t Count, TTextureCompression C) {
+  const bool Dxt1 = C == tcDxt1_RGB || C == tcDxt1_RGBA;
+  const uint32_t B = Dxt1 ? 8 : 16;
+  for (uint32_t I = 0; I < Count; ++I, P += B) {
+    uint8_t* Color = Dxt1 ? P : P + 8;
+    uint32_t Rows;
+    std::memcpy(&Rows, Color + 4, 4);
+    Rows = __builtin_bswap32(Rows);
+    std::memcpy(Color + 4, &Rows, 4);
+    if (Dxt1) continue;
+    if (C == tcDxt3) {
+      uint64_t A;
+      std::memcpy(&A, P, 8);
+      A = (A >> 48) | ((A >> 16) & 0xFFFF0000ull) | ((A << 16) & 0xFFFF00000000ull) | (A << 48);
+      std::memcpy(P, &A, 8);
+    } else {
+      uint64_t A;
+      std::memcpy(&A, P, 8);
+      const uint64_t V = A >> 16;
+      const uint64_t F = ((V >> 36) & 0xFFF) | (((V >> 24) & 0xFFF) << 12) | (((V >> 12) & 0xFFF) << 24) |
+                         ((V & 0xFFF) << 36);
+      A = (A & 0xFFFF) | (F << 16);
+      std::memcpy(P, &A, 8);
+    }
+  }
+}
+
 void FlipBlocks(uint8_t* P, uint32_t Count, TTextureCompression C, TBlockFlip Kind) {
+  if (Kind == bfFull) {
+    FlipBlocksFull(P, Count, C);
+    return;
+  }
   for (uint32_t I = 0; I < Count; ++I) {
     switch (C) {
       case tcDxt1_RGB:

@@ -24,8 +24,13 @@ const uint32_t Side = 4096;
 std::string TempName(const char* Name) { return "/tmp/tavrel_bench_images_" + std::to_string(getpid()) + Name; }
 
 std::vector<uint8_t> ReadFile(const std::string& Name) {
-  std::ifstream F(Name, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(F), {});
+  std::FILE* F = std::fopen(Name.c_str(), "rb");
+  std::fseek(F, 0, SEEK_END);
+  std::vector<uint8_t> Data(size_t(std::ftell(F)));
+  std::fseek(F, 0, SEEK_SET);
+  if (std::fread(Data.data(), 1, Data.size(), F) != Data.size()) Data.clear();
+  std::fclose(F);
+  return Data;
 }
 
 struct TFiles {
@@ -144,4 +149,11 @@ BENCHMARK(BM_LoadImageJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLibJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDdsDxt5Mipmaps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadDdsBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Write the files before any timing.
+  Files();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

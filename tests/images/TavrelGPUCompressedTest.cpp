@@ -155,3 +155,32 @@ TEST(GPUCompressed, Decompress) {
   EXPECT_EQ(D->Width(), 4u);
   EXPECT_TRUE(D->ClassType() == TRGBImage::StaticClass());
 }
+
+TEST(GPUCompressed, FlipFullBlocksDxt3Dxt5) {
+  auto Rows48 = [](const std::vector<uint8_t>& D, size_t O, int R) {
+    uint64_t V = 0;
+    for (int K = 0; K < 6; ++K) V |= uint64_t(D[O + 2 + K]) << (8 * K);
+    return (V >> (12 * R)) & 0xFFF;
+  };
+  TGPUCompressedImage A(8, 4, 1, tcDxt5);
+  FillSequence(A);
+  const auto B5 = Bytes(A);
+  A.FlipVertical();
+  const auto A5 = Bytes(A);
+  for (size_t O : {size_t(0), size_t(16)}) {
+    EXPECT_EQ(A5[O], B5[O]);
+    EXPECT_EQ(A5[O + 1], B5[O + 1]);
+    for (int R = 0; R < 4; ++R) EXPECT_EQ(Rows48(A5, O, R), Rows48(B5, O, 3 - R));
+    for (int R = 0; R < 4; ++R) EXPECT_EQ(A5[O + 12 + R], B5[O + 15 - R]);
+  }
+  TGPUCompressedImage C(4, 4, 1, tcDxt3);
+  FillSequence(C);
+  const auto B3 = Bytes(C);
+  C.FlipVertical();
+  const auto A3 = Bytes(C);
+  for (int R = 0; R < 4; ++R) {
+    EXPECT_EQ(A3[2 * R], B3[2 * (3 - R)]);
+    EXPECT_EQ(A3[2 * R + 1], B3[2 * (3 - R) + 1]);
+    EXPECT_EQ(A3[12 + R], B3[15 - R]);
+  }
+}
