@@ -30,6 +30,11 @@ void SavePNM(const TEncodedImage& Image, TStream& Stream);
 std::unique_ptr<TEncodedImage> LoadJPEG(TStream& Stream, const TImageClasses& AllowedImageClasses);
 void SaveJPEGWithLibJpeg(const TEncodedImage& Image, TStream& Stream);
 
+// XPM (read and written, as RGBA) and PCX (read: 8-bit palette, RGB(A) planes, monochrome).
+std::unique_ptr<TEncodedImage> LoadXPM(TStream& Stream, const TImageClasses& AllowedImageClasses);
+void SaveXPM(const TEncodedImage& Image, TStream& Stream);
+std::unique_ptr<TEncodedImage> LoadPCX(TStream& Stream, const TImageClasses& AllowedImageClasses);
+
 // ASTC: GPU-compressed blocks with a 16-byte header; read only.
 TTextureCompression AstcBlockSizeCompression(uint32_t BlockWidth, uint32_t BlockHeight, uint32_t BlockDepth);
 std::unique_ptr<TEncodedImage> LoadAstc(TStream& Stream, const TImageClasses& AllowedImageClasses);

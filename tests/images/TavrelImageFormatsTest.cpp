@@ -267,6 +267,44 @@ TEST(ImageFormats, RoundTrips) {
   }
 }
 
+TEST(ImageFormats, XpmPcxGif) {
+  TTempDir T;
+  WriteAll(T / "a.xpm",
+           "/* XPM */\nstatic char *a[] = {\n\"3 2 3 1\",\n\". c None\",\n\"r c #FF0000\",\n\"w c white\",\n"
+           "\"r.w\",\n\"ww.\"};\n");
+  auto A = LoadImage(T / "a.xpm");
+  ASSERT_TRUE(A->ClassType() == TRGBAlphaImage::StaticClass());
+  EXPECT_EQ(Top<TRGBAlphaImage>(*A, 0, 0), (TVector4Byte{255, 0, 0, 255}));
+  EXPECT_EQ(Top<TRGBAlphaImage>(*A, 1, 0).W, 0);
+  EXPECT_EQ(Top<TRGBAlphaImage>(*A, 0, 1), (TVector4Byte{255, 255, 255, 255}));
+  // Round trip of a picture with more colours than one character codes.
+  TRGBAlphaImage Many(20, 10);
+  for (uint32_t K = 0; K < 200; ++K) Many.Pixels()[K] = TVector4Byte{uint8_t(K), uint8_t(K * 3), 7, 255};
+  Many.Pixels()[5].W = 0;
+  Many.Pixels()[5].X = Many.Pixels()[5].Y = Many.Pixels()[5].Z = 0;
+  SaveImage(Many, T / "m.xpm");
+  auto M = LoadImage(T / "m.xpm");
+  EXPECT_EQ(std::memcmp(M->RawPixels(), Many.RawPixels(), Many.Size()), 0);
+
+  for (const char* Name : {"rgb.pcx", "palette.pcx", "small.gif"}) {
+    auto P = LoadImage(Data + Name);
+    ASSERT_EQ(P->Width(), 4u) << Name;
+    auto Expect = [&](uint32_t X, uint32_t Y, float R, float G, float B) {
+      const TTavrelColor C = P->GetColor(X, Y, 0);
+      EXPECT_EQ(C.X, R) << Name << " " << X << "," << Y;
+      EXPECT_EQ(C.Y, G) << Name << " " << X << "," << Y;
+      EXPECT_EQ(C.Z, B) << Name << " " << X << "," << Y;
+      EXPECT_EQ(C.W, 1) << Name << " " << X << "," << Y;
+    };
+    Expect(0, 1, 1, 0, 0);
+    Expect(1, 1, 0, 1, 0);
+    Expect(2, 1, 0, 0, 1);
+    Expect(3, 1, 1, 1, 1);
+    Expect(3, 0, 0, 0, 0);
+  }
+  EXPECT_TRUE(LoadImage(Data + "small.gif")->ClassType() == TRGBAlphaImage::StaticClass());
+}
+
 TEST(ImageFormats, PnmReading) {
   TTempDir T;
   WriteAll(T / "a.pbm", "P1\n# comment\n3 2\n1 0 1\n010\n");
@@ -325,8 +363,10 @@ TEST(ImageFormats, Errors) {
   const uint32_t Crc = Crc32(Huge, 12, 29);
   for (int K = 0; K < 4; ++K) Huge[29 + K] = char(Crc >> (24 - 8 * K));
   ExpectLoadError("huge.png", Huge, "PNG error");
-  // No XPM reader yet: the row is skipped when looking for a reader.
-  ExpectLoadError("x.xpm", "/* XPM */", "Unrecognized image MIME type: \"image/x-xpixmap\"");
+  ExpectLoadError("x.xpm", "/* XPM */", "Invalid XPM image: no header");
+  ExpectLoadError("y.xpm", "\"2 2 1 1\", \"a c #FF0000\", \"aa\"", "Invalid XPM image: truncated data");
+  ExpectLoadError("z.xpm", "\"2 1 1 1\", \"a c #FF0000\", \"ab\"", "Invalid XPM image: pixel of an undefined colour");
+  ExpectLoadError("t.pcx", ReadAll(Data + "rgb.pcx").substr(0, 130), "Invalid PCX image: truncated data");
   try {
     LoadImage(T / "missing.png");
     FAIL();
