@@ -30,7 +30,7 @@ const std::vector<TImageFormatInfo>& ImageFormatInfos() {
       {"PNG image", {"image/png"}, {"png"}, &LoadPng, &SavePng},
       {"Windows BMP image", {"image/bmp"}, {"bmp"}, &LoadStb, &SaveBMP},
       {"JPEG image", {"image/jpeg", "image/jpg"}, {"jpg", "jpeg", "jpe"}, &LoadJPEG, &SaveJPEGWithLibJpeg},
-      {"GIF image", {"image/gif"}, {"gif"}, &LoadStb, nullptr},
+      {"GIF image", {"image/gif"}, {"gif"}, &LoadStb, &SaveGIF},
       {"TarGA image", {"image/x-targa", "image/x-tga"}, {"tga", "tpic"}, &LoadStb, &SaveTGA},
       {"XPM image", {"image/x-xpixmap"}, {"xpm"}, &LoadXPM, &SaveXPM},
       {"PSD image",

@@ -35,6 +35,9 @@ std::unique_ptr<TEncodedImage> LoadXPM(TStream& Stream, const TImageClasses& All
 void SaveXPM(const TEncodedImage& Image, TStream& Stream);
 std::unique_ptr<TEncodedImage> LoadPCX(TStream& Stream, const TImageClasses& AllowedImageClasses);
 
+// GIF through giflib.
+void SaveGIF(const TEncodedImage& Image, TStream& Stream);
+
 // ASTC: GPU-compressed blocks with a 16-byte header; read only.
 TTextureCompression AstcBlockSizeCompression(uint32_t BlockWidth, uint32_t BlockHeight, uint32_t BlockDepth);
 std::unique_ptr<TEncodedImage> LoadAstc(TStream& Stream, const TImageClasses& AllowedImageClasses);

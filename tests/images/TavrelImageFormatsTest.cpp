@@ -83,6 +83,8 @@ TEST(ImageFormats, TableLookups) {
 TEST(ImageFormats, FileFilters) {
   const TFileFilterList& L = LoadImageFileFilters();
   const TFileFilterList& S = SaveImageFileFilters();
+  EXPECT_EQ(L.Count(), 15);
+  EXPECT_EQ(S.Count(), 12);
   EXPECT_EQ(L.DefaultFilter, 1);
   EXPECT_EQ(S.DefaultFilter, 1);
   EXPECT_EQ(L.Items(0).Name, "All Files");
@@ -303,6 +305,21 @@ TEST(ImageFormats, XpmPcxGif) {
     Expect(3, 0, 0, 0, 0);
   }
   EXPECT_TRUE(LoadImage(Data + "small.gif")->ClassType() == TRGBAlphaImage::StaticClass());
+  // GIF written exactly for few colours, transparency included.
+  SaveImage(Many, T / "m.gif");
+  auto G = LoadImage(T / "m.gif");
+  EXPECT_EQ(std::memcmp(G->RawPixels(), Many.RawPixels(), Many.Size()), 0);
+  // More than 256 colours: reduced, each component within one step of the colour cube.
+  TRGBImage Rich(32, 32);
+  for (uint32_t K = 0; K < 1024; ++K) Rich.Pixels()[K] = TVector3Byte{uint8_t(K), uint8_t(K / 4), uint8_t(K * 7)};
+  SaveImage(Rich, T / "r.gif");
+  auto RG = LoadImage(T / "r.gif", {&TRGBImage::StaticClass()});
+  for (uint32_t K = 0; K < 1024; ++K) {
+    const auto A = static_cast<TRGBImage&>(*RG).Pixels()[K], B = Rich.Pixels()[K];
+    EXPECT_NEAR(A.X, B.X, 26);
+    EXPECT_NEAR(A.Y, B.Y, 22);
+    EXPECT_NEAR(A.Z, B.Z, 26);
+  }
 }
 
 TEST(ImageFormats, PnmReading) {
