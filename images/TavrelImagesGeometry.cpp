@@ -130,9 +130,12 @@ void InternalResize(uint32_t PixelSize, const void* Source, const TRectangle& So
 
 void TTavrelImage::Resize(uint32_t ResizeWidth, uint32_t ResizeHeight, TResizeInterpolation Interpolation) {
   if ((ResizeWidth == 0 || ResizeWidth == FWidth) && (ResizeHeight == 0 || ResizeHeight == FHeight)) return;
-  if (IsFilter(Interpolation)) {
-    if (IsEmpty()) return;
-    std::unique_ptr<TTavrelImage> Resized = MakeResized(ResizeWidth, ResizeHeight, Interpolation);
+  // An empty image has nothing to filter: it only takes the new size below.
+  if (IsFilter(Interpolation) && !IsEmpty()) {
+    // Every slice, as below.
+    std::unique_ptr<TTavrelImage> Resized = ClassType().Create(ResizeWidth == 0 ? FWidth : ResizeWidth,
+                                                               ResizeHeight == 0 ? FHeight : ResizeHeight, FDepth);
+    if (!Resized->IsEmpty()) FilteredResize(*this, *Resized, Interpolation);
     FRawPixels = std::move(Resized->FRawPixels);
     FWidth = Resized->FWidth;
     FHeight = Resized->FHeight;
@@ -167,7 +170,9 @@ std::unique_ptr<TTavrelImage> TTavrelImage::MakeResized(uint32_t ResizeWidth, ui
   if (ResizeWidth == 0) ResizeWidth = FWidth;
   if (ResizeHeight == 0) ResizeHeight = FHeight;
   if (IsFilter(Interpolation)) {
-    std::unique_ptr<TTavrelImage> Result = ClassType().Create(ResizeWidth, ResizeHeight, FDepth == 0 ? 1 : FDepth);
+    // A 2D image of slice 0, like the other interpolations.
+    std::unique_ptr<TTavrelImage> Result = ClassType().Create(ResizeWidth, ResizeHeight);
+    Result->SetURL(FURL);
     if (!IsEmpty() && !Result->IsEmpty()) FilteredResize(*this, *Result, Interpolation);
     Result->CopyExtraProperties(*this);
     return Result;

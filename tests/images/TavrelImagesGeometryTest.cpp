@@ -77,8 +77,9 @@ TEST(ImagesGeometry, ResizeEverySliceAndEmptyImages) {
   EXPECT_EQ(Empty.Depth(), 1u);
   EXPECT_EQ(Empty.Size(), 18u);
   EXPECT_FALSE(Empty.IsEmpty());
-  // The filters need the codec pack.
-  EXPECT_THROW(Empty.Resize(5, 5, riLanczos), EInternalError);
+  // The filters resample too.
+  Empty.Resize(5, 5, riLanczos);
+  EXPECT_EQ(Empty.Size(), 75u);
 }
 
 TEST(ImagesGeometry, InternalResizeIntoPartOfTheDestination) {
