@@ -198,6 +198,11 @@ class TDDSReader {
       CheckCondition(H.Caps & DDSCAPS_COMPLEX, "Missing DDSCAPS_COMPLEX, but caps indicate that this DDS image has mipmaps");
       Composite.MipmapsCount = H.MipMapCount;
       CheckCondition(Composite.MipmapsCount > 0, "Specified mipmaps, but mipmap count is zero");
+      // A chain halves a side of at most 2^32 down to 1: more levels cannot be meant, and each
+      // would cost an image object for a few bytes of data.
+      if (Composite.MipmapsCount > 32)
+        throw EInvalidDDS(Format("Invalid DDS mipmap count %d: a mipmap chain has at most 32 levels",
+                                 Composite.MipmapsCount));
       if (Composite.MipmapsCount == 1) Composite.Mipmaps = false;
     } else {
       Composite.MipmapsCount = 1;

@@ -292,6 +292,8 @@ TEST(DDS, Errors) {
        "assign TCompositeImage.AutomaticCompression and TCompositeImage.AutomaticCompressionType in the engine to "
        "override this."},
       {"truncated", BuildDDS(Good).substr(0, 4 + 124 + 5), "Stream read error"},
+      {"mip count", With([](TDDSSpec& S) { S.Caps = 0x400008; S.Flags |= 0x20000; S.MipMaps = 0xFFFFFFFF; }),
+       "Invalid DDS mipmap count 4294967295: a mipmap chain has at most 32 levels"},
       {"huge", With([](TDDSSpec& S) { S.Width = S.Height = 0x10000000; S.PFFlags = 4; S.FourCC = "DXT5"; }),
        "Stream read error"},
   };
