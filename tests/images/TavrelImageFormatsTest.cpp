@@ -181,6 +181,12 @@ TEST(ImageFormats, PngLibPngSpecifics) {
                   "TRGBAlphaFloatImage, but we want required class [TRGBAlphaImage]. Use less restrictive "
                   "AllowedImageClasses argument.");
   }
+  // RGBA restricted to RGB is composited over the file's background colour.
+  auto OverBkgd = LoadImage(Data + "rgba-bkgd.png", {&TRGBImage::StaticClass()});
+  ASSERT_TRUE(OverBkgd->ClassType() == TRGBImage::StaticClass());
+  EXPECT_EQ(Top<TRGBImage>(*OverBkgd, 0, 0), (TVector3Byte{255, 255, 255}));
+  EXPECT_NEAR(Top<TRGBImage>(*OverBkgd, 1, 0).X, 127, 1);
+  EXPECT_EQ(Top<TRGBImage>(*OverBkgd, 2, 0), (TVector3Byte{0, 0, 255}));
   TTempDir T;
   TMemoryStream S;
   auto Rgba = Sample(7, 5);

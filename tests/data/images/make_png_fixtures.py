@@ -62,3 +62,7 @@ def adam7_gray(pixels, width, height):
 
 gray = [[10, 20, 30], [40, 50, 60]]
 png("gray-interlaced.png", 3, 2, 8, 0, None, interlace=1, raw_stream=adam7_gray(gray, 3, 2))
+
+# 8-bit RGBA with a white background colour: transparent red, half-transparent black, opaque blue.
+png("rgba-bkgd.png", 3, 1, 8, 6, [bytes([255, 0, 0, 0, 0, 0, 0, 128, 0, 0, 255, 255])],
+    [(b"bKGD", struct.pack(">3H", 255, 255, 255))])
