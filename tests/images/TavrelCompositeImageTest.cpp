@@ -12,7 +12,7 @@ namespace {
 
 const std::string Data = std::string(TAVREL_TEST_DATA) + "/images/";
 
-struct TDDSSpec {
+struct TDDSFields {
   uint32_t Flags = 0x1007, Height = 2, Width = 2, Pitch = 0, Depth = 0, MipMaps = 0;
   uint32_t PFFlags = 0x40;
   const char* FourCC = "\0\0\0\0";
@@ -25,7 +25,7 @@ void Put(std::string& S, uint32_t V) {
   for (int K = 0; K < 4; ++K) S += char(V >> (8 * K));
 }
 
-std::string BuildDDS(const TDDSSpec& D) {
+std::string BuildDDS(const TDDSFields& D) {
   std::string S = "DDS ";
   Put(S, 124);
   Put(S, D.Flags);
@@ -87,12 +87,12 @@ TEST(DDS, ChannelFill) {
 TEST(DDS, UncompressedPaths) {
   struct TCase {
     const char* Name;
-    TDDSSpec Spec;
+    TDDSFields Layout;
     const TImageClass* Class;
     std::vector<int> TopLeft;  // components of the top-left pixel
   };
-  auto Spec = [](uint32_t PFFlags, uint32_t Bits, uint32_t R, uint32_t G, uint32_t B, uint32_t A, std::string P) {
-    TDDSSpec S;
+  auto Fields = [](uint32_t PFFlags, uint32_t Bits, uint32_t R, uint32_t G, uint32_t B, uint32_t A, std::string P) {
+    TDDSFields S;
     S.Width = 1;
     S.Height = 1;
     S.PFFlags = PFFlags;
@@ -102,34 +102,34 @@ TEST(DDS, UncompressedPaths) {
     return S;
   };
   const TCase Cases[] = {
-      {"BGR 24", Spec(0x40, 24, 0xFF0000, 0xFF00, 0xFF, 0, Bytes({1, 2, 3})), &TRGBImage::StaticClass(), {3, 2, 1}},
-      {"RGB 24", Spec(0x40, 24, 0xFF, 0xFF00, 0xFF0000, 0, Bytes({1, 2, 3})), &TRGBImage::StaticClass(), {1, 2, 3}},
-      {"BGRA 32", Spec(0x41, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, Bytes({1, 2, 3, 4})),
+      {"BGR 24", Fields(0x40, 24, 0xFF0000, 0xFF00, 0xFF, 0, Bytes({1, 2, 3})), &TRGBImage::StaticClass(), {3, 2, 1}},
+      {"RGB 24", Fields(0x40, 24, 0xFF, 0xFF00, 0xFF0000, 0, Bytes({1, 2, 3})), &TRGBImage::StaticClass(), {1, 2, 3}},
+      {"BGRA 32", Fields(0x41, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, Bytes({1, 2, 3, 4})),
        &TRGBAlphaImage::StaticClass(), {3, 2, 1, 4}},
-      {"RGBA 32", Spec(0x41, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u, Bytes({1, 2, 3, 4})),
+      {"RGBA 32", Fields(0x41, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u, Bytes({1, 2, 3, 4})),
        &TRGBAlphaImage::StaticClass(), {1, 2, 3, 4}},
-      {"BGRX 32 by masks", Spec(0x40, 32, 0xFF0000, 0xFF00, 0xFF, 0, Bytes({1, 2, 3, 4})),
+      {"BGRX 32 by masks", Fields(0x40, 32, 0xFF0000, 0xFF00, 0xFF, 0, Bytes({1, 2, 3, 4})),
        &TRGBImage::StaticClass(), {3, 2, 1}},
-      {"R5G6B5 white", Spec(0x40, 16, 0xF800, 0x07E0, 0x001F, 0, Bytes({0xFF, 0xFF})), &TRGBImage::StaticClass(),
+      {"R5G6B5 white", Fields(0x40, 16, 0xF800, 0x07E0, 0x001F, 0, Bytes({0xFF, 0xFF})), &TRGBImage::StaticClass(),
        {255, 255, 255}},
       // Red 16 (of 31), green 1 (of 63), blue 1: 128, 7, 15.
-      {"R5G6B5 mid", Spec(0x40, 16, 0xF800, 0x07E0, 0x001F, 0, Bytes({0x21, 0x80})), &TRGBImage::StaticClass(),
+      {"R5G6B5 mid", Fields(0x40, 16, 0xF800, 0x07E0, 0x001F, 0, Bytes({0x21, 0x80})), &TRGBImage::StaticClass(),
        {128, 7, 15}},
-      {"A1R5G5B5", Spec(0x41, 16, 0x7C00, 0x03E0, 0x001F, 0x8000, Bytes({0xFF, 0x83})),
+      {"A1R5G5B5", Fields(0x41, 16, 0x7C00, 0x03E0, 0x001F, 0x8000, Bytes({0xFF, 0x83})),
        &TRGBAlphaImage::StaticClass(), {0, 31 * 8 + 7, 255, 255}},
-      {"L8", Spec(0x20000, 8, 0xFF, 0, 0, 0, Bytes({77})), &TGrayscaleImage::StaticClass(), {77}},
-      {"L8A8", Spec(0x20001, 16, 0xFF, 0, 0, 0xFF00, Bytes({77, 88})), &TGrayscaleAlphaImage::StaticClass(),
+      {"L8", Fields(0x20000, 8, 0xFF, 0, 0, 0, Bytes({77})), &TGrayscaleImage::StaticClass(), {77}},
+      {"L8A8", Fields(0x20001, 16, 0xFF, 0, 0, 0xFF00, Bytes({77, 88})), &TGrayscaleAlphaImage::StaticClass(),
        {77, 88}},
       // 4-bit 1 fills its low bits: 0x1F.
-      {"A4L4 by masks", Spec(0x20001, 8, 0x0F, 0, 0, 0xF0, Bytes({0x1F})), &TGrayscaleAlphaImage::StaticClass(),
+      {"A4L4 by masks", Fields(0x20001, 8, 0x0F, 0, 0, 0xF0, Bytes({0x1F})), &TGrayscaleAlphaImage::StaticClass(),
        {255, 31}},
-      {"A8", Spec(0x1, 8, 0, 0, 0, 0xFF, Bytes({99})), &TGrayscaleAlphaImage::StaticClass(), {255, 99}},
-      {"no flags", Spec(0x0, 8, 0, 0, 0, 0xFF, Bytes({99})), &TGrayscaleAlphaImage::StaticClass(), {255, 99}},
-      {"DX10 RGBA", Spec(0x4, 0, 0, 0, 0, 0, Bytes({28, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 9, 8, 7, 6})),
+      {"A8", Fields(0x1, 8, 0, 0, 0, 0xFF, Bytes({99})), &TGrayscaleAlphaImage::StaticClass(), {255, 99}},
+      {"no flags", Fields(0x0, 8, 0, 0, 0, 0xFF, Bytes({99})), &TGrayscaleAlphaImage::StaticClass(), {255, 99}},
+      {"DX10 RGBA", Fields(0x4, 0, 0, 0, 0, 0, Bytes({28, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 9, 8, 7, 6})),
        &TRGBAlphaImage::StaticClass(), {9, 8, 7, 6}},
   };
   for (const TCase& C : Cases) {
-    TDDSSpec S = C.Spec;
+    TDDSFields S = C.Layout;
     if (std::string(C.Name) == "DX10 RGBA") S.FourCC = "DX10";
     TCompositeImage Composite;
     LoadDDSString(Composite, BuildDDS(S));
@@ -145,7 +145,7 @@ TEST(DDS, UncompressedPaths) {
 
 TEST(DDS, RowOrderPitchAndTypes) {
   // Two rows, first in the file red, last blue; a pitch of 8 pads every row of level 0.
-  TDDSSpec S;
+  TDDSFields S;
   S.Width = 2;
   S.Flags |= 0x8;
   S.Pitch = 8;
@@ -157,7 +157,7 @@ TEST(DDS, RowOrderPitchAndTypes) {
   EXPECT_EQ(Px<TRGBImage>(C.Images[0], 0, 0), (TVector3Byte{0, 0, 255}));
 
   // Cube map with +X and -Z only.
-  TDDSSpec Cube;
+  TDDSFields Cube;
   Cube.Width = Cube.Height = 1;
   Cube.Caps = 0x8;
   Cube.Caps2 = 0x200 | 0x400 | 0x8000;
@@ -170,7 +170,7 @@ TEST(DDS, RowOrderPitchAndTypes) {
   EXPECT_EQ(CC.CubeMapSidesPresent(), 1 | 32);
 
   // Volume 8 x 8 x 4 with 4 levels.
-  TDDSSpec Vol;
+  TDDSFields Vol;
   Vol.Width = Vol.Height = 8;
   Vol.Depth = 4;
   Vol.MipMaps = 4;
@@ -186,7 +186,7 @@ TEST(DDS, RowOrderPitchAndTypes) {
   EXPECT_EQ(V.Images[3]->Width(), 1u);
 
   // A mipmapped 100 x 64 texture keeps one image.
-  TDDSSpec Np;
+  TDDSFields Np;
   Np.Width = 100;
   Np.Height = 64;
   Np.MipMaps = 3;
@@ -265,10 +265,10 @@ TEST(DDS, Errors) {
     std::string File;
     const char* Message;
   };
-  TDDSSpec Good;
+  TDDSFields Good;
   Good.Payload.assign(12, '\0');
   auto With = [&](auto Change) {
-    TDDSSpec S = Good;
+    TDDSFields S = Good;
     Change(S);
     return BuildDDS(S);
   };
@@ -276,25 +276,25 @@ TEST(DDS, Errors) {
   BadMagic[0] = 'X';
   const TCase Cases[] = {
       {"magic", BadMagic, "DDS file beginning (magic number) invalid, maybe this is not really a DDS file"},
-      {"caps", With([](TDDSSpec& S) { S.Flags = 0x1006; }), "Missing DDSD_CAPS"},
-      {"mip count", With([](TDDSSpec& S) { S.Caps = 0x400008; S.Flags |= 0x20000; }),
+      {"caps", With([](TDDSFields& S) { S.Flags = 0x1006; }), "Missing DDSD_CAPS"},
+      {"mip count", With([](TDDSFields& S) { S.Caps = 0x400008; S.Flags |= 0x20000; }),
        "Specified mipmaps, but mipmap count is zero"},
-      {"cube no sides", With([](TDDSSpec& S) { S.Caps2 = 0x200; }),
+      {"cube no sides", With([](TDDSFields& S) { S.Caps2 = 0x200; }),
        "DDS file is a cube map, but all six sides of the cube are missing"},
-      {"cube and volume", With([](TDDSSpec& S) { S.Caps2 = 0x200200; }),
+      {"cube and volume", With([](TDDSFields& S) { S.Caps2 = 0x200200; }),
        "DDS capabilities indicate CUBEMAP and VOLUME texture at the same time"},
-      {"bit count", With([](TDDSSpec& S) { S.BitCount = 12; }),
+      {"bit count", With([](TDDSFields& S) { S.BitCount = 12; }),
        "Invalid DDS pixel format: only RGBBitCount being multiple of 8 is supported. Please report with sample image"},
-      {"fourcc", With([](TDDSSpec& S) { S.PFFlags = 4; S.FourCC = "AB\x01Z"; }),
+      {"fourcc", With([](TDDSFields& S) { S.PFFlags = 4; S.FourCC = "AB\x01Z"; }),
        "Unsupported texture compression for DDS: FourCC is \"AB#1Z\""},
-      {"dx10 zero", With([](TDDSSpec& S) { S.PFFlags = 4; S.FourCC = "DX10"; S.Payload.assign(40, '\0'); }),
+      {"dx10 zero", With([](TDDSFields& S) { S.PFFlags = 4; S.FourCC = "DX10"; S.Payload.assign(40, '\0'); }),
        "Unknown texture compression format in DDS: FourCC is DX10 and DxgiFormat is zero (unknown). You need to "
        "assign TCompositeImage.AutomaticCompression and TCompositeImage.AutomaticCompressionType in the engine to "
        "override this."},
       {"truncated", BuildDDS(Good).substr(0, 4 + 124 + 5), "Stream read error"},
-      {"mip count", With([](TDDSSpec& S) { S.Caps = 0x400008; S.Flags |= 0x20000; S.MipMaps = 0xFFFFFFFF; }),
+      {"mip count", With([](TDDSFields& S) { S.Caps = 0x400008; S.Flags |= 0x20000; S.MipMaps = 0xFFFFFFFF; }),
        "Invalid DDS mipmap count 4294967295: a mipmap chain has at most 32 levels"},
-      {"huge", With([](TDDSSpec& S) { S.Width = S.Height = 0x10000000; S.PFFlags = 4; S.FourCC = "DXT5"; }),
+      {"huge", With([](TDDSFields& S) { S.Width = S.Height = 0x10000000; S.PFFlags = 4; S.FourCC = "DXT5"; }),
        "Stream read error"},
   };
   for (const TCase& C : Cases) {

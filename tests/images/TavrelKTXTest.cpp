@@ -9,7 +9,7 @@ using namespace tavrel;
 
 namespace {
 
-struct TKtxSpec {
+struct TKtxFields {
   uint32_t Type = 0x1401, TypeSize = 1, Format = 0x1907, Internal = 0x8051, Base = 0x1907;
   uint32_t W = 3, H = 2, D = 0, Array = 0, Faces = 1, Levels = 1;
   std::string KeyValues;
@@ -36,7 +36,7 @@ std::string Level(const std::string& Bytes, bool Big = false) {
   return S + Bytes;
 }
 
-std::string BuildKtx(const TKtxSpec& K) {
+std::string BuildKtx(const TKtxFields& K) {
   std::string S = "\xAB\x4B\x54\x58\x20\x31\x31\xBB\x0D\x0A\x1A\x0A";
   for (uint32_t V : {0x04030201u, K.Type, K.TypeSize, K.Format, K.Internal, K.Base, K.W, K.H, K.D, K.Array, K.Faces,
                      K.Levels, uint32_t(K.KeyValues.size())})
@@ -64,7 +64,7 @@ std::string Rgb3x2Rows() { return Seq(9, 1) + std::string(3, '\0') + Seq(9, 20) 
 
 TEST(KTX, OrientationAndPadding) {
   for (const char* Orientation : {"", "S=r,T=u", "S=r,T=d"}) {
-    TKtxSpec K;
+    TKtxFields K;
     if (*Orientation) K.KeyValues = KeyValue("KTXorientation", Orientation);
     K.Data = Level(Rgb3x2Rows());
     TCompositeImage C;
@@ -77,7 +77,7 @@ TEST(KTX, OrientationAndPadding) {
     EXPECT_EQ(I->PixelPtr(2, Down ? 0 : 1)->Z, 28) << Orientation;
   }
   // 1D: height 0 is 1.
-  TKtxSpec K;
+  TKtxFields K;
   K.H = 0;
   K.Data = Level(Seq(9) + std::string(3, '\0'));
   TCompositeImage C;
@@ -87,7 +87,7 @@ TEST(KTX, OrientationAndPadding) {
 
 TEST(KTX, FormatsSlicesAndArrays) {
   // BGRA.
-  TKtxSpec B;
+  TKtxFields B;
   B.Format = B.Internal = B.Base = 0x80E1;
   B.W = 1, B.H = 1;
   B.Data = Level(Seq(4));
@@ -96,7 +96,7 @@ TEST(KTX, FormatsSlicesAndArrays) {
   EXPECT_EQ(*static_cast<TRGBAlphaImage*>(CB.Images[0])->PixelPtr(0, 0), (TVector4Byte{3, 2, 1, 4}));
 
   // RGB16 width 1: 6-byte rows with 2 padding bytes.
-  TKtxSpec S;
+  TKtxFields S;
   S.Type = 0x1403, S.TypeSize = 2, S.Format = S.Base = 0x1907, S.Internal = 0x8054;
   S.W = 1, S.H = 2;
   std::string Rows;
@@ -114,7 +114,7 @@ TEST(KTX, FormatsSlicesAndArrays) {
   EXPECT_NEAR(F->PixelPtr(0, 1)->Y, 2 / 65535.0, 1e-9);
 
   // 3D with reversed slices.
-  TKtxSpec V;
+  TKtxFields V;
   V.Format = V.Internal = V.Base = 0x1909;
   V.Internal = 0x8040;
   V.W = 4, V.H = 1, V.D = 2;
@@ -126,7 +126,7 @@ TEST(KTX, FormatsSlicesAndArrays) {
   EXPECT_EQ(*static_cast<TGrayscaleImage*>(CV.Images[0])->PixelPtr(0, 0, 1), 1);
 
   // Array of 4 elements.
-  TKtxSpec A;
+  TKtxFields A;
   A.Format = A.Base = 0x1909, A.Internal = 0x8040;
   A.W = 4, A.H = 1, A.Array = 4;
   A.Data = Level(Seq(16));
@@ -136,7 +136,7 @@ TEST(KTX, FormatsSlicesAndArrays) {
   EXPECT_EQ(*static_cast<TGrayscaleImage*>(CA.Images[3])->PixelPtr(0, 0), 13);
 
   // Other byte order, bytes samples: loads normally.
-  TKtxSpec E;
+  TKtxFields E;
   E.BigEndian = true;
   E.Data = Level(Rgb3x2Rows(), true);
   TCompositeImage CE;
@@ -144,7 +144,7 @@ TEST(KTX, FormatsSlicesAndArrays) {
   EXPECT_EQ(static_cast<TRGBImage*>(CE.Images[0])->PixelPtr(0, 0)->X, 1);
 
   // Mipmaps of a compressed texture, and a cube map with all faces.
-  TKtxSpec M;
+  TKtxFields M;
   M.Type = M.Format = 0, M.Internal = 0x8D64, M.Base = 0x1907;
   M.W = 8, M.H = 8, M.Levels = 4;
   M.Data = Level(std::string(32, 'a')) + Level(std::string(8, 'b')) + Level(std::string(8, 'c')) +
@@ -154,7 +154,7 @@ TEST(KTX, FormatsSlicesAndArrays) {
   ASSERT_EQ(CM.Images.size(), 4u);
   EXPECT_TRUE(CM.Mipmaps);
   EXPECT_EQ(static_cast<TGPUCompressedImage*>(CM.Images[0])->Compression(), tcETC1);
-  TKtxSpec Cube = M;
+  TKtxFields Cube = M;
   Cube.Faces = 6;
   Cube.Levels = 1;
   Cube.W = Cube.H = 4;
@@ -199,7 +199,7 @@ TEST(KTX, Errors) {
       EXPECT_EQ(std::string(E.what()), Message);
     }
   };
-  TKtxSpec Good;
+  TKtxFields Good;
   Good.Data = Level(Rgb3x2Rows());
   std::string Header = BuildKtx(Good);
   Header[5] = 'X';
@@ -207,45 +207,45 @@ TEST(KTX, Errors) {
   std::string Endian = BuildKtx(Good);
   Endian[12] = 5;
   Expect(Endian, "Invalid KTX endianess");
-  TKtxSpec Half = Good;
+  TKtxFields Half = Good;
   Half.Type = 0x140B;
   Expect(BuildKtx(Half), "Cannot handle KTX with half-float (16-bit floats) data");
-  TKtxSpec Gpu = Good;
+  TKtxFields Gpu = Good;
   Gpu.Type = Gpu.Format = 0, Gpu.Internal = 0x1234;
   Expect(BuildKtx(Gpu), "GPU compression 0x1234 not supported");
-  TKtxSpec Unc = Good;
+  TKtxFields Unc = Good;
   Unc.Internal = 0x9999;
   Expect(BuildKtx(Unc),
          "Cannot read data from this KTX (uncompressed) format.\r\nDetails:\r\n  glType 0x1401\r\n  glTypeSize 1\r\n"
          "  glFormat 0x1907\r\n  glInternalFormat 0x9999\r\n  glBaseInternalFormat 0x1907");
-  TKtxSpec Comp = Good;
+  TKtxFields Comp = Good;
   Comp.Type = Comp.Format = 0, Comp.Base = 0x1909;
   Expect(BuildKtx(Comp),
          "Cannot read data from this KTX (compressed) format.\r\nDetails:\r\n  glTypeSize 1\r\n  glInternalFormat "
          "0x8051\r\n  glBaseInternalFormat 0x1909");
   // A key/value entry longer than its block.
-  TKtxSpec KV = Good;
+  TKtxFields KV = Good;
   KV.KeyValues = KeyValue("KTXorientation", "S=r,T=d");
   std::string File = BuildKtx(KV);
   File[60] = 8;  // bytesOfKeyValueData
   Expect(File, "Invalid KTX key/value data: entry does not fit in its block");
   // imageSize that does not fit the declared image.
-  TKtxSpec Sz = Good;
+  TKtxFields Sz = Good;
   Sz.Data = Level(Rgb3x2Rows() + "abcd");
   Expect(BuildKtx(Sz), "Invalid KTX image size 28 at mipmap level 0, expected 24");
   // A cube map missing faces' data.
-  TKtxSpec Cube;
+  TKtxFields Cube;
   Cube.Type = Cube.Format = 0, Cube.Internal = 0x8D64, Cube.Base = 0x1907;
   Cube.W = Cube.H = 4, Cube.Faces = 6;
   Cube.Data = Level(std::string(8, 'x')) + std::string(16, 'y');
   Expect(BuildKtx(Cube), "Stream read error");
-  TKtxSpec Faces = Cube;
+  TKtxFields Faces = Cube;
   Faces.Faces = 3;
   Expect(BuildKtx(Faces), "Invalid KTX number of faces: 3 (must be 1 or 6)");
   // Truncated rows.
   Expect(BuildKtx(Good).substr(0, 64 + 4 + 10), "Stream read error");
   // Huge sizes are refused before allocating.
-  TKtxSpec Huge = Good;
+  TKtxFields Huge = Good;
   Huge.W = Huge.H = 60000;
   Expect(BuildKtx(Huge), "Invalid KTX image size 24 at mipmap level 0, expected 10800000000");
 }
