@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "ImagesTestUtils.h"
+#include "base/TavrelStringUtils.h"
+#include "files/FilesTestUtils.h"
+#include "images/TavrelImageFormats.h"
+#include "images/TavrelTextureImageCache.h"
+
+using namespace tavrel;
+using tavrel::testing::TTempDir;
+
+namespace {
+
+// Alpha < 0: an RGB image without alpha; otherwise RGBA with one opaque pixel and one of Alpha.
+void WriteImage(const std::string& FileName, int Alpha) {
+  if (Alpha < 0) {
+    SaveImage(*imagestest::MakeImage(TRGBImage::StaticClass(), 2, 1, {1, 2, 3, 4, 5, 6}), FileName);
+    return;
+  }
+  auto Image = imagestest::MakeImage(TRGBAlphaImage::StaticClass(), 2, 1, {1, 2, 3, 255, 4, 5, 6, static_cast<float>(Alpha)});
+  SaveImage(*Image, FileName);
+}
+
+// Stand-in composites for the hooks: counted allocations, never dereferenced as composites.
+int CompositesAlive = 0;
+TCompositeImage* FakeCompositeLoad(const std::string& Url, TLoadImageOptions Options, TEncodedImage*& FirstImage) {
+  FirstImage = LoadEncodedImage(Url.substr(0, Url.size() - 4) + ".png", Options).release();
+  ++CompositesAlive;
+  return reinterpret_cast<TCompositeImage*>(new int(0));
+}
+void FakeCompositeFree(TCompositeImage* Composite) {
+  delete reinterpret_cast<int*>(Composite);
+  --CompositesAlive;
+}
+bool FakeMatches(const std::string& Url) { return Url.size() > 4 && Url.substr(Url.size() - 4) == ".dds"; }
+
+}  // namespace
+
+TEST(TextureImageCache, SharesAndCountsTextures) {
+  TTempDir T;
+  WriteImage(T / "a.png", -1);
+  WriteImage(T / "A.PNG", 0);
+  TTexturesVideosCache Cache;
+  TCompositeImage* Composite = reinterpret_cast<TCompositeImage*>(1);
+  TAutoAlphaChannel Alpha = acAuto;
+
+  TEncodedImage* First = Cache.TextureImage_IncReference(T / "a.png", Composite, Alpha);
+  EXPECT_EQ(Composite, nullptr);
+  EXPECT_EQ(Alpha, acNone);
+  TEncodedImage* Second = Cache.TextureImage_IncReference(T / "a.png", Composite, Alpha);
+  EXPECT_EQ(First, Second);
+  EXPECT_EQ(Cache.CachedTextures().size(), 1u);
+  EXPECT_EQ(Cache.CachedTextures()[0]->References, 2);
+
+  // Other options or other letter case: separate entries and loads.
+  TEncodedImage* Flipped = Cache.TextureImage_IncReference(T / "a.png", Composite, Alpha, {liFlipVertical});
+  EXPECT_NE(Flipped, First);
+  TEncodedImage* Upper = Cache.TextureImage_IncReference(T / "A.PNG", Composite, Alpha);
+  EXPECT_NE(Upper, First);
+  EXPECT_EQ(Alpha, acTest);
+  EXPECT_EQ(Cache.CachedTextures().size(), 3u);
+  WriteImage(T / "half.png", 128);
+  TEncodedImage* Half = Cache.TextureImage_IncReference(T / "half.png", Composite, Alpha);
+  EXPECT_EQ(Alpha, acBlending);
+  Cache.TextureImage_DecReference(Half, Composite);
+
+  Cache.TextureImage_DecReference(First, Composite);
+  EXPECT_EQ(First, nullptr);
+  EXPECT_EQ(Cache.CachedTextures().size(), 3u);  // still held once
+  Cache.TextureImage_DecReference(Second, Composite);
+  EXPECT_EQ(Cache.CachedTextures().size(), 2u);
+
+  // Releasing once too often, or what the cache never handed out.
+  TEncodedImage* Stale = Upper;
+  Cache.TextureImage_DecReference(Upper, Composite);
+  const std::string Message = imagestest::ThrownMessage<EInternalError>(
+      [&] { Cache.TextureImage_DecReference(Stale, Composite); });
+  EXPECT_NE(Message.find("TTexturesVideosCache.TextureImage_DecReference: no reference found for texture image 0x"),
+            std::string::npos) << Message;
+  EXPECT_TRUE(Message.size() > 2 && Message.substr(Message.size() - PointerToHex(Stale).size()) == PointerToHex(Stale));
+  EXPECT_EQ(Cache.CachedTextures().size(), 1u);
+  Cache.TextureImage_DecReference(Flipped, Composite);
+  EXPECT_TRUE(Cache.Empty());
+}
+
+TEST(TextureImageCache, FailedLoadLeavesNoEntry) {
+  TTempDir T;
+  TTexturesVideosCache Cache;
+  TCompositeImage* Composite = nullptr;
+  TAutoAlphaChannel Alpha;
+  EXPECT_THROW(Cache.TextureImage_IncReference(T / "late.png", Composite, Alpha), std::exception);
+  EXPECT_TRUE(Cache.Empty());
+  TVideo* Video = nullptr;
+  EXPECT_THROW(Video = Cache.Video_IncReference(T / "v@counter(1).png", Alpha), ECannotOpenFirstVideoFrame);
+  EXPECT_TRUE(Cache.CachedVideos().empty());
+  // A later request tries again.
+  WriteImage(T / "late.png", 255);
+  TEncodedImage* Image = Cache.TextureImage_IncReference(T / "late.png", Composite, Alpha);
+  ASSERT_NE(Image, nullptr);
+  Cache.TextureImage_DecReference(Image, Composite);
+  EXPECT_EQ(Video, nullptr);
+}
+
+TEST(TextureImageCache, VideosAndOnEmpty) {
+  TTempDir T;
+  WriteImage(T / "v1.png", -1);
+  WriteImage(T / "v2.png", 0);
+  WriteImage(T / "tex.png", 255);
+  auto* Cache = new TTexturesVideosCache;
+  int EmptyCalls = 0;
+  Cache->OnEmpty = [&] {
+    ++EmptyCalls;
+    delete Cache;  // the owner may free the cache right here
+    Cache = nullptr;
+  };
+  TAutoAlphaChannel Alpha;
+  TCompositeImage* Composite = nullptr;
+  TVideo* V1 = Cache->Video_IncReference(T / "v@counter(1).png", Alpha);
+  EXPECT_EQ(V1->Count(), 2);
+  EXPECT_EQ(Alpha, acNone);  // the first frame's
+  TVideo* V2 = Cache->Video_IncReference(T / "v@counter(1).png", Alpha);
+  EXPECT_EQ(V1, V2);
+  TEncodedImage* Tex = Cache->TextureImage_IncReference(T / "tex.png", Composite, Alpha);
+
+  TVideo Foreign;
+  TVideo* ForeignPtr = &Foreign;
+  const std::string Message =
+      imagestest::ThrownMessage<EInternalError>([&] { Cache->Video_DecReference(ForeignPtr); });
+  EXPECT_NE(Message.find("TVideosCache.Video_DecReference: no reference found for video 0x"), std::string::npos);
+
+  Cache->Video_DecReference(V1);
+  EXPECT_EQ(V1, nullptr);
+  Cache->Video_DecReference(V2);
+  EXPECT_EQ(EmptyCalls, 0);  // a texture is still held
+  Cache->TextureImage_DecReference(Tex, Composite);
+  EXPECT_EQ(EmptyCalls, 1);
+  EXPECT_EQ(Cache, nullptr);
+}
+
+TEST(TextureImageCache, CompositeTextures) {
+  TTempDir T;
+  WriteImage(T / "c.png", 255);
+  // The stand-in composite loader reads the PNG beside the ".dds" name.
+  TCompositeTextureHooks Saved = CompositeTextureHooks();
+  CompositeTextureHooks() = {FakeMatches, FakeCompositeLoad, FakeCompositeFree};
+  {
+    TTexturesVideosCache Cache;
+    TCompositeImage* Composite = nullptr;
+    TAutoAlphaChannel Alpha;
+    TEncodedImage* Image = Cache.TextureImage_IncReference(T / "c.dds", Composite, Alpha);
+    EXPECT_NE(Composite, nullptr);
+    EXPECT_EQ(CompositesAlive, 1);
+    TCompositeImage* Again = nullptr;
+    EXPECT_EQ(Cache.TextureImage_IncReference(T / "c.dds", Again, Alpha), Image);
+    EXPECT_EQ(Again, Composite);
+    Cache.TextureImage_DecReference(Image, Composite);
+    EXPECT_EQ(CompositesAlive, 1);
+    Image = Cache.CachedTextures()[0]->Image.get();
+    Cache.TextureImage_DecReference(Image, Again);
+    EXPECT_EQ(Again, nullptr);
+    EXPECT_EQ(CompositesAlive, 0);
+  }
+  CompositeTextureHooks() = Saved;
+}
