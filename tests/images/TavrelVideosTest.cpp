@@ -208,11 +208,35 @@ TEST(Videos, ConverterFailureLeavesNoFiles) {
               "for A in \"$@\"; do OUT=\"$A\"; done\n"
               "printf x > \"$(dirname \"$OUT\")/frame_1.png\"\nexit 1\n");
   tavrel::testing::WriteFile(Src / "clip.mp4", "not really a video");
-  TScopedEnv Path("PATH", Bin.Path());
+  TScopedEnv Path("PATH", Bin.Path() + ":/usr/bin:/bin");
   TScopedEnv TmpDir("TMPDIR", Tmp.Path());
   TVideo Video;
   EXPECT_THROW(Video.LoadFromFile(Src / "clip.mp4"), EVideoConverterError);
   EXPECT_FALSE(Video.Loaded());
+  EXPECT_EQ(FileCount(Tmp.Path()), 0u);
+}
+
+TEST(Videos, ConverterInPrivateFolder) {
+  // A fake "ffmpeg" that notes its input and folder and writes three frames. A data URL is not
+  // a local file, so the video is first copied into the private folder.
+  TTempDir Bin, Tmp, Frames;
+  for (int I = 1; I <= 3; ++I) WriteFrame(Frames / Format("%d.png", I), I);
+  WriteScript(Bin / "ffmpeg",
+              "for A in \"$@\"; do OUT=\"$A\"; done\nD=$(dirname \"$OUT\")\n"
+              "cat \"$2\" > " + (Bin / "input") + "\nstat -c %a \"$D\" > " + (Bin / "mode") + "\n" +
+              "echo \"$@\" > " + (Bin / "args") + "\n" +
+              "for I in 1 2 3; do cp " + Frames.Path() + "/$I.png \"$D/frame_$I.png\"; done\n");
+  TScopedEnv Path("PATH", Bin.Path() + ":/usr/bin:/bin");
+  TScopedEnv TmpDir("TMPDIR", Tmp.Path());
+  TVideo Video;
+  Video.LoadFromFile("data:video/mp4;base64,aGVsbG8=");
+  ASSERT_EQ(Video.Count(), 3);
+  EXPECT_EQ(FrameValue(Video, 0), 1);
+  EXPECT_EQ(FrameValue(Video, 2), 3);
+  EXPECT_EQ(tavrel::testing::ReadFile(Bin / "input"), "hello");
+  EXPECT_EQ(tavrel::testing::ReadFile(Bin / "mode"), "700\n");
+  const std::string Args = tavrel::testing::ReadFile(Bin / "args");
+  EXPECT_NE(Args.find(" -y -qscale 1 -vframes 1500 -f image2 "), std::string::npos) << Args;
   EXPECT_EQ(FileCount(Tmp.Path()), 0u);
 }
 
