@@ -262,3 +262,18 @@ TEST(Videos, RealFfmpegConversion) {
   EXPECT_EQ(FileCount(Tmp.Path()), 0u);
   EXPECT_TRUE(RegularFileExists(Clip));
 }
+
+TEST(Videos, GifIsOneFrameWithoutConverter) {
+  std::string Ffmpeg;
+  FindFfmpegExecutable(Ffmpeg, false);
+  if (Ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is not installed (needed to make the GIF)";
+  TTempDir Src, Bin;
+  const std::string Gif = Src / "anim.gif";
+  ExecuteFfmpeg(Ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "testsrc=duration=0.2:size=8x8:rate=25", "-y", Gif});
+  // With no converter on the path the GIF still loads: it never goes through one.
+  TScopedEnv Path("PATH", Bin.Path());
+  TVideo Video;
+  Video.LoadFromFile(Gif);
+  EXPECT_EQ(Video.Count(), 1);
+  EXPECT_EQ(Video.Width(), 8u);
+}
