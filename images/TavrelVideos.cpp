@@ -223,6 +223,11 @@ void TVideo::LoadThroughConverter(const std::string& Url, uint32_t ResizeToX, ui
     InputFile = Folder.Path() + "/input";
     std::unique_ptr<TStream> Source = DownloadUrl(Url);
     StreamSaveToUrl(*Source, InputFile);
+  } else if (InputFile[0] != '/') {
+    // An absolute name, so the converter never reads "name:..." as one of its own protocols.
+    std::error_code Ec;
+    const std::filesystem::path Absolute = std::filesystem::absolute(InputFile, Ec);
+    if (!Ec) InputFile = Absolute.string();
   }
 
   const std::vector<std::string> Arguments = {"-i",      InputFile, "-y",  "-qscale", "1",          "-vframes",

@@ -206,14 +206,20 @@ TEST(Videos, ConverterFailureLeavesNoFiles) {
   TTempDir Bin, Tmp, Src;
   WriteScript(Bin / "ffmpeg",
               "for A in \"$@\"; do OUT=\"$A\"; done\n"
+              "printf '%s' \"$2\" > " + (Bin / "input") + "\n"
               "printf x > \"$(dirname \"$OUT\")/frame_1.png\"\nexit 1\n");
   tavrel::testing::WriteFile(Src / "clip.mp4", "not really a video");
   TScopedEnv Path("PATH", Bin.Path() + ":/usr/bin:/bin");
   TScopedEnv TmpDir("TMPDIR", Tmp.Path());
   TVideo Video;
-  EXPECT_THROW(Video.LoadFromFile(Src / "clip.mp4"), EVideoConverterError);
+  // A relative name reaches the converter as an absolute one.
+  const std::filesystem::path OldDir = std::filesystem::current_path();
+  std::filesystem::current_path(Src.Path());
+  EXPECT_THROW(Video.LoadFromFile("clip.mp4"), EVideoConverterError);
+  std::filesystem::current_path(OldDir);
   EXPECT_FALSE(Video.Loaded());
   EXPECT_EQ(FileCount(Tmp.Path()), 0u);
+  EXPECT_EQ(tavrel::testing::ReadFile(Bin / "input"), Src / "clip.mp4");
 }
 
 TEST(Videos, ConverterInPrivateFolder) {
