@@ -22,30 +22,19 @@ std::string AlphaLogSuffix(TAutoAlphaChannel AlphaChannel) {
          (AlphaChannel == acTest ? "True" : "False");
 }
 
-void FreeComposite(TCompositeImage* Composite) {
-  if (Composite && CompositeTextureHooks().Free) CompositeTextureHooks().Free(Composite);
-}
-
 }  // namespace
 
-TCompositeTextureHooks& CompositeTextureHooks() {
-  static TCompositeTextureHooks Hooks;
-  return Hooks;
-}
-
-std::unique_ptr<TEncodedImage> LoadImageForTexture(const std::string& Url, TCompositeImage*& Composite,
+std::unique_ptr<TEncodedImage> LoadImageForTexture(const std::string& Url, std::unique_ptr<TCompositeImage>& Composite,
                                                    TLoadImageOptions LoadOptions) {
-  Composite = nullptr;
-  const TCompositeTextureHooks& Hooks = CompositeTextureHooks();
-  if (Hooks.MatchesMimeType && Hooks.Load && Hooks.MatchesMimeType(Url)) {
-    TEncodedImage* First = nullptr;
-    TCompositeImage* Loaded = Hooks.Load(Url, LoadOptions, First);
-    std::unique_ptr<TEncodedImage> Result(First);
-    if (!Result) {
-      FreeComposite(Loaded);
-      throw EImageLoadError(Format("Composite image \"%s\" has no images", UrlForDisplay(Url)));
-    }
-    Composite = Loaded;
+  Composite.reset();
+  if (TCompositeImage::MatchesMimeType(Url)) {
+    auto Loaded = std::make_unique<TCompositeImage>();
+    Loaded->LoadFromFile(Url, LoadOptions);
+    if (Loaded->Images.empty() || !Loaded->Images[0])
+      throw EInvalidCompositeImage(Format("Composite image \"%s\" has no images", UrlForDisplay(Url)));
+    Loaded->OwnsFirstImage = false;
+    std::unique_ptr<TEncodedImage> Result(Loaded->Images[0]);
+    Composite = std::move(Loaded);
     return Result;
   }
   static const TImageClasses TextureClasses = {
@@ -116,8 +105,6 @@ void TVideosCache::CheckEmpty() {
 
 // --- Texture images
 
-TTexturesVideosCache::TCachedTexture::~TCachedTexture() { FreeComposite(Composite); }
-
 TTexturesVideosCache::~TTexturesVideosCache() {
   // Entries still held at this point are freed with their data rather than leaked.
   if (!FCachedTextures.empty() || !CachedVideos().empty())
@@ -132,24 +119,24 @@ TEncodedImage* TTexturesVideosCache::TextureImage_IncReference(const std::string
     if (Entry->URL == Url && Entry->LoadOptions == LoadOptions) {
       ++Entry->References;
       if (TextureCacheLog) LogWrite("++", Format("Texture image %s: %d", UrlForDisplay(Url), Entry->References));
-      Composite = Entry->Composite;
+      Composite = Entry->Composite.get();
       AlphaChannel = Entry->AlphaChannel;
       return Entry->Image.get();
     }
   }
 
-  TCompositeImage* LoadedComposite = nullptr;
+  std::unique_ptr<TCompositeImage> LoadedComposite;
   std::unique_ptr<TEncodedImage> Image = LoadImageForTexture(Url, LoadedComposite, LoadOptions);
 
   auto Entry = std::make_unique<TCachedTexture>();
-  Entry->Composite = LoadedComposite;  // the entry owns it from here on
+  Entry->Composite = std::move(LoadedComposite);
   Entry->References = 1;
   Entry->URL = Url;
   Entry->LoadOptions = LoadOptions;
   Entry->AlphaChannel = Image->AlphaChannel(5);
   Entry->Image = std::move(Image);
   TEncodedImage* Result = Entry->Image.get();
-  Composite = Entry->Composite;
+  Composite = Entry->Composite.get();
   AlphaChannel = Entry->AlphaChannel;
   FCachedTextures.push_back(std::move(Entry));
 
@@ -169,6 +156,7 @@ void TTexturesVideosCache::TextureImage_DecReference(TEncodedImage*& Image, TCom
     if (Entry.References == 1) {
       // The image first, then the composite (which no longer owns its first image).
       Entry.Image.reset();
+      Entry.Composite.reset();
       FCachedTextures.erase(FCachedTextures.begin() + static_cast<std::ptrdiff_t>(I));
       CheckEmpty();
     } else {

@@ -9,34 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "images/TavrelCompositeImage.h"
 #include "images/TavrelImageFormats.h"
 #include "images/TavrelImages.h"
 #include "images/TavrelVideos.h"
 
 namespace tavrel {
 
-class TCompositeImage;
 
 // Log lines of the texture half and the video half of the cache.
 extern bool TextureCacheLog;
 extern bool VideoCacheLog;
 
-// How texture loading reaches the composite images (DDS, KTX: mipmaps, cube maps, volumes).
-// The composite module installs these; while they are unset every file loads as one image.
-struct TCompositeTextureHooks {
-  // True for a URL whose MIME type is one of the composite formats.
-  bool (*MatchesMimeType)(const std::string& Url) = nullptr;
-  // Loads the whole composite; FirstImage receives its first image, which the composite must
-  // no longer own (the caller frees it). Raises the loader's exception, leaving nothing behind.
-  TCompositeImage* (*Load)(const std::string& Url, TLoadImageOptions Options, TEncodedImage*& FirstImage) = nullptr;
-  void (*Free)(TCompositeImage* Composite) = nullptr;
-};
-TCompositeTextureHooks& CompositeTextureHooks();
-
-// The uncached load of a texture: a composite's first image (Composite set, both new and owned
-// by the caller; free Composite through CompositeTextureHooks().Free), or an image of any class a
-// texture may use (Composite none).
-std::unique_ptr<TEncodedImage> LoadImageForTexture(const std::string& Url, TCompositeImage*& Composite,
+// The uncached load of a texture. For DDS and KTX files: the first image of the whole composite
+// (mipmaps, cube faces, volume slices), which then no longer owns that image; both are new and
+// owned by the caller. Otherwise an image of any class a texture may use, and Composite none.
+std::unique_ptr<TEncodedImage> LoadImageForTexture(const std::string& Url, std::unique_ptr<TCompositeImage>& Composite,
                                                    TLoadImageOptions LoadOptions = {});
 
 class TVideosCache {
@@ -76,16 +64,12 @@ class TVideosCache {
 class TTexturesVideosCache : public TVideosCache {
  public:
   struct TCachedTexture {
-    TCachedTexture() = default;
-    ~TCachedTexture();
-    TCachedTexture(const TCachedTexture&) = delete;
-    TCachedTexture& operator=(const TCachedTexture&) = delete;
-
     int32_t References = 0;
     std::string URL;
     TLoadImageOptions LoadOptions;
+    // Declared first, so the image dies before its composite.
+    std::unique_ptr<TCompositeImage> Composite;
     std::unique_ptr<TEncodedImage> Image;
-    TCompositeImage* Composite = nullptr;  // owned, freed through CompositeTextureHooks().Free
     TAutoAlphaChannel AlphaChannel = acNone;
   };
 

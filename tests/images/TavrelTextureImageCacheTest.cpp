@@ -21,19 +21,6 @@ void WriteImage(const std::string& FileName, int Alpha) {
   SaveImage(*Image, FileName);
 }
 
-// Stand-in composites for the hooks: counted allocations, never dereferenced as composites.
-int CompositesAlive = 0;
-TCompositeImage* FakeCompositeLoad(const std::string& Url, TLoadImageOptions Options, TEncodedImage*& FirstImage) {
-  FirstImage = LoadEncodedImage(Url.substr(0, Url.size() - 4) + ".png", Options).release();
-  ++CompositesAlive;
-  return reinterpret_cast<TCompositeImage*>(new int(0));
-}
-void FakeCompositeFree(TCompositeImage* Composite) {
-  delete reinterpret_cast<int*>(Composite);
-  --CompositesAlive;
-}
-bool FakeMatches(const std::string& Url) { return Url.size() > 4 && Url.substr(Url.size() - 4) == ".dds"; }
-
 }  // namespace
 
 TEST(TextureImageCache, SharesAndCountsTextures) {
@@ -139,26 +126,29 @@ TEST(TextureImageCache, VideosAndOnEmpty) {
 
 TEST(TextureImageCache, CompositeTextures) {
   TTempDir T;
-  WriteImage(T / "c.png", 255);
-  // The stand-in composite loader reads the PNG beside the ".dds" name.
-  TCompositeTextureHooks Saved = CompositeTextureHooks();
-  CompositeTextureHooks() = {FakeMatches, FakeCompositeLoad, FakeCompositeFree};
-  {
-    TTexturesVideosCache Cache;
-    TCompositeImage* Composite = nullptr;
-    TAutoAlphaChannel Alpha;
-    TEncodedImage* Image = Cache.TextureImage_IncReference(T / "c.dds", Composite, Alpha);
-    EXPECT_NE(Composite, nullptr);
-    EXPECT_EQ(CompositesAlive, 1);
-    TCompositeImage* Again = nullptr;
-    EXPECT_EQ(Cache.TextureImage_IncReference(T / "c.dds", Again, Alpha), Image);
-    EXPECT_EQ(Again, Composite);
-    Cache.TextureImage_DecReference(Image, Composite);
-    EXPECT_EQ(CompositesAlive, 1);
-    Image = Cache.CachedTextures()[0]->Image.get();
-    Cache.TextureImage_DecReference(Image, Again);
-    EXPECT_EQ(Again, nullptr);
-    EXPECT_EQ(CompositesAlive, 0);
-  }
-  CompositeTextureHooks() = Saved;
+  WriteImage(T / "c.dds", 0);
+  TTexturesVideosCache Cache;
+  TCompositeImage* Composite = nullptr;
+  TAutoAlphaChannel Alpha;
+  TEncodedImage* Image = Cache.TextureImage_IncReference(T / "c.dds", Composite, Alpha);
+  ASSERT_NE(Composite, nullptr);
+  ASSERT_FALSE(Composite->Images.empty());
+  EXPECT_EQ(Composite->Images[0], Image);
+  EXPECT_FALSE(Composite->OwnsFirstImage);
+  EXPECT_EQ(Alpha, acTest);
+  TCompositeImage* Again = nullptr;
+  TEncodedImage* Second = Cache.TextureImage_IncReference(T / "c.dds", Again, Alpha);
+  EXPECT_EQ(Second, Image);
+  EXPECT_EQ(Again, Composite);
+  Cache.TextureImage_DecReference(Image, Composite);
+  EXPECT_EQ(Image, nullptr);
+  EXPECT_EQ(Composite, nullptr);
+  // The last release frees the image and the composite, the image once (the sanitizers check).
+  Cache.TextureImage_DecReference(Second, Again);
+  EXPECT_TRUE(Cache.Empty());
+
+  // A broken DDS file: the loader's error, and nothing cached.
+  tavrel::testing::WriteFile(T / "bad.dds", "DDS garbage");
+  EXPECT_THROW(Cache.TextureImage_IncReference(T / "bad.dds", Composite, Alpha), std::exception);
+  EXPECT_TRUE(Cache.Empty());
 }
