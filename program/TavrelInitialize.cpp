@@ -14,10 +14,10 @@
 namespace tavrel {
 
 void TavrelInitialize(int ArgC, char** ArgV) {
-  // Subsystem 1: the random generator's seed, the program's parameters.
+  // Core: the random generator's seed, the program's parameters.
   InitializeTimeUtils();
   InitializeParameters(ArgC, ArgV);
-  // Subsystem 3: the packed data directory and its index, the file monitor (switched on by the
+  // Files: the packed data directory and its index, the file monitor (switched on by the
   // debug initialisation), the user configuration, the classes that design files may name.
   RegisterPackedDataDirectory();
   RegisterDataInformation();
