@@ -90,9 +90,12 @@ std::string CombinePaths(const std::string& BasePath, const std::string& RelPath
   return Base + Rel;
 }
 
-std::string SearchPathForFile(const std::string& FileName, bool IncludeCurrentDir) {
-  if (IncludeCurrentDir && !FileName.empty() && RegularFileExists(FileName)) return FileName;
-  if (FileName.empty()) return std::string();
+namespace {
+
+// The first "PATH-ENTRY/FileName" that Accept takes, in the order of PATH. Empty entries (the
+// current directory) are always skipped; relative ones too when AbsoluteOnly.
+template <class TAccept>
+std::string SearchPath(const std::string& FileName, bool AbsoluteOnly, TAccept Accept) {
   const char* Env = ::getenv("PATH");
   const std::string Path = Env ? Env : "";
   size_t Start = 0;
@@ -102,33 +105,28 @@ std::string SearchPathForFile(const std::string& FileName, bool IncludeCurrentDi
     std::string Entry = Path.substr(Start, Sep - Start);
     Start = Sep + 1;
     if (Entry.size() >= 2 && Entry.front() == '"' && Entry.back() == '"') Entry = Entry.substr(1, Entry.size() - 2);
-    // An empty entry would mean the current directory: it is skipped.
-    if (Entry.empty()) continue;
+    if (Entry.empty() || (AbsoluteOnly && Entry[0] != '/')) continue;
     if (Entry.back() != '/') Entry += '/';
     const std::string Candidate = Entry + FileName;
-    if (RegularFileExists(Candidate)) return Candidate;
+    if (Accept(Candidate)) return Candidate;
   }
   return std::string();
 }
 
+}  // namespace
+
+std::string SearchPathForFile(const std::string& FileName, bool IncludeCurrentDir) {
+  if (FileName.empty()) return std::string();
+  if (IncludeCurrentDir && RegularFileExists(FileName)) return FileName;
+  return SearchPath(FileName, false, [](const std::string& C) { return RegularFileExists(C); });
+}
+
 std::string FindExecutable(const std::string& Name) {
   if (Name.empty() || Name.find('/') != std::string::npos) return std::string();
-  const char* Env = ::getenv("PATH");
-  const std::string Path = Env ? Env : "";
-  size_t Start = 0;
-  while (Start <= Path.size()) {
-    size_t Sep = Path.find(':', Start);
-    if (Sep == std::string::npos) Sep = Path.size();
-    std::string Entry = Path.substr(Start, Sep - Start);
-    Start = Sep + 1;
-    if (Entry.size() >= 2 && Entry.front() == '"' && Entry.back() == '"') Entry = Entry.substr(1, Entry.size() - 2);
-    // Only absolute entries: a relative one (or an empty one) would search the current directory.
-    if (Entry.empty() || Entry[0] != '/') continue;
-    if (Entry.back() != '/') Entry += '/';
-    const std::string Candidate = Entry + Name;
-    if (RegularFileExists(Candidate) && ::access(Candidate.c_str(), X_OK) == 0) return Candidate;
-  }
-  return std::string();
+  // Only absolute entries: a relative one would search the current directory.
+  return SearchPath(Name, true, [](const std::string& C) {
+    return RegularFileExists(C) && ::access(C.c_str(), X_OK) == 0;
+  });
 }
 
 namespace {
