@@ -8,6 +8,12 @@
 
 namespace tavrel::imagecodecs {
 
+// The image a writer saves: a non-empty TTavrelImage, else EImageSaveError
+// "Saving image class %s not implemented".
+const TTavrelImage& ImageToSave(const TEncodedImage& Encoded);
+// A copy of Image in the class Target; EImageSaveError as above when the classes do not convert.
+std::unique_ptr<TTavrelImage> ConvertForSaving(const TTavrelImage& Image, const TImageClass& Target);
+
 // The rest of the stream from its position; EImageTooLarge over MaxImageBytes.
 std::vector<uint8_t> ReadRest(TStream& Stream);
 

@@ -26,15 +26,9 @@ int GifWrite(GifFileType* Gif, const GifByteType* Data, int Length) {
 }  // namespace
 
 void SaveGIF(const TEncodedImage& Encoded, TStream& Stream) {
-  const auto* Image = dynamic_cast<const TTavrelImage*>(&Encoded);
-  if (!Image || Image->IsEmpty())
-    throw EImageSaveError(Format("Saving image class %s not implemented", Encoded.ClassName()));
-  TRGBAlphaImage Rgba;
-  try {
-    Rgba.Assign(*Image);
-  } catch (const EImageAssignmentError&) {
-    throw EImageSaveError(Format("Saving image class %s not implemented", Encoded.ClassName()));
-  }
+  const TTavrelImage* Image = &ImageToSave(Encoded);
+  const std::unique_ptr<TTavrelImage> Converted = ConvertForSaving(*Image, TRGBAlphaImage::StaticClass());
+  const TRGBAlphaImage& Rgba = static_cast<const TRGBAlphaImage&>(*Converted);
   if (Rgba.Width() > 65535 || Rgba.Height() > 65535) throw EImageSaveError("Image too large for GIF");
   const size_t N = Rgba.PixelCount();
   constexpr uint32_t Transparent = 0xFFFFFFFFu;

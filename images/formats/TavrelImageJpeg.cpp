@@ -100,20 +100,13 @@ std::unique_ptr<TEncodedImage> LoadJPEG(TStream& Stream, const TImageClasses&) {
 }
 
 void SaveJPEGWithLibJpeg(const TEncodedImage& Encoded, TStream& Stream) {
-  const auto* Image = dynamic_cast<const TTavrelImage*>(&Encoded);
-  if (!Image || Image->IsEmpty())
-    throw EImageSaveError(Format("Saving image class %s not implemented", Encoded.ClassName()));
+  const TTavrelImage* Image = &ImageToSave(Encoded);
   std::unique_ptr<TTavrelImage> Converted;
   const TTavrelImage* Source = Image;
   const bool Gray = Image->ClassType() == TGrayscaleImage::StaticClass() &&
                     !static_cast<const TGrayscaleImage*>(Image)->ValuesAsAlpha();
   if (!Gray && !(Image->ClassType() == TRGBImage::StaticClass())) {
-    Converted = TRGBImage::StaticClass().CreateEmpty();
-    try {
-      Converted->Assign(*Image);
-    } catch (const EImageAssignmentError&) {
-      throw EImageSaveError(Format("Saving image class %s not implemented", Encoded.ClassName()));
-    }
+    Converted = ConvertForSaving(*Image, TRGBImage::StaticClass());
     Source = Converted.get();
   }
   std::vector<uint8_t*> Rows(Source->Height());

@@ -112,9 +112,7 @@ std::unique_ptr<TEncodedImage> LoadPNM(TStream& Stream, const TImageClasses&) {
 }
 
 void SavePNM(const TEncodedImage& Encoded, TStream& Stream) {
-  const auto* Image = dynamic_cast<const TTavrelImage*>(&Encoded);
-  if (!Image || Image->IsEmpty())
-    throw EImageSaveError(Format("Saving image class %s not implemented", Encoded.ClassName()));
+  const TTavrelImage* Image = &ImageToSave(Encoded);
   const TImageClass& C = Image->ClassType();
   const bool Gray = C == TGrayscaleImage::StaticClass() || C == TGrayscaleAlphaImage::StaticClass() ||
                     C == TGrayscaleFloatImage::StaticClass() || C == TGrayscaleAlphaFloatImage::StaticClass();
@@ -123,12 +121,7 @@ void SavePNM(const TEncodedImage& Encoded, TStream& Stream) {
   const TImageClass& Target = Gray ? TGrayscaleImage::StaticClass() : TRGBImage::StaticClass();
   if (!(C == Target) ||
       (C == TGrayscaleImage::StaticClass() && static_cast<const TGrayscaleImage*>(Image)->ValuesAsAlpha())) {
-    Converted = Target.CreateEmpty();
-    try {
-      Converted->Assign(*Image);
-    } catch (const EImageAssignmentError&) {
-      throw EImageSaveError(Format("Saving image class %s not implemented", Encoded.ClassName()));
-    }
+    Converted = ConvertForSaving(*Image, Target);
     Source = Converted.get();
   }
   const std::string Header = Format("P%d\n%d %d\n255\n", Gray ? 5 : 6, Source->Width(), Source->Height());

@@ -9,6 +9,23 @@
 
 namespace tavrel::imagecodecs {
 
+const TTavrelImage& ImageToSave(const TEncodedImage& Encoded) {
+  const auto* Image = dynamic_cast<const TTavrelImage*>(&Encoded);
+  if (!Image || Image->IsEmpty())
+    throw EImageSaveError(Format("Saving image class %s not implemented", Encoded.ClassName()));
+  return *Image;
+}
+
+std::unique_ptr<TTavrelImage> ConvertForSaving(const TTavrelImage& Image, const TImageClass& Target) {
+  std::unique_ptr<TTavrelImage> Converted = Target.CreateEmpty();
+  try {
+    Converted->Assign(Image);
+  } catch (const EImageAssignmentError&) {
+    throw EImageSaveError(Format("Saving image class %s not implemented", Image.ClassName()));
+  }
+  return Converted;
+}
+
 std::vector<uint8_t> ReadRest(TStream& Stream) {
   const int64_t Size = Stream.Size() - Stream.Position();
   std::vector<uint8_t> Data;
@@ -105,9 +122,7 @@ struct TByteRows {
 };
 
 TByteRows ByteRows(const TEncodedImage& Encoded, bool AllowAlpha) {
-  const auto* Image = dynamic_cast<const TTavrelImage*>(&Encoded);
-  if (!Image || Image->IsEmpty())
-    throw EImageSaveError(Format("Saving image class %s not implemented", Encoded.ClassName()));
+  const TTavrelImage* Image = &ImageToSave(Encoded);
   std::unique_ptr<TTavrelImage> Converted;
   const TTavrelImage* Source = Image;
   const TImageClass& C = Image->ClassType();
@@ -115,12 +130,7 @@ TByteRows ByteRows(const TEncodedImage& Encoded, bool AllowAlpha) {
                       C == TGrayscaleAlphaImage::StaticClass() ||
                       (C == TGrayscaleImage::StaticClass() && !static_cast<const TGrayscaleImage*>(Image)->ValuesAsAlpha());
   if (!IsByte || (!AllowAlpha && Image->HasAlpha())) {
-    Converted = (AllowAlpha ? TRGBAlphaImage::StaticClass() : TRGBImage::StaticClass()).CreateEmpty();
-    try {
-      Converted->Assign(*Image);
-    } catch (const EImageAssignmentError&) {
-      throw EImageSaveError(Format("Saving image class %s not implemented", Encoded.ClassName()));
-    }
+    Converted = ConvertForSaving(*Image, (AllowAlpha ? TRGBAlphaImage::StaticClass() : TRGBImage::StaticClass()));
     Source = Converted.get();
   }
   TByteRows R;
@@ -170,18 +180,11 @@ void SaveTGA(const TEncodedImage& Image, TStream& Stream) {
 }
 
 void SaveRGBE(const TEncodedImage& Encoded, TStream& Stream) {
-  const auto* Image = dynamic_cast<const TTavrelImage*>(&Encoded);
-  if (!Image || Image->IsEmpty())
-    throw EImageSaveError(Format("Saving image class %s not implemented", Encoded.ClassName()));
+  const TTavrelImage* Image = &ImageToSave(Encoded);
   std::unique_ptr<TTavrelImage> Converted;
   const TTavrelImage* Source = Image;
   if (!(Image->ClassType() == TRGBFloatImage::StaticClass())) {
-    Converted = TRGBFloatImage::StaticClass().CreateEmpty();
-    try {
-      Converted->Assign(*Image);
-    } catch (const EImageAssignmentError&) {
-      throw EImageSaveError(Format("Saving image class %s not implemented", Encoded.ClassName()));
-    }
+    Converted = ConvertForSaving(*Image, TRGBFloatImage::StaticClass());
     Source = Converted.get();
   }
   const int W = int(Source->Width()), H = int(Source->Height());

@@ -136,15 +136,9 @@ std::unique_ptr<TEncodedImage> LoadXPM(TStream& Stream, const TImageClasses&) {
 }
 
 void SaveXPM(const TEncodedImage& Encoded, TStream& Stream) {
-  const auto* Image = dynamic_cast<const TTavrelImage*>(&Encoded);
-  if (!Image || Image->IsEmpty())
-    throw EImageSaveError(Format("Saving image class %s not implemented", Encoded.ClassName()));
-  TRGBAlphaImage Rgba;
-  try {
-    Rgba.Assign(*Image);
-  } catch (const EImageAssignmentError&) {
-    throw EImageSaveError(Format("Saving image class %s not implemented", Encoded.ClassName()));
-  }
+  const TTavrelImage* Image = &ImageToSave(Encoded);
+  const std::unique_ptr<TTavrelImage> Converted = ConvertForSaving(*Image, TRGBAlphaImage::StaticClass());
+  const TRGBAlphaImage& Rgba = static_cast<const TRGBAlphaImage&>(*Converted);
   // Colours in order of first use; alpha below 128 is transparent ("None").
   auto Key = [](const TVector4Byte& P) {
     return P.W < 128 ? 0xFFFFFFFFu : uint32_t(P.X) << 16 | uint32_t(P.Y) << 8 | P.Z;
