@@ -10,46 +10,8 @@
 #include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekDice.h"
 #include "files/TavrelUriUtils.h"
+#include "game/rules/AllocationCounter.h"
 
-namespace {
-
-std::atomic<long> Allocations{0};
-
-}  // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t Size) {
-  Allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* P = std::malloc(Size ? Size : 1)) return P;
-  throw std::bad_alloc();
-}
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t) noexcept { std::free(P); }
-void* operator new[](std::size_t Size) { return operator new(Size); }
-void operator delete[](void* P) noexcept { std::free(P); }
-void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
-void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
-  try {
-    return operator new(Size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept { return operator new(Size, std::nothrow); }
-void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
-void operator delete[](void* P, const std::nothrow_t&) noexcept { std::free(P); }
-void* operator new(std::size_t Size, std::align_val_t Align) {
-  const std::size_t A = static_cast<std::size_t>(Align);
-  if (void* P = std::aligned_alloc(A, (Size + A - 1) / A * A)) return P;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t Size, std::align_val_t Align) { return operator new(Size, Align); }
-void operator delete(void* P, std::align_val_t) noexcept { std::free(P); }
-void operator delete[](void* P, std::align_val_t) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t, std::align_val_t) noexcept { std::free(P); }
-void operator delete[](void* P, std::size_t, std::align_val_t) noexcept { std::free(P); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -97,12 +59,13 @@ void BM_CreateCharacters(benchmark::State& State) {
   long Allocs = 0;
   for (auto _ : State) {
     TDorvekRandom Rng(12345);
-    const long Before = Allocations.load();
+    quillan::test::CountAllocations = true;
+    const long Before = quillan::test::Allocations.load();
     for (int I = 0; I < CharacterCount; ++I) {
       auto C = Create(Rng, I);
       benchmark::DoNotOptimize(C.get());
     }
-    Allocs = Allocations.load() - Before;
+    Allocs = quillan::test::Allocations.load() - Before;
   }
   State.SetItemsProcessed(State.iterations() * CharacterCount);
   // Blocks allocated per character: only what the new character holds (its object, long texts,
@@ -233,14 +196,15 @@ void BM_ResolveAttacks(benchmark::State& State) {
   long Allocs = 0, Hits = 0;
   for (auto _ : State) {
     TDorvekRandom Rng(99);
-    const long Before = Allocations.load();
+    quillan::test::CountAllocations = true;
+    const long Before = quillan::test::Allocations.load();
     for (int I = 0; I < AttackCount; ++I) {
       const bool Shoot = (I & 3) == 3;
       ResolveAttack(R, F.A, F.D, Shoot ? amBurst : amMelee, Shoot ? Burst : Melee, Rng);
       Hits += R.Hit;
       F.Restore();
     }
-    Allocs = Allocations.load() - Before;
+    Allocs = quillan::test::Allocations.load() - Before;
   }
   State.SetItemsProcessed(State.iterations() * AttackCount);
   State.counters["hit rate"] = static_cast<double>(Hits) / (static_cast<double>(State.iterations()) * AttackCount);
