@@ -170,56 +170,32 @@ std::string LogRingLine(int Index) {
 // ---------------------------------------------------------------------------------------------
 // Settings
 
-std::string LogFileName() {
+namespace {
+// A setting read or written under the log's lock.
+template <class T>
+T GetSetting(T TLogState::*Member) {
   TLogState& L = State();
   std::lock_guard<std::mutex> G(L.Lock);
-  return L.FileName;
+  return L.*Member;
 }
-void SetLogFileName(const std::string& Value) {
+template <class T, class V>
+void SetSetting(T TLogState::*Member, V&& Value) {
   TLogState& L = State();
   std::lock_guard<std::mutex> G(L.Lock);
-  L.FileName = Value;
+  L.*Member = std::forward<V>(Value);
 }
-bool LogAllowStandardOutput() {
-  TLogState& L = State();
-  std::lock_guard<std::mutex> G(L.Lock);
-  return L.AllowStandardOutput;
-}
-void SetLogAllowStandardOutput(bool Value) {
-  TLogState& L = State();
-  std::lock_guard<std::mutex> G(L.Lock);
-  L.AllowStandardOutput = Value;
-}
-TLogTimePrefix LogTimePrefixMode() {
-  TLogState& L = State();
-  std::lock_guard<std::mutex> G(L.Lock);
-  return L.TimePrefixMode;
-}
-void SetLogTimePrefixMode(TLogTimePrefix Value) {
-  TLogState& L = State();
-  std::lock_guard<std::mutex> G(L.Lock);
-  L.TimePrefixMode = Value;
-}
-bool LogAppendCallStack() {
-  TLogState& L = State();
-  std::lock_guard<std::mutex> G(L.Lock);
-  return L.AppendCallStack;
-}
-void SetLogAppendCallStack(bool Value) {
-  TLogState& L = State();
-  std::lock_guard<std::mutex> G(L.Lock);
-  L.AppendCallStack = Value;
-}
-bool LogConsoleProcess() {
-  TLogState& L = State();
-  std::lock_guard<std::mutex> G(L.Lock);
-  return L.ConsoleProcess;
-}
-void SetLogConsoleProcess(bool Value) {
-  TLogState& L = State();
-  std::lock_guard<std::mutex> G(L.Lock);
-  L.ConsoleProcess = Value;
-}
+}  // namespace
+
+std::string LogFileName() { return GetSetting(&TLogState::FileName); }
+void SetLogFileName(const std::string& Value) { SetSetting(&TLogState::FileName, Value); }
+bool LogAllowStandardOutput() { return GetSetting(&TLogState::AllowStandardOutput); }
+void SetLogAllowStandardOutput(bool Value) { SetSetting(&TLogState::AllowStandardOutput, Value); }
+TLogTimePrefix LogTimePrefixMode() { return GetSetting(&TLogState::TimePrefixMode); }
+void SetLogTimePrefixMode(TLogTimePrefix Value) { SetSetting(&TLogState::TimePrefixMode, Value); }
+bool LogAppendCallStack() { return GetSetting(&TLogState::AppendCallStack); }
+void SetLogAppendCallStack(bool Value) { SetSetting(&TLogState::AppendCallStack, Value); }
+bool LogConsoleProcess() { return GetSetting(&TLogState::ConsoleProcess); }
+void SetLogConsoleProcess(bool Value) { SetSetting(&TLogState::ConsoleProcess, Value); }
 
 bool LogInitialized() { return State().Initialized; }
 
