@@ -33,15 +33,16 @@ std::unique_ptr<TInventoryItem> TInventoryItem::FromJson(const TDorvekJson& J) {
   if (!Def) return nullptr;
   auto I = std::make_unique<TInventoryItem>();
   I->Def = Def;
-  I->Count = GetInt(J, "count", 1);
+  // Counts of a saved game are never negative: the rules take items from them one by one.
+  I->Count = std::max(GetInt(J, "count", 1), 0);
   // A place outside the nine is taken as the nearest one.
   I->Slot = std::clamp(GetInt(J, "slot", 0), 0, SlotCount - 1);
   I->LoadedAmmo = GetText(J, "loadedAmmo", "");
-  I->Rounds = GetInt(J, "rounds", 0);
+  I->Rounds = std::max(GetInt(J, "rounds", 0), 0);
   I->Jammed = GetBool(J, "jammed", false);
   I->Damaged = GetBool(J, "damaged", false);
   I->TwoHanded = GetBool(J, "twoHanded", false);
-  I->Charges = GetInt(J, "charges", Def->Charges);
+  I->Charges = std::max(GetInt(J, "charges", Def->Charges), 0);
   return I;
 }
 
@@ -140,13 +141,14 @@ std::string ReadIdentifier(const TDorvekJson& J, const char* Key, const char* De
   return Default;
 }
 
-void ReadLevelMap(const TDorvekJson& J, const char* Key, TSkillMap& Map, bool NonNegative) {
+// Levels are limited to 0..MaxSkillLevel; notch counts are kept as they are.
+void ReadLevelMap(const TDorvekJson& J, const char* Key, TSkillMap& Map, bool Levels) {
   Map.clear();
   const TDorvekJson* M = Member(J, Key);
   if (!M) return;
   for (const auto& [Id, Value] : ExpectObject(*M, Key).items()) {
     const int32_t V = ExpectInt(Value, Key);
-    Map[Id] = NonNegative ? std::max(V, 0) : V;
+    Map[Id] = Levels ? std::clamp(V, 0, MaxSkillLevel) : V;
   }
 }
 
@@ -243,7 +245,10 @@ void TCharacter::FromJson(const TDorvekJson& J) {
     C.Inventory.reserve(A->size());
     for (const TDorvekJson& E : *A) {
       auto Item = TInventoryItem::FromJson(E);
-      if (Item) {
+      if (Item && Item->Count < 1) {
+        tavrel::LogWarning("Dorvek", tavrel::Format("Postava \"%s\": předmět \"%s\" s počtem %d vynechán", C.Name,
+                                                    Item->Def->Id, GetInt(E, "count", 1)));
+      } else if (Item) {
         C.Inventory.push_back(std::move(Item));
       } else {
         tavrel::LogWarning("Dorvek", tavrel::Format("Postava \"%s\": neznámý předmět \"%s\" vynechán", C.Name,
