@@ -185,7 +185,9 @@ void TCharacter::FromJson(const TDorvekJson& J) {
   C.Profession = GetText(J, "profession", "");
   C.School = GetText(J, "school", "");
   C.Tier = GetText(J, "tier", "");
-  C.NotchBudget = GetInt(J, "notchBudget", 0);
+  // Pools, luck, carried and owed action points and budgets are never below 0 in play.
+  auto Count = [&](const char* Key, int32_t Default) { return std::max(GetInt(J, Key, Default), 0); };
+  C.NotchBudget = Count("notchBudget", 0);
 
   if (const TDorvekJson* A = Member(J, "attr")) {
     ExpectObject(*A, "attr");
@@ -197,16 +199,16 @@ void TCharacter::FromJson(const TDorvekJson& J) {
     for (size_t I = 0; I < SenseIds.size(); ++I) C.Senses[I] = GetInt(*S, SenseIds[I].data(), 6);
   }
 
-  C.MaxHp = GetInt(J, "maxHp", 20);
-  C.Hp = GetInt(J, "hp", C.MaxHp);
-  C.MaxFbu = GetInt(J, "maxFbu", 18);
-  C.Fbu = GetInt(J, "fbu", C.MaxFbu);
-  C.MaxPbu = GetInt(J, "maxPbu", 18);
-  C.Pbu = GetInt(J, "pbu", C.MaxPbu);
-  C.LuckMax = GetInt(J, "luckMax", 2);
-  C.Luck = GetInt(J, "luck", C.LuckMax);
-  C.AbpCarry = GetInt(J, "abpCarry", 0);
-  C.AbpDebt = GetInt(J, "abpDebt", 0);
+  C.MaxHp = Count("maxHp", 20);
+  C.Hp = Count("hp", C.MaxHp);
+  C.MaxFbu = Count("maxFbu", 18);
+  C.Fbu = Count("fbu", C.MaxFbu);
+  C.MaxPbu = Count("maxPbu", 18);
+  C.Pbu = Count("pbu", C.MaxPbu);
+  C.LuckMax = Count("luckMax", 2);
+  C.Luck = Count("luck", C.LuckMax);
+  C.AbpCarry = Count("abpCarry", 0);
+  C.AbpDebt = Count("abpDebt", 0);
   C.AbpPool = GetInt(J, "abpPool", 0);
   C.InitCarry = GetInt(J, "initCarry", 0);
   C.Incapacitated = GetBool(J, "incapacitated", false);

@@ -45,7 +45,8 @@ TEST(DorvekLimits, ReadingClampsLevelsCountsAndCharges) {
   TCharacter C;
   C.Name = "Old";
   tavrel::LogWrite("Test", "marker limits");
-  C.FromJson(TDorvekJson::parse(R"({"name": "Ota",
+  C.FromJson(TDorvekJson::parse(R"({"name": "Ota", "maxHp": 20, "hp": -2147483648, "luck": -3, "fbu": -1,
+      "pbu": -2147483648, "abpDebt": -4, "abpCarry": -2147483648, "notchBudget": -10, "abpPool": -3,
       "skills": {"mece": 2147483647, "luky": -2147483648, "stit": 7, "leceni": 1e300},
       "inventory": [
         {"id": "vrhaci_nuz", "count": -2147483648},
@@ -59,6 +60,14 @@ TEST(DorvekLimits, ReadingClampsLevelsCountsAndCharges) {
   EXPECT_EQ(C.SkillLevel("stit"), 7);
   EXPECT_EQ(C.SkillLevel("leceni"), MaxSkillLevel);
   EXPECT_EQ(C.SkillPointsSpent(), 2 * SkillLevelCost(MaxSkillLevel) + SkillLevelCost(7));
+  EXPECT_EQ(C.Hp, 0);
+  EXPECT_EQ(C.Luck, 0);
+  EXPECT_EQ(C.Fbu, 0);
+  EXPECT_EQ(C.Pbu, 0);
+  EXPECT_EQ(C.AbpDebt, 0);
+  EXPECT_EQ(C.AbpCarry, 0);
+  EXPECT_EQ(C.NotchBudget, 0);
+  EXPECT_EQ(C.AbpPool, -3);  // a pool in debt is part of the rules
 
   ASSERT_EQ(C.Inventory.size(), 3u);
   EXPECT_EQ(C.Inventory[0]->Def->Id, "lekarnicka");
@@ -81,7 +90,7 @@ TEST(DorvekLimits, ReadingClampsLevelsCountsAndCharges) {
   // A used-up kit is used once more and leaves the inventory.
   TUseResult R;
   C.AbpPool = 10;
-  C.MaxHp = C.Hp = 20;
+  C.Hp = 20;
   ResolveItemUse(R, C, C.Inventory[0].get(), C);
   EXPECT_TRUE(R.Done) << R.Error;
   EXPECT_EQ(C.FindItemById("lekarnicka"), nullptr);
