@@ -21,7 +21,12 @@ int32_t WoundSeverity(int32_t Damage, int32_t Life) {
   return 4;
 }
 
-int32_t SkillLevelCost(int32_t Level) { return ClampToInt32(5 * int64_t(Level) * (int64_t(Level) + 1)); }
+int32_t SkillLevelCost(int32_t Level) {
+  // Level × (Level + 1) fits 64 bits for every 32-bit level; five times it may not.
+  const int64_t Product = int64_t(Level) * (int64_t(Level) + 1);
+  if (Product > int64_t(INT32_MAX) / 5) return INT32_MAX;
+  return static_cast<int32_t>(5 * Product);
+}
 
 std::string TStatusEffect::DisplayText() const {
   std::string R = Source.empty() ? Kind : Source;
@@ -504,8 +509,10 @@ int32_t TCharacter::FatigueLevel() const { return PoolLevel(Fbu, MaxFbu); }
 
 int32_t TCharacter::PbuLevel() const { return PoolLevel(Pbu, MaxPbu); }
 
-int32_t TCharacter::FatiguePenalty() const {
-  int32_t F = std::max(FatigueLevel(), PbuLevel());
+int32_t TCharacter::FatiguePenalty() const { return FatiguePenaltyWithPbu(Pbu); }
+
+int32_t TCharacter::FatiguePenaltyWithPbu(int32_t PbuValue) const {
+  int32_t F = std::max(FatigueLevel(), PoolLevel(PbuValue, MaxPbu));
   const int32_t Load = LoadLevel();
   if (Load == 1) F = std::max(F, 1);
   if (Load == 2) F = 2;

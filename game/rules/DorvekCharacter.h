@@ -52,7 +52,11 @@ inline constexpr std::array<std::string_view, 3> FatigueNames = {"svěží", "un
 
 // The level of a hit of Damage against a life of Life: 0 none .. 4 mortal.
 int32_t WoundSeverity(int32_t Damage, int32_t Life);
-// Notches that a skill at Level costs: 5 × Level × (Level + 1).
+// The highest skill level the rules know: a skill is limited by its governing attribute, and no
+// effective attribute exceeds 24. Saved characters are read with their levels limited to it.
+inline constexpr int32_t MaxSkillLevel = 24;
+
+// Notches that a skill at Level costs: 5 × Level × (Level + 1), at most the largest 32-bit value.
 int32_t SkillLevelCost(int32_t Level);
 
 // A timed effect on a character.
@@ -241,6 +245,9 @@ class TCharacter {
   int32_t FatigueLevel() const;
   int32_t PbuLevel() const;
   int32_t FatiguePenalty() const;
+  // The penalty the character would have with Pbu points of magic endurance (a spell's chances
+  // are those after its cost is paid).
+  int32_t FatiguePenaltyWithPbu(int32_t Pbu) const;
   float CarriedWeight() const;
   float LightLoadLimit() const { return 4.0f * static_cast<float>(EffectiveAttribute(AttrSila)); }
   float HeavyLoadLimit() const { return 9.0f * static_cast<float>(EffectiveAttribute(AttrSila)); }

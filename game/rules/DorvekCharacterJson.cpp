@@ -33,15 +33,16 @@ std::unique_ptr<TInventoryItem> TInventoryItem::FromJson(const TDorvekJson& J) {
   if (!Def) return nullptr;
   auto I = std::make_unique<TInventoryItem>();
   I->Def = Def;
-  I->Count = GetInt(J, "count", 1);
+  // Counts of a saved game are never negative: the rules take items from them one by one.
+  I->Count = std::max(GetInt(J, "count", 1), 0);
   // A place outside the nine is taken as the nearest one.
   I->Slot = std::clamp(GetInt(J, "slot", 0), 0, SlotCount - 1);
   I->LoadedAmmo = GetText(J, "loadedAmmo", "");
-  I->Rounds = GetInt(J, "rounds", 0);
+  I->Rounds = std::max(GetInt(J, "rounds", 0), 0);
   I->Jammed = GetBool(J, "jammed", false);
   I->Damaged = GetBool(J, "damaged", false);
   I->TwoHanded = GetBool(J, "twoHanded", false);
-  I->Charges = GetInt(J, "charges", Def->Charges);
+  I->Charges = std::max(GetInt(J, "charges", Def->Charges), 0);
   return I;
 }
 
@@ -140,13 +141,14 @@ std::string ReadIdentifier(const TDorvekJson& J, const char* Key, const char* De
   return Default;
 }
 
-void ReadLevelMap(const TDorvekJson& J, const char* Key, TSkillMap& Map, bool NonNegative) {
+// Levels are limited to 0..MaxSkillLevel; notch counts are kept as they are.
+void ReadLevelMap(const TDorvekJson& J, const char* Key, TSkillMap& Map, bool Levels) {
   Map.clear();
   const TDorvekJson* M = Member(J, Key);
   if (!M) return;
   for (const auto& [Id, Value] : ExpectObject(*M, Key).items()) {
     const int32_t V = ExpectInt(Value, Key);
-    Map[Id] = NonNegative ? std::max(V, 0) : V;
+    Map[Id] = Levels ? std::clamp(V, 0, MaxSkillLevel) : V;
   }
 }
 
@@ -183,7 +185,9 @@ void TCharacter::FromJson(const TDorvekJson& J) {
   C.Profession = GetText(J, "profession", "");
   C.School = GetText(J, "school", "");
   C.Tier = GetText(J, "tier", "");
-  C.NotchBudget = GetInt(J, "notchBudget", 0);
+  // Pools, luck, carried and owed action points and budgets are never below 0 in play.
+  auto Count = [&](const char* Key, int32_t Default) { return std::max(GetInt(J, Key, Default), 0); };
+  C.NotchBudget = Count("notchBudget", 0);
 
   if (const TDorvekJson* A = Member(J, "attr")) {
     ExpectObject(*A, "attr");
@@ -195,16 +199,16 @@ void TCharacter::FromJson(const TDorvekJson& J) {
     for (size_t I = 0; I < SenseIds.size(); ++I) C.Senses[I] = GetInt(*S, SenseIds[I].data(), 6);
   }
 
-  C.MaxHp = GetInt(J, "maxHp", 20);
-  C.Hp = GetInt(J, "hp", C.MaxHp);
-  C.MaxFbu = GetInt(J, "maxFbu", 18);
-  C.Fbu = GetInt(J, "fbu", C.MaxFbu);
-  C.MaxPbu = GetInt(J, "maxPbu", 18);
-  C.Pbu = GetInt(J, "pbu", C.MaxPbu);
-  C.LuckMax = GetInt(J, "luckMax", 2);
-  C.Luck = GetInt(J, "luck", C.LuckMax);
-  C.AbpCarry = GetInt(J, "abpCarry", 0);
-  C.AbpDebt = GetInt(J, "abpDebt", 0);
+  C.MaxHp = Count("maxHp", 20);
+  C.Hp = Count("hp", C.MaxHp);
+  C.MaxFbu = Count("maxFbu", 18);
+  C.Fbu = Count("fbu", C.MaxFbu);
+  C.MaxPbu = Count("maxPbu", 18);
+  C.Pbu = Count("pbu", C.MaxPbu);
+  C.LuckMax = Count("luckMax", 2);
+  C.Luck = Count("luck", C.LuckMax);
+  C.AbpCarry = Count("abpCarry", 0);
+  C.AbpDebt = Count("abpDebt", 0);
   C.AbpPool = GetInt(J, "abpPool", 0);
   C.InitCarry = GetInt(J, "initCarry", 0);
   C.Incapacitated = GetBool(J, "incapacitated", false);
@@ -243,7 +247,10 @@ void TCharacter::FromJson(const TDorvekJson& J) {
     C.Inventory.reserve(A->size());
     for (const TDorvekJson& E : *A) {
       auto Item = TInventoryItem::FromJson(E);
-      if (Item) {
+      if (Item && Item->Count < 1) {
+        tavrel::LogWarning("Dorvek", tavrel::Format("Postava \"%s\": předmět \"%s\" s počtem %d vynechán", C.Name,
+                                                    Item->Def->Id, GetInt(E, "count", 1)));
+      } else if (Item) {
         C.Inventory.push_back(std::move(Item));
       } else {
         tavrel::LogWarning("Dorvek", tavrel::Format("Postava \"%s\": neznámý předmět \"%s\" vynechán", C.Name,

@@ -79,6 +79,9 @@ void DamageInfoOf(const TCharacter& C, TAttackMode Mode, TDamageInfo& D) {
   D.Value = AttackDamageValue(C, Mode, D.Type, D.Pierce, D.Doubled, D.Parts);
 }
 
+// A count, charge or round count one lower, not below the smallest 32-bit value.
+int32_t LessOne(int32_t V) { return ClampToInt32(int64_t(V) - 1); }
+
 // Spends the ammunition of an attack and returns the rounds fired. Item is the weapon in use; it
 // becomes nullptr when it was the last piece of a thrown stack, which is then gone.
 int32_t SpendAmmunition(TCharacter& A, TAttackMode Mode, const TSituation& S, TInventoryItem*& Item,
@@ -87,13 +90,13 @@ int32_t SpendAmmunition(TCharacter& A, TAttackMode Mode, const TSituation& S, TI
   switch (Mode) {
     case amRanged:
       if (TInventoryItem* Ammo = A.FindAmmoFor(Item)) {
-        --Ammo->Count;
+        Ammo->Count = LessOne(Ammo->Count);
         if (Ammo->Count < 1) A.RemoveItem(Ammo);
       }
       break;
     case amThrown:
       if (Item) {
-        --Item->Count;
+        Item->Count = LessOne(Item->Count);
         if (Item->Count < 1) {
           A.RemoveItem(Item);
           Item = nullptr;
@@ -101,7 +104,7 @@ int32_t SpendAmmunition(TCharacter& A, TAttackMode Mode, const TSituation& S, TI
       }
       break;
     case amFirearm:
-      if (Item) --Item->Rounds;
+      if (Item) Item->Rounds = LessOne(Item->Rounds);
       break;
     case amBurst:
       if (Item) {
@@ -183,8 +186,11 @@ float OpposedRollChance(int32_t Attack, int32_t Defence, bool DefenderRolls) {
 
 float FixedRollChance(int32_t Value, int32_t Difficulty) { return OpposedRollChance(Value, Difficulty, false); }
 
-void AddConditionModifiers(const TCharacter& C, TRollParts& Parts, bool Defending) {
-  int32_t F = C.FatiguePenalty();
+namespace {
+
+// AddConditionModifiers with the character's magic endurance at Pbu.
+void AddConditionModifiersWithPbu(const TCharacter& C, TRollParts& Parts, bool Defending, int32_t Pbu) {
+  int32_t F = C.FatiguePenaltyWithPbu(Pbu);
   if (C.WoundsAtLeast(3) > 0) F = std::min(F, -8);
   if (F != 0) AddRollPart(Parts, "únava", F);
   if (const int32_t W = C.WoundPenalty(); W != 0) AddRollPart(Parts, "zranění", W);
@@ -199,6 +205,12 @@ void AddConditionModifiers(const TCharacter& C, TRollParts& Parts, bool Defendin
     if (const TStatusEffect* S = C.FindStatus("holy_weapon")) AddRollPart(Parts, "svatý meč", S->Amount);
     if (const TStatusEffect* S = C.FindStatus("battle_cry")) AddRollPart(Parts, "bojový pokřik", S->Amount);
   }
+}
+
+}  // namespace
+
+void AddConditionModifiers(const TCharacter& C, TRollParts& Parts, bool Defending) {
+  AddConditionModifiersWithPbu(C, Parts, Defending, C.Pbu);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -480,7 +492,8 @@ int32_t PrepareAttack(const TCharacter& C, TAttackMode Mode, const TSituation& S
     if (S.AimedLocation >= 0 && S.AimedLocation <= 12 && S.CoveredLocations.test(size_t(S.AimedLocation)))
       Reason = "na tuto část těla nelze mířit, je za krytem";
     const int32_t Aim = C.SkillLevel(Mode == amMelee ? "mireni_kontakt" : "mireni_strelba");
-    AddRollPart(Parts, "mířený zásah", std::min(0, Aim / 2 + AimedPenalty(S.AimedLocation)));
+    AddRollPart(Parts, "mířený zásah",
+                ClampToInt32(std::min<int64_t>(0, int64_t(Aim / 2) + AimedPenalty(S.AimedLocation))));
   }
   if (C.ArmDisabled(false) || C.ArmDisabled(true)) AddRollPart(Parts, "zraněná ruka", -4);
   if (S.TargetInvisible) AddRollPart(Parts, "neviditelný cíl", -10);
@@ -717,9 +730,11 @@ void ResolveAttack(TAttackResult& R, TCharacter& A, TCharacter& D, TAttackMode M
       R.Defended = true;
       R.DefenceDice = Rng.Roll2D6();
       R.DefenceTotal = ClampToInt32(int64_t(R.DefenceDice) + R.DefenceBase);
+      // A fumbled defence counts the dice alone; a defence value below 0 already counts less, and a
+      // fumble never turns the attacker's hit into a miss.
       if (R.DefenceDice == 2 && R.DefenceTotal < R.AttackTotal) {
         R.DefenceFumble = true;
-        R.DefenceTotal = 2;
+        R.DefenceTotal = std::min(R.DefenceTotal, 2);
       }
     }
     R.Hit = R.DefenceTotal < R.AttackTotal;
@@ -785,7 +800,8 @@ void ResolveAttack(TAttackResult& R, TCharacter& A, TCharacter& D, TAttackMode M
   if (!Consumed) DamageInfoOf(A, Mode, Damage);
   int32_t H = 1;
   if (Mode == amBurst) {
-    const int32_t Spread = std::max(1, Def.Spread - A.SkillLevel("strelba_davkou") / 4);
+    const int32_t Spread =
+        ClampToInt32(std::max<int64_t>(1, int64_t(Def.Spread) - A.SkillLevel("strelba_davkou") / 4));
     const int32_t Margin = ClampToInt32(std::max<int64_t>(0, int64_t(R.AttackTotal) - R.DefenceTotal));
     H = Margin / Spread;
     H = std::min(H, BurstMaxHits(N)) + (R.Critical ? 1 : 0);
@@ -834,6 +850,41 @@ void ResolveAttack(TAttackResult& R, TCharacter& A, TCharacter& D, TAttackMode M
   R.Done = true;
 }
 
+namespace {
+
+// The exact chance that an attack succeeds as ResolveAttack decides it: the attack total must beat
+// the defence total by at least MinMargin (1 for a hit, 3 for a disarm feint). The defender always
+// rolls 2k6, adding Defence only when he defends; a defender who defends and rolls 2 while losing
+// counts at most 2. With Reroll a failed first attack roll is rolled once more against the same
+// defence total.
+double ResolvedAttackChance(int32_t Attack, int32_t Defence, bool CanDefend, bool Reroll, int32_t MinMargin) {
+  static constexpr int32_t Ways[13] = {0, 0, 1, 2, 3, 4, 5, 6, 5, 4, 3, 2, 1};
+  int64_t Count = 0;  // out of 36 × 36 × 36
+  for (int32_t Dd = 2; Dd <= 12; ++Dd) {
+    const int64_t Rolled = (CanDefend ? int64_t(Defence) : 0) + Dd;
+    // Ways (of 36) in which a reroll against this total succeeds.
+    int64_t RerollWays = 0;
+    if (Reroll)
+      for (int32_t A2 = 2; A2 <= 12; ++A2) {
+        const int64_t Total = int64_t(Attack) + A2;
+        if (Total > Rolled && Total - Rolled >= MinMargin) RerollWays += Ways[A2];
+      }
+    for (int32_t A1 = 2; A1 <= 12; ++A1) {
+      const int64_t Total = int64_t(Attack) + A1;
+      const int64_t W = int64_t(Ways[Dd]) * Ways[A1];
+      if (Total > Rolled) {
+        const int64_t Against = CanDefend && Dd == 2 ? std::min<int64_t>(Rolled, 2) : Rolled;
+        if (Total - Against >= MinMargin) Count += W * 36;
+      } else if (Reroll) {
+        Count += W * RerollWays;
+      }
+    }
+  }
+  return double(Count) / (36.0 * 36.0 * 36.0);
+}
+
+}  // namespace
+
 bool EstimateAttack(const TCharacter& A, const TCharacter& D, TAttackMode Mode, const TSituation& S,
                     float& HitChance, float& AverageDamage, std::string& Text) {
   HitChance = 0.0f;
@@ -848,7 +899,20 @@ bool EstimateAttack(const TCharacter& A, const TCharacter& D, TAttackMode Mode, 
   TRollParts DefenceParts;
   bool CanDefend = false;
   const int32_t Defence = DefenceValue(D, Mode != amMelee, S, DefenceParts, CanDefend, false);
-  HitChance = S.Helpless ? 1.0f : OpposedRollChance(Attack, Defence, CanDefend);
+  // The rules of ResolveAttack: a helpless defender is always hit; one who does not defend still
+  // rolls 2k6; a miss may be rerolled for luck; a disarm feint succeeds by a margin of 3 against
+  // a defender holding something in the main hand, and deals no damage.
+  const bool Disarm = S.Feint == "disarm";
+  const int32_t MinMargin = Disarm ? 3 : 1;
+  const TInventoryItem* Held = D.ItemInSlot(SlotMainHand);
+  if (Disarm && !(Held && Held->Def)) {
+    HitChance = 0.0f;
+  } else if (S.Helpless || !D.CanAct() || D.Incapacitated) {
+    HitChance = Disarm ? FixedRollChance(Attack, MinMargin - 1) : 1.0f;
+  } else {
+    HitChance = static_cast<float>(
+        ResolvedAttackChance(Attack, Defence, CanDefend, S.LuckRerollMiss && A.Luck > 0, MinMargin));
+  }
   TDamageInfo Dmg;
   DamageInfoOf(A, Mode, Dmg);
   const int64_t Mul = Dmg.Doubled ? 2 : 1;
@@ -869,6 +933,7 @@ bool EstimateAttack(const TCharacter& A, const TCharacter& D, TAttackMode Mode, 
       const int32_t K = S.BurstRounds > 0 ? BurstMaxHits(S.BurstRounds) : Def->Burst >= 1 ? BurstMaxHits(Def->Burst) : 5;
       AverageDamage *= static_cast<float>(K) * 0.5f;
     }
+  if (Disarm) AverageDamage = 0.0f;
   Text = Format("útok %d = %s", Attack, FormatRollParts(AttackParts));
   Text += '\n';
   Text += Format("obrana %d = %s", Defence, FormatRollParts(DefenceParts));
@@ -1327,18 +1392,31 @@ bool CanCastSpell(const TCharacter& Caster, const TSpellDef* Spell, std::string&
   return true;
 }
 
-void CastValueParts(const TCharacter& Caster, const TSpellDef& Spell, TRollParts& Parts) {
+namespace {
+
+void CastValuePartsWithPbu(const TCharacter& Caster, const TSpellDef& Spell, int32_t Pbu, TRollParts& Parts) {
   Parts.clear();
   AddRollPart(Parts, "Inteligence", Caster.EffectiveAttribute(AttrInteligence));
   AddRollPart(Parts, "Kouzlení", Caster.SkillLevel("kouzleni"));
   if (const int32_t P = ProfessionSpellBonus(Caster, Spell); P != 0) AddRollPart(Parts, "povolání", P);
-  AddConditionModifiers(Caster, Parts, false);
+  AddConditionModifiersWithPbu(Caster, Parts, false, Pbu);
+}
+
+// The caster's PBU once the cast has paid for Spell, as ResolveSpell rolls with it.
+int32_t PbuAfterCost(const TCharacter& Caster, const TSpellDef& Spell) {
+  return ClampToInt32(std::max<int64_t>(0, int64_t(Caster.Pbu) - SpellPbuCost(Caster, Spell)));
+}
+
+}  // namespace
+
+void CastValueParts(const TCharacter& Caster, const TSpellDef& Spell, TRollParts& Parts) {
+  CastValuePartsWithPbu(Caster, Spell, Caster.Pbu, Parts);
 }
 
 float SpellCastChance(const TCharacter& Caster, const TSpellDef& Spell) {
   if (Spell.Difficulty < 1) return 1.0f;
   TRollParts Parts;
-  CastValueParts(Caster, Spell, Parts);
+  CastValuePartsWithPbu(Caster, Spell, PbuAfterCost(Caster, Spell), Parts);
   return FixedRollChance(RollPartsTotal(Parts), Spell.Difficulty);
 }
 
@@ -1350,7 +1428,18 @@ std::string_view OppositeSchool(std::string_view School) {
   return {};
 }
 
+namespace {
+void SpellEffectPartsWithPbu(const TCharacter& Caster, const TSpellDef& Spell, const TCharacter* Target, int32_t Pbu,
+                             TRollParts& Parts);
+}  // namespace
+
 void SpellEffectParts(const TCharacter& Caster, const TSpellDef& Spell, const TCharacter* Target, TRollParts& Parts) {
+  SpellEffectPartsWithPbu(Caster, Spell, Target, Caster.Pbu, Parts);
+}
+
+namespace {
+void SpellEffectPartsWithPbu(const TCharacter& Caster, const TSpellDef& Spell, const TCharacter* Target, int32_t Pbu,
+                             TRollParts& Parts) {
   Parts.clear();
   AddRollPart(Parts, "síla", Spell.Power);
   AddRollPart(Parts, "Inteligence", Caster.EffectiveAttribute(AttrInteligence));
@@ -1360,8 +1449,9 @@ void SpellEffectParts(const TCharacter& Caster, const TSpellDef& Spell, const TC
   if (Target && !Target->School.empty() && Spell.School != "knezska" && !OppositeSchool(Spell.School).empty() &&
       OppositeSchool(Spell.School) == Target->School)
     AddRollPart(Parts, "protilehlá škola", 5);
-  AddConditionModifiers(Caster, Parts, false);
+  AddConditionModifiersWithPbu(Caster, Parts, false, Pbu);
 }
+}  // namespace
 
 void SpellResistParts(const TCharacter& Target, const TSpellDef& Spell, const TCharacter& Caster, TRollParts& Parts) {
   (void)Caster;
@@ -1379,9 +1469,12 @@ void SpellResistParts(const TCharacter& Target, const TSpellDef& Spell, const TC
 }
 
 float SpellEffectChance(const TCharacter& Caster, const TCharacter* Target, const TSpellDef& Spell) {
-  if (!Target || !Spell.IsHostile()) return 1.0f;
+  // As ResolveSpell decides: no roll on the caster itself, a magic barrier swallows every roll, and
+  // the caster rolls with the PBU left after the cost.
+  if (!Target || !Spell.IsHostile() || Target == &Caster) return 1.0f;
+  if (Target->HasStatus("magic_barrier")) return 0.0f;
   TRollParts Effect, Resist;
-  SpellEffectParts(Caster, Spell, Target, Effect);
+  SpellEffectPartsWithPbu(Caster, Spell, Target, PbuAfterCost(Caster, Spell), Effect);
   SpellResistParts(*Target, Spell, Caster, Resist);
   return OpposedRollChance(RollPartsTotal(Effect), RollPartsTotal(Resist), true);
 }
@@ -1746,7 +1839,8 @@ void ResolveItemUse(TUseResult& R, TCharacter& User, TInventoryItem* Item, TChar
     const int64_t Heal =
         int64_t(User.SkillLevel("leceni")) + User.ProfessionBonus("leceni") + std::max(1, Def.HealBonus);
     R.Amount = HealCharacter(Target, ClampToInt32(Heal));
-    if (--Item->Charges < 1) User.RemoveItem(Item);
+    Item->Charges = LessOne(Item->Charges);
+    if (Item->Charges < 1) User.RemoveItem(Item);
     if (User.BattleNotches("leceni") < 1) User.AddNotches("leceni", 1);
     R.Text = Format("%s ošetřil %s: +%d životů", User.Name, Target.Name, R.Amount);
     return;
@@ -1782,7 +1876,8 @@ void ResolveItemUse(TUseResult& R, TCharacter& User, TInventoryItem* Item, TChar
   } else {
     R.Text = Format("%s použil %s", User.Name, ItemName);
   }
-  if (--Item->Count < 1) User.RemoveItem(Item);
+  Item->Count = LessOne(Item->Count);
+  if (Item->Count < 1) User.RemoveItem(Item);
 }
 
 }  // namespace quillan

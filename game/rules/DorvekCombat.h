@@ -265,7 +265,9 @@ int32_t DefenceValue(const TCharacter& Defender, bool Ranged, const TSituation& 
 void ResolveAttack(TAttackResult& Result, TCharacter& Attacker, TCharacter& Defender, TAttackMode Mode,
                    const TSituation& Situation, TDorvekRandom& Random);
 // False with the refusal in Text; true with the chance, the average damage and a three-line
-// breakdown.
+// breakdown. The chance is exactly that of ResolveAttack: a helpless defender is always hit, one
+// who does not defend rolls 2k6 alone, a luck reroll counts, and for a disarm feint it is the
+// chance that the feint succeeds (with no damage).
 bool EstimateAttack(const TCharacter& Attacker, const TCharacter& Defender, TAttackMode Mode,
                     const TSituation& Situation, float& HitChance, float& AverageDamage, std::string& Text);
 
@@ -320,10 +322,12 @@ float SpellRange(const TCharacter& Caster, const TSpellDef& Spell);
 float SpellRadius(const TSpellDef& Spell);
 bool CanCastSpell(const TCharacter& Caster, const TSpellDef* Spell, std::string& Reason);
 void CastValueParts(const TCharacter& Caster, const TSpellDef& Spell, TRollParts& Parts);
+// The chances of a cast as ResolveSpell rolls it, after the spell's PBU cost is paid.
 float SpellCastChance(const TCharacter& Caster, const TSpellDef& Spell);
 std::string_view OppositeSchool(std::string_view School);
 void SpellEffectParts(const TCharacter& Caster, const TSpellDef& Spell, const TCharacter* Target, TRollParts& Parts);
 void SpellResistParts(const TCharacter& Target, const TSpellDef& Spell, const TCharacter& Caster, TRollParts& Parts);
+// 1.0 without a roll (no target, a friendly spell, the caster itself), 0.0 through a magic barrier.
 float SpellEffectChance(const TCharacter& Caster, const TCharacter* Target, const TSpellDef& Spell);
 // 0..100; a negative sum passes through.
 int32_t ResistancePercent(const TCharacter& Character, std::string_view DamageType);

@@ -203,6 +203,30 @@ std::unique_ptr<TItemDef> ReadItem(const TDorvekJson& J) {
   return D;
 }
 
+// The item of one element of "unarmed"; nullptr for an element without a text "id".
+std::unique_ptr<TItemDef> ReadUnarmedItem(const TDorvekJson& J) {
+  const TDorvekJson* IdValue = Member(J, "id");
+  if (!IdValue || !IdValue->is_string()) return nullptr;
+  const std::string& Name = IdValue->get_ref<const std::string&>();
+  auto D = std::make_unique<TItemDef>();
+  D->Json = &J;
+  D->Id = "unarmed_" + Name;
+  D->Name = GetText(J, "name", Name);
+  D->Kind = ikMelee;
+  D->Eras = AllEras;
+  D->Attack = GetInt(J, "attack", 0);
+  D->Defense = GetInt(J, "defense", -4);
+  D->Damage = GetInt(J, "damage", 1);
+  D->DamageType = "D";
+  D->Category = "beze_zbrane";
+  D->Reach = GetInt(J, "reach", 1);
+  D->Abp = GetInt(J, "abp", 2);
+  D->Burst = 0;
+  D->CoverTo = 0;
+  D->Charges = 0;
+  return D;
+}
+
 std::unique_ptr<TSpellDef> ReadSpell(const TDorvekJson& J) {
   auto S = std::make_unique<TSpellDef>();
   S->Id = GetText(J, "id", "");
@@ -239,6 +263,7 @@ TDorvekDB::TDorvekDB() = default;
 TDorvekDB::~TDorvekDB() {
   // The records point into the documents: free them first.
   Items.clear();
+  UnarmedItems.clear();
   Spells.clear();
   Races.clear();
   Skills.clear();
@@ -265,9 +290,17 @@ const TDorvekJson& TDorvekDB::ReadJsonFile(const std::string& Url) {
 void TDorvekDB::ReadItems(const TDorvekJson& Document) {
   if (const TDorvekJson* A = GetArray(Document, "items")) {
     Items.reserve(Items.size() + A->size());
-    for (const TDorvekJson& E : *A) Items.push_back(ReadItem(ExpectObject(E, "items")));
+    for (const TDorvekJson& E : *A) {
+      Items.push_back(ReadItem(ExpectObject(E, "items")));
+      if (Items.back()->Id.compare(0, 8, "unarmed_") == 0) FileUnarmedItems = true;
+    }
   }
-  if (const TDorvekJson* U = GetArray(Document, "unarmed")) UnarmedDefs = U;
+  if (const TDorvekJson* U = GetArray(Document, "unarmed")) {
+    UnarmedDefs = U;
+    UnarmedItems.reserve(UnarmedItems.size() + U->size());
+    for (const TDorvekJson& E : *U)
+      if (auto D = ReadUnarmedItem(E)) UnarmedItems.push_back(std::move(D));
+  }
 }
 
 void TDorvekDB::ReadSpells(const TDorvekJson& Document) {
@@ -376,11 +409,12 @@ void TDorvekDB::ReadArchetypes(const TDorvekJson& Document) {
 void TDorvekDB::Load(const std::string& Folder) {
   // What this call adds is removed again when it fails, so the database stays as it was and a
   // later retry does not duplicate records. Nothing outside can hold pointers to them yet.
-  const size_t NItems = Items.size(), NSpells = Spells.size(), NRaces = Races.size(), NSkills = Skills.size(),
-               NProfessions = Professions.size(), NArchetypes = Archetypes.size(), NTiers = Tiers.size(),
+  const size_t NItems = Items.size(), NUnarmed = UnarmedItems.size(), NSpells = Spells.size(),
+               NRaces = Races.size(), NSkills = Skills.size(), NProfessions = Professions.size(), NArchetypes = Archetypes.size(), NTiers = Tiers.size(),
                NDocuments = Documents.size();
   const TDorvekJson* OldRules = Rules;
   const TDorvekJson* OldUnarmed = UnarmedDefs;
+  const bool OldFileUnarmed = FileUnarmedItems;
   std::string Url;
   try {
     Url = Folder + "items.json";
@@ -397,6 +431,7 @@ void TDorvekDB::Load(const std::string& Folder) {
     ReadArchetypes(ReadJsonFile(Url));
   } catch (...) {
     Items.erase(Items.begin() + static_cast<ptrdiff_t>(NItems), Items.end());
+    UnarmedItems.erase(UnarmedItems.begin() + static_cast<ptrdiff_t>(NUnarmed), UnarmedItems.end());
     Spells.erase(Spells.begin() + static_cast<ptrdiff_t>(NSpells), Spells.end());
     Races.erase(Races.begin() + static_cast<ptrdiff_t>(NRaces), Races.end());
     Skills.erase(Skills.begin() + static_cast<ptrdiff_t>(NSkills), Skills.end());
@@ -405,6 +440,7 @@ void TDorvekDB::Load(const std::string& Folder) {
     Tiers.erase(Tiers.begin() + static_cast<ptrdiff_t>(NTiers), Tiers.end());
     Rules = OldRules;
     UnarmedDefs = OldUnarmed;
+    FileUnarmedItems = OldFileUnarmed;
     Documents.erase(Documents.begin() + static_cast<ptrdiff_t>(NDocuments), Documents.end());
     try {
       throw;
@@ -439,7 +475,10 @@ const TTierDef& BuiltInTier() {
 }
 }  // namespace
 
-const TItemDef* TDorvekDB::FindItem(std::string_view Id) const { return FindById(Items, Id); }
+const TItemDef* TDorvekDB::FindItem(std::string_view Id) const {
+  if (const TItemDef* D = FindById(Items, Id)) return D;
+  return FindById(UnarmedItems, Id);
+}
 const TSpellDef* TDorvekDB::FindSpell(std::string_view Id) const { return FindById(Spells, Id); }
 const TRaceDef* TDorvekDB::FindRace(std::string_view Id) const { return FindById(Races, Id); }
 const TSkillDef* TDorvekDB::FindSkill(std::string_view Id) const { return FindById(Skills, Id); }
@@ -460,37 +499,20 @@ TTierDef TDorvekDB::TierAt(int32_t Index) const {
   return Tiers[static_cast<size_t>(Index)];
 }
 
-const TItemDef* TDorvekDB::UnarmedItem(std::string_view Name) {
-  const std::string Id = "unarmed_" + std::string(Name);
-  if (const TItemDef* Found = FindItem(Id)) return Found;
-  if (!UnarmedDefs) return nullptr;
-  const TDorvekJson* Def = nullptr;
-  for (const TDorvekJson& E : *UnarmedDefs) {
-    const TDorvekJson* IdValue = Member(E, "id");
-    if (IdValue && IdValue->is_string() && IdValue->get_ref<const std::string&>() == Name) {
-      Def = &E;
-      break;
-    }
-  }
-  if (!Def) return nullptr;
-  auto D = std::make_unique<TItemDef>();
-  D->Json = Def;
-  D->Id = Id;
-  D->Name = GetText(*Def, "name", Name);
-  D->Kind = ikMelee;
-  D->Eras = AllEras;
-  D->Attack = GetInt(*Def, "attack", 0);
-  D->Defense = GetInt(*Def, "defense", -4);
-  D->Damage = GetInt(*Def, "damage", 1);
-  D->DamageType = "D";
-  D->Category = "beze_zbrane";
-  D->Reach = GetInt(*Def, "reach", 1);
-  D->Abp = GetInt(*Def, "abp", 2);
-  D->Burst = 0;
-  D->CoverTo = 0;
-  D->Charges = 0;
-  Items.push_back(std::move(D));
-  return Items.back().get();
+const TItemDef* TDorvekDB::UnarmedItem(std::string_view Name) const {
+  // FindItem of "unarmed_" + Name, without building the text on every attack.
+  constexpr std::string_view Prefix = "unarmed_";
+  auto Matches = [&](const std::unique_ptr<TItemDef>& R) {
+    const std::string_view Id = R->Id;
+    return Id.size() == Prefix.size() + Name.size() && Id.substr(0, Prefix.size()) == Prefix &&
+           Id.substr(Prefix.size()) == Name;
+  };
+  if (FileUnarmedItems)
+    for (const auto& R : Items)
+      if (Matches(R)) return R.get();
+  for (const auto& R : UnarmedItems)
+    if (Matches(R)) return R.get();
+  return nullptr;
 }
 
 const TDorvekJson* TDorvekDB::FindRulePath(std::string_view Path) const {

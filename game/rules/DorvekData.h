@@ -232,7 +232,10 @@ class TDorvekDB {
   TDorvekDB(const TDorvekDB&) = delete;
   TDorvekDB& operator=(const TDorvekDB&) = delete;
 
-  std::vector<std::unique_ptr<TItemDef>> Items;  // file order, then unarmed items made on demand
+  std::vector<std::unique_ptr<TItemDef>> Items;  // file order
+  // The items of the unarmed attacks, one per element of "unarmed", made when items.json is read
+  // so that attacks never add records while callers go through the lists.
+  std::vector<std::unique_ptr<TItemDef>> UnarmedItems;
   std::vector<std::unique_ptr<TSpellDef>> Spells;
   std::vector<std::unique_ptr<TRaceDef>> Races;
   std::vector<std::unique_ptr<TSkillDef>> Skills;
@@ -253,7 +256,8 @@ class TDorvekDB {
   void ReadItems(const TDorvekJson& Document);
   void ReadSpells(const TDorvekJson& Document);
 
-  // The first record whose Id equals Id exactly, or nullptr.
+  // The first record whose Id equals Id exactly, or nullptr. Items are searched first, then the
+  // unarmed items.
   const TItemDef* FindItem(std::string_view Id) const;
   const TSpellDef* FindSpell(std::string_view Id) const;
   const TRaceDef* FindRace(std::string_view Id) const;
@@ -265,9 +269,9 @@ class TDorvekDB {
   int32_t TierCount() const { return static_cast<int32_t>(Tiers.size()); }
   TTierDef TierAt(int32_t Index) const;
 
-  // The item of the unarmed attack Name ("pest", ...), made from "unarmed" of items.json on
-  // first use; nullptr when unknown.
-  const TItemDef* UnarmedItem(std::string_view Name);
+  // The item of the unarmed attack Name ("pest", ...): an item "unarmed_" + Name, else the one
+  // made from "unarmed" of items.json; nullptr when unknown. Never adds a record.
+  const TItemDef* UnarmedItem(std::string_view Name) const;
 
   // Values of rules.json by a path of member names joined by ".".
   int32_t RuleInt(std::string_view Path, int32_t Default) const;
@@ -288,6 +292,9 @@ class TDorvekDB {
   void ReadSkills(const TDorvekJson& Document);
   void ReadArchetypes(const TDorvekJson& Document);
   const TDorvekJson* FindRulePath(std::string_view Path) const;
+  // Whether some item of the files has an id starting with "unarmed_" (it then takes the place
+  // of the unarmed item of that name).
+  bool FileUnarmedItems = false;
   // FindTier without copying.
   const TTierDef* FindTierRecord(std::string_view Id) const;
 };

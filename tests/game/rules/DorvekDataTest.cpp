@@ -55,12 +55,13 @@ std::vector<std::string> LinesSince(const std::string& Marker) {
 }
 
 struct TCounts {
-  size_t Items, Spells, Races, Skills, Professions, Archetypes, Tiers, Documents;
+  size_t Items, Spells, Races, Skills, Professions, Archetypes, Tiers, Documents, UnarmedItems;
   bool operator==(const TCounts&) const = default;
 };
 TCounts CountsOf(const TDorvekDB& D) {
   return {D.Items.size(),      D.Spells.size(),     D.Races.size(), D.Skills.size(),
-          D.Professions.size(), D.Archetypes.size(), D.Tiers.size(), D.Documents.size()};
+          D.Professions.size(), D.Archetypes.size(), D.Tiers.size(), D.Documents.size(),
+          D.UnarmedItems.size()};
 }
 
 TEST(DorvekDB, FixtureLoadsWithOneLogLine) {
@@ -392,12 +393,14 @@ TEST(DorvekDB, UnarmedItems) {
   test::UseTestData();
   TDorvekDB Db;
   Db.Load("tavrel-data:/dorvek/");
+  // Made once with the database: asking adds nothing.
   const size_t N = Db.Items.size();
+  EXPECT_EQ(Db.UnarmedItems.size(), 3u);
   const TItemDef* P = Db.UnarmedItem("pest");
   ASSERT_NE(P, nullptr);
   EXPECT_EQ(Db.UnarmedItem("pest"), P);
   EXPECT_EQ(Db.FindItem("unarmed_pest"), P);
-  EXPECT_EQ(Db.Items.size(), N + 1);
+  EXPECT_EQ(Db.Items.size(), N);
   EXPECT_EQ(P->Name, "Pěst");
   EXPECT_EQ(P->Defense, -2);
   EXPECT_EQ(P->Category, "beze_zbrane");
@@ -420,7 +423,8 @@ TEST(DorvekDB, UnarmedItems) {
   EXPECT_EQ(Db.UnarmedItem("kousnuti")->Abp, 3);
 
   EXPECT_EQ(Db.UnarmedItem("drapy"), nullptr);
-  EXPECT_EQ(Db.Items.size(), N + 3);
+  EXPECT_EQ(Db.Items.size(), N);
+  EXPECT_EQ(Db.UnarmedItems.size(), 3u);
 }
 
 TEST(DorvekDB, FailedLoadLeavesDatabaseUnchanged) {
@@ -476,6 +480,7 @@ TEST(DorvekDB, FailedLoadLeavesDatabaseUnchanged) {
     Db.Load(Copy.Folder());
     EXPECT_TRUE(Db.Loaded);
     EXPECT_EQ(Db.Items.size(), 28u);
+    EXPECT_EQ(Db.UnarmedItems.size(), 3u);
     EXPECT_EQ(Db.Spells.size(), 10u);
     EXPECT_EQ(Db.Archetypes.size(), 8u);
     EXPECT_EQ(Db.Documents.size(), 6u);

@@ -597,14 +597,14 @@ TEST(DorvekEstimateAttack, ChanceDamageAndText) {
   ASSERT_TRUE(EstimateAttack(Mace, Knight, amMelee, S, Chance, Damage, Text));
   EXPECT_FLOAT_EQ(Damage, 0.0f);
 
-  // Helpless targets are always hit; one who cannot defend counts as a fixed 0.
+  // Helpless targets are always hit; one who cannot defend still rolls 2k6 alone.
   S = Situation();
   S.Helpless = true;
   ASSERT_TRUE(EstimateAttack(F.A, F.D, amMelee, S, Chance, Damage, Text));
   EXPECT_FLOAT_EQ(Chance, 1.0f);
   F.D.AbpPool = 0;
   ASSERT_TRUE(EstimateAttack(F.A, F.D, amMelee, Situation(), Chance, Damage, Text));
-  EXPECT_FLOAT_EQ(Chance, FixedRollChance(10, 0));
+  EXPECT_FLOAT_EQ(Chance, OpposedRollChance(10, 0, true));
 
   // Bursts multiply by half the hits they can score.
   TDuel G;
