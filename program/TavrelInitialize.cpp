@@ -10,6 +10,7 @@
 #include "files/TavrelFileMonitor.h"
 #include "files/TavrelXmlConfig.h"
 #include "files/TavrelZip.h"
+#include "ui/fontdata/TavrelInternalFreeType.h"
 
 namespace tavrel {
 
@@ -29,6 +30,8 @@ void TavrelInitialize(int ArgC, char** ArgV) {
 }
 
 void TavrelFinalize() {
+  // Font data: every open face and FreeType itself.
+  FinalizeFreeType();
   FinalizeComponentSerialize();
   FinalizeUserConfig();
   FinalizeFileMonitor();
