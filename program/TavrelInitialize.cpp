@@ -10,6 +10,7 @@
 #include "files/TavrelFileMonitor.h"
 #include "files/TavrelXmlConfig.h"
 #include "files/TavrelZip.h"
+#include "ui/fontdata/TavrelEmbeddedUIFont.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
 
 namespace tavrel {
@@ -30,7 +31,8 @@ void TavrelInitialize(int ArgC, char** ArgV) {
 }
 
 void TavrelFinalize() {
-  // Font data: every open face and FreeType itself.
+  // Font data: the compiled-in UI font, every open face and FreeType itself.
+  FinalizeEmbeddedUIFont();
   FinalizeFreeType();
   FinalizeComponentSerialize();
   FinalizeUserConfig();
