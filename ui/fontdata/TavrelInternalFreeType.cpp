@@ -216,9 +216,12 @@ const TMgrFont::TGlyphRecord& TFontManager::GetGlyph(uint32_t C) {
   TMgrFont::TGlyphRecord R;
   R.CodePoint = C;
   R.GlyphIndex = Ft().FT_Get_Char_Index(Face, C);
-  FreeTypeCheck(Ft().FT_Load_Glyph(Face, R.GlyphIndex, 0), Format("loading glyph %d (FT_Load_Glyph)", C));
+  // The action texts are made only on failure: this runs once per glyph.
+  if (const FT_Error E = Ft().FT_Load_Glyph(Face, R.GlyphIndex, 0))
+    FreeTypeCheck(E, Format("loading glyph %d (FT_Load_Glyph)", C));
   FT_Glyph G = nullptr;
-  FreeTypeCheck(Ft().FT_Get_Glyph(Face->glyph, &G), Format("getting glyph %d (FT_Get_Glyph)", C));
+  if (const FT_Error E = Ft().FT_Get_Glyph(Face->glyph, &G))
+    FreeTypeCheck(E, Format("getting glyph %d (FT_Get_Glyph)", C));
   R.Glyph = G;
   S.Glyphs.push_back(R);
   S.Index.emplace(C, S.Glyphs.size() - 1);
@@ -238,12 +241,17 @@ std::unique_ptr<TStringBitMaps> TFontManager::RenderBitmaps(int32_t FontIndex, c
   int32_t I = 0;
   while (It.GetNext() && I < Result->Count()) {
     const TMgrFont::TGlyphRecord& G = GetGlyph(It.Current);
-    FT_Glyph Copy = nullptr;
-    FreeTypeCheck(Ft().FT_Glyph_Copy(G.Glyph, &Copy), "making string bitmaps step 1");
-    const FT_Error E = Ft().FT_Glyph_To_Bitmap(&Copy, static_cast<FT_Render_Mode>(FRenderMode), &Pen, 1);
-    if (E != 0) {
-      if (Copy) Ft().FT_Done_Glyph(Copy);
+    // Converting without destroying the source makes a new bitmap glyph and leaves the cached
+    // one as it was, as converting a copy would. The pen stays at the origin (one code point is
+    // rendered at a time; later ones are not moved), so no translation is asked for.
+    FT_Glyph Copy = G.Glyph;
+    const FT_Vector* Origin = (Pen.x == 0 && Pen.y == 0) ? nullptr : &Pen;
+    if (const FT_Error E = Ft().FT_Glyph_To_Bitmap(&Copy, static_cast<FT_Render_Mode>(FRenderMode), Origin, 0))
       FreeTypeCheck(E, "making string bitmaps step 4");
+    if (Copy == G.Glyph) {
+      // Already a bitmap (a bitmap-only face): FreeType gave the source back; work on a copy.
+      Copy = nullptr;
+      FreeTypeCheck(Ft().FT_Glyph_Copy(G.Glyph, &Copy), "making string bitmaps step 1");
     }
     const auto* B = reinterpret_cast<FT_BitmapGlyph>(Copy);
     TGlyphBitmap& R = Result->Bitmaps(I);

@@ -109,6 +109,7 @@ TTextureFontData::TTextureFontData(const std::string& Url, int32_t Size, bool An
 
   // First pass: the glyphs and their metrics. The bitmaps are kept for the placing pass.
   const int64_t N = Characters->Count();
+  FHighGlyphs.Reserve(static_cast<size_t>(N));
   std::vector<TGlyphBitmap> Bitmaps(static_cast<size_t>(N));
   int32_t GlyphsCount = 0;
   uint32_t MaxWidth = 0, MaxHeight = 0;
