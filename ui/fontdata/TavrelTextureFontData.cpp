@@ -91,6 +91,8 @@ TTextureFontData::TTextureFontData(const std::string& Url, int32_t Size, bool An
   InitFontManager();
   TFontManager& Manager = *FontManager();
   const int32_t FontIndex = Manager.RequestFont(Url);
+  // The font classes never pass an empty URL; other callers get an error, not a bad index.
+  if (FontIndex < 0) throw Exception("Cannot create a font from an empty URL");
 
   std::unique_ptr<TUnicodeCharSet> DefaultCharacters;
   if (!Characters) {

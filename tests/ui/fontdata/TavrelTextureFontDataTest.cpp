@@ -252,13 +252,66 @@ TEST_F(TextureFontData, DistanceField) {
   EXPECT_EQ(*DFMono.Image()->PixelPtr(Sq->ImageX + Sq->Width / 2, Sq->ImageY + Sq->Height / 2), 255);
 }
 
+TEST_F(TextureFontData, EachFileIsOpenedOnce) {
+  FinalizeFreeType();
+  TTextureFontData A(Sans, 10, true);
+  TTextureFontData B(Sans, 12, false);
+  TTextureFontData C(Sans, 10, true);
+  ASSERT_NE(FontManager(), nullptr);
+  EXPECT_EQ(FontManager()->FontsCount(), 1);
+  EXPECT_EQ(FontManager()->GetFont(0)->SizesCount(), 2);
+  // The same glyphs from the cached face.
+  EXPECT_EQ(A.TextWidth("Hello"), C.TextWidth("Hello"));
+  TTextureFontData Serif(DejaVuFile("DejaVuSerif-Bold.ttf"), 10, true);
+  EXPECT_EQ(FontManager()->FontsCount(), 2);
+  EXPECT_EQ(Serif.FamilyName(), "DejaVu Serif");
+  EXPECT_EQ(Serif.StyleName(), "Bold");
+  EXPECT_TRUE(Serif.Bold());
+  EXPECT_FALSE(Serif.Italic());
+  // The oblique and italic faces come with fonts-dejavu-extra.
+  if (::access(DejaVuFile("DejaVuSerif-BoldItalic.ttf").c_str(), R_OK) == 0) {
+    TTextureFontData Italic(DejaVuFile("DejaVuSerif-BoldItalic.ttf"), 10, true);
+    EXPECT_TRUE(Italic.Bold());
+    EXPECT_TRUE(Italic.Italic());
+    EXPECT_EQ(Italic.StyleName(), "Bold Italic");
+  }
+  FinalizeFreeType();
+}
+
 TEST_F(TextureFontData, BadFiles) {
+  EXPECT_EQ(Message([] { TTextureFontData F("", 10, true); }), "Cannot create a font from an empty URL");
   TTempDir D;
   EXPECT_THROW(TTextureFontData(D / "missing.ttf", 10, true), EDownloadError);
   WriteFile(D / "text.ttf", "not a font");
   const std::string E = Message([&] { TTextureFontData F(D / "text.ttf", 10, true); });
   EXPECT_NE(E.find(" while loading font 0 from file " + (D / "text.ttf")), std::string::npos) << E;
   EXPECT_EQ(E.rfind("Error ", 0), 0u) << E;
+}
+
+TEST_F(TextureFontData, DamagedFontFiles) {
+  // Cut and scrambled copies of a real face: a font or a clear error, never a crash.
+  const std::string Good = ReadFile(Sans);
+  TTempDir D;
+  uint32_t Seed = 7;
+  for (size_t Cut : {size_t(12), size_t(200), size_t(5000), Good.size() / 3, Good.size() - 1}) {
+    for (int Scramble = 0; Scramble < 2; ++Scramble) {
+      std::string Data = Good.substr(0, Cut);
+      if (Scramble)
+        for (size_t I = 0; I < Data.size(); I += 97) {
+          Seed = Seed * 1103515245u + 12345u;
+          Data[I] = static_cast<char>(Seed >> 16);
+        }
+      WriteFile(D / "damaged.ttf", Data);
+      FinalizeFreeType();
+      try {
+        TTextureFontData F(D / "damaged.ttf", 12, true);
+        EXPECT_NE(F.Image(), nullptr);
+      } catch (const Exception& E) {
+        EXPECT_FALSE(std::string(E.what()).empty());
+      }
+    }
+  }
+  FinalizeFreeType();
 }
 
 TEST_F(TextureFontData, WithoutFreeType) {
