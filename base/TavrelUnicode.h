@@ -83,7 +83,9 @@ class TUnicodeCharSet : public TCardinalList {
   void Add(uint32_t CodePoint);
   // Adds every code point of the UTF-8 string S in text order, as TUtf8Iterator reads them.
   void Add(std::string_view S);
-  void Add(const char* S) { Add(std::string_view(S)); }
+  void Add(const char* S) {
+    if (S) Add(std::string_view(S));
+  }
   void Add(const std::string& S) { Add(std::string_view(S)); }
   // Adds the members of Characters in increasing order, each byte value b as the code point b.
   void Add(const TSetOfChars& Characters);
