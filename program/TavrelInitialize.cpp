@@ -10,6 +10,8 @@
 #include "files/TavrelFileMonitor.h"
 #include "files/TavrelXmlConfig.h"
 #include "files/TavrelZip.h"
+#include "ui/fontdata/TavrelEmbeddedUIFont.h"
+#include "ui/fontdata/TavrelInternalFreeType.h"
 
 namespace tavrel {
 
@@ -29,6 +31,9 @@ void TavrelInitialize(int ArgC, char** ArgV) {
 }
 
 void TavrelFinalize() {
+  // Font data: the compiled-in UI font, every open face and FreeType itself.
+  FinalizeEmbeddedUIFont();
+  FinalizeFreeType();
   FinalizeComponentSerialize();
   FinalizeUserConfig();
   FinalizeFileMonitor();

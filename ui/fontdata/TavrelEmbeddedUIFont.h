@@ -1,0 +1,25 @@
+// The default UI font compiled into the program: DejaVu Sans, style Book, 20 pixels,
+// anti-aliased, as a 2048 x 2048 glyph atlas and 2047 glyph records. Text can be shown without
+// any data file or FreeType.
+#pragma once
+
+#include "images/TavrelImages.h"
+#include "ui/fontdata/TavrelTextureFontData.h"
+
+namespace tavrel {
+
+// The atlas, decoded at the first call and then returned again (owned by this module, later
+// by EmbeddedUIFontData).
+TGrayscaleImage* EmbeddedUIFontImage();
+// The font data, built at the first call and then returned again. Callers never free it and
+// load it into fonts as not owned. Url "embedded-font:/DejaVu%20Sans".
+TTextureFontData* EmbeddedUIFontData();
+// Frees the font data and its atlas; a later call builds them again.
+void FinalizeEmbeddedUIFont();
+
+// Fills the pixels of Image from one run-length coded stream per byte of a pixel (each
+// unpacking to that byte of every pixel, interleaved as DataChannelsCombine does); a one-byte
+// image is decoded straight into its pixels. The size errors of DecompressRunLength pass through.
+void DecodeEmbeddedImagePixels(TTavrelImage& Image, const uint8_t* const Streams[], const uint32_t StreamSizes[]);
+
+}  // namespace tavrel

@@ -1,0 +1,25 @@
+// The generated tables of the compiled-in default UI font (DejaVu Sans, Book, 20 pixels,
+// anti-aliased): one record per glyph and the atlas pixels as one run-length coded channel.
+// tools/embed-font writes their definitions at build time.
+#pragma once
+
+#include <cstdint>
+
+namespace tavrel::embedded_ui_font {
+
+struct TGlyphRecord {
+  uint32_t CodePoint;
+  int32_t X, Y;
+  uint32_t AdvanceX, AdvanceY, Width, Height, ImageX, ImageY;
+};
+
+extern const TGlyphRecord Glyphs[];
+extern const uint32_t GlyphsCount;
+// The atlas: Width x Height bytes, row 0 first (the bottom row), coded as DecompressRunLength
+// reads it.
+extern const uint32_t AtlasWidth;
+extern const uint32_t AtlasHeight;
+extern const uint8_t AtlasRunLength[];
+extern const uint32_t AtlasRunLengthSize;
+
+}  // namespace tavrel::embedded_ui_font
