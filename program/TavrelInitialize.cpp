@@ -10,6 +10,8 @@
 #include "files/TavrelFileMonitor.h"
 #include "files/TavrelXmlConfig.h"
 #include "files/TavrelZip.h"
+#include "glbase/TavrelGLUtils.h"
+#include "glbase/TavrelInternalContextBase.h"
 
 namespace tavrel {
 
@@ -24,11 +26,14 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterFileMonitor();
   RegisterUserConfig();
   RegisterComponentSerialize();
+  // OpenGL base: the context-close listener that frees the per-context globals.
+  RegisterGLUtils();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
 
 void TavrelFinalize() {
+  FinalizeContextBase();
   FinalizeComponentSerialize();
   FinalizeUserConfig();
   FinalizeFileMonitor();
