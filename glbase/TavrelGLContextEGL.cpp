@@ -9,6 +9,7 @@
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelFormat.h"
 #include "glbase/TavrelGLUtils.h"
+#include "glbase/TavrelRenderContext.h"
 
 namespace tavrel {
 
@@ -87,42 +88,62 @@ void TGLContextEGL::InitializeCore(const TGLContextRequirements& Requirements) {
   if (!eglBindAPI(EGL_OPENGL_API)) throw EGLContextNotPossible(EGLErrorText("eglBindAPI"));
 
   const bool MultiSampled = Requirements.MultiSampling > 1;
-  const EGLint Attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-                               EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                               EGL_RED_SIZE, static_cast<EGLint>(Requirements.RedBits),
-                               EGL_GREEN_SIZE, static_cast<EGLint>(Requirements.GreenBits),
-                               EGL_BLUE_SIZE, static_cast<EGLint>(Requirements.BlueBits),
-                               EGL_ALPHA_SIZE, static_cast<EGLint>(Requirements.AlphaBits),
-                               EGL_DEPTH_SIZE, static_cast<EGLint>(Requirements.DepthBits),
-                               EGL_STENCIL_SIZE, static_cast<EGLint>(Requirements.StencilBits),
-                               EGL_SAMPLE_BUFFERS, MultiSampled ? 1 : 0,
-                               EGL_SAMPLES, MultiSampled ? static_cast<EGLint>(Requirements.MultiSampling) : 0,
-                               EGL_NONE};
-  EGLint Count = 0;
-  if (!eglChooseConfig(P.Display, Attributes, nullptr, 0, &Count) || Count <= 0)
-    throw EGLContextNotPossible("No EGL configuration is " + Requirements.RequestedBufferAttributes());
-  std::vector<EGLConfig> Configs(static_cast<size_t>(Count));
-  eglChooseConfig(P.Display, Attributes, Configs.data(), Count, &Count);
-  // Prefer 8 bits per colour channel with 8 alpha bits (what images read back hold), then the
-  // fewest samples that satisfy the request: the driver lists deeper colours and more samples
-  // first.
-  auto Score = [&](EGLConfig C) {
-    int S = 0;
-    if (ConfigValue(P.Display, C, EGL_RED_SIZE) == 8 && ConfigValue(P.Display, C, EGL_GREEN_SIZE) == 8 &&
-        ConfigValue(P.Display, C, EGL_BLUE_SIZE) == 8)
-      S += 4;
-    if (ConfigValue(P.Display, C, EGL_ALPHA_SIZE) == 8) S += 2;
-    if (!MultiSampled && ConfigValue(P.Display, C, EGL_SAMPLES) <= 1) S += 1;
-    return S;
+  // The choice for the same request is remembered: contexts are made and freed often (tests,
+  // benchmarks, windows reopened).
+  struct TChoice {
+    uint32_t Red, Green, Blue, Alpha, Depth, Stencil, Samples;
+    EGLConfig Config;
   };
-  P.Config = Configs[0];
-  int Best = Score(P.Config);
-  for (EGLint I = 1; I < Count; ++I) {
-    const int S = Score(Configs[static_cast<size_t>(I)]);
-    if (S > Best) {
-      Best = S;
-      P.Config = Configs[static_cast<size_t>(I)];
+  static std::vector<TChoice> Choices;
+  const TChoice Key{Requirements.RedBits,   Requirements.GreenBits,   Requirements.BlueBits,
+                    Requirements.AlphaBits, Requirements.DepthBits,   Requirements.StencilBits,
+                    MultiSampled ? Requirements.MultiSampling : 0, nullptr};
+  P.Config = nullptr;
+  for (const TChoice& C : Choices)
+    if (C.Red == Key.Red && C.Green == Key.Green && C.Blue == Key.Blue && C.Alpha == Key.Alpha &&
+        C.Depth == Key.Depth && C.Stencil == Key.Stencil && C.Samples == Key.Samples)
+      P.Config = C.Config;
+  if (!P.Config) {
+    const EGLint Attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+                                 EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                 EGL_RED_SIZE, static_cast<EGLint>(Requirements.RedBits),
+                                 EGL_GREEN_SIZE, static_cast<EGLint>(Requirements.GreenBits),
+                                 EGL_BLUE_SIZE, static_cast<EGLint>(Requirements.BlueBits),
+                                 EGL_ALPHA_SIZE, static_cast<EGLint>(Requirements.AlphaBits),
+                                 EGL_DEPTH_SIZE, static_cast<EGLint>(Requirements.DepthBits),
+                                 EGL_STENCIL_SIZE, static_cast<EGLint>(Requirements.StencilBits),
+                                 EGL_SAMPLE_BUFFERS, MultiSampled ? 1 : 0,
+                                 EGL_SAMPLES, MultiSampled ? static_cast<EGLint>(Requirements.MultiSampling) : 0,
+                                 EGL_NONE};
+    EGLint Count = 0;
+    if (!eglChooseConfig(P.Display, Attributes, nullptr, 0, &Count) || Count <= 0)
+      throw EGLContextNotPossible("No EGL configuration is " + Requirements.RequestedBufferAttributes());
+    std::vector<EGLConfig> Configs(static_cast<size_t>(Count));
+    eglChooseConfig(P.Display, Attributes, Configs.data(), Count, &Count);
+    // Prefer 8 bits per colour channel with 8 alpha bits (what images read back hold), then the
+    // fewest samples that satisfy the request: the driver lists deeper colours and more samples
+    // first.
+    auto Score = [&](EGLConfig C) {
+      int S = 0;
+      if (ConfigValue(P.Display, C, EGL_RED_SIZE) == 8 && ConfigValue(P.Display, C, EGL_GREEN_SIZE) == 8 &&
+          ConfigValue(P.Display, C, EGL_BLUE_SIZE) == 8)
+        S += 4;
+      if (ConfigValue(P.Display, C, EGL_ALPHA_SIZE) == 8) S += 2;
+      if (!MultiSampled && ConfigValue(P.Display, C, EGL_SAMPLES) <= 1) S += 1;
+      return S;
+    };
+    P.Config = Configs[0];
+    int Best = Score(P.Config);
+    for (EGLint I = 1; I < Count; ++I) {
+      const int S = Score(Configs[static_cast<size_t>(I)]);
+      if (S > Best) {
+        Best = S;
+        P.Config = Configs[static_cast<size_t>(I)];
+      }
     }
+    TChoice Chosen = Key;
+    Chosen.Config = P.Config;
+    Choices.push_back(Chosen);
   }
   FDepthBits = ConfigValue(P.Display, P.Config, EGL_DEPTH_SIZE);
   FStencilBits = ConfigValue(P.Display, P.Config, EGL_STENCIL_SIZE);
@@ -175,6 +196,7 @@ void TGLContextEGL::MakeCurrentCore() {
   TPlatform& P = *FPlatform;
   if (!eglMakeCurrent(P.Display, P.Surface, P.Surface, P.Context))
     throw EGLContextNotPossible(EGLErrorText("eglMakeCurrent"));
+  if (FRenderContext) SetRenderContext(FRenderContext.get());
 }
 
 void TGLContextEGL::SwapBuffersCore() {
@@ -193,9 +215,13 @@ void TGLContextEGL::Open(const TGLContextRequirements* Requirements) {
     Initialize(Defaults);
   }
   try {
+    FRenderContext = std::make_unique<TRenderContext>(nullptr);
     MakeCurrent();
     GLInitialize();
+    FRenderContext->SetViewport(Rectangle(0, 0, static_cast<uint32_t>(Width), static_cast<uint32_t>(Height)));
   } catch (...) {
+    if (RenderContext() == FRenderContext.get()) SetRenderContext(nullptr);
+    FRenderContext.reset();
     Finalize();
     throw;
   }
@@ -208,6 +234,8 @@ void TGLContextEGL::Close() {
   FOpen = false;
   MakeCurrent();
   ApplicationProperties()->NotifyGLContextClose();
+  if (RenderContext() == FRenderContext.get()) SetRenderContext(nullptr);
+  FRenderContext.reset();
   Finalize();
 }
 

@@ -10,6 +10,8 @@
 
 namespace tavrel {
 
+class TRenderContext;
+
 enum TGLContextProfile : uint8_t { cpCompatibility, cpCore };
 
 class TGLContextEGL : public TGLContext {
@@ -26,13 +28,15 @@ class TGLContextEGL : public TGLContext {
   int32_t MajorVersion = 0;
   int32_t MinorVersion = 0;
 
-  // The parts of a window's context life: Initialize, MakeCurrent, GLInitialize and the
-  // application's context-open notifications; and the close notifications, then Finalize.
-  // Requirements null means the defaults (24-bit depth, 8-bit stencil; never double buffered:
-  // a pbuffer has one buffer).
+  // The parts of a window's context life: Initialize, MakeCurrent (which makes the context's
+  // own TRenderContext the global RenderContext, its viewport the whole pbuffer), GLInitialize
+  // and the application's context-open notifications; and the close notifications, then the
+  // render context freed and Finalize. Requirements null means the defaults (24-bit depth,
+  // 8-bit stencil; never double buffered: a pbuffer has one buffer).
   void Open(const TGLContextRequirements* Requirements = nullptr);
   void Close();
   bool IsOpen() const { return FOpen; }
+  TRenderContext* OwnRenderContext() const { return FRenderContext.get(); }
 
   // The chosen configuration's sizes.
   int32_t ProvidedDepthBits() const { return FDepthBits; }
@@ -49,6 +53,7 @@ class TGLContextEGL : public TGLContext {
  private:
   struct TPlatform;
   std::unique_ptr<TPlatform> FPlatform;
+  std::unique_ptr<TRenderContext> FRenderContext;
   bool FOpen = false;
   int32_t FDepthBits = 0, FStencilBits = 0, FAlphaBits = 0, FSamples = 0;
 };

@@ -29,7 +29,6 @@ struct TGLUtilsState {
   TGLFeatures* Building = nullptr;
   bool Registered = false;
   bool LibraryLoaded = false;
-  TGLContextCloseHook PrimitivesCloseHook = nullptr;
   // The extension names of a 3.0+ context, read on the first HasExtension.
   std::vector<std::string> Extensions;
   bool ExtensionsRead = false;
@@ -44,7 +43,7 @@ const char* BoolText(bool B) { return B ? "True" : "False"; }
 
 void ContextClose() {
   TGLUtilsState& S = State();
-  if (S.PrimitivesCloseHook) S.PrimitivesCloseHook();
+  FreePrimitive2DResources();
   SetGLVersion(nullptr);
   S.FeaturesHolder.reset();
   S.Features = nullptr;
@@ -77,7 +76,6 @@ bool GLDebugContext() { return State().DebugContext; }
 void SetGLDebugContext(bool Value) { State().DebugContext = Value; }
 TTextureCompressions SupportedTextureCompression() { return State().SupportedCompression; }
 bool SupportedTextureCompressionKnown() { return State().SupportedCompressionKnown; }
-void SetGLPrimitivesCloseHook(TGLContextCloseHook Hook) { State().PrimitivesCloseHook = Hook; }
 
 TGLRequestCapabilities TGLFeatures::RequestCapabilities() { return State().RequestCapabilities; }
 

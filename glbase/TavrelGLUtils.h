@@ -7,10 +7,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "base/TavrelComponents.h"
 #include "base/TavrelExceptions.h"
 #include "base/TavrelSets.h"
 #include "images/TavrelGPUCompressed.h"
+#include "glbase/TavrelRenderOptions.h"
+#include "math/TavrelRectangles.h"
 #include "math/TavrelVectors.h"
 
 namespace tavrel {
@@ -143,10 +148,6 @@ void GLInitialize();
 // Registers the context-close listener that frees GLVersion and GLFeatures (and what other GL
 // modules keep per context); GLInitialize does it too. Repeated calls do nothing.
 void RegisterGLUtils();
-// Hooks freed when the context closes, before GLVersion and GLFeatures (the 2D primitives'
-// resources).
-using TGLContextCloseHook = void (*)();
-void SetGLPrimitivesCloseHook(TGLContextCloseHook Hook);
 
 // The multi-line report of the current context, and its one-line summary.
 std::string GLInformationString();
@@ -157,5 +158,76 @@ void GLEnableDebug();
 // The debug-message callback, as the driver calls it.
 void GLDebugCallback(uint32_t Source, uint32_t Type, uint32_t Id, uint32_t Severity, int32_t Length,
                      const char* Message, const void* UserParam);
+
+// ---------------------------------------------------------------------------------------------
+// 2D primitives in pixels of the current viewport ((0, 0) at its bottom-left corner), with one
+// shared program, buffer and vertex array kept until the context closes.
+
+class TRenderContext;
+
+enum TPrimitiveMode : uint8_t {
+  pmPoints,
+  pmLineStrip,
+  pmLineLoop,
+  pmLines,
+  pmTriangleStrip,
+  pmTriangleFan,
+  pmTriangles
+};
+
+// Blending is used when ForceBlending or Color's alpha is below 1.
+void DrawPrimitive2D(TPrimitiveMode Mode, const TVector2* Points, size_t Count, const TTavrelColor& Color,
+                     TBlendingSourceFactor BlendingSourceFactor = bsSrcAlpha,
+                     TBlendingDestinationFactor BlendingDestinationFactor = bdOneMinusSrcAlpha,
+                     bool ForceBlending = false, float LineWidth = 1, uint32_t PointSize = 1);
+void DrawRectangle(const TFloatRectangle& R, const TTavrelColor& Color,
+                   TBlendingSourceFactor BlendingSourceFactor = bsSrcAlpha,
+                   TBlendingDestinationFactor BlendingDestinationFactor = bdOneMinusSrcAlpha,
+                   bool ForceBlending = false);
+void DrawRectangle(const TRectangle& R, const TTavrelColor& Color,
+                   TBlendingSourceFactor BlendingSourceFactor = bsSrcAlpha,
+                   TBlendingDestinationFactor BlendingDestinationFactor = bdOneMinusSrcAlpha,
+                   bool ForceBlending = false);
+void DrawRectangleOutline(const TFloatRectangle& R, const TTavrelColor& Color, float LineWidth = 1,
+                          TBlendingSourceFactor BlendingSourceFactor = bsSrcAlpha,
+                          TBlendingDestinationFactor BlendingDestinationFactor = bdOneMinusSrcAlpha,
+                          bool ForceBlending = false);
+// The rim starts at the top and goes towards +X.
+void DrawCircle(const TVector2& Middle, float RadiusX, float RadiusY, const TTavrelColor& Color, uint32_t Slices = 32,
+                TBlendingSourceFactor BlendingSourceFactor = bsSrcAlpha,
+                TBlendingDestinationFactor BlendingDestinationFactor = bdOneMinusSrcAlpha,
+                bool ForceBlending = false);
+// Slices of at least 2 (EArgumentOutOfRange otherwise).
+void DrawCircleOutline(const TVector2& Middle, float RadiusX, float RadiusY, const TTavrelColor& Color,
+                       float LineWidth = 1, uint32_t Slices = 32,
+                       TBlendingSourceFactor BlendingSourceFactor = bsSrcAlpha,
+                       TBlendingDestinationFactor BlendingDestinationFactor = bdOneMinusSrcAlpha,
+                       bool ForceBlending = false);
+
+// glBlendFunc of the factors; colour factors below GL 1.4 are replaced (with a warning).
+void GLBlendFunction(TBlendingSourceFactor SourceFactor, TBlendingDestinationFactor DestinationFactor);
+
+// Frees the shared resources of the 2D primitives (done when a context closes).
+void FreePrimitive2DResources();
+
+// A vertex array object with one GL name per render context (names are not shared between GL
+// contexts); the name of a render context is freed with that context.
+class TVertexArrayObject : public TComponent {
+  TAVREL_COMPONENT(TVertexArrayObject, TComponent)
+
+ public:
+  explicit TVertexArrayObject(TComponent* Owner) : TComponent(Owner) {}
+  ~TVertexArrayObject() override;
+  // The name for Context, made on first use (0 without vertex array objects).
+  uint32_t InternalHandle(TRenderContext* Context);
+  int32_t HandlesCount() const { return static_cast<int32_t>(FHandles.size()); }
+
+ protected:
+  void Notification(TComponent* Component, TOperation Operation) override;
+  void BeforeDestruction() override;
+
+ private:
+  std::vector<std::pair<TRenderContext*, uint32_t>> FHandles;
+};
 
 }  // namespace tavrel

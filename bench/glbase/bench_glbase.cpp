@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "glbase/TavrelGLContextEGL.h"
+#include "glbase/TavrelGLShaders.h"
 #include "glbase/TavrelGLUtils.h"
+#include "glbase/TavrelRenderContext.h"
 
 namespace {
 
@@ -148,6 +150,86 @@ void BM_GLInitialize_BareQueriesOnly(benchmark::State& State) {
   C.Close();
 }
 BENCHMARK(BM_GLInitialize_BareQueriesOnly)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------------------------
+// 10,000 rectangles a frame
+
+constexpr int RectanglesPerFrame = 10000;
+
+TFloatRectangle FrameRectangle(int I) {
+  return FloatRectangle(static_cast<float>((I * 37) % 240), static_cast<float>((I * 53) % 240), 8, 6);
+}
+TTavrelColor FrameColor(int I) { return {static_cast<float>(I % 7) / 7, static_cast<float>(I % 5) / 5, 0.5f, 1}; }
+
+void BM_DrawRectangle_Engine(benchmark::State& State) {
+  if (!HeadlessGLAvailable()) {
+    State.SkipWithError("no headless OpenGL");
+    return;
+  }
+  TGLContextEGL C;
+  C.Open();
+  for (auto _ : State) {
+    for (int I = 0; I < RectanglesPerFrame; ++I) DrawRectangle(FrameRectangle(I), FrameColor(I));
+    glFinish();
+  }
+  C.Close();
+}
+BENCHMARK(BM_DrawRectangle_Engine)->Unit(benchmark::kMillisecond);
+
+// The same rectangles through a raw GL loop: one program and vertex array, the four corners
+// uploaded and drawn per rectangle with its colour.
+void BM_DrawRectangle_RawGL(benchmark::State& State) {
+  if (!HeadlessGLAvailable()) {
+    State.SkipWithError("no headless OpenGL");
+    return;
+  }
+  TGLContextEGL C;
+  C.Open();
+  const char* VS =
+      "#version 140\nin vec2 vertex;\nuniform vec2 viewport_size;\nvoid main(void) { gl_Position = vec4(vertex * 2.0 / "
+      "viewport_size - vec2(1.0), 0.0, 1.0); }\n";
+  const char* FS = "#version 140\nuniform vec4 color;\nout vec4 o;\nvoid main(void) { o = color; }\n";
+  GLuint P = glCreateProgram();
+  for (auto [Type, Source] : {std::pair{GL_VERTEX_SHADER, VS}, std::pair{GL_FRAGMENT_SHADER, FS}}) {
+    GLuint S = glCreateShader(Type);
+    glShaderSource(S, 1, &Source, nullptr);
+    glCompileShader(S);
+    glAttachShader(P, S);
+    glDeleteShader(S);
+  }
+  glLinkProgram(P);
+  glUseProgram(P);
+  const GLint Size = glGetUniformLocation(P, "viewport_size");
+  const GLint Color = glGetUniformLocation(P, "color");
+  const GLint Vertex = glGetAttribLocation(P, "vertex");
+  GLuint Vao = 0, Vbo = 0;
+  glGenVertexArrays(1, &Vao);
+  glBindVertexArray(Vao);
+  glGenBuffers(1, &Vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, Vbo);
+  glEnableVertexAttribArray(static_cast<GLuint>(Vertex));
+  glVertexAttribPointer(static_cast<GLuint>(Vertex), 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+  glUniform2f(Size, 256, 256);
+  for (auto _ : State) {
+    for (int I = 0; I < RectanglesPerFrame; ++I) {
+      const TFloatRectangle R = FrameRectangle(I);
+      const TTavrelColor Col = FrameColor(I);
+      const float Points[8] = {R.Left, R.Bottom, R.Left + R.Width, R.Bottom, R.Left + R.Width, R.Bottom + R.Height,
+                               R.Left, R.Bottom + R.Height};
+      glBufferData(GL_ARRAY_BUFFER, sizeof(Points), Points, GL_STREAM_DRAW);
+      glUniform4fv(Color, 1, &Col.X);
+      glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    }
+    glFinish();
+  }
+  glBindVertexArray(0);
+  glDeleteVertexArrays(1, &Vao);
+  glDeleteBuffers(1, &Vbo);
+  glUseProgram(0);
+  glDeleteProgram(P);
+  C.Close();
+}
+BENCHMARK(BM_DrawRectangle_RawGL)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
