@@ -10,6 +10,8 @@
 #include "files/TavrelFileMonitor.h"
 #include "files/TavrelXmlConfig.h"
 #include "files/TavrelZip.h"
+#include "glbase/TavrelGLUtils.h"
+#include "glbase/TavrelInternalContextBase.h"
 #include "ui/fontdata/TavrelEmbeddedUIFont.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
 
@@ -26,6 +28,8 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterFileMonitor();
   RegisterUserConfig();
   RegisterComponentSerialize();
+  // OpenGL base: the context-close listener that frees the per-context globals.
+  RegisterGLUtils();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
@@ -34,6 +38,7 @@ void TavrelFinalize() {
   // Font data: the compiled-in UI font, every open face and FreeType itself.
   FinalizeEmbeddedUIFont();
   FinalizeFreeType();
+  FinalizeContextBase();
   FinalizeComponentSerialize();
   FinalizeUserConfig();
   FinalizeFileMonitor();
