@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <exception>
 #include <thread>
+#include <vector>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelStringUtils.h"
@@ -376,12 +378,24 @@ std::unique_ptr<TStream> ApplyReadOptions(std::unique_ptr<TStream> S, TUrlReadOp
   }
   if (Options.Contains(uroForceMemoryStream)) {
     if (dynamic_cast<TMemoryStream*>(S.get())) return S;
-    if (S->Position() != 0) S->SetPosition(0);
+    // A stream that knows its size and position (a file) is rewound and read whole; one that
+    // cannot seek (the decoder of a base64 data URI, a decompressor) is read in blocks to its
+    // end, as is a file that turns out shorter than it said.
+    int64_t Size = -1;
+    try {
+      if (S->Position() != 0) S->SetPosition(0);
+      Size = S->Size();
+    } catch (const Exception&) {
+      Size = -1;
+    }
     auto M = std::make_unique<TMemoryStream>();
-    const int64_t Size = S->Size();
-    if (Size > 0) {
-      M->SetSize(Size);
-      S->ReadBuffer(M->Memory(), Size);
+    std::vector<uint8_t>& Data = M->Data();
+    if (Size > 0) Data.reserve(static_cast<size_t>(std::min<int64_t>(Size, int64_t(1) << 30)));
+    uint8_t Buf[10000];
+    for (;;) {
+      const int64_t N = S->Read(Buf, sizeof(Buf));
+      if (N <= 0) break;
+      Data.insert(Data.end(), Buf, Buf + N);
     }
     M->SetPosition(0);
     return M;

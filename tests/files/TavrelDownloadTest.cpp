@@ -113,6 +113,17 @@ TEST(Download, ReadOptions) {
   EXPECT_EQ(ReadAll(*GM), "unzipped");
   // A memory stream from the protocol comes as it is.
   EXPECT_EQ(ReadAll(*DownloadUrl("data:,xyz", {uroForceMemoryStream})), "xyz");
+  // A base64 data URI decodes through a stream that cannot seek: read to its end.
+  for (const auto& [Url, Bytes] : std::initializer_list<std::pair<std::string, std::string>>{
+           {"data:application/octet-stream;base64,AAECAwQ=", std::string("\0\1\2\3\4", 5)},
+           {"data:image/png;base64,", ""},
+           {"data:;base64,SGVs\r\nbG8", "Hello"}}) {
+    std::unique_ptr<TStream> D = DownloadUrl(Url, {uroForceMemoryStream});
+    ASSERT_NE(dynamic_cast<TMemoryStream*>(D.get()), nullptr) << Url;
+    EXPECT_EQ(D->Position(), 0);
+    EXPECT_EQ(D->Size(), static_cast<int64_t>(Bytes.size()));
+    EXPECT_EQ(ReadAll(*D), Bytes) << Url;
+  }
 }
 
 TEST(Download, DownloadObject) {
