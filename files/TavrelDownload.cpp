@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -193,9 +194,31 @@ std::unique_ptr<TStream> LocalFileRead(const std::string& Url, std::string& Mime
   return S;
 }
 
+// The file that writing to Name changes: Name itself, or the final target when Name is a
+// symbolic link (a relative link is relative to the link's directory). So saving through a
+// link replaces the target, not the link. A dangling link gives its missing target.
+std::string SymbolicLinkTarget(const std::string& Name) {
+  std::string Path = Name;
+  for (int Hops = 0; Hops < 40; ++Hops) {
+    struct stat St;
+    if (::lstat(Path.c_str(), &St) != 0 || !S_ISLNK(St.st_mode)) return Path;
+    std::vector<char> Buf(PATH_MAX + 1);
+    const ssize_t N = ::readlink(Path.c_str(), Buf.data(), Buf.size());
+    if (N <= 0 || static_cast<size_t>(N) >= Buf.size()) return Path;
+    std::string Target(Buf.data(), static_cast<size_t>(N));
+    if (Target[0] != '/') {
+      const size_t Slash = Path.rfind('/');
+      Target = (Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1)) + Target;
+    }
+    Path = Target;
+  }
+  throw EFCreateError("Cannot create file \"" + Name + "\": " + std::strerror(ELOOP));
+}
+
 std::unique_ptr<TStream> LocalFileWrite(const std::string& Url) {
-  const std::string Name = UrlToLocalFilename(Url);
-  if (Name.empty()) throw ESaveError(Format("Cannot convert URL to a filename: \"%s\"", Url));
+  const std::string LinkOrName = UrlToLocalFilename(Url);
+  if (LinkOrName.empty()) throw ESaveError(Format("Cannot convert URL to a filename: \"%s\"", Url));
+  const std::string Name = SymbolicLinkTarget(LinkOrName);
   const size_t Slash = Name.rfind('/');
   const std::string Dir = Slash == std::string::npos ? std::string() : Name.substr(0, Slash);
   if (!Dir.empty() && !CreateDirectories(Dir))

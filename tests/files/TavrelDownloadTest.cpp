@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "base/TavrelApplicationProperties.h"
 #include "files/FilesTestUtils.h"
@@ -228,6 +231,44 @@ TEST(Download, WritingLocalFilesReplacesThemSafely) {
                 "\"");
   EXPECT_EQ(MessageOf<ESaveError>([] { OpenUrlForWriting("file://c:/x"); }),
             "Cannot convert URL to a filename: \"file://c:/x\"");
+}
+
+TEST(Download, WritingThroughSymbolicLinksReplacesTheTarget) {
+  TTempDir T;
+  ASSERT_EQ(::mkdir((T / "data").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((T / "other").c_str(), 0755), 0);
+  WriteFile(T / "data/x.txt", "old");
+  ::chmod((T / "data/x.txt").c_str(), 0600);
+  ASSERT_EQ(::symlink((T / "data/x.txt").c_str(), (T / "other/abs.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("../data/x.txt", (T / "other/rel.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("../data/new.txt", (T / "other/dangling.txt").c_str()), 0);
+  const auto Entries = [](const std::string& Dir) {
+    int N = 0;
+    if (DIR* D = ::opendir(Dir.c_str())) {
+      while (dirent* E = ::readdir(D)) N += E->d_name[0] != '.';
+      ::closedir(D);
+    }
+    return N;
+  };
+  for (const char* Link : {"other/abs.txt", "other/rel.txt"}) {
+    SCOPED_TRACE(Link);
+    TMemoryStream M;
+    M.WriteBuffer(Link, static_cast<int64_t>(std::strlen(Link)));
+    StreamSaveToUrl(M, FilenameToFileUrl(T / Link));
+    struct stat St;
+    ASSERT_EQ(::lstat((T / Link).c_str(), &St), 0);
+    EXPECT_TRUE(S_ISLNK(St.st_mode));  // still the link
+    EXPECT_EQ(ReadFile(T / "data/x.txt"), Link);
+    ASSERT_EQ(::stat((T / "data/x.txt").c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 0777, 0600u);
+  }
+  {
+    std::unique_ptr<TStream> S = OpenUrlForWriting(FilenameToFileUrl(T / "other/dangling.txt"));
+    S->WriteBuffer("made", 4);
+  }
+  EXPECT_EQ(ReadFile(T / "data/new.txt"), "made");
+  EXPECT_EQ(Entries(T / "data"), 2);  // no temporary files left behind
+  EXPECT_EQ(Entries(T / "other"), 3);
 }
 
 TEST(Download, StreamSaveToUrl) {
