@@ -95,15 +95,22 @@ class TBufferedReadStream final : public TPeekCharStream {
   TBufferedReadStream(TStream* SourceStream, bool OwnsSourceStream, uint32_t BufferSize = DefaultBufferSize);
   explicit TBufferedReadStream(std::unique_ptr<TStream> SourceStream, uint32_t BufferSize = DefaultBufferSize);
 
+  // The refill is a branch out of the fast path that rejoins it at the byte load, so that a
+  // caller's loop stays one tight loop (no merge of two return values to widen, no second
+  // comparison after a refill).
   int32_t PeekChar() override {
-    if (FCur != FEnd) [[likely]]
-      return *FCur;
-    return PeekCharFill();
+    if (FCur == FEnd) [[unlikely]] {
+      if (!Fill()) return -1;
+      if (FCur == FEnd) __builtin_unreachable();  // a successful refill holds a byte
+    }
+    return *FCur;
   }
   int32_t ReadChar() override {
-    if (FCur != FEnd) [[likely]]
-      return *FCur++;
-    return ReadCharFill();
+    if (FCur == FEnd) [[unlikely]] {
+      if (!Fill()) return -1;
+      if (FCur == FEnd) __builtin_unreachable();
+    }
+    return *FCur++;
   }
   std::string ReadUpto(const TSetOfChars& EndingChars) override;
   // Returns fewer bytes than asked for when the buffer ran out, even if the source has more.
@@ -117,10 +124,9 @@ class TBufferedReadStream final : public TPeekCharStream {
   void SyncLineColumn() const override;
 
  private:
-  // Reads the next block from the source when the buffer is used up; false at the end.
+  // Reads the next block from the source when the buffer is used up; false at the end, else
+  // at least one byte is buffered.
   bool Fill();
-  int32_t PeekCharFill();
-  int32_t ReadCharFill();
 
   std::unique_ptr<uint8_t[]> FBuffer;
   uint32_t FBufferSize;
