@@ -291,10 +291,8 @@ void TTavrelTransform::ChildRemoved(TTavrelTransform* Child) {
     Child->FParent = nullptr;
     Child->SetParentExistsInRoot(true);
   }
-  // The link stays while the child occurs in the list once more, or while the child needs it
-  // to hear of its world being freed.
-  if (static_cast<const TTavrelTransform*>(Child->FWorld) != this && FList->Occurrences(Child) <= 1)
-    RemoveFreeNotification(Child);
+  // The link stays while the child occurs in the list once more.
+  if (FList->Occurrences(Child) <= 1) RemoveFreeNotification(Child);
 }
 
 void TTavrelTransform::AddToWorld(TTavrelAbstractRootTransform* Value) {
@@ -329,18 +327,19 @@ void TTavrelTransform::RemoveFromWorld(TTavrelAbstractRootTransform* Value) {
 void TTavrelTransform::SetWorld(TTavrelAbstractRootTransform* Value) {
   if (Value == FWorld) return;
   if (FWorld) {
-    TTavrelAbstractRootTransform* Old = FWorld;
-    if (FListenPressRelease) Old->UnregisterPressRelease(this);
+    if (FListenPressRelease) FWorld->UnregisterPressRelease(this);
     if (FWorldListeningBehaviors) {
       const std::vector<TTavrelBehavior*> Listening = *FWorldListeningBehaviors;
       for (TTavrelBehavior* B : Listening) B->DetachingFromWorld();
     }
-    if (!Old->List().Contains(this) && static_cast<TTavrelTransform*>(Old) != this) RemoveFreeNotification(Old);
   }
+  // No free notification with the world: every transform of a world is reached through the
+  // children lists from its root, and a root that is freed first removes its children, which
+  // takes the whole tree out of the world. (A link per transform would make joining a world
+  // of n transforms cost n * n.)
   FWorld = Value;
   FWorldReferences = Value ? 1 : 0;
   if (Value) {
-    FreeNotification(Value);
     if (FWorldListeningBehaviors) {
       const std::vector<TTavrelBehavior*> Listening = *FWorldListeningBehaviors;
       for (TTavrelBehavior* B : Listening) B->AttachedToWorld();
@@ -371,10 +370,10 @@ void TTavrelTransform::Notification(TComponent* Component, TOperation Operation)
       if (static_cast<TComponent*>(FList->Items(I)) == Component) FList->Delete(I);
     }
   // A freed behaviour drops out of the list by itself.
-  auto It = std::find(FBehaviors.begin(), FBehaviors.end(), Component);
-  while (It != FBehaviors.end()) {
-    FBehaviors.erase(It);
-    It = std::find(FBehaviors.begin(), FBehaviors.end(), Component);
+  const auto It = std::remove(FBehaviors.begin(), FBehaviors.end(), Component);
+  if (It != FBehaviors.end()) {
+    FBehaviors.erase(It, FBehaviors.end());
+    UpdateBehaviorsNeedBeforeRender();
   }
 }
 
