@@ -14,6 +14,7 @@
 #include "glbase/TavrelInternalContextBase.h"
 #include "ui/fontdata/TavrelEmbeddedUIFont.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
+#include "transform/TavrelTransform.h"
 
 namespace tavrel {
 
@@ -30,11 +31,14 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterComponentSerialize();
   // OpenGL base: the context-close listener that frees the per-context globals.
   RegisterGLUtils();
+  // Transforms: the transform, design, reference and camera classes for design files.
+  RegisterTransform();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
 
 void TavrelFinalize() {
+  FinalizeTransform();
   // Font data: the compiled-in UI font, every open face and FreeType itself.
   FinalizeEmbeddedUIFont();
   FinalizeFreeType();
