@@ -10,6 +10,7 @@
 #include "files/TavrelFileMonitor.h"
 #include "files/TavrelXmlConfig.h"
 #include "files/TavrelZip.h"
+#include "x3d/fields/X3DFields.h"
 
 namespace tavrel {
 
@@ -29,6 +30,7 @@ void TavrelInitialize(int ArgC, char** ArgV) {
 }
 
 void TavrelFinalize() {
+  FinalizeX3DFieldsManager();
   FinalizeComponentSerialize();
   FinalizeUserConfig();
   FinalizeFileMonitor();

@@ -1179,4 +1179,519 @@ TAVREL_X3D_EVENT(TSFColorRGBAEvent, TSFColorRGBA)
 TAVREL_X3D_EVENT(TXFAnyEvent, TX3DField)
 };
 
+// ---------------------------------------------------------------------------------------------
+// String, enumeration, bit-mask and image fields
+
+// A UTF-8 string. Every change of Value or DefaultValue made by the class goes through SetValue
+// and SetDefaultValue, so that TSFStringEnum can follow.
+class TSFString : public TX3DSingleField {
+  TAVREL_X3D_FIELD_DECLARE(TSFString)
+  TAVREL_X3D_FIELD_CONSTRUCTORS(TSFString, TX3DSingleField)
+ public:
+  TSFString(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, const std::string& DefaultValue)
+      : TSFString(ParentNode, Exposed, Name) {
+    SetValue(DefaultValue);
+    StoreValueAsDefault();
+  }
+
+  const std::string& Value() const { return FValue; }
+  virtual void SetValue(const std::string& Value) { FValue = Value; }
+  const std::string& DefaultValue() const { return FDefaultValue; }
+  virtual void SetDefaultValue(const std::string& Value) { FDefaultValue = Value; }
+  bool DefaultValueExists() const { return FDefaultValueExists; }
+
+  void Assign(const TX3DFileItem& Source) override;
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  TX3DXmlSaveMode XmlValueSaveMode() const override { return xsmAttributeOwnQuotes; }
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  // The attribute's text is the value; extra double quotes around it warn and are stripped.
+  void ReadXmlAttribute(const std::string& Value, TX3DReader& Reader) override;
+  bool IsDefaultValue() const override { return FDefaultValueExists && FDefaultValue == FValue; }
+  bool EqualsField(const TX3DField& Other) const override;
+  bool SameValue(const TX3DField& Other) const override;
+  void CopyValueFrom(const TX3DField& Source) override;
+  void StoreValueAsDefault() override {
+    SetDefaultValue(FValue);
+    FDefaultValueExists = true;
+  }
+  void ClearDefault() override { FDefaultValueExists = false; }
+  using TX3DField::Send;
+  void Send(const std::string& Value);
+
+ protected:
+  std::string FValue;
+  std::string FDefaultValue;
+  bool FDefaultValueExists = false;
+};
+
+// A string limited to a fixed list of names (X3D mode fields). EnumValue is the index of Value
+// among the names; an unknown value warns, keeps its text and takes the default's index. Its
+// events carry plain TSFString values; it saves itself as SFString.
+class TSFStringEnum : public TSFString {
+  TAVREL_X3D_FIELD_DECLARE(TSFStringEnum)
+ public:
+  // EnumNames (Count names) stay owned by the caller and must outlive the field.
+  TSFStringEnum(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, const std::string* EnumNames,
+                int32_t EnumCount, int32_t DefaultIndex);
+  // The virtual constructor: no names until the caller gives them with SetEnumNames.
+  TSFStringEnum(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name)
+      : TSFString(StaticClassInfo(), ParentNode, Exposed, Name) {}
+
+  void SetEnumNames(const std::string* EnumNames, int32_t EnumCount);
+  const std::string* EnumNames() const { return FEnumNames; }
+  int32_t EnumCount() const { return FEnumCount; }
+  int32_t EnumValue() const { return FEnumValue; }
+  int32_t DefaultEnumValue() const { return FDefaultEnumValue; }
+  bool AllUppercase() const { return FAllUppercase; }
+  void SetValue(const std::string& Value) override;
+  void SetDefaultValue(const std::string& Value) override;
+  // Sends EnumNames[Index] as the string value.
+  void SendEnumValue(int32_t Index);
+
+ private:
+  int32_t IndexOfValue(const std::string& Value) const;
+  const std::string* FEnumNames = nullptr;
+  int32_t FEnumCount = 0;
+  int32_t FEnumValue = 0;
+  int32_t FDefaultEnumValue = 0;
+  bool FAllUppercase = false;
+};
+
+// The VRML 1.0 enumeration: an index into a fixed list of names, written as the name.
+class TSFEnum : public TX3DSingleField {
+  TAVREL_X3D_FIELD_DECLARE(TSFEnum)
+  TAVREL_X3D_FIELD_CONSTRUCTORS(TSFEnum, TX3DSingleField)
+ public:
+  // EnumNames (Count names) stay owned by the caller and must outlive the field.
+  TSFEnum(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, const std::string* EnumNames,
+          int32_t EnumCount, int32_t DefaultValue);
+
+  void SetEnumNames(const std::string* EnumNames, int32_t EnumCount) {
+    FEnumNames = EnumNames;
+    FEnumCount = EnumCount;
+  }
+  int32_t EnumCount() const { return FEnumCount; }
+  std::string EnumName(int32_t Index) const;
+  int32_t Value() const { return FValue; }
+  void SetValue(int32_t Value) { FValue = Value; }
+  int32_t DefaultValue() const { return FDefaultValue; }
+  bool DefaultValueExists() const { return FDefaultValueExists; }
+
+  void Assign(const TX3DFileItem& Source) override;
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  bool IsDefaultValue() const override { return FDefaultValueExists && FDefaultValue == FValue; }
+  bool EqualsField(const TX3DField& Other) const override;
+  bool SameValue(const TX3DField& Other) const override;
+  void CopyValueFrom(const TX3DField& Source) override;
+  void StoreValueAsDefault() override {
+    FDefaultValue = FValue;
+    FDefaultValueExists = true;
+  }
+  void ClearDefault() override { FDefaultValueExists = false; }
+
+ private:
+  const std::string* FEnumNames = nullptr;
+  int32_t FEnumCount = 0;
+  int32_t FValue = 0;
+  int32_t FDefaultValue = 0;
+  bool FDefaultValueExists = false;
+};
+
+// The VRML 1.0 bit mask: up to 32 named flags, written as one word or as (A|B|C). It has no
+// default and is always saved.
+class TSFBitMask : public TX3DSingleField {
+  TAVREL_X3D_FIELD_DECLARE(TSFBitMask)
+  TAVREL_X3D_FIELD_CONSTRUCTORS(TSFBitMask, TX3DSingleField)
+ public:
+  // Flag i is Flags[i] (Flags has at least as many entries as FlagNames).
+  TSFBitMask(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name,
+             const std::vector<std::string>& FlagNames, const std::string& NoneString, const std::string& AllString,
+             const std::vector<bool>& Flags);
+
+  const TTavrelStringList& FlagNames() const { return FFlagNames; }
+  const std::string& NoneString() const { return FNoneString; }
+  const std::string& AllString() const { return FAllString; }
+  // False for Index 32 and above.
+  bool GetFlag(int32_t Index) const { return Index >= 0 && Index < 32 && ((FFlags >> Index) & 1u); }
+  bool Flags(int32_t Index) const { return GetFlag(Index); }
+  // For Index below the number of names.
+  void SetFlag(int32_t Index, bool Value);
+  uint32_t FlagBits() const { return FFlags; }
+  // Every flag below the number of names equals Value.
+  bool AreAllFlags(bool Value) const;
+
+  void Assign(const TX3DFileItem& Source) override;
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  bool EqualsField(const TX3DField& Other) const override;
+  void CopyValueFrom(const TX3DField& Source) override;
+
+ private:
+  void ReadFlagWord(TX3DLexer& Lexer);
+  TTavrelStringList FFlagNames;
+  uint32_t FFlags = 0;
+  std::string FNoneString;
+  std::string FAllString;
+};
+
+// A small uncompressed image written as numbers (pixel textures): width, height, components
+// (1 gray, 2 gray and alpha, 3 RGB, 4 RGBA), then one number per pixel in memory order, the
+// first component in the most significant used byte. Never without an image; no default.
+class TSFImage : public TX3DSingleField {
+  TAVREL_X3D_FIELD_DECLARE(TSFImage)
+ public:
+  // Holds an empty TRGBImage.
+  TSFImage(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name);
+  // Takes Value (may be nullptr: the empty image).
+  TSFImage(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, std::unique_ptr<TTavrelImage> Value);
+  ~TSFImage() override;
+
+  TTavrelImage* Value() const { return FValue.get(); }
+  // Takes ownership of Image (the old image is freed); nullptr gives an empty TRGBImage.
+  void SetValue(std::unique_ptr<TTavrelImage> Image);
+
+  void Assign(const TX3DFileItem& Source) override;
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  bool EqualsField(const TX3DField& Other) const override;
+  void CopyValueFrom(const TX3DField& Source) override;
+
+ private:
+  std::unique_ptr<TTavrelImage> FValue;
+};
+
+// The low 1, 2, 3 or 4 bytes of Value at Dest, most significant first (SFImage pixels).
+inline void StoreBigEndian8(uint32_t Value, uint8_t* Dest) { Dest[0] = static_cast<uint8_t>(Value); }
+inline void StoreBigEndian16(uint32_t Value, uint8_t* Dest) {
+  Dest[0] = static_cast<uint8_t>(Value >> 8);
+  Dest[1] = static_cast<uint8_t>(Value);
+}
+inline void StoreBigEndian24(uint32_t Value, uint8_t* Dest) {
+  Dest[0] = static_cast<uint8_t>(Value >> 16);
+  Dest[1] = static_cast<uint8_t>(Value >> 8);
+  Dest[2] = static_cast<uint8_t>(Value);
+}
+inline void StoreBigEndian32(uint32_t Value, uint8_t* Dest) {
+  Dest[0] = static_cast<uint8_t>(Value >> 24);
+  Dest[1] = static_cast<uint8_t>(Value >> 16);
+  Dest[2] = static_cast<uint8_t>(Value >> 8);
+  Dest[3] = static_cast<uint8_t>(Value);
+}
+
+TAVREL_X3D_EVENT(TSFStringEvent, TSFString)
+  TAVREL_X3D_EVENT_SEND(TSFString, std::string, F.SetValue(Value))
+};
+TAVREL_X3D_EVENT(TSFImageEvent, TSFImage)
+};
+
+// ---------------------------------------------------------------------------------------------
+// Multi-valued fields
+
+// The common base of the multi-valued fields.
+class TX3DMultField : public TX3DField {
+  TAVREL_X3D_ABSTRACT_FIELD(TX3DMultField, TX3DField)
+ public:
+  virtual int64_t Count() const = 0;
+  // Appends zero items or drops items from the end.
+  virtual void SetCount(int64_t N) = 0;
+
+ protected:
+  TX3DMultField(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name)
+      : TX3DField(Class, ParentNode, Exposed, Name) {}
+};
+
+// The multi-valued fields of items of type T stored contiguously in a TList, parsed one by one
+// with a TSF item field. Items is the list itself: node code reads, fills and changes it in
+// place and calls Changed on its own. A default of zero or one item is remembered
+// (DefaultValuesCount 0 or 1); with more the field has none (-1).
+template <class T, class TSF, class TList>
+class TX3DSimpleMultField : public TX3DMultField {
+  TAVREL_X3D_ABSTRACT_FIELD(TX3DSimpleMultField, TX3DMultField)
+ public:
+  using TItem = T;
+  using TItemField = TSF;
+  using TItemList = TList;
+
+  TList& Items() { return FItems; }
+  const TList& Items() const { return FItems; }
+  // Copies the contents of Value (no change notification).
+  void SetItems(const TList& Value) { FItems.Assign(Value); }
+  int64_t Count() const override { return FItems.Count(); }
+  void SetCount(int64_t N) override { FItems.SetCount(N); }
+  // Item Index, or the zero value outside the list (warning once per field).
+  T ItemsSafe(int64_t Index);
+  int32_t DefaultValuesCount() const { return FDefaultValuesCount; }
+  const T& DefaultValue() const { return FDefaultValue; }
+
+  // Sets the value as an event would: through the input event when the field sends through its
+  // scene, else the items are replaced and Changed is called (also for equal values).
+  void Send(std::initializer_list<T> Values) { Send(std::vector<T>(Values)); }
+  void Send(const std::vector<T>& Values);
+  void Send(const TList& Values);
+  using TX3DField::Send;
+
+  void Assign(const TX3DFileItem& Source) override;
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  void ReadXmlAttributeValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  bool IsDefaultValue() const override;
+  bool EqualsField(const TX3DField& Other) const override;
+  void CopyValueFrom(const TX3DField& Source) override;
+  void StoreValueAsDefault() override;
+  void ClearDefault() override { FDefaultValuesCount = -1; }
+
+  // A new item field (not exposed, no name, this field's parent node) that parses one item.
+  virtual std::unique_ptr<TSF> CreateItemField() const {
+    return std::make_unique<TSF>(ParentNode(), false, std::string());
+  }
+  // Appends the item field's value.
+  virtual void AddItemFromField(const TSF& ItemField) { FItems.Add(ItemField.Value()); }
+  // The text of item Index in Encoding.
+  virtual std::string RawItemToString(int64_t Index, TX3DEncoding Encoding, const TX3DVersion& Version) const = 0;
+  // Whether the classic writer ends the line after item Index.
+  virtual bool BreakLineAfterItem(int64_t Index) const { return true; }
+
+ protected:
+  TX3DSimpleMultField(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed,
+                      const std::string& Name)
+      : TX3DMultField(Class, ParentNode, Exposed, Name) {}
+  // The items as value and default: the constructors with defaults.
+  void InitDefault(const std::vector<T>& Values) {
+    FItems.AddRange(Values);
+    StoreValueAsDefault();
+  }
+  // Writes item Index (RawItemToString; the number lists write straight into the writer).
+  virtual void WriteItem(TX3DWriter& Writer, int64_t Index) const {
+    Writer.Write(RawItemToString(Index, Writer.Encoding(), Writer.Version()));
+  }
+  // Parses items up to "]" (Bracketed) or to the end of the lexer's text.
+  void ReadItems(TX3DLexer& Lexer, TX3DReader& Reader, bool Bracketed);
+  // Reads one item into the list; the number lists read their numbers directly.
+  virtual void ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TSF& ItemField) {
+    ItemField.ReadValue(Lexer, Reader);
+    AddItemFromField(ItemField);
+  }
+
+  TList FItems;
+  int32_t FDefaultValuesCount = -1;
+  T FDefaultValue{};
+  bool FInvalidIndexWarned = false;
+};
+
+// Declares a multi-valued class NAME on BASE (holding items of VALUE). Leaves the access public.
+#define TAVREL_X3D_MULT_FIELD(NAME, BASE, VALUE)                                                      \
+  class NAME : public BASE {                                                                          \
+    TAVREL_X3D_FIELD_DECLARE(NAME)                                                                    \
+    TAVREL_X3D_FIELD_CONSTRUCTORS(NAME, BASE)                                                         \
+   public:                                                                                            \
+    NAME(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name,                        \
+         const std::vector<VALUE>& DefaultValues)                                                     \
+        : NAME(ParentNode, Exposed, Name) {                                                           \
+      this->InitDefault(DefaultValues);                                                               \
+    }
+
+// The float-based classes interpolate item by item.
+#define TAVREL_X3D_MULT_FIELD_LERP                                                                    \
+  void AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) override;               \
+  bool CanAssignLerp() const override { return true; }
+
+// The number-based classes write and read their items straight through the writer and lexer.
+#define TAVREL_X3D_MULT_FIELD_NUMBERS                                                                 \
+  std::string RawItemToString(int64_t Index, TX3DEncoding Encoding, const TX3DVersion& Version) const override; \
+                                                                                                      \
+ protected:                                                                                           \
+  void WriteItem(TX3DWriter& Writer, int64_t Index) const override;                                   \
+  void ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TItemField& ItemField) override;                \
+                                                                                                      \
+ public:
+
+using TMFBoolBase = TX3DSimpleMultField<bool, TSFBool, TBooleanList>;
+TAVREL_X3D_MULT_FIELD(TMFBool, TMFBoolBase, bool)
+  std::string RawItemToString(int64_t Index, TX3DEncoding Encoding, const TX3DVersion& Version) const override;
+};
+
+using TMFLongBase = TX3DSimpleMultField<int32_t, TSFLong, TInt32List>;
+TAVREL_X3D_MULT_FIELD(TMFLong, TMFLongBase, int32_t)
+  TAVREL_X3D_MULT_FIELD_NUMBERS
+  bool BreakLineAfterItem(int64_t Index) const override;
+  // A line break after every negative item (polygon index lists).
+  bool LineBreakAfterNegative() const { return FLineBreakAfterNegative; }
+  void SetLineBreakAfterNegative(bool Value) { FLineBreakAfterNegative = Value; }
+  int32_t WrongVertexIndexWarnings() const { return FWrongVertexIndexWarnings; }
+  // Reports an index past the coordinates, at most ten times per field.
+  void WarnWrongVertexIndex(const std::string& NodeName, int32_t VertexIndex, int32_t CoordCount);
+
+ private:
+  bool FLineBreakAfterNegative = false;
+  int32_t FWrongVertexIndexWarnings = 0;
+};
+TAVREL_X3D_MULT_FIELD(TMFInt32, TMFLong, int32_t)
+};
+
+using TMFFloatBase = TX3DSimpleMultField<float, TSFFloat, TSingleList>;
+TAVREL_X3D_MULT_FIELD(TMFFloat, TMFFloatBase, float)
+  TAVREL_X3D_MULT_FIELD_NUMBERS
+  TAVREL_X3D_MULT_FIELD_LERP
+  bool BreakLineAfterItem(int64_t Index) const override { return false; }
+  std::unique_ptr<TSFFloat> CreateItemField() const override;
+  // Every value read is multiplied by the reader's angle factor.
+  bool Angle() const { return FAngle; }
+  void SetAngle(bool Value) { FAngle = Value; }
+
+ private:
+  bool FAngle = false;
+};
+
+using TMFDoubleBase = TX3DSimpleMultField<double, TSFDouble, TDoubleList>;
+TAVREL_X3D_MULT_FIELD(TMFDouble, TMFDoubleBase, double)
+  TAVREL_X3D_MULT_FIELD_NUMBERS
+  TAVREL_X3D_MULT_FIELD_LERP
+  bool BreakLineAfterItem(int64_t Index) const override { return false; }
+};
+TAVREL_X3D_MULT_FIELD(TMFTime, TMFDouble, double)
+};
+
+#define TAVREL_X3D_MULT_VECTOR_FIELD(NAME, VALUE, ITEM_FIELD, LIST)                                   \
+  using NAME##Base = TX3DSimpleMultField<VALUE, ITEM_FIELD, LIST>;                                    \
+  TAVREL_X3D_MULT_FIELD(NAME, NAME##Base, VALUE)                                                      \
+    TAVREL_X3D_MULT_FIELD_NUMBERS                                                                     \
+    TAVREL_X3D_MULT_FIELD_LERP                                                                        \
+  };
+
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFVec2f, TVector2, TSFVec2f, TVector2List)
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFVec3f, TVector3, TSFVec3f, TVector3List)
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFVec4f, TVector4, TSFVec4f, TVector4List)
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFVec2d, TVector2Double, TSFVec2d, TVector2DoubleList)
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFVec3d, TVector3Double, TSFVec3d, TVector3DoubleList)
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFVec4d, TVector4Double, TSFVec4d, TVector4DoubleList)
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFMatrix3f, TMatrix3, TSFMatrix3f, TMatrix3List)
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFMatrix3d, TMatrix3Double, TSFMatrix3d, TMatrix3DoubleList)
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFMatrix4f, TMatrix4, TSFMatrix4f, TMatrix4List)
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFMatrix4d, TMatrix4Double, TSFMatrix4d, TMatrix4DoubleList)
+#undef TAVREL_X3D_MULT_VECTOR_FIELD
+
+TAVREL_X3D_MULT_FIELD(TMFColor, TMFVec3f, TVector3)
+};
+TAVREL_X3D_MULT_FIELD(TMFColorRGBA, TMFVec4f, TVector4)
+};
+
+// Rotations as 4-vectors (axis x, y, z, angle in radians), interpolated as plain vectors.
+using TMFRotationBase = TX3DSimpleMultField<TVector4, TSFRotation, TVector4List>;
+TAVREL_X3D_MULT_FIELD(TMFRotation, TMFRotationBase, TVector4)
+  TAVREL_X3D_MULT_FIELD_NUMBERS
+  TAVREL_X3D_MULT_FIELD_LERP
+  void AddItemFromField(const TSFRotation& ItemField) override { FItems.Add(ItemField.GetValue()); }
+};
+
+#undef TAVREL_X3D_MULT_FIELD_NUMBERS
+#undef TAVREL_X3D_MULT_FIELD_LERP
+
+// A list of strings, with the algorithms of the simple multi-valued fields over a string list.
+class TMFString : public TX3DMultField {
+  TAVREL_X3D_FIELD_DECLARE(TMFString)
+  TAVREL_X3D_FIELD_CONSTRUCTORS(TMFString, TX3DMultField)
+ public:
+  TMFString(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name,
+            const std::vector<std::string>& DefaultValues);
+
+  TTavrelStringList& Items() { return FItems; }
+  const TTavrelStringList& Items() const { return FItems; }
+  // Copies the strings (no notification; ValueFromIsClause untouched).
+  void AssignStrings(const TTavrelStringList& Strings);
+  int64_t Count() const override { return FItems.Count(); }
+  void SetCount(int64_t N) override { FItems.SetCount(static_cast<int32_t>(N)); }
+  int32_t DefaultValuesCount() const { return FDefaultValuesCount; }
+  const std::string& DefaultValue() const { return FDefaultValue; }
+  void Send(std::initializer_list<std::string> Values) { Send(std::vector<std::string>(Values)); }
+  void Send(const std::vector<std::string>& Values);
+  void Send(const TTavrelStringList& Values);
+  using TX3DField::Send;
+
+  void Assign(const TX3DFileItem& Source) override;
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  TX3DXmlSaveMode XmlValueSaveMode() const override { return xsmAttributeOwnQuotes; }
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  // Strings until the end of the text; any error warns and makes the whole text one string.
+  void ReadXmlAttribute(const std::string& Value, TX3DReader& Reader) override;
+  bool IsDefaultValue() const override;
+  bool EqualsField(const TX3DField& Other) const override;
+  bool SameValue(const TX3DField& Other) const override;
+  void CopyValueFrom(const TX3DField& Source) override;
+  void StoreValueAsDefault() override;
+  void ClearDefault() override { FDefaultValuesCount = -1; }
+  std::string RawItemToString(int64_t Index, TX3DEncoding Encoding) const;
+
+ private:
+  TTavrelStringList FItems;
+  int32_t FDefaultValuesCount = -1;
+  std::string FDefaultValue;
+};
+
+TAVREL_X3D_EVENT(TMFBoolEvent, TMFBool)
+};
+TAVREL_X3D_EVENT(TMFDoubleEvent, TMFDouble)
+};
+TAVREL_X3D_EVENT(TMFTimeEvent, TMFTime)
+};
+TAVREL_X3D_EVENT(TMFFloatEvent, TMFFloat)
+};
+TAVREL_X3D_EVENT(TMFLongEvent, TMFLong)
+};
+TAVREL_X3D_EVENT(TMFInt32Event, TMFInt32)
+};
+TAVREL_X3D_EVENT(TMFMatrix3dEvent, TMFMatrix3d)
+};
+TAVREL_X3D_EVENT(TMFMatrix3fEvent, TMFMatrix3f)
+};
+TAVREL_X3D_EVENT(TMFMatrix4dEvent, TMFMatrix4d)
+};
+TAVREL_X3D_EVENT(TMFMatrix4fEvent, TMFMatrix4f)
+};
+TAVREL_X3D_EVENT(TMFRotationEvent, TMFRotation)
+};
+TAVREL_X3D_EVENT(TMFStringEvent, TMFString)
+};
+TAVREL_X3D_EVENT(TMFVec2dEvent, TMFVec2d)
+};
+TAVREL_X3D_EVENT(TMFVec2fEvent, TMFVec2f)
+};
+TAVREL_X3D_EVENT(TMFVec3dEvent, TMFVec3d)
+};
+TAVREL_X3D_EVENT(TMFVec3fEvent, TMFVec3f)
+};
+TAVREL_X3D_EVENT(TMFVec4dEvent, TMFVec4d)
+};
+TAVREL_X3D_EVENT(TMFVec4fEvent, TMFVec4f)
+};
+TAVREL_X3D_EVENT(TMFColorEvent, TMFColor)
+};
+TAVREL_X3D_EVENT(TMFColorRGBAEvent, TMFColorRGBA)
+};
+
+// ---------------------------------------------------------------------------------------------
+// Field registry
+
+// The field classes by X3D type name, for files that name a field type in text (interface
+// declarations, VRML 1.0 field declarations). Lookups are exact and find the first entry of a
+// name registered twice.
+class TX3DFieldsManager {
+ public:
+  // Registers the 44 field classes of this module.
+  TX3DFieldsManager();
+  void RegisterFieldClass(TX3DFieldClass FieldClass);
+  void RegisterFieldClasses(std::initializer_list<TX3DFieldClass> FieldClasses);
+  // nullptr for an unregistered name.
+  TX3DFieldClass FieldClassByType(std::string_view Name) const;
+  int32_t Count() const { return static_cast<int32_t>(FClasses.size()); }
+
+ private:
+  std::vector<std::pair<std::string, TX3DFieldClass>> FClasses;
+};
+
+// The global registry, made on first use.
+TX3DFieldsManager& X3DFieldsManager();
+// Frees the global registry (program end).
+void FinalizeX3DFieldsManager();
+
 }  // namespace tavrel
