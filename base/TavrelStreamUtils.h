@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/TavrelExceptions.h"
 #include "base/TavrelSets.h"
@@ -116,6 +117,14 @@ class TBufferedReadStream final : public TPeekCharStream {
   // Returns fewer bytes than asked for when the buffer ran out, even if the source has more.
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Position() override { return FBufferStart + (FCur - FBuffer.get()); }
+  // For readers that scan runs of bytes in place: the buffered bytes not consumed yet, the buffer
+  // refilled from the source when they are used up (empty at the end of the source); then
+  // Consume(N) consumes the first N of them (N at most their count).
+  std::string_view Buffered() {
+    if (FCur == FEnd) Fill();
+    return std::string_view(reinterpret_cast<const char*>(FCur), static_cast<size_t>(FEnd - FCur));
+  }
+  void Consume(size_t N) { FCur += N; }
   uint32_t BufferSize() const { return FBufferSize; }
 
  protected:

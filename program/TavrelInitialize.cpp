@@ -15,6 +15,7 @@
 #include "ui/fontdata/TavrelEmbeddedUIFont.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
 #include "transform/TavrelTransform.h"
+#include "x3d/fields/X3DFields.h"
 
 namespace tavrel {
 
@@ -38,6 +39,7 @@ void TavrelInitialize(int ArgC, char** ArgV) {
 }
 
 void TavrelFinalize() {
+  FinalizeX3DFieldsManager();
   FinalizeTransform();
   // Font data: the compiled-in UI font, every open face and FreeType itself.
   FinalizeEmbeddedUIFont();

@@ -378,3 +378,24 @@ TEST(StreamRoutines, StandardStreams) {
   if (StdOutStream()) EXPECT_EQ(StdOutStream()->Handle(), 1);
   if (StdInStream()) EXPECT_EQ(StdInStream()->Handle(), 0);
 }
+
+TEST(BufferedReadStream, BufferedAndConsume) {
+  // Scanning in place: the buffered bytes, refilled when used up, and the lines they counted.
+  auto S = Buffered("ab\ncd\nef", 3);
+  std::string Seen;
+  for (;;) {
+    const std::string_view V = S->Buffered();
+    if (V.empty()) break;
+    EXPECT_LE(V.size(), 3u);
+    Seen.append(V.substr(0, 1));
+    S->Consume(1);
+  }
+  EXPECT_EQ(Seen, "ab\ncd\nef");
+  EXPECT_EQ(S->Line(), 3);
+  EXPECT_EQ(S->Column(), 3);
+  EXPECT_EQ(S->ReadChar(), -1);
+  auto T = Buffered("xyz", 8);
+  T->Consume(T->Buffered().size() - 1);
+  EXPECT_EQ(T->ReadChar(), 'z');
+  EXPECT_EQ(T->Position(), 3);
+}
