@@ -176,10 +176,10 @@ uint64_t TextureCompressionDataSize(uint32_t Width, uint32_t Height, uint32_t De
   const TTextureCompressionInfo& I = TextureCompressionInfo(Compression);
   if (I.BitsPerPixel == 4)
     return std::max<uint64_t>(
-        (MulSat(MulSat(MulSat(std::max(Width, 8u), Depth), std::max(Height, 8u)), 4) + 7) / 8, 32);
+        imagesinternal::AddSat(MulSat(MulSat(MulSat(std::max(Width, 8u), Depth), std::max(Height, 8u)), 4), 7) / 8, 32);
   if (I.BitsPerPixel == 2)
     return std::max<uint64_t>(
-        (MulSat(MulSat(MulSat(std::max(Width, 16u), Depth), std::max(Height, 8u)), 2) + 7) / 8, 32);
+        imagesinternal::AddSat(MulSat(MulSat(MulSat(std::max(Width, 16u), Depth), std::max(Height, 8u)), 2), 7) / 8, 32);
   const uint64_t Across = (uint64_t(Width) + I.BlockWidth - 1) / I.BlockWidth;
   const uint64_t Down = (uint64_t(Height) + I.BlockHeight - 1) / I.BlockHeight;
   return MulSat(MulSat(MulSat(Across, Depth), Down), I.BlockBytes);

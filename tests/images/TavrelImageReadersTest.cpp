@@ -910,3 +910,30 @@ TEST(ImageReaders, CutsAndFlips) {
   EXPECT_GT(Refused, 0);
   EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(60));
 }
+
+TEST(ImageReaders, AstcHugeAndZeroSides) {
+  auto Astc = [](uint32_t W, uint32_t H, uint32_t D, const std::string& Blocks) {
+    std::string S("\x13\xAB\xA1\x5C\x4\x4\x1", 7);
+    for (uint32_t V : {W, H, D}) S += char(V), S += char(V >> 8), S += char(V >> 16);
+    return S + Blocks;
+  };
+  TMemoryStream M;
+  const std::string Huge = Astc(0xFFFFFF, 0xFFFFFF, 0xFFFFFF, std::string(32, 'x'));
+  M.WriteBuffer(Huge.data(), int64_t(Huge.size()));
+  M.SetPosition(0);
+  EXPECT_THROW(LoadEncodedImage(M, "image/astc", {}), Exception);
+  const std::string Zero = Astc(0, 5, 1, "");
+  TMemoryStream Z;
+  Z.WriteBuffer(Zero.data(), int64_t(Zero.size()));
+  Z.SetPosition(0);
+  auto E = LoadEncodedImage(Z, "image/astc", {});
+  EXPECT_EQ(E->Size(), 0u);
+}
+
+TEST(ImageReaders, AlphaOfEmptyImages) {
+  EXPECT_EQ(TRGBAlphaImage().AlphaChannel(0), acTest);
+  EXPECT_EQ(TGrayscaleAlphaImage(0, 5).AlphaChannel(0), acTest);
+  TGrayscaleImage G;
+  G.SetValuesAsAlpha(true);
+  EXPECT_EQ(G.AlphaChannel(0), acTest);
+}
