@@ -34,21 +34,29 @@ uint32_t Le32(const uint8_t* P) {
 
 enum : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4, BI_PNG = 5, BI_ALPHABITFIELDS = 6 };
 
-// One channel of a bit-field mask: its value scaled to a byte.
+// One channel of a bit-field mask, scaled to a byte: a narrower channel repeats its bits (5-bit
+// 16 is 132), a wider one takes its top 16 bits, rounded to 8 (11-bit 1024 is 128).
 struct TMaskChannel {
-  uint32_t Mask = 0, Shift = 0;
-  uint64_t Max = 0;
+  uint32_t Mask = 0, Shift = 0, Bits = 0;
+  uint8_t Table[256] = {};
   void Init(uint32_t M) {
     Mask = M;
     if (!M) return;
     Shift = uint32_t(__builtin_ctz(M));
-    Max = uint64_t(M) >> Shift;
+    Bits = 32 - uint32_t(__builtin_clz(M)) - Shift;
+    if (Bits <= 8)
+      for (uint32_t V = 0; V < (1u << Bits); ++V) {
+        uint32_t Out = 0, Filled = 0;
+        while (Filled < 8) Out = Out << Bits | V, Filled += Bits;
+        Table[V] = uint8_t(Out >> (Filled - 8));
+      }
   }
   uint8_t Get(uint32_t P) const {
     if (!Mask) return 0;
-    const uint64_t V = (P & Mask) >> Shift;
-    // Bits inside the span that the mask leaves out do not make V exceed Max.
-    return uint8_t((std::min(V, Max) * 255 * 2 + Max) / (2 * Max));
+    const uint32_t V = (P & Mask) >> Shift;
+    if (Bits <= 8) return Table[V];
+    const uint32_t Top16 = Bits <= 16 ? V << (16 - Bits) : V >> (Bits - 16);
+    return uint8_t((Top16 + 128) / 257);
   }
 };
 

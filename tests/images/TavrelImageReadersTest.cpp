@@ -268,12 +268,13 @@ TEST(BmpReader, AlphaChannels) {
 }
 
 TEST(BmpReader, ChannelScaling) {
-  // 5-bit 16 is 132 (round(16 * 255 / 31)), 6-bit 32 is 130, 11-bit 1024 is 128, 10-bit 1 is 0.
+  // Narrow channels repeat their bits: 5-bit 16 is 132, 6-bit 11 is 44, 5-bit 1 is 8; wide ones
+  // round their top 16 bits: 11-bit 1024 is 128, 10-bit 1 is 0.
   std::string File = MakeBmp({"rgb16", 40, 16, 3, false, 0xF800, 0x7E0, 0x1F, 0, true});
   const size_t Bits = File.size() - 3 * 12;
-  const uint32_t V = 16u << 11 | 32u << 5 | 1u;
+  const uint32_t V = 16u << 11 | 11u << 5 | 1u;
   File[Bits] = char(V), File[Bits + 1] = char(V >> 8);
-  EXPECT_EQ(Show(TopPixel(*LoadFrom(File, "image/bmp"), 0, 2)), Show({132, 130, 8, 255}));
+  EXPECT_EQ(Show(TopPixel(*LoadFrom(File, "image/bmp"), 0, 2)), Show({132, 44, 8, 255}));
   File = MakeBmp({"rgb32", 40, 32, 3, false, 0xFFE00000u, 0x1FFC00, 0x3FF, 0, true});
   const size_t Bits32 = File.size() - 3 * 20;
   const uint32_t W = 1024u << 21 | 2047u << 10 | 1u;
