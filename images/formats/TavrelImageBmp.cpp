@@ -4,9 +4,11 @@
 // to V5 extensions; 1, 2, 4 and 8 bits through a colour table, 16 and 32 bits through bit-field
 // masks of any width (5-5-5 by default, 5-6-5, 11-11-10, 10-10-10-2 ...), 24 bits; RLE4 and RLE8;
 // rows bottom-up or top-down (negative height). A colour table beside 16, 24 or 32 bits is
-// skipped. Channels narrower or wider than 8 bits are scaled as round(v * 255 / max). Pixels that
-// a run-length file leaves out (deltas, early ends of a line or of the picture) take colour 0 of
-// the table. A file that ends before its pixels do is refused, before the image is allocated.
+// skipped. Embedded JPEG and PNG data (compressions 4 and 5) go to those readers. Channels
+// narrower than 8 bits repeat their bits, wider ones are rounded from their top 16 bits. Pixels
+// that a run-length file leaves out (deltas, early ends of a line or of the picture) take colour
+// 0 of the table. A file that ends before its pixels do is refused, before the image is
+// allocated.
 //
 // Written: 24 bits (BITMAPINFOHEADER) without alpha, 32 bits with alpha (BITMAPV4HEADER with
 // bit-field masks), rows bottom-up.
@@ -17,6 +19,7 @@
 #include "base/TavrelFormat.h"
 #include "images/TavrelImagesInternal.h"
 #include "images/formats/TavrelImageCodecs.h"
+#include "images/formats/TavrelImagePng.h"
 
 namespace tavrel::imagecodecs {
 
@@ -75,6 +78,7 @@ class TBmpReader {
   std::unique_ptr<TEncodedImage> Read() {
     if (D.size() < 18 || D[0] != 'B' || D[1] != 'M') Invalid("not a bitmap file");
     ReadHeader();
+    if (I.Compression == BI_JPEG || I.Compression == BI_PNG) return ReadEmbedded();
     ReadPalette();
     const uint32_t W = uint32_t(I.Width), H = uint32_t(I.Height);
     const bool Rle = I.Compression == BI_RLE8 || I.Compression == BI_RLE4;
@@ -173,7 +177,7 @@ class TBmpReader {
         }
         break;
       case BI_JPEG:
-      case BI_PNG: Invalid("embedded JPEG or PNG data are not supported");
+      case BI_PNG: break;  // a whole JPEG or PNG file at the offset
       default: Invalid(Format("unknown compression %d", I.Compression));
     }
     this->PaletteStart = PaletteStart;
@@ -181,6 +185,17 @@ class TBmpReader {
     // An offset inside the headers is broken: the pixels then follow the colour table.
     BitsOffset = Offset >= PaletteStart ? Offset : 0;
     if (BitsOffset > D.size()) Truncated();
+  }
+
+  std::unique_ptr<TEncodedImage> ReadEmbedded() {
+    const uint64_t Offset = BitsOffset ? BitsOffset : PaletteStart;
+    TReadOnlyMemoryStream Embedded(D.data() + Offset, int64_t(D.size() - Offset));
+    std::unique_ptr<TEncodedImage> Image =
+        I.Compression == BI_JPEG ? LoadJPEG(Embedded, {}) : LoadPng(Embedded, {});
+    if (Image->Width() != I.Width || Image->Height() != I.Height)
+      Invalid(Format("embedded picture of %d x %d in a bitmap of %d x %d", Image->Width(), Image->Height(), I.Width,
+                     I.Height));
+    return Image;
   }
 
   void ReadPalette() {

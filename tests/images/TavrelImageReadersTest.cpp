@@ -328,6 +328,25 @@ TEST(BmpReader, CutAndHostileFiles) {
   ExpectUrlError("toprle.bmp", TopRle, "top-down");
 }
 
+TEST(BmpReader, EmbeddedPng) {
+  TRGBImage Source(5, 3);
+  for (uint32_t Y = 0; Y < 3; ++Y)
+    for (uint32_t X = 0; X < 5; ++X) {
+      const TVector4Byte C = Colors[Picture[Y][X]];
+      *Source.PixelPtr(X, 2 - Y) = TVector3Byte{C.X, C.Y, C.Z};
+    }
+  TMemoryStream Png;
+  SaveImage(Source, ifPNG, Png);
+  std::string Info;
+  Le32(Info, 40), Le32(Info, 5), Le32(Info, 3), Le16(Info, 1), Le16(Info, 0), Le32(Info, 5);
+  Info.resize(40, '\0');
+  std::string File = "BM";
+  Le32(File, uint32_t(54 + Png.Size())), Le32(File, 0), Le32(File, 54);
+  File += Info;
+  File.append(reinterpret_cast<const char*>(Png.Memory()), size_t(Png.Size()));
+  ExpectPicture(*LoadFrom(File, "image/bmp", {&TRGBImage::StaticClass()}), "embedded PNG");
+}
+
 TEST(BmpReader, GrayWithAlphaSavedWithAlpha) {
   TTempDir T;
   TGrayscaleAlphaImage G(3, 2);
