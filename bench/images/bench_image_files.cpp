@@ -52,11 +52,10 @@ struct TFiles {
     TRGBAlphaImage A;
     A.Assign(I);
     SaveImage(A, Tga);  // run-length encoded by stb_image_write
-    TRGBFloatImage F;
-    F.Assign(I);
-    SaveImage(F, Hdr);
-    TRGBImage Small = *static_cast<TRGBImage*>(I.MakeResized(1024, 1024, riNearest).get());
-    SaveImage(Small, Gif);
+    TRGBFloatImage Float;
+    Float.Assign(I);
+    SaveImage(Float, Hdr);
+    SaveImage(*I.MakeResized(1024, 1024, riNearest), Gif);
     TCompositeImage C;
     C.Width = C.Height = Side;
     C.Mipmaps = true;
