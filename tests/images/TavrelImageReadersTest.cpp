@@ -846,6 +846,41 @@ TEST(JpegReader, DeclaredSizesWithoutData) {
   EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(20));
 }
 
+TEST(JpegReader, LargePictureFromLittleData) {
+  // A flat picture with optimised Huffman tables takes 2 bits per block: it is decoded into rows
+  // that grow (more than 16 MiB and 64 times the data), and gives the same image.
+  const uint32_t Side = 4800;
+  jpeg_compress_struct C{};
+  jpeg_error_mgr E{};
+  C.err = jpeg_std_error(&E);
+  jpeg_create_compress(&C);
+  unsigned char* Out = nullptr;
+  unsigned long Size = 0;
+  jpeg_mem_dest(&C, &Out, &Size);
+  C.image_width = C.image_height = Side;
+  C.input_components = 1;
+  C.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&C);
+  C.optimize_coding = TRUE;
+  jpeg_start_compress(&C, TRUE);
+  std::vector<uint8_t> Row(Side, 77);
+  while (C.next_scanline < Side) {
+    JSAMPROW P = Row.data();
+    jpeg_write_scanlines(&C, &P, 1);
+  }
+  jpeg_finish_compress(&C);
+  jpeg_destroy_compress(&C);
+  const std::string File(reinterpret_cast<char*>(Out), Size);
+  std::free(Out);
+  ASSERT_LT(File.size(), (size_t(Side) * Side - (size_t(16) << 20)) / 64);
+  auto I = LoadFrom(File, "image/jpeg");
+  ASSERT_TRUE(I->ClassType() == TGrayscaleImage::StaticClass());
+  ASSERT_EQ(I->Height(), Side);
+  EXPECT_TRUE(I->IsClear(TVector4Byte{77, 77, 77, 255}));
+  // Cut, it fails like any other cut file.
+  ExpectUrlError("flatcut.jpg", File.substr(0, File.size() / 2), "JPEG error");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cuts and byte flips of every fixture: each load gives an image or an image load error, never a
 // crash, a hang or another exception.
