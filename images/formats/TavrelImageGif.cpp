@@ -25,7 +25,7 @@ struct TGifSource {
 int GifRead(GifFileType* Gif, GifByteType* Buffer, int Length) {
   auto* S = static_cast<TGifSource*>(Gif->UserData);
   const size_t N = std::min(size_t(Length > 0 ? Length : 0), S->Data.size() - S->Pos);
-  std::memcpy(Buffer, S->Data.data() + S->Pos, N);
+  if (N) std::memcpy(Buffer, S->Data.data() + S->Pos, N);
   S->Pos += N;
   return int(N);
 }

@@ -87,7 +87,7 @@ struct TStbSource {
     auto* S = static_cast<TStbSource*>(User);
     const size_t N = std::min(size_t(Size > 0 ? Size : 0), S->Data.size() - S->Pos);
     if (N == 0 && Size > 0) S->Short = true;
-    std::memcpy(Buffer, S->Data.data() + S->Pos, N);
+    if (N) std::memcpy(Buffer, S->Data.data() + S->Pos, N);
     S->Pos += N;
     return int(N);
   }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -903,7 +904,12 @@ TEST(ImageReaders, CutsAndFlips) {
       {"image/vnd.radiance", HdrNewRle()},
       {"image/vnd.radiance", HdrOldRle()},
       {"image/psd", MakePsd(3, 8, 3, 2, {{"\1\2\3", "\4\5\6"}, {"\1\2\3", "\4\5\6"}, {"\1\2\3", "\4\5\6"}}, true)},
+      {"image/psd", MakePsd(4, 16, 1, 2, {{"\1\2", "\4\5"}, {"\1\2", "\4\5"}, {"\1\2", "\4\5"}, {"\1\2", "\4\5"}}, false)},
+      {"image/x-tga", MakeTga({"rgb16", 10, 16, 0x31})},
   };
+  const std::string Data = std::string(TAVREL_TEST_DATA) + "/images/";
+  for (const char* Name : {"rgb.pcx", "palette.pcx", "small.gif", "dxt1-mipmaps.dds", "palette-trns.png"})
+    Fixtures.push_back({MimeTypeOfUrl(Data + Name), ReadAll(Data + Name)});
   {
     TRGBAlphaImage Rgba(6, 5);
     for (uint32_t K = 0; K < 30; ++K) Rgba.Pixels()[K] = TVector4Byte{uint8_t(K * 8), uint8_t(K * 3), 9, uint8_t(K * 7)};
@@ -928,11 +934,12 @@ TEST(ImageReaders, CutsAndFlips) {
     const std::string Astc = std::string("\x13\xAB\xA1\x5C\x4\x4\x1\x8\0\0\x8\0\0\x1\0\0", 16) + std::string(64, 'x');
     Fixtures.push_back({"image/astc", Astc});
   }
-  std::mt19937 Random(1234);
+  // FUZZ_SEED and FUZZ_ITER run other and longer loops by hand.
+  std::mt19937 Random(std::getenv("FUZZ_SEED") ? unsigned(std::atoi(std::getenv("FUZZ_SEED"))) : 1234u);
   const auto Start = std::chrono::steady_clock::now();
   int Loaded = 0, Refused = 0;
   for (const TFixture& F : Fixtures) {
-    for (int Iteration = 0; Iteration < 150; ++Iteration) {
+    for (int Iteration = 0; Iteration < (std::getenv("FUZZ_ITER") ? std::atoi(std::getenv("FUZZ_ITER")) : 150); ++Iteration) {
       std::string S = F.Bytes;
       if (Iteration % 3 == 0) {
         S.resize(Random() % S.size());
