@@ -980,7 +980,8 @@ TEST(ImageReaders, AstcHugeAndZeroSides) {
     return S + Blocks;
   };
   TMemoryStream M;
-  const std::string Huge = Astc(0xFFFFFF, 0xFFFFFF, 0xFFFFFF, std::string(32, 'x'));
+  // 2^22 x 2^22 blocks of 16 bytes, 2^20 deep: 2^68 bytes, which wraps to 0 in 64 bits.
+  const std::string Huge = Astc(0xFFFFFF, 0xFFFFFF, 0x100000, std::string(32, 'x'));
   M.WriteBuffer(Huge.data(), int64_t(Huge.size()));
   M.SetPosition(0);
   EXPECT_THROW(LoadEncodedImage(M, "image/astc", {}), Exception);
