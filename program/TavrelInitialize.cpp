@@ -1,5 +1,6 @@
 #include "program/TavrelInitialize.h"
 
+#include "audio/TavrelSoundEngine.h"
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelParameters.h"
@@ -24,11 +25,14 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterFileMonitor();
   RegisterUserConfig();
   RegisterComponentSerialize();
+  // Sound: the Ogg Vorbis reader by MIME type (WAV is built in), the design class "Sound".
+  RegisterSound();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
 
 void TavrelFinalize() {
+  FinalizeSound();
   FinalizeComponentSerialize();
   FinalizeUserConfig();
   FinalizeFileMonitor();
