@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelStreamUtils.h"
 #include "base/TavrelStringUtils.h"
 #include "base/TavrelUtils.h"
 #include "base/TavrelLog.h"
@@ -376,9 +377,16 @@ std::unique_ptr<TStream> ApplyReadOptions(std::unique_ptr<TStream> S, TUrlReadOp
   }
   if (Options.Contains(uroForceMemoryStream)) {
     if (dynamic_cast<TMemoryStream*>(S.get())) return S;
-    if (S->Position() != 0) S->SetPosition(0);
+    // A stream that cannot seek (a base64 data URI) cannot tell its size: it is read to its end.
+    int64_t Size = -1;
+    try {
+      if (S->Position() != 0) S->SetPosition(0);
+      Size = S->Size();
+    } catch (const Exception&) {
+      Size = -1;
+    }
+    if (Size < 0) return ReadStreamToMemory(*S);
     auto M = std::make_unique<TMemoryStream>();
-    const int64_t Size = S->Size();
     if (Size > 0) {
       M->SetSize(Size);
       S->ReadBuffer(M->Memory(), Size);
