@@ -132,6 +132,11 @@ class TOpenALStreaming {
 
   // Ends the running feed thread (if any) and starts a new one.
   void StartFeedThread();
+  // Ends the running feed thread (if any) and waits for it.
+  void StopFeedThread();
+  // With the feed thread stopped: fills and queues the buffers that are off the queue (a sound
+  // whose loop flag was set after the streaming was made queued only its first pieces).
+  void TopUp();
   // Decodes the next piece into ALBuffer: its byte count, 0 at the end of a non-looping sound.
   int32_t FillBuffer(ALuint ALBuffer);
 
@@ -142,6 +147,10 @@ class TOpenALStreaming {
   // On the feed thread: restarts the source when its queue ran dry, unless it was stopped.
   void RestartIfStarved();
 
+  // On the feed thread: takes the oldest processed buffer off the queue, refills it and queues
+  // it again; false at the end of a non-looping sound (the buffer stays off the queue).
+  bool RequeueProcessed();
+
   ALuint SourceName() const { return FSourceName; }
   const std::string& Url() const { return FUrl; }
   TOpenALStreamFeedThread* FeedThread() const { return FFeedThread.get(); }
@@ -151,6 +160,8 @@ class TOpenALStreaming {
 
   TOpenALStreamBufferBackend* FStreamBuffer;
   ALuint FBuffers[BufferCount] = {};
+  // Which buffers are on the source's queue; the feed thread's while it runs.
+  bool FInQueue[BufferCount] = {};
   bool FBuffersGenerated = false;
   std::unique_ptr<TStreamedSoundFile> FStreamedFile;
   std::unique_ptr<TOpenALStreamFeedThread> FFeedThread;

@@ -267,6 +267,10 @@ void TOpenALSoundSourceBackend::Play(bool BufferChangedRecently, double InitialO
   if (!FBuffer) return;
   if (dynamic_cast<TOpenALStreamBufferBackend*>(FBuffer)) {
     if (!FStreaming) return;
+    FStreaming->StopFeedThread();
+    // The loop flag comes after the buffer: a looping sound shorter than the queue gets its
+    // further passes queued now, so that its first end is not a gap.
+    FStreaming->TopUp();
     FStreaming->PlaySource();
     FStreaming->StartFeedThread();
     if (InitialOffset > 0)

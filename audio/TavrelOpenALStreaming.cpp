@@ -67,10 +67,7 @@ void TOpenALStreamFeedThread::Execute() {
       ALint Processed = 0;
       AL.alGetSourcei(Source, AL_BUFFERS_PROCESSED, &Processed);
       while (Processed > 0) {
-        ALuint Buffer = 0;
-        AL.alSourceUnqueueBuffers(Source, 1, &Buffer);
-        if (FStreaming->FillBuffer(Buffer) <= 0) return;  // the end of a non-looping sound
-        AL.alSourceQueueBuffers(Source, 1, &Buffer);
+        if (!FStreaming->RequeueProcessed()) return;  // the end of a non-looping sound
         --Processed;
       }
       FStreaming->RestartIfStarved();
@@ -106,6 +103,7 @@ TOpenALStreaming::TOpenALStreaming(TOpenALSoundSourceBackend* Source, TOpenALStr
     throw;
   }
   if (Filled > 0) AL.alSourceQueueBuffers(FSourceName, Filled, FBuffers);
+  for (int I = 0; I < Filled; ++I) FInQueue[I] = true;
 }
 
 TOpenALStreaming::~TOpenALStreaming() {
@@ -137,6 +135,30 @@ void TOpenALStreaming::StartFeedThread() {
   FFeedThread.reset();  // a running thread ends and is joined first
   FFeedThread = std::make_unique<TOpenALStreamFeedThread>(this);
   FFeedThread->Start();
+}
+
+void TOpenALStreaming::StopFeedThread() { FFeedThread.reset(); }
+
+void TOpenALStreaming::TopUp() {
+  for (int I = 0; I < BufferCount; ++I) {
+    if (FInQueue[I]) continue;
+    if (FillBuffer(FBuffers[I]) <= 0) break;
+    OpenAL().alSourceQueueBuffers(FSourceName, 1, &FBuffers[I]);
+    FInQueue[I] = true;
+  }
+}
+
+bool TOpenALStreaming::RequeueProcessed() {
+  TOpenALLibrary& AL = OpenAL();
+  ALuint Buffer = 0;
+  AL.alSourceUnqueueBuffers(FSourceName, 1, &Buffer);
+  int Index = 0;
+  while (Index < BufferCount && FBuffers[Index] != Buffer) ++Index;
+  if (Index < BufferCount) FInQueue[Index] = false;
+  if (FillBuffer(Buffer) <= 0) return false;
+  AL.alSourceQueueBuffers(FSourceName, 1, &Buffer);
+  if (Index < BufferCount) FInQueue[Index] = true;
+  return true;
 }
 
 int32_t TOpenALStreaming::FillBuffer(ALuint ALBuffer) {
