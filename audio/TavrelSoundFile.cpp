@@ -1,5 +1,6 @@
 #include "audio/TavrelSoundFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/TavrelLog.h"
@@ -88,7 +89,10 @@ std::unique_ptr<TStream> WavReadStream(const std::string& Url, TStream& Stream, 
   }
   const int64_t RiffEnd = RiffLength + 8;
 
+  auto* Memory = dynamic_cast<TMemoryStream*>(&Stream);
   std::unique_ptr<TMemoryStream> Data;
+  bool DataSeen = false;
+  int64_t DataOffset = 0, DataLength = 0;
   uint32_t SampleRate = 0;
   bool FormatSeen = false;
   while (Stream.Position() < RiffEnd) {
@@ -119,25 +123,62 @@ std::unique_ptr<TStream> WavReadStream(const std::string& Url, TStream& Stream, 
       FormatSeen = true;
       Stream.SetPosition(DataStart + Length);
     } else if (std::memcmp(Chunk, "data", 4) == 0) {
-      if (Data) throw EWavLoadError("WAV file must not contain multiple data chunks");
+      if (DataSeen) throw EWavLoadError("WAV file must not contain multiple data chunks");
+      DataSeen = true;
       // A length beyond the file's end fails as a short read, before anything is allocated.
       if (StreamSize >= 0 && static_cast<int64_t>(Length) > StreamSize - DataStart)
         throw EReadError("Stream read error");
-      Data = std::make_unique<TMemoryStream>();
-      Data->SetSize(Length);
-      Stream.ReadBuffer(Data->Memory(), Length);
+      DataOffset = DataStart;
+      DataLength = Length;
+      if (Memory) {
+        // Taken over at the end, without copying.
+        Stream.SetPosition(DataStart + Length);
+      } else {
+        Data = std::make_unique<TMemoryStream>();
+        Data->SetSize(Length);
+        Stream.ReadBuffer(Data->Memory(), Length);
+      }
     } else {
       Stream.SetPosition(DataStart + Length);
     }
     if (Length % 2 != 0) Stream.Seek(1, soCurrent);
   }
   if (!FormatSeen) throw EWavLoadError("WAV file has no \"format\" chunk");
-  if (!Data) throw EWavLoadError("WAV file has no \"data\" chunk");
-  if (SampleRate == 0 || Data->Size() == 0) throw EWavLoadError("WAV file has \"Frequency\" or \"DataSize\" equal zero");
-  Duration = static_cast<double>(Data->Size()) /
+  if (!DataSeen) throw EWavLoadError("WAV file has no \"data\" chunk");
+  if (SampleRate == 0 || DataLength == 0) throw EWavLoadError("WAV file has \"Frequency\" or \"DataSize\" equal zero");
+  Duration = static_cast<double>(DataLength) /
              (static_cast<double>(SoundDataFormatBytesPerSample(DataFormat)) * SampleRate * Channels);
+  if (Memory) {
+    auto Window = std::make_unique<TMemoryWindowStream>(std::move(Memory->Data()), DataOffset, DataLength);
+    Memory->Clear();
+    return Window;
+  }
   Data->SetPosition(0);
   return Data;
+}
+
+TMemoryWindowStream::TMemoryWindowStream(std::vector<uint8_t> Block, int64_t Offset, int64_t Size)
+    : FBlock(std::move(Block)), FOffset(Offset), FSize(Size) {
+  if (Offset < 0 || Size < 0 || Offset > static_cast<int64_t>(FBlock.size()) ||
+      Size > static_cast<int64_t>(FBlock.size()) - Offset)
+    throw EInternalError("TMemoryWindowStream: window outside the block");
+}
+
+int64_t TMemoryWindowStream::Read(void* Buffer, int64_t Count) {
+  if (Count <= 0 || FPosition >= FSize) return 0;
+  const int64_t N = std::min(Count, FSize - FPosition);
+  std::memcpy(Buffer, FBlock.data() + FOffset + FPosition, static_cast<size_t>(N));
+  FPosition += N;
+  return N;
+}
+
+int64_t TMemoryWindowStream::Write(const void*, int64_t) { throw EWriteError("Stream write error"); }
+
+int64_t TMemoryWindowStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  int64_t P = Origin == soBeginning ? Offset : Origin == soCurrent ? FPosition + Offset : FSize + Offset;
+  if (P < 0) P = 0;
+  FPosition = P;
+  return P;
 }
 
 // Loading -------------------------------------------------------------------------------------
@@ -180,6 +221,36 @@ std::unique_ptr<TStream> OpenAndDecode(const std::string& Url, std::unique_ptr<T
   return F->ReadEvent(Url, *FileStream, DataFormat, Channels, Frequency, Duration);
 }
 
+// The decoded size the header promises, as a first allocation: never more than 64 times the
+// encoded size (no codec packs better; a lying header then only costs more steps).
+int64_t ExpectedPcmBytes(TStream& FileStream, TSoundDataFormat DataFormat, uint32_t Channels, float Frequency,
+                         double Duration) {
+  int64_t FileSize = -1;
+  try {
+    FileSize = FileStream.Size();
+  } catch (const Exception&) {
+  }
+  const double Bytes = Duration * Frequency * Channels * SoundDataFormatBytesPerSample(DataFormat);
+  if (FileSize <= 0 || !(Bytes > 0)) return 1000000;
+  return static_cast<int64_t>(std::min({Bytes + 65536.0, 64.0 * static_cast<double>(FileSize), 1073741824.0}));
+}
+
+// Reads the decoder's stream to its end straight into Dest (no intermediate buffer), starting
+// with Hint bytes of room and doubling it as needed; Dest's position ends at 0.
+void ReadDecodedToMemory(TStream& Decoded, TMemoryStream& Dest, int64_t Hint) {
+  std::vector<uint8_t>& V = Dest.Data();
+  V.resize(static_cast<size_t>(std::max<int64_t>(Hint, 65536)));
+  size_t Total = 0;
+  for (;;) {
+    if (V.size() - Total < 65536) V.resize(V.size() * 2);
+    const int64_t N = Decoded.Read(V.data() + Total, static_cast<int64_t>(V.size() - Total));
+    if (N <= 0) break;
+    Total += static_cast<size_t>(N);
+  }
+  V.resize(Total);
+  Dest.SetPosition(0);
+}
+
 }  // namespace
 
 TSoundFile::TSoundFile(const std::string& Url) : FUrl(Url) {
@@ -189,16 +260,24 @@ TSoundFile::TSoundFile(const std::string& Url) : FUrl(Url) {
     std::unique_ptr<TStream> FileStream;
     std::unique_ptr<TStream> Decoded =
         OpenAndDecode(Url, FileStream, MimeType, FDataFormat, FChannels, FFrequency, FDuration);
-    if (auto* M = dynamic_cast<TMemoryStream*>(Decoded.get())) {
-      Decoded.release();
-      FData.reset(M);
+    if (auto* W = dynamic_cast<TMemoryWindowStream*>(Decoded.get())) {
+      FDataPointer = W->Memory();
+      FDataSize = W->Size();
+      FData = std::move(Decoded);
+    } else if (auto* M = dynamic_cast<TMemoryStream*>(Decoded.get())) {
+      FDataPointer = M->Memory();
+      FDataSize = M->Size();
+      FData = std::move(Decoded);
     } else {
-      FData = std::make_unique<TMemoryStream>();
-      CopyStreamBuffered(*Decoded, *FData, true, 1000000);
+      auto Copy = std::make_unique<TMemoryStream>();
+      ReadDecodedToMemory(*Decoded, *Copy, ExpectedPcmBytes(*FileStream, FDataFormat, FChannels, FFrequency, FDuration));
       Decoded.reset();
+      FDataPointer = Copy->Memory();
+      FDataSize = Copy->Size();
+      FData = std::move(Copy);
     }
     FileStream.reset();
-    const int64_t Size = FData->Size();
+    const int64_t Size = FDataSize;
     const uint32_t BytesPerSample = SoundDataFormatBytesPerSample(FDataFormat);
     if (FChannels == 0 || Size % (static_cast<int64_t>(BytesPerSample) * FChannels) != 0)
       throw ESoundFileError(Format(

@@ -53,8 +53,28 @@ void FinalizeSoundFormats();
 // Log every loaded sound file (and every buffer-cache hit of the sound engine). False.
 extern bool LogSoundLoading;
 
-// The WAV reader: uncompressed PCM, 8 or 16 bits, any number of channels. Returns a memory
-// stream of the data chunk's bytes.
+// A read-only stream over a window of a block of memory that it owns: the data chunk inside a
+// whole file's bytes, handed over by the WAV reader without copying.
+class TMemoryWindowStream : public TStream {
+ public:
+  TMemoryWindowStream(std::vector<uint8_t> Block, int64_t Offset, int64_t Size);
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t Position() override { return FPosition; }
+  int64_t Size() override { return FSize; }
+  // The first byte of the window.
+  const uint8_t* Memory() const { return FBlock.data() + FOffset; }
+
+ private:
+  std::vector<uint8_t> FBlock;
+  int64_t FOffset;
+  int64_t FSize;
+  int64_t FPosition = 0;
+};
+
+// The WAV reader: uncompressed PCM, 8 or 16 bits, any number of channels. Returns a stream of the
+// data chunk's bytes; from a memory stream it takes the memory over (leaving Stream empty).
 std::unique_ptr<TStream> WavReadStream(const std::string& Url, TStream& Stream, TSoundDataFormat& DataFormat,
                                        uint32_t& Channels, float& Frequency, double& Duration);
 
@@ -69,8 +89,8 @@ class TSoundFile {
 
   const std::string& Url() const { return FUrl; }
   // The first sample byte and the byte count.
-  void* Data() const { return FData->Memory(); }
-  int64_t DataSize() const { return FData->Size(); }
+  const void* Data() const { return FDataPointer; }
+  int64_t DataSize() const { return FDataSize; }
   TSoundDataFormat DataFormat() const { return FDataFormat; }
   uint32_t Channels() const { return FChannels; }
   float Frequency() const { return FFrequency; }
@@ -78,7 +98,10 @@ class TSoundFile {
 
  private:
   std::string FUrl;
-  std::unique_ptr<TMemoryStream> FData;
+  // A memory stream or a memory window.
+  std::unique_ptr<TStream> FData;
+  const uint8_t* FDataPointer = nullptr;
+  int64_t FDataSize = 0;
   TSoundDataFormat FDataFormat = sfPcm16;
   uint32_t FChannels = 0;
   float FFrequency = 0;
