@@ -5,6 +5,7 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <cerrno>
 #include <climits>
 
 #include "base/TavrelDynLib.h"
@@ -62,6 +63,8 @@ size_t ReadCallback(void* Ptr, size_t Size, size_t Count, void* Source) {
     const int64_t Got = static_cast<TStream*>(Source)->Read(Ptr, static_cast<int64_t>(Bytes));
     return Got <= 0 ? 0 : static_cast<size_t>(Got) / Size;
   } catch (...) {
+    // libvorbisfile tells a read error from the end of the data by errno.
+    errno = EIO;
     return 0;
   }
 }

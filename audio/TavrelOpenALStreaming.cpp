@@ -125,7 +125,7 @@ TOpenALStreaming::~TOpenALStreaming() {
 }
 
 void TOpenALStreaming::DeleteBuffers() {
-  if (!FBuffersGenerated) return;
+  if (!FBuffersGenerated || !OpenAL().Loaded()) return;
   OpenAL().alDeleteBuffers(BufferCount, FBuffers);
   FBuffersGenerated = false;
   std::memset(FBuffers, 0, sizeof(FBuffers));

@@ -126,13 +126,27 @@ inline bool HaveProgram(const std::string& Name) {
   return std::system(("command -v " + Name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// An Ogg Vorbis file made by oggenc from a sine WAV; empty when oggenc is missing or fails.
+// Seeded white noise as 16-bit PCM (it encodes into many Ogg pages, unlike a sine).
+inline std::string NoisePcm16(uint32_t Rate, uint32_t Channels, double Seconds) {
+  const uint32_t Samples = static_cast<uint32_t>(std::lround(Rate * Seconds)) * Channels;
+  std::string R;
+  uint32_t Seed = 12345;
+  for (uint32_t I = 0; I < Samples; ++I) {
+    Seed = Seed * 1664525u + 1013904223u;
+    R += Le16(static_cast<uint16_t>(static_cast<int16_t>(static_cast<int32_t>(Seed >> 16) - 32768) / 4));
+  }
+  return R;
+}
+
+// An Ogg Vorbis file made by oggenc from a sine (or noise) WAV; empty when oggenc is missing or
+// fails.
 inline std::string MakeOgg(const TTempDir& Dir, const std::string& Name, uint32_t Rate, uint32_t Channels,
-                           double Seconds, double Hz = 440) {
+                           double Seconds, double Hz = 440, bool Noise = false) {
   if (!HaveProgram("oggenc")) return std::string();
   const std::string WavName = Dir / (Name + ".source.wav");
   const std::string OggName = Dir / Name;
-  WriteFile(WavName, Wav(static_cast<uint16_t>(Channels), Rate, 16, SinePcm16(Rate, Channels, Seconds, Hz)));
+  WriteFile(WavName, Wav(static_cast<uint16_t>(Channels), Rate, 16,
+                         Noise ? NoisePcm16(Rate, Channels, Seconds) : SinePcm16(Rate, Channels, Seconds, Hz)));
   const std::string Command = "oggenc -Q -q 4 -o '" + OggName + "' '" + WavName + "' >/dev/null 2>&1";
   if (std::system(Command.c_str()) != 0) return std::string();
   return OggName;

@@ -326,3 +326,50 @@ TEST_F(OpenALTest, LoopingStreamHasNoGapInTheWrittenFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Corrupt data in the middle of a streamed file: the feed thread ends with a warning that the
+// main thread logs; the queued audio plays out and the source is released.
+TEST_F(OpenALTest, DecodingErrorWhileStreamingEndsTheThreadWithAWarning) {
+  OPEN_OR_SKIP();
+  const std::string Name = MakeOgg(Dir, "long.ogg", 44100, 2, 2.0, 0, true);
+  if (Name.empty()) GTEST_SKIP() << "oggenc is missing";
+  std::string Bytes = ReadFile(Name);
+  // One flipped byte in a page past the first four pieces: that page fails its checksum, and
+  // decoding meets a hole in the data there.
+  std::vector<size_t> Pages;
+  for (size_t P = Bytes.find("OggS"); P != std::string::npos; P = Bytes.find("OggS", P + 4)) Pages.push_back(P);
+  ASSERT_GT(Pages.size(), 5u);
+  Bytes[Pages[Pages.size() * 6 / 10] + 40] ^= 0x55;
+  WriteFile(Name, Bytes);
+  TInternalSoundBuffer* B = Engine->LoadBuffer(Name, slStreaming);
+  TLogCapture Log;
+  TInternalSoundSource* S = PlayBuffer(B);
+  ASSERT_NE(S, nullptr);
+  ASSERT_NE(AL(S).Streaming(), nullptr);
+  for (int I = 0; I < 300 && S->Used(); ++I) RunFor(0.01);
+  EXPECT_FALSE(S->Used());
+  EXPECT_EQ(Log.CountWarningsContaining("Sound: Streaming sound file \"" + UrlForDisplay(MakeAbsoluteUrl(Name)) +
+                                        "\" stopped: "),
+            1)
+      << Log.AllLines();
+  EXPECT_EQ(OpenAL().alGetError(), AL_NO_ERROR);
+}
+
+// Without any device the message ends with the hint about the library files.
+TEST_F(OpenALTest, NoDefaultDeviceAtAll) {
+  if (!IsChild()) {
+    const int Status = RunSelf("OpenALTest.NoDefaultDeviceAtAll", {{"ALSOFT_DRIVERS", "no-such-driver"}});
+    EXPECT_EQ(Status, 0);
+    return;
+  }
+  Engine->ContextOpen();
+  EXPECT_EQ(Engine->InformationSummary(),
+            "Failed: OpenAL audio device \"\" is not available.\r\nNote: It seems that even the default audio device is "
+            "unavailable. Please check that you have all the necessary OpenAL DLL files present (alongside the exe "
+            "file, or on $PATH). In case of standard Windows OpenAL implementation, you should have OpenAL32.dll and "
+            "wrap_oal.dll present.");
+}
+
+}  // namespace

@@ -257,3 +257,34 @@ TEST_F(SoundFileTest, CutsAndFlips) {
 }
 
 }  // namespace
+
+namespace {
+
+// A buffer that only counts what it is given.
+class TCountingFileBuffer : public tavrel::TSoundBufferBackendFromSoundFile {
+ public:
+  using TSoundBufferBackendFromSoundFile::TSoundBufferBackendFromSoundFile;
+};
+
+TEST_F(SoundFileTest, BufferBackendsReportTheFileFormat) {
+  const std::string Name = Write("a.wav", Wav(2, 11025, 16, std::string(44100, '\0')));
+  TCountingFileBuffer Whole(nullptr);
+  Whole.ContextOpen(Name);
+  EXPECT_EQ(Whole.Url(), Name);
+  EXPECT_DOUBLE_EQ(Whole.Duration(), 1.0);
+  EXPECT_EQ(Whole.Channels(), 2u);
+  EXPECT_EQ(Whole.Frequency(), 11025.0f);
+  // A streamed buffer opens the file once, at the first question.
+  TLogCapture Log;
+  LogSoundLoading = true;
+  TSoundBufferBackendFromStreamedFile Streamed(nullptr);
+  Streamed.ContextOpen(Name);
+  EXPECT_EQ(Log.CountLinesContaining("Sound: Loaded"), 0);
+  EXPECT_DOUBLE_EQ(Streamed.Duration(), 1.0);
+  EXPECT_EQ(Streamed.Channels(), 2u);
+  EXPECT_EQ(Streamed.Frequency(), 11025.0f);
+  LogSoundLoading = false;
+  EXPECT_EQ(Log.CountLinesContaining("Sound: Loaded"), 1);
+}
+
+}  // namespace
