@@ -1,5 +1,6 @@
 #include "program/TavrelInitialize.h"
 
+#include "audio/TavrelSoundEngine.h"
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelParameters.h"
@@ -32,6 +33,8 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterComponentSerialize();
   // OpenGL base: the context-close listener that frees the per-context globals.
   RegisterGLUtils();
+  // Sound: the Ogg Vorbis reader by MIME type (WAV is built in), the design class "Sound".
+  RegisterSound();
   // Transforms: the transform, design, reference and camera classes for design files.
   RegisterTransform();
   // A program with windows: its log goes by default to the file in the configuration directory.
@@ -41,6 +44,7 @@ void TavrelInitialize(int ArgC, char** ArgV) {
 void TavrelFinalize() {
   FinalizeX3DFieldsManager();
   FinalizeTransform();
+  FinalizeSound();
   // Font data: the compiled-in UI font, every open face and FreeType itself.
   FinalizeEmbeddedUIFont();
   FinalizeFreeType();
