@@ -11,6 +11,7 @@
 #include "files/TavrelXmlConfig.h"
 #include "files/TavrelZip.h"
 #include "glbase/TavrelGLUtils.h"
+#include "glbase/TavrelImagePersistent.h"
 #include "glbase/TavrelInternalContextBase.h"
 
 namespace tavrel {
@@ -28,11 +29,13 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterComponentSerialize();
   // OpenGL base: the context-close listener that frees the per-context globals.
   RegisterGLUtils();
+  RegisterSerializableComponent<TTavrelImagePersistent>("Image Persistent");
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
 
 void TavrelFinalize() {
+  FinalizeDrawableImageCache();
   FinalizeContextBase();
   FinalizeComponentSerialize();
   FinalizeUserConfig();
