@@ -9,6 +9,7 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelStringUtils.h"
+#include "glbase/TavrelGLImages.h"
 #include "glbase/TavrelGLVersion.h"
 #include "glbase/TavrelInternalGLUtils.h"
 
@@ -410,6 +411,8 @@ void RegisterGLUtils() {
   if (S.Registered) return;
   S.Registered = true;
   ApplicationProperties()->OnGLContextClose().Add(&ContextClose);
+  // Added after: its close work runs before the features are freed.
+  RegisterGLImages();
 }
 
 void GLInitialize() {

@@ -12,6 +12,7 @@
 #include "files/TavrelXmlConfig.h"
 #include "files/TavrelZip.h"
 #include "glbase/TavrelGLUtils.h"
+#include "glbase/TavrelImagePersistent.h"
 #include "glbase/TavrelInternalContextBase.h"
 #include "ui/fontdata/TavrelEmbeddedUIFont.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
@@ -33,6 +34,7 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterComponentSerialize();
   // OpenGL base: the context-close listener that frees the per-context globals.
   RegisterGLUtils();
+  RegisterSerializableComponent<TTavrelImagePersistent>("Image Persistent");
   // Sound: the Ogg Vorbis reader by MIME type (WAV is built in), the design class "Sound".
   RegisterSound();
   // Transforms: the transform, design, reference and camera classes for design files.
@@ -48,6 +50,7 @@ void TavrelFinalize() {
   // Font data: the compiled-in UI font, every open face and FreeType itself.
   FinalizeEmbeddedUIFont();
   FinalizeFreeType();
+  FinalizeDrawableImageCache();
   FinalizeContextBase();
   FinalizeComponentSerialize();
   FinalizeUserConfig();

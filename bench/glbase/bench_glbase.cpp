@@ -4,12 +4,15 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "glbase/TavrelGLContextEGL.h"
+#include "glbase/TavrelGLImages.h"
 #include "glbase/TavrelGLShaders.h"
 #include "glbase/TavrelGLUtils.h"
+#include "glbase/TavrelInternalGLUtils.h"
 #include "glbase/TavrelRenderContext.h"
 
 namespace {
@@ -230,6 +233,155 @@ void BM_DrawRectangle_RawGL(benchmark::State& State) {
   C.Close();
 }
 BENCHMARK(BM_DrawRectangle_RawGL)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------
+// 10,000 small images a frame from one 256x256 atlas of 16x16 cells
+
+constexpr int ImagesPerFrame = 10000;
+
+std::unique_ptr<TRGBAlphaImage> MakeAtlas() {
+  auto A = std::make_unique<TRGBAlphaImage>(256, 256);
+  auto* P = static_cast<uint8_t*>(A->RawPixels());
+  for (uint32_t I = 0; I < 256 * 256 * 4; ++I) P[I] = static_cast<uint8_t>(I * 7);
+  for (uint32_t I = 3; I < 256 * 256 * 4; I += 4) P[I] = 255;
+  return A;
+}
+TFloatRectangle Cell(int I) { return FloatRectangle(static_cast<float>((I % 16) * 16), static_cast<float>(((I / 16) % 16) * 16), 16, 16); }
+
+void BM_AtlasImages_Engine(benchmark::State& State) {
+  if (!HeadlessGLAvailable()) {
+    State.SkipWithError("no headless OpenGL");
+    return;
+  }
+  TGLContextEGL C;
+  C.Open();
+  {
+    TDrawableImage Atlas(MakeAtlas(), false);
+    Atlas.SetAlpha(acNone);
+    for (auto _ : State) {
+      TDrawableImage::BatchingBegin();
+      for (int I = 0; I < ImagesPerFrame; ++I) Atlas.Draw(FrameRectangle(I), Cell(I));
+      TDrawableImage::BatchingEnd();
+      glFinish();
+    }
+  }
+  C.Close();
+}
+BENCHMARK(BM_AtlasImages_Engine)->Unit(benchmark::kMillisecond);
+
+// The same textured quads through one raw GL draw of indexed triangles.
+void BM_AtlasImages_RawGL(benchmark::State& State) {
+  if (!HeadlessGLAvailable()) {
+    State.SkipWithError("no headless OpenGL");
+    return;
+  }
+  TGLContextEGL C;
+  C.Open();
+  const char* VS =
+      "#version 140\nin vec2 vertex;\nin vec2 tex_coord;\nuniform vec2 viewport_size;\nout vec2 t;\nvoid main(void) "
+      "{ gl_Position = vec4(vertex * 2.0 / viewport_size - vec2(1.0), 0.0, 1.0); t = tex_coord; }\n";
+  const char* FS =
+      "#version 140\nin vec2 t;\nuniform sampler2D image_texture;\nout vec4 o;\nvoid main(void) { o = texture(image_texture, t); }\n";
+  GLuint P = glCreateProgram();
+  for (auto [Type, Source] : {std::pair{GL_VERTEX_SHADER, VS}, std::pair{GL_FRAGMENT_SHADER, FS}}) {
+    GLuint S = glCreateShader(Type);
+    glShaderSource(S, 1, &Source, nullptr);
+    glCompileShader(S);
+    glAttachShader(P, S);
+    glDeleteShader(S);
+  }
+  glLinkProgram(P);
+  glUseProgram(P);
+  glUniform2f(glGetUniformLocation(P, "viewport_size"), 256, 256);
+  const auto Atlas = MakeAtlas();
+  GLuint Tex = 0;
+  glGenTextures(1, &Tex);
+  glBindTexture(GL_TEXTURE_2D, Tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, Atlas->RawPixels());
+  GLuint Vao = 0, Buffers[2] = {};
+  glGenVertexArrays(1, &Vao);
+  glBindVertexArray(Vao);
+  glGenBuffers(2, Buffers);
+  glBindBuffer(GL_ARRAY_BUFFER, Buffers[0]);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Buffers[1]);
+  const GLuint V = static_cast<GLuint>(glGetAttribLocation(P, "vertex"));
+  const GLuint T = static_cast<GLuint>(glGetAttribLocation(P, "tex_coord"));
+  glEnableVertexAttribArray(V);
+  glEnableVertexAttribArray(T);
+  glVertexAttribPointer(V, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+  glVertexAttribPointer(T, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
+  std::vector<float> Points(16 * ImagesPerFrame);
+  std::vector<uint32_t> Indexes(6 * ImagesPerFrame);
+  for (auto _ : State) {
+    for (int I = 0; I < ImagesPerFrame; ++I) {
+      const TFloatRectangle S = FrameRectangle(I), R = Cell(I);
+      const float S0 = R.Left / 256, T0 = R.Bottom / 256, S1 = (R.Left + R.Width) / 256, T1 = (R.Bottom + R.Height) / 256;
+      const float Q[16] = {S.Left, S.Bottom, S0, T0, S.Left + S.Width, S.Bottom, S1, T0,
+                           S.Left + S.Width, S.Bottom + S.Height, S1, T1, S.Left, S.Bottom + S.Height, S0, T1};
+      std::memcpy(Points.data() + 16 * I, Q, sizeof(Q));
+      const uint32_t B = 4 * static_cast<uint32_t>(I);
+      const uint32_t X[6] = {B, B + 1, B + 2, B, B + 2, B + 3};
+      std::memcpy(Indexes.data() + 6 * I, X, sizeof(X));
+    }
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Points.size() * 4), Points.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(Indexes.size() * 4), Indexes.data(), GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(Indexes.size()), GL_UNSIGNED_INT, nullptr);
+    glFinish();
+  }
+  glBindVertexArray(0);
+  glDeleteVertexArrays(1, &Vao);
+  glDeleteBuffers(2, Buffers);
+  glDeleteTextures(1, &Tex);
+  glUseProgram(0);
+  glDeleteProgram(P);
+  C.Close();
+}
+BENCHMARK(BM_AtlasImages_RawGL)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------
+// A 4096x4096 upload
+
+void BM_Upload4096_Engine(benchmark::State& State) {
+  if (!HeadlessGLAvailable()) {
+    State.SkipWithError("no headless OpenGL");
+    return;
+  }
+  TGLContextEGL C;
+  C.Open();
+  TRGBAlphaImage Image(4096, 4096);
+  std::memset(Image.RawPixels(), 0x55, Image.Size());
+  uint32_t Texture = GLCreateTexture();
+  for (auto _ : State) {
+    LoadGLTexture(Texture, Image, TextureFilter(minLinear, magLinear), TTextureWrap2D{}, nullptr, true);
+    glFinish();
+  }
+  FreeTexture(Texture);
+  C.Close();
+}
+BENCHMARK(BM_Upload4096_Engine)->Unit(benchmark::kMillisecond);
+
+void BM_Upload4096_RawGL(benchmark::State& State) {
+  if (!HeadlessGLAvailable()) {
+    State.SkipWithError("no headless OpenGL");
+    return;
+  }
+  TGLContextEGL C;
+  C.Open();
+  TRGBAlphaImage Image(4096, 4096);
+  std::memset(Image.RawPixels(), 0x55, Image.Size());
+  GLuint Texture = 0;
+  glGenTextures(1, &Texture);
+  glBindTexture(GL_TEXTURE_2D, Texture);
+  for (auto _ : State) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4096, 4096, 0, GL_RGBA, GL_UNSIGNED_BYTE, Image.RawPixels());
+    glFinish();
+  }
+  glDeleteTextures(1, &Texture);
+  C.Close();
+}
+BENCHMARK(BM_Upload4096_RawGL)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
