@@ -367,25 +367,30 @@ bool TX3DLexer::ReadNumberInBuffer(char First) {
   const char* const E = P + V.size();
   const char* Q = P;
   uint64_t Mantissa = 0;
-  int Significant = 0;  // digits in Mantissa, leading zeros excluded
-  int Exponent10 = 0;   // the power of ten that scales Mantissa
+  int64_t Significant = 0;  // digits in Mantissa, leading zeros excluded
+  int Exponent10 = 0;       // the power of ten that scales Mantissa
   bool AnyDigit = false;
   bool General = false;  // leave the conversion to the general routine
-  auto Digit = [&](char C) {
-    AnyDigit = true;
-    if (Mantissa == 0 && C == '0') return;
-    if (Significant < 19) {
-      Mantissa = Mantissa * 10 + static_cast<unsigned>(C - '0');
-      ++Significant;
-    } else {
-      General = true;
-    }
-  };
   auto IsDigit = [](char C) { return static_cast<unsigned>(C - '0') < 10; };
+  // Adds the digit run A .. B to Mantissa (more than 19 significant digits: the general path).
+  auto AddDigits = [&](const char* A, const char* B) {
+    if (A == B) return;
+    AnyDigit = true;
+    if (Mantissa == 0)
+      while (A < B && *A == '0') ++A;
+    if (Significant + (B - A) > 19) {
+      General = true;
+      return;
+    }
+    Significant += B - A;
+    for (; A < B; ++A) Mantissa = Mantissa * 10 + static_cast<unsigned>(*A - '0');
+  };
   bool IsFloat = First == '.';
-  if (IsDigit(First)) Digit(First);
+  if (IsDigit(First)) AddDigits(&First, &First + 1);
   if (!IsFloat) {
-    while (Q < E && IsDigit(*Q)) Digit(*Q++);
+    const char* A = Q;
+    while (Q < E && IsDigit(*Q)) ++Q;
+    AddDigits(A, Q);
     if (Q == E || *Q == 'x') return false;
     if (*Q == '.') {
       ++Q;
@@ -393,11 +398,11 @@ bool TX3DLexer::ReadNumberInBuffer(char First) {
     }
   }
   if (IsFloat) {
-    while (Q < E && IsDigit(*Q)) {
-      Digit(*Q++);
-      --Exponent10;
-    }
+    const char* A = Q;
+    while (Q < E && IsDigit(*Q)) ++Q;
     if (Q == E) return false;
+    AddDigits(A, Q);
+    Exponent10 -= static_cast<int>(std::min<ptrdiff_t>(Q - A, 100000));
   }
   if (*Q == 'e' || *Q == 'E') {
     if (E - Q < 2) return false;

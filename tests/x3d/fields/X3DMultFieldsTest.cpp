@@ -444,3 +444,28 @@ TEST(X3DFieldsRegistry, Lookups) {
   EXPECT_EQ(Local.FieldClassByType("SFString"), &TSFString::StaticClassInfo());
   EXPECT_NE(dynamic_cast<TMFTimeEvent*>(Local.FieldClassByType("MFTime")->MakeEvent(nullptr, "e", false).get()), nullptr);
 }
+
+TEST(X3DMultFields, Blending) {
+  TMFVec3f F(nullptr, false, "keyValue", {TVector3{0, 0, 0}});
+  F.SaveResetValue();
+  TPartialSend P1, P2;
+  P1.Partial = 0.25f;
+  P2.Partial = 0.75f;
+  TMFVec3f A(nullptr, false, "", {TVector3{2, 4, 0}}), B(nullptr, false, "", {TVector3{6, 8, 0}});
+  A.SetPartialSend(&P1);
+  B.SetPartialSend(&P2);
+  F.Send(A);
+  F.Send(B);
+  F.ApplyPartials();
+  ASSERT_EQ(F.Count(), 1);
+  EXPECT_FLOAT_EQ(F.Items()[0].X, 5.0f);
+  EXPECT_FLOAT_EQ(F.Items()[0].Y, 7.0f);
+  // Integer lists cannot blend: values of the animation fading out are ignored.
+  TMFInt32 I(nullptr, false, "i", {1});
+  TPartialSend Out;
+  Out.FadingOut = true;
+  TMFInt32 V(nullptr, false, "", {5});
+  V.SetPartialSend(&Out);
+  I.Send(V);
+  EXPECT_EQ(I.Items()[0], 1);
+}
