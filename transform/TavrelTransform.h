@@ -444,17 +444,33 @@ class TTavrelTransform : public TTavrelComponent {
   // True while the local matrix is exactly the translation; never set back once cleared.
   bool OnlyTranslation() const { return FOnlyTranslation; }
 
-  const TTransformation& LocalTransformation() const;
-  const TMatrix4& LocalTransform() const { return LocalTransformation().Transform; }
-  const TMatrix4& LocalInverseTransform() const { return LocalTransformation().InverseTransform; }
+  // The local matrix with its inverse, scale factor and uniform-scale flag.
+  TTransformation LocalTransformation() const;
+  const TMatrix4& LocalTransform() const {
+    if (!FLocalValid) UpdateLocalTransformation();
+    return FLocalTransform;
+  }
+  const TMatrix4& LocalInverseTransform() const {
+    if (!FLocalValid) UpdateLocalTransformation();
+    return FLocalInverseTransform;
+  }
   float AverageScale() const;
   float AverageScale2D() const;
 
   // --- World matrices (need HasWorldTransform; else ETransformParentUndefined)
 
-  const TTransformation& WorldTransformation() const;
-  const TMatrix4& WorldTransform() const { return WorldTransformation().Transform; }
-  const TMatrix4& WorldInverseTransform() const { return WorldTransformation().InverseTransform; }
+  // The world matrix with its inverse, scale factor and uniform-scale flag. The inverse is
+  // computed on its first request after the matrix changed.
+  TTransformation WorldTransformation() const;
+  const TMatrix4& WorldTransform() const {
+    if (!(FWorldValid && FWorldGeneration == InternalGeneration)) UpdateWorldTransformation();
+    return FWorldTransform;
+  }
+  const TMatrix4& WorldInverseTransform() const {
+    if (!(FWorldValid && FWorldGeneration == InternalGeneration)) UpdateWorldTransformation();
+    if (FWorldInverseId != FWorldTransformId) UpdateWorldInverseTransformation();
+    return FWorldInverseTransform;
+  }
   uint32_t WorldTransformId() const { return FWorldTransformId; }
   TVector3 LocalToWorld(const TVector3& P) const { return WorldTransform().TransformPoint(P); }
   TVector3 WorldToLocal(const TVector3& P) const { return WorldInverseTransform().TransformPoint(P); }
@@ -480,13 +496,14 @@ class TTavrelTransform : public TTavrelComponent {
 
   // --- Published wrappers of the vectors
 
-  TTavrelVector3Persistent* CenterPersistent() const { return FCenterPersistent.get(); }
-  TTavrelVector4RotationPersistent* RotationPersistent() const { return FRotationPersistent.get(); }
-  TTavrelVector3Persistent* ScalePersistent() const { return FScalePersistent.get(); }
-  TTavrelVector4Persistent* ScaleOrientationPersistent() const { return FScaleOrientationPersistent.get(); }
-  TTavrelVector3Persistent* TranslationPersistent() const { return FTranslationPersistent.get(); }
-  TTavrelVector3Persistent* DirectionPersistent() const { return FDirectionPersistent.get(); }
-  TTavrelVector3Persistent* UpPersistent() const { return FUpPersistent.get(); }
+  // Made on first use (design files, editors); their defaults are the values of a new transform.
+  TTavrelVector3Persistent* CenterPersistent() const;
+  TTavrelVector4RotationPersistent* RotationPersistent() const;
+  TTavrelVector3Persistent* ScalePersistent() const;
+  TTavrelVector4Persistent* ScaleOrientationPersistent() const;
+  TTavrelVector3Persistent* TranslationPersistent() const;
+  TTavrelVector3Persistent* DirectionPersistent() const;
+  TTavrelVector3Persistent* UpPersistent() const;
 
   // --- Collision queries, in the parent's coordinates
 
@@ -562,6 +579,9 @@ class TTavrelTransform : public TTavrelComponent {
   // The counter of transformation ids (tests reach its wrap through this).
   static uint32_t InternalNextTransformId();
   static void InternalSetNextTransformId(uint32_t Value);
+  // Grows with every change that may move some world matrix (a transformation, a parent); a
+  // world matrix validated in the current generation needs no walk up its chain.
+  static uint64_t InternalGeneration;
 
  protected:
   virtual void SetWorld(TTavrelAbstractRootTransform* Value);
@@ -581,7 +601,9 @@ class TTavrelTransform : public TTavrelComponent {
   void SetParentExistsInRoot(bool Value);
   void UpdateExistsInRoot();
   void InvalidateTransformation(bool UpdatePhysics);
+  void UpdateLocalTransformation() const;
   void UpdateWorldTransformation() const;
+  void UpdateWorldInverseTransformation() const;
   void UpdateBehaviorsNeedBeforeRender();
   void RemoveBehaviorIndex(int Index);
   void CollectBehaviors(const TClassInfo& BehaviorClass, std::vector<TTavrelBehavior*>& Result) const;
@@ -620,21 +642,20 @@ class TTavrelTransform : public TTavrelComponent {
   float FCollisionSphereRadius = 0;
   bool FCastShadows = true;
   TRenderLayer FRenderLayer{};
-  std::unique_ptr<TTavrelVector3Persistent> FCenterPersistent;
-  std::unique_ptr<TTavrelVector4RotationPersistent> FRotationPersistent;
-  std::unique_ptr<TTavrelVector3Persistent> FScalePersistent;
-  std::unique_ptr<TTavrelVector4Persistent> FScaleOrientationPersistent;
-  std::unique_ptr<TTavrelVector3Persistent> FTranslationPersistent;
-  std::unique_ptr<TTavrelVector3Persistent> FDirectionPersistent;
-  std::unique_ptr<TTavrelVector3Persistent> FUpPersistent;
+  mutable std::unique_ptr<TTavrelVector3Persistent> FCenterPersistent;
+  mutable std::unique_ptr<TTavrelVector4RotationPersistent> FRotationPersistent;
+  mutable std::unique_ptr<TTavrelVector3Persistent> FScalePersistent;
+  mutable std::unique_ptr<TTavrelVector4Persistent> FScaleOrientationPersistent;
+  mutable std::unique_ptr<TTavrelVector3Persistent> FTranslationPersistent;
+  mutable std::unique_ptr<TTavrelVector3Persistent> FDirectionPersistent;
+  mutable std::unique_ptr<TTavrelVector3Persistent> FUpPersistent;
 
   bool FParentExistsInRoot = true;
   bool FExistsInRoot = true;
   int64_t FLastExistsChangeFrame = 0;
-  TTavrelAbstractRootTransform* FWorld = nullptr;
   uint32_t FWorldReferences = 0;
-  std::unique_ptr<TTavrelTransformList> FList;
-  TTavrelTransform* FParent = nullptr;
+  TTavrelTransformList FListStorage{false, this};
+  TTavrelTransformList* const FList = &FListStorage;
   bool FListenPressRelease = false;
   bool FContextCloseRegistered = false;
 
@@ -646,13 +667,27 @@ class TTavrelTransform : public TTavrelComponent {
   TVector3 FTranslation;
   TTransformOrientation FOrientation;
   bool FOnlyTranslation = true;
+  // What reading a world matrix touches lies together: the flags and ids, the world matrix,
+  // the local matrix. The inverses come after.
   mutable bool FLocalValid = false;
   mutable bool FWorldValid = false;
-  mutable TTransformation FLocalTransformation;
-  mutable TTransformation FWorldTransformation;
+  mutable bool FLocalUniformScale = true;
+  mutable bool FWorldUniformScale = true;
   mutable uint32_t FWorldTransformId = 0;
+  mutable uint64_t FWorldGeneration = 0;
+  TTavrelAbstractRootTransform* FWorld = nullptr;
+  TTavrelTransform* FParent = nullptr;
   mutable uint32_t FCachedParentTransformId = 0;
-  mutable TTransformation FCachedParentTransformation;
+  mutable float FWorldScale = 1;
+  mutable TMatrix4 FWorldTransform = IdentityMatrix4;
+  mutable float FLocalScale = 1;
+  mutable bool FLocalInverseValid = true;
+  mutable bool FWorldInverseValid = true;
+  // The world id for which the world inverse was computed.
+  mutable uint32_t FWorldInverseId = 0;
+  mutable TMatrix4 FLocalTransform = IdentityMatrix4;
+  mutable TMatrix4 FLocalInverseTransform = IdentityMatrix4;
+  mutable TMatrix4 FWorldInverseTransform = IdentityMatrix4;
 
   // Behaviours and physics.
   std::unique_ptr<TTavrelComponentNotification> FBehaviorAddedListeners;

@@ -17,6 +17,8 @@ namespace {
 uint32_t GNextTransformId = 0;
 }  // namespace
 
+uint64_t TTavrelTransform::InternalGeneration = 1;
+
 uint32_t TTavrelTransform::InternalNextTransformId() { return GNextTransformId; }
 void TTavrelTransform::InternalSetNextTransformId(uint32_t Value) { GNextTransformId = Value; }
 
@@ -64,6 +66,7 @@ void TTavrelTransform::SetScaleOrientation(const TVector4& Value) {
 void TTavrelTransform::InvalidateTransformation(bool UpdatePhysics) {
   FLocalValid = false;
   FWorldValid = false;
+  ++InternalGeneration;
   VisibleChange(TVisibleChanges{vcGeometry});
   if (UpdatePhysics && FWorld && (FRigidBody || FSubtreeHasRigidBody)) SyncRigidBodyTransforms();
   TransformationChanged();
@@ -72,13 +75,36 @@ void TTavrelTransform::InvalidateTransformation(bool UpdatePhysics) {
 // ---------------------------------------------------------------------------------------------
 // Local matrices
 
-const TTransformation& TTavrelTransform::LocalTransformation() const {
-  if (!FLocalValid) {
-    FLocalTransformation.Init();
-    FLocalTransformation.MultiplyTransform(FCenter, FRotation, FScale, FScaleOrientation, FTranslation);
-    FLocalValid = true;
-  }
-  return FLocalTransformation;
+void TTavrelTransform::UpdateLocalTransformation() const {
+  TTransformation T;
+  T.MultiplyTransform(FCenter, FRotation, FScale, FScaleOrientation, FTranslation);
+  FLocalTransform = T.Transform;
+  FLocalInverseTransform = T.InverseTransform;
+  FLocalScale = T.Scale;
+  FLocalUniformScale = T.UniformScale;
+  FLocalInverseValid = T.InverseValid;
+  FLocalValid = true;
+}
+
+TTransformation TTavrelTransform::LocalTransformation() const {
+  if (!FLocalValid) UpdateLocalTransformation();
+  TTransformation Result;
+  Result.Transform = FLocalTransform;
+  Result.InverseTransform = FLocalInverseTransform;
+  Result.Scale = FLocalScale;
+  Result.UniformScale = FLocalUniformScale;
+  Result.InverseValid = FLocalInverseValid;
+  return Result;
+}
+
+TTransformation TTavrelTransform::WorldTransformation() const {
+  TTransformation Result;
+  Result.InverseTransform = WorldInverseTransform();
+  Result.Transform = FWorldTransform;
+  Result.Scale = FWorldScale;
+  Result.UniformScale = FWorldUniformScale;
+  Result.InverseValid = FWorldInverseValid;
+  return Result;
 }
 
 float TTavrelTransform::AverageScale() const { return ApproximateScale3D(FScale); }
@@ -91,14 +117,17 @@ void TTavrelTransform::UpdateWorldTransformation() const {
   const bool IsRoot = static_cast<const TTavrelTransform*>(FWorld) == this;
   const TTavrelTransform* P = nullptr;
   if (!IsRoot) {
-    P = Parent();
-    P->UpdateWorldTransformation();
+    P = FParent ? FParent : Parent();  // Parent() raises
+    if (!(P->FWorldValid && P->FWorldGeneration == InternalGeneration)) P->UpdateWorldTransformation();
     if (FCachedParentTransformId != P->FWorldTransformId) {
       FCachedParentTransformId = P->FWorldTransformId;
       FWorldValid = false;
     }
   }
-  if (FWorldValid) return;
+  if (FWorldValid) {
+    FWorldGeneration = InternalGeneration;
+    return;
+  }
 
   if (GNextTransformId == UINT32_MAX) {
     LogWriteNoCategory("Watch out, UpdateWorldTransformation overflows the NextTransformId");
@@ -108,24 +137,34 @@ void TTavrelTransform::UpdateWorldTransformation() const {
   }
   FWorldTransformId = GNextTransformId;
 
-  const TTransformation& Local = LocalTransformation();
+  if (!FLocalValid) UpdateLocalTransformation();
   if (IsRoot) {
-    FWorldTransformation = Local;
+    FWorldTransform = FLocalTransform;
+    FWorldScale = FLocalScale;
+    FWorldUniformScale = FLocalUniformScale;
   } else {
-    // The parent is up to date: its matrices are those its id stands for.
-    const TTransformation& ParentWorld = P->FWorldTransformation;
-    FWorldTransformation.Transform = ParentWorld.Transform * Local.Transform;
-    FWorldTransformation.InverseTransform = Local.InverseTransform * ParentWorld.InverseTransform;
-    FWorldTransformation.Scale = ParentWorld.Scale * Local.Scale;
-    FWorldTransformation.UniformScale = ParentWorld.UniformScale && Local.UniformScale;
-    FWorldTransformation.InverseValid = ParentWorld.InverseValid && Local.InverseValid;
+    // The parent is up to date: its matrix is the one its id stands for.
+    FWorldTransform = P->FWorldTransform * FLocalTransform;
+    FWorldScale = P->FWorldScale * FLocalScale;
+    FWorldUniformScale = P->FWorldUniformScale && FLocalUniformScale;
   }
   FWorldValid = true;
+  FWorldGeneration = InternalGeneration;
 }
 
-const TTransformation& TTavrelTransform::WorldTransformation() const {
-  UpdateWorldTransformation();
-  return FWorldTransformation;
+void TTavrelTransform::UpdateWorldInverseTransformation() const {
+  // Called with this transform's world matrix up to date, so its parent's is up to date too.
+  if (!FLocalValid) UpdateLocalTransformation();
+  if (static_cast<const TTavrelTransform*>(FWorld) == this) {
+    FWorldInverseTransform = FLocalInverseTransform;
+    FWorldInverseValid = FLocalInverseValid;
+  } else {
+    const TTavrelTransform* P = FParent;
+    if (P->FWorldInverseId != P->FWorldTransformId) P->UpdateWorldInverseTransformation();
+    FWorldInverseTransform = FLocalInverseTransform * P->FWorldInverseTransform;
+    FWorldInverseValid = P->FWorldInverseValid && FLocalInverseValid;
+  }
+  FWorldInverseId = FWorldTransformId;
 }
 
 float TTavrelTransform::LocalToWorldDistance(float D) const { return D * ApproximateScaleOfMatrix(WorldTransform()); }
