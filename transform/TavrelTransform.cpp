@@ -250,6 +250,7 @@ TTavrelTransform::~TTavrelTransform() {
     if (FParent) FParent->FList->RemoveAll(this);
   }
   ++InternalGeneration;
+  internal::FreeTransformHot(FHot);
 }
 
 void TTavrelTransform::BeforeDestruction() {
@@ -319,8 +320,7 @@ void TTavrelTransform::ChildCanBeAdded(TTavrelTransform* Child) const {
 
 void TTavrelTransform::ChildAdded(TTavrelTransform* Child) {
   if (FChildrenTakeParent) {
-    if (Child->FParent != this) ++InternalGeneration;
-    Child->FParent = this;
+    Child->SetParentLink(this);
     Child->SetParentExistsInRoot(FExistsInRoot);
   }
   if (FWorld) Child->AddToWorld(FWorld);
@@ -330,8 +330,7 @@ void TTavrelTransform::ChildAdded(TTavrelTransform* Child) {
 void TTavrelTransform::ChildRemoved(TTavrelTransform* Child) {
   if (FWorld && FWorld == Child->FWorld) Child->RemoveFromWorld(FWorld);
   if (Child->FParent == this) {
-    ++InternalGeneration;
-    Child->FParent = nullptr;
+    Child->SetParentLink(nullptr);
     Child->SetParentExistsInRoot(true);
   }
   // The link stays while the child occurs in the list once more.
@@ -382,6 +381,7 @@ void TTavrelTransform::SetWorld(TTavrelAbstractRootTransform* Value) {
   // of n transforms cost n * n.)
   FWorld = Value;
   FWorldReferences = Value ? 1 : 0;
+  FHot->IsRoot = static_cast<TTavrelTransform*>(Value) == this;
   ++InternalGeneration;
   if (Value) {
     if (FWorldListeningBehaviors) {
@@ -419,6 +419,14 @@ void TTavrelTransform::Notification(TComponent* Component, TOperation Operation)
     FBehaviors.erase(It, FBehaviors.end());
     UpdateBehaviorsNeedBeforeRender();
   }
+}
+
+void TTavrelTransform::SetParentLink(TTavrelTransform* Value) {
+  if (FParent == Value) return;
+  FParent = Value;
+  FHot->Parent = Value;
+  FHot->ParentHot = Value ? Value->FHot : nullptr;
+  ++InternalGeneration;
 }
 
 TTavrelTransform* TTavrelTransform::Parent() const {

@@ -303,6 +303,30 @@ TTransformation& RenderingIdentityTransformation();
 // ---------------------------------------------------------------------------------------------
 // The transform
 
+namespace internal {
+// What reading a world matrix touches, kept apart from the rest of a transform in blocks of
+// 192 bytes that lie together in creation order (three cache lines each).
+struct alignas(64) TTransformHot {
+  TMatrix4 WorldTransform = IdentityMatrix4;
+  TMatrix4 LocalTransform = IdentityMatrix4;
+  uint64_t WorldGeneration = 0;
+  TTransformHot* ParentHot = nullptr;
+  TTavrelTransform* Parent = nullptr;
+  uint32_t WorldTransformId = 0;
+  uint32_t CachedParentTransformId = 0;
+  float WorldScale = 1;
+  float LocalScale = 1;
+  bool IsRoot = false;
+  bool LocalValid = false;
+  bool WorldValid = false;
+  bool LocalUniformScale = true;
+  bool WorldUniformScale = true;
+};
+static_assert(sizeof(TTransformHot) == 192);
+TTransformHot* NewTransformHot();
+void FreeTransformHot(TTransformHot* Hot);
+}  // namespace internal
+
 class TTavrelTransform : public TTavrelComponent {
   TAVREL_COMPONENT(TTavrelTransform, TTavrelComponent)
 
@@ -447,11 +471,11 @@ class TTavrelTransform : public TTavrelComponent {
   // The local matrix with its inverse, scale factor and uniform-scale flag.
   TTransformation LocalTransformation() const;
   const TMatrix4& LocalTransform() const {
-    if (!FLocalValid) UpdateLocalTransformation();
-    return FLocalTransform;
+    if (!FHot->LocalValid) UpdateLocalTransformation();
+    return FHot->LocalTransform;
   }
   const TMatrix4& LocalInverseTransform() const {
-    if (!FLocalValid) UpdateLocalTransformation();
+    if (!FHot->LocalValid) UpdateLocalTransformation();
     return FLocalInverseTransform;
   }
   float AverageScale() const;
@@ -463,15 +487,15 @@ class TTavrelTransform : public TTavrelComponent {
   // computed on its first request after the matrix changed.
   TTransformation WorldTransformation() const;
   const TMatrix4& WorldTransform() const {
-    if (!(FWorldValid && FWorldGeneration == InternalGeneration)) UpdateWorldTransformation();
-    return FWorldTransform;
+    if (!(FHot->WorldValid && FHot->WorldGeneration == InternalGeneration)) UpdateWorldTransformation();
+    return FHot->WorldTransform;
   }
   const TMatrix4& WorldInverseTransform() const {
-    if (!(FWorldValid && FWorldGeneration == InternalGeneration)) UpdateWorldTransformation();
-    if (FWorldInverseId != FWorldTransformId) UpdateWorldInverseTransformation();
+    if (!(FHot->WorldValid && FHot->WorldGeneration == InternalGeneration)) UpdateWorldTransformation();
+    if (FWorldInverseId != FHot->WorldTransformId) UpdateWorldInverseTransformation();
     return FWorldInverseTransform;
   }
-  uint32_t WorldTransformId() const { return FWorldTransformId; }
+  uint32_t WorldTransformId() const { return FHot->WorldTransformId; }
   TVector3 LocalToWorld(const TVector3& P) const { return WorldTransform().TransformPoint(P); }
   TVector3 WorldToLocal(const TVector3& P) const { return WorldInverseTransform().TransformPoint(P); }
   TVector3 LocalToWorldDirection(const TVector3& D) const { return WorldTransform().TransformDirection(D); }
@@ -599,6 +623,7 @@ class TTavrelTransform : public TTavrelComponent {
   void AddToWorld(TTavrelAbstractRootTransform* Value);
   void RemoveFromWorld(TTavrelAbstractRootTransform* Value);
   void SetParentExistsInRoot(bool Value);
+  void SetParentLink(TTavrelTransform* Value);
   void UpdateExistsInRoot();
   void InvalidateTransformation(bool UpdatePhysics);
   void UpdateLocalTransformation() const;
@@ -667,25 +692,13 @@ class TTavrelTransform : public TTavrelComponent {
   TVector3 FTranslation;
   TTransformOrientation FOrientation;
   bool FOnlyTranslation = true;
-  // What reading a world matrix touches lies together: the flags and ids, the world matrix,
-  // the local matrix. The inverses come after.
-  mutable bool FLocalValid = false;
-  mutable bool FWorldValid = false;
-  mutable bool FLocalUniformScale = true;
-  mutable bool FWorldUniformScale = true;
-  mutable uint32_t FWorldTransformId = 0;
-  mutable uint64_t FWorldGeneration = 0;
+  internal::TTransformHot* const FHot = internal::NewTransformHot();
   TTavrelAbstractRootTransform* FWorld = nullptr;
   TTavrelTransform* FParent = nullptr;
-  mutable uint32_t FCachedParentTransformId = 0;
-  mutable float FWorldScale = 1;
-  mutable TMatrix4 FWorldTransform = IdentityMatrix4;
-  mutable float FLocalScale = 1;
   mutable bool FLocalInverseValid = true;
   mutable bool FWorldInverseValid = true;
   // The world id for which the world inverse was computed.
   mutable uint32_t FWorldInverseId = 0;
-  mutable TMatrix4 FLocalTransform = IdentityMatrix4;
   mutable TMatrix4 FLocalInverseTransform = IdentityMatrix4;
   mutable TMatrix4 FWorldInverseTransform = IdentityMatrix4;
 

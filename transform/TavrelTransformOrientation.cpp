@@ -2,6 +2,7 @@
 // and world space, direction and up, and setting views.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/TavrelLog.h"
 #include "math/TavrelQuaternions.h"
@@ -64,8 +65,8 @@ void TTavrelTransform::SetScaleOrientation(const TVector4& Value) {
 }
 
 void TTavrelTransform::InvalidateTransformation(bool UpdatePhysics) {
-  FLocalValid = false;
-  FWorldValid = false;
+  FHot->LocalValid = false;
+  FHot->WorldValid = false;
   ++InternalGeneration;
   VisibleChange(TVisibleChanges{vcGeometry});
   if (UpdatePhysics && FWorld && (FRigidBody || FSubtreeHasRigidBody)) SyncRigidBodyTransforms();
@@ -78,21 +79,21 @@ void TTavrelTransform::InvalidateTransformation(bool UpdatePhysics) {
 void TTavrelTransform::UpdateLocalTransformation() const {
   TTransformation T;
   T.MultiplyTransform(FCenter, FRotation, FScale, FScaleOrientation, FTranslation);
-  FLocalTransform = T.Transform;
+  FHot->LocalTransform = T.Transform;
   FLocalInverseTransform = T.InverseTransform;
-  FLocalScale = T.Scale;
-  FLocalUniformScale = T.UniformScale;
+  FHot->LocalScale = T.Scale;
+  FHot->LocalUniformScale = T.UniformScale;
   FLocalInverseValid = T.InverseValid;
-  FLocalValid = true;
+  FHot->LocalValid = true;
 }
 
 TTransformation TTavrelTransform::LocalTransformation() const {
-  if (!FLocalValid) UpdateLocalTransformation();
+  if (!FHot->LocalValid) UpdateLocalTransformation();
   TTransformation Result;
-  Result.Transform = FLocalTransform;
+  Result.Transform = FHot->LocalTransform;
   Result.InverseTransform = FLocalInverseTransform;
-  Result.Scale = FLocalScale;
-  Result.UniformScale = FLocalUniformScale;
+  Result.Scale = FHot->LocalScale;
+  Result.UniformScale = FHot->LocalUniformScale;
   Result.InverseValid = FLocalInverseValid;
   return Result;
 }
@@ -100,9 +101,9 @@ TTransformation TTavrelTransform::LocalTransformation() const {
 TTransformation TTavrelTransform::WorldTransformation() const {
   TTransformation Result;
   Result.InverseTransform = WorldInverseTransform();
-  Result.Transform = FWorldTransform;
-  Result.Scale = FWorldScale;
-  Result.UniformScale = FWorldUniformScale;
+  Result.Transform = FHot->WorldTransform;
+  Result.Scale = FHot->WorldScale;
+  Result.UniformScale = FHot->WorldUniformScale;
   Result.InverseValid = FWorldInverseValid;
   return Result;
 }
@@ -114,18 +115,19 @@ float TTavrelTransform::AverageScale2D() const { return ApproximateScale2D(FScal
 // World matrices
 
 void TTavrelTransform::UpdateWorldTransformation() const {
-  const bool IsRoot = static_cast<const TTavrelTransform*>(FWorld) == this;
-  const TTavrelTransform* P = nullptr;
-  if (!IsRoot) {
-    P = FParent ? FParent : Parent();  // Parent() raises
-    if (!(P->FWorldValid && P->FWorldGeneration == InternalGeneration)) P->UpdateWorldTransformation();
-    if (FCachedParentTransformId != P->FWorldTransformId) {
-      FCachedParentTransformId = P->FWorldTransformId;
-      FWorldValid = false;
+  internal::TTransformHot& H = *FHot;
+  const internal::TTransformHot* PH = nullptr;
+  if (!H.IsRoot) {
+    PH = H.ParentHot;
+    if (!PH) Parent();  // raises
+    if (!(PH->WorldValid && PH->WorldGeneration == InternalGeneration)) H.Parent->UpdateWorldTransformation();
+    if (H.CachedParentTransformId != PH->WorldTransformId) {
+      H.CachedParentTransformId = PH->WorldTransformId;
+      H.WorldValid = false;
     }
   }
-  if (FWorldValid) {
-    FWorldGeneration = InternalGeneration;
+  if (H.WorldValid) {
+    H.WorldGeneration = InternalGeneration;
     return;
   }
 
@@ -135,37 +137,77 @@ void TTavrelTransform::UpdateWorldTransformation() const {
   } else {
     ++GNextTransformId;
   }
-  FWorldTransformId = GNextTransformId;
+  H.WorldTransformId = GNextTransformId;
 
-  if (!FLocalValid) UpdateLocalTransformation();
-  if (IsRoot) {
-    FWorldTransform = FLocalTransform;
-    FWorldScale = FLocalScale;
-    FWorldUniformScale = FLocalUniformScale;
+  if (!H.LocalValid) UpdateLocalTransformation();
+  if (!PH) {
+    H.WorldTransform = H.LocalTransform;
+    H.WorldScale = H.LocalScale;
+    H.WorldUniformScale = H.LocalUniformScale;
   } else {
     // The parent is up to date: its matrix is the one its id stands for.
-    FWorldTransform = P->FWorldTransform * FLocalTransform;
-    FWorldScale = P->FWorldScale * FLocalScale;
-    FWorldUniformScale = P->FWorldUniformScale && FLocalUniformScale;
+    H.WorldTransform = PH->WorldTransform * H.LocalTransform;
+    H.WorldScale = PH->WorldScale * H.LocalScale;
+    H.WorldUniformScale = PH->WorldUniformScale && H.LocalUniformScale;
   }
-  FWorldValid = true;
-  FWorldGeneration = InternalGeneration;
+  H.WorldValid = true;
+  H.WorldGeneration = InternalGeneration;
 }
 
 void TTavrelTransform::UpdateWorldInverseTransformation() const {
   // Called with this transform's world matrix up to date, so its parent's is up to date too.
-  if (!FLocalValid) UpdateLocalTransformation();
+  if (!FHot->LocalValid) UpdateLocalTransformation();
   if (static_cast<const TTavrelTransform*>(FWorld) == this) {
     FWorldInverseTransform = FLocalInverseTransform;
     FWorldInverseValid = FLocalInverseValid;
   } else {
     const TTavrelTransform* P = FParent;
-    if (P->FWorldInverseId != P->FWorldTransformId) P->UpdateWorldInverseTransformation();
+    if (P->FWorldInverseId != P->FHot->WorldTransformId) P->UpdateWorldInverseTransformation();
     FWorldInverseTransform = FLocalInverseTransform * P->FWorldInverseTransform;
     FWorldInverseValid = P->FWorldInverseValid && FLocalInverseValid;
   }
-  FWorldInverseId = FWorldTransformId;
+  FWorldInverseId = FHot->WorldTransformId;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The blocks of hot fields
+
+namespace internal {
+
+namespace {
+// Chunks are kept for the whole run (reachable from here); freed blocks are reused.
+struct TTransformHotChunk {
+  static constexpr int Count = 1024;
+  TTransformHot Blocks[Count];
+  TTransformHotChunk* Next = nullptr;
+};
+TTransformHotChunk* GHotChunks = nullptr;
+int GHotChunkUsed = TTransformHotChunk::Count;
+std::vector<TTransformHot*>* GHotFree = nullptr;
+}  // namespace
+
+TTransformHot* NewTransformHot() {
+  if (GHotFree && !GHotFree->empty()) {
+    TTransformHot* Hot = GHotFree->back();
+    GHotFree->pop_back();
+    *Hot = TTransformHot{};
+    return Hot;
+  }
+  if (GHotChunkUsed == TTransformHotChunk::Count) {
+    auto* Chunk = new TTransformHotChunk;
+    Chunk->Next = GHotChunks;
+    GHotChunks = Chunk;
+    GHotChunkUsed = 0;
+  }
+  return &GHotChunks->Blocks[GHotChunkUsed++];
+}
+
+void FreeTransformHot(TTransformHot* Hot) {
+  if (!GHotFree) GHotFree = new std::vector<TTransformHot*>();
+  GHotFree->push_back(Hot);
+}
+
+}  // namespace internal
 
 float TTavrelTransform::LocalToWorldDistance(float D) const { return D * ApproximateScaleOfMatrix(WorldTransform()); }
 float TTavrelTransform::WorldToLocalDistance(float D) const { return D / ApproximateScaleOfMatrix(WorldTransform()); }

@@ -125,18 +125,4 @@ BENCHMARK(BM_Engine_SetTranslationOnLoneTransform);
 }  // namespace
 
 
-namespace {
-void BM_Probe_ReadValid(benchmark::State& State) {
-  TTree Tree;
-  for (auto _ : State)
-    for (TTavrelTransform* T : Tree.ParentFirst) benchmark::DoNotOptimize(T->WorldTransform().Data[3][0]);
-}
-BENCHMARK(BM_Probe_ReadValid);
-void BM_Probe_LocalOnly(benchmark::State& State) {
-  TTree Tree;
-  for (auto _ : State)
-    for (TTavrelTransform* T : Tree.ParentFirst) benchmark::DoNotOptimize(T->LocalTransform().Data[3][0]);
-}
-BENCHMARK(BM_Probe_LocalOnly);
-}
 BENCHMARK_MAIN();
