@@ -475,8 +475,8 @@ class TTavrelTransform : public TTavrelComponent {
     return FHot->LocalTransform;
   }
   const TMatrix4& LocalInverseTransform() const {
-    if (!FHot->LocalValid) UpdateLocalTransformation();
-    return FLocalInverseTransform;
+    if (!FInverses || !FHot->LocalValid) UpdateLocalInverse();
+    return FInverses->Local;
   }
   float AverageScale() const;
   float AverageScale2D() const;
@@ -492,8 +492,8 @@ class TTavrelTransform : public TTavrelComponent {
   }
   const TMatrix4& WorldInverseTransform() const {
     if (!(FHot->WorldValid && FHot->WorldGeneration == InternalGeneration)) UpdateWorldTransformation();
-    if (FWorldInverseId != FHot->WorldTransformId) UpdateWorldInverseTransformation();
-    return FWorldInverseTransform;
+    if (!FInverses || FInverses->WorldId != FHot->WorldTransformId) UpdateWorldInverseTransformation();
+    return FInverses->World;
   }
   uint32_t WorldTransformId() const { return FHot->WorldTransformId; }
   TVector3 LocalToWorld(const TVector3& P) const { return WorldTransform().TransformPoint(P); }
@@ -627,6 +627,7 @@ class TTavrelTransform : public TTavrelComponent {
   void UpdateExistsInRoot();
   void InvalidateTransformation(bool UpdatePhysics);
   void UpdateLocalTransformation() const;
+  void UpdateLocalInverse() const;
   void UpdateWorldTransformation() const;
   void UpdateWorldInverseTransformation() const;
   void UpdateBehaviorsNeedBeforeRender();
@@ -695,12 +696,16 @@ class TTavrelTransform : public TTavrelComponent {
   internal::TTransformHot* const FHot = internal::NewTransformHot();
   TTavrelAbstractRootTransform* FWorld = nullptr;
   TTavrelTransform* FParent = nullptr;
-  mutable bool FLocalInverseValid = true;
-  mutable bool FWorldInverseValid = true;
-  // The world id for which the world inverse was computed.
-  mutable uint32_t FWorldInverseId = 0;
-  mutable TMatrix4 FLocalInverseTransform = IdentityMatrix4;
-  mutable TMatrix4 FWorldInverseTransform = IdentityMatrix4;
+  // The inverse matrices, made on their first request (most transforms never need them).
+  struct TInverses {
+    TMatrix4 Local = IdentityMatrix4;
+    TMatrix4 World = IdentityMatrix4;
+    bool LocalValid = true;
+    bool WorldValid = true;
+    // The world id for which World was computed.
+    uint32_t WorldId = 0;
+  };
+  mutable std::unique_ptr<TInverses> FInverses;
 
   // Behaviours and physics.
   std::unique_ptr<TTavrelComponentNotification> FBehaviorAddedListeners;

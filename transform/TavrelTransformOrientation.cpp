@@ -80,21 +80,28 @@ void TTavrelTransform::UpdateLocalTransformation() const {
   TTransformation T;
   T.MultiplyTransform(FCenter, FRotation, FScale, FScaleOrientation, FTranslation);
   FHot->LocalTransform = T.Transform;
-  FLocalInverseTransform = T.InverseTransform;
   FHot->LocalScale = T.Scale;
   FHot->LocalUniformScale = T.UniformScale;
-  FLocalInverseValid = T.InverseValid;
+  if (FInverses) {
+    FInverses->Local = T.InverseTransform;
+    FInverses->LocalValid = T.InverseValid;
+  }
   FHot->LocalValid = true;
+}
+
+void TTavrelTransform::UpdateLocalInverse() const {
+  if (!FInverses) FInverses = std::make_unique<TInverses>();
+  UpdateLocalTransformation();
 }
 
 TTransformation TTavrelTransform::LocalTransformation() const {
   if (!FHot->LocalValid) UpdateLocalTransformation();
   TTransformation Result;
   Result.Transform = FHot->LocalTransform;
-  Result.InverseTransform = FLocalInverseTransform;
+  Result.InverseTransform = LocalInverseTransform();
   Result.Scale = FHot->LocalScale;
   Result.UniformScale = FHot->LocalUniformScale;
-  Result.InverseValid = FLocalInverseValid;
+  Result.InverseValid = FInverses->LocalValid;
   return Result;
 }
 
@@ -104,7 +111,7 @@ TTransformation TTavrelTransform::WorldTransformation() const {
   Result.Transform = FHot->WorldTransform;
   Result.Scale = FHot->WorldScale;
   Result.UniformScale = FHot->WorldUniformScale;
-  Result.InverseValid = FWorldInverseValid;
+  Result.InverseValid = FInverses->WorldValid;
   return Result;
 }
 
@@ -156,17 +163,18 @@ void TTavrelTransform::UpdateWorldTransformation() const {
 
 void TTavrelTransform::UpdateWorldInverseTransformation() const {
   // Called with this transform's world matrix up to date, so its parent's is up to date too.
-  if (!FHot->LocalValid) UpdateLocalTransformation();
+  const TMatrix4& LocalInverse = LocalInverseTransform();
+  TInverses& I = *FInverses;
   if (static_cast<const TTavrelTransform*>(FWorld) == this) {
-    FWorldInverseTransform = FLocalInverseTransform;
-    FWorldInverseValid = FLocalInverseValid;
+    I.World = LocalInverse;
+    I.WorldValid = I.LocalValid;
   } else {
     const TTavrelTransform* P = FParent;
-    if (P->FWorldInverseId != P->FHot->WorldTransformId) P->UpdateWorldInverseTransformation();
-    FWorldInverseTransform = FLocalInverseTransform * P->FWorldInverseTransform;
-    FWorldInverseValid = P->FWorldInverseValid && FLocalInverseValid;
+    const TMatrix4& ParentInverse = P->WorldInverseTransform();
+    I.World = LocalInverse * ParentInverse;
+    I.WorldValid = P->FInverses->WorldValid && I.LocalValid;
   }
-  FWorldInverseId = FHot->WorldTransformId;
+  I.WorldId = FHot->WorldTransformId;
 }
 
 // ---------------------------------------------------------------------------------------------
