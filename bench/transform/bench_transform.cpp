@@ -124,4 +124,5 @@ BENCHMARK(BM_Engine_SetTranslationOnLoneTransform);
 
 }  // namespace
 
+
 BENCHMARK_MAIN();
