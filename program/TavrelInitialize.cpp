@@ -10,6 +10,7 @@
 #include "files/TavrelFileMonitor.h"
 #include "files/TavrelXmlConfig.h"
 #include "files/TavrelZip.h"
+#include "transform/TavrelTransform.h"
 
 namespace tavrel {
 
@@ -24,11 +25,14 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterFileMonitor();
   RegisterUserConfig();
   RegisterComponentSerialize();
+  // Transforms: the transform, design, reference and camera classes for design files.
+  RegisterTransform();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
 
 void TavrelFinalize() {
+  FinalizeTransform();
   FinalizeComponentSerialize();
   FinalizeUserConfig();
   FinalizeFileMonitor();
