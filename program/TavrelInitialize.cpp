@@ -10,6 +10,7 @@
 #include "files/TavrelFileMonitor.h"
 #include "files/TavrelXmlConfig.h"
 #include "files/TavrelZip.h"
+#include "game/ai/TavrelAIAgent.h"
 #include "transform/TavrelTransform.h"
 
 namespace tavrel {
@@ -27,6 +28,8 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterComponentSerialize();
   // Transforms: the transform, design, reference and camera classes for design files.
   RegisterTransform();
+  // AI: the agent and profile classes for design files.
+  RegisterAIComponents();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
