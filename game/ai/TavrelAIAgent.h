@@ -185,9 +185,39 @@ class TAIAgent : public TTavrelBehavior {
   TAIDecision MakeDecision(TAIDecisionKind Kind, const TAITile& Tile) const;
   TAIDecision DecideWait() const;
 
-  // Until behaviour selection is available, what DecideStep returns below the action limit;
-  // without it the agent waits.
-  std::function<void(TAIAgent& Agent, TAIDecision& Decision)> DecideStepHook;
+  // --- Decision making
+  void ChooseAction(TAIDecision& Decision, TAIActor* ForcedTarget, const std::string& AbilityId);
+  void Decide(TAIDecision& Decision, TAIActor* Target, const std::string& AbilityId);
+  void DecideFlee(TAIDecision& Decision);
+  void ChooseFleeAction(TAIDecision& Decision);
+  void GatherReachable(float Budget);
+  void PruneCandidates(const TAITile& FocusTile, bool HasFocus);
+  bool ClosestReachable(const TAITile& TargetTile, TAITile& Tile);
+  void TileFactors(TAIFactorValues& Factors, const TAITile& Tile, const TAITile& FocusTile, bool HasFocus);
+  void TargetTileFactors(TAIFactorValues& Factors, const TAITile& Tile, const TAITile& TargetTile);
+  float AbilityValue(const TAIAbilityInfo& Ability, const TAITile& FromTile, TAIActor* Target,
+                     const TAITile& TargetTile, bool& Killing);
+  float HazardPenalty(const TAITile& Tile);
+  float AuraValue(const TAITile& Tile);
+  float PreferenceOf(const std::string& AbilityId) const;
+  float JitterRoll();
+  float CoverSkill() const;
+  float HazardSkill() const;
+  void RecordCandidate(const TAIDecision& Decision);
+  void ConsiderCandidate(TAIDecision& Best, const TAIDecision& Decision);
+
+  // --- Behaviour selection
+  void DecideWarning(TAIDecision& Decision);
+  void DecideInvestigate(TAIDecision& Decision);
+  void DecideIdle(TAIDecision& Decision);
+  float ThreatOf(TAIActor* Other);
+  void DecideSay(TAIDecision& Decision, const std::string& Text);
+  void DecideCallForHelp(TAIDecision& Decision);
+  void DecideMoveToPlace(TAIDecision& Decision, const std::string& PlaceName);
+  void DecideHold(TAIDecision& Decision) { Decision = DecideWait(); }
+  void DecideEndTurn(TAIDecision& Decision) { Decision = DecideWait(); }
+  // The bark of an occasion ("callForHelp", "warn"), empty without one.
+  std::string Bark(const std::string& Occasion) const;
 
   // --- Saved state
   nlohmann::ordered_json ToJson() const;
@@ -248,8 +278,10 @@ class TAIAgent : public TTavrelBehavior {
   float FDecisionInterval = 0.25f;
   float FBusyTimeout = 8.0f;
   int32_t FMaxActionsPerTurn = 8;
-  // Scratch list of Perceive.
+  // Scratch lists of Perceive and PruneCandidates.
   TAIActorList FNear;
+  std::vector<float> FPruneScores;
+  std::vector<uint8_t> FPruneKept;
 };
 
 }  // namespace tavrel

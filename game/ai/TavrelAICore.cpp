@@ -155,3 +155,11 @@ void TAIFactions::CopyRelationsTo(TTavrelStringList& Lines) const {
 void TAIFactions::CopyRelationsTo(std::vector<std::string>& Lines) const { Lines = FLines.ToArray(); }
 
 }  // namespace tavrel
+
+namespace tavrel {
+int32_t AIFindTextNameIgnoringCase(const TEnumTypeInfo& Info, std::string_view Name) {
+  for (int32_t I = 0; I < Info.Count(); ++I)
+    if (SameText(AITextName(Info, I), Name)) return I;
+  return -1;
+}
+}  // namespace tavrel

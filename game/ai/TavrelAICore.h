@@ -122,6 +122,8 @@ const TEnumTypeInfo& TavrelEnumTypeInfo(TAIRetaliationMode*);
 std::string AITextName(const TEnumTypeInfo& Info, int32_t Ordinal);
 // The ordinal whose text name is Name (exactly), -1 when none.
 int32_t AIFindTextName(const TEnumTypeInfo& Info, std::string_view Name);
+// The same, ASCII letter case ignored.
+int32_t AIFindTextNameIgnoringCase(const TEnumTypeInfo& Info, std::string_view Name);
 template <class E>
 std::string AITextName(E Value);
 std::string AIAlertText(TAIAlertLevel Value);

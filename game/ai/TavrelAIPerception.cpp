@@ -171,19 +171,4 @@ void TAIAgent::FinishDismiss() {
   if (OnDismiss) OnDismiss(this);
 }
 
-// Behaviour selection's entry: the turn ends once the action limit is reached.
-void TAIAgent::DecideStep(TAIDecision& Decision) {
-  Decision = TAIDecision{};
-  if (!FDirector || !FProfile || !Actor() || !World() || !Rules()) return;
-  if (TurnActions >= FMaxActionsPerTurn) {
-    Decision = MakeDecision(dkEndTurn, CurrentTile());
-    return;
-  }
-  if (DecideStepHook) {
-    DecideStepHook(*this, Decision);
-    return;
-  }
-  Decision = DecideWait();
-}
-
 }  // namespace tavrel

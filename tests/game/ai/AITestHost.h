@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -270,4 +271,22 @@ inline TAIAbilityInfo MakeAbility(const std::string& Id, float MinRange, float M
   return A;
 }
 
+}  // namespace tavrel::test
+
+namespace tavrel::test {
+// A rule that always matches and builds what Build gives.
+struct TLambdaRule : TAIRule {
+  std::function<void(TAIAgent&, TAIDecision&)> Build;
+  bool Matches(TAIAgent&) override { return true; }
+  void BuildDecision(TAIDecision& Decision, TAIAgent& Agent) override {
+    Decision = TAIDecision{};
+    Build(Agent, Decision);
+  }
+};
+inline void SetStepHook(TAIAgent& Agent, std::function<void(TAIAgent&, TAIDecision&)> Build) {
+  auto R = std::make_unique<TLambdaRule>();
+  R->Build = std::move(Build);
+  Agent.RuleList.clear();
+  Agent.AddRule(std::move(R));
+}
 }  // namespace tavrel::test

@@ -24,11 +24,11 @@ TEST_F(AIAgentTest, OnlyRealActionsCountInATurn) {
   TAIAgent& A = Host.AddAgent("r1", "red", {1, 1, 0}, Reds);
   int Step = 0;
   const TAIDecisionKind Kinds[] = {dkHold, dkMove, dkEndTurn, dkAttack, dkNone};
-  A.DecideStepHook = [&](TAIAgent& Agent, TAIDecision& Out) {
+  test::SetStepHook(A, [&](TAIAgent& Agent, TAIDecision& Out) {
     Out = Agent.MakeDecision(Kinds[Step % 5], Agent.CurrentTile());
     if (Kinds[Step % 5] == dkNone) Out.Valid = true;
     ++Step;
-  };
+  });
   ASSERT_TRUE(A.StartTurn());
   TAIDecision Dec;
   for (int I = 0; I < 5; ++I) A.NextAction(Dec);
@@ -38,10 +38,10 @@ TEST_F(AIAgentTest, OnlyRealActionsCountInATurn) {
 TEST_F(AIAgentTest, ActionLimitEndsTheTurn) {
   TAIAgent& A = Host.AddAgent("r1", "red", {1, 1, 0}, Reds);
   int Calls = 0;
-  A.DecideStepHook = [&](TAIAgent& Agent, TAIDecision& Out) {
+  test::SetStepHook(A, [&](TAIAgent& Agent, TAIDecision& Out) {
     ++Calls;
     Out = Agent.MakeDecision(dkMove, Agent.CurrentTile());
-  };
+  });
   ASSERT_TRUE(A.StartTurn());
   TAIDecision Dec;
   for (int I = 0; I < 8; ++I) {
@@ -212,7 +212,7 @@ TEST_F(AIAgentTest, ThinkBudgetAndStagger) {
   for (TAIAgent* A : Agents) {
     A->RtTimer = 1.0f;  // all due
     A->OnDecision = std::remove_reference_t<decltype(A->OnDecision)>::FromCallable(nullptr, [&](TAIAgent*, const TAIDecision&) { ++Decisions; });
-    A->DecideStepHook = [](TAIAgent& Agent, TAIDecision& Out) { Out = Agent.MakeDecision(dkMove, {0, 0, 0}); };
+    test::SetStepHook(*A, [](TAIAgent& Agent, TAIDecision& Out) { Out = Agent.MakeDecision(dkMove, {0, 0, 0}); });
   }
   D->Update(0.01f);
   TRemoveRequest Remove = rtNone;
@@ -234,7 +234,7 @@ TEST_F(AIAgentTest, ThinkBudgetAndStagger) {
 TEST_F(AIAgentTest, RealTimeBusyAndRounds) {
   D->SetMode(dmRealTime);
   TAIAgent& A = Host.AddAgent("r1", "red", {1, 1, 0}, Reds);
-  A.DecideStepHook = [](TAIAgent& Agent, TAIDecision& Out) { Out = Agent.MakeDecision(dkMove, {2, 2, 0}); };
+  test::SetStepHook(A, [](TAIAgent& Agent, TAIDecision& Out) { Out = Agent.MakeDecision(dkMove, {2, 2, 0}); });
   A.RtTimer = 0;
   TRemoveRequest Remove = rtNone;
   D->Update(0.3f);
