@@ -53,6 +53,8 @@ class TGridHost : public TAIWorld, public TAIRulesAdapter {
   std::unordered_map<uint64_t, float> Danger;
   std::map<std::string, TAITile> Places;
   bool Night = false;
+  bool Reserve = false;  // UsesReactionReserve
+  bool Retreat = true;   // CanRetreat
   int32_t Minutes = 720;
   int64_t SightCalls = 0, NearCalls = 0;
 
@@ -190,6 +192,8 @@ class TGridHost : public TAIWorld, public TAIRulesAdapter {
     return It == Danger.end() ? 0.0f : It->second;
   }
   bool IsNight() override { return Night; }
+  bool CanRetreat(TAIActor*, const TAITile&) override { return Retreat; }
+  bool UsesReactionReserve() override { return Reserve; }
   int32_t TimeOfDayMinutes() override { return Minutes; }
   bool FindPlace(const std::string& Name, TAITile& Tile) override {
     auto It = Places.find(Name);
