@@ -103,6 +103,103 @@ void BM_PerceptionRoundBare(benchmark::State& State) {
 }
 BENCHMARK(BM_PerceptionRoundBare)->Unit(benchmark::kMicrosecond);
 
+// ChooseAction with 25 candidate tiles, 10 targets and 5 abilities.
+void BM_ChooseAction(benchmark::State& State) {
+  tavrel::test::TChooseActionBattle B;
+  TAIDecision D;
+  B.Choose(D);
+  long Allocs = 0;
+  for (auto _ : State) {
+    Allocs += quillan::test::AllocationsDuring([&] { B.Choose(D); });
+    benchmark::DoNotOptimize(D.Score);
+  }
+  State.counters["allocs/decision"] = static_cast<double>(Allocs) / static_cast<double>(State.iterations());
+}
+BENCHMARK(BM_ChooseAction)->Unit(benchmark::kMicrosecond);
+
+// The same adapter calls over flat arrays: the reachable tiles (cut to the same 25), per tile
+// danger, hazards, the squad threat of the visible enemies and the spacing, per tile and target
+// the cover both ways, the distance, sight and the range term, per ability the range, sight,
+// chance, effect, health and killability, and one jitter draw per candidate.
+void BM_ChooseActionBare(benchmark::State& State) {
+  tavrel::test::TChooseActionBattle B;
+  TGridHost& H = B.Host;
+  TAIActor* Me = B.Agent->Actor();
+  TAIActor* Mate = H.Unit("r1").Actor;
+  std::vector<TAIActor*> Enemies;
+  std::vector<TAITile> EnemyTiles;
+  for (const auto& U : H.Units)
+    if (U->Faction == "blue") {
+      Enemies.push_back(U->Actor);
+      EnemyTiles.push_back(U->Tile);
+    }
+  TAIReachableTileList Reach;
+  TAIAbilityInfoList Abilities;
+  std::vector<float> Threat, Pre;
+  TAIRandom Rng(3);
+  float Best = 0;
+  for (auto _ : State) {
+    const TAITile Own = H.ActorTile(Me);
+    const float Ap = H.ActionPoints(Me);
+    Abilities.clear();
+    H.GetAbilities(Me, Abilities);
+    H.ReachableTiles(Me, Ap, TAIMobilitySet{mbWalk}, Reach);
+    // Pre-scores and the same cut to 25 tiles.
+    Threat.assign(Reach.size(), 0.0f);
+    Pre.assign(Reach.size(), 0.0f);
+    for (size_t I = 0; I < Reach.size(); ++I) {
+      const TAITile& T = Reach[I].Tile;
+      float V = 0;
+      for (size_t E = 0; E < EnemyTiles.size(); ++E)
+        if (H.Distance(EnemyTiles[E], T) <= 20.0f && H.HasLineOfSight(EnemyTiles[E], T))
+          V += 1.0f - H.CoverAt(T, EnemyTiles[E]);
+      Threat[I] = V;
+      Pre[I] = -1.5f * V - H.DangerAt(T) * 3.0f + H.CoverAt(T, EnemyTiles[0]) * 3.0f -
+               std::fabs(H.Distance(T, EnemyTiles[0]) - 8.0f) * 1.5f / 8.0f;
+    }
+    std::vector<size_t>* Keep = nullptr;
+    static std::vector<size_t> Kept;
+    Kept.clear();
+    Keep = &Kept;
+    for (size_t N = 0; N < 25 && N < Reach.size(); ++N) {
+      size_t Top = 0;
+      for (size_t I = 1; I < Reach.size(); ++I)
+        if (Pre[I] > Pre[Top]) Top = I;
+      Pre[Top] = -3.4e38f;
+      Keep->push_back(Top);
+    }
+    Best = -3.4e38f;
+    for (size_t K : *Keep) {
+      const TAITile& T = Reach[K].Tile;
+      const float Cost = Reach[K].Cost;
+      float Base = -3.0f * H.DangerAt(T) - 1.5f * Threat[K];
+      if (!H.HazardElementsAt(T).Empty()) Base -= 1.0f;
+      if (H.Distance(H.ActorTile(Mate), T) < 2.0f) Base -= 1.0f;
+      for (size_t E = 0; E < Enemies.size(); ++E) {
+        const TAITile& V = EnemyTiles[E];
+        const float D = H.Distance(T, V);
+        const float TileScore = Base + H.CoverAt(T, V) * 3.0f + (1.0f - H.CoverAt(V, T)) * 2.0f +
+                                (1.0f - std::min(std::fabs(D - 8.0f) / 8.0f, 1.0f)) * 1.5f +
+                                (H.HasLineOfSight(T, V) ? 2.0f : 0.0f);
+        for (const TAIAbilityInfo& A : Abilities) {
+          if (A.Support || Cost + A.Cost > Ap + 0.001f) continue;
+          const float Dist = H.Distance(T, V);
+          if (Dist < A.MinRange || Dist > A.MaxRange || !H.HasLineOfSight(T, V)) continue;
+          const float Chance = H.CanUseAbility(Me, T, A, Enemies[E]);
+          const float Effect = H.ExpectedEffect(Me, A, Enemies[E]);
+          const float Hp = std::max(H.Health(Enemies[E]), 1.0f);
+          float Value = std::min(Effect, Hp) * Chance / Hp;
+          if (Effect >= Hp && H.CanBeKilled(Enemies[E])) Value += Chance * 4.0f;
+          const float Score = TileScore + 3.0f * Value + Rng.NextSingle() * 0.3f;
+          Best = std::max(Best, Score);
+        }
+        if (Cost > 0) Best = std::max(Best, TileScore + Rng.NextSingle() * 0.3f);
+      }
+    }
+    benchmark::DoNotOptimize(Best);
+  }
+}
+BENCHMARK(BM_ChooseActionBare)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -37,7 +37,7 @@ void TAISquad::Notification(TComponent* Component, TOperation Operation) {
   EraseValue(FMembers, Component);
   for (auto& E : FMemory) EraseValue(E->SeenBy, Component);
   if (Component == FDirector) FDirector = nullptr;
-  FThreatCache.clear();
+  FThreatCache.Clear();
 }
 
 void TAISquad::AddMember(TAIAgent* Agent) {
@@ -71,7 +71,7 @@ TAIMemoryEntry* TAISquad::Remember(TAIActor* Actor, const TAITile& Tile, TAIAgen
     FMemory.push_back(std::move(New));
     if (Actor) FreeNotification(Actor);
   }
-  if (!E->Visible) FThreatCache.clear();
+  if (!E->Visible) FThreatCache.Clear();
   E->Tile = Tile;
   if (FDirector) E->Round = FDirector->Round;
   E->Visible = true;
@@ -83,7 +83,7 @@ void TAISquad::ForgetActor(TAIActor* Actor) {
   for (size_t I = FMemory.size(); I-- > 0;)
     if (FMemory[I]->Actor == Actor) FMemory.erase(FMemory.begin() + static_cast<std::ptrdiff_t>(I));
   if (FPriorityTarget == Actor) FPriorityTarget = nullptr;
-  FThreatCache.clear();
+  FThreatCache.Clear();
 }
 
 void TAISquad::StartRound() {
@@ -95,7 +95,7 @@ void TAISquad::StartRound() {
     if (R - E.Round > MemoryRounds) FMemory.erase(FMemory.begin() + static_cast<std::ptrdiff_t>(I));
   }
   FReserved.clear();
-  FThreatCache.clear();
+  FThreatCache.Clear();
 }
 
 void TAISquad::VisibleEnemies(TAIActorList& List) const {
@@ -156,7 +156,7 @@ bool TAISquad::IsReserved(const TAITile& Tile) const {
 
 float TAISquad::ThreatAt(const TAITile& Tile) {
   const uint64_t K = TileKey(Tile);
-  if (auto It = FThreatCache.find(K); It != FThreatCache.end()) return It->second;
+  if (const float* Cached = FThreatCache.Find(K)) return *Cached;
   float Value = 0.0f;
   if (FDirector && FDirector->World && FDirector->Rules) {
     TAIWorld& W = *FDirector->World;
@@ -168,7 +168,7 @@ float TAISquad::ThreatAt(const TAITile& Tile) {
       Value += 1.0f - W.CoverAt(Tile, E->Tile);
     }
   }
-  FThreatCache.emplace(K, Value);
+  FThreatCache.Insert(K, Value);
   return Value;
 }
 
@@ -347,6 +347,47 @@ void TAIDirector::ReportNoise(const TAITile& Tile, float Loudness, TAIActor* Sou
     if (Source && A->IsAlliedTo(Source)) continue;
     A->HearNoise(Tile, Loudness);
   }
+}
+
+}  // namespace tavrel
+
+namespace tavrel {
+
+void TAISquad::TThreatCache::Clear() {
+  if (Count == 0) return;
+  std::fill(Used.begin(), Used.end(), uint8_t(0));
+  Count = 0;
+}
+
+const float* TAISquad::TThreatCache::Find(uint64_t Key) const {
+  if (Keys.empty()) return nullptr;
+  const size_t Mask = Keys.size() - 1;
+  for (size_t I = (Key * 0x9E3779B97F4A7C15ull >> 32) & Mask;; I = (I + 1) & Mask) {
+    if (!Used[I]) return nullptr;
+    if (Keys[I] == Key) return &Values[I];
+  }
+}
+
+void TAISquad::TThreatCache::Insert(uint64_t Key, float Value) {
+  if ((Count + 1) * 2 > Keys.size()) {
+    std::vector<uint64_t> OldKeys = std::move(Keys);
+    std::vector<float> OldValues = std::move(Values);
+    std::vector<uint8_t> OldUsed = std::move(Used);
+    const size_t Size = std::max<size_t>(64, OldKeys.size() * 2);
+    Keys.assign(Size, 0);
+    Values.assign(Size, 0.0f);
+    Used.assign(Size, 0);
+    Count = 0;
+    for (size_t I = 0; I < OldKeys.size(); ++I)
+      if (OldUsed[I]) Insert(OldKeys[I], OldValues[I]);
+  }
+  const size_t Mask = Keys.size() - 1;
+  size_t I = (Key * 0x9E3779B97F4A7C15ull >> 32) & Mask;
+  while (Used[I] && Keys[I] != Key) I = (I + 1) & Mask;
+  if (!Used[I]) ++Count;
+  Used[I] = 1;
+  Keys[I] = Key;
+  Values[I] = Value;
 }
 
 }  // namespace tavrel

@@ -58,7 +58,7 @@ class TAISquad : public TComponent {
   int32_t AliveCount() const;
   void AddDeadMember() { ++DeadMembers; }
   void SetPriorityTarget(TAIActor* Actor);
-  void ClearThreatCache() { FThreatCache.clear(); }
+  void ClearThreatCache() { FThreatCache.Clear(); }
 
   nlohmann::ordered_json ToJson() const;
   void FromJson(const nlohmann::ordered_json& Object);
@@ -83,7 +83,17 @@ class TAISquad : public TComponent {
   std::vector<std::unique_ptr<TAIMemoryEntry>> FMemory;
   TAIActor* FPriorityTarget = nullptr;
   std::vector<uint64_t> FReserved;
-  std::unordered_map<uint64_t, float> FThreatCache;
+  // Tile key to threat, open addressing; cleared without giving back its memory.
+  struct TThreatCache {
+    std::vector<uint64_t> Keys;
+    std::vector<float> Values;
+    std::vector<uint8_t> Used;
+    size_t Count = 0;
+    void Clear();
+    const float* Find(uint64_t Key) const;
+    void Insert(uint64_t Key, float Value);
+  };
+  TThreatCache FThreatCache;
 };
 
 enum TAIDirectorMode : uint8_t { dmTurnBased, dmRealTime };

@@ -171,7 +171,7 @@ void TAISquad::FromJson(const TJson& O) {
   MemoryRounds = GetInt(O, "memoryRounds", MemoryRounds);
   ThreatRange = GetFloat(O, "threatRange", ThreatRange);
   FMemory.clear();
-  FThreatCache.clear();
+  FThreatCache.Clear();
   FReserved.clear();
   FPriorityTarget = nullptr;
   TAIRulesAdapter* R = FDirector ? FDirector->Rules : nullptr;

@@ -57,6 +57,8 @@ class TGridHost : public TAIWorld, public TAIRulesAdapter {
   bool Retreat = true;   // CanRetreat
   int32_t Minutes = 720;
   int64_t SightCalls = 0, NearCalls = 0;
+  std::vector<float> FCost;  // scratch of ReachableTiles
+  std::vector<TAITile> FOpen;
 
   TAIDirector& MakeDirector(uint32_t Seed = 12345) {
     Director = std::make_unique<TAIDirector>(nullptr);
@@ -124,9 +126,11 @@ class TGridHost : public TAIWorld, public TAIRulesAdapter {
     Tiles.clear();
     TGridUnit* U = Unit(Actor);
     if (!U) return;
-    std::vector<float> Cost(static_cast<size_t>(Width * Height), 1e30f);
+    std::vector<float>& Cost = FCost;
+    Cost.assign(static_cast<size_t>(Width * Height), 1e30f);
     auto Index = [this](const TAITile& T) { return static_cast<size_t>(T.Y * Width + T.X); };
-    std::vector<TAITile> Open{U->Tile};
+    std::vector<TAITile>& Open = FOpen;
+    Open.assign(1, U->Tile);
     Cost[Index(U->Tile)] = 0;
     while (!Open.empty()) {
       auto It = std::min_element(Open.begin(), Open.end(),
@@ -293,4 +297,36 @@ inline void SetStepHook(TAIAgent& Agent, std::function<void(TAIAgent&, TAIDecisi
   Agent.RuleList.clear();
   Agent.AddRule(std::move(R));
 }
+}  // namespace tavrel::test
+
+namespace tavrel::test {
+// One agent with 5 abilities among 10 visible enemies on a 20x20 grid, choosing among 25 tiles.
+struct TChooseActionBattle {
+  TGridHost Host{20, 20};
+  TAIAgent* Agent = nullptr;
+  TChooseActionBattle() {
+    TAIDirector& D = Host.MakeDirector(3);
+    D.Factions().SetRelation("red", "blue", -100);
+    TAISquad* S = D.CreateSquad("reds");
+    Agent = &Host.AddAgent("r0", "red", {4, 10, 0}, S);
+    Host.AddAgent("r1", "red", {3, 12, 0}, S);
+    Host.Unit("r0").AP = 6;
+    Host.Unit("r0").Abilities = {MakeAbility("shoot", 0, 12, 2), MakeAbility("burst", 0, 10, 4),
+                                 MakeAbility("melee", 0, 1.5f, 2), MakeAbility("grenade", 2, 8, 3, false, false, 1.5f),
+                                 MakeAbility("medkit", 0, 1.5f, 1, true)};
+    for (int Y = 4; Y < 17; Y += 3) Host.Cover[TileKey({6, Y, 0})] = 0.5f;
+    Host.Walls[TileKey({9, 9, 0})] = true;
+    for (int I = 0; I < 10; ++I) {
+      TGridUnit& E = Host.AddUnit("b" + std::to_string(I), "blue", {13 + I % 3, 5 + I, 0});
+      S->Remember(E.Actor, E.Tile, Agent);
+    }
+    Agent->Profile()->SetCandidateLimit(24);  // with the own tile: 25 candidate tiles
+  }
+  void Choose(TAIDecision& D) {
+    Agent->Squad()->StartRound();
+    for (const auto& U : Host.Units)
+      if (U->Faction == "blue") Agent->Squad()->Remember(U->Actor, U->Tile, Agent);
+    Agent->ChooseAction(D, nullptr, std::string());
+  }
+};
 }  // namespace tavrel::test

@@ -321,3 +321,22 @@ TEST_F(AIDecideTest, TileFactors) {
 
 }  // namespace
 }  // namespace tavrel
+
+#include "game/rules/AllocationCounter.h"
+
+namespace tavrel {
+namespace {
+
+TEST(AIChooseAction, NothingAllocatedPerCandidate) {
+  test::TChooseActionBattle B;
+  TAIDecision D;
+  B.Choose(D);  // warms the working lists and caches
+  B.Choose(D);
+  EXPECT_EQ(B.Agent->Reachable.size(), 25u);
+  const long Allocs = quillan::test::AllocationsDuring([&] { B.Choose(D); });
+  EXPECT_EQ(Allocs, 0);
+  EXPECT_TRUE(D.Valid);
+}
+
+}  // namespace
+}  // namespace tavrel
