@@ -204,8 +204,6 @@ TPropertyGroups TTavrelOrthographic::PropertyGroups(const std::string& PropertyN
 
 TTavrelCamera::TTavrelCamera(TComponent* Owner) : TTavrelTransform(Owner) {
   SetOrientation(orUpYDirectionMinusZ);
-  DirectionPersistent()->DefaultValue = Direction();
-  UpPersistent()->DefaultValue = Up();
   FProjectionType = ptPerspective;
   FGravityUp = TVector3{0, 1, 0};
   FProjectionMatrix = IdentityMatrix4;

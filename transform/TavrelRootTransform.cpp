@@ -62,6 +62,10 @@ void TTavrelTransform::Update(float SecondsPassed, TRemoveRequest& RemoveMe) {
 // TTavrelAbstractRootTransform
 
 TTavrelAbstractRootTransform::TTavrelAbstractRootTransform(TComponent* Owner) : TTavrelTransform(Owner) {
+  FPhysicsProperties = new TPhysicsProperties(this);
+  FPhysicsProperties->SetName("PhysicsProperties");
+  FPhysicsProperties->SetSubComponent(true);
+  FPhysicsProperties->InternalSetRoot(this);
   FMainCameraObserver = std::make_unique<TFreeNotificationObserver>(nullptr);
   FMainCameraObserver->OnFreeNotification = {this, &TTavrelAbstractRootTransform::MainCameraFreed};
   FTimeScale = 1;
@@ -72,6 +76,7 @@ TTavrelAbstractRootTransform::~TTavrelAbstractRootTransform() = default;
 
 void TTavrelAbstractRootTransform::Publish(TPropertyTable& T) {
   using C = TTavrelAbstractRootTransform;
+  T.Object("PhysicsProperties", &C::PhysicsProperties);
   T.Float("TimeScale", &C::FTimeScale, &C::FTimeScale, 1.0f);
   T.Bool("Paused", &C::Paused, &C::SetPaused, false);
 }

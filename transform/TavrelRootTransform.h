@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/TavrelComponents.h"
+#include "transform/TavrelPhysicsProperties.h"
 #include "transform/TavrelTransform.h"
 
 namespace tavrel {
@@ -22,6 +23,11 @@ class TTavrelAbstractRootTransform : public TTavrelTransform {
 
   // Answers true for triangles that collisions of this world ignore.
   virtual bool IgnoreTriangleForCollision(TTavrelTransform* Sender, const TTriangle* Triangle) = 0;
+
+  // The settings of the world's rigid-body simulation (a sub-component).
+  TPhysicsProperties* PhysicsProperties() const { return FPhysicsProperties; }
+  // A setting of PhysicsProperties that the physics engine world holds changed.
+  virtual void InternalPhysicsPropertiesChanged() {}
 
   // Applied by the owner that drives the world.
   float TimeScale() const { return FTimeScale; }
@@ -82,6 +88,7 @@ class TTavrelAbstractRootTransform : public TTavrelTransform {
  private:
   void MainCameraFreed(TFreeNotificationObserver* Sender);
 
+  TPhysicsProperties* FPhysicsProperties = nullptr;
   float FTimeScale = 1;
   bool FPaused = false;
   int64_t FLastUpdateFrame = 0;

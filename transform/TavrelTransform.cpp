@@ -148,25 +148,65 @@ std::unique_ptr<W> MakeWrapper(TTavrelTransform* Owner, V (TTavrelTransform::*Ge
 }  // namespace
 
 TTavrelTransform::TTavrelTransform(TComponent* Owner) : TTavrelComponent(Owner) {
-  FList = std::make_unique<TTavrelTransformList>(false, this);
   FOrientation = DefaultOrientation;
-  FCenterPersistent = MakeWrapper<TTavrelVector3Persistent>(this, &TTavrelTransform::GetCenterForPersistent,
-                                                            &TTavrelTransform::SetCenterForPersistent, FCenter);
-  FRotationPersistent = MakeWrapper<TTavrelVector4RotationPersistent>(
-      this, &TTavrelTransform::GetRotationForPersistent, &TTavrelTransform::SetRotationForPersistent, FRotation);
-  FScalePersistent = MakeWrapper<TTavrelVector3Persistent>(this, &TTavrelTransform::GetScaleForPersistent,
-                                                           &TTavrelTransform::SetScaleForPersistent, FScale);
-  FScaleOrientationPersistent = MakeWrapper<TTavrelVector4Persistent>(
-      this, &TTavrelTransform::GetScaleOrientationForPersistent, &TTavrelTransform::SetScaleOrientationForPersistent,
-      FScaleOrientation);
-  FTranslationPersistent = MakeWrapper<TTavrelVector3Persistent>(
-      this, &TTavrelTransform::GetTranslationForPersistent, &TTavrelTransform::SetTranslationForPersistent,
-      FTranslation);
-  FDirectionPersistent = MakeWrapper<TTavrelVector3Persistent>(
-      this, &TTavrelTransform::GetDirectionForPersistent, &TTavrelTransform::SetDirectionForPersistent, Direction());
-  FUpPersistent = MakeWrapper<TTavrelVector3Persistent>(this, &TTavrelTransform::GetUpForPersistent,
-                                                        &TTavrelTransform::SetUpForPersistent, Up());
   FOnlyTranslation = true;
+}
+
+TTavrelVector3Persistent* TTavrelTransform::CenterPersistent() const {
+  if (!FCenterPersistent)
+    FCenterPersistent = MakeWrapper<TTavrelVector3Persistent>(const_cast<TTavrelTransform*>(this),
+                                                              &TTavrelTransform::GetCenterForPersistent,
+                                                              &TTavrelTransform::SetCenterForPersistent, TVector3{});
+  return FCenterPersistent.get();
+}
+
+TTavrelVector4RotationPersistent* TTavrelTransform::RotationPersistent() const {
+  if (!FRotationPersistent)
+    FRotationPersistent = MakeWrapper<TTavrelVector4RotationPersistent>(
+        const_cast<TTavrelTransform*>(this), &TTavrelTransform::GetRotationForPersistent,
+        &TTavrelTransform::SetRotationForPersistent, TVector4{});
+  return FRotationPersistent.get();
+}
+
+TTavrelVector3Persistent* TTavrelTransform::ScalePersistent() const {
+  if (!FScalePersistent)
+    FScalePersistent = MakeWrapper<TTavrelVector3Persistent>(const_cast<TTavrelTransform*>(this),
+                                                             &TTavrelTransform::GetScaleForPersistent,
+                                                             &TTavrelTransform::SetScaleForPersistent, NoScale);
+  return FScalePersistent.get();
+}
+
+TTavrelVector4Persistent* TTavrelTransform::ScaleOrientationPersistent() const {
+  if (!FScaleOrientationPersistent)
+    FScaleOrientationPersistent = MakeWrapper<TTavrelVector4Persistent>(
+        const_cast<TTavrelTransform*>(this), &TTavrelTransform::GetScaleOrientationForPersistent,
+        &TTavrelTransform::SetScaleOrientationForPersistent, TVector4{});
+  return FScaleOrientationPersistent.get();
+}
+
+TTavrelVector3Persistent* TTavrelTransform::TranslationPersistent() const {
+  if (!FTranslationPersistent)
+    FTranslationPersistent = MakeWrapper<TTavrelVector3Persistent>(
+        const_cast<TTavrelTransform*>(this), &TTavrelTransform::GetTranslationForPersistent,
+        &TTavrelTransform::SetTranslationForPersistent, TVector3{});
+  return FTranslationPersistent.get();
+}
+
+TTavrelVector3Persistent* TTavrelTransform::DirectionPersistent() const {
+  if (!FDirectionPersistent)
+    FDirectionPersistent = MakeWrapper<TTavrelVector3Persistent>(
+        const_cast<TTavrelTransform*>(this), &TTavrelTransform::GetDirectionForPersistent,
+        &TTavrelTransform::SetDirectionForPersistent, DefaultDirectionOf(FOrientation));
+  return FDirectionPersistent.get();
+}
+
+TTavrelVector3Persistent* TTavrelTransform::UpPersistent() const {
+  if (!FUpPersistent)
+    FUpPersistent = MakeWrapper<TTavrelVector3Persistent>(const_cast<TTavrelTransform*>(this),
+                                                          &TTavrelTransform::GetUpForPersistent,
+                                                          &TTavrelTransform::SetUpForPersistent,
+                                                          DefaultUpOf(FOrientation));
+  return FUpPersistent.get();
 }
 
 void TTavrelTransform::Publish(TPropertyTable& T) {
@@ -209,6 +249,8 @@ TTavrelTransform::~TTavrelTransform() {
     TransformTeardown();
     if (FParent) FParent->FList->RemoveAll(this);
   }
+  ++InternalGeneration;
+  internal::FreeTransformHot(FHot);
 }
 
 void TTavrelTransform::BeforeDestruction() {
@@ -278,7 +320,7 @@ void TTavrelTransform::ChildCanBeAdded(TTavrelTransform* Child) const {
 
 void TTavrelTransform::ChildAdded(TTavrelTransform* Child) {
   if (FChildrenTakeParent) {
-    Child->FParent = this;
+    Child->SetParentLink(this);
     Child->SetParentExistsInRoot(FExistsInRoot);
   }
   if (FWorld) Child->AddToWorld(FWorld);
@@ -288,13 +330,11 @@ void TTavrelTransform::ChildAdded(TTavrelTransform* Child) {
 void TTavrelTransform::ChildRemoved(TTavrelTransform* Child) {
   if (FWorld && FWorld == Child->FWorld) Child->RemoveFromWorld(FWorld);
   if (Child->FParent == this) {
-    Child->FParent = nullptr;
+    Child->SetParentLink(nullptr);
     Child->SetParentExistsInRoot(true);
   }
-  // The link stays while the child occurs in the list once more, or while the child needs it
-  // to hear of its world being freed.
-  if (static_cast<const TTavrelTransform*>(Child->FWorld) != this && FList->Occurrences(Child) <= 1)
-    RemoveFreeNotification(Child);
+  // The link stays while the child occurs in the list once more.
+  if (FList->Occurrences(Child) <= 1) RemoveFreeNotification(Child);
 }
 
 void TTavrelTransform::AddToWorld(TTavrelAbstractRootTransform* Value) {
@@ -329,18 +369,21 @@ void TTavrelTransform::RemoveFromWorld(TTavrelAbstractRootTransform* Value) {
 void TTavrelTransform::SetWorld(TTavrelAbstractRootTransform* Value) {
   if (Value == FWorld) return;
   if (FWorld) {
-    TTavrelAbstractRootTransform* Old = FWorld;
-    if (FListenPressRelease) Old->UnregisterPressRelease(this);
+    if (FListenPressRelease) FWorld->UnregisterPressRelease(this);
     if (FWorldListeningBehaviors) {
       const std::vector<TTavrelBehavior*> Listening = *FWorldListeningBehaviors;
       for (TTavrelBehavior* B : Listening) B->DetachingFromWorld();
     }
-    if (!Old->List().Contains(this) && static_cast<TTavrelTransform*>(Old) != this) RemoveFreeNotification(Old);
   }
+  // No free notification with the world: every transform of a world is reached through the
+  // children lists from its root, and a root that is freed first removes its children, which
+  // takes the whole tree out of the world. (A link per transform would make joining a world
+  // of n transforms cost n * n.)
   FWorld = Value;
   FWorldReferences = Value ? 1 : 0;
+  FHot->IsRoot = static_cast<TTavrelTransform*>(Value) == this;
+  ++InternalGeneration;
   if (Value) {
-    FreeNotification(Value);
     if (FWorldListeningBehaviors) {
       const std::vector<TTavrelBehavior*> Listening = *FWorldListeningBehaviors;
       for (TTavrelBehavior* B : Listening) B->AttachedToWorld();
@@ -371,11 +414,19 @@ void TTavrelTransform::Notification(TComponent* Component, TOperation Operation)
       if (static_cast<TComponent*>(FList->Items(I)) == Component) FList->Delete(I);
     }
   // A freed behaviour drops out of the list by itself.
-  auto It = std::find(FBehaviors.begin(), FBehaviors.end(), Component);
-  while (It != FBehaviors.end()) {
-    FBehaviors.erase(It);
-    It = std::find(FBehaviors.begin(), FBehaviors.end(), Component);
+  const auto It = std::remove(FBehaviors.begin(), FBehaviors.end(), Component);
+  if (It != FBehaviors.end()) {
+    FBehaviors.erase(It, FBehaviors.end());
+    UpdateBehaviorsNeedBeforeRender();
   }
+}
+
+void TTavrelTransform::SetParentLink(TTavrelTransform* Value) {
+  if (FParent == Value) return;
+  FParent = Value;
+  FHot->Parent = Value;
+  FHot->ParentHot = Value ? Value->FHot : nullptr;
+  ++InternalGeneration;
 }
 
 TTavrelTransform* TTavrelTransform::Parent() const {

@@ -303,6 +303,30 @@ TTransformation& RenderingIdentityTransformation();
 // ---------------------------------------------------------------------------------------------
 // The transform
 
+namespace internal {
+// What reading a world matrix touches, kept apart from the rest of a transform in blocks of
+// 192 bytes that lie together in creation order (three cache lines each).
+struct alignas(64) TTransformHot {
+  TMatrix4 WorldTransform = IdentityMatrix4;
+  TMatrix4 LocalTransform = IdentityMatrix4;
+  uint64_t WorldGeneration = 0;
+  TTransformHot* ParentHot = nullptr;
+  TTavrelTransform* Parent = nullptr;
+  uint32_t WorldTransformId = 0;
+  uint32_t CachedParentTransformId = 0;
+  float WorldScale = 1;
+  float LocalScale = 1;
+  bool IsRoot = false;
+  bool LocalValid = false;
+  bool WorldValid = false;
+  bool LocalUniformScale = true;
+  bool WorldUniformScale = true;
+};
+static_assert(sizeof(TTransformHot) == 192);
+TTransformHot* NewTransformHot();
+void FreeTransformHot(TTransformHot* Hot);
+}  // namespace internal
+
 class TTavrelTransform : public TTavrelComponent {
   TAVREL_COMPONENT(TTavrelTransform, TTavrelComponent)
 
@@ -444,18 +468,34 @@ class TTavrelTransform : public TTavrelComponent {
   // True while the local matrix is exactly the translation; never set back once cleared.
   bool OnlyTranslation() const { return FOnlyTranslation; }
 
-  const TTransformation& LocalTransformation() const;
-  const TMatrix4& LocalTransform() const { return LocalTransformation().Transform; }
-  const TMatrix4& LocalInverseTransform() const { return LocalTransformation().InverseTransform; }
+  // The local matrix with its inverse, scale factor and uniform-scale flag.
+  TTransformation LocalTransformation() const;
+  const TMatrix4& LocalTransform() const {
+    if (!FHot->LocalValid) UpdateLocalTransformation();
+    return FHot->LocalTransform;
+  }
+  const TMatrix4& LocalInverseTransform() const {
+    if (!FInverses || !FHot->LocalValid) UpdateLocalInverse();
+    return FInverses->Local;
+  }
   float AverageScale() const;
   float AverageScale2D() const;
 
   // --- World matrices (need HasWorldTransform; else ETransformParentUndefined)
 
-  const TTransformation& WorldTransformation() const;
-  const TMatrix4& WorldTransform() const { return WorldTransformation().Transform; }
-  const TMatrix4& WorldInverseTransform() const { return WorldTransformation().InverseTransform; }
-  uint32_t WorldTransformId() const { return FWorldTransformId; }
+  // The world matrix with its inverse, scale factor and uniform-scale flag. The inverse is
+  // computed on its first request after the matrix changed.
+  TTransformation WorldTransformation() const;
+  const TMatrix4& WorldTransform() const {
+    if (!(FHot->WorldValid && FHot->WorldGeneration == InternalGeneration)) UpdateWorldTransformation();
+    return FHot->WorldTransform;
+  }
+  const TMatrix4& WorldInverseTransform() const {
+    if (!(FHot->WorldValid && FHot->WorldGeneration == InternalGeneration)) UpdateWorldTransformation();
+    if (!FInverses || FInverses->WorldId != FHot->WorldTransformId) UpdateWorldInverseTransformation();
+    return FInverses->World;
+  }
+  uint32_t WorldTransformId() const { return FHot->WorldTransformId; }
   TVector3 LocalToWorld(const TVector3& P) const { return WorldTransform().TransformPoint(P); }
   TVector3 WorldToLocal(const TVector3& P) const { return WorldInverseTransform().TransformPoint(P); }
   TVector3 LocalToWorldDirection(const TVector3& D) const { return WorldTransform().TransformDirection(D); }
@@ -480,13 +520,14 @@ class TTavrelTransform : public TTavrelComponent {
 
   // --- Published wrappers of the vectors
 
-  TTavrelVector3Persistent* CenterPersistent() const { return FCenterPersistent.get(); }
-  TTavrelVector4RotationPersistent* RotationPersistent() const { return FRotationPersistent.get(); }
-  TTavrelVector3Persistent* ScalePersistent() const { return FScalePersistent.get(); }
-  TTavrelVector4Persistent* ScaleOrientationPersistent() const { return FScaleOrientationPersistent.get(); }
-  TTavrelVector3Persistent* TranslationPersistent() const { return FTranslationPersistent.get(); }
-  TTavrelVector3Persistent* DirectionPersistent() const { return FDirectionPersistent.get(); }
-  TTavrelVector3Persistent* UpPersistent() const { return FUpPersistent.get(); }
+  // Made on first use (design files, editors); their defaults are the values of a new transform.
+  TTavrelVector3Persistent* CenterPersistent() const;
+  TTavrelVector4RotationPersistent* RotationPersistent() const;
+  TTavrelVector3Persistent* ScalePersistent() const;
+  TTavrelVector4Persistent* ScaleOrientationPersistent() const;
+  TTavrelVector3Persistent* TranslationPersistent() const;
+  TTavrelVector3Persistent* DirectionPersistent() const;
+  TTavrelVector3Persistent* UpPersistent() const;
 
   // --- Collision queries, in the parent's coordinates
 
@@ -562,6 +603,9 @@ class TTavrelTransform : public TTavrelComponent {
   // The counter of transformation ids (tests reach its wrap through this).
   static uint32_t InternalNextTransformId();
   static void InternalSetNextTransformId(uint32_t Value);
+  // Grows with every change that may move some world matrix (a transformation, a parent); a
+  // world matrix validated in the current generation needs no walk up its chain.
+  static uint64_t InternalGeneration;
 
  protected:
   virtual void SetWorld(TTavrelAbstractRootTransform* Value);
@@ -579,9 +623,13 @@ class TTavrelTransform : public TTavrelComponent {
   void AddToWorld(TTavrelAbstractRootTransform* Value);
   void RemoveFromWorld(TTavrelAbstractRootTransform* Value);
   void SetParentExistsInRoot(bool Value);
+  void SetParentLink(TTavrelTransform* Value);
   void UpdateExistsInRoot();
   void InvalidateTransformation(bool UpdatePhysics);
+  void UpdateLocalTransformation() const;
+  void UpdateLocalInverse() const;
   void UpdateWorldTransformation() const;
+  void UpdateWorldInverseTransformation() const;
   void UpdateBehaviorsNeedBeforeRender();
   void RemoveBehaviorIndex(int Index);
   void CollectBehaviors(const TClassInfo& BehaviorClass, std::vector<TTavrelBehavior*>& Result) const;
@@ -620,21 +668,20 @@ class TTavrelTransform : public TTavrelComponent {
   float FCollisionSphereRadius = 0;
   bool FCastShadows = true;
   TRenderLayer FRenderLayer{};
-  std::unique_ptr<TTavrelVector3Persistent> FCenterPersistent;
-  std::unique_ptr<TTavrelVector4RotationPersistent> FRotationPersistent;
-  std::unique_ptr<TTavrelVector3Persistent> FScalePersistent;
-  std::unique_ptr<TTavrelVector4Persistent> FScaleOrientationPersistent;
-  std::unique_ptr<TTavrelVector3Persistent> FTranslationPersistent;
-  std::unique_ptr<TTavrelVector3Persistent> FDirectionPersistent;
-  std::unique_ptr<TTavrelVector3Persistent> FUpPersistent;
+  mutable std::unique_ptr<TTavrelVector3Persistent> FCenterPersistent;
+  mutable std::unique_ptr<TTavrelVector4RotationPersistent> FRotationPersistent;
+  mutable std::unique_ptr<TTavrelVector3Persistent> FScalePersistent;
+  mutable std::unique_ptr<TTavrelVector4Persistent> FScaleOrientationPersistent;
+  mutable std::unique_ptr<TTavrelVector3Persistent> FTranslationPersistent;
+  mutable std::unique_ptr<TTavrelVector3Persistent> FDirectionPersistent;
+  mutable std::unique_ptr<TTavrelVector3Persistent> FUpPersistent;
 
   bool FParentExistsInRoot = true;
   bool FExistsInRoot = true;
   int64_t FLastExistsChangeFrame = 0;
-  TTavrelAbstractRootTransform* FWorld = nullptr;
   uint32_t FWorldReferences = 0;
-  std::unique_ptr<TTavrelTransformList> FList;
-  TTavrelTransform* FParent = nullptr;
+  TTavrelTransformList FListStorage{false, this};
+  TTavrelTransformList* const FList = &FListStorage;
   bool FListenPressRelease = false;
   bool FContextCloseRegistered = false;
 
@@ -646,13 +693,19 @@ class TTavrelTransform : public TTavrelComponent {
   TVector3 FTranslation;
   TTransformOrientation FOrientation;
   bool FOnlyTranslation = true;
-  mutable bool FLocalValid = false;
-  mutable bool FWorldValid = false;
-  mutable TTransformation FLocalTransformation;
-  mutable TTransformation FWorldTransformation;
-  mutable uint32_t FWorldTransformId = 0;
-  mutable uint32_t FCachedParentTransformId = 0;
-  mutable TTransformation FCachedParentTransformation;
+  internal::TTransformHot* const FHot = internal::NewTransformHot();
+  TTavrelAbstractRootTransform* FWorld = nullptr;
+  TTavrelTransform* FParent = nullptr;
+  // The inverse matrices, made on their first request (most transforms never need them).
+  struct TInverses {
+    TMatrix4 Local = IdentityMatrix4;
+    TMatrix4 World = IdentityMatrix4;
+    bool LocalValid = true;
+    bool WorldValid = true;
+    // The world id for which World was computed.
+    uint32_t WorldId = 0;
+  };
+  mutable std::unique_ptr<TInverses> FInverses;
 
   // Behaviours and physics.
   std::unique_ptr<TTavrelComponentNotification> FBehaviorAddedListeners;

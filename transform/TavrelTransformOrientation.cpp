@@ -2,6 +2,7 @@
 // and world space, direction and up, and setting views.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/TavrelLog.h"
 #include "math/TavrelQuaternions.h"
@@ -16,6 +17,8 @@ namespace {
 // The last transformation id handed out; ids are never 0.
 uint32_t GNextTransformId = 0;
 }  // namespace
+
+uint64_t TTavrelTransform::InternalGeneration = 1;
 
 uint32_t TTavrelTransform::InternalNextTransformId() { return GNextTransformId; }
 void TTavrelTransform::InternalSetNextTransformId(uint32_t Value) { GNextTransformId = Value; }
@@ -62,8 +65,9 @@ void TTavrelTransform::SetScaleOrientation(const TVector4& Value) {
 }
 
 void TTavrelTransform::InvalidateTransformation(bool UpdatePhysics) {
-  FLocalValid = false;
-  FWorldValid = false;
+  FHot->LocalValid = false;
+  FHot->WorldValid = false;
+  ++InternalGeneration;
   VisibleChange(TVisibleChanges{vcGeometry});
   if (UpdatePhysics && FWorld && (FRigidBody || FSubtreeHasRigidBody)) SyncRigidBodyTransforms();
   TransformationChanged();
@@ -72,13 +76,43 @@ void TTavrelTransform::InvalidateTransformation(bool UpdatePhysics) {
 // ---------------------------------------------------------------------------------------------
 // Local matrices
 
-const TTransformation& TTavrelTransform::LocalTransformation() const {
-  if (!FLocalValid) {
-    FLocalTransformation.Init();
-    FLocalTransformation.MultiplyTransform(FCenter, FRotation, FScale, FScaleOrientation, FTranslation);
-    FLocalValid = true;
+void TTavrelTransform::UpdateLocalTransformation() const {
+  TTransformation T;
+  T.MultiplyTransform(FCenter, FRotation, FScale, FScaleOrientation, FTranslation);
+  FHot->LocalTransform = T.Transform;
+  FHot->LocalScale = T.Scale;
+  FHot->LocalUniformScale = T.UniformScale;
+  if (FInverses) {
+    FInverses->Local = T.InverseTransform;
+    FInverses->LocalValid = T.InverseValid;
   }
-  return FLocalTransformation;
+  FHot->LocalValid = true;
+}
+
+void TTavrelTransform::UpdateLocalInverse() const {
+  if (!FInverses) FInverses = std::make_unique<TInverses>();
+  UpdateLocalTransformation();
+}
+
+TTransformation TTavrelTransform::LocalTransformation() const {
+  if (!FHot->LocalValid) UpdateLocalTransformation();
+  TTransformation Result;
+  Result.Transform = FHot->LocalTransform;
+  Result.InverseTransform = LocalInverseTransform();
+  Result.Scale = FHot->LocalScale;
+  Result.UniformScale = FHot->LocalUniformScale;
+  Result.InverseValid = FInverses->LocalValid;
+  return Result;
+}
+
+TTransformation TTavrelTransform::WorldTransformation() const {
+  TTransformation Result;
+  Result.InverseTransform = WorldInverseTransform();
+  Result.Transform = FHot->WorldTransform;
+  Result.Scale = FHot->WorldScale;
+  Result.UniformScale = FHot->WorldUniformScale;
+  Result.InverseValid = FInverses->WorldValid;
+  return Result;
 }
 
 float TTavrelTransform::AverageScale() const { return ApproximateScale3D(FScale); }
@@ -88,17 +122,21 @@ float TTavrelTransform::AverageScale2D() const { return ApproximateScale2D(FScal
 // World matrices
 
 void TTavrelTransform::UpdateWorldTransformation() const {
-  const bool IsRoot = static_cast<const TTavrelTransform*>(FWorld) == this;
-  const TTavrelTransform* P = nullptr;
-  if (!IsRoot) {
-    P = Parent();
-    P->UpdateWorldTransformation();
-    if (FCachedParentTransformId != P->FWorldTransformId) {
-      FCachedParentTransformId = P->FWorldTransformId;
-      FWorldValid = false;
+  internal::TTransformHot& H = *FHot;
+  const internal::TTransformHot* PH = nullptr;
+  if (!H.IsRoot) {
+    PH = H.ParentHot;
+    if (!PH) Parent();  // raises
+    if (!(PH->WorldValid && PH->WorldGeneration == InternalGeneration)) H.Parent->UpdateWorldTransformation();
+    if (H.CachedParentTransformId != PH->WorldTransformId) {
+      H.CachedParentTransformId = PH->WorldTransformId;
+      H.WorldValid = false;
     }
   }
-  if (FWorldValid) return;
+  if (H.WorldValid) {
+    H.WorldGeneration = InternalGeneration;
+    return;
+  }
 
   if (GNextTransformId == UINT32_MAX) {
     LogWriteNoCategory("Watch out, UpdateWorldTransformation overflows the NextTransformId");
@@ -106,27 +144,78 @@ void TTavrelTransform::UpdateWorldTransformation() const {
   } else {
     ++GNextTransformId;
   }
-  FWorldTransformId = GNextTransformId;
+  H.WorldTransformId = GNextTransformId;
 
-  const TTransformation& Local = LocalTransformation();
-  if (IsRoot) {
-    FWorldTransformation = Local;
+  if (!H.LocalValid) UpdateLocalTransformation();
+  if (!PH) {
+    H.WorldTransform = H.LocalTransform;
+    H.WorldScale = H.LocalScale;
+    H.WorldUniformScale = H.LocalUniformScale;
   } else {
-    // The parent is up to date: its matrices are those its id stands for.
-    const TTransformation& ParentWorld = P->FWorldTransformation;
-    FWorldTransformation.Transform = ParentWorld.Transform * Local.Transform;
-    FWorldTransformation.InverseTransform = Local.InverseTransform * ParentWorld.InverseTransform;
-    FWorldTransformation.Scale = ParentWorld.Scale * Local.Scale;
-    FWorldTransformation.UniformScale = ParentWorld.UniformScale && Local.UniformScale;
-    FWorldTransformation.InverseValid = ParentWorld.InverseValid && Local.InverseValid;
+    // The parent is up to date: its matrix is the one its id stands for.
+    H.WorldTransform = PH->WorldTransform * H.LocalTransform;
+    H.WorldScale = PH->WorldScale * H.LocalScale;
+    H.WorldUniformScale = PH->WorldUniformScale && H.LocalUniformScale;
   }
-  FWorldValid = true;
+  H.WorldValid = true;
+  H.WorldGeneration = InternalGeneration;
 }
 
-const TTransformation& TTavrelTransform::WorldTransformation() const {
-  UpdateWorldTransformation();
-  return FWorldTransformation;
+void TTavrelTransform::UpdateWorldInverseTransformation() const {
+  // Called with this transform's world matrix up to date, so its parent's is up to date too.
+  const TMatrix4& LocalInverse = LocalInverseTransform();
+  TInverses& I = *FInverses;
+  if (static_cast<const TTavrelTransform*>(FWorld) == this) {
+    I.World = LocalInverse;
+    I.WorldValid = I.LocalValid;
+  } else {
+    const TTavrelTransform* P = FParent;
+    const TMatrix4& ParentInverse = P->WorldInverseTransform();
+    I.World = LocalInverse * ParentInverse;
+    I.WorldValid = P->FInverses->WorldValid && I.LocalValid;
+  }
+  I.WorldId = FHot->WorldTransformId;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The blocks of hot fields
+
+namespace internal {
+
+namespace {
+// Chunks are kept for the whole run (reachable from here); freed blocks are reused.
+struct TTransformHotChunk {
+  static constexpr int Count = 1024;
+  TTransformHot Blocks[Count];
+  TTransformHotChunk* Next = nullptr;
+};
+TTransformHotChunk* GHotChunks = nullptr;
+int GHotChunkUsed = TTransformHotChunk::Count;
+std::vector<TTransformHot*>* GHotFree = nullptr;
+}  // namespace
+
+TTransformHot* NewTransformHot() {
+  if (GHotFree && !GHotFree->empty()) {
+    TTransformHot* Hot = GHotFree->back();
+    GHotFree->pop_back();
+    *Hot = TTransformHot{};
+    return Hot;
+  }
+  if (GHotChunkUsed == TTransformHotChunk::Count) {
+    auto* Chunk = new TTransformHotChunk;
+    Chunk->Next = GHotChunks;
+    GHotChunks = Chunk;
+    GHotChunkUsed = 0;
+  }
+  return &GHotChunks->Blocks[GHotChunkUsed++];
+}
+
+void FreeTransformHot(TTransformHot* Hot) {
+  if (!GHotFree) GHotFree = new std::vector<TTransformHot*>();
+  GHotFree->push_back(Hot);
+}
+
+}  // namespace internal
 
 float TTavrelTransform::LocalToWorldDistance(float D) const { return D * ApproximateScaleOfMatrix(WorldTransform()); }
 float TTavrelTransform::WorldToLocalDistance(float D) const { return D / ApproximateScaleOfMatrix(WorldTransform()); }
