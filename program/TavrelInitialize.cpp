@@ -16,6 +16,7 @@
 #include "glbase/TavrelInternalContextBase.h"
 #include "ui/fontdata/TavrelEmbeddedUIFont.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
+#include "game/ai/TavrelAIAgent.h"
 #include "transform/TavrelTransform.h"
 #include "x3d/fields/X3DFields.h"
 
@@ -39,6 +40,8 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterSound();
   // Transforms: the transform, design, reference and camera classes for design files.
   RegisterTransform();
+  // AI: the agent and profile classes for design files.
+  RegisterAIComponents();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
