@@ -1,9 +1,12 @@
 // Lexing a large classic-encoding file through TX3DLexer beside a bare tokenizer of the same
-// text (a byte-class table and memchr for the runs, fast_float for the numbers).
+// text (a byte-class table and memchr for the runs, fast_float for the numbers); parsing and
+// saving an MFVec3f of 1,000,000 values beside bare fast_float and std::to_chars loops.
 #include <benchmark/benchmark.h>
 #include <fast_float/fast_float.h>
 
+#include <charconv>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "base/TavrelStreamUtils.h"
@@ -120,6 +123,134 @@ void BM_BareTokenizer(benchmark::State& State) {
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Text.size()));
 }
 BENCHMARK(BM_BareTokenizer)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------
+// A classic-encoding MFVec3f of 1,000,000 values.
+
+const int VectorCount = 1000000;
+
+const TVector3List& Vectors() {
+  static const TVector3List L = [] {
+    TVector3List R;
+    uint32_t Seed = 11;
+    auto Next = [&] {
+      Seed = Seed * 1664525u + 1013904223u;
+      return static_cast<float>(static_cast<int32_t>(Seed >> 8) % 2000000) / 1024.0f - 900.0f;
+    };
+    for (int I = 0; I < VectorCount; ++I) R.Add(TVector3{Next(), Next(), Next()});
+    return R;
+  }();
+  return L;
+}
+
+// The field's own classic text of the vectors.
+const std::string& VectorsText() {
+  static const std::string Text = [] {
+    TMFVec3f F(nullptr, false, "point", {});
+    F.Items().Assign(Vectors());
+    TMemoryStream S;
+    TX3DWriter W(&S, TX3DVersion{3, 2}, encClassic);
+    F.SaveToStreamValue(W);
+    W.Flush();
+    return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
+  }();
+  return Text;
+}
+
+void BM_MFVec3fParse(benchmark::State& State) {
+  const std::string& Text = VectorsText();
+  TX3DReader Reader("", TX3DVersion{3, 2});
+  TMFVec3f F(nullptr, false, "point", {});
+  for (auto _ : State) {
+    TReadOnlyMemoryStream Source(Text.data(), static_cast<int64_t>(Text.size()));
+    TBufferedReadStream Stream(&Source, false);
+    TX3DLexer Lexer(&Stream, false, TX3DVersion{3, 2});
+    F.ReadValue(Lexer, Reader);
+    benchmark::DoNotOptimize(F.Items().ItemsPointer());
+  }
+  if (F.Count() != VectorCount) State.SkipWithError("wrong count");
+  State.SetItemsProcessed(int64_t(State.iterations()) * VectorCount);
+}
+BENCHMARK(BM_MFVec3fParse)->Unit(benchmark::kMillisecond);
+
+// The bare loop: skip brackets, commas and whitespace, fast_float for each number.
+void BM_BareFastFloatParse(benchmark::State& State) {
+  const std::string& Text = VectorsText();
+  std::vector<TVector3> Out;
+  for (auto _ : State) {
+    Out.clear();
+    Out.reserve(64);
+    const char* P = Text.data();
+    const char* End = P + Text.size();
+    float C[3];
+    int K = 0;
+    while (P < End) {
+      const char Ch = *P;
+      if (Ch == ' ' || Ch == '\n' || Ch == '\r' || Ch == '\t' || Ch == ',' || Ch == '[' || Ch == ']') {
+        ++P;
+        continue;
+      }
+      double V = 0;
+      const auto R = fast_float::from_chars(P, End, V);
+      P = R.ptr;
+      C[K++] = static_cast<float>(V);
+      if (K == 3) {
+        Out.push_back(TVector3{C[0], C[1], C[2]});
+        K = 0;
+      }
+    }
+    benchmark::DoNotOptimize(Out.data());
+  }
+  if (Out.size() != size_t(VectorCount)) State.SkipWithError("wrong count");
+  State.SetItemsProcessed(int64_t(State.iterations()) * VectorCount);
+}
+BENCHMARK(BM_BareFastFloatParse)->Unit(benchmark::kMillisecond);
+
+void BM_MFVec3fSave(benchmark::State& State) {
+  TMFVec3f F(nullptr, false, "point", {});
+  F.Items().Assign(Vectors());
+  TMemoryStream S;
+  for (auto _ : State) {
+    S.Clear();
+    TX3DWriter W(&S, TX3DVersion{3, 2}, encClassic);
+    F.SaveToStreamValue(W);
+    W.Flush();
+    benchmark::DoNotOptimize(S.Memory());
+  }
+  State.SetItemsProcessed(int64_t(State.iterations()) * VectorCount);
+  State.counters["bytes"] = static_cast<double>(S.Size());
+}
+BENCHMARK(BM_MFVec3fSave)->Unit(benchmark::kMillisecond);
+
+// The bare loop: the same text with std::to_chars into a growing buffer, then into the stream.
+void BM_BareToCharsSave(benchmark::State& State) {
+  const TVector3List& L = Vectors();
+  TMemoryStream S;
+  std::string Out;
+  for (auto _ : State) {
+    S.Clear();
+    Out.clear();
+    Out += "[\r\n";
+    char Buf[128];
+    for (const TVector3& V : L) {
+      char* P = Buf;
+      for (int I = 0; I < 3; ++I) {
+        if (I > 0) *P++ = ' ';
+        P = std::to_chars(P, Buf + sizeof(Buf), static_cast<double>(V[I]), std::chars_format::general, 15).ptr;
+      }
+      *P++ = ',';
+      *P++ = '\r';
+      *P++ = '\n';
+      Out.append(Buf, P);
+    }
+    Out += "]";
+    S.WriteBuffer(Out.data(), static_cast<int64_t>(Out.size()));
+    benchmark::DoNotOptimize(S.Memory());
+  }
+  State.SetItemsProcessed(int64_t(State.iterations()) * VectorCount);
+  State.counters["bytes"] = static_cast<double>(S.Size());
+}
+BENCHMARK(BM_BareToCharsSave)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -246,7 +246,7 @@ int32_t TX3DLexer::ReadChar() {
   return FStream->ReadChar();
 }
 
-void TX3DLexer::ReadRun(uint8_t Mask, bool Matching, std::string* Out) {
+[[gnu::always_inline]] inline void TX3DLexer::ReadRun(uint8_t Mask, bool Matching, std::string* Out) {
   if (FBuffered) {
     for (;;) {
       const std::string_view V = FBuffered->Buffered();
@@ -272,6 +272,25 @@ void TX3DLexer::ReadRun(uint8_t Mask, bool Matching, std::string* Out) {
 }
 
 int32_t TX3DLexer::SkipBlanks() {
+  if (FBuffered) {
+    // In place: whitespace runs, then the first byte of the token, or a comment to skip.
+    for (;;) {
+      const std::string_view V = FBuffered->Buffered();
+      if (V.empty()) return -1;
+      const auto* const P = reinterpret_cast<const uint8_t*>(V.data());
+      const auto* const E = P + V.size();
+      const uint8_t* Q = P;
+      while (Q < E && (FClass[*Q] & X3DClassWhitespace)) ++Q;
+      if (Q == E) {
+        FBuffered->Consume(V.size());
+        continue;
+      }
+      const uint8_t C = *Q;
+      FBuffered->Consume(static_cast<size_t>(Q - P) + 1);
+      if (C != '#') return C;
+      ReadRun(X3DClassLineEnd, false, nullptr);
+    }
+  }
   for (;;) {
     ReadRun(X3DClassWhitespace, true, nullptr);
     const int32_t C = ReadChar();
@@ -359,33 +378,28 @@ void TX3DLexer::ReadName(char First) {
 bool TX3DLexer::ReadNumberInBuffer(char First) {
   // The number as the general path below reads it, scanned in place; false (nothing consumed)
   // when it may go on past the buffered bytes, is hexadecimal, has no digit or does not
-  // convert, so that the general path reads it or reports the error. Decimal texts of at most
-  // 15 significant digits and a power of ten up to 22 are converted exactly by one
-  // multiplication or division of two exact doubles; others go through the general conversion.
+  // convert, so that the general path reads it or reports the error. A decimal mantissa up to
+  // 2^53 with a power of ten up to 22 is converted exactly by one multiplication or division of
+  // two exact doubles; others go through the general conversion.
   const std::string_view V = FBuffered->Buffered();
   const char* const P = V.data();
   const char* const E = P + V.size();
   const char* Q = P;
-  uint64_t Mantissa = 0;
-  int Significant = 0;  // digits in Mantissa, leading zeros excluded
-  int Exponent10 = 0;   // the power of ten that scales Mantissa
-  bool AnyDigit = false;
-  bool General = false;  // leave the conversion to the general routine
-  auto Digit = [&](char C) {
-    AnyDigit = true;
-    if (Mantissa == 0 && C == '0') return;
-    if (Significant < 19) {
-      Mantissa = Mantissa * 10 + static_cast<unsigned>(C - '0');
-      ++Significant;
-    } else {
-      General = true;
-    }
-  };
+  // The digits accumulate without checks; more than 19 of them (which may overflow) leave the
+  // conversion to the general routine.
   auto IsDigit = [](char C) { return static_cast<unsigned>(C - '0') < 10; };
+  uint64_t Mantissa = 0;
+  ptrdiff_t Digits = 0;
+  int Exponent10 = 0;  // the power of ten that scales Mantissa
+  if (IsDigit(First)) {
+    Mantissa = static_cast<unsigned>(First - '0');
+    Digits = 1;
+  }
   bool IsFloat = First == '.';
-  if (IsDigit(First)) Digit(First);
   if (!IsFloat) {
-    while (Q < E && IsDigit(*Q)) Digit(*Q++);
+    const char* A = Q;
+    while (Q < E && IsDigit(*Q)) Mantissa = Mantissa * 10 + static_cast<unsigned>(*Q++ - '0');
+    Digits += Q - A;
     if (Q == E || *Q == 'x') return false;
     if (*Q == '.') {
       ++Q;
@@ -393,12 +407,14 @@ bool TX3DLexer::ReadNumberInBuffer(char First) {
     }
   }
   if (IsFloat) {
-    while (Q < E && IsDigit(*Q)) {
-      Digit(*Q++);
-      --Exponent10;
-    }
+    const char* A = Q;
+    while (Q < E && IsDigit(*Q)) Mantissa = Mantissa * 10 + static_cast<unsigned>(*Q++ - '0');
     if (Q == E) return false;
+    Digits += Q - A;
+    Exponent10 -= static_cast<int>(std::min<ptrdiff_t>(Q - A, 100000));
   }
+  const bool AnyDigit = Digits > 0;
+  bool General = Digits > 19;
   if (*Q == 'e' || *Q == 'E') {
     if (E - Q < 2) return false;
     IsFloat = true;
@@ -424,7 +440,7 @@ bool TX3DLexer::ReadNumberInBuffer(char First) {
     static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     double D = 0;
-    if (!General && Significant <= 15 && Exponent10 >= -22 && Exponent10 <= 22) {
+    if (!General && Mantissa <= (uint64_t(1) << 53) && Exponent10 >= -22 && Exponent10 <= 22) {
       D = static_cast<double>(Mantissa);
       D = Exponent10 < 0 ? D / Powers[-Exponent10] : D * Powers[Exponent10];
       if (Negative) D = -D;
@@ -438,7 +454,7 @@ bool TX3DLexer::ReadNumberInBuffer(char First) {
     Token = tokFloat;
     TokenFloat = D;
   } else {
-    if (General || Significant > 18) return false;  // may not fit in 64 bits: the general path
+    if (Digits > 18) return false;  // may not fit in 64 bits: the general path
     const auto I = static_cast<int64_t>(Mantissa);
     Token = tokInteger;
     TokenInteger = Negative ? -I : I;

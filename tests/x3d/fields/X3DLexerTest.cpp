@@ -365,3 +365,21 @@ TEST(X3DLexer, NumberConversionProperty) {
     EXPECT_EQ(L.Token, tokEnd);
   }
 }
+
+// Random bytes end in tokEnd or a lexer error, never in a crash or a hang.
+TEST(X3DLexer, RandomBytes) {
+  std::mt19937 Random(3);
+  for (int N = 0; N < 500; ++N) {
+    std::string Text = N % 2 ? "#X3D V3.0 utf8\n" : "";
+    const int Length = static_cast<int>(Random() % 64);
+    for (int I = 0; I < Length; ++I) Text.push_back(static_cast<char>(Random() % 256));
+    try {
+      std::unique_ptr<TX3DLexer> L = N % 2 ? FileLexer(Text) : LexerFor(Text, TX3DVersion{static_cast<int32_t>(N % 4), 0});
+      for (int Steps = 0; L->Token != tokEnd; ++Steps) {
+        ASSERT_LT(Steps, 100);
+        L->NextToken();
+      }
+    } catch (const EX3DLexerError&) {
+    }
+  }
+}

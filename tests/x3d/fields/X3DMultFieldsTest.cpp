@@ -3,6 +3,8 @@
 
 #include <pugixml.hpp>
 
+#include <random>
+
 #include "X3DFieldsTestUtils.h"
 #include "images/TavrelImages.h"
 
@@ -443,4 +445,61 @@ TEST(X3DFieldsRegistry, Lookups) {
   EXPECT_EQ(Local.Count(), 45);
   EXPECT_EQ(Local.FieldClassByType("SFString"), &TSFString::StaticClassInfo());
   EXPECT_NE(dynamic_cast<TMFTimeEvent*>(Local.FieldClassByType("MFTime")->MakeEvent(nullptr, "e", false).get()), nullptr);
+}
+
+TEST(X3DMultFields, Blending) {
+  TMFVec3f F(nullptr, false, "keyValue", {TVector3{0, 0, 0}});
+  F.SaveResetValue();
+  TPartialSend P1, P2;
+  P1.Partial = 0.25f;
+  P2.Partial = 0.75f;
+  TMFVec3f A(nullptr, false, "", {TVector3{2, 4, 0}}), B(nullptr, false, "", {TVector3{6, 8, 0}});
+  A.SetPartialSend(&P1);
+  B.SetPartialSend(&P2);
+  F.Send(A);
+  F.Send(B);
+  F.ApplyPartials();
+  ASSERT_EQ(F.Count(), 1);
+  EXPECT_FLOAT_EQ(F.Items()[0].X, 5.0f);
+  EXPECT_FLOAT_EQ(F.Items()[0].Y, 7.0f);
+  // Integer lists cannot blend: values of the animation fading out are ignored.
+  TMFInt32 I(nullptr, false, "i", {1});
+  TPartialSend Out;
+  Out.FadingOut = true;
+  TMFInt32 V(nullptr, false, "", {5});
+  V.SetPartialSend(&Out);
+  I.Send(V);
+  EXPECT_EQ(I.Items()[0], 1);
+}
+
+// Random texts never crash a parser: classic values fail with the classic read errors only,
+// XML attributes at most warn.
+TEST(X3DFieldsRegistry, RandomInput) {
+  std::mt19937 Random(99);
+  const char* const Pieces[] = {"[", "]", "{", "}", "(", ")", "|", ",", ".", ":", "\"", "\\", "#", "\n", " ", "-",
+                                "+", "0x", "1", "2.5", "e", "E+", "9999999999999999999999", "TRUE", "false", "IS",
+                                "DEF", "abc", "\xC3\xA9", "'", "\x01", "4294967295", "65535 65535 4", "2 2 3"};
+  TWarnings W;
+  for (int N = 0; N < 300; ++N) {
+    std::string Text;
+    const int Count = static_cast<int>(Random() % 12);
+    for (int I = 0; I < Count; ++I) Text += Pieces[Random() % (sizeof(Pieces) / sizeof(Pieces[0]))];
+    {
+      for (const char* Type : {"SFBool", "MFBool", "SFFloat", "MFFloat", "SFInt32", "MFInt32", "SFImage", "SFString",
+                               "MFString", "SFRotation", "MFVec3f", "SFMatrix3f", "MFMatrix4d", "SFTime", "MFColor"}) {
+        TX3DFieldClass C = X3DFieldsManager().FieldClassByType(Type);
+        std::unique_ptr<TX3DField> F = C->CreateWithoutDefault(nullptr, false, "f");
+        for (TX3DVersion Version : {V1(), V2(), V3()}) {
+          TX3DReader R("", Version);
+          F->ReadXmlAttribute(Text, R);
+          try {
+            auto L = LexerFor(Text, Version);
+            F->Parse(*L, R, true);
+          } catch (const EX3DClassicReadError&) {
+          }
+        }
+      }
+    }
+  }
+  SUCCEED();
 }
