@@ -16,6 +16,8 @@
 #include "ui/fontdata/TavrelInternalFreeType.h"
 #include "transform/TavrelTransform.h"
 #include "x3d/fields/X3DFields.h"
+#include "x3d/nodes/X3DNodes.h"
+#include "x3d/nodes/X3DTraverseState.h"
 
 namespace tavrel {
 
@@ -34,11 +36,14 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterGLUtils();
   // Transforms: the transform, design, reference and camera classes for design files.
   RegisterTransform();
+  // X3D: the node-valued field classes join the field registry.
+  RegisterX3DNodeFieldClasses();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
 
 void TavrelFinalize() {
+  FinalizeX3DTraverseState();
   FinalizeX3DFieldsManager();
   FinalizeTransform();
   // Font data: the compiled-in UI font, every open face and FreeType itself.
