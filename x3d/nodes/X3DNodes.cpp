@@ -371,8 +371,15 @@ void NodeRelease(TX3DNode*& Node) {
 
 void FreeUnusedNodesAndNilList(std::unique_ptr<TX3DNodeList>& List) {
   if (!List) return;
+  // Every node is kept while the list is worked through: freeing one node may free others of
+  // the list that only it held, which then go when their own entry comes.
   for (TX3DNode* N : *List)
-    if (N && N->IsUnused()) delete N;
+    if (N) N->KeepExistingBegin();
+  for (TX3DNode* N : *List)
+    if (N) {
+      N->KeepExistingEnd();
+      N->FreeIfUnused();
+    }
   List.reset();
 }
 

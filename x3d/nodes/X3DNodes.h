@@ -348,7 +348,7 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
 
   // --- destruction notifications
 
-  // EX3DError while the node runs its own notifications.
+  // Raises Exception while the node runs its own notifications.
   void AddDestructionNotification(const TNodeDestructionNotification& Notification);
   void RemoveDestructionNotification(const TNodeDestructionNotification& Notification);
   // Told of the destruction of every node.

@@ -79,6 +79,7 @@ TSFNode::TSFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, co
 }
 
 TSFNode::~TSFNode() {
+  OnBeforeValueChange = nullptr;  // no scene hooks while the field goes
   SetValue(nullptr);
   SetDefaultValue(nullptr);
 }

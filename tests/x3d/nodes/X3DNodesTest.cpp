@@ -364,3 +364,29 @@ TEST(X3DNodeLifetime, RandomEditsFreeEverything) {
 
 }  // namespace
 }  // namespace x3dtest
+
+namespace x3dtest {
+namespace {
+TEST(X3DNodeLifetime, FreeUnusedNodesAndNilListWithChildren) {
+  TNodeDeaths D;
+  auto* Parent = new TTestGroupNode();
+  auto* Child = new TTestLeafNode();
+  auto* Held = new TTestLeafNode();
+  auto* Holder = new TTestGroupNode();
+  Parent->Children->Add(Child);
+  Holder->Children->Add(Held);
+  auto List = std::make_unique<TX3DNodeList>(false);
+  List->Add(Parent);
+  List->Add(Child);
+  List->Add(Parent);
+  List->Add(nullptr);
+  List->Add(Held);
+  FreeUnusedNodesAndNilList(List);
+  EXPECT_EQ(List, nullptr);
+  EXPECT_TRUE(D.IsDead(Parent));
+  EXPECT_TRUE(D.IsDead(Child));
+  EXPECT_FALSE(D.IsDead(Held));
+  delete Holder;
+}
+}  // namespace
+}  // namespace x3dtest
