@@ -19,6 +19,8 @@
 #include "game/ai/TavrelAIAgent.h"
 #include "transform/TavrelTransform.h"
 #include "x3d/fields/X3DFields.h"
+#include "x3d/nodes/X3DNodes.h"
+#include "x3d/nodes/X3DTraverseState.h"
 
 namespace tavrel {
 
@@ -42,11 +44,14 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterTransform();
   // AI: the agent and profile classes for design files.
   RegisterAIComponents();
+  // X3D: the node-valued field classes join the field registry.
+  RegisterX3DNodeFieldClasses();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
 
 void TavrelFinalize() {
+  FinalizeX3DTraverseState();
   FinalizeX3DFieldsManager();
   FinalizeTransform();
   FinalizeSound();

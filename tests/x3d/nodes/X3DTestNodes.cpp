@@ -1,0 +1,7 @@
+#include "X3DNodesTestUtils.h"
+
+namespace x3dtest {
+TAVREL_X3D_NODE_DEFINE(TTestGroupNode, TX3DNode, "TestGroup")
+TAVREL_X3D_NODE_DEFINE(TTestTransformNode, TX3DNode, "TestTransform")
+TAVREL_X3D_NODE_DEFINE(TTestLeafNode, TX3DNode, "TestLeaf")
+}  // namespace x3dtest

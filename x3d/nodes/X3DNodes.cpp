@@ -1,0 +1,469 @@
+// The node base class: identity, fields and events, parent fields, VRML 1.0 children,
+// lifetime, destruction notifications, statements and functionalities.
+#include "x3d/nodes/X3DNodes.h"
+
+#include <unordered_set>
+
+#include "base/TavrelLog.h"
+#include "base/TavrelStringUtils.h"
+#include "files/TavrelUriUtils.h"
+
+namespace tavrel {
+
+TAVREL_X3D_ABSTRACT_NODE_DEFINE(TX3DNode, TX3DFileItem)
+
+// ---------------------------------------------------------------------------------------------
+// Classes and lists
+
+TX3DNodeClass TX3DNodeClassesList::Items(int32_t Index) const {
+  if (Index < 0 || Index >= Count()) RaiseArgumentOutOfRange();
+  return FItems[static_cast<size_t>(Index)];
+}
+
+int32_t TX3DNodeClassesList::IndexOf(TX3DNodeClass Class) const {
+  for (size_t I = 0; I < FItems.size(); ++I)
+    if (FItems[I] == Class) return static_cast<int32_t>(I);
+  return -1;
+}
+
+int32_t TX3DNodeClassesList::IndexOfAncestor(const TX3DNode* Node) const {
+  for (size_t I = 0; I < FItems.size(); ++I)
+    if (Node->InheritsFrom(*FItems[I])) return static_cast<int32_t>(I);
+  return -1;
+}
+
+TX3DNode* TX3DNodeList::FindName(std::string_view Name) const {
+  if (Name.empty()) return nullptr;
+  for (TX3DNode* N : FItems)
+    if (N && N->X3DName() == Name) return N;
+  return nullptr;
+}
+
+bool TX3DNodeList::Equals(const TX3DNodeList& Other) const { return FItems == Other.FItems; }
+
+void TX3DNodeList::Assign(const TX3DNodeList& Other) {
+  if (&Other == this) return;
+  Clear();
+  FItems = Other.FItems;
+}
+
+bool TGeneratedTextureFunctionality::NeedsUpdate() const {
+  const TTextureUpdate U = Update();
+  return U == upNextFrameOnly || (U == upAlways && UpdateNeeded);
+}
+
+void TGeneratedTextureFunctionality::PostUpdate() {
+  if (Update() == upNextFrameOnly) SetUpdate(upNone);
+  UpdateNeeded = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction and destruction
+
+TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl) : FX3DName(Name), FBaseUrl(BaseUrl) {}
+
+TX3DNode::~TX3DNode() { Teardown(); }
+
+void TX3DNode::PrepareDestruction() { Teardown(); }
+
+void TX3DNode::Teardown() {
+  if (FTornDown) return;
+  FTornDown = true;
+  TCallbackList<TNodeDestructionNotification>& Any = AnyNodeDestructionNotifications();
+  for (int I = 0, N = Any.Count(); I < N && I < Any.Count(); ++I) Any.Items(I)(this);
+  if (FDestructionNotifications) {
+    FNotifyingDestruction = true;
+    const std::vector<TNodeDestructionNotification>& L = *FDestructionNotifications;
+    for (size_t I = 0, N = L.size(); I < N; ++I) L[I](this);
+    FNotifyingDestruction = false;
+    FDestructionNotifications.reset();
+  }
+  if (FVrml1Children) RemoveAllVrml1Children();
+  if (FIsPrototypeInstance) {
+    TX3DNode* Source = FPrototypeSourceNode;
+    TX3DNode* Helper = FPrototypeHelperNode;
+    FPrototypeSourceNode = FPrototypeHelperNode = nullptr;
+    FIsPrototypeInstance = false;
+    delete Source;
+    delete Helper;
+  }
+  FPrototypes.reset();
+  FRoutes.reset();
+  FImports.reset();
+  FExports.reset();
+  FSFNodeFields.reset();
+  FMFNodeFields.reset();
+  FTransformFunctionality = nullptr;
+  FTimeFunctionality = nullptr;
+  FGeneratedTextureFunctionality = nullptr;
+  FBoundedFunctionality = nullptr;
+  FFunctionalityList.reset();
+  for (int32_t I = 0; I < FEvents.Count(); ++I) {
+    TX3DEvent* E = FEvents.Items(I);
+    if (E && !E->ParentInterfaceDeclaration()) {
+      FEvents.SetItems(I, nullptr);
+      delete E;
+    }
+  }
+  FEvents.Clear();
+  for (int32_t I = 0; I < FFields.Count(); ++I) {
+    TX3DField* F = FFields.Items(I);
+    if (F && !F->ParentInterfaceDeclaration()) {
+      FFields.SetItems(I, nullptr);
+      delete F;
+    }
+  }
+  FFields.Clear();
+  FInterfaceDeclarations.reset();
+  FVrml1Children.reset();
+  FVrml1Parents.reset();
+  FParentFields.Clear();
+}
+
+TCallbackList<TNodeDestructionNotification>& TX3DNode::AnyNodeDestructionNotifications() {
+  static TCallbackList<TNodeDestructionNotification> List;
+  return List;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identity
+
+std::string TX3DNode::DescriptiveName() const {
+  std::string Result = X3DType();
+  const std::string Class = ClassName();
+  if (!SameText(Class, "T" + Result + "Node")) Result += ":" + Class;
+  if (!FX3DName.empty()) Result += "(" + FX3DName + ")";
+  return Result;
+}
+
+std::string TX3DNode::PathFromBaseUrl(const std::string& Url) const {
+  const std::string Relative = Url.compare(0, 2, "//") == 0 ? Url.substr(2) : Url;
+  return ResolveRelativeUrl(FBaseUrl, Relative);
+}
+
+void TX3DNode::WarningOnce(bool& Done, const std::string& Message) const {
+  if (Done) return;
+  LogWarning(DescriptiveName(), Message);
+  Done = true;
+}
+
+void TX3DNode::SaveToStream(TX3DWriter& Writer) {
+  throw EInternalError("TX3DNode.SaveToStream: the node writer is not installed");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fields and events
+
+void TX3DNode::AddField(TX3DField* Field) {
+  FFields.Add(Field);
+  if (auto* SF = dynamic_cast<TSFNode*>(Field)) {
+    if (!FSFNodeFields) FSFNodeFields = std::make_unique<TX3DFieldList>(false);
+    FSFNodeFields->Add(SF);
+  } else if (auto* MF = dynamic_cast<TMFNode*>(Field)) {
+    if (!FMFNodeFields) FMFNodeFields = std::make_unique<TX3DFieldList>(false);
+    FMFNodeFields->Add(MF);
+  }
+}
+
+void TX3DNode::AddEvent(TX3DEvent* Event) { FEvents.Add(Event); }
+
+TSFNode* TX3DNode::SFNodeFields(int32_t Index) const {
+  if (!FSFNodeFields) RaiseArgumentOutOfRange();
+  return static_cast<TSFNode*>(FSFNodeFields->Items(Index));
+}
+
+TMFNode* TX3DNode::MFNodeFields(int32_t Index) const {
+  if (!FMFNodeFields) RaiseArgumentOutOfRange();
+  return static_cast<TMFNode*>(FMFNodeFields->Items(Index));
+}
+
+TX3DField* TX3DNode::Field(std::string_view Name) const {
+  const int32_t I = IndexOfField(Name);
+  return I >= 0 ? FFields.Items(I) : nullptr;
+}
+
+namespace {
+// Steps (2) and (3) of the lookup by name: an exposed field's event, else an event.
+TX3DEvent* FindAnyEvent(const TX3DFieldList& Fields, const TX3DEventList& Events, const std::string& Name) {
+  TX3DEvent* Event = nullptr;
+  if (Fields.IndexOfExposedEvent(Name, Event) >= 0 && Event) return Event;
+  const int32_t I = Events.IndexOfName(Name);
+  return I >= 0 ? Events.Items(I) : nullptr;
+}
+}  // namespace
+
+TX3DFieldOrEvent* TX3DNode::FieldOrEvent(const std::string& Name, bool RaiseOnMissing) const {
+  const int32_t I = IndexOfField(Name);
+  if (I >= 0) return FFields.Items(I);
+  if (TX3DEvent* E = FindAnyEvent(FFields, FEvents, Name)) return E;
+  if (RaiseOnMissing)
+    throw EX3DNotFound(Format("Cannot find field or event \"%s\" on node \"%s\"", Name, DescriptiveName()));
+  return nullptr;
+}
+
+TX3DEvent* TX3DNode::AnyEvent(const std::string& Name, bool RaiseOnMissing) const {
+  if (TX3DEvent* E = FindAnyEvent(FFields, FEvents, Name)) return E;
+  if (RaiseOnMissing) throw EX3DNotFound(Format("Cannot find event \"%s\" on node \"%s\"", Name, DescriptiveName()));
+  return nullptr;
+}
+
+TX3DField* TX3DNode::FieldOfInputEvent(const TX3DEvent* Event) const {
+  for (TX3DField* F : FFields)
+    if (F && F->Exposed() && F->EventIn() == Event) return F;
+  return nullptr;
+}
+
+TX3DField* TX3DNode::FieldOfOutputEvent(const TX3DEvent* Event) const {
+  for (TX3DField* F : FFields)
+    if (F && F->Exposed() && F->EventOut() == Event) return F;
+  return nullptr;
+}
+
+void TX3DNode::SetAllowedInterfaceAccess(TX3DAccessTypes Value) {
+  if (Value == FAllowedInterfaceAccess) return;
+  FAllowedInterfaceAccess = Value;
+  if (Value.Empty()) {
+    if (FInterfaceDeclarations) {
+      // The declarations' fields and events leave the node's lists with them.
+      for (int32_t I = FFields.Count() - 1; I >= 0; --I)
+        if (FFields.Items(I)->ParentInterfaceDeclaration()) FFields.Delete(I);
+      for (int32_t I = FEvents.Count() - 1; I >= 0; --I)
+        if (FEvents.Items(I)->ParentInterfaceDeclaration()) FEvents.Delete(I);
+      FInterfaceDeclarations.reset();
+    }
+  } else if (!FInterfaceDeclarations) {
+    FInterfaceDeclarations = std::make_unique<TX3DFileItemList>(true);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parent fields
+
+namespace {
+TX3DNode* FieldParentNode(const TX3DField* Field) {
+  if (auto* SF = dynamic_cast<const TSFNode*>(Field)) return SF->ParentNodeX3D();
+  if (auto* MF = dynamic_cast<const TMFNode*>(Field)) return MF->ParentNodeX3D();
+  return nullptr;
+}
+}  // namespace
+
+TX3DNode* TX3DNode::ParentFieldNode(int32_t Index) const { return FieldParentNode(ParentField(Index)); }
+
+void TX3DNode::RemoveParentField(TX3DField* Field) {
+  if (FParentFields.Extract(Field) < 0)
+    throw EInternalError(Format("RemoveParentField cannot find indicated parent, node %s, parent field %s",
+                                DescriptiveName(), Field->DescriptiveName()));
+  FreeIfUnused();
+}
+
+bool TX3DNode::AcceptsWithoutCycle(TX3DNode* Holder, TX3DNode* Node, const std::string& Where) {
+  if (!Holder || !Node) return true;
+  bool Cycle = Holder == Node;
+  if (!Cycle && (Holder->ParentFieldsCount() > 0 || Holder->Vrml1ParentsCount() > 0)) {
+    std::vector<TX3DNode*> Pending{Holder};
+    std::unordered_set<TX3DNode*> Visited{Holder};
+    while (!Pending.empty() && !Cycle) {
+      TX3DNode* N = Pending.back();
+      Pending.pop_back();
+      auto Visit = [&](TX3DNode* P) {
+        if (!P) return;
+        if (P == Node) Cycle = true;
+        if (Visited.insert(P).second) Pending.push_back(P);
+      };
+      for (TX3DField* F : N->FParentFields) Visit(FieldParentNode(F));
+      if (N->FVrml1Parents)
+        for (TX3DNode* P : *N->FVrml1Parents) Visit(P);
+    }
+  }
+  if (Cycle)
+    LogWarning("X3D", Format("Node \"%s\" not placed in %s: it contains that place, which would make a cycle in the "
+                             "X3D graph",
+                             Node->DescriptiveName(), Where));
+  return !Cycle;
+}
+
+// ---------------------------------------------------------------------------------------------
+// VRML 1.0 children
+
+TX3DNode* TX3DNode::Vrml1Child(int32_t Index) const {
+  if (!FVrml1Children) RaiseArgumentOutOfRange();
+  return FVrml1Children->Items(Index);
+}
+
+TX3DNode* TX3DNode::Vrml1Parent(int32_t Index) const {
+  if (!FVrml1Parents) RaiseArgumentOutOfRange();
+  return FVrml1Parents->Items(Index);
+}
+
+void TX3DNode::InsertVrml1Child(int32_t Index, TX3DNode* Child) {
+  if (!FVrml1ChildrenAllowed)
+    throw ECheckFailed("Node \"" + X3DType() + "\" is not allowed to have child node of type " + Child->X3DType());
+  if (Index < 0 || Index > Vrml1ChildrenCount()) RaiseArgumentOutOfRange();
+  if (!AcceptsWithoutCycle(this, Child, "the VRML 1.0 children of \"" + DescriptiveName() + "\"")) return;
+  if (!Child->FVrml1Parents) Child->FVrml1Parents = std::make_unique<TX3DNodeList>(false);
+  Child->FVrml1Parents->Add(this);
+  if (!FVrml1Children) FVrml1Children = std::make_unique<TX3DNodeList>(false);
+  FVrml1Children->Insert(Index, Child);
+}
+
+void TX3DNode::RemoveVrml1Child(int32_t Index) {
+  TX3DNode* Child = Vrml1Child(Index);
+  FVrml1Children->Delete(Index);
+  if (Child->FVrml1Parents) Child->FVrml1Parents->Extract(this);
+  Child->FreeIfUnused();
+}
+
+void TX3DNode::ReplaceVrml1Child(int32_t Index, TX3DNode* Child) {
+  TX3DNode* Old = Vrml1Child(Index);
+  if (Old == Child) return;
+  if (!FVrml1ChildrenAllowed)
+    throw ECheckFailed("Node " + X3DType() + " is not allowed to have child node of type " + Child->X3DType());
+  if (!AcceptsWithoutCycle(this, Child, "the VRML 1.0 children of \"" + DescriptiveName() + "\"")) return;
+  // The new child is held before the old one lets go, so a child kept only inside the old
+  // one's subtree survives.
+  if (!Child->FVrml1Parents) Child->FVrml1Parents = std::make_unique<TX3DNodeList>(false);
+  Child->FVrml1Parents->Add(this);
+  FVrml1Children->Raw()[static_cast<size_t>(Index)] = Child;
+  if (Old->FVrml1Parents) Old->FVrml1Parents->Extract(this);
+  Old->FreeIfUnused();
+}
+
+void TX3DNode::RemoveAllVrml1Children() {
+  while (Vrml1ChildrenCount() > 0) RemoveVrml1Child(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifetime
+
+void TX3DNode::FreeIfUnused() {
+  if (IsUnused()) delete this;
+}
+
+void TX3DNode::KeepExistingEnd() {
+  if (FKeepExistingCount <= 0) {
+    // Runs in clean-up paths: warn, never throw.
+    LogWarning("X3D", Format("KeepExistingEnd called on node %s more times than KeepExistingBegin", DescriptiveName()));
+    FKeepExistingCount = 0;
+    return;
+  }
+  --FKeepExistingCount;
+}
+
+void FreeIfUnusedAndNil(TX3DNode*& Node) {
+  TX3DNode* Old = Node;
+  Node = nullptr;
+  if (Old) Old->FreeIfUnused();
+}
+
+void NodeRelease(TX3DNode*& Node) {
+  if (!Node) return;
+  if (!Node->WaitingForRelease())
+    LogWarning("", Format("NodeRelease called on a node that was not setup with Node.WaitForRelease: %s. This can "
+                          "happen if node was successfully created, but then exception occurred before you called "
+                          "\"Node.WaitForRelease\". To avoid this, always call \"Node.WaitForRelease\" right after "
+                          "creating the node.",
+                          Node->DescriptiveName()));
+  TX3DNode* Old = Node;
+  Node = nullptr;
+  Old->FWaitingForRelease = false;
+  Old->FreeIfUnused();
+}
+
+void FreeUnusedNodesAndNilList(std::unique_ptr<TX3DNodeList>& List) {
+  if (!List) return;
+  // Every node is kept while the list is worked through: freeing one node may free others of
+  // the list that only it held, which then go when their own entry comes.
+  for (TX3DNode* N : *List)
+    if (N) N->KeepExistingBegin();
+  for (TX3DNode* N : *List)
+    if (N) {
+      N->KeepExistingEnd();
+      N->FreeIfUnused();
+    }
+  List.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Destruction notifications
+
+void TX3DNode::AddDestructionNotification(const TNodeDestructionNotification& Notification) {
+  if (FNotifyingDestruction)
+    throw Exception(Format("Calling AddDestructionNotification on TX3DNode %s while we iterate over its destruction "
+                           "notifications. This is not allowed, it is too late now to add more destruction "
+                           "notifications.",
+                           DescriptiveName()));
+  if (!FDestructionNotifications) FDestructionNotifications = std::make_unique<std::vector<TNodeDestructionNotification>>();
+  FDestructionNotifications->push_back(Notification);
+}
+
+void TX3DNode::RemoveDestructionNotification(const TNodeDestructionNotification& Notification) {
+  if (FNotifyingDestruction || !FDestructionNotifications) return;
+  auto& L = *FDestructionNotifications;
+  for (auto It = L.begin(); It != L.end(); ++It)
+    if (*It == Notification) {
+      L.erase(It);
+      return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statements
+
+namespace {
+TX3DFileItem* StatementAt(const std::unique_ptr<TX3DFileItemList>& List, int32_t Index, const char* What) {
+  if (!List) throw ERangeError(Format("%s list is empty, but tried to access index %d", What, Index));
+  return List->Items(Index);
+}
+void AddStatement(std::unique_ptr<TX3DFileItemList>& List, TX3DFileItem* Item) {
+  if (!List) List = std::make_unique<TX3DFileItemList>(true);
+  List->Add(Item);
+}
+}  // namespace
+
+TX3DFileItem* TX3DNode::Prototypes(int32_t Index) const { return StatementAt(FPrototypes, Index, "Prototypes"); }
+void TX3DNode::AddPrototype(TX3DFileItem* Prototype) { AddStatement(FPrototypes, Prototype); }
+TX3DFileItem* TX3DNode::Routes(int32_t Index) const { return StatementAt(FRoutes, Index, "Routes"); }
+void TX3DNode::AddRoute(TX3DFileItem* Route) { AddStatement(FRoutes, Route); }
+TX3DFileItem* TX3DNode::Imports(int32_t Index) const { return StatementAt(FImports, Index, "Imports"); }
+void TX3DNode::AddImport(TX3DFileItem* Import) { AddStatement(FImports, Import); }
+TX3DFileItem* TX3DNode::Exports(int32_t Index) const { return StatementAt(FExports, Index, "Exports"); }
+void TX3DNode::AddExport(TX3DFileItem* Export) { AddStatement(FExports, Export); }
+
+void TX3DNode::SetPrototypeInstance(TX3DNode* Source, TX3DNode* Helper) {
+  if (FIsPrototypeInstance) {
+    delete FPrototypeSourceNode;
+    delete FPrototypeHelperNode;
+  }
+  FIsPrototypeInstance = true;
+  FPrototypeSourceNode = Source;
+  FPrototypeHelperNode = Helper;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Functionalities and scene
+
+void TX3DNode::AddFunctionality(TNodeFunctionality* Functionality) {
+  if (!FFunctionalityList) FFunctionalityList = std::make_unique<std::vector<std::unique_ptr<TNodeFunctionality>>>();
+  FFunctionalityList->emplace_back(Functionality);
+  RecalculateFunctionalities();
+}
+
+TNodeFunctionality* TX3DNode::Functionality(const TClassInfo& Class) const {
+  if (!FFunctionalityList) return nullptr;
+  for (const auto& F : *FFunctionalityList)
+    if (F->InheritsFrom(Class)) return F.get();
+  return nullptr;
+}
+
+void TX3DNode::RecalculateFunctionalities() {
+  FTransformFunctionality = Functionality<TTransformFunctionality>();
+  FTimeFunctionality = Functionality<TTimeDependentFunctionality>();
+  FGeneratedTextureFunctionality = Functionality<TGeneratedTextureFunctionality>();
+  FBoundedFunctionality = Functionality<TBoundedNodeFunctionality>();
+}
+
+void TX3DNode::ReassociateOnValueChange(TSFNode* Field, TX3DNode* NewValue) {
+  if (FScene) FScene->ReassociateNode(Field->Value(), NewValue, ShapeTreeAssociation);
+}
+
+}  // namespace tavrel

@@ -1,0 +1,695 @@
+// The X3D node graph core: the node base class TX3DNode, the node-valued fields TSFNode and
+// TMFNode, node lists, the events-engine interface TX3DEventsEngine, the walks over a graph
+// (enumeration, search, traversal, deep copy) and the functionality objects of nodes.
+//
+// Lifetime: a node is a TObject that no owner or unique_ptr holds. The node-valued fields and
+// VRML 1.0 parents that hold it own it jointly: it deletes itself as soon as the last holder lets
+// go while it is otherwise unused (no KeepExistingBegin count, no WaitForRelease). A node that
+// nothing holds (a root, a node being built) belongs to the code that made it, which deletes it
+// or calls FreeIfUnusedAndNil / NodeRelease. Deleting a node sends its destruction
+// notifications while it is whole (TObject's destroying delete), then releases its children.
+//
+// The graph has no cycle through node-valued fields that are not weak links: such a field
+// refuses, with a warning, a node that would close one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/TavrelComponents.h"
+#include "base/TavrelDelegates.h"
+#include "base/TavrelExceptions.h"
+#include "base/TavrelSets.h"
+#include "transform/TavrelTransform.h"
+#include "x3d/fields/X3DFields.h"
+
+namespace tavrel {
+
+class TX3DNode;
+class TX3DGraphTraverseStateStack;
+class TX3DNodeDeepCopyState;
+class TSFNode;
+class TMFNode;
+// Declared by the prototype, route, import, export and interface-declaration modules.
+class TX3DPrototypeNode;
+class TX3DBindableStackBasic;
+
+// ---------------------------------------------------------------------------------------------
+// Node classes
+
+// What the engine knows of a node class: its virtual constructor (null for abstract classes)
+// and its X3D type name.
+struct TX3DNodeClassInfo : TClassInfo {
+  TX3DNode* (*CreateNodeFn)(const std::string& Name, const std::string& BaseUrl);
+  const char* X3DTypeName;  // "" for the abstract classes
+};
+using TX3DNodeClass = const TX3DNodeClassInfo*;
+
+namespace internal {
+template <class TNodeT>
+TX3DNode* CreateX3DNode(const std::string& Name, const std::string& BaseUrl) {
+  return new TNodeT(Name, BaseUrl);
+}
+}  // namespace internal
+
+// Put first in the body of every node class; the source (or the header) defines its class
+// information with TAVREL_X3D_NODE_DEFINE. Leaves the access at private.
+#define TAVREL_X3D_NODE(ClassT, ParentT)                                                         \
+ public:                                                                                         \
+  static const ::tavrel::TX3DNodeClassInfo& StaticClassInfo();                                   \
+  const ::tavrel::TClassInfo& ClassInfo() const override { return StaticClassInfo(); }           \
+  ::tavrel::TX3DNodeClass NodeClass() const override { return &StaticClassInfo(); }              \
+  static std::string ClassX3DType() { return StaticClassInfo().X3DTypeName; }                    \
+                                                                                                 \
+ private:
+
+// X3DTypeText: the X3D type name; Abstract: no virtual constructor.
+#define TAVREL_X3D_NODE_DEFINE(ClassT, ParentT, X3DTypeText)                                     \
+  const ::tavrel::TX3DNodeClassInfo& ClassT::StaticClassInfo() {                                 \
+    static const ::tavrel::TX3DNodeClassInfo Info{                                               \
+        {#ClassT, &ParentT::StaticClassInfo(), nullptr, nullptr, false},                         \
+        &::tavrel::internal::CreateX3DNode<ClassT>, X3DTypeText};                                \
+    return Info;                                                                                 \
+  }
+#define TAVREL_X3D_ABSTRACT_NODE_DEFINE(ClassT, ParentT)                                         \
+  const ::tavrel::TX3DNodeClassInfo& ClassT::StaticClassInfo() {                                 \
+    static const ::tavrel::TX3DNodeClassInfo Info{                                               \
+        {#ClassT, &ParentT::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};           \
+    return Info;                                                                                 \
+  }
+
+// A list of node classes (not owning anything).
+class TX3DNodeClassesList {
+ public:
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  TX3DNodeClass Items(int32_t Index) const;
+  void Add(TX3DNodeClass Class) { FItems.push_back(Class); }
+  void AddRange(std::initializer_list<TX3DNodeClass> Classes) { FItems.insert(FItems.end(), Classes); }
+  void Assign(const TX3DNodeClassesList& Source) { FItems = Source.FItems; }
+  int32_t IndexOf(TX3DNodeClass Class) const;
+  // The first class of which Node is an instance, -1 when none.
+  int32_t IndexOfAncestor(const TX3DNode* Node) const;
+
+ private:
+  std::vector<TX3DNodeClass> FItems;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Node lists
+
+// A list of nodes; owning lists delete the nodes they lose.
+class TX3DNodeList : public TX3DObjectList<TX3DNode> {
+ public:
+  explicit TX3DNodeList(bool OwnsObjects = false) : TX3DObjectList(OwnsObjects) {}
+  // The first node whose X3DName is Name (exact); nullptr for an empty Name or none.
+  TX3DNode* FindName(std::string_view Name) const;
+  // The same count and the same node at every index.
+  bool Equals(const TX3DNodeList& Other) const;
+  // Clear, then append all of Other.
+  void Assign(const TX3DNodeList& Other);
+  void AddIfMissing(TX3DNode* Node) {
+    if (IndexOf(Node) < 0) Add(Node);
+  }
+  const std::vector<TX3DNode*>& Raw() const { return FItems; }
+  std::vector<TX3DNode*>& Raw() { return FItems; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Functionalities
+
+// An object owned by one node that gives it a role (transform, time dependence, generated
+// texture, bounds ...).
+class TNodeFunctionality : public TObject {
+  TAVREL_CLASS(TNodeFunctionality, TObject)
+ public:
+  explicit TNodeFunctionality(TX3DNode* Parent) : FParent(Parent) {}
+  TX3DNode* Parent() const { return FParent; }
+
+ private:
+  TX3DNode* FParent;
+};
+using TNodeFunctionalityClass = const TClassInfo*;
+
+class TTransformFunctionality : public TNodeFunctionality {
+  TAVREL_CLASS(TTransformFunctionality, TNodeFunctionality)
+ public:
+  using TNodeFunctionality::TNodeFunctionality;
+};
+class TTimeDependentFunctionality : public TNodeFunctionality {
+  TAVREL_CLASS(TTimeDependentFunctionality, TNodeFunctionality)
+ public:
+  using TNodeFunctionality::TNodeFunctionality;
+};
+class TBoundedNodeFunctionality : public TNodeFunctionality {
+  TAVREL_CLASS(TBoundedNodeFunctionality, TNodeFunctionality)
+ public:
+  using TNodeFunctionality::TNodeFunctionality;
+};
+
+// The update mode of a texture the renderer generates (its "update" field).
+enum TTextureUpdate : uint8_t { upNone, upNextFrameOnly, upAlways };
+
+// The functionality of texture nodes whose image the renderer generates.
+class TGeneratedTextureFunctionality : public TNodeFunctionality {
+  TAVREL_CLASS(TGeneratedTextureFunctionality, TNodeFunctionality)
+ public:
+  using TNodeFunctionality::TNodeFunctionality;
+  // The node's update mode; setting it goes through the node's field.
+  virtual TTextureUpdate Update() const = 0;
+  virtual void SetUpdate(TTextureUpdate Value) = 0;
+  bool UpdateNeeded = false;
+  // Next frame only, or always while UpdateNeeded.
+  bool NeedsUpdate() const;
+  // After the renderer generated the texture: next frame only becomes none; UpdateNeeded clears.
+  void PostUpdate();
+};
+
+// ---------------------------------------------------------------------------------------------
+// The events engine
+
+// The scene that runs a graph, as nodes see it; the scene runtime implements it. It is also an
+// object of the 3D world.
+class TX3DEventsEngine : public TTavrelTransform, public TX3DEventsEngineInterface {
+  TAVREL_COMPONENT(TX3DEventsEngine, TTavrelTransform)
+ public:
+  explicit TX3DEventsEngine(TComponent* Owner) : TTavrelTransform(Owner) {}
+
+  // Runs the compiled-script handler of that name with the value and the next event time.
+  virtual void RunCompiledScriptHandler(const std::string& HandlerName, TX3DField* ReceivedValue) = 0;
+  // Moves the shape-tree associations (one item or a list) from OldNode to NewNode.
+  virtual void ReassociateNode(TX3DNode* OldNode, TX3DNode* NewNode, void* Associations) = 0;
+  // The render options in effect, or nullptr.
+  virtual TObject* EffectiveRenderOptions() = 0;
+  virtual TX3DBindableStackBasic* GetBackgroundStack() = 0;
+  virtual TX3DBindableStackBasic* GetFogStack() = 0;
+  virtual TX3DBindableStackBasic* GetNavigationInfoStack() = 0;
+  virtual TX3DBindableStackBasic* GetViewpointStack() = 0;
+  // The current time in seconds.
+  virtual double GetTime() = 0;
+  TX3DTime NextEventTime() override = 0;
+  // Rebuild everything derived from the graph.
+  virtual void ChangedAll(bool OnlyAdditions = false) = 0;
+  // Forget everything derived from the graph; without KeepShapeTree also the shape tree.
+  virtual void ClearNodeDerivedState(bool KeepShapeTree) = 0;
+  void InternalChangedField(TX3DField* Field, TX3DChangeKind ChangeKind) override = 0;
+  virtual bool CastsShadowVolumes() = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Walks
+
+// The chain of ancestors during a traversal.
+struct TTraverseParentInfo {
+  TX3DNode* Node;
+  const TTraverseParentInfo* ParentInfo;
+};
+
+// One level of children: the first non-null result stops the enumeration.
+using TEnumerateChildrenFunction = TDelegate<void*(TX3DNode* ParentNode, TX3DNode* Node)>;
+using TX3DNodeProc = TDelegate<void(TX3DNode* Node)>;
+using TX3DNodeSearchProc = TDelegate<void*(TX3DNode* Node)>;
+using TTraversingFunc = TDelegate<void*(TX3DNode* Node, TX3DGraphTraverseStateStack* StateStack,
+                                        const TTraverseParentInfo* ParentInfo, bool& TraverseIntoChildren)>;
+// May change Node to replace it (nullptr removes it).
+using TEnumerateReplaceNodesFunction = TDelegate<void(TX3DNode* ParentNode, TX3DNode*& Node)>;
+using TNodeDestructionNotification = TDelegate<void(TX3DNode* Node)>;
+
+enum TFindNodeOption : uint8_t { fnNilOnMissing, fnOnlyActive };
+using TFindNodeOptions = TEnumSet<TFindNodeOption>;
+
+// The state of one deep copy: the copy of every node (and export) copied so far.
+class TX3DNodeDeepCopyState : public TObject {
+  TAVREL_CLASS(TX3DNodeDeepCopyState, TObject)
+ public:
+  // The copy made for Node within this state, else a new deep copy of it.
+  TX3DNode* DeepCopy(TX3DNode* Node);
+  std::unordered_map<const TX3DNode*, TX3DNode*> Nodes;
+  std::unordered_map<const TX3DFileItem*, TX3DFileItem*> Exports;
+};
+
+// The access types of interface declarations.
+enum TX3DAccessType : uint8_t { atInitializeOnly, atInputOnly, atOutputOnly, atInputOutput };
+using TX3DAccessTypes = TEnumSet<TX3DAccessType>;
+
+// ---------------------------------------------------------------------------------------------
+// The node
+
+class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
+ public:
+  static const TX3DNodeClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+  virtual TX3DNodeClass NodeClass() const { return &StaticClassInfo(); }
+  static std::string ClassX3DType() { return std::string(); }
+
+  // The virtual constructor: the node with its fields and events (each node class makes its own
+  // in its constructor, after its base's).
+  TX3DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TX3DNode() override;
+
+  // --- identity
+
+  const std::string& X3DName() const { return FX3DName; }
+  void SetX3DName(const std::string& Value) { FX3DName = Value; }
+  const std::string& BaseUrl() const { return FBaseUrl; }
+  void SetBaseUrl(const std::string& Value) { FBaseUrl = Value; }
+  // The node's type name; the prototype and unknown nodes give their own.
+  virtual std::string X3DType() const { return NodeClass()->X3DTypeName; }
+  // X3DType, ":" and the class name when it is not "T" + X3DType + "Node", "(" + name + ")".
+  std::string DescriptiveName() const override;
+  // Url against BaseUrl; a leading "//" is dropped first.
+  std::string PathFromBaseUrl(const std::string& Url) const;
+  // Logs Message once (while Done is false) with DescriptiveName as the category.
+  void WarningOnce(bool& Done, const std::string& Message) const;
+  // True: VRML 1.0 classes narrow it to their versions.
+  virtual bool SuitsVersion(const TX3DVersion& Version) const { return true; }
+  // The container field written in XML.
+  virtual std::string ContainerFieldForVersion(const TX3DVersion& Version, TX3DNode* ParentNode) const {
+    return FDefaultContainerField;
+  }
+  const std::string& DefaultContainerField() const { return FDefaultContainerField; }
+  void SetDefaultContainerField(const std::string& Value) { FDefaultContainerField = Value; }
+  // Lists the engine's extensions of the standard fields (nothing calls it).
+  virtual void AddNonDefaultFieldNames(TTavrelStringList& List) const {}
+  virtual bool SaveChildren() const { return true; }
+  virtual void AfterParse() {}
+
+  // --- fields and events
+
+  // Takes ownership of Field (unless an interface declaration owns it).
+  void AddField(TX3DField* Field);
+  void AddEvent(TX3DEvent* Event);
+  int32_t FieldsCount() const { return FFields.Count(); }
+  TX3DField* Fields(int32_t Index) const { return FFields.Items(Index); }
+  int32_t EventsCount() const { return FEvents.Count(); }
+  TX3DEvent* Events(int32_t Index) const { return FEvents.Items(Index); }
+  int32_t IndexOfField(std::string_view Name) const { return FFields.IndexOfName(Name); }
+  int32_t IndexOfEvent(std::string_view Name) const { return FEvents.IndexOfName(Name); }
+  // nullptr when not found.
+  TX3DField* Field(std::string_view Name) const;
+  // A field; an exposed field's "set_"/"_changed" event; an event; else EX3DNotFound (or nullptr).
+  TX3DFieldOrEvent* FieldOrEvent(const std::string& Name, bool RaiseOnMissing = true) const;
+  // The same without plain field names.
+  TX3DEvent* AnyEvent(const std::string& Name, bool RaiseOnMissing = true) const;
+  virtual TX3DField* FieldOfInputEvent(const TX3DEvent* Event) const;
+  virtual TX3DField* FieldOfOutputEvent(const TX3DEvent* Event) const;
+  int32_t SFNodeFieldsCount() const { return FSFNodeFields ? FSFNodeFields->Count() : 0; }
+  TSFNode* SFNodeFields(int32_t Index) const;
+  int32_t MFNodeFieldsCount() const { return FMFNodeFields ? FMFNodeFields->Count() : 0; }
+  TMFNode* MFNodeFields(int32_t Index) const;
+  // The field that receives an XML element's character data, or nullptr.
+  TX3DField* CDataField() const { return FCDataField; }
+  void SetCDataField(TX3DField* Value) { FCDataField = Value; }
+
+  TX3DAccessTypes AllowedInterfaceAccess() const { return FAllowedInterfaceAccess; }
+  void SetAllowedInterfaceAccess(TX3DAccessTypes Value);
+  // The interface declarations (owned); nullptr while AllowedInterfaceAccess is empty.
+  TX3DFileItemList* InterfaceDeclarations() const { return FInterfaceDeclarations.get(); }
+
+  // --- parent fields
+
+  int32_t ParentFieldsCount() const { return FParentFields.Count(); }
+  TX3DField* ParentField(int32_t Index) const { return FParentFields.Items(Index); }
+  TX3DNode* ParentFieldNode(int32_t Index) const;
+  // Only the node-valued fields call these. RemoveParentField may delete the node.
+  void AddParentField(TX3DField* Field) { FParentFields.Add(Field); }
+  void RemoveParentField(TX3DField* Field);
+
+  // --- VRML 1.0 children
+
+  bool Vrml1ChildrenAllowed() const { return FVrml1ChildrenAllowed; }
+  bool Vrml1ChildrenParsingAllowed() const { return FVrml1ChildrenParsingAllowed; }
+  int32_t Vrml1ChildrenCount() const { return FVrml1Children ? FVrml1Children->Count() : 0; }
+  TX3DNode* Vrml1Child(int32_t Index) const;
+  int32_t Vrml1ParentsCount() const { return FVrml1Parents ? FVrml1Parents->Count() : 0; }
+  TX3DNode* Vrml1Parent(int32_t Index) const;
+  void InsertVrml1Child(int32_t Index, TX3DNode* Child);
+  void AddVrml1Child(TX3DNode* Child) { InsertVrml1Child(Vrml1ChildrenCount(), Child); }
+  void RemoveVrml1Child(int32_t Index);
+  void ReplaceVrml1Child(int32_t Index, TX3DNode* Child);
+  void RemoveAllVrml1Children();
+
+  // --- lifetime
+
+  bool IsUnused() const {
+    return Vrml1ParentsCount() == 0 && FParentFields.Count() == 0 && FKeepExistingCount == 0 && !FWaitingForRelease;
+  }
+  // Deletes the node when unused.
+  void FreeIfUnused();
+  void KeepExistingBegin() { ++FKeepExistingCount; }
+  // Below 0 it warns and stays at 0.
+  void KeepExistingEnd();
+  int32_t KeepExistingCount() const { return FKeepExistingCount; }
+  void WaitForRelease() { FWaitingForRelease = true; }
+  bool WaitingForRelease() const { return FWaitingForRelease; }
+
+  // --- destruction notifications
+
+  // Raises Exception while the node runs its own notifications.
+  void AddDestructionNotification(const TNodeDestructionNotification& Notification);
+  void RemoveDestructionNotification(const TNodeDestructionNotification& Notification);
+  // Told of the destruction of every node.
+  static TCallbackList<TNodeDestructionNotification>& AnyNodeDestructionNotifications();
+
+  // --- statements written inside the node (owned; the typed classes come with their modules)
+
+  int32_t PrototypesCount() const { return FPrototypes ? FPrototypes->Count() : 0; }
+  TX3DFileItem* Prototypes(int32_t Index) const;
+  void AddPrototype(TX3DFileItem* Prototype);
+  int32_t RoutesCount() const { return FRoutes ? FRoutes->Count() : 0; }
+  TX3DFileItem* Routes(int32_t Index) const;
+  void AddRoute(TX3DFileItem* Route);
+  int32_t ImportsCount() const { return FImports ? FImports->Count() : 0; }
+  TX3DFileItem* Imports(int32_t Index) const;
+  void AddImport(TX3DFileItem* Import);
+  int32_t ExportsCount() const { return FExports ? FExports->Count() : 0; }
+  TX3DFileItem* Exports(int32_t Index) const;
+  void AddExport(TX3DFileItem* Export);
+
+  // --- prototype instances
+
+  bool IsPrototypeInstance() const { return FIsPrototypeInstance; }
+  TX3DNode* PrototypeSourceNode() const { return FPrototypeSourceNode; }
+  TX3DNode* PrototypeHelperNode() const { return FPrototypeHelperNode; }
+  // Makes this node a prototype instance owning Source and Helper (nullptr allowed).
+  void SetPrototypeInstance(TX3DNode* Source, TX3DNode* Helper);
+  bool PrototypeBodyMark = false;
+
+  // --- functionalities and scene
+
+  // Takes ownership.
+  void AddFunctionality(TNodeFunctionality* Functionality);
+  // The first functionality of class Class or a descendant, nullptr when none.
+  TNodeFunctionality* Functionality(const TClassInfo& Class) const;
+  template <class T>
+  T* Functionality() const {
+    return static_cast<T*>(Functionality(T::StaticClassInfo()));
+  }
+  TTransformFunctionality* TransformFunctionality() const { return FTransformFunctionality; }
+  TTimeDependentFunctionality* TimeFunctionality() const { return FTimeFunctionality; }
+  TGeneratedTextureFunctionality* GeneratedTextureFunctionality() const { return FGeneratedTextureFunctionality; }
+  TBoundedNodeFunctionality* BoundedFunctionality() const { return FBoundedFunctionality; }
+
+  TX3DEventsEngine* Scene() const override { return FScene; }
+  void SetScene(TX3DEventsEngine* Value) { FScene = Value; }
+  // Scene nil here and on every node below (all children).
+  void ClearSceneReferences();
+  // The shape-tree items that stand for this node (kept by the scene runtime).
+  void* ShapeTreeAssociation = nullptr;
+  // The before-change hook of geometry nodes' node-valued fields.
+  void ReassociateOnValueChange(TSFNode* Field, TX3DNode* NewValue);
+
+  // --- walks
+
+  // One level: the active children (base: VRML 1.0 children) or all children.
+  void* EnumerateChildren(const TEnumerateChildrenFunction& Func, bool OnlyActive);
+  void EnumerateNodes(const TX3DNodeProc& Proc, bool OnlyActive);
+  void EnumerateNodes(const TClassInfo& NodeClass, const TX3DNodeProc& Proc, bool OnlyActive);
+  void* SearchNodes(const TX3DNodeSearchProc& Func, bool OnlyActive);
+  TX3DNode* FindNode(const TClassInfo& NodeClass, bool OnlyActive);
+  template <class T>
+  T* FindNode(bool OnlyActive = false) {
+    return static_cast<T*>(FindNode(T::StaticClassInfo(), OnlyActive));
+  }
+  TX3DNode* SearchNodeByName(const TClassInfo& NodeClass, const std::string& Name, bool OnlyActive);
+  // EX3DNotFound unless fnNilOnMissing.
+  TX3DNode* FindNodeByName(const TClassInfo& NodeClass, const std::string& Name, TFindNodeOptions Options);
+  bool IsNodePresent(const TX3DNode* Node, bool OnlyActive);
+  // Lets Func replace or remove children, recursing into unchanged ones; the count of changes.
+  int32_t EnumerateReplaceChildren(const TEnumerateReplaceNodesFunction& Func);
+
+  // From a pushed default state of the global stack.
+  void* Traverse(const TClassInfo& NodeClass, const TTraversingFunc& Func);
+  void* TraverseWithStack(TX3DGraphTraverseStateStack* StateStack, const TClassInfo& NodeClass,
+                          const TTraversingFunc& Func, const TTraverseParentInfo* ParentInfo = nullptr);
+  void* TraverseIntoChildren(TX3DGraphTraverseStateStack* StateStack, const TClassInfo& NodeClass,
+                             const TTraversingFunc& Func, const TTraverseParentInfo* ParentInfo = nullptr);
+
+  // A copy of the node and everything below it, shared nodes staying shared.
+  TX3DNode* DeepCopy();
+  virtual TX3DNode* DeepCopyContents(TX3DNodeDeepCopyState* CopyState);
+
+  // --- virtual operations of node classes
+
+  virtual TX3DNode* CreateCopyInstance() const;
+  virtual void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func);
+  virtual void* EnumerateTraversedChildren(const TEnumerateChildrenFunction& Func) {
+    return EnumerateActiveChildren(Func);
+  }
+  virtual void TraverseBegin(TX3DGraphTraverseStateStack* StateStack);
+  virtual void TraverseApplyState(TX3DGraphTraverseStateStack* StateStack) {}
+  virtual void TraverseEnd(TX3DGraphTraverseStateStack* StateStack);
+  // Adds the declaration's field or event (the interface-declaration module).
+  virtual void AddInterfaceDeclaration(TX3DFileItem* Declaration) {}
+
+  void SaveToStream(TX3DWriter& Writer) override;
+
+  // Whether Node may go into a non-weak field or VRML 1.0 child list of Holder: false (with a
+  // warning naming Where) when Holder is Node or lies below it.
+  static bool AcceptsWithoutCycle(TX3DNode* Holder, TX3DNode* Node, const std::string& Where);
+
+ protected:
+  void PrepareDestruction() override;
+  void SetVrml1ChildrenAllowed(bool Value) { FVrml1ChildrenAllowed = Value; }
+  void SetVrml1ChildrenParsingAllowed(bool Value) { FVrml1ChildrenParsingAllowed = Value; }
+  // Calls Func for the field's non-weak value or each MFNode item (enumeration helpers).
+  static void* EnumerateField(TX3DField* Field, TX3DNode* Parent, const TEnumerateChildrenFunction& Func);
+
+ private:
+  friend class TX3DGraphWalk;
+  friend void NodeRelease(TX3DNode*& Node);
+  void Teardown();
+  void* AllChildren(const TEnumerateChildrenFunction& Func);
+  void RecalculateFunctionalities();
+
+  std::unique_ptr<std::vector<std::unique_ptr<TNodeFunctionality>>> FFunctionalityList;
+  TTransformFunctionality* FTransformFunctionality = nullptr;
+  TTimeDependentFunctionality* FTimeFunctionality = nullptr;
+  TGeneratedTextureFunctionality* FGeneratedTextureFunctionality = nullptr;
+  TBoundedNodeFunctionality* FBoundedFunctionality = nullptr;
+  bool FEnumeratingPrototypeHelpers = false;
+  bool FTornDown = false;
+  bool FVrml1ChildrenAllowed = false;
+  bool FVrml1ChildrenParsingAllowed = false;
+  bool FWaitingForRelease = false;
+  bool FIsPrototypeInstance = false;
+  bool FNotifyingDestruction = false;
+  bool FKeepExistingWarned = false;
+  int32_t FKeepExistingCount = 0;
+  TX3DAccessTypes FAllowedInterfaceAccess;
+  std::string FX3DName;
+  std::string FBaseUrl;
+  std::string FDefaultContainerField;
+  std::unique_ptr<TX3DNodeList> FVrml1Children;
+  std::unique_ptr<TX3DNodeList> FVrml1Parents;
+  TX3DFieldList FParentFields{false};
+  std::unique_ptr<TX3DFileItemList> FPrototypes, FRoutes, FImports, FExports;
+  TX3DFieldList FFields{false};
+  std::unique_ptr<TX3DFieldList> FSFNodeFields, FMFNodeFields;
+  TX3DEventList FEvents{false};
+  TX3DNode* FPrototypeSourceNode = nullptr;
+  TX3DNode* FPrototypeHelperNode = nullptr;
+  std::unique_ptr<TX3DFileItemList> FInterfaceDeclarations;
+  TX3DField* FCDataField = nullptr;
+  std::unique_ptr<std::vector<TNodeDestructionNotification>> FDestructionNotifications;
+  TX3DEventsEngine* FScene = nullptr;
+};
+
+// Node: nil. Unmarked nodes warn (they were not set up with WaitForRelease); then
+// FreeIfUnusedAndNil.
+void NodeRelease(TX3DNode*& Node);
+template <class T>
+void NodeRelease(T*& Node) {
+  TX3DNode* N = Node;
+  Node = nullptr;
+  NodeRelease(N);
+}
+// Node := nullptr, then FreeIfUnused of the former value.
+void FreeIfUnusedAndNil(TX3DNode*& Node);
+template <class T>
+void FreeIfUnusedAndNil(T*& Node) {
+  TX3DNode* N = Node;
+  Node = nullptr;
+  FreeIfUnusedAndNil(N);
+}
+// Deletes every unused node of List (which must not own them), then the list.
+void FreeUnusedNodesAndNilList(std::unique_ptr<TX3DNodeList>& List);
+
+// ---------------------------------------------------------------------------------------------
+// Node-valued fields
+
+// How the nodes allowed into a node-valued field are decided.
+enum TAllowedChildren : int32_t { acAll, acClasses, acFunctionality };
+
+// Reads one node statement from the classic encoding for a node-valued field; installed by the
+// classic reader. NilAllowed: the keyword NULL gives nullptr. AcceptedAncestor: set when the
+// node returned is an ancestor still being read (accepted because AutomaticWeakLink).
+using TX3DParseNodeFunc = TX3DNode* (*)(TX3DLexer& Lexer, TX3DReader& Reader, TX3DNode* ParentNode, TX3DField* Field,
+                                        bool NilAllowed, bool AutomaticWeakLink, bool& AcceptedAncestor);
+void SetX3DParseNodeFunc(TX3DParseNodeFunc Func);
+TX3DParseNodeFunc X3DParseNodeFunc();
+// Writes a node with its container field (the writer's; installed by the writer module).
+using TX3DSaveNodeFunc = void (*)(TX3DNode* Node, TX3DWriter& Writer, const std::string& ContainerField);
+void SetX3DSaveNodeFunc(TX3DSaveNodeFunc Func);
+
+using TSFNodeBeforeValueChange = TDelegate<void(TSFNode* Field, TX3DNode* NewValue)>;
+
+class TSFNode : public TX3DSingleField {
+  TAVREL_X3D_FIELD_DECLARE(TSFNode)
+ public:
+  // Without default: no value, all classes allowed (the virtual constructor).
+  TSFNode(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name);
+  // Allowed classes and a default value (nullptr: none), stored as default.
+  TSFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, std::initializer_list<TX3DNodeClass> Allowed,
+          TX3DNode* DefaultValue = nullptr);
+  // Allowed: nodes with a functionality of that class.
+  TSFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, const TClassInfo& AllowedFunctionality,
+          TX3DNode* DefaultValue = nullptr);
+  ~TSFNode() override;
+
+  TX3DNode* ParentNodeX3D() const { return FParentNode; }
+  TX3DNode* Value() const { return FValue; }
+  // Holds the new node, then releases the old one; a non-weak field refuses a node that would
+  // close a cycle (warning, value unchanged).
+  void SetValue(TX3DNode* NewValue);
+  TX3DNode* DefaultValue() const { return FDefaultValue; }
+  void SetDefaultValue(TX3DNode* NewValue);
+  bool DefaultValueExists() const { return FDefaultValueExists; }
+  void SetDefaultValueExists(bool Value) { FDefaultValueExists = Value; }
+  bool WeakLink() const { return FWeakLink; }
+  // EInternalError while a value is assigned.
+  void SetWeakLink(bool Value);
+  bool AutomaticWeakLink() const { return FAutomaticWeakLink; }
+  void SetAutomaticWeakLink(bool Value) { FAutomaticWeakLink = Value; }
+  TSFNodeBeforeValueChange OnBeforeValueChange;
+
+  TAllowedChildren AllowedChildrenMode() const { return FAllowedChildrenMode; }
+  TX3DNodeClassesList& AllowedClasses() { return FAllowedClasses; }
+  bool NodeAllowed(const TX3DNode* Node) const;
+  bool CurrentChildAllowed() const { return NodeAllowed(FValue); }
+  void WarningIfChildNotAllowed(const TX3DNode* Node) const;
+  // Func(ParentNode, Value) for a set, non-weak value; else nullptr.
+  void* EnumerateValue(const TEnumerateChildrenFunction& Func) const;
+  using TX3DField::Send;
+  void Send(TX3DNode* NewValue);
+
+  void Assign(const TX3DFileItem& Source) override;
+  void AssignWithCopyState(const TX3DFieldOrEvent& Source, TX3DNodeDeepCopyState* CopyState) override;
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  TX3DXmlSaveMode XmlValueSaveMode() const override { return FValue ? xsmChildElement : xsmAttribute; }
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  bool IsDefaultValue() const override { return FDefaultValueExists && FValue == FDefaultValue; }
+  bool EqualsField(const TX3DField& Other) const override;
+  bool SameValue(const TX3DField& Other) const override;
+  void CopyValueFrom(const TX3DField& Source) override;
+  void StoreValueAsDefault() override {
+    SetDefaultValue(FValue);
+    FDefaultValueExists = true;
+  }
+  void ClearDefault() override { FDefaultValueExists = false; }
+
+ private:
+  void Hold(TX3DNode* Node);
+  void Release(TX3DNode* Node);
+  void DestructionNotification(TX3DNode* Node);
+
+  TX3DNode* FParentNode;
+  TAllowedChildren FAllowedChildrenMode = acAll;
+  TX3DNodeClassesList FAllowedClasses;
+  const TClassInfo* FAllowedFunctionality = nullptr;
+  TX3DNode* FDefaultValue = nullptr;
+  bool FDefaultValueExists = false;
+  bool FWeakLink = false;
+  bool FAutomaticWeakLink = false;
+  TX3DNode* FValue = nullptr;
+};
+
+class TMFNode : public TX3DMultField {
+  TAVREL_X3D_FIELD_DECLARE(TMFNode)
+ public:
+  // Without default: no items, all classes allowed (the virtual constructor).
+  TMFNode(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name);
+  TMFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, std::initializer_list<TX3DNodeClass> Allowed);
+  TMFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, const TClassInfo& AllowedFunctionality);
+  ~TMFNode() override;
+
+  TX3DNode* ParentNodeX3D() const { return FParentNode; }
+  int64_t Count() const override { return FItems.Count(); }
+  // Shrinking releases the dropped nodes; growing appends nullptr entries.
+  void SetCount(int64_t NewCount) override;
+  TX3DNode* Items(int32_t Index) const { return FItems.Items(Index); }
+  const TX3DNodeList& ItemsList() const { return FItems; }
+  const TX3DNodeList& DefaultItems() const { return FDefaultItems; }
+  bool DefaultValueExists() const { return FDefaultValueExists; }
+  void SetDefaultValueExists(bool Value) { FDefaultValueExists = Value; }
+  int32_t IndexOf(const TX3DNode* Node) const { return FItems.IndexOf(Node); }
+  bool Contains(const TX3DNode* Node) const { return IndexOf(Node) >= 0; }
+  TX3DNode* FindName(std::string_view Name) const { return FItems.FindName(Name); }
+
+  // EX3DError for nullptr; a node that would close a cycle is refused with a warning (false).
+  bool Add(TX3DNode* Node);
+  bool Insert(int32_t Index, TX3DNode* Node);
+  // Releases the node (it may be deleted), then removes the entry.
+  void Delete(int32_t Index);
+  // Delete of the first occurrence; its index or -1.
+  int32_t Remove(const TX3DNode* Node);
+  // Removes the entry without deleting the node; the caller owns it.
+  TX3DNode* Extract(int32_t Index);
+  // Holds Node, then releases the old one; EX3DError for nullptr.
+  void Replace(int32_t Index, TX3DNode* Node);
+  void ClearItems();
+  // Holds the new nodes, then releases the old ones.
+  void AssignItems(const TX3DNodeList& List, TX3DNodeDeepCopyState* CopyState = nullptr);
+  void AssignDefaultItems(const TX3DNodeList& List, TX3DNodeDeepCopyState* CopyState = nullptr);
+
+  TAllowedChildren AllowedChildrenMode() const { return FAllowedChildrenMode; }
+  TX3DNodeClassesList& AllowedClasses() { return FAllowedClasses; }
+  bool NodeAllowed(const TX3DNode* Node) const;
+  void WarningIfChildNotAllowed(const TX3DNode* Node) const;
+  // Func(ParentNode, item) for each item; the first non-null result.
+  void* EnumerateItems(const TEnumerateChildrenFunction& Func) const;
+  using TX3DField::Send;
+  void Send(const TX3DNodeList& Nodes);
+
+  void Assign(const TX3DFileItem& Source) override;
+  void AssignWithCopyState(const TX3DFieldOrEvent& Source, TX3DNodeDeepCopyState* CopyState) override;
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  TX3DXmlSaveMode XmlValueSaveMode() const override { return xsmChildElement; }
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  bool IsDefaultValue() const override { return FDefaultValueExists && FItems.Equals(FDefaultItems); }
+  bool EqualsField(const TX3DField& Other) const override;
+  bool SameValue(const TX3DField& Other) const override;
+  void CopyValueFrom(const TX3DField& Source) override;
+  void StoreValueAsDefault() override {
+    AssignDefaultItems(FItems);
+    FDefaultValueExists = true;
+  }
+  void ClearDefault() override { FDefaultValueExists = false; }
+
+ private:
+  void ReleaseList(TX3DNodeList& List);
+  void HoldInto(TX3DNodeList& Target, const TX3DNodeList& Source, TX3DNodeDeepCopyState* CopyState);
+
+  TX3DNodeList FDefaultItems;
+  bool FDefaultValueExists = false;
+  TX3DNode* FParentNode;
+  TAllowedChildren FAllowedChildrenMode = acAll;
+  TX3DNodeClassesList FAllowedClasses;
+  const TClassInfo* FAllowedFunctionality = nullptr;
+  TX3DNodeList FItems;
+};
+
+using TX3DNodePtr = TX3DNode*;
+TAVREL_X3D_EVENT(TSFNodeEvent, TSFNode)
+  TAVREL_X3D_EVENT_SEND(TSFNode, TX3DNodePtr, F.SetValue(Value))
+};
+TAVREL_X3D_EVENT(TMFNodeEvent, TMFNode)
+};
+
+// Adds SFNode and MFNode to the field registry (once).
+void RegisterX3DNodeFieldClasses();
+
+}  // namespace tavrel

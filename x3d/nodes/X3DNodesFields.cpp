@@ -1,0 +1,445 @@
+// The node-valued fields TSFNode and TMFNode: holding their nodes, allowed classes, reading the
+// classic encoding, writing, defaults and comparison.
+#include <mutex>
+
+#include "base/TavrelLog.h"
+#include "x3d/nodes/X3DNodes.h"
+
+namespace tavrel {
+
+TAVREL_X3D_FIELD_DEFINE(TSFNode, TX3DSingleField, "SFNode", &internal::CreateX3DField<TSFNode>,
+                        &internal::MakeX3DEvent<TSFNodeEvent>, nullptr)
+TAVREL_X3D_FIELD_DEFINE(TMFNode, TX3DMultField, "MFNode", &internal::CreateX3DField<TMFNode>,
+                        &internal::MakeX3DEvent<TMFNodeEvent>, nullptr)
+
+namespace {
+TX3DParseNodeFunc GParseNode = nullptr;
+TX3DSaveNodeFunc GSaveNode = nullptr;
+
+void SaveNode(TX3DNode* Node, TX3DWriter& Writer, const std::string& ContainerField) {
+  if (GSaveNode)
+    GSaveNode(Node, Writer, ContainerField);
+  else
+    Node->SaveToStream(Writer);
+}
+
+bool AllowedBy(TAllowedChildren Mode, const TX3DNodeClassesList& Classes, const TClassInfo* Functionality,
+               const TX3DNode* Node) {
+  switch (Mode) {
+    case acAll: return true;
+    case acClasses: return !Node || Classes.IndexOfAncestor(Node) != -1;
+    case acFunctionality: return !Node || Node->Functionality(*Functionality) != nullptr;
+  }
+  throw EInternalError("AllowedChildren?");
+}
+
+void WarnNotAllowed(const TX3DNode* Node, const TX3DField& Field, const TX3DNode* Parent) {
+  std::string S = Format("Node \"%s\" is not allowed in the field \"%s\"", Node->X3DType(), Field.X3DName());
+  if (Parent) S += Format(" of the node \"%s\"", Parent->X3DType());
+  LogWarning("X3D", S);
+}
+
+std::string FieldPlace(const TX3DField& Field) { return "the field \"" + Field.DescriptiveName() + "\""; }
+
+TX3DNode* AsNode(TX3DNodeInterface* Parent) { return dynamic_cast<TX3DNode*>(Parent); }
+}  // namespace
+
+void SetX3DParseNodeFunc(TX3DParseNodeFunc Func) { GParseNode = Func; }
+TX3DParseNodeFunc X3DParseNodeFunc() { return GParseNode; }
+void SetX3DSaveNodeFunc(TX3DSaveNodeFunc Func) { GSaveNode = Func; }
+
+void RegisterX3DNodeFieldClasses() {
+  TX3DFieldsManager& M = X3DFieldsManager();
+  if (!M.FieldClassByType("SFNode")) M.RegisterFieldClass(&TSFNode::StaticClassInfo());
+  if (!M.FieldClassByType("MFNode")) M.RegisterFieldClass(&TMFNode::StaticClassInfo());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSFNode
+
+TSFNode::TSFNode(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name)
+    : TX3DSingleField(StaticClassInfo(), ParentNode, Exposed, Name), FParentNode(AsNode(ParentNode)) {}
+
+TSFNode::TSFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name,
+                 std::initializer_list<TX3DNodeClass> Allowed, TX3DNode* DefaultValue)
+    : TSFNode(static_cast<TX3DNodeInterface*>(ParentNode), Exposed, Name) {
+  FAllowedChildrenMode = acClasses;
+  FAllowedClasses.AddRange(Allowed);
+  SetValue(DefaultValue);
+  StoreValueAsDefault();
+}
+
+TSFNode::TSFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, const TClassInfo& AllowedFunctionality,
+                 TX3DNode* DefaultValue)
+    : TSFNode(static_cast<TX3DNodeInterface*>(ParentNode), Exposed, Name) {
+  FAllowedChildrenMode = acFunctionality;
+  FAllowedFunctionality = &AllowedFunctionality;
+  SetValue(DefaultValue);
+  StoreValueAsDefault();
+}
+
+TSFNode::~TSFNode() {
+  OnBeforeValueChange = nullptr;  // no scene hooks while the field goes
+  SetValue(nullptr);
+  SetDefaultValue(nullptr);
+}
+
+void TSFNode::Hold(TX3DNode* Node) {
+  if (FWeakLink)
+    Node->AddDestructionNotification(TNodeDestructionNotification(this, &TSFNode::DestructionNotification));
+  else
+    Node->AddParentField(this);
+}
+
+void TSFNode::Release(TX3DNode* Node) {
+  if (FWeakLink)
+    Node->RemoveDestructionNotification(TNodeDestructionNotification(this, &TSFNode::DestructionNotification));
+  else
+    Node->RemoveParentField(this);
+}
+
+void TSFNode::SetValue(TX3DNode* NewValue) {
+  if (NewValue == FValue) return;
+  if (NewValue && !FWeakLink && !TX3DNode::AcceptsWithoutCycle(FParentNode, NewValue, FieldPlace(*this))) return;
+  if (OnBeforeValueChange) OnBeforeValueChange(this, NewValue);
+  TX3DNode* Old = FValue;
+  // The new node is held first, so a node kept only inside the old one's subtree survives.
+  if (NewValue) Hold(NewValue);
+  FValue = NewValue;
+  if (Old) Release(Old);
+}
+
+void TSFNode::SetDefaultValue(TX3DNode* NewValue) {
+  if (NewValue == FDefaultValue) return;
+  if (NewValue && !FWeakLink && !TX3DNode::AcceptsWithoutCycle(FParentNode, NewValue, FieldPlace(*this))) return;
+  TX3DNode* Old = FDefaultValue;
+  if (NewValue) Hold(NewValue);
+  FDefaultValue = NewValue;
+  if (Old) Release(Old);
+}
+
+void TSFNode::DestructionNotification(TX3DNode* Node) {
+  if (!FWeakLink) return;
+  if (FValue == Node) FValue = nullptr;
+  if (FDefaultValue == Node) FDefaultValue = nullptr;
+}
+
+void TSFNode::SetWeakLink(bool Value) {
+  if (Value == FWeakLink) return;
+  if (FValue || FDefaultValue)
+    throw EInternalError("TSFNode.WeakLink cannot change when some node is already assigned");
+  FWeakLink = Value;
+}
+
+bool TSFNode::NodeAllowed(const TX3DNode* Node) const {
+  return AllowedBy(FAllowedChildrenMode, FAllowedClasses, FAllowedFunctionality, Node);
+}
+
+void TSFNode::WarningIfChildNotAllowed(const TX3DNode* Node) const {
+  if (!NodeAllowed(Node)) WarnNotAllowed(Node, *this, FParentNode);
+}
+
+void* TSFNode::EnumerateValue(const TEnumerateChildrenFunction& Func) const {
+  if (FValue && !FWeakLink) return Func(FParentNode, FValue);
+  return nullptr;
+}
+
+void TSFNode::Send(TX3DNode* NewValue) {
+  TSFNode Temp(ParentNode(), false, X3DName());
+  Temp.SetValue(NewValue);
+  TX3DField::Send(Temp);
+}
+
+void TSFNode::Assign(const TX3DFileItem& Source) { AssignWithCopyState(static_cast<const TX3DFieldOrEvent&>(Source), nullptr); }
+
+void TSFNode::AssignWithCopyState(const TX3DFieldOrEvent& Source, TX3DNodeDeepCopyState* CopyState) {
+  const auto* S = dynamic_cast<const TSFNode*>(&Source);
+  if (!S) {
+    TX3DFileItem::Assign(Source);
+    return;
+  }
+  auto Copy = [&](TX3DNode* N) { return N && CopyState ? CopyState->DeepCopy(N) : N; };
+  if (CopyState && FWeakLink != S->FWeakLink) {
+    SetValue(nullptr);
+    SetDefaultValue(nullptr);
+    SetWeakLink(S->FWeakLink);
+  }
+  SetDefaultValue(Copy(S->FDefaultValue));
+  FDefaultValueExists = S->FDefaultValueExists;
+  SetValue(Copy(S->FValue));
+  AssignCommonState(*S);
+}
+
+void TSFNode::SaveToStreamValue(TX3DWriter& Writer) {
+  if (!FValue) {
+    Writer.Write("NULL");
+    return;
+  }
+  if (Writer.Encoding() == encClassic) Writer.SkipNextIndent();
+  SaveNode(FValue, Writer, NameForVersion(Writer));
+}
+
+void TSFNode::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
+  if (Lexer.TokenIsKeyword(kwNULL)) {
+    SetValue(nullptr);
+    Lexer.NextToken();
+    return;
+  }
+  if (!GParseNode) throw EX3DParserError(Lexer, "Cannot read a node here: the node reader is not available");
+  bool AcceptedAncestor = false;
+  TX3DNode* N = GParseNode(Lexer, Reader, FParentNode, this, true, FAutomaticWeakLink, AcceptedAncestor);
+  if (AcceptedAncestor && !FWeakLink) {
+    SetValue(nullptr);
+    SetWeakLink(true);
+  }
+  SetValue(N);
+  if (FValue) WarningIfChildNotAllowed(FValue);
+}
+
+bool TSFNode::EqualsField(const TX3DField& Other) const {
+  const auto* O = dynamic_cast<const TSFNode*>(&Other);
+  return TX3DSingleField::EqualsField(Other) && O && O->FValue == FValue;
+}
+
+bool TSFNode::SameValue(const TX3DField& Other) const {
+  const auto* O = dynamic_cast<const TSFNode*>(&Other);
+  return O && O->FValue == FValue;
+}
+
+void TSFNode::CopyValueFrom(const TX3DField& Source) {
+  const auto* S = dynamic_cast<const TSFNode*>(&Source);
+  if (!S) RaiseAssignInvalidClass(Source);
+  TX3DSingleField::CopyValueFrom(Source);
+  SetValue(S->FValue);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TMFNode
+
+TMFNode::TMFNode(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name)
+    : TX3DMultField(StaticClassInfo(), ParentNode, Exposed, Name), FParentNode(AsNode(ParentNode)) {}
+
+TMFNode::TMFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name,
+                 std::initializer_list<TX3DNodeClass> Allowed)
+    : TMFNode(static_cast<TX3DNodeInterface*>(ParentNode), Exposed, Name) {
+  FAllowedChildrenMode = acClasses;
+  FAllowedClasses.AddRange(Allowed);
+  FDefaultValueExists = true;
+}
+
+TMFNode::TMFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, const TClassInfo& AllowedFunctionality)
+    : TMFNode(static_cast<TX3DNodeInterface*>(ParentNode), Exposed, Name) {
+  FAllowedChildrenMode = acFunctionality;
+  FAllowedFunctionality = &AllowedFunctionality;
+  FDefaultValueExists = true;
+}
+
+TMFNode::~TMFNode() {
+  ReleaseList(FItems);
+  ReleaseList(FDefaultItems);
+}
+
+void TMFNode::ReleaseList(TX3DNodeList& List) {
+  // Taken out first: a node freed here may not see itself in the list.
+  std::vector<TX3DNode*> Old;
+  Old.swap(List.Raw());
+  for (TX3DNode* N : Old)
+    if (N) N->RemoveParentField(this);
+}
+
+void TMFNode::SetCount(int64_t NewCount) {
+  if (NewCount < 0 || NewCount > INT32_MAX) RaiseArgumentOutOfRange();
+  std::vector<TX3DNode*>& Raw = FItems.Raw();
+  while (static_cast<int64_t>(Raw.size()) > NewCount) {
+    TX3DNode* N = Raw.back();
+    Raw.pop_back();
+    if (N) N->RemoveParentField(this);
+  }
+  Raw.resize(static_cast<size_t>(NewCount), nullptr);
+}
+
+bool TMFNode::Add(TX3DNode* Node) { return Insert(FItems.Count(), Node); }
+
+bool TMFNode::Insert(int32_t Index, TX3DNode* Node) {
+  if (!Node) throw EX3DError("Cannot add nil node to an MFNode field " + DescriptiveName());
+  if (Index < 0 || Index > FItems.Count()) RaiseArgumentOutOfRange();
+  if (!TX3DNode::AcceptsWithoutCycle(FParentNode, Node, FieldPlace(*this))) return false;
+  FItems.Insert(Index, Node);
+  Node->AddParentField(this);
+  return true;
+}
+
+void TMFNode::Delete(int32_t Index) {
+  TX3DNode* N = FItems.Items(Index);
+  FItems.Raw().erase(FItems.Raw().begin() + Index);
+  if (N) N->RemoveParentField(this);
+}
+
+int32_t TMFNode::Remove(const TX3DNode* Node) {
+  const int32_t I = FItems.IndexOf(const_cast<TX3DNode*>(Node));
+  if (I >= 0) Delete(I);
+  return I;
+}
+
+TX3DNode* TMFNode::Extract(int32_t Index) {
+  TX3DNode* N = FItems.Items(Index);
+  FItems.Raw().erase(FItems.Raw().begin() + Index);
+  if (N) {
+    // Unheld but alive: the caller owns it now.
+    N->KeepExistingBegin();
+    N->RemoveParentField(this);
+    N->KeepExistingEnd();
+  }
+  return N;
+}
+
+void TMFNode::Replace(int32_t Index, TX3DNode* Node) {
+  if (!Node) throw EX3DError("Cannot add nil node to an MFNode field " + DescriptiveName());
+  TX3DNode* Old = FItems.Items(Index);
+  if (Old == Node) return;
+  if (!TX3DNode::AcceptsWithoutCycle(FParentNode, Node, FieldPlace(*this))) return;
+  Node->AddParentField(this);
+  FItems.Raw()[static_cast<size_t>(Index)] = Node;
+  if (Old) Old->RemoveParentField(this);
+}
+
+void TMFNode::ClearItems() { ReleaseList(FItems); }
+
+void TMFNode::HoldInto(TX3DNodeList& Target, const TX3DNodeList& Source, TX3DNodeDeepCopyState* CopyState) {
+  if (&Target == &Source && !CopyState) return;
+  std::vector<TX3DNode*> New;
+  New.reserve(Source.Raw().size());
+  for (TX3DNode* N : Source.Raw()) {
+    if (!N) continue;
+    if (CopyState) N = CopyState->DeepCopy(N);
+    if (!TX3DNode::AcceptsWithoutCycle(FParentNode, N, FieldPlace(*this))) continue;
+    N->AddParentField(this);
+    New.push_back(N);
+  }
+  // The new nodes are held before the old ones let go.
+  std::vector<TX3DNode*> Old;
+  Old.swap(Target.Raw());
+  Target.Raw().swap(New);
+  for (TX3DNode* N : Old)
+    if (N) N->RemoveParentField(this);
+}
+
+void TMFNode::AssignItems(const TX3DNodeList& List, TX3DNodeDeepCopyState* CopyState) {
+  HoldInto(FItems, List, CopyState);
+}
+
+void TMFNode::AssignDefaultItems(const TX3DNodeList& List, TX3DNodeDeepCopyState* CopyState) {
+  HoldInto(FDefaultItems, List, CopyState);
+}
+
+bool TMFNode::NodeAllowed(const TX3DNode* Node) const {
+  return AllowedBy(FAllowedChildrenMode, FAllowedClasses, FAllowedFunctionality, Node);
+}
+
+void TMFNode::WarningIfChildNotAllowed(const TX3DNode* Node) const {
+  if (!NodeAllowed(Node)) WarnNotAllowed(Node, *this, FParentNode);
+}
+
+void* TMFNode::EnumerateItems(const TEnumerateChildrenFunction& Func) const {
+  // By index: the callback may change the list.
+  for (int32_t I = 0; I < FItems.Count(); ++I)
+    if (TX3DNode* N = FItems.Raw()[static_cast<size_t>(I)])
+      if (void* R = Func(FParentNode, N)) return R;
+  return nullptr;
+}
+
+void TMFNode::Send(const TX3DNodeList& Nodes) {
+  TMFNode Temp(ParentNode(), false, X3DName());
+  Temp.AssignItems(Nodes);
+  TX3DField::Send(Temp);
+}
+
+void TMFNode::Assign(const TX3DFileItem& Source) {
+  AssignWithCopyState(static_cast<const TX3DFieldOrEvent&>(Source), nullptr);
+}
+
+void TMFNode::AssignWithCopyState(const TX3DFieldOrEvent& Source, TX3DNodeDeepCopyState* CopyState) {
+  const auto* S = dynamic_cast<const TMFNode*>(&Source);
+  if (!S) {
+    TX3DFileItem::Assign(Source);
+    return;
+  }
+  AssignDefaultItems(S->FDefaultItems, CopyState);
+  FDefaultValueExists = S->FDefaultValueExists;
+  AssignItems(S->FItems, CopyState);
+  AssignCommonState(*S);
+}
+
+void TMFNode::SaveToStreamValue(TX3DWriter& Writer) {
+  const std::string Container = NameForVersion(Writer);
+  switch (Writer.Encoding()) {
+    case encClassic: {
+      int32_t Count = 0;
+      for (TX3DNode* N : FItems) Count += N ? 1 : 0;
+      if (Count == 0) {
+        Writer.Write("[]");
+      } else if (Count == 1) {
+        Writer.SkipNextIndent();
+        for (TX3DNode* N : FItems)
+          if (N) SaveNode(N, Writer, Container);
+      } else {
+        Writer.Writeln("[");
+        Writer.IncIndent();
+        for (TX3DNode* N : FItems)
+          if (N) SaveNode(N, Writer, Container);
+        Writer.DecIndent();
+        Writer.WriteIndent("]");
+      }
+      break;
+    }
+    case encXml:
+      for (TX3DNode* N : FItems)
+        if (N) SaveNode(N, Writer, Container);
+      break;
+    default: throw EInternalError("TMFNode.SaveToStreamValue Encoding?");
+  }
+}
+
+void TMFNode::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
+  ClearItems();
+  if (!GParseNode) throw EX3DParserError(Lexer, "Cannot read a node here: the node reader is not available");
+  auto ReadOne = [&]() {
+    bool AcceptedAncestor = false;
+    TX3DNode* N = GParseNode(Lexer, Reader, FParentNode, this, false, false, AcceptedAncestor);
+    if (N) {
+      if (Add(N))
+        WarningIfChildNotAllowed(N);
+      else
+        N->FreeIfUnused();
+    }
+  };
+  if (Lexer.Token == tokOpenSquare) {
+    Lexer.NextToken();
+    while (Lexer.Token != tokCloseSquare) {
+      if (Lexer.Token == tokEnd) Lexer.RequireToken(tokCloseSquare);
+      ReadOne();
+    }
+    Lexer.NextToken();
+  } else {
+    ReadOne();
+  }
+}
+
+bool TMFNode::EqualsField(const TX3DField& Other) const {
+  const auto* O = dynamic_cast<const TMFNode*>(&Other);
+  return TX3DMultField::EqualsField(Other) && O && O->FItems.Equals(FItems);
+}
+
+bool TMFNode::SameValue(const TX3DField& Other) const {
+  const auto* O = dynamic_cast<const TMFNode*>(&Other);
+  return O && O->FItems.Equals(FItems);
+}
+
+void TMFNode::CopyValueFrom(const TX3DField& Source) {
+  const auto* S = dynamic_cast<const TMFNode*>(&Source);
+  if (!S) RaiseAssignInvalidClass(Source);
+  TX3DMultField::CopyValueFrom(Source);
+  AssignItems(S->FItems);
+}
+
+}  // namespace tavrel

@@ -1,0 +1,334 @@
+// Walks over the graph below a node: enumeration, search, traversal with the traverse state,
+// replacing children, and the deep copy.
+#include "x3d/nodes/X3DNodes.h"
+#include "x3d/nodes/X3DTraverseState.h"
+
+namespace tavrel {
+
+// ---------------------------------------------------------------------------------------------
+// Children
+
+void* TX3DNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {
+  for (int32_t I = 0; I < Vrml1ChildrenCount(); ++I)
+    if (void* R = Func(this, FVrml1Children->Items(I))) return R;
+  return nullptr;
+}
+
+void* TX3DNode::EnumerateField(TX3DField* Field, TX3DNode* Parent, const TEnumerateChildrenFunction& Func) {
+  if (auto* SF = dynamic_cast<TSFNode*>(Field)) return SF->EnumerateValue(Func);
+  if (auto* MF = dynamic_cast<TMFNode*>(Field)) return MF->EnumerateItems(Func);
+  return nullptr;
+}
+
+void* TX3DNode::AllChildren(const TEnumerateChildrenFunction& Func) {
+  for (int32_t I = 0; I < Vrml1ChildrenCount(); ++I)
+    if (void* R = Func(this, FVrml1Children->Items(I))) return R;
+  for (int32_t I = 0; I < SFNodeFieldsCount(); ++I)
+    if (void* R = SFNodeFields(I)->EnumerateValue(Func)) return R;
+  for (int32_t I = 0; I < MFNodeFieldsCount(); ++I)
+    if (void* R = MFNodeFields(I)->EnumerateItems(Func)) return R;
+  if (FIsPrototypeInstance) {
+    if (FPrototypeSourceNode)
+      if (void* R = Func(this, FPrototypeSourceNode)) return R;
+    if (FPrototypeHelperNode && !FEnumeratingPrototypeHelpers) {
+      FEnumeratingPrototypeHelpers = true;
+      void* R = nullptr;
+      try {
+        R = Func(this, FPrototypeHelperNode);
+      } catch (...) {
+        FEnumeratingPrototypeHelpers = false;
+        throw;
+      }
+      FEnumeratingPrototypeHelpers = false;
+      if (R) return R;
+    }
+  }
+  return nullptr;
+}
+
+void* TX3DNode::EnumerateChildren(const TEnumerateChildrenFunction& Func, bool OnlyActive) {
+  return OnlyActive ? EnumerateActiveChildren(Func) : AllChildren(Func);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Depth-first walks
+
+namespace {
+struct TSearch {
+  const TX3DNodeSearchProc* Func;
+  bool OnlyActive;
+  void* Child(TX3DNode* Parent, TX3DNode* Node) { return Visit(Node); }
+  void* Visit(TX3DNode* Node) {
+    if (void* R = (*Func)(Node)) return R;
+    return Node->EnumerateChildren(TEnumerateChildrenFunction(this, &TSearch::Child), OnlyActive);
+  }
+};
+}  // namespace
+
+void* TX3DNode::SearchNodes(const TX3DNodeSearchProc& Func, bool OnlyActive) {
+  TSearch S{&Func, OnlyActive};
+  return S.Visit(this);
+}
+
+void TX3DNode::EnumerateNodes(const TX3DNodeProc& Proc, bool OnlyActive) {
+  SearchNodes(TX3DNodeSearchProc::FromCallable(&Proc,
+                                               [&Proc](TX3DNode* N) -> void* {
+                                                 Proc(N);
+                                                 return nullptr;
+                                               }),
+              OnlyActive);
+}
+
+void TX3DNode::EnumerateNodes(const TClassInfo& NodeClass, const TX3DNodeProc& Proc, bool OnlyActive) {
+  SearchNodes(TX3DNodeSearchProc::FromCallable(&Proc,
+                                               [&](TX3DNode* N) -> void* {
+                                                 if (N->InheritsFrom(NodeClass)) Proc(N);
+                                                 return nullptr;
+                                               }),
+              OnlyActive);
+}
+
+TX3DNode* TX3DNode::FindNode(const TClassInfo& NodeClass, bool OnlyActive) {
+  return static_cast<TX3DNode*>(SearchNodes(
+      TX3DNodeSearchProc::FromCallable(&NodeClass,
+                                       [&](TX3DNode* N) -> void* { return N->InheritsFrom(NodeClass) ? N : nullptr; }),
+      OnlyActive));
+}
+
+TX3DNode* TX3DNode::SearchNodeByName(const TClassInfo& NodeClass, const std::string& Name, bool OnlyActive) {
+  return static_cast<TX3DNode*>(SearchNodes(TX3DNodeSearchProc::FromCallable(&Name,
+                                                                             [&](TX3DNode* N) -> void* {
+                                                                               return N->InheritsFrom(NodeClass) &&
+                                                                                              N->X3DName() == Name
+                                                                                          ? N
+                                                                                          : nullptr;
+                                                                             }),
+                                            OnlyActive));
+}
+
+TX3DNode* TX3DNode::FindNodeByName(const TClassInfo& NodeClass, const std::string& Name, TFindNodeOptions Options) {
+  TX3DNode* R = SearchNodeByName(NodeClass, Name, Options.Contains(fnOnlyActive));
+  if (!R && !Options.Contains(fnNilOnMissing))
+    throw EX3DNotFound(Format("Node name \"%s\" of class \"%s\" not found", Name, std::string(NodeClass.Name)));
+  return R;
+}
+
+bool TX3DNode::IsNodePresent(const TX3DNode* Node, bool OnlyActive) {
+  return SearchNodes(TX3DNodeSearchProc::FromCallable(
+                         Node, [Node](TX3DNode* N) -> void* { return N == Node ? N : nullptr; }),
+                     OnlyActive) != nullptr;
+}
+
+void TX3DNode::ClearSceneReferences() {
+  EnumerateNodes(TX3DNodeProc::FromCallable(this, [](TX3DNode* N) { N->SetScene(nullptr); }), false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Replacing children
+
+int32_t TX3DNode::EnumerateReplaceChildren(const TEnumerateReplaceNodesFunction& Func) {
+  int32_t Result = 0;
+  // VRML 1.0 children
+  int32_t I = 0;
+  while (I < Vrml1ChildrenCount()) {
+    TX3DNode* Old = FVrml1Children->Items(I);
+    TX3DNode* New = Old;
+    Func(this, New);
+    if (New == Old) {
+      Result += Old->EnumerateReplaceChildren(Func);
+      ++I;
+    } else {
+      ++Result;
+      if (New) {
+        // Held before the old child lets go.
+        ReplaceVrml1Child(I, New);
+        ++I;
+      } else {
+        RemoveVrml1Child(I);
+      }
+    }
+  }
+  for (int32_t F = 0; F < SFNodeFieldsCount(); ++F) {
+    TSFNode* SF = SFNodeFields(F);
+    TX3DNode* Old = SF->Value();
+    if (!Old || SF->WeakLink()) continue;
+    TX3DNode* New = Old;
+    Func(this, New);
+    if (New == Old) {
+      Result += Old->EnumerateReplaceChildren(Func);
+    } else {
+      SF->SetValue(New);
+      ++Result;
+    }
+  }
+  for (int32_t F = 0; F < MFNodeFieldsCount(); ++F) {
+    TMFNode* MF = MFNodeFields(F);
+    int32_t J = 0;
+    while (J < MF->Count()) {
+      TX3DNode* Old = MF->Items(J);
+      if (!Old) {
+        ++J;
+        continue;
+      }
+      TX3DNode* New = Old;
+      Func(this, New);
+      if (New == Old) {
+        Result += Old->EnumerateReplaceChildren(Func);
+        ++J;
+      } else {
+        ++Result;
+        if (New) {
+          MF->Replace(J, New);
+          ++J;
+        } else {
+          MF->Delete(J);
+        }
+      }
+    }
+  }
+  return Result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Traversal
+
+void TX3DNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) {
+  if (FIsPrototypeInstance) ++StateStack->Top()->InsidePrototype;
+}
+
+void TX3DNode::TraverseEnd(TX3DGraphTraverseStateStack* StateStack) {
+  if (FIsPrototypeInstance) --StateStack->Top()->InsidePrototype;
+}
+
+class TX3DGraphWalk {
+ public:
+  TX3DGraphTraverseStateStack* Stack;
+  const TClassInfo* NodeClass;
+  const TTraversingFunc* Func;
+  const TTraverseParentInfo* ParentInfo;
+
+  void* Child(TX3DNode* Parent, TX3DNode* Node) { return Traverse(Node); }
+
+  void* Children(TX3DNode* Node) {
+    TTraverseParentInfo Info{Node, ParentInfo};
+    const TTraverseParentInfo* Previous = ParentInfo;
+    ParentInfo = &Info;
+    void* R = nullptr;
+    try {
+      R = Node->EnumerateTraversedChildren(TEnumerateChildrenFunction(this, &TX3DGraphWalk::Child));
+    } catch (...) {
+      ParentInfo = Previous;
+      throw;
+    }
+    ParentInfo = Previous;
+    return R;
+  }
+
+  void* Traverse(TX3DNode* Node) {
+    Node->TraverseBegin(Stack);
+    void* R = nullptr;
+    try {
+      bool IntoChildren = true;
+      if (Node->InheritsFrom(*NodeClass)) R = (*Func)(Node, Stack, ParentInfo, IntoChildren);
+      if (!R) {
+        Node->TraverseApplyState(Stack);
+        if (IntoChildren) R = Children(Node);
+      }
+    } catch (...) {
+      Node->TraverseEnd(Stack);
+      throw;
+    }
+    Node->TraverseEnd(Stack);
+    if (!R) {
+      const int32_t Slot = Vrml1StateSlotOf(Node);
+      if (Slot >= 0) Stack->Top()->Vrml1State().SetSlot(Slot, Node);
+    }
+    return R;
+  }
+};
+
+void* TX3DNode::TraverseWithStack(TX3DGraphTraverseStateStack* StateStack, const TClassInfo& NodeClass,
+                                  const TTraversingFunc& Func, const TTraverseParentInfo* ParentInfo) {
+  TX3DGraphWalk W{StateStack, &NodeClass, &Func, ParentInfo};
+  return W.Traverse(this);
+}
+
+void* TX3DNode::TraverseIntoChildren(TX3DGraphTraverseStateStack* StateStack, const TClassInfo& NodeClass,
+                                     const TTraversingFunc& Func, const TTraverseParentInfo* ParentInfo) {
+  TX3DGraphWalk W{StateStack, &NodeClass, &Func, ParentInfo};
+  return W.Children(this);
+}
+
+void* TX3DNode::Traverse(const TClassInfo& NodeClass, const TTraversingFunc& Func) {
+  TX3DGraphTraverseStateStack& Stack = GlobalTraverseStateStack();
+  const int32_t Depth = Stack.Count();
+  Stack.PushClear();
+  void* R = nullptr;
+  try {
+    R = TraverseWithStack(&Stack, NodeClass, Func, nullptr);
+  } catch (...) {
+    while (Stack.Count() > Depth) Stack.Pop();
+    throw;
+  }
+  Stack.Pop();
+  return R;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deep copy
+
+TX3DNode* TX3DNodeDeepCopyState::DeepCopy(TX3DNode* Node) {
+  auto It = Nodes.find(Node);
+  if (It != Nodes.end()) return It->second;
+  return Node->DeepCopyContents(this);
+}
+
+TX3DNode* TX3DNode::CreateCopyInstance() const {
+  const TX3DNodeClass C = NodeClass();
+  if (!C->CreateNodeFn)
+    throw EInternalError(Format("Cannot copy a node of the abstract class %s", std::string(ClassName())));
+  return C->CreateNodeFn(FX3DName, FBaseUrl);
+}
+
+TX3DNode* TX3DNode::DeepCopy() {
+  TX3DNodeDeepCopyState State;
+  return State.DeepCopy(this);
+}
+
+TX3DNode* TX3DNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {
+  TX3DNode* Copy = CreateCopyInstance();
+  CopyState->Nodes[this] = Copy;
+  // While being filled the copy is held, so that nothing below frees it.
+  Copy->KeepExistingBegin();
+  try {
+    for (int32_t I = 0; I < Vrml1ChildrenCount(); ++I) Copy->AddVrml1Child(CopyState->DeepCopy(Vrml1Child(I)));
+    Copy->SetAllowedInterfaceAccess(FAllowedInterfaceAccess);
+    for (int32_t I = 0; I < FFields.Count() && I < Copy->FFields.Count(); ++I) {
+      TX3DField* Source = FFields.Items(I);
+      if (Source->ParentInterfaceDeclaration()) continue;
+      TX3DField* Target = Copy->FFields.Items(I);
+      Target->AssignWithCopyState(*Source, CopyState);
+      if (Target->Exposed() && Source->Exposed()) {
+        Target->EventIn()->AssignWithCopyState(*Source->EventIn(), CopyState);
+        Target->EventOut()->AssignWithCopyState(*Source->EventOut(), CopyState);
+      }
+    }
+    for (int32_t I = 0; I < FEvents.Count() && I < Copy->FEvents.Count(); ++I) {
+      TX3DEvent* Source = FEvents.Items(I);
+      if (!Source->ParentInterfaceDeclaration()) Copy->FEvents.Items(I)->AssignWithCopyState(*Source, CopyState);
+    }
+    if (FIsPrototypeInstance)
+      Copy->SetPrototypeInstance(FPrototypeSourceNode ? CopyState->DeepCopy(FPrototypeSourceNode) : nullptr,
+                                 FPrototypeHelperNode ? CopyState->DeepCopy(FPrototypeHelperNode) : nullptr);
+    Copy->FDefaultContainerField = FDefaultContainerField;
+  } catch (...) {
+    CopyState->Nodes.erase(this);
+    Copy->FKeepExistingCount = 0;
+    Copy->FreeIfUnused();
+    throw;
+  }
+  --Copy->FKeepExistingCount;
+  return Copy;
+}
+
+}  // namespace tavrel

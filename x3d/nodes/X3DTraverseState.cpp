@@ -1,0 +1,333 @@
+// The traverse state, its stack, the VRML 1.0 state and the material information families.
+#include "x3d/nodes/X3DTraverseState.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/TavrelLog.h"
+#include "math/TavrelColors.h"
+#include "x3d/nodes/X3DMaterialInfo.h"
+
+namespace tavrel {
+
+// ---------------------------------------------------------------------------------------------
+// VRML 1.0 state
+
+namespace {
+TVRML1StateClasses& StateClasses() {
+  static TVRML1StateClasses Classes{};
+  return Classes;
+}
+std::unique_ptr<TVRML1State>& DefaultStatePtr() {
+  static std::unique_ptr<TVRML1State> State;
+  return State;
+}
+std::unique_ptr<TX3DGraphTraverseStateStack>& GlobalStackPtr() {
+  static std::unique_ptr<TX3DGraphTraverseStateStack> Stack;
+  return Stack;
+}
+}  // namespace
+
+const TVRML1StateClasses& Vrml1StateClasses() { return StateClasses(); }
+
+void SetVrml1StateClasses(const TVRML1StateClasses& Classes) {
+  StateClasses() = Classes;
+  // The default state follows the classes.
+  DefaultStatePtr().reset();
+}
+
+int32_t Vrml1StateSlotOf(const TX3DNode* Node) {
+  const TX3DNodeClass C = Node->NodeClass();
+  const TVRML1StateClasses& Classes = StateClasses();
+  for (int32_t I = 0; I < Vrml1StateSlotCount; ++I)
+    if (Classes[static_cast<size_t>(I)] && Classes[static_cast<size_t>(I)] == C) return I;
+  return -1;
+}
+
+TX3DMaterialInfoHooks& X3DMaterialInfoHooks() {
+  static TX3DMaterialInfoHooks Hooks;
+  return Hooks;
+}
+
+size_t TVRML1State::Check(int32_t Index) {
+  if (Index < 0 || Index >= Vrml1StateSlotCount) RaiseArgumentOutOfRange();
+  return static_cast<size_t>(Index);
+}
+
+TVRML1State::~TVRML1State() {
+  for (size_t I = 0; I < FNodes.size(); ++I)
+    if (FOwned[I]) {
+      TX3DNode* N = FNodes[I];
+      FNodes[I] = nullptr;
+      delete N;
+    }
+}
+
+void TVRML1State::SetSlot(int32_t Index, TX3DNode* Node) {
+  const size_t I = Check(Index);
+  if (FNodes[I] == Node) return;
+  TX3DNode* Old = FOwned[I] ? FNodes[I] : nullptr;
+  FNodes[I] = Node;
+  FOwned[I] = false;
+  delete Old;
+}
+
+void TVRML1State::SetOwnedSlot(int32_t Index, TX3DNode* Node) {
+  SetSlot(Index, Node);
+  FOwned[Check(Index)] = true;
+}
+
+void TVRML1State::AssignSlots(const TVRML1State& Source) {
+  for (int32_t I = 0; I < Vrml1StateSlotCount; ++I) SetSlot(I, Source.FNodes[static_cast<size_t>(I)]);
+}
+
+void TVRML1State::CreateDefaultNodes() {
+  const TVRML1StateClasses& Classes = StateClasses();
+  for (int32_t I = 0; I < Vrml1StateSlotCount; ++I) {
+    const TX3DNodeClass C = Classes[static_cast<size_t>(I)];
+    SetOwnedSlot(I, C && C->CreateNodeFn ? C->CreateNodeFn(std::string(), std::string()) : nullptr);
+  }
+}
+
+TVRML1State& DefaultVrml1State() {
+  std::unique_ptr<TVRML1State>& P = DefaultStatePtr();
+  if (!P) {
+    P = std::make_unique<TVRML1State>();
+    P->CreateDefaultNodes();
+  }
+  return *P;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lights and clip planes
+
+TVector4 TLightInstance::HomogeneousPosition() const {
+  if (Positional) return TVector4(Location.X, Location.Y, Location.Z, 1);
+  return TVector4(-Direction.X, -Direction.Y, -Direction.Z, 0);
+}
+
+bool TLightInstancesList::Equals(const TLightInstancesList& Other) const {
+  if (Other.Count() != Count()) return false;
+  for (int64_t I = 0; I < Count(); ++I)
+    if ((*this)[I].Node != Other[I].Node ||
+        std::memcmp(&(*this)[I].Transform, &Other[I].Transform, sizeof(TMatrix4)) != 0)
+      return false;
+  return true;
+}
+
+bool TClipPlaneList::Equals(const TClipPlaneList& Other) const {
+  if (Other.Count() != Count()) return false;
+  for (int64_t I = 0; I < Count(); ++I)
+    if ((*this)[I].Node != Other[I].Node ||
+        std::memcmp(&(*this)[I].Transform, &Other[I].Transform, sizeof(TMatrix4)) != 0)
+      return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Traverse state
+
+TX3DGraphTraverseState::TX3DGraphTraverseState()
+    : FVrml1State(std::make_unique<TVRML1State>()),
+      FPointingDeviceSensors(std::make_unique<TPointingDeviceSensorList>()) {
+  Transformation.Init();
+  FVrml1State->AssignSlots(DefaultVrml1State());
+}
+
+TX3DGraphTraverseState::TX3DGraphTraverseState(const TX3DGraphTraverseState& Source)
+    : FVrml1State(std::make_unique<TVRML1State>()),
+      FPointingDeviceSensors(std::make_unique<TPointingDeviceSensorList>()) {
+  Assign(Source);
+}
+
+TX3DGraphTraverseState::~TX3DGraphTraverseState() = default;
+
+TX3DNodeList& TX3DGraphTraverseState::EffectsList() {
+  if (!FEffects) FEffects = std::make_unique<TX3DNodeList>(false);
+  return *FEffects;
+}
+
+void TX3DGraphTraverseState::Assign(const TX3DGraphTraverseState& Source) {
+  if (&Source == this) return;
+  Transformation = Source.Transformation;
+  if (Source.FClipPlanes) {
+    if (!FClipPlanes) FClipPlanes = std::make_unique<TClipPlaneList>();
+    FClipPlanes->Assign(*Source.FClipPlanes);
+  } else {
+    FClipPlanes.reset();
+  }
+  if (Source.FEffects)
+    EffectsList().Assign(*Source.FEffects);
+  else
+    FEffects.reset();
+  TextureTransform = Source.TextureTransform;
+  FVrml1State->AssignSlots(*Source.FVrml1State);
+  ShapeNode = Source.ShapeNode;
+  Appearance = Source.Appearance;
+  InsideInline = Source.InsideInline;
+  InsidePrototype = Source.InsidePrototype;
+  InsideIgnoreCollision = Source.InsideIgnoreCollision;
+  InsideInvisible = Source.InsideInvisible;
+  Humanoid = Source.Humanoid;
+  Skin = Source.Skin;
+  LocalFog = Source.LocalFog;
+  FPointingDeviceSensors->AssignSensors(*Source.FPointingDeviceSensors);
+  if (Source.FLights) {
+    if (!FLights) FLights = std::make_unique<TLightInstancesList>();
+    FLights->Assign(*Source.FLights);
+  } else {
+    FLights.reset();
+  }
+}
+
+void TX3DGraphTraverseState::Clear() {
+  Transformation.Init();
+  TextureTransform = IdentityMatrix4;
+  FVrml1State->AssignSlots(DefaultVrml1State());
+  ShapeNode = nullptr;
+  Appearance = nullptr;
+  LocalFog = nullptr;
+  Humanoid = nullptr;
+  Skin = nullptr;
+  InsideInline = InsidePrototype = InsideIgnoreCollision = InsideInvisible = 0;
+  FPointingDeviceSensors->Clear();
+  FPointingDeviceSensors->Transformation.Init();
+  FLights.reset();
+  FClipPlanes.reset();
+  FEffects.reset();
+}
+
+bool TX3DGraphTraverseState::Equals(const TX3DGraphTraverseState& Other, bool IgnoreTransform) const {
+  if (!IgnoreTransform && std::memcmp(&Transformation.Transform, &Other.Transformation.Transform, sizeof(TMatrix4)))
+    return false;
+  if (std::memcmp(&TextureTransform, &Other.TextureTransform, sizeof(TMatrix4))) return false;
+  if (ShapeNode != Other.ShapeNode || LocalFog != Other.LocalFog) return false;
+  for (int32_t I = 0; I < Vrml1StateSlotCount; ++I)
+    if (FVrml1State->Slot(I) != Other.FVrml1State->Slot(I)) return false;
+  return true;
+}
+
+void TX3DGraphTraverseState::AddLight(const TLightInstance& Instance) {
+  if (!FLights) FLights = std::make_unique<TLightInstancesList>();
+  FLights->Add(Instance);
+}
+
+TClipPlane* TX3DGraphTraverseState::AddClipPlane() {
+  if (!FClipPlanes) FClipPlanes = std::make_unique<TClipPlaneList>();
+  return FClipPlanes->AddNew();
+}
+
+TMaterialInfo* TX3DGraphTraverseState::MaterialInfo() {
+  const TX3DMaterialInfoHooks& H = X3DMaterialInfoHooks();
+  if (!ShapeNode) {
+    TX3DNode* M = FVrml1State->Material();
+    return M && H.Vrml1Material ? H.Vrml1Material(M) : nullptr;
+  }
+  if (!Appearance) return nullptr;
+  return H.Appearance ? H.Appearance(Appearance) : nullptr;
+}
+
+TX3DNode* TX3DGraphTraverseState::MainTexture() {
+  TMaterialInfo* Info = MaterialInfo();
+  return Info ? Info->MainTexture(Appearance, FVrml1State.get()) : nullptr;
+}
+
+TX3DNode* TX3DGraphTraverseState::MainTextureMapping(TX3DNode* Geometry, int32_t& TexCoordIndex) {
+  TMaterialInfo* Info = MaterialInfo();
+  if (!Info) {
+    TexCoordIndex = -1;
+    return nullptr;
+  }
+  return Info->MainTextureMapping(Appearance, FVrml1State.get(), Geometry, TexCoordIndex);
+}
+
+TX3DNode* TX3DGraphTraverseState::BlendMode() {
+  const TX3DMaterialInfoHooks& H = X3DMaterialInfoHooks();
+  return Appearance && H.AppearanceBlendMode ? H.AppearanceBlendMode(Appearance) : nullptr;
+}
+
+bool TX3DGraphTraverseState::ShapeIsSkinned() {
+  const TX3DMaterialInfoHooks& H = X3DMaterialInfoHooks();
+  return Skin && ShapeNode && H.SkinContainsShape && H.SkinContainsShape(Skin, ShapeNode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stack
+
+TX3DGraphTraverseStateStack::~TX3DGraphTraverseStateStack() {
+  for (TX3DGraphTraverseState* S : FItems) delete S;
+}
+
+TX3DGraphTraverseState* TX3DGraphTraverseStateStack::Reuse() {
+  if (static_cast<size_t>(FCount) == FItems.size()) {
+    if (FItems.size() == FItems.capacity()) FItems.reserve(FItems.size() + 8);
+    FItems.push_back(new TX3DGraphTraverseState());
+  }
+  return FItems[static_cast<size_t>(FCount)];
+}
+
+void TX3DGraphTraverseStateStack::PushClear() {
+  Reuse()->Clear();
+  ++FCount;
+}
+
+void TX3DGraphTraverseStateStack::Push() {
+  if (FCount == 0) {
+    PushClear();
+    return;
+  }
+  TX3DGraphTraverseState* S = Reuse();
+  S->Assign(*FItems[static_cast<size_t>(FCount - 1)]);
+  ++FCount;
+}
+
+void TX3DGraphTraverseStateStack::Pop() {
+  if (FCount <= 0) throw EInternalError("TX3DGraphTraverseStateStack.Pop on an empty stack");
+  --FCount;
+}
+
+TX3DGraphTraverseState* TX3DGraphTraverseStateStack::Top() const {
+  if (FCount <= 0) throw EInternalError("TX3DGraphTraverseStateStack.Top on an empty stack");
+  return FItems[static_cast<size_t>(FCount - 1)];
+}
+
+TX3DGraphTraverseState* TX3DGraphTraverseStateStack::PreviousTop() const {
+  if (FCount <= 1) throw EInternalError("TX3DGraphTraverseStateStack.PreviousTop without two states");
+  return FItems[static_cast<size_t>(FCount - 2)];
+}
+
+TX3DGraphTraverseStateStack& GlobalTraverseStateStack() {
+  std::unique_ptr<TX3DGraphTraverseStateStack>& P = GlobalStackPtr();
+  if (!P) P = std::make_unique<TX3DGraphTraverseStateStack>();
+  return *P;
+}
+
+void FinalizeX3DTraverseState() {
+  GlobalStackPtr().reset();
+  DefaultStatePtr().reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Material information
+
+void TMaterialInfo::SetOpacity(float Value) { SetTransparency(TransparencyFromOpacity(Value)); }
+
+TVector3 TPhongMaterialInfo::TransmissionColor() const {
+  const float T = Transparency();
+  return TVector3(T, T, T);
+}
+
+TVector3 TPhongMaterialInfo::TransDiffuse() const {
+  const TVector3 T = TransmissionColor();
+  const TVector3 D = DiffuseLikeColor();
+  return TVector3(T.X * D.X, T.Y * D.Y, T.Z * D.Z);
+}
+
+float TPhongMaterialInfo::ShininessExp() const { return std::clamp(Shininess() * 128.0f, 0.0f, 128.0f); }
+
+bool TPhongMaterialInfo::EmissiveOnly() const {
+  auto Black = [](const TVector3& C) { return C.X == 0 && C.Y == 0 && C.Z == 0; };
+  return Black(AmbientColor()) && Black(DiffuseLikeColor()) && Black(SpecularLikeColor());
+}
+
+}  // namespace tavrel

@@ -1,0 +1,214 @@
+// The traverse state: what a node sees of its ancestors (and, in VRML 1.0, of its preceding
+// siblings) while a graph is traversed, and the stack of those states along the current path.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "base/TavrelLists.h"
+#include "math/TavrelTransformMatrices.h"
+#include "math/TavrelVectors.h"
+#include "x3d/nodes/X3DNodes.h"
+
+namespace tavrel {
+
+class TMaterialInfo;
+class TAbstractShapeNode;
+class TAppearanceNode;
+class THAnimHumanoidNode;
+class TSkinNode;
+class TLocalFogNode;
+
+// The nine VRML 1.0 state slots, in this order.
+enum TVRML1StateNode : uint8_t {
+  vsCoordinate3,
+  vsShapeHints,
+  vsFontStyle,
+  vsMaterial,
+  vsMaterialBinding,
+  vsNormal,
+  vsNormalBinding,
+  vsTexture2,
+  vsTextureCoordinate2
+};
+inline constexpr int32_t Vrml1StateSlotCount = 9;
+
+// The exact classes of the nine slots (the VRML 1.0 node tables set them; unset slots stay
+// empty). A traversed node whose class is exactly one of them becomes that slot's node.
+using TVRML1StateClasses = std::array<TX3DNodeClass, Vrml1StateSlotCount>;
+const TVRML1StateClasses& Vrml1StateClasses();
+void SetVrml1StateClasses(const TVRML1StateClasses& Classes);
+// The slot of a node of exactly that class, -1 for others.
+int32_t Vrml1StateSlotOf(const TX3DNode* Node);
+
+// The material information of nodes whose classes come with later modules: the VRML 1.0
+// Material (its first material), and of a shape's appearance (CommonSurfaceShader, material
+// node or fallback). Unset: nullptr.
+struct TX3DMaterialInfoHooks {
+  TMaterialInfo* (*Vrml1Material)(TX3DNode* Material) = nullptr;
+  TMaterialInfo* (*Appearance)(TAppearanceNode* Appearance) = nullptr;
+  TX3DNode* (*AppearanceBlendMode)(TAppearanceNode* Appearance) = nullptr;
+  bool (*SkinContainsShape)(TSkinNode* Skin, TAbstractShapeNode* Shape) = nullptr;
+};
+TX3DMaterialInfoHooks& X3DMaterialInfoHooks();
+
+class TVRML1State : public TObject {
+  TAVREL_CLASS(TVRML1State, TObject)
+ public:
+  TVRML1State() = default;
+  ~TVRML1State() override;
+
+  TX3DNode* Slot(int32_t Index) const { return FNodes[Check(Index)]; }
+  bool SlotOwned(int32_t Index) const { return FOwned[Check(Index)]; }
+  TX3DNode* Coordinate3() const { return FNodes[vsCoordinate3]; }
+  TX3DNode* ShapeHints() const { return FNodes[vsShapeHints]; }
+  TX3DNode* FontStyle() const { return FNodes[vsFontStyle]; }
+  TX3DNode* Material() const { return FNodes[vsMaterial]; }
+  TX3DNode* MaterialBinding() const { return FNodes[vsMaterialBinding]; }
+  TX3DNode* Normal() const { return FNodes[vsNormal]; }
+  TX3DNode* NormalBinding() const { return FNodes[vsNormalBinding]; }
+  TX3DNode* Texture2() const { return FNodes[vsTexture2]; }
+  TX3DNode* TextureCoordinate2() const { return FNodes[vsTextureCoordinate2]; }
+
+  // Nothing when Node is there; else frees an owned node, stores Node, not owning.
+  void SetSlot(int32_t Index, TX3DNode* Node);
+  void SetOwnedSlot(int32_t Index, TX3DNode* Node);
+  // Every slot from Source, not owning.
+  void AssignSlots(const TVRML1State& Source);
+  // A new default node of each slot's class, owned.
+  void CreateDefaultNodes();
+
+ private:
+  static size_t Check(int32_t Index);
+  std::array<TX3DNode*, Vrml1StateSlotCount> FNodes{};
+  std::array<bool, Vrml1StateSlotCount> FOwned{};
+};
+
+// The default VRML 1.0 state: one owned default node per slot, made on first use.
+TVRML1State& DefaultVrml1State();
+
+// A light node with its world transformation and world-space placement (the lighting module
+// fills it).
+struct TLightInstance {
+  TX3DNode* Node = nullptr;
+  // Point and spot lights.
+  bool Positional = false;
+  TVector3 Location;
+  TVector3 Direction;
+  TMatrix4 Transform = IdentityMatrix4;
+  float TransformScale = 1;
+  float Radius = 0;
+  bool WorldCoordinates = false;
+  // (Location, 1) for positional lights, else (-Direction, 0).
+  TVector4 HomogeneousPosition() const;
+};
+
+class TLightInstancesList : public TStructList<TLightInstance> {
+ public:
+  TAVREL_STRUCT_LIST_CONSTRUCTORS(TLightInstancesList, TLightInstance)
+  // The same count, nodes and byte-equal transforms index by index.
+  bool Equals(const TLightInstancesList& Other) const;
+};
+
+struct TClipPlane {
+  TX3DNode* Node = nullptr;
+  TMatrix4 Transform = IdentityMatrix4;
+};
+
+class TClipPlaneList : public TStructList<TClipPlane> {
+ public:
+  TAVREL_STRUCT_LIST_CONSTRUCTORS(TClipPlaneList, TClipPlane)
+  bool Equals(const TClipPlaneList& Other) const;
+};
+
+// Pointing-device sensors in effect, with the transformation they were met under.
+class TPointingDeviceSensorList : public TX3DNodeList {
+ public:
+  TPointingDeviceSensorList() : TX3DNodeList(false) {}
+  TTransformation Transformation;
+  void AssignSensors(const TPointingDeviceSensorList& Source) {
+    Assign(Source);
+    Transformation = Source.Transformation;
+  }
+};
+
+class TX3DGraphTraverseState : public TObject {
+  TAVREL_CLASS(TX3DGraphTraverseState, TObject)
+ public:
+  TX3DGraphTraverseState();
+  explicit TX3DGraphTraverseState(const TX3DGraphTraverseState& Source);
+  ~TX3DGraphTraverseState() override;
+
+  TVRML1State& Vrml1State() { return *FVrml1State; }
+  const TVRML1State& Vrml1State() const { return *FVrml1State; }
+  TLightInstancesList* Lights() const { return FLights.get(); }
+  TTransformation Transformation;
+  TMatrix4 TextureTransform = IdentityMatrix4;
+  TAbstractShapeNode* ShapeNode = nullptr;
+  TAppearanceNode* Appearance = nullptr;
+  int32_t InsideInline = 0;
+  int32_t InsidePrototype = 0;
+  int32_t InsideIgnoreCollision = 0;
+  int32_t InsideInvisible = 0;
+  TPointingDeviceSensorList& PointingDeviceSensors() { return *FPointingDeviceSensors; }
+  THAnimHumanoidNode* Humanoid = nullptr;
+  TSkinNode* Skin = nullptr;
+  TClipPlaneList* ClipPlanes() const { return FClipPlanes.get(); }
+  TLocalFogNode* LocalFog = nullptr;
+  TX3DNodeList* Effects() const { return FEffects.get(); }
+  // Made on first use.
+  TX3DNodeList& EffectsList();
+
+  void Assign(const TX3DGraphTraverseState& Source);
+  void Clear();
+  // Transform (unless ignored), texture transform, shape, local fog and the VRML 1.0 slots.
+  bool Equals(const TX3DGraphTraverseState& Other, bool IgnoreTransform) const;
+  void AddLight(const TLightInstance& Instance);
+  TClipPlane* AddClipPlane();
+
+  // The current shape's material information (the VRML 1.0 Material's outside shapes).
+  TMaterialInfo* MaterialInfo();
+  TX3DNode* MainTexture();
+  TX3DNode* MainTextureMapping(TX3DNode* Geometry, int32_t& TexCoordIndex);
+  TX3DNode* BlendMode();
+  bool ShapeIsSkinned();
+
+ private:
+  std::unique_ptr<TVRML1State> FVrml1State;
+  std::unique_ptr<TLightInstancesList> FLights;
+  std::unique_ptr<TPointingDeviceSensorList> FPointingDeviceSensors;
+  std::unique_ptr<TClipPlaneList> FClipPlanes;
+  std::unique_ptr<TX3DNodeList> FEffects;
+};
+
+// The states of the current path. Popped states stay for reuse.
+class TX3DGraphTraverseStateStack : public TObject {
+  TAVREL_CLASS(TX3DGraphTraverseStateStack, TObject)
+ public:
+  TX3DGraphTraverseStateStack() = default;
+  ~TX3DGraphTraverseStateStack() override;
+
+  // A cleared state on top.
+  void PushClear();
+  // A copy of the top state on top.
+  void Push();
+  void Pop();
+  TX3DGraphTraverseState* Top() const;
+  TX3DGraphTraverseState* PreviousTop() const;
+  int32_t Count() const { return FCount; }
+  // Entries made so far (used or kept for reuse).
+  int32_t Capacity() const { return static_cast<int32_t>(FItems.size()); }
+
+ private:
+  TX3DGraphTraverseState* Reuse();
+  std::vector<TX3DGraphTraverseState*> FItems;
+  int32_t FCount = 0;
+};
+
+// The stack Traverse uses, made on first use.
+TX3DGraphTraverseStateStack& GlobalTraverseStateStack();
+// Frees the global stack and the default VRML 1.0 state (program end).
+void FinalizeX3DTraverseState();
+
+}  // namespace tavrel
