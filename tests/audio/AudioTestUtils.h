@@ -22,43 +22,16 @@
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
 #include "base/TavrelTimeUtils.h"
+#include "files/FilesTestUtils.h"
 
 namespace audiotest {
 
 using namespace tavrel;
 
-inline void RemoveTree(const std::string& Path) {
-  const std::string Command = "rm -rf '" + Path + "'";
-  if (std::system(Command.c_str()) != 0) {
-  }
-}
-
-// A new folder below /tmp, removed with its contents.
-class TTempDir {
- public:
-  TTempDir() {
-    char T[] = "/tmp/tavrel_audio_test_XXXXXX";
-    FPath = ::mkdtemp(T);
-  }
-  ~TTempDir() { RemoveTree(FPath); }
-  const std::string& Path() const { return FPath; }
-  std::string operator/(const std::string& Name) const { return FPath + "/" + Name; }
-
- private:
-  std::string FPath;
-};
-
-inline void WriteFile(const std::string& Name, const std::string& Contents) {
-  std::ofstream F(Name, std::ios::binary);
-  F << Contents;
-}
-
-inline std::string ReadFile(const std::string& Name) {
-  std::ifstream F(Name, std::ios::binary);
-  std::stringstream S;
-  S << F.rdbuf();
-  return S.str();
-}
+using tavrel::testing::ReadFile;
+using tavrel::testing::RemoveTree;
+using tavrel::testing::TTempDir;
+using tavrel::testing::WriteFile;
 
 inline std::string Le16(uint32_t V) { return std::string{char(V & 0xFF), char((V >> 8) & 0xFF)}; }
 inline std::string Le32(uint32_t V) {
