@@ -12,6 +12,7 @@
 #include "files/TavrelZip.h"
 #include "ui/fontdata/TavrelEmbeddedUIFont.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
+#include "ui/TavrelUIControls.h"
 
 namespace tavrel {
 
@@ -26,11 +27,16 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterFileMonitor();
   RegisterUserConfig();
   RegisterComponentSerialize();
+  // User interface: the input inspector, the themes, the global shortcut lists and the control
+  // classes that design files may name.
+  RegisterUIControls();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
 
 void TavrelFinalize() {
+  // User interface: the game controllers, the shortcut lists, the input inspector, the themes.
+  FinalizeUIControls();
   // Font data: the compiled-in UI font, every open face and FreeType itself.
   FinalizeEmbeddedUIFont();
   FinalizeFreeType();
