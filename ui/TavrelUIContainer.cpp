@@ -138,7 +138,26 @@ void TTavrelContainer::Notification(TComponent* Component, TOperation Operation)
     if (C == FInspector) FInspector = nullptr;
     if (auto* V = dynamic_cast<TTavrelView*>(C)) ViewFreed(V);
     DetachNotification(C);
+  } else {
+    ForgetComponent(Component);
   }
+}
+
+void TTavrelContainer::ForgetComponent(TComponent* Component) {
+  auto Same = [Component](TTavrelUserInterface* C) { return static_cast<TComponent*>(C) == Component; };
+  for (TMarked* M = FMarks; M; M = M->Prev)
+    if (M->C && Same(M->C)) M->C = nullptr;
+  if (FInspector && Same(FInspector)) FInspector = nullptr;
+  if (FTooltipParent && Same(FTooltipParent)) FTooltipParent = nullptr;
+  if (FForceCaptureInput && Same(FForceCaptureInput)) FForceCaptureInput = nullptr;
+  FFocus.erase(std::remove_if(FFocus.begin(), FFocus.end(), Same), FFocus.end());
+  FNewFocus.erase(std::remove_if(FNewFocus.begin(), FNewFocus.end(), Same), FNewFocus.end());
+  for (auto It = FCaptureInput.begin(); It != FCaptureInput.end();)
+    It = Same(It->second) ? FCaptureInput.erase(It) : std::next(It);
+  auto SameView = [Component](TTavrelView* V) { return static_cast<TComponent*>(V) == Component; };
+  FViewStack.erase(std::remove_if(FViewStack.begin(), FViewStack.end(), SameView), FViewStack.end());
+  FExpectedViewStack.erase(std::remove_if(FExpectedViewStack.begin(), FExpectedViewStack.end(), SameView),
+                           FExpectedViewStack.end());
 }
 
 void TTavrelContainer::SetMouse3d(std::unique_ptr<T3DMouseDevice> Value) { FMouse3d = std::move(Value); }

@@ -212,6 +212,8 @@ class TTavrelContainer : public TComponent {
  private:
   void AttachControl(TTavrelUserInterface* Control);
   void DetachControl(TTavrelUserInterface* Control);
+  // Drops every reference to Component, comparing addresses only (it may be half destroyed).
+  void ForgetComponent(TComponent* Component);
   struct TMarked;
   struct TDepth;
   struct TPendingViewOperation {

@@ -28,8 +28,19 @@ class TInternalChildrenControls::TCaptureFreeNotifications : public TComponent {
   void Notification(TComponent* Component, TOperation Operation) override {
     TComponent::Notification(Component, Operation);
     if (Operation != opRemove) return;
-    const int I = FList->IndexOf(static_cast<TTavrelUserInterface*>(Component));
-    if (I >= 0) FList->RemoveAt(I);
+    for (size_t I = 0; I < FList->FList.size(); ++I) {
+      TComponent* Member = FList->FList[I];
+      if (Member != Component) continue;
+      if (dynamic_cast<TTavrelUserInterface*>(Component)) {
+        FList->RemoveAt(static_cast<int>(I));
+      } else {
+        // Only the component part is left (a control torn down by ~TComponent): forget it
+        // without touching it.
+        FList->FList.erase(FList->FList.begin() + static_cast<std::ptrdiff_t>(I));
+        if (FList->FContainer) FList->FContainer->ForgetComponent(Component);
+      }
+      return;
+    }
   }
 
  private:
