@@ -94,7 +94,8 @@ void TTavrelComponentNotification::CallAll(TComponent* Component) {
 
 void TTavrelComponentNotification::Notification(TComponent* Component, TOperation Operation) {
   TComponent::Notification(Component, Operation);
-  if (Operation != opRemove || !Component || !FList) return;
+  // A component that only moves to another owner keeps its callbacks (and its link).
+  if (Operation != opRemove || !Component || !FList || !Component->ComponentState().Contains(csDestroying)) return;
   for (int I = FList->Count() - 1; I >= 0; --I)
     if (FList->Items(I).Component() == Component) FList->Delete(I);
 }

@@ -109,6 +109,7 @@ void TComponent::Teardown() {
   BeforeDestruction();
   NotifyAndDropLinks();
   FNameIndex.reset();
+  NotifyOwnedWatchers();
   while (!FComponents.empty()) {
     TComponent* Child = FComponents.back();
     FComponents.pop_back();
@@ -127,6 +128,21 @@ void TComponent::NotifyAndDropLinks() {
     // Drop the other side before the call: the other component may delete itself in it.
     EraseAll(Other->FFreeNotifies, this);
     Other->Notification(this, opRemove);
+  }
+}
+
+void TComponent::NotifyOwnedWatchers() {
+  // The owned components that asked to hear of this component's deletion, from the last to
+  // the first; a handler may delete owned components meanwhile.
+  int I = ComponentCount() - 1;
+  while (I >= 0) {
+    TComponent* Child = FComponents[static_cast<size_t>(I)];
+    if (Child->FNotifyOfOwner) {
+      Child->FNotifyOfOwner = false;
+      Child->Notification(this, opRemove);
+    }
+    --I;
+    if (I >= ComponentCount()) I = ComponentCount() - 1;
   }
 }
 
@@ -200,6 +216,12 @@ void TComponent::RemoveComponent(TComponent* Component) {
   IndexRemove(Component);
   EraseAll(FComponents, Component);
   Component->FOwner = nullptr;
+  // A component that asked to hear of its owner's deletion keeps hearing of it as a link.
+  if (Component->FNotifyOfOwner) {
+    Component->FNotifyOfOwner = false;
+    if (!Component->FComponentState.Contains(csDestroying) && !FComponentState.Contains(csDestroying))
+      Component->FreeNotification(this);
+  }
 }
 
 void TComponent::SetSubComponent(bool Value) {
@@ -210,7 +232,11 @@ void TComponent::SetSubComponent(bool Value) {
 }
 
 void TComponent::FreeNotification(TComponent* Other) {
-  if (!Other || Other == this || Other == FOwner) return;
+  if (!Other || Other == this) return;
+  if (Other == FOwner) {
+    FNotifyOfOwner = true;
+    return;
+  }
   if (!Contains(FFreeNotifies, Other)) FFreeNotifies.push_back(Other);
   if (!Contains(Other->FFreeNotifies, this)) Other->FFreeNotifies.push_back(this);
 }
@@ -219,6 +245,8 @@ void TComponent::RemoveFreeNotification(TComponent* Other) {
   if (!Other) return;
   EraseAll(FFreeNotifies, Other);
   EraseAll(Other->FFreeNotifies, this);
+  if (Other == FOwner) FNotifyOfOwner = false;
+  if (Other->FOwner == this) Other->FNotifyOfOwner = false;
 }
 
 bool TComponent::HasFreeNotification(const TComponent* Other) const { return Contains(FFreeNotifies, Other); }
@@ -228,7 +256,8 @@ void TComponent::Notification(TComponent* Component, TOperation Operation) {
   // insertion forwarded to every owned component would make filling an owner with n
   // components cost n * n calls (a design of thousands of components), and nothing acts on it.
   if (Operation != opRemove) return;
-  if (Component) RemoveFreeNotification(Component);
+  // Only a deletion ends a link: a component that moves to another owner stays linked.
+  if (Component && Component->FComponentState.Contains(csDestroying)) RemoveFreeNotification(Component);
   int I = ComponentCount() - 1;
   while (I >= 0) {
     FComponents[static_cast<size_t>(I)]->Notification(Component, Operation);
@@ -311,15 +340,12 @@ void TTavrelComponent::AddNonVisualComponent(TComponent* NonVisualComponent) {
 
 void TTavrelComponent::Notification(TComponent* Component, TOperation Operation) {
   TComponent::Notification(Component, Operation);
-  if (Operation != opRemove || !Component || !FNonVisualComponents || !Contains(*FNonVisualComponents, Component))
+  // A member that only leaves an owner (a removal forwarded to us) stays in the list, and its
+  // link stays too.
+  if (Operation != opRemove || !Component || !FNonVisualComponents ||
+      !Component->ComponentState().Contains(csDestroying))
     return;
-  if (Component->ComponentState().Contains(csDestroying)) {
-    EraseAll(*FNonVisualComponents, Component);
-  } else {
-    // The component only left an owner (a removal forwarded to us); it stays in the list, so
-    // keep hearing about its deletion.
-    FreeNotification(Component);
-  }
+  EraseAll(*FNonVisualComponents, Component);
 }
 
 void TTavrelComponent::BeginLoadingFromDesign() {
@@ -463,7 +489,10 @@ void TFreeNotificationObserver::SetEnableFreeingFromNotification(bool Value) {
 
 void TFreeNotificationObserver::Notification(TComponent* Component, TOperation Operation) {
   TComponent::Notification(Component, Operation);
-  if (Operation != opRemove || !Component || Component != FObserved) return;
+  // Only a deletion counts: an observed component that moves to another owner stays observed.
+  if (Operation != opRemove || !Component || Component != FObserved ||
+      !Component->ComponentState().Contains(csDestroying))
+    return;
 
   if (!OnFreeNotification) {
     FObserved = nullptr;  // the base already dropped the link

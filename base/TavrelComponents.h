@@ -194,7 +194,11 @@ class TComponent : public TObject {
   TComponentState ComponentState() const { return FComponentState; }
 
   // Links this component and Other both ways: each gets Notification(other, opRemove) when the
-  // other one is deleted. No link to this component's own owner; a link is made once.
+  // other one is deleted. A link is made once, and lasts until one side is deleted or the link
+  // is removed, however either side changes its owner meanwhile. No link is made to this
+  // component's own owner (which hears of this component's deletion anyway); this component
+  // still gets Notification(owner, opRemove) before the owner's deletion deletes it, and the
+  // request becomes a link when the component leaves that owner.
   void FreeNotification(TComponent* Other);
   // Drops the link both ways.
   void RemoveFreeNotification(TComponent* Other);
@@ -202,9 +206,11 @@ class TComponent : public TObject {
   bool HasFreeNotification(const TComponent* Other) const;
 
  protected:
-  // Base: on opRemove drops the link with Component, then forwards the call to every owned
-  // component, from the last to the first (opInsert reaches the owner only, not forwarded).
-  // Overrides call it first and, on opRemove, clear their references to Component.
+  // Base: on opRemove of a component being deleted (csDestroying) drops the link with it, then
+  // forwards the call to every owned component, from the last to the first (opInsert reaches
+  // the owner only, not forwarded). A component that only leaves an owner keeps its links.
+  // Overrides call it first and, on opRemove, clear their references to Component when it is
+  // being deleted.
   virtual void Notification(TComponent* Component, TOperation Operation);
   // Raises EComponentError when another component of this owner already has NewName.
   virtual void ValidateRename(TComponent* Component, const std::string& CurName, const std::string& NewName);
@@ -223,6 +229,7 @@ class TComponent : public TObject {
   struct TNameIndex;
   void Teardown();
   void NotifyAndDropLinks();
+  void NotifyOwnedWatchers();
   void IndexAdd(TComponent* Component);
   void IndexRemove(TComponent* Component);
 
@@ -233,6 +240,8 @@ class TComponent : public TObject {
   // Owned components by name, made once there are many of them; dropped when two share a name.
   mutable std::unique_ptr<TNameIndex> FNameIndex;
   std::vector<TComponent*> FFreeNotifies;
+  // FreeNotification was asked for with the owner, which cannot be linked.
+  bool FNotifyOfOwner = false;
   bool FTornDown = false;
 };
 

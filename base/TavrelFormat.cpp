@@ -1,5 +1,6 @@
 #include "base/TavrelFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -10,13 +11,23 @@ namespace tavrel {
 
 namespace {
 
+// Widths and precisions beyond this are taken as this: a template or an argument cannot make
+// Format allocate without bound (and a width of INT_MIN is never negated).
+constexpr int64_t MaxWidthOrPrecision = 65536;
+
 std::string ToCharsFloat(double Value, std::chars_format Style, int Precision) {
   if (std::isnan(Value)) return "Nan";
   if (std::isinf(Value)) return Value < 0 ? "-Inf" : "+Inf";
-  char Buf[512];
-  auto R = std::to_chars(Buf, Buf + sizeof(Buf), Value, Style, Precision);
-  if (R.ec != std::errc()) return "Nan";
-  return std::string(Buf, R.ptr);
+  char Small[512];
+  auto R = std::to_chars(Small, Small + sizeof(Small), Value, Style, Precision);
+  if (R.ec == std::errc()) return std::string(Small, R.ptr);
+  // A long precision: the digits, exponent and sign fit in the precision and 400 more bytes
+  // (a fixed double has at most 309 digits before the point).
+  std::string Big(static_cast<size_t>(Precision) + 400, '\0');
+  R = std::to_chars(Big.data(), Big.data() + Big.size(), Value, Style, Precision);
+  if (R.ec != std::errc()) throw EConvertError("Cannot format a floating-point value");
+  Big.resize(static_cast<size_t>(R.ptr - Big.data()));
+  return Big;
 }
 
 // Exponent form with an upper-case "E", a sign and at least three exponent digits.
@@ -99,22 +110,26 @@ std::string FormatArgs(std::string_view Fmt, const TFormatArg* Args, size_t Coun
       throw EConvertError("Invalid argument index in format \"" + std::string(Fmt) + "\"");
     return Args[Index];
   };
+  // A width, precision or index, written or taken from an argument ("*"), limited to
+  // -MaxWidthOrPrecision .. MaxWidthOrPrecision.
   auto ReadNumber = [&](int& Value) -> bool {
+    int64_t V = 0;
     if (I < N && Fmt[I] == '*') {
       const TFormatArg& A = TakeArg(NextArg++);
-      if (A.Kind == TFormatArg::fkInt) Value = static_cast<int>(A.I);
-      else if (A.Kind == TFormatArg::fkUInt) Value = static_cast<int>(A.U);
+      if (A.Kind == TFormatArg::fkInt) V = std::clamp<int64_t>(A.I, -MaxWidthOrPrecision, MaxWidthOrPrecision);
+      else if (A.Kind == TFormatArg::fkUInt) V = static_cast<int64_t>(std::min<uint64_t>(A.U, MaxWidthOrPrecision));
       else Invalid(Fmt);
       ++I;
+      Value = static_cast<int>(V);
       return true;
     }
     bool Any = false;
-    Value = 0;
     while (I < N && Fmt[I] >= '0' && Fmt[I] <= '9') {
-      if (Value < 100000) Value = Value * 10 + (Fmt[I] - '0');
+      V = std::min<int64_t>(V * 10 + (Fmt[I] - '0'), MaxWidthOrPrecision);
       ++I;
       Any = true;
     }
+    Value = static_cast<int>(V);
     return Any;
   };
 
@@ -158,6 +173,7 @@ std::string FormatArgs(std::string_view Fmt, const TFormatArg* Args, size_t Coun
     if (I < N && Fmt[I] == '.') {
       ++I;
       if (!ReadNumber(Precision)) Precision = 0;
+      if (Precision < 0) Precision = -1;  // a negative precision from "*" means none
     }
     if (I >= N) Invalid(Fmt);
     const char Type = static_cast<char>(std::tolower(static_cast<unsigned char>(Fmt[I])));

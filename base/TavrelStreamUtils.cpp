@@ -11,6 +11,10 @@
 #include <exception>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavrel {
 
 // TPeekCharStream ------------------------------------------------------------
@@ -37,10 +41,38 @@ void TPeekCharStream::SetSize(int64_t) {
   throw EStreamNotImplementedSetSize("TPeekCharStream.SetSize not supported");
 }
 
+namespace {
+
+// The number of line feeds in [P, P + Count). Sixteen bytes at a time where the processor has
+// SSE2 (every x86-64 does): the byte counters of one vector take at most 255 blocks before they
+// are summed, so they cannot overflow. std::count widens every byte to 64 bits and is several
+// times slower, which a byte-wise reader of large text files feels.
+int64_t CountLineFeeds(const uint8_t* P, int64_t Count) {
+  int64_t Total = 0;
+  int64_t I = 0;
+#if defined(__SSE2__)
+  const __m128i LineFeed = _mm_set1_epi8(10);
+  while (Count - I >= 16) {
+    __m128i Counters = _mm_setzero_si128();
+    const int64_t Blocks = std::min<int64_t>((Count - I) / 16, 255);
+    for (int64_t B = 0; B < Blocks; ++B, I += 16) {
+      const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+      Counters = _mm_sub_epi8(Counters, _mm_cmpeq_epi8(Bytes, LineFeed));
+    }
+    const __m128i Sums = _mm_sad_epu8(Counters, _mm_setzero_si128());
+    Total += _mm_cvtsi128_si64(Sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(Sums, Sums));
+  }
+#endif
+  for (; I < Count; ++I) Total += P[I] == 10;
+  return Total;
+}
+
+}  // namespace
+
 void TPeekCharStream::CountChars(const uint8_t* P, int64_t Count) const {
   if (Count <= 0) return;
   const uint8_t* End = P + Count;
-  FLine += std::count(P, End, uint8_t(10));
+  FLine += CountLineFeeds(P, Count);
   // The column restarts after the last CR or LF of the run.
   const uint8_t* Q = End;
   while (Q != P && Q[-1] != 10 && Q[-1] != 13) --Q;
@@ -87,19 +119,10 @@ bool TBufferedReadStream::Fill() {
   FBufferStart += FEnd - FBuffer.get();
   int64_t N = SourceStream()->Read(FBuffer.get(), FBufferSize);
   if (N < 0) N = 0;
+  if (N > static_cast<int64_t>(FBufferSize)) N = FBufferSize;
   FCur = FCounted = FBuffer.get();
   FEnd = FBuffer.get() + N;
   return N > 0;
-}
-
-int32_t TBufferedReadStream::PeekCharFill() {
-  if (FCur == FEnd && !Fill()) return -1;
-  return *FCur;
-}
-
-int32_t TBufferedReadStream::ReadCharFill() {
-  if (FCur == FEnd && !Fill()) return -1;
-  return *FCur++;
 }
 
 std::string TBufferedReadStream::ReadUpto(const TSetOfChars& EndingChars) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/TavrelExceptions.h"
 #include "base/TavrelSets.h"
@@ -95,20 +96,35 @@ class TBufferedReadStream final : public TPeekCharStream {
   TBufferedReadStream(TStream* SourceStream, bool OwnsSourceStream, uint32_t BufferSize = DefaultBufferSize);
   explicit TBufferedReadStream(std::unique_ptr<TStream> SourceStream, uint32_t BufferSize = DefaultBufferSize);
 
+  // The refill is a branch out of the fast path that rejoins it at the byte load, so that a
+  // caller's loop stays one tight loop (no merge of two return values to widen, no second
+  // comparison after a refill).
   int32_t PeekChar() override {
-    if (FCur != FEnd) [[likely]]
-      return *FCur;
-    return PeekCharFill();
+    if (FCur == FEnd) [[unlikely]] {
+      if (!Fill()) return -1;
+      if (FCur == FEnd) __builtin_unreachable();  // a successful refill holds a byte
+    }
+    return *FCur;
   }
   int32_t ReadChar() override {
-    if (FCur != FEnd) [[likely]]
-      return *FCur++;
-    return ReadCharFill();
+    if (FCur == FEnd) [[unlikely]] {
+      if (!Fill()) return -1;
+      if (FCur == FEnd) __builtin_unreachable();
+    }
+    return *FCur++;
   }
   std::string ReadUpto(const TSetOfChars& EndingChars) override;
   // Returns fewer bytes than asked for when the buffer ran out, even if the source has more.
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Position() override { return FBufferStart + (FCur - FBuffer.get()); }
+  // For readers that scan runs of bytes in place: the buffered bytes not consumed yet, the buffer
+  // refilled from the source when they are used up (empty at the end of the source); then
+  // Consume(N) consumes the first N of them (N at most their count).
+  std::string_view Buffered() {
+    if (FCur == FEnd) Fill();
+    return std::string_view(reinterpret_cast<const char*>(FCur), static_cast<size_t>(FEnd - FCur));
+  }
+  void Consume(size_t N) { FCur += N; }
   uint32_t BufferSize() const { return FBufferSize; }
 
  protected:
@@ -117,10 +133,9 @@ class TBufferedReadStream final : public TPeekCharStream {
   void SyncLineColumn() const override;
 
  private:
-  // Reads the next block from the source when the buffer is used up; false at the end.
+  // Reads the next block from the source when the buffer is used up; false at the end, else
+  // at least one byte is buffered.
   bool Fill();
-  int32_t PeekCharFill();
-  int32_t ReadCharFill();
 
   std::unique_ptr<uint8_t[]> FBuffer;
   uint32_t FBufferSize;

@@ -159,6 +159,16 @@ TFileStream::TFileStream(const std::string& FileName, TFileMode Mode) : FFileNam
     if (Mode == fmCreate) throw EFCreateError("Cannot create file \"" + FileName + "\": " + Reason);
     throw EFOpenError("Cannot open file \"" + FileName + "\": " + Reason);
   }
+  // In a process started with standard input, output or error closed, the file would take
+  // that descriptor, and whatever is printed there would land in the file (and a later
+  // restoring of that standard stream would close the file under us). Move it higher.
+  if (FHandle <= 2) {
+    const int Moved = ::fcntl(FHandle, F_DUPFD_CLOEXEC, 3);
+    if (Moved >= 0) {
+      ::close(FHandle);
+      FHandle = Moved;
+    }
+  }
 }
 
 TFileStream::~TFileStream() {

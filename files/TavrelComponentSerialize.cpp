@@ -1,5 +1,7 @@
 #include "files/TavrelComponentSerialize.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -45,6 +47,32 @@ const char* JsonTypeName(const TDesignJson& V) { return V.type_name(); }
 
 [[noreturn]] void OutOfRange(const TPropInfo& Prop, const TDesignJson& V) {
   throw EConvertError(Format("Value %s is out of range for property \"%s\"", V.dump(), Prop.Name()));
+}
+
+// A JSON number as a float property of the given precision stores it: a value beyond the
+// range of that precision (1e39 for a single, or a number the parser took as infinite) is out
+// of range, as an integer beyond its type is. Values that round to the largest single are kept.
+bool JsonFloatInRange(const TDesignJson& V, bool Single, double& Value) {
+  const double D = V.get<double>();
+  if (!std::isfinite(D)) return false;
+  if (Single) {
+    // Below the largest single and half a unit of its last place, a value rounds to a finite single.
+    constexpr double SingleLimit = 0x1.ffffffp+127;
+    if (std::fabs(D) >= SingleLimit) return false;
+    Value = std::clamp(D, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
+    return true;
+  }
+  Value = D;
+  return true;
+}
+
+// A float that a design file can store (JSON has no text for infinities and NaN).
+double WritableFloat(double Value, const std::string& Name) {
+  if (!std::isfinite(Value))
+    throw EConvertError(Format("Cannot write property \"%s\": its value %s is not a finite number, which a design file "
+                               "cannot store",
+                               Name, FloatToStrGeneral(Value, 15)));
+  return Value;
 }
 
 // The integer of a JSON integer, within [Min, Max].
@@ -297,7 +325,10 @@ class TTavrelJsonReader::TSerializationProcessReader : public TSerializationProc
   void ReadWriteSingle(const std::string& Key, float& Value, bool) override {
     if (const TDesignJson* M = Member(Key)) {
       if (!M->is_number()) Unsupported(Key, *M);
-      Value = static_cast<float>(M->get<double>());
+      double D;
+      if (!JsonFloatInRange(*M, true, D))
+        throw EConvertError(Format("Value %s is out of range for \"%s\"", M->dump(), Key));
+      Value = static_cast<float>(D);
     }
   }
   void ReadWriteSubComponent(const std::string& Key, TComponent* Component, bool) override {
@@ -515,10 +546,13 @@ void TTavrelJsonReader::ReadProperty(const TDesignJson& Value, TObject* Instance
       PropertySetOrdinal(Instance, Prop, static_cast<int64_t>(Bits));
       return;
     }
-    case tkFloat:
+    case tkFloat: {
       if (!Value.is_number()) UnsupportedType(Prop, Value);
-      PropertySetDouble(Instance, Prop, Value.get<double>());
+      double D;
+      if (!JsonFloatInRange(Value, Prop.FloatType() == ftSingle, D)) OutOfRange(Prop, Value);
+      PropertySetDouble(Instance, Prop, D);
       return;
+    }
     case tkString:
       if (!Value.is_string()) UnsupportedType(Prop, Value);
       PropertySetString(Instance, Prop, Value.get_ref<const std::string&>());
@@ -631,7 +665,7 @@ class TTavrelJsonWriter::TSerializationProcessWriter : public TSerializationProc
     if (IsStored) (*Json)[Key] = Value;
   }
   void ReadWriteSingle(const std::string& Key, float& Value, bool IsStored) override {
-    if (IsStored) (*Json)[Key] = static_cast<double>(Value);
+    if (IsStored) (*Json)[Key] = WritableFloat(Value, Key);
   }
   void ReadWriteSubComponent(const std::string& Key, TComponent* Component, bool IsStored) override {
     if (IsStored && Component) (*Json)[Key] = FWriter.WriteObject(Component);
@@ -699,8 +733,9 @@ TDesignJson TTavrelJsonWriter::PropertyValue(TObject* Instance, const TPropInfo&
       return A;
     }
     case tkFloat:
-      return Prop.FloatType() == ftSingle ? static_cast<double>(PropertyGetFloat(Instance, Prop))
-                                          : PropertyGetDouble(Instance, Prop);
+      return WritableFloat(Prop.FloatType() == ftSingle ? static_cast<double>(PropertyGetFloat(Instance, Prop))
+                                                        : PropertyGetDouble(Instance, Prop),
+                           Prop.Name());
     case tkString:
       return PropertyGetString(Instance, Prop);
     case tkStringList: {
@@ -722,6 +757,14 @@ TDesignJson TTavrelJsonWriter::PropertyValue(TObject* Instance, const TPropInfo&
 }
 
 TDesignJson TTavrelJsonWriter::WriteObject(TObject* Instance) {
+  // What the reader would refuse is not written.
+  if (FDepth >= MaxDesignDepth)
+    throw EInvalidComponentFile(Format("Component JSON file nests objects deeper than %d levels", MaxDesignDepth));
+  struct TDepthGuard {
+    int& D;
+    explicit TDepthGuard(int& AD) : D(AD) { ++D; }
+    ~TDepthGuard() { --D; }
+  } DepthGuard(FDepth);
   TDesignJson Json = TDesignJson::object();
   Json["$$ClassName"] = Instance->ClassName();
   auto* C = dynamic_cast<TComponent*>(Instance);
@@ -760,10 +803,11 @@ TDesignJson ComponentToJsonObject(TComponent* Component) {
 std::string ComponentToDesignText(TComponent* Component) { return DesignJsonToText(ComponentToJsonObject(Component)); }
 
 void SaveDesignToUrl(TComponent* Component, const std::string& Url) {
+  // The whole text first: a design that cannot be written fails before the URL is touched.
   const std::string Text = ComponentToDesignText(Component);
-  auto Stream = OpenUrlForWriting(Url);
+  std::unique_ptr<TStream> Stream = OpenUrlForWriting(Url);
   Stream->WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
-  StreamSaveToUrl(*Stream, Url);
+  FinishUrlWriting(*Stream);
 }
 
 void AssignComponentByJson(TComponent* Destination, TComponent* Source) {

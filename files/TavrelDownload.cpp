@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <exception>
 #include <thread>
+#include <vector>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelStreamUtils.h"
 #include "base/TavrelStringUtils.h"
 #include "base/TavrelUtils.h"
 #include "base/TavrelLog.h"
@@ -191,9 +195,31 @@ std::unique_ptr<TStream> LocalFileRead(const std::string& Url, std::string& Mime
   return S;
 }
 
+// The file that writing to Name changes: Name itself, or the final target when Name is a
+// symbolic link (a relative link is relative to the link's directory). So saving through a
+// link replaces the target, not the link. A dangling link gives its missing target.
+std::string SymbolicLinkTarget(const std::string& Name) {
+  std::string Path = Name;
+  for (int Hops = 0; Hops < 40; ++Hops) {
+    struct stat St;
+    if (::lstat(Path.c_str(), &St) != 0 || !S_ISLNK(St.st_mode)) return Path;
+    std::vector<char> Buf(PATH_MAX + 1);
+    const ssize_t N = ::readlink(Path.c_str(), Buf.data(), Buf.size());
+    if (N <= 0 || static_cast<size_t>(N) >= Buf.size()) return Path;
+    std::string Target(Buf.data(), static_cast<size_t>(N));
+    if (Target[0] != '/') {
+      const size_t Slash = Path.rfind('/');
+      Target = (Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1)) + Target;
+    }
+    Path = Target;
+  }
+  throw EFCreateError("Cannot create file \"" + Name + "\": " + std::strerror(ELOOP));
+}
+
 std::unique_ptr<TStream> LocalFileWrite(const std::string& Url) {
-  const std::string Name = UrlToLocalFilename(Url);
-  if (Name.empty()) throw ESaveError(Format("Cannot convert URL to a filename: \"%s\"", Url));
+  const std::string LinkOrName = UrlToLocalFilename(Url);
+  if (LinkOrName.empty()) throw ESaveError(Format("Cannot convert URL to a filename: \"%s\"", Url));
+  const std::string Name = SymbolicLinkTarget(LinkOrName);
   const size_t Slash = Name.rfind('/');
   const std::string Dir = Slash == std::string::npos ? std::string() : Name.substr(0, Slash);
   if (!Dir.empty() && !CreateDirectories(Dir))
@@ -376,12 +402,30 @@ std::unique_ptr<TStream> ApplyReadOptions(std::unique_ptr<TStream> S, TUrlReadOp
   }
   if (Options.Contains(uroForceMemoryStream)) {
     if (dynamic_cast<TMemoryStream*>(S.get())) return S;
-    if (S->Position() != 0) S->SetPosition(0);
+    // A stream that cannot seek (a base64 data URI) cannot tell its size: it is read to its end.
+    // A stream that knows its size and position (a file) is rewound and read whole; one that
+    // cannot seek (the decoder of a base64 data URI, a decompressor) is read in blocks to its
+    // end, as is a file that turns out shorter than it said.
+    int64_t Size = -1;
+    try {
+      if (S->Position() != 0) S->SetPosition(0);
+      Size = S->Size();
+    } catch (const Exception&) {
+      Size = -1;
+    }
+    if (Size < 0) return ReadStreamToMemory(*S);
     auto M = std::make_unique<TMemoryStream>();
-    const int64_t Size = S->Size();
     if (Size > 0) {
       M->SetSize(Size);
       S->ReadBuffer(M->Memory(), Size);
+    auto M = std::make_unique<TMemoryStream>();
+    std::vector<uint8_t>& Data = M->Data();
+    if (Size > 0) Data.reserve(static_cast<size_t>(std::min<int64_t>(Size, int64_t(1) << 30)));
+    uint8_t Buf[10000];
+    for (;;) {
+      const int64_t N = S->Read(Buf, sizeof(Buf));
+      if (N <= 0) break;
+      Data.insert(Data.end(), Buf, Buf + N);
     }
     M->SetPosition(0);
     return M;

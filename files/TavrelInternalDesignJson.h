@@ -92,6 +92,7 @@ class TTavrelJsonWriter {
 
   std::vector<std::unique_ptr<TSerializationProcessWriter>> FPool;
   size_t FPoolInUse = 0;
+  int FDepth = 0;
 };
 
 // A new JSON object for Component and everything it stores.

@@ -156,7 +156,8 @@ TUrlParts ParseUrl(const std::string& Url, bool Decode) {
   {
     size_t I = 0;
     while (I < Rest.size() && IsProtocolChar(Rest[I])) ++I;
-    if (I > 0 && I < Rest.size() && Rest[I] == ':') {
+    // A protocol starts with a letter: "12:30.png" and "2024-01-01T10:00.png" are names.
+    if (I > 0 && I < Rest.size() && Rest[I] == ':' && IsLetter(Rest[0])) {
       P.Protocol = Rest.substr(0, I);
       Rest.erase(0, I + 1);
     }
@@ -615,16 +616,27 @@ std::string MimeTypeOfUrlGzipped(const std::string& Url, bool& Gzipped) { return
 
 namespace {
 
-// Url without the user name and password of its authority.
+// Url without the user name and password of its authority. The authority is bounded as
+// ParseUrl bounds it (the anchor starts at the last "#", the params at the last "?" before it,
+// the authority ends at the next slash), so a "#" or "?" inside a password hides nothing; the
+// user information reaches to the authority's last "@", so an "@" inside a password shows
+// nothing of it either.
 std::string WithoutUserInfo(const std::string& Url) {
   size_t Start = 0;
   const size_t Colon = ProtocolColon(Url, Start);
   if (Colon == std::string::npos || Url.compare(Colon + 1, 2, "//") != 0) return Url;
   const size_t AuthStart = Colon + 3;
-  size_t AuthEnd = Url.find_first_of("/?#", AuthStart);
-  if (AuthEnd == std::string::npos) AuthEnd = Url.size();
+  size_t RestEnd = Url.size();
+  const size_t Hash = Url.rfind('#');
+  if (Hash != std::string::npos && Hash > Colon) RestEnd = Hash;
+  const size_t Question = Url.substr(0, RestEnd).rfind('?');
+  if (Question != std::string::npos && Question > Colon) RestEnd = Question;
+  if (RestEnd < AuthStart) return Url;
+  size_t AuthEnd = Url.find('/', AuthStart);
+  if (AuthEnd == std::string::npos || AuthEnd > RestEnd) AuthEnd = RestEnd;
+  if (AuthEnd == AuthStart) return Url;
   const size_t At = Url.rfind('@', AuthEnd - 1);
-  if (At == std::string::npos || At < AuthStart || AuthEnd == AuthStart) return Url;
+  if (At == std::string::npos || At < AuthStart) return Url;
   return Url.substr(0, AuthStart) + Url.substr(At + 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -169,14 +170,17 @@ std::unique_ptr<TMemoryStream> TTavrelZip::Read(const std::string& PathInZip) {
   if (!F) throw EZipError(Format("Cannot read \"%s\" from ZIP: %s", PathInZip, zip_strerror(FArchive)));
   auto Result = std::make_unique<TMemoryStream>();
   try {
-    // The declared size is the archive's word, not a fact: reserve no more than deflate can
-    // expand the stored bytes to, and let the data itself decide the length.
+    // The declared sizes are the archive's word, not a fact (both may be far beyond the
+    // archive): start with no more than deflate can expand the bytes that the archive really
+    // holds to, and never with more than a bounded block; the buffer grows as data arrives and
+    // the data itself decides the length.
     uint64_t Expected = (St.valid & ZIP_STAT_SIZE) ? St.size : 0;
-    if (St.valid & ZIP_STAT_COMP_SIZE) {
-      const uint64_t Limit = St.comp_size > (UINT64_MAX - 1024) / 1032 ? UINT64_MAX : St.comp_size * 1032 + 1024;
-      if (Expected > Limit) Expected = Limit;
-    }
-    if (Expected > (uint64_t(1) << 32)) Expected = uint64_t(1) << 32;
+    uint64_t Compressed = (St.valid & ZIP_STAT_COMP_SIZE) ? St.comp_size : UINT64_MAX;
+    if (FSource && FSource->Size >= 0 && Compressed > static_cast<uint64_t>(FSource->Size))
+      Compressed = static_cast<uint64_t>(FSource->Size);
+    const uint64_t Limit = Compressed > (UINT64_MAX - 1024) / 1032 ? UINT64_MAX : Compressed * 1032 + 1024;
+    constexpr uint64_t FirstBlockLimit = uint64_t(64) << 20;
+    Expected = std::min({Expected, Limit, FirstBlockLimit});
     std::vector<uint8_t>& Data = Result->Data();
     Data.resize(static_cast<size_t>(Expected) + 1);  // one more byte shows the end at once
     size_t Used = 0;
@@ -188,6 +192,8 @@ std::unique_ptr<TMemoryStream> TTavrelZip::Read(const std::string& PathInZip) {
       Used += static_cast<size_t>(N);
     }
     Data.resize(Used);
+    // What a wrong declared size or the doubling reserved beyond the data is given back.
+    if (Data.capacity() - Used > std::max<size_t>(65536, Used / 2)) Data.shrink_to_fit();
   } catch (...) {
     zip_fclose(F);
     throw;

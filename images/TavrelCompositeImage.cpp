@@ -7,8 +7,12 @@
 #include "base/TavrelUtils.h"
 #include "files/TavrelDownload.h"
 #include "files/TavrelUriUtils.h"
+#include "images/TavrelImagesInternal.h"
 
 namespace tavrel {
+
+using imagesinternal::AddSat;
+using imagesinternal::MulSat;
 
 bool TCompositeImage::AutomaticCompression = false;
 TTextureCompression TCompositeImage::AutomaticCompressionType = tcDxt1_RGB;
@@ -217,6 +221,8 @@ class TDDSReader {
     } else if (H.Caps2 & DDSCAPS2_VOLUME) {
       Composite.CompositeType = ctVolume;
       CheckCondition(H.Flags & DDSD_DEPTH, "Missing DDSD_DEPTH, but DDS is a VOLUME texture");
+      // A volume without slices holds nothing: refused rather than read as images of no pixels.
+      if (H.Depth == 0) throw EInvalidDDS("Invalid DDS volume texture: depth is 0");
       Composite.Depth = H.Depth;
     } else {
       Composite.CompositeType = ctTexture;
@@ -325,7 +331,7 @@ class TDDSReader {
             "to override this.");
       }
       if (DxgiFormat == 28) {
-        EnsureAvailable(Stream, uint64_t(W) * Ht * D * 4);
+        EnsureAvailable(Stream, RowsBytes(W, Ht, D, 4, RowPadding(Level, 4, W)));
         auto Image = std::make_unique<TRGBAlphaImage>(W, Ht, D);
         ReadDirect(*Image, RowPadding(Level, 4, W));
         return Image;
@@ -370,13 +376,22 @@ class TDDSReader {
     return P > 0 ? uint32_t(P) : 0;
   }
 
+  // Bytes of D slices of Ht rows of W pixels of B bytes, each row followed by Padding bytes.
+  static uint64_t RowsBytes(uint32_t W, uint32_t Ht, uint32_t D, uint32_t B, uint32_t Padding) {
+    return MulSat(MulSat(AddSat(uint64_t(W) * B, Padding), Ht), D);
+  }
+
+  // Skips the padding after a row; it was checked to be in the stream.
+  void SkipPadding(uint32_t Padding) {
+    if (Padding) Stream.Seek(Padding, soCurrent);
+  }
+
   void ReadDirect(TTavrelImage& Image, uint32_t Padding) {
     const size_t RowBytes = size_t(Image.PixelSize()) * Image.Width();
-    std::vector<uint8_t> Skip(Padding);
     for (uint32_t Z = 0; Z < Image.Depth(); ++Z)
       for (uint32_t Y = Image.Height(); Y-- > 0;) {
         Stream.ReadBuffer(Image.RowPtr(Y, Z), int64_t(RowBytes));
-        if (Padding) Stream.ReadBuffer(Skip.data(), Padding);
+        SkipPadding(Padding);
       }
   }
 
@@ -403,7 +418,7 @@ class TDDSReader {
     if (Kind == ukAlpha)
       CheckCondition(PF.AMask != 0, "Invalid DDS pixel format: pure alpha expected, but alpha mask is zero");
     // The rows must be in the file before the image is allocated.
-    EnsureAvailable(Stream, (uint64_t(W) * B + Padding) * Ht * D);
+    EnsureAvailable(Stream, RowsBytes(W, Ht, D, B, Padding));
     const auto Bgr = [&](uint32_t Count) {
       return PF.RGBBitCount == Count && PF.RMask == 0xFF0000 && PF.GMask == 0xFF00 && PF.BMask == 0xFF;
     };
@@ -455,15 +470,22 @@ class TDDSReader {
                                "report with sample image",
                                PF.RGBBitCount));
     TChannel R, G, Bl, A;
-    R.Init(PF.RMask);
+    uint32_t LuminanceMask = PF.RMask;
+    const uint32_t PixelMask = B >= 4 ? 0xFFFFFFFFu : (1u << (8 * B)) - 1;
+    // Some writers put the luminance mask of a narrow pixel in its top byte (0xFF000000 for 8
+    // bits): the gray is then the pixel's bits outside the alpha mask.
+    if (Kind == ukLuminance && !(LuminanceMask & PixelMask)) LuminanceMask = PixelMask & ~(Alpha ? PF.AMask : 0);
+    R.Init(Kind == ukLuminance ? LuminanceMask : PF.RMask);
     G.Init(PF.GMask);
     Bl.Init(PF.BMask);
     A.Init(PF.AMask);
-    std::vector<uint8_t> Row(size_t(W) * B + Padding);
+    if (Image->IsEmpty()) return Image;
+    std::vector<uint8_t> Row(size_t(W) * B);
     const uint32_t PS = Image->PixelSize();
     for (uint32_t Z = 0; Z < D; ++Z)
       for (uint32_t Y = Ht; Y-- > 0;) {
         Stream.ReadBuffer(Row.data(), int64_t(Row.size()));
+        SkipPadding(Padding);
         uint8_t* Out = Image->RowPtr(Y, Z);
         for (uint32_t X = 0; X < W; ++X, Out += PS) {
           uint32_t P = 0;

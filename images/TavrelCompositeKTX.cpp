@@ -5,8 +5,11 @@
 #include "base/TavrelLog.h"
 #include "base/TavrelUtils.h"
 #include "images/TavrelCompositeImage.h"
+#include "images/TavrelImagesInternal.h"
 
 namespace tavrel {
+
+using imagesinternal::MulSat;
 
 bool KtxDebugLog = false;
 
@@ -113,6 +116,9 @@ class TKTXReader {
     if (SwapEndian && GlTypeSize > 1)
       LogWarningNoCategory(
           "We need to swap for endianess the texture data (GlTypeSize > 1) but this is not implemented yet.");
+    // Every image has at least one column: a width of 0 would make images of no data, as many as
+    // the array count asks for.
+    if (F[6] == 0) throw EInvalidKTX("Invalid KTX pixel width 0");
     Composite.Width = F[6];
     Composite.Height = std::max(F[7], 1u);
     Composite.Depth = std::max(F[8], 1u);
@@ -147,10 +153,11 @@ class TKTXReader {
       const uint32_t ImageSize = ReadU32(Stream, SwapEndian);
       const uint64_t One = ImageBytes(W, H, D);
       // imageSize counts one face of a cube map, all elements of an array.
-      const uint64_t Expected = Faces == 6 ? One : One * Elements;
+      const uint64_t All = MulSat(One, Elements);
+      const uint64_t Expected = Faces == 6 ? One : All;
       if (ImageSize != Expected)
         throw EInvalidKTX(Format("Invalid KTX image size %d at mipmap level %d, expected %d", ImageSize, L, Expected));
-      if (Remaining(Stream) < One * Elements) throw EReadError("Stream read error");
+      if (Remaining(Stream) < All) throw EReadError("Stream read error");
       for (uint32_t E = 0; E < Elements; ++E) {
         auto Image = ReadImage(W, H, D);
         if (Faces == 6) {
@@ -225,7 +232,7 @@ class TKTXReader {
     if (const TUncompressedFormat* U = Uncompressed()) {
       const TImageClass& C = U->Class();
       const uint64_t Row = U->Kind == sk16ToFloat ? uint64_t(W) * C.ColorComponentsCount * 2 : uint64_t(W) * C.PixelSize;
-      return (Row + (4 - Row % 4) % 4) * H * D;
+      return MulSat(MulSat(Row + (4 - Row % 4) % 4, H), D);
     }
     CheckFormat();
     return TextureCompressionDataSize(W, H, D, Compression);

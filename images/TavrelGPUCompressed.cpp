@@ -6,6 +6,7 @@
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
+#include "images/TavrelImagesInternal.h"
 
 namespace tavrel {
 
@@ -170,13 +171,18 @@ const TTextureCompressionInfo& TextureCompressionInfo(TTextureCompression Compre
 
 uint64_t TextureCompressionDataSize(uint32_t Width, uint32_t Height, uint32_t Depth,
                                     TTextureCompression Compression) {
+  using imagesinternal::MulSat;
+  // Saturating: a size that does not fit in 64 bits stays above every limit instead of wrapping.
   const TTextureCompressionInfo& I = TextureCompressionInfo(Compression);
   if (I.BitsPerPixel == 4)
-    return std::max<uint64_t>((uint64_t(std::max(Width, 8u)) * Depth * std::max(Height, 8u) * 4 + 7) / 8, 32);
+    return std::max<uint64_t>(
+        imagesinternal::AddSat(MulSat(MulSat(MulSat(std::max(Width, 8u), Depth), std::max(Height, 8u)), 4), 7) / 8, 32);
   if (I.BitsPerPixel == 2)
-    return std::max<uint64_t>((uint64_t(std::max(Width, 16u)) * Depth * std::max(Height, 8u) * 2 + 7) / 8, 32);
-  return uint64_t((uint64_t(Width) + I.BlockWidth - 1) / I.BlockWidth) * Depth *
-         ((uint64_t(Height) + I.BlockHeight - 1) / I.BlockHeight) * I.BlockBytes;
+    return std::max<uint64_t>(
+        imagesinternal::AddSat(MulSat(MulSat(MulSat(std::max(Width, 16u), Depth), std::max(Height, 8u)), 2), 7) / 8, 32);
+  const uint64_t Across = (uint64_t(Width) + I.BlockWidth - 1) / I.BlockWidth;
+  const uint64_t Down = (uint64_t(Height) + I.BlockHeight - 1) / I.BlockHeight;
+  return MulSat(MulSat(MulSat(Across, Depth), Down), I.BlockBytes);
 }
 
 const TImageClass& TGPUCompressedImage::StaticClass() {
@@ -218,11 +224,15 @@ void TGPUCompressedImage::FlipVertical() {
   if (FCompression != tcDxt1_RGB && FCompression != tcDxt1_RGBA && FCompression != tcDxt3 && FCompression != tcDxt5)
     return;
   const uint32_t B = (FCompression == tcDxt1_RGB || FCompression == tcDxt1_RGBA) ? 8 : 16;
-  const uint32_t N = (FWidth + 3) / 4;
+  const uint64_t N64 = (uint64_t(FWidth) + 3) / 4;
+  // Only whole block rows inside the data are touched (an image of depth 0 has none).
+  const uint64_t BlockRows = FHeight % 4 == 0 ? FHeight / 4 : 1;
+  if (N64 == 0 || N64 * B * BlockRows > FDataSize) return;
+  const uint32_t N = uint32_t(N64);
   const size_t RowBytes = size_t(N) * B;
   uint8_t* Data = FRawPixels.get();
   if (FHeight % 4 == 0) {
-    if (FHeight == 0 || N == 0) return;
+    if (FHeight == 0) return;
     std::vector<uint8_t> Buffer(RowBytes);
     uint8_t* P = Data;
     uint8_t* Q = Data + (FHeight / 4 - 1) * RowBytes;

@@ -28,15 +28,15 @@ void SaveKTX(const TEncodedImage& Image, TStream& Stream) { SaveComposite(Image,
 const std::vector<TImageFormatInfo>& ImageFormatInfos() {
   static const std::vector<TImageFormatInfo> Table = {
       {"PNG image", {"image/png"}, {"png"}, &LoadPng, &SavePng},
-      {"Windows BMP image", {"image/bmp"}, {"bmp"}, &LoadStb, &SaveBMP},
+      {"Windows BMP image", {"image/bmp"}, {"bmp"}, &LoadBMP, &SaveBMP},
       {"JPEG image", {"image/jpeg", "image/jpg"}, {"jpg", "jpeg", "jpe"}, &LoadJPEG, &SaveJPEGWithLibJpeg},
-      {"GIF image", {"image/gif"}, {"gif"}, &LoadStb, &SaveGIF},
-      {"TarGA image", {"image/x-targa", "image/x-tga"}, {"tga", "tpic"}, &LoadStb, &SaveTGA},
+      {"GIF image", {"image/gif"}, {"gif"}, &LoadGIF, &SaveGIF},
+      {"TarGA image", {"image/x-targa", "image/x-tga"}, {"tga", "tpic"}, &LoadTGA, &SaveTGA},
       {"XPM image", {"image/x-xpixmap"}, {"xpm"}, &LoadXPM, &SaveXPM},
       {"PSD image",
        {"image/photoshop", "image/x-photoshop", "image/psd", "application/photoshop"},
        {"psd"},
-       &LoadStb,
+       &LoadPSD,
        nullptr},
       {"ZSoft PCX image",
        {"image/pcx", "application/pcx", "application/x-pcx", "image/x-pc-paintbrush", "image/x-pcx"},
@@ -52,7 +52,7 @@ const std::vector<TImageFormatInfo>& ImageFormatInfos() {
       {"DDS image", {"image/x-dds"}, {"dds"}, &LoadDDS, &SaveDDS},
       {"Khronos KTX image", {"image/ktx"}, {"ktx"}, &LoadKTX, &SaveKTX},
       {"ASTC image", {"image/astc"}, {"astc"}, &LoadAstc, nullptr},
-      {"RGBE (Radiance, HDR) image", {"image/vnd.radiance"}, {"rgbe", "pic", "hdr"}, &LoadStb, &SaveRGBE},
+      {"RGBE (Radiance, HDR) image", {"image/vnd.radiance"}, {"rgbe", "pic", "hdr"}, &LoadRGBE, &SaveRGBE},
   };
   return Table;
 }

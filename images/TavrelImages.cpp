@@ -559,7 +559,11 @@ void TRGBAlphaFloatImage::Assign(const TTavrelImage& Source) {
 namespace {
 
 // acBlending as soon as one alpha lies strictly between Tolerance and 255 - Tolerance.
-TAutoAlphaChannel DetectAlpha(const uint8_t* Pixels, size_t Count, size_t Stride, uint8_t Tolerance) {
+// Pixels is the image's block and Offset the alpha's byte in a pixel; an empty image (no block)
+// has no partial alpha.
+TAutoAlphaChannel DetectAlpha(const uint8_t* Block, size_t Offset, size_t Count, size_t Stride, uint8_t Tolerance) {
+  if (!Block || Count == 0) return acTest;
+  const uint8_t* Pixels = Block + Offset;
   const int Low = Tolerance, High = 255 - int(Tolerance);
   for (size_t I = 0; I < Count; ++I) {
     const int A = Pixels[I * Stride];
@@ -571,16 +575,16 @@ TAutoAlphaChannel DetectAlpha(const uint8_t* Pixels, size_t Count, size_t Stride
 }  // namespace
 
 TAutoAlphaChannel TRGBAlphaImage::AlphaChannel(uint8_t AlphaTolerance) const {
-  return DetectAlpha(FRawPixels.get() + 3, PixelCount(), 4, AlphaTolerance);
+  return DetectAlpha(FRawPixels.get(), 3, PixelCount(), 4, AlphaTolerance);
 }
 
 TAutoAlphaChannel TGrayscaleAlphaImage::AlphaChannel(uint8_t AlphaTolerance) const {
-  return DetectAlpha(FRawPixels.get() + 1, PixelCount(), 2, AlphaTolerance);
+  return DetectAlpha(FRawPixels.get(), 1, PixelCount(), 2, AlphaTolerance);
 }
 
 TAutoAlphaChannel TGrayscaleImage::AlphaChannel(uint8_t AlphaTolerance) const {
   if (!FValuesAsAlpha) return acNone;
-  return DetectAlpha(FRawPixels.get(), PixelCount(), 1, AlphaTolerance);
+  return DetectAlpha(FRawPixels.get(), 0, PixelCount(), 1, AlphaTolerance);
 }
 
 void TGrayscaleImage::CopyExtraProperties(const TTavrelImage& Source) {

@@ -65,4 +65,15 @@ inline float LuminanceOfFloats(float R, float G, float B) {
   return static_cast<float>((0.212671 * R + 0.71516 * G) + 0.072169 * B);
 }
 
+// A * B, or UINT64_MAX when the product does not fit: sizes computed from file headers stay
+// comparable with the data instead of wrapping around.
+inline uint64_t MulSat(uint64_t A, uint64_t B) {
+  uint64_t R;
+  return __builtin_mul_overflow(A, B, &R) ? UINT64_MAX : R;
+}
+inline uint64_t AddSat(uint64_t A, uint64_t B) {
+  uint64_t R;
+  return __builtin_add_overflow(A, B, &R) ? UINT64_MAX : R;
+}
+
 }  // namespace tavrel::imagesinternal

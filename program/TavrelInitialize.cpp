@@ -1,5 +1,6 @@
 #include "program/TavrelInitialize.h"
 
+#include "audio/TavrelSoundEngine.h"
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelParameters.h"
@@ -10,9 +11,14 @@
 #include "files/TavrelFileMonitor.h"
 #include "files/TavrelXmlConfig.h"
 #include "files/TavrelZip.h"
+#include "glbase/TavrelGLUtils.h"
+#include "glbase/TavrelImagePersistent.h"
+#include "glbase/TavrelInternalContextBase.h"
 #include "ui/fontdata/TavrelEmbeddedUIFont.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
 #include "ui/TavrelUIControls.h"
+#include "transform/TavrelTransform.h"
+#include "x3d/fields/X3DFields.h"
 
 namespace tavrel {
 
@@ -27,19 +33,31 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterFileMonitor();
   RegisterUserConfig();
   RegisterComponentSerialize();
+  // OpenGL base: the context-close listener that frees the per-context globals.
+  RegisterGLUtils();
+  RegisterSerializableComponent<TTavrelImagePersistent>("Image Persistent");
   // User interface: the input inspector, the themes, the global shortcut lists and the control
   // classes that design files may name.
   RegisterUIControls();
+  // Sound: the Ogg Vorbis reader by MIME type (WAV is built in), the design class "Sound".
+  RegisterSound();
+  // Transforms: the transform, design, reference and camera classes for design files.
+  RegisterTransform();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
 
 void TavrelFinalize() {
+  FinalizeX3DFieldsManager();
+  FinalizeTransform();
+  FinalizeSound();
   // User interface: the game controllers, the shortcut lists, the input inspector, the themes.
   FinalizeUIControls();
   // Font data: the compiled-in UI font, every open face and FreeType itself.
   FinalizeEmbeddedUIFont();
   FinalizeFreeType();
+  FinalizeDrawableImageCache();
+  FinalizeContextBase();
   FinalizeComponentSerialize();
   FinalizeUserConfig();
   FinalizeFileMonitor();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/TavrelSoundEngine.h"
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelParameters.h"
@@ -26,7 +27,8 @@ std::string HelpText() {
   const std::string Options = OptionDescription("-h / --help", "Print this help message and exit.") + "\r\n" +
                               OptionDescription("-v / --version", "Print the version number and exit.") + "\r\n" +
                               OptionDescription("--log-file FILE-NAME", "Write log to given file.");
-  return ApplicationName() + "\r\n\r\nAvailable command-line options:\r\n" + Options;
+  return ApplicationName() + "\r\n\r\nAvailable command-line options:\r\n" + Options + "\r\n" +
+         SoundEngine().ParseParametersHelp();
 }
 
 void StandardOptionProc(int32_t OptionNum, bool, const std::string& Argument, const TSeparateArgs&, void*) {
@@ -54,7 +56,9 @@ void ProjectInfoInitialize() {
   SetApplicationName("quillan");
   ApplicationProperties()->SetCaption("Quillan");
   ApplicationProperties()->SetVersion("0.1");
+  // The sound engine takes its options first (the context opens only at the first sound).
   // Options nobody knows stay in Parameters for the later parsers.
+  SoundEngine().ParseParameters();
   Parameters().ParseOptions(StandardOptions, StandardOptionProc, nullptr, true);
   LogStart();
   LogStart();  // does nothing once the first succeeded

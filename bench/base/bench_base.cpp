@@ -1,5 +1,6 @@
 // Byte-wise reading of a large text file through TBufferedReadStream, beside plain fread in
-// 1 MiB blocks. The buffered stream should stay within 3x of the fread loop.
+// 1 MiB blocks. The buffered stream should stay within 2x of the fread loop. Each benchmark runs
+// five times and the ratio takes the fastest run of each, so that a busy machine disturbs it less.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -78,7 +79,7 @@ void BM_FreadBlocks(benchmark::State& State) {
   for (auto _ : State) benchmark::DoNotOptimize(FreadSum());
   State.SetBytesProcessed(State.iterations() * FileSize);
 }
-BENCHMARK(BM_FreadBlocks)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+BENCHMARK(BM_FreadBlocks)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3)->Repetitions(5);
 
 void BM_BufferedReadStreamReadChar(benchmark::State& State) {
   for (auto _ : State) {
@@ -92,7 +93,7 @@ void BM_BufferedReadStreamReadChar(benchmark::State& State) {
   }
   State.SetBytesProcessed(State.iterations() * FileSize);
 }
-BENCHMARK(BM_BufferedReadStreamReadChar)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+BENCHMARK(BM_BufferedReadStreamReadChar)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3)->Repetitions(5);
 
 // A lexer's pattern: peek, then consume, counting lines as it goes.
 void BM_BufferedReadStreamPeekRead(benchmark::State& State) {
@@ -105,7 +106,7 @@ void BM_BufferedReadStreamPeekRead(benchmark::State& State) {
   }
   State.SetBytesProcessed(State.iterations() * FileSize);
 }
-BENCHMARK(BM_BufferedReadStreamPeekRead)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+BENCHMARK(BM_BufferedReadStreamPeekRead)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3)->Repetitions(5);
 
 void BM_BufferedReadStreamReadUptoLines(benchmark::State& State) {
   const TSetOfChars LineEnd{'\n'};
@@ -121,15 +122,18 @@ void BM_BufferedReadStreamReadUptoLines(benchmark::State& State) {
   }
   State.SetBytesProcessed(State.iterations() * FileSize);
 }
-BENCHMARK(BM_BufferedReadStreamReadUptoLines)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+BENCHMARK(BM_BufferedReadStreamReadUptoLines)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3)->Repetitions(5);
 
 // Prints the runs as usual and, at the end, the buffered stream's time relative to fread.
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& Reports) override {
     for (const Run& R : Reports) {
+      if (R.run_type != Run::RT_Iteration) continue;
       const std::string Name = R.benchmark_name();
-      Times[Name.substr(0, Name.find('/'))] = R.GetAdjustedRealTime();
+      const std::string Key = Name.substr(0, Name.find('/'));
+      const auto It = Times.find(Key);
+      if (It == Times.end() || R.GetAdjustedRealTime() < It->second) Times[Key] = R.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(Reports);
   }
@@ -141,7 +145,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       const auto B = Times.find(Name);
       if (B != Times.end())
         std::fputs((std::string(Name) + " / BM_FreadBlocks = " + FloatToStrFixed(B->second / F->second, 2) +
-                    " (limit 3)\n").c_str(), stdout);
+                    " (limit 2)\n").c_str(), stdout);
     }
   }
 

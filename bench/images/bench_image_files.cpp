@@ -1,11 +1,13 @@
-// Loading 4096 x 4096 images through LoadImage against the bare decoders, and a DXT5 DDS with
-// mipmaps against reading its bytes.
+// Loading 4096 x 4096 images through LoadImage against the bare decoders (libpng, libjpeg, and
+// stb_image for BMP, TGA, RGBE and GIF, which the engine reads with its own readers or giflib),
+// and a DXT5 DDS with mipmaps against reading its bytes.
 #include <benchmark/benchmark.h>
 #include <cstddef>
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 #include <png.h>
+#include <stb/stb_image.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,7 +36,8 @@ std::vector<uint8_t> ReadFile(const std::string& Name) {
 }
 
 struct TFiles {
-  std::string Png = TempName(".png"), Jpeg = TempName(".jpg"), Dds = TempName(".dds");
+  std::string Png = TempName(".png"), Jpeg = TempName(".jpg"), Dds = TempName(".dds"), Bmp = TempName(".bmp"),
+              Tga = TempName(".tga"), Hdr = TempName(".hdr"), Gif = TempName(".gif");
   TFiles() {
     TRGBImage I(Side, Side);
     uint32_t Seed = 1;
@@ -45,6 +48,14 @@ struct TFiles {
       }
     SaveImage(I, Png);
     SaveImage(I, Jpeg);
+    SaveImage(I, Bmp);
+    TRGBAlphaImage A;
+    A.Assign(I);
+    SaveImage(A, Tga);  // run-length encoded by stb_image_write
+    TRGBFloatImage Float;
+    Float.Assign(I);
+    SaveImage(Float, Hdr);
+    SaveImage(*I.MakeResized(1024, 1024, riNearest), Gif);
     TCompositeImage C;
     C.Width = C.Height = Side;
     C.Mipmaps = true;
@@ -63,6 +74,7 @@ struct TFiles {
     std::remove(Png.c_str());
     std::remove(Jpeg.c_str());
     std::remove(Dds.c_str());
+    for (const std::string* N : {&Bmp, &Tga, &Hdr, &Gif}) std::remove(N->c_str());
   }
 };
 
@@ -129,6 +141,34 @@ void BM_BareLibJpeg(benchmark::State& State) {
   }
 }
 
+void BareStb(benchmark::State& State, const std::string& Name, bool Float) {
+  for (auto _ : State) {
+    std::vector<uint8_t> Data = ReadFile(Name);
+    int W, H, N;
+    void* P = Float ? static_cast<void*>(stbi_loadf_from_memory(Data.data(), int(Data.size()), &W, &H, &N, 0))
+                    : static_cast<void*>(stbi_load_from_memory(Data.data(), int(Data.size()), &W, &H, &N, 0));
+    benchmark::DoNotOptimize(P);
+    stbi_image_free(P);
+  }
+}
+
+void BM_LoadImageBmp(benchmark::State& State) {
+  for (auto _ : State) benchmark::DoNotOptimize(LoadImage(Files().Bmp));
+}
+void BM_BareStbBmp(benchmark::State& State) { BareStb(State, Files().Bmp, false); }
+void BM_LoadImageTgaRle(benchmark::State& State) {
+  for (auto _ : State) benchmark::DoNotOptimize(LoadImage(Files().Tga));
+}
+void BM_BareStbTgaRle(benchmark::State& State) { BareStb(State, Files().Tga, false); }
+void BM_LoadImageRgbe(benchmark::State& State) {
+  for (auto _ : State) benchmark::DoNotOptimize(LoadImage(Files().Hdr));
+}
+void BM_BareStbRgbe(benchmark::State& State) { BareStb(State, Files().Hdr, true); }
+void BM_LoadImageGif(benchmark::State& State) {
+  for (auto _ : State) benchmark::DoNotOptimize(LoadImage(Files().Gif));
+}
+void BM_BareStbGif(benchmark::State& State) { BareStb(State, Files().Gif, false); }
+
 void BM_LoadDdsDxt5Mipmaps(benchmark::State& State) {
   for (auto _ : State) {
     TCompositeImage C;
@@ -147,6 +187,14 @@ BENCHMARK(BM_LoadImagePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLibPng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadImageJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLibJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadImageBmp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareStbBmp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadImageTgaRle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareStbTgaRle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadImageRgbe)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareStbRgbe)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadImageGif)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareStbGif)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDdsDxt5Mipmaps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadDdsBytes)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {

@@ -17,31 +17,43 @@ std::unique_ptr<TTavrelImage> ConvertForSaving(const TTavrelImage& Image, const 
 // The rest of the stream from its position; EImageTooLarge over MaxImageBytes.
 std::vector<uint8_t> ReadRest(TStream& Stream);
 
-// Through stb_image: PNG (8 and 16 bits), BMP, JPEG, GIF (first frame), TGA, PSD, Radiance HDR.
-std::unique_ptr<TEncodedImage> LoadStb(TStream& Stream, const TImageClasses& AllowedImageClasses);
+// PNG (8 and 16 bits) through stb_image, when libpng cannot be loaded; a file that ends early is
+// refused (stb_image reads through callbacks that notice it).
 std::unique_ptr<TEncodedImage> LoadPNGStb(const std::vector<uint8_t>& Data);
+
+// Our own readers: BMP (all header versions, palettes, bit fields, RLE4 and RLE8, top-down rows),
+// TGA (all origins, RLE, colour-mapped, 15 to 32 bits, grayscale), Radiance RGBE (both
+// run-length forms) and PSD (the merged picture). Our own BMP writer (24 bits, or 32 bits with
+// alpha).
+std::unique_ptr<TEncodedImage> LoadBMP(TStream& Stream, const TImageClasses& AllowedImageClasses);
+std::unique_ptr<TEncodedImage> LoadTGA(TStream& Stream, const TImageClasses& AllowedImageClasses);
+std::unique_ptr<TEncodedImage> LoadRGBE(TStream& Stream, const TImageClasses& AllowedImageClasses);
+std::unique_ptr<TEncodedImage> LoadPSD(TStream& Stream, const TImageClasses& AllowedImageClasses);
+void SaveBMP(const TEncodedImage& Image, TStream& Stream);
 
 // Through stb_image_write.
 void SavePNG(const TEncodedImage& Image, TStream& Stream);
-void SaveBMP(const TEncodedImage& Image, TStream& Stream);
 void SaveJPEG(const TEncodedImage& Image, TStream& Stream);
 void SaveTGA(const TEncodedImage& Image, TStream& Stream);
 void SaveRGBE(const TEncodedImage& Image, TStream& Stream);
 
-// Our own Netpbm reader (P1 to P6, 8 and 16 bits) and writer (P5 for luminance, P6 otherwise).
+// Our own Netpbm reader (P1 to P6; samples above 8 bits give the float classes) and writer (P5 for luminance, P6 otherwise).
 std::unique_ptr<TEncodedImage> LoadPNM(TStream& Stream, const TImageClasses& AllowedImageClasses);
 void SavePNM(const TEncodedImage& Image, TStream& Stream);
 
-// JPEG through libjpeg-turbo (gray or RGB; others convert to RGB when saving).
+// JPEG through libjpeg-turbo: gray, RGB, and CMYK or YCCK read as RGB; saving converts others
+// to RGB.
 std::unique_ptr<TEncodedImage> LoadJPEG(TStream& Stream, const TImageClasses& AllowedImageClasses);
 void SaveJPEGWithLibJpeg(const TEncodedImage& Image, TStream& Stream);
 
-// XPM (read and written, as RGBA) and PCX (read: 8-bit palette, RGB(A) planes, monochrome).
+// XPM (read and written, as RGBA) and PCX (read: 8-bit palette, RGB(A) planes, monochrome, 16
+// colours in 4 planes of 1 bit or 1 plane of 4 bits).
 std::unique_ptr<TEncodedImage> LoadXPM(TStream& Stream, const TImageClasses& AllowedImageClasses);
 void SaveXPM(const TEncodedImage& Image, TStream& Stream);
 std::unique_ptr<TEncodedImage> LoadPCX(TStream& Stream, const TImageClasses& AllowedImageClasses);
 
-// GIF through giflib.
+// GIF through giflib (reading: the first frame).
+std::unique_ptr<TEncodedImage> LoadGIF(TStream& Stream, const TImageClasses& AllowedImageClasses);
 void SaveGIF(const TEncodedImage& Image, TStream& Stream);
 
 // ASTC: GPU-compressed blocks with a 16-byte header; read only.

@@ -1,7 +1,11 @@
-// GIF writing through giflib (reading goes through stb_image). A picture of at most 256 colours
-// (transparency counting as one) is written exactly; others are reduced to a 6 x 7 x 6 colour cube.
+// GIF through giflib. Reading gives the first frame on the logical screen as RGBA: pixels outside
+// the frame and transparent pixels are (0, 0, 0, 0), the others opaque colours of the frame's or
+// the global colour map (indexes past the map are black). A file that ends inside the frame's
+// pixels is refused. Writing: a picture of at most 256 colours (transparency counting as one) is
+// written exactly; others are reduced to a 6 x 7 x 6 colour cube.
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +16,31 @@
 namespace tavrel::imagecodecs {
 
 namespace {
+
+struct TGifSource {
+  const std::vector<uint8_t>& Data;
+  size_t Pos = 0;
+};
+
+int GifRead(GifFileType* Gif, GifByteType* Buffer, int Length) {
+  auto* S = static_cast<TGifSource*>(Gif->UserData);
+  const size_t N = std::min(size_t(Length > 0 ? Length : 0), S->Data.size() - S->Pos);
+  if (N) std::memcpy(Buffer, S->Data.data() + S->Pos, N);
+  S->Pos += N;
+  return int(N);
+}
+
+struct TGifClose {
+  void operator()(GifFileType* Gif) const {
+    int Error;
+    DGifCloseFile(Gif, &Error);
+  }
+};
+
+[[noreturn]] void GifLoadError(int Error) {
+  const char* Text = GifErrorString(Error);
+  throw EInvalidImageFormat(std::string("Invalid GIF image: ") + (Text ? Text : "unknown error"));
+}
 
 int GifWrite(GifFileType* Gif, const GifByteType* Data, int Length) {
   auto* Stream = static_cast<TStream*>(Gif->UserData);
@@ -24,6 +53,72 @@ int GifWrite(GifFileType* Gif, const GifByteType* Data, int Length) {
 }
 
 }  // namespace
+
+std::unique_ptr<TEncodedImage> LoadGIF(TStream& Stream, const TImageClasses&) {
+  const std::vector<uint8_t> Data = ReadRest(Stream);
+  TGifSource Source{Data};
+  int Error = 0;
+  std::unique_ptr<GifFileType, TGifClose> Gif(DGifOpen(&Source, &GifRead, &Error));
+  if (!Gif) GifLoadError(Error);
+  int Transparent = -1;
+  for (;;) {
+    GifRecordType Record;
+    if (DGifGetRecordType(Gif.get(), &Record) != GIF_OK) GifLoadError(Gif->Error);
+    if (Record == TERMINATE_RECORD_TYPE) throw EInvalidImageFormat("Invalid GIF image: no image in the file");
+    if (Record == EXTENSION_RECORD_TYPE) {
+      int Code;
+      GifByteType* Block;
+      if (DGifGetExtension(Gif.get(), &Code, &Block) != GIF_OK) GifLoadError(Gif->Error);
+      if (Code == GRAPHICS_EXT_FUNC_CODE && Block && Block[0] >= 4) Transparent = Block[1] & 1 ? Block[4] : -1;
+      while (Block)
+        if (DGifGetExtensionNext(Gif.get(), &Block) != GIF_OK) GifLoadError(Gif->Error);
+      continue;
+    }
+    if (Record != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(Gif.get()) != GIF_OK) GifLoadError(Gif->Error);
+    break;
+  }
+  const GifImageDesc& Frame = Gif->Image;
+  if (Frame.Width <= 0 || Frame.Height <= 0) throw EInvalidImageFormat("Invalid GIF image: empty frame");
+  uint32_t W = uint32_t(Gif->SWidth), H = uint32_t(Gif->SHeight);
+  if (W == 0 || H == 0) W = uint32_t(Frame.Left + Frame.Width), H = uint32_t(Frame.Top + Frame.Height);
+  // LZW gives at most 4096 pixels for a code of at least 2 bits: more pixels than that from the
+  // data left cannot be in the file.
+  if (uint64_t(Frame.Width) * uint64_t(Frame.Height) > (uint64_t(Data.size() - Source.Pos) + 1) * 16384)
+    throw EInvalidImageFormat("Invalid GIF image: truncated data");
+  CheckImageSize(W, H, 1, 4, "TRGBAlphaImage");
+  const ColorMapObject* Map = Frame.ColorMap ? Frame.ColorMap : Gif->SColorMap;
+  TVector4Byte Colors[256];
+  for (int K = 0; K < 256; ++K) {
+    if (Map && K < Map->ColorCount) {
+      const GifColorType& C = Map->Colors[K];
+      Colors[K] = TVector4Byte{C.Red, C.Green, C.Blue, 255};
+    } else if (!Map) {
+      Colors[K] = TVector4Byte{uint8_t(K), uint8_t(K), uint8_t(K), 255};
+    } else {
+      Colors[K] = TVector4Byte{0, 0, 0, 255};
+    }
+  }
+  if (Transparent >= 0) Colors[Transparent] = TVector4Byte{0, 0, 0, 0};
+  auto Image = std::make_unique<TRGBAlphaImage>(W, H);
+  Image->Clear(TVector4Byte{0, 0, 0, 0});
+  std::vector<GifPixelType> Line(size_t(Frame.Width));
+  // Rows in file order: interlaced frames send every 8th row from 0, then from 4, from 2, from 1.
+  static const int Starts[4] = {0, 4, 2, 1}, Steps[4] = {8, 8, 4, 2};
+  const int Passes = Frame.Interlace ? 4 : 1;
+  for (int Pass = 0; Pass < Passes; ++Pass)
+    for (int Y = Frame.Interlace ? Starts[Pass] : 0; Y < Frame.Height; Y += Frame.Interlace ? Steps[Pass] : 1) {
+      if (DGifGetLine(Gif.get(), Line.data(), Frame.Width) != GIF_OK) GifLoadError(Gif->Error);
+      const int64_t ScreenY = int64_t(Frame.Top) + Y;
+      if (ScreenY >= int64_t(H)) continue;
+      TVector4Byte* Out = Image->RowPtr(H - 1 - uint32_t(ScreenY));
+      for (int X = 0; X < Frame.Width; ++X) {
+        const int64_t ScreenX = int64_t(Frame.Left) + X;
+        if (ScreenX < int64_t(W)) Out[ScreenX] = Colors[Line[size_t(X)]];
+      }
+    }
+  return Image;
+}
 
 void SaveGIF(const TEncodedImage& Encoded, TStream& Stream) {
   const TTavrelImage* Image = &ImageToSave(Encoded);

@@ -1,4 +1,4 @@
-// JPEG through libjpeg-turbo. libjpeg's error_exit must not return, and a C++ exception must
+// JPEG through libjpeg-turbo; CMYK and YCCK files are read as RGB. libjpeg's error_exit must not return, and a C++ exception must
 // not pass through its C frames: it records the message and longjmps back to the protected step,
 // which holds no C++ objects with destructors; the exception is raised after the step returned.
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -33,10 +34,12 @@ void ErrorExit(j_common_ptr Info) {
 
 void OutputMessage(j_common_ptr) {}
 
-// A file that ends early is only a warning to libjpeg (it pads the picture with gray): treat it
-// as the error it is.
+// A file that ends early, or whose compressed data stop at a marker before the picture is
+// complete, is only a warning to libjpeg (it pads the picture with gray): treat it as the error
+// it is.
 void EmitMessage(j_common_ptr Info, int Level) {
-  if (Level == -1 && Info->err->msg_code == JWRN_JPEG_EOF) ErrorExit(Info);
+  if (Level == -1 && (Info->err->msg_code == JWRN_JPEG_EOF || Info->err->msg_code == JWRN_HIT_MARKER))
+    ErrorExit(Info);
 }
 
 bool ReadHeaderStep(jpeg_decompress_struct& D, TJpegError& E, const uint8_t* Data, size_t Size) {
@@ -44,16 +47,45 @@ bool ReadHeaderStep(jpeg_decompress_struct& D, TJpegError& E, const uint8_t* Dat
   jpeg_create_decompress(&D);
   jpeg_mem_src(&D, Data, static_cast<unsigned long>(Size));
   jpeg_read_header(&D, TRUE);
-  D.out_color_space = D.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  return true;
+}
+
+bool StartStep(jpeg_decompress_struct& D, TJpegError& E) {
+  if (setjmp(E.Jump)) return false;
   jpeg_start_decompress(&D);
   return true;
 }
 
-bool ReadRowsStep(jpeg_decompress_struct& D, TJpegError& E, uint8_t** Rows, uint32_t Height) {
+// Reads Count rows (fewer at the end of the picture) into Rows.
+bool ReadRowsStep(jpeg_decompress_struct& D, TJpegError& E, uint8_t** Rows, uint32_t Count) {
   if (setjmp(E.Jump)) return false;
-  while (D.output_scanline < Height) jpeg_read_scanlines(&D, Rows + D.output_scanline, Height - D.output_scanline);
+  uint32_t Done = 0;
+  while (Done < Count && D.output_scanline < D.output_height)
+    Done += jpeg_read_scanlines(&D, Rows + Done, Count - Done);
+  return true;
+}
+
+bool FinishStep(jpeg_decompress_struct& D, TJpegError& E) {
+  if (setjmp(E.Jump)) return false;
   jpeg_finish_decompress(&D);
   return true;
+}
+
+// x * y / 255 rounded, exact for bytes.
+inline uint8_t MulDiv255(uint32_t X, uint32_t Y) {
+  const uint32_t T = X * Y + 128;
+  return uint8_t((T + (T >> 8)) >> 8);
+}
+
+// CMYK (YCCK arrives as CMYK from libjpeg) to RGB. Adobe's files store 255 - ink.
+void CmykToRgb(const uint8_t* Cmyk, uint8_t* Rgb, uint32_t Width, bool Inverted) {
+  for (uint32_t X = 0; X < Width; ++X, Cmyk += 4, Rgb += 3) {
+    uint32_t C = Cmyk[0], M = Cmyk[1], Y = Cmyk[2], K = Cmyk[3];
+    if (!Inverted) C = 255 - C, M = 255 - M, Y = 255 - Y, K = 255 - K;
+    Rgb[0] = MulDiv255(C, K);
+    Rgb[1] = MulDiv255(M, K);
+    Rgb[2] = MulDiv255(Y, K);
+  }
 }
 
 bool WriteStep(jpeg_compress_struct& C, TJpegError& E, unsigned char** Out, unsigned long* OutSize, uint32_t W,
@@ -87,15 +119,56 @@ std::unique_ptr<TEncodedImage> LoadJPEG(TStream& Stream, const TImageClasses&) {
     jpeg_decompress_struct& D;
     ~TDestroy() { jpeg_destroy_decompress(&D); }
   } Destroy{D};
-  if (!ReadHeaderStep(D, E, Data.data(), Data.size()))
-    throw EInvalidImageFormat(std::string("JPEG error: ") + E.Message);
-  const uint32_t W = D.output_width, H = D.output_height;
-  const bool Gray = D.output_components == 1;
-  std::unique_ptr<TTavrelImage> Image =
-      (Gray ? TGrayscaleImage::StaticClass() : TRGBImage::StaticClass()).Create(W, H);
-  std::vector<uint8_t*> Rows(H);
-  for (uint32_t Y = 0; Y < H; ++Y) Rows[Y] = Image->RowPtr(H - 1 - Y);
-  if (!ReadRowsStep(D, E, Rows.data(), H)) throw EInvalidImageFormat(std::string("JPEG error: ") + E.Message);
+  auto Fail = [&]() { throw EInvalidImageFormat(std::string("JPEG error: ") + E.Message); };
+  if (!ReadHeaderStep(D, E, Data.data(), Data.size())) Fail();
+  const bool Cmyk = D.jpeg_color_space == JCS_CMYK || D.jpeg_color_space == JCS_YCCK;
+  const bool Gray = D.num_components == 1;
+  D.out_color_space = Cmyk ? JCS_CMYK : Gray ? JCS_GRAYSCALE : JCS_RGB;
+  const uint32_t W = D.image_width, H = D.image_height;
+  const uint32_t Components = Gray ? 1 : 3;
+  // The picture must fit the image limits before libjpeg allocates for it; libjpeg's own
+  // buffers (the coefficients of a progressive file) are limited in proportion to the data.
+  CheckImageSize(W, H, 1, Components, Gray ? "TGrayscaleImage" : "TRGBImage");
+  D.mem->max_memory_to_use = long(std::max<uint64_t>(uint64_t(256) << 20, uint64_t(Data.size()) * 2048));
+  if (!StartStep(D, E)) Fail();
+  const size_t RowBytes = size_t(W) * Components;
+  const uint64_t ImageBytes = uint64_t(RowBytes) * H;
+  // A large picture from little data is decoded into a buffer that grows with the rows, and
+  // becomes an image only once all rows came: a file that declares more than it holds fails
+  // before the whole picture is allocated.
+  const bool Grow = ImageBytes > (uint64_t(16) << 20) + uint64_t(Data.size()) * 64;
+  std::unique_ptr<TTavrelImage> Image;
+  std::vector<uint8_t> Grown;
+  if (!Grow) Image = (Gray ? TGrayscaleImage::StaticClass() : TRGBImage::StaticClass()).Create(W, H);
+  std::vector<uint8_t> CmykRows;
+  constexpr uint32_t Band = 16;
+  if (Cmyk) CmykRows.resize(size_t(W) * 4 * Band);
+  uint8_t* Rows[Band];
+  for (uint32_t Y = 0; Y < H; Y += Band) {
+    const uint32_t Count = std::min(Band, H - Y);
+    uint8_t* Target[Band];
+    for (uint32_t K = 0; K < Count; ++K) {
+      if (Grow) {
+        const size_t End = (size_t(Y) + K + 1) * RowBytes;
+        if (Grown.size() < End) {
+          if (Grown.capacity() < End) Grown.reserve(std::min<size_t>(size_t(ImageBytes), std::max(End, Grown.capacity() * 2)));
+          Grown.resize(End);
+        }
+      }
+    }
+    for (uint32_t K = 0; K < Count; ++K) {
+      Target[K] = Grow ? Grown.data() + (size_t(Y) + K) * RowBytes : Image->RowPtr(H - 1 - (Y + K));
+      Rows[K] = Cmyk ? CmykRows.data() + size_t(K) * W * 4 : Target[K];
+    }
+    if (!ReadRowsStep(D, E, Rows, Count)) Fail();
+    if (Cmyk)
+      for (uint32_t K = 0; K < Count; ++K) CmykToRgb(Rows[K], Target[K], W, D.saw_Adobe_marker);
+  }
+  if (!FinishStep(D, E)) Fail();
+  if (Grow) {
+    Image = (Gray ? TGrayscaleImage::StaticClass() : TRGBImage::StaticClass()).Create(W, H);
+    for (uint32_t Y = 0; Y < H; ++Y) std::memcpy(Image->RowPtr(H - 1 - Y), Grown.data() + size_t(Y) * RowBytes, RowBytes);
+  }
   return Image;
 }
 

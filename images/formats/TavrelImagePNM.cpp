@@ -75,7 +75,11 @@ std::unique_ptr<TEncodedImage> LoadPNM(TStream& Stream, const TImageClasses&) {
   if (W == 0 || H == 0) throw EInvalidImageFormat("Invalid PNM image: empty size");
   if (MaxVal == 0 || MaxVal > 65535) throw EInvalidImageFormat("Invalid PNM image: invalid maximum value");
   const uint32_t Components = (Kind == 3 || Kind == 6) ? 3 : 1;
-  CheckImageSize(W, H, 1, Components, Components == 3 ? "TRGBImage" : "TGrayscaleImage");
+  // Samples of more than 8 bits keep their precision in the float classes, as v / MaxVal.
+  const bool Deep = MaxVal > 255;
+  const TImageClass& Class = Components == 3 ? (Deep ? TRGBFloatImage::StaticClass() : TRGBImage::StaticClass())
+                                             : (Deep ? TGrayscaleFloatImage::StaticClass() : TGrayscaleImage::StaticClass());
+  CheckImageSize(W, H, 1, Class.PixelSize, Class.Name);
   const bool Raw = Kind >= 4;
   if (Raw) {
     // Exactly one white-space character separates the header from the samples.
@@ -89,11 +93,19 @@ std::unique_ptr<TEncodedImage> LoadPNM(TStream& Stream, const TImageClasses&) {
   const uint64_t Needed = Raw ? RowBytes * H : uint64_t(W) * H * Components;
   if (Needed > P.Remaining()) throw EInvalidImageFormat("Invalid PNM image: pixel data is truncated");
 
-  std::unique_ptr<TTavrelImage> Image =
-      (Components == 3 ? TRGBImage::StaticClass() : TGrayscaleImage::StaticClass()).Create(W, H);
+  std::unique_ptr<TTavrelImage> Image = Class.Create(W, H);
   for (uint32_t Y = 0; Y < H; ++Y) {
     uint8_t* Row = Image->RowPtr(H - 1 - Y);
-    if (Kind == 4) {
+    if (Deep) {
+      float* F = reinterpret_cast<float*>(Row);
+      const size_t N = size_t(W) * Components;
+      const uint8_t* S = Raw ? Data.data() + P.Pos + Y * RowBytes : nullptr;
+      for (size_t I = 0; I < N; ++I) {
+        const uint32_t V = Raw ? uint32_t(S[2 * I]) << 8 | S[2 * I + 1] : P.Number("sample");
+        if (V > MaxVal) throw EInvalidImageFormat("Invalid PNM image: sample above the maximum value");
+        F[I] = static_cast<float>(double(V) / MaxVal);
+      }
+    } else if (Kind == 4) {
       const uint8_t* S = Data.data() + P.Pos + Y * RowBytes;
       for (uint32_t X = 0; X < W; ++X) Row[X] = (S[X / 8] >> (7 - X % 8)) & 1 ? 0 : 255;
     } else if (Raw) {

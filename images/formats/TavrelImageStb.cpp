@@ -1,7 +1,9 @@
-// Reading through stb_image and writing through stb_image_write (the shared libstb).
+// Reading PNG through stb_image (when libpng is missing) and writing PNG, JPEG, TGA and RGBE
+// through stb_image_write (the shared libstb).
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/TavrelFormat.h"
@@ -74,24 +76,57 @@ const TImageClass& FloatClass(int Components) {
   }
 }
 
+// The data through stb_image's callback reader, which tells when the decoder asks for bytes past
+// the end: stb_image itself reads zeros there.
+struct TStbSource {
+  const std::vector<uint8_t>& Data;
+  size_t Pos = 0;
+  bool Short = false;
+
+  static int Read(void* User, char* Buffer, int Size) {
+    auto* S = static_cast<TStbSource*>(User);
+    const size_t N = std::min(size_t(Size > 0 ? Size : 0), S->Data.size() - S->Pos);
+    if (N == 0 && Size > 0) S->Short = true;
+    if (N) std::memcpy(Buffer, S->Data.data() + S->Pos, N);
+    S->Pos += N;
+    return int(N);
+  }
+  static void Skip(void* User, int N) {
+    auto* S = static_cast<TStbSource*>(User);
+    if (N < 0) {
+      S->Pos -= std::min(S->Pos, size_t(-int64_t(N)));
+    } else if (size_t(N) > S->Data.size() - S->Pos) {
+      S->Short = true;
+      S->Pos = S->Data.size();
+    } else {
+      S->Pos += size_t(N);
+    }
+  }
+  static int Eof(void* User) {
+    auto* S = static_cast<TStbSource*>(User);
+    return S->Pos >= S->Data.size();
+  }
+  const stbi_io_callbacks* Callbacks() {
+    static const stbi_io_callbacks C{&Read, &Skip, &Eof};
+    Pos = 0;
+    Short = false;
+    return &C;
+  }
+};
+
 std::unique_ptr<TEncodedImage> LoadFromMemory(const std::vector<uint8_t>& Data, const char* What) {
-  if (Data.size() > size_t(INT32_MAX)) throw EImageTooLarge("Image file is too large");
-  const auto* Bytes = Data.data();
-  const int Len = static_cast<int>(Data.size());
+  TStbSource Source{Data};
   int W = 0, H = 0, N = 0;
-  if (!stbi_info_from_memory(Bytes, Len, &W, &H, &N)) RaiseStb(What);
+  if (!stbi_info_from_callbacks(Source.Callbacks(), &Source, &W, &H, &N)) RaiseStb(What);
   if (W <= 0 || H <= 0 || N < 1 || N > 4) throw EInvalidImageFormat(Format("Invalid header of %s", What));
   // Refuse huge declared sizes before the decoder allocates anything.
   CheckImageSize(uint32_t(W), uint32_t(H), 1, 16, What);
-  if (stbi_is_hdr_from_memory(Bytes, Len)) {
-    std::unique_ptr<float, TStbFree> P(stbi_loadf_from_memory(Bytes, Len, &W, &H, &N, 3));
-    if (!P) RaiseStb(What);
-    auto Image = TRGBFloatImage::StaticClass().Create(uint32_t(W), uint32_t(H));
-    CopyRowsFlipped(*Image, reinterpret_cast<const uint8_t*>(P.get()), size_t(W) * 12);
-    return Image;
-  }
-  if (stbi_is_16_bit_from_memory(Bytes, Len)) {
-    std::unique_ptr<uint16_t, TStbFree> P(stbi_load_16_from_memory(Bytes, Len, &W, &H, &N, 0));
+  auto CheckWhole = [&]() {
+    if (Source.Short) throw EInvalidImageFormat(Format("Cannot read %s: truncated data", What));
+  };
+  if (stbi_is_16_bit_from_callbacks(Source.Callbacks(), &Source)) {
+    std::unique_ptr<uint16_t, TStbFree> P(stbi_load_16_from_callbacks(Source.Callbacks(), &Source, &W, &H, &N, 0));
+    CheckWhole();
     if (!P) RaiseStb(What);
     auto Image = FloatClass(N).Create(uint32_t(W), uint32_t(H));
     const size_t Count = size_t(W) * N;
@@ -103,7 +138,8 @@ std::unique_ptr<TEncodedImage> LoadFromMemory(const std::vector<uint8_t>& Data, 
     }
     return Image;
   }
-  std::unique_ptr<uint8_t, TStbFree> P(stbi_load_from_memory(Bytes, Len, &W, &H, &N, 0));
+  std::unique_ptr<uint8_t, TStbFree> P(stbi_load_from_callbacks(Source.Callbacks(), &Source, &W, &H, &N, 0));
+  CheckWhole();
   if (!P) RaiseStb(What);
   auto Image = ByteClass(N).Create(uint32_t(W), uint32_t(H));
   CopyRowsFlipped(*Image, P.get(), size_t(W) * N);
@@ -150,10 +186,6 @@ void CheckWritten(int Ok, const char* What) {
 
 }  // namespace
 
-std::unique_ptr<TEncodedImage> LoadStb(TStream& Stream, const TImageClasses&) {
-  return LoadFromMemory(ReadRest(Stream), "image");
-}
-
 std::unique_ptr<TEncodedImage> LoadPNGStb(const std::vector<uint8_t>& Data) { return LoadFromMemory(Data, "PNG image"); }
 
 void SavePNG(const TEncodedImage& Image, TStream& Stream) {
@@ -161,11 +193,6 @@ void SavePNG(const TEncodedImage& Image, TStream& Stream) {
   CheckWritten(stbi_write_png_to_func(&StreamWrite, &Stream, R.Width, R.Height, R.Components, R.Data.data(),
                                       R.Width * R.Components),
                "PNG");
-}
-
-void SaveBMP(const TEncodedImage& Image, TStream& Stream) {
-  const TByteRows R = ByteRows(Image, true);
-  CheckWritten(stbi_write_bmp_to_func(&StreamWrite, &Stream, R.Width, R.Height, R.Components, R.Data.data()), "BMP");
 }
 
 void SaveJPEG(const TEncodedImage& Image, TStream& Stream) {

@@ -183,7 +183,9 @@ std::unique_ptr<TEncodedImage> LoadPCX(TStream& Stream, const TImageClasses&) {
   const uint32_t W = uint32_t(XMax - XMin) + 1, H = uint32_t(YMax - YMin) + 1;
   const bool Palette8 = Bpp == 8 && Planes == 1, Rgb = Bpp == 8 && (Planes == 3 || Planes == 4),
              Mono = Bpp == 1 && Planes == 1;
-  if (!Palette8 && !Rgb && !Mono)
+  // 16 colours from the header's palette: 4 planes of 1 bit (EGA) or 1 plane of 4 bits.
+  const bool Planar16 = Bpp == 1 && Planes == 4, Packed16 = Bpp == 4 && Planes == 1;
+  if (!Palette8 && !Rgb && !Mono && !Planar16 && !Packed16)
     throw EInvalidImageFormat(Format("Unsupported PCX image: %d bits per pixel in %d planes", Bpp, Planes));
   if (uint64_t(BytesPerLine) * 8 < uint64_t(W) * Bpp) throw EInvalidImageFormat("Invalid PCX image: short lines");
   const uint64_t LineBytes = uint64_t(BytesPerLine) * Planes;
@@ -198,8 +200,9 @@ std::unique_ptr<TEncodedImage> LoadPCX(TStream& Stream, const TImageClasses&) {
     if (D.size() < 128 + 769 || D[D.size() - 769] != 12) throw EInvalidImageFormat("Invalid PCX image: no palette");
     Pal = &D[D.size() - 768];
   }
-  std::unique_ptr<TTavrelImage> Image = Planes == 4 ? TRGBAlphaImage::StaticClass().Create(W, H)
-                                                    : TRGBImage::StaticClass().Create(W, H);
+  const uint8_t* Pal16 = &D[16];
+  std::unique_ptr<TTavrelImage> Image = Rgb && Planes == 4 ? TRGBAlphaImage::StaticClass().Create(W, H)
+                                                           : TRGBImage::StaticClass().Create(W, H);
   const uint32_t PS = Image->PixelSize();
   for (uint32_t Y = 0; Y < H; ++Y) {
     size_t N = 0;
@@ -218,6 +221,12 @@ std::unique_ptr<TEncodedImage> LoadPCX(TStream& Stream, const TImageClasses&) {
     for (uint32_t X = 0; X < W; ++X, Out += PS) {
       if (Palette8) {
         std::memcpy(Out, Pal + 3 * Line[X], 3);
+      } else if (Planar16) {
+        uint32_t Index = 0;
+        for (uint32_t P = 0; P < 4; ++P) Index |= uint32_t((Line[size_t(P) * BytesPerLine + X / 8] >> (7 - X % 8)) & 1) << P;
+        std::memcpy(Out, Pal16 + 3 * Index, 3);
+      } else if (Packed16) {
+        std::memcpy(Out, Pal16 + 3 * ((Line[X / 2] >> (X % 2 ? 0 : 4)) & 15), 3);
       } else if (Mono) {
         const uint8_t V = (Line[X / 8] >> (7 - X % 8)) & 1 ? 255 : 0;
         Out[0] = Out[1] = Out[2] = V;

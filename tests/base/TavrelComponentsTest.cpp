@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/TavrelApplicationProperties.h"
+#include "base/TavrelCallbacks.h"
 #include "base/TavrelComponents.h"
 #include "base/TavrelLog.h"
 
@@ -513,4 +515,172 @@ TEST(Components, ObjectList) {
   NotOwning.Add(&Local);
   NotOwning.Clear();
   EXPECT_EQ(Freed, 2);
+}
+
+namespace {
+
+// A holder of a link to one member, as the three kinds of the engine keep it.
+struct THolderKind {
+  const char* Name;
+  // Makes the holder (owned by Owner) linked to Member; Calls counts what it reports of the
+  // member's deletion.
+  std::function<TComponent*(TComponent* Owner, TComponent* Member, int* Calls)> Make;
+  // Whether the holder still holds Member; it may touch the member (AddressSanitizer fails the
+  // test when that member was freed behind the holder's back).
+  std::function<bool(TComponent* Holder, TComponent* Member)> Holds;
+};
+
+class TCallbackTarget : public TComponent {
+ public:
+  explicit TCallbackTarget(TComponent* Owner) : TComponent(Owner) {}
+  void On(TComponent*) { ++Called; }
+  int Called = 0;
+};
+
+std::vector<THolderKind> HolderKinds() {
+  return {
+      {"non-visual list",
+       [](TComponent* Owner, TComponent* Member, int*) {
+         auto* H = new TTavrelComponent(Owner);
+         H->AddNonVisualComponent(Member);
+         return H;
+       },
+       [](TComponent* H, TComponent* Member) {
+         auto* T = static_cast<TTavrelComponent*>(H);
+         return T->NonVisualComponentsCount() == 1 && T->NonVisualComponents(0)->Name() == Member->Name();
+       }},
+      {"observer",
+       [](TComponent* Owner, TComponent* Member, int* Calls) {
+         auto* H = new TFreeNotificationObserver(Owner);
+         H->SetObserved(Member);
+         H->OnFreeNotification = TFreeNotificationObserver::TFreeNotificationEvent::FromCallable(
+             Calls, [Calls](TFreeNotificationObserver*) { ++*Calls; });
+         return H;
+       },
+       [](TComponent* H, TComponent* Member) {
+         auto* O = static_cast<TFreeNotificationObserver*>(H);
+         return O->Observed() == Member && O->Observed()->Name() == Member->Name();
+       }},
+      {"component notification",
+       [](TComponent* Owner, TComponent* Member, int*) {
+         auto* H = new TTavrelComponentNotification(Owner);
+         H->Add(TComponentEvent(static_cast<TCallbackTarget*>(Member), &TCallbackTarget::On));
+         return H;
+       },
+       [](TComponent* H, TComponent* Member) {
+         auto* N = static_cast<TTavrelComponentNotification*>(H);
+         const int Before = static_cast<TCallbackTarget*>(Member)->Called;
+         N->CallAll(nullptr);  // calls into the member
+         return N->Count() == 1 && static_cast<TCallbackTarget*>(Member)->Called == Before + 1;
+       }},
+  };
+}
+
+}  // namespace
+
+TEST(Components, LinksLastWhateverMoves) {
+  // Each scenario moves the holder or the member between owners while the owner of the one
+  // also owns the other; a removal forwarded there must not end the link. Deleting the member
+  // afterwards must reach the holder, or the holder would keep a dangling pointer.
+  const struct {
+    const char* Name;
+    std::function<void(TComponent& Home, TComponent& Shared, TComponent* Holder, TComponent* Member)> Move;
+  } Scenarios[] = {
+      {"holder joins the member's owner, then leaves it",
+       [](TComponent& Home, TComponent& Shared, TComponent* Holder, TComponent*) {
+         Shared.InsertComponent(Holder);
+         Home.InsertComponent(Holder);
+       }},
+      {"member leaves the holder's owner",
+       [](TComponent& Home, TComponent& Shared, TComponent* Holder, TComponent* Member) {
+         Shared.InsertComponent(Holder);
+         Home.InsertComponent(Member);
+       }},
+      {"both move out of one owner",
+       [](TComponent& Home, TComponent& Shared, TComponent* Holder, TComponent* Member) {
+         Shared.InsertComponent(Holder);
+         Shared.RemoveComponent(Holder);
+         Shared.RemoveComponent(Member);
+         Home.InsertComponent(Member);
+       }},
+  };
+  for (const THolderKind& Kind : HolderKinds()) {
+    for (const auto& Scenario : Scenarios) {
+      SCOPED_TRACE(std::string(Kind.Name) + ": " + Scenario.Name);
+      TComponent Home(nullptr), Shared(nullptr);
+      auto* Member = new TCallbackTarget(&Shared);
+      Member->SetName("Member");
+      int Calls = 0;
+      TComponent* Holder = Kind.Make(&Home, Member, &Calls);
+      Scenario.Move(Home, Shared, Holder, Member);
+      EXPECT_TRUE(Kind.Holds(Holder, Member));
+      EXPECT_EQ(Calls, 0);  // moving is not being freed
+      EXPECT_TRUE(Holder->HasFreeNotification(Member) || Member->Owner() == Holder);
+      delete Member;
+      EXPECT_EQ(Calls, Kind.Name == std::string("observer") ? 1 : 0);
+      EXPECT_FALSE(Holder->HasFreeNotification(Member));
+      if (auto* T = dynamic_cast<TTavrelComponent*>(Holder)) {
+        EXPECT_EQ(T->NonVisualComponentsCount(), 0);
+      }
+      if (auto* O = dynamic_cast<TFreeNotificationObserver*>(Holder)) {
+        EXPECT_EQ(O->Observed(), nullptr);
+      }
+      if (auto* N = dynamic_cast<TTavrelComponentNotification*>(Holder)) {
+        EXPECT_EQ(N->Count(), 0);
+        N->CallAll(nullptr);
+      }
+      if (Holder->Owner() == nullptr) delete Holder;
+    }
+  }
+}
+
+TEST(Components, ObserverOfItsOwner) {
+  TEvents E;
+  auto* Owner = new TRecorder(nullptr, "Owner", &E);
+  auto* Observer = new TFreeNotificationObserver(Owner);
+  std::vector<TComponent*> Seen;
+  Observer->OnFreeNotification = TFreeNotificationObserver::TFreeNotificationEvent::FromCallable(
+      &Seen, [&Seen](TFreeNotificationObserver* Sender) { Seen.push_back(Sender->Observed()); });
+  Observer->SetObserved(Owner);
+  EXPECT_FALSE(Observer->HasFreeNotification(Owner));  // no link with the owner itself
+  delete Owner;  // deletes the observer too, after telling it
+  EXPECT_EQ(Seen, (std::vector<TComponent*>{Owner}));
+
+  // An observer that leaves the owner it watches keeps watching it.
+  E.clear();
+  auto* Watched = new TRecorder(nullptr, "Watched", &E);
+  TFreeNotificationObserver Away(nullptr);
+  Watched->InsertComponent(&Away);
+  Away.SetObserved(Watched);
+  int Calls = 0;
+  Away.OnFreeNotification =
+      TFreeNotificationObserver::TFreeNotificationEvent::FromCallable(&Calls, [&Calls](TFreeNotificationObserver*) {
+        ++Calls;
+      });
+  Watched->RemoveComponent(&Away);
+  EXPECT_EQ(Away.Observed(), Watched);
+  EXPECT_TRUE(Away.HasFreeNotification(Watched));
+  delete Watched;
+  EXPECT_EQ(Calls, 1);
+  EXPECT_EQ(Away.Observed(), nullptr);
+}
+
+TEST(Components, MovingTheObservedIsNotFreeingIt) {
+  TComponent First(nullptr), Second(nullptr);
+  auto* Observer = new TFreeNotificationObserver(&First);
+  auto* Watched = new TComponent(&First);
+  int Calls = 0;
+  Observer->OnFreeNotification =
+      TFreeNotificationObserver::TFreeNotificationEvent::FromCallable(&Calls, [&Calls](TFreeNotificationObserver*) {
+        ++Calls;
+      });
+  Observer->SetObserved(Watched);
+  Second.InsertComponent(Watched);  // the removal from First is forwarded to the observer
+  EXPECT_EQ(Calls, 0);
+  EXPECT_EQ(Observer->Observed(), Watched);
+  First.InsertComponent(Watched);
+  EXPECT_EQ(Observer->Observed(), Watched);
+  delete Watched;
+  EXPECT_EQ(Calls, 1);
+  EXPECT_EQ(Observer->Observed(), nullptr);
 }

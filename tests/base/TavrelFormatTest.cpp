@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <string>
 #include <locale>
 
 #include "base/TavrelDelegates.h"
@@ -35,6 +39,65 @@ TEST(Format, Placeholders) {
       {Format("%*d", 4, 1), "   1"},
   };
   for (const Case& C : Cases) EXPECT_EQ(C.Got, C.Want);
+}
+
+namespace {
+
+// The exact decimal digits of a double that is an integer, by repeated doubling of its mantissa.
+std::string ExactIntegerDigits(double Value) {
+  int Exponent = 0;
+  const double Mantissa = std::frexp(Value, &Exponent);
+  auto M = static_cast<uint64_t>(std::ldexp(Mantissa, 53));
+  std::string Digits = std::to_string(M);  // most significant first
+  for (int I = 0; I < Exponent - 53; ++I) {
+    int Carry = 0;
+    for (auto It = Digits.rbegin(); It != Digits.rend(); ++It) {
+      const int D = (*It - '0') * 2 + Carry;
+      *It = static_cast<char>('0' + D % 10);
+      Carry = D / 10;
+    }
+    if (Carry) Digits.insert(Digits.begin(), static_cast<char>('0' + Carry));
+  }
+  return Digits;
+}
+
+}  // namespace
+
+TEST(Format, LongPrecisionsGiveExactDigits) {
+  // The double nearest to 0.1, exactly. (The precision of %e counts all digits shown.)
+  const std::string Tenth = "1000000000000000055511151231257827021181583404541015625";
+  const struct {
+    std::string Got, Want;
+  } Cases[] = {
+      {Format("%.600f", 1.0), "1." + std::string(600, '0')},
+      {Format("%.250f", 1e300), ExactIntegerDigits(1e300) + "." + std::string(250, '0')},
+      {Format("%.700e", 0.1), Tenth.substr(0, 1) + "." + Tenth.substr(1) + std::string(699 - 54, '0') + "E-001"},
+      {Format("%.800g", 0.1), "0." + Tenth},
+      {Format("%.400g", 1e300), ExactIntegerDigits(1e300)},
+      {Format("%.1100f", -5e-324).substr(0, 8), "-0.00000"},
+      {Format("%*.*f", 0, 520, 0.5), "0.5" + std::string(519, '0')},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(C.Got, C.Want);
+  EXPECT_EQ(ExactIntegerDigits(1e300).size(), 301u);
+  EXPECT_NE(ExactIntegerDigits(1e300), "1" + std::string(300, '0'));  // the digits are the double's own
+  const std::string Tiny = Format("%.1100f", 5e-324);
+  EXPECT_EQ(Tiny.size(), 1102u);
+  EXPECT_EQ(Tiny.substr(2 + 323, 4), "4940");  // 4.940656...E-324
+}
+
+TEST(Format, HugeWidthsAndPrecisionsAreLimited) {
+  // Widths and precisions from arguments or the template beyond 65536 are taken as 65536; the
+  // sign of a negative width (INT_MIN included) means left alignment.
+  EXPECT_EQ(Format("%*d", INT32_MIN, 5), "5" + std::string(65535, ' '));
+  EXPECT_EQ(Format("%*d", INT64_MIN, 5), "5" + std::string(65535, ' '));
+  EXPECT_EQ(Format("%*d|", INT32_MAX, 5), std::string(65535, ' ') + "5|");
+  EXPECT_EQ(Format("%*d", UINT64_MAX, 5).size(), 65536u);
+  EXPECT_EQ(Format("%99999999999999999999d", 5).size(), 65536u);
+  EXPECT_EQ(Format("%.*d", INT32_MIN, 5), "5");  // a negative precision is none
+  EXPECT_EQ(Format("%.*s", -1, "abc"), "abc");
+  EXPECT_EQ(Format("%.*f", -3, 1.5), "1.50");
+  EXPECT_EQ(Format("%.*f", INT32_MAX, 1.0).size(), 65538u);
+  EXPECT_EQ(Format("%.99999999999x", 1).size(), 65536u);
 }
 
 TEST(Format, BadTemplatesRaise) {

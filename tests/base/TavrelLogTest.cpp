@@ -223,8 +223,12 @@ TEST_F(LogTest, TavrelLogStdoutWithoutStandardOutput) {
   close(1);
   LogWrite("", "early");
   LogStart();
+  // The log file did not take the free standard-output descriptor.
+  const bool StdoutStillClosed = fcntl(1, F_GETFD) == -1;
+  LogInternalReset();  // closes the log file before the standard output comes back
   dup2(Saved, 1);
   close(Saved);
+  EXPECT_TRUE(StdoutStillClosed);
 
   const std::vector<std::string> L = Lines(ReadFile(DefaultFile()));
   ASSERT_EQ(L.size(), 8u);

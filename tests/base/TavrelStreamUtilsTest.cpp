@@ -115,6 +115,30 @@ TEST(BufferedReadStream, CountingAcrossBufferBoundariesAndReadKinds) {
   }
 }
 
+TEST(BufferedReadStream, CountingLongRuns) {
+  // Runs longer than 16 * 255 bytes, dense and sparse in line feeds, counted a buffer at a time.
+  std::string Text;
+  uint32_t Seed = 7;
+  for (int I = 0; I < 20000; ++I) {
+    Seed = Seed * 1664525u + 1013904223u;
+    const uint32_t R = Seed >> 24;
+    Text += I < 9000 ? (R % 3 == 0 ? '\n' : 'x') : (R % 97 == 0 ? '\n' : R % 89 == 0 ? '\r' : 'y');
+  }
+  Text.append(300, '\n');  // every byte a line feed, beyond one counter's 255
+  for (uint32_t BufferSize : {17u, 4096u, 5000u, 65536u}) {
+    auto S = Buffered(Text, BufferSize);
+    for (size_t Done = 0; Done < Text.size(); ++Done) {
+      ASSERT_EQ(S->ReadChar(), static_cast<uint8_t>(Text[Done]));
+      if (Done % 4093 == 0 || Done + 1 == Text.size()) {
+        const auto [Line, Column] = Expected(Text.substr(0, Done + 1));
+        ASSERT_EQ(S->Line(), Line) << "buffer " << BufferSize << " at " << Done;
+        ASSERT_EQ(S->Column(), Column) << "buffer " << BufferSize << " at " << Done;
+      }
+    }
+    EXPECT_EQ(S->ReadChar(), -1);
+  }
+}
+
 TEST(BufferedReadStream, PeekAndEnd) {
   auto S = Buffered("xy", 1);
   EXPECT_EQ(S->PeekChar(), 'x');
@@ -353,4 +377,25 @@ TEST(StreamRoutines, StandardStreams) {
   EXPECT_EQ(StdErrStream(), StdErrStream());
   if (StdOutStream()) EXPECT_EQ(StdOutStream()->Handle(), 1);
   if (StdInStream()) EXPECT_EQ(StdInStream()->Handle(), 0);
+}
+
+TEST(BufferedReadStream, BufferedAndConsume) {
+  // Scanning in place: the buffered bytes, refilled when used up, and the lines they counted.
+  auto S = Buffered("ab\ncd\nef", 3);
+  std::string Seen;
+  for (;;) {
+    const std::string_view V = S->Buffered();
+    if (V.empty()) break;
+    EXPECT_LE(V.size(), 3u);
+    Seen.append(V.substr(0, 1));
+    S->Consume(1);
+  }
+  EXPECT_EQ(Seen, "ab\ncd\nef");
+  EXPECT_EQ(S->Line(), 3);
+  EXPECT_EQ(S->Column(), 3);
+  EXPECT_EQ(S->ReadChar(), -1);
+  auto T = Buffered("xyz", 8);
+  T->Consume(T->Buffered().size() - 1);
+  EXPECT_EQ(T->ReadChar(), 'z');
+  EXPECT_EQ(T->Position(), 3);
 }

@@ -72,6 +72,7 @@ class TTestControl : public TTavrelComponent {
   double Precise = 0;
   TTavrelStringList Lines;
   int32_t Counter = 0;  // stored through SerializeExtra
+  float Delta = 0;      // stored through SerializeExtra
   TVector3 OldOffset;   // only read, from the key of older designs
   bool HadSpatial = false;
 
@@ -131,6 +132,7 @@ class TTestControl : public TTavrelComponent {
     P.ReadWriteList("Children", TListEnumerateEvent(this, &TTestControl::EnumerateChildren),
                     TListAddEvent(this, &TTestControl::AddChild), TListClearEvent(this, &TTestControl::ClearChildren));
     P.ReadWriteInteger("Counter", Counter, Counter != 0);
+    P.ReadWriteSingle("Delta", Delta, Delta != 0);
     SerializeVector3(P, "OldOffset", OldOffset, TVector3{}, false);
     HadSpatial = P.InternalHasNonEmptySet("Spatial");
   }

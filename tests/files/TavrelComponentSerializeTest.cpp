@@ -1,4 +1,12 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 
 #include <functional>
 #include <memory>
@@ -8,6 +16,7 @@
 #include "FilesTestUtils.h"
 #include "DesignTestClasses.h"
 #include "files/TavrelComponentSerialize.h"
+#include "files/TavrelDownload.h"
 #include "files/TavrelInternalDesignJson.h"
 #include "files/TavrelUriUtils.h"
 
@@ -15,6 +24,17 @@ using namespace tavrel;
 using namespace tavrel::testing;
 
 namespace {
+
+// The number of entries of a directory (besides "." and "..").
+int EntriesIn(const std::string& Dir) {
+  DIR* D = ::opendir(Dir.c_str());
+  if (!D) return -1;
+  int N = 0;
+  while (const dirent* E = ::readdir(D))
+    if (std::string(E->d_name) != "." && std::string(E->d_name) != "..") ++N;
+  ::closedir(D);
+  return N;
+}
 
 class TTavrelTiledMapControl : public TTavrelComponent {
   TAVREL_COMPONENT(TTavrelTiledMapControl, TTavrelComponent)
@@ -321,6 +341,11 @@ TEST_F(DesignFiles, BadInputMessages) {
       {R"({"$$ClassName": "TTestControl", "LockCoords": [3]})", "Value 3 is out of range for property \"LockCoords\""},
       {R"({"$$ClassName": "TTestControl", "Huge": -1})", "Value -1 is out of range for property \"Huge\""},
       {R"({"$$ClassName": "TTestControl", "Huge": 1e30})", "Value 1e+30 is out of range for property \"Huge\""},
+      {R"({"$$ClassName": "TTestControl", "Width": 1e39})", "Value 1e+39 is out of range for property \"Width\""},
+      {R"({"$$ClassName": "TTestControl", "Width": -1e300})", "Value -1e+300 is out of range for property \"Width\""},
+      {R"({"$$ClassName": "TTestControl", "TranslationPersistent": {"Y": 3.5e38}})",
+       "Value 3.5e+38 is out of range for property \"Y\""},
+      {R"({"$$ClassName": "TTestControl", "Delta": 1e39})", "Value 1e+39 is out of range for \"Delta\""},
       {R"({"$$ClassName": "TTestControl", "Target": 5})", "Unsupported JSON type for property \"Target\" : \"number\""},
       {R"({"$$ClassName": "TTestControl", "Counter": "many"})", "Unsupported JSON type for \"Counter\" : \"string\""},
       {R"({"$$ClassName": "TTestControl", "Lines": [1]})", "Unsupported JSON type for property \"Lines\" : \"number\""},
@@ -365,6 +390,149 @@ TEST_F(DesignFiles, DeepNestingIsRejected) {
   TComponent Owner(nullptr);
   EXPECT_EQ(Message([&] { LoadDesignFromString(Deep, &Owner); }),
             "Component JSON file nests objects deeper than 400 levels");
+}
+
+TEST_F(DesignFiles, SingleRangeLimits) {
+  // The largest single, however it is written, and values that round to it are read; a tiny
+  // value becomes 0 as a single does.
+  TComponent Owner(nullptr);
+  for (const char* Text : {"3.4028234663852886e38", "3.4028235e38", "-3.40282356e38", "1e-50", "1e300"}) {
+    SCOPED_TRACE(Text);
+    const std::string Property = std::string(Text) == "1e300" ? "Precise" : "Width";
+    auto* C = static_cast<TTestControl*>(LoadDesignFromString(
+        std::string(R"({"$$ClassName": "TTestControl", ")") + Property + "\": " + Text + ", \"Delta\": " +
+            (Property == "Width" ? Text : "1") + "}",
+        &Owner));
+    if (Property == "Precise") {
+      EXPECT_EQ(C->Precise, 1e300);
+    } else {
+      const float Expected = static_cast<float>(std::strtod(Text, nullptr) < 0 ? -FLT_MAX : FLT_MAX);
+      EXPECT_EQ(C->Width, std::fabs(std::strtod(Text, nullptr)) < 1 ? 0.0f : Expected);
+      EXPECT_EQ(C->Delta, C->Width);
+    }
+    delete C;
+  }
+}
+
+TEST_F(DesignFiles, NonFiniteFloatsAreNotWritten) {
+  TTempDir T;
+  const std::string File = T / "d.tavrel-component";
+  WriteFile(File, "previous");
+  const struct {
+    std::function<void(TTestControl&)> Spoil;
+    std::string Message;
+  } Cases[] = {
+      {[](TTestControl& C) { C.Width = std::numeric_limits<float>::quiet_NaN(); },
+       "Cannot write property \"Width\": its value Nan is not a finite number, which a design file cannot store"},
+      {[](TTestControl& C) { C.Precise = -std::numeric_limits<double>::infinity(); },
+       "Cannot write property \"Precise\": its value -Inf is not a finite number, which a design file cannot "
+       "store"},
+      {[](TTestControl& C) { C.Delta = std::numeric_limits<float>::infinity(); },
+       "Cannot write property \"Delta\": its value +Inf is not a finite number, which a design file cannot store"},
+      {[](TTestControl& C) { C.TranslationPersistent()->SetValue({0, std::numeric_limits<float>::infinity()}); },
+       "Cannot write property \"Y\": its value +Inf is not a finite number, which a design file cannot store"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Message);
+    TComponent Owner(nullptr);
+    auto* Root = new TTestControl(&Owner);
+    Root->SetName("Root");
+    auto* Child = new TTestControl(&Owner);
+    Child->SetName("Child");
+    Root->AddChild(Child);
+    Case.Spoil(*Child);
+    EXPECT_EQ(Message([&] { ComponentToDesignText(Root); }), Case.Message);
+    EXPECT_EQ(Message([&] { SaveDesignToUrl(Root, FilenameToFileUrl(File)); }), Case.Message);
+    EXPECT_EQ(ReadFile(File), "previous");
+  }
+  EXPECT_EQ(EntriesIn(T.Path()), 1);  // no temporary file left
+}
+
+TEST_F(DesignFiles, TreesDeeperThanTheReaderAcceptsAreNotWritten) {
+  // A chain of Levels controls, each the only child of the one before.
+  const auto Chain = [](TComponent* Owner, int Levels) {
+    auto* Root = new TTestControl(Owner);
+    TTestControl* Last = Root;
+    for (int I = 1; I < Levels; ++I) {
+      auto* C = new TTestControl(Owner);
+      Last->AddChild(C);
+      Last = C;
+    }
+    return Root;
+  };
+  TComponent Owner(nullptr);
+  const std::string Text = ComponentToDesignText(Chain(&Owner, 400));
+  TComponent Loaded(nullptr);
+  LoadDesignFromString(Text, &Loaded);  // the deepest tree the reader takes is written
+  EXPECT_EQ(Loaded.ComponentCount(), 400);
+  TTestControl* TooDeep = Chain(&Owner, 401);
+  EXPECT_EQ(Message([&] { ComponentToDesignText(TooDeep); }), "Component JSON file nests objects deeper than 400 levels");
+  EXPECT_THROW(ComponentToJsonObject(TooDeep), EInvalidComponentFile);
+}
+
+namespace {
+
+// A protocol that counts how often it is opened for writing and keeps what each write gave.
+struct TCountingSink {
+  int Opened = 0;
+  std::vector<std::shared_ptr<std::string>> Written;
+  class TStringStream : public TStream {
+   public:
+    explicit TStringStream(std::shared_ptr<std::string> S) : FS(std::move(S)) {}
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* Buffer, int64_t Count) override {
+      FS->append(static_cast<const char*>(Buffer), static_cast<size_t>(Count));
+      return Count;
+    }
+    int64_t Seek(int64_t, TSeekOrigin) override { return static_cast<int64_t>(FS->size()); }
+
+   private:
+    std::shared_ptr<std::string> FS;
+  };
+  std::unique_ptr<TStream> Open(const std::string&) {
+    ++Opened;
+    Written.push_back(std::make_shared<std::string>());
+    return std::make_unique<TStringStream>(Written.back());
+  }
+};
+
+}  // namespace
+
+TEST_F(DesignFiles, SaveDesignToUrlOpensTheUrlOnce) {
+  TCountingSink Sink;
+  RegisterUrlProtocol("counting-sink", nullptr, TUrlWriteEvent(&Sink, &TCountingSink::Open), nullptr, false);
+  TComponent Owner(nullptr);
+  TTestControl* Root = MakeTree(&Owner);
+  SaveDesignToUrl(Root, "counting-sink:/d.json");
+  UnregisterUrlProtocol("counting-sink");
+  ASSERT_EQ(Sink.Opened, 1);
+  EXPECT_EQ(*Sink.Written[0], TreeText);
+}
+
+TEST_F(DesignFiles, SavingThroughASymbolicLinkWritesItsTarget) {
+  TTempDir T;
+  ASSERT_EQ(::mkdir((T / "real").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((T / "links").c_str(), 0755), 0);
+  WriteFile(T / "real/d.json", "previous");
+  ASSERT_EQ(::symlink("../real/d.json", (T / "links/d.json").c_str()), 0);  // relative to its folder
+  ASSERT_EQ(::symlink("d.json", (T / "links/second.json").c_str()), 0);     // a link to the link
+  TComponent Owner(nullptr);
+  TTestControl* Root = MakeTree(&Owner);
+  for (const char* Link : {"links/d.json", "links/second.json"}) {
+    SCOPED_TRACE(Link);
+    WriteFile(T / "real/d.json", "previous");
+    SaveDesignToUrl(Root, FilenameToFileUrl(T / Link));
+    struct stat St;
+    ASSERT_EQ(::lstat((T / Link).c_str(), &St), 0);
+    EXPECT_TRUE(S_ISLNK(St.st_mode));
+    EXPECT_EQ(ReadFile(T / "real/d.json"), TreeText);
+  }
+  EXPECT_EQ(EntriesIn(T / "real"), 1);  // the temporary file was made and renamed there
+  EXPECT_EQ(EntriesIn(T / "links"), 2);
+  // A failed save leaves the target as it was.
+  Root->Width = std::numeric_limits<float>::infinity();
+  EXPECT_THROW(SaveDesignToUrl(Root, FilenameToFileUrl(T / "links/d.json")), EConvertError);
+  EXPECT_EQ(ReadFile(T / "real/d.json"), TreeText);
 }
 
 TEST_F(DesignFiles, UniqueComponentName) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "base/TavrelApplicationProperties.h"
 #include "files/FilesTestUtils.h"
@@ -113,6 +116,17 @@ TEST(Download, ReadOptions) {
   EXPECT_EQ(ReadAll(*GM), "unzipped");
   // A memory stream from the protocol comes as it is.
   EXPECT_EQ(ReadAll(*DownloadUrl("data:,xyz", {uroForceMemoryStream})), "xyz");
+  // A base64 data URI decodes through a stream that cannot seek: read to its end.
+  for (const auto& [Url, Bytes] : std::initializer_list<std::pair<std::string, std::string>>{
+           {"data:application/octet-stream;base64,AAECAwQ=", std::string("\0\1\2\3\4", 5)},
+           {"data:image/png;base64,", ""},
+           {"data:;base64,SGVs\r\nbG8", "Hello"}}) {
+    std::unique_ptr<TStream> D = DownloadUrl(Url, {uroForceMemoryStream});
+    ASSERT_NE(dynamic_cast<TMemoryStream*>(D.get()), nullptr) << Url;
+    EXPECT_EQ(D->Position(), 0);
+    EXPECT_EQ(D->Size(), static_cast<int64_t>(Bytes.size()));
+    EXPECT_EQ(ReadAll(*D), Bytes) << Url;
+  }
 }
 
 TEST(Download, DownloadObject) {
@@ -217,6 +231,44 @@ TEST(Download, WritingLocalFilesReplacesThemSafely) {
                 "\"");
   EXPECT_EQ(MessageOf<ESaveError>([] { OpenUrlForWriting("file://c:/x"); }),
             "Cannot convert URL to a filename: \"file://c:/x\"");
+}
+
+TEST(Download, WritingThroughSymbolicLinksReplacesTheTarget) {
+  TTempDir T;
+  ASSERT_EQ(::mkdir((T / "data").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((T / "other").c_str(), 0755), 0);
+  WriteFile(T / "data/x.txt", "old");
+  ::chmod((T / "data/x.txt").c_str(), 0600);
+  ASSERT_EQ(::symlink((T / "data/x.txt").c_str(), (T / "other/abs.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("../data/x.txt", (T / "other/rel.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("../data/new.txt", (T / "other/dangling.txt").c_str()), 0);
+  const auto Entries = [](const std::string& Dir) {
+    int N = 0;
+    if (DIR* D = ::opendir(Dir.c_str())) {
+      while (dirent* E = ::readdir(D)) N += E->d_name[0] != '.';
+      ::closedir(D);
+    }
+    return N;
+  };
+  for (const char* Link : {"other/abs.txt", "other/rel.txt"}) {
+    SCOPED_TRACE(Link);
+    TMemoryStream M;
+    M.WriteBuffer(Link, static_cast<int64_t>(std::strlen(Link)));
+    StreamSaveToUrl(M, FilenameToFileUrl(T / Link));
+    struct stat St;
+    ASSERT_EQ(::lstat((T / Link).c_str(), &St), 0);
+    EXPECT_TRUE(S_ISLNK(St.st_mode));  // still the link
+    EXPECT_EQ(ReadFile(T / "data/x.txt"), Link);
+    ASSERT_EQ(::stat((T / "data/x.txt").c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 0777, 0600u);
+  }
+  {
+    std::unique_ptr<TStream> S = OpenUrlForWriting(FilenameToFileUrl(T / "other/dangling.txt"));
+    S->WriteBuffer("made", 4);
+  }
+  EXPECT_EQ(ReadFile(T / "data/new.txt"), "made");
+  EXPECT_EQ(Entries(T / "data"), 2);  // no temporary files left behind
+  EXPECT_EQ(Entries(T / "other"), 3);
 }
 
 TEST(Download, StreamSaveToUrl) {

@@ -24,7 +24,39 @@ std::string Compile(const TTempDir& T, const std::string& Name, const std::strin
   return Mo;
 }
 
+std::string Base64(const std::string& Bytes) {
+  static const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string R;
+  for (size_t I = 0; I < Bytes.size(); I += 3) {
+    uint32_t V = static_cast<uint8_t>(Bytes[I]) << 16;
+    if (I + 1 < Bytes.size()) V |= static_cast<uint8_t>(Bytes[I + 1]) << 8;
+    if (I + 2 < Bytes.size()) V |= static_cast<uint8_t>(Bytes[I + 2]);
+    R += Alphabet[(V >> 18) & 63];
+    R += Alphabet[(V >> 12) & 63];
+    R += I + 1 < Bytes.size() ? Alphabet[(V >> 6) & 63] : '=';
+    R += I + 2 < Bytes.size() ? Alphabet[V & 63] : '=';
+  }
+  return R;
+}
+
 }  // namespace
+
+TEST(MessageCatalogues, FromABase64DataUri) {
+  // One entry, "Yes" -> "Ano", laid out by hand: the header (seven words), the tables of
+  // original and translated strings (length and offset each), then the strings.
+  std::string Mo;
+  for (uint32_t W : {0x950412DEu, 0u, 1u, 28u, 36u, 0u, 44u, 3u, 44u, 3u, 48u})
+    Mo.append(reinterpret_cast<const char*>(&W), 4);
+  Mo.append("Yes\0Ano\0", 8);
+  ASSERT_EQ(Mo.size(), 52u);
+  const std::string Url = "data:application/x-gettext-translation;base64," + Base64(Mo);
+  TTavrelMOFile F(Url);
+  ASSERT_EQ(F.Count(), 1);
+  EXPECT_EQ(F.Translate("Yes"), "Ano");
+  TUnicodeCharSet S;
+  AddTranslatedCharacters(Url, S);
+  EXPECT_EQ(S.ToString(), "Ano");
+}
 
 TEST(MessageCatalogues, TranslatedCharactersInFirstOccurrenceOrder) {
   if (FindExecutable("msgfmt").empty()) GTEST_SKIP() << "msgfmt (gettext) is not installed";

@@ -121,6 +121,13 @@ TEST(UriUtils, ResolveRelative) {
       {"tavrel-data:/a/b.x3d", "c.png", "tavrel-data:/a/c.png"},
       {"tavrel-data:/a/b.x3d", "sub/c.png?x=1", "tavrel-data:/a/sub/c.png?x=1"},
       {"/home/u/a.x3d", "b.png", "file:///home/u/b.png"},
+      // A protocol starts with a letter; a colon after digits is part of a relative name.
+      {"file:///home/u/scene.x3d", "12:30.png", "file:///home/u/12:30.png"},
+      {"file:///home/u/scene.x3d", "1abc:x", "file:///home/u/1abc:x"},
+      {"file:///home/u/scene.x3d", "2024-01-01T10:00.png", "file:///home/u/2024-01-01T10:00.png"},
+      {"file:///home/u/scene.x3d", "shots/12:30.png", "file:///home/u/shots/12:30.png"},
+      {"http://h/a/b.html", "9:x.png#7:8", "http://h/a/9:x.png#7:8"},
+      {"tavrel-data:/a/b.x3d", "+1:x", "tavrel-data:/a/+1:x"},
   };
   for (const auto& C : Cases) EXPECT_EQ(ResolveRelativeUrl(C.Base, C.Relative), C.Result) << C.Base << " + " << C.Relative;
   EXPECT_EQ(ResolveRelativeUrl("", "x.png"), "file://" + UrlEncodePath(Cwd()) + "/x.png");
@@ -249,6 +256,12 @@ TEST(UriUtils, Display) {
       {"http://host/a@b.txt", false, "http://host/a@b.txt"},
       {"data:text/plain", false, "data:text/plain"},
       {"\t/home/x.png \x01", true, "x.png"},
+      // The user information is what the parts of the URL hold, whatever it contains.
+      {"http://u:p#w@h/#a", false, "http://h/#a"},
+      {"http://u:p?w@h/x?y", false, "http://h/x?y"},
+      {"http://u:p@h#a@b", false, "http://h#a@b"},
+      {"http://h/x?u@v", false, "http://h/x?u@v"},
+      {"http://u:p#w@h/#a", true, "http://h/#a"},
   };
   for (const auto& C : Cases) EXPECT_EQ(UrlForDisplay(C.Url, C.Short), C.Shown) << C.Url;
 

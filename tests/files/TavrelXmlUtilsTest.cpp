@@ -25,7 +25,7 @@ std::unique_ptr<TXMLDocument> Parse(const std::string& Text) { return ReadXmlFro
 TEST(XmlAttributes, TypedReaders) {
   auto Doc = Parse(
       "<e s='text' empty='' n='-1' big='4294967296' i='-2147483648' q='18446744073709551615' f='1.5' "
-      "bad='12a' t='true' F='FaLsE' word='yes' spaced=' TRUE' url='b/c.png' v='1 2.5\t-3' v2='1 2'/>");
+      "bad='12a' t='true' F='FaLsE' word='yes' spaced=' TRUE' url='b/c.png' time='12:30.png' v='1 2.5\t-3' v2='1 2'/>");
   const TDOMElement E = Doc->document_element();
   std::string S = "unchanged";
   EXPECT_TRUE(XmlTryAttribute(E, "empty", S));
@@ -47,6 +47,7 @@ TEST(XmlAttributes, TypedReaders) {
   EXPECT_TRUE(XmlTryAttributeDouble(E, "f", D));
   EXPECT_EQ(D, 1.5);
   EXPECT_EQ(XmlRequiredAttributeUrl(E, "url", "file:///base/dir/x.xml"), "file:///base/dir/b/c.png");
+  EXPECT_EQ(XmlRequiredAttributeUrl(E, "time", "file:///base/dir/x.xml"), "file:///base/dir/12:30.png");
   TVector3 V{9, 9, 9};
   EXPECT_FALSE(XmlTryAttributeVector3(E, "none", V));
   EXPECT_EQ(V.X, 9);

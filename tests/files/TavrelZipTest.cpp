@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "files/FilesTestUtils.h"
 #include "files/TavrelDownload.h"
@@ -72,6 +73,32 @@ TEST(Zip, ReadsEntriesExactlyByName) {
   Z.Close();
   EXPECT_TRUE(Z.Files().empty());
   EXPECT_THROW(Z.Read("big.txt"), EZipNotOpen);
+}
+
+TEST(Zip, DeclaredSizesBeyondTheDataAreNotAllocated) {
+  if (!HaveZip()) GTEST_SKIP() << "the zip program is not installed";
+  TTempDir T;
+  const std::string Text(200000, 'a');  // deflates to a few hundred bytes
+  ASSERT_TRUE(MakeZip(T / "src", T / "a.zip", {{"big.txt", Text}}));
+  std::string Bytes = ReadFile(T / "a.zip");
+  // The entry claims about 4 GiB, compressed and uncompressed, in both of its headers.
+  const size_t Central = Bytes.find("PK\x01\x02");
+  ASSERT_EQ(Bytes.compare(0, 4, "PK\x03\x04"), 0);
+  ASSERT_NE(Central, std::string::npos);
+  for (const size_t At : {size_t(18), Central + 20}) {
+    const uint32_t Compressed = 0xFFFFFF00u, Size = 0xFFFFFFF0u;
+    std::memcpy(&Bytes[At], &Compressed, 4);
+    std::memcpy(&Bytes[At + 4], &Size, 4);
+  }
+  WriteFile(T / "claims.zip", Bytes);
+  TTavrelZip Z;
+  Z.Open(FilenameToFileUrl(T / "claims.zip"));
+  Z.RegisterUrlProtocol("claimszip");
+  std::unique_ptr<TStream> S = DownloadUrl("claimszip:/big.txt");
+  auto* M = dynamic_cast<TMemoryStream*>(S.get());
+  ASSERT_NE(M, nullptr);
+  EXPECT_EQ(StreamText(*M), Text);  // the real data, however much was claimed
+  EXPECT_LT(M->Data().capacity(), size_t(1) << 20);
 }
 
 TEST(Zip, StreamOwnership) {

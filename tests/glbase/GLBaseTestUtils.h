@@ -1,10 +1,27 @@
-// Helpers of the GL base tests.
+// Helpers of the GL base tests: warnings collected while a test runs, a headless GL context
+// per test, and running one test again in a child process with other environment variables
+// (Mesa reads some of them only once per process).
 #pragma once
 
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/TavrelApplicationProperties.h"
+#include "base/TavrelLog.h"
+#include "base/TavrelStreams.h"
+#include "glbase/TavrelGLContextEGL.h"
+
+extern char** environ;
 
 namespace tavrel::testing {
 
@@ -31,5 +48,109 @@ class TWarningCollector {
  private:
   void Warning(const std::string& Category, const std::string& Message) { Items.push_back({Category, Message}); }
 };
+
+// Collects the log lines written while it lives.
+// The log is started (into memory) when it was not, since only a started log tells listeners.
+class TLogCollector {
+ public:
+  TLogCollector() {
+    if (!LogInitialized()) {
+      static TMemoryStream LogStream;
+      LogStart(&LogStream);
+    }
+    ApplicationProperties()->OnLog().Add({this, &TLogCollector::Log});
+  }
+  ~TLogCollector() { ApplicationProperties()->OnLog().Remove({this, &TLogCollector::Log}); }
+  TLogCollector(const TLogCollector&) = delete;
+  TLogCollector& operator=(const TLogCollector&) = delete;
+  std::vector<std::string> Lines;
+  int CountContaining(const std::string& Text) const {
+    int N = 0;
+    for (const std::string& L : Lines)
+      if (L.find(Text) != std::string::npos) ++N;
+    return N;
+  }
+
+ private:
+  void Log(const std::string& Line) { Lines.push_back(Line); }
+};
+
+// A test with an open headless GL context (compatibility profile unless the test changes
+// Profile in its constructor); skipped when this machine has no EGL display.
+class HeadlessGLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string Reason;
+    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+    Context = std::make_unique<TGLContextEGL>();
+    Context->Profile = Profile;
+    Context->Width = Width;
+    Context->Height = Height;
+    Context->Open();
+  }
+  void TearDown() override {
+    if (Context) Context->Close();
+    Context.reset();
+  }
+  TGLContextProfile Profile = cpCompatibility;
+  int32_t Width = 256, Height = 256;
+  std::unique_ptr<TGLContextEGL> Context;
+};
+
+// The value of the variable, or "" when not set.
+inline std::string EnvironmentValue(const char* Name) {
+  const char* V = std::getenv(Name);
+  return V ? V : "";
+}
+
+struct TChildResult {
+  int ExitCode = -1;
+  std::string Output;
+};
+
+// Runs this test executable again with only the current test, the given variables added to the
+// environment, and its output collected.
+inline TChildResult RunCurrentTestInChild(const std::vector<std::pair<std::string, std::string>>& Variables) {
+  const ::testing::TestInfo* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string Filter = std::string("--gtest_filter=") + Info->test_suite_name() + "." + Info->name();
+  char OutputName[] = "/tmp/tavrel-gl-child-XXXXXX";
+  const int Fd = mkstemp(OutputName);
+  TChildResult R;
+  if (Fd < 0) return R;
+  std::vector<std::string> Env;
+  for (char** E = environ; *E; ++E) {
+    std::string S = *E;
+    bool Replaced = false;
+    for (const auto& [Name, Value] : Variables)
+      if (S.rfind(Name + "=", 0) == 0) Replaced = true;
+    if (!Replaced) Env.push_back(S);
+  }
+  for (const auto& [Name, Value] : Variables) Env.push_back(Name + "=" + Value);
+  std::vector<char*> EnvP;
+  for (std::string& S : Env) EnvP.push_back(S.data());
+  EnvP.push_back(nullptr);
+  std::string Exe = "/proc/self/exe";
+  std::string FilterArg = Filter;
+  char* Argv[] = {Exe.data(), FilterArg.data(), nullptr};
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_adddup2(&Actions, Fd, 1);
+  posix_spawn_file_actions_adddup2(&Actions, Fd, 2);
+  pid_t Pid = 0;
+  const int Spawned = posix_spawn(&Pid, Exe.c_str(), &Actions, nullptr, Argv, EnvP.data());
+  posix_spawn_file_actions_destroy(&Actions);
+  close(Fd);
+  if (Spawned == 0) {
+    int Status = 0;
+    waitpid(Pid, &Status, 0);
+    R.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+  }
+  std::ifstream In(OutputName, std::ios::binary);
+  std::stringstream SS;
+  SS << In.rdbuf();
+  R.Output = SS.str();
+  unlink(OutputName);
+  return R;
+}
 
 }  // namespace tavrel::testing

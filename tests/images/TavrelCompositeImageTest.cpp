@@ -322,3 +322,55 @@ TEST(DDS, CubeMapImageIndex) {
   TMemoryStream M;
   EXPECT_THROW(C.SaveToStream(M, "image/png"), EInvalidCompositeImage);
 }
+
+TEST(DDS, HostileSizes) {
+  // Sides whose block counts wrap around in 32 or 64 bits, and a volume of depth 0 whose blocks
+  // the flip would walk: refused before any allocation or write.
+  auto Dxt = [](uint32_t W, uint32_t H, uint32_t Depth, uint32_t Caps2) {
+    TDDSFields S;
+    S.Width = W, S.Height = H, S.Depth = Depth, S.Caps2 = Caps2, S.PFFlags = 4, S.FourCC = "DXT1";
+    if (Caps2) S.Flags |= 0x800000, S.Caps = 0x8;
+    S.Payload.assign(64, 'x');
+    return BuildDDS(S);
+  };
+  const struct {
+    const char* Name;
+    std::string File;
+  } Refused[] = {
+      {"wrapping width", Dxt(0xFFFFFFFDu, 8, 0, 0)},
+      {"wrapping volume", Dxt(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0x200000)},
+      {"volume of depth 0", Dxt(8, 8, 0, 0x200000)},
+  };
+  for (const auto& C : Refused) {
+    TCompositeImage Composite;
+    EXPECT_THROW(LoadDDSString(Composite, C.File), Exception) << C.Name;
+  }
+  // A zero-height image with a pitch of 4 GB: nothing to read, nothing allocated for the padding.
+  TDDSFields Flat;
+  Flat.Height = 0, Flat.Width = 3, Flat.Flags |= 0x8, Flat.Pitch = 0xFFFFFFFFu;
+  TCompositeImage Composite;
+  LoadDDSString(Composite, BuildDDS(Flat));
+  ASSERT_EQ(Composite.Images.size(), 1u);
+  EXPECT_EQ(Composite.Images[0]->Height(), 0u);
+  EXPECT_EQ(static_cast<TTavrelImage*>(Composite.Images[0])->AlphaChannel(0), acNone);
+  // The same through the mask reader (16 bits), with a pitch past the data.
+  Flat.BitCount = 16, Flat.R = 0xF800, Flat.G = 0x7E0, Flat.B = 0x1F, Flat.Height = 1, Flat.Width = 1;
+  Flat.Payload = std::string("\xFF\xFF", 2);
+  TCompositeImage Short;
+  EXPECT_THROW(LoadDDSString(Short, BuildDDS(Flat)), EReadError);
+}
+
+TEST(DDS, LuminanceMaskInTopByte) {
+  // 8-bit luminance whose writer put the mask in the top byte of a 32-bit word.
+  TDDSFields S;
+  S.PFFlags = 0x20000, S.BitCount = 8, S.R = 0xFF000000u, S.G = S.B = 0;
+  S.Payload = std::string("\x10\x20\x30\x40", 4);
+  TCompositeImage C;
+  LoadDDSString(C, BuildDDS(S));
+  ASSERT_TRUE(C.Images[0]->ClassType() == TGrayscaleImage::StaticClass());
+  const auto* G = static_cast<const TGrayscaleImage*>(C.Images[0]);
+  EXPECT_EQ(*G->PixelPtr(0, 1), 0x10);  // the file's first row is the top
+  EXPECT_EQ(*G->PixelPtr(1, 1), 0x20);
+  EXPECT_EQ(*G->PixelPtr(0, 0), 0x30);
+  EXPECT_EQ(*G->PixelPtr(1, 0), 0x40);
+}

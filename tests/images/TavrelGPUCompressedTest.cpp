@@ -184,3 +184,18 @@ TEST(GPUCompressed, FlipFullBlocksDxt3Dxt5) {
     EXPECT_EQ(A3[12 + R], B3[15 - R]);
   }
 }
+
+TEST(GPUCompressed, HugeSidesDoNotWrap) {
+  // Block counts of sides near 2^32 (and 24-bit ASTC sides) stay above every limit.
+  EXPECT_GT(TextureCompressionDataSize(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, tcDxt5), MaxImageBytes);
+  EXPECT_GT(TextureCompressionDataSize(0xFFFFFFFDu, 4, 1, tcDxt1_RGB), MaxImageBytes);
+  EXPECT_GT(TextureCompressionDataSize(0xFFFFFF, 0xFFFFFF, 0xFFFFFF, tcASTC_4x4_RGBA), MaxImageBytes);
+  EXPECT_GT(TextureCompressionDataSize(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, tcPvrtc1_2bpp_RGB), MaxImageBytes);
+  EXPECT_THROW(TGPUCompressedImage(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, tcDxt1_RGB), EImageTooLarge);
+  // Depth 0: no data, and the flip touches none.
+  TGPUCompressedImage Empty(8, 8, 0, tcDxt1_RGB);
+  EXPECT_EQ(Empty.Size(), 0u);
+  Empty.FlipVertical();
+  TGPUCompressedImage Flat(0, 8, 1, tcDxt5);
+  Flat.FlipVertical();
+}

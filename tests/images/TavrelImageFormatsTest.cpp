@@ -340,9 +340,17 @@ TEST(ImageFormats, PnmReading) {
   EXPECT_EQ(Top<TRGBImage>(*B, 0, 0), (TVector3Byte{255, 0, 0}));
   EXPECT_EQ(Top<TRGBImage>(*B, 1, 0), (TVector3Byte{0, 255, 0}));
   WriteAll(T / "c.pgm", std::string("P5 2 1 65535\n\xFF\xFF\x80\x00", 18));
+  // 16-bit samples keep their precision as floats.
   auto C = LoadImage(T / "c.pgm");
-  EXPECT_EQ(Top<TGrayscaleImage>(*C, 0, 0), 255);
-  EXPECT_EQ(Top<TGrayscaleImage>(*C, 1, 0), 128);
+  ASSERT_TRUE(C->ClassType() == TGrayscaleFloatImage::StaticClass());
+  EXPECT_EQ(Top<TGrayscaleFloatImage>(*C, 0, 0), 1.0f);
+  EXPECT_EQ(Top<TGrayscaleFloatImage>(*C, 1, 0), float(32768 / 65535.0));
+  WriteAll(T / "c.ppm", "P3 1 1 1023 1023 0 512");
+  auto CP = LoadImage(T / "c.ppm");
+  ASSERT_TRUE(CP->ClassType() == TRGBFloatImage::StaticClass());
+  EXPECT_EQ(Top<TRGBFloatImage>(*CP, 0, 0).X, 1.0f);
+  EXPECT_EQ(Top<TRGBFloatImage>(*CP, 0, 0).Y, 0.0f);
+  EXPECT_EQ(Top<TRGBFloatImage>(*CP, 0, 0).Z, float(512 / 1023.0));
   WriteAll(T / "d.pbm", std::string("P4 9 2\n\x80\x00\x7F\x80", 11));
   auto D = LoadImage(T / "d.pbm");
   EXPECT_EQ(Top<TGrayscaleImage>(*D, 0, 0), 0);

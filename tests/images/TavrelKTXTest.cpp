@@ -249,3 +249,24 @@ TEST(KTX, Errors) {
   Huge.W = Huge.H = 60000;
   Expect(BuildKtx(Huge), "Invalid KTX image size 24 at mipmap level 0, expected 10800000000");
 }
+
+TEST(KTX, HostileSizes) {
+  // An array of width 0 used to make images of no data for ever.
+  TKtxFields Zero;
+  Zero.W = 0, Zero.Array = 0xFFFFFFFFu;
+  Zero.Data = Level("");
+  TCompositeImage A;
+  EXPECT_THROW(Load(A, BuildKtx(Zero)), EInvalidKTX);
+  // Sizes whose products wrap around in 64 bits: the data check sees them as huge.
+  TKtxFields Huge;
+  Huge.W = 0xFFFFFFFFu, Huge.H = 0xFFFFFFFFu, Huge.D = 0xFFFFFFFFu, Huge.Array = 0xFFFFFFFFu;
+  Huge.Data = Level("abcd");
+  TCompositeImage B;
+  EXPECT_THROW(Load(B, BuildKtx(Huge)), Exception);
+  TKtxFields Dxt;
+  Dxt.Type = 0, Dxt.TypeSize = 1, Dxt.Format = 0, Dxt.Internal = 0x83F1, Dxt.Base = 0x1908;
+  Dxt.W = 0xFFFFFFFDu, Dxt.H = 8;
+  Dxt.Data = Level(std::string(16, 'x'));
+  TCompositeImage C;
+  EXPECT_THROW(Load(C, BuildKtx(Dxt)), Exception);
+}

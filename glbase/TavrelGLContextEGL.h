@@ -1,0 +1,65 @@
+// A headless OpenGL context: EGL on Mesa's surfaceless platform with a pbuffer surface, for
+// rendering without a window (tests, benchmarks, screenshots of a headless game). The EGL
+// display is made once per process and never terminated.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "glbase/TavrelInternalContextBase.h"
+
+namespace tavrel {
+
+class TRenderContext;
+
+enum TGLContextProfile : uint8_t { cpCompatibility, cpCore };
+
+class TGLContextEGL : public TGLContext {
+ public:
+  TGLContextEGL();
+  ~TGLContextEGL() override;
+
+  // The pbuffer size; set before Initialize.
+  int32_t Width = 256;
+  int32_t Height = 256;
+  TGLContextProfile Profile = cpCompatibility;
+  // The GL version asked for; 0 leaves it to the driver (its highest version). A core context
+  // asks for at least 3.3.
+  int32_t MajorVersion = 0;
+  int32_t MinorVersion = 0;
+
+  // The parts of a window's context life: Initialize, MakeCurrent (which makes the context's
+  // own TRenderContext the global RenderContext, its viewport the whole pbuffer), GLInitialize
+  // and the application's context-open notifications; and the close notifications, then the
+  // render context freed and Finalize. Requirements null means the defaults (24-bit depth,
+  // 8-bit stencil; never double buffered: a pbuffer has one buffer).
+  void Open(const TGLContextRequirements* Requirements = nullptr);
+  void Close();
+  bool IsOpen() const { return FOpen; }
+  TRenderContext* OwnRenderContext() const { return FRenderContext.get(); }
+
+  // The chosen configuration's sizes.
+  int32_t ProvidedDepthBits() const { return FDepthBits; }
+  int32_t ProvidedStencilBits() const { return FStencilBits; }
+  int32_t ProvidedAlphaBits() const { return FAlphaBits; }
+  int32_t ProvidedSamples() const { return FSamples; }
+
+ protected:
+  void InitializeCore(const TGLContextRequirements& Requirements) override;
+  void FinalizeCore() override;
+  void MakeCurrentCore() override;
+  void SwapBuffersCore() override;
+
+ private:
+  struct TPlatform;
+  std::unique_ptr<TPlatform> FPlatform;
+  std::unique_ptr<TRenderContext> FRenderContext;
+  bool FOpen = false;
+  int32_t FDepthBits = 0, FStencilBits = 0, FAlphaBits = 0, FSamples = 0;
+};
+
+// Whether a headless EGL display can be had here (it is made on the first call); when not,
+// Reason says why.
+bool HeadlessGLAvailable(std::string* Reason = nullptr);
+
+}  // namespace tavrel

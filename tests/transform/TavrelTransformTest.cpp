@@ -1,0 +1,307 @@
+// The transform hierarchy: children, world membership, existence, boxes, input, destruction.
+#include <gtest/gtest.h>
+
+#include "base/TavrelApplicationProperties.h"
+#include "transform/TransformTestUtils.h"
+
+namespace tavrel::testing {
+namespace {
+
+class TransformTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterTransform(); }
+  TComponent Owner{nullptr};
+  TTestRoot* Root = new TTestRoot(&Owner);
+  TTavrelTransform* Make(const std::string& Name = {}) {
+    auto* T = new TTavrelTransform(&Owner);
+    if (!Name.empty()) T->SetName(Name);
+    return T;
+  }
+};
+
+TEST_F(TransformTest, RootIsItsOwnWorld) {
+  EXPECT_EQ(Root->World(), Root);
+  EXPECT_EQ(Root->WorldReferences(), 1u);
+  EXPECT_TRUE(Root->HasWorldTransform());
+  Root->SetName("Items");
+  EXPECT_EQ(Message([&] { Root->Parent(); }), "Parent not available: This is the root node (Items TTestRoot).");
+}
+
+TEST_F(TransformTest, WorldReferencesCountPathsAndLeaveWithDescendants) {
+  TTavrelTransform* A = Make();
+  TTavrelTransform* B = Make();
+  TTavrelTransform* C = Make();
+  TTavrelTransform* Grandchild = Make();
+  C->Add(Grandchild);
+  Root->Add(A);
+  Root->Add(B);
+  A->Add(C);
+  B->Add(C);
+  EXPECT_EQ(C->World(), Root);
+  EXPECT_EQ(C->WorldReferences(), 2u);
+  EXPECT_EQ(Grandchild->WorldReferences(), 2u);
+  EXPECT_EQ(C->UncheckedParent(), B);  // the most recent parent
+
+  A->Remove(C);
+  EXPECT_EQ(C->World(), Root);
+  EXPECT_EQ(C->WorldReferences(), 1u);
+  EXPECT_EQ(Grandchild->World(), Root);
+
+  B->Remove(C);
+  EXPECT_EQ(C->World(), nullptr);
+  EXPECT_EQ(C->WorldReferences(), 0u);
+  EXPECT_EQ(Grandchild->World(), nullptr);
+  EXPECT_EQ(Grandchild->WorldReferences(), 0u);
+  EXPECT_EQ(C->UncheckedParent(), nullptr);
+  EXPECT_EQ(Grandchild->UncheckedParent(), C);
+}
+
+TEST_F(TransformTest, ParentUndefinedMessage) {
+  TTavrelTransform* T = Make("Lonely");
+  EXPECT_FALSE(T->HasWorldTransform());
+  try {
+    T->WorldTransform();
+    FAIL();
+  } catch (const ETransformParentUndefined& E) {
+    EXPECT_EQ(std::string(E.what()),
+              "Parent (and WorldTransform) not available for Lonely TTavrelTransform.\r\n\r\nThis instance is not part "
+              "of TTavrelRootTransform (Viewport.Items).\r\nOr it was (at some point in time) added multiple times to "
+              "TTavrelRootTransform (Viewport.Items). References through TTavrelTransformReference are not counted "
+              "here.\r\n\r\nTo have a Parent (and WorldTransform), add it exactly once to TTavrelRootTransform "
+              "(Viewport.Items). You can still use TTavrelTransformReference to have more instances.");
+  }
+}
+
+TEST_F(TransformTest, AddingToAnotherWorldIsRefusedBeforeAnythingChanges) {
+  auto* Root2 = new TTestRoot(&Owner);
+  TTavrelTransform* Shared = Make();
+  Root2->Add(Shared);
+  // The candidate itself is in no world; one of its descendants is, through a second parent.
+  TTavrelTransform* Candidate = Make();
+  TTavrelTransform* Middle = Make();
+  Candidate->Add(Middle);
+  Middle->Add(Shared);
+  ASSERT_EQ(Candidate->World(), nullptr);
+
+  TTavrelTransform* Target = Make();
+  Root->Add(Target);
+  const std::string Text = Message([&] { Target->Add(Candidate); });
+  EXPECT_EQ(Text.rfind("Cannot add object existing in one TTavrelRootTransform to another.", 0), 0u) << Text;
+  EXPECT_EQ(Target->Count(), 0);
+  EXPECT_EQ(Candidate->UncheckedParent(), nullptr);
+  EXPECT_EQ(Candidate->World(), nullptr);
+  EXPECT_EQ(Middle->World(), nullptr);
+  EXPECT_EQ(Shared->World(), Root2);
+  EXPECT_EQ(Shared->WorldReferences(), 1u);
+  EXPECT_TRUE(Candidate->ExistsInRoot());
+}
+
+TEST_F(TransformTest, ExistsInRootFollowsTheChain) {
+  TTavrelTransform* A = Make();
+  TTavrelTransform* B = Make();
+  TTavrelTransform* C = Make();
+  Root->Add(A);
+  A->Add(B);
+  B->Add(C);
+  A->SetExists(false);
+  EXPECT_FALSE(A->ExistsInRoot());
+  EXPECT_FALSE(B->ExistsInRoot());
+  EXPECT_FALSE(C->ExistsInRoot());
+  EXPECT_TRUE(B->Exists());
+  B->SetExists(false);
+  A->SetExists(true);
+  EXPECT_TRUE(A->ExistsInRoot());
+  EXPECT_FALSE(B->ExistsInRoot());
+  EXPECT_FALSE(C->ExistsInRoot());
+  B->SetExists(true);
+  EXPECT_TRUE(C->ExistsInRoot());
+  // A new child of a non-existing parent starts not existing in the root; leaving restores it.
+  A->SetExists(false);
+  TTavrelTransform* D = Make();
+  A->Add(D);
+  EXPECT_FALSE(D->ExistsInRoot());
+  A->Remove(D);
+  EXPECT_TRUE(D->ExistsInRoot());
+}
+
+TEST_F(TransformTest, BoundingBoxes) {
+  auto* Parent = new TTestBox(&Owner, Box3D({0, 0, 0}, {1, 1, 1}));
+  auto* Child = new TTestBox(&Owner, Box3D({-1, -1, -1}, {1, 1, 1}));
+  Child->SetTranslation({10, 0, 0});
+  Parent->Add(Child);
+  TBox3D B = Parent->LocalBoundingBox();
+  ExpectVector(B.Data[0], {0, -1, -1});
+  ExpectVector(B.Data[1], {11, 1, 1});
+
+  Child->SetExcludeFromParentBoundingVolume(true);
+  B = Parent->LocalBoundingBox();
+  ExpectVector(B.Data[1], {1, 1, 1});
+  ++InternalIncludeExcludedFromBoundingVolume;
+  B = Parent->LocalBoundingBox();
+  --InternalIncludeExcludedFromBoundingVolume;
+  ExpectVector(B.Data[1], {11, 1, 1});
+
+  // Not existing: empty even with children that have boxes.
+  auto* Plain = Make();
+  Plain->Add(Child);
+  Child->SetExcludeFromParentBoundingVolume(false);
+  EXPECT_FALSE(Plain->LocalBoundingBox().IsEmpty());
+  Plain->SetExists(false);
+  EXPECT_TRUE(Plain->LocalBoundingBox().IsEmpty());
+  // The excluded first child contributes the empty box: only the second one counts.
+  auto* Two = Make();
+  auto* Excluded = new TTestBox(&Owner, Box3D({5, 5, 5}, {6, 6, 6}));
+  Excluded->SetExcludeFromParentBoundingVolume(true);
+  Two->Add(Excluded);
+  Two->Add(new TTestBox(&Owner, Box3D({0, 0, 0}, {1, 1, 1})));
+  ExpectVector(Two->LocalBoundingBox().Data[1], {1, 1, 1});
+  // Boxes through a rotation and through the world.
+  Root->Add(Two);
+  Two->SetTranslation({0, 2, 0});
+  Two->SetRotation({0, 0, 1, 3.14159265f / 2});
+  B = Two->BoundingBox();
+  ExpectVector(B.Data[0], {-1, 2, 0});
+  ExpectVector(B.Data[1], {0, 3, 1});
+  B = Two->WorldBoundingBox();
+  ExpectVector(B.Data[0], {-1, 2, 0});
+}
+
+TEST_F(TransformTest, CollisionSphereAndMiddlePoint) {
+  TTavrelTransform* T = Make();
+  float R = -1;
+  EXPECT_FALSE(T->CollisionSphere(R));
+  EXPECT_EQ(R, 0);
+  T->SetCollisionSphereRadius(2);
+  EXPECT_TRUE(T->CollisionSphere(R));
+  EXPECT_EQ(R, 2);
+
+  auto* B = new TTestBox(&Owner, Box3D({0, 2, 0}, {1, 6, 1}));
+  Root->Add(B);
+  B->SetTranslation({5, 1, 0});
+  B->SetScale({2, 2, 2});
+  EXPECT_FLOAT_EQ(B->MiddleHeight(), 2 * 4 * 0.5f);
+  ExpectVector(B->MiddlePoint(), {5, 1 + 2 * 2 + 4, 0});
+  // An empty box: the translation itself.
+  auto* E = Make();
+  Root->Add(E);
+  E->SetTranslation({1, 2, 3});
+  ExpectVector(E->MiddlePoint(), {1, 2, 3});
+}
+
+// Answers Press when its flag is set, recording the order.
+class TPressTransform : public TTavrelTransform {
+ public:
+  using TTavrelTransform::TTavrelTransform;
+  bool Handles = false;
+  int Presses = 0;
+  bool Press(const TInputPressRelease& Event) override {
+    ++Presses;
+    return Handles || TTavrelTransform::Press(Event);
+  }
+};
+
+TEST_F(TransformTest, PressGoesToChildrenUntilHandled) {
+  TTavrelTransform* Parent = Make();
+  auto* A = new TPressTransform(&Owner);
+  auto* B = new TPressTransform(&Owner);
+  auto* C = new TPressTransform(&Owner);
+  Parent->Add(A);
+  Parent->Add(B);
+  Parent->Add(C);
+  B->Handles = true;
+  alignas(16) static char EventMemory[64] = {};
+  const auto& Event = *reinterpret_cast<const TInputPressRelease*>(EventMemory);  // only passed on
+  EXPECT_TRUE(Parent->Press(Event));
+  EXPECT_EQ(A->Presses, 1);
+  EXPECT_EQ(B->Presses, 1);
+  EXPECT_EQ(C->Presses, 0);
+  Parent->SetExists(false);
+  EXPECT_FALSE(Parent->Press(Event));
+  EXPECT_EQ(A->Presses, 1);
+}
+
+TEST_F(TransformTest, FreedChildLeavesEveryListAndItsWorld) {
+  TTavrelTransform* A = Make();
+  TTavrelTransform* B = Make();
+  TTavrelTransform* Child = Make();
+  Root->Add(A);
+  A->Add(Child);
+  A->Add(Child);
+  B->Add(Child);
+  // Removing one of two occurrences keeps the link: freeing the child still cleans up.
+  A->Remove(Child);
+  EXPECT_EQ(A->Count(), 1);
+  delete Child;
+  EXPECT_EQ(A->Count(), 0);
+  EXPECT_EQ(B->Count(), 0);
+}
+
+TEST_F(TransformTest, FreeingAParentDetachesChildrenAndBehaviors) {
+  TTavrelTransform* Parent = Make();
+  TTavrelTransform* Child = Make();
+  auto* Behavior = new TRecordingBehavior(&Owner);
+  Root->Add(Parent);
+  Parent->Add(Child);
+  Parent->AddBehavior(Behavior);
+  delete Parent;
+  EXPECT_EQ(Child->UncheckedParent(), nullptr);
+  EXPECT_EQ(Child->World(), nullptr);
+  EXPECT_EQ(Behavior->Parent(), nullptr);
+  EXPECT_EQ(Root->Count(), 0);
+}
+
+TEST_F(TransformTest, FreeingTheWorldClearsWorldEverywhere) {
+  auto* Separate = new TTestRoot(nullptr);
+  TTavrelTransform* A = Make();
+  TTavrelTransform* B = Make();
+  Separate->Add(A);
+  A->Add(B);
+  delete Separate;
+  EXPECT_EQ(A->World(), nullptr);
+  EXPECT_EQ(B->World(), nullptr);
+}
+
+TEST_F(TransformTest, ItemsOutOfRangeRaises) {
+  TTavrelTransform* T = Make();
+  EXPECT_THROW(T->Items(0), EArgumentOutOfRange);
+  EXPECT_THROW(T->Items(-1), EArgumentOutOfRange);
+  T->Add(Make());
+  EXPECT_NO_THROW(T->Items(0));
+}
+
+TEST_F(TransformTest, EditorGroups) {
+  TTavrelTransform* T = Make();
+  EXPECT_EQ(T->PropertyGroups("Exists"), TPropertyGroups{pgBasic});
+  EXPECT_EQ(T->PropertyGroups("RenderLayer"), TPropertyGroups{pgBasic});
+  EXPECT_EQ(T->PropertyGroups("CenterPersistent"), TPropertyGroups{pgLayout});
+  EXPECT_EQ(T->PropertyGroups("TranslationPersistent"), (TPropertyGroups{pgBasic, pgLayout}));
+  EXPECT_EQ(T->PropertyGroups("Name"), TPropertyGroups{pgBasic});
+  EXPECT_EQ(T->PropertyGroups("Collides"), TPropertyGroups{});
+}
+
+TEST_F(TransformTest, ContextCloseReachesPreparedTransforms) {
+  class TCounting : public TTavrelTransform {
+   public:
+    using TTavrelTransform::TTavrelTransform;
+    int Closes = 0;
+    void GLContextClose() override { ++Closes; }
+  };
+  auto* T = new TCounting(nullptr);
+  auto* Child = new TCounting(nullptr);
+  T->Add(Child);
+  struct TParams : TPrepareParams {} Params;
+  T->PrepareResources(TPrepareResourcesOptions{prRenderSelf}, Params);
+  EXPECT_TRUE(T->ContextCloseRegistered());
+  EXPECT_TRUE(Child->ContextCloseRegistered());
+  ApplicationProperties()->NotifyGLContextOpen();
+  ApplicationProperties()->NotifyGLContextClose();
+  EXPECT_EQ(T->Closes, 1);
+  EXPECT_EQ(Child->Closes, 1);
+  delete Child;
+  delete T;
+  // Both left the list: closing again calls nobody.
+  ApplicationProperties()->NotifyGLContextClose();
+}
+
+}  // namespace
+}  // namespace tavrel::testing

@@ -1,0 +1,96 @@
+// The root of a world: a transform that is its own world, with the world-wide settings (time
+// scale, pause, the main camera), the counters that tell observers that something visible
+// changed, the transforms that want key presses, the world-level queries, and the per-frame
+// update of the whole tree, run at most once per update frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "base/TavrelComponents.h"
+#include "transform/TavrelTransform.h"
+
+namespace tavrel {
+
+class TTavrelAbstractRootTransform : public TTavrelTransform {
+  TAVREL_COMPONENT(TTavrelAbstractRootTransform, TTavrelTransform)
+
+ public:
+  explicit TTavrelAbstractRootTransform(TComponent* Owner);
+  ~TTavrelAbstractRootTransform() override;
+  static void Publish(TPropertyTable& T);
+
+  // Answers true for triangles that collisions of this world ignore.
+  virtual bool IgnoreTriangleForCollision(TTavrelTransform* Sender, const TTriangle* Triangle) = 0;
+
+  // Applied by the owner that drives the world.
+  float TimeScale() const { return FTimeScale; }
+  void SetTimeScale(float Value) { FTimeScale = Value; }
+  bool Paused() const { return FPaused; }
+  void SetPaused(bool Value) { FPaused = Value; }
+
+  TTavrelCamera* MainCamera() const { return FMainCamera; }
+  void SetMainCamera(TTavrelCamera* Value);
+  // The main camera's GravityUp, (0, 1, 0) without one.
+  TVector3 GravityUp() const;
+  // The index of GravityUp's component of the largest magnitude.
+  int GravityCoordinate() const;
+
+  void RegisterPressRelease(TTavrelTransform* Transform);
+  void UnregisterPressRelease(TTavrelTransform* Transform);
+  // Null until the first registration.
+  const TTavrelTransformList* PressReleaseListeners() const { return FPressReleaseListeners.get(); }
+
+  // The world has a physics world and no editor stops the simulation.
+  bool PhysicsActive() const;
+  // Whether the physics world exists.
+  virtual bool HasPhysicsWorld() const { return false; }
+
+  // Only grow; observers compare them with the values they remembered.
+  uint64_t VisibleChangeCounter() const { return FVisibleChangeCounter; }
+  uint64_t GeometryChangeCounter() const { return FGeometryChangeCounter; }
+  uint64_t NonGeometryChangeCounter() const { return FNonGeometryChangeCounter; }
+  void InternalVisibleChange(TVisibleChanges Changes) {
+    ++FVisibleChangeCounter;
+    if (Changes.Contains(vcGeometry)) ++FGeometryChangeCounter;
+    if (Changes.Contains(vcNonGeometry)) ++FNonGeometryChangeCounter;
+  }
+  int64_t LastUpdateFrame() const { return FLastUpdateFrame; }
+
+  // World-level queries, in world coordinates.
+  std::unique_ptr<TRayCollision> WorldRay(const TVector3& RayOrigin, const TVector3& RayDirection);
+  bool WorldHeight(const TVector3& Position, float& AboveHeight, const TTriangle*& AboveGround);
+  bool WorldMoveAllowed(const TVector3& OldPos, const TVector3& ProposedNewPos, TVector3& NewPos, bool IsRadius,
+                        float Radius, const TBox3D& OldBox, const TBox3D& NewBox, bool BecauseOfGravity);
+  bool WorldMoveAllowed(const TVector3& OldPos, const TVector3& NewPos, bool IsRadius, float Radius,
+                        const TBox3D& OldBox, const TBox3D& NewBox, bool BecauseOfGravity);
+  bool WorldSphereCollision(const TVector3& Pos, float Radius);
+  bool WorldSphereCollision2D(const TVector2& Pos, float Radius, TCollisionDetails* Details = nullptr);
+  bool WorldPointCollision2D(const TVector2& Point);
+  bool WorldBoxCollision(const TBox3D& Box);
+  bool WorldSegmentCollision(const TVector3& Pos1, const TVector3& Pos2);
+  bool WorldLineOfSight(const TVector3& Pos1, const TVector3& Pos2);
+
+  void Update(float SecondsPassed, TRemoveRequest& RemoveMe) override;
+  void SerializeExtra(TSerializationProcess& SerializationProcess) override;
+  TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
+
+ protected:
+  // Advances the physics simulation; called by Update when PhysicsActive.
+  virtual void UpdatePhysics(float SecondsPassed) {}
+
+ private:
+  void MainCameraFreed(TFreeNotificationObserver* Sender);
+
+  float FTimeScale = 1;
+  bool FPaused = false;
+  int64_t FLastUpdateFrame = 0;
+  TTavrelCamera* FMainCamera = nullptr;
+  std::unique_ptr<TFreeNotificationObserver> FMainCameraObserver;
+  std::unique_ptr<TTavrelTransformList> FPressReleaseListeners;
+  uint64_t FVisibleChangeCounter = 0;
+  uint64_t FGeometryChangeCounter = 0;
+  uint64_t FNonGeometryChangeCounter = 0;
+};
+
+}  // namespace tavrel

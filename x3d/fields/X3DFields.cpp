@@ -1,0 +1,624 @@
+#include "x3d/fields/X3DFields.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "base/TavrelFormat.h"
+#include "base/TavrelLog.h"
+#include "base/TavrelStreams.h"
+
+namespace tavrel {
+
+void TX3DEventsEngineInterface::ChangedField(TX3DField* Field) { InternalChangedField(Field, Field->ChangeKind()); }
+
+// ---------------------------------------------------------------------------------------------
+// Reading state and writer
+
+void TX3DReader::UnitConversion(const std::string& Category, const std::string& Name, double ConversionFactor) {
+  (void)Name;
+  if (FVersion.Major < 3 || (FVersion.Major == 3 && FVersion.Minor < 3))
+    LogWarning("X3D", "UNIT declaration found, but X3D version is < 3.3");
+  if (Category == "angle")
+    FAngleConversionFactor = ConversionFactor;
+  else if (Category == "length")
+    FLengthConversionFactor = ConversionFactor;
+  else if (Category != "force" && Category != "mass")
+    LogWarning("X3D", FormatWithDot("UNIT category \"%s\" unknown. Only the categories listed in X3D specification "
+                                    "as base units are allowed",
+                                    Category));
+}
+
+void X3DAppendFloat(std::string& Out, double Value) {
+  if (!std::isfinite(Value)) {
+    Out += FloatToStrGeneral(Value, 15);
+    return;
+  }
+  char Buf[64];
+  const auto R = std::to_chars(Buf, Buf + sizeof(Buf), Value, std::chars_format::general, 15);
+  Out.append(Buf, R.ptr);
+}
+
+std::string X3DFloatToStr(double Value) {
+  std::string S;
+  X3DAppendFloat(S, Value);
+  return S;
+}
+
+TX3DWriter::TX3DWriter(TStream* Stream, const TX3DVersion& Version, TX3DEncoding Encoding)
+    : FStream(Stream), FVersion(Version), FEncoding(Encoding) {}
+
+TX3DWriter::~TX3DWriter() {
+  try {
+    Flush();
+  } catch (...) {
+    // A destructor cannot report it; writers call Flush to see the error.
+  }
+}
+
+void TX3DWriter::WriteFloat(double Value) {
+  X3DAppendFloat(FBuffer, Value);
+  if (FBuffer.size() >= FlushSize) Flush();
+}
+
+void TX3DWriter::WriteInteger(int64_t Value) {
+  char Buf[24];
+  const auto R = std::to_chars(Buf, Buf + sizeof(Buf), Value);
+  FBuffer.append(Buf, R.ptr);
+  if (FBuffer.size() >= FlushSize) Flush();
+}
+
+void TX3DWriter::Flush() {
+  if (FBuffer.empty()) return;
+  try {
+    FStream->WriteBuffer(FBuffer.data(), static_cast<int64_t>(FBuffer.size()));
+  } catch (...) {
+    FBuffer.clear();
+    throw;
+  }
+  FBuffer.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// File items
+
+void TX3DFileItem::Assign(const TX3DFileItem& Source) {
+  throw EConvertError(Format("Cannot assign a %s to a %s", Source.ClassName(), ClassName()));
+}
+
+void TX3DFileItemList::Add(TX3DFileItem* Item) {
+  Item->SetPositionOnList(Count());
+  TX3DObjectList::Add(Item);
+}
+
+void TX3DFileItemList::SortPositionInParent() {
+  std::stable_sort(FItems.begin(), FItems.end(), [](const TX3DFileItem* A, const TX3DFileItem* B) {
+    if (A->PositionInParent() != B->PositionInParent()) return A->PositionInParent() < B->PositionInParent();
+    return A->PositionOnList() < B->PositionOnList();
+  });
+}
+
+void TX3DFileItemList::SaveToStream(TX3DWriter& Writer) {
+  SortPositionInParent();
+  for (TX3DFileItem* Item : FItems) Item->SaveToStream(Writer);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fields and events: names
+
+void TX3DFieldOrEvent::SetAlternativeName(const std::string& Name, int32_t Major) {
+  if (Major < 0) return;
+  if (FAlternativeNames.size() < static_cast<size_t>(Major) + 1) FAlternativeNames.resize(static_cast<size_t>(Major) + 1);
+  FAlternativeNames[static_cast<size_t>(Major)] = Name;
+}
+
+void TX3DFieldOrEvent::ClearAlternativeName(int32_t Major) {
+  if (Major >= 0 && static_cast<size_t>(Major) < FAlternativeNames.size()) FAlternativeNames[static_cast<size_t>(Major)].clear();
+}
+
+bool TX3DFieldOrEvent::IsName(std::string_view Name) const {
+  if (Name.empty()) return false;
+  if (Name == FX3DName) return true;
+  for (const std::string& A : FAlternativeNames)
+    if (A == Name) return true;
+  return false;
+}
+
+std::string TX3DFieldOrEvent::NameForVersion(int32_t Major) const {
+  if (Major >= 0 && static_cast<size_t>(Major) < FAlternativeNames.size() &&
+      !FAlternativeNames[static_cast<size_t>(Major)].empty())
+    return FAlternativeNames[static_cast<size_t>(Major)];
+  return FX3DName;
+}
+
+std::string TX3DFieldOrEvent::DescriptiveName() const {
+  std::string Result;
+  if (FParentNode) Result = FParentNode->DescriptiveName() + ".";
+  Result += FX3DName.empty() ? std::string("<not named field>") : FX3DName;
+  return Result;
+}
+
+std::string TX3DFieldOrEvent::IsClauseName(int32_t Index) const {
+  if (!FIsClauseNames)
+    throw Exception(Format("IsClauseNames item index %d does not exist, because IsClauseNames is empty", Index));
+  return FIsClauseNames->Strings(Index);
+}
+
+void TX3DFieldOrEvent::AddIsClauseName(const std::string& Name) {
+  if (!FIsClauseNames) FIsClauseNames = std::make_unique<TTavrelStringList>();
+  FIsClauseNames->Add(Name);
+}
+
+void TX3DFieldOrEvent::IsClauseNamesAssign(const TTavrelStringList* List) {
+  if (!List || List->Empty()) {
+    FIsClauseNames.reset();
+    return;
+  }
+  if (List == FIsClauseNames.get()) return;
+  if (!FIsClauseNames) FIsClauseNames = std::make_unique<TTavrelStringList>();
+  FIsClauseNames->Clear();
+  for (const std::string& S : *List) FIsClauseNames->Add(S);
+}
+
+bool TX3DFieldOrEvent::ParseIsClause(TX3DLexer& Lexer) {
+  if (!Lexer.TokenIsKeyword(kwIS)) return false;
+  Lexer.NextToken();
+  AddIsClauseName(Lexer.TokenName);
+  Lexer.NextToken();
+  return true;
+}
+
+void TX3DFieldOrEvent::SaveIsClauses(TX3DWriter& Writer) {
+  for (int32_t I = 0; I < IsClauseNamesCount(); ++I) {
+    const std::string N = NameForVersion(Writer);
+    if (!N.empty()) Writer.WriteIndent(N + " ");
+    Writer.Writeln("IS " + FIsClauseNames->Strings(I));
+  }
+}
+
+void TX3DFieldOrEvent::AssignWithCopyState(const TX3DFieldOrEvent& Source, TX3DNodeDeepCopyState* CopyState) {
+  (void)CopyState;
+  Assign(Source);
+}
+
+void TX3DFieldOrEvent::AssignFieldOrEvent(const TX3DFieldOrEvent& Source) {
+  FX3DName = Source.FX3DName;
+  IsClauseNamesAssign(Source.FIsClauseNames.get());
+  SetPositionInParent(Source.PositionInParent());
+  FAlternativeNames = Source.FAlternativeNames;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Field classes
+
+namespace internal {
+TX3DEvent* MakePlainX3DEvent(const TX3DFieldClassInfo& Self, TX3DNodeInterface* ParentNode, const std::string& Name,
+                             bool InEvent) {
+  return new TX3DEvent(ParentNode, Name, &Self.EventFieldClass(), InEvent);
+}
+}  // namespace internal
+
+std::unique_ptr<TX3DField> TX3DFieldClassInfo::CreateWithoutDefault(TX3DNodeInterface* ParentNode, bool Exposed,
+                                                                    const std::string& Name) const {
+  if (!CreateWithoutDefaultFn) return nullptr;
+  return std::unique_ptr<TX3DField>(CreateWithoutDefaultFn(ParentNode, Exposed, Name));
+}
+
+std::unique_ptr<TX3DEvent> TX3DFieldClassInfo::MakeEvent(TX3DNodeInterface* ParentNode, const std::string& Name,
+                                                         bool InEvent) const {
+  return std::unique_ptr<TX3DEvent>(MakeEventFn(*this, ParentNode, Name, InEvent));
+}
+
+const TX3DFieldClassInfo& TX3DField::StaticClassInfo() {
+  static const TX3DFieldClassInfo Info{{"TX3DField", &TX3DFieldOrEvent::StaticClassInfo(), nullptr, nullptr, false},
+                                       "XFAny",
+                                       nullptr,
+                                       &internal::MakePlainX3DEvent,
+                                       nullptr};
+  return Info;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The field: exposed state
+
+TX3DField::TX3DField(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed,
+                     const std::string& Name)
+    : TX3DFieldOrEvent(ParentNode, Name) {
+  if (Exposed) {
+    FExposed = true;
+    MakeExposedEvents(Class);
+  }
+}
+
+TX3DField::~TX3DField() = default;
+
+void TX3DField::MakeExposedEvents(const TX3DFieldClassInfo& Class) {
+  FEventOut = Class.MakeEvent(ParentNode(), X3DName() + "_changed", false);
+  FEventIn = Class.MakeEvent(ParentNode(), "set_" + X3DName(), true);
+  FEventOut->SetParentExposedField(this);
+  FEventIn->SetParentExposedField(this);
+  const std::vector<std::string>& Alt = AlternativeNames();
+  for (size_t I = 0; I < Alt.size(); ++I)
+    if (!Alt[I].empty()) {
+      FEventOut->SetAlternativeName(Alt[I] + "_changed", static_cast<int32_t>(I));
+      FEventIn->SetAlternativeName("set_" + Alt[I], static_cast<int32_t>(I));
+    }
+  if (FExposedEventsLinked) FEventIn->AddReceiver(TX3DEventReceive(this, &TX3DField::ExposedEventReceive));
+}
+
+void TX3DField::FreeExposedEvents() {
+  if (FExposedEventsLinked && FEventIn) FEventIn->RemoveReceiver(TX3DEventReceive(this, &TX3DField::ExposedEventReceive));
+  FEventIn.reset();
+  FEventOut.reset();
+}
+
+void TX3DField::SetExposed(bool Value) {
+  if (Value == FExposed) return;
+  FExposed = Value;
+  if (Value)
+    MakeExposedEvents(FieldClass());
+  else
+    FreeExposedEvents();
+}
+
+void TX3DField::SetExposedEventsLinked(bool Value) {
+  if (Value == FExposedEventsLinked) return;
+  FExposedEventsLinked = Value;
+  if (FExposed) {
+    const TX3DEventReceive R(this, &TX3DField::ExposedEventReceive);
+    if (Value)
+      FEventIn->AddReceiver(R);
+    else
+      FEventIn->RemoveReceiver(R);
+  }
+}
+
+void TX3DField::SetAlternativeName(const std::string& Name, int32_t Major) {
+  TX3DFieldOrEvent::SetAlternativeName(Name, Major);
+  if (FExposed) {
+    FEventOut->SetAlternativeName(Name + "_changed", Major);
+    FEventIn->SetAlternativeName("set_" + Name, Major);
+  }
+}
+
+void TX3DField::AddChangedReceiver(const TX3DEventReceive& Receiver) {
+  if (FEventOut) FEventOut->AddReceiver(Receiver);
+}
+
+TX3DXmlSaveMode TX3DField::XmlSaveMode() const {
+  if (FValueFromIsClause || IsDefaultValue()) return xsmNone;
+  return XmlValueSaveMode();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parsing and saving
+
+void TX3DField::Parse(TX3DLexer& Lexer, TX3DReader& Reader, bool IsClauseAllowed) {
+  if (IsClauseAllowed && Lexer.TokenIsKeyword(kwIS))
+    ParseIsClause(Lexer);
+  else
+    ReadValue(Lexer, Reader);
+}
+
+void TX3DField::ReadXmlAttribute(const std::string& Value, TX3DReader& Reader) {
+  try {
+    std::unique_ptr<TX3DLexer> Lexer = TX3DLexer::CreateForString(Value, Reader.Version());
+    ReadXmlAttributeValue(*Lexer, Reader);
+  } catch (const EX3DClassicReadError& E) {
+    LogWarning("VRML/X3D", "Error when reading field \"" + X3DName() + "\" value: " + E.Message());
+  }
+}
+
+void TX3DField::ReadXmlElement(const pugi::xml_node& Element, TX3DReader& Reader) {
+  (void)Reader;
+  for (pugi::xml_node Child = Element.first_child(); Child; Child = Child.next_sibling())
+    if (Child.type() == pugi::node_element) {
+      LogWarningFormat("VRML/X3D", "X3D field \"%s\" is not SFNode or MFNode, but a node value (XML element \"%s\") is specified",
+                       X3DName(), std::string(Child.name()));
+      return;
+    }
+}
+
+void TX3DField::FieldSaveToStream(TX3DWriter& Writer, bool SaveWhenDefault, bool ValueOnly) {
+  const std::string N = NameForVersion(Writer);
+  if (FValueFromIsClause) return;
+  if (!SaveWhenDefault && IsDefaultValue()) return;
+  switch (Writer.Encoding()) {
+    case encClassic:
+      if (!N.empty()) {
+        Writer.WriteIndent(N);
+        Writer.Write(" ");
+      }
+      SaveToStreamValue(Writer);
+      Writer.WriteLineBreak();
+      break;
+    case encXml: {
+      if (N.empty() && !ValueOnly) return;
+      const TX3DXmlSaveMode M = XmlSaveMode();
+      if ((M == xsmAttribute || M == xsmAttributeOwnQuotes) && !ValueOnly) {
+        Writer.WriteLineBreak();
+        Writer.WriteIndent(N);
+        Writer.Write("=");
+      }
+      if (M == xsmAttribute) Writer.Write("\"");
+      SaveToStreamValue(Writer);
+      if (M == xsmAttribute) Writer.Write("\"");
+      break;
+    }
+    default:
+      throw EInternalError("TX3DField.FieldSaveToStream Encoding?");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events and changes
+
+bool TX3DField::SendsThroughScene() const { return FExposed && ParentNode() && ParentNode()->Scene(); }
+
+void TX3DField::Send(TX3DField& Value) {
+  if (SendsThroughScene()) {
+    const TX3DTime Time = ParentNode()->Scene()->NextEventTime();
+    FEventIn->Send(&Value, Time);
+    return;
+  }
+  if (IgnoresPartial(Value)) return;
+  const bool Unchanged = SameValue(Value);
+  CopyValueFrom(Value);
+  if (!Unchanged) Changed();
+}
+
+void TX3DField::Changed() {
+  if (ParentNode())
+    if (TX3DEventsEngineInterface* Scene = ParentNode()->Scene()) Scene->ChangedField(this);
+}
+
+void TX3DField::ExposedEventReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time) {
+  if (OnInputIgnore && OnInputIgnore(Event, Value, Time)) return;
+  if (IgnoresPartial(*Value)) return;
+  const bool Unchanged = SameValue(*Value);
+  CopyValueFrom(*Value);
+  FEventOut->Send(Value, Time);
+  if (!Unchanged && !(FPartialReceived && FPartialReceived->Accumulated)) Changed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Assignment
+
+void TX3DField::AssignCommonState(const TX3DField& Source) {
+  const bool NamesDiffer = Source.X3DName() != X3DName();
+  const bool ExposedDiffer = Source.FExposed != FExposed;
+  AssignFieldOrEvent(Source);
+  FValueFromIsClause = Source.FValueFromIsClause;
+  SetExposed(Source.FExposed);
+  if (NamesDiffer && FExposed && !ExposedDiffer) {
+    FEventOut->SetX3DName(X3DName() + "_changed");
+    FEventIn->SetX3DName("set_" + X3DName());
+  }
+  if (FExposed) {
+    const std::vector<std::string>& Alt = AlternativeNames();
+    for (size_t I = 0; I < Alt.size(); ++I) {
+      const auto Major = static_cast<int32_t>(I);
+      if (!Alt[I].empty()) {
+        FEventOut->SetAlternativeName(Alt[I] + "_changed", Major);
+        FEventIn->SetAlternativeName("set_" + Alt[I], Major);
+      } else {
+        FEventOut->ClearAlternativeName(Major);
+        FEventIn->ClearAlternativeName(Major);
+      }
+    }
+  }
+}
+
+void TX3DField::RaiseAssignInvalidClass(const TX3DField& Source) const {
+  throw EX3DFieldAssignInvalidClass(Format("Cannot assign VRML/X3D field %s (%s) from %s (%s)", X3DName(), X3DType(),
+                                           Source.X3DName(), Source.X3DType()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Blending
+
+namespace {
+// Copies made while accumulating do not accumulate again.
+int PartialNesting = 0;
+}  // namespace
+
+void TX3DField::CopyValueFrom(const TX3DField& Source) {
+  FValueFromIsClause = false;
+  if (Source.FPartialSend && PartialNesting == 0 && CanAssignLerp()) {
+    ++PartialNesting;
+    try {
+      AccumulatePartial(Source);
+    } catch (...) {
+      --PartialNesting;
+      throw;
+    }
+    --PartialNesting;
+  }
+  if (FPartialReceived && !Source.FPartialSend) FPartialReceived.reset();
+}
+
+void TX3DField::AccumulatePartial(const TX3DField& Source) {
+  TPartialSend* M = Source.FPartialSend;
+  if (!FPartialReceived) {
+    FPartialReceived = std::make_unique<TPartialReceived>();
+    if (!FResetValue) {
+      LogWarningFormatNoCategory(
+          "Initializing field \"%s\" reset value when the animation starts. It is more reliable to set "
+          "TimeSensor.detectAffectedFields to TRUE to have animation blending (cross-fading) working perfectly.",
+          DescriptiveName());
+      SaveResetValue();
+    }
+  }
+  TPartialReceived& P = *FPartialReceived;
+  if (!P.Accumulated) {
+    P.Accumulated = FieldClass().CreateWithoutDefault(nullptr, false, std::string());
+    P.Accumulated->CopyValueFrom(Source);
+  } else {
+    const float W = P.PartialsSum;
+    const float A = 1 - W / (W + M->Partial);
+    P.Accumulated->AssignLerp(static_cast<double>(A), *P.Accumulated, Source);
+  }
+  P.PartialsSum += M->Partial;
+  M->AffectedFields.Add(this);
+}
+
+bool TX3DField::IgnoresPartial(const TX3DField& Value) const {
+  return Value.FPartialSend && Value.FPartialSend->FadingOut && !CanAssignLerp();
+}
+
+void TX3DField::SaveResetValue() {
+  std::unique_ptr<TX3DField> R = FieldClass().CreateWithoutDefault(nullptr, false, std::string());
+  R->CopyValueFrom(*this);
+  FResetValue = std::move(R);
+}
+
+void TX3DField::RestoreResetValue() {
+  if (!FResetValue) return;
+  CopyValueFrom(*FResetValue);
+  Changed();
+}
+
+void TX3DField::ApplyPartials() {
+  if (!FPartialReceived || !FPartialReceived->Accumulated) return;
+  TPartialReceived& P = *FPartialReceived;
+  if (P.PartialsSum > 1.01f)
+    LogWarningFormatNoCategory("During animation blending, the partials sum in > 1: %f on field %s", P.PartialsSum,
+                               DescriptiveName());
+  if (FResetValue) AssignLerp(static_cast<double>(P.PartialsSum), *FResetValue, *P.Accumulated);
+  P.PartialsSum = 0;
+  P.Accumulated.reset();
+  Changed();
+}
+
+void TX3DField::ClearPartials() { FPartialReceived.reset(); }
+
+// ---------------------------------------------------------------------------------------------
+// Lists
+
+int32_t TX3DFieldList::IndexOfName(std::string_view Name) const {
+  for (size_t I = 0; I < FItems.size(); ++I)
+    if (FItems[I] && FItems[I]->IsName(Name)) return static_cast<int32_t>(I);
+  return -1;
+}
+
+int32_t TX3DFieldList::IndexOfExposedEvent(std::string_view EventName, TX3DEvent*& Event) const {
+  constexpr std::string_view SetPrefix = "set_", ChangedSuffix = "_changed";
+  int32_t I = -1;
+  bool InEvent = false;
+  if (EventName.substr(0, SetPrefix.size()) == SetPrefix) {
+    I = IndexOfName(EventName.substr(SetPrefix.size()));
+    InEvent = true;
+  } else if (EventName.size() >= ChangedSuffix.size() &&
+             EventName.substr(EventName.size() - ChangedSuffix.size()) == ChangedSuffix) {
+    I = IndexOfName(EventName.substr(0, EventName.size() - ChangedSuffix.size()));
+  }
+  if (I != -1 && !FItems[static_cast<size_t>(I)]->Exposed()) I = -1;
+  if (I != -1) Event = FItems[static_cast<size_t>(I)]->ExposedEvent(InEvent);
+  return I;
+}
+
+int32_t TX3DEventList::IndexOfName(std::string_view Name) const {
+  for (size_t I = 0; I < FItems.size(); ++I)
+    if (FItems[I] && FItems[I]->IsName(Name)) return static_cast<int32_t>(I);
+  return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+TX3DEvent::TX3DEvent(TX3DNodeInterface* ParentNode, const std::string& Name, TX3DFieldClass FieldClass, bool InEvent)
+    : TX3DFieldOrEvent(ParentNode, Name), FFieldClass(FieldClass), FInEvent(InEvent) {}
+
+TX3DEvent::~TX3DEvent() = default;
+
+void TX3DEvent::Send(TX3DField* Value, const TX3DTime& Time) {
+  ++FSendLevel;
+  struct TLevel {
+    TX3DEvent* E;
+    ~TLevel() {
+      --E->FSendLevel;
+      if (E->FSendLevel == 0 && E->FPendingRemovals && !E->FPendingRemovals->empty()) {
+        const std::vector<TX3DEventReceive> Pending = std::move(*E->FPendingRemovals);
+        E->FPendingRemovals->clear();
+        for (const TX3DEventReceive& R : Pending) E->RemoveNow(R);
+      }
+    }
+  } Level{this};
+  // Receivers added by this send, also by the first receiver, wait for the next send.
+  const size_t N = FReceivers ? FReceivers->size() : 0;
+  if (FFirstReceiver) {
+    const TX3DEventReceive R = FFirstReceiver;
+    R(this, Value, Time);
+  }
+  if (FReceivers) {
+    for (size_t I = 0; I < N && I < FReceivers->size(); ++I) {
+      const TX3DEventReceive R = (*FReceivers)[I];
+      R(this, Value, Time);
+    }
+  }
+}
+
+bool TX3DEvent::SceneTime(TX3DTime& Time) const {
+  if (!ParentNode()) return false;
+  TX3DEventsEngineInterface* Scene = ParentNode()->Scene();
+  if (!Scene) return false;
+  Time = Scene->NextEventTime();
+  return true;
+}
+
+void TX3DEvent::SendAtSceneTime(TX3DField* Value) {
+  TX3DTime Time;
+  if (SceneTime(Time)) Send(Value, Time);
+}
+
+bool TX3DEvent::HasReceivers() const { return static_cast<bool>(FFirstReceiver) || (FReceivers && !FReceivers->empty()); }
+
+void TX3DEvent::AddReceiver(const TX3DEventReceive& Receiver) {
+  if (!FFirstReceiver) {
+    FFirstReceiver = Receiver;
+    return;
+  }
+  if (!FReceivers) FReceivers = std::make_unique<std::vector<TX3DEventReceive>>();
+  FReceivers->push_back(Receiver);
+}
+
+void TX3DEvent::RemoveReceiver(const TX3DEventReceive& Receiver) {
+  if (FSendLevel == 0) {
+    RemoveNow(Receiver);
+    return;
+  }
+  if (!FPendingRemovals) FPendingRemovals = std::make_unique<std::vector<TX3DEventReceive>>();
+  FPendingRemovals->push_back(Receiver);
+}
+
+void TX3DEvent::RemoveNow(const TX3DEventReceive& Receiver) {
+  if (FFirstReceiver && FFirstReceiver == Receiver) {
+    FFirstReceiver = TX3DEventReceive();
+    return;
+  }
+  if (!FReceivers) return;
+  auto It = std::find(FReceivers->begin(), FReceivers->end(), Receiver);
+  if (It != FReceivers->end()) FReceivers->erase(It);
+}
+
+void TX3DEvent::Assign(const TX3DFileItem& Source) {
+  const auto* E = dynamic_cast<const TX3DEvent*>(&Source);
+  if (!E) return;
+  AssignFieldOrEvent(*E);
+  FFieldClass = E->FFieldClass;
+  FInEvent = E->FInEvent;
+}
+
+TX3DField* TX3DEvent::AcquireTempField(std::unique_ptr<TX3DField>& Own) {
+  if (!FTempFieldInUse) {
+    if (!FTempField) FTempField = FFieldClass->CreateWithoutDefault(ParentNode(), false, X3DName());
+    FTempFieldInUse = true;
+    return FTempField.get();
+  }
+  Own = FFieldClass->CreateWithoutDefault(ParentNode(), false, X3DName());
+  return Own.get();
+}
+
+}  // namespace tavrel

@@ -1,0 +1,1697 @@
+// X3D fields and events: the typed values that every node of the scene graph keeps, that read
+// and write themselves in the classic and the XML encodings and that send events.
+//
+// - TX3DFileItem: anything a file writer saves; TX3DFieldOrEvent: names, parent node, IS
+//   clauses; TX3DField: the abstract field; TX3DEvent: an event with its receivers.
+// - TX3DReader and TX3DWriter: the state of reading one file and the output side.
+// - The single-valued fields TSFBool .. TSFRotation, the string, enumeration, bit-mask and
+//   image fields, and the multi-valued fields TMFBool .. TMFString.
+//
+// Field classes are referred to by their TX3DFieldClassInfo (a TX3DFieldClass): its X3D type
+// name, the virtual constructor CreateWithoutDefault and the class operation MakeEvent.
+//
+// Fields reach the node that owns them and its scene only through TX3DNodeInterface and
+// TX3DEventsEngineInterface, which the node graph implements.
+//
+// Changing a value directly notifies nobody: code that needs the scene to react calls Changed or
+// uses Send.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/TavrelComponents.h"
+#include "base/TavrelLists.h"
+#include "base/TavrelStringUtils.h"
+#include "math/TavrelVectorLists.h"
+#include "math/TavrelVectors.h"
+#include "x3d/fields/X3DLexer.h"
+#include "x3d/fields/X3DTime.h"
+
+namespace pugi {
+class xml_node;
+}
+
+namespace tavrel {
+
+class TStream;
+class TTavrelImage;
+class TX3DField;
+class TX3DEvent;
+class TX3DReader;
+class TX3DWriter;
+class TPartialSend;
+// The state of a deep copy of nodes (the node graph's).
+class TX3DNodeDeepCopyState;
+
+// How an item is written in the XML encoding.
+enum TX3DXmlSaveMode : uint8_t {
+  xsmNone,                // not written
+  xsmAttribute,           // an attribute; the writer puts the value between double quotes
+  xsmAttributeOwnQuotes,  // an attribute whose value text brings its own quotes
+  xsmChildElement         // child elements
+};
+
+enum TX3DEncoding : uint8_t { encClassic, encXml };
+
+// What a change of a field affects; node type definitions assign one kind to each field, the
+// field passes it to the scene when it changes.
+enum TX3DChangeKind : uint8_t {
+  chNone,
+  chRedrawGeometry,
+  chRedrawNonGeometry,
+  chRedrawOnly,
+  chTransform,
+  chCoordinates,
+  chNormals,
+  chTangents,
+  chVrml1State,
+  chVrml1FontStyle,
+  chLightInstance,
+  chLightPlacement,
+  chShadowVolumeLight,
+  chSwitchChoice,
+  chColors,
+  chTexCoords,
+  chTextureTransform,
+  chGeometry,
+  chGeometryFont,
+  chSensorRegion,
+  chTimeControl,
+  chViewpointPlacement,
+  chViewpointProjection,
+  chTextureData,
+  chTextureSettings,
+  chTextureProperties,
+  chShadowCaster,
+  chGeneratedTexture,
+  chFontLayout,
+  chFontFace,
+  chHeadlight,
+  chClipPlane,
+  chDragSensorEnabled,
+  chNavigationInfo,
+  chScreenEffect,
+  chBackground,
+  chRebuildAll,
+  chShadowMaps,
+  chShapeLocalGeometry,
+  chChildren,
+  chChildrenAdded,
+  chShapeBoundingBox,
+  chVisibility
+};
+
+// ---------------------------------------------------------------------------------------------
+// What fields need of the node graph
+
+// The scene that runs events, as fields and events see it; the node graph's TX3DEventsEngine
+// implements it.
+class TX3DEventsEngineInterface {
+ public:
+  // A time stamp for a new event: the current time with a tick count that grows at every call.
+  virtual TX3DTime NextEventTime() = 0;
+  // The scene's reaction to a changed field.
+  virtual void InternalChangedField(TX3DField* Field, TX3DChangeKind ChangeKind) = 0;
+  // InternalChangedField with the field's own ChangeKind.
+  void ChangedField(TX3DField* Field);
+
+ protected:
+  virtual ~TX3DEventsEngineInterface() = default;
+};
+
+// The node that owns fields and events, as they see it; the node graph's TX3DNode implements it.
+class TX3DNodeInterface {
+ public:
+  // The scene the node belongs to, nullptr outside a scene.
+  virtual TX3DEventsEngineInterface* Scene() const = 0;
+  // Names the node in messages.
+  virtual std::string DescriptiveName() const = 0;
+
+ protected:
+  virtual ~TX3DNodeInterface() = default;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Reading state and writer
+
+// The state of reading one file that field parsers need besides the lexer.
+class TX3DReader {
+ public:
+  TX3DReader(const std::string& BaseUrl, const TX3DVersion& Version) : FVersion(Version), FBaseUrl(BaseUrl) {}
+  // A copy of Source's base URL, version and conversion factors (nested scopes).
+  TX3DReader(const TX3DReader& Source) = default;
+  virtual ~TX3DReader() = default;
+  TX3DReader& operator=(const TX3DReader&) = delete;
+
+  const TX3DVersion& Version() const { return FVersion; }
+  void SetVersion(const TX3DVersion& Value) { FVersion = Value; }
+  const std::string& BaseUrl() const { return FBaseUrl; }
+  void SetBaseUrl(const std::string& Value) { FBaseUrl = Value; }
+  // Angles read from the file are multiplied by it (1 unless a UNIT statement changed it).
+  double AngleConversionFactor() const { return FAngleConversionFactor; }
+  // Applied by the node reader to the root node.
+  double LengthConversionFactor() const { return FLengthConversionFactor; }
+
+  // A UNIT statement: "angle" and "length" set their factor, "force" and "mass" are ignored,
+  // other categories warn; a file older than X3D 3.3 warns first.
+  void UnitConversion(const std::string& Category, const std::string& Name, double ConversionFactor);
+
+ private:
+  TX3DVersion FVersion;
+  std::string FBaseUrl;
+  double FAngleConversionFactor = 1.0;
+  double FLengthConversionFactor = 1.0;
+};
+
+// The output side: the stream (not owned), the encoding, the version written and the
+// indentation (one TAB per level). Lines end with CR LF. Output is buffered: Flush (or Stream,
+// or the destructor) hands it to the stream; call Flush at the end to see write errors.
+class TX3DWriter {
+ public:
+  TX3DWriter(TStream* Stream, const TX3DVersion& Version, TX3DEncoding Encoding);
+  virtual ~TX3DWriter();
+  TX3DWriter(const TX3DWriter&) = delete;
+  TX3DWriter& operator=(const TX3DWriter&) = delete;
+
+  // The stream, with everything written so far handed to it.
+  TStream* Stream() {
+    Flush();
+    return FStream;
+  }
+  const TX3DVersion& Version() const { return FVersion; }
+  TX3DEncoding Encoding() const { return FEncoding; }
+  const std::string& Indent() const { return FIndent; }
+
+  void Write(std::string_view S) {
+    FBuffer.append(S);
+    if (FBuffer.size() >= FlushSize) Flush();
+  }
+  void Writeln(std::string_view S) {
+    FBuffer.append(S);
+    WriteLineBreak();
+  }
+  void WriteLineBreak() {
+    FBuffer.append("\r\n", 2);
+    if (FBuffer.size() >= FlushSize) Flush();
+  }
+  // The indentation (unless SkipNextIndent asked to skip it once), then S.
+  void WriteIndent(std::string_view S) {
+    if (FSkipIndentOnce)
+      FSkipIndentOnce = false;
+    else
+      FBuffer.append(FIndent);
+    Write(S);
+  }
+  void WritelnIndent(std::string_view S) {
+    WriteIndent(S);
+    WriteLineBreak();
+  }
+  void IncIndent() { FIndent.push_back('\t'); }
+  void DecIndent() {
+    if (!FIndent.empty()) FIndent.pop_back();
+  }
+  void SkipNextIndent() { FSkipIndentOnce = true; }
+  bool SkipIndentOnce() const { return FSkipIndentOnce; }
+
+  // A number in the text form of all float fields ("%g": at most 15 significant digits, "."
+  // as separator).
+  void WriteFloat(double Value);
+  // An integer in decimal.
+  void WriteInteger(int64_t Value);
+  // Hands the buffered text to the stream.
+  void Flush();
+
+ private:
+  static constexpr size_t FlushSize = 65536;
+  TStream* FStream;
+  TX3DVersion FVersion;
+  TX3DEncoding FEncoding;
+  std::string FIndent;
+  bool FSkipIndentOnce = false;
+  std::string FBuffer;
+};
+
+// The text of a float field's number ("%g" with '.', whatever the locale).
+std::string X3DFloatToStr(double Value);
+// Appends the same text to Out.
+void X3DAppendFloat(std::string& Out, double Value);
+
+// ---------------------------------------------------------------------------------------------
+// File items
+
+// Anything that a file writer saves: fields, events, nodes, routes, prototypes, imports,
+// exports, interface declarations.
+class TX3DFileItem : public TObject {
+  TAVREL_CLASS(TX3DFileItem, TObject)
+ public:
+  TX3DFileItem() = default;
+
+  // Position among the items of the parent in the file; -1 = unknown.
+  int32_t PositionInParent() const { return FPositionInParent; }
+  void SetPositionInParent(int32_t Value) { FPositionInParent = Value; }
+  // Index on the TX3DFileItemList it was added to last.
+  int32_t PositionOnList() const { return FPositionOnList; }
+  void SetPositionOnList(int32_t Value) { FPositionOnList = Value; }
+
+  virtual void SaveToStream(TX3DWriter& Writer) = 0;
+  virtual TX3DXmlSaveMode XmlSaveMode() const { return xsmChildElement; }
+  // Copies Source into this item; the base raises EConvertError "Cannot assign a ... to a ...".
+  virtual void Assign(const TX3DFileItem& Source);
+
+ private:
+  int32_t FPositionInParent = -1;
+  int32_t FPositionOnList = 0;
+};
+
+// A list of objects, owning them (deleting them when removed or with the list) or not.
+template <class T>
+class TX3DObjectList {
+ public:
+  explicit TX3DObjectList(bool OwnsObjects = true) : FOwnsObjects(OwnsObjects) {}
+  ~TX3DObjectList() { Clear(); }
+  TX3DObjectList(const TX3DObjectList&) = delete;
+  TX3DObjectList& operator=(const TX3DObjectList&) = delete;
+
+  bool OwnsObjects() const { return FOwnsObjects; }
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  // Appends nullptr entries or drops (deletes, when owning) entries from the end.
+  void SetCount(int32_t N) {
+    if (N < 0) RaiseArgumentOutOfRange();
+    while (Count() > N) Delete(Count() - 1);
+    FItems.resize(static_cast<size_t>(N), nullptr);
+  }
+  // EArgumentOutOfRange outside 0 .. Count - 1.
+  T* operator[](int32_t Index) const { return Items(Index); }
+  T* Items(int32_t Index) const {
+    Check(Index);
+    return FItems[static_cast<size_t>(Index)];
+  }
+  void SetItems(int32_t Index, T* Item) {
+    Check(Index);
+    T*& Slot = FItems[static_cast<size_t>(Index)];
+    if (FOwnsObjects && Slot != Item) delete Slot;
+    Slot = Item;
+  }
+  void Add(T* Item) { FItems.push_back(Item); }
+  void Insert(int32_t Index, T* Item) {
+    if (Index < 0 || Index > Count()) RaiseArgumentOutOfRange();
+    FItems.insert(FItems.begin() + Index, Item);
+  }
+  int32_t IndexOf(const T* Item) const {
+    for (size_t I = 0; I < FItems.size(); ++I)
+      if (FItems[I] == Item) return static_cast<int32_t>(I);
+    return -1;
+  }
+  // Removes the first entry of Item (deleting it when owning); its former index or -1.
+  int32_t Remove(T* Item) {
+    const int32_t I = IndexOf(Item);
+    if (I >= 0) Delete(I);
+    return I;
+  }
+  // Removes the first entry of Item without deleting it; its former index or -1.
+  int32_t Extract(T* Item) {
+    const int32_t I = IndexOf(Item);
+    if (I >= 0) FItems.erase(FItems.begin() + I);
+    return I;
+  }
+  void Delete(int32_t Index) {
+    Check(Index);
+    T* Item = FItems[static_cast<size_t>(Index)];
+    FItems.erase(FItems.begin() + Index);
+    if (FOwnsObjects) delete Item;
+  }
+  void Clear() {
+    std::vector<T*> Old;
+    Old.swap(FItems);
+    if (FOwnsObjects)
+      for (size_t I = Old.size(); I-- > 0;) delete Old[I];
+  }
+  typename std::vector<T*>::const_iterator begin() const { return FItems.begin(); }
+  typename std::vector<T*>::const_iterator end() const { return FItems.end(); }
+
+ protected:
+  void Check(int32_t Index) const {
+    if (Index < 0 || Index >= Count()) RaiseArgumentOutOfRange();
+  }
+  std::vector<T*> FItems;
+  bool FOwnsObjects;
+};
+
+class TX3DFileItemList : public TX3DObjectList<TX3DFileItem> {
+ public:
+  using TX3DObjectList::TX3DObjectList;
+  // Sets Item's PositionOnList to the count before adding, then appends.
+  void Add(TX3DFileItem* Item);
+  // By PositionInParent ascending, ties by PositionOnList ascending.
+  void SortPositionInParent();
+  // Sorts, then saves each item in order.
+  void SaveToStream(TX3DWriter& Writer);
+};
+
+// What fields and events share: the X3D name, the owning node, alternative names for files of
+// older versions and the names of IS clauses.
+class TX3DFieldOrEvent : public TX3DFileItem {
+  TAVREL_CLASS(TX3DFieldOrEvent, TX3DFileItem)
+ public:
+  TX3DFieldOrEvent(TX3DNodeInterface* ParentNode, const std::string& Name) : FParentNode(ParentNode), FX3DName(Name) {}
+
+  // Not owned; nullptr for fields of interface declarations, temporary and blending fields.
+  TX3DNodeInterface* ParentNode() const { return FParentNode; }
+  void SetParentNode(TX3DNodeInterface* Value) { FParentNode = Value; }
+  const std::string& X3DName() const { return FX3DName; }
+  void SetX3DName(const std::string& Value) { FX3DName = Value; }
+  // The interface declaration that made this field or event (not owned); nullptr for those of
+  // node types.
+  TX3DFileItem* ParentInterfaceDeclaration() const { return FParentInterfaceDeclaration; }
+  void SetParentInterfaceDeclaration(TX3DFileItem* Value) { FParentInterfaceDeclaration = Value; }
+
+  // Entry i, when not empty, is the name used in files of major version i.
+  const std::vector<std::string>& AlternativeNames() const { return FAlternativeNames; }
+  virtual void SetAlternativeName(const std::string& Name, int32_t Major);
+  void ClearAlternativeName(int32_t Major);
+  // Name is not empty and equals X3DName or one of the alternative names.
+  bool IsName(std::string_view Name) const;
+  std::string NameForVersion(int32_t Major) const;
+  std::string NameForVersion(const TX3DWriter& Writer) const { return NameForVersion(Writer.Version().Major); }
+  // The parent node's descriptive name and ".", then X3DName or "<not named field>".
+  std::string DescriptiveName() const;
+
+  int32_t IsClauseNamesCount() const { return FIsClauseNames ? FIsClauseNames->Count() : 0; }
+  std::string IsClauseName(int32_t Index) const;
+  void AddIsClauseName(const std::string& Name);
+  // Copies List's strings; frees the list for nullptr or an empty List.
+  void IsClauseNamesAssign(const TTavrelStringList* List);
+  const TTavrelStringList* IsClauseNames() const { return FIsClauseNames.get(); }
+  // At the keyword IS: reads it and the following name into the IS names, answers true.
+  bool ParseIsClause(TX3DLexer& Lexer);
+  // Each IS name on its own line, after this item's name for the writer's version.
+  void SaveIsClauses(TX3DWriter& Writer);
+
+  // The base calls Assign; the node-valued fields copy the nodes through the state.
+  virtual void AssignWithCopyState(const TX3DFieldOrEvent& Source, TX3DNodeDeepCopyState* CopyState);
+  // Copies X3DName, the IS names, PositionInParent and the alternative names.
+  void AssignFieldOrEvent(const TX3DFieldOrEvent& Source);
+
+ private:
+  TX3DNodeInterface* FParentNode;
+  std::string FX3DName;
+  TX3DFileItem* FParentInterfaceDeclaration = nullptr;
+  std::vector<std::string> FAlternativeNames;
+  std::unique_ptr<TTavrelStringList> FIsClauseNames;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Field classes
+
+// What the engine knows of a field class: its X3D type name, its virtual constructor, the
+// class operation that makes its events and the class of the values its events carry.
+struct TX3DFieldClassInfo : TClassInfo {
+  const char* X3DTypeName;
+  TX3DField* (*CreateWithoutDefaultFn)(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name);
+  TX3DEvent* (*MakeEventFn)(const TX3DFieldClassInfo& Self, TX3DNodeInterface* ParentNode, const std::string& Name,
+                            bool InEvent);
+  const TX3DFieldClassInfo& (*EventFieldClassFn)();  // nullptr: the class itself
+
+  std::string X3DType() const { return X3DTypeName; }
+  // nullptr for the abstract classes.
+  std::unique_ptr<TX3DField> CreateWithoutDefault(TX3DNodeInterface* ParentNode, bool Exposed,
+                                                  const std::string& Name) const;
+  std::unique_ptr<TX3DEvent> MakeEvent(TX3DNodeInterface* ParentNode, const std::string& Name, bool InEvent) const;
+  const TX3DFieldClassInfo& EventFieldClass() const { return EventFieldClassFn ? EventFieldClassFn() : *this; }
+};
+using TX3DFieldClass = const TX3DFieldClassInfo*;
+
+namespace internal {
+template <class TFieldT>
+TX3DField* CreateX3DField(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name) {
+  return new TFieldT(ParentNode, Exposed, Name);
+}
+template <class TEventT>
+TX3DEvent* MakeX3DEvent(const TX3DFieldClassInfo&, TX3DNodeInterface* ParentNode, const std::string& Name,
+                        bool InEvent) {
+  return new TEventT(ParentNode, Name, InEvent);
+}
+// A plain TX3DEvent carrying the class's EventFieldClass.
+TX3DEvent* MakePlainX3DEvent(const TX3DFieldClassInfo& Self, TX3DNodeInterface* ParentNode, const std::string& Name,
+                             bool InEvent);
+}  // namespace internal
+
+// Put first in the body of every field class; the source defines its class information with
+// TAVREL_X3D_FIELD_DEFINE. Leaves the access at private.
+#define TAVREL_X3D_FIELD_DECLARE(ClassT)                                                          \
+ public:                                                                                          \
+  static const ::tavrel::TX3DFieldClassInfo& StaticClassInfo();                                   \
+  const ::tavrel::TClassInfo& ClassInfo() const override { return StaticClassInfo(); }            \
+  const ::tavrel::TX3DFieldClassInfo& FieldClass() const override { return StaticClassInfo(); }   \
+                                                                                                  \
+ private:
+
+// The class information of a field class: CreateFn and MakeEventFn as in TX3DFieldClassInfo
+// (internal::CreateX3DField<ClassT>, internal::MakeX3DEvent<TEvent> or
+// internal::MakePlainX3DEvent).
+#define TAVREL_X3D_FIELD_DEFINE(ClassT, ParentT, X3DTypeText, CreateFn, MakeEventFn, EventFieldClassFn) \
+  const ::tavrel::TX3DFieldClassInfo& ClassT::StaticClassInfo() {                                     \
+    static const ::tavrel::TX3DFieldClassInfo Info{                                                   \
+        {#ClassT, &ParentT::StaticClassInfo(), nullptr, nullptr, false}, X3DTypeText, CreateFn, MakeEventFn, \
+        EventFieldClassFn};                                                                           \
+    return Info;                                                                                      \
+  }
+
+// The same inline, for the abstract generic bases (X3D type "XFAny", plain events, no
+// constructor).
+#define TAVREL_X3D_ABSTRACT_FIELD(ClassT, ParentT)                                                 \
+ public:                                                                                          \
+  static const ::tavrel::TX3DFieldClassInfo& StaticClassInfo() {                                  \
+    static const ::tavrel::TX3DFieldClassInfo Info{                                               \
+        {#ClassT, &ParentT::StaticClassInfo(), nullptr, nullptr, false}, "XFAny", nullptr,        \
+        &::tavrel::internal::MakePlainX3DEvent, nullptr};                                         \
+    return Info;                                                                                  \
+  }                                                                                               \
+  const ::tavrel::TClassInfo& ClassInfo() const override { return StaticClassInfo(); }            \
+  const ::tavrel::TX3DFieldClassInfo& FieldClass() const override { return StaticClassInfo(); }   \
+                                                                                                  \
+ private:
+
+// The constructors every field class has: without default (the virtual constructor
+// CreateWithoutDefault), and the one its descendants build on.
+#define TAVREL_X3D_FIELD_CONSTRUCTORS(ClassT, ParentT)                                             \
+ public:                                                                                          \
+  ClassT(::tavrel::TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name)          \
+      : ClassT(StaticClassInfo(), ParentNode, Exposed, Name) {}                                   \
+                                                                                                  \
+ protected:                                                                                       \
+  ClassT(const ::tavrel::TX3DFieldClassInfo& Class, ::tavrel::TX3DNodeInterface* ParentNode, bool Exposed, \
+         const std::string& Name)                                                                 \
+      : ParentT(Class, ParentNode, Exposed, Name) {}                                              \
+                                                                                                  \
+ private:
+
+using TX3DEventReceive = TDelegate<void(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time)>;
+// Answers true to make an exposed field ignore a value arriving at its input event.
+using TX3DFieldInputIgnore = TDelegate<bool(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time)>;
+
+TAVREL_EXCEPTION(EX3DFieldAssign, EX3DError);
+TAVREL_EXCEPTION(EX3DFieldAssignInvalidClass, EX3DFieldAssign);
+// A field, event or node was not found by name.
+TAVREL_EXCEPTION(EX3DNotFound, EX3DError);
+
+// The abstract field: exposed state with its two events, parsing, saving, defaults, comparison,
+// assignment, sending values and the change notification. The value lives in the subclasses.
+class TX3DField : public TX3DFieldOrEvent {
+ public:
+  static const TX3DFieldClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+  // The class of this field (its X3D type, virtual constructor, events).
+  virtual const TX3DFieldClassInfo& FieldClass() const { return StaticClassInfo(); }
+
+  ~TX3DField() override;
+
+  // The value being blended in by cross-faded animations.
+  class TPartialReceived {
+   public:
+    float PartialsSum = 0;
+    std::unique_ptr<TX3DField> Accumulated;
+  };
+
+  // -- exposed state
+
+  bool Exposed() const { return FExposed; }
+  // Becoming exposed creates the events "set_" + name (input) and name + "_changed" (output);
+  // ceasing to be exposed frees them.
+  void SetExposed(bool Value);
+  TX3DEvent* EventIn() const { return FEventIn.get(); }
+  TX3DEvent* EventOut() const { return FEventOut.get(); }
+  TX3DEvent* ExposedEvent(bool InEvent) const { return InEvent ? EventIn() : EventOut(); }
+  // While true (the default), a value arriving at EventIn sets the field.
+  bool ExposedEventsLinked() const { return FExposedEventsLinked; }
+  void SetExposedEventsLinked(bool Value);
+  void SetAlternativeName(const std::string& Name, int32_t Major) override;
+  // Registers Receiver on EventOut (of an exposed field).
+  void AddChangedReceiver(const TX3DEventReceive& Receiver);
+
+  // The value came from an IS clause of a prototype; such a field is not saved.
+  bool ValueFromIsClause() const { return FValueFromIsClause; }
+  void SetValueFromIsClause(bool Value) { FValueFromIsClause = Value; }
+  virtual TX3DChangeKind ChangeKind() const { return FChangeKind; }
+  void SetChangeKind(TX3DChangeKind Value) { FChangeKind = Value; }
+  TX3DFieldInputIgnore OnInputIgnore;
+
+  // -- the type-dependent operations
+
+  std::string X3DType() const { return FieldClass().X3DType(); }
+  // The class of the values the exposed events carry.
+  const TX3DFieldClassInfo& EventFieldClass() const { return FieldClass().EventFieldClass(); }
+  // The value alone, in the writer's encoding.
+  virtual void SaveToStreamValue(TX3DWriter& Writer) = 0;
+  virtual TX3DXmlSaveMode XmlValueSaveMode() const { return xsmAttribute; }
+  // The classic value from the lexer.
+  virtual void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) = 0;
+  virtual void ReadXmlAttributeValue(TX3DLexer& Lexer, TX3DReader& Reader) { ReadValue(Lexer, Reader); }
+  // The value of an XML attribute, parsed by the classic parser; parse errors become warnings.
+  virtual void ReadXmlAttribute(const std::string& Value, TX3DReader& Reader);
+  // A value given as child elements: only node-valued fields accept them.
+  virtual void ReadXmlElement(const pugi::xml_node& Element, TX3DReader& Reader);
+  // The value equals the stored default exactly (false without a default).
+  virtual bool IsDefaultValue() const { return false; }
+  // Name, class family and value (floats within the default tolerance).
+  virtual bool EqualsField(const TX3DField& Other) const { return Other.X3DName() == X3DName(); }
+  // Values only, exactly.
+  virtual bool SameValue(const TX3DField& Other) const { return false; }
+  // The value only, from a field of the class family (else EX3DFieldAssignInvalidClass).
+  virtual void CopyValueFrom(const TX3DField& Source);
+  virtual void StoreValueAsDefault() {}
+  virtual void ClearDefault() {}
+  // Value := Value1 + A * (Value2 - Value1), for the classes that CanAssignLerp.
+  virtual void AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) {}
+  virtual bool CanAssignLerp() const { return false; }
+
+  void SaveToStream(TX3DWriter& Writer) override { FieldSaveToStream(Writer, false, false); }
+  TX3DXmlSaveMode XmlSaveMode() const override;
+
+  // -- parsing and saving
+
+  // At the keyword IS (when allowed) the IS clause, else the value.
+  void Parse(TX3DLexer& Lexer, TX3DReader& Reader, bool IsClauseAllowed);
+  // Classic: indentation, name, space, value, CR LF. XML: a new line, indentation, name=, and
+  // the value (in double quotes for xsmAttribute). ValueOnly: the caller wrote the name.
+  void FieldSaveToStream(TX3DWriter& Writer, bool SaveWhenDefault, bool ValueOnly);
+
+  // -- events and changes
+
+  // Sets the value as an event would: through EventIn at the scene's next event time when the
+  // field sends through its scene, else copied with Changed when it changed.
+  void Send(TX3DField& Value);
+  bool SendsThroughScene() const;
+  // Tells the parent node's scene that this field changed; nothing outside a scene.
+  void Changed();
+
+  // -- assignment helpers of the subclasses
+
+  void AssignCommonState(const TX3DField& Source);
+  [[noreturn]] void RaiseAssignInvalidClass(const TX3DField& Source) const;
+
+  // -- blending of animated values
+
+  TPartialSend* PartialSend() const { return FPartialSend; }
+  void SetPartialSend(TPartialSend* Value) { FPartialSend = Value; }
+  const TPartialReceived* PartialReceived() const { return FPartialReceived.get(); }
+  TX3DField* ResetValue() const { return FResetValue.get(); }
+  // Value carries a partial value of an animation fading out and this field cannot blend.
+  bool IgnoresPartial(const TX3DField& Value) const;
+  // Remembers the current value as the value at the start of an animation.
+  void SaveResetValue();
+  // Back to the remembered value, with Changed; nothing without one.
+  void RestoreResetValue();
+  // Applies the blended value of one animation step.
+  void ApplyPartials();
+  void ClearPartials();
+
+ protected:
+  // The field of class Class (the class being built), with no default.
+  TX3DField(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name);
+
+ private:
+  void ExposedEventReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
+  void MakeExposedEvents(const TX3DFieldClassInfo& Class);
+  void FreeExposedEvents();
+  void AccumulatePartial(const TX3DField& Source);
+
+  bool FExposed = false;
+  bool FExposedEventsLinked = true;
+  bool FValueFromIsClause = false;
+  TX3DChangeKind FChangeKind = chNone;
+  std::unique_ptr<TX3DEvent> FEventIn;
+  std::unique_ptr<TX3DEvent> FEventOut;
+  std::unique_ptr<TX3DField> FResetValue;
+  TPartialSend* FPartialSend = nullptr;
+  std::unique_ptr<TPartialReceived> FPartialReceived;
+};
+
+// The common base of the single-valued fields.
+class TX3DSingleField : public TX3DField {
+  TAVREL_X3D_ABSTRACT_FIELD(TX3DSingleField, TX3DField)
+ protected:
+  TX3DSingleField(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed,
+                  const std::string& Name)
+      : TX3DField(Class, ParentNode, Exposed, Name) {}
+};
+
+class TX3DFieldList : public TX3DObjectList<TX3DField> {
+ public:
+  using TX3DObjectList::TX3DObjectList;
+  // The first field whose IsName(Name) holds, -1.
+  int32_t IndexOfName(std::string_view Name) const;
+  // "set_" + name or name + "_changed" of an exposed field: its index, and Event its input or
+  // output event; -1 (Event untouched) otherwise.
+  int32_t IndexOfExposedEvent(std::string_view EventName, TX3DEvent*& Event) const;
+};
+
+class TX3DEventList : public TX3DObjectList<TX3DEvent> {
+ public:
+  using TX3DObjectList::TX3DObjectList;
+  int32_t IndexOfName(std::string_view Name) const;
+};
+
+// The weight of the values sent by one animation in one step of a cross-fade.
+class TPartialSend {
+ public:
+  TPartialSend() : AffectedFields(false) {}
+  // 0 .. 1.
+  float Partial = 0;
+  // The values of the animation being faded out.
+  bool FadingOut = false;
+  // Every field that accumulated a value sent with this marker, once per value (not owned).
+  TX3DFieldList AffectedFields;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+// One value, as a field object, from the sender to every receiver, with a time stamp.
+// Receivers may add and remove receivers while the event sends: a receiver added during a send
+// is called from the next send on; a removal waits until the outermost send has finished.
+class TX3DEvent : public TX3DFieldOrEvent {
+  TAVREL_CLASS(TX3DEvent, TX3DFieldOrEvent)
+ public:
+  TX3DEvent(TX3DNodeInterface* ParentNode, const std::string& Name, TX3DFieldClass FieldClass, bool InEvent);
+  ~TX3DEvent() override;
+
+  // The class of the fields the event carries.
+  TX3DFieldClass FieldClass() const { return FFieldClass; }
+  bool InEvent() const { return FInEvent; }
+  // The exposed field whose event this is (not owned), nullptr for other events.
+  TX3DField* ParentExposedField() const { return FParentExposedField; }
+  void SetParentExposedField(TX3DField* Value) { FParentExposedField = Value; }
+  // Routes count themselves here.
+  int32_t RoutesCount() const { return FRoutesCount; }
+  void SetRoutesCount(int32_t Value) { FRoutesCount = Value; }
+  int32_t SendLevel() const { return FSendLevel; }
+  bool TempFieldInUse() const { return FTempFieldInUse; }
+  TX3DField* TempField() const { return FTempField.get(); }
+
+  // Delivers Value (of FieldClass or a descendant) to the receivers, the first slot first, then
+  // the others in order of addition.
+  void Send(TX3DField* Value, const TX3DTime& Time);
+  // Send with the next event time of the parent node's scene; nothing outside a scene.
+  void SendAtSceneTime(TX3DField* Value);
+  void SendWithSceneTime(TX3DField* Value) { SendAtSceneTime(Value); }
+  bool HasReceivers() const;
+  // The same receiver added twice is called twice.
+  void AddReceiver(const TX3DEventReceive& Receiver);
+  // Removes the first registration of Receiver (after the running sends); nothing when absent.
+  void RemoveReceiver(const TX3DEventReceive& Receiver);
+
+  // From another event: names, IS names, FieldClass and InEvent; anything else is ignored.
+  void Assign(const TX3DFileItem& Source) override;
+  // Events appear in files only through IS clauses and routes, written by their owners.
+  void SaveToStream(TX3DWriter& Writer) override {}
+  TX3DXmlSaveMode XmlSaveMode() const override { return xsmNone; }
+
+ protected:
+  // The typed sends: the event's reusable temporary field (a new one inside a nested typed
+  // send) gets the partial marker and the value from SetValue, then is sent.
+  template <class TFieldT, class TSetter>
+  void SendTyped(TSetter&& SetValue, const TX3DTime& Time, TPartialSend* PartialSend);
+  // Whether the parent node belongs to a scene; Time its next event time then.
+  bool SceneTime(TX3DTime& Time) const;
+
+ private:
+  void RemoveNow(const TX3DEventReceive& Receiver);
+  TX3DField* AcquireTempField(std::unique_ptr<TX3DField>& Own);
+
+  TX3DFieldClass FFieldClass;
+  bool FInEvent;
+  bool FTempFieldInUse = false;
+  int32_t FSendLevel = 0;
+  int32_t FRoutesCount = 0;
+  TX3DField* FParentExposedField = nullptr;
+  TX3DEventReceive FFirstReceiver;
+  std::unique_ptr<std::vector<TX3DEventReceive>> FReceivers;
+  std::unique_ptr<std::vector<TX3DEventReceive>> FPendingRemovals;
+  std::unique_ptr<TX3DField> FTempField;
+};
+
+template <class TFieldT, class TSetter>
+void TX3DEvent::SendTyped(TSetter&& SetValue, const TX3DTime& Time, TPartialSend* PartialSend) {
+  std::unique_ptr<TX3DField> Own;
+  TX3DField* F = AcquireTempField(Own);
+  struct TRelease {
+    TX3DEvent* Event;
+    TX3DField* Field;
+    ~TRelease() {
+      if (Field == Event->FTempField.get()) Event->FTempFieldInUse = false;
+    }
+  } Release{this, F};
+  F->SetPartialSend(PartialSend);
+  SetValue(static_cast<TFieldT&>(*F));
+  Send(F, Time);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Single-valued fields
+
+// Comparison and interpolation of the value types of the single-valued fields.
+namespace x3dvalues {
+inline bool Exact(bool A, bool B) { return A == B; }
+inline bool Exact(int32_t A, int32_t B) { return A == B; }
+inline bool Exact(float A, float B) { return A == B; }
+inline bool Exact(double A, double B) { return A == B; }
+template <class T>
+bool Exact(const T& A, const T& B) {
+  return std::memcmp(&A, &B, sizeof(T)) == 0;
+}
+inline bool Exact(const TVector2& A, const TVector2& B) { return TVector2::PerfectlyEquals(A, B); }
+inline bool Exact(const TVector3& A, const TVector3& B) { return TVector3::PerfectlyEquals(A, B); }
+inline bool Exact(const TVector4& A, const TVector4& B) { return TVector4::PerfectlyEquals(A, B); }
+inline bool Exact(const TVector2Double& A, const TVector2Double& B) { return A.X == B.X && A.Y == B.Y; }
+inline bool Exact(const TVector3Double& A, const TVector3Double& B) { return A.X == B.X && A.Y == B.Y && A.Z == B.Z; }
+inline bool Exact(const TVector4Double& A, const TVector4Double& B) {
+  return A.X == B.X && A.Y == B.Y && A.Z == B.Z && A.W == B.W;
+}
+
+inline bool Tolerant(bool A, bool B) { return A == B; }
+inline bool Tolerant(int32_t A, int32_t B) { return A == B; }
+inline bool Tolerant(float A, float B) { return FloatsEqual(A, B); }
+inline bool Tolerant(double A, double B) { return FloatsEqual(A, B); }
+template <class T>
+bool Tolerant(const T& A, const T& B) {
+  return T::Equals(A, B);
+}
+
+template <class T>
+inline constexpr bool CanLerp = !std::is_same_v<T, bool> && !std::is_same_v<T, int32_t>;
+inline float Lerp(double A, float V1, float V2) { return V1 + (V2 - V1) * static_cast<float>(A); }
+inline double Lerp(double A, double V1, double V2) { return V1 + (V2 - V1) * A; }
+// Single-precision types interpolate with A as a single.
+inline TVector2 Lerp(double A, const TVector2& V1, const TVector2& V2) { return TVector2::Lerp(float(A), V1, V2); }
+inline TVector3 Lerp(double A, const TVector3& V1, const TVector3& V2) { return TVector3::Lerp(float(A), V1, V2); }
+inline TVector4 Lerp(double A, const TVector4& V1, const TVector4& V2) { return TVector4::Lerp(float(A), V1, V2); }
+inline TMatrix3 Lerp(double A, const TMatrix3& V1, const TMatrix3& V2) { return TMatrix3::Lerp(float(A), V1, V2); }
+inline TMatrix4 Lerp(double A, const TMatrix4& V1, const TMatrix4& V2) { return TMatrix4::Lerp(float(A), V1, V2); }
+template <class T>
+T Lerp(double A, const T& V1, const T& V2) {
+  return T::Lerp(A, V1, V2);
+}
+inline bool Lerp(double, bool V1, bool) { return V1; }
+inline int32_t Lerp(double, int32_t V1, int32_t) { return V1; }
+}  // namespace x3dvalues
+
+// The pattern of the single-valued fields: a value of type T stored inline, its default, and
+// the comparison, assignment and interpolation of values. The class family (what Assign,
+// CopyValueFrom, EqualsField and SameValue accept) is this class and its descendants.
+// AssignCopiesDefault: whether Assign copies the default too.
+template <class T, bool AssignCopiesDefault = true>
+class TSFGenericValue : public TX3DSingleField {
+  TAVREL_X3D_ABSTRACT_FIELD(TSFGenericValue, TX3DSingleField)
+ public:
+  using TValue = T;
+
+  const T& Value() const { return FValue; }
+  virtual void SetValue(const T& Value) { FValue = Value; }
+  const T& DefaultValue() const { return FDefaultValue; }
+  bool DefaultValueExists() const { return FDefaultValueExists; }
+
+  void Assign(const TX3DFileItem& Source) override;
+  bool IsDefaultValue() const override { return FDefaultValueExists && x3dvalues::Exact(FDefaultValue, FValue); }
+  bool EqualsField(const TX3DField& Other) const override;
+  bool SameValue(const TX3DField& Other) const override;
+  void CopyValueFrom(const TX3DField& Source) override;
+  void StoreValueAsDefault() override {
+    FDefaultValue = FValue;
+    FDefaultValueExists = true;
+  }
+  void ClearDefault() override { FDefaultValueExists = false; }
+  void AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) override;
+  bool CanAssignLerp() const override { return x3dvalues::CanLerp<T>; }
+
+ protected:
+  TSFGenericValue(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed,
+                  const std::string& Name)
+      : TX3DSingleField(Class, ParentNode, Exposed, Name) {}
+  // Stores Default as value (unchanged) and as default: the constructors with a default.
+  void InitDefault(const T& Default) {
+    FValue = Default;
+    StoreValueAsDefault();
+  }
+  // Extra state that Assign copies and EqualsField compares.
+  virtual void AssignExtra(const TSFGenericValue& Source) {}
+  virtual bool EqualsExtra(const TSFGenericValue& Other) const { return true; }
+  // The family member Source, or RaiseAssignInvalidClass / nullptr.
+  const TSFGenericValue* Family(const TX3DField& Source) const { return dynamic_cast<const TSFGenericValue*>(&Source); }
+
+  T FValue{};
+  T FDefaultValue{};
+  bool FDefaultValueExists = false;
+};
+
+class TSFBool : public TSFGenericValue<bool> {
+  TAVREL_X3D_FIELD_DECLARE(TSFBool)
+  TAVREL_X3D_FIELD_CONSTRUCTORS(TSFBool, TSFGenericValue<bool>)
+ public:
+  TSFBool(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, bool DefaultValue)
+      : TSFBool(ParentNode, Exposed, Name) {
+    InitDefault(DefaultValue);
+  }
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  using TX3DField::Send;
+  void Send(bool Value, TPartialSend* PartialSend = nullptr);
+};
+
+class TSFFloat : public TSFGenericValue<float> {
+  TAVREL_X3D_FIELD_DECLARE(TSFFloat)
+  TAVREL_X3D_FIELD_CONSTRUCTORS(TSFFloat, TSFGenericValue<float>)
+ public:
+  TSFFloat(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, float DefaultValue)
+      : TSFFloat(ParentNode, Exposed, Name) {
+    InitDefault(DefaultValue);
+  }
+  // With MustBeNonnegative, a negative value warns and is stored negated.
+  void SetValue(const float& Value) override;
+  bool MustBeNonnegative() const { return FMustBeNonnegative; }
+  void SetMustBeNonnegative(bool Value);
+  // Values read from files are multiplied by the reader's angle factor.
+  bool Angle() const { return FAngle; }
+  void SetAngle(bool Value) { FAngle = Value; }
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  using TX3DField::Send;
+  void Send(float Value);
+
+ protected:
+  void AssignExtra(const TSFGenericValue& Source) override;
+  bool EqualsExtra(const TSFGenericValue& Other) const override;
+
+ private:
+  bool FMustBeNonnegative = false;
+  bool FAngle = false;
+};
+
+class TSFDouble : public TSFGenericValue<double> {
+  TAVREL_X3D_FIELD_DECLARE(TSFDouble)
+  TAVREL_X3D_FIELD_CONSTRUCTORS(TSFDouble, TSFGenericValue<double>)
+ public:
+  TSFDouble(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, double DefaultValue)
+      : TSFDouble(ParentNode, Exposed, Name) {
+    InitDefault(DefaultValue);
+  }
+  bool Angle() const { return FAngle; }
+  void SetAngle(bool Value) { FAngle = Value; }
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  using TX3DField::Send;
+  void Send(double Value);
+
+ protected:
+  TSFDouble(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name,
+            double DefaultValue)
+      : TSFDouble(Class, ParentNode, Exposed, Name) {
+    InitDefault(DefaultValue);
+  }
+
+ private:
+  bool FAngle = false;
+};
+
+class TSFTime : public TSFDouble {
+  TAVREL_X3D_FIELD_DECLARE(TSFTime)
+  TAVREL_X3D_FIELD_CONSTRUCTORS(TSFTime, TSFDouble)
+ public:
+  TSFTime(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, double DefaultValue)
+      : TSFDouble(StaticClassInfo(), ParentNode, Exposed, Name, DefaultValue) {}
+  using TX3DField::Send;
+  void Send(double Value);
+};
+
+class TSFLong : public TSFGenericValue<int32_t> {
+  TAVREL_X3D_FIELD_DECLARE(TSFLong)
+  TAVREL_X3D_FIELD_CONSTRUCTORS(TSFLong, TSFGenericValue<int32_t>)
+ public:
+  TSFLong(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, int32_t DefaultValue)
+      : TSFLong(ParentNode, Exposed, Name) {
+    InitDefault(DefaultValue);
+  }
+  // With MustBeNonnegative, a negative value warns and is stored negated.
+  void SetValue(const int32_t& Value) override;
+  bool MustBeNonnegative() const { return FMustBeNonnegative; }
+  void SetMustBeNonnegative(bool Value);
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  using TX3DField::Send;
+  virtual void Send(int32_t Value);
+  void SendValue(int32_t Value) { Send(Value); }
+
+ protected:
+  TSFLong(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name,
+          int32_t DefaultValue)
+      : TSFLong(Class, ParentNode, Exposed, Name) {
+    InitDefault(DefaultValue);
+  }
+  void AssignExtra(const TSFGenericValue& Source) override;
+  bool EqualsExtra(const TSFGenericValue& Other) const override;
+
+ private:
+  bool FMustBeNonnegative = false;
+};
+
+class TSFInt32 : public TSFLong {
+  TAVREL_X3D_FIELD_DECLARE(TSFInt32)
+  TAVREL_X3D_FIELD_CONSTRUCTORS(TSFInt32, TSFLong)
+ public:
+  TSFInt32(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, int32_t DefaultValue)
+      : TSFLong(StaticClassInfo(), ParentNode, Exposed, Name, DefaultValue) {}
+  using TSFLong::Send;
+  void Send(int32_t Value) override;
+};
+
+// The vector fields: 2, 3 or 4 components read and written in order, "%g" separated by spaces.
+template <class TVec>
+class TSFGenericVector : public TSFGenericValue<TVec> {
+  TAVREL_X3D_ABSTRACT_FIELD(TSFGenericVector, TSFGenericValue<TVec>)
+ public:
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+
+ protected:
+  TSFGenericVector(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed,
+                   const std::string& Name)
+      : TSFGenericValue<TVec>(Class, ParentNode, Exposed, Name) {}
+};
+
+// The matrix fields: N x N numbers, column after column.
+template <class TMat>
+class TSFGenericMatrix : public TSFGenericValue<TMat, false> {
+  using TInherited = TSFGenericValue<TMat, false>;
+  TAVREL_X3D_ABSTRACT_FIELD(TSFGenericMatrix, TInherited)
+ public:
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+
+ protected:
+  TSFGenericMatrix(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed,
+                   const std::string& Name)
+      : TSFGenericValue<TMat, false>(Class, ParentNode, Exposed, Name) {}
+};
+
+// Declares a vector or matrix field class NAME on BASE with a constructor taking the default.
+#define TAVREL_X3D_VALUE_FIELD(NAME, BASE, VALUE)                                                     \
+  class NAME : public BASE {                                                                          \
+    TAVREL_X3D_FIELD_DECLARE(NAME)                                                                    \
+    TAVREL_X3D_FIELD_CONSTRUCTORS(NAME, BASE)                                                         \
+   public:                                                                                            \
+    NAME(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, const VALUE& DefaultValue) \
+        : NAME(ParentNode, Exposed, Name) {                                                           \
+      this->InitDefault(DefaultValue);                                                                \
+    }
+
+class TSFVec2f;
+TAVREL_X3D_VALUE_FIELD(TSFVec2f, TSFGenericVector<TVector2>, TVector2)
+ public:
+  using TX3DField::Send;
+  void Send(const TVector2& Value);
+};
+TAVREL_X3D_VALUE_FIELD(TSFVec3f, TSFGenericVector<TVector3>, TVector3)
+ public:
+  using TX3DField::Send;
+  void Send(const TVector3& Value);
+};
+TAVREL_X3D_VALUE_FIELD(TSFVec4f, TSFGenericVector<TVector4>, TVector4)
+ public:
+  using TX3DField::Send;
+  void Send(const TVector4& Value);
+};
+TAVREL_X3D_VALUE_FIELD(TSFColor, TSFVec3f, TVector3)
+};
+TAVREL_X3D_VALUE_FIELD(TSFColorRGBA, TSFVec4f, TVector4)
+};
+TAVREL_X3D_VALUE_FIELD(TSFVec2d, TSFGenericVector<TVector2Double>, TVector2Double)
+};
+TAVREL_X3D_VALUE_FIELD(TSFVec3d, TSFGenericVector<TVector3Double>, TVector3Double)
+};
+TAVREL_X3D_VALUE_FIELD(TSFVec4d, TSFGenericVector<TVector4Double>, TVector4Double)
+};
+TAVREL_X3D_VALUE_FIELD(TSFMatrix3f, TSFGenericMatrix<TMatrix3>, TMatrix3)
+};
+TAVREL_X3D_VALUE_FIELD(TSFMatrix3d, TSFGenericMatrix<TMatrix3Double>, TMatrix3Double)
+};
+TAVREL_X3D_VALUE_FIELD(TSFMatrix4f, TSFGenericMatrix<TMatrix4>, TMatrix4)
+};
+TAVREL_X3D_VALUE_FIELD(TSFMatrix4d, TSFGenericMatrix<TMatrix4Double>, TMatrix4Double)
+};
+// The VRML 1.0 name of the 4x4 matrix type.
+TAVREL_X3D_VALUE_FIELD(TSFMatrix, TSFMatrix4f, TMatrix4)
+};
+
+#undef TAVREL_X3D_VALUE_FIELD
+
+// A rotation: an axis (not normalised by the field) and an angle in radians.
+class TSFRotation : public TX3DSingleField {
+  TAVREL_X3D_FIELD_DECLARE(TSFRotation)
+  TAVREL_X3D_FIELD_CONSTRUCTORS(TSFRotation, TX3DSingleField)
+ public:
+  TSFRotation(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, const TVector3& DefaultAxis,
+              float DefaultAngle);
+  // The angle in W.
+  TSFRotation(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, const TVector4& DefaultValue)
+      : TSFRotation(ParentNode, Exposed, Name, DefaultValue.XYZ(), DefaultValue.W) {}
+
+  TVector3 Axis;
+  float Angle = 0;
+  TVector3 DefaultAxis;
+  float DefaultAngle = 0;
+  bool DefaultValueExists() const { return FDefaultValueExists; }
+
+  // Axis x, y, z and the angle.
+  TVector4 GetValue() const { return Vector4FromVector3(Axis, Angle); }
+  TVector4 Value() const { return GetValue(); }
+  void SetValue(const TVector4& Value) {
+    Axis = Value.XYZ();
+    Angle = Value.W;
+  }
+  // The angle given in degrees.
+  void SetValueDegrees(const TVector4& Value);
+  // Point rotated; a zero axis warns and gives Point.
+  TVector3 RotatedPoint(const TVector3& Point) const;
+
+  void Assign(const TX3DFileItem& Source) override;
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  bool IsDefaultValue() const override;
+  bool EqualsField(const TX3DField& Other) const override;
+  bool SameValue(const TX3DField& Other) const override;
+  void CopyValueFrom(const TX3DField& Source) override;
+  void StoreValueAsDefault() override;
+  void ClearDefault() override { FDefaultValueExists = false; }
+  void AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) override;
+  bool CanAssignLerp() const override { return true; }
+  using TX3DField::Send;
+  void Send(const TVector4& Value);
+
+ private:
+  bool FDefaultValueExists = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Typed events
+
+// An event class NAME carrying values of FIELD.
+#define TAVREL_X3D_EVENT(NAME, FIELD)                                                     \
+  class NAME : public TX3DEvent {                                                         \
+    TAVREL_CLASS(NAME, TX3DEvent)                                                         \
+   public:                                                                                \
+    NAME(TX3DNodeInterface* ParentNode, const std::string& Name, bool InEvent)            \
+        : TX3DEvent(ParentNode, Name, &FIELD::StaticClassInfo(), InEvent) {}
+
+// Adds the typed send of VALUE through the field's value setter (or direct store).
+#define TAVREL_X3D_EVENT_SEND(FIELD, VALUE, STORE)                                                    \
+ public:                                                                                              \
+  using TX3DEvent::Send;                                                                              \
+  void Send(const VALUE& Value, const TX3DTime& Time, TPartialSend* PartialSend = nullptr) {          \
+    SendTyped<FIELD>([&](FIELD& F) { STORE; }, Time, PartialSend);                                    \
+  }
+
+#define TAVREL_X3D_EVENT_SEND_AT_SCENE_TIME(VALUE)        \
+ public:                                                  \
+  void SendAtSceneTime(const VALUE& Value) {              \
+    TX3DTime Time;                                        \
+    if (SceneTime(Time)) Send(Value, Time);               \
+  }                                                       \
+  using TX3DEvent::SendAtSceneTime;
+
+TAVREL_X3D_EVENT(TSFBoolEvent, TSFBool)
+  TAVREL_X3D_EVENT_SEND(TSFBool, bool, F.SetValue(Value))
+  TAVREL_X3D_EVENT_SEND_AT_SCENE_TIME(bool)
+};
+TAVREL_X3D_EVENT(TSFDoubleEvent, TSFDouble)
+};
+TAVREL_X3D_EVENT(TSFTimeEvent, TSFTime)
+  TAVREL_X3D_EVENT_SEND(TSFTime, double, F.SetValue(Value))
+  TAVREL_X3D_EVENT_SEND_AT_SCENE_TIME(double)
+};
+TAVREL_X3D_EVENT(TSFFloatEvent, TSFFloat)
+  TAVREL_X3D_EVENT_SEND(TSFFloat, float, F.SetValue(Value))
+};
+TAVREL_X3D_EVENT(TSFLongEvent, TSFLong)
+};
+TAVREL_X3D_EVENT(TSFInt32Event, TSFInt32)
+  TAVREL_X3D_EVENT_SEND(TSFInt32, int32_t, F.SetValue(Value))
+  TAVREL_X3D_EVENT_SEND_AT_SCENE_TIME(int32_t)
+};
+TAVREL_X3D_EVENT(TSFMatrix3dEvent, TSFMatrix3d)
+};
+TAVREL_X3D_EVENT(TSFMatrix3fEvent, TSFMatrix3f)
+  TAVREL_X3D_EVENT_SEND(TSFMatrix3f, TMatrix3, F.SetValue(Value))
+};
+TAVREL_X3D_EVENT(TSFMatrix4dEvent, TSFMatrix4d)
+};
+TAVREL_X3D_EVENT(TSFMatrix4fEvent, TSFMatrix4f)
+  TAVREL_X3D_EVENT_SEND(TSFMatrix4f, TMatrix4, F.SetValue(Value))
+  TAVREL_X3D_EVENT_SEND_AT_SCENE_TIME(TMatrix4)
+};
+TAVREL_X3D_EVENT(TSFRotationEvent, TSFRotation)
+  TAVREL_X3D_EVENT_SEND(TSFRotation, TVector4, F.SetValue(Value))
+};
+TAVREL_X3D_EVENT(TSFVec2dEvent, TSFVec2d)
+};
+TAVREL_X3D_EVENT(TSFVec2fEvent, TSFVec2f)
+  TAVREL_X3D_EVENT_SEND(TSFVec2f, TVector2, F.SetValue(Value))
+};
+TAVREL_X3D_EVENT(TSFVec3dEvent, TSFVec3d)
+};
+TAVREL_X3D_EVENT(TSFVec3fEvent, TSFVec3f)
+  TAVREL_X3D_EVENT_SEND(TSFVec3f, TVector3, F.SetValue(Value))
+};
+TAVREL_X3D_EVENT(TSFVec4dEvent, TSFVec4d)
+};
+TAVREL_X3D_EVENT(TSFVec4fEvent, TSFVec4f)
+};
+TAVREL_X3D_EVENT(TSFColorEvent, TSFColor)
+};
+TAVREL_X3D_EVENT(TSFColorRGBAEvent, TSFColorRGBA)
+};
+// Carries values of any field class.
+TAVREL_X3D_EVENT(TXFAnyEvent, TX3DField)
+};
+
+// ---------------------------------------------------------------------------------------------
+// String, enumeration, bit-mask and image fields
+
+// A UTF-8 string. Every change of Value or DefaultValue made by the class goes through SetValue
+// and SetDefaultValue, so that TSFStringEnum can follow.
+class TSFString : public TX3DSingleField {
+  TAVREL_X3D_FIELD_DECLARE(TSFString)
+  TAVREL_X3D_FIELD_CONSTRUCTORS(TSFString, TX3DSingleField)
+ public:
+  TSFString(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, const std::string& DefaultValue)
+      : TSFString(ParentNode, Exposed, Name) {
+    SetValue(DefaultValue);
+    StoreValueAsDefault();
+  }
+
+  const std::string& Value() const { return FValue; }
+  virtual void SetValue(const std::string& Value) { FValue = Value; }
+  const std::string& DefaultValue() const { return FDefaultValue; }
+  virtual void SetDefaultValue(const std::string& Value) { FDefaultValue = Value; }
+  bool DefaultValueExists() const { return FDefaultValueExists; }
+
+  void Assign(const TX3DFileItem& Source) override;
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  TX3DXmlSaveMode XmlValueSaveMode() const override { return xsmAttributeOwnQuotes; }
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  // The attribute's text is the value; extra double quotes around it warn and are stripped.
+  void ReadXmlAttribute(const std::string& Value, TX3DReader& Reader) override;
+  bool IsDefaultValue() const override { return FDefaultValueExists && FDefaultValue == FValue; }
+  bool EqualsField(const TX3DField& Other) const override;
+  bool SameValue(const TX3DField& Other) const override;
+  void CopyValueFrom(const TX3DField& Source) override;
+  void StoreValueAsDefault() override {
+    SetDefaultValue(FValue);
+    FDefaultValueExists = true;
+  }
+  void ClearDefault() override { FDefaultValueExists = false; }
+  using TX3DField::Send;
+  void Send(const std::string& Value);
+
+ protected:
+  std::string FValue;
+  std::string FDefaultValue;
+  bool FDefaultValueExists = false;
+};
+
+// A string limited to a fixed list of names (X3D mode fields). EnumValue is the index of Value
+// among the names; an unknown value warns, keeps its text and takes the default's index. Its
+// events carry plain TSFString values; it saves itself as SFString.
+class TSFStringEnum : public TSFString {
+  TAVREL_X3D_FIELD_DECLARE(TSFStringEnum)
+ public:
+  // EnumNames (Count names) stay owned by the caller and must outlive the field.
+  TSFStringEnum(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, const std::string* EnumNames,
+                int32_t EnumCount, int32_t DefaultIndex);
+  // The virtual constructor: no names until the caller gives them with SetEnumNames.
+  TSFStringEnum(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name)
+      : TSFString(StaticClassInfo(), ParentNode, Exposed, Name) {}
+
+  void SetEnumNames(const std::string* EnumNames, int32_t EnumCount);
+  const std::string* EnumNames() const { return FEnumNames; }
+  int32_t EnumCount() const { return FEnumCount; }
+  int32_t EnumValue() const { return FEnumValue; }
+  int32_t DefaultEnumValue() const { return FDefaultEnumValue; }
+  bool AllUppercase() const { return FAllUppercase; }
+  void SetValue(const std::string& Value) override;
+  void SetDefaultValue(const std::string& Value) override;
+  // Sends EnumNames[Index] as the string value.
+  void SendEnumValue(int32_t Index);
+
+ private:
+  int32_t IndexOfValue(const std::string& Value) const;
+  const std::string* FEnumNames = nullptr;
+  int32_t FEnumCount = 0;
+  int32_t FEnumValue = 0;
+  int32_t FDefaultEnumValue = 0;
+  bool FAllUppercase = false;
+};
+
+// The VRML 1.0 enumeration: an index into a fixed list of names, written as the name.
+class TSFEnum : public TX3DSingleField {
+  TAVREL_X3D_FIELD_DECLARE(TSFEnum)
+  TAVREL_X3D_FIELD_CONSTRUCTORS(TSFEnum, TX3DSingleField)
+ public:
+  // EnumNames (Count names) stay owned by the caller and must outlive the field.
+  TSFEnum(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, const std::string* EnumNames,
+          int32_t EnumCount, int32_t DefaultValue);
+
+  void SetEnumNames(const std::string* EnumNames, int32_t EnumCount) {
+    FEnumNames = EnumNames;
+    FEnumCount = EnumCount;
+  }
+  int32_t EnumCount() const { return FEnumCount; }
+  std::string EnumName(int32_t Index) const;
+  int32_t Value() const { return FValue; }
+  void SetValue(int32_t Value) { FValue = Value; }
+  int32_t DefaultValue() const { return FDefaultValue; }
+  bool DefaultValueExists() const { return FDefaultValueExists; }
+
+  void Assign(const TX3DFileItem& Source) override;
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  bool IsDefaultValue() const override { return FDefaultValueExists && FDefaultValue == FValue; }
+  bool EqualsField(const TX3DField& Other) const override;
+  bool SameValue(const TX3DField& Other) const override;
+  void CopyValueFrom(const TX3DField& Source) override;
+  void StoreValueAsDefault() override {
+    FDefaultValue = FValue;
+    FDefaultValueExists = true;
+  }
+  void ClearDefault() override { FDefaultValueExists = false; }
+
+ private:
+  const std::string* FEnumNames = nullptr;
+  int32_t FEnumCount = 0;
+  int32_t FValue = 0;
+  int32_t FDefaultValue = 0;
+  bool FDefaultValueExists = false;
+};
+
+// The VRML 1.0 bit mask: up to 32 named flags, written as one word or as (A|B|C). It has no
+// default and is always saved.
+class TSFBitMask : public TX3DSingleField {
+  TAVREL_X3D_FIELD_DECLARE(TSFBitMask)
+  TAVREL_X3D_FIELD_CONSTRUCTORS(TSFBitMask, TX3DSingleField)
+ public:
+  // Flag i is Flags[i] (Flags has at least as many entries as FlagNames).
+  TSFBitMask(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name,
+             const std::vector<std::string>& FlagNames, const std::string& NoneString, const std::string& AllString,
+             const std::vector<bool>& Flags);
+
+  const TTavrelStringList& FlagNames() const { return FFlagNames; }
+  const std::string& NoneString() const { return FNoneString; }
+  const std::string& AllString() const { return FAllString; }
+  // False for Index 32 and above.
+  bool GetFlag(int32_t Index) const { return Index >= 0 && Index < 32 && ((FFlags >> Index) & 1u); }
+  bool Flags(int32_t Index) const { return GetFlag(Index); }
+  // For Index below the number of names.
+  void SetFlag(int32_t Index, bool Value);
+  uint32_t FlagBits() const { return FFlags; }
+  // Every flag below the number of names equals Value.
+  bool AreAllFlags(bool Value) const;
+
+  void Assign(const TX3DFileItem& Source) override;
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  bool EqualsField(const TX3DField& Other) const override;
+  void CopyValueFrom(const TX3DField& Source) override;
+
+ private:
+  void ReadFlagWord(TX3DLexer& Lexer);
+  TTavrelStringList FFlagNames;
+  uint32_t FFlags = 0;
+  std::string FNoneString;
+  std::string FAllString;
+};
+
+// A small uncompressed image written as numbers (pixel textures): width, height, components
+// (1 gray, 2 gray and alpha, 3 RGB, 4 RGBA), then one number per pixel in memory order, the
+// first component in the most significant used byte. Never without an image; no default.
+class TSFImage : public TX3DSingleField {
+  TAVREL_X3D_FIELD_DECLARE(TSFImage)
+ public:
+  // Holds an empty TRGBImage.
+  TSFImage(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name);
+  // Takes Value (may be nullptr: the empty image).
+  TSFImage(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name, std::unique_ptr<TTavrelImage> Value);
+  ~TSFImage() override;
+
+  TTavrelImage* Value() const { return FValue.get(); }
+  // Takes ownership of Image (the old image is freed); nullptr gives an empty TRGBImage.
+  void SetValue(std::unique_ptr<TTavrelImage> Image);
+
+  void Assign(const TX3DFileItem& Source) override;
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  bool EqualsField(const TX3DField& Other) const override;
+  void CopyValueFrom(const TX3DField& Source) override;
+
+ private:
+  std::unique_ptr<TTavrelImage> FValue;
+};
+
+// The low 1, 2, 3 or 4 bytes of Value at Dest, most significant first (SFImage pixels).
+inline void StoreBigEndian8(uint32_t Value, uint8_t* Dest) { Dest[0] = static_cast<uint8_t>(Value); }
+inline void StoreBigEndian16(uint32_t Value, uint8_t* Dest) {
+  Dest[0] = static_cast<uint8_t>(Value >> 8);
+  Dest[1] = static_cast<uint8_t>(Value);
+}
+inline void StoreBigEndian24(uint32_t Value, uint8_t* Dest) {
+  Dest[0] = static_cast<uint8_t>(Value >> 16);
+  Dest[1] = static_cast<uint8_t>(Value >> 8);
+  Dest[2] = static_cast<uint8_t>(Value);
+}
+inline void StoreBigEndian32(uint32_t Value, uint8_t* Dest) {
+  Dest[0] = static_cast<uint8_t>(Value >> 24);
+  Dest[1] = static_cast<uint8_t>(Value >> 16);
+  Dest[2] = static_cast<uint8_t>(Value >> 8);
+  Dest[3] = static_cast<uint8_t>(Value);
+}
+
+TAVREL_X3D_EVENT(TSFStringEvent, TSFString)
+  TAVREL_X3D_EVENT_SEND(TSFString, std::string, F.SetValue(Value))
+};
+TAVREL_X3D_EVENT(TSFImageEvent, TSFImage)
+};
+
+// ---------------------------------------------------------------------------------------------
+// Multi-valued fields
+
+// The common base of the multi-valued fields.
+class TX3DMultField : public TX3DField {
+  TAVREL_X3D_ABSTRACT_FIELD(TX3DMultField, TX3DField)
+ public:
+  virtual int64_t Count() const = 0;
+  // Appends zero items or drops items from the end.
+  virtual void SetCount(int64_t N) = 0;
+
+ protected:
+  TX3DMultField(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name)
+      : TX3DField(Class, ParentNode, Exposed, Name) {}
+};
+
+// The multi-valued fields of items of type T stored contiguously in a TList, parsed one by one
+// with a TSF item field. Items is the list itself: node code reads, fills and changes it in
+// place and calls Changed on its own. A default of zero or one item is remembered
+// (DefaultValuesCount 0 or 1); with more the field has none (-1).
+template <class T, class TSF, class TList>
+class TX3DSimpleMultField : public TX3DMultField {
+  TAVREL_X3D_ABSTRACT_FIELD(TX3DSimpleMultField, TX3DMultField)
+ public:
+  using TItem = T;
+  using TItemField = TSF;
+  using TItemList = TList;
+
+  TList& Items() { return FItems; }
+  const TList& Items() const { return FItems; }
+  // Copies the contents of Value (no change notification).
+  void SetItems(const TList& Value) { FItems.Assign(Value); }
+  int64_t Count() const override { return FItems.Count(); }
+  void SetCount(int64_t N) override { FItems.SetCount(N); }
+  // Item Index, or the zero value outside the list (warning once per field).
+  T ItemsSafe(int64_t Index);
+  int32_t DefaultValuesCount() const { return FDefaultValuesCount; }
+  const T& DefaultValue() const { return FDefaultValue; }
+
+  // Sets the value as an event would: through the input event when the field sends through its
+  // scene, else the items are replaced and Changed is called (also for equal values).
+  void Send(std::initializer_list<T> Values) { Send(std::vector<T>(Values)); }
+  void Send(const std::vector<T>& Values);
+  void Send(const TList& Values);
+  using TX3DField::Send;
+
+  void Assign(const TX3DFileItem& Source) override;
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  void ReadXmlAttributeValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  bool IsDefaultValue() const override;
+  bool EqualsField(const TX3DField& Other) const override;
+  void CopyValueFrom(const TX3DField& Source) override;
+  void StoreValueAsDefault() override;
+  void ClearDefault() override { FDefaultValuesCount = -1; }
+
+  // A new item field (not exposed, no name, this field's parent node) that parses one item.
+  virtual std::unique_ptr<TSF> CreateItemField() const {
+    return std::make_unique<TSF>(ParentNode(), false, std::string());
+  }
+  // Appends the item field's value.
+  virtual void AddItemFromField(const TSF& ItemField) { FItems.Add(ItemField.Value()); }
+  // The text of item Index in Encoding.
+  virtual std::string RawItemToString(int64_t Index, TX3DEncoding Encoding, const TX3DVersion& Version) const = 0;
+  // Whether the classic writer ends the line after item Index.
+  virtual bool BreakLineAfterItem(int64_t Index) const { return true; }
+
+ protected:
+  TX3DSimpleMultField(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed,
+                      const std::string& Name)
+      : TX3DMultField(Class, ParentNode, Exposed, Name) {}
+  // The items as value and default: the constructors with defaults.
+  void InitDefault(const std::vector<T>& Values) {
+    FItems.AddRange(Values);
+    StoreValueAsDefault();
+  }
+  // Writes item Index (RawItemToString; the number lists write straight into the writer).
+  virtual void WriteItem(TX3DWriter& Writer, int64_t Index) const {
+    Writer.Write(RawItemToString(Index, Writer.Encoding(), Writer.Version()));
+  }
+  // Parses items up to "]" (Bracketed) or to the end of the lexer's text.
+  void ReadItems(TX3DLexer& Lexer, TX3DReader& Reader, bool Bracketed);
+  // Reads one item into the list; the number lists read their numbers directly.
+  virtual void ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TSF& ItemField) {
+    ItemField.ReadValue(Lexer, Reader);
+    AddItemFromField(ItemField);
+  }
+
+  TList FItems;
+  int32_t FDefaultValuesCount = -1;
+  T FDefaultValue{};
+  bool FInvalidIndexWarned = false;
+};
+
+// Declares a multi-valued class NAME on BASE (holding items of VALUE). Leaves the access public.
+#define TAVREL_X3D_MULT_FIELD(NAME, BASE, VALUE)                                                      \
+  class NAME : public BASE {                                                                          \
+    TAVREL_X3D_FIELD_DECLARE(NAME)                                                                    \
+    TAVREL_X3D_FIELD_CONSTRUCTORS(NAME, BASE)                                                         \
+   public:                                                                                            \
+    NAME(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name,                        \
+         const std::vector<VALUE>& DefaultValues)                                                     \
+        : NAME(ParentNode, Exposed, Name) {                                                           \
+      this->InitDefault(DefaultValues);                                                               \
+    }
+
+// The float-based classes interpolate item by item.
+#define TAVREL_X3D_MULT_FIELD_LERP                                                                    \
+  void AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) override;               \
+  bool CanAssignLerp() const override { return true; }
+
+// The number-based classes write and read their items straight through the writer and lexer.
+#define TAVREL_X3D_MULT_FIELD_NUMBERS                                                                 \
+  std::string RawItemToString(int64_t Index, TX3DEncoding Encoding, const TX3DVersion& Version) const override; \
+                                                                                                      \
+ protected:                                                                                           \
+  void WriteItem(TX3DWriter& Writer, int64_t Index) const override;                                   \
+  void ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TItemField& ItemField) override;                \
+                                                                                                      \
+ public:
+
+using TMFBoolBase = TX3DSimpleMultField<bool, TSFBool, TBooleanList>;
+TAVREL_X3D_MULT_FIELD(TMFBool, TMFBoolBase, bool)
+  std::string RawItemToString(int64_t Index, TX3DEncoding Encoding, const TX3DVersion& Version) const override;
+};
+
+using TMFLongBase = TX3DSimpleMultField<int32_t, TSFLong, TInt32List>;
+TAVREL_X3D_MULT_FIELD(TMFLong, TMFLongBase, int32_t)
+  TAVREL_X3D_MULT_FIELD_NUMBERS
+  bool BreakLineAfterItem(int64_t Index) const override;
+  // A line break after every negative item (polygon index lists).
+  bool LineBreakAfterNegative() const { return FLineBreakAfterNegative; }
+  void SetLineBreakAfterNegative(bool Value) { FLineBreakAfterNegative = Value; }
+  int32_t WrongVertexIndexWarnings() const { return FWrongVertexIndexWarnings; }
+  // Reports an index past the coordinates, at most ten times per field.
+  void WarnWrongVertexIndex(const std::string& NodeName, int32_t VertexIndex, int32_t CoordCount);
+
+ private:
+  bool FLineBreakAfterNegative = false;
+  int32_t FWrongVertexIndexWarnings = 0;
+};
+TAVREL_X3D_MULT_FIELD(TMFInt32, TMFLong, int32_t)
+};
+
+using TMFFloatBase = TX3DSimpleMultField<float, TSFFloat, TSingleList>;
+TAVREL_X3D_MULT_FIELD(TMFFloat, TMFFloatBase, float)
+  TAVREL_X3D_MULT_FIELD_NUMBERS
+  TAVREL_X3D_MULT_FIELD_LERP
+  bool BreakLineAfterItem(int64_t Index) const override { return false; }
+  std::unique_ptr<TSFFloat> CreateItemField() const override;
+  // Every value read is multiplied by the reader's angle factor.
+  bool Angle() const { return FAngle; }
+  void SetAngle(bool Value) { FAngle = Value; }
+
+ private:
+  bool FAngle = false;
+};
+
+using TMFDoubleBase = TX3DSimpleMultField<double, TSFDouble, TDoubleList>;
+TAVREL_X3D_MULT_FIELD(TMFDouble, TMFDoubleBase, double)
+  TAVREL_X3D_MULT_FIELD_NUMBERS
+  TAVREL_X3D_MULT_FIELD_LERP
+  bool BreakLineAfterItem(int64_t Index) const override { return false; }
+};
+TAVREL_X3D_MULT_FIELD(TMFTime, TMFDouble, double)
+};
+
+#define TAVREL_X3D_MULT_VECTOR_FIELD(NAME, VALUE, ITEM_FIELD, LIST)                                   \
+  using NAME##Base = TX3DSimpleMultField<VALUE, ITEM_FIELD, LIST>;                                    \
+  TAVREL_X3D_MULT_FIELD(NAME, NAME##Base, VALUE)                                                      \
+    TAVREL_X3D_MULT_FIELD_NUMBERS                                                                     \
+    TAVREL_X3D_MULT_FIELD_LERP                                                                        \
+  };
+
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFVec2f, TVector2, TSFVec2f, TVector2List)
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFVec3f, TVector3, TSFVec3f, TVector3List)
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFVec4f, TVector4, TSFVec4f, TVector4List)
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFVec2d, TVector2Double, TSFVec2d, TVector2DoubleList)
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFVec3d, TVector3Double, TSFVec3d, TVector3DoubleList)
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFVec4d, TVector4Double, TSFVec4d, TVector4DoubleList)
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFMatrix3f, TMatrix3, TSFMatrix3f, TMatrix3List)
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFMatrix3d, TMatrix3Double, TSFMatrix3d, TMatrix3DoubleList)
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFMatrix4f, TMatrix4, TSFMatrix4f, TMatrix4List)
+TAVREL_X3D_MULT_VECTOR_FIELD(TMFMatrix4d, TMatrix4Double, TSFMatrix4d, TMatrix4DoubleList)
+#undef TAVREL_X3D_MULT_VECTOR_FIELD
+
+TAVREL_X3D_MULT_FIELD(TMFColor, TMFVec3f, TVector3)
+};
+TAVREL_X3D_MULT_FIELD(TMFColorRGBA, TMFVec4f, TVector4)
+};
+
+// Rotations as 4-vectors (axis x, y, z, angle in radians), interpolated as plain vectors.
+using TMFRotationBase = TX3DSimpleMultField<TVector4, TSFRotation, TVector4List>;
+TAVREL_X3D_MULT_FIELD(TMFRotation, TMFRotationBase, TVector4)
+  TAVREL_X3D_MULT_FIELD_NUMBERS
+  TAVREL_X3D_MULT_FIELD_LERP
+  void AddItemFromField(const TSFRotation& ItemField) override { FItems.Add(ItemField.GetValue()); }
+};
+
+#undef TAVREL_X3D_MULT_FIELD_NUMBERS
+#undef TAVREL_X3D_MULT_FIELD_LERP
+
+// A list of strings, with the algorithms of the simple multi-valued fields over a string list.
+class TMFString : public TX3DMultField {
+  TAVREL_X3D_FIELD_DECLARE(TMFString)
+  TAVREL_X3D_FIELD_CONSTRUCTORS(TMFString, TX3DMultField)
+ public:
+  TMFString(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name,
+            const std::vector<std::string>& DefaultValues);
+
+  TTavrelStringList& Items() { return FItems; }
+  const TTavrelStringList& Items() const { return FItems; }
+  // Copies the strings (no notification; ValueFromIsClause untouched).
+  void AssignStrings(const TTavrelStringList& Strings);
+  int64_t Count() const override { return FItems.Count(); }
+  void SetCount(int64_t N) override { FItems.SetCount(static_cast<int32_t>(N)); }
+  int32_t DefaultValuesCount() const { return FDefaultValuesCount; }
+  const std::string& DefaultValue() const { return FDefaultValue; }
+  void Send(std::initializer_list<std::string> Values) { Send(std::vector<std::string>(Values)); }
+  void Send(const std::vector<std::string>& Values);
+  void Send(const TTavrelStringList& Values);
+  using TX3DField::Send;
+
+  void Assign(const TX3DFileItem& Source) override;
+  void SaveToStreamValue(TX3DWriter& Writer) override;
+  TX3DXmlSaveMode XmlValueSaveMode() const override { return xsmAttributeOwnQuotes; }
+  void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  // Strings until the end of the text; any error warns and makes the whole text one string.
+  void ReadXmlAttribute(const std::string& Value, TX3DReader& Reader) override;
+  bool IsDefaultValue() const override;
+  bool EqualsField(const TX3DField& Other) const override;
+  bool SameValue(const TX3DField& Other) const override;
+  void CopyValueFrom(const TX3DField& Source) override;
+  void StoreValueAsDefault() override;
+  void ClearDefault() override { FDefaultValuesCount = -1; }
+  std::string RawItemToString(int64_t Index, TX3DEncoding Encoding) const;
+
+ private:
+  TTavrelStringList FItems;
+  int32_t FDefaultValuesCount = -1;
+  std::string FDefaultValue;
+};
+
+TAVREL_X3D_EVENT(TMFBoolEvent, TMFBool)
+};
+TAVREL_X3D_EVENT(TMFDoubleEvent, TMFDouble)
+};
+TAVREL_X3D_EVENT(TMFTimeEvent, TMFTime)
+};
+TAVREL_X3D_EVENT(TMFFloatEvent, TMFFloat)
+};
+TAVREL_X3D_EVENT(TMFLongEvent, TMFLong)
+};
+TAVREL_X3D_EVENT(TMFInt32Event, TMFInt32)
+};
+TAVREL_X3D_EVENT(TMFMatrix3dEvent, TMFMatrix3d)
+};
+TAVREL_X3D_EVENT(TMFMatrix3fEvent, TMFMatrix3f)
+};
+TAVREL_X3D_EVENT(TMFMatrix4dEvent, TMFMatrix4d)
+};
+TAVREL_X3D_EVENT(TMFMatrix4fEvent, TMFMatrix4f)
+};
+TAVREL_X3D_EVENT(TMFRotationEvent, TMFRotation)
+};
+TAVREL_X3D_EVENT(TMFStringEvent, TMFString)
+};
+TAVREL_X3D_EVENT(TMFVec2dEvent, TMFVec2d)
+};
+TAVREL_X3D_EVENT(TMFVec2fEvent, TMFVec2f)
+};
+TAVREL_X3D_EVENT(TMFVec3dEvent, TMFVec3d)
+};
+TAVREL_X3D_EVENT(TMFVec3fEvent, TMFVec3f)
+};
+TAVREL_X3D_EVENT(TMFVec4dEvent, TMFVec4d)
+};
+TAVREL_X3D_EVENT(TMFVec4fEvent, TMFVec4f)
+};
+TAVREL_X3D_EVENT(TMFColorEvent, TMFColor)
+};
+TAVREL_X3D_EVENT(TMFColorRGBAEvent, TMFColorRGBA)
+};
+
+// ---------------------------------------------------------------------------------------------
+// Field registry
+
+// The field classes by X3D type name, for files that name a field type in text (interface
+// declarations, VRML 1.0 field declarations). Lookups are exact and find the first entry of a
+// name registered twice.
+class TX3DFieldsManager {
+ public:
+  // Registers the 44 field classes of this module.
+  TX3DFieldsManager();
+  void RegisterFieldClass(TX3DFieldClass FieldClass);
+  void RegisterFieldClasses(std::initializer_list<TX3DFieldClass> FieldClasses);
+  // nullptr for an unregistered name.
+  TX3DFieldClass FieldClassByType(std::string_view Name) const;
+  int32_t Count() const { return static_cast<int32_t>(FClasses.size()); }
+
+ private:
+  std::vector<std::pair<std::string, TX3DFieldClass>> FClasses;
+};
+
+// The global registry, made on first use.
+TX3DFieldsManager& X3DFieldsManager();
+// Frees the global registry (program end).
+void FinalizeX3DFieldsManager();
+
+}  // namespace tavrel

@@ -1,0 +1,668 @@
+// The multi-valued fields.
+#include "base/TavrelFormat.h"
+#include "base/TavrelLog.h"
+#include "x3d/fields/X3DFields.h"
+
+namespace tavrel {
+
+#define TAVREL_X3D_MULT_DEFINE(NAME, BASE, TYPE)                                                       \
+  TAVREL_X3D_FIELD_DEFINE(NAME, BASE, TYPE, &internal::CreateX3DField<NAME>, &internal::MakeX3DEvent<NAME##Event>, \
+                          nullptr)
+
+TAVREL_X3D_MULT_DEFINE(TMFBool, TMFBoolBase, "MFBool")
+TAVREL_X3D_MULT_DEFINE(TMFLong, TMFLongBase, "MFLong")
+TAVREL_X3D_MULT_DEFINE(TMFInt32, TMFLong, "MFInt32")
+TAVREL_X3D_MULT_DEFINE(TMFFloat, TMFFloatBase, "MFFloat")
+TAVREL_X3D_MULT_DEFINE(TMFDouble, TMFDoubleBase, "MFDouble")
+TAVREL_X3D_MULT_DEFINE(TMFTime, TMFDouble, "MFTime")
+TAVREL_X3D_MULT_DEFINE(TMFVec2f, TMFVec2fBase, "MFVec2f")
+TAVREL_X3D_MULT_DEFINE(TMFVec3f, TMFVec3fBase, "MFVec3f")
+TAVREL_X3D_MULT_DEFINE(TMFVec4f, TMFVec4fBase, "MFVec4f")
+TAVREL_X3D_MULT_DEFINE(TMFVec2d, TMFVec2dBase, "MFVec2d")
+TAVREL_X3D_MULT_DEFINE(TMFVec3d, TMFVec3dBase, "MFVec3d")
+TAVREL_X3D_MULT_DEFINE(TMFVec4d, TMFVec4dBase, "MFVec4d")
+TAVREL_X3D_MULT_DEFINE(TMFMatrix3f, TMFMatrix3fBase, "MFMatrix3f")
+TAVREL_X3D_MULT_DEFINE(TMFMatrix3d, TMFMatrix3dBase, "MFMatrix3d")
+TAVREL_X3D_MULT_DEFINE(TMFMatrix4f, TMFMatrix4fBase, "MFMatrix4f")
+TAVREL_X3D_MULT_DEFINE(TMFMatrix4d, TMFMatrix4dBase, "MFMatrix4d")
+TAVREL_X3D_MULT_DEFINE(TMFColor, TMFVec3f, "MFColor")
+TAVREL_X3D_MULT_DEFINE(TMFColorRGBA, TMFVec4f, "MFColorRGBA")
+TAVREL_X3D_MULT_DEFINE(TMFRotation, TMFRotationBase, "MFRotation")
+TAVREL_X3D_MULT_DEFINE(TMFString, TX3DMultField, "MFString")
+
+#undef TAVREL_X3D_MULT_DEFINE
+
+// ---------------------------------------------------------------------------------------------
+// The template
+
+template <class T, class TSF, class TList>
+T TX3DSimpleMultField<T, TSF, TList>::ItemsSafe(int64_t Index) {
+  if (Index >= 0 && Index < FItems.Count()) return FItems[Index];
+  if (!FInvalidIndexWarned) {
+    FInvalidIndexWarned = true;
+    LogWarningFormat("X3D", "Invalid index %d (should be less than count %d) for field %s (type: %s)", Index,
+                     FItems.Count(), DescriptiveName(), X3DType());
+  }
+  return T{};
+}
+
+template <class T, class TSF, class TList>
+void TX3DSimpleMultField<T, TSF, TList>::Send(const std::vector<T>& Values) {
+  TList L;
+  L.AddRange(Values);
+  Send(L);
+}
+
+template <class T, class TSF, class TList>
+void TX3DSimpleMultField<T, TSF, TList>::Send(const TList& Values) {
+  if (SendsThroughScene()) {
+    std::unique_ptr<TX3DField> Temp = FieldClass().CreateWithoutDefault(ParentNode(), false, X3DName());
+    static_cast<TX3DSimpleMultField&>(*Temp).FItems.Assign(Values);
+    TX3DField::Send(*Temp);
+    return;
+  }
+  SetValueFromIsClause(false);
+  FItems.Assign(Values);
+  Changed();
+}
+
+template <class T, class TSF, class TList>
+void TX3DSimpleMultField<T, TSF, TList>::Assign(const TX3DFileItem& Source) {
+  const auto* S = dynamic_cast<const TX3DSimpleMultField*>(&Source);
+  if (!S) {
+    TX3DFileItem::Assign(Source);
+    return;
+  }
+  FDefaultValuesCount = S->FDefaultValuesCount;
+  FDefaultValue = S->FDefaultValue;
+  FItems.Assign(S->FItems);
+  AssignCommonState(*S);
+}
+
+template <class T, class TSF, class TList>
+void TX3DSimpleMultField<T, TSF, TList>::SaveToStreamValue(TX3DWriter& Writer) {
+  const int64_t N = FItems.Count();
+  switch (Writer.Encoding()) {
+    case encClassic:
+      if (N == 0) {
+        Writer.Write("[]");
+      } else if (N == 1) {
+        WriteItem(Writer, 0);
+      } else {
+        Writer.Writeln("[");
+        Writer.IncIndent();
+        const bool IndentItems = N <= 10;
+        bool LineEnded = true;
+        for (int64_t I = 0; I < N; ++I) {
+          if (LineEnded && IndentItems) Writer.WriteIndent("");
+          WriteItem(Writer, I);
+          Writer.Write(",");
+          LineEnded = I == N - 1 || BreakLineAfterItem(I);
+          if (LineEnded)
+            Writer.WriteLineBreak();
+          else
+            Writer.Write(" ");
+        }
+        Writer.DecIndent();
+        Writer.WriteIndent("]");
+      }
+      break;
+    case encXml:
+      for (int64_t I = 0; I < N; ++I) {
+        if (I > 0) Writer.Write(" ");
+        WriteItem(Writer, I);
+      }
+      break;
+    default:
+      throw EInternalError("TX3DSimpleMultField.SaveToStreamValue Encoding?");
+  }
+}
+
+template <class T, class TSF, class TList>
+void TX3DSimpleMultField<T, TSF, TList>::ReadItems(TX3DLexer& Lexer, TX3DReader& Reader, bool Bracketed) {
+  FItems.Clear();
+  std::unique_ptr<TSF> ItemField = CreateItemField();
+  FItems.Reserve(64);
+  if (Bracketed) {
+    while (Lexer.Token != tokCloseSquare) {
+      ReadItem(Lexer, Reader, *ItemField);
+      if (Lexer.Token == tokCloseSquare) break;
+      if (Lexer.Version().Major < 2) {
+        Lexer.RequireToken(tokComma);
+        Lexer.NextToken();
+      }
+    }
+    Lexer.NextToken();
+  } else {
+    while (Lexer.Token != tokEnd) ReadItem(Lexer, Reader, *ItemField);
+  }
+}
+
+template <class T, class TSF, class TList>
+void TX3DSimpleMultField<T, TSF, TList>::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
+  if (Lexer.Token == tokOpenSquare) {
+    Lexer.NextToken();
+    ReadItems(Lexer, Reader, true);
+    return;
+  }
+  FItems.Clear();
+  std::unique_ptr<TSF> ItemField = CreateItemField();
+  ReadItem(Lexer, Reader, *ItemField);
+}
+
+template <class T, class TSF, class TList>
+void TX3DSimpleMultField<T, TSF, TList>::ReadXmlAttributeValue(TX3DLexer& Lexer, TX3DReader& Reader) {
+  ReadItems(Lexer, Reader, false);
+}
+
+template <class T, class TSF, class TList>
+bool TX3DSimpleMultField<T, TSF, TList>::IsDefaultValue() const {
+  if (FDefaultValuesCount < 0 || FItems.Count() != FDefaultValuesCount) return false;
+  return FDefaultValuesCount == 0 || x3dvalues::Exact(FItems[0], FDefaultValue);
+}
+
+template <class T, class TSF, class TList>
+bool TX3DSimpleMultField<T, TSF, TList>::EqualsField(const TX3DField& Other) const {
+  const auto* O = dynamic_cast<const TX3DSimpleMultField*>(&Other);
+  return TX3DMultField::EqualsField(Other) && O && FItems.Equals(O->FItems);
+}
+
+template <class T, class TSF, class TList>
+void TX3DSimpleMultField<T, TSF, TList>::CopyValueFrom(const TX3DField& Source) {
+  const auto* S = dynamic_cast<const TX3DSimpleMultField*>(&Source);
+  if (!S) RaiseAssignInvalidClass(Source);
+  TX3DMultField::CopyValueFrom(Source);
+  FItems.Assign(S->FItems);
+}
+
+template <class T, class TSF, class TList>
+void TX3DSimpleMultField<T, TSF, TList>::StoreValueAsDefault() {
+  const int64_t N = FItems.Count();
+  if (N == 0) {
+    FDefaultValuesCount = 0;
+  } else if (N == 1) {
+    FDefaultValuesCount = 1;
+    FDefaultValue = FItems[0];
+  } else {
+    FDefaultValuesCount = -1;
+  }
+}
+
+template class TX3DSimpleMultField<bool, TSFBool, TBooleanList>;
+template class TX3DSimpleMultField<int32_t, TSFLong, TInt32List>;
+template class TX3DSimpleMultField<float, TSFFloat, TSingleList>;
+template class TX3DSimpleMultField<double, TSFDouble, TDoubleList>;
+template class TX3DSimpleMultField<TVector2, TSFVec2f, TVector2List>;
+template class TX3DSimpleMultField<TVector3, TSFVec3f, TVector3List>;
+template class TX3DSimpleMultField<TVector4, TSFVec4f, TVector4List>;
+template class TX3DSimpleMultField<TVector2Double, TSFVec2d, TVector2DoubleList>;
+template class TX3DSimpleMultField<TVector3Double, TSFVec3d, TVector3DoubleList>;
+template class TX3DSimpleMultField<TVector4Double, TSFVec4d, TVector4DoubleList>;
+template class TX3DSimpleMultField<TMatrix3, TSFMatrix3f, TMatrix3List>;
+template class TX3DSimpleMultField<TMatrix3Double, TSFMatrix3d, TMatrix3DoubleList>;
+template class TX3DSimpleMultField<TMatrix4, TSFMatrix4f, TMatrix4List>;
+template class TX3DSimpleMultField<TMatrix4Double, TSFMatrix4d, TMatrix4DoubleList>;
+template class TX3DSimpleMultField<TVector4, TSFRotation, TVector4List>;
+
+// ---------------------------------------------------------------------------------------------
+// Item texts, reading and interpolation of the concrete classes
+
+namespace {
+
+// Vectors: components; matrices: one line per column.
+template <class TVec>
+void AppendComponents(std::string& Out, const TVec& V) {
+  constexpr int N = static_cast<int>(sizeof(TVec) / sizeof(V[0]));
+  for (int I = 0; I < N; ++I) {
+    if (I > 0) Out.push_back(' ');
+    X3DAppendFloat(Out, static_cast<double>(V[I]));
+  }
+}
+
+template <class TMat>
+void AppendMatrix(std::string& Out, const TMat& M) {
+  constexpr int N = static_cast<int>(sizeof(M.Data) / sizeof(M.Data[0]));
+  for (int C = 0; C < N; ++C) {
+    if (C > 0) Out += "\r\n";
+    for (int R = 0; R < N; ++R) {
+      if (R > 0) Out.push_back(' ');
+      X3DAppendFloat(Out, static_cast<double>(M.Data[C][R]));
+    }
+  }
+}
+
+template <class TVec>
+void WriteComponents(TX3DWriter& Writer, const TVec& V) {
+  constexpr int N = static_cast<int>(sizeof(TVec) / sizeof(V[0]));
+  for (int I = 0; I < N; ++I) {
+    if (I > 0) Writer.Write(" ");
+    Writer.WriteFloat(static_cast<double>(V[I]));
+  }
+}
+
+template <class TVec>
+TVec ReadComponents(TX3DLexer& Lexer) {
+  TVec V;
+  using TComponent = std::remove_cv_t<std::remove_reference_t<decltype(V[0])>>;
+  constexpr int N = static_cast<int>(sizeof(TVec) / sizeof(TComponent));
+  for (int I = 0; I < N; ++I) V[I] = static_cast<TComponent>(Lexer.ReadFloat());
+  return V;
+}
+
+template <class TMat>
+TMat ReadMatrix(TX3DLexer& Lexer) {
+  TMat M;
+  using TComponent = std::remove_cv_t<std::remove_reference_t<decltype(M.Data[0][0])>>;
+  constexpr int N = static_cast<int>(sizeof(M.Data) / sizeof(M.Data[0]));
+  for (int C = 0; C < N; ++C)
+    for (int R = 0; R < N; ++R) M.Data[C][R] = static_cast<TComponent>(Lexer.ReadFloat());
+  return M;
+}
+
+// Item by item in double precision, with the checks of the list interpolation.
+template <class TList>
+void LerpDoubleItems(TList& Items, double A, const TList& V1, const TList& V2) {
+  if (V1.Count() != V2.Count()) RaiseListsDifferentCount(V1.Count(), V2.Count());
+  const int64_t N = V1.Count();
+  Items.SetCount(N);
+  for (int64_t I = 0; I < N; ++I) Items[I] = V1[I] + (V2[I] - V1[I]) * A;
+}
+
+}  // namespace
+
+// Booleans
+
+std::string TMFBool::RawItemToString(int64_t Index, TX3DEncoding Encoding, const TX3DVersion& Version) const {
+  (void)Version;
+  if (Encoding == encXml) return FItems[Index] ? "true" : "false";
+  return FItems[Index] ? "TRUE" : "FALSE";
+}
+
+// Integers
+
+std::string TMFLong::RawItemToString(int64_t Index, TX3DEncoding Encoding, const TX3DVersion& Version) const {
+  (void)Encoding, (void)Version;
+  return IntToStr(FItems[Index]);
+}
+
+void TMFLong::WriteItem(TX3DWriter& Writer, int64_t Index) const { Writer.WriteInteger(*FItems.ItemPointer(Index)); }
+
+void TMFLong::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TSFLong& ItemField) {
+  (void)Reader, (void)ItemField;
+  Lexer.RequireToken(tokInteger);
+  int32_t V;
+  if (Lexer.TokenInteger < INT32_MIN || Lexer.TokenInteger > INT32_MAX) {
+    LogWarningFormat("X3D", "Integer in the file is out of 32-bit range: %d", Lexer.TokenInteger);
+    V = -1;
+  } else {
+    V = static_cast<int32_t>(Lexer.TokenInteger);
+  }
+  FItems.Add(V);
+  Lexer.NextToken();
+}
+
+bool TMFLong::BreakLineAfterItem(int64_t Index) const {
+  return FLineBreakAfterNegative && *FItems.ItemPointer(Index) < 0;
+}
+
+void TMFLong::WarnWrongVertexIndex(const std::string& NodeName, int32_t VertexIndex, int32_t CoordCount) {
+  ++FWrongVertexIndexWarnings;
+  if (FWrongVertexIndexWarnings < 10)
+    LogWarningFormat("X3D",
+                     "Wrong vertex index in indexed node %s (not enough points in Coordinate node defined: index is "
+                     "%d, we have only %d vertices)",
+                     NodeName, VertexIndex, CoordCount);
+  else if (FWrongVertexIndexWarnings == 10)
+    LogWarningFormat("X3D",
+                     "Wrong vertex index in indexed node %s reported for the %dth time. Further warnings regarding "
+                     "this field will not be reported (to avoid wasting time on printing countless warnings...)",
+                     NodeName, 10);
+}
+
+// Floats and doubles
+
+std::string TMFFloat::RawItemToString(int64_t Index, TX3DEncoding Encoding, const TX3DVersion& Version) const {
+  (void)Encoding, (void)Version;
+  return X3DFloatToStr(static_cast<double>(FItems[Index]));
+}
+
+void TMFFloat::WriteItem(TX3DWriter& Writer, int64_t Index) const {
+  Writer.WriteFloat(static_cast<double>(*FItems.ItemPointer(Index)));
+}
+
+std::unique_ptr<TSFFloat> TMFFloat::CreateItemField() const {
+  auto F = std::make_unique<TSFFloat>(ParentNode(), false, std::string());
+  F->SetAngle(FAngle);
+  return F;
+}
+
+void TMFFloat::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TSFFloat& ItemField) {
+  (void)ItemField;
+  float V = static_cast<float>(Lexer.ReadFloat());
+  if (FAngle) V = static_cast<float>(V * Reader.AngleConversionFactor());
+  FItems.Add(V);
+}
+
+void TMFFloat::AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) {
+  FItems.AssignLerp(static_cast<float>(A), dynamic_cast<const TMFFloat&>(Value1).FItems,
+                    dynamic_cast<const TMFFloat&>(Value2).FItems);
+}
+
+std::string TMFDouble::RawItemToString(int64_t Index, TX3DEncoding Encoding, const TX3DVersion& Version) const {
+  (void)Encoding, (void)Version;
+  return X3DFloatToStr(FItems[Index]);
+}
+
+void TMFDouble::WriteItem(TX3DWriter& Writer, int64_t Index) const { Writer.WriteFloat(*FItems.ItemPointer(Index)); }
+
+void TMFDouble::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TSFDouble& ItemField) {
+  (void)Reader, (void)ItemField;
+  FItems.Add(Lexer.ReadFloat());
+}
+
+void TMFDouble::AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) {
+  LerpDoubleItems(FItems, A, dynamic_cast<const TMFDouble&>(Value1).FItems,
+                  dynamic_cast<const TMFDouble&>(Value2).FItems);
+}
+
+// Vectors and matrices
+
+#define TAVREL_X3D_MULT_VECTOR_ITEMS(NAME, LERP_FRACTION)                                               \
+  std::string NAME::RawItemToString(int64_t Index, TX3DEncoding Encoding, const TX3DVersion& Version) const { \
+    (void)Encoding, (void)Version;                                                                      \
+    std::string S;                                                                                      \
+    AppendComponents(S, FItems[Index]);                                                                 \
+    return S;                                                                                           \
+  }                                                                                                     \
+  void NAME::WriteItem(TX3DWriter& Writer, int64_t Index) const { WriteComponents(Writer, *FItems.ItemPointer(Index)); } \
+  void NAME::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TItemField& ItemField) {                   \
+    (void)Reader, (void)ItemField;                                                                      \
+    FItems.Add(ReadComponents<TItem>(Lexer));                                                           \
+  }                                                                                                     \
+  void NAME::AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) {                  \
+    FItems.AssignLerp(LERP_FRACTION, dynamic_cast<const NAME&>(Value1).FItems,                          \
+                      dynamic_cast<const NAME&>(Value2).FItems);                                        \
+  }
+
+TAVREL_X3D_MULT_VECTOR_ITEMS(TMFVec2f, static_cast<float>(A))
+TAVREL_X3D_MULT_VECTOR_ITEMS(TMFVec3f, static_cast<float>(A))
+TAVREL_X3D_MULT_VECTOR_ITEMS(TMFVec4f, static_cast<float>(A))
+TAVREL_X3D_MULT_VECTOR_ITEMS(TMFVec2d, A)
+TAVREL_X3D_MULT_VECTOR_ITEMS(TMFVec3d, A)
+TAVREL_X3D_MULT_VECTOR_ITEMS(TMFVec4d, A)
+#undef TAVREL_X3D_MULT_VECTOR_ITEMS
+
+#define TAVREL_X3D_MULT_MATRIX_ITEMS(NAME, LERP_FRACTION)                                               \
+  std::string NAME::RawItemToString(int64_t Index, TX3DEncoding Encoding, const TX3DVersion& Version) const { \
+    (void)Encoding, (void)Version;                                                                      \
+    std::string S;                                                                                      \
+    AppendMatrix(S, FItems[Index]);                                                                     \
+    return S;                                                                                           \
+  }                                                                                                     \
+  void NAME::WriteItem(TX3DWriter& Writer, int64_t Index) const {                                      \
+    Writer.Write(RawItemToString(Index, Writer.Encoding(), Writer.Version()));                          \
+  }                                                                                                     \
+  void NAME::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TItemField& ItemField) {                   \
+    (void)Reader, (void)ItemField;                                                                      \
+    FItems.Add(ReadMatrix<TItem>(Lexer));                                                               \
+  }                                                                                                     \
+  void NAME::AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) {                  \
+    FItems.AssignLerp(LERP_FRACTION, dynamic_cast<const NAME&>(Value1).FItems,                          \
+                      dynamic_cast<const NAME&>(Value2).FItems);                                        \
+  }
+
+TAVREL_X3D_MULT_MATRIX_ITEMS(TMFMatrix3f, static_cast<float>(A))
+TAVREL_X3D_MULT_MATRIX_ITEMS(TMFMatrix4f, static_cast<float>(A))
+TAVREL_X3D_MULT_MATRIX_ITEMS(TMFMatrix3d, A)
+TAVREL_X3D_MULT_MATRIX_ITEMS(TMFMatrix4d, A)
+#undef TAVREL_X3D_MULT_MATRIX_ITEMS
+
+// Rotations
+
+std::string TMFRotation::RawItemToString(int64_t Index, TX3DEncoding Encoding, const TX3DVersion& Version) const {
+  (void)Encoding, (void)Version;
+  std::string S;
+  AppendComponents(S, FItems[Index]);
+  return S;
+}
+
+void TMFRotation::WriteItem(TX3DWriter& Writer, int64_t Index) const {
+  WriteComponents(Writer, *FItems.ItemPointer(Index));
+}
+
+void TMFRotation::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TSFRotation& ItemField) {
+  (void)ItemField;
+  TVector4 V;
+  V.X = static_cast<float>(Lexer.ReadFloat());
+  V.Y = static_cast<float>(Lexer.ReadFloat());
+  V.Z = static_cast<float>(Lexer.ReadFloat());
+  V.W = static_cast<float>(Lexer.ReadFloat() * Reader.AngleConversionFactor());
+  FItems.Add(V);
+}
+
+void TMFRotation::AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) {
+  FItems.AssignLerp(static_cast<float>(A), dynamic_cast<const TMFRotation&>(Value1).FItems,
+                    dynamic_cast<const TMFRotation&>(Value2).FItems);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Strings
+
+TMFString::TMFString(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name,
+                     const std::vector<std::string>& DefaultValues)
+    : TMFString(ParentNode, Exposed, Name) {
+  FItems.AddArray(DefaultValues);
+  StoreValueAsDefault();
+}
+
+void TMFString::AssignStrings(const TTavrelStringList& Strings) {
+  if (&Strings == &FItems) return;
+  FItems.Clear();
+  FItems.AddRange(Strings);
+}
+
+void TMFString::Send(const std::vector<std::string>& Values) {
+  TTavrelStringList L;
+  L.AddArray(Values);
+  Send(L);
+}
+
+void TMFString::Send(const TTavrelStringList& Values) {
+  if (SendsThroughScene()) {
+    TMFString Temp(ParentNode(), false, X3DName());
+    Temp.AssignStrings(Values);
+    TX3DField::Send(Temp);
+    return;
+  }
+  SetValueFromIsClause(false);
+  AssignStrings(Values);
+  Changed();
+}
+
+void TMFString::Assign(const TX3DFileItem& Source) {
+  const auto* S = dynamic_cast<const TMFString*>(&Source);
+  if (!S) {
+    TX3DFileItem::Assign(Source);
+    return;
+  }
+  FDefaultValuesCount = S->FDefaultValuesCount;
+  FDefaultValue = S->FDefaultValue;
+  AssignStrings(S->FItems);
+  AssignCommonState(*S);
+}
+
+std::string TMFString::RawItemToString(int64_t Index, TX3DEncoding Encoding) const {
+  const std::string& S = FItems[static_cast<int32_t>(Index)];
+  switch (Encoding) {
+    case encClassic: return X3DStringClassic(S, true);
+    case encXml: return X3DStringXmlInList(S);
+    default: throw EInternalError("TMFString.RawItemToString Encoding?");
+  }
+}
+
+void TMFString::SaveToStreamValue(TX3DWriter& Writer) {
+  const int32_t N = FItems.Count();
+  switch (Writer.Encoding()) {
+    case encClassic:
+      if (N == 0) {
+        Writer.Write("[]");
+      } else if (N == 1) {
+        Writer.Write(RawItemToString(0, encClassic));
+      } else {
+        Writer.Writeln("[");
+        Writer.IncIndent();
+        const bool IndentItems = N <= 10;
+        for (int32_t I = 0; I < N; ++I) {
+          if (IndentItems) Writer.WriteIndent("");
+          Writer.Write(RawItemToString(I, encClassic));
+          Writer.Write(",");
+          Writer.WriteLineBreak();
+        }
+        Writer.DecIndent();
+        Writer.WriteIndent("]");
+      }
+      break;
+    case encXml:
+      Writer.Write("'");
+      for (int32_t I = 0; I < N; ++I) {
+        if (I > 0) Writer.Write(" ");
+        Writer.Write(RawItemToString(I, encXml));
+      }
+      Writer.Write("'");
+      break;
+    default:
+      throw EInternalError("TX3DSimpleMultField.SaveToStreamValue Encoding?");
+  }
+}
+
+void TMFString::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
+  FItems.Clear();
+  TSFString ItemField(ParentNode(), false, std::string());
+  if (Lexer.Token == tokOpenSquare) {
+    Lexer.NextToken();
+    FItems.SetCapacity(64);
+    while (Lexer.Token != tokCloseSquare) {
+      ItemField.ReadValue(Lexer, Reader);
+      FItems.Add(ItemField.Value());
+      if (Lexer.Token == tokCloseSquare) break;
+      if (Lexer.Version().Major < 2) {
+        Lexer.RequireToken(tokComma);
+        Lexer.NextToken();
+      }
+    }
+    Lexer.NextToken();
+  } else {
+    ItemField.ReadValue(Lexer, Reader);
+    FItems.Add(ItemField.Value());
+  }
+}
+
+void TMFString::ReadXmlAttribute(const std::string& Value, TX3DReader& Reader) {
+  try {
+    std::unique_ptr<TX3DLexer> Lexer = TX3DLexer::CreateForString(Value, Reader.Version());
+    FItems.Clear();
+    TSFString ItemField(ParentNode(), false, std::string());
+    while (Lexer->Token != tokEnd) {
+      ItemField.ReadValue(*Lexer, Reader);
+      FItems.Add(ItemField.Value());
+    }
+  } catch (const std::exception& E) {
+    LogWarning("X3D", "Error when reading MFString field \"" + X3DName() +
+                          "\" value. Possibly missing double quotes (treating as a single string): " + E.what());
+    FItems.Clear();
+    FItems.Add(Value);
+  }
+}
+
+bool TMFString::IsDefaultValue() const {
+  if (FDefaultValuesCount < 0 || FItems.Count() != FDefaultValuesCount) return false;
+  return FDefaultValuesCount == 0 || FItems[0] == FDefaultValue;
+}
+
+bool TMFString::EqualsField(const TX3DField& Other) const {
+  const auto* O = dynamic_cast<const TMFString*>(&Other);
+  return TX3DMultField::EqualsField(Other) && O && FItems.EqualsExactly(O->FItems);
+}
+
+bool TMFString::SameValue(const TX3DField& Other) const {
+  const auto* O = dynamic_cast<const TMFString*>(&Other);
+  return O && FItems.EqualsExactly(O->FItems);
+}
+
+void TMFString::CopyValueFrom(const TX3DField& Source) {
+  const auto* S = dynamic_cast<const TMFString*>(&Source);
+  if (!S) RaiseAssignInvalidClass(Source);
+  TX3DMultField::CopyValueFrom(Source);
+  AssignStrings(S->FItems);
+}
+
+void TMFString::StoreValueAsDefault() {
+  const int32_t N = FItems.Count();
+  if (N == 0) {
+    FDefaultValuesCount = 0;
+  } else if (N == 1) {
+    FDefaultValuesCount = 1;
+    FDefaultValue = FItems[0];
+  } else {
+    FDefaultValuesCount = -1;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registry
+
+TX3DFieldsManager::TX3DFieldsManager() {
+  RegisterFieldClasses({&TSFBitMask::StaticClassInfo(),   &TSFEnum::StaticClassInfo(),
+                        &TSFBool::StaticClassInfo(),      &TMFBool::StaticClassInfo(),
+                        &TSFFloat::StaticClassInfo(),     &TMFFloat::StaticClassInfo(),
+                        &TSFImage::StaticClassInfo(),     &TSFLong::StaticClassInfo(),
+                        &TMFLong::StaticClassInfo(),      &TSFInt32::StaticClassInfo(),
+                        &TMFInt32::StaticClassInfo(),     &TSFMatrix3f::StaticClassInfo(),
+                        &TMFMatrix3f::StaticClassInfo(),  &TSFMatrix::StaticClassInfo(),
+                        &TSFMatrix3d::StaticClassInfo(),  &TMFMatrix3d::StaticClassInfo(),
+                        &TSFMatrix4f::StaticClassInfo(),  &TMFMatrix4f::StaticClassInfo(),
+                        &TSFMatrix4d::StaticClassInfo(),  &TMFMatrix4d::StaticClassInfo(),
+                        &TSFRotation::StaticClassInfo(),  &TMFRotation::StaticClassInfo(),
+                        &TSFString::StaticClassInfo(),    &TMFString::StaticClassInfo(),
+                        &TSFDouble::StaticClassInfo(),    &TMFDouble::StaticClassInfo(),
+                        &TSFTime::StaticClassInfo(),      &TMFTime::StaticClassInfo(),
+                        &TSFVec2f::StaticClassInfo(),     &TMFVec2f::StaticClassInfo(),
+                        &TSFVec3f::StaticClassInfo(),     &TMFVec3f::StaticClassInfo(),
+                        &TSFColor::StaticClassInfo(),     &TMFColor::StaticClassInfo(),
+                        &TSFVec4f::StaticClassInfo(),     &TMFVec4f::StaticClassInfo(),
+                        &TSFVec2d::StaticClassInfo(),     &TMFVec2d::StaticClassInfo(),
+                        &TSFVec3d::StaticClassInfo(),     &TMFVec3d::StaticClassInfo(),
+                        &TSFVec4d::StaticClassInfo(),     &TMFVec4d::StaticClassInfo(),
+                        &TSFColorRGBA::StaticClassInfo(), &TMFColorRGBA::StaticClassInfo()});
+}
+
+void TX3DFieldsManager::RegisterFieldClass(TX3DFieldClass FieldClass) {
+  FClasses.emplace_back(FieldClass->X3DType(), FieldClass);
+}
+
+void TX3DFieldsManager::RegisterFieldClasses(std::initializer_list<TX3DFieldClass> FieldClasses) {
+  for (TX3DFieldClass C : FieldClasses) RegisterFieldClass(C);
+}
+
+TX3DFieldClass TX3DFieldsManager::FieldClassByType(std::string_view Name) const {
+  for (const auto& [TypeName, Class] : FClasses)
+    if (TypeName == Name) return Class;
+  return nullptr;
+}
+
+namespace {
+std::unique_ptr<TX3DFieldsManager>& FieldsManagerInstance() {
+  static std::unique_ptr<TX3DFieldsManager> Instance;
+  return Instance;
+}
+}  // namespace
+
+TX3DFieldsManager& X3DFieldsManager() {
+  std::unique_ptr<TX3DFieldsManager>& I = FieldsManagerInstance();
+  if (!I) I = std::make_unique<TX3DFieldsManager>();
+  return *I;
+}
+
+void FinalizeX3DFieldsManager() { FieldsManagerInstance().reset(); }
+
+}  // namespace tavrel
