@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "base/TavrelFormat.h"
-#include "base/TavrelStreamUtils.h"
 #include "base/TavrelStringUtils.h"
 #include "base/TavrelUtils.h"
 #include "base/TavrelLog.h"
@@ -402,7 +401,6 @@ std::unique_ptr<TStream> ApplyReadOptions(std::unique_ptr<TStream> S, TUrlReadOp
   }
   if (Options.Contains(uroForceMemoryStream)) {
     if (dynamic_cast<TMemoryStream*>(S.get())) return S;
-    // A stream that cannot seek (a base64 data URI) cannot tell its size: it is read to its end.
     // A stream that knows its size and position (a file) is rewound and read whole; one that
     // cannot seek (the decoder of a base64 data URI, a decompressor) is read in blocks to its
     // end, as is a file that turns out shorter than it said.
@@ -413,11 +411,6 @@ std::unique_ptr<TStream> ApplyReadOptions(std::unique_ptr<TStream> S, TUrlReadOp
     } catch (const Exception&) {
       Size = -1;
     }
-    if (Size < 0) return ReadStreamToMemory(*S);
-    auto M = std::make_unique<TMemoryStream>();
-    if (Size > 0) {
-      M->SetSize(Size);
-      S->ReadBuffer(M->Memory(), Size);
     auto M = std::make_unique<TMemoryStream>();
     std::vector<uint8_t>& Data = M->Data();
     if (Size > 0) Data.reserve(static_cast<size_t>(std::min<int64_t>(Size, int64_t(1) << 30)));
