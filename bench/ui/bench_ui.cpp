@@ -153,8 +153,8 @@ void BM_UIFrame(benchmark::State& State) {
 }
 BENCHMARK(BM_UIFrame)->Unit(benchmark::kMillisecond);
 
-// The same squares as four quads each through the GL base's rectangle drawing, with the 2D
-// state set once.
+// The same squares as the same border strips (the non-empty ones) through the GL base's
+// rectangle drawing, with the 2D state set once.
 void BM_RawQuads(benchmark::State& State) {
   if (!HeadlessGLAvailable()) {
     State.SkipWithError("no headless OpenGL");
@@ -166,11 +166,9 @@ void BM_RawQuads(benchmark::State& State) {
     OrthoProjection(TFloatRectangle{0, 0, 512, 512});
     for (int I = 0; I < DrawnControls; ++I) {
       const TFloatRectangle R = RectOf(I);
-      DrawRectangle(R.TopPart(5), {0, 1, 0, 1});
-      DrawRectangle(R.BottomPart(5), {0, 1, 0, 1});
       const TFloatRectangle M = R.RemoveTop(5).RemoveBottom(5);
-      DrawRectangle(M.RightPart(5), {0, 1, 0, 1});
-      DrawRectangle(M.LeftPart(5), {0, 1, 0, 1});
+      for (const TFloatRectangle& Strip : {R.TopPart(5), R.BottomPart(5), M.RightPart(5), M.LeftPart(5)})
+        if (Strip.Width > 0 && Strip.Height > 0) DrawRectangle(Strip, {0, 1, 0, 1});
     }
     glFinish();
   }

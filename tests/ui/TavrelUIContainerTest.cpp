@@ -655,3 +655,66 @@ TEST(UIContainer, Mouse3dPoll) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Sets the touch-device switch for one test.
+struct TTouchDevice {
+  bool Old;
+  TTouchDevice() : Old(ApplicationProperties()->TouchScreen()) { ApplicationProperties()->SetTouchScreen(true); }
+  ~TTouchDevice() { ApplicationProperties()->SetTouchScreen(Old); }
+};
+
+TEST(UIPointerLock, InspectorFingerGesture) {
+  TTouchDevice Touch;
+  TTestContainer C;
+  TInputInspector I(nullptr);
+  I.PressFingers = 3;
+  for (uint32_t F = 0; F < 3; ++F) C.EventPress(InputMouseButton({10, 10}, buttonLeft, F));
+  EXPECT_FALSE(I.IsPressed(&C, 0.4f));
+  EXPECT_FALSE(I.IsPressed(&C, 0.4f));
+  EXPECT_TRUE(I.IsPressed(&C, 0.3f));
+  EXPECT_EQ(I.PressTimeAccumulated, 0);
+  // A lifted finger restarts the count; on a touch device the release drops the touch.
+  EXPECT_FALSE(I.IsPressed(&C, 0.9f));
+  C.EventRelease(InputMouseButton({10, 10}, buttonLeft, 2));
+  EXPECT_EQ(C.TouchesCount(), 2);
+  EXPECT_FALSE(I.IsPressed(&C, 0.5f));
+  EXPECT_EQ(I.PressTimeAccumulated, 0);
+}
+
+TEST(UIContainer, TouchDeviceFocusCallsNoSetFocused) {
+  TTouchDevice Touch;
+  std::vector<std::string> Log;
+  TTestContainer C;
+  TLogControl A(nullptr, "A", &Log);
+  C.Controls().InsertFront(&A);
+  C.StoreMousePosition({10, 10});
+  C.UpdateFocusAndMouseCursor();
+  EXPECT_EQ(C.Focus().size(), 1u);
+  EXPECT_FALSE(A.Focused());
+}
+
+TEST(UIContainer, InspectorKeyIsConsumed) {
+  RegisterUIControls();
+  InputInspector()->Key = keyF8;
+  std::vector<std::string> Log;
+  TTestContainer C;
+  TLogControl A(nullptr, "A", &Log);
+  A.SetFullSize(true);
+  C.Controls().InsertFront(&A);
+  EXPECT_TRUE(C.EventPress(InputKey({10, 10}, keyF8, "")));
+  EXPECT_TRUE(Log.empty());
+  ASSERT_NE(C.Inspector(), nullptr);
+  EXPECT_EQ(C.Controls().Items(C.Controls().Count() - 1), C.Inspector());
+  C.EventRelease(InputKey({10, 10}, keyF8, ""));
+  EXPECT_EQ(Log, (std::vector<std::string>{"A.Release"}));
+  C.EventPress(InputKey({10, 10}, keyF8, ""));
+  EXPECT_EQ(C.Inspector(), nullptr);
+  InputInspector()->Key = keyNone;
+  FinalizeUIControls();
+}
+
+}  // namespace
+}  // namespace tavrel
