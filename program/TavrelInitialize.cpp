@@ -17,6 +17,7 @@
 #include "ui/fontdata/TavrelEmbeddedUIFont.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
 #include "game/ai/TavrelAIAgent.h"
+#include "ui/TavrelUIControls.h"
 #include "transform/TavrelTransform.h"
 #include "x3d/fields/X3DFields.h"
 #include "x3d/nodes/X3DNodes.h"
@@ -38,6 +39,9 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   // OpenGL base: the context-close listener that frees the per-context globals.
   RegisterGLUtils();
   RegisterSerializableComponent<TTavrelImagePersistent>("Image Persistent");
+  // User interface: the input inspector, the themes, the global shortcut lists and the control
+  // classes that design files may name.
+  RegisterUIControls();
   // Sound: the Ogg Vorbis reader by MIME type (WAV is built in), the design class "Sound".
   RegisterSound();
   // Transforms: the transform, design, reference and camera classes for design files.
@@ -55,6 +59,8 @@ void TavrelFinalize() {
   FinalizeX3DFieldsManager();
   FinalizeTransform();
   FinalizeSound();
+  // User interface: the game controllers, the shortcut lists, the input inspector, the themes.
+  FinalizeUIControls();
   // Font data: the compiled-in UI font, every open face and FreeType itself.
   FinalizeEmbeddedUIFont();
   FinalizeFreeType();

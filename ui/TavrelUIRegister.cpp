@@ -1,0 +1,61 @@
+// The module initialisation of the user interface: the global input inspector, the themes, the
+// global shortcut lists and the classes that design files may name.
+#include "base/TavrelApplicationProperties.h"
+#include "files/TavrelComponentSerialize.h"
+#include "ui/TavrelGameControllers.h"
+#include "ui/TavrelInputs.h"
+#include "ui/TavrelTheme.h"
+#include "ui/TavrelUIControls.h"
+#include "ui/TavrelUIPointerLock.h"
+#include "ui/TavrelUIView.h"
+
+namespace tavrel {
+
+namespace {
+struct TUIGlobals {
+  std::unique_ptr<TInputInspector> Inspector;
+  std::unique_ptr<TTavrelTheme> Theme;
+  std::unique_ptr<TTavrelTheme> FallbackTheme;
+  bool Registered = false;
+};
+
+TUIGlobals& Globals() {
+  static TUIGlobals G;
+  return G;
+}
+
+void DebugInitialize() {
+  if (TInputInspector* I = InputInspector()) {
+    I->Key = keyF8;
+    I->KeyModifiers = {};
+    I->PressFingers = 3;
+  }
+}
+}  // namespace
+
+TInputInspector* InputInspector() { return Globals().Inspector.get(); }
+TTavrelTheme* Theme() { return Globals().Theme.get(); }
+TTavrelTheme* FallbackTheme() { return Globals().FallbackTheme.get(); }
+
+void RegisterUIControls() {
+  TUIGlobals& G = Globals();
+  if (!G.Inspector) G.Inspector = std::make_unique<TInputInspector>(nullptr);
+  if (!G.Theme) G.Theme = std::make_unique<TTavrelTheme>(nullptr);
+  if (!G.FallbackTheme) G.FallbackTheme = std::make_unique<TTavrelTheme>(nullptr);
+  RegisterInputs();
+  if (G.Registered) return;
+  G.Registered = true;
+  ApplicationProperties()->AddInitializeDebugProcedure(TProcedure(&DebugInitialize));
+  RegisterSerializableComponent<TTavrelUserInterface>("Empty Rectangle");
+}
+
+void FinalizeUIControls() {
+  TUIGlobals& G = Globals();
+  FinalizeGameControllers();
+  FinalizeInputs();
+  G.Inspector.reset();
+  G.FallbackTheme.reset();
+  G.Theme.reset();
+}
+
+}  // namespace tavrel
