@@ -928,6 +928,9 @@ void InternalRegisterPhysicsClasses() {
   RegisterSerializableComponent(TTavrelBoxCollider::StaticClassInfo(), "Collider/Box");
   RegisterSerializableComponent(TTavrelSphereCollider::StaticClassInfo(), "Collider/Sphere");
   RegisterSerializableComponent(TTavrelCapsuleCollider::StaticClassInfo(), "Collider/Capsule");
+  RegisterSerializableComponent(TTavrelHingeJoint::StaticClassInfo(), "Joint/Hinge");
+  RegisterSerializableComponent(TTavrelRopeJoint::StaticClassInfo(), "Joint/Rope");
+  RegisterSerializableComponent(TTavrelGrabJoint::StaticClassInfo(), "Joint/Grab");
 }
 
 }  // namespace tavrel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/TavrelDelegates.h"
@@ -287,12 +288,175 @@ class TTavrelCapsuleCollider : public TTavrelCollider {
   float FRadius = 1, FHeight = 2;
 };
 
-// Connects rigid bodies.
+TAVREL_EXCEPTION(EConnectedSameAsParent, Exception);
+
+class TPhysicsEngineConstraint;
+
+// Connects rigid bodies: owns one engine constraint, made while every body it needs is ready.
 class TTavrelAbstractJoint : public TTavrelBehavior {
   TAVREL_COMPONENT(TTavrelAbstractJoint, TTavrelBehavior)
 
  public:
-  explicit TTavrelAbstractJoint(TComponent* Owner) : TTavrelBehavior(Owner) {}
+  explicit TTavrelAbstractJoint(TComponent* Owner);
+  ~TTavrelAbstractJoint() override;
+  static void Publish(TPropertyTable& T);
+
+  bool Breakable() const { return FBreakable; }
+  void SetBreakable(bool Value);
+  float BreakThresholdForce() const { return FBreakThresholdForce; }
+  void SetBreakThresholdForce(float Value);
+  float BreakThresholdTorque() const { return FBreakThresholdTorque; }
+  void SetBreakThresholdTorque(float Value);
+
+  // The engine constraint or null.
+  TPhysicsEngineConstraint* PhysicsJoint() const { return FConstraint; }
+  virtual bool RigidBodiesReady() const;
+
+  void AttachedToWorld() override;
+  void DetachingFromWorld() override;
+  TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
+
+ protected:
+  virtual void CreatePhysicsJoint() = 0;
+  virtual void InitializePhysicsJoint();
+  void FreePhysicsJoint();
+  void RecreatePhysicsJoint();
+  TPhysicsEngine* Engine() const;
+  TTavrelRigidBody* ParentBody() const { return FParentBody; }
+
+  // Watching a transform's behaviours and its rigid body's readiness.
+  void ParentBehaviorAdded(TComponent* Behavior);
+  void ParentBehaviorRemoved(TComponent* Behavior);
+  void BodyInitialized(TObject* Sender);
+  void BodyDeinitializing(TObject* Sender);
+  void ListenBody(TTavrelRigidBody* Body);
+  void UnlistenBody(TTavrelRigidBody* Body);
+
+  TPhysicsEngineConstraint* FConstraint = nullptr;
+  TPhysicsEngine* FConstraintEngine = nullptr;
+
+ private:
+  void StopListeningParent();
+  bool FBreakable = false;
+  float FBreakThresholdForce = 0, FBreakThresholdTorque = 0;
+  TTavrelRigidBody* FParentBody = nullptr;
+  TTavrelTransform* FListenedParent = nullptr;
+};
+
+class TTavrelAbstractOneBodyJoint : public TTavrelAbstractJoint {
+  TAVREL_COMPONENT(TTavrelAbstractOneBodyJoint, TTavrelAbstractJoint)
+
+ public:
+  using TTavrelAbstractJoint::TTavrelAbstractJoint;
+};
+
+class TTavrelAbstractTwoBodiesJoint : public TTavrelAbstractJoint {
+  TAVREL_COMPONENT(TTavrelAbstractTwoBodiesJoint, TTavrelAbstractJoint)
+
+ public:
+  explicit TTavrelAbstractTwoBodiesJoint(TComponent* Owner);
+  ~TTavrelAbstractTwoBodiesJoint() override;
+  static void Publish(TPropertyTable& T);
+
+  TTavrelTransform* Connected() const { return FConnected; }
+  // EConnectedSameAsParent for the joint's own parent.
+  void SetConnected(TTavrelTransform* Value);
+  bool ConnectedCollide() const { return FConnectedCollide; }
+  void SetConnectedCollide(bool Value);
+  TTavrelRigidBody* ConnectedBody() const { return FConnectedBody; }
+
+  // Also false when the two bodies are in different engine worlds.
+  bool RigidBodiesReady() const override;
+  void AttachedToParent() override;
+  TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
+
+ protected:
+  void InitializePhysicsJoint() override;
+
+ private:
+  void ConnectedFreed(TFreeNotificationObserver* Sender);
+  void ConnectedBehaviorAdded(TComponent* Behavior);
+  void ConnectedBehaviorRemoved(TComponent* Behavior);
+  void StopWatchingConnected();
+
+  TTavrelTransform* FConnected = nullptr;
+  TTavrelRigidBody* FConnectedBody = nullptr;
+  bool FConnectedCollide = false;
+  std::unique_ptr<TFreeNotificationObserver> FConnectedObserver;
+};
+
+class TTavrelHingeJoint : public TTavrelAbstractTwoBodiesJoint {
+  TAVREL_COMPONENT(TTavrelHingeJoint, TTavrelAbstractTwoBodiesJoint)
+
+ public:
+  using TTavrelAbstractTwoBodiesJoint::TTavrelAbstractTwoBodiesJoint;
+  static void Publish(TPropertyTable& T);
+  const TVector3& Anchor() const { return FAnchor; }
+  void SetAnchor(const TVector3& Value);
+  const TVector3& Axis() const { return FAxis; }
+  void SetAxis(const TVector3& Value);
+  bool AngleLimits() const { return FAngleLimits; }
+  void SetAngleLimits(bool Value);
+  float MinAngle() const { return FMinAngle; }
+  void SetMinAngle(float Value);
+  float MaxAngle() const { return FMaxAngle; }
+  void SetMaxAngle(float Value);
+
+ protected:
+  void CreatePhysicsJoint() override;
+
+ private:
+  TVector3 FAnchor{}, FAxis{0, 1, 0};
+  bool FAngleLimits = false;
+  float FMinAngle = 0, FMaxAngle = 0;
+};
+
+class TTavrelRopeJoint : public TTavrelAbstractTwoBodiesJoint {
+  TAVREL_COMPONENT(TTavrelRopeJoint, TTavrelAbstractTwoBodiesJoint)
+
+ public:
+  using TTavrelAbstractTwoBodiesJoint::TTavrelAbstractTwoBodiesJoint;
+  static void Publish(TPropertyTable& T);
+  const TVector3& Anchor() const { return FAnchor; }
+  void SetAnchor(const TVector3& Value);
+  const TVector3& ConnectedAnchor() const { return FConnectedAnchor; }
+  void SetConnectedAnchor(const TVector3& Value);
+  float Distance() const { return FDistance; }
+  void SetDistance(float Value);
+
+ protected:
+  void CreatePhysicsJoint() override;
+
+ private:
+  TVector3 FAnchor{}, FConnectedAnchor{};
+  float FDistance = 0;
+};
+
+class TTavrelGrabJoint : public TTavrelAbstractOneBodyJoint {
+  TAVREL_COMPONENT(TTavrelGrabJoint, TTavrelAbstractOneBodyJoint)
+
+ public:
+  using TTavrelAbstractOneBodyJoint::TTavrelAbstractOneBodyJoint;
+  static void Publish(TPropertyTable& T);
+  const TVector3& Anchor() const { return FAnchor; }
+  void SetAnchor(const TVector3& Value);
+  const TVector3& TargetWorld() const { return FTargetWorld; }
+  void SetTargetWorld(const TVector3& Value);
+  float FrequencyHz() const { return FFrequencyHz; }
+  void SetFrequencyHz(float Value);
+  float DampingRatio() const { return FDampingRatio; }
+  void SetDampingRatio(float Value);
+  float MaxForce() const { return FMaxForce; }
+  void SetMaxForce(float Value);
+  // MaxForce, or the largest finite single for 0.
+  float EffectiveMaxForce() const;
+
+ protected:
+  void CreatePhysicsJoint() override;
+
+ private:
+  TVector3 FAnchor{}, FTargetWorld{};
+  float FFrequencyHz = 5, FDampingRatio = 0.7f, FMaxForce = 0;
 };
 
 // Registers the physics classes with the design-file registry (part of RegisterTransform).

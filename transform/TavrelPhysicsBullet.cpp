@@ -78,6 +78,16 @@ class TBulletBody : public TPhysicsEngineBody {
   btTransform Local = btTransform::getIdentity();
 };
 
+class TBulletConstraint : public TPhysicsEngineConstraint {
+ public:
+  enum TKind : uint8_t { ckHinge, ckRope, ckGrab } Kind = ckHinge;
+  std::unique_ptr<btTypedConstraint> Constraint;  // null for a rope
+  TBulletBody* P = nullptr;
+  TBulletBody* C = nullptr;
+  btVector3 LocalAnchor{0, 0, 0}, ConnectedLocalAnchor{0, 0, 0};
+  float MaxLength = 0, MaxForce = 0;
+};
+
 class TBulletEngine : public TPhysicsEngine {
  public:
   TBulletEngine()
@@ -86,7 +96,90 @@ class TBulletEngine : public TPhysicsEngine {
     FWorld.setGravity(btVector3(0, 0, 0));
   }
   ~TBulletEngine() override {
+    // Constraints still here belong to joints that outlive the world; they leave Bullet now.
+    for (TBulletConstraint* J : FConstraints)
+      if (J->Constraint) FWorld.removeConstraint(J->Constraint.get());
     while (!FBodies.empty()) FreeBody(FBodies.back());
+  }
+
+  TPhysicsEngineConstraint* CreateHinge(TPhysicsEngineBody* P, TPhysicsEngineBody* C, const TVector3& Anchor,
+                                        const TVector3& Axis, bool Limits, float Min, float Max,
+                                        bool CollideConnected) override {
+    auto J = std::make_unique<TBulletConstraint>();
+    J->Kind = TBulletConstraint::ckHinge;
+    J->P = Cast(P);
+    J->C = Cast(C);
+    const btTransform& TA = J->P->Body->getWorldTransform();
+    const btTransform& TB = J->C->Body->getWorldTransform();
+    const btVector3 A = Bt(Anchor), X = Bt(Axis).length2() > 0 ? Bt(Axis).normalized() : btVector3(0, 1, 0);
+    auto* H = new btHingeConstraint(*J->P->Body, *J->C->Body, TA.inverse() * A, TB.inverse() * A,
+                                    TA.getBasis().transpose() * X, TB.getBasis().transpose() * X);
+    J->Constraint.reset(H);
+    SetHingeLimits(J.get(), Limits, Min, Max);
+    FWorld.addConstraint(H, !CollideConnected);
+    return Keep(std::move(J));
+  }
+  void SetHingeLimits(TPhysicsEngineConstraint* J, bool Limits, float Min, float Max) override {
+    auto* H = static_cast<btHingeConstraint*>(static_cast<TBulletConstraint*>(J)->Constraint.get());
+    if (Limits)
+      H->setLimit(Min, Max);
+    else
+      H->setLimit(1, -1);  // lower above upper: free
+  }
+  void SetHingeAxis(TPhysicsEngineConstraint* Joint, const TVector3& Axis) override {
+    auto* J = static_cast<TBulletConstraint*>(Joint);
+    auto* H = static_cast<btHingeConstraint*>(J->Constraint.get());
+    if (Bt(Axis).length2() == 0) return;
+    btVector3 X = Bt(Axis).normalized();
+    btVector3 AInA = J->P->Body->getWorldTransform().getBasis().transpose() * X;
+    H->setAxis(AInA);
+  }
+  TPhysicsEngineConstraint* CreateRope(TPhysicsEngineBody* P, TPhysicsEngineBody* C, const TVector3& LocalAnchor,
+                                       const TVector3& ConnectedLocalAnchor, float MaxLength,
+                                       bool CollideConnected) override {
+    auto J = std::make_unique<TBulletConstraint>();
+    J->Kind = TBulletConstraint::ckRope;
+    J->P = Cast(P);
+    J->C = Cast(C);
+    J->LocalAnchor = Bt(LocalAnchor);
+    J->ConnectedLocalAnchor = Bt(ConnectedLocalAnchor);
+    J->MaxLength = MaxLength;
+    return Keep(std::move(J));
+  }
+  TPhysicsEngineConstraint* CreateGrab(TPhysicsEngineBody* P, const TVector3& Anchor, float FrequencyHz,
+                                       float DampingRatio, float MaxForce) override {
+    auto J = std::make_unique<TBulletConstraint>();
+    J->Kind = TBulletConstraint::ckGrab;
+    J->P = Cast(P);
+    auto* G = new btPoint2PointConstraint(*J->P->Body, J->P->Body->getWorldTransform().inverse() * Bt(Anchor));
+    G->setPivotB(Bt(Anchor));
+    J->Constraint.reset(G);
+    SetGrabMaxForce(J.get(), MaxForce);
+    FWorld.addConstraint(G, true);
+    return Keep(std::move(J));
+  }
+  void SetGrabTarget(TPhysicsEngineConstraint* J, const TVector3& Target) override {
+    static_cast<btPoint2PointConstraint*>(static_cast<TBulletConstraint*>(J)->Constraint.get())->setPivotB(Bt(Target));
+  }
+  void SetGrabMaxForce(TPhysicsEngineConstraint* Joint, float MaxForce) override {
+    auto* J = static_cast<TBulletConstraint*>(Joint);
+    J->MaxForce = MaxForce;
+    // The stiffness cap: the largest impulse one step may apply.
+    const float Impulse = MaxForce / FFrequency;
+    static_cast<btPoint2PointConstraint*>(J->Constraint.get())->m_setting.m_impulseClamp =
+        std::isfinite(Impulse) && Impulse < 1e30f ? Impulse : 0;
+  }
+  void SetBreakable(TPhysicsEngineConstraint* Joint, bool Breakable, float Force, float Torque) override {
+    auto* J = static_cast<TBulletConstraint*>(Joint);
+    if (!J->Constraint) return;
+    J->Constraint->setBreakingImpulseThreshold(Breakable ? std::max(Force, Torque) / FFrequency : SIMD_INFINITY);
+  }
+  void FreeConstraint(TPhysicsEngineConstraint* Joint) override {
+    auto* J = static_cast<TBulletConstraint*>(Joint);
+    // A constraint Bullet broke is only disabled: it leaves the world here, once.
+    if (J->Constraint) FWorld.removeConstraint(J->Constraint.get());
+    std::erase(FConstraints, J);
+    delete J;
   }
 
   void SetGravity(const TVector3& Value) override {
@@ -100,6 +193,8 @@ class TBulletEngine : public TPhysicsEngine {
 
   void Step(float TimeStep) override {
     FWorld.stepSimulation(TimeStep, 0);
+    for (TBulletConstraint* J : FConstraints)
+      if (J->Kind == TBulletConstraint::ckRope) KeepRope(J);
     for (TPhysicsEngineBody* B : FBodies) {
       TBulletBody* Bb = Cast(B);
       Bb->Contacts.clear();
@@ -331,6 +426,42 @@ class TBulletEngine : public TPhysicsEngine {
   static TBulletBody* Cast(TPhysicsEngineBody* B) { return static_cast<TBulletBody*>(B); }
   static const TBulletBody* Cast(const TPhysicsEngineBody* B) { return static_cast<const TBulletBody*>(B); }
 
+  TPhysicsEngineConstraint* Keep(std::unique_ptr<TBulletConstraint> J) {
+    FConstraints.push_back(J.get());
+    return J.release();
+  }
+
+  // Ours: a rope pulls its ends back to its length and takes away the velocity that stretches it.
+  void KeepRope(TBulletConstraint* J) {
+    btRigidBody* A = J->P->Body.get();
+    btRigidBody* B = J->C->Body.get();
+    const btVector3 PA = A->getWorldTransform() * J->LocalAnchor, PB = B->getWorldTransform() * J->ConnectedLocalAnchor;
+    const btVector3 D = PB - PA;
+    const btScalar Length = D.length();
+    if (Length <= J->MaxLength || Length <= 0) return;
+    const btScalar WA = A->getInvMass(), WB = B->getInvMass();
+    if (WA + WB <= 0) return;
+    const btVector3 N = D / Length;
+    const btScalar Excess = Length - J->MaxLength;
+    if (WA > 0) {
+      btTransform T = A->getWorldTransform();
+      T.setOrigin(T.getOrigin() + N * (Excess * WA / (WA + WB)));
+      A->setWorldTransform(T);
+    }
+    if (WB > 0) {
+      btTransform T = B->getWorldTransform();
+      T.setOrigin(T.getOrigin() - N * (Excess * WB / (WA + WB)));
+      B->setWorldTransform(T);
+    }
+    const btScalar Stretch = (B->getLinearVelocity() - A->getLinearVelocity()).dot(N);
+    if (Stretch > 0) {
+      if (WA > 0) A->setLinearVelocity(A->getLinearVelocity() + N * (Stretch * WA / (WA + WB)));
+      if (WB > 0) B->setLinearVelocity(B->getLinearVelocity() - N * (Stretch * WB / (WA + WB)));
+    }
+    A->activate();
+    B->activate();
+  }
+
   void ApplyShape(TBulletBody* B) {
     if (B->Local == btTransform::getIdentity()) {
       B->Compound.reset();
@@ -390,6 +521,7 @@ class TBulletEngine : public TPhysicsEngine {
   btVector3 FGravity{0, 0, 0};
   float FFrequency = 60;
   bool FContinuous = true;
+  std::vector<TBulletConstraint*> FConstraints;
 };
 
 }  // namespace

@@ -40,6 +40,12 @@ class TPhysicsEngineBody {
   std::vector<TPhysicsEngineBody*> Contacts;
 };
 
+// A constraint between bodies (or a body and the world); owned by its joint.
+class TPhysicsEngineConstraint {
+ public:
+  virtual ~TPhysicsEngineConstraint() = default;
+};
+
 class TPhysicsEngine {
  public:
   virtual ~TPhysicsEngine() = default;
@@ -79,6 +85,30 @@ class TPhysicsEngine {
   virtual void WakeUp(TPhysicsEngineBody* Body) = 0;
   virtual void SetTransform(TPhysicsEngineBody* Body, const TVector3& Translation, const TQuaternion& Rotation) = 0;
   virtual void GetTransform(const TPhysicsEngineBody* Body, TVector3& Translation, TQuaternion& Rotation) const = 0;
+
+  // Constraints; an engine without them answers null. Anchors in world coordinates unless
+  // marked local.
+  virtual TPhysicsEngineConstraint* CreateHinge(TPhysicsEngineBody* P, TPhysicsEngineBody* C, const TVector3& Anchor,
+                                                const TVector3& Axis, bool Limits, float Min, float Max,
+                                                bool CollideConnected) {
+    return nullptr;
+  }
+  virtual void SetHingeLimits(TPhysicsEngineConstraint* J, bool Limits, float Min, float Max) {}
+  virtual void SetHingeAxis(TPhysicsEngineConstraint* J, const TVector3& Axis) {}
+  virtual TPhysicsEngineConstraint* CreateRope(TPhysicsEngineBody* P, TPhysicsEngineBody* C,
+                                               const TVector3& LocalAnchor, const TVector3& ConnectedLocalAnchor,
+                                               float MaxLength, bool CollideConnected) {
+    return nullptr;
+  }
+  virtual TPhysicsEngineConstraint* CreateGrab(TPhysicsEngineBody* P, const TVector3& Anchor, float FrequencyHz,
+                                               float DampingRatio, float MaxForce) {
+    return nullptr;
+  }
+  virtual void SetGrabTarget(TPhysicsEngineConstraint* J, const TVector3& Target) {}
+  virtual void SetGrabMaxForce(TPhysicsEngineConstraint* J, float MaxForce) {}
+  // Force and torque thresholds become one breaking impulse.
+  virtual void SetBreakable(TPhysicsEngineConstraint* J, bool Breakable, float Force, float Torque) {}
+  virtual void FreeConstraint(TPhysicsEngineConstraint* J) {}
 
   // Ours, over GetTransform.
   void StorePrevious(TPhysicsEngineBody* Body);

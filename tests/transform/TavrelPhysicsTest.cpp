@@ -349,7 +349,77 @@ TEST_F(PhysicsTest, ContactEventsInStepOrder) {
   EXPECT_EQ(std::count(Events.begin(), Events.end(), "Enter"), 0);
 }
 
-TEST_F(PhysicsTest, FreeingRootWithBodies) {
+TEST_F(PhysicsTest, HingeFollowsBodies) {
+  TTavrelTransform* A = Body(Cube(), new TTavrelBoxCollider(&Owner), {0, 5, 0}, false);
+  auto* Hinge = new TTavrelHingeJoint(&Owner);
+  A->AddBehavior(Hinge);
+  EXPECT_THROW(Hinge->SetConnected(A), EConnectedSameAsParent);
+  EXPECT_EQ(Hinge->Connected(), nullptr);
+  // The connected transform's body comes later: the constraint waits for it.
+  auto* B = new TTestBox(&Owner, Cube());
+  B->SetTranslation({1, 5, 0});
+  Root->Add(B);
+  Hinge->SetConnected(B);
+  EXPECT_EQ(Hinge->PhysicsJoint(), nullptr);
+  B->AddBehavior(new TTavrelBoxCollider(&Owner));
+  B->AddBehavior(new TTavrelRigidBody(&Owner));
+  TPhysicsEngineConstraint* First = Hinge->PhysicsJoint();
+  ASSERT_NE(First, nullptr);
+  Hinge->SetAngleLimits(true);
+  Hinge->SetMinAngle(-0.5f);
+  EXPECT_EQ(Hinge->PhysicsJoint(), First) << "limits change in place";
+  Hinge->SetAnchor({0.5f, 0, 0});
+  EXPECT_NE(Hinge->PhysicsJoint(), nullptr);
+  for (int I = 0; I <= 60; ++I) Frame(1.0 / 60);
+  EXPECT_NEAR(B->Translation().Y, 5, 0.6f) << "held by the hinge, not falling";
+  // De-initializing the connected body frees the constraint; a new one comes with it again.
+  B->FindBehavior<TTavrelRigidBody>()->SetDynamic(false);
+  EXPECT_NE(Hinge->PhysicsJoint(), nullptr);
+  delete B->FindBehavior<TTavrelRigidBody>();
+  EXPECT_EQ(Hinge->PhysicsJoint(), nullptr);
+  B->AddBehavior(new TTavrelRigidBody(&Owner));
+  EXPECT_NE(Hinge->PhysicsJoint(), nullptr);
+  delete B;
+  EXPECT_EQ(Hinge->Connected(), nullptr);
+  EXPECT_EQ(Hinge->PhysicsJoint(), nullptr);
+}
+
+TEST_F(PhysicsTest, RopeAndGrab) {
+  TTavrelTransform* Anchor = Body(Cube(), new TTavrelBoxCollider(&Owner), {0, 10, 0}, false);
+  TTavrelTransform* Hanging = Body(Cube(), new TTavrelBoxCollider(&Owner), {0, 9, 0});
+  auto* Rope = new TTavrelRopeJoint(&Owner);
+  Rope->SetDistance(2);
+  Rope->SetConnected(Hanging);
+  Anchor->AddBehavior(Rope);
+  ASSERT_NE(Rope->PhysicsJoint(), nullptr);
+  for (int I = 0; I <= 120; ++I) Frame(1.0 / 60);
+  const float Length = (Hanging->Translation() - Anchor->Translation()).Length();
+  EXPECT_LE(Length, 2.05f);
+  EXPECT_GT(Length, 1.5f);
+
+  TTavrelTransform* Grabbed = Body(Cube(), new TTavrelBoxCollider(&Owner), {20, 0, 0});
+  Grabbed->FindBehavior<TTavrelRigidBody>()->SetGravity(false);
+  auto* Grab = new TTavrelGrabJoint(&Owner);
+  EXPECT_EQ(Grab->EffectiveMaxForce(), 3.4028235e38f);
+  Grab->SetTargetWorld({20, 0, 0});
+  Grabbed->AddBehavior(Grab);
+  ASSERT_NE(Grab->PhysicsJoint(), nullptr);
+  TPhysicsEngineConstraint* Made = Grab->PhysicsJoint();
+  Grab->SetTargetWorld({22, 1, 0});
+  EXPECT_EQ(Grab->PhysicsJoint(), Made);
+  for (int I = 0; I <= 120; ++I) Frame(1.0 / 60);
+  ExpectVector(Grabbed->Translation(), {22, 1, 0}, 0.1f);
+}
+
+TEST_F(PhysicsTest, FreeingRootWithBodiesAndJoints) {
+  TTavrelTransform* A = Body(Cube(), new TTavrelBoxCollider(&Owner), {0, 10, 0}, false);
+  TTavrelTransform* B = Body(Cube(), new TTavrelBoxCollider(&Owner), {0, 9, 0});
+  auto* Hinge = new TTavrelHingeJoint(&Owner);
+  Hinge->SetConnected(B);
+  A->AddBehavior(Hinge);
+  auto* Grab = new TTavrelGrabJoint(&Owner);
+  B->AddBehavior(Grab);
+  EXPECT_NE(Hinge->PhysicsJoint(), nullptr);
   Ground();
   Body(Cube(), new TTavrelBoxCollider(&Owner), {0, 1, 0});
   Body(Cube(), new TTavrelSphereCollider(&Owner), {0, 3, 0});

@@ -253,7 +253,7 @@ TEST_F(BehaviorsTest, DesignWarnings) {
   EXPECT_EQ(Lines[0], "Physics engine only supports a uniform scale: all 3 scale components must be equal and "
                       "posititive.");
   TTavrelTransform* U = Make();
-  U->AddBehavior(new TTavrelAbstractJoint(&Owner));
+  U->AddBehavior(new TTavrelHingeJoint(&Owner));
   Lines.Clear();
   U->DesignWarningLines(Lines);
   ASSERT_EQ(Lines.Count(), 1);
