@@ -56,9 +56,10 @@ void TTavrelAbstractRootTransform::FreePhysicsWorld() {
   // Bodies leave in reverse order of making; each de-initialization frees its engine body.
   for (;;) {
     TTavrelRigidBody* Owner = nullptr;
-    for (TPhysicsEngineBody* B : FPhysicsEngine->Bodies())
-      if (B->Owner) {
-        Owner = B->Owner;
+    const std::vector<TPhysicsEngineBody*>& Bodies = FPhysicsEngine->Bodies();
+    for (auto It = Bodies.rbegin(); It != Bodies.rend(); ++It)
+      if ((*It)->Owner) {
+        Owner = (*It)->Owner;
         break;
       }
     if (!Owner) break;
@@ -83,14 +84,14 @@ void TTavrelAbstractRootTransform::UpdatePhysics(float SecondsPassed) {
   std::vector<TPhysicsEngineBody*> Tracked;
   while (Step <= FPhysicsAccumulator) {
     FPhysicsAccumulator -= Step;
+    Tracked.clear();
+    for (TPhysicsEngineBody* B : E->Bodies())
+      if (B->Owner && B->Owner->InternalTracksContacts()) Tracked.push_back(B);
+    E->GatherContacts = !Tracked.empty();
     E->StoreAllPrevious();
     E->Step(static_cast<float>(Step));
     ++FPhysicsTicks;
     // Contacts are reported after the step: handlers may free transforms or change existence.
-    Tracked.clear();
-    for (TPhysicsEngineBody* B : E->Bodies())
-      if (B->Owner && (B->Owner->OnCollisionEnter || B->Owner->OnCollisionStay || B->Owner->OnCollisionExit))
-        Tracked.push_back(B);
     for (TPhysicsEngineBody* B : Tracked)
       if (E->Contains(B) && B->Owner) B->Owner->InternalTrackContacts();
     if (FPhysicsAccumulator >= Step && MaxTicks != 0 && static_cast<uint32_t>(FPhysicsTicks) >= MaxTicks) {

@@ -99,6 +99,9 @@ class TTavrelRigidBody : public TTavrelBehavior {
   void InternalReinitializeCollider();
   void InternalDeinitializeCollider();
   bool InternalEffectivelyExists() const;
+  bool InternalTracksContacts() const {
+    return FState == isReady && (OnCollisionEnter || OnCollisionStay || OnCollisionExit);
+  }
   // Called by the root after every engine step, for bodies with collision events.
   void InternalTrackContacts();
   // Called by the root as it is destroyed.

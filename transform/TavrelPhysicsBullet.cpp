@@ -197,9 +197,10 @@ class TBulletEngine : public TPhysicsEngine {
       if (J->Kind == TBulletConstraint::ckRope) KeepRope(J);
     for (TPhysicsEngineBody* B : FBodies) {
       TBulletBody* Bb = Cast(B);
-      Bb->Contacts.clear();
+      if (!Bb->Contacts.empty()) Bb->Contacts.clear();
       if (Bb->Type == TPhysicsBodyType::Dynamic && (Bb->MaxLinear > 0 || Bb->MaxAngular > 0)) Clamp(Bb);
     }
+    if (!GatherContacts) return;
     const int N = FDispatcher.getNumManifolds();
     for (int I = 0; I < N; ++I) {
       btPersistentManifold* M = FDispatcher.getManifoldByIndexInternal(I);
@@ -213,6 +214,19 @@ class TBulletEngine : public TPhysicsEngine {
       A->Contacts.push_back(B);
       B->Contacts.push_back(A);
     }
+  }
+
+  int TouchingPairs() const override {
+    int Result = 0;
+    for (int I = 0; I < FDispatcher.getNumManifolds(); ++I) {
+      const btPersistentManifold* M = FDispatcher.getManifoldByIndexInternal(I);
+      for (int P = 0; P < M->getNumContacts(); ++P)
+        if (M->getContactPoint(P).getDistance() <= 0) {
+          ++Result;
+          break;
+        }
+    }
+    return Result;
   }
 
   TPhysicsEngineBody* CreateBody(TPhysicsBodyType Type) override {
@@ -513,7 +527,7 @@ class TBulletEngine : public TPhysicsEngine {
   }
 
   btDefaultCollisionConfiguration FConfiguration;
-  btCollisionDispatcher FDispatcher;
+  mutable btCollisionDispatcher FDispatcher;
   btDbvtBroadphase FBroadphase;
   btSequentialImpulseConstraintSolver FSolver;
   btDiscreteDynamicsWorld FWorld;

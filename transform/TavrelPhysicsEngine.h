@@ -56,6 +56,10 @@ class TPhysicsEngine {
   virtual void Step(float TimeStep) = 0;
   const std::vector<TPhysicsEngineBody*>& Bodies() const { return FBodies; }
   bool Contains(const TPhysicsEngineBody* Body) const;
+  // Whether Step fills the bodies' Contacts (only needed while some body reports contacts).
+  bool GatherContacts = true;
+  // Pairs of bodies touching after the last step.
+  virtual int TouchingPairs() const { return 0; }
 
   virtual TPhysicsEngineBody* CreateBody(TPhysicsBodyType Type) = 0;
   virtual void FreeBody(TPhysicsEngineBody* Body) = 0;

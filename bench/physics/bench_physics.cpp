@@ -89,10 +89,8 @@ void BM_Tavrel(benchmark::State& State) {
     }
     benchmark::DoNotOptimize(Boxes.back()->Translation());
     State.PauseTiming();
-    size_t Pairs = 0;
-    for (const TPhysicsEngineBody* B : Root->PhysicsEngine()->Bodies()) Pairs += B->Contacts.size();
     State.counters["steps"] = Steps;
-    State.counters["contacts"] = static_cast<double>(Pairs / 2);
+    State.counters["contacts"] = Root->PhysicsEngine()->TouchingPairs();
     State.counters["top_y"] = Boxes.back()->Translation().Y;
     delete Root;
     State.ResumeTiming();
