@@ -923,7 +923,78 @@ void TTavrelCapsuleCollider::CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& 
                                Shape.Height));
 }
 
+TTavrelMeshCollider::TTavrelMeshCollider(TComponent* Owner) : TTavrelCollider(Owner) {
+  FMeshObserver = std::make_unique<TFreeNotificationObserver>(nullptr);
+  FMeshObserver->OnFreeNotification = {this, &TTavrelMeshCollider::MeshFreed};
+}
+
+TTavrelMeshCollider::~TTavrelMeshCollider() = default;
+
+void TTavrelMeshCollider::Publish(TPropertyTable& T) {
+  T.Bool("DoubleSided", &TTavrelMeshCollider::DoubleSided, &TTavrelMeshCollider::SetDoubleSided, false);
+}
+
+void TTavrelMeshCollider::MeshFreed(TFreeNotificationObserver*) {
+  FMesh = nullptr;
+  RebuildShape();
+}
+
+void TTavrelMeshCollider::SetMesh(TTavrelTransform* Value) {
+  if (FMesh == Value) return;
+  if (ComponentState().Contains(csLoading) && Value && &Value->ClassInfo() == &TTavrelTransform::StaticClassInfo() &&
+      Value->Name().empty())
+    return;
+  FMesh = Value;
+  FMeshObserver->SetObserved(Value);
+  RebuildShape();
+}
+
+void TTavrelMeshCollider::SetDoubleSided(bool Value) {
+  if (FDoubleSided == Value) return;
+  FDoubleSided = Value;
+  RebuildShape();
+}
+
+void TTavrelMeshCollider::GeometryChanged(TTavrelTransform* Transform) {
+  TTavrelCollider::GeometryChanged(Transform);
+  if (Transform && Transform == FMesh) RebuildShape();
+}
+
+void TTavrelMeshCollider::CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) {
+  Static = true;
+  Shape.Kind = TPhysicsShapeDesc::skMesh;
+  if (!FMesh) return;
+  if (!FMesh->HasColliderMesh()) {
+    LogWarningNoCategory(Format("TTavrelMeshCollider \"%s\": Mesh \"%s:%s\" does not define any collidable triangles "
+                                "(HasColliderMesh is false). Use a different class for the TTavrelMeshCollider.Mesh, "
+                                "like TTavrelScene.",
+                                Name(), FMesh->Name(), FMesh->ClassName()));
+    return;
+  }
+  const float F = ScaleFactor();
+  std::vector<TVector3>& V = Shape.Vertices;
+  bool NonFinite = false;
+  FMesh->EnumerateColliderMesh(TEnumerateTriangleFunc::FromCallable(
+      this, [&](TTavrelTransform*, const TTriangle3& T) {
+        const TVector3 A = T[0] * F, B = T[1] * F, C = T[2] * F;
+        if (!Finite(A) || !Finite(B) || !Finite(C)) NonFinite = true;
+        V.push_back(A);
+        V.push_back(B);
+        V.push_back(C);
+        if (FDoubleSided) {
+          V.push_back(C);
+          V.push_back(B);
+          V.push_back(A);
+        }
+      }));
+  if (NonFinite) throw EPhysicsError(Format("Non-finite mesh vertex in TTavrelMeshCollider \"%s\"", Name()));
+  if (V.empty())
+    LogWarningNoCategory(Format("TTavrelMeshCollider \"%s\": Mesh \"%s:%s\" is empty (has no collidable triangles)",
+                                Name(), FMesh->Name(), FMesh->ClassName()));
+}
+
 void InternalRegisterPhysicsClasses() {
+  RegisterSerializableComponent(TTavrelMeshCollider::StaticClassInfo(), "Collider/Mesh");
   RegisterSerializableComponent(TTavrelRigidBody::StaticClassInfo(), "Rigid Body");
   RegisterSerializableComponent(TTavrelPlaneCollider::StaticClassInfo(), "Collider/Plane");
   RegisterSerializableComponent(TTavrelBoxCollider::StaticClassInfo(), "Collider/Box");

@@ -291,6 +291,31 @@ class TTavrelCapsuleCollider : public TTavrelCollider {
   float FRadius = 1, FHeight = 2;
 };
 
+// A static shape from the collidable triangles of another transform.
+class TTavrelMeshCollider : public TTavrelCollider {
+  TAVREL_COMPONENT(TTavrelMeshCollider, TTavrelCollider)
+
+ public:
+  explicit TTavrelMeshCollider(TComponent* Owner);
+  ~TTavrelMeshCollider() override;
+  static void Publish(TPropertyTable& T);
+  TTavrelTransform* Mesh() const { return FMesh; }
+  // Freeing the mesh transform clears it, leaving an empty shape.
+  void SetMesh(TTavrelTransform* Value);
+  bool DoubleSided() const { return FDoubleSided; }
+  void SetDoubleSided(bool Value);
+  void GeometryChanged(TTavrelTransform* Transform) override;
+
+ protected:
+  void CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) override;
+
+ private:
+  void MeshFreed(TFreeNotificationObserver* Sender);
+  TTavrelTransform* FMesh = nullptr;
+  bool FDoubleSided = false;
+  std::unique_ptr<TFreeNotificationObserver> FMeshObserver;
+};
+
 TAVREL_EXCEPTION(EConnectedSameAsParent, Exception);
 
 class TPhysicsEngineConstraint;

@@ -349,6 +349,42 @@ TEST_F(PhysicsTest, ContactEventsInStepOrder) {
   EXPECT_EQ(std::count(Events.begin(), Events.end(), "Enter"), 0);
 }
 
+// Two triangles making the square (-5, 0, -5) .. (5, 0, 5), facing up.
+class TFloor : public TTavrelTransform {
+  TAVREL_COMPONENT(TFloor, TTavrelTransform)
+
+ public:
+  using TTavrelTransform::TTavrelTransform;
+  bool HasColliderMesh() const override { return true; }
+  void EnumerateColliderMesh(const TEnumerateTriangleFunc& E) override {
+    E(this, TTriangle3{{{-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}}});
+    E(this, TTriangle3{{{-5, 0, -5}, {5, 0, 5}, {5, 0, -5}}});
+  }
+};
+
+TEST_F(PhysicsTest, MeshColliderHoldsABoxAndSurvivesItsMeshFreed) {
+  auto* Floor = new TFloor(&Owner);
+  Root->Add(Floor);
+  auto* Mesh = new TTavrelMeshCollider(&Owner);
+  Mesh->SetMesh(Floor);
+  Mesh->SetDoubleSided(true);
+  TTavrelTransform* Holder = Body(Cube(), Mesh, {0, 0, 0}, false);
+  TTavrelTransform* Box = Body(Cube(), new TTavrelBoxCollider(&Owner), {0, 2, 0});
+  for (int I = 0; I <= 120; ++I) Frame(1.0 / 60);
+  EXPECT_NEAR(Box->Translation().Y, 0.5f, 0.05f);
+  {
+    TLogCapture Log;
+    delete Floor;
+    EXPECT_EQ(Mesh->Mesh(), nullptr);
+    EXPECT_EQ(Log.CountContaining("does not define any collidable triangles"), 0);
+  }
+  for (int I = 0; I <= 60; ++I) Frame(1.0 / 60);
+  EXPECT_LT(Box->Translation().Y, 0) << "the emptied mesh holds nothing";
+  TLogCapture Log;
+  Mesh->SetMesh(Holder);
+  EXPECT_EQ(Log.CountContaining("does not define any collidable triangles"), 1);
+}
+
 TEST_F(PhysicsTest, HingeFollowsBodies) {
   TTavrelTransform* A = Body(Cube(), new TTavrelBoxCollider(&Owner), {0, 5, 0}, false);
   auto* Hinge = new TTavrelHingeJoint(&Owner);
