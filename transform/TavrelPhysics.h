@@ -1,37 +1,147 @@
-// The physics behaviours as the transforms see them: the rigid body, the collider and the
+// The physics behaviours as the transforms see them: the rigid body, the colliders and the
 // joint. A transform caches its rigid body and collider, keeps them in step with its
 // transformation and its existence, and warns in design tools about incomplete set-ups.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/TavrelDelegates.h"
+#include "base/TavrelExceptions.h"
 #include "math/TavrelVectors.h"
+#include "transform/TavrelPhysicsProperties.h"
 #include "transform/TavrelTransform.h"
 
 namespace tavrel {
+
+TAVREL_EXCEPTION(EPhysicsError, Exception);
+TAVREL_EXCEPTION(EMultipleReferencesInWorld, Exception);
+
+class TPhysicsEngine;
+class TPhysicsEngineBody;
+struct TPhysicsShapeDesc;
+class TTavrelCollider;
+
+struct TPhysicsCollisionDetails {
+  TTavrelTransform* Transform = nullptr;
+  TTavrelTransform* OtherTransform = nullptr;
+};
+using TCollisionEvent = TDelegate<void(const TPhysicsCollisionDetails& CollisionDetails)>;
+
+enum TCollisionDetection : uint8_t { cdDiscrete, cdContinuous };
+// Bit 0 = X, 1 = Y, 2 = Z.
+using T3DCoords = uint8_t;
 
 // Makes its parent move by the physics simulation.
 class TTavrelRigidBody : public TTavrelBehavior {
   TAVREL_COMPONENT(TTavrelRigidBody, TTavrelBehavior)
 
  public:
-  explicit TTavrelRigidBody(TComponent* Owner) : TTavrelBehavior(Owner) {}
+  explicit TTavrelRigidBody(TComponent* Owner);
+  ~TTavrelRigidBody() override;
+  static void Publish(TPropertyTable& T);
 
+  bool Dynamic() const { return FDynamic; }
+  void SetDynamic(bool Value);
+  bool Animated() const { return FAnimated; }
+  void SetAnimated(bool Value);
+  bool Trigger() const { return FTrigger; }
+  void SetTrigger(bool Value);
+  TCollisionDetection CollisionDetection() const { return FCollisionDetection; }
+  void SetCollisionDetection(TCollisionDetection Value);
+  TPhysicsLayer Layer() const { return FLayer; }
+  // Clamped to 0 .. 19 with a warning.
+  void SetLayer(TPhysicsLayer Value);
+  bool Gravity() const { return FGravity; }
+  void SetGravity(bool Value);
+  T3DCoords LockTranslation() const { return FLockTranslation; }
+  void SetLockTranslation(T3DCoords Value);
+  T3DCoords LockRotation() const { return FLockRotation; }
+  void SetLockRotation(T3DCoords Value);
   bool Exists() const { return FExists; }
-  void SetExists(bool Value) { FExists = Value; }
+  void SetExists(bool Value);
+  float AngularVelocityDamp() const { return FAngularVelocityDamp; }
+  void SetAngularVelocityDamp(float Value);
+  float LinearVelocityDamp() const { return FLinearVelocityDamp; }
+  void SetLinearVelocityDamp(float Value);
+  float MaxAngularVelocity() const { return FMaxAngularVelocity; }
+  void SetMaxAngularVelocity(float Value);
+  float MaxLinearVelocity() const { return FMaxLinearVelocity; }
+  void SetMaxLinearVelocity(float Value);
+  const TVector3& AngularVelocity() const { return FAngularVelocity; }
+  void SetAngularVelocity(const TVector3& Value);
+  const TVector3& LinearVelocity() const { return FLinearVelocity; }
+  void SetLinearVelocity(const TVector3& Value);
+
+  TCollisionEvent OnCollisionEnter, OnCollisionStay, OnCollisionExit;
+
+  void WakeUp();
+  bool IsReady() const { return FState == isReady; }
+  void AddInitializedListener(const TNotifyEvent& E) { FInitializedListeners.push_back(E); }
+  void RemoveInitializedListener(const TNotifyEvent& E);
+  void AddDeinitializingListener(const TNotifyEvent& E) { FDeinitializingListeners.push_back(E); }
+  void RemoveDeinitializingListener(const TNotifyEvent& E);
+
   // True while the body writes the simulated transformation into its parent.
   bool InternalWritingTransform() const { return FWritingTransform; }
-
   // The parent's world transformation was changed from outside the simulation.
-  virtual void InternalTransformChanged(const TMatrix4& WorldTransform) {}
+  virtual void InternalTransformChanged(const TMatrix4& WorldTransform);
   // The parent's existence in the world changed.
-  virtual void InternalRefreshEnabled() {}
+  virtual void InternalRefreshEnabled();
   // The layers or their collision rules changed.
-  virtual void InternalRefreshCollisionFilter() {}
+  virtual void InternalRefreshCollisionFilter();
+
+  // For the collider and the joints.
+  TPhysicsEngineBody* InternalEngineBody() const { return FBody; }
+  TPhysicsEngine* InternalEngine() const;
+  void InternalColliderArrived(TTavrelCollider* Collider);
+  void InternalReinitializeCollider();
+  void InternalDeinitializeCollider();
+  bool InternalEffectivelyExists() const;
+  bool InternalTracksContacts() const {
+    return FState == isReady && (OnCollisionEnter || OnCollisionStay || OnCollisionExit);
+  }
+  // Called by the root after every engine step, for bodies with collision events.
+  void InternalTrackContacts();
+  // Called by the root as it is destroyed.
+  void InternalDeinitialize() { Deinitialize(); }
+
+  void Update(float SecondsPassed, TRemoveRequest& RemoveMe) override;
+  void AttachedToWorld() override;
+  void DetachingFromWorld() override;
+  bool CanAttachToParent(TTavrelTransform* NewParent, std::string& ReasonWhyCannot) const override;
+  TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
 
  protected:
   bool FWritingTransform = false;
 
  private:
-  bool FExists = true;
+  enum TState : uint8_t { isNone, isBodyOnly, isReady };
+  void Initialize();
+  void Deinitialize();
+  void InitializeCollider();
+  void Reinitialize();
+  void ApplyExistence();
+  void ApplyCollisionFilter();
+  void ApplyVelocities();
+  void SetBodyTransform(const TMatrix4& M);
+  void CheckMultipleReferences();
+
+  bool FDynamic = true, FAnimated = false, FTrigger = false, FGravity = true, FExists = true;
+  TCollisionDetection FCollisionDetection = cdDiscrete;
+  TPhysicsLayer FLayer = 0;
+  T3DCoords FLockTranslation = 0, FLockRotation = 0;
+  float FAngularVelocityDamp = 0.1f, FLinearVelocityDamp = 0.1f, FMaxAngularVelocity = 0, FMaxLinearVelocity = 0;
+  TVector3 FAngularVelocity{}, FLinearVelocity{};
+  TState FState = isNone;
+  TPhysicsEngineBody* FBody = nullptr;
+  TTavrelCollider* FColliderInUse = nullptr;
+  TTavrelTransform* FTransform = nullptr;
+  TTavrelAbstractRootTransform* FRoot = nullptr;
+  std::vector<TTavrelRigidBody*> FPreviousContacts, FCurrentContacts;
+  std::vector<TNotifyEvent> FInitializedListeners, FDeinitializingListeners;
+  bool FWarned = false;
 };
 
 // Gives its parent a shape for the physics simulation.
@@ -39,17 +149,342 @@ class TTavrelCollider : public TTavrelBehavior {
   TAVREL_COMPONENT(TTavrelCollider, TTavrelBehavior)
 
  public:
-  explicit TTavrelCollider(TComponent* Owner) : TTavrelBehavior(Owner) {}
+  explicit TTavrelCollider(TComponent* Owner);
+  static void Publish(TPropertyTable& T);
+
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool Value);
+  float Density() const { return FDensity; }
+  void SetDensity(float Value);
+  float Mass() const { return FMass; }
+  void SetMass(float Value);
+  float Restitution() const { return FRestitution; }
+  void SetRestitution(float Value);
+  float Friction() const { return FFriction; }
+  void SetFriction(float Value);
+  float SizeScale() const { return FSizeScale; }
+  void SetSizeScale(float Value);
+  bool Mode2D() const { return FMode2D; }
+  void SetMode2D(bool Value);
+  const TVector3& Translation() const { return FTranslation; }
+  void SetTranslation(const TVector3& Value);
+  const TVector4& Rotation() const { return FRotation; }
+  void SetRotation(const TVector4& Value);
+  // Absolute world scale of the parent, last seen.
+  const TVector3& Scale() const { return FScale; }
+
+  // SizeScale times the parent's scale approximated by one number.
+  float ScaleFactor();
+  // The parent's scale number alone.
+  float ParentScaleFactor();
+  // Whether Translation or Rotation is not identity, and the local matrix of the shape.
+  bool NonIdentityPlacement() const { return FNonIdentity; }
+  const TMatrix4& LocalMatrix() const { return FLocal; }
+  const TMatrix4& LocalInverseMatrix() const { return FLocalInverse; }
+  // Recalculates the size when AutoSize is on.
+  void CalculateSize();
+
   // The parent's scale changed.
-  virtual void InternalRefreshScale() {}
+  virtual void InternalRefreshScale();
+  virtual void GeometryChanged(TTavrelTransform* Transform);
+  // Makes the shape on the rigid body's engine body (raises EPhysicsError for bad sizes).
+  void InternalCreateShape(TTavrelRigidBody* Body);
+  void InternalFreeShape(TTavrelRigidBody* Body);
+
+  void AttachedToWorld() override;
+  void DetachingFromWorld() override;
+  bool CanAttachToParent(TTavrelTransform* NewParent, std::string& ReasonWhyCannot) const override;
+  TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
+
+ protected:
+  // Fills Shape; Static is set for shapes that make the body static.
+  virtual void CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) = 0;
+  virtual void CalculateSizeFromBox();
+  void TurnAutoSizeOff();
+  void RebuildShape();
+  // The minimum size of automatic sizing.
+  float MinimalSize() const { return FMode2D ? 1.0f : 0.01f; }
+  // The usable local box of the parent, false when none.
+  bool ParentLocalBox(TBox3D& Box, bool Parent) const;
+  void UpdateLocalMatrix();
+
+  bool FCalculatingSize = false;
+
+ private:
+  bool FAutoSize = true, FMode2D = false, FNonIdentity = false, FWarnedScale = false;
+  float FDensity = 1, FMass = 0, FRestitution = 0, FFriction = 0.5f, FSizeScale = 1;
+  TVector3 FTranslation{}, FScale{1, 1, 1};
+  TVector4 FRotation{};
+  TMatrix4 FLocal = IdentityMatrix4, FLocalInverse = IdentityMatrix4;
 };
 
-// Connects rigid bodies.
+class TTavrelPlaneCollider : public TTavrelCollider {
+  TAVREL_COMPONENT(TTavrelPlaneCollider, TTavrelCollider)
+
+ public:
+  using TTavrelCollider::TTavrelCollider;
+  static void Publish(TPropertyTable& T);
+  const TVector3& Normal() const { return FNormal; }
+  void SetNormal(const TVector3& Value);
+  float Distance() const { return FDistance; }
+  void SetDistance(float Value);
+
+ protected:
+  void CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) override;
+  void CalculateSizeFromBox() override;
+
+ private:
+  TVector3 FNormal{0, 1, 0};
+  float FDistance = 0;
+};
+
+class TTavrelBoxCollider : public TTavrelCollider {
+  TAVREL_COMPONENT(TTavrelBoxCollider, TTavrelCollider)
+
+ public:
+  using TTavrelCollider::TTavrelCollider;
+  static void Publish(TPropertyTable& T);
+  const TVector3& Size() const { return FSize; }
+  void SetSize(const TVector3& Value);
+
+ protected:
+  void CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) override;
+  void CalculateSizeFromBox() override;
+
+ private:
+  TVector3 FSize{2, 2, 2};
+};
+
+class TTavrelSphereCollider : public TTavrelCollider {
+  TAVREL_COMPONENT(TTavrelSphereCollider, TTavrelCollider)
+
+ public:
+  using TTavrelCollider::TTavrelCollider;
+  static void Publish(TPropertyTable& T);
+  float Radius() const { return FRadius; }
+  void SetRadius(float Value);
+
+ protected:
+  void CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) override;
+  void CalculateSizeFromBox() override;
+
+ private:
+  float FRadius = 1;
+};
+
+class TTavrelCapsuleCollider : public TTavrelCollider {
+  TAVREL_COMPONENT(TTavrelCapsuleCollider, TTavrelCollider)
+
+ public:
+  using TTavrelCollider::TTavrelCollider;
+  static void Publish(TPropertyTable& T);
+  float Radius() const { return FRadius; }
+  void SetRadius(float Value);
+  float Height() const { return FHeight; }
+  void SetHeight(float Value);
+
+ protected:
+  void CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) override;
+  void CalculateSizeFromBox() override;
+
+ private:
+  float FRadius = 1, FHeight = 2;
+};
+
+// A static shape from the collidable triangles of another transform.
+class TTavrelMeshCollider : public TTavrelCollider {
+  TAVREL_COMPONENT(TTavrelMeshCollider, TTavrelCollider)
+
+ public:
+  explicit TTavrelMeshCollider(TComponent* Owner);
+  ~TTavrelMeshCollider() override;
+  static void Publish(TPropertyTable& T);
+  TTavrelTransform* Mesh() const { return FMesh; }
+  // Freeing the mesh transform clears it, leaving an empty shape.
+  void SetMesh(TTavrelTransform* Value);
+  bool DoubleSided() const { return FDoubleSided; }
+  void SetDoubleSided(bool Value);
+  void GeometryChanged(TTavrelTransform* Transform) override;
+
+ protected:
+  void CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) override;
+
+ private:
+  void MeshFreed(TFreeNotificationObserver* Sender);
+  TTavrelTransform* FMesh = nullptr;
+  bool FDoubleSided = false;
+  std::unique_ptr<TFreeNotificationObserver> FMeshObserver;
+};
+
+TAVREL_EXCEPTION(EConnectedSameAsParent, Exception);
+
+class TPhysicsEngineConstraint;
+
+// Connects rigid bodies: owns one engine constraint, made while every body it needs is ready.
 class TTavrelAbstractJoint : public TTavrelBehavior {
   TAVREL_COMPONENT(TTavrelAbstractJoint, TTavrelBehavior)
 
  public:
-  explicit TTavrelAbstractJoint(TComponent* Owner) : TTavrelBehavior(Owner) {}
+  explicit TTavrelAbstractJoint(TComponent* Owner);
+  ~TTavrelAbstractJoint() override;
+  static void Publish(TPropertyTable& T);
+
+  bool Breakable() const { return FBreakable; }
+  void SetBreakable(bool Value);
+  float BreakThresholdForce() const { return FBreakThresholdForce; }
+  void SetBreakThresholdForce(float Value);
+  float BreakThresholdTorque() const { return FBreakThresholdTorque; }
+  void SetBreakThresholdTorque(float Value);
+
+  // The engine constraint or null.
+  TPhysicsEngineConstraint* PhysicsJoint() const { return FConstraint; }
+  virtual bool RigidBodiesReady() const;
+
+  void AttachedToWorld() override;
+  void DetachingFromWorld() override;
+  TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
+
+ protected:
+  virtual void CreatePhysicsJoint() = 0;
+  virtual void InitializePhysicsJoint();
+  void FreePhysicsJoint();
+  void RecreatePhysicsJoint();
+  TPhysicsEngine* Engine() const;
+  TTavrelRigidBody* ParentBody() const { return FParentBody; }
+
+  // Watching a transform's behaviours and its rigid body's readiness.
+  void ParentBehaviorAdded(TComponent* Behavior);
+  void ParentBehaviorRemoved(TComponent* Behavior);
+  void BodyInitialized(TObject* Sender);
+  void BodyDeinitializing(TObject* Sender);
+  void ListenBody(TTavrelRigidBody* Body);
+  void UnlistenBody(TTavrelRigidBody* Body);
+
+  TPhysicsEngineConstraint* FConstraint = nullptr;
+  TPhysicsEngine* FConstraintEngine = nullptr;
+
+ private:
+  void StopListeningParent();
+  bool FBreakable = false;
+  float FBreakThresholdForce = 0, FBreakThresholdTorque = 0;
+  TTavrelRigidBody* FParentBody = nullptr;
+  TTavrelTransform* FListenedParent = nullptr;
+};
+
+class TTavrelAbstractOneBodyJoint : public TTavrelAbstractJoint {
+  TAVREL_COMPONENT(TTavrelAbstractOneBodyJoint, TTavrelAbstractJoint)
+
+ public:
+  using TTavrelAbstractJoint::TTavrelAbstractJoint;
+};
+
+class TTavrelAbstractTwoBodiesJoint : public TTavrelAbstractJoint {
+  TAVREL_COMPONENT(TTavrelAbstractTwoBodiesJoint, TTavrelAbstractJoint)
+
+ public:
+  explicit TTavrelAbstractTwoBodiesJoint(TComponent* Owner);
+  ~TTavrelAbstractTwoBodiesJoint() override;
+  static void Publish(TPropertyTable& T);
+
+  TTavrelTransform* Connected() const { return FConnected; }
+  // EConnectedSameAsParent for the joint's own parent.
+  void SetConnected(TTavrelTransform* Value);
+  bool ConnectedCollide() const { return FConnectedCollide; }
+  void SetConnectedCollide(bool Value);
+  TTavrelRigidBody* ConnectedBody() const { return FConnectedBody; }
+
+  // Also false when the two bodies are in different engine worlds.
+  bool RigidBodiesReady() const override;
+  void AttachedToParent() override;
+  TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
+
+ protected:
+  void InitializePhysicsJoint() override;
+
+ private:
+  void ConnectedFreed(TFreeNotificationObserver* Sender);
+  void ConnectedBehaviorAdded(TComponent* Behavior);
+  void ConnectedBehaviorRemoved(TComponent* Behavior);
+  void StopWatchingConnected();
+
+  TTavrelTransform* FConnected = nullptr;
+  TTavrelRigidBody* FConnectedBody = nullptr;
+  bool FConnectedCollide = false;
+  std::unique_ptr<TFreeNotificationObserver> FConnectedObserver;
+};
+
+class TTavrelHingeJoint : public TTavrelAbstractTwoBodiesJoint {
+  TAVREL_COMPONENT(TTavrelHingeJoint, TTavrelAbstractTwoBodiesJoint)
+
+ public:
+  using TTavrelAbstractTwoBodiesJoint::TTavrelAbstractTwoBodiesJoint;
+  static void Publish(TPropertyTable& T);
+  const TVector3& Anchor() const { return FAnchor; }
+  void SetAnchor(const TVector3& Value);
+  const TVector3& Axis() const { return FAxis; }
+  void SetAxis(const TVector3& Value);
+  bool AngleLimits() const { return FAngleLimits; }
+  void SetAngleLimits(bool Value);
+  float MinAngle() const { return FMinAngle; }
+  void SetMinAngle(float Value);
+  float MaxAngle() const { return FMaxAngle; }
+  void SetMaxAngle(float Value);
+
+ protected:
+  void CreatePhysicsJoint() override;
+
+ private:
+  TVector3 FAnchor{}, FAxis{0, 1, 0};
+  bool FAngleLimits = false;
+  float FMinAngle = 0, FMaxAngle = 0;
+};
+
+class TTavrelRopeJoint : public TTavrelAbstractTwoBodiesJoint {
+  TAVREL_COMPONENT(TTavrelRopeJoint, TTavrelAbstractTwoBodiesJoint)
+
+ public:
+  using TTavrelAbstractTwoBodiesJoint::TTavrelAbstractTwoBodiesJoint;
+  static void Publish(TPropertyTable& T);
+  const TVector3& Anchor() const { return FAnchor; }
+  void SetAnchor(const TVector3& Value);
+  const TVector3& ConnectedAnchor() const { return FConnectedAnchor; }
+  void SetConnectedAnchor(const TVector3& Value);
+  float Distance() const { return FDistance; }
+  void SetDistance(float Value);
+
+ protected:
+  void CreatePhysicsJoint() override;
+
+ private:
+  TVector3 FAnchor{}, FConnectedAnchor{};
+  float FDistance = 0;
+};
+
+class TTavrelGrabJoint : public TTavrelAbstractOneBodyJoint {
+  TAVREL_COMPONENT(TTavrelGrabJoint, TTavrelAbstractOneBodyJoint)
+
+ public:
+  using TTavrelAbstractOneBodyJoint::TTavrelAbstractOneBodyJoint;
+  static void Publish(TPropertyTable& T);
+  const TVector3& Anchor() const { return FAnchor; }
+  void SetAnchor(const TVector3& Value);
+  const TVector3& TargetWorld() const { return FTargetWorld; }
+  void SetTargetWorld(const TVector3& Value);
+  float FrequencyHz() const { return FFrequencyHz; }
+  void SetFrequencyHz(float Value);
+  float DampingRatio() const { return FDampingRatio; }
+  void SetDampingRatio(float Value);
+  float MaxForce() const { return FMaxForce; }
+  void SetMaxForce(float Value);
+  // MaxForce, or the largest finite single for 0.
+  float EffectiveMaxForce() const;
+
+ protected:
+  void CreatePhysicsJoint() override;
+
+ private:
+  TVector3 FAnchor{}, FTargetWorld{};
+  float FFrequencyHz = 5, FDampingRatio = 0.7f, FMaxForce = 0;
 };
 
 // Registers the physics classes with the design-file registry (part of RegisterTransform).

@@ -10,6 +10,7 @@
 #include "math/TavrelVectorGeometry.h"
 #include "transform/TavrelCamera.h"
 #include "transform/TavrelPhysics.h"
+#include "transform/TavrelPhysicsEngine.h"
 
 namespace tavrel {
 
@@ -72,7 +73,7 @@ TTavrelAbstractRootTransform::TTavrelAbstractRootTransform(TComponent* Owner) : 
   AddToWorld(this);
 }
 
-TTavrelAbstractRootTransform::~TTavrelAbstractRootTransform() = default;
+TTavrelAbstractRootTransform::~TTavrelAbstractRootTransform() { FreePhysicsWorld(); }
 
 void TTavrelAbstractRootTransform::Publish(TPropertyTable& T) {
   using C = TTavrelAbstractRootTransform;

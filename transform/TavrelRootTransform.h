@@ -13,6 +13,8 @@
 
 namespace tavrel {
 
+class TPhysicsEngine;
+
 class TTavrelAbstractRootTransform : public TTavrelTransform {
   TAVREL_COMPONENT(TTavrelAbstractRootTransform, TTavrelTransform)
 
@@ -27,7 +29,7 @@ class TTavrelAbstractRootTransform : public TTavrelTransform {
   // The settings of the world's rigid-body simulation (a sub-component).
   TPhysicsProperties* PhysicsProperties() const { return FPhysicsProperties; }
   // A setting of PhysicsProperties that the physics engine world holds changed.
-  virtual void InternalPhysicsPropertiesChanged() {}
+  virtual void InternalPhysicsPropertiesChanged();
 
   // Applied by the owner that drives the world.
   float TimeScale() const { return FTimeScale; }
@@ -50,7 +52,14 @@ class TTavrelAbstractRootTransform : public TTavrelTransform {
   // The world has a physics world and no editor stops the simulation.
   bool PhysicsActive() const;
   // Whether the physics world exists.
-  virtual bool HasPhysicsWorld() const { return false; }
+  virtual bool HasPhysicsWorld() const { return FPhysicsEngine != nullptr; }
+  // Makes the physics world when there is none.
+  void CreatePhysicsWorld();
+  // Null until the first rigid body needs it.
+  TPhysicsEngine* PhysicsEngine() const { return FPhysicsEngine.get(); }
+  double InternalPhysicsAccumulator() const { return FPhysicsAccumulator; }
+  // The engine steps made in the last frame.
+  int InternalPhysicsTicks() const { return FPhysicsTicks; }
 
   // Only grow; observers compare them with the values they remembered.
   uint64_t VisibleChangeCounter() const { return FVisibleChangeCounter; }
@@ -83,10 +92,16 @@ class TTavrelAbstractRootTransform : public TTavrelTransform {
 
  protected:
   // Advances the physics simulation; called by Update when PhysicsActive.
-  virtual void UpdatePhysics(float SecondsPassed) {}
+  virtual void UpdatePhysics(float SecondsPassed);
 
  private:
   void MainCameraFreed(TFreeNotificationObserver* Sender);
+  void FreePhysicsWorld();
+
+  std::unique_ptr<TPhysicsEngine> FPhysicsEngine;
+  bool FPhysicsSteppingStarted = false;
+  double FPhysicsAccumulator = 0;
+  int FPhysicsTicks = 0;
 
   TPhysicsProperties* FPhysicsProperties = nullptr;
   float FTimeScale = 1;

@@ -259,7 +259,6 @@ void TTavrelTransform::DesignWarningLines(TTavrelStringList& Lines) const {
     Lines.Add("Physics joint only works if also TTavrelRigidBody and TTavrelCollider behaviors are present.");
 }
 
-void InternalRegisterPhysicsClasses() {}
 
 // ---------------------------------------------------------------------------------------------
 // Collider visualisation

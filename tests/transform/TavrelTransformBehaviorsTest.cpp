@@ -200,18 +200,20 @@ TEST_F(BehaviorsTest, RigidBodyAndColliderCacheAndSync) {
   EXPECT_EQ(Child->Collider(), Collider);
   EXPECT_TRUE(Parent->SubtreeHasRigidBody());
   EXPECT_TRUE(Root->SubtreeHasCollider());
+  // Joining the world re-reads the scale once.
+  const int Refreshes = Collider->ScaleRefreshes;
   // Moving the parent hands the child's new world matrix to the body.
   Parent->SetTranslation({1, 0, 0});
   EXPECT_EQ(Body->TransformChanges, 1);
   ExpectVector(MatrixTranslationPart(Body->LastTransform), {1, 0, 0});
   // A scale change reaches the collider below.
   Parent->SetScale({2, 2, 2});
-  EXPECT_EQ(Collider->ScaleRefreshes, 1);
+  EXPECT_EQ(Collider->ScaleRefreshes, Refreshes + 1);
   EXPECT_EQ(Body->TransformChanges, 2);
   // The same magnitudes with another sign do not move the body, but re-read the scale.
   Parent->SetScale({-2, 2, 2});
   EXPECT_EQ(Body->TransformChanges, 2);
-  EXPECT_EQ(Collider->ScaleRefreshes, 2);
+  EXPECT_EQ(Collider->ScaleRefreshes, Refreshes + 2);
   delete Body;
   EXPECT_EQ(Child->RigidBody(), nullptr);
 }
@@ -251,7 +253,7 @@ TEST_F(BehaviorsTest, DesignWarnings) {
   EXPECT_EQ(Lines[0], "Physics engine only supports a uniform scale: all 3 scale components must be equal and "
                       "posititive.");
   TTavrelTransform* U = Make();
-  U->AddBehavior(new TTavrelAbstractJoint(&Owner));
+  U->AddBehavior(new TTavrelHingeJoint(&Owner));
   Lines.Clear();
   U->DesignWarningLines(Lines);
   ASSERT_EQ(Lines.Count(), 1);

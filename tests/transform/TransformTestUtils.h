@@ -13,6 +13,7 @@
 #include "math/TavrelTriangles.h"
 #include "transform/TavrelCamera.h"
 #include "transform/TavrelPhysics.h"
+#include "transform/TavrelPhysicsEngine.h"
 #include "transform/TavrelRootTransform.h"
 #include "transform/TavrelTransform.h"
 
@@ -180,6 +181,9 @@ class TTestCollider : public TTavrelCollider {
   explicit TTestCollider(TComponent* Owner) : TTavrelCollider(Owner) {}
   int ScaleRefreshes = 0;
   void InternalRefreshScale() override { ++ScaleRefreshes; }
+
+ protected:
+  void CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) override {}
 };
 
 }  // namespace tavrel::testing

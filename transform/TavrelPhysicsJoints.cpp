@@ -1,0 +1,377 @@
+// Joints: one engine constraint each, kept in step with the readiness of the bodies it joins.
+#include <cfloat>
+#include <cmath>
+
+#include "base/TavrelLog.h"
+#include "base/TavrelPropertyAccess.h"
+#include "files/TavrelComponentSerialize.h"
+#include "transform/TavrelPhysics.h"
+#include "transform/TavrelPhysicsEngine.h"
+#include "transform/TavrelRootTransform.h"
+
+namespace tavrel {
+
+namespace {
+bool SameWithinTolerance(float A, float B) {
+  const float Min = std::min(std::fabs(A), std::fabs(B));
+  return std::fabs(A - B) <= std::max(0.0001f, 0.0001f * Min);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TTavrelAbstractJoint
+
+TTavrelAbstractJoint::TTavrelAbstractJoint(TComponent* Owner) : TTavrelBehavior(Owner) { SetListenWorldChange(true); }
+
+TTavrelAbstractJoint::~TTavrelAbstractJoint() {
+  FreePhysicsJoint();
+  StopListeningParent();
+}
+
+void TTavrelAbstractJoint::Publish(TPropertyTable& T) {
+  using C = TTavrelAbstractJoint;
+  T.Bool("Breakable", &C::Breakable, &C::SetBreakable, false);
+  T.Float("BreakThresholdForce", &C::BreakThresholdForce, &C::SetBreakThresholdForce, 0.0f);
+  T.Float("BreakThresholdTorque", &C::BreakThresholdTorque, &C::SetBreakThresholdTorque, 0.0f);
+}
+
+TPropertyGroups TTavrelAbstractJoint::PropertyGroups(const std::string& PropertyName) const {
+  if (PropertyName == "Breakable" || PropertyName == "BreakThresholdForce" || PropertyName == "BreakThresholdTorque")
+    return TPropertyGroups{pgBasic};
+  return TTavrelBehavior::PropertyGroups(PropertyName);
+}
+
+TPhysicsEngine* TTavrelAbstractJoint::Engine() const { return FParentBody ? FParentBody->InternalEngine() : nullptr; }
+
+bool TTavrelAbstractJoint::RigidBodiesReady() const { return FParentBody && FParentBody->IsReady(); }
+
+void TTavrelAbstractJoint::InitializePhysicsJoint() {
+  CreatePhysicsJoint();
+  if (!FConstraint) return;
+  FParentBody->WakeUp();
+  FConstraintEngine->SetBreakable(FConstraint, FBreakable, FBreakThresholdForce, FBreakThresholdTorque);
+}
+
+void TTavrelAbstractJoint::FreePhysicsJoint() {
+  if (!FConstraint) return;
+  FConstraintEngine->FreeConstraint(FConstraint);
+  FConstraint = nullptr;
+  FConstraintEngine = nullptr;
+}
+
+void TTavrelAbstractJoint::RecreatePhysicsJoint() {
+  FreePhysicsJoint();
+  if (RigidBodiesReady()) InitializePhysicsJoint();
+}
+
+void TTavrelAbstractJoint::ListenBody(TTavrelRigidBody* Body) {
+  Body->AddInitializedListener({this, &TTavrelAbstractJoint::BodyInitialized});
+  Body->AddDeinitializingListener({this, &TTavrelAbstractJoint::BodyDeinitializing});
+}
+
+void TTavrelAbstractJoint::UnlistenBody(TTavrelRigidBody* Body) {
+  Body->RemoveInitializedListener({this, &TTavrelAbstractJoint::BodyInitialized});
+  Body->RemoveDeinitializingListener({this, &TTavrelAbstractJoint::BodyDeinitializing});
+}
+
+void TTavrelAbstractJoint::BodyInitialized(TObject*) { RecreatePhysicsJoint(); }
+void TTavrelAbstractJoint::BodyDeinitializing(TObject*) { FreePhysicsJoint(); }
+
+void TTavrelAbstractJoint::AttachedToWorld() {
+  TTavrelTransform* P = Parent();
+  if (!P || FListenedParent == P) return;
+  StopListeningParent();
+  FListenedParent = P;
+  P->AddBehaviorAddedListener(TComponentEvent(this, &TTavrelAbstractJoint::ParentBehaviorAdded));
+  P->AddBehaviorRemovedListener(TComponentEvent(this, &TTavrelAbstractJoint::ParentBehaviorRemoved));
+  FParentBody = P->FindBehavior<TTavrelRigidBody>();
+  if (FParentBody) {
+    ListenBody(FParentBody);
+    RecreatePhysicsJoint();
+  }
+}
+
+void TTavrelAbstractJoint::DetachingFromWorld() {
+  FreePhysicsJoint();
+  StopListeningParent();
+}
+
+void TTavrelAbstractJoint::StopListeningParent() {
+  if (FParentBody) UnlistenBody(FParentBody);
+  FParentBody = nullptr;
+  if (FListenedParent) {
+    FListenedParent->RemoveBehaviorAddedListener(TComponentEvent(this, &TTavrelAbstractJoint::ParentBehaviorAdded));
+    FListenedParent->RemoveBehaviorRemovedListener(
+        TComponentEvent(this, &TTavrelAbstractJoint::ParentBehaviorRemoved));
+  }
+  FListenedParent = nullptr;
+}
+
+void TTavrelAbstractJoint::ParentBehaviorAdded(TComponent* Behavior) {
+  auto* Body = dynamic_cast<TTavrelRigidBody*>(Behavior);
+  if (!Body || Body == FParentBody) return;
+  if (FParentBody) UnlistenBody(FParentBody);
+  FParentBody = Body;
+  ListenBody(Body);
+  // It may have become ready before telling its listeners.
+  if (Body->IsReady()) RecreatePhysicsJoint();
+}
+
+void TTavrelAbstractJoint::ParentBehaviorRemoved(TComponent* Behavior) {
+  if (Behavior != FParentBody || !FParentBody) return;
+  FreePhysicsJoint();
+  UnlistenBody(FParentBody);
+  FParentBody = nullptr;
+}
+
+void TTavrelAbstractJoint::SetBreakable(bool Value) {
+  if (FBreakable == Value) return;
+  FBreakable = Value;
+  if (FConstraint) FConstraintEngine->SetBreakable(FConstraint, FBreakable, FBreakThresholdForce, FBreakThresholdTorque);
+}
+
+void TTavrelAbstractJoint::SetBreakThresholdForce(float Value) {
+  if (FBreakThresholdForce == Value) return;
+  FBreakThresholdForce = Value;
+  if (FConstraint) FConstraintEngine->SetBreakable(FConstraint, FBreakable, FBreakThresholdForce, FBreakThresholdTorque);
+}
+
+void TTavrelAbstractJoint::SetBreakThresholdTorque(float Value) {
+  if (FBreakThresholdTorque == Value) return;
+  FBreakThresholdTorque = Value;
+  if (FConstraint) FConstraintEngine->SetBreakable(FConstraint, FBreakable, FBreakThresholdForce, FBreakThresholdTorque);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTavrelAbstractTwoBodiesJoint
+
+TTavrelAbstractTwoBodiesJoint::TTavrelAbstractTwoBodiesJoint(TComponent* Owner) : TTavrelAbstractJoint(Owner) {
+  FConnectedObserver = std::make_unique<TFreeNotificationObserver>(nullptr);
+  FConnectedObserver->OnFreeNotification = {this, &TTavrelAbstractTwoBodiesJoint::ConnectedFreed};
+}
+
+TTavrelAbstractTwoBodiesJoint::~TTavrelAbstractTwoBodiesJoint() {
+  FreePhysicsJoint();
+  StopWatchingConnected();
+}
+
+void TTavrelAbstractTwoBodiesJoint::Publish(TPropertyTable& T) {
+  using C = TTavrelAbstractTwoBodiesJoint;
+  T.Bool("ConnectedCollide", &C::ConnectedCollide, &C::SetConnectedCollide, false);
+}
+
+TPropertyGroups TTavrelAbstractTwoBodiesJoint::PropertyGroups(const std::string& PropertyName) const {
+  if (PropertyName == "Connected" || PropertyName == "ConnectedCollide") return TPropertyGroups{pgBasic};
+  return TTavrelAbstractJoint::PropertyGroups(PropertyName);
+}
+
+bool TTavrelAbstractTwoBodiesJoint::RigidBodiesReady() const {
+  if (!TTavrelAbstractJoint::RigidBodiesReady() || !FConnectedBody || !FConnectedBody->IsReady()) return false;
+  if (FConnectedBody->InternalEngine() != ParentBody()->InternalEngine()) {
+    LogWarning("Physics", Format("Joint %s connects bodies of two different worlds, it has no effect", Name()));
+    return false;
+  }
+  return true;
+}
+
+void TTavrelAbstractTwoBodiesJoint::InitializePhysicsJoint() {
+  TTavrelAbstractJoint::InitializePhysicsJoint();
+  if (FConstraint && FConnectedBody) FConnectedBody->WakeUp();
+}
+
+void TTavrelAbstractTwoBodiesJoint::StopWatchingConnected() {
+  if (FConnectedBody) UnlistenBody(FConnectedBody);
+  FConnectedBody = nullptr;
+  if (FConnected) {
+    FConnected->RemoveBehaviorAddedListener(
+        TComponentEvent(this, &TTavrelAbstractTwoBodiesJoint::ConnectedBehaviorAdded));
+    FConnected->RemoveBehaviorRemovedListener(
+        TComponentEvent(this, &TTavrelAbstractTwoBodiesJoint::ConnectedBehaviorRemoved));
+  }
+  if (FConnectedObserver) FConnectedObserver->SetObserved(nullptr);
+}
+
+void TTavrelAbstractTwoBodiesJoint::SetConnected(TTavrelTransform* Value) {
+  if (Value && Value == Parent()) throw EConnectedSameAsParent("Can't set Connected to behavior Parent.");
+  if (FConnected == Value) return;
+  StopWatchingConnected();
+  FreePhysicsJoint();
+  FConnected = Value;
+  if (!Value) return;
+  Value->AddBehaviorAddedListener(TComponentEvent(this, &TTavrelAbstractTwoBodiesJoint::ConnectedBehaviorAdded));
+  Value->AddBehaviorRemovedListener(TComponentEvent(this, &TTavrelAbstractTwoBodiesJoint::ConnectedBehaviorRemoved));
+  FConnectedObserver->SetObserved(Value);
+  FConnectedBody = Value->FindBehavior<TTavrelRigidBody>();
+  if (FConnectedBody) {
+    ListenBody(FConnectedBody);
+    RecreatePhysicsJoint();
+  }
+}
+
+void TTavrelAbstractTwoBodiesJoint::AttachedToParent() {
+  TTavrelAbstractJoint::AttachedToParent();
+  if (FConnected && FConnected == Parent()) {
+    StopWatchingConnected();
+    FConnected = nullptr;
+    throw Exception("Connected is the same as Parent of TTavrelAbstractTwoBodiesJoint, this is not allowed");
+  }
+}
+
+void TTavrelAbstractTwoBodiesJoint::ConnectedFreed(TFreeNotificationObserver*) {
+  FreePhysicsJoint();
+  if (FConnectedBody) UnlistenBody(FConnectedBody);
+  FConnectedBody = nullptr;
+  FConnected = nullptr;
+}
+
+void TTavrelAbstractTwoBodiesJoint::ConnectedBehaviorAdded(TComponent* Behavior) {
+  auto* Body = dynamic_cast<TTavrelRigidBody*>(Behavior);
+  if (!Body || Body == FConnectedBody) return;
+  if (FConnectedBody) UnlistenBody(FConnectedBody);
+  FConnectedBody = Body;
+  ListenBody(Body);
+  if (Body->IsReady()) RecreatePhysicsJoint();
+}
+
+void TTavrelAbstractTwoBodiesJoint::ConnectedBehaviorRemoved(TComponent* Behavior) {
+  if (Behavior != FConnectedBody || !FConnectedBody) return;
+  FreePhysicsJoint();
+  UnlistenBody(FConnectedBody);
+  FConnectedBody = nullptr;
+}
+
+void TTavrelAbstractTwoBodiesJoint::SetConnectedCollide(bool Value) {
+  FConnectedCollide = Value;
+  RecreatePhysicsJoint();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kinds
+
+void TTavrelHingeJoint::Publish(TPropertyTable& T) {
+  using C = TTavrelHingeJoint;
+  T.Bool("AngleLimits", &C::AngleLimits, &C::SetAngleLimits, false);
+  T.Float("MinAngle", &C::MinAngle, &C::SetMinAngle, 0.0f);
+  T.Float("MaxAngle", &C::MaxAngle, &C::SetMaxAngle, 0.0f);
+}
+
+void TTavrelHingeJoint::CreatePhysicsJoint() {
+  TPhysicsEngine* E = Engine();
+  FConstraint = E->CreateHinge(ParentBody()->InternalEngineBody(), ConnectedBody()->InternalEngineBody(),
+                               Parent()->LocalToWorld(FAnchor), Parent()->LocalToWorldDirection(FAxis), FAngleLimits,
+                               FMinAngle, FMaxAngle, ConnectedCollide());
+  FConstraintEngine = FConstraint ? E : nullptr;
+}
+
+void TTavrelHingeJoint::SetAnchor(const TVector3& Value) {
+  if (TVector3::PerfectlyEquals(FAnchor, Value)) return;
+  FAnchor = Value;
+  RecreatePhysicsJoint();
+}
+
+void TTavrelHingeJoint::SetAxis(const TVector3& Value) {
+  if (TVector3::PerfectlyEquals(FAxis, Value)) return;
+  FAxis = Value;
+  if (FConstraint) FConstraintEngine->SetHingeAxis(FConstraint, Parent()->LocalToWorldDirection(FAxis));
+}
+
+void TTavrelHingeJoint::SetAngleLimits(bool Value) {
+  if (FAngleLimits == Value) return;
+  FAngleLimits = Value;
+  if (FConstraint) FConstraintEngine->SetHingeLimits(FConstraint, FAngleLimits, FMinAngle, FMaxAngle);
+}
+
+void TTavrelHingeJoint::SetMinAngle(float Value) {
+  if (FMinAngle == Value) return;
+  FMinAngle = Value;
+  if (FConstraint) FConstraintEngine->SetHingeLimits(FConstraint, FAngleLimits, FMinAngle, FMaxAngle);
+}
+
+void TTavrelHingeJoint::SetMaxAngle(float Value) {
+  if (FMaxAngle == Value) return;
+  FMaxAngle = Value;
+  if (FConstraint) FConstraintEngine->SetHingeLimits(FConstraint, FAngleLimits, FMinAngle, FMaxAngle);
+}
+
+void TTavrelRopeJoint::Publish(TPropertyTable& T) {
+  T.Float("Distance", &TTavrelRopeJoint::Distance, &TTavrelRopeJoint::SetDistance, 0.0f);
+}
+
+void TTavrelRopeJoint::CreatePhysicsJoint() {
+  TPhysicsEngine* E = Engine();
+  FConstraint = E->CreateRope(ParentBody()->InternalEngineBody(), ConnectedBody()->InternalEngineBody(), FAnchor,
+                              FConnectedAnchor, FDistance, ConnectedCollide());
+  FConstraintEngine = FConstraint ? E : nullptr;
+}
+
+void TTavrelRopeJoint::SetAnchor(const TVector3& Value) {
+  if (TVector3::PerfectlyEquals(FAnchor, Value)) return;
+  FAnchor = Value;
+  RecreatePhysicsJoint();
+}
+
+void TTavrelRopeJoint::SetConnectedAnchor(const TVector3& Value) {
+  if (TVector3::PerfectlyEquals(FConnectedAnchor, Value)) return;
+  FConnectedAnchor = Value;
+  RecreatePhysicsJoint();
+}
+
+void TTavrelRopeJoint::SetDistance(float Value) {
+  if (SameWithinTolerance(FDistance, Value)) return;
+  FDistance = Value;
+  RecreatePhysicsJoint();
+}
+
+void TTavrelGrabJoint::Publish(TPropertyTable& T) {
+  using C = TTavrelGrabJoint;
+  T.Float("FrequencyHz", &C::FrequencyHz, &C::SetFrequencyHz, 5.0f);
+  T.Float("DampingRatio", &C::DampingRatio, &C::SetDampingRatio, 0.7f);
+  T.Float("MaxForce", &C::MaxForce, &C::SetMaxForce, 0.0f);
+}
+
+float TTavrelGrabJoint::EffectiveMaxForce() const { return FMaxForce == 0 ? FLT_MAX : FMaxForce; }
+
+void TTavrelGrabJoint::CreatePhysicsJoint() {
+  TPhysicsEngine* E = Engine();
+  TPhysicsEngineBody* B = ParentBody()->InternalEngineBody();
+  TVector3 T;
+  TQuaternion R;
+  E->GetTransform(B, T, R);
+  FConstraint = E->CreateGrab(B, T + R.Rotate(FAnchor), FFrequencyHz, FDampingRatio, EffectiveMaxForce());
+  FConstraintEngine = FConstraint ? E : nullptr;
+  if (FConstraint) E->SetGrabTarget(FConstraint, FTargetWorld);
+}
+
+void TTavrelGrabJoint::SetAnchor(const TVector3& Value) {
+  if (TVector3::PerfectlyEquals(FAnchor, Value)) return;
+  FAnchor = Value;
+  RecreatePhysicsJoint();
+}
+
+void TTavrelGrabJoint::SetTargetWorld(const TVector3& Value) {
+  if (TVector3::PerfectlyEquals(FTargetWorld, Value)) return;
+  FTargetWorld = Value;
+  if (!FConstraint) return;
+  FConstraintEngine->SetGrabTarget(FConstraint, Value);
+  ParentBody()->WakeUp();
+}
+
+void TTavrelGrabJoint::SetFrequencyHz(float Value) {
+  if (FFrequencyHz == Value) return;
+  FFrequencyHz = Value;
+  RecreatePhysicsJoint();
+}
+
+void TTavrelGrabJoint::SetDampingRatio(float Value) {
+  if (FDampingRatio == Value) return;
+  FDampingRatio = Value;
+  RecreatePhysicsJoint();
+}
+
+void TTavrelGrabJoint::SetMaxForce(float Value) {
+  if (FMaxForce == Value) return;
+  FMaxForce = Value;
+  if (FConstraint) FConstraintEngine->SetGrabMaxForce(FConstraint, EffectiveMaxForce());
+}
+
+}  // namespace tavrel
