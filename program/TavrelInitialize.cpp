@@ -16,6 +16,7 @@
 #include "glbase/TavrelInternalContextBase.h"
 #include "ui/fontdata/TavrelEmbeddedUIFont.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
+#include "ui/TavrelFonts.h"
 #include "ui/TavrelUIControls.h"
 #include "transform/TavrelTransform.h"
 #include "x3d/fields/X3DFields.h"
@@ -39,6 +40,8 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   // User interface: the input inspector, the themes, the global shortcut lists and the control
   // classes that design files may name.
   RegisterUIControls();
+  // Fonts: the font classes that design files may name.
+  RegisterFonts();
   // Sound: the Ogg Vorbis reader by MIME type (WAV is built in), the design class "Sound".
   RegisterSound();
   // Transforms: the transform, design, reference and camera classes for design files.
