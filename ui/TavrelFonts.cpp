@@ -60,9 +60,11 @@ TTavrelAbstractFont::~TTavrelAbstractFont() {
 
 void TTavrelAbstractFont::Publish(TPropertyTable& T) {
   using C = TTavrelAbstractFont;
-  T.String("MeasureHeight", &C::MeasureHeight, &C::SetMeasureHeight);
-  T.String("MeasureCapHeight", &C::MeasureCapHeight, &C::SetMeasureCapHeight);
-  T.String("MeasureDescenderHeight", &C::MeasureDescenderHeight, &C::SetMeasureDescenderHeight);
+  T.String("MeasureHeight", &C::MeasureHeight, &C::SetMeasureHeight).StoredWhen(&C::IsMeasureHeightStored);
+  T.String("MeasureCapHeight", &C::MeasureCapHeight, &C::SetMeasureCapHeight)
+      .StoredWhen(&C::IsMeasureCapHeightStored);
+  T.String("MeasureDescenderHeight", &C::MeasureDescenderHeight, &C::SetMeasureDescenderHeight)
+      .StoredWhen(&C::IsMeasureDescenderHeightStored);
 }
 
 void TTavrelAbstractFont::Measure(float& AHeight, float& ACapHeight, float& ADescenderHeight) {

@@ -101,6 +101,9 @@ class TTavrelAbstractFont : public TTavrelComponent {
 
  private:
   void UpdateMeasurements();
+  bool IsMeasureHeightStored() const { return FMeasureHeight != "AOHIypq"; }
+  bool IsMeasureCapHeightStored() const { return FMeasureCapHeight != "HI"; }
+  bool IsMeasureDescenderHeightStored() const { return FMeasureDescenderHeight != "ya"; }
 
   float FMeasuredSize = -1;
   float FHeight = 0, FCapHeight = 0, FDescenderHeight = 0;

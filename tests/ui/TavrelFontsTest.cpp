@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/TavrelDynLib.h"
 #include "base/TavrelExceptions.h"
 #include "base/TavrelUnicode.h"
+#include "files/TavrelComponentSerialize.h"
 #include "glbase/GLBaseTestUtils.h"
 #include "glbase/TavrelGLImages.h"
+#include "glbase/TavrelGLUtils.h"
 #include "glbase/TavrelRenderContext.h"
 #include "images/TavrelImageFormats.h"
 #include "images/TavrelImages.h"
@@ -272,6 +275,25 @@ TEST_F(TextureFont, BadFiles) {
   EXPECT_THROW(F.SetUrl(NotFont), Exception);
 }
 
+TEST_F(TextureFont, MissingFreeTypeLibraryWarns) {
+  FinalizeFreeType();
+  DynamicLibrariesDisabled = true;
+  struct TRestore {
+    ~TRestore() {
+      DynamicLibrariesDisabled = false;
+      FinalizeFreeType();
+    }
+  } Restore;
+  testing::TLogLines Log;
+  TTavrelFont F(nullptr);
+  EXPECT_NO_THROW(F.SetUrl(DejaVuFile("DejaVuSans.ttf")));
+  EXPECT_FALSE(F.FontLoaded());
+  EXPECT_EQ(Log.CountContaining("TTavrelFont: Failed to load font \""), 1);
+  EXPECT_EQ(Log.CountContaining("Cannot load FreeType library"), 1);
+  // Load itself lets the error through.
+  EXPECT_THROW(F.Load(DejaVuFile("DejaVuSans.ttf"), 20, true, nullptr), EFreeTypeLibraryNotFound);
+}
+
 // Draws into a CPU image: the glyphs land unscaled, coloured by the print colour.
 std::unique_ptr<TRGBImage> PrintIntoImage(TTavrelFont& F, const std::string& S, float X, float Y) {
   auto Image = std::make_unique<TRGBImage>(128, 48);
@@ -300,6 +322,12 @@ TEST_F(TextureFont, PrintIntoImage) {
   for (uint32_t K = 0; K < A->Width() * A->Height(); ++K) ASSERT_EQ(A->Pixels()[K].X, B->Pixels()[K].X);
   auto C = PrintIntoImage(F, "Hello", 11.5f, 10);
   EXPECT_EQ(C->PixelPtr(12 + 2, 10 + 3)->X, A->PixelPtr(10 + 2, 10 + 3)->X);
+  // An outline: the main glyphs shift by the outline, the copies spread around them.
+  F.SetOutline(1);
+  F.OutlineColor = {1, 1, 1, 1};
+  auto E = PrintIntoImage(F, "Hello", 10, 10);
+  EXPECT_GT(Sum(*E), Sum(*A));
+  F.SetOutline(0);
   // A space adds nothing.
   auto D = PrintIntoImage(F, " ", 10, 10);
   EXPECT_EQ(Sum(*D), 0u);
@@ -355,6 +383,19 @@ TEST_F(TextureFontGL, HelloOnScreenMatchesCpu) {
   EXPECT_EQ(F.ScreenRects()[0].Width, 2.0f * float(R.Width));
   EXPECT_EQ(F.ScreenRects()[0].Left, 10.0f - 2.0f * float(G->X));
   TDrawableImage::BatchingFlush();
+}
+
+TEST_F(TextureFontGL, AtlasLargerThanMaxTextureSize) {
+  if (!Context) return;
+  TTavrelFont F(nullptr);
+  F.Load(DejaVuFile("DejaVuSans.ttf"), 20, true, nullptr, true);
+  const int32_t Saved = GLFeatures()->MaxTextureSize;
+  GLFeatures()->MaxTextureSize = 16;
+  EXPECT_THROW(F.PrepareResources(), Exception);
+  GLFeatures()->MaxTextureSize = Saved;
+  EXPECT_EQ(F.DrawableImage(), nullptr);
+  EXPECT_NO_THROW(F.PrepareResources());
+  EXPECT_NE(F.DrawableImage(), nullptr);
 }
 
 TEST_F(TextureFontGL, DistanceFieldShaderLinks) {
@@ -585,6 +626,32 @@ TEST(FontFamily, DejaVuFaces) {
   Family.UseBold = true;
   EXPECT_GT(Family.TextWidth("Hello"), W);
   EXPECT_TRUE(Bold.FontData()->Bold());
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST_F(BitmapFont, DesignRoundTrip) {
+  RegisterComponentSerialize();
+  RegisterFonts();
+  TTavrelBitmapFont F(nullptr);
+  F.SetImageUrl(Url);
+  F.SetImageMargin(1);
+  F.SetMeasureHeight("X");
+  const std::string Text = ComponentToDesignText(&F);
+  EXPECT_NE(Text.find("\"ImageMargin\" : 1"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("\"MeasureHeight\" : \"X\""), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("\"ImageColumns\""), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("\"MeasureCapHeight\""), std::string::npos) << Text;
+  TComponent Owner(nullptr);
+  auto* Loaded = dynamic_cast<TTavrelBitmapFont*>(LoadDesignFromString(Text, &Owner));
+  ASSERT_NE(Loaded, nullptr);
+  EXPECT_TRUE(Loaded->FontLoaded());
+  EXPECT_EQ(Loaded->ImageMargin(), 1u);
+  EXPECT_EQ(Loaded->GlyphHeight(), 15);
 }
 
 }  // namespace
