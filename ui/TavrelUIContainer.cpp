@@ -9,6 +9,9 @@
 #include "base/TavrelMessaging.h"
 #include "base/TavrelPropertyAccess.h"
 #include "base/TavrelStringUtils.h"
+#include "glbase/TavrelGLImages.h"
+#include "glbase/TavrelRenderContext.h"
+#include "images/TavrelImageFormats.h"
 #include "images/TavrelImages.h"
 #include "math/TavrelBorder.h"
 #include "ui/TavrelGameControllers.h"
@@ -955,11 +958,11 @@ void TTavrelContainer::EventClose(int32_t OpenWindowsCount) {
   if (OpenWindowsCount == 1) ApplicationProperties()->NotifyGLContextClose();
 }
 
-std::unique_ptr<TRGBImage> TTavrelContainer::SaveScreen(const TRectangle&) {
+std::unique_ptr<TRGBImage> TTavrelContainer::SaveScreen(const TRectangle& SaveRect) {
   EventBeforeRender();
   EventRender();
-  // Reading the colour buffer needs the OpenGL layer; the window's container supplies it.
-  return nullptr;
+  if (!RenderContext()) throw Exception("Cannot save screen: no rendering context is current");
+  return SaveScreenRGB(SaveRect, cbBack);
 }
 
 std::unique_ptr<TRGBImage> TTavrelContainer::SaveScreenAll() { return SaveScreen(Rect()); }
@@ -967,7 +970,7 @@ std::unique_ptr<TRGBImage> TTavrelContainer::SaveScreenAll() { return SaveScreen
 void TTavrelContainer::SaveScreenToUrl(const std::string& Url) {
   std::unique_ptr<TRGBImage> Image = SaveScreenAll();
   LogWrite("SaveScreen", "Screen saved to " + Url);
-  if (!Image) throw Exception("Cannot save screen: no screen capture is available in this container");
+  SaveImage(*Image, Url);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -726,6 +726,15 @@ TTavrelUserInterface* LoadUserInterfaceDesign(const std::string& Url, TComponent
   return Result;
 }
 
+TTavrelUserInterface* CreateUserInterfaceFromFactory(TTavrelComponentFactory* Factory, TComponent* Owner) {
+  TComponent* Root = Factory->CreateInstance(Owner);
+  auto* Result = dynamic_cast<TTavrelUserInterface*>(Root);
+  if (!Result)
+    throw EInvalidCast(Format("Invalid type cast: the root of the factory's design is %s, not a TTavrelUserInterface",
+                              Root ? Root->ClassName() : "nil"));
+  return Result;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Main container callback
 

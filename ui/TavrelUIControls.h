@@ -360,6 +360,9 @@ using TTavrelUserInterfaceList = TTavrelObjectList<TTavrelUserInterface>;
 // Loads a design file whose root is a control; EInvalidCast when the root is something else.
 TAVREL_EXCEPTION(EInvalidCast, Exception);
 TTavrelUserInterface* LoadUserInterfaceDesign(const std::string& Url, TComponent* Owner);
+// The same through a component factory's CreateInstance.
+class TTavrelComponentFactory;
+TTavrelUserInterface* CreateUserInterfaceFromFactory(TTavrelComponentFactory* Factory, TComponent* Owner);
 
 // The container of the application's main window, through the callback that the application
 // object installs; null without one.

@@ -6,7 +6,9 @@ namespace {
 TUIRenderBackend* GBackend = nullptr;
 }
 
-TUIRenderBackend* UIRenderBackend() { return GBackend; }
+TUIRenderBackend* GLUIRenderBackend();
+
+TUIRenderBackend* UIRenderBackend() { return GBackend ? GBackend : GLUIRenderBackend(); }
 void SetUIRenderBackend(TUIRenderBackend* Backend) { GBackend = Backend; }
 
 }  // namespace tavrel

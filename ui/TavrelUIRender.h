@@ -29,7 +29,8 @@ class TUIRenderBackend {
   virtual void BatchingEnd() {}
 };
 
-// The installed backend, or null.
+// The installed backend; without one, the OpenGL backend while a render context is current;
+// else null.
 TUIRenderBackend* UIRenderBackend();
 // Installs Backend (not owned; null removes it).
 void SetUIRenderBackend(TUIRenderBackend* Backend);

@@ -476,3 +476,24 @@ TEST_F(UIDesign, NonControlChildIsRefused) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(UIDesignLoad, RootMustBeAControl) {
+  RegisterComponentSerialize();
+  RegisterUIControls();
+  TComponent Owner(nullptr);
+  TTavrelComponentFactory Factory(nullptr);
+  TTavrelComponent Plain(nullptr);
+  Factory.TakeTemplateFrom(&Plain);
+  EXPECT_THROW(CreateUserInterfaceFromFactory(&Factory, &Owner), EInvalidCast);
+  TTavrelUserInterface C(nullptr);
+  C.SetWidth(33);
+  Factory.TakeTemplateFrom(&C);
+  TTavrelUserInterface* Made = CreateUserInterfaceFromFactory(&Factory, &Owner);
+  EXPECT_FLOAT_EQ(Made->Width(), 33);
+}
+
+}  // namespace
+}  // namespace tavrel
