@@ -30,10 +30,12 @@ const TJson* TypeByClass(const std::string& ClassName) {
 }
 
 // The rows of the class and its bases, bases first.
-void CollectRows(const std::string& ClassName, std::vector<const TJson*>& Rows, std::string& Container) {
+// Hand: a class on the way has hand-written behaviour (which may change values after creation).
+void CollectRows(const std::string& ClassName, std::vector<const TJson*>& Rows, std::string& Container, bool& Hand) {
   const TJson* T = TypeByClass(ClassName);
   if (!T) return;
-  CollectRows((*T)["base"], Rows, Container);
+  CollectRows((*T)["base"], Rows, Container, Hand);
+  Hand = Hand || (*T)["hand"].get<bool>();
   for (const TJson& R : (*T)["rows"]) Rows.push_back(&R);
   if (!(*T)["container"].is_null()) Container = (*T)["container"];
 }
@@ -49,7 +51,8 @@ void CheckGroup(const TX3DGeneratedNodeTypes& Types) {
     EXPECT_EQ(Node->NodeClass(), Type.Class);
     std::vector<const TJson*> Rows;
     std::string Container;
-    CollectRows(Type.Class->Name, Rows, Container);
+    bool Hand = false;
+    CollectRows(Type.Class->Name, Rows, Container, Hand);
     EXPECT_EQ(Node->DefaultContainerField(), Container);
     int32_t FieldIndex = 0, EventIndex = 0;
     for (const TJson* RowPtr : Rows) {
@@ -81,10 +84,13 @@ void CheckGroup(const TX3DGeneratedNodeTypes& Types) {
         EXPECT_EQ(static_cast<bool>(SN->OnBeforeValueChange), Notes.find("*reassociates*") != std::string::npos);
       }
       if (Type3D == "SFNode" || Type3D == "MFNode") continue;
-      ASSERT_TRUE(F->IsDefaultValue());
+      // The table's default, read by the field itself, is the field's default (and, without
+      // hand-written changes, its value after creation).
+      const bool WasDefault = F->IsDefaultValue();
+      if (!Hand) EXPECT_TRUE(WasDefault);
       const std::string Before = ValueText(*F);
       ParseClassic(*F, R["default"].get<std::string>());
-      EXPECT_EQ(ValueText(*F), Before);
+      if (WasDefault) EXPECT_EQ(ValueText(*F), Before);
       EXPECT_TRUE(F->IsDefaultValue());
     }
     EXPECT_EQ(FieldIndex, Node->FieldsCount());
@@ -107,6 +113,15 @@ TEST(X3DNodeTypes, ShapeFinalChangeKinds) {
   EXPECT_EQ(Shape.FdGeometry->ChangeKind(), chRebuildAll);
   EXPECT_EQ(Shape.FdBboxCenter->ChangeKind(), chShapeBoundingBox);
   EXPECT_EQ(Shape.FdBboxSize->ChangeKind(), chShapeBoundingBox);
+}
+
+TEST(X3DNodeTypes, PositionalLightsAreGlobalUnlessTheFileSaysOtherwise) {
+  TAbstractPointLightNode Light;
+  EXPECT_TRUE(Light.FdGlobal->Value());
+  EXPECT_FALSE(Light.FdGlobal->DefaultValue());
+  EXPECT_FALSE(Light.FdGlobal->IsDefaultValue());
+  TAbstractDirectionalLightNode Directional;
+  EXPECT_FALSE(Directional.FdGlobal->Value());
 }
 
 }  // namespace

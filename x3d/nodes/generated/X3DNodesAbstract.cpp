@@ -1257,16 +1257,16 @@ void TAbstractPointingDeviceSensorNode::CreateFieldsAndEvents() {
   AddEvent(EventIsOver);
 }
 
-const TX3DNodeClassInfo& TAbstractPositionalLightNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractPositionalLightNode", &TAbstractPunctualLightNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DPositionalLightNode"};
+const TX3DNodeClassInfo& TAbstractPositionalLightNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractPositionalLightNodeGen", &TAbstractPunctualLightNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractPositionalLightNode::TAbstractPositionalLightNode(const std::string& Name, const std::string& BaseUrl) : TAbstractPunctualLightNode(Name, BaseUrl) {
+TAbstractPositionalLightNodeGen::TAbstractPositionalLightNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractPunctualLightNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractPositionalLightNode::CreateFieldsAndEvents() {
+void TAbstractPositionalLightNodeGen::CreateFieldsAndEvents() {
   FdAttenuation = new TSFVec3f(this, true, "attenuation", TVector3(1.0f, 0.0f, 0.0f));
   FdAttenuation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAttenuation);

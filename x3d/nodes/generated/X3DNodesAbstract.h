@@ -809,10 +809,10 @@ class TAbstractPointingDeviceSensorNode : public TAbstractSensorNode {
 };
 
 // "X3DPositionalLightNode"
-class TAbstractPositionalLightNode : public TAbstractPunctualLightNode {
-  TAVREL_X3D_NODE(TAbstractPositionalLightNode, TAbstractPunctualLightNode)
+class TAbstractPositionalLightNodeGen : public TAbstractPunctualLightNode {
+  TAVREL_X3D_NODE(TAbstractPositionalLightNodeGen, TAbstractPunctualLightNode)
  public:
-  explicit TAbstractPositionalLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractPositionalLightNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFVec3f* FdAttenuation = nullptr;
   TSFVec3f* FdLocation = nullptr;
   TSFFloat* FdRadius = nullptr;
@@ -820,6 +820,12 @@ class TAbstractPositionalLightNode : public TAbstractPunctualLightNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractPositionalLightNode.h"
+
+namespace tavrel {
 
 // "X3DSingleTextureCoordinateNode"
 class TAbstractSingleTextureCoordinateNode : public TAbstractTextureCoordinateNode {
