@@ -995,16 +995,16 @@ void TAbstractVolumeDataNode::CreateFieldsAndEvents() {
   AddField(FdBboxSize);
 }
 
-const TX3DNodeClassInfo& TAbstractBindableNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractBindableNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DBindableNode"};
+const TX3DNodeClassInfo& TAbstractBindableNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractBindableNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractBindableNode::TAbstractBindableNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractBindableNodeGen::TAbstractBindableNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractBindableNode::CreateFieldsAndEvents() {
+void TAbstractBindableNodeGen::CreateFieldsAndEvents() {
   EventSet_bind = new TSFBoolEvent(this, "set_bind", true);
   AddEvent(EventSet_bind);
   EventBindTime = new TSFTimeEvent(this, "bindTime", false);

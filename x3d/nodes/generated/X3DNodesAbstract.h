@@ -658,10 +658,10 @@ class TAbstractVolumeDataNode : public TAbstractChildNode {
 };
 
 // "X3DBindableNode"
-class TAbstractBindableNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractBindableNode, TAbstractChildNode)
+class TAbstractBindableNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractBindableNodeGen, TAbstractChildNode)
  public:
-  explicit TAbstractBindableNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractBindableNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFBoolEvent* EventSet_bind = nullptr;
   TSFTimeEvent* EventBindTime = nullptr;
   TSFBoolEvent* EventIsBound = nullptr;
@@ -669,6 +669,12 @@ class TAbstractBindableNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractBindableNode.h"
+
+namespace tavrel {
 
 // "X3DColorNode"
 class TAbstractColorNode : public TAbstractGeometricPropertyNode {
