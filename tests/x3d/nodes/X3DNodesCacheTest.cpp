@@ -106,3 +106,26 @@ TEST(X3DNodesCache, UnknownFormatIsAnX3DError) { EXPECT_THROW(delete LoadNode("d
 
 }  // namespace
 }  // namespace x3dtest
+
+#include "x3d/nodes/X3DNodesModule.h"
+
+namespace x3dtest {
+namespace {
+
+TEST(X3DNodesModule, SharedCacheLivesUntilItsLastModelIsGivenBack) {
+  TTestFormat Format;
+  RegisterX3DNodes();
+  ASSERT_NE(SharedNodesCache(), nullptr);
+  Format.Cache = SharedNodesCache();
+  TX3DNode* N = SharedNodesCache()->LoadNode(Url("held"));
+  TX3DNodesCache* Cache = SharedNodesCache();
+  FinalizeX3DNodes();
+  EXPECT_EQ(SharedNodesCache(), Cache);
+  Cache->FreeNode(N);
+  EXPECT_EQ(SharedNodesCache(), nullptr);
+  RegisterX3DNodes();  // restore
+  EXPECT_NE(SharedNodesCache(), nullptr);
+}
+
+}  // namespace
+}  // namespace x3dtest
