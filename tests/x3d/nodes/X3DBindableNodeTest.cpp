@@ -42,3 +42,16 @@ TEST(X3DBindableNode, SetBoundOutsideASceneSendsNothing) {
 
 }  // namespace
 }  // namespace x3dtest
+
+namespace x3dtest {
+namespace {
+
+TEST(X3DMetadataNode, ContainerFieldByVersion) {
+  TAbstractMetadataNode Node;
+  EXPECT_EQ(Node.ContainerFieldForVersion({4, 0}, nullptr), "value");
+  EXPECT_EQ(Node.ContainerFieldForVersion({3, 3}, nullptr), "metadata");
+  EXPECT_EQ(Node.ContainerFieldForVersion({2, 0}, nullptr), "metadata");
+}
+
+}  // namespace
+}  // namespace x3dtest

@@ -382,16 +382,16 @@ void TAbstractMaterialNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("material");
 }
 
-const TX3DNodeClassInfo& TAbstractMetadataNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractMetadataNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DMetadataNode"};
+const TX3DNodeClassInfo& TAbstractMetadataNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractMetadataNodeGen", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractMetadataNode::TAbstractMetadataNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TAbstractMetadataNodeGen::TAbstractMetadataNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractMetadataNode::CreateFieldsAndEvents() {
+void TAbstractMetadataNodeGen::CreateFieldsAndEvents() {
   FdName = new TSFString(this, true, "name", "");
   AddField(FdName);
   FdReference = new TSFString(this, true, "reference", "");

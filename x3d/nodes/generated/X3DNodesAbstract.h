@@ -281,16 +281,22 @@ class TAbstractMaterialNode : public TAbstractAppearanceChildNode {
 };
 
 // "X3DMetadataNode"
-class TAbstractMetadataNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TAbstractMetadataNode, TAbstractNode)
+class TAbstractMetadataNodeGen : public TAbstractNode {
+  TAVREL_X3D_NODE(TAbstractMetadataNodeGen, TAbstractNode)
  public:
-  explicit TAbstractMetadataNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractMetadataNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFString* FdName = nullptr;
   TSFString* FdReference = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractMetadataNode.h"
+
+namespace tavrel {
 
 // "X3DNormalNode"
 class TAbstractNormalNode : public TAbstractGeometricPropertyNode {
