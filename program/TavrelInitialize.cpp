@@ -22,6 +22,7 @@
 #include "transform/TavrelTransform.h"
 #include "x3d/fields/X3DFields.h"
 #include "x3d/nodes/X3DNodes.h"
+#include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/X3DTraverseState.h"
 
 namespace tavrel {
@@ -53,11 +54,15 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterAIComponents();
   // X3D: the node-valued field classes join the field registry.
   RegisterX3DNodeFieldClasses();
+  // X3D: the node classes join the node-class registry; the shared nodes cache.
+  RegisterX3DNodes();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
 
 void TavrelFinalize() {
+  // Frees the shared nodes cache now, or when the last model held from it is given back.
+  FinalizeX3DNodes();
   FinalizeX3DTraverseState();
   FinalizeX3DFieldsManager();
   FinalizeTransform();

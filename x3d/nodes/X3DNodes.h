@@ -46,6 +46,9 @@ class TX3DBindableStackBasic;
 struct TX3DNodeClassInfo : TClassInfo {
   TX3DNode* (*CreateNodeFn)(const std::string& Name, const std::string& BaseUrl);
   const char* X3DTypeName;  // "" for the abstract classes
+  // The file versions in which the type name means this class; nullptr: every version.
+  bool (*SuitsVersionFn)(const TX3DVersion& Version) = nullptr;
+  bool SuitsVersion(const TX3DVersion& Version) const { return !SuitsVersionFn || SuitsVersionFn(Version); }
 };
 using TX3DNodeClass = const TX3DNodeClassInfo*;
 

@@ -1,0 +1,41 @@
+#include "x3d/nodes/X3DTraverseState.h"
+#include "x3d/nodes/generated/X3DNodesAbstract.h"
+
+namespace tavrel {
+
+const TX3DNodeClassInfo& TAbstractBindableNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{
+      {"TAbstractBindableNode", &TAbstractBindableNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
+      "X3DBindableNode"};
+  return Info;
+}
+
+TAbstractBindableNode::TAbstractBindableNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractBindableNodeGen(Name, BaseUrl) {
+  EventIsBound->AddReceiver(TX3DEventReceive(this, &TAbstractBindableNode::IsBoundReceive));
+}
+
+TAbstractBindableNode::~TAbstractBindableNode() = default;
+
+void TAbstractBindableNode::IsBoundReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time) {
+  IsBound = static_cast<TSFBool*>(Value)->Value();
+}
+
+void TAbstractBindableNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) {
+  TAbstractBindableNodeGen::TraverseBegin(StateStack);
+  UpdateTransform(StateStack->Top()->Transformation);
+}
+
+bool TAbstractBindableNode::UpdateTransform(const TTransformation& Transformation) {
+  if (TMatrix4::PerfectlyEquals(Transformation.Transform, Transform) && Transformation.Scale == TransformScale)
+    return false;
+  Transform = Transformation.Transform;
+  TransformScale = Transformation.Scale;
+  return true;
+}
+
+void TAbstractBindableNode::SetBound(bool Value) {
+  if (Scene()) EventSet_bind->SendAtSceneTime(Value);
+}
+
+}  // namespace tavrel

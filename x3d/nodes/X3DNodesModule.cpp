@@ -1,0 +1,35 @@
+#include "x3d/nodes/X3DNodesModule.h"
+
+#include "x3d/nodes/X3DNodesManager.h"
+#include "x3d/nodes/generated/X3DNodesAbstract.h"
+
+namespace tavrel {
+
+namespace {
+TX3DNodesCache* FSharedNodesCache = nullptr;
+
+// The generated groups in registration order; abstract classes (no constructor) stay out.
+void RegisterGroup(const TX3DGeneratedNodeTypes& Types) {
+  for (const TX3DGeneratedNodeType& T : Types)
+    if (T.Class->CreateNodeFn && *T.Class->X3DTypeName) NodeClassRegistry().RegisterNodeClass(T.Class);
+}
+}  // namespace
+
+TX3DNodesCache* SharedNodesCache() { return FSharedNodesCache; }
+
+void RegisterX3DNodes() {
+  if (NodeClassRegistry().Count() == 0) RegisterGroup(X3DNodesAbstractTypes());
+  if (!FSharedNodesCache) FSharedNodesCache = new TX3DNodesCache();
+}
+
+void FinalizeX3DNodes() {
+  if (!FSharedNodesCache) return;
+  TX3DNodesCache* Cache = FSharedNodesCache;
+  Cache->FinalizeWhenEmpty([Cache] {
+    // May run inside the cache's own empty check, which allows freeing it (it calls a copy).
+    FSharedNodesCache = nullptr;
+    delete Cache;
+  });
+}
+
+}  // namespace tavrel
