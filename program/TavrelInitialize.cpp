@@ -17,6 +17,7 @@
 #include "ui/fontdata/TavrelEmbeddedUIFont.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
 #include "game/ai/TavrelAIAgent.h"
+#include "ui/TavrelFonts.h"
 #include "ui/TavrelUIControls.h"
 #include "transform/TavrelTransform.h"
 #include "x3d/fields/X3DFields.h"
@@ -42,6 +43,8 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   // User interface: the input inspector, the themes, the global shortcut lists and the control
   // classes that design files may name.
   RegisterUIControls();
+  // Fonts: the font classes that design files may name.
+  RegisterFonts();
   // Sound: the Ogg Vorbis reader by MIME type (WAV is built in), the design class "Sound".
   RegisterSound();
   // Transforms: the transform, design, reference and camera classes for design files.
