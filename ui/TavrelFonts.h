@@ -169,6 +169,8 @@ class TTavrelFont : public TTavrelAbstractFont {
   const std::vector<TFloatRectangle>& ScreenRects() const { return FScreenRects; }
   const std::vector<TFloatRectangle>& ImageRects() const { return FImageRects; }
   int32_t LastQuadCount() const { return FLastCount; }
+  // The outline quads of the last Print to the screen (0 without an outline).
+  int32_t LastOutlineQuadCount() const { return FLastOutlineCount; }
 
  private:
   void ReloadFont();
@@ -181,7 +183,7 @@ class TTavrelFont : public TTavrelAbstractFont {
   std::unique_ptr<TDrawableImage> FDrawableImage;
   std::unique_ptr<TGLSLProgram> FDistanceFieldShader;
   std::vector<TFloatRectangle> FScreenRects, FImageRects;
-  int32_t FLastCount = 0;
+  int32_t FLastCount = 0, FLastOutlineCount = 0;
   std::string FUrl;
   uint32_t FOptimalSize = 20;
   bool FAntiAliased = true;

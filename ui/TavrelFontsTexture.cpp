@@ -280,6 +280,7 @@ void TTavrelFont::Print(float X, float Y, const TTavrelColor& Color, const std::
       FImageRects.resize(Needed);
     }
   }
+  FLastOutlineCount = 0;
   if (Outline() != 0) {
     if (TargetImage) {
       Atlas->SetAlphaColor(TVector3Byte{uint8_t(std::clamp(OutlineColor.X, 0.0f, 1.0f) * 255.0f + 0.5f),
@@ -287,6 +288,7 @@ void TTavrelFont::Print(float X, float Y, const TTavrelColor& Color, const std::
                                         uint8_t(std::clamp(OutlineColor.Z, 0.0f, 1.0f) * 255.0f + 0.5f)});
     }
     const int32_t Count = PrintPass(X, Y, S, true);
+    FLastOutlineCount = Count;
     if (!TargetImage) {
       FDrawableImage->SetColor(OutlineColor);
       FDrawableImage->Draw(FScreenRects.data(), FImageRects.data(), Count);

@@ -373,8 +373,23 @@ TEST_F(TextureFontGL, HelloOnScreenMatchesCpu) {
 
   // An outline: 4 copies a glyph, then the glyphs; the quads are scaled with Size.
   F.SetOutline(2);
+  const uint32_t CallsOutline = Stats.DrawCalls;
   F.Print(10, 10, {1, 1, 1, 1}, "Hello");
+  TDrawableImage::BatchingFlush();
+  EXPECT_LE(Stats.DrawCalls - CallsOutline, 2u);
+  EXPECT_EQ(F.LastOutlineQuadCount(), 4 * 5);
   EXPECT_EQ(F.LastQuadCount(), 5);
+  {
+    // The main glyph is shifted by the outline; the pen moves 4 more pixels per character.
+    const TTextureFontData::TGlyph* H = F.FontData()->Glyph('H', false);
+    const TTextureFontData::TGlyph* E = F.FontData()->Glyph('e', false);
+    EXPECT_EQ(F.ScreenRects()[0].Left, 10.0f - float(H->X) + 2);
+    EXPECT_EQ(F.ScreenRects()[1].Left, 10.0f + float(H->AdvanceX) + 4 - float(E->X) + 2);
+  }
+  F.OutlineHighQuality = true;
+  F.Print(10, 10, {1, 1, 1, 1}, "Hello");
+  EXPECT_EQ(F.LastOutlineQuadCount(), 8 * 5);
+  F.OutlineHighQuality = false;
   F.SetOutline(0);
   F.SetSize(40);
   F.Print(10, 10, {1, 1, 1, 1}, "H");
