@@ -16,6 +16,7 @@
 #include "glbase/TavrelInternalContextBase.h"
 #include "ui/fontdata/TavrelEmbeddedUIFont.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
+#include "ui/fontdata/TavrelInternalThemeImages.h"
 #include "game/ai/TavrelAIAgent.h"
 #include "ui/TavrelFonts.h"
 #include "ui/TavrelUIControls.h"
@@ -70,6 +71,7 @@ void TavrelFinalize() {
   // User interface: the game controllers, the shortcut lists, the input inspector, the themes.
   FinalizeUIControls();
   // Font data: the compiled-in UI font, every open face and FreeType itself.
+  FinalizeThemeImages();
   FinalizeEmbeddedUIFont();
   FinalizeFreeType();
   FinalizeDrawableImageCache();

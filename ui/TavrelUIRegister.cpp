@@ -2,6 +2,7 @@
 // global shortcut lists and the classes that design files may name.
 #include "base/TavrelApplicationProperties.h"
 #include "files/TavrelComponentSerialize.h"
+#include "ui/TavrelInternalRichText.h"
 #include "ui/TavrelGameControllers.h"
 #include "ui/TavrelInputs.h"
 #include "ui/TavrelTheme.h"
@@ -43,6 +44,7 @@ void RegisterUIControls() {
   if (!G.Theme) G.Theme = std::make_unique<TTavrelTheme>(nullptr);
   if (!G.FallbackTheme) G.FallbackTheme = std::make_unique<TTavrelTheme>(nullptr);
   RegisterInputs();
+  RegisterRichTextHooks();
   if (G.Registered) return;
   G.Registered = true;
   ApplicationProperties()->AddInitializeDebugProcedure(TProcedure(&DebugInitialize));
