@@ -10,6 +10,7 @@
 #include "base/TavrelLog.h"
 #include "base/TavrelUtils.h"
 #include "glbase/TavrelInternalContextBase.h"
+#include "window/TavrelWindowMenu.h"
 
 namespace tavrel {
 
@@ -243,6 +244,13 @@ TTavrelWindow::TTavrelWindow() : FContainer(std::make_unique<TWindowContainer>(t
 
 TTavrelWindow::~TTavrelWindow() {
   Close(true);
+  if (FMainMenu != nullptr) {
+    if (OwnsMainMenu)
+      delete FMainMenu;
+    else
+      FMainMenu->Window = nullptr;
+    FMainMenu = nullptr;
+  }
   auto& Slot = ApplicationSlot();
   if (Slot && Slot->MainWindow() == this) Slot->SetMainWindow(nullptr);
 }
@@ -364,6 +372,7 @@ void TTavrelWindow::OpenCore() {
     Request.MultiSampling = MultiSampling;
     FNative = WindowPlatform().CreateNativeWindow(Request);
     FClosed = false;
+    if (FMainMenu != nullptr && MainMenuVisible) WindowPlatform().CreateNativeMenu(FNative, *FMainMenu);
     if (Visible) FFocused = true;
     App.OpenWindowsAdd(this);
     MakeCurrent();
@@ -506,6 +515,86 @@ void TTavrelWindow::RenderFrame() {
 
 bool TTavrelWindow::AllowSuspendForInput() {
   return FContainer->AllowSuspendForInput() && !FInvalidated && !ShowFpsInCaption;
+}
+
+void TTavrelWindow::SetMainMenu(TMenu* Value) {
+  if (FMainMenu == Value) return;
+  if (!FClosed && ((FMainMenu == nullptr) != (Value == nullptr)))
+    throw EInternalError(
+        "While TTavrelWindow is not Closed, you can't set MainMenu from nil to non-nil or from non-nil to nil");
+  if (FMainMenu != nullptr) {
+    DestroyNativeMenu();
+    FMainMenu->Window = nullptr;
+  }
+  FMainMenu = Value;
+  if (FMainMenu != nullptr) {
+    FMainMenu->Window = this;
+    CreateNativeMenu();
+  }
+}
+
+void TTavrelWindow::CreateNativeMenu() {
+  if (!FClosed && FMainMenu != nullptr && MainMenuVisible) WindowPlatform().CreateNativeMenu(FNative, *FMainMenu);
+}
+
+void TTavrelWindow::DestroyNativeMenu() {
+  if (!FClosed && FMainMenu != nullptr) {
+    WindowPlatform().DestroyNativeMenu(FNative);
+    FMainMenu->ClearNativeHandles();
+  }
+}
+
+namespace {
+TMenuItem* FindMenuKey(TMenu& Menu, TKey Key, const std::string& KeyString, TModifierKeys Modifiers) {
+  for (int32_t I = 0; I < Menu.Count(); ++I) {
+    TMenuEntry* E = Menu.Entries(I);
+    if (auto* Sub = dynamic_cast<TMenu*>(E)) {
+      if (TMenuItem* Found = FindMenuKey(*Sub, Key, KeyString, Modifiers)) return Found;
+    } else if (auto* Item = dynamic_cast<TMenuItem*>(E)) {
+      if (Item->KeyMatches(Key, KeyString, Modifiers)) return Item;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+void TTavrelWindow::DoKeyDown(TKey Key, const std::string& KeyString) {
+  TKeysPressed& Pressed = *FContainer->Pressed();
+  TInputPressRelease Event = InputKey(FContainer->MousePosition(), Key, KeyString, ModifiersDown(&Pressed));
+  const bool Repeat = !(Key == keyNone && KeyString.empty()) && (Key == keyNone || Pressed.GetKey(Key)) &&
+                      (KeyString.empty() || (KeyString.size() == 1 && Pressed.GetStrings(KeyString)));
+  Pressed.KeyDown(Key, KeyString);
+  if (FMainMenu != nullptr && FMainMenu->Enabled()) {
+    if (TMenuItem* Item = FindMenuKey(*FMainMenu, Key, KeyString, Event.ModifiersDown)) {
+      DoMenuClick(*Item);
+      return;
+    }
+  }
+  MakeCurrent();
+  Event.KeyRepeated = Repeat;
+  FContainer->EventPress(Event);
+  if (FClosed) return;
+  if (!CloseKeyString.empty() && Event.KeyString == CloseKeyString)
+    Close(true);
+  else if (FullScreenToggleKey != keyNone && Event.IsKey(FullScreenToggleKey))
+    SetFullScreen(!FFullScreen);
+}
+
+void TTavrelWindow::DoKeyUp(TKey Key) {
+  TKeysPressed& Pressed = *FContainer->Pressed();
+  if (!Pressed.GetKey(Key)) return;
+  std::string KeyString;
+  Pressed.KeyUp(Key, KeyString);
+  MakeCurrent();
+  FContainer->EventRelease(InputKey(FContainer->MousePosition(), Key, KeyString, ModifiersDown(&Pressed)));
+}
+
+void TTavrelWindow::DoMenuClick(TMenuItem& Item) {
+  if (FMainMenu != nullptr && !FMainMenu->Enabled()) return;
+  MakeCurrent();
+  if (Item.DoClick()) return;
+  if (OnMenuCommand) OnMenuCommand(*FContainer, Item);
+  if (OnMenuCommandEvent) OnMenuCommandEvent(Item);
 }
 
 void TTavrelWindow::CloseRequest() {

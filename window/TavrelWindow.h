@@ -16,6 +16,8 @@
 namespace tavrel {
 
 class TTavrelWindow;
+class TMenu;
+class TMenuItem;
 
 inline constexpr int32_t WindowDefaultSize = -1000000;
 inline constexpr int32_t WindowDefaultPosition = -1000000;
@@ -169,6 +171,24 @@ class TTavrelWindow {
   float FpsCaptionInterval = 1.0f;
   TMouseCursor Cursor = mcDefault;
   std::function<void(TTavrelContainer&)> OnCloseRequest;
+  std::function<void(TTavrelContainer&, TMenuItem&)> OnMenuCommand;
+  std::function<void(TMenuItem&)> OnMenuCommandEvent;
+  // A key press whose key string equals it closes the window (empty: none does).
+  std::string CloseKeyString;
+  TKey FullScreenToggleKey = keyNone;
+
+  TMenu* MainMenu() const { return FMainMenu; }
+  // While open, only a change from one menu to another is allowed.
+  void SetMainMenu(TMenu* Value);
+  bool MainMenuVisible = true;
+  bool OwnsMainMenu = true;
+  void CreateNativeMenu();
+  void DestroyNativeMenu();
+
+  // Entry points of the platform's message dispatch.
+  void DoKeyDown(TKey Key, const std::string& KeyString);
+  void DoKeyUp(TKey Key);
+  void DoMenuClick(TMenuItem& Item);
 
   TWindowContainer& Container() { return *FContainer; }
   bool Closed() const { return FClosed; }
@@ -203,6 +223,7 @@ class TTavrelWindow {
   bool FSavedRectSet = false;
   int32_t FSavedLeft = 0, FSavedTop = 0, FSavedWidth = 0, FSavedHeight = 0;
   TPlatformWindowHandle FNative = 0;
+  TMenu* FMainMenu = nullptr;
   std::unique_ptr<TWindowContainer> FContainer;
 };
 

@@ -90,6 +90,14 @@ void TWindowPlatformFake::Sleep(int32_t Milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
 }
 
+void TWindowPlatformFake::CreateNativeMenu(TPlatformWindowHandle Window, TMenu&) {
+  Calls.push_back(Format("CreateNativeMenu %d", static_cast<int>(Window)));
+}
+
+void TWindowPlatformFake::DestroyNativeMenu(TPlatformWindowHandle Window) {
+  Calls.push_back(Format("DestroyNativeMenu %d", static_cast<int>(Window)));
+}
+
 void TWindowPlatformFake::PostMessage(std::function<void()> Handler, TPlatformWindowHandle Window) {
   TPlatformMessage M;
   M.Window = Window;

@@ -10,6 +10,8 @@
 
 namespace tavrel {
 
+class TMenu;
+
 // A native window as the platform knows it; 0 is no window.
 using TPlatformWindowHandle = uint64_t;
 
@@ -52,6 +54,9 @@ class TWindowPlatform {
   // Translates and dispatches a message taken by PeekMessage or WaitMessage.
   virtual void DispatchMessage(TPlatformMessage& Message) = 0;
   virtual void Sleep(int32_t Milliseconds) = 0;
+  // Builds and removes the native menu bar of Window from its model (the root menu).
+  virtual void CreateNativeMenu(TPlatformWindowHandle Window, TMenu& Menu) = 0;
+  virtual void DestroyNativeMenu(TPlatformWindowHandle Window) = 0;
   virtual int32_t ScreenWidth() const = 0;
   virtual int32_t ScreenHeight() const = 0;
 };

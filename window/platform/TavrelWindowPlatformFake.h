@@ -25,6 +25,8 @@ class TWindowPlatformFake : public TWindowPlatform {
   bool WaitMessage(TPlatformMessage& Message) override;
   void DispatchMessage(TPlatformMessage& Message) override;
   void Sleep(int32_t Milliseconds) override;
+  void CreateNativeMenu(TPlatformWindowHandle Window, TMenu& Menu) override;
+  void DestroyNativeMenu(TPlatformWindowHandle Window) override;
   int32_t ScreenWidth() const override { return ScreenW; }
   int32_t ScreenHeight() const override { return ScreenH; }
 
