@@ -19,6 +19,7 @@
 #include "game/ai/TavrelAIAgent.h"
 #include "ui/TavrelUIControls.h"
 #include "transform/TavrelTransform.h"
+#include "window/TavrelWindow.h"
 #include "x3d/fields/X3DFields.h"
 #include "x3d/nodes/X3DNodes.h"
 #include "x3d/nodes/X3DTraverseState.h"
@@ -58,6 +59,7 @@ void TavrelFinalize() {
   FinalizeX3DTraverseState();
   FinalizeX3DFieldsManager();
   FinalizeTransform();
+  FinalizeWindow();
   FinalizeSound();
   // User interface: the game controllers, the shortcut lists, the input inspector, the themes.
   FinalizeUIControls();

@@ -1,5 +1,6 @@
 #include "window/TavrelWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,11 @@ TTavrelApplication& Application() {
 }
 
 void ApplicationFinalize() { ApplicationSlot().reset(); }
+
+void FinalizeWindow() {
+  ApplicationFinalize();
+  MenuItemsRegistryFinalize();
+}
 
 TTavrelApplication::TTavrelApplication() : Halt([](int Code) { std::exit(Code); }) {}
 
@@ -128,10 +134,17 @@ void TTavrelApplication::LimitFPSSleep() {
   const float Limit = ApplicationProperties()->FrameRateLimit();
   if (!(Limit > 0.0f)) return;
   const TTimerValue Now = ReadTimer();
-  const float Wait = static_cast<float>(static_cast<double>(1.0f / Limit) - TimerDifferenceSeconds(Now, FLastLimitFPSTime));
+  // The previous wait may end a little after Now (a sleep that came back early).
+  const double Passed = Now >= FLastLimitFPSTime ? TimerDifferenceSeconds(Now, FLastLimitFPSTime)
+                                                 : -TimerDifferenceSeconds(FLastLimitFPSTime, Now);
+  const float Wait = static_cast<float>(static_cast<double>(1.0f / Limit) - Passed);
   if (Wait > 0.001f) {
     WindowPlatform().Sleep(static_cast<int32_t>(std::nearbyint(1000.0 * static_cast<double>(Wait))));
-    FLastLimitFPSTime = ReadTimer();
+    // The next wait counts from where this one should have ended, not from when the sleep
+    // returned: sleeps come in whole milliseconds (and wake late), and counting from the wake-up
+    // would lose that rounding on every frame (60 per second would come out as 58).
+    FLastLimitFPSTime =
+        Now + static_cast<TTimerValue>(static_cast<double>(Wait) * static_cast<double>(TimerFrequency()));
   } else {
     FLastLimitFPSTime = Now;
   }

@@ -120,6 +120,8 @@ class TTavrelApplication {
 TTavrelApplication& Application();
 // Frees the application (closing its windows); Application() then makes a new one.
 void ApplicationFinalize();
+// Module end: the application (closing its windows), then the menu-item registry.
+void FinalizeWindow();
 
 class TTavrelWindow {
  public:

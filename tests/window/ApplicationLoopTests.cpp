@@ -131,12 +131,26 @@ TEST_F(WindowLoop, FrameRateLimitSleeps) {
   EXPECT_EQ(App.LastLimitFPSTime(), FakeNow);
 
   AdvanceSeconds(0.002);
+  const TTimerValue BeforeFirst = FakeNow;
   App.LimitFPSSleep();
   ASSERT_EQ(Fake->Sleeps.size(), 1u);
-  EXPECT_EQ(Fake->Sleeps[0], 6);
-  EXPECT_EQ(App.LastLimitFPSTime(), FakeNow);
+  EXPECT_EQ(Fake->Sleeps[0], 6);  // round(1000 * (1/120 - 0.002))
+  // The wait ends where 1/120 s from the previous one ends, past the 6 ms actually slept.
+  EXPECT_NEAR(TimerDifferenceSeconds(App.LastLimitFPSTime(), BeforeFirst), 1.0 / 120 - 0.002, 1e-6);
 
-  AdvanceSeconds(1.0 / 120 - 0.0008);
+  // A sleep rounded up also counts from where it should have ended: 4.83 ms left, 5 ms slept.
+  AdvanceSeconds(0.0035 + TimerDifferenceSeconds(App.LastLimitFPSTime(), FakeNow));
+  const TTimerValue BeforeRounded = FakeNow;
+  App.LimitFPSSleep();
+  ASSERT_EQ(Fake->Sleeps.size(), 2u);
+  EXPECT_EQ(Fake->Sleeps[1], 5);
+  EXPECT_LT(App.LastLimitFPSTime(), FakeNow);
+  EXPECT_NEAR(TimerDifferenceSeconds(App.LastLimitFPSTime(), BeforeRounded), 1.0 / 120 - 0.0035, 1e-6);
+  (void)BeforeFirst;
+  Fake->Sleeps.clear();
+  Fake->Sleeps.push_back(6);
+
+  AdvanceSeconds(1.0 / 120 - 0.0008 - TimerDifferenceSeconds(FakeNow, App.LastLimitFPSTime()));
   const TTimerValue Before = FakeNow;
   App.LimitFPSSleep();
   EXPECT_EQ(Fake->Sleeps.size(), 1u);
