@@ -21,6 +21,7 @@
 #include "ui/TavrelFonts.h"
 #include "ui/TavrelUIControls.h"
 #include "transform/TavrelTransform.h"
+#include "window/TavrelWindow.h"
 #include "x3d/fields/X3DFields.h"
 #include "x3d/nodes/X3DNodes.h"
 #include "x3d/nodes/X3DNodesModule.h"
@@ -67,6 +68,7 @@ void TavrelFinalize() {
   FinalizeX3DTraverseState();
   FinalizeX3DFieldsManager();
   FinalizeTransform();
+  FinalizeWindow();
   FinalizeSound();
   // User interface: the game controllers, the shortcut lists, the input inspector, the themes.
   FinalizeUIControls();

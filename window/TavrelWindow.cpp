@@ -1,0 +1,635 @@
+#include "window/TavrelWindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/TavrelApplicationProperties.h"
+#include "base/TavrelExceptions.h"
+#include "base/TavrelFormat.h"
+#include "base/TavrelLog.h"
+#include "base/TavrelUtils.h"
+#include "glbase/TavrelInternalContextBase.h"
+#include "window/TavrelWindowMenu.h"
+
+namespace tavrel {
+
+uint32_t AntiAliasingSamples(TAntiAliasingLevel Value) {
+  static const uint32_t Samples[] = {1, 2, 2, 4, 4, 8, 8, 16, 16};
+  return Samples[Value];
+}
+
+// ---------------------------------------------------------------------------------------------
+// TWindowContainer
+
+TWindowContainer::TWindowContainer(TTavrelWindow* Window) : TTavrelContainer(nullptr), FWindow(Window) {}
+void TWindowContainer::SetInternalCursor(TMouseCursor Value) { FWindow->Cursor = Value; }
+void TWindowContainer::Invalidate() { FWindow->Invalidate(); }
+bool TWindowContainer::GLInitialized() const { return !FWindow->Closed(); }
+int32_t TWindowContainer::Width() const { return FWindow->Width(); }
+int32_t TWindowContainer::Height() const { return FWindow->Height(); }
+TRectangle TWindowContainer::Rect() const { return FWindow->Rect(); }
+bool TWindowContainer::Focused() const { return FWindow->Focused(); }
+
+// ---------------------------------------------------------------------------------------------
+// TTavrelApplication
+
+namespace {
+std::unique_ptr<TTavrelApplication>& ApplicationSlot() {
+  static std::unique_ptr<TTavrelApplication> Slot;
+  return Slot;
+}
+}  // namespace
+
+TTavrelApplication& Application() {
+  auto& Slot = ApplicationSlot();
+  if (!Slot) Slot = std::make_unique<TTavrelApplication>();
+  return *Slot;
+}
+
+void ApplicationFinalize() { ApplicationSlot().reset(); }
+
+void FinalizeWindow() {
+  ApplicationFinalize();
+  MenuItemsRegistryFinalize();
+}
+
+TTavrelApplication::TTavrelApplication() : Halt([](int Code) { std::exit(Code); }) {}
+
+TTavrelApplication::~TTavrelApplication() {
+  Quit();
+  FMainWindow = nullptr;
+}
+
+int32_t TTavrelApplication::FindWindow(const TTavrelWindow* Window) const {
+  for (size_t I = 0; I < FOpenWindows.size(); ++I)
+    if (FOpenWindows[I] == Window) return static_cast<int32_t>(I);
+  return -1;
+}
+
+void TTavrelApplication::OpenWindowsRemove(TTavrelWindow* Window, bool QuitWhenLastWindowClosed) {
+  int32_t Index = FindWindow(Window);
+  if (Index < 0) return;
+  FOpenWindows.erase(FOpenWindows.begin() + Index);
+  if (FOpenWindows.empty() && QuitWhenLastWindowClosed) Quit();
+}
+
+void TTavrelApplication::Quit() {
+  while (!FOpenWindows.empty()) FOpenWindows.front()->Close(false);
+  Terminate();
+}
+
+void TTavrelApplication::Run() {
+  if (FOpenWindows.empty()) return;
+  FTerminated = false;
+  while (!FTerminated) {
+    try {
+      DoRun();
+    } catch (...) {
+      HandleException(this);
+    }
+  }
+}
+
+void TTavrelApplication::DoRun() { ProcessMessage(true, true); }
+
+bool TTavrelApplication::ProcessMessage(bool WaitForMessage, bool WaitToLimitFPS) {
+  bool WasAnyMessage;
+  return ProcessMessage(WaitForMessage, WaitToLimitFPS, WasAnyMessage);
+}
+
+bool TTavrelApplication::ProcessMessage(bool WaitForMessage, bool WaitToLimitFPS, bool& WasAnyMessage) {
+  WasAnyMessage = false;
+  TWindowPlatform& Platform = WindowPlatform();
+  TPlatformMessage Message;
+  bool Suspended = false;
+  if (Platform.PeekMessage(Message)) {
+    WasAnyMessage = true;
+    if (Message.Quit)
+      Terminate();
+    else
+      Platform.DispatchMessage(Message);
+  } else {
+    bool WasAnyRendering;
+    UpdateAndRenderEverything(WasAnyRendering);
+    if (FTerminated) return false;
+    if (WaitForMessage && AllowSuspend() && !WasAnyRendering && !FTerminated) {
+      Suspended = true;
+      for (TTavrelWindow* W : FOpenWindows) W->Container().Fps().FrameNotRendered();
+      if (!Platform.WaitMessage(Message)) throw ECheckFailed("GetMessageW failed with Result -1.");
+      WasAnyMessage = true;
+      if (Message.Quit)
+        Terminate();
+      else
+        Platform.DispatchMessage(Message);
+    }
+  }
+  if (FTerminated) return false;
+  if (!WasAnyMessage && !Suspended && WaitToLimitFPS) LimitFPSSleep();
+  return !FTerminated;
+}
+
+void TTavrelApplication::LimitFPSSleep() {
+  const float Limit = ApplicationProperties()->FrameRateLimit();
+  if (!(Limit > 0.0f)) return;
+  const TTimerValue Now = ReadTimer();
+  // The previous wait may end a little after Now (a sleep that came back early).
+  const double Passed = Now >= FLastLimitFPSTime ? TimerDifferenceSeconds(Now, FLastLimitFPSTime)
+                                                 : -TimerDifferenceSeconds(FLastLimitFPSTime, Now);
+  const float Wait = static_cast<float>(static_cast<double>(1.0f / Limit) - Passed);
+  if (Wait > 0.001f) {
+    WindowPlatform().Sleep(static_cast<int32_t>(std::nearbyint(1000.0 * static_cast<double>(Wait))));
+    // The next wait counts from where this one should have ended, not from when the sleep
+    // returned: sleeps come in whole milliseconds (and wake late), and counting from the wake-up
+    // would lose that rounding on every frame (60 per second would come out as 58).
+    FLastLimitFPSTime =
+        Now + static_cast<TTimerValue>(static_cast<double>(Wait) * static_cast<double>(TimerFrequency()));
+  } else {
+    FLastLimitFPSTime = Now;
+  }
+}
+
+void TTavrelApplication::UpdateAndRenderEverything(bool& WasAnyRendering) {
+  WasAnyRendering = false;
+  TTavrelApplicationProperties& Props = *ApplicationProperties();
+  Props.NotifyUpdate();
+  if (FTerminated) return;
+  for (size_t I = 0; I < FOpenWindows.size();) {
+    TTavrelWindow* W = FOpenWindows[I];
+    W->UpdateFrame();
+    if (I < FOpenWindows.size() && FOpenWindows[I] == W) {
+      if (FTerminated) return;
+      ++I;
+    }
+  }
+  Props.FreeQueuedObjects();
+  if (FTerminated) return;
+  for (size_t I = 0; I < FOpenWindows.size();) {
+    TTavrelWindow* W = FOpenWindows[I];
+    if (W->Invalidated()) {
+      WasAnyRendering = true;
+      W->RenderFrame();
+      if (I < FOpenWindows.size() && FOpenWindows[I] == W) {
+        if (FTerminated) return;
+        ++I;
+      }
+    } else {
+      W->Container().Fps().FrameNotRendered();
+      ++I;
+    }
+  }
+}
+
+bool TTavrelApplication::AllowSuspend() const {
+  if (ApplicationProperties()->OnUpdate().Count() != 0) return false;
+  for (TTavrelWindow* W : FOpenWindows)
+    if (!W->AllowSuspendForInput()) return false;
+  return true;
+}
+
+void TTavrelApplication::DoInitialize() {
+  if (!FActivityInitialized) {
+    FActivityInitialized = true;
+    ApplicationProperties()->NotifyInitializeJavaActivity();
+  }
+  if (FInitialized) return;
+  FInitialized = true;
+  if (OnInitialize) OnInitialize();
+  if (OnInitializeEvent) OnInitializeEvent(this);
+}
+
+void TTavrelApplication::HandleException(void* Sender) {
+  std::exception_ptr Current = std::current_exception();
+  try {
+    if (Current) std::rethrow_exception(Current);
+  } catch (const std::exception& E) {
+    if (OnException)
+      OnException(Sender, E);
+    else
+      ShowExceptionDialog(E);
+  } catch (...) {
+    Exception Unknown("Unknown exception");
+    ShowExceptionDialog(Unknown);
+  }
+  if (StopOnException) Terminate();
+}
+
+void TTavrelApplication::ShowExceptionDialog(const std::exception& E) {
+  const std::string Text = ExceptionMessageText(E);
+  LogWrite("Exception", Text);
+  TTavrelWindow* W = FMainWindow;
+  if (W == nullptr && FOpenWindows.size() == 1) W = FOpenWindows.front();
+  if (W == nullptr || W->Closed() || FInExceptionDialog || !AskYesNo) {
+    std::fprintf(stderr, "An unhandled exception occurred: %s\n", Text.c_str());
+    Halt(1);
+    return;
+  }
+  FInExceptionDialog = true;
+  bool Continue = false;
+  try {
+    Continue = AskYesNo(*W, "An error occurred. Try to continue the application?\r\n\r\nError details:\r\n" + Text);
+  } catch (const std::exception& E2) {
+    FInExceptionDialog = false;
+    LogWarning("Exception", "Exception " + ExceptionMessageText(E2) +
+                                " occurred in the error handler itself. This means we cannot report the exception "
+                                "by a nice dialog box. The *original* exception report follows.");
+    std::fprintf(stderr, "An unhandled exception occurred: %s\n", Text.c_str());
+    LogWarning("Exception", "And below is a report about the exception within exception handler.");
+    std::fprintf(stderr, "An unhandled exception occurred: %s\n", ExceptionMessageText(E2).c_str());
+    Halt(1);
+    return;
+  }
+  FInExceptionDialog = false;
+  if (!Continue) Halt(1);
+}
+
+int32_t TTavrelApplication::ScreenWidth() const { return WindowPlatform().ScreenWidth(); }
+int32_t TTavrelApplication::ScreenHeight() const { return WindowPlatform().ScreenHeight(); }
+
+// ---------------------------------------------------------------------------------------------
+// TTavrelWindow
+
+TTavrelWindow::TTavrelWindow() : FContainer(std::make_unique<TWindowContainer>(this)) {
+  FCaption = ApplicationProperties()->Caption();
+  if (FCaption.empty()) FCaption = ApplicationName();
+}
+
+TTavrelWindow::~TTavrelWindow() {
+  Close(true);
+  if (FMainMenu != nullptr) {
+    if (OwnsMainMenu)
+      delete FMainMenu;
+    else
+      FMainMenu->Window = nullptr;
+    FMainMenu = nullptr;
+  }
+  auto& Slot = ApplicationSlot();
+  if (Slot && Slot->MainWindow() == this) Slot->SetMainWindow(nullptr);
+}
+
+TRectangle TTavrelWindow::Rect() const {
+  if (FClosed) return TRectangle{};
+  return TRectangle{0, 0, static_cast<uint32_t>(FWidth), static_cast<uint32_t>(FHeight)};
+}
+
+void TTavrelWindow::SetWidth(int32_t Value) {
+  if (FWidth == Value) return;
+  FWidth = Value;
+  if (!FClosed) LogWarning("Window", "Changing TTavrelWindow.Width when the window is open is not supported now");
+}
+void TTavrelWindow::SetHeight(int32_t Value) {
+  if (FHeight == Value) return;
+  FHeight = Value;
+  if (!FClosed) LogWarning("Window", "Changing TTavrelWindow.Height when the window is open is not supported now");
+}
+void TTavrelWindow::SetLeft(int32_t Value) {
+  if (FLeft == Value) return;
+  FLeft = Value;
+  if (!FClosed) LogWarning("Window", "Changing TTavrelWindow.Left when the window is open is not supported now");
+}
+void TTavrelWindow::SetTop(int32_t Value) {
+  if (FTop == Value) return;
+  FTop = Value;
+  if (!FClosed) LogWarning("Window", "Changing TTavrelWindow.Top when the window is open is not supported now");
+}
+
+void TTavrelWindow::SetFullScreen(bool Value) {
+  if (FFullScreen == Value) return;
+  FFullScreen = Value;
+  if (Value && FInFirstOpen)
+    LogWarning("Window",
+               "TTavrelWindow.FullScreen is changed during the initial Application.OnInitialize / OnOpen / OnResize "
+               "events. This works, but is unoptimal (the window will start non-fullscreen and will only change to "
+               "fullscreen later). Usually you should rather initialize \"Window.FullScreen\" in the main unit "
+               "\"initialization\" section.");
+  if (FClosed) FAppliedFullScreen = Value;
+}
+
+void TTavrelWindow::SetAntiAliasing(TAntiAliasingLevel Value) {
+  FAntiAliasing = Value;
+  MultiSampling = AntiAliasingSamples(Value);
+}
+
+void TTavrelWindow::SetAutoRedraw(bool Value) {
+  FAutoRedraw = Value;
+  if (Value) Invalidate();
+}
+
+void TTavrelWindow::SetCaption(const std::string& Value) {
+  FCaption = Value;
+  if (!FClosed) WindowPlatform().SetTitle(FNative, FCaption + FFpsSuffix);
+}
+
+void TTavrelWindow::ClampSize() {
+  if (MinWidth > FWidth)
+    FWidth = MinWidth;
+  else if (MaxWidth < FWidth)
+    FWidth = MaxWidth;
+  if (MinHeight > FHeight)
+    FHeight = MinHeight;
+  else if (MaxHeight < FHeight)
+    FHeight = MaxHeight;
+}
+
+void TTavrelWindow::Open() { Open(RetryOpenDefault); }
+
+void TTavrelWindow::Open(const TRetryFunction& Retry) {
+  if (!FClosed) return;
+  for (;;) {
+    try {
+      OpenCore();
+      return;
+    } catch (const EGLContextNotPossible&) {
+      if (!Retry || !Retry(*this)) throw;
+    }
+  }
+}
+
+void TTavrelWindow::OpenCore() {
+  struct TFlagGuard {
+    bool& Flag;
+    explicit TFlagGuard(bool& F) : Flag(F) { Flag = true; }
+    ~TFlagGuard() { Flag = false; }
+  } FirstOpen(FInFirstOpen);
+
+  TTavrelApplication& App = Application();
+  try {
+    ApplicationProperties()->SetFilesAccessible(true);
+    if (FWidth == WindowDefaultSize) FWidth = App.ScreenWidth() * 4 / 5;
+    if (FHeight == WindowDefaultSize) FHeight = App.ScreenHeight() * 4 / 5;
+    ClampSize();
+    if (FLeft == WindowDefaultPosition) FLeft = (App.ScreenWidth() - FWidth) / 2;
+    if (FTop == WindowDefaultPosition) FTop = (App.ScreenHeight() - FHeight) / 2;
+    FClientWidth = FWidth;
+    FClientHeight = FHeight;
+    FOpenCompleted = false;
+    FInvalidated = false;
+    FDoubleBufferAsOpened = DoubleBuffer;
+
+    TPlatformWindowRequest Request;
+    Request.Left = FLeft;
+    Request.Top = FTop;
+    Request.Width = FWidth;
+    Request.Height = FHeight;
+    Request.FullScreen = FAppliedFullScreen;
+    Request.Visible = Visible;
+    Request.Title = FCaption + FFpsSuffix;
+    Request.DoubleBuffer = DoubleBuffer;
+    Request.RedBits = RedBits;
+    Request.GreenBits = GreenBits;
+    Request.BlueBits = BlueBits;
+    Request.AlphaBits = AlphaBits;
+    Request.DepthBits = DepthBits;
+    Request.StencilBits = StencilBits;
+    Request.MultiSampling = MultiSampling;
+    FNative = WindowPlatform().CreateNativeWindow(Request);
+    FClosed = false;
+    if (FMainMenu != nullptr && MainMenuVisible) WindowPlatform().CreateNativeMenu(FNative, *FMainMenu);
+    if (Visible) FFocused = true;
+    App.OpenWindowsAdd(this);
+    MakeCurrent();
+  } catch (...) {
+    if (FNative != 0 && FClosed) FNative = 0;
+    Close(true);
+    throw;
+  }
+
+  try {
+    ApplicationProperties()->NotifyGLContextEarlyOpen();
+    App.DoInitialize();
+    if (FClosed) return;
+    FOpenCompleted = true;
+    FContainer->EventOpen(App.OpenWindowsCount());
+    if (FClosed) return;
+    DoResize(FClientWidth, FClientHeight, true);
+    if (FClosed) return;
+  } catch (...) {
+    App.HandleException(this);
+    if (FClosed) return;
+  }
+  MakeCurrent();
+  ApplyPendingFullScreen();
+}
+
+bool TTavrelWindow::RetryOpenDefault(TTavrelWindow& Window) {
+  if (Window.AntiAliasing() != aalNone) {
+    Window.SetAntiAliasing(aalNone);
+    LogWrite("OpenGL context",
+             "OpenGL context cannot be initialized. Multi-sampling (anti-aliasing) turned off, trying to initialize "
+             "once again.");
+    return true;
+  }
+  if (Window.StencilBits > 0) {
+    Window.StencilBits = 0;
+    LogWrite("OpenGL context",
+             "OpenGL context cannot be initialized. Stencil buffer (shadow volumes) turned off, trying to initialize "
+             "once again.");
+    return true;
+  }
+  if (Window.DepthBits > 16) {
+    Window.DepthBits = 16;
+    LogWrite("OpenGL context",
+             Format("OpenGL context cannot be initialized. Depth bits decreased to %d, trying to initialize once again.",
+                    16));
+    return true;
+  }
+  return false;
+}
+
+void TTavrelWindow::Close(bool QuitWhenLastWindowClosed) {
+  if (FClosed) return;
+  TTavrelApplication& App = Application();
+  struct TFinish {
+    TTavrelWindow& W;
+    TTavrelApplication& App;
+    bool Quit;
+    ~TFinish() {
+      if (W.FNative != 0) WindowPlatform().DestroyNativeWindow(W.FNative);
+      W.FNative = 0;
+      W.FFocused = false;
+      W.FClosed = true;
+      App.SetCurrentContextWindow(nullptr);
+      App.OpenWindowsRemove(&W, Quit);
+    }
+  } Finish{*this, App, QuitWhenLastWindowClosed};
+  if (FOpenCompleted) {
+    MakeCurrent();
+    FContainer->EventClose(App.OpenWindowsCount());
+  }
+}
+
+void TTavrelWindow::ShowAndRunLoop() {
+  Open();
+  Application().Run();
+}
+
+void TTavrelWindow::MakeCurrent() {
+  TTavrelApplication& App = Application();
+  if (App.CurrentContextWindow() == this) return;
+  WindowPlatform().MakeCurrent(FNative);
+  App.SetCurrentContextWindow(this);
+}
+
+void TTavrelWindow::Invalidate() {
+  if (!FClosed) FInvalidated = true;
+}
+
+void TTavrelWindow::UpdateFrame() {
+  MakeCurrent();
+  FContainer->EventUpdate();
+  if (ShowFpsInCaption && !FClosed &&
+      (FLastFpsCaptionUpdate == 0 || TimerSecondsSince(FLastFpsCaptionUpdate) >= FpsCaptionInterval)) {
+    FLastFpsCaptionUpdate = ReadTimer();
+    FFpsSuffix = " - FPS: " + FContainer->Fps().ToString();
+    WindowPlatform().SetTitle(FNative, FCaption + FFpsSuffix);
+  }
+  ApplyPendingFullScreen();
+}
+
+void TTavrelWindow::ApplyPendingFullScreen() {
+  if (FFullScreen == FAppliedFullScreen) return;
+  FAppliedFullScreen = FFullScreen;
+  if (FClosed) return;
+  Close(false);
+  if (FFullScreen) {
+    FSavedLeft = FLeft;
+    FSavedTop = FTop;
+    FSavedWidth = FWidth;
+    FSavedHeight = FHeight;
+    FSavedRectSet = true;
+  } else if (FSavedRectSet) {
+    FLeft = FSavedLeft;
+    FTop = FSavedTop;
+    FWidth = FSavedWidth;
+    FHeight = FSavedHeight;
+  } else {
+    FLeft = FTop = WindowDefaultPosition;
+    FWidth = FHeight = WindowDefaultSize;
+  }
+  Open();
+}
+
+void TTavrelWindow::RenderFrame() {
+  FInvalidated = false;
+  MakeCurrent();
+  FContainer->EventBeforeRender();
+  if (FClosed) return;
+  FContainer->Fps().RenderBegin();
+  FContainer->EventRender();
+  FContainer->Fps().RenderEnd();
+  if (FClosed) return;
+  if (FDoubleBufferAsOpened)
+    WindowPlatform().SwapBuffers(FNative);
+  else
+    WindowPlatform().Flush(FNative);
+  if (FAutoRedraw) Invalidate();
+}
+
+bool TTavrelWindow::AllowSuspendForInput() {
+  return FContainer->AllowSuspendForInput() && !FInvalidated && !ShowFpsInCaption;
+}
+
+void TTavrelWindow::SetMainMenu(TMenu* Value) {
+  if (FMainMenu == Value) return;
+  if (!FClosed && ((FMainMenu == nullptr) != (Value == nullptr)))
+    throw EInternalError(
+        "While TTavrelWindow is not Closed, you can't set MainMenu from nil to non-nil or from non-nil to nil");
+  if (FMainMenu != nullptr) {
+    DestroyNativeMenu();
+    FMainMenu->Window = nullptr;
+  }
+  FMainMenu = Value;
+  if (FMainMenu != nullptr) {
+    FMainMenu->Window = this;
+    CreateNativeMenu();
+  }
+}
+
+void TTavrelWindow::CreateNativeMenu() {
+  if (!FClosed && FMainMenu != nullptr && MainMenuVisible) WindowPlatform().CreateNativeMenu(FNative, *FMainMenu);
+}
+
+void TTavrelWindow::DestroyNativeMenu() {
+  if (!FClosed && FMainMenu != nullptr) {
+    WindowPlatform().DestroyNativeMenu(FNative);
+    FMainMenu->ClearNativeHandles();
+  }
+}
+
+namespace {
+TMenuItem* FindMenuKey(TMenu& Menu, TKey Key, const std::string& KeyString, TModifierKeys Modifiers) {
+  for (int32_t I = 0; I < Menu.Count(); ++I) {
+    TMenuEntry* E = Menu.Entries(I);
+    if (auto* Sub = dynamic_cast<TMenu*>(E)) {
+      if (TMenuItem* Found = FindMenuKey(*Sub, Key, KeyString, Modifiers)) return Found;
+    } else if (auto* Item = dynamic_cast<TMenuItem*>(E)) {
+      if (Item->KeyMatches(Key, KeyString, Modifiers)) return Item;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+void TTavrelWindow::DoKeyDown(TKey Key, const std::string& KeyString) {
+  TKeysPressed& Pressed = *FContainer->Pressed();
+  TInputPressRelease Event = InputKey(FContainer->MousePosition(), Key, KeyString, ModifiersDown(&Pressed));
+  const bool Repeat = !(Key == keyNone && KeyString.empty()) && (Key == keyNone || Pressed.GetKey(Key)) &&
+                      (KeyString.empty() || (KeyString.size() == 1 && Pressed.GetStrings(KeyString)));
+  Pressed.KeyDown(Key, KeyString);
+  if (FMainMenu != nullptr && FMainMenu->Enabled()) {
+    if (TMenuItem* Item = FindMenuKey(*FMainMenu, Key, KeyString, Event.ModifiersDown)) {
+      DoMenuClick(*Item);
+      return;
+    }
+  }
+  MakeCurrent();
+  Event.KeyRepeated = Repeat;
+  FContainer->EventPress(Event);
+  if (FClosed) return;
+  if (!CloseKeyString.empty() && Event.KeyString == CloseKeyString)
+    Close(true);
+  else if (FullScreenToggleKey != keyNone && Event.IsKey(FullScreenToggleKey))
+    SetFullScreen(!FFullScreen);
+}
+
+void TTavrelWindow::DoKeyUp(TKey Key) {
+  TKeysPressed& Pressed = *FContainer->Pressed();
+  if (!Pressed.GetKey(Key)) return;
+  std::string KeyString;
+  Pressed.KeyUp(Key, KeyString);
+  MakeCurrent();
+  FContainer->EventRelease(InputKey(FContainer->MousePosition(), Key, KeyString, ModifiersDown(&Pressed)));
+}
+
+void TTavrelWindow::DoMenuClick(TMenuItem& Item) {
+  if (FMainMenu != nullptr && !FMainMenu->Enabled()) return;
+  MakeCurrent();
+  if (Item.DoClick()) return;
+  if (OnMenuCommand) OnMenuCommand(*FContainer, Item);
+  if (OnMenuCommandEvent) OnMenuCommandEvent(Item);
+}
+
+void TTavrelWindow::CloseRequest() {
+  MakeCurrent();
+  if (OnCloseRequest)
+    OnCloseRequest(*FContainer);
+  else
+    Close(true);
+}
+
+void TTavrelWindow::DoResize(int32_t ClientWidth, int32_t ClientHeight, bool FromOpen) {
+  FClientWidth = ClientWidth;
+  FClientHeight = ClientHeight;
+  if (ResizeAllowed == wrAllowed || (ResizeAllowed == wrOnlyAtOpen && (FromOpen || !FOpenCompleted))) {
+    FWidth = ClientWidth;
+    FHeight = ClientHeight;
+    ClampSize();
+  }
+  if (FOpenCompleted && (FromOpen || ResizeAllowed == wrAllowed)) {
+    MakeCurrent();
+    FContainer->EventResize();
+  }
+}
+
+}  // namespace tavrel

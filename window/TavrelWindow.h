@@ -1,0 +1,232 @@
+// The application object with its main loop, and the window: one native window with an OpenGL
+// context and a user-interface container. Both reach the native system only through
+// window/platform.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/TavrelTimeUtils.h"
+#include "ui/TavrelUIContainer.h"
+#include "window/platform/TavrelWindowPlatform.h"
+
+namespace tavrel {
+
+class TTavrelWindow;
+class TMenu;
+class TMenuItem;
+
+inline constexpr int32_t WindowDefaultSize = -1000000;
+inline constexpr int32_t WindowDefaultPosition = -1000000;
+
+enum TWindowResizing { wrNotAllowed, wrOnlyAtOpen, wrAllowed };
+enum TAntiAliasingLevel { aalNone, aal2, aal2Nicest, aal4, aal4Nicest, aal8, aal8Nicest, aal16, aal16Nicest };
+uint32_t AntiAliasingSamples(TAntiAliasingLevel Value);
+
+// The container of a window: its size, focus and invalidation are the window's.
+class TWindowContainer : public TTavrelContainer {
+ public:
+  explicit TWindowContainer(TTavrelWindow* Window);
+  TTavrelWindow& Window() const { return *FWindow; }
+  void SetInternalCursor(TMouseCursor Value) override;
+  void Invalidate() override;
+  bool GLInitialized() const override;
+  int32_t Width() const override;
+  int32_t Height() const override;
+  TRectangle Rect() const override;
+  bool Focused() const override;
+
+ private:
+  TTavrelWindow* FWindow;
+};
+
+class TTavrelApplication {
+ public:
+  TTavrelApplication();
+  virtual ~TTavrelApplication();
+
+  int32_t OpenWindowsCount() const { return static_cast<int32_t>(FOpenWindows.size()); }
+  TTavrelWindow* OpenWindows(int32_t Index) const { return FOpenWindows.at(static_cast<size_t>(Index)); }
+  void OpenWindowsAdd(TTavrelWindow* Window) { FOpenWindows.push_back(Window); }
+  int32_t FindWindow(const TTavrelWindow* Window) const;
+  void OpenWindowsRemove(TTavrelWindow* Window, bool QuitWhenLastWindowClosed);
+
+  TTavrelWindow* MainWindow() const { return FMainWindow; }
+  void SetMainWindow(TTavrelWindow* Value) { FMainWindow = Value; }
+  TTavrelWindow* CurrentContextWindow() const { return FCurrentContextWindow; }
+  void SetCurrentContextWindow(TTavrelWindow* Value) { FCurrentContextWindow = Value; }
+
+  // Closes every window, then terminates the loop.
+  void Quit();
+  void Terminate() { FTerminated = true; }
+  bool Terminated() const { return FTerminated; }
+  int ExitCode() const { return FExitCode; }
+  void SetExitCode(int Value) { FExitCode = Value; }
+
+  // Repeats DoRun until terminated; returns at once without an open window. Exceptions that
+  // escape a step go to HandleException and the loop goes on.
+  void Run();
+  virtual void DoRun();
+  // One loop step: one native message and nothing else, or the frame step (update, render),
+  // then suspension or the frame-rate limit. Returns not Terminated.
+  bool ProcessMessage(bool WaitForMessage, bool WaitToLimitFPS, bool& WasAnyMessage);
+  bool ProcessMessage(bool WaitForMessage, bool WaitToLimitFPS);
+  void UpdateAndRenderEverything(bool& WasAnyRendering);
+  bool AllowSuspend() const;
+  // Sleeps what is left of 1 / FrameRateLimit since the previous wait ended (more than 1 ms).
+  void LimitFPSSleep();
+  TTimerValue LastLimitFPSTime() const { return FLastLimitFPSTime; }
+
+  // Called by each window at the end of its opening, before the container's open event.
+  void DoInitialize();
+  bool Initialized() const { return FInitialized; }
+  std::function<void()> OnInitialize;
+  std::function<void(TTavrelApplication*)> OnInitializeEvent;
+
+  // The current exception (inside a catch handler) escaped a loop step or a window's open
+  // sequence.
+  virtual void HandleException(void* Sender);
+  // Asks the user whether to continue; stops the program with exit code 1 when there is no
+  // window to ask with, the answer is no, or the question itself fails.
+  void ShowExceptionDialog(const std::exception& E);
+  std::function<void(void* Sender, const std::exception& E)> OnException;
+  bool StopOnException = false;
+  // Stops the program (std::exit unless replaced, for tests).
+  std::function<void(int)> Halt;
+  // Asks a yes/no question in a window (the message dialog once it exists); null means no.
+  std::function<bool(TTavrelWindow&, const std::string&)> AskYesNo;
+
+  int32_t ScreenWidth() const;
+  int32_t ScreenHeight() const;
+  std::string BackendName() const { return WindowPlatform().BackendName(); }
+  bool MultipleWindowsPossible() const { return true; }
+
+ private:
+  std::vector<TTavrelWindow*> FOpenWindows;
+  TTavrelWindow* FMainWindow = nullptr;
+  TTavrelWindow* FCurrentContextWindow = nullptr;
+  bool FTerminated = false;
+  bool FInitialized = false;
+  bool FActivityInitialized = false;
+  bool FInExceptionDialog = false;
+  int FExitCode = 0;
+  TTimerValue FLastLimitFPSTime = 0;
+};
+
+// The application object, created on first use.
+TTavrelApplication& Application();
+// Frees the application (closing its windows); Application() then makes a new one.
+void ApplicationFinalize();
+// Module end: the application (closing its windows), then the menu-item registry.
+void FinalizeWindow();
+
+class TTavrelWindow {
+ public:
+  using TRetryFunction = std::function<bool(TTavrelWindow&)>;
+
+  TTavrelWindow();
+  virtual ~TTavrelWindow();
+  TTavrelWindow(const TTavrelWindow&) = delete;
+  TTavrelWindow& operator=(const TTavrelWindow&) = delete;
+
+  void Open();
+  void Open(const TRetryFunction& Retry);
+  void Close(bool QuitWhenLastWindowClosed = true);
+  void ShowAndRunLoop();
+  static bool RetryOpenDefault(TTavrelWindow& Window);
+
+  void MakeCurrent();
+  void Invalidate();
+  virtual void UpdateFrame();
+  void RenderFrame();
+  virtual bool AllowSuspendForInput();
+  void CloseRequest();
+  void DoResize(int32_t ClientWidth, int32_t ClientHeight, bool FromOpen);
+
+  int32_t Width() const { return FWidth; }
+  int32_t Height() const { return FHeight; }
+  int32_t Left() const { return FLeft; }
+  int32_t Top() const { return FTop; }
+  void SetWidth(int32_t Value);
+  void SetHeight(int32_t Value);
+  void SetLeft(int32_t Value);
+  void SetTop(int32_t Value);
+  int32_t MinWidth = 100, MinHeight = 100, MaxWidth = 1000000, MaxHeight = 1000000;
+  TWindowResizing ResizeAllowed = wrAllowed;
+  bool FullScreen() const { return FFullScreen; }
+  void SetFullScreen(bool Value);
+  bool DoubleBuffer = true;
+  uint32_t RedBits = 0, GreenBits = 0, BlueBits = 0, AlphaBits = 0;
+  uint32_t DepthBits = 24, StencilBits = 8, MultiSampling = 1;
+  TAntiAliasingLevel AntiAliasing() const { return FAntiAliasing; }
+  void SetAntiAliasing(TAntiAliasingLevel Value);
+  uint32_t ColorBits() const { return RedBits + GreenBits + BlueBits; }
+  bool Visible = true;
+  bool AutoRedraw() const { return FAutoRedraw; }
+  void SetAutoRedraw(bool Value);
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& Value);
+  bool ShowFpsInCaption = false;
+  float FpsCaptionInterval = 1.0f;
+  TMouseCursor Cursor = mcDefault;
+  std::function<void(TTavrelContainer&)> OnCloseRequest;
+  std::function<void(TTavrelContainer&, TMenuItem&)> OnMenuCommand;
+  std::function<void(TMenuItem&)> OnMenuCommandEvent;
+  // A key press whose key string equals it closes the window (empty: none does).
+  std::string CloseKeyString;
+  TKey FullScreenToggleKey = keyNone;
+
+  TMenu* MainMenu() const { return FMainMenu; }
+  // While open, only a change from one menu to another is allowed.
+  void SetMainMenu(TMenu* Value);
+  bool MainMenuVisible = true;
+  bool OwnsMainMenu = true;
+  void CreateNativeMenu();
+  void DestroyNativeMenu();
+
+  // Entry points of the platform's message dispatch.
+  void DoKeyDown(TKey Key, const std::string& KeyString);
+  void DoKeyUp(TKey Key);
+  void DoMenuClick(TMenuItem& Item);
+
+  TWindowContainer& Container() { return *FContainer; }
+  bool Closed() const { return FClosed; }
+  bool Focused() const { return FFocused; }
+  bool Invalidated() const { return FInvalidated; }
+  int32_t ClientWidth() const { return FClientWidth; }
+  int32_t ClientHeight() const { return FClientHeight; }
+  TRectangle Rect() const;
+  TPlatformWindowHandle NativeWindow() const { return FNative; }
+
+ private:
+  void OpenCore();
+  void ApplyPendingFullScreen();
+  void ClampSize();
+
+  int32_t FWidth = WindowDefaultSize, FHeight = WindowDefaultSize;
+  int32_t FLeft = WindowDefaultPosition, FTop = WindowDefaultPosition;
+  int32_t FClientWidth = 0, FClientHeight = 0;
+  bool FFullScreen = false;
+  bool FAppliedFullScreen = false;
+  TAntiAliasingLevel FAntiAliasing = aalNone;
+  bool FAutoRedraw = true;
+  std::string FCaption;
+  std::string FFpsSuffix;
+  TTimerValue FLastFpsCaptionUpdate = 0;
+  bool FClosed = true;
+  bool FFocused = false;
+  bool FInvalidated = false;
+  bool FOpenCompleted = false;
+  bool FInFirstOpen = false;
+  bool FDoubleBufferAsOpened = true;
+  bool FSavedRectSet = false;
+  int32_t FSavedLeft = 0, FSavedTop = 0, FSavedWidth = 0, FSavedHeight = 0;
+  TPlatformWindowHandle FNative = 0;
+  TMenu* FMainMenu = nullptr;
+  std::unique_ptr<TWindowContainer> FContainer;
+};
+
+}  // namespace tavrel

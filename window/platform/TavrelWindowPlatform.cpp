@@ -1,0 +1,121 @@
+#include "window/platform/TavrelWindowPlatform.h"
+
+#include <chrono>
+#include <thread>
+
+#include "base/TavrelFormat.h"
+#include "glbase/TavrelInternalContextBase.h"
+#include "window/platform/TavrelWindowPlatformFake.h"
+
+namespace tavrel {
+
+namespace {
+std::unique_ptr<TWindowPlatform>& PlatformSlot() {
+  static std::unique_ptr<TWindowPlatform> Slot;
+  return Slot;
+}
+}  // namespace
+
+TWindowPlatform& WindowPlatform() {
+  auto& Slot = PlatformSlot();
+  if (!Slot) Slot = std::make_unique<TWindowPlatformFake>();
+  return *Slot;
+}
+
+std::unique_ptr<TWindowPlatform> SetWindowPlatform(std::unique_ptr<TWindowPlatform> Value) {
+  auto Old = std::move(PlatformSlot());
+  PlatformSlot() = std::move(Value);
+  return Old;
+}
+
+TPlatformWindowHandle TWindowPlatformFake::CreateNativeWindow(const TPlatformWindowRequest& R) {
+  Requests.push_back(R);
+  Calls.push_back(Format("CreateNativeWindow %d %d %d %d fullscreen=%d depth=%u stencil=%u samples=%u",
+                         R.Left, R.Top, R.Width, R.Height, R.FullScreen ? 1 : 0, R.DepthBits, R.StencilBits,
+                         R.MultiSampling));
+  if (AcceptRequest && !AcceptRequest(R)) throw EGLContextNotPossible("Cannot create OpenGL context for this window");
+  LastWindow = FNext++;
+  return LastWindow;
+}
+
+void TWindowPlatformFake::DestroyNativeWindow(TPlatformWindowHandle Window) {
+  Calls.push_back(Format("DestroyNativeWindow %d", static_cast<int>(Window)));
+  if (Current == Window) Current = 0;
+}
+
+void TWindowPlatformFake::MakeCurrent(TPlatformWindowHandle Window) {
+  Calls.push_back(Format("MakeCurrent %d", static_cast<int>(Window)));
+  Current = Window;
+}
+
+void TWindowPlatformFake::SwapBuffers(TPlatformWindowHandle Window) {
+  Calls.push_back(Format("SwapBuffers %d", static_cast<int>(Window)));
+}
+
+void TWindowPlatformFake::Flush(TPlatformWindowHandle Window) {
+  Calls.push_back(Format("Flush %d", static_cast<int>(Window)));
+}
+
+void TWindowPlatformFake::SetTitle(TPlatformWindowHandle Window, const std::string& Title) {
+  Calls.push_back(Format("SetTitle %d %s", static_cast<int>(Window), Title.c_str()));
+}
+
+bool TWindowPlatformFake::PeekMessage(TPlatformMessage& Message) {
+  if (FQueue.empty()) return false;
+  Message = std::move(FQueue.front());
+  FQueue.pop_front();
+  Calls.push_back("PeekMessage");
+  return true;
+}
+
+bool TWindowPlatformFake::WaitMessage(TPlatformMessage& Message) {
+  Calls.push_back("WaitMessage");
+  if (FQueue.empty() && OnWait) OnWait();
+  if (FQueue.empty()) return false;
+  Message = std::move(FQueue.front());
+  FQueue.pop_front();
+  return true;
+}
+
+void TWindowPlatformFake::DispatchMessage(TPlatformMessage& Message) {
+  Calls.push_back("DispatchMessage");
+  if (Message.Handler) Message.Handler();
+}
+
+void TWindowPlatformFake::Sleep(int32_t Milliseconds) {
+  Sleeps.push_back(Milliseconds);
+  if (SleepHook)
+    SleepHook(Milliseconds);
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
+}
+
+void TWindowPlatformFake::CreateNativeMenu(TPlatformWindowHandle Window, TMenu&) {
+  Calls.push_back(Format("CreateNativeMenu %d", static_cast<int>(Window)));
+}
+
+void TWindowPlatformFake::DestroyNativeMenu(TPlatformWindowHandle Window) {
+  Calls.push_back(Format("DestroyNativeMenu %d", static_cast<int>(Window)));
+}
+
+void TWindowPlatformFake::PostMessage(std::function<void()> Handler, TPlatformWindowHandle Window) {
+  TPlatformMessage M;
+  M.Window = Window;
+  M.Handler = std::move(Handler);
+  FQueue.push_back(std::move(M));
+}
+
+void TWindowPlatformFake::PostQuit() {
+  TPlatformMessage M;
+  M.Quit = true;
+  FQueue.push_back(std::move(M));
+}
+
+std::vector<std::string> TWindowPlatformFake::CallsStartingWith(const std::string& Prefix) const {
+  std::vector<std::string> Result;
+  for (const auto& C : Calls)
+    if (C.compare(0, Prefix.size(), Prefix) == 0) Result.push_back(C);
+  return Result;
+}
+
+}  // namespace tavrel

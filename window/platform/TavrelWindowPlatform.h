@@ -1,0 +1,69 @@
+// The interface through which the window layer reaches the native windowing system: native
+// windows with their OpenGL context, the message queue, the screen, sleeping. The logic above it
+// (loop order, open sequence, menus, modal modes) talks only to this interface.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tavrel {
+
+class TMenu;
+
+// A native window as the platform knows it; 0 is no window.
+using TPlatformWindowHandle = uint64_t;
+
+// What a new native window and its context must have.
+struct TPlatformWindowRequest {
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+  bool FullScreen = false;
+  bool Visible = true;
+  std::string Title;
+  bool DoubleBuffer = true;
+  uint32_t RedBits = 0, GreenBits = 0, BlueBits = 0, AlphaBits = 0;
+  uint32_t DepthBits = 24, StencilBits = 8, MultiSampling = 1;
+};
+
+// One native message. Quit ends the loop; any other message is handed back to the platform for
+// dispatching (which calls the window's entry points).
+struct TPlatformMessage {
+  bool Quit = false;
+  TPlatformWindowHandle Window = 0;
+  std::function<void()> Handler;
+};
+
+class TWindowPlatform {
+ public:
+  virtual ~TWindowPlatform() = default;
+
+  virtual std::string BackendName() const = 0;
+  // Creates the native window and its context; EGLContextNotPossible when the request cannot
+  // be met.
+  virtual TPlatformWindowHandle CreateNativeWindow(const TPlatformWindowRequest& Request) = 0;
+  virtual void DestroyNativeWindow(TPlatformWindowHandle Window) = 0;
+  virtual void MakeCurrent(TPlatformWindowHandle Window) = 0;
+  virtual void SwapBuffers(TPlatformWindowHandle Window) = 0;
+  virtual void Flush(TPlatformWindowHandle Window) = 0;
+  virtual void SetTitle(TPlatformWindowHandle Window, const std::string& Title) = 0;
+  // Takes the next message without waiting; false when none is queued.
+  virtual bool PeekMessage(TPlatformMessage& Message) = 0;
+  // Blocks until a message arrives; false when waiting failed.
+  virtual bool WaitMessage(TPlatformMessage& Message) = 0;
+  // Translates and dispatches a message taken by PeekMessage or WaitMessage.
+  virtual void DispatchMessage(TPlatformMessage& Message) = 0;
+  virtual void Sleep(int32_t Milliseconds) = 0;
+  // Builds and removes the native menu bar of Window from its model (the root menu).
+  virtual void CreateNativeMenu(TPlatformWindowHandle Window, TMenu& Menu) = 0;
+  virtual void DestroyNativeMenu(TPlatformWindowHandle Window) = 0;
+  virtual int32_t ScreenWidth() const = 0;
+  virtual int32_t ScreenHeight() const = 0;
+};
+
+// The platform in use. Until one is set, the recording platform (no native windows) serves.
+TWindowPlatform& WindowPlatform();
+// Replaces the platform (null restores the default one); returns the previous one.
+std::unique_ptr<TWindowPlatform> SetWindowPlatform(std::unique_ptr<TWindowPlatform> Value);
+
+}  // namespace tavrel
