@@ -9,7 +9,11 @@
 #include "base/TavrelExceptions.h"
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
+#include "base/TavrelParameters.h"
+#include "base/TavrelStringUtils.h"
 #include "base/TavrelUtils.h"
+#include "audio/TavrelSoundEngine.h"
+#include "glbase/TavrelGLUtils.h"
 #include "glbase/TavrelInternalContextBase.h"
 #include "window/TavrelWindowMenu.h"
 
@@ -60,6 +64,7 @@ TTavrelApplication::TTavrelApplication() : Halt([](int Code) { std::exit(Code); 
 TTavrelApplication::~TTavrelApplication() {
   Quit();
   FMainWindow = nullptr;
+  RestoreDisplayMode();
 }
 
 int32_t TTavrelApplication::FindWindow(const TTavrelWindow* Window) const {
@@ -244,8 +249,135 @@ void TTavrelApplication::ShowExceptionDialog(const std::exception& E) {
   if (!Continue) Halt(1);
 }
 
-int32_t TTavrelApplication::ScreenWidth() const { return WindowPlatform().ScreenWidth(); }
-int32_t TTavrelApplication::ScreenHeight() const { return WindowPlatform().ScreenHeight(); }
+int32_t TTavrelApplication::ScreenWidth() const {
+  return FDisplayModeChanged && DisplayModeResize ? DisplayModeWidth : WindowPlatform().ScreenWidth();
+}
+int32_t TTavrelApplication::ScreenHeight() const {
+  return FDisplayModeChanged && DisplayModeResize ? DisplayModeHeight : WindowPlatform().ScreenHeight();
+}
+
+bool TTavrelApplication::TryChangeDisplayMode() {
+  RestoreDisplayMode();
+  TPlatformDisplayMode Mode;
+  Mode.Resize = DisplayModeResize;
+  if (DisplayModeResize) {
+    Mode.Width = DisplayModeWidth;
+    Mode.Height = DisplayModeHeight;
+  }
+  Mode.ColorBits = DisplayModeColorBits;
+  Mode.Frequency = DisplayModeFrequency;
+  if (!Mode.Resize && Mode.ColorBits == 0 && Mode.Frequency == 0) return true;
+  if (!WindowPlatform().ChangeDisplayMode(Mode)) return false;
+  FDisplayModeChanged = true;
+  return true;
+}
+
+void TTavrelApplication::ChangeDisplayMode(bool OnErrorWarnUser) {
+  if (TryChangeDisplayMode()) return;
+  const std::string S = "Can't change display settings to : \r\n" + DisplayModeDescription();
+  if (!OnErrorWarnUser) throw Exception(S);
+  ShowWarning(S + ". Trying to continue anyway.");
+}
+
+std::string TTavrelApplication::DisplayModeDescription() const {
+  std::string Result;
+  if (DisplayModeResize) Result += Format("  Screen size :  %dx%d", DisplayModeWidth, DisplayModeHeight) + "\r\n";
+  if (DisplayModeColorBits != 0) Result += Format("  Color bits per pixel : %d", DisplayModeColorBits) + "\r\n";
+  if (DisplayModeFrequency != 0) Result += Format("  Display frequency : %d", DisplayModeFrequency) + "\r\n";
+  if (Result.empty()) Result = "  No display settings change\r\n";
+  return Result;
+}
+
+// The screen is back in the desktop mode afterwards, so the requested size no longer describes it.
+void TTavrelApplication::RestoreDisplayMode() {
+  if (!FDisplayModeChanged) return;
+  WindowPlatform().RestoreDisplayMode();
+  FDisplayModeChanged = false;
+}
+
+namespace {
+
+enum TApplicationOption { aoHelp, aoVersion, aoLogFile, aoDisplay, aoNoLimitFps, aoCapabilities, aoPretendTouch };
+
+const std::vector<TCommandLineOption>& ApplicationOptions() {
+  static const std::vector<TCommandLineOption> Options = {
+      {'h', "help", NoArgument},        {'v', "version", NoArgument},   {0, "log-file", RequiredArgument},
+      {0, "display", RequiredArgument}, {0, "no-limit-fps", NoArgument}, {0, "capabilities", RequiredArgument},
+      {0, "pretend-touch-device", NoArgument},
+  };
+  return Options;
+}
+
+void ApplicationOptionProc(int32_t OptionNum, bool, const std::string& Argument, const TSeparateArgs&, void* Data) {
+  TTavrelApplication& App = *static_cast<TTavrelApplication*>(Data);
+  switch (OptionNum) {
+    case aoHelp:
+      ShowInformation(App.HelpText());
+      App.Halt(0);
+      break;
+    case aoVersion:
+    {
+      // The full banner (name and version, engine, compiler, platform), as the log header has it.
+      const std::string Banner = ApplicationProperties()->VersionBanner() + "\n";
+      std::fwrite(Banner.data(), 1, Banner.size(), stdout);
+      std::fflush(stdout);
+      App.Halt(0);
+      break;
+    }
+    case aoLogFile:
+      SetLogFileName(Argument);
+      break;
+    case aoDisplay:
+      if (App.OpenWindowsCount() != 0)
+        ShowWarning("Some windows are already open so --display option is ignored.");
+      else
+        ShowWarning("Warning: --display option is ignored when we don't use Xlib or GTK.");
+      break;
+    case aoNoLimitFps:
+      ApplicationProperties()->SetFrameRateLimit(0.0f);
+      break;
+    case aoCapabilities:
+      TGLFeatures::SetRequestCapabilities(StrToCapabilities(Argument));
+      break;
+    case aoPretendTouch:
+      ApplicationProperties()->SetTouchScreen(true);
+      break;
+    default:
+      throw EInternalError("ApplicationOptionProc: unhandled OptionNum");
+  }
+}
+
+}  // namespace
+
+void TTavrelApplication::ParseStandardParameters() {
+  SoundEngine().ParseParameters();
+  if (FMainWindow != nullptr) FMainWindow->ParseParameters();
+  Parameters().ParseOptions(ApplicationOptions(), ApplicationOptionProc, this, true);
+}
+
+std::string TTavrelApplication::DescribeOptions() {
+  return OptionDescription("-h / --help", "Print this help message and exit.") + "\r\n" +
+         OptionDescription("-v / --version", "Print the version number and exit.") + "\r\n" +
+         OptionDescription("--log-file FILE-NAME", "Write log to given file.") + "\r\n" +
+         OptionDescription("--display X-DISPLAY-NAME", "(Unix) Display window on given X display.") + "\r\n" +
+         OptionDescription("--no-limit-fps",
+                           "Disable FPS limit. (We cap FPS by default, to save CPU and laptop battery.) Use this "
+                           "along with disabled V-Sync to see the maximum possible FPS.") +
+         "\r\n" +
+         OptionDescription("--capabilities automatic|force-fixed-function|force-modern",
+                           "Force OpenGL context to have specific capabilities, to test rendering on modern or "
+                           "ancient GPUs.") +
+         "\r\n" +
+         OptionDescription("--pretend-touch-device",
+                           "Pretend this is a device with a touch screen, for debugging purposes.");
+}
+
+std::string TTavrelApplication::HelpText() const {
+  return ApplicationName() + "\r\n\r\nAvailable command-line options:\r\n" + DescribeOptions() + "\r\n" +
+         SoundEngine().ParseParametersHelp() + "\r\n" + TTavrelWindow::DescribeOptions() +
+         "\r\n\r\nTTavrelWindow backend: " + BackendName() + ".\r\n\r\n" +
+         ApplicationProperties()->VersionBanner();
+}
 
 // ---------------------------------------------------------------------------------------------
 // TTavrelWindow
@@ -435,6 +567,149 @@ bool TTavrelWindow::RetryOpenDefault(TTavrelWindow& Window) {
     return true;
   }
   return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window options
+
+namespace {
+
+enum TWindowOption { woFullScreen, woWindow, woGeometry, woFullScreenCustom };
+
+const std::vector<TCommandLineOption>& WindowOptions() {
+  static const std::vector<TCommandLineOption> Options = {
+      {0, "fullscreen", NoArgument},
+      {0, "window", NoArgument},
+      {0, "geometry", RequiredArgument},
+      {0, "fullscreen-custom", RequiredArgument},
+  };
+  return Options;
+}
+
+bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+
+// WIDTHxHEIGHT, then {+|-}XOFF{+|-}YOFF, either part optional (0-based positions here).
+void ApplyGeometry(const std::string& Arg, TTavrelWindow& Window) {
+  const auto Convert = [](const std::string& Digits) -> int32_t {
+    try {
+      return StrToInt(Digits);
+    } catch (const EConvertError& E) {
+      throw EInvalidParams(std::string("Invalid --geometry parameter : ") + E.what());
+    }
+  };
+  const auto At = [&Arg](size_t P) -> char { return P < Arg.size() ? Arg[P] : '\0'; };
+  const auto DigitRun = [&Arg](size_t& P) {
+    const size_t Start = P;
+    while (P < Arg.size() && IsDigit(Arg[P])) ++P;
+    return Arg.substr(Start, P - Start);
+  };
+  // The offset after its sign: an optional sign of its own, then digits.
+  const auto Offset = [&](size_t& P) {
+    const size_t Start = P;
+    if (At(P) == '+' || At(P) == '-') ++P;
+    while (P < Arg.size() && IsDigit(Arg[P])) ++P;
+    return Convert(Arg.substr(Start, P - Start));
+  };
+
+  size_t P = 0;
+  bool SizeGiven = false, PositionGiven = false;
+  int32_t W = 0, H = 0, XOff = 0, YOff = 0;
+  bool XFromLeft = true, YFromTop = true;
+  if (At(0) != '+' && At(0) != '-') {
+    W = Convert(DigitRun(P));
+    if (At(P) != 'x' && At(P) != 'X')
+      throw EInvalidParams("Invalid --geometry parameter : expected \"x\" between WIDTH and HEIGHT");
+    ++P;
+    H = Convert(DigitRun(P));
+    SizeGiven = true;
+  }
+  if (P < Arg.size()) {
+    if (At(P) != '+' && At(P) != '-')
+      throw EInvalidParams("Invalid --geometry parameter : expected \"-\" or \"+\" before XOFF");
+    XFromLeft = At(P++) == '+';
+    XOff = Offset(P);
+    if (At(P) != '+' && At(P) != '-')
+      throw EInvalidParams("Invalid --geometry parameter : expected \"-\" or \"+\" before YOFF");
+    YFromTop = At(P++) == '+';
+    YOff = Offset(P);
+    if (P != Arg.size()) throw EInvalidParams("Invalid --geometry parameter : expected end of parameter");
+    PositionGiven = true;
+  }
+
+  if (SizeGiven) {
+    Window.SetWidth(W);
+    Window.SetHeight(H);
+  }
+  if (PositionGiven) {
+    TTavrelApplication& App = Application();
+    // Without a size, the window's own size: the one it has, or the one it opens with.
+    if (!SizeGiven) {
+      W = Window.Width() == WindowDefaultSize ? App.ScreenWidth() * 4 / 5 : Window.Width();
+      H = Window.Height() == WindowDefaultSize ? App.ScreenHeight() * 4 / 5 : Window.Height();
+    }
+    Window.SetLeft(XFromLeft ? XOff : App.ScreenWidth() - XOff - W);
+    Window.SetTop(YFromTop ? YOff : App.ScreenHeight() - YOff - H);
+  }
+}
+
+void ApplyFullScreenCustom(const std::string& Arg) {
+  const size_t X = Arg.find_first_of("xX");
+  if (X == std::string::npos)
+    throw EInvalidParams("Invalid --fullscreen-custom parameter - format is not WIDTHxHEIGHT");
+  int32_t W, H;
+  try {
+    W = StrToInt(Arg.substr(0, X));
+    H = StrToInt(Arg.substr(X + 1));
+  } catch (const EConvertError& E) {
+    throw EInvalidParams(std::string("Invalid --fullscreen-custom parameter : ") + E.what());
+  }
+  TTavrelApplication& App = Application();
+  App.DisplayModeWidth = W;
+  App.DisplayModeHeight = H;
+  App.DisplayModeResize = true;
+  App.ChangeDisplayMode(true);
+}
+
+}  // namespace
+
+void TTavrelWindow::WindowOptionProc(int32_t OptionNum, const std::string& Argument, TTavrelWindow& Window) {
+  switch (OptionNum) {
+    case woFullScreen:
+      Window.SetFullScreen(true);
+      break;
+    case woWindow:
+      Window.SetFullScreen(false);
+      break;
+    case woGeometry:
+      Window.SetFullScreen(false);
+      ApplyGeometry(Argument, Window);
+      break;
+    case woFullScreenCustom:
+      Window.SetFullScreen(true);
+      ApplyFullScreenCustom(Argument);
+      break;
+    default:
+      throw EInternalError(Format("WindowOptionProc: unhandled OptionNum %d", OptionNum));
+  }
+}
+
+void TTavrelWindow::ParseParameters() {
+  Parameters().ParseOptions(
+      WindowOptions(),
+      [](int32_t OptionNum, bool, const std::string& Argument, const TSeparateArgs&, void* Data) {
+        WindowOptionProc(OptionNum, Argument, *static_cast<TTavrelWindow*>(Data));
+      },
+      this, true);
+}
+
+std::string TTavrelWindow::DescribeOptions() {
+  return OptionDescription("--fullscreen", "Set window to full-screen (cover whole screen).") + "\r\n" +
+         OptionDescription("--window", "Set window to not be full-screen.") + "\r\n" +
+         OptionDescription("--geometry WIDTHxHEIGHT<sign>XOFF<sign>YOFF",
+                           "Set window to not be full-screen, and set initial size and/or position.") +
+         "\r\n" +
+         OptionDescription("--fullscreen-custom WIDTHxHEIGHT",
+                           "Deprecated. Change desktop resolution and set window to full-screen.");
 }
 
 void TTavrelWindow::Close(bool QuitWhenLastWindowClosed) {

@@ -99,9 +99,33 @@ class TTavrelApplication {
   // Asks a yes/no question in a window (the message dialog once it exists); null means no.
   std::function<bool(TTavrelWindow&, const std::string&)> AskYesNo;
 
+  // The requested screen size while a display-mode change with a size succeeded, else the
+  // platform's.
   int32_t ScreenWidth() const;
   int32_t ScreenHeight() const;
   std::string BackendName() const { return WindowPlatform().BackendName(); }
+
+  // A display-mode change: what to set (0 keeps the colour depth and the refresh rate).
+  int32_t DisplayModeWidth = 0, DisplayModeHeight = 0;
+  int32_t DisplayModeColorBits = 0, DisplayModeFrequency = 0;
+  bool DisplayModeResize = false;
+  bool DisplayModeChanged() const { return FDisplayModeChanged; }
+  // Restores the desktop mode, then applies the requested one; true also when nothing is
+  // requested.
+  bool TryChangeDisplayMode();
+  // A failed change warns the user (OnErrorWarnUser) or raises Exception.
+  void ChangeDisplayMode(bool OnErrorWarnUser);
+  std::string DisplayModeDescription() const;
+  void RestoreDisplayMode();
+
+  // The sound engine's options, the main window's options, then the application's options are
+  // taken out of Parameters(); options nobody knows stay. --help and --version stop the
+  // program (Halt(0)).
+  void ParseStandardParameters();
+  // The help text of the application's own options.
+  static std::string DescribeOptions();
+  // The complete --help text.
+  std::string HelpText() const;
   bool MultipleWindowsPossible() const { return true; }
 
  private:
@@ -114,6 +138,7 @@ class TTavrelApplication {
   bool FInExceptionDialog = false;
   int FExitCode = 0;
   TTimerValue FLastLimitFPSTime = 0;
+  bool FDisplayModeChanged = false;
 };
 
 // The application object, created on first use.
@@ -134,6 +159,12 @@ class TTavrelWindow {
 
   void Open();
   void Open(const TRetryFunction& Retry);
+  // Takes the window options (--fullscreen, --window, --geometry, --fullscreen-custom) out of
+  // Parameters(); EInvalidParams for a malformed argument.
+  void ParseParameters();
+  static std::string DescribeOptions();
+  // Applies one window option (its number in the option table) to Window.
+  static void WindowOptionProc(int32_t OptionNum, const std::string& Argument, TTavrelWindow& Window);
   void Close(bool QuitWhenLastWindowClosed = true);
   void ShowAndRunLoop();
   static bool RetryOpenDefault(TTavrelWindow& Window);

@@ -98,6 +98,14 @@ void TWindowPlatformFake::DestroyNativeMenu(TPlatformWindowHandle Window) {
   Calls.push_back(Format("DestroyNativeMenu %d", static_cast<int>(Window)));
 }
 
+bool TWindowPlatformFake::ChangeDisplayMode(const TPlatformDisplayMode& Mode) {
+  Calls.push_back(Format("ChangeDisplayMode resize=%d %dx%d bits=%d frequency=%d", Mode.Resize ? 1 : 0, Mode.Width,
+                         Mode.Height, Mode.ColorBits, Mode.Frequency));
+  return AcceptDisplayMode;
+}
+
+void TWindowPlatformFake::RestoreDisplayMode() { Calls.push_back("RestoreDisplayMode"); }
+
 void TWindowPlatformFake::PostMessage(std::function<void()> Handler, TPlatformWindowHandle Window) {
   TPlatformMessage M;
   M.Window = Window;

@@ -34,6 +34,14 @@ struct TPlatformMessage {
   std::function<void()> Handler;
 };
 
+// A display mode to switch the screen to; 0 (or Resize false) keeps that part of the current one.
+struct TPlatformDisplayMode {
+  bool Resize = false;
+  int32_t Width = 0, Height = 0;
+  int32_t ColorBits = 0;
+  int32_t Frequency = 0;
+};
+
 class TWindowPlatform {
  public:
   virtual ~TWindowPlatform() = default;
@@ -57,6 +65,10 @@ class TWindowPlatform {
   // Builds and removes the native menu bar of Window from its model (the root menu).
   virtual void CreateNativeMenu(TPlatformWindowHandle Window, TMenu& Menu) = 0;
   virtual void DestroyNativeMenu(TPlatformWindowHandle Window) = 0;
+  // Switches the screen to Mode for full-screen use; false when the system refuses.
+  virtual bool ChangeDisplayMode(const TPlatformDisplayMode& Mode) = 0;
+  // Brings back the desktop's own mode.
+  virtual void RestoreDisplayMode() = 0;
   virtual int32_t ScreenWidth() const = 0;
   virtual int32_t ScreenHeight() const = 0;
 };

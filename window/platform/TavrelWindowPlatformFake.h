@@ -27,6 +27,8 @@ class TWindowPlatformFake : public TWindowPlatform {
   void Sleep(int32_t Milliseconds) override;
   void CreateNativeMenu(TPlatformWindowHandle Window, TMenu& Menu) override;
   void DestroyNativeMenu(TPlatformWindowHandle Window) override;
+  bool ChangeDisplayMode(const TPlatformDisplayMode& Mode) override;
+  void RestoreDisplayMode() override;
   int32_t ScreenWidth() const override { return ScreenW; }
   int32_t ScreenHeight() const override { return ScreenH; }
 
@@ -43,6 +45,8 @@ class TWindowPlatformFake : public TWindowPlatform {
   int32_t ScreenW = 1920, ScreenH = 1080;
   // Called by CreateNativeWindow; returning false makes the request impossible.
   std::function<bool(const TPlatformWindowRequest&)> AcceptRequest;
+  // Whether ChangeDisplayMode succeeds.
+  bool AcceptDisplayMode = true;
   // Replaces the real sleep when set.
   std::function<void(int32_t)> SleepHook;
   // Runs when WaitMessage finds the queue empty (it may post); with the queue still empty,
