@@ -312,6 +312,8 @@ struct alignas(64) TTransformHot {
   uint64_t WorldGeneration = 0;
   TTransformHot* ParentHot = nullptr;
   TTavrelTransform* Parent = nullptr;
+  // Where the owning transform keeps its pointer to this block (null while the block is free).
+  TTransformHot* const* OwnerSlot = nullptr;
   uint32_t WorldTransformId = 0;
   uint32_t CachedParentTransformId = 0;
   float WorldScale = 1;
@@ -323,7 +325,9 @@ struct alignas(64) TTransformHot {
   bool WorldUniformScale = true;
 };
 static_assert(sizeof(TTransformHot) == 192);
-TTransformHot* NewTransformHot();
+// How many blocks ahead a world update prefetches.
+constexpr int HotPrefetchDistance = 16;
+TTransformHot* NewTransformHot(TTransformHot* const* OwnerSlot);
 void FreeTransformHot(TTransformHot* Hot);
 }  // namespace internal
 
@@ -693,7 +697,7 @@ class TTavrelTransform : public TTavrelComponent {
   TVector3 FTranslation;
   TTransformOrientation FOrientation;
   bool FOnlyTranslation = true;
-  internal::TTransformHot* const FHot = internal::NewTransformHot();
+  internal::TTransformHot* const FHot = internal::NewTransformHot(&FHot);
   TTavrelAbstractRootTransform* FWorld = nullptr;
   TTavrelTransform* FParent = nullptr;
   // The inverse matrices, made on their first request (most transforms never need them).

@@ -123,6 +123,17 @@ float TTavrelTransform::AverageScale2D() const { return ApproximateScale2D(FScal
 
 void TTavrelTransform::UpdateWorldTransformation() const {
   internal::TTransformHot& H = *FHot;
+  // Blocks lie in creation order, and trees are mostly read in that order (parents first):
+  // bring in the blocks a few places on, and the objects of the blocks nearer on, while this
+  // one is computed. Each chunk ends in spare blocks, so these reads stay inside it.
+  {
+    const char* Ahead = reinterpret_cast<const char*>(&H + internal::HotPrefetchDistance);
+    __builtin_prefetch(Ahead, 1);
+    __builtin_prefetch(Ahead + 64, 1);
+    __builtin_prefetch(Ahead + 128, 1);
+    if (internal::TTransformHot* const* Slot = (&H + internal::HotPrefetchDistance / 2)->OwnerSlot)
+      __builtin_prefetch(Slot);
+  }
   const internal::TTransformHot* PH = nullptr;
   if (!H.IsRoot) {
     PH = H.ParentHot;
@@ -186,7 +197,7 @@ namespace {
 // Chunks are kept for the whole run (reachable from here); freed blocks are reused.
 struct TTransformHotChunk {
   static constexpr int Count = 1024;
-  TTransformHot Blocks[Count];
+  TTransformHot Blocks[Count + HotPrefetchDistance];  // the last ones are never handed out
   TTransformHotChunk* Next = nullptr;
 };
 TTransformHotChunk* GHotChunks = nullptr;
@@ -194,11 +205,13 @@ int GHotChunkUsed = TTransformHotChunk::Count;
 std::vector<TTransformHot*>* GHotFree = nullptr;
 }  // namespace
 
-TTransformHot* NewTransformHot() {
+TTransformHot* NewTransformHot(TTransformHot* const* OwnerSlot) {
+  TTransformHot* Hot;
   if (GHotFree && !GHotFree->empty()) {
-    TTransformHot* Hot = GHotFree->back();
+    Hot = GHotFree->back();
     GHotFree->pop_back();
     *Hot = TTransformHot{};
+    Hot->OwnerSlot = OwnerSlot;
     return Hot;
   }
   if (GHotChunkUsed == TTransformHotChunk::Count) {
@@ -207,11 +220,14 @@ TTransformHot* NewTransformHot() {
     GHotChunks = Chunk;
     GHotChunkUsed = 0;
   }
-  return &GHotChunks->Blocks[GHotChunkUsed++];
+  Hot = &GHotChunks->Blocks[GHotChunkUsed++];
+  Hot->OwnerSlot = OwnerSlot;
+  return Hot;
 }
 
 void FreeTransformHot(TTransformHot* Hot) {
   if (!GHotFree) GHotFree = new std::vector<TTransformHot*>();
+  Hot->OwnerSlot = nullptr;
   GHotFree->push_back(Hot);
 }
 
