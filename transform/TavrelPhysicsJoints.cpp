@@ -157,6 +157,7 @@ TTavrelAbstractTwoBodiesJoint::~TTavrelAbstractTwoBodiesJoint() {
 
 void TTavrelAbstractTwoBodiesJoint::Publish(TPropertyTable& T) {
   using C = TTavrelAbstractTwoBodiesJoint;
+  T.Object("Connected", &C::Connected, &C::SetConnected);
   T.Bool("ConnectedCollide", &C::ConnectedCollide, &C::SetConnectedCollide, false);
 }
 
@@ -253,6 +254,8 @@ void TTavrelHingeJoint::Publish(TPropertyTable& T) {
   T.Bool("AngleLimits", &C::AngleLimits, &C::SetAngleLimits, false);
   T.Float("MinAngle", &C::MinAngle, &C::SetMinAngle, 0.0f);
   T.Float("MaxAngle", &C::MaxAngle, &C::SetMaxAngle, 0.0f);
+  T.Object("AnchorPersistent", &C::AnchorPersistent);
+  T.Object("AxisPersistent", &C::AxisPersistent);
 }
 
 void TTavrelHingeJoint::CreatePhysicsJoint() {
@@ -294,7 +297,10 @@ void TTavrelHingeJoint::SetMaxAngle(float Value) {
 }
 
 void TTavrelRopeJoint::Publish(TPropertyTable& T) {
-  T.Float("Distance", &TTavrelRopeJoint::Distance, &TTavrelRopeJoint::SetDistance, 0.0f);
+  using C = TTavrelRopeJoint;
+  T.Object("AnchorPersistent", &C::AnchorPersistent);
+  T.Object("ConnectedAnchorPersistent", &C::ConnectedAnchorPersistent);
+  T.Float("Distance", &C::Distance, &C::SetDistance, 0.0f);
 }
 
 void TTavrelRopeJoint::CreatePhysicsJoint() {
@@ -327,6 +333,8 @@ void TTavrelGrabJoint::Publish(TPropertyTable& T) {
   T.Float("FrequencyHz", &C::FrequencyHz, &C::SetFrequencyHz, 5.0f);
   T.Float("DampingRatio", &C::DampingRatio, &C::SetDampingRatio, 0.7f);
   T.Float("MaxForce", &C::MaxForce, &C::SetMaxForce, 0.0f);
+  T.Object("AnchorPersistent", &C::AnchorPersistent);
+  T.Object("TargetWorldPersistent", &C::TargetWorldPersistent);
 }
 
 float TTavrelGrabJoint::EffectiveMaxForce() const { return FMaxForce == 0 ? FLT_MAX : FMaxForce; }
