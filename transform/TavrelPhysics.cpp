@@ -1081,6 +1081,8 @@ void InternalRegisterPhysicsClasses() {
   RegisterSerializableComponent(TTavrelCapsuleCollider::StaticClassInfo(), "Collider/Capsule");
   RegisterSerializableComponent(TTavrelHingeJoint::StaticClassInfo(), "Joint/Hinge");
   RegisterSerializableComponent(TTavrelRopeJoint::StaticClassInfo(), "Joint/Rope");
+  RegisterSerializableComponent(TTavrelBallJoint::StaticClassInfo(), "Joint/Ball");
+  RegisterSerializableComponent(TTavrelDistanceJoint::StaticClassInfo(), "Joint/Distance");
   RegisterSerializableComponent(TTavrelGrabJoint::StaticClassInfo(), "Joint/Grab");
 }
 

@@ -525,6 +525,68 @@ class TTavrelRopeJoint : public TTavrelAbstractTwoBodiesJoint {
   mutable std::unique_ptr<TTavrelVector3Persistent> FAnchorPersistent, FConnectedAnchorPersistent;
 };
 
+class TTavrelBallJoint : public TTavrelAbstractTwoBodiesJoint {
+  TAVREL_COMPONENT(TTavrelBallJoint, TTavrelAbstractTwoBodiesJoint)
+
+ public:
+  using TTavrelAbstractTwoBodiesJoint::TTavrelAbstractTwoBodiesJoint;
+  static void Publish(TPropertyTable& T);
+  TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
+  const TVector3& Anchor() const { return FAnchor; }
+  void SetAnchor(const TVector3& Value);
+  TTavrelVector3Persistent* AnchorPersistent() const {
+    if (!FAnchorPersistent)
+      FAnchorPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
+          const_cast<TTavrelBallJoint*>(this), &TTavrelBallJoint::Anchor, &TTavrelBallJoint::SetAnchor, TVector3{});
+    return FAnchorPersistent.get();
+  }
+
+ protected:
+  void CreatePhysicsJoint() override;
+
+ private:
+  TVector3 FAnchor{};
+  mutable std::unique_ptr<TTavrelVector3Persistent> FAnchorPersistent;
+};
+
+// Keeps the anchors at the distance they had when the joint was made.
+class TTavrelDistanceJoint : public TTavrelAbstractTwoBodiesJoint {
+  TAVREL_COMPONENT(TTavrelDistanceJoint, TTavrelAbstractTwoBodiesJoint)
+
+ public:
+  using TTavrelAbstractTwoBodiesJoint::TTavrelAbstractTwoBodiesJoint;
+  static void Publish(TPropertyTable& T);
+  TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
+  const TVector3& Anchor() const { return FAnchor; }
+  void SetAnchor(const TVector3& Value);
+  const TVector3& ConnectedAnchor() const { return FConnectedAnchor; }
+  void SetConnectedAnchor(const TVector3& Value);
+  TTavrelVector3Persistent* AnchorPersistent() const {
+    if (!FAnchorPersistent)
+      FAnchorPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
+          const_cast<TTavrelDistanceJoint*>(this), &TTavrelDistanceJoint::Anchor, &TTavrelDistanceJoint::SetAnchor, TVector3{});
+    return FAnchorPersistent.get();
+  }
+  TTavrelVector3Persistent* ConnectedAnchorPersistent() const {
+    if (!FConnectedAnchorPersistent)
+      FConnectedAnchorPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
+          const_cast<TTavrelDistanceJoint*>(this), &TTavrelDistanceJoint::ConnectedAnchor, &TTavrelDistanceJoint::SetConnectedAnchor, TVector3{});
+    return FConnectedAnchorPersistent.get();
+  }
+  float FrequencyHz() const { return FFrequencyHz; }
+  void SetFrequencyHz(float Value);
+  float DampingRatio() const { return FDampingRatio; }
+  void SetDampingRatio(float Value);
+
+ protected:
+  void CreatePhysicsJoint() override;
+
+ private:
+  TVector3 FAnchor{}, FConnectedAnchor{};
+  float FFrequencyHz = 0, FDampingRatio = 0;
+  mutable std::unique_ptr<TTavrelVector3Persistent> FAnchorPersistent, FConnectedAnchorPersistent;
+};
+
 class TTavrelGrabJoint : public TTavrelAbstractOneBodyJoint {
   TAVREL_COMPONENT(TTavrelGrabJoint, TTavrelAbstractOneBodyJoint)
 
