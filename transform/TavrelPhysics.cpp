@@ -122,6 +122,28 @@ void TTavrelRigidBody::Publish(TPropertyTable& T) {
   T.Float("MaxAngularVelocity", &C::MaxAngularVelocity, &C::SetMaxAngularVelocity, 0.0f);
   T.Float("LinearVelocityDamp", &C::LinearVelocityDamp, &C::SetLinearVelocityDamp, 0.1f);
   T.Float("MaxLinearVelocity", &C::MaxLinearVelocity, &C::SetMaxLinearVelocity, 0.0f);
+  T.Enum("CollisionDetection", &C::CollisionDetection, &C::SetCollisionDetection, cdDiscrete);
+  T.Integer("Layer", &C::Layer, &C::SetLayer, 0);
+  T.Set("LockTranslation", &C::LockTranslationSet, &C::SetLockTranslationSet, T3DCoordSet());
+  T.Set("LockRotation", &C::LockRotationSet, &C::SetLockRotationSet, T3DCoordSet());
+  T.Object("AngularVelocityPersistent", &C::AngularVelocityPersistent);
+  T.Object("LinearVelocityPersistent", &C::LinearVelocityPersistent);
+}
+
+TTavrelVector3Persistent* TTavrelRigidBody::AngularVelocityPersistent() const {
+  if (!FAngularVelocityPersistent)
+    FAngularVelocityPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
+        const_cast<TTavrelRigidBody*>(this), &TTavrelRigidBody::AngularVelocity,
+        &TTavrelRigidBody::SetAngularVelocity, TVector3{});
+  return FAngularVelocityPersistent.get();
+}
+
+TTavrelVector3Persistent* TTavrelRigidBody::LinearVelocityPersistent() const {
+  if (!FLinearVelocityPersistent)
+    FLinearVelocityPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
+        const_cast<TTavrelRigidBody*>(this), &TTavrelRigidBody::LinearVelocity, &TTavrelRigidBody::SetLinearVelocity,
+        TVector3{});
+  return FLinearVelocityPersistent.get();
 }
 
 TPropertyGroups TTavrelRigidBody::PropertyGroups(const std::string& PropertyName) const {
@@ -544,6 +566,39 @@ void TTavrelCollider::Publish(TPropertyTable& T) {
   T.Float("Friction", &C::Friction, &C::SetFriction, 0.5f);
   T.Float("SizeScale", &C::SizeScale, &C::SetSizeScale, 1.0f);
   T.Bool("Mode2D", &C::Mode2D, &C::SetMode2D, false);
+  T.Object("TranslationPersistent", &C::TranslationPersistent).StoredWhen(&C::IsSizeStored);
+  T.Object("RotationPersistent", &C::RotationPersistent).StoredWhen(&C::IsSizeStored);
+}
+
+TTavrelVector3Persistent* TTavrelCollider::TranslationPersistent() const {
+  if (!FTranslationPersistent)
+    FTranslationPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
+        const_cast<TTavrelCollider*>(this), &TTavrelCollider::Translation, &TTavrelCollider::SetTranslation,
+        TVector3{});
+  return FTranslationPersistent.get();
+}
+
+TTavrelVector4RotationPersistent* TTavrelCollider::RotationPersistent() const {
+  if (!FRotationPersistent)
+    FRotationPersistent = internal::MakePhysicsWrapper<TTavrelVector4RotationPersistent>(
+        const_cast<TTavrelCollider*>(this), &TTavrelCollider::Rotation, &TTavrelCollider::SetRotation, TVector4{});
+  return FRotationPersistent.get();
+}
+
+void TTavrelCollider::SerializeExtra(TSerializationProcess& SerializationProcess) {
+  TTavrelBehavior::SerializeExtra(SerializationProcess);
+  for (const char* OldName : {"ScalePersistent", "SizeScalePersistent"}) {
+    TTavrelVector3PersistentSimple Old(nullptr);
+    Old.Value = TVector3{1, 1, 1};
+    SerializationProcess.ReadWriteSubComponent(OldName, &Old, false);
+    if (TVector3::PerfectlyEquals(Old.Value, TVector3{1, 1, 1})) continue;
+    bool OldMode2D = FMode2D;
+    SerializationProcess.ReadWriteBoolean("Mode2D", OldMode2D, false);
+    LogWarning("Physics", Format("Design refers to TTavrelCollider.%s which is renamed now to SizeScale (and of "
+                                 "Single type). Save the design to upgrade it.",
+                                 OldName));
+    SetSizeScale(OldMode2D ? ApproximateScale2D(TVector2{Old.Value.X, Old.Value.Y}) : ApproximateScale3D(Old.Value));
+  }
 }
 
 TPropertyGroups TTavrelCollider::PropertyGroups(const std::string& PropertyName) const {
@@ -757,7 +812,17 @@ void TTavrelCollider::InternalFreeShape(TTavrelRigidBody* Body) {
 // Kinds
 
 void TTavrelPlaneCollider::Publish(TPropertyTable& T) {
-  T.Float("Distance", &TTavrelPlaneCollider::Distance, &TTavrelPlaneCollider::SetDistance, 0.0f);
+  using C = TTavrelPlaneCollider;
+  T.Object("NormalPersistent", &C::NormalPersistent).StoredWhen(&C::IsSizeStored);
+  T.Float("Distance", &C::Distance, &C::SetDistance, 0.0f).StoredWhen(&C::IsSizeStored);
+}
+
+TTavrelVector3Persistent* TTavrelPlaneCollider::NormalPersistent() const {
+  if (!FNormalPersistent)
+    FNormalPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
+        const_cast<TTavrelPlaneCollider*>(this), &TTavrelPlaneCollider::Normal, &TTavrelPlaneCollider::SetNormal,
+        TVector3{0, 1, 0});
+  return FNormalPersistent.get();
 }
 
 void TTavrelPlaneCollider::SetNormal(const TVector3& Value) {
@@ -805,7 +870,17 @@ void TTavrelPlaneCollider::CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& St
                                Shape.Normal.ToString(), Shape.Distance));
 }
 
-void TTavrelBoxCollider::Publish(TPropertyTable& T) {}
+void TTavrelBoxCollider::Publish(TPropertyTable& T) {
+  T.Object("SizePersistent", &TTavrelBoxCollider::SizePersistent).StoredWhen(&TTavrelBoxCollider::IsSizeStored);
+}
+
+TTavrelVector3Persistent* TTavrelBoxCollider::SizePersistent() const {
+  if (!FSizePersistent)
+    FSizePersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
+        const_cast<TTavrelBoxCollider*>(this), &TTavrelBoxCollider::Size, &TTavrelBoxCollider::SetSize,
+        TVector3{2, 2, 2});
+  return FSizePersistent.get();
+}
 
 void TTavrelBoxCollider::SetSize(const TVector3& Value) {
   if (TVector3::PerfectlyEquals(FSize, Value)) return;
@@ -839,7 +914,8 @@ void TTavrelBoxCollider::CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Stat
 }
 
 void TTavrelSphereCollider::Publish(TPropertyTable& T) {
-  T.Float("Radius", &TTavrelSphereCollider::Radius, &TTavrelSphereCollider::SetRadius, 1.0f);
+  T.Float("Radius", &TTavrelSphereCollider::Radius, &TTavrelSphereCollider::SetRadius, 1.0f)
+      .StoredWhen(&TTavrelSphereCollider::IsSizeStored);
 }
 
 void TTavrelSphereCollider::SetRadius(float Value) {
@@ -874,8 +950,10 @@ void TTavrelSphereCollider::CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& S
 }
 
 void TTavrelCapsuleCollider::Publish(TPropertyTable& T) {
-  T.Float("Radius", &TTavrelCapsuleCollider::Radius, &TTavrelCapsuleCollider::SetRadius, 1.0f);
-  T.Float("Height", &TTavrelCapsuleCollider::Height, &TTavrelCapsuleCollider::SetHeight, 2.0f);
+  T.Float("Radius", &TTavrelCapsuleCollider::Radius, &TTavrelCapsuleCollider::SetRadius, 1.0f)
+      .StoredWhen(&TTavrelCapsuleCollider::IsSizeStored);
+  T.Float("Height", &TTavrelCapsuleCollider::Height, &TTavrelCapsuleCollider::SetHeight, 2.0f)
+      .StoredWhen(&TTavrelCapsuleCollider::IsSizeStored);
 }
 
 void TTavrelCapsuleCollider::SetRadius(float Value) {
@@ -931,6 +1009,7 @@ TTavrelMeshCollider::TTavrelMeshCollider(TComponent* Owner) : TTavrelCollider(Ow
 TTavrelMeshCollider::~TTavrelMeshCollider() = default;
 
 void TTavrelMeshCollider::Publish(TPropertyTable& T) {
+  T.Object("Mesh", &TTavrelMeshCollider::Mesh, &TTavrelMeshCollider::SetMesh);
   T.Bool("DoubleSided", &TTavrelMeshCollider::DoubleSided, &TTavrelMeshCollider::SetDoubleSided, false);
 }
 
@@ -1002,6 +1081,8 @@ void InternalRegisterPhysicsClasses() {
   RegisterSerializableComponent(TTavrelCapsuleCollider::StaticClassInfo(), "Collider/Capsule");
   RegisterSerializableComponent(TTavrelHingeJoint::StaticClassInfo(), "Joint/Hinge");
   RegisterSerializableComponent(TTavrelRopeJoint::StaticClassInfo(), "Joint/Rope");
+  RegisterSerializableComponent(TTavrelBallJoint::StaticClassInfo(), "Joint/Ball");
+  RegisterSerializableComponent(TTavrelDistanceJoint::StaticClassInfo(), "Joint/Distance");
   RegisterSerializableComponent(TTavrelGrabJoint::StaticClassInfo(), "Joint/Grab");
 }
 

@@ -10,6 +10,7 @@
 #include "base/TavrelDelegates.h"
 #include "base/TavrelExceptions.h"
 #include "math/TavrelVectors.h"
+#include "math/TavrelVectorsPersistent.h"
 #include "transform/TavrelPhysicsProperties.h"
 #include "transform/TavrelTransform.h"
 
@@ -30,8 +31,27 @@ struct TPhysicsCollisionDetails {
 using TCollisionEvent = TDelegate<void(const TPhysicsCollisionDetails& CollisionDetails)>;
 
 enum TCollisionDetection : uint8_t { cdDiscrete, cdContinuous };
+TAVREL_ENUM(TCollisionDetection, cdDiscrete, cdContinuous)
 // Bit 0 = X, 1 = Y, 2 = Z.
 using T3DCoords = uint8_t;
+// One axis of T3DCoords, as design files store it (an ordinal).
+enum T3DCoord : uint8_t { Coord3DX, Coord3DY, Coord3DZ };
+TAVREL_ENUM_ORDINALS(T3DCoord, 3)
+using T3DCoordSet = TEnumSet<T3DCoord>;
+
+namespace internal {
+// A value wrapper reading and writing one vector property of Owner.
+template <class W, class C, class G, class S>
+std::unique_ptr<W> MakePhysicsWrapper(C* Owner, G Get, S Set, const typename W::TValue& Default) {
+  using V = typename W::TValue;
+  auto Result = std::make_unique<W>(nullptr);
+  Result->OnGetValue = TDelegate<V()>::FromCallable(Owner, [Owner, Get]() -> V { return (Owner->*Get)(); });
+  Result->OnSetValue =
+      TDelegate<void(const V&)>::FromCallable(Owner, [Owner, Set](const V& Value) { (Owner->*Set)(Value); });
+  Result->DefaultValue = Default;
+  return Result;
+}
+}  // namespace internal
 
 // Makes its parent move by the physics simulation.
 class TTavrelRigidBody : public TTavrelBehavior {
@@ -73,6 +93,13 @@ class TTavrelRigidBody : public TTavrelBehavior {
   void SetAngularVelocity(const TVector3& Value);
   const TVector3& LinearVelocity() const { return FLinearVelocity; }
   void SetLinearVelocity(const TVector3& Value);
+  TTavrelVector3Persistent* AngularVelocityPersistent() const;
+  TTavrelVector3Persistent* LinearVelocityPersistent() const;
+  // LockTranslation and LockRotation as sets, for design files.
+  T3DCoordSet LockTranslationSet() const { return T3DCoordSet::FromBits(FLockTranslation); }
+  void SetLockTranslationSet(T3DCoordSet Value) { SetLockTranslation(static_cast<T3DCoords>(Value.Bits() & 7)); }
+  T3DCoordSet LockRotationSet() const { return T3DCoordSet::FromBits(FLockRotation); }
+  void SetLockRotationSet(T3DCoordSet Value) { SetLockRotation(static_cast<T3DCoords>(Value.Bits() & 7)); }
 
   TCollisionEvent OnCollisionEnter, OnCollisionStay, OnCollisionExit;
 
@@ -134,6 +161,7 @@ class TTavrelRigidBody : public TTavrelBehavior {
   T3DCoords FLockTranslation = 0, FLockRotation = 0;
   float FAngularVelocityDamp = 0.1f, FLinearVelocityDamp = 0.1f, FMaxAngularVelocity = 0, FMaxLinearVelocity = 0;
   TVector3 FAngularVelocity{}, FLinearVelocity{};
+  mutable std::unique_ptr<TTavrelVector3Persistent> FAngularVelocityPersistent, FLinearVelocityPersistent;
   TState FState = isNone;
   TPhysicsEngineBody* FBody = nullptr;
   TTavrelCollider* FColliderInUse = nullptr;
@@ -170,6 +198,10 @@ class TTavrelCollider : public TTavrelBehavior {
   void SetTranslation(const TVector3& Value);
   const TVector4& Rotation() const { return FRotation; }
   void SetRotation(const TVector4& Value);
+  TTavrelVector3Persistent* TranslationPersistent() const;
+  TTavrelVector4RotationPersistent* RotationPersistent() const;
+  // Sizes and placement are stored only when not calculated.
+  bool IsSizeStored() const { return !FAutoSize; }
   // Absolute world scale of the parent, last seen.
   const TVector3& Scale() const { return FScale; }
 
@@ -207,6 +239,7 @@ class TTavrelCollider : public TTavrelBehavior {
   // The usable local box of the parent, false when none.
   bool ParentLocalBox(TBox3D& Box, bool Parent) const;
   void UpdateLocalMatrix();
+  void SerializeExtra(TSerializationProcess& SerializationProcess) override;
 
   bool FCalculatingSize = false;
 
@@ -216,6 +249,8 @@ class TTavrelCollider : public TTavrelBehavior {
   TVector3 FTranslation{}, FScale{1, 1, 1};
   TVector4 FRotation{};
   TMatrix4 FLocal = IdentityMatrix4, FLocalInverse = IdentityMatrix4;
+  mutable std::unique_ptr<TTavrelVector3Persistent> FTranslationPersistent;
+  mutable std::unique_ptr<TTavrelVector4RotationPersistent> FRotationPersistent;
 };
 
 class TTavrelPlaneCollider : public TTavrelCollider {
@@ -226,6 +261,7 @@ class TTavrelPlaneCollider : public TTavrelCollider {
   static void Publish(TPropertyTable& T);
   const TVector3& Normal() const { return FNormal; }
   void SetNormal(const TVector3& Value);
+  TTavrelVector3Persistent* NormalPersistent() const;
   float Distance() const { return FDistance; }
   void SetDistance(float Value);
 
@@ -235,6 +271,7 @@ class TTavrelPlaneCollider : public TTavrelCollider {
 
  private:
   TVector3 FNormal{0, 1, 0};
+  mutable std::unique_ptr<TTavrelVector3Persistent> FNormalPersistent;
   float FDistance = 0;
 };
 
@@ -246,6 +283,7 @@ class TTavrelBoxCollider : public TTavrelCollider {
   static void Publish(TPropertyTable& T);
   const TVector3& Size() const { return FSize; }
   void SetSize(const TVector3& Value);
+  TTavrelVector3Persistent* SizePersistent() const;
 
  protected:
   void CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) override;
@@ -253,6 +291,7 @@ class TTavrelBoxCollider : public TTavrelCollider {
 
  private:
   TVector3 FSize{2, 2, 2};
+  mutable std::unique_ptr<TTavrelVector3Persistent> FSizePersistent;
 };
 
 class TTavrelSphereCollider : public TTavrelCollider {
@@ -423,6 +462,18 @@ class TTavrelHingeJoint : public TTavrelAbstractTwoBodiesJoint {
   void SetAnchor(const TVector3& Value);
   const TVector3& Axis() const { return FAxis; }
   void SetAxis(const TVector3& Value);
+  TTavrelVector3Persistent* AnchorPersistent() const {
+    if (!FAnchorPersistent)
+      FAnchorPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
+          const_cast<TTavrelHingeJoint*>(this), &TTavrelHingeJoint::Anchor, &TTavrelHingeJoint::SetAnchor, TVector3{});
+    return FAnchorPersistent.get();
+  }
+  TTavrelVector3Persistent* AxisPersistent() const {
+    if (!FAxisPersistent)
+      FAxisPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
+          const_cast<TTavrelHingeJoint*>(this), &TTavrelHingeJoint::Axis, &TTavrelHingeJoint::SetAxis, TVector3{0, 1, 0});
+    return FAxisPersistent.get();
+  }
   bool AngleLimits() const { return FAngleLimits; }
   void SetAngleLimits(bool Value);
   float MinAngle() const { return FMinAngle; }
@@ -435,6 +486,7 @@ class TTavrelHingeJoint : public TTavrelAbstractTwoBodiesJoint {
 
  private:
   TVector3 FAnchor{}, FAxis{0, 1, 0};
+  mutable std::unique_ptr<TTavrelVector3Persistent> FAnchorPersistent, FAxisPersistent;
   bool FAngleLimits = false;
   float FMinAngle = 0, FMaxAngle = 0;
 };
@@ -449,6 +501,18 @@ class TTavrelRopeJoint : public TTavrelAbstractTwoBodiesJoint {
   void SetAnchor(const TVector3& Value);
   const TVector3& ConnectedAnchor() const { return FConnectedAnchor; }
   void SetConnectedAnchor(const TVector3& Value);
+  TTavrelVector3Persistent* AnchorPersistent() const {
+    if (!FAnchorPersistent)
+      FAnchorPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
+          const_cast<TTavrelRopeJoint*>(this), &TTavrelRopeJoint::Anchor, &TTavrelRopeJoint::SetAnchor, TVector3{});
+    return FAnchorPersistent.get();
+  }
+  TTavrelVector3Persistent* ConnectedAnchorPersistent() const {
+    if (!FConnectedAnchorPersistent)
+      FConnectedAnchorPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
+          const_cast<TTavrelRopeJoint*>(this), &TTavrelRopeJoint::ConnectedAnchor, &TTavrelRopeJoint::SetConnectedAnchor, TVector3{});
+    return FConnectedAnchorPersistent.get();
+  }
   float Distance() const { return FDistance; }
   void SetDistance(float Value);
 
@@ -458,6 +522,69 @@ class TTavrelRopeJoint : public TTavrelAbstractTwoBodiesJoint {
  private:
   TVector3 FAnchor{}, FConnectedAnchor{};
   float FDistance = 0;
+  mutable std::unique_ptr<TTavrelVector3Persistent> FAnchorPersistent, FConnectedAnchorPersistent;
+};
+
+class TTavrelBallJoint : public TTavrelAbstractTwoBodiesJoint {
+  TAVREL_COMPONENT(TTavrelBallJoint, TTavrelAbstractTwoBodiesJoint)
+
+ public:
+  using TTavrelAbstractTwoBodiesJoint::TTavrelAbstractTwoBodiesJoint;
+  static void Publish(TPropertyTable& T);
+  TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
+  const TVector3& Anchor() const { return FAnchor; }
+  void SetAnchor(const TVector3& Value);
+  TTavrelVector3Persistent* AnchorPersistent() const {
+    if (!FAnchorPersistent)
+      FAnchorPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
+          const_cast<TTavrelBallJoint*>(this), &TTavrelBallJoint::Anchor, &TTavrelBallJoint::SetAnchor, TVector3{});
+    return FAnchorPersistent.get();
+  }
+
+ protected:
+  void CreatePhysicsJoint() override;
+
+ private:
+  TVector3 FAnchor{};
+  mutable std::unique_ptr<TTavrelVector3Persistent> FAnchorPersistent;
+};
+
+// Keeps the anchors at the distance they had when the joint was made.
+class TTavrelDistanceJoint : public TTavrelAbstractTwoBodiesJoint {
+  TAVREL_COMPONENT(TTavrelDistanceJoint, TTavrelAbstractTwoBodiesJoint)
+
+ public:
+  using TTavrelAbstractTwoBodiesJoint::TTavrelAbstractTwoBodiesJoint;
+  static void Publish(TPropertyTable& T);
+  TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
+  const TVector3& Anchor() const { return FAnchor; }
+  void SetAnchor(const TVector3& Value);
+  const TVector3& ConnectedAnchor() const { return FConnectedAnchor; }
+  void SetConnectedAnchor(const TVector3& Value);
+  TTavrelVector3Persistent* AnchorPersistent() const {
+    if (!FAnchorPersistent)
+      FAnchorPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
+          const_cast<TTavrelDistanceJoint*>(this), &TTavrelDistanceJoint::Anchor, &TTavrelDistanceJoint::SetAnchor, TVector3{});
+    return FAnchorPersistent.get();
+  }
+  TTavrelVector3Persistent* ConnectedAnchorPersistent() const {
+    if (!FConnectedAnchorPersistent)
+      FConnectedAnchorPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
+          const_cast<TTavrelDistanceJoint*>(this), &TTavrelDistanceJoint::ConnectedAnchor, &TTavrelDistanceJoint::SetConnectedAnchor, TVector3{});
+    return FConnectedAnchorPersistent.get();
+  }
+  float FrequencyHz() const { return FFrequencyHz; }
+  void SetFrequencyHz(float Value);
+  float DampingRatio() const { return FDampingRatio; }
+  void SetDampingRatio(float Value);
+
+ protected:
+  void CreatePhysicsJoint() override;
+
+ private:
+  TVector3 FAnchor{}, FConnectedAnchor{};
+  float FFrequencyHz = 0, FDampingRatio = 0;
+  mutable std::unique_ptr<TTavrelVector3Persistent> FAnchorPersistent, FConnectedAnchorPersistent;
 };
 
 class TTavrelGrabJoint : public TTavrelAbstractOneBodyJoint {
@@ -470,6 +597,18 @@ class TTavrelGrabJoint : public TTavrelAbstractOneBodyJoint {
   void SetAnchor(const TVector3& Value);
   const TVector3& TargetWorld() const { return FTargetWorld; }
   void SetTargetWorld(const TVector3& Value);
+  TTavrelVector3Persistent* AnchorPersistent() const {
+    if (!FAnchorPersistent)
+      FAnchorPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
+          const_cast<TTavrelGrabJoint*>(this), &TTavrelGrabJoint::Anchor, &TTavrelGrabJoint::SetAnchor, TVector3{});
+    return FAnchorPersistent.get();
+  }
+  TTavrelVector3Persistent* TargetWorldPersistent() const {
+    if (!FTargetWorldPersistent)
+      FTargetWorldPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
+          const_cast<TTavrelGrabJoint*>(this), &TTavrelGrabJoint::TargetWorld, &TTavrelGrabJoint::SetTargetWorld, TVector3{});
+    return FTargetWorldPersistent.get();
+  }
   float FrequencyHz() const { return FFrequencyHz; }
   void SetFrequencyHz(float Value);
   float DampingRatio() const { return FDampingRatio; }
@@ -484,6 +623,7 @@ class TTavrelGrabJoint : public TTavrelAbstractOneBodyJoint {
 
  private:
   TVector3 FAnchor{}, FTargetWorld{};
+  mutable std::unique_ptr<TTavrelVector3Persistent> FAnchorPersistent, FTargetWorldPersistent;
   float FFrequencyHz = 5, FDampingRatio = 0.7f, FMaxForce = 0;
 };
 

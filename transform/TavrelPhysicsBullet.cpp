@@ -80,8 +80,8 @@ class TBulletBody : public TPhysicsEngineBody {
 
 class TBulletConstraint : public TPhysicsEngineConstraint {
  public:
-  enum TKind : uint8_t { ckHinge, ckRope, ckGrab } Kind = ckHinge;
-  std::unique_ptr<btTypedConstraint> Constraint;  // null for a rope
+  enum TKind : uint8_t { ckHinge, ckRope, ckGrab, ckBall, ckDistance } Kind = ckHinge;
+  std::unique_ptr<btTypedConstraint> Constraint;  // null for a rope and a distance
   TBulletBody* P = nullptr;
   TBulletBody* C = nullptr;
   btVector3 LocalAnchor{0, 0, 0}, ConnectedLocalAnchor{0, 0, 0};
@@ -146,6 +146,33 @@ class TBulletEngine : public TPhysicsEngine {
     J->MaxLength = MaxLength;
     return Keep(std::move(J));
   }
+  TPhysicsEngineConstraint* CreateBall(TPhysicsEngineBody* P, TPhysicsEngineBody* C, const TVector3& Anchor,
+                                       bool CollideConnected) override {
+    auto J = std::make_unique<TBulletConstraint>();
+    J->Kind = TBulletConstraint::ckBall;
+    J->P = Cast(P);
+    J->C = Cast(C);
+    auto* B = new btPoint2PointConstraint(*J->P->Body, *J->C->Body,
+                                          J->P->Body->getWorldTransform().inverse() * Bt(Anchor),
+                                          J->C->Body->getWorldTransform().inverse() * Bt(Anchor));
+    J->Constraint.reset(B);
+    FWorld.addConstraint(B, !CollideConnected);
+    return Keep(std::move(J));
+  }
+  TPhysicsEngineConstraint* CreateDistance(TPhysicsEngineBody* P, TPhysicsEngineBody* C, const TVector3& LocalAnchor,
+                                           const TVector3& ConnectedLocalAnchor, float FrequencyHz,
+                                           float DampingRatio, bool CollideConnected) override {
+    auto J = std::make_unique<TBulletConstraint>();
+    J->Kind = TBulletConstraint::ckDistance;
+    J->P = Cast(P);
+    J->C = Cast(C);
+    J->LocalAnchor = Bt(LocalAnchor);
+    J->ConnectedLocalAnchor = Bt(ConnectedLocalAnchor);
+    J->MaxLength = (J->C->Body->getWorldTransform() * J->ConnectedLocalAnchor -
+                    J->P->Body->getWorldTransform() * J->LocalAnchor)
+                       .length();
+    return Keep(std::move(J));
+  }
   TPhysicsEngineConstraint* CreateGrab(TPhysicsEngineBody* P, const TVector3& Anchor, float FrequencyHz,
                                        float DampingRatio, float MaxForce) override {
     auto J = std::make_unique<TBulletConstraint>();
@@ -194,7 +221,7 @@ class TBulletEngine : public TPhysicsEngine {
   void Step(float TimeStep) override {
     FWorld.stepSimulation(TimeStep, 0);
     for (TBulletConstraint* J : FConstraints)
-      if (J->Kind == TBulletConstraint::ckRope) KeepRope(J);
+      if (J->Kind == TBulletConstraint::ckRope || J->Kind == TBulletConstraint::ckDistance) KeepRope(J);
     for (TPhysicsEngineBody* B : FBodies) {
       TBulletBody* Bb = Cast(B);
       if (!Bb->Contacts.empty()) Bb->Contacts.clear();
@@ -452,7 +479,9 @@ class TBulletEngine : public TPhysicsEngine {
     const btVector3 PA = A->getWorldTransform() * J->LocalAnchor, PB = B->getWorldTransform() * J->ConnectedLocalAnchor;
     const btVector3 D = PB - PA;
     const btScalar Length = D.length();
-    if (Length <= J->MaxLength || Length <= 0) return;
+    // A rope only stops stretching; a distance joint also stops shrinking.
+    const bool Both = J->Kind == TBulletConstraint::ckDistance;
+    if (Length <= 0 || (Both ? std::abs(Length - J->MaxLength) <= 1e-6f : Length <= J->MaxLength)) return;
     const btScalar WA = A->getInvMass(), WB = B->getInvMass();
     if (WA + WB <= 0) return;
     const btVector3 N = D / Length;
@@ -468,7 +497,7 @@ class TBulletEngine : public TPhysicsEngine {
       B->setWorldTransform(T);
     }
     const btScalar Stretch = (B->getLinearVelocity() - A->getLinearVelocity()).dot(N);
-    if (Stretch > 0) {
+    if (Stretch > 0 || (Both && Stretch < 0)) {
       if (WA > 0) A->setLinearVelocity(A->getLinearVelocity() + N * (Stretch * WA / (WA + WB)));
       if (WB > 0) B->setLinearVelocity(B->getLinearVelocity() - N * (Stretch * WB / (WA + WB)));
     }

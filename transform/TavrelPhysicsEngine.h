@@ -104,6 +104,16 @@ class TPhysicsEngine {
                                                float MaxLength, bool CollideConnected) {
     return nullptr;
   }
+  virtual TPhysicsEngineConstraint* CreateBall(TPhysicsEngineBody* P, TPhysicsEngineBody* C, const TVector3& Anchor,
+                                               bool CollideConnected) {
+    return nullptr;
+  }
+  // Keeps the anchors at the distance they have now.
+  virtual TPhysicsEngineConstraint* CreateDistance(TPhysicsEngineBody* P, TPhysicsEngineBody* C,
+                                                   const TVector3& LocalAnchor, const TVector3& ConnectedLocalAnchor,
+                                                   float FrequencyHz, float DampingRatio, bool CollideConnected) {
+    return nullptr;
+  }
   virtual TPhysicsEngineConstraint* CreateGrab(TPhysicsEngineBody* P, const TVector3& Anchor, float FrequencyHz,
                                                float DampingRatio, float MaxForce) {
     return nullptr;

@@ -157,6 +157,7 @@ TTavrelAbstractTwoBodiesJoint::~TTavrelAbstractTwoBodiesJoint() {
 
 void TTavrelAbstractTwoBodiesJoint::Publish(TPropertyTable& T) {
   using C = TTavrelAbstractTwoBodiesJoint;
+  T.Object("Connected", &C::Connected, &C::SetConnected);
   T.Bool("ConnectedCollide", &C::ConnectedCollide, &C::SetConnectedCollide, false);
 }
 
@@ -253,6 +254,8 @@ void TTavrelHingeJoint::Publish(TPropertyTable& T) {
   T.Bool("AngleLimits", &C::AngleLimits, &C::SetAngleLimits, false);
   T.Float("MinAngle", &C::MinAngle, &C::SetMinAngle, 0.0f);
   T.Float("MaxAngle", &C::MaxAngle, &C::SetMaxAngle, 0.0f);
+  T.Object("AnchorPersistent", &C::AnchorPersistent);
+  T.Object("AxisPersistent", &C::AxisPersistent);
 }
 
 void TTavrelHingeJoint::CreatePhysicsJoint() {
@@ -294,7 +297,10 @@ void TTavrelHingeJoint::SetMaxAngle(float Value) {
 }
 
 void TTavrelRopeJoint::Publish(TPropertyTable& T) {
-  T.Float("Distance", &TTavrelRopeJoint::Distance, &TTavrelRopeJoint::SetDistance, 0.0f);
+  using C = TTavrelRopeJoint;
+  T.Object("AnchorPersistent", &C::AnchorPersistent);
+  T.Object("ConnectedAnchorPersistent", &C::ConnectedAnchorPersistent);
+  T.Float("Distance", &C::Distance, &C::SetDistance, 0.0f);
 }
 
 void TTavrelRopeJoint::CreatePhysicsJoint() {
@@ -322,11 +328,81 @@ void TTavrelRopeJoint::SetDistance(float Value) {
   RecreatePhysicsJoint();
 }
 
+void TTavrelBallJoint::Publish(TPropertyTable& T) {
+  T.Object("AnchorPersistent", &TTavrelBallJoint::AnchorPersistent);
+}
+
+TPropertyGroups TTavrelBallJoint::PropertyGroups(const std::string& PropertyName) const {
+  if (PropertyName == "AnchorPersistent") return TPropertyGroups{pgBasic};
+  return TTavrelAbstractTwoBodiesJoint::PropertyGroups(PropertyName);
+}
+
+void TTavrelBallJoint::CreatePhysicsJoint() {
+  TPhysicsEngine* E = Engine();
+  FConstraint = E->CreateBall(ParentBody()->InternalEngineBody(), ConnectedBody()->InternalEngineBody(),
+                              Parent()->LocalToWorld(FAnchor), ConnectedCollide());
+  FConstraintEngine = FConstraint ? E : nullptr;
+}
+
+void TTavrelBallJoint::SetAnchor(const TVector3& Value) {
+  if (TVector3::PerfectlyEquals(FAnchor, Value)) return;
+  FAnchor = Value;
+  RecreatePhysicsJoint();
+}
+
+void TTavrelDistanceJoint::Publish(TPropertyTable& T) {
+  using C = TTavrelDistanceJoint;
+  T.Object("AnchorPersistent", &C::AnchorPersistent);
+  T.Object("ConnectedAnchorPersistent", &C::ConnectedAnchorPersistent);
+  T.Float("FrequencyHz", &C::FrequencyHz, &C::SetFrequencyHz, 0.0f);
+  T.Float("DampingRatio", &C::DampingRatio, &C::SetDampingRatio, 0.0f);
+}
+
+TPropertyGroups TTavrelDistanceJoint::PropertyGroups(const std::string& PropertyName) const {
+  if (PropertyName == "AnchorPersistent" || PropertyName == "ConnectedAnchorPersistent" ||
+      PropertyName == "DampingRatio" || PropertyName == "FrequencyHz")
+    return TPropertyGroups{pgBasic};
+  return TTavrelAbstractTwoBodiesJoint::PropertyGroups(PropertyName);
+}
+
+void TTavrelDistanceJoint::CreatePhysicsJoint() {
+  TPhysicsEngine* E = Engine();
+  FConstraint = E->CreateDistance(ParentBody()->InternalEngineBody(), ConnectedBody()->InternalEngineBody(), FAnchor,
+                                  FConnectedAnchor, FFrequencyHz, FDampingRatio, ConnectedCollide());
+  FConstraintEngine = FConstraint ? E : nullptr;
+}
+
+void TTavrelDistanceJoint::SetAnchor(const TVector3& Value) {
+  if (TVector3::PerfectlyEquals(FAnchor, Value)) return;
+  FAnchor = Value;
+  RecreatePhysicsJoint();
+}
+
+void TTavrelDistanceJoint::SetConnectedAnchor(const TVector3& Value) {
+  if (TVector3::PerfectlyEquals(FConnectedAnchor, Value)) return;
+  FConnectedAnchor = Value;
+  RecreatePhysicsJoint();
+}
+
+void TTavrelDistanceJoint::SetFrequencyHz(float Value) {
+  if (SameWithinTolerance(FFrequencyHz, Value)) return;
+  FFrequencyHz = Value;
+  RecreatePhysicsJoint();
+}
+
+void TTavrelDistanceJoint::SetDampingRatio(float Value) {
+  if (SameWithinTolerance(FDampingRatio, Value)) return;
+  FDampingRatio = Value;
+  RecreatePhysicsJoint();
+}
+
 void TTavrelGrabJoint::Publish(TPropertyTable& T) {
   using C = TTavrelGrabJoint;
   T.Float("FrequencyHz", &C::FrequencyHz, &C::SetFrequencyHz, 5.0f);
   T.Float("DampingRatio", &C::DampingRatio, &C::SetDampingRatio, 0.7f);
   T.Float("MaxForce", &C::MaxForce, &C::SetMaxForce, 0.0f);
+  T.Object("AnchorPersistent", &C::AnchorPersistent);
+  T.Object("TargetWorldPersistent", &C::TargetWorldPersistent);
 }
 
 float TTavrelGrabJoint::EffectiveMaxForce() const { return FMaxForce == 0 ? FLT_MAX : FMaxForce; }

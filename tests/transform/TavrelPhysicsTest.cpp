@@ -447,6 +447,44 @@ TEST_F(PhysicsTest, RopeAndGrab) {
   ExpectVector(Grabbed->Translation(), {22, 1, 0}, 0.1f);
 }
 
+TEST_F(PhysicsTest, BallJointHoldsTheAnchorPoint) {
+  TTavrelTransform* Fixed = Body(Cube(), new TTavrelBoxCollider(&Owner), {0, 10, 0}, false);
+  TTavrelTransform* Hanging = Body(Cube(), new TTavrelBoxCollider(&Owner), {2, 10, 0});
+  auto* Ball = new TTavrelBallJoint(&Owner);
+  Ball->SetAnchor({1, 0, 0});  // the fixed box's local coordinates: between the boxes
+  Ball->SetConnected(Hanging);
+  Fixed->AddBehavior(Ball);
+  ASSERT_NE(Ball->PhysicsJoint(), nullptr);
+  for (int I = 0; I <= 120; ++I) Frame(1.0 / 60);
+  // The hanging box swings down around (1, 10, 0), keeping its centre 1 away from it.
+  EXPECT_NEAR((Hanging->Translation() - TVector3{1, 10, 0}).Length(), 1.0f, 0.05f);
+  EXPECT_LT(Hanging->Translation().Y, 9.8f);
+  TPhysicsEngineConstraint* Made = Ball->PhysicsJoint();
+  Ball->SetAnchor({1, 0, 0});
+  EXPECT_EQ(Ball->PhysicsJoint(), Made);
+  Ball->SetConnected(nullptr);
+  EXPECT_EQ(Ball->PhysicsJoint(), nullptr);
+}
+
+TEST_F(PhysicsTest, DistanceJointKeepsTheLength) {
+  TTavrelTransform* Fixed = Body(Cube(), new TTavrelBoxCollider(&Owner), {0, 10, 0}, false);
+  TTavrelTransform* Moving = Body(Cube(), new TTavrelBoxCollider(&Owner), {3, 10, 0});
+  Moving->FindBehavior<TTavrelRigidBody>()->SetLinearVelocity({-5, 0, 0});
+  auto* Distance = new TTavrelDistanceJoint(&Owner);
+  Distance->SetConnected(Moving);
+  Fixed->AddBehavior(Distance);
+  ASSERT_NE(Distance->PhysicsJoint(), nullptr);
+  // Neither pushed closer nor pulled away by gravity: the length stays 3, unlike a rope.
+  for (int I = 0; I <= 120; ++I) {
+    Frame(1.0 / 60);
+    EXPECT_NEAR((Moving->Translation() - Fixed->Translation()).Length(), 3.0f, 0.05f) << I;
+  }
+  EXPECT_LT(Moving->Translation().Y, 9.9f);  // it swings down on the joint
+  Distance->SetFrequencyHz(2);
+  EXPECT_NE(Distance->PhysicsJoint(), nullptr);
+  EXPECT_EQ(Distance->FrequencyHz(), 2);
+}
+
 TEST_F(PhysicsTest, FreeingRootWithBodiesAndJoints) {
   TTavrelTransform* A = Body(Cube(), new TTavrelBoxCollider(&Owner), {0, 10, 0}, false);
   TTavrelTransform* B = Body(Cube(), new TTavrelBoxCollider(&Owner), {0, 9, 0});
