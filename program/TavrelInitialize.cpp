@@ -19,6 +19,7 @@
 #include "ui/fontdata/TavrelInternalThemeImages.h"
 #include "game/ai/TavrelAIAgent.h"
 #include "ui/TavrelFonts.h"
+#include "ui/TavrelInternalSettings.h"
 #include "ui/TavrelUIControls.h"
 #include "transform/TavrelTransform.h"
 #include "window/TavrelWindow.h"
@@ -72,6 +73,7 @@ void TavrelFinalize() {
   FinalizeSound();
   // User interface: the game controllers, the shortcut lists, the input inspector, the themes.
   FinalizeUIControls();
+  FinalizeWarmupCacheFormats();
   // Font data: the compiled-in UI font, every open face and FreeType itself.
   FinalizeThemeImages();
   FinalizeEmbeddedUIFont();

@@ -331,8 +331,12 @@ class TCustomizedFont : public TTavrelAbstractFont {
 
  protected:
   void Notification(TComponent* Component, TOperation Operation) override;
+  // Lets go of the source fonts while they are whole: owned ones are deleted before the
+  // destructor body runs.
+  void BeforeDestruction() override;
 
  private:
+  void ReleaseSourceFonts();
   void SourceFontChanged(TObject* Sender) { FontChanged(); }
   void UpdateCurrentSourceFont() { FCurrentSourceFont = BestSourceFont(FSize); }
   void Customize();

@@ -138,7 +138,14 @@ void TTavrelFontFamily::GLContextClose() {
 
 TCustomizedFont::TCustomizedFont(TComponent* Owner) : TTavrelAbstractFont(Owner) {}
 
-TCustomizedFont::~TCustomizedFont() {
+TCustomizedFont::~TCustomizedFont() { ReleaseSourceFonts(); }
+
+void TCustomizedFont::BeforeDestruction() {
+  ReleaseSourceFonts();
+  TTavrelAbstractFont::BeforeDestruction();
+}
+
+void TCustomizedFont::ReleaseSourceFonts() {
   SetSourceFont(nullptr);
   for (TTavrelAbstractFont* F : FAlternatives) F->RemoveFreeNotification(this);
   FAlternatives.clear();

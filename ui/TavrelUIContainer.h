@@ -169,6 +169,9 @@ class TTavrelContainer : public TComponent {
   // -------------------------------------------------------------------------------------------
   // Rendering
 
+  // Reads the engine settings file (tavrel-data:/TavrelSettings.xml for a game) and applies its UI
+  // scaling, default font and warm-up cache; see TavrelInternalSettings.h.
+  void LoadSettings(const std::string& SettingsUrl);
   TTavrelAbstractFont* DefaultFont() const { return FDefaultFont; }
   void SetDefaultFont(TTavrelAbstractFont* Value) { FDefaultFont = Value; }
   bool BackgroundEnable = true;

@@ -7,6 +7,7 @@
 #include "ui/TavrelInputs.h"
 #include "ui/TavrelTheme.h"
 #include "ui/TavrelUIControls.h"
+#include "ui/TavrelUIImageControl.h"
 #include "ui/TavrelUIPointerLock.h"
 #include "ui/TavrelUIView.h"
 
@@ -49,6 +50,7 @@ void RegisterUIControls() {
   G.Registered = true;
   ApplicationProperties()->AddInitializeDebugProcedure(TProcedure(&DebugInitialize));
   RegisterSerializableComponent<TTavrelUserInterface>("Empty Rectangle");
+  RegisterSerializableComponent<TTavrelImageControl>("Image");
 }
 
 void FinalizeUIControls() {
