@@ -26,8 +26,8 @@ void TX3DReader::UnitConversion(const std::string& Category, const std::string& 
   else if (Category == "length")
     FLengthConversionFactor = ConversionFactor;
   else if (Category != "force" && Category != "mass")
-    LogWarning("X3D", FormatWithDot("UNIT category \"%s\" unknown. Only the categories listed in X3D specification "
-                                    "as base units are allowed",
+    LogWarning("X3D", FormatWithDot("UNIT category \"%s\" unknown. Only the X3D base-unit categories (angle, force, "
+                                    "length, mass) are allowed",
                                     Category));
 }
 

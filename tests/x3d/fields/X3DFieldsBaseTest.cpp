@@ -442,7 +442,8 @@ TEST(X3DReader, UnitConversion) {
   EXPECT_EQ(R.AngleConversionFactor(), 0.017453292519943295);
   ASSERT_EQ(W.Count(), 2u);
   EXPECT_EQ(W.Items[0].second,
-            "UNIT category \"Angle\" unknown. Only the categories listed in X3D specification as base units are allowed");
+            "UNIT category \"Angle\" unknown. Only the X3D base-unit categories (angle, force, length, mass) are "
+            "allowed");
   R.UnitConversion("length", "cm", 0.01);
   R.UnitConversion("mass", "g", 0.001);
   EXPECT_EQ(R.LengthConversionFactor(), 0.01);
