@@ -131,19 +131,11 @@ void TTavrelRigidBody::Publish(TPropertyTable& T) {
 }
 
 TTavrelVector3Persistent* TTavrelRigidBody::AngularVelocityPersistent() const {
-  if (!FAngularVelocityPersistent)
-    FAngularVelocityPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
-        const_cast<TTavrelRigidBody*>(this), &TTavrelRigidBody::AngularVelocity,
-        &TTavrelRigidBody::SetAngularVelocity, TVector3{});
-  return FAngularVelocityPersistent.get();
+  return internal::LazyPhysicsWrapper(FAngularVelocityPersistent, this, &TTavrelRigidBody::AngularVelocity, &TTavrelRigidBody::SetAngularVelocity, TVector3{});
 }
 
 TTavrelVector3Persistent* TTavrelRigidBody::LinearVelocityPersistent() const {
-  if (!FLinearVelocityPersistent)
-    FLinearVelocityPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
-        const_cast<TTavrelRigidBody*>(this), &TTavrelRigidBody::LinearVelocity, &TTavrelRigidBody::SetLinearVelocity,
-        TVector3{});
-  return FLinearVelocityPersistent.get();
+  return internal::LazyPhysicsWrapper(FLinearVelocityPersistent, this, &TTavrelRigidBody::LinearVelocity, &TTavrelRigidBody::SetLinearVelocity, TVector3{});
 }
 
 TPropertyGroups TTavrelRigidBody::PropertyGroups(const std::string& PropertyName) const {
@@ -571,18 +563,11 @@ void TTavrelCollider::Publish(TPropertyTable& T) {
 }
 
 TTavrelVector3Persistent* TTavrelCollider::TranslationPersistent() const {
-  if (!FTranslationPersistent)
-    FTranslationPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
-        const_cast<TTavrelCollider*>(this), &TTavrelCollider::Translation, &TTavrelCollider::SetTranslation,
-        TVector3{});
-  return FTranslationPersistent.get();
+  return internal::LazyPhysicsWrapper(FTranslationPersistent, this, &TTavrelCollider::Translation, &TTavrelCollider::SetTranslation, TVector3{});
 }
 
 TTavrelVector4RotationPersistent* TTavrelCollider::RotationPersistent() const {
-  if (!FRotationPersistent)
-    FRotationPersistent = internal::MakePhysicsWrapper<TTavrelVector4RotationPersistent>(
-        const_cast<TTavrelCollider*>(this), &TTavrelCollider::Rotation, &TTavrelCollider::SetRotation, TVector4{});
-  return FRotationPersistent.get();
+  return internal::LazyPhysicsWrapper(FRotationPersistent, this, &TTavrelCollider::Rotation, &TTavrelCollider::SetRotation, TVector4{});
 }
 
 void TTavrelCollider::SerializeExtra(TSerializationProcess& SerializationProcess) {
@@ -818,11 +803,7 @@ void TTavrelPlaneCollider::Publish(TPropertyTable& T) {
 }
 
 TTavrelVector3Persistent* TTavrelPlaneCollider::NormalPersistent() const {
-  if (!FNormalPersistent)
-    FNormalPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
-        const_cast<TTavrelPlaneCollider*>(this), &TTavrelPlaneCollider::Normal, &TTavrelPlaneCollider::SetNormal,
-        TVector3{0, 1, 0});
-  return FNormalPersistent.get();
+  return internal::LazyPhysicsWrapper(FNormalPersistent, this, &TTavrelPlaneCollider::Normal, &TTavrelPlaneCollider::SetNormal, TVector3{0, 1, 0});
 }
 
 void TTavrelPlaneCollider::SetNormal(const TVector3& Value) {
@@ -875,11 +856,7 @@ void TTavrelBoxCollider::Publish(TPropertyTable& T) {
 }
 
 TTavrelVector3Persistent* TTavrelBoxCollider::SizePersistent() const {
-  if (!FSizePersistent)
-    FSizePersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
-        const_cast<TTavrelBoxCollider*>(this), &TTavrelBoxCollider::Size, &TTavrelBoxCollider::SetSize,
-        TVector3{2, 2, 2});
-  return FSizePersistent.get();
+  return internal::LazyPhysicsWrapper(FSizePersistent, this, &TTavrelBoxCollider::Size, &TTavrelBoxCollider::SetSize, TVector3{2, 2, 2});
 }
 
 void TTavrelBoxCollider::SetSize(const TVector3& Value) {

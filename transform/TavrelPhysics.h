@@ -51,6 +51,13 @@ std::unique_ptr<W> MakePhysicsWrapper(C* Owner, G Get, S Set, const typename W::
   Result->DefaultValue = Default;
   return Result;
 }
+
+// The wrapper in Slot, made on first use.
+template <class W, class C, class G, class S>
+W* LazyPhysicsWrapper(std::unique_ptr<W>& Slot, const C* Owner, G Get, S Set, const typename W::TValue& Default) {
+  if (!Slot) Slot = MakePhysicsWrapper<W>(const_cast<C*>(Owner), Get, Set, Default);
+  return Slot.get();
+}
 }  // namespace internal
 
 // Makes its parent move by the physics simulation.
@@ -463,16 +470,10 @@ class TTavrelHingeJoint : public TTavrelAbstractTwoBodiesJoint {
   const TVector3& Axis() const { return FAxis; }
   void SetAxis(const TVector3& Value);
   TTavrelVector3Persistent* AnchorPersistent() const {
-    if (!FAnchorPersistent)
-      FAnchorPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
-          const_cast<TTavrelHingeJoint*>(this), &TTavrelHingeJoint::Anchor, &TTavrelHingeJoint::SetAnchor, TVector3{});
-    return FAnchorPersistent.get();
+    return internal::LazyPhysicsWrapper(FAnchorPersistent, this, &TTavrelHingeJoint::Anchor, &TTavrelHingeJoint::SetAnchor, TVector3{});
   }
   TTavrelVector3Persistent* AxisPersistent() const {
-    if (!FAxisPersistent)
-      FAxisPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
-          const_cast<TTavrelHingeJoint*>(this), &TTavrelHingeJoint::Axis, &TTavrelHingeJoint::SetAxis, TVector3{0, 1, 0});
-    return FAxisPersistent.get();
+    return internal::LazyPhysicsWrapper(FAxisPersistent, this, &TTavrelHingeJoint::Axis, &TTavrelHingeJoint::SetAxis, TVector3{0, 1, 0});
   }
   bool AngleLimits() const { return FAngleLimits; }
   void SetAngleLimits(bool Value);
@@ -502,16 +503,10 @@ class TTavrelRopeJoint : public TTavrelAbstractTwoBodiesJoint {
   const TVector3& ConnectedAnchor() const { return FConnectedAnchor; }
   void SetConnectedAnchor(const TVector3& Value);
   TTavrelVector3Persistent* AnchorPersistent() const {
-    if (!FAnchorPersistent)
-      FAnchorPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
-          const_cast<TTavrelRopeJoint*>(this), &TTavrelRopeJoint::Anchor, &TTavrelRopeJoint::SetAnchor, TVector3{});
-    return FAnchorPersistent.get();
+    return internal::LazyPhysicsWrapper(FAnchorPersistent, this, &TTavrelRopeJoint::Anchor, &TTavrelRopeJoint::SetAnchor, TVector3{});
   }
   TTavrelVector3Persistent* ConnectedAnchorPersistent() const {
-    if (!FConnectedAnchorPersistent)
-      FConnectedAnchorPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
-          const_cast<TTavrelRopeJoint*>(this), &TTavrelRopeJoint::ConnectedAnchor, &TTavrelRopeJoint::SetConnectedAnchor, TVector3{});
-    return FConnectedAnchorPersistent.get();
+    return internal::LazyPhysicsWrapper(FConnectedAnchorPersistent, this, &TTavrelRopeJoint::ConnectedAnchor, &TTavrelRopeJoint::SetConnectedAnchor, TVector3{});
   }
   float Distance() const { return FDistance; }
   void SetDistance(float Value);
@@ -535,10 +530,7 @@ class TTavrelBallJoint : public TTavrelAbstractTwoBodiesJoint {
   const TVector3& Anchor() const { return FAnchor; }
   void SetAnchor(const TVector3& Value);
   TTavrelVector3Persistent* AnchorPersistent() const {
-    if (!FAnchorPersistent)
-      FAnchorPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
-          const_cast<TTavrelBallJoint*>(this), &TTavrelBallJoint::Anchor, &TTavrelBallJoint::SetAnchor, TVector3{});
-    return FAnchorPersistent.get();
+    return internal::LazyPhysicsWrapper(FAnchorPersistent, this, &TTavrelBallJoint::Anchor, &TTavrelBallJoint::SetAnchor, TVector3{});
   }
 
  protected:
@@ -562,16 +554,10 @@ class TTavrelDistanceJoint : public TTavrelAbstractTwoBodiesJoint {
   const TVector3& ConnectedAnchor() const { return FConnectedAnchor; }
   void SetConnectedAnchor(const TVector3& Value);
   TTavrelVector3Persistent* AnchorPersistent() const {
-    if (!FAnchorPersistent)
-      FAnchorPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
-          const_cast<TTavrelDistanceJoint*>(this), &TTavrelDistanceJoint::Anchor, &TTavrelDistanceJoint::SetAnchor, TVector3{});
-    return FAnchorPersistent.get();
+    return internal::LazyPhysicsWrapper(FAnchorPersistent, this, &TTavrelDistanceJoint::Anchor, &TTavrelDistanceJoint::SetAnchor, TVector3{});
   }
   TTavrelVector3Persistent* ConnectedAnchorPersistent() const {
-    if (!FConnectedAnchorPersistent)
-      FConnectedAnchorPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
-          const_cast<TTavrelDistanceJoint*>(this), &TTavrelDistanceJoint::ConnectedAnchor, &TTavrelDistanceJoint::SetConnectedAnchor, TVector3{});
-    return FConnectedAnchorPersistent.get();
+    return internal::LazyPhysicsWrapper(FConnectedAnchorPersistent, this, &TTavrelDistanceJoint::ConnectedAnchor, &TTavrelDistanceJoint::SetConnectedAnchor, TVector3{});
   }
   float FrequencyHz() const { return FFrequencyHz; }
   void SetFrequencyHz(float Value);
@@ -598,16 +584,10 @@ class TTavrelGrabJoint : public TTavrelAbstractOneBodyJoint {
   const TVector3& TargetWorld() const { return FTargetWorld; }
   void SetTargetWorld(const TVector3& Value);
   TTavrelVector3Persistent* AnchorPersistent() const {
-    if (!FAnchorPersistent)
-      FAnchorPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
-          const_cast<TTavrelGrabJoint*>(this), &TTavrelGrabJoint::Anchor, &TTavrelGrabJoint::SetAnchor, TVector3{});
-    return FAnchorPersistent.get();
+    return internal::LazyPhysicsWrapper(FAnchorPersistent, this, &TTavrelGrabJoint::Anchor, &TTavrelGrabJoint::SetAnchor, TVector3{});
   }
   TTavrelVector3Persistent* TargetWorldPersistent() const {
-    if (!FTargetWorldPersistent)
-      FTargetWorldPersistent = internal::MakePhysicsWrapper<TTavrelVector3Persistent>(
-          const_cast<TTavrelGrabJoint*>(this), &TTavrelGrabJoint::TargetWorld, &TTavrelGrabJoint::SetTargetWorld, TVector3{});
-    return FTargetWorldPersistent.get();
+    return internal::LazyPhysicsWrapper(FTargetWorldPersistent, this, &TTavrelGrabJoint::TargetWorld, &TTavrelGrabJoint::SetTargetWorld, TVector3{});
   }
   float FrequencyHz() const { return FFrequencyHz; }
   void SetFrequencyHz(float Value);
