@@ -541,7 +541,8 @@ class TTavrelBallJoint : public TTavrelAbstractTwoBodiesJoint {
   mutable std::unique_ptr<TTavrelVector3Persistent> FAnchorPersistent;
 };
 
-// Keeps the anchors at the distance they had when the joint was made.
+// Keeps the anchors at the distance they had when the joint was made: rigidly, or with a positive
+// FrequencyHz as a spring of that frequency, damped by DampingRatio (1: critically).
 class TTavrelDistanceJoint : public TTavrelAbstractTwoBodiesJoint {
   TAVREL_COMPONENT(TTavrelDistanceJoint, TTavrelAbstractTwoBodiesJoint)
 
@@ -573,6 +574,8 @@ class TTavrelDistanceJoint : public TTavrelAbstractTwoBodiesJoint {
   mutable std::unique_ptr<TTavrelVector3Persistent> FAnchorPersistent, FConnectedAnchorPersistent;
 };
 
+// Pulls the parent's Anchor to TargetWorld with a spring of FrequencyHz damped by DampingRatio
+// (rigidly when FrequencyHz is not positive), with at most MaxForce.
 class TTavrelGrabJoint : public TTavrelAbstractOneBodyJoint {
   TAVREL_COMPONENT(TTavrelGrabJoint, TTavrelAbstractOneBodyJoint)
 
