@@ -672,6 +672,39 @@ TEST_F(PhysicsTest, SoftGrabLagsBehindAStiffOne) {
   for (size_t I = 0; I < 3; ++I) EXPECT_NEAR(Moved(I), 2, 0.02f) << I;
 }
 
+TEST_F(PhysicsTest, SpringsBreakAtTheirThreshold) {
+  // Holding a box of 1 kg against gravity takes about 9.81 N; a spring allowed 5 N lets go.
+  struct TCase {
+    float Threshold;
+    bool Holds;
+  } Cases[] = {{5, false}, {50, true}};
+  for (const TCase& C : Cases) {
+    const float X = C.Threshold;
+    TTavrelTransform* Hook = Body(Cube(), new TTavrelBoxCollider(&Owner), {X, 10, 0}, false);
+    TTavrelTransform* Hanging = Body(Cube(), new TTavrelBoxCollider(&Owner), {X, 8, 0});
+    auto* Spring = new TTavrelDistanceJoint(&Owner);
+    Spring->SetFrequencyHz(3);
+    Spring->SetDampingRatio(1);
+    Spring->SetBreakable(true);
+    Spring->SetBreakThresholdForce(C.Threshold);
+    Spring->SetConnected(Hanging);
+    Hook->AddBehavior(Spring);
+    TTavrelTransform* Grabbed = Body(Cube(), new TTavrelBoxCollider(&Owner), {X, 20, 0});
+    auto* Grab = new TTavrelGrabJoint(&Owner);
+    Grab->SetTargetWorld({X, 20, 0});
+    Grab->SetBreakable(true);
+    Grab->SetBreakThresholdForce(C.Threshold);
+    Grabbed->AddBehavior(Grab);
+    for (int I = 0; I < 60; ++I) Frame(1.0 / 60);
+    EXPECT_EQ(Hanging->Translation().Y > 7, C.Holds) << C.Threshold;
+    EXPECT_EQ(Grabbed->Translation().Y > 19, C.Holds) << C.Threshold;
+    // A broken constraint stays its joint's until the joint frees it.
+    EXPECT_NE(Spring->PhysicsJoint(), nullptr);
+    Spring->SetFrequencyHz(4);
+    EXPECT_NE(Spring->PhysicsJoint(), nullptr);
+  }
+}
+
 TEST_F(PhysicsTest, FreeingRootWithBodiesAndJoints) {
   TTavrelTransform* A = Body(Cube(), new TTavrelBoxCollider(&Owner), {0, 10, 0}, false);
   TTavrelTransform* B = Body(Cube(), new TTavrelBoxCollider(&Owner), {0, 9, 0});
