@@ -9,6 +9,7 @@
 #include "ui/TavrelUIControls.h"
 #include "ui/TavrelUIImageControl.h"
 #include "ui/TavrelUIPointerLock.h"
+#include "ui/TavrelUIShapes.h"
 #include "ui/TavrelUIView.h"
 
 namespace tavrel {
@@ -51,6 +52,8 @@ void RegisterUIControls() {
   ApplicationProperties()->AddInitializeDebugProcedure(TProcedure(&DebugInitialize));
   RegisterSerializableComponent<TTavrelUserInterface>("Empty Rectangle");
   RegisterSerializableComponent<TTavrelImageControl>("Image");
+  RegisterSerializableComponent<TTavrelRectangleControl>("Color Rectangle");
+  RegisterSerializableComponent<TTavrelShape>("Shape");
 }
 
 void FinalizeUIControls() {
