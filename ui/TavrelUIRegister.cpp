@@ -9,6 +9,7 @@
 #include "ui/TavrelUIControls.h"
 #include "ui/TavrelUIImageControl.h"
 #include "ui/TavrelUIPointerLock.h"
+#include "ui/TavrelUIScrollView.h"
 #include "ui/TavrelUIShapes.h"
 #include "ui/TavrelUIView.h"
 
@@ -54,6 +55,8 @@ void RegisterUIControls() {
   RegisterSerializableComponent<TTavrelImageControl>("Image");
   RegisterSerializableComponent<TTavrelRectangleControl>("Color Rectangle");
   RegisterSerializableComponent<TTavrelShape>("Shape");
+  RegisterSerializableComponent<TTavrelScrollView>("Scroll View");
+  RegisterSerializableComponent<TTavrelScrollViewManual>("Scroll View Manual");
 }
 
 void FinalizeUIControls() {
