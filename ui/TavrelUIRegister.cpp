@@ -8,7 +8,10 @@
 #include "ui/TavrelTheme.h"
 #include "ui/TavrelUIControls.h"
 #include "ui/TavrelUIImageControl.h"
+#include "ui/TavrelUICrosshair.h"
+#include "ui/TavrelUIGroups.h"
 #include "ui/TavrelUIPointerLock.h"
+#include "ui/TavrelUITimer.h"
 #include "ui/TavrelUIScrollView.h"
 #include "ui/TavrelUIShapes.h"
 #include "ui/TavrelUIView.h"
@@ -55,6 +58,10 @@ void RegisterUIControls() {
   RegisterSerializableComponent<TTavrelImageControl>("Image");
   RegisterSerializableComponent<TTavrelRectangleControl>("Color Rectangle");
   RegisterSerializableComponent<TTavrelShape>("Shape");
+  RegisterSerializableComponent<TTavrelTimer>("Timer");
+  RegisterSerializableComponent<TTavrelVerticalGroup>("Vertical Group");
+  RegisterSerializableComponent<TTavrelHorizontalGroup>("Horizontal Group");
+  RegisterSerializableComponent<TTavrelCrosshair>("Crosshair");
   RegisterSerializableComponent<TTavrelScrollView>("Scroll View");
   RegisterSerializableComponent<TTavrelScrollViewManual>("Scroll View Manual");
 }
