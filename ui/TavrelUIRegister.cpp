@@ -10,10 +10,12 @@
 #include "ui/TavrelUIImageControl.h"
 #include "ui/TavrelUICrosshair.h"
 #include "ui/TavrelUIGroups.h"
+#include "ui/TavrelUILabel.h"
 #include "ui/TavrelUIPointerLock.h"
-#include "ui/TavrelUITimer.h"
 #include "ui/TavrelUIScrollView.h"
 #include "ui/TavrelUIShapes.h"
+#include "ui/TavrelUITextControl.h"
+#include "ui/TavrelUITimer.h"
 #include "ui/TavrelUIView.h"
 
 namespace tavrel {
@@ -57,6 +59,7 @@ void RegisterUIControls() {
   RegisterSerializableComponent<TTavrelUserInterface>("Empty Rectangle");
   RegisterSerializableComponent<TTavrelImageControl>("Image");
   RegisterSerializableComponent<TTavrelRectangleControl>("Color Rectangle");
+  RegisterSerializableComponent<TTavrelLabel>("Label");
   RegisterSerializableComponent<TTavrelShape>("Shape");
   RegisterSerializableComponent<TTavrelTimer>("Timer");
   RegisterSerializableComponent<TTavrelVerticalGroup>("Vertical Group");
@@ -71,6 +74,7 @@ void FinalizeUIControls() {
   FinalizeGameControllers();
   FinalizeInputs();
   G.Inspector.reset();
+  FreeDefaultUIFont();
   G.FallbackTheme.reset();
   G.Theme.reset();
 }
