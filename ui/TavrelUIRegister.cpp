@@ -6,6 +6,7 @@
 #include "ui/TavrelGameControllers.h"
 #include "ui/TavrelInputs.h"
 #include "ui/TavrelTheme.h"
+#include "ui/TavrelUIButton.h"
 #include "ui/TavrelUIControls.h"
 #include "ui/TavrelUIImageControl.h"
 #include "ui/TavrelUICrosshair.h"
@@ -57,6 +58,7 @@ void RegisterUIControls() {
   G.Registered = true;
   ApplicationProperties()->AddInitializeDebugProcedure(TProcedure(&DebugInitialize));
   RegisterSerializableComponent<TTavrelUserInterface>("Empty Rectangle");
+  RegisterSerializableComponent<TTavrelButton>("Button");
   RegisterSerializableComponent<TTavrelImageControl>("Image");
   RegisterSerializableComponent<TTavrelRectangleControl>("Color Rectangle");
   RegisterSerializableComponent<TTavrelLabel>("Label");
