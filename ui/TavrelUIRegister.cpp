@@ -15,6 +15,7 @@
 #include "ui/TavrelUIPointerLock.h"
 #include "ui/TavrelUIScrollView.h"
 #include "ui/TavrelUIShapes.h"
+#include "ui/TavrelUISliders.h"
 #include "ui/TavrelUITextControl.h"
 #include "ui/TavrelUITimer.h"
 #include "ui/TavrelUIView.h"
@@ -63,6 +64,8 @@ void RegisterUIControls() {
   RegisterSerializableComponent<TTavrelRectangleControl>("Color Rectangle");
   RegisterSerializableComponent<TTavrelLabel>("Label");
   RegisterSerializableComponent<TTavrelShape>("Shape");
+  RegisterSerializableComponent<TTavrelIntegerSlider>("Integer Slider");
+  RegisterSerializableComponent<TTavrelFloatSlider>("Float Slider");
   RegisterSerializableComponent<TTavrelTimer>("Timer");
   RegisterSerializableComponent<TTavrelVerticalGroup>("Vertical Group");
   RegisterSerializableComponent<TTavrelHorizontalGroup>("Horizontal Group");
