@@ -7,6 +7,7 @@
 #include "ui/TavrelInputs.h"
 #include "ui/TavrelTheme.h"
 #include "ui/TavrelUIButton.h"
+#include "ui/TavrelUICheckbox.h"
 #include "ui/TavrelUIControls.h"
 #include "ui/TavrelUIImageControl.h"
 #include "ui/TavrelUICrosshair.h"
@@ -72,6 +73,7 @@ void RegisterUIControls() {
   RegisterSerializableComponent<TTavrelCrosshair>("Crosshair");
   RegisterSerializableComponent<TTavrelScrollView>("Scroll View");
   RegisterSerializableComponent<TTavrelScrollViewManual>("Scroll View Manual");
+  RegisterSerializableComponent<TTavrelCheckbox>("Checkbox");
 }
 
 void FinalizeUIControls() {
