@@ -8,7 +8,9 @@
 #include "ui/TavrelTheme.h"
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUICheckbox.h"
+#include "ui/TavrelUIClipboard.h"
 #include "ui/TavrelUIControls.h"
+#include "ui/TavrelUIEdits.h"
 #include "ui/TavrelUIImageControl.h"
 #include "ui/TavrelUICrosshair.h"
 #include "ui/TavrelUIGroups.h"
@@ -68,6 +70,9 @@ void RegisterUIControls() {
   RegisterSerializableComponent<TTavrelIntegerSlider>("Integer Slider");
   RegisterSerializableComponent<TTavrelFloatSlider>("Float Slider");
   RegisterSerializableComponent<TTavrelTimer>("Timer");
+  RegisterSerializableComponent<TTavrelEdit>("Edit");
+  RegisterSerializableComponent<TTavrelFloatEdit>("Edit (Float)");
+  RegisterSerializableComponent<TTavrelIntegerEdit>("Edit (Integer)");
   RegisterSerializableComponent<TTavrelVerticalGroup>("Vertical Group");
   RegisterSerializableComponent<TTavrelHorizontalGroup>("Horizontal Group");
   RegisterSerializableComponent<TTavrelCrosshair>("Crosshair");
@@ -82,6 +87,7 @@ void FinalizeUIControls() {
   FinalizeInputs();
   G.Inspector.reset();
   FreeDefaultUIFont();
+  FreeClipboard();
   G.FallbackTheme.reset();
   G.Theme.reset();
 }
