@@ -2,6 +2,7 @@
 
 #include "x3d/nodes/X3DNodesManager.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
+#include "x3d/nodes/generated/X3DNodesGroups.h"
 
 namespace tavrel {
 
@@ -18,7 +19,8 @@ void RegisterGroup(const TX3DGeneratedNodeTypes& Types) {
 TX3DNodesCache* SharedNodesCache() { return FSharedNodesCache; }
 
 void RegisterX3DNodes() {
-  if (NodeClassRegistry().Count() == 0) RegisterGroup(X3DNodesAbstractTypes());
+  if (NodeClassRegistry().Count() == 0)
+    for (const TX3DGeneratedNodeGroup& Group : X3DNodesGeneratedGroups()) RegisterGroup(Group.Types());
   if (!FSharedNodesCache) FSharedNodesCache = new TX3DNodesCache();
 }
 
