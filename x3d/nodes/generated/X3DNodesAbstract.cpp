@@ -13,16 +13,16 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TAbstractNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractNode", &TX3DNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DNode"};
+const TX3DNodeClassInfo& TAbstractNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractNodeGen", &TX3DNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractNode::TAbstractNode(const std::string& Name, const std::string& BaseUrl) : TX3DNode(Name, BaseUrl) {
+TAbstractNodeGen::TAbstractNodeGen(const std::string& Name, const std::string& BaseUrl) : TX3DNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractNode::CreateFieldsAndEvents() {
+void TAbstractNodeGen::CreateFieldsAndEvents() {
   FdMetadata = new TSFNode(this, true, "metadata", {&TAbstractMetadataNode::StaticClassInfo()});
   AddField(FdMetadata);
 }

@@ -45,15 +45,21 @@ class TTangentNode;
 class TTexturePropertiesNode;
 
 // "X3DNode"
-class TAbstractNode : public TX3DNode {
-  TAVREL_X3D_NODE(TAbstractNode, TX3DNode)
+class TAbstractNodeGen : public TX3DNode {
+  TAVREL_X3D_NODE(TAbstractNodeGen, TX3DNode)
  public:
-  explicit TAbstractNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFNode* FdMetadata = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractNode.h"
+
+namespace tavrel {
 
 // "X3DNurbsControlCurveNode"
 class TAbstractNurbsControlCurveNode : public TAbstractNode {
