@@ -237,3 +237,28 @@ TEST(X3DConcreteNodes, TypedAccessors) {
 
 }  // namespace
 }  // namespace x3dtest
+
+namespace x3dtest {
+namespace {
+
+// A hand-written class over a generated one (as the "hand" flag makes them).
+using TTestConeNodeGen = TConeNode_1;
+class TTestConeNode : public TTestConeNodeGen {
+  TAVREL_X3D_NODE(TTestConeNode, TTestConeNodeGen)
+ public:
+  using TTestConeNodeGen::TTestConeNodeGen;
+};
+TAVREL_X3D_HAND_NODE_DEFINE(TTestConeNode, "Cone")
+
+TEST(X3DConcreteNodes, HandWrittenClassKeepsTheVersionRule) {
+  const TX3DNodeClassInfo& Info = TTestConeNode::StaticClassInfo();
+  EXPECT_STREQ(Info.X3DTypeName, "Cone");
+  EXPECT_TRUE(Info.SuitsVersion({1, 0}));
+  EXPECT_FALSE(Info.SuitsVersion({2, 0}));
+  std::unique_ptr<TX3DNode> Node(Info.CreateNodeFn("N", ""));
+  EXPECT_EQ(Node->DescriptiveName(), "Cone:TTestConeNode(N)");
+  EXPECT_NE(dynamic_cast<TConeNode_1*>(Node.get()), nullptr);
+}
+
+}  // namespace
+}  // namespace x3dtest
