@@ -586,16 +586,16 @@ void TAbstractPunctualLightNode::AddNonDefaultFieldNames(TTavrelStringList& List
   if (!FdDefaultShadowMap->IsDefaultValue()) List.Add(X3DType() + ".defaultShadowMap");
 }
 
-const TX3DNodeClassInfo& TAbstractScriptNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractScriptNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DScriptNode"};
+const TX3DNodeClassInfo& TAbstractScriptNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractScriptNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractScriptNode::TAbstractScriptNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractScriptNodeGen::TAbstractScriptNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractScriptNode::CreateFieldsAndEvents() {
+void TAbstractScriptNodeGen::CreateFieldsAndEvents() {
   FdUrl = new TMFString(this, true, "url", {});
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);
@@ -619,17 +619,17 @@ void TAbstractSensorNode::CreateFieldsAndEvents() {
   AddField(FdDescription);
 }
 
-const TX3DNodeClassInfo& TAbstractSeparatorNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractSeparatorNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "AbstractVrml1Separator",
+const TX3DNodeClassInfo& TAbstractSeparatorNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractSeparatorNode_1Gen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-TAbstractSeparatorNode_1::TAbstractSeparatorNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractSeparatorNode_1Gen::TAbstractSeparatorNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractSeparatorNode_1::CreateFieldsAndEvents() {
+void TAbstractSeparatorNode_1Gen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TAbstractSequencerNode::StaticClassInfo() {

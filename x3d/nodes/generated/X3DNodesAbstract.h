@@ -422,15 +422,21 @@ class TAbstractPunctualLightNode : public TAbstractLightNode {
 };
 
 // "X3DScriptNode"
-class TAbstractScriptNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractScriptNode, TAbstractChildNode)
+class TAbstractScriptNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractScriptNodeGen, TAbstractChildNode)
  public:
-  explicit TAbstractScriptNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractScriptNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFString* FdUrl = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractScriptNode.h"
+
+namespace tavrel {
 
 // "X3DSensorNode"
 class TAbstractSensorNode : public TAbstractChildNode {
@@ -446,15 +452,21 @@ class TAbstractSensorNode : public TAbstractChildNode {
 };
 
 // "AbstractVrml1Separator"
-class TAbstractSeparatorNode_1 : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractSeparatorNode_1, TAbstractChildNode)
+class TAbstractSeparatorNode_1Gen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractSeparatorNode_1Gen, TAbstractChildNode)
  public:
-  explicit TAbstractSeparatorNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractSeparatorNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractSeparatorNode_1.h"
+
+namespace tavrel {
 
 // "X3DSequencerNode"
 class TAbstractSequencerNode : public TAbstractChildNode {
