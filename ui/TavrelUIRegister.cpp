@@ -8,7 +8,9 @@
 #include "ui/TavrelTheme.h"
 #include "ui/TavrelUIControls.h"
 #include "ui/TavrelUIImageControl.h"
+#include "ui/TavrelUILabel.h"
 #include "ui/TavrelUIPointerLock.h"
+#include "ui/TavrelUITextControl.h"
 #include "ui/TavrelUIView.h"
 
 namespace tavrel {
@@ -51,6 +53,7 @@ void RegisterUIControls() {
   ApplicationProperties()->AddInitializeDebugProcedure(TProcedure(&DebugInitialize));
   RegisterSerializableComponent<TTavrelUserInterface>("Empty Rectangle");
   RegisterSerializableComponent<TTavrelImageControl>("Image");
+  RegisterSerializableComponent<TTavrelLabel>("Label");
 }
 
 void FinalizeUIControls() {
@@ -58,6 +61,7 @@ void FinalizeUIControls() {
   FinalizeGameControllers();
   FinalizeInputs();
   G.Inspector.reset();
+  FreeDefaultUIFont();
   G.FallbackTheme.reset();
   G.Theme.reset();
 }
