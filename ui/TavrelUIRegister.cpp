@@ -10,6 +10,8 @@
 #include "ui/TavrelUIImageControl.h"
 #include "ui/TavrelUILabel.h"
 #include "ui/TavrelUIPointerLock.h"
+#include "ui/TavrelUIScrollView.h"
+#include "ui/TavrelUIShapes.h"
 #include "ui/TavrelUITextControl.h"
 #include "ui/TavrelUIView.h"
 
@@ -54,6 +56,10 @@ void RegisterUIControls() {
   RegisterSerializableComponent<TTavrelUserInterface>("Empty Rectangle");
   RegisterSerializableComponent<TTavrelImageControl>("Image");
   RegisterSerializableComponent<TTavrelLabel>("Label");
+  RegisterSerializableComponent<TTavrelRectangleControl>("Color Rectangle");
+  RegisterSerializableComponent<TTavrelShape>("Shape");
+  RegisterSerializableComponent<TTavrelScrollView>("Scroll View");
+  RegisterSerializableComponent<TTavrelScrollViewManual>("Scroll View Manual");
 }
 
 void FinalizeUIControls() {
