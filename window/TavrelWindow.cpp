@@ -26,6 +26,7 @@
 #include "images/TavrelImages.h"
 #include "ui/TavrelTheme.h"
 #include "ui/TavrelUIPointerLock.h"
+#include "window/TavrelWindowDialogs.h"
 #include "window/TavrelWindowMenu.h"
 
 namespace tavrel {
@@ -84,9 +85,20 @@ void FinalizeWindow() {
   MenuItemsRegistryFinalize();
 }
 
-TTavrelApplication::TTavrelApplication() : Halt([](int Code) { std::exit(Code); }) {}
+namespace {
+TTavrelContainer* MainWindowContainer() {
+  auto& Slot = ApplicationSlot();
+  if (!Slot || Slot->MainWindow() == nullptr) return nullptr;
+  return &Slot->MainWindow()->Container();
+}
+}  // namespace
+
+TTavrelApplication::TTavrelApplication() : Halt([](int Code) { std::exit(Code); }) {
+  SetOnGetMainContainer(TGetMainContainerEvent(&MainWindowContainer));
+}
 
 TTavrelApplication::~TTavrelApplication() {
+  SetOnGetMainContainer(nullptr);
   Quit();
   FMainWindow = nullptr;
   RestoreDisplayMode();
@@ -250,17 +262,31 @@ void TTavrelApplication::ShowExceptionDialog(const std::exception& E) {
   LogWrite("Exception", Text);
   TTavrelWindow* W = FMainWindow;
   if (W == nullptr && FOpenWindows.size() == 1) W = FOpenWindows.front();
-  if (W == nullptr || W->Closed() || FInExceptionDialog || !AskYesNo) {
+  TTavrelTheme* T = Theme();
+  if (W == nullptr || W->Closed() || FInExceptionDialog || (T != nullptr && T->ErrorDialogActive)) {
     std::fprintf(stderr, "An unhandled exception occurred: %s\n", Text.c_str());
     Halt(1);
     return;
   }
-  FInExceptionDialog = true;
+  // The dialog of this handler uses the untouched default look (the theme may be what failed).
+  struct TDialogActive {
+    TTavrelApplication& App;
+    explicit TDialogActive(TTavrelApplication& A) : App(A) {
+      App.FInExceptionDialog = true;
+      if (Theme() != nullptr) Theme()->ErrorDialogActive = true;
+    }
+    ~TDialogActive() {
+      App.FInExceptionDialog = false;
+      if (Theme() != nullptr) Theme()->ErrorDialogActive = false;
+    }
+  };
   bool Continue = false;
   try {
-    Continue = AskYesNo(*W, "An error occurred. Try to continue the application?\r\n\r\nError details:\r\n" + Text);
+    TDialogActive Active(*this);
+    const std::string Question =
+        "An error occurred. Try to continue the application?\r\n\r\nError details:\r\n" + Text;
+    Continue = AskYesNo ? AskYesNo(*W, Question) : MessageYesNo(*W, Question);
   } catch (const std::exception& E2) {
-    FInExceptionDialog = false;
     LogWarning("Exception", "Exception " + ExceptionMessageText(E2) +
                                 " occurred in the error handler itself. This means we cannot report the exception "
                                 "by a nice dialog box. The *original* exception report follows.");
@@ -270,7 +296,6 @@ void TTavrelApplication::ShowExceptionDialog(const std::exception& E) {
     Halt(1);
     return;
   }
-  FInExceptionDialog = false;
   if (!Continue) Halt(1);
 }
 

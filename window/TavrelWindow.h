@@ -106,7 +106,8 @@ class TTavrelApplication {
   bool StopOnException = false;
   // Stops the program (std::exit unless replaced, for tests).
   std::function<void(int)> Halt;
-  // Asks a yes/no question in a window (the message dialog once it exists); null means no.
+  // Replaces the message dialog that asks whether to go on after an exception (null: the
+  // yes/no dialog in the window).
   std::function<bool(TTavrelWindow&, const std::string&)> AskYesNo;
 
   // The requested screen size while a display-mode change with a size succeeded, else the
