@@ -8,6 +8,7 @@
 #include "ui/TavrelFonts.h"
 #include "ui/TavrelInternalRichText.h"
 #include "ui/TavrelTheme.h"
+#include "ui/TavrelUIButton.h"
 #include "ui/TavrelUIContainer.h"
 #include "ui/TavrelUIImageControl.h"
 #include "ui/TavrelUIScrollView.h"
@@ -29,66 +30,11 @@ std::string& DialogCaptionYes() {
 
 namespace {
 
-// The push button of the dialogs: a caption on the theme's button image, clicked by a press
-// and release of the left button on it.
-class TDialogButton : public TTavrelUserInterfaceFont {
- public:
-  TDialogButton(TComponent* Owner, const std::string& ACaption, const TNotifyEvent& AOnClick)
-      : TTavrelUserInterfaceFont(Owner), Caption(ACaption), OnClick(AOnClick) {}
-  std::string Caption;
-  TNotifyEvent OnClick;
-  float MinWidth = 0;
-
-  void PreferredSize(float& PreferredWidth, float& PreferredHeight) const override {
-    const float S = UIScale();
-    TTavrelAbstractFont* F = GetFont();
-    const float TextW = F ? F->TextWidth(Caption) : 0;
-    const float TextH = F ? F->Height() : 0;
-    PreferredWidth = std::max(MinWidth * S, TextW + 2 * Padding * S);
-    PreferredHeight = TextH + 2 * Padding * S;
-  }
-  void Render() override {
-    TTavrelUserInterfaceFont::Render();
-    if (RenderContext() == nullptr) return;
-    const TFloatRectangle R = RenderRectangle();
-    if (TTavrelTheme* T = GetTheme()) T->Draw(R, FClickStarted ? tiButtonPressed : tiButtonNormal, UIScale());
-    if (TTavrelAbstractFont* F = GetFont()) {
-      const TTavrelColor Color = GetTheme() ? GetTheme()->TextColor : TTavrelColor(0, 0, 0, 1);
-      F->Print(R.Left + (R.Width - F->TextWidth(Caption)) / 2, R.Bottom + (R.Height - F->Height()) / 2 +
-                                                                    F->DescenderHeight(),
-               Color, Caption);
-    }
-  }
-  bool Press(const TInputPressRelease& Event) override {
-    if (TTavrelUserInterfaceFont::Press(Event)) return true;
-    if (Event.EventType != itMouseButton || Event.MouseButton != buttonLeft) return false;
-    FClickStarted = true;
-    VisibleChange(TUiChanges{ucRender});
-    return true;
-  }
-  bool Release(const TInputPressRelease& Event) override {
-    if (TTavrelUserInterfaceFont::Release(Event)) return true;
-    if (Event.EventType != itMouseButton || Event.MouseButton != buttonLeft || !FClickStarted) return false;
-    FClickStarted = false;
-    VisibleChange(TUiChanges{ucRender});
-    if (RenderRectangle().Contains(Event.Position) && OnClick) OnClick(this);
-    return true;
-  }
-
- private:
-  static constexpr float Padding = 10;
-  bool FClickStarted = false;
-};
-
-TTavrelUserInterface* MakeDialogButton(TComponent* Owner, const std::string& Caption, const TNotifyEvent& OnClick) {
-  return new TDialogButton(Owner, Caption, OnClick);
-}
-
-void SetDialogButtonMinWidth(TTavrelUserInterface* Button, float Value) {
-  if (auto* B = dynamic_cast<TDialogButton*>(Button)) {
-    B->MinWidth = Value;
-    B->VisibleChange(TUiChanges{ucRectangle});
-  }
+TTavrelButton* MakeDialogButton(TComponent* Owner, const std::string& Caption, const TNotifyEvent& OnClick) {
+  auto* B = new TTavrelButton(Owner);
+  B->SetCaption(Caption);
+  B->OnClick = OnClick;
+  return B;
 }
 
 // A capture of what Container shows now; null when it cannot draw (no OpenGL context).
@@ -149,7 +95,7 @@ void TViewDialog::Start() {
   }
   TDialogButtons Buttons;
   InitializeButtons(Buttons);
-  for (TTavrelUserInterface* B : Buttons) SetDialogButtonMinWidth(B, 100);
+  for (TTavrelButton* B : Buttons) B->SetMinWidth(100);
   FDialog->Initialize(FText, Alignment, Html, Buttons, DrawInputText());
   if (DrawInputText()) FDialog->SetInputText(InputText());
   InsertFront(FDialog);
@@ -187,13 +133,13 @@ TViewDialog::TDialog::~TDialog() = default;
 
 void TViewDialog::TDialog::Initialize(const TTavrelStringList& Text, THorizontalPosition Alignment, bool Html,
                                       const TDialogButtons& Buttons, bool DrawInputText) {
-  for (TTavrelUserInterface* B : FButtons) RemoveChild(B);
+  for (TTavrelButton* B : FButtons) RemoveChild(B);
   FText.Assign(Text);
   FAlignment = Alignment;
   FHtml = Html;
   FDrawInputText = DrawInputText;
   FButtons = Buttons;
-  for (TTavrelUserInterface* B : FButtons) InsertFront(B);
+  for (TTavrelButton* B : FButtons) InsertFront(B);
   FSizesForWidth = -1;
   FTime = 0;
   VisibleChange(TUiChanges{ucRectangle});
@@ -210,7 +156,7 @@ float TViewDialog::TDialog::ScrollBarWidthScaled() const { return UIScale() * FS
 
 float TViewDialog::TDialog::ButtonsHeight() const {
   float Result = 0;
-  for (TTavrelUserInterface* B : FButtons) Result = std::max(Result, B->EffectiveHeight());
+  for (TTavrelButton* B : FButtons) Result = std::max(Result, B->EffectiveHeight());
   return Result;
 }
 
@@ -233,7 +179,7 @@ void TViewDialog::TDialog::UpdateSizes() const {
   FLinesCount = FBroken->Count();
 
   float ButtonsWidth = 0;
-  for (TTavrelUserInterface* B : FButtons) ButtonsWidth += UIScale() * B->EffectiveWidth() + M;
+  for (TTavrelButton* B : FButtons) ButtonsWidth += UIScale() * B->EffectiveWidth() + M;
   if (!FButtons.empty()) ButtonsWidth -= M;
   FMaxLineWidth = std::max(FMaxLineWidth, ButtonsWidth);
 
@@ -283,7 +229,7 @@ void TViewDialog::TDialog::UpdateLayout() {
 
   float Right = 10;
   for (auto It = FButtons.rbegin(); It != FButtons.rend(); ++It) {
-    TTavrelUserInterface* B = *It;
+    TTavrelButton* B = *It;
     B->SetHorizontalAnchorSelf(hpRight);
     B->SetHorizontalAnchorParent(hpRight);
     B->SetVerticalAnchorSelf(vpBottom);

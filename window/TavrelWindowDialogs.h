@@ -16,12 +16,13 @@
 namespace tavrel {
 
 class TTavrelWindow;
+class TTavrelButton;
 class TTavrelScrollView;
 class TRichText;
 class TRGBImage;
 
 // The buttons of a dialog, left to right.
-using TDialogButtons = std::vector<TTavrelUserInterface*>;
+using TDialogButtons = std::vector<TTavrelButton*>;
 
 // The captions of the yes/no buttons; a program may translate them.
 std::string& DialogCaptionNo();

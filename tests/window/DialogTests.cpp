@@ -16,6 +16,7 @@
 #include "ui/TavrelFonts.h"
 #include "ui/TavrelInternalRichText.h"
 #include "ui/TavrelTheme.h"
+#include "ui/TavrelUIButton.h"
 #include "ui/TavrelUIScrollView.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
 #include "window/TavrelWindow.h"
@@ -166,6 +167,9 @@ TEST_F(Dialogs, WindowIsModedWhileAsking) {
 }
 
 TEST_F(Dialogs, ButtonsAnswerWhenClicked) {
+  std::string Reason;
+  if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+  Fake->UseHeadlessGL = true;
   TScriptedWindow W;
   W.SetWidth(800);
   W.SetHeight(600);
