@@ -831,14 +831,19 @@ void TTavrelWindow::Close(bool QuitWhenLastWindowClosed) {
     TTavrelApplication& App;
     bool Quit;
     ~TFinish() {
+      // The render context frees its GL objects: its own context must be current for that.
+      if (W.FRenderContext) {
+        try {
+          W.MakeCurrent();
+        } catch (...) {
+        }
+        if (RenderContext() == W.FRenderContext.get()) SetRenderContext(nullptr);
+        W.FRenderContext.reset();
+      }
       W.FClosing = true;
       if (W.FNative != 0) WindowPlatform().DestroyNativeWindow(W.FNative);
       W.FClosing = false;
       W.FNative = 0;
-      if (W.FRenderContext) {
-        if (RenderContext() == W.FRenderContext.get()) SetRenderContext(nullptr);
-        W.FRenderContext.reset();
-      }
       W.FFocused = false;
       W.FClosed = true;
       App.SetCurrentContextWindow(nullptr);
