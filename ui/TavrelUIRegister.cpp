@@ -10,6 +10,7 @@
 #include "ui/TavrelUICheckbox.h"
 #include "ui/TavrelUIClipboard.h"
 #include "ui/TavrelUIControls.h"
+#include "ui/TavrelUIDesign.h"
 #include "ui/TavrelUIEdits.h"
 #include "ui/TavrelUIImageControl.h"
 #include "ui/TavrelUICrosshair.h"
@@ -79,6 +80,8 @@ void RegisterUIControls() {
   RegisterSerializableComponent<TTavrelScrollView>("Scroll View");
   RegisterSerializableComponent<TTavrelScrollViewManual>("Scroll View Manual");
   RegisterSerializableComponent<TTavrelCheckbox>("Checkbox");
+  RegisterSerializableComponent<TTavrelDesign>("Design (Use Another tavrel-user-interface File)");
+  RegisterSerializableComponent<TTavrelMask>("Mask");
 }
 
 void FinalizeUIControls() {
