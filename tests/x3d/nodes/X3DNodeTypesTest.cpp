@@ -31,11 +31,21 @@ const TJson* TypeByClass(const std::string& ClassName) {
 
 // The rows of the class and its bases, bases first.
 // Hand: a class on the way has hand-written behaviour (which may change values after creation).
-void CollectRows(const std::string& ClassName, std::vector<const TJson*>& Rows, std::string& Container, bool& Hand) {
+// Kinds: the change kinds that a hand-written constructor on the way gives inherited fields (its
+// note "sets the change kind of inherited "name" to N").
+void CollectRows(const std::string& ClassName, std::vector<const TJson*>& Rows, std::string& Container, bool& Hand,
+                 std::map<std::string, int>& Kinds) {
   const TJson* T = TypeByClass(ClassName);
   if (!T) return;
-  CollectRows((*T)["base"], Rows, Container, Hand);
+  CollectRows((*T)["base"], Rows, Container, Hand, Kinds);
   Hand = Hand || (*T)["hand"].get<bool>();
+  static const std::regex KindNote("sets the change kind of inherited \"(\\w+)\" to (\\d+)");
+  if ((*T)["hand"].get<bool>())
+    for (const TJson& Note : (*T)["notes"]) {
+      const std::string Text = Note;
+      std::smatch M;
+      if (std::regex_search(Text, M, KindNote)) Kinds[M[1]] = std::stoi(M[2]);
+    }
   for (const TJson& R : (*T)["rows"]) Rows.push_back(&R);
   if (!(*T)["container"].is_null()) Container = (*T)["container"];
 }
@@ -52,7 +62,8 @@ void CheckGroup(const TX3DGeneratedNodeTypes& Types) {
     std::vector<const TJson*> Rows;
     std::string Container;
     bool Hand = false;
-    CollectRows(Type.Class->Name, Rows, Container, Hand);
+    std::map<std::string, int> Kinds;
+    CollectRows(Type.Class->Name, Rows, Container, Hand, Kinds);
     EXPECT_EQ(Node->DefaultContainerField(), Container);
     int32_t FieldIndex = 0, EventIndex = 0;
     for (const TJson* RowPtr : Rows) {
@@ -72,7 +83,8 @@ void CheckGroup(const TX3DGeneratedNodeTypes& Types) {
       EXPECT_EQ(F->X3DName(), Name);
       EXPECT_EQ(F->X3DType(), Type3D);
       EXPECT_EQ(F->Exposed(), Access == "inputOutput");
-      EXPECT_EQ(static_cast<int>(F->ChangeKind()), R["kind"].is_null() ? 0 : R["kind"].get<int>());
+      const int Kind = Kinds.count(Name) ? Kinds[Name] : R["kind"].is_null() ? 0 : R["kind"].get<int>();
+      EXPECT_EQ(static_cast<int>(F->ChangeKind()), Kind);
       EXPECT_EQ(Node->AnyEvent("set_" + Name, false) != nullptr, Access == "inputOutput");
       if (auto* FF = dynamic_cast<TSFFloat*>(F)) {
         EXPECT_EQ(FF->MustBeNonnegative(), Notes.find("*non-negative*") != std::string::npos);

@@ -474,10 +474,10 @@ class TAbstractTextureTransformNode : public TAbstractAppearanceChildNode {
 };
 
 // "X3DTimeDependentNode"
-class TAbstractTimeDependentNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractTimeDependentNode, TAbstractChildNode)
+class TAbstractTimeDependentNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractTimeDependentNodeGen, TAbstractChildNode)
  public:
-  explicit TAbstractTimeDependentNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractTimeDependentNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFString* FdDescription = nullptr;
   TSFBool* FdLoop = nullptr;
   TSFTime* FdPauseTime = nullptr;
@@ -491,6 +491,12 @@ class TAbstractTimeDependentNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractTimeDependentNode.h"
+
+namespace tavrel {
 
 // "X3DTriggerNode"
 class TAbstractTriggerNode : public TAbstractChildNode {
@@ -728,15 +734,21 @@ class TAbstractCoordinateNode : public TAbstractGeometricPropertyNode {
 };
 
 // "X3DCubicBezierInterpolator"
-class TAbstractCubicBezierInterpolatorNode : public TAbstractInterpolatorNode {
-  TAVREL_X3D_NODE(TAbstractCubicBezierInterpolatorNode, TAbstractInterpolatorNode)
+class TAbstractCubicBezierInterpolatorNodeGen : public TAbstractInterpolatorNode {
+  TAVREL_X3D_NODE(TAbstractCubicBezierInterpolatorNodeGen, TAbstractInterpolatorNode)
  public:
-  explicit TAbstractCubicBezierInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractCubicBezierInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFVec4f* FdControlPoints = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractCubicBezierInterpolatorNode.h"
+
+namespace tavrel {
 
 // "X3DDirectionalLightNode"
 class TAbstractDirectionalLightNode : public TAbstractPunctualLightNode {
@@ -766,14 +778,20 @@ class TAbstractEnvironmentalSensorNode : public TAbstractSensorNode {
 };
 
 // "X3DKeyDeviceSensorNode"
-class TAbstractKeyDeviceSensorNode : public TAbstractSensorNode {
-  TAVREL_X3D_NODE(TAbstractKeyDeviceSensorNode, TAbstractSensorNode)
+class TAbstractKeyDeviceSensorNodeGen : public TAbstractSensorNode {
+  TAVREL_X3D_NODE(TAbstractKeyDeviceSensorNodeGen, TAbstractSensorNode)
  public:
-  explicit TAbstractKeyDeviceSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractKeyDeviceSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractKeyDeviceSensorNode.h"
+
+namespace tavrel {
 
 // "X3DNetworkSensorNode"
 class TAbstractNetworkSensorNode : public TAbstractSensorNode {
@@ -810,15 +828,21 @@ class TAbstractNurbsSurfaceGeometryNode : public TAbstractParametricGeometryNode
 };
 
 // "X3DPointingDeviceSensorNode"
-class TAbstractPointingDeviceSensorNode : public TAbstractSensorNode {
-  TAVREL_X3D_NODE(TAbstractPointingDeviceSensorNode, TAbstractSensorNode)
+class TAbstractPointingDeviceSensorNodeGen : public TAbstractSensorNode {
+  TAVREL_X3D_NODE(TAbstractPointingDeviceSensorNodeGen, TAbstractSensorNode)
  public:
-  explicit TAbstractPointingDeviceSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractPointingDeviceSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFBoolEvent* EventIsOver = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractPointingDeviceSensorNode.h"
+
+namespace tavrel {
 
 // "X3DPositionalLightNode"
 class TAbstractPositionalLightNodeGen : public TAbstractPunctualLightNode {
@@ -917,15 +941,21 @@ class TAbstractTexture3DNode : public TAbstractSingleTextureNode {
 };
 
 // "X3DTouchSensorNode"
-class TAbstractTouchSensorNode : public TAbstractPointingDeviceSensorNode {
-  TAVREL_X3D_NODE(TAbstractTouchSensorNode, TAbstractPointingDeviceSensorNode)
+class TAbstractTouchSensorNodeGen : public TAbstractPointingDeviceSensorNode {
+  TAVREL_X3D_NODE(TAbstractTouchSensorNodeGen, TAbstractPointingDeviceSensorNode)
  public:
-  explicit TAbstractTouchSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractTouchSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFTimeEvent* EventTouchTime = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractTouchSensorNode.h"
+
+namespace tavrel {
 
 // "X3DViewpointNode"
 class TAbstractViewpointNode : public TAbstractBindableNode {
@@ -968,16 +998,22 @@ class TAbstractBackgroundNode : public TAbstractBindableNode {
 };
 
 // "X3DDragSensorNode"
-class TAbstractDragSensorNode : public TAbstractPointingDeviceSensorNode {
-  TAVREL_X3D_NODE(TAbstractDragSensorNode, TAbstractPointingDeviceSensorNode)
+class TAbstractDragSensorNodeGen : public TAbstractPointingDeviceSensorNode {
+  TAVREL_X3D_NODE(TAbstractDragSensorNodeGen, TAbstractPointingDeviceSensorNode)
  public:
-  explicit TAbstractDragSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractDragSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFBool* FdAutoOffset = nullptr;
   TSFVec3fEvent* EventTrackPoint_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractDragSensorNode.h"
+
+namespace tavrel {
 
 // "X3DEnvironmentTextureNode"
 class TAbstractEnvironmentTextureNode : public TAbstractSingleTextureNode {
