@@ -9,6 +9,7 @@
 
 #include "X3DNodesTestUtils.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
+#include "x3d/nodes/generated/X3DNodesGrouping.h"
 
 namespace x3dtest {
 namespace {
@@ -111,12 +112,13 @@ void CheckGroup(const TX3DGeneratedNodeTypes& Types) {
 }
 
 TEST(X3DNodeTypes, AbstractGroupMatchesJson) { CheckGroup(X3DNodesAbstractTypes()); }
+TEST(X3DNodeTypes, GroupingGroupMatchesJson) { CheckGroup(X3DNodesGroupingTypes()); }
 
 TEST(X3DNodeTypes, EveryGeneratedTypeOfTheJsonIsInAGroup) {
   size_t Generated = 0;
   for (const TJson& T : NodeTypesJson()["types"])
     if (T["generate"].get<bool>()) ++Generated;
-  EXPECT_EQ(Generated, X3DNodesAbstractTypes().size());
+  EXPECT_EQ(Generated, X3DNodesAbstractTypes().size() + X3DNodesGroupingTypes().size());
 }
 
 TEST(X3DNodeTypes, ShapeFinalChangeKinds) {

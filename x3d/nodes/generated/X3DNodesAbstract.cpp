@@ -201,16 +201,16 @@ TAbstractAppearanceNode::TAbstractAppearanceNode(const std::string& Name, const 
 void TAbstractAppearanceNode::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TAbstractChildNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractChildNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DChildNode"};
+const TX3DNodeClassInfo& TAbstractChildNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractChildNodeGen", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractChildNode::TAbstractChildNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TAbstractChildNodeGen::TAbstractChildNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractChildNode::CreateFieldsAndEvents() {
+void TAbstractChildNodeGen::CreateFieldsAndEvents() {
   SetDefaultContainerField("children");
 }
 
@@ -252,28 +252,28 @@ void TAbstractGeometryNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("geometry");
 }
 
-const TX3DNodeClassInfo& TAbstractInternalGroupingNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractInternalGroupingNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DInternalGroupingNode"};
+const TX3DNodeClassInfo& TAbstractInternalGroupingNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractInternalGroupingNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractInternalGroupingNode::TAbstractInternalGroupingNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractInternalGroupingNodeGen::TAbstractInternalGroupingNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractInternalGroupingNode::CreateFieldsAndEvents() {
+void TAbstractInternalGroupingNodeGen::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TAbstractGroupingNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractGroupingNode", &TAbstractInternalGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DGroupingNode"};
+const TX3DNodeClassInfo& TAbstractGroupingNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractGroupingNodeGen", &TAbstractInternalGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractGroupingNode::TAbstractGroupingNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInternalGroupingNode(Name, BaseUrl) {
+TAbstractGroupingNodeGen::TAbstractGroupingNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractInternalGroupingNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractGroupingNode::CreateFieldsAndEvents() {
+void TAbstractGroupingNodeGen::CreateFieldsAndEvents() {
   EventAddChildren = new TMFNodeEvent(this, "addChildren", true);
   AddEvent(EventAddChildren);
   EventRemoveChildren = new TMFNodeEvent(this, "removeChildren", true);

@@ -162,14 +162,20 @@ class TAbstractAppearanceNode : public TAbstractNode {
 };
 
 // "X3DChildNode"
-class TAbstractChildNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TAbstractChildNode, TAbstractNode)
+class TAbstractChildNodeGen : public TAbstractNode {
+  TAVREL_X3D_NODE(TAbstractChildNodeGen, TAbstractNode)
  public:
-  explicit TAbstractChildNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractChildNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractChildNode.h"
+
+namespace tavrel {
 
 // "X3DFontStyleNode"
 class TAbstractFontStyleNode : public TAbstractNode {
@@ -202,20 +208,26 @@ class TAbstractGeometryNode : public TAbstractNode {
 };
 
 // "X3DInternalGroupingNode"
-class TAbstractInternalGroupingNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractInternalGroupingNode, TAbstractChildNode)
+class TAbstractInternalGroupingNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractInternalGroupingNodeGen, TAbstractChildNode)
  public:
-  explicit TAbstractInternalGroupingNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractInternalGroupingNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
  private:
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractInternalGroupingNode.h"
+
+namespace tavrel {
+
 // "X3DGroupingNode"
-class TAbstractGroupingNode : public TAbstractInternalGroupingNode {
-  TAVREL_X3D_NODE(TAbstractGroupingNode, TAbstractInternalGroupingNode)
+class TAbstractGroupingNodeGen : public TAbstractInternalGroupingNode {
+  TAVREL_X3D_NODE(TAbstractGroupingNodeGen, TAbstractInternalGroupingNode)
  public:
-  explicit TAbstractGroupingNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractGroupingNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFNodeEvent* EventAddChildren = nullptr;
   TMFNodeEvent* EventRemoveChildren = nullptr;
   TMFNode* FdChildren = nullptr;
@@ -227,6 +239,12 @@ class TAbstractGroupingNode : public TAbstractInternalGroupingNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractGroupingNode.h"
+
+namespace tavrel {
 
 // "X3DInfoNode"
 class TAbstractInfoNode : public TAbstractChildNode {
