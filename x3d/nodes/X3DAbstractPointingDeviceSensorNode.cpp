@@ -17,10 +17,10 @@ void TAbstractPointingDeviceSensorNode::Activate(const TX3DTime& Time, const TMa
 
 void TAbstractPointingDeviceSensorNode::Deactivate(const TX3DTime& Time) { EventIsActive->Send(false, Time); }
 
-void TAbstractPointingDeviceSensorNode::RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsInGroup) {
+void TAbstractPointingDeviceSensorNode::RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) {
   TPointingDeviceSensorList& Sensors = State->PointingDeviceSensors();
-  if (!SensorsInGroup) {
-    SensorsInGroup = true;
+  if (!SensorsReplaced) {
+    SensorsReplaced = true;
     Sensors.Clear();
     Sensors.Transformation = State->Transformation;
   }

@@ -21,8 +21,8 @@ class TAbstractPointingDeviceSensorNode : public TAbstractPointingDeviceSensorNo
   // The release: sends isActive FALSE. Overrides call this last.
   virtual void Deactivate(const TX3DTime& Time);
   // Adds the sensor to the state's pointing-device sensors; the first sensor of a group
-  // (SensorsInGroup false, then set) empties the list and records the state's transformation.
-  void RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsInGroup);
+  // (SensorsReplaced false, then set) empties the list and records the state's transformation.
+  void RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) override;
 };
 
 }  // namespace tavrel
