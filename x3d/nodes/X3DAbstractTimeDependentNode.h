@@ -15,8 +15,6 @@ class TAbstractTimeDependentNode : public TAbstractTimeDependentNodeGen {
   TTimeDependentFunctionality* TimeDependent() const { return FTimeDependent; }
   // Above 0 while the node changes its own fields: the input guards are off then.
   int32_t InternalChangeCount = 0;
-
- protected:
   // An input guard ignoring values while the node is active.
   bool IgnoreWhileActive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
 

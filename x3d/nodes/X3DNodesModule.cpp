@@ -3,7 +3,7 @@
 #include "x3d/nodes/X3DNodesManager.h"
 #include "x3d/nodes/X3DClassicReader.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
-#include "x3d/nodes/generated/X3DNodesGrouping.h"
+#include "x3d/nodes/generated/X3DNodesGroups.h"
 
 namespace tavrel {
 
@@ -20,10 +20,8 @@ void RegisterGroup(const TX3DGeneratedNodeTypes& Types) {
 TX3DNodesCache* SharedNodesCache() { return FSharedNodesCache; }
 
 void RegisterX3DNodes() {
-  if (NodeClassRegistry().Count() == 0) {
-    RegisterGroup(X3DNodesAbstractTypes());
-    RegisterGroup(X3DNodesGroupingTypes());
-  }
+  if (NodeClassRegistry().Count() == 0)
+    for (const TX3DGeneratedNodeGroup& Group : X3DNodesGeneratedGroups()) RegisterGroup(Group.Types());
   RegisterX3DClassicReader();
   if (!FSharedNodesCache) FSharedNodesCache = new TX3DNodesCache();
 }

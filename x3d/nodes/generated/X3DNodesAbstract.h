@@ -10,6 +10,7 @@ class TMFColor;
 class TMFDouble;
 class TMFFloat;
 class TMFInt32;
+class TMFLong;
 class TMFNodeEvent;
 class TMFString;
 class TMFVec2d;
@@ -55,46 +56,6 @@ class TAbstractNurbsControlCurveNode : public TAbstractNode {
   void CreateFieldsAndEvents();
 };
 
-// "X3DLayerNode"
-class TAbstractLayerNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TAbstractLayerNode, TAbstractNode)
- public:
-  explicit TAbstractLayerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TMFString* FdObjectType = nullptr;
-  TSFBool* FdPickable = nullptr;
-  TSFNode* FdViewport = nullptr;
-  TSFBool* FdVisible = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DNBodyCollisionSpaceNode"
-class TAbstractNBodyCollisionSpaceNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TAbstractNBodyCollisionSpaceNode, TAbstractNode)
- public:
-  explicit TAbstractNBodyCollisionSpaceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFBool* FdEnabled = nullptr;
-  TSFVec3f* FdBboxCenter = nullptr;
-  TSFVec3f* FdBboxSize = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DRigidJointNode"
-class TAbstractRigidJointNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TAbstractRigidJointNode, TAbstractNode)
- public:
-  explicit TAbstractRigidJointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFNode* FdBody1 = nullptr;
-  TSFNode* FdBody2 = nullptr;
-  TMFString* FdForceOutput = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
 // "X3DParticleEmitterNode"
 class TAbstractParticleEmitterNode : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractParticleEmitterNode, TAbstractNode)
@@ -120,22 +81,25 @@ class TAbstractParticlePhysicsModelNode : public TAbstractNode {
   void CreateFieldsAndEvents();
 };
 
+// "X3DRigidJointNode"
+class TAbstractRigidJointNode : public TAbstractNode {
+  TAVREL_X3D_NODE(TAbstractRigidJointNode, TAbstractNode)
+ public:
+  explicit TAbstractRigidJointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFNode* FdBody1 = nullptr;
+  TSFNode* FdBody2 = nullptr;
+  TMFString* FdForceOutput = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
 // "X3DVolumeRenderStyleNode"
 class TAbstractVolumeRenderStyleNode : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractVolumeRenderStyleNode, TAbstractNode)
  public:
   explicit TAbstractVolumeRenderStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFBool* FdEnabled = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DComposableVolumeRenderStyleNode"
-class TAbstractComposableVolumeRenderStyleNode : public TAbstractVolumeRenderStyleNode {
-  TAVREL_X3D_NODE(TAbstractComposableVolumeRenderStyleNode, TAbstractVolumeRenderStyleNode)
- public:
-  explicit TAbstractComposableVolumeRenderStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
  private:
   void CreateFieldsAndEvents();
@@ -177,6 +141,27 @@ class TAbstractChildNodeGen : public TAbstractNode {
 
 namespace tavrel {
 
+// "X3DComposableVolumeRenderStyleNode"
+class TAbstractComposableVolumeRenderStyleNode : public TAbstractVolumeRenderStyleNode {
+  TAVREL_X3D_NODE(TAbstractComposableVolumeRenderStyleNode, TAbstractVolumeRenderStyleNode)
+ public:
+  explicit TAbstractComposableVolumeRenderStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DFollowerNode"
+class TAbstractFollowerNode : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractFollowerNode, TAbstractChildNode)
+ public:
+  explicit TAbstractFollowerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFBoolEvent* EventIsActive = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
 // "X3DFontStyleNode"
 class TAbstractFontStyleNode : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractFontStyleNode, TAbstractNode)
@@ -207,6 +192,42 @@ class TAbstractGeometryNode : public TAbstractNode {
   void CreateFieldsAndEvents();
 };
 
+// "AbstractVrml1Geometry"
+class TAbstractGeometryNode_1 : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TAbstractGeometryNode_1, TAbstractGeometryNode)
+ public:
+  explicit TAbstractGeometryNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "AbstractVrml1Indexed"
+class TAbstractIndexedNode_1 : public TAbstractGeometryNode_1 {
+  TAVREL_X3D_NODE(TAbstractIndexedNode_1, TAbstractGeometryNode_1)
+ public:
+  explicit TAbstractIndexedNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
+  TMFLong* FdCoordIndex = nullptr;
+  TMFLong* FdMaterialIndex = nullptr;
+  TMFLong* FdNormalIndex = nullptr;
+  TMFLong* FdTextureCoordIndex = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DInfoNode"
+class TAbstractInfoNode : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractInfoNode, TAbstractChildNode)
+ public:
+  explicit TAbstractInfoNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
 // "X3DInternalGroupingNode"
 class TAbstractInternalGroupingNodeGen : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractInternalGroupingNodeGen, TAbstractChildNode)
@@ -223,39 +244,6 @@ class TAbstractInternalGroupingNodeGen : public TAbstractChildNode {
 
 namespace tavrel {
 
-// "X3DGroupingNode"
-class TAbstractGroupingNodeGen : public TAbstractInternalGroupingNode {
-  TAVREL_X3D_NODE(TAbstractGroupingNodeGen, TAbstractInternalGroupingNode)
- public:
-  explicit TAbstractGroupingNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TMFNodeEvent* EventAddChildren = nullptr;
-  TMFNodeEvent* EventRemoveChildren = nullptr;
-  TMFNode* FdChildren = nullptr;
-  TSFVec3f* FdBboxCenter = nullptr;
-  TSFVec3f* FdBboxSize = nullptr;
-  TSFBool* FdVisible = nullptr;
-  TSFBool* FdBboxDisplay = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-}  // namespace tavrel
-
-#include "x3d/nodes/X3DAbstractGroupingNode.h"
-
-namespace tavrel {
-
-// "X3DInfoNode"
-class TAbstractInfoNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractInfoNode, TAbstractChildNode)
- public:
-  explicit TAbstractInfoNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-
- private:
-  void CreateFieldsAndEvents();
-};
-
 // "X3DInterpolatorNode"
 class TAbstractInterpolatorNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractInterpolatorNode, TAbstractChildNode)
@@ -269,11 +257,36 @@ class TAbstractInterpolatorNode : public TAbstractChildNode {
   void CreateFieldsAndEvents();
 };
 
+// "X3DLayerNode"
+class TAbstractLayerNode : public TAbstractNode {
+  TAVREL_X3D_NODE(TAbstractLayerNode, TAbstractNode)
+ public:
+  explicit TAbstractLayerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TMFString* FdObjectType = nullptr;
+  TSFBool* FdPickable = nullptr;
+  TSFNode* FdViewport = nullptr;
+  TSFBool* FdVisible = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DLayoutNode"
+class TAbstractLayoutNode : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractLayoutNode, TAbstractChildNode)
+ public:
+  explicit TAbstractLayoutNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
 // "X3DLightNode"
 class TAbstractLightNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractLightNode, TAbstractChildNode)
  public:
   explicit TAbstractLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdAmbientIntensity = nullptr;
   TSFColor* FdColor = nullptr;
   TSFBool* FdGlobal = nullptr;
@@ -315,6 +328,34 @@ class TAbstractMetadataNodeGen : public TAbstractNode {
 #include "x3d/nodes/X3DAbstractMetadataNode.h"
 
 namespace tavrel {
+
+// "X3DNBodyCollidableNode"
+class TAbstractNBodyCollidableNode : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractNBodyCollidableNode, TAbstractChildNode)
+ public:
+  explicit TAbstractNBodyCollidableNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFBool* FdEnabled = nullptr;
+  TSFRotation* FdRotation = nullptr;
+  TSFVec3f* FdTranslation = nullptr;
+  TSFVec3f* FdBboxCenter = nullptr;
+  TSFVec3f* FdBboxSize = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DNBodyCollisionSpaceNode"
+class TAbstractNBodyCollisionSpaceNode : public TAbstractNode {
+  TAVREL_X3D_NODE(TAbstractNBodyCollisionSpaceNode, TAbstractNode)
+ public:
+  explicit TAbstractNBodyCollisionSpaceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFBool* FdEnabled = nullptr;
+  TSFVec3f* FdBboxCenter = nullptr;
+  TSFVec3f* FdBboxSize = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
 
 // "X3DNormalNode"
 class TAbstractNormalNode : public TAbstractGeometricPropertyNode {
@@ -368,6 +409,7 @@ class TAbstractPunctualLightNode : public TAbstractLightNode {
   TAVREL_X3D_NODE(TAbstractPunctualLightNode, TAbstractLightNode)
  public:
   explicit TAbstractPunctualLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBool* FdShadowVolumesMain = nullptr;
   TSFBool* FdShowProxyGeometry = nullptr;
   TSFFloat* FdProjectionNear = nullptr;
@@ -403,11 +445,23 @@ class TAbstractSensorNode : public TAbstractChildNode {
   void CreateFieldsAndEvents();
 };
 
+// "AbstractVrml1Separator"
+class TAbstractSeparatorNode_1 : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractSeparatorNode_1, TAbstractChildNode)
+ public:
+  explicit TAbstractSeparatorNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
 // "X3DSequencerNode"
 class TAbstractSequencerNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractSequencerNode, TAbstractChildNode)
  public:
   explicit TAbstractSequencerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBoolEvent* EventNext = nullptr;
   TSFBoolEvent* EventPrevious = nullptr;
   TSFFloatEvent* EventSet_fraction = nullptr;
@@ -437,6 +491,7 @@ class TAbstractShapeNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractShapeNode, TAbstractChildNode)
  public:
   explicit TAbstractShapeNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFNode* FdAppearance = nullptr;
   TSFNode* FdGeometry = nullptr;
   TSFVec3f* FdBboxCenter = nullptr;
@@ -516,6 +571,17 @@ class TAbstractTimeDependentNodeGen : public TAbstractChildNode {
 
 namespace tavrel {
 
+// "AbstractVrml1Transformation"
+class TAbstractTransformationNode_1 : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractTransformationNode_1, TAbstractChildNode)
+ public:
+  explicit TAbstractTransformationNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
 // "X3DTriggerNode"
 class TAbstractTriggerNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractTriggerNode, TAbstractChildNode)
@@ -532,141 +598,6 @@ class TAbstractVertexAttributeNode : public TAbstractGeometricPropertyNode {
  public:
   explicit TAbstractVertexAttributeNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFString* FdName = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DViewportNode"
-class TAbstractViewportNode : public TAbstractGroupingNode {
-  TAVREL_X3D_NODE(TAbstractViewportNode, TAbstractGroupingNode)
- public:
-  explicit TAbstractViewportNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DLayoutNode"
-class TAbstractLayoutNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractLayoutNode, TAbstractChildNode)
- public:
-  explicit TAbstractLayoutNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DNBodyCollidableNode"
-class TAbstractNBodyCollidableNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractNBodyCollidableNode, TAbstractChildNode)
- public:
-  explicit TAbstractNBodyCollidableNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFBool* FdEnabled = nullptr;
-  TSFRotation* FdRotation = nullptr;
-  TSFVec3f* FdTranslation = nullptr;
-  TSFVec3f* FdBboxCenter = nullptr;
-  TSFVec3f* FdBboxSize = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DPickSensorNode"
-class TAbstractPickSensorNode : public TAbstractSensorNode {
-  TAVREL_X3D_NODE(TAbstractPickSensorNode, TAbstractSensorNode)
- public:
-  explicit TAbstractPickSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TMFString* FdObjectType = nullptr;
-  TSFNode* FdPickingGeometry = nullptr;
-  TMFNode* FdPickTarget = nullptr;
-  TMFNodeEvent* EventPickedGeometry = nullptr;
-  TSFStringEnum* FdIntersectionType = nullptr;
-  TSFStringEnum* FdSortOrder = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DFollowerNode"
-class TAbstractFollowerNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractFollowerNode, TAbstractChildNode)
- public:
-  explicit TAbstractFollowerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFBoolEvent* EventIsActive = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DDamperNode"
-class TAbstractDamperNode : public TAbstractFollowerNode {
-  TAVREL_X3D_NODE(TAbstractDamperNode, TAbstractFollowerNode)
- public:
-  explicit TAbstractDamperNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFTime* FdTau = nullptr;
-  TSFFloat* FdTolerance = nullptr;
-  TSFInt32* FdOrder = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DChaserNode"
-class TAbstractChaserNode : public TAbstractFollowerNode {
-  TAVREL_X3D_NODE(TAbstractChaserNode, TAbstractFollowerNode)
- public:
-  explicit TAbstractChaserNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFTime* FdDuration = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DSoundChannelNode"
-class TAbstractSoundChannelNode : public TAbstractSoundNode {
-  TAVREL_X3D_NODE(TAbstractSoundChannelNode, TAbstractSoundNode)
- public:
-  explicit TAbstractSoundChannelNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFStringEnum* FdChannelCountMode = nullptr;
-  TSFStringEnum* FdChannelInterpretation = nullptr;
-  TMFNode* FdChildren = nullptr;
-  TSFFloat* FdGain = nullptr;
-  TSFInt32Event* EventChannelCount = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DSoundDestinationNode"
-class TAbstractSoundDestinationNode : public TAbstractSoundNode {
-  TAVREL_X3D_NODE(TAbstractSoundDestinationNode, TAbstractSoundNode)
- public:
-  explicit TAbstractSoundDestinationNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFStringEnum* FdChannelCountMode = nullptr;
-  TSFStringEnum* FdChannelInterpretation = nullptr;
-  TMFNode* FdChildren = nullptr;
-  TSFFloat* FdGain = nullptr;
-  TSFString* FdMediaDeviceID = nullptr;
-  TSFBoolEvent* EventIsActive = nullptr;
-  TSFInt32Event* EventChannelCount = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DSoundProcessingNode"
-class TAbstractSoundProcessingNode : public TAbstractTimeDependentNode {
-  TAVREL_X3D_NODE(TAbstractSoundProcessingNode, TAbstractTimeDependentNode)
- public:
-  explicit TAbstractSoundProcessingNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFStringEnum* FdChannelCountMode = nullptr;
-  TSFStringEnum* FdChannelInterpretation = nullptr;
-  TMFNode* FdChildren = nullptr;
-  TSFBool* FdEnabled = nullptr;
-  TSFFloat* FdGain = nullptr;
-  TSFTime* FdTailTime = nullptr;
-  TSFInt32Event* EventChannelCount = nullptr;
 
  private:
   void CreateFieldsAndEvents();
@@ -706,6 +637,17 @@ class TAbstractBindableNodeGen : public TAbstractChildNode {
 
 namespace tavrel {
 
+// "X3DChaserNode"
+class TAbstractChaserNode : public TAbstractFollowerNode {
+  TAVREL_X3D_NODE(TAbstractChaserNode, TAbstractFollowerNode)
+ public:
+  explicit TAbstractChaserNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFTime* FdDuration = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
 // "X3DColorNode"
 class TAbstractColorNode : public TAbstractGeometricPropertyNode {
   TAVREL_X3D_NODE(TAbstractColorNode, TAbstractGeometricPropertyNode)
@@ -722,6 +664,7 @@ class TAbstractComposedGeometryNode : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TAbstractComposedGeometryNode, TAbstractGeometryNode)
  public:
   explicit TAbstractComposedGeometryNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFNode* FdAttrib = nullptr;
   TSFNode* FdColor = nullptr;
   TSFNode* FdCoord = nullptr;
@@ -768,11 +711,25 @@ class TAbstractCubicBezierInterpolatorNodeGen : public TAbstractInterpolatorNode
 
 namespace tavrel {
 
+// "X3DDamperNode"
+class TAbstractDamperNode : public TAbstractFollowerNode {
+  TAVREL_X3D_NODE(TAbstractDamperNode, TAbstractFollowerNode)
+ public:
+  explicit TAbstractDamperNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFTime* FdTau = nullptr;
+  TSFFloat* FdTolerance = nullptr;
+  TSFInt32* FdOrder = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
 // "X3DDirectionalLightNode"
 class TAbstractDirectionalLightNode : public TAbstractPunctualLightNode {
   TAVREL_X3D_NODE(TAbstractDirectionalLightNode, TAbstractPunctualLightNode)
  public:
   explicit TAbstractDirectionalLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFVec3f* FdDirection = nullptr;
   TSFVec4f* FdProjectionRectangle = nullptr;
   TSFVec3f* FdProjectionLocation = nullptr;
@@ -794,6 +751,29 @@ class TAbstractEnvironmentalSensorNode : public TAbstractSensorNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+// "X3DGroupingNode"
+class TAbstractGroupingNodeGen : public TAbstractInternalGroupingNode {
+  TAVREL_X3D_NODE(TAbstractGroupingNodeGen, TAbstractInternalGroupingNode)
+ public:
+  explicit TAbstractGroupingNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TMFNodeEvent* EventAddChildren = nullptr;
+  TMFNodeEvent* EventRemoveChildren = nullptr;
+  TMFNode* FdChildren = nullptr;
+  TSFVec3f* FdBboxCenter = nullptr;
+  TSFVec3f* FdBboxSize = nullptr;
+  TSFBool* FdVisible = nullptr;
+  TSFBool* FdBboxDisplay = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractGroupingNode.h"
+
+namespace tavrel {
 
 // "X3DKeyDeviceSensorNode"
 class TAbstractKeyDeviceSensorNodeGen : public TAbstractSensorNode {
@@ -840,6 +820,22 @@ class TAbstractNurbsSurfaceGeometryNode : public TAbstractParametricGeometryNode
   TSFInt32* FdVDimension = nullptr;
   TMFDouble* FdVKnot = nullptr;
   TSFInt32* FdVOrder = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DPickSensorNode"
+class TAbstractPickSensorNode : public TAbstractSensorNode {
+  TAVREL_X3D_NODE(TAbstractPickSensorNode, TAbstractSensorNode)
+ public:
+  explicit TAbstractPickSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TMFString* FdObjectType = nullptr;
+  TSFNode* FdPickingGeometry = nullptr;
+  TMFNode* FdPickTarget = nullptr;
+  TMFNodeEvent* EventPickedGeometry = nullptr;
+  TSFStringEnum* FdIntersectionType = nullptr;
+  TSFStringEnum* FdSortOrder = nullptr;
 
  private:
   void CreateFieldsAndEvents();
@@ -897,6 +893,7 @@ class TAbstractSingleTextureNode : public TAbstractTextureNode {
   TAVREL_X3D_NODE(TAbstractSingleTextureNode, TAbstractTextureNode)
  public:
   explicit TAbstractSingleTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFString* FdDescription = nullptr;
   TMFNode* FdEffects = nullptr;
   TSFString* FdCrossOrigin = nullptr;
@@ -912,6 +909,55 @@ class TAbstractSingleTextureTransformNode : public TAbstractTextureTransformNode
  public:
   explicit TAbstractSingleTextureTransformNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFString* FdMapping = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DSoundChannelNode"
+class TAbstractSoundChannelNode : public TAbstractSoundNode {
+  TAVREL_X3D_NODE(TAbstractSoundChannelNode, TAbstractSoundNode)
+ public:
+  explicit TAbstractSoundChannelNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFStringEnum* FdChannelCountMode = nullptr;
+  TSFStringEnum* FdChannelInterpretation = nullptr;
+  TMFNode* FdChildren = nullptr;
+  TSFFloat* FdGain = nullptr;
+  TSFInt32Event* EventChannelCount = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DSoundDestinationNode"
+class TAbstractSoundDestinationNode : public TAbstractSoundNode {
+  TAVREL_X3D_NODE(TAbstractSoundDestinationNode, TAbstractSoundNode)
+ public:
+  explicit TAbstractSoundDestinationNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFStringEnum* FdChannelCountMode = nullptr;
+  TSFStringEnum* FdChannelInterpretation = nullptr;
+  TMFNode* FdChildren = nullptr;
+  TSFFloat* FdGain = nullptr;
+  TSFString* FdMediaDeviceID = nullptr;
+  TSFBoolEvent* EventIsActive = nullptr;
+  TSFInt32Event* EventChannelCount = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DSoundProcessingNode"
+class TAbstractSoundProcessingNode : public TAbstractTimeDependentNode {
+  TAVREL_X3D_NODE(TAbstractSoundProcessingNode, TAbstractTimeDependentNode)
+ public:
+  explicit TAbstractSoundProcessingNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFStringEnum* FdChannelCountMode = nullptr;
+  TSFStringEnum* FdChannelInterpretation = nullptr;
+  TMFNode* FdChildren = nullptr;
+  TSFBool* FdEnabled = nullptr;
+  TSFFloat* FdGain = nullptr;
+  TSFTime* FdTailTime = nullptr;
+  TSFInt32Event* EventChannelCount = nullptr;
 
  private:
   void CreateFieldsAndEvents();
@@ -976,10 +1022,10 @@ class TAbstractTouchSensorNodeGen : public TAbstractPointingDeviceSensorNode {
 namespace tavrel {
 
 // "X3DViewpointNode"
-class TAbstractViewpointNode : public TAbstractBindableNode {
-  TAVREL_X3D_NODE(TAbstractViewpointNode, TAbstractBindableNode)
+class TAbstractViewpointNodeGen : public TAbstractBindableNode {
+  TAVREL_X3D_NODE(TAbstractViewpointNodeGen, TAbstractBindableNode)
  public:
-  explicit TAbstractViewpointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractViewpointNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFBool* FdAutoCenterOfRotation = nullptr;
   TSFVec3f* FdCenterOfRotation = nullptr;
   TSFString* FdDescription = nullptr;
@@ -1003,13 +1049,43 @@ class TAbstractViewpointNode : public TAbstractBindableNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractViewpointNode.h"
+
+namespace tavrel {
+
+// "X3DViewportNode"
+class TAbstractViewportNode : public TAbstractGroupingNode {
+  TAVREL_X3D_NODE(TAbstractViewportNode, TAbstractGroupingNode)
+ public:
+  explicit TAbstractViewportNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
 // "X3DBackgroundNode"
 class TAbstractBackgroundNode : public TAbstractBindableNode {
   TAVREL_X3D_NODE(TAbstractBackgroundNode, TAbstractBindableNode)
  public:
   explicit TAbstractBackgroundNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFNode* FdShaders = nullptr;
   TMFNode* FdEffects = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "AbstractVrml1Camera"
+class TAbstractCameraNode_1 : public TAbstractViewpointNode {
+  TAVREL_X3D_NODE(TAbstractCameraNode_1, TAbstractViewpointNode)
+ public:
+  explicit TAbstractCameraNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
+  TSFVec3f* FdPosition = nullptr;
+  TSFFloat* FdFocalDistance = nullptr;
 
  private:
   void CreateFieldsAndEvents();

@@ -47,6 +47,7 @@ const TX3DNodeClassInfo& TSwitchNodeGen::StaticClassInfo() {
 
 TSwitchNodeGen::TSwitchNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
+  FdChildren->SetAlternativeName("choice", 2);
 }
 
 void TSwitchNodeGen::CreateFieldsAndEvents() {

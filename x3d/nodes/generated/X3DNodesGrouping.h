@@ -2,6 +2,7 @@
 // The X3D node types: Grouping.
 #pragma once
 
+#include "x3d/nodes/X3DNodeTypes.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
 
 namespace tavrel {
