@@ -44,8 +44,17 @@ class THAnimHumanoidNode : public THAnimHumanoidNodeGen {
   // Moves the skin points by the joints' current matrices.
   void UpdateSkin();
 
+ protected:
+  void PrepareDestruction() override;
+
  private:
+  // A joint of VertexJoints is going: it leaves every record.
+  void JointDestroyed(TX3DNode* Node);
+  void UnwatchJoints();
+
   std::unique_ptr<std::vector<TVertexJoints>> FVertexJoints;
+  // The joints of VertexJoints, each once, told to report their destruction here.
+  std::vector<THAnimJointNode*> FWatchedJoints;
 };
 
 }  // namespace tavrel

@@ -22,8 +22,9 @@ class THAnimJointNode : public THAnimJointNodeGen {
 
   // Joint coordinates to humanoid coordinates, as of the last traversal.
   TMatrix4 JointMatrix = IdentityMatrix4;
-  // The humanoid met at the last traversal (the next traversal uses it).
-  THAnimHumanoidNode* Humanoid = nullptr;
+  // The humanoid met at the last traversal (the next traversal uses it); nullptr once it is freed.
+  THAnimHumanoidNode* Humanoid() const { return FHumanoid; }
+  void SetHumanoid(THAnimHumanoidNode* Value);
   // The centre as read from the file.
   TVector3 RestCenter;
 
@@ -38,8 +39,14 @@ class THAnimJointNode : public THAnimJointNodeGen {
   bool HumanoidSeveralWarned = false;
   bool SkinIndexWarned = false;
 
+ protected:
+  void PrepareDestruction() override;
+
  private:
   void ApplyJointTransform(TTransformation& Transformation);
+  void HumanoidDestroyed(TX3DNode* Node) { FHumanoid = nullptr; }
+
+  THAnimHumanoidNode* FHumanoid = nullptr;
 };
 
 }  // namespace tavrel

@@ -1,5 +1,7 @@
 // The H-Anim humanoid, joint, segment, site and motion nodes: joint matrices, moving centres and
 // linear-blend skinning.
+#include <algorithm>
+
 #include "base/TavrelLog.h"
 #include "base/TavrelFormat.h"
 #include "x3d/nodes/X3DTraverseState.h"
@@ -23,6 +25,29 @@ THAnimHumanoidNode::THAnimHumanoidNode(const std::string& Name, const std::strin
 }
 
 THAnimHumanoidNode::~THAnimHumanoidNode() = default;
+
+void THAnimHumanoidNode::PrepareDestruction() {
+  // Before the children go: the joints' destruction no longer concerns this node.
+  UnwatchJoints();
+  THAnimHumanoidNodeGen::PrepareDestruction();
+}
+
+void THAnimHumanoidNode::UnwatchJoints() {
+  for (THAnimJointNode* J : FWatchedJoints)
+    J->RemoveDestructionNotification(TNodeDestructionNotification(this, &THAnimHumanoidNode::JointDestroyed));
+  FWatchedJoints.clear();
+}
+
+void THAnimHumanoidNode::JointDestroyed(TX3DNode* Node) {
+  std::erase(FWatchedJoints, Node);
+  if (!FVertexJoints) return;
+  for (TVertexJoints& V : *FVertexJoints)
+    for (size_t J = V.Joints.size(); J-- > 0;)
+      if (V.Joints[J] == Node) {
+        V.Joints.erase(V.Joints.begin() + static_cast<std::ptrdiff_t>(J));
+        V.Weights.erase(V.Weights.begin() + static_cast<std::ptrdiff_t>(J));
+      }
+}
 
 void THAnimHumanoidNode::THAnimHumanoidNodeTransformFunctionality::ApplyTransform(
     TTransformation& Transformation) const {
@@ -71,6 +96,7 @@ void THAnimHumanoidNode::FixEmptyJoints() {
 
 void THAnimHumanoidNode::PrepareSkin() {
   FVertexJoints.reset();
+  UnwatchJoints();
   auto* Coord = dynamic_cast<TCoordinateNode*>(FdSkinCoord->Value());
   if (!Coord) return;
   const TVector3List& Points = Coord->FdPoint->Items();
@@ -94,6 +120,10 @@ void THAnimHumanoidNode::PrepareSkin() {
         continue;
       }
       TVertexJoints& V = (*FVertexJoints)[static_cast<size_t>(C)];
+      if (std::find(FWatchedJoints.begin(), FWatchedJoints.end(), Joint) == FWatchedJoints.end()) {
+        FWatchedJoints.push_back(Joint);
+        Joint->AddDestructionNotification(TNodeDestructionNotification(this, &THAnimHumanoidNode::JointDestroyed));
+      }
       V.Joints.push_back(Joint);
       V.Weights.push_back(K < Weights.Count() ? Weights[K] : 1.0f);
     }
@@ -131,6 +161,19 @@ void* THAnimJointNode::EnumerateActiveChildren(const TEnumerateChildrenFunction&
   return FdChildren->EnumerateItems(Func);
 }
 
+void THAnimJointNode::SetHumanoid(THAnimHumanoidNode* Value) {
+  if (Value == FHumanoid) return;
+  const TNodeDestructionNotification Notification(this, &THAnimJointNode::HumanoidDestroyed);
+  if (FHumanoid) FHumanoid->RemoveDestructionNotification(Notification);
+  FHumanoid = Value;
+  if (FHumanoid) FHumanoid->AddDestructionNotification(Notification);
+}
+
+void THAnimJointNode::PrepareDestruction() {
+  SetHumanoid(nullptr);
+  THAnimJointNodeGen::PrepareDestruction();
+}
+
 void THAnimJointNode::AfterParse() {
   THAnimJointNodeGen::AfterParse();
   RestCenter = FdCenter->Value();
@@ -139,26 +182,26 @@ void THAnimJointNode::AfterParse() {
 void THAnimJointNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) {
   // The grouping begin applies the transformation with the humanoid of the previous traversal.
   THAnimJointNodeGen::TraverseBegin(StateStack);
-  Humanoid = StateStack->Top()->Humanoid;
+  SetHumanoid(StateStack->Top()->Humanoid);
 }
 
 TTransformation THAnimJointNode::HumanoidTransformation() {
   TTransformation Result;
-  TX3DEventsEngine* S = Humanoid->Scene() ? Humanoid->Scene() : Scene();
+  TX3DEventsEngine* S = FHumanoid->Scene() ? FHumanoid->Scene() : Scene();
   int32_t Count = 0;
-  const TTransformation* First = S ? S->NodeTransformation(Humanoid, Count) : nullptr;
+  const TTransformation* First = S ? S->NodeTransformation(FHumanoid, Count) : nullptr;
   if (Count == 0 || !First) {
     if (!HumanoidMissingWarned) {
       HumanoidMissingWarned = true;
       LogWarningNoCategory(Format("HAnimHumanoid %s is not present in the scene, cannot determine transformation",
-                                  Humanoid->X3DName()));
+                                  FHumanoid->X3DName()));
     }
     return Result;
   }
   if (Count > 1 && !HumanoidSeveralWarned) {
     HumanoidSeveralWarned = true;
     LogWarningNoCategory(Format("HAnimHumanoid %s is present in the scene more than once, using random transformation",
-                                Humanoid->X3DName()));
+                                FHumanoid->X3DName()));
   }
   return *First;
 }
@@ -168,7 +211,7 @@ void THAnimJointNode::THAnimJointNodeTransformFunctionality::ApplyTransform(TTra
 }
 
 void THAnimJointNode::ApplyJointTransform(TTransformation& T) {
-  if (!Humanoid) return;
+  if (!FHumanoid) return;
   const TTransformation H = HumanoidTransformation();
   // The centre is in humanoid coordinates: expressed in the parent's coordinates.
   const TVector3 Center = T.InverseTransform.TransformPoint(H.Transform.TransformPoint(FdCenter->Value()));

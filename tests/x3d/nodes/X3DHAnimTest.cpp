@@ -171,6 +171,36 @@ TEST_F(HAnimTest, HumanoidTransformMovesTheSkinOnlyThroughJoints) {
   EXPECT_EQ(Point(1), "1 1 0");
 }
 
+TEST_F(HAnimTest, FreedJointLeavesTheSkin) {
+  THAnimJointNode* J = AddJoint(nullptr, TVector3(0, 0, 0));
+  J->FdSkinCoordIndex->Items().AssignArray({0});
+  J->FdTranslation->SetValue(TVector3(1, 0, 0));
+  Humanoid->PrepareSkin();
+  Traverse();
+  Traverse();
+  EXPECT_EQ(Point(0), "1 0 0");
+  Humanoid->FdJoints->ClearItems();
+  Humanoid->FdSkeleton->ClearItems();  // the last holder: the joint is freed
+  EXPECT_TRUE((*Humanoid->VertexJoints())[0].Joints.empty());
+  Traverse();
+  EXPECT_EQ(Point(0), "0 0 0");
+}
+
+TEST_F(HAnimTest, JointOutlivingItsHumanoidForgetsIt) {
+  THAnimJointNode* J = AddJoint(nullptr, TVector3(0, 0, 0));
+  auto* Holder = new TTestGroupNode();
+  Holder->Children->Add(J);
+  Traverse();
+  EXPECT_EQ(J->Humanoid(), Humanoid);
+  delete Humanoid;
+  Humanoid = nullptr;
+  EXPECT_EQ(J->Humanoid(), nullptr);
+  TTransformation T;
+  J->TransformFunctionality()->ApplyTransform(T);  // no humanoid: nothing applied
+  EXPECT_TRUE(TMatrix4::PerfectlyEquals(T.Transform, IdentityMatrix4));
+  delete Holder;
+}
+
 TEST(X3DHAnim, ReadHumanoidBodyAndFixJoints) {
   RegisterX3DNodes();
   const std::string Text =
