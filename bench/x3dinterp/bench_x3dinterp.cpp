@@ -79,6 +79,9 @@ void BM_BareLoop(benchmark::State& State) {
   }
   TBareSink Sink;
   volatile TBareReceiver Receiver = &BareReceive;
+  // The count known only at run time, as the interpolator knows it.
+  volatile int KeyCountSource = Keys;
+  const int Count = KeyCountSource;
   const std::vector<float>& F = Fractions();
   for (auto _ : State) {
     for (int E = 0; E < Events; ++E) {
@@ -86,10 +89,11 @@ void BM_BareLoop(benchmark::State& State) {
       TVector3 Out;
       if (Fraction <= Key[0]) {
         Out = Value[0];
-      } else if (Fraction >= Key[Keys - 1]) {
-        Out = Value[Keys - 1];
+      } else if (Fraction >= Key[Count - 1]) {
+        Out = Value[Count - 1];
       } else {
-        int A = 0, B = Keys - 1;
+        // The interpolators' search: halving the pair of keys around the fraction.
+        int A = 0, B = Count - 1;
         while (B - A > 1) {
           const int M = (A + B) / 2;
           if (Key[M] > Fraction)

@@ -67,21 +67,24 @@ void TAbstractCommonInterpolatorNode<TOutputField>::SetFractionReceive(TX3DEvent
   TOutputField& Output = *FOutputValues[static_cast<size_t>(Depth)];
 
   float T = 0;
-  const int32_t Range = KeyRange(static_cast<const TSFFloat*>(Value)->Value(), T);
+  const int32_t Range = FindKeyRange(FdKey->Items(), static_cast<const TSFFloat*>(Value)->Value(), T);
+  // The key values there are: CheckKeyValueCount (which warns) only when one is missing.
+  const int32_t Available = KeyValueCount();
+  auto Check = [this, Available](int32_t Index) { return Available > Index || CheckKeyValueCount(Index); };
   if (Range == 0) {
-    if (!CheckKeyValueCount(0)) return;
+    if (!Check(0)) return;
     CopyKeyValue(Output, 0);
   } else if (Range == KeyCount) {
-    if (!CheckKeyValueCount(KeyCount - 1)) return;
+    if (!Check(KeyCount - 1)) return;
     CopyKeyValue(Output, KeyCount - 1);
   } else {
     switch (FdInterpolation->EnumValue()) {
       case 0:  // LINEAR
-        if (!CheckKeyValueCount(Range)) return;
+        if (!Check(Range)) return;
         InterpolateValue(Output, T, Range - 1, Range);
         break;
       case 1:  // STEP
-        if (!CheckKeyValueCount(Range - 1)) return;
+        if (!Check(Range - 1)) return;
         CopyKeyValue(Output, Range - 1);
         break;
       default:

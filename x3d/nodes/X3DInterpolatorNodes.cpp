@@ -65,7 +65,9 @@ std::unique_ptr<TSFVec3f> TColorInterpolatorNode::CreateOutputValue() {
 
 int32_t TPositionInterpolatorNode::KeyValueCount() { return static_cast<int32_t>(FdKeyValue->Count()); }
 void TPositionInterpolatorNode::InterpolateValue(TSFVec3f& Output, float T, int32_t Index1, int32_t Index2) {
-  Output.SetValue(Lerp3(T, FdKeyValue->Items()[Index1], FdKeyValue->Items()[Index2]));
+  // Both indexes are below KeyValueCount (checked by the caller).
+  const TVector3* V = FdKeyValue->Items().ItemsPointer();
+  Output.SetValue(Lerp3(T, V[Index1], V[Index2]));
 }
 void TPositionInterpolatorNode::CopyKeyValue(TSFVec3f& Output, int32_t Index) {
   Output.SetValue(FdKeyValue->Items()[Index]);
