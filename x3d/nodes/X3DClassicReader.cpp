@@ -148,6 +148,7 @@ TX3DPrototypeHooks& X3DPrototypeHooks() {
 }
 
 void RegisterX3DClassicReader() {
+  RegisterX3DNodeFieldClasses();
   if (X3DParseNodeFunc() != &ParseFieldNode) SetX3DParseNodeFunc(&ParseFieldNode);
 }
 

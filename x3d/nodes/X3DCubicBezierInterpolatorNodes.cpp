@@ -5,12 +5,9 @@
 
 namespace tavrel {
 
-TAVREL_X3D_NODE_DEFINE(TCubicBezier2DOrientationInterpolatorNode, TCubicBezier2DOrientationInterpolatorNodeGen,
-                       "CubicBezier2DOrientationInterpolator")
-TAVREL_X3D_NODE_DEFINE(TCubicBezierPositionInterpolatorNode, TCubicBezierPositionInterpolatorNodeGen,
-                       "CubicBezierPositionInterpolator")
-TAVREL_X3D_NODE_DEFINE(TCubicBezierCoordinateInterpolatorNode, TCubicBezierCoordinateInterpolatorNodeGen,
-                       "CubicBezierCoordinateInterpolator")
+TAVREL_X3D_HAND_NODE_DEFINE(TCubicBezier2DOrientationInterpolatorNode, "CubicBezier2DOrientationInterpolator")
+TAVREL_X3D_HAND_NODE_DEFINE(TCubicBezierPositionInterpolatorNode, "CubicBezierPositionInterpolator")
+TAVREL_X3D_HAND_NODE_DEFINE(TCubicBezierCoordinateInterpolatorNode, "CubicBezierCoordinateInterpolator")
 
 // --- 2D orientation
 

@@ -10,11 +10,11 @@
 
 namespace tavrel {
 
-TAVREL_X3D_NODE_DEFINE(THAnimHumanoidNode, THAnimHumanoidNodeGen, "HAnimHumanoid")
-TAVREL_X3D_NODE_DEFINE(THAnimJointNode, THAnimJointNodeGen, "HAnimJoint")
-TAVREL_X3D_NODE_DEFINE(THAnimSegmentNode, THAnimSegmentNodeGen, "HAnimSegment")
-TAVREL_X3D_NODE_DEFINE(THAnimSiteNode, THAnimSiteNodeGen, "HAnimSite")
-TAVREL_X3D_NODE_DEFINE(THAnimMotionNode, THAnimMotionNodeGen, "HAnimMotion")
+TAVREL_X3D_HAND_NODE_DEFINE(THAnimHumanoidNode, "HAnimHumanoid")
+TAVREL_X3D_HAND_NODE_DEFINE(THAnimJointNode, "HAnimJoint")
+TAVREL_X3D_HAND_NODE_DEFINE(THAnimSegmentNode, "HAnimSegment")
+TAVREL_X3D_HAND_NODE_DEFINE(THAnimSiteNode, "HAnimSite")
+TAVREL_X3D_HAND_NODE_DEFINE(THAnimMotionNode, "HAnimMotion")
 
 // ---------------------------------------------------------------------------------------------
 // Humanoid

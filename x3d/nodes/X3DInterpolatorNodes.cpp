@@ -9,16 +9,16 @@
 
 namespace tavrel {
 
-TAVREL_X3D_NODE_DEFINE(TColorInterpolatorNode, TColorInterpolatorNodeGen, "ColorInterpolator")
-TAVREL_X3D_NODE_DEFINE(TColorSetInterpolatorNode, TColorSetInterpolatorNodeGen, "ColorSetInterpolator")
-TAVREL_X3D_NODE_DEFINE(TCoordinateInterpolatorNode, TCoordinateInterpolatorNodeGen, "CoordinateInterpolator")
-TAVREL_X3D_NODE_DEFINE(TCoordinateInterpolator2DNode, TCoordinateInterpolator2DNodeGen, "CoordinateInterpolator2D")
-TAVREL_X3D_NODE_DEFINE(TNormalInterpolatorNode, TNormalInterpolatorNodeGen, "NormalInterpolator")
-TAVREL_X3D_NODE_DEFINE(TOrientationInterpolatorNode, TOrientationInterpolatorNodeGen, "OrientationInterpolator")
-TAVREL_X3D_NODE_DEFINE(TPositionInterpolatorNode, TPositionInterpolatorNodeGen, "PositionInterpolator")
-TAVREL_X3D_NODE_DEFINE(TPositionInterpolator2DNode, TPositionInterpolator2DNodeGen, "PositionInterpolator2D")
-TAVREL_X3D_NODE_DEFINE(TScalarInterpolatorNode, TScalarInterpolatorNodeGen, "ScalarInterpolator")
-TAVREL_X3D_NODE_DEFINE(TVectorInterpolatorNode, TVectorInterpolatorNodeGen, "VectorInterpolator")
+TAVREL_X3D_HAND_NODE_DEFINE(TColorInterpolatorNode, "ColorInterpolator")
+TAVREL_X3D_HAND_NODE_DEFINE(TColorSetInterpolatorNode, "ColorSetInterpolator")
+TAVREL_X3D_HAND_NODE_DEFINE(TCoordinateInterpolatorNode, "CoordinateInterpolator")
+TAVREL_X3D_HAND_NODE_DEFINE(TCoordinateInterpolator2DNode, "CoordinateInterpolator2D")
+TAVREL_X3D_HAND_NODE_DEFINE(TNormalInterpolatorNode, "NormalInterpolator")
+TAVREL_X3D_HAND_NODE_DEFINE(TOrientationInterpolatorNode, "OrientationInterpolator")
+TAVREL_X3D_HAND_NODE_DEFINE(TPositionInterpolatorNode, "PositionInterpolator")
+TAVREL_X3D_HAND_NODE_DEFINE(TPositionInterpolator2DNode, "PositionInterpolator2D")
+TAVREL_X3D_HAND_NODE_DEFINE(TScalarInterpolatorNode, "ScalarInterpolator")
+TAVREL_X3D_HAND_NODE_DEFINE(TVectorInterpolatorNode, "VectorInterpolator")
 
 namespace {
 
@@ -183,7 +183,7 @@ void TVectorInterpolatorNode::CopyKeyValue(TMFFloat& Output, int32_t Index) { Co
 
 namespace tavrel {
 
-TAVREL_X3D_NODE_DEFINE(TOrientationInterpolator2DNode, TOrientationInterpolator2DNodeGen, "OrientationInterpolator2D")
+TAVREL_X3D_HAND_NODE_DEFINE(TOrientationInterpolator2DNode, "OrientationInterpolator2D")
 
 int32_t TOrientationInterpolator2DNode::KeyValueCount() { return static_cast<int32_t>(FdKeyValue->Count()); }
 void TOrientationInterpolator2DNode::InterpolateValue(TSFRotation& Output, float T, int32_t Index1, int32_t Index2) {

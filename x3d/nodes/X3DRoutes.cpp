@@ -101,11 +101,11 @@ void TX3DRoute::SetDestinationDirectly(TX3DNode* Node, TX3DFieldOrEvent* FieldOr
 }
 
 void TX3DRoute::SetSourceDirectly(TX3DFieldOrEvent* FieldOrEvent) {
-  SetEndDirectly(0, dynamic_cast<TX3DNode*>(FieldOrEvent->ParentNode()), FieldOrEvent);
+  SetEndDirectly(0, FieldOrEvent ? dynamic_cast<TX3DNode*>(FieldOrEvent->ParentNode()) : nullptr, FieldOrEvent);
 }
 
 void TX3DRoute::SetDestinationDirectly(TX3DFieldOrEvent* FieldOrEvent) {
-  SetEndDirectly(1, dynamic_cast<TX3DNode*>(FieldOrEvent->ParentNode()), FieldOrEvent);
+  SetEndDirectly(1, FieldOrEvent ? dynamic_cast<TX3DNode*>(FieldOrEvent->ParentNode()) : nullptr, FieldOrEvent);
 }
 
 void TX3DRoute::SetEndDirectly(int End, TX3DNode* Node, TX3DFieldOrEvent* FieldOrEvent) {

@@ -13,12 +13,12 @@
 
 namespace tavrel {
 
-TAVREL_X3D_NODE_DEFINE(TPlaneSensorNode, TPlaneSensorNodeGen, "PlaneSensor")
-TAVREL_X3D_NODE_DEFINE(TCylinderSensorNode, TCylinderSensorNodeGen, "CylinderSensor")
-TAVREL_X3D_NODE_DEFINE(TSphereSensorNode, TSphereSensorNodeGen, "SphereSensor")
-TAVREL_X3D_NODE_DEFINE(TKeySensorNode, TKeySensorNodeGen, "KeySensor")
-TAVREL_X3D_NODE_DEFINE(TStringSensorNode, TStringSensorNodeGen, "StringSensor")
-TAVREL_X3D_NODE_DEFINE(TVisibilitySensorNode, TVisibilitySensorNodeGen, "VisibilitySensor")
+TAVREL_X3D_HAND_NODE_DEFINE(TPlaneSensorNode, "PlaneSensor")
+TAVREL_X3D_HAND_NODE_DEFINE(TCylinderSensorNode, "CylinderSensor")
+TAVREL_X3D_HAND_NODE_DEFINE(TSphereSensorNode, "SphereSensor")
+TAVREL_X3D_HAND_NODE_DEFINE(TKeySensorNode, "KeySensor")
+TAVREL_X3D_HAND_NODE_DEFINE(TStringSensorNode, "StringSensor")
+TAVREL_X3D_HAND_NODE_DEFINE(TVisibilitySensorNode, "VisibilitySensor")
 
 namespace {
 

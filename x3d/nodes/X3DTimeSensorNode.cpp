@@ -6,7 +6,7 @@
 
 namespace tavrel {
 
-TAVREL_X3D_NODE_DEFINE(TTimeSensorNode, TTimeSensorNodeGen, "TimeSensor")
+TAVREL_X3D_HAND_NODE_DEFINE(TTimeSensorNode, "TimeSensor")
 
 TTimeSensorNode::TTimeSensorNode(const std::string& Name, const std::string& BaseUrl)
     : TTimeSensorNodeGen(Name, BaseUrl) {

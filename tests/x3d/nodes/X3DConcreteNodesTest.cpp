@@ -199,3 +199,66 @@ TEST(X3DConcreteNodes, NonDefaultFieldNames) {
 
 }  // namespace
 }  // namespace x3dtest
+
+namespace x3dtest {
+namespace {
+
+TEST(X3DConcreteNodes, TypedAccessors) {
+  TShapeNode Shape;
+  auto* Box = new TBoxNode();
+  Shape.SetGeometry(Box);
+  EXPECT_EQ(Shape.GetGeometry(), Box);
+  EXPECT_EQ(Shape.GetAppearance(), nullptr);
+  // A node of a class the field does not allow may be kept, but the getter, typed by its
+  // class, does not return it.
+  Shape.FdAppearance->SetValue(new TMaterialNode());
+  EXPECT_NE(Shape.FdAppearance->Value(), nullptr);
+  EXPECT_EQ(Shape.GetAppearance(), nullptr);
+
+  TAppearanceNode App;
+  EXPECT_EQ(App.GetAlphaMode(), 0);
+  App.SetAlphaMode(2);
+  EXPECT_EQ(App.FdAlphaMode->Value(), App.FdAlphaMode->EnumNames()[2]);
+  EXPECT_FLOAT_EQ(App.GetAlphaCutoff(), 0.5f);
+
+  TCoordinateNode A, B;
+  A.SetPoint({TVector3(1, 2, 3), TVector3(4, 5, 6)});
+  TVector3List L;
+  L.Add(TVector3(1, 2, 3));
+  L.Add(TVector3(4, 5, 6));
+  B.SetPointFromList(L);
+  EXPECT_TRUE(A.FdPoint->EqualsField(*B.FdPoint));
+  EXPECT_EQ(B.FdPoint->Count(), 2);
+
+  TViewpointNode View;
+  View.SetFieldOfView(1.0f);
+  EXPECT_FLOAT_EQ(View.GetFieldOfView(), 1.0f);
+}
+
+}  // namespace
+}  // namespace x3dtest
+
+namespace x3dtest {
+namespace {
+
+// A hand-written class over a generated one (as the "hand" flag makes them).
+using TTestConeNodeGen = TConeNode_1;
+class TTestConeNode : public TTestConeNodeGen {
+  TAVREL_X3D_NODE(TTestConeNode, TTestConeNodeGen)
+ public:
+  using TTestConeNodeGen::TTestConeNodeGen;
+};
+TAVREL_X3D_HAND_NODE_DEFINE(TTestConeNode, "Cone")
+
+TEST(X3DConcreteNodes, HandWrittenClassKeepsTheVersionRule) {
+  const TX3DNodeClassInfo& Info = TTestConeNode::StaticClassInfo();
+  EXPECT_STREQ(Info.X3DTypeName, "Cone");
+  EXPECT_TRUE(Info.SuitsVersion({1, 0}));
+  EXPECT_FALSE(Info.SuitsVersion({2, 0}));
+  std::unique_ptr<TX3DNode> Node(Info.CreateNodeFn("N", ""));
+  EXPECT_EQ(Node->DescriptiveName(), "Cone:TTestConeNode(N)");
+  EXPECT_NE(dynamic_cast<TConeNode_1*>(Node.get()), nullptr);
+}
+
+}  // namespace
+}  // namespace x3dtest

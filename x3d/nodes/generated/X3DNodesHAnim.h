@@ -73,6 +73,12 @@ class THAnimHumanoidNodeGen : public TAbstractChildNode {
   TSFVec3f* FdBboxCenter = nullptr;
   TSFVec3f* FdBboxSize = nullptr;
 
+  TVector3 GetCenter() const { return FdCenter->Value(); }
+  TVector4 GetRotation() const { return FdRotation->Value(); }
+  TVector3 GetScale() const { return FdScale->Value(); }
+  TVector4 GetScaleOrientation() const { return FdScaleOrientation->Value(); }
+  TVector3 GetTranslation() const { return FdTranslation->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -102,6 +108,12 @@ class THAnimJointNodeGen : public TAbstractGroupingNode {
   TMFFloat* FdStiffness = nullptr;
   TSFVec3f* FdTranslation = nullptr;
   TMFFloat* FdUlimit = nullptr;
+
+  TVector3 GetCenter() const { return FdCenter->Value(); }
+  TVector4 GetRotation() const { return FdRotation->Value(); }
+  TVector3 GetScale() const { return FdScale->Value(); }
+  TVector4 GetScaleOrientation() const { return FdScaleOrientation->Value(); }
+  TVector3 GetTranslation() const { return FdTranslation->Value(); }
 
  private:
   void CreateFieldsAndEvents();
@@ -165,6 +177,10 @@ class THAnimSegmentNodeGen : public TAbstractGroupingNode {
   TSFVec3f* FdScale = nullptr;
   TSFVec3f* FdTranslation = nullptr;
 
+  TVector4 GetRotation() const { return FdRotation->Value(); }
+  TVector3 GetScale() const { return FdScale->Value(); }
+  TVector3 GetTranslation() const { return FdTranslation->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -187,6 +203,12 @@ class THAnimSiteNodeGen : public TAbstractGroupingNode {
   TSFVec3f* FdScale = nullptr;
   TSFRotation* FdScaleOrientation = nullptr;
   TSFVec3f* FdTranslation = nullptr;
+
+  TVector3 GetCenter() const { return FdCenter->Value(); }
+  TVector4 GetRotation() const { return FdRotation->Value(); }
+  TVector3 GetScale() const { return FdScale->Value(); }
+  TVector4 GetScaleOrientation() const { return FdScaleOrientation->Value(); }
+  TVector3 GetTranslation() const { return FdTranslation->Value(); }
 
  private:
   void CreateFieldsAndEvents();

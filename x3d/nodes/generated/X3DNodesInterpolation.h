@@ -137,6 +137,9 @@ class TOrientationInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<T
   TSFRotationEvent* EventValue_changed = nullptr;
   TSFBool* FdKeyValueQuaternions = nullptr;
 
+  bool GetKeyValueQuaternions() const { return FdKeyValueQuaternions->Value(); }
+  void SetKeyValueQuaternions(bool Value) { FdKeyValueQuaternions->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
