@@ -28,7 +28,13 @@ uint32_t AntiAliasingSamples(TAntiAliasingLevel Value) {
 // TWindowContainer
 
 TWindowContainer::TWindowContainer(TTavrelWindow* Window) : TTavrelContainer(nullptr), FWindow(Window) {}
-void TWindowContainer::SetInternalCursor(TMouseCursor Value) { FWindow->Cursor = Value; }
+void TWindowContainer::SetInternalCursor(TMouseCursor Value) {
+  FWindow->Cursor = Value;
+  if (!FWindow->Closed()) WindowPlatform().SetCursor(FWindow->NativeWindow(), Value);
+}
+void TWindowContainer::SetMousePosition(const TVector2& Value) {
+  if (!FWindow->Closed()) WindowPlatform().SetMousePosition(FWindow->NativeWindow(), Value);
+}
 void TWindowContainer::Invalidate() { FWindow->Invalidate(); }
 bool TWindowContainer::GLInitialized() const { return !FWindow->Closed(); }
 int32_t TWindowContainer::Width() const { return FWindow->Width(); }
@@ -57,6 +63,8 @@ void ApplicationFinalize() { ApplicationSlot().reset(); }
 void FinalizeWindow() {
   ApplicationFinalize();
   MenuItemsRegistryFinalize();
+  // The native platform goes down after its last window (SDL quits here).
+  SetWindowPlatform(nullptr);
 }
 
 TTavrelApplication::TTavrelApplication() : Halt([](int Code) { std::exit(Code); }) {}
@@ -506,6 +514,11 @@ void TTavrelWindow::OpenCore() {
     Request.Height = FHeight;
     Request.FullScreen = FAppliedFullScreen;
     Request.Visible = Visible;
+    Request.Resizable = ResizeAllowed == wrAllowed;
+    Request.MinWidth = MinWidth;
+    Request.MinHeight = MinHeight;
+    Request.MaxWidth = MaxWidth;
+    Request.MaxHeight = MaxHeight;
     Request.Title = FCaption + FFpsSuffix;
     Request.DoubleBuffer = DoubleBuffer;
     Request.RedBits = RedBits;

@@ -32,6 +32,7 @@ class TWindowContainer : public TTavrelContainer {
   explicit TWindowContainer(TTavrelWindow* Window);
   TTavrelWindow& Window() const { return *FWindow; }
   void SetInternalCursor(TMouseCursor Value) override;
+  void SetMousePosition(const TVector2& Value) override;
   void Invalidate() override;
   bool GLInitialized() const override;
   int32_t Width() const override;
@@ -222,6 +223,15 @@ class TTavrelWindow {
   void DoKeyDown(TKey Key, const std::string& KeyString);
   void DoKeyUp(TKey Key);
   void DoMenuClick(TMenuItem& Item);
+  // Positions are window pixels with Y growing upwards.
+  void DoMouseDown(const TVector2& Position, TTavrelMouseButton Button);
+  void DoMouseUp(const TVector2& Position, TTavrelMouseButton Button);
+  // Scroll in notches, positive away from the user (up) or to the left.
+  void DoMouseWheel(float Scroll, bool Vertical);
+  void DoMotion(const TInputMotion& Event);
+  // Focus gained or lost (losing it releases every held key and button).
+  void SetFocused(bool Value);
+  void ReleaseAllKeysAndMouse();
 
   TWindowContainer& Container() { return *FContainer; }
   bool Closed() const { return FClosed; }

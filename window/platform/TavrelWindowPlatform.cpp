@@ -6,6 +6,8 @@
 #include "base/TavrelFormat.h"
 #include "glbase/TavrelInternalContextBase.h"
 #include "window/platform/TavrelWindowPlatformFake.h"
+#include "window/platform/TavrelWindowPlatformHeadless.h"
+#include "window/platform/TavrelWindowPlatformSDL.h"
 
 namespace tavrel {
 
@@ -18,7 +20,12 @@ std::unique_ptr<TWindowPlatform>& PlatformSlot() {
 
 TWindowPlatform& WindowPlatform() {
   auto& Slot = PlatformSlot();
-  if (!Slot) Slot = std::make_unique<TWindowPlatformFake>();
+  if (!Slot) {
+    if (WindowDisplayAvailable())
+      Slot = std::make_unique<TWindowPlatformSDL>();
+    else
+      Slot = std::make_unique<TWindowPlatformHeadless>();
+  }
   return *Slot;
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "ui/TavrelKeysMouse.h"
+
 namespace tavrel {
 
 class TMenu;
@@ -20,6 +22,9 @@ struct TPlatformWindowRequest {
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
   bool FullScreen = false;
   bool Visible = true;
+  // The user may resize the window (within the limits).
+  bool Resizable = true;
+  int32_t MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
   std::string Title;
   bool DoubleBuffer = true;
   uint32_t RedBits = 0, GreenBits = 0, BlueBits = 0, AlphaBits = 0;
@@ -71,9 +76,24 @@ class TWindowPlatform {
   virtual void RestoreDisplayMode() = 0;
   virtual int32_t ScreenWidth() const = 0;
   virtual int32_t ScreenHeight() const = 0;
+
+  // Services a platform may lack; these defaults do nothing (or keep the clipboard text inside the
+  // process).
+  // The pointer's shape over Window.
+  virtual void SetCursor(TPlatformWindowHandle Window, TMouseCursor Cursor) {}
+  // Moves the pointer to a window position (pixels, Y growing upwards).
+  virtual void SetMousePosition(TPlatformWindowHandle Window, const TVector2& Position) {}
+  // The system clipboard as UTF-8 text.
+  virtual std::string ClipboardText() { return FClipboardText; }
+  virtual void SetClipboardText(const std::string& Value) { FClipboardText = Value; }
+
+ protected:
+  std::string FClipboardText;
 };
 
-// The platform in use. Until one is set, the recording platform (no native windows) serves.
+// The platform in use. Until one is set: SDL2 when a display is there (DISPLAY or WAYLAND_DISPLAY
+// set), otherwise the headless one (windows are offscreen EGL surfaces). Tests install the
+// recording platform (TWindowPlatformFake).
 TWindowPlatform& WindowPlatform();
 // Replaces the platform (null restores the default one); returns the previous one.
 std::unique_ptr<TWindowPlatform> SetWindowPlatform(std::unique_ptr<TWindowPlatform> Value);
