@@ -125,6 +125,12 @@ class TSDLControllerManagerBackend : public TInternalControllerManagerBackend {
   using TInternalControllerManagerBackend::TInternalControllerManagerBackend;
 
   void Initialize() override {
+    // The subsystem starts with the first use: while it runs, every pump of the event queue
+    // also polls the joysticks.
+    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+      LogWarning("Controllers", "SDL game controllers not available: " + SDLError());
+      return;
+    }
     const int N = SDL_NumJoysticks();
     for (int I = 0; I < N; ++I) {
       if (!SDL_IsGameController(I)) continue;
@@ -143,6 +149,7 @@ class TSDLControllerManagerBackend : public TInternalControllerManagerBackend {
   }
 
   void Poll() override {
+    if (Manager()->List().Count() == 0) return;
     static const struct {
       SDL_GameControllerButton Sdl;
       TGameControllerButton Button;
@@ -352,7 +359,13 @@ struct TQueuedEvent {
   SDL_Event Event;
   std::string Text;
   bool HasText = false;
+  uint32_t Serial = 0;
 };
+
+// Messages taken but not yet dispatched live in a ring, so that a message's handler is small
+// (the platform and a serial number) and pumping allocates nothing. A message dispatched after
+// RingSize later ones were taken finds its slot reused and does nothing.
+constexpr uint32_t RingSize = 64;
 
 enum : Sint32 { UserWake = 0, UserQuit = 1 };
 
@@ -372,6 +385,8 @@ struct TWindowPlatformSDL::TState {
   int32_t LearnedCodes[7] = {};
   bool ControllersInstalled = false;
   bool TextInputRectSet = false;
+  TQueuedEvent Ring[RingSize];
+  uint32_t NextSerial = 1;
 
   TNativeWindow* Find(TPlatformWindowHandle H) const {
     for (const auto& W : Windows)
@@ -420,15 +435,11 @@ bool TWindowPlatformSDL::VideoAvailable(std::string* Reason) const {
       } else {
         S.VideoOk = true;
         S.UserEvent = SDL_RegisterEvents(1);
-        // Controllers are optional: without the subsystem the list stays empty.
-        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
-          const bool WasInitialized = ControllersCreated() && Controllers()->Initialized();
-          Controllers()->SetBackend(std::make_unique<TSDLControllerManagerBackend>(Controllers()));
-          S.ControllersInstalled = true;
-          if (WasInitialized) Controllers()->Initialize();
-        } else {
-          LogWarning("Controllers", "SDL game controllers not available: " + SDLError());
-        }
+        // Game controllers come through SDL from now on (detected when the program asks).
+        const bool WasInitialized = ControllersCreated() && Controllers()->Initialized();
+        Controllers()->SetBackend(std::make_unique<TSDLControllerManagerBackend>(Controllers()));
+        S.ControllersInstalled = true;
+        if (WasInitialized) Controllers()->Initialize();
       }
     }
   }
@@ -565,8 +576,12 @@ void TWindowPlatformSDL::MessageFromEvent(const void* Event, TPlatformMessage& M
     Message.Quit = E.user.code == UserQuit;
     return;
   }
-  auto Q = std::make_shared<TQueuedEvent>();
+  const uint32_t Serial = F->NextSerial++;
+  TQueuedEvent* Q = &F->Ring[Serial % RingSize];
+  Q->Serial = Serial;
   Q->Event = E;
+  Q->HasText = false;
+  Q->Text.clear();
   if (E.type == SDL_KEYDOWN) {
     // The character that the key typed is the next event: a key press and its character go
     // together as one press.
@@ -590,7 +605,10 @@ void TWindowPlatformSDL::MessageFromEvent(const void* Event, TPlatformMessage& M
     case SDL_MOUSEWHEEL: Message.Window = E.wheel.windowID; break;
     default: break;
   }
-  Message.Handler = [this, Q]() { DispatchEvent(Q.get()); };
+  Message.Handler = [this, Serial]() {
+    const TQueuedEvent& Slot = F->Ring[Serial % RingSize];
+    if (Slot.Serial == Serial) DispatchEvent(&Slot);
+  };
 }
 
 void TWindowPlatformSDL::DispatchMessage(TPlatformMessage& Message) {
