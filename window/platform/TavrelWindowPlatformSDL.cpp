@@ -619,6 +619,11 @@ void TWindowPlatformSDL::KeyDown(TTavrelWindow& W, const void* Queued) {
   const TQueuedEvent& Q = *static_cast<const TQueuedEvent*>(Queued);
   TState& S = *F;
   const int32_t Code = Q.Event.key.keysym.sym;
+  // While the pointer is locked the window manager may not see Alt+F4: it closes here.
+  if (Code == SDLK_F4 && (Q.Event.key.keysym.mod & KMOD_ALT) && W.Container().PointerLock().Locked()) {
+    W.CloseRequest();
+    return;
+  }
   TKey Key = SDLKeyToKey(Code);
   for (int I = 0; I < 7 && Key == keyNone; ++I)
     if (Code == LearnedKeys[I].Character || (S.Learned[I] && S.LearnedCodes[I] == Code)) Key = LearnedKeys[I].Key;
