@@ -579,6 +579,113 @@ TEST_F(SDLPlatform, CloseRequestClosesTheWindow) {
   EXPECT_TRUE(PumpUntil([&] { return W->Closed(); }, 2.0));
 }
 
+namespace {
+
+void PushKey(Uint32 Window, Uint32 Type, SDL_Keycode Code, Uint16 Mod = 0, bool Repeat = false) {
+  SDL_Event E{};
+  E.type = Type;
+  E.key.windowID = Window;
+  E.key.state = Type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  E.key.repeat = Repeat ? 1 : 0;
+  E.key.keysym.sym = Code;
+  E.key.keysym.mod = Mod;
+  SDL_PushEvent(&E);
+}
+
+void PushText(Uint32 Window, const char* Text) {
+  SDL_Event E{};
+  E.type = SDL_TEXTINPUT;
+  E.text.windowID = Window;
+  SDL_strlcpy(E.text.text, Text, sizeof(E.text.text));
+  SDL_PushEvent(&E);
+}
+
+}  // namespace
+
+// A key outside the table that types "[" is learned as keyLeftBracket at its first press; its
+// release and later presses (whatever they type) use it too. A held key repeats.
+TEST_F(SDLPlatform, KeyPressPairsWithItsCharacterAndLearnsLayoutKeys) {
+  auto W = OpenWindow();
+  auto* R = new TRecorder(&W->Container());
+  W->Container().Controls().InsertFront(R);
+  W->SetFocused(true);
+  const Uint32 Id = static_cast<Uint32>(W->NativeWindow());
+  const SDL_Keycode UAcute = 0xFA;
+  PushKey(Id, SDL_KEYDOWN, UAcute);
+  PushText(Id, "[");
+  PushKey(Id, SDL_KEYUP, UAcute);
+  PushKey(Id, SDL_KEYDOWN, UAcute);
+  PushText(Id, "x");
+  PushKey(Id, SDL_KEYDOWN, UAcute, 0, true);
+  PushText(Id, "x");
+  PushKey(Id, SDL_KEYUP, UAcute);
+  PushKey(Id, SDL_KEYDOWN, SDLK_b, KMOD_LCTRL);
+  PushKey(Id, SDL_KEYUP, SDLK_b, KMOD_LCTRL);
+  PushText(Id, "žluť");
+  ASSERT_TRUE(PumpUntil([&] { return R->Presses.size() >= 5; }, 2.0));
+  Pump(0.05);
+  ASSERT_EQ(R->Presses.size(), 5u);
+  EXPECT_TRUE(R->Presses[0].IsKey(keyLeftBracket));
+  EXPECT_EQ(R->Presses[0].KeyString, "[");
+  EXPECT_TRUE(R->Presses[1].IsKey(keyLeftBracket));
+  EXPECT_EQ(R->Presses[1].KeyString, "x");
+  EXPECT_FALSE(R->Presses[1].KeyRepeated);
+  EXPECT_TRUE(R->Presses[2].KeyRepeated);
+  // Ctrl+B gives its control character; text on its own is a press without a key, never a repeat.
+  EXPECT_EQ(R->Presses[3].Key, keyB);
+  EXPECT_EQ(R->Presses[3].KeyString, "\x02");
+  EXPECT_EQ(R->Presses[4].Key, keyNone);
+  EXPECT_EQ(R->Presses[4].KeyString, "žluť");
+  ASSERT_GE(R->Releases.size(), 2u);
+  EXPECT_TRUE(R->Releases[0].IsKey(keyLeftBracket));
+  EXPECT_EQ(R->Releases[0].KeyString, "[");
+}
+
+TEST_F(SDLPlatform, AltF4ClosesOnlyWithThePointerLocked) {
+  auto W = OpenWindow();
+  auto* R = new TRecorder(&W->Container());
+  W->Container().Controls().InsertFront(R);
+  W->SetFocused(true);
+  const Uint32 Id = static_cast<Uint32>(W->NativeWindow());
+  PushKey(Id, SDL_KEYDOWN, SDLK_F4, KMOD_LALT);
+  PushKey(Id, SDL_KEYUP, SDLK_F4, KMOD_LALT);
+  Pump(0.1);
+  EXPECT_FALSE(W->Closed());
+  ASSERT_FALSE(R->Presses.empty());
+  EXPECT_TRUE(R->Presses.back().IsKey(keyF4));
+  W->Container().PointerLock().SetLocked(true);
+  PushKey(Id, SDL_KEYDOWN, SDLK_F4, KMOD_LALT);
+  EXPECT_TRUE(PumpUntil([&] { return W->Closed(); }, 2.0));
+}
+
+TEST_F(SDLPlatform, CursorShapesAndHiding) {
+  auto W = OpenWindow(100, 100);
+  auto* SW = static_cast<SDL_Window*>(Platform->NativeSDLWindow(W->NativeWindow()));
+  SDL_WarpMouseInWindow(SW, 50, 50);
+  ASSERT_TRUE(PumpUntil([&] { return SDL_GetMouseFocus() == SW; }, 2.0));
+  W->Container().SetInternalCursor(mcNone);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  W->Container().SetInternalCursor(mcText);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+  EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());
+  W->Container().SetInternalCursor(mcDefault);
+  EXPECT_EQ(W->Cursor, mcDefault);
+}
+
+TEST_F(SDLPlatform, ResizeReachesTheWindowAndItsLimits) {
+  auto W = OpenWindow(100, 100);
+  auto* SW = static_cast<SDL_Window*>(Platform->NativeSDLWindow(W->NativeWindow()));
+  SDL_SetWindowSize(SW, 160, 120);
+  ASSERT_TRUE(PumpUntil([&] { return W->Width() == 160; }, 2.0));
+  EXPECT_EQ(W->Height(), 120);
+  EXPECT_EQ(W->ClientHeight(), 120);
+  // The minimum size is the window's.
+  int MinW = 0, MinH = 0;
+  SDL_GetWindowMinimumSize(SW, &MinW, &MinH);
+  EXPECT_EQ(MinW, 16);
+  EXPECT_EQ(MinH, 16);
+}
+
 TEST(SDLPlatformNoDisplay, OpeningRaisesAClearException) {
   TEnvGuard D("DISPLAY"), WD("WAYLAND_DISPLAY"), V("SDL_VIDEODRIVER");
   unsetenv("DISPLAY");
