@@ -17,10 +17,15 @@ bool TMessageReceivedEventList::Contains(const TMessageReceivedEvent& Event) con
 
 TMessaging::~TMessaging() = default;
 
-void TMessaging::Send(const std::vector<std::string>& Items) {
+void TMessaging::Send(const std::vector<std::string>& Items) { Send(Items, {}); }
+
+void TMessaging::Send(const std::vector<std::string>& Items, const std::vector<size_t>& Secret) {
   if (Items.empty()) return;
-  const std::string Text = JoinStrings(Items, Separator);
-  if (FLog) LogWrite("Messaging", "Tavrel code sends a message to the service: " + ReadableString(Text));
+  if (!FLog) return;
+  std::vector<std::string> Logged = Items;
+  for (size_t I : Secret)
+    if (I < Logged.size()) Logged[I] = "***";
+  LogWrite("Messaging", "Tavrel code sends a message to the service: " + ReadableString(JoinStrings(Logged, Separator)));
 }
 
 void TMessaging::QueueReceived(const std::string& Text, std::unique_ptr<TMemoryStream> Stream) {

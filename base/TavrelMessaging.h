@@ -50,6 +50,8 @@ class TMessaging {
 
   // Sends the message of these items; nothing for no items.
   void Send(const std::vector<std::string>& Items);
+  // The same; the items at the indexes in Secret (a password) are written to the log as "***".
+  void Send(const std::vector<std::string>& Items, const std::vector<size_t>& Secret);
 
   // Queues a received message text with its optional data, as the platform layer delivers it.
   void QueueReceived(const std::string& Text, std::unique_ptr<TMemoryStream> Stream = nullptr);

@@ -1,6 +1,7 @@
 // TDrawableImage: drawing, batching and the shared programs and buffers.
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -134,14 +135,12 @@ bool IsConstantDestination(TBlendingDestinationFactor F) {
   return F == bdConstantColor || F == bdOneMinusConstantColor || F == bdConstantAlpha || F == bdOneMinusConstantAlpha;
 }
 
-// Uploads Bytes to the buffer bound to Target, growing it when needed.
+// Uploads Bytes to the buffer bound to Target in new storage: rewriting storage that a draw of
+// this frame still reads would make the driver wait for (or copy) it, and a ring slot is reused
+// many times a frame when text draws a few hundred runs.
 void UploadBuffer(GLenum Target, const void* Data, size_t Bytes, size_t& Allocated) {
-  if (Bytes > Allocated) {
-    glBufferData(Target, static_cast<GLsizeiptr>(Bytes), Data, GL_STREAM_DRAW);
-    Allocated = Bytes;
-  } else {
-    glBufferSubData(Target, 0, static_cast<GLsizeiptr>(Bytes), Data);
-  }
+  glBufferData(Target, static_cast<GLsizeiptr>(Bytes), Data, GL_STREAM_DRAW);
+  Allocated = Bytes;
 }
 
 }  // namespace
@@ -429,9 +428,11 @@ void TDrawableImage::DrawNoBatch(const TFloatRectangle* ScreenRects, const TFloa
   GLEnableTexture(et2D);
 
   const size_t N = static_cast<size_t>(Count);
-  if (Count != 1) {
-    if (S.Indexes.size() < 6 * N) S.Indexes.resize(6 * N);
-    for (uint32_t I = 0; I < static_cast<uint32_t>(N); ++I) {
+  // The indexes of quad I are always the same, so one list serves every draw of up to its count.
+  if (Count != 1 && S.Indexes.size() < 6 * N) {
+    const size_t Quads = std::max<size_t>(N, 2 * S.Indexes.size() / 6);
+    S.Indexes.resize(6 * Quads);
+    for (uint32_t I = 0; I < static_cast<uint32_t>(Quads); ++I) {
       uint32_t* X = S.Indexes.data() + 6 * I;
       X[0] = 4 * I;
       X[1] = 4 * I + 1;
@@ -466,7 +467,9 @@ void TDrawableImage::DrawNoBatch(const TFloatRectangle* ScreenRects, const TFloa
     UploadBuffer(GL_ARRAY_BUFFER, S.Points.data(), PointBytes, Slot->VboBytes);
     if (Count != 1) {
       C->BindBuffer(btElementArray, Slot->Ibo);
-      UploadBuffer(GL_ELEMENT_ARRAY_BUFFER, S.Indexes.data(), 6 * N * sizeof(uint32_t), Slot->IboBytes);
+      // Never rewritten, only grown: a buffer holding more quads than drawn serves as well.
+      if (Slot->IboBytes < 6 * N * sizeof(uint32_t))
+        UploadBuffer(GL_ELEMENT_ARRAY_BUFFER, S.Indexes.data(), S.Indexes.size() * sizeof(uint32_t), Slot->IboBytes);
     }
     const TColorTreatment Treatment = FTextureHasOnlyAlpha ? ctColorMultipliesTextureAlpha
                                       : (FColor.X == 1 && FColor.Y == 1 && FColor.Z == 1 && FColor.W == 1)

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <malloc.h>
 
 #include <cstring>
 
@@ -415,6 +416,20 @@ void RegisterGLUtils() {
   RegisterGLImages();
 }
 
+namespace {
+// A software rasteriser (Mesa's llvmpipe, softpipe) allocates and frees large blocks on the heap
+// for every draw call. With glibc's default trim threshold the freed top of the heap goes back
+// to the kernel after each draw and is faulted in again by the next one, which costs more than
+// the drawing itself when text or many controls make a few hundred draws a frame. Keep it.
+void KeepHeapForSoftwareRasterizer(const std::string& Renderer) {
+  static bool Done = false;
+  if (Done) return;
+  if (Renderer.find("llvmpipe") == std::string::npos && Renderer.find("softpipe") == std::string::npos) return;
+  Done = true;
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+}  // namespace
+
 void GLInitialize() {
   TGLUtilsState& S = State();
   RegisterGLUtils();
@@ -433,6 +448,7 @@ void GLInitialize() {
   };
   const std::string VersionText = Text(GL_VERSION);
   SetGLVersion(std::make_unique<TGLVersion>(VersionText, Text(GL_VENDOR), Text(GL_RENDERER)));
+  KeepHeapForSoftwareRasterizer(GLVersion()->Renderer);
   // 4. The constructor publishes the object as GLFeatures (before its memory figures).
   S.FeaturesHolder.reset();
   S.Features = nullptr;

@@ -109,6 +109,9 @@ class TTavrelImagePersistent : public TTavrelComponent {
   bool OwnsImage() const { return FDrawableImage->OwnsImage; }
   void SetOwnsImage(bool Value);
   bool OwnsDrawableImage() const { return FOwnsDrawableImage; }
+  // False: the drawable image (one given to SetDrawableImage) belongs to someone else and is
+  // never freed here.
+  void SetOwnsDrawableImage(bool Value) { FOwnsDrawableImage = Value; }
   bool DrawableImageFromCache() const { return FDrawableImageFromCache; }
   // From a file name ending in "@<scale>x"; else 1.
   float ScaleFromUrl() const { return FScaleFromUrl; }

@@ -6,9 +6,22 @@
 #include "ui/TavrelGameControllers.h"
 #include "ui/TavrelInputs.h"
 #include "ui/TavrelTheme.h"
+#include "ui/TavrelUIButton.h"
+#include "ui/TavrelUICheckbox.h"
+#include "ui/TavrelUIClipboard.h"
 #include "ui/TavrelUIControls.h"
+#include "ui/TavrelUIDesign.h"
+#include "ui/TavrelUIEdits.h"
 #include "ui/TavrelUIImageControl.h"
+#include "ui/TavrelUICrosshair.h"
+#include "ui/TavrelUIGroups.h"
+#include "ui/TavrelUILabel.h"
 #include "ui/TavrelUIPointerLock.h"
+#include "ui/TavrelUIScrollView.h"
+#include "ui/TavrelUIShapes.h"
+#include "ui/TavrelUISliders.h"
+#include "ui/TavrelUITextControl.h"
+#include "ui/TavrelUITimer.h"
 #include "ui/TavrelUIView.h"
 
 namespace tavrel {
@@ -50,7 +63,25 @@ void RegisterUIControls() {
   G.Registered = true;
   ApplicationProperties()->AddInitializeDebugProcedure(TProcedure(&DebugInitialize));
   RegisterSerializableComponent<TTavrelUserInterface>("Empty Rectangle");
+  RegisterSerializableComponent<TTavrelButton>("Button");
   RegisterSerializableComponent<TTavrelImageControl>("Image");
+  RegisterSerializableComponent<TTavrelRectangleControl>("Color Rectangle");
+  RegisterSerializableComponent<TTavrelLabel>("Label");
+  RegisterSerializableComponent<TTavrelShape>("Shape");
+  RegisterSerializableComponent<TTavrelIntegerSlider>("Integer Slider");
+  RegisterSerializableComponent<TTavrelFloatSlider>("Float Slider");
+  RegisterSerializableComponent<TTavrelTimer>("Timer");
+  RegisterSerializableComponent<TTavrelEdit>("Edit");
+  RegisterSerializableComponent<TTavrelFloatEdit>("Edit (Float)");
+  RegisterSerializableComponent<TTavrelIntegerEdit>("Edit (Integer)");
+  RegisterSerializableComponent<TTavrelVerticalGroup>("Vertical Group");
+  RegisterSerializableComponent<TTavrelHorizontalGroup>("Horizontal Group");
+  RegisterSerializableComponent<TTavrelCrosshair>("Crosshair");
+  RegisterSerializableComponent<TTavrelScrollView>("Scroll View");
+  RegisterSerializableComponent<TTavrelScrollViewManual>("Scroll View Manual");
+  RegisterSerializableComponent<TTavrelCheckbox>("Checkbox");
+  RegisterSerializableComponent<TTavrelDesign>("Design (Use Another tavrel-user-interface File)");
+  RegisterSerializableComponent<TTavrelMask>("Mask");
 }
 
 void FinalizeUIControls() {
@@ -58,6 +89,8 @@ void FinalizeUIControls() {
   FinalizeGameControllers();
   FinalizeInputs();
   G.Inspector.reset();
+  FreeDefaultUIFont();
+  FreeClipboard();
   G.FallbackTheme.reset();
   G.Theme.reset();
 }

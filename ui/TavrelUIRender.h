@@ -5,6 +5,7 @@
 
 #include "math/TavrelColors.h"
 #include "math/TavrelRectangles.h"
+#include "math/TavrelVectors.h"
 
 namespace tavrel {
 
@@ -16,6 +17,15 @@ class TUIRenderBackend {
   virtual void RenderControlPrepare(const TRectangle& ViewportRect) = 0;
   // Fills a rectangle in container pixels, blending by the colour's alpha.
   virtual void DrawRectangle(const TFloatRectangle& Rect, const TTavrelColor& Color) = 0;
+  // Outlines and figures in container pixels, blending by the colour's alpha; ellipses with 32
+  // slices. A backend that draws none of them (a test recording only rectangles) leaves them.
+  virtual void DrawRectangleOutline(const TFloatRectangle& Rect, const TTavrelColor& Color, float LineWidth) {}
+  virtual void DrawCircle(const TVector2& Middle, float RadiusX, float RadiusY, const TTavrelColor& Color) {}
+  virtual void DrawCircleOutline(const TVector2& Middle, float RadiusX, float RadiusY, const TTavrelColor& Color,
+                                 float LineWidth) {}
+  // A filled triangle, or with Outline its closed line loop of width LineWidth.
+  virtual void DrawTriangle(const TVector2& A, const TVector2& B, const TVector2& C, const TTavrelColor& Color,
+                            bool Outline, float LineWidth) {}
   // Scissor rectangles in container pixels; the intersection of all pushed ones applies.
   virtual void PushScissor(const TRectangle& Rect) = 0;
   virtual void PopScissor() = 0;

@@ -37,6 +37,23 @@ class TGLUIRenderBackend : public TUIRenderBackend {
   void DrawRectangle(const TFloatRectangle& Rect, const TTavrelColor& Color) override {
     if (RenderContext()) tavrel::DrawRectangle(Rect, Color);
   }
+  void DrawRectangleOutline(const TFloatRectangle& Rect, const TTavrelColor& Color, float LineWidth) override {
+    if (RenderContext()) tavrel::DrawRectangleOutline(Rect, Color, LineWidth);
+  }
+  void DrawCircle(const TVector2& Middle, float RadiusX, float RadiusY, const TTavrelColor& Color) override {
+    if (RenderContext()) tavrel::DrawCircle(Middle, RadiusX, RadiusY, Color, 32);
+  }
+  void DrawCircleOutline(const TVector2& Middle, float RadiusX, float RadiusY, const TTavrelColor& Color,
+                         float LineWidth) override {
+    if (RenderContext()) tavrel::DrawCircleOutline(Middle, RadiusX, RadiusY, Color, LineWidth, 32);
+  }
+  void DrawTriangle(const TVector2& A, const TVector2& B, const TVector2& C, const TTavrelColor& Color, bool Outline,
+                    float LineWidth) override {
+    if (!RenderContext()) return;
+    const TVector2 P[3] = {A, B, C};
+    DrawPrimitive2D(Outline ? pmLineLoop : pmTriangles, P, 3, Color, bsSrcAlpha, bdOneMinusSrcAlpha, false,
+                    Outline ? LineWidth : 1);
+  }
   void PushScissor(const TRectangle& Rect) override {
     auto S = std::make_unique<TScissor>();
     S->Rect = Rect;

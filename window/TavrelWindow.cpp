@@ -1,5 +1,7 @@
 #include "window/TavrelWindow.h"
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,12 +11,22 @@
 #include "base/TavrelExceptions.h"
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
+#include "base/TavrelMessaging.h"
 #include "base/TavrelParameters.h"
 #include "base/TavrelStringUtils.h"
 #include "base/TavrelUtils.h"
 #include "audio/TavrelSoundEngine.h"
+#include "files/TavrelFileMonitor.h"
+#include "glbase/TavrelGLImages.h"
 #include "glbase/TavrelGLUtils.h"
+#include "glbase/TavrelGLVersion.h"
 #include "glbase/TavrelInternalContextBase.h"
+#include "glbase/TavrelRenderContext.h"
+#include "glbase/TavrelImagePersistent.h"
+#include "images/TavrelImages.h"
+#include "ui/TavrelTheme.h"
+#include "ui/TavrelUIPointerLock.h"
+#include "window/TavrelWindowDialogs.h"
 #include "window/TavrelWindowMenu.h"
 
 namespace tavrel {
@@ -32,15 +44,26 @@ void TWindowContainer::SetInternalCursor(TMouseCursor Value) {
   FWindow->Cursor = Value;
   if (!FWindow->Closed()) WindowPlatform().SetCursor(FWindow->NativeWindow(), Value);
 }
-void TWindowContainer::SetMousePosition(const TVector2& Value) {
-  if (!FWindow->Closed()) WindowPlatform().SetMousePosition(FWindow->NativeWindow(), Value);
-}
 void TWindowContainer::Invalidate() { FWindow->Invalidate(); }
 bool TWindowContainer::GLInitialized() const { return !FWindow->Closed(); }
 int32_t TWindowContainer::Width() const { return FWindow->Width(); }
 int32_t TWindowContainer::Height() const { return FWindow->Height(); }
 TRectangle TWindowContainer::Rect() const { return FWindow->Rect(); }
 bool TWindowContainer::Focused() const { return FWindow->Focused(); }
+
+void TWindowContainer::SetMousePosition(const TVector2& Value) {
+  if (FWindow->Closed()) return;
+  WindowPlatform().SetMousePosition(FWindow->NativeWindow(), Value.X, Value.Y, FWindow->ClientHeight());
+}
+
+std::unique_ptr<TRGBImage> TWindowContainer::SaveScreen(const TRectangle& SaveRect) {
+  if (FWindow->Closed()) throw Exception("Cannot save the screen of a closed window");
+  if (!FWindow->HasOpenGL()) throw Exception("Cannot save the screen: the window has no OpenGL context");
+  FWindow->MakeCurrent();
+  EventBeforeRender();
+  EventRender();
+  return SaveScreenRGB(SaveRect, FWindow->DoubleBufferAsOpened() ? cbBack : cbFront);
+}
 
 // ---------------------------------------------------------------------------------------------
 // TTavrelApplication
@@ -67,9 +90,20 @@ void FinalizeWindow() {
   SetWindowPlatform(nullptr);
 }
 
-TTavrelApplication::TTavrelApplication() : Halt([](int Code) { std::exit(Code); }) {}
+namespace {
+TTavrelContainer* MainWindowContainer() {
+  auto& Slot = ApplicationSlot();
+  if (!Slot || Slot->MainWindow() == nullptr) return nullptr;
+  return &Slot->MainWindow()->Container();
+}
+}  // namespace
+
+TTavrelApplication::TTavrelApplication() : Halt([](int Code) { std::exit(Code); }) {
+  SetOnGetMainContainer(TGetMainContainerEvent(&MainWindowContainer));
+}
 
 TTavrelApplication::~TTavrelApplication() {
+  SetOnGetMainContainer(nullptr);
   Quit();
   FMainWindow = nullptr;
   RestoreDisplayMode();
@@ -233,17 +267,31 @@ void TTavrelApplication::ShowExceptionDialog(const std::exception& E) {
   LogWrite("Exception", Text);
   TTavrelWindow* W = FMainWindow;
   if (W == nullptr && FOpenWindows.size() == 1) W = FOpenWindows.front();
-  if (W == nullptr || W->Closed() || FInExceptionDialog || !AskYesNo) {
+  TTavrelTheme* T = Theme();
+  if (W == nullptr || W->Closed() || FInExceptionDialog || (T != nullptr && T->ErrorDialogActive)) {
     std::fprintf(stderr, "An unhandled exception occurred: %s\n", Text.c_str());
     Halt(1);
     return;
   }
-  FInExceptionDialog = true;
+  // The dialog of this handler uses the untouched default look (the theme may be what failed).
+  struct TDialogActive {
+    TTavrelApplication& App;
+    explicit TDialogActive(TTavrelApplication& A) : App(A) {
+      App.FInExceptionDialog = true;
+      if (Theme() != nullptr) Theme()->ErrorDialogActive = true;
+    }
+    ~TDialogActive() {
+      App.FInExceptionDialog = false;
+      if (Theme() != nullptr) Theme()->ErrorDialogActive = false;
+    }
+  };
   bool Continue = false;
   try {
-    Continue = AskYesNo(*W, "An error occurred. Try to continue the application?\r\n\r\nError details:\r\n" + Text);
+    TDialogActive Active(*this);
+    const std::string Question =
+        "An error occurred. Try to continue the application?\r\n\r\nError details:\r\n" + Text;
+    Continue = AskYesNo ? AskYesNo(*W, Question) : MessageYesNo(*W, Question);
   } catch (const std::exception& E2) {
-    FInExceptionDialog = false;
     LogWarning("Exception", "Exception " + ExceptionMessageText(E2) +
                                 " occurred in the error handler itself. This means we cannot report the exception "
                                 "by a nice dialog box. The *original* exception report follows.");
@@ -253,7 +301,6 @@ void TTavrelApplication::ShowExceptionDialog(const std::exception& E) {
     Halt(1);
     return;
   }
-  FInExceptionDialog = false;
   if (!Continue) Halt(1);
 }
 
@@ -393,10 +440,17 @@ std::string TTavrelApplication::HelpText() const {
 TTavrelWindow::TTavrelWindow() : FContainer(std::make_unique<TWindowContainer>(this)) {
   FCaption = ApplicationProperties()->Caption();
   if (FCaption.empty()) FCaption = ApplicationName();
+  if (TMessaging* M = Messaging()) {
+    M->OnReceive().Add(TMessageReceivedEvent(this, &TTavrelWindow::MessageReceived));
+    FMessageReceiverAdded = true;
+  }
 }
 
 TTavrelWindow::~TTavrelWindow() {
   Close(true);
+  if (FMessageReceiverAdded)
+    if (TMessaging* M = Messaging()) M->OnReceive().Remove(TMessageReceivedEvent(this, &TTavrelWindow::MessageReceived));
+  FMessageReceiverAdded = false;
   if (FMainMenu != nullptr) {
     if (OwnsMainMenu)
       delete FMainMenu;
@@ -528,12 +582,39 @@ void TTavrelWindow::OpenCore() {
     Request.DepthBits = DepthBits;
     Request.StencilBits = StencilBits;
     Request.MultiSampling = MultiSampling;
-    FNative = WindowPlatform().CreateNativeWindow(Request);
-    FClosed = false;
-    if (FMainMenu != nullptr && MainMenuVisible) WindowPlatform().CreateNativeMenu(FNative, *FMainMenu);
-    if (Visible) FFocused = true;
-    App.OpenWindowsAdd(this);
+    {
+      struct TCreating {
+        bool& Flag;
+        explicit TCreating(bool& F) : Flag(F) { Flag = true; }
+        ~TCreating() { Flag = false; }
+      } Creating(FCreatingNativeWindow);
+      FNative = WindowPlatform().CreateNativeWindow(Request);
+      FClosed = false;
+      if (WindowPlatform().ProvidesOpenGL(FNative)) FRenderContext = std::make_unique<TRenderContext>(nullptr);
+      if (FMainMenu != nullptr && MainMenuVisible) WindowPlatform().CreateNativeMenu(FNative, *FMainMenu);
+      if (Visible) FFocused = true;
+      App.OpenWindowsAdd(this);
+    }
     MakeCurrent();
+    if (FRenderContext) {
+      GLInitialize();
+      // A 32-bit depth buffer that this implementation is known to mishandle: asking for a
+      // stencil buffer gets the usual 24 + 8 bits instead.
+      if (GLVersion() && GLVersion()->BuggyDepth32 && GLFeatures() && GLFeatures()->DepthBits >= 32 &&
+          StencilBits == 0) {
+        LogWrite("Rendering Context Initialization",
+                 "Got >= 32-bit depth buffer, unfortunately it is known to be buggy on this OpenGL implementation. "
+                 "We will try to force 24-bit depth buffer by forcing stencil buffer.");
+        Close(false);
+        StencilBits = 8;
+        OpenCore();
+        return;
+      }
+      FRenderContext->SetViewport(Rect());
+      const TAntiAliasingLevel AA = FAntiAliasing;
+      const bool Nicest = AA == aal2Nicest || AA == aal4Nicest || AA == aal8Nicest || AA == aal16Nicest;
+      if (Nicest && GLFeatures() && GLFeatures()->NVMultisampleFilterHint) glHint(GL_MULTISAMPLE_FILTER_HINT_NV, GL_NICEST);
+    }
   } catch (...) {
     if (FNative != 0 && FClosed) FNative = 0;
     Close(true);
@@ -542,6 +623,7 @@ void TTavrelWindow::OpenCore() {
 
   try {
     ApplicationProperties()->NotifyGLContextEarlyOpen();
+    RenderLoadingScreen();
     App.DoInitialize();
     if (FClosed) return;
     FOpenCompleted = true;
@@ -555,6 +637,32 @@ void TTavrelWindow::OpenCore() {
   }
   MakeCurrent();
   ApplyPendingFullScreen();
+}
+
+// The first frame, shown while the program initialises: the theme's loading image centred on
+// its background colour, scaled as the theme's loading-screen settings say for this window.
+void TTavrelWindow::RenderLoadingScreen() {
+  if (!FRenderContext) return;
+  const TRectangle R = Rect();
+  TTavrelContainer::RenderControlPrepare(R);
+  TTavrelTheme* T = Theme();
+  FRenderContext->Clear(TClearBuffers{cbColor}, T ? T->LoadingScreenBackgroundColor : TTavrelColor(0, 0, 0, 1));
+  if (T != nullptr) {
+    TTavrelImagePersistent* Image = T->Images(tiLoading);
+    if (Image != nullptr && Image->Width() != 0 && Image->Height() != 0) {
+      const float W = static_cast<float>(R.Width), H = static_cast<float>(R.Height);
+      const float Scale = TTavrelContainer::CalculateUIScale(T->LoadingScreenScaling, T->LoadingScreenReferenceWidth,
+                                                             T->LoadingScreenReferenceHeight, 1, FContainer->Dpi(),
+                                                             W, H);
+      const float IW = static_cast<float>(Image->Width()) * Scale;
+      const float IH = static_cast<float>(Image->Height()) * Scale;
+      T->Draw(FloatRectangle((W - IW) / 2, (H - IH) / 2, IW, IH), tiLoading, Scale, T->LoadingImageColor);
+    }
+  }
+  if (FDoubleBufferAsOpened)
+    WindowPlatform().SwapBuffers(FNative);
+  else
+    WindowPlatform().Flush(FNative);
 }
 
 bool TTavrelWindow::RetryOpenDefault(TTavrelWindow& Window) {
@@ -733,7 +841,18 @@ void TTavrelWindow::Close(bool QuitWhenLastWindowClosed) {
     TTavrelApplication& App;
     bool Quit;
     ~TFinish() {
+      // The render context frees its GL objects: its own context must be current for that.
+      if (W.FRenderContext) {
+        try {
+          W.MakeCurrent();
+        } catch (...) {
+        }
+        if (RenderContext() == W.FRenderContext.get()) SetRenderContext(nullptr);
+        W.FRenderContext.reset();
+      }
+      W.FClosing = true;
       if (W.FNative != 0) WindowPlatform().DestroyNativeWindow(W.FNative);
+      W.FClosing = false;
       W.FNative = 0;
       W.FFocused = false;
       W.FClosed = true;
@@ -744,6 +863,11 @@ void TTavrelWindow::Close(bool QuitWhenLastWindowClosed) {
   if (FOpenCompleted) {
     MakeCurrent();
     FContainer->EventClose(App.OpenWindowsCount());
+  } else if (FRenderContext && App.OpenWindowsCount() == 1) {
+    // The context was initialised but its opening never reached the container: what GL state
+    // the initialisation made (features, shared programs) goes with the context all the same.
+    MakeCurrent();
+    ApplicationProperties()->NotifyGLContextClose();
   }
 }
 
@@ -756,6 +880,7 @@ void TTavrelWindow::MakeCurrent() {
   TTavrelApplication& App = Application();
   if (App.CurrentContextWindow() == this) return;
   WindowPlatform().MakeCurrent(FNative);
+  if (FRenderContext) SetRenderContext(FRenderContext.get());
   App.SetCurrentContextWindow(this);
 }
 
@@ -807,6 +932,7 @@ void TTavrelWindow::RenderFrame() {
   FContainer->EventRender();
   FContainer->Fps().RenderEnd();
   if (FClosed) return;
+  if (FRenderContext && GLVersion() && GLVersion()->BuggySwapNonStandardViewport) FRenderContext->SetViewport(Rect());
   if (FDoubleBufferAsOpened)
     WindowPlatform().SwapBuffers(FNative);
   else
@@ -889,6 +1015,59 @@ void TTavrelWindow::DoKeyUp(TKey Key) {
   MakeCurrent();
   FContainer->EventRelease(InputKey(FContainer->MousePosition(), Key, KeyString, ModifiersDown(&Pressed)));
 }
+
+void TTavrelWindow::DoMouseDown(const TVector2& Position, TTavrelMouseButton Button) {
+  MakeCurrent();
+  FContainer->EventPress(InputMouseButton(Position, Button, 0, ModifiersDown(FContainer->Pressed())));
+}
+
+void TTavrelWindow::DoMouseUp(const TVector2& Position, TTavrelMouseButton Button) {
+  MakeCurrent();
+  FContainer->EventRelease(InputMouseButton(Position, Button, 0, ModifiersDown(FContainer->Pressed())));
+}
+
+void TTavrelWindow::DoMouseWheel(float Scroll, bool Vertical) {
+  MakeCurrent();
+  FContainer->EventPress(
+      InputMouseWheel(FContainer->MousePosition(), Scroll, Vertical, ModifiersDown(FContainer->Pressed())));
+}
+
+void TTavrelWindow::DoMotion(const TInputMotion& Event) {
+  MakeCurrent();
+  FContainer->EventMotion(Event);
+}
+
+void TTavrelWindow::ReleaseAllKeysAndMouse() {
+  for (int K = 0; K < KeyCount; ++K)
+    if (FContainer->Pressed()->GetKey(static_cast<TKey>(K))) DoKeyUp(static_cast<TKey>(K));
+  for (TTavrelMouseButton B : {buttonLeft, buttonMiddle, buttonRight, buttonExtra1, buttonExtra2})
+    if (FContainer->MousePressed().Contains(B)) DoMouseUp(FContainer->MousePosition(), B);
+  FContainer->PointerLock().IgnoreNextMotion();
+}
+
+void TTavrelWindow::SetFocused(bool Value) {
+  if (FFocused == Value) return;
+  FFocused = Value;
+  FContainer->PointerLock().IgnoreNextMotion();
+  if (FCreatingNativeWindow || FClosing) return;
+  if (Value)
+    FileMonitor().CheckChanges();
+  else
+    ReleaseAllKeysAndMouse();
+}
+
+void TTavrelWindow::DoOpenFiles(const std::vector<std::string>& FileNames) {
+  MakeCurrent();
+  if (OnOpenFiles) OnOpenFiles(*FContainer, FileNames);
+}
+
+bool TTavrelWindow::MessageReceived(const TTavrelStringList& Received, TMemoryStream*) {
+  if (Received.Count() != 2 || Received[0] != "open-associated-url") return false;
+  DoOpenFiles({Received[1]});
+  return true;
+}
+
+void TTavrelWindow::SaveScreen(const std::string& Url) { FContainer->SaveScreenToUrl(Url); }
 
 void TTavrelWindow::DoMenuClick(TMenuItem& Item) {
   if (FMainMenu != nullptr && !FMainMenu->Enabled()) return;

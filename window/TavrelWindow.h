@@ -18,6 +18,9 @@ namespace tavrel {
 class TTavrelWindow;
 class TMenu;
 class TMenuItem;
+class TRenderContext;
+class TMemoryStream;
+class TTavrelStringList;
 
 inline constexpr int32_t WindowDefaultSize = -1000000;
 inline constexpr int32_t WindowDefaultPosition = -1000000;
@@ -32,13 +35,19 @@ class TWindowContainer : public TTavrelContainer {
   explicit TWindowContainer(TTavrelWindow* Window);
   TTavrelWindow& Window() const { return *FWindow; }
   void SetInternalCursor(TMouseCursor Value) override;
+  // Moves the system pointer (Value in window coordinates, Y growing upwards).
   void SetMousePosition(const TVector2& Value) override;
+  bool MousePositionAllowed() const override { return true; }
   void Invalidate() override;
   bool GLInitialized() const override;
   int32_t Width() const override;
   int32_t Height() const override;
   TRectangle Rect() const override;
   bool Focused() const override;
+  // Renders a frame (before-render and render passes) and reads SaveRect of the back buffer of
+  // a double-buffered window, else of the front buffer. Exception when the window is closed or
+  // its platform gives it no OpenGL context.
+  std::unique_ptr<TRGBImage> SaveScreen(const TRectangle& SaveRect) override;
 
  private:
   TTavrelWindow* FWindow;
@@ -97,7 +106,8 @@ class TTavrelApplication {
   bool StopOnException = false;
   // Stops the program (std::exit unless replaced, for tests).
   std::function<void(int)> Halt;
-  // Asks a yes/no question in a window (the message dialog once it exists); null means no.
+  // Replaces the message dialog that asks whether to go on after an exception (null: the
+  // yes/no dialog in the window).
   std::function<bool(TTavrelWindow&, const std::string&)> AskYesNo;
 
   // The requested screen size while a display-mode change with a size succeeded, else the
@@ -219,19 +229,26 @@ class TTavrelWindow {
   void CreateNativeMenu();
   void DestroyNativeMenu();
 
-  // Entry points of the platform's message dispatch.
+  // Entry points of the platform's message dispatch. Positions are window coordinates with Y
+  // growing upwards; wheel scrolls are in notches, positive away from the user.
   void DoKeyDown(TKey Key, const std::string& KeyString);
   void DoKeyUp(TKey Key);
-  void DoMenuClick(TMenuItem& Item);
-  // Positions are window pixels with Y growing upwards.
   void DoMouseDown(const TVector2& Position, TTavrelMouseButton Button);
   void DoMouseUp(const TVector2& Position, TTavrelMouseButton Button);
-  // Scroll in notches, positive away from the user (up) or to the left.
   void DoMouseWheel(float Scroll, bool Vertical);
   void DoMotion(const TInputMotion& Event);
-  // Focus gained or lost (losing it releases every held key and button).
+  void DoMenuClick(TMenuItem& Item);
+  void DoOpenFiles(const std::vector<std::string>& FileNames);
+  // Focus gained: watched files are checked; focus lost: everything held is released.
   void SetFocused(bool Value);
+  // Releases every held key and mouse button to the container (focus lost, menu opened).
   void ReleaseAllKeysAndMouse();
+  // Files handed to the running program ("open-associated-url" messages, the system's file
+  // opening).
+  std::function<void(TTavrelContainer&, const std::vector<std::string>&)> OnOpenFiles;
+
+  // Renders a frame and saves it as an image to Url (the format from its extension).
+  void SaveScreen(const std::string& Url);
 
   TWindowContainer& Container() { return *FContainer; }
   bool Closed() const { return FClosed; }
@@ -241,9 +258,20 @@ class TTavrelWindow {
   int32_t ClientHeight() const { return FClientHeight; }
   TRectangle Rect() const;
   TPlatformWindowHandle NativeWindow() const { return FNative; }
+  // Whether the window was opened double-buffered (frames end with a swap, else a flush).
+  bool DoubleBufferAsOpened() const { return FDoubleBufferAsOpened; }
+  // Whether the platform gave this open window an OpenGL context to draw with.
+  bool HasOpenGL() const { return !FClosed && FRenderContext != nullptr; }
+  // The render context of the window's OpenGL context (null while closed or without one); it
+  // becomes the global RenderContext whenever the window's context is made current.
+  TRenderContext* OwnRenderContext() const { return FRenderContext.get(); }
+  TInternalChildrenControls& Controls() { return FContainer->Controls(); }
+  TTavrelMouseButtons MousePressed() const { return FContainer->MousePressed(); }
 
  private:
   void OpenCore();
+  void RenderLoadingScreen();
+  bool MessageReceived(const TTavrelStringList& Received, TMemoryStream* ReceivedStream);
   void ApplyPendingFullScreen();
   void ClampSize();
 
@@ -262,12 +290,16 @@ class TTavrelWindow {
   bool FInvalidated = false;
   bool FOpenCompleted = false;
   bool FInFirstOpen = false;
+  bool FCreatingNativeWindow = false;
+  bool FClosing = false;
+  bool FMessageReceiverAdded = false;
   bool FDoubleBufferAsOpened = true;
   bool FSavedRectSet = false;
   int32_t FSavedLeft = 0, FSavedTop = 0, FSavedWidth = 0, FSavedHeight = 0;
   TPlatformWindowHandle FNative = 0;
   TMenu* FMainMenu = nullptr;
   std::unique_ptr<TWindowContainer> FContainer;
+  std::unique_ptr<TRenderContext> FRenderContext;
 };
 
 }  // namespace tavrel

@@ -51,6 +51,15 @@ TEST(Messaging, SendLogsOnlyWhenAsked) {
   EXPECT_NE(Line.find(": a#1b\r\n"), std::string::npos) << Line;
 }
 
+TEST(Messaging, SecretItemsAreMaskedInTheLog) {
+  TMessaging M;
+  M.SetLog(true);
+  M.Send({"tavrel-show-keyboard", "hunter2", "true"}, {1, 7});
+  const std::string Line = LogRingLine(0);
+  EXPECT_EQ(Line.find("hunter2"), std::string::npos) << Line;
+  EXPECT_NE(Line.find(": tavrel-show-keyboard#1***#1true\r\n"), std::string::npos) << Line;
+}
+
 TEST(Messaging, ReceiveDispatchesToEveryHandler) {
   TMessaging M;
   THandler A{true}, B{true};

@@ -423,8 +423,9 @@ TEST_F(SDLPlatform, MouseButtonsArriveWithPositions) {
 TEST_F(SDLPlatform, CzechClipboardRoundTripsThroughAnotherClient) {
   if (!HaveProgram("xclip")) GTEST_SKIP() << "xclip is not installed";
   auto W = OpenWindow();
+  ASSERT_NE(dynamic_cast<TSDLClipboard*>(Clipboard()), nullptr);
   const std::string Text = "Příliš žluťoučký kůň úpěl ďábelské ódy";
-  WindowPlatform().SetClipboardText(Text);
+  Clipboard()->SetAsText(Text);
   int Code = 0;
   const std::string Read = RunPumping("xclip -o -selection clipboard -t UTF8_STRING", Code);
   EXPECT_EQ(Code, 0);
@@ -437,7 +438,7 @@ TEST_F(SDLPlatform, CzechClipboardRoundTripsThroughAnotherClient) {
   std::string Got;
   for (int I = 0; I < 100 && Got != Other; ++I) {
     Pump(0.02);
-    Got = WindowPlatform().ClipboardText();
+    Got = Clipboard()->GetAsText();
   }
   EXPECT_EQ(Got, Other);
 }

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#include <epoxy/gl.h>
+
 #include "base/TavrelFormat.h"
+#include "glbase/TavrelGLContextEGL.h"
 #include "glbase/TavrelInternalContextBase.h"
 #include "window/platform/TavrelWindowPlatformFake.h"
 #include "window/platform/TavrelWindowPlatformHeadless.h"
@@ -35,32 +38,72 @@ std::unique_ptr<TWindowPlatform> SetWindowPlatform(std::unique_ptr<TWindowPlatfo
   return Old;
 }
 
+TWindowPlatformFake::TWindowPlatformFake() = default;
+
+TWindowPlatformFake::~TWindowPlatformFake() {
+  for (auto& [Handle, Context] : FContexts) Context->Finalize();
+}
+
 TPlatformWindowHandle TWindowPlatformFake::CreateNativeWindow(const TPlatformWindowRequest& R) {
   Requests.push_back(R);
   Calls.push_back(Format("CreateNativeWindow %d %d %d %d fullscreen=%d depth=%u stencil=%u samples=%u",
                          R.Left, R.Top, R.Width, R.Height, R.FullScreen ? 1 : 0, R.DepthBits, R.StencilBits,
                          R.MultiSampling));
   if (AcceptRequest && !AcceptRequest(R)) throw EGLContextNotPossible("Cannot create OpenGL context for this window");
+  std::unique_ptr<TGLContextEGL> Context;
+  if (UseHeadlessGL) {
+    Context = std::make_unique<TGLContextEGL>();
+    Context->Width = R.Width;
+    Context->Height = R.Height;
+    TGLContextRequirements Requirements(nullptr);
+    Requirements.DoubleBuffer = R.DoubleBuffer;
+    Requirements.RedBits = R.RedBits;
+    Requirements.GreenBits = R.GreenBits;
+    Requirements.BlueBits = R.BlueBits;
+    Requirements.AlphaBits = R.AlphaBits;
+    Requirements.DepthBits = R.DepthBits;
+    Requirements.StencilBits = R.StencilBits;
+    Requirements.MultiSampling = R.MultiSampling;
+    Context->Initialize(Requirements);
+  }
   LastWindow = FNext++;
+  if (Context) FContexts[LastWindow] = std::move(Context);
   return LastWindow;
 }
 
 void TWindowPlatformFake::DestroyNativeWindow(TPlatformWindowHandle Window) {
   Calls.push_back(Format("DestroyNativeWindow %d", static_cast<int>(Window)));
   if (Current == Window) Current = 0;
+  auto It = FContexts.find(Window);
+  if (It != FContexts.end()) {
+    It->second->Finalize();
+    FContexts.erase(It);
+  }
 }
 
 void TWindowPlatformFake::MakeCurrent(TPlatformWindowHandle Window) {
   Calls.push_back(Format("MakeCurrent %d", static_cast<int>(Window)));
   Current = Window;
+  auto It = FContexts.find(Window);
+  if (It != FContexts.end()) It->second->MakeCurrent();
 }
 
 void TWindowPlatformFake::SwapBuffers(TPlatformWindowHandle Window) {
   Calls.push_back(Format("SwapBuffers %d", static_cast<int>(Window)));
+  auto It = FContexts.find(Window);
+  if (It != FContexts.end()) It->second->SwapBuffers();
 }
 
 void TWindowPlatformFake::Flush(TPlatformWindowHandle Window) {
   Calls.push_back(Format("Flush %d", static_cast<int>(Window)));
+  if (FContexts.count(Window) != 0) glFlush();
+}
+
+bool TWindowPlatformFake::ProvidesOpenGL(TPlatformWindowHandle Window) const { return FContexts.count(Window) != 0; }
+
+void TWindowPlatformFake::SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) {
+  Calls.push_back(Format("SetMousePosition %d %g %g", static_cast<int>(Window), static_cast<double>(X),
+                         static_cast<double>(ClientHeight - Y)));
 }
 
 void TWindowPlatformFake::SetTitle(TPlatformWindowHandle Window, const std::string& Title) {

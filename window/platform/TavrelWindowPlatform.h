@@ -76,19 +76,14 @@ class TWindowPlatform {
   virtual void RestoreDisplayMode() = 0;
   virtual int32_t ScreenWidth() const = 0;
   virtual int32_t ScreenHeight() const = 0;
-
-  // Services a platform may lack; these defaults do nothing (or keep the clipboard text inside the
-  // process).
+  // Whether the context of Window takes OpenGL calls once made current. A platform that only
+  // records (tests) says no, and the window then draws nothing itself.
+  virtual bool ProvidesOpenGL(TPlatformWindowHandle Window) const { return false; }
+  // Moves the system pointer to a window position (Y growing upwards from the bottom edge of a
+  // client area ClientHeight high).
+  virtual void SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) {}
   // The pointer's shape over Window.
   virtual void SetCursor(TPlatformWindowHandle Window, TMouseCursor Cursor) {}
-  // Moves the pointer to a window position (pixels, Y growing upwards).
-  virtual void SetMousePosition(TPlatformWindowHandle Window, const TVector2& Position) {}
-  // The system clipboard as UTF-8 text.
-  virtual std::string ClipboardText() { return FClipboardText; }
-  virtual void SetClipboardText(const std::string& Value) { FClipboardText = Value; }
-
- protected:
-  std::string FClipboardText;
 };
 
 // The platform in use. Until one is set: SDL2 when a display is there (DISPLAY or WAYLAND_DISPLAY

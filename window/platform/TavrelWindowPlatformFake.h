@@ -1,10 +1,13 @@
 // A platform without native windows: it records every call as a line, takes messages that the
 // caller queues, fails context requests as told, and sleeps through an optional hook (tests
-// advance an injected clock there) or really.
+// advance an injected clock there) or really. With UseHeadlessGL, every window gets a headless
+// EGL context of its size, so what the window draws can be read back.
 #pragma once
 
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,8 +15,12 @@
 
 namespace tavrel {
 
+class TGLContextEGL;
+
 class TWindowPlatformFake : public TWindowPlatform {
  public:
+  TWindowPlatformFake();
+  ~TWindowPlatformFake() override;
   std::string BackendName() const override { return "Fake"; }
   TPlatformWindowHandle CreateNativeWindow(const TPlatformWindowRequest& Request) override;
   void DestroyNativeWindow(TPlatformWindowHandle Window) override;
@@ -31,6 +38,8 @@ class TWindowPlatformFake : public TWindowPlatform {
   void RestoreDisplayMode() override;
   int32_t ScreenWidth() const override { return ScreenW; }
   int32_t ScreenHeight() const override { return ScreenH; }
+  bool ProvidesOpenGL(TPlatformWindowHandle Window) const override;
+  void SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) override;
 
   // Queues a message whose dispatch runs Handler.
   void PostMessage(std::function<void()> Handler, TPlatformWindowHandle Window = 0);
@@ -52,12 +61,15 @@ class TWindowPlatformFake : public TWindowPlatform {
   // Runs when WaitMessage finds the queue empty (it may post); with the queue still empty,
   // WaitMessage reports failure rather than blocking forever.
   std::function<void()> OnWait;
+  // Windows get a headless EGL context (set before they open; see HeadlessGLAvailable).
+  bool UseHeadlessGL = false;
   // The most recently created window.
   TPlatformWindowHandle LastWindow = 0;
   TPlatformWindowHandle Current = 0;
 
  private:
   std::deque<TPlatformMessage> FQueue;
+  std::map<TPlatformWindowHandle, std::unique_ptr<TGLContextEGL>> FContexts;
   TPlatformWindowHandle FNext = 1;
 };
 

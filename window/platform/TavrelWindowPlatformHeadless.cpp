@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "glbase/TavrelGLContextEGL.h"
-#include "glbase/TavrelGLUtils.h"
-#include "glbase/TavrelRenderContext.h"
 
 namespace tavrel {
 
@@ -20,7 +18,6 @@ namespace {
 struct THeadlessWindow {
   TPlatformWindowHandle Handle = 0;
   std::unique_ptr<TGLContextEGL> Context;
-  std::unique_ptr<TRenderContext> RenderContext;
 };
 }  // namespace
 
@@ -45,7 +42,6 @@ TWindowPlatformHeadless::~TWindowPlatformHeadless() {
 }
 
 TPlatformWindowHandle TWindowPlatformHeadless::CreateNativeWindow(const TPlatformWindowRequest& Request) {
-  TRenderContext* PreviousRenderContext = RenderContext();
   auto N = std::make_unique<THeadlessWindow>();
   try {
     N->Context = std::make_unique<TGLContextEGL>();
@@ -63,15 +59,8 @@ TPlatformWindowHandle TWindowPlatformHeadless::CreateNativeWindow(const TPlatfor
     Requirements.MultiSampling = Request.MultiSampling;
     N->Context->Initialize(Requirements);
     N->Context->MakeCurrent();
-    N->RenderContext = std::make_unique<TRenderContext>(nullptr);
-    SetRenderContext(N->RenderContext.get());
-    GLInitialize();
-    N->RenderContext->SetViewport(Rectangle(0, 0, static_cast<uint32_t>(N->Context->Width),
-                                            static_cast<uint32_t>(N->Context->Height)));
   } catch (...) {
-    N->RenderContext.reset();
     N->Context.reset();
-    SetRenderContext(PreviousRenderContext);
     throw;
   }
   N->Handle = F->Next++;
@@ -83,8 +72,6 @@ TPlatformWindowHandle TWindowPlatformHeadless::CreateNativeWindow(const TPlatfor
 void TWindowPlatformHeadless::DestroyNativeWindow(TPlatformWindowHandle Window) {
   for (auto It = F->Windows.begin(); It != F->Windows.end(); ++It) {
     if ((*It)->Handle != Window) continue;
-    if (RenderContext() == (*It)->RenderContext.get()) SetRenderContext(nullptr);
-    (*It)->RenderContext.reset();
     (*It)->Context->Finalize();
     F->Windows.erase(It);
     return;
@@ -95,8 +82,9 @@ void TWindowPlatformHeadless::MakeCurrent(TPlatformWindowHandle Window) {
   THeadlessWindow* N = F->Find(Window);
   if (!N) return;
   N->Context->MakeCurrent();
-  SetRenderContext(N->RenderContext.get());
 }
+
+bool TWindowPlatformHeadless::ProvidesOpenGL(TPlatformWindowHandle Window) const { return F->Find(Window) != nullptr; }
 
 void TWindowPlatformHeadless::SwapBuffers(TPlatformWindowHandle Window) {
   if (THeadlessWindow* N = F->Find(Window)) N->Context->SwapBuffers();

@@ -36,6 +36,7 @@ class TWindowPlatformHeadless : public TWindowPlatform {
   void RestoreDisplayMode() override {}
   int32_t ScreenWidth() const override { return ScreenW; }
   int32_t ScreenHeight() const override { return ScreenH; }
+  bool ProvidesOpenGL(TPlatformWindowHandle Window) const override;
 
   // Thread-safe.
   void PostMessage(std::function<void()> Handler, TPlatformWindowHandle Window = 0);

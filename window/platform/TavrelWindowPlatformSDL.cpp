@@ -348,7 +348,6 @@ namespace {
 struct TNativeWindow {
   TPlatformWindowHandle Handle = 0;
   std::unique_ptr<TGLContextSDL> Context;
-  std::unique_ptr<TRenderContext> RenderContext;
   TMouseCursor Cursor = mcDefault;
   bool Grabbed = false;
   SDL_Window* Window() const { return static_cast<SDL_Window*>(Context->Window()); }
@@ -385,6 +384,7 @@ struct TWindowPlatformSDL::TState {
   int32_t LearnedCodes[7] = {};
   bool ControllersInstalled = false;
   bool TextInputRectSet = false;
+  bool ClipboardRegistered = false;
   TQueuedEvent Ring[RingSize];
   uint32_t NextSerial = 1;
 
@@ -408,6 +408,7 @@ TWindowPlatformSDL::~TWindowPlatformSDL() {
         SDL_FreeCursor(C);
         C = nullptr;
       }
+    if (F->ClipboardRegistered && dynamic_cast<TSDLClipboard*>(Clipboard())) RegisterClipboard(new TTavrelClipboard);
     PinLoadedModules();
     SDL_Quit();
     // SDL talks to D-Bus (screen saver, input methods) but leaves libdbus's own state behind; no
@@ -435,6 +436,8 @@ bool TWindowPlatformSDL::VideoAvailable(std::string* Reason) const {
       } else {
         S.VideoOk = true;
         S.UserEvent = SDL_RegisterEvents(1);
+        RegisterClipboard(new TSDLClipboard);
+        S.ClipboardRegistered = true;
         // Game controllers come through SDL from now on (detected when the program asks).
         const bool WasInitialized = ControllersCreated() && Controllers()->Initialized();
         Controllers()->SetBackend(std::make_unique<TSDLControllerManagerBackend>(Controllers()));
@@ -455,7 +458,6 @@ TPlatformWindowHandle TWindowPlatformSDL::CreateNativeWindow(const TPlatformWind
   TState& S = *F;
   SDL_Window* PreviousWindow = SDL_GL_GetCurrentWindow();
   SDL_GLContext PreviousContext = SDL_GL_GetCurrentContext();
-  TRenderContext* PreviousRenderContext = RenderContext();
   auto N = std::make_unique<TNativeWindow>();
   try {
     TGLContextRequirements Requirements(nullptr);
@@ -480,19 +482,12 @@ TPlatformWindowHandle TWindowPlatformSDL::CreateNativeWindow(const TPlatformWind
         LogWarning("SDL", "Cannot switch the full-screen window to the requested display mode: " + SDLError());
     }
     if (Request.Visible) SDL_RaiseWindow(W);
+    // The new context stays current: the window makes it its own at once.
     N->Context->MakeCurrent();
-    N->RenderContext = std::make_unique<TRenderContext>(nullptr);
-    SetRenderContext(N->RenderContext.get());
-    GLInitialize();
-    int DW = 0, DH = 0;
-    SDL_GL_GetDrawableSize(W, &DW, &DH);
-    N->RenderContext->SetViewport(Rectangle(0, 0, static_cast<uint32_t>(DW), static_cast<uint32_t>(DH)));
   } catch (...) {
-    if (RenderContext() == N->RenderContext.get()) SetRenderContext(PreviousRenderContext);
-    N->RenderContext.reset();
     N->Context.reset();
+    // The window whose context was current stays the application's current one.
     SDL_GL_MakeCurrent(PreviousWindow, PreviousContext);
-    SetRenderContext(PreviousRenderContext);
     throw;
   }
   const TPlatformWindowHandle Handle = N->Handle;
@@ -509,8 +504,6 @@ void TWindowPlatformSDL::DestroyNativeWindow(TPlatformWindowHandle Window) {
       SDL_SetWindowGrab(N.Window(), SDL_FALSE);
       SDL_CaptureMouse(SDL_FALSE);
     }
-    if (RenderContext() == N.RenderContext.get()) SetRenderContext(nullptr);
-    N.RenderContext.reset();
     N.Context->Finalize();
     S.Windows.erase(It);
     return;
@@ -521,8 +514,9 @@ void TWindowPlatformSDL::MakeCurrent(TPlatformWindowHandle Window) {
   TNativeWindow* N = F->Find(Window);
   if (!N) return;
   N->Context->MakeCurrent();
-  SetRenderContext(N->RenderContext.get());
 }
+
+bool TWindowPlatformSDL::ProvidesOpenGL(TPlatformWindowHandle Window) const { return F->Find(Window) != nullptr; }
 
 void TWindowPlatformSDL::SwapBuffers(TPlatformWindowHandle Window) {
   if (TNativeWindow* N = F->Find(Window)) SDL_GL_SwapWindow(N->Window());
@@ -654,10 +648,9 @@ void TWindowPlatformSDL::DispatchEvent(const void* Queued) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
           TNativeWindow* N = S.Find(E.window.windowID);
           int DW = E.window.data1, DH = E.window.data2;
-          if (N) {
-            SDL_GL_GetDrawableSize(N->Window(), &DW, &DH);
-            N->RenderContext->SetViewport(Rectangle(0, 0, static_cast<uint32_t>(DW), static_cast<uint32_t>(DH)));
-          }
+          if (N) SDL_GL_GetDrawableSize(N->Window(), &DW, &DH);
+          if (TRenderContext* RC = W->OwnRenderContext())
+            RC->SetViewport(Rectangle(0, 0, static_cast<uint32_t>(DW), static_cast<uint32_t>(DH)));
           W->DoResize(DW, DH, false);
           W->Invalidate();
           break;
@@ -825,27 +818,23 @@ void TWindowPlatformSDL::SetCursor(TPlatformWindowHandle Window, TMouseCursor Cu
   SDL_ShowCursor(SDL_ENABLE);
 }
 
-void TWindowPlatformSDL::SetMousePosition(TPlatformWindowHandle Window, const TVector2& Position) {
+void TWindowPlatformSDL::SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) {
   TNativeWindow* N = F->Find(Window);
   if (!N) return;
-  int W = 0, H = 0;
-  SDL_GetWindowSize(N->Window(), &W, &H);
-  if (TTavrelWindow* TW = WindowOfHandle(Window)) H = TW->ClientHeight();
-  SDL_WarpMouseInWindow(N->Window(), static_cast<int>(std::floor(Position.X)),
-                        H - 1 - static_cast<int>(std::floor(Position.Y)));
+  SDL_WarpMouseInWindow(N->Window(), static_cast<int>(std::floor(X)), ClientHeight - 1 - static_cast<int>(std::floor(Y)));
 }
 
-std::string TWindowPlatformSDL::ClipboardText() {
-  if (!VideoAvailable()) return TWindowPlatform::ClipboardText();
+std::string TSDLClipboard::GetAsText() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return TTavrelClipboard::GetAsText();
   char* T = SDL_GetClipboardText();
   std::string Result = T ? T : "";
   SDL_free(T);
   return Result;
 }
 
-void TWindowPlatformSDL::SetClipboardText(const std::string& Value) {
-  if (!VideoAvailable()) {
-    TWindowPlatform::SetClipboardText(Value);
+void TSDLClipboard::SetAsText(const std::string& Value) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    TTavrelClipboard::SetAsText(Value);
     return;
   }
   if (SDL_SetClipboardText(Value.c_str()) != 0) LogWarning("SDL", "SDL_SetClipboardText: " + SDLError());

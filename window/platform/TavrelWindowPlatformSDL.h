@@ -14,6 +14,7 @@
 
 #include "base/TavrelExceptions.h"
 #include "glbase/TavrelInternalContextBase.h"
+#include "ui/TavrelUIClipboard.h"
 #include "window/platform/TavrelWindowPlatform.h"
 
 namespace tavrel {
@@ -65,10 +66,19 @@ class TGLContextSDL : public TGLContext {
   void* FContext = nullptr;
 };
 
+// The system clipboard through SDL (UTF-8). The SDL platform registers one as the engine's
+// clipboard (Clipboard()) while its video system runs. Reads in the same process return SDL's own
+// copy; other X clients see the text too.
+class TSDLClipboard : public TTavrelClipboard {
+ public:
+  std::string GetAsText() override;
+  void SetAsText(const std::string& Value) override;
+};
+
 class TWindowPlatformSDL : public TWindowPlatform {
  public:
   TWindowPlatformSDL();
-  // Closes every native window, lets go of the game controllers and quits SDL (Mesa's modules
+  // Closes every native window, lets go of the game controllers and the clipboard and quits SDL (Mesa's modules
   // stay loaded: see PinLoadedModules).
   ~TWindowPlatformSDL() override;
 
@@ -94,11 +104,9 @@ class TWindowPlatformSDL : public TWindowPlatform {
   void RestoreDisplayMode() override;
   int32_t ScreenWidth() const override;
   int32_t ScreenHeight() const override;
+  bool ProvidesOpenGL(TPlatformWindowHandle Window) const override;
   void SetCursor(TPlatformWindowHandle Window, TMouseCursor Cursor) override;
-  void SetMousePosition(TPlatformWindowHandle Window, const TVector2& Position) override;
-  // Reads in the same process return SDL's own copy; other X clients see the text too.
-  std::string ClipboardText() override;
-  void SetClipboardText(const std::string& Value) override;
+  void SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) override;
 
   // Starts the video system when not yet done; false (with the reason) when it cannot.
   bool VideoAvailable(std::string* Reason = nullptr) const;
