@@ -205,6 +205,11 @@ class TDrawableImage : public TObject {
   static void BatchingEnd();
   static void BatchingFlush();
   static TDrawableImageStatistics& Statistics();
+  // Called at every Draw with its arguments (for profiling tools and benchmarks that replay
+  // what a frame drew); null for none.
+  using TDrawObserver = void (*)(TDrawableImage* Image, const TFloatRectangle* ScreenRects,
+                                 const TFloatRectangle* ImageRects, int32_t Count);
+  static void SetDrawObserver(TDrawObserver Observer);
 
  private:
   void ContextClose(TObject* Sender);

@@ -357,9 +357,16 @@ void TDrawableImage::BatchingFlush() {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
+namespace {
+TDrawableImage::TDrawObserver GDrawObserver = nullptr;
+}
+
+void TDrawableImage::SetDrawObserver(TDrawObserver Observer) { GDrawObserver = Observer; }
+
 void TDrawableImage::Draw(const TFloatRectangle* ScreenRects, const TFloatRectangle* ImageRects, int32_t Count) {
   TShared& S = Shared();
   ++S.Statistics.ImageDraws;
+  if (GDrawObserver) GDrawObserver(this, ScreenRects, ImageRects, Count);
   if (S.BatchingDepth > 0) {
     if (S.Batched != this) {
       if (S.Batched) BatchingFlush();

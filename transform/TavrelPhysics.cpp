@@ -549,6 +549,50 @@ void TTavrelRigidBody::SetMaxLinearVelocity(float Value) {
 
 TTavrelCollider::TTavrelCollider(TComponent* Owner) : TTavrelBehavior(Owner) { SetListenWorldChange(true); }
 
+TTavrelCollider::~TTavrelCollider() { FreeVisualization(); }
+
+void TTavrelCollider::CreateVisualization() {
+  if (FVisualization || !Parent()) return;
+  FVisualization = new TTavrelTransform(this);
+  MakeDesignVisualization(FVisualization);
+  Parent()->Add(FVisualization);
+  UpdateVisualization();
+}
+
+void TTavrelCollider::FreeVisualization() {
+  TTavrelTransform* V = FVisualization;
+  FVisualization = nullptr;
+  FVisualizationPrimitives.clear();
+  delete V;
+}
+
+void TTavrelCollider::DetachingFromParent() {
+  FreeVisualization();
+  TTavrelBehavior::DetachingFromParent();
+}
+
+void TTavrelCollider::UpdateVisualization() {
+  if (!FVisualization) return;
+  const float K = ParentScaleFactor();
+  const float Inverse = K > 0 && std::isfinite(1 / K) ? 1 / K : 1;
+  FVisualization->SetTranslation(FTranslation);
+  FVisualization->SetRotation(FRotation);
+  FVisualization->SetScale({Inverse, Inverse, Inverse});
+}
+
+TTavrelTransform* TTavrelCollider::VisualizationPrimitive(size_t Index, TDesignPrimitive Kind) {
+  if (!FVisualization) return nullptr;
+  while (FVisualizationPrimitives.size() <= Index) {
+    TTavrelTransform* P = CreateDesignPrimitive(FVisualization, Kind);
+    if (P) {
+      StyleColliderVisualization(P);
+      FVisualization->Add(P);
+    }
+    FVisualizationPrimitives.push_back(P);
+  }
+  return FVisualizationPrimitives[Index];
+}
+
 void TTavrelCollider::Publish(TPropertyTable& T) {
   using C = TTavrelCollider;
   T.Bool("AutoSize", &C::AutoSize, &C::SetAutoSize, true);
@@ -657,6 +701,7 @@ void TTavrelCollider::InternalRefreshScale() {
 
 void TTavrelCollider::RebuildShape() {
   if (TTavrelRigidBody* B = RigidBodyOf(Parent())) B->InternalReinitializeCollider();
+  UpdateVisualization();
 }
 
 void TTavrelCollider::TurnAutoSizeOff() {
@@ -772,6 +817,7 @@ void TTavrelCollider::UpdateLocalMatrix() {
     B->InternalEngine()->SetShapeLocal(B->InternalEngineBody(), T, QuaternionFromAxisAngleVector4(FRotation, true));
     B->InternalEngine()->StorePrevious(B->InternalEngineBody());
   }
+  UpdateVisualization();
 }
 
 void TTavrelCollider::InternalCreateShape(TTavrelRigidBody* Body) {
@@ -839,6 +885,22 @@ void TTavrelPlaneCollider::CalculateSizeFromBox() {
   FDistance = Box.Data[1][Axis] - Box.Data[0][Axis];
 }
 
+void TTavrelPlaneCollider::UpdateVisualization() {
+  TTavrelCollider::UpdateVisualization();
+  TTavrelTransform* P = VisualizationPrimitive(0, dpPlane);
+  if (!P) return;
+  const float L = FNormal.Length();
+  const TVector3 N = L > 0 ? FNormal * (1 / L) : TVector3{0, 1, 0};
+  // Turned from +Y to the normal, lifted along it by the distance.
+  const TVector3 Up{0, 1, 0};
+  TVector3 Axis = TVector3::CrossProduct(Up, N);
+  const float Angle = std::acos(std::clamp(TVector3::DotProduct(Up, N), -1.0f, 1.0f));
+  if (Axis.Length() < 1e-6f) Axis = {1, 0, 0};
+  P->SetRotation({Axis.X, Axis.Y, Axis.Z, Angle});
+  P->SetTranslation(N * (FDistance * ScaleFactor()));
+  P->SetScale({2, 1, 2});
+}
+
 void TTavrelPlaneCollider::CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) {
   Static = true;
   const float F = ScaleFactor();
@@ -882,6 +944,11 @@ void TTavrelBoxCollider::CalculateSizeFromBox() {
   RebuildShape();
 }
 
+void TTavrelBoxCollider::UpdateVisualization() {
+  TTavrelCollider::UpdateVisualization();
+  if (TTavrelTransform* P = VisualizationPrimitive(0, dpBox)) P->SetScale(FSize * ScaleFactor());
+}
+
 void TTavrelBoxCollider::CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) {
   const TVector3 S = FSize * ScaleFactor();
   if (!Finite(S)) throw EPhysicsError(Format("Non-finite scaled Size %s of TTavrelBoxCollider", S.ToString()));
@@ -917,6 +984,12 @@ void TTavrelSphereCollider::CalculateSizeFromBox() {
     SetTranslation(Box.Center());
   }
   RebuildShape();
+}
+
+void TTavrelSphereCollider::UpdateVisualization() {
+  TTavrelCollider::UpdateVisualization();
+  const float R = FRadius * ScaleFactor();
+  if (TTavrelTransform* P = VisualizationPrimitive(0, dpSphere)) P->SetScale({R, R, R});
 }
 
 void TTavrelSphereCollider::CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) {
@@ -966,6 +1039,17 @@ void TTavrelCapsuleCollider::CalculateSizeFromBox() {
     SetTranslation(Box.Center());
   }
   RebuildShape();
+}
+
+void TTavrelCapsuleCollider::UpdateVisualization() {
+  TTavrelCollider::UpdateVisualization();
+  const float F = ScaleFactor(), R = FRadius * F, H = FHeight * F;
+  if (TTavrelTransform* P = VisualizationPrimitive(0, dpCylinder)) P->SetScale({R, H, R});
+  for (int I = 1; I <= 2; ++I)
+    if (TTavrelTransform* P = VisualizationPrimitive(I, dpSphere)) {
+      P->SetTranslation({0, I == 1 ? H / 2 : -H / 2, 0});
+      P->SetScale({R, R, R});
+    }
 }
 
 void TTavrelCapsuleCollider::CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) {

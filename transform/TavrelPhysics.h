@@ -11,6 +11,7 @@
 #include "base/TavrelExceptions.h"
 #include "math/TavrelVectors.h"
 #include "math/TavrelVectorsPersistent.h"
+#include "transform/TavrelDesignGizmos.h"
 #include "transform/TavrelPhysicsProperties.h"
 #include "transform/TavrelTransform.h"
 
@@ -185,6 +186,7 @@ class TTavrelCollider : public TTavrelBehavior {
 
  public:
   explicit TTavrelCollider(TComponent* Owner);
+  ~TTavrelCollider() override;
   static void Publish(TPropertyTable& T);
 
   bool AutoSize() const { return FAutoSize; }
@@ -230,12 +232,25 @@ class TTavrelCollider : public TTavrelBehavior {
   void InternalCreateShape(TTavrelRigidBody* Body);
   void InternalFreeShape(TTavrelRigidBody* Body);
 
+  // Design tools: a gizmo showing the shape as the engine has it, a transform added to the
+  // parent holding primitives in the collider look (none for a mesh). It follows every change of
+  // the shape and is freed when the collider leaves its parent.
+  virtual void CreateVisualization();
+  virtual void FreeVisualization();
+  TTavrelTransform* Visualization() const { return FVisualization; }
+
   void AttachedToWorld() override;
   void DetachingFromWorld() override;
+  void DetachingFromParent() override;
   bool CanAttachToParent(TTavrelTransform* NewParent, std::string& ReasonWhyCannot) const override;
   TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
 
  protected:
+  // Places the gizmo: at Translation and Rotation, cancelling the parent's scale so that its
+  // primitives are sized in world units. Kinds add their primitives.
+  virtual void UpdateVisualization();
+  // The gizmo's Index-th primitive, made on first use; null without a primitive factory.
+  TTavrelTransform* VisualizationPrimitive(size_t Index, TDesignPrimitive Kind);
   // Fills Shape; Static is set for shapes that make the body static.
   virtual void CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) = 0;
   virtual void CalculateSizeFromBox();
@@ -258,6 +273,8 @@ class TTavrelCollider : public TTavrelBehavior {
   TMatrix4 FLocal = IdentityMatrix4, FLocalInverse = IdentityMatrix4;
   mutable std::unique_ptr<TTavrelVector3Persistent> FTranslationPersistent;
   mutable std::unique_ptr<TTavrelVector4RotationPersistent> FRotationPersistent;
+  TTavrelTransform* FVisualization = nullptr;
+  std::vector<TTavrelTransform*> FVisualizationPrimitives;
 };
 
 class TTavrelPlaneCollider : public TTavrelCollider {
@@ -273,6 +290,7 @@ class TTavrelPlaneCollider : public TTavrelCollider {
   void SetDistance(float Value);
 
  protected:
+  void UpdateVisualization() override;
   void CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) override;
   void CalculateSizeFromBox() override;
 
@@ -293,6 +311,7 @@ class TTavrelBoxCollider : public TTavrelCollider {
   TTavrelVector3Persistent* SizePersistent() const;
 
  protected:
+  void UpdateVisualization() override;
   void CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) override;
   void CalculateSizeFromBox() override;
 
@@ -311,6 +330,7 @@ class TTavrelSphereCollider : public TTavrelCollider {
   void SetRadius(float Value);
 
  protected:
+  void UpdateVisualization() override;
   void CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) override;
   void CalculateSizeFromBox() override;
 
@@ -330,6 +350,7 @@ class TTavrelCapsuleCollider : public TTavrelCollider {
   void SetHeight(float Value);
 
  protected:
+  void UpdateVisualization() override;
   void CreatePhysicsShape(TPhysicsShapeDesc& Shape, bool& Static) override;
   void CalculateSizeFromBox() override;
 
@@ -365,6 +386,7 @@ class TTavrelMeshCollider : public TTavrelCollider {
 TAVREL_EXCEPTION(EConnectedSameAsParent, Exception);
 
 class TPhysicsEngineConstraint;
+class TTavrelJointTool;
 
 // Connects rigid bodies: owns one engine constraint, made while every body it needs is ready.
 class TTavrelAbstractJoint : public TTavrelBehavior {
@@ -386,6 +408,17 @@ class TTavrelAbstractJoint : public TTavrelBehavior {
   TPhysicsEngineConstraint* PhysicsJoint() const { return FConstraint; }
   virtual bool RigidBodiesReady() const;
 
+  // Design tools: one gizmo per anchor, named after the joint with "_Anchor",
+  // "_ConnectedAnchor" or "_TargetWorld", red, green and blue. The anchor's gizmo is added to
+  // the parent, the connected anchor's to Connected, the grab target's to the world root.
+  // They are freed when the joint leaves the world.
+  enum TToolKind : uint8_t { tkAnchor, tkConnectedAnchor, tkTargetWorld };
+  virtual void CreateVisualization() {}
+  virtual void FreeVisualization();
+  TTavrelJointTool* Tool(TToolKind Kind) const { return FTools[Kind]; }
+  // Renames the tools too.
+  void SetName(const std::string& NewName) override;
+
   void AttachedToWorld() override;
   void DetachingFromWorld() override;
   TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
@@ -406,11 +439,19 @@ class TTavrelAbstractJoint : public TTavrelBehavior {
   void ListenBody(TTavrelRigidBody* Body);
   void UnlistenBody(TTavrelRigidBody* Body);
 
+  // Makes the tool of Kind on Holder, unless there is one or Holder is null.
+  void MakeTool(TToolKind Kind, TTavrelTransform* Holder, const TDelegate<TVector3()>& Get,
+                const TDelegate<void(const TVector3&)>& Set);
+  void FreeTool(TToolKind Kind);
+  // The anchor of Kind changed: its tool follows.
+  void MoveTool(TToolKind Kind);
+
   TPhysicsEngineConstraint* FConstraint = nullptr;
   TPhysicsEngine* FConstraintEngine = nullptr;
 
  private:
   void StopListeningParent();
+  TTavrelJointTool* FTools[3] = {};
   bool FBreakable = false;
   float FBreakThresholdForce = 0, FBreakThresholdTorque = 0;
   TTavrelRigidBody* FParentBody = nullptr;
@@ -433,7 +474,8 @@ class TTavrelAbstractTwoBodiesJoint : public TTavrelAbstractJoint {
   static void Publish(TPropertyTable& T);
 
   TTavrelTransform* Connected() const { return FConnected; }
-  // EConnectedSameAsParent for the joint's own parent.
+  // EConnectedSameAsParent for the joint's own parent. The connected anchor's tool moves to
+  // the new Connected.
   void SetConnected(TTavrelTransform* Value);
   bool ConnectedCollide() const { return FConnectedCollide; }
   void SetConnectedCollide(bool Value);
@@ -482,6 +524,8 @@ class TTavrelHingeJoint : public TTavrelAbstractTwoBodiesJoint {
   float MaxAngle() const { return FMaxAngle; }
   void SetMaxAngle(float Value);
 
+  void CreateVisualization() override;
+
  protected:
   void CreatePhysicsJoint() override;
 
@@ -511,6 +555,8 @@ class TTavrelRopeJoint : public TTavrelAbstractTwoBodiesJoint {
   float Distance() const { return FDistance; }
   void SetDistance(float Value);
 
+  void CreateVisualization() override;
+
  protected:
   void CreatePhysicsJoint() override;
 
@@ -533,6 +579,8 @@ class TTavrelBallJoint : public TTavrelAbstractTwoBodiesJoint {
     return internal::LazyPhysicsWrapper(FAnchorPersistent, this, &TTavrelBallJoint::Anchor, &TTavrelBallJoint::SetAnchor, TVector3{});
   }
 
+  void CreateVisualization() override;
+
  protected:
   void CreatePhysicsJoint() override;
 
@@ -541,7 +589,8 @@ class TTavrelBallJoint : public TTavrelAbstractTwoBodiesJoint {
   mutable std::unique_ptr<TTavrelVector3Persistent> FAnchorPersistent;
 };
 
-// Keeps the anchors at the distance they had when the joint was made.
+// Keeps the anchors at the distance they had when the joint was made: rigidly, or with a positive
+// FrequencyHz as a spring of that frequency, damped by DampingRatio (1: critically).
 class TTavrelDistanceJoint : public TTavrelAbstractTwoBodiesJoint {
   TAVREL_COMPONENT(TTavrelDistanceJoint, TTavrelAbstractTwoBodiesJoint)
 
@@ -564,6 +613,8 @@ class TTavrelDistanceJoint : public TTavrelAbstractTwoBodiesJoint {
   float DampingRatio() const { return FDampingRatio; }
   void SetDampingRatio(float Value);
 
+  void CreateVisualization() override;
+
  protected:
   void CreatePhysicsJoint() override;
 
@@ -573,6 +624,8 @@ class TTavrelDistanceJoint : public TTavrelAbstractTwoBodiesJoint {
   mutable std::unique_ptr<TTavrelVector3Persistent> FAnchorPersistent, FConnectedAnchorPersistent;
 };
 
+// Pulls the parent's Anchor to TargetWorld with a spring of FrequencyHz damped by DampingRatio
+// (rigidly when FrequencyHz is not positive), with at most MaxForce.
 class TTavrelGrabJoint : public TTavrelAbstractOneBodyJoint {
   TAVREL_COMPONENT(TTavrelGrabJoint, TTavrelAbstractOneBodyJoint)
 
@@ -597,6 +650,8 @@ class TTavrelGrabJoint : public TTavrelAbstractOneBodyJoint {
   void SetMaxForce(float Value);
   // MaxForce, or the largest finite single for 0.
   float EffectiveMaxForce() const;
+
+  void CreateVisualization() override;
 
  protected:
   void CreatePhysicsJoint() override;

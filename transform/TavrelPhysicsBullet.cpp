@@ -78,10 +78,113 @@ class TBulletBody : public TPhysicsEngineBody {
   btTransform Local = btTransform::getIdentity();
 };
 
+// Ours where Bullet has no such constraint, solved by Bullet together with the contacts:
+// - a link (no rows): joins two bodies into one simulation island (they sleep and wake
+//   together) and lets Bullet skip collisions between them;
+// - a spring keeping two anchors at a rest length (one row along the line between them);
+// - a spring pulling one anchor to a world target (three rows).
+// A spring of frequency f and damping ratio z is the implicit spring-damper: with w = 2 pi f, the
+// step h and the row's effective mass m, the row's impulse is the one of the stiffness m w^2 and
+// the damper 2 m z w, stable for any stiffness. Bullet's solver takes the constraint force mixing
+// 1 / (h w (2 z + h w)) of such a spring without adding it to the row's mass, which diverges
+// above 1; so at most 0.5 of it goes to the solver and the target velocity takes the rest,
+// giving the same impulse when the row acts alone.
+class TSoftConstraint : public btTypedConstraint {
+ public:
+  enum TMode : uint8_t { smLink, smDistance, smGrab };
+  TSoftConstraint(btRigidBody& A, btRigidBody& B, TMode Mode)
+      : btTypedConstraint(MAX_CONSTRAINT_TYPE, A, B), Mode(Mode) {}
+  TSoftConstraint(btRigidBody& A, TMode Mode) : btTypedConstraint(MAX_CONSTRAINT_TYPE, A), Mode(Mode) {}
+
+  TMode Mode;
+  btVector3 LocalAnchor{0, 0, 0}, ConnectedLocalAnchor{0, 0, 0}, Target{0, 0, 0};
+  btScalar RestLength = 0, Omega = 0, Damping = 0, MaxImpulsePerSecond = SIMD_INFINITY;
+
+  void getInfo1(btConstraintInfo1* Info) override {
+    Info->nub = 0;
+    Info->m_numConstraintRows = 0;
+    if (Mode == smGrab) {
+      Info->m_numConstraintRows = 3;
+    } else if (Mode == smDistance) {
+      const btVector3 D = m_rbB.getWorldTransform() * ConnectedLocalAnchor - m_rbA.getWorldTransform() * LocalAnchor;
+      if (D.length2() > btScalar(1e-12)) Info->m_numConstraintRows = 1;
+    }
+  }
+
+  void getInfo2(btConstraintInfo2* Info) override {
+    const btScalar H = 1 / Info->fps, Denominator = 2 * Damping + H * Omega;
+    const btScalar Mixing = 1 / (H * Omega * Denominator), Gain = Omega / Denominator;
+    const btScalar SolverMixing = std::min(Mixing, btScalar(0.5));
+    const btScalar Share = (1 + SolverMixing) / (1 + Mixing);
+    // Row: J v = Error, given the row's velocity now (with this step's external forces).
+    auto Row = [&](int I, btScalar Error, btScalar Velocity) {
+      Info->m_constraintError[I * Info->rowskip] = Velocity + (Error - Velocity) * Share;
+      Info->cfm[I * Info->rowskip] = SolverMixing;
+    };
+    const btVector3 PA = m_rbA.getWorldTransform() * LocalAnchor;
+    const btVector3 RA = PA - m_rbA.getCenterOfMassPosition();
+    const btVector3 VA = PointVelocity(m_rbA, RA, H);
+    const int S = Info->rowskip;
+    if (Mode == smGrab) {
+      const btVector3 C = PA - Target;
+      const btScalar Limit = MaxImpulsePerSecond * H;
+      for (int I = 0; I < 3; ++I) {
+        btVector3 E(0, 0, 0);
+        E[I] = 1;
+        const btVector3 Angular = RA.cross(E);
+        for (int K = 0; K < 3; ++K) {
+          Info->m_J1linearAxis[I * S + K] = E[K];
+          Info->m_J1angularAxis[I * S + K] = Angular[K];
+        }
+        Row(I, -C[I] * Gain, VA[I]);
+        Info->m_lowerLimit[I * S] = -Limit;
+        Info->m_upperLimit[I * S] = Limit;
+      }
+      return;
+    }
+    const btVector3 PB = m_rbB.getWorldTransform() * ConnectedLocalAnchor;
+    const btVector3 RB = PB - m_rbB.getCenterOfMassPosition();
+    const btVector3 D = PB - PA;
+    const btScalar Length = D.length();
+    if (Length <= 0) return;
+    const btVector3 N = D / Length;
+    const btVector3 AngularA = RA.cross(N), AngularB = RB.cross(N);
+    for (int K = 0; K < 3; ++K) {
+      Info->m_J1linearAxis[K] = -N[K];
+      Info->m_J1angularAxis[K] = -AngularA[K];
+      Info->m_J2linearAxis[K] = N[K];
+      Info->m_J2angularAxis[K] = AngularB[K];
+    }
+    Row(0, -(Length - RestLength) * Gain, N.dot(PointVelocity(m_rbB, RB, H) - VA));
+  }
+
+  void setParam(int, btScalar, int) override {}
+  btScalar getParam(int, int) const override { return 0; }
+
+ private:
+  // The velocity of the point R away from the centre, as the solver starts from it.
+  static btVector3 PointVelocity(const btRigidBody& B, const btVector3& R, btScalar H) {
+    const btVector3 Linear = B.getLinearVelocity() + B.getTotalForce() * (B.getInvMass() * H);
+    const btVector3 Angular = B.getAngularVelocity() + B.getInvInertiaTensorWorld() * B.getTotalTorque() * H;
+    return Linear + Angular.cross(R);
+  }
+};
+
+// Frequencies that make a spring: positive and finite; others leave the constraint rigid.
+bool SoftFrequency(float FrequencyHz) { return FrequencyHz > 0 && std::isfinite(FrequencyHz); }
+
+void SetSpring(TSoftConstraint* S, float FrequencyHz, float DampingRatio) {
+  S->Omega = 2 * SIMD_PI * FrequencyHz;
+  // A negative or non-finite ratio would push energy in or poison the solver: no damping.
+  S->Damping = DampingRatio > 0 && std::isfinite(DampingRatio) ? DampingRatio : 0;
+}
+
 class TBulletConstraint : public TPhysicsEngineConstraint {
  public:
   enum TKind : uint8_t { ckHinge, ckRope, ckGrab, ckBall, ckDistance } Kind = ckHinge;
-  std::unique_ptr<btTypedConstraint> Constraint;  // null for a rope and a distance
+  // A rope and a rigid distance hold a link here and are kept after each step.
+  std::unique_ptr<btTypedConstraint> Constraint;
+  bool Soft = false;
   TBulletBody* P = nullptr;
   TBulletBody* C = nullptr;
   btVector3 LocalAnchor{0, 0, 0}, ConnectedLocalAnchor{0, 0, 0};
@@ -144,6 +247,7 @@ class TBulletEngine : public TPhysicsEngine {
     J->LocalAnchor = Bt(LocalAnchor);
     J->ConnectedLocalAnchor = Bt(ConnectedLocalAnchor);
     J->MaxLength = MaxLength;
+    AddLink(J.get(), CollideConnected);
     return Keep(std::move(J));
   }
   TPhysicsEngineConstraint* CreateBall(TPhysicsEngineBody* P, TPhysicsEngineBody* C, const TVector3& Anchor,
@@ -171,6 +275,18 @@ class TBulletEngine : public TPhysicsEngine {
     J->MaxLength = (J->C->Body->getWorldTransform() * J->ConnectedLocalAnchor -
                     J->P->Body->getWorldTransform() * J->LocalAnchor)
                        .length();
+    if (!SoftFrequency(FrequencyHz)) {
+      AddLink(J.get(), CollideConnected);
+      return Keep(std::move(J));
+    }
+    J->Soft = true;
+    auto* S = new TSoftConstraint(*J->P->Body, *J->C->Body, TSoftConstraint::smDistance);
+    S->LocalAnchor = J->LocalAnchor;
+    S->ConnectedLocalAnchor = J->ConnectedLocalAnchor;
+    S->RestLength = J->MaxLength;
+    SetSpring(S, FrequencyHz, DampingRatio);
+    J->Constraint.reset(S);
+    FWorld.addConstraint(S, !CollideConnected);
     return Keep(std::move(J));
   }
   TPhysicsEngineConstraint* CreateGrab(TPhysicsEngineBody* P, const TVector3& Anchor, float FrequencyHz,
@@ -178,20 +294,39 @@ class TBulletEngine : public TPhysicsEngine {
     auto J = std::make_unique<TBulletConstraint>();
     J->Kind = TBulletConstraint::ckGrab;
     J->P = Cast(P);
-    auto* G = new btPoint2PointConstraint(*J->P->Body, J->P->Body->getWorldTransform().inverse() * Bt(Anchor));
-    G->setPivotB(Bt(Anchor));
-    J->Constraint.reset(G);
+    const btVector3 LocalAnchor = J->P->Body->getWorldTransform().inverse() * Bt(Anchor);
+    if (SoftFrequency(FrequencyHz)) {
+      J->Soft = true;
+      auto* S = new TSoftConstraint(*J->P->Body, TSoftConstraint::smGrab);
+      S->LocalAnchor = LocalAnchor;
+      S->Target = Bt(Anchor);
+      SetSpring(S, FrequencyHz, DampingRatio);
+      J->Constraint.reset(S);
+    } else {
+      auto* G = new btPoint2PointConstraint(*J->P->Body, LocalAnchor);
+      G->setPivotB(Bt(Anchor));
+      J->Constraint.reset(G);
+    }
     SetGrabMaxForce(J.get(), MaxForce);
-    FWorld.addConstraint(G, true);
+    FWorld.addConstraint(J->Constraint.get(), true);
     return Keep(std::move(J));
   }
-  void SetGrabTarget(TPhysicsEngineConstraint* J, const TVector3& Target) override {
-    static_cast<btPoint2PointConstraint*>(static_cast<TBulletConstraint*>(J)->Constraint.get())->setPivotB(Bt(Target));
+  void SetGrabTarget(TPhysicsEngineConstraint* Joint, const TVector3& Target) override {
+    auto* J = static_cast<TBulletConstraint*>(Joint);
+    if (J->Soft)
+      static_cast<TSoftConstraint*>(J->Constraint.get())->Target = Bt(Target);
+    else
+      static_cast<btPoint2PointConstraint*>(J->Constraint.get())->setPivotB(Bt(Target));
   }
   void SetGrabMaxForce(TPhysicsEngineConstraint* Joint, float MaxForce) override {
     auto* J = static_cast<TBulletConstraint*>(Joint);
     J->MaxForce = MaxForce;
     // The stiffness cap: the largest impulse one step may apply.
+    if (J->Soft) {
+      static_cast<TSoftConstraint*>(J->Constraint.get())->MaxImpulsePerSecond =
+          std::isfinite(MaxForce) && MaxForce >= 0 ? MaxForce : SIMD_INFINITY;
+      return;
+    }
     const float Impulse = MaxForce / FFrequency;
     static_cast<btPoint2PointConstraint*>(J->Constraint.get())->m_setting.m_impulseClamp =
         std::isfinite(Impulse) && Impulse < 1e30f ? Impulse : 0;
@@ -221,7 +356,7 @@ class TBulletEngine : public TPhysicsEngine {
   void Step(float TimeStep) override {
     FWorld.stepSimulation(TimeStep, 0);
     for (TBulletConstraint* J : FConstraints)
-      if (J->Kind == TBulletConstraint::ckRope || J->Kind == TBulletConstraint::ckDistance) KeepRope(J);
+      if ((J->Kind == TBulletConstraint::ckRope || J->Kind == TBulletConstraint::ckDistance) && !J->Soft) KeepRope(J);
     for (TPhysicsEngineBody* B : FBodies) {
       TBulletBody* Bb = Cast(B);
       if (!Bb->Contacts.empty()) Bb->Contacts.clear();
@@ -466,6 +601,13 @@ class TBulletEngine : public TPhysicsEngine {
  private:
   static TBulletBody* Cast(TPhysicsEngineBody* B) { return static_cast<TBulletBody*>(B); }
   static const TBulletBody* Cast(const TPhysicsEngineBody* B) { return static_cast<const TBulletBody*>(B); }
+
+  // The rope's and rigid distance's link: one island, and collisions only when asked for.
+  void AddLink(TBulletConstraint* J, bool CollideConnected) {
+    auto* L = new TSoftConstraint(*J->P->Body, *J->C->Body, TSoftConstraint::smLink);
+    J->Constraint.reset(L);
+    FWorld.addConstraint(L, !CollideConnected);
+  }
 
   TPhysicsEngineConstraint* Keep(std::unique_ptr<TBulletConstraint> J) {
     FConstraints.push_back(J.get());

@@ -108,12 +108,15 @@ class TPhysicsEngine {
                                                bool CollideConnected) {
     return nullptr;
   }
-  // Keeps the anchors at the distance they have now.
+  // Keeps the anchors at the distance they have now; a positive finite FrequencyHz makes it a
+  // spring of that frequency (for the pair's effective mass) with DampingRatio.
   virtual TPhysicsEngineConstraint* CreateDistance(TPhysicsEngineBody* P, TPhysicsEngineBody* C,
                                                    const TVector3& LocalAnchor, const TVector3& ConnectedLocalAnchor,
                                                    float FrequencyHz, float DampingRatio, bool CollideConnected) {
     return nullptr;
   }
+  // Pulls the body's point at Anchor to the target: a spring like the distance one, or rigid
+  // when FrequencyHz is not positive; at most MaxForce (its impulse in one step: MaxForce x step).
   virtual TPhysicsEngineConstraint* CreateGrab(TPhysicsEngineBody* P, const TVector3& Anchor, float FrequencyHz,
                                                float DampingRatio, float MaxForce) {
     return nullptr;

@@ -5,6 +5,7 @@
 #include "base/TavrelLog.h"
 #include "base/TavrelPropertyAccess.h"
 #include "files/TavrelComponentSerialize.h"
+#include "transform/TavrelDesignGizmos.h"
 #include "transform/TavrelPhysics.h"
 #include "transform/TavrelPhysicsEngine.h"
 #include "transform/TavrelRootTransform.h"
@@ -24,8 +25,48 @@ bool SameWithinTolerance(float A, float B) {
 TTavrelAbstractJoint::TTavrelAbstractJoint(TComponent* Owner) : TTavrelBehavior(Owner) { SetListenWorldChange(true); }
 
 TTavrelAbstractJoint::~TTavrelAbstractJoint() {
+  FreeVisualization();
   FreePhysicsJoint();
   StopListeningParent();
+}
+
+namespace {
+const char* const ToolSuffixes[] = {"_Anchor", "_ConnectedAnchor", "_TargetWorld"};
+const TTavrelColor ToolColors[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+}  // namespace
+
+void TTavrelAbstractJoint::MakeTool(TToolKind Kind, TTavrelTransform* Holder, const TDelegate<TVector3()>& Get,
+                                    const TDelegate<void(const TVector3&)>& Set) {
+  if (FTools[Kind] || !Holder) return;
+  auto* T = new TTavrelJointTool(this);
+  T->SetName(Name() + ToolSuffixes[Kind]);
+  T->SetJoint(this);
+  T->SetColor(ToolColors[Kind]);
+  T->OnGetPosition = Get;
+  T->OnSetPosition = Set;
+  T->FollowPosition();
+  Holder->Add(T);
+  FTools[Kind] = T;
+}
+
+void TTavrelAbstractJoint::FreeTool(TToolKind Kind) {
+  TTavrelJointTool* T = FTools[Kind];
+  FTools[Kind] = nullptr;
+  delete T;
+}
+
+void TTavrelAbstractJoint::MoveTool(TToolKind Kind) {
+  if (FTools[Kind]) FTools[Kind]->FollowPosition();
+}
+
+void TTavrelAbstractJoint::FreeVisualization() {
+  for (int K = tkAnchor; K <= tkTargetWorld; ++K) FreeTool(static_cast<TToolKind>(K));
+}
+
+void TTavrelAbstractJoint::SetName(const std::string& NewName) {
+  TTavrelBehavior::SetName(NewName);
+  for (int K = tkAnchor; K <= tkTargetWorld; ++K)
+    if (FTools[K]) FTools[K]->SetName(Name() + ToolSuffixes[K]);
 }
 
 void TTavrelAbstractJoint::Publish(TPropertyTable& T) {
@@ -92,6 +133,7 @@ void TTavrelAbstractJoint::AttachedToWorld() {
 }
 
 void TTavrelAbstractJoint::DetachingFromWorld() {
+  FreeVisualization();
   FreePhysicsJoint();
   StopListeningParent();
 }
@@ -195,10 +237,13 @@ void TTavrelAbstractTwoBodiesJoint::StopWatchingConnected() {
 void TTavrelAbstractTwoBodiesJoint::SetConnected(TTavrelTransform* Value) {
   if (Value && Value == Parent()) throw EConnectedSameAsParent("Can't set Connected to behavior Parent.");
   if (FConnected == Value) return;
+  const bool Tools = Tool(tkConnectedAnchor) != nullptr;
+  FreeTool(tkConnectedAnchor);
   StopWatchingConnected();
   FreePhysicsJoint();
   FConnected = Value;
   if (!Value) return;
+  if (Tools) CreateVisualization();
   Value->AddBehaviorAddedListener(TComponentEvent(this, &TTavrelAbstractTwoBodiesJoint::ConnectedBehaviorAdded));
   Value->AddBehaviorRemovedListener(TComponentEvent(this, &TTavrelAbstractTwoBodiesJoint::ConnectedBehaviorRemoved));
   FConnectedObserver->SetObserved(Value);
@@ -219,6 +264,7 @@ void TTavrelAbstractTwoBodiesJoint::AttachedToParent() {
 }
 
 void TTavrelAbstractTwoBodiesJoint::ConnectedFreed(TFreeNotificationObserver*) {
+  FreeTool(tkConnectedAnchor);
   FreePhysicsJoint();
   if (FConnectedBody) UnlistenBody(FConnectedBody);
   FConnectedBody = nullptr;
@@ -258,6 +304,11 @@ void TTavrelHingeJoint::Publish(TPropertyTable& T) {
   T.Object("AxisPersistent", &C::AxisPersistent);
 }
 
+void TTavrelHingeJoint::CreateVisualization() {
+  MakeTool(tkAnchor, Parent(), TDelegate<TVector3()>::FromCallable(this, [this] { return Anchor(); }),
+           TDelegate<void(const TVector3&)>::FromCallable(this, [this](const TVector3& V) { SetAnchor(V); }));
+}
+
 void TTavrelHingeJoint::CreatePhysicsJoint() {
   TPhysicsEngine* E = Engine();
   FConstraint = E->CreateHinge(ParentBody()->InternalEngineBody(), ConnectedBody()->InternalEngineBody(),
@@ -269,6 +320,7 @@ void TTavrelHingeJoint::CreatePhysicsJoint() {
 void TTavrelHingeJoint::SetAnchor(const TVector3& Value) {
   if (TVector3::PerfectlyEquals(FAnchor, Value)) return;
   FAnchor = Value;
+  MoveTool(tkAnchor);
   RecreatePhysicsJoint();
 }
 
@@ -303,6 +355,13 @@ void TTavrelRopeJoint::Publish(TPropertyTable& T) {
   T.Float("Distance", &C::Distance, &C::SetDistance, 0.0f);
 }
 
+void TTavrelRopeJoint::CreateVisualization() {
+  MakeTool(tkAnchor, Parent(), TDelegate<TVector3()>::FromCallable(this, [this] { return Anchor(); }),
+           TDelegate<void(const TVector3&)>::FromCallable(this, [this](const TVector3& V) { SetAnchor(V); }));
+  MakeTool(tkConnectedAnchor, Connected(), TDelegate<TVector3()>::FromCallable(this, [this] { return ConnectedAnchor(); }),
+           TDelegate<void(const TVector3&)>::FromCallable(this, [this](const TVector3& V) { SetConnectedAnchor(V); }));
+}
+
 void TTavrelRopeJoint::CreatePhysicsJoint() {
   TPhysicsEngine* E = Engine();
   FConstraint = E->CreateRope(ParentBody()->InternalEngineBody(), ConnectedBody()->InternalEngineBody(), FAnchor,
@@ -313,12 +372,14 @@ void TTavrelRopeJoint::CreatePhysicsJoint() {
 void TTavrelRopeJoint::SetAnchor(const TVector3& Value) {
   if (TVector3::PerfectlyEquals(FAnchor, Value)) return;
   FAnchor = Value;
+  MoveTool(tkAnchor);
   RecreatePhysicsJoint();
 }
 
 void TTavrelRopeJoint::SetConnectedAnchor(const TVector3& Value) {
   if (TVector3::PerfectlyEquals(FConnectedAnchor, Value)) return;
   FConnectedAnchor = Value;
+  MoveTool(tkConnectedAnchor);
   RecreatePhysicsJoint();
 }
 
@@ -337,6 +398,11 @@ TPropertyGroups TTavrelBallJoint::PropertyGroups(const std::string& PropertyName
   return TTavrelAbstractTwoBodiesJoint::PropertyGroups(PropertyName);
 }
 
+void TTavrelBallJoint::CreateVisualization() {
+  MakeTool(tkAnchor, Parent(), TDelegate<TVector3()>::FromCallable(this, [this] { return Anchor(); }),
+           TDelegate<void(const TVector3&)>::FromCallable(this, [this](const TVector3& V) { SetAnchor(V); }));
+}
+
 void TTavrelBallJoint::CreatePhysicsJoint() {
   TPhysicsEngine* E = Engine();
   FConstraint = E->CreateBall(ParentBody()->InternalEngineBody(), ConnectedBody()->InternalEngineBody(),
@@ -347,6 +413,7 @@ void TTavrelBallJoint::CreatePhysicsJoint() {
 void TTavrelBallJoint::SetAnchor(const TVector3& Value) {
   if (TVector3::PerfectlyEquals(FAnchor, Value)) return;
   FAnchor = Value;
+  MoveTool(tkAnchor);
   RecreatePhysicsJoint();
 }
 
@@ -365,6 +432,13 @@ TPropertyGroups TTavrelDistanceJoint::PropertyGroups(const std::string& Property
   return TTavrelAbstractTwoBodiesJoint::PropertyGroups(PropertyName);
 }
 
+void TTavrelDistanceJoint::CreateVisualization() {
+  MakeTool(tkAnchor, Parent(), TDelegate<TVector3()>::FromCallable(this, [this] { return Anchor(); }),
+           TDelegate<void(const TVector3&)>::FromCallable(this, [this](const TVector3& V) { SetAnchor(V); }));
+  MakeTool(tkConnectedAnchor, Connected(), TDelegate<TVector3()>::FromCallable(this, [this] { return ConnectedAnchor(); }),
+           TDelegate<void(const TVector3&)>::FromCallable(this, [this](const TVector3& V) { SetConnectedAnchor(V); }));
+}
+
 void TTavrelDistanceJoint::CreatePhysicsJoint() {
   TPhysicsEngine* E = Engine();
   FConstraint = E->CreateDistance(ParentBody()->InternalEngineBody(), ConnectedBody()->InternalEngineBody(), FAnchor,
@@ -375,12 +449,14 @@ void TTavrelDistanceJoint::CreatePhysicsJoint() {
 void TTavrelDistanceJoint::SetAnchor(const TVector3& Value) {
   if (TVector3::PerfectlyEquals(FAnchor, Value)) return;
   FAnchor = Value;
+  MoveTool(tkAnchor);
   RecreatePhysicsJoint();
 }
 
 void TTavrelDistanceJoint::SetConnectedAnchor(const TVector3& Value) {
   if (TVector3::PerfectlyEquals(FConnectedAnchor, Value)) return;
   FConnectedAnchor = Value;
+  MoveTool(tkConnectedAnchor);
   RecreatePhysicsJoint();
 }
 
@@ -407,6 +483,13 @@ void TTavrelGrabJoint::Publish(TPropertyTable& T) {
 
 float TTavrelGrabJoint::EffectiveMaxForce() const { return FMaxForce == 0 ? FLT_MAX : FMaxForce; }
 
+void TTavrelGrabJoint::CreateVisualization() {
+  MakeTool(tkAnchor, Parent(), TDelegate<TVector3()>::FromCallable(this, [this] { return Anchor(); }),
+           TDelegate<void(const TVector3&)>::FromCallable(this, [this](const TVector3& V) { SetAnchor(V); }));
+  MakeTool(tkTargetWorld, World(), TDelegate<TVector3()>::FromCallable(this, [this] { return TargetWorld(); }),
+           TDelegate<void(const TVector3&)>::FromCallable(this, [this](const TVector3& V) { SetTargetWorld(V); }));
+}
+
 void TTavrelGrabJoint::CreatePhysicsJoint() {
   TPhysicsEngine* E = Engine();
   TPhysicsEngineBody* B = ParentBody()->InternalEngineBody();
@@ -421,12 +504,14 @@ void TTavrelGrabJoint::CreatePhysicsJoint() {
 void TTavrelGrabJoint::SetAnchor(const TVector3& Value) {
   if (TVector3::PerfectlyEquals(FAnchor, Value)) return;
   FAnchor = Value;
+  MoveTool(tkAnchor);
   RecreatePhysicsJoint();
 }
 
 void TTavrelGrabJoint::SetTargetWorld(const TVector3& Value) {
   if (TVector3::PerfectlyEquals(FTargetWorld, Value)) return;
   FTargetWorld = Value;
+  MoveTool(tkTargetWorld);
   if (!FConstraint) return;
   FConstraintEngine->SetGrabTarget(FConstraint, Value);
   ParentBody()->WakeUp();

@@ -24,6 +24,7 @@
 #include "glbase/TavrelRenderContext.h"
 #include "glbase/TavrelImagePersistent.h"
 #include "images/TavrelImages.h"
+#include "ui/TavrelGameControllers.h"
 #include "ui/TavrelTheme.h"
 #include "ui/TavrelUIPointerLock.h"
 #include "window/TavrelWindowDialogs.h"
@@ -591,6 +592,7 @@ void TTavrelWindow::OpenCore() {
       FNative = WindowPlatform().CreateNativeWindow(Request);
       FClosed = false;
       if (WindowPlatform().ProvidesOpenGL(FNative)) FRenderContext = std::make_unique<TRenderContext>(nullptr);
+      FContainer->SetDpi(WindowPlatform().Dpi(FNative));
       if (FMainMenu != nullptr && MainMenuVisible) WindowPlatform().CreateNativeMenu(FNative, *FMainMenu);
       if (Visible) FFocused = true;
       App.OpenWindowsAdd(this);
@@ -1056,6 +1058,11 @@ void TTavrelWindow::SetFocused(bool Value) {
     ReleaseAllKeysAndMouse();
 }
 
+void TTavrelWindow::DoDeviceArrived() {
+  LogWrite("TavrelWindow", "Event WM_DEVICECHANGE + DBT_DEVICEARRIVAL, possibly a game controller connected");
+  if (TGameControllers* C = Controllers()) C->DevicesChanged();
+}
+
 void TTavrelWindow::DoOpenFiles(const std::vector<std::string>& FileNames) {
   MakeCurrent();
   if (OnOpenFiles) OnOpenFiles(*FContainer, FileNames);
@@ -1088,6 +1095,8 @@ void TTavrelWindow::CloseRequest() {
 void TTavrelWindow::DoResize(int32_t ClientWidth, int32_t ClientHeight, bool FromOpen) {
   FClientWidth = ClientWidth;
   FClientHeight = ClientHeight;
+  // The pointer may jump relative to the new client area.
+  FContainer->PointerLock().IgnoreNextMotion();
   if (ResizeAllowed == wrAllowed || (ResizeAllowed == wrOnlyAtOpen && (FromOpen || !FOpenCompleted))) {
     FWidth = ClientWidth;
     FHeight = ClientHeight;

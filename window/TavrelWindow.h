@@ -243,6 +243,8 @@ class TTavrelWindow {
   void SetFocused(bool Value);
   // Releases every held key and mouse button to the container (focus lost, menu opened).
   void ReleaseAllKeysAndMouse();
+  // A device arrived (possibly a game controller): the controllers are detected again.
+  void DoDeviceArrived();
   // Files handed to the running program ("open-associated-url" messages, the system's file
   // opening).
   std::function<void(TTavrelContainer&, const std::vector<std::string>&)> OnOpenFiles;

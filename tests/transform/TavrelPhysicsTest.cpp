@@ -2,6 +2,7 @@
 // engine, the simulation itself on Bullet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,6 +26,14 @@ class TRecordingEngine : public TPhysicsEngine {
   };
   static inline std::vector<float> Steps;
   static inline std::vector<TPhysicsShapeDesc> Shapes;
+  // Distance and grab constraints as the joints make them.
+  struct TConstraint : TPhysicsEngineConstraint {
+    std::string Kind;
+    TVector3 Anchor{}, ConnectedAnchor{}, Target{};
+    float FrequencyHz = 0, DampingRatio = 0, MaxForce = 0;
+    bool CollideConnected = false;
+  };
+  static inline std::vector<TConstraint*> Constraints;
 
   ~TRecordingEngine() override {
     for (TPhysicsEngineBody* B : FBodies) delete static_cast<TBody*>(B);
@@ -80,6 +89,40 @@ class TRecordingEngine : public TPhysicsEngine {
     T = static_cast<const TBody*>(Body)->T;
     R = static_cast<const TBody*>(Body)->R;
   }
+  TPhysicsEngineConstraint* CreateDistance(TPhysicsEngineBody*, TPhysicsEngineBody*, const TVector3& LocalAnchor,
+                                           const TVector3& ConnectedLocalAnchor, float FrequencyHz,
+                                           float DampingRatio, bool CollideConnected) override {
+    auto* J = new TConstraint;
+    J->Kind = "distance";
+    J->Anchor = LocalAnchor;
+    J->ConnectedAnchor = ConnectedLocalAnchor;
+    J->FrequencyHz = FrequencyHz;
+    J->DampingRatio = DampingRatio;
+    J->CollideConnected = CollideConnected;
+    Constraints.push_back(J);
+    return J;
+  }
+  TPhysicsEngineConstraint* CreateGrab(TPhysicsEngineBody*, const TVector3& Anchor, float FrequencyHz,
+                                       float DampingRatio, float MaxForce) override {
+    auto* J = new TConstraint;
+    J->Kind = "grab";
+    J->Anchor = Anchor;
+    J->FrequencyHz = FrequencyHz;
+    J->DampingRatio = DampingRatio;
+    J->MaxForce = MaxForce;
+    Constraints.push_back(J);
+    return J;
+  }
+  void SetGrabTarget(TPhysicsEngineConstraint* J, const TVector3& Target) override {
+    static_cast<TConstraint*>(J)->Target = Target;
+  }
+  void SetGrabMaxForce(TPhysicsEngineConstraint* J, float MaxForce) override {
+    static_cast<TConstraint*>(J)->MaxForce = MaxForce;
+  }
+  void FreeConstraint(TPhysicsEngineConstraint* J) override {
+    std::erase(Constraints, J);
+    delete static_cast<TConstraint*>(J);
+  }
 
  private:
   static TBody* B(TPhysicsEngineBody* Body) { return static_cast<TBody*>(Body); }
@@ -91,6 +134,7 @@ class PhysicsTest : public ::testing::Test {
     RegisterTransform();
     TRecordingEngine::Steps.clear();
     TRecordingEngine::Shapes.clear();
+    TRecordingEngine::Constraints.clear();
   }
   void TearDown() override {
     delete Root;
@@ -241,6 +285,61 @@ TEST_F(PhysicsTest, BadInput) {
   Layered->SetLayer(25);
   EXPECT_EQ(Layered->Layer(), 19);
   EXPECT_EQ(Log.CountContaining("clamping 25 to 19"), 1);
+}
+
+TEST_F(PhysicsTest, SpringParametersReachTheEngine) {
+  UseRecordingEngine();
+  TTavrelTransform* A = Body(Cube(), new TTavrelBoxCollider(&Owner), {0, 0, 0}, false);
+  TTavrelTransform* B = Body(Cube(), new TTavrelBoxCollider(&Owner), {3, 0, 0});
+  auto* Distance = new TTavrelDistanceJoint(&Owner);
+  Distance->SetFrequencyHz(2);
+  Distance->SetDampingRatio(0.5f);
+  Distance->SetAnchor({0.5f, 0, 0});
+  Distance->SetConnectedAnchor({-0.5f, 0, 0});
+  Distance->SetConnected(B);
+  A->AddBehavior(Distance);
+  ASSERT_EQ(TRecordingEngine::Constraints.size(), 1u);
+  TRecordingEngine::TConstraint* Made = TRecordingEngine::Constraints.back();
+  EXPECT_EQ(Made->Kind, "distance");
+  EXPECT_EQ(Made->FrequencyHz, 2);
+  EXPECT_EQ(Made->DampingRatio, 0.5f);
+  ExpectVector(Made->Anchor, {0.5f, 0, 0});
+  ExpectVector(Made->ConnectedAnchor, {-0.5f, 0, 0});
+  // Within the tolerance nothing is made anew; a real change makes the constraint anew.
+  Distance->SetFrequencyHz(2.0001f);
+  Distance->SetDampingRatio(0.50001f);
+  EXPECT_EQ(Distance->PhysicsJoint(), Made);
+  Distance->SetFrequencyHz(3);
+  ASSERT_EQ(TRecordingEngine::Constraints.size(), 1u);
+  EXPECT_EQ(TRecordingEngine::Constraints.back()->FrequencyHz, 3);
+  Distance->SetDampingRatio(1);
+  EXPECT_EQ(TRecordingEngine::Constraints.back()->DampingRatio, 1);
+
+  TTavrelTransform* G = Body(Cube(), new TTavrelBoxCollider(&Owner), {5, 1, 0});
+  auto* Grab = new TTavrelGrabJoint(&Owner);
+  Grab->SetAnchor({0, 0.5f, 0});
+  Grab->SetTargetWorld({6, 2, 0});
+  G->AddBehavior(Grab);
+  ASSERT_EQ(TRecordingEngine::Constraints.size(), 2u);
+  TRecordingEngine::TConstraint* Grabbing = TRecordingEngine::Constraints.back();
+  EXPECT_EQ(Grabbing->Kind, "grab");
+  EXPECT_EQ(Grabbing->FrequencyHz, 5);
+  EXPECT_EQ(Grabbing->DampingRatio, 0.7f);
+  EXPECT_EQ(Grabbing->MaxForce, 3.4028235e38f);
+  ExpectVector(Grabbing->Anchor, {5, 1.5f, 0});
+  ExpectVector(Grabbing->Target, {6, 2, 0});
+  Grab->SetFrequencyHz(5);
+  Grab->SetDampingRatio(0.7f);
+  EXPECT_EQ(Grab->PhysicsJoint(), Grabbing);
+  Grab->SetFrequencyHz(1);
+  Grab->SetDampingRatio(0.2f);
+  Grabbing = TRecordingEngine::Constraints.back();
+  EXPECT_EQ(Grabbing->FrequencyHz, 1);
+  EXPECT_EQ(Grabbing->DampingRatio, 0.2f);
+  ExpectVector(Grabbing->Target, {6, 2, 0});  // a new constraint gets the target again
+  Grab->SetMaxForce(10);
+  EXPECT_EQ(Grab->PhysicsJoint(), Grabbing);
+  EXPECT_EQ(Grabbing->MaxForce, 10);
 }
 
 // --- Bullet
@@ -483,6 +582,127 @@ TEST_F(PhysicsTest, DistanceJointKeepsTheLength) {
   Distance->SetFrequencyHz(2);
   EXPECT_NE(Distance->PhysicsJoint(), nullptr);
   EXPECT_EQ(Distance->FrequencyHz(), 2);
+}
+
+TEST_F(PhysicsTest, SoftDistanceJointOscillatesAndSettles) {
+  struct TCase {
+    float DampingRatio;
+    TVector3 At;
+  } Cases[] = {{0, {0, 10, 0}}, {1, {0, 20, 0}}};
+  std::vector<TTavrelTransform*> Moving;
+  for (const TCase& C : Cases) {
+    TTavrelTransform* Fixed = Body(Cube(), new TTavrelBoxCollider(&Owner), C.At, false);
+    TTavrelTransform* M = Body(Cube(), new TTavrelBoxCollider(&Owner), C.At + TVector3{3, 0, 0});
+    M->FindBehavior<TTavrelRigidBody>()->SetGravity(false);
+    M->FindBehavior<TTavrelRigidBody>()->SetLinearVelocity({2, 0, 0});
+    auto* Spring = new TTavrelDistanceJoint(&Owner);
+    Spring->SetFrequencyHz(2);
+    Spring->SetDampingRatio(C.DampingRatio);
+    Spring->SetConnected(M);
+    Fixed->AddBehavior(Spring);
+    ASSERT_NE(Spring->PhysicsJoint(), nullptr);
+    Moving.push_back(M);
+  }
+  // Hanging under gravity, it stretches by g / w^2 (the stiffness is m w^2).
+  TTavrelTransform* Hook = Body(Cube(), new TTavrelBoxCollider(&Owner), {0, 30, 0}, false);
+  TTavrelTransform* Hanging = Body(Cube(), new TTavrelBoxCollider(&Owner), {0, 27, 0});
+  auto* Hanger = new TTavrelDistanceJoint(&Owner);
+  Hanger->SetFrequencyHz(2);
+  Hanger->SetDampingRatio(1);
+  Hanger->SetConnected(Hanging);
+  Hook->AddBehavior(Hanger);
+  auto Stretch = [&](int I) { return (Moving[I]->Translation() - Cases[I].At).Length() - 3; };
+  std::vector<float> Free, Damped;
+  for (int I = 0; I <= 180; ++I) {
+    Frame(1.0 / 60);
+    Free.push_back(Stretch(0));
+    Damped.push_back(Stretch(1));
+  }
+  // Undamped: it swings through its length (a rope would only stop stretching) about twice a
+  // second, at first as far as the speed over the angular frequency, 2 / (2 pi 2).
+  const float First = *std::max_element(Free.begin(), Free.begin() + 30);
+  EXPECT_NEAR(First, 2 / (2 * 3.14159f * 2), 0.03f);
+  EXPECT_LT(*std::min_element(Free.begin(), Free.begin() + 30), -0.05f);
+  std::vector<int> Crossings;
+  for (size_t I = 1; I < Free.size(); ++I)
+    if (Free[I - 1] < 0 && Free[I] >= 0) Crossings.push_back(static_cast<int>(I));
+  ASSERT_GE(Crossings.size(), 4u);
+  const float Frequency = (Crossings.size() - 1) * 60.0f / (Crossings.back() - Crossings.front());
+  EXPECT_NEAR(Frequency, 2, 0.15f);
+  // Critically damped: back at its length without swinging through it, and at rest.
+  EXPECT_GT(*std::min_element(Damped.begin(), Damped.end()), -0.01f);
+  EXPECT_LT(std::fabs(Damped.back()), 0.005f);
+  EXPECT_LT(Moving[1]->FindBehavior<TTavrelRigidBody>()->LinearVelocity().Length(), 0.01f);
+  EXPECT_NEAR(30 - Hanging->Translation().Y - 3, 9.81f / (4 * 3.14159f * 3.14159f * 4), 0.005f);
+  // At most the speed over e times the angular frequency, at 1 / (2 pi 2) s: a spring, not a rod.
+  EXPECT_NEAR(*std::max_element(Damped.begin(), Damped.begin() + 30), 2 / (2.71828f * 2 * 3.14159f * 2), 0.01f);
+}
+
+TEST_F(PhysicsTest, SoftGrabLagsBehindAStiffOne) {
+  struct TCase {
+    float FrequencyHz, MaxForce;
+  } Cases[] = {{1, 0}, {10, 0}, {0, 0}, {10, 0.5f}};
+  std::vector<TTavrelTransform*> Grabbed;
+  std::vector<TTavrelGrabJoint*> Grabs;
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    const TVector3 At{10.0f * I, 0, 0};
+    TTavrelTransform* T = Body(Cube(), new TTavrelBoxCollider(&Owner), At);
+    T->FindBehavior<TTavrelRigidBody>()->SetGravity(false);
+    auto* Grab = new TTavrelGrabJoint(&Owner);
+    Grab->SetFrequencyHz(Cases[I].FrequencyHz);
+    Grab->SetMaxForce(Cases[I].MaxForce);
+    Grab->SetTargetWorld(At);
+    T->AddBehavior(Grab);
+    ASSERT_NE(Grab->PhysicsJoint(), nullptr);
+    Grabbed.push_back(T);
+    Grabs.push_back(Grab);
+  }
+  Frame(1.0 / 60);
+  for (size_t I = 0; I < Grabs.size(); ++I) Grabs[I]->SetTargetWorld({10.0f * I + 2, 0, 0});
+  auto Moved = [&](size_t I) { return Grabbed[I]->Translation().X - 10.0f * I; };
+  for (int I = 0; I < 12; ++I) Frame(1.0 / 60);
+  // After 0.2 s a spring of 1 Hz damped by 0.7 has come 0.42 of the way, one of 10 Hz all of it.
+  EXPECT_NEAR(Moved(0), 2 * 0.42f, 0.1f) << "1 Hz lags";
+  EXPECT_NEAR(Moved(1), 2, 0.05f) << "10 Hz follows";
+  EXPECT_GT(Moved(2), 1.7f) << "rigid";
+  // 0.5 N on the box of 1 kg: at most 0.25 a second squared over 0.2 s.
+  EXPECT_LE(Moved(3), 0.5f * 0.5f * 0.2f * 0.2f + 0.002f);
+  EXPECT_GT(Moved(3), 0);
+  for (int I = 0; I < 180; ++I) Frame(1.0 / 60);
+  for (size_t I = 0; I < 3; ++I) EXPECT_NEAR(Moved(I), 2, 0.02f) << I;
+}
+
+TEST_F(PhysicsTest, SpringsBreakAtTheirThreshold) {
+  // Holding a box of 1 kg against gravity takes about 9.81 N; a spring allowed 5 N lets go.
+  struct TCase {
+    float Threshold;
+    bool Holds;
+  } Cases[] = {{5, false}, {50, true}};
+  for (const TCase& C : Cases) {
+    const float X = C.Threshold;
+    TTavrelTransform* Hook = Body(Cube(), new TTavrelBoxCollider(&Owner), {X, 10, 0}, false);
+    TTavrelTransform* Hanging = Body(Cube(), new TTavrelBoxCollider(&Owner), {X, 8, 0});
+    auto* Spring = new TTavrelDistanceJoint(&Owner);
+    Spring->SetFrequencyHz(3);
+    Spring->SetDampingRatio(1);
+    Spring->SetBreakable(true);
+    Spring->SetBreakThresholdForce(C.Threshold);
+    Spring->SetConnected(Hanging);
+    Hook->AddBehavior(Spring);
+    TTavrelTransform* Grabbed = Body(Cube(), new TTavrelBoxCollider(&Owner), {X, 20, 0});
+    auto* Grab = new TTavrelGrabJoint(&Owner);
+    Grab->SetTargetWorld({X, 20, 0});
+    Grab->SetBreakable(true);
+    Grab->SetBreakThresholdForce(C.Threshold);
+    Grabbed->AddBehavior(Grab);
+    for (int I = 0; I < 60; ++I) Frame(1.0 / 60);
+    EXPECT_EQ(Hanging->Translation().Y > 7, C.Holds) << C.Threshold;
+    EXPECT_EQ(Grabbed->Translation().Y > 19, C.Holds) << C.Threshold;
+    // A broken constraint stays its joint's until the joint frees it.
+    EXPECT_NE(Spring->PhysicsJoint(), nullptr);
+    Spring->SetFrequencyHz(4);
+    EXPECT_NE(Spring->PhysicsJoint(), nullptr);
+  }
 }
 
 TEST_F(PhysicsTest, FreeingRootWithBodiesAndJoints) {

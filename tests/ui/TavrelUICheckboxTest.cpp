@@ -16,6 +16,11 @@ using test::TTestContainer;
 // Glyphs 5 wide at size 10, lines 10 high; the checkbox top-level at (0, 0).
 class Checkbox : public ::testing::Test {
  protected:
+  // Before the fixture's checkbox takes its images from the theme.
+  static void SetUpTestSuite() {
+    RegisterComponentSerialize();
+    RegisterUIControls();
+  }
   void SetUp() override {
     RegisterComponentSerialize();
     RegisterUIControls();

@@ -253,6 +253,37 @@ TEST_F(Design, NotAUserInterfaceRoot) {
   EXPECT_TRUE(LoadingDesignUrls().empty());
 }
 
+TEST_F(Design, StandardControlsRegisteredInOrder) {
+  std::vector<std::string> Captions;
+  bool After = false;
+  for (const auto& Entry : RegisteredComponents()) {
+    if (Entry->Caption.empty()) continue;
+    if (After) Captions.push_back(std::string(Entry->ComponentClass->Name) + " " + Entry->Caption.back());
+    if (Entry->ComponentClass == &TTavrelUserInterface::StaticClassInfo()) After = true;
+  }
+  Captions.resize(std::min<size_t>(Captions.size(), 19));
+  const std::vector<std::string> Expected = {"TTavrelButton Button",
+                                             "TTavrelImageControl Image",
+                                             "TTavrelRectangleControl Color Rectangle",
+                                             "TTavrelLabel Label",
+                                             "TTavrelShape Shape",
+                                             "TTavrelIntegerSlider Integer Slider",
+                                             "TTavrelFloatSlider Float Slider",
+                                             "TTavrelTimer Timer",
+                                             "TTavrelEdit Edit",
+                                             "TTavrelFloatEdit Edit (Float)",
+                                             "TTavrelIntegerEdit Edit (Integer)",
+                                             "TTavrelVerticalGroup Vertical Group",
+                                             "TTavrelHorizontalGroup Horizontal Group",
+                                             "TTavrelCrosshair Crosshair",
+                                             "TTavrelScrollView Scroll View",
+                                             "TTavrelScrollViewManual Scroll View Manual",
+                                             "TTavrelCheckbox Checkbox",
+                                             "TTavrelDesign Design (Use Another tavrel-user-interface File)",
+                                             "TTavrelMask Mask"};
+  EXPECT_EQ(Captions, Expected);
+}
+
 TEST_F(Design, MaskDefaults) {
   TTavrelMask M(nullptr);
   ASSERT_NE(M.Mask(), nullptr);

@@ -308,6 +308,7 @@ TEST_F(SDLPlatform, WindowWithRequestedBuffersClearsAndSwaps) {
   EXPECT_GE(C->ProvidedStencilBits, 8);
   EXPECT_TRUE(C->ProvidedDoubleBuffer);
   EXPECT_NE(GLFeatures(), nullptr);
+  EXPECT_GT(W->Container().Dpi(), 0.0f);
   GLint Depth = 0, Stencil = 0;
   W->MakeCurrent();
   glGetIntegerv(GL_DEPTH_BITS, &Depth);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/LogTestUtils.h"
 #include "base/TavrelMessaging.h"
 #include "images/TavrelImages.h"
 #include "ui/TavrelUIControls.h"
@@ -192,4 +193,21 @@ TEST_F(WindowInput, SaveScreenNeedsAnOpenGLContext) {
   W.Open();
   EXPECT_FALSE(W.HasOpenGL());
   EXPECT_THROW(W.Container().SaveScreen(TRectangle{0, 0, 10, 10}), Exception);
+}
+
+TEST_F(WindowInput, ContainerTakesTheScreenDpi) {
+  Fake->ScreenDpi = 192;
+  TTavrelWindow W;
+  W.Container().SetUIScaling(usDpiScale);
+  W.Open();
+  EXPECT_EQ(W.Container().Dpi(), 192.0f);
+  EXPECT_FLOAT_EQ(W.Container().UIScale(), 2.0f);
+}
+
+TEST_F(WindowInput, DeviceArrivalIsLogged) {
+  TTavrelWindow W;
+  W.Open();
+  tavrel::testing::TLogLines Log;
+  W.DoDeviceArrived();
+  EXPECT_EQ(Log.CountContaining("Event WM_DEVICECHANGE + DBT_DEVICEARRIVAL, possibly a game controller connected"), 1);
 }

@@ -79,6 +79,8 @@ class TWindowPlatform {
   // Whether the context of Window takes OpenGL calls once made current. A platform that only
   // records (tests) says no, and the window then draws nothing itself.
   virtual bool ProvidesOpenGL(TPlatformWindowHandle Window) const { return false; }
+  // Dots per inch of the screen Window is on.
+  virtual float Dpi(TPlatformWindowHandle Window) const { return 96; }
   // Moves the system pointer to a window position (Y growing upwards from the bottom edge of a
   // client area ClientHeight high).
   virtual void SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) {}

@@ -39,6 +39,7 @@ class TWindowPlatformFake : public TWindowPlatform {
   int32_t ScreenWidth() const override { return ScreenW; }
   int32_t ScreenHeight() const override { return ScreenH; }
   bool ProvidesOpenGL(TPlatformWindowHandle Window) const override;
+  float Dpi(TPlatformWindowHandle) const override { return ScreenDpi; }
   void SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) override;
 
   // Queues a message whose dispatch runs Handler.
@@ -52,6 +53,7 @@ class TWindowPlatformFake : public TWindowPlatform {
   std::vector<TPlatformWindowRequest> Requests;
   std::vector<int32_t> Sleeps;
   int32_t ScreenW = 1920, ScreenH = 1080;
+  float ScreenDpi = 96;
   // Called by CreateNativeWindow; returning false makes the request impossible.
   std::function<bool(const TPlatformWindowRequest&)> AcceptRequest;
   // Whether ChangeDisplayMode succeeds.

@@ -518,6 +518,14 @@ void TWindowPlatformSDL::MakeCurrent(TPlatformWindowHandle Window) {
 
 bool TWindowPlatformSDL::ProvidesOpenGL(TPlatformWindowHandle Window) const { return F->Find(Window) != nullptr; }
 
+float TWindowPlatformSDL::Dpi(TPlatformWindowHandle Window) const {
+  TNativeWindow* N = F->Find(Window);
+  const int Display = N ? SDL_GetWindowDisplayIndex(N->Window()) : 0;
+  float H = 0;
+  if (Display < 0 || SDL_GetDisplayDPI(Display, nullptr, &H, nullptr) != 0 || !(H > 0)) return 96;
+  return H;
+}
+
 void TWindowPlatformSDL::SwapBuffers(TPlatformWindowHandle Window) {
   if (TNativeWindow* N = F->Find(Window)) SDL_GL_SwapWindow(N->Window());
 }

@@ -105,6 +105,8 @@ class TWindowPlatformSDL : public TWindowPlatform {
   int32_t ScreenWidth() const override;
   int32_t ScreenHeight() const override;
   bool ProvidesOpenGL(TPlatformWindowHandle Window) const override;
+  // The horizontal DPI that the display reports (96 when it reports none).
+  float Dpi(TPlatformWindowHandle Window) const override;
   void SetCursor(TPlatformWindowHandle Window, TMouseCursor Cursor) override;
   void SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) override;
 

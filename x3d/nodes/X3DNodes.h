@@ -152,6 +152,12 @@ class TBoundedNodeFunctionality : public TNodeFunctionality {
  public:
   using TNodeFunctionality::TNodeFunctionality;
 };
+// The marker of nodes that load something from their "url" field (LoadSensor watches them).
+class TUrlFunctionality : public TNodeFunctionality {
+  TAVREL_CLASS(TUrlFunctionality, TNodeFunctionality)
+ public:
+  using TNodeFunctionality::TNodeFunctionality;
+};
 
 // The update mode of a texture the renderer generates (its "update" field).
 enum TTextureUpdate : uint8_t { upNone, upNextFrameOnly, upAlways };
