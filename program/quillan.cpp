@@ -7,6 +7,7 @@
 #include "base/TavrelUtils.h"
 #include "program/TavrelInitialize.h"
 #include "window/TavrelWindow.h"
+#include "window/platform/TavrelWindowPlatformSDL.h"
 
 namespace {
 
@@ -38,6 +39,12 @@ int main(int argc, char** argv) {
   try {
     TavrelInitialize(argc, argv);
     ProjectInfoInitialize(MainWindow);
+    // With a display the game runs in its window until it is closed; without one there is
+    // nothing to show.
+    if (WindowDisplayAvailable()) {
+      MainWindow->ShowAndRunLoop();
+      ExitCode = Application().ExitCode();
+    }
   } catch (const std::exception& E) {
     ShowWarning(ExceptionMessageText(E));
     ExitCode = 1;

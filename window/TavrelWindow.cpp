@@ -41,7 +41,10 @@ uint32_t AntiAliasingSamples(TAntiAliasingLevel Value) {
 // TWindowContainer
 
 TWindowContainer::TWindowContainer(TTavrelWindow* Window) : TTavrelContainer(nullptr), FWindow(Window) {}
-void TWindowContainer::SetInternalCursor(TMouseCursor Value) { FWindow->Cursor = Value; }
+void TWindowContainer::SetInternalCursor(TMouseCursor Value) {
+  FWindow->Cursor = Value;
+  if (!FWindow->Closed()) WindowPlatform().SetCursor(FWindow->NativeWindow(), Value);
+}
 void TWindowContainer::Invalidate() { FWindow->Invalidate(); }
 bool TWindowContainer::GLInitialized() const { return !FWindow->Closed(); }
 int32_t TWindowContainer::Width() const { return FWindow->Width(); }
@@ -84,6 +87,8 @@ void ApplicationFinalize() { ApplicationSlot().reset(); }
 void FinalizeWindow() {
   ApplicationFinalize();
   MenuItemsRegistryFinalize();
+  // The native platform goes down after its last window (SDL quits here).
+  SetWindowPlatform(nullptr);
 }
 
 namespace {
@@ -564,6 +569,11 @@ void TTavrelWindow::OpenCore() {
     Request.Height = FHeight;
     Request.FullScreen = FAppliedFullScreen;
     Request.Visible = Visible;
+    Request.Resizable = ResizeAllowed == wrAllowed;
+    Request.MinWidth = MinWidth;
+    Request.MinHeight = MinHeight;
+    Request.MaxWidth = MaxWidth;
+    Request.MaxHeight = MaxHeight;
     Request.Title = FCaption + FFpsSuffix;
     Request.DoubleBuffer = DoubleBuffer;
     Request.RedBits = RedBits;

@@ -9,6 +9,8 @@
 #include "glbase/TavrelGLContextEGL.h"
 #include "glbase/TavrelInternalContextBase.h"
 #include "window/platform/TavrelWindowPlatformFake.h"
+#include "window/platform/TavrelWindowPlatformHeadless.h"
+#include "window/platform/TavrelWindowPlatformSDL.h"
 
 namespace tavrel {
 
@@ -21,7 +23,12 @@ std::unique_ptr<TWindowPlatform>& PlatformSlot() {
 
 TWindowPlatform& WindowPlatform() {
   auto& Slot = PlatformSlot();
-  if (!Slot) Slot = std::make_unique<TWindowPlatformFake>();
+  if (!Slot) {
+    if (WindowDisplayAvailable())
+      Slot = std::make_unique<TWindowPlatformSDL>();
+    else
+      Slot = std::make_unique<TWindowPlatformHeadless>();
+  }
   return *Slot;
 }
 

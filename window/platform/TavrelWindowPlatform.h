@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "ui/TavrelKeysMouse.h"
+
 namespace tavrel {
 
 class TMenu;
@@ -20,6 +22,9 @@ struct TPlatformWindowRequest {
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
   bool FullScreen = false;
   bool Visible = true;
+  // The user may resize the window (within the limits).
+  bool Resizable = true;
+  int32_t MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
   std::string Title;
   bool DoubleBuffer = true;
   uint32_t RedBits = 0, GreenBits = 0, BlueBits = 0, AlphaBits = 0;
@@ -79,9 +84,13 @@ class TWindowPlatform {
   // Moves the system pointer to a window position (Y growing upwards from the bottom edge of a
   // client area ClientHeight high).
   virtual void SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) {}
+  // The pointer's shape over Window.
+  virtual void SetCursor(TPlatformWindowHandle Window, TMouseCursor Cursor) {}
 };
 
-// The platform in use. Until one is set, the recording platform (no native windows) serves.
+// The platform in use. Until one is set: SDL2 when a display is there (DISPLAY or WAYLAND_DISPLAY
+// set), otherwise the headless one (windows are offscreen EGL surfaces). Tests install the
+// recording platform (TWindowPlatformFake).
 TWindowPlatform& WindowPlatform();
 // Replaces the platform (null restores the default one); returns the previous one.
 std::unique_ptr<TWindowPlatform> SetWindowPlatform(std::unique_ptr<TWindowPlatform> Value);
