@@ -7,40 +7,18 @@
 #include "base/TavrelUnicode.h"
 #include "ui/TavrelFonts.h"
 #include "ui/TavrelInternalRichText.h"
+#include "ui/TextTestFont.h"
 
 using namespace tavrel;
 
 namespace {
 
-struct TPrinted {
-  float X, Y;
-  TTavrelColor Color;
-  std::string Text;
-  float Size;
-  std::string Font;
-};
+using TPrinted = test::TPrintedText;
 
 // Every code point is Size / 10 wide (so 1 wide at size 10); prints are recorded.
-class TFixedFont : public TTavrelAbstractFont {
+class TFixedFont : public test::TFixedWidthFont {
  public:
-  TFixedFont(std::string AName, std::vector<TPrinted>* ALog) : TTavrelAbstractFont(nullptr), Name(std::move(AName)), Log(ALog) {
-    FSize = 10;
-  }
-  bool FontLoaded() const override { return true; }
-  void Print(float X, float Y, const TTavrelColor& Color, const std::string& S) override {
-    if (Log) Log->push_back({X, Y, Color, S, GetSize(), Name});
-  }
-  float TextWidth(const std::string& S) override { return static_cast<float>(Utf8Length(S)) * GetSize() / 10.0f; }
-  float TextHeight(const std::string&) override { return GetSize(); }
-  float TextHeightBase(const std::string&) override { return GetSize() * 0.8f; }
-  TVector2 TextMove(const std::string& S) override { return TVector2(TextWidth(S), 0); }
-  void Measure(float& H, float& C, float& D) override {
-    H = GetSize();
-    C = GetSize() * 0.7f;
-    D = GetSize() * 0.2f;
-  }
-  std::string Name;
-  std::vector<TPrinted>* Log;
+  TFixedFont(std::string AName, std::vector<TPrinted>* ALog) : TFixedWidthFont(ALog, std::move(AName)) { Advance = 0.1f; }
 };
 
 std::string Describe(const TTextProperty* P) {

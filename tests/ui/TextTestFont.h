@@ -1,4 +1,4 @@
-// A fixed-width font for text-control tests: every code point is Size / 2 wide, the height is
+// A fixed-width font for text tests: every code point is Size * Advance wide (Size / 2 by default), the height is
 // Size and the descender Size / 5; it records what it prints and draws nothing.
 #pragma once
 
@@ -29,7 +29,7 @@ class TFixedWidthFont : public TTavrelAbstractFont {
   void Print(float X, float Y, const TTavrelColor& Color, const std::string& S) override {
     if (Log) Log->push_back({X, Y, Color, S, GetSize(), Name});
   }
-  float TextWidth(const std::string& S) override { return static_cast<float>(Utf8Length(S)) * GetSize() / 2; }
+  float TextWidth(const std::string& S) override { return static_cast<float>(Utf8Length(S)) * GetSize() * Advance; }
   float TextHeight(const std::string&) override { return GetSize(); }
   float TextHeightBase(const std::string&) override { return GetSize() * 0.8f; }
   TVector2 TextMove(const std::string& S) override { return TVector2(TextWidth(S), 0); }
@@ -39,6 +39,7 @@ class TFixedWidthFont : public TTavrelAbstractFont {
     D = GetSize() / 5;
   }
   bool Loaded = true;
+  float Advance = 0.5f;
   std::string Name;
   std::vector<TPrintedText>* Log;
 };
