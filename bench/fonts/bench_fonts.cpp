@@ -1,6 +1,8 @@
 // 10,000 glyphs a frame: printed through TTavrelFont (100 lines of 100 characters), beside a bare
 // peer that places the same glyphs from the same atlas and draws them with one raw GL call.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchRawGL.h"
 #include <epoxy/gl.h>
 #include <unistd.h>
 
@@ -87,22 +89,9 @@ void BM_Glyphs10000_RawGL(benchmark::State& State) {
                     float(R.Left) / AW, float(R.Bottom) / AH, float(R.Left + int32_t(R.Width)) / AW,
                     float(R.Bottom + int32_t(R.Height)) / AH, G->Width != 0 && G->Height != 0};
     }
-    const char* VS =
-        "#version 140\nin vec2 vertex;\nin vec2 tex_coord;\nuniform vec2 viewport_size;\nout vec2 t;\nvoid main(void) "
-        "{ gl_Position = vec4(vertex * 2.0 / viewport_size - vec2(1.0), 0.0, 1.0); t = tex_coord; }\n";
-    const char* FS =
-        "#version 140\nin vec2 t;\nuniform sampler2D image_texture;\nuniform vec4 color;\nout vec4 o;\n"
-        "void main(void) { o = vec4(color.rgb, color.a * texture(image_texture, t).r); }\n";
-    GLuint P = glCreateProgram();
-    for (auto [Type, Source] : {std::pair{GL_VERTEX_SHADER, VS}, std::pair{GL_FRAGMENT_SHADER, FS}}) {
-      GLuint S = glCreateShader(Type);
-      glShaderSource(S, 1, &Source, nullptr);
-      glCompileShader(S);
-      glAttachShader(P, S);
-      glDeleteShader(S);
-    }
-    glLinkProgram(P);
-    glUseProgram(P);
+    const char* VS = bench::RawQuadVertexShader;
+    const char* FS = bench::RawGlyphFragmentShader;
+    GLuint P = bench::RawGLProgram(VS, FS);
     glUniform2f(glGetUniformLocation(P, "viewport_size"), 1024, 1024);
     glUniform4f(glGetUniformLocation(P, "color"), 1, 1, 1, 1);
     GLuint Tex = 0;

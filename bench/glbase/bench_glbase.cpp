@@ -1,6 +1,8 @@
 // GL base benchmarks on the headless EGL context, each beside a bare peer doing the same work
 // with raw EGL and GL calls.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchRawGL.h"
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
@@ -192,16 +194,7 @@ void BM_DrawRectangle_RawGL(benchmark::State& State) {
       "#version 140\nin vec2 vertex;\nuniform vec2 viewport_size;\nvoid main(void) { gl_Position = vec4(vertex * 2.0 / "
       "viewport_size - vec2(1.0), 0.0, 1.0); }\n";
   const char* FS = "#version 140\nuniform vec4 color;\nout vec4 o;\nvoid main(void) { o = color; }\n";
-  GLuint P = glCreateProgram();
-  for (auto [Type, Source] : {std::pair{GL_VERTEX_SHADER, VS}, std::pair{GL_FRAGMENT_SHADER, FS}}) {
-    GLuint S = glCreateShader(Type);
-    glShaderSource(S, 1, &Source, nullptr);
-    glCompileShader(S);
-    glAttachShader(P, S);
-    glDeleteShader(S);
-  }
-  glLinkProgram(P);
-  glUseProgram(P);
+  GLuint P = bench::RawGLProgram(VS, FS);
   const GLint Size = glGetUniformLocation(P, "viewport_size");
   const GLint Color = glGetUniformLocation(P, "color");
   const GLint Vertex = glGetAttribLocation(P, "vertex");
@@ -282,16 +275,7 @@ void BM_AtlasImages_RawGL(benchmark::State& State) {
       "{ gl_Position = vec4(vertex * 2.0 / viewport_size - vec2(1.0), 0.0, 1.0); t = tex_coord; }\n";
   const char* FS =
       "#version 140\nin vec2 t;\nuniform sampler2D image_texture;\nout vec4 o;\nvoid main(void) { o = texture(image_texture, t); }\n";
-  GLuint P = glCreateProgram();
-  for (auto [Type, Source] : {std::pair{GL_VERTEX_SHADER, VS}, std::pair{GL_FRAGMENT_SHADER, FS}}) {
-    GLuint S = glCreateShader(Type);
-    glShaderSource(S, 1, &Source, nullptr);
-    glCompileShader(S);
-    glAttachShader(P, S);
-    glDeleteShader(S);
-  }
-  glLinkProgram(P);
-  glUseProgram(P);
+  GLuint P = bench::RawGLProgram(VS, FS);
   glUniform2f(glGetUniformLocation(P, "viewport_size"), 256, 256);
   const auto Atlas = MakeAtlas();
   GLuint Tex = 0;

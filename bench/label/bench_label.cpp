@@ -2,6 +2,8 @@
 // container, beside a bare peer that places the same glyphs from the same atlases and draws them
 // with raw GL: one upload per frame and one draw call per run.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchRawGL.h"
 #include <epoxy/gl.h>
 #include <unistd.h>
 
@@ -181,22 +183,9 @@ void BM_RawGLQuads2000(benchmark::State& State) {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GLsizei(AW), GLsizei(AH), 0, GL_RED, GL_UNSIGNED_BYTE,
                    Data[F].Image()->RawPixels());
     }
-    const char* VS =
-        "#version 140\nin vec2 vertex;\nin vec2 tex_coord;\nuniform vec2 viewport_size;\nout vec2 t;\nvoid main(void) "
-        "{ gl_Position = vec4(vertex * 2.0 / viewport_size - vec2(1.0), 0.0, 1.0); t = tex_coord; }\n";
-    const char* FS =
-        "#version 140\nin vec2 t;\nuniform sampler2D image_texture;\nuniform vec4 color;\nout vec4 o;\n"
-        "void main(void) { o = vec4(color.rgb, color.a * texture(image_texture, t).r); }\n";
-    GLuint P = glCreateProgram();
-    for (auto [Type, Source] : {std::pair{GL_VERTEX_SHADER, VS}, std::pair{GL_FRAGMENT_SHADER, FS}}) {
-      GLuint S = glCreateShader(Type);
-      glShaderSource(S, 1, &Source, nullptr);
-      glCompileShader(S);
-      glAttachShader(P, S);
-      glDeleteShader(S);
-    }
-    glLinkProgram(P);
-    glUseProgram(P);
+    const char* VS = bench::RawQuadVertexShader;
+    const char* FS = bench::RawGlyphFragmentShader;
+    GLuint P = bench::RawGLProgram(VS, FS);
     glUniform2f(glGetUniformLocation(P, "viewport_size"), Size, Size);
     const GLint ColorLocation = glGetUniformLocation(P, "color");
     glEnable(GL_BLEND);
