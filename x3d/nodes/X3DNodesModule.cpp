@@ -2,6 +2,7 @@
 
 #include "x3d/nodes/X3DDefaultFonts.h"
 #include "x3d/nodes/X3DNodesManager.h"
+#include "x3d/nodes/X3DClassicReader.h"
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
 #include "x3d/nodes/generated/X3DNodesGroups.h"
@@ -23,6 +24,7 @@ TX3DFontTexturesCache* SharedNodesCache() { return FSharedNodesCache; }
 void RegisterX3DNodes() {
   if (NodeClassRegistry().Count() == 0)
     for (const TX3DGeneratedNodeGroup& Group : X3DNodesGeneratedGroups()) RegisterGroup(Group.Types());
+  RegisterX3DClassicReader();
   if (!FSharedNodesCache) FSharedNodesCache = new TX3DFontTexturesCache();
   DefaultVrml1State();
 }

@@ -151,16 +151,16 @@ TAbstractAppearanceNode::TAbstractAppearanceNode(const std::string& Name, const 
 void TAbstractAppearanceNode::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TAbstractChildNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractChildNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DChildNode"};
+const TX3DNodeClassInfo& TAbstractChildNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractChildNodeGen", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractChildNode::TAbstractChildNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TAbstractChildNodeGen::TAbstractChildNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractChildNode::CreateFieldsAndEvents() {
+void TAbstractChildNodeGen::CreateFieldsAndEvents() {
   SetDefaultContainerField("children");
 }
 
@@ -280,16 +280,16 @@ TAbstractInfoNode::TAbstractInfoNode(const std::string& Name, const std::string&
 void TAbstractInfoNode::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TAbstractInternalGroupingNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractInternalGroupingNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DInternalGroupingNode"};
+const TX3DNodeClassInfo& TAbstractInternalGroupingNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractInternalGroupingNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractInternalGroupingNode::TAbstractInternalGroupingNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractInternalGroupingNodeGen::TAbstractInternalGroupingNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractInternalGroupingNode::CreateFieldsAndEvents() {
+void TAbstractInternalGroupingNodeGen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TAbstractInterpolatorNode::StaticClassInfo() {
@@ -590,16 +590,16 @@ void TAbstractPunctualLightNode::AddNonDefaultFieldNames(TTavrelStringList& List
   if (!FdDefaultShadowMap->IsDefaultValue()) List.Add(X3DType() + ".defaultShadowMap");
 }
 
-const TX3DNodeClassInfo& TAbstractScriptNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractScriptNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DScriptNode"};
+const TX3DNodeClassInfo& TAbstractScriptNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractScriptNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractScriptNode::TAbstractScriptNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractScriptNodeGen::TAbstractScriptNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractScriptNode::CreateFieldsAndEvents() {
+void TAbstractScriptNodeGen::CreateFieldsAndEvents() {
   FdUrl = new TMFString(this, true, "url", {});
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);
@@ -623,17 +623,17 @@ void TAbstractSensorNode::CreateFieldsAndEvents() {
   AddField(FdDescription);
 }
 
-const TX3DNodeClassInfo& TAbstractSeparatorNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractSeparatorNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "AbstractVrml1Separator",
+const TX3DNodeClassInfo& TAbstractSeparatorNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractSeparatorNode_1Gen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-TAbstractSeparatorNode_1::TAbstractSeparatorNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractSeparatorNode_1Gen::TAbstractSeparatorNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractSeparatorNode_1::CreateFieldsAndEvents() {
+void TAbstractSeparatorNode_1Gen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TAbstractSequencerNode::StaticClassInfo() {
@@ -1120,16 +1120,16 @@ void TAbstractEnvironmentalSensorNode::CreateFieldsAndEvents() {
   AddEvent(EventExitTime);
 }
 
-const TX3DNodeClassInfo& TAbstractGroupingNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractGroupingNode", &TAbstractInternalGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DGroupingNode"};
+const TX3DNodeClassInfo& TAbstractGroupingNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractGroupingNodeGen", &TAbstractInternalGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractGroupingNode::TAbstractGroupingNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInternalGroupingNode(Name, BaseUrl) {
+TAbstractGroupingNodeGen::TAbstractGroupingNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractInternalGroupingNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractGroupingNode::CreateFieldsAndEvents() {
+void TAbstractGroupingNodeGen::CreateFieldsAndEvents() {
   EventAddChildren = new TMFNodeEvent(this, "addChildren", true);
   AddEvent(EventAddChildren);
   EventRemoveChildren = new TMFNodeEvent(this, "removeChildren", true);

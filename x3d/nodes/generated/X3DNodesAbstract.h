@@ -142,14 +142,20 @@ class TAbstractAppearanceNode : public TAbstractNode {
 };
 
 // "X3DChildNode"
-class TAbstractChildNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TAbstractChildNode, TAbstractNode)
+class TAbstractChildNodeGen : public TAbstractNode {
+  TAVREL_X3D_NODE(TAbstractChildNodeGen, TAbstractNode)
  public:
-  explicit TAbstractChildNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractChildNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractChildNode.h"
+
+namespace tavrel {
 
 // "X3DComposableVolumeRenderStyleNode"
 class TAbstractComposableVolumeRenderStyleNode : public TAbstractVolumeRenderStyleNode {
@@ -239,14 +245,20 @@ class TAbstractInfoNode : public TAbstractChildNode {
 };
 
 // "X3DInternalGroupingNode"
-class TAbstractInternalGroupingNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractInternalGroupingNode, TAbstractChildNode)
+class TAbstractInternalGroupingNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractInternalGroupingNodeGen, TAbstractChildNode)
  public:
-  explicit TAbstractInternalGroupingNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractInternalGroupingNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractInternalGroupingNode.h"
+
+namespace tavrel {
 
 // "X3DInterpolatorNode"
 class TAbstractInterpolatorNode : public TAbstractChildNode {
@@ -456,15 +468,21 @@ class TAbstractPunctualLightNode : public TAbstractLightNode {
 };
 
 // "X3DScriptNode"
-class TAbstractScriptNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractScriptNode, TAbstractChildNode)
+class TAbstractScriptNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractScriptNodeGen, TAbstractChildNode)
  public:
-  explicit TAbstractScriptNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractScriptNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFString* FdUrl = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractScriptNode.h"
+
+namespace tavrel {
 
 // "X3DSensorNode"
 class TAbstractSensorNode : public TAbstractChildNode {
@@ -482,15 +500,21 @@ class TAbstractSensorNode : public TAbstractChildNode {
 };
 
 // "AbstractVrml1Separator"
-class TAbstractSeparatorNode_1 : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractSeparatorNode_1, TAbstractChildNode)
+class TAbstractSeparatorNode_1Gen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractSeparatorNode_1Gen, TAbstractChildNode)
  public:
-  explicit TAbstractSeparatorNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractSeparatorNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractSeparatorNode_1.h"
+
+namespace tavrel {
 
 // "X3DSequencerNode"
 class TAbstractSequencerNode : public TAbstractChildNode {
@@ -832,10 +856,10 @@ class TAbstractEnvironmentalSensorNode : public TAbstractSensorNode {
 };
 
 // "X3DGroupingNode"
-class TAbstractGroupingNode : public TAbstractInternalGroupingNode {
-  TAVREL_X3D_NODE(TAbstractGroupingNode, TAbstractInternalGroupingNode)
+class TAbstractGroupingNodeGen : public TAbstractInternalGroupingNode {
+  TAVREL_X3D_NODE(TAbstractGroupingNodeGen, TAbstractInternalGroupingNode)
  public:
-  explicit TAbstractGroupingNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractGroupingNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFNodeEvent* EventAddChildren = nullptr;
   TMFNodeEvent* EventRemoveChildren = nullptr;
   TMFNode* FdChildren = nullptr;
@@ -851,6 +875,12 @@ class TAbstractGroupingNode : public TAbstractInternalGroupingNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractGroupingNode.h"
+
+namespace tavrel {
 
 // "X3DKeyDeviceSensorNode"
 class TAbstractKeyDeviceSensorNode : public TAbstractSensorNode {

@@ -5,29 +5,29 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TGroupNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TGroupNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TGroupNode>, "Group",
+const TX3DNodeClassInfo& TGroupNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TGroupNodeGen", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major >= 2; }};
   return Info;
 }
 
-TGroupNode::TGroupNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+TGroupNodeGen::TGroupNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TGroupNode::CreateFieldsAndEvents() {
+void TGroupNodeGen::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TStaticGroupNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TStaticGroupNode", &TAbstractInternalGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TStaticGroupNode>, "StaticGroup"};
+const TX3DNodeClassInfo& TStaticGroupNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TStaticGroupNodeGen", &TAbstractInternalGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TStaticGroupNode::TStaticGroupNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInternalGroupingNode(Name, BaseUrl) {
+TStaticGroupNodeGen::TStaticGroupNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractInternalGroupingNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TStaticGroupNode::CreateFieldsAndEvents() {
+void TStaticGroupNodeGen::CreateFieldsAndEvents() {
   FdChildren = new TMFNode(this, false, "children", {&TAbstractChildNode::StaticClassInfo()});
   FdChildren->SetChangeKind(chChildren);
   AddField(FdChildren);
@@ -39,34 +39,34 @@ void TStaticGroupNode::CreateFieldsAndEvents() {
   AddField(FdBboxSize);
 }
 
-const TX3DNodeClassInfo& TSwitchNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSwitchNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSwitchNode>, "Switch",
+const TX3DNodeClassInfo& TSwitchNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TSwitchNodeGen", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major >= 2; }};
   return Info;
 }
 
-TSwitchNode::TSwitchNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+TSwitchNodeGen::TSwitchNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
   FdChildren->SetAlternativeName("choice", 2);
 }
 
-void TSwitchNode::CreateFieldsAndEvents() {
+void TSwitchNodeGen::CreateFieldsAndEvents() {
   FdWhichChoice = new TSFInt32(this, true, "whichChoice", -1);
   FdWhichChoice->SetChangeKind(chSwitchChoice);
   AddField(FdWhichChoice);
 }
 
-const TX3DNodeClassInfo& TTransformNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTransformNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTransformNode>, "Transform",
+const TX3DNodeClassInfo& TTransformNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTransformNodeGen", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major >= 2; }};
   return Info;
 }
 
-TTransformNode::TTransformNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+TTransformNodeGen::TTransformNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TTransformNode::CreateFieldsAndEvents() {
+void TTransformNodeGen::CreateFieldsAndEvents() {
   FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
   FdCenter->SetChangeKind(chTransform);
   AddField(FdCenter);

@@ -12,21 +12,27 @@ class TSFRotation;
 class TSFVec3f;
 
 // "Group"
-class TGroupNode : public TAbstractGroupingNode {
-  TAVREL_X3D_NODE(TGroupNode, TAbstractGroupingNode)
+class TGroupNodeGen : public TAbstractGroupingNode {
+  TAVREL_X3D_NODE(TGroupNodeGen, TAbstractGroupingNode)
  public:
-  explicit TGroupNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TGroupNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DGroupNode.h"
+
+namespace tavrel {
+
 // "StaticGroup"
-class TStaticGroupNode : public TAbstractInternalGroupingNode {
-  TAVREL_X3D_NODE(TStaticGroupNode, TAbstractInternalGroupingNode)
+class TStaticGroupNodeGen : public TAbstractInternalGroupingNode {
+  TAVREL_X3D_NODE(TStaticGroupNodeGen, TAbstractInternalGroupingNode)
  public:
-  explicit TStaticGroupNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TStaticGroupNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFNode* FdChildren = nullptr;
   TSFVec3f* FdBboxCenter = nullptr;
   TSFVec3f* FdBboxSize = nullptr;
@@ -35,11 +41,17 @@ class TStaticGroupNode : public TAbstractInternalGroupingNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DStaticGroupNode.h"
+
+namespace tavrel {
+
 // "Switch"
-class TSwitchNode : public TAbstractGroupingNode {
-  TAVREL_X3D_NODE(TSwitchNode, TAbstractGroupingNode)
+class TSwitchNodeGen : public TAbstractGroupingNode {
+  TAVREL_X3D_NODE(TSwitchNodeGen, TAbstractGroupingNode)
  public:
-  explicit TSwitchNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TSwitchNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFInt32* FdWhichChoice = nullptr;
 
@@ -49,11 +61,17 @@ class TSwitchNode : public TAbstractGroupingNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DSwitchNode.h"
+
+namespace tavrel {
+
 // "Transform"
-class TTransformNode : public TAbstractGroupingNode {
-  TAVREL_X3D_NODE(TTransformNode, TAbstractGroupingNode)
+class TTransformNodeGen : public TAbstractGroupingNode {
+  TAVREL_X3D_NODE(TTransformNodeGen, TAbstractGroupingNode)
  public:
-  explicit TTransformNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TTransformNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFVec3f* FdCenter = nullptr;
   TSFRotation* FdRotation = nullptr;
@@ -73,6 +91,12 @@ class TTransformNode : public TAbstractGroupingNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTransformNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesGroupingTypes();

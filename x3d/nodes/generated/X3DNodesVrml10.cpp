@@ -160,17 +160,17 @@ void TFontStyleNode_1::CreateFieldsAndEvents() {
   AddField(FdBlending);
 }
 
-const TX3DNodeClassInfo& TGroupNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TGroupNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TGroupNode_1>, "Group",
+const TX3DNodeClassInfo& TGroupNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TGroupNode_1Gen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-TGroupNode_1::TGroupNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TGroupNode_1Gen::TGroupNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TGroupNode_1::CreateFieldsAndEvents() {
+void TGroupNode_1Gen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TIndexedFaceSetNode_1::StaticClassInfo() {
@@ -218,17 +218,17 @@ void TInfoNode_1::CreateFieldsAndEvents() {
   AddField(FdString);
 }
 
-const TX3DNodeClassInfo& TLODNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TLODNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TLODNode_1>, "LOD",
+const TX3DNodeClassInfo& TLODNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TLODNode_1Gen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-TLODNode_1::TLODNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TLODNode_1Gen::TLODNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TLODNode_1::CreateFieldsAndEvents() {
+void TLODNode_1Gen::CreateFieldsAndEvents() {
   FdRange = new TMFFloat(this, true, "range", {});
   FdRange->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRange);
@@ -529,17 +529,17 @@ void TSpotLightNode_1::CreateFieldsAndEvents() {
   AddField(FdCutOffAngle);
 }
 
-const TX3DNodeClassInfo& TSwitchNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSwitchNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSwitchNode_1>, "Switch",
+const TX3DNodeClassInfo& TSwitchNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TSwitchNode_1Gen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-TSwitchNode_1::TSwitchNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TSwitchNode_1Gen::TSwitchNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TSwitchNode_1::CreateFieldsAndEvents() {
+void TSwitchNode_1Gen::CreateFieldsAndEvents() {
   FdWhichChild = new TSFLong(this, true, "whichChild", -1);
   FdWhichChild->SetChangeKind(chRebuildAll);
   AddField(FdWhichChild);
@@ -654,17 +654,17 @@ void TTransformNode_1::CreateFieldsAndEvents() {
   AddField(FdCenter);
 }
 
-const TX3DNodeClassInfo& TTransformSeparatorNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTransformSeparatorNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTransformSeparatorNode_1>, "TransformSeparator",
+const TX3DNodeClassInfo& TTransformSeparatorNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTransformSeparatorNode_1Gen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-TTransformSeparatorNode_1::TTransformSeparatorNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TTransformSeparatorNode_1Gen::TTransformSeparatorNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TTransformSeparatorNode_1::CreateFieldsAndEvents() {
+void TTransformSeparatorNode_1Gen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TTranslationNode_1::StaticClassInfo() {

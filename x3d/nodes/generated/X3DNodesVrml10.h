@@ -124,15 +124,21 @@ class TFontStyleNode_1 : public TAbstractChildNode {
 };
 
 // "Group"
-class TGroupNode_1 : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TGroupNode_1, TAbstractChildNode)
+class TGroupNode_1Gen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TGroupNode_1Gen, TAbstractChildNode)
  public:
-  explicit TGroupNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TGroupNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DGroupNode_1.h"
+
+namespace tavrel {
 
 // "IndexedFaceSet"
 class TIndexedFaceSetNode_1 : public TIndexedFacesOrTrianglesNode_1 {
@@ -170,10 +176,10 @@ class TInfoNode_1 : public TAbstractChildNode {
 };
 
 // "LOD"
-class TLODNode_1 : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TLODNode_1, TAbstractChildNode)
+class TLODNode_1Gen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TLODNode_1Gen, TAbstractChildNode)
  public:
-  explicit TLODNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TLODNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TMFFloat* FdRange = nullptr;
   TSFVec3f* FdCenter = nullptr;
@@ -181,6 +187,12 @@ class TLODNode_1 : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DLODNode_1.h"
+
+namespace tavrel {
 
 // "MaterialBinding"
 class TMaterialBindingNode_1 : public TAbstractChildNode {
@@ -371,16 +383,22 @@ class TSpotLightNode_1 : public TAbstractPositionalLightNode {
 };
 
 // "Switch"
-class TSwitchNode_1 : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TSwitchNode_1, TAbstractChildNode)
+class TSwitchNode_1Gen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TSwitchNode_1Gen, TAbstractChildNode)
  public:
-  explicit TSwitchNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TSwitchNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFLong* FdWhichChild = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DSwitchNode_1.h"
+
+namespace tavrel {
 
 // "Texture2"
 class TTexture2Node_1 : public TAbstractTexture2DNode {
@@ -444,15 +462,21 @@ class TTransformNode_1 : public TAbstractTransformationNode_1 {
 };
 
 // "TransformSeparator"
-class TTransformSeparatorNode_1 : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TTransformSeparatorNode_1, TAbstractChildNode)
+class TTransformSeparatorNode_1Gen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TTransformSeparatorNode_1Gen, TAbstractChildNode)
  public:
-  explicit TTransformSeparatorNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TTransformSeparatorNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTransformSeparatorNode_1.h"
+
+namespace tavrel {
 
 // "Translation"
 class TTranslationNode_1 : public TAbstractTransformationNode_1 {
