@@ -24,6 +24,7 @@
 #include "base/TavrelDelegates.h"
 #include "base/TavrelExceptions.h"
 #include "base/TavrelSets.h"
+#include "math/TavrelTransformMatrices.h"
 #include "transform/TavrelTransform.h"
 #include "x3d/fields/X3DFields.h"
 
@@ -145,10 +146,60 @@ class TTransformFunctionality : public TNodeFunctionality {
   // Multiplies Transformation by the node's own transformation (a grouping traversal calls it).
   virtual void ApplyTransform(TTransformation& Transformation) const {}
 };
+// The activity of a node during intervals of scene time (time sensors, sounds, movies): its
+// startTime, stopTime, pauseTime, resumeTime and loop decide when it is active and paused, and it
+// reports isActive, isPaused and elapsedTime. The scene calls SetTime once per time step. The
+// fields and events belong to the node; the node connects them after making them.
 class TTimeDependentFunctionality : public TNodeFunctionality {
   TAVREL_CLASS(TTimeDependentFunctionality, TNodeFunctionality)
  public:
   using TNodeFunctionality::TNodeFunctionality;
+
+  // One step to NewTime, TimeIncrease after the previous one; ResetTime when the scene resets
+  // its time. True when the node was activated or resumed in this step, or was active and not
+  // paused when the step began.
+  bool SetTime(double NewTime, double TimeIncrease, bool ResetTime);
+  // Store the value; send it (scene's next event time, PartialSend) only when it changed.
+  void SetIsActive(bool Value);
+  void SetIsPaused(bool Value);
+  void SetElapsedTime(double Value);
+
+  bool IsActive() const { return FIsActive; }
+  bool IsPaused() const { return FIsPaused; }
+  double ElapsedTime() const { return FElapsedTime; }
+  double ElapsedTimeInCycle() const { return FElapsedTimeInCycle; }
+  double ActiveStartTime() const { return FActiveStartTime; }
+  // The startTime of the last activation that ended at the end of a non-looping cycle; 0: none.
+  double FinishedStartTime() const { return FFinishedStartTime; }
+  // The cycle length (0 when unset).
+  double CycleInterval() const { return CycleIntervalFunc ? CycleIntervalFunc() : 0.0; }
+
+  // The node's fields and events (not owned); Enabled and CycleTime may stay nullptr.
+  TSFBool* FdLoop = nullptr;
+  TSFTime* FdPauseTime = nullptr;
+  TSFTime* FdResumeTime = nullptr;
+  TSFTime* FdStartTime = nullptr;
+  TSFTime* FdStopTime = nullptr;
+  TSFBool* FdEnabled = nullptr;
+  TSFTimeEvent* EventElapsedTime = nullptr;
+  TSFBoolEvent* EventIsActive = nullptr;
+  TSFBoolEvent* EventIsPaused = nullptr;
+  TSFTimeEvent* EventCycleTime = nullptr;
+  TDelegate<double()> CycleIntervalFunc;
+  // Blending information of the animation step (set by the scene while cross-fading), or nullptr.
+  TPartialSend* PartialSend = nullptr;
+
+ private:
+  struct TStep;
+  void IncreaseElapsedTime(TStep& Step, double Increase, bool MayStop);
+  TX3DTime EventTime() const;
+
+  bool FIsActive = false;
+  bool FIsPaused = false;
+  double FElapsedTime = 0;
+  double FElapsedTimeInCycle = 0;
+  double FActiveStartTime = 0;
+  double FFinishedStartTime = 0;
 };
 class TBoundedNodeFunctionality : public TNodeFunctionality {
   TAVREL_CLASS(TBoundedNodeFunctionality, TNodeFunctionality)
@@ -209,6 +260,12 @@ class TX3DEventsEngine : public TTavrelTransform, public TX3DEventsEngineInterfa
   virtual void ClearNodeDerivedState(bool KeepShapeTree) = 0;
   void InternalChangedField(TX3DField* Field, TX3DChangeKind ChangeKind) override = 0;
   virtual bool CastsShadowVolumes() = 0;
+  // The transformations recorded at their last traversal by the shape-tree items that stand for
+  // Node: the first one, with Count the number of items (0 and nullptr when none).
+  virtual const TTransformation* NodeTransformation(const TX3DNode* Node, int32_t& Count) {
+    Count = 0;
+    return nullptr;
+  }
 };
 
 // ---------------------------------------------------------------------------------------------

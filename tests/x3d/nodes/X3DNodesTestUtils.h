@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,6 +106,87 @@ class TFakeEventsEngine : public TX3DEventsEngine {
   void ClearNodeDerivedState(bool) override {}
   void InternalChangedField(TX3DField* Field, TX3DChangeKind Kind) override { Changes.emplace_back(Field, Kind); }
   bool CastsShadowVolumes() override { return false; }
+
+  // The clock: time-dependent nodes registered here get SetTime at every step, with the time
+  // increase since the previous step (0 at the first).
+  std::vector<TX3DNode*> TimeNodes;
+  bool Started = false;
+  void AddTimeNode(TX3DNode* Node) {
+    Node->SetScene(this);
+    TimeNodes.push_back(Node);
+  }
+  void StepTo(double NewTime, bool ResetTime = false) {
+    const double Increase = Started && !ResetTime ? NewTime - Time : 0;
+    Started = true;
+    Time = NewTime;
+    for (TX3DNode* N : TimeNodes) N->TimeFunctionality()->SetTime(NewTime, Increase, ResetTime);
+  }
+
+  // The shape-tree items of nodes, as transformations (H-Anim asks for the humanoid's).
+  std::vector<std::pair<const TX3DNode*, TTransformation>> Associations;
+  const TTransformation* NodeTransformation(const TX3DNode* Node, int32_t& Count) override {
+    Count = 0;
+    const TTransformation* First = nullptr;
+    for (const auto& A : Associations)
+      if (A.first == Node) {
+        if (!First) First = &A.second;
+        ++Count;
+      }
+    return First;
+  }
+};
+
+// Records the values sent on events as "name=value" texts.
+class TEventLog {
+ public:
+  std::vector<std::string> Items;
+  // Listens on the event or exposed field's output event Name of Node.
+  void Listen(TX3DNode* Node, const std::string& Name) {
+    TX3DFieldOrEvent* F = Node->FieldOrEvent(Name);
+    TX3DEvent* E = dynamic_cast<TX3DEvent*>(F);
+    if (!E) E = static_cast<TX3DField*>(F)->EventOut();
+    Listen(E, Name);
+  }
+  void Listen(TX3DEvent* E, const std::string& Name) {
+    E->AddReceiver(TX3DEventReceive::FromCallable(this, [this, Name](TX3DEvent*, TX3DField* V, const TX3DTime& T) {
+      Items.push_back(Name + "=" + Text(V));
+      Times.push_back(T);
+    }));
+  }
+  std::vector<TX3DTime> Times;
+  void Clear() {
+    Items.clear();
+    Times.clear();
+  }
+  // Only the items of Name, their values.
+  std::vector<std::string> Of(const std::string& Name) const {
+    std::vector<std::string> R;
+    for (const std::string& I : Items)
+      if (I.compare(0, Name.size() + 1, Name + "=") == 0) R.push_back(I.substr(Name.size() + 1));
+    return R;
+  }
+  static std::string Num(double V) {
+    char B[64];
+    std::snprintf(B, sizeof(B), "%g", V);
+    return B;
+  }
+  static std::string Text(TX3DField* V) {
+    if (auto* B = dynamic_cast<TSFBool*>(V)) return B->Value() ? "TRUE" : "FALSE";
+    if (auto* D = dynamic_cast<TSFDouble*>(V)) return Num(D->Value());
+    if (auto* F = dynamic_cast<TSFFloat*>(V)) return Num(F->Value());
+    if (auto* I = dynamic_cast<TSFLong*>(V)) return std::to_string(I->Value());
+    if (auto* S = dynamic_cast<TSFString*>(V)) return S->Value();
+    if (auto* V3 = dynamic_cast<TSFVec3f*>(V)) {
+      const TVector3 X = V3->Value();
+      return Num(X.X) + " " + Num(X.Y) + " " + Num(X.Z);
+    }
+    if (auto* V2 = dynamic_cast<TSFVec2f*>(V)) return Num(V2->Value().X) + " " + Num(V2->Value().Y);
+    if (auto* R = dynamic_cast<TSFRotation*>(V)) {
+      const TVector4 X = R->Value();
+      return Num(X.X) + " " + Num(X.Y) + " " + Num(X.Z) + " " + Num(X.W);
+    }
+    return "?";
+  }
 };
 
 // A Phong material double with plain values.

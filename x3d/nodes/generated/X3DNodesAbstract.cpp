@@ -793,16 +793,16 @@ void TAbstractTextureTransformNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("textureTransform");
 }
 
-const TX3DNodeClassInfo& TAbstractTimeDependentNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractTimeDependentNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DTimeDependentNode"};
+const TX3DNodeClassInfo& TAbstractTimeDependentNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractTimeDependentNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractTimeDependentNode::TAbstractTimeDependentNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractTimeDependentNodeGen::TAbstractTimeDependentNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractTimeDependentNode::CreateFieldsAndEvents() {
+void TAbstractTimeDependentNodeGen::CreateFieldsAndEvents() {
   FdDescription = new TSFString(this, true, "description", "");
   AddField(FdDescription);
   FdLoop = new TSFBool(this, true, "loop", false);
@@ -1035,16 +1035,16 @@ void TAbstractCoordinateNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("coord");
 }
 
-const TX3DNodeClassInfo& TAbstractCubicBezierInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractCubicBezierInterpolatorNode", &TAbstractInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DCubicBezierInterpolator"};
+const TX3DNodeClassInfo& TAbstractCubicBezierInterpolatorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractCubicBezierInterpolatorNodeGen", &TAbstractInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractCubicBezierInterpolatorNode::TAbstractCubicBezierInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInterpolatorNode(Name, BaseUrl) {
+TAbstractCubicBezierInterpolatorNodeGen::TAbstractCubicBezierInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractInterpolatorNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractCubicBezierInterpolatorNode::CreateFieldsAndEvents() {
+void TAbstractCubicBezierInterpolatorNodeGen::CreateFieldsAndEvents() {
   FdControlPoints = new TMFVec4f(this, true, "controlPoints", {});
   FdControlPoints->SetChangeKind(chRedrawNonGeometry);
   AddField(FdControlPoints);
@@ -1152,16 +1152,16 @@ void TAbstractGroupingNodeGen::CreateFieldsAndEvents() {
   AddField(FdBboxDisplay);
 }
 
-const TX3DNodeClassInfo& TAbstractKeyDeviceSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractKeyDeviceSensorNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DKeyDeviceSensorNode"};
+const TX3DNodeClassInfo& TAbstractKeyDeviceSensorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractKeyDeviceSensorNodeGen", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractKeyDeviceSensorNode::TAbstractKeyDeviceSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
+TAbstractKeyDeviceSensorNodeGen::TAbstractKeyDeviceSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractKeyDeviceSensorNode::CreateFieldsAndEvents() {
+void TAbstractKeyDeviceSensorNodeGen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TAbstractNetworkSensorNode::StaticClassInfo() {
@@ -1265,16 +1265,16 @@ void TAbstractPickSensorNode::CreateFieldsAndEvents() {
   AddField(FdSortOrder);
 }
 
-const TX3DNodeClassInfo& TAbstractPointingDeviceSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractPointingDeviceSensorNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DPointingDeviceSensorNode"};
+const TX3DNodeClassInfo& TAbstractPointingDeviceSensorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractPointingDeviceSensorNodeGen", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractPointingDeviceSensorNode::TAbstractPointingDeviceSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
+TAbstractPointingDeviceSensorNodeGen::TAbstractPointingDeviceSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractPointingDeviceSensorNode::CreateFieldsAndEvents() {
+void TAbstractPointingDeviceSensorNodeGen::CreateFieldsAndEvents() {
   EventIsOver = new TSFBoolEvent(this, "isOver", false);
   AddEvent(EventIsOver);
 }
@@ -1529,16 +1529,16 @@ void TAbstractTexture3DNode::CreateFieldsAndEvents() {
 
 TTexturePropertiesNode* TAbstractTexture3DNode::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
 
-const TX3DNodeClassInfo& TAbstractTouchSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractTouchSensorNode", &TAbstractPointingDeviceSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DTouchSensorNode"};
+const TX3DNodeClassInfo& TAbstractTouchSensorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractTouchSensorNodeGen", &TAbstractPointingDeviceSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractTouchSensorNode::TAbstractTouchSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractPointingDeviceSensorNode(Name, BaseUrl) {
+TAbstractTouchSensorNodeGen::TAbstractTouchSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractPointingDeviceSensorNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractTouchSensorNode::CreateFieldsAndEvents() {
+void TAbstractTouchSensorNodeGen::CreateFieldsAndEvents() {
   EventTouchTime = new TSFTimeEvent(this, "touchTime", false);
   AddEvent(EventTouchTime);
 }
@@ -1660,17 +1660,17 @@ void TAbstractCameraNode_1::CreateFieldsAndEvents() {
   AddField(FdFocalDistance);
 }
 
-const TX3DNodeClassInfo& TAbstractDragSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractDragSensorNode", &TAbstractPointingDeviceSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DDragSensorNode"};
+const TX3DNodeClassInfo& TAbstractDragSensorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractDragSensorNodeGen", &TAbstractPointingDeviceSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractDragSensorNode::TAbstractDragSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractPointingDeviceSensorNode(Name, BaseUrl) {
+TAbstractDragSensorNodeGen::TAbstractDragSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractPointingDeviceSensorNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
   FdEnabled->SetChangeKind(chDragSensorEnabled);
 }
 
-void TAbstractDragSensorNode::CreateFieldsAndEvents() {
+void TAbstractDragSensorNodeGen::CreateFieldsAndEvents() {
   FdAutoOffset = new TSFBool(this, true, "autoOffset", true);
   FdAutoOffset->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAutoOffset);

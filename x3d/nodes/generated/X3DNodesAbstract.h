@@ -626,10 +626,10 @@ class TAbstractTextureTransformNode : public TAbstractAppearanceChildNode {
 };
 
 // "X3DTimeDependentNode"
-class TAbstractTimeDependentNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractTimeDependentNode, TAbstractChildNode)
+class TAbstractTimeDependentNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractTimeDependentNodeGen, TAbstractChildNode)
  public:
-  explicit TAbstractTimeDependentNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractTimeDependentNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFString* FdDescription = nullptr;
   TSFBool* FdLoop = nullptr;
   TSFTime* FdPauseTime = nullptr;
@@ -648,6 +648,12 @@ class TAbstractTimeDependentNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractTimeDependentNode.h"
+
+namespace tavrel {
 
 // "AbstractVrml1Transformation"
 class TAbstractTransformationNode_1 : public TAbstractChildNode {
@@ -799,10 +805,10 @@ class TAbstractCoordinateNode : public TAbstractGeometricPropertyNode {
 };
 
 // "X3DCubicBezierInterpolator"
-class TAbstractCubicBezierInterpolatorNode : public TAbstractInterpolatorNode {
-  TAVREL_X3D_NODE(TAbstractCubicBezierInterpolatorNode, TAbstractInterpolatorNode)
+class TAbstractCubicBezierInterpolatorNodeGen : public TAbstractInterpolatorNode {
+  TAVREL_X3D_NODE(TAbstractCubicBezierInterpolatorNodeGen, TAbstractInterpolatorNode)
  public:
-  explicit TAbstractCubicBezierInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractCubicBezierInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFVec4f* FdControlPoints = nullptr;
 
   void SetControlPoints(const std::vector<TVector4>& Value) { FdControlPoints->Send(Value); }
@@ -811,6 +817,12 @@ class TAbstractCubicBezierInterpolatorNode : public TAbstractInterpolatorNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractCubicBezierInterpolatorNode.h"
+
+namespace tavrel {
 
 // "X3DDamperNode"
 class TAbstractDamperNode : public TAbstractFollowerNode {
@@ -883,14 +895,20 @@ class TAbstractGroupingNodeGen : public TAbstractInternalGroupingNode {
 namespace tavrel {
 
 // "X3DKeyDeviceSensorNode"
-class TAbstractKeyDeviceSensorNode : public TAbstractSensorNode {
-  TAVREL_X3D_NODE(TAbstractKeyDeviceSensorNode, TAbstractSensorNode)
+class TAbstractKeyDeviceSensorNodeGen : public TAbstractSensorNode {
+  TAVREL_X3D_NODE(TAbstractKeyDeviceSensorNodeGen, TAbstractSensorNode)
  public:
-  explicit TAbstractKeyDeviceSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractKeyDeviceSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractKeyDeviceSensorNode.h"
+
+namespace tavrel {
 
 // "X3DNetworkSensorNode"
 class TAbstractNetworkSensorNode : public TAbstractSensorNode {
@@ -946,15 +964,21 @@ class TAbstractPickSensorNode : public TAbstractSensorNode {
 };
 
 // "X3DPointingDeviceSensorNode"
-class TAbstractPointingDeviceSensorNode : public TAbstractSensorNode {
-  TAVREL_X3D_NODE(TAbstractPointingDeviceSensorNode, TAbstractSensorNode)
+class TAbstractPointingDeviceSensorNodeGen : public TAbstractSensorNode {
+  TAVREL_X3D_NODE(TAbstractPointingDeviceSensorNodeGen, TAbstractSensorNode)
  public:
-  explicit TAbstractPointingDeviceSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractPointingDeviceSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFBoolEvent* EventIsOver = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractPointingDeviceSensorNode.h"
+
+namespace tavrel {
 
 // "X3DPositionalLightNode"
 class TAbstractPositionalLightNodeGen : public TAbstractPunctualLightNode {
@@ -1129,15 +1153,21 @@ class TAbstractTexture3DNode : public TAbstractSingleTextureNode {
 };
 
 // "X3DTouchSensorNode"
-class TAbstractTouchSensorNode : public TAbstractPointingDeviceSensorNode {
-  TAVREL_X3D_NODE(TAbstractTouchSensorNode, TAbstractPointingDeviceSensorNode)
+class TAbstractTouchSensorNodeGen : public TAbstractPointingDeviceSensorNode {
+  TAVREL_X3D_NODE(TAbstractTouchSensorNodeGen, TAbstractPointingDeviceSensorNode)
  public:
-  explicit TAbstractTouchSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractTouchSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFTimeEvent* EventTouchTime = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractTouchSensorNode.h"
+
+namespace tavrel {
 
 // "X3DViewpointNode"
 class TAbstractViewpointNodeGen : public TAbstractBindableNode {
@@ -1220,16 +1250,22 @@ class TAbstractCameraNode_1 : public TAbstractViewpointNode {
 };
 
 // "X3DDragSensorNode"
-class TAbstractDragSensorNode : public TAbstractPointingDeviceSensorNode {
-  TAVREL_X3D_NODE(TAbstractDragSensorNode, TAbstractPointingDeviceSensorNode)
+class TAbstractDragSensorNodeGen : public TAbstractPointingDeviceSensorNode {
+  TAVREL_X3D_NODE(TAbstractDragSensorNodeGen, TAbstractPointingDeviceSensorNode)
  public:
-  explicit TAbstractDragSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractDragSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFBool* FdAutoOffset = nullptr;
   TSFVec3fEvent* EventTrackPoint_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractDragSensorNode.h"
+
+namespace tavrel {
 
 // "X3DEnvironmentTextureNode"
 class TAbstractEnvironmentTextureNode : public TAbstractSingleTextureNode {

@@ -5,16 +5,16 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TCubicBezier2DOrientationInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCubicBezier2DOrientationInterpolatorNode", &TAbstractCubicBezierInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCubicBezier2DOrientationInterpolatorNode>, "CubicBezier2DOrientationInterpolator"};
+const TX3DNodeClassInfo& TCubicBezier2DOrientationInterpolatorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TCubicBezier2DOrientationInterpolatorNodeGen", &TAbstractCubicBezierInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TCubicBezier2DOrientationInterpolatorNode::TCubicBezier2DOrientationInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractCubicBezierInterpolatorNode(Name, BaseUrl) {
+TCubicBezier2DOrientationInterpolatorNodeGen::TCubicBezier2DOrientationInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCubicBezierInterpolatorNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TCubicBezier2DOrientationInterpolatorNode::CreateFieldsAndEvents() {
+void TCubicBezier2DOrientationInterpolatorNodeGen::CreateFieldsAndEvents() {
   FdKeyValue = new TMFFloat(this, true, "keyValue", {});
   FdKeyValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKeyValue);
@@ -25,16 +25,16 @@ void TCubicBezier2DOrientationInterpolatorNode::CreateFieldsAndEvents() {
   AddEvent(EventValue_changed);
 }
 
-const TX3DNodeClassInfo& TCubicBezierCoordinateInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCubicBezierCoordinateInterpolatorNode", &TAbstractCubicBezierInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCubicBezierCoordinateInterpolatorNode>, "CubicBezierCoordinateInterpolator"};
+const TX3DNodeClassInfo& TCubicBezierCoordinateInterpolatorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TCubicBezierCoordinateInterpolatorNodeGen", &TAbstractCubicBezierInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TCubicBezierCoordinateInterpolatorNode::TCubicBezierCoordinateInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractCubicBezierInterpolatorNode(Name, BaseUrl) {
+TCubicBezierCoordinateInterpolatorNodeGen::TCubicBezierCoordinateInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCubicBezierInterpolatorNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TCubicBezierCoordinateInterpolatorNode::CreateFieldsAndEvents() {
+void TCubicBezierCoordinateInterpolatorNodeGen::CreateFieldsAndEvents() {
   FdKeyValue = new TMFVec3f(this, true, "keyValue", {});
   FdKeyValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKeyValue);
@@ -42,16 +42,16 @@ void TCubicBezierCoordinateInterpolatorNode::CreateFieldsAndEvents() {
   AddEvent(EventValue_changed);
 }
 
-const TX3DNodeClassInfo& TCubicBezierPositionInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCubicBezierPositionInterpolatorNode", &TAbstractCubicBezierInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCubicBezierPositionInterpolatorNode>, "CubicBezierPositionInterpolator"};
+const TX3DNodeClassInfo& TCubicBezierPositionInterpolatorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TCubicBezierPositionInterpolatorNodeGen", &TAbstractCubicBezierInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TCubicBezierPositionInterpolatorNode::TCubicBezierPositionInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractCubicBezierInterpolatorNode(Name, BaseUrl) {
+TCubicBezierPositionInterpolatorNodeGen::TCubicBezierPositionInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCubicBezierInterpolatorNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TCubicBezierPositionInterpolatorNode::CreateFieldsAndEvents() {
+void TCubicBezierPositionInterpolatorNodeGen::CreateFieldsAndEvents() {
   FdKeyValue = new TMFVec3f(this, true, "keyValue", {});
   FdKeyValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKeyValue);

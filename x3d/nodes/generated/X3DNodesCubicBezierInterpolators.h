@@ -15,10 +15,10 @@ class TSFVec3f;
 class TSFVec3fEvent;
 
 // "CubicBezier2DOrientationInterpolator"
-class TCubicBezier2DOrientationInterpolatorNode : public TAbstractCubicBezierInterpolatorNode {
-  TAVREL_X3D_NODE(TCubicBezier2DOrientationInterpolatorNode, TAbstractCubicBezierInterpolatorNode)
+class TCubicBezier2DOrientationInterpolatorNodeGen : public TAbstractCubicBezierInterpolatorNode {
+  TAVREL_X3D_NODE(TCubicBezier2DOrientationInterpolatorNodeGen, TAbstractCubicBezierInterpolatorNode)
  public:
-  explicit TCubicBezier2DOrientationInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TCubicBezier2DOrientationInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFFloat* FdKeyValue = nullptr;
   TSFVec3f* FdAxis = nullptr;
   TSFRotationEvent* EventValue_changed = nullptr;
@@ -27,11 +27,17 @@ class TCubicBezier2DOrientationInterpolatorNode : public TAbstractCubicBezierInt
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCubicBezier2DOrientationInterpolatorNode.h"
+
+namespace tavrel {
+
 // "CubicBezierCoordinateInterpolator"
-class TCubicBezierCoordinateInterpolatorNode : public TAbstractCubicBezierInterpolatorNode {
-  TAVREL_X3D_NODE(TCubicBezierCoordinateInterpolatorNode, TAbstractCubicBezierInterpolatorNode)
+class TCubicBezierCoordinateInterpolatorNodeGen : public TAbstractCubicBezierInterpolatorNode {
+  TAVREL_X3D_NODE(TCubicBezierCoordinateInterpolatorNodeGen, TAbstractCubicBezierInterpolatorNode)
  public:
-  explicit TCubicBezierCoordinateInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TCubicBezierCoordinateInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFVec3f* FdKeyValue = nullptr;
   TMFVec3fEvent* EventValue_changed = nullptr;
 
@@ -39,17 +45,29 @@ class TCubicBezierCoordinateInterpolatorNode : public TAbstractCubicBezierInterp
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCubicBezierCoordinateInterpolatorNode.h"
+
+namespace tavrel {
+
 // "CubicBezierPositionInterpolator"
-class TCubicBezierPositionInterpolatorNode : public TAbstractCubicBezierInterpolatorNode {
-  TAVREL_X3D_NODE(TCubicBezierPositionInterpolatorNode, TAbstractCubicBezierInterpolatorNode)
+class TCubicBezierPositionInterpolatorNodeGen : public TAbstractCubicBezierInterpolatorNode {
+  TAVREL_X3D_NODE(TCubicBezierPositionInterpolatorNodeGen, TAbstractCubicBezierInterpolatorNode)
  public:
-  explicit TCubicBezierPositionInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TCubicBezierPositionInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFVec3f* FdKeyValue = nullptr;
   TSFVec3fEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCubicBezierPositionInterpolatorNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesCubicBezierInterpolatorsTypes();

@@ -579,16 +579,16 @@ void TMultiGeneratedTextureCoordinateNode::AddNonDefaultFieldNames(TTavrelString
   List.Add(X3DType());
 }
 
-const TX3DNodeClassInfo& TOrientationInterpolator2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TOrientationInterpolator2DNode", &TAbstractCommonInterpolatorNode<TSFRotation>::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TOrientationInterpolator2DNode>, "OrientationInterpolator2D"};
+const TX3DNodeClassInfo& TOrientationInterpolator2DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TOrientationInterpolator2DNodeGen", &TAbstractCommonInterpolatorNode<TSFRotation>::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TOrientationInterpolator2DNode::TOrientationInterpolator2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFRotation>(Name, BaseUrl) {
+TOrientationInterpolator2DNodeGen::TOrientationInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFRotation>(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TOrientationInterpolator2DNode::CreateFieldsAndEvents() {
+void TOrientationInterpolator2DNodeGen::CreateFieldsAndEvents() {
   FdKeyValue = new TMFFloat(this, true, "keyValue", {});
   AddField(FdKeyValue);
   FdAxis = new TSFVec3f(this, true, "axis", TVector3(0.0f, 0.0f, 1.0f));
@@ -598,7 +598,7 @@ void TOrientationInterpolator2DNode::CreateFieldsAndEvents() {
   AddEvent(EventValue_changed);
 }
 
-void TOrientationInterpolator2DNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TOrientationInterpolator2DNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractCommonInterpolatorNode<TSFRotation>::AddNonDefaultFieldNames(List);
   List.Add(X3DType());
 }

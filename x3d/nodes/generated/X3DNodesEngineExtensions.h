@@ -339,10 +339,10 @@ class TMultiGeneratedTextureCoordinateNode : public TMultiTextureCoordinateNode 
 };
 
 // "OrientationInterpolator2D"
-class TOrientationInterpolator2DNode : public TAbstractCommonInterpolatorNode<TSFRotation> {
-  TAVREL_X3D_NODE(TOrientationInterpolator2DNode, TAbstractCommonInterpolatorNode<TSFRotation>)
+class TOrientationInterpolator2DNodeGen : public TAbstractCommonInterpolatorNode<TSFRotation> {
+  TAVREL_X3D_NODE(TOrientationInterpolator2DNodeGen, TAbstractCommonInterpolatorNode<TSFRotation>)
  public:
-  explicit TOrientationInterpolator2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TOrientationInterpolator2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFFloat* FdKeyValue = nullptr;
   TSFVec3f* FdAxis = nullptr;
@@ -351,6 +351,12 @@ class TOrientationInterpolator2DNode : public TAbstractCommonInterpolatorNode<TS
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DOrientationInterpolator2DNode.h"
+
+namespace tavrel {
 
 // "Plane"
 class TPlaneNode : public TAbstractGeometryNode {

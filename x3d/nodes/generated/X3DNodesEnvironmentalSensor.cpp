@@ -42,16 +42,16 @@ void TTransformSensorNode::CreateFieldsAndEvents() {
   AddEvent(EventPosition_changed);
 }
 
-const TX3DNodeClassInfo& TVisibilitySensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TVisibilitySensorNode", &TAbstractEnvironmentalSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TVisibilitySensorNode>, "VisibilitySensor"};
+const TX3DNodeClassInfo& TVisibilitySensorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TVisibilitySensorNodeGen", &TAbstractEnvironmentalSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TVisibilitySensorNode::TVisibilitySensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractEnvironmentalSensorNode(Name, BaseUrl) {
+TVisibilitySensorNodeGen::TVisibilitySensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractEnvironmentalSensorNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TVisibilitySensorNode::CreateFieldsAndEvents() {
+void TVisibilitySensorNodeGen::CreateFieldsAndEvents() {
 }
 
 const TX3DGeneratedNodeTypes& X3DNodesEnvironmentalSensorTypes() {

@@ -37,14 +37,20 @@ class TTransformSensorNode : public TAbstractEnvironmentalSensorNode {
 };
 
 // "VisibilitySensor"
-class TVisibilitySensorNode : public TAbstractEnvironmentalSensorNode {
-  TAVREL_X3D_NODE(TVisibilitySensorNode, TAbstractEnvironmentalSensorNode)
+class TVisibilitySensorNodeGen : public TAbstractEnvironmentalSensorNode {
+  TAVREL_X3D_NODE(TVisibilitySensorNodeGen, TAbstractEnvironmentalSensorNode)
  public:
-  explicit TVisibilitySensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TVisibilitySensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DVisibilitySensorNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesEnvironmentalSensorTypes();

@@ -33,16 +33,16 @@ void THAnimDisplacerNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("displacers");
 }
 
-const TX3DNodeClassInfo& THAnimHumanoidNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"THAnimHumanoidNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<THAnimHumanoidNode>, "HAnimHumanoid"};
+const TX3DNodeClassInfo& THAnimHumanoidNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"THAnimHumanoidNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-THAnimHumanoidNode::THAnimHumanoidNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+THAnimHumanoidNodeGen::THAnimHumanoidNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void THAnimHumanoidNode::CreateFieldsAndEvents() {
+void THAnimHumanoidNodeGen::CreateFieldsAndEvents() {
   FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
   FdCenter->SetChangeKind(chTransform);
   AddField(FdCenter);
@@ -129,16 +129,16 @@ void THAnimHumanoidNode::CreateFieldsAndEvents() {
   AddField(FdBboxSize);
 }
 
-const TX3DNodeClassInfo& THAnimJointNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"THAnimJointNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<THAnimJointNode>, "HAnimJoint"};
+const TX3DNodeClassInfo& THAnimJointNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"THAnimJointNodeGen", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-THAnimJointNode::THAnimJointNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+THAnimJointNodeGen::THAnimJointNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void THAnimJointNode::CreateFieldsAndEvents() {
+void THAnimJointNodeGen::CreateFieldsAndEvents() {
   FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
   FdCenter->SetChangeKind(chTransform);
   AddField(FdCenter);
@@ -182,16 +182,16 @@ void THAnimJointNode::CreateFieldsAndEvents() {
   AddField(FdUlimit);
 }
 
-const TX3DNodeClassInfo& THAnimMotionNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"THAnimMotionNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<THAnimMotionNode>, "HAnimMotion"};
+const TX3DNodeClassInfo& THAnimMotionNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"THAnimMotionNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-THAnimMotionNode::THAnimMotionNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+THAnimMotionNodeGen::THAnimMotionNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void THAnimMotionNode::CreateFieldsAndEvents() {
+void THAnimMotionNodeGen::CreateFieldsAndEvents() {
   EventNext = new TSFBoolEvent(this, "next", true);
   AddEvent(EventNext);
   EventPrevious = new TSFBoolEvent(this, "previous", true);
@@ -249,16 +249,16 @@ void THAnimMotionNode::CreateFieldsAndEvents() {
   AddEvent(EventFrameCount);
 }
 
-const TX3DNodeClassInfo& THAnimSegmentNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"THAnimSegmentNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<THAnimSegmentNode>, "HAnimSegment"};
+const TX3DNodeClassInfo& THAnimSegmentNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"THAnimSegmentNodeGen", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-THAnimSegmentNode::THAnimSegmentNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+THAnimSegmentNodeGen::THAnimSegmentNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void THAnimSegmentNode::CreateFieldsAndEvents() {
+void THAnimSegmentNodeGen::CreateFieldsAndEvents() {
   FdCenterOfMass = new TSFVec3f(this, true, "centerOfMass", TVector3(0.0f, 0.0f, 0.0f));
   FdCenterOfMass->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCenterOfMass);
@@ -291,23 +291,23 @@ void THAnimSegmentNode::CreateFieldsAndEvents() {
   AddField(FdTranslation);
 }
 
-void THAnimSegmentNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void THAnimSegmentNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGroupingNode::AddNonDefaultFieldNames(List);
   if (!FdRotation->IsDefaultValue()) List.Add(X3DType() + ".rotation");
   if (!FdScale->IsDefaultValue()) List.Add(X3DType() + ".scale");
   if (!FdTranslation->IsDefaultValue()) List.Add(X3DType() + ".translation");
 }
 
-const TX3DNodeClassInfo& THAnimSiteNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"THAnimSiteNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<THAnimSiteNode>, "HAnimSite"};
+const TX3DNodeClassInfo& THAnimSiteNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"THAnimSiteNodeGen", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-THAnimSiteNode::THAnimSiteNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+THAnimSiteNodeGen::THAnimSiteNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void THAnimSiteNode::CreateFieldsAndEvents() {
+void THAnimSiteNodeGen::CreateFieldsAndEvents() {
   FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
   FdCenter->SetChangeKind(chTransform);
   AddField(FdCenter);

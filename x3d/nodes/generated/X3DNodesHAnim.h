@@ -40,10 +40,10 @@ class THAnimDisplacerNode : public TAbstractGeometricPropertyNode {
 };
 
 // "HAnimHumanoid"
-class THAnimHumanoidNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(THAnimHumanoidNode, TAbstractChildNode)
+class THAnimHumanoidNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(THAnimHumanoidNodeGen, TAbstractChildNode)
  public:
-  explicit THAnimHumanoidNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit THAnimHumanoidNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFVec3f* FdCenter = nullptr;
   TSFString* FdDescription = nullptr;
   TMFString* FdInfo = nullptr;
@@ -83,11 +83,17 @@ class THAnimHumanoidNode : public TAbstractChildNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DHAnimHumanoidNode.h"
+
+namespace tavrel {
+
 // "HAnimJoint"
-class THAnimJointNode : public TAbstractGroupingNode {
-  TAVREL_X3D_NODE(THAnimJointNode, TAbstractGroupingNode)
+class THAnimJointNodeGen : public TAbstractGroupingNode {
+  TAVREL_X3D_NODE(THAnimJointNodeGen, TAbstractGroupingNode)
  public:
-  explicit THAnimJointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit THAnimJointNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFVec3f* FdCenter = nullptr;
   TSFString* FdDescription = nullptr;
   TMFNode* FdDisplacers = nullptr;
@@ -113,11 +119,17 @@ class THAnimJointNode : public TAbstractGroupingNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DHAnimJointNode.h"
+
+namespace tavrel {
+
 // "HAnimMotion"
-class THAnimMotionNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(THAnimMotionNode, TAbstractChildNode)
+class THAnimMotionNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(THAnimMotionNodeGen, TAbstractChildNode)
  public:
-  explicit THAnimMotionNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit THAnimMotionNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFBoolEvent* EventNext = nullptr;
   TSFBoolEvent* EventPrevious = nullptr;
   TSFString* FdChannels = nullptr;
@@ -142,11 +154,17 @@ class THAnimMotionNode : public TAbstractChildNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DHAnimMotionNode.h"
+
+namespace tavrel {
+
 // "HAnimSegment"
-class THAnimSegmentNode : public TAbstractGroupingNode {
-  TAVREL_X3D_NODE(THAnimSegmentNode, TAbstractGroupingNode)
+class THAnimSegmentNodeGen : public TAbstractGroupingNode {
+  TAVREL_X3D_NODE(THAnimSegmentNodeGen, TAbstractGroupingNode)
  public:
-  explicit THAnimSegmentNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit THAnimSegmentNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFVec3f* FdCenterOfMass = nullptr;
   TSFNode* FdCoord = nullptr;
@@ -167,11 +185,17 @@ class THAnimSegmentNode : public TAbstractGroupingNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DHAnimSegmentNode.h"
+
+namespace tavrel {
+
 // "HAnimSite"
-class THAnimSiteNode : public TAbstractGroupingNode {
-  TAVREL_X3D_NODE(THAnimSiteNode, TAbstractGroupingNode)
+class THAnimSiteNodeGen : public TAbstractGroupingNode {
+  TAVREL_X3D_NODE(THAnimSiteNodeGen, TAbstractGroupingNode)
  public:
-  explicit THAnimSiteNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit THAnimSiteNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFVec3f* FdCenter = nullptr;
   TSFString* FdDescription = nullptr;
   TSFString* FdName = nullptr;
@@ -189,6 +213,12 @@ class THAnimSiteNode : public TAbstractGroupingNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DHAnimSiteNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesHAnimTypes();

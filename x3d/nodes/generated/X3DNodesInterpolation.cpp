@@ -5,64 +5,64 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TColorInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TColorInterpolatorNode", &TAbstractCommonInterpolatorNode<TSFVec3f>::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TColorInterpolatorNode>, "ColorInterpolator"};
+const TX3DNodeClassInfo& TColorInterpolatorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TColorInterpolatorNodeGen", &TAbstractCommonInterpolatorNode<TSFVec3f>::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TColorInterpolatorNode::TColorInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFVec3f>(Name, BaseUrl) {
+TColorInterpolatorNodeGen::TColorInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFVec3f>(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TColorInterpolatorNode::CreateFieldsAndEvents() {
+void TColorInterpolatorNodeGen::CreateFieldsAndEvents() {
   FdKeyValue = new TMFColor(this, true, "keyValue", {});
   AddField(FdKeyValue);
   EventValue_changed = new TSFColorEvent(this, "value_changed", false);
   AddEvent(EventValue_changed);
 }
 
-const TX3DNodeClassInfo& TColorSetInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TColorSetInterpolatorNode", &TAbstractCommonInterpolatorNode<TMFColor>::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TColorSetInterpolatorNode>, "ColorSetInterpolator"};
+const TX3DNodeClassInfo& TColorSetInterpolatorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TColorSetInterpolatorNodeGen", &TAbstractCommonInterpolatorNode<TMFColor>::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TColorSetInterpolatorNode::TColorSetInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFColor>(Name, BaseUrl) {
+TColorSetInterpolatorNodeGen::TColorSetInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFColor>(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TColorSetInterpolatorNode::CreateFieldsAndEvents() {
+void TColorSetInterpolatorNodeGen::CreateFieldsAndEvents() {
   FdKeyValue = new TMFColor(this, true, "keyValue", {});
   AddField(FdKeyValue);
   EventValue_changed = new TMFColorEvent(this, "value_changed", false);
   AddEvent(EventValue_changed);
 }
 
-const TX3DNodeClassInfo& TCoordinateInterpolator2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCoordinateInterpolator2DNode", &TAbstractCommonInterpolatorNode<TMFVec2f>::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCoordinateInterpolator2DNode>, "CoordinateInterpolator2D"};
+const TX3DNodeClassInfo& TCoordinateInterpolator2DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TCoordinateInterpolator2DNodeGen", &TAbstractCommonInterpolatorNode<TMFVec2f>::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TCoordinateInterpolator2DNode::TCoordinateInterpolator2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFVec2f>(Name, BaseUrl) {
+TCoordinateInterpolator2DNodeGen::TCoordinateInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFVec2f>(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TCoordinateInterpolator2DNode::CreateFieldsAndEvents() {
+void TCoordinateInterpolator2DNodeGen::CreateFieldsAndEvents() {
   FdKeyValue = new TMFVec2f(this, true, "keyValue", {});
   AddField(FdKeyValue);
   EventValue_changed = new TMFVec2fEvent(this, "value_changed", false);
   AddEvent(EventValue_changed);
 }
 
-const TX3DNodeClassInfo& TCoordinateInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCoordinateInterpolatorNode", &TAbstractCommonInterpolatorNode<TMFVec3f>::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCoordinateInterpolatorNode>, "CoordinateInterpolator"};
+const TX3DNodeClassInfo& TCoordinateInterpolatorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TCoordinateInterpolatorNodeGen", &TAbstractCommonInterpolatorNode<TMFVec3f>::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TCoordinateInterpolatorNode::TCoordinateInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFVec3f>(Name, BaseUrl) {
+TCoordinateInterpolatorNodeGen::TCoordinateInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFVec3f>(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TCoordinateInterpolatorNode::CreateFieldsAndEvents() {
+void TCoordinateInterpolatorNodeGen::CreateFieldsAndEvents() {
   FdKeyValue = new TMFVec3f(this, true, "keyValue", {});
   AddField(FdKeyValue);
   EventValue_changed = new TMFVec3fEvent(this, "value_changed", false);
@@ -89,32 +89,32 @@ void TEaseInEaseOutNode::CreateFieldsAndEvents() {
   AddEvent(EventModifiedFraction_changed);
 }
 
-const TX3DNodeClassInfo& TNormalInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNormalInterpolatorNode", &TAbstractCommonInterpolatorNode<TMFVec3f>::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNormalInterpolatorNode>, "NormalInterpolator"};
+const TX3DNodeClassInfo& TNormalInterpolatorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TNormalInterpolatorNodeGen", &TAbstractCommonInterpolatorNode<TMFVec3f>::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TNormalInterpolatorNode::TNormalInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFVec3f>(Name, BaseUrl) {
+TNormalInterpolatorNodeGen::TNormalInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFVec3f>(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TNormalInterpolatorNode::CreateFieldsAndEvents() {
+void TNormalInterpolatorNodeGen::CreateFieldsAndEvents() {
   FdKeyValue = new TMFVec3f(this, true, "keyValue", {});
   AddField(FdKeyValue);
   EventValue_changed = new TMFVec3fEvent(this, "value_changed", false);
   AddEvent(EventValue_changed);
 }
 
-const TX3DNodeClassInfo& TOrientationInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TOrientationInterpolatorNode", &TAbstractCommonInterpolatorNode<TSFRotation>::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TOrientationInterpolatorNode>, "OrientationInterpolator"};
+const TX3DNodeClassInfo& TOrientationInterpolatorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TOrientationInterpolatorNodeGen", &TAbstractCommonInterpolatorNode<TSFRotation>::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TOrientationInterpolatorNode::TOrientationInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFRotation>(Name, BaseUrl) {
+TOrientationInterpolatorNodeGen::TOrientationInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFRotation>(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TOrientationInterpolatorNode::CreateFieldsAndEvents() {
+void TOrientationInterpolatorNodeGen::CreateFieldsAndEvents() {
   FdKeyValue = new TMFRotation(this, true, "keyValue", {});
   AddField(FdKeyValue);
   EventValue_changed = new TSFRotationEvent(this, "value_changed", false);
@@ -123,48 +123,48 @@ void TOrientationInterpolatorNode::CreateFieldsAndEvents() {
   AddField(FdKeyValueQuaternions);
 }
 
-const TX3DNodeClassInfo& TPositionInterpolator2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPositionInterpolator2DNode", &TAbstractCommonInterpolatorNode<TSFVec2f>::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPositionInterpolator2DNode>, "PositionInterpolator2D"};
+const TX3DNodeClassInfo& TPositionInterpolator2DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TPositionInterpolator2DNodeGen", &TAbstractCommonInterpolatorNode<TSFVec2f>::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TPositionInterpolator2DNode::TPositionInterpolator2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFVec2f>(Name, BaseUrl) {
+TPositionInterpolator2DNodeGen::TPositionInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFVec2f>(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TPositionInterpolator2DNode::CreateFieldsAndEvents() {
+void TPositionInterpolator2DNodeGen::CreateFieldsAndEvents() {
   FdKeyValue = new TMFVec2f(this, true, "keyValue", {});
   AddField(FdKeyValue);
   EventValue_changed = new TSFVec2fEvent(this, "value_changed", false);
   AddEvent(EventValue_changed);
 }
 
-const TX3DNodeClassInfo& TPositionInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPositionInterpolatorNode", &TAbstractCommonInterpolatorNode<TSFVec3f>::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPositionInterpolatorNode>, "PositionInterpolator"};
+const TX3DNodeClassInfo& TPositionInterpolatorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TPositionInterpolatorNodeGen", &TAbstractCommonInterpolatorNode<TSFVec3f>::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TPositionInterpolatorNode::TPositionInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFVec3f>(Name, BaseUrl) {
+TPositionInterpolatorNodeGen::TPositionInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFVec3f>(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TPositionInterpolatorNode::CreateFieldsAndEvents() {
+void TPositionInterpolatorNodeGen::CreateFieldsAndEvents() {
   FdKeyValue = new TMFVec3f(this, true, "keyValue", {});
   AddField(FdKeyValue);
   EventValue_changed = new TSFVec3fEvent(this, "value_changed", false);
   AddEvent(EventValue_changed);
 }
 
-const TX3DNodeClassInfo& TScalarInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TScalarInterpolatorNode", &TAbstractCommonInterpolatorNode<TSFFloat>::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TScalarInterpolatorNode>, "ScalarInterpolator"};
+const TX3DNodeClassInfo& TScalarInterpolatorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TScalarInterpolatorNodeGen", &TAbstractCommonInterpolatorNode<TSFFloat>::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TScalarInterpolatorNode::TScalarInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFFloat>(Name, BaseUrl) {
+TScalarInterpolatorNodeGen::TScalarInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFFloat>(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TScalarInterpolatorNode::CreateFieldsAndEvents() {
+void TScalarInterpolatorNodeGen::CreateFieldsAndEvents() {
   FdKeyValue = new TMFFloat(this, true, "keyValue", {});
   AddField(FdKeyValue);
   EventValue_changed = new TSFFloatEvent(this, "value_changed", false);
@@ -255,16 +255,16 @@ void TSquadOrientationInterpolatorNode::CreateFieldsAndEvents() {
   AddEvent(EventValue_changed);
 }
 
-const TX3DNodeClassInfo& TVectorInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TVectorInterpolatorNode", &TAbstractCommonInterpolatorNode<TMFFloat>::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TVectorInterpolatorNode>, "VectorInterpolator"};
+const TX3DNodeClassInfo& TVectorInterpolatorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TVectorInterpolatorNodeGen", &TAbstractCommonInterpolatorNode<TMFFloat>::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TVectorInterpolatorNode::TVectorInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFFloat>(Name, BaseUrl) {
+TVectorInterpolatorNodeGen::TVectorInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFFloat>(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TVectorInterpolatorNode::CreateFieldsAndEvents() {
+void TVectorInterpolatorNodeGen::CreateFieldsAndEvents() {
   FdKeyValue = new TMFFloat(this, true, "keyValue", {});
   AddField(FdKeyValue);
   EventValue_changed = new TMFFloatEvent(this, "value_changed", false);

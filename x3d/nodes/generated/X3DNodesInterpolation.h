@@ -25,10 +25,10 @@ class TSFVec2fEvent;
 class TSFVec3fEvent;
 
 // "ColorInterpolator"
-class TColorInterpolatorNode : public TAbstractCommonInterpolatorNode<TSFVec3f> {
-  TAVREL_X3D_NODE(TColorInterpolatorNode, TAbstractCommonInterpolatorNode<TSFVec3f>)
+class TColorInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TSFVec3f> {
+  TAVREL_X3D_NODE(TColorInterpolatorNodeGen, TAbstractCommonInterpolatorNode<TSFVec3f>)
  public:
-  explicit TColorInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TColorInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFColor* FdKeyValue = nullptr;
   TSFColorEvent* EventValue_changed = nullptr;
 
@@ -36,11 +36,17 @@ class TColorInterpolatorNode : public TAbstractCommonInterpolatorNode<TSFVec3f> 
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DColorInterpolatorNode.h"
+
+namespace tavrel {
+
 // "ColorSetInterpolator"
-class TColorSetInterpolatorNode : public TAbstractCommonInterpolatorNode<TMFColor> {
-  TAVREL_X3D_NODE(TColorSetInterpolatorNode, TAbstractCommonInterpolatorNode<TMFColor>)
+class TColorSetInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TMFColor> {
+  TAVREL_X3D_NODE(TColorSetInterpolatorNodeGen, TAbstractCommonInterpolatorNode<TMFColor>)
  public:
-  explicit TColorSetInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TColorSetInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFColor* FdKeyValue = nullptr;
   TMFColorEvent* EventValue_changed = nullptr;
 
@@ -48,11 +54,17 @@ class TColorSetInterpolatorNode : public TAbstractCommonInterpolatorNode<TMFColo
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DColorSetInterpolatorNode.h"
+
+namespace tavrel {
+
 // "CoordinateInterpolator2D"
-class TCoordinateInterpolator2DNode : public TAbstractCommonInterpolatorNode<TMFVec2f> {
-  TAVREL_X3D_NODE(TCoordinateInterpolator2DNode, TAbstractCommonInterpolatorNode<TMFVec2f>)
+class TCoordinateInterpolator2DNodeGen : public TAbstractCommonInterpolatorNode<TMFVec2f> {
+  TAVREL_X3D_NODE(TCoordinateInterpolator2DNodeGen, TAbstractCommonInterpolatorNode<TMFVec2f>)
  public:
-  explicit TCoordinateInterpolator2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TCoordinateInterpolator2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFVec2f* FdKeyValue = nullptr;
   TMFVec2fEvent* EventValue_changed = nullptr;
 
@@ -60,17 +72,29 @@ class TCoordinateInterpolator2DNode : public TAbstractCommonInterpolatorNode<TMF
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCoordinateInterpolator2DNode.h"
+
+namespace tavrel {
+
 // "CoordinateInterpolator"
-class TCoordinateInterpolatorNode : public TAbstractCommonInterpolatorNode<TMFVec3f> {
-  TAVREL_X3D_NODE(TCoordinateInterpolatorNode, TAbstractCommonInterpolatorNode<TMFVec3f>)
+class TCoordinateInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TMFVec3f> {
+  TAVREL_X3D_NODE(TCoordinateInterpolatorNodeGen, TAbstractCommonInterpolatorNode<TMFVec3f>)
  public:
-  explicit TCoordinateInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TCoordinateInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFVec3f* FdKeyValue = nullptr;
   TMFVec3fEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCoordinateInterpolatorNode.h"
+
+namespace tavrel {
 
 // "EaseInEaseOut"
 class TEaseInEaseOutNode : public TAbstractChildNode {
@@ -87,10 +111,10 @@ class TEaseInEaseOutNode : public TAbstractChildNode {
 };
 
 // "NormalInterpolator"
-class TNormalInterpolatorNode : public TAbstractCommonInterpolatorNode<TMFVec3f> {
-  TAVREL_X3D_NODE(TNormalInterpolatorNode, TAbstractCommonInterpolatorNode<TMFVec3f>)
+class TNormalInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TMFVec3f> {
+  TAVREL_X3D_NODE(TNormalInterpolatorNodeGen, TAbstractCommonInterpolatorNode<TMFVec3f>)
  public:
-  explicit TNormalInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TNormalInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFVec3f* FdKeyValue = nullptr;
   TMFVec3fEvent* EventValue_changed = nullptr;
 
@@ -98,11 +122,17 @@ class TNormalInterpolatorNode : public TAbstractCommonInterpolatorNode<TMFVec3f>
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DNormalInterpolatorNode.h"
+
+namespace tavrel {
+
 // "OrientationInterpolator"
-class TOrientationInterpolatorNode : public TAbstractCommonInterpolatorNode<TSFRotation> {
-  TAVREL_X3D_NODE(TOrientationInterpolatorNode, TAbstractCommonInterpolatorNode<TSFRotation>)
+class TOrientationInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TSFRotation> {
+  TAVREL_X3D_NODE(TOrientationInterpolatorNodeGen, TAbstractCommonInterpolatorNode<TSFRotation>)
  public:
-  explicit TOrientationInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TOrientationInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFRotation* FdKeyValue = nullptr;
   TSFRotationEvent* EventValue_changed = nullptr;
   TSFBool* FdKeyValueQuaternions = nullptr;
@@ -114,11 +144,17 @@ class TOrientationInterpolatorNode : public TAbstractCommonInterpolatorNode<TSFR
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DOrientationInterpolatorNode.h"
+
+namespace tavrel {
+
 // "PositionInterpolator2D"
-class TPositionInterpolator2DNode : public TAbstractCommonInterpolatorNode<TSFVec2f> {
-  TAVREL_X3D_NODE(TPositionInterpolator2DNode, TAbstractCommonInterpolatorNode<TSFVec2f>)
+class TPositionInterpolator2DNodeGen : public TAbstractCommonInterpolatorNode<TSFVec2f> {
+  TAVREL_X3D_NODE(TPositionInterpolator2DNodeGen, TAbstractCommonInterpolatorNode<TSFVec2f>)
  public:
-  explicit TPositionInterpolator2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TPositionInterpolator2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFVec2f* FdKeyValue = nullptr;
   TSFVec2fEvent* EventValue_changed = nullptr;
 
@@ -126,11 +162,17 @@ class TPositionInterpolator2DNode : public TAbstractCommonInterpolatorNode<TSFVe
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DPositionInterpolator2DNode.h"
+
+namespace tavrel {
+
 // "PositionInterpolator"
-class TPositionInterpolatorNode : public TAbstractCommonInterpolatorNode<TSFVec3f> {
-  TAVREL_X3D_NODE(TPositionInterpolatorNode, TAbstractCommonInterpolatorNode<TSFVec3f>)
+class TPositionInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TSFVec3f> {
+  TAVREL_X3D_NODE(TPositionInterpolatorNodeGen, TAbstractCommonInterpolatorNode<TSFVec3f>)
  public:
-  explicit TPositionInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TPositionInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFVec3f* FdKeyValue = nullptr;
   TSFVec3fEvent* EventValue_changed = nullptr;
 
@@ -138,17 +180,29 @@ class TPositionInterpolatorNode : public TAbstractCommonInterpolatorNode<TSFVec3
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DPositionInterpolatorNode.h"
+
+namespace tavrel {
+
 // "ScalarInterpolator"
-class TScalarInterpolatorNode : public TAbstractCommonInterpolatorNode<TSFFloat> {
-  TAVREL_X3D_NODE(TScalarInterpolatorNode, TAbstractCommonInterpolatorNode<TSFFloat>)
+class TScalarInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TSFFloat> {
+  TAVREL_X3D_NODE(TScalarInterpolatorNodeGen, TAbstractCommonInterpolatorNode<TSFFloat>)
  public:
-  explicit TScalarInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TScalarInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFFloat* FdKeyValue = nullptr;
   TSFFloatEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DScalarInterpolatorNode.h"
+
+namespace tavrel {
 
 // "SplinePositionInterpolator2D"
 class TSplinePositionInterpolator2DNode : public TAbstractInterpolatorNode {
@@ -209,16 +263,22 @@ class TSquadOrientationInterpolatorNode : public TAbstractInterpolatorNode {
 };
 
 // "VectorInterpolator"
-class TVectorInterpolatorNode : public TAbstractCommonInterpolatorNode<TMFFloat> {
-  TAVREL_X3D_NODE(TVectorInterpolatorNode, TAbstractCommonInterpolatorNode<TMFFloat>)
+class TVectorInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TMFFloat> {
+  TAVREL_X3D_NODE(TVectorInterpolatorNodeGen, TAbstractCommonInterpolatorNode<TMFFloat>)
  public:
-  explicit TVectorInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TVectorInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFFloat* FdKeyValue = nullptr;
   TMFFloatEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DVectorInterpolatorNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesInterpolationTypes();

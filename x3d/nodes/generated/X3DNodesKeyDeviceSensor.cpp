@@ -5,16 +5,16 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TKeySensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TKeySensorNode", &TAbstractKeyDeviceSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TKeySensorNode>, "KeySensor"};
+const TX3DNodeClassInfo& TKeySensorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TKeySensorNodeGen", &TAbstractKeyDeviceSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TKeySensorNode::TKeySensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractKeyDeviceSensorNode(Name, BaseUrl) {
+TKeySensorNodeGen::TKeySensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractKeyDeviceSensorNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TKeySensorNode::CreateFieldsAndEvents() {
+void TKeySensorNodeGen::CreateFieldsAndEvents() {
   EventActionKeyPress = new TSFInt32Event(this, "actionKeyPress", false);
   AddEvent(EventActionKeyPress);
   EventActionKeyRelease = new TSFInt32Event(this, "actionKeyRelease", false);
@@ -31,16 +31,16 @@ void TKeySensorNode::CreateFieldsAndEvents() {
   AddEvent(EventShiftKey);
 }
 
-const TX3DNodeClassInfo& TStringSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TStringSensorNode", &TAbstractKeyDeviceSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TStringSensorNode>, "StringSensor"};
+const TX3DNodeClassInfo& TStringSensorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TStringSensorNodeGen", &TAbstractKeyDeviceSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TStringSensorNode::TStringSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractKeyDeviceSensorNode(Name, BaseUrl) {
+TStringSensorNodeGen::TStringSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractKeyDeviceSensorNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TStringSensorNode::CreateFieldsAndEvents() {
+void TStringSensorNodeGen::CreateFieldsAndEvents() {
   FdDeletionAllowed = new TSFBool(this, true, "deletionAllowed", true);
   FdDeletionAllowed->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDeletionAllowed);

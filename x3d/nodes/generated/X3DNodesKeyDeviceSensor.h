@@ -13,10 +13,10 @@ class TSFInt32Event;
 class TSFStringEvent;
 
 // "KeySensor"
-class TKeySensorNode : public TAbstractKeyDeviceSensorNode {
-  TAVREL_X3D_NODE(TKeySensorNode, TAbstractKeyDeviceSensorNode)
+class TKeySensorNodeGen : public TAbstractKeyDeviceSensorNode {
+  TAVREL_X3D_NODE(TKeySensorNodeGen, TAbstractKeyDeviceSensorNode)
  public:
-  explicit TKeySensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TKeySensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFInt32Event* EventActionKeyPress = nullptr;
   TSFInt32Event* EventActionKeyRelease = nullptr;
   TSFBoolEvent* EventAltKey = nullptr;
@@ -29,11 +29,17 @@ class TKeySensorNode : public TAbstractKeyDeviceSensorNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DKeySensorNode.h"
+
+namespace tavrel {
+
 // "StringSensor"
-class TStringSensorNode : public TAbstractKeyDeviceSensorNode {
-  TAVREL_X3D_NODE(TStringSensorNode, TAbstractKeyDeviceSensorNode)
+class TStringSensorNodeGen : public TAbstractKeyDeviceSensorNode {
+  TAVREL_X3D_NODE(TStringSensorNodeGen, TAbstractKeyDeviceSensorNode)
  public:
-  explicit TStringSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TStringSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFBool* FdDeletionAllowed = nullptr;
   TSFStringEvent* EventEnteredText = nullptr;
   TSFStringEvent* EventFinalText = nullptr;
@@ -41,6 +47,12 @@ class TStringSensorNode : public TAbstractKeyDeviceSensorNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DStringSensorNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesKeyDeviceSensorTypes();

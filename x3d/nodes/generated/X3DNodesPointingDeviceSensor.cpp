@@ -5,16 +5,16 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TCylinderSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCylinderSensorNode", &TAbstractDragSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCylinderSensorNode>, "CylinderSensor"};
+const TX3DNodeClassInfo& TCylinderSensorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TCylinderSensorNodeGen", &TAbstractDragSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TCylinderSensorNode::TCylinderSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractDragSensorNode(Name, BaseUrl) {
+TCylinderSensorNodeGen::TCylinderSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractDragSensorNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TCylinderSensorNode::CreateFieldsAndEvents() {
+void TCylinderSensorNodeGen::CreateFieldsAndEvents() {
   FdAxisRotation = new TSFRotation(this, true, "axisRotation", TVector4(0.0f, 1.0f, 0.0f, 0.0f));
   FdAxisRotation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxisRotation);
@@ -34,16 +34,16 @@ void TCylinderSensorNode::CreateFieldsAndEvents() {
   AddEvent(EventRotation_changed);
 }
 
-const TX3DNodeClassInfo& TPlaneSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPlaneSensorNode", &TAbstractDragSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPlaneSensorNode>, "PlaneSensor"};
+const TX3DNodeClassInfo& TPlaneSensorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TPlaneSensorNodeGen", &TAbstractDragSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TPlaneSensorNode::TPlaneSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractDragSensorNode(Name, BaseUrl) {
+TPlaneSensorNodeGen::TPlaneSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractDragSensorNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TPlaneSensorNode::CreateFieldsAndEvents() {
+void TPlaneSensorNodeGen::CreateFieldsAndEvents() {
   FdAxisRotation = new TSFRotation(this, true, "axisRotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
   FdAxisRotation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxisRotation);
@@ -60,16 +60,16 @@ void TPlaneSensorNode::CreateFieldsAndEvents() {
   AddEvent(EventTranslation_changed);
 }
 
-const TX3DNodeClassInfo& TSphereSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSphereSensorNode", &TAbstractDragSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSphereSensorNode>, "SphereSensor"};
+const TX3DNodeClassInfo& TSphereSensorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TSphereSensorNodeGen", &TAbstractDragSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TSphereSensorNode::TSphereSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractDragSensorNode(Name, BaseUrl) {
+TSphereSensorNodeGen::TSphereSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractDragSensorNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TSphereSensorNode::CreateFieldsAndEvents() {
+void TSphereSensorNodeGen::CreateFieldsAndEvents() {
   FdOffset = new TSFRotation(this, true, "offset", TVector4(0.0f, 1.0f, 0.0f, 0.0f));
   FdOffset->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOffset);

@@ -16,10 +16,10 @@ class TSFVec3f;
 class TSFVec3fEvent;
 
 // "CylinderSensor"
-class TCylinderSensorNode : public TAbstractDragSensorNode {
-  TAVREL_X3D_NODE(TCylinderSensorNode, TAbstractDragSensorNode)
+class TCylinderSensorNodeGen : public TAbstractDragSensorNode {
+  TAVREL_X3D_NODE(TCylinderSensorNodeGen, TAbstractDragSensorNode)
  public:
-  explicit TCylinderSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TCylinderSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFRotation* FdAxisRotation = nullptr;
   TSFFloat* FdDiskAngle = nullptr;
   TSFFloat* FdMaxAngle = nullptr;
@@ -31,11 +31,17 @@ class TCylinderSensorNode : public TAbstractDragSensorNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCylinderSensorNode.h"
+
+namespace tavrel {
+
 // "PlaneSensor"
-class TPlaneSensorNode : public TAbstractDragSensorNode {
-  TAVREL_X3D_NODE(TPlaneSensorNode, TAbstractDragSensorNode)
+class TPlaneSensorNodeGen : public TAbstractDragSensorNode {
+  TAVREL_X3D_NODE(TPlaneSensorNodeGen, TAbstractDragSensorNode)
  public:
-  explicit TPlaneSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TPlaneSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFRotation* FdAxisRotation = nullptr;
   TSFVec2f* FdMaxPosition = nullptr;
   TSFVec2f* FdMinPosition = nullptr;
@@ -46,17 +52,29 @@ class TPlaneSensorNode : public TAbstractDragSensorNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DPlaneSensorNode.h"
+
+namespace tavrel {
+
 // "SphereSensor"
-class TSphereSensorNode : public TAbstractDragSensorNode {
-  TAVREL_X3D_NODE(TSphereSensorNode, TAbstractDragSensorNode)
+class TSphereSensorNodeGen : public TAbstractDragSensorNode {
+  TAVREL_X3D_NODE(TSphereSensorNodeGen, TAbstractDragSensorNode)
  public:
-  explicit TSphereSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TSphereSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFRotation* FdOffset = nullptr;
   TSFRotationEvent* EventRotation_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DSphereSensorNode.h"
+
+namespace tavrel {
 
 // "TouchSensor"
 class TTouchSensorNode : public TAbstractTouchSensorNode {

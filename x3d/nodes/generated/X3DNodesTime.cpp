@@ -5,16 +5,16 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TTimeSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTimeSensorNode", &TAbstractTimeDependentNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTimeSensorNode>, "TimeSensor"};
+const TX3DNodeClassInfo& TTimeSensorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTimeSensorNodeGen", &TAbstractTimeDependentNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TTimeSensorNode::TTimeSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTimeDependentNode(Name, BaseUrl) {
+TTimeSensorNodeGen::TTimeSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractTimeDependentNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TTimeSensorNode::CreateFieldsAndEvents() {
+void TTimeSensorNodeGen::CreateFieldsAndEvents() {
   FdCycleInterval = new TSFTime(this, true, "cycleInterval", 1.0);
   FdCycleInterval->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCycleInterval);
@@ -36,7 +36,7 @@ void TTimeSensorNode::CreateFieldsAndEvents() {
   AddField(FdDetectAffectedFields);
 }
 
-void TTimeSensorNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TTimeSensorNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractTimeDependentNode::AddNonDefaultFieldNames(List);
   if (!FdFractionIncreasing->IsDefaultValue()) List.Add(X3DType() + ".fractionIncreasing");
   if (!FdDetectAffectedFields->IsDefaultValue()) List.Add(X3DType() + ".detectAffectedFields");

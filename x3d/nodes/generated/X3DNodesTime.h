@@ -13,10 +13,10 @@ class TSFTime;
 class TSFTimeEvent;
 
 // "TimeSensor"
-class TTimeSensorNode : public TAbstractTimeDependentNode {
-  TAVREL_X3D_NODE(TTimeSensorNode, TAbstractTimeDependentNode)
+class TTimeSensorNodeGen : public TAbstractTimeDependentNode {
+  TAVREL_X3D_NODE(TTimeSensorNodeGen, TAbstractTimeDependentNode)
  public:
-  explicit TTimeSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TTimeSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFTime* FdCycleInterval = nullptr;
   TSFTimeEvent* EventCycleTime = nullptr;
@@ -36,6 +36,12 @@ class TTimeSensorNode : public TAbstractTimeDependentNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTimeSensorNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesTimeTypes();

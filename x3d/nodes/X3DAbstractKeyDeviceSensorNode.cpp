@@ -1,0 +1,12 @@
+#include "x3d/nodes/generated/X3DNodesAbstract.h"
+
+namespace tavrel {
+
+const TX3DNodeClassInfo& TAbstractKeyDeviceSensorNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractKeyDeviceSensorNode",
+                                       &TAbstractKeyDeviceSensorNodeGen::StaticClassInfo(), nullptr, nullptr, false},
+                                      nullptr, "X3DKeyDeviceSensorNode"};
+  return Info;
+}
+
+}  // namespace tavrel

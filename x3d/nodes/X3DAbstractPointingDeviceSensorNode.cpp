@@ -1,0 +1,30 @@
+#include "x3d/nodes/X3DTraverseState.h"
+#include "x3d/nodes/generated/X3DNodesAbstract.h"
+
+namespace tavrel {
+
+const TX3DNodeClassInfo& TAbstractPointingDeviceSensorNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractPointingDeviceSensorNode",
+                                       &TAbstractPointingDeviceSensorNodeGen::StaticClassInfo(), nullptr, nullptr, false},
+                                      nullptr, "X3DPointingDeviceSensorNode"};
+  return Info;
+}
+
+void TAbstractPointingDeviceSensorNode::Activate(const TX3DTime& Time, const TMatrix4&, const TMatrix4&,
+                                                 const TVector3&) {
+  EventIsActive->Send(true, Time);
+}
+
+void TAbstractPointingDeviceSensorNode::Deactivate(const TX3DTime& Time) { EventIsActive->Send(false, Time); }
+
+void TAbstractPointingDeviceSensorNode::RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) {
+  TPointingDeviceSensorList& Sensors = State->PointingDeviceSensors();
+  if (!SensorsReplaced) {
+    SensorsReplaced = true;
+    Sensors.Clear();
+    Sensors.Transformation = State->Transformation;
+  }
+  Sensors.Add(this);
+}
+
+}  // namespace tavrel

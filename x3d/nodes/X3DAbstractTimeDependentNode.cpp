@@ -1,0 +1,180 @@
+// The time-dependent functionality's state machine and the base of time-dependent nodes.
+#include "base/TavrelUtils.h"
+#include "x3d/nodes/generated/X3DNodesAbstract.h"
+
+namespace tavrel {
+
+// ---------------------------------------------------------------------------------------------
+// The functionality
+
+// What one step decides before anything is sent.
+struct TTimeDependentFunctionality::TStep {
+  double NewTime;
+  bool NewIsActive;
+  bool NewIsPaused;
+  double NewElapsedTime;
+  bool SendCycleTime = false;
+  double CycleTime = 0;
+};
+
+TX3DTime TTimeDependentFunctionality::EventTime() const {
+  TX3DEventsEngine* Scene = Parent()->Scene();
+  return Scene ? Scene->NextEventTime() : TX3DTime{};
+}
+
+void TTimeDependentFunctionality::SetIsActive(bool Value) {
+  if (Value == FIsActive) return;
+  FIsActive = Value;
+  if (EventIsActive && Parent()->Scene()) EventIsActive->Send(Value, EventTime(), PartialSend);
+}
+
+void TTimeDependentFunctionality::SetIsPaused(bool Value) {
+  if (Value == FIsPaused) return;
+  FIsPaused = Value;
+  if (EventIsPaused && Parent()->Scene()) EventIsPaused->Send(Value, EventTime(), PartialSend);
+}
+
+void TTimeDependentFunctionality::SetElapsedTime(double Value) {
+  if (Value == FElapsedTime) return;
+  FElapsedTime = Value;
+  if (EventElapsedTime && Parent()->Scene()) EventElapsedTime->Send(Value, EventTime(), PartialSend);
+}
+
+void TTimeDependentFunctionality::IncreaseElapsedTime(TStep& Step, double Increase, bool MayStop) {
+  if (Increase < 0) Increase = 0;
+  Step.NewElapsedTime += Increase;
+  FElapsedTimeInCycle += Increase;
+  const double Interval = CycleInterval();
+  if (FElapsedTimeInCycle <= Interval) return;
+  const bool Loop = FdLoop->Value();
+  if (Interval > 0) {
+    if (Loop) {
+      FElapsedTimeInCycle = FloatModuloPositive(FElapsedTimeInCycle, Interval);
+      Step.SendCycleTime = true;
+      Step.CycleTime = Step.NewTime - FElapsedTimeInCycle;
+    }
+  } else {
+    FElapsedTimeInCycle = 0;
+  }
+  if (!Loop && MayStop) {
+    Step.NewIsActive = false;
+    FFinishedStartTime = FActiveStartTime;
+  }
+}
+
+bool TTimeDependentFunctionality::SetTime(double NewTime, double TimeIncrease, bool ResetTime) {
+  if (FdEnabled && !FdEnabled->Value()) {
+    SetIsActive(false);
+    return false;
+  }
+  bool Result = false;
+  TStep Step{NewTime, FIsActive, FIsPaused, FElapsedTime};
+  if (ResetTime) {
+    Step.NewIsActive = false;
+    Step.NewIsPaused = false;
+    Step.NewElapsedTime = 0;
+    FElapsedTimeInCycle = 0;
+  }
+  const double StartTime = FdStartTime->Value();
+  const double StopTime = FdStopTime->Value();
+  const double PauseTime = FdPauseTime->Value();
+  const double ResumeTime = FdResumeTime->Value();
+
+  if (!Step.NewIsActive) {
+    // A stop time not after the start is disregarded; a non-looping node whose cycle with this
+    // start already ended, or would already be over, does not start.
+    if (StartTime <= NewTime && (StopTime > NewTime || StopTime <= StartTime) &&
+        (FdLoop->Value() || (NewTime - StartTime <= CycleInterval() &&
+                             !(FFinishedStartTime != 0 && FFinishedStartTime == StartTime)))) {
+      FActiveStartTime = StartTime;
+      Step.NewIsActive = true;
+      Step.NewIsPaused = false;
+      Step.NewElapsedTime = 0;
+      FElapsedTimeInCycle = 0;
+      IncreaseElapsedTime(Step, NewTime - StartTime, true);
+      if (!Step.SendCycleTime) {
+        Step.SendCycleTime = true;
+        Step.CycleTime = StartTime;
+      }
+      Result = true;
+    }
+  } else if (Step.NewIsPaused) {
+    if (ResumeTime <= NewTime && ResumeTime > PauseTime) {
+      Step.NewIsPaused = false;
+      IncreaseElapsedTime(Step, NewTime - ResumeTime, true);
+      Result = true;
+    }
+  } else {
+    Result = true;
+    if (StartTime < StopTime && StopTime <= NewTime) {
+      Step.NewIsActive = false;
+      // The elapsed time grows only up to the stop time.
+      if (TimeIncrease != 0) IncreaseElapsedTime(Step, TimeIncrease - (NewTime - StopTime), false);
+    } else if (ResumeTime < PauseTime && PauseTime <= NewTime) {
+      Step.NewIsPaused = true;
+      if (TimeIncrease != 0) IncreaseElapsedTime(Step, TimeIncrease - (NewTime - PauseTime), false);
+    } else {
+      IncreaseElapsedTime(Step, TimeIncrease, true);
+    }
+  }
+
+  if (Step.NewIsActive) {
+    SetIsActive(true);
+    if (!Step.NewIsPaused) {
+      SetIsPaused(false);
+      SetElapsedTime(Step.NewElapsedTime);
+    } else {
+      SetElapsedTime(Step.NewElapsedTime);
+      SetIsPaused(true);
+    }
+    if (Step.SendCycleTime && EventCycleTime && Parent()->Scene())
+      EventCycleTime->Send(Step.CycleTime, EventTime(), PartialSend);
+  } else {
+    if (!Step.NewIsPaused) {
+      SetIsPaused(false);
+      SetElapsedTime(Step.NewElapsedTime);
+    } else {
+      SetElapsedTime(Step.NewElapsedTime);
+      SetIsPaused(true);
+    }
+    SetIsActive(false);
+  }
+  return Result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The node
+
+const TX3DNodeClassInfo& TAbstractTimeDependentNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{
+      {"TAbstractTimeDependentNode", &TAbstractTimeDependentNodeGen::StaticClassInfo(), nullptr, nullptr, false},
+      nullptr, "X3DTimeDependentNode"};
+  return Info;
+}
+
+TAbstractTimeDependentNode::TAbstractTimeDependentNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTimeDependentNodeGen(Name, BaseUrl), FTimeDependent(new TTimeDependentFunctionality(this)) {
+  AddFunctionality(FTimeDependent);
+  FTimeDependent->FdLoop = FdLoop;
+  FTimeDependent->FdPauseTime = FdPauseTime;
+  FTimeDependent->FdResumeTime = FdResumeTime;
+  FTimeDependent->FdStartTime = FdStartTime;
+  FTimeDependent->FdStopTime = FdStopTime;
+  FTimeDependent->EventElapsedTime = EventElapsedTime;
+  FTimeDependent->EventIsActive = EventIsActive;
+  FTimeDependent->EventIsPaused = EventIsPaused;
+  FdStartTime->OnInputIgnore = TX3DFieldInputIgnore(this, &TAbstractTimeDependentNode::IgnoreWhileActive);
+  FdStopTime->OnInputIgnore = TX3DFieldInputIgnore(this, &TAbstractTimeDependentNode::IgnoreStopTime);
+}
+
+bool TAbstractTimeDependentNode::IgnoreWhileActive(TX3DEvent*, TX3DField*, const TX3DTime&) {
+  return InternalChangeCount == 0 && FTimeDependent->IsActive();
+}
+
+bool TAbstractTimeDependentNode::IgnoreStopTime(TX3DEvent*, TX3DField* Value, const TX3DTime&) {
+  if (InternalChangeCount > 0 || !FTimeDependent->IsActive()) return false;
+  const auto* Time = dynamic_cast<const TSFDouble*>(Value);
+  return Time && Time->Value() <= FdStartTime->Value();
+}
+
+}  // namespace tavrel

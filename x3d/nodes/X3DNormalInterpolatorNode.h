@@ -1,0 +1,16 @@
+// NormalInterpolator: groups of normals, one group per key, interpolated linearly and normalised.
+// Included by x3d/nodes/generated/X3DNodesInterpolation.h after the class it builds on; include that.
+#pragma once
+
+namespace tavrel {
+
+class TNormalInterpolatorNode : public TNormalInterpolatorNodeGen {
+  TAVREL_X3D_NODE(TNormalInterpolatorNode, TNormalInterpolatorNodeGen)
+ public:
+  using TNormalInterpolatorNodeGen::TNormalInterpolatorNodeGen;
+  int32_t KeyValueCount() override;
+  void InterpolateValue(TMFVec3f& Output, float T, int32_t Index1, int32_t Index2) override;
+  void CopyKeyValue(TMFVec3f& Output, int32_t Index) override;
+};
+
+}  // namespace tavrel

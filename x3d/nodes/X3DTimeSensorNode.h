@@ -1,0 +1,30 @@
+// TimeSensor: turns the elapsed time of its time-dependent functionality into fraction_changed,
+// time and cycleTime; the scene's named animations also start, stop and pose it directly.
+// Included by x3d/nodes/generated/X3DNodesTime.h after the class it builds on; include that.
+#pragma once
+
+namespace tavrel {
+
+class TTimeSensorNode : public TTimeSensorNodeGen {
+  TAVREL_X3D_NODE(TTimeSensorNode, TTimeSensorNodeGen)
+ public:
+  explicit TTimeSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+
+  // cycleInterval when above 0 (or not a number), else 1.
+  double CycleIntervalSafe() const;
+  // Starts the sensor from the scene's time minus InitialTime (also while active). Only in a
+  // scene (else ECheckFailed).
+  void Start(bool Loop, bool Forward, double InitialTime);
+  // Sends enabled FALSE.
+  void Stop(const TX3DTime& TimeStamp);
+  // Sends the outputs for Time directly, without the state machine (posing an animation).
+  void FakeTime(double Time, bool Loop, bool Forward, const TX3DTime& TimeStamp, TPartialSend* PartialSend = nullptr);
+  // Above 0 while FakeTime sends: the elapsed-time receiver is off then.
+  int32_t FakeTimeCount = 0;
+
+ private:
+  double GetCycleInterval() { return FdCycleInterval->Value(); }
+  void ElapsedTimeReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
+};
+
+}  // namespace tavrel
