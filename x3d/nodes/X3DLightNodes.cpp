@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/TavrelLog.h"
 #include "math/TavrelBoxes.h"
 #include "math/TavrelProjection.h"
 #include "math/TavrelRectangles.h"
@@ -58,8 +59,8 @@ bool TAbstractLightNode::WorldMatrices(TMatrix4* Transform, TMatrix4* Inverse) c
     if (Inverse) *Inverse = Transformation.InverseTransform * S->WorldInverseTransform();
     return true;
   }
-  WarningOnce(FWorldTransformWarningDone,
-              DescriptiveName() + " does not know the world transformation, results (like shadow maps) may be incorrect");
+  LogWarningOnce(FWorldTransformWarningDone,
+                 DescriptiveName() + " does not know the world transformation, results (like shadow maps) may be incorrect");
   if (Transform) *Transform = Transformation.Transform;
   if (Inverse) *Inverse = Transformation.InverseTransform;
   return false;
