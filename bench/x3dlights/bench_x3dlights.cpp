@@ -66,7 +66,8 @@ struct TBareWalk {
   void Walk(int I, const TTransformation& Parent, const std::vector<TLightInstance>& ParentLights) {
     const TBareNode& N = (*Nodes)[I];
     TTransformation T = Parent;
-    T.Translate(N.Translation);
+    // The Transform recipe with its default centre, rotation, scale and scale orientation.
+    T.MultiplyTransform(TVector3(), TVector4(0, 0, 1, 0), TVector3(1, 1, 1), TVector4(0, 0, 1, 0), N.Translation);
     std::vector<TLightInstance> Lights = ParentLights;
     TLightInstance L;
     L.Transform = T.Transform;
