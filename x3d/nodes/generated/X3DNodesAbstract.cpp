@@ -349,16 +349,16 @@ TAbstractLayoutNode::TAbstractLayoutNode(const std::string& Name, const std::str
 void TAbstractLayoutNode::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TAbstractLightNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractLightNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DLightNode"};
+const TX3DNodeClassInfo& TAbstractLightNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractLightNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractLightNode::TAbstractLightNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractLightNodeGen::TAbstractLightNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractLightNode::CreateFieldsAndEvents() {
+void TAbstractLightNodeGen::CreateFieldsAndEvents() {
   FdAmbientIntensity = new TSFFloat(this, true, "ambientIntensity", 0.0f);
   FdAmbientIntensity->SetChangeKind(chRedrawNonGeometry);
   FdAmbientIntensity->SetMustBeNonnegative(true);
@@ -390,7 +390,7 @@ void TAbstractLightNode::CreateFieldsAndEvents() {
   AddField(FdShadowVolumes);
 }
 
-void TAbstractLightNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TAbstractLightNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractChildNode::AddNonDefaultFieldNames(List);
   if (!FdEffects->IsDefaultValue()) List.Add(X3DType() + ".effects");
   if (!FdShadowVolumes->IsDefaultValue()) List.Add(X3DType() + ".shadowVolumes");
@@ -1071,16 +1071,16 @@ void TAbstractDamperNode::CreateFieldsAndEvents() {
   AddField(FdOrder);
 }
 
-const TX3DNodeClassInfo& TAbstractDirectionalLightNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractDirectionalLightNode", &TAbstractPunctualLightNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DDirectionalLightNode"};
+const TX3DNodeClassInfo& TAbstractDirectionalLightNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractDirectionalLightNodeGen", &TAbstractPunctualLightNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractDirectionalLightNode::TAbstractDirectionalLightNode(const std::string& Name, const std::string& BaseUrl) : TAbstractPunctualLightNode(Name, BaseUrl) {
+TAbstractDirectionalLightNodeGen::TAbstractDirectionalLightNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractPunctualLightNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractDirectionalLightNode::CreateFieldsAndEvents() {
+void TAbstractDirectionalLightNodeGen::CreateFieldsAndEvents() {
   FdDirection = new TSFVec3f(this, true, "direction", TVector3(0.0f, 0.0f, -1.0f));
   FdDirection->SetChangeKind(chLightPlacement);
   AddField(FdDirection);
@@ -1092,7 +1092,7 @@ void TAbstractDirectionalLightNode::CreateFieldsAndEvents() {
   AddField(FdProjectionLocation);
 }
 
-void TAbstractDirectionalLightNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TAbstractDirectionalLightNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractPunctualLightNode::AddNonDefaultFieldNames(List);
   if (!FdProjectionRectangle->IsDefaultValue()) List.Add(X3DType() + ".projectionRectangle");
   if (!FdProjectionLocation->IsDefaultValue()) List.Add(X3DType() + ".projectionLocation");

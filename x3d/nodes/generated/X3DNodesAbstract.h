@@ -301,10 +301,10 @@ class TAbstractLayoutNode : public TAbstractChildNode {
 };
 
 // "X3DLightNode"
-class TAbstractLightNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractLightNode, TAbstractChildNode)
+class TAbstractLightNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractLightNodeGen, TAbstractChildNode)
  public:
-  explicit TAbstractLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractLightNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdAmbientIntensity = nullptr;
   TSFColor* FdColor = nullptr;
@@ -326,6 +326,12 @@ class TAbstractLightNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractLightNode.h"
+
+namespace tavrel {
 
 // "X3DMaterialNode"
 class TAbstractMaterialNode : public TAbstractAppearanceChildNode {
@@ -838,10 +844,10 @@ class TAbstractDamperNode : public TAbstractFollowerNode {
 };
 
 // "X3DDirectionalLightNode"
-class TAbstractDirectionalLightNode : public TAbstractPunctualLightNode {
-  TAVREL_X3D_NODE(TAbstractDirectionalLightNode, TAbstractPunctualLightNode)
+class TAbstractDirectionalLightNodeGen : public TAbstractPunctualLightNode {
+  TAVREL_X3D_NODE(TAbstractDirectionalLightNodeGen, TAbstractPunctualLightNode)
  public:
-  explicit TAbstractDirectionalLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractDirectionalLightNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFVec3f* FdDirection = nullptr;
   TSFVec4f* FdProjectionRectangle = nullptr;
@@ -852,6 +858,12 @@ class TAbstractDirectionalLightNode : public TAbstractPunctualLightNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractDirectionalLightNode.h"
+
+namespace tavrel {
 
 // "X3DEnvironmentalSensorNode"
 class TAbstractEnvironmentalSensorNode : public TAbstractSensorNode {

@@ -49,17 +49,17 @@ TPointLightNode::TPointLightNode(const std::string& Name, const std::string& Bas
 void TPointLightNode::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TSpotLightNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSpotLightNode", &TAbstractPositionalLightNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSpotLightNode>, "SpotLight",
+const TX3DNodeClassInfo& TSpotLightNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TSpotLightNodeGen", &TAbstractPositionalLightNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major >= 2; }};
   return Info;
 }
 
-TSpotLightNode::TSpotLightNode(const std::string& Name, const std::string& BaseUrl) : TAbstractPositionalLightNode(Name, BaseUrl) {
+TSpotLightNodeGen::TSpotLightNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractPositionalLightNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TSpotLightNode::CreateFieldsAndEvents() {
+void TSpotLightNodeGen::CreateFieldsAndEvents() {
   FdBeamWidth = new TSFFloat(this, true, "beamWidth", 0.5890486f);
   FdBeamWidth->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBeamWidth);
@@ -75,7 +75,7 @@ void TSpotLightNode::CreateFieldsAndEvents() {
   AddField(FdProjectionAngle);
 }
 
-void TSpotLightNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TSpotLightNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractPositionalLightNode::AddNonDefaultFieldNames(List);
   if (!FdProjectionAngle->IsDefaultValue()) List.Add(X3DType() + ".projectionAngle");
 }

@@ -45,10 +45,10 @@ class TPointLightNode : public TAbstractPointLightNode {
 };
 
 // "SpotLight"
-class TSpotLightNode : public TAbstractPositionalLightNode {
-  TAVREL_X3D_NODE(TSpotLightNode, TAbstractPositionalLightNode)
+class TSpotLightNodeGen : public TAbstractPositionalLightNode {
+  TAVREL_X3D_NODE(TSpotLightNodeGen, TAbstractPositionalLightNode)
  public:
-  explicit TSpotLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TSpotLightNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdBeamWidth = nullptr;
@@ -65,6 +65,12 @@ class TSpotLightNode : public TAbstractPositionalLightNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DSpotLightNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesLightingTypes();

@@ -129,16 +129,16 @@ void TNavigationInfoNode::AddNonDefaultFieldNames(TTavrelStringList& List) const
   if (!FdHeadlightNode->IsDefaultValue()) List.Add(X3DType() + ".headlightNode");
 }
 
-const TX3DNodeClassInfo& TOrthoViewpointNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TOrthoViewpointNode", &TAbstractViewpointNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TOrthoViewpointNode>, "OrthoViewpoint"};
+const TX3DNodeClassInfo& TOrthoViewpointNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TOrthoViewpointNodeGen", &TAbstractViewpointNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TOrthoViewpointNode::TOrthoViewpointNode(const std::string& Name, const std::string& BaseUrl) : TAbstractViewpointNode(Name, BaseUrl) {
+TOrthoViewpointNodeGen::TOrthoViewpointNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractViewpointNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TOrthoViewpointNode::CreateFieldsAndEvents() {
+void TOrthoViewpointNodeGen::CreateFieldsAndEvents() {
   FdFieldOfView = new TMFFloat(this, true, "fieldOfView", {-1.0f, -1.0f, 1.0f, 1.0f});
   FdFieldOfView->SetChangeKind(chViewpointProjection);
   AddField(FdFieldOfView);
@@ -147,7 +147,7 @@ void TOrthoViewpointNode::CreateFieldsAndEvents() {
   AddField(FdPosition);
 }
 
-void TOrthoViewpointNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TOrthoViewpointNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractViewpointNode::AddNonDefaultFieldNames(List);
 }
 
@@ -180,16 +180,16 @@ void TViewpointGroupNode::CreateFieldsAndEvents() {
   AddField(FdSize);
 }
 
-const TX3DNodeClassInfo& TViewpointNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TViewpointNode", &TAbstractViewpointNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TViewpointNode>, "Viewpoint"};
+const TX3DNodeClassInfo& TViewpointNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TViewpointNodeGen", &TAbstractViewpointNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TViewpointNode::TViewpointNode(const std::string& Name, const std::string& BaseUrl) : TAbstractViewpointNode(Name, BaseUrl) {
+TViewpointNodeGen::TViewpointNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractViewpointNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TViewpointNode::CreateFieldsAndEvents() {
+void TViewpointNodeGen::CreateFieldsAndEvents() {
   FdFieldOfView = new TSFFloat(this, true, "fieldOfView", 0.7853982f);
   FdFieldOfView->SetChangeKind(chViewpointProjection);
   AddField(FdFieldOfView);
@@ -201,7 +201,7 @@ void TViewpointNode::CreateFieldsAndEvents() {
   AddField(FdFieldOfViewForceVertical);
 }
 
-void TViewpointNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TViewpointNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractViewpointNode::AddNonDefaultFieldNames(List);
   if (!FdFieldOfViewForceVertical->IsDefaultValue()) List.Add(X3DType() + ".fieldOfViewForceVertical");
 }

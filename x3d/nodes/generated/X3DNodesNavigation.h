@@ -96,10 +96,10 @@ class TNavigationInfoNode : public TAbstractBindableNode {
 };
 
 // "OrthoViewpoint"
-class TOrthoViewpointNode : public TAbstractViewpointNode {
-  TAVREL_X3D_NODE(TOrthoViewpointNode, TAbstractViewpointNode)
+class TOrthoViewpointNodeGen : public TAbstractViewpointNode {
+  TAVREL_X3D_NODE(TOrthoViewpointNodeGen, TAbstractViewpointNode)
  public:
-  explicit TOrthoViewpointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TOrthoViewpointNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFFloat* FdFieldOfView = nullptr;
   TSFVec3f* FdPosition = nullptr;
@@ -109,6 +109,12 @@ class TOrthoViewpointNode : public TAbstractViewpointNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DOrthoViewpointNode.h"
+
+namespace tavrel {
 
 // "ViewpointGroup"
 class TViewpointGroupNode : public TAbstractChildNode {
@@ -127,10 +133,10 @@ class TViewpointGroupNode : public TAbstractChildNode {
 };
 
 // "Viewpoint"
-class TViewpointNode : public TAbstractViewpointNode {
-  TAVREL_X3D_NODE(TViewpointNode, TAbstractViewpointNode)
+class TViewpointNodeGen : public TAbstractViewpointNode {
+  TAVREL_X3D_NODE(TViewpointNodeGen, TAbstractViewpointNode)
  public:
-  explicit TViewpointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TViewpointNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdFieldOfView = nullptr;
   TSFVec3f* FdPosition = nullptr;
@@ -144,6 +150,12 @@ class TViewpointNode : public TAbstractViewpointNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DViewpointNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesNavigationTypes();
