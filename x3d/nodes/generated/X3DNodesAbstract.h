@@ -10,6 +10,7 @@ class TMFColor;
 class TMFDouble;
 class TMFFloat;
 class TMFInt32;
+class TMFLong;
 class TMFNodeEvent;
 class TMFString;
 class TMFVec2d;
@@ -32,17 +33,33 @@ class TSFTimeEvent;
 class TSFVec3f;
 class TSFVec3fEvent;
 class TSFVec4f;
+class TAbstractColorNode;
+class TAbstractCoordinateNode;
+class TAbstractGeometryNode;
+class TAbstractNormalNode;
+class TAbstractSingleTextureNode;
+class TAbstractTexture2DNode;
+class TAbstractTextureCoordinateNode;
+class TAppearanceNode;
+class TTangentNode;
+class TTexturePropertiesNode;
 
 // "X3DNode"
-class TAbstractNode : public TX3DNode {
-  TAVREL_X3D_NODE(TAbstractNode, TX3DNode)
+class TAbstractNodeGen : public TX3DNode {
+  TAVREL_X3D_NODE(TAbstractNodeGen, TX3DNode)
  public:
-  explicit TAbstractNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFNode* FdMetadata = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractNode.h"
+
+namespace tavrel {
 
 // "X3DNurbsControlCurveNode"
 class TAbstractNurbsControlCurveNode : public TAbstractNode {
@@ -50,46 +67,6 @@ class TAbstractNurbsControlCurveNode : public TAbstractNode {
  public:
   explicit TAbstractNurbsControlCurveNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFVec2d* FdControlPoint = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DLayerNode"
-class TAbstractLayerNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TAbstractLayerNode, TAbstractNode)
- public:
-  explicit TAbstractLayerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TMFString* FdObjectType = nullptr;
-  TSFBool* FdPickable = nullptr;
-  TSFNode* FdViewport = nullptr;
-  TSFBool* FdVisible = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DNBodyCollisionSpaceNode"
-class TAbstractNBodyCollisionSpaceNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TAbstractNBodyCollisionSpaceNode, TAbstractNode)
- public:
-  explicit TAbstractNBodyCollisionSpaceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFBool* FdEnabled = nullptr;
-  TSFVec3f* FdBboxCenter = nullptr;
-  TSFVec3f* FdBboxSize = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DRigidJointNode"
-class TAbstractRigidJointNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TAbstractRigidJointNode, TAbstractNode)
- public:
-  explicit TAbstractRigidJointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFNode* FdBody1 = nullptr;
-  TSFNode* FdBody2 = nullptr;
-  TMFString* FdForceOutput = nullptr;
 
  private:
   void CreateFieldsAndEvents();
@@ -120,22 +97,25 @@ class TAbstractParticlePhysicsModelNode : public TAbstractNode {
   void CreateFieldsAndEvents();
 };
 
+// "X3DRigidJointNode"
+class TAbstractRigidJointNode : public TAbstractNode {
+  TAVREL_X3D_NODE(TAbstractRigidJointNode, TAbstractNode)
+ public:
+  explicit TAbstractRigidJointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFNode* FdBody1 = nullptr;
+  TSFNode* FdBody2 = nullptr;
+  TMFString* FdForceOutput = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
 // "X3DVolumeRenderStyleNode"
 class TAbstractVolumeRenderStyleNode : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractVolumeRenderStyleNode, TAbstractNode)
  public:
   explicit TAbstractVolumeRenderStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFBool* FdEnabled = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DComposableVolumeRenderStyleNode"
-class TAbstractComposableVolumeRenderStyleNode : public TAbstractVolumeRenderStyleNode {
-  TAVREL_X3D_NODE(TAbstractComposableVolumeRenderStyleNode, TAbstractVolumeRenderStyleNode)
- public:
-  explicit TAbstractComposableVolumeRenderStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
  private:
   void CreateFieldsAndEvents();
@@ -162,10 +142,37 @@ class TAbstractAppearanceNode : public TAbstractNode {
 };
 
 // "X3DChildNode"
-class TAbstractChildNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TAbstractChildNode, TAbstractNode)
+class TAbstractChildNodeGen : public TAbstractNode {
+  TAVREL_X3D_NODE(TAbstractChildNodeGen, TAbstractNode)
  public:
-  explicit TAbstractChildNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractChildNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractChildNode.h"
+
+namespace tavrel {
+
+// "X3DComposableVolumeRenderStyleNode"
+class TAbstractComposableVolumeRenderStyleNode : public TAbstractVolumeRenderStyleNode {
+  TAVREL_X3D_NODE(TAbstractComposableVolumeRenderStyleNode, TAbstractVolumeRenderStyleNode)
+ public:
+  explicit TAbstractComposableVolumeRenderStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DFollowerNode"
+class TAbstractFollowerNode : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractFollowerNode, TAbstractChildNode)
+ public:
+  explicit TAbstractFollowerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFBoolEvent* EventIsActive = nullptr;
 
  private:
   void CreateFieldsAndEvents();
@@ -201,28 +208,27 @@ class TAbstractGeometryNode : public TAbstractNode {
   void CreateFieldsAndEvents();
 };
 
-// "X3DInternalGroupingNode"
-class TAbstractInternalGroupingNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractInternalGroupingNode, TAbstractChildNode)
+// "AbstractVrml1Geometry"
+class TAbstractGeometryNode_1 : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TAbstractGeometryNode_1, TAbstractGeometryNode)
  public:
-  explicit TAbstractInternalGroupingNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractGeometryNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
   void CreateFieldsAndEvents();
 };
 
-// "X3DGroupingNode"
-class TAbstractGroupingNode : public TAbstractInternalGroupingNode {
-  TAVREL_X3D_NODE(TAbstractGroupingNode, TAbstractInternalGroupingNode)
+// "AbstractVrml1Indexed"
+class TAbstractIndexedNode_1 : public TAbstractGeometryNode_1 {
+  TAVREL_X3D_NODE(TAbstractIndexedNode_1, TAbstractGeometryNode_1)
  public:
-  explicit TAbstractGroupingNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TMFNodeEvent* EventAddChildren = nullptr;
-  TMFNodeEvent* EventRemoveChildren = nullptr;
-  TMFNode* FdChildren = nullptr;
-  TSFVec3f* FdBboxCenter = nullptr;
-  TSFVec3f* FdBboxSize = nullptr;
-  TSFBool* FdVisible = nullptr;
-  TSFBool* FdBboxDisplay = nullptr;
+  explicit TAbstractIndexedNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
+  TMFLong* FdCoordIndex = nullptr;
+  TMFLong* FdMaterialIndex = nullptr;
+  TMFLong* FdNormalIndex = nullptr;
+  TMFLong* FdTextureCoordIndex = nullptr;
 
  private:
   void CreateFieldsAndEvents();
@@ -238,6 +244,22 @@ class TAbstractInfoNode : public TAbstractChildNode {
   void CreateFieldsAndEvents();
 };
 
+// "X3DInternalGroupingNode"
+class TAbstractInternalGroupingNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractInternalGroupingNodeGen, TAbstractChildNode)
+ public:
+  explicit TAbstractInternalGroupingNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractInternalGroupingNode.h"
+
+namespace tavrel {
+
 // "X3DInterpolatorNode"
 class TAbstractInterpolatorNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractInterpolatorNode, TAbstractChildNode)
@@ -246,6 +268,33 @@ class TAbstractInterpolatorNode : public TAbstractChildNode {
   TSFFloatEvent* EventSet_fraction = nullptr;
   TMFFloat* FdKey = nullptr;
   TSFStringEnum* FdInterpolation = nullptr;
+
+  int32_t GetInterpolation() const { return FdInterpolation->EnumValue(); }
+  void SetInterpolation(int32_t Value) { FdInterpolation->SendEnumValue(Value); }
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DLayerNode"
+class TAbstractLayerNode : public TAbstractNode {
+  TAVREL_X3D_NODE(TAbstractLayerNode, TAbstractNode)
+ public:
+  explicit TAbstractLayerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TMFString* FdObjectType = nullptr;
+  TSFBool* FdPickable = nullptr;
+  TSFNode* FdViewport = nullptr;
+  TSFBool* FdVisible = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DLayoutNode"
+class TAbstractLayoutNode : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractLayoutNode, TAbstractChildNode)
+ public:
+  explicit TAbstractLayoutNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
  private:
   void CreateFieldsAndEvents();
@@ -256,6 +305,7 @@ class TAbstractLightNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractLightNode, TAbstractChildNode)
  public:
   explicit TAbstractLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdAmbientIntensity = nullptr;
   TSFColor* FdColor = nullptr;
   TSFBool* FdGlobal = nullptr;
@@ -265,6 +315,13 @@ class TAbstractLightNode : public TAbstractChildNode {
   TSFFloat* FdShadowIntensity = nullptr;
   TMFNode* FdEffects = nullptr;
   TSFBool* FdShadowVolumes = nullptr;
+
+  void SetColor(const TVector3& Value) { FdColor->Send(Value); }
+  void SetGlobal(bool Value) { FdGlobal->Send(Value); }
+  void SetIntensity(float Value) { FdIntensity->Send(Value); }
+  void SetOn(bool Value) { FdOn->Send(Value); }
+  bool GetShadows() const { return FdShadows->Value(); }
+  void SetShadowVolumes(bool Value) { FdShadowVolumes->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -288,6 +345,9 @@ class TAbstractMetadataNodeGen : public TAbstractNode {
   TSFString* FdName = nullptr;
   TSFString* FdReference = nullptr;
 
+  const std::string& GetName() const { return FdName->Value(); }
+  void SetName(const std::string& Value) { FdName->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -297,6 +357,34 @@ class TAbstractMetadataNodeGen : public TAbstractNode {
 #include "x3d/nodes/X3DAbstractMetadataNode.h"
 
 namespace tavrel {
+
+// "X3DNBodyCollidableNode"
+class TAbstractNBodyCollidableNode : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractNBodyCollidableNode, TAbstractChildNode)
+ public:
+  explicit TAbstractNBodyCollidableNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFBool* FdEnabled = nullptr;
+  TSFRotation* FdRotation = nullptr;
+  TSFVec3f* FdTranslation = nullptr;
+  TSFVec3f* FdBboxCenter = nullptr;
+  TSFVec3f* FdBboxSize = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DNBodyCollisionSpaceNode"
+class TAbstractNBodyCollisionSpaceNode : public TAbstractNode {
+  TAVREL_X3D_NODE(TAbstractNBodyCollisionSpaceNode, TAbstractNode)
+ public:
+  explicit TAbstractNBodyCollisionSpaceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFBool* FdEnabled = nullptr;
+  TSFVec3f* FdBboxCenter = nullptr;
+  TSFVec3f* FdBboxSize = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
 
 // "X3DNormalNode"
 class TAbstractNormalNode : public TAbstractGeometricPropertyNode {
@@ -319,6 +407,21 @@ class TAbstractOneSidedMaterialNode : public TAbstractMaterialNode {
   TSFNode* FdNormalTexture = nullptr;
   TSFString* FdNormalTextureMapping = nullptr;
   TSFFloat* FdNormalScale = nullptr;
+
+  TVector3 GetEmissiveColor() const { return FdEmissiveColor->Value(); }
+  void SetEmissiveColor(const TVector3& Value) { FdEmissiveColor->Send(Value); }
+  // The node when it is a TAbstractSingleTextureNode (or derived), else nullptr.
+  TAbstractSingleTextureNode* GetEmissiveTexture() const;
+  void SetEmissiveTexture(TX3DNode* Value) { FdEmissiveTexture->Send(Value); }
+  const std::string& GetEmissiveTextureMapping() const { return FdEmissiveTextureMapping->Value(); }
+  void SetEmissiveTextureMapping(const std::string& Value) { FdEmissiveTextureMapping->Send(Value); }
+  // The node when it is a TAbstractTexture2DNode (or derived), else nullptr.
+  TAbstractTexture2DNode* GetNormalTexture() const;
+  void SetNormalTexture(TX3DNode* Value) { FdNormalTexture->Send(Value); }
+  const std::string& GetNormalTextureMapping() const { return FdNormalTextureMapping->Value(); }
+  void SetNormalTextureMapping(const std::string& Value) { FdNormalTextureMapping->Send(Value); }
+  float GetNormalScale() const { return FdNormalScale->Value(); }
+  void SetNormalScale(float Value) { FdNormalScale->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -350,6 +453,7 @@ class TAbstractPunctualLightNode : public TAbstractLightNode {
   TAVREL_X3D_NODE(TAbstractPunctualLightNode, TAbstractLightNode)
  public:
   explicit TAbstractPunctualLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBool* FdShadowVolumesMain = nullptr;
   TSFBool* FdShowProxyGeometry = nullptr;
   TSFFloat* FdProjectionNear = nullptr;
@@ -357,20 +461,28 @@ class TAbstractPunctualLightNode : public TAbstractLightNode {
   TSFVec3f* FdUp = nullptr;
   TSFNode* FdDefaultShadowMap = nullptr;
 
+  void SetShadowVolumesMain(bool Value) { FdShadowVolumesMain->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
 
 // "X3DScriptNode"
-class TAbstractScriptNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractScriptNode, TAbstractChildNode)
+class TAbstractScriptNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractScriptNodeGen, TAbstractChildNode)
  public:
-  explicit TAbstractScriptNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractScriptNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFString* FdUrl = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractScriptNode.h"
+
+namespace tavrel {
 
 // "X3DSensorNode"
 class TAbstractSensorNode : public TAbstractChildNode {
@@ -381,20 +493,42 @@ class TAbstractSensorNode : public TAbstractChildNode {
   TSFBoolEvent* EventIsActive = nullptr;
   TSFString* FdDescription = nullptr;
 
+  bool GetEnabled() const { return FdEnabled->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };
+
+// "AbstractVrml1Separator"
+class TAbstractSeparatorNode_1Gen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractSeparatorNode_1Gen, TAbstractChildNode)
+ public:
+  explicit TAbstractSeparatorNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractSeparatorNode_1.h"
+
+namespace tavrel {
 
 // "X3DSequencerNode"
 class TAbstractSequencerNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractSequencerNode, TAbstractChildNode)
  public:
   explicit TAbstractSequencerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBoolEvent* EventNext = nullptr;
   TSFBoolEvent* EventPrevious = nullptr;
   TSFFloatEvent* EventSet_fraction = nullptr;
   TMFFloat* FdKey = nullptr;
   TSFBool* FdForceContinuousValue_changed = nullptr;
+
+  void SetForceContinuousValue_changed(bool Value) { FdForceContinuousValue_changed->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -410,6 +544,8 @@ class TAbstractShaderNode : public TAbstractAppearanceChildNode {
   TSFBoolEvent* EventIsValid = nullptr;
   TSFStringEnum* FdLanguage = nullptr;
 
+  int32_t GetLanguage() const { return FdLanguage->EnumValue(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -419,6 +555,7 @@ class TAbstractShapeNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractShapeNode, TAbstractChildNode)
  public:
   explicit TAbstractShapeNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFNode* FdAppearance = nullptr;
   TSFNode* FdGeometry = nullptr;
   TSFVec3f* FdBboxCenter = nullptr;
@@ -426,6 +563,19 @@ class TAbstractShapeNode : public TAbstractChildNode {
   TSFBool* FdVisible = nullptr;
   TSFStringEnum* FdShading = nullptr;
   TSFStringEnum* FdCollision = nullptr;
+
+  // The node when it is a TAppearanceNode (or derived), else nullptr.
+  TAppearanceNode* GetAppearance() const;
+  void SetAppearance(TX3DNode* Value) { FdAppearance->Send(Value); }
+  // The node when it is a TAbstractGeometryNode (or derived), else nullptr.
+  TAbstractGeometryNode* GetGeometry() const;
+  void SetGeometry(TX3DNode* Value) { FdGeometry->Send(Value); }
+  bool GetVisible() const { return FdVisible->Value(); }
+  void SetVisible(bool Value) { FdVisible->Send(Value); }
+  int32_t GetShading() const { return FdShading->EnumValue(); }
+  void SetShading(int32_t Value) { FdShading->SendEnumValue(Value); }
+  int32_t GetCollision() const { return FdCollision->EnumValue(); }
+  void SetCollision(int32_t Value) { FdCollision->SendEnumValue(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -438,6 +588,8 @@ class TAbstractSoundNode : public TAbstractChildNode {
   explicit TAbstractSoundNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFString* FdDescription = nullptr;
   TSFBool* FdEnabled = nullptr;
+
+  bool GetEnabled() const { return FdEnabled->Value(); }
 
  private:
   void CreateFieldsAndEvents();
@@ -488,6 +640,22 @@ class TAbstractTimeDependentNode : public TAbstractChildNode {
   TSFBoolEvent* EventIsActive = nullptr;
   TSFBoolEvent* EventIsPaused = nullptr;
 
+  bool GetLoop() const { return FdLoop->Value(); }
+  void SetLoop(bool Value) { FdLoop->Send(Value); }
+  void SetStartTime(double Value) { FdStartTime->Send(Value); }
+  void SetStopTime(double Value) { FdStopTime->Send(Value); }
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "AbstractVrml1Transformation"
+class TAbstractTransformationNode_1 : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractTransformationNode_1, TAbstractChildNode)
+ public:
+  explicit TAbstractTransformationNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -509,40 +677,253 @@ class TAbstractVertexAttributeNode : public TAbstractGeometricPropertyNode {
   explicit TAbstractVertexAttributeNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFString* FdName = nullptr;
 
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DViewportNode"
-class TAbstractViewportNode : public TAbstractGroupingNode {
-  TAVREL_X3D_NODE(TAbstractViewportNode, TAbstractGroupingNode)
- public:
-  explicit TAbstractViewportNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  const std::string& GetName() const { return FdName->Value(); }
 
  private:
   void CreateFieldsAndEvents();
 };
 
-// "X3DLayoutNode"
-class TAbstractLayoutNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractLayoutNode, TAbstractChildNode)
+// "X3DVolumeDataNode"
+class TAbstractVolumeDataNode : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractVolumeDataNode, TAbstractChildNode)
  public:
-  explicit TAbstractLayoutNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DNBodyCollidableNode"
-class TAbstractNBodyCollidableNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractNBodyCollidableNode, TAbstractChildNode)
- public:
-  explicit TAbstractNBodyCollidableNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFBool* FdEnabled = nullptr;
-  TSFRotation* FdRotation = nullptr;
-  TSFVec3f* FdTranslation = nullptr;
+  explicit TAbstractVolumeDataNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFVec3f* FdDimensions = nullptr;
+  TSFBool* FdBboxDisplay = nullptr;
+  TSFBool* FdVisible = nullptr;
   TSFVec3f* FdBboxCenter = nullptr;
   TSFVec3f* FdBboxSize = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DBindableNode"
+class TAbstractBindableNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractBindableNodeGen, TAbstractChildNode)
+ public:
+  explicit TAbstractBindableNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFBoolEvent* EventSet_bind = nullptr;
+  TSFTimeEvent* EventBindTime = nullptr;
+  TSFBoolEvent* EventIsBound = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractBindableNode.h"
+
+namespace tavrel {
+
+// "X3DChaserNode"
+class TAbstractChaserNode : public TAbstractFollowerNode {
+  TAVREL_X3D_NODE(TAbstractChaserNode, TAbstractFollowerNode)
+ public:
+  explicit TAbstractChaserNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFTime* FdDuration = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DColorNode"
+class TAbstractColorNode : public TAbstractGeometricPropertyNode {
+  TAVREL_X3D_NODE(TAbstractColorNode, TAbstractGeometricPropertyNode)
+ public:
+  explicit TAbstractColorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFStringEnum* FdMode = nullptr;
+
+  int32_t GetMode() const { return FdMode->EnumValue(); }
+  void SetMode(int32_t Value) { FdMode->SendEnumValue(Value); }
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DComposedGeometryNode"
+class TAbstractComposedGeometryNode : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TAbstractComposedGeometryNode, TAbstractGeometryNode)
+ public:
+  explicit TAbstractComposedGeometryNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
+  TMFNode* FdAttrib = nullptr;
+  TSFNode* FdColor = nullptr;
+  TSFNode* FdCoord = nullptr;
+  TSFNode* FdFogCoord = nullptr;
+  TSFNode* FdNormal = nullptr;
+  TSFNode* FdTangent = nullptr;
+  TSFNode* FdTexCoord = nullptr;
+  TSFBool* FdCcw = nullptr;
+  TSFBool* FdColorPerVertex = nullptr;
+  TSFBool* FdNormalPerVertex = nullptr;
+  TSFBool* FdSolid = nullptr;
+  TMFVec3f* FdRadianceTransfer = nullptr;
+  TMFVec4f* FdSkinWeights0 = nullptr;
+  TMFInt32* FdSkinJoints0 = nullptr;
+
+  // The node when it is a TAbstractColorNode (or derived), else nullptr.
+  TAbstractColorNode* GetColor() const;
+  void SetColor(TX3DNode* Value) { FdColor->Send(Value); }
+  // The node when it is a TAbstractCoordinateNode (or derived), else nullptr.
+  TAbstractCoordinateNode* GetCoord() const;
+  void SetCoord(TX3DNode* Value) { FdCoord->Send(Value); }
+  void SetFogCoord(TX3DNode* Value) { FdFogCoord->Send(Value); }
+  // The node when it is a TAbstractNormalNode (or derived), else nullptr.
+  TAbstractNormalNode* GetNormal() const;
+  void SetNormal(TX3DNode* Value) { FdNormal->Send(Value); }
+  // The node when it is a TTangentNode (or derived), else nullptr.
+  TTangentNode* GetTangent() const;
+  void SetTangent(TX3DNode* Value) { FdTangent->Send(Value); }
+  // The node when it is a TAbstractTextureCoordinateNode (or derived), else nullptr.
+  TAbstractTextureCoordinateNode* GetTexCoord() const;
+  void SetTexCoord(TX3DNode* Value) { FdTexCoord->Send(Value); }
+  void SetCcw(bool Value) { FdCcw->Send(Value); }
+  void SetColorPerVertex(bool Value) { FdColorPerVertex->Send(Value); }
+  bool GetNormalPerVertex() const { return FdNormalPerVertex->Value(); }
+  void SetNormalPerVertex(bool Value) { FdNormalPerVertex->Send(Value); }
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DCoordinateNode"
+class TAbstractCoordinateNode : public TAbstractGeometricPropertyNode {
+  TAVREL_X3D_NODE(TAbstractCoordinateNode, TAbstractGeometricPropertyNode)
+ public:
+  explicit TAbstractCoordinateNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DCubicBezierInterpolator"
+class TAbstractCubicBezierInterpolatorNode : public TAbstractInterpolatorNode {
+  TAVREL_X3D_NODE(TAbstractCubicBezierInterpolatorNode, TAbstractInterpolatorNode)
+ public:
+  explicit TAbstractCubicBezierInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TMFVec4f* FdControlPoints = nullptr;
+
+  void SetControlPoints(const std::vector<TVector4>& Value) { FdControlPoints->Send(Value); }
+  void SetControlPointsFromList(const TVector4List& Value) { FdControlPoints->Send(Value); }
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DDamperNode"
+class TAbstractDamperNode : public TAbstractFollowerNode {
+  TAVREL_X3D_NODE(TAbstractDamperNode, TAbstractFollowerNode)
+ public:
+  explicit TAbstractDamperNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFTime* FdTau = nullptr;
+  TSFFloat* FdTolerance = nullptr;
+  TSFInt32* FdOrder = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DDirectionalLightNode"
+class TAbstractDirectionalLightNode : public TAbstractPunctualLightNode {
+  TAVREL_X3D_NODE(TAbstractDirectionalLightNode, TAbstractPunctualLightNode)
+ public:
+  explicit TAbstractDirectionalLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
+  TSFVec3f* FdDirection = nullptr;
+  TSFVec4f* FdProjectionRectangle = nullptr;
+  TSFVec3f* FdProjectionLocation = nullptr;
+
+  void SetDirection(const TVector3& Value) { FdDirection->Send(Value); }
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DEnvironmentalSensorNode"
+class TAbstractEnvironmentalSensorNode : public TAbstractSensorNode {
+  TAVREL_X3D_NODE(TAbstractEnvironmentalSensorNode, TAbstractSensorNode)
+ public:
+  explicit TAbstractEnvironmentalSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFVec3f* FdCenter = nullptr;
+  TSFVec3f* FdSize = nullptr;
+  TSFTimeEvent* EventEnterTime = nullptr;
+  TSFTimeEvent* EventExitTime = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DGroupingNode"
+class TAbstractGroupingNodeGen : public TAbstractInternalGroupingNode {
+  TAVREL_X3D_NODE(TAbstractGroupingNodeGen, TAbstractInternalGroupingNode)
+ public:
+  explicit TAbstractGroupingNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TMFNodeEvent* EventAddChildren = nullptr;
+  TMFNodeEvent* EventRemoveChildren = nullptr;
+  TMFNode* FdChildren = nullptr;
+  TSFVec3f* FdBboxCenter = nullptr;
+  TSFVec3f* FdBboxSize = nullptr;
+  TSFBool* FdVisible = nullptr;
+  TSFBool* FdBboxDisplay = nullptr;
+
+  bool GetVisible() const { return FdVisible->Value(); }
+  void SetVisible(bool Value) { FdVisible->Send(Value); }
+  bool GetBboxDisplay() const { return FdBboxDisplay->Value(); }
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractGroupingNode.h"
+
+namespace tavrel {
+
+// "X3DKeyDeviceSensorNode"
+class TAbstractKeyDeviceSensorNode : public TAbstractSensorNode {
+  TAVREL_X3D_NODE(TAbstractKeyDeviceSensorNode, TAbstractSensorNode)
+ public:
+  explicit TAbstractKeyDeviceSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DNetworkSensorNode"
+class TAbstractNetworkSensorNode : public TAbstractSensorNode {
+  TAVREL_X3D_NODE(TAbstractNetworkSensorNode, TAbstractSensorNode)
+ public:
+  explicit TAbstractNetworkSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DNurbsSurfaceGeometryNode"
+class TAbstractNurbsSurfaceGeometryNode : public TAbstractParametricGeometryNode {
+  TAVREL_X3D_NODE(TAbstractNurbsSurfaceGeometryNode, TAbstractParametricGeometryNode)
+ public:
+  explicit TAbstractNurbsSurfaceGeometryNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFNode* FdControlPoint = nullptr;
+  TSFNode* FdTexCoord = nullptr;
+  TSFInt32* FdUTessellation = nullptr;
+  TSFInt32* FdVTessellation = nullptr;
+  TMFDouble* FdWeight = nullptr;
+  TSFBool* FdSolid = nullptr;
+  TSFBool* FdUClosed = nullptr;
+  TSFInt32* FdUDimension = nullptr;
+  TMFDouble* FdUKnot = nullptr;
+  TSFInt32* FdUOrder = nullptr;
+  TSFBool* FdVClosed = nullptr;
+  TSFInt32* FdVDimension = nullptr;
+  TMFDouble* FdVKnot = nullptr;
+  TSFInt32* FdVOrder = nullptr;
+
+  // The node when it is a TAbstractCoordinateNode (or derived), else nullptr.
+  TAbstractCoordinateNode* GetControlPoint() const;
 
  private:
   void CreateFieldsAndEvents();
@@ -564,36 +945,79 @@ class TAbstractPickSensorNode : public TAbstractSensorNode {
   void CreateFieldsAndEvents();
 };
 
-// "X3DFollowerNode"
-class TAbstractFollowerNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractFollowerNode, TAbstractChildNode)
+// "X3DPointingDeviceSensorNode"
+class TAbstractPointingDeviceSensorNode : public TAbstractSensorNode {
+  TAVREL_X3D_NODE(TAbstractPointingDeviceSensorNode, TAbstractSensorNode)
  public:
-  explicit TAbstractFollowerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFBoolEvent* EventIsActive = nullptr;
+  explicit TAbstractPointingDeviceSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFBoolEvent* EventIsOver = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
 
-// "X3DDamperNode"
-class TAbstractDamperNode : public TAbstractFollowerNode {
-  TAVREL_X3D_NODE(TAbstractDamperNode, TAbstractFollowerNode)
+// "X3DPositionalLightNode"
+class TAbstractPositionalLightNodeGen : public TAbstractPunctualLightNode {
+  TAVREL_X3D_NODE(TAbstractPositionalLightNodeGen, TAbstractPunctualLightNode)
  public:
-  explicit TAbstractDamperNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFTime* FdTau = nullptr;
-  TSFFloat* FdTolerance = nullptr;
-  TSFInt32* FdOrder = nullptr;
+  explicit TAbstractPositionalLightNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFVec3f* FdAttenuation = nullptr;
+  TSFVec3f* FdLocation = nullptr;
+  TSFFloat* FdRadius = nullptr;
+
+  void SetAttenuation(const TVector3& Value) { FdAttenuation->Send(Value); }
+  void SetLocation(const TVector3& Value) { FdLocation->Send(Value); }
+  float GetRadius() const { return FdRadius->Value(); }
+  void SetRadius(float Value) { FdRadius->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
 };
 
-// "X3DChaserNode"
-class TAbstractChaserNode : public TAbstractFollowerNode {
-  TAVREL_X3D_NODE(TAbstractChaserNode, TAbstractFollowerNode)
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractPositionalLightNode.h"
+
+namespace tavrel {
+
+// "X3DSingleTextureCoordinateNode"
+class TAbstractSingleTextureCoordinateNode : public TAbstractTextureCoordinateNode {
+  TAVREL_X3D_NODE(TAbstractSingleTextureCoordinateNode, TAbstractTextureCoordinateNode)
  public:
-  explicit TAbstractChaserNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFTime* FdDuration = nullptr;
+  explicit TAbstractSingleTextureCoordinateNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFString* FdMapping = nullptr;
+
+  const std::string& GetMapping() const { return FdMapping->Value(); }
+  void SetMapping(const std::string& Value) { FdMapping->Send(Value); }
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DSingleTextureNode"
+class TAbstractSingleTextureNode : public TAbstractTextureNode {
+  TAVREL_X3D_NODE(TAbstractSingleTextureNode, TAbstractTextureNode)
+ public:
+  explicit TAbstractSingleTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
+  TSFString* FdDescription = nullptr;
+  TMFNode* FdEffects = nullptr;
+  TSFString* FdCrossOrigin = nullptr;
+  TSFStringEnum* FdAlphaChannel = nullptr;
+
+  int32_t GetAlphaChannel() const { return FdAlphaChannel->EnumValue(); }
+  void SetAlphaChannel(int32_t Value) { FdAlphaChannel->SendEnumValue(Value); }
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DSingleTextureTransformNode"
+class TAbstractSingleTextureTransformNode : public TAbstractTextureTransformNode {
+  TAVREL_X3D_NODE(TAbstractSingleTextureTransformNode, TAbstractTextureTransformNode)
+ public:
+  explicit TAbstractSingleTextureTransformNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFString* FdMapping = nullptr;
 
  private:
   void CreateFieldsAndEvents();
@@ -648,233 +1072,6 @@ class TAbstractSoundProcessingNode : public TAbstractTimeDependentNode {
   void CreateFieldsAndEvents();
 };
 
-// "X3DVolumeDataNode"
-class TAbstractVolumeDataNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractVolumeDataNode, TAbstractChildNode)
- public:
-  explicit TAbstractVolumeDataNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFVec3f* FdDimensions = nullptr;
-  TSFBool* FdBboxDisplay = nullptr;
-  TSFBool* FdVisible = nullptr;
-  TSFVec3f* FdBboxCenter = nullptr;
-  TSFVec3f* FdBboxSize = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DBindableNode"
-class TAbstractBindableNodeGen : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractBindableNodeGen, TAbstractChildNode)
- public:
-  explicit TAbstractBindableNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFBoolEvent* EventSet_bind = nullptr;
-  TSFTimeEvent* EventBindTime = nullptr;
-  TSFBoolEvent* EventIsBound = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-}  // namespace tavrel
-
-#include "x3d/nodes/X3DAbstractBindableNode.h"
-
-namespace tavrel {
-
-// "X3DColorNode"
-class TAbstractColorNode : public TAbstractGeometricPropertyNode {
-  TAVREL_X3D_NODE(TAbstractColorNode, TAbstractGeometricPropertyNode)
- public:
-  explicit TAbstractColorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFStringEnum* FdMode = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DComposedGeometryNode"
-class TAbstractComposedGeometryNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TAbstractComposedGeometryNode, TAbstractGeometryNode)
- public:
-  explicit TAbstractComposedGeometryNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TMFNode* FdAttrib = nullptr;
-  TSFNode* FdColor = nullptr;
-  TSFNode* FdCoord = nullptr;
-  TSFNode* FdFogCoord = nullptr;
-  TSFNode* FdNormal = nullptr;
-  TSFNode* FdTangent = nullptr;
-  TSFNode* FdTexCoord = nullptr;
-  TSFBool* FdCcw = nullptr;
-  TSFBool* FdColorPerVertex = nullptr;
-  TSFBool* FdNormalPerVertex = nullptr;
-  TSFBool* FdSolid = nullptr;
-  TMFVec3f* FdRadianceTransfer = nullptr;
-  TMFVec4f* FdSkinWeights0 = nullptr;
-  TMFInt32* FdSkinJoints0 = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DCoordinateNode"
-class TAbstractCoordinateNode : public TAbstractGeometricPropertyNode {
-  TAVREL_X3D_NODE(TAbstractCoordinateNode, TAbstractGeometricPropertyNode)
- public:
-  explicit TAbstractCoordinateNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DCubicBezierInterpolator"
-class TAbstractCubicBezierInterpolatorNode : public TAbstractInterpolatorNode {
-  TAVREL_X3D_NODE(TAbstractCubicBezierInterpolatorNode, TAbstractInterpolatorNode)
- public:
-  explicit TAbstractCubicBezierInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TMFVec4f* FdControlPoints = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DDirectionalLightNode"
-class TAbstractDirectionalLightNode : public TAbstractPunctualLightNode {
-  TAVREL_X3D_NODE(TAbstractDirectionalLightNode, TAbstractPunctualLightNode)
- public:
-  explicit TAbstractDirectionalLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFVec3f* FdDirection = nullptr;
-  TSFVec4f* FdProjectionRectangle = nullptr;
-  TSFVec3f* FdProjectionLocation = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DEnvironmentalSensorNode"
-class TAbstractEnvironmentalSensorNode : public TAbstractSensorNode {
-  TAVREL_X3D_NODE(TAbstractEnvironmentalSensorNode, TAbstractSensorNode)
- public:
-  explicit TAbstractEnvironmentalSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFVec3f* FdCenter = nullptr;
-  TSFVec3f* FdSize = nullptr;
-  TSFTimeEvent* EventEnterTime = nullptr;
-  TSFTimeEvent* EventExitTime = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DKeyDeviceSensorNode"
-class TAbstractKeyDeviceSensorNode : public TAbstractSensorNode {
-  TAVREL_X3D_NODE(TAbstractKeyDeviceSensorNode, TAbstractSensorNode)
- public:
-  explicit TAbstractKeyDeviceSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DNetworkSensorNode"
-class TAbstractNetworkSensorNode : public TAbstractSensorNode {
-  TAVREL_X3D_NODE(TAbstractNetworkSensorNode, TAbstractSensorNode)
- public:
-  explicit TAbstractNetworkSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DNurbsSurfaceGeometryNode"
-class TAbstractNurbsSurfaceGeometryNode : public TAbstractParametricGeometryNode {
-  TAVREL_X3D_NODE(TAbstractNurbsSurfaceGeometryNode, TAbstractParametricGeometryNode)
- public:
-  explicit TAbstractNurbsSurfaceGeometryNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFNode* FdControlPoint = nullptr;
-  TSFNode* FdTexCoord = nullptr;
-  TSFInt32* FdUTessellation = nullptr;
-  TSFInt32* FdVTessellation = nullptr;
-  TMFDouble* FdWeight = nullptr;
-  TSFBool* FdSolid = nullptr;
-  TSFBool* FdUClosed = nullptr;
-  TSFInt32* FdUDimension = nullptr;
-  TMFDouble* FdUKnot = nullptr;
-  TSFInt32* FdUOrder = nullptr;
-  TSFBool* FdVClosed = nullptr;
-  TSFInt32* FdVDimension = nullptr;
-  TMFDouble* FdVKnot = nullptr;
-  TSFInt32* FdVOrder = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DPointingDeviceSensorNode"
-class TAbstractPointingDeviceSensorNode : public TAbstractSensorNode {
-  TAVREL_X3D_NODE(TAbstractPointingDeviceSensorNode, TAbstractSensorNode)
- public:
-  explicit TAbstractPointingDeviceSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFBoolEvent* EventIsOver = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DPositionalLightNode"
-class TAbstractPositionalLightNodeGen : public TAbstractPunctualLightNode {
-  TAVREL_X3D_NODE(TAbstractPositionalLightNodeGen, TAbstractPunctualLightNode)
- public:
-  explicit TAbstractPositionalLightNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFVec3f* FdAttenuation = nullptr;
-  TSFVec3f* FdLocation = nullptr;
-  TSFFloat* FdRadius = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-}  // namespace tavrel
-
-#include "x3d/nodes/X3DAbstractPositionalLightNode.h"
-
-namespace tavrel {
-
-// "X3DSingleTextureCoordinateNode"
-class TAbstractSingleTextureCoordinateNode : public TAbstractTextureCoordinateNode {
-  TAVREL_X3D_NODE(TAbstractSingleTextureCoordinateNode, TAbstractTextureCoordinateNode)
- public:
-  explicit TAbstractSingleTextureCoordinateNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFString* FdMapping = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DSingleTextureNode"
-class TAbstractSingleTextureNode : public TAbstractTextureNode {
-  TAVREL_X3D_NODE(TAbstractSingleTextureNode, TAbstractTextureNode)
- public:
-  explicit TAbstractSingleTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFString* FdDescription = nullptr;
-  TMFNode* FdEffects = nullptr;
-  TSFString* FdCrossOrigin = nullptr;
-  TSFStringEnum* FdAlphaChannel = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DSingleTextureTransformNode"
-class TAbstractSingleTextureTransformNode : public TAbstractTextureTransformNode {
-  TAVREL_X3D_NODE(TAbstractSingleTextureTransformNode, TAbstractTextureTransformNode)
- public:
-  explicit TAbstractSingleTextureTransformNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFString* FdMapping = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
 // "X3DSoundSourceNode"
 class TAbstractSoundSourceNode : public TAbstractTimeDependentNode {
   TAVREL_X3D_NODE(TAbstractSoundSourceNode, TAbstractTimeDependentNode)
@@ -884,6 +1081,10 @@ class TAbstractSoundSourceNode : public TAbstractTimeDependentNode {
   TSFFloat* FdGain = nullptr;
   TSFFloat* FdPitch = nullptr;
   TSFTimeEvent* EventDuration_changed = nullptr;
+
+  bool GetEnabled() const { return FdEnabled->Value(); }
+  float GetGain() const { return FdGain->Value(); }
+  float GetPitch() const { return FdPitch->Value(); }
 
  private:
   void CreateFieldsAndEvents();
@@ -898,6 +1099,14 @@ class TAbstractTexture2DNode : public TAbstractSingleTextureNode {
   TSFBool* FdRepeatT = nullptr;
   TSFNode* FdTextureProperties = nullptr;
 
+  bool GetRepeatS() const { return FdRepeatS->Value(); }
+  void SetRepeatS(bool Value) { FdRepeatS->Send(Value); }
+  bool GetRepeatT() const { return FdRepeatT->Value(); }
+  void SetRepeatT(bool Value) { FdRepeatT->Send(Value); }
+  // The node when it is a TTexturePropertiesNode (or derived), else nullptr.
+  TTexturePropertiesNode* GetTextureProperties() const;
+  void SetTextureProperties(TX3DNode* Value) { FdTextureProperties->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -911,6 +1120,9 @@ class TAbstractTexture3DNode : public TAbstractSingleTextureNode {
   TSFBool* FdRepeatT = nullptr;
   TSFBool* FdRepeatR = nullptr;
   TSFNode* FdTextureProperties = nullptr;
+
+  // The node when it is a TTexturePropertiesNode (or derived), else nullptr.
+  TTexturePropertiesNode* GetTextureProperties() const;
 
  private:
   void CreateFieldsAndEvents();
@@ -928,10 +1140,10 @@ class TAbstractTouchSensorNode : public TAbstractPointingDeviceSensorNode {
 };
 
 // "X3DViewpointNode"
-class TAbstractViewpointNode : public TAbstractBindableNode {
-  TAVREL_X3D_NODE(TAbstractViewpointNode, TAbstractBindableNode)
+class TAbstractViewpointNodeGen : public TAbstractBindableNode {
+  TAVREL_X3D_NODE(TAbstractViewpointNodeGen, TAbstractBindableNode)
  public:
-  explicit TAbstractViewpointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractViewpointNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFBool* FdAutoCenterOfRotation = nullptr;
   TSFVec3f* FdCenterOfRotation = nullptr;
   TSFString* FdDescription = nullptr;
@@ -951,6 +1163,32 @@ class TAbstractViewpointNode : public TAbstractBindableNode {
   TSFVec3f* FdGravityUp = nullptr;
   TSFBool* FdGravityTransform = nullptr;
 
+  bool GetAutoCenterOfRotation() const { return FdAutoCenterOfRotation->Value(); }
+  void SetAutoCenterOfRotation(bool Value) { FdAutoCenterOfRotation->Send(Value); }
+  TVector3 GetCenterOfRotation() const { return FdCenterOfRotation->Value(); }
+  void SetCenterOfRotation(const TVector3& Value) { FdCenterOfRotation->Send(Value); }
+  void SetOrientation(const TVector4& Value) { FdOrientation->Send(Value); }
+  float GetNearDistance() const { return FdNearDistance->Value(); }
+  float GetFarDistance() const { return FdFarDistance->Value(); }
+  bool GetGravityTransform() const { return FdGravityTransform->Value(); }
+  void SetGravityTransform(bool Value) { FdGravityTransform->Send(Value); }
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractViewpointNode.h"
+
+namespace tavrel {
+
+// "X3DViewportNode"
+class TAbstractViewportNode : public TAbstractGroupingNode {
+  TAVREL_X3D_NODE(TAbstractViewportNode, TAbstractGroupingNode)
+ public:
+  explicit TAbstractViewportNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -960,8 +1198,22 @@ class TAbstractBackgroundNode : public TAbstractBindableNode {
   TAVREL_X3D_NODE(TAbstractBackgroundNode, TAbstractBindableNode)
  public:
   explicit TAbstractBackgroundNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFNode* FdShaders = nullptr;
   TMFNode* FdEffects = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "AbstractVrml1Camera"
+class TAbstractCameraNode_1 : public TAbstractViewpointNode {
+  TAVREL_X3D_NODE(TAbstractCameraNode_1, TAbstractViewpointNode)
+ public:
+  explicit TAbstractCameraNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
+  TSFVec3f* FdPosition = nullptr;
+  TSFFloat* FdFocalDistance = nullptr;
 
  private:
   void CreateFieldsAndEvents();
@@ -1009,6 +1261,11 @@ class TAbstract3DBackgroundNode : public TAbstractBackgroundNode {
   TMFFloat* FdSkyAngle = nullptr;
   TMFColor* FdSkyColor = nullptr;
   TSFFloat* FdTransparency = nullptr;
+
+  void SetGroundAngle(const std::vector<float>& Value) { FdGroundAngle->Send(Value); }
+  void SetGroundColor(const std::vector<TVector3>& Value) { FdGroundColor->Send(Value); }
+  void SetSkyAngle(const std::vector<float>& Value) { FdSkyAngle->Send(Value); }
+  void SetSkyColor(const std::vector<TVector3>& Value) { FdSkyColor->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
