@@ -2,6 +2,7 @@
 
 #include "x3d/nodes/X3DDefaultFonts.h"
 #include "x3d/nodes/X3DNodesManager.h"
+#include "x3d/nodes/X3DNodesUnsupported.h"
 #include "x3d/nodes/X3DClassicReader.h"
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
@@ -22,8 +23,11 @@ void RegisterGroup(const TX3DGeneratedNodeTypes& Types) {
 TX3DFontTexturesCache* SharedNodesCache() { return FSharedNodesCache; }
 
 void RegisterX3DNodes() {
-  if (NodeClassRegistry().Count() == 0)
-    for (const TX3DGeneratedNodeGroup& Group : X3DNodesGeneratedGroups()) RegisterGroup(Group.Types());
+  if (NodeClassRegistry().Count() == 0) {
+    for (const TX3DGeneratedNodeGroup& Group : X3DNodesGeneratedGroups())
+      if (!IsParsedOnlyGroup(Group.Name)) RegisterGroup(Group.Types());
+    RegisterParsedOnlyNodes();
+  }
   RegisterX3DClassicReader();
   if (!FSharedNodesCache) FSharedNodesCache = new TX3DFontTexturesCache();
   DefaultVrml1State();

@@ -8,6 +8,7 @@
 #include "x3d/nodes/generated/X3DNodesNavigation.h"
 #include "x3d/nodes/generated/X3DNodesNetworking.h"
 #include "x3d/nodes/generated/X3DNodesRendering.h"
+#include "x3d/nodes/generated/X3DNodesRigidBodyPhysics.h"
 #include "x3d/nodes/generated/X3DNodesShape.h"
 #include "x3d/nodes/generated/X3DNodesTexturing.h"
 
@@ -98,12 +99,10 @@ TAbstractRigidJointNode::TAbstractRigidJointNode(const std::string& Name, const 
 }
 
 void TAbstractRigidJointNode::CreateFieldsAndEvents() {
-  // Allowed once their types are generated: TRigidBodyNode.
-  FdBody1 = new TSFNode(this, true, "body1", {});
+  FdBody1 = new TSFNode(this, true, "body1", {&TRigidBodyNode::StaticClassInfo()});
   FdBody1->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBody1);
-  // Allowed once their types are generated: TRigidBodyNode.
-  FdBody2 = new TSFNode(this, true, "body2", {});
+  FdBody2 = new TSFNode(this, true, "body2", {&TRigidBodyNode::StaticClassInfo()});
   FdBody2->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBody2);
   FdForceOutput = new TMFString(this, true, "forceOutput", {"NONE"});
