@@ -13,6 +13,8 @@
 #include "x3d/nodes/X3DInterfaceDeclaration.h"
 #include "x3d/nodes/X3DNodesUnsupported.h"
 #include "x3d/nodes/X3DRoutes.h"
+#include "x3d/nodes/X3DWriter.h"
+#include "x3d/nodes/X3DXmlReader.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
 
 namespace x3dtest {
@@ -289,7 +291,46 @@ std::string NonDefaultText(const TJson& Row) {
   return "";
 }
 
-TEST(X3DParsedOnlyNodes, EveryTypeWithANonDefaultFieldReads) {
+// Written Node in one encoding.
+std::string Written(TX3DNode* Node, bool Xml) {
+  TMemoryStream S;
+  if (Xml)
+    WriteX3DXmlStream(Node, S);
+  else
+    WriteX3DClassicStream(Node, S);
+  return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
+}
+
+TX3DRootNode* ReadWritten(const std::string& Text, bool Xml) {
+  TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
+  return Xml ? ReadX3DXmlStream(S, "file:///test.x3d") : ReadX3DClassicStream(S, "file:///test.x3dv");
+}
+
+std::string EveryTypeText(std::vector<std::pair<std::string, std::string>>* ExpectedOut);
+
+TEST(X3DParsedOnlyNodes, EveryTypeReadWriteReadInBothEncodings) {
+  const std::string Text = EveryTypeText(nullptr);
+  TX3DRootNode* First = ReadText("#X3D V4.0 utf8\nPROFILE Full\n" + Text);
+  for (bool Xml : {false, true}) {
+    SCOPED_TRACE(Xml ? "XML" : "classic");
+    TWarnings W;
+    const std::string Once = Written(First, Xml);
+    TX3DRootNode* Second = ReadWritten(Once, Xml);
+    EXPECT_EQ(WarningsContaining(W, "Unknown"), 0) << W.Last();
+    EXPECT_EQ(Second->FdChildren->Count(), First->FdChildren->Count());
+    EXPECT_EQ(Written(Second, Xml), Once);
+    delete Second;
+  }
+  delete First;
+  // GeoViewpoint writes its one "position".
+  TRead R("GeoViewpoint { position 1 2 3 }\n");
+  const std::string Out = Written(R.Root, false);
+  size_t N = 0;
+  for (size_t P = Out.find("position"); P != std::string::npos; P = Out.find("position", P + 1)) ++N;
+  EXPECT_EQ(N, 1u) << Out;
+}
+
+std::string EveryTypeText(std::vector<std::pair<std::string, std::string>>* ExpectedOut) {
   RegisterX3DNodes();
   const std::vector<std::string> Types = ParsedOnlyTypes();
   std::string Text;
@@ -318,6 +359,14 @@ TEST(X3DParsedOnlyNodes, EveryTypeWithANonDefaultFieldReads) {
     Text += Type + " { " + Name + " " + Value + " }\n";
     Expected.emplace_back(Name, Value);
   }
+  if (ExpectedOut) *ExpectedOut = Expected;
+  return Text;
+}
+
+TEST(X3DParsedOnlyNodes, EveryTypeWithANonDefaultFieldReads) {
+  const std::vector<std::string> Types = ParsedOnlyTypes();
+  std::vector<std::pair<std::string, std::string>> Expected;
+  const std::string Text = EveryTypeText(&Expected);
   TWarnings W;
   TRead R(Text);
   EXPECT_EQ(WarningsContaining(W, "Unknown node"), 0);
