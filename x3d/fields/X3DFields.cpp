@@ -165,6 +165,7 @@ void TX3DFieldOrEvent::IsClauseNamesAssign(const TTavrelStringList* List) {
 bool TX3DFieldOrEvent::ParseIsClause(TX3DLexer& Lexer) {
   if (!Lexer.TokenIsKeyword(kwIS)) return false;
   Lexer.NextToken();
+  Lexer.RequireToken(tokName, "name (for IS clause)");
   AddIsClauseName(Lexer.TokenName);
   Lexer.NextToken();
   return true;

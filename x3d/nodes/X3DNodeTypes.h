@@ -20,4 +20,10 @@ struct TX3DGeneratedNodeType {
 };
 using TX3DGeneratedNodeTypes = std::vector<TX3DGeneratedNodeType>;
 
+// A registration group: its name in the node-type data and its classes.
+struct TX3DGeneratedNodeGroup {
+  const char* Name;
+  const TX3DGeneratedNodeTypes& (*Types)();
+};
+
 }  // namespace tavrel

@@ -37,6 +37,7 @@ class TMFNode;
 // Declared by the prototype, route, import, export and interface-declaration modules.
 class TX3DPrototypeNode;
 class TX3DBindableStackBasic;
+class TX3DReaderNames;
 
 // ---------------------------------------------------------------------------------------------
 // Node classes
@@ -141,6 +142,8 @@ class TTransformFunctionality : public TNodeFunctionality {
   TAVREL_CLASS(TTransformFunctionality, TNodeFunctionality)
  public:
   using TNodeFunctionality::TNodeFunctionality;
+  // Multiplies Transformation by the node's own transformation (a grouping traversal calls it).
+  virtual void ApplyTransform(TTransformation& Transformation) const {}
 };
 class TTimeDependentFunctionality : public TNodeFunctionality {
   TAVREL_CLASS(TTimeDependentFunctionality, TNodeFunctionality)
@@ -149,6 +152,12 @@ class TTimeDependentFunctionality : public TNodeFunctionality {
 };
 class TBoundedNodeFunctionality : public TNodeFunctionality {
   TAVREL_CLASS(TBoundedNodeFunctionality, TNodeFunctionality)
+ public:
+  using TNodeFunctionality::TNodeFunctionality;
+};
+// The marker of nodes that load something from their "url" field (LoadSensor watches them).
+class TUrlFunctionality : public TNodeFunctionality {
+  TAVREL_CLASS(TUrlFunctionality, TNodeFunctionality)
  public:
   using TNodeFunctionality::TNodeFunctionality;
 };
@@ -446,7 +455,14 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   virtual void TraverseApplyState(TX3DGraphTraverseStateStack* StateStack) {}
   virtual void TraverseEnd(TX3DGraphTraverseStateStack* StateStack);
   // Adds the declaration's field or event (the interface-declaration module).
-  virtual void AddInterfaceDeclaration(TX3DFileItem* Declaration) {}
+  virtual void AddInterfaceDeclaration(TX3DFileItem* Declaration);
+
+  // --- classic reading (the classic reader's module)
+
+  // Reads the body, from "{" to "}", after the type name was read.
+  virtual void ParseClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader);
+  // Reads one item of the body at the current token; false when no item starts there.
+  virtual bool ParseBodyItem(TX3DLexer& Lexer, TX3DReaderNames& Reader, int32_t Position);
 
   void SaveToStream(TX3DWriter& Writer) override;
 

@@ -1,6 +1,9 @@
 // Walks over the graph below a node: enumeration, search, traversal with the traverse state,
 // replacing children, and the deep copy.
 #include "x3d/nodes/X3DNodes.h"
+#include "x3d/nodes/X3DImportExport.h"
+#include "x3d/nodes/X3DInterfaceDeclaration.h"
+#include "x3d/nodes/X3DRoutes.h"
 #include "x3d/nodes/X3DTraverseState.h"
 
 namespace tavrel {
@@ -321,6 +324,19 @@ TX3DNode* TX3DNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {
       Copy->SetPrototypeInstance(FPrototypeSourceNode ? CopyState->DeepCopy(FPrototypeSourceNode) : nullptr,
                                  FPrototypeHelperNode ? CopyState->DeepCopy(FPrototypeHelperNode) : nullptr);
     Copy->FDefaultContainerField = FDefaultContainerField;
+    if (FInterfaceDeclarations && Copy->FInterfaceDeclarations)
+      for (TX3DFileItem* Item : *FInterfaceDeclarations)
+        if (auto* D = dynamic_cast<TX3DInterfaceDeclaration*>(Item)) {
+          TX3DInterfaceDeclaration* DCopy = D->CreateCopy(Copy, CopyState);
+          Copy->FInterfaceDeclarations->Add(DCopy);
+          Copy->AddInterfaceDeclaration(DCopy);
+        }
+    for (int32_t I = 0; I < RoutesCount(); ++I)
+      if (auto* R = dynamic_cast<TX3DRoute*>(Routes(I))) Copy->AddRoute(R->DeepCopy(CopyState));
+    for (int32_t I = 0; I < ImportsCount(); ++I)
+      if (auto* Im = dynamic_cast<TX3DImport*>(Imports(I))) Copy->AddImport(Im->DeepCopy(CopyState));
+    for (int32_t I = 0; I < ExportsCount(); ++I)
+      if (auto* E = dynamic_cast<TX3DExport*>(Exports(I))) Copy->AddExport(E->DeepCopy(CopyState));
   } catch (...) {
     CopyState->Nodes.erase(this);
     Copy->FKeepExistingCount = 0;

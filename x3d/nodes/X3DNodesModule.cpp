@@ -1,7 +1,9 @@
 #include "x3d/nodes/X3DNodesModule.h"
 
 #include "x3d/nodes/X3DNodesManager.h"
+#include "x3d/nodes/X3DClassicReader.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
+#include "x3d/nodes/generated/X3DNodesGroups.h"
 
 namespace tavrel {
 
@@ -18,7 +20,9 @@ void RegisterGroup(const TX3DGeneratedNodeTypes& Types) {
 TX3DNodesCache* SharedNodesCache() { return FSharedNodesCache; }
 
 void RegisterX3DNodes() {
-  if (NodeClassRegistry().Count() == 0) RegisterGroup(X3DNodesAbstractTypes());
+  if (NodeClassRegistry().Count() == 0)
+    for (const TX3DGeneratedNodeGroup& Group : X3DNodesGeneratedGroups()) RegisterGroup(Group.Types());
+  RegisterX3DClassicReader();
   if (!FSharedNodesCache) FSharedNodesCache = new TX3DNodesCache();
 }
 

@@ -6,9 +6,12 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "X3DNodesTestUtils.h"
-#include "x3d/nodes/generated/X3DNodesAbstract.h"
+#include "images/TavrelImages.h"
+#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesGroups.h"
 
 namespace x3dtest {
 namespace {
@@ -29,15 +32,34 @@ const TJson* TypeByClass(const std::string& ClassName) {
   return nullptr;
 }
 
+// The base of a class of the JSON, through the hand-written classes that declare no fields; ""
+// at the top.
+std::string BaseOf(const std::string& ClassName) {
+  std::string Base = (*TypeByClass(ClassName))["base"];
+  while (!TypeByClass(Base)) {
+    const TJson& Hand = NodeTypesJson()["handWrittenClasses"][Base];
+    if (Hand.is_null()) return std::string();
+    Base = Hand;
+  }
+  return Base;
+}
+
 // The rows of the class and its bases, bases first.
 // Hand: a class on the way has hand-written behaviour (which may change values after creation).
 void CollectRows(const std::string& ClassName, std::vector<const TJson*>& Rows, std::string& Container, bool& Hand) {
   const TJson* T = TypeByClass(ClassName);
   if (!T) return;
-  CollectRows((*T)["base"], Rows, Container, Hand);
+  CollectRows(BaseOf(ClassName), Rows, Container, Hand);
   Hand = Hand || (*T)["hand"].get<bool>();
   for (const TJson& R : (*T)["rows"]) Rows.push_back(&R);
   if (!(*T)["container"].is_null()) Container = (*T)["container"];
+}
+
+// The class and its bases of the JSON, the class first.
+std::vector<std::string> ClassChain(std::string ClassName) {
+  std::vector<std::string> Out;
+  for (const TJson* T = TypeByClass(ClassName); T; T = TypeByClass(BaseOf((*T)["cls"]))) Out.push_back((*T)["cls"]);
+  return Out;
 }
 
 void CheckGroup(const TX3DGeneratedNodeTypes& Types) {
@@ -53,6 +75,20 @@ void CheckGroup(const TX3DGeneratedNodeTypes& Types) {
     std::string Container;
     bool Hand = false;
     CollectRows(Type.Class->Name, Rows, Container, Hand);
+    const TX3DVersion Version = (*T)["version"] == "vrml1" ? TX3DVersion{1, 0} : TX3DVersion{3, 2};
+    // Fields whose value and default the constructor changes after creation.
+    std::set<std::string> Modified;
+    // Change kinds the constructor sets on inherited fields.
+    std::map<std::string, int> Kinds;
+    for (const std::string& ClassName : ClassChain(Type.Class->Name))
+      for (const TJson& Note : (*TypeByClass(ClassName))["notes"]) {
+        static const std::regex Sets(R"re(^The constructor sets the value and the default of inherited "(\w+)")re");
+        static const std::regex Kind(R"re(^The node's constructor sets the change kind of inherited "(\w+)" to (\d+))re");
+        std::smatch M;
+        const std::string N = Note;
+        if (std::regex_search(N, M, Sets)) Modified.insert(M[1]);
+        if (std::regex_search(N, M, Kind) && !Kinds.count(M[1])) Kinds[M[1]] = std::stoi(M[2]);
+      }
     EXPECT_EQ(Node->DefaultContainerField(), Container);
     int32_t FieldIndex = 0, EventIndex = 0;
     for (const TJson* RowPtr : Rows) {
@@ -72,8 +108,12 @@ void CheckGroup(const TX3DGeneratedNodeTypes& Types) {
       EXPECT_EQ(F->X3DName(), Name);
       EXPECT_EQ(F->X3DType(), Type3D);
       EXPECT_EQ(F->Exposed(), Access == "inputOutput");
-      EXPECT_EQ(static_cast<int>(F->ChangeKind()), R["kind"].is_null() ? 0 : R["kind"].get<int>());
-      EXPECT_EQ(Node->AnyEvent("set_" + Name, false) != nullptr, Access == "inputOutput");
+      EXPECT_EQ(static_cast<int>(F->ChangeKind()),
+                Kinds.count(Name) ? Kinds[Name] : R["kind"].is_null() ? 0 : R["kind"].get<int>());
+      // An initializeOnly field may have an inputOnly event "set_" + name beside it.
+      bool SetEvent = Access == "inputOutput";
+      for (const TJson* Other : Rows) SetEvent = SetEvent || (*Other)["name"] == "set_" + Name;
+      EXPECT_EQ(Node->AnyEvent("set_" + Name, false) != nullptr, SetEvent);
       if (auto* FF = dynamic_cast<TSFFloat*>(F)) {
         EXPECT_EQ(FF->MustBeNonnegative(), Notes.find("*non-negative*") != std::string::npos);
         EXPECT_EQ(FF->Angle(), Notes.find("*angle*") != std::string::npos);
@@ -84,14 +124,30 @@ void CheckGroup(const TX3DGeneratedNodeTypes& Types) {
         EXPECT_EQ(static_cast<bool>(SN->OnBeforeValueChange), Notes.find("*reassociates*") != std::string::npos);
       }
       if (Type3D == "SFNode" || Type3D == "MFNode") continue;
+      const std::string Default = R["default"];
+      if (auto* Mask = dynamic_cast<TSFBitMask*>(F)) {
+        // No default of its own: the flags the table sets.
+        EXPECT_TRUE(Mask->AreAllFlags(Default == "all flags")) << Default;
+        continue;
+      }
+      if (auto* Image = dynamic_cast<TSFImage*>(F)) {
+        EXPECT_TRUE(Image->Value()->IsEmpty());
+        continue;
+      }
       // The table's default, read by the field itself, is the field's default (and, without
       // hand-written changes, its value after creation).
+      // A list keeps a default of at most one item (a longer one never counts as default).
+      auto* MF = dynamic_cast<TX3DMultField*>(F);
+      const bool Keeps = !Modified.count(Name) && !(MF && MF->Count() > 1);
       const bool WasDefault = F->IsDefaultValue();
-      if (!Hand) EXPECT_TRUE(WasDefault);
-      const std::string Before = ValueText(*F);
-      ParseClassic(*F, R["default"].get<std::string>());
-      if (WasDefault) EXPECT_EQ(ValueText(*F), Before);
-      EXPECT_TRUE(F->IsDefaultValue());
+      if (!Hand && Keeps) EXPECT_TRUE(WasDefault);
+      if (MF && MF->Count() > 1) EXPECT_FALSE(WasDefault);
+      const std::string Before = ValueText(*F, encClassic, Version);
+      std::string Text = Default == "the empty string" ? "\"\"" : Default;
+      if (Type3D == "SFEnum") Text = Text.substr(1, Text.size() - 2);
+      ParseClassic(*F, Text, Version);
+      if ((WasDefault || !Hand) && !Modified.count(Name)) EXPECT_EQ(ValueText(*F, encClassic, Version), Before);
+      if (Keeps) EXPECT_TRUE(F->IsDefaultValue());
     }
     EXPECT_EQ(FieldIndex, Node->FieldsCount());
     EXPECT_EQ(EventIndex, Node->EventsCount());
@@ -100,11 +156,41 @@ void CheckGroup(const TX3DGeneratedNodeTypes& Types) {
 
 TEST(X3DNodeTypes, AbstractGroupMatchesJson) { CheckGroup(X3DNodesAbstractTypes()); }
 
+class X3DNodeTypesGroup : public testing::TestWithParam<TX3DGeneratedNodeGroup> {};
+
+TEST_P(X3DNodeTypesGroup, MatchesJson) {
+  const TX3DGeneratedNodeTypes& Types = GetParam().Types();
+  CheckGroup(Types);
+  // Every type of the group once, in the group's registration order.
+  std::vector<std::string> Expected, Actual;
+  for (const TJson& C : NodeTypesJson()["registrationOrder"][GetParam().Name]) {
+    const std::string ClassName = C;
+    if ((*TypeByClass(ClassName))["generate"].get<bool>()) Expected.push_back(ClassName);
+  }
+  for (const TX3DGeneratedNodeType& T : Types) {
+    Actual.push_back(T.Class->Name);
+    EXPECT_EQ((*TypeByClass(T.Class->Name))["group"], GetParam().Name);
+    EXPECT_NE(T.Class->CreateNodeFn, nullptr);
+    EXPECT_STRNE(T.Class->X3DTypeName, "");
+  }
+  EXPECT_EQ(Actual, Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, X3DNodeTypesGroup, testing::ValuesIn(X3DNodesGeneratedGroups()),
+                         [](const testing::TestParamInfo<TX3DGeneratedNodeGroup>& Info) {
+                           std::string Name;
+                           for (const char* P = Info.param.Name; *P; ++P)
+                             if (std::isalnum(static_cast<unsigned char>(*P))) Name += *P;
+                           return Name;
+                         });
+
 TEST(X3DNodeTypes, EveryGeneratedTypeOfTheJsonIsInAGroup) {
   size_t Generated = 0;
   for (const TJson& T : NodeTypesJson()["types"])
     if (T["generate"].get<bool>()) ++Generated;
-  EXPECT_EQ(Generated, X3DNodesAbstractTypes().size());
+  size_t InGroups = X3DNodesAbstractTypes().size();
+  for (const TX3DGeneratedNodeGroup& G : X3DNodesGeneratedGroups()) InGroups += G.Types().size();
+  EXPECT_EQ(Generated, InGroups);
 }
 
 TEST(X3DNodeTypes, ShapeFinalChangeKinds) {

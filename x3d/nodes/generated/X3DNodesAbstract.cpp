@@ -2,6 +2,14 @@
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
 
 #include "x3d/fields/X3DFields.h"
+#include "x3d/nodes/generated/X3DNodesEngineExtensions.h"
+#include "x3d/nodes/generated/X3DNodesEnvironmentalEffects.h"
+#include "x3d/nodes/generated/X3DNodesNURBS.h"
+#include "x3d/nodes/generated/X3DNodesNavigation.h"
+#include "x3d/nodes/generated/X3DNodesNetworking.h"
+#include "x3d/nodes/generated/X3DNodesRendering.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
+#include "x3d/nodes/generated/X3DNodesTexturing.h"
 
 namespace tavrel {
 
@@ -33,76 +41,6 @@ void TAbstractNurbsControlCurveNode::CreateFieldsAndEvents() {
   FdControlPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdControlPoint);
   SetDefaultContainerField("children");
-}
-
-const TX3DNodeClassInfo& TAbstractLayerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractLayerNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DLayerNode"};
-  return Info;
-}
-
-TAbstractLayerNode::TAbstractLayerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractLayerNode::CreateFieldsAndEvents() {
-  FdObjectType = new TMFString(this, true, "objectType", {"ALL"});
-  FdObjectType->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdObjectType);
-  FdPickable = new TSFBool(this, true, "pickable", true);
-  FdPickable->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdPickable);
-  FdViewport = new TSFNode(this, true, "viewport", {&TAbstractViewportNode::StaticClassInfo()});
-  FdViewport->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdViewport);
-  FdVisible = new TSFBool(this, true, "visible", true);
-  FdVisible->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdVisible);
-  SetDefaultContainerField("layers");
-}
-
-const TX3DNodeClassInfo& TAbstractNBodyCollisionSpaceNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractNBodyCollisionSpaceNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DNBodyCollisionSpaceNode"};
-  return Info;
-}
-
-TAbstractNBodyCollisionSpaceNode::TAbstractNBodyCollisionSpaceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractNBodyCollisionSpaceNode::CreateFieldsAndEvents() {
-  FdEnabled = new TSFBool(this, true, "enabled", true);
-  FdEnabled->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdEnabled);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
-  FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
-  FdBboxSize->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdBboxSize);
-}
-
-const TX3DNodeClassInfo& TAbstractRigidJointNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractRigidJointNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DRigidJointNode"};
-  return Info;
-}
-
-TAbstractRigidJointNode::TAbstractRigidJointNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractRigidJointNode::CreateFieldsAndEvents() {
-  // Allowed once their types are generated: TRigidBodyNode.
-  FdBody1 = new TSFNode(this, true, "body1", {});
-  FdBody1->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdBody1);
-  // Allowed once their types are generated: TRigidBodyNode.
-  FdBody2 = new TSFNode(this, true, "body2", {});
-  FdBody2->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdBody2);
-  FdForceOutput = new TMFString(this, true, "forceOutput", {"NONE"});
-  FdForceOutput->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdForceOutput);
-  SetDefaultContainerField("joints");
 }
 
 const TX3DNodeClassInfo& TAbstractParticleEmitterNode::StaticClassInfo() {
@@ -150,6 +88,30 @@ void TAbstractParticlePhysicsModelNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("physics");
 }
 
+const TX3DNodeClassInfo& TAbstractRigidJointNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractRigidJointNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DRigidJointNode"};
+  return Info;
+}
+
+TAbstractRigidJointNode::TAbstractRigidJointNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractRigidJointNode::CreateFieldsAndEvents() {
+  // Allowed once their types are generated: TRigidBodyNode.
+  FdBody1 = new TSFNode(this, true, "body1", {});
+  FdBody1->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdBody1);
+  // Allowed once their types are generated: TRigidBodyNode.
+  FdBody2 = new TSFNode(this, true, "body2", {});
+  FdBody2->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdBody2);
+  FdForceOutput = new TMFString(this, true, "forceOutput", {"NONE"});
+  FdForceOutput->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdForceOutput);
+  SetDefaultContainerField("joints");
+}
+
 const TX3DNodeClassInfo& TAbstractVolumeRenderStyleNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TAbstractVolumeRenderStyleNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DVolumeRenderStyleNode"};
   return Info;
@@ -163,18 +125,6 @@ void TAbstractVolumeRenderStyleNode::CreateFieldsAndEvents() {
   FdEnabled = new TSFBool(this, true, "enabled", true);
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-}
-
-const TX3DNodeClassInfo& TAbstractComposableVolumeRenderStyleNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractComposableVolumeRenderStyleNode", &TAbstractVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DComposableVolumeRenderStyleNode"};
-  return Info;
-}
-
-TAbstractComposableVolumeRenderStyleNode::TAbstractComposableVolumeRenderStyleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractVolumeRenderStyleNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractComposableVolumeRenderStyleNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TAbstractAppearanceChildNode::StaticClassInfo() {
@@ -201,17 +151,43 @@ TAbstractAppearanceNode::TAbstractAppearanceNode(const std::string& Name, const 
 void TAbstractAppearanceNode::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TAbstractChildNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractChildNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DChildNode"};
+const TX3DNodeClassInfo& TAbstractChildNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractChildNodeGen", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractChildNode::TAbstractChildNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TAbstractChildNodeGen::TAbstractChildNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractChildNode::CreateFieldsAndEvents() {
+void TAbstractChildNodeGen::CreateFieldsAndEvents() {
   SetDefaultContainerField("children");
+}
+
+const TX3DNodeClassInfo& TAbstractComposableVolumeRenderStyleNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractComposableVolumeRenderStyleNode", &TAbstractVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DComposableVolumeRenderStyleNode"};
+  return Info;
+}
+
+TAbstractComposableVolumeRenderStyleNode::TAbstractComposableVolumeRenderStyleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractVolumeRenderStyleNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractComposableVolumeRenderStyleNode::CreateFieldsAndEvents() {
+}
+
+const TX3DNodeClassInfo& TAbstractFollowerNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractFollowerNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DFollowerNode"};
+  return Info;
+}
+
+TAbstractFollowerNode::TAbstractFollowerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractFollowerNode::CreateFieldsAndEvents() {
+  EventIsActive = new TSFBoolEvent(this, "isActive", false);
+  AddEvent(EventIsActive);
 }
 
 const TX3DNodeClassInfo& TAbstractFontStyleNode::StaticClassInfo() {
@@ -252,48 +228,44 @@ void TAbstractGeometryNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("geometry");
 }
 
-const TX3DNodeClassInfo& TAbstractInternalGroupingNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractInternalGroupingNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DInternalGroupingNode"};
+const TX3DNodeClassInfo& TAbstractGeometryNode_1::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractGeometryNode_1", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "AbstractVrml1Geometry",
+      [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-TAbstractInternalGroupingNode::TAbstractInternalGroupingNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractGeometryNode_1::TAbstractGeometryNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractInternalGroupingNode::CreateFieldsAndEvents() {
+void TAbstractGeometryNode_1::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TAbstractGroupingNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractGroupingNode", &TAbstractInternalGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DGroupingNode"};
+const TX3DNodeClassInfo& TAbstractIndexedNode_1::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractIndexedNode_1", &TAbstractGeometryNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "AbstractVrml1Indexed",
+      [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-TAbstractGroupingNode::TAbstractGroupingNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInternalGroupingNode(Name, BaseUrl) {
+TAbstractIndexedNode_1::TAbstractIndexedNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode_1(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractGroupingNode::CreateFieldsAndEvents() {
-  EventAddChildren = new TMFNodeEvent(this, "addChildren", true);
-  AddEvent(EventAddChildren);
-  EventRemoveChildren = new TMFNodeEvent(this, "removeChildren", true);
-  AddEvent(EventRemoveChildren);
-  // Allowed once their types are generated: TAbstractGeometryNode_1.
-  FdChildren = new TMFNode(this, true, "children", {&TAbstractChildNode::StaticClassInfo()});
-  FdChildren->SetChangeKind(chChildren);
-  AddField(FdChildren);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
-  FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
-  FdBboxSize->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdBboxSize);
-  FdVisible = new TSFBool(this, true, "visible", true);
-  FdVisible->SetChangeKind(chVisibility);
-  AddField(FdVisible);
-  FdBboxDisplay = new TSFBool(this, true, "bboxDisplay", false);
-  FdBboxDisplay->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdBboxDisplay);
+void TAbstractIndexedNode_1::CreateFieldsAndEvents() {
+  FdCoordIndex = new TMFLong(this, true, "coordIndex", {0});
+  FdCoordIndex->SetChangeKind(chGeometry);
+  FdCoordIndex->SetLineBreakAfterNegative(true);
+  AddField(FdCoordIndex);
+  FdMaterialIndex = new TMFLong(this, true, "materialIndex", {-1});
+  FdMaterialIndex->SetChangeKind(chGeometry);
+  AddField(FdMaterialIndex);
+  FdNormalIndex = new TMFLong(this, true, "normalIndex", {-1});
+  FdNormalIndex->SetChangeKind(chGeometry);
+  AddField(FdNormalIndex);
+  FdTextureCoordIndex = new TMFLong(this, true, "textureCoordIndex", {-1});
+  FdTextureCoordIndex->SetChangeKind(chGeometry);
+  FdTextureCoordIndex->SetLineBreakAfterNegative(true);
+  AddField(FdTextureCoordIndex);
 }
 
 const TX3DNodeClassInfo& TAbstractInfoNode::StaticClassInfo() {
@@ -306,6 +278,18 @@ TAbstractInfoNode::TAbstractInfoNode(const std::string& Name, const std::string&
 }
 
 void TAbstractInfoNode::CreateFieldsAndEvents() {
+}
+
+const TX3DNodeClassInfo& TAbstractInternalGroupingNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractInternalGroupingNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
+  return Info;
+}
+
+TAbstractInternalGroupingNodeGen::TAbstractInternalGroupingNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractInternalGroupingNodeGen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TAbstractInterpolatorNode::StaticClassInfo() {
@@ -325,6 +309,44 @@ void TAbstractInterpolatorNode::CreateFieldsAndEvents() {
   AddField(FdKey);
   FdInterpolation = new TSFStringEnum(this, true, "interpolation", TAbstractInterpolatorNode_interpolationNames, 2, 0);
   AddField(FdInterpolation);
+}
+
+const TX3DNodeClassInfo& TAbstractLayerNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractLayerNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DLayerNode"};
+  return Info;
+}
+
+TAbstractLayerNode::TAbstractLayerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractLayerNode::CreateFieldsAndEvents() {
+  FdObjectType = new TMFString(this, true, "objectType", {"ALL"});
+  FdObjectType->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdObjectType);
+  FdPickable = new TSFBool(this, true, "pickable", true);
+  FdPickable->SetChangeKind(chRedrawNonGeometry);
+  FdPickable->SetAlternativeName("isPickable", 0);
+  AddField(FdPickable);
+  FdViewport = new TSFNode(this, true, "viewport", {&TAbstractViewportNode::StaticClassInfo()});
+  FdViewport->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdViewport);
+  FdVisible = new TSFBool(this, true, "visible", true);
+  FdVisible->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdVisible);
+  SetDefaultContainerField("layers");
+}
+
+const TX3DNodeClassInfo& TAbstractLayoutNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractLayoutNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DLayoutNode"};
+  return Info;
+}
+
+TAbstractLayoutNode::TAbstractLayoutNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractLayoutNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TAbstractLightNode::StaticClassInfo() {
@@ -360,13 +382,18 @@ void TAbstractLightNode::CreateFieldsAndEvents() {
   FdShadowIntensity = new TSFFloat(this, true, "shadowIntensity", 1.0f);
   FdShadowIntensity->SetMustBeNonnegative(true);
   AddField(FdShadowIntensity);
-  // Allowed once their types are generated: TEffectNode.
-  FdEffects = new TMFNode(this, false, "effects", {});
+  FdEffects = new TMFNode(this, false, "effects", {&TEffectNode::StaticClassInfo()});
   FdEffects->SetChangeKind(chRebuildAll);
   AddField(FdEffects);
   FdShadowVolumes = new TSFBool(this, true, "shadowVolumes", false);
   FdShadowVolumes->SetChangeKind(chShadowVolumeLight);
   AddField(FdShadowVolumes);
+}
+
+void TAbstractLightNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+  TAbstractChildNode::AddNonDefaultFieldNames(List);
+  if (!FdEffects->IsDefaultValue()) List.Add(X3DType() + ".effects");
+  if (!FdShadowVolumes->IsDefaultValue()) List.Add(X3DType() + ".shadowVolumes");
 }
 
 const TX3DNodeClassInfo& TAbstractMaterialNode::StaticClassInfo() {
@@ -397,6 +424,54 @@ void TAbstractMetadataNodeGen::CreateFieldsAndEvents() {
   FdReference = new TSFString(this, true, "reference", "");
   AddField(FdReference);
   SetDefaultContainerField("metadata");
+}
+
+const TX3DNodeClassInfo& TAbstractNBodyCollidableNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractNBodyCollidableNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DNBodyCollidableNode"};
+  return Info;
+}
+
+TAbstractNBodyCollidableNode::TAbstractNBodyCollidableNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractNBodyCollidableNode::CreateFieldsAndEvents() {
+  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdEnabled);
+  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdRotation->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdRotation);
+  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
+  FdTranslation->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdTranslation);
+  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdBboxCenter);
+  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdBboxSize);
+}
+
+const TX3DNodeClassInfo& TAbstractNBodyCollisionSpaceNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractNBodyCollisionSpaceNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DNBodyCollisionSpaceNode"};
+  return Info;
+}
+
+TAbstractNBodyCollisionSpaceNode::TAbstractNBodyCollisionSpaceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractNBodyCollisionSpaceNode::CreateFieldsAndEvents() {
+  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdEnabled);
+  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdBboxCenter);
+  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdBboxSize);
 }
 
 const TX3DNodeClassInfo& TAbstractNormalNode::StaticClassInfo() {
@@ -496,22 +571,31 @@ void TAbstractPunctualLightNode::CreateFieldsAndEvents() {
   FdUp = new TSFVec3f(this, true, "up", TVector3(0.0f, 0.0f, 0.0f));
   FdUp->SetChangeKind(chRedrawGeometry);
   AddField(FdUp);
-  // Allowed once their types are generated: TGeneratedShadowMapNode.
-  FdDefaultShadowMap = new TSFNode(this, false, "defaultShadowMap", {});
+  FdDefaultShadowMap = new TSFNode(this, false, "defaultShadowMap", {&TGeneratedShadowMapNode::StaticClassInfo()});
   FdDefaultShadowMap->SetChangeKind(chRebuildAll);
   AddField(FdDefaultShadowMap);
 }
 
-const TX3DNodeClassInfo& TAbstractScriptNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractScriptNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DScriptNode"};
+void TAbstractPunctualLightNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+  TAbstractLightNode::AddNonDefaultFieldNames(List);
+  if (!FdShadowVolumesMain->IsDefaultValue()) List.Add(X3DType() + ".shadowVolumesMain");
+  if (!FdShowProxyGeometry->IsDefaultValue()) List.Add(X3DType() + ".showProxyGeometry");
+  if (!FdProjectionNear->IsDefaultValue()) List.Add(X3DType() + ".projectionNear");
+  if (!FdProjectionFar->IsDefaultValue()) List.Add(X3DType() + ".projectionFar");
+  if (!FdUp->IsDefaultValue()) List.Add(X3DType() + ".up");
+  if (!FdDefaultShadowMap->IsDefaultValue()) List.Add(X3DType() + ".defaultShadowMap");
+}
+
+const TX3DNodeClassInfo& TAbstractScriptNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractScriptNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractScriptNode::TAbstractScriptNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractScriptNodeGen::TAbstractScriptNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractScriptNode::CreateFieldsAndEvents() {
+void TAbstractScriptNodeGen::CreateFieldsAndEvents() {
   FdUrl = new TMFString(this, true, "url", {});
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);
@@ -533,6 +617,19 @@ void TAbstractSensorNode::CreateFieldsAndEvents() {
   AddEvent(EventIsActive);
   FdDescription = new TSFString(this, true, "description", "");
   AddField(FdDescription);
+}
+
+const TX3DNodeClassInfo& TAbstractSeparatorNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractSeparatorNode_1Gen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
+      [](const TX3DVersion& Version) { return Version.Major <= 1; }};
+  return Info;
+}
+
+TAbstractSeparatorNode_1Gen::TAbstractSeparatorNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractSeparatorNode_1Gen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TAbstractSequencerNode::StaticClassInfo() {
@@ -557,6 +654,11 @@ void TAbstractSequencerNode::CreateFieldsAndEvents() {
   FdForceContinuousValue_changed = new TSFBool(this, true, "forceContinuousValue_changed", false);
   FdForceContinuousValue_changed->SetChangeKind(chRedrawNonGeometry);
   AddField(FdForceContinuousValue_changed);
+}
+
+void TAbstractSequencerNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+  TAbstractChildNode::AddNonDefaultFieldNames(List);
+  if (!FdForceContinuousValue_changed->IsDefaultValue()) List.Add(X3DType() + ".forceContinuousValue_changed");
 }
 
 const TX3DNodeClassInfo& TAbstractShaderNode::StaticClassInfo() {
@@ -594,8 +696,7 @@ TAbstractShapeNode::TAbstractShapeNode(const std::string& Name, const std::strin
 }
 
 void TAbstractShapeNode::CreateFieldsAndEvents() {
-  // Allowed once their types are generated: TAppearanceNode.
-  FdAppearance = new TSFNode(this, true, "appearance", {});
+  FdAppearance = new TSFNode(this, true, "appearance", {&TAppearanceNode::StaticClassInfo()});
   FdAppearance->SetChangeKind(chRebuildAll);
   FdAppearance->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdAppearance);
@@ -610,6 +711,7 @@ void TAbstractShapeNode::CreateFieldsAndEvents() {
   AddField(FdBboxSize);
   FdVisible = new TSFBool(this, true, "visible", true);
   FdVisible->SetChangeKind(chRedrawNonGeometry);
+  FdVisible->SetAlternativeName("render", 0);
   AddField(FdVisible);
   FdShading = new TSFStringEnum(this, true, "shading", TAbstractShapeNode_shadingNames, 4, 0);
   FdShading->SetChangeKind(chRedrawNonGeometry);
@@ -617,6 +719,12 @@ void TAbstractShapeNode::CreateFieldsAndEvents() {
   FdCollision = new TSFStringEnum(this, false, "collision", TAbstractShapeNode_collisionNames, 3, 0);
   FdCollision->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCollision);
+}
+
+void TAbstractShapeNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+  TAbstractChildNode::AddNonDefaultFieldNames(List);
+  if (!FdShading->IsDefaultValue()) List.Add(X3DType() + ".shading");
+  if (!FdCollision->IsDefaultValue()) List.Add(X3DType() + ".collision");
 }
 
 const TX3DNodeClassInfo& TAbstractSoundNode::StaticClassInfo() {
@@ -712,6 +820,19 @@ void TAbstractTimeDependentNode::CreateFieldsAndEvents() {
   AddEvent(EventIsPaused);
 }
 
+const TX3DNodeClassInfo& TAbstractTransformationNode_1::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractTransformationNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "AbstractVrml1Transformation",
+      [](const TX3DVersion& Version) { return Version.Major <= 1; }};
+  return Info;
+}
+
+TAbstractTransformationNode_1::TAbstractTransformationNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractTransformationNode_1::CreateFieldsAndEvents() {
+}
+
 const TX3DNodeClassInfo& TAbstractTriggerNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TAbstractTriggerNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DTriggerNode"};
   return Info;
@@ -740,49 +861,25 @@ void TAbstractVertexAttributeNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("attrib");
 }
 
-const TX3DNodeClassInfo& TAbstractViewportNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractViewportNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DViewportNode"};
+const TX3DNodeClassInfo& TAbstractVolumeDataNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractVolumeDataNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DVolumeDataNode"};
   return Info;
 }
 
-TAbstractViewportNode::TAbstractViewportNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+TAbstractVolumeDataNode::TAbstractVolumeDataNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractViewportNode::CreateFieldsAndEvents() {
-}
-
-const TX3DNodeClassInfo& TAbstractLayoutNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractLayoutNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DLayoutNode"};
-  return Info;
-}
-
-TAbstractLayoutNode::TAbstractLayoutNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractLayoutNode::CreateFieldsAndEvents() {
-}
-
-const TX3DNodeClassInfo& TAbstractNBodyCollidableNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractNBodyCollidableNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DNBodyCollidableNode"};
-  return Info;
-}
-
-TAbstractNBodyCollidableNode::TAbstractNBodyCollidableNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractNBodyCollidableNode::CreateFieldsAndEvents() {
-  FdEnabled = new TSFBool(this, true, "enabled", true);
-  FdEnabled->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdEnabled);
-  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
-  FdRotation->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdRotation);
-  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
-  FdTranslation->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdTranslation);
+void TAbstractVolumeDataNode::CreateFieldsAndEvents() {
+  FdDimensions = new TSFVec3f(this, true, "dimensions", TVector3(1.0f, 1.0f, 1.0f));
+  FdDimensions->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdDimensions);
+  FdBboxDisplay = new TSFBool(this, true, "bboxDisplay", false);
+  FdBboxDisplay->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdBboxDisplay);
+  FdVisible = new TSFBool(this, true, "visible", true);
+  FdVisible->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdVisible);
   FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
   FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxCenter);
@@ -791,50 +888,148 @@ void TAbstractNBodyCollidableNode::CreateFieldsAndEvents() {
   AddField(FdBboxSize);
 }
 
-const TX3DNodeClassInfo& TAbstractPickSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractPickSensorNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DPickSensorNode"};
+const TX3DNodeClassInfo& TAbstractBindableNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractBindableNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string TAbstractPickSensorNode_intersectionTypeNames[] = {"GEOMETRY", "BOUNDS"};
-static const std::string TAbstractPickSensorNode_sortOrderNames[] = {"ANY", "CLOSEST", "ALL", "ALL_SORTED"};
-TAbstractPickSensorNode::TAbstractPickSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
+TAbstractBindableNodeGen::TAbstractBindableNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractPickSensorNode::CreateFieldsAndEvents() {
-  FdObjectType = new TMFString(this, true, "objectType", {"ALL"});
-  FdObjectType->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdObjectType);
-  FdPickingGeometry = new TSFNode(this, true, "pickingGeometry", {&TAbstractGeometryNode::StaticClassInfo()});
-  FdPickingGeometry->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdPickingGeometry);
-  // Allowed once their types are generated: TInlineNode.
-  FdPickTarget = new TMFNode(this, true, "pickTarget", {&TAbstractGroupingNode::StaticClassInfo(), &TAbstractShapeNode::StaticClassInfo()});
-  FdPickTarget->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdPickTarget);
-  EventPickedGeometry = new TMFNodeEvent(this, "pickedGeometry", false);
-  AddEvent(EventPickedGeometry);
-  FdIntersectionType = new TSFStringEnum(this, false, "intersectionType", TAbstractPickSensorNode_intersectionTypeNames, 2, 1);
-  FdIntersectionType->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdIntersectionType);
-  FdSortOrder = new TSFStringEnum(this, false, "sortOrder", TAbstractPickSensorNode_sortOrderNames, 4, 1);
-  FdSortOrder->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdSortOrder);
+void TAbstractBindableNodeGen::CreateFieldsAndEvents() {
+  EventSet_bind = new TSFBoolEvent(this, "set_bind", true);
+  AddEvent(EventSet_bind);
+  EventBindTime = new TSFTimeEvent(this, "bindTime", false);
+  AddEvent(EventBindTime);
+  EventIsBound = new TSFBoolEvent(this, "isBound", false);
+  AddEvent(EventIsBound);
 }
 
-const TX3DNodeClassInfo& TAbstractFollowerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractFollowerNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DFollowerNode"};
+const TX3DNodeClassInfo& TAbstractChaserNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractChaserNode", &TAbstractFollowerNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DChaserNode"};
   return Info;
 }
 
-TAbstractFollowerNode::TAbstractFollowerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractChaserNode::TAbstractChaserNode(const std::string& Name, const std::string& BaseUrl) : TAbstractFollowerNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractFollowerNode::CreateFieldsAndEvents() {
-  EventIsActive = new TSFBoolEvent(this, "isActive", false);
-  AddEvent(EventIsActive);
+void TAbstractChaserNode::CreateFieldsAndEvents() {
+  FdDuration = new TSFTime(this, false, "duration", 0.0);
+  FdDuration->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdDuration);
+}
+
+const TX3DNodeClassInfo& TAbstractColorNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractColorNode", &TAbstractGeometricPropertyNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DColorNode"};
+  return Info;
+}
+
+static const std::string TAbstractColorNode_modeNames[] = {"REPLACE", "MODULATE"};
+TAbstractColorNode::TAbstractColorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometricPropertyNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractColorNode::CreateFieldsAndEvents() {
+  FdMode = new TSFStringEnum(this, false, "mode", TAbstractColorNode_modeNames, 2, 0);
+  FdMode->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdMode);
+  SetDefaultContainerField("color");
+}
+
+const TX3DNodeClassInfo& TAbstractComposedGeometryNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractComposedGeometryNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DComposedGeometryNode"};
+  return Info;
+}
+
+TAbstractComposedGeometryNode::TAbstractComposedGeometryNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractComposedGeometryNode::CreateFieldsAndEvents() {
+  FdAttrib = new TMFNode(this, true, "attrib", {&TAbstractVertexAttributeNode::StaticClassInfo()});
+  FdAttrib->SetChangeKind(chGeometry);
+  AddField(FdAttrib);
+  FdColor = new TSFNode(this, true, "color", {&TAbstractColorNode::StaticClassInfo()});
+  FdColor->SetChangeKind(chGeometry);
+  FdColor->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
+  AddField(FdColor);
+  FdCoord = new TSFNode(this, true, "coord", {&TAbstractCoordinateNode::StaticClassInfo()});
+  FdCoord->SetChangeKind(chGeometry);
+  FdCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
+  AddField(FdCoord);
+  FdFogCoord = new TSFNode(this, true, "fogCoord", {&TFogCoordinateNode::StaticClassInfo()});
+  FdFogCoord->SetChangeKind(chGeometry);
+  AddField(FdFogCoord);
+  FdNormal = new TSFNode(this, true, "normal", {&TAbstractNormalNode::StaticClassInfo()});
+  FdNormal->SetChangeKind(chGeometry);
+  FdNormal->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
+  AddField(FdNormal);
+  FdTangent = new TSFNode(this, true, "tangent", {&TTangentNode::StaticClassInfo()});
+  FdTangent->SetChangeKind(chGeometry);
+  FdTangent->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
+  AddField(FdTangent);
+  FdTexCoord = new TSFNode(this, true, "texCoord", {&TAbstractTextureCoordinateNode::StaticClassInfo()});
+  FdTexCoord->SetChangeKind(chGeometry);
+  FdTexCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
+  AddField(FdTexCoord);
+  FdCcw = new TSFBool(this, false, "ccw", true);
+  FdCcw->SetChangeKind(chGeometry);
+  AddField(FdCcw);
+  FdColorPerVertex = new TSFBool(this, false, "colorPerVertex", true);
+  FdColorPerVertex->SetChangeKind(chGeometry);
+  AddField(FdColorPerVertex);
+  FdNormalPerVertex = new TSFBool(this, false, "normalPerVertex", true);
+  FdNormalPerVertex->SetChangeKind(chGeometry);
+  AddField(FdNormalPerVertex);
+  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid->SetChangeKind(chGeometry);
+  AddField(FdSolid);
+  FdRadianceTransfer = new TMFVec3f(this, true, "radianceTransfer", {});
+  FdRadianceTransfer->SetChangeKind(chGeometry);
+  AddField(FdRadianceTransfer);
+  FdSkinWeights0 = new TMFVec4f(this, true, "skinWeights0", {});
+  FdSkinWeights0->SetChangeKind(chGeometry);
+  AddField(FdSkinWeights0);
+  FdSkinJoints0 = new TMFInt32(this, true, "skinJoints0", {});
+  FdSkinJoints0->SetChangeKind(chGeometry);
+  AddField(FdSkinJoints0);
+}
+
+void TAbstractComposedGeometryNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+  TAbstractGeometryNode::AddNonDefaultFieldNames(List);
+  if (!FdRadianceTransfer->IsDefaultValue()) List.Add(X3DType() + ".radianceTransfer");
+  if (!FdSkinWeights0->IsDefaultValue()) List.Add(X3DType() + ".skinWeights0");
+  if (!FdSkinJoints0->IsDefaultValue()) List.Add(X3DType() + ".skinJoints0");
+}
+
+const TX3DNodeClassInfo& TAbstractCoordinateNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractCoordinateNode", &TAbstractGeometricPropertyNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DCoordinateNode"};
+  return Info;
+}
+
+TAbstractCoordinateNode::TAbstractCoordinateNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometricPropertyNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractCoordinateNode::CreateFieldsAndEvents() {
+  SetDefaultContainerField("coord");
+}
+
+const TX3DNodeClassInfo& TAbstractCubicBezierInterpolatorNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractCubicBezierInterpolatorNode", &TAbstractInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DCubicBezierInterpolator"};
+  return Info;
+}
+
+TAbstractCubicBezierInterpolatorNode::TAbstractCubicBezierInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInterpolatorNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractCubicBezierInterpolatorNode::CreateFieldsAndEvents() {
+  FdControlPoints = new TMFVec4f(this, true, "controlPoints", {});
+  FdControlPoints->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdControlPoints);
 }
 
 const TX3DNodeClassInfo& TAbstractDamperNode::StaticClassInfo() {
@@ -858,19 +1053,291 @@ void TAbstractDamperNode::CreateFieldsAndEvents() {
   AddField(FdOrder);
 }
 
-const TX3DNodeClassInfo& TAbstractChaserNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractChaserNode", &TAbstractFollowerNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DChaserNode"};
+const TX3DNodeClassInfo& TAbstractDirectionalLightNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractDirectionalLightNode", &TAbstractPunctualLightNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DDirectionalLightNode"};
   return Info;
 }
 
-TAbstractChaserNode::TAbstractChaserNode(const std::string& Name, const std::string& BaseUrl) : TAbstractFollowerNode(Name, BaseUrl) {
+TAbstractDirectionalLightNode::TAbstractDirectionalLightNode(const std::string& Name, const std::string& BaseUrl) : TAbstractPunctualLightNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractChaserNode::CreateFieldsAndEvents() {
-  FdDuration = new TSFTime(this, false, "duration", 0.0);
-  FdDuration->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdDuration);
+void TAbstractDirectionalLightNode::CreateFieldsAndEvents() {
+  FdDirection = new TSFVec3f(this, true, "direction", TVector3(0.0f, 0.0f, -1.0f));
+  FdDirection->SetChangeKind(chLightPlacement);
+  AddField(FdDirection);
+  FdProjectionRectangle = new TSFVec4f(this, true, "projectionRectangle", TVector4(0.0f, 0.0f, 0.0f, 0.0f));
+  FdProjectionRectangle->SetChangeKind(chRedrawGeometry);
+  AddField(FdProjectionRectangle);
+  FdProjectionLocation = new TSFVec3f(this, true, "projectionLocation", TVector3(0.0f, 0.0f, 0.0f));
+  FdProjectionLocation->SetChangeKind(chRedrawGeometry);
+  AddField(FdProjectionLocation);
+}
+
+void TAbstractDirectionalLightNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+  TAbstractPunctualLightNode::AddNonDefaultFieldNames(List);
+  if (!FdProjectionRectangle->IsDefaultValue()) List.Add(X3DType() + ".projectionRectangle");
+  if (!FdProjectionLocation->IsDefaultValue()) List.Add(X3DType() + ".projectionLocation");
+}
+
+const TX3DNodeClassInfo& TAbstractEnvironmentalSensorNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractEnvironmentalSensorNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DEnvironmentalSensorNode"};
+  return Info;
+}
+
+TAbstractEnvironmentalSensorNode::TAbstractEnvironmentalSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractEnvironmentalSensorNode::CreateFieldsAndEvents() {
+  FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenter->SetChangeKind(chSensorRegion);
+  AddField(FdCenter);
+  FdSize = new TSFVec3f(this, true, "size", TVector3(0.0f, 0.0f, 0.0f));
+  FdSize->SetChangeKind(chSensorRegion);
+  AddField(FdSize);
+  EventEnterTime = new TSFTimeEvent(this, "enterTime", false);
+  AddEvent(EventEnterTime);
+  EventExitTime = new TSFTimeEvent(this, "exitTime", false);
+  AddEvent(EventExitTime);
+}
+
+const TX3DNodeClassInfo& TAbstractGroupingNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractGroupingNodeGen", &TAbstractInternalGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
+  return Info;
+}
+
+TAbstractGroupingNodeGen::TAbstractGroupingNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractInternalGroupingNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractGroupingNodeGen::CreateFieldsAndEvents() {
+  EventAddChildren = new TMFNodeEvent(this, "addChildren", true);
+  AddEvent(EventAddChildren);
+  EventRemoveChildren = new TMFNodeEvent(this, "removeChildren", true);
+  AddEvent(EventRemoveChildren);
+  FdChildren = new TMFNode(this, true, "children", {&TAbstractChildNode::StaticClassInfo(), &TAbstractGeometryNode_1::StaticClassInfo()});
+  FdChildren->SetChangeKind(chChildren);
+  AddField(FdChildren);
+  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdBboxCenter);
+  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdBboxSize);
+  FdVisible = new TSFBool(this, true, "visible", true);
+  FdVisible->SetChangeKind(chVisibility);
+  FdVisible->SetAlternativeName("render", 0);
+  AddField(FdVisible);
+  FdBboxDisplay = new TSFBool(this, true, "bboxDisplay", false);
+  FdBboxDisplay->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdBboxDisplay);
+}
+
+const TX3DNodeClassInfo& TAbstractKeyDeviceSensorNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractKeyDeviceSensorNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DKeyDeviceSensorNode"};
+  return Info;
+}
+
+TAbstractKeyDeviceSensorNode::TAbstractKeyDeviceSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractKeyDeviceSensorNode::CreateFieldsAndEvents() {
+}
+
+const TX3DNodeClassInfo& TAbstractNetworkSensorNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractNetworkSensorNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DNetworkSensorNode"};
+  return Info;
+}
+
+TAbstractNetworkSensorNode::TAbstractNetworkSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractNetworkSensorNode::CreateFieldsAndEvents() {
+}
+
+const TX3DNodeClassInfo& TAbstractNurbsSurfaceGeometryNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractNurbsSurfaceGeometryNode", &TAbstractParametricGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DNurbsSurfaceGeometryNode"};
+  return Info;
+}
+
+TAbstractNurbsSurfaceGeometryNode::TAbstractNurbsSurfaceGeometryNode(const std::string& Name, const std::string& BaseUrl) : TAbstractParametricGeometryNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractNurbsSurfaceGeometryNode::CreateFieldsAndEvents() {
+  FdControlPoint = new TSFNode(this, true, "controlPoint", {&TAbstractCoordinateNode::StaticClassInfo()});
+  FdControlPoint->SetChangeKind(chGeometry);
+  AddField(FdControlPoint);
+  FdTexCoord = new TSFNode(this, true, "texCoord", {&TAbstractTextureCoordinateNode::StaticClassInfo(), &TNurbsTextureCoordinateNode::StaticClassInfo()});
+  FdTexCoord->SetChangeKind(chGeometry);
+  AddField(FdTexCoord);
+  FdUTessellation = new TSFInt32(this, true, "uTessellation", 0);
+  FdUTessellation->SetChangeKind(chGeometry);
+  AddField(FdUTessellation);
+  FdVTessellation = new TSFInt32(this, true, "vTessellation", 0);
+  FdVTessellation->SetChangeKind(chGeometry);
+  AddField(FdVTessellation);
+  FdWeight = new TMFDouble(this, true, "weight", {});
+  FdWeight->SetChangeKind(chGeometry);
+  AddField(FdWeight);
+  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid->SetChangeKind(chGeometry);
+  AddField(FdSolid);
+  FdUClosed = new TSFBool(this, false, "uClosed", false);
+  FdUClosed->SetChangeKind(chGeometry);
+  AddField(FdUClosed);
+  FdUDimension = new TSFInt32(this, false, "uDimension", 0);
+  FdUDimension->SetChangeKind(chGeometry);
+  FdUDimension->SetMustBeNonnegative(true);
+  AddField(FdUDimension);
+  FdUKnot = new TMFDouble(this, false, "uKnot", {});
+  FdUKnot->SetChangeKind(chGeometry);
+  AddField(FdUKnot);
+  FdUOrder = new TSFInt32(this, false, "uOrder", 3);
+  FdUOrder->SetChangeKind(chGeometry);
+  AddField(FdUOrder);
+  FdVClosed = new TSFBool(this, false, "vClosed", false);
+  FdVClosed->SetChangeKind(chGeometry);
+  AddField(FdVClosed);
+  FdVDimension = new TSFInt32(this, false, "vDimension", 0);
+  FdVDimension->SetChangeKind(chGeometry);
+  FdVDimension->SetMustBeNonnegative(true);
+  AddField(FdVDimension);
+  FdVKnot = new TMFDouble(this, false, "vKnot", {});
+  FdVKnot->SetChangeKind(chGeometry);
+  AddField(FdVKnot);
+  FdVOrder = new TSFInt32(this, false, "vOrder", 3);
+  FdVOrder->SetChangeKind(chGeometry);
+  AddField(FdVOrder);
+}
+
+const TX3DNodeClassInfo& TAbstractPickSensorNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractPickSensorNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DPickSensorNode"};
+  return Info;
+}
+
+static const std::string TAbstractPickSensorNode_intersectionTypeNames[] = {"GEOMETRY", "BOUNDS"};
+static const std::string TAbstractPickSensorNode_sortOrderNames[] = {"ANY", "CLOSEST", "ALL", "ALL_SORTED"};
+TAbstractPickSensorNode::TAbstractPickSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractPickSensorNode::CreateFieldsAndEvents() {
+  FdObjectType = new TMFString(this, true, "objectType", {"ALL"});
+  FdObjectType->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdObjectType);
+  FdPickingGeometry = new TSFNode(this, true, "pickingGeometry", {&TAbstractGeometryNode::StaticClassInfo()});
+  FdPickingGeometry->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdPickingGeometry);
+  FdPickTarget = new TMFNode(this, true, "pickTarget", {&TAbstractGroupingNode::StaticClassInfo(), &TAbstractShapeNode::StaticClassInfo(), &TInlineNode::StaticClassInfo()});
+  FdPickTarget->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdPickTarget);
+  EventPickedGeometry = new TMFNodeEvent(this, "pickedGeometry", false);
+  AddEvent(EventPickedGeometry);
+  FdIntersectionType = new TSFStringEnum(this, false, "intersectionType", TAbstractPickSensorNode_intersectionTypeNames, 2, 1);
+  FdIntersectionType->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdIntersectionType);
+  FdSortOrder = new TSFStringEnum(this, false, "sortOrder", TAbstractPickSensorNode_sortOrderNames, 4, 1);
+  FdSortOrder->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdSortOrder);
+}
+
+const TX3DNodeClassInfo& TAbstractPointingDeviceSensorNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractPointingDeviceSensorNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DPointingDeviceSensorNode"};
+  return Info;
+}
+
+TAbstractPointingDeviceSensorNode::TAbstractPointingDeviceSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractPointingDeviceSensorNode::CreateFieldsAndEvents() {
+  EventIsOver = new TSFBoolEvent(this, "isOver", false);
+  AddEvent(EventIsOver);
+}
+
+const TX3DNodeClassInfo& TAbstractPositionalLightNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractPositionalLightNodeGen", &TAbstractPunctualLightNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
+  return Info;
+}
+
+TAbstractPositionalLightNodeGen::TAbstractPositionalLightNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractPunctualLightNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractPositionalLightNodeGen::CreateFieldsAndEvents() {
+  FdAttenuation = new TSFVec3f(this, true, "attenuation", TVector3(1.0f, 0.0f, 0.0f));
+  FdAttenuation->SetChangeKind(chRedrawNonGeometry);
+  AddField(FdAttenuation);
+  FdLocation = new TSFVec3f(this, true, "location", TVector3(0.0f, 0.0f, 0.0f));
+  FdLocation->SetChangeKind(chLightPlacement);
+  AddField(FdLocation);
+  FdRadius = new TSFFloat(this, true, "radius", 100.0f);
+  FdRadius->SetChangeKind(chLightInstance);
+  AddField(FdRadius);
+}
+
+const TX3DNodeClassInfo& TAbstractSingleTextureCoordinateNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractSingleTextureCoordinateNode", &TAbstractTextureCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DSingleTextureCoordinateNode"};
+  return Info;
+}
+
+TAbstractSingleTextureCoordinateNode::TAbstractSingleTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureCoordinateNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractSingleTextureCoordinateNode::CreateFieldsAndEvents() {
+  FdMapping = new TSFString(this, true, "mapping", "");
+  FdMapping->SetChangeKind(chTexCoords);
+  AddField(FdMapping);
+}
+
+const TX3DNodeClassInfo& TAbstractSingleTextureNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractSingleTextureNode", &TAbstractTextureNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DSingleTextureNode"};
+  return Info;
+}
+
+static const std::string TAbstractSingleTextureNode_alphaChannelNames[] = {"AUTO", "NONE", "TEST", "BLENDING"};
+TAbstractSingleTextureNode::TAbstractSingleTextureNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractSingleTextureNode::CreateFieldsAndEvents() {
+  FdDescription = new TSFString(this, true, "description", "");
+  AddField(FdDescription);
+  FdEffects = new TMFNode(this, false, "effects", {&TEffectNode::StaticClassInfo()});
+  FdEffects->SetChangeKind(chRebuildAll);
+  AddField(FdEffects);
+  FdCrossOrigin = new TSFString(this, false, "crossOrigin", "");
+  AddField(FdCrossOrigin);
+  FdAlphaChannel = new TSFStringEnum(this, false, "alphaChannel", TAbstractSingleTextureNode_alphaChannelNames, 4, 0);
+  FdAlphaChannel->SetChangeKind(chVrml1State);
+  AddField(FdAlphaChannel);
+}
+
+void TAbstractSingleTextureNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+  TAbstractTextureNode::AddNonDefaultFieldNames(List);
+  if (!FdEffects->IsDefaultValue()) List.Add(X3DType() + ".effects");
+  if (!FdCrossOrigin->IsDefaultValue()) List.Add(X3DType() + ".crossOrigin");
+  if (!FdAlphaChannel->IsDefaultValue()) List.Add(X3DType() + ".alphaChannel");
+}
+
+const TX3DNodeClassInfo& TAbstractSingleTextureTransformNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractSingleTextureTransformNode", &TAbstractTextureTransformNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DSingleTextureTransformNode"};
+  return Info;
+}
+
+TAbstractSingleTextureTransformNode::TAbstractSingleTextureTransformNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureTransformNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractSingleTextureTransformNode::CreateFieldsAndEvents() {
+  FdMapping = new TSFString(this, true, "mapping", "");
+  FdMapping->SetChangeKind(chTextureTransform);
+  AddField(FdMapping);
 }
 
 const TX3DNodeClassInfo& TAbstractSoundChannelNode::StaticClassInfo() {
@@ -968,370 +1435,6 @@ void TAbstractSoundProcessingNode::CreateFieldsAndEvents() {
   AddEvent(EventChannelCount);
 }
 
-const TX3DNodeClassInfo& TAbstractVolumeDataNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractVolumeDataNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DVolumeDataNode"};
-  return Info;
-}
-
-TAbstractVolumeDataNode::TAbstractVolumeDataNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractVolumeDataNode::CreateFieldsAndEvents() {
-  FdDimensions = new TSFVec3f(this, true, "dimensions", TVector3(1.0f, 1.0f, 1.0f));
-  FdDimensions->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdDimensions);
-  FdBboxDisplay = new TSFBool(this, true, "bboxDisplay", false);
-  FdBboxDisplay->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdBboxDisplay);
-  FdVisible = new TSFBool(this, true, "visible", true);
-  FdVisible->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdVisible);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
-  FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
-  FdBboxSize->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdBboxSize);
-}
-
-const TX3DNodeClassInfo& TAbstractBindableNodeGen::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractBindableNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
-  return Info;
-}
-
-TAbstractBindableNodeGen::TAbstractBindableNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractBindableNodeGen::CreateFieldsAndEvents() {
-  EventSet_bind = new TSFBoolEvent(this, "set_bind", true);
-  AddEvent(EventSet_bind);
-  EventBindTime = new TSFTimeEvent(this, "bindTime", false);
-  AddEvent(EventBindTime);
-  EventIsBound = new TSFBoolEvent(this, "isBound", false);
-  AddEvent(EventIsBound);
-}
-
-const TX3DNodeClassInfo& TAbstractColorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractColorNode", &TAbstractGeometricPropertyNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DColorNode"};
-  return Info;
-}
-
-static const std::string TAbstractColorNode_modeNames[] = {"REPLACE", "MODULATE"};
-TAbstractColorNode::TAbstractColorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometricPropertyNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractColorNode::CreateFieldsAndEvents() {
-  FdMode = new TSFStringEnum(this, false, "mode", TAbstractColorNode_modeNames, 2, 0);
-  FdMode->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdMode);
-  SetDefaultContainerField("color");
-}
-
-const TX3DNodeClassInfo& TAbstractComposedGeometryNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractComposedGeometryNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DComposedGeometryNode"};
-  return Info;
-}
-
-TAbstractComposedGeometryNode::TAbstractComposedGeometryNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractComposedGeometryNode::CreateFieldsAndEvents() {
-  FdAttrib = new TMFNode(this, true, "attrib", {&TAbstractVertexAttributeNode::StaticClassInfo()});
-  FdAttrib->SetChangeKind(chGeometry);
-  AddField(FdAttrib);
-  FdColor = new TSFNode(this, true, "color", {&TAbstractColorNode::StaticClassInfo()});
-  FdColor->SetChangeKind(chGeometry);
-  FdColor->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
-  AddField(FdColor);
-  FdCoord = new TSFNode(this, true, "coord", {&TAbstractCoordinateNode::StaticClassInfo()});
-  FdCoord->SetChangeKind(chGeometry);
-  FdCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
-  AddField(FdCoord);
-  // Allowed once their types are generated: TFogCoordinateNode.
-  FdFogCoord = new TSFNode(this, true, "fogCoord", {});
-  FdFogCoord->SetChangeKind(chGeometry);
-  AddField(FdFogCoord);
-  FdNormal = new TSFNode(this, true, "normal", {&TAbstractNormalNode::StaticClassInfo()});
-  FdNormal->SetChangeKind(chGeometry);
-  FdNormal->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
-  AddField(FdNormal);
-  // Allowed once their types are generated: TTangentNode.
-  FdTangent = new TSFNode(this, true, "tangent", {});
-  FdTangent->SetChangeKind(chGeometry);
-  FdTangent->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
-  AddField(FdTangent);
-  FdTexCoord = new TSFNode(this, true, "texCoord", {&TAbstractTextureCoordinateNode::StaticClassInfo()});
-  FdTexCoord->SetChangeKind(chGeometry);
-  FdTexCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
-  AddField(FdTexCoord);
-  FdCcw = new TSFBool(this, false, "ccw", true);
-  FdCcw->SetChangeKind(chGeometry);
-  AddField(FdCcw);
-  FdColorPerVertex = new TSFBool(this, false, "colorPerVertex", true);
-  FdColorPerVertex->SetChangeKind(chGeometry);
-  AddField(FdColorPerVertex);
-  FdNormalPerVertex = new TSFBool(this, false, "normalPerVertex", true);
-  FdNormalPerVertex->SetChangeKind(chGeometry);
-  AddField(FdNormalPerVertex);
-  FdSolid = new TSFBool(this, false, "solid", true);
-  FdSolid->SetChangeKind(chGeometry);
-  AddField(FdSolid);
-  FdRadianceTransfer = new TMFVec3f(this, true, "radianceTransfer", {});
-  FdRadianceTransfer->SetChangeKind(chGeometry);
-  AddField(FdRadianceTransfer);
-  FdSkinWeights0 = new TMFVec4f(this, true, "skinWeights0", {});
-  FdSkinWeights0->SetChangeKind(chGeometry);
-  AddField(FdSkinWeights0);
-  FdSkinJoints0 = new TMFInt32(this, true, "skinJoints0", {});
-  FdSkinJoints0->SetChangeKind(chGeometry);
-  AddField(FdSkinJoints0);
-}
-
-const TX3DNodeClassInfo& TAbstractCoordinateNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractCoordinateNode", &TAbstractGeometricPropertyNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DCoordinateNode"};
-  return Info;
-}
-
-TAbstractCoordinateNode::TAbstractCoordinateNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometricPropertyNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractCoordinateNode::CreateFieldsAndEvents() {
-  SetDefaultContainerField("coord");
-}
-
-const TX3DNodeClassInfo& TAbstractCubicBezierInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractCubicBezierInterpolatorNode", &TAbstractInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DCubicBezierInterpolator"};
-  return Info;
-}
-
-TAbstractCubicBezierInterpolatorNode::TAbstractCubicBezierInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInterpolatorNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractCubicBezierInterpolatorNode::CreateFieldsAndEvents() {
-  FdControlPoints = new TMFVec4f(this, true, "controlPoints", {});
-  FdControlPoints->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdControlPoints);
-}
-
-const TX3DNodeClassInfo& TAbstractDirectionalLightNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractDirectionalLightNode", &TAbstractPunctualLightNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DDirectionalLightNode"};
-  return Info;
-}
-
-TAbstractDirectionalLightNode::TAbstractDirectionalLightNode(const std::string& Name, const std::string& BaseUrl) : TAbstractPunctualLightNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractDirectionalLightNode::CreateFieldsAndEvents() {
-  FdDirection = new TSFVec3f(this, true, "direction", TVector3(0.0f, 0.0f, -1.0f));
-  FdDirection->SetChangeKind(chLightPlacement);
-  AddField(FdDirection);
-  FdProjectionRectangle = new TSFVec4f(this, true, "projectionRectangle", TVector4(0.0f, 0.0f, 0.0f, 0.0f));
-  FdProjectionRectangle->SetChangeKind(chRedrawGeometry);
-  AddField(FdProjectionRectangle);
-  FdProjectionLocation = new TSFVec3f(this, true, "projectionLocation", TVector3(0.0f, 0.0f, 0.0f));
-  FdProjectionLocation->SetChangeKind(chRedrawGeometry);
-  AddField(FdProjectionLocation);
-}
-
-const TX3DNodeClassInfo& TAbstractEnvironmentalSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractEnvironmentalSensorNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DEnvironmentalSensorNode"};
-  return Info;
-}
-
-TAbstractEnvironmentalSensorNode::TAbstractEnvironmentalSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractEnvironmentalSensorNode::CreateFieldsAndEvents() {
-  FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
-  FdCenter->SetChangeKind(chSensorRegion);
-  AddField(FdCenter);
-  FdSize = new TSFVec3f(this, true, "size", TVector3(0.0f, 0.0f, 0.0f));
-  FdSize->SetChangeKind(chSensorRegion);
-  AddField(FdSize);
-  EventEnterTime = new TSFTimeEvent(this, "enterTime", false);
-  AddEvent(EventEnterTime);
-  EventExitTime = new TSFTimeEvent(this, "exitTime", false);
-  AddEvent(EventExitTime);
-}
-
-const TX3DNodeClassInfo& TAbstractKeyDeviceSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractKeyDeviceSensorNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DKeyDeviceSensorNode"};
-  return Info;
-}
-
-TAbstractKeyDeviceSensorNode::TAbstractKeyDeviceSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractKeyDeviceSensorNode::CreateFieldsAndEvents() {
-}
-
-const TX3DNodeClassInfo& TAbstractNetworkSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractNetworkSensorNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DNetworkSensorNode"};
-  return Info;
-}
-
-TAbstractNetworkSensorNode::TAbstractNetworkSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractNetworkSensorNode::CreateFieldsAndEvents() {
-}
-
-const TX3DNodeClassInfo& TAbstractNurbsSurfaceGeometryNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractNurbsSurfaceGeometryNode", &TAbstractParametricGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DNurbsSurfaceGeometryNode"};
-  return Info;
-}
-
-TAbstractNurbsSurfaceGeometryNode::TAbstractNurbsSurfaceGeometryNode(const std::string& Name, const std::string& BaseUrl) : TAbstractParametricGeometryNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractNurbsSurfaceGeometryNode::CreateFieldsAndEvents() {
-  FdControlPoint = new TSFNode(this, true, "controlPoint", {&TAbstractCoordinateNode::StaticClassInfo()});
-  FdControlPoint->SetChangeKind(chGeometry);
-  AddField(FdControlPoint);
-  // Allowed once their types are generated: TNurbsTextureCoordinateNode.
-  FdTexCoord = new TSFNode(this, true, "texCoord", {&TAbstractTextureCoordinateNode::StaticClassInfo()});
-  FdTexCoord->SetChangeKind(chGeometry);
-  AddField(FdTexCoord);
-  FdUTessellation = new TSFInt32(this, true, "uTessellation", 0);
-  FdUTessellation->SetChangeKind(chGeometry);
-  AddField(FdUTessellation);
-  FdVTessellation = new TSFInt32(this, true, "vTessellation", 0);
-  FdVTessellation->SetChangeKind(chGeometry);
-  AddField(FdVTessellation);
-  FdWeight = new TMFDouble(this, true, "weight", {});
-  FdWeight->SetChangeKind(chGeometry);
-  AddField(FdWeight);
-  FdSolid = new TSFBool(this, false, "solid", true);
-  FdSolid->SetChangeKind(chGeometry);
-  AddField(FdSolid);
-  FdUClosed = new TSFBool(this, false, "uClosed", false);
-  FdUClosed->SetChangeKind(chGeometry);
-  AddField(FdUClosed);
-  FdUDimension = new TSFInt32(this, false, "uDimension", 0);
-  FdUDimension->SetChangeKind(chGeometry);
-  FdUDimension->SetMustBeNonnegative(true);
-  AddField(FdUDimension);
-  FdUKnot = new TMFDouble(this, false, "uKnot", {});
-  FdUKnot->SetChangeKind(chGeometry);
-  AddField(FdUKnot);
-  FdUOrder = new TSFInt32(this, false, "uOrder", 3);
-  FdUOrder->SetChangeKind(chGeometry);
-  AddField(FdUOrder);
-  FdVClosed = new TSFBool(this, false, "vClosed", false);
-  FdVClosed->SetChangeKind(chGeometry);
-  AddField(FdVClosed);
-  FdVDimension = new TSFInt32(this, false, "vDimension", 0);
-  FdVDimension->SetChangeKind(chGeometry);
-  FdVDimension->SetMustBeNonnegative(true);
-  AddField(FdVDimension);
-  FdVKnot = new TMFDouble(this, false, "vKnot", {});
-  FdVKnot->SetChangeKind(chGeometry);
-  AddField(FdVKnot);
-  FdVOrder = new TSFInt32(this, false, "vOrder", 3);
-  FdVOrder->SetChangeKind(chGeometry);
-  AddField(FdVOrder);
-}
-
-const TX3DNodeClassInfo& TAbstractPointingDeviceSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractPointingDeviceSensorNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DPointingDeviceSensorNode"};
-  return Info;
-}
-
-TAbstractPointingDeviceSensorNode::TAbstractPointingDeviceSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractPointingDeviceSensorNode::CreateFieldsAndEvents() {
-  EventIsOver = new TSFBoolEvent(this, "isOver", false);
-  AddEvent(EventIsOver);
-}
-
-const TX3DNodeClassInfo& TAbstractPositionalLightNodeGen::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractPositionalLightNodeGen", &TAbstractPunctualLightNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
-  return Info;
-}
-
-TAbstractPositionalLightNodeGen::TAbstractPositionalLightNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractPunctualLightNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractPositionalLightNodeGen::CreateFieldsAndEvents() {
-  FdAttenuation = new TSFVec3f(this, true, "attenuation", TVector3(1.0f, 0.0f, 0.0f));
-  FdAttenuation->SetChangeKind(chRedrawNonGeometry);
-  AddField(FdAttenuation);
-  FdLocation = new TSFVec3f(this, true, "location", TVector3(0.0f, 0.0f, 0.0f));
-  FdLocation->SetChangeKind(chLightPlacement);
-  AddField(FdLocation);
-  FdRadius = new TSFFloat(this, true, "radius", 100.0f);
-  FdRadius->SetChangeKind(chLightInstance);
-  AddField(FdRadius);
-}
-
-const TX3DNodeClassInfo& TAbstractSingleTextureCoordinateNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractSingleTextureCoordinateNode", &TAbstractTextureCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DSingleTextureCoordinateNode"};
-  return Info;
-}
-
-TAbstractSingleTextureCoordinateNode::TAbstractSingleTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureCoordinateNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractSingleTextureCoordinateNode::CreateFieldsAndEvents() {
-  FdMapping = new TSFString(this, true, "mapping", "");
-  FdMapping->SetChangeKind(chTexCoords);
-  AddField(FdMapping);
-}
-
-const TX3DNodeClassInfo& TAbstractSingleTextureNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractSingleTextureNode", &TAbstractTextureNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DSingleTextureNode"};
-  return Info;
-}
-
-static const std::string TAbstractSingleTextureNode_alphaChannelNames[] = {"AUTO", "NONE", "TEST", "BLENDING"};
-TAbstractSingleTextureNode::TAbstractSingleTextureNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractSingleTextureNode::CreateFieldsAndEvents() {
-  FdDescription = new TSFString(this, true, "description", "");
-  AddField(FdDescription);
-  // Allowed once their types are generated: TEffectNode.
-  FdEffects = new TMFNode(this, false, "effects", {});
-  FdEffects->SetChangeKind(chRebuildAll);
-  AddField(FdEffects);
-  FdCrossOrigin = new TSFString(this, false, "crossOrigin", "");
-  AddField(FdCrossOrigin);
-  FdAlphaChannel = new TSFStringEnum(this, false, "alphaChannel", TAbstractSingleTextureNode_alphaChannelNames, 4, 0);
-  FdAlphaChannel->SetChangeKind(chVrml1State);
-  AddField(FdAlphaChannel);
-}
-
-const TX3DNodeClassInfo& TAbstractSingleTextureTransformNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractSingleTextureTransformNode", &TAbstractTextureTransformNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DSingleTextureTransformNode"};
-  return Info;
-}
-
-TAbstractSingleTextureTransformNode::TAbstractSingleTextureTransformNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureTransformNode(Name, BaseUrl) {
-  CreateFieldsAndEvents();
-}
-
-void TAbstractSingleTextureTransformNode::CreateFieldsAndEvents() {
-  FdMapping = new TSFString(this, true, "mapping", "");
-  FdMapping->SetChangeKind(chTextureTransform);
-  AddField(FdMapping);
-}
-
 const TX3DNodeClassInfo& TAbstractSoundSourceNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TAbstractSoundSourceNode", &TAbstractTimeDependentNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DSoundSourceNode"};
   return Info;
@@ -1373,8 +1476,7 @@ void TAbstractTexture2DNode::CreateFieldsAndEvents() {
   FdRepeatT = new TSFBool(this, false, "repeatT", true);
   FdRepeatT->SetChangeKind(chTextureSettings);
   AddField(FdRepeatT);
-  // Allowed once their types are generated: TTexturePropertiesNode.
-  FdTextureProperties = new TSFNode(this, false, "textureProperties", {});
+  FdTextureProperties = new TSFNode(this, false, "textureProperties", {&TTexturePropertiesNode::StaticClassInfo()});
   FdTextureProperties->SetChangeKind(chTextureSettings);
   AddField(FdTextureProperties);
 }
@@ -1398,8 +1500,7 @@ void TAbstractTexture3DNode::CreateFieldsAndEvents() {
   FdRepeatR = new TSFBool(this, false, "repeatR", false);
   FdRepeatR->SetChangeKind(chTextureSettings);
   AddField(FdRepeatR);
-  // Allowed once their types are generated: TTexturePropertiesNode.
-  FdTextureProperties = new TSFNode(this, false, "textureProperties", {});
+  FdTextureProperties = new TSFNode(this, false, "textureProperties", {&TTexturePropertiesNode::StaticClassInfo()});
   FdTextureProperties->SetChangeKind(chTextureSettings);
   AddField(FdTextureProperties);
 }
@@ -1418,16 +1519,16 @@ void TAbstractTouchSensorNode::CreateFieldsAndEvents() {
   AddEvent(EventTouchTime);
 }
 
-const TX3DNodeClassInfo& TAbstractViewpointNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractViewpointNode", &TAbstractBindableNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DViewpointNode"};
+const TX3DNodeClassInfo& TAbstractViewpointNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractViewpointNodeGen", &TAbstractBindableNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractViewpointNode::TAbstractViewpointNode(const std::string& Name, const std::string& BaseUrl) : TAbstractBindableNode(Name, BaseUrl) {
+TAbstractViewpointNodeGen::TAbstractViewpointNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractBindableNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractViewpointNode::CreateFieldsAndEvents() {
+void TAbstractViewpointNodeGen::CreateFieldsAndEvents() {
   FdAutoCenterOfRotation = new TSFBool(this, true, "autoCenterOfRotation", false);
   FdAutoCenterOfRotation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAutoCenterOfRotation);
@@ -1451,8 +1552,7 @@ void TAbstractViewpointNode::CreateFieldsAndEvents() {
   FdFarDistance = new TSFFloat(this, true, "farDistance", -1.0f);
   FdFarDistance->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFarDistance);
-  // Allowed once their types are generated: TNavigationInfoNode.
-  FdNavigationInfo = new TSFNode(this, true, "navigationInfo", {});
+  FdNavigationInfo = new TSFNode(this, true, "navigationInfo", {&TNavigationInfoNode::StaticClassInfo()});
   FdNavigationInfo->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNavigationInfo);
   EventCameraMatrix = new TSFMatrix4fEvent(this, "cameraMatrix", false);
@@ -1480,6 +1580,18 @@ void TAbstractViewpointNode::CreateFieldsAndEvents() {
   AddField(FdGravityTransform);
 }
 
+const TX3DNodeClassInfo& TAbstractViewportNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractViewportNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DViewportNode"};
+  return Info;
+}
+
+TAbstractViewportNode::TAbstractViewportNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractViewportNode::CreateFieldsAndEvents() {
+}
+
 const TX3DNodeClassInfo& TAbstractBackgroundNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TAbstractBackgroundNode", &TAbstractBindableNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DBackgroundNode"};
   return Info;
@@ -1493,10 +1605,35 @@ void TAbstractBackgroundNode::CreateFieldsAndEvents() {
   FdShaders = new TMFNode(this, true, "shaders", {&TAbstractShaderNode::StaticClassInfo()});
   FdShaders->SetChangeKind(chRebuildAll);
   AddField(FdShaders);
-  // Allowed once their types are generated: TEffectNode.
-  FdEffects = new TMFNode(this, false, "effects", {});
+  FdEffects = new TMFNode(this, false, "effects", {&TEffectNode::StaticClassInfo()});
   FdEffects->SetChangeKind(chRebuildAll);
   AddField(FdEffects);
+}
+
+void TAbstractBackgroundNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+  TAbstractBindableNode::AddNonDefaultFieldNames(List);
+  if (!FdShaders->IsDefaultValue()) List.Add(X3DType() + ".shaders");
+  if (!FdEffects->IsDefaultValue()) List.Add(X3DType() + ".effects");
+}
+
+const TX3DNodeClassInfo& TAbstractCameraNode_1::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractCameraNode_1", &TAbstractViewpointNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "AbstractVrml1Camera",
+      [](const TX3DVersion& Version) { return Version.Major <= 1; }};
+  return Info;
+}
+
+TAbstractCameraNode_1::TAbstractCameraNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractViewpointNode(Name, BaseUrl) {
+  CreateFieldsAndEvents();
+}
+
+void TAbstractCameraNode_1::CreateFieldsAndEvents() {
+  FdPosition = new TSFVec3f(this, true, "position", TVector3(0.0f, 0.0f, 1.0f));
+  FdPosition->SetChangeKind(chViewpointPlacement);
+  AddField(FdPosition);
+  FdFocalDistance = new TSFFloat(this, true, "focalDistance", 5.0f);
+  FdFocalDistance->SetChangeKind(chRedrawNonGeometry);
+  FdFocalDistance->SetMustBeNonnegative(true);
+  AddField(FdFocalDistance);
 }
 
 const TX3DNodeClassInfo& TAbstractDragSensorNode::StaticClassInfo() {
@@ -1506,6 +1643,7 @@ const TX3DNodeClassInfo& TAbstractDragSensorNode::StaticClassInfo() {
 
 TAbstractDragSensorNode::TAbstractDragSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractPointingDeviceSensorNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
+  FdEnabled->SetChangeKind(chDragSensorEnabled);
 }
 
 void TAbstractDragSensorNode::CreateFieldsAndEvents() {
@@ -1574,26 +1712,30 @@ const TX3DGeneratedNodeTypes& X3DNodesAbstractTypes() {
   static const TX3DGeneratedNodeTypes Types{
       {&TAbstractNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractNode(); }},
       {&TAbstractNurbsControlCurveNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractNurbsControlCurveNode(); }},
-      {&TAbstractLayerNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractLayerNode(); }},
-      {&TAbstractNBodyCollisionSpaceNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractNBodyCollisionSpaceNode(); }},
-      {&TAbstractRigidJointNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractRigidJointNode(); }},
       {&TAbstractParticleEmitterNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractParticleEmitterNode(); }},
       {&TAbstractParticlePhysicsModelNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractParticlePhysicsModelNode(); }},
+      {&TAbstractRigidJointNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractRigidJointNode(); }},
       {&TAbstractVolumeRenderStyleNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractVolumeRenderStyleNode(); }},
-      {&TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractComposableVolumeRenderStyleNode(); }},
       {&TAbstractAppearanceChildNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractAppearanceChildNode(); }},
       {&TAbstractAppearanceNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractAppearanceNode(); }},
       {&TAbstractChildNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractChildNode(); }},
+      {&TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractComposableVolumeRenderStyleNode(); }},
+      {&TAbstractFollowerNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractFollowerNode(); }},
       {&TAbstractFontStyleNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractFontStyleNode(); }},
       {&TAbstractGeometricPropertyNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractGeometricPropertyNode(); }},
       {&TAbstractGeometryNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractGeometryNode(); }},
-      {&TAbstractInternalGroupingNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractInternalGroupingNode(); }},
-      {&TAbstractGroupingNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractGroupingNode(); }},
+      {&TAbstractGeometryNode_1::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractGeometryNode_1(); }},
+      {&TAbstractIndexedNode_1::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractIndexedNode_1(); }},
       {&TAbstractInfoNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractInfoNode(); }},
+      {&TAbstractInternalGroupingNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractInternalGroupingNode(); }},
       {&TAbstractInterpolatorNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractInterpolatorNode(); }},
+      {&TAbstractLayerNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractLayerNode(); }},
+      {&TAbstractLayoutNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractLayoutNode(); }},
       {&TAbstractLightNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractLightNode(); }},
       {&TAbstractMaterialNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractMaterialNode(); }},
       {&TAbstractMetadataNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractMetadataNode(); }},
+      {&TAbstractNBodyCollidableNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractNBodyCollidableNode(); }},
+      {&TAbstractNBodyCollisionSpaceNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractNBodyCollisionSpaceNode(); }},
       {&TAbstractNormalNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractNormalNode(); }},
       {&TAbstractOneSidedMaterialNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractOneSidedMaterialNode(); }},
       {&TAbstractParametricGeometryNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractParametricGeometryNode(); }},
@@ -1601,6 +1743,7 @@ const TX3DGeneratedNodeTypes& X3DNodesAbstractTypes() {
       {&TAbstractPunctualLightNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractPunctualLightNode(); }},
       {&TAbstractScriptNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractScriptNode(); }},
       {&TAbstractSensorNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractSensorNode(); }},
+      {&TAbstractSeparatorNode_1::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractSeparatorNode_1(); }},
       {&TAbstractSequencerNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractSequencerNode(); }},
       {&TAbstractShaderNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractShaderNode(); }},
       {&TAbstractShapeNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractShapeNode(); }},
@@ -1609,40 +1752,40 @@ const TX3DGeneratedNodeTypes& X3DNodesAbstractTypes() {
       {&TAbstractTextureNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractTextureNode(); }},
       {&TAbstractTextureTransformNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractTextureTransformNode(); }},
       {&TAbstractTimeDependentNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractTimeDependentNode(); }},
+      {&TAbstractTransformationNode_1::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractTransformationNode_1(); }},
       {&TAbstractTriggerNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractTriggerNode(); }},
       {&TAbstractVertexAttributeNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractVertexAttributeNode(); }},
-      {&TAbstractViewportNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractViewportNode(); }},
-      {&TAbstractLayoutNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractLayoutNode(); }},
-      {&TAbstractNBodyCollidableNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractNBodyCollidableNode(); }},
-      {&TAbstractPickSensorNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractPickSensorNode(); }},
-      {&TAbstractFollowerNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractFollowerNode(); }},
-      {&TAbstractDamperNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractDamperNode(); }},
-      {&TAbstractChaserNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractChaserNode(); }},
-      {&TAbstractSoundChannelNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractSoundChannelNode(); }},
-      {&TAbstractSoundDestinationNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractSoundDestinationNode(); }},
-      {&TAbstractSoundProcessingNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractSoundProcessingNode(); }},
       {&TAbstractVolumeDataNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractVolumeDataNode(); }},
       {&TAbstractBindableNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractBindableNode(); }},
+      {&TAbstractChaserNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractChaserNode(); }},
       {&TAbstractColorNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractColorNode(); }},
       {&TAbstractComposedGeometryNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractComposedGeometryNode(); }},
       {&TAbstractCoordinateNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractCoordinateNode(); }},
       {&TAbstractCubicBezierInterpolatorNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractCubicBezierInterpolatorNode(); }},
+      {&TAbstractDamperNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractDamperNode(); }},
       {&TAbstractDirectionalLightNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractDirectionalLightNode(); }},
       {&TAbstractEnvironmentalSensorNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractEnvironmentalSensorNode(); }},
+      {&TAbstractGroupingNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractGroupingNode(); }},
       {&TAbstractKeyDeviceSensorNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractKeyDeviceSensorNode(); }},
       {&TAbstractNetworkSensorNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractNetworkSensorNode(); }},
       {&TAbstractNurbsSurfaceGeometryNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractNurbsSurfaceGeometryNode(); }},
+      {&TAbstractPickSensorNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractPickSensorNode(); }},
       {&TAbstractPointingDeviceSensorNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractPointingDeviceSensorNode(); }},
       {&TAbstractPositionalLightNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractPositionalLightNode(); }},
       {&TAbstractSingleTextureCoordinateNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractSingleTextureCoordinateNode(); }},
       {&TAbstractSingleTextureNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractSingleTextureNode(); }},
       {&TAbstractSingleTextureTransformNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractSingleTextureTransformNode(); }},
+      {&TAbstractSoundChannelNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractSoundChannelNode(); }},
+      {&TAbstractSoundDestinationNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractSoundDestinationNode(); }},
+      {&TAbstractSoundProcessingNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractSoundProcessingNode(); }},
       {&TAbstractSoundSourceNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractSoundSourceNode(); }},
       {&TAbstractTexture2DNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractTexture2DNode(); }},
       {&TAbstractTexture3DNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractTexture3DNode(); }},
       {&TAbstractTouchSensorNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractTouchSensorNode(); }},
       {&TAbstractViewpointNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractViewpointNode(); }},
+      {&TAbstractViewportNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractViewportNode(); }},
       {&TAbstractBackgroundNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractBackgroundNode(); }},
+      {&TAbstractCameraNode_1::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractCameraNode_1(); }},
       {&TAbstractDragSensorNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractDragSensorNode(); }},
       {&TAbstractEnvironmentTextureNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractEnvironmentTextureNode(); }},
       {&TAbstractPointLightNode::StaticClassInfo(), []() -> TX3DNode* { return new TAbstractPointLightNode(); }},

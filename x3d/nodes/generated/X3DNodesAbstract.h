@@ -10,6 +10,7 @@ class TMFColor;
 class TMFDouble;
 class TMFFloat;
 class TMFInt32;
+class TMFLong;
 class TMFNodeEvent;
 class TMFString;
 class TMFVec2d;
@@ -55,46 +56,6 @@ class TAbstractNurbsControlCurveNode : public TAbstractNode {
   void CreateFieldsAndEvents();
 };
 
-// "X3DLayerNode"
-class TAbstractLayerNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TAbstractLayerNode, TAbstractNode)
- public:
-  explicit TAbstractLayerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TMFString* FdObjectType = nullptr;
-  TSFBool* FdPickable = nullptr;
-  TSFNode* FdViewport = nullptr;
-  TSFBool* FdVisible = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DNBodyCollisionSpaceNode"
-class TAbstractNBodyCollisionSpaceNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TAbstractNBodyCollisionSpaceNode, TAbstractNode)
- public:
-  explicit TAbstractNBodyCollisionSpaceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFBool* FdEnabled = nullptr;
-  TSFVec3f* FdBboxCenter = nullptr;
-  TSFVec3f* FdBboxSize = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DRigidJointNode"
-class TAbstractRigidJointNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TAbstractRigidJointNode, TAbstractNode)
- public:
-  explicit TAbstractRigidJointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFNode* FdBody1 = nullptr;
-  TSFNode* FdBody2 = nullptr;
-  TMFString* FdForceOutput = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
 // "X3DParticleEmitterNode"
 class TAbstractParticleEmitterNode : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractParticleEmitterNode, TAbstractNode)
@@ -120,22 +81,25 @@ class TAbstractParticlePhysicsModelNode : public TAbstractNode {
   void CreateFieldsAndEvents();
 };
 
+// "X3DRigidJointNode"
+class TAbstractRigidJointNode : public TAbstractNode {
+  TAVREL_X3D_NODE(TAbstractRigidJointNode, TAbstractNode)
+ public:
+  explicit TAbstractRigidJointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFNode* FdBody1 = nullptr;
+  TSFNode* FdBody2 = nullptr;
+  TMFString* FdForceOutput = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
 // "X3DVolumeRenderStyleNode"
 class TAbstractVolumeRenderStyleNode : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractVolumeRenderStyleNode, TAbstractNode)
  public:
   explicit TAbstractVolumeRenderStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFBool* FdEnabled = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DComposableVolumeRenderStyleNode"
-class TAbstractComposableVolumeRenderStyleNode : public TAbstractVolumeRenderStyleNode {
-  TAVREL_X3D_NODE(TAbstractComposableVolumeRenderStyleNode, TAbstractVolumeRenderStyleNode)
- public:
-  explicit TAbstractComposableVolumeRenderStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
  private:
   void CreateFieldsAndEvents();
@@ -162,10 +126,37 @@ class TAbstractAppearanceNode : public TAbstractNode {
 };
 
 // "X3DChildNode"
-class TAbstractChildNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TAbstractChildNode, TAbstractNode)
+class TAbstractChildNodeGen : public TAbstractNode {
+  TAVREL_X3D_NODE(TAbstractChildNodeGen, TAbstractNode)
  public:
-  explicit TAbstractChildNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractChildNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractChildNode.h"
+
+namespace tavrel {
+
+// "X3DComposableVolumeRenderStyleNode"
+class TAbstractComposableVolumeRenderStyleNode : public TAbstractVolumeRenderStyleNode {
+  TAVREL_X3D_NODE(TAbstractComposableVolumeRenderStyleNode, TAbstractVolumeRenderStyleNode)
+ public:
+  explicit TAbstractComposableVolumeRenderStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DFollowerNode"
+class TAbstractFollowerNode : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractFollowerNode, TAbstractChildNode)
+ public:
+  explicit TAbstractFollowerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFBoolEvent* EventIsActive = nullptr;
 
  private:
   void CreateFieldsAndEvents();
@@ -201,28 +192,27 @@ class TAbstractGeometryNode : public TAbstractNode {
   void CreateFieldsAndEvents();
 };
 
-// "X3DInternalGroupingNode"
-class TAbstractInternalGroupingNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractInternalGroupingNode, TAbstractChildNode)
+// "AbstractVrml1Geometry"
+class TAbstractGeometryNode_1 : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TAbstractGeometryNode_1, TAbstractGeometryNode)
  public:
-  explicit TAbstractInternalGroupingNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractGeometryNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
   void CreateFieldsAndEvents();
 };
 
-// "X3DGroupingNode"
-class TAbstractGroupingNode : public TAbstractInternalGroupingNode {
-  TAVREL_X3D_NODE(TAbstractGroupingNode, TAbstractInternalGroupingNode)
+// "AbstractVrml1Indexed"
+class TAbstractIndexedNode_1 : public TAbstractGeometryNode_1 {
+  TAVREL_X3D_NODE(TAbstractIndexedNode_1, TAbstractGeometryNode_1)
  public:
-  explicit TAbstractGroupingNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TMFNodeEvent* EventAddChildren = nullptr;
-  TMFNodeEvent* EventRemoveChildren = nullptr;
-  TMFNode* FdChildren = nullptr;
-  TSFVec3f* FdBboxCenter = nullptr;
-  TSFVec3f* FdBboxSize = nullptr;
-  TSFBool* FdVisible = nullptr;
-  TSFBool* FdBboxDisplay = nullptr;
+  explicit TAbstractIndexedNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
+  TMFLong* FdCoordIndex = nullptr;
+  TMFLong* FdMaterialIndex = nullptr;
+  TMFLong* FdNormalIndex = nullptr;
+  TMFLong* FdTextureCoordIndex = nullptr;
 
  private:
   void CreateFieldsAndEvents();
@@ -238,6 +228,22 @@ class TAbstractInfoNode : public TAbstractChildNode {
   void CreateFieldsAndEvents();
 };
 
+// "X3DInternalGroupingNode"
+class TAbstractInternalGroupingNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractInternalGroupingNodeGen, TAbstractChildNode)
+ public:
+  explicit TAbstractInternalGroupingNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractInternalGroupingNode.h"
+
+namespace tavrel {
+
 // "X3DInterpolatorNode"
 class TAbstractInterpolatorNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractInterpolatorNode, TAbstractChildNode)
@@ -251,11 +257,36 @@ class TAbstractInterpolatorNode : public TAbstractChildNode {
   void CreateFieldsAndEvents();
 };
 
+// "X3DLayerNode"
+class TAbstractLayerNode : public TAbstractNode {
+  TAVREL_X3D_NODE(TAbstractLayerNode, TAbstractNode)
+ public:
+  explicit TAbstractLayerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TMFString* FdObjectType = nullptr;
+  TSFBool* FdPickable = nullptr;
+  TSFNode* FdViewport = nullptr;
+  TSFBool* FdVisible = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DLayoutNode"
+class TAbstractLayoutNode : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractLayoutNode, TAbstractChildNode)
+ public:
+  explicit TAbstractLayoutNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
 // "X3DLightNode"
 class TAbstractLightNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractLightNode, TAbstractChildNode)
  public:
   explicit TAbstractLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdAmbientIntensity = nullptr;
   TSFColor* FdColor = nullptr;
   TSFBool* FdGlobal = nullptr;
@@ -297,6 +328,34 @@ class TAbstractMetadataNodeGen : public TAbstractNode {
 #include "x3d/nodes/X3DAbstractMetadataNode.h"
 
 namespace tavrel {
+
+// "X3DNBodyCollidableNode"
+class TAbstractNBodyCollidableNode : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractNBodyCollidableNode, TAbstractChildNode)
+ public:
+  explicit TAbstractNBodyCollidableNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFBool* FdEnabled = nullptr;
+  TSFRotation* FdRotation = nullptr;
+  TSFVec3f* FdTranslation = nullptr;
+  TSFVec3f* FdBboxCenter = nullptr;
+  TSFVec3f* FdBboxSize = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DNBodyCollisionSpaceNode"
+class TAbstractNBodyCollisionSpaceNode : public TAbstractNode {
+  TAVREL_X3D_NODE(TAbstractNBodyCollisionSpaceNode, TAbstractNode)
+ public:
+  explicit TAbstractNBodyCollisionSpaceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFBool* FdEnabled = nullptr;
+  TSFVec3f* FdBboxCenter = nullptr;
+  TSFVec3f* FdBboxSize = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
 
 // "X3DNormalNode"
 class TAbstractNormalNode : public TAbstractGeometricPropertyNode {
@@ -350,6 +409,7 @@ class TAbstractPunctualLightNode : public TAbstractLightNode {
   TAVREL_X3D_NODE(TAbstractPunctualLightNode, TAbstractLightNode)
  public:
   explicit TAbstractPunctualLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBool* FdShadowVolumesMain = nullptr;
   TSFBool* FdShowProxyGeometry = nullptr;
   TSFFloat* FdProjectionNear = nullptr;
@@ -362,15 +422,21 @@ class TAbstractPunctualLightNode : public TAbstractLightNode {
 };
 
 // "X3DScriptNode"
-class TAbstractScriptNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractScriptNode, TAbstractChildNode)
+class TAbstractScriptNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractScriptNodeGen, TAbstractChildNode)
  public:
-  explicit TAbstractScriptNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractScriptNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFString* FdUrl = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractScriptNode.h"
+
+namespace tavrel {
 
 // "X3DSensorNode"
 class TAbstractSensorNode : public TAbstractChildNode {
@@ -385,11 +451,29 @@ class TAbstractSensorNode : public TAbstractChildNode {
   void CreateFieldsAndEvents();
 };
 
+// "AbstractVrml1Separator"
+class TAbstractSeparatorNode_1Gen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractSeparatorNode_1Gen, TAbstractChildNode)
+ public:
+  explicit TAbstractSeparatorNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractSeparatorNode_1.h"
+
+namespace tavrel {
+
 // "X3DSequencerNode"
 class TAbstractSequencerNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractSequencerNode, TAbstractChildNode)
  public:
   explicit TAbstractSequencerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBoolEvent* EventNext = nullptr;
   TSFBoolEvent* EventPrevious = nullptr;
   TSFFloatEvent* EventSet_fraction = nullptr;
@@ -419,6 +503,7 @@ class TAbstractShapeNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractShapeNode, TAbstractChildNode)
  public:
   explicit TAbstractShapeNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFNode* FdAppearance = nullptr;
   TSFNode* FdGeometry = nullptr;
   TSFVec3f* FdBboxCenter = nullptr;
@@ -492,6 +577,17 @@ class TAbstractTimeDependentNode : public TAbstractChildNode {
   void CreateFieldsAndEvents();
 };
 
+// "AbstractVrml1Transformation"
+class TAbstractTransformationNode_1 : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractTransformationNode_1, TAbstractChildNode)
+ public:
+  explicit TAbstractTransformationNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
 // "X3DTriggerNode"
 class TAbstractTriggerNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractTriggerNode, TAbstractChildNode)
@@ -508,141 +604,6 @@ class TAbstractVertexAttributeNode : public TAbstractGeometricPropertyNode {
  public:
   explicit TAbstractVertexAttributeNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFString* FdName = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DViewportNode"
-class TAbstractViewportNode : public TAbstractGroupingNode {
-  TAVREL_X3D_NODE(TAbstractViewportNode, TAbstractGroupingNode)
- public:
-  explicit TAbstractViewportNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DLayoutNode"
-class TAbstractLayoutNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractLayoutNode, TAbstractChildNode)
- public:
-  explicit TAbstractLayoutNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DNBodyCollidableNode"
-class TAbstractNBodyCollidableNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractNBodyCollidableNode, TAbstractChildNode)
- public:
-  explicit TAbstractNBodyCollidableNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFBool* FdEnabled = nullptr;
-  TSFRotation* FdRotation = nullptr;
-  TSFVec3f* FdTranslation = nullptr;
-  TSFVec3f* FdBboxCenter = nullptr;
-  TSFVec3f* FdBboxSize = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DPickSensorNode"
-class TAbstractPickSensorNode : public TAbstractSensorNode {
-  TAVREL_X3D_NODE(TAbstractPickSensorNode, TAbstractSensorNode)
- public:
-  explicit TAbstractPickSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TMFString* FdObjectType = nullptr;
-  TSFNode* FdPickingGeometry = nullptr;
-  TMFNode* FdPickTarget = nullptr;
-  TMFNodeEvent* EventPickedGeometry = nullptr;
-  TSFStringEnum* FdIntersectionType = nullptr;
-  TSFStringEnum* FdSortOrder = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DFollowerNode"
-class TAbstractFollowerNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractFollowerNode, TAbstractChildNode)
- public:
-  explicit TAbstractFollowerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFBoolEvent* EventIsActive = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DDamperNode"
-class TAbstractDamperNode : public TAbstractFollowerNode {
-  TAVREL_X3D_NODE(TAbstractDamperNode, TAbstractFollowerNode)
- public:
-  explicit TAbstractDamperNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFTime* FdTau = nullptr;
-  TSFFloat* FdTolerance = nullptr;
-  TSFInt32* FdOrder = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DChaserNode"
-class TAbstractChaserNode : public TAbstractFollowerNode {
-  TAVREL_X3D_NODE(TAbstractChaserNode, TAbstractFollowerNode)
- public:
-  explicit TAbstractChaserNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFTime* FdDuration = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DSoundChannelNode"
-class TAbstractSoundChannelNode : public TAbstractSoundNode {
-  TAVREL_X3D_NODE(TAbstractSoundChannelNode, TAbstractSoundNode)
- public:
-  explicit TAbstractSoundChannelNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFStringEnum* FdChannelCountMode = nullptr;
-  TSFStringEnum* FdChannelInterpretation = nullptr;
-  TMFNode* FdChildren = nullptr;
-  TSFFloat* FdGain = nullptr;
-  TSFInt32Event* EventChannelCount = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DSoundDestinationNode"
-class TAbstractSoundDestinationNode : public TAbstractSoundNode {
-  TAVREL_X3D_NODE(TAbstractSoundDestinationNode, TAbstractSoundNode)
- public:
-  explicit TAbstractSoundDestinationNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFStringEnum* FdChannelCountMode = nullptr;
-  TSFStringEnum* FdChannelInterpretation = nullptr;
-  TMFNode* FdChildren = nullptr;
-  TSFFloat* FdGain = nullptr;
-  TSFString* FdMediaDeviceID = nullptr;
-  TSFBoolEvent* EventIsActive = nullptr;
-  TSFInt32Event* EventChannelCount = nullptr;
-
- private:
-  void CreateFieldsAndEvents();
-};
-
-// "X3DSoundProcessingNode"
-class TAbstractSoundProcessingNode : public TAbstractTimeDependentNode {
-  TAVREL_X3D_NODE(TAbstractSoundProcessingNode, TAbstractTimeDependentNode)
- public:
-  explicit TAbstractSoundProcessingNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  TSFStringEnum* FdChannelCountMode = nullptr;
-  TSFStringEnum* FdChannelInterpretation = nullptr;
-  TMFNode* FdChildren = nullptr;
-  TSFBool* FdEnabled = nullptr;
-  TSFFloat* FdGain = nullptr;
-  TSFTime* FdTailTime = nullptr;
-  TSFInt32Event* EventChannelCount = nullptr;
 
  private:
   void CreateFieldsAndEvents();
@@ -682,6 +643,17 @@ class TAbstractBindableNodeGen : public TAbstractChildNode {
 
 namespace tavrel {
 
+// "X3DChaserNode"
+class TAbstractChaserNode : public TAbstractFollowerNode {
+  TAVREL_X3D_NODE(TAbstractChaserNode, TAbstractFollowerNode)
+ public:
+  explicit TAbstractChaserNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFTime* FdDuration = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
 // "X3DColorNode"
 class TAbstractColorNode : public TAbstractGeometricPropertyNode {
   TAVREL_X3D_NODE(TAbstractColorNode, TAbstractGeometricPropertyNode)
@@ -698,6 +670,7 @@ class TAbstractComposedGeometryNode : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TAbstractComposedGeometryNode, TAbstractGeometryNode)
  public:
   explicit TAbstractComposedGeometryNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFNode* FdAttrib = nullptr;
   TSFNode* FdColor = nullptr;
   TSFNode* FdCoord = nullptr;
@@ -738,11 +711,25 @@ class TAbstractCubicBezierInterpolatorNode : public TAbstractInterpolatorNode {
   void CreateFieldsAndEvents();
 };
 
+// "X3DDamperNode"
+class TAbstractDamperNode : public TAbstractFollowerNode {
+  TAVREL_X3D_NODE(TAbstractDamperNode, TAbstractFollowerNode)
+ public:
+  explicit TAbstractDamperNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFTime* FdTau = nullptr;
+  TSFFloat* FdTolerance = nullptr;
+  TSFInt32* FdOrder = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
 // "X3DDirectionalLightNode"
 class TAbstractDirectionalLightNode : public TAbstractPunctualLightNode {
   TAVREL_X3D_NODE(TAbstractDirectionalLightNode, TAbstractPunctualLightNode)
  public:
   explicit TAbstractDirectionalLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFVec3f* FdDirection = nullptr;
   TSFVec4f* FdProjectionRectangle = nullptr;
   TSFVec3f* FdProjectionLocation = nullptr;
@@ -764,6 +751,29 @@ class TAbstractEnvironmentalSensorNode : public TAbstractSensorNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+// "X3DGroupingNode"
+class TAbstractGroupingNodeGen : public TAbstractInternalGroupingNode {
+  TAVREL_X3D_NODE(TAbstractGroupingNodeGen, TAbstractInternalGroupingNode)
+ public:
+  explicit TAbstractGroupingNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TMFNodeEvent* EventAddChildren = nullptr;
+  TMFNodeEvent* EventRemoveChildren = nullptr;
+  TMFNode* FdChildren = nullptr;
+  TSFVec3f* FdBboxCenter = nullptr;
+  TSFVec3f* FdBboxSize = nullptr;
+  TSFBool* FdVisible = nullptr;
+  TSFBool* FdBboxDisplay = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractGroupingNode.h"
+
+namespace tavrel {
 
 // "X3DKeyDeviceSensorNode"
 class TAbstractKeyDeviceSensorNode : public TAbstractSensorNode {
@@ -804,6 +814,22 @@ class TAbstractNurbsSurfaceGeometryNode : public TAbstractParametricGeometryNode
   TSFInt32* FdVDimension = nullptr;
   TMFDouble* FdVKnot = nullptr;
   TSFInt32* FdVOrder = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DPickSensorNode"
+class TAbstractPickSensorNode : public TAbstractSensorNode {
+  TAVREL_X3D_NODE(TAbstractPickSensorNode, TAbstractSensorNode)
+ public:
+  explicit TAbstractPickSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TMFString* FdObjectType = nullptr;
+  TSFNode* FdPickingGeometry = nullptr;
+  TMFNode* FdPickTarget = nullptr;
+  TMFNodeEvent* EventPickedGeometry = nullptr;
+  TSFStringEnum* FdIntersectionType = nullptr;
+  TSFStringEnum* FdSortOrder = nullptr;
 
  private:
   void CreateFieldsAndEvents();
@@ -855,6 +881,7 @@ class TAbstractSingleTextureNode : public TAbstractTextureNode {
   TAVREL_X3D_NODE(TAbstractSingleTextureNode, TAbstractTextureNode)
  public:
   explicit TAbstractSingleTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFString* FdDescription = nullptr;
   TMFNode* FdEffects = nullptr;
   TSFString* FdCrossOrigin = nullptr;
@@ -870,6 +897,55 @@ class TAbstractSingleTextureTransformNode : public TAbstractTextureTransformNode
  public:
   explicit TAbstractSingleTextureTransformNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFString* FdMapping = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DSoundChannelNode"
+class TAbstractSoundChannelNode : public TAbstractSoundNode {
+  TAVREL_X3D_NODE(TAbstractSoundChannelNode, TAbstractSoundNode)
+ public:
+  explicit TAbstractSoundChannelNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFStringEnum* FdChannelCountMode = nullptr;
+  TSFStringEnum* FdChannelInterpretation = nullptr;
+  TMFNode* FdChildren = nullptr;
+  TSFFloat* FdGain = nullptr;
+  TSFInt32Event* EventChannelCount = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DSoundDestinationNode"
+class TAbstractSoundDestinationNode : public TAbstractSoundNode {
+  TAVREL_X3D_NODE(TAbstractSoundDestinationNode, TAbstractSoundNode)
+ public:
+  explicit TAbstractSoundDestinationNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFStringEnum* FdChannelCountMode = nullptr;
+  TSFStringEnum* FdChannelInterpretation = nullptr;
+  TMFNode* FdChildren = nullptr;
+  TSFFloat* FdGain = nullptr;
+  TSFString* FdMediaDeviceID = nullptr;
+  TSFBoolEvent* EventIsActive = nullptr;
+  TSFInt32Event* EventChannelCount = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "X3DSoundProcessingNode"
+class TAbstractSoundProcessingNode : public TAbstractTimeDependentNode {
+  TAVREL_X3D_NODE(TAbstractSoundProcessingNode, TAbstractTimeDependentNode)
+ public:
+  explicit TAbstractSoundProcessingNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  TSFStringEnum* FdChannelCountMode = nullptr;
+  TSFStringEnum* FdChannelInterpretation = nullptr;
+  TMFNode* FdChildren = nullptr;
+  TSFBool* FdEnabled = nullptr;
+  TSFFloat* FdGain = nullptr;
+  TSFTime* FdTailTime = nullptr;
+  TSFInt32Event* EventChannelCount = nullptr;
 
  private:
   void CreateFieldsAndEvents();
@@ -928,10 +1004,10 @@ class TAbstractTouchSensorNode : public TAbstractPointingDeviceSensorNode {
 };
 
 // "X3DViewpointNode"
-class TAbstractViewpointNode : public TAbstractBindableNode {
-  TAVREL_X3D_NODE(TAbstractViewpointNode, TAbstractBindableNode)
+class TAbstractViewpointNodeGen : public TAbstractBindableNode {
+  TAVREL_X3D_NODE(TAbstractViewpointNodeGen, TAbstractBindableNode)
  public:
-  explicit TAbstractViewpointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractViewpointNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFBool* FdAutoCenterOfRotation = nullptr;
   TSFVec3f* FdCenterOfRotation = nullptr;
   TSFString* FdDescription = nullptr;
@@ -955,13 +1031,43 @@ class TAbstractViewpointNode : public TAbstractBindableNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractViewpointNode.h"
+
+namespace tavrel {
+
+// "X3DViewportNode"
+class TAbstractViewportNode : public TAbstractGroupingNode {
+  TAVREL_X3D_NODE(TAbstractViewportNode, TAbstractGroupingNode)
+ public:
+  explicit TAbstractViewportNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
 // "X3DBackgroundNode"
 class TAbstractBackgroundNode : public TAbstractBindableNode {
   TAVREL_X3D_NODE(TAbstractBackgroundNode, TAbstractBindableNode)
  public:
   explicit TAbstractBackgroundNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFNode* FdShaders = nullptr;
   TMFNode* FdEffects = nullptr;
+
+ private:
+  void CreateFieldsAndEvents();
+};
+
+// "AbstractVrml1Camera"
+class TAbstractCameraNode_1 : public TAbstractViewpointNode {
+  TAVREL_X3D_NODE(TAbstractCameraNode_1, TAbstractViewpointNode)
+ public:
+  explicit TAbstractCameraNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
+  TSFVec3f* FdPosition = nullptr;
+  TSFFloat* FdFocalDistance = nullptr;
 
  private:
   void CreateFieldsAndEvents();

@@ -1,0 +1,238 @@
+// Grouping nodes and the root node: active children, the Transform recipe, the unit scale,
+// children added and removed at run time, the top-level check, exports made in code, FixNames.
+#include "X3DReaderTestUtils.h"
+#include "x3d/nodes/X3DImportExport.h"
+#include "x3d/nodes/X3DInterfaceDeclaration.h"
+#include "x3d/nodes/X3DRoutes.h"
+#include "x3d/nodes/generated/X3DNodesAll.h"
+
+namespace x3dtest {
+namespace {
+
+std::vector<TX3DNode*> Active(TX3DNode* N) {
+  std::vector<TX3DNode*> Out;
+  struct TC {
+    std::vector<TX3DNode*>* Out;
+    void* Child(TX3DNode*, TX3DNode* C) {
+      Out->push_back(C);
+      return nullptr;
+    }
+  } C{&Out};
+  N->EnumerateChildren(TEnumerateChildrenFunction(&C, &TC::Child), true);
+  return Out;
+}
+
+TEST(X3DGrouping, SwitchChoices) {
+  auto* S = new TSwitchNode();
+  auto* A = new TGroupNode();
+  auto* B = new TGroupNode();
+  S->FdChildren->Add(A);
+  S->FdChildren->Add(B);
+  for (int32_t Choice : {-1, 2, 5}) {
+    S->FdWhichChoice->SetValue(Choice);
+    EXPECT_TRUE(Active(S).empty()) << Choice;
+  }
+  S->FdWhichChoice->SetValue(0);
+  EXPECT_EQ(Active(S), std::vector<TX3DNode*>{A});
+  S->FdWhichChoice->SetValue(1);
+  EXPECT_EQ(Active(S), std::vector<TX3DNode*>{B});
+  EXPECT_TRUE(S->FdChildren->IsName("choice"));
+  EXPECT_EQ(S->FdChildren->NameForVersion(2), "choice");
+  EXPECT_EQ(S->FdWhichChoice->ChangeKind(), chSwitchChoice);
+  EXPECT_FALSE(S->SuitsVersion(TX3DVersion{1, 0}));
+  delete S;
+}
+
+// The transformation a traversal gives the first node of class C below Root.
+template <class C>
+TTransformation TransformationAt(TX3DNode* Root) {
+  TTransformation Result;
+  struct TFind {
+    TTransformation* Out;
+    void* Visit(TX3DNode* Node, TX3DGraphTraverseStateStack* Stack, const TTraverseParentInfo*, bool&) {
+      *Out = Stack->Top()->Transformation;
+      return Node;
+    }
+  } Find{&Result};
+  Root->Traverse(C::StaticClassInfo(), TTraversingFunc(&Find, &TFind::Visit));
+  return Result;
+}
+
+TEST(X3DGrouping, TransformRecipe) {
+  auto* T = new TTransformNode();
+  auto* Leaf = new TTestEventsNode();
+  T->FdChildren->Add(Leaf);
+  T->FdCenter->SetValue(TVector3(5, 6, 7));
+  T->FdTranslation->SetValue(TVector3(1, 2, 3));
+  TTransformation Tr = TransformationAt<TTestEventsNode>(T);
+  EXPECT_TRUE(TMatrix4::PerfectlyEquals(Tr.Transform, TranslationMatrix(TVector3(1, 2, 3))));
+  EXPECT_TRUE(Tr.UniformScale);
+  EXPECT_EQ(Tr.Scale, 1);
+  T->FdScale->SetValue(TVector3(2, -2, 2));
+  Tr = TransformationAt<TTestEventsNode>(T);
+  EXPECT_FLOAT_EQ(Tr.Scale, 2);
+  EXPECT_FALSE(Tr.UniformScale);
+  const TVector3 P = Tr.Transform.TransformPoint(TVector3(5, 6, 7));  // the centre stays
+  EXPECT_TRUE(TVector3::Equals(P, TVector3(6, 8, 10))) << P.ToString();
+  T->FdScale->SetValue(TVector3(3, 3, 3));
+  Tr = TransformationAt<TTestEventsNode>(T);
+  EXPECT_TRUE(Tr.UniformScale);
+  EXPECT_FLOAT_EQ(Tr.Scale, 3);
+  EXPECT_TRUE(TMatrix4::Equals(Tr.Transform * Tr.InverseTransform, IdentityMatrix4));
+  delete T;
+}
+
+TEST(X3DGrouping, RootUnitScale) {
+  TWarnings W;
+  TX3DRootNode* Root = ReadText("#X3D V3.3 utf8\nPROFILE Full\nUNIT length cm 0.01\nTransform { translation 100 0 0 "
+                                "children TestEvents {} }\n");
+  EXPECT_EQ(W.Count(), 0u) << W.Last();
+  TTransformation Tr = TransformationAt<TTestEventsNode>(Root);
+  EXPECT_TRUE(TVector3::Equals(Tr.Transform.TransformPoint(TVector3(0, 0, 0)), TVector3(1, 0, 0)));
+  EXPECT_FLOAT_EQ(Tr.Scale, 0.01f);
+  Root->Scale = 1;
+  Tr = TransformationAt<TTestEventsNode>(Root);
+  EXPECT_TRUE(TVector3::Equals(Tr.Transform.TransformPoint(TVector3(0, 0, 0)), TVector3(100, 0, 0)));
+  EXPECT_EQ(Tr.Scale, 1);
+  delete Root;
+}
+
+TEST(X3DGrouping, AddAndRemoveChildren) {
+  TWarnings W;
+  TFakeEventsEngine Scene;
+  auto* G = new TGroupNode();
+  G->SetScene(&Scene);
+  auto* A = new TTestEventsNode("A");
+  G->AddChildren(A);
+  G->AddChildren(A);
+  EXPECT_EQ(G->FdChildren->Count(), 1);
+  G->AddChildren(A, true);
+  EXPECT_EQ(G->FdChildren->Count(), 2);
+  ASSERT_EQ(Scene.Changes.size(), 3u);
+  EXPECT_EQ(Scene.Changes[0].second, chChildrenAdded);
+  // Events: a list with a node that is no child node is ignored as a whole.
+  auto* Leaf = new TTestLeafNode();
+  auto* B = new TTestEventsNode("B");
+  {
+    TMFNode Bad(static_cast<TX3DNodeInterface*>(nullptr), false, "v");
+    Bad.Add(B);
+    Bad.Add(Leaf);
+    B->KeepExistingBegin();
+    G->EventAddChildren->Send(&Bad, TX3DTime{1, 0});
+  }  // Leaf goes with the value
+  EXPECT_EQ(G->FdChildren->Count(), 2);
+  EXPECT_EQ(W.Count(), 1u);
+  EXPECT_EQ(W.Last(), "X3D|Node on addChildren or removeChildren list is not a TAbstractChildNode, ignoring event");
+  {
+    TMFNode Good(static_cast<TX3DNodeInterface*>(nullptr), false, "v");
+    Good.Add(B);
+    Good.Add(A);
+    B->KeepExistingEnd();
+    G->EventAddChildren->Send(&Good, TX3DTime{2, 0});
+  }
+  EXPECT_EQ(G->FdChildren->Count(), 3);
+  Scene.Changes.clear();
+  G->RemoveChildren(A);
+  EXPECT_EQ(G->FdChildren->Count(), 2);
+  ASSERT_EQ(Scene.Changes.size(), 1u);
+  EXPECT_EQ(Scene.Changes[0].second, chChildren);
+  G->SetScene(nullptr);
+  delete G;
+}
+
+TEST(X3DGrouping, TopLevelNodes) {
+  RegisterTestNodeTypes();
+  TWarnings W;
+  auto* Root = new TX3DRootNode();
+  auto* Meta = new TMetadataStringNode();
+  Root->AddRootNode(Meta, true);
+  EXPECT_EQ(Root->FdMetadata->Value(), Meta);
+  EXPECT_EQ(Root->FdChildren->Count(), 0);
+  Root->AddRootNode(new TTransformNode(), true);
+  Root->AddRootNode(new TX3DUnknownNode("", "", "LayerSet"), true);
+  Root->AddRootNode(new TX3DUnknownNode("", "", "GeoOrigin"), true);
+  Root->AddRootNode(new TCubeNode_1(), true);
+  EXPECT_EQ(W.Count(), 0u) << W.Last();
+  Root->AddRootNode(new TMaterialNode(), true);
+  EXPECT_EQ(W.Last(), "VRML/X3D|Node \"Material\" is not allowed at the top level of the X3D file");
+  Root->AddRootNode(new TMaterialNode(), false);
+  EXPECT_EQ(W.Count(), 1u);
+  EXPECT_EQ(Root->FdChildren->Count(), 6);
+  delete Root;
+}
+
+TEST(X3DGrouping, ForceSaveAsX3DAndExports) {
+  TWarnings W;
+  TX3DRootNode Root;
+  EXPECT_THROW(Root.ForceSaveAsX3D(2, 0, "Full"), EInternalError);
+  Root.ForceSaveAsX3D(3, 2, "Interchange");
+  EXPECT_TRUE(Root.HasForceVersion);
+  EXPECT_EQ(Root.ForceVersion, (TX3DVersion{3, 2}));
+  Root.ForceSaveAsX3D(4, 0, "Full");
+  EXPECT_EQ(Root.ForceVersion, (TX3DVersion{3, 2}));
+  EXPECT_EQ(Root.Profile, "Interchange");
+  TX3DRootNode Old;
+  Old.HasForceVersion = true;
+  Old.ForceVersion = TX3DVersion{1, 0};
+  Old.ForceSaveAsX3D(3, 0, "Full");
+  EXPECT_NE(W.Last().find("Converting VRML 1.0 or Inventor to X3D is not implemented."), std::string::npos);
+  EXPECT_EQ(Old.ForceVersion, (TX3DVersion{1, 0}));
+
+  auto* Named = new TGroupNode("G");
+  Root.AddRootNode(Named, true);
+  auto* Unnamed = new TGroupNode();
+  EXPECT_EQ(ThrownMessage<Exception>([&] { Root.ExportNodeAs(Unnamed, "X"); }),
+            "You cannot export nodes with empty names");
+  delete Unnamed;
+  Root.ExportNode(Named);
+  Root.ExportNodeAs(Named, "Other");
+  ASSERT_EQ(Root.ExportedNames()->Count(), 2);
+  EXPECT_EQ(Root.ExportedNames()->Items(0)->ExportedAlias, "");
+  EXPECT_EQ(Root.ExportedNames()->Items(1)->ExportedAlias, "Other");
+  EXPECT_EQ(Root.ExportsCount(), 2);
+  TX3DNode* Copy = Root.DeepCopy();
+  auto* RC = static_cast<TX3DRootNode*>(Copy);
+  ASSERT_EQ(RC->ExportedNames()->Count(), 2);
+  EXPECT_EQ(RC->ExportedNames()->Items(0), RC->Exports(0));
+  EXPECT_EQ(RC->ExportedNames()->Items(0)->ExportedNode(), RC->FdChildren->Items(0));
+  EXPECT_EQ(RC->ForceVersion, (TX3DVersion{3, 2}));
+  delete Copy;
+}
+
+TEST(X3DGrouping, FixNames) {
+  auto* Root = new TX3DRootNode();
+  auto* Box1 = new TBoxNode("Box");
+  auto* Box2 = new TBoxNode("Box");
+  auto* Box3 = new TBoxNode("Box");
+  auto* Wall7 = new TGroupNode("Wall_7");
+  auto* Wall7b = new TGroupNode("Wall_7");
+  auto* Taken = new TGroupNode("TimeSensor");
+  auto* Sensor = new TTimeSensorNode();
+  auto* Target = new TTestEventsNode();
+  for (TX3DNode* N : std::initializer_list<TX3DNode*>{Wall7, Wall7b, Taken, Sensor, Target})
+    Root->FdChildren->Add(N);
+  for (TX3DNode* B : {Box1, Box2, Box3}) {
+    auto* S = new TShapeNode();
+    S->FdGeometry->SetValue(B);
+    Root->FdChildren->Add(S);
+  }
+  Root->FdChildren->Add(new TGroupNode("Box"));
+  Root->FdChildren->Add(Box1);  // the same node again keeps its name
+  auto* Route = new TX3DRoute();
+  Route->SetSourceDirectly(Sensor->EventFraction_changed);
+  Route->SetDestinationDirectly(Target->Fraction->EventIn());
+  Target->AddRoute(Route);  // met after the group that took the name
+  Root->FixNames();
+  EXPECT_EQ(Box1->X3DName(), "Box");
+  EXPECT_EQ(Box2->X3DName(), "Box_2");
+  EXPECT_EQ(Box3->X3DName(), "Box_3");
+  EXPECT_EQ(Root->FdChildren->Items(Root->FdChildren->Count() - 2)->X3DName(), "Box_4");
+  EXPECT_EQ(Wall7->X3DName(), "Wall_7");
+  EXPECT_EQ(Wall7b->X3DName(), "Wall_8");
+  EXPECT_EQ(Sensor->X3DName(), "TimeSensor_2");
+  EXPECT_EQ(Target->X3DName(), "TestEvents");
+  delete Root;
+}
+
+}  // namespace
+}  // namespace x3dtest

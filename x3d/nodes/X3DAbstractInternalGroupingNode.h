@@ -1,0 +1,27 @@
+// Grouping: a traversal of the node pushes its own copy of the state, applies the node's
+// transformation and lets the active children register themselves in the state. Included by
+// x3d/nodes/generated/X3DNodesAbstract.h after the class it builds on; include that.
+#pragma once
+
+namespace tavrel {
+
+class TAbstractInternalGroupingNode : public TAbstractInternalGroupingNodeGen {
+  TAVREL_X3D_NODE(TAbstractInternalGroupingNode, TAbstractInternalGroupingNodeGen)
+ public:
+  using TAbstractInternalGroupingNodeGen::TAbstractInternalGroupingNodeGen;
+  void TraverseBegin(TX3DGraphTraverseStateStack* StateStack) override;
+  void TraverseEnd(TX3DGraphTraverseStateStack* StateStack) override;
+  // Whether a traversal pushes a state of its own (true here).
+  virtual bool SeparateTraverseState() const { return true; }
+
+ protected:
+  // Called after the state is pushed and transformed, before the children register (Anchor
+  // registers itself here).
+  virtual void RegisterSelfInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) {}
+
+ private:
+  // Per traversal in progress (nested traversals of one node stack up).
+  std::vector<bool> FPushedStates;
+};
+
+}  // namespace tavrel

@@ -1,0 +1,407 @@
+// The grouping nodes (Group, StaticGroup, Switch, Transform and their bases) and the root node.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_set>
+
+#include "base/TavrelLog.h"
+#include "base/TavrelStringUtils.h"
+#include "x3d/nodes/X3DImportExport.h"
+#include "x3d/nodes/X3DNodeNames.h"
+#include "x3d/nodes/X3DRootNode.h"
+#include "x3d/nodes/X3DRoutes.h"
+#include "x3d/nodes/X3DTraverseState.h"
+
+namespace tavrel {
+
+const TX3DNodeClassInfo& TAbstractChildNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{
+      {"TAbstractChildNode", &TAbstractChildNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
+      "X3DChildNode"};
+  return Info;
+}
+
+const TX3DNodeClassInfo& TAbstractInternalGroupingNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{
+      {"TAbstractInternalGroupingNode", &TAbstractInternalGroupingNodeGen::StaticClassInfo(), nullptr, nullptr, false},
+      nullptr, "X3DInternalGroupingNode"};
+  return Info;
+}
+
+const TX3DNodeClassInfo& TAbstractGroupingNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{
+      {"TAbstractGroupingNode", &TAbstractGroupingNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
+      "X3DGroupingNode"};
+  return Info;
+}
+
+namespace {
+bool FromVersion2(const TX3DVersion& Version) { return Version.Major >= 2; }
+}  // namespace
+
+const TX3DNodeClassInfo& TGroupNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TGroupNode", &TGroupNodeGen::StaticClassInfo(), nullptr, nullptr, false},
+                                      &internal::CreateX3DNode<TGroupNode>, "Group", &FromVersion2};
+  return Info;
+}
+
+const TX3DNodeClassInfo& TStaticGroupNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{
+      {"TStaticGroupNode", &TStaticGroupNodeGen::StaticClassInfo(), nullptr, nullptr, false},
+      &internal::CreateX3DNode<TStaticGroupNode>, "StaticGroup"};
+  return Info;
+}
+
+const TX3DNodeClassInfo& TSwitchNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TSwitchNode", &TSwitchNodeGen::StaticClassInfo(), nullptr, nullptr, false},
+                                      &internal::CreateX3DNode<TSwitchNode>, "Switch", &FromVersion2};
+  return Info;
+}
+
+const TX3DNodeClassInfo& TTransformNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{
+      {"TTransformNode", &TTransformNodeGen::StaticClassInfo(), nullptr, nullptr, false},
+      &internal::CreateX3DNode<TTransformNode>, "Transform", &FromVersion2};
+  return Info;
+}
+
+// The root is made by the readers, not by type name.
+const TX3DNodeClassInfo& TX3DRootNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TX3DRootNode", &TGroupNode::StaticClassInfo(), nullptr, nullptr, false},
+                                      &internal::CreateX3DNode<TX3DRootNode>, "", &FromVersion2};
+  return Info;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grouping traversal
+
+void TAbstractInternalGroupingNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) {
+  TAbstractInternalGroupingNodeGen::TraverseBegin(StateStack);
+  const bool Pushed = SeparateTraverseState();
+  FPushedStates.push_back(Pushed);
+  if (Pushed) StateStack->Push();
+  TX3DGraphTraverseState* State = StateStack->Top();
+  if (TTransformFunctionality* T = TransformFunctionality()) T->ApplyTransform(State->Transformation);
+  bool SensorsReplaced = false;
+  RegisterSelfInTraverseState(State, SensorsReplaced);
+  struct TRegister {
+    TX3DGraphTraverseState* State;
+    bool* SensorsReplaced;
+    void* Child(TX3DNode* Parent, TX3DNode* Node) {
+      if (auto* C = dynamic_cast<TAbstractChildNode*>(Node)) C->RegisterInTraverseState(State, *SensorsReplaced);
+      return nullptr;
+    }
+  } Register{State, &SensorsReplaced};
+  EnumerateActiveChildren(TEnumerateChildrenFunction(&Register, &TRegister::Child));
+}
+
+void TAbstractInternalGroupingNode::TraverseEnd(TX3DGraphTraverseStateStack* StateStack) {
+  const bool Pushed = !FPushedStates.empty() && FPushedStates.back();
+  if (!FPushedStates.empty()) FPushedStates.pop_back();
+  if (Pushed) StateStack->Pop();
+  TAbstractInternalGroupingNodeGen::TraverseEnd(StateStack);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TAbstractGroupingNode
+
+TAbstractGroupingNode::TAbstractGroupingNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNodeGen(Name, BaseUrl) {
+  FdVisible->SetAlternativeName("render", 0);
+  EventAddChildren->AddReceiver(TX3DEventReceive(this, &TAbstractGroupingNode::EventAddChildrenReceive));
+  EventRemoveChildren->AddReceiver(TX3DEventReceive(this, &TAbstractGroupingNode::EventRemoveChildrenReceive));
+  AddFunctionality(new TAbstractGroupingNodeBoundedFunctionality(this));
+}
+
+TBox3D TAbstractGroupingNode::TAbstractGroupingNodeBoundedFunctionality::BBox() const {
+  auto* N = static_cast<TAbstractGroupingNode*>(Parent());
+  return TBox3D::FromCenterSize(N->FdBboxCenter->Value(), N->FdBboxSize->Value());
+}
+
+bool TAbstractGroupingNode::TAbstractGroupingNodeBoundedFunctionality::BBoxDisplay() const {
+  return static_cast<TAbstractGroupingNode*>(Parent())->FdBboxDisplay->Value();
+}
+
+bool TAbstractGroupingNode::TAbstractGroupingNodeBoundedFunctionality::Visible() const {
+  return static_cast<TAbstractGroupingNode*>(Parent())->FdVisible->Value();
+}
+
+void TAbstractGroupingNode::AddChildren(TX3DNode* Node, bool AllowDuplicates) {
+  AddChildrenArray({Node}, AllowDuplicates);
+}
+
+void TAbstractGroupingNode::AddChildrenArray(const std::vector<TX3DNode*>& Nodes, bool AllowDuplicates) {
+  for (TX3DNode* N : Nodes)
+    if (N && (AllowDuplicates || !FdChildren->Contains(N))) FdChildren->Add(N);
+  if (Scene()) Scene()->InternalChangedField(FdChildren, chChildrenAdded);
+}
+
+void TAbstractGroupingNode::RemoveChildren(TX3DNode* Node) { RemoveChildrenArray({Node}); }
+
+void TAbstractGroupingNode::RemoveChildrenArray(const std::vector<TX3DNode*>& Nodes) {
+  if (Scene()) Scene()->ClearNodeDerivedState(false);
+  for (TX3DNode* N : Nodes) FdChildren->Remove(N);
+  FdChildren->Changed();
+}
+
+namespace {
+// The nodes of an addChildren/removeChildren value, or false (with the warning) when one is not
+// a child node.
+bool ChildNodesOf(TX3DField* Value, std::vector<TX3DNode*>& Nodes) {
+  const TX3DNodeList& Items = static_cast<TMFNode*>(Value)->ItemsList();
+  for (TX3DNode* N : Items) {
+    if (!dynamic_cast<TAbstractChildNode*>(N)) {
+      LogWarning("X3D", "Node on addChildren or removeChildren list is not a TAbstractChildNode, ignoring event");
+      return false;
+    }
+    Nodes.push_back(N);
+  }
+  return true;
+}
+}  // namespace
+
+void TAbstractGroupingNode::EventAddChildrenReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time) {
+  std::vector<TX3DNode*> Nodes;
+  if (ChildNodesOf(Value, Nodes)) AddChildrenArray(Nodes, false);
+}
+
+void TAbstractGroupingNode::EventRemoveChildrenReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time) {
+  std::vector<TX3DNode*> Nodes;
+  if (ChildNodesOf(Value, Nodes)) RemoveChildrenArray(Nodes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Group, StaticGroup, Switch, Transform
+
+void* TGroupNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {
+  if (void* R = TX3DNode::EnumerateActiveChildren(Func)) return R;
+  return FdChildren->EnumerateItems(Func);
+}
+
+void* TStaticGroupNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {
+  return FdChildren->EnumerateItems(Func);
+}
+
+TSwitchNode::TSwitchNode(const std::string& Name, const std::string& BaseUrl) : TSwitchNodeGen(Name, BaseUrl) {
+  FdChildren->SetAlternativeName("choice", 2);
+}
+
+void* TSwitchNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {
+  const int32_t Choice = FdWhichChoice->Value();
+  if (Choice >= 0 && Choice < FdChildren->Count()) {
+    TX3DNode* N = FdChildren->Items(Choice);
+    if (N) return Func(this, N);
+  }
+  return nullptr;
+}
+
+TTransformNode::TTransformNode(const std::string& Name, const std::string& BaseUrl) : TTransformNodeGen(Name, BaseUrl) {
+  AddFunctionality(new TTransformNodeTransformFunctionality(this));
+}
+
+void TTransformNode::TTransformNodeTransformFunctionality::ApplyTransform(TTransformation& Transformation) const {
+  auto* N = static_cast<TTransformNode*>(Parent());
+  Transformation.MultiplyTransform(N->FdCenter->Value(), N->FdRotation->Value(), N->FdScale->Value(),
+                                   N->FdScaleOrientation->Value(), N->FdTranslation->Value());
+}
+
+void* TTransformNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {
+  return FdChildren->EnumerateItems(Func);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TX3DRootNode
+
+TX3DRootNode::TX3DRootNode(const std::string& Name, const std::string& BaseUrl) : TGroupNode(Name, BaseUrl) {
+  AddFunctionality(new TX3DRootNodeTransformFunctionality(this));
+}
+
+TX3DRootNode::~TX3DRootNode() {
+  delete FPrototypeNames;
+  delete FExportedNames;
+  delete FImportedNames;
+}
+
+void TX3DRootNode::SetNames(TX3DPrototypeNames* PrototypeNames, TX3DExportList* ExportedNames,
+                            TX3DNodeNames* ImportedNames) {
+  delete FPrototypeNames;
+  delete FExportedNames;
+  delete FImportedNames;
+  FPrototypeNames = PrototypeNames;
+  FExportedNames = ExportedNames;
+  FImportedNames = ImportedNames;
+}
+
+void TX3DRootNode::TX3DRootNodeTransformFunctionality::ApplyTransform(TTransformation& Transformation) const {
+  const float S = static_cast<TX3DRootNode*>(Parent())->Scale;
+  if (S == 1) return;
+  Transformation.Transform = Transformation.Transform * ScalingMatrix(TVector3(S, S, S));
+  if (S != 0) Transformation.InverseTransform = ScalingMatrix(TVector3(1 / S, 1 / S, 1 / S)) * Transformation.InverseTransform;
+  Transformation.Scale *= S;
+}
+
+void TX3DRootNode::ForceSaveAsX3D(int32_t Major, int32_t Minor, const std::string& AProfile) {
+  if (Major < 3)
+    throw EInternalError("ForceSaveAsX3D requires AMajor >= 3, since this is X3D version and X3D version numbering "
+                         "starts at 3.0");
+  if (HasForceVersion && ForceVersion.Major <= 1) {
+    LogWarningNoCategory("Converting VRML 1.0 or Inventor to X3D is not implemented. You will get VRML 1.0/Inventor "
+                         "nodes encoded like for X3D, which is not much useful, nothing will be able to read this "
+                         "combination.");
+    return;
+  }
+  if (HasForceVersion && ForceVersion.Major >= 3) return;
+  HasForceVersion = true;
+  ForceVersion = TX3DVersion{Major, Minor};
+  Profile = AProfile;
+}
+
+namespace {
+bool InheritsFromClassNamed(const TX3DNode* Node, std::string_view Name) {
+  for (const TClassInfo* C = &Node->ClassInfo(); C; C = C->Parent)
+    if (Name == C->Name) return true;
+  return false;
+}
+}  // namespace
+
+void TX3DRootNode::AddRootNode(TX3DNode* Node, bool CheckTopLevel) {
+  if (!CheckTopLevel) {
+    FdChildren->Add(Node);
+    return;
+  }
+  if (dynamic_cast<TAbstractMetadataNode*>(Node)) {
+    FdMetadata->SetValue(Node);
+    return;
+  }
+  FdChildren->Add(Node);
+  const std::string Type = Node->X3DType();
+  if (!dynamic_cast<TAbstractChildNode*>(Node) && !InheritsFromClassNamed(Node, "TAbstractGeometryNode_1") &&
+      Type != "LayerSet" && Type != "GeoOrigin")
+    LogWarning("VRML/X3D", Format("Node \"%s\" is not allowed at the top level of the X3D file", Type));
+}
+
+void TX3DRootNode::ExportNodeAs(TX3DNode* Node, const std::string& ExportName) {
+  if (Node->X3DName().empty()) throw Exception("You cannot export nodes with empty names");
+  auto* E = new TX3DExport();
+  AddExport(E);
+  E->SetExportedNode(Node);
+  if (ExportName != Node->X3DName()) E->ExportedAlias = ExportName;
+  if (!FExportedNames) FExportedNames = new TX3DExportList(false);
+  FExportedNames->Add(E);
+}
+
+void TX3DRootNode::CollectFileItems(TX3DFileItemList& Items) const {
+  for (int32_t I = 0; I < PrototypesCount(); ++I) Items.Add(Prototypes(I));
+  for (int32_t I = 0; I < FdChildren->Count(); ++I)
+    if (FdChildren->Items(I)) Items.Add(FdChildren->Items(I));
+  for (int32_t I = 0; I < RoutesCount(); ++I) Items.Add(Routes(I));
+  for (int32_t I = 0; I < ImportsCount(); ++I) Items.Add(Imports(I));
+  for (int32_t I = 0; I < ExportsCount(); ++I) Items.Add(Exports(I));
+  Items.SortPositionInParent();
+}
+
+TX3DNode* TX3DRootNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {
+  auto* Copy = static_cast<TX3DRootNode*>(TGroupNode::DeepCopyContents(CopyState));
+  Copy->HasForceVersion = HasForceVersion;
+  Copy->ForceVersion = ForceVersion;
+  Copy->Scale = Scale;
+  Copy->Profile = Profile;
+  Copy->Components.Assign(Components);
+  Copy->Meta.Assign(Meta);
+  Copy->KeepExistingBegin();
+  try {
+    if (FExportedNames) Copy->FExportedNames = FExportedNames->DeepCopy(CopyState);
+    if (FImportedNames) Copy->FImportedNames = FImportedNames->DeepCopy(CopyState);
+  } catch (...) {
+    Copy->KeepExistingEnd();
+    Copy->FreeIfUnused();
+    throw;
+  }
+  Copy->KeepExistingEnd();
+  return Copy;
+}
+
+// ---------------------------------------------------------------------------------------------
+// FixNames
+
+namespace {
+class TFixNames {
+ public:
+  void Visit(TX3DNode* Node) {
+    std::vector<TX3DNode*> Pending{Node};
+    while (!Pending.empty()) {
+      TX3DNode* N = Pending.back();
+      Pending.pop_back();
+      if (!FVisited.insert(N).second) continue;
+      if (!N->X3DName().empty()) Record(N);
+      for (int32_t I = 0; I < N->RoutesCount(); ++I) {
+        auto* R = dynamic_cast<TX3DRoute*>(N->Routes(I));
+        if (!R || R->Internal) continue;
+        for (TX3DNode* End : {R->SourceNode(), R->DestinationNode()})
+          if (End && End->X3DName().empty()) {
+            const std::string Type = End->X3DType();
+            End->SetX3DName(Type.empty() ? "Node" : Type);
+            Record(End);
+          }
+      }
+      // The children in enumeration order: pushed in reverse.
+      std::vector<TX3DNode*> Children;
+      struct TCollect {
+        std::vector<TX3DNode*>* Out;
+        void* Child(TX3DNode*, TX3DNode* C) {
+          Out->push_back(C);
+          return nullptr;
+        }
+      } Collect{&Children};
+      N->EnumerateChildren(TEnumerateChildrenFunction(&Collect, &TCollect::Child), false);
+      for (size_t I = Children.size(); I-- > 0;) Pending.push_back(Children[I]);
+    }
+  }
+
+ private:
+  void Record(TX3DNode* Node) {
+    auto It = FUsed.find(Node->X3DName());
+    if (It == FUsed.end()) {
+      FUsed.emplace(Node->X3DName(), Node);
+      return;
+    }
+    if (It->second == Node) return;
+    Rename(Node);
+    FUsed.emplace(Node->X3DName(), Node);
+  }
+
+  void Rename(TX3DNode* Node) {
+    const std::string& Name = Node->X3DName();
+    std::string Base;
+    int64_t Number = 2;
+    const size_t U = Name.rfind('_');
+    bool HasNumber = false;
+    if (U != std::string::npos && U + 1 < Name.size() && Name.size() - U - 1 <= 9) {
+      HasNumber = std::all_of(Name.begin() + static_cast<std::ptrdiff_t>(U) + 1, Name.end(),
+                              [](char C) { return C >= '0' && C <= '9'; });
+    }
+    if (HasNumber) {
+      Base = Name.substr(0, U + 1);
+      Number = std::stoll(Name.substr(U + 1)) + 1;
+    } else {
+      Base = Name + "_";
+    }
+    auto Last = FLastNumber.find(Base);
+    if (Last != FLastNumber.end()) Number = std::max(Number, Last->second + 1);
+    while (FUsed.count(Base + std::to_string(Number))) ++Number;
+    FLastNumber[Base] = Number;
+    Node->SetX3DName(Base + std::to_string(Number));
+  }
+
+  std::map<std::string, TX3DNode*> FUsed;
+  std::unordered_set<TX3DNode*> FVisited;
+  std::map<std::string, int64_t> FLastNumber;
+};
+}  // namespace
+
+void TX3DRootNode::FixNames() {
+  TFixNames Fix;
+  Fix.Visit(this);
+}
+
+}  // namespace tavrel

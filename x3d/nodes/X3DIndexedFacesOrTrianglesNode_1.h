@@ -1,0 +1,16 @@
+// The common base of the VRML 1.0 IndexedFaceSet and IndexedTriangleMesh: the index fields of
+// TAbstractIndexedNode_1 and nothing of its own.
+#pragma once
+
+// Included by the generated VRML 1.0 headers after x3d/nodes/generated/X3DNodesAbstract.h.
+
+namespace tavrel {
+
+class TIndexedFacesOrTrianglesNode_1 : public TAbstractIndexedNode_1 {
+  TAVREL_X3D_NODE(TIndexedFacesOrTrianglesNode_1, TAbstractIndexedNode_1)
+ public:
+  using TAbstractIndexedNode_1::TAbstractIndexedNode_1;
+  bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
+};
+
+}  // namespace tavrel

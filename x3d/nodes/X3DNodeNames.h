@@ -1,0 +1,168 @@
+// The name scopes of reading and writing: DEF names of nodes (TX3DNodeNames), prototype names
+// (TX3DPrototypeNames), the names that Inline files exported (TX3DImportableNames), the state of
+// reading one file or prototype body (TX3DReaderNames) and of writing one (TX3DWriterNames).
+//
+// Names are compared exactly. Lookups go through hash maps but keep the behaviour of a list in
+// binding order: the first record of a name is the one found, and binding a name again gives
+// that record the newest node.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "x3d/nodes/X3DNodes.h"
+
+namespace tavrel {
+
+class TX3DExportList;
+class TX3DExport;
+class TX3DImport;
+
+// The base of PROTO and EXTERNPROTO statements (the prototype module builds on it).
+class TX3DPrototypeBase : public TX3DFileItem {
+  TAVREL_CLASS(TX3DPrototypeBase, TX3DFileItem)
+ public:
+  const std::string& X3DName() const { return FX3DName; }
+  void SetX3DName(const std::string& Value) { FX3DName = Value; }
+
+ private:
+  std::string FX3DName;
+};
+
+// Node names with a "finished" mark: false while the node's own body is read (or written).
+class TX3DNodeNames {
+ public:
+  struct TRecord {
+    TX3DNode* Node;
+    std::string Name;
+    bool Finished;
+  };
+
+  // AutoRemoveNodes: a record goes when its node is destroyed.
+  explicit TX3DNodeNames(bool AutoRemoveNodes);
+  ~TX3DNodeNames();
+  TX3DNodeNames(const TX3DNodeNames&) = delete;
+  TX3DNodeNames& operator=(const TX3DNodeNames&) = delete;
+
+  bool AutoRemoveNodes() const { return FAutoRemoveNodes; }
+  int32_t Count() const { return static_cast<int32_t>(FRecords.size()); }
+  const TRecord& Records(int32_t Index) const { return FRecords.at(static_cast<size_t>(Index)); }
+
+  // Nothing for an empty Name. The first record of Name gets (Node, Finished), else a new one
+  // is appended; giving the name of another node warns (prototype nodes excepted).
+  void Bind(TX3DNode* Node, bool Finished, const std::string& Name);
+  void Bind(TX3DNode* Node, bool Finished) { Bind(Node, Finished, Node->X3DName()); }
+  // The node of the first record of Name and its mark; nullptr when none.
+  TX3DNode* Bound(std::string_view Name, bool& Finished) const;
+  TX3DNode* Bound(std::string_view Name) const {
+    bool Finished;
+    return Bound(Name, Finished);
+  }
+  bool IsBound(const TX3DNode* Node) const;
+  // Some record holds Node with Finished false.
+  bool BoundUnfinished(const TX3DNode* Node) const;
+  int32_t IndexOfName(std::string_view Name) const;
+  int32_t IndexOfNode(const TX3DNode* Node) const;
+  // The same names and marks, each node replaced by its copy in CopyState.
+  TX3DNodeNames* DeepCopy(TX3DNodeDeepCopyState* CopyState) const;
+
+ private:
+  struct THash {
+    using is_transparent = void;
+    size_t operator()(std::string_view S) const { return std::hash<std::string_view>()(S); }
+  };
+  struct TNodeCounts {
+    int32_t Records = 0;
+    int32_t Unfinished = 0;
+  };
+  void Count(const TX3DNode* Node, bool Finished, int32_t Delta);
+  void NodeDestroyed(TX3DNode* Node);
+  void Reindex();
+
+  bool FAutoRemoveNodes;
+  std::vector<TRecord> FRecords;
+  std::unordered_map<std::string, int32_t, THash, std::equal_to<>> FByName;
+  std::unordered_map<const TX3DNode*, TNodeCounts> FByNode;
+};
+
+// Prototype names in declaration order, a later prototype of a name replacing the earlier one.
+// Does not own the prototypes.
+class TX3DPrototypeNames {
+ public:
+  void Bind(TX3DPrototypeBase* Prototype);
+  TX3DPrototypeBase* Bound(std::string_view Name) const;
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  TX3DPrototypeBase* Items(int32_t Index) const { return FItems.at(static_cast<size_t>(Index)); }
+  void Assign(const TX3DPrototypeNames& Source) { FItems = Source.FItems; }
+
+ private:
+  std::vector<TX3DPrototypeBase*> FItems;
+};
+
+// Per Inline node name, the names its file exported (owned).
+class TX3DImportableNames {
+ public:
+  // The entry of InlineName gets ExportedNames (the old list is freed), else a new entry.
+  void Bind(const std::string& InlineName, TX3DNodeNames* ExportedNames);
+  TX3DNodeNames* Bound(std::string_view InlineName) const;
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+
+ private:
+  std::vector<std::pair<std::string, std::unique_ptr<TX3DNodeNames>>> FItems;
+};
+
+// The state of reading one file or one prototype body: the reader (base URL, version, unit
+// factors) with the five name scopes and the node being read.
+class TX3DReaderNames : public TX3DReader {
+ public:
+  // Nodes deeper than this end the reading with a parser error instead of exhausting the stack.
+  static constexpr int32_t MaxNestingDepth = 1000;
+
+  TX3DReaderNames(bool AutoRemoveNodes, const std::string& BaseUrl, const TX3DVersion& Version);
+  // A nested state (a prototype body): Outer's base URL, version and factors, empty scopes.
+  TX3DReaderNames(bool AutoRemoveNodes, const TX3DReaderNames& Outer);
+  ~TX3DReaderNames() override;
+
+  TX3DNodeNames* Nodes() const { return FNodes.get(); }
+  TX3DPrototypeNames* Prototypes() const { return FPrototypes.get(); }
+  TX3DNodeNames* Imported() const { return FImported.get(); }
+  TX3DExportList* Exported() const { return FExported.get(); }
+  TX3DImportableNames* Importable() const { return FImportable.get(); }
+
+  // The node whose body is being read (nullptr outside bodies).
+  TX3DNode* ParentNode = nullptr;
+  // Nodes being read, one inside the other.
+  int32_t Depth = 0;
+
+  // Hands the three scopes to the caller (the root node); the reader then holds none of them.
+  void ExtractNames(TX3DPrototypeNames*& PrototypeNames, TX3DExportList*& ExportedNames,
+                    TX3DNodeNames*& ImportedNames);
+  // The DEF names first, then the imported names (with a log line when WarnImported).
+  TX3DNode* FindNode(std::string_view Name, bool& Finished, bool WarnImported) const;
+  void DoExport(TX3DExport* Export, const std::string& NodeName);
+  void DoImport(TX3DImport* Import);
+
+ private:
+  std::unique_ptr<TX3DNodeNames> FNodes;
+  std::unique_ptr<TX3DPrototypeNames> FPrototypes;
+  std::unique_ptr<TX3DNodeNames> FImported;
+  std::unique_ptr<TX3DExportList> FExported;
+  std::unique_ptr<TX3DImportableNames> FImportable;
+};
+
+// The state of writing: the writer with the names of the nodes written so far.
+class TX3DWriterNames : public TX3DWriter {
+ public:
+  TX3DWriterNames(TStream* Stream, const TX3DVersion& Version, TX3DEncoding Encoding);
+  ~TX3DWriterNames() override;
+  // Replaced during a prototype body by a fresh list (the caller keeps the outer one).
+  TX3DNodeNames* NodeNames;
+
+ private:
+  std::unique_ptr<TX3DNodeNames> FOwnNodeNames;
+};
+
+}  // namespace tavrel
