@@ -1,14 +1,16 @@
 #include "x3d/nodes/X3DNodesModule.h"
 
+#include "x3d/nodes/X3DDefaultFonts.h"
 #include "x3d/nodes/X3DNodesManager.h"
 #include "x3d/nodes/X3DClassicReader.h"
+#include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
 #include "x3d/nodes/generated/X3DNodesGroups.h"
 
 namespace tavrel {
 
 namespace {
-TX3DNodesCache* FSharedNodesCache = nullptr;
+TX3DFontTexturesCache* FSharedNodesCache = nullptr;
 
 // The generated groups in registration order; abstract classes (no constructor) stay out.
 void RegisterGroup(const TX3DGeneratedNodeTypes& Types) {
@@ -17,22 +19,25 @@ void RegisterGroup(const TX3DGeneratedNodeTypes& Types) {
 }
 }  // namespace
 
-TX3DNodesCache* SharedNodesCache() { return FSharedNodesCache; }
+TX3DFontTexturesCache* SharedNodesCache() { return FSharedNodesCache; }
 
 void RegisterX3DNodes() {
   if (NodeClassRegistry().Count() == 0)
     for (const TX3DGeneratedNodeGroup& Group : X3DNodesGeneratedGroups()) RegisterGroup(Group.Types());
   RegisterX3DClassicReader();
-  if (!FSharedNodesCache) FSharedNodesCache = new TX3DNodesCache();
+  if (!FSharedNodesCache) FSharedNodesCache = new TX3DFontTexturesCache();
+  DefaultVrml1State();
 }
 
 void FinalizeX3DNodes() {
   if (!FSharedNodesCache) return;
-  TX3DNodesCache* Cache = FSharedNodesCache;
+  TX3DFontTexturesCache* Cache = FSharedNodesCache;
   Cache->FinalizeWhenEmpty([Cache] {
     // May run inside the cache's own empty check, which allows freeing it (it calls a copy).
     FSharedNodesCache = nullptr;
     delete Cache;
+    FinalizeX3DTraverseState();
+    SetAllDefaultFontData(nullptr);
   });
 }
 

@@ -42,6 +42,9 @@ class TInlineGeometryNode : public TAbstractGeometryNode {
   TMFString* FdUrl = nullptr;
   TSFBool* FdSmooth = nullptr;
 
+  bool GetLoad() const { return FdLoad->Value(); }
+  bool GetSmooth() const { return FdSmooth->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -61,6 +64,11 @@ class TInlineNode : public TAbstractInternalGroupingNode {
   TSFBool* FdVisible = nullptr;
   TSFVec3f* FdBboxCenter = nullptr;
   TSFVec3f* FdBboxSize = nullptr;
+
+  bool GetBboxDisplay() const { return FdBboxDisplay->Value(); }
+  bool GetLoad() const { return FdLoad->Value(); }
+  void SetUrl(const std::vector<std::string>& Value) { FdUrl->Send(Value); }
+  bool GetVisible() const { return FdVisible->Value(); }
 
  private:
   void CreateFieldsAndEvents();
