@@ -267,17 +267,17 @@ void TExtrusionNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   if (!FdTexCoord->IsDefaultValue()) List.Add(X3DType() + ".texCoord");
 }
 
-const TX3DNodeClassInfo& TIndexedFaceSetNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TIndexedFaceSetNode", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TIndexedFaceSetNode>, "IndexedFaceSet",
+const TX3DNodeClassInfo& TIndexedFaceSetNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TIndexedFaceSetNodeGen", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major >= 2; }};
   return Info;
 }
 
-TIndexedFaceSetNode::TIndexedFaceSetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TIndexedFaceSetNodeGen::TIndexedFaceSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TIndexedFaceSetNode::CreateFieldsAndEvents() {
+void TIndexedFaceSetNodeGen::CreateFieldsAndEvents() {
   EventSet_colorIndex = new TMFInt32Event(this, "set_colorIndex", true);
   AddEvent(EventSet_colorIndex);
   EventSet_coordIndex = new TMFInt32Event(this, "set_coordIndex", true);

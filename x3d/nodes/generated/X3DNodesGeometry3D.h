@@ -166,10 +166,10 @@ class TExtrusionNode : public TAbstractGeometryNode {
 };
 
 // "IndexedFaceSet"
-class TIndexedFaceSetNode : public TAbstractComposedGeometryNode {
-  TAVREL_X3D_NODE(TIndexedFaceSetNode, TAbstractComposedGeometryNode)
+class TIndexedFaceSetNodeGen : public TAbstractComposedGeometryNode {
+  TAVREL_X3D_NODE(TIndexedFaceSetNodeGen, TAbstractComposedGeometryNode)
  public:
-  explicit TIndexedFaceSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TIndexedFaceSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TMFInt32Event* EventSet_colorIndex = nullptr;
   TMFInt32Event* EventSet_coordIndex = nullptr;
@@ -189,6 +189,12 @@ class TIndexedFaceSetNode : public TAbstractComposedGeometryNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DIndexedFaceSetNode.h"
+
+namespace tavrel {
 
 // "Sphere"
 class TSphereNode : public TAbstractGeometryNode {
