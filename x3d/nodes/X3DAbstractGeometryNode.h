@@ -25,6 +25,12 @@ class TX3DGraphTraverseState;
 
 TAVREL_EXCEPTION(ENotCoordinateBasedNode, EX3DError);
 
+// Tessellation of the primitives: used when a node's "slices" is below 3 or its "stacks" below 1.
+extern int32_t DefaultSlices;
+extern int32_t DefaultStacks;
+// A proxy that would need more vertices warns and is not built (no file can exhaust memory).
+inline constexpr int64_t X3DProxyMaxVertices = int64_t(1) << 24;
+
 // One range of indices, EndIndex exclusive: positions in the index list for indexed geometry,
 // coordinate numbers otherwise.
 using TCoordRangeHandler = std::function<void(uint32_t RangeNumber, int32_t BeginIndex, int32_t EndIndex)>;
