@@ -206,16 +206,16 @@ TAbstractNormalNode* TElevationGridNodeGen::GetNormal() const { return dynamic_c
 
 TAbstractTextureCoordinateNode* TElevationGridNodeGen::GetTexCoord() const { return dynamic_cast<TAbstractTextureCoordinateNode*>(FdTexCoord->Value()); }
 
-const TX3DNodeClassInfo& TExtrusionNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TExtrusionNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TExtrusionNode>, "Extrusion"};
+const TX3DNodeClassInfo& TExtrusionNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TExtrusionNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TExtrusionNode::TExtrusionNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TExtrusionNodeGen::TExtrusionNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TExtrusionNode::CreateFieldsAndEvents() {
+void TExtrusionNodeGen::CreateFieldsAndEvents() {
   EventSet_crossSection = new TMFVec2fEvent(this, "set_crossSection", true);
   AddEvent(EventSet_crossSection);
   EventSet_orientation = new TMFRotationEvent(this, "set_orientation", true);
@@ -262,7 +262,7 @@ void TExtrusionNode::CreateFieldsAndEvents() {
   AddField(FdTexCoord);
 }
 
-void TExtrusionNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TExtrusionNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGeometryNode::AddNonDefaultFieldNames(List);
   if (!FdTexCoord->IsDefaultValue()) List.Add(X3DType() + ".texCoord");
 }

@@ -162,10 +162,10 @@ class TElevationGridNodeGen : public TAbstractGeometryNode {
 namespace tavrel {
 
 // "Extrusion"
-class TExtrusionNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TExtrusionNode, TAbstractGeometryNode)
+class TExtrusionNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TExtrusionNodeGen, TAbstractGeometryNode)
  public:
-  explicit TExtrusionNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TExtrusionNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFVec2fEvent* EventSet_crossSection = nullptr;
   TMFRotationEvent* EventSet_orientation = nullptr;
@@ -188,6 +188,12 @@ class TExtrusionNode : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DExtrusionNode.h"
+
+namespace tavrel {
 
 // "IndexedFaceSet"
 class TIndexedFaceSetNodeGen : public TAbstractComposedGeometryNode {
