@@ -218,6 +218,15 @@ TEST(X3DParsedOnlyNodes, GeospatialMembers) {
   EXPECT_EQ(G->FdHeight->Count(), 4);
   EXPECT_EQ(G->FdHeight->ChangeKind(), chGeometry);
   EXPECT_EQ(TGeoElevationGridNode().FdHeight->Count(), 2);
+  {
+    TRead Grid("GeoElevationGrid { xDimension 3 zDimension 2 height [1, 2, 3, 4, 5, 6] solid FALSE }\n");
+    auto* E = static_cast<TGeoElevationGridNode*>(Grid.Child(0));
+    TX3DGraphTraverseState State;
+    EXPECT_TRUE(E->LocalBoundingBox(State, nullptr, nullptr).IsEmpty());
+    EXPECT_EQ(E->VerticesCount(State, nullptr, nullptr), 0u);
+    EXPECT_EQ(E->TrianglesCount(State, nullptr, nullptr), 0u);
+    EXPECT_EQ(E->SolidField(), E->FdSolid);
+  }
   // GeoMetadata (at the top level it is not metadata) and the DIS type mapping carry URLs.
   EXPECT_NE(R.Child(3)->Functionality<TUrlFunctionality>(), nullptr);
   EXPECT_NE(R.Child(4)->Functionality<TUrlFunctionality>(), nullptr);
