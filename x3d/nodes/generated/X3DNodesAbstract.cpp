@@ -8,6 +8,7 @@
 #include "x3d/nodes/generated/X3DNodesNavigation.h"
 #include "x3d/nodes/generated/X3DNodesNetworking.h"
 #include "x3d/nodes/generated/X3DNodesRendering.h"
+#include "x3d/nodes/generated/X3DNodesRigidBodyPhysics.h"
 #include "x3d/nodes/generated/X3DNodesShape.h"
 #include "x3d/nodes/generated/X3DNodesTexturing.h"
 
@@ -98,12 +99,10 @@ TAbstractRigidJointNode::TAbstractRigidJointNode(const std::string& Name, const 
 }
 
 void TAbstractRigidJointNode::CreateFieldsAndEvents() {
-  // Allowed once their types are generated: TRigidBodyNode.
-  FdBody1 = new TSFNode(this, true, "body1", {});
+  FdBody1 = new TSFNode(this, true, "body1", {&TRigidBodyNode::StaticClassInfo()});
   FdBody1->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBody1);
-  // Allowed once their types are generated: TRigidBodyNode.
-  FdBody2 = new TSFNode(this, true, "body2", {});
+  FdBody2 = new TSFNode(this, true, "body2", {&TRigidBodyNode::StaticClassInfo()});
   FdBody2->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBody2);
   FdForceOutput = new TMFString(this, true, "forceOutput", {"NONE"});
@@ -215,16 +214,16 @@ TAbstractGeometricPropertyNode::TAbstractGeometricPropertyNode(const std::string
 void TAbstractGeometricPropertyNode::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TAbstractGeometryNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractGeometryNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DGeometryNode"};
+const TX3DNodeClassInfo& TAbstractGeometryNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractGeometryNodeGen", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractGeometryNode::TAbstractGeometryNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TAbstractGeometryNodeGen::TAbstractGeometryNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractGeometryNode::CreateFieldsAndEvents() {
+void TAbstractGeometryNodeGen::CreateFieldsAndEvents() {
   SetDefaultContainerField("geometry");
 }
 
@@ -946,16 +945,16 @@ void TAbstractColorNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("color");
 }
 
-const TX3DNodeClassInfo& TAbstractComposedGeometryNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractComposedGeometryNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DComposedGeometryNode"};
+const TX3DNodeClassInfo& TAbstractComposedGeometryNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractComposedGeometryNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractComposedGeometryNode::TAbstractComposedGeometryNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TAbstractComposedGeometryNodeGen::TAbstractComposedGeometryNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractComposedGeometryNode::CreateFieldsAndEvents() {
+void TAbstractComposedGeometryNodeGen::CreateFieldsAndEvents() {
   FdAttrib = new TMFNode(this, true, "attrib", {&TAbstractVertexAttributeNode::StaticClassInfo()});
   FdAttrib->SetChangeKind(chGeometry);
   AddField(FdAttrib);
@@ -1005,17 +1004,17 @@ void TAbstractComposedGeometryNode::CreateFieldsAndEvents() {
   AddField(FdSkinJoints0);
 }
 
-TAbstractColorNode* TAbstractComposedGeometryNode::GetColor() const { return dynamic_cast<TAbstractColorNode*>(FdColor->Value()); }
+TAbstractColorNode* TAbstractComposedGeometryNodeGen::GetColor() const { return dynamic_cast<TAbstractColorNode*>(FdColor->Value()); }
 
-TAbstractCoordinateNode* TAbstractComposedGeometryNode::GetCoord() const { return dynamic_cast<TAbstractCoordinateNode*>(FdCoord->Value()); }
+TAbstractCoordinateNode* TAbstractComposedGeometryNodeGen::GetCoord() const { return dynamic_cast<TAbstractCoordinateNode*>(FdCoord->Value()); }
 
-TAbstractNormalNode* TAbstractComposedGeometryNode::GetNormal() const { return dynamic_cast<TAbstractNormalNode*>(FdNormal->Value()); }
+TAbstractNormalNode* TAbstractComposedGeometryNodeGen::GetNormal() const { return dynamic_cast<TAbstractNormalNode*>(FdNormal->Value()); }
 
-TTangentNode* TAbstractComposedGeometryNode::GetTangent() const { return dynamic_cast<TTangentNode*>(FdTangent->Value()); }
+TTangentNode* TAbstractComposedGeometryNodeGen::GetTangent() const { return dynamic_cast<TTangentNode*>(FdTangent->Value()); }
 
-TAbstractTextureCoordinateNode* TAbstractComposedGeometryNode::GetTexCoord() const { return dynamic_cast<TAbstractTextureCoordinateNode*>(FdTexCoord->Value()); }
+TAbstractTextureCoordinateNode* TAbstractComposedGeometryNodeGen::GetTexCoord() const { return dynamic_cast<TAbstractTextureCoordinateNode*>(FdTexCoord->Value()); }
 
-void TAbstractComposedGeometryNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TAbstractComposedGeometryNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGeometryNode::AddNonDefaultFieldNames(List);
   if (!FdRadianceTransfer->IsDefaultValue()) List.Add(X3DType() + ".radianceTransfer");
   if (!FdSkinWeights0->IsDefaultValue()) List.Add(X3DType() + ".skinWeights0");

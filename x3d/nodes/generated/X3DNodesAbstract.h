@@ -199,14 +199,20 @@ class TAbstractGeometricPropertyNode : public TAbstractNode {
 };
 
 // "X3DGeometryNode"
-class TAbstractGeometryNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TAbstractGeometryNode, TAbstractNode)
+class TAbstractGeometryNodeGen : public TAbstractNode {
+  TAVREL_X3D_NODE(TAbstractGeometryNodeGen, TAbstractNode)
  public:
-  explicit TAbstractGeometryNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractGeometryNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractGeometryNode.h"
+
+namespace tavrel {
 
 // "AbstractVrml1Geometry"
 class TAbstractGeometryNode_1 : public TAbstractGeometryNode {
@@ -755,10 +761,10 @@ class TAbstractColorNode : public TAbstractGeometricPropertyNode {
 };
 
 // "X3DComposedGeometryNode"
-class TAbstractComposedGeometryNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TAbstractComposedGeometryNode, TAbstractGeometryNode)
+class TAbstractComposedGeometryNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TAbstractComposedGeometryNodeGen, TAbstractGeometryNode)
  public:
-  explicit TAbstractComposedGeometryNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractComposedGeometryNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFNode* FdAttrib = nullptr;
   TSFNode* FdColor = nullptr;
@@ -799,6 +805,12 @@ class TAbstractComposedGeometryNode : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractComposedGeometryNode.h"
+
+namespace tavrel {
 
 // "X3DCoordinateNode"
 class TAbstractCoordinateNode : public TAbstractGeometricPropertyNode {

@@ -85,16 +85,16 @@ void TCADPartNode::CreateFieldsAndEvents() {
   AddField(FdTranslation);
 }
 
-const TX3DNodeClassInfo& TIndexedQuadSetNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TIndexedQuadSetNode", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TIndexedQuadSetNode>, "IndexedQuadSet"};
+const TX3DNodeClassInfo& TIndexedQuadSetNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TIndexedQuadSetNodeGen", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TIndexedQuadSetNode::TIndexedQuadSetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TIndexedQuadSetNodeGen::TIndexedQuadSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TIndexedQuadSetNode::CreateFieldsAndEvents() {
+void TIndexedQuadSetNodeGen::CreateFieldsAndEvents() {
   EventSet_index = new TMFInt32Event(this, "set_index", true);
   AddEvent(EventSet_index);
   FdIndex = new TMFInt32(this, false, "index", {});
@@ -102,16 +102,16 @@ void TIndexedQuadSetNode::CreateFieldsAndEvents() {
   AddField(FdIndex);
 }
 
-const TX3DNodeClassInfo& TQuadSetNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TQuadSetNode", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TQuadSetNode>, "QuadSet"};
+const TX3DNodeClassInfo& TQuadSetNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TQuadSetNodeGen", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TQuadSetNode::TQuadSetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TQuadSetNodeGen::TQuadSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TQuadSetNode::CreateFieldsAndEvents() {
+void TQuadSetNodeGen::CreateFieldsAndEvents() {
 }
 
 const TX3DGeneratedNodeTypes& X3DNodesCADGeometryTypes() {

@@ -71,10 +71,10 @@ class TCADPartNode : public TAbstractGroupingNode {
 };
 
 // "IndexedQuadSet"
-class TIndexedQuadSetNode : public TAbstractComposedGeometryNode {
-  TAVREL_X3D_NODE(TIndexedQuadSetNode, TAbstractComposedGeometryNode)
+class TIndexedQuadSetNodeGen : public TAbstractComposedGeometryNode {
+  TAVREL_X3D_NODE(TIndexedQuadSetNodeGen, TAbstractComposedGeometryNode)
  public:
-  explicit TIndexedQuadSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TIndexedQuadSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFInt32Event* EventSet_index = nullptr;
   TMFInt32* FdIndex = nullptr;
 
@@ -85,15 +85,27 @@ class TIndexedQuadSetNode : public TAbstractComposedGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DIndexedQuadSetNode.h"
+
+namespace tavrel {
+
 // "QuadSet"
-class TQuadSetNode : public TAbstractComposedGeometryNode {
-  TAVREL_X3D_NODE(TQuadSetNode, TAbstractComposedGeometryNode)
+class TQuadSetNodeGen : public TAbstractComposedGeometryNode {
+  TAVREL_X3D_NODE(TQuadSetNodeGen, TAbstractComposedGeometryNode)
  public:
-  explicit TQuadSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TQuadSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DQuadSetNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesCADGeometryTypes();

@@ -5,16 +5,16 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TArc2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TArc2DNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TArc2DNode>, "Arc2D"};
+const TX3DNodeClassInfo& TArc2DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TArc2DNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TArc2DNode::TArc2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TArc2DNodeGen::TArc2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TArc2DNode::CreateFieldsAndEvents() {
+void TArc2DNodeGen::CreateFieldsAndEvents() {
   FdEndAngle = new TSFFloat(this, false, "endAngle", 1.5707964f);
   FdEndAngle->SetChangeKind(chGeometry);
   FdEndAngle->SetAngle(true);
@@ -29,18 +29,18 @@ void TArc2DNode::CreateFieldsAndEvents() {
   AddField(FdStartAngle);
 }
 
-const TX3DNodeClassInfo& TArcClose2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TArcClose2DNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TArcClose2DNode>, "ArcClose2D"};
+const TX3DNodeClassInfo& TArcClose2DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TArcClose2DNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string TArcClose2DNode_closureTypeNames[] = {"PIE", "CHORD"};
-TArcClose2DNode::TArcClose2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string TArcClose2DNodeGen_closureTypeNames[] = {"PIE", "CHORD"};
+TArcClose2DNodeGen::TArcClose2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TArcClose2DNode::CreateFieldsAndEvents() {
-  FdClosureType = new TSFStringEnum(this, false, "closureType", TArcClose2DNode_closureTypeNames, 2, 0);
+void TArcClose2DNodeGen::CreateFieldsAndEvents() {
+  FdClosureType = new TSFStringEnum(this, false, "closureType", TArcClose2DNodeGen_closureTypeNames, 2, 0);
   FdClosureType->SetChangeKind(chGeometry);
   AddField(FdClosureType);
   FdEndAngle = new TSFFloat(this, false, "endAngle", 1.5707964f);
@@ -60,16 +60,16 @@ void TArcClose2DNode::CreateFieldsAndEvents() {
   AddField(FdStartAngle);
 }
 
-const TX3DNodeClassInfo& TCircle2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCircle2DNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCircle2DNode>, "Circle2D"};
+const TX3DNodeClassInfo& TCircle2DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TCircle2DNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TCircle2DNode::TCircle2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TCircle2DNodeGen::TCircle2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TCircle2DNode::CreateFieldsAndEvents() {
+void TCircle2DNodeGen::CreateFieldsAndEvents() {
   FdRadius = new TSFFloat(this, false, "radius", 1.0f);
   FdRadius->SetChangeKind(chGeometry);
   FdRadius->SetMustBeNonnegative(true);
@@ -83,22 +83,22 @@ void TCircle2DNode::CreateFieldsAndEvents() {
   AddField(FdSlices);
 }
 
-void TCircle2DNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TCircle2DNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGeometryNode::AddNonDefaultFieldNames(List);
   if (!FdRadiusY->IsDefaultValue()) List.Add(X3DType() + ".radiusY");
   if (!FdSlices->IsDefaultValue()) List.Add(X3DType() + ".slices");
 }
 
-const TX3DNodeClassInfo& TDisk2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TDisk2DNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TDisk2DNode>, "Disk2D"};
+const TX3DNodeClassInfo& TDisk2DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TDisk2DNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TDisk2DNode::TDisk2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TDisk2DNodeGen::TDisk2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TDisk2DNode::CreateFieldsAndEvents() {
+void TDisk2DNodeGen::CreateFieldsAndEvents() {
   FdInnerRadius = new TSFFloat(this, false, "innerRadius", 0.0f);
   FdInnerRadius->SetChangeKind(chGeometry);
   FdInnerRadius->SetMustBeNonnegative(true);
@@ -115,52 +115,52 @@ void TDisk2DNode::CreateFieldsAndEvents() {
   AddField(FdSlices);
 }
 
-void TDisk2DNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TDisk2DNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGeometryNode::AddNonDefaultFieldNames(List);
   if (!FdSlices->IsDefaultValue()) List.Add(X3DType() + ".slices");
 }
 
-const TX3DNodeClassInfo& TPolyline2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPolyline2DNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPolyline2DNode>, "Polyline2D"};
+const TX3DNodeClassInfo& TPolyline2DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TPolyline2DNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TPolyline2DNode::TPolyline2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TPolyline2DNodeGen::TPolyline2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TPolyline2DNode::CreateFieldsAndEvents() {
+void TPolyline2DNodeGen::CreateFieldsAndEvents() {
   FdLineSegments = new TMFVec2f(this, false, "lineSegments", {});
   FdLineSegments->SetChangeKind(chGeometry);
   FdLineSegments->SetAlternativeName("point", 2);
   AddField(FdLineSegments);
 }
 
-const TX3DNodeClassInfo& TPolypoint2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPolypoint2DNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPolypoint2DNode>, "Polypoint2D"};
+const TX3DNodeClassInfo& TPolypoint2DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TPolypoint2DNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TPolypoint2DNode::TPolypoint2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TPolypoint2DNodeGen::TPolypoint2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TPolypoint2DNode::CreateFieldsAndEvents() {
+void TPolypoint2DNodeGen::CreateFieldsAndEvents() {
   FdPoint = new TMFVec2f(this, true, "point", {});
   FdPoint->SetChangeKind(chGeometry);
   AddField(FdPoint);
 }
 
-const TX3DNodeClassInfo& TRectangle2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TRectangle2DNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TRectangle2DNode>, "Rectangle2D"};
+const TX3DNodeClassInfo& TRectangle2DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TRectangle2DNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TRectangle2DNode::TRectangle2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TRectangle2DNodeGen::TRectangle2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TRectangle2DNode::CreateFieldsAndEvents() {
+void TRectangle2DNodeGen::CreateFieldsAndEvents() {
   FdSize = new TSFVec2f(this, false, "size", TVector2(2.0f, 2.0f));
   FdSize->SetChangeKind(chGeometry);
   AddField(FdSize);
@@ -169,16 +169,16 @@ void TRectangle2DNode::CreateFieldsAndEvents() {
   AddField(FdSolid);
 }
 
-const TX3DNodeClassInfo& TTriangleSet2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTriangleSet2DNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTriangleSet2DNode>, "TriangleSet2D"};
+const TX3DNodeClassInfo& TTriangleSet2DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTriangleSet2DNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TTriangleSet2DNode::TTriangleSet2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TTriangleSet2DNodeGen::TTriangleSet2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TTriangleSet2DNode::CreateFieldsAndEvents() {
+void TTriangleSet2DNodeGen::CreateFieldsAndEvents() {
   FdVertices = new TMFVec2f(this, true, "vertices", {});
   FdVertices->SetChangeKind(chGeometry);
   AddField(FdVertices);

@@ -15,10 +15,10 @@ class TSFStringEnum;
 class TSFVec2f;
 
 // "Arc2D"
-class TArc2DNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TArc2DNode, TAbstractGeometryNode)
+class TArc2DNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TArc2DNodeGen, TAbstractGeometryNode)
  public:
-  explicit TArc2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TArc2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFFloat* FdEndAngle = nullptr;
   TSFFloat* FdRadius = nullptr;
   TSFFloat* FdStartAngle = nullptr;
@@ -27,11 +27,17 @@ class TArc2DNode : public TAbstractGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DArc2DNode.h"
+
+namespace tavrel {
+
 // "ArcClose2D"
-class TArcClose2DNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TArcClose2DNode, TAbstractGeometryNode)
+class TArcClose2DNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TArcClose2DNodeGen, TAbstractGeometryNode)
  public:
-  explicit TArcClose2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TArcClose2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFStringEnum* FdClosureType = nullptr;
   TSFFloat* FdEndAngle = nullptr;
   TSFFloat* FdRadius = nullptr;
@@ -42,11 +48,17 @@ class TArcClose2DNode : public TAbstractGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DArcClose2DNode.h"
+
+namespace tavrel {
+
 // "Circle2D"
-class TCircle2DNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TCircle2DNode, TAbstractGeometryNode)
+class TCircle2DNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TCircle2DNodeGen, TAbstractGeometryNode)
  public:
-  explicit TCircle2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TCircle2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdRadius = nullptr;
   TSFFloat* FdRadiusY = nullptr;
@@ -62,11 +74,17 @@ class TCircle2DNode : public TAbstractGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCircle2DNode.h"
+
+namespace tavrel {
+
 // "Disk2D"
-class TDisk2DNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TDisk2DNode, TAbstractGeometryNode)
+class TDisk2DNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TDisk2DNodeGen, TAbstractGeometryNode)
  public:
-  explicit TDisk2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TDisk2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdInnerRadius = nullptr;
   TSFFloat* FdOuterRadius = nullptr;
@@ -80,11 +98,17 @@ class TDisk2DNode : public TAbstractGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DDisk2DNode.h"
+
+namespace tavrel {
+
 // "Polyline2D"
-class TPolyline2DNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TPolyline2DNode, TAbstractGeometryNode)
+class TPolyline2DNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TPolyline2DNodeGen, TAbstractGeometryNode)
  public:
-  explicit TPolyline2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TPolyline2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFVec2f* FdLineSegments = nullptr;
 
   void SetLineSegments(const std::vector<TVector2>& Value) { FdLineSegments->Send(Value); }
@@ -93,22 +117,34 @@ class TPolyline2DNode : public TAbstractGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DPolyline2DNode.h"
+
+namespace tavrel {
+
 // "Polypoint2D"
-class TPolypoint2DNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TPolypoint2DNode, TAbstractGeometryNode)
+class TPolypoint2DNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TPolypoint2DNodeGen, TAbstractGeometryNode)
  public:
-  explicit TPolypoint2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TPolypoint2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFVec2f* FdPoint = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DPolypoint2DNode.h"
+
+namespace tavrel {
+
 // "Rectangle2D"
-class TRectangle2DNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TRectangle2DNode, TAbstractGeometryNode)
+class TRectangle2DNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TRectangle2DNodeGen, TAbstractGeometryNode)
  public:
-  explicit TRectangle2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TRectangle2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFVec2f* FdSize = nullptr;
   TSFBool* FdSolid = nullptr;
 
@@ -116,17 +152,29 @@ class TRectangle2DNode : public TAbstractGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DRectangle2DNode.h"
+
+namespace tavrel {
+
 // "TriangleSet2D"
-class TTriangleSet2DNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TTriangleSet2DNode, TAbstractGeometryNode)
+class TTriangleSet2DNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TTriangleSet2DNodeGen, TAbstractGeometryNode)
  public:
-  explicit TTriangleSet2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TTriangleSet2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFVec2f* FdVertices = nullptr;
   TSFBool* FdSolid = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTriangleSet2DNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesGeometry2DTypes();

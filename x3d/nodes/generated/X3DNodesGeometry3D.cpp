@@ -8,16 +8,16 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TBoxNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TBoxNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TBoxNode>, "Box"};
+const TX3DNodeClassInfo& TBoxNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TBoxNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TBoxNode::TBoxNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TBoxNodeGen::TBoxNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TBoxNode::CreateFieldsAndEvents() {
+void TBoxNodeGen::CreateFieldsAndEvents() {
   FdSize = new TSFVec3f(this, false, "size", TVector3(2.0f, 2.0f, 2.0f));
   FdSize->SetChangeKind(chGeometry);
   AddField(FdSize);
@@ -33,23 +33,23 @@ void TBoxNode::CreateFieldsAndEvents() {
   AddField(FdTexCoord);
 }
 
-void TBoxNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TBoxNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGeometryNode::AddNonDefaultFieldNames(List);
   if (!FdCcw->IsDefaultValue()) List.Add(X3DType() + ".ccw");
   if (!FdTexCoord->IsDefaultValue()) List.Add(X3DType() + ".texCoord");
 }
 
-const TX3DNodeClassInfo& TConeNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TConeNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TConeNode>, "Cone",
+const TX3DNodeClassInfo& TConeNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TConeNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major >= 2; }};
   return Info;
 }
 
-TConeNode::TConeNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TConeNodeGen::TConeNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TConeNode::CreateFieldsAndEvents() {
+void TConeNodeGen::CreateFieldsAndEvents() {
   FdBottom = new TSFBool(this, false, "bottom", true);
   FdBottom->SetChangeKind(chGeometry);
   AddField(FdBottom);
@@ -79,24 +79,24 @@ void TConeNode::CreateFieldsAndEvents() {
   AddField(FdStacks);
 }
 
-void TConeNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TConeNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGeometryNode::AddNonDefaultFieldNames(List);
   if (!FdTexCoord->IsDefaultValue()) List.Add(X3DType() + ".texCoord");
   if (!FdSlices->IsDefaultValue()) List.Add(X3DType() + ".slices");
   if (!FdStacks->IsDefaultValue()) List.Add(X3DType() + ".stacks");
 }
 
-const TX3DNodeClassInfo& TCylinderNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCylinderNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCylinderNode>, "Cylinder",
+const TX3DNodeClassInfo& TCylinderNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TCylinderNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major >= 2; }};
   return Info;
 }
 
-TCylinderNode::TCylinderNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TCylinderNodeGen::TCylinderNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TCylinderNode::CreateFieldsAndEvents() {
+void TCylinderNodeGen::CreateFieldsAndEvents() {
   FdBottom = new TSFBool(this, false, "bottom", true);
   FdBottom->SetChangeKind(chGeometry);
   AddField(FdBottom);
@@ -126,22 +126,22 @@ void TCylinderNode::CreateFieldsAndEvents() {
   AddField(FdSlices);
 }
 
-void TCylinderNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TCylinderNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGeometryNode::AddNonDefaultFieldNames(List);
   if (!FdTexCoord->IsDefaultValue()) List.Add(X3DType() + ".texCoord");
   if (!FdSlices->IsDefaultValue()) List.Add(X3DType() + ".slices");
 }
 
-const TX3DNodeClassInfo& TElevationGridNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TElevationGridNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TElevationGridNode>, "ElevationGrid"};
+const TX3DNodeClassInfo& TElevationGridNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TElevationGridNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TElevationGridNode::TElevationGridNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TElevationGridNodeGen::TElevationGridNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TElevationGridNode::CreateFieldsAndEvents() {
+void TElevationGridNodeGen::CreateFieldsAndEvents() {
   EventSet_height = new TMFFloatEvent(this, "set_height", true);
   AddEvent(EventSet_height);
   FdAttrib = new TMFNode(this, true, "attrib", {&TAbstractVertexAttributeNode::StaticClassInfo()});
@@ -198,24 +198,24 @@ void TElevationGridNode::CreateFieldsAndEvents() {
   AddField(FdZSpacing);
 }
 
-TAbstractColorNode* TElevationGridNode::GetColor() const { return dynamic_cast<TAbstractColorNode*>(FdColor->Value()); }
+TAbstractColorNode* TElevationGridNodeGen::GetColor() const { return dynamic_cast<TAbstractColorNode*>(FdColor->Value()); }
 
-TFogCoordinateNode* TElevationGridNode::GetFogCoord() const { return dynamic_cast<TFogCoordinateNode*>(FdFogCoord->Value()); }
+TFogCoordinateNode* TElevationGridNodeGen::GetFogCoord() const { return dynamic_cast<TFogCoordinateNode*>(FdFogCoord->Value()); }
 
-TAbstractNormalNode* TElevationGridNode::GetNormal() const { return dynamic_cast<TAbstractNormalNode*>(FdNormal->Value()); }
+TAbstractNormalNode* TElevationGridNodeGen::GetNormal() const { return dynamic_cast<TAbstractNormalNode*>(FdNormal->Value()); }
 
-TAbstractTextureCoordinateNode* TElevationGridNode::GetTexCoord() const { return dynamic_cast<TAbstractTextureCoordinateNode*>(FdTexCoord->Value()); }
+TAbstractTextureCoordinateNode* TElevationGridNodeGen::GetTexCoord() const { return dynamic_cast<TAbstractTextureCoordinateNode*>(FdTexCoord->Value()); }
 
-const TX3DNodeClassInfo& TExtrusionNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TExtrusionNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TExtrusionNode>, "Extrusion"};
+const TX3DNodeClassInfo& TExtrusionNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TExtrusionNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TExtrusionNode::TExtrusionNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TExtrusionNodeGen::TExtrusionNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TExtrusionNode::CreateFieldsAndEvents() {
+void TExtrusionNodeGen::CreateFieldsAndEvents() {
   EventSet_crossSection = new TMFVec2fEvent(this, "set_crossSection", true);
   AddEvent(EventSet_crossSection);
   EventSet_orientation = new TMFRotationEvent(this, "set_orientation", true);
@@ -262,22 +262,22 @@ void TExtrusionNode::CreateFieldsAndEvents() {
   AddField(FdTexCoord);
 }
 
-void TExtrusionNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TExtrusionNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGeometryNode::AddNonDefaultFieldNames(List);
   if (!FdTexCoord->IsDefaultValue()) List.Add(X3DType() + ".texCoord");
 }
 
-const TX3DNodeClassInfo& TIndexedFaceSetNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TIndexedFaceSetNode", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TIndexedFaceSetNode>, "IndexedFaceSet",
+const TX3DNodeClassInfo& TIndexedFaceSetNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TIndexedFaceSetNodeGen", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major >= 2; }};
   return Info;
 }
 
-TIndexedFaceSetNode::TIndexedFaceSetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TIndexedFaceSetNodeGen::TIndexedFaceSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TIndexedFaceSetNode::CreateFieldsAndEvents() {
+void TIndexedFaceSetNodeGen::CreateFieldsAndEvents() {
   EventSet_colorIndex = new TMFInt32Event(this, "set_colorIndex", true);
   AddEvent(EventSet_colorIndex);
   EventSet_coordIndex = new TMFInt32Event(this, "set_coordIndex", true);
@@ -312,17 +312,17 @@ void TIndexedFaceSetNode::CreateFieldsAndEvents() {
   AddField(FdTexCoordIndex);
 }
 
-const TX3DNodeClassInfo& TSphereNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSphereNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSphereNode>, "Sphere",
+const TX3DNodeClassInfo& TSphereNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TSphereNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major >= 2; }};
   return Info;
 }
 
-TSphereNode::TSphereNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TSphereNodeGen::TSphereNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TSphereNode::CreateFieldsAndEvents() {
+void TSphereNodeGen::CreateFieldsAndEvents() {
   FdRadius = new TSFFloat(this, false, "radius", 1.0f);
   FdRadius->SetChangeKind(chGeometry);
   FdRadius->SetMustBeNonnegative(true);
@@ -342,7 +342,7 @@ void TSphereNode::CreateFieldsAndEvents() {
   AddField(FdStacks);
 }
 
-void TSphereNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TSphereNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGeometryNode::AddNonDefaultFieldNames(List);
   if (!FdTexCoord->IsDefaultValue()) List.Add(X3DType() + ".texCoord");
   if (!FdSlices->IsDefaultValue()) List.Add(X3DType() + ".slices");

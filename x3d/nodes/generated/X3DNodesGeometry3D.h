@@ -27,10 +27,10 @@ class TAbstractTextureCoordinateNode;
 class TFogCoordinateNode;
 
 // "Box"
-class TBoxNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TBoxNode, TAbstractGeometryNode)
+class TBoxNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TBoxNodeGen, TAbstractGeometryNode)
  public:
-  explicit TBoxNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TBoxNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFVec3f* FdSize = nullptr;
   TSFBool* FdSolid = nullptr;
@@ -44,11 +44,17 @@ class TBoxNode : public TAbstractGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DBoxNode.h"
+
+namespace tavrel {
+
 // "Cone"
-class TConeNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TConeNode, TAbstractGeometryNode)
+class TConeNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TConeNodeGen, TAbstractGeometryNode)
  public:
-  explicit TConeNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TConeNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBool* FdBottom = nullptr;
@@ -71,11 +77,17 @@ class TConeNode : public TAbstractGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DConeNode.h"
+
+namespace tavrel {
+
 // "Cylinder"
-class TCylinderNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TCylinderNode, TAbstractGeometryNode)
+class TCylinderNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TCylinderNodeGen, TAbstractGeometryNode)
  public:
-  explicit TCylinderNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TCylinderNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBool* FdBottom = nullptr;
@@ -98,11 +110,17 @@ class TCylinderNode : public TAbstractGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCylinderNode.h"
+
+namespace tavrel {
+
 // "ElevationGrid"
-class TElevationGridNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TElevationGridNode, TAbstractGeometryNode)
+class TElevationGridNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TElevationGridNodeGen, TAbstractGeometryNode)
  public:
-  explicit TElevationGridNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TElevationGridNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFFloatEvent* EventSet_height = nullptr;
   TMFNode* FdAttrib = nullptr;
   TSFNode* FdColor = nullptr;
@@ -137,11 +155,17 @@ class TElevationGridNode : public TAbstractGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DElevationGridNode.h"
+
+namespace tavrel {
+
 // "Extrusion"
-class TExtrusionNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TExtrusionNode, TAbstractGeometryNode)
+class TExtrusionNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TExtrusionNodeGen, TAbstractGeometryNode)
  public:
-  explicit TExtrusionNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TExtrusionNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFVec2fEvent* EventSet_crossSection = nullptr;
   TMFRotationEvent* EventSet_orientation = nullptr;
@@ -165,11 +189,17 @@ class TExtrusionNode : public TAbstractGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DExtrusionNode.h"
+
+namespace tavrel {
+
 // "IndexedFaceSet"
-class TIndexedFaceSetNode : public TAbstractComposedGeometryNode {
-  TAVREL_X3D_NODE(TIndexedFaceSetNode, TAbstractComposedGeometryNode)
+class TIndexedFaceSetNodeGen : public TAbstractComposedGeometryNode {
+  TAVREL_X3D_NODE(TIndexedFaceSetNodeGen, TAbstractComposedGeometryNode)
  public:
-  explicit TIndexedFaceSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TIndexedFaceSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TMFInt32Event* EventSet_colorIndex = nullptr;
   TMFInt32Event* EventSet_coordIndex = nullptr;
@@ -190,11 +220,17 @@ class TIndexedFaceSetNode : public TAbstractComposedGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DIndexedFaceSetNode.h"
+
+namespace tavrel {
+
 // "Sphere"
-class TSphereNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TSphereNode, TAbstractGeometryNode)
+class TSphereNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TSphereNodeGen, TAbstractGeometryNode)
  public:
-  explicit TSphereNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TSphereNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdRadius = nullptr;
@@ -210,6 +246,12 @@ class TSphereNode : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DSphereNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesGeometry3DTypes();

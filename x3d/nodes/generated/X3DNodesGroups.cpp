@@ -32,6 +32,17 @@
 #include "x3d/nodes/generated/X3DNodesCADGeometry.h"
 #include "x3d/nodes/generated/X3DNodesTexturing3D.h"
 #include "x3d/nodes/generated/X3DNodesCubeMapTexturing.h"
+#include "x3d/nodes/generated/X3DNodesDistributedInteractiveSimulation.h"
+#include "x3d/nodes/generated/X3DNodesGeospatial.h"
+#include "x3d/nodes/generated/X3DNodesLayering.h"
+#include "x3d/nodes/generated/X3DNodesLayout.h"
+#include "x3d/nodes/generated/X3DNodesRigidBodyPhysics.h"
+#include "x3d/nodes/generated/X3DNodesPickingSensor.h"
+#include "x3d/nodes/generated/X3DNodesFollowers.h"
+#include "x3d/nodes/generated/X3DNodesParticleSystems.h"
+#include "x3d/nodes/generated/X3DNodesTextureProjection.h"
+#include "x3d/nodes/generated/X3DNodesAudioGraph.h"
+#include "x3d/nodes/generated/X3DNodesVolumeRendering.h"
 
 namespace tavrel {
 
@@ -68,6 +79,17 @@ const std::vector<TX3DGeneratedNodeGroup>& X3DNodesGeneratedGroups() {
       {"CADGeometry", &X3DNodesCADGeometryTypes},
       {"Texturing3D", &X3DNodesTexturing3DTypes},
       {"CubeMapTexturing", &X3DNodesCubeMapTexturingTypes},
+      {"Distributed interactive simulation", &X3DNodesDistributedInteractiveSimulationTypes},
+      {"Geospatial", &X3DNodesGeospatialTypes},
+      {"Layering", &X3DNodesLayeringTypes},
+      {"Layout", &X3DNodesLayoutTypes},
+      {"Rigid body physics", &X3DNodesRigidBodyPhysicsTypes},
+      {"Picking sensor", &X3DNodesPickingSensorTypes},
+      {"Followers", &X3DNodesFollowersTypes},
+      {"Particle systems", &X3DNodesParticleSystemsTypes},
+      {"Texture projection", &X3DNodesTextureProjectionTypes},
+      {"Audio graph", &X3DNodesAudioGraphTypes},
+      {"Volume rendering", &X3DNodesVolumeRenderingTypes},
   };
   return Groups;
 }

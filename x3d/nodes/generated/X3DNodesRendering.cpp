@@ -69,18 +69,18 @@ void TCoordinateNode::CreateFieldsAndEvents() {
   AddField(FdPoint);
 }
 
-const TX3DNodeClassInfo& TIndexedLineSetNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TIndexedLineSetNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TIndexedLineSetNode>, "IndexedLineSet",
+const TX3DNodeClassInfo& TIndexedLineSetNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TIndexedLineSetNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major >= 2; }};
   return Info;
 }
 
-static const std::string TIndexedLineSetNode_modeNames[] = {"STRIP", "LOOP", "PAIR"};
-TIndexedLineSetNode::TIndexedLineSetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string TIndexedLineSetNodeGen_modeNames[] = {"STRIP", "LOOP", "PAIR"};
+TIndexedLineSetNodeGen::TIndexedLineSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TIndexedLineSetNode::CreateFieldsAndEvents() {
+void TIndexedLineSetNodeGen::CreateFieldsAndEvents() {
   EventSet_colorIndex = new TMFInt32Event(this, "set_colorIndex", true);
   AddEvent(EventSet_colorIndex);
   EventSet_coordIndex = new TMFInt32Event(this, "set_coordIndex", true);
@@ -111,7 +111,7 @@ void TIndexedLineSetNode::CreateFieldsAndEvents() {
   FdCoordIndex = new TMFInt32(this, false, "coordIndex", {});
   FdCoordIndex->SetChangeKind(chGeometry);
   AddField(FdCoordIndex);
-  FdMode = new TSFStringEnum(this, false, "mode", TIndexedLineSetNode_modeNames, 3, 0);
+  FdMode = new TSFStringEnum(this, false, "mode", TIndexedLineSetNodeGen_modeNames, 3, 0);
   FdMode->SetChangeKind(chGeometry);
   AddField(FdMode);
   FdSkinWeights0 = new TMFVec4f(this, true, "skinWeights0", {});
@@ -122,24 +122,24 @@ void TIndexedLineSetNode::CreateFieldsAndEvents() {
   AddField(FdSkinJoints0);
 }
 
-TAbstractCoordinateNode* TIndexedLineSetNode::GetCoord() const { return dynamic_cast<TAbstractCoordinateNode*>(FdCoord->Value()); }
+TAbstractCoordinateNode* TIndexedLineSetNodeGen::GetCoord() const { return dynamic_cast<TAbstractCoordinateNode*>(FdCoord->Value()); }
 
-void TIndexedLineSetNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TIndexedLineSetNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGeometryNode::AddNonDefaultFieldNames(List);
   if (!FdSkinWeights0->IsDefaultValue()) List.Add(X3DType() + ".skinWeights0");
   if (!FdSkinJoints0->IsDefaultValue()) List.Add(X3DType() + ".skinJoints0");
 }
 
-const TX3DNodeClassInfo& TIndexedTriangleFanSetNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TIndexedTriangleFanSetNode", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TIndexedTriangleFanSetNode>, "IndexedTriangleFanSet"};
+const TX3DNodeClassInfo& TIndexedTriangleFanSetNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TIndexedTriangleFanSetNodeGen", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TIndexedTriangleFanSetNode::TIndexedTriangleFanSetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TIndexedTriangleFanSetNodeGen::TIndexedTriangleFanSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TIndexedTriangleFanSetNode::CreateFieldsAndEvents() {
+void TIndexedTriangleFanSetNodeGen::CreateFieldsAndEvents() {
   EventSet_index = new TMFInt32Event(this, "set_index", true);
   AddEvent(EventSet_index);
   FdIndex = new TMFInt32(this, false, "index", {});
@@ -147,16 +147,16 @@ void TIndexedTriangleFanSetNode::CreateFieldsAndEvents() {
   AddField(FdIndex);
 }
 
-const TX3DNodeClassInfo& TIndexedTriangleSetNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TIndexedTriangleSetNode", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TIndexedTriangleSetNode>, "IndexedTriangleSet"};
+const TX3DNodeClassInfo& TIndexedTriangleSetNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TIndexedTriangleSetNodeGen", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TIndexedTriangleSetNode::TIndexedTriangleSetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TIndexedTriangleSetNodeGen::TIndexedTriangleSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TIndexedTriangleSetNode::CreateFieldsAndEvents() {
+void TIndexedTriangleSetNodeGen::CreateFieldsAndEvents() {
   EventSet_index = new TMFInt32Event(this, "set_index", true);
   AddEvent(EventSet_index);
   FdIndex = new TMFInt32(this, false, "index", {});
@@ -164,16 +164,16 @@ void TIndexedTriangleSetNode::CreateFieldsAndEvents() {
   AddField(FdIndex);
 }
 
-const TX3DNodeClassInfo& TIndexedTriangleStripSetNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TIndexedTriangleStripSetNode", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TIndexedTriangleStripSetNode>, "IndexedTriangleStripSet"};
+const TX3DNodeClassInfo& TIndexedTriangleStripSetNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TIndexedTriangleStripSetNodeGen", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TIndexedTriangleStripSetNode::TIndexedTriangleStripSetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TIndexedTriangleStripSetNodeGen::TIndexedTriangleStripSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TIndexedTriangleStripSetNode::CreateFieldsAndEvents() {
+void TIndexedTriangleStripSetNodeGen::CreateFieldsAndEvents() {
   EventSet_index = new TMFInt32Event(this, "set_index", true);
   AddEvent(EventSet_index);
   FdIndex = new TMFInt32(this, false, "index", {});
@@ -181,17 +181,17 @@ void TIndexedTriangleStripSetNode::CreateFieldsAndEvents() {
   AddField(FdIndex);
 }
 
-const TX3DNodeClassInfo& TLineSetNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TLineSetNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TLineSetNode>, "LineSet"};
+const TX3DNodeClassInfo& TLineSetNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TLineSetNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string TLineSetNode_modeNames[] = {"STRIP", "LOOP", "PAIR"};
-TLineSetNode::TLineSetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string TLineSetNodeGen_modeNames[] = {"STRIP", "LOOP", "PAIR"};
+TLineSetNodeGen::TLineSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TLineSetNode::CreateFieldsAndEvents() {
+void TLineSetNodeGen::CreateFieldsAndEvents() {
   FdAttrib = new TMFNode(this, true, "attrib", {&TAbstractVertexAttributeNode::StaticClassInfo()});
   FdAttrib->SetChangeKind(chGeometry);
   AddField(FdAttrib);
@@ -212,7 +212,7 @@ void TLineSetNode::CreateFieldsAndEvents() {
   FdVertexCount = new TMFInt32(this, true, "vertexCount", {});
   FdVertexCount->SetChangeKind(chGeometry);
   AddField(FdVertexCount);
-  FdMode = new TSFStringEnum(this, false, "mode", TLineSetNode_modeNames, 3, 0);
+  FdMode = new TSFStringEnum(this, false, "mode", TLineSetNodeGen_modeNames, 3, 0);
   FdMode->SetChangeKind(chGeometry);
   AddField(FdMode);
   FdSkinWeights0 = new TMFVec4f(this, true, "skinWeights0", {});
@@ -223,9 +223,9 @@ void TLineSetNode::CreateFieldsAndEvents() {
   AddField(FdSkinJoints0);
 }
 
-TAbstractCoordinateNode* TLineSetNode::GetCoord() const { return dynamic_cast<TAbstractCoordinateNode*>(FdCoord->Value()); }
+TAbstractCoordinateNode* TLineSetNodeGen::GetCoord() const { return dynamic_cast<TAbstractCoordinateNode*>(FdCoord->Value()); }
 
-void TLineSetNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TLineSetNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGeometryNode::AddNonDefaultFieldNames(List);
   if (!FdSkinWeights0->IsDefaultValue()) List.Add(X3DType() + ".skinWeights0");
   if (!FdSkinJoints0->IsDefaultValue()) List.Add(X3DType() + ".skinJoints0");
@@ -246,17 +246,17 @@ void TNormalNode::CreateFieldsAndEvents() {
   AddField(FdVector);
 }
 
-const TX3DNodeClassInfo& TPointSetNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPointSetNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPointSetNode>, "PointSet",
+const TX3DNodeClassInfo& TPointSetNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TPointSetNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major >= 2; }};
   return Info;
 }
 
-TPointSetNode::TPointSetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TPointSetNodeGen::TPointSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TPointSetNode::CreateFieldsAndEvents() {
+void TPointSetNodeGen::CreateFieldsAndEvents() {
   FdAttrib = new TMFNode(this, true, "attrib", {&TAbstractVertexAttributeNode::StaticClassInfo()});
   FdAttrib->SetChangeKind(chGeometry);
   AddField(FdAttrib);
@@ -282,7 +282,7 @@ void TPointSetNode::CreateFieldsAndEvents() {
   AddField(FdSkinJoints0);
 }
 
-void TPointSetNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TPointSetNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGeometryNode::AddNonDefaultFieldNames(List);
   if (!FdSkinWeights0->IsDefaultValue()) List.Add(X3DType() + ".skinWeights0");
   if (!FdSkinJoints0->IsDefaultValue()) List.Add(X3DType() + ".skinJoints0");
@@ -304,43 +304,43 @@ void TTangentNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("tangent");
 }
 
-const TX3DNodeClassInfo& TTriangleFanSetNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTriangleFanSetNode", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTriangleFanSetNode>, "TriangleFanSet"};
+const TX3DNodeClassInfo& TTriangleFanSetNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTriangleFanSetNodeGen", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TTriangleFanSetNode::TTriangleFanSetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TTriangleFanSetNodeGen::TTriangleFanSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TTriangleFanSetNode::CreateFieldsAndEvents() {
+void TTriangleFanSetNodeGen::CreateFieldsAndEvents() {
   FdFanCount = new TMFInt32(this, true, "fanCount", {});
   FdFanCount->SetChangeKind(chGeometry);
   AddField(FdFanCount);
 }
 
-const TX3DNodeClassInfo& TTriangleSetNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTriangleSetNode", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTriangleSetNode>, "TriangleSet"};
+const TX3DNodeClassInfo& TTriangleSetNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTriangleSetNodeGen", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TTriangleSetNode::TTriangleSetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TTriangleSetNodeGen::TTriangleSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TTriangleSetNode::CreateFieldsAndEvents() {
+void TTriangleSetNodeGen::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TTriangleStripSetNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTriangleStripSetNode", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTriangleStripSetNode>, "TriangleStripSet"};
+const TX3DNodeClassInfo& TTriangleStripSetNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTriangleStripSetNodeGen", &TAbstractComposedGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TTriangleStripSetNode::TTriangleStripSetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TTriangleStripSetNodeGen::TTriangleStripSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TTriangleStripSetNode::CreateFieldsAndEvents() {
+void TTriangleStripSetNodeGen::CreateFieldsAndEvents() {
   FdStripCount = new TMFInt32(this, true, "stripCount", {});
   FdStripCount->SetChangeKind(chGeometry);
   AddField(FdStripCount);

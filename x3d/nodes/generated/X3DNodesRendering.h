@@ -72,10 +72,10 @@ class TCoordinateNode : public TAbstractCoordinateNode {
 };
 
 // "IndexedLineSet"
-class TIndexedLineSetNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TIndexedLineSetNode, TAbstractGeometryNode)
+class TIndexedLineSetNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TIndexedLineSetNodeGen, TAbstractGeometryNode)
  public:
-  explicit TIndexedLineSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TIndexedLineSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFInt32Event* EventSet_colorIndex = nullptr;
@@ -102,11 +102,17 @@ class TIndexedLineSetNode : public TAbstractGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DIndexedLineSetNode.h"
+
+namespace tavrel {
+
 // "IndexedTriangleFanSet"
-class TIndexedTriangleFanSetNode : public TAbstractComposedGeometryNode {
-  TAVREL_X3D_NODE(TIndexedTriangleFanSetNode, TAbstractComposedGeometryNode)
+class TIndexedTriangleFanSetNodeGen : public TAbstractComposedGeometryNode {
+  TAVREL_X3D_NODE(TIndexedTriangleFanSetNodeGen, TAbstractComposedGeometryNode)
  public:
-  explicit TIndexedTriangleFanSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TIndexedTriangleFanSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFInt32Event* EventSet_index = nullptr;
   TMFInt32* FdIndex = nullptr;
 
@@ -114,11 +120,17 @@ class TIndexedTriangleFanSetNode : public TAbstractComposedGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DIndexedTriangleFanSetNode.h"
+
+namespace tavrel {
+
 // "IndexedTriangleSet"
-class TIndexedTriangleSetNode : public TAbstractComposedGeometryNode {
-  TAVREL_X3D_NODE(TIndexedTriangleSetNode, TAbstractComposedGeometryNode)
+class TIndexedTriangleSetNodeGen : public TAbstractComposedGeometryNode {
+  TAVREL_X3D_NODE(TIndexedTriangleSetNodeGen, TAbstractComposedGeometryNode)
  public:
-  explicit TIndexedTriangleSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TIndexedTriangleSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFInt32Event* EventSet_index = nullptr;
   TMFInt32* FdIndex = nullptr;
 
@@ -129,11 +141,17 @@ class TIndexedTriangleSetNode : public TAbstractComposedGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DIndexedTriangleSetNode.h"
+
+namespace tavrel {
+
 // "IndexedTriangleStripSet"
-class TIndexedTriangleStripSetNode : public TAbstractComposedGeometryNode {
-  TAVREL_X3D_NODE(TIndexedTriangleStripSetNode, TAbstractComposedGeometryNode)
+class TIndexedTriangleStripSetNodeGen : public TAbstractComposedGeometryNode {
+  TAVREL_X3D_NODE(TIndexedTriangleStripSetNodeGen, TAbstractComposedGeometryNode)
  public:
-  explicit TIndexedTriangleStripSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TIndexedTriangleStripSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFInt32Event* EventSet_index = nullptr;
   TMFInt32* FdIndex = nullptr;
 
@@ -141,11 +159,17 @@ class TIndexedTriangleStripSetNode : public TAbstractComposedGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DIndexedTriangleStripSetNode.h"
+
+namespace tavrel {
+
 // "LineSet"
-class TLineSetNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TLineSetNode, TAbstractGeometryNode)
+class TLineSetNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TLineSetNodeGen, TAbstractGeometryNode)
  public:
-  explicit TLineSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TLineSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFNode* FdAttrib = nullptr;
   TSFNode* FdColor = nullptr;
@@ -168,6 +192,12 @@ class TLineSetNode : public TAbstractGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DLineSetNode.h"
+
+namespace tavrel {
+
 // "Normal"
 class TNormalNode : public TAbstractNormalNode {
   TAVREL_X3D_NODE(TNormalNode, TAbstractNormalNode)
@@ -180,10 +210,10 @@ class TNormalNode : public TAbstractNormalNode {
 };
 
 // "PointSet"
-class TPointSetNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TPointSetNode, TAbstractGeometryNode)
+class TPointSetNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TPointSetNodeGen, TAbstractGeometryNode)
  public:
-  explicit TPointSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TPointSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFNode* FdAttrib = nullptr;
@@ -202,6 +232,12 @@ class TPointSetNode : public TAbstractGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DPointSetNode.h"
+
+namespace tavrel {
+
 // "Tangent"
 class TTangentNode : public TAbstractGeometricPropertyNode {
   TAVREL_X3D_NODE(TTangentNode, TAbstractGeometricPropertyNode)
@@ -214,10 +250,10 @@ class TTangentNode : public TAbstractGeometricPropertyNode {
 };
 
 // "TriangleFanSet"
-class TTriangleFanSetNode : public TAbstractComposedGeometryNode {
-  TAVREL_X3D_NODE(TTriangleFanSetNode, TAbstractComposedGeometryNode)
+class TTriangleFanSetNodeGen : public TAbstractComposedGeometryNode {
+  TAVREL_X3D_NODE(TTriangleFanSetNodeGen, TAbstractComposedGeometryNode)
  public:
-  explicit TTriangleFanSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TTriangleFanSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFInt32* FdFanCount = nullptr;
 
   void SetFanCount(const std::vector<int32_t>& Value) { FdFanCount->Send(Value); }
@@ -226,26 +262,44 @@ class TTriangleFanSetNode : public TAbstractComposedGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTriangleFanSetNode.h"
+
+namespace tavrel {
+
 // "TriangleSet"
-class TTriangleSetNode : public TAbstractComposedGeometryNode {
-  TAVREL_X3D_NODE(TTriangleSetNode, TAbstractComposedGeometryNode)
+class TTriangleSetNodeGen : public TAbstractComposedGeometryNode {
+  TAVREL_X3D_NODE(TTriangleSetNodeGen, TAbstractComposedGeometryNode)
  public:
-  explicit TTriangleSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TTriangleSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
  private:
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTriangleSetNode.h"
+
+namespace tavrel {
+
 // "TriangleStripSet"
-class TTriangleStripSetNode : public TAbstractComposedGeometryNode {
-  TAVREL_X3D_NODE(TTriangleStripSetNode, TAbstractComposedGeometryNode)
+class TTriangleStripSetNodeGen : public TAbstractComposedGeometryNode {
+  TAVREL_X3D_NODE(TTriangleStripSetNodeGen, TAbstractComposedGeometryNode)
  public:
-  explicit TTriangleStripSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TTriangleStripSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFInt32* FdStripCount = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTriangleStripSetNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesRenderingTypes();

@@ -1,0 +1,170 @@
+// Box, Cone, Cylinder, Sphere and ElevationGrid: boxes and counts from their fields, and proxies
+// whose points lie in those boxes and whose faces match those counts.
+#include "X3DReaderTestUtils.h"
+#include "x3d/nodes/generated/X3DNodesAll.h"
+
+namespace x3dtest {
+namespace {
+
+// Triangles of a proxy face set: each face of n indices gives n - 2.
+uint32_t ProxyTriangles(TIndexedFaceSetNode* F) { return X3DIndexedRunsTrianglesCount(F->FdCoordIndex->Items()); }
+
+const TVector3List& ProxyPoints(TAbstractGeometryNode* P) {
+  TSFNode* Coord = P->CoordField();
+  return static_cast<TCoordinateNode*>(Coord->Value())->FdPoint->Items();
+}
+
+// Every proxy point inside the box computed directly (with a little slack for rounding).
+void ExpectPointsInBox(TAbstractGeometryNode* G, TAbstractGeometryNode* P) {
+  TX3DGraphTraverseState State;
+  const TBox3D B = G->LocalBoundingBox(State, nullptr, nullptr);
+  ASSERT_FALSE(B.IsEmpty());
+  for (const TVector3& V : ProxyPoints(P))
+    for (int32_t I = 0; I < 3; ++I) {
+      EXPECT_GE(V[I], B.Data[0][I] - 1e-5f) << G->X3DType();
+      EXPECT_LE(V[I], B.Data[1][I] + 1e-5f) << G->X3DType();
+    }
+}
+
+TAbstractGeometryNode* ProxyOf(TAbstractGeometryNode* G) {
+  TX3DGraphTraverseState State;
+  TX3DGraphTraverseState* S = &State;
+  return G->Proxy(S);
+}
+
+TEST(X3DPrimitives, BoxProxy) {
+  auto* Box = new TBoxNode();
+  Box->FdSize->SetValue(TVector3(2, 2, 2));
+  TX3DGraphTraverseState State;
+  EXPECT_EQ(Box->TrianglesCount(State, nullptr, nullptr), 12u);
+  auto* P = dynamic_cast<TIndexedFaceSetNode*>(ProxyOf(Box));
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(P->FdCoordIndex->Count(), 30);
+  EXPECT_EQ(ProxyTriangles(P), 12u);
+  const TVector3List& C = ProxyPoints(P);
+  ASSERT_EQ(C.Count(), 24);
+  const TVector2List& T = static_cast<TTextureCoordinateNode*>(P->FdTexCoord->Value())->FdPoint->Items();
+  const TVector3 LeftPoints[4] = {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, -1}, {-1, -1, 1}};
+  const TVector2 LeftTex[4] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+  for (int32_t I = 0; I < 4; ++I) {
+    EXPECT_TRUE(TVector3::Equals(C[I], LeftPoints[I])) << I;
+    EXPECT_TRUE(TVector2::Equals(T[I], LeftTex[I])) << I;
+  }
+  const TVector3List& N = static_cast<TNormalNode*>(P->FdNormal->Value())->FdVector->Items();
+  EXPECT_TRUE(TVector3::Equals(N[0], TVector3(-1, 0, 0)));
+  EXPECT_EQ(P->FdCreaseAngle->Value(), 0);
+  EXPECT_TRUE(P->FdNormalPerVertex->Value());
+  ExpectPointsInBox(Box, P);
+  delete P;
+  Box->FdCcw->SetValue(false);
+  P = dynamic_cast<TIndexedFaceSetNode*>(ProxyOf(Box));
+  EXPECT_FALSE(P->FdCcw->Value());
+  EXPECT_TRUE(TVector3::Equals(static_cast<TNormalNode*>(P->FdNormal->Value())->FdVector->Items()[0], TVector3(1, 0, 0)));
+  delete P;
+  delete Box;
+}
+
+TEST(X3DPrimitives, ConeDefaultsAndSharedTextureGenerator) {
+  auto* Cone = new TConeNode();
+  Cone->FdSlices->SetValue(0);
+  Cone->FdStacks->SetValue(0);
+  EXPECT_EQ(Cone->CalculateSlices(), 30);
+  EXPECT_EQ(Cone->CalculateStacks(), 20);
+  TX3DGraphTraverseState State;
+  EXPECT_EQ(Cone->TrianglesCount(State, nullptr, nullptr), 1200u);
+  EXPECT_TRUE(Cone->AutoGeneratesTexCoords());
+  auto* P = dynamic_cast<TIndexedFaceSetNode*>(ProxyOf(Cone));
+  EXPECT_EQ(ProxyTriangles(P), 1200u);
+  EXPECT_EQ(P->FdCreaseAngle->Value(), 4);
+  ExpectPointsInBox(Cone, P);
+  delete P;
+  auto* Gen = new TTextureCoordinateGeneratorNode();
+  Cone->FdTexCoord->SetValue(Gen);
+  EXPECT_FALSE(Cone->AutoGeneratesTexCoords());
+  P = dynamic_cast<TIndexedFaceSetNode*>(ProxyOf(Cone));
+  EXPECT_EQ(P->FdTexCoord->Value(), Gen);
+  delete P;
+  delete Cone;
+}
+
+TEST(X3DPrimitives, CylinderAndSphere) {
+  auto* Cyl = new TCylinderNode();
+  Cyl->FdSlices->SetValue(2);
+  EXPECT_EQ(Cyl->CalculateSlices(), 30);
+  TX3DGraphTraverseState State;
+  EXPECT_EQ(Cyl->TrianglesCount(State, nullptr, nullptr), 120u);
+  auto* P = dynamic_cast<TIndexedFaceSetNode*>(ProxyOf(Cyl));
+  EXPECT_EQ(ProxyTriangles(P), 120u);
+  ExpectPointsInBox(Cyl, P);
+  delete P;
+  Cyl->FdSide->SetValue(false);
+  Cyl->FdBottom->SetValue(false);
+  const TBox3D B = Cyl->LocalBoundingBox(State, nullptr, nullptr);
+  EXPECT_EQ(B.Data[0].Y, 1);
+  EXPECT_EQ(B.Data[1].Y, 1);
+  Cyl->FdTop->SetValue(false);
+  EXPECT_TRUE(Cyl->LocalBoundingBox(State, nullptr, nullptr).IsEmpty());
+  P = dynamic_cast<TIndexedFaceSetNode*>(ProxyOf(Cyl));
+  EXPECT_EQ(P->FdCoordIndex->Count(), 0);
+  delete P;
+  delete Cyl;
+
+  auto* Sphere = new TSphereNode();
+  Sphere->FdStacks->SetValue(2);
+  EXPECT_EQ(Sphere->TrianglesCount(State, nullptr, nullptr), 60u);
+  P = dynamic_cast<TIndexedFaceSetNode*>(ProxyOf(Sphere));
+  EXPECT_EQ(ProxyTriangles(P), 60u);
+  ExpectPointsInBox(Sphere, P);
+  delete P;
+  Sphere->FdStacks->SetValue(0);
+  P = dynamic_cast<TIndexedFaceSetNode*>(ProxyOf(Sphere));
+  EXPECT_EQ(ProxyTriangles(P), Sphere->TrianglesCount(State, nullptr, nullptr));
+  delete P;
+  delete Sphere;
+}
+
+TEST(X3DPrimitives, ElevationGrid) {
+  auto* G = new TElevationGridNode();
+  G->FdXDimension->SetValue(3);
+  G->FdZDimension->SetValue(2);
+  G->FdHeight->Items().AddRange({0, 0, 0, 0, 5, 0});
+  TX3DGraphTraverseState State;
+  EXPECT_EQ(G->VerticesCount(State, nullptr, nullptr), 6u);
+  EXPECT_EQ(G->TrianglesCount(State, nullptr, nullptr), 4u);
+  auto* P = dynamic_cast<TIndexedTriangleSetNode*>(ProxyOf(G));
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(ProxyPoints(P).Count(), 6);
+  const TInt32List& Index = P->FdIndex->Items();
+  EXPECT_EQ(std::vector<int32_t>(Index.begin(), Index.end()), (std::vector<int32_t>{1, 0, 3, 3, 4, 1, 2, 1, 5, 1, 4, 5}));
+  ExpectPointsInBox(G, P);
+  const TBox3D B = G->LocalBoundingBox(State, nullptr, nullptr);
+  EXPECT_TRUE(TVector3::Equals(B.Data[1], TVector3(2, 5, 1)));
+  delete P;
+  G->FdXSpacing->SetValue(0);
+  EXPECT_TRUE(G->LocalBoundingBox(State, nullptr, nullptr).IsEmpty());
+  EXPECT_EQ(G->TrianglesCount(State, nullptr, nullptr), 0u);
+  P = dynamic_cast<TIndexedTriangleSetNode*>(ProxyOf(G));
+  EXPECT_EQ(P->FdCoord->Value(), nullptr);
+  delete P;
+  delete G;
+}
+
+TEST(X3DPrimitives, HugeSizesWarnAndBuildNothing) {
+  TWarnings W;
+  auto* Sphere = new TSphereNode();
+  Sphere->FdSlices->SetValue(2147483647);
+  Sphere->FdStacks->SetValue(2147483647);
+  TX3DGraphTraverseState State;
+  EXPECT_EQ(Sphere->TrianglesCount(State, nullptr, nullptr), 4294967295u);
+  EXPECT_EQ(ProxyOf(Sphere), nullptr);
+  EXPECT_EQ(W.Count(), 1u);
+  delete Sphere;
+  auto* G = new TElevationGridNode();
+  G->FdXDimension->SetValue(65536);
+  G->FdZDimension->SetValue(65537);
+  EXPECT_EQ(G->TrianglesCount(State, nullptr, nullptr), 0u);  // too few heights
+  delete G;
+}
+
+}  // namespace
+}  // namespace x3dtest

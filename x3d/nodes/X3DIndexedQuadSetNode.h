@@ -1,0 +1,17 @@
+// IndexedQuadSet: each four "index" values one quad (two triangles).
+// Included by x3d/nodes/generated/X3DNodesCADGeometry.h after the class it builds on; include that.
+#pragma once
+
+namespace tavrel {
+
+class TIndexedQuadSetNode : public TIndexedQuadSetNodeGen {
+  TAVREL_X3D_NODE(TIndexedQuadSetNode, TIndexedQuadSetNodeGen)
+ public:
+  using TIndexedQuadSetNodeGen::TIndexedQuadSetNodeGen;
+  TMFInt32* CoordIndexField() const override { return FdIndex; }
+  uint32_t TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
+                          const TX3DGraphTraverseState* ProxyState) override;
+  void Polygonize(const TX3DGraphTraverseState& State, const TIndexedPolygonHandler& PolygonHandler) override;
+};
+
+}  // namespace tavrel

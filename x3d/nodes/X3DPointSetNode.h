@@ -1,0 +1,24 @@
+// PointSet: points only, no triangles.
+// Included by x3d/nodes/generated/X3DNodesRendering.h after the class it builds on; include that.
+#pragma once
+
+namespace tavrel {
+
+class TPointSetNode : public TPointSetNodeGen {
+  TAVREL_X3D_NODE(TPointSetNode, TPointSetNodeGen)
+ public:
+  using TPointSetNodeGen::TPointSetNodeGen;
+  bool CoordPoints(const TX3DGraphTraverseState& State, TMFVec3f*& Coord) override;
+  TSFNode* CoordField() const override { return FdCoord; }
+  TSFNode* ColorField() const override { return FdColor; }
+  TSFNode* NormalField() const override { return FdNormal; }
+  TMFFloat* FogCoordValues() const override;
+  TMFNode* AttribField() const override { return FdAttrib; }
+  bool SkinWeightsJoints(TVector4List*& Weights, TInt32List*& Joints) override;
+  bool Lit() const override;
+  uint32_t TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
+                          const TX3DGraphTraverseState* ProxyState) override;
+  void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
+};
+
+}  // namespace tavrel
