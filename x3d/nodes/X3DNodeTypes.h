@@ -14,6 +14,18 @@
 
 namespace tavrel {
 
+// The class information of a hand-written concrete class T...Node over its generated
+// T...NodeGen: its virtual constructor, X3DTypeText and the version rule of the generated class.
+// Its header declares it with TAVREL_X3D_NODE(T...Node, T...NodeGen); the generated header of
+// the group includes x3d/nodes/X3D<Class without T>.h right after T...NodeGen.
+#define TAVREL_X3D_HAND_NODE_DEFINE(ClassT, X3DTypeText)                                         \
+  const ::tavrel::TX3DNodeClassInfo& ClassT::StaticClassInfo() {                                 \
+    static const ::tavrel::TX3DNodeClassInfo Info{                                               \
+        {#ClassT, &ClassT##Gen::StaticClassInfo(), nullptr, nullptr, false},                     \
+        &::tavrel::internal::CreateX3DNode<ClassT>, X3DTypeText, ClassT##Gen::StaticClassInfo().SuitsVersionFn}; \
+    return Info;                                                                                 \
+  }
+
 struct TX3DGeneratedNodeType {
   TX3DNodeClass Class;
   TX3DNode* (*Create)();

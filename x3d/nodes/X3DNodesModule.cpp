@@ -1,8 +1,10 @@
 #include "x3d/nodes/X3DNodesModule.h"
 
+#include "x3d/nodes/X3DDefaultFonts.h"
 #include "x3d/nodes/X3DNodesManager.h"
 #include "x3d/nodes/X3DClassicReader.h"
 #include "x3d/nodes/X3DPrototypes.h"
+#include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/X3DWriter.h"
 #include "x3d/nodes/X3DXmlReader.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
@@ -11,7 +13,7 @@
 namespace tavrel {
 
 namespace {
-TX3DNodesCache* FSharedNodesCache = nullptr;
+TX3DFontTexturesCache* FSharedNodesCache = nullptr;
 
 // The generated groups in registration order; abstract classes (no constructor) stay out.
 void RegisterGroup(const TX3DGeneratedNodeTypes& Types) {
@@ -20,7 +22,7 @@ void RegisterGroup(const TX3DGeneratedNodeTypes& Types) {
 }
 }  // namespace
 
-TX3DNodesCache* SharedNodesCache() { return FSharedNodesCache; }
+TX3DFontTexturesCache* SharedNodesCache() { return FSharedNodesCache; }
 
 void RegisterX3DModelFormats() {
   auto Add = [](const char* Mime, const char* Filter, std::vector<std::string> Extensions,
@@ -53,17 +55,20 @@ void RegisterX3DNodes() {
   RegisterX3DClassicReader();
   RegisterX3DPrototypes();
   RegisterX3DWriter();
-  if (!FSharedNodesCache) FSharedNodesCache = new TX3DNodesCache();
+  if (!FSharedNodesCache) FSharedNodesCache = new TX3DFontTexturesCache();
+  DefaultVrml1State();
   RegisterX3DModelFormats();
 }
 
 void FinalizeX3DNodes() {
   if (!FSharedNodesCache) return;
-  TX3DNodesCache* Cache = FSharedNodesCache;
+  TX3DFontTexturesCache* Cache = FSharedNodesCache;
   Cache->FinalizeWhenEmpty([Cache] {
     // May run inside the cache's own empty check, which allows freeing it (it calls a copy).
     FSharedNodesCache = nullptr;
     delete Cache;
+    FinalizeX3DTraverseState();
+    SetAllDefaultFontData(nullptr);
   });
 }
 

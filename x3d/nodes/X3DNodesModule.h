@@ -1,9 +1,10 @@
 // Start and end of the node module: the node classes of every generated group join the
-// registry in registration order, the shared nodes cache is made; finalisation frees them once
-// the shared cache is empty (at once, or when the last cached model is given back).
+// registry in registration order, the shared nodes cache and the default VRML 1.0 state are
+// made; finalisation frees them once the shared cache is empty (at once, or when the last cached
+// model or font texture is given back).
 #pragma once
 
-#include "x3d/nodes/X3DNodesCache.h"
+#include "x3d/nodes/X3DFontTexturesCache.h"
 
 namespace tavrel {
 
@@ -11,7 +12,8 @@ void RegisterX3DNodes();
 // The four VRML and X3D formats (Inventor, VRML, X3D classic, X3D XML), once.
 void RegisterX3DModelFormats();
 void FinalizeX3DNodes();
-// The shared nodes cache (nullptr before RegisterX3DNodes and after its cleanup).
-TX3DNodesCache* SharedNodesCache();
+// The shared nodes and font-textures cache (nullptr before RegisterX3DNodes and after its
+// cleanup).
+TX3DFontTexturesCache* SharedNodesCache();
 
 }  // namespace tavrel

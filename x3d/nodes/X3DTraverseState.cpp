@@ -7,6 +7,8 @@
 #include "base/TavrelLog.h"
 #include "math/TavrelColors.h"
 #include "x3d/nodes/X3DMaterialInfo.h"
+#include "x3d/nodes/generated/X3DNodesRendering.h"
+#include "x3d/nodes/generated/X3DNodesVrml10.h"
 
 namespace tavrel {
 
@@ -15,7 +17,12 @@ namespace tavrel {
 
 namespace {
 TVRML1StateClasses& StateClasses() {
-  static TVRML1StateClasses Classes{};
+  static TVRML1StateClasses Classes{
+      &TCoordinate3Node_1::StaticClassInfo(),       &TShapeHintsNode_1::StaticClassInfo(),
+      &TFontStyleNode_1::StaticClassInfo(),         &TMaterialNode_1::StaticClassInfo(),
+      &TMaterialBindingNode_1::StaticClassInfo(),   &TNormalNode::StaticClassInfo(),
+      &TNormalBindingNode_1::StaticClassInfo(),     &TTexture2Node_1::StaticClassInfo(),
+      &TTextureCoordinate2Node_1::StaticClassInfo()};
   return Classes;
 }
 std::unique_ptr<TVRML1State>& DefaultStatePtr() {

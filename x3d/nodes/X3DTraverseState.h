@@ -34,8 +34,9 @@ enum TVRML1StateNode : uint8_t {
 };
 inline constexpr int32_t Vrml1StateSlotCount = 9;
 
-// The exact classes of the nine slots (the VRML 1.0 node tables set them; unset slots stay
-// empty). A traversed node whose class is exactly one of them becomes that slot's node.
+// The exact classes of the nine slots: Coordinate3, ShapeHints, FontStyle, Material and
+// MaterialBinding of VRML 1.0, the X3D Normal, NormalBinding, Texture2 and TextureCoordinate2
+// (tests may set others; an unset slot stays empty). A traversed node whose class is exactly one of them becomes that slot's node.
 using TVRML1StateClasses = std::array<TX3DNodeClass, Vrml1StateSlotCount>;
 const TVRML1StateClasses& Vrml1StateClasses();
 void SetVrml1StateClasses(const TVRML1StateClasses& Classes);

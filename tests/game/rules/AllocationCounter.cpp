@@ -8,12 +8,15 @@
 namespace quillan::test {
 std::atomic<bool> CountAllocations{false};
 std::atomic<long> Allocations{0};
+std::size_t RecordedSizes[MaxRecordedSizes];
 }  // namespace quillan::test
 
 namespace {
 void* Allocate(std::size_t Size) {
-  if (quillan::test::CountAllocations.load(std::memory_order_relaxed))
-    quillan::test::Allocations.fetch_add(1, std::memory_order_relaxed);
+  if (quillan::test::CountAllocations.load(std::memory_order_relaxed)) {
+    const long I = quillan::test::Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (I >= 0 && I < quillan::test::MaxRecordedSizes) quillan::test::RecordedSizes[I] = Size;
+  }
   if (void* P = std::malloc(Size ? Size : 1)) return P;
   throw std::bad_alloc();
 }

@@ -2,10 +2,15 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 
 namespace quillan::test {
 extern std::atomic<bool> CountAllocations;
 extern std::atomic<long> Allocations;
+// The sizes of the first MaxRecordedSizes allocations counted since Allocations was last 0
+// (benchmarks give their bare peers the same blocks).
+inline constexpr long MaxRecordedSizes = 1024;
+extern std::size_t RecordedSizes[MaxRecordedSizes];
 
 // Allocations made while F runs.
 template <class F>

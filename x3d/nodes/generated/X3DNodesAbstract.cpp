@@ -13,16 +13,16 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TAbstractNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractNode", &TX3DNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DNode"};
+const TX3DNodeClassInfo& TAbstractNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractNodeGen", &TX3DNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractNode::TAbstractNode(const std::string& Name, const std::string& BaseUrl) : TX3DNode(Name, BaseUrl) {
+TAbstractNodeGen::TAbstractNodeGen(const std::string& Name, const std::string& BaseUrl) : TX3DNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractNode::CreateFieldsAndEvents() {
+void TAbstractNodeGen::CreateFieldsAndEvents() {
   FdMetadata = new TSFNode(this, true, "metadata", {&TAbstractMetadataNode::StaticClassInfo()});
   AddField(FdMetadata);
 }
@@ -519,6 +519,10 @@ void TAbstractOneSidedMaterialNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("material");
 }
 
+TAbstractSingleTextureNode* TAbstractOneSidedMaterialNode::GetEmissiveTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdEmissiveTexture->Value()); }
+
+TAbstractTexture2DNode* TAbstractOneSidedMaterialNode::GetNormalTexture() const { return dynamic_cast<TAbstractTexture2DNode*>(FdNormalTexture->Value()); }
+
 const TX3DNodeClassInfo& TAbstractParametricGeometryNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TAbstractParametricGeometryNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DParametricGeometryNode"};
   return Info;
@@ -720,6 +724,10 @@ void TAbstractShapeNode::CreateFieldsAndEvents() {
   FdCollision->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCollision);
 }
+
+TAppearanceNode* TAbstractShapeNode::GetAppearance() const { return dynamic_cast<TAppearanceNode*>(FdAppearance->Value()); }
+
+TAbstractGeometryNode* TAbstractShapeNode::GetGeometry() const { return dynamic_cast<TAbstractGeometryNode*>(FdGeometry->Value()); }
 
 void TAbstractShapeNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractChildNode::AddNonDefaultFieldNames(List);
@@ -997,6 +1005,16 @@ void TAbstractComposedGeometryNode::CreateFieldsAndEvents() {
   AddField(FdSkinJoints0);
 }
 
+TAbstractColorNode* TAbstractComposedGeometryNode::GetColor() const { return dynamic_cast<TAbstractColorNode*>(FdColor->Value()); }
+
+TAbstractCoordinateNode* TAbstractComposedGeometryNode::GetCoord() const { return dynamic_cast<TAbstractCoordinateNode*>(FdCoord->Value()); }
+
+TAbstractNormalNode* TAbstractComposedGeometryNode::GetNormal() const { return dynamic_cast<TAbstractNormalNode*>(FdNormal->Value()); }
+
+TTangentNode* TAbstractComposedGeometryNode::GetTangent() const { return dynamic_cast<TTangentNode*>(FdTangent->Value()); }
+
+TAbstractTextureCoordinateNode* TAbstractComposedGeometryNode::GetTexCoord() const { return dynamic_cast<TAbstractTextureCoordinateNode*>(FdTexCoord->Value()); }
+
 void TAbstractComposedGeometryNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGeometryNode::AddNonDefaultFieldNames(List);
   if (!FdRadianceTransfer->IsDefaultValue()) List.Add(X3DType() + ".radianceTransfer");
@@ -1213,6 +1231,8 @@ void TAbstractNurbsSurfaceGeometryNode::CreateFieldsAndEvents() {
   FdVOrder->SetChangeKind(chGeometry);
   AddField(FdVOrder);
 }
+
+TAbstractCoordinateNode* TAbstractNurbsSurfaceGeometryNode::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
 
 const TX3DNodeClassInfo& TAbstractPickSensorNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TAbstractPickSensorNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DPickSensorNode"};
@@ -1481,6 +1501,8 @@ void TAbstractTexture2DNode::CreateFieldsAndEvents() {
   AddField(FdTextureProperties);
 }
 
+TTexturePropertiesNode* TAbstractTexture2DNode::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
+
 const TX3DNodeClassInfo& TAbstractTexture3DNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TAbstractTexture3DNode", &TAbstractSingleTextureNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DTexture3DNode"};
   return Info;
@@ -1504,6 +1526,8 @@ void TAbstractTexture3DNode::CreateFieldsAndEvents() {
   FdTextureProperties->SetChangeKind(chTextureSettings);
   AddField(FdTextureProperties);
 }
+
+TTexturePropertiesNode* TAbstractTexture3DNode::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
 
 const TX3DNodeClassInfo& TAbstractTouchSensorNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TAbstractTouchSensorNode", &TAbstractPointingDeviceSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DTouchSensorNode"};

@@ -33,17 +33,33 @@ class TSFTimeEvent;
 class TSFVec3f;
 class TSFVec3fEvent;
 class TSFVec4f;
+class TAbstractColorNode;
+class TAbstractCoordinateNode;
+class TAbstractGeometryNode;
+class TAbstractNormalNode;
+class TAbstractSingleTextureNode;
+class TAbstractTexture2DNode;
+class TAbstractTextureCoordinateNode;
+class TAppearanceNode;
+class TTangentNode;
+class TTexturePropertiesNode;
 
 // "X3DNode"
-class TAbstractNode : public TX3DNode {
-  TAVREL_X3D_NODE(TAbstractNode, TX3DNode)
+class TAbstractNodeGen : public TX3DNode {
+  TAVREL_X3D_NODE(TAbstractNodeGen, TX3DNode)
  public:
-  explicit TAbstractNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFNode* FdMetadata = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractNode.h"
+
+namespace tavrel {
 
 // "X3DNurbsControlCurveNode"
 class TAbstractNurbsControlCurveNode : public TAbstractNode {
@@ -253,6 +269,9 @@ class TAbstractInterpolatorNode : public TAbstractChildNode {
   TMFFloat* FdKey = nullptr;
   TSFStringEnum* FdInterpolation = nullptr;
 
+  int32_t GetInterpolation() const { return FdInterpolation->EnumValue(); }
+  void SetInterpolation(int32_t Value) { FdInterpolation->SendEnumValue(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -297,6 +316,13 @@ class TAbstractLightNode : public TAbstractChildNode {
   TMFNode* FdEffects = nullptr;
   TSFBool* FdShadowVolumes = nullptr;
 
+  void SetColor(const TVector3& Value) { FdColor->Send(Value); }
+  void SetGlobal(bool Value) { FdGlobal->Send(Value); }
+  void SetIntensity(float Value) { FdIntensity->Send(Value); }
+  void SetOn(bool Value) { FdOn->Send(Value); }
+  bool GetShadows() const { return FdShadows->Value(); }
+  void SetShadowVolumes(bool Value) { FdShadowVolumes->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -318,6 +344,9 @@ class TAbstractMetadataNodeGen : public TAbstractNode {
   explicit TAbstractMetadataNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFString* FdName = nullptr;
   TSFString* FdReference = nullptr;
+
+  const std::string& GetName() const { return FdName->Value(); }
+  void SetName(const std::string& Value) { FdName->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -379,6 +408,21 @@ class TAbstractOneSidedMaterialNode : public TAbstractMaterialNode {
   TSFString* FdNormalTextureMapping = nullptr;
   TSFFloat* FdNormalScale = nullptr;
 
+  TVector3 GetEmissiveColor() const { return FdEmissiveColor->Value(); }
+  void SetEmissiveColor(const TVector3& Value) { FdEmissiveColor->Send(Value); }
+  // The node when it is a TAbstractSingleTextureNode (or derived), else nullptr.
+  TAbstractSingleTextureNode* GetEmissiveTexture() const;
+  void SetEmissiveTexture(TX3DNode* Value) { FdEmissiveTexture->Send(Value); }
+  const std::string& GetEmissiveTextureMapping() const { return FdEmissiveTextureMapping->Value(); }
+  void SetEmissiveTextureMapping(const std::string& Value) { FdEmissiveTextureMapping->Send(Value); }
+  // The node when it is a TAbstractTexture2DNode (or derived), else nullptr.
+  TAbstractTexture2DNode* GetNormalTexture() const;
+  void SetNormalTexture(TX3DNode* Value) { FdNormalTexture->Send(Value); }
+  const std::string& GetNormalTextureMapping() const { return FdNormalTextureMapping->Value(); }
+  void SetNormalTextureMapping(const std::string& Value) { FdNormalTextureMapping->Send(Value); }
+  float GetNormalScale() const { return FdNormalScale->Value(); }
+  void SetNormalScale(float Value) { FdNormalScale->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -417,6 +461,8 @@ class TAbstractPunctualLightNode : public TAbstractLightNode {
   TSFVec3f* FdUp = nullptr;
   TSFNode* FdDefaultShadowMap = nullptr;
 
+  void SetShadowVolumesMain(bool Value) { FdShadowVolumesMain->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -446,6 +492,8 @@ class TAbstractSensorNode : public TAbstractChildNode {
   TSFBool* FdEnabled = nullptr;
   TSFBoolEvent* EventIsActive = nullptr;
   TSFString* FdDescription = nullptr;
+
+  bool GetEnabled() const { return FdEnabled->Value(); }
 
  private:
   void CreateFieldsAndEvents();
@@ -480,6 +528,8 @@ class TAbstractSequencerNode : public TAbstractChildNode {
   TMFFloat* FdKey = nullptr;
   TSFBool* FdForceContinuousValue_changed = nullptr;
 
+  void SetForceContinuousValue_changed(bool Value) { FdForceContinuousValue_changed->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -493,6 +543,8 @@ class TAbstractShaderNode : public TAbstractAppearanceChildNode {
   TSFBoolEvent* EventIsSelected = nullptr;
   TSFBoolEvent* EventIsValid = nullptr;
   TSFStringEnum* FdLanguage = nullptr;
+
+  int32_t GetLanguage() const { return FdLanguage->EnumValue(); }
 
  private:
   void CreateFieldsAndEvents();
@@ -512,6 +564,19 @@ class TAbstractShapeNode : public TAbstractChildNode {
   TSFStringEnum* FdShading = nullptr;
   TSFStringEnum* FdCollision = nullptr;
 
+  // The node when it is a TAppearanceNode (or derived), else nullptr.
+  TAppearanceNode* GetAppearance() const;
+  void SetAppearance(TX3DNode* Value) { FdAppearance->Send(Value); }
+  // The node when it is a TAbstractGeometryNode (or derived), else nullptr.
+  TAbstractGeometryNode* GetGeometry() const;
+  void SetGeometry(TX3DNode* Value) { FdGeometry->Send(Value); }
+  bool GetVisible() const { return FdVisible->Value(); }
+  void SetVisible(bool Value) { FdVisible->Send(Value); }
+  int32_t GetShading() const { return FdShading->EnumValue(); }
+  void SetShading(int32_t Value) { FdShading->SendEnumValue(Value); }
+  int32_t GetCollision() const { return FdCollision->EnumValue(); }
+  void SetCollision(int32_t Value) { FdCollision->SendEnumValue(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -523,6 +588,8 @@ class TAbstractSoundNode : public TAbstractChildNode {
   explicit TAbstractSoundNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFString* FdDescription = nullptr;
   TSFBool* FdEnabled = nullptr;
+
+  bool GetEnabled() const { return FdEnabled->Value(); }
 
  private:
   void CreateFieldsAndEvents();
@@ -573,6 +640,11 @@ class TAbstractTimeDependentNode : public TAbstractChildNode {
   TSFBoolEvent* EventIsActive = nullptr;
   TSFBoolEvent* EventIsPaused = nullptr;
 
+  bool GetLoop() const { return FdLoop->Value(); }
+  void SetLoop(bool Value) { FdLoop->Send(Value); }
+  void SetStartTime(double Value) { FdStartTime->Send(Value); }
+  void SetStopTime(double Value) { FdStopTime->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -604,6 +676,8 @@ class TAbstractVertexAttributeNode : public TAbstractGeometricPropertyNode {
  public:
   explicit TAbstractVertexAttributeNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFString* FdName = nullptr;
+
+  const std::string& GetName() const { return FdName->Value(); }
 
  private:
   void CreateFieldsAndEvents();
@@ -661,6 +735,9 @@ class TAbstractColorNode : public TAbstractGeometricPropertyNode {
   explicit TAbstractColorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFStringEnum* FdMode = nullptr;
 
+  int32_t GetMode() const { return FdMode->EnumValue(); }
+  void SetMode(int32_t Value) { FdMode->SendEnumValue(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -686,6 +763,27 @@ class TAbstractComposedGeometryNode : public TAbstractGeometryNode {
   TMFVec4f* FdSkinWeights0 = nullptr;
   TMFInt32* FdSkinJoints0 = nullptr;
 
+  // The node when it is a TAbstractColorNode (or derived), else nullptr.
+  TAbstractColorNode* GetColor() const;
+  void SetColor(TX3DNode* Value) { FdColor->Send(Value); }
+  // The node when it is a TAbstractCoordinateNode (or derived), else nullptr.
+  TAbstractCoordinateNode* GetCoord() const;
+  void SetCoord(TX3DNode* Value) { FdCoord->Send(Value); }
+  void SetFogCoord(TX3DNode* Value) { FdFogCoord->Send(Value); }
+  // The node when it is a TAbstractNormalNode (or derived), else nullptr.
+  TAbstractNormalNode* GetNormal() const;
+  void SetNormal(TX3DNode* Value) { FdNormal->Send(Value); }
+  // The node when it is a TTangentNode (or derived), else nullptr.
+  TTangentNode* GetTangent() const;
+  void SetTangent(TX3DNode* Value) { FdTangent->Send(Value); }
+  // The node when it is a TAbstractTextureCoordinateNode (or derived), else nullptr.
+  TAbstractTextureCoordinateNode* GetTexCoord() const;
+  void SetTexCoord(TX3DNode* Value) { FdTexCoord->Send(Value); }
+  void SetCcw(bool Value) { FdCcw->Send(Value); }
+  void SetColorPerVertex(bool Value) { FdColorPerVertex->Send(Value); }
+  bool GetNormalPerVertex() const { return FdNormalPerVertex->Value(); }
+  void SetNormalPerVertex(bool Value) { FdNormalPerVertex->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -706,6 +804,9 @@ class TAbstractCubicBezierInterpolatorNode : public TAbstractInterpolatorNode {
  public:
   explicit TAbstractCubicBezierInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFVec4f* FdControlPoints = nullptr;
+
+  void SetControlPoints(const std::vector<TVector4>& Value) { FdControlPoints->Send(Value); }
+  void SetControlPointsFromList(const TVector4List& Value) { FdControlPoints->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -733,6 +834,8 @@ class TAbstractDirectionalLightNode : public TAbstractPunctualLightNode {
   TSFVec3f* FdDirection = nullptr;
   TSFVec4f* FdProjectionRectangle = nullptr;
   TSFVec3f* FdProjectionLocation = nullptr;
+
+  void SetDirection(const TVector3& Value) { FdDirection->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -764,6 +867,10 @@ class TAbstractGroupingNodeGen : public TAbstractInternalGroupingNode {
   TSFVec3f* FdBboxSize = nullptr;
   TSFBool* FdVisible = nullptr;
   TSFBool* FdBboxDisplay = nullptr;
+
+  bool GetVisible() const { return FdVisible->Value(); }
+  void SetVisible(bool Value) { FdVisible->Send(Value); }
+  bool GetBboxDisplay() const { return FdBboxDisplay->Value(); }
 
  private:
   void CreateFieldsAndEvents();
@@ -815,6 +922,9 @@ class TAbstractNurbsSurfaceGeometryNode : public TAbstractParametricGeometryNode
   TMFDouble* FdVKnot = nullptr;
   TSFInt32* FdVOrder = nullptr;
 
+  // The node when it is a TAbstractCoordinateNode (or derived), else nullptr.
+  TAbstractCoordinateNode* GetControlPoint() const;
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -855,6 +965,11 @@ class TAbstractPositionalLightNodeGen : public TAbstractPunctualLightNode {
   TSFVec3f* FdLocation = nullptr;
   TSFFloat* FdRadius = nullptr;
 
+  void SetAttenuation(const TVector3& Value) { FdAttenuation->Send(Value); }
+  void SetLocation(const TVector3& Value) { FdLocation->Send(Value); }
+  float GetRadius() const { return FdRadius->Value(); }
+  void SetRadius(float Value) { FdRadius->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -872,6 +987,9 @@ class TAbstractSingleTextureCoordinateNode : public TAbstractTextureCoordinateNo
   explicit TAbstractSingleTextureCoordinateNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFString* FdMapping = nullptr;
 
+  const std::string& GetMapping() const { return FdMapping->Value(); }
+  void SetMapping(const std::string& Value) { FdMapping->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -886,6 +1004,9 @@ class TAbstractSingleTextureNode : public TAbstractTextureNode {
   TMFNode* FdEffects = nullptr;
   TSFString* FdCrossOrigin = nullptr;
   TSFStringEnum* FdAlphaChannel = nullptr;
+
+  int32_t GetAlphaChannel() const { return FdAlphaChannel->EnumValue(); }
+  void SetAlphaChannel(int32_t Value) { FdAlphaChannel->SendEnumValue(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -961,6 +1082,10 @@ class TAbstractSoundSourceNode : public TAbstractTimeDependentNode {
   TSFFloat* FdPitch = nullptr;
   TSFTimeEvent* EventDuration_changed = nullptr;
 
+  bool GetEnabled() const { return FdEnabled->Value(); }
+  float GetGain() const { return FdGain->Value(); }
+  float GetPitch() const { return FdPitch->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -973,6 +1098,14 @@ class TAbstractTexture2DNode : public TAbstractSingleTextureNode {
   TSFBool* FdRepeatS = nullptr;
   TSFBool* FdRepeatT = nullptr;
   TSFNode* FdTextureProperties = nullptr;
+
+  bool GetRepeatS() const { return FdRepeatS->Value(); }
+  void SetRepeatS(bool Value) { FdRepeatS->Send(Value); }
+  bool GetRepeatT() const { return FdRepeatT->Value(); }
+  void SetRepeatT(bool Value) { FdRepeatT->Send(Value); }
+  // The node when it is a TTexturePropertiesNode (or derived), else nullptr.
+  TTexturePropertiesNode* GetTextureProperties() const;
+  void SetTextureProperties(TX3DNode* Value) { FdTextureProperties->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -987,6 +1120,9 @@ class TAbstractTexture3DNode : public TAbstractSingleTextureNode {
   TSFBool* FdRepeatT = nullptr;
   TSFBool* FdRepeatR = nullptr;
   TSFNode* FdTextureProperties = nullptr;
+
+  // The node when it is a TTexturePropertiesNode (or derived), else nullptr.
+  TTexturePropertiesNode* GetTextureProperties() const;
 
  private:
   void CreateFieldsAndEvents();
@@ -1026,6 +1162,16 @@ class TAbstractViewpointNodeGen : public TAbstractBindableNode {
   TMFVec3f* FdUp = nullptr;
   TSFVec3f* FdGravityUp = nullptr;
   TSFBool* FdGravityTransform = nullptr;
+
+  bool GetAutoCenterOfRotation() const { return FdAutoCenterOfRotation->Value(); }
+  void SetAutoCenterOfRotation(bool Value) { FdAutoCenterOfRotation->Send(Value); }
+  TVector3 GetCenterOfRotation() const { return FdCenterOfRotation->Value(); }
+  void SetCenterOfRotation(const TVector3& Value) { FdCenterOfRotation->Send(Value); }
+  void SetOrientation(const TVector4& Value) { FdOrientation->Send(Value); }
+  float GetNearDistance() const { return FdNearDistance->Value(); }
+  float GetFarDistance() const { return FdFarDistance->Value(); }
+  bool GetGravityTransform() const { return FdGravityTransform->Value(); }
+  void SetGravityTransform(bool Value) { FdGravityTransform->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -1115,6 +1261,11 @@ class TAbstract3DBackgroundNode : public TAbstractBackgroundNode {
   TMFFloat* FdSkyAngle = nullptr;
   TMFColor* FdSkyColor = nullptr;
   TSFFloat* FdTransparency = nullptr;
+
+  void SetGroundAngle(const std::vector<float>& Value) { FdGroundAngle->Send(Value); }
+  void SetGroundColor(const std::vector<TVector3>& Value) { FdGroundColor->Send(Value); }
+  void SetSkyAngle(const std::vector<float>& Value) { FdSkyAngle->Send(Value); }
+  void SetSkyColor(const std::vector<TVector3>& Value) { FdSkyColor->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();

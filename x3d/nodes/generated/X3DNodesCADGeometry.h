@@ -60,6 +60,12 @@ class TCADPartNode : public TAbstractGroupingNode {
   TSFRotation* FdScaleOrientation = nullptr;
   TSFVec3f* FdTranslation = nullptr;
 
+  TVector3 GetCenter() const { return FdCenter->Value(); }
+  TVector4 GetRotation() const { return FdRotation->Value(); }
+  TVector3 GetScale() const { return FdScale->Value(); }
+  TVector4 GetScaleOrientation() const { return FdScaleOrientation->Value(); }
+  TVector3 GetTranslation() const { return FdTranslation->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -71,6 +77,9 @@ class TIndexedQuadSetNode : public TAbstractComposedGeometryNode {
   explicit TIndexedQuadSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFInt32Event* EventSet_index = nullptr;
   TMFInt32* FdIndex = nullptr;
+
+  void SetIndex(const std::vector<int32_t>& Value) { FdIndex->Send(Value); }
+  void SetIndexFromList(const TInt32List& Value) { FdIndex->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();

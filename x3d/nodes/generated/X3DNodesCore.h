@@ -21,6 +21,8 @@ class TMetadataBooleanNode : public TAbstractMetadataNode {
   explicit TMetadataBooleanNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFBool* FdValue = nullptr;
 
+  void SetValue(const std::vector<bool>& Value) { FdValue->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -31,6 +33,8 @@ class TMetadataDoubleNode : public TAbstractMetadataNode {
  public:
   explicit TMetadataDoubleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFDouble* FdValue = nullptr;
+
+  void SetValue(const std::vector<double>& Value) { FdValue->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -75,6 +79,8 @@ class TMetadataStringNode : public TAbstractMetadataNode {
  public:
   explicit TMetadataStringNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFString* FdValue = nullptr;
+
+  void SetValue(const std::vector<std::string>& Value) { FdValue->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();

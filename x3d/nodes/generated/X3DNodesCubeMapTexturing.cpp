@@ -45,6 +45,8 @@ void TComposedCubeMapTextureNode::CreateFieldsAndEvents() {
   AddField(FdTextureProperties);
 }
 
+TTexturePropertiesNode* TComposedCubeMapTextureNode::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
+
 const TX3DNodeClassInfo& TGeneratedCubeMapTextureNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TGeneratedCubeMapTextureNode", &TAbstractEnvironmentTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TGeneratedCubeMapTextureNode>, "GeneratedCubeMapTexture"};
   return Info;
@@ -70,6 +72,8 @@ void TGeneratedCubeMapTextureNode::CreateFieldsAndEvents() {
   AddField(FdBias);
 }
 
+TTexturePropertiesNode* TGeneratedCubeMapTextureNode::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
+
 const TX3DNodeClassInfo& TImageCubeMapTextureNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TImageCubeMapTextureNode", &TAbstractEnvironmentTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TImageCubeMapTextureNode>, "ImageCubeMapTexture"};
   return Info;
@@ -88,6 +92,8 @@ void TImageCubeMapTextureNode::CreateFieldsAndEvents() {
   FdTextureProperties->SetChangeKind(chTextureSettings);
   AddField(FdTextureProperties);
 }
+
+TTexturePropertiesNode* TImageCubeMapTextureNode::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
 
 const TX3DGeneratedNodeTypes& X3DNodesCubeMapTexturingTypes() {
   static const TX3DGeneratedNodeTypes Types{

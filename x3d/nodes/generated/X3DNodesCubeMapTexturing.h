@@ -11,6 +11,7 @@ class TMFString;
 class TSFInt32;
 class TSFStringEnum;
 class TSFVec3f;
+class TTexturePropertiesNode;
 
 // "ComposedCubeMapTexture"
 class TComposedCubeMapTextureNode : public TAbstractEnvironmentTextureNode {
@@ -24,6 +25,9 @@ class TComposedCubeMapTextureNode : public TAbstractEnvironmentTextureNode {
   TSFNode* FdRight = nullptr;
   TSFNode* FdTop = nullptr;
   TSFNode* FdTextureProperties = nullptr;
+
+  // The node when it is a TTexturePropertiesNode (or derived), else nullptr.
+  TTexturePropertiesNode* GetTextureProperties() const;
 
  private:
   void CreateFieldsAndEvents();
@@ -39,6 +43,11 @@ class TGeneratedCubeMapTextureNode : public TAbstractEnvironmentTextureNode {
   TSFNode* FdTextureProperties = nullptr;
   TSFVec3f* FdBias = nullptr;
 
+  int32_t GetUpdate() const { return FdUpdate->EnumValue(); }
+  void SetUpdate(int32_t Value) { FdUpdate->SendEnumValue(Value); }
+  // The node when it is a TTexturePropertiesNode (or derived), else nullptr.
+  TTexturePropertiesNode* GetTextureProperties() const;
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -50,6 +59,9 @@ class TImageCubeMapTextureNode : public TAbstractEnvironmentTextureNode {
   explicit TImageCubeMapTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFString* FdUrl = nullptr;
   TSFNode* FdTextureProperties = nullptr;
+
+  // The node when it is a TTexturePropertiesNode (or derived), else nullptr.
+  TTexturePropertiesNode* GetTextureProperties() const;
 
  private:
   void CreateFieldsAndEvents();

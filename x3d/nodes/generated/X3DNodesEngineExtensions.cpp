@@ -264,6 +264,20 @@ void TCommonSurfaceShaderNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("shaders");
 }
 
+TAbstractTextureNode* TCommonSurfaceShaderNode::GetAmbientTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdAmbientTexture->Value()); }
+
+TAbstractTextureNode* TCommonSurfaceShaderNode::GetDiffuseTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdDiffuseTexture->Value()); }
+
+TAbstractTextureNode* TCommonSurfaceShaderNode::GetEmissiveTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdEmissiveTexture->Value()); }
+
+TAbstractTextureNode* TCommonSurfaceShaderNode::GetMultiDiffuseAlphaTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdMultiDiffuseAlphaTexture->Value()); }
+
+TAbstractTextureNode* TCommonSurfaceShaderNode::GetNormalTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdNormalTexture->Value()); }
+
+TAbstractTextureNode* TCommonSurfaceShaderNode::GetShininessTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdShininessTexture->Value()); }
+
+TAbstractTextureNode* TCommonSurfaceShaderNode::GetSpecularTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdSpecularTexture->Value()); }
+
 const TX3DNodeClassInfo& TConverterNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TConverterNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TConverterNode>, "Converter"};
   return Info;
@@ -474,6 +488,8 @@ void TGeneratedShadowMapNode::CreateFieldsAndEvents() {
   AddField(FdCompareMode);
 }
 
+TAbstractPunctualLightNode* TGeneratedShadowMapNode::GetLight() const { return dynamic_cast<TAbstractPunctualLightNode*>(FdLight->Value()); }
+
 void TGeneratedShadowMapNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractSingleTextureNode::AddNonDefaultFieldNames(List);
   List.Add(X3DType());
@@ -499,6 +515,8 @@ void TImageBackgroundNode::CreateFieldsAndEvents() {
   FdTexCoords->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTexCoords);
 }
+
+TAbstractTextureNode* TImageBackgroundNode::GetTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdTexture->Value()); }
 
 const TX3DNodeClassInfo& TLoggerNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TLoggerNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TLoggerNode>, "Logger"};
@@ -694,6 +712,8 @@ void TRenderedTextureNode::CreateFieldsAndEvents() {
   AddEvent(EventRendering);
 }
 
+TTexturePropertiesNode* TRenderedTextureNode::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
+
 void TRenderedTextureNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractSingleTextureNode::AddNonDefaultFieldNames(List);
   List.Add(X3DType());
@@ -768,6 +788,8 @@ void TSkinNode::CreateFieldsAndEvents() {
   FdSkeleton->SetChangeKind(chRebuildAll);
   AddField(FdSkeleton);
 }
+
+TAbstractGroupingNode* TSkinNode::GetSkeleton() const { return dynamic_cast<TAbstractGroupingNode*>(FdSkeleton->Value()); }
 
 void TSkinNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractChildNode::AddNonDefaultFieldNames(List);

@@ -34,6 +34,10 @@ class TSFStringEnum;
 class TSFVec2f;
 class TSFVec3f;
 class TXFAnyEvent;
+class TAbstractGroupingNode;
+class TAbstractPunctualLightNode;
+class TAbstractTextureNode;
+class TTexturePropertiesNode;
 
 // "BlendMode"
 class TBlendModeNode : public TAbstractAppearanceChildNode {
@@ -45,6 +49,9 @@ class TBlendModeNode : public TAbstractAppearanceChildNode {
   TSFStringEnum* FdDestFactor = nullptr;
   TSFColor* FdColor = nullptr;
   TSFFloat* FdColorTransparency = nullptr;
+
+  int32_t GetSrcFactor() const { return FdSrcFactor->EnumValue(); }
+  int32_t GetDestFactor() const { return FdDestFactor->EnumValue(); }
 
  private:
   void CreateFieldsAndEvents();
@@ -126,6 +133,42 @@ class TCommonSurfaceShaderNode : public TAbstractShaderNode {
   TSFFloat* FdFresnelBlend = nullptr;
   TMFBool* FdTextureTransformEnabled = nullptr;
 
+  TVector3 GetAmbientFactor() const { return FdAmbientFactor->Value(); }
+  int32_t GetAmbientTextureCoordinatesId() const { return FdAmbientTextureCoordinatesId->Value(); }
+  const std::string& GetAmbientTextureChannelMask() const { return FdAmbientTextureChannelMask->Value(); }
+  // The node when it is a TAbstractTextureNode (or derived), else nullptr.
+  TAbstractTextureNode* GetAmbientTexture() const;
+  TVector3 GetDiffuseFactor() const { return FdDiffuseFactor->Value(); }
+  void SetDiffuseFactor(const TVector3& Value) { FdDiffuseFactor->Send(Value); }
+  int32_t GetDiffuseTextureCoordinatesId() const { return FdDiffuseTextureCoordinatesId->Value(); }
+  // The node when it is a TAbstractTextureNode (or derived), else nullptr.
+  TAbstractTextureNode* GetDiffuseTexture() const;
+  TVector3 GetEmissiveFactor() const { return FdEmissiveFactor->Value(); }
+  void SetEmissiveFactor(const TVector3& Value) { FdEmissiveFactor->Send(Value); }
+  int32_t GetEmissiveTextureCoordinatesId() const { return FdEmissiveTextureCoordinatesId->Value(); }
+  const std::string& GetEmissiveTextureChannelMask() const { return FdEmissiveTextureChannelMask->Value(); }
+  // The node when it is a TAbstractTextureNode (or derived), else nullptr.
+  TAbstractTextureNode* GetEmissiveTexture() const;
+  // The node when it is a TAbstractTextureNode (or derived), else nullptr.
+  TAbstractTextureNode* GetMultiDiffuseAlphaTexture() const;
+  int32_t GetNormalTextureCoordinatesId() const { return FdNormalTextureCoordinatesId->Value(); }
+  // The node when it is a TAbstractTextureNode (or derived), else nullptr.
+  TAbstractTextureNode* GetNormalTexture() const;
+  float GetNormalTextureParallaxHeight() const { return FdNormalTextureParallaxHeight->Value(); }
+  TVector3 GetReflectionFactor() const { return FdReflectionFactor->Value(); }
+  float GetShininessFactor() const { return FdShininessFactor->Value(); }
+  int32_t GetShininessTextureCoordinatesId() const { return FdShininessTextureCoordinatesId->Value(); }
+  const std::string& GetShininessTextureChannelMask() const { return FdShininessTextureChannelMask->Value(); }
+  // The node when it is a TAbstractTextureNode (or derived), else nullptr.
+  TAbstractTextureNode* GetShininessTexture() const;
+  TVector3 GetSpecularFactor() const { return FdSpecularFactor->Value(); }
+  void SetSpecularFactor(const TVector3& Value) { FdSpecularFactor->Send(Value); }
+  int32_t GetSpecularTextureCoordinatesId() const { return FdSpecularTextureCoordinatesId->Value(); }
+  const std::string& GetSpecularTextureChannelMask() const { return FdSpecularTextureChannelMask->Value(); }
+  // The node when it is a TAbstractTextureNode (or derived), else nullptr.
+  TAbstractTextureNode* GetSpecularTexture() const;
+  TVector3 GetTransmissionFactor() const { return FdTransmissionFactor->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -155,6 +198,9 @@ class TEffectNode : public TAbstractChildNode {
   TSFStringEnum* FdUniformMissing = nullptr;
   TMFString* FdShaderLibraries = nullptr;
 
+  int32_t GetLanguage() const { return FdLanguage->EnumValue(); }
+  int32_t GetUniformMissing() const { return FdUniformMissing->EnumValue(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -167,6 +213,8 @@ class TEffectPartNode : public TAbstractNode {
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFString* FdUrl = nullptr;
   TSFStringEnum* FdType = nullptr;
+
+  int32_t GetType() const { return FdType->EnumValue(); }
 
  private:
   void CreateFieldsAndEvents();
@@ -221,6 +269,14 @@ class TGeneratedShadowMapNode : public TAbstractSingleTextureNode {
   TSFFloat* FdBias = nullptr;
   TSFStringEnum* FdCompareMode = nullptr;
 
+  int32_t GetUpdate() const { return FdUpdate->EnumValue(); }
+  void SetUpdate(int32_t Value) { FdUpdate->SendEnumValue(Value); }
+  int32_t GetSize() const { return FdSize->Value(); }
+  void SetSize(int32_t Value) { FdSize->Send(Value); }
+  // The node when it is a TAbstractPunctualLightNode (or derived), else nullptr.
+  TAbstractPunctualLightNode* GetLight() const;
+  int32_t GetCompareMode() const { return FdCompareMode->EnumValue(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -233,6 +289,10 @@ class TImageBackgroundNode : public TAbstractBackgroundNode {
   TSFColorRGBA* FdColor = nullptr;
   TSFNode* FdTexture = nullptr;
   TMFVec2f* FdTexCoords = nullptr;
+
+  TVector4 GetColor() const { return FdColor->Value(); }
+  // The node when it is a TAbstractTextureNode (or derived), else nullptr.
+  TAbstractTextureNode* GetTexture() const;
 
  private:
   void CreateFieldsAndEvents();
@@ -260,6 +320,8 @@ class TMatrixTransformNode : public TAbstractGroupingNode {
   explicit TMatrixTransformNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFMatrix4f* FdMatrix = nullptr;
+
+  TMatrix4 GetMatrix() const { return FdMatrix->Value(); }
 
  private:
   void CreateFieldsAndEvents();
@@ -342,6 +404,11 @@ class TRenderedTextureNode : public TAbstractSingleTextureNode {
   TSFImageEvent* EventImage_changed = nullptr;
   TSFBoolEvent* EventRendering = nullptr;
 
+  int32_t GetUpdate() const { return FdUpdate->EnumValue(); }
+  void SetUpdate(int32_t Value) { FdUpdate->SendEnumValue(Value); }
+  // The node when it is a TTexturePropertiesNode (or derived), else nullptr.
+  TTexturePropertiesNode* GetTextureProperties() const;
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -355,6 +422,8 @@ class TScreenEffectNode : public TAbstractChildNode {
   TSFBool* FdEnabled = nullptr;
   TSFBool* FdNeedsDepth = nullptr;
   TMFNode* FdShaders = nullptr;
+
+  bool GetNeedsDepth() const { return FdNeedsDepth->Value(); }
 
  private:
   void CreateFieldsAndEvents();
@@ -382,6 +451,10 @@ class TSkinNode : public TAbstractChildNode {
   TMFMatrix4f* FdInverseBindMatrices = nullptr;
   TMFNode* FdShapes = nullptr;
   TSFNode* FdSkeleton = nullptr;
+
+  // The node when it is a TAbstractGroupingNode (or derived), else nullptr.
+  TAbstractGroupingNode* GetSkeleton() const;
+  void SetSkeleton(TX3DNode* Value) { FdSkeleton->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -429,6 +502,8 @@ class TTogglerNode : public TAbstractChildNode {
   TSFBoolEvent* EventOff = nullptr;
   TSFBool* FdEnabled = nullptr;
 
+  bool GetEnabled() const { return FdEnabled->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -475,6 +550,8 @@ class TViewpointMirrorNode : public TAbstractNode {
   explicit TViewpointMirrorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdDistanceFromShape = nullptr;
+
+  float GetDistanceFromShape() const { return FdDistanceFromShape->Value(); }
 
  private:
   void CreateFieldsAndEvents();

@@ -27,6 +27,13 @@ class TBackgroundNode : public TAbstract3DBackgroundNode {
   TMFString* FdRightUrl = nullptr;
   TMFString* FdTopUrl = nullptr;
 
+  void SetBackUrl(const std::vector<std::string>& Value) { FdBackUrl->Send(Value); }
+  void SetBottomUrl(const std::vector<std::string>& Value) { FdBottomUrl->Send(Value); }
+  void SetFrontUrl(const std::vector<std::string>& Value) { FdFrontUrl->Send(Value); }
+  void SetLeftUrl(const std::vector<std::string>& Value) { FdLeftUrl->Send(Value); }
+  void SetRightUrl(const std::vector<std::string>& Value) { FdRightUrl->Send(Value); }
+  void SetTopUrl(const std::vector<std::string>& Value) { FdTopUrl->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -55,6 +62,16 @@ class TFogNode : public TAbstractBindableNode {
   TSFVec3f* FdVolumetricDirection = nullptr;
   TSFFloat* FdVolumetricVisibilityStart = nullptr;
 
+  TVector3 GetColor() const { return FdColor->Value(); }
+  void SetColor(const TVector3& Value) { FdColor->Send(Value); }
+  int32_t GetFogType() const { return FdFogType->EnumValue(); }
+  void SetFogType(int32_t Value) { FdFogType->SendEnumValue(Value); }
+  float GetVisibilityRange() const { return FdVisibilityRange->Value(); }
+  void SetVisibilityRange(float Value) { FdVisibilityRange->Send(Value); }
+  bool GetVolumetric() const { return FdVolumetric->Value(); }
+  TVector3 GetVolumetricDirection() const { return FdVolumetricDirection->Value(); }
+  float GetVolumetricVisibilityStart() const { return FdVolumetricVisibilityStart->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -72,6 +89,13 @@ class TLocalFogNode : public TAbstractChildNode {
   TSFBool* FdVolumetric = nullptr;
   TSFVec3f* FdVolumetricDirection = nullptr;
   TSFFloat* FdVolumetricVisibilityStart = nullptr;
+
+  TVector3 GetColor() const { return FdColor->Value(); }
+  int32_t GetFogType() const { return FdFogType->EnumValue(); }
+  float GetVisibilityRange() const { return FdVisibilityRange->Value(); }
+  bool GetVolumetric() const { return FdVolumetric->Value(); }
+  TVector3 GetVolumetricDirection() const { return FdVolumetricDirection->Value(); }
+  float GetVolumetricVisibilityStart() const { return FdVolumetricVisibilityStart->Value(); }
 
  private:
   void CreateFieldsAndEvents();

@@ -111,6 +111,8 @@ class TValueTriggerNode : public TAbstractTriggerNode {
   TSFBool* FdEnabled = nullptr;
   TSFBoolEvent* EventTrigger = nullptr;
 
+  bool GetEnabled() const { return FdEnabled->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };

@@ -52,6 +52,12 @@ class TCircle2DNode : public TAbstractGeometryNode {
   TSFFloat* FdRadiusY = nullptr;
   TSFInt32* FdSlices = nullptr;
 
+  float GetRadius() const { return FdRadius->Value(); }
+  void SetRadius(float Value) { FdRadius->Send(Value); }
+  float GetRadiusY() const { return FdRadiusY->Value(); }
+  void SetRadiusY(float Value) { FdRadiusY->Send(Value); }
+  void SetSlices(int32_t Value) { FdSlices->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -67,6 +73,9 @@ class TDisk2DNode : public TAbstractGeometryNode {
   TSFBool* FdSolid = nullptr;
   TSFInt32* FdSlices = nullptr;
 
+  float GetInnerRadius() const { return FdInnerRadius->Value(); }
+  float GetOuterRadius() const { return FdOuterRadius->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -77,6 +86,8 @@ class TPolyline2DNode : public TAbstractGeometryNode {
  public:
   explicit TPolyline2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFVec2f* FdLineSegments = nullptr;
+
+  void SetLineSegments(const std::vector<TVector2>& Value) { FdLineSegments->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();

@@ -198,6 +198,14 @@ void TElevationGridNode::CreateFieldsAndEvents() {
   AddField(FdZSpacing);
 }
 
+TAbstractColorNode* TElevationGridNode::GetColor() const { return dynamic_cast<TAbstractColorNode*>(FdColor->Value()); }
+
+TFogCoordinateNode* TElevationGridNode::GetFogCoord() const { return dynamic_cast<TFogCoordinateNode*>(FdFogCoord->Value()); }
+
+TAbstractNormalNode* TElevationGridNode::GetNormal() const { return dynamic_cast<TAbstractNormalNode*>(FdNormal->Value()); }
+
+TAbstractTextureCoordinateNode* TElevationGridNode::GetTexCoord() const { return dynamic_cast<TAbstractTextureCoordinateNode*>(FdTexCoord->Value()); }
+
 const TX3DNodeClassInfo& TExtrusionNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TExtrusionNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TExtrusionNode>, "Extrusion"};
   return Info;

@@ -21,6 +21,10 @@ class TSFBool;
 class TSFFloat;
 class TSFInt32;
 class TSFVec3f;
+class TAbstractColorNode;
+class TAbstractNormalNode;
+class TAbstractTextureCoordinateNode;
+class TFogCoordinateNode;
 
 // "Box"
 class TBoxNode : public TAbstractGeometryNode {
@@ -32,6 +36,9 @@ class TBoxNode : public TAbstractGeometryNode {
   TSFBool* FdSolid = nullptr;
   TSFBool* FdCcw = nullptr;
   TSFNode* FdTexCoord = nullptr;
+
+  TVector3 GetSize() const { return FdSize->Value(); }
+  void SetSize(const TVector3& Value) { FdSize->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -53,6 +60,13 @@ class TConeNode : public TAbstractGeometryNode {
   TSFInt32* FdSlices = nullptr;
   TSFInt32* FdStacks = nullptr;
 
+  void SetBottom(bool Value) { FdBottom->Send(Value); }
+  void SetBottomRadius(float Value) { FdBottomRadius->Send(Value); }
+  void SetHeight(float Value) { FdHeight->Send(Value); }
+  void SetSide(bool Value) { FdSide->Send(Value); }
+  void SetSlices(int32_t Value) { FdSlices->Send(Value); }
+  void SetStacks(int32_t Value) { FdStacks->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -72,6 +86,13 @@ class TCylinderNode : public TAbstractGeometryNode {
   TSFBool* FdTop = nullptr;
   TSFNode* FdTexCoord = nullptr;
   TSFInt32* FdSlices = nullptr;
+
+  void SetBottom(bool Value) { FdBottom->Send(Value); }
+  void SetHeight(float Value) { FdHeight->Send(Value); }
+  void SetRadius(float Value) { FdRadius->Send(Value); }
+  void SetSide(bool Value) { FdSide->Send(Value); }
+  void SetTop(bool Value) { FdTop->Send(Value); }
+  void SetSlices(int32_t Value) { FdSlices->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -99,6 +120,19 @@ class TElevationGridNode : public TAbstractGeometryNode {
   TSFInt32* FdZDimension = nullptr;
   TSFFloat* FdZSpacing = nullptr;
 
+  // The node when it is a TAbstractColorNode (or derived), else nullptr.
+  TAbstractColorNode* GetColor() const;
+  // The node when it is a TFogCoordinateNode (or derived), else nullptr.
+  TFogCoordinateNode* GetFogCoord() const;
+  // The node when it is a TAbstractNormalNode (or derived), else nullptr.
+  TAbstractNormalNode* GetNormal() const;
+  // The node when it is a TAbstractTextureCoordinateNode (or derived), else nullptr.
+  TAbstractTextureCoordinateNode* GetTexCoord() const;
+  bool GetCcw() const { return FdCcw->Value(); }
+  bool GetColorPerVertex() const { return FdColorPerVertex->Value(); }
+  void SetCreaseAngle(float Value) { FdCreaseAngle->Send(Value); }
+  bool GetNormalPerVertex() const { return FdNormalPerVertex->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -125,6 +159,8 @@ class TExtrusionNode : public TAbstractGeometryNode {
   TMFVec3f* FdSpine = nullptr;
   TSFNode* FdTexCoord = nullptr;
 
+  void SetCreaseAngle(float Value) { FdCreaseAngle->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -146,6 +182,10 @@ class TIndexedFaceSetNode : public TAbstractComposedGeometryNode {
   TMFInt32* FdNormalIndex = nullptr;
   TMFInt32* FdTexCoordIndex = nullptr;
 
+  void SetConvex(bool Value) { FdConvex->Send(Value); }
+  void SetCoordIndex(const std::vector<int32_t>& Value) { FdCoordIndex->Send(Value); }
+  void SetCreaseAngle(float Value) { FdCreaseAngle->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -162,6 +202,10 @@ class TSphereNode : public TAbstractGeometryNode {
   TSFNode* FdTexCoord = nullptr;
   TSFInt32* FdSlices = nullptr;
   TSFInt32* FdStacks = nullptr;
+
+  void SetRadius(float Value) { FdRadius->Send(Value); }
+  void SetSlices(int32_t Value) { FdSlices->Send(Value); }
+  void SetStacks(int32_t Value) { FdStacks->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();

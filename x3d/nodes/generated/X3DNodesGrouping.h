@@ -55,6 +55,8 @@ class TSwitchNodeGen : public TAbstractGroupingNode {
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFInt32* FdWhichChoice = nullptr;
 
+  void SetWhichChoice(int32_t Value) { FdWhichChoice->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -76,6 +78,15 @@ class TTransformNodeGen : public TAbstractGroupingNode {
   TSFVec3f* FdScale = nullptr;
   TSFRotation* FdScaleOrientation = nullptr;
   TSFVec3f* FdTranslation = nullptr;
+
+  TVector3 GetCenter() const { return FdCenter->Value(); }
+  TVector4 GetRotation() const { return FdRotation->Value(); }
+  void SetRotation(const TVector4& Value) { FdRotation->Send(Value); }
+  TVector3 GetScale() const { return FdScale->Value(); }
+  void SetScale(const TVector3& Value) { FdScale->Send(Value); }
+  TVector4 GetScaleOrientation() const { return FdScaleOrientation->Value(); }
+  TVector3 GetTranslation() const { return FdTranslation->Value(); }
+  void SetTranslation(const TVector3& Value) { FdTranslation->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();

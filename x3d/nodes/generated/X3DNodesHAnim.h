@@ -73,6 +73,12 @@ class THAnimHumanoidNode : public TAbstractChildNode {
   TSFVec3f* FdBboxCenter = nullptr;
   TSFVec3f* FdBboxSize = nullptr;
 
+  TVector3 GetCenter() const { return FdCenter->Value(); }
+  TVector4 GetRotation() const { return FdRotation->Value(); }
+  TVector3 GetScale() const { return FdScale->Value(); }
+  TVector4 GetScaleOrientation() const { return FdScaleOrientation->Value(); }
+  TVector3 GetTranslation() const { return FdTranslation->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -96,6 +102,12 @@ class THAnimJointNode : public TAbstractGroupingNode {
   TMFFloat* FdStiffness = nullptr;
   TSFVec3f* FdTranslation = nullptr;
   TMFFloat* FdUlimit = nullptr;
+
+  TVector3 GetCenter() const { return FdCenter->Value(); }
+  TVector4 GetRotation() const { return FdRotation->Value(); }
+  TVector3 GetScale() const { return FdScale->Value(); }
+  TVector4 GetScaleOrientation() const { return FdScaleOrientation->Value(); }
+  TVector3 GetTranslation() const { return FdTranslation->Value(); }
 
  private:
   void CreateFieldsAndEvents();
@@ -147,6 +159,10 @@ class THAnimSegmentNode : public TAbstractGroupingNode {
   TSFVec3f* FdScale = nullptr;
   TSFVec3f* FdTranslation = nullptr;
 
+  TVector4 GetRotation() const { return FdRotation->Value(); }
+  TVector3 GetScale() const { return FdScale->Value(); }
+  TVector3 GetTranslation() const { return FdTranslation->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -163,6 +179,12 @@ class THAnimSiteNode : public TAbstractGroupingNode {
   TSFVec3f* FdScale = nullptr;
   TSFRotation* FdScaleOrientation = nullptr;
   TSFVec3f* FdTranslation = nullptr;
+
+  TVector3 GetCenter() const { return FdCenter->Value(); }
+  TVector4 GetRotation() const { return FdRotation->Value(); }
+  TVector3 GetScale() const { return FdScale->Value(); }
+  TVector4 GetScaleOrientation() const { return FdScaleOrientation->Value(); }
+  TVector3 GetTranslation() const { return FdTranslation->Value(); }
 
  private:
   void CreateFieldsAndEvents();

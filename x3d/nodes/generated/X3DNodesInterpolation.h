@@ -107,6 +107,9 @@ class TOrientationInterpolatorNode : public TAbstractCommonInterpolatorNode<TSFR
   TSFRotationEvent* EventValue_changed = nullptr;
   TSFBool* FdKeyValueQuaternions = nullptr;
 
+  bool GetKeyValueQuaternions() const { return FdKeyValueQuaternions->Value(); }
+  void SetKeyValueQuaternions(bool Value) { FdKeyValueQuaternions->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };

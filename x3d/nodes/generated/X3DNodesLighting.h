@@ -56,6 +56,12 @@ class TSpotLightNode : public TAbstractPositionalLightNode {
   TSFVec3f* FdDirection = nullptr;
   TSFFloat* FdProjectionAngle = nullptr;
 
+  void SetBeamWidth(float Value) { FdBeamWidth->Send(Value); }
+  float GetCutOffAngle() const { return FdCutOffAngle->Value(); }
+  void SetCutOffAngle(float Value) { FdCutOffAngle->Send(Value); }
+  void SetDirection(const TVector3& Value) { FdDirection->Send(Value); }
+  float GetProjectionAngle() const { return FdProjectionAngle->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };

@@ -112,6 +112,8 @@ void TNurbsCurveNode::CreateFieldsAndEvents() {
   AddField(FdOrder);
 }
 
+TAbstractCoordinateNode* TNurbsCurveNode::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
+
 const TX3DNodeClassInfo& TNurbsOrientationInterpolatorNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TNurbsOrientationInterpolatorNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNurbsOrientationInterpolatorNode>, "NurbsOrientationInterpolator"};
   return Info;
@@ -139,6 +141,8 @@ void TNurbsOrientationInterpolatorNode::CreateFieldsAndEvents() {
   EventValue_changed = new TSFRotationEvent(this, "value_changed", false);
   AddEvent(EventValue_changed);
 }
+
+TAbstractCoordinateNode* TNurbsOrientationInterpolatorNode::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
 
 const TX3DNodeClassInfo& TNurbsPatchSurfaceNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TNurbsPatchSurfaceNode", &TAbstractNurbsSurfaceGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNurbsPatchSurfaceNode>, "NurbsPatchSurface"};
@@ -180,6 +184,8 @@ void TNurbsPositionInterpolatorNode::CreateFieldsAndEvents() {
   EventValue_changed = new TSFVec3fEvent(this, "value_changed", false);
   AddEvent(EventValue_changed);
 }
+
+TAbstractCoordinateNode* TNurbsPositionInterpolatorNode::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
 
 const TX3DNodeClassInfo& TNurbsSetNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TNurbsSetNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNurbsSetNode>, "NurbsSet"};
@@ -253,6 +259,8 @@ void TNurbsSurfaceInterpolatorNode::CreateFieldsAndEvents() {
   FdVOrder->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVOrder);
 }
+
+TAbstractCoordinateNode* TNurbsSurfaceInterpolatorNode::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
 
 const TX3DNodeClassInfo& TNurbsSweptSurfaceNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TNurbsSweptSurfaceNode", &TAbstractParametricGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNurbsSweptSurfaceNode>, "NurbsSweptSurface"};

@@ -20,6 +20,7 @@ class TSFRotationEvent;
 class TSFVec2fEvent;
 class TSFVec3f;
 class TSFVec3fEvent;
+class TAbstractCoordinateNode;
 
 // "Contour2D"
 class TContour2DNode : public TAbstractNode {
@@ -84,6 +85,13 @@ class TNurbsCurveNode : public TAbstractParametricGeometryNode {
   TMFDouble* FdKnot = nullptr;
   TSFInt32* FdOrder = nullptr;
 
+  // The node when it is a TAbstractCoordinateNode (or derived), else nullptr.
+  TAbstractCoordinateNode* GetControlPoint() const;
+  void SetControlPoint(TX3DNode* Value) { FdControlPoint->Send(Value); }
+  void SetTessellation(int32_t Value) { FdTessellation->Send(Value); }
+  int32_t GetOrder() const { return FdOrder->Value(); }
+  void SetOrder(int32_t Value) { FdOrder->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -99,6 +107,9 @@ class TNurbsOrientationInterpolatorNode : public TAbstractChildNode {
   TSFInt32* FdOrder = nullptr;
   TMFDouble* FdWeight = nullptr;
   TSFRotationEvent* EventValue_changed = nullptr;
+
+  // The node when it is a TAbstractCoordinateNode (or derived), else nullptr.
+  TAbstractCoordinateNode* GetControlPoint() const;
 
  private:
   void CreateFieldsAndEvents();
@@ -126,6 +137,9 @@ class TNurbsPositionInterpolatorNode : public TAbstractChildNode {
   TSFInt32* FdOrder = nullptr;
   TMFDouble* FdWeight = nullptr;
   TSFVec3fEvent* EventValue_changed = nullptr;
+
+  // The node when it is a TAbstractCoordinateNode (or derived), else nullptr.
+  TAbstractCoordinateNode* GetControlPoint() const;
 
  private:
   void CreateFieldsAndEvents();
@@ -163,6 +177,9 @@ class TNurbsSurfaceInterpolatorNode : public TAbstractChildNode {
   TSFInt32* FdVDimension = nullptr;
   TMFDouble* FdVKnot = nullptr;
   TSFInt32* FdVOrder = nullptr;
+
+  // The node when it is a TAbstractCoordinateNode (or derived), else nullptr.
+  TAbstractCoordinateNode* GetControlPoint() const;
 
  private:
   void CreateFieldsAndEvents();

@@ -118,6 +118,8 @@ void TNavigationInfoNode::CreateFieldsAndEvents() {
   AddField(FdHeadlightNode);
 }
 
+TAbstractLightNode* TNavigationInfoNode::GetHeadlightNode() const { return dynamic_cast<TAbstractLightNode*>(FdHeadlightNode->Value()); }
+
 void TNavigationInfoNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractBindableNode::AddNonDefaultFieldNames(List);
   if (!FdBlendingSort->IsDefaultValue()) List.Add(X3DType() + ".blendingSort");

@@ -18,6 +18,7 @@ class TSFStringEnum;
 class TSFTime;
 class TSFTimeEvent;
 class TSFVec3f;
+class TAbstractLightNode;
 
 // "Billboard"
 class TBillboardNode : public TAbstractGroupingNode {
@@ -40,6 +41,8 @@ class TCollisionNode : public TAbstractGroupingNode {
   TSFBoolEvent* EventIsActive = nullptr;
   TSFNode* FdProxy = nullptr;
 
+  void SetProxy(TX3DNode* Value) { FdProxy->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -53,6 +56,8 @@ class TLODNode : public TAbstractGroupingNode {
   TSFVec3f* FdCenter = nullptr;
   TSFBool* FdForceTransitions = nullptr;
   TMFFloat* FdRange = nullptr;
+
+  bool GetForceTransitions() const { return FdForceTransitions->Value(); }
 
  private:
   void CreateFieldsAndEvents();
@@ -78,6 +83,14 @@ class TNavigationInfoNode : public TAbstractBindableNode {
   TSFFloat* FdHeadBobbingTime = nullptr;
   TSFNode* FdHeadlightNode = nullptr;
 
+  float GetVisibilityLimit() const { return FdVisibilityLimit->Value(); }
+  void SetBlendingSort(int32_t Value) { FdBlendingSort->SendEnumValue(Value); }
+  bool GetTimeOriginAtLoad() const { return FdTimeOriginAtLoad->Value(); }
+  float GetHeadBobbing() const { return FdHeadBobbing->Value(); }
+  float GetHeadBobbingTime() const { return FdHeadBobbingTime->Value(); }
+  // The node when it is a TAbstractLightNode (or derived), else nullptr.
+  TAbstractLightNode* GetHeadlightNode() const;
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -90,6 +103,8 @@ class TOrthoViewpointNode : public TAbstractViewpointNode {
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFFloat* FdFieldOfView = nullptr;
   TSFVec3f* FdPosition = nullptr;
+
+  void SetFieldOfView(const std::vector<float>& Value) { FdFieldOfView->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -120,6 +135,11 @@ class TViewpointNode : public TAbstractViewpointNode {
   TSFFloat* FdFieldOfView = nullptr;
   TSFVec3f* FdPosition = nullptr;
   TSFBool* FdFieldOfViewForceVertical = nullptr;
+
+  float GetFieldOfView() const { return FdFieldOfView->Value(); }
+  void SetFieldOfView(float Value) { FdFieldOfView->Send(Value); }
+  bool GetFieldOfViewForceVertical() const { return FdFieldOfViewForceVertical->Value(); }
+  void SetFieldOfViewForceVertical(bool Value) { FdFieldOfViewForceVertical->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();

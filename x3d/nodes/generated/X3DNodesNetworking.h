@@ -48,6 +48,9 @@ class TInlineGeometryNodeGen : public TAbstractGeometryNode {
   TMFString* FdUrl = nullptr;
   TSFBool* FdSmooth = nullptr;
 
+  bool GetLoad() const { return FdLoad->Value(); }
+  bool GetSmooth() const { return FdSmooth->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -73,6 +76,11 @@ class TInlineNodeGen : public TAbstractInternalGroupingNode {
   TSFBool* FdVisible = nullptr;
   TSFVec3f* FdBboxCenter = nullptr;
   TSFVec3f* FdBboxSize = nullptr;
+
+  bool GetBboxDisplay() const { return FdBboxDisplay->Value(); }
+  bool GetLoad() const { return FdLoad->Value(); }
+  void SetUrl(const std::vector<std::string>& Value) { FdUrl->Send(Value); }
+  bool GetVisible() const { return FdVisible->Value(); }
 
  private:
   void CreateFieldsAndEvents();

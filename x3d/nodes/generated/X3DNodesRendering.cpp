@@ -122,6 +122,8 @@ void TIndexedLineSetNode::CreateFieldsAndEvents() {
   AddField(FdSkinJoints0);
 }
 
+TAbstractCoordinateNode* TIndexedLineSetNode::GetCoord() const { return dynamic_cast<TAbstractCoordinateNode*>(FdCoord->Value()); }
+
 void TIndexedLineSetNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGeometryNode::AddNonDefaultFieldNames(List);
   if (!FdSkinWeights0->IsDefaultValue()) List.Add(X3DType() + ".skinWeights0");
@@ -220,6 +222,8 @@ void TLineSetNode::CreateFieldsAndEvents() {
   FdSkinJoints0->SetChangeKind(chGeometry);
   AddField(FdSkinJoints0);
 }
+
+TAbstractCoordinateNode* TLineSetNode::GetCoord() const { return dynamic_cast<TAbstractCoordinateNode*>(FdCoord->Value()); }
 
 void TLineSetNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGeometryNode::AddNonDefaultFieldNames(List);

@@ -16,6 +16,7 @@ class TMFVec4f;
 class TSFBool;
 class TSFStringEnum;
 class TSFVec4f;
+class TAbstractCoordinateNode;
 
 // "ClipPlane"
 class TClipPlaneNode : public TAbstractChildNode {
@@ -24,6 +25,8 @@ class TClipPlaneNode : public TAbstractChildNode {
   explicit TClipPlaneNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFBool* FdEnabled = nullptr;
   TSFVec4f* FdPlane = nullptr;
+
+  void SetPlane(const TVector4& Value) { FdPlane->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -47,6 +50,9 @@ class TColorRGBANode : public TAbstractColorNode {
   explicit TColorRGBANode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFColorRGBA* FdColor = nullptr;
 
+  void SetColor(const std::vector<TVector4>& Value) { FdColor->Send(Value); }
+  void SetColorFromList(const TVector4List& Value) { FdColor->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -57,6 +63,9 @@ class TCoordinateNode : public TAbstractCoordinateNode {
  public:
   explicit TCoordinateNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFVec3f* FdPoint = nullptr;
+
+  void SetPoint(const std::vector<TVector3>& Value) { FdPoint->Send(Value); }
+  void SetPointFromList(const TVector3List& Value) { FdPoint->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -83,6 +92,12 @@ class TIndexedLineSetNode : public TAbstractGeometryNode {
   TMFVec4f* FdSkinWeights0 = nullptr;
   TMFInt32* FdSkinJoints0 = nullptr;
 
+  // The node when it is a TAbstractCoordinateNode (or derived), else nullptr.
+  TAbstractCoordinateNode* GetCoord() const;
+  void SetCoord(TX3DNode* Value) { FdCoord->Send(Value); }
+  int32_t GetMode() const { return FdMode->EnumValue(); }
+  void SetMode(int32_t Value) { FdMode->SendEnumValue(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -106,6 +121,9 @@ class TIndexedTriangleSetNode : public TAbstractComposedGeometryNode {
   explicit TIndexedTriangleSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFInt32Event* EventSet_index = nullptr;
   TMFInt32* FdIndex = nullptr;
+
+  void SetIndex(const std::vector<int32_t>& Value) { FdIndex->Send(Value); }
+  void SetIndexFromList(const TInt32List& Value) { FdIndex->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -139,6 +157,13 @@ class TLineSetNode : public TAbstractGeometryNode {
   TMFVec4f* FdSkinWeights0 = nullptr;
   TMFInt32* FdSkinJoints0 = nullptr;
 
+  // The node when it is a TAbstractCoordinateNode (or derived), else nullptr.
+  TAbstractCoordinateNode* GetCoord() const;
+  void SetCoord(TX3DNode* Value) { FdCoord->Send(Value); }
+  void SetVertexCount(const std::vector<int32_t>& Value) { FdVertexCount->Send(Value); }
+  int32_t GetMode() const { return FdMode->EnumValue(); }
+  void SetMode(int32_t Value) { FdMode->SendEnumValue(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -169,6 +194,10 @@ class TPointSetNode : public TAbstractGeometryNode {
   TMFVec4f* FdSkinWeights0 = nullptr;
   TMFInt32* FdSkinJoints0 = nullptr;
 
+  void SetColor(TX3DNode* Value) { FdColor->Send(Value); }
+  void SetCoord(TX3DNode* Value) { FdCoord->Send(Value); }
+  void SetNormal(TX3DNode* Value) { FdNormal->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -190,6 +219,8 @@ class TTriangleFanSetNode : public TAbstractComposedGeometryNode {
  public:
   explicit TTriangleFanSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFInt32* FdFanCount = nullptr;
+
+  void SetFanCount(const std::vector<int32_t>& Value) { FdFanCount->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();

@@ -22,6 +22,8 @@ class TComposedShaderNode : public TAbstractShaderNode {
   TMFNode* FdParts = nullptr;
   TSFStringEnum* FdUniformMissing = nullptr;
 
+  int32_t GetUniformMissing() const { return FdUniformMissing->EnumValue(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -33,6 +35,8 @@ class TFloatVertexAttributeNode : public TAbstractVertexAttributeNode {
   explicit TFloatVertexAttributeNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFFloat* FdValue = nullptr;
   TSFInt32* FdNumComponents = nullptr;
+
+  int32_t GetNumComponents() const { return FdNumComponents->Value(); }
 
  private:
   void CreateFieldsAndEvents();
@@ -89,6 +93,8 @@ class TShaderPartNode : public TAbstractNode {
   explicit TShaderPartNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFString* FdUrl = nullptr;
   TSFStringEnum* FdType = nullptr;
+
+  int32_t GetType() const { return FdType->EnumValue(); }
 
  private:
   void CreateFieldsAndEvents();

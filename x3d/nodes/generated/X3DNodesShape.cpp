@@ -113,6 +113,20 @@ void TAppearanceNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("appearance");
 }
 
+TLinePropertiesNode* TAppearanceNode::GetLineProperties() const { return dynamic_cast<TLinePropertiesNode*>(FdLineProperties->Value()); }
+
+TAbstractMaterialNode* TAppearanceNode::GetMaterial() const { return dynamic_cast<TAbstractMaterialNode*>(FdMaterial->Value()); }
+
+TPointPropertiesNode* TAppearanceNode::GetPointProperties() const { return dynamic_cast<TPointPropertiesNode*>(FdPointProperties->Value()); }
+
+TAbstractTextureNode* TAppearanceNode::GetTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdTexture->Value()); }
+
+TAbstractTextureTransformNode* TAppearanceNode::GetTextureTransform() const { return dynamic_cast<TAbstractTextureTransformNode*>(FdTextureTransform->Value()); }
+
+TAbstractTexture2DNode* TAppearanceNode::GetNormalMap() const { return dynamic_cast<TAbstractTexture2DNode*>(FdNormalMap->Value()); }
+
+TBlendModeNode* TAppearanceNode::GetBlendMode() const { return dynamic_cast<TBlendModeNode*>(FdBlendMode->Value()); }
+
 void TAppearanceNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractAppearanceNode::AddNonDefaultFieldNames(List);
   if (!FdReceiveShadows->IsDefaultValue()) List.Add(X3DType() + ".receiveShadows");
@@ -264,6 +278,16 @@ void TMaterialNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("material");
 }
 
+TAbstractSingleTextureNode* TMaterialNode::GetAmbientTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdAmbientTexture->Value()); }
+
+TAbstractSingleTextureNode* TMaterialNode::GetDiffuseTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdDiffuseTexture->Value()); }
+
+TAbstractSingleTextureNode* TMaterialNode::GetOcclusionTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdOcclusionTexture->Value()); }
+
+TAbstractSingleTextureNode* TMaterialNode::GetShininessTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdShininessTexture->Value()); }
+
+TAbstractSingleTextureNode* TMaterialNode::GetSpecularTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdSpecularTexture->Value()); }
+
 void TMaterialNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractOneSidedMaterialNode::AddNonDefaultFieldNames(List);
   if (!FdFogImmune->IsDefaultValue()) List.Add(X3DType() + ".fogImmune");
@@ -325,6 +349,12 @@ void TPhysicalMaterialNode::CreateFieldsAndEvents() {
   AddField(FdTransparency);
   SetDefaultContainerField("material");
 }
+
+TAbstractSingleTextureNode* TPhysicalMaterialNode::GetBaseTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdBaseTexture->Value()); }
+
+TAbstractSingleTextureNode* TPhysicalMaterialNode::GetMetallicRoughnessTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdMetallicRoughnessTexture->Value()); }
+
+TAbstractSingleTextureNode* TPhysicalMaterialNode::GetOcclusionTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdOcclusionTexture->Value()); }
 
 const TX3DNodeClassInfo& TPointPropertiesNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TPointPropertiesNode", &TAbstractAppearanceChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPointPropertiesNode>, "PointProperties"};

@@ -15,6 +15,14 @@ class TSFInt32;
 class TSFString;
 class TSFStringEnum;
 class TSFVec3f;
+class TAbstractMaterialNode;
+class TAbstractSingleTextureNode;
+class TAbstractTexture2DNode;
+class TAbstractTextureNode;
+class TAbstractTextureTransformNode;
+class TBlendModeNode;
+class TLinePropertiesNode;
+class TPointPropertiesNode;
 
 // "AcousticProperties"
 class TAcousticPropertiesNode : public TAbstractAppearanceChildNode {
@@ -57,6 +65,32 @@ class TAppearanceNode : public TAbstractAppearanceNode {
   TSFNode* FdBlendMode = nullptr;
   TMFNode* FdEffects = nullptr;
   TSFStringEnum* FdAlphaChannel = nullptr;
+
+  // The node when it is a TLinePropertiesNode (or derived), else nullptr.
+  TLinePropertiesNode* GetLineProperties() const;
+  // The node when it is a TAbstractMaterialNode (or derived), else nullptr.
+  TAbstractMaterialNode* GetMaterial() const;
+  void SetMaterial(TX3DNode* Value) { FdMaterial->Send(Value); }
+  // The node when it is a TPointPropertiesNode (or derived), else nullptr.
+  TPointPropertiesNode* GetPointProperties() const;
+  // The node when it is a TAbstractTextureNode (or derived), else nullptr.
+  TAbstractTextureNode* GetTexture() const;
+  void SetTexture(TX3DNode* Value) { FdTexture->Send(Value); }
+  // The node when it is a TAbstractTextureTransformNode (or derived), else nullptr.
+  TAbstractTextureTransformNode* GetTextureTransform() const;
+  void SetTextureTransform(TX3DNode* Value) { FdTextureTransform->Send(Value); }
+  int32_t GetAlphaMode() const { return FdAlphaMode->EnumValue(); }
+  void SetAlphaMode(int32_t Value) { FdAlphaMode->SendEnumValue(Value); }
+  float GetAlphaCutoff() const { return FdAlphaCutoff->Value(); }
+  void SetAlphaCutoff(float Value) { FdAlphaCutoff->Send(Value); }
+  bool GetShadowCaster() const { return FdShadowCaster->Value(); }
+  // The node when it is a TAbstractTexture2DNode (or derived), else nullptr.
+  TAbstractTexture2DNode* GetNormalMap() const;
+  void SetNormalMap(TX3DNode* Value) { FdNormalMap->Send(Value); }
+  float GetHeightMapScale() const { return FdHeightMapScale->Value(); }
+  // The node when it is a TBlendModeNode (or derived), else nullptr.
+  TBlendModeNode* GetBlendMode() const;
+  int32_t GetAlphaChannel() const { return FdAlphaChannel->EnumValue(); }
 
  private:
   void CreateFieldsAndEvents();
@@ -121,6 +155,36 @@ class TMaterialNode : public TAbstractOneSidedMaterialNode {
   TSFFloat* FdReflSpecularExp = nullptr;
   TSFFloat* FdTransSpecularExp = nullptr;
 
+  float GetAmbientIntensity() const { return FdAmbientIntensity->Value(); }
+  void SetAmbientIntensity(float Value) { FdAmbientIntensity->Send(Value); }
+  // The node when it is a TAbstractSingleTextureNode (or derived), else nullptr.
+  TAbstractSingleTextureNode* GetAmbientTexture() const;
+  const std::string& GetAmbientTextureMapping() const { return FdAmbientTextureMapping->Value(); }
+  TVector3 GetDiffuseColor() const { return FdDiffuseColor->Value(); }
+  void SetDiffuseColor(const TVector3& Value) { FdDiffuseColor->Send(Value); }
+  // The node when it is a TAbstractSingleTextureNode (or derived), else nullptr.
+  TAbstractSingleTextureNode* GetDiffuseTexture() const;
+  void SetDiffuseTexture(TX3DNode* Value) { FdDiffuseTexture->Send(Value); }
+  const std::string& GetDiffuseTextureMapping() const { return FdDiffuseTextureMapping->Value(); }
+  void SetDiffuseTextureMapping(const std::string& Value) { FdDiffuseTextureMapping->Send(Value); }
+  float GetOcclusionStrength() const { return FdOcclusionStrength->Value(); }
+  // The node when it is a TAbstractSingleTextureNode (or derived), else nullptr.
+  TAbstractSingleTextureNode* GetOcclusionTexture() const;
+  const std::string& GetOcclusionTextureMapping() const { return FdOcclusionTextureMapping->Value(); }
+  float GetShininess() const { return FdShininess->Value(); }
+  void SetShininess(float Value) { FdShininess->Send(Value); }
+  // The node when it is a TAbstractSingleTextureNode (or derived), else nullptr.
+  TAbstractSingleTextureNode* GetShininessTexture() const;
+  const std::string& GetShininessTextureMapping() const { return FdShininessTextureMapping->Value(); }
+  TVector3 GetSpecularColor() const { return FdSpecularColor->Value(); }
+  void SetSpecularColor(const TVector3& Value) { FdSpecularColor->Send(Value); }
+  // The node when it is a TAbstractSingleTextureNode (or derived), else nullptr.
+  TAbstractSingleTextureNode* GetSpecularTexture() const;
+  const std::string& GetSpecularTextureMapping() const { return FdSpecularTextureMapping->Value(); }
+  float GetTransparency() const { return FdTransparency->Value(); }
+  void SetTransparency(float Value) { FdTransparency->Send(Value); }
+  float GetMirror() const { return FdMirror->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -141,6 +205,32 @@ class TPhysicalMaterialNode : public TAbstractOneSidedMaterialNode {
   TSFString* FdOcclusionTextureMapping = nullptr;
   TSFFloat* FdRoughness = nullptr;
   TSFFloat* FdTransparency = nullptr;
+
+  TVector3 GetBaseColor() const { return FdBaseColor->Value(); }
+  void SetBaseColor(const TVector3& Value) { FdBaseColor->Send(Value); }
+  // The node when it is a TAbstractSingleTextureNode (or derived), else nullptr.
+  TAbstractSingleTextureNode* GetBaseTexture() const;
+  void SetBaseTexture(TX3DNode* Value) { FdBaseTexture->Send(Value); }
+  const std::string& GetBaseTextureMapping() const { return FdBaseTextureMapping->Value(); }
+  void SetBaseTextureMapping(const std::string& Value) { FdBaseTextureMapping->Send(Value); }
+  float GetMetallic() const { return FdMetallic->Value(); }
+  void SetMetallic(float Value) { FdMetallic->Send(Value); }
+  // The node when it is a TAbstractSingleTextureNode (or derived), else nullptr.
+  TAbstractSingleTextureNode* GetMetallicRoughnessTexture() const;
+  void SetMetallicRoughnessTexture(TX3DNode* Value) { FdMetallicRoughnessTexture->Send(Value); }
+  const std::string& GetMetallicRoughnessTextureMapping() const { return FdMetallicRoughnessTextureMapping->Value(); }
+  void SetMetallicRoughnessTextureMapping(const std::string& Value) { FdMetallicRoughnessTextureMapping->Send(Value); }
+  float GetOcclusionStrength() const { return FdOcclusionStrength->Value(); }
+  void SetOcclusionStrength(float Value) { FdOcclusionStrength->Send(Value); }
+  // The node when it is a TAbstractSingleTextureNode (or derived), else nullptr.
+  TAbstractSingleTextureNode* GetOcclusionTexture() const;
+  void SetOcclusionTexture(TX3DNode* Value) { FdOcclusionTexture->Send(Value); }
+  const std::string& GetOcclusionTextureMapping() const { return FdOcclusionTextureMapping->Value(); }
+  void SetOcclusionTextureMapping(const std::string& Value) { FdOcclusionTextureMapping->Send(Value); }
+  float GetRoughness() const { return FdRoughness->Value(); }
+  void SetRoughness(float Value) { FdRoughness->Send(Value); }
+  float GetTransparency() const { return FdTransparency->Value(); }
+  void SetTransparency(float Value) { FdTransparency->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -189,6 +279,18 @@ class TTwoSidedMaterialNode : public TAbstractMaterialNode {
   TSFColor* FdSpecularColor = nullptr;
   TSFFloat* FdTransparency = nullptr;
 
+  float GetAmbientIntensity() const { return FdAmbientIntensity->Value(); }
+  TVector3 GetDiffuseColor() const { return FdDiffuseColor->Value(); }
+  void SetDiffuseColor(const TVector3& Value) { FdDiffuseColor->Send(Value); }
+  TVector3 GetEmissiveColor() const { return FdEmissiveColor->Value(); }
+  void SetEmissiveColor(const TVector3& Value) { FdEmissiveColor->Send(Value); }
+  float GetShininess() const { return FdShininess->Value(); }
+  bool GetSeparateBackColor() const { return FdSeparateBackColor->Value(); }
+  TVector3 GetSpecularColor() const { return FdSpecularColor->Value(); }
+  void SetSpecularColor(const TVector3& Value) { FdSpecularColor->Send(Value); }
+  float GetTransparency() const { return FdTransparency->Value(); }
+  void SetTransparency(float Value) { FdTransparency->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -199,6 +301,9 @@ class TUnlitMaterialNode : public TAbstractOneSidedMaterialNode {
  public:
   explicit TUnlitMaterialNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFFloat* FdTransparency = nullptr;
+
+  float GetTransparency() const { return FdTransparency->Value(); }
+  void SetTransparency(float Value) { FdTransparency->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();

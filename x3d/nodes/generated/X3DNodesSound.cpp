@@ -82,6 +82,8 @@ void TSoundNode::CreateFieldsAndEvents() {
   AddField(FdSpatialize);
 }
 
+TX3DNode* TSoundNode::GetSource() const { return dynamic_cast<TX3DNode*>(FdSource->Value()); }
+
 const TX3DGeneratedNodeTypes& X3DNodesSoundTypes() {
   static const TX3DGeneratedNodeTypes Types{
       {&TAudioClipNode::StaticClassInfo(), []() -> TX3DNode* { return new TAudioClipNode(); }},

@@ -44,6 +44,15 @@ class TSoundNode : public TAbstractSoundNode {
   TSFNode* FdSource = nullptr;
   TSFBool* FdSpatialize = nullptr;
 
+  float GetIntensity() const { return FdIntensity->Value(); }
+  TVector3 GetLocation() const { return FdLocation->Value(); }
+  float GetMaxFront() const { return FdMaxFront->Value(); }
+  float GetMinFront() const { return FdMinFront->Value(); }
+  float GetPriority() const { return FdPriority->Value(); }
+  // The node when it is a TX3DNode (or derived), else nullptr.
+  TX3DNode* GetSource() const;
+  bool GetSpatialize() const { return FdSpatialize->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };

@@ -98,6 +98,8 @@ void TTextNode::CreateFieldsAndEvents() {
   AddField(FdTexCoord);
 }
 
+TAbstractFontStyleNode* TTextNode::GetFontStyle() const { return dynamic_cast<TAbstractFontStyleNode*>(FdFontStyle->Value()); }
+
 void TTextNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGeometryNode::AddNonDefaultFieldNames(List);
   if (!FdTexCoord->IsDefaultValue()) List.Add(X3DType() + ".texCoord");

@@ -17,6 +17,7 @@ class TSFString;
 class TSFStringEnum;
 class TSFVec2fEvent;
 class TSFVec3fEvent;
+class TAbstractFontStyleNode;
 
 // "FontStyle"
 class TFontStyleNode : public TAbstractFontStyleNode {
@@ -35,6 +36,17 @@ class TFontStyleNode : public TAbstractFontStyleNode {
   TSFStringEnum* FdStyle = nullptr;
   TSFBool* FdTopToBottom = nullptr;
   TSFBool* FdBlending = nullptr;
+
+  bool GetHorizontal() const { return FdHorizontal->Value(); }
+  void SetHorizontal(bool Value) { FdHorizontal->Send(Value); }
+  bool GetLeftToRight() const { return FdLeftToRight->Value(); }
+  void SetLeftToRight(bool Value) { FdLeftToRight->Send(Value); }
+  void SetSize(float Value) { FdSize->Send(Value); }
+  void SetSpacing(float Value) { FdSpacing->Send(Value); }
+  int32_t GetStyle() const { return FdStyle->EnumValue(); }
+  bool GetTopToBottom() const { return FdTopToBottom->Value(); }
+  void SetTopToBottom(bool Value) { FdTopToBottom->Send(Value); }
+  bool GetBlending() const { return FdBlending->Value(); }
 
  private:
   void CreateFieldsAndEvents();
@@ -56,6 +68,11 @@ class TTextNode : public TAbstractGeometryNode {
   TSFVec2fEvent* EventTextBounds = nullptr;
   TSFBool* FdSolid = nullptr;
   TSFNode* FdTexCoord = nullptr;
+
+  // The node when it is a TAbstractFontStyleNode (or derived), else nullptr.
+  TAbstractFontStyleNode* GetFontStyle() const;
+  void SetFontStyle(TX3DNode* Value) { FdFontStyle->Send(Value); }
+  void SetString(const std::vector<std::string>& Value) { FdString->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();

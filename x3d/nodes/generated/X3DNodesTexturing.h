@@ -32,6 +32,10 @@ class TImageTextureNode : public TAbstractTexture2DNode {
   TMFString* FdUrl = nullptr;
   TSFBool* FdFlipVertically = nullptr;
 
+  void SetUrl(const std::vector<std::string>& Value) { FdUrl->Send(Value); }
+  bool GetFlipVertically() const { return FdFlipVertically->Value(); }
+  void SetFlipVertically(bool Value) { FdFlipVertically->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -54,6 +58,12 @@ class TMovieTextureNode : public TAbstractTexture2DNode {
   TSFTimeEvent* EventElapsedTime = nullptr;
   TSFBoolEvent* EventIsActive = nullptr;
   TSFBoolEvent* EventIsPaused = nullptr;
+
+  void SetLoop(bool Value) { FdLoop->Send(Value); }
+  float GetSpeed() const { return FdSpeed->Value(); }
+  void SetUrl(const std::vector<std::string>& Value) { FdUrl->Send(Value); }
+  bool GetFlipVertically() const { return FdFlipVertically->Value(); }
+  void SetFlipVertically(bool Value) { FdFlipVertically->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
@@ -81,6 +91,9 @@ class TMultiTextureNode : public TAbstractTextureNode {
   TMFString* FdMode = nullptr;
   TMFString* FdSource = nullptr;
   TMFNode* FdTexture = nullptr;
+
+  float GetAlpha() const { return FdAlpha->Value(); }
+  TVector3 GetColor() const { return FdColor->Value(); }
 
  private:
   void CreateFieldsAndEvents();
@@ -128,6 +141,8 @@ class TTextureCoordinateNode : public TAbstractSingleTextureCoordinateNode {
   explicit TTextureCoordinateNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFVec2f* FdPoint = nullptr;
 
+  void SetPoint(const std::vector<TVector2>& Value) { FdPoint->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -151,6 +166,16 @@ class TTexturePropertiesNode : public TAbstractNode {
   TSFBool* FdGenerateMipMaps = nullptr;
   TSFBool* FdGuiTexture = nullptr;
 
+  float GetAnisotropicDegree() const { return FdAnisotropicDegree->Value(); }
+  int32_t GetBoundaryModeS() const { return FdBoundaryModeS->EnumValue(); }
+  void SetBoundaryModeS(int32_t Value) { FdBoundaryModeS->SendEnumValue(Value); }
+  int32_t GetBoundaryModeT() const { return FdBoundaryModeT->EnumValue(); }
+  void SetBoundaryModeT(int32_t Value) { FdBoundaryModeT->SendEnumValue(Value); }
+  int32_t GetBoundaryModeR() const { return FdBoundaryModeR->EnumValue(); }
+  bool GetGenerateMipMaps() const { return FdGenerateMipMaps->Value(); }
+  bool GetGuiTexture() const { return FdGuiTexture->Value(); }
+  void SetGuiTexture(bool Value) { FdGuiTexture->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -164,6 +189,8 @@ class TTextureTransformNode : public TAbstractSingleTextureTransformNode {
   TSFFloat* FdRotation = nullptr;
   TSFVec2f* FdScale = nullptr;
   TSFVec2f* FdTranslation = nullptr;
+
+  void SetScale(const TVector2& Value) { FdScale->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();

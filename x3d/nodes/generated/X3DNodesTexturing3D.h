@@ -80,6 +80,9 @@ class TTextureTransform3DNode : public TAbstractSingleTextureTransformNode {
   TSFVec3f* FdScale = nullptr;
   TSFVec3f* FdTranslation = nullptr;
 
+  void SetScale(const TVector3& Value) { FdScale->Send(Value); }
+  void SetTranslation(const TVector3& Value) { FdTranslation->Send(Value); }
+
  private:
   void CreateFieldsAndEvents();
 };

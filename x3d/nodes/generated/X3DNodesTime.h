@@ -26,6 +26,13 @@ class TTimeSensorNode : public TAbstractTimeDependentNode {
   TSFBool* FdFractionIncreasing = nullptr;
   TSFBool* FdDetectAffectedFields = nullptr;
 
+  double GetCycleInterval() const { return FdCycleInterval->Value(); }
+  void SetCycleInterval(double Value) { FdCycleInterval->Send(Value); }
+  void SetEnabled(bool Value) { FdEnabled->Send(Value); }
+  bool GetFractionIncreasing() const { return FdFractionIncreasing->Value(); }
+  void SetFractionIncreasing(bool Value) { FdFractionIncreasing->Send(Value); }
+  bool GetDetectAffectedFields() const { return FdDetectAffectedFields->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };

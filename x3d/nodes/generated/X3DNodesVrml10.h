@@ -117,6 +117,8 @@ class TFontStyleNode_1 : public TAbstractChildNode {
   TSFBitMask* FdStyle = nullptr;
   TSFBool* FdBlending = nullptr;
 
+  bool GetBlending() const { return FdBlending->Value(); }
+
  private:
   void CreateFieldsAndEvents();
 };
@@ -272,6 +274,8 @@ class TPerspectiveCameraNode_1 : public TAbstractCameraNode_1 {
   explicit TPerspectiveCameraNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFFloat* FdHeightAngle = nullptr;
+
+  void SetHeightAngle(float Value) { FdHeightAngle->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
