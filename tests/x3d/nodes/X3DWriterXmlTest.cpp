@@ -483,7 +483,12 @@ std::string CanonicalDump(TX3DRootNode* Root) {
 
 TEST(X3DRoundTrip, FixturesInBothEncodingsAreStable) {
   TWarnings W;
-  std::vector<std::string> Texts = {FileText("vrml2.wrl"), FileText("x3d.x3dv"), ProtoClassic};
+  const std::string External = "#X3D V4.0 utf8\nPROFILE Interchange\n"
+                               "EXTERNPROTO MyBox [ inputOutput SFVec3f size ] [ \"urn:web3d:x3d:node:Box\" ]\n"
+                               "EXTERNPROTO Far [ inputOutput SFFloat f ] \"missing.x3dv#Far\"\n"
+                               "Shape { geometry MyBox { size 2 3 4 } }\n"
+                               "DEF F Far { f 2 }\n";
+  std::vector<std::string> Texts = {FileText("vrml2.wrl"), FileText("x3d.x3dv"), ProtoClassic, External};
   for (size_t I = 0; I < Texts.size(); ++I) {
     SCOPED_TRACE(I);
     // Classic: read and written three times.
