@@ -1,5 +1,5 @@
-// Reading a generated X3D XML file of about 20 MB (Transforms with shapes of indexed face sets,
-// named and used again) through ReadX3DXmlStream, beside the bare peer: pugixml parsing the same
+// Reading a generated X3D XML file of about 20 MB (Transforms with meshes of 400 points and 300
+// faces, named and used again) through ReadX3DXmlStream, beside the bare peer: pugixml parsing the same
 // bytes into a document and nothing more.
 #include <benchmark/benchmark.h>
 
@@ -29,9 +29,9 @@ std::string MakeFile(size_t TargetSize) {
     S += "<Transform DEF=\"T_" + N + "\" translation=\"" + std::to_string(Next() % 1000) + ".5 " +
          std::to_string(Next() % 100) + ".25 -3\">\n <Shape>\n  <Appearance><Material diffuseColor=\"0.5 0." +
          std::to_string(Next() % 10) + " 0.25\"/></Appearance>\n  <IndexedFaceSet coordIndex=\"";
-    for (int J = 0; J < 24; ++J) S += std::to_string(Next() % 1000) + (J % 4 == 3 ? " -1 " : " ");
+    for (int J = 0; J < 1200; ++J) S += std::to_string(Next() % 1000) + (J % 4 == 3 ? " -1 " : " ");
     S += "\">\n   <Coordinate DEF=\"C_" + N + "\" point=\"";
-    for (int J = 0; J < 12; ++J)
+    for (int J = 0; J < 400; ++J)
       S += std::to_string(Next() % 100) + '.' + std::to_string(Next() % 1000) + ' ' + std::to_string(Next() % 10) +
            ".5 -" + std::to_string(Next() % 100) + ".125, ";
     S += "\"/>\n  </IndexedFaceSet>\n </Shape>\n";
