@@ -447,7 +447,15 @@ void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) 
     ++Position;
   }
   if (HasCData) {
-    if (auto* Url = dynamic_cast<TMFString*>(CDataField()))
+    TX3DField* Target = CDataField();
+    if (!Target) {
+      // Scripts and shader sources carry their code in the url field.
+      static const char* const CodeTypes[] = {"Script", "ShaderPart", "ShaderProgram", "PackagedShader", "EffectPart"};
+      const std::string Type = X3DType();
+      for (const char* T : CodeTypes)
+        if (Type == T) Target = Field("url");
+    }
+    if (auto* Url = dynamic_cast<TMFString*>(Target))
       Url->Items().Add(CData);
     else
       LogWarning("X3D", Format("X3D node %s doesn't allow CDATA section, but it's specified", X3DType()));
