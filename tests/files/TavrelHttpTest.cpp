@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "files/FilesTestUtils.h"
+#include "files/HttpTestServer.h"
 #include "files/TavrelDownload.h"
 #include "files/TavrelInternalHttp.h"
 #include "base/TavrelApplicationProperties.h"
@@ -25,134 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Serves a few fixed paths; every connection is handled in its own thread. Stops when freed, and
-// in any case after 60 seconds.
-class TTestHttpServer {
- public:
-  TTestHttpServer() {
-    FListen = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in A{};
-    A.sin_family = AF_INET;
-    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    A.sin_port = 0;
-    ::bind(FListen, reinterpret_cast<sockaddr*>(&A), sizeof(A));
-    ::listen(FListen, 16);
-    socklen_t L = sizeof(A);
-    ::getsockname(FListen, reinterpret_cast<sockaddr*>(&A), &L);
-    FPort = ntohs(A.sin_port);
-    FDeadline = Clock::now() + std::chrono::seconds(60);
-    FThread = std::thread([this] { Loop(); });
-  }
-  ~TTestHttpServer() {
-    FStop = true;
-    FThread.join();
-    std::lock_guard<std::mutex> G(FMutex);
-    for (std::thread& T : FWorkers) T.join();
-    ::close(FListen);
-  }
-  std::string Url(const std::string& Path) const { return "http://127.0.0.1:" + std::to_string(FPort) + Path; }
-  int Requests() const { return FRequests; }
-  std::string LastRequest() {
-    std::lock_guard<std::mutex> G(FMutex);
-    return FLastRequest;
-  }
-
- private:
-  bool Stopping() const { return FStop || Clock::now() > FDeadline; }
-
-  void Loop() {
-    while (!Stopping()) {
-      pollfd P{FListen, POLLIN, 0};
-      if (::poll(&P, 1, 50) <= 0) continue;
-      const int C = ::accept(FListen, nullptr, nullptr);
-      if (C < 0) continue;
-      std::lock_guard<std::mutex> G(FMutex);
-      FWorkers.emplace_back([this, C] {
-        Handle(C);
-        ::close(C);
-      });
-    }
-  }
-
-  bool Send(int C, const std::string& S) {
-    size_t Done = 0;
-    while (Done < S.size()) {
-      const ssize_t N = ::send(C, S.data() + Done, S.size() - Done, MSG_NOSIGNAL);
-      if (N <= 0) return false;
-      Done += static_cast<size_t>(N);
-    }
-    return true;
-  }
-
-  void Respond(int C, int Code, const std::string& Headers, const std::string& Body) {
-    Send(C, "HTTP/1.1 " + std::to_string(Code) + " X\r\nContent-Length: " + std::to_string(Body.size()) +
-                "\r\nConnection: close\r\n" + Headers + "\r\n" + Body);
-  }
-
-  void Handle(int C) {
-    std::string Req;
-    char B[4096];
-    while (Req.find("\r\n\r\n") == std::string::npos && !Stopping()) {
-      pollfd P{C, POLLIN, 0};
-      if (::poll(&P, 1, 50) <= 0) continue;
-      const ssize_t N = ::recv(C, B, sizeof(B), 0);
-      if (N <= 0) return;
-      Req.append(B, static_cast<size_t>(N));
-    }
-    const size_t HeaderEnd = Req.find("\r\n\r\n");
-    if (HeaderEnd == std::string::npos) return;
-    size_t Length = 0;
-    const size_t CL = Req.find("Content-Length: ");
-    if (CL != std::string::npos && CL < HeaderEnd) Length = std::strtoul(Req.c_str() + CL + 16, nullptr, 10);
-    while (Req.size() < HeaderEnd + 4 + Length && !Stopping()) {
-      const ssize_t N = ::recv(C, B, sizeof(B), 0);
-      if (N <= 0) break;
-      Req.append(B, static_cast<size_t>(N));
-    }
-    ++FRequests;
-    {
-      std::lock_guard<std::mutex> G(FMutex);
-      FLastRequest = Req;
-    }
-    const std::string Method = Req.substr(0, Req.find(' '));
-    const size_t PathStart = Req.find(' ') + 1;
-    const std::string Path = Req.substr(PathStart, Req.find(' ', PathStart) - PathStart);
-    const std::string Body = Req.substr(HeaderEnd + 4);
-    if (Path == "/ok.txt") return Respond(C, 200, "Content-Type: text/plain\r\n", "hello");
-    if (Path == "/missing") return Respond(C, 404, "Content-Type: text/plain\r\n", "nope");
-    if (Path == "/r1") return Respond(C, 302, "Location: /r2\r\n", "moved");
-    if (Path == "/r2") return Respond(C, 301, "Location: " + Url("/final.txt") + "\r\n", "moved");
-    if (Path == "/final.txt") return Respond(C, 200, "Content-Type: text/plain\r\n", "final");
-    if (Path == "/model.glb") return Respond(C, 200, "Content-Type: application/octet-stream\r\n", "glb");
-    if (Path == "/nomime.json") return Respond(C, 200, "", "{}");
-    if (Path == "/data.xml") return Respond(C, 200, "Content-Type: text/xml; charset=utf-8\r\n", "<a/>");
-    if (Path == "/to-file") return Respond(C, 302, "Location: file:///etc/hostname\r\n", "");
-    if (Path == "/loop") return Respond(C, 302, "Location: /loop\r\n", "");
-    if (Path == "/echo") return Respond(C, 200, "Content-Type: text/plain\r\n", Method + " " + Body);
-    if (Path == "/slow" || Path == "/stall") {
-      const bool Slow = Path == "/slow";
-      if (!Send(C, "HTTP/1.1 200 X\r\nContent-Length: 10000000\r\nConnection: close\r\n\r\n" + std::string(1000, 's')))
-        return;
-      const auto End = Clock::now() + std::chrono::seconds(10);
-      while (!Stopping() && Clock::now() < End) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (Slow && !Send(C, std::string(1000, 's'))) return;  // the client went away
-      }
-      return;
-    }
-    Respond(C, 404, "", "");
-  }
-
-  int FListen = -1;
-  int FPort = 0;
-  Clock::time_point FDeadline;
-  std::atomic<bool> FStop{false};
-  std::atomic<int> FRequests{0};
-  std::thread FThread;
-  std::mutex FMutex;
-  std::vector<std::thread> FWorkers;
-  std::string FLastRequest;
-};
+using tavrel::testing::TTestHttpServer;
 
 class Http : public ::testing::Test {
  protected:

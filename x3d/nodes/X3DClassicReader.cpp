@@ -119,6 +119,10 @@ void ReadHeader(TX3DLexer& Lexer, TX3DReaderNames& Reader, TX3DRootNode* Root) {
       const double Factor = Lexer.TokenFloat;
       Lexer.NextToken();
       Reader.UnitConversion(Category, Name, Factor);
+      if (Category == "length") {
+        Root->LengthUnitName = Name;
+        Root->LengthUnitFactor = Factor;
+      }
     }
     Root->Scale = static_cast<float>(Reader.LengthConversionFactor());
   }
@@ -322,7 +326,7 @@ void TX3DNode::ParseClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader) {
   }
   Lexer.NextToken();
   SetBaseUrl(Reader.BaseUrl());
-  AfterParse();
+  AfterParse(Reader);
 }
 
 namespace {

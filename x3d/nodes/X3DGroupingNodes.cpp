@@ -305,6 +305,8 @@ TX3DNode* TX3DRootNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {
   Copy->HasForceVersion = HasForceVersion;
   Copy->ForceVersion = ForceVersion;
   Copy->Scale = Scale;
+  Copy->LengthUnitName = LengthUnitName;
+  Copy->LengthUnitFactor = LengthUnitFactor;
   Copy->Profile = Profile;
   Copy->Components.Assign(Components);
   Copy->Meta.Assign(Meta);

@@ -22,14 +22,23 @@ class TX3DExport;
 class TX3DImport;
 
 // The base of PROTO and EXTERNPROTO statements (the prototype module builds on it).
+// The prototype module defines the PROTO and EXTERNPROTO classes.
 class TX3DPrototypeBase : public TX3DFileItem {
   TAVREL_CLASS(TX3DPrototypeBase, TX3DFileItem)
  public:
   const std::string& X3DName() const { return FX3DName; }
   void SetX3DName(const std::string& Value) { FX3DName = Value; }
+  // The interface: declarations without parent node (owned).
+  TX3DFileItemList& InterfaceDeclarations() { return FInterfaceDeclarations; }
+  const TX3DFileItemList& InterfaceDeclarations() const { return FInterfaceDeclarations; }
+  // The base URL of the file that declared it.
+  std::string BaseUrl;
+  // A new prototype like this one (deep copies of nodes through CopyState).
+  virtual TX3DPrototypeBase* CopyWithState(TX3DNodeDeepCopyState* CopyState) const = 0;
 
  private:
   std::string FX3DName;
+  TX3DFileItemList FInterfaceDeclarations{true};
 };
 
 // Node names with a "finished" mark: false while the node's own body is read (or written).
@@ -160,6 +169,8 @@ class TX3DWriterNames : public TX3DWriter {
   ~TX3DWriterNames() override;
   // Replaced during a prototype body by a fresh list (the caller keeps the outer one).
   TX3DNodeNames* NodeNames;
+  // The node whose content is being written (nullptr outside nodes).
+  TX3DNode* ParentNode = nullptr;
 
  private:
   std::unique_ptr<TX3DNodeNames> FOwnNodeNames;

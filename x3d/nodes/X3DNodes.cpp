@@ -147,9 +147,6 @@ void TX3DNode::WarningOnce(bool& Done, const std::string& Message) const {
   Done = true;
 }
 
-void TX3DNode::SaveToStream(TX3DWriter& Writer) {
-  throw EInternalError("TX3DNode.SaveToStream: the node writer is not installed");
-}
 
 // ---------------------------------------------------------------------------------------------
 // Fields and events
@@ -437,6 +434,13 @@ void TX3DNode::SetPrototypeInstance(TX3DNode* Source, TX3DNode* Helper) {
   FIsPrototypeInstance = true;
   FPrototypeSourceNode = Source;
   FPrototypeHelperNode = Helper;
+}
+
+void TX3DNode::TakePrototypeInstance(TX3DNode*& Source, TX3DNode*& Helper) {
+  Source = FPrototypeSourceNode;
+  Helper = FPrototypeHelperNode;
+  FPrototypeSourceNode = FPrototypeHelperNode = nullptr;
+  FIsPrototypeInstance = false;
 }
 
 // ---------------------------------------------------------------------------------------------

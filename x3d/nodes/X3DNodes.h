@@ -287,7 +287,8 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // Lists the engine's extensions of the standard fields (nothing calls it).
   virtual void AddNonDefaultFieldNames(TTavrelStringList& List) const {}
   virtual bool SaveChildren() const { return true; }
-  virtual void AfterParse() {}
+  // Runs when the node has been read (both encodings).
+  virtual void AfterParse(TX3DReaderNames& Reader) {}
 
   // --- fields and events
 
@@ -388,6 +389,8 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   TX3DNode* PrototypeHelperNode() const { return FPrototypeHelperNode; }
   // Makes this node a prototype instance owning Source and Helper (nullptr allowed).
   void SetPrototypeInstance(TX3DNode* Source, TX3DNode* Helper);
+  // Hands Source and Helper to the caller; the node is then no prototype instance.
+  void TakePrototypeInstance(TX3DNode*& Source, TX3DNode*& Helper);
   bool PrototypeBodyMark = false;
 
   // --- functionalities and scene
@@ -464,7 +467,21 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // Reads one item of the body at the current token; false when no item starts there.
   virtual bool ParseBodyItem(TX3DLexer& Lexer, TX3DReaderNames& Reader, int32_t Position);
 
+  // --- XML reading (the XML reader's module)
+
+  // The attributes, child elements and CDATA of a node element.
+  void ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader);
+
+  // --- writing (the writer's module)
+
+  // The node with its container field, then (classic) a line break.
   void SaveToStream(TX3DWriter& Writer) override;
+  // ContainerField: the field holding the node (XML writes it when it is not the default).
+  void SaveWithContainerField(TX3DWriter& Writer, const std::string& ContainerField);
+  // The node's file items in saving order, before sorting (not owning them).
+  std::unique_ptr<TX3DFileItemList> SavedItems();
+  // The IS pairs: node field or event name, prototype field name.
+  void CollectIsClauses(const TX3DWriter& Writer, TTavrelStringList& NodeFieldNames, TTavrelStringList& ProtoFieldNames);
 
   // Whether Node may go into a non-weak field or VRML 1.0 child list of Holder: false (with a
   // warning naming Where) when Holder is Node or lies below it.
@@ -600,6 +617,8 @@ class TSFNode : public TX3DSingleField {
   void SaveToStreamValue(TX3DWriter& Writer) override;
   TX3DXmlSaveMode XmlValueSaveMode() const override { return FValue ? xsmChildElement : xsmAttribute; }
   void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  // The node element among Element's children (the XML reader's module).
+  void ReadXmlElement(const pugi::xml_node& Element, TX3DReader& Reader) override;
   bool IsDefaultValue() const override { return FDefaultValueExists && FValue == FDefaultValue; }
   bool EqualsField(const TX3DField& Other) const override;
   bool SameValue(const TX3DField& Other) const override;
@@ -678,6 +697,8 @@ class TMFNode : public TX3DMultField {
   void SaveToStreamValue(TX3DWriter& Writer) override;
   TX3DXmlSaveMode XmlValueSaveMode() const override { return xsmChildElement; }
   void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  // The node elements among Element's children (the XML reader's module).
+  void ReadXmlElement(const pugi::xml_node& Element, TX3DReader& Reader) override;
   bool IsDefaultValue() const override { return FDefaultValueExists && FItems.Equals(FDefaultItems); }
   bool EqualsField(const TX3DField& Other) const override;
   bool SameValue(const TX3DField& Other) const override;

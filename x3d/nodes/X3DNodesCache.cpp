@@ -11,38 +11,50 @@
 namespace tavrel {
 
 namespace {
-std::vector<TModelFormat>& ModelFormats() {
-  static std::vector<TModelFormat> Formats;
-  return Formats;
+std::vector<TModelFormat>& Formats() {
+  static std::vector<TModelFormat> List;
+  return List;
 }
 }  // namespace
+
+const std::vector<TModelFormat>& ModelFormats() { return Formats(); }
+
+void SaveNode(TX3DNode* Node, TStream& Stream, const std::string& MimeType) {
+  const TModelFormat* F = FindModelFormat(MimeType);
+  if (!F || !F->Save) throw EX3DError(Format("Saving models as \"%s\" is not possible", MimeType));
+  F->Save(Node, Stream);
+}
 
 void RegisterModelFormat(const TModelFormat& NewFormat) {
   if (!NewFormat.Load) throw EInternalError("RegisterModelFormat: the format has no reader");
   for (const std::string& Mime : NewFormat.MimeTypes)
     if (FindModelFormat(Mime)) throw EInternalError(Format("Model format for MIME type %s registered twice", Mime));
-  ModelFormats().push_back(NewFormat);
+  Formats().push_back(NewFormat);
 }
 
 void UnregisterModelFormat(const std::string& MimeType) {
-  auto& Formats = ModelFormats();
-  Formats.erase(std::remove_if(Formats.begin(), Formats.end(),
+  auto& List = Formats();
+  List.erase(std::remove_if(List.begin(), List.end(),
                                [&](const TModelFormat& F) {
                                  return std::find(F.MimeTypes.begin(), F.MimeTypes.end(), MimeType) !=
                                         F.MimeTypes.end();
                                }),
-                Formats.end());
+                List.end());
 }
 
 const TModelFormat* FindModelFormat(const std::string& MimeType) {
-  for (const TModelFormat& F : ModelFormats())
+  for (const TModelFormat& F : Formats())
     if (std::find(F.MimeTypes.begin(), F.MimeTypes.end(), MimeType) != F.MimeTypes.end()) return &F;
   return nullptr;
 }
 
 TX3DNode* LoadNode(const std::string& Url) {
   std::string Mime;
-  std::unique_ptr<TStream> Stream = DownloadUrlWithMime(Url, {}, Mime);
+  bool Gzipped = false;
+  MimeTypeOfUrlGzipped(UrlWithoutAnchor(Url), Gzipped);
+  TUrlReadOptions Options;
+  if (Gzipped) Options.Include(uroGunzip);
+  std::unique_ptr<TStream> Stream = DownloadUrlWithMime(Url, Options, Mime);
   const TModelFormat* F = FindModelFormat(Mime);
   if (!F) {
     std::string FromName;
@@ -51,6 +63,12 @@ TX3DNode* LoadNode(const std::string& Url) {
     F = FindModelFormat(FromName);
   }
   if (!F) throw EX3DError(Format("Unrecognized file type \"%s\" of model \"%s\"", Mime, Url));
+  if (F->ForceMemoryStream && !dynamic_cast<TMemoryStream*>(Stream.get())) {
+    auto Memory = std::make_unique<TMemoryStream>();
+    Memory->CopyFrom(*Stream, 0);
+    Memory->SetPosition(0);
+    Stream = std::move(Memory);
+  }
   return F->Load(*Stream, Url);
 }
 

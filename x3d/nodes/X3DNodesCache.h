@@ -23,6 +23,10 @@ struct TModelFormat {
   std::vector<std::string> Extensions;
   std::string FileFilterName;
   std::function<TX3DNode*(TStream& Stream, const std::string& BaseUrl)> Load;
+  // The writer; empty when the format is only read.
+  std::function<void(TX3DNode* Node, TStream& Stream)> Save;
+  // The loader reads the whole URL into memory before calling Load.
+  bool ForceMemoryStream = false;
 };
 
 // EInternalError when a MIME type is already taken by another format or the reader is missing.
@@ -31,6 +35,10 @@ void RegisterModelFormat(const TModelFormat& Format);
 void UnregisterModelFormat(const std::string& MimeType);
 // The format reading MimeType; nullptr when none.
 const TModelFormat* FindModelFormat(const std::string& MimeType);
+// Every registered format, in registration order.
+const std::vector<TModelFormat>& ModelFormats();
+// Writes Node with the writer of MimeType's format; EX3DError when it has none.
+void SaveNode(TX3DNode* Node, TStream& Stream, const std::string& MimeType);
 // Downloads Url and reads it with the format of its MIME type: a new root node owned by the
 // caller. EX3DError when no format reads the file.
 TX3DNode* LoadNode(const std::string& Url);

@@ -3,6 +3,7 @@
 #include "x3d/nodes/X3DNodes.h"
 #include "x3d/nodes/X3DImportExport.h"
 #include "x3d/nodes/X3DInterfaceDeclaration.h"
+#include "x3d/nodes/X3DNodeNames.h"
 #include "x3d/nodes/X3DRoutes.h"
 #include "x3d/nodes/X3DTraverseState.h"
 
@@ -331,6 +332,8 @@ TX3DNode* TX3DNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {
           Copy->FInterfaceDeclarations->Add(DCopy);
           Copy->AddInterfaceDeclaration(DCopy);
         }
+    for (int32_t I = 0; I < PrototypesCount(); ++I)
+      if (auto* P = dynamic_cast<TX3DPrototypeBase*>(Prototypes(I))) Copy->AddPrototype(P->CopyWithState(CopyState));
     for (int32_t I = 0; I < RoutesCount(); ++I)
       if (auto* R = dynamic_cast<TX3DRoute*>(Routes(I))) Copy->AddRoute(R->DeepCopy(CopyState));
     for (int32_t I = 0; I < ImportsCount(); ++I)

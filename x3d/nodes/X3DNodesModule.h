@@ -9,6 +9,8 @@
 namespace tavrel {
 
 void RegisterX3DNodes();
+// The four VRML and X3D formats (Inventor, VRML, X3D classic, X3D XML), once.
+void RegisterX3DModelFormats();
 void FinalizeX3DNodes();
 // The shared nodes and font-textures cache (nullptr before RegisterX3DNodes and after its
 // cleanup).

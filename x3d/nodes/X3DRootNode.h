@@ -76,6 +76,10 @@ class TX3DRootNode : public TGroupNode {
   bool SaveAsRootNode = true;
   // The file's length unit factor (UNIT statement).
   float Scale = 1;
+  // The length unit as read (UNIT length): its name and exact factor; the writer uses them while
+  // Scale still equals the factor.
+  std::string LengthUnitName;
+  double LengthUnitFactor = 1;
 
   TX3DPrototypeNames* PrototypeNames() const { return FPrototypeNames; }
   TX3DExportList* ExportedNames() const { return FExportedNames; }

@@ -5,16 +5,16 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TAnchorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAnchorNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TAnchorNode>, "Anchor"};
+const TX3DNodeClassInfo& TAnchorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAnchorNodeGen", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAnchorNode::TAnchorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+TAnchorNodeGen::TAnchorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAnchorNode::CreateFieldsAndEvents() {
+void TAnchorNodeGen::CreateFieldsAndEvents() {
   FdDescription = new TSFString(this, true, "description", "");
   AddField(FdDescription);
   FdParameter = new TMFString(this, true, "parameter", {});
@@ -25,16 +25,16 @@ void TAnchorNode::CreateFieldsAndEvents() {
   AddField(FdUrl);
 }
 
-const TX3DNodeClassInfo& TInlineGeometryNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TInlineGeometryNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TInlineGeometryNode>, "InlineGeometry"};
+const TX3DNodeClassInfo& TInlineGeometryNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TInlineGeometryNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TInlineGeometryNode::TInlineGeometryNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TInlineGeometryNodeGen::TInlineGeometryNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TInlineGeometryNode::CreateFieldsAndEvents() {
+void TInlineGeometryNodeGen::CreateFieldsAndEvents() {
   FdAutoRefresh = new TSFTime(this, true, "autoRefresh", 0.0);
   AddField(FdAutoRefresh);
   FdAutoRefreshTimeLimit = new TSFTime(this, true, "autoRefreshTimeLimit", 3600.0);
@@ -51,16 +51,16 @@ void TInlineGeometryNode::CreateFieldsAndEvents() {
   AddField(FdSmooth);
 }
 
-const TX3DNodeClassInfo& TInlineNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TInlineNode", &TAbstractInternalGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TInlineNode>, "Inline"};
+const TX3DNodeClassInfo& TInlineNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TInlineNodeGen", &TAbstractInternalGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TInlineNode::TInlineNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInternalGroupingNode(Name, BaseUrl) {
+TInlineNodeGen::TInlineNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractInternalGroupingNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TInlineNode::CreateFieldsAndEvents() {
+void TInlineNodeGen::CreateFieldsAndEvents() {
   FdAutoRefresh = new TSFTime(this, true, "autoRefresh", 0.0);
   AddField(FdAutoRefresh);
   FdAutoRefreshTimeLimit = new TSFTime(this, true, "autoRefreshTimeLimit", 3600.0);
@@ -112,16 +112,16 @@ void TLoadSensorNode::CreateFieldsAndEvents() {
   AddEvent(EventProgress);
 }
 
-const TX3DNodeClassInfo& TInlineLoadControlNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TInlineLoadControlNode", &TInlineNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TInlineLoadControlNode>, "InlineLoadControl"};
+const TX3DNodeClassInfo& TInlineLoadControlNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TInlineLoadControlNodeGen", &TInlineNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TInlineLoadControlNode::TInlineLoadControlNode(const std::string& Name, const std::string& BaseUrl) : TInlineNode(Name, BaseUrl) {
+TInlineLoadControlNodeGen::TInlineLoadControlNodeGen(const std::string& Name, const std::string& BaseUrl) : TInlineNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TInlineLoadControlNode::CreateFieldsAndEvents() {
+void TInlineLoadControlNodeGen::CreateFieldsAndEvents() {
   EventChildren = new TMFNodeEvent(this, "children", false);
   AddEvent(EventChildren);
 }

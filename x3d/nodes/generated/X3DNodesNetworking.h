@@ -18,10 +18,10 @@ class TSFTimeEvent;
 class TSFVec3f;
 
 // "Anchor"
-class TAnchorNode : public TAbstractGroupingNode {
-  TAVREL_X3D_NODE(TAnchorNode, TAbstractGroupingNode)
+class TAnchorNodeGen : public TAbstractGroupingNode {
+  TAVREL_X3D_NODE(TAnchorNodeGen, TAbstractGroupingNode)
  public:
-  explicit TAnchorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAnchorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFString* FdDescription = nullptr;
   TMFString* FdParameter = nullptr;
   TMFString* FdUrl = nullptr;
@@ -30,11 +30,17 @@ class TAnchorNode : public TAbstractGroupingNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAnchorNode.h"
+
+namespace tavrel {
+
 // "InlineGeometry"
-class TInlineGeometryNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TInlineGeometryNode, TAbstractGeometryNode)
+class TInlineGeometryNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TInlineGeometryNodeGen, TAbstractGeometryNode)
  public:
-  explicit TInlineGeometryNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TInlineGeometryNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFTime* FdAutoRefresh = nullptr;
   TSFTime* FdAutoRefreshTimeLimit = nullptr;
   TSFString* FdDescription = nullptr;
@@ -49,11 +55,17 @@ class TInlineGeometryNode : public TAbstractGeometryNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DInlineGeometryNode.h"
+
+namespace tavrel {
+
 // "Inline"
-class TInlineNode : public TAbstractInternalGroupingNode {
-  TAVREL_X3D_NODE(TInlineNode, TAbstractInternalGroupingNode)
+class TInlineNodeGen : public TAbstractInternalGroupingNode {
+  TAVREL_X3D_NODE(TInlineNodeGen, TAbstractInternalGroupingNode)
  public:
-  explicit TInlineNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TInlineNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFTime* FdAutoRefresh = nullptr;
   TSFTime* FdAutoRefreshTimeLimit = nullptr;
   TSFBool* FdBboxDisplay = nullptr;
@@ -74,6 +86,12 @@ class TInlineNode : public TAbstractInternalGroupingNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DInlineNode.h"
+
+namespace tavrel {
+
 // "LoadSensor"
 class TLoadSensorNode : public TAbstractNetworkSensorNode {
   TAVREL_X3D_NODE(TLoadSensorNode, TAbstractNetworkSensorNode)
@@ -90,15 +108,21 @@ class TLoadSensorNode : public TAbstractNetworkSensorNode {
 };
 
 // "InlineLoadControl"
-class TInlineLoadControlNode : public TInlineNode {
-  TAVREL_X3D_NODE(TInlineLoadControlNode, TInlineNode)
+class TInlineLoadControlNodeGen : public TInlineNode {
+  TAVREL_X3D_NODE(TInlineLoadControlNodeGen, TInlineNode)
  public:
-  explicit TInlineLoadControlNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TInlineLoadControlNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFNodeEvent* EventChildren = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DInlineLoadControlNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesNetworkingTypes();

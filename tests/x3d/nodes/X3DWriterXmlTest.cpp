@@ -1,0 +1,578 @@
+// The writer, the XML reader, prototypes, the model formats, Inline and Anchor: exact texts of
+// saved files, the XML reader's warnings and errors, prototype expansion and external
+// prototypes, round trips of the fixtures in both encodings, Inline loops and chains, and that
+// none of the loads reaches the network.
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "X3DReaderTestUtils.h"
+#include "files/FilesTestUtils.h"
+#include "files/HttpTestServer.h"
+#include "files/TavrelDownload.h"
+#include "x3d/fields/X3DNames.h"
+#include "x3d/nodes/X3DImportExport.h"
+#include "x3d/nodes/X3DNetworkingNodes.h"
+#include "x3d/nodes/X3DPrototypes.h"
+#include "x3d/nodes/X3DRoutes.h"
+#include "x3d/nodes/X3DWriter.h"
+#include "x3d/nodes/X3DXmlReader.h"
+#include "x3d/nodes/generated/X3DNodesAll.h"
+
+namespace x3dtest {
+namespace {
+
+using tavrel::testing::TTempDir;
+
+std::string Saved(TX3DNode* Node, void (*Fn)(TX3DNode*, TStream&, const TX3DSaveOptions*)) {
+  TMemoryStream S;
+  Fn(Node, S, nullptr);
+  return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
+}
+std::string Classic(TX3DNode* N) { return Saved(N, &WriteX3DClassicStream); }
+std::string Xml(TX3DNode* N) { return Saved(N, &WriteX3DXmlStream); }
+std::string Vrml(TX3DNode* N) { return Saved(N, &WriteVrmlStream); }
+
+TX3DRootNode* ReadXml(const std::string& Text, const std::string& BaseUrl = "file:///test.x3d") {
+  RegisterTestNodeTypes();
+  TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
+  return ReadX3DXmlStream(S, BaseUrl);
+}
+
+std::string XmlDoc(const std::string& Scene, const std::string& Version = "version=\"4.0\"") {
+  return "<?xml version=\"1.0\"?>\n<X3D profile=\"Interchange\" " + Version + "><Scene>" + Scene + "</Scene></X3D>";
+}
+
+std::string FileText(const std::string& Name) {
+  std::ifstream F(std::string(TAVREL_TEST_DATA) + "/x3d/" + Name, std::ios::binary);
+  std::stringstream S;
+  S << F.rdbuf();
+  return S.str();
+}
+
+void WriteTextFile(const std::string& Path, const std::string& Text) {
+  std::ofstream F(Path, std::ios::binary);
+  F << Text;
+}
+
+bool Contains(const std::string& S, const std::string& Part) { return S.find(Part) != std::string::npos; }
+
+// ---------------------------------------------------------------------------------------------
+// Writer
+
+TEST(X3DFileWriter, EmptyRootBuiltInCode) {
+  RegisterTestNodeTypes();
+  auto* Root = new TX3DRootNode();
+  EXPECT_EQ(Classic(Root), "#X3D V4.1 utf8\r\n\r\nPROFILE Interchange\r\n\r\n");
+  const std::string X = Xml(Root);
+  EXPECT_TRUE(Contains(X, "<X3D profile=\"Interchange\" version=\"4.1\"")) << X;
+  EXPECT_TRUE(Contains(X, "</head>\r\n<Scene>\r\n</Scene>\r\n</X3D>\r\n")) << X;
+  delete Root;
+}
+
+TEST(X3DFileWriter, SingleChildWithoutBracketsAndRoutesByEventNames) {
+  TWarnings W;
+  TX3DRootNode* Root = ReadText("#X3D V4.0 utf8\nPROFILE Interchange\n"
+                                "DEF A Transform { children Group {} } DEF B Transform {} "
+                                "ROUTE A.translation TO B.translation");
+  const std::string S = Classic(Root);
+  EXPECT_TRUE(Contains(S, "\tchildren Group {\r\n\t}\r\n")) << S;
+  EXPECT_FALSE(Contains(S, "[")) << S;
+  EXPECT_TRUE(Contains(S, "ROUTE A.translation_changed TO B.set_translation\r\n")) << S;
+  delete Root;
+}
+
+TEST(X3DFileWriter, NamesThatAreNoX3DNamesAreEncoded) {
+  RegisterTestNodeTypes();
+  auto* Root = new TX3DRootNode();
+  auto* G = new TGroupNode("my group", "");
+  Root->FdChildren->Add(G);
+  Root->FdChildren->Add(G);
+  const std::string Encoded = EncodeX3DName("my group");
+  ASSERT_NE(Encoded, "my group");
+  const std::string S = Classic(Root);
+  EXPECT_TRUE(Contains(S, "DEF " + Encoded + " Group")) << S;
+  EXPECT_TRUE(Contains(S, "USE " + Encoded)) << S;
+  TX3DRootNode* Back = ReadText(S);
+  ASSERT_EQ(Back->FdChildren->Count(), 2);
+  EXPECT_EQ(Back->FdChildren->Items(0)->X3DName(), "my group");
+  EXPECT_EQ(Back->FdChildren->Items(0), Back->FdChildren->Items(1));
+  delete Back;
+  delete Root;
+}
+
+TEST(X3DFileWriter, VrmlRootsKeepOrSwitchTheirVersion) {
+  TWarnings W;
+  const std::string Text = "#VRML V2.0 utf8\nTransform { translation 1 2 3 }\n";
+  TX3DRootNode* R = ReadText(Text, "file:///a.wrl");
+  const std::string V = Vrml(R);
+  EXPECT_EQ(V.rfind("#VRML V2.0 utf8\r\n\r\nTransform {", 0), 0u) << V;
+  EXPECT_FALSE(Contains(V, "PROFILE"));
+  const std::string C = Classic(R);
+  EXPECT_EQ(C.rfind("#X3D V4.1 utf8\r\n\r\nPROFILE Interchange\r\n\r\n", 0), 0u) << C;
+  delete R;
+  TX3DRootNode* R2 = ReadText(Text, "file:///a.wrl");
+  const std::string X = Xml(R2);
+  EXPECT_TRUE(Contains(X, "version=\"4.1\"")) << X;
+  EXPECT_TRUE(Contains(X, "<Transform\r\n\t\ttranslation=\"1 2 3\" />")) << X;
+  delete R2;
+}
+
+TEST(X3DFileWriter, GeneratorKeptWithThePrevious) {
+  RegisterTestNodeTypes();
+  auto* Root = new TX3DRootNode();
+  TMemoryStream S;
+  TX3DSaveOptions O{"first", ""};
+  WriteX3DClassicStream(Root, S, &O);
+  O.Generator = "second";
+  WriteX3DClassicStream(Root, S, &O);
+  EXPECT_EQ(Root->Meta["generator"], "second");
+  EXPECT_EQ(Root->Meta["generator-previous"], "first");
+  delete Root;
+}
+
+TEST(X3DFileWriter, Vrml1AsX3DRaisesAndWritesNothing) {
+  TWarnings W;
+  TX3DRootNode* R = ReadText("#VRML V1.0 ascii\nSeparator { }\n", "file:///a.wrl");
+  TMemoryStream S;
+  EXPECT_THROW(WriteX3DClassicStream(R, S), EX3DError);
+  EXPECT_THROW(WriteX3DXmlStream(R, S), EX3DError);
+  EXPECT_EQ(S.Size(), 0);
+  EXPECT_EQ(Vrml(R).rfind("#VRML V1.0 ascii", 0), 0u);
+  delete R;
+}
+
+TEST(X3DFileWriter, LengthUnitRoundTrips) {
+  TWarnings W;
+  TX3DRootNode* R = ReadText("#X3D V4.0 utf8\nPROFILE Interchange\nUNIT length centimeter 0.01\nGroup {}\n");
+  EXPECT_FLOAT_EQ(R->Scale, 0.01f);
+  const std::string C = Classic(R);
+  EXPECT_TRUE(Contains(C, "UNIT length centimeter 0.01\r\n")) << C;
+  TX3DRootNode* Back = ReadText(C);
+  EXPECT_FLOAT_EQ(Back->Scale, 0.01f);
+  const std::string X = Xml(Back);
+  EXPECT_TRUE(Contains(X, "<unit category=\"length\" name=\"centimeter\" conversionFactor=\"0.01\" />")) << X;
+  TX3DRootNode* FromXml = ReadXml(X);
+  EXPECT_FLOAT_EQ(FromXml->Scale, 0.01f);
+  W.Clear();
+  R->ForceVersion = TX3DVersion{2, 0};
+  Vrml(R);
+  EXPECT_EQ(WarningsContaining(W, "VRML has no UNIT"), 1);
+  delete FromXml;
+  delete Back;
+  delete R;
+}
+
+// ---------------------------------------------------------------------------------------------
+// XML reader
+
+TEST(X3DXmlReader, Versions) {
+  TWarnings W;
+  TX3DRootNode* R = ReadXml(XmlDoc("", ""));
+  EXPECT_EQ(WarningsContaining(W, "Missing X3D version number, assuming 4.1"), 1);
+  EXPECT_TRUE(R->HasForceVersion);
+  EXPECT_EQ(R->ForceVersion, (TX3DVersion{4, 1}));
+  delete R;
+  W.Clear();
+  R = ReadXml(XmlDoc("", "version=\"2.0\""));
+  EXPECT_EQ(WarningsContaining(W, "X3D version number too low (2.0)"), 1);
+  EXPECT_EQ(R->ForceVersion, (TX3DVersion{4, 1}));
+  delete R;
+  EXPECT_EQ(ThrownMessage<Exception>([] { delete ReadXml(XmlDoc("", "version=\"3\"")); }),
+            "Invalid X3D version number, expected at least 2 components: \"3\"");
+  EXPECT_THROW(delete ReadXml("<?xml version=\"1.0\"?><Other/>"), ECheckFailed);
+  EXPECT_THROW(delete ReadXml("<X3D version=\"4.0\"><Scene/><Scene/></X3D>"), Exception);
+  EXPECT_THROW(delete ReadXml("<X3D version=\"4.0\"><Scene>"), EX3DXmlError);
+}
+
+TEST(X3DXmlReader, ContainerFieldsAndSFNodeValues) {
+  TWarnings W;
+  TX3DRootNode* R = ReadXml(XmlDoc("<Transform><Shape containerField=\"foo\"/></Transform>"));
+  auto* T = static_cast<TTransformNode*>(R->FdChildren->Items(0));
+  ASSERT_EQ(T->FdChildren->Count(), 1);
+  EXPECT_EQ(T->FdChildren->Items(0)->X3DType(), "Shape");
+  EXPECT_EQ(WarningsContaining(W, "X3D XML: containerField indicated unknown field name (\"foo\" by node \"Shape\" "
+                                  "inside node \"Transform\"), using the default containerField value \"children\" "
+                                  "succeeded"),
+            1);
+  delete R;
+  W.Clear();
+  R = ReadXml(XmlDoc("<Shape><Box/><Sphere/></Shape>"));
+  auto* S = static_cast<TShapeNode*>(R->FdChildren->Items(0));
+  ASSERT_NE(S->FdGeometry->Value(), nullptr);
+  EXPECT_EQ(S->FdGeometry->Value()->X3DType(), "Sphere");
+  EXPECT_EQ(WarningsContaining(W, "X3D XML: More than one value specified for SFNode field Shape.geometry"), 1)
+      << W.Last();
+  delete R;
+  W.Clear();
+  R = ReadXml(XmlDoc("<Transform><Material DEF=\"M\" containerField=\"foo\"/></Transform>"));
+  EXPECT_EQ(WarningsContaining(W, "Unknown X3D field name (indicated by containerField value) \"foo\""), 1);
+  delete R;
+  // Attributes: unknown ones warn; USE of a later DEF is skipped inside a node, raises at the top.
+  W.Clear();
+  R = ReadXml(XmlDoc("<Group><Group USE=\"Later\"/></Group><Transform DEF=\"Later\" bogus=\"1\"/>"));
+  EXPECT_EQ(WarningsContaining(W, "Incorrect USE clause: node name \"Later\" undefined"), 1);
+  EXPECT_EQ(WarningsContaining(W, "Unknown X3D field name (unhandled X3D XML attribute) \"bogus\" in node \"Transform\""),
+            1);
+  delete R;
+  EXPECT_THROW(delete ReadXml(XmlDoc("<Group USE=\"Nothing\"/>")), EX3DXmlNotAllowedError);
+  W.Clear();
+  R = ReadXml(XmlDoc("<Misspelt a=\"1\"><Box/></Misspelt>"));
+  EXPECT_EQ(R->FdChildren->Items(0)->X3DType(), "Misspelt");
+  EXPECT_EQ(WarningsContaining(W, "Unknown X3D node type \"Misspelt\""), 1);
+  delete R;
+}
+
+TEST(X3DXmlReader, CDataSections) {
+  TWarnings W;
+  TX3DRootNode* R = ReadXml(XmlDoc("<Script url='\"a.js\"'><![CDATA[ecmascript: function f() {}]]></Script>"
+                                   "<Shape><Box><![CDATA[x]]></Box></Shape>"));
+  auto* Script = R->FdChildren->Items(0);
+  auto* Url = static_cast<TMFString*>(Script->Field("url"));
+  ASSERT_EQ(Url->Items().Count(), 2);
+  EXPECT_EQ(Url->Items().Strings(1), "ecmascript: function f() {}");
+  EXPECT_EQ(WarningsContaining(W, "X3D node Box doesn't allow CDATA section, but it's specified"), 1);
+  delete R;
+}
+
+TEST(X3DXmlReader, DoctypeAndEntitiesAreNotResolved) {
+  TWarnings W;
+  TX3DRootNode* R = ReadXml("<?xml version=\"1.0\"?>\n<!DOCTYPE X3D PUBLIC \"ISO//Web3D//DTD X3D 4.0//EN\" "
+                            "\"http://127.0.0.1:9/x3d-4.0.dtd\" [ <!ENTITY e SYSTEM \"file:///etc/passwd\"> ]>\n"
+                            "<X3D version=\"4.0\" profile=\"Interchange\"><Scene><WorldInfo title=\"&e;\"/></Scene></X3D>");
+  auto* Info = static_cast<TWorldInfoNode*>(R->FdChildren->Items(0));
+  EXPECT_EQ(Info->FdTitle->Value().find("root:"), std::string::npos);
+  delete R;
+}
+
+TEST(X3DXmlReader, DeepNestingEndsWithAnXmlError) {
+  std::string Doc = "<X3D version=\"4.0\" profile=\"Interchange\"><Scene>";
+  for (int I = 0; I < 100000; ++I) Doc += "<Group>";
+  for (int I = 0; I < 100000; ++I) Doc += "</Group>";
+  Doc += "</Scene></X3D>";
+  EXPECT_THROW(delete ReadXml(Doc), EX3DXmlError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Prototypes
+
+const char* const ProtoClassic =
+    "#X3D V4.0 utf8\nPROFILE Interchange\n"
+    "PROTO Three [ inputOutput SFVec3f pos 1 2 3 inputOutput SFTime cycle 5 ] {\n"
+    "  Transform { translation IS pos children Shape { geometry Box {} } }\n"
+    "  DEF Clock TimeSensor { cycleInterval IS cycle loop TRUE }\n"
+    "  DEF Mover PositionInterpolator { key [0 1] keyValue [0 0 0 1 1 1] }\n"
+    "  ROUTE Clock.fraction_changed TO Mover.set_fraction\n"
+    "}\n"
+    "PROTO Empty [ ] { }\n"
+    "DEF P Three { pos 4 5 6 }\n"
+    "DEF E Empty { }\n";
+
+TEST(X3DPrototypes, ThreeNodeBodyInstantiatesToTheFirst) {
+  TWarnings W;
+  TX3DRootNode* R = ReadText(ProtoClassic);
+  ASSERT_EQ(R->FdChildren->Count(), 2);
+  auto* T = dynamic_cast<TTransformNode*>(R->FdChildren->Items(0));
+  ASSERT_NE(T, nullptr);
+  EXPECT_EQ(T->X3DName(), "P");
+  EXPECT_TRUE(TVector3::PerfectlyEquals(T->FdTranslation->Value(), TVector3(4, 5, 6)));
+  EXPECT_TRUE(T->IsPrototypeInstance());
+  ASSERT_NE(T->PrototypeHelperNode(), nullptr);
+  auto* Helper = static_cast<TX3DRootNode*>(T->PrototypeHelperNode());
+  ASSERT_EQ(Helper->FdChildren->Count(), 2);
+  EXPECT_EQ(Helper->FdChildren->Items(0)->X3DType(), "TimeSensor");
+  EXPECT_EQ(Helper->RoutesCount(), 1);
+  auto* Route = static_cast<TX3DRoute*>(Helper->Routes(0));
+  EXPECT_NE(Route->SourceEvent(), nullptr);
+  EXPECT_NE(Route->DestinationEvent(), nullptr);
+  // The empty body: the prototype node stays, with the warning.
+  EXPECT_NE(dynamic_cast<TX3DPrototypeNode*>(R->FdChildren->Items(1)), nullptr);
+  EXPECT_EQ(WarningsContaining(W, "Prototype \"Empty\" has no nodes, cannot instantiate"), 1);
+  // Saved as written: the instance, not its body.
+  const std::string C = Classic(R);
+  EXPECT_TRUE(Contains(C, "DEF P Three {\r\n\tpos 4 5 6\r\n}")) << C;
+  EXPECT_FALSE(Contains(C, "translation 4 5 6")) << C;
+  const std::string X = Xml(R);
+  EXPECT_TRUE(Contains(X, "<ProtoInstance name=\"Three\" DEF=\"P\">")) << X;
+  EXPECT_TRUE(Contains(X, "<fieldValue name=\"pos\"")) << X;
+  delete R;
+}
+
+TEST(X3DPrototypes, XmlProtoInstanceIsAndFieldValues) {
+  TWarnings W;
+  TX3DRootNode* R = ReadXml(XmlDoc(
+      "<ProtoDeclare name=\"Box2\"><ProtoInterface>"
+      "<field accessType=\"inputOutput\" type=\"SFVec3f\" name=\"sz\" value=\"1 1 1\"/></ProtoInterface>"
+      "<ProtoBody><Box><IS><connect nodeField=\"size\" protoField=\"sz\"/><connect nodeField=\"nope\" "
+      "protoField=\"sz\"/></IS></Box></ProtoBody></ProtoDeclare>"
+      "<Shape><ProtoInstance name=\"Box2\" containerField=\"geometry\"><fieldValue name=\"bogus\" value=\"1\"/>"
+      "<fieldValue name=\"sz\" value=\"7 8 9\"/></ProtoInstance></Shape>"));
+  auto* S = static_cast<TShapeNode*>(R->FdChildren->Items(0));
+  auto* B = dynamic_cast<TBoxNode*>(S->FdGeometry->Value());
+  ASSERT_NE(B, nullptr);
+  EXPECT_TRUE(TVector3::PerfectlyEquals(B->FdSize->Value(), TVector3(7, 8, 9)));
+  EXPECT_EQ(WarningsContaining(W, "X3D XML: <fieldValue> references unknown field name \"bogus\""), 1);
+  EXPECT_EQ(WarningsContaining(W, "<connect> element \"nodeField\" doesn't indicate any known field/event name: \"nope\""),
+            1);
+  EXPECT_EQ(B->PrototypeSourceNode()->Field("sz")->PositionInParent(), 0);
+  EXPECT_THROW(delete ReadXml(XmlDoc("<ProtoInstance name=\"Unknown\"/>")), EX3DXmlError);
+  EXPECT_THROW(delete ReadXml(XmlDoc("<ProtoInstance/>")), EX3DXmlError);
+  delete R;
+}
+
+class X3DFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterTestNodeTypes(); }
+  std::string Url(const std::string& Name) { return FilenameToFileUrl(Dir / Name); }
+  TX3DRootNode* Load(const std::string& Name) { return static_cast<TX3DRootNode*>(LoadNode(Url(Name))); }
+  TTempDir Dir;
+};
+
+TEST_F(X3DFiles, ExternalPrototypesByUrlAnchorAndUrn) {
+  WriteTextFile(Dir / "lib.x3dv",
+                "#X3D V4.0 utf8\nPROFILE Interchange\n"
+                "PROTO First [ ] { Group {} }\n"
+                "PROTO Red [ inputOutput SFColor c 1 0 0 ] { Material { diffuseColor IS c } }\n");
+  WriteTextFile(Dir / "main.x3dv",
+                "#X3D V4.0 utf8\nPROFILE Interchange\n"
+                "EXTERNPROTO Red [ inputOutput SFColor c ] [ \"missing.x3dv#Red\" \"lib.x3dv#Red\" ]\n"
+                "EXTERNPROTO Nope [ ] \"lib.x3dv#Nope\"\n"
+                "EXTERNPROTO MyBox [ inputOutput SFVec3f size ] \"urn:web3d:x3d:node:Box\"\n"
+                "Shape { appearance Appearance { material Red { c 0 1 0 } } geometry MyBox { size 2 2 2 } }\n"
+                "Nope { }\n");
+  TWarnings W;
+  TX3DRootNode* R = Load("main.x3dv");
+  auto* S = static_cast<TShapeNode*>(R->FdChildren->Items(0));
+  auto* A = static_cast<TAppearanceNode*>(S->FdAppearance->Value());
+  auto* M = dynamic_cast<TMaterialNode*>(A->FdMaterial->Value());
+  ASSERT_NE(M, nullptr);
+  EXPECT_TRUE(TVector3::PerfectlyEquals(M->FdDiffuseColor->Value(), TVector3(0, 1, 0)));
+  auto* B = dynamic_cast<TBoxNode*>(S->FdGeometry->Value());
+  ASSERT_NE(B, nullptr);
+  EXPECT_TRUE(TVector3::PerfectlyEquals(B->FdSize->Value(), TVector3(2, 2, 2)));
+  EXPECT_EQ(WarningsContaining(W, "Cannot load external prototype from URL \"" + Url("missing.x3dv") + "\": "), 1);
+  EXPECT_EQ(WarningsContaining(W, "No PROTO named \"Nope\" found"), 1);
+  EXPECT_EQ(WarningsContaining(W, "External prototype \"Nope\" cannot be loaded, so cannot instantiate nodes using it"), 1);
+  delete R;
+}
+
+TEST_F(X3DFiles, ImportAndExportAcrossTwoFiles) {
+  WriteTextFile(Dir / "door.x3dv",
+                "#X3D V4.0 utf8\nPROFILE Interchange\nDEF Door Transform {}\nEXPORT Door AS MainDoor\n");
+  WriteTextFile(Dir / "house.x3dv",
+                "#X3D V4.0 utf8\nPROFILE Interchange\n"
+                "DEF H Inline { url \"door.x3dv\" }\n"
+                "IMPORT H.MainDoor AS D\n"
+                "DEF Mover Transform {}\n"
+                "ROUTE Mover.translation_changed TO D.set_translation\n");
+  TWarnings W;
+  TX3DRootNode* R = Load("house.x3dv");
+  EXPECT_EQ(W.Count(), 0u) << W.Last();
+  auto* Route = static_cast<TX3DRoute*>(R->Routes(0));
+  ASSERT_NE(Route->DestinationNode(), nullptr);
+  EXPECT_EQ(Route->DestinationNode()->X3DName(), "Door");
+  auto* I = static_cast<TInlineNode*>(R->FdChildren->Items(0));
+  EXPECT_TRUE(I->Loaded());
+  EXPECT_FALSE(Contains(Classic(R), "Door Transform")) << "Inline content is not saved";
+  delete R;
+}
+
+TEST_F(X3DFiles, InlinesThatIncludeThemselvesAndLongChains) {
+  WriteTextFile(Dir / "self.x3dv", "#X3D V4.0 utf8\nPROFILE Interchange\nDEF I Inline { url \"self.x3dv\" }\n");
+  WriteTextFile(Dir / "a.x3dv", "#X3D V4.0 utf8\nPROFILE Interchange\nInline { url \"b.x3dv\" }\n");
+  WriteTextFile(Dir / "b.x3dv", "#X3D V4.0 utf8\nPROFILE Interchange\nInline { url \"a.x3dv\" }\n");
+  for (int I = 0; I < 80; ++I)
+    WriteTextFile(Dir / ("c" + std::to_string(I) + ".x3dv"), "#X3D V4.0 utf8\nPROFILE Interchange\nDEF I Inline { url \"c" +
+                                                                 std::to_string(I + 1) + ".x3dv\" }\n");
+  TWarnings W;
+  TX3DRootNode* R = Load("self.x3dv");
+  auto* I = static_cast<TInlineNode*>(R->FdChildren->Items(0));
+  EXPECT_TRUE(I->Loaded());
+  EXPECT_EQ(I->Inlined(), nullptr);
+  EXPECT_EQ(WarningsContaining(W, "when loading inline file from URL"), 1) << W.Last();
+  EXPECT_EQ(WarningsContaining(W, "includes itself"), 1) << W.Last();
+  delete R;
+  // Without DEF names the Inlines load at traversal.
+  W.Clear();
+  R = Load("a.x3dv");
+  auto Walk = [](TX3DNode* Root) {
+    int Depth = 0;
+    for (TX3DNode* N = Root; N;) {
+      auto* Inl = dynamic_cast<TInlineNode*>(static_cast<TX3DRootNode*>(N)->FdChildren->Items(0));
+      Inl->LoadInlined(false);
+      N = Inl->Inlined();
+      ++Depth;
+    }
+    return Depth;
+  };
+  EXPECT_EQ(Walk(R), 2);
+  EXPECT_EQ(WarningsContaining(W, "includes itself"), 1) << W.Last();
+  delete R;
+  W.Clear();
+  R = Load("c0.x3dv");
+  EXPECT_EQ(WarningsContaining(W, "Inline files nested deeper than"), 1) << W.Last();
+  delete R;
+}
+
+TEST_F(X3DFiles, LoadsNeverReachTheNetworkOnTheirOwn) {
+  ASSERT_FALSE(EnableBlockingDownloads);
+  tavrel::testing::TTestHttpServer Server;
+  WriteTextFile(Dir / "net.x3dv", "#X3D V4.0 utf8\nPROFILE Interchange\n"
+                                  "EXTERNPROTO P [ ] \"" + Server.Url("/p.x3dv") + "\"\n"
+                                  "DEF I Inline { url \"" + Server.Url("/i.x3dv") + "\" }\n"
+                                  "Inline { url \"" + Server.Url("/j.x3dv") + "\" }\n");
+  TWarnings W;
+  TX3DRootNode* R = Load("net.x3dv");
+  static_cast<TInlineNode*>(R->FdChildren->Items(1))->LoadInlined(false);
+  EXPECT_EQ(WarningsContaining(W, "Cannot load external prototype from URL"), 1);
+  EXPECT_EQ(WarningsContaining(W, "when loading inline file from URL"), 2);
+  EXPECT_EQ(Server.Requests(), 0);
+  delete R;
+}
+
+TEST_F(X3DFiles, ModelFormatsInOrderAndTheirWriters) {
+  std::vector<std::string> Mimes;
+  for (const TModelFormat& F : ModelFormats())
+    if (F.MimeTypes[0] == "application/x-inventor" || HasPrefix("model/", F.MimeTypes[0], false))
+      Mimes.push_back(F.MimeTypes[0]);
+  EXPECT_EQ(Mimes, (std::vector<std::string>{"application/x-inventor", "model/vrml", "model/x3d+vrml", "model/x3d+xml"}));
+  EXPECT_FALSE(FindModelFormat("application/x-inventor")->Save);
+  EXPECT_TRUE(FindModelFormat("model/x3d+xml")->ForceMemoryStream);
+  EXPECT_FALSE(FindModelFormat("model/vrml")->ForceMemoryStream);
+  WriteTextFile(Dir / "v.wrl", "#VRML V2.0 utf8\nGroup {}\n");
+  TX3DRootNode* R = Load("v.wrl");
+  TMemoryStream S;
+  SaveNode(R, S, "model/vrml");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(S.Memory()), 15), "#VRML V2.0 utf8");
+  TMemoryStream X;
+  SaveNode(R, X, "model/x3d+xml");
+  WriteTextFile(Dir / "v.x3d", std::string(reinterpret_cast<const char*>(X.Memory()), static_cast<size_t>(X.Size())));
+  TX3DRootNode* R2 = Load("v.x3d");
+  EXPECT_EQ(R2->ForceVersion, (TX3DVersion{4, 1}));
+  EXPECT_EQ(R2->FdChildren->Items(0)->X3DType(), "Group");
+  delete R2;
+  delete R;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Round trips
+
+// The graph's classic text with every position forgotten: items in declaration order, so that
+// the same graph read from either encoding gives the same text.
+void ForgetPositions(TX3DNode* Node, std::set<TX3DNode*>& Done) {
+  if (!Node || !Done.insert(Node).second) return;
+  Node->SetPositionInParent(-1);
+  for (int32_t I = 0; I < Node->FieldsCount(); ++I) Node->Fields(I)->SetPositionInParent(-1);
+  for (int32_t I = 0; I < Node->EventsCount(); ++I) Node->Events(I)->SetPositionInParent(-1);
+  for (int32_t I = 0; I < Node->RoutesCount(); ++I) Node->Routes(I)->SetPositionInParent(-1);
+  for (int32_t I = 0; I < Node->PrototypesCount(); ++I) {
+    Node->Prototypes(I)->SetPositionInParent(-1);
+    if (auto* P = dynamic_cast<TX3DPrototype*>(Node->Prototypes(I))) ForgetPositions(P->Node(), Done);
+  }
+  for (int32_t I = 0; I < Node->Vrml1ChildrenCount(); ++I) ForgetPositions(Node->Vrml1Child(I), Done);
+  for (int32_t I = 0; I < Node->SFNodeFieldsCount(); ++I) ForgetPositions(Node->SFNodeFields(I)->Value(), Done);
+  for (int32_t I = 0; I < Node->MFNodeFieldsCount(); ++I)
+    for (int32_t J = 0; J < Node->MFNodeFields(I)->Count(); ++J) ForgetPositions(Node->MFNodeFields(I)->Items(J), Done);
+  if (Node->PrototypeSourceNode()) ForgetPositions(Node->PrototypeSourceNode(), Done);
+}
+std::string CanonicalDump(TX3DRootNode* Root) {
+  std::set<TX3DNode*> Done;
+  ForgetPositions(Root, Done);
+  return Classic(Root);
+}
+
+TEST(X3DRoundTrip, FixturesInBothEncodingsAreStable) {
+  TWarnings W;
+  const std::string External = "#X3D V4.0 utf8\nPROFILE Interchange\n"
+                               "EXTERNPROTO MyBox [ inputOutput SFVec3f size ] [ \"urn:web3d:x3d:node:Box\" ]\n"
+                               "EXTERNPROTO Far [ inputOutput SFFloat f ] \"missing.x3dv#Far\"\n"
+                               "Shape { geometry MyBox { size 2 3 4 } }\n"
+                               "DEF F Far { f 2 }\n";
+  std::vector<std::string> Texts = {FileText("vrml2.wrl"), FileText("x3d.x3dv"), ProtoClassic, External};
+  for (size_t I = 0; I < Texts.size(); ++I) {
+    SCOPED_TRACE(I);
+    // Classic: read and written three times.
+    std::string C[3];
+    std::string Text = Texts[I];
+    for (int Pass = 0; Pass < 3; ++Pass) {
+      TX3DRootNode* R = ReadText(Text, "file:///data/x.x3dv");
+      C[Pass] = Classic(R);
+      Text = C[Pass];
+      delete R;
+    }
+    EXPECT_EQ(C[1], C[2]);
+    // XML: the same, starting from the classic file.
+    std::string X[3];
+    TX3DRootNode* R0 = ReadText(Texts[I], "file:///data/x.x3dv");
+    Text = Xml(R0);
+    delete R0;
+    for (int Pass = 0; Pass < 3; ++Pass) {
+      TX3DRootNode* R = ReadXml(Text, "file:///data/x.x3d");
+      X[Pass] = Xml(R);
+      Text = X[Pass];
+      if (Pass == 2) {
+        TX3DRootNode* FromClassic = ReadText(C[2], "file:///data/x.x3dv");
+        EXPECT_EQ(CanonicalDump(R), CanonicalDump(FromClassic)) << "classic and XML give the same graph";
+        delete FromClassic;
+      }
+      delete R;
+    }
+    EXPECT_EQ(X[1], X[2]);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Anchor
+
+TEST_F(X3DFiles, AnchorLoadsWorldsViewpointsAndOnlyWebDocuments) {
+  WriteTextFile(Dir / "world.x3dv", "#X3D V4.0 utf8\nPROFILE Interchange\nDEF Top Viewpoint {}\n");
+  std::vector<std::string> Opened;
+  auto Saved = AnchorOpenDocument();
+  AnchorOpenDocument() = [&](const std::string& U) {
+    Opened.push_back(U);
+    return true;
+  };
+  TWarnings W;
+  TX3DRootNode* Current = ReadText("#X3D V4.0 utf8\nPROFILE Interchange\nDEF Entrance Viewpoint {}\n"
+                                   "DEF A Anchor { url [ \"#Entrance\" ] }\n",
+                                   Url("current.x3dv"));
+  auto* A = static_cast<TAnchorNode*>(Current->FdChildren->Items(1));
+  TX3DNode* NewRoot = nullptr;
+  TAbstractViewpointNode* Vp = nullptr;
+  EXPECT_TRUE(A->LoadAnchor(NewRoot, Vp, Current));
+  EXPECT_EQ(NewRoot, nullptr);
+  ASSERT_NE(Vp, nullptr);
+  EXPECT_EQ(Vp->X3DName(), "Entrance");
+
+  A->FdUrl->Items().Clear();
+  A->FdUrl->Items().Add("world.x3dv#Top");
+  EXPECT_TRUE(A->LoadAnchor(NewRoot, Vp, Current));
+  ASSERT_NE(NewRoot, nullptr);
+  ASSERT_NE(Vp, nullptr);
+  EXPECT_EQ(Vp->X3DName(), "Top");
+  delete NewRoot;
+
+  A->FdUrl->Items().Clear();
+  A->FdUrl->Items().Add("world.x3dv#Nowhere");
+  EXPECT_TRUE(A->LoadAnchor(NewRoot, Vp, Current));
+  EXPECT_EQ(WarningsContaining(W, "Viewpoint \"Nowhere\" specified by Anchor not found"), 1);
+  delete NewRoot;
+
+  A->FdUrl->Items().Clear();
+  A->FdUrl->Items().Add("doc.pdf");
+  A->FdUrl->Items().Add("mailto:someone@example.com");
+  A->FdUrl->Items().Add("https://example.com/page.html#part");
+  EXPECT_TRUE(A->LoadAnchor(NewRoot, Vp, Current));
+  EXPECT_EQ(Opened, (std::vector<std::string>{"https://example.com/page.html#part"}));
+  EXPECT_EQ(WarningsContaining(W, "Cannot open browser to handle document on this URL"), 2);
+
+  A->FdUrl->Items().Clear();
+  A->FdUrl->Items().Add("missing.x3dv");
+  EXPECT_FALSE(A->LoadAnchor(NewRoot, Vp, Current));
+  EXPECT_EQ(WarningsContaining(W, "Loading world from Anchor URL"), 1);
+  AnchorOpenDocument() = Saved;
+  delete Current;
+}
+
+}  // namespace
+}  // namespace x3dtest

@@ -1,0 +1,387 @@
+// The networking component's behaviour: loading Inline and InlineGeometry content, Anchor.
+#include "x3d/nodes/X3DNetworkingNodes.h"
+
+#include <algorithm>
+
+#include "base/TavrelLog.h"
+#include "base/TavrelStringUtils.h"
+#include "files/TavrelOpenDocument.h"
+#include "files/TavrelUriUtils.h"
+#include "x3d/nodes/X3DImportExport.h"
+#include "x3d/nodes/X3DNodeNames.h"
+#include "x3d/nodes/X3DNodesCache.h"
+#include "x3d/nodes/X3DNodesModule.h"
+#include "x3d/nodes/X3DRootNode.h"
+#include "x3d/nodes/X3DTraverseState.h"
+#include "x3d/nodes/generated/X3DNodesNavigation.h"
+
+namespace tavrel {
+
+const TX3DNodeClassInfo& TAnchorNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAnchorNode", &TAnchorNodeGen::StaticClassInfo(), nullptr, nullptr, false},
+                                      &internal::CreateX3DNode<TAnchorNode>, "Anchor"};
+  return Info;
+}
+const TX3DNodeClassInfo& TInlineNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TInlineNode", &TInlineNodeGen::StaticClassInfo(), nullptr, nullptr, false},
+                                      &internal::CreateX3DNode<TInlineNode>, "Inline"};
+  return Info;
+}
+const TX3DNodeClassInfo& TInlineLoadControlNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{
+      {"TInlineLoadControlNode", &TInlineLoadControlNodeGen::StaticClassInfo(), nullptr, nullptr, false},
+      &internal::CreateX3DNode<TInlineLoadControlNode>, "InlineLoadControl"};
+  return Info;
+}
+const TX3DNodeClassInfo& TInlineGeometryNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{
+      {"TInlineGeometryNode", &TInlineGeometryNodeGen::StaticClassInfo(), nullptr, nullptr, false},
+      &internal::CreateX3DNode<TInlineGeometryNode>, "InlineGeometry"};
+  return Info;
+}
+
+std::vector<std::string>& X3DInlineLoadChain() {
+  static std::vector<std::string> Chain;
+  return Chain;
+}
+
+namespace {
+void WarnLoadError(const Exception& E, const std::string& Url) {
+  LogWarning("X3D", Format("Error %s when loading %s from URL \"%s\": %s", std::string(E.ClassName()), "inline file",
+                           UrlForDisplay(Url), E.Message()));
+}
+
+// Sets the chain of Inline files for the loads of one URL, restoring the previous one.
+class TChainScope {
+ public:
+  explicit TChainScope(std::vector<std::string> Chain) : FOld(std::move(X3DInlineLoadChain())) {
+    X3DInlineLoadChain() = std::move(Chain);
+  }
+  ~TChainScope() { X3DInlineLoadChain() = std::move(FOld); }
+  TChainScope(const TChainScope&) = delete;
+  TChainScope& operator=(const TChainScope&) = delete;
+
+ private:
+  std::vector<std::string> FOld;
+};
+
+// Raises when Url closes a loop of Inline files or the chain is too long.
+void CheckChain(const std::vector<std::string>& Chain, const std::string& Url, size_t MaxDepth) {
+  if (std::find(Chain.begin(), Chain.end(), Url) != Chain.end())
+    throw EX3DError(Format("Inline file \"%s\" includes itself (directly or through other files), not loaded",
+                           UrlForDisplay(Url)));
+  if (Chain.size() >= MaxDepth)
+    throw EX3DError(Format("Inline files nested deeper than %d levels, not loaded", static_cast<int>(MaxDepth)));
+}
+
+std::vector<std::string> ChainOf(const std::vector<std::string>& Recorded, bool Recorded_, const std::string& BaseUrl) {
+  std::vector<std::string> Chain = Recorded_ ? Recorded : X3DInlineLoadChain();
+  const std::string Own = UrlWithoutAnchor(BaseUrl);
+  if (!Own.empty() && std::find(Chain.begin(), Chain.end(), Own) == Chain.end()) Chain.push_back(Own);
+  return Chain;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Inline
+
+TInlineNode::TInlineNode(const std::string& Name, const std::string& BaseUrl) : TInlineNodeGen(Name, BaseUrl) {
+  SetVrml1ChildrenAllowed(true);
+  AddFunctionality(new TInlineNodeBoundedFunctionality(this));
+  FdLoad->AddChangedReceiver(TX3DEventReceive(this, &TInlineNode::LoadChanged));
+  FdUrl->AddChangedReceiver(TX3DEventReceive(this, &TInlineNode::UrlChanged));
+}
+
+TBox3D TInlineNode::TInlineNodeBoundedFunctionality::BBox() const {
+  auto* N = static_cast<TInlineNode*>(Parent());
+  return TBox3D::FromCenterSize(N->FdBboxCenter->Value(), N->FdBboxSize->Value());
+}
+bool TInlineNode::TInlineNodeBoundedFunctionality::BBoxDisplay() const {
+  return static_cast<TInlineNode*>(Parent())->FdBboxDisplay->Value();
+}
+bool TInlineNode::TInlineNodeBoundedFunctionality::Visible() const {
+  return static_cast<TInlineNode*>(Parent())->FdVisible->Value();
+}
+
+void TInlineNode::LoadInlined(bool CanReload, double LengthConversionFactor, TX3DNodeNames* ExportedNames) {
+  if (FLoaded) {
+    if (!CanReload) return;
+    UnloadInlined();
+  }
+  TX3DNode* Loaded = nullptr;
+  if (FdLoad->Value()) {
+    const std::vector<std::string> Chain = ChainOf(FLoadChain, FChainRecorded, BaseUrl());
+    for (int32_t I = 0; I < FdUrl->Items().Count() && !Loaded; ++I) {
+      const std::string S = FdUrl->Items().Strings(I);
+      if (S.empty()) continue;
+      const std::string Url = PathFromBaseUrl(S);
+      try {
+        CheckChain(Chain, UrlWithoutAnchor(Url), MaxInlineDepth);
+        std::vector<std::string> Inner = Chain;
+        Inner.push_back(UrlWithoutAnchor(Url));
+        TChainScope Scope(std::move(Inner));
+        Loaded = ::tavrel::LoadNode(Url);
+      } catch (const Exception& E) {
+        WarnLoadError(E, Url);
+      }
+    }
+  }
+  if (Loaded) {
+    auto* Root = dynamic_cast<TX3DRootNode*>(Loaded);
+    if (!Root) {
+      // A format giving another node: wrap it, so that the Inline always holds a root.
+      Root = new TX3DRootNode(std::string(), Loaded->BaseUrl());
+      Root->FdChildren->Add(Loaded);
+    }
+    if (ExportedNames && Root->ExportedNames())
+      for (TX3DExport* E : *Root->ExportedNames())
+        if (TX3DNode* N = E->ExportedNode())
+          ExportedNames->Bind(N, true, E->ExportedAlias.empty() ? N->X3DName() : E->ExportedAlias);
+    Root->SaveAsRootNode = false;
+    if (LengthConversionFactor != 1.0 && LengthConversionFactor != 0.0)
+      Root->Scale = static_cast<float>(Root->Scale / LengthConversionFactor);
+    AddVrml1Child(Root);
+    if (Root->IsUnused()) {
+      delete Root;
+    } else {
+      FInlined = Root;
+      NotifyChildrenLoaded();
+    }
+  }
+  FLoaded = true;
+}
+
+void TInlineNode::UnloadInlined() {
+  FInlined = nullptr;
+  RemoveAllVrml1Children();
+  FLoaded = false;
+}
+
+void TInlineNode::AfterParse(TX3DReaderNames& Reader) {
+  TInlineNodeGen::AfterParse(Reader);
+  FLoadChain = ChainOf(FLoadChain, false, BaseUrl());
+  FChainRecorded = true;
+  if (X3DName().empty()) return;
+  auto Names = std::make_unique<TX3DNodeNames>(false);
+  LoadInlined(false, Reader.LengthConversionFactor(), Names.get());
+  if (Names->Count() > 0) Reader.Importable()->Bind(X3DName(), Names.release());
+}
+
+void TInlineNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) {
+  TInlineNodeGen::TraverseBegin(StateStack);
+  LoadInlined(false);
+  ++StateStack->Top()->InsideInline;
+}
+
+void TInlineNode::TraverseEnd(TX3DGraphTraverseStateStack* StateStack) {
+  --StateStack->Top()->InsideInline;
+  TInlineNodeGen::TraverseEnd(StateStack);
+}
+
+TX3DNode* TInlineNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {
+  auto* Copy = static_cast<TInlineNode*>(TInlineNodeGen::DeepCopyContents(CopyState));
+  Copy->FLoaded = FLoaded;
+  Copy->FLoadChain = FLoadChain;
+  Copy->FChainRecorded = FChainRecorded;
+  Copy->FInlined = Copy->Vrml1ChildrenCount() > 0 ? dynamic_cast<TX3DRootNode*>(Copy->Vrml1Child(0)) : nullptr;
+  return Copy;
+}
+
+void TInlineNode::ReloadInScene(bool Unload, bool Load) {
+  TX3DEventsEngine* S = Scene();
+  if (S) S->ClearNodeDerivedState(false);
+  if (Unload) UnloadInlined();
+  if (Load) LoadInlined(false);
+  if (S) S->ChangedAll();
+}
+
+void TInlineNode::LoadChanged(TX3DEvent*, TX3DField*, const TX3DTime&) {
+  if (FdLoad->Value())
+    ReloadInScene(false, true);
+  else
+    ReloadInScene(true, false);
+}
+
+void TInlineNode::UrlChanged(TX3DEvent*, TX3DField*, const TX3DTime&) {
+  if (FdLoad->Value()) ReloadInScene(true, true);
+}
+
+void TInlineLoadControlNode::NotifyChildrenLoaded() {
+  if (!Scene() || !EventChildren->HasReceivers() || !Inlined()) return;
+  TMFNode Value(nullptr, false, "children");
+  Value.Add(Inlined());
+  EventChildren->SendAtSceneTime(&Value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// InlineGeometry
+
+TInlineGeometryNode::TInlineGeometryNode(const std::string& Name, const std::string& BaseUrl)
+    : TInlineGeometryNodeGen(Name, BaseUrl) {
+  FdLoad->AddChangedReceiver(TX3DEventReceive(this, &TInlineGeometryNode::LoadChanged));
+  FdUrl->AddChangedReceiver(TX3DEventReceive(this, &TInlineGeometryNode::UrlChanged));
+}
+
+TInlineGeometryNode::~TInlineGeometryNode() {
+  if (FGeometry) FGeometry->RemoveDestructionNotification(TNodeDestructionNotification(this, &TInlineGeometryNode::GeometryDestroyed));
+  FGeometry = nullptr;
+  if (FInlined) {
+    TX3DNode* N = FInlined;
+    FInlined = nullptr;
+    if (TX3DNodesCache* Cache = SharedNodesCache(); Cache && Cache->Contains(N->BaseUrl()))
+      Cache->FreeNode(N);
+  }
+}
+
+void TInlineGeometryNode::GeometryDestroyed(TX3DNode*) { FGeometry = nullptr; }
+
+void TInlineGeometryNode::LoadInlined(bool CanReload) {
+  if (FLoaded) {
+    if (!CanReload) return;
+    UnloadInlined();
+  }
+  TX3DNodesCache* Cache = SharedNodesCache();
+  if (FdLoad->Value() && Cache) {
+    for (int32_t I = 0; I < FdUrl->Items().Count() && !FInlined; ++I) {
+      const std::string S = FdUrl->Items().Strings(I);
+      if (S.empty()) continue;
+      std::string Url = PathFromBaseUrl(S);
+      std::string Anchor;
+      UrlSplitAnchor(Url, Anchor);
+      try {
+        FInlined = Cache->LoadNode(Url);
+      } catch (const Exception& E) {
+        WarnLoadError(E, Url);
+        continue;
+      }
+      TX3DNode* G = Anchor.empty() ? FInlined->FindNode(TAbstractGeometryNode::StaticClassInfo(), false)
+                                   : FInlined->FindNodeByName(TAbstractGeometryNode::StaticClassInfo(), Anchor,
+                                                              TFindNodeOptions{fnNilOnMissing, fnOnlyActive});
+      FGeometry = static_cast<TAbstractGeometryNode*>(G);
+      if (FGeometry)
+        FGeometry->AddDestructionNotification(
+            TNodeDestructionNotification(this, &TInlineGeometryNode::GeometryDestroyed));
+    }
+  }
+  FLoaded = true;
+}
+
+void TInlineGeometryNode::UnloadInlined() {
+  if (FGeometry)
+    FGeometry->RemoveDestructionNotification(TNodeDestructionNotification(this, &TInlineGeometryNode::GeometryDestroyed));
+  FGeometry = nullptr;
+  if (FInlined) {
+    TX3DNode* N = FInlined;
+    FInlined = nullptr;
+    if (TX3DNodesCache* Cache = SharedNodesCache()) Cache->FreeNode(N);
+  }
+  FLoaded = false;
+}
+
+void TInlineGeometryNode::AfterParse(TX3DReaderNames& Reader) {
+  TInlineGeometryNodeGen::AfterParse(Reader);
+  LoadInlined(false);
+}
+
+void TInlineGeometryNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) {
+  TInlineGeometryNodeGen::TraverseBegin(StateStack);
+  LoadInlined(false);
+  ++StateStack->Top()->InsideInline;
+}
+
+void TInlineGeometryNode::TraverseEnd(TX3DGraphTraverseStateStack* StateStack) {
+  --StateStack->Top()->InsideInline;
+  TInlineGeometryNodeGen::TraverseEnd(StateStack);
+}
+
+void TInlineGeometryNode::LoadChanged(TX3DEvent*, TX3DField*, const TX3DTime&) {
+  TX3DEventsEngine* S = Scene();
+  if (S) S->ClearNodeDerivedState(false);
+  if (FdLoad->Value())
+    LoadInlined(false);
+  else
+    UnloadInlined();
+  if (S) S->ChangedAll();
+}
+
+void TInlineGeometryNode::UrlChanged(TX3DEvent*, TX3DField*, const TX3DTime&) {
+  if (!FdLoad->Value()) return;
+  TX3DEventsEngine* S = Scene();
+  if (S) S->ClearNodeDerivedState(false);
+  UnloadInlined();
+  LoadInlined(false);
+  if (S) S->ChangedAll();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Anchor
+
+std::function<bool(const std::string& Url)>& AnchorOpenDocument() {
+  static std::function<bool(const std::string& Url)> Hook = [](const std::string& Url) { return OpenDocument(Url); };
+  return Hook;
+}
+
+namespace {
+// The URL names a file that one of the model formats reads (by its extension).
+bool IsModelFileUrl(const std::string& Url) {
+  std::string Path = LowerCase(UrlWithoutAnchor(Url));
+  const size_t Query = Path.find('?');
+  if (Query != std::string::npos) Path.resize(Query);
+  for (const TModelFormat& F : ModelFormats())
+    for (const std::string& Ext : F.Extensions)
+      if (!Ext.empty() && HasSuffix(Ext, Path, true)) return true;
+  return false;
+}
+
+TAbstractViewpointNode* FindViewpoint(TX3DNode* Root, const std::string& Name) {
+  if (!Root) return nullptr;
+  return static_cast<TAbstractViewpointNode*>(Root->FindNodeByName(
+      TAbstractViewpointNode::StaticClassInfo(), Name, TFindNodeOptions{fnNilOnMissing, fnOnlyActive}));
+}
+}  // namespace
+
+bool TAnchorNode::LoadAnchor(TX3DNode*& NewRootNode, TAbstractViewpointNode*& NewViewpoint, TX3DNode* CurrentRootNode) {
+  NewRootNode = nullptr;
+  NewViewpoint = nullptr;
+  for (int32_t I = 0; I < FdUrl->Items().Count(); ++I) {
+    std::string Part = FdUrl->Items().Strings(I);
+    std::string Anchor;
+    UrlSplitAnchor(Part, Anchor);
+    NewRootNode = nullptr;
+    NewViewpoint = nullptr;
+    if (!Part.empty()) {
+      const std::string Resolved = PathFromBaseUrl(Part);
+      try {
+        if (IsModelFileUrl(Resolved)) {
+          NewRootNode = ::tavrel::LoadNode(Resolved);
+          if (!Anchor.empty()) {
+            NewViewpoint = FindViewpoint(NewRootNode, Anchor);
+            if (!NewViewpoint) LogWarning("X3D", Format("Viewpoint \"%s\" specified by Anchor not found", Anchor));
+          }
+          return true;
+        }
+        const std::string Whole = PathFromBaseUrl(FdUrl->Items().Strings(I));
+        const std::string Protocol = GetUrlProtocol(Whole);
+        // Only web addresses leave the program: a local file or another scheme could start
+        // whatever the desktop associates with it.
+        if ((Protocol == "http" || Protocol == "https") && AnchorOpenDocument() && AnchorOpenDocument()(Whole))
+          return true;
+        LogWarning("X3D", "Cannot open browser to handle document on this URL: " + UrlForDisplay(Whole));
+      } catch (const Exception& E) {
+        if (NewRootNode) {
+          delete NewRootNode;
+          NewRootNode = nullptr;
+        }
+        LogWarning("X3D", Format("Loading world from Anchor URL \"%s\" failed: %s", UrlForDisplay(Resolved), E.Message()));
+      }
+      continue;
+    }
+    if (Anchor.empty()) return true;
+    NewViewpoint = FindViewpoint(CurrentRootNode, Anchor);
+    if (NewViewpoint) return true;
+    LogWarning("X3D", Format("Viewpoint \"%s\" specified by Anchor not found", Anchor));
+  }
+  return false;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,514 @@
+// The XML-encoding reader.
+#include "x3d/nodes/X3DXmlReader.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
+
+#include "base/TavrelLog.h"
+#include "base/TavrelStringUtils.h"
+#include "files/TavrelUriUtils.h"
+#include "files/TavrelXmlUtils.h"
+#include "x3d/fields/X3DNames.h"
+#include "x3d/nodes/X3DClassicReader.h"
+#include "x3d/nodes/X3DImportExport.h"
+#include "x3d/nodes/X3DNodesManager.h"
+#include "x3d/nodes/X3DPrototypes.h"
+#include "x3d/nodes/X3DRoutes.h"
+
+namespace tavrel {
+
+namespace {
+bool NameIs(const pugi::xml_node& N, const char* Name) { return std::strcmp(N.name(), Name) == 0; }
+
+std::string Attr(const pugi::xml_node& N, const char* Name) { return N.attribute(Name).value(); }
+
+class TDepthGuard {
+ public:
+  explicit TDepthGuard(TX3DReaderNames& Reader) : FReader(Reader) {
+    if (Reader.Depth >= TX3DReaderNames::MaxNestingDepth)
+      throw EX3DXmlError(Format("X3D XML: nodes nested more than %d levels deep", TX3DReaderNames::MaxNestingDepth));
+    ++Reader.Depth;
+  }
+  ~TDepthGuard() { --FReader.Depth; }
+  TDepthGuard(const TDepthGuard&) = delete;
+  TDepthGuard& operator=(const TDepthGuard&) = delete;
+
+ private:
+  TX3DReaderNames& FReader;
+};
+
+// ROUTE, IMPORT, EXPORT, ProtoDeclare, ExternProtoDeclare: the item placed in Node's lists; nullptr
+// for other names.
+TX3DFileItem* ReadStatementXml(const pugi::xml_node& Element, TX3DReaderNames& Reader, TX3DNode* Node, int32_t Position) {
+  if (NameIs(Element, "ProtoDeclare")) {
+    auto* P = new TX3DPrototype();
+    P->SetPositionInParent(Position);
+    Node->AddPrototype(P);
+    P->ParseXml(Element, Reader);
+    return P;
+  }
+  if (NameIs(Element, "ExternProtoDeclare")) {
+    auto* P = new TX3DExternalPrototype();
+    P->SetPositionInParent(Position);
+    Node->AddPrototype(P);
+    P->ParseXml(Element, Reader);
+    return P;
+  }
+  if (NameIs(Element, "ROUTE")) {
+    auto* R = new TX3DRoute();
+    R->SetPositionInParent(Position);
+    Node->AddRoute(R);
+    R->ParseXml(Element, Reader);
+    return R;
+  }
+  if (NameIs(Element, "IMPORT")) {
+    auto* I = new TX3DImport();
+    I->SetPositionInParent(Position);
+    Node->AddImport(I);
+    I->ParseXml(Element, Reader);
+    return I;
+  }
+  if (NameIs(Element, "EXPORT")) {
+    auto* E = new TX3DExport();
+    E->SetPositionInParent(Position);
+    Node->AddExport(E);
+    E->ParseXml(Element, Reader);
+    return E;
+  }
+  return nullptr;
+}
+
+TX3DNode* ReadProtoInstance(const pugi::xml_node& Element, const std::string& NodeName, TX3DReaderNames& Reader) {
+  const pugi::xml_attribute NameAttr = Element.attribute("name");
+  if (!NameAttr) throw EX3DXmlError("<ProtoInstance> doesn't specify \"name\" of the prototype");
+  const std::string ProtoName = NameAttr.value();
+  TX3DPrototypeBase* Proto = Reader.Prototypes()->Bound(ProtoName);
+  if (!Proto) throw EX3DXmlError(Format("<ProtoInstance> specifies unknown prototype name \"%s\"", ProtoName));
+  TX3DNode* Node = X3DPrototypeHooks().CreateNode ? X3DPrototypeHooks().CreateNode(Proto, NodeName, Reader.BaseUrl())
+                                                  : TX3DPrototypeNode::CreatePrototypeNode(NodeName, Reader.BaseUrl(), Proto);
+  try {
+    Reader.Nodes()->Bind(Node, false, NodeName);
+    int32_t Position = 0;
+    for (pugi::xml_node Child = Element.first_child(); Child; Child = Child.next_sibling()) {
+      if (Child.type() != pugi::node_element) continue;
+      if (NameIs(Child, "fieldValue")) {
+        const pugi::xml_attribute FieldName = Child.attribute("name");
+        if (!FieldName) {
+          LogWarning("X3D", "X3D XML: missing \"name\" attribute for <fieldValue> element");
+          continue;
+        }
+        TX3DField* F = Node->Field(FieldName.value());
+        if (!F) {
+          if (Node->AnyEvent(FieldName.value(), false))
+            LogWarning("X3D", Format("X3D XML: <fieldValue> references an event name \"%s\". This is invalid, as only "
+                                     "fields (not events) can have values assigned at prototype instantiation. "
+                                     "Consider changing prototype definition to use \"inputOutput\" or "
+                                     "\"initializeOnly\" instead.",
+                                     std::string(FieldName.value())));
+          else
+            LogWarning("X3D", Format("X3D XML: <fieldValue> references unknown field name \"%s\"",
+                                     std::string(FieldName.value())));
+          continue;
+        }
+        struct TParentSlot {
+          TX3DReaderNames& Reader;
+          TX3DNode* Old;
+          ~TParentSlot() { Reader.ParentNode = Old; }
+        } Slot{Reader, Reader.ParentNode};
+        Reader.ParentNode = Node;
+        if (const pugi::xml_attribute Value = Child.attribute("value"))
+          F->ReadXmlAttribute(Value.value(), Reader);
+        else
+          F->ReadXmlElement(Child, Reader);
+        F->SetPositionInParent(Position);
+      } else if (NameIs(Child, "IS")) {
+        ReadIsElementXml(Node, Child, Position);
+        continue;
+      } else {
+        LogWarning("X3D", Format("X3D XML: only <fieldValue> or <IS> elements expected in prototype instantiation, "
+                                 "but \"%s\" found",
+                                 std::string(Child.name())));
+      }
+      ++Position;
+    }
+    if (auto* P = dynamic_cast<TX3DPrototypeNode*>(Node)) {
+      try {
+        Node = P->Instantiate();
+      } catch (const EX3DPrototypeInstantiateError& E) {
+        LogWarning("X3D", E.Message());
+      }
+    } else {
+      Node->AfterParse(Reader);
+    }
+  } catch (...) {
+    Node->FreeIfUnused();
+    throw;
+  }
+  return Node;
+}
+
+TX3DNode* ReadNodeXml(const pugi::xml_node& Element, const std::string& NodeName, TX3DReaderNames& Reader) {
+  TDepthGuard Depth(Reader);
+  TX3DNode* Node;
+  if (NameIs(Element, "ProtoInstance")) {
+    Node = ReadProtoInstance(Element, NodeName, Reader);
+  } else {
+    TX3DNodeClass Class = NodeClassRegistry().NodeClassByType(Element.name(), Reader.Version());
+    if (Class && Class->CreateNodeFn) {
+      Node = Class->CreateNodeFn(NodeName, Reader.BaseUrl());
+      try {
+        Reader.Nodes()->Bind(Node, false, NodeName);
+        Node->ParseXml(Element, Reader);
+      } catch (...) {
+        Node->FreeIfUnused();
+        throw;
+      }
+    } else {
+      Node = new TX3DUnknownNode(NodeName, Reader.BaseUrl(), Element.name());
+      LogWarning("X3D", Format("Unknown X3D node type \"%s\"", std::string(Element.name())));
+    }
+  }
+  Reader.Nodes()->Bind(Node, true, NodeName);
+  return Node;
+}
+
+void ReadHead(const pugi::xml_node& Head, TX3DRootNode* Root, TX3DReaderNames& Reader) {
+  for (pugi::xml_node Child = Head.first_child(); Child; Child = Child.next_sibling()) {
+    if (Child.type() != pugi::node_element) continue;
+    if (NameIs(Child, "meta")) {
+      Root->Meta.Put(Attr(Child, "name"), Attr(Child, "content"));
+    } else if (NameIs(Child, "component")) {
+      const pugi::xml_attribute Name = Child.attribute("name");
+      if (!Name) {
+        LogWarning("X3D", "X3D XML: <component> element without required \"name\" attribute");
+        continue;
+      }
+      int32_t Level = 1;
+      XmlTryAttributeInteger(Child, "level", Level);
+      Root->Components.Put(Name.value(), Level);
+    } else if (NameIs(Child, "unit")) {
+      const pugi::xml_attribute Category = Child.attribute("category"), Name = Child.attribute("name"),
+                                Factor = Child.attribute("conversionFactor");
+      if (!Category || !Name || !Factor) {
+        LogWarning("X3D", "Missing <unit> category");
+        continue;
+      }
+      double Value = 1;
+      XmlTryAttributeDouble(Child, "conversionFactor", Value);
+      Reader.UnitConversion(Category.value(), Name.value(), Value);
+      if (std::string_view(Category.value()) == "length") {
+        Root->LengthUnitName = Name.value();
+        Root->LengthUnitFactor = Value;
+      }
+    } else {
+      LogWarning("X3D", Format("X3D XML: unrecognized element \"%s\" in <head>", std::string(Child.name())));
+    }
+  }
+  Root->Scale = static_cast<float>(Reader.LengthConversionFactor());
+}
+
+// Puts Child (read with ContainerField) into Parent's field of that name.
+void PlaceChild(TX3DNode* Parent, TX3DNode* Child, const std::string& ContainerField, int32_t Position) {
+  TX3DField* F = Parent->Field(ContainerField);
+  if (!F && !Child->DefaultContainerField().empty() && Child->DefaultContainerField() != ContainerField) {
+    F = Parent->Field(Child->DefaultContainerField());
+    if (F)
+      LogWarning("X3D", Format("X3D XML: containerField indicated unknown field name (\"%s\" by node \"%s\" inside node "
+                               "\"%s\"), using the default containerField value \"%s\" succeeded",
+                               ContainerField, Child->X3DType(), Parent->X3DType(), Child->DefaultContainerField()));
+  }
+  if (auto* SF = dynamic_cast<TSFNode*>(F)) {
+    if (SF->Value())
+      LogWarning("X3D", "X3D XML: More than one value specified for SFNode field " + SF->DescriptiveName());
+    SF->SetPositionInParent(Position);
+    SF->SetValue(Child);
+  } else if (auto* MF = dynamic_cast<TMFNode*>(F)) {
+    if (MF->PositionInParent() < 0) MF->SetPositionInParent(Position);
+    MF->Add(Child);
+  } else if (F) {
+    LogWarning("X3D", Format("X3D field \"%s\" is not SFNode or MFNode, but a node value (XML element) is specified",
+                             ContainerField));
+  } else {
+    LogWarning("X3D", Format("Unknown X3D field name (indicated by containerField value) \"%s\" by node \"%s\" inside "
+                             "node \"%s\"",
+                             ContainerField, Child->DescriptiveName(), Parent->DescriptiveName()));
+  }
+  if (Child->IsUnused()) delete Child;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Documents
+
+TX3DRootNode* ReadX3DXmlStream(TStream& Stream, const std::string& BaseUrl) {
+  const std::string Absolute = BaseUrl.empty() ? BaseUrl : MakeAbsoluteUrl(BaseUrl);
+  std::unique_ptr<TXMLDocument> Doc;
+  try {
+    Doc = ReadXmlFromStream(Stream, Absolute.empty() ? std::string() : " (in file \"" + UrlForDisplay(Absolute) + "\")");
+  } catch (const EXMLReadError& E) {
+    throw EX3DXmlError(E.Message());
+  }
+  return ReadX3DXmlRoot(Doc->document_element(), Absolute);
+}
+
+TX3DRootNode* ReadX3DXmlRoot(const pugi::xml_node& Element, const std::string& BaseUrl) {
+  RegisterX3DClassicReader();
+  RegisterX3DPrototypes();
+  if (!Element || !NameIs(Element, "X3D")) throw ECheckFailed("Root element of X3D file must be <X3D>");
+  TX3DVersion Version{4, 1};
+  if (const pugi::xml_attribute V = Element.attribute("version")) {
+    const std::string Text = V.value();
+    const size_t Dot = Text.find('.');
+    if (Dot == std::string::npos)
+      throw Exception(Format("Invalid X3D version number, expected at least 2 components: \"%s\"", Text));
+    size_t End = Text.find('.', Dot + 1);
+    if (End == std::string::npos) End = Text.size();
+    const int32_t Major = StrToInt(Text.substr(0, Dot));
+    const int32_t Minor = StrToInt(Text.substr(Dot + 1, End - Dot - 1));
+    if (Major < 3)
+      LogWarning("X3D", Format("X3D version number too low (%d.%d)", Major, Minor));
+    else
+      Version = TX3DVersion{Major, Minor};
+  } else {
+    LogWarning("X3D", Format("Missing X3D version number, assuming %d.%d", 4, 1));
+  }
+  const pugi::xml_node Scene = XmlChildElement(Element, "Scene", true);
+  TX3DReaderNames Reader(true, BaseUrl, Version);
+  TX3DRootNode* Root = ReadX3DXmlScene(Scene, true, Element, Reader);
+  TX3DPrototypeNames* Prototypes;
+  TX3DExportList* Exported;
+  TX3DNodeNames* Imported;
+  Reader.ExtractNames(Prototypes, Exported, Imported);
+  Root->SetNames(Prototypes, Exported, Imported);
+  return Root;
+}
+
+TX3DRootNode* ReadX3DXmlScene(const pugi::xml_node& SceneElement, bool TopLevel, const pugi::xml_node& X3DElement,
+                              TX3DReaderNames& Reader) {
+  RegisterX3DClassicReader();
+  RegisterX3DPrototypes();
+  auto* Root = new TX3DRootNode(std::string(), Reader.BaseUrl());
+  Root->HasForceVersion = true;
+  Root->ForceVersion = Reader.Version();
+  try {
+    if (TopLevel) {
+      if (const pugi::xml_attribute P = X3DElement.attribute("profile"))
+        Root->Profile = P.value();
+      else
+        LogWarning("X3D", "X3D \"profile\" attribute missing");
+      if (const pugi::xml_node Head = XmlChildElement(X3DElement, "head", false, true)) ReadHead(Head, Root, Reader);
+    }
+    int32_t Position = 0;
+    for (pugi::xml_node Child = SceneElement.first_child(); Child; Child = Child.next_sibling()) {
+      if (Child.type() != pugi::node_element) continue;
+      if (!ReadStatementXml(Child, Reader, Root, Position)) {
+        std::string ContainerField;
+        TX3DNode* Node = ReadNodeElementXml(Child, ContainerField, Reader, false);
+        Node->SetPositionInParent(Position);
+        Root->AddRootNode(Node, TopLevel);
+        if (Node->IsUnused()) delete Node;
+      }
+      ++Position;
+    }
+  } catch (...) {
+    delete Root;
+    throw;
+  }
+  return Root;
+}
+
+TX3DNode* ReadNodeElementXml(const pugi::xml_node& Element, std::string& ContainerField, TX3DReaderNames& Reader,
+                             bool NilIfUnresolvedUse) {
+  bool WasCycle;
+  return ReadNodeElementXml(Element, ContainerField, Reader, NilIfUnresolvedUse, false, WasCycle);
+}
+
+TX3DNode* ReadNodeElementXml(const pugi::xml_node& Element, std::string& ContainerField, TX3DReaderNames& Reader,
+                             bool NilIfUnresolvedUse, bool AllowCycleAsWeakLink, bool& WasCycle) {
+  WasCycle = false;
+  TX3DNode* Result;
+  if (const pugi::xml_attribute Use = Element.attribute("USE")) {
+    const std::string Name = DecodeX3DName(Use.value());
+    bool Finished = false;
+    Result = Reader.FindNode(Name, Finished, true);
+    std::string Message;
+    if (Result && !Finished) {
+      if (AllowCycleAsWeakLink)
+        WasCycle = true;
+      else
+        Message = Format("Cycles in VRML/X3D graph: USE clause inside node \"%s\" refers to the same node", Name);
+    } else if (!Result) {
+      Message = Format("Incorrect USE clause: node name \"%s\" undefined (possibly the USE clause appears before the "
+                       "DEF for this node name)",
+                       Name);
+    }
+    if (!Message.empty()) {
+      if (!NilIfUnresolvedUse) throw EX3DXmlNotAllowedError(Message);
+      LogWarning("X3D", Message);
+      Result = nullptr;
+    }
+  } else {
+    Result = ReadNodeXml(Element, DecodeX3DName(Attr(Element, "DEF")), Reader);
+  }
+  ContainerField = Result ? Result->ContainerFieldForVersion(Reader.Version(), Reader.ParentNode) : std::string();
+  if (const pugi::xml_attribute C = Element.attribute("containerField")) ContainerField = C.value();
+  return Result;
+}
+
+void ReadIsElementXml(TX3DNode* Node, const pugi::xml_node& IsElement, int32_t& Position) {
+  for (pugi::xml_node Child = IsElement.first_child(); Child; Child = Child.next_sibling()) {
+    if (Child.type() != pugi::node_element) continue;
+    if (!NameIs(Child, "connect")) {
+      LogWarning("X3D", "Only <connect> elements are allowed inside <IS> element");
+      continue;
+    }
+    const pugi::xml_attribute NodeField = Child.attribute("nodeField");
+    if (!NodeField) {
+      LogWarning("X3D", "Missing \"nodeField\" inside <connect> element");
+      continue;
+    }
+    const pugi::xml_attribute ProtoField = Child.attribute("protoField");
+    if (!ProtoField) {
+      LogWarning("X3D", "Missing \"protoField\" inside <connect> element");
+      continue;
+    }
+    TX3DFieldOrEvent* Item = Node->FieldOrEvent(NodeField.value(), false);
+    if (!Item) {
+      LogWarning("X3D", Format("<connect> element \"nodeField\" doesn't indicate any known field/event name: \"%s\"",
+                               std::string(NodeField.value())));
+      continue;
+    }
+    Item->AddIsClauseName(ProtoField.value());
+    Item->SetPositionInParent(Position);
+    ++Position;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Node content
+
+void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) {
+  struct TParentSlot {
+    TX3DReaderNames& Reader;
+    TX3DNode* Old;
+    ~TParentSlot() { Reader.ParentNode = Old; }
+  } Slot{Reader, Reader.ParentNode};
+  Reader.ParentNode = this;
+  int32_t Position = 0;
+  for (pugi::xml_attribute A = Element.first_attribute(); A; A = A.next_attribute()) {
+    const char* Name = A.name();
+    if (std::strcmp(Name, "containerField") == 0 || std::strcmp(Name, "DEF") == 0) continue;
+    const int32_t I = IndexOfField(Name);
+    if (I < 0) {
+      LogWarning("X3D", Format("Unknown X3D field name (unhandled X3D XML attribute) \"%s\" in node \"%s\"",
+                               std::string(Name), X3DType()));
+      continue;
+    }
+    TX3DField* F = Fields(I);
+    F->ReadXmlAttribute(A.value(), Reader);
+    F->SetPositionInParent(Position);
+    ++Position;
+  }
+  std::string CData;
+  bool HasCData = false;
+  for (pugi::xml_node Child = Element.first_child(); Child; Child = Child.next_sibling()) {
+    if (Child.type() == pugi::node_cdata) {
+      HasCData = true;
+      CData += Child.value();
+      continue;
+    }
+    if (Child.type() != pugi::node_element) continue;
+    if (ReadStatementXml(Child, Reader, this, Position)) {
+      // placed
+    } else if (NameIs(Child, "IS")) {
+      ReadIsElementXml(this, Child, Position);
+      continue;
+    } else if (NameIs(Child, "field")) {
+      auto D = std::make_unique<TX3DInterfaceDeclaration>(this);
+      D->ParseXml(Child, Reader, true);
+      D->SetPositionInParent(Position);
+      if (InterfaceDeclarations() && AllowedInterfaceAccess().Contains(D->AccessType())) {
+        TX3DInterfaceDeclaration* Declared = D.release();
+        InterfaceDeclarations()->Add(Declared);
+        AddInterfaceDeclaration(Declared);
+      } else {
+        LogWarning("X3D", "X3D XML: specified <field> inside node, but this node doesn't allow interface declaration "
+                          "with such accessType");
+      }
+    } else {
+      std::string ContainerField;
+      TX3DNode* Child_ = ReadNodeElementXml(Child, ContainerField, Reader, true);
+      if (Child_) {
+        Child_->SetPositionInParent(Position);
+        PlaceChild(this, Child_, ContainerField, Position);
+      }
+    }
+    ++Position;
+  }
+  if (HasCData) {
+    TX3DField* Target = CDataField();
+    if (!Target) {
+      // Scripts and shader sources carry their code in the url field.
+      static const char* const CodeTypes[] = {"Script", "ShaderPart", "ShaderProgram", "PackagedShader", "EffectPart"};
+      const std::string Type = X3DType();
+      for (const char* T : CodeTypes)
+        if (Type == T) Target = Field("url");
+    }
+    if (auto* Url = dynamic_cast<TMFString*>(Target))
+      Url->Items().Add(CData);
+    else
+      LogWarning("X3D", Format("X3D node %s doesn't allow CDATA section, but it's specified", X3DType()));
+  }
+  AfterParse(Reader);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Node-valued fields
+
+namespace {
+TX3DReaderNames* NamesOf(TX3DReader& Reader, std::unique_ptr<TX3DReaderNames>& Own) {
+  if (auto* R = dynamic_cast<TX3DReaderNames*>(&Reader)) return R;
+  Own = std::make_unique<TX3DReaderNames>(true, Reader.BaseUrl(), Reader.Version());
+  return Own.get();
+}
+}  // namespace
+
+void TSFNode::ReadXmlElement(const pugi::xml_node& Element, TX3DReader& Reader) {
+  std::unique_ptr<TX3DReaderNames> Own;
+  TX3DReaderNames* Names = NamesOf(Reader, Own);
+  bool Found = false;
+  for (pugi::xml_node Child = Element.first_child(); Child; Child = Child.next_sibling()) {
+    if (Child.type() != pugi::node_element) continue;
+    if (Found) {
+      LogWarning("X3D", "X3D XML: More than one value specified for SFNode field " + DescriptiveName());
+    }
+    std::string ContainerField;
+    bool WasCycle = false;
+    TX3DNode* N = ReadNodeElementXml(Child, ContainerField, *Names, true, AutomaticWeakLink(), WasCycle);
+    if (!N) continue;
+    Found = true;
+    if (WasCycle && !WeakLink()) {
+      SetValue(nullptr);
+      SetWeakLink(true);
+    }
+    SetValue(N);
+    if (N->IsUnused()) delete N;
+  }
+}
+
+void TMFNode::ReadXmlElement(const pugi::xml_node& Element, TX3DReader& Reader) {
+  std::unique_ptr<TX3DReaderNames> Own;
+  TX3DReaderNames* Names = NamesOf(Reader, Own);
+  ClearItems();
+  for (pugi::xml_node Child = Element.first_child(); Child; Child = Child.next_sibling()) {
+    if (Child.type() != pugi::node_element) continue;
+    std::string ContainerField;
+    TX3DNode* N = ReadNodeElementXml(Child, ContainerField, *Names, true);
+    if (!N) continue;
+    Add(N);
+    if (N->IsUnused()) delete N;
+  }
+}
+
+}  // namespace tavrel
