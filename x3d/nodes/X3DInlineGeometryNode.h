@@ -22,6 +22,18 @@ class TInlineGeometryNode : public TInlineGeometryNodeGen {
   void LoadInlined(bool CanReload);
   void UnloadInlined();
 
+  // A deep copy of Geometry with "smooth" applied (creaseAngle 4 or 0, or normalPerVertex of a
+  // composed geometry without normals); nullptr without Geometry. Boxes and counts are the proxy's.
+  TAbstractGeometryNode* Proxy(TX3DGraphTraverseState*& State) override;
+  TBox3D LocalBoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
+                          const TX3DGraphTraverseState* ProxyState) override;
+  TBox3D BoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
+                     const TX3DGraphTraverseState* ProxyState) override;
+  uint32_t VerticesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
+                         const TX3DGraphTraverseState* ProxyState) override;
+  uint32_t TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
+                          const TX3DGraphTraverseState* ProxyState) override;
+
   void AfterParse(TX3DReaderNames& Reader) override;
   void TraverseBegin(TX3DGraphTraverseStateStack* StateStack) override;
   void TraverseEnd(TX3DGraphTraverseStateStack* StateStack) override;

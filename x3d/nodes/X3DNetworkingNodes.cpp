@@ -13,7 +13,9 @@
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/X3DRootNode.h"
 #include "x3d/nodes/X3DTraverseState.h"
+#include "x3d/nodes/generated/X3DNodesGeometry3D.h"
 #include "x3d/nodes/generated/X3DNodesNavigation.h"
+#include "x3d/nodes/generated/X3DNodesNetworking.h"
 
 namespace tavrel {
 
@@ -234,6 +236,43 @@ TInlineGeometryNode::~TInlineGeometryNode() {
 }
 
 void TInlineGeometryNode::GeometryDestroyed(TX3DNode*) { FGeometry = nullptr; }
+
+TAbstractGeometryNode* TInlineGeometryNode::Proxy(TX3DGraphTraverseState*&) {
+  if (!FGeometry) return nullptr;
+  auto* Copy = static_cast<TAbstractGeometryNode*>(FGeometry->DeepCopy());
+  const bool Smooth = FdSmooth->Value();
+  TSFFloat* Crease = nullptr;
+  if (auto* F = dynamic_cast<TIndexedFaceSetNode*>(Copy)) Crease = F->FdCreaseAngle;
+  else if (auto* E = dynamic_cast<TElevationGridNode*>(Copy)) Crease = E->FdCreaseAngle;
+  else if (auto* X = dynamic_cast<TExtrusionNode*>(Copy)) Crease = X->FdCreaseAngle;
+  else if (auto* Field = dynamic_cast<TSFFloat*>(Copy->Field("creaseAngle")); Field && Copy->X3DType() == "GeoElevationGrid")
+    Crease = Field;
+  if (Crease)
+    Crease->SetValue(Smooth ? 4.f : 0.f);
+  else if (auto* C = dynamic_cast<TAbstractComposedGeometryNode*>(Copy); C && !C->FdNormal->Value())
+    C->FdNormalPerVertex->SetValue(Smooth);
+  return Copy;
+}
+
+TBox3D TInlineGeometryNode::LocalBoundingBox(const TX3DGraphTraverseState&, TAbstractGeometryNode* ProxyGeometry,
+                                             const TX3DGraphTraverseState* ProxyState) {
+  return ProxyGeometry ? ProxyGeometry->LocalBoundingBox(*ProxyState, nullptr, nullptr) : TBox3D::Empty();
+}
+
+TBox3D TInlineGeometryNode::BoundingBox(const TX3DGraphTraverseState&, TAbstractGeometryNode* ProxyGeometry,
+                                        const TX3DGraphTraverseState* ProxyState) {
+  return ProxyGeometry ? ProxyGeometry->BoundingBox(*ProxyState, nullptr, nullptr) : TBox3D::Empty();
+}
+
+uint32_t TInlineGeometryNode::VerticesCount(const TX3DGraphTraverseState&, TAbstractGeometryNode* ProxyGeometry,
+                                            const TX3DGraphTraverseState* ProxyState) {
+  return ProxyGeometry ? ProxyGeometry->VerticesCount(*ProxyState, nullptr, nullptr) : 0;
+}
+
+uint32_t TInlineGeometryNode::TrianglesCount(const TX3DGraphTraverseState&, TAbstractGeometryNode* ProxyGeometry,
+                                             const TX3DGraphTraverseState* ProxyState) {
+  return ProxyGeometry ? ProxyGeometry->TrianglesCount(*ProxyState, nullptr, nullptr) : 0;
+}
 
 void TInlineGeometryNode::LoadInlined(bool CanReload) {
   if (FLoaded) {

@@ -576,3 +576,34 @@ TEST_F(X3DFiles, AnchorLoadsWorldsViewpointsAndOnlyWebDocuments) {
 
 }  // namespace
 }  // namespace x3dtest
+
+namespace x3dtest {
+namespace {
+
+TEST_F(X3DFiles, InlineGeometryProxySmoothSetsTheCreaseAngle) {
+  WriteTextFile(Dir / "face.x3dv", "#X3D V4.0 utf8\nPROFILE Interchange\nShape { geometry IndexedFaceSet {\n"
+                                   "  coord Coordinate { point [ 0 0 0, 1 0 0, 0 2 0 ] } coordIndex [ 0 1 2 ] } }\n");
+  for (bool Smooth : {true, false}) {
+    auto* G = new TInlineGeometryNode();
+    G->FdSmooth->SetValue(Smooth);
+    G->FdUrl->Items().Clear();
+    G->FdUrl->Items().Add(Url("face.x3dv"));
+    G->LoadInlined(true);
+    TX3DGraphTraverseState State;
+    TX3DGraphTraverseState* S = &State;
+    TAbstractGeometryNode* P = G->Proxy(S);
+    auto* F = dynamic_cast<TIndexedFaceSetNode*>(P);
+    ASSERT_NE(F, nullptr);
+    EXPECT_NE(F, G->Geometry());
+    EXPECT_EQ(F->FdCreaseAngle->Value(), Smooth ? 4.f : 0.f);
+    EXPECT_EQ(G->TrianglesCount(State, P, &State), 1u);
+    EXPECT_EQ(G->VerticesCount(State, P, &State), 3u);
+    EXPECT_TRUE(TVector3::Equals(G->LocalBoundingBox(State, P, &State).Data[1], TVector3(1, 2, 0)));
+    delete P;
+    EXPECT_TRUE(G->LocalBoundingBox(State, nullptr, nullptr).IsEmpty());
+    delete G;
+  }
+}
+
+}  // namespace
+}  // namespace x3dtest
