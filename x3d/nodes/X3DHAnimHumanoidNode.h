@@ -35,7 +35,7 @@ class THAnimHumanoidNode : public THAnimHumanoidNodeGen {
   void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
   void TraverseBegin(TX3DGraphTraverseStateStack* StateStack) override;
   void TraverseEnd(TX3DGraphTraverseStateStack* StateStack) override;
-  void AfterParse() override;
+  void AfterParse(TX3DReaderNames& Reader) override;
 
   // An empty "joints" gets every joint of the subgraph (with a warning).
   void FixEmptyJoints();

@@ -30,7 +30,7 @@ class THAnimJointNode : public THAnimJointNodeGen {
 
   void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
   void TraverseBegin(TX3DGraphTraverseStateStack* StateStack) override;
-  void AfterParse() override;
+  void AfterParse(TX3DReaderNames& Reader) override;
   TVector3 TransformToHumanoid(const TVector3& Point) const { return JointMatrix.TransformPoint(Point); }
   // The humanoid's transformation in the scene (its shape-tree item's), identity when unknown.
   TTransformation HumanoidTransformation();

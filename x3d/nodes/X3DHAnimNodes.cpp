@@ -76,8 +76,8 @@ void THAnimHumanoidNode::TraverseEnd(TX3DGraphTraverseStateStack* StateStack) {
   THAnimHumanoidNodeGen::TraverseEnd(StateStack);
 }
 
-void THAnimHumanoidNode::AfterParse() {
-  THAnimHumanoidNodeGen::AfterParse();
+void THAnimHumanoidNode::AfterParse(TX3DReaderNames& Reader) {
+  THAnimHumanoidNodeGen::AfterParse(Reader);
   FixEmptyJoints();
   PrepareSkin();
 }
@@ -174,8 +174,8 @@ void THAnimJointNode::PrepareDestruction() {
   THAnimJointNodeGen::PrepareDestruction();
 }
 
-void THAnimJointNode::AfterParse() {
-  THAnimJointNodeGen::AfterParse();
+void THAnimJointNode::AfterParse(TX3DReaderNames& Reader) {
+  THAnimJointNodeGen::AfterParse(Reader);
   RestCenter = FdCenter->Value();
 }
 

@@ -37,7 +37,8 @@ struct HAnimTest : ::testing::Test {
   THAnimJointNode* AddJoint(THAnimJointNode* Parent, const TVector3& Center) {
     auto* J = new THAnimJointNode();
     J->FdCenter->SetValue(Center);
-    J->AfterParse();
+    TX3DReaderNames Reader(false, "", TX3DVersion{3, 2});
+    J->AfterParse(Reader);
     if (Parent)
       Parent->FdChildren->Add(J);
     else
