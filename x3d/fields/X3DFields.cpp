@@ -226,27 +226,33 @@ const TX3DFieldClassInfo& TX3DField::StaticClassInfo() {
 
 TX3DField::TX3DField(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed,
                      const std::string& Name)
-    : TX3DFieldOrEvent(ParentNode, Name) {
-  if (Exposed) {
-    FExposed = true;
-    MakeExposedEvents(Class);
-  }
+    : TX3DFieldOrEvent(ParentNode, Name), FExposed(Exposed) {
+  (void)Class;
 }
 
 TX3DField::~TX3DField() = default;
 
-void TX3DField::MakeExposedEvents(const TX3DFieldClassInfo& Class) {
-  FEventOut = Class.MakeEvent(ParentNode(), X3DName() + "_changed", false);
-  FEventIn = Class.MakeEvent(ParentNode(), "set_" + X3DName(), true);
-  FEventOut->SetParentExposedField(this);
-  FEventIn->SetParentExposedField(this);
+void TX3DField::MakeExposedEvents() const {
+  auto* Self = const_cast<TX3DField*>(this);
+  const TX3DFieldClassInfo& Class = FieldClass();
+  const std::string& N = X3DName();
+  std::string OutName;
+  OutName.reserve(N.size() + 8);
+  OutName.append(N).append("_changed");
+  std::string InName;
+  InName.reserve(N.size() + 4);
+  InName.append("set_").append(N);
+  FEventOut = Class.MakeEvent(ParentNode(), OutName, false);
+  FEventIn = Class.MakeEvent(ParentNode(), InName, true);
+  FEventOut->SetParentExposedField(Self);
+  FEventIn->SetParentExposedField(Self);
   const std::vector<std::string>& Alt = AlternativeNames();
   for (size_t I = 0; I < Alt.size(); ++I)
     if (!Alt[I].empty()) {
       FEventOut->SetAlternativeName(Alt[I] + "_changed", static_cast<int32_t>(I));
       FEventIn->SetAlternativeName("set_" + Alt[I], static_cast<int32_t>(I));
     }
-  if (FExposedEventsLinked) FEventIn->AddReceiver(TX3DEventReceive(this, &TX3DField::ExposedEventReceive));
+  if (FExposedEventsLinked) FEventIn->AddReceiver(TX3DEventReceive(Self, &TX3DField::ExposedEventReceive));
 }
 
 void TX3DField::FreeExposedEvents() {
@@ -258,16 +264,15 @@ void TX3DField::FreeExposedEvents() {
 void TX3DField::SetExposed(bool Value) {
   if (Value == FExposed) return;
   FExposed = Value;
-  if (Value)
-    MakeExposedEvents(FieldClass());
-  else
-    FreeExposedEvents();
+  // Becoming exposed makes the events on first use.
+  if (!Value) FreeExposedEvents();
 }
 
 void TX3DField::SetExposedEventsLinked(bool Value) {
   if (Value == FExposedEventsLinked) return;
   FExposedEventsLinked = Value;
-  if (FExposed) {
+  // Events not made yet take the link when they are made.
+  if (FExposed && FEventIn) {
     const TX3DEventReceive R(this, &TX3DField::ExposedEventReceive);
     if (Value)
       FEventIn->AddReceiver(R);
@@ -278,14 +283,14 @@ void TX3DField::SetExposedEventsLinked(bool Value) {
 
 void TX3DField::SetAlternativeName(const std::string& Name, int32_t Major) {
   TX3DFieldOrEvent::SetAlternativeName(Name, Major);
-  if (FExposed) {
+  if (FExposed && FEventOut) {
     FEventOut->SetAlternativeName(Name + "_changed", Major);
     FEventIn->SetAlternativeName("set_" + Name, Major);
   }
 }
 
 void TX3DField::AddChangedReceiver(const TX3DEventReceive& Receiver) {
-  if (FEventOut) FEventOut->AddReceiver(Receiver);
+  if (TX3DEvent* E = EventOut()) E->AddReceiver(Receiver);
 }
 
 TX3DXmlSaveMode TX3DField::XmlSaveMode() const {
@@ -361,7 +366,7 @@ bool TX3DField::SendsThroughScene() const { return FExposed && ParentNode() && P
 void TX3DField::Send(TX3DField& Value) {
   if (SendsThroughScene()) {
     const TX3DTime Time = ParentNode()->Scene()->NextEventTime();
-    FEventIn->Send(&Value, Time);
+    EventIn()->Send(&Value, Time);
     return;
   }
   if (IgnoresPartial(Value)) return;
@@ -380,7 +385,7 @@ void TX3DField::ExposedEventReceive(TX3DEvent* Event, TX3DField* Value, const TX
   if (IgnoresPartial(*Value)) return;
   const bool Unchanged = SameValue(*Value);
   CopyValueFrom(*Value);
-  FEventOut->Send(Value, Time);
+  EventOut()->Send(Value, Time);
   if (!Unchanged && !(FPartialReceived && FPartialReceived->Accumulated)) Changed();
 }
 
@@ -393,6 +398,8 @@ void TX3DField::AssignCommonState(const TX3DField& Source) {
   AssignFieldOrEvent(Source);
   FValueFromIsClause = Source.FValueFromIsClause;
   SetExposed(Source.FExposed);
+  // Events not made yet take the names when they are made.
+  if (!FEventOut) return;
   if (NamesDiffer && FExposed && !ExposedDiffer) {
     FEventOut->SetX3DName(X3DName() + "_changed");
     FEventIn->SetX3DName("set_" + X3DName());

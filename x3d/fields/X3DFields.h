@@ -522,11 +522,17 @@ class TX3DField : public TX3DFieldOrEvent {
   // -- exposed state
 
   bool Exposed() const { return FExposed; }
-  // Becoming exposed creates the events "set_" + name (input) and name + "_changed" (output);
-  // ceasing to be exposed frees them.
+  // An exposed field has the events "set_" + name (input) and name + "_changed" (output),
+  // made on first use (most fields of a loaded file never route); ceasing to be exposed frees them.
   void SetExposed(bool Value);
-  TX3DEvent* EventIn() const { return FEventIn.get(); }
-  TX3DEvent* EventOut() const { return FEventOut.get(); }
+  TX3DEvent* EventIn() const {
+    if (FExposed && !FEventIn) MakeExposedEvents();
+    return FEventIn.get();
+  }
+  TX3DEvent* EventOut() const {
+    if (FExposed && !FEventOut) MakeExposedEvents();
+    return FEventOut.get();
+  }
   TX3DEvent* ExposedEvent(bool InEvent) const { return InEvent ? EventIn() : EventOut(); }
   // While true (the default), a value arriving at EventIn sets the field.
   bool ExposedEventsLinked() const { return FExposedEventsLinked; }
@@ -618,7 +624,7 @@ class TX3DField : public TX3DFieldOrEvent {
 
  private:
   void ExposedEventReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
-  void MakeExposedEvents(const TX3DFieldClassInfo& Class);
+  void MakeExposedEvents() const;
   void FreeExposedEvents();
   void AccumulatePartial(const TX3DField& Source);
 
@@ -626,8 +632,8 @@ class TX3DField : public TX3DFieldOrEvent {
   bool FExposedEventsLinked = true;
   bool FValueFromIsClause = false;
   TX3DChangeKind FChangeKind = chNone;
-  std::unique_ptr<TX3DEvent> FEventIn;
-  std::unique_ptr<TX3DEvent> FEventOut;
+  mutable std::unique_ptr<TX3DEvent> FEventIn;
+  mutable std::unique_ptr<TX3DEvent> FEventOut;
   std::unique_ptr<TX3DField> FResetValue;
   TPartialSend* FPartialSend = nullptr;
   std::unique_ptr<TPartialReceived> FPartialReceived;
