@@ -18,6 +18,15 @@
 
 namespace tavrel {
 
+const TX3DNodeClassInfo& TAbstractCoordinateNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{
+      {"TAbstractCoordinateNode", &TAbstractCoordinateNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
+      "X3DCoordinateNode"};
+  return Info;
+}
+
+TAVREL_X3D_HAND_NODE_DEFINE(TCoordinateNode, "Coordinate")
+
 namespace {
 
 uint32_t Clamp32(int64_t N) {

@@ -212,5 +212,15 @@ TEST(X3DPrimitives, Vrml1PrimitivesBoxesAndCounts) {
   ExpectBox(Sphere.BoundingBox(State, nullptr, nullptr), TVector3(7, -3, -3), TVector3(13, 3, 3));
 }
 
+// Coordinate nodes count their points through the common base.
+TEST(X3DPrimitives, CoordinatePointCount) {
+  TCoordinateNode Coord;
+  const TAbstractCoordinateNode& Base = Coord;
+  EXPECT_EQ(Base.PointCount(), 0);
+  Coord.FdPoint->Items().AddRange({TVector3(0, 0, 0), TVector3(1, 0, 0), TVector3(0, 1, 0)});
+  EXPECT_EQ(Base.PointCount(), 3);
+  EXPECT_EQ(Coord.X3DType(), "Coordinate");
+}
+
 }  // namespace
 }  // namespace x3dtest
