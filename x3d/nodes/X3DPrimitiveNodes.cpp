@@ -382,6 +382,15 @@ TAbstractGeometryNode* TSphereNode::Proxy(TX3DGraphTraverseState*&) {
 
 TAVREL_X3D_HAND_NODE_DEFINE(TElevationGridNode, "ElevationGrid")
 
+TElevationGridNode::TElevationGridNode(const std::string& Name, const std::string& BaseUrl)
+    : TElevationGridNodeGen(Name, BaseUrl) {
+  EventSet_height->AddReceiver(TX3DEventReceive(this, &TElevationGridNode::FieldEventReceive));
+}
+
+void TElevationGridNode::FieldEventReceive(TX3DEvent*, TX3DField* Value, const TX3DTime&) {
+  if (Value) FdHeight->Send(*Value);
+}
+
 TX3DField* TElevationGridNode::FieldOfInputEvent(const TX3DEvent* Event) const {
   if (Event == EventSet_height) return FdHeight;
   return TElevationGridNodeGen::FieldOfInputEvent(Event);

@@ -222,5 +222,44 @@ TEST(X3DPrimitives, CoordinatePointCount) {
   EXPECT_EQ(Coord.X3DType(), "Coordinate");
 }
 
+// Input events of the geometry nodes reach their fields; IndexedFaceSet's index fields break the
+// classic line after every negative item.
+TEST(X3DPrimitives, InputEventsReachTheirFields) {
+  const TX3DTime Time{1, 0};
+  TIndexedFaceSetNode Source;
+  Source.FdCoordIndex->Items().AddRange({0, 1, 2, -1});
+
+  TIndexedFaceSetNode Faces;
+  Faces.EventSet_coordIndex->Send(Source.FdCoordIndex, Time);
+  Faces.EventSet_texCoordIndex->Send(Source.FdCoordIndex, Time);
+  EXPECT_EQ(Faces.FdCoordIndex->Count(), 4);
+  EXPECT_EQ(Faces.FdTexCoordIndex->Count(), 4);
+  EXPECT_EQ(Faces.FdColorIndex->Count(), 0);
+  for (TMFInt32* F : {Faces.FdColorIndex, Faces.FdCoordIndex, Faces.FdNormalIndex, Faces.FdTexCoordIndex})
+    EXPECT_TRUE(F->LineBreakAfterNegative()) << F->X3DName();
+
+  TIndexedLineSetNode Lines;
+  Lines.EventSet_coordIndex->Send(Source.FdCoordIndex, Time);
+  EXPECT_EQ(Lines.FdCoordIndex->Count(), 4);
+
+  TIndexedTriangleSetNode Triangles;
+  Triangles.EventSet_index->Send(Source.FdCoordIndex, Time);
+  EXPECT_EQ(Triangles.FdIndex->Count(), 4);
+  TIndexedTriangleStripSetNode Strips;
+  Strips.EventSet_index->Send(Source.FdCoordIndex, Time);
+  EXPECT_EQ(Strips.FdIndex->Count(), 4);
+
+  TElevationGridNode Grid, GridSource;
+  GridSource.FdHeight->Items().AddRange({0, 1, 2, 3});
+  Grid.EventSet_height->Send(GridSource.FdHeight, Time);
+  EXPECT_EQ(Grid.FdHeight->Count(), 4);
+
+  TExtrusionNode Extrusion, ExtrusionSource;
+  ExtrusionSource.FdCrossSection->Items().Clear();
+  ExtrusionSource.FdCrossSection->Items().AddRange({TVector2(0, 0), TVector2(1, 0), TVector2(0, 1)});
+  Extrusion.EventSet_crossSection->Send(ExtrusionSource.FdCrossSection, Time);
+  EXPECT_EQ(Extrusion.FdCrossSection->Count(), 3);
+}
+
 }  // namespace
 }  // namespace x3dtest
