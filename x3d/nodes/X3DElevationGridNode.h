@@ -8,7 +8,7 @@ namespace tavrel {
 class TElevationGridNode : public TElevationGridNodeGen {
   TAVREL_X3D_NODE(TElevationGridNode, TElevationGridNodeGen)
  public:
-  using TElevationGridNodeGen::TElevationGridNodeGen;
+  explicit TElevationGridNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TX3DField* FieldOfInputEvent(const TX3DEvent* Event) const override;
   TSFNode* ColorField() const override { return FdColor; }
   TSFNode* NormalField() const override { return FdNormal; }
@@ -24,6 +24,9 @@ class TElevationGridNode : public TElevationGridNodeGen {
   TAbstractGeometryNode* Proxy(TX3DGraphTraverseState*& State) override;
   // At least 2 x 2 points, positive spacings and enough heights.
   bool IsNotEmpty() const;
+ private:
+  // Sends "set_height" to "height".
+  void FieldEventReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
 };
 
 }  // namespace tavrel

@@ -133,6 +133,24 @@ TMatrix4 TExtrusionUtility::SpineTransform(int32_t I, TVector3& LastY, TVector3&
 
 TAVREL_X3D_HAND_NODE_DEFINE(TExtrusionNode, "Extrusion")
 
+TExtrusionNode::TExtrusionNode(const std::string& Name, const std::string& BaseUrl) : TExtrusionNodeGen(Name, BaseUrl) {
+  for (TX3DEvent* E : {static_cast<TX3DEvent*>(EventSet_crossSection), static_cast<TX3DEvent*>(EventSet_orientation),
+                       static_cast<TX3DEvent*>(EventSet_scale), static_cast<TX3DEvent*>(EventSet_spine)})
+    E->AddReceiver(TX3DEventReceive(this, &TExtrusionNode::FieldEventReceive));
+}
+
+// Each input event's value goes straight into its field, reported as changed.
+void TExtrusionNode::FieldEventReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime&) {
+  TX3DField* Field = Event == EventSet_crossSection ? static_cast<TX3DField*>(FdCrossSection)
+                     : Event == EventSet_orientation ? static_cast<TX3DField*>(FdOrientation)
+                     : Event == EventSet_scale       ? static_cast<TX3DField*>(FdScale)
+                     : Event == EventSet_spine       ? static_cast<TX3DField*>(FdSpine)
+                                                     : nullptr;
+  if (!Field || !Value) return;
+  Field->CopyValueFrom(*Value);
+  Field->Changed();
+}
+
 bool TExtrusionNode::SpineClosed() const {
   const TVector3List& L = FdSpine->Items();
   return L.Count() > 0 && Same(L[0], L[L.Count() - 1]);

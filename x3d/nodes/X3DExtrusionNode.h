@@ -7,7 +7,7 @@ namespace tavrel {
 class TExtrusionNode : public TExtrusionNodeGen {
   TAVREL_X3D_NODE(TExtrusionNode, TExtrusionNodeGen)
  public:
-  using TExtrusionNodeGen::TExtrusionNodeGen;
+  explicit TExtrusionNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFNode* TexCoordField() const override { return FdTexCoord; }
   TSFBool* SolidField() const override { return FdSolid; }
   TSFBool* ConvexField() const override { return FdConvex; }
@@ -22,6 +22,10 @@ class TExtrusionNode : public TExtrusionNodeGen {
   TAbstractGeometryNode* Proxy(TX3DGraphTraverseState*& State) override;
   bool SpineClosed() const;
   bool CrossSectionClosed() const;
+
+ private:
+  // Assigns "set_crossSection", "set_orientation", "set_scale", "set_spine" to their fields and reports the change.
+  void FieldEventReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
 };
 
 // One computation over an Extrusion's fields: which spine points are usable and the frame that

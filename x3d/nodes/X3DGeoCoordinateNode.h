@@ -9,7 +9,7 @@ class TGeoCoordinateNode : public TGeoCoordinateNodeGen {
  public:
   using TGeoCoordinateNodeGen::TGeoCoordinateNodeGen;
   // The number of items of "point".
-  int32_t PointCount() const;
+  int32_t PointCount() const override;
 };
 
 }  // namespace tavrel

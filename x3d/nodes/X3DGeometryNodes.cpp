@@ -18,6 +18,15 @@
 
 namespace tavrel {
 
+const TX3DNodeClassInfo& TAbstractCoordinateNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{
+      {"TAbstractCoordinateNode", &TAbstractCoordinateNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
+      "X3DCoordinateNode"};
+  return Info;
+}
+
+TAVREL_X3D_HAND_NODE_DEFINE(TCoordinateNode, "Coordinate")
+
 namespace {
 
 uint32_t Clamp32(int64_t N) {
@@ -435,6 +444,58 @@ TAVREL_X3D_HAND_NODE_DEFINE(TTriangleStripSetNode, "TriangleStripSet")
 TAVREL_X3D_HAND_NODE_DEFINE(TIndexedFaceSetNode, "IndexedFaceSet")
 TAVREL_X3D_HAND_NODE_DEFINE(TQuadSetNode, "QuadSet")
 TAVREL_X3D_HAND_NODE_DEFINE(TIndexedQuadSetNode, "IndexedQuadSet")
+
+namespace {
+
+// An input event whose value goes straight into its field, reported as changed.
+void AssignAndReportChanged(TX3DField* Field, TX3DField* Value) {
+  if (!Field || !Value) return;
+  Field->CopyValueFrom(*Value);
+  Field->Changed();
+}
+
+}  // namespace
+
+TIndexedFaceSetNode::TIndexedFaceSetNode(const std::string& Name, const std::string& BaseUrl)
+    : TIndexedFaceSetNodeGen(Name, BaseUrl) {
+  for (TX3DEvent* E : {static_cast<TX3DEvent*>(EventSet_colorIndex), static_cast<TX3DEvent*>(EventSet_coordIndex),
+                       static_cast<TX3DEvent*>(EventSet_normalIndex), static_cast<TX3DEvent*>(EventSet_texCoordIndex)})
+    E->AddReceiver(TX3DEventReceive(this, &TIndexedFaceSetNode::FieldEventReceive));
+  for (TMFInt32* F : {FdColorIndex, FdCoordIndex, FdNormalIndex, FdTexCoordIndex}) F->SetLineBreakAfterNegative(true);
+}
+
+void TIndexedFaceSetNode::FieldEventReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime&) {
+  TX3DField* Field = Event == EventSet_colorIndex    ? static_cast<TX3DField*>(FdColorIndex)
+                     : Event == EventSet_coordIndex  ? static_cast<TX3DField*>(FdCoordIndex)
+                     : Event == EventSet_normalIndex ? static_cast<TX3DField*>(FdNormalIndex)
+                     : Event == EventSet_texCoordIndex ? static_cast<TX3DField*>(FdTexCoordIndex)
+                                                       : nullptr;
+  AssignAndReportChanged(Field, Value);
+}
+
+TIndexedLineSetNode::TIndexedLineSetNode(const std::string& Name, const std::string& BaseUrl)
+    : TIndexedLineSetNodeGen(Name, BaseUrl) {
+  EventSet_colorIndex->AddReceiver(TX3DEventReceive(this, &TIndexedLineSetNode::FieldEventReceive));
+  EventSet_coordIndex->AddReceiver(TX3DEventReceive(this, &TIndexedLineSetNode::FieldEventReceive));
+}
+
+void TIndexedLineSetNode::FieldEventReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime&) {
+  TX3DField* Field = Event == EventSet_colorIndex   ? static_cast<TX3DField*>(FdColorIndex)
+                     : Event == EventSet_coordIndex ? static_cast<TX3DField*>(FdCoordIndex)
+                                                    : nullptr;
+  AssignAndReportChanged(Field, Value);
+}
+
+#define TAVREL_INDEX_EVENT_RECEIVER(ClassT)                                             \
+  ClassT::ClassT(const std::string& Name, const std::string& BaseUrl) : ClassT##Gen(Name, BaseUrl) { \
+    EventSet_index->AddReceiver(TX3DEventReceive(this, &ClassT::FieldEventReceive));     \
+  }                                                                                      \
+  void ClassT::FieldEventReceive(TX3DEvent*, TX3DField* Value, const TX3DTime&) {        \
+    if (Value) FdIndex->Send(*Value);                                                    \
+  }
+TAVREL_INDEX_EVENT_RECEIVER(TIndexedTriangleSetNode)
+TAVREL_INDEX_EVENT_RECEIVER(TIndexedTriangleFanSetNode)
+TAVREL_INDEX_EVENT_RECEIVER(TIndexedTriangleStripSetNode)
 
 #define TAVREL_INDEX_EVENT_FIELD(ClassT)                                      \
   TX3DField* ClassT::FieldOfInputEvent(const TX3DEvent* Event) const {         \

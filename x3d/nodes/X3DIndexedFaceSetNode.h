@@ -7,12 +7,15 @@ namespace tavrel {
 class TIndexedFaceSetNode : public TIndexedFaceSetNodeGen {
   TAVREL_X3D_NODE(TIndexedFaceSetNode, TIndexedFaceSetNodeGen)
  public:
-  using TIndexedFaceSetNodeGen::TIndexedFaceSetNodeGen;
+  explicit TIndexedFaceSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFInt32* CoordIndexField() const override { return FdCoordIndex; }
   TSFBool* ConvexField() const override { return FdConvex; }
   uint32_t TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
                           const TX3DGraphTraverseState* ProxyState) override;
   void Polygonize(const TX3DGraphTraverseState& State, const TIndexedPolygonHandler& PolygonHandler) override;
+ private:
+  // Assigns "set_...Index" to its field and reports the change.
+  void FieldEventReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
 };
 
 }  // namespace tavrel

@@ -14,6 +14,7 @@
 #include "x3d/nodes/X3DRootNode.h"
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesGeometry3D.h"
+#include "x3d/nodes/generated/X3DNodesGeospatial.h"
 #include "x3d/nodes/generated/X3DNodesNavigation.h"
 #include "x3d/nodes/generated/X3DNodesNetworking.h"
 
@@ -245,9 +246,9 @@ TAbstractGeometryNode* TInlineGeometryNode::Proxy(TX3DGraphTraverseState*&) {
   if (auto* F = dynamic_cast<TIndexedFaceSetNode*>(Copy)) Crease = F->FdCreaseAngle;
   else if (auto* E = dynamic_cast<TElevationGridNode*>(Copy)) Crease = E->FdCreaseAngle;
   else if (auto* X = dynamic_cast<TExtrusionNode*>(Copy)) Crease = X->FdCreaseAngle;
-  else if (auto* Field = dynamic_cast<TSFFloat*>(Copy->Field("creaseAngle")); Field && Copy->X3DType() == "GeoElevationGrid")
-    Crease = Field;
-  if (Crease)
+  if (auto* G = dynamic_cast<TGeoElevationGridNode*>(Copy))
+    G->SetCreaseAngle(Smooth ? 4 : 0);
+  else if (Crease)
     Crease->SetValue(Smooth ? 4.f : 0.f);
   else if (auto* C = dynamic_cast<TAbstractComposedGeometryNode*>(Copy); C && !C->FdNormal->Value())
     C->FdNormalPerVertex->SetValue(Smooth);

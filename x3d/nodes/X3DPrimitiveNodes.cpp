@@ -14,6 +14,7 @@
 #include "x3d/nodes/generated/X3DNodesGeometry3D.h"
 #include "x3d/nodes/generated/X3DNodesRendering.h"
 #include "x3d/nodes/generated/X3DNodesTexturing.h"
+#include "x3d/nodes/generated/X3DNodesVrml10.h"
 
 namespace tavrel {
 
@@ -381,6 +382,15 @@ TAbstractGeometryNode* TSphereNode::Proxy(TX3DGraphTraverseState*&) {
 
 TAVREL_X3D_HAND_NODE_DEFINE(TElevationGridNode, "ElevationGrid")
 
+TElevationGridNode::TElevationGridNode(const std::string& Name, const std::string& BaseUrl)
+    : TElevationGridNodeGen(Name, BaseUrl) {
+  EventSet_height->AddReceiver(TX3DEventReceive(this, &TElevationGridNode::FieldEventReceive));
+}
+
+void TElevationGridNode::FieldEventReceive(TX3DEvent*, TX3DField* Value, const TX3DTime&) {
+  if (Value) FdHeight->Send(*Value);
+}
+
 TX3DField* TElevationGridNode::FieldOfInputEvent(const TX3DEvent* Event) const {
   if (Event == EventSet_height) return FdHeight;
   return TElevationGridNodeGen::FieldOfInputEvent(Event);
@@ -474,6 +484,105 @@ TAbstractGeometryNode* TElevationGridNode::Proxy(TX3DGraphTraverseState*&) {
   for (int32_t I = 0; I < FdAttrib->Count(); ++I)
     if (TX3DNode* A = FdAttrib->Items(I)) Result->FdAttrib->Add(A);
   return Result;
+}
+
+// VRML 1.0 primitives ------------------------------------------------------------------------
+// Parts bits: Cone SIDES = 0, BOTTOM = 1; Cylinder SIDES = 0, TOP = 1, BOTTOM = 2.
+
+namespace {
+
+TBox3D ConeBox1(const TConeNode_1& Node, const TMatrix4& M) {
+  const float H = Node.FdHeight->Value() / 2, R = Node.FdBottomRadius->Value();
+  const TVector3 C0(-R, -H, -R), C1(R, -H, -R), C2(-R, -H, R), C3(R, -H, R);
+  if (Node.FdParts->GetFlag(0)) return PointsBox({TVector3(0, H, 0), C0, C1, C2, C3}, M);
+  if (Node.FdParts->GetFlag(1)) return PointsBox({C0, C1, C2, C3}, M);
+  return TBox3D::Empty();
+}
+
+}  // namespace
+
+TAVREL_X3D_HAND_NODE_DEFINE(TCubeNode_1, "Cube")
+
+TBox3D TCubeNode_1::LocalBoundingBox(const TX3DGraphTraverseState&, TAbstractGeometryNode*,
+                                     const TX3DGraphTraverseState*) {
+  const TVector3 H(FdWidth->Value() / 2, FdHeight->Value() / 2, FdDepth->Value() / 2);
+  return Box3D(-H, H);
+}
+
+TBox3D TCubeNode_1::BoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
+                                const TX3DGraphTraverseState* ProxyState) {
+  return LocalBoundingBox(State, ProxyGeometry, ProxyState).Transform(State.Transformation.Transform);
+}
+
+uint32_t TCubeNode_1::TrianglesCount(const TX3DGraphTraverseState&, TAbstractGeometryNode*,
+                                     const TX3DGraphTraverseState*) {
+  return 12;
+}
+
+TAVREL_X3D_HAND_NODE_DEFINE(TConeNode_1, "Cone")
+
+TBox3D TConeNode_1::LocalBoundingBox(const TX3DGraphTraverseState&, TAbstractGeometryNode*,
+                                     const TX3DGraphTraverseState*) {
+  return ConeBox1(*this, IdentityMatrix4);
+}
+
+TBox3D TConeNode_1::BoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode*,
+                                const TX3DGraphTraverseState*) {
+  return ConeBox1(*this, State.Transformation.Transform);
+}
+
+uint32_t TConeNode_1::TrianglesCount(const TX3DGraphTraverseState&, TAbstractGeometryNode*,
+                                     const TX3DGraphTraverseState*) {
+  const int64_t N = EffectiveSlices(0), M = EffectiveStacks(0);
+  int64_t R = 0;
+  if (FdParts->GetFlag(0)) R += N * (2 * M - 1);
+  if (FdParts->GetFlag(1)) R += N;
+  return Clamp32(R);
+}
+
+TAVREL_X3D_HAND_NODE_DEFINE(TCylinderNode_1, "Cylinder")
+
+TBox3D TCylinderNode_1::LocalBoundingBox(const TX3DGraphTraverseState&, TAbstractGeometryNode*,
+                                         const TX3DGraphTraverseState*) {
+  const float H = FdHeight->Value() / 2, R = FdRadius->Value();
+  const bool Side = FdParts->GetFlag(0), Top = FdParts->GetFlag(1), Bottom = FdParts->GetFlag(2);
+  if (Side || (Top && Bottom)) return Box3D(TVector3(-R, -H, -R), TVector3(R, H, R));
+  if (Top) return Box3D(TVector3(-R, H, -R), TVector3(R, H, R));
+  if (Bottom) return Box3D(TVector3(-R, -H, -R), TVector3(R, -H, R));
+  return TBox3D::Empty();
+}
+
+TBox3D TCylinderNode_1::BoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
+                                    const TX3DGraphTraverseState* ProxyState) {
+  return LocalBoundingBox(State, ProxyGeometry, ProxyState).Transform(State.Transformation.Transform);
+}
+
+uint32_t TCylinderNode_1::TrianglesCount(const TX3DGraphTraverseState&, TAbstractGeometryNode*,
+                                         const TX3DGraphTraverseState*) {
+  const int64_t N = EffectiveSlices(0);
+  int64_t R = 0;
+  if (FdParts->GetFlag(0)) R += 2 * N;
+  if (FdParts->GetFlag(1)) R += N;
+  if (FdParts->GetFlag(2)) R += N;
+  return Clamp32(R);
+}
+
+TAVREL_X3D_HAND_NODE_DEFINE(TSphereNode_1, "Sphere")
+
+TBox3D TSphereNode_1::LocalBoundingBox(const TX3DGraphTraverseState&, TAbstractGeometryNode*,
+                                       const TX3DGraphTraverseState*) {
+  const float R = FdRadius->Value();
+  return Box3D(TVector3(-R, -R, -R), TVector3(R, R, R));
+}
+
+TBox3D TSphereNode_1::BoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
+                                  const TX3DGraphTraverseState* ProxyState) {
+  return LocalBoundingBox(State, ProxyGeometry, ProxyState).Transform(State.Transformation.Transform);
+}
+
+uint32_t TSphereNode_1::TrianglesCount(const TX3DGraphTraverseState&, TAbstractGeometryNode*,
+                                       const TX3DGraphTraverseState*) {
+  return Clamp32(int64_t(EffectiveSlices(0)) * (2 * int64_t(EffectiveStacks(0)) - 2));
 }
 
 }  // namespace tavrel

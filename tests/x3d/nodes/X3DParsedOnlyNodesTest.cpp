@@ -401,5 +401,28 @@ TEST(X3DParsedOnlyNodes, EveryTypeWithANonDefaultFieldReads) {
   EXPECT_EQ(Child, R.Root->FdChildren->Count());
 }
 
+// A prototype whose body holds read-only nodes with fields connected to its interface: read
+// without warnings, written with the IS clauses, and the written text reads back to the same text.
+TEST(X3DParsedOnlyNodes, PrototypeBodyWithIsConnectionsRoundTrips) {
+  auto Classic = [](TX3DNode* N) {
+    TMemoryStream S;
+    WriteX3DClassicStream(N, S);
+    return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
+  };
+  TWarnings W;
+  TRead R("PROTO Placed [ inputOutput SFVec3d where 1 2 3 inputOutput MFVec3d pts [] ] {\n"
+          "  GeoLocation { geoCoords IS where children Shape { geometry PointSet { coord GeoCoordinate { point IS pts } } } }\n"
+          "}\n"
+          "Placed { where 4 5 6 pts [ 7 8 9 ] }\n");
+  EXPECT_EQ(W.Count(), 0u) << W.Last();
+  const std::string First = Classic(R.Root);
+  EXPECT_NE(First.find("geoCoords IS where"), std::string::npos) << First;
+  EXPECT_NE(First.find("point IS pts"), std::string::npos) << First;
+  TX3DRootNode* Again = ReadText(First);
+  EXPECT_EQ(W.Count(), 0u) << W.Last();
+  EXPECT_EQ(Classic(Again), First);
+  delete Again;
+}
+
 }  // namespace
 }  // namespace x3dtest

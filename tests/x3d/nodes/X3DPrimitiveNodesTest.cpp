@@ -166,5 +166,100 @@ TEST(X3DPrimitives, HugeSizesWarnAndBuildNothing) {
   delete G;
 }
 
+// The VRML 1.0 primitives: boxes from their fields and parts bits, counts with the default
+// tessellation.
+TEST(X3DPrimitives, Vrml1PrimitivesBoxesAndCounts) {
+  TX3DGraphTraverseState State;
+  auto Box = [&](TAbstractGeometryNode& G) { return G.LocalBoundingBox(State, nullptr, nullptr); };
+  auto Count = [&](TAbstractGeometryNode& G) { return G.TrianglesCount(State, nullptr, nullptr); };
+  auto ExpectBox = [](const TBox3D& B, const TVector3& Lo, const TVector3& Hi) {
+    ASSERT_FALSE(B.IsEmpty());
+    for (int32_t I = 0; I < 3; ++I) {
+      EXPECT_FLOAT_EQ(B.Data[0][I], Lo[I]);
+      EXPECT_FLOAT_EQ(B.Data[1][I], Hi[I]);
+    }
+  };
+
+  TCubeNode_1 Cube;
+  Cube.FdWidth->SetValue(4);
+  ExpectBox(Box(Cube), TVector3(-2, -1, -1), TVector3(2, 1, 1));
+  EXPECT_EQ(Count(Cube), 12u);
+
+  TConeNode_1 Cone;  // all parts, height 2, radius 1
+  ExpectBox(Box(Cone), TVector3(-1, -1, -1), TVector3(1, 1, 1));
+  EXPECT_EQ(Count(Cone), 30u * 39u + 30u);
+  Cone.FdParts->SetFlag(0, false);  // bottom only
+  ExpectBox(Box(Cone), TVector3(-1, -1, -1), TVector3(1, -1, 1));
+  EXPECT_EQ(Count(Cone), 30u);
+  Cone.FdParts->SetFlag(1, false);
+  EXPECT_TRUE(Box(Cone).IsEmpty());
+  EXPECT_EQ(Count(Cone), 0u);
+
+  TCylinderNode_1 Cylinder;
+  EXPECT_EQ(Count(Cylinder), 2u * 30u + 30u + 30u);
+  Cylinder.FdParts->SetFlag(0, false);
+  Cylinder.FdParts->SetFlag(2, false);  // top only
+  ExpectBox(Box(Cylinder), TVector3(-1, 1, -1), TVector3(1, 1, 1));
+  EXPECT_EQ(Count(Cylinder), 30u);
+
+  TSphereNode_1 Sphere;
+  Sphere.FdRadius->SetValue(3);
+  ExpectBox(Box(Sphere), TVector3(-3, -3, -3), TVector3(3, 3, 3));
+  EXPECT_EQ(Count(Sphere), 30u * 38u);
+
+  // The box transformed by the state's matrix.
+  State.Transformation.Transform = TranslationMatrix(TVector3(10, 0, 0));
+  ExpectBox(Sphere.BoundingBox(State, nullptr, nullptr), TVector3(7, -3, -3), TVector3(13, 3, 3));
+}
+
+// Coordinate nodes count their points through the common base.
+TEST(X3DPrimitives, CoordinatePointCount) {
+  TCoordinateNode Coord;
+  const TAbstractCoordinateNode& Base = Coord;
+  EXPECT_EQ(Base.PointCount(), 0);
+  Coord.FdPoint->Items().AddRange({TVector3(0, 0, 0), TVector3(1, 0, 0), TVector3(0, 1, 0)});
+  EXPECT_EQ(Base.PointCount(), 3);
+  EXPECT_EQ(Coord.X3DType(), "Coordinate");
+}
+
+// Input events of the geometry nodes reach their fields; IndexedFaceSet's index fields break the
+// classic line after every negative item.
+TEST(X3DPrimitives, InputEventsReachTheirFields) {
+  const TX3DTime Time{1, 0};
+  TIndexedFaceSetNode Source;
+  Source.FdCoordIndex->Items().AddRange({0, 1, 2, -1});
+
+  TIndexedFaceSetNode Faces;
+  Faces.EventSet_coordIndex->Send(Source.FdCoordIndex, Time);
+  Faces.EventSet_texCoordIndex->Send(Source.FdCoordIndex, Time);
+  EXPECT_EQ(Faces.FdCoordIndex->Count(), 4);
+  EXPECT_EQ(Faces.FdTexCoordIndex->Count(), 4);
+  EXPECT_EQ(Faces.FdColorIndex->Count(), 0);
+  for (TMFInt32* F : {Faces.FdColorIndex, Faces.FdCoordIndex, Faces.FdNormalIndex, Faces.FdTexCoordIndex})
+    EXPECT_TRUE(F->LineBreakAfterNegative()) << F->X3DName();
+
+  TIndexedLineSetNode Lines;
+  Lines.EventSet_coordIndex->Send(Source.FdCoordIndex, Time);
+  EXPECT_EQ(Lines.FdCoordIndex->Count(), 4);
+
+  TIndexedTriangleSetNode Triangles;
+  Triangles.EventSet_index->Send(Source.FdCoordIndex, Time);
+  EXPECT_EQ(Triangles.FdIndex->Count(), 4);
+  TIndexedTriangleStripSetNode Strips;
+  Strips.EventSet_index->Send(Source.FdCoordIndex, Time);
+  EXPECT_EQ(Strips.FdIndex->Count(), 4);
+
+  TElevationGridNode Grid, GridSource;
+  GridSource.FdHeight->Items().AddRange({0, 1, 2, 3});
+  Grid.EventSet_height->Send(GridSource.FdHeight, Time);
+  EXPECT_EQ(Grid.FdHeight->Count(), 4);
+
+  TExtrusionNode Extrusion, ExtrusionSource;
+  ExtrusionSource.FdCrossSection->Items().Clear();
+  ExtrusionSource.FdCrossSection->Items().AddRange({TVector2(0, 0), TVector2(1, 0), TVector2(0, 1)});
+  Extrusion.EventSet_crossSection->Send(ExtrusionSource.FdCrossSection, Time);
+  EXPECT_EQ(Extrusion.FdCrossSection->Count(), 3);
+}
+
 }  // namespace
 }  // namespace x3dtest

@@ -605,5 +605,26 @@ TEST_F(X3DFiles, InlineGeometryProxySmoothSetsTheCreaseAngle) {
   }
 }
 
+TEST_F(X3DFiles, InlineGeometryProxySmoothSetsGeoElevationGridCreaseAngle) {
+  WriteTextFile(Dir / "geo.x3dv", "#X3D V4.0 utf8\nPROFILE Full\n"
+                                  "Shape { geometry GeoElevationGrid { xDimension 2 zDimension 2 height [ 0 0 0 0 ] } }\n");
+  for (bool Smooth : {true, false}) {
+    auto* G = new TInlineGeometryNode();
+    G->FdSmooth->SetValue(Smooth);
+    G->FdUrl->Items().Clear();
+    G->FdUrl->Items().Add(Url("geo.x3dv"));
+    G->LoadInlined(true);
+    TX3DGraphTraverseState State;
+    TX3DGraphTraverseState* S = &State;
+    TAbstractGeometryNode* P = G->Proxy(S);
+    auto* E = dynamic_cast<TGeoElevationGridNode*>(P);
+    ASSERT_NE(E, nullptr);
+    EXPECT_NE(E, G->Geometry());
+    EXPECT_EQ(E->FdCreaseAngle->Value(), Smooth ? 4.0 : 0.0);
+    delete P;
+    delete G;
+  }
+}
+
 }  // namespace
 }  // namespace x3dtest

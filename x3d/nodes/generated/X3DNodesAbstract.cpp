@@ -1021,16 +1021,16 @@ void TAbstractComposedGeometryNodeGen::AddNonDefaultFieldNames(TTavrelStringList
   if (!FdSkinJoints0->IsDefaultValue()) List.Add(X3DType() + ".skinJoints0");
 }
 
-const TX3DNodeClassInfo& TAbstractCoordinateNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractCoordinateNode", &TAbstractGeometricPropertyNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DCoordinateNode"};
+const TX3DNodeClassInfo& TAbstractCoordinateNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractCoordinateNodeGen", &TAbstractGeometricPropertyNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractCoordinateNode::TAbstractCoordinateNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometricPropertyNode(Name, BaseUrl) {
+TAbstractCoordinateNodeGen::TAbstractCoordinateNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometricPropertyNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractCoordinateNode::CreateFieldsAndEvents() {
+void TAbstractCoordinateNodeGen::CreateFieldsAndEvents() {
   SetDefaultContainerField("coord");
 }
 

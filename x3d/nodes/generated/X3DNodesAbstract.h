@@ -813,14 +813,20 @@ class TAbstractComposedGeometryNodeGen : public TAbstractGeometryNode {
 namespace tavrel {
 
 // "X3DCoordinateNode"
-class TAbstractCoordinateNode : public TAbstractGeometricPropertyNode {
-  TAVREL_X3D_NODE(TAbstractCoordinateNode, TAbstractGeometricPropertyNode)
+class TAbstractCoordinateNodeGen : public TAbstractGeometricPropertyNode {
+  TAVREL_X3D_NODE(TAbstractCoordinateNodeGen, TAbstractGeometricPropertyNode)
  public:
-  explicit TAbstractCoordinateNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractCoordinateNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractCoordinateNode.h"
+
+namespace tavrel {
 
 // "X3DCubicBezierInterpolator"
 class TAbstractCubicBezierInterpolatorNodeGen : public TAbstractInterpolatorNode {

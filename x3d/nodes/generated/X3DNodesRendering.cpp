@@ -54,16 +54,16 @@ void TColorRGBANode::CreateFieldsAndEvents() {
   AddField(FdColor);
 }
 
-const TX3DNodeClassInfo& TCoordinateNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCoordinateNode", &TAbstractCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCoordinateNode>, "Coordinate"};
+const TX3DNodeClassInfo& TCoordinateNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TCoordinateNodeGen", &TAbstractCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TCoordinateNode::TCoordinateNode(const std::string& Name, const std::string& BaseUrl) : TAbstractCoordinateNode(Name, BaseUrl) {
+TCoordinateNodeGen::TCoordinateNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCoordinateNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TCoordinateNode::CreateFieldsAndEvents() {
+void TCoordinateNodeGen::CreateFieldsAndEvents() {
   FdPoint = new TMFVec3f(this, true, "point", {});
   FdPoint->SetChangeKind(chCoordinates);
   AddField(FdPoint);

@@ -58,10 +58,10 @@ class TColorRGBANode : public TAbstractColorNode {
 };
 
 // "Coordinate"
-class TCoordinateNode : public TAbstractCoordinateNode {
-  TAVREL_X3D_NODE(TCoordinateNode, TAbstractCoordinateNode)
+class TCoordinateNodeGen : public TAbstractCoordinateNode {
+  TAVREL_X3D_NODE(TCoordinateNodeGen, TAbstractCoordinateNode)
  public:
-  explicit TCoordinateNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TCoordinateNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFVec3f* FdPoint = nullptr;
 
   void SetPoint(const std::vector<TVector3>& Value) { FdPoint->Send(Value); }
@@ -70,6 +70,12 @@ class TCoordinateNode : public TAbstractCoordinateNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCoordinateNode.h"
+
+namespace tavrel {
 
 // "IndexedLineSet"
 class TIndexedLineSetNodeGen : public TAbstractGeometryNode {

@@ -31,17 +31,17 @@ void TAsciiTextNode_1::CreateFieldsAndEvents() {
   AddField(FdWidth);
 }
 
-const TX3DNodeClassInfo& TConeNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TConeNode_1", &TAbstractGeometryNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TConeNode_1>, "Cone",
+const TX3DNodeClassInfo& TConeNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TConeNode_1Gen", &TAbstractGeometryNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-TConeNode_1::TConeNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode_1(Name, BaseUrl) {
+TConeNode_1Gen::TConeNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode_1(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TConeNode_1::CreateFieldsAndEvents() {
+void TConeNode_1Gen::CreateFieldsAndEvents() {
   FdParts = new TSFBitMask(this, true, "parts", {"SIDES", "BOTTOM"}, "NONE", "ALL", {true, true});
   FdParts->SetChangeKind(chGeometry);
   AddField(FdParts);
@@ -71,17 +71,17 @@ void TCoordinate3Node_1::CreateFieldsAndEvents() {
   AddField(FdPoint);
 }
 
-const TX3DNodeClassInfo& TCubeNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCubeNode_1", &TAbstractGeometryNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCubeNode_1>, "Cube",
+const TX3DNodeClassInfo& TCubeNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TCubeNode_1Gen", &TAbstractGeometryNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-TCubeNode_1::TCubeNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode_1(Name, BaseUrl) {
+TCubeNode_1Gen::TCubeNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode_1(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TCubeNode_1::CreateFieldsAndEvents() {
+void TCubeNode_1Gen::CreateFieldsAndEvents() {
   FdWidth = new TSFFloat(this, true, "width", 2.0f);
   FdWidth->SetChangeKind(chGeometry);
   FdWidth->SetMustBeNonnegative(true);
@@ -96,17 +96,17 @@ void TCubeNode_1::CreateFieldsAndEvents() {
   AddField(FdDepth);
 }
 
-const TX3DNodeClassInfo& TCylinderNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCylinderNode_1", &TAbstractGeometryNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCylinderNode_1>, "Cylinder",
+const TX3DNodeClassInfo& TCylinderNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TCylinderNode_1Gen", &TAbstractGeometryNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-TCylinderNode_1::TCylinderNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode_1(Name, BaseUrl) {
+TCylinderNode_1Gen::TCylinderNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode_1(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TCylinderNode_1::CreateFieldsAndEvents() {
+void TCylinderNode_1Gen::CreateFieldsAndEvents() {
   FdParts = new TSFBitMask(this, true, "parts", {"SIDES", "TOP", "BOTTOM"}, "NONE", "ALL", {true, true, true});
   FdParts->SetChangeKind(chGeometry);
   AddField(FdParts);
@@ -488,17 +488,17 @@ void TShapeHintsNode_1::CreateFieldsAndEvents() {
   AddField(FdCreaseAngle);
 }
 
-const TX3DNodeClassInfo& TSphereNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSphereNode_1", &TAbstractGeometryNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSphereNode_1>, "Sphere",
+const TX3DNodeClassInfo& TSphereNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TSphereNode_1Gen", &TAbstractGeometryNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-TSphereNode_1::TSphereNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode_1(Name, BaseUrl) {
+TSphereNode_1Gen::TSphereNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode_1(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TSphereNode_1::CreateFieldsAndEvents() {
+void TSphereNode_1Gen::CreateFieldsAndEvents() {
   FdRadius = new TSFFloat(this, true, "radius", 1.0f);
   FdRadius->SetChangeKind(chGeometry);
   FdRadius->SetMustBeNonnegative(true);

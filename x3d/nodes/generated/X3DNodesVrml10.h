@@ -42,10 +42,10 @@ class TAsciiTextNode_1 : public TAbstractGeometryNode_1 {
 };
 
 // "Cone"
-class TConeNode_1 : public TAbstractGeometryNode_1 {
-  TAVREL_X3D_NODE(TConeNode_1, TAbstractGeometryNode_1)
+class TConeNode_1Gen : public TAbstractGeometryNode_1 {
+  TAVREL_X3D_NODE(TConeNode_1Gen, TAbstractGeometryNode_1)
  public:
-  explicit TConeNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TConeNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFBitMask* FdParts = nullptr;
   TSFFloat* FdBottomRadius = nullptr;
@@ -54,6 +54,12 @@ class TConeNode_1 : public TAbstractGeometryNode_1 {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DConeNode_1.h"
+
+namespace tavrel {
 
 // "Coordinate3"
 class TCoordinate3Node_1 : public TAbstractChildNode {
@@ -68,10 +74,10 @@ class TCoordinate3Node_1 : public TAbstractChildNode {
 };
 
 // "Cube"
-class TCubeNode_1 : public TAbstractGeometryNode_1 {
-  TAVREL_X3D_NODE(TCubeNode_1, TAbstractGeometryNode_1)
+class TCubeNode_1Gen : public TAbstractGeometryNode_1 {
+  TAVREL_X3D_NODE(TCubeNode_1Gen, TAbstractGeometryNode_1)
  public:
-  explicit TCubeNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TCubeNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFFloat* FdWidth = nullptr;
   TSFFloat* FdHeight = nullptr;
@@ -81,11 +87,17 @@ class TCubeNode_1 : public TAbstractGeometryNode_1 {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCubeNode_1.h"
+
+namespace tavrel {
+
 // "Cylinder"
-class TCylinderNode_1 : public TAbstractGeometryNode_1 {
-  TAVREL_X3D_NODE(TCylinderNode_1, TAbstractGeometryNode_1)
+class TCylinderNode_1Gen : public TAbstractGeometryNode_1 {
+  TAVREL_X3D_NODE(TCylinderNode_1Gen, TAbstractGeometryNode_1)
  public:
-  explicit TCylinderNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TCylinderNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFBitMask* FdParts = nullptr;
   TSFFloat* FdRadius = nullptr;
@@ -94,6 +106,12 @@ class TCylinderNode_1 : public TAbstractGeometryNode_1 {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCylinderNode_1.h"
+
+namespace tavrel {
 
 // "DirectionalLight"
 class TDirectionalLightNode_1 : public TAbstractDirectionalLightNode {
@@ -357,16 +375,22 @@ class TShapeHintsNode_1 : public TAbstractChildNode {
 };
 
 // "Sphere"
-class TSphereNode_1 : public TAbstractGeometryNode_1 {
-  TAVREL_X3D_NODE(TSphereNode_1, TAbstractGeometryNode_1)
+class TSphereNode_1Gen : public TAbstractGeometryNode_1 {
+  TAVREL_X3D_NODE(TSphereNode_1Gen, TAbstractGeometryNode_1)
  public:
-  explicit TSphereNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TSphereNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFFloat* FdRadius = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DSphereNode_1.h"
+
+namespace tavrel {
 
 // "SpotLight"
 class TSpotLightNode_1 : public TAbstractPositionalLightNode {

@@ -1,0 +1,20 @@
+// The VRML 1.0 Cone: the box of its apex and base corners, as its parts bits give them.
+// Boxes and counts come from the fields, always with DefaultSlices and DefaultStacks.
+// Included by x3d/nodes/generated/X3DNodesVrml10.h after the class it builds on; include that.
+#pragma once
+
+namespace tavrel {
+
+class TConeNode_1 : public TConeNode_1Gen {
+  TAVREL_X3D_NODE(TConeNode_1, TConeNode_1Gen)
+ public:
+  using TConeNode_1Gen::TConeNode_1Gen;
+  TBox3D LocalBoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
+                          const TX3DGraphTraverseState* ProxyState) override;
+  TBox3D BoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
+                     const TX3DGraphTraverseState* ProxyState) override;
+  uint32_t TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
+                          const TX3DGraphTraverseState* ProxyState) override;
+};
+
+}  // namespace tavrel

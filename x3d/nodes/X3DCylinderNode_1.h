@@ -1,0 +1,20 @@
+// The VRML 1.0 Cylinder: its box and triangles from its parts bits.
+// Boxes and counts come from the fields, always with DefaultSlices and DefaultStacks.
+// Included by x3d/nodes/generated/X3DNodesVrml10.h after the class it builds on; include that.
+#pragma once
+
+namespace tavrel {
+
+class TCylinderNode_1 : public TCylinderNode_1Gen {
+  TAVREL_X3D_NODE(TCylinderNode_1, TCylinderNode_1Gen)
+ public:
+  using TCylinderNode_1Gen::TCylinderNode_1Gen;
+  TBox3D LocalBoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
+                          const TX3DGraphTraverseState* ProxyState) override;
+  TBox3D BoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
+                     const TX3DGraphTraverseState* ProxyState) override;
+  uint32_t TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
+                          const TX3DGraphTraverseState* ProxyState) override;
+};
+
+}  // namespace tavrel
