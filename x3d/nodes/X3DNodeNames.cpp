@@ -184,7 +184,7 @@ TX3DNode* TX3DReaderNames::FindNode(std::string_view Name, bool& Finished, bool 
   if (!Result && FImported) {
     Result = FImported->Bound(Name, Finished);
     if (Result && WarnImported)
-      LogWriteNoCategory(Format("Reusing imported node \"%s\". This is not allowed by the X3D specification, but is "
+      LogWriteNoCategory(Format("Reusing imported node \"%s\". This is not allowed by the X3D standard, but is "
                                 "supported by Tavrel Game Engine",
                                 std::string(Name)));
   }

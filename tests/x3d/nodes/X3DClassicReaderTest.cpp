@@ -190,7 +190,7 @@ TEST(X3DClassicReader, ImportedNamesAreFoundByUseAndExport) {
   TX3DRootNode* Root = ReadX3DClassicFile(Lexer, Reader, tokEnd, true);
   ASSERT_EQ(Root->FdChildren->Count(), 1);
   EXPECT_EQ(Root->FdChildren->Items(0), Inner);
-  EXPECT_EQ(Log.Containing("Reusing imported node \"Imp\". This is not allowed by the X3D specification, but is "
+  EXPECT_EQ(Log.Containing("Reusing imported node \"Imp\". This is not allowed by the X3D standard, but is "
                            "supported by Tavrel Game Engine"),
             2);
   EXPECT_EQ(Reader.Exported()->Count(), 1);
