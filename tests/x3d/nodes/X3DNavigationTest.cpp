@@ -132,6 +132,14 @@ TEST(X3DBillboard, TurnsAboutItsAxisTowardsTheCamera) {
   B.TransformFunctionality()->ApplyTransform(Moved);
   EXPECT_TRUE(TVector3::Equals(Turned(Moved, TVector3(0, 0, 1)), TVector3(-1, 0, 0)));
   EXPECT_TRUE(TVector3::Equals(Moved.Transform.TransformPoint(TVector3(0, 0, 0)), TVector3(10, 0, 0)));
+  // Under a scaled parent the camera is brought into local coordinates; the scale stays.
+  B.SetCameraViewVectors({TVector3(0, 0, -8), TVector3(0, 0, 1), TVector3(0, 1, 0)});
+  TTransformation Scaled;
+  Scaled.MultiplyTranslationRotationScale(TVector4{0, 0, 1, 0}, TVector3(2, 2, 2), TVector3(0, 0, 0));
+  B.TransformFunctionality()->ApplyTransform(Scaled);
+  EXPECT_TRUE(TVector3::Equals(Turned(Scaled, TVector3(0, 0, 1)), TVector3(0, 0, -2))) << Turned(Scaled, TVector3(0, 0, 1)).ToString();
+  EXPECT_EQ(Scaled.Scale, 2.0f);
+  EXPECT_TRUE(TMatrix4::Equals(Scaled.Transform * Scaled.InverseTransform, IdentityMatrix4));
 }
 
 TEST(X3DBillboard, AZeroAxisFacesTheViewer) {
