@@ -341,6 +341,25 @@ TEST(X3DShapeNodes, MainTextureOfMaterials) {
   EXPECT_EQ(Index, -1);
 }
 
+TEST(X3DShapeNodes, CommonSurfaceShaderInformationComesFirst) {
+  std::unique_ptr<TAppearanceNode> A(new TAppearanceNode());
+  auto* M = new TMaterialNode();
+  A->SetMaterial(M);
+  A->FdShaders->Add(new TComposedShaderNode());
+  auto* Css = new TCommonSurfaceShaderNode();
+  A->FdShaders->Add(Css);
+  EXPECT_EQ(A->FindCommonSurfaceShader(), Css);
+  // Without the shader module's answer the material's information serves.
+  EXPECT_EQ(A->ShapeMaterialInfo(), M->MaterialInfo());
+  static TTestPhongInfo* ShaderInfo = nullptr;
+  TTestPhongInfo Info(Css);
+  ShaderInfo = &Info;
+  auto* Saved = TAppearanceNode::CommonSurfaceShaderInfo;
+  TAppearanceNode::CommonSurfaceShaderInfo = [](TX3DNode*) -> TMaterialInfo* { return ShaderInfo; };
+  EXPECT_EQ(A->ShapeMaterialInfo(), &Info);
+  TAppearanceNode::CommonSurfaceShaderInfo = Saved;
+}
+
 TEST(X3DShapeNodes, TwoSidedMaterialWarnsOnce) {
   std::unique_ptr<TX3DRootNode> Root(ReadText(
       "#X3D V3.2 utf8\nPROFILE Interchange\n"
