@@ -395,16 +395,16 @@ void TAbstractLightNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) con
   if (!FdShadowVolumes->IsDefaultValue()) List.Add(X3DType() + ".shadowVolumes");
 }
 
-const TX3DNodeClassInfo& TAbstractMaterialNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractMaterialNode", &TAbstractAppearanceChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DMaterialNode"};
+const TX3DNodeClassInfo& TAbstractMaterialNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractMaterialNodeGen", &TAbstractAppearanceChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractMaterialNode::TAbstractMaterialNode(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceChildNode(Name, BaseUrl) {
+TAbstractMaterialNodeGen::TAbstractMaterialNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractMaterialNode::CreateFieldsAndEvents() {
+void TAbstractMaterialNodeGen::CreateFieldsAndEvents() {
   SetDefaultContainerField("material");
 }
 
@@ -687,48 +687,48 @@ void TAbstractShaderNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("shaders");
 }
 
-const TX3DNodeClassInfo& TAbstractShapeNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractShapeNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DShapeNode"};
+const TX3DNodeClassInfo& TAbstractShapeNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractShapeNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string TAbstractShapeNode_shadingNames[] = {"DEFAULT", "GOURAUD", "PHONG", "WIREFRAME"};
-static const std::string TAbstractShapeNode_collisionNames[] = {"DEFAULT", "BOX", "NONE"};
-TAbstractShapeNode::TAbstractShapeNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string TAbstractShapeNodeGen_shadingNames[] = {"DEFAULT", "GOURAUD", "PHONG", "WIREFRAME"};
+static const std::string TAbstractShapeNodeGen_collisionNames[] = {"DEFAULT", "BOX", "NONE"};
+TAbstractShapeNodeGen::TAbstractShapeNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractShapeNode::CreateFieldsAndEvents() {
+void TAbstractShapeNodeGen::CreateFieldsAndEvents() {
   FdAppearance = new TSFNode(this, true, "appearance", {&TAppearanceNode::StaticClassInfo()});
-  FdAppearance->SetChangeKind(chRebuildAll);
+  FdAppearance->SetChangeKind(static_cast<TX3DChangeKind>(2));
   FdAppearance->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdAppearance);
   FdGeometry = new TSFNode(this, true, "geometry", {&TAbstractGeometryNode::StaticClassInfo()});
-  FdGeometry->SetChangeKind(chRebuildAll);
+  FdGeometry->SetChangeKind(static_cast<TX3DChangeKind>(2));
   AddField(FdGeometry);
   FdBboxCenter = new TSFVec3f(this, true, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
-  FdBboxCenter->SetChangeKind(chShapeBoundingBox);
+  FdBboxCenter->SetChangeKind(static_cast<TX3DChangeKind>(2));
   AddField(FdBboxCenter);
   FdBboxSize = new TSFVec3f(this, true, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
-  FdBboxSize->SetChangeKind(chShapeBoundingBox);
+  FdBboxSize->SetChangeKind(static_cast<TX3DChangeKind>(2));
   AddField(FdBboxSize);
   FdVisible = new TSFBool(this, true, "visible", true);
   FdVisible->SetChangeKind(chRedrawNonGeometry);
   FdVisible->SetAlternativeName("render", 0);
   AddField(FdVisible);
-  FdShading = new TSFStringEnum(this, true, "shading", TAbstractShapeNode_shadingNames, 4, 0);
+  FdShading = new TSFStringEnum(this, true, "shading", TAbstractShapeNodeGen_shadingNames, 4, 0);
   FdShading->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShading);
-  FdCollision = new TSFStringEnum(this, false, "collision", TAbstractShapeNode_collisionNames, 3, 0);
+  FdCollision = new TSFStringEnum(this, false, "collision", TAbstractShapeNodeGen_collisionNames, 3, 0);
   FdCollision->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCollision);
 }
 
-TAppearanceNode* TAbstractShapeNode::GetAppearance() const { return dynamic_cast<TAppearanceNode*>(FdAppearance->Value()); }
+TAppearanceNode* TAbstractShapeNodeGen::GetAppearance() const { return dynamic_cast<TAppearanceNode*>(FdAppearance->Value()); }
 
-TAbstractGeometryNode* TAbstractShapeNode::GetGeometry() const { return dynamic_cast<TAbstractGeometryNode*>(FdGeometry->Value()); }
+TAbstractGeometryNode* TAbstractShapeNodeGen::GetGeometry() const { return dynamic_cast<TAbstractGeometryNode*>(FdGeometry->Value()); }
 
-void TAbstractShapeNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TAbstractShapeNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractChildNode::AddNonDefaultFieldNames(List);
   if (!FdShading->IsDefaultValue()) List.Add(X3DType() + ".shading");
   if (!FdCollision->IsDefaultValue()) List.Add(X3DType() + ".collision");

@@ -340,14 +340,20 @@ class TAbstractLightNodeGen : public TAbstractChildNode {
 namespace tavrel {
 
 // "X3DMaterialNode"
-class TAbstractMaterialNode : public TAbstractAppearanceChildNode {
-  TAVREL_X3D_NODE(TAbstractMaterialNode, TAbstractAppearanceChildNode)
+class TAbstractMaterialNodeGen : public TAbstractAppearanceChildNode {
+  TAVREL_X3D_NODE(TAbstractMaterialNodeGen, TAbstractAppearanceChildNode)
  public:
-  explicit TAbstractMaterialNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractMaterialNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractMaterialNode.h"
+
+namespace tavrel {
 
 // "X3DMetadataNode"
 class TAbstractMetadataNodeGen : public TAbstractNode {
@@ -563,10 +569,10 @@ class TAbstractShaderNode : public TAbstractAppearanceChildNode {
 };
 
 // "X3DShapeNode"
-class TAbstractShapeNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractShapeNode, TAbstractChildNode)
+class TAbstractShapeNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractShapeNodeGen, TAbstractChildNode)
  public:
-  explicit TAbstractShapeNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractShapeNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFNode* FdAppearance = nullptr;
   TSFNode* FdGeometry = nullptr;
@@ -592,6 +598,12 @@ class TAbstractShapeNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractShapeNode.h"
+
+namespace tavrel {
 
 // "X3DSoundNode"
 class TAbstractSoundNode : public TAbstractChildNode {

@@ -40,18 +40,18 @@ void TAcousticPropertiesNode::CreateFieldsAndEvents() {
   AddField(FdSpecular);
 }
 
-const TX3DNodeClassInfo& TAppearanceNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAppearanceNode", &TAbstractAppearanceNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TAppearanceNode>, "Appearance"};
+const TX3DNodeClassInfo& TAppearanceNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAppearanceNodeGen", &TAbstractAppearanceNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string TAppearanceNode_alphaModeNames[] = {"AUTO", "OPAQUE", "MASK", "BLEND"};
-static const std::string TAppearanceNode_alphaChannelNames[] = {"AUTO", "NONE", "TEST", "BLENDING"};
-TAppearanceNode::TAppearanceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceNode(Name, BaseUrl) {
+static const std::string TAppearanceNodeGen_alphaModeNames[] = {"AUTO", "OPAQUE", "MASK", "BLEND"};
+static const std::string TAppearanceNodeGen_alphaChannelNames[] = {"AUTO", "NONE", "TEST", "BLENDING"};
+TAppearanceNodeGen::TAppearanceNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAppearanceNode::CreateFieldsAndEvents() {
+void TAppearanceNodeGen::CreateFieldsAndEvents() {
   FdFillProperties = new TSFNode(this, true, "fillProperties", {&TFillPropertiesNode::StaticClassInfo()});
   FdFillProperties->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFillProperties);
@@ -79,7 +79,7 @@ void TAppearanceNode::CreateFieldsAndEvents() {
   AddField(FdAcousticProperties);
   FdBackMaterial = new TSFNode(this, true, "backMaterial", {&TAbstractOneSidedMaterialNode::StaticClassInfo()});
   AddField(FdBackMaterial);
-  FdAlphaMode = new TSFStringEnum(this, true, "alphaMode", TAppearanceNode_alphaModeNames, 4, 0);
+  FdAlphaMode = new TSFStringEnum(this, true, "alphaMode", TAppearanceNodeGen_alphaModeNames, 4, 0);
   FdAlphaMode->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAlphaMode);
   FdAlphaCutoff = new TSFFloat(this, true, "alphaCutoff", 0.5f);
@@ -107,27 +107,27 @@ void TAppearanceNode::CreateFieldsAndEvents() {
   FdEffects = new TMFNode(this, false, "effects", {&TEffectNode::StaticClassInfo()});
   FdEffects->SetChangeKind(chRebuildAll);
   AddField(FdEffects);
-  FdAlphaChannel = new TSFStringEnum(this, true, "alphaChannel", TAppearanceNode_alphaChannelNames, 4, 0);
+  FdAlphaChannel = new TSFStringEnum(this, true, "alphaChannel", TAppearanceNodeGen_alphaChannelNames, 4, 0);
   FdAlphaChannel->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAlphaChannel);
   SetDefaultContainerField("appearance");
 }
 
-TLinePropertiesNode* TAppearanceNode::GetLineProperties() const { return dynamic_cast<TLinePropertiesNode*>(FdLineProperties->Value()); }
+TLinePropertiesNode* TAppearanceNodeGen::GetLineProperties() const { return dynamic_cast<TLinePropertiesNode*>(FdLineProperties->Value()); }
 
-TAbstractMaterialNode* TAppearanceNode::GetMaterial() const { return dynamic_cast<TAbstractMaterialNode*>(FdMaterial->Value()); }
+TAbstractMaterialNode* TAppearanceNodeGen::GetMaterial() const { return dynamic_cast<TAbstractMaterialNode*>(FdMaterial->Value()); }
 
-TPointPropertiesNode* TAppearanceNode::GetPointProperties() const { return dynamic_cast<TPointPropertiesNode*>(FdPointProperties->Value()); }
+TPointPropertiesNode* TAppearanceNodeGen::GetPointProperties() const { return dynamic_cast<TPointPropertiesNode*>(FdPointProperties->Value()); }
 
-TAbstractTextureNode* TAppearanceNode::GetTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdTexture->Value()); }
+TAbstractTextureNode* TAppearanceNodeGen::GetTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdTexture->Value()); }
 
-TAbstractTextureTransformNode* TAppearanceNode::GetTextureTransform() const { return dynamic_cast<TAbstractTextureTransformNode*>(FdTextureTransform->Value()); }
+TAbstractTextureTransformNode* TAppearanceNodeGen::GetTextureTransform() const { return dynamic_cast<TAbstractTextureTransformNode*>(FdTextureTransform->Value()); }
 
-TAbstractTexture2DNode* TAppearanceNode::GetNormalMap() const { return dynamic_cast<TAbstractTexture2DNode*>(FdNormalMap->Value()); }
+TAbstractTexture2DNode* TAppearanceNodeGen::GetNormalMap() const { return dynamic_cast<TAbstractTexture2DNode*>(FdNormalMap->Value()); }
 
-TBlendModeNode* TAppearanceNode::GetBlendMode() const { return dynamic_cast<TBlendModeNode*>(FdBlendMode->Value()); }
+TBlendModeNode* TAppearanceNodeGen::GetBlendMode() const { return dynamic_cast<TBlendModeNode*>(FdBlendMode->Value()); }
 
-void TAppearanceNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TAppearanceNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractAppearanceNode::AddNonDefaultFieldNames(List);
   if (!FdReceiveShadows->IsDefaultValue()) List.Add(X3DType() + ".receiveShadows");
   if (!FdShadowCaster->IsDefaultValue()) List.Add(X3DType() + ".shadowCaster");
@@ -165,16 +165,16 @@ void TFillPropertiesNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("fillProperties");
 }
 
-const TX3DNodeClassInfo& TLinePropertiesNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TLinePropertiesNode", &TAbstractAppearanceChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TLinePropertiesNode>, "LineProperties"};
+const TX3DNodeClassInfo& TLinePropertiesNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TLinePropertiesNodeGen", &TAbstractAppearanceChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TLinePropertiesNode::TLinePropertiesNode(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceChildNode(Name, BaseUrl) {
+TLinePropertiesNodeGen::TLinePropertiesNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TLinePropertiesNode::CreateFieldsAndEvents() {
+void TLinePropertiesNodeGen::CreateFieldsAndEvents() {
   FdApplied = new TSFBool(this, true, "applied", true);
   FdApplied->SetChangeKind(chRedrawNonGeometry);
   AddField(FdApplied);
@@ -188,17 +188,17 @@ void TLinePropertiesNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("lineProperties");
 }
 
-const TX3DNodeClassInfo& TMaterialNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMaterialNode", &TAbstractOneSidedMaterialNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMaterialNode>, "Material",
+const TX3DNodeClassInfo& TMaterialNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TMaterialNodeGen", &TAbstractOneSidedMaterialNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major >= 2; }};
   return Info;
 }
 
-TMaterialNode::TMaterialNode(const std::string& Name, const std::string& BaseUrl) : TAbstractOneSidedMaterialNode(Name, BaseUrl) {
+TMaterialNodeGen::TMaterialNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractOneSidedMaterialNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TMaterialNode::CreateFieldsAndEvents() {
+void TMaterialNodeGen::CreateFieldsAndEvents() {
   FdAmbientIntensity = new TSFFloat(this, true, "ambientIntensity", 0.2f);
   FdAmbientIntensity->SetChangeKind(chRedrawNonGeometry);
   FdAmbientIntensity->SetMustBeNonnegative(true);
@@ -278,17 +278,17 @@ void TMaterialNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("material");
 }
 
-TAbstractSingleTextureNode* TMaterialNode::GetAmbientTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdAmbientTexture->Value()); }
+TAbstractSingleTextureNode* TMaterialNodeGen::GetAmbientTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdAmbientTexture->Value()); }
 
-TAbstractSingleTextureNode* TMaterialNode::GetDiffuseTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdDiffuseTexture->Value()); }
+TAbstractSingleTextureNode* TMaterialNodeGen::GetDiffuseTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdDiffuseTexture->Value()); }
 
-TAbstractSingleTextureNode* TMaterialNode::GetOcclusionTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdOcclusionTexture->Value()); }
+TAbstractSingleTextureNode* TMaterialNodeGen::GetOcclusionTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdOcclusionTexture->Value()); }
 
-TAbstractSingleTextureNode* TMaterialNode::GetShininessTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdShininessTexture->Value()); }
+TAbstractSingleTextureNode* TMaterialNodeGen::GetShininessTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdShininessTexture->Value()); }
 
-TAbstractSingleTextureNode* TMaterialNode::GetSpecularTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdSpecularTexture->Value()); }
+TAbstractSingleTextureNode* TMaterialNodeGen::GetSpecularTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdSpecularTexture->Value()); }
 
-void TMaterialNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TMaterialNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractOneSidedMaterialNode::AddNonDefaultFieldNames(List);
   if (!FdFogImmune->IsDefaultValue()) List.Add(X3DType() + ".fogImmune");
   if (!FdMirror->IsDefaultValue()) List.Add(X3DType() + ".mirror");
@@ -300,16 +300,16 @@ void TMaterialNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   if (!FdTransSpecularExp->IsDefaultValue()) List.Add(X3DType() + ".transSpecularExp");
 }
 
-const TX3DNodeClassInfo& TPhysicalMaterialNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPhysicalMaterialNode", &TAbstractOneSidedMaterialNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPhysicalMaterialNode>, "PhysicalMaterial"};
+const TX3DNodeClassInfo& TPhysicalMaterialNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TPhysicalMaterialNodeGen", &TAbstractOneSidedMaterialNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TPhysicalMaterialNode::TPhysicalMaterialNode(const std::string& Name, const std::string& BaseUrl) : TAbstractOneSidedMaterialNode(Name, BaseUrl) {
+TPhysicalMaterialNodeGen::TPhysicalMaterialNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractOneSidedMaterialNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TPhysicalMaterialNode::CreateFieldsAndEvents() {
+void TPhysicalMaterialNodeGen::CreateFieldsAndEvents() {
   FdBaseColor = new TSFColor(this, true, "baseColor", TVector3(1.0f, 1.0f, 1.0f));
   FdBaseColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBaseColor);
@@ -350,11 +350,11 @@ void TPhysicalMaterialNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("material");
 }
 
-TAbstractSingleTextureNode* TPhysicalMaterialNode::GetBaseTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdBaseTexture->Value()); }
+TAbstractSingleTextureNode* TPhysicalMaterialNodeGen::GetBaseTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdBaseTexture->Value()); }
 
-TAbstractSingleTextureNode* TPhysicalMaterialNode::GetMetallicRoughnessTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdMetallicRoughnessTexture->Value()); }
+TAbstractSingleTextureNode* TPhysicalMaterialNodeGen::GetMetallicRoughnessTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdMetallicRoughnessTexture->Value()); }
 
-TAbstractSingleTextureNode* TPhysicalMaterialNode::GetOcclusionTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdOcclusionTexture->Value()); }
+TAbstractSingleTextureNode* TPhysicalMaterialNodeGen::GetOcclusionTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdOcclusionTexture->Value()); }
 
 const TX3DNodeClassInfo& TPointPropertiesNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TPointPropertiesNode", &TAbstractAppearanceChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPointPropertiesNode>, "PointProperties"};
@@ -396,16 +396,16 @@ TShapeNode::TShapeNode(const std::string& Name, const std::string& BaseUrl) : TA
 void TShapeNode::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TTwoSidedMaterialNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTwoSidedMaterialNode", &TAbstractMaterialNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTwoSidedMaterialNode>, "TwoSidedMaterial"};
+const TX3DNodeClassInfo& TTwoSidedMaterialNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTwoSidedMaterialNodeGen", &TAbstractMaterialNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TTwoSidedMaterialNode::TTwoSidedMaterialNode(const std::string& Name, const std::string& BaseUrl) : TAbstractMaterialNode(Name, BaseUrl) {
+TTwoSidedMaterialNodeGen::TTwoSidedMaterialNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractMaterialNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TTwoSidedMaterialNode::CreateFieldsAndEvents() {
+void TTwoSidedMaterialNodeGen::CreateFieldsAndEvents() {
   FdAmbientIntensity = new TSFFloat(this, true, "ambientIntensity", 0.2f);
   FdAmbientIntensity->SetChangeKind(chRedrawNonGeometry);
   FdAmbientIntensity->SetMustBeNonnegative(true);
@@ -453,18 +453,18 @@ void TTwoSidedMaterialNode::CreateFieldsAndEvents() {
   AddField(FdTransparency);
 }
 
-const TX3DNodeClassInfo& TUnlitMaterialNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TUnlitMaterialNode", &TAbstractOneSidedMaterialNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TUnlitMaterialNode>, "UnlitMaterial"};
+const TX3DNodeClassInfo& TUnlitMaterialNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TUnlitMaterialNodeGen", &TAbstractOneSidedMaterialNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TUnlitMaterialNode::TUnlitMaterialNode(const std::string& Name, const std::string& BaseUrl) : TAbstractOneSidedMaterialNode(Name, BaseUrl) {
+TUnlitMaterialNodeGen::TUnlitMaterialNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractOneSidedMaterialNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
   FdEmissiveColor->SetValue(TVector3(1.0f, 1.0f, 1.0f));
   FdEmissiveColor->StoreValueAsDefault();
 }
 
-void TUnlitMaterialNode::CreateFieldsAndEvents() {
+void TUnlitMaterialNodeGen::CreateFieldsAndEvents() {
   FdTransparency = new TSFFloat(this, true, "transparency", 0.0f);
   FdTransparency->SetChangeKind(chRedrawNonGeometry);
   FdTransparency->SetMustBeNonnegative(true);

@@ -41,10 +41,10 @@ class TAcousticPropertiesNode : public TAbstractAppearanceChildNode {
 };
 
 // "Appearance"
-class TAppearanceNode : public TAbstractAppearanceNode {
-  TAVREL_X3D_NODE(TAppearanceNode, TAbstractAppearanceNode)
+class TAppearanceNodeGen : public TAbstractAppearanceNode {
+  TAVREL_X3D_NODE(TAppearanceNodeGen, TAbstractAppearanceNode)
  public:
-  explicit TAppearanceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAppearanceNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFNode* FdFillProperties = nullptr;
   TSFNode* FdLineProperties = nullptr;
@@ -96,6 +96,12 @@ class TAppearanceNode : public TAbstractAppearanceNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAppearanceNode.h"
+
+namespace tavrel {
+
 // "FillProperties"
 class TFillPropertiesNode : public TAbstractAppearanceChildNode {
   TAVREL_X3D_NODE(TFillPropertiesNode, TAbstractAppearanceChildNode)
@@ -111,10 +117,10 @@ class TFillPropertiesNode : public TAbstractAppearanceChildNode {
 };
 
 // "LineProperties"
-class TLinePropertiesNode : public TAbstractAppearanceChildNode {
-  TAVREL_X3D_NODE(TLinePropertiesNode, TAbstractAppearanceChildNode)
+class TLinePropertiesNodeGen : public TAbstractAppearanceChildNode {
+  TAVREL_X3D_NODE(TLinePropertiesNodeGen, TAbstractAppearanceChildNode)
  public:
-  explicit TLinePropertiesNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TLinePropertiesNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFBool* FdApplied = nullptr;
   TSFInt32* FdLinetype = nullptr;
   TSFFloat* FdLinewidthScaleFactor = nullptr;
@@ -123,11 +129,17 @@ class TLinePropertiesNode : public TAbstractAppearanceChildNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DLinePropertiesNode.h"
+
+namespace tavrel {
+
 // "Material"
-class TMaterialNode : public TAbstractOneSidedMaterialNode {
-  TAVREL_X3D_NODE(TMaterialNode, TAbstractOneSidedMaterialNode)
+class TMaterialNodeGen : public TAbstractOneSidedMaterialNode {
+  TAVREL_X3D_NODE(TMaterialNodeGen, TAbstractOneSidedMaterialNode)
  public:
-  explicit TMaterialNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TMaterialNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdAmbientIntensity = nullptr;
@@ -189,11 +201,17 @@ class TMaterialNode : public TAbstractOneSidedMaterialNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DMaterialNode.h"
+
+namespace tavrel {
+
 // "PhysicalMaterial"
-class TPhysicalMaterialNode : public TAbstractOneSidedMaterialNode {
-  TAVREL_X3D_NODE(TPhysicalMaterialNode, TAbstractOneSidedMaterialNode)
+class TPhysicalMaterialNodeGen : public TAbstractOneSidedMaterialNode {
+  TAVREL_X3D_NODE(TPhysicalMaterialNodeGen, TAbstractOneSidedMaterialNode)
  public:
-  explicit TPhysicalMaterialNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TPhysicalMaterialNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFColor* FdBaseColor = nullptr;
   TSFNode* FdBaseTexture = nullptr;
   TSFString* FdBaseTextureMapping = nullptr;
@@ -236,6 +254,12 @@ class TPhysicalMaterialNode : public TAbstractOneSidedMaterialNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DPhysicalMaterialNode.h"
+
+namespace tavrel {
+
 // "PointProperties"
 class TPointPropertiesNode : public TAbstractAppearanceChildNode {
   TAVREL_X3D_NODE(TPointPropertiesNode, TAbstractAppearanceChildNode)
@@ -261,10 +285,10 @@ class TShapeNode : public TAbstractShapeNode {
 };
 
 // "TwoSidedMaterial"
-class TTwoSidedMaterialNode : public TAbstractMaterialNode {
-  TAVREL_X3D_NODE(TTwoSidedMaterialNode, TAbstractMaterialNode)
+class TTwoSidedMaterialNodeGen : public TAbstractMaterialNode {
+  TAVREL_X3D_NODE(TTwoSidedMaterialNodeGen, TAbstractMaterialNode)
  public:
-  explicit TTwoSidedMaterialNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TTwoSidedMaterialNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFFloat* FdAmbientIntensity = nullptr;
   TSFFloat* FdBackAmbientIntensity = nullptr;
   TSFColor* FdBackDiffuseColor = nullptr;
@@ -295,11 +319,17 @@ class TTwoSidedMaterialNode : public TAbstractMaterialNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTwoSidedMaterialNode.h"
+
+namespace tavrel {
+
 // "UnlitMaterial"
-class TUnlitMaterialNode : public TAbstractOneSidedMaterialNode {
-  TAVREL_X3D_NODE(TUnlitMaterialNode, TAbstractOneSidedMaterialNode)
+class TUnlitMaterialNodeGen : public TAbstractOneSidedMaterialNode {
+  TAVREL_X3D_NODE(TUnlitMaterialNodeGen, TAbstractOneSidedMaterialNode)
  public:
-  explicit TUnlitMaterialNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TUnlitMaterialNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFFloat* FdTransparency = nullptr;
 
   float GetTransparency() const { return FdTransparency->Value(); }
@@ -308,6 +338,12 @@ class TUnlitMaterialNode : public TAbstractOneSidedMaterialNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DUnlitMaterialNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesShapeTypes();
