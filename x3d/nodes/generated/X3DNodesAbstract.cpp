@@ -766,29 +766,29 @@ void TAbstractTextureCoordinateNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("texCoord");
 }
 
-const TX3DNodeClassInfo& TAbstractTextureNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractTextureNode", &TAbstractAppearanceChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DTextureNode"};
+const TX3DNodeClassInfo& TAbstractTextureNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractTextureNodeGen", &TAbstractAppearanceChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractTextureNode::TAbstractTextureNode(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceChildNode(Name, BaseUrl) {
+TAbstractTextureNodeGen::TAbstractTextureNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractTextureNode::CreateFieldsAndEvents() {
+void TAbstractTextureNodeGen::CreateFieldsAndEvents() {
   SetDefaultContainerField("texture");
 }
 
-const TX3DNodeClassInfo& TAbstractTextureTransformNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractTextureTransformNode", &TAbstractAppearanceChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DTextureTransformNode"};
+const TX3DNodeClassInfo& TAbstractTextureTransformNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractTextureTransformNodeGen", &TAbstractAppearanceChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractTextureTransformNode::TAbstractTextureTransformNode(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceChildNode(Name, BaseUrl) {
+TAbstractTextureTransformNodeGen::TAbstractTextureTransformNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractTextureTransformNode::CreateFieldsAndEvents() {
+void TAbstractTextureTransformNodeGen::CreateFieldsAndEvents() {
   SetDefaultContainerField("textureTransform");
 }
 
@@ -1314,17 +1314,17 @@ void TAbstractSingleTextureCoordinateNode::CreateFieldsAndEvents() {
   AddField(FdMapping);
 }
 
-const TX3DNodeClassInfo& TAbstractSingleTextureNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractSingleTextureNode", &TAbstractTextureNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DSingleTextureNode"};
+const TX3DNodeClassInfo& TAbstractSingleTextureNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractSingleTextureNodeGen", &TAbstractTextureNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string TAbstractSingleTextureNode_alphaChannelNames[] = {"AUTO", "NONE", "TEST", "BLENDING"};
-TAbstractSingleTextureNode::TAbstractSingleTextureNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureNode(Name, BaseUrl) {
+static const std::string TAbstractSingleTextureNodeGen_alphaChannelNames[] = {"AUTO", "NONE", "TEST", "BLENDING"};
+TAbstractSingleTextureNodeGen::TAbstractSingleTextureNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractSingleTextureNode::CreateFieldsAndEvents() {
+void TAbstractSingleTextureNodeGen::CreateFieldsAndEvents() {
   FdDescription = new TSFString(this, true, "description", "");
   AddField(FdDescription);
   FdEffects = new TMFNode(this, false, "effects", {&TEffectNode::StaticClassInfo()});
@@ -1332,12 +1332,12 @@ void TAbstractSingleTextureNode::CreateFieldsAndEvents() {
   AddField(FdEffects);
   FdCrossOrigin = new TSFString(this, false, "crossOrigin", "");
   AddField(FdCrossOrigin);
-  FdAlphaChannel = new TSFStringEnum(this, false, "alphaChannel", TAbstractSingleTextureNode_alphaChannelNames, 4, 0);
+  FdAlphaChannel = new TSFStringEnum(this, false, "alphaChannel", TAbstractSingleTextureNodeGen_alphaChannelNames, 4, 0);
   FdAlphaChannel->SetChangeKind(chVrml1State);
   AddField(FdAlphaChannel);
 }
 
-void TAbstractSingleTextureNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TAbstractSingleTextureNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractTextureNode::AddNonDefaultFieldNames(List);
   if (!FdEffects->IsDefaultValue()) List.Add(X3DType() + ".effects");
   if (!FdCrossOrigin->IsDefaultValue()) List.Add(X3DType() + ".crossOrigin");
@@ -1479,16 +1479,16 @@ void TAbstractSoundSourceNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("children");
 }
 
-const TX3DNodeClassInfo& TAbstractTexture2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractTexture2DNode", &TAbstractSingleTextureNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DTexture2DNode"};
+const TX3DNodeClassInfo& TAbstractTexture2DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractTexture2DNodeGen", &TAbstractSingleTextureNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractTexture2DNode::TAbstractTexture2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureNode(Name, BaseUrl) {
+TAbstractTexture2DNodeGen::TAbstractTexture2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractTexture2DNode::CreateFieldsAndEvents() {
+void TAbstractTexture2DNodeGen::CreateFieldsAndEvents() {
   FdRepeatS = new TSFBool(this, false, "repeatS", true);
   FdRepeatS->SetChangeKind(chTextureSettings);
   AddField(FdRepeatS);
@@ -1500,7 +1500,7 @@ void TAbstractTexture2DNode::CreateFieldsAndEvents() {
   AddField(FdTextureProperties);
 }
 
-TTexturePropertiesNode* TAbstractTexture2DNode::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
+TTexturePropertiesNode* TAbstractTexture2DNodeGen::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
 
 const TX3DNodeClassInfo& TAbstractTexture3DNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TAbstractTexture3DNode", &TAbstractSingleTextureNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DTexture3DNode"};

@@ -630,24 +630,36 @@ class TAbstractTextureCoordinateNode : public TAbstractGeometricPropertyNode {
 };
 
 // "X3DTextureNode"
-class TAbstractTextureNode : public TAbstractAppearanceChildNode {
-  TAVREL_X3D_NODE(TAbstractTextureNode, TAbstractAppearanceChildNode)
+class TAbstractTextureNodeGen : public TAbstractAppearanceChildNode {
+  TAVREL_X3D_NODE(TAbstractTextureNodeGen, TAbstractAppearanceChildNode)
  public:
-  explicit TAbstractTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractTextureNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractTextureNode.h"
+
+namespace tavrel {
 
 // "X3DTextureTransformNode"
-class TAbstractTextureTransformNode : public TAbstractAppearanceChildNode {
-  TAVREL_X3D_NODE(TAbstractTextureTransformNode, TAbstractAppearanceChildNode)
+class TAbstractTextureTransformNodeGen : public TAbstractAppearanceChildNode {
+  TAVREL_X3D_NODE(TAbstractTextureTransformNodeGen, TAbstractAppearanceChildNode)
  public:
-  explicit TAbstractTextureTransformNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractTextureTransformNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractTextureTransformNode.h"
+
+namespace tavrel {
 
 // "X3DTimeDependentNode"
 class TAbstractTimeDependentNodeGen : public TAbstractChildNode {
@@ -1061,10 +1073,10 @@ class TAbstractSingleTextureCoordinateNode : public TAbstractTextureCoordinateNo
 };
 
 // "X3DSingleTextureNode"
-class TAbstractSingleTextureNode : public TAbstractTextureNode {
-  TAVREL_X3D_NODE(TAbstractSingleTextureNode, TAbstractTextureNode)
+class TAbstractSingleTextureNodeGen : public TAbstractTextureNode {
+  TAVREL_X3D_NODE(TAbstractSingleTextureNodeGen, TAbstractTextureNode)
  public:
-  explicit TAbstractSingleTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractSingleTextureNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFString* FdDescription = nullptr;
   TMFNode* FdEffects = nullptr;
@@ -1077,6 +1089,12 @@ class TAbstractSingleTextureNode : public TAbstractTextureNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractSingleTextureNode.h"
+
+namespace tavrel {
 
 // "X3DSingleTextureTransformNode"
 class TAbstractSingleTextureTransformNode : public TAbstractTextureTransformNode {
@@ -1157,10 +1175,10 @@ class TAbstractSoundSourceNode : public TAbstractTimeDependentNode {
 };
 
 // "X3DTexture2DNode"
-class TAbstractTexture2DNode : public TAbstractSingleTextureNode {
-  TAVREL_X3D_NODE(TAbstractTexture2DNode, TAbstractSingleTextureNode)
+class TAbstractTexture2DNodeGen : public TAbstractSingleTextureNode {
+  TAVREL_X3D_NODE(TAbstractTexture2DNodeGen, TAbstractSingleTextureNode)
  public:
-  explicit TAbstractTexture2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractTexture2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFBool* FdRepeatS = nullptr;
   TSFBool* FdRepeatT = nullptr;
   TSFNode* FdTextureProperties = nullptr;
@@ -1176,6 +1194,12 @@ class TAbstractTexture2DNode : public TAbstractSingleTextureNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractTexture2DNode.h"
+
+namespace tavrel {
 
 // "X3DTexture3DNode"
 class TAbstractTexture3DNode : public TAbstractSingleTextureNode {

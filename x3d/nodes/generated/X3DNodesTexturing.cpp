@@ -7,17 +7,17 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TImageTextureNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TImageTextureNode", &TAbstractTexture2DNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TImageTextureNode>, "ImageTexture"};
+const TX3DNodeClassInfo& TImageTextureNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TImageTextureNodeGen", &TAbstractTexture2DNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TImageTextureNode::TImageTextureNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTexture2DNode(Name, BaseUrl) {
+TImageTextureNodeGen::TImageTextureNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractTexture2DNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
-void TImageTextureNode::CreateFieldsAndEvents() {
+void TImageTextureNodeGen::CreateFieldsAndEvents() {
   FdUrl = new TMFString(this, true, "url", {});
   FdUrl->SetChangeKind(chTextureData);
   AddField(FdUrl);
@@ -26,22 +26,22 @@ void TImageTextureNode::CreateFieldsAndEvents() {
   AddField(FdFlipVertically);
 }
 
-void TImageTextureNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TImageTextureNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractTexture2DNode::AddNonDefaultFieldNames(List);
   if (!FdFlipVertically->IsDefaultValue()) List.Add(X3DType() + ".flipVertically");
 }
 
-const TX3DNodeClassInfo& TMovieTextureNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMovieTextureNode", &TAbstractTexture2DNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMovieTextureNode>, "MovieTexture"};
+const TX3DNodeClassInfo& TMovieTextureNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TMovieTextureNodeGen", &TAbstractTexture2DNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TMovieTextureNode::TMovieTextureNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTexture2DNode(Name, BaseUrl) {
+TMovieTextureNodeGen::TMovieTextureNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractTexture2DNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
-void TMovieTextureNode::CreateFieldsAndEvents() {
+void TMovieTextureNodeGen::CreateFieldsAndEvents() {
   FdLoop = new TSFBool(this, true, "loop", false);
   FdLoop->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLoop);
@@ -76,7 +76,7 @@ void TMovieTextureNode::CreateFieldsAndEvents() {
   AddEvent(EventIsPaused);
 }
 
-void TMovieTextureNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TMovieTextureNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractTexture2DNode::AddNonDefaultFieldNames(List);
   if (!FdFlipVertically->IsDefaultValue()) List.Add(X3DType() + ".flipVertically");
 }
@@ -96,16 +96,16 @@ void TMultiTextureCoordinateNode::CreateFieldsAndEvents() {
   AddField(FdTexCoord);
 }
 
-const TX3DNodeClassInfo& TMultiTextureNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMultiTextureNode", &TAbstractTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMultiTextureNode>, "MultiTexture"};
+const TX3DNodeClassInfo& TMultiTextureNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TMultiTextureNodeGen", &TAbstractTextureNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TMultiTextureNode::TMultiTextureNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureNode(Name, BaseUrl) {
+TMultiTextureNodeGen::TMultiTextureNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TMultiTextureNode::CreateFieldsAndEvents() {
+void TMultiTextureNodeGen::CreateFieldsAndEvents() {
   FdAlpha = new TSFFloat(this, true, "alpha", 1.0f);
   FdAlpha->SetChangeKind(chTextureSettings);
   FdAlpha->SetMustBeNonnegative(true);
@@ -127,31 +127,31 @@ void TMultiTextureNode::CreateFieldsAndEvents() {
   AddField(FdTexture);
 }
 
-const TX3DNodeClassInfo& TMultiTextureTransformNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMultiTextureTransformNode", &TAbstractTextureTransformNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMultiTextureTransformNode>, "MultiTextureTransform"};
+const TX3DNodeClassInfo& TMultiTextureTransformNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TMultiTextureTransformNodeGen", &TAbstractTextureTransformNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TMultiTextureTransformNode::TMultiTextureTransformNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureTransformNode(Name, BaseUrl) {
+TMultiTextureTransformNodeGen::TMultiTextureTransformNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureTransformNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TMultiTextureTransformNode::CreateFieldsAndEvents() {
+void TMultiTextureTransformNodeGen::CreateFieldsAndEvents() {
   FdTextureTransform = new TMFNode(this, true, "textureTransform", {&TAbstractSingleTextureTransformNode::StaticClassInfo()});
   FdTextureTransform->SetChangeKind(chRebuildAll);
   AddField(FdTextureTransform);
 }
 
-const TX3DNodeClassInfo& TPixelTextureNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPixelTextureNode", &TAbstractTexture2DNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPixelTextureNode>, "PixelTexture"};
+const TX3DNodeClassInfo& TPixelTextureNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TPixelTextureNodeGen", &TAbstractTexture2DNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TPixelTextureNode::TPixelTextureNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTexture2DNode(Name, BaseUrl) {
+TPixelTextureNodeGen::TPixelTextureNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractTexture2DNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TPixelTextureNode::CreateFieldsAndEvents() {
+void TPixelTextureNodeGen::CreateFieldsAndEvents() {
   FdImage = new TSFImage(this, true, "image");
   FdImage->SetChangeKind(chTextureData);
   AddField(FdImage);
@@ -193,19 +193,19 @@ void TTextureCoordinateNode::CreateFieldsAndEvents() {
   AddField(FdPoint);
 }
 
-const TX3DNodeClassInfo& TTexturePropertiesNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTexturePropertiesNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTexturePropertiesNode>, "TextureProperties"};
+const TX3DNodeClassInfo& TTexturePropertiesNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTexturePropertiesNodeGen", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string TTexturePropertiesNode_boundaryModeSNames[] = {"CLAMP", "CLAMP_TO_EDGE", "CLAMP_TO_BOUNDARY", "MIRRORED_REPEAT", "REPEAT"};
-static const std::string TTexturePropertiesNode_boundaryModeTNames[] = {"CLAMP", "CLAMP_TO_EDGE", "CLAMP_TO_BOUNDARY", "MIRRORED_REPEAT", "REPEAT"};
-static const std::string TTexturePropertiesNode_boundaryModeRNames[] = {"CLAMP", "CLAMP_TO_EDGE", "CLAMP_TO_BOUNDARY", "MIRRORED_REPEAT", "REPEAT"};
-TTexturePropertiesNode::TTexturePropertiesNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+static const std::string TTexturePropertiesNodeGen_boundaryModeSNames[] = {"CLAMP", "CLAMP_TO_EDGE", "CLAMP_TO_BOUNDARY", "MIRRORED_REPEAT", "REPEAT"};
+static const std::string TTexturePropertiesNodeGen_boundaryModeTNames[] = {"CLAMP", "CLAMP_TO_EDGE", "CLAMP_TO_BOUNDARY", "MIRRORED_REPEAT", "REPEAT"};
+static const std::string TTexturePropertiesNodeGen_boundaryModeRNames[] = {"CLAMP", "CLAMP_TO_EDGE", "CLAMP_TO_BOUNDARY", "MIRRORED_REPEAT", "REPEAT"};
+TTexturePropertiesNodeGen::TTexturePropertiesNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TTexturePropertiesNode::CreateFieldsAndEvents() {
+void TTexturePropertiesNodeGen::CreateFieldsAndEvents() {
   FdAnisotropicDegree = new TSFFloat(this, true, "anisotropicDegree", 1.0f);
   FdAnisotropicDegree->SetChangeKind(chTextureProperties);
   FdAnisotropicDegree->SetMustBeNonnegative(true);
@@ -217,13 +217,13 @@ void TTexturePropertiesNode::CreateFieldsAndEvents() {
   FdBorderWidth->SetChangeKind(chTextureProperties);
   FdBorderWidth->SetMustBeNonnegative(true);
   AddField(FdBorderWidth);
-  FdBoundaryModeS = new TSFStringEnum(this, true, "boundaryModeS", TTexturePropertiesNode_boundaryModeSNames, 5, 4);
+  FdBoundaryModeS = new TSFStringEnum(this, true, "boundaryModeS", TTexturePropertiesNodeGen_boundaryModeSNames, 5, 4);
   FdBoundaryModeS->SetChangeKind(chTextureProperties);
   AddField(FdBoundaryModeS);
-  FdBoundaryModeT = new TSFStringEnum(this, true, "boundaryModeT", TTexturePropertiesNode_boundaryModeTNames, 5, 4);
+  FdBoundaryModeT = new TSFStringEnum(this, true, "boundaryModeT", TTexturePropertiesNodeGen_boundaryModeTNames, 5, 4);
   FdBoundaryModeT->SetChangeKind(chTextureProperties);
   AddField(FdBoundaryModeT);
-  FdBoundaryModeR = new TSFStringEnum(this, true, "boundaryModeR", TTexturePropertiesNode_boundaryModeRNames, 5, 4);
+  FdBoundaryModeR = new TSFStringEnum(this, true, "boundaryModeR", TTexturePropertiesNodeGen_boundaryModeRNames, 5, 4);
   FdBoundaryModeR->SetChangeKind(chTextureProperties);
   AddField(FdBoundaryModeR);
   FdMagnificationFilter = new TSFString(this, true, "magnificationFilter", "DEFAULT");
@@ -248,21 +248,21 @@ void TTexturePropertiesNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("textureProperties");
 }
 
-void TTexturePropertiesNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TTexturePropertiesNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractNode::AddNonDefaultFieldNames(List);
   if (!FdGuiTexture->IsDefaultValue()) List.Add(X3DType() + ".guiTexture");
 }
 
-const TX3DNodeClassInfo& TTextureTransformNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTextureTransformNode", &TAbstractSingleTextureTransformNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTextureTransformNode>, "TextureTransform"};
+const TX3DNodeClassInfo& TTextureTransformNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTextureTransformNodeGen", &TAbstractSingleTextureTransformNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TTextureTransformNode::TTextureTransformNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureTransformNode(Name, BaseUrl) {
+TTextureTransformNodeGen::TTextureTransformNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureTransformNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TTextureTransformNode::CreateFieldsAndEvents() {
+void TTextureTransformNodeGen::CreateFieldsAndEvents() {
   FdCenter = new TSFVec2f(this, true, "center", TVector2(0.0f, 0.0f));
   FdCenter->SetChangeKind(chTextureTransform);
   AddField(FdCenter);

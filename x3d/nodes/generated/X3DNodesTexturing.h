@@ -24,10 +24,10 @@ class TSFTimeEvent;
 class TSFVec2f;
 
 // "ImageTexture"
-class TImageTextureNode : public TAbstractTexture2DNode {
-  TAVREL_X3D_NODE(TImageTextureNode, TAbstractTexture2DNode)
+class TImageTextureNodeGen : public TAbstractTexture2DNode {
+  TAVREL_X3D_NODE(TImageTextureNodeGen, TAbstractTexture2DNode)
  public:
-  explicit TImageTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TImageTextureNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFString* FdUrl = nullptr;
   TSFBool* FdFlipVertically = nullptr;
@@ -40,11 +40,17 @@ class TImageTextureNode : public TAbstractTexture2DNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DImageTextureNode.h"
+
+namespace tavrel {
+
 // "MovieTexture"
-class TMovieTextureNode : public TAbstractTexture2DNode {
-  TAVREL_X3D_NODE(TMovieTextureNode, TAbstractTexture2DNode)
+class TMovieTextureNodeGen : public TAbstractTexture2DNode {
+  TAVREL_X3D_NODE(TMovieTextureNodeGen, TAbstractTexture2DNode)
  public:
-  explicit TMovieTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TMovieTextureNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBool* FdLoop = nullptr;
   TSFTime* FdPauseTime = nullptr;
@@ -69,6 +75,12 @@ class TMovieTextureNode : public TAbstractTexture2DNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DMovieTextureNode.h"
+
+namespace tavrel {
+
 // "MultiTextureCoordinate"
 class TMultiTextureCoordinateNode : public TAbstractTextureCoordinateNode {
   TAVREL_X3D_NODE(TMultiTextureCoordinateNode, TAbstractTextureCoordinateNode)
@@ -81,10 +93,10 @@ class TMultiTextureCoordinateNode : public TAbstractTextureCoordinateNode {
 };
 
 // "MultiTexture"
-class TMultiTextureNode : public TAbstractTextureNode {
-  TAVREL_X3D_NODE(TMultiTextureNode, TAbstractTextureNode)
+class TMultiTextureNodeGen : public TAbstractTextureNode {
+  TAVREL_X3D_NODE(TMultiTextureNodeGen, TAbstractTextureNode)
  public:
-  explicit TMultiTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TMultiTextureNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFFloat* FdAlpha = nullptr;
   TSFColor* FdColor = nullptr;
   TMFString* FdFunction = nullptr;
@@ -99,27 +111,45 @@ class TMultiTextureNode : public TAbstractTextureNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DMultiTextureNode.h"
+
+namespace tavrel {
+
 // "MultiTextureTransform"
-class TMultiTextureTransformNode : public TAbstractTextureTransformNode {
-  TAVREL_X3D_NODE(TMultiTextureTransformNode, TAbstractTextureTransformNode)
+class TMultiTextureTransformNodeGen : public TAbstractTextureTransformNode {
+  TAVREL_X3D_NODE(TMultiTextureTransformNodeGen, TAbstractTextureTransformNode)
  public:
-  explicit TMultiTextureTransformNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TMultiTextureTransformNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFNode* FdTextureTransform = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DMultiTextureTransformNode.h"
+
+namespace tavrel {
+
 // "PixelTexture"
-class TPixelTextureNode : public TAbstractTexture2DNode {
-  TAVREL_X3D_NODE(TPixelTextureNode, TAbstractTexture2DNode)
+class TPixelTextureNodeGen : public TAbstractTexture2DNode {
+  TAVREL_X3D_NODE(TPixelTextureNodeGen, TAbstractTexture2DNode)
  public:
-  explicit TPixelTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TPixelTextureNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFImage* FdImage = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DPixelTextureNode.h"
+
+namespace tavrel {
 
 // "TextureCoordinateGenerator"
 class TTextureCoordinateGeneratorNode : public TAbstractSingleTextureCoordinateNode {
@@ -148,10 +178,10 @@ class TTextureCoordinateNode : public TAbstractSingleTextureCoordinateNode {
 };
 
 // "TextureProperties"
-class TTexturePropertiesNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TTexturePropertiesNode, TAbstractNode)
+class TTexturePropertiesNodeGen : public TAbstractNode {
+  TAVREL_X3D_NODE(TTexturePropertiesNodeGen, TAbstractNode)
  public:
-  explicit TTexturePropertiesNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TTexturePropertiesNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdAnisotropicDegree = nullptr;
   TSFColorRGBA* FdBorderColor = nullptr;
@@ -180,11 +210,17 @@ class TTexturePropertiesNode : public TAbstractNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTexturePropertiesNode.h"
+
+namespace tavrel {
+
 // "TextureTransform"
-class TTextureTransformNode : public TAbstractSingleTextureTransformNode {
-  TAVREL_X3D_NODE(TTextureTransformNode, TAbstractSingleTextureTransformNode)
+class TTextureTransformNodeGen : public TAbstractSingleTextureTransformNode {
+  TAVREL_X3D_NODE(TTextureTransformNodeGen, TAbstractSingleTextureTransformNode)
  public:
-  explicit TTextureTransformNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TTextureTransformNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFVec2f* FdCenter = nullptr;
   TSFFloat* FdRotation = nullptr;
   TSFVec2f* FdScale = nullptr;
@@ -195,6 +231,12 @@ class TTextureTransformNode : public TAbstractSingleTextureTransformNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTextureTransformNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesTexturingTypes();

@@ -81,16 +81,16 @@ void TTextureCoordinate4DNode::CreateFieldsAndEvents() {
   AddField(FdPoint);
 }
 
-const TX3DNodeClassInfo& TTextureTransform3DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTextureTransform3DNode", &TAbstractSingleTextureTransformNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTextureTransform3DNode>, "TextureTransform3D"};
+const TX3DNodeClassInfo& TTextureTransform3DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTextureTransform3DNodeGen", &TAbstractSingleTextureTransformNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TTextureTransform3DNode::TTextureTransform3DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureTransformNode(Name, BaseUrl) {
+TTextureTransform3DNodeGen::TTextureTransform3DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureTransformNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TTextureTransform3DNode::CreateFieldsAndEvents() {
+void TTextureTransform3DNodeGen::CreateFieldsAndEvents() {
   FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
   FdCenter->SetChangeKind(chTextureTransform);
   AddField(FdCenter);
@@ -105,16 +105,16 @@ void TTextureTransform3DNode::CreateFieldsAndEvents() {
   AddField(FdTranslation);
 }
 
-const TX3DNodeClassInfo& TTextureTransformMatrix3DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTextureTransformMatrix3DNode", &TAbstractSingleTextureTransformNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTextureTransformMatrix3DNode>, "TextureTransformMatrix3D"};
+const TX3DNodeClassInfo& TTextureTransformMatrix3DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTextureTransformMatrix3DNodeGen", &TAbstractSingleTextureTransformNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TTextureTransformMatrix3DNode::TTextureTransformMatrix3DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureTransformNode(Name, BaseUrl) {
+TTextureTransformMatrix3DNodeGen::TTextureTransformMatrix3DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureTransformNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TTextureTransformMatrix3DNode::CreateFieldsAndEvents() {
+void TTextureTransformMatrix3DNodeGen::CreateFieldsAndEvents() {
   FdMatrix = new TSFMatrix4f(this, true, "matrix", TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}});
   FdMatrix->SetChangeKind(chTextureTransform);
   AddField(FdMatrix);

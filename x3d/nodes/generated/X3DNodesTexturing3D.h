@@ -71,10 +71,10 @@ class TTextureCoordinate4DNode : public TAbstractSingleTextureCoordinateNode {
 };
 
 // "TextureTransform3D"
-class TTextureTransform3DNode : public TAbstractSingleTextureTransformNode {
-  TAVREL_X3D_NODE(TTextureTransform3DNode, TAbstractSingleTextureTransformNode)
+class TTextureTransform3DNodeGen : public TAbstractSingleTextureTransformNode {
+  TAVREL_X3D_NODE(TTextureTransform3DNodeGen, TAbstractSingleTextureTransformNode)
  public:
-  explicit TTextureTransform3DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TTextureTransform3DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFVec3f* FdCenter = nullptr;
   TSFRotation* FdRotation = nullptr;
   TSFVec3f* FdScale = nullptr;
@@ -87,16 +87,28 @@ class TTextureTransform3DNode : public TAbstractSingleTextureTransformNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTextureTransform3DNode.h"
+
+namespace tavrel {
+
 // "TextureTransformMatrix3D"
-class TTextureTransformMatrix3DNode : public TAbstractSingleTextureTransformNode {
-  TAVREL_X3D_NODE(TTextureTransformMatrix3DNode, TAbstractSingleTextureTransformNode)
+class TTextureTransformMatrix3DNodeGen : public TAbstractSingleTextureTransformNode {
+  TAVREL_X3D_NODE(TTextureTransformMatrix3DNodeGen, TAbstractSingleTextureTransformNode)
  public:
-  explicit TTextureTransformMatrix3DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TTextureTransformMatrix3DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFMatrix4f* FdMatrix = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTextureTransformMatrix3DNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesTexturing3DTypes();

@@ -1,0 +1,673 @@
+// Texture nodes: the renderer's resource and context closes, alpha kinds, loading through the
+// shared cache with its log lines, MovieTexture's time, PixelTexture, the texture transforms and
+// TextureProperties' filter names.
+#include <cmath>
+
+#include "X3DNodesTestUtils.h"
+#include "base/TavrelLog.h"
+#include "base/TavrelStreams.h"
+#include "files/FilesTestUtils.h"
+#include "files/HttpTestServer.h"
+#include "files/TavrelDownload.h"
+#include "files/TavrelUriUtils.h"
+#include "glbase/TavrelRenderOptions.h"
+#include "images/TavrelImageFormats.h"
+#include "images/TavrelImages.h"
+#include "images/TavrelVideos.h"
+#include "x3d/nodes/X3DNodesCache.h"
+#include "x3d/nodes/X3DNodesModule.h"
+#include "x3d/nodes/generated/X3DNodesAll.h"
+
+namespace x3dtest {
+namespace {
+
+using tavrel::testing::TTempDir;
+using tavrel::testing::WriteFile;
+
+// Collects the log lines written while it lives (starting the log into memory when needed,
+// since only a started log tells its listeners).
+class TLogLines {
+ public:
+  TLogLines() {
+    if (!LogInitialized()) {
+      static TMemoryStream LogStream;
+      LogStart(&LogStream);
+    }
+    ApplicationProperties()->OnLog().Add({this, &TLogLines::Log});
+  }
+  ~TLogLines() { ApplicationProperties()->OnLog().Remove({this, &TLogLines::Log}); }
+  TLogLines(const TLogLines&) = delete;
+  TLogLines& operator=(const TLogLines&) = delete;
+  std::vector<std::string> Lines;
+  // The lines containing Text.
+  std::vector<std::string> Containing(const std::string& Text) const {
+    std::vector<std::string> R;
+    for (const std::string& L : Lines)
+      if (L.find(Text) != std::string::npos) R.push_back(L);
+    return R;
+  }
+
+ private:
+  void Log(const std::string& Line) { Lines.push_back(Line); }
+};
+
+// A renderer resource double: records its destruction and refuses nothing.
+class TTestRendererResource : public TInternalRendererResource {
+ public:
+  explicit TTestRendererResource(int* Destroyed) : FDestroyed(Destroyed) {}
+  ~TTestRendererResource() override { ++*FDestroyed; }
+
+ private:
+  int* FDestroyed;
+};
+
+void SetUrls(TMFString* Field, const std::vector<std::string>& Urls) {
+  Field->Items().Clear();
+  for (const std::string& U : Urls) Field->Items().Add(U);
+}
+
+void SavePng(const std::string& FileName, uint32_t Width, uint32_t Height, uint8_t Red, uint8_t Alpha = 255) {
+  if (Alpha == 255) {
+    TRGBImage Image(Width, Height);
+    for (uint32_t I = 0; I < Width * Height; ++I) Image.Pixels()[I] = TVector3Byte{Red, 0, 0};
+    SaveImage(Image, FileName);
+  } else {
+    TRGBAlphaImage Image(Width, Height);
+    for (uint32_t I = 0; I < Width * Height; ++I) Image.Pixels()[I] = TVector4Byte{Red, 0, 0, Alpha};
+    SaveImage(Image, FileName);
+  }
+}
+
+struct TextureNodesTest : ::testing::Test {
+  static void SetUpTestSuite() {
+    RegisterX3DNodes();
+    RegisterX3DModelFormats();
+  }
+  void SetUp() override {
+    ASSERT_NE(SharedNodesCache(), nullptr);
+    CachedBefore = SharedNodesCache()->CachedTextures().size();
+    SavePng(Dir / "good.png", 2, 2, 200);
+    SavePng(Dir / "half.png", 2, 1, 10, 128);
+  }
+  void TearDown() override { EXPECT_EQ(SharedNodesCache()->CachedTextures().size(), CachedBefore); }
+  std::string BaseUrl() const { return FilenameToFileUrl(Dir / "scene.x3dv"); }
+  TImageTextureNode* Image(const std::vector<std::string>& Urls, bool Flip = false) {
+    auto* N = new TImageTextureNode("", BaseUrl());
+    SetUrls(N->FdUrl, Urls);
+    N->FdFlipVertically->SetValue(Flip);
+    return N;
+  }
+
+  TTempDir Dir;
+  size_t CachedBefore = 0;
+};
+
+// --- Loading
+
+TEST_F(TextureNodesTest, ImageTextureTriesUrlsInOrderAndLogsTheFailures) {
+  TLogLines Log;
+  TWarnings Warnings;
+  TImageTextureNode* N = Image({"", "missing.png", "good.png"});
+  EXPECT_FALSE(N->TextureLoaded());
+  ASSERT_TRUE(N->IsTextureImage());
+  EXPECT_EQ(N->GetTextureImage()->Width(), 2u);
+  EXPECT_EQ(N->TextureUsedFullUrl(), FilenameToFileUrl(Dir / "good.png"));
+  EXPECT_EQ(N->TextureCache(), SharedNodesCache());
+  EXPECT_EQ(N->AlphaChannelData(), acNone);
+  EXPECT_EQ(N->TextureDescription(), "image from file \"" + UrlForDisplay(FilenameToFileUrl(Dir / "good.png")) + "\"");
+  EXPECT_EQ(Warnings.Count(), 0u);
+
+  const auto Lines = Log.Containing("Some of the texture URLs");
+  ASSERT_EQ(Lines.size(), 1u);
+  const std::string Head =
+      "Texture: Some of the texture URLs failed to load, although we found one URL that succeeded:\r\n"
+      "  Empty URL ignored\r\n"
+      "  Error ";
+  const size_t At = Lines[0].find(Head);
+  ASSERT_NE(At, std::string::npos) << Lines[0];
+  const std::string Rest = Lines[0].substr(At + Head.size());
+  EXPECT_NE(Rest.find(" when loading texture from URL \"" + UrlForDisplay(FilenameToFileUrl(Dir / "missing.png")) +
+                      "\": "),
+            std::string::npos)
+      << Rest;
+  // The loaded URL is not reported.
+  EXPECT_EQ(Rest.find("good.png"), std::string::npos) << Rest;
+  delete N;
+}
+
+TEST_F(TextureNodesTest, FailingTextureWarnsOnceAndNeverRetriesUntilUnloaded) {
+  TWarnings Warnings;
+  TImageTextureNode* N = Image({"missing.png"});
+  EXPECT_FALSE(N->IsTextureImage());
+  ASSERT_EQ(Warnings.Count(), 1u);
+  EXPECT_EQ(Warnings.Items[0].first, "Texture");
+  const std::string Prefix = "Cannot load the texture:\r\n  Error ";
+  EXPECT_EQ(Warnings.Items[0].second.compare(0, Prefix.size(), Prefix), 0) << Warnings.Items[0].second;
+  EXPECT_NE(Warnings.Items[0].second.find("missing.png"), std::string::npos);
+  EXPECT_TRUE(N->TextureLoaded());
+  EXPECT_EQ(N->TextureUsedFullUrl(), "");
+  EXPECT_EQ(N->TextureDescription(), "none");
+  // Asking again does not load again.
+  EXPECT_EQ(N->GetTextureImage(), nullptr);
+  EXPECT_FALSE(N->IsTextureImage());
+  EXPECT_EQ(Warnings.Count(), 1u);
+  // Unloading allows another try, which finds the file now there.
+  SavePng(Dir / "missing.png", 1, 1, 7);
+  N->SetTextureLoaded(false);
+  EXPECT_FALSE(N->TextureLoaded());
+  EXPECT_TRUE(N->IsTextureImage());
+  EXPECT_EQ(Warnings.Count(), 1u);
+  delete N;
+}
+
+TEST_F(TextureNodesTest, AllEmptyUrlsWarnWithTheirLines) {
+  TWarnings Warnings;
+  TImageTextureNode* N = Image({"", ""});
+  EXPECT_FALSE(N->IsTextureImage());
+  ASSERT_EQ(Warnings.Count(), 1u);
+  EXPECT_EQ(Warnings.Last(), "Texture|Cannot load the texture:\r\n  Empty URL ignored\r\n  Empty URL ignored");
+  delete N;
+  // No URL at all: nothing to say.
+  TImageTextureNode* None = Image({});
+  EXPECT_FALSE(None->IsTextureImage());
+  EXPECT_EQ(Warnings.Count(), 1u);
+  delete None;
+}
+
+TEST_F(TextureNodesTest, OneCachedImagePerUrlAndFlip) {
+  TImageTextureNode* A = Image({"good.png"});
+  TImageTextureNode* B = Image({FilenameToFileUrl(Dir / "good.png")});
+  TImageTextureNode* Flipped = Image({"good.png"}, true);
+  ASSERT_TRUE(A->IsTextureImage());
+  ASSERT_TRUE(B->IsTextureImage());
+  ASSERT_TRUE(Flipped->IsTextureImage());
+  EXPECT_EQ(A->GetTextureImage(), B->GetTextureImage());
+  EXPECT_NE(A->GetTextureImage(), Flipped->GetTextureImage());
+  EXPECT_EQ(SharedNodesCache()->CachedTextures().size(), CachedBefore + 2);
+  // Unloading gives the reference back; the other user keeps the image.
+  TEncodedImage* Shared = B->GetTextureImage();
+  A->SetTextureLoaded(false);
+  EXPECT_EQ(A->TextureCache(), nullptr);
+  EXPECT_EQ(B->GetTextureImage(), Shared);
+  EXPECT_EQ(SharedNodesCache()->CachedTextures().size(), CachedBefore + 2);
+  delete B;
+  EXPECT_EQ(SharedNodesCache()->CachedTextures().size(), CachedBefore + 1);
+  delete Flipped;
+  delete A;
+}
+
+TEST_F(TextureNodesTest, AlphaFromTheLoadedDataAndTheField) {
+  TImageTextureNode* N = Image({"half.png"});
+  // Not loaded yet: the stored kind.
+  EXPECT_EQ(N->AlphaChannelData(), acNone);
+  ASSERT_TRUE(N->IsTextureImage());
+  EXPECT_EQ(N->AlphaChannelData(), acBlending);
+  EXPECT_EQ(N->EffectiveAlphaChannel(), acBlending);
+  N->FdAlphaChannel->SetValue("TEST");
+  EXPECT_EQ(N->EffectiveAlphaChannel(), acTest);
+  N->FdAlphaChannel->SetValue("NONE");
+  EXPECT_EQ(N->EffectiveAlphaChannel(), acNone);
+  N->FdAlphaChannel->SetValue("AUTO");
+  EXPECT_EQ(N->EffectiveAlphaChannel(), acBlending);
+  delete N;
+}
+
+TEST_F(TextureNodesTest, AbsoluteFileNameWarns) {
+  TWarnings Warnings;
+  const std::string Name = Dir / "good.png";
+  TImageTextureNode* N = Image({Name});
+  EXPECT_TRUE(N->IsTextureImage());
+  ASSERT_EQ(Warnings.Count(), 1u);
+  EXPECT_EQ(Warnings.Last(), "VRML/X3D|Loaded data from an absolute filename \"" + Name +
+                                 "\", this makes the data possibly unportable (it will probably not work on other "
+                                 "systems/locations). Always use relative paths.");
+  delete N;
+  Warnings.Clear();
+  WarnAboutAbsoluteFilenames = false;
+  N = Image({Name});
+  EXPECT_TRUE(N->IsTextureImage());
+  WarnAboutAbsoluteFilenames = true;
+  EXPECT_EQ(Warnings.Count(), 0u);
+  delete N;
+}
+
+TEST_F(TextureNodesTest, HttpUrlWithoutBlockingDownloadsFailsWithoutAConnection) {
+  ASSERT_FALSE(EnableBlockingDownloads);
+  tavrel::testing::TTestHttpServer Server;
+  TWarnings Warnings;
+  TImageTextureNode* N = Image({Server.Url("/t.png"), "good.png"});
+  TLogLines Log;
+  EXPECT_TRUE(N->IsTextureImage());
+  EXPECT_EQ(N->TextureUsedFullUrl(), FilenameToFileUrl(Dir / "good.png"));
+  EXPECT_EQ(Log.Containing("Some of the texture URLs failed to load").size(), 1u);
+  EXPECT_EQ(Log.Containing(Server.Url("/t.png")).size(), 1u);
+  delete N;
+  N = Image({Server.Url("/t.png")});
+  EXPECT_FALSE(N->IsTextureImage());
+  ASSERT_EQ(Warnings.Count(), 1u);
+  EXPECT_NE(Warnings.Last().find("Texture|Cannot load the texture:\r\n  Error "), std::string::npos);
+  delete N;
+  EXPECT_EQ(Server.Requests(), 0);
+}
+
+TEST_F(TextureNodesTest, ReadFromAFile) {
+  TWarnings Warnings;
+  const std::string Text =
+      "#X3D V3.2 utf8\nPROFILE Interchange\n"
+      "Shape { appearance Appearance { texture DEF T ImageTexture { url [ \"nothing.jpg\" \"good.png\" ] } } }\n";
+  WriteFile(Dir / "scene.x3dv", Text);
+  TX3DNode* Root = LoadNode(FilenameToFileUrl(Dir / "scene.x3dv"));
+  auto* T = dynamic_cast<TImageTextureNode*>(Root->FindNodeByName(TImageTextureNode::StaticClassInfo(), "T", {}));
+  ASSERT_NE(T, nullptr);
+  EXPECT_TRUE(T->IsTextureImage());
+  EXPECT_EQ(T->TextureUsedFullUrl(), FilenameToFileUrl(Dir / "good.png"));
+  EXPECT_EQ(Warnings.Count(), 0u);
+  delete Root;
+}
+
+TEST_F(TextureNodesTest, SetTextureImageTakesOrCopiesAndTellsTheScene) {
+  TFakeEventsEngine Engine;
+  TImageTextureNode* N = Image({"good.png"});
+  N->SetScene(&Engine);
+  auto Owned = std::make_unique<TRGBAlphaImage>(3, 1);
+  for (uint32_t I = 0; I < 3; ++I) Owned->Pixels()[I] = TVector4Byte{0, 0, 0, 0};
+  TEncodedImage* Raw = Owned.get();
+  N->SetTextureImage(Owned.release(), true, "data:image/png;base64,AAAA");
+  EXPECT_TRUE(N->TextureLoaded());
+  EXPECT_EQ(N->GetTextureImage(), Raw);
+  EXPECT_EQ(N->TextureCache(), nullptr);
+  EXPECT_EQ(N->AlphaChannelData(), acTest);
+  EXPECT_EQ(N->TextureUsedFullUrl(), "data:image/png;base64,AAAA");
+  EXPECT_EQ(N->FdUrl->Items().Count(), 1);
+  EXPECT_EQ(N->FdUrl->Items()[0], "data:image/png;base64,AAAA");
+  ASSERT_EQ(Engine.Changes.size(), 1u);
+  EXPECT_EQ(Engine.Changes[0].first, N->FdUrl);
+  EXPECT_EQ(Engine.Changes[0].second, chTextureSettings);
+  EXPECT_EQ(N->FdUrl->ChangeKind(), chTextureData);
+
+  TRGBImage Kept(1, 1);
+  N->SetTextureImage(&Kept, false);
+  EXPECT_NE(N->GetTextureImage(), &Kept);
+  EXPECT_EQ(N->GetTextureImage()->Width(), 1u);
+  EXPECT_EQ(N->AlphaChannelData(), acNone);
+  EXPECT_EQ(N->FdUrl->Items()[0], "data:image/png;base64,AAAA");
+  N->SetScene(nullptr);
+  delete N;
+}
+
+TEST_F(TextureNodesTest, BaseLoaderWarns) {
+  TWarnings Warnings;
+  auto* N = new TAbstractTexture2DNode();
+  EXPECT_EQ(N->GetTextureImage(), nullptr);
+  EXPECT_EQ(Warnings.Last(), "VRML/X3D|Loading textures from \"X3DTexture2DNode\" node not implemented");
+  EXPECT_EQ(N->TextureDescription(), "X3DTexture2DNode");
+  EXPECT_FALSE(N->IsTextureVideo());
+  EXPECT_EQ(Warnings.Count(), 1u);
+  delete N;
+}
+
+// --- PixelTexture
+
+TEST_F(TextureNodesTest, PixelTexture) {
+  auto* Empty = new TPixelTextureNode();
+  EXPECT_EQ(Empty->TextureDescription(), "none");
+  EXPECT_FALSE(Empty->IsTextureImage());
+  EXPECT_EQ(Empty->GetTextureImage(), nullptr);
+  EXPECT_TRUE(Empty->TextureLoaded());
+  delete Empty;
+
+  auto* N = new TPixelTextureNode();
+  auto Image = std::make_unique<TGrayscaleAlphaImage>(2, 3);
+  for (uint32_t I = 0; I < 6; ++I) Image->Pixels()[I] = TVector2Byte{100, static_cast<uint8_t>(I == 0 ? 0 : 255)};
+  N->FdImage->SetValue(std::move(Image));
+  EXPECT_EQ(N->TextureDescription(), "inlined image (width = 2; height = 3; with alpha = True)");
+  ASSERT_TRUE(N->IsTextureImage());
+  EXPECT_NE(N->GetTextureImage(), N->FdImage->Value());  // a copy
+  EXPECT_EQ(N->GetTextureImage()->Height(), 3u);
+  EXPECT_EQ(N->AlphaChannelData(), acTest);
+  EXPECT_EQ(N->TextureCache(), nullptr);
+  N->FdImage->SetValue(std::make_unique<TRGBImage>(4, 1));
+  EXPECT_EQ(N->TextureDescription(), "inlined image (width = 4; height = 1; with alpha = False)");
+  delete N;
+}
+
+// --- MultiTexture
+
+TEST_F(TextureNodesTest, MultiTextureAlphaIsTheStrongest) {
+  auto* Multi = new TMultiTextureNode();
+  EXPECT_EQ(Multi->AlphaChannelData(), acNone);
+  EXPECT_EQ(Multi->EffectiveAlphaChannel(), acNone);
+  auto* Blending = new TImageTextureNode();
+  Blending->FdAlphaChannel->SetValue("BLENDING");
+  auto* Test = new TImageTextureNode();
+  Test->FdAlphaChannel->SetValue("TEST");
+  Multi->FdTexture->Add(Test);
+  EXPECT_EQ(Multi->AlphaChannelData(), acTest);
+  Multi->FdTexture->Add(Blending);
+  Multi->FdTexture->Add(new TMultiTextureNode());  // not a single texture: skipped
+  EXPECT_EQ(Multi->AlphaChannelData(), acBlending);
+  EXPECT_EQ(Multi->TextureDescription(), "MultiTexture");
+  delete Multi;
+}
+
+// --- Renderer resource
+
+TEST_F(TextureNodesTest, RendererResourceFreedOnContextCloseAndWithTheNode) {
+  TTavrelApplicationProperties* A = ApplicationProperties();
+  const int ListenersBefore = A->OnGLContextCloseNotify().Count();
+  int Destroyed = 0;
+  auto* N = new TImageTextureNode();
+  EXPECT_EQ(N->RendererResource(), nullptr);
+  EXPECT_FALSE(N->ContextCloseListenerRegistered());
+  auto* First = new TTestRendererResource(&Destroyed);
+  N->SetRendererResource(First);
+  EXPECT_EQ(N->RendererResource(), First);
+  EXPECT_TRUE(N->ContextCloseListenerRegistered());
+  EXPECT_EQ(A->OnGLContextCloseNotify().Count(), ListenersBefore + 1);
+  N->SetRendererResource(First);  // the same: nothing
+  A->NotifyGLContextClose();
+  EXPECT_EQ(Destroyed, 1);
+  EXPECT_EQ(N->RendererResource(), nullptr);
+  // A second resource: the listener is there once.
+  N->SetRendererResource(new TTestRendererResource(&Destroyed));
+  EXPECT_EQ(A->OnGLContextCloseNotify().Count(), ListenersBefore + 1);
+  N->FreeRendererResource();
+  EXPECT_EQ(Destroyed, 2);
+  N->SetRendererResource(new TTestRendererResource(&Destroyed));
+  delete N;
+  EXPECT_EQ(Destroyed, 3);
+  EXPECT_EQ(A->OnGLContextCloseNotify().Count(), ListenersBefore);
+  A->NotifyGLContextClose();  // nothing left to call
+  EXPECT_EQ(Destroyed, 3);
+}
+
+TEST_F(TextureNodesTest, BaseResourceRefusesFloatContents) {
+  TInternalRendererResource R;
+  const float Data[4] = {0, 0, 0, 1};
+  try {
+    R.UpdateTextureContentsRgbaFloat(1, 1, Data);
+    FAIL();
+  } catch (const EInternalError& E) {
+    EXPECT_NE(std::string(E.what()).find(
+                  "UpdateTextureContentsRgbaFloat not implemented for this renderer resource: TInternalRendererResource"),
+              std::string::npos);
+  }
+}
+
+// --- MovieTexture
+
+struct MovieTextureTest : TextureNodesTest {
+  // 250 frames at the videos' 25 frames per second: 10 seconds.
+  void SetUp() override {
+    TextureNodesTest::SetUp();
+    for (int I = 0; I < 250; ++I) SavePng(Dir / ("frame_" + std::to_string(I) + ".png"), 1, 1, static_cast<uint8_t>(I));
+  }
+  TMovieTextureNode* Movie() {
+    auto* N = new TMovieTextureNode("", BaseUrl());
+    SetUrls(N->FdUrl, {"frame_@counter(1).png"});
+    return N;
+  }
+};
+
+TEST_F(MovieTextureTest, DurationAndCycleInterval) {
+  TFakeEventsEngine Engine;
+  TEventLog Events;
+  TMovieTextureNode* N = Movie();
+  Events.Listen(N, "duration_changed");
+  N->SetScene(&Engine);
+  EXPECT_EQ(N->Duration(), -1);
+  EXPECT_EQ(N->TimeFunctionality(), N->TimeDependent());
+  N->FdSpeed->SetValue(-2);
+  EXPECT_DOUBLE_EQ(N->CycleInterval(), -0.5);  // before loading: -1 / |speed|
+  ASSERT_TRUE(N->IsTextureVideo());
+  EXPECT_EQ(N->GetTextureVideo()->Count(), 250);
+  EXPECT_DOUBLE_EQ(N->Duration(), 10);
+  EXPECT_EQ(Events.Of("duration_changed"), (std::vector<std::string>{"10"}));
+  EXPECT_DOUBLE_EQ(N->CycleInterval(), 5);
+  EXPECT_DOUBLE_EQ(N->TimeDependent()->CycleInterval(), 5);
+  N->FdSpeed->SetValue(0);
+  EXPECT_EQ(N->CycleInterval(), 0);
+  N->FdSpeed->SetValue(1);
+  EXPECT_DOUBLE_EQ(N->CycleInterval(), 10);
+  EXPECT_EQ(N->TextureDescription(), "video from file \"" + FilenameToFileUrl(Dir / "frame_@counter(1).png") + "\"");
+  EXPECT_EQ(SharedNodesCache()->CachedVideos().size(), 1u);
+  N->SetScene(nullptr);
+  delete N;
+  EXPECT_EQ(SharedNodesCache()->CachedVideos().size(), 0u);
+}
+
+TEST_F(MovieTextureTest, FailingUrlsWarnPerUrlAndTheNextIsTried) {
+  TWarnings Warnings;
+  TMovieTextureNode* N = Movie();
+  SetUrls(N->FdUrl, {"nothing_@counter(1).png", "frame_@counter(1).png"});
+  EXPECT_TRUE(N->IsTextureVideo());
+  ASSERT_EQ(Warnings.Count(), 1u);
+  EXPECT_EQ(Warnings.Items[0].first, "Video");
+  EXPECT_EQ(Warnings.Items[0].second.compare(0, 6, "Error "), 0);
+  EXPECT_NE(Warnings.Items[0].second.find(" when loading video from URL \""), std::string::npos);
+  delete N;
+  TMovieTextureNode* None = Movie();
+  SetUrls(None->FdUrl, {"nothing_@counter(1).png"});
+  EXPECT_FALSE(None->IsTextureVideo());
+  EXPECT_EQ(None->Duration(), -1);
+  EXPECT_EQ(None->TextureDescription(), "none");
+  delete None;
+}
+
+TEST_F(MovieTextureTest, TimeGuards) {
+  TFakeEventsEngine Engine;
+  TMovieTextureNode* N = Movie();
+  N->FdLoop->SetValue(true);
+  N->FdStartTime->SetValue(5);
+  ASSERT_TRUE(N->IsTextureVideo());
+  Engine.AddTimeNode(N);
+  Engine.StepTo(4);
+  EXPECT_FALSE(N->TimeDependent()->IsActive());
+  Engine.StepTo(6);
+  ASSERT_TRUE(N->TimeDependent()->IsActive());
+  N->FdStopTime->Send(3.0);
+  EXPECT_EQ(N->FdStopTime->Value(), 0);
+  N->FdStartTime->Send(7.0);
+  EXPECT_EQ(N->FdStartTime->Value(), 5);
+  N->FdStopTime->Send(8.0);
+  EXPECT_EQ(N->FdStopTime->Value(), 8);
+  Engine.StepTo(9);
+  EXPECT_FALSE(N->TimeDependent()->IsActive());
+  // Inactive: anything goes.
+  N->FdStartTime->Send(20.0);
+  EXPECT_EQ(N->FdStartTime->Value(), 20);
+  delete N;
+}
+
+// --- Texture transforms
+
+TVector2 Mapped(const TMatrix4& M, const TVector2& P) { return M.MultPoint2D(P); }
+
+TEST_F(TextureNodesTest, TextureTransformMatrix) {
+  auto* T = new TTextureTransformNode();
+  EXPECT_TRUE(TMatrix4::Equals(T->TransformMatrix(), TMatrix4::Identity()));
+  T->FdTranslation->SetValue(TVector2(0.25f, 0));
+  TVector2 P = Mapped(T->TransformMatrix(), TVector2(0, 0));
+  EXPECT_NEAR(P.X, 0.25f, 1e-6);
+  EXPECT_NEAR(P.Y, 0, 1e-6);
+
+  T->FdTranslation->SetValue(TVector2(0, 0));
+  T->FdCenter->SetValue(TVector2(0.5f, 0.5f));
+  T->FdRotation->SetValue(static_cast<float>(M_PI / 2));
+  P = Mapped(T->TransformMatrix(), TVector2(0, 0));
+  EXPECT_NEAR(P.X, -1, 1e-6);
+  EXPECT_NEAR(P.Y, 0, 1e-6);
+  P = Mapped(T->TransformMatrix(), TVector2(-0.5f, -0.5f));
+  EXPECT_NEAR(P.X, -0.5f, 1e-6);
+  EXPECT_NEAR(P.Y, -0.5f, 1e-6);
+
+  // Scale acts after the rotation, about the origin, then the centre is taken off.
+  T->FdRotation->SetValue(0);
+  T->FdScale->SetValue(TVector2(2, 3));
+  P = Mapped(T->TransformMatrix(), TVector2(1, 1));
+  EXPECT_NEAR(P.X, 2.5f, 1e-6);   // (1 + 0.5) * 2 - 0.5
+  EXPECT_NEAR(P.Y, 4.0f, 1e-6);   // (1 + 0.5) * 3 - 0.5
+  delete T;
+}
+
+TEST_F(TextureNodesTest, MultiTextureTransformHasNoSingleMatrix) {
+  auto* T = new TMultiTextureTransformNode();
+  try {
+    T->TransformMatrix();
+    FAIL();
+  } catch (const EInternalError& E) {
+    EXPECT_NE(std::string(E.what()).find("You cannot get single TransformMatrix from MultiTextureTransform node"),
+              std::string::npos);
+  }
+  // The abstract base gives the identity.
+  TAbstractTextureTransformNode* Base = new TTextureTransformMatrix3DNode();
+  EXPECT_TRUE(TMatrix4::Equals(Base->TransformMatrix(), TMatrix4::Identity()));
+  TMatrix4 M = TranslationMatrix(TVector3(1, 2, 3));
+  static_cast<TTextureTransformMatrix3DNode*>(Base)->FdMatrix->SetValue(M);
+  EXPECT_TRUE(TMatrix4::Equals(Base->TransformMatrix(), M));
+  delete Base;
+  delete T;
+}
+
+TEST_F(TextureNodesTest, TextureTransform3DMatrix) {
+  auto* T = new TTextureTransform3DNode();
+  T->FdCenter->SetValue(TVector3(1, 0, 0));
+  T->FdRotation->SetValue(TVector4(0, 0, 1, static_cast<float>(M_PI / 2)));
+  T->FdScale->SetValue(TVector3(2, 1, 1));
+  T->FdTranslation->SetValue(TVector3(0, 0, 5));
+  // (3, 0, 0): -centre (2, 0, 0), scale (4, 0, 0), rotate (0, 4, 0), centre + translation (1, 4, 5).
+  const TVector3 P = T->TransformMatrix().TransformPoint(TVector3(3, 0, 0));
+  EXPECT_NEAR(P.X, 1, 1e-5);
+  EXPECT_NEAR(P.Y, 4, 1e-5);
+  EXPECT_NEAR(P.Z, 5, 1e-5);
+  delete T;
+}
+
+// --- TextureProperties
+
+TEST_F(TextureNodesTest, MinificationFilterNames) {
+  struct TCase {
+    const char* Name;
+    TAutoMinificationFilter Filter;
+    const char* Warning;
+  };
+  const TCase Cases[] = {
+      {"avg_pixel_avg_mipmap", minLinearMipmapLinear, nullptr},
+      {"AVG_PIXEL", minLinear, nullptr},
+      {"Avg_Pixel_Nearest_Mipmap", minLinearMipmapNearest, nullptr},
+      {"NEAREST_PIXEL_AVG_MIPMAP", minNearestMipmapLinear, nullptr},
+      {"NEAREST_PIXEL_NEAREST_MIPMAP", minNearestMipmapNearest, nullptr},
+      {"NEAREST_PIXEL", minNearest, nullptr},
+      {"DEFAULT", minDefault, nullptr},
+      {"fastest", minFastest, nullptr},
+      {"NICEST", minNicest, nullptr},
+      {"nearest", minNearest,
+       "\"NEAREST\" is not allowed texture minification, this is an InstantReality extension, please fix to "
+       "\"NEAREST_PIXEL\""},
+      {"LINEAR", minLinear,
+       "\"LINEAR\" is not allowed texture minification, this is an InstantReality extension, please fix to "
+       "\"AVG_PIXEL\""},
+      {"blurry", minDefault, "Unknown texture minification filter \"BLURRY\""},
+  };
+  auto* P = new TTexturePropertiesNode();
+  for (const TCase& C : Cases) {
+    TWarnings Warnings;
+    P->FdMinificationFilter->SetValue(C.Name);
+    EXPECT_EQ(P->MinificationFilter(), C.Filter) << C.Name;
+    if (C.Warning) {
+      EXPECT_EQ(Warnings.Last(), std::string("VRML/X3D|") + C.Warning);
+      EXPECT_EQ(Warnings.Count(), 1u);
+    } else {
+      EXPECT_EQ(Warnings.Count(), 0u) << C.Name << ": " << Warnings.Last();
+    }
+  }
+  delete P;
+}
+
+TEST_F(TextureNodesTest, MagnificationFilterNames) {
+  struct TCase {
+    const char* Name;
+    TAutoMagnificationFilter Filter;
+    const char* Warning;
+  };
+  const TCase Cases[] = {
+      {"avg_pixel", magLinear, nullptr},
+      {"NEAREST_PIXEL", magNearest, nullptr},
+      {"DEFAULT", magDefault, nullptr},
+      {"Fastest", magFastest, nullptr},
+      {"NICEST", magNicest, nullptr},
+      {"Nearest", magNearest,
+       "\"NEAREST\" is not allowed texture magnification, this is an InstantReality extension, please fix to "
+       "\"NEAREST_PIXEL\""},
+      {"linear", magLinear,
+       "\"LINEAR\" is not allowed texture magnification, this is an InstantReality extension, please fix to "
+       "\"AVG_PIXEL\""},
+      {"AVG_PIXEL_AVG_MIPMAP", magDefault, "Unknown texture magnification filter \"AVG_PIXEL_AVG_MIPMAP\""},
+  };
+  auto* P = new TTexturePropertiesNode();
+  for (const TCase& C : Cases) {
+    TWarnings Warnings;
+    P->FdMagnificationFilter->SetValue(C.Name);
+    EXPECT_EQ(P->MagnificationFilter(), C.Filter) << C.Name;
+    if (C.Warning) {
+      EXPECT_EQ(Warnings.Last(), std::string("VRML/X3D|") + C.Warning);
+    } else {
+      EXPECT_EQ(Warnings.Count(), 0u) << C.Name;
+    }
+  }
+  delete P;
+}
+
+TEST_F(TextureNodesTest, SettingFiltersSendsTheirNames) {
+  auto* P = new TTexturePropertiesNode();
+  const std::pair<TAutoMinificationFilter, const char*> Min[] = {
+      {minNearest, "NEAREST_PIXEL"},
+      {minLinear, "AVG_PIXEL"},
+      {minNearestMipmapNearest, "NEAREST_PIXEL_NEAREST_MIPMAP"},
+      {minNearestMipmapLinear, "NEAREST_PIXEL_AVG_MIPMAP"},
+      {minLinearMipmapNearest, "AVG_PIXEL_NEAREST_MIPMAP"},
+      {minLinearMipmapLinear, "AVG_PIXEL_AVG_MIPMAP"},
+      {minDefault, "DEFAULT"},
+      {minFastest, "FASTEST"},
+      {minNicest, "NICEST"}};
+  for (const auto& [Filter, Name] : Min) {
+    P->SetMinificationFilter(Filter);
+    EXPECT_EQ(P->FdMinificationFilter->Value(), Name);
+    EXPECT_EQ(P->MinificationFilter(), Filter);
+  }
+  const std::pair<TAutoMagnificationFilter, const char*> Mag[] = {
+      {magNearest, "NEAREST_PIXEL"}, {magLinear, "AVG_PIXEL"}, {magDefault, "DEFAULT"},
+      {magFastest, "FASTEST"},       {magNicest, "NICEST"}};
+  for (const auto& [Filter, Name] : Mag) {
+    P->SetMagnificationFilter(Filter);
+    EXPECT_EQ(P->FdMagnificationFilter->Value(), Name);
+    EXPECT_EQ(P->MagnificationFilter(), Filter);
+  }
+  delete P;
+}
+
+// --- Lifetimes
+
+TEST_F(TextureNodesTest, MadeLoadedAndFreedInAnyOrder) {
+  // Shared data and resources, freed in every order, leave the cache as it was (checked at the
+  // end of every test) and nothing behind for the leak checker.
+  for (int Order = 0; Order < 6; ++Order) {
+    int Destroyed = 0;
+    std::vector<TAbstractTexture2DNode*> Nodes = {Image({"good.png"}), Image({"good.png"}), Image({"half.png"}, true)};
+    for (size_t I = 0; I < Nodes.size(); ++I) {
+      if ((Order + I) % 2 == 0) Nodes[I]->GetTextureImage();
+      Nodes[I]->SetRendererResource(new TTestRendererResource(&Destroyed));
+    }
+    if (Order % 3 == 1) Nodes[1]->SetTextureLoaded(false);
+    const int A = Order % 3, B = (Order + 1 + Order / 3) % 3;
+    const int C = 3 - A - B;
+    delete Nodes[A];
+    Nodes[C]->GetTextureImage();
+    delete Nodes[B];
+    delete Nodes[C];
+    EXPECT_EQ(Destroyed, 3);
+  }
+}
+
+}  // namespace
+}  // namespace x3dtest

@@ -1,0 +1,57 @@
+// The base of 2D textures: pixel data loaded lazily on the first query (through the shared
+// texture and video cache when it comes from a URL), kept until unloaded, freed with the node.
+// Included by x3d/nodes/generated/X3DNodesAbstract.h after the class it builds on; include that.
+#pragma once
+
+namespace tavrel {
+
+class TCompositeImage;
+class TTexturesVideosCache;
+class TVideo;
+
+// Warn when a texture loads from an absolute file name (on by default).
+extern bool WarnAboutAbsoluteFilenames;
+
+class TAbstractTexture2DNode : public TAbstractTexture2DNodeGen {
+  TAVREL_X3D_NODE(TAbstractTexture2DNode, TAbstractTexture2DNodeGen)
+ public:
+  explicit TAbstractTexture2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractTexture2DNode() override;
+
+  // The alpha kind detected in the loaded data (does not load).
+  TAutoAlphaChannel AlphaChannelData() const override { return FAlphaChannelData; }
+
+  // Whether loading was tried (also true after a failed load: nothing retries until unloaded).
+  bool TextureLoaded() const { return FTextureLoaded; }
+  // True: frees the data, then loads it; false: frees it. Nothing when Value is the current one.
+  void SetTextureLoaded(bool Value);
+  // The data, loaded first when needed; nullptr when there is none. The node keeps owning it.
+  TEncodedImage* GetTextureImage();
+  TCompositeImage* GetTextureComposite();
+  TVideo* GetTextureVideo();
+  // An image with pixel data.
+  bool IsTextureImage();
+  // A video whose first frame has a size.
+  bool IsTextureVideo();
+  // The resolved URL the data came from; empty when it came from no URL.
+  const std::string& TextureUsedFullUrl() const { return FTextureUsedFullUrl; }
+  // The cache the data came from (the data is given back to it), or nullptr.
+  TTexturesVideosCache* TextureCache() const { return FTextureCache; }
+
+ protected:
+  // Fills the data members; WasCacheUsed tells whether they came from the shared cache. Here:
+  // nothing loads, with a warning.
+  virtual void LoadTextureData(bool& WasCacheUsed);
+  // Frees the data (through the cache when it came from there); TextureLoaded stays.
+  void FreeTextureData();
+
+  TEncodedImage* FTextureImage = nullptr;
+  TCompositeImage* FTextureComposite = nullptr;
+  TVideo* FTextureVideo = nullptr;
+  TAutoAlphaChannel FAlphaChannelData = acNone;
+  TTexturesVideosCache* FTextureCache = nullptr;
+  bool FTextureLoaded = false;
+  std::string FTextureUsedFullUrl;
+};
+
+}  // namespace tavrel
