@@ -379,7 +379,10 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   void SetParentInterfaceDeclaration(TX3DFileItem* Value) { FParentInterfaceDeclaration = Value; }
 
   // Entry i, when not empty, is the name used in files of major version i.
-  const std::vector<std::string>& AlternativeNames() const { return FAlternativeNames; }
+  const std::vector<std::string>& AlternativeNames() const {
+    static const std::vector<std::string> None;
+    return FAlternativeNames ? *FAlternativeNames : None;
+  }
   virtual void SetAlternativeName(const std::string& Name, int32_t Major);
   void ClearAlternativeName(int32_t Major);
   // Name is not empty and equals X3DName or one of the alternative names.
@@ -409,7 +412,8 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   TX3DNodeInterface* FParentNode;
   std::string FX3DName;
   TX3DFileItem* FParentInterfaceDeclaration = nullptr;
-  std::vector<std::string> FAlternativeNames;
+  // Made by the first alternative name (most fields have none).
+  std::unique_ptr<std::vector<std::string>> FAlternativeNames;
   std::unique_ptr<TTavrelStringList> FIsClauseNames;
 };
 
@@ -613,8 +617,8 @@ class TX3DField : public TX3DFieldOrEvent {
 
   TPartialSend* PartialSend() const { return FPartialSend; }
   void SetPartialSend(TPartialSend* Value) { FPartialSend = Value; }
-  const TPartialReceived* PartialReceived() const { return FPartialReceived.get(); }
-  TX3DField* ResetValue() const { return FResetValue.get(); }
+  const TPartialReceived* PartialReceived() const { return FBlend ? FBlend->PartialReceived.get() : nullptr; }
+  TX3DField* ResetValue() const { return FBlend ? FBlend->ResetValue.get() : nullptr; }
   // Value carries a partial value of an animation fading out and this field cannot blend.
   bool IgnoresPartial(const TX3DField& Value) const;
   // Remembers the current value as the value at the start of an animation.
@@ -641,9 +645,13 @@ class TX3DField : public TX3DFieldOrEvent {
   TX3DChangeKind FChangeKind = chNone;
   mutable std::unique_ptr<TX3DEvent> FEventIn;
   mutable std::unique_ptr<TX3DEvent> FEventOut;
-  std::unique_ptr<TX3DField> FResetValue;
   TPartialSend* FPartialSend = nullptr;
-  std::unique_ptr<TPartialReceived> FPartialReceived;
+  // The state of animation blending, made when the field first takes part in it.
+  struct TBlendState {
+    std::unique_ptr<TX3DField> ResetValue;
+    std::unique_ptr<TPartialReceived> PartialReceived;
+  };
+  std::unique_ptr<TBlendState> FBlend;
 };
 
 // The common base of the single-valued fields.
