@@ -110,26 +110,30 @@ void TX3DFileItemList::SaveToStream(TX3DWriter& Writer) {
 
 void TX3DFieldOrEvent::SetAlternativeName(const std::string& Name, int32_t Major) {
   if (Major < 0) return;
-  if (FAlternativeNames.size() < static_cast<size_t>(Major) + 1) FAlternativeNames.resize(static_cast<size_t>(Major) + 1);
-  FAlternativeNames[static_cast<size_t>(Major)] = Name;
+  if (!FAlternativeNames) FAlternativeNames = std::make_unique<std::vector<std::string>>();
+  std::vector<std::string>& A = *FAlternativeNames;
+  if (A.size() < static_cast<size_t>(Major) + 1) A.resize(static_cast<size_t>(Major) + 1);
+  A[static_cast<size_t>(Major)] = Name;
 }
 
 void TX3DFieldOrEvent::ClearAlternativeName(int32_t Major) {
-  if (Major >= 0 && static_cast<size_t>(Major) < FAlternativeNames.size()) FAlternativeNames[static_cast<size_t>(Major)].clear();
+  if (FAlternativeNames && Major >= 0 && static_cast<size_t>(Major) < FAlternativeNames->size())
+    (*FAlternativeNames)[static_cast<size_t>(Major)].clear();
 }
 
 bool TX3DFieldOrEvent::IsName(std::string_view Name) const {
   if (Name.empty()) return false;
   if (Name == FX3DName) return true;
-  for (const std::string& A : FAlternativeNames)
-    if (A == Name) return true;
+  if (FAlternativeNames)
+    for (const std::string& A : *FAlternativeNames)
+      if (A == Name) return true;
   return false;
 }
 
 std::string TX3DFieldOrEvent::NameForVersion(int32_t Major) const {
-  if (Major >= 0 && static_cast<size_t>(Major) < FAlternativeNames.size() &&
-      !FAlternativeNames[static_cast<size_t>(Major)].empty())
-    return FAlternativeNames[static_cast<size_t>(Major)];
+  if (FAlternativeNames && Major >= 0 && static_cast<size_t>(Major) < FAlternativeNames->size() &&
+      !(*FAlternativeNames)[static_cast<size_t>(Major)].empty())
+    return (*FAlternativeNames)[static_cast<size_t>(Major)];
   return FX3DName;
 }
 
@@ -188,7 +192,10 @@ void TX3DFieldOrEvent::AssignFieldOrEvent(const TX3DFieldOrEvent& Source) {
   FX3DName = Source.FX3DName;
   IsClauseNamesAssign(Source.FIsClauseNames.get());
   SetPositionInParent(Source.PositionInParent());
-  FAlternativeNames = Source.FAlternativeNames;
+  if (Source.FAlternativeNames)
+    FAlternativeNames = std::make_unique<std::vector<std::string>>(*Source.FAlternativeNames);
+  else
+    FAlternativeNames.reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -386,7 +393,7 @@ void TX3DField::ExposedEventReceive(TX3DEvent* Event, TX3DField* Value, const TX
   const bool Unchanged = SameValue(*Value);
   CopyValueFrom(*Value);
   EventOut()->Send(Value, Time);
-  if (!Unchanged && !(FPartialReceived && FPartialReceived->Accumulated)) Changed();
+  if (!Unchanged && !(FBlend && FBlend->PartialReceived && FBlend->PartialReceived->Accumulated)) Changed();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -444,14 +451,15 @@ void TX3DField::CopyValueFrom(const TX3DField& Source) {
     }
     --PartialNesting;
   }
-  if (FPartialReceived && !Source.FPartialSend) FPartialReceived.reset();
+  if (FBlend && FBlend->PartialReceived && !Source.FPartialSend) FBlend->PartialReceived.reset();
 }
 
 void TX3DField::AccumulatePartial(const TX3DField& Source) {
   TPartialSend* M = Source.FPartialSend;
-  if (!FPartialReceived) {
-    FPartialReceived = std::make_unique<TPartialReceived>();
-    if (!FResetValue) {
+  if (!FBlend) FBlend = std::make_unique<TBlendState>();
+  if (!FBlend->PartialReceived) {
+    FBlend->PartialReceived = std::make_unique<TPartialReceived>();
+    if (!FBlend->ResetValue) {
       LogWarningFormatNoCategory(
           "Initializing field \"%s\" reset value when the animation starts. It is more reliable to set "
           "TimeSensor.detectAffectedFields to TRUE to have animation blending (cross-fading) working perfectly.",
@@ -459,7 +467,7 @@ void TX3DField::AccumulatePartial(const TX3DField& Source) {
       SaveResetValue();
     }
   }
-  TPartialReceived& P = *FPartialReceived;
+  TPartialReceived& P = *FBlend->PartialReceived;
   if (!P.Accumulated) {
     P.Accumulated = FieldClass().CreateWithoutDefault(nullptr, false, std::string());
     P.Accumulated->CopyValueFrom(Source);
@@ -479,28 +487,31 @@ bool TX3DField::IgnoresPartial(const TX3DField& Value) const {
 void TX3DField::SaveResetValue() {
   std::unique_ptr<TX3DField> R = FieldClass().CreateWithoutDefault(nullptr, false, std::string());
   R->CopyValueFrom(*this);
-  FResetValue = std::move(R);
+  if (!FBlend) FBlend = std::make_unique<TBlendState>();
+  FBlend->ResetValue = std::move(R);
 }
 
 void TX3DField::RestoreResetValue() {
-  if (!FResetValue) return;
-  CopyValueFrom(*FResetValue);
+  if (!FBlend || !FBlend->ResetValue) return;
+  CopyValueFrom(*FBlend->ResetValue);
   Changed();
 }
 
 void TX3DField::ApplyPartials() {
-  if (!FPartialReceived || !FPartialReceived->Accumulated) return;
-  TPartialReceived& P = *FPartialReceived;
+  if (!FBlend || !FBlend->PartialReceived || !FBlend->PartialReceived->Accumulated) return;
+  TPartialReceived& P = *FBlend->PartialReceived;
   if (P.PartialsSum > 1.01f)
     LogWarningFormatNoCategory("During animation blending, the partials sum in > 1: %f on field %s", P.PartialsSum,
                                DescriptiveName());
-  if (FResetValue) AssignLerp(static_cast<double>(P.PartialsSum), *FResetValue, *P.Accumulated);
+  if (FBlend->ResetValue) AssignLerp(static_cast<double>(P.PartialsSum), *FBlend->ResetValue, *P.Accumulated);
   P.PartialsSum = 0;
   P.Accumulated.reset();
   Changed();
 }
 
-void TX3DField::ClearPartials() { FPartialReceived.reset(); }
+void TX3DField::ClearPartials() {
+  if (FBlend) FBlend->PartialReceived.reset();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Lists

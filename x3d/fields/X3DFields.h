@@ -43,6 +43,7 @@ class TStream;
 class TTavrelImage;
 class TX3DField;
 class TX3DEvent;
+class TX3DNode;
 class TX3DReader;
 class TX3DWriter;
 class TPartialSend;
@@ -128,6 +129,8 @@ class TX3DEventsEngineInterface {
 // The node that owns fields and events, as they see it; the node graph's TX3DNode implements it.
 class TX3DNodeInterface {
  public:
+  // The node graph's node behind this interface (nullptr for other implementations).
+  virtual TX3DNode* AsX3DNode() { return nullptr; }
   // The scene the node belongs to, nullptr outside a scene.
   virtual TX3DEventsEngineInterface* Scene() const = 0;
   // Names the node in messages.
@@ -299,6 +302,10 @@ class TX3DObjectList {
     Slot = Item;
   }
   void Add(T* Item) { FItems.push_back(Item); }
+  // Room for N entries without reallocating.
+  void Reserve(int32_t N) {
+    if (N > 0) FItems.reserve(static_cast<size_t>(N));
+  }
   void Insert(int32_t Index, T* Item) {
     if (Index < 0 || Index > Count()) RaiseArgumentOutOfRange();
     FItems.insert(FItems.begin() + Index, Item);
@@ -372,7 +379,10 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   void SetParentInterfaceDeclaration(TX3DFileItem* Value) { FParentInterfaceDeclaration = Value; }
 
   // Entry i, when not empty, is the name used in files of major version i.
-  const std::vector<std::string>& AlternativeNames() const { return FAlternativeNames; }
+  const std::vector<std::string>& AlternativeNames() const {
+    static const std::vector<std::string> None;
+    return FAlternativeNames ? *FAlternativeNames : None;
+  }
   virtual void SetAlternativeName(const std::string& Name, int32_t Major);
   void ClearAlternativeName(int32_t Major);
   // Name is not empty and equals X3DName or one of the alternative names.
@@ -402,7 +412,8 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   TX3DNodeInterface* FParentNode;
   std::string FX3DName;
   TX3DFileItem* FParentInterfaceDeclaration = nullptr;
-  std::vector<std::string> FAlternativeNames;
+  // Made by the first alternative name (most fields have none).
+  std::unique_ptr<std::vector<std::string>> FAlternativeNames;
   std::unique_ptr<TTavrelStringList> FIsClauseNames;
 };
 
@@ -606,8 +617,8 @@ class TX3DField : public TX3DFieldOrEvent {
 
   TPartialSend* PartialSend() const { return FPartialSend; }
   void SetPartialSend(TPartialSend* Value) { FPartialSend = Value; }
-  const TPartialReceived* PartialReceived() const { return FPartialReceived.get(); }
-  TX3DField* ResetValue() const { return FResetValue.get(); }
+  const TPartialReceived* PartialReceived() const { return FBlend ? FBlend->PartialReceived.get() : nullptr; }
+  TX3DField* ResetValue() const { return FBlend ? FBlend->ResetValue.get() : nullptr; }
   // Value carries a partial value of an animation fading out and this field cannot blend.
   bool IgnoresPartial(const TX3DField& Value) const;
   // Remembers the current value as the value at the start of an animation.
@@ -634,9 +645,13 @@ class TX3DField : public TX3DFieldOrEvent {
   TX3DChangeKind FChangeKind = chNone;
   mutable std::unique_ptr<TX3DEvent> FEventIn;
   mutable std::unique_ptr<TX3DEvent> FEventOut;
-  std::unique_ptr<TX3DField> FResetValue;
   TPartialSend* FPartialSend = nullptr;
-  std::unique_ptr<TPartialReceived> FPartialReceived;
+  // The state of animation blending, made when the field first takes part in it.
+  struct TBlendState {
+    std::unique_ptr<TX3DField> ResetValue;
+    std::unique_ptr<TPartialReceived> PartialReceived;
+  };
+  std::unique_ptr<TBlendState> FBlend;
 };
 
 // The common base of the single-valued fields.
