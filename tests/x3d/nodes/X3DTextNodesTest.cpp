@@ -1,9 +1,11 @@
 // FontStyle and Text: font choice, justification, the layout box, the glyph-quad proxy, the
 // layout events and the font textures, over the synthetic test font.
+#include <cmath>
 #include <memory>
 
 #include "X3DReaderTestUtils.h"
 #include "X3DTestFontData.h"
+#include "ui/TextTestFont.h"
 #include "ui/TavrelFonts.h"
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/X3DRootNode.h"
@@ -537,6 +539,95 @@ TEST_F(X3DTextNodes, AsciiTextBoxFromTheVrml1FontStyle) {
   ExpectBox(A.LocalBoundingBox(State, nullptr, nullptr), -40, -20, 0, 12);
   State.Vrml1State().SetSlot(vsFontStyle, nullptr);
   delete Style;
+}
+
+TEST_F(X3DTextNodes, OtherFontsAndOddLines) {
+  // A font that draws no atlas: boxes from its measures, an empty proxy with the warning.
+  tavrel::test::TFixedWidthFont Fixed;  // 5 wide per character at size 10, height 10
+  TFontStyleNode* Style = nullptr;
+  std::unique_ptr<TTextNode> T(NewText({"abcd", ""}, 2, 1, {"END", "BEGIN"}, &Style));
+  Style->SetCustomFont(&Fixed);
+  EXPECT_EQ(T->Font(), &Fixed);
+  ExpectBox(T->LocalBoundingBox(State, nullptr, nullptr), -4, -4, 0, 0);
+  TWarnings W;
+  TX3DGraphTraverseState* S = &State;
+  std::unique_ptr<TAbstractGeometryNode> P(T->Proxy(S));
+  EXPECT_EQ(W.Last(), "|Cannot render font that is not loaded (has FontData = nil)");
+  EXPECT_EQ(T->FontTextureNode(), nullptr);
+  Style->SetCustomFont(nullptr);
+
+  // No lines, empty lines, broken UTF-8 and characters the font lacks.
+  const std::vector<std::vector<std::string>> Odd = {
+      {}, {""}, {"", "", ""}, {"a\xff\xfe" "b"}, {"\xc3"}, {"\xe2\x82\xac x"}, {std::string(1000, ' ')}};
+  for (const auto& Lines : Odd) {
+    std::unique_ptr<TTextNode> O(NewText(Lines, 3, 2, {"MIDDLE", "END"}));
+    O->FdMaxDisplayChars->SetValue(Lines.empty() ? 0 : 7);
+    const TBox3D Box = O->LocalBoundingBox(State, nullptr, nullptr);
+    EXPECT_FALSE(Box.IsEmpty());
+    std::unique_ptr<TAbstractGeometryNode> OP(O->Proxy(S));
+    auto* Coord = dynamic_cast<TCoordinateNode*>(dynamic_cast<TQuadSetNode*>(OP.get())->FdCoord->Value());
+    for (const TVector3& V : Coord->FdPoint->Items()) {
+      EXPECT_TRUE(std::isfinite(V.X) && std::isfinite(V.Y));
+    }
+  }
+  // Size 0 and spacing 0: nothing divides by zero.
+  std::unique_ptr<TTextNode> Zero(NewText({"ab", "c"}, 0, 0));
+  std::unique_ptr<TAbstractGeometryNode> ZP(Zero->Proxy(S));
+  auto* Q = dynamic_cast<TQuadSetNode*>(ZP.get());
+  auto* Multi = dynamic_cast<TMultiTextureCoordinateNode*>(Q->FdTexCoord->Value());
+  for (const TVector2& V : dynamic_cast<TTextureCoordinateNode*>(Multi->FdTexCoord->Items(1))->FdPoint->Items())
+    EXPECT_TRUE(std::isfinite(V.X) && std::isfinite(V.Y));
+}
+
+TEST_F(X3DTextNodes, TextsStylesAndTexturesFreedInAnyOrder) {
+  TX3DFontTexturesCache* Cache = SharedNodesCache();
+  auto Second = TestGlyphFont("test:/second.png");
+  uint32_t Seed = 12345;
+  auto Next = [&Seed](uint32_t N) {
+    Seed = Seed * 1103515245u + 12345u;
+    return (Seed >> 16) % N;
+  };
+  for (int Round = 0; Round < 20; ++Round) {
+    std::vector<TShapeNode*> Shapes;
+    std::vector<TFontStyleNode*> Styles;
+    for (int I = 0; I < 3; ++I) {
+      auto* St = new TFontStyleNode();
+      St->WaitForRelease();
+      St->FdBlending->SetValue(Next(2) == 0);
+      St->FdStyle->SetValue(Next(2) ? "BOLD" : "PLAIN");
+      Styles.push_back(St);
+    }
+    for (int I = 0; I < 6; ++I) {
+      TShapeNode* Shape = nullptr;
+      auto* T = TAbstractGeometryNode::CreateWithShape<TTextNode>("", "", Shape);
+      T->FdString->Send({"text", "more"});
+      if (Next(3) != 0) T->FdFontStyle->SetValue(Styles[Next(3)]);
+      if (Next(2)) T->FontTextureNode();
+      if (Next(2)) {
+        TX3DGraphTraverseState* S = &State;
+        delete T->Proxy(S);
+      }
+      Shapes.push_back(Shape);
+    }
+    if (Next(2)) SetDefaultFontData(ffSerif, true, false, Next(2) ? Second.get() : Fonts.Font.get());
+    while (!Shapes.empty() || !Styles.empty()) {
+      const bool FreeShape = !Shapes.empty() && (Styles.empty() || Next(2));
+      if (FreeShape) {
+        const size_t I = Next(static_cast<uint32_t>(Shapes.size()));
+        auto* Text = dynamic_cast<TTextNode*>(Shapes[I]->FdGeometry->Value());
+        if (Next(2)) Text->FontTextureNode();
+        delete Shapes[I];
+        Shapes.erase(Shapes.begin() + static_cast<std::ptrdiff_t>(I));
+      } else {
+        const size_t I = Next(static_cast<uint32_t>(Styles.size()));
+        TX3DNode* N = Styles[I];
+        NodeRelease(N);
+        Styles.erase(Styles.begin() + static_cast<std::ptrdiff_t>(I));
+      }
+    }
+    ASSERT_EQ(Cache->FontTexturesCount(), 0) << Round;
+  }
+  SetDefaultFontData(ffSerif, true, false, Fonts.Font.get());
 }
 
 }  // namespace
