@@ -73,6 +73,7 @@ void FinalizeX3DNodes() {
     delete Cache;
     FinalizeX3DTraverseState();
     SetAllDefaultFontData(nullptr);
+    FreeDefaultFonts();
   });
 }
 

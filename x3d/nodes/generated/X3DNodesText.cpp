@@ -7,18 +7,18 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TFontStyleNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TFontStyleNode", &TAbstractFontStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TFontStyleNode>, "FontStyle",
+const TX3DNodeClassInfo& TFontStyleNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TFontStyleNodeGen", &TAbstractFontStyleNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major >= 2; }};
   return Info;
 }
 
-static const std::string TFontStyleNode_styleNames[] = {"PLAIN", "BOLD", "ITALIC", "BOLDITALIC"};
-TFontStyleNode::TFontStyleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractFontStyleNode(Name, BaseUrl) {
+static const std::string TFontStyleNodeGen_styleNames[] = {"PLAIN", "BOLD", "ITALIC", "BOLDITALIC"};
+TFontStyleNodeGen::TFontStyleNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractFontStyleNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TFontStyleNode::CreateFieldsAndEvents() {
+void TFontStyleNodeGen::CreateFieldsAndEvents() {
   FdFamily = new TMFString(this, false, "family", {"SERIF"});
   FdFamily->SetChangeKind(chFontFace);
   AddField(FdFamily);
@@ -42,7 +42,7 @@ void TFontStyleNode::CreateFieldsAndEvents() {
   FdSpacing->SetChangeKind(chFontLayout);
   FdSpacing->SetMustBeNonnegative(true);
   AddField(FdSpacing);
-  FdStyle = new TSFStringEnum(this, false, "style", TFontStyleNode_styleNames, 4, 0);
+  FdStyle = new TSFStringEnum(this, false, "style", TFontStyleNodeGen_styleNames, 4, 0);
   FdStyle->SetChangeKind(chFontFace);
   AddField(FdStyle);
   FdTopToBottom = new TSFBool(this, false, "topToBottom", true);
@@ -53,21 +53,21 @@ void TFontStyleNode::CreateFieldsAndEvents() {
   AddField(FdBlending);
 }
 
-void TFontStyleNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TFontStyleNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractFontStyleNode::AddNonDefaultFieldNames(List);
   if (!FdBlending->IsDefaultValue()) List.Add(X3DType() + ".blending");
 }
 
-const TX3DNodeClassInfo& TTextNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTextNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTextNode>, "Text"};
+const TX3DNodeClassInfo& TTextNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTextNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TTextNode::TTextNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TTextNodeGen::TTextNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TTextNode::CreateFieldsAndEvents() {
+void TTextNodeGen::CreateFieldsAndEvents() {
   FdFontStyle = new TSFNode(this, true, "fontStyle", {&TAbstractFontStyleNode::StaticClassInfo()});
   FdFontStyle->SetChangeKind(chGeometryFont);
   AddField(FdFontStyle);
@@ -98,9 +98,9 @@ void TTextNode::CreateFieldsAndEvents() {
   AddField(FdTexCoord);
 }
 
-TAbstractFontStyleNode* TTextNode::GetFontStyle() const { return dynamic_cast<TAbstractFontStyleNode*>(FdFontStyle->Value()); }
+TAbstractFontStyleNode* TTextNodeGen::GetFontStyle() const { return dynamic_cast<TAbstractFontStyleNode*>(FdFontStyle->Value()); }
 
-void TTextNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TTextNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGeometryNode::AddNonDefaultFieldNames(List);
   if (!FdTexCoord->IsDefaultValue()) List.Add(X3DType() + ".texCoord");
 }

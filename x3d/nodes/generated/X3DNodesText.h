@@ -20,10 +20,10 @@ class TSFVec3fEvent;
 class TAbstractFontStyleNode;
 
 // "FontStyle"
-class TFontStyleNode : public TAbstractFontStyleNode {
-  TAVREL_X3D_NODE(TFontStyleNode, TAbstractFontStyleNode)
+class TFontStyleNodeGen : public TAbstractFontStyleNode {
+  TAVREL_X3D_NODE(TFontStyleNodeGen, TAbstractFontStyleNode)
  public:
-  explicit TFontStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TFontStyleNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFString* FdFamily = nullptr;
@@ -52,11 +52,17 @@ class TFontStyleNode : public TAbstractFontStyleNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DFontStyleNode.h"
+
+namespace tavrel {
+
 // "Text"
-class TTextNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TTextNode, TAbstractGeometryNode)
+class TTextNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TTextNodeGen, TAbstractGeometryNode)
  public:
-  explicit TTextNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TTextNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFNode* FdFontStyle = nullptr;
   TMFFloat* FdLength = nullptr;
@@ -77,6 +83,12 @@ class TTextNode : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTextNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesTextTypes();

@@ -5,25 +5,25 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TAsciiTextNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAsciiTextNode_1", &TAbstractGeometryNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TAsciiTextNode_1>, "AsciiText",
+const TX3DNodeClassInfo& TAsciiTextNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAsciiTextNode_1Gen", &TAbstractGeometryNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-static const std::string TAsciiTextNode_1_justificationNames[] = {"LEFT", "CENTER", "RIGHT"};
-TAsciiTextNode_1::TAsciiTextNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode_1(Name, BaseUrl) {
+static const std::string TAsciiTextNode_1Gen_justificationNames[] = {"LEFT", "CENTER", "RIGHT"};
+TAsciiTextNode_1Gen::TAsciiTextNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode_1(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAsciiTextNode_1::CreateFieldsAndEvents() {
+void TAsciiTextNode_1Gen::CreateFieldsAndEvents() {
   FdString = new TMFString(this, true, "string", {""});
   FdString->SetChangeKind(chGeometry);
   AddField(FdString);
   FdSpacing = new TSFFloat(this, true, "spacing", 1.0f);
   FdSpacing->SetChangeKind(chGeometry);
   AddField(FdSpacing);
-  FdJustification = new TSFEnum(this, true, "justification", TAsciiTextNode_1_justificationNames, 3, 0);
+  FdJustification = new TSFEnum(this, true, "justification", TAsciiTextNode_1Gen_justificationNames, 3, 0);
   FdJustification->SetChangeKind(chGeometry);
   AddField(FdJustification);
   FdWidth = new TMFFloat(this, true, "width", {0.0f});

@@ -27,10 +27,10 @@ class TSFVec2f;
 class TSFVec3f;
 
 // "AsciiText"
-class TAsciiTextNode_1 : public TAbstractGeometryNode_1 {
-  TAVREL_X3D_NODE(TAsciiTextNode_1, TAbstractGeometryNode_1)
+class TAsciiTextNode_1Gen : public TAbstractGeometryNode_1 {
+  TAVREL_X3D_NODE(TAsciiTextNode_1Gen, TAbstractGeometryNode_1)
  public:
-  explicit TAsciiTextNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAsciiTextNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TMFString* FdString = nullptr;
   TSFFloat* FdSpacing = nullptr;
@@ -40,6 +40,12 @@ class TAsciiTextNode_1 : public TAbstractGeometryNode_1 {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAsciiTextNode_1.h"
+
+namespace tavrel {
 
 // "Cone"
 class TConeNode_1Gen : public TAbstractGeometryNode_1 {
