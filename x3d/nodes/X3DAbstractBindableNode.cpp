@@ -13,6 +13,21 @@ const TX3DNodeClassInfo& TAbstractBindableNode::StaticClassInfo() {
 TAbstractBindableNode::TAbstractBindableNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractBindableNodeGen(Name, BaseUrl) {
   EventIsBound->AddReceiver(TX3DEventReceive(this, &TAbstractBindableNode::IsBoundReceive));
+  EventSet_bind->AddReceiver(TX3DEventReceive(this, &TAbstractBindableNode::SetBindReceive));
+}
+
+TAbstractBindableNode* TX3DBindableStackBasic::Top() const {
+  return Count() == 0 ? nullptr : static_cast<TAbstractBindableNode*>(Items(Count() - 1));
+}
+
+void TAbstractBindableNode::SetBindReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time) {
+  TX3DEventsEngine* S = Scene();
+  if (!S) return;
+  TX3DBindableStackBasic* Stack = BindableStack(S);
+  if (!Stack) return;
+  const bool Bind = static_cast<TSFBool*>(Value)->Value();
+  Stack->Set_Bind(this, Bind);
+  BindReceived(S, Bind);
 }
 
 TAbstractBindableNode::~TAbstractBindableNode() = default;

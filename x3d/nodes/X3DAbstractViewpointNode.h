@@ -31,6 +31,9 @@ class TAbstractViewpointNode : public TAbstractViewpointNodeGen {
   void GetView(TViewVectors& View) const;
   TMatrix4 ViewMatrix() const;
   TMatrix4 ProjectorMatrix() const { return ProjectionMatrix() * ViewMatrix(); }
+
+  // The scene's viewpoint stack.
+  TX3DBindableStackBasic* BindableStack(TX3DEventsEngine* Scene) const override;
 };
 
 }  // namespace tavrel

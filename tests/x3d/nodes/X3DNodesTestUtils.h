@@ -13,6 +13,7 @@
 #include "x3d/nodes/X3DMaterialInfo.h"
 #include "x3d/nodes/X3DNodes.h"
 #include "x3d/nodes/X3DTraverseState.h"
+#include "x3d/nodes/generated/X3DNodesAbstract.h"
 
 namespace x3dtest {
 
@@ -86,20 +87,68 @@ class TTestLeafNode : public TX3DNode {
   int TraverseEnds = 0;
 };
 
-// Records changed fields and change kinds, hands out rising time stamps.
+// A bindable stack with the scene's rules: binding a node not on top unbinds the old top and
+// moves or pushes the node to the top; unbinding the top binds the one below it, unbinding a
+// lower node removes it silently. isBound and then bindTime (the engine's time) are sent with
+// the engine's time stamps. Records every Set_Bind call.
+class TFakeBindableStack : public TX3DBindableStackBasic {
+ public:
+  explicit TFakeBindableStack(TX3DEventsEngine* Engine) : FEngine(Engine) {}
+  std::vector<std::pair<TAbstractBindableNode*, bool>> Calls;
+  int TopChanges = 0;
+  void Set_Bind(TAbstractBindableNode* Node, bool Value) override {
+    Calls.emplace_back(Node, Value);
+    const int32_t I = IndexOf(Node);
+    if (Value) {
+      if (I >= 0 && I == Count() - 1) return;
+      SendBindEvents(Top(), false);
+      if (I >= 0) Extract(Node);
+      Add(Node);
+      SendBindEvents(Node, true);
+      ++TopChanges;
+    } else {
+      if (I < 0) return;
+      if (I < Count() - 1) {
+        Extract(Node);
+        return;
+      }
+      SendBindEvents(Node, false);
+      Extract(Node);
+      SendBindEvents(Top(), true);
+      ++TopChanges;
+    }
+  }
+
+ private:
+  void SendBindEvents(TAbstractBindableNode* Node, bool Value) {
+    if (!Node) return;
+    Node->EventIsBound->Send(Value, FEngine->NextEventTime());
+    Node->EventBindTime->Send(FEngine->GetTime(), FEngine->NextEventTime());
+  }
+  TX3DEventsEngine* FEngine;
+};
+
+// Records changed fields and change kinds, hands out rising time stamps, gives the four
+// bindable stacks and counts visible changes.
 class TFakeEventsEngine : public TX3DEventsEngine {
  public:
   TFakeEventsEngine() : TX3DEventsEngine(nullptr) {}
   double Time = 5;
   uint32_t Ticks = 0;
   std::vector<std::pair<TX3DField*, TX3DChangeKind>> Changes;
+  TFakeBindableStack BackgroundStack{this}, FogStack{this}, NavigationInfoStack{this}, ViewpointStack{this};
+  std::vector<TVisibleChanges> VisibleChanges;
+  void VisibleChange(TVisibleChanges Changes) override {
+    VisibleChanges.push_back(Changes);
+    TX3DEventsEngine::VisibleChange(Changes);
+  }
   void RunCompiledScriptHandler(const std::string&, TX3DField*) override {}
   void ReassociateNode(TX3DNode*, TX3DNode*, void*) override {}
   TObject* EffectiveRenderOptions() override { return nullptr; }
-  TX3DBindableStackBasic* GetBackgroundStack() override { return nullptr; }
-  TX3DBindableStackBasic* GetFogStack() override { return nullptr; }
-  TX3DBindableStackBasic* GetNavigationInfoStack() override { return nullptr; }
-  TX3DBindableStackBasic* GetViewpointStack() override { return nullptr; }
+  TX3DBindableStackBasic* GetBackgroundStack() override { return &BackgroundStack; }
+  TX3DBindableStackBasic* GetFogStack() override { return &FogStack; }
+  TX3DBindableStackBasic* GetNavigationInfoStack() override { return &NavigationInfoStack; }
+  TX3DBindableStackBasic* GetViewpointStack() override { return &ViewpointStack; }
   double GetTime() override { return Time; }
   TX3DTime NextEventTime() override { return TX3DTime{Time, ++Ticks}; }
   void ChangedAll(bool) override {}

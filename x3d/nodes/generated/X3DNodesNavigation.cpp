@@ -5,31 +5,31 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TBillboardNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TBillboardNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TBillboardNode>, "Billboard"};
+const TX3DNodeClassInfo& TBillboardNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TBillboardNodeGen", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TBillboardNode::TBillboardNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+TBillboardNodeGen::TBillboardNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TBillboardNode::CreateFieldsAndEvents() {
+void TBillboardNodeGen::CreateFieldsAndEvents() {
   FdAxisOfRotation = new TSFVec3f(this, true, "axisOfRotation", TVector3(0.0f, 1.0f, 0.0f));
   FdAxisOfRotation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxisOfRotation);
 }
 
-const TX3DNodeClassInfo& TCollisionNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCollisionNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCollisionNode>, "Collision"};
+const TX3DNodeClassInfo& TCollisionNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TCollisionNodeGen", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TCollisionNode::TCollisionNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+TCollisionNodeGen::TCollisionNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TCollisionNode::CreateFieldsAndEvents() {
+void TCollisionNodeGen::CreateFieldsAndEvents() {
   FdEnabled = new TSFBool(this, true, "enabled", true);
   FdEnabled->SetChangeKind(chRebuildAll);
   FdEnabled->SetAlternativeName("collide", 2);
@@ -43,17 +43,17 @@ void TCollisionNode::CreateFieldsAndEvents() {
   AddField(FdProxy);
 }
 
-const TX3DNodeClassInfo& TLODNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TLODNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TLODNode>, "LOD"};
+const TX3DNodeClassInfo& TLODNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TLODNodeGen", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TLODNode::TLODNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+TLODNodeGen::TLODNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
   FdChildren->SetAlternativeName("level", 2);
 }
 
-void TLODNode::CreateFieldsAndEvents() {
+void TLODNodeGen::CreateFieldsAndEvents() {
   EventLevel_changed = new TSFInt32Event(this, "level_changed", false);
   AddEvent(EventLevel_changed);
   FdCenter = new TSFVec3f(this, false, "center", TVector3(0.0f, 0.0f, 0.0f));
@@ -67,17 +67,17 @@ void TLODNode::CreateFieldsAndEvents() {
   AddField(FdRange);
 }
 
-const TX3DNodeClassInfo& TNavigationInfoNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNavigationInfoNode", &TAbstractBindableNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNavigationInfoNode>, "NavigationInfo"};
+const TX3DNodeClassInfo& TNavigationInfoNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TNavigationInfoNodeGen", &TAbstractBindableNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string TNavigationInfoNode_blendingSortNames[] = {"AUTO", "NONE", "2D", "3D", "3D_VERTICAL_BILLBOARDS", "3D_ORIGIN", "3D_GROUND", "CUSTOM"};
-TNavigationInfoNode::TNavigationInfoNode(const std::string& Name, const std::string& BaseUrl) : TAbstractBindableNode(Name, BaseUrl) {
+static const std::string TNavigationInfoNodeGen_blendingSortNames[] = {"AUTO", "NONE", "2D", "3D", "3D_VERTICAL_BILLBOARDS", "3D_ORIGIN", "3D_GROUND", "CUSTOM"};
+TNavigationInfoNodeGen::TNavigationInfoNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractBindableNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TNavigationInfoNode::CreateFieldsAndEvents() {
+void TNavigationInfoNodeGen::CreateFieldsAndEvents() {
   FdAvatarSize = new TMFFloat(this, true, "avatarSize", {0.25f, 1.6f, 0.75f});
   FdAvatarSize->SetChangeKind(chNavigationInfo);
   AddField(FdAvatarSize);
@@ -86,6 +86,7 @@ void TNavigationInfoNode::CreateFieldsAndEvents() {
   AddField(FdHeadlight);
   FdSpeed = new TSFFloat(this, true, "speed", 1.0f);
   FdSpeed->SetChangeKind(chNavigationInfo);
+  FdSpeed->SetMustBeNonnegative(true);
   AddField(FdSpeed);
   FdTransitionTime = new TSFTime(this, true, "transitionTime", 1.0);
   FdTransitionTime->SetChangeKind(chRedrawNonGeometry);
@@ -98,10 +99,11 @@ void TNavigationInfoNode::CreateFieldsAndEvents() {
   AddField(FdType);
   FdVisibilityLimit = new TSFFloat(this, true, "visibilityLimit", 0.0f);
   FdVisibilityLimit->SetChangeKind(chRedrawNonGeometry);
+  FdVisibilityLimit->SetMustBeNonnegative(true);
   AddField(FdVisibilityLimit);
   EventTransitionComplete = new TSFBoolEvent(this, "transitionComplete", false);
   AddEvent(EventTransitionComplete);
-  FdBlendingSort = new TSFStringEnum(this, true, "blendingSort", TNavigationInfoNode_blendingSortNames, 8, 0);
+  FdBlendingSort = new TSFStringEnum(this, true, "blendingSort", TNavigationInfoNodeGen_blendingSortNames, 8, 0);
   FdBlendingSort->SetChangeKind(chRedrawOnly);
   AddField(FdBlendingSort);
   FdTimeOriginAtLoad = new TSFBool(this, false, "timeOriginAtLoad", false);
@@ -109,18 +111,20 @@ void TNavigationInfoNode::CreateFieldsAndEvents() {
   AddField(FdTimeOriginAtLoad);
   FdHeadBobbing = new TSFFloat(this, true, "headBobbing", 0.02f);
   FdHeadBobbing->SetChangeKind(chNavigationInfo);
+  FdHeadBobbing->SetMustBeNonnegative(true);
   AddField(FdHeadBobbing);
   FdHeadBobbingTime = new TSFFloat(this, true, "headBobbingTime", 0.5f);
   FdHeadBobbingTime->SetChangeKind(chNavigationInfo);
+  FdHeadBobbingTime->SetMustBeNonnegative(true);
   AddField(FdHeadBobbingTime);
   FdHeadlightNode = new TSFNode(this, true, "headlightNode", {&TAbstractLightNode::StaticClassInfo()});
   FdHeadlightNode->SetChangeKind(chRedrawNonGeometry);
   AddField(FdHeadlightNode);
 }
 
-TAbstractLightNode* TNavigationInfoNode::GetHeadlightNode() const { return dynamic_cast<TAbstractLightNode*>(FdHeadlightNode->Value()); }
+TAbstractLightNode* TNavigationInfoNodeGen::GetHeadlightNode() const { return dynamic_cast<TAbstractLightNode*>(FdHeadlightNode->Value()); }
 
-void TNavigationInfoNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TNavigationInfoNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractBindableNode::AddNonDefaultFieldNames(List);
   if (!FdBlendingSort->IsDefaultValue()) List.Add(X3DType() + ".blendingSort");
   if (!FdTimeOriginAtLoad->IsDefaultValue()) List.Add(X3DType() + ".timeOriginAtLoad");
@@ -151,16 +155,16 @@ void TOrthoViewpointNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) co
   TAbstractViewpointNode::AddNonDefaultFieldNames(List);
 }
 
-const TX3DNodeClassInfo& TViewpointGroupNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TViewpointGroupNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TViewpointGroupNode>, "ViewpointGroup"};
+const TX3DNodeClassInfo& TViewpointGroupNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TViewpointGroupNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TViewpointGroupNode::TViewpointGroupNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TViewpointGroupNodeGen::TViewpointGroupNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TViewpointGroupNode::CreateFieldsAndEvents() {
+void TViewpointGroupNodeGen::CreateFieldsAndEvents() {
   FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
   FdCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCenter);

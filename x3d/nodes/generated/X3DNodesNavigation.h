@@ -21,21 +21,27 @@ class TSFVec3f;
 class TAbstractLightNode;
 
 // "Billboard"
-class TBillboardNode : public TAbstractGroupingNode {
-  TAVREL_X3D_NODE(TBillboardNode, TAbstractGroupingNode)
+class TBillboardNodeGen : public TAbstractGroupingNode {
+  TAVREL_X3D_NODE(TBillboardNodeGen, TAbstractGroupingNode)
  public:
-  explicit TBillboardNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TBillboardNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFVec3f* FdAxisOfRotation = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DBillboardNode.h"
+
+namespace tavrel {
+
 // "Collision"
-class TCollisionNode : public TAbstractGroupingNode {
-  TAVREL_X3D_NODE(TCollisionNode, TAbstractGroupingNode)
+class TCollisionNodeGen : public TAbstractGroupingNode {
+  TAVREL_X3D_NODE(TCollisionNodeGen, TAbstractGroupingNode)
  public:
-  explicit TCollisionNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TCollisionNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFBool* FdEnabled = nullptr;
   TSFTimeEvent* EventCollideTime = nullptr;
   TSFBoolEvent* EventIsActive = nullptr;
@@ -47,11 +53,17 @@ class TCollisionNode : public TAbstractGroupingNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCollisionNode.h"
+
+namespace tavrel {
+
 // "LOD"
-class TLODNode : public TAbstractGroupingNode {
-  TAVREL_X3D_NODE(TLODNode, TAbstractGroupingNode)
+class TLODNodeGen : public TAbstractGroupingNode {
+  TAVREL_X3D_NODE(TLODNodeGen, TAbstractGroupingNode)
  public:
-  explicit TLODNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TLODNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFInt32Event* EventLevel_changed = nullptr;
   TSFVec3f* FdCenter = nullptr;
   TSFBool* FdForceTransitions = nullptr;
@@ -63,11 +75,17 @@ class TLODNode : public TAbstractGroupingNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DLODNode.h"
+
+namespace tavrel {
+
 // "NavigationInfo"
-class TNavigationInfoNode : public TAbstractBindableNode {
-  TAVREL_X3D_NODE(TNavigationInfoNode, TAbstractBindableNode)
+class TNavigationInfoNodeGen : public TAbstractBindableNode {
+  TAVREL_X3D_NODE(TNavigationInfoNodeGen, TAbstractBindableNode)
  public:
-  explicit TNavigationInfoNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TNavigationInfoNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFFloat* FdAvatarSize = nullptr;
   TSFBool* FdHeadlight = nullptr;
@@ -95,6 +113,12 @@ class TNavigationInfoNode : public TAbstractBindableNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DNavigationInfoNode.h"
+
+namespace tavrel {
+
 // "OrthoViewpoint"
 class TOrthoViewpointNodeGen : public TAbstractViewpointNode {
   TAVREL_X3D_NODE(TOrthoViewpointNodeGen, TAbstractViewpointNode)
@@ -117,10 +141,10 @@ class TOrthoViewpointNodeGen : public TAbstractViewpointNode {
 namespace tavrel {
 
 // "ViewpointGroup"
-class TViewpointGroupNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TViewpointGroupNode, TAbstractChildNode)
+class TViewpointGroupNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TViewpointGroupNodeGen, TAbstractChildNode)
  public:
-  explicit TViewpointGroupNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TViewpointGroupNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFVec3f* FdCenter = nullptr;
   TMFNode* FdChildren = nullptr;
   TSFString* FdDescription = nullptr;
@@ -131,6 +155,12 @@ class TViewpointGroupNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DViewpointGroupNode.h"
+
+namespace tavrel {
 
 // "Viewpoint"
 class TViewpointNodeGen : public TAbstractViewpointNode {
