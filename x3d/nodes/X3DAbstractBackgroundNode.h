@@ -14,6 +14,12 @@ class TAbstractBackgroundNode : public TAbstractBackgroundNodeGen {
   TVector4 TransformRotation() const;
   // The VRML 1.0 children, then the nodes of "effects", then those of "shaders".
   void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
+  // The scene's background stack.
+  TX3DBindableStackBasic* BindableStack(TX3DEventsEngine* Scene) const override;
+
+ protected:
+  // The scene shows a change that is not one of geometry.
+  void BindReceived(TX3DEventsEngine* Scene, bool Value) override;
 };
 
 }  // namespace tavrel

@@ -3,6 +3,7 @@
 #include "base/TavrelExceptions.h"
 #include "base/TavrelStringUtils.h"
 #include "math/TavrelTransformMatrices.h"
+#include "transform/TavrelTransform.h"
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
 #include "x3d/nodes/generated/X3DNodesEnvironmentalEffects.h"
@@ -30,6 +31,14 @@ void* TAbstractBackgroundNode::EnumerateActiveChildren(const TEnumerateChildrenF
   if (void* R = TAbstractBackgroundNodeGen::EnumerateActiveChildren(Func)) return R;
   if (void* R = FdEffects->EnumerateItems(Func)) return R;
   return FdShaders->EnumerateItems(Func);
+}
+
+TX3DBindableStackBasic* TAbstractBackgroundNode::BindableStack(TX3DEventsEngine* Scene) const {
+  return Scene->GetBackgroundStack();
+}
+
+void TAbstractBackgroundNode::BindReceived(TX3DEventsEngine* Scene, bool Value) {
+  Scene->VisibleChange(TVisibleChanges{vcNonGeometry});
 }
 
 // --- TAbstract3DBackgroundNode
@@ -111,6 +120,10 @@ TFogNode::TFogNode(const std::string& Name, const std::string& BaseUrl)
     : TFogNodeGen(Name, BaseUrl), FFogFunctionality(new TFogNodeFogFunctionality(this)) {
   AddFunctionality(FFogFunctionality);
 }
+
+TX3DBindableStackBasic* TFogNode::BindableStack(TX3DEventsEngine* Scene) const { return Scene->GetFogStack(); }
+
+void TFogNode::BindReceived(TX3DEventsEngine* Scene, bool Value) { Scene->VisibleChange(TVisibleChanges{vcNonGeometry}); }
 
 class TLocalFogNode::TLocalFogNodeFogFunctionality : public TFogFunctionality {
  public:

@@ -30,6 +30,12 @@ class TFogNode : public TFogNodeGen {
 
   class TFogNodeFogFunctionality;
   TFogFunctionality* FogFunctionality() const { return FFogFunctionality; }
+  // The scene's fog stack.
+  TX3DBindableStackBasic* BindableStack(TX3DEventsEngine* Scene) const override;
+
+ protected:
+  // The scene shows a change that is not one of geometry.
+  void BindReceived(TX3DEventsEngine* Scene, bool Value) override;
 
  private:
   TFogFunctionality* FFogFunctionality;

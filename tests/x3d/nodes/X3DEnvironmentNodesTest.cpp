@@ -2,7 +2,9 @@
 // the traverse state.
 #include <cmath>
 
+#include "X3DNodesTestUtils.h"
 #include "X3DReaderTestUtils.h"
+#include "transform/TavrelTransform.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
 
 namespace x3dtest {
@@ -144,6 +146,47 @@ TEST(X3DFog, OfTwoLocalFogsTheSecondFogsTheGroup) {
   EXPECT_EQ(Fog->FogType(), ftExponential);
   EXPECT_FLOAT_EQ(Fog->TransformScale(), 4);
   EXPECT_FLOAT_EQ(A->Functionality<TFogFunctionality>()->VisibilityRange(), 5);
+}
+
+TEST(X3DFog, BindingAFogMakesOneVisibleChange) {
+  TFakeEventsEngine Engine;
+  auto Fog = std::make_unique<TFogNode>();
+  // Outside a scene nothing happens.
+  Fog->SetBound(true);
+  Fog->EventSet_bind->Send(true, TX3DTime{1, 1});
+  EXPECT_TRUE(Engine.FogStack.Calls.empty());
+  Fog->SetScene(&Engine);
+  Fog->SetBound(true);
+  ASSERT_EQ(Engine.FogStack.Calls.size(), 1u);
+  EXPECT_EQ(Engine.FogStack.Calls[0].first, Fog.get());
+  EXPECT_TRUE(Engine.FogStack.Calls[0].second);
+  EXPECT_TRUE(Engine.BackgroundStack.Calls.empty());
+  EXPECT_EQ(Engine.FogStack.Top(), Fog.get());
+  EXPECT_TRUE(Fog->IsBound);
+  ASSERT_EQ(Engine.VisibleChanges.size(), 1u);
+  EXPECT_EQ(Engine.VisibleChanges[0], TVisibleChanges{vcNonGeometry});
+  Fog->SetScene(nullptr);
+}
+
+TEST(X3DBackgrounds, BindingGoesToTheBackgroundStack) {
+  TFakeEventsEngine Engine;
+  auto Bg = std::make_unique<TBackgroundNode>();
+  auto Tb = std::make_unique<TTextureBackgroundNode>();
+  Bg->SetScene(&Engine);
+  Tb->SetScene(&Engine);
+  Bg->SetBound(true);
+  Tb->SetBound(true);
+  EXPECT_EQ(Engine.BackgroundStack.Top(), Tb.get());
+  EXPECT_FALSE(Bg->IsBound);
+  Tb->SetBound(false);
+  EXPECT_EQ(Engine.BackgroundStack.Top(), Bg.get());
+  EXPECT_TRUE(Bg->IsBound);
+  EXPECT_EQ(Engine.BackgroundStack.Calls.size(), 3u);
+  EXPECT_TRUE(Engine.FogStack.Calls.empty());
+  ASSERT_EQ(Engine.VisibleChanges.size(), 3u);
+  for (const TVisibleChanges& C : Engine.VisibleChanges) EXPECT_EQ(C, TVisibleChanges{vcNonGeometry});
+  Bg->SetScene(nullptr);
+  Tb->SetScene(nullptr);
 }
 
 }  // namespace
