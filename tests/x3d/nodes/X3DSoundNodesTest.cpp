@@ -173,6 +173,22 @@ TEST_F(X3DSoundNodes, EnabledStopsAndRestarts) {
   EXPECT_EQ(Factory.Stops, 3);
 }
 
+TEST_F(X3DSoundNodes, ReopenedSoundContextLoadsAndPlaysAgain) {
+  Load(ScaledSound);
+  auto* C = static_cast<TAudioClipNode*>(Node("C"));
+  Scene.StepTo(5);
+  ASSERT_EQ(Factory.Plays.size(), 1u);
+  const std::string Url = C->Sound()->Url();
+  // Closing the context ends the playback; reopening it loads the sound anew and plays it.
+  SoundEngine().ContextClose();
+  static_cast<TRecordingPlayingSound*>(C->PlayingSound())->IsPlaying = false;
+  EXPECT_EQ(Factory.Plays.size(), 1u);
+  SoundEngine().ContextOpen();
+  ASSERT_EQ(Factory.Plays.size(), 2u);
+  EXPECT_EQ(Factory.Plays[1].Url, Url);
+  EXPECT_TRUE(C->SoundLoaded);
+}
+
 TEST_F(X3DSoundNodes, TwoParentsWarnOnce) {
   Load("#X3D V3.2 utf8\nPROFILE Interchange\n"
        "DEF S1 Sound { source DEF C AudioClip { loop TRUE } } DEF S2 Sound { source USE C }\n");
