@@ -1615,16 +1615,16 @@ TAbstractViewportNode::TAbstractViewportNode(const std::string& Name, const std:
 void TAbstractViewportNode::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TAbstractBackgroundNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractBackgroundNode", &TAbstractBindableNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DBackgroundNode"};
+const TX3DNodeClassInfo& TAbstractBackgroundNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractBackgroundNodeGen", &TAbstractBindableNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstractBackgroundNode::TAbstractBackgroundNode(const std::string& Name, const std::string& BaseUrl) : TAbstractBindableNode(Name, BaseUrl) {
+TAbstractBackgroundNodeGen::TAbstractBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractBindableNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstractBackgroundNode::CreateFieldsAndEvents() {
+void TAbstractBackgroundNodeGen::CreateFieldsAndEvents() {
   FdShaders = new TMFNode(this, true, "shaders", {&TAbstractShaderNode::StaticClassInfo()});
   FdShaders->SetChangeKind(chRebuildAll);
   AddField(FdShaders);
@@ -1633,7 +1633,7 @@ void TAbstractBackgroundNode::CreateFieldsAndEvents() {
   AddField(FdEffects);
 }
 
-void TAbstractBackgroundNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TAbstractBackgroundNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractBindableNode::AddNonDefaultFieldNames(List);
   if (!FdShaders->IsDefaultValue()) List.Add(X3DType() + ".shaders");
   if (!FdEffects->IsDefaultValue()) List.Add(X3DType() + ".effects");
@@ -1701,16 +1701,16 @@ TAbstractPointLightNode::TAbstractPointLightNode(const std::string& Name, const 
 void TAbstractPointLightNode::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TAbstract3DBackgroundNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstract3DBackgroundNode", &TAbstractBackgroundNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3D3DBackgroundNode"};
+const TX3DNodeClassInfo& TAbstract3DBackgroundNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstract3DBackgroundNodeGen", &TAbstractBackgroundNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAbstract3DBackgroundNode::TAbstract3DBackgroundNode(const std::string& Name, const std::string& BaseUrl) : TAbstractBackgroundNode(Name, BaseUrl) {
+TAbstract3DBackgroundNodeGen::TAbstract3DBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractBackgroundNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAbstract3DBackgroundNode::CreateFieldsAndEvents() {
+void TAbstract3DBackgroundNodeGen::CreateFieldsAndEvents() {
   FdGroundAngle = new TMFFloat(this, true, "groundAngle", {});
   FdGroundAngle->SetChangeKind(chBackground);
   FdGroundAngle->SetAngle(true);

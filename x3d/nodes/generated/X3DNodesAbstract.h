@@ -1290,10 +1290,10 @@ class TAbstractViewportNode : public TAbstractGroupingNode {
 };
 
 // "X3DBackgroundNode"
-class TAbstractBackgroundNode : public TAbstractBindableNode {
-  TAVREL_X3D_NODE(TAbstractBackgroundNode, TAbstractBindableNode)
+class TAbstractBackgroundNodeGen : public TAbstractBindableNode {
+  TAVREL_X3D_NODE(TAbstractBackgroundNodeGen, TAbstractBindableNode)
  public:
-  explicit TAbstractBackgroundNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstractBackgroundNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFNode* FdShaders = nullptr;
   TMFNode* FdEffects = nullptr;
@@ -1301,6 +1301,12 @@ class TAbstractBackgroundNode : public TAbstractBindableNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractBackgroundNode.h"
+
+namespace tavrel {
 
 // "AbstractVrml1Camera"
 class TAbstractCameraNode_1 : public TAbstractViewpointNode {
@@ -1354,10 +1360,10 @@ class TAbstractPointLightNode : public TAbstractPositionalLightNode {
 };
 
 // "X3D3DBackgroundNode"
-class TAbstract3DBackgroundNode : public TAbstractBackgroundNode {
-  TAVREL_X3D_NODE(TAbstract3DBackgroundNode, TAbstractBackgroundNode)
+class TAbstract3DBackgroundNodeGen : public TAbstractBackgroundNode {
+  TAVREL_X3D_NODE(TAbstract3DBackgroundNodeGen, TAbstractBackgroundNode)
  public:
-  explicit TAbstract3DBackgroundNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAbstract3DBackgroundNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFFloat* FdGroundAngle = nullptr;
   TMFColor* FdGroundColor = nullptr;
   TMFFloat* FdSkyAngle = nullptr;
@@ -1372,6 +1378,12 @@ class TAbstract3DBackgroundNode : public TAbstractBackgroundNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstract3DBackgroundNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesAbstractTypes();

@@ -5,16 +5,16 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TBackgroundNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TBackgroundNode", &TAbstract3DBackgroundNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TBackgroundNode>, "Background"};
+const TX3DNodeClassInfo& TBackgroundNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TBackgroundNodeGen", &TAbstract3DBackgroundNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TBackgroundNode::TBackgroundNode(const std::string& Name, const std::string& BaseUrl) : TAbstract3DBackgroundNode(Name, BaseUrl) {
+TBackgroundNodeGen::TBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstract3DBackgroundNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TBackgroundNode::CreateFieldsAndEvents() {
+void TBackgroundNodeGen::CreateFieldsAndEvents() {
   FdBackUrl = new TMFString(this, true, "backUrl", {});
   FdBackUrl->SetChangeKind(chRebuildAll);
   AddField(FdBackUrl);
@@ -51,21 +51,21 @@ void TFogCoordinateNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("fogCoord");
 }
 
-const TX3DNodeClassInfo& TFogNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TFogNode", &TAbstractBindableNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TFogNode>, "Fog"};
+const TX3DNodeClassInfo& TFogNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TFogNodeGen", &TAbstractBindableNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string TFogNode_fogTypeNames[] = {"LINEAR", "EXPONENTIAL"};
-TFogNode::TFogNode(const std::string& Name, const std::string& BaseUrl) : TAbstractBindableNode(Name, BaseUrl) {
+static const std::string TFogNodeGen_fogTypeNames[] = {"LINEAR", "EXPONENTIAL"};
+TFogNodeGen::TFogNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractBindableNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TFogNode::CreateFieldsAndEvents() {
+void TFogNodeGen::CreateFieldsAndEvents() {
   FdColor = new TSFColor(this, true, "color", TVector3(1.0f, 1.0f, 1.0f));
   FdColor->SetChangeKind(chRedrawOnly);
   AddField(FdColor);
-  FdFogType = new TSFStringEnum(this, true, "fogType", TFogNode_fogTypeNames, 2, 0);
+  FdFogType = new TSFStringEnum(this, true, "fogType", TFogNodeGen_fogTypeNames, 2, 0);
   FdFogType->SetChangeKind(chRedrawOnly);
   AddField(FdFogType);
   FdVisibilityRange = new TSFFloat(this, true, "visibilityRange", 0.0f);
@@ -83,31 +83,31 @@ void TFogNode::CreateFieldsAndEvents() {
   AddField(FdVolumetricVisibilityStart);
 }
 
-void TFogNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TFogNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractBindableNode::AddNonDefaultFieldNames(List);
   if (!FdVolumetric->IsDefaultValue()) List.Add(X3DType() + ".volumetric");
   if (!FdVolumetricDirection->IsDefaultValue()) List.Add(X3DType() + ".volumetricDirection");
   if (!FdVolumetricVisibilityStart->IsDefaultValue()) List.Add(X3DType() + ".volumetricVisibilityStart");
 }
 
-const TX3DNodeClassInfo& TLocalFogNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TLocalFogNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TLocalFogNode>, "LocalFog"};
+const TX3DNodeClassInfo& TLocalFogNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TLocalFogNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string TLocalFogNode_fogTypeNames[] = {"LINEAR", "EXPONENTIAL"};
-TLocalFogNode::TLocalFogNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string TLocalFogNodeGen_fogTypeNames[] = {"LINEAR", "EXPONENTIAL"};
+TLocalFogNodeGen::TLocalFogNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TLocalFogNode::CreateFieldsAndEvents() {
+void TLocalFogNodeGen::CreateFieldsAndEvents() {
   FdColor = new TSFColor(this, true, "color", TVector3(1.0f, 1.0f, 1.0f));
   FdColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdColor);
   FdEnabled = new TSFBool(this, true, "enabled", true);
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  FdFogType = new TSFStringEnum(this, true, "fogType", TLocalFogNode_fogTypeNames, 2, 0);
+  FdFogType = new TSFStringEnum(this, true, "fogType", TLocalFogNodeGen_fogTypeNames, 2, 0);
   FdFogType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFogType);
   FdVisibilityRange = new TSFFloat(this, true, "visibilityRange", 0.0f);
@@ -124,23 +124,23 @@ void TLocalFogNode::CreateFieldsAndEvents() {
   AddField(FdVolumetricVisibilityStart);
 }
 
-void TLocalFogNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TLocalFogNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractChildNode::AddNonDefaultFieldNames(List);
   if (!FdVolumetric->IsDefaultValue()) List.Add(X3DType() + ".volumetric");
   if (!FdVolumetricDirection->IsDefaultValue()) List.Add(X3DType() + ".volumetricDirection");
   if (!FdVolumetricVisibilityStart->IsDefaultValue()) List.Add(X3DType() + ".volumetricVisibilityStart");
 }
 
-const TX3DNodeClassInfo& TTextureBackgroundNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTextureBackgroundNode", &TAbstract3DBackgroundNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTextureBackgroundNode>, "TextureBackground"};
+const TX3DNodeClassInfo& TTextureBackgroundNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTextureBackgroundNodeGen", &TAbstract3DBackgroundNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TTextureBackgroundNode::TTextureBackgroundNode(const std::string& Name, const std::string& BaseUrl) : TAbstract3DBackgroundNode(Name, BaseUrl) {
+TTextureBackgroundNodeGen::TTextureBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstract3DBackgroundNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TTextureBackgroundNode::CreateFieldsAndEvents() {
+void TTextureBackgroundNodeGen::CreateFieldsAndEvents() {
   FdBackTexture = new TSFNode(this, true, "backTexture", {&TAbstractTextureNode::StaticClassInfo()});
   FdBackTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBackTexture);

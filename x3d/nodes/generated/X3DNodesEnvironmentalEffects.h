@@ -16,10 +16,10 @@ class TSFStringEnum;
 class TSFVec3f;
 
 // "Background"
-class TBackgroundNode : public TAbstract3DBackgroundNode {
-  TAVREL_X3D_NODE(TBackgroundNode, TAbstract3DBackgroundNode)
+class TBackgroundNodeGen : public TAbstract3DBackgroundNode {
+  TAVREL_X3D_NODE(TBackgroundNodeGen, TAbstract3DBackgroundNode)
  public:
-  explicit TBackgroundNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TBackgroundNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFString* FdBackUrl = nullptr;
   TMFString* FdBottomUrl = nullptr;
   TMFString* FdFrontUrl = nullptr;
@@ -38,6 +38,12 @@ class TBackgroundNode : public TAbstract3DBackgroundNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DBackgroundNode.h"
+
+namespace tavrel {
+
 // "FogCoordinate"
 class TFogCoordinateNode : public TAbstractGeometricPropertyNode {
   TAVREL_X3D_NODE(TFogCoordinateNode, TAbstractGeometricPropertyNode)
@@ -50,10 +56,10 @@ class TFogCoordinateNode : public TAbstractGeometricPropertyNode {
 };
 
 // "Fog"
-class TFogNode : public TAbstractBindableNode {
-  TAVREL_X3D_NODE(TFogNode, TAbstractBindableNode)
+class TFogNodeGen : public TAbstractBindableNode {
+  TAVREL_X3D_NODE(TFogNodeGen, TAbstractBindableNode)
  public:
-  explicit TFogNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TFogNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFColor* FdColor = nullptr;
   TSFStringEnum* FdFogType = nullptr;
@@ -76,11 +82,17 @@ class TFogNode : public TAbstractBindableNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DFogNode.h"
+
+namespace tavrel {
+
 // "LocalFog"
-class TLocalFogNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TLocalFogNode, TAbstractChildNode)
+class TLocalFogNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TLocalFogNodeGen, TAbstractChildNode)
  public:
-  explicit TLocalFogNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TLocalFogNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFColor* FdColor = nullptr;
   TSFBool* FdEnabled = nullptr;
@@ -101,11 +113,17 @@ class TLocalFogNode : public TAbstractChildNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DLocalFogNode.h"
+
+namespace tavrel {
+
 // "TextureBackground"
-class TTextureBackgroundNode : public TAbstract3DBackgroundNode {
-  TAVREL_X3D_NODE(TTextureBackgroundNode, TAbstract3DBackgroundNode)
+class TTextureBackgroundNodeGen : public TAbstract3DBackgroundNode {
+  TAVREL_X3D_NODE(TTextureBackgroundNodeGen, TAbstract3DBackgroundNode)
  public:
-  explicit TTextureBackgroundNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TTextureBackgroundNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFNode* FdBackTexture = nullptr;
   TSFNode* FdBottomTexture = nullptr;
   TSFNode* FdFrontTexture = nullptr;
@@ -116,6 +134,12 @@ class TTextureBackgroundNode : public TAbstract3DBackgroundNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTextureBackgroundNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesEnvironmentalEffectsTypes();

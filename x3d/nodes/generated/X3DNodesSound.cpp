@@ -6,16 +6,16 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TAudioClipNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAudioClipNode", &TAbstractSoundSourceNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TAudioClipNode>, "AudioClip"};
+const TX3DNodeClassInfo& TAudioClipNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAudioClipNodeGen", &TAbstractSoundSourceNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TAudioClipNode::TAudioClipNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundSourceNode(Name, BaseUrl) {
+TAudioClipNodeGen::TAudioClipNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundSourceNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TAudioClipNode::CreateFieldsAndEvents() {
+void TAudioClipNodeGen::CreateFieldsAndEvents() {
   FdAutoRefresh = new TSFTime(this, true, "autoRefresh", 0.0);
   FdAutoRefresh->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAutoRefresh);
@@ -31,16 +31,16 @@ void TAudioClipNode::CreateFieldsAndEvents() {
   SetDefaultContainerField("source");
 }
 
-const TX3DNodeClassInfo& TSoundNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSoundNode", &TAbstractSoundNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSoundNode>, "Sound"};
+const TX3DNodeClassInfo& TSoundNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TSoundNodeGen", &TAbstractSoundNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-TSoundNode::TSoundNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundNode(Name, BaseUrl) {
+TSoundNodeGen::TSoundNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundNode(Name, BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-void TSoundNode::CreateFieldsAndEvents() {
+void TSoundNodeGen::CreateFieldsAndEvents() {
   FdChildren = new TMFNode(this, true, "children", {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()});
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
@@ -82,7 +82,7 @@ void TSoundNode::CreateFieldsAndEvents() {
   AddField(FdSpatialize);
 }
 
-TX3DNode* TSoundNode::GetSource() const { return dynamic_cast<TX3DNode*>(FdSource->Value()); }
+TX3DNode* TSoundNodeGen::GetSource() const { return dynamic_cast<TX3DNode*>(FdSource->Value()); }
 
 const TX3DGeneratedNodeTypes& X3DNodesSoundTypes() {
   static const TX3DGeneratedNodeTypes Types{

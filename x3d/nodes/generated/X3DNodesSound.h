@@ -14,10 +14,10 @@ class TSFTime;
 class TSFVec3f;
 
 // "AudioClip"
-class TAudioClipNode : public TAbstractSoundSourceNode {
-  TAVREL_X3D_NODE(TAudioClipNode, TAbstractSoundSourceNode)
+class TAudioClipNodeGen : public TAbstractSoundSourceNode {
+  TAVREL_X3D_NODE(TAudioClipNodeGen, TAbstractSoundSourceNode)
  public:
-  explicit TAudioClipNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TAudioClipNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFTime* FdAutoRefresh = nullptr;
   TSFTime* FdAutoRefreshTimeLimit = nullptr;
   TSFBool* FdLoad = nullptr;
@@ -27,11 +27,17 @@ class TAudioClipNode : public TAbstractSoundSourceNode {
   void CreateFieldsAndEvents();
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAudioClipNode.h"
+
+namespace tavrel {
+
 // "Sound"
-class TSoundNode : public TAbstractSoundNode {
-  TAVREL_X3D_NODE(TSoundNode, TAbstractSoundNode)
+class TSoundNodeGen : public TAbstractSoundNode {
+  TAVREL_X3D_NODE(TSoundNodeGen, TAbstractSoundNode)
  public:
-  explicit TSoundNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  explicit TSoundNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TMFNode* FdChildren = nullptr;
   TSFVec3f* FdDirection = nullptr;
   TSFFloat* FdIntensity = nullptr;
@@ -56,6 +62,12 @@ class TSoundNode : public TAbstractSoundNode {
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DSoundNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesSoundTypes();
