@@ -20,8 +20,13 @@ class TAbstractInternalGroupingNode : public TAbstractInternalGroupingNodeGen {
   virtual void RegisterSelfInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) {}
 
  private:
-  // Per traversal in progress (nested traversals of one node stack up).
-  std::vector<bool> FPushedStates;
+  void PushPushedState(bool Pushed);
+  bool PopPushedState();
+  // Whether each traversal in progress pushed a state (nested traversals of one node stack
+  // up): the first 64 as bits, deeper ones in the vector.
+  uint64_t FPushedBits = 0;
+  uint32_t FPushedDepth = 0;
+  std::vector<bool> FPushedMore;
 };
 
 }  // namespace tavrel
