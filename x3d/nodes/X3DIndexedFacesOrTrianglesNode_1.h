@@ -11,6 +11,11 @@ class TIndexedFacesOrTrianglesNode_1 : public TAbstractIndexedNode_1 {
  public:
   using TAbstractIndexedNode_1::TAbstractIndexedNode_1;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
+  // The points of the state's Coordinate3 (false when it holds none).
+  bool CoordPoints(const TX3DGraphTraverseState& State, TMFVec3f*& Coord) override;
+  // Every face of n >= 3 indexes gives n - 2 triangles.
+  uint32_t TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
+                          const TX3DGraphTraverseState* ProxyState) override;
 };
 
 }  // namespace tavrel
