@@ -378,6 +378,23 @@ TEST(X3DPrimitives, Vrml1ProxyWithoutParts) {
   EXPECT_EQ(P->TrianglesCount(*S, nullptr, nullptr), 0u);
 }
 
+// The VRML 1.0 IndexedFaceSet takes its points from the state's Coordinate3.
+TEST(X3DPrimitives, Vrml1FaceSetCountsFromState) {
+  TIndexedFaceSetNode_1 Faces;
+  Faces.FdCoordIndex->Items().Clear();
+  Faces.FdCoordIndex->Items().AddRange({0, 1, 2, 3, -1, 1, 2});
+  TX3DGraphTraverseState State;
+  TCoordinate3Node_1 Coord;
+  Coord.FdPoint->Items().Clear();
+  Coord.FdPoint->Items().AddRange({TVector3(0, 0, 0), TVector3(1, 0, 0), TVector3(1, 1, 0), TVector3(0, 1, 0)});
+  State.Vrml1State().SetSlot(vsCoordinate3, &Coord);
+  EXPECT_EQ(Faces.VerticesCount(State, nullptr, nullptr), 4u);
+  EXPECT_EQ(Faces.TrianglesCount(State, nullptr, nullptr), 2u);  // the two-index face gives none
+  State.Vrml1State().SetSlot(vsCoordinate3, nullptr);
+  EXPECT_EQ(Faces.VerticesCount(State, nullptr, nullptr), 0u);
+  EXPECT_EQ(Faces.TrianglesCount(State, nullptr, nullptr), 0u);
+}
+
 // Coordinate nodes count their points through the common base.
 TEST(X3DPrimitives, CoordinatePointCount) {
   TCoordinateNode Coord;
