@@ -18,6 +18,9 @@ class TAbstractInternalGroupingNode : public TAbstractInternalGroupingNodeGen {
   // Called after the state is pushed and transformed, before the children register (Anchor
   // registers itself here).
   virtual void RegisterSelfInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) {}
+  // Applies the node's transform functionality (when it has one) to the pushed state's
+  // transformation; a node type may apply the same transformation directly.
+  virtual void ApplyTraverseTransformation(TTransformation& Transformation);
 
  private:
   void PushPushedState(bool Pushed);

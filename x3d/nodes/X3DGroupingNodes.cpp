@@ -81,7 +81,7 @@ void TAbstractInternalGroupingNode::TraverseBegin(TX3DGraphTraverseStateStack* S
   PushPushedState(Pushed);
   if (Pushed) StateStack->Push();
   TX3DGraphTraverseState* State = StateStack->Top();
-  if (TTransformFunctionality* T = TransformFunctionality()) T->ApplyTransform(State->Transformation);
+  ApplyTraverseTransformation(State->Transformation);
   bool SensorsReplaced = false;
   RegisterSelfInTraverseState(State, SensorsReplaced);
   struct TRegister {
@@ -95,6 +95,10 @@ void TAbstractInternalGroupingNode::TraverseBegin(TX3DGraphTraverseStateStack* S
     }
   } Register{State, &SensorsReplaced};
   EnumerateActiveChildren(TEnumerateChildrenFunction(&Register, &TRegister::Child));
+}
+
+void TAbstractInternalGroupingNode::ApplyTraverseTransformation(TTransformation& Transformation) {
+  if (TTransformFunctionality* T = TransformFunctionality()) T->ApplyTransform(Transformation);
 }
 
 void TAbstractInternalGroupingNode::TraverseEnd(TX3DGraphTraverseStateStack* StateStack) {
@@ -222,6 +226,11 @@ void TTransformNode::TTransformNodeTransformFunctionality::ApplyTransform(TTrans
   auto* N = static_cast<TTransformNode*>(Parent());
   Transformation.MultiplyTransform(N->FdCenter->Value(), N->FdRotation->Value(), N->FdScale->Value(),
                                    N->FdScaleOrientation->Value(), N->FdTranslation->Value());
+}
+
+void TTransformNode::ApplyTraverseTransformation(TTransformation& Transformation) {
+  Transformation.MultiplyTransform(FdCenter->Value(), FdRotation->Value(), FdScale->Value(), FdScaleOrientation->Value(),
+                                   FdTranslation->Value());
 }
 
 void* TTransformNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {
