@@ -18,10 +18,18 @@ class TAbstractInternalGroupingNode : public TAbstractInternalGroupingNodeGen {
   // Called after the state is pushed and transformed, before the children register (Anchor
   // registers itself here).
   virtual void RegisterSelfInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) {}
+  // Applies the node's transform functionality (when it has one) to the pushed state's
+  // transformation; a node type may apply the same transformation directly.
+  virtual void ApplyTraverseTransformation(TTransformation& Transformation);
 
  private:
-  // Per traversal in progress (nested traversals of one node stack up).
-  std::vector<bool> FPushedStates;
+  void PushPushedState(bool Pushed);
+  bool PopPushedState();
+  // Whether each traversal in progress pushed a state (nested traversals of one node stack
+  // up): the first 64 as bits, deeper ones in the vector.
+  uint64_t FPushedBits = 0;
+  uint32_t FPushedDepth = 0;
+  std::vector<bool> FPushedMore;
 };
 
 }  // namespace tavrel

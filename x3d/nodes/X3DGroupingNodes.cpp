@@ -78,28 +78,51 @@ const TX3DNodeClassInfo& TX3DRootNode::StaticClassInfo() {
 void TAbstractInternalGroupingNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) {
   TAbstractInternalGroupingNodeGen::TraverseBegin(StateStack);
   const bool Pushed = SeparateTraverseState();
-  FPushedStates.push_back(Pushed);
+  PushPushedState(Pushed);
   if (Pushed) StateStack->Push();
   TX3DGraphTraverseState* State = StateStack->Top();
-  if (TTransformFunctionality* T = TransformFunctionality()) T->ApplyTransform(State->Transformation);
+  ApplyTraverseTransformation(State->Transformation);
   bool SensorsReplaced = false;
   RegisterSelfInTraverseState(State, SensorsReplaced);
   struct TRegister {
     TX3DGraphTraverseState* State;
     bool* SensorsReplaced;
     void* Child(TX3DNode* Parent, TX3DNode* Node) {
-      if (auto* C = dynamic_cast<TAbstractChildNode*>(Node)) C->RegisterInTraverseState(State, *SensorsReplaced);
+      // The class chain instead of a dynamic_cast: this runs for every child of every group.
+      if (Node->InheritsFrom(TAbstractChildNode::StaticClassInfo()))
+        static_cast<TAbstractChildNode*>(Node)->RegisterInTraverseState(State, *SensorsReplaced);
       return nullptr;
     }
   } Register{State, &SensorsReplaced};
   EnumerateActiveChildren(TEnumerateChildrenFunction(&Register, &TRegister::Child));
 }
 
+void TAbstractInternalGroupingNode::ApplyTraverseTransformation(TTransformation& Transformation) {
+  if (TTransformFunctionality* T = TransformFunctionality()) T->ApplyTransform(Transformation);
+}
+
 void TAbstractInternalGroupingNode::TraverseEnd(TX3DGraphTraverseStateStack* StateStack) {
-  const bool Pushed = !FPushedStates.empty() && FPushedStates.back();
-  if (!FPushedStates.empty()) FPushedStates.pop_back();
-  if (Pushed) StateStack->Pop();
+  if (PopPushedState()) StateStack->Pop();
   TAbstractInternalGroupingNodeGen::TraverseEnd(StateStack);
+}
+
+void TAbstractInternalGroupingNode::PushPushedState(bool Pushed) {
+  if (FPushedDepth < 64) {
+    const uint64_t Bit = uint64_t(1) << FPushedDepth;
+    FPushedBits = Pushed ? (FPushedBits | Bit) : (FPushedBits & ~Bit);
+  } else {
+    FPushedMore.push_back(Pushed);
+  }
+  ++FPushedDepth;
+}
+
+bool TAbstractInternalGroupingNode::PopPushedState() {
+  if (FPushedDepth == 0) return false;
+  --FPushedDepth;
+  if (FPushedDepth < 64) return (FPushedBits >> FPushedDepth) & 1;
+  const bool Pushed = FPushedMore.back();
+  FPushedMore.pop_back();
+  return Pushed;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -203,6 +226,11 @@ void TTransformNode::TTransformNodeTransformFunctionality::ApplyTransform(TTrans
   auto* N = static_cast<TTransformNode*>(Parent());
   Transformation.MultiplyTransform(N->FdCenter->Value(), N->FdRotation->Value(), N->FdScale->Value(),
                                    N->FdScaleOrientation->Value(), N->FdTranslation->Value());
+}
+
+void TTransformNode::ApplyTraverseTransformation(TTransformation& Transformation) {
+  Transformation.MultiplyTransform(FdCenter->Value(), FdRotation->Value(), FdScale->Value(), FdScaleOrientation->Value(),
+                                   FdTranslation->Value());
 }
 
 void* TTransformNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {

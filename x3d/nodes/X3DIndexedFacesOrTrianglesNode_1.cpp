@@ -1,5 +1,7 @@
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
 #include "x3d/nodes/X3DIndexedFacesOrTrianglesNode_1.h"
+#include "x3d/nodes/X3DTraverseState.h"
+#include "x3d/nodes/generated/X3DNodesVrml10.h"
 
 namespace tavrel {
 
@@ -8,6 +10,17 @@ const TX3DNodeClassInfo& TIndexedFacesOrTrianglesNode_1::StaticClassInfo() {
       {"TIndexedFacesOrTrianglesNode_1", &TAbstractIndexedNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
       "AbstractVrml1Indexed", TAbstractIndexedNode_1::StaticClassInfo().SuitsVersionFn};
   return Info;
+}
+
+bool TIndexedFacesOrTrianglesNode_1::CoordPoints(const TX3DGraphTraverseState& State, TMFVec3f*& Coord) {
+  auto* C = dynamic_cast<TCoordinate3Node_1*>(State.Vrml1State().Coordinate3());
+  Coord = C ? C->FdPoint : nullptr;
+  return true;
+}
+
+uint32_t TIndexedFacesOrTrianglesNode_1::TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode*,
+                                                        const TX3DGraphTraverseState*) {
+  return CoordPointsOrRaise(State) ? X3DIndexedRunsTrianglesCount(FdCoordIndex->Items()) : 0;
 }
 
 }  // namespace tavrel

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
@@ -47,6 +48,9 @@ struct TBuilder {
   TVector3List* Normal;
   TVector2List* TexCoord;  // nullptr: not generated
   TInt32List* Index;
+  // VRML 1.0: the material number of each face (nullptr: not recorded).
+  TInt32List* Materials = nullptr;
+  int32_t Material = 0;
 
   int32_t Count() const { return int32_t(Coord->Count()); }
   void Vertex(const TVector3& P, const TVector3& N, float S, float T) {
@@ -57,6 +61,7 @@ struct TBuilder {
   void Face(std::initializer_list<int32_t> Indexes) {
     Index->AddRange(Indexes);
     Index->Add(-1);
+    if (Materials) Materials->Add(Material);
   }
 };
 
@@ -72,14 +77,16 @@ void BuildBox(const TVector3& Half, TBuilder& B) {
     float Value;
     float A, Bv;
     float S0, T0;
+    int32_t Material;
     bool Swap;
   };
   const float Hx = Half.X, Hy = Half.Y, Hz = Half.Z;
-  const TFaceDef Faces[6] = {{0, -Hx, Hy, -Hz, 1, 0, true},  {0, Hx, -Hy, -Hz, 0, 1, true},
-                             {1, -Hy, -Hx, -Hz, 0, 0, false}, {1, Hy, Hx, -Hz, 1, 1, false},
-                             {2, -Hz, Hx, -Hy, 0, 0, false},  {2, Hz, -Hx, -Hy, 0, 0, false}};
+  const TFaceDef Faces[6] = {{0, -Hx, Hy, -Hz, 1, 0, 2, true},  {0, Hx, -Hy, -Hz, 0, 1, 3, true},
+                             {1, -Hy, -Hx, -Hz, 0, 0, 5, false}, {1, Hy, Hx, -Hz, 1, 1, 4, false},
+                             {2, -Hz, Hx, -Hy, 0, 0, 1, false},  {2, Hz, -Hx, -Hy, 0, 0, 0, false}};
   for (const TFaceDef& F : Faces) {
     const int32_t First = B.Count();
+    B.Material = F.Material;
     const int32_t O1 = F.Axis == 0 ? 1 : 0, O2 = F.Axis == 2 ? 1 : 2;
     TVector3 N(0, 0, 0);
     N[F.Axis] = F.Value < 0 ? -1.f : 1.f;
@@ -117,9 +124,16 @@ void BuildConeOrCylinder(float Rb, float Rt, float H, bool Bottom, bool Side, bo
         B.Face({Next, First + K, Centre});
     }
   };
-  if (Bottom) Cap(Rb, Y0, -1, false);
-  if (Top && Rt != 0) Cap(Rt, Y1, 1, true);
+  if (Bottom) {
+    B.Material = Rt != 0 ? 2 : 1;
+    Cap(Rb, Y0, -1, false);
+  }
+  if (Top && Rt != 0) {
+    B.Material = 1;
+    Cap(Rt, Y1, 1, true);
+  }
   if (!Side) return;
+  B.Material = 0;
   std::vector<TVector3> Normals(size_t(N) + 1);
   for (int32_t K = 0; K < N; ++K) {
     const float A = 2 * Pi * float(K) / float(N);
@@ -491,6 +505,63 @@ TAbstractGeometryNode* TElevationGridNode::Proxy(TX3DGraphTraverseState*&) {
 
 namespace {
 
+// MaterialBinding and ShapeHints values by their position in the fields' names.
+enum : int32_t { mbOverall = 1, mbPerPart = 2, mbPerPartIndexed = 3, mbPerFace = 4, mbPerFaceIndexed = 5 };
+enum : int32_t { nbPerVertex = 6, voCounterClockwise = 2, stUnknownShapeType = 0 };
+
+// The material binding of the state (its MaterialBinding slot), OVERALL without one.
+int32_t StateMaterialBinding(const TX3DGraphTraverseState* State) {
+  auto* B = State ? dynamic_cast<TMaterialBindingNode_1*>(State->Vrml1State().MaterialBinding()) : nullptr;
+  return B ? B->FdValue->Value() : mbOverall;
+}
+
+// The common frame of the VRML 1.0 primitive proxies: a VRML 1.0 IndexedFaceSet, and State
+// replaced by a copy (owned by the caller) whose VRML 1.0 slots hold new nodes, owned by the
+// copy, with the built points, normals and texture points.
+TIndexedFaceSetNode_1* Vrml1PrimitiveProxy(TAbstractGeometryNode* Node, TX3DGraphTraverseState*& State,
+                                           float CreaseAngle, bool MaterialPerFace,
+                                           const std::function<void(TBuilder&)>& Build) {
+  auto* Result = new TIndexedFaceSetNode_1(Node->X3DName(), Node->BaseUrl());
+  std::unique_ptr<TX3DGraphTraverseState> Copy(State ? new TX3DGraphTraverseState(*State)
+                                                     : new TX3DGraphTraverseState());
+  auto* Coord = new TCoordinate3Node_1("", Node->BaseUrl());
+  auto* Normal = new TNormalNode("", Node->BaseUrl());
+  auto* NormalBinding = new TNormalBindingNode_1("", Node->BaseUrl());
+  auto* TexCoord = new TTextureCoordinate2Node_1("", Node->BaseUrl());
+  auto* Hints = new TShapeHintsNode_1("", Node->BaseUrl());
+  auto* MaterialBinding = new TMaterialBindingNode_1("", Node->BaseUrl());
+  TVRML1State& V = Copy->Vrml1State();
+  V.SetOwnedSlot(vsCoordinate3, Coord);
+  V.SetOwnedSlot(vsNormal, Normal);
+  V.SetOwnedSlot(vsNormalBinding, NormalBinding);
+  V.SetOwnedSlot(vsTextureCoordinate2, TexCoord);
+  V.SetOwnedSlot(vsShapeHints, Hints);
+  V.SetOwnedSlot(vsMaterialBinding, MaterialBinding);
+  NormalBinding->FdValue->SetValue(nbPerVertex);
+  Hints->FdVertexOrdering->SetValue(voCounterClockwise);
+  Hints->FdShapeType->SetValue(stUnknownShapeType);
+  Hints->FdCreaseAngle->SetValue(CreaseAngle);
+  MaterialBinding->FdValue->SetValue(MaterialPerFace ? mbPerFaceIndexed : mbOverall);
+  // The VRML 1.0 defaults (one point, index 0, material index -1) are not part of the proxy.
+  Coord->FdPoint->Items().Clear();
+  Normal->FdVector->Items().Clear();
+  TexCoord->FdPoint->Items().Clear();
+  for (TMFLong* F : {Result->FdCoordIndex, Result->FdMaterialIndex, Result->FdNormalIndex, Result->FdTextureCoordIndex})
+    F->Items().Clear();
+  TBuilder B{&Coord->FdPoint->Items(), &Normal->FdVector->Items(), &TexCoord->FdPoint->Items(),
+             &Result->FdCoordIndex->Items()};
+  if (MaterialPerFace) B.Materials = &Result->FdMaterialIndex->Items();
+  try {
+    Build(B);
+  } catch (...) {
+    delete Result;
+    throw;
+  }
+  Result->FdTextureCoordIndex->Items().Assign(Result->FdCoordIndex->Items());
+  State = Copy.release();
+  return Result;
+}
+
 TBox3D ConeBox1(const TConeNode_1& Node, const TMatrix4& M) {
   const float H = Node.FdHeight->Value() / 2, R = Node.FdBottomRadius->Value();
   const TVector3 C0(-R, -H, -R), C1(R, -H, -R), C2(-R, -H, R), C3(R, -H, R);
@@ -583,6 +654,41 @@ TBox3D TSphereNode_1::BoundingBox(const TX3DGraphTraverseState& State, TAbstract
 uint32_t TSphereNode_1::TrianglesCount(const TX3DGraphTraverseState&, TAbstractGeometryNode*,
                                        const TX3DGraphTraverseState*) {
   return Clamp32(int64_t(EffectiveSlices(0)) * (2 * int64_t(EffectiveStacks(0)) - 2));
+}
+
+
+TAbstractGeometryNode* TCubeNode_1::Proxy(TX3DGraphTraverseState*& State) {
+  const int32_t Binding = StateMaterialBinding(State);
+  const bool PerFace =
+      Binding == mbPerPart || Binding == mbPerPartIndexed || Binding == mbPerFace || Binding == mbPerFaceIndexed;
+  const TVector3 H(FdWidth->Value() / 2, FdHeight->Value() / 2, FdDepth->Value() / 2);
+  return Vrml1PrimitiveProxy(this, State, 0, PerFace, [&](TBuilder& B) { BuildBox(H, B); });
+}
+
+TAbstractGeometryNode* TConeNode_1::Proxy(TX3DGraphTraverseState*& State) {
+  const int32_t Binding = StateMaterialBinding(State);
+  const bool PerPart = Binding == mbPerPart || Binding == mbPerPartIndexed;
+  const float R = FdBottomRadius->Value(), H = FdHeight->Value();
+  const bool Side = FdParts->GetFlag(0), Bottom = FdParts->GetFlag(1);
+  return Vrml1PrimitiveProxy(this, State, 4, PerPart, [&](TBuilder& B) {
+    BuildConeOrCylinder(R, 0, H, Bottom, Side, false, EffectiveSlices(0), EffectiveStacks(0), B);
+  });
+}
+
+TAbstractGeometryNode* TCylinderNode_1::Proxy(TX3DGraphTraverseState*& State) {
+  const int32_t Binding = StateMaterialBinding(State);
+  const bool PerPart = Binding == mbPerPart || Binding == mbPerPartIndexed;
+  const float R = FdRadius->Value(), H = FdHeight->Value();
+  const bool Side = FdParts->GetFlag(0), Top = FdParts->GetFlag(1), Bottom = FdParts->GetFlag(2);
+  return Vrml1PrimitiveProxy(this, State, 4, PerPart, [&](TBuilder& B) {
+    BuildConeOrCylinder(R, R, H, Bottom, Side, Top, EffectiveSlices(0), 1, B);
+  });
+}
+
+TAbstractGeometryNode* TSphereNode_1::Proxy(TX3DGraphTraverseState*& State) {
+  const float R = FdRadius->Value();
+  return Vrml1PrimitiveProxy(this, State, 4, false,
+                             [&](TBuilder& B) { BuildSphere(R, EffectiveSlices(0), EffectiveStacks(0), B); });
 }
 
 }  // namespace tavrel

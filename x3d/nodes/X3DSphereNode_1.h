@@ -15,6 +15,9 @@ class TSphereNode_1 : public TSphereNode_1Gen {
                      const TX3DGraphTraverseState* ProxyState) override;
   uint32_t TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
                           const TX3DGraphTraverseState* ProxyState) override;
+  // A VRML 1.0 IndexedFaceSet; State becomes a new copy (owned by the caller) whose VRML 1.0
+  // state holds the proxy's coordinates, normals, texture points, bindings and shape hints.
+  TAbstractGeometryNode* Proxy(TX3DGraphTraverseState*& State) override;
 };
 
 }  // namespace tavrel

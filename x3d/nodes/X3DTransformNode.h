@@ -17,6 +17,10 @@ class TTransformNode : public TTransformNodeGen {
   };
 
   void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
+
+ protected:
+  // The fields applied directly, without going through the functionality object.
+  void ApplyTraverseTransformation(TTransformation& Transformation) override;
 };
 
 }  // namespace tavrel

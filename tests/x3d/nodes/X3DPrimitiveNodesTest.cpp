@@ -212,6 +212,189 @@ TEST(X3DPrimitives, Vrml1PrimitivesBoxesAndCounts) {
   ExpectBox(Sphere.BoundingBox(State, nullptr, nullptr), TVector3(7, -3, -3), TVector3(13, 3, 3));
 }
 
+// The VRML 1.0 primitives' proxies: a VRML 1.0 IndexedFaceSet with a replaced state holding
+// its coordinates, normals, texture points, bindings and hints; the vertex count goes through it.
+TEST(X3DPrimitives, Vrml1PrimitiveProxies) {
+  const int64_t N = 30, M = 20;  // the default slices and stacks
+  struct TCase {
+    std::string Name;
+    std::function<TAbstractGeometryNode*()> Make;
+    int64_t Vertices;
+    float CreaseAngle;
+  };
+  auto Cone = [](bool Side, bool Bottom) {
+    return [=]() -> TAbstractGeometryNode* {
+      auto* C = new TConeNode_1();
+      C->FdParts->SetFlag(0, Side);
+      C->FdParts->SetFlag(1, Bottom);
+      C->FdHeight->SetValue(3);
+      C->FdBottomRadius->SetValue(0.5f);
+      return C;
+    };
+  };
+  auto Cylinder = [](bool Side, bool Top, bool Bottom) {
+    return [=]() -> TAbstractGeometryNode* {
+      auto* C = new TCylinderNode_1();
+      C->FdParts->SetFlag(0, Side);
+      C->FdParts->SetFlag(1, Top);
+      C->FdParts->SetFlag(2, Bottom);
+      C->FdRadius->SetValue(2);
+      return C;
+    };
+  };
+  const std::vector<TCase> Cases = {
+      {"Cube",
+       [] {
+         auto* C = new TCubeNode_1();
+         C->FdWidth->SetValue(4);
+         C->FdDepth->SetValue(6);
+         return C;
+       },
+       24, 0},
+      {"Cone all parts", Cone(true, true), (M + 1) * (N + 1) + N + 1, 4},
+      {"Cone side only", Cone(true, false), (M + 1) * (N + 1), 4},
+      {"Cone bottom only", Cone(false, true), N + 1, 4},
+      {"Cylinder all parts", Cylinder(true, true, true), 2 * (N + 1) + 2 * (N + 1), 4},
+      {"Cylinder top only", Cylinder(false, true, false), N + 1, 4},
+      {"Cylinder side and bottom", Cylinder(true, false, true), 2 * (N + 1) + N + 1, 4},
+      {"Sphere",
+       [] {
+         auto* S = new TSphereNode_1();
+         S->FdRadius->SetValue(2.5f);
+         return S;
+       },
+       (M + 1) * (N + 1), 4},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::unique_ptr<TAbstractGeometryNode> G(C.Make());
+    G->SetX3DName("Prim");
+    TX3DGraphTraverseState State;
+    TX3DGraphTraverseState* S = &State;
+    std::unique_ptr<TAbstractGeometryNode> P(G->Proxy(S));
+    ASSERT_NE(S, &State);
+    std::unique_ptr<TX3DGraphTraverseState> Owned(S);
+    auto* Faces = dynamic_cast<TIndexedFaceSetNode_1*>(P.get());
+    ASSERT_TRUE(Faces);
+    EXPECT_EQ(Faces->X3DName(), "Prim");
+    // The caller's state keeps its default nodes.
+    EXPECT_EQ(State.Vrml1State().Coordinate3(), DefaultVrml1State().Coordinate3());
+
+    const TVRML1State& V = S->Vrml1State();
+    auto* Coord = dynamic_cast<TCoordinate3Node_1*>(V.Coordinate3());
+    auto* Normal = dynamic_cast<TNormalNode*>(V.Normal());
+    auto* Tex = dynamic_cast<TTextureCoordinate2Node_1*>(V.TextureCoordinate2());
+    auto* Hints = dynamic_cast<TShapeHintsNode_1*>(V.ShapeHints());
+    auto* NormalBinding = dynamic_cast<TNormalBindingNode_1*>(V.NormalBinding());
+    auto* MaterialBinding = dynamic_cast<TMaterialBindingNode_1*>(V.MaterialBinding());
+    ASSERT_TRUE(Coord && Normal && Tex && Hints && NormalBinding && MaterialBinding);
+    EXPECT_NE(V.Coordinate3(), DefaultVrml1State().Coordinate3());
+    EXPECT_EQ(NormalBinding->FdValue->Value(), 6);  // PER_VERTEX
+    EXPECT_EQ(MaterialBinding->FdValue->Value(), 1);  // OVERALL under the default binding
+    EXPECT_EQ(Faces->FdMaterialIndex->Count(), 0);
+    EXPECT_EQ(Hints->FdVertexOrdering->Value(), 2);  // COUNTERCLOCKWISE
+    EXPECT_EQ(Hints->FdShapeType->Value(), 0);  // UNKNOWN_SHAPE_TYPE
+    EXPECT_FLOAT_EQ(Hints->FdCreaseAngle->Value(), C.CreaseAngle);
+
+    const int64_t Points = Coord->FdPoint->Count();
+    EXPECT_EQ(Points, C.Vertices);
+    EXPECT_EQ(Normal->FdVector->Count(), Points);
+    EXPECT_EQ(Tex->FdPoint->Count(), Points);
+    EXPECT_TRUE(Faces->FdTextureCoordIndex->Items().Equals(Faces->FdCoordIndex->Items()));
+    for (int32_t I = 0; I < Faces->FdCoordIndex->Count(); ++I) EXPECT_LT(Faces->FdCoordIndex->Items()[I], Points);
+
+    const TBox3D Box = G->LocalBoundingBox(State, nullptr, nullptr);
+    ASSERT_FALSE(Box.IsEmpty());
+    for (const TVector3& Point : Coord->FdPoint->Items())
+      for (int32_t I = 0; I < 3; ++I) {
+        EXPECT_GE(Point[I], Box.Data[0][I] - 1e-5f);
+        EXPECT_LE(Point[I], Box.Data[1][I] + 1e-5f);
+      }
+    // Counts through the proxy equal those computed directly.
+    EXPECT_EQ(G->VerticesCount(State, P.get(), S), uint32_t(C.Vertices));
+    EXPECT_EQ(P->TrianglesCount(*S, nullptr, nullptr), G->TrianglesCount(State, nullptr, nullptr));
+  }
+}
+
+// Per-part material bindings give face materials in the proxy: the Cone's side faces get 0 and
+// its bottom 1, the Cube's faces their own numbers; a Sphere stays OVERALL.
+TEST(X3DPrimitives, Vrml1ProxyMaterialsPerPart) {
+  TMaterialBindingNode_1 Binding;
+  auto MaterialsOf = [&](TAbstractGeometryNode& G, int32_t BindingValue, int32_t& ProxyBinding) {
+    Binding.FdValue->SetValue(BindingValue);
+    TX3DGraphTraverseState State;
+    State.Vrml1State().SetSlot(vsMaterialBinding, &Binding);
+    TX3DGraphTraverseState* S = &State;
+    std::unique_ptr<TAbstractGeometryNode> P(G.Proxy(S));
+    std::unique_ptr<TX3DGraphTraverseState> Owned(S);
+    ProxyBinding = static_cast<TMaterialBindingNode_1*>(S->Vrml1State().MaterialBinding())->FdValue->Value();
+    auto* Faces = static_cast<TIndexedFaceSetNode_1*>(P.get());
+    // One material number per face, or none.
+    const auto& Index = Faces->FdCoordIndex->Items();
+    const int64_t FacesCount = std::count(Index.begin(), Index.end(), -1);
+    if (Faces->FdMaterialIndex->Count() != 0) EXPECT_EQ(Faces->FdMaterialIndex->Count(), FacesCount);
+    return std::vector<int32_t>(Faces->FdMaterialIndex->Items().begin(), Faces->FdMaterialIndex->Items().end());
+  };
+  int32_t ProxyBinding = -1;
+  TConeNode_1 Cone;
+  std::vector<int32_t> Mat = MaterialsOf(Cone, 2, ProxyBinding);  // PER_PART
+  EXPECT_EQ(ProxyBinding, 5);  // PER_FACE_INDEXED
+  ASSERT_EQ(Mat.size(), size_t(30 + 30 * 20));
+  EXPECT_EQ(Mat.front(), 1);  // the bottom cap comes first
+  EXPECT_EQ(Mat.back(), 0);
+  EXPECT_TRUE(MaterialsOf(Cone, 4, ProxyBinding).empty());  // PER_FACE: not per part for a Cone
+  EXPECT_EQ(ProxyBinding, 1);
+
+  TCylinderNode_1 Cylinder;
+  Mat = MaterialsOf(Cylinder, 3, ProxyBinding);  // PER_PART_INDEXED
+  EXPECT_EQ(ProxyBinding, 5);
+  ASSERT_EQ(Mat.size(), size_t(30 + 30 + 30));
+  EXPECT_EQ(Mat[0], 2);   // bottom
+  EXPECT_EQ(Mat[30], 1);  // top
+  EXPECT_EQ(Mat[60], 0);  // side
+
+  TCubeNode_1 Cube;
+  EXPECT_EQ(MaterialsOf(Cube, 4, ProxyBinding), (std::vector<int32_t>{2, 3, 5, 4, 1, 0}));  // PER_FACE
+  EXPECT_EQ(ProxyBinding, 5);
+  EXPECT_TRUE(MaterialsOf(Cube, 6, ProxyBinding).empty());  // PER_VERTEX
+  EXPECT_EQ(ProxyBinding, 1);
+
+  TSphereNode_1 Sphere;
+  EXPECT_TRUE(MaterialsOf(Sphere, 2, ProxyBinding).empty());
+  EXPECT_EQ(ProxyBinding, 1);
+}
+
+// A primitive with every part off: an empty box and a proxy without faces.
+TEST(X3DPrimitives, Vrml1ProxyWithoutParts) {
+  TCylinderNode_1 Cylinder;
+  for (int32_t I = 0; I < 3; ++I) Cylinder.FdParts->SetFlag(I, false);
+  TX3DGraphTraverseState State;
+  TX3DGraphTraverseState* S = &State;
+  std::unique_ptr<TAbstractGeometryNode> P(Cylinder.Proxy(S));
+  std::unique_ptr<TX3DGraphTraverseState> Owned(S);
+  EXPECT_TRUE(Cylinder.LocalBoundingBox(State, nullptr, nullptr).IsEmpty());
+  EXPECT_EQ(static_cast<TIndexedFaceSetNode_1*>(P.get())->FdCoordIndex->Count(), 0);
+  EXPECT_EQ(Cylinder.VerticesCount(State, P.get(), S), 0u);
+  EXPECT_EQ(P->TrianglesCount(*S, nullptr, nullptr), 0u);
+}
+
+// The VRML 1.0 IndexedFaceSet takes its points from the state's Coordinate3.
+TEST(X3DPrimitives, Vrml1FaceSetCountsFromState) {
+  TIndexedFaceSetNode_1 Faces;
+  Faces.FdCoordIndex->Items().Clear();
+  Faces.FdCoordIndex->Items().AddRange({0, 1, 2, 3, -1, 1, 2});
+  TX3DGraphTraverseState State;
+  TCoordinate3Node_1 Coord;
+  Coord.FdPoint->Items().Clear();
+  Coord.FdPoint->Items().AddRange({TVector3(0, 0, 0), TVector3(1, 0, 0), TVector3(1, 1, 0), TVector3(0, 1, 0)});
+  State.Vrml1State().SetSlot(vsCoordinate3, &Coord);
+  EXPECT_EQ(Faces.VerticesCount(State, nullptr, nullptr), 4u);
+  EXPECT_EQ(Faces.TrianglesCount(State, nullptr, nullptr), 2u);  // the two-index face gives none
+  State.Vrml1State().SetSlot(vsCoordinate3, nullptr);
+  EXPECT_EQ(Faces.VerticesCount(State, nullptr, nullptr), 0u);
+  EXPECT_EQ(Faces.TrianglesCount(State, nullptr, nullptr), 0u);
+}
+
 // Coordinate nodes count their points through the common base.
 TEST(X3DPrimitives, CoordinatePointCount) {
   TCoordinateNode Coord;
