@@ -43,6 +43,7 @@ class TStream;
 class TTavrelImage;
 class TX3DField;
 class TX3DEvent;
+class TX3DNode;
 class TX3DReader;
 class TX3DWriter;
 class TPartialSend;
@@ -128,6 +129,8 @@ class TX3DEventsEngineInterface {
 // The node that owns fields and events, as they see it; the node graph's TX3DNode implements it.
 class TX3DNodeInterface {
  public:
+  // The node graph's node behind this interface (nullptr for other implementations).
+  virtual TX3DNode* AsX3DNode() { return nullptr; }
   // The scene the node belongs to, nullptr outside a scene.
   virtual TX3DEventsEngineInterface* Scene() const = 0;
   // Names the node in messages.
@@ -299,6 +302,10 @@ class TX3DObjectList {
     Slot = Item;
   }
   void Add(T* Item) { FItems.push_back(Item); }
+  // Room for N entries without reallocating.
+  void Reserve(int32_t N) {
+    if (N > 0) FItems.reserve(static_cast<size_t>(N));
+  }
   void Insert(int32_t Index, T* Item) {
     if (Index < 0 || Index > Count()) RaiseArgumentOutOfRange();
     FItems.insert(FItems.begin() + Index, Item);

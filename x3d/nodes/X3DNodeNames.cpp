@@ -1,6 +1,9 @@
 // The name scopes of reading and writing.
 #include "x3d/nodes/X3DNodeNames.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "base/TavrelLog.h"
 #include "x3d/nodes/X3DImportExport.h"
 
@@ -27,24 +30,72 @@ TX3DNodeNames::~TX3DNodeNames() {
         TNodeDestructionNotification(this, &TX3DNodeNames::NodeDestroyed));
 }
 
+int32_t TX3DNodeNames::FindName(std::string_view Name, size_t Hash) const {
+  if (FSlots.empty()) return -1;
+  const size_t Mask = FSlots.size() - 1;
+  for (size_t I = Hash & Mask;; I = (I + 1) & Mask) {
+    const int32_t R = FSlots[I];
+    if (R < 0) return -1;
+    if (FRecords[static_cast<size_t>(R)].Name == Name) return R;
+  }
+}
+
+void TX3DNodeNames::InsertIndex(int32_t Record, size_t Hash) {
+  const size_t Mask = FSlots.size() - 1;
+  size_t I = Hash & Mask;
+  while (FSlots[I] >= 0) I = (I + 1) & Mask;
+  FSlots[I] = Record;
+}
+
+void TX3DNodeNames::AddRecord(TX3DNode* Node, const std::string& Name, size_t Hash, bool Finished) {
+  const int32_t Index = Count();
+  if ((FRecords.size() + 1) * 2 > FSlots.size()) {
+    std::vector<int32_t> Slots(std::max<size_t>(16, FSlots.size() * 2), -1);
+    FSlots.swap(Slots);
+    for (size_t I = 0; I < FRecords.size(); ++I) InsertIndex(static_cast<int32_t>(I), HashName(FRecords[I].Name));
+  }
+  FRecords.push_back(TRecord{Node, Name, Finished});
+  InsertIndex(Index, Hash);
+  Count(Node, Finished, 1);
+}
+
 void TX3DNodeNames::Count(const TX3DNode* Node, bool Finished, int32_t Delta) {
+  if (!FByNodeValid) return;
   TNodeCounts& C = FByNode[Node];
   C.Records += Delta;
   if (!Finished) C.Unfinished += Delta;
   if (C.Records <= 0) FByNode.erase(Node);
 }
 
+const std::unordered_map<const TX3DNode*, TX3DNodeNames::TNodeCounts>& TX3DNodeNames::ByNode() const {
+  if (!FByNodeValid) {
+    FByNode.clear();
+    FByNode.reserve(FRecords.size());
+    for (const TRecord& R : FRecords) {
+      TNodeCounts& C = FByNode[R.Node];
+      ++C.Records;
+      if (!R.Finished) ++C.Unfinished;
+    }
+    FByNodeValid = true;
+  }
+  return FByNode;
+}
+
 void TX3DNodeNames::Bind(TX3DNode* Node, bool Finished, const std::string& Name) {
   if (Name.empty()) return;
-  auto It = FByName.find(Name);
-  if (It == FByName.end()) {
-    FByName.emplace(Name, Count());
-    FRecords.push_back(TRecord{Node, Name, Finished});
-    Count(Node, Finished, 1);
+  const size_t Hash = HashName(Name);
+  const int32_t Index = FindName(Name, Hash);
+  if (Index < 0) {
+    AddRecord(Node, Name, Hash, Finished);
     return;
   }
-  TRecord& R = FRecords[static_cast<size_t>(It->second)];
-  if (R.Node != Node && !IsPrototypeNode(R.Node) && !IsPrototypeNode(Node))
+  TRecord& R = FRecords[static_cast<size_t>(Index)];
+  if (R.Node == Node) {  // the same node again (its body has been read): only the mark changes
+    if (R.Finished != Finished && FByNodeValid) FByNode[Node].Unfinished += Finished ? -1 : 1;
+    R.Finished = Finished;
+    return;
+  }
+  if (!IsPrototypeNode(R.Node) && !IsPrototypeNode(Node))
     LogWarningNoCategory(Format(
         "Node name \"%s\" used multiple times for different nodes (%s and %s). This is not allowed in X3D.\r\n"
         "  Possible reasons:\r\n"
@@ -60,27 +111,25 @@ void TX3DNodeNames::Bind(TX3DNode* Node, bool Finished, const std::string& Name)
 }
 
 TX3DNode* TX3DNodeNames::Bound(std::string_view Name, bool& Finished) const {
-  auto It = FByName.find(Name);
-  if (It == FByName.end()) {
+  const int32_t Index = FindName(Name, HashName(Name));
+  if (Index < 0) {
     Finished = false;
     return nullptr;
   }
-  const TRecord& R = FRecords[static_cast<size_t>(It->second)];
+  const TRecord& R = FRecords[static_cast<size_t>(Index)];
   Finished = R.Finished;
   return R.Node;
 }
 
-bool TX3DNodeNames::IsBound(const TX3DNode* Node) const { return FByNode.count(Node) != 0; }
+bool TX3DNodeNames::IsBound(const TX3DNode* Node) const { return ByNode().count(Node) != 0; }
 
 bool TX3DNodeNames::BoundUnfinished(const TX3DNode* Node) const {
-  auto It = FByNode.find(Node);
-  return It != FByNode.end() && It->second.Unfinished > 0;
+  const auto& Map = ByNode();
+  auto It = Map.find(Node);
+  return It != Map.end() && It->second.Unfinished > 0;
 }
 
-int32_t TX3DNodeNames::IndexOfName(std::string_view Name) const {
-  auto It = FByName.find(Name);
-  return It == FByName.end() ? -1 : It->second;
-}
+int32_t TX3DNodeNames::IndexOfName(std::string_view Name) const { return FindName(Name, HashName(Name)); }
 
 int32_t TX3DNodeNames::IndexOfNode(const TX3DNode* Node) const {
   if (!IsBound(Node)) return -1;
@@ -90,12 +139,11 @@ int32_t TX3DNodeNames::IndexOfNode(const TX3DNode* Node) const {
 }
 
 void TX3DNodeNames::Reindex() {
-  FByName.clear();
+  std::vector<int32_t> Slots(FRecords.empty() ? 0 : std::max<size_t>(16, std::bit_ceil(FRecords.size() * 2)), -1);
+  FSlots.swap(Slots);
+  for (size_t I = 0; I < FRecords.size(); ++I) InsertIndex(static_cast<int32_t>(I), HashName(FRecords[I].Name));
+  FByNodeValid = false;
   FByNode.clear();
-  for (size_t I = 0; I < FRecords.size(); ++I) {
-    FByName.emplace(FRecords[I].Name, static_cast<int32_t>(I));
-    Count(FRecords[I].Node, FRecords[I].Finished, 1);
-  }
 }
 
 void TX3DNodeNames::NodeDestroyed(TX3DNode* Node) {
@@ -108,9 +156,7 @@ TX3DNodeNames* TX3DNodeNames::DeepCopy(TX3DNodeDeepCopyState* CopyState) const {
   auto Result = std::make_unique<TX3DNodeNames>(FAutoRemoveNodes);
   for (const TRecord& R : FRecords) {
     TX3DNode* Copy = R.Node ? CopyState->DeepCopy(R.Node) : nullptr;
-    Result->FByName.emplace(R.Name, Result->Count());
-    Result->FRecords.push_back(TRecord{Copy, R.Name, R.Finished});
-    Result->Count(Copy, R.Finished, 1);
+    Result->AddRecord(Copy, R.Name, HashName(R.Name), R.Finished);
   }
   return Result.release();
 }

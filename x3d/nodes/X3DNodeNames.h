@@ -79,22 +79,28 @@ class TX3DNodeNames {
   TX3DNodeNames* DeepCopy(TX3DNodeDeepCopyState* CopyState) const;
 
  private:
-  struct THash {
-    using is_transparent = void;
-    size_t operator()(std::string_view S) const { return std::hash<std::string_view>()(S); }
-  };
   struct TNodeCounts {
     int32_t Records = 0;
     int32_t Unfinished = 0;
   };
+  static size_t HashName(std::string_view Name) { return std::hash<std::string_view>()(Name); }
+  // The record index of Name, -1 when none.
+  int32_t FindName(std::string_view Name, size_t Hash) const;
+  // Appends a record of a name not bound yet.
+  void AddRecord(TX3DNode* Node, const std::string& Name, size_t Hash, bool Finished);
+  void InsertIndex(int32_t Record, size_t Hash);
   void Count(const TX3DNode* Node, bool Finished, int32_t Delta);
+  // The counts per node, made on the first question about a node (reading never asks).
+  const std::unordered_map<const TX3DNode*, TNodeCounts>& ByNode() const;
   void NodeDestroyed(TX3DNode* Node);
   void Reindex();
 
   bool FAutoRemoveNodes;
   std::vector<TRecord> FRecords;
-  std::unordered_map<std::string, int32_t, THash, std::equal_to<>> FByName;
-  std::unordered_map<const TX3DNode*, TNodeCounts> FByNode;
+  // Open addressing by name: record indexes (-1 free), a power of two long, at most half full.
+  std::vector<int32_t> FSlots;
+  mutable std::unordered_map<const TX3DNode*, TNodeCounts> FByNode;
+  mutable bool FByNodeValid = false;
 };
 
 // Prototype names in declaration order, a later prototype of a name replacing the earlier one.

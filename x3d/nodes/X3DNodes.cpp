@@ -2,6 +2,7 @@
 // lifetime, destruction notifications, statements and functionalities.
 #include "x3d/nodes/X3DNodes.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "base/TavrelLog.h"
@@ -60,7 +61,24 @@ void TGeneratedTextureFunctionality::PostUpdate() {
 // ---------------------------------------------------------------------------------------------
 // Construction and destruction
 
-TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl) : FX3DName(Name), FBaseUrl(BaseUrl) {}
+namespace {
+thread_local uint32_t GNodeCapacityHint = 0;
+}  // namespace
+
+void internal::SetNodeCapacityHint(uint32_t Packed) { GNodeCapacityHint = Packed; }
+
+uint32_t internal::NodeCapacity(const TX3DNode* Node) {
+  const auto Clamp = [](int32_t N) { return static_cast<uint32_t>(std::clamp<int32_t>(N, 0, 0xFFFF)); };
+  return Clamp(Node->FieldsCount()) << 16 | Clamp(Node->EventsCount());
+}
+
+TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl) : FX3DName(Name), FBaseUrl(BaseUrl) {
+  if (const uint32_t Hint = GNodeCapacityHint) {
+    GNodeCapacityHint = 0;
+    FFields.Reserve(static_cast<int32_t>(Hint >> 16));
+    FEvents.Reserve(static_cast<int32_t>(Hint & 0xFFFF));
+  }
+}
 
 TX3DNode::~TX3DNode() { Teardown(); }
 
@@ -153,12 +171,15 @@ void TX3DNode::WarningOnce(bool& Done, const std::string& Message) const {
 
 void TX3DNode::AddField(TX3DField* Field) {
   FFields.Add(Field);
-  if (auto* SF = dynamic_cast<TSFNode*>(Field)) {
+  // The field's class information tells the node-valued fields apart (far cheaper than a
+  // dynamic_cast, which compares type names through the whole hierarchy).
+  const TX3DFieldClassInfo& Class = Field->FieldClass();
+  if (Class.InheritsFrom(TSFNode::StaticClassInfo())) {
     if (!FSFNodeFields) FSFNodeFields = std::make_unique<TX3DFieldList>(false);
-    FSFNodeFields->Add(SF);
-  } else if (auto* MF = dynamic_cast<TMFNode*>(Field)) {
+    FSFNodeFields->Add(Field);
+  } else if (Class.InheritsFrom(TMFNode::StaticClassInfo())) {
     if (!FMFNodeFields) FMFNodeFields = std::make_unique<TX3DFieldList>(false);
-    FMFNodeFields->Add(MF);
+    FMFNodeFields->Add(Field);
   }
 }
 
@@ -238,8 +259,10 @@ void TX3DNode::SetAllowedInterfaceAccess(TX3DAccessTypes Value) {
 
 namespace {
 TX3DNode* FieldParentNode(const TX3DField* Field) {
-  if (auto* SF = dynamic_cast<const TSFNode*>(Field)) return SF->ParentNodeX3D();
-  if (auto* MF = dynamic_cast<const TMFNode*>(Field)) return MF->ParentNodeX3D();
+  if (!Field) return nullptr;
+  const TX3DFieldClassInfo& Class = Field->FieldClass();
+  if (Class.InheritsFrom(TSFNode::StaticClassInfo())) return static_cast<const TSFNode*>(Field)->ParentNodeX3D();
+  if (Class.InheritsFrom(TMFNode::StaticClassInfo())) return static_cast<const TMFNode*>(Field)->ParentNodeX3D();
   return nullptr;
 }
 }  // namespace
@@ -254,7 +277,16 @@ void TX3DNode::RemoveParentField(TX3DField* Field) {
 }
 
 bool TX3DNode::AcceptsWithoutCycle(TX3DNode* Holder, TX3DNode* Node, const std::string& Where) {
-  if (!Holder || !Node) return true;
+  const bool Cycle = WouldMakeCycle(Holder, Node);
+  if (Cycle)
+    LogWarning("X3D", Format("Node \"%s\" not placed in %s: it contains that place, which would make a cycle in the "
+                             "X3D graph",
+                             Node->DescriptiveName(), Where));
+  return !Cycle;
+}
+
+bool TX3DNode::WouldMakeCycle(TX3DNode* Holder, TX3DNode* Node) {
+  if (!Holder || !Node) return false;
   bool Cycle = Holder == Node;
   if (!Cycle && (Holder->ParentFieldsCount() > 0 || Holder->Vrml1ParentsCount() > 0)) {
     std::vector<TX3DNode*> Pending{Holder};
@@ -272,11 +304,7 @@ bool TX3DNode::AcceptsWithoutCycle(TX3DNode* Holder, TX3DNode* Node, const std::
         for (TX3DNode* P : *N->FVrml1Parents) Visit(P);
     }
   }
-  if (Cycle)
-    LogWarning("X3D", Format("Node \"%s\" not placed in %s: it contains that place, which would make a cycle in the "
-                             "X3D graph",
-                             Node->DescriptiveName(), Where));
-  return !Cycle;
+  return Cycle;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -296,7 +324,9 @@ void TX3DNode::InsertVrml1Child(int32_t Index, TX3DNode* Child) {
   if (!FVrml1ChildrenAllowed)
     throw ECheckFailed("Node \"" + X3DType() + "\" is not allowed to have child node of type " + Child->X3DType());
   if (Index < 0 || Index > Vrml1ChildrenCount()) RaiseArgumentOutOfRange();
-  if (!AcceptsWithoutCycle(this, Child, "the VRML 1.0 children of \"" + DescriptiveName() + "\"")) return;
+  if (WouldMakeCycle(this, Child) &&
+      !AcceptsWithoutCycle(this, Child, "the VRML 1.0 children of \"" + DescriptiveName() + "\""))
+    return;
   if (!Child->FVrml1Parents) Child->FVrml1Parents = std::make_unique<TX3DNodeList>(false);
   Child->FVrml1Parents->Add(this);
   if (!FVrml1Children) FVrml1Children = std::make_unique<TX3DNodeList>(false);
@@ -315,7 +345,9 @@ void TX3DNode::ReplaceVrml1Child(int32_t Index, TX3DNode* Child) {
   if (Old == Child) return;
   if (!FVrml1ChildrenAllowed)
     throw ECheckFailed("Node " + X3DType() + " is not allowed to have child node of type " + Child->X3DType());
-  if (!AcceptsWithoutCycle(this, Child, "the VRML 1.0 children of \"" + DescriptiveName() + "\"")) return;
+  if (WouldMakeCycle(this, Child) &&
+      !AcceptsWithoutCycle(this, Child, "the VRML 1.0 children of \"" + DescriptiveName() + "\""))
+    return;
   // The new child is held before the old one lets go, so a child kept only inside the old
   // one's subtree survives.
   if (!Child->FVrml1Parents) Child->FVrml1Parents = std::make_unique<TX3DNodeList>(false);

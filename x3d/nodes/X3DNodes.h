@@ -13,6 +13,7 @@
 // refuses, with a warning, a node that would close one.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,9 +56,19 @@ struct TX3DNodeClassInfo : TClassInfo {
 using TX3DNodeClass = const TX3DNodeClassInfo*;
 
 namespace internal {
+// The room the next node made on this thread reserves for its fields and events (its TX3DNode
+// constructor takes the hint and clears it).
+void SetNodeCapacityHint(uint32_t Packed);
+// A node's field and event counts, packed for SetNodeCapacityHint.
+uint32_t NodeCapacity(const TX3DNode* Node);
 template <class TNodeT>
 TX3DNode* CreateX3DNode(const std::string& Name, const std::string& BaseUrl) {
-  return new TNodeT(Name, BaseUrl);
+  // Learned from the previous node of the class: its lists are then allocated once.
+  static std::atomic<uint32_t> Capacity{0};
+  SetNodeCapacityHint(Capacity.load(std::memory_order_relaxed));
+  TX3DNode* Node = new TNodeT(Name, BaseUrl);
+  Capacity.store(NodeCapacity(Node), std::memory_order_relaxed);
+  return Node;
 }
 }  // namespace internal
 
@@ -466,6 +477,7 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   TBoundedNodeFunctionality* BoundedFunctionality() const { return FBoundedFunctionality; }
 
   TX3DEventsEngine* Scene() const override { return FScene; }
+  TX3DNode* AsX3DNode() override { return this; }
   void SetScene(TX3DEventsEngine* Value) { FScene = Value; }
   // Scene nil here and on every node below (all children).
   void ClearSceneReferences();
@@ -543,6 +555,8 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // Whether Node may go into a non-weak field or VRML 1.0 child list of Holder: false (with a
   // warning naming Where) when Holder is Node or lies below it.
   static bool AcceptsWithoutCycle(TX3DNode* Holder, TX3DNode* Node, const std::string& Where);
+  // The same test without the warning: true when Holder is Node or lies below it.
+  static bool WouldMakeCycle(TX3DNode* Holder, TX3DNode* Node);
 
  protected:
   void PrepareDestruction() override;

@@ -41,7 +41,12 @@ void WarnNotAllowed(const TX3DNode* Node, const TX3DField& Field, const TX3DNode
 
 std::string FieldPlace(const TX3DField& Field) { return "the field \"" + Field.DescriptiveName() + "\""; }
 
-TX3DNode* AsNode(TX3DNodeInterface* Parent) { return dynamic_cast<TX3DNode*>(Parent); }
+// AcceptsWithoutCycle naming Field, its text made only when a cycle has to be reported.
+bool AcceptedInField(TX3DNode* Holder, TX3DNode* Node, const TX3DField& Field) {
+  return !TX3DNode::WouldMakeCycle(Holder, Node) || TX3DNode::AcceptsWithoutCycle(Holder, Node, FieldPlace(Field));
+}
+
+TX3DNode* AsNode(TX3DNodeInterface* Parent) { return Parent ? Parent->AsX3DNode() : nullptr; }
 }  // namespace
 
 void SetX3DParseNodeFunc(TX3DParseNodeFunc Func) { GParseNode = Func; }
@@ -100,7 +105,7 @@ void TSFNode::Release(TX3DNode* Node) {
 
 void TSFNode::SetValue(TX3DNode* NewValue) {
   if (NewValue == FValue) return;
-  if (NewValue && !FWeakLink && !TX3DNode::AcceptsWithoutCycle(FParentNode, NewValue, FieldPlace(*this))) return;
+  if (NewValue && !FWeakLink && !AcceptedInField(FParentNode, NewValue, *this)) return;
   if (OnBeforeValueChange) OnBeforeValueChange(this, NewValue);
   TX3DNode* Old = FValue;
   // The new node is held first, so a node kept only inside the old one's subtree survives.
@@ -111,7 +116,7 @@ void TSFNode::SetValue(TX3DNode* NewValue) {
 
 void TSFNode::SetDefaultValue(TX3DNode* NewValue) {
   if (NewValue == FDefaultValue) return;
-  if (NewValue && !FWeakLink && !TX3DNode::AcceptsWithoutCycle(FParentNode, NewValue, FieldPlace(*this))) return;
+  if (NewValue && !FWeakLink && !AcceptedInField(FParentNode, NewValue, *this)) return;
   TX3DNode* Old = FDefaultValue;
   if (NewValue) Hold(NewValue);
   FDefaultValue = NewValue;
@@ -263,7 +268,7 @@ bool TMFNode::Add(TX3DNode* Node) { return Insert(FItems.Count(), Node); }
 bool TMFNode::Insert(int32_t Index, TX3DNode* Node) {
   if (!Node) throw EX3DError("Cannot add nil node to an MFNode field " + DescriptiveName());
   if (Index < 0 || Index > FItems.Count()) RaiseArgumentOutOfRange();
-  if (!TX3DNode::AcceptsWithoutCycle(FParentNode, Node, FieldPlace(*this))) return false;
+  if (!AcceptedInField(FParentNode, Node, *this)) return false;
   FItems.Insert(Index, Node);
   Node->AddParentField(this);
   return true;
@@ -297,7 +302,7 @@ void TMFNode::Replace(int32_t Index, TX3DNode* Node) {
   if (!Node) throw EX3DError("Cannot add nil node to an MFNode field " + DescriptiveName());
   TX3DNode* Old = FItems.Items(Index);
   if (Old == Node) return;
-  if (!TX3DNode::AcceptsWithoutCycle(FParentNode, Node, FieldPlace(*this))) return;
+  if (!AcceptedInField(FParentNode, Node, *this)) return;
   Node->AddParentField(this);
   FItems.Raw()[static_cast<size_t>(Index)] = Node;
   if (Old) Old->RemoveParentField(this);
@@ -312,7 +317,7 @@ void TMFNode::HoldInto(TX3DNodeList& Target, const TX3DNodeList& Source, TX3DNod
   for (TX3DNode* N : Source.Raw()) {
     if (!N) continue;
     if (CopyState) N = CopyState->DeepCopy(N);
-    if (!TX3DNode::AcceptsWithoutCycle(FParentNode, N, FieldPlace(*this))) continue;
+    if (!AcceptedInField(FParentNode, N, *this)) continue;
     N->AddParentField(this);
     New.push_back(N);
   }
