@@ -315,7 +315,13 @@ void TX3DField::Parse(TX3DLexer& Lexer, TX3DReader& Reader, bool IsClauseAllowed
     ReadValue(Lexer, Reader);
 }
 
-void TX3DField::ReadXmlAttribute(const std::string& Value, TX3DReader& Reader) {
+void TX3DField::ReadXmlAttribute(std::string_view Value, TX3DReader& Reader) {
+  // The plain forms rely on the comma being whitespace, as in VRML 2.0 and X3D.
+  if (Reader.Version().Major >= 2 && ReadXmlAttributePlain(Value, Reader)) return;
+  ReadXmlAttributeClassic(Value, Reader);
+}
+
+void TX3DField::ReadXmlAttributeClassic(std::string_view Value, TX3DReader& Reader) {
   try {
     std::unique_ptr<TX3DLexer> Lexer = TX3DLexer::CreateForString(Value, Reader.Version());
     ReadXmlAttributeValue(*Lexer, Reader);

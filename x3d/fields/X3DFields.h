@@ -570,8 +570,14 @@ class TX3DField : public TX3DFieldOrEvent {
   // The classic value from the lexer.
   virtual void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) = 0;
   virtual void ReadXmlAttributeValue(TX3DLexer& Lexer, TX3DReader& Reader) { ReadValue(Lexer, Reader); }
-  // The value of an XML attribute, parsed by the classic parser; parse errors become warnings.
-  virtual void ReadXmlAttribute(const std::string& Value, TX3DReader& Reader);
+  // The value of an XML attribute: plain numbers read in place (ReadXmlAttributePlain), any
+  // other text through the classic parser (ReadXmlAttributeClassic).
+  virtual void ReadXmlAttribute(std::string_view Value, TX3DReader& Reader);
+  // The value of an XML attribute parsed by the classic parser; parse errors become warnings.
+  void ReadXmlAttributeClassic(std::string_view Value, TX3DReader& Reader);
+  // Reads Value when it is in a plain form (numbers, Boolean words) that the classic parser
+  // reads to the same value with no message; false, the field unchanged, otherwise.
+  virtual bool ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) { return false; }
   // A value given as child elements: only node-valued fields accept them.
   virtual void ReadXmlElement(const pugi::xml_node& Element, TX3DReader& Reader);
   // The value equals the stored default exactly (false without a default).
@@ -881,6 +887,7 @@ class TSFBool : public TSFGenericValue<bool> {
   }
   void SaveToStreamValue(TX3DWriter& Writer) override;
   void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  bool ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) override;
   using TX3DField::Send;
   void Send(bool Value, TPartialSend* PartialSend = nullptr);
 };
@@ -902,6 +909,7 @@ class TSFFloat : public TSFGenericValue<float> {
   void SetAngle(bool Value) { FAngle = Value; }
   void SaveToStreamValue(TX3DWriter& Writer) override;
   void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  bool ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) override;
   using TX3DField::Send;
   void Send(float Value);
 
@@ -926,6 +934,7 @@ class TSFDouble : public TSFGenericValue<double> {
   void SetAngle(bool Value) { FAngle = Value; }
   void SaveToStreamValue(TX3DWriter& Writer) override;
   void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  bool ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) override;
   using TX3DField::Send;
   void Send(double Value);
 
@@ -964,6 +973,7 @@ class TSFLong : public TSFGenericValue<int32_t> {
   void SetMustBeNonnegative(bool Value);
   void SaveToStreamValue(TX3DWriter& Writer) override;
   void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  bool ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) override;
   using TX3DField::Send;
   virtual void Send(int32_t Value);
   void SendValue(int32_t Value) { Send(Value); }
@@ -998,6 +1008,7 @@ class TSFGenericVector : public TSFGenericValue<TVec> {
  public:
   void SaveToStreamValue(TX3DWriter& Writer) override;
   void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  bool ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) override;
 
  protected:
   TSFGenericVector(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed,
@@ -1013,6 +1024,7 @@ class TSFGenericMatrix : public TSFGenericValue<TMat, false> {
  public:
   void SaveToStreamValue(TX3DWriter& Writer) override;
   void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  bool ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) override;
 
  protected:
   TSFGenericMatrix(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed,
@@ -1103,6 +1115,7 @@ class TSFRotation : public TX3DSingleField {
   void Assign(const TX3DFileItem& Source) override;
   void SaveToStreamValue(TX3DWriter& Writer) override;
   void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
+  bool ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) override;
   bool IsDefaultValue() const override;
   bool EqualsField(const TX3DField& Other) const override;
   bool SameValue(const TX3DField& Other) const override;
@@ -1226,7 +1239,7 @@ class TSFString : public TX3DSingleField {
   TX3DXmlSaveMode XmlValueSaveMode() const override { return xsmAttributeOwnQuotes; }
   void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
   // The attribute's text is the value; extra double quotes around it warn and are stripped.
-  void ReadXmlAttribute(const std::string& Value, TX3DReader& Reader) override;
+  void ReadXmlAttribute(std::string_view Value, TX3DReader& Reader) override;
   bool IsDefaultValue() const override { return FDefaultValueExists && FDefaultValue == FValue; }
   bool EqualsField(const TX3DField& Other) const override;
   bool SameValue(const TX3DField& Other) const override;
@@ -1525,7 +1538,8 @@ class TX3DSimpleMultField : public TX3DMultField {
   void WriteItem(TX3DWriter& Writer, int64_t Index) const override;                                   \
   void ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TItemField& ItemField) override;                \
                                                                                                       \
- public:
+ public:                                                                                              \
+  bool ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) override;
 
 using TMFBoolBase = TX3DSimpleMultField<bool, TSFBool, TBooleanList>;
 TAVREL_X3D_MULT_FIELD(TMFBool, TMFBoolBase, bool)
@@ -1634,7 +1648,7 @@ class TMFString : public TX3DMultField {
   TX3DXmlSaveMode XmlValueSaveMode() const override { return xsmAttributeOwnQuotes; }
   void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
   // Strings until the end of the text; any error warns and makes the whole text one string.
-  void ReadXmlAttribute(const std::string& Value, TX3DReader& Reader) override;
+  void ReadXmlAttribute(std::string_view Value, TX3DReader& Reader) override;
   bool IsDefaultValue() const override;
   bool EqualsField(const TX3DField& Other) const override;
   bool SameValue(const TX3DField& Other) const override;

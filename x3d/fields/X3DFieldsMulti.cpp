@@ -2,6 +2,7 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "x3d/fields/X3DFields.h"
+#include "x3d/fields/X3DPlainNumbers.h"
 
 namespace tavrel {
 
@@ -249,6 +250,40 @@ TVec ReadComponents(TX3DLexer& Lexer) {
   return V;
 }
 
+// The plain forms of vector and matrix lists, read in place.
+template <class TList>
+bool ReadVectorsPlain(std::string_view Value, TList& Items) {
+  using TVec = typename TList::TItem;
+  using TComponent = std::remove_cv_t<std::remove_reference_t<decltype(std::declval<TVec&>()[0])>>;
+  constexpr int N = static_cast<int>(sizeof(TVec) / sizeof(TComponent));
+  return x3dplain::ReadGroups<TVec, N, TComponent>(
+      Value,
+      [](TVec& Item, const TComponent* Group) {
+        for (int I = 0; I < N; ++I) Item[I] = Group[I];
+      },
+      [&Items](const TVec* Read, int64_t Count) {
+        Items.Clear();
+        Items.AddArray(Read, Count);
+      });
+}
+
+template <class TList>
+bool ReadMatricesPlain(std::string_view Value, TList& Items) {
+  using TMat = typename TList::TItem;
+  using TComponent = std::remove_cv_t<std::remove_reference_t<decltype(std::declval<TMat&>().Data[0][0])>>;
+  constexpr int N = static_cast<int>(sizeof(TMat::Data) / sizeof(TMat::Data[0]));
+  return x3dplain::ReadGroups<TMat, N * N, TComponent>(
+      Value,
+      [](TMat& Item, const TComponent* Group) {
+        for (int C = 0; C < N; ++C)
+          for (int R = 0; R < N; ++R) Item.Data[C][R] = Group[C * N + R];
+      },
+      [&Items](const TMat* Read, int64_t Count) {
+        Items.Clear();
+        Items.AddArray(Read, Count);
+      });
+}
+
 template <class TMat>
 TMat ReadMatrix(TX3DLexer& Lexer) {
   TMat M;
@@ -301,6 +336,16 @@ void TMFLong::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TSFLong& ItemField)
   Lexer.NextToken();
 }
 
+bool TMFLong::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
+  (void)Reader;
+  return x3dplain::ReadGroups<int32_t, 1, int32_t>(
+      Value, [](int32_t& Item, const int32_t* Group) { Item = Group[0]; },
+      [this](const int32_t* Items, int64_t N) {
+        FItems.Clear();
+        FItems.AddArray(Items, N);
+      });
+}
+
 bool TMFLong::BreakLineAfterItem(int64_t Index) const {
   return FLineBreakAfterNegative && *FItems.ItemPointer(Index) < 0;
 }
@@ -343,6 +388,20 @@ void TMFFloat::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TSFFloat& ItemFiel
   FItems.Add(V);
 }
 
+bool TMFFloat::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
+  const bool Angle = FAngle;
+  const double Factor = Reader.AngleConversionFactor();
+  return x3dplain::ReadGroups<float, 1, float>(
+      Value,
+      [Angle, Factor](float& Item, const float* Group) {
+        Item = Angle ? static_cast<float>(Group[0] * Factor) : Group[0];
+      },
+      [this](const float* Items, int64_t N) {
+        FItems.Clear();
+        FItems.AddArray(Items, N);
+      });
+}
+
 void TMFFloat::AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) {
   FItems.AssignLerp(static_cast<float>(A), dynamic_cast<const TMFFloat&>(Value1).FItems,
                     dynamic_cast<const TMFFloat&>(Value2).FItems);
@@ -358,6 +417,16 @@ void TMFDouble::WriteItem(TX3DWriter& Writer, int64_t Index) const { Writer.Writ
 void TMFDouble::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TSFDouble& ItemField) {
   (void)Reader, (void)ItemField;
   FItems.Add(Lexer.ReadFloat());
+}
+
+bool TMFDouble::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
+  (void)Reader;
+  return x3dplain::ReadGroups<double, 1, double>(
+      Value, [](double& Item, const double* Group) { Item = Group[0]; },
+      [this](const double* Items, int64_t N) {
+        FItems.Clear();
+        FItems.AddArray(Items, N);
+      });
 }
 
 void TMFDouble::AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) {
@@ -378,6 +447,10 @@ void TMFDouble::AssignLerp(double A, const TX3DField& Value1, const TX3DField& V
   void NAME::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TItemField& ItemField) {                   \
     (void)Reader, (void)ItemField;                                                                      \
     FItems.Add(ReadComponents<TItem>(Lexer));                                                           \
+  }                                                                                                     \
+  bool NAME::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {                       \
+    (void)Reader;                                                                                       \
+    return ReadVectorsPlain(Value, FItems);                                                             \
   }                                                                                                     \
   void NAME::AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) {                  \
     FItems.AssignLerp(LERP_FRACTION, dynamic_cast<const NAME&>(Value1).FItems,                          \
@@ -405,6 +478,10 @@ TAVREL_X3D_MULT_VECTOR_ITEMS(TMFVec4d, A)
   void NAME::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TItemField& ItemField) {                   \
     (void)Reader, (void)ItemField;                                                                      \
     FItems.Add(ReadMatrix<TItem>(Lexer));                                                               \
+  }                                                                                                     \
+  bool NAME::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {                       \
+    (void)Reader;                                                                                       \
+    return ReadMatricesPlain(Value, FItems);                                                            \
   }                                                                                                     \
   void NAME::AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) {                  \
     FItems.AssignLerp(LERP_FRACTION, dynamic_cast<const NAME&>(Value1).FItems,                          \
@@ -438,6 +515,22 @@ void TMFRotation::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TSFRotation& It
   V.Z = static_cast<float>(Lexer.ReadFloat());
   V.W = static_cast<float>(Lexer.ReadFloat() * Reader.AngleConversionFactor());
   FItems.Add(V);
+}
+
+bool TMFRotation::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
+  const double Factor = Reader.AngleConversionFactor();
+  return x3dplain::ReadGroups<TVector4, 4, double>(
+      Value,
+      [Factor](TVector4& Item, const double* Group) {
+        Item.X = static_cast<float>(Group[0]);
+        Item.Y = static_cast<float>(Group[1]);
+        Item.Z = static_cast<float>(Group[2]);
+        Item.W = static_cast<float>(Group[3] * Factor);
+      },
+      [this](const TVector4* Items, int64_t N) {
+        FItems.Clear();
+        FItems.AddArray(Items, N);
+      });
 }
 
 void TMFRotation::AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) {
@@ -557,7 +650,7 @@ void TMFString::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   }
 }
 
-void TMFString::ReadXmlAttribute(const std::string& Value, TX3DReader& Reader) {
+void TMFString::ReadXmlAttribute(std::string_view Value, TX3DReader& Reader) {
   try {
     std::unique_ptr<TX3DLexer> Lexer = TX3DLexer::CreateForString(Value, Reader.Version());
     FItems.Clear();
@@ -570,7 +663,7 @@ void TMFString::ReadXmlAttribute(const std::string& Value, TX3DReader& Reader) {
     LogWarning("X3D", "Error when reading MFString field \"" + X3DName() +
                           "\" value. Possibly missing double quotes (treating as a single string): " + E.what());
     FItems.Clear();
-    FItems.Add(Value);
+    FItems.Add(std::string(Value));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "math/TavrelQuaternions.h"
 #include "math/TavrelVectorGeometry.h"
 #include "x3d/fields/X3DFields.h"
+#include "x3d/fields/X3DPlainNumbers.h"
 
 namespace tavrel {
 
@@ -161,6 +162,16 @@ void TSFGenericVector<TVec>::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   for (int I = 0; I < ComponentCount<TVec>(); ++I) this->FValue[I] = static_cast<TComponent>(Lexer.ReadFloat());
 }
 
+template <class TVec>
+bool TSFGenericVector<TVec>::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
+  (void)Reader;
+  using TComponent = std::remove_cv_t<std::remove_reference_t<decltype(this->FValue[0])>>;
+  double Group[ComponentCount<TVec>()];
+  if (!x3dplain::ReadExactly(Value, Group)) return false;
+  for (int I = 0; I < ComponentCount<TVec>(); ++I) this->FValue[I] = static_cast<TComponent>(Group[I]);
+  return true;
+}
+
 template class TSFGenericVector<TVector2>;
 template class TSFGenericVector<TVector3>;
 template class TSFGenericVector<TVector4>;
@@ -183,6 +194,18 @@ void TSFGenericMatrix<TMat>::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   for (int C = 0; C < MatrixSize<TMat>(); ++C)
     for (int R = 0; R < MatrixSize<TMat>(); ++R)
       this->FValue.Data[C][R] = static_cast<TComponent>(Lexer.ReadFloat());
+}
+
+template <class TMat>
+bool TSFGenericMatrix<TMat>::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
+  (void)Reader;
+  using TComponent = std::remove_cv_t<std::remove_reference_t<decltype(this->FValue.Data[0][0])>>;
+  constexpr int N = MatrixSize<TMat>();
+  double Group[N * N];
+  if (!x3dplain::ReadExactly(Value, Group)) return false;
+  for (int C = 0; C < N; ++C)
+    for (int R = 0; R < N; ++R) this->FValue.Data[C][R] = static_cast<TComponent>(Group[C * N + R]);
+  return true;
 }
 
 template class TSFGenericMatrix<TMatrix3>;
@@ -240,6 +263,24 @@ void TSFBool::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   Lexer.NextToken();
 }
 
+bool TSFBool::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
+  // One keyword among separators; the lower-case words are keywords since X3D.
+  size_t B = 0, E = Value.size();
+  while (B < E && x3dplain::IsSeparator(Value[B])) ++B;
+  while (E > B && x3dplain::IsSeparator(Value[E - 1])) --E;
+  const std::string_view Word = Value.substr(B, E - B);
+  const bool X3D = Reader.Version().Major >= 3;
+  if (Word == "TRUE" || (X3D && Word == "true")) {
+    FValue = true;
+    return true;
+  }
+  if (Word == "FALSE" || (X3D && Word == "false")) {
+    FValue = false;
+    return true;
+  }
+  return false;
+}
+
 void TSFBool::Send(bool Value, TPartialSend* PartialSend) {
   TSFBool Temp(ParentNode(), false, X3DName(), Value);
   Temp.SetPartialSend(PartialSend);
@@ -282,6 +323,14 @@ void TSFFloat::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   if (FAngle) FValue = static_cast<float>(FValue * Reader.AngleConversionFactor());
 }
 
+bool TSFFloat::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
+  double Group[1];
+  if (!x3dplain::ReadExactly(Value, Group)) return false;
+  SetValue(static_cast<float>(Group[0]));
+  if (FAngle) FValue = static_cast<float>(FValue * Reader.AngleConversionFactor());
+  return true;
+}
+
 void TSFFloat::Send(float Value) {
   TSFFloat Temp(ParentNode(), false, X3DName(), Value);
   TX3DField::Send(Temp);
@@ -292,6 +341,14 @@ void TSFDouble::SaveToStreamValue(TX3DWriter& Writer) { Writer.WriteFloat(FValue
 void TSFDouble::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   FValue = Lexer.ReadFloat();
   if (FAngle) FValue *= Reader.AngleConversionFactor();
+}
+
+bool TSFDouble::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
+  double Group[1];
+  if (!x3dplain::ReadExactly(Value, Group)) return false;
+  FValue = Group[0];
+  if (FAngle) FValue *= Reader.AngleConversionFactor();
+  return true;
 }
 
 void TSFDouble::Send(double Value) {
@@ -354,6 +411,14 @@ void TSFLong::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   Lexer.NextToken();
 }
 
+bool TSFLong::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
+  (void)Reader;
+  int32_t V;
+  if (!x3dplain::ReadExactlyInt32(Value, V)) return false;
+  SetValue(V);
+  return true;
+}
+
 void TSFLong::Send(int32_t Value) {
   TSFLong Temp(ParentNode(), false, X3DName(), Value);
   TX3DField::Send(Temp);
@@ -412,6 +477,16 @@ void TSFRotation::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   Axis.Y = static_cast<float>(Lexer.ReadFloat());
   Axis.Z = static_cast<float>(Lexer.ReadFloat());
   Angle = static_cast<float>(Lexer.ReadFloat() * Reader.AngleConversionFactor());
+}
+
+bool TSFRotation::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
+  double Group[4];
+  if (!x3dplain::ReadExactly(Value, Group)) return false;
+  Axis.X = static_cast<float>(Group[0]);
+  Axis.Y = static_cast<float>(Group[1]);
+  Axis.Z = static_cast<float>(Group[2]);
+  Angle = static_cast<float>(Group[3] * Reader.AngleConversionFactor());
+  return true;
 }
 
 bool TSFRotation::IsDefaultValue() const {

@@ -48,15 +48,16 @@ void TSFString::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   Lexer.NextToken();
 }
 
-void TSFString::ReadXmlAttribute(const std::string& Value, TX3DReader& Reader) {
+void TSFString::ReadXmlAttribute(std::string_view Value, TX3DReader& Reader) {
   (void)Reader;
   if (Value.size() >= 2 && Value.front() == '"' && Value.back() == '"') {
     LogWarning("X3D", "X3D XML: found extra quotes around SFString value. Assuming this is a mistake, and stripping "
                       "quotes from '" +
-                          Value + "'. Fix your model: SFString field values should not be enclosed in extra quotes!");
-    SetValue(Value.substr(1, Value.size() - 2));
+                          std::string(Value) +
+                          "'. Fix your model: SFString field values should not be enclosed in extra quotes!");
+    SetValue(std::string(Value.substr(1, Value.size() - 2)));
   } else {
-    SetValue(Value);
+    SetValue(std::string(Value));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/TavrelLog.h"
+#include "base/TavrelStreams.h"
 #include "base/TavrelStringUtils.h"
 #include "files/TavrelUriUtils.h"
 #include "files/TavrelXmlUtils.h"
@@ -241,11 +242,31 @@ void PlaceChild(TX3DNode* Parent, TX3DNode* Child, const std::string& ContainerF
 // ---------------------------------------------------------------------------------------------
 // Documents
 
+namespace {
+// The document of the rest of Stream. A stream over memory is parsed where its bytes lie, with
+// no copy of them first; the stream ends at its end as after reading it whole.
+std::unique_ptr<TXMLDocument> ReadDocument(TStream& Stream, const std::string& Suffix) {
+  const uint8_t* Data = nullptr;
+  if (const auto* M = dynamic_cast<const TReadOnlyMemoryStream*>(&Stream))
+    Data = M->Memory();
+  else if (const auto* M = dynamic_cast<const TMemoryStream*>(&Stream))
+    Data = M->Memory();
+  if (Data) {
+    const int64_t Position = Stream.Position(), Size = Stream.Size();
+    if (Position >= 0 && Position <= Size) {
+      Stream.Seek(0, soEnd);
+      return ReadXmlFromMemory(Data + Position, static_cast<size_t>(Size - Position), Suffix);
+    }
+  }
+  return ReadXmlFromStream(Stream, Suffix);
+}
+}  // namespace
+
 TX3DRootNode* ReadX3DXmlStream(TStream& Stream, const std::string& BaseUrl) {
   const std::string Absolute = BaseUrl.empty() ? BaseUrl : MakeAbsoluteUrl(BaseUrl);
   std::unique_ptr<TXMLDocument> Doc;
   try {
-    Doc = ReadXmlFromStream(Stream, Absolute.empty() ? std::string() : " (in file \"" + UrlForDisplay(Absolute) + "\")");
+    Doc = ReadDocument(Stream, Absolute.empty() ? std::string() : " (in file \"" + UrlForDisplay(Absolute) + "\")");
   } catch (const EXMLReadError& E) {
     throw EX3DXmlError(E.Message());
   }
