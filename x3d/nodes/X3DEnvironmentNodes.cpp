@@ -99,9 +99,12 @@ namespace {
 TFogType FogTypeOf(int32_t EnumValue) { return EnumValue == ftExponential ? ftExponential : ftLinear; }
 }  // namespace
 
-class TFogNode::TFogNodeFogFunctionality : public TFogFunctionality {
+namespace {
+// The fog answers of Fog and LocalFog, read from their like-named fields.
+template <class TNode>
+class TFogFieldsFunctionality : public TFogFunctionality {
  public:
-  explicit TFogNodeFogFunctionality(TFogNode* Node) : TFogFunctionality(Node), FNode(Node) {}
+  explicit TFogFieldsFunctionality(TNode* Node) : TFogFunctionality(Node), FNode(Node) {}
   TVector3 Color() const override { return FNode->GetColor(); }
   TFogType FogType() const override { return FogTypeOf(FNode->GetFogType()); }
   float VisibilityRange() const override { return FNode->GetVisibilityRange(); }
@@ -111,13 +114,14 @@ class TFogNode::TFogNodeFogFunctionality : public TFogFunctionality {
   float VolumetricVisibilityStart() const override { return FNode->GetVolumetricVisibilityStart(); }
 
  private:
-  TFogNode* FNode;
+  TNode* FNode;
 };
+}  // namespace
 
 TAVREL_X3D_HAND_NODE_DEFINE(TFogNode, "Fog")
 
 TFogNode::TFogNode(const std::string& Name, const std::string& BaseUrl)
-    : TFogNodeGen(Name, BaseUrl), FFogFunctionality(new TFogNodeFogFunctionality(this)) {
+    : TFogNodeGen(Name, BaseUrl), FFogFunctionality(new TFogFieldsFunctionality<TFogNode>(this)) {
   AddFunctionality(FFogFunctionality);
 }
 
@@ -125,25 +129,10 @@ TX3DBindableStackBasic* TFogNode::BindableStack(TX3DEventsEngine* Scene) const {
 
 void TFogNode::BindReceived(TX3DEventsEngine* Scene, bool Value) { Scene->VisibleChange(TVisibleChanges{vcNonGeometry}); }
 
-class TLocalFogNode::TLocalFogNodeFogFunctionality : public TFogFunctionality {
- public:
-  explicit TLocalFogNodeFogFunctionality(TLocalFogNode* Node) : TFogFunctionality(Node), FNode(Node) {}
-  TVector3 Color() const override { return FNode->GetColor(); }
-  TFogType FogType() const override { return FogTypeOf(FNode->GetFogType()); }
-  float VisibilityRange() const override { return FNode->GetVisibilityRange(); }
-  float TransformScale() const override { return FNode->TransformScale; }
-  bool Volumetric() const override { return FNode->GetVolumetric(); }
-  TVector3 VolumetricDirection() const override { return FNode->GetVolumetricDirection(); }
-  float VolumetricVisibilityStart() const override { return FNode->GetVolumetricVisibilityStart(); }
-
- private:
-  TLocalFogNode* FNode;
-};
-
 TAVREL_X3D_HAND_NODE_DEFINE(TLocalFogNode, "LocalFog")
 
 TLocalFogNode::TLocalFogNode(const std::string& Name, const std::string& BaseUrl)
-    : TLocalFogNodeGen(Name, BaseUrl), FFogFunctionality(new TLocalFogNodeFogFunctionality(this)) {
+    : TLocalFogNodeGen(Name, BaseUrl), FFogFunctionality(new TFogFieldsFunctionality<TLocalFogNode>(this)) {
   AddFunctionality(FFogFunctionality);
 }
 

@@ -28,7 +28,6 @@ class TFogNode : public TFogNodeGen {
  public:
   explicit TFogNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
-  class TFogNodeFogFunctionality;
   TFogFunctionality* FogFunctionality() const { return FFogFunctionality; }
   // The scene's fog stack.
   TX3DBindableStackBasic* BindableStack(TX3DEventsEngine* Scene) const override;

@@ -12,7 +12,6 @@ class TLocalFogNode : public TLocalFogNodeGen {
   // The scale of the transformation at the last traversal (1 until then).
   float TransformScale = 1;
 
-  class TLocalFogNodeFogFunctionality;
   TFogFunctionality* FogFunctionality() const { return FFogFunctionality; }
 
   void TraverseBegin(TX3DGraphTraverseStateStack* StateStack) override;
