@@ -36,6 +36,13 @@ class TLogLines {
       if (L.find(Text) != std::string::npos) ++N;
     return N;
   }
+  // The lines containing Text.
+  std::vector<std::string> LinesContaining(const std::string& Text) const {
+    std::vector<std::string> R;
+    for (const std::string& L : FLines)
+      if (L.find(Text) != std::string::npos) R.push_back(L);
+    return R;
+  }
 
  private:
   std::vector<std::string> FLines;

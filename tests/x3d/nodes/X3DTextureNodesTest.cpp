@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "X3DNodesTestUtils.h"
+#include "base/LogTestUtils.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
 #include "files/FilesTestUtils.h"
@@ -21,35 +22,9 @@
 namespace x3dtest {
 namespace {
 
+using tavrel::testing::TLogLines;
 using tavrel::testing::TTempDir;
 using tavrel::testing::WriteFile;
-
-// Collects the log lines written while it lives (starting the log into memory when needed,
-// since only a started log tells its listeners).
-class TLogLines {
- public:
-  TLogLines() {
-    if (!LogInitialized()) {
-      static TMemoryStream LogStream;
-      LogStart(&LogStream);
-    }
-    ApplicationProperties()->OnLog().Add({this, &TLogLines::Log});
-  }
-  ~TLogLines() { ApplicationProperties()->OnLog().Remove({this, &TLogLines::Log}); }
-  TLogLines(const TLogLines&) = delete;
-  TLogLines& operator=(const TLogLines&) = delete;
-  std::vector<std::string> Lines;
-  // The lines containing Text.
-  std::vector<std::string> Containing(const std::string& Text) const {
-    std::vector<std::string> R;
-    for (const std::string& L : Lines)
-      if (L.find(Text) != std::string::npos) R.push_back(L);
-    return R;
-  }
-
- private:
-  void Log(const std::string& Line) { Lines.push_back(Line); }
-};
 
 // A renderer resource double: records its destruction and refuses nothing.
 class TTestRendererResource : public TInternalRendererResource {
@@ -117,7 +92,7 @@ TEST_F(TextureNodesTest, ImageTextureTriesUrlsInOrderAndLogsTheFailures) {
   EXPECT_EQ(N->TextureDescription(), "image from file \"" + UrlForDisplay(FilenameToFileUrl(Dir / "good.png")) + "\"");
   EXPECT_EQ(Warnings.Count(), 0u);
 
-  const auto Lines = Log.Containing("Some of the texture URLs");
+  const auto Lines = Log.LinesContaining("Some of the texture URLs");
   ASSERT_EQ(Lines.size(), 1u);
   const std::string Head =
       "Texture: Some of the texture URLs failed to load, although we found one URL that succeeded:\r\n"
@@ -239,8 +214,8 @@ TEST_F(TextureNodesTest, HttpUrlWithoutBlockingDownloadsFailsWithoutAConnection)
   TLogLines Log;
   EXPECT_TRUE(N->IsTextureImage());
   EXPECT_EQ(N->TextureUsedFullUrl(), FilenameToFileUrl(Dir / "good.png"));
-  EXPECT_EQ(Log.Containing("Some of the texture URLs failed to load").size(), 1u);
-  EXPECT_EQ(Log.Containing(Server.Url("/t.png")).size(), 1u);
+  EXPECT_EQ(Log.LinesContaining("Some of the texture URLs failed to load").size(), 1u);
+  EXPECT_EQ(Log.LinesContaining(Server.Url("/t.png")).size(), 1u);
   delete N;
   N = Image({Server.Url("/t.png")});
   EXPECT_FALSE(N->IsTextureImage());
