@@ -21,6 +21,21 @@ class TAbstractInternalGroupingNode : public TAbstractInternalGroupingNodeGen {
   // Applies the node's transform functionality (when it has one) to the pushed state's
   // transformation; a node type may apply the same transformation directly.
   virtual void ApplyTraverseTransformation(TTransformation& Transformation);
+  // Called first in a traversal: asks the processor for the node's data the traversal will read
+  // (its transformation fields, its children), so that the loads overlap. Nothing here.
+  virtual void PrefetchTraverseData() const {}
+  // Prefetch hints: the value of Field, the first line of every node in Children.
+  template <class TField>
+  static void PrefetchValue(const TField* Field) {
+    if (Field) __builtin_prefetch(&Field->Value());
+  }
+  static void PrefetchValue(const TSFRotation* Field) {
+    if (Field) __builtin_prefetch(&Field->Axis);
+  }
+  static void PrefetchChildren(const TMFNode* Children) {
+    if (!Children) return;
+    for (const TX3DNode* N : Children->ItemsList()) __builtin_prefetch(N);
+  }
 
  private:
   void PushPushedState(bool Pushed);

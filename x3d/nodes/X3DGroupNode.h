@@ -9,6 +9,9 @@ class TGroupNode : public TGroupNodeGen {
  public:
   using TGroupNodeGen::TGroupNodeGen;
   void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
+
+ protected:
+  void PrefetchTraverseData() const override;
 };
 
 }  // namespace tavrel

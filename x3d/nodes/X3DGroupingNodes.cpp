@@ -76,6 +76,7 @@ const TX3DNodeClassInfo& TX3DRootNode::StaticClassInfo() {
 // Grouping traversal
 
 void TAbstractInternalGroupingNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) {
+  PrefetchTraverseData();
   TAbstractInternalGroupingNodeGen::TraverseBegin(StateStack);
   const bool Pushed = SeparateTraverseState();
   PushPushedState(Pushed);
@@ -196,6 +197,8 @@ void TAbstractGroupingNode::EventRemoveChildrenReceive(TX3DEvent* Event, TX3DFie
 // ---------------------------------------------------------------------------------------------
 // Group, StaticGroup, Switch, Transform
 
+void TGroupNode::PrefetchTraverseData() const { PrefetchChildren(FdChildren); }
+
 void* TGroupNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {
   if (void* R = TX3DNode::EnumerateActiveChildren(Func)) return R;
   return FdChildren->EnumerateItems(Func);
@@ -226,6 +229,17 @@ void TTransformNode::TTransformNodeTransformFunctionality::ApplyTransform(TTrans
   auto* N = static_cast<TTransformNode*>(Parent());
   Transformation.MultiplyTransform(N->FdCenter->Value(), N->FdRotation->Value(), N->FdScale->Value(),
                                    N->FdScaleOrientation->Value(), N->FdTranslation->Value());
+}
+
+void TTransformNode::PrefetchTraverseData() const {
+  // The five transformation fields live in objects of their own: ask for them all at once, so
+  // their loads overlap each other and the state push instead of following one another.
+  PrefetchValue(FdCenter);
+  PrefetchValue(FdRotation);
+  PrefetchValue(FdScale);
+  PrefetchValue(FdScaleOrientation);
+  PrefetchValue(FdTranslation);
+  PrefetchChildren(FdChildren);
 }
 
 void TTransformNode::ApplyTraverseTransformation(TTransformation& Transformation) {

@@ -117,6 +117,12 @@ void TAbstractDirectionalLightNode::TransformLightInstance(TLightInstance& Insta
   Instance.Direction = InstanceDirection(Transformation, FdDirection->Value());
 }
 
+void TAbstractDirectionalLightNode::RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) {
+  // The direction is read right after "global": its load overlaps that one.
+  __builtin_prefetch(&FdDirection->Value());
+  TAbstractDirectionalLightNodeGen::RegisterInTraverseState(State, SensorsReplaced);
+}
+
 TMatrix4 TAbstractDirectionalLightNode::ProjectionMatrix() const {
   TVector4 R = FdProjectionRectangle->Value();
   if (R.IsPerfectlyZero()) R = TVector4(-10, -10, 10, 10);

@@ -111,7 +111,9 @@ void TAbstractShapeNode::AppearanceChanged(TSFNode* Field, TX3DNode* NewValue) {
 }
 
 void* TAbstractShapeNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {
-  if (!dynamic_cast<TAbstractGeometryNode*>(FdGeometry->Value())) return nullptr;
+  // The class chain instead of a dynamic_cast: this runs for every shape of every traversal.
+  const TX3DNode* Geometry = FdGeometry->Value();
+  if (!Geometry || !Geometry->InheritsFrom(TAbstractGeometryNode::StaticClassInfo())) return nullptr;
   if (void* R = FdAppearance->EnumerateValue(Func)) return R;
   return FdGeometry->EnumerateValue(Func);
 }
@@ -120,7 +122,10 @@ void TAbstractShapeNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) 
   TAbstractShapeNodeGen::TraverseBegin(StateStack);
   TX3DGraphTraverseState* Top = StateStack->Top();
   Top->ShapeNode = this;
-  Top->Appearance = GetAppearance();
+  TX3DNode* Appearance = FdAppearance->Value();
+  Top->Appearance = Appearance && Appearance->InheritsFrom(TAppearanceNode::StaticClassInfo())
+                        ? static_cast<TAppearanceNode*>(Appearance)
+                        : nullptr;
 }
 
 void TAbstractShapeNode::TraverseEnd(TX3DGraphTraverseStateStack* StateStack) {

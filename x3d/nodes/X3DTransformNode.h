@@ -21,6 +21,7 @@ class TTransformNode : public TTransformNodeGen {
  protected:
   // The fields applied directly, without going through the functionality object.
   void ApplyTraverseTransformation(TTransformation& Transformation) override;
+  void PrefetchTraverseData() const override;
 };
 
 }  // namespace tavrel

@@ -82,6 +82,91 @@ TEST(X3DGrouping, TransformRecipe) {
   delete T;
 }
 
+// The transformation a traversal applies follows each of the five fields however it is changed:
+// set directly, sent, assigned, copied, read, interpolated or routed.
+TEST(X3DGrouping, TransformFollowsEveryWayOfChangingItsFields) {
+  RegisterTestNodeTypes();
+  auto* T = new TTransformNode();
+  auto* Leaf = new TTestEventsNode();
+  T->FdChildren->Add(Leaf);
+  auto* Source = new TTransformNode();
+  double Time = 1;
+
+  struct TPath {
+    const char* Name;
+    void (*Apply)(TX3DField* Target, TX3DField* SourceField, TX3DField& NewValue, double& Time);
+  };
+  const TPath Paths[] = {
+      {"SetValue",
+       [](TX3DField* Target, TX3DField*, TX3DField& V, double&) {
+         if (auto* R = dynamic_cast<TSFRotation*>(Target))
+           R->SetValue(static_cast<TSFRotation&>(V).Value());
+         else
+           static_cast<TSFVec3f*>(Target)->SetValue(static_cast<TSFVec3f&>(V).Value());
+       }},
+      {"Send", [](TX3DField* Target, TX3DField*, TX3DField& V, double&) { Target->Send(V); }},
+      {"Assign", [](TX3DField* Target, TX3DField*, TX3DField& V, double&) { Target->Assign(V); }},
+      {"CopyValueFrom", [](TX3DField* Target, TX3DField*, TX3DField& V, double&) { Target->CopyValueFrom(V); }},
+      {"AssignLerp", [](TX3DField* Target, TX3DField*, TX3DField& V, double&) { Target->AssignLerp(1, V, V); }},
+      {"Read",
+       [](TX3DField* Target, TX3DField*, TX3DField& V, double&) {
+         std::string Text;
+         if (auto* R = dynamic_cast<TSFRotation*>(&V)) {
+           const TVector4 Q = R->Value();
+           Text = Format("%g %g %g %g", Q.X, Q.Y, Q.Z, Q.W);
+         } else {
+           const TVector3 P = static_cast<TSFVec3f&>(V).Value();
+           Text = Format("%g %g %g", P.X, P.Y, P.Z);
+         }
+         TX3DReader Reader("", TX3DVersion{3, 3});
+         Target->ReadXmlAttribute(Text, Reader);
+       }},
+      {"Route",
+       [](TX3DField* Target, TX3DField* SourceField, TX3DField& V, double& Time) {
+         TX3DRoute Route;
+         Route.SetSourceDirectly(SourceField);
+         Route.SetDestinationDirectly(Target);
+         SourceField->EventOut()->Send(&V, TX3DTime{Time, 0});
+         Time += 1;
+       }},
+  };
+
+  int K = 1;
+  for (const TPath& Path : Paths) {
+    for (int F = 0; F < 5; ++F) {
+      TX3DField* Targets[] = {T->FdCenter, T->FdRotation, T->FdScale, T->FdScaleOrientation, T->FdTranslation};
+      TX3DField* Sources[] = {Source->FdCenter, Source->FdRotation, Source->FdScale, Source->FdScaleOrientation,
+                              Source->FdTranslation};
+      TX3DField* Target = Targets[F];
+      SCOPED_TRACE(std::string(Path.Name) + " " + Target->X3DName());
+      TransformationAt<TTestEventsNode>(T);  // traversed before the change
+      std::unique_ptr<TX3DField> V;
+      const float A = 0.5f * static_cast<float>(K);
+      if (dynamic_cast<TSFRotation*>(Target)) {
+        const TVector3 Axis = K % 2 ? TVector3(0, 1, 0) : TVector3(1, 0, 0);
+        V = std::make_unique<TSFRotation>(nullptr, true, Target->X3DName(), TVector4(Axis.X, Axis.Y, Axis.Z, A));
+      } else {
+        V = std::make_unique<TSFVec3f>(nullptr, true, Target->X3DName(), TVector3(A, 2 - A, 1 + A));
+      }
+      Path.Apply(Target, Sources[F], *V, Time);
+      ++K;
+      // Interpolated rotations come back renormalised, not bit for bit.
+      if (std::string_view(Path.Name) != "AssignLerp" || !dynamic_cast<TSFRotation*>(Target))
+        EXPECT_TRUE(Target->SameValue(*V)) << "the change did not arrive";
+      TTransformation Expected;
+      Expected.MultiplyTransform(T->FdCenter->Value(), T->FdRotation->Value(), T->FdScale->Value(),
+                                 T->FdScaleOrientation->Value(), T->FdTranslation->Value());
+      const TTransformation Got = TransformationAt<TTestEventsNode>(T);
+      EXPECT_TRUE(TMatrix4::PerfectlyEquals(Got.Transform, Expected.Transform));
+      EXPECT_TRUE(TMatrix4::PerfectlyEquals(Got.InverseTransform, Expected.InverseTransform));
+      EXPECT_EQ(Got.Scale, Expected.Scale);
+      EXPECT_EQ(Got.UniformScale, Expected.UniformScale);
+    }
+  }
+  delete Source;
+  delete T;
+}
+
 TEST(X3DGrouping, RootUnitScale) {
   TWarnings W;
   TX3DRootNode* Root = ReadText("#X3D V3.3 utf8\nPROFILE Full\nUNIT length cm 0.01\nTransform { translation 100 0 0 "
