@@ -18,18 +18,20 @@ TAVREL_X3D_ABSTRACT_NODE_DEFINE(TX3DNode, TX3DFileItem)
 
 TX3DNodeClass TX3DNodeClassesList::Items(int32_t Index) const {
   if (Index < 0 || Index >= Count()) RaiseArgumentOutOfRange();
-  return FItems[static_cast<size_t>(Index)];
+  return Data()[static_cast<size_t>(Index)];
 }
 
 int32_t TX3DNodeClassesList::IndexOf(TX3DNodeClass Class) const {
-  for (size_t I = 0; I < FItems.size(); ++I)
-    if (FItems[I] == Class) return static_cast<int32_t>(I);
+  const TX3DNodeClass* D = Data();
+  for (int32_t I = 0, N = Count(); I < N; ++I)
+    if (D[I] == Class) return I;
   return -1;
 }
 
 int32_t TX3DNodeClassesList::IndexOfAncestor(const TX3DNode* Node) const {
-  for (size_t I = 0; I < FItems.size(); ++I)
-    if (Node->InheritsFrom(*FItems[I])) return static_cast<int32_t>(I);
+  const TX3DNodeClass* D = Data();
+  for (int32_t I = 0, N = Count(); I < N; ++I)
+    if (Node->InheritsFrom(*D[I])) return I;
   return -1;
 }
 
