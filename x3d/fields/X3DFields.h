@@ -375,13 +375,15 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   void SetX3DName(const std::string& Value) { FX3DName = Value; }
   // The interface declaration that made this field or event (not owned); nullptr for those of
   // node types.
-  TX3DFileItem* ParentInterfaceDeclaration() const { return FParentInterfaceDeclaration; }
-  void SetParentInterfaceDeclaration(TX3DFileItem* Value) { FParentInterfaceDeclaration = Value; }
+  TX3DFileItem* ParentInterfaceDeclaration() const { return FRare ? FRare->ParentInterfaceDeclaration : nullptr; }
+  void SetParentInterfaceDeclaration(TX3DFileItem* Value) {
+    if (Value || FRare) Rare().ParentInterfaceDeclaration = Value;
+  }
 
   // Entry i, when not empty, is the name used in files of major version i.
   const std::vector<std::string>& AlternativeNames() const {
     static const std::vector<std::string> None;
-    return FAlternativeNames ? *FAlternativeNames : None;
+    return FRare ? FRare->AlternativeNames : None;
   }
   virtual void SetAlternativeName(const std::string& Name, int32_t Major);
   void ClearAlternativeName(int32_t Major);
@@ -392,12 +394,12 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   // The parent node's descriptive name and ".", then X3DName or "<not named field>".
   std::string DescriptiveName() const;
 
-  int32_t IsClauseNamesCount() const { return FIsClauseNames ? FIsClauseNames->Count() : 0; }
+  int32_t IsClauseNamesCount() const { return IsClauseNames() ? IsClauseNames()->Count() : 0; }
   std::string IsClauseName(int32_t Index) const;
   void AddIsClauseName(const std::string& Name);
   // Copies List's strings; frees the list for nullptr or an empty List.
   void IsClauseNamesAssign(const TTavrelStringList* List);
-  const TTavrelStringList* IsClauseNames() const { return FIsClauseNames.get(); }
+  const TTavrelStringList* IsClauseNames() const { return FRare ? FRare->IsClauseNames.get() : nullptr; }
   // At the keyword IS: reads it and the following name into the IS names, answers true.
   bool ParseIsClause(TX3DLexer& Lexer);
   // Each IS name on its own line, after this item's name for the writer's version.
@@ -411,10 +413,14 @@ class TX3DFieldOrEvent : public TX3DFileItem {
  private:
   TX3DNodeInterface* FParentNode;
   std::string FX3DName;
-  TX3DFileItem* FParentInterfaceDeclaration = nullptr;
-  // Made by the first alternative name (most fields have none).
-  std::unique_ptr<std::vector<std::string>> FAlternativeNames;
-  std::unique_ptr<TTavrelStringList> FIsClauseNames;
+  // What few fields and events have, made on first use (keeps the common case small).
+  struct TRare {
+    TX3DFileItem* ParentInterfaceDeclaration = nullptr;
+    std::vector<std::string> AlternativeNames;
+    std::unique_ptr<TTavrelStringList> IsClauseNames;
+  };
+  TRare& Rare();
+  std::unique_ptr<TRare> FRare;
 };
 
 // ---------------------------------------------------------------------------------------------
