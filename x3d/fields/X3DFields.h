@@ -509,6 +509,49 @@ TX3DEvent* MakePlainX3DEvent(const TX3DFieldClassInfo& Self, TX3DNodeInterface* 
                                                                                                   \
  private:
 
+// A delegate member that most objects leave empty: one pointer, the delegate itself made when
+// assigned. Assign a delegate or nullptr, test it, call it.
+template <class TDelegateT>
+class TX3DOptionalDelegate {
+ public:
+  TX3DOptionalDelegate() = default;
+  TX3DOptionalDelegate(const TX3DOptionalDelegate& Source) { *this = Source; }
+  TX3DOptionalDelegate& operator=(const TX3DOptionalDelegate& Source) {
+    if (this != &Source) {
+      if (Source.FDelegate)
+        *this = *Source.FDelegate;
+      else
+        FDelegate.reset();
+    }
+    return *this;
+  }
+  TX3DOptionalDelegate& operator=(const TDelegateT& Value) {
+    if (!Value)
+      FDelegate.reset();
+    else if (FDelegate)
+      *FDelegate = Value;
+    else
+      FDelegate = std::make_unique<TDelegateT>(Value);
+    return *this;
+  }
+  TX3DOptionalDelegate& operator=(std::nullptr_t) {
+    FDelegate.reset();
+    return *this;
+  }
+  explicit operator bool() const { return FDelegate && *FDelegate; }
+  bool Assigned() const { return static_cast<bool>(*this); }
+  bool operator==(std::nullptr_t) const { return !*this; }
+  template <class... TArgs>
+  decltype(auto) operator()(TArgs&&... Args) const {
+    return (*FDelegate)(std::forward<TArgs>(Args)...);
+  }
+  // The delegate, or nullptr when none is assigned.
+  const TDelegateT* Delegate() const { return FDelegate.get(); }
+
+ private:
+  std::unique_ptr<TDelegateT> FDelegate;
+};
+
 using TX3DEventReceive = TDelegate<void(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time)>;
 // Answers true to make an exposed field ignore a value arriving at its input event.
 using TX3DFieldInputIgnore = TDelegate<bool(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time)>;
@@ -563,7 +606,7 @@ class TX3DField : public TX3DFieldOrEvent {
   void SetValueFromIsClause(bool Value) { FValueFromIsClause = Value; }
   virtual TX3DChangeKind ChangeKind() const { return FChangeKind; }
   void SetChangeKind(TX3DChangeKind Value) { FChangeKind = Value; }
-  TX3DFieldInputIgnore OnInputIgnore;
+  TX3DOptionalDelegate<TX3DFieldInputIgnore> OnInputIgnore;
 
   // -- the type-dependent operations
 

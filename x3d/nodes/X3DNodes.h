@@ -710,7 +710,7 @@ class TSFNode : public TX3DSingleField {
   void SetWeakLink(bool Value);
   bool AutomaticWeakLink() const { return FAutomaticWeakLink; }
   void SetAutomaticWeakLink(bool Value) { FAutomaticWeakLink = Value; }
-  TSFNodeBeforeValueChange OnBeforeValueChange;
+  TX3DOptionalDelegate<TSFNodeBeforeValueChange> OnBeforeValueChange;
 
   TAllowedChildren AllowedChildrenMode() const { return FAllowedChildrenMode; }
   TX3DNodeClassesList& AllowedClasses() { return FAllowedClasses; }
