@@ -74,7 +74,17 @@ uint32_t internal::NodeCapacity(const TX3DNode* Node) {
   return Clamp(Node->FieldsCount()) << 16 | Clamp(Node->EventsCount());
 }
 
-TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl) : FX3DName(Name), FBaseUrl(BaseUrl) {
+namespace {
+// The base URL of the previous node made on this thread, shared when the next one has the same.
+std::shared_ptr<const std::string> SharedBaseUrl(const std::string& Url) {
+  thread_local std::shared_ptr<const std::string> Last;
+  if (!Last || *Last != Url) Last = std::make_shared<const std::string>(Url);
+  return Last;
+}
+}  // namespace
+
+TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl)
+    : FX3DName(Name), FBaseUrl(SharedBaseUrl(BaseUrl)) {
   if (const uint32_t Hint = GNodeCapacityHint) {
     GNodeCapacityHint = 0;
     FFields.Reserve(static_cast<int32_t>(Hint >> 16));
@@ -83,6 +93,10 @@ TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl) : FX3DNa
 }
 
 TX3DNode::~TX3DNode() { Teardown(); }
+
+void TX3DNode::SetBaseUrl(const std::string& Value) {
+  if (*FBaseUrl != Value) FBaseUrl = SharedBaseUrl(Value);
+}
 
 void TX3DNode::PrepareDestruction() { Teardown(); }
 
@@ -158,7 +172,7 @@ std::string TX3DNode::DescriptiveName() const {
 
 std::string TX3DNode::PathFromBaseUrl(const std::string& Url) const {
   const std::string Relative = Url.compare(0, 2, "//") == 0 ? Url.substr(2) : Url;
-  return ResolveRelativeUrl(FBaseUrl, Relative);
+  return ResolveRelativeUrl(*FBaseUrl, Relative);
 }
 
 void TX3DNode::WarningOnce(bool& Done, const std::string& Message) const {

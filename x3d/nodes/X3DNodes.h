@@ -370,8 +370,8 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
 
   const std::string& X3DName() const { return FX3DName; }
   void SetX3DName(const std::string& Value) { FX3DName = Value; }
-  const std::string& BaseUrl() const { return FBaseUrl; }
-  void SetBaseUrl(const std::string& Value) { FBaseUrl = Value; }
+  const std::string& BaseUrl() const { return *FBaseUrl; }
+  void SetBaseUrl(const std::string& Value);
   // The node's type name; the prototype and unknown nodes give their own.
   virtual std::string X3DType() const { return NodeClass()->X3DTypeName; }
   // X3DType, ":" and the class name when it is not "T" + X3DType + "Node", "(" + name + ")".
@@ -624,7 +624,8 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   int32_t FKeepExistingCount = 0;
   TX3DAccessTypes FAllowedInterfaceAccess;
   std::string FX3DName;
-  std::string FBaseUrl;
+  // Shared by the nodes made one after another with the same base URL (all of one file).
+  std::shared_ptr<const std::string> FBaseUrl;
   std::string FDefaultContainerField;
   std::unique_ptr<TX3DNodeList> FVrml1Children;
   std::unique_ptr<TX3DNodeList> FVrml1Parents;
