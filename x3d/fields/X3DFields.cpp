@@ -108,32 +108,36 @@ void TX3DFileItemList::SaveToStream(TX3DWriter& Writer) {
 // ---------------------------------------------------------------------------------------------
 // Fields and events: names
 
+TX3DFieldOrEvent::TRare& TX3DFieldOrEvent::Rare() {
+  if (!FRare) FRare = std::make_unique<TRare>();
+  return *FRare;
+}
+
 void TX3DFieldOrEvent::SetAlternativeName(const std::string& Name, int32_t Major) {
   if (Major < 0) return;
-  if (!FAlternativeNames) FAlternativeNames = std::make_unique<std::vector<std::string>>();
-  std::vector<std::string>& A = *FAlternativeNames;
+  std::vector<std::string>& A = Rare().AlternativeNames;
   if (A.size() < static_cast<size_t>(Major) + 1) A.resize(static_cast<size_t>(Major) + 1);
   A[static_cast<size_t>(Major)] = Name;
 }
 
 void TX3DFieldOrEvent::ClearAlternativeName(int32_t Major) {
-  if (FAlternativeNames && Major >= 0 && static_cast<size_t>(Major) < FAlternativeNames->size())
-    (*FAlternativeNames)[static_cast<size_t>(Major)].clear();
+  if (FRare && Major >= 0 && static_cast<size_t>(Major) < FRare->AlternativeNames.size())
+    FRare->AlternativeNames[static_cast<size_t>(Major)].clear();
 }
 
 bool TX3DFieldOrEvent::IsName(std::string_view Name) const {
   if (Name.empty()) return false;
   if (Name == FX3DName) return true;
-  if (FAlternativeNames)
-    for (const std::string& A : *FAlternativeNames)
+  if (FRare)
+    for (const std::string& A : FRare->AlternativeNames)
       if (A == Name) return true;
   return false;
 }
 
 std::string TX3DFieldOrEvent::NameForVersion(int32_t Major) const {
-  if (FAlternativeNames && Major >= 0 && static_cast<size_t>(Major) < FAlternativeNames->size() &&
-      !(*FAlternativeNames)[static_cast<size_t>(Major)].empty())
-    return (*FAlternativeNames)[static_cast<size_t>(Major)];
+  if (FRare && Major >= 0 && static_cast<size_t>(Major) < FRare->AlternativeNames.size() &&
+      !FRare->AlternativeNames[static_cast<size_t>(Major)].empty())
+    return FRare->AlternativeNames[static_cast<size_t>(Major)];
   return FX3DName;
 }
 
@@ -145,25 +149,27 @@ std::string TX3DFieldOrEvent::DescriptiveName() const {
 }
 
 std::string TX3DFieldOrEvent::IsClauseName(int32_t Index) const {
-  if (!FIsClauseNames)
+  if (!IsClauseNames())
     throw Exception(Format("IsClauseNames item index %d does not exist, because IsClauseNames is empty", Index));
-  return FIsClauseNames->Strings(Index);
+  return IsClauseNames()->Strings(Index);
 }
 
 void TX3DFieldOrEvent::AddIsClauseName(const std::string& Name) {
-  if (!FIsClauseNames) FIsClauseNames = std::make_unique<TTavrelStringList>();
-  FIsClauseNames->Add(Name);
+  std::unique_ptr<TTavrelStringList>& L = Rare().IsClauseNames;
+  if (!L) L = std::make_unique<TTavrelStringList>();
+  L->Add(Name);
 }
 
 void TX3DFieldOrEvent::IsClauseNamesAssign(const TTavrelStringList* List) {
   if (!List || List->Empty()) {
-    FIsClauseNames.reset();
+    if (FRare) FRare->IsClauseNames.reset();
     return;
   }
-  if (List == FIsClauseNames.get()) return;
-  if (!FIsClauseNames) FIsClauseNames = std::make_unique<TTavrelStringList>();
-  FIsClauseNames->Clear();
-  for (const std::string& S : *List) FIsClauseNames->Add(S);
+  if (List == IsClauseNames()) return;
+  std::unique_ptr<TTavrelStringList>& L = Rare().IsClauseNames;
+  if (!L) L = std::make_unique<TTavrelStringList>();
+  L->Clear();
+  for (const std::string& S : *List) L->Add(S);
 }
 
 bool TX3DFieldOrEvent::ParseIsClause(TX3DLexer& Lexer) {
@@ -179,7 +185,7 @@ void TX3DFieldOrEvent::SaveIsClauses(TX3DWriter& Writer) {
   for (int32_t I = 0; I < IsClauseNamesCount(); ++I) {
     const std::string N = NameForVersion(Writer);
     if (!N.empty()) Writer.WriteIndent(N + " ");
-    Writer.Writeln("IS " + FIsClauseNames->Strings(I));
+    Writer.Writeln("IS " + IsClauseNames()->Strings(I));
   }
 }
 
@@ -190,12 +196,12 @@ void TX3DFieldOrEvent::AssignWithCopyState(const TX3DFieldOrEvent& Source, TX3DN
 
 void TX3DFieldOrEvent::AssignFieldOrEvent(const TX3DFieldOrEvent& Source) {
   FX3DName = Source.FX3DName;
-  IsClauseNamesAssign(Source.FIsClauseNames.get());
+  IsClauseNamesAssign(Source.IsClauseNames());
   SetPositionInParent(Source.PositionInParent());
-  if (Source.FAlternativeNames)
-    FAlternativeNames = std::make_unique<std::vector<std::string>>(*Source.FAlternativeNames);
-  else
-    FAlternativeNames.reset();
+  if (Source.FRare && !Source.FRare->AlternativeNames.empty())
+    Rare().AlternativeNames = Source.FRare->AlternativeNames;
+  else if (FRare)
+    FRare->AlternativeNames.clear();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -375,13 +375,15 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   void SetX3DName(const std::string& Value) { FX3DName = Value; }
   // The interface declaration that made this field or event (not owned); nullptr for those of
   // node types.
-  TX3DFileItem* ParentInterfaceDeclaration() const { return FParentInterfaceDeclaration; }
-  void SetParentInterfaceDeclaration(TX3DFileItem* Value) { FParentInterfaceDeclaration = Value; }
+  TX3DFileItem* ParentInterfaceDeclaration() const { return FRare ? FRare->ParentInterfaceDeclaration : nullptr; }
+  void SetParentInterfaceDeclaration(TX3DFileItem* Value) {
+    if (Value || FRare) Rare().ParentInterfaceDeclaration = Value;
+  }
 
   // Entry i, when not empty, is the name used in files of major version i.
   const std::vector<std::string>& AlternativeNames() const {
     static const std::vector<std::string> None;
-    return FAlternativeNames ? *FAlternativeNames : None;
+    return FRare ? FRare->AlternativeNames : None;
   }
   virtual void SetAlternativeName(const std::string& Name, int32_t Major);
   void ClearAlternativeName(int32_t Major);
@@ -392,12 +394,12 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   // The parent node's descriptive name and ".", then X3DName or "<not named field>".
   std::string DescriptiveName() const;
 
-  int32_t IsClauseNamesCount() const { return FIsClauseNames ? FIsClauseNames->Count() : 0; }
+  int32_t IsClauseNamesCount() const { return IsClauseNames() ? IsClauseNames()->Count() : 0; }
   std::string IsClauseName(int32_t Index) const;
   void AddIsClauseName(const std::string& Name);
   // Copies List's strings; frees the list for nullptr or an empty List.
   void IsClauseNamesAssign(const TTavrelStringList* List);
-  const TTavrelStringList* IsClauseNames() const { return FIsClauseNames.get(); }
+  const TTavrelStringList* IsClauseNames() const { return FRare ? FRare->IsClauseNames.get() : nullptr; }
   // At the keyword IS: reads it and the following name into the IS names, answers true.
   bool ParseIsClause(TX3DLexer& Lexer);
   // Each IS name on its own line, after this item's name for the writer's version.
@@ -411,10 +413,14 @@ class TX3DFieldOrEvent : public TX3DFileItem {
  private:
   TX3DNodeInterface* FParentNode;
   std::string FX3DName;
-  TX3DFileItem* FParentInterfaceDeclaration = nullptr;
-  // Made by the first alternative name (most fields have none).
-  std::unique_ptr<std::vector<std::string>> FAlternativeNames;
-  std::unique_ptr<TTavrelStringList> FIsClauseNames;
+  // What few fields and events have, made on first use (keeps the common case small).
+  struct TRare {
+    TX3DFileItem* ParentInterfaceDeclaration = nullptr;
+    std::vector<std::string> AlternativeNames;
+    std::unique_ptr<TTavrelStringList> IsClauseNames;
+  };
+  TRare& Rare();
+  std::unique_ptr<TRare> FRare;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -503,6 +509,49 @@ TX3DEvent* MakePlainX3DEvent(const TX3DFieldClassInfo& Self, TX3DNodeInterface* 
                                                                                                   \
  private:
 
+// A delegate member that most objects leave empty: one pointer, the delegate itself made when
+// assigned. Assign a delegate or nullptr, test it, call it.
+template <class TDelegateT>
+class TX3DOptionalDelegate {
+ public:
+  TX3DOptionalDelegate() = default;
+  TX3DOptionalDelegate(const TX3DOptionalDelegate& Source) { *this = Source; }
+  TX3DOptionalDelegate& operator=(const TX3DOptionalDelegate& Source) {
+    if (this != &Source) {
+      if (Source.FDelegate)
+        *this = *Source.FDelegate;
+      else
+        FDelegate.reset();
+    }
+    return *this;
+  }
+  TX3DOptionalDelegate& operator=(const TDelegateT& Value) {
+    if (!Value)
+      FDelegate.reset();
+    else if (FDelegate)
+      *FDelegate = Value;
+    else
+      FDelegate = std::make_unique<TDelegateT>(Value);
+    return *this;
+  }
+  TX3DOptionalDelegate& operator=(std::nullptr_t) {
+    FDelegate.reset();
+    return *this;
+  }
+  explicit operator bool() const { return FDelegate && *FDelegate; }
+  bool Assigned() const { return static_cast<bool>(*this); }
+  bool operator==(std::nullptr_t) const { return !*this; }
+  template <class... TArgs>
+  decltype(auto) operator()(TArgs&&... Args) const {
+    return (*FDelegate)(std::forward<TArgs>(Args)...);
+  }
+  // The delegate, or nullptr when none is assigned.
+  const TDelegateT* Delegate() const { return FDelegate.get(); }
+
+ private:
+  std::unique_ptr<TDelegateT> FDelegate;
+};
+
 using TX3DEventReceive = TDelegate<void(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time)>;
 // Answers true to make an exposed field ignore a value arriving at its input event.
 using TX3DFieldInputIgnore = TDelegate<bool(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time)>;
@@ -557,7 +606,7 @@ class TX3DField : public TX3DFieldOrEvent {
   void SetValueFromIsClause(bool Value) { FValueFromIsClause = Value; }
   virtual TX3DChangeKind ChangeKind() const { return FChangeKind; }
   void SetChangeKind(TX3DChangeKind Value) { FChangeKind = Value; }
-  TX3DFieldInputIgnore OnInputIgnore;
+  TX3DOptionalDelegate<TX3DFieldInputIgnore> OnInputIgnore;
 
   // -- the type-dependent operations
 

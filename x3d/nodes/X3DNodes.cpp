@@ -18,18 +18,20 @@ TAVREL_X3D_ABSTRACT_NODE_DEFINE(TX3DNode, TX3DFileItem)
 
 TX3DNodeClass TX3DNodeClassesList::Items(int32_t Index) const {
   if (Index < 0 || Index >= Count()) RaiseArgumentOutOfRange();
-  return FItems[static_cast<size_t>(Index)];
+  return Data()[static_cast<size_t>(Index)];
 }
 
 int32_t TX3DNodeClassesList::IndexOf(TX3DNodeClass Class) const {
-  for (size_t I = 0; I < FItems.size(); ++I)
-    if (FItems[I] == Class) return static_cast<int32_t>(I);
+  const TX3DNodeClass* D = Data();
+  for (int32_t I = 0, N = Count(); I < N; ++I)
+    if (D[I] == Class) return I;
   return -1;
 }
 
 int32_t TX3DNodeClassesList::IndexOfAncestor(const TX3DNode* Node) const {
-  for (size_t I = 0; I < FItems.size(); ++I)
-    if (Node->InheritsFrom(*FItems[I])) return static_cast<int32_t>(I);
+  const TX3DNodeClass* D = Data();
+  for (int32_t I = 0, N = Count(); I < N; ++I)
+    if (Node->InheritsFrom(*D[I])) return I;
   return -1;
 }
 
@@ -72,7 +74,17 @@ uint32_t internal::NodeCapacity(const TX3DNode* Node) {
   return Clamp(Node->FieldsCount()) << 16 | Clamp(Node->EventsCount());
 }
 
-TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl) : FX3DName(Name), FBaseUrl(BaseUrl) {
+namespace {
+// The base URL of the previous node made on this thread, shared when the next one has the same.
+std::shared_ptr<const std::string> SharedBaseUrl(const std::string& Url) {
+  thread_local std::shared_ptr<const std::string> Last;
+  if (!Last || *Last != Url) Last = std::make_shared<const std::string>(Url);
+  return Last;
+}
+}  // namespace
+
+TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl)
+    : FX3DName(Name), FBaseUrl(SharedBaseUrl(BaseUrl)) {
   if (const uint32_t Hint = GNodeCapacityHint) {
     GNodeCapacityHint = 0;
     FFields.Reserve(static_cast<int32_t>(Hint >> 16));
@@ -81,6 +93,10 @@ TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl) : FX3DNa
 }
 
 TX3DNode::~TX3DNode() { Teardown(); }
+
+void TX3DNode::SetBaseUrl(const std::string& Value) {
+  if (*FBaseUrl != Value) FBaseUrl = SharedBaseUrl(Value);
+}
 
 void TX3DNode::PrepareDestruction() { Teardown(); }
 
@@ -156,7 +172,7 @@ std::string TX3DNode::DescriptiveName() const {
 
 std::string TX3DNode::PathFromBaseUrl(const std::string& Url) const {
   const std::string Relative = Url.compare(0, 2, "//") == 0 ? Url.substr(2) : Url;
-  return ResolveRelativeUrl(FBaseUrl, Relative);
+  return ResolveRelativeUrl(*FBaseUrl, Relative);
 }
 
 void TX3DNode::WarningOnce(bool& Done, const std::string& Message) const {

@@ -98,19 +98,55 @@ TX3DNode* CreateX3DNode(const std::string& Name, const std::string& BaseUrl) {
     return Info;                                                                                 \
   }
 
-// A list of node classes (not owning anything).
+// A fixed list of node classes kept in static storage (a field declaration's allowed classes),
+// which node-valued fields share instead of copying.
+class TX3DNodeClassesShared {
+ public:
+  template <size_t N>
+  explicit constexpr TX3DNodeClassesShared(const TX3DNodeClass (&Classes)[N]) : FData(Classes), FCount(N) {}
+  const TX3DNodeClass* Data() const { return FData; }
+  size_t Count() const { return FCount; }
+
+ private:
+  const TX3DNodeClass* FData;
+  size_t FCount;
+};
+
+// A list of node classes (not owning anything). It may refer to shared static storage; the first
+// change copies it into a list of its own.
 class TX3DNodeClassesList {
  public:
-  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  TX3DNodeClassesList() = default;
+  explicit TX3DNodeClassesList(TX3DNodeClassesShared Shared) : FShared(Shared.Data()), FSharedCount(Shared.Count()) {}
+  TX3DNodeClassesList(const TX3DNodeClassesList&) = default;
+  TX3DNodeClassesList& operator=(const TX3DNodeClassesList&) = default;
+
+  int32_t Count() const { return static_cast<int32_t>(FShared ? FSharedCount : FItems.size()); }
   TX3DNodeClass Items(int32_t Index) const;
-  void Add(TX3DNodeClass Class) { FItems.push_back(Class); }
-  void AddRange(std::initializer_list<TX3DNodeClass> Classes) { FItems.insert(FItems.end(), Classes); }
-  void Assign(const TX3DNodeClassesList& Source) { FItems = Source.FItems; }
+  void Add(TX3DNodeClass Class) {
+    Own();
+    FItems.push_back(Class);
+  }
+  void AddRange(std::initializer_list<TX3DNodeClass> Classes) {
+    Own();
+    FItems.insert(FItems.end(), Classes);
+  }
+  void Assign(const TX3DNodeClassesList& Source) { *this = Source; }
   int32_t IndexOf(TX3DNodeClass Class) const;
   // The first class of which Node is an instance, -1 when none.
   int32_t IndexOfAncestor(const TX3DNode* Node) const;
 
  private:
+  const TX3DNodeClass* Data() const { return FShared ? FShared : FItems.data(); }
+  void Own() {
+    if (!FShared) return;
+    FItems.assign(FShared, FShared + FSharedCount);
+    FShared = nullptr;
+    FSharedCount = 0;
+  }
+
+  const TX3DNodeClass* FShared = nullptr;
+  size_t FSharedCount = 0;
   std::vector<TX3DNodeClass> FItems;
 };
 
@@ -334,8 +370,8 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
 
   const std::string& X3DName() const { return FX3DName; }
   void SetX3DName(const std::string& Value) { FX3DName = Value; }
-  const std::string& BaseUrl() const { return FBaseUrl; }
-  void SetBaseUrl(const std::string& Value) { FBaseUrl = Value; }
+  const std::string& BaseUrl() const { return *FBaseUrl; }
+  void SetBaseUrl(const std::string& Value);
   // The node's type name; the prototype and unknown nodes give their own.
   virtual std::string X3DType() const { return NodeClass()->X3DTypeName; }
   // X3DType, ":" and the class name when it is not "T" + X3DType + "Node", "(" + name + ")".
@@ -588,7 +624,8 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   int32_t FKeepExistingCount = 0;
   TX3DAccessTypes FAllowedInterfaceAccess;
   std::string FX3DName;
-  std::string FBaseUrl;
+  // Shared by the nodes made one after another with the same base URL (all of one file).
+  std::shared_ptr<const std::string> FBaseUrl;
   std::string FDefaultContainerField;
   std::unique_ptr<TX3DNodeList> FVrml1Children;
   std::unique_ptr<TX3DNodeList> FVrml1Parents;
@@ -652,6 +689,9 @@ class TSFNode : public TX3DSingleField {
   // Allowed classes and a default value (nullptr: none), stored as default.
   TSFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, std::initializer_list<TX3DNodeClass> Allowed,
           TX3DNode* DefaultValue = nullptr);
+  // The same with allowed classes in shared static storage.
+  TSFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, TX3DNodeClassesShared Allowed,
+          TX3DNode* DefaultValue = nullptr);
   // Allowed: nodes with a functionality of that class.
   TSFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, const TClassInfo& AllowedFunctionality,
           TX3DNode* DefaultValue = nullptr);
@@ -671,7 +711,7 @@ class TSFNode : public TX3DSingleField {
   void SetWeakLink(bool Value);
   bool AutomaticWeakLink() const { return FAutomaticWeakLink; }
   void SetAutomaticWeakLink(bool Value) { FAutomaticWeakLink = Value; }
-  TSFNodeBeforeValueChange OnBeforeValueChange;
+  TX3DOptionalDelegate<TSFNodeBeforeValueChange> OnBeforeValueChange;
 
   TAllowedChildren AllowedChildrenMode() const { return FAllowedChildrenMode; }
   TX3DNodeClassesList& AllowedClasses() { return FAllowedClasses; }
@@ -722,6 +762,8 @@ class TMFNode : public TX3DMultField {
   // Without default: no items, all classes allowed (the virtual constructor).
   TMFNode(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name);
   TMFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, std::initializer_list<TX3DNodeClass> Allowed);
+  // The same with allowed classes in shared static storage.
+  TMFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, TX3DNodeClassesShared Allowed);
   TMFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, const TClassInfo& AllowedFunctionality);
   ~TMFNode() override;
 

@@ -74,6 +74,15 @@ TSFNode::TSFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name,
   StoreValueAsDefault();
 }
 
+TSFNode::TSFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, TX3DNodeClassesShared Allowed,
+                 TX3DNode* DefaultValue)
+    : TSFNode(static_cast<TX3DNodeInterface*>(ParentNode), Exposed, Name) {
+  FAllowedChildrenMode = acClasses;
+  FAllowedClasses = TX3DNodeClassesList(Allowed);
+  SetValue(DefaultValue);
+  StoreValueAsDefault();
+}
+
 TSFNode::TSFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, const TClassInfo& AllowedFunctionality,
                  TX3DNode* DefaultValue)
     : TSFNode(static_cast<TX3DNodeInterface*>(ParentNode), Exposed, Name) {
@@ -229,6 +238,13 @@ TMFNode::TMFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name,
     : TMFNode(static_cast<TX3DNodeInterface*>(ParentNode), Exposed, Name) {
   FAllowedChildrenMode = acClasses;
   FAllowedClasses.AddRange(Allowed);
+  FDefaultValueExists = true;
+}
+
+TMFNode::TMFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, TX3DNodeClassesShared Allowed)
+    : TMFNode(static_cast<TX3DNodeInterface*>(ParentNode), Exposed, Name) {
+  FAllowedChildrenMode = acClasses;
+  FAllowedClasses = TX3DNodeClassesList(Allowed);
   FDefaultValueExists = true;
 }
 

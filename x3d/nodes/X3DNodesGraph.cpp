@@ -291,7 +291,7 @@ TX3DNode* TX3DNode::CreateCopyInstance() const {
   const TX3DNodeClass C = NodeClass();
   if (!C->CreateNodeFn)
     throw EInternalError(Format("Cannot copy a node of the abstract class %s", std::string(ClassName())));
-  return C->CreateNodeFn(FX3DName, FBaseUrl);
+  return C->CreateNodeFn(FX3DName, *FBaseUrl);
 }
 
 TX3DNode* TX3DNode::DeepCopy() {

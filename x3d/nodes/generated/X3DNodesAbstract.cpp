@@ -24,7 +24,8 @@ TAbstractNodeGen::TAbstractNodeGen(const std::string& Name, const std::string& B
 }
 
 void TAbstractNodeGen::CreateFieldsAndEvents() {
-  FdMetadata = new TSFNode(this, true, "metadata", {&TAbstractMetadataNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdMetadata[] = {&TAbstractMetadataNode::StaticClassInfo()};
+  FdMetadata = new TSFNode(this, true, "metadata", TX3DNodeClassesShared(AllowedFdMetadata));
   AddField(FdMetadata);
 }
 
@@ -99,10 +100,12 @@ TAbstractRigidJointNode::TAbstractRigidJointNode(const std::string& Name, const 
 }
 
 void TAbstractRigidJointNode::CreateFieldsAndEvents() {
-  FdBody1 = new TSFNode(this, true, "body1", {&TRigidBodyNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdBody1[] = {&TRigidBodyNode::StaticClassInfo()};
+  FdBody1 = new TSFNode(this, true, "body1", TX3DNodeClassesShared(AllowedFdBody1));
   FdBody1->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBody1);
-  FdBody2 = new TSFNode(this, true, "body2", {&TRigidBodyNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdBody2[] = {&TRigidBodyNode::StaticClassInfo()};
+  FdBody2 = new TSFNode(this, true, "body2", TX3DNodeClassesShared(AllowedFdBody2));
   FdBody2->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBody2);
   FdForceOutput = new TMFString(this, true, "forceOutput", {"NONE"});
@@ -327,7 +330,8 @@ void TAbstractLayerNode::CreateFieldsAndEvents() {
   FdPickable->SetChangeKind(chRedrawNonGeometry);
   FdPickable->SetAlternativeName("isPickable", 0);
   AddField(FdPickable);
-  FdViewport = new TSFNode(this, true, "viewport", {&TAbstractViewportNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdViewport[] = {&TAbstractViewportNode::StaticClassInfo()};
+  FdViewport = new TSFNode(this, true, "viewport", TX3DNodeClassesShared(AllowedFdViewport));
   FdViewport->SetChangeKind(chRedrawNonGeometry);
   AddField(FdViewport);
   FdVisible = new TSFBool(this, true, "visible", true);
@@ -381,7 +385,8 @@ void TAbstractLightNodeGen::CreateFieldsAndEvents() {
   FdShadowIntensity = new TSFFloat(this, true, "shadowIntensity", 1.0f);
   FdShadowIntensity->SetMustBeNonnegative(true);
   AddField(FdShadowIntensity);
-  FdEffects = new TMFNode(this, false, "effects", {&TEffectNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdEffects[] = {&TEffectNode::StaticClassInfo()};
+  FdEffects = new TMFNode(this, false, "effects", TX3DNodeClassesShared(AllowedFdEffects));
   FdEffects->SetChangeKind(chRebuildAll);
   AddField(FdEffects);
   FdShadowVolumes = new TSFBool(this, true, "shadowVolumes", false);
@@ -499,13 +504,15 @@ void TAbstractOneSidedMaterialNode::CreateFieldsAndEvents() {
   FdEmissiveColor = new TSFColor(this, true, "emissiveColor", TVector3(0.0f, 0.0f, 0.0f));
   FdEmissiveColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmissiveColor);
-  FdEmissiveTexture = new TSFNode(this, true, "emissiveTexture", {&TAbstractSingleTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdEmissiveTexture[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
+  FdEmissiveTexture = new TSFNode(this, true, "emissiveTexture", TX3DNodeClassesShared(AllowedFdEmissiveTexture));
   FdEmissiveTexture->SetChangeKind(chRebuildAll);
   AddField(FdEmissiveTexture);
   FdEmissiveTextureMapping = new TSFString(this, true, "emissiveTextureMapping", "");
   FdEmissiveTextureMapping->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmissiveTextureMapping);
-  FdNormalTexture = new TSFNode(this, true, "normalTexture", {&TAbstractTexture2DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdNormalTexture[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  FdNormalTexture = new TSFNode(this, true, "normalTexture", TX3DNodeClassesShared(AllowedFdNormalTexture));
   FdNormalTexture->SetChangeKind(chRebuildAll);
   AddField(FdNormalTexture);
   FdNormalTextureMapping = new TSFString(this, true, "normalTextureMapping", "");
@@ -574,7 +581,8 @@ void TAbstractPunctualLightNode::CreateFieldsAndEvents() {
   FdUp = new TSFVec3f(this, true, "up", TVector3(0.0f, 0.0f, 0.0f));
   FdUp->SetChangeKind(chRedrawGeometry);
   AddField(FdUp);
-  FdDefaultShadowMap = new TSFNode(this, false, "defaultShadowMap", {&TGeneratedShadowMapNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdDefaultShadowMap[] = {&TGeneratedShadowMapNode::StaticClassInfo()};
+  FdDefaultShadowMap = new TSFNode(this, false, "defaultShadowMap", TX3DNodeClassesShared(AllowedFdDefaultShadowMap));
   FdDefaultShadowMap->SetChangeKind(chRebuildAll);
   AddField(FdDefaultShadowMap);
 }
@@ -699,11 +707,13 @@ TAbstractShapeNodeGen::TAbstractShapeNodeGen(const std::string& Name, const std:
 }
 
 void TAbstractShapeNodeGen::CreateFieldsAndEvents() {
-  FdAppearance = new TSFNode(this, true, "appearance", {&TAppearanceNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdAppearance[] = {&TAppearanceNode::StaticClassInfo()};
+  FdAppearance = new TSFNode(this, true, "appearance", TX3DNodeClassesShared(AllowedFdAppearance));
   FdAppearance->SetChangeKind(static_cast<TX3DChangeKind>(2));
   FdAppearance->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdAppearance);
-  FdGeometry = new TSFNode(this, true, "geometry", {&TAbstractGeometryNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdGeometry[] = {&TAbstractGeometryNode::StaticClassInfo()};
+  FdGeometry = new TSFNode(this, true, "geometry", TX3DNodeClassesShared(AllowedFdGeometry));
   FdGeometry->SetChangeKind(static_cast<TX3DChangeKind>(2));
   AddField(FdGeometry);
   FdBboxCenter = new TSFVec3f(this, true, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
@@ -955,29 +965,36 @@ TAbstractComposedGeometryNodeGen::TAbstractComposedGeometryNodeGen(const std::st
 }
 
 void TAbstractComposedGeometryNodeGen::CreateFieldsAndEvents() {
-  FdAttrib = new TMFNode(this, true, "attrib", {&TAbstractVertexAttributeNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdAttrib[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
+  FdAttrib = new TMFNode(this, true, "attrib", TX3DNodeClassesShared(AllowedFdAttrib));
   FdAttrib->SetChangeKind(chGeometry);
   AddField(FdAttrib);
-  FdColor = new TSFNode(this, true, "color", {&TAbstractColorNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdColor[] = {&TAbstractColorNode::StaticClassInfo()};
+  FdColor = new TSFNode(this, true, "color", TX3DNodeClassesShared(AllowedFdColor));
   FdColor->SetChangeKind(chGeometry);
   FdColor->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdColor);
-  FdCoord = new TSFNode(this, true, "coord", {&TAbstractCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  FdCoord = new TSFNode(this, true, "coord", TX3DNodeClassesShared(AllowedFdCoord));
   FdCoord->SetChangeKind(chGeometry);
   FdCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdCoord);
-  FdFogCoord = new TSFNode(this, true, "fogCoord", {&TFogCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdFogCoord[] = {&TFogCoordinateNode::StaticClassInfo()};
+  FdFogCoord = new TSFNode(this, true, "fogCoord", TX3DNodeClassesShared(AllowedFdFogCoord));
   FdFogCoord->SetChangeKind(chGeometry);
   AddField(FdFogCoord);
-  FdNormal = new TSFNode(this, true, "normal", {&TAbstractNormalNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
+  FdNormal = new TSFNode(this, true, "normal", TX3DNodeClassesShared(AllowedFdNormal));
   FdNormal->SetChangeKind(chGeometry);
   FdNormal->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdNormal);
-  FdTangent = new TSFNode(this, true, "tangent", {&TTangentNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTangent[] = {&TTangentNode::StaticClassInfo()};
+  FdTangent = new TSFNode(this, true, "tangent", TX3DNodeClassesShared(AllowedFdTangent));
   FdTangent->SetChangeKind(chGeometry);
   FdTangent->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdTangent);
-  FdTexCoord = new TSFNode(this, true, "texCoord", {&TAbstractTextureCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTexCoord[] = {&TAbstractTextureCoordinateNode::StaticClassInfo()};
+  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
   FdTexCoord->SetChangeKind(chGeometry);
   FdTexCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdTexCoord);
@@ -1133,7 +1150,8 @@ void TAbstractGroupingNodeGen::CreateFieldsAndEvents() {
   AddEvent(EventAddChildren);
   EventRemoveChildren = new TMFNodeEvent(this, "removeChildren", true);
   AddEvent(EventRemoveChildren);
-  FdChildren = new TMFNode(this, true, "children", {&TAbstractChildNode::StaticClassInfo(), &TAbstractGeometryNode_1::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractChildNode::StaticClassInfo(), &TAbstractGeometryNode_1::StaticClassInfo()};
+  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
   FdChildren->SetChangeKind(chChildren);
   AddField(FdChildren);
   FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
@@ -1185,10 +1203,12 @@ TAbstractNurbsSurfaceGeometryNode::TAbstractNurbsSurfaceGeometryNode(const std::
 }
 
 void TAbstractNurbsSurfaceGeometryNode::CreateFieldsAndEvents() {
-  FdControlPoint = new TSFNode(this, true, "controlPoint", {&TAbstractCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdControlPoint[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  FdControlPoint = new TSFNode(this, true, "controlPoint", TX3DNodeClassesShared(AllowedFdControlPoint));
   FdControlPoint->SetChangeKind(chGeometry);
   AddField(FdControlPoint);
-  FdTexCoord = new TSFNode(this, true, "texCoord", {&TAbstractTextureCoordinateNode::StaticClassInfo(), &TNurbsTextureCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTexCoord[] = {&TAbstractTextureCoordinateNode::StaticClassInfo(), &TNurbsTextureCoordinateNode::StaticClassInfo()};
+  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
   FdTexCoord->SetChangeKind(chGeometry);
   AddField(FdTexCoord);
   FdUTessellation = new TSFInt32(this, true, "uTessellation", 0);
@@ -1248,10 +1268,12 @@ void TAbstractPickSensorNode::CreateFieldsAndEvents() {
   FdObjectType = new TMFString(this, true, "objectType", {"ALL"});
   FdObjectType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdObjectType);
-  FdPickingGeometry = new TSFNode(this, true, "pickingGeometry", {&TAbstractGeometryNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdPickingGeometry[] = {&TAbstractGeometryNode::StaticClassInfo()};
+  FdPickingGeometry = new TSFNode(this, true, "pickingGeometry", TX3DNodeClassesShared(AllowedFdPickingGeometry));
   FdPickingGeometry->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPickingGeometry);
-  FdPickTarget = new TMFNode(this, true, "pickTarget", {&TAbstractGroupingNode::StaticClassInfo(), &TAbstractShapeNode::StaticClassInfo(), &TInlineNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdPickTarget[] = {&TAbstractGroupingNode::StaticClassInfo(), &TAbstractShapeNode::StaticClassInfo(), &TInlineNode::StaticClassInfo()};
+  FdPickTarget = new TMFNode(this, true, "pickTarget", TX3DNodeClassesShared(AllowedFdPickTarget));
   FdPickTarget->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPickTarget);
   EventPickedGeometry = new TMFNodeEvent(this, "pickedGeometry", false);
@@ -1327,7 +1349,8 @@ TAbstractSingleTextureNodeGen::TAbstractSingleTextureNodeGen(const std::string& 
 void TAbstractSingleTextureNodeGen::CreateFieldsAndEvents() {
   FdDescription = new TSFString(this, true, "description", "");
   AddField(FdDescription);
-  FdEffects = new TMFNode(this, false, "effects", {&TEffectNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdEffects[] = {&TEffectNode::StaticClassInfo()};
+  FdEffects = new TMFNode(this, false, "effects", TX3DNodeClassesShared(AllowedFdEffects));
   FdEffects->SetChangeKind(chRebuildAll);
   AddField(FdEffects);
   FdCrossOrigin = new TSFString(this, false, "crossOrigin", "");
@@ -1377,7 +1400,8 @@ void TAbstractSoundChannelNode::CreateFieldsAndEvents() {
   FdChannelInterpretation = new TSFStringEnum(this, true, "channelInterpretation", TAbstractSoundChannelNode_channelInterpretationNames, 2, 0);
   FdChannelInterpretation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChannelInterpretation);
-  FdChildren = new TMFNode(this, true, "children", {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
+  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
   FdGain = new TSFFloat(this, true, "gain", 1.0f);
@@ -1405,7 +1429,8 @@ void TAbstractSoundDestinationNode::CreateFieldsAndEvents() {
   FdChannelInterpretation = new TSFStringEnum(this, true, "channelInterpretation", TAbstractSoundDestinationNode_channelInterpretationNames, 2, 0);
   FdChannelInterpretation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChannelInterpretation);
-  FdChildren = new TMFNode(this, true, "children", {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
+  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
   FdGain = new TSFFloat(this, true, "gain", 1.0f);
@@ -1438,7 +1463,8 @@ void TAbstractSoundProcessingNode::CreateFieldsAndEvents() {
   FdChannelInterpretation = new TSFStringEnum(this, true, "channelInterpretation", TAbstractSoundProcessingNode_channelInterpretationNames, 2, 0);
   FdChannelInterpretation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChannelInterpretation);
-  FdChildren = new TMFNode(this, true, "children", {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
+  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
   FdEnabled = new TSFBool(this, true, "enabled", true);
@@ -1495,7 +1521,8 @@ void TAbstractTexture2DNodeGen::CreateFieldsAndEvents() {
   FdRepeatT = new TSFBool(this, false, "repeatT", true);
   FdRepeatT->SetChangeKind(chTextureSettings);
   AddField(FdRepeatT);
-  FdTextureProperties = new TSFNode(this, false, "textureProperties", {&TTexturePropertiesNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTextureProperties[] = {&TTexturePropertiesNode::StaticClassInfo()};
+  FdTextureProperties = new TSFNode(this, false, "textureProperties", TX3DNodeClassesShared(AllowedFdTextureProperties));
   FdTextureProperties->SetChangeKind(chTextureSettings);
   AddField(FdTextureProperties);
 }
@@ -1521,7 +1548,8 @@ void TAbstractTexture3DNode::CreateFieldsAndEvents() {
   FdRepeatR = new TSFBool(this, false, "repeatR", false);
   FdRepeatR->SetChangeKind(chTextureSettings);
   AddField(FdRepeatR);
-  FdTextureProperties = new TSFNode(this, false, "textureProperties", {&TTexturePropertiesNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTextureProperties[] = {&TTexturePropertiesNode::StaticClassInfo()};
+  FdTextureProperties = new TSFNode(this, false, "textureProperties", TX3DNodeClassesShared(AllowedFdTextureProperties));
   FdTextureProperties->SetChangeKind(chTextureSettings);
   AddField(FdTextureProperties);
 }
@@ -1575,7 +1603,8 @@ void TAbstractViewpointNodeGen::CreateFieldsAndEvents() {
   FdFarDistance = new TSFFloat(this, true, "farDistance", -1.0f);
   FdFarDistance->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFarDistance);
-  FdNavigationInfo = new TSFNode(this, true, "navigationInfo", {&TNavigationInfoNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdNavigationInfo[] = {&TNavigationInfoNode::StaticClassInfo()};
+  FdNavigationInfo = new TSFNode(this, true, "navigationInfo", TX3DNodeClassesShared(AllowedFdNavigationInfo));
   FdNavigationInfo->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNavigationInfo);
   EventCameraMatrix = new TSFMatrix4fEvent(this, "cameraMatrix", false);
@@ -1625,10 +1654,12 @@ TAbstractBackgroundNodeGen::TAbstractBackgroundNodeGen(const std::string& Name, 
 }
 
 void TAbstractBackgroundNodeGen::CreateFieldsAndEvents() {
-  FdShaders = new TMFNode(this, true, "shaders", {&TAbstractShaderNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdShaders[] = {&TAbstractShaderNode::StaticClassInfo()};
+  FdShaders = new TMFNode(this, true, "shaders", TX3DNodeClassesShared(AllowedFdShaders));
   FdShaders->SetChangeKind(chRebuildAll);
   AddField(FdShaders);
-  FdEffects = new TMFNode(this, false, "effects", {&TEffectNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdEffects[] = {&TEffectNode::StaticClassInfo()};
+  FdEffects = new TMFNode(this, false, "effects", TX3DNodeClassesShared(AllowedFdEffects));
   FdEffects->SetChangeKind(chRebuildAll);
   AddField(FdEffects);
 }

@@ -180,7 +180,8 @@ TChannelSplitterNode::TChannelSplitterNode(const std::string& Name, const std::s
 }
 
 void TChannelSplitterNode::CreateFieldsAndEvents() {
-  FdOutputs = new TMFNode(this, true, "outputs", {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdOutputs[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
+  FdOutputs = new TMFNode(this, true, "outputs", TX3DNodeClassesShared(AllowedFdOutputs));
   FdOutputs->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOutputs);
 }
@@ -324,7 +325,8 @@ void TOscillatorNode::CreateFieldsAndEvents() {
   FdFrequency->SetChangeKind(chRedrawNonGeometry);
   FdFrequency->SetMustBeNonnegative(true);
   AddField(FdFrequency);
-  FdPeriodicWave = new TSFNode(this, true, "periodicWave", {&TPeriodicWaveNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdPeriodicWave[] = {&TPeriodicWaveNode::StaticClassInfo()};
+  FdPeriodicWave = new TSFNode(this, true, "periodicWave", TX3DNodeClassesShared(AllowedFdPeriodicWave));
   FdPeriodicWave->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPeriodicWave);
 }
@@ -362,7 +364,8 @@ TSpatialSoundNode::TSpatialSoundNode(const std::string& Name, const std::string&
 }
 
 void TSpatialSoundNode::CreateFieldsAndEvents() {
-  FdChildren = new TMFNode(this, true, "children", {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
+  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
   FdConeInnerAngle = new TSFFloat(this, true, "coneInnerAngle", 6.2832f);

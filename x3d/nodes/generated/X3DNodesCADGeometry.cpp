@@ -31,7 +31,8 @@ TCADFaceNode::TCADFaceNode(const std::string& Name, const std::string& BaseUrl) 
 }
 
 void TCADFaceNode::CreateFieldsAndEvents() {
-  FdShape = new TSFNode(this, true, "shape", {&TAbstractShapeNode::StaticClassInfo(), &TLODNode::StaticClassInfo(), &TTransformNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdShape[] = {&TAbstractShapeNode::StaticClassInfo(), &TLODNode::StaticClassInfo(), &TTransformNode::StaticClassInfo()};
+  FdShape = new TSFNode(this, true, "shape", TX3DNodeClassesShared(AllowedFdShape));
   FdShape->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShape);
   FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));

@@ -71,7 +71,8 @@ TMetadataSetNode::TMetadataSetNode(const std::string& Name, const std::string& B
 }
 
 void TMetadataSetNode::CreateFieldsAndEvents() {
-  FdValue = new TMFNode(this, true, "value", {&TAbstractMetadataNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdValue[] = {&TAbstractMetadataNode::StaticClassInfo()};
+  FdValue = new TMFNode(this, true, "value", TX3DNodeClassesShared(AllowedFdValue));
   AddField(FdValue);
 }
 

@@ -16,31 +16,38 @@ TComposedCubeMapTextureNode::TComposedCubeMapTextureNode(const std::string& Name
 }
 
 void TComposedCubeMapTextureNode::CreateFieldsAndEvents() {
-  FdBack = new TSFNode(this, true, "back", {&TAbstractTexture2DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdBack[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  FdBack = new TSFNode(this, true, "back", TX3DNodeClassesShared(AllowedFdBack));
   FdBack->SetChangeKind(chTextureSettings);
   FdBack->SetAlternativeName("backTexture", 4);
   AddField(FdBack);
-  FdBottom = new TSFNode(this, true, "bottom", {&TAbstractTexture2DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdBottom[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  FdBottom = new TSFNode(this, true, "bottom", TX3DNodeClassesShared(AllowedFdBottom));
   FdBottom->SetChangeKind(chTextureSettings);
   FdBottom->SetAlternativeName("bottomTexture", 4);
   AddField(FdBottom);
-  FdFront = new TSFNode(this, true, "front", {&TAbstractTexture2DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdFront[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  FdFront = new TSFNode(this, true, "front", TX3DNodeClassesShared(AllowedFdFront));
   FdFront->SetChangeKind(chTextureSettings);
   FdFront->SetAlternativeName("frontTexture", 4);
   AddField(FdFront);
-  FdLeft = new TSFNode(this, true, "left", {&TAbstractTexture2DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdLeft[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  FdLeft = new TSFNode(this, true, "left", TX3DNodeClassesShared(AllowedFdLeft));
   FdLeft->SetChangeKind(chTextureSettings);
   FdLeft->SetAlternativeName("leftTexture", 4);
   AddField(FdLeft);
-  FdRight = new TSFNode(this, true, "right", {&TAbstractTexture2DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdRight[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  FdRight = new TSFNode(this, true, "right", TX3DNodeClassesShared(AllowedFdRight));
   FdRight->SetChangeKind(chTextureSettings);
   FdRight->SetAlternativeName("rightTexture", 4);
   AddField(FdRight);
-  FdTop = new TSFNode(this, true, "top", {&TAbstractTexture2DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTop[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  FdTop = new TSFNode(this, true, "top", TX3DNodeClassesShared(AllowedFdTop));
   FdTop->SetChangeKind(chTextureSettings);
   FdTop->SetAlternativeName("topTexture", 4);
   AddField(FdTop);
-  FdTextureProperties = new TSFNode(this, false, "textureProperties", {&TTexturePropertiesNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTextureProperties[] = {&TTexturePropertiesNode::StaticClassInfo()};
+  FdTextureProperties = new TSFNode(this, false, "textureProperties", TX3DNodeClassesShared(AllowedFdTextureProperties));
   FdTextureProperties->SetChangeKind(chTextureSettings);
   AddField(FdTextureProperties);
 }
@@ -65,7 +72,8 @@ void TGeneratedCubeMapTextureNode::CreateFieldsAndEvents() {
   FdSize->SetChangeKind(chTextureSettings);
   FdSize->SetMustBeNonnegative(true);
   AddField(FdSize);
-  FdTextureProperties = new TSFNode(this, false, "textureProperties", {&TTexturePropertiesNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTextureProperties[] = {&TTexturePropertiesNode::StaticClassInfo()};
+  FdTextureProperties = new TSFNode(this, false, "textureProperties", TX3DNodeClassesShared(AllowedFdTextureProperties));
   FdTextureProperties->SetChangeKind(chTextureSettings);
   AddField(FdTextureProperties);
   FdBias = new TSFVec3f(this, true, "bias", TVector3(0.0f, 0.0f, 0.0f));
@@ -88,7 +96,8 @@ void TImageCubeMapTextureNode::CreateFieldsAndEvents() {
   FdUrl = new TMFString(this, true, "url", {});
   FdUrl->SetChangeKind(chTextureSettings);
   AddField(FdUrl);
-  FdTextureProperties = new TSFNode(this, false, "textureProperties", {&TTexturePropertiesNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTextureProperties[] = {&TTexturePropertiesNode::StaticClassInfo()};
+  FdTextureProperties = new TSFNode(this, false, "textureProperties", TX3DNodeClassesShared(AllowedFdTextureProperties));
   FdTextureProperties->SetChangeKind(chTextureSettings);
   AddField(FdTextureProperties);
 }

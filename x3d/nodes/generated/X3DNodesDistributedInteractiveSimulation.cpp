@@ -21,7 +21,8 @@ void TDISEntityManagerNode::CreateFieldsAndEvents() {
   FdApplicationID = new TSFInt32(this, true, "applicationID", 1);
   FdApplicationID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdApplicationID);
-  FdChildren = new TMFNode(this, true, "children", {&TDISEntityTypeMappingNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdChildren[] = {&TDISEntityTypeMappingNode::StaticClassInfo()};
+  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
   FdPort = new TSFInt32(this, true, "port", 0);

@@ -63,7 +63,8 @@ void TCommonSurfaceShaderNode::CreateFieldsAndEvents() {
   FdAlphaTextureChannelMask = new TSFString(this, true, "alphaTextureChannelMask", "a");
   FdAlphaTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAlphaTextureChannelMask);
-  FdAlphaTexture = new TSFNode(this, true, "alphaTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdAlphaTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdAlphaTexture = new TSFNode(this, true, "alphaTexture", TX3DNodeClassesShared(AllowedFdAlphaTexture));
   FdAlphaTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAlphaTexture);
   FdAmbientFactor = new TSFVec3f(this, true, "ambientFactor", TVector3(0.2f, 0.2f, 0.2f));
@@ -78,7 +79,8 @@ void TCommonSurfaceShaderNode::CreateFieldsAndEvents() {
   FdAmbientTextureChannelMask = new TSFString(this, true, "ambientTextureChannelMask", "rgb");
   FdAmbientTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAmbientTextureChannelMask);
-  FdAmbientTexture = new TSFNode(this, true, "ambientTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdAmbientTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdAmbientTexture = new TSFNode(this, true, "ambientTexture", TX3DNodeClassesShared(AllowedFdAmbientTexture));
   FdAmbientTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAmbientTexture);
   FdDiffuseFactor = new TSFVec3f(this, true, "diffuseFactor", TVector3(0.8f, 0.8f, 0.8f));
@@ -93,10 +95,12 @@ void TCommonSurfaceShaderNode::CreateFieldsAndEvents() {
   FdDiffuseTextureChannelMask = new TSFString(this, true, "diffuseTextureChannelMask", "rgb");
   FdDiffuseTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseTextureChannelMask);
-  FdDiffuseTexture = new TSFNode(this, true, "diffuseTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdDiffuseTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdDiffuseTexture = new TSFNode(this, true, "diffuseTexture", TX3DNodeClassesShared(AllowedFdDiffuseTexture));
   FdDiffuseTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseTexture);
-  FdDiffuseDisplacementTexture = new TSFNode(this, true, "diffuseDisplacementTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdDiffuseDisplacementTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdDiffuseDisplacementTexture = new TSFNode(this, true, "diffuseDisplacementTexture", TX3DNodeClassesShared(AllowedFdDiffuseDisplacementTexture));
   FdDiffuseDisplacementTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseDisplacementTexture);
   FdDisplacementAxis = new TSFString(this, true, "displacementAxis", "y");
@@ -111,7 +115,8 @@ void TCommonSurfaceShaderNode::CreateFieldsAndEvents() {
   FdDisplacementTextureCoordinatesId = new TSFInt32(this, true, "displacementTextureCoordinatesId", 0);
   FdDisplacementTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplacementTextureCoordinatesId);
-  FdDisplacementTexture = new TSFNode(this, true, "displacementTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdDisplacementTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdDisplacementTexture = new TSFNode(this, true, "displacementTexture", TX3DNodeClassesShared(AllowedFdDisplacementTexture));
   FdDisplacementTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplacementTexture);
   FdEmissiveFactor = new TSFVec3f(this, true, "emissiveFactor", TVector3(0.0f, 0.0f, 0.0f));
@@ -126,7 +131,8 @@ void TCommonSurfaceShaderNode::CreateFieldsAndEvents() {
   FdEmissiveTextureChannelMask = new TSFString(this, true, "emissiveTextureChannelMask", "rgb");
   FdEmissiveTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmissiveTextureChannelMask);
-  FdEmissiveTexture = new TSFNode(this, true, "emissiveTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdEmissiveTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdEmissiveTexture = new TSFNode(this, true, "emissiveTexture", TX3DNodeClassesShared(AllowedFdEmissiveTexture));
   FdEmissiveTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmissiveTexture);
   FdEnvironmentFactor = new TSFVec3f(this, true, "environmentFactor", TVector3(1.0f, 1.0f, 1.0f));
@@ -141,19 +147,24 @@ void TCommonSurfaceShaderNode::CreateFieldsAndEvents() {
   FdEnvironmentTextureChannelMask = new TSFString(this, true, "environmentTextureChannelMask", "rgb");
   FdEnvironmentTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnvironmentTextureChannelMask);
-  FdEnvironmentTexture = new TSFNode(this, true, "environmentTexture", {&TAbstractEnvironmentTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdEnvironmentTexture[] = {&TAbstractEnvironmentTextureNode::StaticClassInfo()};
+  FdEnvironmentTexture = new TSFNode(this, true, "environmentTexture", TX3DNodeClassesShared(AllowedFdEnvironmentTexture));
   FdEnvironmentTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnvironmentTexture);
-  FdMultiDiffuseAlphaTexture = new TSFNode(this, true, "multiDiffuseAlphaTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdMultiDiffuseAlphaTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdMultiDiffuseAlphaTexture = new TSFNode(this, true, "multiDiffuseAlphaTexture", TX3DNodeClassesShared(AllowedFdMultiDiffuseAlphaTexture));
   FdMultiDiffuseAlphaTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMultiDiffuseAlphaTexture);
-  FdMultiEmmisiveAmbientIntensityTexture = new TSFNode(this, true, "multiEmmisiveAmbientIntensityTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdMultiEmmisiveAmbientIntensityTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdMultiEmmisiveAmbientIntensityTexture = new TSFNode(this, true, "multiEmmisiveAmbientIntensityTexture", TX3DNodeClassesShared(AllowedFdMultiEmmisiveAmbientIntensityTexture));
   FdMultiEmmisiveAmbientIntensityTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMultiEmmisiveAmbientIntensityTexture);
-  FdMultiSpecularShininessTexture = new TSFNode(this, true, "multiSpecularShininessTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdMultiSpecularShininessTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdMultiSpecularShininessTexture = new TSFNode(this, true, "multiSpecularShininessTexture", TX3DNodeClassesShared(AllowedFdMultiSpecularShininessTexture));
   FdMultiSpecularShininessTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMultiSpecularShininessTexture);
-  FdMultiVisibilityTexture = new TSFNode(this, true, "multiVisibilityTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdMultiVisibilityTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdMultiVisibilityTexture = new TSFNode(this, true, "multiVisibilityTexture", TX3DNodeClassesShared(AllowedFdMultiVisibilityTexture));
   FdMultiVisibilityTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMultiVisibilityTexture);
   FdNormalFormat = new TSFString(this, true, "normalFormat", "UNORM");
@@ -177,7 +188,8 @@ void TCommonSurfaceShaderNode::CreateFieldsAndEvents() {
   FdNormalBias = new TSFVec3f(this, false, "normalBias", TVector3(-1.0f, -1.0f, -1.0f));
   FdNormalBias->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalBias);
-  FdNormalTexture = new TSFNode(this, true, "normalTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdNormalTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdNormalTexture = new TSFNode(this, true, "normalTexture", TX3DNodeClassesShared(AllowedFdNormalTexture));
   FdNormalTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalTexture);
   FdNormalTextureParallaxHeight = new TSFFloat(this, true, "normalTextureParallaxHeight", 0.0f);
@@ -195,7 +207,8 @@ void TCommonSurfaceShaderNode::CreateFieldsAndEvents() {
   FdReflectionTextureChannelMask = new TSFString(this, true, "reflectionTextureChannelMask", "rgb");
   FdReflectionTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReflectionTextureChannelMask);
-  FdReflectionTexture = new TSFNode(this, true, "reflectionTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdReflectionTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdReflectionTexture = new TSFNode(this, true, "reflectionTexture", TX3DNodeClassesShared(AllowedFdReflectionTexture));
   FdReflectionTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReflectionTexture);
   FdShininessFactor = new TSFFloat(this, true, "shininessFactor", 0.2f);
@@ -210,7 +223,8 @@ void TCommonSurfaceShaderNode::CreateFieldsAndEvents() {
   FdShininessTextureChannelMask = new TSFString(this, true, "shininessTextureChannelMask", "a");
   FdShininessTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShininessTextureChannelMask);
-  FdShininessTexture = new TSFNode(this, true, "shininessTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdShininessTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdShininessTexture = new TSFNode(this, true, "shininessTexture", TX3DNodeClassesShared(AllowedFdShininessTexture));
   FdShininessTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShininessTexture);
   FdSpecularFactor = new TSFVec3f(this, true, "specularFactor", TVector3(0.0f, 0.0f, 0.0f));
@@ -225,7 +239,8 @@ void TCommonSurfaceShaderNode::CreateFieldsAndEvents() {
   FdSpecularTextureChannelMask = new TSFString(this, true, "specularTextureChannelMask", "rgb");
   FdSpecularTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecularTextureChannelMask);
-  FdSpecularTexture = new TSFNode(this, true, "specularTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdSpecularTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdSpecularTexture = new TSFNode(this, true, "specularTexture", TX3DNodeClassesShared(AllowedFdSpecularTexture));
   FdSpecularTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecularTexture);
   FdTransmissionFactor = new TSFVec3f(this, true, "transmissionFactor", TVector3(0.0f, 0.0f, 0.0f));
@@ -240,7 +255,8 @@ void TCommonSurfaceShaderNode::CreateFieldsAndEvents() {
   FdTransmissionTextureChannelMask = new TSFString(this, true, "transmissionTextureChannelMask", "rgb");
   FdTransmissionTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransmissionTextureChannelMask);
-  FdTransmissionTexture = new TSFNode(this, true, "transmissionTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTransmissionTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdTransmissionTexture = new TSFNode(this, true, "transmissionTexture", TX3DNodeClassesShared(AllowedFdTransmissionTexture));
   FdTransmissionTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransmissionTexture);
   FdTangentTextureCoordinatesId = new TSFInt32(this, true, "tangentTextureCoordinatesId", -1);
@@ -315,7 +331,8 @@ void TEffectNode::CreateFieldsAndEvents() {
   FdEnabled = new TSFBool(this, true, "enabled", true);
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  FdParts = new TMFNode(this, false, "parts", {&TEffectPartNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdParts[] = {&TEffectPartNode::StaticClassInfo()};
+  FdParts = new TMFNode(this, false, "parts", TX3DNodeClassesShared(AllowedFdParts));
   FdParts->SetChangeKind(chRebuildAll);
   AddField(FdParts);
   FdUniformMissing = new TSFStringEnum(this, false, "uniformMissing", TEffectNode_uniformMissingNames, 2, 0);
@@ -471,7 +488,8 @@ void TGeneratedShadowMapNode::CreateFieldsAndEvents() {
   FdSize->SetChangeKind(chTextureSettings);
   FdSize->SetMustBeNonnegative(true);
   AddField(FdSize);
-  FdLight = new TSFNode(this, false, "light", {&TAbstractPunctualLightNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdLight[] = {&TAbstractPunctualLightNode::StaticClassInfo()};
+  FdLight = new TSFNode(this, false, "light", TX3DNodeClassesShared(AllowedFdLight));
   FdLight->SetChangeKind(chGeneratedTexture);
   FdLight->SetWeakLink(true);
   AddField(FdLight);
@@ -508,7 +526,8 @@ void TImageBackgroundNode::CreateFieldsAndEvents() {
   FdColor = new TSFColorRGBA(this, true, "color", TVector4(1.0f, 1.0f, 1.0f, 1.0f));
   FdColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdColor);
-  FdTexture = new TSFNode(this, true, "texture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdTexture = new TSFNode(this, true, "texture", TX3DNodeClassesShared(AllowedFdTexture));
   FdTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTexture);
   FdTexCoords = new TMFVec2f(this, true, "texCoords", {TVector2(0.0f, 0.0f), TVector2(1.0f, 0.0f), TVector2(1.0f, 1.0f), TVector2(0.0f, 1.0f)});
@@ -631,7 +650,8 @@ TProjectedTextureCoordinateNode::TProjectedTextureCoordinateNode(const std::stri
 }
 
 void TProjectedTextureCoordinateNode::CreateFieldsAndEvents() {
-  FdProjector = new TSFNode(this, true, "projector", {&TSpotLightNode::StaticClassInfo(), &TDirectionalLightNode::StaticClassInfo(), &TAbstractViewpointNode::StaticClassInfo(), &TSpotLightNode_1::StaticClassInfo(), &TDirectionalLightNode_1::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdProjector[] = {&TSpotLightNode::StaticClassInfo(), &TDirectionalLightNode::StaticClassInfo(), &TAbstractViewpointNode::StaticClassInfo(), &TSpotLightNode_1::StaticClassInfo(), &TDirectionalLightNode_1::StaticClassInfo()};
+  FdProjector = new TSFNode(this, true, "projector", TX3DNodeClassesShared(AllowedFdProjector));
   FdProjector->SetChangeKind(chTexCoords);
   AddField(FdProjector);
 }
@@ -652,16 +672,20 @@ TRenderedTextureNode::TRenderedTextureNode(const std::string& Name, const std::s
 }
 
 void TRenderedTextureNode::CreateFieldsAndEvents() {
-  FdBackground = new TSFNode(this, true, "background", {&TAbstractBackgroundNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdBackground[] = {&TAbstractBackgroundNode::StaticClassInfo()};
+  FdBackground = new TSFNode(this, true, "background", TX3DNodeClassesShared(AllowedFdBackground));
   FdBackground->SetChangeKind(chGeneratedTexture);
   AddField(FdBackground);
-  FdFog = new TSFNode(this, true, "fog", {&TFogNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdFog[] = {&TFogNode::StaticClassInfo()};
+  FdFog = new TSFNode(this, true, "fog", TX3DNodeClassesShared(AllowedFdFog));
   FdFog->SetChangeKind(chGeneratedTexture);
   AddField(FdFog);
-  FdEnvironment = new TSFNode(this, true, "environment", {&TEnvironmentNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdEnvironment[] = {&TEnvironmentNode::StaticClassInfo()};
+  FdEnvironment = new TSFNode(this, true, "environment", TX3DNodeClassesShared(AllowedFdEnvironment));
   FdEnvironment->SetChangeKind(chGeneratedTexture);
   AddField(FdEnvironment);
-  FdScene = new TSFNode(this, true, "scene", {&TAbstractNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdScene[] = {&TAbstractNode::StaticClassInfo()};
+  FdScene = new TSFNode(this, true, "scene", TX3DNodeClassesShared(AllowedFdScene));
   FdScene->SetChangeKind(chGeneratedTexture);
   AddField(FdScene);
   FdDimensions = new TMFInt32(this, true, "dimensions", {128, 128, 4, 1, 1});
@@ -670,10 +694,12 @@ void TRenderedTextureNode::CreateFieldsAndEvents() {
   FdUpdate = new TSFStringEnum(this, true, "update", TRenderedTextureNode_updateNames, 3, 0);
   FdUpdate->SetChangeKind(chRedrawOnly);
   AddField(FdUpdate);
-  FdViewpoint = new TSFNode(this, true, "viewpoint", {&TAbstractViewpointNode::StaticClassInfo(), &TViewpointMirrorNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdViewpoint[] = {&TAbstractViewpointNode::StaticClassInfo(), &TViewpointMirrorNode::StaticClassInfo()};
+  FdViewpoint = new TSFNode(this, true, "viewpoint", TX3DNodeClassesShared(AllowedFdViewpoint));
   FdViewpoint->SetChangeKind(chGeneratedTexture);
   AddField(FdViewpoint);
-  FdTextureProperties = new TSFNode(this, false, "textureProperties", {&TTexturePropertiesNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTextureProperties[] = {&TTexturePropertiesNode::StaticClassInfo()};
+  FdTextureProperties = new TSFNode(this, false, "textureProperties", TX3DNodeClassesShared(AllowedFdTextureProperties));
   FdTextureProperties->SetChangeKind(chTextureSettings);
   AddField(FdTextureProperties);
   FdRepeatS = new TSFBool(this, false, "repeatS", true);
@@ -691,7 +717,8 @@ void TRenderedTextureNode::CreateFieldsAndEvents() {
   FdZOffset = new TMFInt32(this, true, "zOffset", {});
   FdZOffset->SetChangeKind(chTextureSettings);
   AddField(FdZOffset);
-  FdTargets = new TMFNode(this, true, "targets", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTargets[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdTargets = new TMFNode(this, true, "targets", TX3DNodeClassesShared(AllowedFdTargets));
   FdTargets->SetChangeKind(chTextureSettings);
   AddField(FdTargets);
   EventViewing = new TSFMatrix4fEvent(this, "viewing", false);
@@ -701,7 +728,8 @@ void TRenderedTextureNode::CreateFieldsAndEvents() {
   FdFrameBufferMode = new TSFString(this, true, "frameBufferMode", "AUTO");
   FdFrameBufferMode->SetChangeKind(chTextureSettings);
   AddField(FdFrameBufferMode);
-  FdExcludeNodes = new TMFNode(this, false, "excludeNodes", {&TAbstractNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdExcludeNodes[] = {&TAbstractNode::StaticClassInfo()};
+  FdExcludeNodes = new TMFNode(this, false, "excludeNodes", TX3DNodeClassesShared(AllowedFdExcludeNodes));
   FdExcludeNodes->SetChangeKind(chGeneratedTexture);
   AddField(FdExcludeNodes);
   FdTriggerName = new TSFString(this, false, "triggerName", "Render");
@@ -735,7 +763,8 @@ void TScreenEffectNode::CreateFieldsAndEvents() {
   FdNeedsDepth = new TSFBool(this, true, "needsDepth", false);
   FdNeedsDepth->SetChangeKind(chRedrawOnly);
   AddField(FdNeedsDepth);
-  FdShaders = new TMFNode(this, true, "shaders", {&TAbstractShaderNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdShaders[] = {&TAbstractShaderNode::StaticClassInfo()};
+  FdShaders = new TMFNode(this, true, "shaders", TX3DNodeClassesShared(AllowedFdShaders));
   FdShaders->SetChangeKind(chRebuildAll);
   AddField(FdShaders);
 }
@@ -775,16 +804,19 @@ TSkinNode::TSkinNode(const std::string& Name, const std::string& BaseUrl) : TAbs
 }
 
 void TSkinNode::CreateFieldsAndEvents() {
-  FdJoints = new TMFNode(this, true, "joints", {&TTransformNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdJoints[] = {&TTransformNode::StaticClassInfo()};
+  FdJoints = new TMFNode(this, true, "joints", TX3DNodeClassesShared(AllowedFdJoints));
   FdJoints->SetChangeKind(chRebuildAll);
   AddField(FdJoints);
   FdInverseBindMatrices = new TMFMatrix4f(this, true, "inverseBindMatrices", {});
   FdInverseBindMatrices->SetChangeKind(chRebuildAll);
   AddField(FdInverseBindMatrices);
-  FdShapes = new TMFNode(this, true, "shapes", {&TAbstractShapeNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdShapes[] = {&TAbstractShapeNode::StaticClassInfo()};
+  FdShapes = new TMFNode(this, true, "shapes", TX3DNodeClassesShared(AllowedFdShapes));
   FdShapes->SetChangeKind(chRebuildAll);
   AddField(FdShapes);
-  FdSkeleton = new TSFNode(this, true, "skeleton", {&TAbstractGroupingNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdSkeleton[] = {&TAbstractGroupingNode::StaticClassInfo()};
+  FdSkeleton = new TSFNode(this, true, "skeleton", TX3DNodeClassesShared(AllowedFdSkeleton));
   FdSkeleton->SetChangeKind(chRebuildAll);
   AddField(FdSkeleton);
 }
@@ -815,7 +847,8 @@ void TTeapotNode::CreateFieldsAndEvents() {
   FdManifold = new TSFBool(this, false, "manifold", false);
   FdManifold->SetChangeKind(chGeometry);
   AddField(FdManifold);
-  FdTexCoord = new TSFNode(this, true, "texCoord", {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTexCoord[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
+  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
   FdTexCoord->SetChangeKind(chGeometry);
   AddField(FdTexCoord);
 }
@@ -905,7 +938,8 @@ void TVemriInlineNode::CreateFieldsAndEvents() {
   FdReplaceNames = new TMFString(this, true, "replaceNames", {});
   FdReplaceNames->SetChangeKind(chRebuildAll);
   AddField(FdReplaceNames);
-  FdReplaceNodes = new TMFNode(this, true, "replaceNodes", {&TAbstractNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdReplaceNodes[] = {&TAbstractNode::StaticClassInfo()};
+  FdReplaceNodes = new TMFNode(this, true, "replaceNodes", TX3DNodeClassesShared(AllowedFdReplaceNodes));
   FdReplaceNodes->SetChangeKind(chRebuildAll);
   AddField(FdReplaceNodes);
 }

@@ -141,22 +141,28 @@ TTextureBackgroundNodeGen::TTextureBackgroundNodeGen(const std::string& Name, co
 }
 
 void TTextureBackgroundNodeGen::CreateFieldsAndEvents() {
-  FdBackTexture = new TSFNode(this, true, "backTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdBackTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdBackTexture = new TSFNode(this, true, "backTexture", TX3DNodeClassesShared(AllowedFdBackTexture));
   FdBackTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBackTexture);
-  FdBottomTexture = new TSFNode(this, true, "bottomTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdBottomTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdBottomTexture = new TSFNode(this, true, "bottomTexture", TX3DNodeClassesShared(AllowedFdBottomTexture));
   FdBottomTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBottomTexture);
-  FdFrontTexture = new TSFNode(this, true, "frontTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdFrontTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdFrontTexture = new TSFNode(this, true, "frontTexture", TX3DNodeClassesShared(AllowedFdFrontTexture));
   FdFrontTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFrontTexture);
-  FdLeftTexture = new TSFNode(this, true, "leftTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdLeftTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdLeftTexture = new TSFNode(this, true, "leftTexture", TX3DNodeClassesShared(AllowedFdLeftTexture));
   FdLeftTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLeftTexture);
-  FdRightTexture = new TSFNode(this, true, "rightTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdRightTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdRightTexture = new TSFNode(this, true, "rightTexture", TX3DNodeClassesShared(AllowedFdRightTexture));
   FdRightTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRightTexture);
-  FdTopTexture = new TSFNode(this, true, "topTexture", {&TAbstractTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTopTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
+  FdTopTexture = new TSFNode(this, true, "topTexture", TX3DNodeClassesShared(AllowedFdTopTexture));
   FdTopTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTopTexture);
 }

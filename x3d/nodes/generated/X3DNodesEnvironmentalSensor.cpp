@@ -33,7 +33,8 @@ TTransformSensorNode::TTransformSensorNode(const std::string& Name, const std::s
 }
 
 void TTransformSensorNode::CreateFieldsAndEvents() {
-  FdTargetObject = new TSFNode(this, true, "targetObject", {&TAbstractGroupingNode::StaticClassInfo(), &TAbstractShapeNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTargetObject[] = {&TAbstractGroupingNode::StaticClassInfo(), &TAbstractShapeNode::StaticClassInfo()};
+  FdTargetObject = new TSFNode(this, true, "targetObject", TX3DNodeClassesShared(AllowedFdTargetObject));
   FdTargetObject->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTargetObject);
   EventOrientation_changed = new TSFRotationEvent(this, "orientation_changed", false);

@@ -18,7 +18,8 @@ void TGeoCoordinateNodeGen::CreateFieldsAndEvents() {
   FdPoint = new TMFVec3d(this, true, "point", {});
   FdPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPoint);
-  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", {&TGeoOriginNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdGeoOrigin[] = {&TGeoOriginNode::StaticClassInfo()};
+  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", TX3DNodeClassesShared(AllowedFdGeoOrigin));
   FdGeoOrigin->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoOrigin);
   FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});
@@ -38,13 +39,16 @@ TGeoElevationGridNodeGen::TGeoElevationGridNodeGen(const std::string& Name, cons
 void TGeoElevationGridNodeGen::CreateFieldsAndEvents() {
   EventSet_height = new TMFDoubleEvent(this, "set_height", true);
   AddEvent(EventSet_height);
-  FdColor = new TSFNode(this, true, "color", {&TAbstractColorNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdColor[] = {&TAbstractColorNode::StaticClassInfo()};
+  FdColor = new TSFNode(this, true, "color", TX3DNodeClassesShared(AllowedFdColor));
   FdColor->SetChangeKind(chGeometry);
   AddField(FdColor);
-  FdNormal = new TSFNode(this, true, "normal", {&TAbstractNormalNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
+  FdNormal = new TSFNode(this, true, "normal", TX3DNodeClassesShared(AllowedFdNormal));
   FdNormal->SetChangeKind(chGeometry);
   AddField(FdNormal);
-  FdTexCoord = new TSFNode(this, true, "texCoord", {&TAbstractTextureCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTexCoord[] = {&TAbstractTextureCoordinateNode::StaticClassInfo()};
+  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
   FdTexCoord->SetChangeKind(chGeometry);
   AddField(FdTexCoord);
   FdYScale = new TSFFloat(this, true, "yScale", 1.0f);
@@ -64,7 +68,8 @@ void TGeoElevationGridNodeGen::CreateFieldsAndEvents() {
   FdGeoGridOrigin = new TSFVec3d(this, false, "geoGridOrigin", TVector3Double(0.0, 0.0, 0.0));
   FdGeoGridOrigin->SetChangeKind(chGeometry);
   AddField(FdGeoGridOrigin);
-  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", {&TGeoOriginNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdGeoOrigin[] = {&TGeoOriginNode::StaticClassInfo()};
+  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", TX3DNodeClassesShared(AllowedFdGeoOrigin));
   FdGeoOrigin->SetChangeKind(chGeometry);
   AddField(FdGeoOrigin);
   FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});
@@ -124,7 +129,8 @@ void TGeoLODNode::CreateFieldsAndEvents() {
   FdChild4Url = new TMFString(this, false, "child4Url", {});
   FdChild4Url->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChild4Url);
-  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", {&TGeoOriginNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdGeoOrigin[] = {&TGeoOriginNode::StaticClassInfo()};
+  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", TX3DNodeClassesShared(AllowedFdGeoOrigin));
   FdGeoOrigin->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoOrigin);
   FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});
@@ -137,7 +143,8 @@ void TGeoLODNode::CreateFieldsAndEvents() {
   FdRootUrl = new TMFString(this, false, "rootUrl", {});
   FdRootUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRootUrl);
-  FdRootNode = new TMFNode(this, false, "rootNode", {&TAbstractChildNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdRootNode[] = {&TAbstractChildNode::StaticClassInfo()};
+  FdRootNode = new TMFNode(this, false, "rootNode", TX3DNodeClassesShared(AllowedFdRootNode));
   FdRootNode->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRootNode);
   FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
@@ -161,7 +168,8 @@ void TGeoLocationNode::CreateFieldsAndEvents() {
   FdGeoCoords = new TSFVec3d(this, true, "geoCoords", TVector3Double(0.0, 0.0, 0.0));
   FdGeoCoords->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoCoords);
-  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", {&TGeoOriginNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdGeoOrigin[] = {&TGeoOriginNode::StaticClassInfo()};
+  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", TX3DNodeClassesShared(AllowedFdGeoOrigin));
   FdGeoOrigin->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoOrigin);
   FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});
@@ -180,7 +188,8 @@ TGeoMetadataNode::TGeoMetadataNode(const std::string& Name, const std::string& B
 }
 
 void TGeoMetadataNode::CreateFieldsAndEvents() {
-  FdData = new TMFNode(this, true, "data", {&TAbstractNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdData[] = {&TAbstractNode::StaticClassInfo()};
+  FdData = new TMFNode(this, true, "data", TX3DNodeClassesShared(AllowedFdData));
   AddField(FdData);
   FdSummary = new TMFString(this, true, "summary", {});
   AddField(FdSummary);
@@ -227,7 +236,8 @@ void TGeoPositionInterpolatorNode::CreateFieldsAndEvents() {
   AddEvent(EventGeovalue_changed);
   EventValue_changed = new TSFVec3fEvent(this, "value_changed", false);
   AddEvent(EventValue_changed);
-  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", {&TGeoOriginNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdGeoOrigin[] = {&TGeoOriginNode::StaticClassInfo()};
+  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", TX3DNodeClassesShared(AllowedFdGeoOrigin));
   FdGeoOrigin->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoOrigin);
   FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});
@@ -256,7 +266,8 @@ void TGeoProximitySensorNode::CreateFieldsAndEvents() {
   AddEvent(EventOrientation_changed);
   EventPosition_changed = new TSFVec3fEvent(this, "position_changed", false);
   AddEvent(EventPosition_changed);
-  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", {&TGeoOriginNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdGeoOrigin[] = {&TGeoOriginNode::StaticClassInfo()};
+  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", TX3DNodeClassesShared(AllowedFdGeoOrigin));
   FdGeoOrigin->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoOrigin);
   FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});
@@ -282,7 +293,8 @@ void TGeoTouchSensorNode::CreateFieldsAndEvents() {
   AddEvent(EventHitTexCoord_changed);
   EventHitGeoCoord_changed = new TSFVec3dEvent(this, "hitGeoCoord_changed", false);
   AddEvent(EventHitGeoCoord_changed);
-  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", {&TGeoOriginNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdGeoOrigin[] = {&TGeoOriginNode::StaticClassInfo()};
+  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", TX3DNodeClassesShared(AllowedFdGeoOrigin));
   FdGeoOrigin->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoOrigin);
   FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});
@@ -315,7 +327,8 @@ void TGeoTransformNode::CreateFieldsAndEvents() {
   FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
   FdTranslation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTranslation);
-  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", {&TGeoOriginNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdGeoOrigin[] = {&TGeoOriginNode::StaticClassInfo()};
+  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", TX3DNodeClassesShared(AllowedFdGeoOrigin));
   FdGeoOrigin->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoOrigin);
   FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});
@@ -346,7 +359,8 @@ void TGeoViewpointNodeGen::CreateFieldsAndEvents() {
   FdNavType = new TMFString(this, true, "navType", {"EXAMINE", "ANY"});
   FdNavType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNavType);
-  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", {&TGeoOriginNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdGeoOrigin[] = {&TGeoOriginNode::StaticClassInfo()};
+  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", TX3DNodeClassesShared(AllowedFdGeoOrigin));
   FdGeoOrigin->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoOrigin);
   FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});

@@ -28,7 +28,8 @@ TStaticGroupNodeGen::TStaticGroupNodeGen(const std::string& Name, const std::str
 }
 
 void TStaticGroupNodeGen::CreateFieldsAndEvents() {
-  FdChildren = new TMFNode(this, false, "children", {&TAbstractChildNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractChildNode::StaticClassInfo()};
+  FdChildren = new TMFNode(this, false, "children", TX3DNodeClassesShared(AllowedFdChildren));
   FdChildren->SetChangeKind(chChildren);
   AddField(FdChildren);
   FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));

@@ -19,7 +19,8 @@ void TLayerNode::CreateFieldsAndEvents() {
   AddEvent(EventAddChildren);
   EventRemoveChildren = new TMFNodeEvent(this, "removeChildren", true);
   AddEvent(EventRemoveChildren);
-  FdChildren = new TMFNode(this, true, "children", {&TAbstractChildNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractChildNode::StaticClassInfo()};
+  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
 }
@@ -37,7 +38,8 @@ void TLayerSetNode::CreateFieldsAndEvents() {
   FdActiveLayer = new TSFInt32(this, true, "activeLayer", 0);
   FdActiveLayer->SetChangeKind(chRedrawNonGeometry);
   AddField(FdActiveLayer);
-  FdLayers = new TMFNode(this, true, "layers", {&TAbstractLayerNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdLayers[] = {&TAbstractLayerNode::StaticClassInfo()};
+  FdLayers = new TMFNode(this, true, "layers", TX3DNodeClassesShared(AllowedFdLayers));
   FdLayers->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLayers);
   FdOrder = new TMFInt32(this, true, "order", {0});

@@ -15,10 +15,12 @@ TLayoutGroupNode::TLayoutGroupNode(const std::string& Name, const std::string& B
 }
 
 void TLayoutGroupNode::CreateFieldsAndEvents() {
-  FdLayout = new TSFNode(this, true, "layout", {&TAbstractLayoutNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdLayout[] = {&TAbstractLayoutNode::StaticClassInfo()};
+  FdLayout = new TSFNode(this, true, "layout", TX3DNodeClassesShared(AllowedFdLayout));
   FdLayout->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLayout);
-  FdViewport = new TSFNode(this, true, "viewport", {&TAbstractViewportNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdViewport[] = {&TAbstractViewportNode::StaticClassInfo()};
+  FdViewport = new TSFNode(this, true, "viewport", TX3DNodeClassesShared(AllowedFdViewport));
   FdViewport->SetChangeKind(chRedrawNonGeometry);
   AddField(FdViewport);
 }
@@ -37,10 +39,12 @@ void TLayoutLayerNode::CreateFieldsAndEvents() {
   AddEvent(EventAddChildren);
   EventRemoveChildren = new TMFNodeEvent(this, "removeChildren", true);
   AddEvent(EventRemoveChildren);
-  FdChildren = new TMFNode(this, true, "children", {&TAbstractChildNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractChildNode::StaticClassInfo()};
+  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
-  FdLayout = new TSFNode(this, true, "layout", {&TAbstractLayoutNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdLayout[] = {&TAbstractLayoutNode::StaticClassInfo()};
+  FdLayout = new TSFNode(this, true, "layout", TX3DNodeClassesShared(AllowedFdLayout));
   FdLayout->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLayout);
 }

@@ -28,10 +28,12 @@ TEnvironmentLightNode::TEnvironmentLightNode(const std::string& Name, const std:
 }
 
 void TEnvironmentLightNode::CreateFieldsAndEvents() {
-  FdDiffuseTexture = new TSFNode(this, true, "diffuseTexture", {&TAbstractEnvironmentTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdDiffuseTexture[] = {&TAbstractEnvironmentTextureNode::StaticClassInfo()};
+  FdDiffuseTexture = new TSFNode(this, true, "diffuseTexture", TX3DNodeClassesShared(AllowedFdDiffuseTexture));
   FdDiffuseTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseTexture);
-  FdSpecularTexture = new TSFNode(this, true, "specularTexture", {&TAbstractEnvironmentTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdSpecularTexture[] = {&TAbstractEnvironmentTextureNode::StaticClassInfo()};
+  FdSpecularTexture = new TSFNode(this, true, "specularTexture", TX3DNodeClassesShared(AllowedFdSpecularTexture));
   FdSpecularTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecularTexture);
 }

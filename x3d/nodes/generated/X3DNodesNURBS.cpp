@@ -20,7 +20,8 @@ void TContour2DNode::CreateFieldsAndEvents() {
   AddEvent(EventAddChildren);
   EventRemoveChildren = new TMFNodeEvent(this, "removeChildren", true);
   AddEvent(EventRemoveChildren);
-  FdChildren = new TMFNode(this, true, "children", {&TNurbsCurve2DNode::StaticClassInfo(), &TContourPolyline2DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdChildren[] = {&TNurbsCurve2DNode::StaticClassInfo(), &TContourPolyline2DNode::StaticClassInfo()};
+  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
   FdChildren->SetChangeKind(chRebuildAll);
   AddField(FdChildren);
   SetDefaultContainerField("trimmingContour");
@@ -92,7 +93,8 @@ TNurbsCurveNode::TNurbsCurveNode(const std::string& Name, const std::string& Bas
 }
 
 void TNurbsCurveNode::CreateFieldsAndEvents() {
-  FdControlPoint = new TSFNode(this, true, "controlPoint", {&TAbstractCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdControlPoint[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  FdControlPoint = new TSFNode(this, true, "controlPoint", TX3DNodeClassesShared(AllowedFdControlPoint));
   FdControlPoint->SetChangeKind(chGeometry);
   AddField(FdControlPoint);
   FdTessellation = new TSFInt32(this, true, "tessellation", 0);
@@ -126,7 +128,8 @@ TNurbsOrientationInterpolatorNode::TNurbsOrientationInterpolatorNode(const std::
 void TNurbsOrientationInterpolatorNode::CreateFieldsAndEvents() {
   EventSet_fraction = new TSFFloatEvent(this, "set_fraction", true);
   AddEvent(EventSet_fraction);
-  FdControlPoint = new TSFNode(this, true, "controlPoint", {&TAbstractCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdControlPoint[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  FdControlPoint = new TSFNode(this, true, "controlPoint", TX3DNodeClassesShared(AllowedFdControlPoint));
   FdControlPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdControlPoint);
   FdKnot = new TMFDouble(this, true, "knot", {});
@@ -169,7 +172,8 @@ TNurbsPositionInterpolatorNode::TNurbsPositionInterpolatorNode(const std::string
 void TNurbsPositionInterpolatorNode::CreateFieldsAndEvents() {
   EventSet_fraction = new TSFFloatEvent(this, "set_fraction", true);
   AddEvent(EventSet_fraction);
-  FdControlPoint = new TSFNode(this, true, "controlPoint", {&TAbstractCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdControlPoint[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  FdControlPoint = new TSFNode(this, true, "controlPoint", TX3DNodeClassesShared(AllowedFdControlPoint));
   FdControlPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdControlPoint);
   FdKnot = new TMFDouble(this, true, "knot", {});
@@ -201,7 +205,8 @@ void TNurbsSetNode::CreateFieldsAndEvents() {
   AddEvent(EventAddGeometry);
   EventRemoveGeometry = new TMFNodeEvent(this, "removeGeometry", true);
   AddEvent(EventRemoveGeometry);
-  FdGeometry = new TMFNode(this, true, "geometry", {&TAbstractNurbsSurfaceGeometryNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdGeometry[] = {&TAbstractNurbsSurfaceGeometryNode::StaticClassInfo()};
+  FdGeometry = new TMFNode(this, true, "geometry", TX3DNodeClassesShared(AllowedFdGeometry));
   FdGeometry->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeometry);
   FdTessellationScale = new TSFFloat(this, true, "tessellationScale", 1.0f);
@@ -228,7 +233,8 @@ TNurbsSurfaceInterpolatorNode::TNurbsSurfaceInterpolatorNode(const std::string& 
 void TNurbsSurfaceInterpolatorNode::CreateFieldsAndEvents() {
   EventSet_fraction = new TSFVec2fEvent(this, "set_fraction", true);
   AddEvent(EventSet_fraction);
-  FdControlPoint = new TSFNode(this, true, "controlPoint", {&TAbstractCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdControlPoint[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  FdControlPoint = new TSFNode(this, true, "controlPoint", TX3DNodeClassesShared(AllowedFdControlPoint));
   FdControlPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdControlPoint);
   FdWeight = new TMFDouble(this, true, "weight", {});
@@ -272,10 +278,12 @@ TNurbsSweptSurfaceNode::TNurbsSweptSurfaceNode(const std::string& Name, const st
 }
 
 void TNurbsSweptSurfaceNode::CreateFieldsAndEvents() {
-  FdCrossSectionCurve = new TSFNode(this, true, "crossSectionCurve", {&TAbstractNurbsControlCurveNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdCrossSectionCurve[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
+  FdCrossSectionCurve = new TSFNode(this, true, "crossSectionCurve", TX3DNodeClassesShared(AllowedFdCrossSectionCurve));
   FdCrossSectionCurve->SetChangeKind(chGeometry);
   AddField(FdCrossSectionCurve);
-  FdTrajectoryCurve = new TSFNode(this, true, "trajectoryCurve", {&TNurbsCurveNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTrajectoryCurve[] = {&TNurbsCurveNode::StaticClassInfo()};
+  FdTrajectoryCurve = new TSFNode(this, true, "trajectoryCurve", TX3DNodeClassesShared(AllowedFdTrajectoryCurve));
   FdTrajectoryCurve->SetChangeKind(chGeometry);
   AddField(FdTrajectoryCurve);
   FdCcw = new TSFBool(this, false, "ccw", true);
@@ -296,10 +304,12 @@ TNurbsSwungSurfaceNode::TNurbsSwungSurfaceNode(const std::string& Name, const st
 }
 
 void TNurbsSwungSurfaceNode::CreateFieldsAndEvents() {
-  FdProfileCurve = new TSFNode(this, true, "profileCurve", {&TAbstractNurbsControlCurveNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdProfileCurve[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
+  FdProfileCurve = new TSFNode(this, true, "profileCurve", TX3DNodeClassesShared(AllowedFdProfileCurve));
   FdProfileCurve->SetChangeKind(chGeometry);
   AddField(FdProfileCurve);
-  FdTrajectoryCurve = new TSFNode(this, true, "trajectoryCurve", {&TAbstractNurbsControlCurveNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTrajectoryCurve[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
+  FdTrajectoryCurve = new TSFNode(this, true, "trajectoryCurve", TX3DNodeClassesShared(AllowedFdTrajectoryCurve));
   FdTrajectoryCurve->SetChangeKind(chGeometry);
   AddField(FdTrajectoryCurve);
   FdCcw = new TSFBool(this, false, "ccw", true);
@@ -363,7 +373,8 @@ void TNurbsTrimmedSurfaceNode::CreateFieldsAndEvents() {
   AddEvent(EventAddTrimmingContour);
   EventRemoveTrimmingContour = new TMFNodeEvent(this, "removeTrimmingContour", true);
   AddEvent(EventRemoveTrimmingContour);
-  FdTrimmingContour = new TMFNode(this, true, "trimmingContour", {&TContour2DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTrimmingContour[] = {&TContour2DNode::StaticClassInfo()};
+  FdTrimmingContour = new TMFNode(this, true, "trimmingContour", TX3DNodeClassesShared(AllowedFdTrimmingContour));
   FdTrimmingContour->SetChangeKind(chGeometry);
   AddField(FdTrimmingContour);
 }

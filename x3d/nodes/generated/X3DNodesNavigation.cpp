@@ -38,7 +38,8 @@ void TCollisionNodeGen::CreateFieldsAndEvents() {
   AddEvent(EventCollideTime);
   EventIsActive = new TSFBoolEvent(this, "isActive", false);
   AddEvent(EventIsActive);
-  FdProxy = new TSFNode(this, false, "proxy", {&TAbstractChildNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdProxy[] = {&TAbstractChildNode::StaticClassInfo()};
+  FdProxy = new TSFNode(this, false, "proxy", TX3DNodeClassesShared(AllowedFdProxy));
   FdProxy->SetChangeKind(chRebuildAll);
   AddField(FdProxy);
 }
@@ -117,7 +118,8 @@ void TNavigationInfoNodeGen::CreateFieldsAndEvents() {
   FdHeadBobbingTime->SetChangeKind(chNavigationInfo);
   FdHeadBobbingTime->SetMustBeNonnegative(true);
   AddField(FdHeadBobbingTime);
-  FdHeadlightNode = new TSFNode(this, true, "headlightNode", {&TAbstractLightNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdHeadlightNode[] = {&TAbstractLightNode::StaticClassInfo()};
+  FdHeadlightNode = new TSFNode(this, true, "headlightNode", TX3DNodeClassesShared(AllowedFdHeadlightNode));
   FdHeadlightNode->SetChangeKind(chRedrawNonGeometry);
   AddField(FdHeadlightNode);
 }
@@ -168,7 +170,8 @@ void TViewpointGroupNodeGen::CreateFieldsAndEvents() {
   FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
   FdCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCenter);
-  FdChildren = new TMFNode(this, true, "children", {&TAbstractViewpointNode::StaticClassInfo(), &TViewpointGroupNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractViewpointNode::StaticClassInfo(), &TViewpointGroupNode::StaticClassInfo()};
+  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
   FdDescription = new TSFString(this, true, "description", "");

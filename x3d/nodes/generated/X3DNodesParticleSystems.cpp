@@ -16,7 +16,8 @@ TBoundedPhysicsModelNode::TBoundedPhysicsModelNode(const std::string& Name, cons
 }
 
 void TBoundedPhysicsModelNode::CreateFieldsAndEvents() {
-  FdGeometry = new TSFNode(this, true, "geometry", {&TAbstractGeometryNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdGeometry[] = {&TAbstractGeometryNode::StaticClassInfo()};
+  FdGeometry = new TSFNode(this, true, "geometry", TX3DNodeClassesShared(AllowedFdGeometry));
   FdGeometry->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeometry);
 }
@@ -106,22 +107,26 @@ void TParticleSystemNode::CreateFieldsAndEvents() {
   AddField(FdParticleSize);
   EventIsActive = new TSFBoolEvent(this, "isActive", false);
   AddEvent(EventIsActive);
-  FdColor = new TSFNode(this, false, "color", {&TAbstractColorNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdColor[] = {&TAbstractColorNode::StaticClassInfo()};
+  FdColor = new TSFNode(this, false, "color", TX3DNodeClassesShared(AllowedFdColor));
   FdColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdColor);
   FdColorKey = new TMFFloat(this, false, "colorKey", {});
   FdColorKey->SetChangeKind(chRedrawNonGeometry);
   AddField(FdColorKey);
-  FdEmitter = new TSFNode(this, false, "emitter", {&TAbstractParticleEmitterNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdEmitter[] = {&TAbstractParticleEmitterNode::StaticClassInfo()};
+  FdEmitter = new TSFNode(this, false, "emitter", TX3DNodeClassesShared(AllowedFdEmitter));
   FdEmitter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmitter);
   FdGeometryType = new TSFStringEnum(this, false, "geometryType", TParticleSystemNode_geometryTypeNames, 6, 2);
   FdGeometryType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeometryType);
-  FdPhysics = new TMFNode(this, false, "physics", {&TAbstractParticlePhysicsModelNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdPhysics[] = {&TAbstractParticlePhysicsModelNode::StaticClassInfo()};
+  FdPhysics = new TMFNode(this, false, "physics", TX3DNodeClassesShared(AllowedFdPhysics));
   FdPhysics->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPhysics);
-  FdTexCoord = new TSFNode(this, false, "texCoord", {&TTextureCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTexCoord[] = {&TTextureCoordinateNode::StaticClassInfo()};
+  FdTexCoord = new TSFNode(this, false, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
   FdTexCoord->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTexCoord);
   FdTexCoordKey = new TMFFloat(this, false, "texCoordKey", {});
@@ -159,7 +164,8 @@ TPolylineEmitterNode::TPolylineEmitterNode(const std::string& Name, const std::s
 void TPolylineEmitterNode::CreateFieldsAndEvents() {
   EventSet_coordIndex = new TMFInt32Event(this, "set_coordIndex", true);
   AddEvent(EventSet_coordIndex);
-  FdCoord = new TSFNode(this, true, "coord", {&TAbstractCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  FdCoord = new TSFNode(this, true, "coord", TX3DNodeClassesShared(AllowedFdCoord));
   FdCoord->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCoord);
   FdDirection = new TSFVec3f(this, true, "direction", TVector3(0.0f, 1.0f, 0.0f));
@@ -185,7 +191,8 @@ void TSurfaceEmitterNode::CreateFieldsAndEvents() {
   FdCoordIndex = new TMFInt32(this, false, "coordIndex", {-1});
   FdCoordIndex->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCoordIndex);
-  FdSurface = new TSFNode(this, false, "surface", {&TAbstractGeometryNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdSurface[] = {&TAbstractGeometryNode::StaticClassInfo()};
+  FdSurface = new TSFNode(this, false, "surface", TX3DNodeClassesShared(AllowedFdSurface));
   FdSurface->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSurface);
 }
@@ -202,7 +209,8 @@ TVolumeEmitterNode::TVolumeEmitterNode(const std::string& Name, const std::strin
 void TVolumeEmitterNode::CreateFieldsAndEvents() {
   EventSet_coordIndex = new TMFInt32Event(this, "set_coordIndex", true);
   AddEvent(EventSet_coordIndex);
-  FdCoord = new TSFNode(this, true, "coord", {&TAbstractCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  FdCoord = new TSFNode(this, true, "coord", TX3DNodeClassesShared(AllowedFdCoord));
   FdCoord->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCoord);
   FdDirection = new TSFVec3f(this, true, "direction", TVector3(0.0f, 1.0f, 0.0f));

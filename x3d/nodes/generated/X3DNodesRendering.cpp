@@ -85,21 +85,26 @@ void TIndexedLineSetNodeGen::CreateFieldsAndEvents() {
   AddEvent(EventSet_colorIndex);
   EventSet_coordIndex = new TMFInt32Event(this, "set_coordIndex", true);
   AddEvent(EventSet_coordIndex);
-  FdAttrib = new TMFNode(this, true, "attrib", {&TAbstractVertexAttributeNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdAttrib[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
+  FdAttrib = new TMFNode(this, true, "attrib", TX3DNodeClassesShared(AllowedFdAttrib));
   FdAttrib->SetChangeKind(chGeometry);
   AddField(FdAttrib);
-  FdColor = new TSFNode(this, true, "color", {&TAbstractColorNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdColor[] = {&TAbstractColorNode::StaticClassInfo()};
+  FdColor = new TSFNode(this, true, "color", TX3DNodeClassesShared(AllowedFdColor));
   FdColor->SetChangeKind(chGeometry);
   FdColor->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdColor);
-  FdCoord = new TSFNode(this, true, "coord", {&TAbstractCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  FdCoord = new TSFNode(this, true, "coord", TX3DNodeClassesShared(AllowedFdCoord));
   FdCoord->SetChangeKind(chGeometry);
   FdCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdCoord);
-  FdFogCoord = new TSFNode(this, true, "fogCoord", {&TFogCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdFogCoord[] = {&TFogCoordinateNode::StaticClassInfo()};
+  FdFogCoord = new TSFNode(this, true, "fogCoord", TX3DNodeClassesShared(AllowedFdFogCoord));
   FdFogCoord->SetChangeKind(chGeometry);
   AddField(FdFogCoord);
-  FdNormal = new TSFNode(this, true, "normal", {&TAbstractNormalNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
+  FdNormal = new TSFNode(this, true, "normal", TX3DNodeClassesShared(AllowedFdNormal));
   FdNormal->SetChangeKind(chGeometry);
   AddField(FdNormal);
   FdColorIndex = new TMFInt32(this, false, "colorIndex", {});
@@ -192,21 +197,26 @@ TLineSetNodeGen::TLineSetNodeGen(const std::string& Name, const std::string& Bas
 }
 
 void TLineSetNodeGen::CreateFieldsAndEvents() {
-  FdAttrib = new TMFNode(this, true, "attrib", {&TAbstractVertexAttributeNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdAttrib[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
+  FdAttrib = new TMFNode(this, true, "attrib", TX3DNodeClassesShared(AllowedFdAttrib));
   FdAttrib->SetChangeKind(chGeometry);
   AddField(FdAttrib);
-  FdColor = new TSFNode(this, true, "color", {&TAbstractColorNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdColor[] = {&TAbstractColorNode::StaticClassInfo()};
+  FdColor = new TSFNode(this, true, "color", TX3DNodeClassesShared(AllowedFdColor));
   FdColor->SetChangeKind(chGeometry);
   FdColor->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdColor);
-  FdCoord = new TSFNode(this, true, "coord", {&TAbstractCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  FdCoord = new TSFNode(this, true, "coord", TX3DNodeClassesShared(AllowedFdCoord));
   FdCoord->SetChangeKind(chGeometry);
   FdCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdCoord);
-  FdFogCoord = new TSFNode(this, true, "fogCoord", {&TFogCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdFogCoord[] = {&TFogCoordinateNode::StaticClassInfo()};
+  FdFogCoord = new TSFNode(this, true, "fogCoord", TX3DNodeClassesShared(AllowedFdFogCoord));
   FdFogCoord->SetChangeKind(chGeometry);
   AddField(FdFogCoord);
-  FdNormal = new TSFNode(this, true, "normal", {&TAbstractNormalNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
+  FdNormal = new TSFNode(this, true, "normal", TX3DNodeClassesShared(AllowedFdNormal));
   FdNormal->SetChangeKind(chGeometry);
   AddField(FdNormal);
   FdVertexCount = new TMFInt32(this, true, "vertexCount", {});
@@ -257,21 +267,26 @@ TPointSetNodeGen::TPointSetNodeGen(const std::string& Name, const std::string& B
 }
 
 void TPointSetNodeGen::CreateFieldsAndEvents() {
-  FdAttrib = new TMFNode(this, true, "attrib", {&TAbstractVertexAttributeNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdAttrib[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
+  FdAttrib = new TMFNode(this, true, "attrib", TX3DNodeClassesShared(AllowedFdAttrib));
   FdAttrib->SetChangeKind(chGeometry);
   AddField(FdAttrib);
-  FdColor = new TSFNode(this, true, "color", {&TAbstractColorNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdColor[] = {&TAbstractColorNode::StaticClassInfo()};
+  FdColor = new TSFNode(this, true, "color", TX3DNodeClassesShared(AllowedFdColor));
   FdColor->SetChangeKind(chGeometry);
   FdColor->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdColor);
-  FdCoord = new TSFNode(this, true, "coord", {&TAbstractCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  FdCoord = new TSFNode(this, true, "coord", TX3DNodeClassesShared(AllowedFdCoord));
   FdCoord->SetChangeKind(chGeometry);
   FdCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdCoord);
-  FdFogCoord = new TSFNode(this, true, "fogCoord", {&TFogCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdFogCoord[] = {&TFogCoordinateNode::StaticClassInfo()};
+  FdFogCoord = new TSFNode(this, true, "fogCoord", TX3DNodeClassesShared(AllowedFdFogCoord));
   FdFogCoord->SetChangeKind(chGeometry);
   AddField(FdFogCoord);
-  FdNormal = new TSFNode(this, true, "normal", {&TAbstractNormalNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
+  FdNormal = new TSFNode(this, true, "normal", TX3DNodeClassesShared(AllowedFdNormal));
   FdNormal->SetChangeKind(chGeometry);
   AddField(FdNormal);
   FdSkinWeights0 = new TMFVec4f(this, true, "skinWeights0", {});

@@ -36,7 +36,8 @@ TCollidableOffsetNode::TCollidableOffsetNode(const std::string& Name, const std:
 }
 
 void TCollidableOffsetNode::CreateFieldsAndEvents() {
-  FdCollidable = new TSFNode(this, false, "collidable", {&TAbstractNBodyCollidableNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdCollidable[] = {&TAbstractNBodyCollidableNode::StaticClassInfo()};
+  FdCollidable = new TSFNode(this, false, "collidable", TX3DNodeClassesShared(AllowedFdCollidable));
   FdCollidable->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCollidable);
 }
@@ -51,7 +52,8 @@ TCollidableShapeNode::TCollidableShapeNode(const std::string& Name, const std::s
 }
 
 void TCollidableShapeNode::CreateFieldsAndEvents() {
-  FdShape = new TSFNode(this, false, "shape", {&TShapeNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdShape[] = {&TShapeNode::StaticClassInfo()};
+  FdShape = new TSFNode(this, false, "shape", TX3DNodeClassesShared(AllowedFdShape));
   FdShape->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShape);
 }
@@ -73,7 +75,8 @@ void TCollisionCollectionNode::CreateFieldsAndEvents() {
   FdBounce->SetChangeKind(chRedrawNonGeometry);
   FdBounce->SetMustBeNonnegative(true);
   AddField(FdBounce);
-  FdCollidables = new TMFNode(this, true, "collidables", {&TAbstractNBodyCollisionSpaceNode::StaticClassInfo(), &TAbstractNBodyCollidableNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdCollidables[] = {&TAbstractNBodyCollisionSpaceNode::StaticClassInfo(), &TAbstractNBodyCollidableNode::StaticClassInfo()};
+  FdCollidables = new TMFNode(this, true, "collidables", TX3DNodeClassesShared(AllowedFdCollidables));
   FdCollidables->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCollidables);
   FdEnabled = new TSFBool(this, true, "enabled", true);
@@ -112,7 +115,8 @@ TCollisionSensorNode::TCollisionSensorNode(const std::string& Name, const std::s
 }
 
 void TCollisionSensorNode::CreateFieldsAndEvents() {
-  FdCollider = new TSFNode(this, true, "collider", {&TCollisionCollectionNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdCollider[] = {&TCollisionCollectionNode::StaticClassInfo()};
+  FdCollider = new TSFNode(this, true, "collider", TX3DNodeClassesShared(AllowedFdCollider));
   FdCollider->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCollider);
   EventIntersections = new TMFNodeEvent(this, "intersections", false);
@@ -131,7 +135,8 @@ TCollisionSpaceNode::TCollisionSpaceNode(const std::string& Name, const std::str
 }
 
 void TCollisionSpaceNode::CreateFieldsAndEvents() {
-  FdCollidables = new TMFNode(this, true, "collidables", {&TAbstractNBodyCollisionSpaceNode::StaticClassInfo(), &TAbstractNBodyCollidableNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdCollidables[] = {&TAbstractNBodyCollisionSpaceNode::StaticClassInfo(), &TAbstractNBodyCollidableNode::StaticClassInfo()};
+  FdCollidables = new TMFNode(this, true, "collidables", TX3DNodeClassesShared(AllowedFdCollidables));
   FdCollidables->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCollidables);
   FdUseGeometry = new TSFBool(this, true, "useGeometry", false);
@@ -153,10 +158,12 @@ void TContactNode::CreateFieldsAndEvents() {
   FdAppliedParameters = new TMFString(this, true, "appliedParameters", {"BOUNCE"});
   FdAppliedParameters->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAppliedParameters);
-  FdBody1 = new TSFNode(this, true, "body1", {&TRigidBodyNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdBody1[] = {&TRigidBodyNode::StaticClassInfo()};
+  FdBody1 = new TSFNode(this, true, "body1", TX3DNodeClassesShared(AllowedFdBody1));
   FdBody1->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBody1);
-  FdBody2 = new TSFNode(this, true, "body2", {&TRigidBodyNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdBody2[] = {&TRigidBodyNode::StaticClassInfo()};
+  FdBody2 = new TSFNode(this, true, "body2", TX3DNodeClassesShared(AllowedFdBody2));
   FdBody2->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBody2);
   FdBounce = new TSFFloat(this, true, "bounce", 0.0f);
@@ -175,10 +182,12 @@ void TContactNode::CreateFieldsAndEvents() {
   FdFrictionDirection = new TSFVec3f(this, true, "frictionDirection", TVector3(0.0f, 1.0f, 0.0f));
   FdFrictionDirection->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFrictionDirection);
-  FdGeometry1 = new TSFNode(this, true, "geometry1", {&TAbstractNBodyCollidableNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdGeometry1[] = {&TAbstractNBodyCollidableNode::StaticClassInfo()};
+  FdGeometry1 = new TSFNode(this, true, "geometry1", TX3DNodeClassesShared(AllowedFdGeometry1));
   FdGeometry1->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeometry1);
-  FdGeometry2 = new TSFNode(this, true, "geometry2", {&TAbstractNBodyCollidableNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdGeometry2[] = {&TAbstractNBodyCollidableNode::StaticClassInfo()};
+  FdGeometry2 = new TSFNode(this, true, "geometry2", TX3DNodeClassesShared(AllowedFdGeometry2));
   FdGeometry2->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeometry2);
   FdMinBounceSpeed = new TSFFloat(this, true, "minBounceSpeed", 0.0f);
@@ -376,7 +385,8 @@ void TRigidBodyCollectionNode::CreateFieldsAndEvents() {
   FdAutoDisable = new TSFBool(this, true, "autoDisable", false);
   FdAutoDisable->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAutoDisable);
-  FdBodies = new TMFNode(this, true, "bodies", {&TRigidBodyNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdBodies[] = {&TRigidBodyNode::StaticClassInfo()};
+  FdBodies = new TMFNode(this, true, "bodies", TX3DNodeClassesShared(AllowedFdBodies));
   FdBodies->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBodies);
   FdConstantForceMix = new TSFFloat(this, true, "constantForceMix", 0.0001f);
@@ -413,7 +423,8 @@ void TRigidBodyCollectionNode::CreateFieldsAndEvents() {
   FdIterations->SetChangeKind(chRedrawNonGeometry);
   FdIterations->SetMustBeNonnegative(true);
   AddField(FdIterations);
-  FdJoints = new TMFNode(this, true, "joints", {&TAbstractRigidJointNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdJoints[] = {&TAbstractRigidJointNode::StaticClassInfo()};
+  FdJoints = new TMFNode(this, true, "joints", TX3DNodeClassesShared(AllowedFdJoints));
   FdJoints->SetChangeKind(chRedrawNonGeometry);
   AddField(FdJoints);
   FdMaxCorrectionSpeed = new TSFFloat(this, true, "maxCorrectionSpeed", -1.0f);
@@ -422,7 +433,8 @@ void TRigidBodyCollectionNode::CreateFieldsAndEvents() {
   FdPreferAccuracy = new TSFBool(this, true, "preferAccuracy", false);
   FdPreferAccuracy->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPreferAccuracy);
-  FdCollider = new TSFNode(this, false, "collider", {&TCollisionCollectionNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdCollider[] = {&TCollisionCollectionNode::StaticClassInfo()};
+  FdCollider = new TSFNode(this, false, "collider", TX3DNodeClassesShared(AllowedFdCollider));
   FdCollider->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCollider);
 }
@@ -477,7 +489,8 @@ void TRigidBodyNode::CreateFieldsAndEvents() {
   FdForces = new TMFVec3f(this, true, "forces", {});
   FdForces->SetChangeKind(chRedrawNonGeometry);
   AddField(FdForces);
-  FdGeometry = new TMFNode(this, true, "geometry", {&TAbstractNBodyCollidableNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdGeometry[] = {&TAbstractNBodyCollidableNode::StaticClassInfo()};
+  FdGeometry = new TMFNode(this, true, "geometry", TX3DNodeClassesShared(AllowedFdGeometry));
   FdGeometry->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeometry);
   FdInertia = new TSFMatrix3f(this, true, "inertia", TMatrix3{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}});
@@ -494,7 +507,8 @@ void TRigidBodyNode::CreateFieldsAndEvents() {
   FdMass->SetChangeKind(chRedrawNonGeometry);
   FdMass->SetMustBeNonnegative(true);
   AddField(FdMass);
-  FdMassDensityModel = new TSFNode(this, true, "massDensityModel", {&TSphereNode::StaticClassInfo(), &TBoxNode::StaticClassInfo(), &TConeNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdMassDensityModel[] = {&TSphereNode::StaticClassInfo(), &TBoxNode::StaticClassInfo(), &TConeNode::StaticClassInfo()};
+  FdMassDensityModel = new TSFNode(this, true, "massDensityModel", TX3DNodeClassesShared(AllowedFdMassDensityModel));
   FdMassDensityModel->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMassDensityModel);
   FdOrientation = new TSFRotation(this, true, "orientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));

@@ -16,7 +16,8 @@ TComposedShaderNode::TComposedShaderNode(const std::string& Name, const std::str
 }
 
 void TComposedShaderNode::CreateFieldsAndEvents() {
-  FdParts = new TMFNode(this, true, "parts", {&TShaderPartNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdParts[] = {&TShaderPartNode::StaticClassInfo()};
+  FdParts = new TMFNode(this, true, "parts", TX3DNodeClassesShared(AllowedFdParts));
   FdParts->SetChangeKind(chRebuildAll);
   AddField(FdParts);
   FdUniformMissing = new TSFStringEnum(this, false, "uniformMissing", TComposedShaderNode_uniformMissingNames, 2, 0);
@@ -98,7 +99,8 @@ TProgramShaderNode::TProgramShaderNode(const std::string& Name, const std::strin
 }
 
 void TProgramShaderNode::CreateFieldsAndEvents() {
-  FdPrograms = new TMFNode(this, true, "programs", {&TShaderProgramNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdPrograms[] = {&TShaderProgramNode::StaticClassInfo()};
+  FdPrograms = new TMFNode(this, true, "programs", TX3DNodeClassesShared(AllowedFdPrograms));
   FdPrograms->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPrograms);
 }

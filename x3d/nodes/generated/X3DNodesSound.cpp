@@ -41,7 +41,8 @@ TSoundNodeGen::TSoundNodeGen(const std::string& Name, const std::string& BaseUrl
 }
 
 void TSoundNodeGen::CreateFieldsAndEvents() {
-  FdChildren = new TMFNode(this, true, "children", {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
+  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
   FdDirection = new TSFVec3f(this, true, "direction", TVector3(0.0f, 0.0f, 1.0f));
@@ -74,7 +75,8 @@ void TSoundNodeGen::CreateFieldsAndEvents() {
   FdPriority->SetChangeKind(chRedrawNonGeometry);
   FdPriority->SetMustBeNonnegative(true);
   AddField(FdPriority);
-  FdSource = new TSFNode(this, true, "source", {&TAbstractSoundSourceNode::StaticClassInfo(), &TMovieTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdSource[] = {&TAbstractSoundSourceNode::StaticClassInfo(), &TMovieTextureNode::StaticClassInfo()};
+  FdSource = new TSFNode(this, true, "source", TX3DNodeClassesShared(AllowedFdSource));
   FdSource->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSource);
   FdSpatialize = new TSFBool(this, false, "spatialize", true);

@@ -68,7 +68,8 @@ TTextNodeGen::TTextNodeGen(const std::string& Name, const std::string& BaseUrl) 
 }
 
 void TTextNodeGen::CreateFieldsAndEvents() {
-  FdFontStyle = new TSFNode(this, true, "fontStyle", {&TAbstractFontStyleNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdFontStyle[] = {&TAbstractFontStyleNode::StaticClassInfo()};
+  FdFontStyle = new TSFNode(this, true, "fontStyle", TX3DNodeClassesShared(AllowedFdFontStyle));
   FdFontStyle->SetChangeKind(chGeometryFont);
   AddField(FdFontStyle);
   FdLength = new TMFFloat(this, true, "length", {});
@@ -93,7 +94,8 @@ void TTextNodeGen::CreateFieldsAndEvents() {
   FdSolid = new TSFBool(this, false, "solid", false);
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  FdTexCoord = new TSFNode(this, true, "texCoord", {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTexCoord[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
+  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
   FdTexCoord->SetChangeKind(chGeometry);
   AddField(FdTexCoord);
 }

@@ -30,7 +30,8 @@ void TAbstractTextureProjectorNode::CreateFieldsAndEvents() {
   FdNearDistance = new TSFFloat(this, true, "nearDistance", -1.0f);
   FdNearDistance->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNearDistance);
-  FdTexture = new TSFNode(this, true, "texture", {&TAbstractTexture2DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTexture[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  FdTexture = new TSFNode(this, true, "texture", TX3DNodeClassesShared(AllowedFdTexture));
   FdTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTexture);
   EventAspectRatio = new TSFFloatEvent(this, "aspectRatio", false);

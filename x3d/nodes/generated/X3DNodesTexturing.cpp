@@ -91,7 +91,8 @@ TMultiTextureCoordinateNode::TMultiTextureCoordinateNode(const std::string& Name
 }
 
 void TMultiTextureCoordinateNode::CreateFieldsAndEvents() {
-  FdTexCoord = new TMFNode(this, true, "texCoord", {&TAbstractSingleTextureCoordinateNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTexCoord[] = {&TAbstractSingleTextureCoordinateNode::StaticClassInfo()};
+  FdTexCoord = new TMFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
   FdTexCoord->SetChangeKind(chTexCoords);
   AddField(FdTexCoord);
 }
@@ -122,7 +123,8 @@ void TMultiTextureNodeGen::CreateFieldsAndEvents() {
   FdSource = new TMFString(this, true, "source", {});
   FdSource->SetChangeKind(chTextureSettings);
   AddField(FdSource);
-  FdTexture = new TMFNode(this, true, "texture", {&TAbstractSingleTextureNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTexture[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
+  FdTexture = new TMFNode(this, true, "texture", TX3DNodeClassesShared(AllowedFdTexture));
   FdTexture->SetChangeKind(chTextureSettings);
   AddField(FdTexture);
 }
@@ -137,7 +139,8 @@ TMultiTextureTransformNodeGen::TMultiTextureTransformNodeGen(const std::string& 
 }
 
 void TMultiTextureTransformNodeGen::CreateFieldsAndEvents() {
-  FdTextureTransform = new TMFNode(this, true, "textureTransform", {&TAbstractSingleTextureTransformNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTextureTransform[] = {&TAbstractSingleTextureTransformNode::StaticClassInfo()};
+  FdTextureTransform = new TMFNode(this, true, "textureTransform", TX3DNodeClassesShared(AllowedFdTextureTransform));
   FdTextureTransform->SetChangeKind(chRebuildAll);
   AddField(FdTextureTransform);
 }
@@ -173,7 +176,8 @@ void TTextureCoordinateGeneratorNode::CreateFieldsAndEvents() {
   FdParameter = new TMFFloat(this, true, "parameter", {});
   FdParameter->SetChangeKind(chTexCoords);
   AddField(FdParameter);
-  FdProjectedLight = new TSFNode(this, true, "projectedLight", {&TSpotLightNode::StaticClassInfo(), &TDirectionalLightNode::StaticClassInfo(), &TSpotLightNode_1::StaticClassInfo(), &TDirectionalLightNode_1::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdProjectedLight[] = {&TSpotLightNode::StaticClassInfo(), &TDirectionalLightNode::StaticClassInfo(), &TSpotLightNode_1::StaticClassInfo(), &TDirectionalLightNode_1::StaticClassInfo()};
+  FdProjectedLight = new TSFNode(this, true, "projectedLight", TX3DNodeClassesShared(AllowedFdProjectedLight));
   FdProjectedLight->SetChangeKind(chTexCoords);
   AddField(FdProjectedLight);
 }

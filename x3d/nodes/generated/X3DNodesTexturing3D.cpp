@@ -15,7 +15,8 @@ TComposedTexture3DNode::TComposedTexture3DNode(const std::string& Name, const st
 }
 
 void TComposedTexture3DNode::CreateFieldsAndEvents() {
-  FdTexture = new TMFNode(this, true, "texture", {&TAbstractTexture2DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTexture[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  FdTexture = new TMFNode(this, true, "texture", TX3DNodeClassesShared(AllowedFdTexture));
   FdTexture->SetChangeKind(chTextureData);
   AddField(FdTexture);
 }

@@ -17,10 +17,12 @@ TBlendedVolumeStyleNode::TBlendedVolumeStyleNode(const std::string& Name, const 
 }
 
 void TBlendedVolumeStyleNode::CreateFieldsAndEvents() {
-  FdRenderStyle = new TSFNode(this, true, "renderStyle", {&TAbstractComposableVolumeRenderStyleNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdRenderStyle[] = {&TAbstractComposableVolumeRenderStyleNode::StaticClassInfo()};
+  FdRenderStyle = new TSFNode(this, true, "renderStyle", TX3DNodeClassesShared(AllowedFdRenderStyle));
   FdRenderStyle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRenderStyle);
-  FdVoxels = new TSFNode(this, true, "voxels", {&TAbstractTexture3DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdVoxels[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  FdVoxels = new TSFNode(this, true, "voxels", TX3DNodeClassesShared(AllowedFdVoxels));
   FdVoxels->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVoxels);
   FdWeightConstant1 = new TSFFloat(this, true, "weightConstant1", 0.5f);
@@ -37,10 +39,12 @@ void TBlendedVolumeStyleNode::CreateFieldsAndEvents() {
   FdWeightFunction2 = new TSFStringEnum(this, true, "weightFunction2", TBlendedVolumeStyleNode_weightFunction2Names, 6, 0);
   FdWeightFunction2->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeightFunction2);
-  FdWeightTransferFunction1 = new TSFNode(this, true, "weightTransferFunction1", {&TAbstractTexture2DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdWeightTransferFunction1[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  FdWeightTransferFunction1 = new TSFNode(this, true, "weightTransferFunction1", TX3DNodeClassesShared(AllowedFdWeightTransferFunction1));
   FdWeightTransferFunction1->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeightTransferFunction1);
-  FdWeightTransferFunction2 = new TSFNode(this, true, "weightTransferFunction2", {&TAbstractTexture2DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdWeightTransferFunction2[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  FdWeightTransferFunction2 = new TSFNode(this, true, "weightTransferFunction2", TX3DNodeClassesShared(AllowedFdWeightTransferFunction2));
   FdWeightTransferFunction2->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeightTransferFunction2);
 }
@@ -67,7 +71,8 @@ void TBoundaryEnhancementVolumeStyleNode::CreateFieldsAndEvents() {
   FdRetainedOpacity->SetChangeKind(chRedrawNonGeometry);
   FdRetainedOpacity->SetMustBeNonnegative(true);
   AddField(FdRetainedOpacity);
-  FdSurfaceNormals = new TSFNode(this, true, "surfaceNormals", {&TAbstractTexture3DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdSurfaceNormals[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  FdSurfaceNormals = new TSFNode(this, true, "surfaceNormals", TX3DNodeClassesShared(AllowedFdSurfaceNormals));
   FdSurfaceNormals->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSurfaceNormals);
 }
@@ -91,7 +96,8 @@ void TCartoonVolumeStyleNode::CreateFieldsAndEvents() {
   FdParallelColor = new TSFColorRGBA(this, true, "parallelColor", TVector4(0.0f, 0.0f, 0.0f, 1.0f));
   FdParallelColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdParallelColor);
-  FdSurfaceNormals = new TSFNode(this, true, "surfaceNormals", {&TAbstractTexture3DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdSurfaceNormals[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  FdSurfaceNormals = new TSFNode(this, true, "surfaceNormals", TX3DNodeClassesShared(AllowedFdSurfaceNormals));
   FdSurfaceNormals->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSurfaceNormals);
 }
@@ -106,7 +112,8 @@ TComposedVolumeStyleNode::TComposedVolumeStyleNode(const std::string& Name, cons
 }
 
 void TComposedVolumeStyleNode::CreateFieldsAndEvents() {
-  FdRenderStyle = new TMFNode(this, true, "renderStyle", {&TAbstractComposableVolumeRenderStyleNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdRenderStyle[] = {&TAbstractComposableVolumeRenderStyleNode::StaticClassInfo()};
+  FdRenderStyle = new TMFNode(this, true, "renderStyle", TX3DNodeClassesShared(AllowedFdRenderStyle));
   FdRenderStyle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRenderStyle);
 }
@@ -127,7 +134,8 @@ void TEdgeEnhancementVolumeStyleNode::CreateFieldsAndEvents() {
   FdGradientThreshold = new TSFFloat(this, true, "gradientThreshold", 0.4f);
   FdGradientThreshold->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGradientThreshold);
-  FdSurfaceNormals = new TSFNode(this, true, "surfaceNormals", {&TAbstractTexture3DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdSurfaceNormals[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  FdSurfaceNormals = new TSFNode(this, true, "surfaceNormals", TX3DNodeClassesShared(AllowedFdSurfaceNormals));
   FdSurfaceNormals->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSurfaceNormals);
 }
@@ -145,10 +153,12 @@ void TIsoSurfaceVolumeDataNode::CreateFieldsAndEvents() {
   FdContourStepSize = new TSFFloat(this, true, "contourStepSize", 0.0f);
   FdContourStepSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdContourStepSize);
-  FdGradients = new TSFNode(this, true, "gradients", {&TAbstractTexture3DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdGradients[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  FdGradients = new TSFNode(this, true, "gradients", TX3DNodeClassesShared(AllowedFdGradients));
   FdGradients->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGradients);
-  FdRenderStyle = new TMFNode(this, true, "renderStyle", {&TAbstractVolumeRenderStyleNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdRenderStyle[] = {&TAbstractVolumeRenderStyleNode::StaticClassInfo()};
+  FdRenderStyle = new TMFNode(this, true, "renderStyle", TX3DNodeClassesShared(AllowedFdRenderStyle));
   FdRenderStyle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRenderStyle);
   FdSurfaceTolerance = new TSFFloat(this, true, "surfaceTolerance", 0.0f);
@@ -158,7 +168,8 @@ void TIsoSurfaceVolumeDataNode::CreateFieldsAndEvents() {
   FdSurfaceValues = new TMFFloat(this, true, "surfaceValues", {});
   FdSurfaceValues->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSurfaceValues);
-  FdVoxels = new TSFNode(this, true, "voxels", {&TAbstractTexture3DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdVoxels[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  FdVoxels = new TSFNode(this, true, "voxels", TX3DNodeClassesShared(AllowedFdVoxels));
   FdVoxels->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVoxels);
 }
@@ -173,7 +184,8 @@ TOpacityMapVolumeStyleNode::TOpacityMapVolumeStyleNode(const std::string& Name, 
 }
 
 void TOpacityMapVolumeStyleNode::CreateFieldsAndEvents() {
-  FdTransferFunction = new TSFNode(this, true, "transferFunction", {&TAbstractTexture2DNode::StaticClassInfo(), &TAbstractTexture3DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdTransferFunction[] = {&TAbstractTexture2DNode::StaticClassInfo(), &TAbstractTexture3DNode::StaticClassInfo()};
+  FdTransferFunction = new TSFNode(this, true, "transferFunction", TX3DNodeClassesShared(AllowedFdTransferFunction));
   FdTransferFunction->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransferFunction);
 }
@@ -208,16 +220,19 @@ TSegmentedVolumeDataNode::TSegmentedVolumeDataNode(const std::string& Name, cons
 }
 
 void TSegmentedVolumeDataNode::CreateFieldsAndEvents() {
-  FdRenderStyle = new TMFNode(this, true, "renderStyle", {&TAbstractVolumeRenderStyleNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdRenderStyle[] = {&TAbstractVolumeRenderStyleNode::StaticClassInfo()};
+  FdRenderStyle = new TMFNode(this, true, "renderStyle", TX3DNodeClassesShared(AllowedFdRenderStyle));
   FdRenderStyle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRenderStyle);
   FdSegmentEnabled = new TMFBool(this, true, "segmentEnabled", {});
   FdSegmentEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSegmentEnabled);
-  FdSegmentIdentifiers = new TSFNode(this, true, "segmentIdentifiers", {&TAbstractTexture3DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdSegmentIdentifiers[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  FdSegmentIdentifiers = new TSFNode(this, true, "segmentIdentifiers", TX3DNodeClassesShared(AllowedFdSegmentIdentifiers));
   FdSegmentIdentifiers->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSegmentIdentifiers);
-  FdVoxels = new TSFNode(this, true, "voxels", {&TAbstractTexture3DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdVoxels[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  FdVoxels = new TSFNode(this, true, "voxels", TX3DNodeClassesShared(AllowedFdVoxels));
   FdVoxels->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVoxels);
 }
@@ -235,13 +250,15 @@ void TShadedVolumeStyleNode::CreateFieldsAndEvents() {
   FdLighting = new TSFBool(this, true, "lighting", false);
   FdLighting->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLighting);
-  FdMaterial = new TSFNode(this, true, "material", {&TAbstractMaterialNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdMaterial[] = {&TAbstractMaterialNode::StaticClassInfo()};
+  FdMaterial = new TSFNode(this, true, "material", TX3DNodeClassesShared(AllowedFdMaterial));
   FdMaterial->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMaterial);
   FdShadows = new TSFBool(this, true, "shadows", false);
   FdShadows->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShadows);
-  FdSurfaceNormals = new TSFNode(this, true, "surfaceNormals", {&TAbstractTexture3DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdSurfaceNormals[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  FdSurfaceNormals = new TSFNode(this, true, "surfaceNormals", TX3DNodeClassesShared(AllowedFdSurfaceNormals));
   FdSurfaceNormals->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSurfaceNormals);
   FdPhaseFunction = new TSFString(this, false, "phaseFunction", "Henyey-Greenstein");
@@ -271,7 +288,8 @@ void TSilhouetteEnhancementVolumeStyleNode::CreateFieldsAndEvents() {
   FdSilhouetteSharpness->SetChangeKind(chRedrawNonGeometry);
   FdSilhouetteSharpness->SetMustBeNonnegative(true);
   AddField(FdSilhouetteSharpness);
-  FdSurfaceNormals = new TSFNode(this, true, "surfaceNormals", {&TAbstractTexture3DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdSurfaceNormals[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  FdSurfaceNormals = new TSFNode(this, true, "surfaceNormals", TX3DNodeClassesShared(AllowedFdSurfaceNormals));
   FdSurfaceNormals->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSurfaceNormals);
 }
@@ -289,7 +307,8 @@ void TToneMappedVolumeStyleNode::CreateFieldsAndEvents() {
   FdCoolColor = new TSFColorRGBA(this, true, "coolColor", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
   FdCoolColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCoolColor);
-  FdSurfaceNormals = new TSFNode(this, true, "surfaceNormals", {&TAbstractTexture3DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdSurfaceNormals[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  FdSurfaceNormals = new TSFNode(this, true, "surfaceNormals", TX3DNodeClassesShared(AllowedFdSurfaceNormals));
   FdSurfaceNormals->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSurfaceNormals);
   FdWarmColor = new TSFColorRGBA(this, true, "warmColor", TVector4(1.0f, 1.0f, 0.0f, 0.0f));
@@ -307,10 +326,12 @@ TVolumeDataNode::TVolumeDataNode(const std::string& Name, const std::string& Bas
 }
 
 void TVolumeDataNode::CreateFieldsAndEvents() {
-  FdRenderStyle = new TSFNode(this, true, "renderStyle", {&TAbstractVolumeRenderStyleNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdRenderStyle[] = {&TAbstractVolumeRenderStyleNode::StaticClassInfo()};
+  FdRenderStyle = new TSFNode(this, true, "renderStyle", TX3DNodeClassesShared(AllowedFdRenderStyle));
   FdRenderStyle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRenderStyle);
-  FdVoxels = new TSFNode(this, true, "voxels", {&TAbstractTexture3DNode::StaticClassInfo()});
+  static const TX3DNodeClass AllowedFdVoxels[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  FdVoxels = new TSFNode(this, true, "voxels", TX3DNodeClassesShared(AllowedFdVoxels));
   FdVoxels->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVoxels);
 }
