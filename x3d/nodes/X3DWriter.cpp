@@ -99,18 +99,21 @@ void WriteClassicHeader(TX3DWriterNames& W, TX3DNode* Node, const TX3DSaveOption
   Node->SaveToStream(W);
 }
 
+// The published address of the X3D DTD and schema of each version (validators fetch them from here).
+std::string X3DSchemaUrl(const TX3DVersion& V, const char* Extension) {
+  return Format("https://www.web3d.org/specifications/x3d-%d.%d.%s", V.Major, V.Minor, Extension);
+}
+
 void WriteXmlHeader(TX3DWriterNames& W, TX3DNode* Node, const TX3DSaveOptions* Options) {
   const TX3DVersion V = W.Version();
   auto* Root = dynamic_cast<TX3DRootNode*>(Node);
   const std::string Profile = Root && !Root->Profile.empty() ? Root->Profile : std::string("Interchange");
   W.Writeln("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-  W.Writeln(Format("<!DOCTYPE X3D PUBLIC \"ISO//Web3D//DTD X3D %d.%d//EN\" "
-                   "\"https://www.web3d.org/specifications/x3d-%d.%d.dtd\">",
-                   V.Major, V.Minor, V.Major, V.Minor));
+  W.Writeln(Format("<!DOCTYPE X3D PUBLIC \"ISO//Web3D//DTD X3D %d.%d//EN\" \"%s\">", V.Major, V.Minor,
+                   X3DSchemaUrl(V, "dtd")));
   W.Writeln(Format("<X3D profile=%s version=\"%d.%d\"", X3DStringXml(Profile), V.Major, V.Minor));
   W.Writeln("     xmlns:xsd=\"http://www.w3.org/2001/XMLSchema-instance\"");
-  W.Writeln(Format("     xsd:noNamespaceSchemaLocation=\"https://www.web3d.org/specifications/x3d-%d.%d.xsd\">", V.Major,
-                   V.Minor));
+  W.Writeln(Format("     xsd:noNamespaceSchemaLocation=\"%s\">", X3DSchemaUrl(V, "xsd")));
   W.Writeln("<head>");
   W.IncIndent();
   if (Root) {

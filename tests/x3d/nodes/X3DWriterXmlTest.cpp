@@ -70,6 +70,17 @@ TEST(X3DFileWriter, EmptyRootBuiltInCode) {
   delete Root;
 }
 
+TEST(X3DFileWriter, XmlHeaderNamesTheVersionsDtdAndSchema) {
+  RegisterTestNodeTypes();
+  auto* Root = new TX3DRootNode();
+  const std::string X = Xml(Root);
+  EXPECT_TRUE(Contains(X, "<!DOCTYPE X3D PUBLIC \"ISO//Web3D//DTD X3D 4.1//EN\" "
+                          "\"https://www.web3d.org/specifications/x3d-4.1.dtd\">\r\n")) << X;
+  EXPECT_TRUE(Contains(X, "xsd:noNamespaceSchemaLocation=\"https://www.web3d.org/specifications/x3d-4.1.xsd\">"))
+      << X;
+  delete Root;
+}
+
 TEST(X3DFileWriter, SingleChildWithoutBracketsAndRoutesByEventNames) {
   TWarnings W;
   TX3DRootNode* Root = ReadText("#X3D V4.0 utf8\nPROFILE Interchange\n"
