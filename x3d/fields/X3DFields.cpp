@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -108,8 +109,12 @@ void TX3DFileItemList::SaveToStream(TX3DWriter& Writer) {
 // ---------------------------------------------------------------------------------------------
 // Fields and events: names
 
+TX3DFieldOrEvent::TRare::~TRare() = default;
+
+std::unique_ptr<TX3DFieldOrEvent::TRare> TX3DFieldOrEvent::MakeRare() const { return std::make_unique<TRare>(); }
+
 TX3DFieldOrEvent::TRare& TX3DFieldOrEvent::Rare() {
-  if (!FRare) FRare = std::make_unique<TRare>();
+  if (!FRare) FRare = MakeRare();
   return *FRare;
 }
 
@@ -245,8 +250,50 @@ TX3DField::TX3DField(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentN
 
 TX3DField::~TX3DField() = default;
 
-void TX3DField::MakeExposedEvents() const {
+TX3DField::TFieldRare::~TFieldRare() = default;
+
+std::unique_ptr<TX3DFieldOrEvent::TRare> TX3DField::MakeRare() const { return std::make_unique<TFieldRare>(); }
+
+// The hook is a member without storage of TX3DField: its owner lies at a fixed offset before it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+TX3DField& TX3DFieldInputIgnoreSlot::Owner() const {
+  constexpr size_t Offset = offsetof(TX3DField, OnInputIgnore);
+  return *reinterpret_cast<TX3DField*>(reinterpret_cast<char*>(const_cast<TX3DFieldInputIgnoreSlot*>(this)) - Offset);
+}
+#pragma GCC diagnostic pop
+
+const TX3DFieldInputIgnore* TX3DFieldInputIgnoreSlot::Delegate() const {
+  const TX3DField::TFieldRare* R = Owner().FieldRare();
+  return R && R->InputIgnore ? &R->InputIgnore : nullptr;
+}
+
+TX3DFieldInputIgnoreSlot& TX3DFieldInputIgnoreSlot::operator=(const TX3DFieldInputIgnore& Value) {
+  TX3DField& F = Owner();
+  if (Value)
+    F.MakeFieldRare().InputIgnore = Value;
+  else if (TX3DField::TFieldRare* R = F.FieldRare())
+    R->InputIgnore = TX3DFieldInputIgnore();
+  return *this;
+}
+
+TX3DFieldInputIgnoreSlot& TX3DFieldInputIgnoreSlot::operator=(std::nullptr_t) {
+  return *this = TX3DFieldInputIgnore();
+}
+
+TX3DFieldInputIgnoreSlot& TX3DFieldInputIgnoreSlot::operator=(const TX3DFieldInputIgnoreSlot& Source) {
+  if (this != &Source) {
+    const TX3DFieldInputIgnore* D = Source.Delegate();
+    *this = D ? *D : TX3DFieldInputIgnore();
+  }
+  return *this;
+}
+
+TX3DField::TFieldRare* TX3DField::MakeExposedEvents() const {
   auto* Self = const_cast<TX3DField*>(this);
+  TFieldRare& R = Self->MakeFieldRare();
+  std::unique_ptr<TX3DEvent>& FEventIn = R.EventIn;
+  std::unique_ptr<TX3DEvent>& FEventOut = R.EventOut;
   const TX3DFieldClassInfo& Class = FieldClass();
   const std::string& N = X3DName();
   std::string OutName;
@@ -266,12 +313,15 @@ void TX3DField::MakeExposedEvents() const {
       FEventIn->SetAlternativeName("set_" + Alt[I], static_cast<int32_t>(I));
     }
   if (FExposedEventsLinked) FEventIn->AddReceiver(TX3DEventReceive(Self, &TX3DField::ExposedEventReceive));
+  return &R;
 }
 
 void TX3DField::FreeExposedEvents() {
-  if (FExposedEventsLinked && FEventIn) FEventIn->RemoveReceiver(TX3DEventReceive(this, &TX3DField::ExposedEventReceive));
-  FEventIn.reset();
-  FEventOut.reset();
+  TFieldRare* R = FieldRare();
+  if (!R) return;
+  if (FExposedEventsLinked && R->EventIn) R->EventIn->RemoveReceiver(TX3DEventReceive(this, &TX3DField::ExposedEventReceive));
+  R->EventIn.reset();
+  R->EventOut.reset();
 }
 
 void TX3DField::SetExposed(bool Value) {
@@ -285,20 +335,22 @@ void TX3DField::SetExposedEventsLinked(bool Value) {
   if (Value == FExposedEventsLinked) return;
   FExposedEventsLinked = Value;
   // Events not made yet take the link when they are made.
-  if (FExposed && FEventIn) {
+  TFieldRare* Rare = FieldRare();
+  if (FExposed && Rare && Rare->EventIn) {
     const TX3DEventReceive R(this, &TX3DField::ExposedEventReceive);
     if (Value)
-      FEventIn->AddReceiver(R);
+      Rare->EventIn->AddReceiver(R);
     else
-      FEventIn->RemoveReceiver(R);
+      Rare->EventIn->RemoveReceiver(R);
   }
 }
 
 void TX3DField::SetAlternativeName(const std::string& Name, int32_t Major) {
   TX3DFieldOrEvent::SetAlternativeName(Name, Major);
-  if (FExposed && FEventOut) {
-    FEventOut->SetAlternativeName(Name + "_changed", Major);
-    FEventIn->SetAlternativeName("set_" + Name, Major);
+  TFieldRare* R = FieldRare();
+  if (FExposed && R && R->EventOut) {
+    R->EventOut->SetAlternativeName(Name + "_changed", Major);
+    R->EventIn->SetAlternativeName("set_" + Name, Major);
   }
 }
 
@@ -405,7 +457,8 @@ void TX3DField::ExposedEventReceive(TX3DEvent* Event, TX3DField* Value, const TX
   const bool Unchanged = SameValue(*Value);
   CopyValueFrom(*Value);
   EventOut()->Send(Value, Time);
-  if (!Unchanged && !(FBlend && FBlend->PartialReceived && FBlend->PartialReceived->Accumulated)) Changed();
+  const TPartialReceived* P = PartialReceived();
+  if (!Unchanged && !(P && P->Accumulated)) Changed();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -418,7 +471,10 @@ void TX3DField::AssignCommonState(const TX3DField& Source) {
   FValueFromIsClause = Source.FValueFromIsClause;
   SetExposed(Source.FExposed);
   // Events not made yet take the names when they are made.
-  if (!FEventOut) return;
+  TFieldRare* R = FieldRare();
+  if (!R || !R->EventOut) return;
+  TX3DEvent* FEventOut = R->EventOut.get();
+  TX3DEvent* FEventIn = R->EventIn.get();
   if (NamesDiffer && FExposed && !ExposedDiffer) {
     FEventOut->SetX3DName(X3DName() + "_changed");
     FEventIn->SetX3DName("set_" + X3DName());
@@ -453,7 +509,7 @@ int PartialNesting = 0;
 
 void TX3DField::CopyValueFrom(const TX3DField& Source) {
   FValueFromIsClause = false;
-  if (Source.FPartialSend && PartialNesting == 0 && CanAssignLerp()) {
+  if (Source.PartialSend() && PartialNesting == 0 && CanAssignLerp()) {
     ++PartialNesting;
     try {
       AccumulatePartial(Source);
@@ -463,15 +519,16 @@ void TX3DField::CopyValueFrom(const TX3DField& Source) {
     }
     --PartialNesting;
   }
-  if (FBlend && FBlend->PartialReceived && !Source.FPartialSend) FBlend->PartialReceived.reset();
+  if (TFieldRare* R = FieldRare())
+    if (R->PartialReceived && !Source.PartialSend()) R->PartialReceived.reset();
 }
 
 void TX3DField::AccumulatePartial(const TX3DField& Source) {
-  TPartialSend* M = Source.FPartialSend;
-  if (!FBlend) FBlend = std::make_unique<TBlendState>();
-  if (!FBlend->PartialReceived) {
-    FBlend->PartialReceived = std::make_unique<TPartialReceived>();
-    if (!FBlend->ResetValue) {
+  TPartialSend* M = Source.PartialSend();
+  TFieldRare& Blend = MakeFieldRare();
+  if (!Blend.PartialReceived) {
+    Blend.PartialReceived = std::make_unique<TPartialReceived>();
+    if (!Blend.ResetValue) {
       LogWarningFormatNoCategory(
           "Initializing field \"%s\" reset value when the animation starts. It is more reliable to set "
           "TimeSensor.detectAffectedFields to TRUE to have animation blending (cross-fading) working perfectly.",
@@ -479,7 +536,7 @@ void TX3DField::AccumulatePartial(const TX3DField& Source) {
       SaveResetValue();
     }
   }
-  TPartialReceived& P = *FBlend->PartialReceived;
+  TPartialReceived& P = *Blend.PartialReceived;
   if (!P.Accumulated) {
     P.Accumulated = FieldClass().CreateWithoutDefault(nullptr, false, std::string());
     P.Accumulated->CopyValueFrom(Source);
@@ -493,36 +550,38 @@ void TX3DField::AccumulatePartial(const TX3DField& Source) {
 }
 
 bool TX3DField::IgnoresPartial(const TX3DField& Value) const {
-  return Value.FPartialSend && Value.FPartialSend->FadingOut && !CanAssignLerp();
+  const TPartialSend* M = Value.PartialSend();
+  return M && M->FadingOut && !CanAssignLerp();
 }
 
 void TX3DField::SaveResetValue() {
   std::unique_ptr<TX3DField> R = FieldClass().CreateWithoutDefault(nullptr, false, std::string());
   R->CopyValueFrom(*this);
-  if (!FBlend) FBlend = std::make_unique<TBlendState>();
-  FBlend->ResetValue = std::move(R);
+  MakeFieldRare().ResetValue = std::move(R);
 }
 
 void TX3DField::RestoreResetValue() {
-  if (!FBlend || !FBlend->ResetValue) return;
-  CopyValueFrom(*FBlend->ResetValue);
+  TFieldRare* R = FieldRare();
+  if (!R || !R->ResetValue) return;
+  CopyValueFrom(*R->ResetValue);
   Changed();
 }
 
 void TX3DField::ApplyPartials() {
-  if (!FBlend || !FBlend->PartialReceived || !FBlend->PartialReceived->Accumulated) return;
-  TPartialReceived& P = *FBlend->PartialReceived;
+  TFieldRare* R = FieldRare();
+  if (!R || !R->PartialReceived || !R->PartialReceived->Accumulated) return;
+  TPartialReceived& P = *R->PartialReceived;
   if (P.PartialsSum > 1.01f)
     LogWarningFormatNoCategory("During animation blending, the partials sum in > 1: %f on field %s", P.PartialsSum,
                                DescriptiveName());
-  if (FBlend->ResetValue) AssignLerp(static_cast<double>(P.PartialsSum), *FBlend->ResetValue, *P.Accumulated);
+  if (R->ResetValue) AssignLerp(static_cast<double>(P.PartialsSum), *R->ResetValue, *P.Accumulated);
   P.PartialsSum = 0;
   P.Accumulated.reset();
   Changed();
 }
 
 void TX3DField::ClearPartials() {
-  if (FBlend) FBlend->PartialReceived.reset();
+  if (TFieldRare* R = FieldRare()) R->PartialReceived.reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -564,28 +623,36 @@ TX3DEvent::TX3DEvent(TX3DNodeInterface* ParentNode, const std::string& Name, TX3
 
 TX3DEvent::~TX3DEvent() = default;
 
+TX3DEvent::TEventRare::~TEventRare() = default;
+
+std::unique_ptr<TX3DFieldOrEvent::TRare> TX3DEvent::MakeRare() const { return std::make_unique<TEventRare>(); }
+
 void TX3DEvent::Send(TX3DField* Value, const TX3DTime& Time) {
   ++FSendLevel;
   struct TLevel {
     TX3DEvent* E;
     ~TLevel() {
       --E->FSendLevel;
-      if (E->FSendLevel == 0 && E->FPendingRemovals && !E->FPendingRemovals->empty()) {
-        const std::vector<TX3DEventReceive> Pending = std::move(*E->FPendingRemovals);
-        E->FPendingRemovals->clear();
+      TEventRare* Rare = E->EventRare();
+      if (E->FSendLevel == 0 && Rare && Rare->PendingRemovals && !Rare->PendingRemovals->empty()) {
+        const std::vector<TX3DEventReceive> Pending = std::move(*Rare->PendingRemovals);
+        Rare->PendingRemovals->clear();
         for (const TX3DEventReceive& R : Pending) E->RemoveNow(R);
       }
     }
   } Level{this};
+  // The record outlives the send: it is made once and freed only with the event.
+  TEventRare* Rare = EventRare();
+  if (!Rare) return;
   // Receivers added by this send, also by the first receiver, wait for the next send.
-  const size_t N = FReceivers ? FReceivers->size() : 0;
-  if (FFirstReceiver) {
-    const TX3DEventReceive R = FFirstReceiver;
+  const size_t N = Rare->Receivers ? Rare->Receivers->size() : 0;
+  if (Rare->FirstReceiver) {
+    const TX3DEventReceive R = Rare->FirstReceiver;
     R(this, Value, Time);
   }
-  if (FReceivers) {
-    for (size_t I = 0; I < N && I < FReceivers->size(); ++I) {
-      const TX3DEventReceive R = (*FReceivers)[I];
+  if (Rare->Receivers) {
+    for (size_t I = 0; I < N && I < Rare->Receivers->size(); ++I) {
+      const TX3DEventReceive R = (*Rare->Receivers)[I];
       R(this, Value, Time);
     }
   }
@@ -604,15 +671,19 @@ void TX3DEvent::SendAtSceneTime(TX3DField* Value) {
   if (SceneTime(Time)) Send(Value, Time);
 }
 
-bool TX3DEvent::HasReceivers() const { return static_cast<bool>(FFirstReceiver) || (FReceivers && !FReceivers->empty()); }
+bool TX3DEvent::HasReceivers() const {
+  const TEventRare* R = EventRare();
+  return R && (static_cast<bool>(R->FirstReceiver) || (R->Receivers && !R->Receivers->empty()));
+}
 
 void TX3DEvent::AddReceiver(const TX3DEventReceive& Receiver) {
-  if (!FFirstReceiver) {
-    FFirstReceiver = Receiver;
+  TEventRare& R = MakeEventRare();
+  if (!R.FirstReceiver) {
+    R.FirstReceiver = Receiver;
     return;
   }
-  if (!FReceivers) FReceivers = std::make_unique<std::vector<TX3DEventReceive>>();
-  FReceivers->push_back(Receiver);
+  if (!R.Receivers) R.Receivers = std::make_unique<std::vector<TX3DEventReceive>>();
+  R.Receivers->push_back(Receiver);
 }
 
 void TX3DEvent::RemoveReceiver(const TX3DEventReceive& Receiver) {
@@ -620,18 +691,21 @@ void TX3DEvent::RemoveReceiver(const TX3DEventReceive& Receiver) {
     RemoveNow(Receiver);
     return;
   }
-  if (!FPendingRemovals) FPendingRemovals = std::make_unique<std::vector<TX3DEventReceive>>();
-  FPendingRemovals->push_back(Receiver);
+  TEventRare& R = MakeEventRare();
+  if (!R.PendingRemovals) R.PendingRemovals = std::make_unique<std::vector<TX3DEventReceive>>();
+  R.PendingRemovals->push_back(Receiver);
 }
 
 void TX3DEvent::RemoveNow(const TX3DEventReceive& Receiver) {
-  if (FFirstReceiver && FFirstReceiver == Receiver) {
-    FFirstReceiver = TX3DEventReceive();
+  TEventRare* R = EventRare();
+  if (!R) return;
+  if (R->FirstReceiver && R->FirstReceiver == Receiver) {
+    R->FirstReceiver = TX3DEventReceive();
     return;
   }
-  if (!FReceivers) return;
-  auto It = std::find(FReceivers->begin(), FReceivers->end(), Receiver);
-  if (It != FReceivers->end()) FReceivers->erase(It);
+  if (!R->Receivers) return;
+  auto It = std::find(R->Receivers->begin(), R->Receivers->end(), Receiver);
+  if (It != R->Receivers->end()) R->Receivers->erase(It);
 }
 
 void TX3DEvent::Assign(const TX3DFileItem& Source) {
@@ -644,9 +718,10 @@ void TX3DEvent::Assign(const TX3DFileItem& Source) {
 
 TX3DField* TX3DEvent::AcquireTempField(std::unique_ptr<TX3DField>& Own) {
   if (!FTempFieldInUse) {
-    if (!FTempField) FTempField = FFieldClass->CreateWithoutDefault(ParentNode(), false, X3DName());
+    std::unique_ptr<TX3DField>& Temp = MakeEventRare().TempField;
+    if (!Temp) Temp = FFieldClass->CreateWithoutDefault(ParentNode(), false, X3DName());
     FTempFieldInUse = true;
-    return FTempField.get();
+    return Temp.get();
   }
   Own = FFieldClass->CreateWithoutDefault(ParentNode(), false, X3DName());
   return Own.get();

@@ -410,16 +410,23 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   // Copies X3DName, the IS names, PositionInParent and the alternative names.
   void AssignFieldOrEvent(const TX3DFieldOrEvent& Source);
 
- private:
-  TX3DNodeInterface* FParentNode;
-  std::string FX3DName;
-  // What few fields and events have, made on first use (keeps the common case small).
+ protected:
+  // What few fields and events have, made on first use (keeps the common case small). Fields
+  // and events extend it with their own rarely used state: MakeRare makes the record of the
+  // item's class, so Rare() of a field is always a field's record.
   struct TRare {
+    virtual ~TRare();
     TX3DFileItem* ParentInterfaceDeclaration = nullptr;
     std::vector<std::string> AlternativeNames;
     std::unique_ptr<TTavrelStringList> IsClauseNames;
   };
   TRare& Rare();
+  TRare* RareOrNull() const { return FRare.get(); }
+  virtual std::unique_ptr<TRare> MakeRare() const;
+
+ private:
+  TX3DNodeInterface* FParentNode;
+  std::string FX3DName;
   std::unique_ptr<TRare> FRare;
 };
 
@@ -561,6 +568,30 @@ TAVREL_EXCEPTION(EX3DFieldAssignInvalidClass, EX3DFieldAssign);
 // A field, event or node was not found by name.
 TAVREL_EXCEPTION(EX3DNotFound, EX3DError);
 
+// The input-ignore hook of a field. It takes no room in the field: the delegate lives in the
+// field's rarely used state, made when a delegate is first assigned. Assign a delegate or
+// nullptr, test it, call it.
+class TX3DFieldInputIgnoreSlot {
+ public:
+  TX3DFieldInputIgnoreSlot() = default;
+  TX3DFieldInputIgnoreSlot(const TX3DFieldInputIgnoreSlot&) = delete;
+  // Copies the other field's hook.
+  TX3DFieldInputIgnoreSlot& operator=(const TX3DFieldInputIgnoreSlot& Source);
+  TX3DFieldInputIgnoreSlot& operator=(const TX3DFieldInputIgnore& Value);
+  TX3DFieldInputIgnoreSlot& operator=(std::nullptr_t);
+  explicit operator bool() const { return Delegate() != nullptr; }
+  bool Assigned() const { return static_cast<bool>(*this); }
+  bool operator==(std::nullptr_t) const { return !*this; }
+  bool operator()(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time) const {
+    return (*Delegate())(Event, Value, Time);
+  }
+  // The delegate, or nullptr when none is assigned.
+  const TX3DFieldInputIgnore* Delegate() const;
+
+ private:
+  TX3DField& Owner() const;
+};
+
 // The abstract field: exposed state with its two events, parsing, saving, defaults, comparison,
 // assignment, sending values and the change notification. The value lives in the subclasses.
 class TX3DField : public TX3DFieldOrEvent {
@@ -585,14 +616,8 @@ class TX3DField : public TX3DFieldOrEvent {
   // An exposed field has the events "set_" + name (input) and name + "_changed" (output),
   // made on first use (most fields of a loaded file never route); ceasing to be exposed frees them.
   void SetExposed(bool Value);
-  TX3DEvent* EventIn() const {
-    if (FExposed && !FEventIn) MakeExposedEvents();
-    return FEventIn.get();
-  }
-  TX3DEvent* EventOut() const {
-    if (FExposed && !FEventOut) MakeExposedEvents();
-    return FEventOut.get();
-  }
+  TX3DEvent* EventIn() const { return FExposed ? ExposedEvents()->EventIn.get() : nullptr; }
+  TX3DEvent* EventOut() const { return FExposed ? ExposedEvents()->EventOut.get() : nullptr; }
   TX3DEvent* ExposedEvent(bool InEvent) const { return InEvent ? EventIn() : EventOut(); }
   // While true (the default), a value arriving at EventIn sets the field.
   bool ExposedEventsLinked() const { return FExposedEventsLinked; }
@@ -606,7 +631,7 @@ class TX3DField : public TX3DFieldOrEvent {
   void SetValueFromIsClause(bool Value) { FValueFromIsClause = Value; }
   virtual TX3DChangeKind ChangeKind() const { return FChangeKind; }
   void SetChangeKind(TX3DChangeKind Value) { FChangeKind = Value; }
-  TX3DOptionalDelegate<TX3DFieldInputIgnore> OnInputIgnore;
+  [[no_unique_address]] TX3DFieldInputIgnoreSlot OnInputIgnore;
 
   // -- the type-dependent operations
 
@@ -670,10 +695,21 @@ class TX3DField : public TX3DFieldOrEvent {
 
   // -- blending of animated values
 
-  TPartialSend* PartialSend() const { return FPartialSend; }
-  void SetPartialSend(TPartialSend* Value) { FPartialSend = Value; }
-  const TPartialReceived* PartialReceived() const { return FBlend ? FBlend->PartialReceived.get() : nullptr; }
-  TX3DField* ResetValue() const { return FBlend ? FBlend->ResetValue.get() : nullptr; }
+  TPartialSend* PartialSend() const {
+    const TFieldRare* R = FieldRare();
+    return R ? R->PartialSend : nullptr;
+  }
+  void SetPartialSend(TPartialSend* Value) {
+    if (Value || RareOrNull()) MakeFieldRare().PartialSend = Value;
+  }
+  const TPartialReceived* PartialReceived() const {
+    const TFieldRare* R = FieldRare();
+    return R ? R->PartialReceived.get() : nullptr;
+  }
+  TX3DField* ResetValue() const {
+    const TFieldRare* R = FieldRare();
+    return R ? R->ResetValue.get() : nullptr;
+  }
   // Value carries a partial value of an animation fading out and this field cannot blend.
   bool IgnoresPartial(const TX3DField& Value) const;
   // Remembers the current value as the value at the start of an animation.
@@ -690,23 +726,39 @@ class TX3DField : public TX3DFieldOrEvent {
 
  private:
   void ExposedEventReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
-  void MakeExposedEvents() const;
+  struct TFieldRare;
+  TFieldRare* MakeExposedEvents() const;
   void FreeExposedEvents();
   void AccumulatePartial(const TX3DField& Source);
+
+  friend class TX3DFieldInputIgnoreSlot;
+  // The field's rarely used state: the exposed events, the blending state and the input-ignore
+  // hook (made on first use, with the names' record of TX3DFieldOrEvent).
+  struct TFieldRare : TRare {
+    ~TFieldRare() override;
+    std::unique_ptr<TX3DEvent> EventIn;
+    std::unique_ptr<TX3DEvent> EventOut;
+    TPartialSend* PartialSend = nullptr;
+    // Animation blending, made when the field first takes part in it.
+    std::unique_ptr<TX3DField> ResetValue;
+    std::unique_ptr<TPartialReceived> PartialReceived;
+    TX3DFieldInputIgnore InputIgnore;
+  };
+  std::unique_ptr<TRare> MakeRare() const override;
+  TFieldRare& MakeFieldRare() { return static_cast<TFieldRare&>(Rare()); }
+  // nullptr while the field has no rare state.
+  TFieldRare* FieldRare() const { return static_cast<TFieldRare*>(RareOrNull()); }
+  // The rare state with the exposed events made (of an exposed field).
+  TFieldRare* ExposedEvents() const {
+    TFieldRare* R = FieldRare();
+    if (!R || !R->EventIn) R = MakeExposedEvents();
+    return R;
+  }
 
   bool FExposed = false;
   bool FExposedEventsLinked = true;
   bool FValueFromIsClause = false;
   TX3DChangeKind FChangeKind = chNone;
-  mutable std::unique_ptr<TX3DEvent> FEventIn;
-  mutable std::unique_ptr<TX3DEvent> FEventOut;
-  TPartialSend* FPartialSend = nullptr;
-  // The state of animation blending, made when the field first takes part in it.
-  struct TBlendState {
-    std::unique_ptr<TX3DField> ResetValue;
-    std::unique_ptr<TPartialReceived> PartialReceived;
-  };
-  std::unique_ptr<TBlendState> FBlend;
 };
 
 // The common base of the single-valued fields.
@@ -769,7 +821,10 @@ class TX3DEvent : public TX3DFieldOrEvent {
   void SetRoutesCount(int32_t Value) { FRoutesCount = Value; }
   int32_t SendLevel() const { return FSendLevel; }
   bool TempFieldInUse() const { return FTempFieldInUse; }
-  TX3DField* TempField() const { return FTempField.get(); }
+  TX3DField* TempField() const {
+    const TEventRare* R = EventRare();
+    return R ? R->TempField.get() : nullptr;
+  }
 
   // Delivers Value (of FieldClass or a descendant) to the receivers, the first slot first, then
   // the others in order of addition.
@@ -801,16 +856,26 @@ class TX3DEvent : public TX3DFieldOrEvent {
   void RemoveNow(const TX3DEventReceive& Receiver);
   TX3DField* AcquireTempField(std::unique_ptr<TX3DField>& Own);
 
+  // The event's receivers and its reusable temporary field, made on first use with the names'
+  // record of TX3DFieldOrEvent (most events of a loaded file never send).
+  struct TEventRare : TRare {
+    ~TEventRare() override;
+    TX3DEventReceive FirstReceiver;
+    std::unique_ptr<std::vector<TX3DEventReceive>> Receivers;
+    std::unique_ptr<std::vector<TX3DEventReceive>> PendingRemovals;
+    std::unique_ptr<TX3DField> TempField;
+  };
+  std::unique_ptr<TRare> MakeRare() const override;
+  TEventRare& MakeEventRare() { return static_cast<TEventRare&>(Rare()); }
+  // nullptr while the event has no rare state.
+  TEventRare* EventRare() const { return static_cast<TEventRare*>(RareOrNull()); }
+
   TX3DFieldClass FFieldClass;
   bool FInEvent;
   bool FTempFieldInUse = false;
   int32_t FSendLevel = 0;
   int32_t FRoutesCount = 0;
   TX3DField* FParentExposedField = nullptr;
-  TX3DEventReceive FFirstReceiver;
-  std::unique_ptr<std::vector<TX3DEventReceive>> FReceivers;
-  std::unique_ptr<std::vector<TX3DEventReceive>> FPendingRemovals;
-  std::unique_ptr<TX3DField> FTempField;
 };
 
 template <class TFieldT, class TSetter>
@@ -821,7 +886,7 @@ void TX3DEvent::SendTyped(TSetter&& SetValue, const TX3DTime& Time, TPartialSend
     TX3DEvent* Event;
     TX3DField* Field;
     ~TRelease() {
-      if (Field == Event->FTempField.get()) Event->FTempFieldInUse = false;
+      if (Field == Event->TempField()) Event->FTempFieldInUse = false;
     }
   } Release{this, F};
   F->SetPartialSend(PartialSend);

@@ -21,6 +21,36 @@ TX3DNodeClass TX3DNodeClassesList::Items(int32_t Index) const {
   return Data()[static_cast<size_t>(Index)];
 }
 
+void TX3DNodeClassesList::Reserve(uint32_t N) {
+  if (FCapacity >= N) return;
+  const uint32_t NewCapacity = std::max<uint32_t>({N, 4, FCapacity + FCapacity / 2});
+  auto* Items = new TX3DNodeClass[NewCapacity];
+  if (FCount) std::copy(FData, FData + FCount, Items);
+  FreeOwn();
+  FData = Items;
+  FCapacity = NewCapacity;
+}
+
+void TX3DNodeClassesList::CopyFrom(const TX3DNodeClassesList& Source) {
+  FCount = 0;
+  FCapacity = 0;
+  FData = nullptr;
+  if (Source.FCapacity == 0) {
+    FData = Source.FData;
+    FCount = Source.FCount;
+  } else if (Source.FCount) {
+    Reserve(Source.FCount);
+    std::copy(Source.FData, Source.FData + Source.FCount, FData);
+    FCount = Source.FCount;
+  }
+}
+
+void TX3DNodeClassesList::FreeOwn() {
+  if (FCapacity) delete[] FData;
+  FData = nullptr;
+  FCapacity = 0;
+}
+
 int32_t TX3DNodeClassesList::IndexOf(TX3DNodeClass Class) const {
   const TX3DNodeClass* D = Data();
   for (int32_t I = 0, N = Count(); I < N; ++I)
@@ -105,33 +135,35 @@ void TX3DNode::Teardown() {
   FTornDown = true;
   TCallbackList<TNodeDestructionNotification>& Any = AnyNodeDestructionNotifications();
   for (int I = 0, N = Any.Count(); I < N && I < Any.Count(); ++I) Any.Items(I)(this);
-  if (FDestructionNotifications) {
+  if (FRare && FRare->DestructionNotifications) {
     FNotifyingDestruction = true;
-    const std::vector<TNodeDestructionNotification>& L = *FDestructionNotifications;
+    const std::vector<TNodeDestructionNotification>& L = *FRare->DestructionNotifications;
     for (size_t I = 0, N = L.size(); I < N; ++I) L[I](this);
     FNotifyingDestruction = false;
-    FDestructionNotifications.reset();
+    FRare->DestructionNotifications.reset();
   }
-  if (FVrml1Children) RemoveAllVrml1Children();
+  if (Vrml1ChildrenList()) RemoveAllVrml1Children();
   if (FIsPrototypeInstance) {
-    TX3DNode* Source = FPrototypeSourceNode;
-    TX3DNode* Helper = FPrototypeHelperNode;
-    FPrototypeSourceNode = FPrototypeHelperNode = nullptr;
+    TX3DNode* Source = PrototypeSourceNode();
+    TX3DNode* Helper = PrototypeHelperNode();
+    if (FRare) FRare->PrototypeSourceNode = FRare->PrototypeHelperNode = nullptr;
     FIsPrototypeInstance = false;
     delete Source;
     delete Helper;
   }
-  FPrototypes.reset();
-  FRoutes.reset();
-  FImports.reset();
-  FExports.reset();
+  if (FRare) {
+    FRare->Prototypes.reset();
+    FRare->Routes.reset();
+    FRare->Imports.reset();
+    FRare->Exports.reset();
+  }
   FSFNodeFields.reset();
   FMFNodeFields.reset();
   FTransformFunctionality = nullptr;
   FTimeFunctionality = nullptr;
   FGeneratedTextureFunctionality = nullptr;
   FBoundedFunctionality = nullptr;
-  FFunctionalityList.reset();
+  if (FRare) FRare->FunctionalityList.reset();
   for (int32_t I = 0; I < FEvents.Count(); ++I) {
     TX3DEvent* E = FEvents.Items(I);
     if (E && !E->ParentInterfaceDeclaration()) {
@@ -148,9 +180,11 @@ void TX3DNode::Teardown() {
     }
   }
   FFields.Clear();
-  FInterfaceDeclarations.reset();
-  FVrml1Children.reset();
-  FVrml1Parents.reset();
+  if (FRare) {
+    FRare->InterfaceDeclarations.reset();
+    FRare->Vrml1Children.reset();
+    FRare->Vrml1Parents.reset();
+  }
   FParentFields.Clear();
 }
 
@@ -257,16 +291,16 @@ void TX3DNode::SetAllowedInterfaceAccess(TX3DAccessTypes Value) {
   if (Value == FAllowedInterfaceAccess) return;
   FAllowedInterfaceAccess = Value;
   if (Value.Empty()) {
-    if (FInterfaceDeclarations) {
+    if (InterfaceDeclarations()) {
       // The declarations' fields and events leave the node's lists with them.
       for (int32_t I = FFields.Count() - 1; I >= 0; --I)
         if (FFields.Items(I)->ParentInterfaceDeclaration()) FFields.Delete(I);
       for (int32_t I = FEvents.Count() - 1; I >= 0; --I)
         if (FEvents.Items(I)->ParentInterfaceDeclaration()) FEvents.Delete(I);
-      FInterfaceDeclarations.reset();
+      FRare->InterfaceDeclarations.reset();
     }
-  } else if (!FInterfaceDeclarations) {
-    FInterfaceDeclarations = std::make_unique<TX3DFileItemList>(true);
+  } else if (!InterfaceDeclarations()) {
+    Rare().InterfaceDeclarations = std::make_unique<TX3DFileItemList>(true);
   }
 }
 
@@ -316,8 +350,8 @@ bool TX3DNode::WouldMakeCycle(TX3DNode* Holder, TX3DNode* Node) {
         if (Visited.insert(P).second) Pending.push_back(P);
       };
       for (TX3DField* F : N->FParentFields) Visit(FieldParentNode(F));
-      if (N->FVrml1Parents)
-        for (TX3DNode* P : *N->FVrml1Parents) Visit(P);
+      if (TX3DNodeList* Parents = N->Vrml1ParentsList())
+        for (TX3DNode* P : *Parents) Visit(P);
     }
   }
   return Cycle;
@@ -327,13 +361,13 @@ bool TX3DNode::WouldMakeCycle(TX3DNode* Holder, TX3DNode* Node) {
 // VRML 1.0 children
 
 TX3DNode* TX3DNode::Vrml1Child(int32_t Index) const {
-  if (!FVrml1Children) RaiseArgumentOutOfRange();
-  return FVrml1Children->Items(Index);
+  if (!Vrml1ChildrenList()) RaiseArgumentOutOfRange();
+  return Vrml1ChildrenList()->Items(Index);
 }
 
 TX3DNode* TX3DNode::Vrml1Parent(int32_t Index) const {
-  if (!FVrml1Parents) RaiseArgumentOutOfRange();
-  return FVrml1Parents->Items(Index);
+  if (!Vrml1ParentsList()) RaiseArgumentOutOfRange();
+  return Vrml1ParentsList()->Items(Index);
 }
 
 void TX3DNode::InsertVrml1Child(int32_t Index, TX3DNode* Child) {
@@ -343,16 +377,18 @@ void TX3DNode::InsertVrml1Child(int32_t Index, TX3DNode* Child) {
   if (WouldMakeCycle(this, Child) &&
       !AcceptsWithoutCycle(this, Child, "the VRML 1.0 children of \"" + DescriptiveName() + "\""))
     return;
-  if (!Child->FVrml1Parents) Child->FVrml1Parents = std::make_unique<TX3DNodeList>(false);
-  Child->FVrml1Parents->Add(this);
-  if (!FVrml1Children) FVrml1Children = std::make_unique<TX3DNodeList>(false);
-  FVrml1Children->Insert(Index, Child);
+  std::unique_ptr<TX3DNodeList>& ChildParents = Child->Rare().Vrml1Parents;
+  if (!ChildParents) ChildParents = std::make_unique<TX3DNodeList>(false);
+  ChildParents->Add(this);
+  std::unique_ptr<TX3DNodeList>& Children = Rare().Vrml1Children;
+  if (!Children) Children = std::make_unique<TX3DNodeList>(false);
+  Children->Insert(Index, Child);
 }
 
 void TX3DNode::RemoveVrml1Child(int32_t Index) {
   TX3DNode* Child = Vrml1Child(Index);
-  FVrml1Children->Delete(Index);
-  if (Child->FVrml1Parents) Child->FVrml1Parents->Extract(this);
+  Vrml1ChildrenList()->Delete(Index);
+  if (TX3DNodeList* ChildParents = Child->Vrml1ParentsList()) ChildParents->Extract(this);
   Child->FreeIfUnused();
 }
 
@@ -366,10 +402,11 @@ void TX3DNode::ReplaceVrml1Child(int32_t Index, TX3DNode* Child) {
     return;
   // The new child is held before the old one lets go, so a child kept only inside the old
   // one's subtree survives.
-  if (!Child->FVrml1Parents) Child->FVrml1Parents = std::make_unique<TX3DNodeList>(false);
-  Child->FVrml1Parents->Add(this);
-  FVrml1Children->Raw()[static_cast<size_t>(Index)] = Child;
-  if (Old->FVrml1Parents) Old->FVrml1Parents->Extract(this);
+  std::unique_ptr<TX3DNodeList>& ChildParents = Child->Rare().Vrml1Parents;
+  if (!ChildParents) ChildParents = std::make_unique<TX3DNodeList>(false);
+  ChildParents->Add(this);
+  Vrml1ChildrenList()->Raw()[static_cast<size_t>(Index)] = Child;
+  if (TX3DNodeList* OldParents = Old->Vrml1ParentsList()) OldParents->Extract(this);
   Old->FreeIfUnused();
 }
 
@@ -437,13 +474,14 @@ void TX3DNode::AddDestructionNotification(const TNodeDestructionNotification& No
                            "notifications. This is not allowed, it is too late now to add more destruction "
                            "notifications.",
                            DescriptiveName()));
-  if (!FDestructionNotifications) FDestructionNotifications = std::make_unique<std::vector<TNodeDestructionNotification>>();
-  FDestructionNotifications->push_back(Notification);
+  auto& L = Rare().DestructionNotifications;
+  if (!L) L = std::make_unique<std::vector<TNodeDestructionNotification>>();
+  L->push_back(Notification);
 }
 
 void TX3DNode::RemoveDestructionNotification(const TNodeDestructionNotification& Notification) {
-  if (FNotifyingDestruction || !FDestructionNotifications) return;
-  auto& L = *FDestructionNotifications;
+  if (FNotifyingDestruction || !FRare || !FRare->DestructionNotifications) return;
+  auto& L = *FRare->DestructionNotifications;
   for (auto It = L.begin(); It != L.end(); ++It)
     if (*It == Notification) {
       L.erase(It);
@@ -455,7 +493,7 @@ void TX3DNode::RemoveDestructionNotification(const TNodeDestructionNotification&
 // Statements
 
 namespace {
-TX3DFileItem* StatementAt(const std::unique_ptr<TX3DFileItemList>& List, int32_t Index, const char* What) {
+TX3DFileItem* StatementAt(const TX3DFileItemList* List, int32_t Index, const char* What) {
   if (!List) throw ERangeError(Format("%s list is empty, but tried to access index %d", What, Index));
   return List->Items(Index);
 }
@@ -465,29 +503,31 @@ void AddStatement(std::unique_ptr<TX3DFileItemList>& List, TX3DFileItem* Item) {
 }
 }  // namespace
 
-TX3DFileItem* TX3DNode::Prototypes(int32_t Index) const { return StatementAt(FPrototypes, Index, "Prototypes"); }
-void TX3DNode::AddPrototype(TX3DFileItem* Prototype) { AddStatement(FPrototypes, Prototype); }
-TX3DFileItem* TX3DNode::Routes(int32_t Index) const { return StatementAt(FRoutes, Index, "Routes"); }
-void TX3DNode::AddRoute(TX3DFileItem* Route) { AddStatement(FRoutes, Route); }
-TX3DFileItem* TX3DNode::Imports(int32_t Index) const { return StatementAt(FImports, Index, "Imports"); }
-void TX3DNode::AddImport(TX3DFileItem* Import) { AddStatement(FImports, Import); }
-TX3DFileItem* TX3DNode::Exports(int32_t Index) const { return StatementAt(FExports, Index, "Exports"); }
-void TX3DNode::AddExport(TX3DFileItem* Export) { AddStatement(FExports, Export); }
+TX3DFileItem* TX3DNode::Prototypes(int32_t Index) const { return StatementAt(FRare ? FRare->Prototypes.get() : nullptr, Index, "Prototypes"); }
+void TX3DNode::AddPrototype(TX3DFileItem* Prototype) { AddStatement(Rare().Prototypes, Prototype); }
+TX3DFileItem* TX3DNode::Routes(int32_t Index) const { return StatementAt(FRare ? FRare->Routes.get() : nullptr, Index, "Routes"); }
+void TX3DNode::AddRoute(TX3DFileItem* Route) { AddStatement(Rare().Routes, Route); }
+TX3DFileItem* TX3DNode::Imports(int32_t Index) const { return StatementAt(FRare ? FRare->Imports.get() : nullptr, Index, "Imports"); }
+void TX3DNode::AddImport(TX3DFileItem* Import) { AddStatement(Rare().Imports, Import); }
+TX3DFileItem* TX3DNode::Exports(int32_t Index) const { return StatementAt(FRare ? FRare->Exports.get() : nullptr, Index, "Exports"); }
+void TX3DNode::AddExport(TX3DFileItem* Export) { AddStatement(Rare().Exports, Export); }
 
 void TX3DNode::SetPrototypeInstance(TX3DNode* Source, TX3DNode* Helper) {
   if (FIsPrototypeInstance) {
-    delete FPrototypeSourceNode;
-    delete FPrototypeHelperNode;
+    delete PrototypeSourceNode();
+    delete PrototypeHelperNode();
   }
   FIsPrototypeInstance = true;
-  FPrototypeSourceNode = Source;
-  FPrototypeHelperNode = Helper;
+  if (Source || Helper || FRare) {
+    Rare().PrototypeSourceNode = Source;
+    FRare->PrototypeHelperNode = Helper;
+  }
 }
 
 void TX3DNode::TakePrototypeInstance(TX3DNode*& Source, TX3DNode*& Helper) {
-  Source = FPrototypeSourceNode;
-  Helper = FPrototypeHelperNode;
-  FPrototypeSourceNode = FPrototypeHelperNode = nullptr;
+  Source = PrototypeSourceNode();
+  Helper = PrototypeHelperNode();
+  if (FRare) FRare->PrototypeSourceNode = FRare->PrototypeHelperNode = nullptr;
   FIsPrototypeInstance = false;
 }
 
@@ -495,14 +535,15 @@ void TX3DNode::TakePrototypeInstance(TX3DNode*& Source, TX3DNode*& Helper) {
 // Functionalities and scene
 
 void TX3DNode::AddFunctionality(TNodeFunctionality* Functionality) {
-  if (!FFunctionalityList) FFunctionalityList = std::make_unique<std::vector<std::unique_ptr<TNodeFunctionality>>>();
-  FFunctionalityList->emplace_back(Functionality);
+  auto& List = Rare().FunctionalityList;
+  if (!List) List = std::make_unique<std::vector<std::unique_ptr<TNodeFunctionality>>>();
+  List->emplace_back(Functionality);
   RecalculateFunctionalities();
 }
 
 TNodeFunctionality* TX3DNode::Functionality(const TClassInfo& Class) const {
-  if (!FFunctionalityList) return nullptr;
-  for (const auto& F : *FFunctionalityList)
+  if (!FRare || !FRare->FunctionalityList) return nullptr;
+  for (const auto& F : *FRare->FunctionalityList)
     if (F->InheritsFrom(Class)) return F.get();
   return nullptr;
 }

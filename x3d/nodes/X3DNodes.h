@@ -113,23 +113,32 @@ class TX3DNodeClassesShared {
 };
 
 // A list of node classes (not owning anything). It may refer to shared static storage; the first
-// change copies it into a list of its own.
+// change copies it into a list of its own. Two words: the items and the count with the capacity
+// of its own storage (0 while it refers to shared storage).
 class TX3DNodeClassesList {
  public:
   TX3DNodeClassesList() = default;
-  explicit TX3DNodeClassesList(TX3DNodeClassesShared Shared) : FShared(Shared.Data()), FSharedCount(Shared.Count()) {}
-  TX3DNodeClassesList(const TX3DNodeClassesList&) = default;
-  TX3DNodeClassesList& operator=(const TX3DNodeClassesList&) = default;
+  explicit TX3DNodeClassesList(TX3DNodeClassesShared Shared)
+      : FData(const_cast<TX3DNodeClass*>(Shared.Data())), FCount(static_cast<uint32_t>(Shared.Count())) {}
+  TX3DNodeClassesList(const TX3DNodeClassesList& Source) { CopyFrom(Source); }
+  TX3DNodeClassesList& operator=(const TX3DNodeClassesList& Source) {
+    if (this != &Source) {
+      FreeOwn();
+      CopyFrom(Source);
+    }
+    return *this;
+  }
+  ~TX3DNodeClassesList() { FreeOwn(); }
 
-  int32_t Count() const { return static_cast<int32_t>(FShared ? FSharedCount : FItems.size()); }
+  int32_t Count() const { return static_cast<int32_t>(FCount); }
   TX3DNodeClass Items(int32_t Index) const;
   void Add(TX3DNodeClass Class) {
-    Own();
-    FItems.push_back(Class);
+    Reserve(FCount + 1);
+    FData[FCount++] = Class;
   }
   void AddRange(std::initializer_list<TX3DNodeClass> Classes) {
-    Own();
-    FItems.insert(FItems.end(), Classes);
+    Reserve(FCount + static_cast<uint32_t>(Classes.size()));
+    for (TX3DNodeClass C : Classes) FData[FCount++] = C;
   }
   void Assign(const TX3DNodeClassesList& Source) { *this = Source; }
   int32_t IndexOf(TX3DNodeClass Class) const;
@@ -137,17 +146,16 @@ class TX3DNodeClassesList {
   int32_t IndexOfAncestor(const TX3DNode* Node) const;
 
  private:
-  const TX3DNodeClass* Data() const { return FShared ? FShared : FItems.data(); }
-  void Own() {
-    if (!FShared) return;
-    FItems.assign(FShared, FShared + FSharedCount);
-    FShared = nullptr;
-    FSharedCount = 0;
-  }
+  const TX3DNodeClass* Data() const { return FData; }
+  // Storage of its own for at least N items, holding the current ones.
+  void Reserve(uint32_t N);
+  void CopyFrom(const TX3DNodeClassesList& Source);
+  void FreeOwn();
 
-  const TX3DNodeClass* FShared = nullptr;
-  size_t FSharedCount = 0;
-  std::vector<TX3DNodeClass> FItems;
+  // Shared storage (never written through) while FCapacity is 0, else its own.
+  TX3DNodeClass* FData = nullptr;
+  uint32_t FCount = 0;
+  uint32_t FCapacity = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -418,13 +426,15 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   int32_t MFNodeFieldsCount() const { return FMFNodeFields ? FMFNodeFields->Count() : 0; }
   TMFNode* MFNodeFields(int32_t Index) const;
   // The field that receives an XML element's character data, or nullptr.
-  TX3DField* CDataField() const { return FCDataField; }
-  void SetCDataField(TX3DField* Value) { FCDataField = Value; }
+  TX3DField* CDataField() const { return FRare ? FRare->CDataField : nullptr; }
+  void SetCDataField(TX3DField* Value) {
+    if (Value || FRare) Rare().CDataField = Value;
+  }
 
   TX3DAccessTypes AllowedInterfaceAccess() const { return FAllowedInterfaceAccess; }
   void SetAllowedInterfaceAccess(TX3DAccessTypes Value);
   // The interface declarations (owned); nullptr while AllowedInterfaceAccess is empty.
-  TX3DFileItemList* InterfaceDeclarations() const { return FInterfaceDeclarations.get(); }
+  TX3DFileItemList* InterfaceDeclarations() const { return FRare ? FRare->InterfaceDeclarations.get() : nullptr; }
 
   // --- parent fields
 
@@ -439,9 +449,9 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
 
   bool Vrml1ChildrenAllowed() const { return FVrml1ChildrenAllowed; }
   bool Vrml1ChildrenParsingAllowed() const { return FVrml1ChildrenParsingAllowed; }
-  int32_t Vrml1ChildrenCount() const { return FVrml1Children ? FVrml1Children->Count() : 0; }
+  int32_t Vrml1ChildrenCount() const { return Vrml1ChildrenList() ? Vrml1ChildrenList()->Count() : 0; }
   TX3DNode* Vrml1Child(int32_t Index) const;
-  int32_t Vrml1ParentsCount() const { return FVrml1Parents ? FVrml1Parents->Count() : 0; }
+  int32_t Vrml1ParentsCount() const { return Vrml1ParentsList() ? Vrml1ParentsList()->Count() : 0; }
   TX3DNode* Vrml1Parent(int32_t Index) const;
   void InsertVrml1Child(int32_t Index, TX3DNode* Child);
   void AddVrml1Child(TX3DNode* Child) { InsertVrml1Child(Vrml1ChildrenCount(), Child); }
@@ -473,24 +483,24 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
 
   // --- statements written inside the node (owned; the typed classes come with their modules)
 
-  int32_t PrototypesCount() const { return FPrototypes ? FPrototypes->Count() : 0; }
+  int32_t PrototypesCount() const { return FRare && FRare->Prototypes ? FRare->Prototypes->Count() : 0; }
   TX3DFileItem* Prototypes(int32_t Index) const;
   void AddPrototype(TX3DFileItem* Prototype);
-  int32_t RoutesCount() const { return FRoutes ? FRoutes->Count() : 0; }
+  int32_t RoutesCount() const { return FRare && FRare->Routes ? FRare->Routes->Count() : 0; }
   TX3DFileItem* Routes(int32_t Index) const;
   void AddRoute(TX3DFileItem* Route);
-  int32_t ImportsCount() const { return FImports ? FImports->Count() : 0; }
+  int32_t ImportsCount() const { return FRare && FRare->Imports ? FRare->Imports->Count() : 0; }
   TX3DFileItem* Imports(int32_t Index) const;
   void AddImport(TX3DFileItem* Import);
-  int32_t ExportsCount() const { return FExports ? FExports->Count() : 0; }
+  int32_t ExportsCount() const { return FRare && FRare->Exports ? FRare->Exports->Count() : 0; }
   TX3DFileItem* Exports(int32_t Index) const;
   void AddExport(TX3DFileItem* Export);
 
   // --- prototype instances
 
   bool IsPrototypeInstance() const { return FIsPrototypeInstance; }
-  TX3DNode* PrototypeSourceNode() const { return FPrototypeSourceNode; }
-  TX3DNode* PrototypeHelperNode() const { return FPrototypeHelperNode; }
+  TX3DNode* PrototypeSourceNode() const { return FRare ? FRare->PrototypeSourceNode : nullptr; }
+  TX3DNode* PrototypeHelperNode() const { return FRare ? FRare->PrototypeHelperNode : nullptr; }
   // Makes this node a prototype instance owning Source and Helper (nullptr allowed).
   void SetPrototypeInstance(TX3DNode* Source, TX3DNode* Helper);
   // Hands Source and Helper to the caller; the node is then no prototype instance.
@@ -608,7 +618,27 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   void* AllChildren(const TEnumerateChildrenFunction& Func);
   void RecalculateFunctionalities();
 
-  std::unique_ptr<std::vector<std::unique_ptr<TNodeFunctionality>>> FFunctionalityList;
+  // What few nodes have, made on first use (keeps the common node small): functionalities,
+  // VRML 1.0 children and parents, statements, interface declarations, destruction
+  // notifications, the prototype instance's nodes and the character-data field.
+  struct TRareMembers {
+    std::unique_ptr<std::vector<std::unique_ptr<TNodeFunctionality>>> FunctionalityList;
+    std::unique_ptr<TX3DNodeList> Vrml1Children;
+    std::unique_ptr<TX3DNodeList> Vrml1Parents;
+    std::unique_ptr<TX3DFileItemList> Prototypes, Routes, Imports, Exports;
+    TX3DNode* PrototypeSourceNode = nullptr;
+    TX3DNode* PrototypeHelperNode = nullptr;
+    std::unique_ptr<TX3DFileItemList> InterfaceDeclarations;
+    TX3DField* CDataField = nullptr;
+    std::unique_ptr<std::vector<TNodeDestructionNotification>> DestructionNotifications;
+  };
+  TRareMembers& Rare() {
+    if (!FRare) FRare = std::make_unique<TRareMembers>();
+    return *FRare;
+  }
+  TX3DNodeList* Vrml1ChildrenList() const { return FRare ? FRare->Vrml1Children.get() : nullptr; }
+  TX3DNodeList* Vrml1ParentsList() const { return FRare ? FRare->Vrml1Parents.get() : nullptr; }
+
   TTransformFunctionality* FTransformFunctionality = nullptr;
   TTimeDependentFunctionality* FTimeFunctionality = nullptr;
   TGeneratedTextureFunctionality* FGeneratedTextureFunctionality = nullptr;
@@ -627,18 +657,11 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // Shared by the nodes made one after another with the same base URL (all of one file).
   std::shared_ptr<const std::string> FBaseUrl;
   std::string FDefaultContainerField;
-  std::unique_ptr<TX3DNodeList> FVrml1Children;
-  std::unique_ptr<TX3DNodeList> FVrml1Parents;
   TX3DFieldList FParentFields{false};
-  std::unique_ptr<TX3DFileItemList> FPrototypes, FRoutes, FImports, FExports;
   TX3DFieldList FFields{false};
   std::unique_ptr<TX3DFieldList> FSFNodeFields, FMFNodeFields;
   TX3DEventList FEvents{false};
-  TX3DNode* FPrototypeSourceNode = nullptr;
-  TX3DNode* FPrototypeHelperNode = nullptr;
-  std::unique_ptr<TX3DFileItemList> FInterfaceDeclarations;
-  TX3DField* FCDataField = nullptr;
-  std::unique_ptr<std::vector<TNodeDestructionNotification>> FDestructionNotifications;
+  std::unique_ptr<TRareMembers> FRare;
   TX3DEventsEngine* FScene = nullptr;
 };
 
@@ -683,6 +706,12 @@ using TSFNodeBeforeValueChange = TDelegate<void(TSFNode* Field, TX3DNode* NewVal
 
 class TSFNode : public TX3DSingleField {
   TAVREL_X3D_FIELD_DECLARE(TSFNode)
+  // The small members first: they fill the room the field base leaves at its end.
+  uint8_t FAllowedChildrenMode = acAll;
+  bool FDefaultValueExists = false;
+  bool FWeakLink = false;
+  bool FAutomaticWeakLink = false;
+
  public:
   // Without default: no value, all classes allowed (the virtual constructor).
   TSFNode(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name);
@@ -713,7 +742,7 @@ class TSFNode : public TX3DSingleField {
   void SetAutomaticWeakLink(bool Value) { FAutomaticWeakLink = Value; }
   TX3DOptionalDelegate<TSFNodeBeforeValueChange> OnBeforeValueChange;
 
-  TAllowedChildren AllowedChildrenMode() const { return FAllowedChildrenMode; }
+  TAllowedChildren AllowedChildrenMode() const { return static_cast<TAllowedChildren>(FAllowedChildrenMode); }
   TX3DNodeClassesList& AllowedClasses() { return FAllowedClasses; }
   bool NodeAllowed(const TX3DNode* Node) const;
   bool CurrentChildAllowed() const { return NodeAllowed(FValue); }
@@ -746,18 +775,18 @@ class TSFNode : public TX3DSingleField {
   void DestructionNotification(TX3DNode* Node);
 
   TX3DNode* FParentNode;
-  TAllowedChildren FAllowedChildrenMode = acAll;
   TX3DNodeClassesList FAllowedClasses;
   const TClassInfo* FAllowedFunctionality = nullptr;
   TX3DNode* FDefaultValue = nullptr;
-  bool FDefaultValueExists = false;
-  bool FWeakLink = false;
-  bool FAutomaticWeakLink = false;
   TX3DNode* FValue = nullptr;
 };
 
 class TMFNode : public TX3DMultField {
   TAVREL_X3D_FIELD_DECLARE(TMFNode)
+  // The small members first: they fill the room the field base leaves at its end.
+  uint8_t FAllowedChildrenMode = acAll;
+  bool FDefaultValueExists = false;
+
  public:
   // Without default: no items, all classes allowed (the virtual constructor).
   TMFNode(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name);
@@ -773,7 +802,7 @@ class TMFNode : public TX3DMultField {
   void SetCount(int64_t NewCount) override;
   TX3DNode* Items(int32_t Index) const { return FItems.Items(Index); }
   const TX3DNodeList& ItemsList() const { return FItems; }
-  const TX3DNodeList& DefaultItems() const { return FDefaultItems; }
+  const TX3DNodeList& DefaultItems() const;
   bool DefaultValueExists() const { return FDefaultValueExists; }
   void SetDefaultValueExists(bool Value) { FDefaultValueExists = Value; }
   int32_t IndexOf(const TX3DNode* Node) const { return FItems.IndexOf(Node); }
@@ -796,7 +825,7 @@ class TMFNode : public TX3DMultField {
   void AssignItems(const TX3DNodeList& List, TX3DNodeDeepCopyState* CopyState = nullptr);
   void AssignDefaultItems(const TX3DNodeList& List, TX3DNodeDeepCopyState* CopyState = nullptr);
 
-  TAllowedChildren AllowedChildrenMode() const { return FAllowedChildrenMode; }
+  TAllowedChildren AllowedChildrenMode() const { return static_cast<TAllowedChildren>(FAllowedChildrenMode); }
   TX3DNodeClassesList& AllowedClasses() { return FAllowedClasses; }
   bool NodeAllowed(const TX3DNode* Node) const;
   void WarningIfChildNotAllowed(const TX3DNode* Node) const;
@@ -812,7 +841,7 @@ class TMFNode : public TX3DMultField {
   void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
   // The node elements among Element's children (the XML reader's module).
   void ReadXmlElement(const pugi::xml_node& Element, TX3DReader& Reader) override;
-  bool IsDefaultValue() const override { return FDefaultValueExists && FItems.Equals(FDefaultItems); }
+  bool IsDefaultValue() const override { return FDefaultValueExists && FItems.Equals(DefaultItems()); }
   bool EqualsField(const TX3DField& Other) const override;
   bool SameValue(const TX3DField& Other) const override;
   void CopyValueFrom(const TX3DField& Source) override;
@@ -826,10 +855,9 @@ class TMFNode : public TX3DMultField {
   void ReleaseList(TX3DNodeList& List);
   void HoldInto(TX3DNodeList& Target, const TX3DNodeList& Source, TX3DNodeDeepCopyState* CopyState);
 
-  TX3DNodeList FDefaultItems;
-  bool FDefaultValueExists = false;
+  // Made when a default with items is stored (most have none).
+  std::unique_ptr<TX3DNodeList> FDefaultItems;
   TX3DNode* FParentNode;
-  TAllowedChildren FAllowedChildrenMode = acAll;
   TX3DNodeClassesList FAllowedClasses;
   const TClassInfo* FAllowedFunctionality = nullptr;
   TX3DNodeList FItems;

@@ -146,7 +146,7 @@ void TSFNode::SetWeakLink(bool Value) {
 }
 
 bool TSFNode::NodeAllowed(const TX3DNode* Node) const {
-  return AllowedBy(FAllowedChildrenMode, FAllowedClasses, FAllowedFunctionality, Node);
+  return AllowedBy(AllowedChildrenMode(), FAllowedClasses, FAllowedFunctionality, Node);
 }
 
 void TSFNode::WarningIfChildNotAllowed(const TX3DNode* Node) const {
@@ -257,7 +257,12 @@ TMFNode::TMFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, co
 
 TMFNode::~TMFNode() {
   ReleaseList(FItems);
-  ReleaseList(FDefaultItems);
+  if (FDefaultItems) ReleaseList(*FDefaultItems);
+}
+
+const TX3DNodeList& TMFNode::DefaultItems() const {
+  static const TX3DNodeList None;
+  return FDefaultItems ? *FDefaultItems : None;
 }
 
 void TMFNode::ReleaseList(TX3DNodeList& List) {
@@ -350,11 +355,15 @@ void TMFNode::AssignItems(const TX3DNodeList& List, TX3DNodeDeepCopyState* CopyS
 }
 
 void TMFNode::AssignDefaultItems(const TX3DNodeList& List, TX3DNodeDeepCopyState* CopyState) {
-  HoldInto(FDefaultItems, List, CopyState);
+  if (!FDefaultItems) {
+    if (List.Count() == 0) return;
+    FDefaultItems = std::make_unique<TX3DNodeList>();
+  }
+  HoldInto(*FDefaultItems, List, CopyState);
 }
 
 bool TMFNode::NodeAllowed(const TX3DNode* Node) const {
-  return AllowedBy(FAllowedChildrenMode, FAllowedClasses, FAllowedFunctionality, Node);
+  return AllowedBy(AllowedChildrenMode(), FAllowedClasses, FAllowedFunctionality, Node);
 }
 
 void TMFNode::WarningIfChildNotAllowed(const TX3DNode* Node) const {
@@ -385,7 +394,7 @@ void TMFNode::AssignWithCopyState(const TX3DFieldOrEvent& Source, TX3DNodeDeepCo
     TX3DFileItem::Assign(Source);
     return;
   }
-  AssignDefaultItems(S->FDefaultItems, CopyState);
+  AssignDefaultItems(S->DefaultItems(), CopyState);
   FDefaultValueExists = S->FDefaultValueExists;
   AssignItems(S->FItems, CopyState);
   AssignCommonState(*S);

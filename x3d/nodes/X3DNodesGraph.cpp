@@ -14,7 +14,7 @@ namespace tavrel {
 
 void* TX3DNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {
   for (int32_t I = 0; I < Vrml1ChildrenCount(); ++I)
-    if (void* R = Func(this, FVrml1Children->Items(I))) return R;
+    if (void* R = Func(this, Vrml1ChildrenList()->Items(I))) return R;
   return nullptr;
 }
 
@@ -26,19 +26,19 @@ void* TX3DNode::EnumerateField(TX3DField* Field, TX3DNode* Parent, const TEnumer
 
 void* TX3DNode::AllChildren(const TEnumerateChildrenFunction& Func) {
   for (int32_t I = 0; I < Vrml1ChildrenCount(); ++I)
-    if (void* R = Func(this, FVrml1Children->Items(I))) return R;
+    if (void* R = Func(this, Vrml1ChildrenList()->Items(I))) return R;
   for (int32_t I = 0; I < SFNodeFieldsCount(); ++I)
     if (void* R = SFNodeFields(I)->EnumerateValue(Func)) return R;
   for (int32_t I = 0; I < MFNodeFieldsCount(); ++I)
     if (void* R = MFNodeFields(I)->EnumerateItems(Func)) return R;
   if (FIsPrototypeInstance) {
-    if (FPrototypeSourceNode)
-      if (void* R = Func(this, FPrototypeSourceNode)) return R;
-    if (FPrototypeHelperNode && !FEnumeratingPrototypeHelpers) {
+    if (TX3DNode* Source = PrototypeSourceNode())
+      if (void* R = Func(this, Source)) return R;
+    if (PrototypeHelperNode() && !FEnumeratingPrototypeHelpers) {
       FEnumeratingPrototypeHelpers = true;
       void* R = nullptr;
       try {
-        R = Func(this, FPrototypeHelperNode);
+        R = Func(this, PrototypeHelperNode());
       } catch (...) {
         FEnumeratingPrototypeHelpers = false;
         throw;
@@ -135,7 +135,7 @@ int32_t TX3DNode::EnumerateReplaceChildren(const TEnumerateReplaceNodesFunction&
   // VRML 1.0 children
   int32_t I = 0;
   while (I < Vrml1ChildrenCount()) {
-    TX3DNode* Old = FVrml1Children->Items(I);
+    TX3DNode* Old = Vrml1ChildrenList()->Items(I);
     TX3DNode* New = Old;
     Func(this, New);
     if (New == Old) {
@@ -322,14 +322,14 @@ TX3DNode* TX3DNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {
       if (!Source->ParentInterfaceDeclaration()) Copy->FEvents.Items(I)->AssignWithCopyState(*Source, CopyState);
     }
     if (FIsPrototypeInstance)
-      Copy->SetPrototypeInstance(FPrototypeSourceNode ? CopyState->DeepCopy(FPrototypeSourceNode) : nullptr,
-                                 FPrototypeHelperNode ? CopyState->DeepCopy(FPrototypeHelperNode) : nullptr);
+      Copy->SetPrototypeInstance(PrototypeSourceNode() ? CopyState->DeepCopy(PrototypeSourceNode()) : nullptr,
+                                 PrototypeHelperNode() ? CopyState->DeepCopy(PrototypeHelperNode()) : nullptr);
     Copy->FDefaultContainerField = FDefaultContainerField;
-    if (FInterfaceDeclarations && Copy->FInterfaceDeclarations)
-      for (TX3DFileItem* Item : *FInterfaceDeclarations)
+    if (InterfaceDeclarations() && Copy->InterfaceDeclarations())
+      for (TX3DFileItem* Item : *InterfaceDeclarations())
         if (auto* D = dynamic_cast<TX3DInterfaceDeclaration*>(Item)) {
           TX3DInterfaceDeclaration* DCopy = D->CreateCopy(Copy, CopyState);
-          Copy->FInterfaceDeclarations->Add(DCopy);
+          Copy->InterfaceDeclarations()->Add(DCopy);
           Copy->AddInterfaceDeclaration(DCopy);
         }
     for (int32_t I = 0; I < PrototypesCount(); ++I)

@@ -196,8 +196,8 @@ void WriteVrmlStream(TX3DNode* Node, TStream& Stream, const TX3DSaveOptions* Opt
 
 std::unique_ptr<TX3DFileItemList> TX3DNode::SavedItems() {
   auto Items = std::make_unique<TX3DFileItemList>(false);
-  if (!FAllowedInterfaceAccess.Empty() && FInterfaceDeclarations)
-    for (TX3DFileItem* Item : *FInterfaceDeclarations) {
+  if (!FAllowedInterfaceAccess.Empty() && InterfaceDeclarations())
+    for (TX3DFileItem* Item : *InterfaceDeclarations()) {
       if (auto* D = dynamic_cast<TX3DInterfaceDeclaration*>(Item); D && D->Field()) D->Field()->ClearDefault();
       Items->Add(Item);
     }
@@ -266,8 +266,8 @@ void TX3DNode::SaveWithContainerField(TX3DWriter& Writer, const std::string& Con
     OwnNames = std::make_unique<TX3DNodeNames>(false);
     Names = OwnNames.get();
   }
-  if (FIsPrototypeInstance && !IsPrototypeNode(this) && FPrototypeSourceNode) {
-    FPrototypeSourceNode->SaveWithContainerField(Writer, ContainerField);
+  if (FIsPrototypeInstance && !IsPrototypeNode(this) && PrototypeSourceNode()) {
+    PrototypeSourceNode()->SaveWithContainerField(Writer, ContainerField);
     Names->Bind(this, true);
     return;
   }
