@@ -814,11 +814,21 @@ class TX3DEvent : public TX3DFieldOrEvent {
   TX3DFieldClass FieldClass() const { return FFieldClass; }
   bool InEvent() const { return FInEvent; }
   // The exposed field whose event this is (not owned), nullptr for other events.
-  TX3DField* ParentExposedField() const { return FParentExposedField; }
-  void SetParentExposedField(TX3DField* Value) { FParentExposedField = Value; }
+  TX3DField* ParentExposedField() const {
+    const TEventRare* R = EventRare();
+    return R ? R->ParentExposedField : nullptr;
+  }
+  void SetParentExposedField(TX3DField* Value) {
+    if (Value || RareOrNull()) MakeEventRare().ParentExposedField = Value;
+  }
   // Routes count themselves here.
-  int32_t RoutesCount() const { return FRoutesCount; }
-  void SetRoutesCount(int32_t Value) { FRoutesCount = Value; }
+  int32_t RoutesCount() const {
+    const TEventRare* R = EventRare();
+    return R ? R->RoutesCount : 0;
+  }
+  void SetRoutesCount(int32_t Value) {
+    if (Value || RareOrNull()) MakeEventRare().RoutesCount = Value;
+  }
   int32_t SendLevel() const { return FSendLevel; }
   bool TempFieldInUse() const { return FTempFieldInUse; }
   TX3DField* TempField() const {
@@ -864,6 +874,9 @@ class TX3DEvent : public TX3DFieldOrEvent {
     std::unique_ptr<std::vector<TX3DEventReceive>> Receivers;
     std::unique_ptr<std::vector<TX3DEventReceive>> PendingRemovals;
     std::unique_ptr<TX3DField> TempField;
+    // The exposed field whose event this is (not owned).
+    TX3DField* ParentExposedField = nullptr;
+    int32_t RoutesCount = 0;
   };
   std::unique_ptr<TRare> MakeRare() const override;
   TEventRare& MakeEventRare() { return static_cast<TEventRare&>(Rare()); }
@@ -874,8 +887,6 @@ class TX3DEvent : public TX3DFieldOrEvent {
   bool FInEvent;
   bool FTempFieldInUse = false;
   int32_t FSendLevel = 0;
-  int32_t FRoutesCount = 0;
-  TX3DField* FParentExposedField = nullptr;
 };
 
 template <class TFieldT, class TSetter>

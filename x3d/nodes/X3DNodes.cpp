@@ -160,10 +160,12 @@ void TX3DNode::Teardown() {
   FSFNodeFields.reset();
   FMFNodeFields.reset();
   FTransformFunctionality = nullptr;
-  FTimeFunctionality = nullptr;
-  FGeneratedTextureFunctionality = nullptr;
-  FBoundedFunctionality = nullptr;
-  if (FRare) FRare->FunctionalityList.reset();
+  if (FRare) {
+    FRare->TimeFunctionality = nullptr;
+    FRare->GeneratedTextureFunctionality = nullptr;
+    FRare->BoundedFunctionality = nullptr;
+    FRare->FunctionalityList.reset();
+  }
   for (int32_t I = 0; I < FEvents.Count(); ++I) {
     TX3DEvent* E = FEvents.Items(I);
     if (E && !E->ParentInterfaceDeclaration()) {
@@ -550,9 +552,10 @@ TNodeFunctionality* TX3DNode::Functionality(const TClassInfo& Class) const {
 
 void TX3DNode::RecalculateFunctionalities() {
   FTransformFunctionality = Functionality<TTransformFunctionality>();
-  FTimeFunctionality = Functionality<TTimeDependentFunctionality>();
-  FGeneratedTextureFunctionality = Functionality<TGeneratedTextureFunctionality>();
-  FBoundedFunctionality = Functionality<TBoundedNodeFunctionality>();
+  TRareMembers& R = Rare();
+  R.TimeFunctionality = Functionality<TTimeDependentFunctionality>();
+  R.GeneratedTextureFunctionality = Functionality<TGeneratedTextureFunctionality>();
+  R.BoundedFunctionality = Functionality<TBoundedNodeFunctionality>();
 }
 
 void TX3DNode::ReassociateOnValueChange(TSFNode* Field, TX3DNode* NewValue) {

@@ -505,7 +505,7 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   void SetPrototypeInstance(TX3DNode* Source, TX3DNode* Helper);
   // Hands Source and Helper to the caller; the node is then no prototype instance.
   void TakePrototypeInstance(TX3DNode*& Source, TX3DNode*& Helper);
-  bool PrototypeBodyMark = false;
+  // bool PrototypeBodyMark (declared with the small private members, where it takes no room).
 
   // --- functionalities and scene
 
@@ -518,9 +518,11 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
     return static_cast<T*>(Functionality(T::StaticClassInfo()));
   }
   TTransformFunctionality* TransformFunctionality() const { return FTransformFunctionality; }
-  TTimeDependentFunctionality* TimeFunctionality() const { return FTimeFunctionality; }
-  TGeneratedTextureFunctionality* GeneratedTextureFunctionality() const { return FGeneratedTextureFunctionality; }
-  TBoundedNodeFunctionality* BoundedFunctionality() const { return FBoundedFunctionality; }
+  TTimeDependentFunctionality* TimeFunctionality() const { return FRare ? FRare->TimeFunctionality : nullptr; }
+  TGeneratedTextureFunctionality* GeneratedTextureFunctionality() const {
+    return FRare ? FRare->GeneratedTextureFunctionality : nullptr;
+  }
+  TBoundedNodeFunctionality* BoundedFunctionality() const { return FRare ? FRare->BoundedFunctionality : nullptr; }
 
   TX3DEventsEngine* Scene() const override { return FScene; }
   TX3DNode* AsX3DNode() override { return this; }
@@ -623,6 +625,9 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // notifications, the prototype instance's nodes and the character-data field.
   struct TRareMembers {
     std::unique_ptr<std::vector<std::unique_ptr<TNodeFunctionality>>> FunctionalityList;
+    TTimeDependentFunctionality* TimeFunctionality = nullptr;
+    TGeneratedTextureFunctionality* GeneratedTextureFunctionality = nullptr;
+    TBoundedNodeFunctionality* BoundedFunctionality = nullptr;
     std::unique_ptr<TX3DNodeList> Vrml1Children;
     std::unique_ptr<TX3DNodeList> Vrml1Parents;
     std::unique_ptr<TX3DFileItemList> Prototypes, Routes, Imports, Exports;
@@ -640,9 +645,6 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   TX3DNodeList* Vrml1ParentsList() const { return FRare ? FRare->Vrml1Parents.get() : nullptr; }
 
   TTransformFunctionality* FTransformFunctionality = nullptr;
-  TTimeDependentFunctionality* FTimeFunctionality = nullptr;
-  TGeneratedTextureFunctionality* FGeneratedTextureFunctionality = nullptr;
-  TBoundedNodeFunctionality* FBoundedFunctionality = nullptr;
   bool FEnumeratingPrototypeHelpers = false;
   bool FTornDown = false;
   bool FVrml1ChildrenAllowed = false;
@@ -653,6 +655,12 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   bool FKeepExistingWarned = false;
   int32_t FKeepExistingCount = 0;
   TX3DAccessTypes FAllowedInterfaceAccess;
+
+ public:
+  // Among the small members, in the room they leave.
+  bool PrototypeBodyMark = false;
+
+ private:
   std::string FX3DName;
   // Shared by the nodes made one after another with the same base URL (all of one file).
   std::shared_ptr<const std::string> FBaseUrl;

@@ -1,0 +1,269 @@
+// The state that fields, events and nodes make on first use: names, IS names, exposed events,
+// blending, the input-ignore hook, receivers, routes, prototypes, VRML 1.0 children,
+// functionalities and destruction notifications given late, then copied and freed.
+#include "X3DNodesTestUtils.h"
+
+namespace x3dtest {
+namespace {
+
+// A statement that counts its destructions.
+class TCountedItem : public TX3DFileItem {
+ public:
+  explicit TCountedItem(int* Freed) : FFreed(Freed) {}
+  ~TCountedItem() override { ++*FFreed; }
+  void SaveToStream(TX3DWriter&) override {}
+
+ private:
+  int* FFreed;
+};
+
+class TCountedFunctionality : public TBoundedNodeFunctionality {
+ public:
+  TCountedFunctionality(TX3DNode* Parent, int* Freed) : TBoundedNodeFunctionality(Parent), FFreed(Freed) {}
+  ~TCountedFunctionality() override { ++*FFreed; }
+
+ private:
+  int* FFreed;
+};
+
+TEST(X3DLazyState, FieldGetsRareStateLateAndIsCopied) {
+  TFakeScene Scene;
+  TFakeNode Node(&Scene);
+  auto F = std::make_unique<TSFFloat>(&Node, true, "radius", 1);
+  // The events exist before the alternative name of version 1 is given, the IS names after.
+  TX3DEvent* In = F->EventIn();
+  ASSERT_NE(In, nullptr);
+  EXPECT_EQ(F->EventIn(), In);
+  F->SetAlternativeName("rad", 1);
+  EXPECT_TRUE(In->IsName("set_rad"));
+  EXPECT_TRUE(F->EventOut()->IsName("rad_changed"));
+  F->AddIsClauseName("protoRadius");
+  F->SetPartialSend(nullptr);
+  EXPECT_EQ(F->PartialSend(), nullptr);
+
+  int Ignored = 0;
+  F->OnInputIgnore = TX3DFieldInputIgnore::FromCallable(&Ignored, [&](TX3DEvent*, TX3DField* V, const TX3DTime&) {
+    ++Ignored;
+    return static_cast<TSFFloat*>(V)->Value() < 0;
+  });
+  std::vector<float> Out;
+  F->AddChangedReceiver(TX3DEventReceive::FromCallable(&Out, [&](TX3DEvent*, TX3DField* V, const TX3DTime&) {
+    Out.push_back(static_cast<TSFFloat*>(V)->Value());
+  }));
+  F->Send(-2.0f);
+  F->Send(3.0f);
+  EXPECT_EQ(Ignored, 2);
+  EXPECT_EQ(Out, std::vector<float>{3.0f});
+  EXPECT_EQ(F->Value(), 3.0f);
+
+  // Blending: a reset value, a partial value accumulated and applied.
+  F->SaveResetValue();
+  TPartialSend Marker;
+  Marker.Partial = 0.5f;
+  TSFFloat Partial(nullptr, false, "", 5);
+  Partial.SetPartialSend(&Marker);
+  EXPECT_EQ(Partial.PartialSend(), &Marker);
+  F->CopyValueFrom(Partial);
+  ASSERT_NE(F->PartialReceived(), nullptr);
+  F->ApplyPartials();
+  EXPECT_FLOAT_EQ(F->Value(), 4.0f);
+  F->RestoreResetValue();
+  EXPECT_EQ(F->Value(), 3.0f);
+  Partial.SetPartialSend(nullptr);
+  EXPECT_EQ(Partial.PartialSend(), nullptr);
+
+  // A field without rare state of its own takes the names by Assign, its events made later.
+  auto G = std::make_unique<TSFFloat>(&Node, true, "other", 0);
+  G->Assign(*F);
+  EXPECT_EQ(G->X3DName(), "radius");
+  EXPECT_EQ(G->IsClauseNamesCount(), 1);
+  EXPECT_EQ(G->IsClauseName(0), "protoRadius");
+  EXPECT_EQ(G->NameForVersion(1), "rad");
+  EXPECT_TRUE(G->EventIn()->IsName("set_rad"));
+  EXPECT_FALSE(G->OnInputIgnore);
+  G->OnInputIgnore = F->OnInputIgnore;
+  ASSERT_TRUE(G->OnInputIgnore);
+  G->Send(-1.0f);
+  EXPECT_EQ(Ignored, 3);
+  EXPECT_EQ(G->Value(), 3.0f);
+  // A field whose events were made before Assign gets the new names on them.
+  auto H = std::make_unique<TSFFloat>(&Node, true, "third", 0);
+  TX3DEvent* HOut = H->EventOut();
+  H->Assign(*F);
+  EXPECT_EQ(HOut->X3DName(), "radius_changed");
+  EXPECT_TRUE(HOut->IsName("rad_changed"));
+  // Not exposed any more: the events go, the names and hook stay.
+  H->OnInputIgnore = nullptr;
+  EXPECT_FALSE(H->OnInputIgnore);
+  G->SetExposed(false);
+  EXPECT_EQ(G->EventIn(), nullptr);
+  EXPECT_EQ(G->NameForVersion(1), "rad");
+  EXPECT_TRUE(G->OnInputIgnore);
+  F.reset();
+  G.reset();
+  H.reset();
+}
+
+TEST(X3DLazyState, EventGetsReceiversLate) {
+  TSFFloatEvent E(nullptr, "value_changed", false);
+  EXPECT_FALSE(E.HasReceivers());
+  EXPECT_EQ(E.TempField(), nullptr);
+  EXPECT_EQ(E.RoutesCount(), 0);
+  E.Send(1.0f, {});  // no receivers: nothing
+  EXPECT_NE(E.TempField(), nullptr);
+  E.SetRoutesCount(2);
+  EXPECT_EQ(E.RoutesCount(), 2);
+  E.SetRoutesCount(0);
+  TSFFloat Owner(nullptr, true, "value", 0);
+  E.SetParentExposedField(&Owner);
+  EXPECT_EQ(E.ParentExposedField(), &Owner);
+  E.SetParentExposedField(nullptr);
+  std::vector<float> Got;
+  const auto Receiver = TX3DEventReceive::FromCallable(&Got, [&](TX3DEvent*, TX3DField* V, const TX3DTime&) {
+    Got.push_back(static_cast<TSFFloat*>(V)->Value());
+    E.RemoveReceiver(TX3DEventReceive::FromCallable(&Got, [](TX3DEvent*, TX3DField*, const TX3DTime&) {}));
+  });
+  E.AddReceiver(Receiver);
+  E.AddReceiver(Receiver);
+  EXPECT_TRUE(E.HasReceivers());
+  E.Send(2.0f, {});  // both run; each asks to remove one registration after the send
+  EXPECT_EQ(Got, (std::vector<float>{2.0f, 2.0f}));
+  EXPECT_FALSE(E.HasReceivers());
+  E.AddIsClauseName("x");
+  TSFFloatEvent Copy(nullptr, "other", true);
+  Copy.Assign(E);
+  EXPECT_EQ(Copy.X3DName(), "value_changed");
+  EXPECT_EQ(Copy.IsClauseNamesCount(), 1);
+  EXPECT_FALSE(Copy.HasReceivers());
+}
+
+TEST(X3DLazyState, NodeGetsRareMembersLate) {
+  TNodeDeaths D;
+  int ItemsFreed = 0, FunctionalitiesFreed = 0, Notified = 0;
+  auto* G = new TTestGroupNode("G");
+  EXPECT_EQ(G->RoutesCount(), 0);
+  EXPECT_EQ(G->Vrml1ChildrenCount(), 0);
+  EXPECT_EQ(G->PrototypeSourceNode(), nullptr);
+  EXPECT_EQ(G->CDataField(), nullptr);
+  EXPECT_EQ(G->BoundedFunctionality(), nullptr);
+  EXPECT_EQ(G->InterfaceDeclarations(), nullptr);
+  G->SetCDataField(nullptr);
+  EXPECT_EQ(G->CDataField(), nullptr);
+
+  G->AddRoute(new TCountedItem(&ItemsFreed));
+  G->AddPrototype(new TCountedItem(&ItemsFreed));
+  G->AddImport(new TCountedItem(&ItemsFreed));
+  G->AddExport(new TCountedItem(&ItemsFreed));
+  EXPECT_EQ(G->RoutesCount() + G->PrototypesCount() + G->ImportsCount() + G->ExportsCount(), 4);
+  auto* F = new TCountedFunctionality(G, &FunctionalitiesFreed);
+  G->AddFunctionality(F);
+  EXPECT_EQ(G->BoundedFunctionality(), F);
+  EXPECT_EQ(G->Functionality<TBoundedNodeFunctionality>(), F);
+  G->SetCDataField(G->Children);
+  EXPECT_EQ(G->CDataField(), G->Children);
+  G->SetAllowedInterfaceAccess(TX3DAccessTypes{atInputOutput});
+  ASSERT_NE(G->InterfaceDeclarations(), nullptr);
+
+  auto* Source = new TTestLeafNode("Source");
+  auto* Helper = new TTestLeafNode("Helper");
+  G->SetPrototypeInstance(Source, Helper);
+  EXPECT_EQ(G->PrototypeSourceNode(), Source);
+  EXPECT_EQ(G->PrototypeHelperNode(), Helper);
+
+  // The copy shares nothing rare with the original.
+  TX3DNode* Copy = G->DeepCopy();
+  ASSERT_NE(Copy->PrototypeSourceNode(), nullptr);
+  EXPECT_NE(Copy->PrototypeSourceNode(), Source);
+  EXPECT_EQ(Copy->PrototypeSourceNode()->X3DName(), "Source");
+  EXPECT_EQ(Copy->CDataField(), nullptr);
+  delete Copy;
+  EXPECT_FALSE(D.IsDead(Source));
+
+  TTestGroupNode::AllowVrml1Children(G);
+  auto* A = new TTestLeafNode("A");
+  auto* B = new TTestLeafNode("B");
+  G->AddVrml1Child(A);
+  G->AddVrml1Child(B);
+  EXPECT_EQ(A->Vrml1ParentsCount(), 1);
+  EXPECT_EQ(G->Vrml1Child(1), B);
+  EXPECT_FALSE(A->IsUnused());
+  auto* C = new TTestLeafNode("C");
+  G->ReplaceVrml1Child(1, C);
+  EXPECT_TRUE(D.IsDead(B));
+  EXPECT_EQ(C->Vrml1Parent(0), G);
+
+  const auto Notify = TNodeDestructionNotification::FromCallable(&Notified, [&](TX3DNode* N) {
+    EXPECT_EQ(N, G);
+    // The node is whole while it tells: its late members are still there.
+    EXPECT_EQ(N->RoutesCount(), 1);
+    EXPECT_EQ(N->Vrml1ChildrenCount(), 2);
+    ++Notified;
+  });
+  G->AddDestructionNotification(Notify);
+  G->AddDestructionNotification(Notify);
+  G->RemoveDestructionNotification(Notify);
+
+  // Taking the prototype nodes back and giving them again keeps one owner.
+  TX3DNode *S2 = nullptr, *H2 = nullptr;
+  G->TakePrototypeInstance(S2, H2);
+  EXPECT_FALSE(G->IsPrototypeInstance());
+  EXPECT_EQ(G->PrototypeSourceNode(), nullptr);
+  G->SetPrototypeInstance(S2, H2);
+
+  delete G;
+  EXPECT_EQ(Notified, 1);
+  EXPECT_EQ(ItemsFreed, 4);
+  EXPECT_EQ(FunctionalitiesFreed, 1);
+  for (TX3DNode* N : {static_cast<TX3DNode*>(A), static_cast<TX3DNode*>(C), static_cast<TX3DNode*>(Source),
+                      static_cast<TX3DNode*>(Helper)})
+    EXPECT_TRUE(D.IsDead(N));
+}
+
+TEST(X3DLazyState, NodeFieldsShareAndOwnAllowedClasses) {
+  static const TX3DNodeClass Shared[] = {&TTestLeafNode::StaticClassInfo(), &TTestGroupNode::StaticClassInfo()};
+  auto* Parent = new TTestGroupNode();
+  auto* F = new TSFNode(Parent, true, "x", TX3DNodeClassesShared(Shared));
+  Parent->AddField(F);
+  EXPECT_EQ(F->AllowedClasses().Count(), 2);
+  TX3DNodeClassesList Copy = F->AllowedClasses();
+  F->AllowedClasses().Add(&TTestTransformNode::StaticClassInfo());
+  EXPECT_EQ(F->AllowedClasses().Count(), 3);
+  EXPECT_EQ(Copy.Count(), 2);
+  EXPECT_EQ(Shared[1], &TTestGroupNode::StaticClassInfo());
+  for (int I = 0; I < 20; ++I) F->AllowedClasses().Add(&TTestLeafNode::StaticClassInfo());
+  TX3DNodeClassesList Own = F->AllowedClasses();
+  Own.Assign(Own);
+  EXPECT_EQ(Own.Count(), 23);
+  EXPECT_EQ(Own.IndexOf(&TTestTransformNode::StaticClassInfo()), 2);
+  Copy = Own;
+  EXPECT_EQ(Copy.Items(22), &TTestLeafNode::StaticClassInfo());
+  auto* T = new TTestTransformNode();
+  EXPECT_TRUE(F->NodeAllowed(T));
+  delete T;
+
+  // MFNode: a default with items, copied by Assign, freed with the field.
+  TNodeDeaths D;
+  auto* M = new TMFNode(Parent, true, "m", {});
+  Parent->AddField(M);
+  EXPECT_TRUE(M->IsDefaultValue());
+  EXPECT_EQ(M->DefaultItems().Count(), 0);
+  auto* L = new TTestLeafNode();
+  M->Add(L);
+  EXPECT_FALSE(M->IsDefaultValue());
+  M->StoreValueAsDefault();
+  EXPECT_TRUE(M->IsDefaultValue());
+  EXPECT_EQ(L->ParentFieldsCount(), 2);
+  TMFNode Other(Parent, true, "m", {});
+  Other.Assign(*M);
+  EXPECT_EQ(Other.DefaultItems().Count(), 1);
+  EXPECT_TRUE(Other.IsDefaultValue());
+  EXPECT_EQ(L->ParentFieldsCount(), 4);
+  Other.AssignDefaultItems(TX3DNodeList());
+  EXPECT_EQ(L->ParentFieldsCount(), 3);
+  Other.ClearItems();
+  delete Parent;
+  EXPECT_TRUE(D.IsDead(L));
+}
+
+}  // namespace
+}  // namespace x3dtest
