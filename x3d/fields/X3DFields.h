@@ -1567,6 +1567,10 @@ class TX3DMultField : public TX3DField {
 template <class T, class TSF, class TList>
 class TX3DSimpleMultField : public TX3DMultField {
   TAVREL_X3D_ABSTRACT_FIELD(TX3DSimpleMultField, TX3DMultField)
+ protected:
+  // First: it fills the room the field base leaves at its end.
+  int32_t FDefaultValuesCount = -1;
+
  public:
   using TItem = T;
   using TItemField = TSF;
@@ -1633,7 +1637,6 @@ class TX3DSimpleMultField : public TX3DMultField {
   }
 
   TList FItems;
-  int32_t FDefaultValuesCount = -1;
   T FDefaultValue{};
   bool FInvalidIndexWarned = false;
 };
@@ -1751,6 +1754,9 @@ TAVREL_X3D_MULT_FIELD(TMFRotation, TMFRotationBase, TVector4)
 class TMFString : public TX3DMultField {
   TAVREL_X3D_FIELD_DECLARE(TMFString)
   TAVREL_X3D_FIELD_CONSTRUCTORS(TMFString, TX3DMultField)
+  // First: it fills the room the field base leaves at its end.
+  int32_t FDefaultValuesCount = -1;
+
  public:
   TMFString(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name,
             const std::vector<std::string>& DefaultValues);
@@ -1784,7 +1790,6 @@ class TMFString : public TX3DMultField {
 
  private:
   TTavrelStringList FItems;
-  int32_t FDefaultValuesCount = -1;
   std::string FDefaultValue;
 };
 

@@ -290,8 +290,8 @@ TX3DField* TX3DNode::FieldOfOutputEvent(const TX3DEvent* Event) const {
 }
 
 void TX3DNode::SetAllowedInterfaceAccess(TX3DAccessTypes Value) {
-  if (Value == FAllowedInterfaceAccess) return;
-  FAllowedInterfaceAccess = Value;
+  if (Value == AllowedInterfaceAccess()) return;
+  FAllowedInterfaceAccessBits = static_cast<uint8_t>(Value.Bits());
   if (Value.Empty()) {
     if (InterfaceDeclarations()) {
       // The declarations' fields and events leave the node's lists with them.

@@ -431,7 +431,7 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
     if (Value || FRare) Rare().CDataField = Value;
   }
 
-  TX3DAccessTypes AllowedInterfaceAccess() const { return FAllowedInterfaceAccess; }
+  TX3DAccessTypes AllowedInterfaceAccess() const { return TX3DAccessTypes::FromBits(FAllowedInterfaceAccessBits); }
   void SetAllowedInterfaceAccess(TX3DAccessTypes Value);
   // The interface declarations (owned); nullptr while AllowedInterfaceAccess is empty.
   TX3DFileItemList* InterfaceDeclarations() const { return FRare ? FRare->InterfaceDeclarations.get() : nullptr; }
@@ -654,7 +654,8 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   bool FNotifyingDestruction = false;
   bool FKeepExistingWarned = false;
   int32_t FKeepExistingCount = 0;
-  TX3DAccessTypes FAllowedInterfaceAccess;
+  // The bits of AllowedInterfaceAccess (four access types).
+  uint8_t FAllowedInterfaceAccessBits = 0;
 
  public:
   // Among the small members, in the room they leave.

@@ -306,7 +306,7 @@ TX3DNode* TX3DNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {
   Copy->KeepExistingBegin();
   try {
     for (int32_t I = 0; I < Vrml1ChildrenCount(); ++I) Copy->AddVrml1Child(CopyState->DeepCopy(Vrml1Child(I)));
-    Copy->SetAllowedInterfaceAccess(FAllowedInterfaceAccess);
+    Copy->SetAllowedInterfaceAccess(AllowedInterfaceAccess());
     for (int32_t I = 0; I < FFields.Count() && I < Copy->FFields.Count(); ++I) {
       TX3DField* Source = FFields.Items(I);
       if (Source->ParentInterfaceDeclaration()) continue;

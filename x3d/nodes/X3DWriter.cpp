@@ -196,7 +196,7 @@ void WriteVrmlStream(TX3DNode* Node, TStream& Stream, const TX3DSaveOptions* Opt
 
 std::unique_ptr<TX3DFileItemList> TX3DNode::SavedItems() {
   auto Items = std::make_unique<TX3DFileItemList>(false);
-  if (!FAllowedInterfaceAccess.Empty() && InterfaceDeclarations())
+  if (!AllowedInterfaceAccess().Empty() && InterfaceDeclarations())
     for (TX3DFileItem* Item : *InterfaceDeclarations()) {
       if (auto* D = dynamic_cast<TX3DInterfaceDeclaration*>(Item); D && D->Field()) D->Field()->ClearDefault();
       Items->Add(Item);
