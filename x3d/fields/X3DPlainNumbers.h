@@ -9,10 +9,10 @@
 // that the caller reads the whole value again through the lexer, with the lexer's warnings and
 // errors.
 //
-// Lists are read token by token: the separators of 64 bytes at a time make one bit mask, whose
-// edges give where each token starts and ends, and each token is then read on its own (the
-// common short forms without a loop over their digits). Nothing links the reading of one number
-// to the next, so the processor reads several at once.
+// Lists of floating-point numbers are read token by token: the separators of 64 bytes at a time
+// make one bit mask, whose edges give where each token starts and ends, and each token is then
+// read on its own (the common short forms without a loop over their digits). Nothing links the
+// reading of one number to the next, so the processor reads several at once.
 #pragma once
 
 #include <bit>
@@ -146,11 +146,13 @@ inline constexpr bool LittleEndian = std::endian::native == std::endian::little;
 
 // Eight bytes from P as one little-endian word; bytes at or past End read as zero.
 inline uint64_t Load8(const char* P, const char* End) {
-  uint64_t V = 0;
-  if (End - P >= 8)
+  if (End - P >= 8) [[likely]] {
+    uint64_t V;
     std::memcpy(&V, P, sizeof(V));
-  else
-    std::memcpy(&V, P, static_cast<size_t>(End - P));
+    return V;
+  }
+  uint64_t V = 0;
+  for (int I = 0; P + I < End; ++I) V |= static_cast<uint64_t>(static_cast<unsigned char>(P[I])) << (8 * I);
   return V;
 }
 
@@ -241,35 +243,21 @@ template <class TOnToken>
   return true;
 }
 
-// The forms the fast paths below leave, out of line.
-[[gnu::noinline]] inline bool Int32General(const char* T, size_t Length, int32_t& Value) {
+// The forms the fast path below leaves, out of line.
+template <class T>
+struct TRead {
+  bool Ok;
+  T Value;
+};
+[[gnu::noinline]] inline TRead<double> FloatGeneral(const char* T, size_t Length) {
   TScanner S(std::string_view(T, Length));
-  return S.Int32(Value);
-}
-[[gnu::noinline]] inline bool FloatGeneral(const char* T, size_t Length, double& Value) {
-  TScanner S(std::string_view(T, Length));
-  return S.Float(Value);
+  TRead<double> R{};
+  R.Ok = S.Float(R.Value);
+  return R;
 }
 
-// A token (a run of non-separators, within a text ending at End) as the lexer's 32-bit integer;
-// false for anything else.
-[[gnu::always_inline]] inline bool Int32(const char* T, size_t Length, const char* End, int32_t& Value) {
-  if constexpr (LittleEndian) {
-    const bool Negative = *T == '-';
-    const char* const Q = T + (Negative || *T == '+');
-    const size_t Rest = static_cast<size_t>(T + Length - Q);
-    if (Rest - 1 < 8) {  // one to eight digits
-      const uint64_t V = Load8(Q, End);
-      if (static_cast<size_t>(LeadingDigits(V)) != Rest) return false;
-      const auto M = static_cast<int32_t>(DigitsValue(V, static_cast<int>(Rest)));
-      Value = Negative ? -M : M;
-      return true;
-    }
-  }
-  return Int32General(T, Length, Value);
-}
-
-// A token as the lexer's float value (see TScanner::Float); false for anything else.
+// A token (a run of non-separators, within a text ending at End) as the lexer's float value (see
+// TScanner::Float); false for anything else.
 [[gnu::always_inline]] inline bool Float(const char* T, size_t Length, const char* End, double& Value) {
   if constexpr (LittleEndian) {
     const char* const TokenEnd = T + Length;
@@ -310,7 +298,9 @@ template <class TOnToken>
       }
     }
   }
-  return FloatGeneral(T, Length, Value);
+  const TRead<double> R = FloatGeneral(T, Length);
+  Value = R.Value;
+  return R.Ok;
 }
 }  // namespace token
 
@@ -350,24 +340,32 @@ bool ReadGroups(std::string_view Text, TStore&& Store, TFinish&& Finish) {
   const size_t MaxItems = Text.size() / (2 * N) + 1;
   TItem* Items = Scratch.Reserve(MaxItems);
   size_t Count = 0;
-  int InGroup = 0;
   TComponent Group[N];
-  const char* const End = Text.data() + Text.size();
-  const bool Read = token::ForEach(Text, [&](const char* T, size_t Length) {
-    if constexpr (std::is_same_v<TComponent, int32_t>) {
-      if (!token::Int32(T, Length, End, Group[InGroup])) return false;
-    } else {
+  if constexpr (std::is_same_v<TComponent, int32_t>) {
+    // Integers are mostly short: read one after another, which costs less here than tokens.
+    TScanner S(Text);
+    while (!S.AtEnd()) {
+      for (int I = 0; I < N; ++I) {
+        if (I > 0 && S.AtEnd()) return false;
+        if (!S.Int32(Group[I])) return false;
+      }
+      Store(Items[Count++], static_cast<const TComponent*>(Group));
+    }
+  } else {
+    int InGroup = 0;
+    const char* const End = Text.data() + Text.size();
+    const bool Read = token::ForEach(Text, [&](const char* T, size_t Length) {
       double D;
       if (!token::Float(T, Length, End, D)) return false;
       Group[InGroup] = static_cast<TComponent>(D);
-    }
-    if (++InGroup == N) {
-      Store(Items[Count++], static_cast<const TComponent*>(Group));
-      InGroup = 0;
-    }
-    return true;
-  });
-  if (!Read || InGroup != 0) return false;
+      if (++InGroup == N) {
+        Store(Items[Count++], static_cast<const TComponent*>(Group));
+        InGroup = 0;
+      }
+      return true;
+    });
+    if (!Read || InGroup != 0) return false;
+  }
   Finish(static_cast<const TItem*>(Items), static_cast<int64_t>(Count));
   Scratch.Trim();
   return true;

@@ -489,31 +489,40 @@ TEST(X3DPlainNumbers, RandomTextsAsClassicParser) {
   }
 }
 
-// Integer lists of every length from 0 to 300 bytes, the last digit at each position of the
-// 64-byte blocks, read in place.
+// Lists of every length from 0 to 300 bytes, the last digit at each position of the 64-byte
+// blocks, read in place.
 TEST(X3DPlainNumbers, ListEndsAtEveryBlockPosition) {
   TX3DReader Reader("", TX3DVersion{4, 0});
-  for (size_t Size = 0; Size <= 300; ++Size) {
-    std::string S;
-    std::vector<int32_t> Expected;
-    int32_t V = 1;
-    while (S.size() + 2 <= Size) {
-      const std::string Item = std::to_string(V % 97);
-      if (S.size() + Item.size() + 1 > Size) break;
-      if (!S.empty()) S += ' ';
-      S += Item;
-      Expected.push_back(V % 97);
-      V = (V * 7 + 3) % 100003;
+  for (const bool Fractions : {false, true}) {
+    for (size_t Size = 0; Size <= 300; ++Size) {
+      std::string S;
+      std::vector<float> Expected;
+      int32_t V = 1;
+      for (;;) {
+        const bool Half = Fractions && V % 2 == 1;
+        const std::string Item = std::to_string(V % 97) + (Half ? ".25" : "");
+        if (S.size() + Item.size() + (S.empty() ? 0 : 1) > Size) break;
+        if (!S.empty()) S += ' ';
+        S += Item;
+        Expected.push_back(static_cast<float>(V % 97) + (Half ? 0.25f : 0.0f));
+        V = (V * 7 + 3) % 100003;
+      }
+      S.resize(Size, ' ');
+      for (size_t I = 0; I < Size; ++I)
+        if (S[I] == ' ' && I % 3 == 0) S[I] = ',';
+      const std::unique_ptr<char[]> Block(new char[Size + 1]);
+      std::memcpy(Block.get(), S.data(), Size);
+      const std::string_view View(Block.get(), Size);
+      TMFFloat F(nullptr, false, "f", std::vector<float>{5});
+      ASSERT_TRUE(F.ReadXmlAttributePlain(View, Reader)) << '"' << S << '"';
+      ASSERT_EQ(F.Items().Count(), static_cast<int64_t>(Expected.size())) << '"' << S << '"';
+      for (size_t I = 0; I < Expected.size(); ++I) EXPECT_EQ(F.Items()[static_cast<int64_t>(I)], Expected[I]);
+      if (!Fractions) {
+        TMFInt32 I(nullptr, false, "i", std::vector<int32_t>{5});
+        ASSERT_TRUE(I.ReadXmlAttributePlain(View, Reader)) << '"' << S << '"';
+        ASSERT_EQ(I.Items().Count(), static_cast<int64_t>(Expected.size())) << '"' << S << '"';
+      }
     }
-    S.resize(Size, ' ');
-    for (size_t I = 0; I < Size && !Expected.empty(); ++I)
-      if (S[I] == ' ' && I % 3 == 0) S[I] = ',';
-    TMFInt32 F(nullptr, false, "i", std::vector<int32_t>{5});
-    const std::unique_ptr<char[]> Block(new char[Size + 1]);
-    std::memcpy(Block.get(), S.data(), Size);
-    ASSERT_TRUE(F.ReadXmlAttributePlain(std::string_view(Block.get(), Size), Reader)) << '"' << S << '"';
-    ASSERT_EQ(F.Items().Count(), static_cast<int64_t>(Expected.size())) << '"' << S << '"';
-    for (size_t I = 0; I < Expected.size(); ++I) EXPECT_EQ(F.Items()[static_cast<int64_t>(I)], Expected[I]);
   }
 }
 
