@@ -202,7 +202,7 @@ inline uint64_t SeparatorMask64(const char* P) {
 inline uint64_t SeparatorMaskTail(const char* P, size_t N) {
   char Block[64];
   std::memset(Block, ' ', sizeof(Block));
-  std::memcpy(Block, P, N);
+  if (N > 0) std::memcpy(Block, P, N);
   return SeparatorMask64(Block);
 }
 

@@ -549,6 +549,10 @@ TEST(X3DPlainNumbers, InPlaceCases) {
       {"1 0x2 3", false, {}},
       {"1 2.5.3", false, {}},
   };
+  // An empty view with no storage at all.
+  TMFFloat Empty(nullptr, false, "f", std::vector<float>{9});
+  EXPECT_TRUE(Empty.ReadXmlAttributePlain(std::string_view(), Reader));
+  EXPECT_EQ(Empty.Items().Count(), 0);
   for (const TCase& C : Cases) {
     TMFFloat F(nullptr, false, "f", std::vector<float>{9});
     EXPECT_EQ(F.ReadXmlAttributePlain(C.Text, Reader), C.InPlace) << C.Text;
