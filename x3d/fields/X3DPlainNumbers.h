@@ -8,8 +8,14 @@
 // numbers running into other characters, out-of-range or very long numbers) makes it give up, so
 // that the caller reads the whole value again through the lexer, with the lexer's warnings and
 // errors.
+//
+// Lists of floating-point numbers are read token by token: the separators of 64 bytes at a time
+// make one bit mask, whose edges give where each token starts and ends, and each token is then
+// read on its own (the common short forms without a loop over their digits). Nothing links the
+// reading of one number to the next, so the processor reads several at once.
 #pragma once
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +23,10 @@
 #include <system_error>
 #include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavrel::x3dplain {
 
@@ -128,6 +138,172 @@ struct TScanner {
   }
 };
 
+// ---------------------------------------------------------------------------------------------
+// Tokens
+
+namespace token {
+inline constexpr bool LittleEndian = std::endian::native == std::endian::little;
+
+// Eight bytes from P as one little-endian word; bytes at or past End read as zero.
+inline uint64_t Load8(const char* P, const char* End) {
+  if (End - P >= 8) [[likely]] {
+    uint64_t V;
+    std::memcpy(&V, P, sizeof(V));
+    return V;
+  }
+  uint64_t V = 0;
+  for (int I = 0; P + I < End; ++I) V |= static_cast<uint64_t>(static_cast<unsigned char>(P[I])) << (8 * I);
+  return V;
+}
+
+// How many of the eight bytes of V, from the first, are decimal digits (0 to 8).
+inline int LeadingDigits(uint64_t V) {
+  const uint64_t T = V ^ 0x3030303030303030ull;  // digits become 0 to 9
+  // The high bit of a byte set when it is 10 or more (a carry out of a byte reaches only bytes
+  // after the first non-digit, which do not count).
+  const uint64_t NonDigit = ((T + 0x7676767676767676ull) | T) & 0x8080808080808080ull;
+  return NonDigit ? std::countr_zero(NonDigit) >> 3 : 8;
+}
+
+// The value of the first N (1 to 8) bytes of V, all decimal digits.
+inline uint32_t DigitsValue(uint64_t V, int N) {
+  // The digits minus '0' (no borrow leaves a digit byte) moved to the top; the zero bytes
+  // shifted in are leading zeros.
+  uint64_t D = (V - 0x3030303030303030ull) << (8 * (8 - N));
+  D = D * 10 + (D >> 8);
+  D = (((D & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+       (((D >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+      32;
+  return static_cast<uint32_t>(D);
+}
+
+// Bit I set when byte I of the 64 bytes at P is a separator.
+inline uint64_t SeparatorMask64(const char* P) {
+#if defined(__SSE2__)
+  const __m128i Space = _mm_set1_epi8(' '), Comma = _mm_set1_epi8(','), Tab = _mm_set1_epi8('\t'),
+                Lf = _mm_set1_epi8('\n'), Cr = _mm_set1_epi8('\r');
+  uint64_t M = 0;
+  for (int I = 0; I < 4; ++I) {
+    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16 * I));
+    const __m128i S = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(V, Space), _mm_cmpeq_epi8(V, Comma)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(V, Tab),
+                                                _mm_or_si128(_mm_cmpeq_epi8(V, Lf), _mm_cmpeq_epi8(V, Cr))));
+    M |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(S))) << (16 * I);
+  }
+  return M;
+#else
+  uint64_t M = 0;
+  for (int I = 0; I < 64; ++I) M |= static_cast<uint64_t>(IsSeparator(P[I])) << I;
+  return M;
+#endif
+}
+
+// The same for the last N (below 64) bytes of a text, the bits past them set.
+inline uint64_t SeparatorMaskTail(const char* P, size_t N) {
+  char Block[64];
+  std::memset(Block, ' ', sizeof(Block));
+  if (N > 0) std::memcpy(Block, P, N);
+  return SeparatorMask64(Block);
+}
+
+// Calls OnToken(Start, Length) for each run of non-separators of Text, in order, until it
+// returns false; false then.
+template <class TOnToken>
+[[gnu::always_inline]] inline bool ForEach(std::string_view Text, TOnToken&& OnToken) {
+  const char* const B = Text.data();
+  const size_t Size = Text.size();
+  uint64_t PreviousNonSeparator = 0;  // the byte before the block (bit 0)
+  bool InToken = false;
+  size_t Start = 0;
+  // Past the end, the bytes count as separators: a text whose size is a multiple of 64 gets one
+  // more block, all separators, to end its last token.
+  for (size_t Base = 0; Base <= Size; Base += 64) {
+    const uint64_t S = Size - Base >= 64 ? SeparatorMask64(B + Base) : SeparatorMaskTail(B + Base, Size - Base);
+    const uint64_t NonSeparator = ~S;
+    const uint64_t BeforeIsNonSeparator = (NonSeparator << 1) | PreviousNonSeparator;
+    // Token starts and the separators ending tokens; they alternate.
+    uint64_t Edges = (NonSeparator & ~BeforeIsNonSeparator) | (S & BeforeIsNonSeparator);
+    PreviousNonSeparator = NonSeparator >> 63;
+    // A token is read when its end is found (its start may lie in an earlier block).
+    while (Edges) {
+      if (!InToken) {
+        Start = Base + static_cast<size_t>(std::countr_zero(Edges));
+        Edges &= Edges - 1;
+        if (!Edges) {
+          InToken = true;
+          break;
+        }
+      }
+      const size_t TokenEnd = Base + static_cast<size_t>(std::countr_zero(Edges));
+      Edges &= Edges - 1;
+      InToken = false;
+      if (!OnToken(B + Start, TokenEnd - Start)) return false;
+    }
+  }
+  return true;
+}
+
+// The forms the fast path below leaves, out of line.
+template <class T>
+struct TRead {
+  bool Ok;
+  T Value;
+};
+[[gnu::noinline]] inline TRead<double> FloatGeneral(const char* T, size_t Length) {
+  TScanner S(std::string_view(T, Length));
+  TRead<double> R{};
+  R.Ok = S.Float(R.Value);
+  return R;
+}
+
+// A token (a run of non-separators, within a text ending at End) as the lexer's float value (see
+// TScanner::Float); false for anything else.
+[[gnu::always_inline]] inline bool Float(const char* T, size_t Length, const char* End, double& Value) {
+  if constexpr (LittleEndian) {
+    const char* const TokenEnd = T + Length;
+    const bool Negative = *T == '-';
+    const char* const Q = T + (Negative || *T == '+');
+    const uint64_t V = Load8(Q, End);
+    const int N = LeadingDigits(V);
+    const size_t Rest = static_cast<size_t>(TokenEnd - Q);
+    static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (static_cast<size_t>(N) == Rest && N > 0) {
+      // An integer of up to eight digits.
+      const auto M = static_cast<int64_t>(DigitsValue(V, N));
+      Value = static_cast<double>(Negative ? -M : M);
+      return true;
+    }
+    if (Rest <= 8 && static_cast<size_t>(N) < Rest && ((V >> (8 * N)) & 0xFF) == '.' && Rest > 1) {
+      // Up to seven digits around a ".", all in V: the digits after the "." moved down one
+      // byte make one number; both operands exact, one correctly rounded operation.
+      const uint64_t Low = (uint64_t(1) << (8 * N)) - 1;
+      const uint64_t Digits = (V & Low) | ((V >> 8) & ~Low);
+      const int Count = static_cast<int>(Rest) - 1;
+      if (LeadingDigits(Digits) >= Count) {
+        const double D = static_cast<double>(DigitsValue(Digits, Count)) / Powers[Count - N];
+        Value = Negative ? -D : D;
+        return true;
+      }
+    } else if (static_cast<size_t>(N) < Rest && N < 8 && Q[N] == '.') {
+      const uint64_t F = Load8(Q + N + 1, End);
+      const int NF = LeadingDigits(F);
+      if (Q + N + 1 + NF == TokenEnd && N + NF > 0) {
+        // Up to fifteen digits: both operands exact, one correctly rounded operation.
+        static constexpr uint64_t IntPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+        uint64_t M = N > 0 ? DigitsValue(V, N) : 0;
+        if (NF > 0) M = M * IntPowers[NF] + DigitsValue(F, NF);
+        const double D = static_cast<double>(M) / Powers[NF];
+        Value = Negative ? -D : D;
+        return true;
+      }
+    }
+  }
+  const TRead<double> R = FloatGeneral(T, Length);
+  Value = R.Value;
+  return R.Ok;
+}
+}  // namespace token
+
 // A scratch list reused between attributes of one thread: the values are collected here and
 // copied once, at their final count, into the field.
 template <class T>
@@ -160,24 +336,35 @@ TScratch<T>& ScratchFor() {
 template <class TItem, int N, class TComponent, class TStore, class TFinish>
 bool ReadGroups(std::string_view Text, TStore&& Store, TFinish&& Finish) {
   TScratch<TItem>& Scratch = ScratchFor<TItem>();
-  TScanner S(Text);
   // Every number takes at least one byte and a separator, but the last.
   const size_t MaxItems = Text.size() / (2 * N) + 1;
   TItem* Items = Scratch.Reserve(MaxItems);
   size_t Count = 0;
   TComponent Group[N];
-  while (!S.AtEnd()) {
-    for (int I = 0; I < N; ++I) {
-      if (I > 0 && S.AtEnd()) return false;
-      if constexpr (std::is_same_v<TComponent, int32_t>) {
+  if constexpr (std::is_same_v<TComponent, int32_t>) {
+    // Integers are mostly short: read one after another, which costs less here than tokens.
+    TScanner S(Text);
+    while (!S.AtEnd()) {
+      for (int I = 0; I < N; ++I) {
+        if (I > 0 && S.AtEnd()) return false;
         if (!S.Int32(Group[I])) return false;
-      } else {
-        double D;
-        if (!S.Float(D)) return false;
-        Group[I] = static_cast<TComponent>(D);
       }
+      Store(Items[Count++], static_cast<const TComponent*>(Group));
     }
-    Store(Items[Count++], Group);
+  } else {
+    int InGroup = 0;
+    const char* const End = Text.data() + Text.size();
+    const bool Read = token::ForEach(Text, [&](const char* T, size_t Length) {
+      double D;
+      if (!token::Float(T, Length, End, D)) return false;
+      Group[InGroup] = static_cast<TComponent>(D);
+      if (++InGroup == N) {
+        Store(Items[Count++], static_cast<const TComponent*>(Group));
+        InGroup = 0;
+      }
+      return true;
+    });
+    if (!Read || InGroup != 0) return false;
   }
   Finish(static_cast<const TItem*>(Items), static_cast<int64_t>(Count));
   Scratch.Trim();

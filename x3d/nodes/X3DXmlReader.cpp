@@ -42,6 +42,16 @@ class TDepthGuard {
 // ROUTE, IMPORT, EXPORT, ProtoDeclare, ExternProtoDeclare: the item placed in Node's lists; nullptr
 // for other names.
 TX3DFileItem* ReadStatementXml(const pugi::xml_node& Element, TX3DReaderNames& Reader, TX3DNode* Node, int32_t Position) {
+  // Most elements are nodes: their names are told apart by the first letter.
+  switch (Element.name()[0]) {
+    case 'P':
+    case 'E':
+    case 'R':
+    case 'I':
+      break;
+    default:
+      return nullptr;
+  }
   if (NameIs(Element, "ProtoDeclare")) {
     auto* P = new TX3DPrototype();
     P->SetPositionInParent(Position);
@@ -348,8 +358,19 @@ TX3DNode* ReadNodeElementXml(const pugi::xml_node& Element, std::string& Contain
 TX3DNode* ReadNodeElementXml(const pugi::xml_node& Element, std::string& ContainerField, TX3DReaderNames& Reader,
                              bool NilIfUnresolvedUse, bool AllowCycleAsWeakLink, bool& WasCycle) {
   WasCycle = false;
+  // USE, DEF and containerField in one pass over the attributes (the first of each name counts).
+  pugi::xml_attribute Use, Def, Container;
+  for (pugi::xml_attribute A = Element.first_attribute(); A; A = A.next_attribute()) {
+    const char* Name = A.name();
+    if (Name[0] == 'U' && !Use && std::strcmp(Name, "USE") == 0)
+      Use = A;
+    else if (Name[0] == 'D' && !Def && std::strcmp(Name, "DEF") == 0)
+      Def = A;
+    else if (Name[0] == 'c' && !Container && std::strcmp(Name, "containerField") == 0)
+      Container = A;
+  }
   TX3DNode* Result;
-  if (const pugi::xml_attribute Use = Element.attribute("USE")) {
+  if (Use) {
     const std::string Name = DecodeX3DName(Use.value());
     bool Finished = false;
     Result = Reader.FindNode(Name, Finished, true);
@@ -370,10 +391,14 @@ TX3DNode* ReadNodeElementXml(const pugi::xml_node& Element, std::string& Contain
       Result = nullptr;
     }
   } else {
-    Result = ReadNodeXml(Element, DecodeX3DName(Attr(Element, "DEF")), Reader);
+    Result = ReadNodeXml(Element, DecodeX3DName(Def.value()), Reader);
   }
-  ContainerField = Result ? Result->ContainerFieldForVersion(Reader.Version(), Reader.ParentNode) : std::string();
-  if (const pugi::xml_attribute C = Element.attribute("containerField")) ContainerField = C.value();
+  if (Container)
+    ContainerField = Container.value();
+  else if (Result)
+    ContainerField = Result->ContainerFieldForVersion(Reader.Version(), Reader.ParentNode);
+  else
+    ContainerField.clear();
   return Result;
 }
 
@@ -419,7 +444,8 @@ void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) 
   int32_t Position = 0;
   for (pugi::xml_attribute A = Element.first_attribute(); A; A = A.next_attribute()) {
     const char* Name = A.name();
-    if (std::strcmp(Name, "containerField") == 0 || std::strcmp(Name, "DEF") == 0) continue;
+    if ((Name[0] == 'c' && std::strcmp(Name, "containerField") == 0) || (Name[0] == 'D' && std::strcmp(Name, "DEF") == 0))
+      continue;
     const int32_t I = IndexOfField(Name);
     if (I < 0) {
       LogWarning("X3D", Format("Unknown X3D field name (unhandled X3D XML attribute) \"%s\" in node \"%s\"",

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -324,6 +325,263 @@ TEST(X3DPlainNumbers, PlainFormsAreReadInPlace) {
   EXPECT_TRUE(B.ReadXmlAttributePlain(" true ", Reader));
   EXPECT_TRUE(B.Value());
   EXPECT_FALSE(B.ReadXmlAttributePlain("1", Reader));
+}
+
+// The text in a heap block of exactly its size, so that reading past its end is caught by the
+// address sanitizer, and both paths read from there.
+template <class TField>
+TOutcome ReadExact(const std::function<std::unique_ptr<TField>()>& Make, const std::string& Text, bool Classic,
+                   const TX3DReader& Reader, bool* ReadInPlace = nullptr) {
+  TWarnings W;
+  std::unique_ptr<TField> F = Make();
+  TX3DReader R(Reader);
+  const std::unique_ptr<char[]> Block(new char[Text.size() + (Text.empty() ? 1 : 0)]);
+  std::memcpy(Block.get(), Text.data(), Text.size());
+  const std::string_view View(Block.get(), Text.size());
+  if (Classic) {
+    F->ReadXmlAttributeClassic(View, R);
+  } else {
+    const bool Plain = F->ReadXmlAttributePlain(View, R);
+    if (ReadInPlace) *ReadInPlace = Plain;
+    if (!Plain) F->ReadXmlAttributeClassic(View, R);
+  }
+  return {ValueBytes(*F), W.Items};
+}
+
+// Number texts made at random from pieces: signs, runs of digits of any length (leading zeros
+// included), fractions with and without digits, exponents complete and not, hexadecimal-looking
+// and overlong numbers, a stray character now and then, and every kind of separator run.
+class TNumberTexts {
+ public:
+  explicit TNumberTexts(uint32_t Seed) : FSeed(Seed) {}
+
+  uint32_t Next(uint32_t Below) {
+    FSeed = FSeed * 1664525u + 1013904223u;
+    return (FSeed >> 8) % Below;
+  }
+
+  std::string Digits(uint32_t MaxCount) {
+    std::string S;
+    const uint32_t N = Next(MaxCount + 1);
+    for (uint32_t I = 0; I < N; ++I) S += static_cast<char>('0' + Next(10));
+    return S;
+  }
+
+  std::string Number() {
+    std::string S;
+    switch (Next(8)) {
+      case 0: S += '-'; break;
+      case 1: S += '+'; break;
+      case 2:
+        if (Next(20) == 0) S += Next(2) ? "+-" : "--";
+        break;
+      default: break;
+    }
+    if (Next(30) == 0) return S + (Next(2) ? "0x" : "0X") + Digits(4) + (Next(2) ? "F" : "");
+    // Mostly short parts, sometimes long ones.
+    const uint32_t Long = Next(10) == 0 ? 25 : 8;
+    S += Digits(Long);
+    if (Next(3) != 0) S += '.' + Digits(Next(4) == 0 ? Long : 7);
+    if (Next(6) == 0) {
+      S += Next(2) ? 'e' : 'E';
+      switch (Next(4)) {
+        case 0: S += '-'; break;
+        case 1: S += '+'; break;
+        default: break;
+      }
+      S += Next(8) == 0 ? Digits(7) : Digits(2);
+    }
+    if (Next(40) == 0) S += "x.e-#\"'"[Next(7)];
+    if (S.empty() || Next(200) == 0) S += "0";
+    return S;
+  }
+
+  std::string Separators(bool Required) {
+    static const char* const Runs[] = {" ", " ", " ", " ", ", ", ",", "\t", "\n", "\r\n", " ,, ", "  \t "};
+    std::string S = Required || Next(4) == 0 ? Runs[Next(11)] : "";
+    return S;
+  }
+
+  // Count numbers, with separators before, between and after.
+  std::string List(uint32_t Count) {
+    std::string S = Separators(false);
+    for (uint32_t I = 0; I < Count; ++I) {
+      if (I > 0) S += Separators(true);
+      S += Number();
+    }
+    return S + Separators(false);
+  }
+
+ private:
+  uint32_t FSeed;
+};
+
+template <class TField>
+void ExpectSameExact(const char* FieldName, const std::function<std::unique_ptr<TField>()>& Make,
+                     const std::vector<std::string>& Texts, const TX3DReader& Reader, int* InPlace = nullptr) {
+  for (const std::string& T : Texts) {
+    bool Plain = false;
+    const TOutcome P = ReadExact<TField>(Make, T, false, Reader, &Plain);
+    const TOutcome C = ReadExact<TField>(Make, T, true, Reader);
+    EXPECT_EQ(P.Value, C.Value) << FieldName << " value of \"" << T << "\"";
+    EXPECT_EQ(P.Warnings, C.Warnings) << FieldName << " warnings of \"" << T << "\"";
+    if (InPlace && Plain) ++*InPlace;
+  }
+}
+
+// Many generated texts, single numbers and lists of all lengths (the lists are read 64 bytes at a
+// time, so numbers fall across those blocks and at the very end of the text), through both paths
+// for each number kind.
+TEST(X3DPlainNumbers, RandomTextsAsClassicParser) {
+  TNumberTexts Gen(20261215);
+  std::vector<std::string> Singles, Lists;
+  for (int I = 0; I < 3000; ++I) Singles.push_back(Gen.Number());
+  for (int I = 0; I < 1500; ++I) Singles.push_back(Gen.List(1));
+  for (uint32_t I = 0; I < 1500; ++I) Lists.push_back(Gen.List(1 + Gen.Next(I % 3 == 0 ? 80 : 12)));
+  // Plain lists only (each one read in place), of every length up to a few blocks.
+  std::vector<std::string> PlainLists;
+  for (int I = 0; I < 400; ++I) {
+    std::string S;
+    const uint32_t Count = 1 + Gen.Next(60);
+    for (uint32_t J = 0; J < Count; ++J) {
+      if (J > 0) S += Gen.Next(3) ? " " : ", ";
+      S += (Gen.Next(3) == 0 ? "-" : "") + Gen.Digits(3) + "." + Gen.Digits(4) + "1";
+    }
+    PlainLists.push_back(S);
+  }
+  for (const TX3DVersion Version : {TX3DVersion{2, 0}, TX3DVersion{4, 1}}) {
+    SCOPED_TRACE("version " + std::to_string(Version.Major));
+    TX3DReader Reader("", Version);
+    int InPlace = 0;
+    ExpectSameExact<TSFFloat>("SFFloat", [] { return std::make_unique<TSFFloat>(nullptr, false, "f", 9.0f); }, Singles,
+                              Reader, &InPlace);
+    ExpectSameExact<TSFDouble>("SFDouble", [] { return std::make_unique<TSFDouble>(nullptr, false, "d", 9.0); },
+                               Singles, Reader);
+    ExpectSameExact<TSFInt32>("SFInt32", [] { return std::make_unique<TSFInt32>(nullptr, false, "i", 9); }, Singles,
+                              Reader);
+    ExpectSameExact<TSFVec3f>("SFVec3f", [] {
+      return std::make_unique<TSFVec3f>(nullptr, false, "v", TVector3{9, 9, 9});
+    }, Lists, Reader);
+    ExpectSameExact<TMFInt32>("MFInt32", [] {
+      return std::make_unique<TMFInt32>(nullptr, false, "i", std::vector<int32_t>{9});
+    }, Singles, Reader);
+    ExpectSameExact<TMFFloat>("MFFloat", [] {
+      return std::make_unique<TMFFloat>(nullptr, false, "f", std::vector<float>{9});
+    }, Singles, Reader);
+    for (const auto* Set : {&Lists, &PlainLists}) {
+      ExpectSameExact<TMFInt32>("MFInt32", [] {
+        return std::make_unique<TMFInt32>(nullptr, false, "i", std::vector<int32_t>{9});
+      }, *Set, Reader);
+      ExpectSameExact<TMFFloat>("MFFloat", [] {
+        return std::make_unique<TMFFloat>(nullptr, false, "f", std::vector<float>{9});
+      }, *Set, Reader, &InPlace);
+      ExpectSameExact<TMFDouble>("MFDouble", [] { return std::make_unique<TMFDouble>(nullptr, false, "d"); }, *Set,
+                                 Reader);
+      ExpectSameExact<TMFVec3f>("MFVec3f", [] { return std::make_unique<TMFVec3f>(nullptr, false, "v"); }, *Set,
+                                Reader);
+      ExpectSameExact<TMFVec2d>("MFVec2d", [] { return std::make_unique<TMFVec2d>(nullptr, false, "v"); }, *Set,
+                                Reader);
+      ExpectSameExact<TMFRotation>("MFRotation", [] { return std::make_unique<TMFRotation>(nullptr, false, "r"); },
+                                   *Set, Reader);
+    }
+    // The generated texts reach the in-place reading, not only the fallback.
+    EXPECT_GT(InPlace, 2000);
+  }
+}
+
+// Lists of every length from 0 to 300 bytes, the last digit at each position of the 64-byte
+// blocks, read in place.
+TEST(X3DPlainNumbers, ListEndsAtEveryBlockPosition) {
+  TX3DReader Reader("", TX3DVersion{4, 0});
+  for (const bool Fractions : {false, true}) {
+    for (size_t Size = 0; Size <= 300; ++Size) {
+      std::string S;
+      std::vector<float> Expected;
+      int32_t V = 1;
+      for (;;) {
+        const bool Half = Fractions && V % 2 == 1;
+        const std::string Item = std::to_string(V % 97) + (Half ? ".25" : "");
+        if (S.size() + Item.size() + (S.empty() ? 0 : 1) > Size) break;
+        if (!S.empty()) S += ' ';
+        S += Item;
+        Expected.push_back(static_cast<float>(V % 97) + (Half ? 0.25f : 0.0f));
+        V = (V * 7 + 3) % 100003;
+      }
+      S.resize(Size, ' ');
+      for (size_t I = 0; I < Size; ++I)
+        if (S[I] == ' ' && I % 3 == 0) S[I] = ',';
+      const std::unique_ptr<char[]> Block(new char[Size + 1]);
+      std::memcpy(Block.get(), S.data(), Size);
+      const std::string_view View(Block.get(), Size);
+      TMFFloat F(nullptr, false, "f", std::vector<float>{5});
+      ASSERT_TRUE(F.ReadXmlAttributePlain(View, Reader)) << '"' << S << '"';
+      ASSERT_EQ(F.Items().Count(), static_cast<int64_t>(Expected.size())) << '"' << S << '"';
+      for (size_t I = 0; I < Expected.size(); ++I) EXPECT_EQ(F.Items()[static_cast<int64_t>(I)], Expected[I]);
+      if (!Fractions) {
+        TMFInt32 I(nullptr, false, "i", std::vector<int32_t>{5});
+        ASSERT_TRUE(I.ReadXmlAttributePlain(View, Reader)) << '"' << S << '"';
+        ASSERT_EQ(I.Items().Count(), static_cast<int64_t>(Expected.size())) << '"' << S << '"';
+      }
+    }
+  }
+}
+
+// The in-place forms and what makes them give up, with the values and messages expected.
+TEST(X3DPlainNumbers, InPlaceCases) {
+  TX3DReader Reader("", TX3DVersion{4, 0});
+  struct TCase {
+    const char* Text;
+    bool InPlace;
+    std::vector<float> Values;
+  };
+  const TCase Cases[] = {
+      {"", true, {}},
+      {" \t\r\n,, ", true, {}},
+      {"1,2,3", true, {1, 2, 3}},
+      {",1 ,2, 3,", true, {1, 2, 3}},
+      {"1\t2\n3\r\n", true, {1, 2, 3}},
+      {"0.5 -.25 +7. 12345678 -0.0000001", true, {0.5f, -0.25f, 7, 12345678, -0.0000001f}},
+      {"123.4567 1234567.8 0.123456789012", true, {123.4567f, 1234567.8f, 0.123456789012f}},
+      {"1e3 2.5E-1", true, {1000, 0.25f}},
+      // Out of the float range: the double is rounded to float as the lexer's value is.
+      {"3.4e38 1e39 -1e39", true, {3.4e38f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}},
+      {"1 2 x 4", false, {}},
+      {"1 0x2 3", false, {}},
+      {"1 2.5.3", false, {}},
+  };
+  // An empty view with no storage at all.
+  TMFFloat Empty(nullptr, false, "f", std::vector<float>{9});
+  EXPECT_TRUE(Empty.ReadXmlAttributePlain(std::string_view(), Reader));
+  EXPECT_EQ(Empty.Items().Count(), 0);
+  for (const TCase& C : Cases) {
+    TMFFloat F(nullptr, false, "f", std::vector<float>{9});
+    EXPECT_EQ(F.ReadXmlAttributePlain(C.Text, Reader), C.InPlace) << C.Text;
+    if (!C.InPlace) {
+      EXPECT_EQ(F.Items().Count(), 1) << C.Text;  // unchanged
+      continue;
+    }
+    ASSERT_EQ(F.Items().Count(), static_cast<int64_t>(C.Values.size())) << C.Text;
+    for (size_t I = 0; I < C.Values.size(); ++I)
+      EXPECT_EQ(F.Items()[static_cast<int64_t>(I)], C.Values[I]) << C.Text << " item " << I;
+  }
+  // A malformed item in the middle: the whole value read again by the classic parser, with its
+  // warning, and its value kept.
+  std::vector<std::pair<std::string, std::string>> Warnings;
+  TMFInt32 I(nullptr, false, "coordIndex", std::vector<int32_t>{9});
+  {
+    TWarnings W;
+    I.ReadXmlAttribute("0 1 2 -1 3 x 5 -1", Reader);
+    Warnings = W.Items;
+  }
+  TMFInt32 Classic(nullptr, false, "coordIndex", std::vector<int32_t>{9});
+  TWarnings WC;
+  Classic.ReadXmlAttributeClassic("0 1 2 -1 3 x 5 -1", Reader);
+  EXPECT_EQ(Warnings, WC.Items);
+  EXPECT_EQ(ValueBytes(I), ValueBytes(Classic));
+  ASSERT_EQ(Warnings.size(), 1u);
+  EXPECT_EQ(Warnings[0].second,
+            "Error when reading field \"coordIndex\" value: Error at line 1 column 13: Expected integer, got "
+            "identifier (unquoted in X3D file) \"x\"");
 }
 
 }  // namespace
