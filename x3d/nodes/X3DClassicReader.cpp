@@ -357,6 +357,8 @@ TX3DNode* ReadNodeStatementClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, bo
 TX3DNode* ReadNodeClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, const std::string& NodeName) {
   Lexer.RequireToken(tokName, "node type");
   TDepthGuard Depth(Lexer, Reader);
+  // The name's slot arrives while the node is made.
+  if (!NodeName.empty()) Reader.Nodes()->Prefetch(NodeName);
   // Both lookups are made before the lexer moves on, on the token's own text.
   TX3DPrototypeHooks& Hooks = X3DPrototypeHooks();
   TX3DPrototypeBase* Prototype =

@@ -71,6 +71,10 @@ class TX3DNodeNames {
     return Bound(Name, Finished);
   }
   bool IsBound(const TX3DNode* Node) const;
+  // Starts fetching the table memory that binding or finding Name will read (a hint only).
+  void Prefetch(std::string_view Name) const {
+    if (!FSlots.empty()) __builtin_prefetch(&FSlots[HashName(Name) & (FSlots.size() - 1)]);
+  }
   // Some record holds Node with Finished false.
   bool BoundUnfinished(const TX3DNode* Node) const;
   int32_t IndexOfName(std::string_view Name) const;
