@@ -1,8 +1,10 @@
 #include "base/TavrelApplicationProperties.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -201,6 +203,25 @@ void RunQueuedMainThreadCalls() {
   }
 }
 
-bool IsMainThread() { return gettid() == getpid(); }
+namespace {
+// Advanced in a child process after fork, whose forking thread becomes its main thread.
+std::atomic<uint32_t> GForkGeneration{0};
+}  // namespace
+
+bool IsMainThread() {
+  // Answered once per thread (and again after a fork) instead of two system calls each time:
+  // every log line asks.
+  static const bool AtForkRegistered =
+      pthread_atfork(nullptr, nullptr, [] { GForkGeneration.fetch_add(1, std::memory_order_relaxed); }) == 0;
+  (void)AtForkRegistered;
+  thread_local uint32_t KnownGeneration = UINT32_MAX;
+  thread_local bool Main = false;
+  const uint32_t Generation = GForkGeneration.load(std::memory_order_relaxed);
+  if (KnownGeneration != Generation) {
+    Main = gettid() == getpid();
+    KnownGeneration = Generation;
+  }
+  return Main;
+}
 
 }  // namespace tavrel

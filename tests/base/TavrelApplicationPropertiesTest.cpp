@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -220,4 +222,23 @@ TEST_F(ApplicationPropertiesTest, VersionBanner) {
   EXPECT_NE(Banner.find(".\r\nPlatform: Desktop, OS: Linux, CPU: "), std::string::npos);
   const std::string End = " (code compiled for 64-bit architecture).";
   EXPECT_EQ(Banner.substr(Banner.size() - End.size()), End);
+}
+
+TEST(TavrelMainThread, MainThreadAnswerIsKeptAndFollowsFork) {
+  EXPECT_TRUE(tavrel::IsMainThread());
+  EXPECT_TRUE(tavrel::IsMainThread());
+  bool InWorker = true, ForkedChildIsMain = false;
+  std::thread Worker([&] {
+    InWorker = tavrel::IsMainThread();
+    // A child forked by this thread has it as its main thread.
+    const pid_t Pid = ::fork();
+    if (Pid == 0) _exit(tavrel::IsMainThread() ? 0 : 1);
+    int Status = 0;
+    if (Pid > 0 && ::waitpid(Pid, &Status, 0) == Pid) ForkedChildIsMain = WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+    InWorker = InWorker || tavrel::IsMainThread();
+  });
+  Worker.join();
+  EXPECT_FALSE(InWorker);
+  EXPECT_TRUE(ForkedChildIsMain);
+  EXPECT_TRUE(tavrel::IsMainThread());
 }

@@ -1630,10 +1630,12 @@ class TX3DSimpleMultField : public TX3DMultField {
   }
   // Parses items up to "]" (Bracketed) or to the end of the lexer's text.
   void ReadItems(TX3DLexer& Lexer, TX3DReader& Reader, bool Bracketed);
-  // Reads one item into the list; the number lists read their numbers directly.
-  virtual void ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TSF& ItemField) {
-    ItemField.ReadValue(Lexer, Reader);
-    AddItemFromField(ItemField);
+  // Reads one item into the list through ItemField, made on first use; the number lists read
+  // their numbers directly.
+  virtual void ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<TSF>& ItemField) {
+    if (!ItemField) ItemField = CreateItemField();
+    ItemField->ReadValue(Lexer, Reader);
+    AddItemFromField(*ItemField);
   }
 
   TList FItems;
@@ -1664,7 +1666,7 @@ class TX3DSimpleMultField : public TX3DMultField {
                                                                                                       \
  protected:                                                                                           \
   void WriteItem(TX3DWriter& Writer, int64_t Index) const override;                                   \
-  void ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TItemField& ItemField) override;                \
+  void ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<TItemField>& ItemField) override; \
                                                                                                       \
  public:                                                                                              \
   bool ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) override;

@@ -121,12 +121,32 @@ void TX3DSimpleMultField<T, TSF, TList>::SaveToStreamValue(TX3DWriter& Writer) {
 
 template <class T, class TSF, class TList>
 void TX3DSimpleMultField<T, TSF, TList>::ReadItems(TX3DLexer& Lexer, TX3DReader& Reader, bool Bracketed) {
+  // The items gather in this thread's scratch storage, which keeps its room from list to list;
+  // the field then gets a copy of exactly the items read (also when reading fails midway), or
+  // the storage itself when the list is long.
+  constexpr int64_t KeepScratchUpTo = 1 << 14;
+  thread_local TList Scratch;
   FItems.Clear();
-  std::unique_ptr<TSF> ItemField = CreateItemField();
-  FItems.Reserve(64);
+  FItems = std::move(Scratch);
+  struct TFinish {
+    TList& Items;
+    ~TFinish() {
+      if (Items.Count() > KeepScratchUpTo) return;
+      TList Exact;
+      try {
+        Exact.AddArray(Items.ItemsPointer(), Items.Count());
+      } catch (...) {
+        return;  // no memory for the copy: the field keeps the storage
+      }
+      Scratch = std::move(Items);
+      Scratch.SetCount(0);
+      Items = std::move(Exact);
+    }
+  } Finish{FItems};
+  std::unique_ptr<TSF> ItemField;
   if (Bracketed) {
     while (Lexer.Token != tokCloseSquare) {
-      ReadItem(Lexer, Reader, *ItemField);
+      ReadItem(Lexer, Reader, ItemField);
       if (Lexer.Token == tokCloseSquare) break;
       if (Lexer.Version().Major < 2) {
         Lexer.RequireToken(tokComma);
@@ -135,7 +155,7 @@ void TX3DSimpleMultField<T, TSF, TList>::ReadItems(TX3DLexer& Lexer, TX3DReader&
     }
     Lexer.NextToken();
   } else {
-    while (Lexer.Token != tokEnd) ReadItem(Lexer, Reader, *ItemField);
+    while (Lexer.Token != tokEnd) ReadItem(Lexer, Reader, ItemField);
   }
 }
 
@@ -147,8 +167,8 @@ void TX3DSimpleMultField<T, TSF, TList>::ReadValue(TX3DLexer& Lexer, TX3DReader&
     return;
   }
   FItems.Clear();
-  std::unique_ptr<TSF> ItemField = CreateItemField();
-  ReadItem(Lexer, Reader, *ItemField);
+  std::unique_ptr<TSF> ItemField;
+  ReadItem(Lexer, Reader, ItemField);
 }
 
 template <class T, class TSF, class TList>
@@ -322,7 +342,7 @@ std::string TMFLong::RawItemToString(int64_t Index, TX3DEncoding Encoding, const
 
 void TMFLong::WriteItem(TX3DWriter& Writer, int64_t Index) const { Writer.WriteInteger(*FItems.ItemPointer(Index)); }
 
-void TMFLong::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TSFLong& ItemField) {
+void TMFLong::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<TSFLong>& ItemField) {
   (void)Reader, (void)ItemField;
   Lexer.RequireToken(tokInteger);
   int32_t V;
@@ -381,7 +401,7 @@ std::unique_ptr<TSFFloat> TMFFloat::CreateItemField() const {
   return F;
 }
 
-void TMFFloat::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TSFFloat& ItemField) {
+void TMFFloat::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<TSFFloat>& ItemField) {
   (void)ItemField;
   float V = static_cast<float>(Lexer.ReadFloat());
   if (FAngle) V = static_cast<float>(V * Reader.AngleConversionFactor());
@@ -414,7 +434,7 @@ std::string TMFDouble::RawItemToString(int64_t Index, TX3DEncoding Encoding, con
 
 void TMFDouble::WriteItem(TX3DWriter& Writer, int64_t Index) const { Writer.WriteFloat(*FItems.ItemPointer(Index)); }
 
-void TMFDouble::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TSFDouble& ItemField) {
+void TMFDouble::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<TSFDouble>& ItemField) {
   (void)Reader, (void)ItemField;
   FItems.Add(Lexer.ReadFloat());
 }
@@ -444,7 +464,7 @@ void TMFDouble::AssignLerp(double A, const TX3DField& Value1, const TX3DField& V
     return S;                                                                                           \
   }                                                                                                     \
   void NAME::WriteItem(TX3DWriter& Writer, int64_t Index) const { WriteComponents(Writer, *FItems.ItemPointer(Index)); } \
-  void NAME::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TItemField& ItemField) {                   \
+  void NAME::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<TItemField>& ItemField) {  \
     (void)Reader, (void)ItemField;                                                                      \
     FItems.Add(ReadComponents<TItem>(Lexer));                                                           \
   }                                                                                                     \
@@ -475,7 +495,7 @@ TAVREL_X3D_MULT_VECTOR_ITEMS(TMFVec4d, A)
   void NAME::WriteItem(TX3DWriter& Writer, int64_t Index) const {                                      \
     Writer.Write(RawItemToString(Index, Writer.Encoding(), Writer.Version()));                          \
   }                                                                                                     \
-  void NAME::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TItemField& ItemField) {                   \
+  void NAME::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<TItemField>& ItemField) {  \
     (void)Reader, (void)ItemField;                                                                      \
     FItems.Add(ReadMatrix<TItem>(Lexer));                                                               \
   }                                                                                                     \
@@ -507,7 +527,7 @@ void TMFRotation::WriteItem(TX3DWriter& Writer, int64_t Index) const {
   WriteComponents(Writer, *FItems.ItemPointer(Index));
 }
 
-void TMFRotation::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, TSFRotation& ItemField) {
+void TMFRotation::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<TSFRotation>& ItemField) {
   (void)ItemField;
   TVector4 V;
   V.X = static_cast<float>(Lexer.ReadFloat());

@@ -2,6 +2,10 @@
 // and USE, node bodies and the items allowed in them.
 #include "x3d/nodes/X3DClassicReader.h"
 
+#include <bit>
+#include <mutex>
+#include <unordered_map>
+
 #include "base/TavrelLog.h"
 #include "base/TavrelStreamUtils.h"
 #include "base/TavrelStreams.h"
@@ -31,6 +35,86 @@ class TDepthGuard {
  private:
   TX3DReaderNames& FReader;
 };
+
+}  // namespace
+
+// The names of the fields a node of one class is made with, each alternative name too, with the
+// index of the first field answering to it. Every node a class makes has the same fields in the
+// same order, so one table made from the first new node serves all of them; fields a node gains
+// later (interface declarations) come after these and are searched one by one.
+struct TX3DClassFieldNames {
+  struct TEntry {
+    std::string Name;
+    int32_t Index;
+  };
+  int32_t Count = 0;            // the fields of a new node
+  std::vector<int32_t> Slots;   // open addressing into Entries (-1 free), a power of two long
+  std::vector<TEntry> Entries;
+
+  static size_t Hash(std::string_view Name) {
+    size_t H = 14695981039346656037ull;
+    for (const char C : Name) H = (H ^ static_cast<unsigned char>(C)) * 1099511628211ull;
+    return H;
+  }
+  // The first index answering to Name, -1 when none.
+  int32_t Find(std::string_view Name) const {
+    const size_t Mask = Slots.size() - 1;
+    for (size_t I = Hash(Name) & Mask;; I = (I + 1) & Mask) {
+      const int32_t E = Slots[I];
+      if (E < 0) return -1;
+      if (Entries[static_cast<size_t>(E)].Name == Name) return Entries[static_cast<size_t>(E)].Index;
+    }
+  }
+  void Add(const std::string& Name, int32_t Index) {
+    if (Name.empty()) return;  // never a field's name
+    const size_t Mask = Slots.size() - 1;
+    size_t I = Hash(Name) & Mask;
+    for (; Slots[I] >= 0; I = (I + 1) & Mask)
+      if (Entries[static_cast<size_t>(Slots[I])].Name == Name) return;  // an earlier field has it
+    Slots[I] = static_cast<int32_t>(Entries.size());
+    Entries.push_back(TEntry{Name, Index});
+  }
+  explicit TX3DClassFieldNames(const TX3DNode& Node) : Count(Node.FieldsCount()) {
+    size_t Names = 0;
+    for (int32_t I = 0; I < Count; ++I)
+      if (const TX3DField* F = Node.Fields(I)) Names += 1 + F->AlternativeNames().size();
+    Slots.assign(std::bit_ceil(std::max<size_t>(8, Names * 2)), -1);
+    Entries.reserve(Names);
+    for (int32_t I = 0; I < Count; ++I) {
+      const TX3DField* F = Node.Fields(I);
+      if (!F) continue;
+      Add(F->X3DName(), I);
+      for (const std::string& A : F->AlternativeNames()) Add(A, I);
+    }
+  }
+};
+
+namespace {
+
+// The table of Class, made from Node (just made by Class, nothing changed yet) when missing.
+const TX3DClassFieldNames* ClassFieldNames(TX3DNodeClass Class, const TX3DNode& Node) {
+  static std::mutex Lock;
+  static std::unordered_map<TX3DNodeClass, std::unique_ptr<const TX3DClassFieldNames>> Tables;
+  // The classes met last on this thread, without the lock.
+  struct TRecent {
+    TX3DNodeClass Class = nullptr;
+    const TX3DClassFieldNames* Names = nullptr;
+  };
+  constexpr size_t RecentSize = 64;
+  thread_local TRecent Recent[RecentSize];
+  TRecent& R = Recent[(reinterpret_cast<uintptr_t>(Class) >> 4) & (RecentSize - 1)];
+  if (R.Class == Class) return R.Names;
+  const TX3DClassFieldNames* Names;
+  {
+    std::lock_guard<std::mutex> Guard(Lock);
+    std::unique_ptr<const TX3DClassFieldNames>& Slot = Tables[Class];
+    if (!Slot) Slot = std::make_unique<const TX3DClassFieldNames>(Node);
+    Names = Slot.get();
+  }
+  R.Class = Class;
+  R.Names = Names;
+  return Names;
+}
 
 bool IsStatementKeyword(const TX3DLexer& Lexer) {
   return Lexer.TokenIsKeywordIn({kwPROTO, kwEXTERNPROTO, kwROUTE, kwIMPORT, kwEXPORT});
@@ -73,8 +157,9 @@ TX3DNode* ParseFieldNode(TX3DLexer& Lexer, TX3DReader& Reader, TX3DNode* ParentN
   }
   AcceptedAncestor = false;
   if (NilAllowed) return ReadNodeStatementClassic(Lexer, *Names, true, AutomaticWeakLink, AcceptedAncestor);
-  auto* MF = dynamic_cast<TMFNode*>(Field);
-  const int32_t Position = MF ? static_cast<int32_t>(MF->Count()) : 0;
+  const int32_t Position = Field && Field->FieldClass().InheritsFrom(TMFNode::StaticClassInfo())
+                               ? static_cast<int32_t>(static_cast<TMFNode*>(Field)->Count())
+                               : 0;
   if (IsStatementKeyword(Lexer)) {
     if (!ParentNode) throw EX3DParserError(Lexer, "Statements cannot be read here: no node to hold them");
     ReadNonNodeStatement(Lexer, *Names, ParentNode)->SetPositionInParent(Position);
@@ -205,8 +290,8 @@ TX3DFileItem* ReadStatementClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, TX
   } else {
     TX3DNode* Node = ReadNodeStatementClassic(Lexer, Reader, false);
     Node->SetPositionInParent(Position);
-    if (auto* Root = dynamic_cast<TX3DRootNode*>(ParentNode); Root && !ParentField) {
-      Root->AddRootNode(Node, TopLevel);
+    if (ParentNode && !ParentField && ParentNode->NodeClass()->InheritsFrom(TX3DRootNode::StaticClassInfo())) {
+      static_cast<TX3DRootNode*>(ParentNode)->AddRootNode(Node, TopLevel);
     } else if (ParentField) {
       ParentField->Add(Node);
     }
@@ -237,7 +322,13 @@ TX3DNode* ReadNodeStatementClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, bo
   }
   if (Lexer.TokenIsKeyword(kwUSE)) {
     Lexer.NextTokenAsName();
-    const std::string Name = DecodeX3DName(Lexer.TokenName);
+    // A plain name is looked up where the lexer holds it.
+    std::string Decoded;
+    std::string_view Name = Lexer.TokenName;
+    if (Name.substr(0, X3DEncodedNamePrefix.size()) == X3DEncodedNamePrefix) {
+      Decoded = DecodeX3DName(Lexer.TokenName);
+      Name = Decoded;
+    }
     bool Finished = false;
     TX3DNode* Node = Reader.FindNode(Name, Finished, true);
     std::string Message;
@@ -266,22 +357,33 @@ TX3DNode* ReadNodeStatementClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, bo
 TX3DNode* ReadNodeClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, const std::string& NodeName) {
   Lexer.RequireToken(tokName, "node type");
   TDepthGuard Depth(Lexer, Reader);
-  const std::string Type = Lexer.TokenName;
+  // The name's slot arrives while the node is made.
+  if (!NodeName.empty()) Reader.Nodes()->Prefetch(NodeName);
+  // Both lookups are made before the lexer moves on, on the token's own text.
+  TX3DPrototypeHooks& Hooks = X3DPrototypeHooks();
+  TX3DPrototypeBase* Prototype =
+      Reader.Prototypes() && Hooks.CreateNode ? Reader.Prototypes()->Bound(Lexer.TokenName) : nullptr;
+  TX3DNodeClass Class = Reader.NodeClassByType(Lexer.TokenName);
+  if (Class && !Class->CreateNodeFn) Class = nullptr;
+  std::string Type;
+  if (Prototype || !Class) Type = Lexer.TokenName;
   Lexer.NextToken();
   TX3DNode* Node = nullptr;
-  TX3DPrototypeHooks& Hooks = X3DPrototypeHooks();
-  if (TX3DPrototypeBase* P = Reader.Prototypes() ? Reader.Prototypes()->Bound(Type) : nullptr; P && Hooks.CreateNode)
-    Node = Hooks.CreateNode(P, NodeName, Reader.BaseUrl());
+  if (Prototype) Node = Hooks.CreateNode(Prototype, NodeName, Reader.BaseUrl());
+  const TX3DClassFieldNames* FieldNames = nullptr;
   if (!Node) {
-    TX3DNodeClass Class = NodeClassRegistry().NodeClassByType(Type, Reader.Version());
-    if (Class && Class->CreateNodeFn)
+    if (Class) {
       Node = Class->CreateNodeFn(NodeName, Reader.BaseUrl());
-    else
+      if (Node->NodeClass() == Class) FieldNames = ClassFieldNames(Class, *Node);
+    } else {
       Node = new TX3DUnknownNode(NodeName, Reader.BaseUrl(), Type);
+    }
   }
   try {
     Reader.Nodes()->Bind(Node, false, NodeName);
+    Reader.NewNodeFieldNames = FieldNames;
     Node->ParseClassic(Lexer, Reader);
+    Reader.NewNodeFieldNames = nullptr;
     if (Hooks.Instantiate && std::string_view(Node->ClassName()) == "TX3DPrototypeNode") {
       try {
         Node = Hooks.Instantiate(Node);
@@ -291,6 +393,7 @@ TX3DNode* ReadNodeClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, const std::
     }
     Reader.Nodes()->Bind(Node, true, NodeName);
   } catch (...) {
+    Reader.NewNodeFieldNames = nullptr;
     Node->FreeIfUnused();
     throw;
   }
@@ -305,9 +408,15 @@ void TX3DNode::ParseClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader) {
   struct TParentSlot {
     TX3DReaderNames& Reader;
     TX3DNode* Old;
-    ~TParentSlot() { Reader.ParentNode = Old; }
-  } Slot{Reader, Reader.ParentNode};
+    const TX3DClassFieldNames* OldNames;
+    ~TParentSlot() {
+      Reader.ParentNode = Old;
+      Reader.ParentFieldNames = OldNames;
+    }
+  } Slot{Reader, Reader.ParentNode, Reader.ParentFieldNames};
   Reader.ParentNode = this;
+  Reader.ParentFieldNames = Reader.NewNodeFieldNames;
+  Reader.NewNodeFieldNames = nullptr;
   Lexer.RequireToken(tokOpenCurly);
   Lexer.NextToken();
   int32_t Index = 0;
@@ -327,6 +436,25 @@ void TX3DNode::ParseClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader) {
   Lexer.NextToken();
   SetBaseUrl(Reader.BaseUrl());
   AfterParse(Reader);
+}
+
+namespace {
+// IndexOfField(Name) of a node whose first Names.Count fields are those its class made.
+int32_t FieldIndexWithTable(const TX3DNode& Node, const TX3DClassFieldNames& Names, std::string_view Name) {
+  const int32_t I = Names.Find(Name);
+  if (I >= 0) {
+    if (I < Node.FieldsCount() && Node.Fields(I) && Node.Fields(I)->IsName(Name)) return I;
+    return Node.IndexOfField(Name);  // not as the class made it: the plain search
+  }
+  for (int32_t J = Names.Count; J < Node.FieldsCount(); ++J)
+    if (const TX3DField* F = Node.Fields(J); F && F->IsName(Name)) return J;
+  return -1;
+}
+
+}  // namespace
+
+int32_t internal::ClassicReaderFieldIndex(const TX3DNode& Node, std::string_view Name) {
+  return FieldIndexWithTable(Node, *ClassFieldNames(Node.NodeClass(), Node), Name);
 }
 
 namespace {
@@ -359,7 +487,9 @@ void SkipFieldsDeclaration(TX3DLexer& Lexer) {
 
 bool TX3DNode::ParseBodyItem(TX3DLexer& Lexer, TX3DReaderNames& Reader, int32_t Position) {
   if (Lexer.Token == tokName) {
-    const int32_t I = IndexOfField(Lexer.TokenName);
+    const int32_t I = Reader.ParentNode == this && Reader.ParentFieldNames
+                          ? FieldIndexWithTable(*this, *Reader.ParentFieldNames, Lexer.TokenName)
+                          : IndexOfField(Lexer.TokenName);
     if (I >= 0) {
       TX3DField* F = Fields(I);
       if (Lexer.Version().Major <= 1 && dynamic_cast<TSFString*>(F))

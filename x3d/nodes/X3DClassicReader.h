@@ -50,4 +50,11 @@ TAVREL_EXCEPTION(EX3DPrototypeInstantiateError, EX3DError);
 // Installs the classic reader as the reader of node-valued field values.
 void RegisterX3DClassicReader();
 
+namespace internal {
+// The field index that the reader finds for Name in the body of Node, a node that its class has
+// made (so its first fields are those the class makes), through its class's table of field names;
+// equal to Node.IndexOfField(Name).
+int32_t ClassicReaderFieldIndex(const TX3DNode& Node, std::string_view Name);
+}  // namespace internal
+
 }  // namespace tavrel

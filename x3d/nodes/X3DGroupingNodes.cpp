@@ -298,27 +298,39 @@ void TX3DRootNode::ForceSaveAsX3D(int32_t Major, int32_t Minor, const std::strin
   Profile = AProfile;
 }
 
-namespace {
-bool InheritsFromClassNamed(const TX3DNode* Node, std::string_view Name) {
-  for (const TClassInfo* C = &Node->ClassInfo(); C; C = C->Parent)
-    if (Name == C->Name) return true;
-  return false;
-}
-}  // namespace
 
 void TX3DRootNode::AddRootNode(TX3DNode* Node, bool CheckTopLevel) {
   if (!CheckTopLevel) {
     FdChildren->Add(Node);
     return;
   }
-  if (dynamic_cast<TAbstractMetadataNode*>(Node)) {
+  // Told apart by the class chain (a failing dynamic_cast walks the whole hierarchy by names),
+  // the answer kept per class.
+  enum TTopLevelKind : uint8_t { tkMetadata, tkAllowed, tkOther };
+  struct TKnown {
+    const TClassInfo* Class = nullptr;
+    TTopLevelKind Kind = tkOther;
+  };
+  constexpr size_t KnownSize = 64;
+  thread_local TKnown Known[KnownSize];
+  const TClassInfo* Class = &Node->ClassInfo();
+  TKnown& K = Known[(reinterpret_cast<uintptr_t>(Class) >> 4) & (KnownSize - 1)];
+  if (K.Class != Class) {
+    K.Kind = Class->InheritsFrom(TAbstractMetadataNode::StaticClassInfo()) ? tkMetadata
+             : Class->InheritsFrom(TAbstractChildNode::StaticClassInfo()) ||
+                     Class->InheritsFrom(TAbstractGeometryNode_1::StaticClassInfo())
+                 ? tkAllowed
+                 : tkOther;
+    K.Class = Class;
+  }
+  if (K.Kind == tkMetadata) {
     FdMetadata->SetValue(Node);
     return;
   }
   FdChildren->Add(Node);
+  if (K.Kind == tkAllowed) return;
   const std::string Type = Node->X3DType();
-  if (!dynamic_cast<TAbstractChildNode*>(Node) && !InheritsFromClassNamed(Node, "TAbstractGeometryNode_1") &&
-      Type != "LayerSet" && Type != "GeoOrigin")
+  if (Type != "LayerSet" && Type != "GeoOrigin")
     LogWarning("VRML/X3D", Format("Node \"%s\" is not allowed at the top level of the X3D file", Type));
 }
 

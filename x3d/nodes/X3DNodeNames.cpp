@@ -6,6 +6,7 @@
 
 #include "base/TavrelLog.h"
 #include "x3d/nodes/X3DImportExport.h"
+#include "x3d/nodes/X3DNodesManager.h"
 
 namespace tavrel {
 
@@ -33,24 +34,25 @@ TX3DNodeNames::~TX3DNodeNames() {
 int32_t TX3DNodeNames::FindName(std::string_view Name, size_t Hash) const {
   if (FSlots.empty()) return -1;
   const size_t Mask = FSlots.size() - 1;
+  const uint32_t Tag = TagOf(Hash);
   for (size_t I = Hash & Mask;; I = (I + 1) & Mask) {
-    const int32_t R = FSlots[I];
-    if (R < 0) return -1;
-    if (FRecords[static_cast<size_t>(R)].Name == Name) return R;
+    const TSlot S = FSlots[I];
+    if (S.Record < 0) return -1;
+    if (S.Tag == Tag && FRecords[static_cast<size_t>(S.Record)].Name == Name) return S.Record;
   }
 }
 
 void TX3DNodeNames::InsertIndex(int32_t Record, size_t Hash) {
   const size_t Mask = FSlots.size() - 1;
   size_t I = Hash & Mask;
-  while (FSlots[I] >= 0) I = (I + 1) & Mask;
-  FSlots[I] = Record;
+  while (FSlots[I].Record >= 0) I = (I + 1) & Mask;
+  FSlots[I] = TSlot{Record, TagOf(Hash)};
 }
 
 void TX3DNodeNames::AddRecord(TX3DNode* Node, const std::string& Name, size_t Hash, bool Finished) {
   const int32_t Index = Count();
   if ((FRecords.size() + 1) * 2 > FSlots.size()) {
-    std::vector<int32_t> Slots(std::max<size_t>(16, FSlots.size() * 2), -1);
+    std::vector<TSlot> Slots(std::max<size_t>(16, FSlots.size() * 2), TSlot{-1, 0});
     FSlots.swap(Slots);
     for (size_t I = 0; I < FRecords.size(); ++I) InsertIndex(static_cast<int32_t>(I), HashName(FRecords[I].Name));
   }
@@ -139,7 +141,8 @@ int32_t TX3DNodeNames::IndexOfNode(const TX3DNode* Node) const {
 }
 
 void TX3DNodeNames::Reindex() {
-  std::vector<int32_t> Slots(FRecords.empty() ? 0 : std::max<size_t>(16, std::bit_ceil(FRecords.size() * 2)), -1);
+  std::vector<TSlot> Slots(FRecords.empty() ? 0 : std::max<size_t>(16, std::bit_ceil(FRecords.size() * 2)),
+                           TSlot{-1, 0});
   FSlots.swap(Slots);
   for (size_t I = 0; I < FRecords.size(); ++I) InsertIndex(static_cast<int32_t>(I), HashName(FRecords[I].Name));
   FByNodeValid = false;
@@ -262,6 +265,32 @@ void TX3DReaderNames::DoImport(TX3DImport* Import) {
     return;
   }
   FImported->Bind(Node, true, Import->ImportedNodeAlias);
+}
+
+namespace {
+constexpr size_t TypeCacheSize = 128;
+
+size_t TypeCacheSlot(std::string_view TypeName) {
+  size_t H = TypeName.size();
+  for (const char C : TypeName) H = H * 31 + static_cast<unsigned char>(C);
+  return H & (TypeCacheSize - 1);
+}
+}  // namespace
+
+TX3DNodeClass TX3DReaderNames::NodeClassByType(std::string_view TypeName) {
+  const TNodesManager& Registry = NodeClassRegistry();
+  if (!FTypeCache || FTypeCacheClasses != Registry.Count() || !(FTypeCacheVersion == Version())) {
+    if (!FTypeCache) FTypeCache = std::make_unique<TTypeCacheEntry[]>(TypeCacheSize);
+    for (size_t I = 0; I < TypeCacheSize; ++I) FTypeCache[I].Used = false;
+    FTypeCacheClasses = Registry.Count();
+    FTypeCacheVersion = Version();
+  }
+  TTypeCacheEntry& E = FTypeCache[TypeCacheSlot(TypeName)];
+  if (E.Used && E.Type == TypeName) return E.Class;
+  E.Class = Registry.NodeClassByType(TypeName, Version());
+  E.Type.assign(TypeName);
+  E.Used = true;
+  return E.Class;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -71,6 +71,10 @@ class TX3DNodeNames {
     return Bound(Name, Finished);
   }
   bool IsBound(const TX3DNode* Node) const;
+  // Starts fetching the table memory that binding or finding Name will read (a hint only).
+  void Prefetch(std::string_view Name) const {
+    if (!FSlots.empty()) __builtin_prefetch(&FSlots[HashName(Name) & (FSlots.size() - 1)]);
+  }
   // Some record holds Node with Finished false.
   bool BoundUnfinished(const TX3DNode* Node) const;
   int32_t IndexOfName(std::string_view Name) const;
@@ -97,8 +101,14 @@ class TX3DNodeNames {
 
   bool FAutoRemoveNodes;
   std::vector<TRecord> FRecords;
-  // Open addressing by name: record indexes (-1 free), a power of two long, at most half full.
-  std::vector<int32_t> FSlots;
+  // Open addressing by name, a power of two long, at most half full: a record index (-1 free)
+  // with the high half of its name's hash, so that most probes need not read the record.
+  struct TSlot {
+    int32_t Record;
+    uint32_t Tag;
+  };
+  static uint32_t TagOf(size_t Hash) { return static_cast<uint32_t>(static_cast<uint64_t>(Hash) >> 32); }
+  std::vector<TSlot> FSlots;
   mutable std::unordered_map<const TX3DNode*, TNodeCounts> FByNode;
   mutable bool FByNodeValid = false;
 };
@@ -129,6 +139,9 @@ class TX3DImportableNames {
   std::vector<std::pair<std::string, std::unique_ptr<TX3DNodeNames>>> FItems;
 };
 
+// The field names of the nodes one class makes (the classic reader's per-class lookup table).
+struct TX3DClassFieldNames;
+
 // The state of reading one file or one prototype body: the reader (base URL, version, unit
 // factors) with the five name scopes and the node being read.
 class TX3DReaderNames : public TX3DReader {
@@ -149,6 +162,11 @@ class TX3DReaderNames : public TX3DReader {
 
   // The node whose body is being read (nullptr outside bodies).
   TX3DNode* ParentNode = nullptr;
+  // The field names of ParentNode's class when ParentNode was made by its class as it is read
+  // (its first fields are then those of the table); nullptr otherwise.
+  const TX3DClassFieldNames* ParentFieldNames = nullptr;
+  // Handed from the code that made a node to the node's ParseClassic (which takes and clears it).
+  const TX3DClassFieldNames* NewNodeFieldNames = nullptr;
   // Nodes being read, one inside the other.
   int32_t Depth = 0;
 
@@ -159,8 +177,19 @@ class TX3DReaderNames : public TX3DReader {
   TX3DNode* FindNode(std::string_view Name, bool& Finished, bool WarnImported) const;
   void DoExport(TX3DExport* Export, const std::string& NodeName);
   void DoImport(TX3DImport* Import);
+  // NodeClassRegistry().NodeClassByType(TypeName, Version()), remembered for the types met.
+  TX3DNodeClass NodeClassByType(std::string_view TypeName);
 
  private:
+  // The types met, by a hash of the name; valid for one version and one registry size.
+  struct TTypeCacheEntry {
+    std::string Type;
+    TX3DNodeClass Class = nullptr;
+    bool Used = false;
+  };
+  std::unique_ptr<TTypeCacheEntry[]> FTypeCache;
+  TX3DVersion FTypeCacheVersion{};
+  int32_t FTypeCacheClasses = -1;
   std::unique_ptr<TX3DNodeNames> FNodes;
   std::unique_ptr<TX3DPrototypeNames> FPrototypes;
   std::unique_ptr<TX3DNodeNames> FImported;

@@ -60,9 +60,31 @@ int32_t TX3DNodeClassesList::IndexOf(TX3DNodeClass Class) const {
 
 int32_t TX3DNodeClassesList::IndexOfAncestor(const TX3DNode* Node) const {
   const TX3DNodeClass* D = Data();
-  for (int32_t I = 0, N = Count(); I < N; ++I)
-    if (Node->InheritsFrom(*D[I])) return I;
-  return -1;
+  const int32_t N = Count();
+  auto Search = [&]() {
+    for (int32_t I = 0; I < N; ++I)
+      if (Node->InheritsFrom(*D[I])) return I;
+    return int32_t{-1};
+  };
+  if (!FShared) return Search();
+  // A shared list never changes, so its answer for a class is kept (per thread, the pairs met
+  // last).
+  struct TAnswer {
+    const TX3DNodeClass* List = nullptr;
+    const TClassInfo* Class = nullptr;
+    int32_t Index = -1;
+  };
+  constexpr size_t AnswersSize = 256;
+  thread_local TAnswer Answers[AnswersSize];
+  const TClassInfo* Class = &Node->ClassInfo();
+  const size_t Slot =
+      ((reinterpret_cast<uintptr_t>(D) >> 3) * 31 + (reinterpret_cast<uintptr_t>(Class) >> 3)) & (AnswersSize - 1);
+  TAnswer& A = Answers[Slot];
+  if (A.List == D && A.Class == Class) return A.Index;
+  A.Index = Search();
+  A.List = D;
+  A.Class = Class;
+  return A.Index;
 }
 
 TX3DNode* TX3DNodeList::FindName(std::string_view Name) const {

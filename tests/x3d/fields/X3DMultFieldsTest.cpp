@@ -503,3 +503,39 @@ TEST(X3DFieldsRegistry, RandomInput) {
   }
   SUCCEED();
 }
+
+TEST(X3DMultFields, LongAndShortListsReadInTurn) {
+  // Items gather in storage reused from list to list: each field still gets exactly its own.
+  auto Numbers = [](int N, int Start) {
+    std::string S = "[";
+    for (int I = 0; I < N; ++I) S += ' ' + std::to_string(Start + I);
+    return S + " ]";
+  };
+  TMFInt32 Long(nullptr, false, "long", {});
+  TMFInt32 Short(nullptr, false, "short", {});
+  TMFVec3f Points(nullptr, false, "point", {});
+  TMFString Texts(nullptr, false, "texts", {});
+  for (int Round = 0; Round < 2; ++Round) {
+    ParseClassic(Long, Numbers(20000, Round));
+    ParseClassic(Short, Numbers(3, 100 + Round));
+    ParseClassic(Points, "[ 1 2 3, 4 5 6, 7 8 9 ]");
+    ParseClassic(Texts, "[ \"a\" \"b\" ]");
+    ASSERT_EQ(Long.Count(), 20000);
+    for (int I = 0; I < 20000; I += 997) EXPECT_EQ(Long.Items()[I], Round + I);
+    ASSERT_EQ(Short.Count(), 3);
+    EXPECT_EQ(Short.Items()[0], 100 + Round);
+    EXPECT_EQ(Short.Items()[2], 102 + Round);
+    ASSERT_EQ(Points.Count(), 3);
+    EXPECT_TRUE(TVector3::PerfectlyEquals(Points.Items()[2], TVector3{7, 8, 9}));
+    ASSERT_EQ(Texts.Count(), 2);
+    EXPECT_EQ(Texts.Items()[1], "b");
+  }
+  // A failure midway keeps the items before it, also after a long list.
+  TX3DReader R("", V3());
+  auto L = LexerFor("[ 1 2 x ]");
+  EXPECT_THROW(Short.ReadValue(*L, R), EX3DParserError);
+  ASSERT_EQ(Short.Count(), 2);
+  EXPECT_EQ(Short.Items()[1], 2);
+  ParseClassic(Short, "[ ]");
+  EXPECT_EQ(Short.Count(), 0);
+}
