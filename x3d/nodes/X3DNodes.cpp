@@ -66,7 +66,8 @@ int32_t TX3DNodeClassesList::IndexOfAncestor(const TX3DNode* Node) const {
       if (Node->InheritsFrom(*D[I])) return I;
     return int32_t{-1};
   };
-  if (!FShared) return Search();
+  // Storage of its own may change; only shared storage (capacity 0) is never written.
+  if (FCapacity != 0 || !D) return Search();
   // A shared list never changes, so its answer for a class is kept (per thread, the pairs met
   // last).
   struct TAnswer {
