@@ -64,6 +64,8 @@ class TAbstractLightNode : public TAbstractLightNodeGen {
   static float ProjectionFarOr(float Value) { return Value == 0 ? 100 : Value; }
 
  private:
+  // Appends an instance of this light under the state's transformation to the state's lights.
+  void AddInstanceTo(TX3DGraphTraverseState* State) const;
   bool WorldMatrices(TMatrix4* Transform, TMatrix4* Inverse) const;
   mutable bool FWorldTransformWarningDone = false;
 };

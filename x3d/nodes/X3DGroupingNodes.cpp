@@ -89,8 +89,8 @@ void TAbstractInternalGroupingNode::TraverseBegin(TX3DGraphTraverseStateStack* S
     TX3DGraphTraverseState* State;
     bool* SensorsReplaced;
     void* Child(TX3DNode* Parent, TX3DNode* Node) {
-      // The class chain instead of a dynamic_cast: this runs for every child of every group.
-      if (Node->InheritsFrom(TAbstractChildNode::StaticClassInfo()))
+      // Known once per class instead of a dynamic_cast: this runs for every child of every group.
+      if (NodeTraversalFacts(Node).ChildNode)
         static_cast<TAbstractChildNode*>(Node)->RegisterInTraverseState(State, *SensorsReplaced);
       return nullptr;
     }

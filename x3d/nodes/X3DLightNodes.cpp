@@ -22,20 +22,34 @@ TAVREL_X3D_HAND_NODE_DEFINE(TSpotLightNode, "SpotLight")
 // --- TAbstractLightNode
 
 void TAbstractLightNode::CreateLightInstance(TLightInstance& Instance, const TTransformation& Transformation) const {
-  Instance = TLightInstance();
+  // Field by field: the record lies in a list's storage, building a default record first and
+  // copying it over costs more than the light itself.
   Instance.Node = const_cast<TAbstractLightNode*>(this);
-  Instance.WorldCoordinates = false;
+  Instance.Positional = false;
+  Instance.Location = TVector3();
+  Instance.Direction = TVector3();
   Instance.Transform = Transformation.Transform;
   Instance.TransformScale = Transformation.Scale;
+  Instance.Radius = 0;
+  Instance.WorldCoordinates = false;
   TransformLightInstance(Instance, Transformation);
 }
 
 void TAbstractLightNode::RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) {
   TAbstractLightNodeGen::RegisterInTraverseState(State, SensorsReplaced);
   if (LightScope() != 1) return;
-  TLightInstance Instance;
-  CreateLightInstance(Instance, State->Transformation);
-  State->AddLight(Instance);
+  AddInstanceTo(State);
+}
+
+void TAbstractLightNode::AddInstanceTo(TX3DGraphTraverseState* State) const {
+  TLightInstance& Instance = State->AddLightToFill();
+  try {
+    CreateLightInstance(Instance, State->Transformation);
+  } catch (...) {
+    // Only a finished instance stays.
+    State->Lights()->Delete(State->Lights()->Count() - 1);
+    throw;
+  }
 }
 
 void TAbstractLightNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) {
@@ -46,10 +60,7 @@ void TAbstractLightNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) 
 void TAbstractLightNode::TraverseApplyState(TX3DGraphTraverseStateStack* StateStack) {
   TAbstractLightNodeGen::TraverseApplyState(StateStack);
   if (LightScope() != 2) return;
-  TX3DGraphTraverseState* Top = StateStack->Top();
-  TLightInstance Instance;
-  CreateLightInstance(Instance, Top->Transformation);
-  Top->AddLight(Instance);
+  AddInstanceTo(StateStack->Top());
 }
 
 bool TAbstractLightNode::WorldMatrices(TMatrix4* Transform, TMatrix4* Inverse) const {

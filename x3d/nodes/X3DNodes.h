@@ -52,6 +52,8 @@ struct TX3DNodeClassInfo : TClassInfo {
   // The file versions in which the type name means this class; nullptr: every version.
   bool (*SuitsVersionFn)(const TX3DVersion& Version) = nullptr;
   bool SuitsVersion(const TX3DVersion& Version) const { return !SuitsVersionFn || SuitsVersionFn(Version); }
+  // What traversal asks of every node of the class, found on first use (X3DTraverseState.cpp).
+  mutable std::atomic<uint32_t> TraversalFacts{0};
 };
 using TX3DNodeClass = const TX3DNodeClassInfo*;
 
