@@ -27,6 +27,8 @@ class TAbstractLightNode : public TAbstractLightNodeGen {
   void CreateLightInstance(TLightInstance& Instance, const TTransformation& Transformation) const;
 
   void RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) override;
+  // "global" and Transformation; the light types add the fields their instances read.
+  void PrefetchTraverseData(bool WithChildren) const override;
   void TraverseBegin(TX3DGraphTraverseStateStack* StateStack) override;
   void TraverseApplyState(TX3DGraphTraverseStateStack* StateStack) override;
 

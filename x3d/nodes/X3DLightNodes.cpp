@@ -52,6 +52,14 @@ void TAbstractLightNode::AddInstanceTo(TX3DGraphTraverseState* State) const {
   }
 }
 
+void TAbstractLightNode::PrefetchTraverseData(bool WithChildren) const {
+  TAbstractLightNodeGen::PrefetchTraverseData(WithChildren);
+  // Written at every traversal: three lines.
+  const char* T = reinterpret_cast<const char*>(&Transformation);
+  for (size_t Offset = 0; Offset < sizeof(Transformation); Offset += 64) __builtin_prefetch(T + Offset, 1);
+  if (FdGlobal) __builtin_prefetch(&FdGlobal->Value());
+}
+
 void TAbstractLightNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) {
   TAbstractLightNodeGen::TraverseBegin(StateStack);
   Transformation = StateStack->Top()->Transformation;
@@ -126,6 +134,11 @@ void DirectionRange(const TBox3D& Box, const TVector3& Point, const TVector3& Di
 void TAbstractDirectionalLightNode::TransformLightInstance(TLightInstance& Instance,
                                                            const TTransformation& Transformation) const {
   Instance.Direction = InstanceDirection(Transformation, FdDirection->Value());
+}
+
+void TAbstractDirectionalLightNode::PrefetchTraverseData(bool WithChildren) const {
+  TAbstractDirectionalLightNodeGen::PrefetchTraverseData(WithChildren);
+  if (FdDirection) __builtin_prefetch(&FdDirection->Value());
 }
 
 void TAbstractDirectionalLightNode::RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) {

@@ -491,6 +491,16 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // --- prototype instances
 
   bool IsPrototypeInstance() const { return FIsPrototypeInstance; }
+  // A prefetch hint for what every traversal of the node reads of TX3DNode itself.
+  void PrefetchTraverseHeader() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(&FIsPrototypeInstance);
+  }
+  // Prefetch hints for what a traversal of the node will read: asked for before it is needed,
+  // the loads overlap each other instead of following one another. WithChildren: also what the
+  // traversals of the active children read of themselves (else only their headers). Changes
+  // nothing; the base asks for the header.
+  virtual void PrefetchTraverseData(bool WithChildren) const { PrefetchTraverseHeader(); }
   TX3DNode* PrototypeSourceNode() const { return FPrototypeSourceNode; }
   TX3DNode* PrototypeHelperNode() const { return FPrototypeHelperNode; }
   // Makes this node a prototype instance owning Source and Helper (nullptr allowed).
@@ -701,6 +711,8 @@ class TSFNode : public TX3DSingleField {
 
   TX3DNode* ParentNodeX3D() const { return FParentNode; }
   TX3DNode* Value() const { return FValue; }
+  // A prefetch hint for Value.
+  void PrefetchValue() const { __builtin_prefetch(&FValue); }
   // Holds the new node, then releases the old one; a non-weak field refuses a node that would
   // close a cycle (warning, value unchanged).
   void SetValue(TX3DNode* NewValue);
