@@ -42,12 +42,13 @@ void TAbstractLightNode::RegisterInTraverseState(TX3DGraphTraverseState* State, 
 }
 
 void TAbstractLightNode::AddInstanceTo(TX3DGraphTraverseState* State) const {
+  const bool HadLights = State->Lights() != nullptr;
   TLightInstance& Instance = State->AddLightToFill();
   try {
     CreateLightInstance(Instance, State->Transformation);
   } catch (...) {
-    // Only a finished instance stays.
-    State->Lights()->Delete(State->Lights()->Count() - 1);
+    // Only finished instances are added.
+    State->CancelLightToFill(HadLights);
     throw;
   }
 }

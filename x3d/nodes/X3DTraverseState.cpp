@@ -263,6 +263,12 @@ void TX3DGraphTraverseState::AddLight(const TLightInstance& Instance) { MakeLigh
 
 TLightInstance& TX3DGraphTraverseState::AddLightToFill() { return *MakeLights().AddNew(); }
 
+void TX3DGraphTraverseState::CancelLightToFill(bool HadLights) {
+  if (!FLights || FLights->Empty()) return;
+  FLights->Delete(FLights->Count() - 1);
+  if (!HadLights) FreeLights();
+}
+
 TClipPlane* TX3DGraphTraverseState::AddClipPlane() {
   if (!FClipPlanes) FClipPlanes = std::make_unique<TClipPlaneList>();
   return FClipPlanes->AddNew();

@@ -186,6 +186,9 @@ class TX3DGraphTraverseState : public TObject {
   void AddLight(const TLightInstance& Instance);
   // A new zero-filled item at the end of Lights (made on first use) for the caller to fill in.
   TLightInstance& AddLightToFill();
+  // Undoes AddLightToFill when filling the item failed: the lights as they were before it
+  // (HadLights: Lights was not nil then).
+  void CancelLightToFill(bool HadLights);
   TClipPlane* AddClipPlane();
 
   // The current shape's material information (the VRML 1.0 Material's outside shapes).
