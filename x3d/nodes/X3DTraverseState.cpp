@@ -106,7 +106,10 @@ void TVRML1State::SetOwnedSlot(int32_t Index, TX3DNode* Node) {
 }
 
 void TVRML1State::AssignSlots(const TVRML1State& Source) {
-  for (int32_t I = 0; I < Vrml1StateSlotCount; ++I) SetSlot(I, Source.FNodes[static_cast<size_t>(I)]);
+  // A slot already holding the node stays as it is (SetSlot would leave it too): a reused
+  // traverse state mostly holds its parent's slots already.
+  for (size_t I = 0; I < FNodes.size(); ++I)
+    if (FNodes[I] != Source.FNodes[I]) SetSlot(static_cast<int32_t>(I), Source.FNodes[I]);
 }
 
 void TVRML1State::CreateDefaultNodes() {

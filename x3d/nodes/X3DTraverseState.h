@@ -147,7 +147,7 @@ class TPointingDeviceSensorList : public TX3DNodeList {
   TPointingDeviceSensorList() : TX3DNodeList(false) {}
   TTransformation Transformation;
   void AssignSensors(const TPointingDeviceSensorList& Source) {
-    Assign(Source);
+    if (Count() != 0 || Source.Count() != 0) Assign(Source);
     Transformation = Source.Transformation;
   }
 };
