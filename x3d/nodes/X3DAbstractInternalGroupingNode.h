@@ -43,9 +43,13 @@ class TAbstractInternalGroupingNode : public TAbstractInternalGroupingNodeGen {
   static void PrefetchChildren(const TMFNode* Children, bool WithChildren) {
     if (!Children) return;
     if (WithChildren)
-      for (const TX3DNode* N : Children->ItemsList()) N->PrefetchTraverseData(false);
+      for (const TX3DNode* N : Children->ItemsList()) {
+        if (N) N->PrefetchTraverseData(false);
+      }
     else
-      for (const TX3DNode* N : Children->ItemsList()) N->PrefetchTraverseHeader();
+      for (const TX3DNode* N : Children->ItemsList()) {
+        if (N) N->PrefetchTraverseHeader();
+      }
   }
 
  private:
