@@ -341,14 +341,8 @@ void TX3DGraphTraverseStateStack::Push() {
   ++FCount;
 }
 
-void TX3DGraphTraverseStateStack::Pop() {
-  if (FCount <= 0) throw EInternalError("TX3DGraphTraverseStateStack.Pop on an empty stack");
-  --FCount;
-}
-
-TX3DGraphTraverseState* TX3DGraphTraverseStateStack::Top() const {
-  if (FCount <= 0) throw EInternalError("TX3DGraphTraverseStateStack.Top on an empty stack");
-  return FItems[static_cast<size_t>(FCount - 1)];
+void TX3DGraphTraverseStateStack::RaiseEmpty(const char* Operation) {
+  throw EInternalError(std::string("TX3DGraphTraverseStateStack.") + Operation + " on an empty stack");
 }
 
 TX3DGraphTraverseState* TX3DGraphTraverseStateStack::PreviousTop() const {

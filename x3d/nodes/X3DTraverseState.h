@@ -222,8 +222,15 @@ class TX3DGraphTraverseStateStack : public TObject {
   void PushClear();
   // A copy of the top state on top.
   void Push();
-  void Pop();
-  TX3DGraphTraverseState* Top() const;
+  void Pop() {
+    if (FCount <= 0) RaiseEmpty("Pop");
+    --FCount;
+  }
+  // Asked for several times by every node of a traversal: inline.
+  TX3DGraphTraverseState* Top() const {
+    if (FCount <= 0) RaiseEmpty("Top");
+    return FItems[static_cast<size_t>(FCount - 1)];
+  }
   TX3DGraphTraverseState* PreviousTop() const;
   int32_t Count() const { return FCount; }
   // Entries made so far (used or kept for reuse).
@@ -231,6 +238,7 @@ class TX3DGraphTraverseStateStack : public TObject {
 
  private:
   TX3DGraphTraverseState* Reuse();
+  [[noreturn]] static void RaiseEmpty(const char* Operation);
   std::vector<TX3DGraphTraverseState*> FItems;
   int32_t FCount = 0;
 };
