@@ -42,6 +42,7 @@ class TAbstractInternalGroupingNode : public TAbstractInternalGroupingNodeGen {
   }
   static void PrefetchChildren(const TMFNode* Children, bool WithChildren) {
     if (!Children) return;
+    Children->PrefetchItems();
     if (WithChildren)
       for (const TX3DNode* N : Children->ItemsList()) {
         if (N) N->PrefetchTraverseData(false);

@@ -495,6 +495,7 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   void PrefetchTraverseHeader() const {
     __builtin_prefetch(this);
     __builtin_prefetch(&FIsPrototypeInstance);
+    __builtin_prefetch(&FVrml1Children);
   }
   // Prefetch hints for what a traversal of the node will read: asked for before it is needed,
   // the loads overlap each other instead of following one another. WithChildren: also what the
@@ -787,6 +788,11 @@ class TMFNode : public TX3DMultField {
   void SetCount(int64_t NewCount) override;
   TX3DNode* Items(int32_t Index) const { return FItems.Items(Index); }
   const TX3DNodeList& ItemsList() const { return FItems; }
+  // A prefetch hint for what enumerating the items reads of the field.
+  void PrefetchItems() const {
+    __builtin_prefetch(&FParentNode);
+    __builtin_prefetch(&FItems);
+  }
   const TX3DNodeList& DefaultItems() const { return FDefaultItems; }
   bool DefaultValueExists() const { return FDefaultValueExists; }
   void SetDefaultValueExists(bool Value) { FDefaultValueExists = Value; }
