@@ -12,6 +12,7 @@ class TAbstractDirectionalLightNode : public TAbstractDirectionalLightNodeGen {
   using TAbstractDirectionalLightNodeGen::TAbstractDirectionalLightNodeGen;
   void TransformLightInstance(TLightInstance& Instance, const TTransformation& Transformation) const override;
   void RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) override;
+  void PrefetchTraverseData(bool WithChildren) const override;
   TVector3 GetProjectionLocationLocal() const override { return FdProjectionLocation->Value(); }
   void SetProjectionLocationLocal(const TVector3& Value) override { FdProjectionLocation->Send(Value); }
   TVector3 GetProjectionDirectionLocal() const override { return FdDirection->Value(); }

@@ -13,6 +13,17 @@ class TAbstractInternalGroupingNode : public TAbstractInternalGroupingNodeGen {
   void TraverseEnd(TX3DGraphTraverseStateStack* StateStack) override;
   // Whether a traversal pushes a state of its own (true here).
   virtual bool SeparateTraverseState() const { return true; }
+  // Nothing to register: the parent's traversal calls this before it traverses this node, so it
+  // prefetches what this node's traversal will read.
+  void RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) override {
+    PrefetchTraverseData(true);
+  }
+  // The header and the traversal's own state of the node; the node types add their fields and
+  // children.
+  void PrefetchTraverseData(bool WithChildren) const override {
+    PrefetchTraverseHeader();
+    __builtin_prefetch(&FPushedBits);
+  }
 
  protected:
   // Called after the state is pushed and transformed, before the children register (Anchor
@@ -21,10 +32,7 @@ class TAbstractInternalGroupingNode : public TAbstractInternalGroupingNodeGen {
   // Applies the node's transform functionality (when it has one) to the pushed state's
   // transformation; a node type may apply the same transformation directly.
   virtual void ApplyTraverseTransformation(TTransformation& Transformation);
-  // Called first in a traversal: asks the processor for the node's data the traversal will read
-  // (its transformation fields, its children), so that the loads overlap. Nothing here.
-  virtual void PrefetchTraverseData() const {}
-  // Prefetch hints: the value of Field, the first line of every node in Children.
+  // Prefetch hints: the value of Field, the children in Children (their own data or headers).
   template <class TField>
   static void PrefetchValue(const TField* Field) {
     if (Field) __builtin_prefetch(&Field->Value());
@@ -32,9 +40,17 @@ class TAbstractInternalGroupingNode : public TAbstractInternalGroupingNodeGen {
   static void PrefetchValue(const TSFRotation* Field) {
     if (Field) __builtin_prefetch(&Field->Axis);
   }
-  static void PrefetchChildren(const TMFNode* Children) {
+  static void PrefetchChildren(const TMFNode* Children, bool WithChildren) {
     if (!Children) return;
-    for (const TX3DNode* N : Children->ItemsList()) __builtin_prefetch(N);
+    Children->PrefetchItems();
+    if (WithChildren)
+      for (const TX3DNode* N : Children->ItemsList()) {
+        if (N) N->PrefetchTraverseData(false);
+      }
+    else
+      for (const TX3DNode* N : Children->ItemsList()) {
+        if (N) N->PrefetchTraverseHeader();
+      }
   }
 
  private:

@@ -27,6 +27,8 @@ class TAbstractLightNode : public TAbstractLightNodeGen {
   void CreateLightInstance(TLightInstance& Instance, const TTransformation& Transformation) const;
 
   void RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) override;
+  // "global" and Transformation; the light types add the fields their instances read.
+  void PrefetchTraverseData(bool WithChildren) const override;
   void TraverseBegin(TX3DGraphTraverseStateStack* StateStack) override;
   void TraverseApplyState(TX3DGraphTraverseStateStack* StateStack) override;
 
@@ -64,6 +66,8 @@ class TAbstractLightNode : public TAbstractLightNodeGen {
   static float ProjectionFarOr(float Value) { return Value == 0 ? 100 : Value; }
 
  private:
+  // Appends an instance of this light under the state's transformation to the state's lights.
+  void AddInstanceTo(TX3DGraphTraverseState* State) const;
   bool WorldMatrices(TMatrix4* Transform, TMatrix4* Inverse) const;
   mutable bool FWorldTransformWarningDone = false;
 };

@@ -28,6 +28,8 @@ class TAbstractShapeNode : public TAbstractShapeNodeGen {
   void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
   void TraverseBegin(TX3DGraphTraverseStateStack* StateStack) override;
   void TraverseEnd(TX3DGraphTraverseStateStack* StateStack) override;
+  // The two fields the shape's traversal reads.
+  void PrefetchTraverseData(bool WithChildren) const override;
 
   // Gives an IndexedTriangleSet with per-vertex normals and texture coordinates (one of each per
   // coordinate) a Tangent node for the material's normal texture; does nothing for other shapes.

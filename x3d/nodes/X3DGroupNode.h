@@ -9,9 +9,8 @@ class TGroupNode : public TGroupNodeGen {
  public:
   using TGroupNodeGen::TGroupNodeGen;
   void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
+  void PrefetchTraverseData(bool WithChildren) const override;
 
- protected:
-  void PrefetchTraverseData() const override;
 };
 
 }  // namespace tavrel

@@ -76,7 +76,8 @@ const TX3DNodeClassInfo& TX3DRootNode::StaticClassInfo() {
 // Grouping traversal
 
 void TAbstractInternalGroupingNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) {
-  PrefetchTraverseData();
+  // Mostly there already: the parent asked for it when it registered its children.
+  PrefetchTraverseData(false);
   TAbstractInternalGroupingNodeGen::TraverseBegin(StateStack);
   const bool Pushed = SeparateTraverseState();
   PushPushedState(Pushed);
@@ -89,8 +90,8 @@ void TAbstractInternalGroupingNode::TraverseBegin(TX3DGraphTraverseStateStack* S
     TX3DGraphTraverseState* State;
     bool* SensorsReplaced;
     void* Child(TX3DNode* Parent, TX3DNode* Node) {
-      // The class chain instead of a dynamic_cast: this runs for every child of every group.
-      if (Node->InheritsFrom(TAbstractChildNode::StaticClassInfo()))
+      // Known once per class instead of a dynamic_cast: this runs for every child of every group.
+      if (NodeTraversalFacts(Node).ChildNode)
         static_cast<TAbstractChildNode*>(Node)->RegisterInTraverseState(State, *SensorsReplaced);
       return nullptr;
     }
@@ -197,7 +198,10 @@ void TAbstractGroupingNode::EventRemoveChildrenReceive(TX3DEvent* Event, TX3DFie
 // ---------------------------------------------------------------------------------------------
 // Group, StaticGroup, Switch, Transform
 
-void TGroupNode::PrefetchTraverseData() const { PrefetchChildren(FdChildren); }
+void TGroupNode::PrefetchTraverseData(bool WithChildren) const {
+  TGroupNodeGen::PrefetchTraverseData(WithChildren);
+  PrefetchChildren(FdChildren, WithChildren);
+}
 
 void* TGroupNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {
   if (void* R = TX3DNode::EnumerateActiveChildren(Func)) return R;
@@ -231,15 +235,16 @@ void TTransformNode::TTransformNodeTransformFunctionality::ApplyTransform(TTrans
                                    N->FdScaleOrientation->Value(), N->FdTranslation->Value());
 }
 
-void TTransformNode::PrefetchTraverseData() const {
+void TTransformNode::PrefetchTraverseData(bool WithChildren) const {
   // The five transformation fields live in objects of their own: ask for them all at once, so
   // their loads overlap each other and the state push instead of following one another.
+  TTransformNodeGen::PrefetchTraverseData(WithChildren);
   PrefetchValue(FdCenter);
   PrefetchValue(FdRotation);
   PrefetchValue(FdScale);
   PrefetchValue(FdScaleOrientation);
   PrefetchValue(FdTranslation);
-  PrefetchChildren(FdChildren);
+  PrefetchChildren(FdChildren, WithChildren);
 }
 
 void TTransformNode::ApplyTraverseTransformation(TTransformation& Transformation) {

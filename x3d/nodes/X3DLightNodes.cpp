@@ -22,20 +22,43 @@ TAVREL_X3D_HAND_NODE_DEFINE(TSpotLightNode, "SpotLight")
 // --- TAbstractLightNode
 
 void TAbstractLightNode::CreateLightInstance(TLightInstance& Instance, const TTransformation& Transformation) const {
-  Instance = TLightInstance();
+  // Field by field: the record lies in a list's storage, building a default record first and
+  // copying it over costs more than the light itself.
   Instance.Node = const_cast<TAbstractLightNode*>(this);
-  Instance.WorldCoordinates = false;
+  Instance.Positional = false;
+  Instance.Location = TVector3();
+  Instance.Direction = TVector3();
   Instance.Transform = Transformation.Transform;
   Instance.TransformScale = Transformation.Scale;
+  Instance.Radius = 0;
+  Instance.WorldCoordinates = false;
   TransformLightInstance(Instance, Transformation);
 }
 
 void TAbstractLightNode::RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) {
   TAbstractLightNodeGen::RegisterInTraverseState(State, SensorsReplaced);
   if (LightScope() != 1) return;
-  TLightInstance Instance;
-  CreateLightInstance(Instance, State->Transformation);
-  State->AddLight(Instance);
+  AddInstanceTo(State);
+}
+
+void TAbstractLightNode::AddInstanceTo(TX3DGraphTraverseState* State) const {
+  const bool HadLights = State->Lights() != nullptr;
+  TLightInstance& Instance = State->AddLightToFill();
+  try {
+    CreateLightInstance(Instance, State->Transformation);
+  } catch (...) {
+    // Only finished instances are added.
+    State->CancelLightToFill(HadLights);
+    throw;
+  }
+}
+
+void TAbstractLightNode::PrefetchTraverseData(bool WithChildren) const {
+  TAbstractLightNodeGen::PrefetchTraverseData(WithChildren);
+  // Written at every traversal: three lines.
+  const char* T = reinterpret_cast<const char*>(&Transformation);
+  for (size_t Offset = 0; Offset < sizeof(Transformation); Offset += 64) __builtin_prefetch(T + Offset, 1);
+  if (FdGlobal) __builtin_prefetch(&FdGlobal->Value());
 }
 
 void TAbstractLightNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) {
@@ -46,10 +69,7 @@ void TAbstractLightNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) 
 void TAbstractLightNode::TraverseApplyState(TX3DGraphTraverseStateStack* StateStack) {
   TAbstractLightNodeGen::TraverseApplyState(StateStack);
   if (LightScope() != 2) return;
-  TX3DGraphTraverseState* Top = StateStack->Top();
-  TLightInstance Instance;
-  CreateLightInstance(Instance, Top->Transformation);
-  Top->AddLight(Instance);
+  AddInstanceTo(StateStack->Top());
 }
 
 bool TAbstractLightNode::WorldMatrices(TMatrix4* Transform, TMatrix4* Inverse) const {
@@ -115,6 +135,11 @@ void DirectionRange(const TBox3D& Box, const TVector3& Point, const TVector3& Di
 void TAbstractDirectionalLightNode::TransformLightInstance(TLightInstance& Instance,
                                                            const TTransformation& Transformation) const {
   Instance.Direction = InstanceDirection(Transformation, FdDirection->Value());
+}
+
+void TAbstractDirectionalLightNode::PrefetchTraverseData(bool WithChildren) const {
+  TAbstractDirectionalLightNodeGen::PrefetchTraverseData(WithChildren);
+  if (FdDirection) __builtin_prefetch(&FdDirection->Value());
 }
 
 void TAbstractDirectionalLightNode::RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) {

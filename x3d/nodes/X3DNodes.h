@@ -52,6 +52,8 @@ struct TX3DNodeClassInfo : TClassInfo {
   // The file versions in which the type name means this class; nullptr: every version.
   bool (*SuitsVersionFn)(const TX3DVersion& Version) = nullptr;
   bool SuitsVersion(const TX3DVersion& Version) const { return !SuitsVersionFn || SuitsVersionFn(Version); }
+  // What traversal asks of every node of the class, found on first use (X3DTraverseState.cpp).
+  mutable std::atomic<uint32_t> TraversalFacts{0};
 };
 using TX3DNodeClass = const TX3DNodeClassInfo*;
 
@@ -499,6 +501,17 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // --- prototype instances
 
   bool IsPrototypeInstance() const { return FIsPrototypeInstance; }
+  // A prefetch hint for what every traversal of the node reads of TX3DNode itself.
+  void PrefetchTraverseHeader() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(&FIsPrototypeInstance);
+    __builtin_prefetch(&FRare);
+  }
+  // Prefetch hints for what a traversal of the node will read: asked for before it is needed,
+  // the loads overlap each other instead of following one another. WithChildren: also what the
+  // traversals of the active children read of themselves (else only their headers). Changes
+  // nothing; the base asks for the header.
+  virtual void PrefetchTraverseData(bool WithChildren) const { PrefetchTraverseHeader(); }
   TX3DNode* PrototypeSourceNode() const { return FRare ? FRare->PrototypeSourceNode : nullptr; }
   TX3DNode* PrototypeHelperNode() const { return FRare ? FRare->PrototypeHelperNode : nullptr; }
   // Makes this node a prototype instance owning Source and Helper (nullptr allowed).
@@ -737,6 +750,8 @@ class TSFNode : public TX3DSingleField {
 
   TX3DNode* ParentNodeX3D() const { return FParentNode; }
   TX3DNode* Value() const { return FValue; }
+  // A prefetch hint for Value.
+  void PrefetchValue() const { __builtin_prefetch(&FValue); }
   // Holds the new node, then releases the old one; a non-weak field refuses a node that would
   // close a cycle (warning, value unchanged).
   void SetValue(TX3DNode* NewValue);
@@ -811,6 +826,11 @@ class TMFNode : public TX3DMultField {
   void SetCount(int64_t NewCount) override;
   TX3DNode* Items(int32_t Index) const { return FItems.Items(Index); }
   const TX3DNodeList& ItemsList() const { return FItems; }
+  // A prefetch hint for what enumerating the items reads of the field.
+  void PrefetchItems() const {
+    __builtin_prefetch(&FParentNode);
+    __builtin_prefetch(&FItems);
+  }
   const TX3DNodeList& DefaultItems() const;
   bool DefaultValueExists() const { return FDefaultValueExists; }
   void SetDefaultValueExists(bool Value) { FDefaultValueExists = Value; }

@@ -206,6 +206,10 @@ void TX3DNode::TraverseEnd(TX3DGraphTraverseStateStack* StateStack) {
 
 class TX3DGraphWalk {
  public:
+  TX3DGraphWalk(TX3DGraphTraverseStateStack* AStack, const TClassInfo* ANodeClass, const TTraversingFunc* AFunc,
+                const TTraverseParentInfo* AParentInfo)
+      : Stack(AStack), NodeClass(ANodeClass), Func(AFunc), ParentInfo(AParentInfo) {}
+
   TX3DGraphTraverseStateStack* Stack;
   const TClassInfo* NodeClass;
   const TTraversingFunc* Func;
@@ -230,10 +234,11 @@ class TX3DGraphWalk {
 
   void* Traverse(TX3DNode* Node) {
     Node->TraverseBegin(Stack);
+    const TClassFacts Facts = FactsOf(Node);
     void* R = nullptr;
     try {
       bool IntoChildren = true;
-      if (Node->InheritsFrom(*NodeClass)) R = (*Func)(Node, Stack, ParentInfo, IntoChildren);
+      if (Facts.Reported) R = (*Func)(Node, Stack, ParentInfo, IntoChildren);
       if (!R) {
         Node->TraverseApplyState(Stack);
         if (IntoChildren) R = Children(Node);
@@ -243,12 +248,42 @@ class TX3DGraphWalk {
       throw;
     }
     Node->TraverseEnd(Stack);
-    if (!R) {
-      const int32_t Slot = Vrml1StateSlotOf(Node);
-      if (Slot >= 0) Stack->Top()->Vrml1State().SetSlot(Slot, Node);
-    }
+    if (!R && Facts.Vrml1Slot >= 0) Stack->Top()->Vrml1State().SetSlot(Facts.Vrml1Slot, Node);
     return R;
   }
+
+ private:
+  // Whether nodes of a class are instances of NodeClass, and their VRML 1.0 state slot: found
+  // once per class and traversal (a graph has few classes, and the class chain is long).
+  struct TClassFacts {
+    const TClassInfo* Class = nullptr;
+    bool Reported = false;
+    int32_t Vrml1Slot = -1;
+  };
+
+  TClassFacts FactsOf(const TX3DNode* Node) {
+    const TClassInfo* C = &Node->ClassInfo();
+    for (size_t I = 0; I < CacheSize; ++I)
+      if (FCache[I].Class == C) {
+        // The slot follows SetVrml1StateClasses, even from a callback of this traversal.
+        if (FCacheGeneration == Vrml1StateClassesGeneration()) return FCache[I];
+        break;
+      }
+    if (FCacheGeneration != Vrml1StateClassesGeneration()) {
+      for (TClassFacts& F : FCache) F = TClassFacts();
+      FCacheGeneration = Vrml1StateClassesGeneration();
+    }
+    TClassFacts& F = FCache[FNextCached];
+    FNextCached = (FNextCached + 1) % CacheSize;
+    F.Class = C;
+    F.Reported = C->InheritsFrom(*NodeClass);
+    F.Vrml1Slot = NodeTraversalFacts(Node).Vrml1Slot;
+    return F;
+  }
+  static constexpr size_t CacheSize = 6;
+  TClassFacts FCache[CacheSize];
+  size_t FNextCached = 0;
+  uint32_t FCacheGeneration = 0;
 };
 
 void* TX3DNode::TraverseWithStack(TX3DGraphTraverseStateStack* StateStack, const TClassInfo& NodeClass,

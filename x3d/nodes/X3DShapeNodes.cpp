@@ -128,6 +128,12 @@ void TAbstractShapeNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) 
                         : nullptr;
 }
 
+void TAbstractShapeNode::PrefetchTraverseData(bool WithChildren) const {
+  TAbstractShapeNodeGen::PrefetchTraverseData(WithChildren);
+  if (FdAppearance) FdAppearance->PrefetchValue();
+  if (FdGeometry) FdGeometry->PrefetchValue();
+}
+
 void TAbstractShapeNode::TraverseEnd(TX3DGraphTraverseStateStack* StateStack) {
   TX3DGraphTraverseState* Top = StateStack->Top();
   Top->ShapeNode = nullptr;

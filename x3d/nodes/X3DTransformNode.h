@@ -17,11 +17,11 @@ class TTransformNode : public TTransformNodeGen {
   };
 
   void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
+  void PrefetchTraverseData(bool WithChildren) const override;
 
  protected:
   // The fields applied directly, without going through the functionality object.
   void ApplyTraverseTransformation(TTransformation& Transformation) override;
-  void PrefetchTraverseData() const override;
 };
 
 }  // namespace tavrel

@@ -7,6 +7,7 @@
 #include "base/TavrelLog.h"
 #include "math/TavrelColors.h"
 #include "x3d/nodes/X3DMaterialInfo.h"
+#include "x3d/nodes/generated/X3DNodesAbstract.h"
 #include "x3d/nodes/generated/X3DNodesRendering.h"
 #include "x3d/nodes/generated/X3DNodesVrml10.h"
 
@@ -15,7 +16,11 @@ namespace tavrel {
 // ---------------------------------------------------------------------------------------------
 // VRML 1.0 state
 
+// Changes with the VRML 1.0 state classes: class facts found before are found again.
+std::atomic<uint32_t> internal::Vrml1StateClassesGenerationValue{1};
+
 namespace {
+std::atomic<uint32_t>& StateClassesGeneration = internal::Vrml1StateClassesGenerationValue;
 TVRML1StateClasses& StateClasses() {
   static TVRML1StateClasses Classes{
       &TCoordinate3Node_1::StaticClassInfo(),       &TShapeHintsNode_1::StaticClassInfo(),
@@ -39,6 +44,9 @@ const TVRML1StateClasses& Vrml1StateClasses() { return StateClasses(); }
 
 void SetVrml1StateClasses(const TVRML1StateClasses& Classes) {
   StateClasses() = Classes;
+  uint32_t G = StateClassesGeneration.load(std::memory_order_relaxed) + 1;
+  if ((G & 0xFFFFFF) == 0) G = 1;
+  StateClassesGeneration.store(G & 0xFFFFFF, std::memory_order_relaxed);
   // The default state follows the classes.
   DefaultStatePtr().reset();
 }
@@ -49,6 +57,19 @@ int32_t Vrml1StateSlotOf(const TX3DNode* Node) {
   for (int32_t I = 0; I < Vrml1StateSlotCount; ++I)
     if (Classes[static_cast<size_t>(I)] && Classes[static_cast<size_t>(I)] == C) return I;
   return -1;
+}
+
+TNodeTraversalFacts NodeTraversalFacts(const TX3DNode* Node) {
+  // Bits 0-7: 0x80 | child node 0x40 | slot + 1; bits 8-31: the generation of the state classes.
+  const TX3DNodeClass C = Node->NodeClass();
+  const uint32_t Generation = StateClassesGeneration.load(std::memory_order_relaxed);
+  uint32_t F = C->TraversalFacts.load(std::memory_order_relaxed);
+  if ((F & 0x80) == 0 || (F >> 8) != Generation) {
+    const bool Child = Node->InheritsFrom(TAbstractChildNode::StaticClassInfo());
+    F = (Generation << 8) | 0x80 | (Child ? 0x40 : 0) | static_cast<uint32_t>(Vrml1StateSlotOf(Node) + 1);
+    C->TraversalFacts.store(F, std::memory_order_relaxed);
+  }
+  return {(F & 0x40) != 0, static_cast<int32_t>(F & 0x0F) - 1};
 }
 
 TX3DMaterialInfoHooks& X3DMaterialInfoHooks() {
@@ -85,7 +106,10 @@ void TVRML1State::SetOwnedSlot(int32_t Index, TX3DNode* Node) {
 }
 
 void TVRML1State::AssignSlots(const TVRML1State& Source) {
-  for (int32_t I = 0; I < Vrml1StateSlotCount; ++I) SetSlot(I, Source.FNodes[static_cast<size_t>(I)]);
+  // A slot already holding the node stays as it is (SetSlot would leave it too): a reused
+  // traverse state mostly holds its parent's slots already.
+  for (size_t I = 0; I < FNodes.size(); ++I)
+    if (FNodes[I] != Source.FNodes[I]) SetSlot(static_cast<int32_t>(I), Source.FNodes[I]);
 }
 
 void TVRML1State::CreateDefaultNodes() {
@@ -180,11 +204,35 @@ void TX3DGraphTraverseState::Assign(const TX3DGraphTraverseState& Source) {
   LocalFog = Source.LocalFog;
   FPointingDeviceSensors->AssignSensors(*Source.FPointingDeviceSensors);
   if (Source.FLights) {
-    if (!FLights) FLights = std::make_unique<TLightInstancesList>();
-    FLights->Assign(*Source.FLights);
+    // Into the storage this list had: the same count again at the same depth of a traversal.
+    TLightInstancesList& L = MakeLights();
+    const int64_t N = Source.FLights->Count();
+    L.SetCount(N);
+    if (N > 0) std::memcpy(static_cast<void*>(L.ItemsPointer()), Source.FLights->ItemsPointer(),
+                           static_cast<size_t>(N) * sizeof(TLightInstance));
   } else {
-    FLights.reset();
+    FreeLights();
   }
+}
+
+void TX3DGraphTraverseState::FreeLights() {
+  if (!FLights) return;
+  if (FSpareLights)
+    FLights.reset();
+  else
+    FSpareLights = std::move(FLights);
+}
+
+TLightInstancesList& TX3DGraphTraverseState::MakeLights() {
+  if (!FLights) {
+    if (FSpareLights) {
+      FLights = std::move(FSpareLights);
+      FLights->SetCount(0);
+    } else {
+      FLights = std::make_unique<TLightInstancesList>();
+    }
+  }
+  return *FLights;
 }
 
 void TX3DGraphTraverseState::Clear() {
@@ -199,7 +247,7 @@ void TX3DGraphTraverseState::Clear() {
   InsideInline = InsidePrototype = InsideIgnoreCollision = InsideInvisible = 0;
   FPointingDeviceSensors->Clear();
   FPointingDeviceSensors->Transformation.Init();
-  FLights.reset();
+  FreeLights();
   FClipPlanes.reset();
   FEffects.reset();
 }
@@ -214,9 +262,14 @@ bool TX3DGraphTraverseState::Equals(const TX3DGraphTraverseState& Other, bool Ig
   return true;
 }
 
-void TX3DGraphTraverseState::AddLight(const TLightInstance& Instance) {
-  if (!FLights) FLights = std::make_unique<TLightInstancesList>();
-  FLights->Add(Instance);
+void TX3DGraphTraverseState::AddLight(const TLightInstance& Instance) { MakeLights().Add(Instance); }
+
+TLightInstance& TX3DGraphTraverseState::AddLightToFill() { return *MakeLights().AddNew(); }
+
+void TX3DGraphTraverseState::CancelLightToFill(bool HadLights) {
+  if (!FLights || FLights->Empty()) return;
+  FLights->Delete(FLights->Count() - 1);
+  if (!HadLights) FreeLights();
 }
 
 TClipPlane* TX3DGraphTraverseState::AddClipPlane() {
@@ -288,14 +341,8 @@ void TX3DGraphTraverseStateStack::Push() {
   ++FCount;
 }
 
-void TX3DGraphTraverseStateStack::Pop() {
-  if (FCount <= 0) throw EInternalError("TX3DGraphTraverseStateStack.Pop on an empty stack");
-  --FCount;
-}
-
-TX3DGraphTraverseState* TX3DGraphTraverseStateStack::Top() const {
-  if (FCount <= 0) throw EInternalError("TX3DGraphTraverseStateStack.Top on an empty stack");
-  return FItems[static_cast<size_t>(FCount - 1)];
+void TX3DGraphTraverseStateStack::RaiseEmpty(const char* Operation) {
+  throw EInternalError(std::string("TX3DGraphTraverseStateStack.") + Operation + " on an empty stack");
 }
 
 TX3DGraphTraverseState* TX3DGraphTraverseStateStack::PreviousTop() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,23 @@ const TVRML1StateClasses& Vrml1StateClasses();
 void SetVrml1StateClasses(const TVRML1StateClasses& Classes);
 // The slot of a node of exactly that class, -1 for others.
 int32_t Vrml1StateSlotOf(const TX3DNode* Node);
+
+// What a traversal asks of every node it meets, the same for all nodes of a class: found once
+// per class (and again after SetVrml1StateClasses).
+struct TNodeTraversalFacts {
+  // The node is a TAbstractChildNode (grouping nodes register such children).
+  bool ChildNode;
+  // Vrml1StateSlotOf.
+  int32_t Vrml1Slot;
+};
+TNodeTraversalFacts NodeTraversalFacts(const TX3DNode* Node);
+namespace internal {
+extern std::atomic<uint32_t> Vrml1StateClassesGenerationValue;
+}
+// Changes with every SetVrml1StateClasses (never 0, below 2^24).
+inline uint32_t Vrml1StateClassesGeneration() {
+  return internal::Vrml1StateClassesGenerationValue.load(std::memory_order_relaxed);
+}
 
 // The material information of nodes whose classes come with later modules: the VRML 1.0
 // Material (its first material), and of a shape's appearance (CommonSurfaceShader, material
@@ -129,7 +147,7 @@ class TPointingDeviceSensorList : public TX3DNodeList {
   TPointingDeviceSensorList() : TX3DNodeList(false) {}
   TTransformation Transformation;
   void AssignSensors(const TPointingDeviceSensorList& Source) {
-    Assign(Source);
+    if (Count() != 0 || Source.Count() != 0) Assign(Source);
     Transformation = Source.Transformation;
   }
 };
@@ -166,6 +184,11 @@ class TX3DGraphTraverseState : public TObject {
   // Transform (unless ignored), texture transform, shape, local fog and the VRML 1.0 slots.
   bool Equals(const TX3DGraphTraverseState& Other, bool IgnoreTransform) const;
   void AddLight(const TLightInstance& Instance);
+  // A new zero-filled item at the end of Lights (made on first use) for the caller to fill in.
+  TLightInstance& AddLightToFill();
+  // Undoes AddLightToFill when filling the item failed: the lights as they were before it
+  // (HadLights: Lights was not nil then).
+  void CancelLightToFill(bool HadLights);
   TClipPlane* AddClipPlane();
 
   // The current shape's material information (the VRML 1.0 Material's outside shapes).
@@ -177,7 +200,12 @@ class TX3DGraphTraverseState : public TObject {
 
  private:
   std::unique_ptr<TVRML1State> FVrml1State;
+  // The lights are a copy of the parent's at every level of a traversal: a state keeps the
+  // storage of a freed list (FSpareLights) so that reusing it allocates nothing.
+  void FreeLights();
+  TLightInstancesList& MakeLights();
   std::unique_ptr<TLightInstancesList> FLights;
+  std::unique_ptr<TLightInstancesList> FSpareLights;
   std::unique_ptr<TPointingDeviceSensorList> FPointingDeviceSensors;
   std::unique_ptr<TClipPlaneList> FClipPlanes;
   std::unique_ptr<TX3DNodeList> FEffects;
@@ -194,8 +222,15 @@ class TX3DGraphTraverseStateStack : public TObject {
   void PushClear();
   // A copy of the top state on top.
   void Push();
-  void Pop();
-  TX3DGraphTraverseState* Top() const;
+  void Pop() {
+    if (FCount <= 0) RaiseEmpty("Pop");
+    --FCount;
+  }
+  // Asked for several times by every node of a traversal: inline.
+  TX3DGraphTraverseState* Top() const {
+    if (FCount <= 0) RaiseEmpty("Top");
+    return FItems[static_cast<size_t>(FCount - 1)];
+  }
   TX3DGraphTraverseState* PreviousTop() const;
   int32_t Count() const { return FCount; }
   // Entries made so far (used or kept for reuse).
@@ -203,6 +238,7 @@ class TX3DGraphTraverseStateStack : public TObject {
 
  private:
   TX3DGraphTraverseState* Reuse();
+  [[noreturn]] static void RaiseEmpty(const char* Operation);
   std::vector<TX3DGraphTraverseState*> FItems;
   int32_t FCount = 0;
 };

@@ -1,5 +1,7 @@
 // Grouping nodes and the root node: active children, the Transform recipe, the unit scale,
 // children added and removed at run time, the top-level check, exports made in code, FixNames.
+#include <functional>
+
 #include "X3DReaderTestUtils.h"
 #include "x3d/nodes/X3DImportExport.h"
 #include "x3d/nodes/X3DInterfaceDeclaration.h"
@@ -79,6 +81,52 @@ TEST(X3DGrouping, TransformRecipe) {
   EXPECT_TRUE(Tr.UniformScale);
   EXPECT_FLOAT_EQ(Tr.Scale, 3);
   EXPECT_TRUE(TMatrix4::Equals(Tr.Transform * Tr.InverseTransform, IdentityMatrix4));
+  delete T;
+}
+
+// A deep copy of a traversed Transform traverses with the same matrices, and changing one of
+// the five fields of the copy changes only the copy's.
+TEST(X3DGrouping, TransformCopyTraversesWithItsOwnFields) {
+  RegisterTestNodeTypes();
+  auto* T = new TTransformNode();
+  T->FdChildren->Add(new TTestEventsNode());
+  T->FdTranslation->SetValue(TVector3(1, 2, 3));
+  T->FdRotation->SetValue(TVector4(0, 1, 0, 0.5f));
+  const TTransformation Before = TransformationAt<TTestEventsNode>(T);
+  auto* Copy = static_cast<TTransformNode*>(T->DeepCopy());
+  const TTransformation Copied = TransformationAt<TTestEventsNode>(Copy);
+  EXPECT_TRUE(TMatrix4::PerfectlyEquals(Before.Transform, Copied.Transform));
+  EXPECT_TRUE(TMatrix4::PerfectlyEquals(Before.InverseTransform, Copied.InverseTransform));
+  const struct {
+    const char* Field;
+    std::function<void(TTransformNode*)> Change;
+  } Changes[] = {
+      {"center", [](TTransformNode* N) { N->FdCenter->SetValue(TVector3(1, 0, 0)); }},
+      {"rotation", [](TTransformNode* N) { N->FdRotation->SetValue(TVector4(1, 0, 0, 1)); }},
+      {"scale", [](TTransformNode* N) { N->FdScale->SetValue(TVector3(2, 2, 2)); }},
+      {"scaleOrientation", [](TTransformNode* N) { N->FdScaleOrientation->SetValue(TVector4(0, 0, 1, 1)); }},
+      {"translation", [](TTransformNode* N) { N->FdTranslation->SetValue(TVector3(0, 0, 9)); }},
+  };
+  for (const auto& C : Changes) {
+    SCOPED_TRACE(C.Field);
+    auto* Changed = static_cast<TTransformNode*>(Copy->DeepCopy());
+    // scaleOrientation only matters with a scale.
+    Changed->FdScale->SetValue(TVector3(1, 2, 3));
+    const TTransformation Unchanged = TransformationAt<TTestEventsNode>(Changed);
+    C.Change(Changed);
+    const TTransformation After = TransformationAt<TTestEventsNode>(Changed);
+    TTransformation Fresh;
+    Fresh.Init();
+    Fresh.MultiplyTransform(Changed->FdCenter->Value(), Changed->FdRotation->Value(), Changed->FdScale->Value(),
+                            Changed->FdScaleOrientation->Value(), Changed->FdTranslation->Value());
+    EXPECT_FALSE(TMatrix4::PerfectlyEquals(Unchanged.Transform, After.Transform));
+    EXPECT_TRUE(TMatrix4::PerfectlyEquals(After.Transform, Fresh.Transform));
+    EXPECT_TRUE(TMatrix4::PerfectlyEquals(After.InverseTransform, Fresh.InverseTransform));
+    delete Changed;
+  }
+  // The original kept its own.
+  EXPECT_TRUE(TMatrix4::PerfectlyEquals(TransformationAt<TTestEventsNode>(T).Transform, Before.Transform));
+  delete Copy;
   delete T;
 }
 

@@ -78,6 +78,94 @@ TEST(X3DLights, InstancesUnderTransforms) {
   delete T;
 }
 
+// The names of the lights each Shape is traversed with, in traversal order.
+std::vector<std::string> LightNamesOfShapes(TX3DNode* Root) {
+  std::vector<std::string> Out;
+  struct TCollect {
+    std::vector<std::string>* Out;
+    void* Visit(TX3DNode* Node, TX3DGraphTraverseStateStack* Stack, const TTraverseParentInfo*, bool&) {
+      std::string Names = Node->X3DName() + ":";
+      if (TLightInstancesList* L = Stack->Top()->Lights()) {
+        if (L->Empty()) Names += "(empty list)";
+        for (int32_t I = 0; I < L->Count(); ++I) Names += " " + (*L)[I].Node->X3DName();
+      }
+      Out->push_back(Names);
+      return nullptr;
+    }
+  } Collect{&Out};
+  Root->Traverse(TShapeNode::StaticClassInfo(), TTraversingFunc(&Collect, &TCollect::Visit));
+  return Out;
+}
+
+// Every level copies its parent's lights and adds its own: siblings adding lights do not see
+// each other's, and the storage reused by the next traversals holds the right lists.
+TEST(X3DLights, ListsPerLevelAcrossTraversals) {
+  std::unique_ptr<TX3DRootNode> Root(ReadText(
+      "#X3D V3.2 utf8\nPROFILE Interchange\n"
+      "Group { children [\n"
+      "  DEF A DirectionalLight { }\n"
+      "  Transform { children [ DEF B DirectionalLight { } DEF S1 Shape { } ] }\n"
+      "  Transform { children [ DEF S2 Shape { } DEF C DirectionalLight { } DEF D DirectionalLight { }\n"
+      "    Group { children [ DEF S3 Shape { } ] } ] }\n"
+      "  Group { children [ DEF S4 Shape { } ] }\n"
+      "  DEF S0 Shape { }\n"
+      "] }\n"
+      "DEF S5 Shape { }\n"));
+  ASSERT_TRUE(Root);
+  const std::vector<std::string> Expected{"S1: A B", "S2: A C D", "S3: A C D", "S4: A", "S0: A", "S5:"};
+  EXPECT_EQ(LightNamesOfShapes(Root.get()), Expected);
+  EXPECT_EQ(LightNamesOfShapes(Root.get()), Expected);
+  // A graph without lights between them: no list at all, then the same lists again.
+  std::unique_ptr<TX3DRootNode> Dark(ReadText(
+      "#X3D V3.2 utf8\nPROFILE Interchange\n"
+      "Group { children [ Transform { children [ Group { children [ DEF N Shape { } ] } ] } ] }\n"));
+  ASSERT_TRUE(Dark);
+  EXPECT_EQ(LightNamesOfShapes(Dark.get()), std::vector<std::string>{"N:"});
+  EXPECT_EQ(LightNamesOfShapes(Root.get()), Expected);
+  // A light added between traversals reaches its siblings at once.
+  auto* G = dynamic_cast<TGroupNode*>(Root->FindNodeByName(TShapeNode::StaticClassInfo(), "S4", {})
+                                           ->ParentFieldNode(0));
+  ASSERT_TRUE(G);
+  auto* E = new TDirectionalLightNode("E");
+  G->FdChildren->Add(E);
+  EXPECT_EQ(LightNamesOfShapes(Root.get())[3], "S4: A E");
+  G->FdChildren->Remove(E);
+  EXPECT_EQ(LightNamesOfShapes(Root.get()), Expected);
+}
+
+// A light type whose instance cannot be made: the traversal fails and no half-made instance is
+// left in the state it registered in.
+class TFailingLightNode : public TDirectionalLightNode {
+ public:
+  using TDirectionalLightNode::TDirectionalLightNode;
+  void TransformLightInstance(TLightInstance& Instance, const TTransformation& Transformation) const override {
+    throw EInternalError("no instance");
+  }
+};
+
+TEST(X3DLights, FailedInstanceLeavesTheStateAsItWas) {
+  // The root node shares its caller's state, so the registration lands in the stack's top.
+  auto* Root = new TX3DRootNode();
+  Root->FdChildren->Add(new TFailingLightNode());
+  TX3DGraphTraverseStateStack Stack;
+  Stack.PushClear();
+  struct TNone {
+    void* Visit(TX3DNode*, TX3DGraphTraverseStateStack*, const TTraverseParentInfo*, bool&) { return nullptr; }
+  } None;
+  EXPECT_THROW(Root->TraverseWithStack(&Stack, TShapeNode::StaticClassInfo(), TTraversingFunc(&None, &TNone::Visit)),
+               EInternalError);
+  EXPECT_EQ(Stack.Top()->Lights(), nullptr);
+  TLightInstance Before;
+  Before.Node = Root;
+  Stack.Top()->AddLight(Before);
+  EXPECT_THROW(Root->TraverseWithStack(&Stack, TShapeNode::StaticClassInfo(), TTraversingFunc(&None, &TNone::Visit)),
+               EInternalError);
+  ASSERT_NE(Stack.Top()->Lights(), nullptr);
+  ASSERT_EQ(Stack.Top()->Lights()->Count(), 1);
+  EXPECT_EQ((*Stack.Top()->Lights())[0].Node, Root);
+  delete Root;
+}
+
 TEST(X3DLights, Attenuation) {
   TPointLightNode P;
   const struct {

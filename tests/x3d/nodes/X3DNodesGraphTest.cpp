@@ -206,6 +206,57 @@ TEST(X3DTraverseState, AssignEqualsAndVrml1Slots) {
   SetVrml1StateClasses(Saved);
 }
 
+// Traversal learns each class's slot once, and learns it again when the slot classes change,
+// between traversals or from a callback during one.
+TEST(X3DTraverseState, Vrml1SlotsFollowTheStateClasses) {
+  const TVRML1StateClasses Saved = Vrml1StateClasses();
+  {
+    auto* G = new TTestGroupNode();
+    auto* M = new TTestLeafNode();
+    auto* After = new TTestTransformNode();
+    auto* Last = new TTestTransformNode();
+    G->Children->Add(M);
+    G->Children->Add(After);
+    G->Children->Add(new TTestLeafNode());
+    G->Children->Add(Last);
+    std::vector<TX3DNode*> Seen;
+    bool ChangeInCallback = false;
+    auto Run = [&] {
+      Seen.clear();
+      G->Traverse(TTestTransformNode::StaticClassInfo(),
+                  TTraversingFunc::FromCallable(&Seen, [&](TX3DNode* Node, TX3DGraphTraverseStateStack* St,
+                                                           const TTraverseParentInfo*, bool&) -> void* {
+                    Seen.push_back(St->Top()->Vrml1State().Material());
+                    if (ChangeInCallback && Node == After) SetVrml1StateClasses(TVRML1StateClasses{});
+                    return nullptr;
+                  }));
+    };
+    TVRML1StateClasses Classes{};
+    Classes[vsMaterial] = &TTestLeafNode::StaticClassInfo();
+    SetVrml1StateClasses(Classes);
+    Run();
+    ASSERT_EQ(Seen.size(), 2u);
+    EXPECT_EQ(Seen[0], M);
+    EXPECT_NE(Seen[1], M);
+    EXPECT_EQ(Seen[1]->NodeClass(), &TTestLeafNode::StaticClassInfo());
+    // No slot class any more: the leaves stay out of the state.
+    SetVrml1StateClasses(TVRML1StateClasses{});
+    Run();
+    EXPECT_EQ(Seen, (std::vector<TX3DNode*>{nullptr, nullptr}));
+    // Back again, then taken away while the traversal runs: the first leaf still counted, the
+    // second not.
+    SetVrml1StateClasses(Classes);
+    ChangeInCallback = true;
+    Run();
+    ASSERT_EQ(Seen.size(), 2u);
+    EXPECT_EQ(Seen[0], M);
+    EXPECT_EQ(Seen[1], M);
+    delete G;
+  }
+  FinalizeX3DTraverseState();
+  SetVrml1StateClasses(Saved);
+}
+
 TEST(X3DMaterialInfo, PhongCases) {
   TTestPhongInfo I(nullptr);
   I.Transp = 0.25f;
