@@ -64,15 +64,37 @@ void TGeneratedTextureFunctionality::PostUpdate() {
 // Construction and destruction
 
 namespace {
-thread_local uint32_t GNodeCapacityHint = 0;
+thread_local uint64_t GNodeCapacityHint = 0;
+
+int32_t HintPart(uint64_t Packed, int Part) { return static_cast<int32_t>(Packed >> (48 - 16 * Part) & 0xFFFF); }
 }  // namespace
 
-void internal::SetNodeCapacityHint(uint32_t Packed) { GNodeCapacityHint = Packed; }
+void internal::SetNodeCapacityHint(uint64_t Packed) { GNodeCapacityHint = Packed; }
 
-uint32_t internal::NodeCapacity(const TX3DNode* Node) {
-  const auto Clamp = [](int32_t N) { return static_cast<uint32_t>(std::clamp<int32_t>(N, 0, 0xFFFF)); };
-  return Clamp(Node->FieldsCount()) << 16 | Clamp(Node->EventsCount());
+const std::string& internal::NodeCapacityHinted(const std::string& Name, uint64_t Packed) {
+  uint64_t Hint = GNodeCapacityHint;
+  if (Hint != Packed) {
+    for (int Part = 0; Part < 4; ++Part) {
+      const uint64_t Mask = uint64_t{0xFFFF} << (48 - 16 * Part);
+      if ((Packed & Mask) > (Hint & Mask)) Hint = (Hint & ~Mask) | (Packed & Mask);
+    }
+    GNodeCapacityHint = Hint;
+  }
+  return Name;
 }
+
+uint64_t internal::NodeCapacity(const TX3DNode* Node) {
+  const auto Clamp = [](int32_t N) { return static_cast<uint64_t>(std::clamp<int32_t>(N, 0, 0xFFFF)); };
+  return Clamp(Node->FieldsCount()) << 48 | Clamp(Node->EventsCount()) << 32 | Clamp(Node->SFNodeFieldsCount()) << 16 |
+         Clamp(Node->MFNodeFieldsCount());
+}
+
+namespace {
+const std::string& NoContainerField() {
+  static const std::string None;
+  return None;
+}
+}  // namespace
 
 namespace {
 // The base URL of the previous node made on this thread, shared when the next one has the same.
@@ -84,11 +106,19 @@ std::shared_ptr<const std::string> SharedBaseUrl(const std::string& Url) {
 }  // namespace
 
 TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl)
-    : FX3DName(Name), FBaseUrl(SharedBaseUrl(BaseUrl)) {
-  if (const uint32_t Hint = GNodeCapacityHint) {
+    : FX3DName(Name), FBaseUrl(SharedBaseUrl(BaseUrl)), FDefaultContainerField(&NoContainerField()) {
+  if (const uint64_t Hint = GNodeCapacityHint) {
     GNodeCapacityHint = 0;
-    FFields.Reserve(static_cast<int32_t>(Hint >> 16));
-    FEvents.Reserve(static_cast<int32_t>(Hint & 0xFFFF));
+    FFields.Reserve(HintPart(Hint, 0));
+    FEvents.Reserve(HintPart(Hint, 1));
+    if (const int32_t SF = HintPart(Hint, 2)) {
+      FSFNodeFields = std::make_unique<TX3DFieldList>(false);
+      FSFNodeFields->Reserve(SF);
+    }
+    if (const int32_t MF = HintPart(Hint, 3)) {
+      FMFNodeFields = std::make_unique<TX3DFieldList>(false);
+      FMFNodeFields->Reserve(MF);
+    }
   }
 }
 
@@ -96,6 +126,17 @@ TX3DNode::~TX3DNode() { Teardown(); }
 
 void TX3DNode::SetBaseUrl(const std::string& Value) {
   if (*FBaseUrl != Value) FBaseUrl = SharedBaseUrl(Value);
+}
+
+void TX3DNode::SetDefaultContainerField(const std::string& Value) {
+  if (Value.empty()) {
+    SetDefaultContainerFieldStatic(NoContainerField());
+  } else if (!FOwnDefaultContainerField) {
+    FOwnDefaultContainerField = std::make_unique<std::string>(Value);
+    FDefaultContainerField = FOwnDefaultContainerField.get();
+  } else {
+    *FOwnDefaultContainerField = Value;
+  }
 }
 
 void TX3DNode::PrepareDestruction() { Teardown(); }
@@ -132,9 +173,17 @@ void TX3DNode::Teardown() {
   FGeneratedTextureFunctionality = nullptr;
   FBoundedFunctionality = nullptr;
   FFunctionalityList.reset();
+  // Fields and events inside the node object (the generated classes' members) are destroyed with
+  // it; their nodes are let go here, in the order of the fields, as deleting them would.
+  const uintptr_t Begin = reinterpret_cast<uintptr_t>(dynamic_cast<const void*>(this));
+  const uintptr_t End = Begin + X3DInstanceSize();
+  const auto Inside = [Begin, End](const void* P) {
+    const uintptr_t A = reinterpret_cast<uintptr_t>(P);
+    return A >= Begin && A < End;
+  };
   for (int32_t I = 0; I < FEvents.Count(); ++I) {
     TX3DEvent* E = FEvents.Items(I);
-    if (E && !E->ParentInterfaceDeclaration()) {
+    if (E && !Inside(E) && !E->ParentInterfaceDeclaration()) {
       FEvents.SetItems(I, nullptr);
       delete E;
     }
@@ -142,7 +191,14 @@ void TX3DNode::Teardown() {
   FEvents.Clear();
   for (int32_t I = 0; I < FFields.Count(); ++I) {
     TX3DField* F = FFields.Items(I);
-    if (F && !F->ParentInterfaceDeclaration()) {
+    if (!F) continue;
+    if (Inside(F)) {
+      const TX3DFieldClassInfo& Class = F->FieldClass();
+      if (Class.InheritsFrom(TSFNode::StaticClassInfo()))
+        static_cast<TSFNode*>(F)->ReleaseForDestruction();
+      else if (Class.InheritsFrom(TMFNode::StaticClassInfo()))
+        static_cast<TMFNode*>(F)->ReleaseForDestruction();
+    } else if (!F->ParentInterfaceDeclaration()) {
       FFields.SetItems(I, nullptr);
       delete F;
     }
@@ -286,7 +342,7 @@ TX3DNode* FieldParentNode(const TX3DField* Field) {
 TX3DNode* TX3DNode::ParentFieldNode(int32_t Index) const { return FieldParentNode(ParentField(Index)); }
 
 void TX3DNode::RemoveParentField(TX3DField* Field) {
-  if (FParentFields.Extract(Field) < 0)
+  if (FParentFields.ExtractLast(Field) < 0)
     throw EInternalError(Format("RemoveParentField cannot find indicated parent, node %s, parent field %s",
                                 DescriptiveName(), Field->DescriptiveName()));
   FreeIfUnused();

@@ -324,7 +324,10 @@ TX3DNode* TX3DNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {
     if (FIsPrototypeInstance)
       Copy->SetPrototypeInstance(FPrototypeSourceNode ? CopyState->DeepCopy(FPrototypeSourceNode) : nullptr,
                                  FPrototypeHelperNode ? CopyState->DeepCopy(FPrototypeHelperNode) : nullptr);
-    Copy->FDefaultContainerField = FDefaultContainerField;
+    if (FOwnDefaultContainerField)
+      Copy->SetDefaultContainerField(*FOwnDefaultContainerField);
+    else
+      Copy->SetDefaultContainerFieldStatic(*FDefaultContainerField);
     if (FInterfaceDeclarations && Copy->FInterfaceDeclarations)
       for (TX3DFileItem* Item : *FInterfaceDeclarations)
         if (auto* D = dynamic_cast<TX3DInterfaceDeclaration*>(Item)) {

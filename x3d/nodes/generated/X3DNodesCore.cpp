@@ -10,12 +10,16 @@ const TX3DNodeClassInfo& TMetadataBooleanNode::StaticClassInfo() {
   return Info;
 }
 
-TMetadataBooleanNode::TMetadataBooleanNode(const std::string& Name, const std::string& BaseUrl) : TAbstractMetadataNode(Name, BaseUrl) {
+TMetadataBooleanNode::TMetadataBooleanNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdValue(this, true, "value", {}) {
   CreateFieldsAndEvents();
 }
 
+TMetadataBooleanNode::~TMetadataBooleanNode() { Teardown(); }
+
 void TMetadataBooleanNode::CreateFieldsAndEvents() {
-  FdValue = new TMFBool(this, true, "value", {});
+  FdValue = &FStoreFdValue;
   AddField(FdValue);
 }
 
@@ -24,12 +28,16 @@ const TX3DNodeClassInfo& TMetadataDoubleNode::StaticClassInfo() {
   return Info;
 }
 
-TMetadataDoubleNode::TMetadataDoubleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractMetadataNode(Name, BaseUrl) {
+TMetadataDoubleNode::TMetadataDoubleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdValue(this, true, "value", {}) {
   CreateFieldsAndEvents();
 }
 
+TMetadataDoubleNode::~TMetadataDoubleNode() { Teardown(); }
+
 void TMetadataDoubleNode::CreateFieldsAndEvents() {
-  FdValue = new TMFDouble(this, true, "value", {});
+  FdValue = &FStoreFdValue;
   AddField(FdValue);
 }
 
@@ -38,12 +46,16 @@ const TX3DNodeClassInfo& TMetadataFloatNode::StaticClassInfo() {
   return Info;
 }
 
-TMetadataFloatNode::TMetadataFloatNode(const std::string& Name, const std::string& BaseUrl) : TAbstractMetadataNode(Name, BaseUrl) {
+TMetadataFloatNode::TMetadataFloatNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdValue(this, true, "value", {}) {
   CreateFieldsAndEvents();
 }
 
+TMetadataFloatNode::~TMetadataFloatNode() { Teardown(); }
+
 void TMetadataFloatNode::CreateFieldsAndEvents() {
-  FdValue = new TMFFloat(this, true, "value", {});
+  FdValue = &FStoreFdValue;
   AddField(FdValue);
 }
 
@@ -52,12 +64,16 @@ const TX3DNodeClassInfo& TMetadataIntegerNode::StaticClassInfo() {
   return Info;
 }
 
-TMetadataIntegerNode::TMetadataIntegerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractMetadataNode(Name, BaseUrl) {
+TMetadataIntegerNode::TMetadataIntegerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdValue(this, true, "value", {}) {
   CreateFieldsAndEvents();
 }
 
+TMetadataIntegerNode::~TMetadataIntegerNode() { Teardown(); }
+
 void TMetadataIntegerNode::CreateFieldsAndEvents() {
-  FdValue = new TMFInt32(this, true, "value", {});
+  FdValue = &FStoreFdValue;
   AddField(FdValue);
 }
 
@@ -66,13 +82,20 @@ const TX3DNodeClassInfo& TMetadataSetNode::StaticClassInfo() {
   return Info;
 }
 
-TMetadataSetNode::TMetadataSetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractMetadataNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTMetadataSetNodeFdValue() {
+  static const TX3DNodeClass Classes[] = {&TAbstractMetadataNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TMetadataSetNode::TMetadataSetNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010001ULL), BaseUrl),
+      FStoreFdValue(this, true, "value", AllowedTMetadataSetNodeFdValue()) {
   CreateFieldsAndEvents();
 }
 
+TMetadataSetNode::~TMetadataSetNode() { Teardown(); }
+
 void TMetadataSetNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdValue[] = {&TAbstractMetadataNode::StaticClassInfo()};
-  FdValue = new TMFNode(this, true, "value", TX3DNodeClassesShared(AllowedFdValue));
+  FdValue = &FStoreFdValue;
   AddField(FdValue);
 }
 
@@ -81,12 +104,16 @@ const TX3DNodeClassInfo& TMetadataStringNode::StaticClassInfo() {
   return Info;
 }
 
-TMetadataStringNode::TMetadataStringNode(const std::string& Name, const std::string& BaseUrl) : TAbstractMetadataNode(Name, BaseUrl) {
+TMetadataStringNode::TMetadataStringNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdValue(this, true, "value", {}) {
   CreateFieldsAndEvents();
 }
 
+TMetadataStringNode::~TMetadataStringNode() { Teardown(); }
+
 void TMetadataStringNode::CreateFieldsAndEvents() {
-  FdValue = new TMFString(this, true, "value", {});
+  FdValue = &FStoreFdValue;
   AddField(FdValue);
 }
 
@@ -95,14 +122,19 @@ const TX3DNodeClassInfo& TWorldInfoNode::StaticClassInfo() {
   return Info;
 }
 
-TWorldInfoNode::TWorldInfoNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInfoNode(Name, BaseUrl) {
+TWorldInfoNode::TWorldInfoNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInfoNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdInfo(this, false, "info", {}),
+      FStoreFdTitle(this, false, "title", "") {
   CreateFieldsAndEvents();
 }
 
+TWorldInfoNode::~TWorldInfoNode() { Teardown(); }
+
 void TWorldInfoNode::CreateFieldsAndEvents() {
-  FdInfo = new TMFString(this, false, "info", {});
+  FdInfo = &FStoreFdInfo;
   AddField(FdInfo);
-  FdTitle = new TSFString(this, false, "title", "");
+  FdTitle = &FStoreFdTitle;
   AddField(FdTitle);
 }
 

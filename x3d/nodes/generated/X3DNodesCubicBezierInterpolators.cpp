@@ -10,18 +10,24 @@ const TX3DNodeClassInfo& TCubicBezier2DOrientationInterpolatorNodeGen::StaticCla
   return Info;
 }
 
-TCubicBezier2DOrientationInterpolatorNodeGen::TCubicBezier2DOrientationInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCubicBezierInterpolatorNode(Name, BaseUrl) {
+TCubicBezier2DOrientationInterpolatorNodeGen::TCubicBezier2DOrientationInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCubicBezierInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0006000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreFdAxis(this, true, "axis", TVector3(0.0f, 0.0f, 1.0f)),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TCubicBezier2DOrientationInterpolatorNodeGen::~TCubicBezier2DOrientationInterpolatorNodeGen() { Teardown(); }
+
 void TCubicBezier2DOrientationInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFFloat(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   FdKeyValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKeyValue);
-  FdAxis = new TSFVec3f(this, true, "axis", TVector3(0.0f, 0.0f, 1.0f));
+  FdAxis = &FStoreFdAxis;
   FdAxis->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxis);
-  EventValue_changed = new TSFRotationEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -30,15 +36,20 @@ const TX3DNodeClassInfo& TCubicBezierCoordinateInterpolatorNodeGen::StaticClassI
   return Info;
 }
 
-TCubicBezierCoordinateInterpolatorNodeGen::TCubicBezierCoordinateInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCubicBezierInterpolatorNode(Name, BaseUrl) {
+TCubicBezierCoordinateInterpolatorNodeGen::TCubicBezierCoordinateInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCubicBezierInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TCubicBezierCoordinateInterpolatorNodeGen::~TCubicBezierCoordinateInterpolatorNodeGen() { Teardown(); }
+
 void TCubicBezierCoordinateInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFVec3f(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   FdKeyValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKeyValue);
-  EventValue_changed = new TMFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -47,15 +58,20 @@ const TX3DNodeClassInfo& TCubicBezierPositionInterpolatorNodeGen::StaticClassInf
   return Info;
 }
 
-TCubicBezierPositionInterpolatorNodeGen::TCubicBezierPositionInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCubicBezierInterpolatorNode(Name, BaseUrl) {
+TCubicBezierPositionInterpolatorNodeGen::TCubicBezierPositionInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCubicBezierInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TCubicBezierPositionInterpolatorNodeGen::~TCubicBezierPositionInterpolatorNodeGen() { Teardown(); }
+
 void TCubicBezierPositionInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFVec3f(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   FdKeyValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKeyValue);
-  EventValue_changed = new TSFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 

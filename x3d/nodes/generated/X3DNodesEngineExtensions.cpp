@@ -16,24 +16,32 @@ const TX3DNodeClassInfo& TBlendModeNode::StaticClassInfo() {
 
 static const std::string TBlendModeNode_srcFactorNames[] = {"SRC_ALPHA", "ONE_MINUS_SRC_ALPHA", "ZERO", "ONE", "DST_COLOR", "SRC_COLOR", "DST_ALPHA", "ONE_MINUS_DST_COLOR", "ONE_MINUS_SRC_COLOR", "ONE_MINUS_DST_ALPHA", "SRC_ALPHA_SATURATE", "CONSTANT_COLOR", "ONE_MINUS_CONSTANT_COLOR", "CONSTANT_ALPHA", "ONE_MINUS_CONSTANT_ALPHA"};
 static const std::string TBlendModeNode_destFactorNames[] = {"SRC_ALPHA", "ONE_MINUS_SRC_ALPHA", "ZERO", "ONE", "DST_COLOR", "SRC_COLOR", "DST_ALPHA", "ONE_MINUS_DST_COLOR", "ONE_MINUS_SRC_COLOR", "ONE_MINUS_DST_ALPHA", "CONSTANT_COLOR", "ONE_MINUS_CONSTANT_COLOR", "CONSTANT_ALPHA", "ONE_MINUS_CONSTANT_ALPHA"};
-TBlendModeNode::TBlendModeNode(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceChildNode(Name, BaseUrl) {
+TBlendModeNode::TBlendModeNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
+      FStoreFdSrcFactor(this, true, "srcFactor", TBlendModeNode_srcFactorNames, 15, 0),
+      FStoreFdDestFactor(this, true, "destFactor", TBlendModeNode_destFactorNames, 14, 1),
+      FStoreFdColor(this, true, "color", TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdColorTransparency(this, true, "colorTransparency", 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TBlendModeNode::~TBlendModeNode() { Teardown(); }
+
 void TBlendModeNode::CreateFieldsAndEvents() {
-  FdSrcFactor = new TSFStringEnum(this, true, "srcFactor", TBlendModeNode_srcFactorNames, 15, 0);
+  FdSrcFactor = &FStoreFdSrcFactor;
   FdSrcFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSrcFactor);
-  FdDestFactor = new TSFStringEnum(this, true, "destFactor", TBlendModeNode_destFactorNames, 14, 1);
+  FdDestFactor = &FStoreFdDestFactor;
   FdDestFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDestFactor);
-  FdColor = new TSFColor(this, true, "color", TVector3(1.0f, 1.0f, 1.0f));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdColor);
-  FdColorTransparency = new TSFFloat(this, true, "colorTransparency", 0.0f);
+  FdColorTransparency = &FStoreFdColorTransparency;
   FdColorTransparency->SetChangeKind(chRedrawNonGeometry);
   AddField(FdColorTransparency);
-  SetDefaultContainerField("blendMode");
+  static const std::string Container("blendMode");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 void TBlendModeNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
@@ -46,238 +54,360 @@ const TX3DNodeClassInfo& TCommonSurfaceShaderNode::StaticClassInfo() {
   return Info;
 }
 
-TCommonSurfaceShaderNode::TCommonSurfaceShaderNode(const std::string& Name, const std::string& BaseUrl) : TAbstractShaderNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdAlphaTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdAmbientTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdDiffuseTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdDiffuseDisplacementTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdDisplacementTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdEmissiveTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdEnvironmentTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractEnvironmentTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdMultiDiffuseAlphaTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdMultiEmmisiveAmbientIntensityTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdMultiSpecularShininessTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdMultiVisibilityTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdNormalTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdReflectionTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdShininessTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdSpecularTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdTransmissionTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TCommonSurfaceShaderNode::TCommonSurfaceShaderNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractShaderNode(internal::NodeCapacityHinted(Name, 0x0048000300110000ULL), BaseUrl),
+      FStoreFdAlphaFactor(this, true, "alphaFactor", 1.0f),
+      FStoreFdAlphaTextureId(this, true, "alphaTextureId", -1),
+      FStoreFdAlphaTextureCoordinatesId(this, true, "alphaTextureCoordinatesId", 0),
+      FStoreFdAlphaTextureChannelMask(this, true, "alphaTextureChannelMask", "a"),
+      FStoreFdAlphaTexture(this, true, "alphaTexture", AllowedTCommonSurfaceShaderNodeFdAlphaTexture()),
+      FStoreFdAmbientFactor(this, true, "ambientFactor", TVector3(0.2f, 0.2f, 0.2f)),
+      FStoreFdAmbientTextureId(this, true, "ambientTextureId", -1),
+      FStoreFdAmbientTextureCoordinatesId(this, true, "ambientTextureCoordinatesId", 0),
+      FStoreFdAmbientTextureChannelMask(this, true, "ambientTextureChannelMask", "rgb"),
+      FStoreFdAmbientTexture(this, true, "ambientTexture", AllowedTCommonSurfaceShaderNodeFdAmbientTexture()),
+      FStoreFdDiffuseFactor(this, true, "diffuseFactor", TVector3(0.8f, 0.8f, 0.8f)),
+      FStoreFdDiffuseTextureId(this, true, "diffuseTextureId", -1),
+      FStoreFdDiffuseTextureCoordinatesId(this, true, "diffuseTextureCoordinatesId", 0),
+      FStoreFdDiffuseTextureChannelMask(this, true, "diffuseTextureChannelMask", "rgb"),
+      FStoreFdDiffuseTexture(this, true, "diffuseTexture", AllowedTCommonSurfaceShaderNodeFdDiffuseTexture()),
+      FStoreFdDiffuseDisplacementTexture(this, true, "diffuseDisplacementTexture", AllowedTCommonSurfaceShaderNodeFdDiffuseDisplacementTexture()),
+      FStoreFdDisplacementAxis(this, true, "displacementAxis", "y"),
+      FStoreFdDisplacementFactor(this, true, "displacementFactor", 255.0f),
+      FStoreFdDisplacementTextureId(this, true, "displacementTextureId", -1),
+      FStoreFdDisplacementTextureCoordinatesId(this, true, "displacementTextureCoordinatesId", 0),
+      FStoreFdDisplacementTexture(this, true, "displacementTexture", AllowedTCommonSurfaceShaderNodeFdDisplacementTexture()),
+      FStoreFdEmissiveFactor(this, true, "emissiveFactor", TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdEmissiveTextureId(this, true, "emissiveTextureId", -1),
+      FStoreFdEmissiveTextureCoordinatesId(this, true, "emissiveTextureCoordinatesId", 0),
+      FStoreFdEmissiveTextureChannelMask(this, true, "emissiveTextureChannelMask", "rgb"),
+      FStoreFdEmissiveTexture(this, true, "emissiveTexture", AllowedTCommonSurfaceShaderNodeFdEmissiveTexture()),
+      FStoreFdEnvironmentFactor(this, true, "environmentFactor", TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdEnvironmentTextureId(this, true, "environmentTextureId", -1),
+      FStoreFdEnvironmentTextureCoordinatesId(this, true, "environmentTextureCoordinatesId", 0),
+      FStoreFdEnvironmentTextureChannelMask(this, true, "environmentTextureChannelMask", "rgb"),
+      FStoreFdEnvironmentTexture(this, true, "environmentTexture", AllowedTCommonSurfaceShaderNodeFdEnvironmentTexture()),
+      FStoreFdMultiDiffuseAlphaTexture(this, true, "multiDiffuseAlphaTexture", AllowedTCommonSurfaceShaderNodeFdMultiDiffuseAlphaTexture()),
+      FStoreFdMultiEmmisiveAmbientIntensityTexture(this, true, "multiEmmisiveAmbientIntensityTexture", AllowedTCommonSurfaceShaderNodeFdMultiEmmisiveAmbientIntensityTexture()),
+      FStoreFdMultiSpecularShininessTexture(this, true, "multiSpecularShininessTexture", AllowedTCommonSurfaceShaderNodeFdMultiSpecularShininessTexture()),
+      FStoreFdMultiVisibilityTexture(this, true, "multiVisibilityTexture", AllowedTCommonSurfaceShaderNodeFdMultiVisibilityTexture()),
+      FStoreFdNormalFormat(this, true, "normalFormat", "UNORM"),
+      FStoreFdNormalSpace(this, true, "normalSpace", "TANGENT"),
+      FStoreFdNormalTextureId(this, true, "normalTextureId", -1),
+      FStoreFdNormalTextureCoordinatesId(this, true, "normalTextureCoordinatesId", 0),
+      FStoreFdNormalTextureChannelMask(this, true, "normalTextureChannelMask", "rgb"),
+      FStoreFdNormalScale(this, false, "normalScale", TVector3(2.0f, 2.0f, 2.0f)),
+      FStoreFdNormalBias(this, false, "normalBias", TVector3(-1.0f, -1.0f, -1.0f)),
+      FStoreFdNormalTexture(this, true, "normalTexture", AllowedTCommonSurfaceShaderNodeFdNormalTexture()),
+      FStoreFdNormalTextureParallaxHeight(this, true, "normalTextureParallaxHeight", 0.0f),
+      FStoreFdReflectionFactor(this, true, "reflectionFactor", TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdReflectionTextureId(this, true, "reflectionTextureId", -1),
+      FStoreFdReflectionTextureCoordinatesId(this, true, "reflectionTextureCoordinatesId", 0),
+      FStoreFdReflectionTextureChannelMask(this, true, "reflectionTextureChannelMask", "rgb"),
+      FStoreFdReflectionTexture(this, true, "reflectionTexture", AllowedTCommonSurfaceShaderNodeFdReflectionTexture()),
+      FStoreFdShininessFactor(this, true, "shininessFactor", 0.2f),
+      FStoreFdShininessTextureId(this, true, "shininessTextureId", -1),
+      FStoreFdShininessTextureCoordinatesId(this, true, "shininessTextureCoordinatesId", 0),
+      FStoreFdShininessTextureChannelMask(this, true, "shininessTextureChannelMask", "a"),
+      FStoreFdShininessTexture(this, true, "shininessTexture", AllowedTCommonSurfaceShaderNodeFdShininessTexture()),
+      FStoreFdSpecularFactor(this, true, "specularFactor", TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdSpecularTextureId(this, true, "specularTextureId", -1),
+      FStoreFdSpecularTextureCoordinatesId(this, true, "specularTextureCoordinatesId", 0),
+      FStoreFdSpecularTextureChannelMask(this, true, "specularTextureChannelMask", "rgb"),
+      FStoreFdSpecularTexture(this, true, "specularTexture", AllowedTCommonSurfaceShaderNodeFdSpecularTexture()),
+      FStoreFdTransmissionFactor(this, true, "transmissionFactor", TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdTransmissionTextureId(this, true, "transmissionTextureId", -1),
+      FStoreFdTransmissionTextureCoordinatesId(this, true, "transmissionTextureCoordinatesId", 0),
+      FStoreFdTransmissionTextureChannelMask(this, true, "transmissionTextureChannelMask", "rgb"),
+      FStoreFdTransmissionTexture(this, true, "transmissionTexture", AllowedTCommonSurfaceShaderNodeFdTransmissionTexture()),
+      FStoreFdTangentTextureCoordinatesId(this, true, "tangentTextureCoordinatesId", -1),
+      FStoreFdBinormalTextureCoordinatesId(this, true, "binormalTextureCoordinatesId", -1),
+      FStoreFdInvertAlphaTexture(this, true, "invertAlphaTexture", false),
+      FStoreFdRelativeIndexOfRefraction(this, true, "relativeIndexOfRefraction", 1.0f),
+      FStoreFdFresnelBlend(this, true, "fresnelBlend", 0.0f),
+      FStoreFdTextureTransformEnabled(this, false, "textureTransformEnabled", {false, false, false, false, false, false, false, false}) {
   CreateFieldsAndEvents();
 }
 
+TCommonSurfaceShaderNode::~TCommonSurfaceShaderNode() { Teardown(); }
+
 void TCommonSurfaceShaderNode::CreateFieldsAndEvents() {
-  FdAlphaFactor = new TSFFloat(this, true, "alphaFactor", 1.0f);
+  FdAlphaFactor = &FStoreFdAlphaFactor;
   FdAlphaFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAlphaFactor);
-  FdAlphaTextureId = new TSFInt32(this, true, "alphaTextureId", -1);
+  FdAlphaTextureId = &FStoreFdAlphaTextureId;
   FdAlphaTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAlphaTextureId);
-  FdAlphaTextureCoordinatesId = new TSFInt32(this, true, "alphaTextureCoordinatesId", 0);
+  FdAlphaTextureCoordinatesId = &FStoreFdAlphaTextureCoordinatesId;
   FdAlphaTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAlphaTextureCoordinatesId);
-  FdAlphaTextureChannelMask = new TSFString(this, true, "alphaTextureChannelMask", "a");
+  FdAlphaTextureChannelMask = &FStoreFdAlphaTextureChannelMask;
   FdAlphaTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAlphaTextureChannelMask);
-  static const TX3DNodeClass AllowedFdAlphaTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdAlphaTexture = new TSFNode(this, true, "alphaTexture", TX3DNodeClassesShared(AllowedFdAlphaTexture));
+  FdAlphaTexture = &FStoreFdAlphaTexture;
   FdAlphaTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAlphaTexture);
-  FdAmbientFactor = new TSFVec3f(this, true, "ambientFactor", TVector3(0.2f, 0.2f, 0.2f));
+  FdAmbientFactor = &FStoreFdAmbientFactor;
   FdAmbientFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAmbientFactor);
-  FdAmbientTextureId = new TSFInt32(this, true, "ambientTextureId", -1);
+  FdAmbientTextureId = &FStoreFdAmbientTextureId;
   FdAmbientTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAmbientTextureId);
-  FdAmbientTextureCoordinatesId = new TSFInt32(this, true, "ambientTextureCoordinatesId", 0);
+  FdAmbientTextureCoordinatesId = &FStoreFdAmbientTextureCoordinatesId;
   FdAmbientTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAmbientTextureCoordinatesId);
-  FdAmbientTextureChannelMask = new TSFString(this, true, "ambientTextureChannelMask", "rgb");
+  FdAmbientTextureChannelMask = &FStoreFdAmbientTextureChannelMask;
   FdAmbientTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAmbientTextureChannelMask);
-  static const TX3DNodeClass AllowedFdAmbientTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdAmbientTexture = new TSFNode(this, true, "ambientTexture", TX3DNodeClassesShared(AllowedFdAmbientTexture));
+  FdAmbientTexture = &FStoreFdAmbientTexture;
   FdAmbientTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAmbientTexture);
-  FdDiffuseFactor = new TSFVec3f(this, true, "diffuseFactor", TVector3(0.8f, 0.8f, 0.8f));
+  FdDiffuseFactor = &FStoreFdDiffuseFactor;
   FdDiffuseFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseFactor);
-  FdDiffuseTextureId = new TSFInt32(this, true, "diffuseTextureId", -1);
+  FdDiffuseTextureId = &FStoreFdDiffuseTextureId;
   FdDiffuseTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseTextureId);
-  FdDiffuseTextureCoordinatesId = new TSFInt32(this, true, "diffuseTextureCoordinatesId", 0);
+  FdDiffuseTextureCoordinatesId = &FStoreFdDiffuseTextureCoordinatesId;
   FdDiffuseTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseTextureCoordinatesId);
-  FdDiffuseTextureChannelMask = new TSFString(this, true, "diffuseTextureChannelMask", "rgb");
+  FdDiffuseTextureChannelMask = &FStoreFdDiffuseTextureChannelMask;
   FdDiffuseTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseTextureChannelMask);
-  static const TX3DNodeClass AllowedFdDiffuseTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdDiffuseTexture = new TSFNode(this, true, "diffuseTexture", TX3DNodeClassesShared(AllowedFdDiffuseTexture));
+  FdDiffuseTexture = &FStoreFdDiffuseTexture;
   FdDiffuseTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseTexture);
-  static const TX3DNodeClass AllowedFdDiffuseDisplacementTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdDiffuseDisplacementTexture = new TSFNode(this, true, "diffuseDisplacementTexture", TX3DNodeClassesShared(AllowedFdDiffuseDisplacementTexture));
+  FdDiffuseDisplacementTexture = &FStoreFdDiffuseDisplacementTexture;
   FdDiffuseDisplacementTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseDisplacementTexture);
-  FdDisplacementAxis = new TSFString(this, true, "displacementAxis", "y");
+  FdDisplacementAxis = &FStoreFdDisplacementAxis;
   FdDisplacementAxis->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplacementAxis);
-  FdDisplacementFactor = new TSFFloat(this, true, "displacementFactor", 255.0f);
+  FdDisplacementFactor = &FStoreFdDisplacementFactor;
   FdDisplacementFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplacementFactor);
-  FdDisplacementTextureId = new TSFInt32(this, true, "displacementTextureId", -1);
+  FdDisplacementTextureId = &FStoreFdDisplacementTextureId;
   FdDisplacementTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplacementTextureId);
-  FdDisplacementTextureCoordinatesId = new TSFInt32(this, true, "displacementTextureCoordinatesId", 0);
+  FdDisplacementTextureCoordinatesId = &FStoreFdDisplacementTextureCoordinatesId;
   FdDisplacementTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplacementTextureCoordinatesId);
-  static const TX3DNodeClass AllowedFdDisplacementTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdDisplacementTexture = new TSFNode(this, true, "displacementTexture", TX3DNodeClassesShared(AllowedFdDisplacementTexture));
+  FdDisplacementTexture = &FStoreFdDisplacementTexture;
   FdDisplacementTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplacementTexture);
-  FdEmissiveFactor = new TSFVec3f(this, true, "emissiveFactor", TVector3(0.0f, 0.0f, 0.0f));
+  FdEmissiveFactor = &FStoreFdEmissiveFactor;
   FdEmissiveFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmissiveFactor);
-  FdEmissiveTextureId = new TSFInt32(this, true, "emissiveTextureId", -1);
+  FdEmissiveTextureId = &FStoreFdEmissiveTextureId;
   FdEmissiveTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmissiveTextureId);
-  FdEmissiveTextureCoordinatesId = new TSFInt32(this, true, "emissiveTextureCoordinatesId", 0);
+  FdEmissiveTextureCoordinatesId = &FStoreFdEmissiveTextureCoordinatesId;
   FdEmissiveTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmissiveTextureCoordinatesId);
-  FdEmissiveTextureChannelMask = new TSFString(this, true, "emissiveTextureChannelMask", "rgb");
+  FdEmissiveTextureChannelMask = &FStoreFdEmissiveTextureChannelMask;
   FdEmissiveTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmissiveTextureChannelMask);
-  static const TX3DNodeClass AllowedFdEmissiveTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdEmissiveTexture = new TSFNode(this, true, "emissiveTexture", TX3DNodeClassesShared(AllowedFdEmissiveTexture));
+  FdEmissiveTexture = &FStoreFdEmissiveTexture;
   FdEmissiveTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmissiveTexture);
-  FdEnvironmentFactor = new TSFVec3f(this, true, "environmentFactor", TVector3(1.0f, 1.0f, 1.0f));
+  FdEnvironmentFactor = &FStoreFdEnvironmentFactor;
   FdEnvironmentFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnvironmentFactor);
-  FdEnvironmentTextureId = new TSFInt32(this, true, "environmentTextureId", -1);
+  FdEnvironmentTextureId = &FStoreFdEnvironmentTextureId;
   FdEnvironmentTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnvironmentTextureId);
-  FdEnvironmentTextureCoordinatesId = new TSFInt32(this, true, "environmentTextureCoordinatesId", 0);
+  FdEnvironmentTextureCoordinatesId = &FStoreFdEnvironmentTextureCoordinatesId;
   FdEnvironmentTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnvironmentTextureCoordinatesId);
-  FdEnvironmentTextureChannelMask = new TSFString(this, true, "environmentTextureChannelMask", "rgb");
+  FdEnvironmentTextureChannelMask = &FStoreFdEnvironmentTextureChannelMask;
   FdEnvironmentTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnvironmentTextureChannelMask);
-  static const TX3DNodeClass AllowedFdEnvironmentTexture[] = {&TAbstractEnvironmentTextureNode::StaticClassInfo()};
-  FdEnvironmentTexture = new TSFNode(this, true, "environmentTexture", TX3DNodeClassesShared(AllowedFdEnvironmentTexture));
+  FdEnvironmentTexture = &FStoreFdEnvironmentTexture;
   FdEnvironmentTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnvironmentTexture);
-  static const TX3DNodeClass AllowedFdMultiDiffuseAlphaTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdMultiDiffuseAlphaTexture = new TSFNode(this, true, "multiDiffuseAlphaTexture", TX3DNodeClassesShared(AllowedFdMultiDiffuseAlphaTexture));
+  FdMultiDiffuseAlphaTexture = &FStoreFdMultiDiffuseAlphaTexture;
   FdMultiDiffuseAlphaTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMultiDiffuseAlphaTexture);
-  static const TX3DNodeClass AllowedFdMultiEmmisiveAmbientIntensityTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdMultiEmmisiveAmbientIntensityTexture = new TSFNode(this, true, "multiEmmisiveAmbientIntensityTexture", TX3DNodeClassesShared(AllowedFdMultiEmmisiveAmbientIntensityTexture));
+  FdMultiEmmisiveAmbientIntensityTexture = &FStoreFdMultiEmmisiveAmbientIntensityTexture;
   FdMultiEmmisiveAmbientIntensityTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMultiEmmisiveAmbientIntensityTexture);
-  static const TX3DNodeClass AllowedFdMultiSpecularShininessTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdMultiSpecularShininessTexture = new TSFNode(this, true, "multiSpecularShininessTexture", TX3DNodeClassesShared(AllowedFdMultiSpecularShininessTexture));
+  FdMultiSpecularShininessTexture = &FStoreFdMultiSpecularShininessTexture;
   FdMultiSpecularShininessTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMultiSpecularShininessTexture);
-  static const TX3DNodeClass AllowedFdMultiVisibilityTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdMultiVisibilityTexture = new TSFNode(this, true, "multiVisibilityTexture", TX3DNodeClassesShared(AllowedFdMultiVisibilityTexture));
+  FdMultiVisibilityTexture = &FStoreFdMultiVisibilityTexture;
   FdMultiVisibilityTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMultiVisibilityTexture);
-  FdNormalFormat = new TSFString(this, true, "normalFormat", "UNORM");
+  FdNormalFormat = &FStoreFdNormalFormat;
   FdNormalFormat->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalFormat);
-  FdNormalSpace = new TSFString(this, true, "normalSpace", "TANGENT");
+  FdNormalSpace = &FStoreFdNormalSpace;
   FdNormalSpace->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalSpace);
-  FdNormalTextureId = new TSFInt32(this, true, "normalTextureId", -1);
+  FdNormalTextureId = &FStoreFdNormalTextureId;
   FdNormalTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalTextureId);
-  FdNormalTextureCoordinatesId = new TSFInt32(this, true, "normalTextureCoordinatesId", 0);
+  FdNormalTextureCoordinatesId = &FStoreFdNormalTextureCoordinatesId;
   FdNormalTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalTextureCoordinatesId);
-  FdNormalTextureChannelMask = new TSFString(this, true, "normalTextureChannelMask", "rgb");
+  FdNormalTextureChannelMask = &FStoreFdNormalTextureChannelMask;
   FdNormalTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalTextureChannelMask);
-  FdNormalScale = new TSFVec3f(this, false, "normalScale", TVector3(2.0f, 2.0f, 2.0f));
+  FdNormalScale = &FStoreFdNormalScale;
   FdNormalScale->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalScale);
-  FdNormalBias = new TSFVec3f(this, false, "normalBias", TVector3(-1.0f, -1.0f, -1.0f));
+  FdNormalBias = &FStoreFdNormalBias;
   FdNormalBias->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalBias);
-  static const TX3DNodeClass AllowedFdNormalTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdNormalTexture = new TSFNode(this, true, "normalTexture", TX3DNodeClassesShared(AllowedFdNormalTexture));
+  FdNormalTexture = &FStoreFdNormalTexture;
   FdNormalTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalTexture);
-  FdNormalTextureParallaxHeight = new TSFFloat(this, true, "normalTextureParallaxHeight", 0.0f);
+  FdNormalTextureParallaxHeight = &FStoreFdNormalTextureParallaxHeight;
   FdNormalTextureParallaxHeight->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalTextureParallaxHeight);
-  FdReflectionFactor = new TSFVec3f(this, true, "reflectionFactor", TVector3(0.0f, 0.0f, 0.0f));
+  FdReflectionFactor = &FStoreFdReflectionFactor;
   FdReflectionFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReflectionFactor);
-  FdReflectionTextureId = new TSFInt32(this, true, "reflectionTextureId", -1);
+  FdReflectionTextureId = &FStoreFdReflectionTextureId;
   FdReflectionTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReflectionTextureId);
-  FdReflectionTextureCoordinatesId = new TSFInt32(this, true, "reflectionTextureCoordinatesId", 0);
+  FdReflectionTextureCoordinatesId = &FStoreFdReflectionTextureCoordinatesId;
   FdReflectionTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReflectionTextureCoordinatesId);
-  FdReflectionTextureChannelMask = new TSFString(this, true, "reflectionTextureChannelMask", "rgb");
+  FdReflectionTextureChannelMask = &FStoreFdReflectionTextureChannelMask;
   FdReflectionTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReflectionTextureChannelMask);
-  static const TX3DNodeClass AllowedFdReflectionTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdReflectionTexture = new TSFNode(this, true, "reflectionTexture", TX3DNodeClassesShared(AllowedFdReflectionTexture));
+  FdReflectionTexture = &FStoreFdReflectionTexture;
   FdReflectionTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReflectionTexture);
-  FdShininessFactor = new TSFFloat(this, true, "shininessFactor", 0.2f);
+  FdShininessFactor = &FStoreFdShininessFactor;
   FdShininessFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShininessFactor);
-  FdShininessTextureId = new TSFInt32(this, true, "shininessTextureId", -1);
+  FdShininessTextureId = &FStoreFdShininessTextureId;
   FdShininessTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShininessTextureId);
-  FdShininessTextureCoordinatesId = new TSFInt32(this, true, "shininessTextureCoordinatesId", 0);
+  FdShininessTextureCoordinatesId = &FStoreFdShininessTextureCoordinatesId;
   FdShininessTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShininessTextureCoordinatesId);
-  FdShininessTextureChannelMask = new TSFString(this, true, "shininessTextureChannelMask", "a");
+  FdShininessTextureChannelMask = &FStoreFdShininessTextureChannelMask;
   FdShininessTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShininessTextureChannelMask);
-  static const TX3DNodeClass AllowedFdShininessTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdShininessTexture = new TSFNode(this, true, "shininessTexture", TX3DNodeClassesShared(AllowedFdShininessTexture));
+  FdShininessTexture = &FStoreFdShininessTexture;
   FdShininessTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShininessTexture);
-  FdSpecularFactor = new TSFVec3f(this, true, "specularFactor", TVector3(0.0f, 0.0f, 0.0f));
+  FdSpecularFactor = &FStoreFdSpecularFactor;
   FdSpecularFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecularFactor);
-  FdSpecularTextureId = new TSFInt32(this, true, "specularTextureId", -1);
+  FdSpecularTextureId = &FStoreFdSpecularTextureId;
   FdSpecularTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecularTextureId);
-  FdSpecularTextureCoordinatesId = new TSFInt32(this, true, "specularTextureCoordinatesId", 0);
+  FdSpecularTextureCoordinatesId = &FStoreFdSpecularTextureCoordinatesId;
   FdSpecularTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecularTextureCoordinatesId);
-  FdSpecularTextureChannelMask = new TSFString(this, true, "specularTextureChannelMask", "rgb");
+  FdSpecularTextureChannelMask = &FStoreFdSpecularTextureChannelMask;
   FdSpecularTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecularTextureChannelMask);
-  static const TX3DNodeClass AllowedFdSpecularTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdSpecularTexture = new TSFNode(this, true, "specularTexture", TX3DNodeClassesShared(AllowedFdSpecularTexture));
+  FdSpecularTexture = &FStoreFdSpecularTexture;
   FdSpecularTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecularTexture);
-  FdTransmissionFactor = new TSFVec3f(this, true, "transmissionFactor", TVector3(0.0f, 0.0f, 0.0f));
+  FdTransmissionFactor = &FStoreFdTransmissionFactor;
   FdTransmissionFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransmissionFactor);
-  FdTransmissionTextureId = new TSFInt32(this, true, "transmissionTextureId", -1);
+  FdTransmissionTextureId = &FStoreFdTransmissionTextureId;
   FdTransmissionTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransmissionTextureId);
-  FdTransmissionTextureCoordinatesId = new TSFInt32(this, true, "transmissionTextureCoordinatesId", 0);
+  FdTransmissionTextureCoordinatesId = &FStoreFdTransmissionTextureCoordinatesId;
   FdTransmissionTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransmissionTextureCoordinatesId);
-  FdTransmissionTextureChannelMask = new TSFString(this, true, "transmissionTextureChannelMask", "rgb");
+  FdTransmissionTextureChannelMask = &FStoreFdTransmissionTextureChannelMask;
   FdTransmissionTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransmissionTextureChannelMask);
-  static const TX3DNodeClass AllowedFdTransmissionTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdTransmissionTexture = new TSFNode(this, true, "transmissionTexture", TX3DNodeClassesShared(AllowedFdTransmissionTexture));
+  FdTransmissionTexture = &FStoreFdTransmissionTexture;
   FdTransmissionTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransmissionTexture);
-  FdTangentTextureCoordinatesId = new TSFInt32(this, true, "tangentTextureCoordinatesId", -1);
+  FdTangentTextureCoordinatesId = &FStoreFdTangentTextureCoordinatesId;
   FdTangentTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTangentTextureCoordinatesId);
-  FdBinormalTextureCoordinatesId = new TSFInt32(this, true, "binormalTextureCoordinatesId", -1);
+  FdBinormalTextureCoordinatesId = &FStoreFdBinormalTextureCoordinatesId;
   FdBinormalTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBinormalTextureCoordinatesId);
-  FdInvertAlphaTexture = new TSFBool(this, true, "invertAlphaTexture", false);
+  FdInvertAlphaTexture = &FStoreFdInvertAlphaTexture;
   FdInvertAlphaTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInvertAlphaTexture);
-  FdRelativeIndexOfRefraction = new TSFFloat(this, true, "relativeIndexOfRefraction", 1.0f);
+  FdRelativeIndexOfRefraction = &FStoreFdRelativeIndexOfRefraction;
   FdRelativeIndexOfRefraction->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRelativeIndexOfRefraction);
-  FdFresnelBlend = new TSFFloat(this, true, "fresnelBlend", 0.0f);
+  FdFresnelBlend = &FStoreFdFresnelBlend;
   FdFresnelBlend->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFresnelBlend);
-  FdTextureTransformEnabled = new TMFBool(this, false, "textureTransformEnabled", {false, false, false, false, false, false, false, false});
+  FdTextureTransformEnabled = &FStoreFdTextureTransformEnabled;
   FdTextureTransformEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTextureTransformEnabled);
-  SetDefaultContainerField("shaders");
+  static const std::string Container("shaders");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 TAbstractTextureNode* TCommonSurfaceShaderNode::GetAmbientTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdAmbientTexture->Value()); }
@@ -299,17 +429,23 @@ const TX3DNodeClassInfo& TConverterNode::StaticClassInfo() {
   return Info;
 }
 
-TConverterNode::TConverterNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TConverterNode::TConverterNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000200010000ULL), BaseUrl),
+      FStoreFdEnabled(this, true, "enabled", true),
+      FStoreEventIn(this, "in", true),
+      FStoreEventOut(this, "out", false) {
   CreateFieldsAndEvents();
 }
 
+TConverterNode::~TConverterNode() { Teardown(); }
+
 void TConverterNode::CreateFieldsAndEvents() {
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  EventIn = new TXFAnyEvent(this, "in", true);
+  EventIn = &FStoreEventIn;
   AddEvent(EventIn);
-  EventOut = new TXFAnyEvent(this, "out", false);
+  EventOut = &FStoreEventOut;
   AddEvent(EventOut);
 }
 
@@ -319,26 +455,37 @@ const TX3DNodeClassInfo& TEffectNode::StaticClassInfo() {
 }
 
 static const std::string TEffectNode_languageNames[] = {"", "CG", "GLSL", "HLSL"};
+static TX3DNodeClassesShared AllowedTEffectNodeFdParts() {
+  static const TX3DNodeClass Classes[] = {&TEffectPartNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TEffectNode_uniformMissingNames[] = {"WARNING", "IGNORE"};
-TEffectNode::TEffectNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TEffectNode::TEffectNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0006000000010001ULL), BaseUrl),
+      FStoreFdLanguage(this, false, "language", TEffectNode_languageNames, 4, 0),
+      FStoreFdEnabled(this, true, "enabled", true),
+      FStoreFdParts(this, false, "parts", AllowedTEffectNodeFdParts()),
+      FStoreFdUniformMissing(this, false, "uniformMissing", TEffectNode_uniformMissingNames, 2, 0),
+      FStoreFdShaderLibraries(this, false, "shaderLibraries", {}) {
   CreateFieldsAndEvents();
 }
 
+TEffectNode::~TEffectNode() { Teardown(); }
+
 void TEffectNode::CreateFieldsAndEvents() {
-  FdLanguage = new TSFStringEnum(this, false, "language", TEffectNode_languageNames, 4, 0);
+  FdLanguage = &FStoreFdLanguage;
   FdLanguage->SetChangeKind(chRebuildAll);
   AddField(FdLanguage);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  static const TX3DNodeClass AllowedFdParts[] = {&TEffectPartNode::StaticClassInfo()};
-  FdParts = new TMFNode(this, false, "parts", TX3DNodeClassesShared(AllowedFdParts));
+  FdParts = &FStoreFdParts;
   FdParts->SetChangeKind(chRebuildAll);
   AddField(FdParts);
-  FdUniformMissing = new TSFStringEnum(this, false, "uniformMissing", TEffectNode_uniformMissingNames, 2, 0);
+  FdUniformMissing = &FStoreFdUniformMissing;
   FdUniformMissing->SetChangeKind(chRebuildAll);
   AddField(FdUniformMissing);
-  FdShaderLibraries = new TMFString(this, false, "shaderLibraries", {});
+  FdShaderLibraries = &FStoreFdShaderLibraries;
   FdShaderLibraries->SetChangeKind(chRebuildAll);
   AddField(FdShaderLibraries);
 }
@@ -354,19 +501,25 @@ const TX3DNodeClassInfo& TEffectPartNode::StaticClassInfo() {
 }
 
 static const std::string TEffectPartNode_typeNames[] = {"VERTEX", "GEOMETRY", "FRAGMENT"};
-TEffectPartNode::TEffectPartNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TEffectPartNode::TEffectPartNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdUrl(this, true, "url", {}),
+      FStoreFdType(this, false, "type", TEffectPartNode_typeNames, 3, 0) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
+TEffectPartNode::~TEffectPartNode() { Teardown(); }
+
 void TEffectPartNode::CreateFieldsAndEvents() {
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRebuildAll);
   AddField(FdUrl);
-  FdType = new TSFStringEnum(this, false, "type", TEffectPartNode_typeNames, 3, 0);
+  FdType = &FStoreFdType;
   FdType->SetChangeKind(chRebuildAll);
   AddField(FdType);
-  SetDefaultContainerField("parts");
+  static const std::string Container("parts");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 void TEffectPartNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
@@ -380,93 +533,123 @@ const TX3DNodeClassInfo& TEnvironmentNode::StaticClassInfo() {
 }
 
 static const std::string TEnvironmentNode_tonemappingNames[] = {"NONE", "UNCHARTED", "HEJL-RICHARD", "ACES"};
-TEnvironmentNode::TEnvironmentNode(const std::string& Name, const std::string& BaseUrl) : TAbstractBindableNode(Name, BaseUrl) {
+TEnvironmentNode::TEnvironmentNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractBindableNode(internal::NodeCapacityHinted(Name, 0x001B000300010000ULL), BaseUrl),
+      FStoreFdEnableARC(this, true, "enableARC", false),
+      FStoreFdFrustumCulling(this, true, "frustumCulling", true),
+      FStoreFdGammaCorrectionDefault(this, true, "gammaCorrectionDefault", "linear"),
+      FStoreFdLowPriorityCulling(this, true, "lowPriorityCulling", false),
+      FStoreFdLowPriorityFactor(this, true, "lowPriorityFactor", -1.0f),
+      FStoreFdLowPriorityThreshold(this, true, "lowPriorityThreshold", 1.0f),
+      FStoreFdMaxFrameRate(this, true, "maxFrameRate", 62.5f),
+      FStoreFdMinFrameRate(this, true, "minFrameRate", 1.0f),
+      FStoreFdOcclusionCulling(this, true, "occlusionCulling", false),
+      FStoreFdOcclusionVisibilityFactor(this, true, "occlusionVisibilityFactor", -1.0f),
+      FStoreFdOcclusionVisibilityThreshold(this, true, "occlusionVisibilityThreshold", 0.0f),
+      FStoreFdShadowExcludeTransparentObjects(this, true, "shadowExcludeTransparentObjects", false),
+      FStoreFdSmallFeatureCulling(this, true, "smallFeatureCulling", false),
+      FStoreFdSmallFeatureFactor(this, true, "smallFeatureFactor", -1.0f),
+      FStoreFdSmallFeatureThreshold(this, true, "smallFeatureThreshold", 1.0f),
+      FStoreFdSortTrans(this, true, "sortTrans", true),
+      FStoreFdSSAO(this, true, "SSAO", false),
+      FStoreFdSSAOamount(this, true, "SSAOamount", 0.0f),
+      FStoreFdSSAOblurDepthTreshold(this, true, "SSAOblurDepthTreshold", 5.0f),
+      FStoreFdSSAOradius(this, true, "SSAOradius", 4.0f),
+      FStoreFdSSAOrandomTextureSize(this, true, "SSAOrandomTextureSize", 4.0f),
+      FStoreFdTessellationDetailCulling(this, true, "tessellationDetailCulling", false),
+      FStoreFdTessellationErrorFactor(this, true, "tessellationErrorFactor", -1.0f),
+      FStoreFdTessellationErrorThreshold(this, true, "tessellationErrorThreshold", 0.0f),
+      FStoreFdTonemapping(this, true, "tonemapping", TEnvironmentNode_tonemappingNames, 4, 0),
+      FStoreFdUserDataFactor(this, true, "userDataFactor", -1.0f) {
   CreateFieldsAndEvents();
 }
 
+TEnvironmentNode::~TEnvironmentNode() { Teardown(); }
+
 void TEnvironmentNode::CreateFieldsAndEvents() {
-  FdEnableARC = new TSFBool(this, true, "enableARC", false);
+  FdEnableARC = &FStoreFdEnableARC;
   FdEnableARC->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnableARC);
-  FdFrustumCulling = new TSFBool(this, true, "frustumCulling", true);
+  FdFrustumCulling = &FStoreFdFrustumCulling;
   FdFrustumCulling->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFrustumCulling);
-  FdGammaCorrectionDefault = new TSFString(this, true, "gammaCorrectionDefault", "linear");
+  FdGammaCorrectionDefault = &FStoreFdGammaCorrectionDefault;
   FdGammaCorrectionDefault->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGammaCorrectionDefault);
-  FdLowPriorityCulling = new TSFBool(this, true, "lowPriorityCulling", false);
+  FdLowPriorityCulling = &FStoreFdLowPriorityCulling;
   FdLowPriorityCulling->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLowPriorityCulling);
-  FdLowPriorityFactor = new TSFFloat(this, true, "lowPriorityFactor", -1.0f);
+  FdLowPriorityFactor = &FStoreFdLowPriorityFactor;
   FdLowPriorityFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLowPriorityFactor);
-  FdLowPriorityThreshold = new TSFFloat(this, true, "lowPriorityThreshold", 1.0f);
+  FdLowPriorityThreshold = &FStoreFdLowPriorityThreshold;
   FdLowPriorityThreshold->SetChangeKind(chRedrawNonGeometry);
   FdLowPriorityThreshold->SetMustBeNonnegative(true);
   AddField(FdLowPriorityThreshold);
-  FdMaxFrameRate = new TSFFloat(this, true, "maxFrameRate", 62.5f);
+  FdMaxFrameRate = &FStoreFdMaxFrameRate;
   FdMaxFrameRate->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMaxFrameRate);
-  FdMinFrameRate = new TSFFloat(this, true, "minFrameRate", 1.0f);
+  FdMinFrameRate = &FStoreFdMinFrameRate;
   FdMinFrameRate->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMinFrameRate);
-  FdOcclusionCulling = new TSFBool(this, true, "occlusionCulling", false);
+  FdOcclusionCulling = &FStoreFdOcclusionCulling;
   FdOcclusionCulling->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOcclusionCulling);
-  FdOcclusionVisibilityFactor = new TSFFloat(this, true, "occlusionVisibilityFactor", -1.0f);
+  FdOcclusionVisibilityFactor = &FStoreFdOcclusionVisibilityFactor;
   FdOcclusionVisibilityFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOcclusionVisibilityFactor);
-  FdOcclusionVisibilityThreshold = new TSFFloat(this, true, "occlusionVisibilityThreshold", 0.0f);
+  FdOcclusionVisibilityThreshold = &FStoreFdOcclusionVisibilityThreshold;
   FdOcclusionVisibilityThreshold->SetChangeKind(chRedrawNonGeometry);
   FdOcclusionVisibilityThreshold->SetMustBeNonnegative(true);
   AddField(FdOcclusionVisibilityThreshold);
-  FdShadowExcludeTransparentObjects = new TSFBool(this, true, "shadowExcludeTransparentObjects", false);
+  FdShadowExcludeTransparentObjects = &FStoreFdShadowExcludeTransparentObjects;
   FdShadowExcludeTransparentObjects->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShadowExcludeTransparentObjects);
-  FdSmallFeatureCulling = new TSFBool(this, true, "smallFeatureCulling", false);
+  FdSmallFeatureCulling = &FStoreFdSmallFeatureCulling;
   FdSmallFeatureCulling->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSmallFeatureCulling);
-  FdSmallFeatureFactor = new TSFFloat(this, true, "smallFeatureFactor", -1.0f);
+  FdSmallFeatureFactor = &FStoreFdSmallFeatureFactor;
   FdSmallFeatureFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSmallFeatureFactor);
-  FdSmallFeatureThreshold = new TSFFloat(this, true, "smallFeatureThreshold", 1.0f);
+  FdSmallFeatureThreshold = &FStoreFdSmallFeatureThreshold;
   FdSmallFeatureThreshold->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSmallFeatureThreshold);
-  FdSortTrans = new TSFBool(this, true, "sortTrans", true);
+  FdSortTrans = &FStoreFdSortTrans;
   FdSortTrans->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSortTrans);
-  FdSSAO = new TSFBool(this, true, "SSAO", false);
+  FdSSAO = &FStoreFdSSAO;
   FdSSAO->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSSAO);
-  FdSSAOamount = new TSFFloat(this, true, "SSAOamount", 0.0f);
+  FdSSAOamount = &FStoreFdSSAOamount;
   FdSSAOamount->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSSAOamount);
-  FdSSAOblurDepthTreshold = new TSFFloat(this, true, "SSAOblurDepthTreshold", 5.0f);
+  FdSSAOblurDepthTreshold = &FStoreFdSSAOblurDepthTreshold;
   FdSSAOblurDepthTreshold->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSSAOblurDepthTreshold);
-  FdSSAOradius = new TSFFloat(this, true, "SSAOradius", 4.0f);
+  FdSSAOradius = &FStoreFdSSAOradius;
   FdSSAOradius->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSSAOradius);
-  FdSSAOrandomTextureSize = new TSFFloat(this, true, "SSAOrandomTextureSize", 4.0f);
+  FdSSAOrandomTextureSize = &FStoreFdSSAOrandomTextureSize;
   FdSSAOrandomTextureSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSSAOrandomTextureSize);
-  FdTessellationDetailCulling = new TSFBool(this, true, "tessellationDetailCulling", false);
+  FdTessellationDetailCulling = &FStoreFdTessellationDetailCulling;
   FdTessellationDetailCulling->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTessellationDetailCulling);
-  FdTessellationErrorFactor = new TSFFloat(this, true, "tessellationErrorFactor", -1.0f);
+  FdTessellationErrorFactor = &FStoreFdTessellationErrorFactor;
   FdTessellationErrorFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTessellationErrorFactor);
-  FdTessellationErrorThreshold = new TSFFloat(this, true, "tessellationErrorThreshold", 0.0f);
+  FdTessellationErrorThreshold = &FStoreFdTessellationErrorThreshold;
   FdTessellationErrorThreshold->SetChangeKind(chRedrawNonGeometry);
   FdTessellationErrorThreshold->SetMustBeNonnegative(true);
   AddField(FdTessellationErrorThreshold);
-  FdTonemapping = new TSFStringEnum(this, true, "tonemapping", TEnvironmentNode_tonemappingNames, 4, 0);
+  FdTonemapping = &FStoreFdTonemapping;
   FdTonemapping->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTonemapping);
-  FdUserDataFactor = new TSFFloat(this, true, "userDataFactor", -1.0f);
+  FdUserDataFactor = &FStoreFdUserDataFactor;
   FdUserDataFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUserDataFactor);
-  SetDefaultContainerField("environment");
+  static const std::string Container("environment");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TGeneratedShadowMapNode::StaticClassInfo() {
@@ -475,33 +658,45 @@ const TX3DNodeClassInfo& TGeneratedShadowMapNode::StaticClassInfo() {
 }
 
 static const std::string TGeneratedShadowMapNode_updateNames[] = {"NONE", "NEXT_FRAME_ONLY", "ALWAYS"};
+static TX3DNodeClassesShared AllowedTGeneratedShadowMapNodeFdLight() {
+  static const TX3DNodeClass Classes[] = {&TAbstractPunctualLightNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TGeneratedShadowMapNode_compareModeNames[] = {"COMPARE_R_LEQUAL", "COMPARE_R_GEQUAL", "NONE"};
-TGeneratedShadowMapNode::TGeneratedShadowMapNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureNode(Name, BaseUrl) {
+TGeneratedShadowMapNode::TGeneratedShadowMapNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureNode(internal::NodeCapacityHinted(Name, 0x000B000000020001ULL), BaseUrl),
+      FStoreFdUpdate(this, true, "update", TGeneratedShadowMapNode_updateNames, 3, 0),
+      FStoreFdSize(this, false, "size", 128),
+      FStoreFdLight(this, false, "light", AllowedTGeneratedShadowMapNodeFdLight()),
+      FStoreFdScale(this, true, "scale", 4.0f),
+      FStoreFdBias(this, true, "bias", 4.0f),
+      FStoreFdCompareMode(this, false, "compareMode", TGeneratedShadowMapNode_compareModeNames, 3, 0) {
   CreateFieldsAndEvents();
 }
 
+TGeneratedShadowMapNode::~TGeneratedShadowMapNode() { Teardown(); }
+
 void TGeneratedShadowMapNode::CreateFieldsAndEvents() {
-  FdUpdate = new TSFStringEnum(this, true, "update", TGeneratedShadowMapNode_updateNames, 3, 0);
+  FdUpdate = &FStoreFdUpdate;
   FdUpdate->SetChangeKind(chRedrawOnly);
   AddField(FdUpdate);
-  FdSize = new TSFInt32(this, false, "size", 128);
+  FdSize = &FStoreFdSize;
   FdSize->SetChangeKind(chTextureSettings);
   FdSize->SetMustBeNonnegative(true);
   AddField(FdSize);
-  static const TX3DNodeClass AllowedFdLight[] = {&TAbstractPunctualLightNode::StaticClassInfo()};
-  FdLight = new TSFNode(this, false, "light", TX3DNodeClassesShared(AllowedFdLight));
+  FdLight = &FStoreFdLight;
   FdLight->SetChangeKind(chGeneratedTexture);
   FdLight->SetWeakLink(true);
   AddField(FdLight);
-  FdScale = new TSFFloat(this, true, "scale", 4.0f);
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chGeneratedTexture);
   FdScale->SetMustBeNonnegative(true);
   AddField(FdScale);
-  FdBias = new TSFFloat(this, true, "bias", 4.0f);
+  FdBias = &FStoreFdBias;
   FdBias->SetChangeKind(chGeneratedTexture);
   FdBias->SetMustBeNonnegative(true);
   AddField(FdBias);
-  FdCompareMode = new TSFStringEnum(this, false, "compareMode", TGeneratedShadowMapNode_compareModeNames, 3, 0);
+  FdCompareMode = &FStoreFdCompareMode;
   FdCompareMode->SetChangeKind(chTextureSettings);
   AddField(FdCompareMode);
 }
@@ -518,19 +713,28 @@ const TX3DNodeClassInfo& TImageBackgroundNode::StaticClassInfo() {
   return Info;
 }
 
-TImageBackgroundNode::TImageBackgroundNode(const std::string& Name, const std::string& BaseUrl) : TAbstractBackgroundNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTImageBackgroundNodeFdTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TImageBackgroundNode::TImageBackgroundNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractBackgroundNode(internal::NodeCapacityHinted(Name, 0x0006000300020002ULL), BaseUrl),
+      FStoreFdColor(this, true, "color", TVector4(1.0f, 1.0f, 1.0f, 1.0f)),
+      FStoreFdTexture(this, true, "texture", AllowedTImageBackgroundNodeFdTexture()),
+      FStoreFdTexCoords(this, true, "texCoords", {TVector2(0.0f, 0.0f), TVector2(1.0f, 0.0f), TVector2(1.0f, 1.0f), TVector2(0.0f, 1.0f)}) {
   CreateFieldsAndEvents();
 }
 
+TImageBackgroundNode::~TImageBackgroundNode() { Teardown(); }
+
 void TImageBackgroundNode::CreateFieldsAndEvents() {
-  FdColor = new TSFColorRGBA(this, true, "color", TVector4(1.0f, 1.0f, 1.0f, 1.0f));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdColor);
-  static const TX3DNodeClass AllowedFdTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdTexture = new TSFNode(this, true, "texture", TX3DNodeClassesShared(AllowedFdTexture));
+  FdTexture = &FStoreFdTexture;
   FdTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTexture);
-  FdTexCoords = new TMFVec2f(this, true, "texCoords", {TVector2(0.0f, 0.0f), TVector2(1.0f, 0.0f), TVector2(1.0f, 1.0f), TVector2(0.0f, 1.0f)});
+  FdTexCoords = &FStoreFdTexCoords;
   FdTexCoords->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTexCoords);
 }
@@ -542,21 +746,28 @@ const TX3DNodeClassInfo& TLoggerNode::StaticClassInfo() {
   return Info;
 }
 
-TLoggerNode::TLoggerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TLoggerNode::TLoggerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0004000100010000ULL), BaseUrl),
+      FStoreFdLevel(this, true, "level", 1),
+      FStoreFdLogFile(this, false, "logFile", ""),
+      FStoreFdEnabled(this, true, "enabled", true),
+      FStoreEventWrite(this, "write", true) {
   CreateFieldsAndEvents();
 }
 
+TLoggerNode::~TLoggerNode() { Teardown(); }
+
 void TLoggerNode::CreateFieldsAndEvents() {
-  FdLevel = new TSFInt32(this, true, "level", 1);
+  FdLevel = &FStoreFdLevel;
   FdLevel->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLevel);
-  FdLogFile = new TSFString(this, false, "logFile", "");
+  FdLogFile = &FStoreFdLogFile;
   FdLogFile->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLogFile);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  EventWrite = new TXFAnyEvent(this, "write", true);
+  EventWrite = &FStoreEventWrite;
   AddEvent(EventWrite);
 }
 
@@ -571,12 +782,16 @@ const TX3DNodeClassInfo& TMatrixTransformNode::StaticClassInfo() {
   return Info;
 }
 
-TMatrixTransformNode::TMatrixTransformNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+TMatrixTransformNode::TMatrixTransformNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
+      FStoreFdMatrix(this, true, "matrix", TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}}) {
   CreateFieldsAndEvents();
 }
 
+TMatrixTransformNode::~TMatrixTransformNode() { Teardown(); }
+
 void TMatrixTransformNode::CreateFieldsAndEvents() {
-  FdMatrix = new TSFMatrix4f(this, true, "matrix", TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}});
+  FdMatrix = &FStoreFdMatrix;
   FdMatrix->SetChangeKind(chTransform);
   AddField(FdMatrix);
 }
@@ -586,9 +801,12 @@ const TX3DNodeClassInfo& TMultiGeneratedTextureCoordinateNode::StaticClassInfo()
   return Info;
 }
 
-TMultiGeneratedTextureCoordinateNode::TMultiGeneratedTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl) : TMultiTextureCoordinateNode(Name, BaseUrl) {
+TMultiGeneratedTextureCoordinateNode::TMultiGeneratedTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl)
+    : TMultiTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0002000000010001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TMultiGeneratedTextureCoordinateNode::~TMultiGeneratedTextureCoordinateNode() { Teardown(); }
 
 void TMultiGeneratedTextureCoordinateNode::CreateFieldsAndEvents() {
 }
@@ -603,17 +821,23 @@ const TX3DNodeClassInfo& TOrientationInterpolator2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TOrientationInterpolator2DNodeGen::TOrientationInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFRotation>(Name, BaseUrl) {
+TOrientationInterpolator2DNodeGen::TOrientationInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TSFRotation>(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreFdAxis(this, true, "axis", TVector3(0.0f, 0.0f, 1.0f)),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TOrientationInterpolator2DNodeGen::~TOrientationInterpolator2DNodeGen() { Teardown(); }
+
 void TOrientationInterpolator2DNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFFloat(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  FdAxis = new TSFVec3f(this, true, "axis", TVector3(0.0f, 0.0f, 1.0f));
+  FdAxis = &FStoreFdAxis;
   FdAxis->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxis);
-  EventValue_changed = new TSFRotationEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -627,15 +851,20 @@ const TX3DNodeClassInfo& TPlaneNode::StaticClassInfo() {
   return Info;
 }
 
-TPlaneNode::TPlaneNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TPlaneNode::TPlaneNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdSize(this, false, "size", TVector2(2.0f, 2.0f)),
+      FStoreFdSolid(this, false, "solid", true) {
   CreateFieldsAndEvents();
 }
 
+TPlaneNode::~TPlaneNode() { Teardown(); }
+
 void TPlaneNode::CreateFieldsAndEvents() {
-  FdSize = new TSFVec2f(this, false, "size", TVector2(2.0f, 2.0f));
+  FdSize = &FStoreFdSize;
   FdSize->SetChangeKind(chGeometry);
   AddField(FdSize);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
 }
@@ -645,13 +874,20 @@ const TX3DNodeClassInfo& TProjectedTextureCoordinateNode::StaticClassInfo() {
   return Info;
 }
 
-TProjectedTextureCoordinateNode::TProjectedTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureCoordinateNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTProjectedTextureCoordinateNodeFdProjector() {
+  static const TX3DNodeClass Classes[] = {&TSpotLightNode::StaticClassInfo(), &TDirectionalLightNode::StaticClassInfo(), &TAbstractViewpointNode::StaticClassInfo(), &TSpotLightNode_1::StaticClassInfo(), &TDirectionalLightNode_1::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TProjectedTextureCoordinateNode::TProjectedTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0003000000020000ULL), BaseUrl),
+      FStoreFdProjector(this, true, "projector", AllowedTProjectedTextureCoordinateNodeFdProjector()) {
   CreateFieldsAndEvents();
 }
 
+TProjectedTextureCoordinateNode::~TProjectedTextureCoordinateNode() { Teardown(); }
+
 void TProjectedTextureCoordinateNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdProjector[] = {&TSpotLightNode::StaticClassInfo(), &TDirectionalLightNode::StaticClassInfo(), &TAbstractViewpointNode::StaticClassInfo(), &TSpotLightNode_1::StaticClassInfo(), &TDirectionalLightNode_1::StaticClassInfo()};
-  FdProjector = new TSFNode(this, true, "projector", TX3DNodeClassesShared(AllowedFdProjector));
+  FdProjector = &FStoreFdProjector;
   FdProjector->SetChangeKind(chTexCoords);
   AddField(FdProjector);
 }
@@ -666,77 +902,125 @@ const TX3DNodeClassInfo& TRenderedTextureNode::StaticClassInfo() {
   return Info;
 }
 
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdBackground() {
+  static const TX3DNodeClass Classes[] = {&TAbstractBackgroundNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdFog() {
+  static const TX3DNodeClass Classes[] = {&TFogNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdEnvironment() {
+  static const TX3DNodeClass Classes[] = {&TEnvironmentNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdScene() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TRenderedTextureNode_updateNames[] = {"NONE", "NEXT_FRAME_ONLY", "ALWAYS"};
-TRenderedTextureNode::TRenderedTextureNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdViewpoint() {
+  static const TX3DNodeClass Classes[] = {&TAbstractViewpointNode::StaticClassInfo(), &TViewpointMirrorNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdTextureProperties() {
+  static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdTargets() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdExcludeNodes() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TRenderedTextureNode::TRenderedTextureNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureNode(internal::NodeCapacityHinted(Name, 0x0016000400070003ULL), BaseUrl),
+      FStoreFdBackground(this, true, "background", AllowedTRenderedTextureNodeFdBackground()),
+      FStoreFdFog(this, true, "fog", AllowedTRenderedTextureNodeFdFog()),
+      FStoreFdEnvironment(this, true, "environment", AllowedTRenderedTextureNodeFdEnvironment()),
+      FStoreFdScene(this, true, "scene", AllowedTRenderedTextureNodeFdScene()),
+      FStoreFdDimensions(this, true, "dimensions", {128, 128, 4, 1, 1}),
+      FStoreFdUpdate(this, true, "update", TRenderedTextureNode_updateNames, 3, 0),
+      FStoreFdViewpoint(this, true, "viewpoint", AllowedTRenderedTextureNodeFdViewpoint()),
+      FStoreFdTextureProperties(this, false, "textureProperties", AllowedTRenderedTextureNodeFdTextureProperties()),
+      FStoreFdRepeatS(this, false, "repeatS", true),
+      FStoreFdRepeatT(this, false, "repeatT", true),
+      FStoreFdRepeatR(this, false, "repeatR", true),
+      FStoreFdDepthMap(this, true, "depthMap", {}),
+      FStoreFdZOffset(this, true, "zOffset", {}),
+      FStoreFdTargets(this, true, "targets", AllowedTRenderedTextureNodeFdTargets()),
+      FStoreEventViewing(this, "viewing", false),
+      FStoreEventProjection(this, "projection", false),
+      FStoreFdFrameBufferMode(this, true, "frameBufferMode", "AUTO"),
+      FStoreFdExcludeNodes(this, false, "excludeNodes", AllowedTRenderedTextureNodeFdExcludeNodes()),
+      FStoreFdTriggerName(this, false, "triggerName", "Render"),
+      FStoreEventImage_changed(this, "image_changed", false),
+      FStoreEventRendering(this, "rendering", false) {
   CreateFieldsAndEvents();
 }
 
+TRenderedTextureNode::~TRenderedTextureNode() { Teardown(); }
+
 void TRenderedTextureNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdBackground[] = {&TAbstractBackgroundNode::StaticClassInfo()};
-  FdBackground = new TSFNode(this, true, "background", TX3DNodeClassesShared(AllowedFdBackground));
+  FdBackground = &FStoreFdBackground;
   FdBackground->SetChangeKind(chGeneratedTexture);
   AddField(FdBackground);
-  static const TX3DNodeClass AllowedFdFog[] = {&TFogNode::StaticClassInfo()};
-  FdFog = new TSFNode(this, true, "fog", TX3DNodeClassesShared(AllowedFdFog));
+  FdFog = &FStoreFdFog;
   FdFog->SetChangeKind(chGeneratedTexture);
   AddField(FdFog);
-  static const TX3DNodeClass AllowedFdEnvironment[] = {&TEnvironmentNode::StaticClassInfo()};
-  FdEnvironment = new TSFNode(this, true, "environment", TX3DNodeClassesShared(AllowedFdEnvironment));
+  FdEnvironment = &FStoreFdEnvironment;
   FdEnvironment->SetChangeKind(chGeneratedTexture);
   AddField(FdEnvironment);
-  static const TX3DNodeClass AllowedFdScene[] = {&TAbstractNode::StaticClassInfo()};
-  FdScene = new TSFNode(this, true, "scene", TX3DNodeClassesShared(AllowedFdScene));
+  FdScene = &FStoreFdScene;
   FdScene->SetChangeKind(chGeneratedTexture);
   AddField(FdScene);
-  FdDimensions = new TMFInt32(this, true, "dimensions", {128, 128, 4, 1, 1});
+  FdDimensions = &FStoreFdDimensions;
   FdDimensions->SetChangeKind(chTextureSettings);
   AddField(FdDimensions);
-  FdUpdate = new TSFStringEnum(this, true, "update", TRenderedTextureNode_updateNames, 3, 0);
+  FdUpdate = &FStoreFdUpdate;
   FdUpdate->SetChangeKind(chRedrawOnly);
   AddField(FdUpdate);
-  static const TX3DNodeClass AllowedFdViewpoint[] = {&TAbstractViewpointNode::StaticClassInfo(), &TViewpointMirrorNode::StaticClassInfo()};
-  FdViewpoint = new TSFNode(this, true, "viewpoint", TX3DNodeClassesShared(AllowedFdViewpoint));
+  FdViewpoint = &FStoreFdViewpoint;
   FdViewpoint->SetChangeKind(chGeneratedTexture);
   AddField(FdViewpoint);
-  static const TX3DNodeClass AllowedFdTextureProperties[] = {&TTexturePropertiesNode::StaticClassInfo()};
-  FdTextureProperties = new TSFNode(this, false, "textureProperties", TX3DNodeClassesShared(AllowedFdTextureProperties));
+  FdTextureProperties = &FStoreFdTextureProperties;
   FdTextureProperties->SetChangeKind(chTextureSettings);
   AddField(FdTextureProperties);
-  FdRepeatS = new TSFBool(this, false, "repeatS", true);
+  FdRepeatS = &FStoreFdRepeatS;
   FdRepeatS->SetChangeKind(chTextureSettings);
   AddField(FdRepeatS);
-  FdRepeatT = new TSFBool(this, false, "repeatT", true);
+  FdRepeatT = &FStoreFdRepeatT;
   FdRepeatT->SetChangeKind(chTextureSettings);
   AddField(FdRepeatT);
-  FdRepeatR = new TSFBool(this, false, "repeatR", true);
+  FdRepeatR = &FStoreFdRepeatR;
   FdRepeatR->SetChangeKind(chTextureSettings);
   AddField(FdRepeatR);
-  FdDepthMap = new TMFBool(this, true, "depthMap", {});
+  FdDepthMap = &FStoreFdDepthMap;
   FdDepthMap->SetChangeKind(chTextureSettings);
   AddField(FdDepthMap);
-  FdZOffset = new TMFInt32(this, true, "zOffset", {});
+  FdZOffset = &FStoreFdZOffset;
   FdZOffset->SetChangeKind(chTextureSettings);
   AddField(FdZOffset);
-  static const TX3DNodeClass AllowedFdTargets[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdTargets = new TMFNode(this, true, "targets", TX3DNodeClassesShared(AllowedFdTargets));
+  FdTargets = &FStoreFdTargets;
   FdTargets->SetChangeKind(chTextureSettings);
   AddField(FdTargets);
-  EventViewing = new TSFMatrix4fEvent(this, "viewing", false);
+  EventViewing = &FStoreEventViewing;
   AddEvent(EventViewing);
-  EventProjection = new TSFMatrix4fEvent(this, "projection", false);
+  EventProjection = &FStoreEventProjection;
   AddEvent(EventProjection);
-  FdFrameBufferMode = new TSFString(this, true, "frameBufferMode", "AUTO");
+  FdFrameBufferMode = &FStoreFdFrameBufferMode;
   FdFrameBufferMode->SetChangeKind(chTextureSettings);
   AddField(FdFrameBufferMode);
-  static const TX3DNodeClass AllowedFdExcludeNodes[] = {&TAbstractNode::StaticClassInfo()};
-  FdExcludeNodes = new TMFNode(this, false, "excludeNodes", TX3DNodeClassesShared(AllowedFdExcludeNodes));
+  FdExcludeNodes = &FStoreFdExcludeNodes;
   FdExcludeNodes->SetChangeKind(chGeneratedTexture);
   AddField(FdExcludeNodes);
-  FdTriggerName = new TSFString(this, false, "triggerName", "Render");
+  FdTriggerName = &FStoreFdTriggerName;
   AddField(FdTriggerName);
-  EventImage_changed = new TSFImageEvent(this, "image_changed", false);
+  EventImage_changed = &FStoreEventImage_changed;
   AddEvent(EventImage_changed);
-  EventRendering = new TSFBoolEvent(this, "rendering", false);
+  EventRendering = &FStoreEventRendering;
   AddEvent(EventRendering);
 }
 
@@ -752,19 +1036,28 @@ const TX3DNodeClassInfo& TScreenEffectNode::StaticClassInfo() {
   return Info;
 }
 
-TScreenEffectNode::TScreenEffectNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTScreenEffectNodeFdShaders() {
+  static const TX3DNodeClass Classes[] = {&TAbstractShaderNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TScreenEffectNode::TScreenEffectNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0004000000010001ULL), BaseUrl),
+      FStoreFdEnabled(this, true, "enabled", true),
+      FStoreFdNeedsDepth(this, true, "needsDepth", false),
+      FStoreFdShaders(this, true, "shaders", AllowedTScreenEffectNodeFdShaders()) {
   CreateFieldsAndEvents();
 }
 
+TScreenEffectNode::~TScreenEffectNode() { Teardown(); }
+
 void TScreenEffectNode::CreateFieldsAndEvents() {
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chScreenEffect);
   AddField(FdEnabled);
-  FdNeedsDepth = new TSFBool(this, true, "needsDepth", false);
+  FdNeedsDepth = &FStoreFdNeedsDepth;
   FdNeedsDepth->SetChangeKind(chRedrawOnly);
   AddField(FdNeedsDepth);
-  static const TX3DNodeClass AllowedFdShaders[] = {&TAbstractShaderNode::StaticClassInfo()};
-  FdShaders = new TMFNode(this, true, "shaders", TX3DNodeClassesShared(AllowedFdShaders));
+  FdShaders = &FStoreFdShaders;
   FdShaders->SetChangeKind(chRebuildAll);
   AddField(FdShaders);
 }
@@ -779,12 +1072,16 @@ const TX3DNodeClassInfo& TShaderTextureNode::StaticClassInfo() {
   return Info;
 }
 
-TShaderTextureNode::TShaderTextureNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureNode(Name, BaseUrl) {
+TShaderTextureNode::TShaderTextureNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureNode(internal::NodeCapacityHinted(Name, 0x0006000000010001ULL), BaseUrl),
+      FStoreFdDefaultTexCoord(this, false, "defaultTexCoord", "BOUNDS2D") {
   CreateFieldsAndEvents();
 }
 
+TShaderTextureNode::~TShaderTextureNode() { Teardown(); }
+
 void TShaderTextureNode::CreateFieldsAndEvents() {
-  FdDefaultTexCoord = new TSFString(this, false, "defaultTexCoord", "BOUNDS2D");
+  FdDefaultTexCoord = &FStoreFdDefaultTexCoord;
   FdDefaultTexCoord->SetChangeKind(chRebuildAll);
   AddField(FdDefaultTexCoord);
 }
@@ -799,24 +1096,40 @@ const TX3DNodeClassInfo& TSkinNode::StaticClassInfo() {
   return Info;
 }
 
-TSkinNode::TSkinNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTSkinNodeFdJoints() {
+  static const TX3DNodeClass Classes[] = {&TTransformNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTSkinNodeFdShapes() {
+  static const TX3DNodeClass Classes[] = {&TAbstractShapeNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTSkinNodeFdSkeleton() {
+  static const TX3DNodeClass Classes[] = {&TAbstractGroupingNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TSkinNode::TSkinNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000000020002ULL), BaseUrl),
+      FStoreFdJoints(this, true, "joints", AllowedTSkinNodeFdJoints()),
+      FStoreFdInverseBindMatrices(this, true, "inverseBindMatrices", {}),
+      FStoreFdShapes(this, true, "shapes", AllowedTSkinNodeFdShapes()),
+      FStoreFdSkeleton(this, true, "skeleton", AllowedTSkinNodeFdSkeleton()) {
   CreateFieldsAndEvents();
 }
 
+TSkinNode::~TSkinNode() { Teardown(); }
+
 void TSkinNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdJoints[] = {&TTransformNode::StaticClassInfo()};
-  FdJoints = new TMFNode(this, true, "joints", TX3DNodeClassesShared(AllowedFdJoints));
+  FdJoints = &FStoreFdJoints;
   FdJoints->SetChangeKind(chRebuildAll);
   AddField(FdJoints);
-  FdInverseBindMatrices = new TMFMatrix4f(this, true, "inverseBindMatrices", {});
+  FdInverseBindMatrices = &FStoreFdInverseBindMatrices;
   FdInverseBindMatrices->SetChangeKind(chRebuildAll);
   AddField(FdInverseBindMatrices);
-  static const TX3DNodeClass AllowedFdShapes[] = {&TAbstractShapeNode::StaticClassInfo()};
-  FdShapes = new TMFNode(this, true, "shapes", TX3DNodeClassesShared(AllowedFdShapes));
+  FdShapes = &FStoreFdShapes;
   FdShapes->SetChangeKind(chRebuildAll);
   AddField(FdShapes);
-  static const TX3DNodeClass AllowedFdSkeleton[] = {&TAbstractGroupingNode::StaticClassInfo()};
-  FdSkeleton = new TSFNode(this, true, "skeleton", TX3DNodeClassesShared(AllowedFdSkeleton));
+  FdSkeleton = &FStoreFdSkeleton;
   FdSkeleton->SetChangeKind(chRebuildAll);
   AddField(FdSkeleton);
 }
@@ -833,22 +1146,32 @@ const TX3DNodeClassInfo& TTeapotNode::StaticClassInfo() {
   return Info;
 }
 
-TTeapotNode::TTeapotNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTTeapotNodeFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TTeapotNode::TTeapotNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0005000000020000ULL), BaseUrl),
+      FStoreFdSize(this, false, "size", TVector3(3.0f, 3.0f, 3.0f)),
+      FStoreFdSolid(this, false, "solid", true),
+      FStoreFdManifold(this, false, "manifold", false),
+      FStoreFdTexCoord(this, true, "texCoord", AllowedTTeapotNodeFdTexCoord()) {
   CreateFieldsAndEvents();
 }
 
+TTeapotNode::~TTeapotNode() { Teardown(); }
+
 void TTeapotNode::CreateFieldsAndEvents() {
-  FdSize = new TSFVec3f(this, false, "size", TVector3(3.0f, 3.0f, 3.0f));
+  FdSize = &FStoreFdSize;
   FdSize->SetChangeKind(chGeometry);
   AddField(FdSize);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  FdManifold = new TSFBool(this, false, "manifold", false);
+  FdManifold = &FStoreFdManifold;
   FdManifold->SetChangeKind(chGeometry);
   AddField(FdManifold);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chGeometry);
   AddField(FdTexCoord);
 }
@@ -863,12 +1186,16 @@ const TX3DNodeClassInfo& TText3DNode::StaticClassInfo() {
   return Info;
 }
 
-TText3DNode::TText3DNode(const std::string& Name, const std::string& BaseUrl) : TTextNode(Name, BaseUrl) {
+TText3DNode::TText3DNode(const std::string& Name, const std::string& BaseUrl)
+    : TTextNode(internal::NodeCapacityHinted(Name, 0x0009000300030000ULL), BaseUrl),
+      FStoreFdDepth(this, true, "depth", 0.1f) {
   CreateFieldsAndEvents();
 }
 
+TText3DNode::~TText3DNode() { Teardown(); }
+
 void TText3DNode::CreateFieldsAndEvents() {
-  FdDepth = new TSFFloat(this, true, "depth", 0.1f);
+  FdDepth = &FStoreFdDepth;
   FdDepth->SetChangeKind(chGeometry);
   AddField(FdDepth);
 }
@@ -883,28 +1210,40 @@ const TX3DNodeClassInfo& TTogglerNode::StaticClassInfo() {
   return Info;
 }
 
-TTogglerNode::TTogglerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TTogglerNode::TTogglerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0004000600010000ULL), BaseUrl),
+      FStoreFdStatus(this, true, "status", false),
+      FStoreFdNotStatus(this, true, "notStatus", true),
+      FStoreEventToggle(this, "toggle", true),
+      FStoreEventSet(this, "set", true),
+      FStoreEventReset(this, "reset", true),
+      FStoreEventChanged(this, "changed", false),
+      FStoreEventOn(this, "on", false),
+      FStoreEventOff(this, "off", false),
+      FStoreFdEnabled(this, true, "enabled", true) {
   CreateFieldsAndEvents();
 }
 
+TTogglerNode::~TTogglerNode() { Teardown(); }
+
 void TTogglerNode::CreateFieldsAndEvents() {
-  FdStatus = new TSFBool(this, true, "status", false);
+  FdStatus = &FStoreFdStatus;
   AddField(FdStatus);
-  FdNotStatus = new TSFBool(this, true, "notStatus", true);
+  FdNotStatus = &FStoreFdNotStatus;
   AddField(FdNotStatus);
-  EventToggle = new TXFAnyEvent(this, "toggle", true);
+  EventToggle = &FStoreEventToggle;
   AddEvent(EventToggle);
-  EventSet = new TXFAnyEvent(this, "set", true);
+  EventSet = &FStoreEventSet;
   AddEvent(EventSet);
-  EventReset = new TXFAnyEvent(this, "reset", true);
+  EventReset = &FStoreEventReset;
   AddEvent(EventReset);
-  EventChanged = new TSFBoolEvent(this, "changed", false);
+  EventChanged = &FStoreEventChanged;
   AddEvent(EventChanged);
-  EventOn = new TSFBoolEvent(this, "on", false);
+  EventOn = &FStoreEventOn;
   AddEvent(EventOn);
-  EventOff = new TSFBoolEvent(this, "off", false);
+  EventOff = &FStoreEventOff;
   AddEvent(EventOff);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   AddField(FdEnabled);
 }
 
@@ -913,9 +1252,12 @@ const TX3DNodeClassInfo& TVemriAppearanceNode::StaticClassInfo() {
   return Info;
 }
 
-TVemriAppearanceNode::TVemriAppearanceNode(const std::string& Name, const std::string& BaseUrl) : TAppearanceNode(Name, BaseUrl) {
+TVemriAppearanceNode::TVemriAppearanceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAppearanceNode(internal::NodeCapacityHinted(Name, 0x00140000000C0003ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TVemriAppearanceNode::~TVemriAppearanceNode() { Teardown(); }
 
 void TVemriAppearanceNode::CreateFieldsAndEvents() {
 }
@@ -930,16 +1272,24 @@ const TX3DNodeClassInfo& TVemriInlineNode::StaticClassInfo() {
   return Info;
 }
 
-TVemriInlineNode::TVemriInlineNode(const std::string& Name, const std::string& BaseUrl) : TInlineNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTVemriInlineNodeFdReplaceNodes() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TVemriInlineNode::TVemriInlineNode(const std::string& Name, const std::string& BaseUrl)
+    : TInlineNode(internal::NodeCapacityHinted(Name, 0x000D000000010001ULL), BaseUrl),
+      FStoreFdReplaceNames(this, true, "replaceNames", {}),
+      FStoreFdReplaceNodes(this, true, "replaceNodes", AllowedTVemriInlineNodeFdReplaceNodes()) {
   CreateFieldsAndEvents();
 }
 
+TVemriInlineNode::~TVemriInlineNode() { Teardown(); }
+
 void TVemriInlineNode::CreateFieldsAndEvents() {
-  FdReplaceNames = new TMFString(this, true, "replaceNames", {});
+  FdReplaceNames = &FStoreFdReplaceNames;
   FdReplaceNames->SetChangeKind(chRebuildAll);
   AddField(FdReplaceNames);
-  static const TX3DNodeClass AllowedFdReplaceNodes[] = {&TAbstractNode::StaticClassInfo()};
-  FdReplaceNodes = new TMFNode(this, true, "replaceNodes", TX3DNodeClassesShared(AllowedFdReplaceNodes));
+  FdReplaceNodes = &FStoreFdReplaceNodes;
   FdReplaceNodes->SetChangeKind(chRebuildAll);
   AddField(FdReplaceNodes);
 }
@@ -954,9 +1304,12 @@ const TX3DNodeClassInfo& TVemriNavigationInfoNode::StaticClassInfo() {
   return Info;
 }
 
-TVemriNavigationInfoNode::TVemriNavigationInfoNode(const std::string& Name, const std::string& BaseUrl) : TNavigationInfoNode(Name, BaseUrl) {
+TVemriNavigationInfoNode::TVemriNavigationInfoNode(const std::string& Name, const std::string& BaseUrl)
+    : TNavigationInfoNode(internal::NodeCapacityHinted(Name, 0x000D000400020000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TVemriNavigationInfoNode::~TVemriNavigationInfoNode() { Teardown(); }
 
 void TVemriNavigationInfoNode::CreateFieldsAndEvents() {
 }
@@ -971,15 +1324,20 @@ const TX3DNodeClassInfo& TViewpointMirrorNode::StaticClassInfo() {
   return Info;
 }
 
-TViewpointMirrorNode::TViewpointMirrorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TViewpointMirrorNode::TViewpointMirrorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdDistanceFromShape(this, true, "distanceFromShape", 0.01f) {
   CreateFieldsAndEvents();
 }
 
+TViewpointMirrorNode::~TViewpointMirrorNode() { Teardown(); }
+
 void TViewpointMirrorNode::CreateFieldsAndEvents() {
-  FdDistanceFromShape = new TSFFloat(this, true, "distanceFromShape", 0.01f);
+  FdDistanceFromShape = &FStoreFdDistanceFromShape;
   FdDistanceFromShape->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDistanceFromShape);
-  SetDefaultContainerField("viewpoint");
+  static const std::string Container("viewpoint");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 void TViewpointMirrorNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {

@@ -10,27 +10,36 @@ const TX3DNodeClassInfo& TBackgroundNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TBackgroundNodeGen::TBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstract3DBackgroundNode(Name, BaseUrl) {
+TBackgroundNodeGen::TBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstract3DBackgroundNode(internal::NodeCapacityHinted(Name, 0x000E000300010002ULL), BaseUrl),
+      FStoreFdBackUrl(this, true, "backUrl", {}),
+      FStoreFdBottomUrl(this, true, "bottomUrl", {}),
+      FStoreFdFrontUrl(this, true, "frontUrl", {}),
+      FStoreFdLeftUrl(this, true, "leftUrl", {}),
+      FStoreFdRightUrl(this, true, "rightUrl", {}),
+      FStoreFdTopUrl(this, true, "topUrl", {}) {
   CreateFieldsAndEvents();
 }
 
+TBackgroundNodeGen::~TBackgroundNodeGen() { Teardown(); }
+
 void TBackgroundNodeGen::CreateFieldsAndEvents() {
-  FdBackUrl = new TMFString(this, true, "backUrl", {});
+  FdBackUrl = &FStoreFdBackUrl;
   FdBackUrl->SetChangeKind(chRebuildAll);
   AddField(FdBackUrl);
-  FdBottomUrl = new TMFString(this, true, "bottomUrl", {});
+  FdBottomUrl = &FStoreFdBottomUrl;
   FdBottomUrl->SetChangeKind(chRebuildAll);
   AddField(FdBottomUrl);
-  FdFrontUrl = new TMFString(this, true, "frontUrl", {});
+  FdFrontUrl = &FStoreFdFrontUrl;
   FdFrontUrl->SetChangeKind(chRebuildAll);
   AddField(FdFrontUrl);
-  FdLeftUrl = new TMFString(this, true, "leftUrl", {});
+  FdLeftUrl = &FStoreFdLeftUrl;
   FdLeftUrl->SetChangeKind(chRebuildAll);
   AddField(FdLeftUrl);
-  FdRightUrl = new TMFString(this, true, "rightUrl", {});
+  FdRightUrl = &FStoreFdRightUrl;
   FdRightUrl->SetChangeKind(chRebuildAll);
   AddField(FdRightUrl);
-  FdTopUrl = new TMFString(this, true, "topUrl", {});
+  FdTopUrl = &FStoreFdTopUrl;
   FdTopUrl->SetChangeKind(chRebuildAll);
   AddField(FdTopUrl);
 }
@@ -40,15 +49,20 @@ const TX3DNodeClassInfo& TFogCoordinateNode::StaticClassInfo() {
   return Info;
 }
 
-TFogCoordinateNode::TFogCoordinateNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometricPropertyNode(Name, BaseUrl) {
+TFogCoordinateNode::TFogCoordinateNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdDepth(this, true, "depth", {}) {
   CreateFieldsAndEvents();
 }
 
+TFogCoordinateNode::~TFogCoordinateNode() { Teardown(); }
+
 void TFogCoordinateNode::CreateFieldsAndEvents() {
-  FdDepth = new TMFFloat(this, true, "depth", {});
+  FdDepth = &FStoreFdDepth;
   FdDepth->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDepth);
-  SetDefaultContainerField("fogCoord");
+  static const std::string Container("fogCoord");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TFogNodeGen::StaticClassInfo() {
@@ -57,28 +71,37 @@ const TX3DNodeClassInfo& TFogNodeGen::StaticClassInfo() {
 }
 
 static const std::string TFogNodeGen_fogTypeNames[] = {"LINEAR", "EXPONENTIAL"};
-TFogNodeGen::TFogNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractBindableNode(Name, BaseUrl) {
+TFogNodeGen::TFogNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractBindableNode(internal::NodeCapacityHinted(Name, 0x0007000300010000ULL), BaseUrl),
+      FStoreFdColor(this, true, "color", TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdFogType(this, true, "fogType", TFogNodeGen_fogTypeNames, 2, 0),
+      FStoreFdVisibilityRange(this, true, "visibilityRange", 0.0f),
+      FStoreFdVolumetric(this, true, "volumetric", false),
+      FStoreFdVolumetricDirection(this, true, "volumetricDirection", TVector3(0.0f, -1.0f, 0.0f)),
+      FStoreFdVolumetricVisibilityStart(this, true, "volumetricVisibilityStart", 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TFogNodeGen::~TFogNodeGen() { Teardown(); }
+
 void TFogNodeGen::CreateFieldsAndEvents() {
-  FdColor = new TSFColor(this, true, "color", TVector3(1.0f, 1.0f, 1.0f));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chRedrawOnly);
   AddField(FdColor);
-  FdFogType = new TSFStringEnum(this, true, "fogType", TFogNodeGen_fogTypeNames, 2, 0);
+  FdFogType = &FStoreFdFogType;
   FdFogType->SetChangeKind(chRedrawOnly);
   AddField(FdFogType);
-  FdVisibilityRange = new TSFFloat(this, true, "visibilityRange", 0.0f);
+  FdVisibilityRange = &FStoreFdVisibilityRange;
   FdVisibilityRange->SetChangeKind(chRedrawOnly);
   FdVisibilityRange->SetMustBeNonnegative(true);
   AddField(FdVisibilityRange);
-  FdVolumetric = new TSFBool(this, true, "volumetric", false);
+  FdVolumetric = &FStoreFdVolumetric;
   FdVolumetric->SetChangeKind(chRedrawOnly);
   AddField(FdVolumetric);
-  FdVolumetricDirection = new TSFVec3f(this, true, "volumetricDirection", TVector3(0.0f, -1.0f, 0.0f));
+  FdVolumetricDirection = &FStoreFdVolumetricDirection;
   FdVolumetricDirection->SetChangeKind(chRedrawOnly);
   AddField(FdVolumetricDirection);
-  FdVolumetricVisibilityStart = new TSFFloat(this, true, "volumetricVisibilityStart", 0.0f);
+  FdVolumetricVisibilityStart = &FStoreFdVolumetricVisibilityStart;
   FdVolumetricVisibilityStart->SetChangeKind(chRedrawOnly);
   AddField(FdVolumetricVisibilityStart);
 }
@@ -96,30 +119,40 @@ const TX3DNodeClassInfo& TLocalFogNodeGen::StaticClassInfo() {
 }
 
 static const std::string TLocalFogNodeGen_fogTypeNames[] = {"LINEAR", "EXPONENTIAL"};
-TLocalFogNodeGen::TLocalFogNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TLocalFogNodeGen::TLocalFogNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0008000000010000ULL), BaseUrl),
+      FStoreFdColor(this, true, "color", TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdEnabled(this, true, "enabled", true),
+      FStoreFdFogType(this, true, "fogType", TLocalFogNodeGen_fogTypeNames, 2, 0),
+      FStoreFdVisibilityRange(this, true, "visibilityRange", 0.0f),
+      FStoreFdVolumetric(this, true, "volumetric", false),
+      FStoreFdVolumetricDirection(this, true, "volumetricDirection", TVector3(0.0f, -1.0f, 0.0f)),
+      FStoreFdVolumetricVisibilityStart(this, true, "volumetricVisibilityStart", 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TLocalFogNodeGen::~TLocalFogNodeGen() { Teardown(); }
+
 void TLocalFogNodeGen::CreateFieldsAndEvents() {
-  FdColor = new TSFColor(this, true, "color", TVector3(1.0f, 1.0f, 1.0f));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdColor);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  FdFogType = new TSFStringEnum(this, true, "fogType", TLocalFogNodeGen_fogTypeNames, 2, 0);
+  FdFogType = &FStoreFdFogType;
   FdFogType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFogType);
-  FdVisibilityRange = new TSFFloat(this, true, "visibilityRange", 0.0f);
+  FdVisibilityRange = &FStoreFdVisibilityRange;
   FdVisibilityRange->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVisibilityRange);
-  FdVolumetric = new TSFBool(this, true, "volumetric", false);
+  FdVolumetric = &FStoreFdVolumetric;
   FdVolumetric->SetChangeKind(chRebuildAll);
   AddField(FdVolumetric);
-  FdVolumetricDirection = new TSFVec3f(this, true, "volumetricDirection", TVector3(0.0f, -1.0f, 0.0f));
+  FdVolumetricDirection = &FStoreFdVolumetricDirection;
   FdVolumetricDirection->SetChangeKind(chRebuildAll);
   AddField(FdVolumetricDirection);
-  FdVolumetricVisibilityStart = new TSFFloat(this, true, "volumetricVisibilityStart", 0.0f);
+  FdVolumetricVisibilityStart = &FStoreFdVolumetricVisibilityStart;
   FdVolumetricVisibilityStart->SetChangeKind(chRebuildAll);
   AddField(FdVolumetricVisibilityStart);
 }
@@ -136,33 +169,60 @@ const TX3DNodeClassInfo& TTextureBackgroundNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTextureBackgroundNodeGen::TTextureBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstract3DBackgroundNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTTextureBackgroundNodeGenFdBackTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTTextureBackgroundNodeGenFdBottomTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTTextureBackgroundNodeGenFdFrontTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTTextureBackgroundNodeGenFdLeftTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTTextureBackgroundNodeGenFdRightTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTTextureBackgroundNodeGenFdTopTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TTextureBackgroundNodeGen::TTextureBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstract3DBackgroundNode(internal::NodeCapacityHinted(Name, 0x000E000300070002ULL), BaseUrl),
+      FStoreFdBackTexture(this, true, "backTexture", AllowedTTextureBackgroundNodeGenFdBackTexture()),
+      FStoreFdBottomTexture(this, true, "bottomTexture", AllowedTTextureBackgroundNodeGenFdBottomTexture()),
+      FStoreFdFrontTexture(this, true, "frontTexture", AllowedTTextureBackgroundNodeGenFdFrontTexture()),
+      FStoreFdLeftTexture(this, true, "leftTexture", AllowedTTextureBackgroundNodeGenFdLeftTexture()),
+      FStoreFdRightTexture(this, true, "rightTexture", AllowedTTextureBackgroundNodeGenFdRightTexture()),
+      FStoreFdTopTexture(this, true, "topTexture", AllowedTTextureBackgroundNodeGenFdTopTexture()) {
   CreateFieldsAndEvents();
 }
 
+TTextureBackgroundNodeGen::~TTextureBackgroundNodeGen() { Teardown(); }
+
 void TTextureBackgroundNodeGen::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdBackTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdBackTexture = new TSFNode(this, true, "backTexture", TX3DNodeClassesShared(AllowedFdBackTexture));
+  FdBackTexture = &FStoreFdBackTexture;
   FdBackTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBackTexture);
-  static const TX3DNodeClass AllowedFdBottomTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdBottomTexture = new TSFNode(this, true, "bottomTexture", TX3DNodeClassesShared(AllowedFdBottomTexture));
+  FdBottomTexture = &FStoreFdBottomTexture;
   FdBottomTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBottomTexture);
-  static const TX3DNodeClass AllowedFdFrontTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdFrontTexture = new TSFNode(this, true, "frontTexture", TX3DNodeClassesShared(AllowedFdFrontTexture));
+  FdFrontTexture = &FStoreFdFrontTexture;
   FdFrontTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFrontTexture);
-  static const TX3DNodeClass AllowedFdLeftTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdLeftTexture = new TSFNode(this, true, "leftTexture", TX3DNodeClassesShared(AllowedFdLeftTexture));
+  FdLeftTexture = &FStoreFdLeftTexture;
   FdLeftTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLeftTexture);
-  static const TX3DNodeClass AllowedFdRightTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdRightTexture = new TSFNode(this, true, "rightTexture", TX3DNodeClassesShared(AllowedFdRightTexture));
+  FdRightTexture = &FStoreFdRightTexture;
   FdRightTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRightTexture);
-  static const TX3DNodeClass AllowedFdTopTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdTopTexture = new TSFNode(this, true, "topTexture", TX3DNodeClassesShared(AllowedFdTopTexture));
+  FdTopTexture = &FStoreFdTopTexture;
   FdTopTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTopTexture);
 }

@@ -10,18 +10,25 @@ const TX3DNodeClassInfo& TBooleanFilterNode::StaticClassInfo() {
   return Info;
 }
 
-TBooleanFilterNode::TBooleanFilterNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TBooleanFilterNode::TBooleanFilterNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000400010000ULL), BaseUrl),
+      FStoreEventSet_boolean(this, "set_boolean", true),
+      FStoreEventInputFalse(this, "inputFalse", false),
+      FStoreEventInputNegate(this, "inputNegate", false),
+      FStoreEventInputTrue(this, "inputTrue", false) {
   CreateFieldsAndEvents();
 }
 
+TBooleanFilterNode::~TBooleanFilterNode() { Teardown(); }
+
 void TBooleanFilterNode::CreateFieldsAndEvents() {
-  EventSet_boolean = new TSFBoolEvent(this, "set_boolean", true);
+  EventSet_boolean = &FStoreEventSet_boolean;
   AddEvent(EventSet_boolean);
-  EventInputFalse = new TSFBoolEvent(this, "inputFalse", false);
+  EventInputFalse = &FStoreEventInputFalse;
   AddEvent(EventInputFalse);
-  EventInputNegate = new TSFBoolEvent(this, "inputNegate", false);
+  EventInputNegate = &FStoreEventInputNegate;
   AddEvent(EventInputNegate);
-  EventInputTrue = new TSFBoolEvent(this, "inputTrue", false);
+  EventInputTrue = &FStoreEventInputTrue;
   AddEvent(EventInputTrue);
 }
 
@@ -30,15 +37,20 @@ const TX3DNodeClassInfo& TBooleanSequencerNode::StaticClassInfo() {
   return Info;
 }
 
-TBooleanSequencerNode::TBooleanSequencerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSequencerNode(Name, BaseUrl) {
+TBooleanSequencerNode::TBooleanSequencerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSequencerNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TBooleanSequencerNode::~TBooleanSequencerNode() { Teardown(); }
+
 void TBooleanSequencerNode::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFBool(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   FdKeyValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKeyValue);
-  EventValue_changed = new TSFBoolEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -47,14 +59,19 @@ const TX3DNodeClassInfo& TBooleanToggleNode::StaticClassInfo() {
   return Info;
 }
 
-TBooleanToggleNode::TBooleanToggleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TBooleanToggleNode::TBooleanToggleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000100010000ULL), BaseUrl),
+      FStoreEventSet_boolean(this, "set_boolean", true),
+      FStoreFdToggle(this, true, "toggle", false) {
   CreateFieldsAndEvents();
 }
 
+TBooleanToggleNode::~TBooleanToggleNode() { Teardown(); }
+
 void TBooleanToggleNode::CreateFieldsAndEvents() {
-  EventSet_boolean = new TSFBoolEvent(this, "set_boolean", true);
+  EventSet_boolean = &FStoreEventSet_boolean;
   AddEvent(EventSet_boolean);
-  FdToggle = new TSFBool(this, true, "toggle", false);
+  FdToggle = &FStoreFdToggle;
   FdToggle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdToggle);
 }
@@ -64,14 +81,19 @@ const TX3DNodeClassInfo& TBooleanTriggerNode::StaticClassInfo() {
   return Info;
 }
 
-TBooleanTriggerNode::TBooleanTriggerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTriggerNode(Name, BaseUrl) {
+TBooleanTriggerNode::TBooleanTriggerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0001000200010000ULL), BaseUrl),
+      FStoreEventSet_triggerTime(this, "set_triggerTime", true),
+      FStoreEventTriggerTrue(this, "triggerTrue", false) {
   CreateFieldsAndEvents();
 }
 
+TBooleanTriggerNode::~TBooleanTriggerNode() { Teardown(); }
+
 void TBooleanTriggerNode::CreateFieldsAndEvents() {
-  EventSet_triggerTime = new TSFTimeEvent(this, "set_triggerTime", true);
+  EventSet_triggerTime = &FStoreEventSet_triggerTime;
   AddEvent(EventSet_triggerTime);
-  EventTriggerTrue = new TSFBoolEvent(this, "triggerTrue", false);
+  EventTriggerTrue = &FStoreEventTriggerTrue;
   AddEvent(EventTriggerTrue);
 }
 
@@ -80,15 +102,20 @@ const TX3DNodeClassInfo& TIntegerSequencerNode::StaticClassInfo() {
   return Info;
 }
 
-TIntegerSequencerNode::TIntegerSequencerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSequencerNode(Name, BaseUrl) {
+TIntegerSequencerNode::TIntegerSequencerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSequencerNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TIntegerSequencerNode::~TIntegerSequencerNode() { Teardown(); }
+
 void TIntegerSequencerNode::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFInt32(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   FdKeyValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKeyValue);
-  EventValue_changed = new TSFInt32Event(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -97,17 +124,23 @@ const TX3DNodeClassInfo& TIntegerTriggerNode::StaticClassInfo() {
   return Info;
 }
 
-TIntegerTriggerNode::TIntegerTriggerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTriggerNode(Name, BaseUrl) {
+TIntegerTriggerNode::TIntegerTriggerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0002000200010000ULL), BaseUrl),
+      FStoreEventSet_boolean(this, "set_boolean", true),
+      FStoreFdIntegerKey(this, true, "integerKey", -1),
+      FStoreEventTriggerValue(this, "triggerValue", false) {
   CreateFieldsAndEvents();
 }
 
+TIntegerTriggerNode::~TIntegerTriggerNode() { Teardown(); }
+
 void TIntegerTriggerNode::CreateFieldsAndEvents() {
-  EventSet_boolean = new TSFBoolEvent(this, "set_boolean", true);
+  EventSet_boolean = &FStoreEventSet_boolean;
   AddEvent(EventSet_boolean);
-  FdIntegerKey = new TSFInt32(this, true, "integerKey", -1);
+  FdIntegerKey = &FStoreFdIntegerKey;
   FdIntegerKey->SetChangeKind(chRedrawNonGeometry);
   AddField(FdIntegerKey);
-  EventTriggerValue = new TSFInt32Event(this, "triggerValue", false);
+  EventTriggerValue = &FStoreEventTriggerValue;
   AddEvent(EventTriggerValue);
 }
 
@@ -116,14 +149,19 @@ const TX3DNodeClassInfo& TTimeTriggerNode::StaticClassInfo() {
   return Info;
 }
 
-TTimeTriggerNode::TTimeTriggerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTriggerNode(Name, BaseUrl) {
+TTimeTriggerNode::TTimeTriggerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0001000200010000ULL), BaseUrl),
+      FStoreEventSet_boolean(this, "set_boolean", true),
+      FStoreEventTriggerTime(this, "triggerTime", false) {
   CreateFieldsAndEvents();
 }
 
+TTimeTriggerNode::~TTimeTriggerNode() { Teardown(); }
+
 void TTimeTriggerNode::CreateFieldsAndEvents() {
-  EventSet_boolean = new TSFBoolEvent(this, "set_boolean", true);
+  EventSet_boolean = &FStoreEventSet_boolean;
   AddEvent(EventSet_boolean);
-  EventTriggerTime = new TSFTimeEvent(this, "triggerTime", false);
+  EventTriggerTime = &FStoreEventTriggerTime;
   AddEvent(EventTriggerTime);
 }
 
@@ -132,15 +170,20 @@ const TX3DNodeClassInfo& TValueTriggerNode::StaticClassInfo() {
   return Info;
 }
 
-TValueTriggerNode::TValueTriggerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTriggerNode(Name, BaseUrl) {
+TValueTriggerNode::TValueTriggerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0002000100010000ULL), BaseUrl),
+      FStoreFdEnabled(this, true, "enabled", true),
+      FStoreEventTrigger(this, "trigger", true) {
   CreateFieldsAndEvents();
 }
 
+TValueTriggerNode::~TValueTriggerNode() { Teardown(); }
+
 void TValueTriggerNode::CreateFieldsAndEvents() {
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  EventTrigger = new TSFBoolEvent(this, "trigger", true);
+  EventTrigger = &FStoreEventTrigger;
   AddEvent(EventTrigger);
 }
 

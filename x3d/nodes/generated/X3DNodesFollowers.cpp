@@ -10,21 +10,29 @@ const TX3DNodeClassInfo& TColorDamperNode::StaticClassInfo() {
   return Info;
 }
 
-TColorDamperNode::TColorDamperNode(const std::string& Name, const std::string& BaseUrl) : TAbstractDamperNode(Name, BaseUrl) {
+TColorDamperNode::TColorDamperNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, "set_destination", true),
+      FStoreEventSet_value(this, "set_value", true),
+      FStoreEventValue_changed(this, "value_changed", false),
+      FStoreFdInitialDestination(this, false, "initialDestination", TVector3(0.8f, 0.8f, 0.8f)),
+      FStoreFdInitialValue(this, false, "initialValue", TVector3(0.8f, 0.8f, 0.8f)) {
   CreateFieldsAndEvents();
 }
 
+TColorDamperNode::~TColorDamperNode() { Teardown(); }
+
 void TColorDamperNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TSFColorEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TSFColorEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TSFColorEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TSFColor(this, false, "initialDestination", TVector3(0.8f, 0.8f, 0.8f));
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TSFColor(this, false, "initialValue", TVector3(0.8f, 0.8f, 0.8f));
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }
@@ -34,21 +42,29 @@ const TX3DNodeClassInfo& TCoordinateDamperNode::StaticClassInfo() {
   return Info;
 }
 
-TCoordinateDamperNode::TCoordinateDamperNode(const std::string& Name, const std::string& BaseUrl) : TAbstractDamperNode(Name, BaseUrl) {
+TCoordinateDamperNode::TCoordinateDamperNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, "set_destination", true),
+      FStoreEventSet_value(this, "set_value", true),
+      FStoreEventValue_changed(this, "value_changed", false),
+      FStoreFdInitialDestination(this, false, "initialDestination", {TVector3(0.0f, 0.0f, 0.0f)}),
+      FStoreFdInitialValue(this, false, "initialValue", {TVector3(0.0f, 0.0f, 0.0f)}) {
   CreateFieldsAndEvents();
 }
 
+TCoordinateDamperNode::~TCoordinateDamperNode() { Teardown(); }
+
 void TCoordinateDamperNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TMFVec3fEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TMFVec3fEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TMFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TMFVec3f(this, false, "initialDestination", {TVector3(0.0f, 0.0f, 0.0f)});
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TMFVec3f(this, false, "initialValue", {TVector3(0.0f, 0.0f, 0.0f)});
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }
@@ -58,21 +74,29 @@ const TX3DNodeClassInfo& TOrientationChaserNode::StaticClassInfo() {
   return Info;
 }
 
-TOrientationChaserNode::TOrientationChaserNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChaserNode(Name, BaseUrl) {
+TOrientationChaserNode::TOrientationChaserNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChaserNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, "set_destination", true),
+      FStoreEventSet_value(this, "set_value", true),
+      FStoreEventValue_changed(this, "value_changed", false),
+      FStoreFdInitialDestination(this, false, "initialDestination", TVector4(0.0f, 1.0f, 0.0f, 0.0f)),
+      FStoreFdInitialValue(this, false, "initialValue", TVector4(0.0f, 1.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TOrientationChaserNode::~TOrientationChaserNode() { Teardown(); }
+
 void TOrientationChaserNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TSFRotationEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TSFRotationEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TSFRotationEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TSFRotation(this, false, "initialDestination", TVector4(0.0f, 1.0f, 0.0f, 0.0f));
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TSFRotation(this, false, "initialValue", TVector4(0.0f, 1.0f, 0.0f, 0.0f));
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }
@@ -82,21 +106,29 @@ const TX3DNodeClassInfo& TOrientationDamperNode::StaticClassInfo() {
   return Info;
 }
 
-TOrientationDamperNode::TOrientationDamperNode(const std::string& Name, const std::string& BaseUrl) : TAbstractDamperNode(Name, BaseUrl) {
+TOrientationDamperNode::TOrientationDamperNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, "set_destination", true),
+      FStoreEventSet_value(this, "set_value", true),
+      FStoreEventValue_changed(this, "value_changed", false),
+      FStoreFdInitialDestination(this, false, "initialDestination", TVector4(0.0f, 1.0f, 0.0f, 0.0f)),
+      FStoreFdInitialValue(this, false, "initialValue", TVector4(0.0f, 1.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TOrientationDamperNode::~TOrientationDamperNode() { Teardown(); }
+
 void TOrientationDamperNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TSFRotationEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TSFRotationEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TSFRotationEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TSFRotation(this, false, "initialDestination", TVector4(0.0f, 1.0f, 0.0f, 0.0f));
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TSFRotation(this, false, "initialValue", TVector4(0.0f, 1.0f, 0.0f, 0.0f));
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }
@@ -106,21 +138,29 @@ const TX3DNodeClassInfo& TPositionChaser2DNode::StaticClassInfo() {
   return Info;
 }
 
-TPositionChaser2DNode::TPositionChaser2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChaserNode(Name, BaseUrl) {
+TPositionChaser2DNode::TPositionChaser2DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChaserNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, "set_destination", true),
+      FStoreEventSet_value(this, "set_value", true),
+      FStoreEventValue_changed(this, "value_changed", false),
+      FStoreFdInitialDestination(this, false, "initialDestination", TVector2(0.0f, 0.0f)),
+      FStoreFdInitialValue(this, false, "initialValue", TVector2(0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TPositionChaser2DNode::~TPositionChaser2DNode() { Teardown(); }
+
 void TPositionChaser2DNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TSFVec2fEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TSFVec2fEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TSFVec2fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TSFVec2f(this, false, "initialDestination", TVector2(0.0f, 0.0f));
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TSFVec2f(this, false, "initialValue", TVector2(0.0f, 0.0f));
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }
@@ -130,21 +170,29 @@ const TX3DNodeClassInfo& TPositionChaserNode::StaticClassInfo() {
   return Info;
 }
 
-TPositionChaserNode::TPositionChaserNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChaserNode(Name, BaseUrl) {
+TPositionChaserNode::TPositionChaserNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChaserNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, "set_destination", true),
+      FStoreEventSet_value(this, "set_value", true),
+      FStoreEventValue_changed(this, "value_changed", false),
+      FStoreFdInitialDestination(this, false, "initialDestination", TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdInitialValue(this, false, "initialValue", TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TPositionChaserNode::~TPositionChaserNode() { Teardown(); }
+
 void TPositionChaserNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TSFVec3fEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TSFVec3fEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TSFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TSFVec3f(this, false, "initialDestination", TVector3(0.0f, 0.0f, 0.0f));
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TSFVec3f(this, false, "initialValue", TVector3(0.0f, 0.0f, 0.0f));
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }
@@ -154,21 +202,29 @@ const TX3DNodeClassInfo& TPositionDamper2DNode::StaticClassInfo() {
   return Info;
 }
 
-TPositionDamper2DNode::TPositionDamper2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractDamperNode(Name, BaseUrl) {
+TPositionDamper2DNode::TPositionDamper2DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, "set_destination", true),
+      FStoreEventSet_value(this, "set_value", true),
+      FStoreEventValue_changed(this, "value_changed", false),
+      FStoreFdInitialDestination(this, false, "initialDestination", TVector2(0.0f, 0.0f)),
+      FStoreFdInitialValue(this, false, "initialValue", TVector2(0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TPositionDamper2DNode::~TPositionDamper2DNode() { Teardown(); }
+
 void TPositionDamper2DNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TSFVec2fEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TSFVec2fEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TSFVec2fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TSFVec2f(this, false, "initialDestination", TVector2(0.0f, 0.0f));
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TSFVec2f(this, false, "initialValue", TVector2(0.0f, 0.0f));
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }
@@ -178,21 +234,29 @@ const TX3DNodeClassInfo& TPositionDamperNode::StaticClassInfo() {
   return Info;
 }
 
-TPositionDamperNode::TPositionDamperNode(const std::string& Name, const std::string& BaseUrl) : TAbstractDamperNode(Name, BaseUrl) {
+TPositionDamperNode::TPositionDamperNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, "set_destination", true),
+      FStoreEventSet_value(this, "set_value", true),
+      FStoreEventValue_changed(this, "value_changed", false),
+      FStoreFdInitialDestination(this, false, "initialDestination", TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdInitialValue(this, false, "initialValue", TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TPositionDamperNode::~TPositionDamperNode() { Teardown(); }
+
 void TPositionDamperNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TSFVec3fEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TSFVec3fEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TSFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TSFVec3f(this, false, "initialDestination", TVector3(0.0f, 0.0f, 0.0f));
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TSFVec3f(this, false, "initialValue", TVector3(0.0f, 0.0f, 0.0f));
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }
@@ -202,21 +266,29 @@ const TX3DNodeClassInfo& TScalarChaserNode::StaticClassInfo() {
   return Info;
 }
 
-TScalarChaserNode::TScalarChaserNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChaserNode(Name, BaseUrl) {
+TScalarChaserNode::TScalarChaserNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChaserNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, "set_destination", true),
+      FStoreEventSet_value(this, "set_value", true),
+      FStoreEventValue_changed(this, "value_changed", false),
+      FStoreFdInitialDestination(this, false, "initialDestination", 0.0f),
+      FStoreFdInitialValue(this, false, "initialValue", 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TScalarChaserNode::~TScalarChaserNode() { Teardown(); }
+
 void TScalarChaserNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TSFFloatEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TSFFloatEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TSFFloatEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TSFFloat(this, false, "initialDestination", 0.0f);
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TSFFloat(this, false, "initialValue", 0.0f);
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }
@@ -226,21 +298,29 @@ const TX3DNodeClassInfo& TTexCoordDamper2DNode::StaticClassInfo() {
   return Info;
 }
 
-TTexCoordDamper2DNode::TTexCoordDamper2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractDamperNode(Name, BaseUrl) {
+TTexCoordDamper2DNode::TTexCoordDamper2DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, "set_destination", true),
+      FStoreEventSet_value(this, "set_value", true),
+      FStoreEventValue_changed(this, "value_changed", false),
+      FStoreFdInitialDestination(this, false, "initialDestination", {}),
+      FStoreFdInitialValue(this, false, "initialValue", {}) {
   CreateFieldsAndEvents();
 }
 
+TTexCoordDamper2DNode::~TTexCoordDamper2DNode() { Teardown(); }
+
 void TTexCoordDamper2DNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TMFVec2fEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TMFVec2fEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TMFVec2fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TMFVec2f(this, false, "initialDestination", {});
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TMFVec2f(this, false, "initialValue", {});
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }

@@ -13,22 +13,32 @@ const TX3DNodeClassInfo& TBoxNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TBoxNodeGen::TBoxNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTBoxNodeGenFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TBoxNodeGen::TBoxNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0005000000020000ULL), BaseUrl),
+      FStoreFdSize(this, false, "size", TVector3(2.0f, 2.0f, 2.0f)),
+      FStoreFdSolid(this, false, "solid", true),
+      FStoreFdCcw(this, false, "ccw", true),
+      FStoreFdTexCoord(this, true, "texCoord", AllowedTBoxNodeGenFdTexCoord()) {
   CreateFieldsAndEvents();
 }
 
+TBoxNodeGen::~TBoxNodeGen() { Teardown(); }
+
 void TBoxNodeGen::CreateFieldsAndEvents() {
-  FdSize = new TSFVec3f(this, false, "size", TVector3(2.0f, 2.0f, 2.0f));
+  FdSize = &FStoreFdSize;
   FdSize->SetChangeKind(chGeometry);
   AddField(FdSize);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  FdCcw = new TSFBool(this, false, "ccw", true);
+  FdCcw = &FStoreFdCcw;
   FdCcw->SetChangeKind(chGeometry);
   AddField(FdCcw);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chGeometry);
   FdTexCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdTexCoord);
@@ -46,37 +56,51 @@ const TX3DNodeClassInfo& TConeNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TConeNodeGen::TConeNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTConeNodeGenFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TConeNodeGen::TConeNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0009000000020000ULL), BaseUrl),
+      FStoreFdBottom(this, false, "bottom", true),
+      FStoreFdBottomRadius(this, false, "bottomRadius", 1.0f),
+      FStoreFdHeight(this, false, "height", 2.0f),
+      FStoreFdSide(this, false, "side", true),
+      FStoreFdSolid(this, false, "solid", true),
+      FStoreFdTexCoord(this, true, "texCoord", AllowedTConeNodeGenFdTexCoord()),
+      FStoreFdSlices(this, true, "slices", 0),
+      FStoreFdStacks(this, true, "stacks", 0) {
   CreateFieldsAndEvents();
 }
 
+TConeNodeGen::~TConeNodeGen() { Teardown(); }
+
 void TConeNodeGen::CreateFieldsAndEvents() {
-  FdBottom = new TSFBool(this, false, "bottom", true);
+  FdBottom = &FStoreFdBottom;
   FdBottom->SetChangeKind(chGeometry);
   AddField(FdBottom);
-  FdBottomRadius = new TSFFloat(this, false, "bottomRadius", 1.0f);
+  FdBottomRadius = &FStoreFdBottomRadius;
   FdBottomRadius->SetChangeKind(chGeometry);
   FdBottomRadius->SetMustBeNonnegative(true);
   AddField(FdBottomRadius);
-  FdHeight = new TSFFloat(this, false, "height", 2.0f);
+  FdHeight = &FStoreFdHeight;
   FdHeight->SetChangeKind(chGeometry);
   FdHeight->SetMustBeNonnegative(true);
   AddField(FdHeight);
-  FdSide = new TSFBool(this, false, "side", true);
+  FdSide = &FStoreFdSide;
   FdSide->SetChangeKind(chGeometry);
   AddField(FdSide);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chGeometry);
   FdTexCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdTexCoord);
-  FdSlices = new TSFInt32(this, true, "slices", 0);
+  FdSlices = &FStoreFdSlices;
   FdSlices->SetChangeKind(chGeometry);
   AddField(FdSlices);
-  FdStacks = new TSFInt32(this, true, "stacks", 0);
+  FdStacks = &FStoreFdStacks;
   FdStacks->SetChangeKind(chGeometry);
   AddField(FdStacks);
 }
@@ -94,37 +118,51 @@ const TX3DNodeClassInfo& TCylinderNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TCylinderNodeGen::TCylinderNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTCylinderNodeGenFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TCylinderNodeGen::TCylinderNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0009000000020000ULL), BaseUrl),
+      FStoreFdBottom(this, false, "bottom", true),
+      FStoreFdHeight(this, false, "height", 2.0f),
+      FStoreFdRadius(this, false, "radius", 1.0f),
+      FStoreFdSide(this, false, "side", true),
+      FStoreFdSolid(this, false, "solid", true),
+      FStoreFdTop(this, false, "top", true),
+      FStoreFdTexCoord(this, true, "texCoord", AllowedTCylinderNodeGenFdTexCoord()),
+      FStoreFdSlices(this, true, "slices", 0) {
   CreateFieldsAndEvents();
 }
 
+TCylinderNodeGen::~TCylinderNodeGen() { Teardown(); }
+
 void TCylinderNodeGen::CreateFieldsAndEvents() {
-  FdBottom = new TSFBool(this, false, "bottom", true);
+  FdBottom = &FStoreFdBottom;
   FdBottom->SetChangeKind(chGeometry);
   AddField(FdBottom);
-  FdHeight = new TSFFloat(this, false, "height", 2.0f);
+  FdHeight = &FStoreFdHeight;
   FdHeight->SetChangeKind(chGeometry);
   FdHeight->SetMustBeNonnegative(true);
   AddField(FdHeight);
-  FdRadius = new TSFFloat(this, false, "radius", 1.0f);
+  FdRadius = &FStoreFdRadius;
   FdRadius->SetChangeKind(chGeometry);
   FdRadius->SetMustBeNonnegative(true);
   AddField(FdRadius);
-  FdSide = new TSFBool(this, false, "side", true);
+  FdSide = &FStoreFdSide;
   FdSide->SetChangeKind(chGeometry);
   AddField(FdSide);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  FdTop = new TSFBool(this, false, "top", true);
+  FdTop = &FStoreFdTop;
   FdTop->SetChangeKind(chGeometry);
   AddField(FdTop);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chGeometry);
   FdTexCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdTexCoord);
-  FdSlices = new TSFInt32(this, true, "slices", 0);
+  FdSlices = &FStoreFdSlices;
   FdSlices->SetChangeKind(chGeometry);
   AddField(FdSlices);
 }
@@ -140,67 +178,101 @@ const TX3DNodeClassInfo& TElevationGridNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TElevationGridNodeGen::TElevationGridNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTElevationGridNodeGenFdAttrib() {
+  static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTElevationGridNodeGenFdColor() {
+  static const TX3DNodeClass Classes[] = {&TAbstractColorNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTElevationGridNodeGenFdFogCoord() {
+  static const TX3DNodeClass Classes[] = {&TFogCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTElevationGridNodeGenFdNormal() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNormalNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTElevationGridNodeGenFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TElevationGridNodeGen::TElevationGridNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000100050001ULL), BaseUrl),
+      FStoreEventSet_height(this, "set_height", true),
+      FStoreFdAttrib(this, true, "attrib", AllowedTElevationGridNodeGenFdAttrib()),
+      FStoreFdColor(this, true, "color", AllowedTElevationGridNodeGenFdColor()),
+      FStoreFdFogCoord(this, true, "fogCoord", AllowedTElevationGridNodeGenFdFogCoord()),
+      FStoreFdNormal(this, true, "normal", AllowedTElevationGridNodeGenFdNormal()),
+      FStoreFdTexCoord(this, true, "texCoord", AllowedTElevationGridNodeGenFdTexCoord()),
+      FStoreFdCcw(this, false, "ccw", true),
+      FStoreFdColorPerVertex(this, false, "colorPerVertex", true),
+      FStoreFdCreaseAngle(this, false, "creaseAngle", 0.0f),
+      FStoreFdHeight(this, false, "height", {}),
+      FStoreFdNormalPerVertex(this, false, "normalPerVertex", true),
+      FStoreFdSolid(this, false, "solid", true),
+      FStoreFdXDimension(this, false, "xDimension", 0),
+      FStoreFdXSpacing(this, false, "xSpacing", 1.0f),
+      FStoreFdZDimension(this, false, "zDimension", 0),
+      FStoreFdZSpacing(this, false, "zSpacing", 1.0f) {
   CreateFieldsAndEvents();
 }
 
+TElevationGridNodeGen::~TElevationGridNodeGen() { Teardown(); }
+
 void TElevationGridNodeGen::CreateFieldsAndEvents() {
-  EventSet_height = new TMFFloatEvent(this, "set_height", true);
+  EventSet_height = &FStoreEventSet_height;
   AddEvent(EventSet_height);
-  static const TX3DNodeClass AllowedFdAttrib[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
-  FdAttrib = new TMFNode(this, true, "attrib", TX3DNodeClassesShared(AllowedFdAttrib));
+  FdAttrib = &FStoreFdAttrib;
   FdAttrib->SetChangeKind(chGeometry);
   AddField(FdAttrib);
-  static const TX3DNodeClass AllowedFdColor[] = {&TAbstractColorNode::StaticClassInfo()};
-  FdColor = new TSFNode(this, true, "color", TX3DNodeClassesShared(AllowedFdColor));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chGeometry);
   AddField(FdColor);
-  static const TX3DNodeClass AllowedFdFogCoord[] = {&TFogCoordinateNode::StaticClassInfo()};
-  FdFogCoord = new TSFNode(this, true, "fogCoord", TX3DNodeClassesShared(AllowedFdFogCoord));
+  FdFogCoord = &FStoreFdFogCoord;
   FdFogCoord->SetChangeKind(chGeometry);
   AddField(FdFogCoord);
-  static const TX3DNodeClass AllowedFdNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
-  FdNormal = new TSFNode(this, true, "normal", TX3DNodeClassesShared(AllowedFdNormal));
+  FdNormal = &FStoreFdNormal;
   FdNormal->SetChangeKind(chGeometry);
   AddField(FdNormal);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TAbstractTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chGeometry);
   FdTexCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdTexCoord);
-  FdCcw = new TSFBool(this, false, "ccw", true);
+  FdCcw = &FStoreFdCcw;
   FdCcw->SetChangeKind(chGeometry);
   AddField(FdCcw);
-  FdColorPerVertex = new TSFBool(this, false, "colorPerVertex", true);
+  FdColorPerVertex = &FStoreFdColorPerVertex;
   FdColorPerVertex->SetChangeKind(chGeometry);
   AddField(FdColorPerVertex);
-  FdCreaseAngle = new TSFFloat(this, false, "creaseAngle", 0.0f);
+  FdCreaseAngle = &FStoreFdCreaseAngle;
   FdCreaseAngle->SetChangeKind(chGeometry);
   FdCreaseAngle->SetMustBeNonnegative(true);
   FdCreaseAngle->SetAngle(true);
   AddField(FdCreaseAngle);
-  FdHeight = new TMFFloat(this, false, "height", {});
+  FdHeight = &FStoreFdHeight;
   FdHeight->SetChangeKind(chGeometry);
   AddField(FdHeight);
-  FdNormalPerVertex = new TSFBool(this, false, "normalPerVertex", true);
+  FdNormalPerVertex = &FStoreFdNormalPerVertex;
   FdNormalPerVertex->SetChangeKind(chGeometry);
   AddField(FdNormalPerVertex);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  FdXDimension = new TSFInt32(this, false, "xDimension", 0);
+  FdXDimension = &FStoreFdXDimension;
   FdXDimension->SetChangeKind(chGeometry);
   FdXDimension->SetMustBeNonnegative(true);
   AddField(FdXDimension);
-  FdXSpacing = new TSFFloat(this, false, "xSpacing", 1.0f);
+  FdXSpacing = &FStoreFdXSpacing;
   FdXSpacing->SetChangeKind(chGeometry);
   FdXSpacing->SetMustBeNonnegative(true);
   AddField(FdXSpacing);
-  FdZDimension = new TSFInt32(this, false, "zDimension", 0);
+  FdZDimension = &FStoreFdZDimension;
   FdZDimension->SetChangeKind(chGeometry);
   FdZDimension->SetMustBeNonnegative(true);
   AddField(FdZDimension);
-  FdZSpacing = new TSFFloat(this, false, "zSpacing", 1.0f);
+  FdZSpacing = &FStoreFdZSpacing;
   FdZSpacing->SetChangeKind(chGeometry);
   FdZSpacing->SetMustBeNonnegative(true);
   AddField(FdZSpacing);
@@ -219,53 +291,74 @@ const TX3DNodeClassInfo& TExtrusionNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TExtrusionNodeGen::TExtrusionNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTExtrusionNodeGenFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TExtrusionNodeGen::TExtrusionNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x000C000400020000ULL), BaseUrl),
+      FStoreEventSet_crossSection(this, "set_crossSection", true),
+      FStoreEventSet_orientation(this, "set_orientation", true),
+      FStoreEventSet_scale(this, "set_scale", true),
+      FStoreEventSet_spine(this, "set_spine", true),
+      FStoreFdBeginCap(this, false, "beginCap", true),
+      FStoreFdCcw(this, false, "ccw", true),
+      FStoreFdConvex(this, false, "convex", true),
+      FStoreFdCreaseAngle(this, false, "creaseAngle", 0.0f),
+      FStoreFdCrossSection(this, false, "crossSection", {TVector2(1.0f, 1.0f), TVector2(1.0f, -1.0f), TVector2(-1.0f, -1.0f), TVector2(-1.0f, 1.0f), TVector2(1.0f, 1.0f)}),
+      FStoreFdEndCap(this, false, "endCap", true),
+      FStoreFdOrientation(this, false, "orientation", {TVector4(0.0f, 0.0f, 1.0f, 0.0f)}),
+      FStoreFdScale(this, false, "scale", {TVector2(1.0f, 1.0f)}),
+      FStoreFdSolid(this, false, "solid", true),
+      FStoreFdSpine(this, false, "spine", {TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f)}),
+      FStoreFdTexCoord(this, true, "texCoord", AllowedTExtrusionNodeGenFdTexCoord()) {
   CreateFieldsAndEvents();
 }
 
+TExtrusionNodeGen::~TExtrusionNodeGen() { Teardown(); }
+
 void TExtrusionNodeGen::CreateFieldsAndEvents() {
-  EventSet_crossSection = new TMFVec2fEvent(this, "set_crossSection", true);
+  EventSet_crossSection = &FStoreEventSet_crossSection;
   AddEvent(EventSet_crossSection);
-  EventSet_orientation = new TMFRotationEvent(this, "set_orientation", true);
+  EventSet_orientation = &FStoreEventSet_orientation;
   AddEvent(EventSet_orientation);
-  EventSet_scale = new TMFVec2fEvent(this, "set_scale", true);
+  EventSet_scale = &FStoreEventSet_scale;
   AddEvent(EventSet_scale);
-  EventSet_spine = new TMFVec3fEvent(this, "set_spine", true);
+  EventSet_spine = &FStoreEventSet_spine;
   AddEvent(EventSet_spine);
-  FdBeginCap = new TSFBool(this, false, "beginCap", true);
+  FdBeginCap = &FStoreFdBeginCap;
   FdBeginCap->SetChangeKind(chGeometry);
   AddField(FdBeginCap);
-  FdCcw = new TSFBool(this, false, "ccw", true);
+  FdCcw = &FStoreFdCcw;
   FdCcw->SetChangeKind(chGeometry);
   AddField(FdCcw);
-  FdConvex = new TSFBool(this, false, "convex", true);
+  FdConvex = &FStoreFdConvex;
   FdConvex->SetChangeKind(chGeometry);
   AddField(FdConvex);
-  FdCreaseAngle = new TSFFloat(this, false, "creaseAngle", 0.0f);
+  FdCreaseAngle = &FStoreFdCreaseAngle;
   FdCreaseAngle->SetChangeKind(chGeometry);
   FdCreaseAngle->SetMustBeNonnegative(true);
   FdCreaseAngle->SetAngle(true);
   AddField(FdCreaseAngle);
-  FdCrossSection = new TMFVec2f(this, false, "crossSection", {TVector2(1.0f, 1.0f), TVector2(1.0f, -1.0f), TVector2(-1.0f, -1.0f), TVector2(-1.0f, 1.0f), TVector2(1.0f, 1.0f)});
+  FdCrossSection = &FStoreFdCrossSection;
   FdCrossSection->SetChangeKind(chGeometry);
   AddField(FdCrossSection);
-  FdEndCap = new TSFBool(this, false, "endCap", true);
+  FdEndCap = &FStoreFdEndCap;
   FdEndCap->SetChangeKind(chGeometry);
   AddField(FdEndCap);
-  FdOrientation = new TMFRotation(this, false, "orientation", {TVector4(0.0f, 0.0f, 1.0f, 0.0f)});
+  FdOrientation = &FStoreFdOrientation;
   FdOrientation->SetChangeKind(chGeometry);
   AddField(FdOrientation);
-  FdScale = new TMFVec2f(this, false, "scale", {TVector2(1.0f, 1.0f)});
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chGeometry);
   AddField(FdScale);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  FdSpine = new TMFVec3f(this, false, "spine", {TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f)});
+  FdSpine = &FStoreFdSpine;
   FdSpine->SetChangeKind(chGeometry);
   AddField(FdSpine);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chGeometry);
   FdTexCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdTexCoord);
@@ -282,40 +375,53 @@ const TX3DNodeClassInfo& TIndexedFaceSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TIndexedFaceSetNodeGen::TIndexedFaceSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TIndexedFaceSetNodeGen::TIndexedFaceSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0015000400070001ULL), BaseUrl),
+      FStoreEventSet_colorIndex(this, "set_colorIndex", true),
+      FStoreEventSet_coordIndex(this, "set_coordIndex", true),
+      FStoreEventSet_normalIndex(this, "set_normalIndex", true),
+      FStoreEventSet_texCoordIndex(this, "set_texCoordIndex", true),
+      FStoreFdColorIndex(this, false, "colorIndex", {}),
+      FStoreFdConvex(this, false, "convex", true),
+      FStoreFdCoordIndex(this, false, "coordIndex", {}),
+      FStoreFdCreaseAngle(this, false, "creaseAngle", 0.0f),
+      FStoreFdNormalIndex(this, false, "normalIndex", {}),
+      FStoreFdTexCoordIndex(this, false, "texCoordIndex", {}) {
   CreateFieldsAndEvents();
 }
 
+TIndexedFaceSetNodeGen::~TIndexedFaceSetNodeGen() { Teardown(); }
+
 void TIndexedFaceSetNodeGen::CreateFieldsAndEvents() {
-  EventSet_colorIndex = new TMFInt32Event(this, "set_colorIndex", true);
+  EventSet_colorIndex = &FStoreEventSet_colorIndex;
   AddEvent(EventSet_colorIndex);
-  EventSet_coordIndex = new TMFInt32Event(this, "set_coordIndex", true);
+  EventSet_coordIndex = &FStoreEventSet_coordIndex;
   AddEvent(EventSet_coordIndex);
-  EventSet_normalIndex = new TMFInt32Event(this, "set_normalIndex", true);
+  EventSet_normalIndex = &FStoreEventSet_normalIndex;
   AddEvent(EventSet_normalIndex);
-  EventSet_texCoordIndex = new TMFInt32Event(this, "set_texCoordIndex", true);
+  EventSet_texCoordIndex = &FStoreEventSet_texCoordIndex;
   AddEvent(EventSet_texCoordIndex);
-  FdColorIndex = new TMFInt32(this, false, "colorIndex", {});
+  FdColorIndex = &FStoreFdColorIndex;
   FdColorIndex->SetChangeKind(chGeometry);
   FdColorIndex->SetLineBreakAfterNegative(true);
   AddField(FdColorIndex);
-  FdConvex = new TSFBool(this, false, "convex", true);
+  FdConvex = &FStoreFdConvex;
   FdConvex->SetChangeKind(chGeometry);
   AddField(FdConvex);
-  FdCoordIndex = new TMFInt32(this, false, "coordIndex", {});
+  FdCoordIndex = &FStoreFdCoordIndex;
   FdCoordIndex->SetChangeKind(chGeometry);
   FdCoordIndex->SetLineBreakAfterNegative(true);
   AddField(FdCoordIndex);
-  FdCreaseAngle = new TSFFloat(this, false, "creaseAngle", 0.0f);
+  FdCreaseAngle = &FStoreFdCreaseAngle;
   FdCreaseAngle->SetChangeKind(chGeometry);
   FdCreaseAngle->SetMustBeNonnegative(true);
   FdCreaseAngle->SetAngle(true);
   AddField(FdCreaseAngle);
-  FdNormalIndex = new TMFInt32(this, false, "normalIndex", {});
+  FdNormalIndex = &FStoreFdNormalIndex;
   FdNormalIndex->SetChangeKind(chGeometry);
   FdNormalIndex->SetLineBreakAfterNegative(true);
   AddField(FdNormalIndex);
-  FdTexCoordIndex = new TMFInt32(this, false, "texCoordIndex", {});
+  FdTexCoordIndex = &FStoreFdTexCoordIndex;
   FdTexCoordIndex->SetChangeKind(chGeometry);
   FdTexCoordIndex->SetLineBreakAfterNegative(true);
   AddField(FdTexCoordIndex);
@@ -327,27 +433,38 @@ const TX3DNodeClassInfo& TSphereNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TSphereNodeGen::TSphereNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTSphereNodeGenFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TSphereNodeGen::TSphereNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0006000000020000ULL), BaseUrl),
+      FStoreFdRadius(this, false, "radius", 1.0f),
+      FStoreFdSolid(this, false, "solid", true),
+      FStoreFdTexCoord(this, true, "texCoord", AllowedTSphereNodeGenFdTexCoord()),
+      FStoreFdSlices(this, true, "slices", 0),
+      FStoreFdStacks(this, true, "stacks", 0) {
   CreateFieldsAndEvents();
 }
 
+TSphereNodeGen::~TSphereNodeGen() { Teardown(); }
+
 void TSphereNodeGen::CreateFieldsAndEvents() {
-  FdRadius = new TSFFloat(this, false, "radius", 1.0f);
+  FdRadius = &FStoreFdRadius;
   FdRadius->SetChangeKind(chGeometry);
   FdRadius->SetMustBeNonnegative(true);
   AddField(FdRadius);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chGeometry);
   FdTexCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdTexCoord);
-  FdSlices = new TSFInt32(this, true, "slices", 0);
+  FdSlices = &FStoreFdSlices;
   FdSlices->SetChangeKind(chGeometry);
   AddField(FdSlices);
-  FdStacks = new TSFInt32(this, true, "stacks", 0);
+  FdStacks = &FStoreFdStacks;
   FdStacks->SetChangeKind(chGeometry);
   AddField(FdStacks);
 }

@@ -11,26 +11,35 @@ const TX3DNodeClassInfo& THAnimDisplacerNode::StaticClassInfo() {
   return Info;
 }
 
-THAnimDisplacerNode::THAnimDisplacerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometricPropertyNode(Name, BaseUrl) {
+THAnimDisplacerNode::THAnimDisplacerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
+      FStoreFdCoordIndex(this, true, "coordIndex", {}),
+      FStoreFdDescription(this, true, "description", ""),
+      FStoreFdDisplacements(this, true, "displacements", {}),
+      FStoreFdName(this, true, "name", ""),
+      FStoreFdWeight(this, true, "weight", 0.0f) {
   CreateFieldsAndEvents();
 }
 
+THAnimDisplacerNode::~THAnimDisplacerNode() { Teardown(); }
+
 void THAnimDisplacerNode::CreateFieldsAndEvents() {
-  FdCoordIndex = new TMFInt32(this, true, "coordIndex", {});
+  FdCoordIndex = &FStoreFdCoordIndex;
   FdCoordIndex->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCoordIndex);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  FdDisplacements = new TMFVec3f(this, true, "displacements", {});
+  FdDisplacements = &FStoreFdDisplacements;
   FdDisplacements->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplacements);
-  FdName = new TSFString(this, true, "name", "");
+  FdName = &FStoreFdName;
   FdName->SetChangeKind(chRedrawNonGeometry);
   AddField(FdName);
-  FdWeight = new TSFFloat(this, true, "weight", 0.0f);
+  FdWeight = &FStoreFdWeight;
   FdWeight->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeight);
-  SetDefaultContainerField("displacers");
+  static const std::string Container("displacers");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& THAnimHumanoidNodeGen::StaticClassInfo() {
@@ -38,104 +47,168 @@ const TX3DNodeClassInfo& THAnimHumanoidNodeGen::StaticClassInfo() {
   return Info;
 }
 
-THAnimHumanoidNodeGen::THAnimHumanoidNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdJoints() {
+  static const TX3DNodeClass Classes[] = {&THAnimJointNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdMotions() {
+  static const TX3DNodeClass Classes[] = {&THAnimMotionNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdSegments() {
+  static const TX3DNodeClass Classes[] = {&THAnimSegmentNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdSites() {
+  static const TX3DNodeClass Classes[] = {&THAnimSiteNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdSkeleton() {
+  static const TX3DNodeClass Classes[] = {&THAnimJointNode::StaticClassInfo(), &THAnimSiteNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdSkin() {
+  static const TX3DNodeClass Classes[] = {&TAbstractChildNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdSkinBindingCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdSkinBindingNormal() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNormalNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdSkinCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdSkinNormal() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNormalNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdViewpoints() {
+  static const TX3DNodeClass Classes[] = {&THAnimSiteNode::StaticClassInfo(), &TAbstractViewpointNode::StaticClassInfo(), &TViewpointGroupNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+THAnimHumanoidNodeGen::THAnimHumanoidNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x001D000000050007ULL), BaseUrl),
+      FStoreFdCenter(this, true, "center", TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDescription(this, true, "description", ""),
+      FStoreFdInfo(this, true, "info", {}),
+      FStoreFdJoints(this, true, "joints", AllowedTHAnimHumanoidNodeGenFdJoints()),
+      FStoreFdJointBindingPositions(this, true, "jointBindingPositions", {}),
+      FStoreFdJointBindingRotations(this, true, "jointBindingRotations", {}),
+      FStoreFdJointBindingScales(this, true, "jointBindingScales", {}),
+      FStoreFdLoa(this, true, "loa", -1),
+      FStoreFdMotions(this, true, "motions", AllowedTHAnimHumanoidNodeGenFdMotions()),
+      FStoreFdMotionsEnabled(this, true, "motionsEnabled", {}),
+      FStoreFdName(this, true, "name", ""),
+      FStoreFdRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdSegments(this, true, "segments", AllowedTHAnimHumanoidNodeGenFdSegments()),
+      FStoreFdSites(this, true, "sites", AllowedTHAnimHumanoidNodeGenFdSites()),
+      FStoreFdSkeletalConfiguration(this, true, "skeletalConfiguration", "BASIC"),
+      FStoreFdSkeleton(this, true, "skeleton", AllowedTHAnimHumanoidNodeGenFdSkeleton()),
+      FStoreFdSkin(this, true, "skin", AllowedTHAnimHumanoidNodeGenFdSkin()),
+      FStoreFdSkinBindingCoord(this, true, "skinBindingCoord", AllowedTHAnimHumanoidNodeGenFdSkinBindingCoord()),
+      FStoreFdSkinBindingNormal(this, true, "skinBindingNormal", AllowedTHAnimHumanoidNodeGenFdSkinBindingNormal()),
+      FStoreFdSkinCoord(this, true, "skinCoord", AllowedTHAnimHumanoidNodeGenFdSkinCoord()),
+      FStoreFdSkinNormal(this, true, "skinNormal", AllowedTHAnimHumanoidNodeGenFdSkinNormal()),
+      FStoreFdTranslation(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdVersion(this, true, "version", ""),
+      FStoreFdViewpoints(this, true, "viewpoints", AllowedTHAnimHumanoidNodeGenFdViewpoints()),
+      FStoreFdBboxCenter(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
+THAnimHumanoidNodeGen::~THAnimHumanoidNodeGen() { Teardown(); }
+
 void THAnimHumanoidNodeGen::CreateFieldsAndEvents() {
-  FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chTransform);
   AddField(FdCenter);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  FdInfo = new TMFString(this, true, "info", {});
+  FdInfo = &FStoreFdInfo;
   FdInfo->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInfo);
-  static const TX3DNodeClass AllowedFdJoints[] = {&THAnimJointNode::StaticClassInfo()};
-  FdJoints = new TMFNode(this, true, "joints", TX3DNodeClassesShared(AllowedFdJoints));
+  FdJoints = &FStoreFdJoints;
   FdJoints->SetChangeKind(chRedrawNonGeometry);
   AddField(FdJoints);
-  FdJointBindingPositions = new TMFVec3f(this, true, "jointBindingPositions", {});
+  FdJointBindingPositions = &FStoreFdJointBindingPositions;
   FdJointBindingPositions->SetChangeKind(chRedrawNonGeometry);
   AddField(FdJointBindingPositions);
-  FdJointBindingRotations = new TMFRotation(this, true, "jointBindingRotations", {});
+  FdJointBindingRotations = &FStoreFdJointBindingRotations;
   FdJointBindingRotations->SetChangeKind(chRedrawNonGeometry);
   AddField(FdJointBindingRotations);
-  FdJointBindingScales = new TMFVec3f(this, true, "jointBindingScales", {});
+  FdJointBindingScales = &FStoreFdJointBindingScales;
   FdJointBindingScales->SetChangeKind(chRedrawNonGeometry);
   AddField(FdJointBindingScales);
-  FdLoa = new TSFInt32(this, true, "loa", -1);
+  FdLoa = &FStoreFdLoa;
   FdLoa->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLoa);
-  static const TX3DNodeClass AllowedFdMotions[] = {&THAnimMotionNode::StaticClassInfo()};
-  FdMotions = new TMFNode(this, true, "motions", TX3DNodeClassesShared(AllowedFdMotions));
+  FdMotions = &FStoreFdMotions;
   FdMotions->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMotions);
-  FdMotionsEnabled = new TMFBool(this, true, "motionsEnabled", {});
+  FdMotionsEnabled = &FStoreFdMotionsEnabled;
   FdMotionsEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMotionsEnabled);
-  FdName = new TSFString(this, true, "name", "");
+  FdName = &FStoreFdName;
   FdName->SetChangeKind(chRedrawNonGeometry);
   AddField(FdName);
-  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chTransform);
   AddField(FdRotation);
-  FdScale = new TSFVec3f(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f));
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chTransform);
   AddField(FdScale);
-  FdScaleOrientation = new TSFRotation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdScaleOrientation = &FStoreFdScaleOrientation;
   FdScaleOrientation->SetChangeKind(chTransform);
   AddField(FdScaleOrientation);
-  static const TX3DNodeClass AllowedFdSegments[] = {&THAnimSegmentNode::StaticClassInfo()};
-  FdSegments = new TMFNode(this, true, "segments", TX3DNodeClassesShared(AllowedFdSegments));
+  FdSegments = &FStoreFdSegments;
   FdSegments->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSegments);
-  static const TX3DNodeClass AllowedFdSites[] = {&THAnimSiteNode::StaticClassInfo()};
-  FdSites = new TMFNode(this, true, "sites", TX3DNodeClassesShared(AllowedFdSites));
+  FdSites = &FStoreFdSites;
   FdSites->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSites);
-  FdSkeletalConfiguration = new TSFString(this, true, "skeletalConfiguration", "BASIC");
+  FdSkeletalConfiguration = &FStoreFdSkeletalConfiguration;
   FdSkeletalConfiguration->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSkeletalConfiguration);
-  static const TX3DNodeClass AllowedFdSkeleton[] = {&THAnimJointNode::StaticClassInfo(), &THAnimSiteNode::StaticClassInfo()};
-  FdSkeleton = new TMFNode(this, true, "skeleton", TX3DNodeClassesShared(AllowedFdSkeleton));
+  FdSkeleton = &FStoreFdSkeleton;
   FdSkeleton->SetChangeKind(chRedrawNonGeometry);
   FdSkeleton->SetAlternativeName("humanoidBody", 0);
   AddField(FdSkeleton);
-  static const TX3DNodeClass AllowedFdSkin[] = {&TAbstractChildNode::StaticClassInfo()};
-  FdSkin = new TMFNode(this, true, "skin", TX3DNodeClassesShared(AllowedFdSkin));
+  FdSkin = &FStoreFdSkin;
   FdSkin->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSkin);
-  static const TX3DNodeClass AllowedFdSkinBindingCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdSkinBindingCoord = new TSFNode(this, true, "skinBindingCoord", TX3DNodeClassesShared(AllowedFdSkinBindingCoord));
+  FdSkinBindingCoord = &FStoreFdSkinBindingCoord;
   FdSkinBindingCoord->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSkinBindingCoord);
-  static const TX3DNodeClass AllowedFdSkinBindingNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
-  FdSkinBindingNormal = new TSFNode(this, true, "skinBindingNormal", TX3DNodeClassesShared(AllowedFdSkinBindingNormal));
+  FdSkinBindingNormal = &FStoreFdSkinBindingNormal;
   FdSkinBindingNormal->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSkinBindingNormal);
-  static const TX3DNodeClass AllowedFdSkinCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdSkinCoord = new TSFNode(this, true, "skinCoord", TX3DNodeClassesShared(AllowedFdSkinCoord));
+  FdSkinCoord = &FStoreFdSkinCoord;
   FdSkinCoord->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSkinCoord);
-  static const TX3DNodeClass AllowedFdSkinNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
-  FdSkinNormal = new TSFNode(this, true, "skinNormal", TX3DNodeClassesShared(AllowedFdSkinNormal));
+  FdSkinNormal = &FStoreFdSkinNormal;
   FdSkinNormal->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSkinNormal);
-  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chTransform);
   AddField(FdTranslation);
-  FdVersion = new TSFString(this, true, "version", "");
+  FdVersion = &FStoreFdVersion;
   FdVersion->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVersion);
-  static const TX3DNodeClass AllowedFdViewpoints[] = {&THAnimSiteNode::StaticClassInfo(), &TAbstractViewpointNode::StaticClassInfo(), &TViewpointGroupNode::StaticClassInfo()};
-  FdViewpoints = new TMFNode(this, true, "viewpoints", TX3DNodeClassesShared(AllowedFdViewpoints));
+  FdViewpoints = &FStoreFdViewpoints;
   FdViewpoints->SetChangeKind(chRedrawNonGeometry);
   AddField(FdViewpoints);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter = &FStoreFdBboxCenter;
   FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize = &FStoreFdBboxSize;
   FdBboxSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxSize);
 }
@@ -145,51 +218,71 @@ const TX3DNodeClassInfo& THAnimJointNodeGen::StaticClassInfo() {
   return Info;
 }
 
-THAnimJointNodeGen::THAnimJointNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTHAnimJointNodeGenFdDisplacers() {
+  static const TX3DNodeClass Classes[] = {&THAnimDisplacerNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+THAnimJointNodeGen::THAnimJointNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0014000200010002ULL), BaseUrl),
+      FStoreFdCenter(this, true, "center", TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDescription(this, true, "description", ""),
+      FStoreFdDisplacers(this, true, "displacers", AllowedTHAnimJointNodeGenFdDisplacers()),
+      FStoreFdLimitOrientation(this, true, "limitOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdLlimit(this, true, "llimit", {}),
+      FStoreFdName(this, true, "name", ""),
+      FStoreFdRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdSkinCoordIndex(this, true, "skinCoordIndex", {}),
+      FStoreFdSkinCoordWeight(this, true, "skinCoordWeight", {}),
+      FStoreFdStiffness(this, true, "stiffness", {0.0f, 0.0f, 0.0f}),
+      FStoreFdTranslation(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdUlimit(this, true, "ulimit", {}) {
   CreateFieldsAndEvents();
 }
 
+THAnimJointNodeGen::~THAnimJointNodeGen() { Teardown(); }
+
 void THAnimJointNodeGen::CreateFieldsAndEvents() {
-  FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chTransform);
   AddField(FdCenter);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  static const TX3DNodeClass AllowedFdDisplacers[] = {&THAnimDisplacerNode::StaticClassInfo()};
-  FdDisplacers = new TMFNode(this, true, "displacers", TX3DNodeClassesShared(AllowedFdDisplacers));
+  FdDisplacers = &FStoreFdDisplacers;
   FdDisplacers->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplacers);
-  FdLimitOrientation = new TSFRotation(this, true, "limitOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdLimitOrientation = &FStoreFdLimitOrientation;
   FdLimitOrientation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLimitOrientation);
-  FdLlimit = new TMFFloat(this, true, "llimit", {});
+  FdLlimit = &FStoreFdLlimit;
   FdLlimit->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLlimit);
-  FdName = new TSFString(this, true, "name", "");
+  FdName = &FStoreFdName;
   FdName->SetChangeKind(chRedrawNonGeometry);
   AddField(FdName);
-  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chTransform);
   AddField(FdRotation);
-  FdScale = new TSFVec3f(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f));
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chTransform);
   AddField(FdScale);
-  FdScaleOrientation = new TSFRotation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdScaleOrientation = &FStoreFdScaleOrientation;
   FdScaleOrientation->SetChangeKind(chTransform);
   AddField(FdScaleOrientation);
-  FdSkinCoordIndex = new TMFInt32(this, true, "skinCoordIndex", {});
+  FdSkinCoordIndex = &FStoreFdSkinCoordIndex;
   FdSkinCoordIndex->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSkinCoordIndex);
-  FdSkinCoordWeight = new TMFFloat(this, true, "skinCoordWeight", {});
+  FdSkinCoordWeight = &FStoreFdSkinCoordWeight;
   FdSkinCoordWeight->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSkinCoordWeight);
-  FdStiffness = new TMFFloat(this, true, "stiffness", {0.0f, 0.0f, 0.0f});
+  FdStiffness = &FStoreFdStiffness;
   FdStiffness->SetChangeKind(chRedrawNonGeometry);
   AddField(FdStiffness);
-  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chTransform);
   AddField(FdTranslation);
-  FdUlimit = new TMFFloat(this, true, "ulimit", {});
+  FdUlimit = &FStoreFdUlimit;
   FdUlimit->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUlimit);
 }
@@ -199,65 +292,87 @@ const TX3DNodeClassInfo& THAnimMotionNodeGen::StaticClassInfo() {
   return Info;
 }
 
-THAnimMotionNodeGen::THAnimMotionNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+THAnimMotionNodeGen::THAnimMotionNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x000F000500010000ULL), BaseUrl),
+      FStoreEventNext(this, "next", true),
+      FStoreEventPrevious(this, "previous", true),
+      FStoreFdChannels(this, true, "channels", ""),
+      FStoreFdChannelsEnabled(this, true, "channelsEnabled", {}),
+      FStoreFdDescription(this, true, "description", ""),
+      FStoreFdEnabled(this, true, "enabled", true),
+      FStoreFdEndFrame(this, true, "endFrame", 0),
+      FStoreFdFrameDuration(this, true, "frameDuration", 0.1),
+      FStoreFdFrameIncrement(this, true, "frameIncrement", 1),
+      FStoreFdFrameIndex(this, true, "frameIndex", 0),
+      FStoreFdJoints(this, true, "joints", ""),
+      FStoreFdLoa(this, true, "loa", -1),
+      FStoreFdLoop(this, true, "loop", false),
+      FStoreFdName(this, true, "name", ""),
+      FStoreFdStartFrame(this, true, "startFrame", 0),
+      FStoreFdValues(this, true, "values", {}),
+      FStoreEventCycleTime(this, "cycleTime", false),
+      FStoreEventElapsedTime(this, "elapsedTime", false),
+      FStoreEventFrameCount(this, "frameCount", false) {
   CreateFieldsAndEvents();
 }
 
+THAnimMotionNodeGen::~THAnimMotionNodeGen() { Teardown(); }
+
 void THAnimMotionNodeGen::CreateFieldsAndEvents() {
-  EventNext = new TSFBoolEvent(this, "next", true);
+  EventNext = &FStoreEventNext;
   AddEvent(EventNext);
-  EventPrevious = new TSFBoolEvent(this, "previous", true);
+  EventPrevious = &FStoreEventPrevious;
   AddEvent(EventPrevious);
-  FdChannels = new TSFString(this, true, "channels", "");
+  FdChannels = &FStoreFdChannels;
   FdChannels->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChannels);
-  FdChannelsEnabled = new TMFBool(this, true, "channelsEnabled", {});
+  FdChannelsEnabled = &FStoreFdChannelsEnabled;
   FdChannelsEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChannelsEnabled);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   FdDescription->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDescription);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  FdEndFrame = new TSFInt32(this, true, "endFrame", 0);
+  FdEndFrame = &FStoreFdEndFrame;
   FdEndFrame->SetChangeKind(chRedrawNonGeometry);
   FdEndFrame->SetMustBeNonnegative(true);
   AddField(FdEndFrame);
-  FdFrameDuration = new TSFTime(this, true, "frameDuration", 0.1);
+  FdFrameDuration = &FStoreFdFrameDuration;
   FdFrameDuration->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFrameDuration);
-  FdFrameIncrement = new TSFInt32(this, true, "frameIncrement", 1);
+  FdFrameIncrement = &FStoreFdFrameIncrement;
   FdFrameIncrement->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFrameIncrement);
-  FdFrameIndex = new TSFInt32(this, true, "frameIndex", 0);
+  FdFrameIndex = &FStoreFdFrameIndex;
   FdFrameIndex->SetChangeKind(chRedrawNonGeometry);
   FdFrameIndex->SetMustBeNonnegative(true);
   AddField(FdFrameIndex);
-  FdJoints = new TSFString(this, true, "joints", "");
+  FdJoints = &FStoreFdJoints;
   FdJoints->SetChangeKind(chRedrawNonGeometry);
   AddField(FdJoints);
-  FdLoa = new TSFInt32(this, true, "loa", -1);
+  FdLoa = &FStoreFdLoa;
   FdLoa->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLoa);
-  FdLoop = new TSFBool(this, true, "loop", false);
+  FdLoop = &FStoreFdLoop;
   FdLoop->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLoop);
-  FdName = new TSFString(this, true, "name", "");
+  FdName = &FStoreFdName;
   FdName->SetChangeKind(chRedrawNonGeometry);
   AddField(FdName);
-  FdStartFrame = new TSFInt32(this, true, "startFrame", 0);
+  FdStartFrame = &FStoreFdStartFrame;
   FdStartFrame->SetChangeKind(chRedrawNonGeometry);
   FdStartFrame->SetMustBeNonnegative(true);
   AddField(FdStartFrame);
-  FdValues = new TMFFloat(this, true, "values", {});
+  FdValues = &FStoreFdValues;
   FdValues->SetChangeKind(chRedrawNonGeometry);
   AddField(FdValues);
-  EventCycleTime = new TSFTimeEvent(this, "cycleTime", false);
+  EventCycleTime = &FStoreEventCycleTime;
   AddEvent(EventCycleTime);
-  EventElapsedTime = new TSFTimeEvent(this, "elapsedTime", false);
+  EventElapsedTime = &FStoreEventElapsedTime;
   AddEvent(EventElapsedTime);
-  EventFrameCount = new TSFInt32Event(this, "frameCount", false);
+  EventFrameCount = &FStoreEventFrameCount;
   AddEvent(EventFrameCount);
 }
 
@@ -266,41 +381,60 @@ const TX3DNodeClassInfo& THAnimSegmentNodeGen::StaticClassInfo() {
   return Info;
 }
 
-THAnimSegmentNodeGen::THAnimSegmentNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTHAnimSegmentNodeGenFdCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimSegmentNodeGenFdDisplacers() {
+  static const TX3DNodeClass Classes[] = {&THAnimDisplacerNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+THAnimSegmentNodeGen::THAnimSegmentNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0010000200020002ULL), BaseUrl),
+      FStoreFdCenterOfMass(this, true, "centerOfMass", TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdCoord(this, true, "coord", AllowedTHAnimSegmentNodeGenFdCoord()),
+      FStoreFdDescription(this, true, "description", ""),
+      FStoreFdDisplacers(this, true, "displacers", AllowedTHAnimSegmentNodeGenFdDisplacers()),
+      FStoreFdMass(this, true, "mass", 0.0f),
+      FStoreFdMomentsOfInertia(this, true, "momentsOfInertia", {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}),
+      FStoreFdName(this, true, "name", ""),
+      FStoreFdRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdTranslation(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+THAnimSegmentNodeGen::~THAnimSegmentNodeGen() { Teardown(); }
+
 void THAnimSegmentNodeGen::CreateFieldsAndEvents() {
-  FdCenterOfMass = new TSFVec3f(this, true, "centerOfMass", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenterOfMass = &FStoreFdCenterOfMass;
   FdCenterOfMass->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCenterOfMass);
-  static const TX3DNodeClass AllowedFdCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdCoord = new TSFNode(this, true, "coord", TX3DNodeClassesShared(AllowedFdCoord));
+  FdCoord = &FStoreFdCoord;
   FdCoord->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCoord);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  static const TX3DNodeClass AllowedFdDisplacers[] = {&THAnimDisplacerNode::StaticClassInfo()};
-  FdDisplacers = new TMFNode(this, true, "displacers", TX3DNodeClassesShared(AllowedFdDisplacers));
+  FdDisplacers = &FStoreFdDisplacers;
   FdDisplacers->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplacers);
-  FdMass = new TSFFloat(this, true, "mass", 0.0f);
+  FdMass = &FStoreFdMass;
   FdMass->SetChangeKind(chRedrawNonGeometry);
   FdMass->SetMustBeNonnegative(true);
   AddField(FdMass);
-  FdMomentsOfInertia = new TMFFloat(this, true, "momentsOfInertia", {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+  FdMomentsOfInertia = &FStoreFdMomentsOfInertia;
   FdMomentsOfInertia->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMomentsOfInertia);
-  FdName = new TSFString(this, true, "name", "");
+  FdName = &FStoreFdName;
   FdName->SetChangeKind(chRedrawNonGeometry);
   AddField(FdName);
-  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chTransform);
   AddField(FdRotation);
-  FdScale = new TSFVec3f(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f));
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chTransform);
   AddField(FdScale);
-  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chTransform);
   AddField(FdTranslation);
 }
@@ -317,29 +451,39 @@ const TX3DNodeClassInfo& THAnimSiteNodeGen::StaticClassInfo() {
   return Info;
 }
 
-THAnimSiteNodeGen::THAnimSiteNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+THAnimSiteNodeGen::THAnimSiteNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x000D000200010001ULL), BaseUrl),
+      FStoreFdCenter(this, true, "center", TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDescription(this, true, "description", ""),
+      FStoreFdName(this, true, "name", ""),
+      FStoreFdRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdTranslation(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+THAnimSiteNodeGen::~THAnimSiteNodeGen() { Teardown(); }
+
 void THAnimSiteNodeGen::CreateFieldsAndEvents() {
-  FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chTransform);
   AddField(FdCenter);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  FdName = new TSFString(this, true, "name", "");
+  FdName = &FStoreFdName;
   FdName->SetChangeKind(chRedrawNonGeometry);
   AddField(FdName);
-  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chTransform);
   AddField(FdRotation);
-  FdScale = new TSFVec3f(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f));
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chTransform);
   AddField(FdScale);
-  FdScaleOrientation = new TSFRotation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdScaleOrientation = &FStoreFdScaleOrientation;
   FdScaleOrientation->SetChangeKind(chTransform);
   AddField(FdScaleOrientation);
-  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chTransform);
   AddField(FdTranslation);
 }

@@ -10,14 +10,19 @@ const TX3DNodeClassInfo& TColorInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TColorInterpolatorNodeGen::TColorInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFVec3f>(Name, BaseUrl) {
+TColorInterpolatorNodeGen::TColorInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TSFVec3f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TColorInterpolatorNodeGen::~TColorInterpolatorNodeGen() { Teardown(); }
+
 void TColorInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFColor(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TSFColorEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -26,14 +31,19 @@ const TX3DNodeClassInfo& TColorSetInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TColorSetInterpolatorNodeGen::TColorSetInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFColor>(Name, BaseUrl) {
+TColorSetInterpolatorNodeGen::TColorSetInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TMFColor>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TColorSetInterpolatorNodeGen::~TColorSetInterpolatorNodeGen() { Teardown(); }
+
 void TColorSetInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFColor(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TMFColorEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -42,14 +52,19 @@ const TX3DNodeClassInfo& TCoordinateInterpolator2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TCoordinateInterpolator2DNodeGen::TCoordinateInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFVec2f>(Name, BaseUrl) {
+TCoordinateInterpolator2DNodeGen::TCoordinateInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TMFVec2f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TCoordinateInterpolator2DNodeGen::~TCoordinateInterpolator2DNodeGen() { Teardown(); }
+
 void TCoordinateInterpolator2DNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFVec2f(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TMFVec2fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -58,14 +73,19 @@ const TX3DNodeClassInfo& TCoordinateInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TCoordinateInterpolatorNodeGen::TCoordinateInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFVec3f>(Name, BaseUrl) {
+TCoordinateInterpolatorNodeGen::TCoordinateInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TMFVec3f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TCoordinateInterpolatorNodeGen::~TCoordinateInterpolatorNodeGen() { Teardown(); }
+
 void TCoordinateInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFVec3f(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TMFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -74,18 +94,25 @@ const TX3DNodeClassInfo& TEaseInEaseOutNode::StaticClassInfo() {
   return Info;
 }
 
-TEaseInEaseOutNode::TEaseInEaseOutNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TEaseInEaseOutNode::TEaseInEaseOutNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000200010000ULL), BaseUrl),
+      FStoreEventSet_fraction(this, "set_fraction", true),
+      FStoreFdEaseInEaseOut(this, true, "easeInEaseOut", {}),
+      FStoreFdKey(this, true, "key", {}),
+      FStoreEventModifiedFraction_changed(this, "modifiedFraction_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TEaseInEaseOutNode::~TEaseInEaseOutNode() { Teardown(); }
+
 void TEaseInEaseOutNode::CreateFieldsAndEvents() {
-  EventSet_fraction = new TSFFloatEvent(this, "set_fraction", true);
+  EventSet_fraction = &FStoreEventSet_fraction;
   AddEvent(EventSet_fraction);
-  FdEaseInEaseOut = new TMFVec2f(this, true, "easeInEaseOut", {});
+  FdEaseInEaseOut = &FStoreFdEaseInEaseOut;
   AddField(FdEaseInEaseOut);
-  FdKey = new TMFFloat(this, true, "key", {});
+  FdKey = &FStoreFdKey;
   AddField(FdKey);
-  EventModifiedFraction_changed = new TSFFloatEvent(this, "modifiedFraction_changed", false);
+  EventModifiedFraction_changed = &FStoreEventModifiedFraction_changed;
   AddEvent(EventModifiedFraction_changed);
 }
 
@@ -94,14 +121,19 @@ const TX3DNodeClassInfo& TNormalInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TNormalInterpolatorNodeGen::TNormalInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFVec3f>(Name, BaseUrl) {
+TNormalInterpolatorNodeGen::TNormalInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TMFVec3f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TNormalInterpolatorNodeGen::~TNormalInterpolatorNodeGen() { Teardown(); }
+
 void TNormalInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFVec3f(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TMFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -110,16 +142,22 @@ const TX3DNodeClassInfo& TOrientationInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TOrientationInterpolatorNodeGen::TOrientationInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFRotation>(Name, BaseUrl) {
+TOrientationInterpolatorNodeGen::TOrientationInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TSFRotation>(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreEventValue_changed(this, "value_changed", false),
+      FStoreFdKeyValueQuaternions(this, true, "keyValueQuaternions", false) {
   CreateFieldsAndEvents();
 }
 
+TOrientationInterpolatorNodeGen::~TOrientationInterpolatorNodeGen() { Teardown(); }
+
 void TOrientationInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFRotation(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TSFRotationEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdKeyValueQuaternions = new TSFBool(this, true, "keyValueQuaternions", false);
+  FdKeyValueQuaternions = &FStoreFdKeyValueQuaternions;
   AddField(FdKeyValueQuaternions);
 }
 
@@ -128,14 +166,19 @@ const TX3DNodeClassInfo& TPositionInterpolator2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TPositionInterpolator2DNodeGen::TPositionInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFVec2f>(Name, BaseUrl) {
+TPositionInterpolator2DNodeGen::TPositionInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TSFVec2f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TPositionInterpolator2DNodeGen::~TPositionInterpolator2DNodeGen() { Teardown(); }
+
 void TPositionInterpolator2DNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFVec2f(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TSFVec2fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -144,14 +187,19 @@ const TX3DNodeClassInfo& TPositionInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TPositionInterpolatorNodeGen::TPositionInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFVec3f>(Name, BaseUrl) {
+TPositionInterpolatorNodeGen::TPositionInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TSFVec3f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TPositionInterpolatorNodeGen::~TPositionInterpolatorNodeGen() { Teardown(); }
+
 void TPositionInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFVec3f(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TSFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -160,14 +208,19 @@ const TX3DNodeClassInfo& TScalarInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TScalarInterpolatorNodeGen::TScalarInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFFloat>(Name, BaseUrl) {
+TScalarInterpolatorNodeGen::TScalarInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TSFFloat>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TScalarInterpolatorNodeGen::~TScalarInterpolatorNodeGen() { Teardown(); }
+
 void TScalarInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFFloat(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TSFFloatEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -176,20 +229,28 @@ const TX3DNodeClassInfo& TSplinePositionInterpolator2DNode::StaticClassInfo() {
   return Info;
 }
 
-TSplinePositionInterpolator2DNode::TSplinePositionInterpolator2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInterpolatorNode(Name, BaseUrl) {
+TSplinePositionInterpolator2DNode::TSplinePositionInterpolator2DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0007000200010000ULL), BaseUrl),
+      FStoreFdClosed(this, true, "closed", false),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreFdKeyVelocity(this, true, "keyVelocity", {}),
+      FStoreFdNormalizeVelocity(this, true, "normalizeVelocity", false),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TSplinePositionInterpolator2DNode::~TSplinePositionInterpolator2DNode() { Teardown(); }
+
 void TSplinePositionInterpolator2DNode::CreateFieldsAndEvents() {
-  FdClosed = new TSFBool(this, true, "closed", false);
+  FdClosed = &FStoreFdClosed;
   AddField(FdClosed);
-  FdKeyValue = new TMFVec2f(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  FdKeyVelocity = new TMFVec2f(this, true, "keyVelocity", {});
+  FdKeyVelocity = &FStoreFdKeyVelocity;
   AddField(FdKeyVelocity);
-  FdNormalizeVelocity = new TSFBool(this, true, "normalizeVelocity", false);
+  FdNormalizeVelocity = &FStoreFdNormalizeVelocity;
   AddField(FdNormalizeVelocity);
-  EventValue_changed = new TSFVec2fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -198,20 +259,28 @@ const TX3DNodeClassInfo& TSplinePositionInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
-TSplinePositionInterpolatorNode::TSplinePositionInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInterpolatorNode(Name, BaseUrl) {
+TSplinePositionInterpolatorNode::TSplinePositionInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0007000200010000ULL), BaseUrl),
+      FStoreFdClosed(this, true, "closed", false),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreFdKeyVelocity(this, true, "keyVelocity", {}),
+      FStoreFdNormalizeVelocity(this, true, "normalizeVelocity", false),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TSplinePositionInterpolatorNode::~TSplinePositionInterpolatorNode() { Teardown(); }
+
 void TSplinePositionInterpolatorNode::CreateFieldsAndEvents() {
-  FdClosed = new TSFBool(this, true, "closed", false);
+  FdClosed = &FStoreFdClosed;
   AddField(FdClosed);
-  FdKeyValue = new TMFVec3f(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  FdKeyVelocity = new TMFVec3f(this, true, "keyVelocity", {});
+  FdKeyVelocity = &FStoreFdKeyVelocity;
   AddField(FdKeyVelocity);
-  FdNormalizeVelocity = new TSFBool(this, true, "normalizeVelocity", false);
+  FdNormalizeVelocity = &FStoreFdNormalizeVelocity;
   AddField(FdNormalizeVelocity);
-  EventValue_changed = new TSFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -220,20 +289,28 @@ const TX3DNodeClassInfo& TSplineScalarInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
-TSplineScalarInterpolatorNode::TSplineScalarInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInterpolatorNode(Name, BaseUrl) {
+TSplineScalarInterpolatorNode::TSplineScalarInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0007000200010000ULL), BaseUrl),
+      FStoreFdClosed(this, true, "closed", false),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreFdKeyVelocity(this, true, "keyVelocity", {}),
+      FStoreFdNormalizeVelocity(this, true, "normalizeVelocity", false),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TSplineScalarInterpolatorNode::~TSplineScalarInterpolatorNode() { Teardown(); }
+
 void TSplineScalarInterpolatorNode::CreateFieldsAndEvents() {
-  FdClosed = new TSFBool(this, true, "closed", false);
+  FdClosed = &FStoreFdClosed;
   AddField(FdClosed);
-  FdKeyValue = new TMFFloat(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  FdKeyVelocity = new TMFFloat(this, true, "keyVelocity", {});
+  FdKeyVelocity = &FStoreFdKeyVelocity;
   AddField(FdKeyVelocity);
-  FdNormalizeVelocity = new TSFBool(this, true, "normalizeVelocity", false);
+  FdNormalizeVelocity = &FStoreFdNormalizeVelocity;
   AddField(FdNormalizeVelocity);
-  EventValue_changed = new TSFFloatEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -242,16 +319,22 @@ const TX3DNodeClassInfo& TSquadOrientationInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
-TSquadOrientationInterpolatorNode::TSquadOrientationInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInterpolatorNode(Name, BaseUrl) {
+TSquadOrientationInterpolatorNode::TSquadOrientationInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreFdNormalizeVelocity(this, true, "normalizeVelocity", false),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TSquadOrientationInterpolatorNode::~TSquadOrientationInterpolatorNode() { Teardown(); }
+
 void TSquadOrientationInterpolatorNode::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFRotation(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  FdNormalizeVelocity = new TSFBool(this, true, "normalizeVelocity", false);
+  FdNormalizeVelocity = &FStoreFdNormalizeVelocity;
   AddField(FdNormalizeVelocity);
-  EventValue_changed = new TSFRotationEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -260,14 +343,19 @@ const TX3DNodeClassInfo& TVectorInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TVectorInterpolatorNodeGen::TVectorInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFFloat>(Name, BaseUrl) {
+TVectorInterpolatorNodeGen::TVectorInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TMFFloat>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, "keyValue", {}),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TVectorInterpolatorNodeGen::~TVectorInterpolatorNodeGen() { Teardown(); }
+
 void TVectorInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFFloat(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TMFFloatEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 

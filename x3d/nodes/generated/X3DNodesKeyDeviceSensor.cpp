@@ -10,24 +10,34 @@ const TX3DNodeClassInfo& TKeySensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TKeySensorNodeGen::TKeySensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractKeyDeviceSensorNode(Name, BaseUrl) {
+TKeySensorNodeGen::TKeySensorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractKeyDeviceSensorNode(internal::NodeCapacityHinted(Name, 0x0003000800010000ULL), BaseUrl),
+      FStoreEventActionKeyPress(this, "actionKeyPress", false),
+      FStoreEventActionKeyRelease(this, "actionKeyRelease", false),
+      FStoreEventAltKey(this, "altKey", false),
+      FStoreEventControlKey(this, "controlKey", false),
+      FStoreEventKeyPress(this, "keyPress", false),
+      FStoreEventKeyRelease(this, "keyRelease", false),
+      FStoreEventShiftKey(this, "shiftKey", false) {
   CreateFieldsAndEvents();
 }
 
+TKeySensorNodeGen::~TKeySensorNodeGen() { Teardown(); }
+
 void TKeySensorNodeGen::CreateFieldsAndEvents() {
-  EventActionKeyPress = new TSFInt32Event(this, "actionKeyPress", false);
+  EventActionKeyPress = &FStoreEventActionKeyPress;
   AddEvent(EventActionKeyPress);
-  EventActionKeyRelease = new TSFInt32Event(this, "actionKeyRelease", false);
+  EventActionKeyRelease = &FStoreEventActionKeyRelease;
   AddEvent(EventActionKeyRelease);
-  EventAltKey = new TSFBoolEvent(this, "altKey", false);
+  EventAltKey = &FStoreEventAltKey;
   AddEvent(EventAltKey);
-  EventControlKey = new TSFBoolEvent(this, "controlKey", false);
+  EventControlKey = &FStoreEventControlKey;
   AddEvent(EventControlKey);
-  EventKeyPress = new TSFStringEvent(this, "keyPress", false);
+  EventKeyPress = &FStoreEventKeyPress;
   AddEvent(EventKeyPress);
-  EventKeyRelease = new TSFStringEvent(this, "keyRelease", false);
+  EventKeyRelease = &FStoreEventKeyRelease;
   AddEvent(EventKeyRelease);
-  EventShiftKey = new TSFBoolEvent(this, "shiftKey", false);
+  EventShiftKey = &FStoreEventShiftKey;
   AddEvent(EventShiftKey);
 }
 
@@ -36,17 +46,23 @@ const TX3DNodeClassInfo& TStringSensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TStringSensorNodeGen::TStringSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractKeyDeviceSensorNode(Name, BaseUrl) {
+TStringSensorNodeGen::TStringSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractKeyDeviceSensorNode(internal::NodeCapacityHinted(Name, 0x0004000300010000ULL), BaseUrl),
+      FStoreFdDeletionAllowed(this, true, "deletionAllowed", true),
+      FStoreEventEnteredText(this, "enteredText", false),
+      FStoreEventFinalText(this, "finalText", false) {
   CreateFieldsAndEvents();
 }
 
+TStringSensorNodeGen::~TStringSensorNodeGen() { Teardown(); }
+
 void TStringSensorNodeGen::CreateFieldsAndEvents() {
-  FdDeletionAllowed = new TSFBool(this, true, "deletionAllowed", true);
+  FdDeletionAllowed = &FStoreFdDeletionAllowed;
   FdDeletionAllowed->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDeletionAllowed);
-  EventEnteredText = new TSFStringEvent(this, "enteredText", false);
+  EventEnteredText = &FStoreEventEnteredText;
   AddEvent(EventEnteredText);
-  EventFinalText = new TSFStringEvent(this, "finalText", false);
+  EventFinalText = &FStoreEventFinalText;
   AddEvent(EventFinalText);
 }
 

@@ -11,20 +11,30 @@ const TX3DNodeClassInfo& TContour2DNode::StaticClassInfo() {
   return Info;
 }
 
-TContour2DNode::TContour2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTContour2DNodeFdChildren() {
+  static const TX3DNodeClass Classes[] = {&TNurbsCurve2DNode::StaticClassInfo(), &TContourPolyline2DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TContour2DNode::TContour2DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0002000200010001ULL), BaseUrl),
+      FStoreEventAddChildren(this, "addChildren", true),
+      FStoreEventRemoveChildren(this, "removeChildren", true),
+      FStoreFdChildren(this, true, "children", AllowedTContour2DNodeFdChildren()) {
   CreateFieldsAndEvents();
 }
 
+TContour2DNode::~TContour2DNode() { Teardown(); }
+
 void TContour2DNode::CreateFieldsAndEvents() {
-  EventAddChildren = new TMFNodeEvent(this, "addChildren", true);
+  EventAddChildren = &FStoreEventAddChildren;
   AddEvent(EventAddChildren);
-  EventRemoveChildren = new TMFNodeEvent(this, "removeChildren", true);
+  EventRemoveChildren = &FStoreEventRemoveChildren;
   AddEvent(EventRemoveChildren);
-  static const TX3DNodeClass AllowedFdChildren[] = {&TNurbsCurve2DNode::StaticClassInfo(), &TContourPolyline2DNode::StaticClassInfo()};
-  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
+  FdChildren = &FStoreFdChildren;
   FdChildren->SetChangeKind(chRebuildAll);
   AddField(FdChildren);
-  SetDefaultContainerField("trimmingContour");
+  static const std::string Container("trimmingContour");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TContourPolyline2DNode::StaticClassInfo() {
@@ -32,12 +42,16 @@ const TX3DNodeClassInfo& TContourPolyline2DNode::StaticClassInfo() {
   return Info;
 }
 
-TContourPolyline2DNode::TContourPolyline2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNurbsControlCurveNode(Name, BaseUrl) {
+TContourPolyline2DNode::TContourPolyline2DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNurbsControlCurveNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
 
+TContourPolyline2DNode::~TContourPolyline2DNode() { Teardown(); }
+
 void TContourPolyline2DNode::CreateFieldsAndEvents() {
-  SetDefaultContainerField("geometry");
+  static const std::string Container("geometry");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TCoordinateDoubleNode::StaticClassInfo() {
@@ -45,12 +59,16 @@ const TX3DNodeClassInfo& TCoordinateDoubleNode::StaticClassInfo() {
   return Info;
 }
 
-TCoordinateDoubleNode::TCoordinateDoubleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractCoordinateNode(Name, BaseUrl) {
+TCoordinateDoubleNode::TCoordinateDoubleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCoordinateNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdPoint(this, true, "point", {}) {
   CreateFieldsAndEvents();
 }
 
+TCoordinateDoubleNode::~TCoordinateDoubleNode() { Teardown(); }
+
 void TCoordinateDoubleNode::CreateFieldsAndEvents() {
-  FdPoint = new TMFVec3d(this, true, "point", {});
+  FdPoint = &FStoreFdPoint;
   FdPoint->SetChangeKind(chCoordinates);
   AddField(FdPoint);
 }
@@ -60,24 +78,32 @@ const TX3DNodeClassInfo& TNurbsCurve2DNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsCurve2DNode::TNurbsCurve2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNurbsControlCurveNode(Name, BaseUrl) {
+TNurbsCurve2DNode::TNurbsCurve2DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNurbsControlCurveNode(internal::NodeCapacityHinted(Name, 0x0007000000010000ULL), BaseUrl),
+      FStoreFdTessellation(this, true, "tessellation", 0),
+      FStoreFdWeight(this, true, "weight", {}),
+      FStoreFdClosed(this, false, "closed", false),
+      FStoreFdKnot(this, false, "knot", {}),
+      FStoreFdOrder(this, false, "order", 3) {
   CreateFieldsAndEvents();
 }
 
+TNurbsCurve2DNode::~TNurbsCurve2DNode() { Teardown(); }
+
 void TNurbsCurve2DNode::CreateFieldsAndEvents() {
-  FdTessellation = new TSFInt32(this, true, "tessellation", 0);
+  FdTessellation = &FStoreFdTessellation;
   FdTessellation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTessellation);
-  FdWeight = new TMFDouble(this, true, "weight", {});
+  FdWeight = &FStoreFdWeight;
   FdWeight->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeight);
-  FdClosed = new TSFBool(this, false, "closed", false);
+  FdClosed = &FStoreFdClosed;
   FdClosed->SetChangeKind(chRedrawNonGeometry);
   AddField(FdClosed);
-  FdKnot = new TMFDouble(this, false, "knot", {});
+  FdKnot = &FStoreFdKnot;
   FdKnot->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKnot);
-  FdOrder = new TSFInt32(this, false, "order", 3);
+  FdOrder = &FStoreFdOrder;
   FdOrder->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOrder);
 }
@@ -88,28 +114,40 @@ const TX3DNodeClassInfo& TNurbsCurveNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsCurveNode::TNurbsCurveNode(const std::string& Name, const std::string& BaseUrl) : TAbstractParametricGeometryNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTNurbsCurveNodeFdControlPoint() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TNurbsCurveNode::TNurbsCurveNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractParametricGeometryNode(internal::NodeCapacityHinted(Name, 0x0007000000020000ULL), BaseUrl),
+      FStoreFdControlPoint(this, true, "controlPoint", AllowedTNurbsCurveNodeFdControlPoint()),
+      FStoreFdTessellation(this, true, "tessellation", 0),
+      FStoreFdWeight(this, true, "weight", {}),
+      FStoreFdClosed(this, false, "closed", false),
+      FStoreFdKnot(this, false, "knot", {}),
+      FStoreFdOrder(this, false, "order", 3) {
   CreateFieldsAndEvents();
 }
 
+TNurbsCurveNode::~TNurbsCurveNode() { Teardown(); }
+
 void TNurbsCurveNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdControlPoint[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdControlPoint = new TSFNode(this, true, "controlPoint", TX3DNodeClassesShared(AllowedFdControlPoint));
+  FdControlPoint = &FStoreFdControlPoint;
   FdControlPoint->SetChangeKind(chGeometry);
   AddField(FdControlPoint);
-  FdTessellation = new TSFInt32(this, true, "tessellation", 0);
+  FdTessellation = &FStoreFdTessellation;
   FdTessellation->SetChangeKind(chGeometry);
   AddField(FdTessellation);
-  FdWeight = new TMFDouble(this, true, "weight", {});
+  FdWeight = &FStoreFdWeight;
   FdWeight->SetChangeKind(chGeometry);
   AddField(FdWeight);
-  FdClosed = new TSFBool(this, false, "closed", false);
+  FdClosed = &FStoreFdClosed;
   FdClosed->SetChangeKind(chGeometry);
   AddField(FdClosed);
-  FdKnot = new TMFDouble(this, false, "knot", {});
+  FdKnot = &FStoreFdKnot;
   FdKnot->SetChangeKind(chGeometry);
   AddField(FdKnot);
-  FdOrder = new TSFInt32(this, false, "order", 3);
+  FdOrder = &FStoreFdOrder;
   FdOrder->SetChangeKind(chGeometry);
   AddField(FdOrder);
 }
@@ -121,27 +159,39 @@ const TX3DNodeClassInfo& TNurbsOrientationInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsOrientationInterpolatorNode::TNurbsOrientationInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTNurbsOrientationInterpolatorNodeFdControlPoint() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TNurbsOrientationInterpolatorNode::TNurbsOrientationInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000200020000ULL), BaseUrl),
+      FStoreEventSet_fraction(this, "set_fraction", true),
+      FStoreFdControlPoint(this, true, "controlPoint", AllowedTNurbsOrientationInterpolatorNodeFdControlPoint()),
+      FStoreFdKnot(this, true, "knot", {}),
+      FStoreFdOrder(this, true, "order", 3),
+      FStoreFdWeight(this, true, "weight", {}),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TNurbsOrientationInterpolatorNode::~TNurbsOrientationInterpolatorNode() { Teardown(); }
+
 void TNurbsOrientationInterpolatorNode::CreateFieldsAndEvents() {
-  EventSet_fraction = new TSFFloatEvent(this, "set_fraction", true);
+  EventSet_fraction = &FStoreEventSet_fraction;
   AddEvent(EventSet_fraction);
-  static const TX3DNodeClass AllowedFdControlPoint[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdControlPoint = new TSFNode(this, true, "controlPoint", TX3DNodeClassesShared(AllowedFdControlPoint));
+  FdControlPoint = &FStoreFdControlPoint;
   FdControlPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdControlPoint);
-  FdKnot = new TMFDouble(this, true, "knot", {});
+  FdKnot = &FStoreFdKnot;
   FdKnot->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKnot);
-  FdOrder = new TSFInt32(this, true, "order", 3);
+  FdOrder = &FStoreFdOrder;
   FdOrder->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOrder);
-  FdWeight = new TMFDouble(this, true, "weight", {});
+  FdWeight = &FStoreFdWeight;
   FdWeight->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeight);
-  EventValue_changed = new TSFRotationEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -152,9 +202,12 @@ const TX3DNodeClassInfo& TNurbsPatchSurfaceNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsPatchSurfaceNode::TNurbsPatchSurfaceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNurbsSurfaceGeometryNode(Name, BaseUrl) {
+TNurbsPatchSurfaceNode::TNurbsPatchSurfaceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNurbsSurfaceGeometryNode(internal::NodeCapacityHinted(Name, 0x000F000000030000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TNurbsPatchSurfaceNode::~TNurbsPatchSurfaceNode() { Teardown(); }
 
 void TNurbsPatchSurfaceNode::CreateFieldsAndEvents() {
 }
@@ -165,27 +218,39 @@ const TX3DNodeClassInfo& TNurbsPositionInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsPositionInterpolatorNode::TNurbsPositionInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTNurbsPositionInterpolatorNodeFdControlPoint() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TNurbsPositionInterpolatorNode::TNurbsPositionInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000200020000ULL), BaseUrl),
+      FStoreEventSet_fraction(this, "set_fraction", true),
+      FStoreFdControlPoint(this, true, "controlPoint", AllowedTNurbsPositionInterpolatorNodeFdControlPoint()),
+      FStoreFdKnot(this, true, "knot", {}),
+      FStoreFdOrder(this, true, "order", 3),
+      FStoreFdWeight(this, true, "weight", {}),
+      FStoreEventValue_changed(this, "value_changed", false) {
   CreateFieldsAndEvents();
 }
 
+TNurbsPositionInterpolatorNode::~TNurbsPositionInterpolatorNode() { Teardown(); }
+
 void TNurbsPositionInterpolatorNode::CreateFieldsAndEvents() {
-  EventSet_fraction = new TSFFloatEvent(this, "set_fraction", true);
+  EventSet_fraction = &FStoreEventSet_fraction;
   AddEvent(EventSet_fraction);
-  static const TX3DNodeClass AllowedFdControlPoint[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdControlPoint = new TSFNode(this, true, "controlPoint", TX3DNodeClassesShared(AllowedFdControlPoint));
+  FdControlPoint = &FStoreFdControlPoint;
   FdControlPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdControlPoint);
-  FdKnot = new TMFDouble(this, true, "knot", {});
+  FdKnot = &FStoreFdKnot;
   FdKnot->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKnot);
-  FdOrder = new TSFInt32(this, true, "order", 3);
+  FdOrder = &FStoreFdOrder;
   FdOrder->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOrder);
-  FdWeight = new TMFDouble(this, true, "weight", {});
+  FdWeight = &FStoreFdWeight;
   FdWeight->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeight);
-  EventValue_changed = new TSFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -196,27 +261,39 @@ const TX3DNodeClassInfo& TNurbsSetNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsSetNode::TNurbsSetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTNurbsSetNodeFdGeometry() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNurbsSurfaceGeometryNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TNurbsSetNode::TNurbsSetNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000200010001ULL), BaseUrl),
+      FStoreEventAddGeometry(this, "addGeometry", true),
+      FStoreEventRemoveGeometry(this, "removeGeometry", true),
+      FStoreFdGeometry(this, true, "geometry", AllowedTNurbsSetNodeFdGeometry()),
+      FStoreFdTessellationScale(this, true, "tessellationScale", 1.0f),
+      FStoreFdBboxCenter(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
+TNurbsSetNode::~TNurbsSetNode() { Teardown(); }
+
 void TNurbsSetNode::CreateFieldsAndEvents() {
-  EventAddGeometry = new TMFNodeEvent(this, "addGeometry", true);
+  EventAddGeometry = &FStoreEventAddGeometry;
   AddEvent(EventAddGeometry);
-  EventRemoveGeometry = new TMFNodeEvent(this, "removeGeometry", true);
+  EventRemoveGeometry = &FStoreEventRemoveGeometry;
   AddEvent(EventRemoveGeometry);
-  static const TX3DNodeClass AllowedFdGeometry[] = {&TAbstractNurbsSurfaceGeometryNode::StaticClassInfo()};
-  FdGeometry = new TMFNode(this, true, "geometry", TX3DNodeClassesShared(AllowedFdGeometry));
+  FdGeometry = &FStoreFdGeometry;
   FdGeometry->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeometry);
-  FdTessellationScale = new TSFFloat(this, true, "tessellationScale", 1.0f);
+  FdTessellationScale = &FStoreFdTessellationScale;
   FdTessellationScale->SetChangeKind(chRedrawNonGeometry);
   FdTessellationScale->SetMustBeNonnegative(true);
   AddField(FdTessellationScale);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter = &FStoreFdBboxCenter;
   FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize = &FStoreFdBboxSize;
   FdBboxSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxSize);
 }
@@ -226,42 +303,59 @@ const TX3DNodeClassInfo& TNurbsSurfaceInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsSurfaceInterpolatorNode::TNurbsSurfaceInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTNurbsSurfaceInterpolatorNodeFdControlPoint() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TNurbsSurfaceInterpolatorNode::TNurbsSurfaceInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0009000300020000ULL), BaseUrl),
+      FStoreEventSet_fraction(this, "set_fraction", true),
+      FStoreFdControlPoint(this, true, "controlPoint", AllowedTNurbsSurfaceInterpolatorNodeFdControlPoint()),
+      FStoreFdWeight(this, true, "weight", {}),
+      FStoreEventPosition_changed(this, "position_changed", false),
+      FStoreEventNormal_changed(this, "normal_changed", false),
+      FStoreFdUDimension(this, false, "uDimension", 0),
+      FStoreFdUKnot(this, false, "uKnot", {}),
+      FStoreFdUOrder(this, false, "uOrder", 3),
+      FStoreFdVDimension(this, false, "vDimension", 0),
+      FStoreFdVKnot(this, false, "vKnot", {}),
+      FStoreFdVOrder(this, false, "vOrder", 3) {
   CreateFieldsAndEvents();
 }
 
+TNurbsSurfaceInterpolatorNode::~TNurbsSurfaceInterpolatorNode() { Teardown(); }
+
 void TNurbsSurfaceInterpolatorNode::CreateFieldsAndEvents() {
-  EventSet_fraction = new TSFVec2fEvent(this, "set_fraction", true);
+  EventSet_fraction = &FStoreEventSet_fraction;
   AddEvent(EventSet_fraction);
-  static const TX3DNodeClass AllowedFdControlPoint[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdControlPoint = new TSFNode(this, true, "controlPoint", TX3DNodeClassesShared(AllowedFdControlPoint));
+  FdControlPoint = &FStoreFdControlPoint;
   FdControlPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdControlPoint);
-  FdWeight = new TMFDouble(this, true, "weight", {});
+  FdWeight = &FStoreFdWeight;
   FdWeight->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeight);
-  EventPosition_changed = new TSFVec3fEvent(this, "position_changed", false);
+  EventPosition_changed = &FStoreEventPosition_changed;
   AddEvent(EventPosition_changed);
-  EventNormal_changed = new TSFVec3fEvent(this, "normal_changed", false);
+  EventNormal_changed = &FStoreEventNormal_changed;
   AddEvent(EventNormal_changed);
-  FdUDimension = new TSFInt32(this, false, "uDimension", 0);
+  FdUDimension = &FStoreFdUDimension;
   FdUDimension->SetChangeKind(chRedrawNonGeometry);
   FdUDimension->SetMustBeNonnegative(true);
   AddField(FdUDimension);
-  FdUKnot = new TMFDouble(this, false, "uKnot", {});
+  FdUKnot = &FStoreFdUKnot;
   FdUKnot->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUKnot);
-  FdUOrder = new TSFInt32(this, false, "uOrder", 3);
+  FdUOrder = &FStoreFdUOrder;
   FdUOrder->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUOrder);
-  FdVDimension = new TSFInt32(this, false, "vDimension", 0);
+  FdVDimension = &FStoreFdVDimension;
   FdVDimension->SetChangeKind(chRedrawNonGeometry);
   FdVDimension->SetMustBeNonnegative(true);
   AddField(FdVDimension);
-  FdVKnot = new TMFDouble(this, false, "vKnot", {});
+  FdVKnot = &FStoreFdVKnot;
   FdVKnot->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVKnot);
-  FdVOrder = new TSFInt32(this, false, "vOrder", 3);
+  FdVOrder = &FStoreFdVOrder;
   FdVOrder->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVOrder);
 }
@@ -273,23 +367,36 @@ const TX3DNodeClassInfo& TNurbsSweptSurfaceNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsSweptSurfaceNode::TNurbsSweptSurfaceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractParametricGeometryNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTNurbsSweptSurfaceNodeFdCrossSectionCurve() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTNurbsSweptSurfaceNodeFdTrajectoryCurve() {
+  static const TX3DNodeClass Classes[] = {&TNurbsCurveNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TNurbsSweptSurfaceNode::TNurbsSweptSurfaceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractParametricGeometryNode(internal::NodeCapacityHinted(Name, 0x0005000000030000ULL), BaseUrl),
+      FStoreFdCrossSectionCurve(this, true, "crossSectionCurve", AllowedTNurbsSweptSurfaceNodeFdCrossSectionCurve()),
+      FStoreFdTrajectoryCurve(this, true, "trajectoryCurve", AllowedTNurbsSweptSurfaceNodeFdTrajectoryCurve()),
+      FStoreFdCcw(this, false, "ccw", true),
+      FStoreFdSolid(this, false, "solid", true) {
   CreateFieldsAndEvents();
 }
 
+TNurbsSweptSurfaceNode::~TNurbsSweptSurfaceNode() { Teardown(); }
+
 void TNurbsSweptSurfaceNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdCrossSectionCurve[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
-  FdCrossSectionCurve = new TSFNode(this, true, "crossSectionCurve", TX3DNodeClassesShared(AllowedFdCrossSectionCurve));
+  FdCrossSectionCurve = &FStoreFdCrossSectionCurve;
   FdCrossSectionCurve->SetChangeKind(chGeometry);
   AddField(FdCrossSectionCurve);
-  static const TX3DNodeClass AllowedFdTrajectoryCurve[] = {&TNurbsCurveNode::StaticClassInfo()};
-  FdTrajectoryCurve = new TSFNode(this, true, "trajectoryCurve", TX3DNodeClassesShared(AllowedFdTrajectoryCurve));
+  FdTrajectoryCurve = &FStoreFdTrajectoryCurve;
   FdTrajectoryCurve->SetChangeKind(chGeometry);
   AddField(FdTrajectoryCurve);
-  FdCcw = new TSFBool(this, false, "ccw", true);
+  FdCcw = &FStoreFdCcw;
   FdCcw->SetChangeKind(chGeometry);
   AddField(FdCcw);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
 }
@@ -299,23 +406,36 @@ const TX3DNodeClassInfo& TNurbsSwungSurfaceNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsSwungSurfaceNode::TNurbsSwungSurfaceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractParametricGeometryNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTNurbsSwungSurfaceNodeFdProfileCurve() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTNurbsSwungSurfaceNodeFdTrajectoryCurve() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TNurbsSwungSurfaceNode::TNurbsSwungSurfaceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractParametricGeometryNode(internal::NodeCapacityHinted(Name, 0x0005000000030000ULL), BaseUrl),
+      FStoreFdProfileCurve(this, true, "profileCurve", AllowedTNurbsSwungSurfaceNodeFdProfileCurve()),
+      FStoreFdTrajectoryCurve(this, true, "trajectoryCurve", AllowedTNurbsSwungSurfaceNodeFdTrajectoryCurve()),
+      FStoreFdCcw(this, false, "ccw", true),
+      FStoreFdSolid(this, false, "solid", true) {
   CreateFieldsAndEvents();
 }
 
+TNurbsSwungSurfaceNode::~TNurbsSwungSurfaceNode() { Teardown(); }
+
 void TNurbsSwungSurfaceNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdProfileCurve[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
-  FdProfileCurve = new TSFNode(this, true, "profileCurve", TX3DNodeClassesShared(AllowedFdProfileCurve));
+  FdProfileCurve = &FStoreFdProfileCurve;
   FdProfileCurve->SetChangeKind(chGeometry);
   AddField(FdProfileCurve);
-  static const TX3DNodeClass AllowedFdTrajectoryCurve[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
-  FdTrajectoryCurve = new TSFNode(this, true, "trajectoryCurve", TX3DNodeClassesShared(AllowedFdTrajectoryCurve));
+  FdTrajectoryCurve = &FStoreFdTrajectoryCurve;
   FdTrajectoryCurve->SetChangeKind(chGeometry);
   AddField(FdTrajectoryCurve);
-  FdCcw = new TSFBool(this, false, "ccw", true);
+  FdCcw = &FStoreFdCcw;
   FdCcw->SetChangeKind(chGeometry);
   AddField(FdCcw);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
 }
@@ -325,38 +445,50 @@ const TX3DNodeClassInfo& TNurbsTextureCoordinateNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsTextureCoordinateNode::TNurbsTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TNurbsTextureCoordinateNode::TNurbsTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0009000000010000ULL), BaseUrl),
+      FStoreFdControlPoint(this, true, "controlPoint", {}),
+      FStoreFdWeight(this, true, "weight", {}),
+      FStoreFdUDimension(this, false, "uDimension", 0),
+      FStoreFdUKnot(this, false, "uKnot", {}),
+      FStoreFdUOrder(this, false, "uOrder", 3),
+      FStoreFdVDimension(this, false, "vDimension", 0),
+      FStoreFdVKnot(this, false, "vKnot", {}),
+      FStoreFdVOrder(this, false, "vOrder", 3) {
   CreateFieldsAndEvents();
 }
 
+TNurbsTextureCoordinateNode::~TNurbsTextureCoordinateNode() { Teardown(); }
+
 void TNurbsTextureCoordinateNode::CreateFieldsAndEvents() {
-  FdControlPoint = new TMFVec2f(this, true, "controlPoint", {});
+  FdControlPoint = &FStoreFdControlPoint;
   FdControlPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdControlPoint);
-  FdWeight = new TMFFloat(this, true, "weight", {});
+  FdWeight = &FStoreFdWeight;
   FdWeight->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeight);
-  FdUDimension = new TSFInt32(this, false, "uDimension", 0);
+  FdUDimension = &FStoreFdUDimension;
   FdUDimension->SetChangeKind(chRedrawNonGeometry);
   FdUDimension->SetMustBeNonnegative(true);
   AddField(FdUDimension);
-  FdUKnot = new TMFDouble(this, false, "uKnot", {});
+  FdUKnot = &FStoreFdUKnot;
   FdUKnot->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUKnot);
-  FdUOrder = new TSFInt32(this, false, "uOrder", 3);
+  FdUOrder = &FStoreFdUOrder;
   FdUOrder->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUOrder);
-  FdVDimension = new TSFInt32(this, false, "vDimension", 0);
+  FdVDimension = &FStoreFdVDimension;
   FdVDimension->SetChangeKind(chRedrawNonGeometry);
   FdVDimension->SetMustBeNonnegative(true);
   AddField(FdVDimension);
-  FdVKnot = new TMFDouble(this, false, "vKnot", {});
+  FdVKnot = &FStoreFdVKnot;
   FdVKnot->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVKnot);
-  FdVOrder = new TSFInt32(this, false, "vOrder", 3);
+  FdVOrder = &FStoreFdVOrder;
   FdVOrder->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVOrder);
-  SetDefaultContainerField("texCoord");
+  static const std::string Container("texCoord");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TNurbsTrimmedSurfaceNode::StaticClassInfo() {
@@ -364,17 +496,26 @@ const TX3DNodeClassInfo& TNurbsTrimmedSurfaceNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsTrimmedSurfaceNode::TNurbsTrimmedSurfaceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNurbsSurfaceGeometryNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTNurbsTrimmedSurfaceNodeFdTrimmingContour() {
+  static const TX3DNodeClass Classes[] = {&TContour2DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TNurbsTrimmedSurfaceNode::TNurbsTrimmedSurfaceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNurbsSurfaceGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000200030001ULL), BaseUrl),
+      FStoreEventAddTrimmingContour(this, "addTrimmingContour", true),
+      FStoreEventRemoveTrimmingContour(this, "removeTrimmingContour", true),
+      FStoreFdTrimmingContour(this, true, "trimmingContour", AllowedTNurbsTrimmedSurfaceNodeFdTrimmingContour()) {
   CreateFieldsAndEvents();
 }
 
+TNurbsTrimmedSurfaceNode::~TNurbsTrimmedSurfaceNode() { Teardown(); }
+
 void TNurbsTrimmedSurfaceNode::CreateFieldsAndEvents() {
-  EventAddTrimmingContour = new TMFNodeEvent(this, "addTrimmingContour", true);
+  EventAddTrimmingContour = &FStoreEventAddTrimmingContour;
   AddEvent(EventAddTrimmingContour);
-  EventRemoveTrimmingContour = new TMFNodeEvent(this, "removeTrimmingContour", true);
+  EventRemoveTrimmingContour = &FStoreEventRemoveTrimmingContour;
   AddEvent(EventRemoveTrimmingContour);
-  static const TX3DNodeClass AllowedFdTrimmingContour[] = {&TContour2DNode::StaticClassInfo()};
-  FdTrimmingContour = new TMFNode(this, true, "trimmingContour", TX3DNodeClassesShared(AllowedFdTrimmingContour));
+  FdTrimmingContour = &FStoreFdTrimmingContour;
   FdTrimmingContour->SetChangeKind(chGeometry);
   AddField(FdTrimmingContour);
 }

@@ -10,17 +10,23 @@ const TX3DNodeClassInfo& TAnchorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAnchorNodeGen::TAnchorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+TAnchorNodeGen::TAnchorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0009000200010001ULL), BaseUrl),
+      FStoreFdDescription(this, true, "description", ""),
+      FStoreFdParameter(this, true, "parameter", {}),
+      FStoreFdUrl(this, true, "url", {}) {
   CreateFieldsAndEvents();
 }
 
+TAnchorNodeGen::~TAnchorNodeGen() { Teardown(); }
+
 void TAnchorNodeGen::CreateFieldsAndEvents() {
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  FdParameter = new TMFString(this, true, "parameter", {});
+  FdParameter = &FStoreFdParameter;
   FdParameter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdParameter);
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);
 }
@@ -30,23 +36,32 @@ const TX3DNodeClassInfo& TInlineGeometryNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TInlineGeometryNodeGen::TInlineGeometryNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TInlineGeometryNodeGen::TInlineGeometryNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0007000000010000ULL), BaseUrl),
+      FStoreFdAutoRefresh(this, true, "autoRefresh", 0.0),
+      FStoreFdAutoRefreshTimeLimit(this, true, "autoRefreshTimeLimit", 3600.0),
+      FStoreFdDescription(this, true, "description", ""),
+      FStoreFdLoad(this, true, "load", true),
+      FStoreFdUrl(this, true, "url", {}),
+      FStoreFdSmooth(this, true, "smooth", true) {
   CreateFieldsAndEvents();
 }
 
+TInlineGeometryNodeGen::~TInlineGeometryNodeGen() { Teardown(); }
+
 void TInlineGeometryNodeGen::CreateFieldsAndEvents() {
-  FdAutoRefresh = new TSFTime(this, true, "autoRefresh", 0.0);
+  FdAutoRefresh = &FStoreFdAutoRefresh;
   AddField(FdAutoRefresh);
-  FdAutoRefreshTimeLimit = new TSFTime(this, true, "autoRefreshTimeLimit", 3600.0);
+  FdAutoRefreshTimeLimit = &FStoreFdAutoRefreshTimeLimit;
   AddField(FdAutoRefreshTimeLimit);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  FdLoad = new TSFBool(this, true, "load", true);
+  FdLoad = &FStoreFdLoad;
   AddField(FdLoad);
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);
-  FdSmooth = new TSFBool(this, true, "smooth", true);
+  FdSmooth = &FStoreFdSmooth;
   FdSmooth->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSmooth);
 }
@@ -56,33 +71,46 @@ const TX3DNodeClassInfo& TInlineNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TInlineNodeGen::TInlineNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractInternalGroupingNode(Name, BaseUrl) {
+TInlineNodeGen::TInlineNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInternalGroupingNode(internal::NodeCapacityHinted(Name, 0x000B000000010000ULL), BaseUrl),
+      FStoreFdAutoRefresh(this, true, "autoRefresh", 0.0),
+      FStoreFdAutoRefreshTimeLimit(this, true, "autoRefreshTimeLimit", 3600.0),
+      FStoreFdBboxDisplay(this, true, "bboxDisplay", false),
+      FStoreFdDescription(this, true, "description", ""),
+      FStoreFdGlobal(this, true, "global", false),
+      FStoreFdLoad(this, true, "load", true),
+      FStoreFdUrl(this, true, "url", {}),
+      FStoreFdVisible(this, true, "visible", true),
+      FStoreFdBboxCenter(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
+TInlineNodeGen::~TInlineNodeGen() { Teardown(); }
+
 void TInlineNodeGen::CreateFieldsAndEvents() {
-  FdAutoRefresh = new TSFTime(this, true, "autoRefresh", 0.0);
+  FdAutoRefresh = &FStoreFdAutoRefresh;
   AddField(FdAutoRefresh);
-  FdAutoRefreshTimeLimit = new TSFTime(this, true, "autoRefreshTimeLimit", 3600.0);
+  FdAutoRefreshTimeLimit = &FStoreFdAutoRefreshTimeLimit;
   AddField(FdAutoRefreshTimeLimit);
-  FdBboxDisplay = new TSFBool(this, true, "bboxDisplay", false);
+  FdBboxDisplay = &FStoreFdBboxDisplay;
   AddField(FdBboxDisplay);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  FdGlobal = new TSFBool(this, true, "global", false);
+  FdGlobal = &FStoreFdGlobal;
   AddField(FdGlobal);
-  FdLoad = new TSFBool(this, true, "load", true);
+  FdLoad = &FStoreFdLoad;
   AddField(FdLoad);
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);
-  FdVisible = new TSFBool(this, true, "visible", true);
+  FdVisible = &FStoreFdVisible;
   FdVisible->SetChangeKind(chVisibility);
   AddField(FdVisible);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter = &FStoreFdBboxCenter;
   FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize = &FStoreFdBboxSize;
   FdBboxSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxSize);
 }
@@ -92,23 +120,31 @@ const TX3DNodeClassInfo& TLoadSensorNode::StaticClassInfo() {
   return Info;
 }
 
-TLoadSensorNode::TLoadSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNetworkSensorNode(Name, BaseUrl) {
+TLoadSensorNode::TLoadSensorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNetworkSensorNode(internal::NodeCapacityHinted(Name, 0x0005000400010001ULL), BaseUrl),
+      FStoreFdTimeOut(this, true, "timeOut", 0.0),
+      FStoreFdWatchList(this, true, "watchList", TUrlFunctionality::StaticClassInfo()),
+      FStoreEventIsLoaded(this, "isLoaded", false),
+      FStoreEventLoadTime(this, "loadTime", false),
+      FStoreEventProgress(this, "progress", false) {
   CreateFieldsAndEvents();
 }
 
+TLoadSensorNode::~TLoadSensorNode() { Teardown(); }
+
 void TLoadSensorNode::CreateFieldsAndEvents() {
-  FdTimeOut = new TSFTime(this, true, "timeOut", 0.0);
+  FdTimeOut = &FStoreFdTimeOut;
   FdTimeOut->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTimeOut);
-  FdWatchList = new TMFNode(this, true, "watchList", TUrlFunctionality::StaticClassInfo());
+  FdWatchList = &FStoreFdWatchList;
   FdWatchList->SetChangeKind(chRedrawNonGeometry);
   FdWatchList->SetAlternativeName("children", 4);
   AddField(FdWatchList);
-  EventIsLoaded = new TSFBoolEvent(this, "isLoaded", false);
+  EventIsLoaded = &FStoreEventIsLoaded;
   AddEvent(EventIsLoaded);
-  EventLoadTime = new TSFTimeEvent(this, "loadTime", false);
+  EventLoadTime = &FStoreEventLoadTime;
   AddEvent(EventLoadTime);
-  EventProgress = new TSFFloatEvent(this, "progress", false);
+  EventProgress = &FStoreEventProgress;
   AddEvent(EventProgress);
 }
 
@@ -117,12 +153,16 @@ const TX3DNodeClassInfo& TInlineLoadControlNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TInlineLoadControlNodeGen::TInlineLoadControlNodeGen(const std::string& Name, const std::string& BaseUrl) : TInlineNode(Name, BaseUrl) {
+TInlineLoadControlNodeGen::TInlineLoadControlNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TInlineNode(internal::NodeCapacityHinted(Name, 0x000B000100010000ULL), BaseUrl),
+      FStoreEventChildren(this, "children", false) {
   CreateFieldsAndEvents();
 }
 
+TInlineLoadControlNodeGen::~TInlineLoadControlNodeGen() { Teardown(); }
+
 void TInlineLoadControlNodeGen::CreateFieldsAndEvents() {
-  EventChildren = new TMFNodeEvent(this, "children", false);
+  EventChildren = &FStoreEventChildren;
   AddEvent(EventChildren);
 }
 

@@ -11,15 +11,20 @@ const TX3DNodeClassInfo& TClipPlaneNode::StaticClassInfo() {
   return Info;
 }
 
-TClipPlaneNode::TClipPlaneNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TClipPlaneNode::TClipPlaneNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdEnabled(this, true, "enabled", true),
+      FStoreFdPlane(this, true, "plane", TVector4(0.0f, 1.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TClipPlaneNode::~TClipPlaneNode() { Teardown(); }
+
 void TClipPlaneNode::CreateFieldsAndEvents() {
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chClipPlane);
   AddField(FdEnabled);
-  FdPlane = new TSFVec4f(this, true, "plane", TVector4(0.0f, 1.0f, 0.0f, 0.0f));
+  FdPlane = &FStoreFdPlane;
   FdPlane->SetChangeKind(chClipPlane);
   AddField(FdPlane);
 }
@@ -29,12 +34,16 @@ const TX3DNodeClassInfo& TColorNode::StaticClassInfo() {
   return Info;
 }
 
-TColorNode::TColorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractColorNode(Name, BaseUrl) {
+TColorNode::TColorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractColorNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdColor(this, true, "color", {}) {
   CreateFieldsAndEvents();
 }
 
+TColorNode::~TColorNode() { Teardown(); }
+
 void TColorNode::CreateFieldsAndEvents() {
-  FdColor = new TMFColor(this, true, "color", {});
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chColors);
   AddField(FdColor);
 }
@@ -44,12 +53,16 @@ const TX3DNodeClassInfo& TColorRGBANode::StaticClassInfo() {
   return Info;
 }
 
-TColorRGBANode::TColorRGBANode(const std::string& Name, const std::string& BaseUrl) : TAbstractColorNode(Name, BaseUrl) {
+TColorRGBANode::TColorRGBANode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractColorNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdColor(this, true, "color", {}) {
   CreateFieldsAndEvents();
 }
 
+TColorRGBANode::~TColorRGBANode() { Teardown(); }
+
 void TColorRGBANode::CreateFieldsAndEvents() {
-  FdColor = new TMFColorRGBA(this, true, "color", {});
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chColors);
   AddField(FdColor);
 }
@@ -59,12 +72,16 @@ const TX3DNodeClassInfo& TCoordinateNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TCoordinateNodeGen::TCoordinateNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCoordinateNode(Name, BaseUrl) {
+TCoordinateNodeGen::TCoordinateNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCoordinateNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdPoint(this, true, "point", {}) {
   CreateFieldsAndEvents();
 }
 
+TCoordinateNodeGen::~TCoordinateNodeGen() { Teardown(); }
+
 void TCoordinateNodeGen::CreateFieldsAndEvents() {
-  FdPoint = new TMFVec3f(this, true, "point", {});
+  FdPoint = &FStoreFdPoint;
   FdPoint->SetChangeKind(chCoordinates);
   AddField(FdPoint);
 }
@@ -75,54 +92,85 @@ const TX3DNodeClassInfo& TIndexedLineSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static TX3DNodeClassesShared AllowedTIndexedLineSetNodeGenFdAttrib() {
+  static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTIndexedLineSetNodeGenFdColor() {
+  static const TX3DNodeClass Classes[] = {&TAbstractColorNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTIndexedLineSetNodeGenFdCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTIndexedLineSetNodeGenFdFogCoord() {
+  static const TX3DNodeClass Classes[] = {&TFogCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTIndexedLineSetNodeGenFdNormal() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNormalNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TIndexedLineSetNodeGen_modeNames[] = {"STRIP", "LOOP", "PAIR"};
-TIndexedLineSetNodeGen::TIndexedLineSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TIndexedLineSetNodeGen::TIndexedLineSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x000C000200050001ULL), BaseUrl),
+      FStoreEventSet_colorIndex(this, "set_colorIndex", true),
+      FStoreEventSet_coordIndex(this, "set_coordIndex", true),
+      FStoreFdAttrib(this, true, "attrib", AllowedTIndexedLineSetNodeGenFdAttrib()),
+      FStoreFdColor(this, true, "color", AllowedTIndexedLineSetNodeGenFdColor()),
+      FStoreFdCoord(this, true, "coord", AllowedTIndexedLineSetNodeGenFdCoord()),
+      FStoreFdFogCoord(this, true, "fogCoord", AllowedTIndexedLineSetNodeGenFdFogCoord()),
+      FStoreFdNormal(this, true, "normal", AllowedTIndexedLineSetNodeGenFdNormal()),
+      FStoreFdColorIndex(this, false, "colorIndex", {}),
+      FStoreFdColorPerVertex(this, false, "colorPerVertex", true),
+      FStoreFdCoordIndex(this, false, "coordIndex", {}),
+      FStoreFdMode(this, false, "mode", TIndexedLineSetNodeGen_modeNames, 3, 0),
+      FStoreFdSkinWeights0(this, true, "skinWeights0", {}),
+      FStoreFdSkinJoints0(this, true, "skinJoints0", {}) {
   CreateFieldsAndEvents();
 }
 
+TIndexedLineSetNodeGen::~TIndexedLineSetNodeGen() { Teardown(); }
+
 void TIndexedLineSetNodeGen::CreateFieldsAndEvents() {
-  EventSet_colorIndex = new TMFInt32Event(this, "set_colorIndex", true);
+  EventSet_colorIndex = &FStoreEventSet_colorIndex;
   AddEvent(EventSet_colorIndex);
-  EventSet_coordIndex = new TMFInt32Event(this, "set_coordIndex", true);
+  EventSet_coordIndex = &FStoreEventSet_coordIndex;
   AddEvent(EventSet_coordIndex);
-  static const TX3DNodeClass AllowedFdAttrib[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
-  FdAttrib = new TMFNode(this, true, "attrib", TX3DNodeClassesShared(AllowedFdAttrib));
+  FdAttrib = &FStoreFdAttrib;
   FdAttrib->SetChangeKind(chGeometry);
   AddField(FdAttrib);
-  static const TX3DNodeClass AllowedFdColor[] = {&TAbstractColorNode::StaticClassInfo()};
-  FdColor = new TSFNode(this, true, "color", TX3DNodeClassesShared(AllowedFdColor));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chGeometry);
   FdColor->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdColor);
-  static const TX3DNodeClass AllowedFdCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdCoord = new TSFNode(this, true, "coord", TX3DNodeClassesShared(AllowedFdCoord));
+  FdCoord = &FStoreFdCoord;
   FdCoord->SetChangeKind(chGeometry);
   FdCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdCoord);
-  static const TX3DNodeClass AllowedFdFogCoord[] = {&TFogCoordinateNode::StaticClassInfo()};
-  FdFogCoord = new TSFNode(this, true, "fogCoord", TX3DNodeClassesShared(AllowedFdFogCoord));
+  FdFogCoord = &FStoreFdFogCoord;
   FdFogCoord->SetChangeKind(chGeometry);
   AddField(FdFogCoord);
-  static const TX3DNodeClass AllowedFdNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
-  FdNormal = new TSFNode(this, true, "normal", TX3DNodeClassesShared(AllowedFdNormal));
+  FdNormal = &FStoreFdNormal;
   FdNormal->SetChangeKind(chGeometry);
   AddField(FdNormal);
-  FdColorIndex = new TMFInt32(this, false, "colorIndex", {});
+  FdColorIndex = &FStoreFdColorIndex;
   FdColorIndex->SetChangeKind(chGeometry);
   AddField(FdColorIndex);
-  FdColorPerVertex = new TSFBool(this, false, "colorPerVertex", true);
+  FdColorPerVertex = &FStoreFdColorPerVertex;
   FdColorPerVertex->SetChangeKind(chGeometry);
   AddField(FdColorPerVertex);
-  FdCoordIndex = new TMFInt32(this, false, "coordIndex", {});
+  FdCoordIndex = &FStoreFdCoordIndex;
   FdCoordIndex->SetChangeKind(chGeometry);
   AddField(FdCoordIndex);
-  FdMode = new TSFStringEnum(this, false, "mode", TIndexedLineSetNodeGen_modeNames, 3, 0);
+  FdMode = &FStoreFdMode;
   FdMode->SetChangeKind(chGeometry);
   AddField(FdMode);
-  FdSkinWeights0 = new TMFVec4f(this, true, "skinWeights0", {});
+  FdSkinWeights0 = &FStoreFdSkinWeights0;
   FdSkinWeights0->SetChangeKind(chGeometry);
   AddField(FdSkinWeights0);
-  FdSkinJoints0 = new TMFInt32(this, true, "skinJoints0", {});
+  FdSkinJoints0 = &FStoreFdSkinJoints0;
   FdSkinJoints0->SetChangeKind(chGeometry);
   AddField(FdSkinJoints0);
 }
@@ -140,14 +188,19 @@ const TX3DNodeClassInfo& TIndexedTriangleFanSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TIndexedTriangleFanSetNodeGen::TIndexedTriangleFanSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TIndexedTriangleFanSetNodeGen::TIndexedTriangleFanSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000100070001ULL), BaseUrl),
+      FStoreEventSet_index(this, "set_index", true),
+      FStoreFdIndex(this, false, "index", {}) {
   CreateFieldsAndEvents();
 }
 
+TIndexedTriangleFanSetNodeGen::~TIndexedTriangleFanSetNodeGen() { Teardown(); }
+
 void TIndexedTriangleFanSetNodeGen::CreateFieldsAndEvents() {
-  EventSet_index = new TMFInt32Event(this, "set_index", true);
+  EventSet_index = &FStoreEventSet_index;
   AddEvent(EventSet_index);
-  FdIndex = new TMFInt32(this, false, "index", {});
+  FdIndex = &FStoreFdIndex;
   FdIndex->SetChangeKind(chGeometry);
   AddField(FdIndex);
 }
@@ -157,14 +210,19 @@ const TX3DNodeClassInfo& TIndexedTriangleSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TIndexedTriangleSetNodeGen::TIndexedTriangleSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TIndexedTriangleSetNodeGen::TIndexedTriangleSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000100070001ULL), BaseUrl),
+      FStoreEventSet_index(this, "set_index", true),
+      FStoreFdIndex(this, false, "index", {}) {
   CreateFieldsAndEvents();
 }
 
+TIndexedTriangleSetNodeGen::~TIndexedTriangleSetNodeGen() { Teardown(); }
+
 void TIndexedTriangleSetNodeGen::CreateFieldsAndEvents() {
-  EventSet_index = new TMFInt32Event(this, "set_index", true);
+  EventSet_index = &FStoreEventSet_index;
   AddEvent(EventSet_index);
-  FdIndex = new TMFInt32(this, false, "index", {});
+  FdIndex = &FStoreFdIndex;
   FdIndex->SetChangeKind(chGeometry);
   AddField(FdIndex);
 }
@@ -174,14 +232,19 @@ const TX3DNodeClassInfo& TIndexedTriangleStripSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TIndexedTriangleStripSetNodeGen::TIndexedTriangleStripSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TIndexedTriangleStripSetNodeGen::TIndexedTriangleStripSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000100070001ULL), BaseUrl),
+      FStoreEventSet_index(this, "set_index", true),
+      FStoreFdIndex(this, false, "index", {}) {
   CreateFieldsAndEvents();
 }
 
+TIndexedTriangleStripSetNodeGen::~TIndexedTriangleStripSetNodeGen() { Teardown(); }
+
 void TIndexedTriangleStripSetNodeGen::CreateFieldsAndEvents() {
-  EventSet_index = new TMFInt32Event(this, "set_index", true);
+  EventSet_index = &FStoreEventSet_index;
   AddEvent(EventSet_index);
-  FdIndex = new TMFInt32(this, false, "index", {});
+  FdIndex = &FStoreFdIndex;
   FdIndex->SetChangeKind(chGeometry);
   AddField(FdIndex);
 }
@@ -191,44 +254,71 @@ const TX3DNodeClassInfo& TLineSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static TX3DNodeClassesShared AllowedTLineSetNodeGenFdAttrib() {
+  static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTLineSetNodeGenFdColor() {
+  static const TX3DNodeClass Classes[] = {&TAbstractColorNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTLineSetNodeGenFdCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTLineSetNodeGenFdFogCoord() {
+  static const TX3DNodeClass Classes[] = {&TFogCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTLineSetNodeGenFdNormal() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNormalNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TLineSetNodeGen_modeNames[] = {"STRIP", "LOOP", "PAIR"};
-TLineSetNodeGen::TLineSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TLineSetNodeGen::TLineSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x000A000000050001ULL), BaseUrl),
+      FStoreFdAttrib(this, true, "attrib", AllowedTLineSetNodeGenFdAttrib()),
+      FStoreFdColor(this, true, "color", AllowedTLineSetNodeGenFdColor()),
+      FStoreFdCoord(this, true, "coord", AllowedTLineSetNodeGenFdCoord()),
+      FStoreFdFogCoord(this, true, "fogCoord", AllowedTLineSetNodeGenFdFogCoord()),
+      FStoreFdNormal(this, true, "normal", AllowedTLineSetNodeGenFdNormal()),
+      FStoreFdVertexCount(this, true, "vertexCount", {}),
+      FStoreFdMode(this, false, "mode", TLineSetNodeGen_modeNames, 3, 0),
+      FStoreFdSkinWeights0(this, true, "skinWeights0", {}),
+      FStoreFdSkinJoints0(this, true, "skinJoints0", {}) {
   CreateFieldsAndEvents();
 }
 
+TLineSetNodeGen::~TLineSetNodeGen() { Teardown(); }
+
 void TLineSetNodeGen::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdAttrib[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
-  FdAttrib = new TMFNode(this, true, "attrib", TX3DNodeClassesShared(AllowedFdAttrib));
+  FdAttrib = &FStoreFdAttrib;
   FdAttrib->SetChangeKind(chGeometry);
   AddField(FdAttrib);
-  static const TX3DNodeClass AllowedFdColor[] = {&TAbstractColorNode::StaticClassInfo()};
-  FdColor = new TSFNode(this, true, "color", TX3DNodeClassesShared(AllowedFdColor));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chGeometry);
   FdColor->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdColor);
-  static const TX3DNodeClass AllowedFdCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdCoord = new TSFNode(this, true, "coord", TX3DNodeClassesShared(AllowedFdCoord));
+  FdCoord = &FStoreFdCoord;
   FdCoord->SetChangeKind(chGeometry);
   FdCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdCoord);
-  static const TX3DNodeClass AllowedFdFogCoord[] = {&TFogCoordinateNode::StaticClassInfo()};
-  FdFogCoord = new TSFNode(this, true, "fogCoord", TX3DNodeClassesShared(AllowedFdFogCoord));
+  FdFogCoord = &FStoreFdFogCoord;
   FdFogCoord->SetChangeKind(chGeometry);
   AddField(FdFogCoord);
-  static const TX3DNodeClass AllowedFdNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
-  FdNormal = new TSFNode(this, true, "normal", TX3DNodeClassesShared(AllowedFdNormal));
+  FdNormal = &FStoreFdNormal;
   FdNormal->SetChangeKind(chGeometry);
   AddField(FdNormal);
-  FdVertexCount = new TMFInt32(this, true, "vertexCount", {});
+  FdVertexCount = &FStoreFdVertexCount;
   FdVertexCount->SetChangeKind(chGeometry);
   AddField(FdVertexCount);
-  FdMode = new TSFStringEnum(this, false, "mode", TLineSetNodeGen_modeNames, 3, 0);
+  FdMode = &FStoreFdMode;
   FdMode->SetChangeKind(chGeometry);
   AddField(FdMode);
-  FdSkinWeights0 = new TMFVec4f(this, true, "skinWeights0", {});
+  FdSkinWeights0 = &FStoreFdSkinWeights0;
   FdSkinWeights0->SetChangeKind(chGeometry);
   AddField(FdSkinWeights0);
-  FdSkinJoints0 = new TMFInt32(this, true, "skinJoints0", {});
+  FdSkinJoints0 = &FStoreFdSkinJoints0;
   FdSkinJoints0->SetChangeKind(chGeometry);
   AddField(FdSkinJoints0);
 }
@@ -246,12 +336,16 @@ const TX3DNodeClassInfo& TNormalNode::StaticClassInfo() {
   return Info;
 }
 
-TNormalNode::TNormalNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNormalNode(Name, BaseUrl) {
+TNormalNode::TNormalNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNormalNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdVector(this, true, "vector", {}) {
   CreateFieldsAndEvents();
 }
 
+TNormalNode::~TNormalNode() { Teardown(); }
+
 void TNormalNode::CreateFieldsAndEvents() {
-  FdVector = new TMFVec3f(this, true, "vector", {});
+  FdVector = &FStoreFdVector;
   FdVector->SetChangeKind(chNormals);
   AddField(FdVector);
 }
@@ -262,37 +356,62 @@ const TX3DNodeClassInfo& TPointSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TPointSetNodeGen::TPointSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTPointSetNodeGenFdAttrib() {
+  static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTPointSetNodeGenFdColor() {
+  static const TX3DNodeClass Classes[] = {&TAbstractColorNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTPointSetNodeGenFdCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTPointSetNodeGenFdFogCoord() {
+  static const TX3DNodeClass Classes[] = {&TFogCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTPointSetNodeGenFdNormal() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNormalNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TPointSetNodeGen::TPointSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0008000000050001ULL), BaseUrl),
+      FStoreFdAttrib(this, true, "attrib", AllowedTPointSetNodeGenFdAttrib()),
+      FStoreFdColor(this, true, "color", AllowedTPointSetNodeGenFdColor()),
+      FStoreFdCoord(this, true, "coord", AllowedTPointSetNodeGenFdCoord()),
+      FStoreFdFogCoord(this, true, "fogCoord", AllowedTPointSetNodeGenFdFogCoord()),
+      FStoreFdNormal(this, true, "normal", AllowedTPointSetNodeGenFdNormal()),
+      FStoreFdSkinWeights0(this, true, "skinWeights0", {}),
+      FStoreFdSkinJoints0(this, true, "skinJoints0", {}) {
   CreateFieldsAndEvents();
 }
 
+TPointSetNodeGen::~TPointSetNodeGen() { Teardown(); }
+
 void TPointSetNodeGen::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdAttrib[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
-  FdAttrib = new TMFNode(this, true, "attrib", TX3DNodeClassesShared(AllowedFdAttrib));
+  FdAttrib = &FStoreFdAttrib;
   FdAttrib->SetChangeKind(chGeometry);
   AddField(FdAttrib);
-  static const TX3DNodeClass AllowedFdColor[] = {&TAbstractColorNode::StaticClassInfo()};
-  FdColor = new TSFNode(this, true, "color", TX3DNodeClassesShared(AllowedFdColor));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chGeometry);
   FdColor->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdColor);
-  static const TX3DNodeClass AllowedFdCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdCoord = new TSFNode(this, true, "coord", TX3DNodeClassesShared(AllowedFdCoord));
+  FdCoord = &FStoreFdCoord;
   FdCoord->SetChangeKind(chGeometry);
   FdCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdCoord);
-  static const TX3DNodeClass AllowedFdFogCoord[] = {&TFogCoordinateNode::StaticClassInfo()};
-  FdFogCoord = new TSFNode(this, true, "fogCoord", TX3DNodeClassesShared(AllowedFdFogCoord));
+  FdFogCoord = &FStoreFdFogCoord;
   FdFogCoord->SetChangeKind(chGeometry);
   AddField(FdFogCoord);
-  static const TX3DNodeClass AllowedFdNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
-  FdNormal = new TSFNode(this, true, "normal", TX3DNodeClassesShared(AllowedFdNormal));
+  FdNormal = &FStoreFdNormal;
   FdNormal->SetChangeKind(chGeometry);
   AddField(FdNormal);
-  FdSkinWeights0 = new TMFVec4f(this, true, "skinWeights0", {});
+  FdSkinWeights0 = &FStoreFdSkinWeights0;
   FdSkinWeights0->SetChangeKind(chGeometry);
   AddField(FdSkinWeights0);
-  FdSkinJoints0 = new TMFInt32(this, true, "skinJoints0", {});
+  FdSkinJoints0 = &FStoreFdSkinJoints0;
   FdSkinJoints0->SetChangeKind(chGeometry);
   AddField(FdSkinJoints0);
 }
@@ -308,15 +427,20 @@ const TX3DNodeClassInfo& TTangentNode::StaticClassInfo() {
   return Info;
 }
 
-TTangentNode::TTangentNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometricPropertyNode(Name, BaseUrl) {
+TTangentNode::TTangentNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdVector(this, true, "vector", {}) {
   CreateFieldsAndEvents();
 }
 
+TTangentNode::~TTangentNode() { Teardown(); }
+
 void TTangentNode::CreateFieldsAndEvents() {
-  FdVector = new TMFVec4f(this, true, "vector", {});
+  FdVector = &FStoreFdVector;
   FdVector->SetChangeKind(chTangents);
   AddField(FdVector);
-  SetDefaultContainerField("tangent");
+  static const std::string Container("tangent");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TTriangleFanSetNodeGen::StaticClassInfo() {
@@ -324,12 +448,16 @@ const TX3DNodeClassInfo& TTriangleFanSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTriangleFanSetNodeGen::TTriangleFanSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TTriangleFanSetNodeGen::TTriangleFanSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000000070001ULL), BaseUrl),
+      FStoreFdFanCount(this, true, "fanCount", {}) {
   CreateFieldsAndEvents();
 }
 
+TTriangleFanSetNodeGen::~TTriangleFanSetNodeGen() { Teardown(); }
+
 void TTriangleFanSetNodeGen::CreateFieldsAndEvents() {
-  FdFanCount = new TMFInt32(this, true, "fanCount", {});
+  FdFanCount = &FStoreFdFanCount;
   FdFanCount->SetChangeKind(chGeometry);
   AddField(FdFanCount);
 }
@@ -339,9 +467,12 @@ const TX3DNodeClassInfo& TTriangleSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTriangleSetNodeGen::TTriangleSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TTriangleSetNodeGen::TTriangleSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x000F000000070001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TTriangleSetNodeGen::~TTriangleSetNodeGen() { Teardown(); }
 
 void TTriangleSetNodeGen::CreateFieldsAndEvents() {
 }
@@ -351,12 +482,16 @@ const TX3DNodeClassInfo& TTriangleStripSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTriangleStripSetNodeGen::TTriangleStripSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TTriangleStripSetNodeGen::TTriangleStripSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000000070001ULL), BaseUrl),
+      FStoreFdStripCount(this, true, "stripCount", {}) {
   CreateFieldsAndEvents();
 }
 
+TTriangleStripSetNodeGen::~TTriangleStripSetNodeGen() { Teardown(); }
+
 void TTriangleStripSetNodeGen::CreateFieldsAndEvents() {
-  FdStripCount = new TMFInt32(this, true, "stripCount", {});
+  FdStripCount = &FStoreFdStripCount;
   FdStripCount->SetChangeKind(chGeometry);
   AddField(FdStripCount);
 }

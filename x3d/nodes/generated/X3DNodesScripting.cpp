@@ -10,16 +10,21 @@ const TX3DNodeClassInfo& TScriptNode::StaticClassInfo() {
   return Info;
 }
 
-TScriptNode::TScriptNode(const std::string& Name, const std::string& BaseUrl) : TAbstractScriptNode(Name, BaseUrl) {
+TScriptNode::TScriptNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractScriptNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdDirectOutput(this, false, "directOutput", false),
+      FStoreFdMustEvaluate(this, false, "mustEvaluate", false) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
+TScriptNode::~TScriptNode() { Teardown(); }
+
 void TScriptNode::CreateFieldsAndEvents() {
-  FdDirectOutput = new TSFBool(this, false, "directOutput", false);
+  FdDirectOutput = &FStoreFdDirectOutput;
   FdDirectOutput->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDirectOutput);
-  FdMustEvaluate = new TSFBool(this, false, "mustEvaluate", false);
+  FdMustEvaluate = &FStoreFdMustEvaluate;
   FdMustEvaluate->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMustEvaluate);
 }

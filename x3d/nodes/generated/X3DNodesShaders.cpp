@@ -10,17 +10,25 @@ const TX3DNodeClassInfo& TComposedShaderNode::StaticClassInfo() {
   return Info;
 }
 
+static TX3DNodeClassesShared AllowedTComposedShaderNodeFdParts() {
+  static const TX3DNodeClass Classes[] = {&TShaderPartNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TComposedShaderNode_uniformMissingNames[] = {"WARNING", "IGNORE"};
-TComposedShaderNode::TComposedShaderNode(const std::string& Name, const std::string& BaseUrl) : TAbstractShaderNode(Name, BaseUrl) {
+TComposedShaderNode::TComposedShaderNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractShaderNode(internal::NodeCapacityHinted(Name, 0x0004000300010001ULL), BaseUrl),
+      FStoreFdParts(this, true, "parts", AllowedTComposedShaderNodeFdParts()),
+      FStoreFdUniformMissing(this, false, "uniformMissing", TComposedShaderNode_uniformMissingNames, 2, 0) {
   CreateFieldsAndEvents();
 }
 
+TComposedShaderNode::~TComposedShaderNode() { Teardown(); }
+
 void TComposedShaderNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdParts[] = {&TShaderPartNode::StaticClassInfo()};
-  FdParts = new TMFNode(this, true, "parts", TX3DNodeClassesShared(AllowedFdParts));
+  FdParts = &FStoreFdParts;
   FdParts->SetChangeKind(chRebuildAll);
   AddField(FdParts);
-  FdUniformMissing = new TSFStringEnum(this, false, "uniformMissing", TComposedShaderNode_uniformMissingNames, 2, 0);
+  FdUniformMissing = &FStoreFdUniformMissing;
   FdUniformMissing->SetChangeKind(chRebuildAll);
   AddField(FdUniformMissing);
 }
@@ -30,15 +38,20 @@ const TX3DNodeClassInfo& TFloatVertexAttributeNode::StaticClassInfo() {
   return Info;
 }
 
-TFloatVertexAttributeNode::TFloatVertexAttributeNode(const std::string& Name, const std::string& BaseUrl) : TAbstractVertexAttributeNode(Name, BaseUrl) {
+TFloatVertexAttributeNode::TFloatVertexAttributeNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractVertexAttributeNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdValue(this, true, "value", {}),
+      FStoreFdNumComponents(this, false, "numComponents", 4) {
   CreateFieldsAndEvents();
 }
 
+TFloatVertexAttributeNode::~TFloatVertexAttributeNode() { Teardown(); }
+
 void TFloatVertexAttributeNode::CreateFieldsAndEvents() {
-  FdValue = new TMFFloat(this, true, "value", {});
+  FdValue = &FStoreFdValue;
   FdValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdValue);
-  FdNumComponents = new TSFInt32(this, false, "numComponents", 4);
+  FdNumComponents = &FStoreFdNumComponents;
   FdNumComponents->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNumComponents);
 }
@@ -48,12 +61,16 @@ const TX3DNodeClassInfo& TMatrix3VertexAttributeNode::StaticClassInfo() {
   return Info;
 }
 
-TMatrix3VertexAttributeNode::TMatrix3VertexAttributeNode(const std::string& Name, const std::string& BaseUrl) : TAbstractVertexAttributeNode(Name, BaseUrl) {
+TMatrix3VertexAttributeNode::TMatrix3VertexAttributeNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractVertexAttributeNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdValue(this, true, "value", {}) {
   CreateFieldsAndEvents();
 }
 
+TMatrix3VertexAttributeNode::~TMatrix3VertexAttributeNode() { Teardown(); }
+
 void TMatrix3VertexAttributeNode::CreateFieldsAndEvents() {
-  FdValue = new TMFMatrix3f(this, true, "value", {});
+  FdValue = &FStoreFdValue;
   FdValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdValue);
 }
@@ -63,12 +80,16 @@ const TX3DNodeClassInfo& TMatrix4VertexAttributeNode::StaticClassInfo() {
   return Info;
 }
 
-TMatrix4VertexAttributeNode::TMatrix4VertexAttributeNode(const std::string& Name, const std::string& BaseUrl) : TAbstractVertexAttributeNode(Name, BaseUrl) {
+TMatrix4VertexAttributeNode::TMatrix4VertexAttributeNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractVertexAttributeNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdValue(this, true, "value", {}) {
   CreateFieldsAndEvents();
 }
 
+TMatrix4VertexAttributeNode::~TMatrix4VertexAttributeNode() { Teardown(); }
+
 void TMatrix4VertexAttributeNode::CreateFieldsAndEvents() {
-  FdValue = new TMFMatrix4f(this, true, "value", {});
+  FdValue = &FStoreFdValue;
   FdValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdValue);
 }
@@ -78,13 +99,17 @@ const TX3DNodeClassInfo& TPackagedShaderNode::StaticClassInfo() {
   return Info;
 }
 
-TPackagedShaderNode::TPackagedShaderNode(const std::string& Name, const std::string& BaseUrl) : TAbstractShaderNode(Name, BaseUrl) {
+TPackagedShaderNode::TPackagedShaderNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractShaderNode(internal::NodeCapacityHinted(Name, 0x0003000300010000ULL), BaseUrl),
+      FStoreFdUrl(this, true, "url", {}) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
+TPackagedShaderNode::~TPackagedShaderNode() { Teardown(); }
+
 void TPackagedShaderNode::CreateFieldsAndEvents() {
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);
 }
@@ -94,13 +119,20 @@ const TX3DNodeClassInfo& TProgramShaderNode::StaticClassInfo() {
   return Info;
 }
 
-TProgramShaderNode::TProgramShaderNode(const std::string& Name, const std::string& BaseUrl) : TAbstractShaderNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTProgramShaderNodeFdPrograms() {
+  static const TX3DNodeClass Classes[] = {&TShaderProgramNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TProgramShaderNode::TProgramShaderNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractShaderNode(internal::NodeCapacityHinted(Name, 0x0003000300010001ULL), BaseUrl),
+      FStoreFdPrograms(this, true, "programs", AllowedTProgramShaderNodeFdPrograms()) {
   CreateFieldsAndEvents();
 }
 
+TProgramShaderNode::~TProgramShaderNode() { Teardown(); }
+
 void TProgramShaderNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdPrograms[] = {&TShaderProgramNode::StaticClassInfo()};
-  FdPrograms = new TMFNode(this, true, "programs", TX3DNodeClassesShared(AllowedFdPrograms));
+  FdPrograms = &FStoreFdPrograms;
   FdPrograms->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPrograms);
 }
@@ -111,19 +143,25 @@ const TX3DNodeClassInfo& TShaderPartNode::StaticClassInfo() {
 }
 
 static const std::string TShaderPartNode_typeNames[] = {"VERTEX", "GEOMETRY", "FRAGMENT"};
-TShaderPartNode::TShaderPartNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TShaderPartNode::TShaderPartNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdUrl(this, true, "url", {}),
+      FStoreFdType(this, false, "type", TShaderPartNode_typeNames, 3, 0) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
+TShaderPartNode::~TShaderPartNode() { Teardown(); }
+
 void TShaderPartNode::CreateFieldsAndEvents() {
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRebuildAll);
   AddField(FdUrl);
-  FdType = new TSFStringEnum(this, false, "type", TShaderPartNode_typeNames, 3, 0);
+  FdType = &FStoreFdType;
   FdType->SetChangeKind(chRebuildAll);
   AddField(FdType);
-  SetDefaultContainerField("parts");
+  static const std::string Container("parts");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TShaderProgramNode::StaticClassInfo() {
@@ -132,19 +170,25 @@ const TX3DNodeClassInfo& TShaderProgramNode::StaticClassInfo() {
 }
 
 static const std::string TShaderProgramNode_typeNames[] = {"VERTEX", "GEOMETRY", "FRAGMENT"};
-TShaderProgramNode::TShaderProgramNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TShaderProgramNode::TShaderProgramNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdUrl(this, true, "url", {}),
+      FStoreFdType(this, false, "type", TShaderProgramNode_typeNames, 3, 0) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
+TShaderProgramNode::~TShaderProgramNode() { Teardown(); }
+
 void TShaderProgramNode::CreateFieldsAndEvents() {
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);
-  FdType = new TSFStringEnum(this, false, "type", TShaderProgramNode_typeNames, 3, 0);
+  FdType = &FStoreFdType;
   FdType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdType);
-  SetDefaultContainerField("programs");
+  static const std::string Container("programs");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DGeneratedNodeTypes& X3DNodesShadersTypes() {

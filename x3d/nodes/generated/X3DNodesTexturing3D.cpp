@@ -10,13 +10,20 @@ const TX3DNodeClassInfo& TComposedTexture3DNode::StaticClassInfo() {
   return Info;
 }
 
-TComposedTexture3DNode::TComposedTexture3DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTexture3DNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTComposedTexture3DNodeFdTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TComposedTexture3DNode::TComposedTexture3DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTexture3DNode(internal::NodeCapacityHinted(Name, 0x000A000000020002ULL), BaseUrl),
+      FStoreFdTexture(this, true, "texture", AllowedTComposedTexture3DNodeFdTexture()) {
   CreateFieldsAndEvents();
 }
 
+TComposedTexture3DNode::~TComposedTexture3DNode() { Teardown(); }
+
 void TComposedTexture3DNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdTexture[] = {&TAbstractTexture2DNode::StaticClassInfo()};
-  FdTexture = new TMFNode(this, true, "texture", TX3DNodeClassesShared(AllowedFdTexture));
+  FdTexture = &FStoreFdTexture;
   FdTexture->SetChangeKind(chTextureData);
   AddField(FdTexture);
 }
@@ -26,13 +33,17 @@ const TX3DNodeClassInfo& TImageTexture3DNode::StaticClassInfo() {
   return Info;
 }
 
-TImageTexture3DNode::TImageTexture3DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTexture3DNode(Name, BaseUrl) {
+TImageTexture3DNode::TImageTexture3DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTexture3DNode(internal::NodeCapacityHinted(Name, 0x000A000000020001ULL), BaseUrl),
+      FStoreFdUrl(this, true, "url", {}) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
+TImageTexture3DNode::~TImageTexture3DNode() { Teardown(); }
+
 void TImageTexture3DNode::CreateFieldsAndEvents() {
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chTextureData);
   AddField(FdUrl);
 }
@@ -42,12 +53,16 @@ const TX3DNodeClassInfo& TPixelTexture3DNode::StaticClassInfo() {
   return Info;
 }
 
-TPixelTexture3DNode::TPixelTexture3DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTexture3DNode(Name, BaseUrl) {
+TPixelTexture3DNode::TPixelTexture3DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTexture3DNode(internal::NodeCapacityHinted(Name, 0x000A000000020001ULL), BaseUrl),
+      FStoreFdImage(this, true, "image", {0, 0, 0, 0}) {
   CreateFieldsAndEvents();
 }
 
+TPixelTexture3DNode::~TPixelTexture3DNode() { Teardown(); }
+
 void TPixelTexture3DNode::CreateFieldsAndEvents() {
-  FdImage = new TMFInt32(this, true, "image", {0, 0, 0, 0});
+  FdImage = &FStoreFdImage;
   FdImage->SetChangeKind(chTextureData);
   AddField(FdImage);
 }
@@ -57,12 +72,16 @@ const TX3DNodeClassInfo& TTextureCoordinate3DNode::StaticClassInfo() {
   return Info;
 }
 
-TTextureCoordinate3DNode::TTextureCoordinate3DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureCoordinateNode(Name, BaseUrl) {
+TTextureCoordinate3DNode::TTextureCoordinate3DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdPoint(this, true, "point", {}) {
   CreateFieldsAndEvents();
 }
 
+TTextureCoordinate3DNode::~TTextureCoordinate3DNode() { Teardown(); }
+
 void TTextureCoordinate3DNode::CreateFieldsAndEvents() {
-  FdPoint = new TMFVec3f(this, true, "point", {});
+  FdPoint = &FStoreFdPoint;
   FdPoint->SetChangeKind(chTexCoords);
   AddField(FdPoint);
 }
@@ -72,12 +91,16 @@ const TX3DNodeClassInfo& TTextureCoordinate4DNode::StaticClassInfo() {
   return Info;
 }
 
-TTextureCoordinate4DNode::TTextureCoordinate4DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureCoordinateNode(Name, BaseUrl) {
+TTextureCoordinate4DNode::TTextureCoordinate4DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdPoint(this, true, "point", {}) {
   CreateFieldsAndEvents();
 }
 
+TTextureCoordinate4DNode::~TTextureCoordinate4DNode() { Teardown(); }
+
 void TTextureCoordinate4DNode::CreateFieldsAndEvents() {
-  FdPoint = new TMFVec4f(this, true, "point", {});
+  FdPoint = &FStoreFdPoint;
   FdPoint->SetChangeKind(chTexCoords);
   AddField(FdPoint);
 }
@@ -87,21 +110,28 @@ const TX3DNodeClassInfo& TTextureTransform3DNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTextureTransform3DNodeGen::TTextureTransform3DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureTransformNode(Name, BaseUrl) {
+TTextureTransform3DNodeGen::TTextureTransform3DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureTransformNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
+      FStoreFdCenter(this, true, "center", TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdTranslation(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TTextureTransform3DNodeGen::~TTextureTransform3DNodeGen() { Teardown(); }
+
 void TTextureTransform3DNodeGen::CreateFieldsAndEvents() {
-  FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chTextureTransform);
   AddField(FdCenter);
-  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chTextureTransform);
   AddField(FdRotation);
-  FdScale = new TSFVec3f(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f));
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chTextureTransform);
   AddField(FdScale);
-  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chTextureTransform);
   AddField(FdTranslation);
 }
@@ -111,12 +141,16 @@ const TX3DNodeClassInfo& TTextureTransformMatrix3DNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTextureTransformMatrix3DNodeGen::TTextureTransformMatrix3DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureTransformNode(Name, BaseUrl) {
+TTextureTransformMatrix3DNodeGen::TTextureTransformMatrix3DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureTransformNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdMatrix(this, true, "matrix", TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}}) {
   CreateFieldsAndEvents();
 }
 
+TTextureTransformMatrix3DNodeGen::~TTextureTransformMatrix3DNodeGen() { Teardown(); }
+
 void TTextureTransformMatrix3DNodeGen::CreateFieldsAndEvents() {
-  FdMatrix = new TSFMatrix4f(this, true, "matrix", TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}});
+  FdMatrix = &FStoreFdMatrix;
   FdMatrix->SetChangeKind(chTextureTransform);
   AddField(FdMatrix);
 }

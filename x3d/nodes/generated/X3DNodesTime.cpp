@@ -10,28 +10,38 @@ const TX3DNodeClassInfo& TTimeSensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTimeSensorNodeGen::TTimeSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractTimeDependentNode(Name, BaseUrl) {
+TTimeSensorNodeGen::TTimeSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTimeDependentNode(internal::NodeCapacityHinted(Name, 0x000B000600010000ULL), BaseUrl),
+      FStoreFdCycleInterval(this, true, "cycleInterval", 1.0),
+      FStoreEventCycleTime(this, "cycleTime", false),
+      FStoreEventFraction_changed(this, "fraction_changed", false),
+      FStoreEventTime(this, "time", false),
+      FStoreFdEnabled(this, true, "enabled", true),
+      FStoreFdFractionIncreasing(this, true, "fractionIncreasing", true),
+      FStoreFdDetectAffectedFields(this, false, "detectAffectedFields", true) {
   CreateFieldsAndEvents();
 }
 
+TTimeSensorNodeGen::~TTimeSensorNodeGen() { Teardown(); }
+
 void TTimeSensorNodeGen::CreateFieldsAndEvents() {
-  FdCycleInterval = new TSFTime(this, true, "cycleInterval", 1.0);
+  FdCycleInterval = &FStoreFdCycleInterval;
   FdCycleInterval->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCycleInterval);
-  EventCycleTime = new TSFTimeEvent(this, "cycleTime", false);
+  EventCycleTime = &FStoreEventCycleTime;
   EventCycleTime->SetAlternativeName("cycleTime_changed", 0);
   AddEvent(EventCycleTime);
-  EventFraction_changed = new TSFFloatEvent(this, "fraction_changed", false);
+  EventFraction_changed = &FStoreEventFraction_changed;
   AddEvent(EventFraction_changed);
-  EventTime = new TSFTimeEvent(this, "time", false);
+  EventTime = &FStoreEventTime;
   AddEvent(EventTime);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  FdFractionIncreasing = new TSFBool(this, true, "fractionIncreasing", true);
+  FdFractionIncreasing = &FStoreFdFractionIncreasing;
   FdFractionIncreasing->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFractionIncreasing);
-  FdDetectAffectedFields = new TSFBool(this, false, "detectAffectedFields", true);
+  FdDetectAffectedFields = &FStoreFdDetectAffectedFields;
   FdDetectAffectedFields->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDetectAffectedFields);
 }
