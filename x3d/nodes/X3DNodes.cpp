@@ -166,8 +166,6 @@ void TX3DNode::Teardown() {
   FRoutes.reset();
   FImports.reset();
   FExports.reset();
-  FSFNodeFields.reset();
-  FMFNodeFields.reset();
   FTransformFunctionality = nullptr;
   FTimeFunctionality = nullptr;
   FGeneratedTextureFunctionality = nullptr;
@@ -189,14 +187,21 @@ void TX3DNode::Teardown() {
     }
   }
   FEvents.Clear();
+  // The node-valued fields are, in order, among the fields: one step along their lists per field.
+  const std::unique_ptr<TX3DFieldList> SFNodes = std::move(FSFNodeFields), MFNodes = std::move(FMFNodeFields);
+  int32_t NextSF = 0, NextMF = 0;
+  const int32_t SFCount = SFNodes ? SFNodes->Count() : 0, MFCount = MFNodes ? MFNodes->Count() : 0;
   for (int32_t I = 0; I < FFields.Count(); ++I) {
     TX3DField* F = FFields.Items(I);
     if (!F) continue;
+    const bool IsSF = NextSF < SFCount && SFNodes->Items(NextSF) == F;
+    const bool IsMF = !IsSF && NextMF < MFCount && MFNodes->Items(NextMF) == F;
+    NextSF += IsSF;
+    NextMF += IsMF;
     if (Inside(F)) {
-      const TX3DFieldClassInfo& Class = F->FieldClass();
-      if (Class.InheritsFrom(TSFNode::StaticClassInfo()))
+      if (IsSF)
         static_cast<TSFNode*>(F)->ReleaseForDestruction();
-      else if (Class.InheritsFrom(TMFNode::StaticClassInfo()))
+      else if (IsMF)
         static_cast<TMFNode*>(F)->ReleaseForDestruction();
     } else if (!F->ParentInterfaceDeclaration()) {
       FFields.SetItems(I, nullptr);
@@ -316,7 +321,11 @@ void TX3DNode::SetAllowedInterfaceAccess(TX3DAccessTypes Value) {
     if (FInterfaceDeclarations) {
       // The declarations' fields and events leave the node's lists with them.
       for (int32_t I = FFields.Count() - 1; I >= 0; --I)
-        if (FFields.Items(I)->ParentInterfaceDeclaration()) FFields.Delete(I);
+        if (TX3DField* F = FFields.Items(I); F->ParentInterfaceDeclaration()) {
+          FFields.Delete(I);
+          if (FSFNodeFields) FSFNodeFields->Extract(F);
+          if (FMFNodeFields) FMFNodeFields->Extract(F);
+        }
       for (int32_t I = FEvents.Count() - 1; I >= 0; --I)
         if (FEvents.Items(I)->ParentInterfaceDeclaration()) FEvents.Delete(I);
       FInterfaceDeclarations.reset();
