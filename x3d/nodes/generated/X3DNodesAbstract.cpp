@@ -19,13 +19,17 @@ const TX3DNodeClassInfo& TAbstractNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractNodeGen() {
+  static const std::string Names[] = {"metadata"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTAbstractNodeGenFdMetadata() {
   static const TX3DNodeClass Classes[] = {&TAbstractMetadataNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TAbstractNodeGen::TAbstractNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TX3DNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl),
-      FStoreFdMetadata(this, true, "metadata", AllowedTAbstractNodeGenFdMetadata()) {
+      FStoreFdMetadata(this, true, FieldNamesOfTAbstractNodeGen()[0], AllowedTAbstractNodeGenFdMetadata()) {
   CreateFieldsAndEvents();
 }
 
@@ -41,9 +45,13 @@ const TX3DNodeClassInfo& TAbstractNurbsControlCurveNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractNurbsControlCurveNode() {
+  static const std::string Names[] = {"controlPoint"};
+  return Names;
+}
 TAbstractNurbsControlCurveNode::TAbstractNurbsControlCurveNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdControlPoint(this, true, "controlPoint", {}) {
+      FStoreFdControlPoint(this, true, FieldNamesOfTAbstractNurbsControlCurveNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -62,12 +70,16 @@ const TX3DNodeClassInfo& TAbstractParticleEmitterNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractParticleEmitterNode() {
+  static const std::string Names[] = {"speed", "variation", "mass", "surfaceArea"};
+  return Names;
+}
 TAbstractParticleEmitterNode::TAbstractParticleEmitterNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
-      FStoreFdSpeed(this, true, "speed", 0.0f),
-      FStoreFdVariation(this, true, "variation", 0.25f),
-      FStoreFdMass(this, false, "mass", 0.0f),
-      FStoreFdSurfaceArea(this, false, "surfaceArea", 0.0f) {
+      FStoreFdSpeed(this, true, FieldNamesOfTAbstractParticleEmitterNode()[0], 0.0f),
+      FStoreFdVariation(this, true, FieldNamesOfTAbstractParticleEmitterNode()[1], 0.25f),
+      FStoreFdMass(this, false, FieldNamesOfTAbstractParticleEmitterNode()[2], 0.0f),
+      FStoreFdSurfaceArea(this, false, FieldNamesOfTAbstractParticleEmitterNode()[3], 0.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -99,9 +111,13 @@ const TX3DNodeClassInfo& TAbstractParticlePhysicsModelNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractParticlePhysicsModelNode() {
+  static const std::string Names[] = {"enabled"};
+  return Names;
+}
 TAbstractParticlePhysicsModelNode::TAbstractParticlePhysicsModelNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdEnabled(this, true, "enabled", true) {
+      FStoreFdEnabled(this, true, FieldNamesOfTAbstractParticlePhysicsModelNode()[0], true) {
   CreateFieldsAndEvents();
 }
 
@@ -120,6 +136,10 @@ const TX3DNodeClassInfo& TAbstractRigidJointNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractRigidJointNode() {
+  static const std::string Names[] = {"body1", "body2", "forceOutput"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTAbstractRigidJointNodeFdBody1() {
   static const TX3DNodeClass Classes[] = {&TRigidBodyNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -130,9 +150,9 @@ static TX3DNodeClassesShared AllowedTAbstractRigidJointNodeFdBody2() {
 }
 TAbstractRigidJointNode::TAbstractRigidJointNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0004000000030000ULL), BaseUrl),
-      FStoreFdBody1(this, true, "body1", AllowedTAbstractRigidJointNodeFdBody1()),
-      FStoreFdBody2(this, true, "body2", AllowedTAbstractRigidJointNodeFdBody2()),
-      FStoreFdForceOutput(this, true, "forceOutput", {"NONE"}) {
+      FStoreFdBody1(this, true, FieldNamesOfTAbstractRigidJointNode()[0], AllowedTAbstractRigidJointNodeFdBody1()),
+      FStoreFdBody2(this, true, FieldNamesOfTAbstractRigidJointNode()[1], AllowedTAbstractRigidJointNodeFdBody2()),
+      FStoreFdForceOutput(this, true, FieldNamesOfTAbstractRigidJointNode()[2], {"NONE"}) {
   CreateFieldsAndEvents();
 }
 
@@ -157,9 +177,13 @@ const TX3DNodeClassInfo& TAbstractVolumeRenderStyleNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractVolumeRenderStyleNode() {
+  static const std::string Names[] = {"enabled"};
+  return Names;
+}
 TAbstractVolumeRenderStyleNode::TAbstractVolumeRenderStyleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdEnabled(this, true, "enabled", true) {
+      FStoreFdEnabled(this, true, FieldNamesOfTAbstractVolumeRenderStyleNode()[0], true) {
   CreateFieldsAndEvents();
 }
 
@@ -238,9 +262,13 @@ const TX3DNodeClassInfo& TAbstractFollowerNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractFollowerNode() {
+  static const std::string Names[] = {"isActive"};
+  return Names;
+}
 TAbstractFollowerNode::TAbstractFollowerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000100010000ULL), BaseUrl),
-      FStoreEventIsActive(this, "isActive", false) {
+      FStoreEventIsActive(this, FieldNamesOfTAbstractFollowerNode()[0], false) {
   CreateFieldsAndEvents();
 }
 
@@ -322,12 +350,16 @@ const TX3DNodeClassInfo& TAbstractIndexedNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractIndexedNode_1() {
+  static const std::string Names[] = {"coordIndex", "materialIndex", "normalIndex", "textureCoordIndex"};
+  return Names;
+}
 TAbstractIndexedNode_1::TAbstractIndexedNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
-      FStoreFdCoordIndex(this, true, "coordIndex", {0}),
-      FStoreFdMaterialIndex(this, true, "materialIndex", {-1}),
-      FStoreFdNormalIndex(this, true, "normalIndex", {-1}),
-      FStoreFdTextureCoordIndex(this, true, "textureCoordIndex", {-1}) {
+      FStoreFdCoordIndex(this, true, FieldNamesOfTAbstractIndexedNode_1()[0], {0}),
+      FStoreFdMaterialIndex(this, true, FieldNamesOfTAbstractIndexedNode_1()[1], {-1}),
+      FStoreFdNormalIndex(this, true, FieldNamesOfTAbstractIndexedNode_1()[2], {-1}),
+      FStoreFdTextureCoordIndex(this, true, FieldNamesOfTAbstractIndexedNode_1()[3], {-1}) {
   CreateFieldsAndEvents();
 }
 
@@ -385,12 +417,16 @@ const TX3DNodeClassInfo& TAbstractInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractInterpolatorNode() {
+  static const std::string Names[] = {"set_fraction", "key", "interpolation"};
+  return Names;
+}
 static const std::string TAbstractInterpolatorNode_interpolationNames[] = {"LINEAR", "STEP"};
 TAbstractInterpolatorNode::TAbstractInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000100010000ULL), BaseUrl),
-      FStoreEventSet_fraction(this, "set_fraction", true),
-      FStoreFdKey(this, true, "key", {}),
-      FStoreFdInterpolation(this, true, "interpolation", TAbstractInterpolatorNode_interpolationNames, 2, 0) {
+      FStoreEventSet_fraction(this, FieldNamesOfTAbstractInterpolatorNode()[0], true),
+      FStoreFdKey(this, true, FieldNamesOfTAbstractInterpolatorNode()[1], {}),
+      FStoreFdInterpolation(this, true, FieldNamesOfTAbstractInterpolatorNode()[2], TAbstractInterpolatorNode_interpolationNames, 2, 0) {
   CreateFieldsAndEvents();
 }
 
@@ -410,16 +446,20 @@ const TX3DNodeClassInfo& TAbstractLayerNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractLayerNode() {
+  static const std::string Names[] = {"objectType", "pickable", "viewport", "visible"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTAbstractLayerNodeFdViewport() {
   static const TX3DNodeClass Classes[] = {&TAbstractViewportNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TAbstractLayerNode::TAbstractLayerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0005000000020000ULL), BaseUrl),
-      FStoreFdObjectType(this, true, "objectType", {"ALL"}),
-      FStoreFdPickable(this, true, "pickable", true),
-      FStoreFdViewport(this, true, "viewport", AllowedTAbstractLayerNodeFdViewport()),
-      FStoreFdVisible(this, true, "visible", true) {
+      FStoreFdObjectType(this, true, FieldNamesOfTAbstractLayerNode()[0], {"ALL"}),
+      FStoreFdPickable(this, true, FieldNamesOfTAbstractLayerNode()[1], true),
+      FStoreFdViewport(this, true, FieldNamesOfTAbstractLayerNode()[2], AllowedTAbstractLayerNodeFdViewport()),
+      FStoreFdVisible(this, true, FieldNamesOfTAbstractLayerNode()[3], true) {
   CreateFieldsAndEvents();
 }
 
@@ -463,21 +503,25 @@ const TX3DNodeClassInfo& TAbstractLightNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractLightNodeGen() {
+  static const std::string Names[] = {"ambientIntensity", "color", "global", "intensity", "on", "shadows", "shadowIntensity", "effects", "shadowVolumes"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTAbstractLightNodeGenFdEffects() {
   static const TX3DNodeClass Classes[] = {&TEffectNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TAbstractLightNodeGen::TAbstractLightNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x000A000000010001ULL), BaseUrl),
-      FStoreFdAmbientIntensity(this, true, "ambientIntensity", 0.0f),
-      FStoreFdColor(this, true, "color", TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdGlobal(this, true, "global", false),
-      FStoreFdIntensity(this, true, "intensity", 1.0f),
-      FStoreFdOn(this, true, "on", true),
-      FStoreFdShadows(this, true, "shadows", false),
-      FStoreFdShadowIntensity(this, true, "shadowIntensity", 1.0f),
-      FStoreFdEffects(this, false, "effects", AllowedTAbstractLightNodeGenFdEffects()),
-      FStoreFdShadowVolumes(this, true, "shadowVolumes", false) {
+      FStoreFdAmbientIntensity(this, true, FieldNamesOfTAbstractLightNodeGen()[0], 0.0f),
+      FStoreFdColor(this, true, FieldNamesOfTAbstractLightNodeGen()[1], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdGlobal(this, true, FieldNamesOfTAbstractLightNodeGen()[2], false),
+      FStoreFdIntensity(this, true, FieldNamesOfTAbstractLightNodeGen()[3], 1.0f),
+      FStoreFdOn(this, true, FieldNamesOfTAbstractLightNodeGen()[4], true),
+      FStoreFdShadows(this, true, FieldNamesOfTAbstractLightNodeGen()[5], false),
+      FStoreFdShadowIntensity(this, true, FieldNamesOfTAbstractLightNodeGen()[6], 1.0f),
+      FStoreFdEffects(this, false, FieldNamesOfTAbstractLightNodeGen()[7], AllowedTAbstractLightNodeGenFdEffects()),
+      FStoreFdShadowVolumes(this, true, FieldNamesOfTAbstractLightNodeGen()[8], false) {
   CreateFieldsAndEvents();
 }
 
@@ -543,10 +587,14 @@ const TX3DNodeClassInfo& TAbstractMetadataNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractMetadataNodeGen() {
+  static const std::string Names[] = {"name", "reference"};
+  return Names;
+}
 TAbstractMetadataNodeGen::TAbstractMetadataNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdName(this, true, "name", ""),
-      FStoreFdReference(this, true, "reference", "") {
+      FStoreFdName(this, true, FieldNamesOfTAbstractMetadataNodeGen()[0], ""),
+      FStoreFdReference(this, true, FieldNamesOfTAbstractMetadataNodeGen()[1], "") {
   CreateFieldsAndEvents();
 }
 
@@ -566,13 +614,17 @@ const TX3DNodeClassInfo& TAbstractNBodyCollidableNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractNBodyCollidableNode() {
+  static const std::string Names[] = {"enabled", "rotation", "translation", "bboxCenter", "bboxSize"};
+  return Names;
+}
 TAbstractNBodyCollidableNode::TAbstractNBodyCollidableNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreFdRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdTranslation(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdBboxCenter(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdBboxSize(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f)) {
+      FStoreFdEnabled(this, true, FieldNamesOfTAbstractNBodyCollidableNode()[0], true),
+      FStoreFdRotation(this, true, FieldNamesOfTAbstractNBodyCollidableNode()[1], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdTranslation(this, true, FieldNamesOfTAbstractNBodyCollidableNode()[2], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTAbstractNBodyCollidableNode()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTAbstractNBodyCollidableNode()[4], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -601,11 +653,15 @@ const TX3DNodeClassInfo& TAbstractNBodyCollisionSpaceNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractNBodyCollisionSpaceNode() {
+  static const std::string Names[] = {"enabled", "bboxCenter", "bboxSize"};
+  return Names;
+}
 TAbstractNBodyCollisionSpaceNode::TAbstractNBodyCollisionSpaceNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreFdBboxCenter(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdBboxSize(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f)) {
+      FStoreFdEnabled(this, true, FieldNamesOfTAbstractNBodyCollisionSpaceNode()[0], true),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTAbstractNBodyCollisionSpaceNode()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTAbstractNBodyCollisionSpaceNode()[2], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -645,6 +701,10 @@ const TX3DNodeClassInfo& TAbstractOneSidedMaterialNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractOneSidedMaterialNode() {
+  static const std::string Names[] = {"emissiveColor", "emissiveTexture", "emissiveTextureMapping", "normalTexture", "normalTextureMapping", "normalScale"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTAbstractOneSidedMaterialNodeFdEmissiveTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -655,12 +715,12 @@ static TX3DNodeClassesShared AllowedTAbstractOneSidedMaterialNodeFdNormalTexture
 }
 TAbstractOneSidedMaterialNode::TAbstractOneSidedMaterialNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractMaterialNode(internal::NodeCapacityHinted(Name, 0x0007000000030000ULL), BaseUrl),
-      FStoreFdEmissiveColor(this, true, "emissiveColor", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdEmissiveTexture(this, true, "emissiveTexture", AllowedTAbstractOneSidedMaterialNodeFdEmissiveTexture()),
-      FStoreFdEmissiveTextureMapping(this, true, "emissiveTextureMapping", ""),
-      FStoreFdNormalTexture(this, true, "normalTexture", AllowedTAbstractOneSidedMaterialNodeFdNormalTexture()),
-      FStoreFdNormalTextureMapping(this, true, "normalTextureMapping", ""),
-      FStoreFdNormalScale(this, true, "normalScale", 1.0f) {
+      FStoreFdEmissiveColor(this, true, FieldNamesOfTAbstractOneSidedMaterialNode()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdEmissiveTexture(this, true, FieldNamesOfTAbstractOneSidedMaterialNode()[1], AllowedTAbstractOneSidedMaterialNodeFdEmissiveTexture()),
+      FStoreFdEmissiveTextureMapping(this, true, FieldNamesOfTAbstractOneSidedMaterialNode()[2], ""),
+      FStoreFdNormalTexture(this, true, FieldNamesOfTAbstractOneSidedMaterialNode()[3], AllowedTAbstractOneSidedMaterialNodeFdNormalTexture()),
+      FStoreFdNormalTextureMapping(this, true, FieldNamesOfTAbstractOneSidedMaterialNode()[4], ""),
+      FStoreFdNormalScale(this, true, FieldNamesOfTAbstractOneSidedMaterialNode()[5], 1.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -714,9 +774,13 @@ const TX3DNodeClassInfo& TAbstractProductStructureChildNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractProductStructureChildNode() {
+  static const std::string Names[] = {"name"};
+  return Names;
+}
 TAbstractProductStructureChildNode::TAbstractProductStructureChildNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdName(this, true, "name", "") {
+      FStoreFdName(this, true, FieldNamesOfTAbstractProductStructureChildNode()[0], "") {
   CreateFieldsAndEvents();
 }
 
@@ -734,18 +798,22 @@ const TX3DNodeClassInfo& TAbstractPunctualLightNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractPunctualLightNode() {
+  static const std::string Names[] = {"shadowVolumesMain", "showProxyGeometry", "projectionNear", "projectionFar", "up", "defaultShadowMap"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTAbstractPunctualLightNodeFdDefaultShadowMap() {
   static const TX3DNodeClass Classes[] = {&TGeneratedShadowMapNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TAbstractPunctualLightNode::TAbstractPunctualLightNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractLightNode(internal::NodeCapacityHinted(Name, 0x0010000000020001ULL), BaseUrl),
-      FStoreFdShadowVolumesMain(this, true, "shadowVolumesMain", false),
-      FStoreFdShowProxyGeometry(this, true, "showProxyGeometry", false),
-      FStoreFdProjectionNear(this, true, "projectionNear", 0.0f),
-      FStoreFdProjectionFar(this, true, "projectionFar", 0.0f),
-      FStoreFdUp(this, true, "up", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdDefaultShadowMap(this, false, "defaultShadowMap", AllowedTAbstractPunctualLightNodeFdDefaultShadowMap()) {
+      FStoreFdShadowVolumesMain(this, true, FieldNamesOfTAbstractPunctualLightNode()[0], false),
+      FStoreFdShowProxyGeometry(this, true, FieldNamesOfTAbstractPunctualLightNode()[1], false),
+      FStoreFdProjectionNear(this, true, FieldNamesOfTAbstractPunctualLightNode()[2], 0.0f),
+      FStoreFdProjectionFar(this, true, FieldNamesOfTAbstractPunctualLightNode()[3], 0.0f),
+      FStoreFdUp(this, true, FieldNamesOfTAbstractPunctualLightNode()[4], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDefaultShadowMap(this, false, FieldNamesOfTAbstractPunctualLightNode()[5], AllowedTAbstractPunctualLightNodeFdDefaultShadowMap()) {
   CreateFieldsAndEvents();
 }
 
@@ -787,9 +855,13 @@ const TX3DNodeClassInfo& TAbstractScriptNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractScriptNodeGen() {
+  static const std::string Names[] = {"url"};
+  return Names;
+}
 TAbstractScriptNodeGen::TAbstractScriptNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdUrl(this, true, "url", {}) {
+      FStoreFdUrl(this, true, FieldNamesOfTAbstractScriptNodeGen()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -806,11 +878,15 @@ const TX3DNodeClassInfo& TAbstractSensorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractSensorNode() {
+  static const std::string Names[] = {"enabled", "isActive", "description"};
+  return Names;
+}
 TAbstractSensorNode::TAbstractSensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000100010000ULL), BaseUrl),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreEventIsActive(this, "isActive", false),
-      FStoreFdDescription(this, true, "description", "") {
+      FStoreFdEnabled(this, true, FieldNamesOfTAbstractSensorNode()[0], true),
+      FStoreEventIsActive(this, FieldNamesOfTAbstractSensorNode()[1], false),
+      FStoreFdDescription(this, true, FieldNamesOfTAbstractSensorNode()[2], "") {
   CreateFieldsAndEvents();
 }
 
@@ -846,13 +922,17 @@ const TX3DNodeClassInfo& TAbstractSequencerNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractSequencerNode() {
+  static const std::string Names[] = {"next", "previous", "set_fraction", "key", "forceContinuousValue_changed"};
+  return Names;
+}
 TAbstractSequencerNode::TAbstractSequencerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000300010000ULL), BaseUrl),
-      FStoreEventNext(this, "next", true),
-      FStoreEventPrevious(this, "previous", true),
-      FStoreEventSet_fraction(this, "set_fraction", true),
-      FStoreFdKey(this, true, "key", {}),
-      FStoreFdForceContinuousValue_changed(this, true, "forceContinuousValue_changed", false) {
+      FStoreEventNext(this, FieldNamesOfTAbstractSequencerNode()[0], true),
+      FStoreEventPrevious(this, FieldNamesOfTAbstractSequencerNode()[1], true),
+      FStoreEventSet_fraction(this, FieldNamesOfTAbstractSequencerNode()[2], true),
+      FStoreFdKey(this, true, FieldNamesOfTAbstractSequencerNode()[3], {}),
+      FStoreFdForceContinuousValue_changed(this, true, FieldNamesOfTAbstractSequencerNode()[4], false) {
   CreateFieldsAndEvents();
 }
 
@@ -883,13 +963,17 @@ const TX3DNodeClassInfo& TAbstractShaderNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractShaderNode() {
+  static const std::string Names[] = {"activate", "isSelected", "isValid", "language"};
+  return Names;
+}
 static const std::string TAbstractShaderNode_languageNames[] = {"", "CG", "GLSL", "HLSL"};
 TAbstractShaderNode::TAbstractShaderNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0002000300010000ULL), BaseUrl),
-      FStoreEventActivate(this, "activate", true),
-      FStoreEventIsSelected(this, "isSelected", false),
-      FStoreEventIsValid(this, "isValid", false),
-      FStoreFdLanguage(this, false, "language", TAbstractShaderNode_languageNames, 4, 0) {
+      FStoreEventActivate(this, FieldNamesOfTAbstractShaderNode()[0], true),
+      FStoreEventIsSelected(this, FieldNamesOfTAbstractShaderNode()[1], false),
+      FStoreEventIsValid(this, FieldNamesOfTAbstractShaderNode()[2], false),
+      FStoreFdLanguage(this, false, FieldNamesOfTAbstractShaderNode()[3], TAbstractShaderNode_languageNames, 4, 0) {
   CreateFieldsAndEvents();
 }
 
@@ -914,6 +998,10 @@ const TX3DNodeClassInfo& TAbstractShapeNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractShapeNodeGen() {
+  static const std::string Names[] = {"appearance", "geometry", "bboxCenter", "bboxSize", "visible", "shading", "collision"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTAbstractShapeNodeGenFdAppearance() {
   static const TX3DNodeClass Classes[] = {&TAppearanceNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -926,13 +1014,13 @@ static const std::string TAbstractShapeNodeGen_shadingNames[] = {"DEFAULT", "GOU
 static const std::string TAbstractShapeNodeGen_collisionNames[] = {"DEFAULT", "BOX", "NONE"};
 TAbstractShapeNodeGen::TAbstractShapeNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0008000000030000ULL), BaseUrl),
-      FStoreFdAppearance(this, true, "appearance", AllowedTAbstractShapeNodeGenFdAppearance()),
-      FStoreFdGeometry(this, true, "geometry", AllowedTAbstractShapeNodeGenFdGeometry()),
-      FStoreFdBboxCenter(this, true, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdBboxSize(this, true, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f)),
-      FStoreFdVisible(this, true, "visible", true),
-      FStoreFdShading(this, true, "shading", TAbstractShapeNodeGen_shadingNames, 4, 0),
-      FStoreFdCollision(this, false, "collision", TAbstractShapeNodeGen_collisionNames, 3, 0) {
+      FStoreFdAppearance(this, true, FieldNamesOfTAbstractShapeNodeGen()[0], AllowedTAbstractShapeNodeGenFdAppearance()),
+      FStoreFdGeometry(this, true, FieldNamesOfTAbstractShapeNodeGen()[1], AllowedTAbstractShapeNodeGenFdGeometry()),
+      FStoreFdBboxCenter(this, true, FieldNamesOfTAbstractShapeNodeGen()[2], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, true, FieldNamesOfTAbstractShapeNodeGen()[3], TVector3(-1.0f, -1.0f, -1.0f)),
+      FStoreFdVisible(this, true, FieldNamesOfTAbstractShapeNodeGen()[4], true),
+      FStoreFdShading(this, true, FieldNamesOfTAbstractShapeNodeGen()[5], TAbstractShapeNodeGen_shadingNames, 4, 0),
+      FStoreFdCollision(this, false, FieldNamesOfTAbstractShapeNodeGen()[6], TAbstractShapeNodeGen_collisionNames, 3, 0) {
   CreateFieldsAndEvents();
 }
 
@@ -979,10 +1067,14 @@ const TX3DNodeClassInfo& TAbstractSoundNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractSoundNode() {
+  static const std::string Names[] = {"description", "enabled"};
+  return Names;
+}
 TAbstractSoundNode::TAbstractSoundNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdDescription(this, true, "description", ""),
-      FStoreFdEnabled(this, true, "enabled", true) {
+      FStoreFdDescription(this, true, FieldNamesOfTAbstractSoundNode()[0], ""),
+      FStoreFdEnabled(this, true, FieldNamesOfTAbstractSoundNode()[1], true) {
   CreateFieldsAndEvents();
 }
 
@@ -1055,17 +1147,21 @@ const TX3DNodeClassInfo& TAbstractTimeDependentNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractTimeDependentNodeGen() {
+  static const std::string Names[] = {"description", "loop", "pauseTime", "resumeTime", "startTime", "stopTime", "elapsedTime", "isActive", "isPaused"};
+  return Names;
+}
 TAbstractTimeDependentNodeGen::TAbstractTimeDependentNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0007000300010000ULL), BaseUrl),
-      FStoreFdDescription(this, true, "description", ""),
-      FStoreFdLoop(this, true, "loop", false),
-      FStoreFdPauseTime(this, true, "pauseTime", 0.0),
-      FStoreFdResumeTime(this, true, "resumeTime", 0.0),
-      FStoreFdStartTime(this, true, "startTime", 0.0),
-      FStoreFdStopTime(this, true, "stopTime", 0.0),
-      FStoreEventElapsedTime(this, "elapsedTime", false),
-      FStoreEventIsActive(this, "isActive", false),
-      FStoreEventIsPaused(this, "isPaused", false) {
+      FStoreFdDescription(this, true, FieldNamesOfTAbstractTimeDependentNodeGen()[0], ""),
+      FStoreFdLoop(this, true, FieldNamesOfTAbstractTimeDependentNodeGen()[1], false),
+      FStoreFdPauseTime(this, true, FieldNamesOfTAbstractTimeDependentNodeGen()[2], 0.0),
+      FStoreFdResumeTime(this, true, FieldNamesOfTAbstractTimeDependentNodeGen()[3], 0.0),
+      FStoreFdStartTime(this, true, FieldNamesOfTAbstractTimeDependentNodeGen()[4], 0.0),
+      FStoreFdStopTime(this, true, FieldNamesOfTAbstractTimeDependentNodeGen()[5], 0.0),
+      FStoreEventElapsedTime(this, FieldNamesOfTAbstractTimeDependentNodeGen()[6], false),
+      FStoreEventIsActive(this, FieldNamesOfTAbstractTimeDependentNodeGen()[7], false),
+      FStoreEventIsPaused(this, FieldNamesOfTAbstractTimeDependentNodeGen()[8], false) {
   CreateFieldsAndEvents();
 }
 
@@ -1133,9 +1229,13 @@ const TX3DNodeClassInfo& TAbstractVertexAttributeNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractVertexAttributeNode() {
+  static const std::string Names[] = {"name"};
+  return Names;
+}
 TAbstractVertexAttributeNode::TAbstractVertexAttributeNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdName(this, false, "name", "") {
+      FStoreFdName(this, false, FieldNamesOfTAbstractVertexAttributeNode()[0], "") {
   CreateFieldsAndEvents();
 }
 
@@ -1154,13 +1254,17 @@ const TX3DNodeClassInfo& TAbstractVolumeDataNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractVolumeDataNode() {
+  static const std::string Names[] = {"dimensions", "bboxDisplay", "visible", "bboxCenter", "bboxSize"};
+  return Names;
+}
 TAbstractVolumeDataNode::TAbstractVolumeDataNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
-      FStoreFdDimensions(this, true, "dimensions", TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdBboxDisplay(this, true, "bboxDisplay", false),
-      FStoreFdVisible(this, true, "visible", true),
-      FStoreFdBboxCenter(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdBboxSize(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f)) {
+      FStoreFdDimensions(this, true, FieldNamesOfTAbstractVolumeDataNode()[0], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdBboxDisplay(this, true, FieldNamesOfTAbstractVolumeDataNode()[1], false),
+      FStoreFdVisible(this, true, FieldNamesOfTAbstractVolumeDataNode()[2], true),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTAbstractVolumeDataNode()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTAbstractVolumeDataNode()[4], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -1189,11 +1293,15 @@ const TX3DNodeClassInfo& TAbstractBindableNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractBindableNodeGen() {
+  static const std::string Names[] = {"set_bind", "bindTime", "isBound"};
+  return Names;
+}
 TAbstractBindableNodeGen::TAbstractBindableNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000300010000ULL), BaseUrl),
-      FStoreEventSet_bind(this, "set_bind", true),
-      FStoreEventBindTime(this, "bindTime", false),
-      FStoreEventIsBound(this, "isBound", false) {
+      FStoreEventSet_bind(this, FieldNamesOfTAbstractBindableNodeGen()[0], true),
+      FStoreEventBindTime(this, FieldNamesOfTAbstractBindableNodeGen()[1], false),
+      FStoreEventIsBound(this, FieldNamesOfTAbstractBindableNodeGen()[2], false) {
   CreateFieldsAndEvents();
 }
 
@@ -1213,9 +1321,13 @@ const TX3DNodeClassInfo& TAbstractChaserNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractChaserNode() {
+  static const std::string Names[] = {"duration"};
+  return Names;
+}
 TAbstractChaserNode::TAbstractChaserNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractFollowerNode(internal::NodeCapacityHinted(Name, 0x0002000100010000ULL), BaseUrl),
-      FStoreFdDuration(this, false, "duration", 0.0) {
+      FStoreFdDuration(this, false, FieldNamesOfTAbstractChaserNode()[0], 0.0) {
   CreateFieldsAndEvents();
 }
 
@@ -1232,10 +1344,14 @@ const TX3DNodeClassInfo& TAbstractColorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractColorNode() {
+  static const std::string Names[] = {"mode"};
+  return Names;
+}
 static const std::string TAbstractColorNode_modeNames[] = {"REPLACE", "MODULATE"};
 TAbstractColorNode::TAbstractColorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdMode(this, false, "mode", TAbstractColorNode_modeNames, 2, 0) {
+      FStoreFdMode(this, false, FieldNamesOfTAbstractColorNode()[0], TAbstractColorNode_modeNames, 2, 0) {
   CreateFieldsAndEvents();
 }
 
@@ -1254,6 +1370,10 @@ const TX3DNodeClassInfo& TAbstractComposedGeometryNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractComposedGeometryNodeGen() {
+  static const std::string Names[] = {"attrib", "color", "coord", "fogCoord", "normal", "tangent", "texCoord", "ccw", "colorPerVertex", "normalPerVertex", "solid", "radianceTransfer", "skinWeights0", "skinJoints0"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTAbstractComposedGeometryNodeGenFdAttrib() {
   static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -1284,20 +1404,20 @@ static TX3DNodeClassesShared AllowedTAbstractComposedGeometryNodeGenFdTexCoord()
 }
 TAbstractComposedGeometryNodeGen::TAbstractComposedGeometryNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x000F000000070001ULL), BaseUrl),
-      FStoreFdAttrib(this, true, "attrib", AllowedTAbstractComposedGeometryNodeGenFdAttrib()),
-      FStoreFdColor(this, true, "color", AllowedTAbstractComposedGeometryNodeGenFdColor()),
-      FStoreFdCoord(this, true, "coord", AllowedTAbstractComposedGeometryNodeGenFdCoord()),
-      FStoreFdFogCoord(this, true, "fogCoord", AllowedTAbstractComposedGeometryNodeGenFdFogCoord()),
-      FStoreFdNormal(this, true, "normal", AllowedTAbstractComposedGeometryNodeGenFdNormal()),
-      FStoreFdTangent(this, true, "tangent", AllowedTAbstractComposedGeometryNodeGenFdTangent()),
-      FStoreFdTexCoord(this, true, "texCoord", AllowedTAbstractComposedGeometryNodeGenFdTexCoord()),
-      FStoreFdCcw(this, false, "ccw", true),
-      FStoreFdColorPerVertex(this, false, "colorPerVertex", true),
-      FStoreFdNormalPerVertex(this, false, "normalPerVertex", true),
-      FStoreFdSolid(this, false, "solid", true),
-      FStoreFdRadianceTransfer(this, true, "radianceTransfer", {}),
-      FStoreFdSkinWeights0(this, true, "skinWeights0", {}),
-      FStoreFdSkinJoints0(this, true, "skinJoints0", {}) {
+      FStoreFdAttrib(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[0], AllowedTAbstractComposedGeometryNodeGenFdAttrib()),
+      FStoreFdColor(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[1], AllowedTAbstractComposedGeometryNodeGenFdColor()),
+      FStoreFdCoord(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[2], AllowedTAbstractComposedGeometryNodeGenFdCoord()),
+      FStoreFdFogCoord(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[3], AllowedTAbstractComposedGeometryNodeGenFdFogCoord()),
+      FStoreFdNormal(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[4], AllowedTAbstractComposedGeometryNodeGenFdNormal()),
+      FStoreFdTangent(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[5], AllowedTAbstractComposedGeometryNodeGenFdTangent()),
+      FStoreFdTexCoord(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[6], AllowedTAbstractComposedGeometryNodeGenFdTexCoord()),
+      FStoreFdCcw(this, false, FieldNamesOfTAbstractComposedGeometryNodeGen()[7], true),
+      FStoreFdColorPerVertex(this, false, FieldNamesOfTAbstractComposedGeometryNodeGen()[8], true),
+      FStoreFdNormalPerVertex(this, false, FieldNamesOfTAbstractComposedGeometryNodeGen()[9], true),
+      FStoreFdSolid(this, false, FieldNamesOfTAbstractComposedGeometryNodeGen()[10], true),
+      FStoreFdRadianceTransfer(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[11], {}),
+      FStoreFdSkinWeights0(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[12], {}),
+      FStoreFdSkinJoints0(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[13], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -1392,9 +1512,13 @@ const TX3DNodeClassInfo& TAbstractCubicBezierInterpolatorNodeGen::StaticClassInf
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractCubicBezierInterpolatorNodeGen() {
+  static const std::string Names[] = {"controlPoints"};
+  return Names;
+}
 TAbstractCubicBezierInterpolatorNodeGen::TAbstractCubicBezierInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0004000100010000ULL), BaseUrl),
-      FStoreFdControlPoints(this, true, "controlPoints", {}) {
+      FStoreFdControlPoints(this, true, FieldNamesOfTAbstractCubicBezierInterpolatorNodeGen()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -1411,11 +1535,15 @@ const TX3DNodeClassInfo& TAbstractDamperNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractDamperNode() {
+  static const std::string Names[] = {"tau", "tolerance", "order"};
+  return Names;
+}
 TAbstractDamperNode::TAbstractDamperNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractFollowerNode(internal::NodeCapacityHinted(Name, 0x0004000100010000ULL), BaseUrl),
-      FStoreFdTau(this, true, "tau", 0.0),
-      FStoreFdTolerance(this, true, "tolerance", -1.0f),
-      FStoreFdOrder(this, false, "order", 0) {
+      FStoreFdTau(this, true, FieldNamesOfTAbstractDamperNode()[0], 0.0),
+      FStoreFdTolerance(this, true, FieldNamesOfTAbstractDamperNode()[1], -1.0f),
+      FStoreFdOrder(this, false, FieldNamesOfTAbstractDamperNode()[2], 0) {
   CreateFieldsAndEvents();
 }
 
@@ -1438,11 +1566,15 @@ const TX3DNodeClassInfo& TAbstractDirectionalLightNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractDirectionalLightNodeGen() {
+  static const std::string Names[] = {"direction", "projectionRectangle", "projectionLocation"};
+  return Names;
+}
 TAbstractDirectionalLightNodeGen::TAbstractDirectionalLightNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractPunctualLightNode(internal::NodeCapacityHinted(Name, 0x0013000000020001ULL), BaseUrl),
-      FStoreFdDirection(this, true, "direction", TVector3(0.0f, 0.0f, -1.0f)),
-      FStoreFdProjectionRectangle(this, true, "projectionRectangle", TVector4(0.0f, 0.0f, 0.0f, 0.0f)),
-      FStoreFdProjectionLocation(this, true, "projectionLocation", TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdDirection(this, true, FieldNamesOfTAbstractDirectionalLightNodeGen()[0], TVector3(0.0f, 0.0f, -1.0f)),
+      FStoreFdProjectionRectangle(this, true, FieldNamesOfTAbstractDirectionalLightNodeGen()[1], TVector4(0.0f, 0.0f, 0.0f, 0.0f)),
+      FStoreFdProjectionLocation(this, true, FieldNamesOfTAbstractDirectionalLightNodeGen()[2], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -1471,12 +1603,16 @@ const TX3DNodeClassInfo& TAbstractEnvironmentalSensorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractEnvironmentalSensorNode() {
+  static const std::string Names[] = {"center", "size", "enterTime", "exitTime"};
+  return Names;
+}
 TAbstractEnvironmentalSensorNode::TAbstractEnvironmentalSensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSensorNode(internal::NodeCapacityHinted(Name, 0x0005000300010000ULL), BaseUrl),
-      FStoreFdCenter(this, true, "center", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdSize(this, true, "size", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreEventEnterTime(this, "enterTime", false),
-      FStoreEventExitTime(this, "exitTime", false) {
+      FStoreFdCenter(this, true, FieldNamesOfTAbstractEnvironmentalSensorNode()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdSize(this, true, FieldNamesOfTAbstractEnvironmentalSensorNode()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreEventEnterTime(this, FieldNamesOfTAbstractEnvironmentalSensorNode()[2], false),
+      FStoreEventExitTime(this, FieldNamesOfTAbstractEnvironmentalSensorNode()[3], false) {
   CreateFieldsAndEvents();
 }
 
@@ -1500,19 +1636,23 @@ const TX3DNodeClassInfo& TAbstractGroupingNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractGroupingNodeGen() {
+  static const std::string Names[] = {"addChildren", "removeChildren", "children", "bboxCenter", "bboxSize", "visible", "bboxDisplay"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTAbstractGroupingNodeGenFdChildren() {
   static const TX3DNodeClass Classes[] = {&TAbstractChildNode::StaticClassInfo(), &TAbstractGeometryNode_1::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TAbstractGroupingNodeGen::TAbstractGroupingNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInternalGroupingNode(internal::NodeCapacityHinted(Name, 0x0006000200010001ULL), BaseUrl),
-      FStoreEventAddChildren(this, "addChildren", true),
-      FStoreEventRemoveChildren(this, "removeChildren", true),
-      FStoreFdChildren(this, true, "children", AllowedTAbstractGroupingNodeGenFdChildren()),
-      FStoreFdBboxCenter(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdBboxSize(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f)),
-      FStoreFdVisible(this, true, "visible", true),
-      FStoreFdBboxDisplay(this, true, "bboxDisplay", false) {
+      FStoreEventAddChildren(this, FieldNamesOfTAbstractGroupingNodeGen()[0], true),
+      FStoreEventRemoveChildren(this, FieldNamesOfTAbstractGroupingNodeGen()[1], true),
+      FStoreFdChildren(this, true, FieldNamesOfTAbstractGroupingNodeGen()[2], AllowedTAbstractGroupingNodeGenFdChildren()),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTAbstractGroupingNodeGen()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTAbstractGroupingNodeGen()[4], TVector3(-1.0f, -1.0f, -1.0f)),
+      FStoreFdVisible(this, true, FieldNamesOfTAbstractGroupingNodeGen()[5], true),
+      FStoreFdBboxDisplay(this, true, FieldNamesOfTAbstractGroupingNodeGen()[6], false) {
   CreateFieldsAndEvents();
 }
 
@@ -1576,6 +1716,10 @@ const TX3DNodeClassInfo& TAbstractNurbsSurfaceGeometryNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractNurbsSurfaceGeometryNode() {
+  static const std::string Names[] = {"controlPoint", "texCoord", "uTessellation", "vTessellation", "weight", "solid", "uClosed", "uDimension", "uKnot", "uOrder", "vClosed", "vDimension", "vKnot", "vOrder"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTAbstractNurbsSurfaceGeometryNodeFdControlPoint() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -1586,20 +1730,20 @@ static TX3DNodeClassesShared AllowedTAbstractNurbsSurfaceGeometryNodeFdTexCoord(
 }
 TAbstractNurbsSurfaceGeometryNode::TAbstractNurbsSurfaceGeometryNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParametricGeometryNode(internal::NodeCapacityHinted(Name, 0x000F000000030000ULL), BaseUrl),
-      FStoreFdControlPoint(this, true, "controlPoint", AllowedTAbstractNurbsSurfaceGeometryNodeFdControlPoint()),
-      FStoreFdTexCoord(this, true, "texCoord", AllowedTAbstractNurbsSurfaceGeometryNodeFdTexCoord()),
-      FStoreFdUTessellation(this, true, "uTessellation", 0),
-      FStoreFdVTessellation(this, true, "vTessellation", 0),
-      FStoreFdWeight(this, true, "weight", {}),
-      FStoreFdSolid(this, false, "solid", true),
-      FStoreFdUClosed(this, false, "uClosed", false),
-      FStoreFdUDimension(this, false, "uDimension", 0),
-      FStoreFdUKnot(this, false, "uKnot", {}),
-      FStoreFdUOrder(this, false, "uOrder", 3),
-      FStoreFdVClosed(this, false, "vClosed", false),
-      FStoreFdVDimension(this, false, "vDimension", 0),
-      FStoreFdVKnot(this, false, "vKnot", {}),
-      FStoreFdVOrder(this, false, "vOrder", 3) {
+      FStoreFdControlPoint(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[0], AllowedTAbstractNurbsSurfaceGeometryNodeFdControlPoint()),
+      FStoreFdTexCoord(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[1], AllowedTAbstractNurbsSurfaceGeometryNodeFdTexCoord()),
+      FStoreFdUTessellation(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[2], 0),
+      FStoreFdVTessellation(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[3], 0),
+      FStoreFdWeight(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[4], {}),
+      FStoreFdSolid(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[5], true),
+      FStoreFdUClosed(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[6], false),
+      FStoreFdUDimension(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[7], 0),
+      FStoreFdUKnot(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[8], {}),
+      FStoreFdUOrder(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[9], 3),
+      FStoreFdVClosed(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[10], false),
+      FStoreFdVDimension(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[11], 0),
+      FStoreFdVKnot(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[12], {}),
+      FStoreFdVOrder(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[13], 3) {
   CreateFieldsAndEvents();
 }
 
@@ -1659,6 +1803,10 @@ const TX3DNodeClassInfo& TAbstractPickSensorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractPickSensorNode() {
+  static const std::string Names[] = {"objectType", "pickingGeometry", "pickTarget", "pickedGeometry", "intersectionType", "sortOrder"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTAbstractPickSensorNodeFdPickingGeometry() {
   static const TX3DNodeClass Classes[] = {&TAbstractGeometryNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -1671,12 +1819,12 @@ static const std::string TAbstractPickSensorNode_intersectionTypeNames[] = {"GEO
 static const std::string TAbstractPickSensorNode_sortOrderNames[] = {"ANY", "CLOSEST", "ALL", "ALL_SORTED"};
 TAbstractPickSensorNode::TAbstractPickSensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSensorNode(internal::NodeCapacityHinted(Name, 0x0008000200020001ULL), BaseUrl),
-      FStoreFdObjectType(this, true, "objectType", {"ALL"}),
-      FStoreFdPickingGeometry(this, true, "pickingGeometry", AllowedTAbstractPickSensorNodeFdPickingGeometry()),
-      FStoreFdPickTarget(this, true, "pickTarget", AllowedTAbstractPickSensorNodeFdPickTarget()),
-      FStoreEventPickedGeometry(this, "pickedGeometry", false),
-      FStoreFdIntersectionType(this, false, "intersectionType", TAbstractPickSensorNode_intersectionTypeNames, 2, 1),
-      FStoreFdSortOrder(this, false, "sortOrder", TAbstractPickSensorNode_sortOrderNames, 4, 1) {
+      FStoreFdObjectType(this, true, FieldNamesOfTAbstractPickSensorNode()[0], {"ALL"}),
+      FStoreFdPickingGeometry(this, true, FieldNamesOfTAbstractPickSensorNode()[1], AllowedTAbstractPickSensorNodeFdPickingGeometry()),
+      FStoreFdPickTarget(this, true, FieldNamesOfTAbstractPickSensorNode()[2], AllowedTAbstractPickSensorNodeFdPickTarget()),
+      FStoreEventPickedGeometry(this, FieldNamesOfTAbstractPickSensorNode()[3], false),
+      FStoreFdIntersectionType(this, false, FieldNamesOfTAbstractPickSensorNode()[4], TAbstractPickSensorNode_intersectionTypeNames, 2, 1),
+      FStoreFdSortOrder(this, false, FieldNamesOfTAbstractPickSensorNode()[5], TAbstractPickSensorNode_sortOrderNames, 4, 1) {
   CreateFieldsAndEvents();
 }
 
@@ -1707,9 +1855,13 @@ const TX3DNodeClassInfo& TAbstractPointingDeviceSensorNodeGen::StaticClassInfo()
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractPointingDeviceSensorNodeGen() {
+  static const std::string Names[] = {"isOver"};
+  return Names;
+}
 TAbstractPointingDeviceSensorNodeGen::TAbstractPointingDeviceSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSensorNode(internal::NodeCapacityHinted(Name, 0x0003000200010000ULL), BaseUrl),
-      FStoreEventIsOver(this, "isOver", false) {
+      FStoreEventIsOver(this, FieldNamesOfTAbstractPointingDeviceSensorNodeGen()[0], false) {
   CreateFieldsAndEvents();
 }
 
@@ -1725,11 +1877,15 @@ const TX3DNodeClassInfo& TAbstractPositionalLightNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractPositionalLightNodeGen() {
+  static const std::string Names[] = {"attenuation", "location", "radius"};
+  return Names;
+}
 TAbstractPositionalLightNodeGen::TAbstractPositionalLightNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractPunctualLightNode(internal::NodeCapacityHinted(Name, 0x0013000000020001ULL), BaseUrl),
-      FStoreFdAttenuation(this, true, "attenuation", TVector3(1.0f, 0.0f, 0.0f)),
-      FStoreFdLocation(this, true, "location", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdRadius(this, true, "radius", 100.0f) {
+      FStoreFdAttenuation(this, true, FieldNamesOfTAbstractPositionalLightNodeGen()[0], TVector3(1.0f, 0.0f, 0.0f)),
+      FStoreFdLocation(this, true, FieldNamesOfTAbstractPositionalLightNodeGen()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdRadius(this, true, FieldNamesOfTAbstractPositionalLightNodeGen()[2], 100.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -1752,9 +1908,13 @@ const TX3DNodeClassInfo& TAbstractSingleTextureCoordinateNode::StaticClassInfo()
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractSingleTextureCoordinateNode() {
+  static const std::string Names[] = {"mapping"};
+  return Names;
+}
 TAbstractSingleTextureCoordinateNode::TAbstractSingleTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdMapping(this, true, "mapping", "") {
+      FStoreFdMapping(this, true, FieldNamesOfTAbstractSingleTextureCoordinateNode()[0], "") {
   CreateFieldsAndEvents();
 }
 
@@ -1771,6 +1931,10 @@ const TX3DNodeClassInfo& TAbstractSingleTextureNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractSingleTextureNodeGen() {
+  static const std::string Names[] = {"description", "effects", "crossOrigin", "alphaChannel"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTAbstractSingleTextureNodeGenFdEffects() {
   static const TX3DNodeClass Classes[] = {&TEffectNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -1778,10 +1942,10 @@ static TX3DNodeClassesShared AllowedTAbstractSingleTextureNodeGenFdEffects() {
 static const std::string TAbstractSingleTextureNodeGen_alphaChannelNames[] = {"AUTO", "NONE", "TEST", "BLENDING"};
 TAbstractSingleTextureNodeGen::TAbstractSingleTextureNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTextureNode(internal::NodeCapacityHinted(Name, 0x0005000000010001ULL), BaseUrl),
-      FStoreFdDescription(this, true, "description", ""),
-      FStoreFdEffects(this, false, "effects", AllowedTAbstractSingleTextureNodeGenFdEffects()),
-      FStoreFdCrossOrigin(this, false, "crossOrigin", ""),
-      FStoreFdAlphaChannel(this, false, "alphaChannel", TAbstractSingleTextureNodeGen_alphaChannelNames, 4, 0) {
+      FStoreFdDescription(this, true, FieldNamesOfTAbstractSingleTextureNodeGen()[0], ""),
+      FStoreFdEffects(this, false, FieldNamesOfTAbstractSingleTextureNodeGen()[1], AllowedTAbstractSingleTextureNodeGenFdEffects()),
+      FStoreFdCrossOrigin(this, false, FieldNamesOfTAbstractSingleTextureNodeGen()[2], ""),
+      FStoreFdAlphaChannel(this, false, FieldNamesOfTAbstractSingleTextureNodeGen()[3], TAbstractSingleTextureNodeGen_alphaChannelNames, 4, 0) {
   CreateFieldsAndEvents();
 }
 
@@ -1812,9 +1976,13 @@ const TX3DNodeClassInfo& TAbstractSingleTextureTransformNode::StaticClassInfo() 
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractSingleTextureTransformNode() {
+  static const std::string Names[] = {"mapping"};
+  return Names;
+}
 TAbstractSingleTextureTransformNode::TAbstractSingleTextureTransformNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTextureTransformNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdMapping(this, true, "mapping", "") {
+      FStoreFdMapping(this, true, FieldNamesOfTAbstractSingleTextureTransformNode()[0], "") {
   CreateFieldsAndEvents();
 }
 
@@ -1831,6 +1999,10 @@ const TX3DNodeClassInfo& TAbstractSoundChannelNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractSoundChannelNode() {
+  static const std::string Names[] = {"channelCountMode", "channelInterpretation", "children", "gain", "channelCount"};
+  return Names;
+}
 static const std::string TAbstractSoundChannelNode_channelCountModeNames[] = {"MAX", "CLAMPED_MAX", "EXPLICIT"};
 static const std::string TAbstractSoundChannelNode_channelInterpretationNames[] = {"SPEAKERS", "DISCRETE"};
 static TX3DNodeClassesShared AllowedTAbstractSoundChannelNodeFdChildren() {
@@ -1839,11 +2011,11 @@ static TX3DNodeClassesShared AllowedTAbstractSoundChannelNodeFdChildren() {
 }
 TAbstractSoundChannelNode::TAbstractSoundChannelNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundNode(internal::NodeCapacityHinted(Name, 0x0007000100010001ULL), BaseUrl),
-      FStoreFdChannelCountMode(this, true, "channelCountMode", TAbstractSoundChannelNode_channelCountModeNames, 3, 0),
-      FStoreFdChannelInterpretation(this, true, "channelInterpretation", TAbstractSoundChannelNode_channelInterpretationNames, 2, 0),
-      FStoreFdChildren(this, true, "children", AllowedTAbstractSoundChannelNodeFdChildren()),
-      FStoreFdGain(this, true, "gain", 1.0f),
-      FStoreEventChannelCount(this, "channelCount", false) {
+      FStoreFdChannelCountMode(this, true, FieldNamesOfTAbstractSoundChannelNode()[0], TAbstractSoundChannelNode_channelCountModeNames, 3, 0),
+      FStoreFdChannelInterpretation(this, true, FieldNamesOfTAbstractSoundChannelNode()[1], TAbstractSoundChannelNode_channelInterpretationNames, 2, 0),
+      FStoreFdChildren(this, true, FieldNamesOfTAbstractSoundChannelNode()[2], AllowedTAbstractSoundChannelNodeFdChildren()),
+      FStoreFdGain(this, true, FieldNamesOfTAbstractSoundChannelNode()[3], 1.0f),
+      FStoreEventChannelCount(this, FieldNamesOfTAbstractSoundChannelNode()[4], false) {
   CreateFieldsAndEvents();
 }
 
@@ -1871,6 +2043,10 @@ const TX3DNodeClassInfo& TAbstractSoundDestinationNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractSoundDestinationNode() {
+  static const std::string Names[] = {"channelCountMode", "channelInterpretation", "children", "gain", "mediaDeviceID", "isActive", "channelCount"};
+  return Names;
+}
 static const std::string TAbstractSoundDestinationNode_channelCountModeNames[] = {"MAX", "CLAMPED_MAX", "EXPLICIT"};
 static const std::string TAbstractSoundDestinationNode_channelInterpretationNames[] = {"SPEAKERS", "DISCRETE"};
 static TX3DNodeClassesShared AllowedTAbstractSoundDestinationNodeFdChildren() {
@@ -1879,13 +2055,13 @@ static TX3DNodeClassesShared AllowedTAbstractSoundDestinationNodeFdChildren() {
 }
 TAbstractSoundDestinationNode::TAbstractSoundDestinationNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundNode(internal::NodeCapacityHinted(Name, 0x0008000200010001ULL), BaseUrl),
-      FStoreFdChannelCountMode(this, true, "channelCountMode", TAbstractSoundDestinationNode_channelCountModeNames, 3, 0),
-      FStoreFdChannelInterpretation(this, true, "channelInterpretation", TAbstractSoundDestinationNode_channelInterpretationNames, 2, 0),
-      FStoreFdChildren(this, true, "children", AllowedTAbstractSoundDestinationNodeFdChildren()),
-      FStoreFdGain(this, true, "gain", 1.0f),
-      FStoreFdMediaDeviceID(this, true, "mediaDeviceID", ""),
-      FStoreEventIsActive(this, "isActive", false),
-      FStoreEventChannelCount(this, "channelCount", false) {
+      FStoreFdChannelCountMode(this, true, FieldNamesOfTAbstractSoundDestinationNode()[0], TAbstractSoundDestinationNode_channelCountModeNames, 3, 0),
+      FStoreFdChannelInterpretation(this, true, FieldNamesOfTAbstractSoundDestinationNode()[1], TAbstractSoundDestinationNode_channelInterpretationNames, 2, 0),
+      FStoreFdChildren(this, true, FieldNamesOfTAbstractSoundDestinationNode()[2], AllowedTAbstractSoundDestinationNodeFdChildren()),
+      FStoreFdGain(this, true, FieldNamesOfTAbstractSoundDestinationNode()[3], 1.0f),
+      FStoreFdMediaDeviceID(this, true, FieldNamesOfTAbstractSoundDestinationNode()[4], ""),
+      FStoreEventIsActive(this, FieldNamesOfTAbstractSoundDestinationNode()[5], false),
+      FStoreEventChannelCount(this, FieldNamesOfTAbstractSoundDestinationNode()[6], false) {
   CreateFieldsAndEvents();
 }
 
@@ -1918,6 +2094,10 @@ const TX3DNodeClassInfo& TAbstractSoundProcessingNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractSoundProcessingNode() {
+  static const std::string Names[] = {"channelCountMode", "channelInterpretation", "children", "enabled", "gain", "tailTime", "channelCount"};
+  return Names;
+}
 static const std::string TAbstractSoundProcessingNode_channelCountModeNames[] = {"MAX", "CLAMPED_MAX", "EXPLICIT"};
 static const std::string TAbstractSoundProcessingNode_channelInterpretationNames[] = {"SPEAKERS", "DISCRETE"};
 static TX3DNodeClassesShared AllowedTAbstractSoundProcessingNodeFdChildren() {
@@ -1926,13 +2106,13 @@ static TX3DNodeClassesShared AllowedTAbstractSoundProcessingNodeFdChildren() {
 }
 TAbstractSoundProcessingNode::TAbstractSoundProcessingNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTimeDependentNode(internal::NodeCapacityHinted(Name, 0x000D000400010001ULL), BaseUrl),
-      FStoreFdChannelCountMode(this, true, "channelCountMode", TAbstractSoundProcessingNode_channelCountModeNames, 3, 0),
-      FStoreFdChannelInterpretation(this, true, "channelInterpretation", TAbstractSoundProcessingNode_channelInterpretationNames, 2, 0),
-      FStoreFdChildren(this, true, "children", AllowedTAbstractSoundProcessingNodeFdChildren()),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreFdGain(this, true, "gain", 1.0f),
-      FStoreFdTailTime(this, true, "tailTime", 0.0),
-      FStoreEventChannelCount(this, "channelCount", false) {
+      FStoreFdChannelCountMode(this, true, FieldNamesOfTAbstractSoundProcessingNode()[0], TAbstractSoundProcessingNode_channelCountModeNames, 3, 0),
+      FStoreFdChannelInterpretation(this, true, FieldNamesOfTAbstractSoundProcessingNode()[1], TAbstractSoundProcessingNode_channelInterpretationNames, 2, 0),
+      FStoreFdChildren(this, true, FieldNamesOfTAbstractSoundProcessingNode()[2], AllowedTAbstractSoundProcessingNodeFdChildren()),
+      FStoreFdEnabled(this, true, FieldNamesOfTAbstractSoundProcessingNode()[3], true),
+      FStoreFdGain(this, true, FieldNamesOfTAbstractSoundProcessingNode()[4], 1.0f),
+      FStoreFdTailTime(this, true, FieldNamesOfTAbstractSoundProcessingNode()[5], 0.0),
+      FStoreEventChannelCount(this, FieldNamesOfTAbstractSoundProcessingNode()[6], false) {
   CreateFieldsAndEvents();
 }
 
@@ -1966,12 +2146,16 @@ const TX3DNodeClassInfo& TAbstractSoundSourceNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractSoundSourceNode() {
+  static const std::string Names[] = {"enabled", "gain", "pitch", "duration_changed"};
+  return Names;
+}
 TAbstractSoundSourceNode::TAbstractSoundSourceNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTimeDependentNode(internal::NodeCapacityHinted(Name, 0x000A000400010000ULL), BaseUrl),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreFdGain(this, true, "gain", 1.0f),
-      FStoreFdPitch(this, true, "pitch", 1.0f),
-      FStoreEventDuration_changed(this, "duration_changed", false) {
+      FStoreFdEnabled(this, true, FieldNamesOfTAbstractSoundSourceNode()[0], true),
+      FStoreFdGain(this, true, FieldNamesOfTAbstractSoundSourceNode()[1], 1.0f),
+      FStoreFdPitch(this, true, FieldNamesOfTAbstractSoundSourceNode()[2], 1.0f),
+      FStoreEventDuration_changed(this, FieldNamesOfTAbstractSoundSourceNode()[3], false) {
   CreateFieldsAndEvents();
 }
 
@@ -1999,15 +2183,19 @@ const TX3DNodeClassInfo& TAbstractTexture2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractTexture2DNodeGen() {
+  static const std::string Names[] = {"repeatS", "repeatT", "textureProperties"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTAbstractTexture2DNodeGenFdTextureProperties() {
   static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TAbstractTexture2DNodeGen::TAbstractTexture2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureNode(internal::NodeCapacityHinted(Name, 0x0008000000020001ULL), BaseUrl),
-      FStoreFdRepeatS(this, false, "repeatS", true),
-      FStoreFdRepeatT(this, false, "repeatT", true),
-      FStoreFdTextureProperties(this, false, "textureProperties", AllowedTAbstractTexture2DNodeGenFdTextureProperties()) {
+      FStoreFdRepeatS(this, false, FieldNamesOfTAbstractTexture2DNodeGen()[0], true),
+      FStoreFdRepeatT(this, false, FieldNamesOfTAbstractTexture2DNodeGen()[1], true),
+      FStoreFdTextureProperties(this, false, FieldNamesOfTAbstractTexture2DNodeGen()[2], AllowedTAbstractTexture2DNodeGenFdTextureProperties()) {
   CreateFieldsAndEvents();
 }
 
@@ -2032,16 +2220,20 @@ const TX3DNodeClassInfo& TAbstractTexture3DNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractTexture3DNode() {
+  static const std::string Names[] = {"repeatS", "repeatT", "repeatR", "textureProperties"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTAbstractTexture3DNodeFdTextureProperties() {
   static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TAbstractTexture3DNode::TAbstractTexture3DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureNode(internal::NodeCapacityHinted(Name, 0x0009000000020001ULL), BaseUrl),
-      FStoreFdRepeatS(this, false, "repeatS", false),
-      FStoreFdRepeatT(this, false, "repeatT", false),
-      FStoreFdRepeatR(this, false, "repeatR", false),
-      FStoreFdTextureProperties(this, false, "textureProperties", AllowedTAbstractTexture3DNodeFdTextureProperties()) {
+      FStoreFdRepeatS(this, false, FieldNamesOfTAbstractTexture3DNode()[0], false),
+      FStoreFdRepeatT(this, false, FieldNamesOfTAbstractTexture3DNode()[1], false),
+      FStoreFdRepeatR(this, false, FieldNamesOfTAbstractTexture3DNode()[2], false),
+      FStoreFdTextureProperties(this, false, FieldNamesOfTAbstractTexture3DNode()[3], AllowedTAbstractTexture3DNodeFdTextureProperties()) {
   CreateFieldsAndEvents();
 }
 
@@ -2069,9 +2261,13 @@ const TX3DNodeClassInfo& TAbstractTouchSensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractTouchSensorNodeGen() {
+  static const std::string Names[] = {"touchTime"};
+  return Names;
+}
 TAbstractTouchSensorNodeGen::TAbstractTouchSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractPointingDeviceSensorNode(internal::NodeCapacityHinted(Name, 0x0003000300010000ULL), BaseUrl),
-      FStoreEventTouchTime(this, "touchTime", false) {
+      FStoreEventTouchTime(this, FieldNamesOfTAbstractTouchSensorNodeGen()[0], false) {
   CreateFieldsAndEvents();
 }
 
@@ -2087,30 +2283,34 @@ const TX3DNodeClassInfo& TAbstractViewpointNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractViewpointNodeGen() {
+  static const std::string Names[] = {"autoCenterOfRotation", "centerOfRotation", "description", "jump", "orientation", "retainUserOffsets", "nearDistance", "farDistance", "navigationInfo", "cameraMatrix", "cameraInverseMatrix", "cameraRotationMatrix", "cameraRotationInverseMatrix", "cameraMatrixSendAlsoOnOffscreenRendering", "direction", "up", "gravityUp", "gravityTransform"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTAbstractViewpointNodeGenFdNavigationInfo() {
   static const TX3DNodeClass Classes[] = {&TNavigationInfoNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TAbstractViewpointNodeGen::TAbstractViewpointNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractBindableNode(internal::NodeCapacityHinted(Name, 0x000F000700020000ULL), BaseUrl),
-      FStoreFdAutoCenterOfRotation(this, true, "autoCenterOfRotation", false),
-      FStoreFdCenterOfRotation(this, true, "centerOfRotation", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdDescription(this, true, "description", ""),
-      FStoreFdJump(this, true, "jump", true),
-      FStoreFdOrientation(this, true, "orientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdRetainUserOffsets(this, true, "retainUserOffsets", false),
-      FStoreFdNearDistance(this, true, "nearDistance", -1.0f),
-      FStoreFdFarDistance(this, true, "farDistance", -1.0f),
-      FStoreFdNavigationInfo(this, true, "navigationInfo", AllowedTAbstractViewpointNodeGenFdNavigationInfo()),
-      FStoreEventCameraMatrix(this, "cameraMatrix", false),
-      FStoreEventCameraInverseMatrix(this, "cameraInverseMatrix", false),
-      FStoreEventCameraRotationMatrix(this, "cameraRotationMatrix", false),
-      FStoreEventCameraRotationInverseMatrix(this, "cameraRotationInverseMatrix", false),
-      FStoreFdCameraMatrixSendAlsoOnOffscreenRendering(this, true, "cameraMatrixSendAlsoOnOffscreenRendering", false),
-      FStoreFdDirection(this, true, "direction", {}),
-      FStoreFdUp(this, true, "up", {}),
-      FStoreFdGravityUp(this, true, "gravityUp", TVector3(0.0f, 1.0f, 0.0f)),
-      FStoreFdGravityTransform(this, true, "gravityTransform", true) {
+      FStoreFdAutoCenterOfRotation(this, true, FieldNamesOfTAbstractViewpointNodeGen()[0], false),
+      FStoreFdCenterOfRotation(this, true, FieldNamesOfTAbstractViewpointNodeGen()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDescription(this, true, FieldNamesOfTAbstractViewpointNodeGen()[2], ""),
+      FStoreFdJump(this, true, FieldNamesOfTAbstractViewpointNodeGen()[3], true),
+      FStoreFdOrientation(this, true, FieldNamesOfTAbstractViewpointNodeGen()[4], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdRetainUserOffsets(this, true, FieldNamesOfTAbstractViewpointNodeGen()[5], false),
+      FStoreFdNearDistance(this, true, FieldNamesOfTAbstractViewpointNodeGen()[6], -1.0f),
+      FStoreFdFarDistance(this, true, FieldNamesOfTAbstractViewpointNodeGen()[7], -1.0f),
+      FStoreFdNavigationInfo(this, true, FieldNamesOfTAbstractViewpointNodeGen()[8], AllowedTAbstractViewpointNodeGenFdNavigationInfo()),
+      FStoreEventCameraMatrix(this, FieldNamesOfTAbstractViewpointNodeGen()[9], false),
+      FStoreEventCameraInverseMatrix(this, FieldNamesOfTAbstractViewpointNodeGen()[10], false),
+      FStoreEventCameraRotationMatrix(this, FieldNamesOfTAbstractViewpointNodeGen()[11], false),
+      FStoreEventCameraRotationInverseMatrix(this, FieldNamesOfTAbstractViewpointNodeGen()[12], false),
+      FStoreFdCameraMatrixSendAlsoOnOffscreenRendering(this, true, FieldNamesOfTAbstractViewpointNodeGen()[13], false),
+      FStoreFdDirection(this, true, FieldNamesOfTAbstractViewpointNodeGen()[14], {}),
+      FStoreFdUp(this, true, FieldNamesOfTAbstractViewpointNodeGen()[15], {}),
+      FStoreFdGravityUp(this, true, FieldNamesOfTAbstractViewpointNodeGen()[16], TVector3(0.0f, 1.0f, 0.0f)),
+      FStoreFdGravityTransform(this, true, FieldNamesOfTAbstractViewpointNodeGen()[17], true) {
   CreateFieldsAndEvents();
 }
 
@@ -2188,6 +2388,10 @@ const TX3DNodeClassInfo& TAbstractBackgroundNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractBackgroundNodeGen() {
+  static const std::string Names[] = {"shaders", "effects"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTAbstractBackgroundNodeGenFdShaders() {
   static const TX3DNodeClass Classes[] = {&TAbstractShaderNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -2198,8 +2402,8 @@ static TX3DNodeClassesShared AllowedTAbstractBackgroundNodeGenFdEffects() {
 }
 TAbstractBackgroundNodeGen::TAbstractBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractBindableNode(internal::NodeCapacityHinted(Name, 0x0003000300010002ULL), BaseUrl),
-      FStoreFdShaders(this, true, "shaders", AllowedTAbstractBackgroundNodeGenFdShaders()),
-      FStoreFdEffects(this, false, "effects", AllowedTAbstractBackgroundNodeGenFdEffects()) {
+      FStoreFdShaders(this, true, FieldNamesOfTAbstractBackgroundNodeGen()[0], AllowedTAbstractBackgroundNodeGenFdShaders()),
+      FStoreFdEffects(this, false, FieldNamesOfTAbstractBackgroundNodeGen()[1], AllowedTAbstractBackgroundNodeGenFdEffects()) {
   CreateFieldsAndEvents();
 }
 
@@ -2226,10 +2430,14 @@ const TX3DNodeClassInfo& TAbstractCameraNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractCameraNode_1() {
+  static const std::string Names[] = {"position", "focalDistance"};
+  return Names;
+}
 TAbstractCameraNode_1::TAbstractCameraNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractViewpointNode(internal::NodeCapacityHinted(Name, 0x0011000700020000ULL), BaseUrl),
-      FStoreFdPosition(this, true, "position", TVector3(0.0f, 0.0f, 1.0f)),
-      FStoreFdFocalDistance(this, true, "focalDistance", 5.0f) {
+      FStoreFdPosition(this, true, FieldNamesOfTAbstractCameraNode_1()[0], TVector3(0.0f, 0.0f, 1.0f)),
+      FStoreFdFocalDistance(this, true, FieldNamesOfTAbstractCameraNode_1()[1], 5.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -2250,10 +2458,14 @@ const TX3DNodeClassInfo& TAbstractDragSensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractDragSensorNodeGen() {
+  static const std::string Names[] = {"autoOffset", "trackPoint_changed"};
+  return Names;
+}
 TAbstractDragSensorNodeGen::TAbstractDragSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractPointingDeviceSensorNode(internal::NodeCapacityHinted(Name, 0x0004000300010000ULL), BaseUrl),
-      FStoreFdAutoOffset(this, true, "autoOffset", true),
-      FStoreEventTrackPoint_changed(this, "trackPoint_changed", false) {
+      FStoreFdAutoOffset(this, true, FieldNamesOfTAbstractDragSensorNodeGen()[0], true),
+      FStoreEventTrackPoint_changed(this, FieldNamesOfTAbstractDragSensorNodeGen()[1], false) {
   CreateFieldsAndEvents();
   FdEnabled->SetChangeKind(chDragSensorEnabled);
 }
@@ -2303,13 +2515,17 @@ const TX3DNodeClassInfo& TAbstract3DBackgroundNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstract3DBackgroundNodeGen() {
+  static const std::string Names[] = {"groundAngle", "groundColor", "skyAngle", "skyColor", "transparency"};
+  return Names;
+}
 TAbstract3DBackgroundNodeGen::TAbstract3DBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractBackgroundNode(internal::NodeCapacityHinted(Name, 0x0008000300010002ULL), BaseUrl),
-      FStoreFdGroundAngle(this, true, "groundAngle", {}),
-      FStoreFdGroundColor(this, true, "groundColor", {}),
-      FStoreFdSkyAngle(this, true, "skyAngle", {}),
-      FStoreFdSkyColor(this, true, "skyColor", {TVector3(0.0f, 0.0f, 0.0f)}),
-      FStoreFdTransparency(this, true, "transparency", 0.0f) {
+      FStoreFdGroundAngle(this, true, FieldNamesOfTAbstract3DBackgroundNodeGen()[0], {}),
+      FStoreFdGroundColor(this, true, FieldNamesOfTAbstract3DBackgroundNodeGen()[1], {}),
+      FStoreFdSkyAngle(this, true, FieldNamesOfTAbstract3DBackgroundNodeGen()[2], {}),
+      FStoreFdSkyColor(this, true, FieldNamesOfTAbstract3DBackgroundNodeGen()[3], {TVector3(0.0f, 0.0f, 0.0f)}),
+      FStoreFdTransparency(this, true, FieldNamesOfTAbstract3DBackgroundNodeGen()[4], 0.0f) {
   CreateFieldsAndEvents();
 }
 

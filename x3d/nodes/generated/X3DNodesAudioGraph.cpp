@@ -10,13 +10,17 @@ const TX3DNodeClassInfo& TAnalyserNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAnalyserNode() {
+  static const std::string Names[] = {"fftSize", "frequencyBinCount", "minDecibels", "maxDecibels", "smoothingTimeConstant"};
+  return Names;
+}
 TAnalyserNode::TAnalyserNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundProcessingNode(internal::NodeCapacityHinted(Name, 0x0012000400010001ULL), BaseUrl),
-      FStoreFdFftSize(this, true, "fftSize", 2048),
-      FStoreFdFrequencyBinCount(this, true, "frequencyBinCount", 1024),
-      FStoreFdMinDecibels(this, true, "minDecibels", -100.0f),
-      FStoreFdMaxDecibels(this, true, "maxDecibels", -30.0f),
-      FStoreFdSmoothingTimeConstant(this, true, "smoothingTimeConstant", 0.8f) {
+      FStoreFdFftSize(this, true, FieldNamesOfTAnalyserNode()[0], 2048),
+      FStoreFdFrequencyBinCount(this, true, FieldNamesOfTAnalyserNode()[1], 1024),
+      FStoreFdMinDecibels(this, true, FieldNamesOfTAnalyserNode()[2], -100.0f),
+      FStoreFdMaxDecibels(this, true, FieldNamesOfTAnalyserNode()[3], -30.0f),
+      FStoreFdSmoothingTimeConstant(this, true, FieldNamesOfTAnalyserNode()[4], 0.8f) {
   CreateFieldsAndEvents();
 }
 
@@ -48,9 +52,13 @@ const TX3DNodeClassInfo& TAudioDestinationNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAudioDestinationNode() {
+  static const std::string Names[] = {"maxChannelCount"};
+  return Names;
+}
 TAudioDestinationNode::TAudioDestinationNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundDestinationNode(internal::NodeCapacityHinted(Name, 0x0009000200010001ULL), BaseUrl),
-      FStoreFdMaxChannelCount(this, true, "maxChannelCount", 2) {
+      FStoreFdMaxChannelCount(this, true, FieldNamesOfTAudioDestinationNode()[0], 2) {
   CreateFieldsAndEvents();
 }
 
@@ -68,13 +76,17 @@ const TX3DNodeClassInfo& TBiquadFilterNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTBiquadFilterNode() {
+  static const std::string Names[] = {"detune", "frequency", "qualityFactor", "type"};
+  return Names;
+}
 static const std::string TBiquadFilterNode_typeNames[] = {"LOWPASS", "HIGHPASS", "BANDPASS", "LOWSHELF", "HIGHSHELF", "PEAKING", "NOTCH", "ALLPASS"};
 TBiquadFilterNode::TBiquadFilterNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundProcessingNode(internal::NodeCapacityHinted(Name, 0x0011000400010001ULL), BaseUrl),
-      FStoreFdDetune(this, true, "detune", 0.0f),
-      FStoreFdFrequency(this, true, "frequency", 350.0f),
-      FStoreFdQualityFactor(this, true, "qualityFactor", 1.0f),
-      FStoreFdType(this, true, "type", TBiquadFilterNode_typeNames, 8, 0) {
+      FStoreFdDetune(this, true, FieldNamesOfTBiquadFilterNode()[0], 0.0f),
+      FStoreFdFrequency(this, true, FieldNamesOfTBiquadFilterNode()[1], 350.0f),
+      FStoreFdQualityFactor(this, true, FieldNamesOfTBiquadFilterNode()[2], 1.0f),
+      FStoreFdType(this, true, FieldNamesOfTBiquadFilterNode()[3], TBiquadFilterNode_typeNames, 8, 0) {
   CreateFieldsAndEvents();
 }
 
@@ -103,26 +115,30 @@ const TX3DNodeClassInfo& TBufferAudioSourceNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTBufferAudioSourceNode() {
+  static const std::string Names[] = {"autoRefresh", "autoRefreshTimeLimit", "buffer", "bufferDuration", "channelCountMode", "channelInterpretation", "detune", "load", "loopEnd", "loopStart", "numberOfChannels", "playbackRate", "sampleRate", "url", "bufferLength", "channelCount"};
+  return Names;
+}
 static const std::string TBufferAudioSourceNode_channelCountModeNames[] = {"MAX", "CLAMPED_MAX", "EXPLICIT"};
 static const std::string TBufferAudioSourceNode_channelInterpretationNames[] = {"SPEAKERS", "DISCRETE"};
 TBufferAudioSourceNode::TBufferAudioSourceNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundSourceNode(internal::NodeCapacityHinted(Name, 0x0018000600010000ULL), BaseUrl),
-      FStoreFdAutoRefresh(this, true, "autoRefresh", 0.0),
-      FStoreFdAutoRefreshTimeLimit(this, true, "autoRefreshTimeLimit", 3600.0),
-      FStoreFdBuffer(this, true, "buffer", {}),
-      FStoreFdBufferDuration(this, true, "bufferDuration", 0.0),
-      FStoreFdChannelCountMode(this, true, "channelCountMode", TBufferAudioSourceNode_channelCountModeNames, 3, 0),
-      FStoreFdChannelInterpretation(this, true, "channelInterpretation", TBufferAudioSourceNode_channelInterpretationNames, 2, 0),
-      FStoreFdDetune(this, true, "detune", 0.0f),
-      FStoreFdLoad(this, true, "load", true),
-      FStoreFdLoopEnd(this, true, "loopEnd", 0.0),
-      FStoreFdLoopStart(this, true, "loopStart", 0.0),
-      FStoreFdNumberOfChannels(this, true, "numberOfChannels", 0),
-      FStoreFdPlaybackRate(this, true, "playbackRate", 1.0f),
-      FStoreFdSampleRate(this, true, "sampleRate", 0.0f),
-      FStoreFdUrl(this, true, "url", {}),
-      FStoreEventBufferLength(this, "bufferLength", false),
-      FStoreEventChannelCount(this, "channelCount", false) {
+      FStoreFdAutoRefresh(this, true, FieldNamesOfTBufferAudioSourceNode()[0], 0.0),
+      FStoreFdAutoRefreshTimeLimit(this, true, FieldNamesOfTBufferAudioSourceNode()[1], 3600.0),
+      FStoreFdBuffer(this, true, FieldNamesOfTBufferAudioSourceNode()[2], {}),
+      FStoreFdBufferDuration(this, true, FieldNamesOfTBufferAudioSourceNode()[3], 0.0),
+      FStoreFdChannelCountMode(this, true, FieldNamesOfTBufferAudioSourceNode()[4], TBufferAudioSourceNode_channelCountModeNames, 3, 0),
+      FStoreFdChannelInterpretation(this, true, FieldNamesOfTBufferAudioSourceNode()[5], TBufferAudioSourceNode_channelInterpretationNames, 2, 0),
+      FStoreFdDetune(this, true, FieldNamesOfTBufferAudioSourceNode()[6], 0.0f),
+      FStoreFdLoad(this, true, FieldNamesOfTBufferAudioSourceNode()[7], true),
+      FStoreFdLoopEnd(this, true, FieldNamesOfTBufferAudioSourceNode()[8], 0.0),
+      FStoreFdLoopStart(this, true, FieldNamesOfTBufferAudioSourceNode()[9], 0.0),
+      FStoreFdNumberOfChannels(this, true, FieldNamesOfTBufferAudioSourceNode()[10], 0),
+      FStoreFdPlaybackRate(this, true, FieldNamesOfTBufferAudioSourceNode()[11], 1.0f),
+      FStoreFdSampleRate(this, true, FieldNamesOfTBufferAudioSourceNode()[12], 0.0f),
+      FStoreFdUrl(this, true, FieldNamesOfTBufferAudioSourceNode()[13], {}),
+      FStoreEventBufferLength(this, FieldNamesOfTBufferAudioSourceNode()[14], false),
+      FStoreEventChannelCount(this, FieldNamesOfTBufferAudioSourceNode()[15], false) {
   CreateFieldsAndEvents();
 }
 
@@ -200,9 +216,13 @@ const TX3DNodeClassInfo& TChannelSelectorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTChannelSelectorNode() {
+  static const std::string Names[] = {"channelSelection"};
+  return Names;
+}
 TChannelSelectorNode::TChannelSelectorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundChannelNode(internal::NodeCapacityHinted(Name, 0x0008000100010001ULL), BaseUrl),
-      FStoreFdChannelSelection(this, true, "channelSelection", 0) {
+      FStoreFdChannelSelection(this, true, FieldNamesOfTChannelSelectorNode()[0], 0) {
   CreateFieldsAndEvents();
 }
 
@@ -220,13 +240,17 @@ const TX3DNodeClassInfo& TChannelSplitterNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTChannelSplitterNode() {
+  static const std::string Names[] = {"outputs"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTChannelSplitterNodeFdOutputs() {
   static const TX3DNodeClass Classes[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TChannelSplitterNode::TChannelSplitterNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundChannelNode(internal::NodeCapacityHinted(Name, 0x0008000100010002ULL), BaseUrl),
-      FStoreFdOutputs(this, true, "outputs", AllowedTChannelSplitterNodeFdOutputs()) {
+      FStoreFdOutputs(this, true, FieldNamesOfTChannelSplitterNode()[0], AllowedTChannelSplitterNodeFdOutputs()) {
   CreateFieldsAndEvents();
 }
 
@@ -243,10 +267,14 @@ const TX3DNodeClassInfo& TConvolverNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTConvolverNode() {
+  static const std::string Names[] = {"buffer", "normalize"};
+  return Names;
+}
 TConvolverNode::TConvolverNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundProcessingNode(internal::NodeCapacityHinted(Name, 0x000F000400010001ULL), BaseUrl),
-      FStoreFdBuffer(this, true, "buffer", {}),
-      FStoreFdNormalize(this, true, "normalize", false) {
+      FStoreFdBuffer(this, true, FieldNamesOfTConvolverNode()[0], {}),
+      FStoreFdNormalize(this, true, FieldNamesOfTConvolverNode()[1], false) {
   CreateFieldsAndEvents();
 }
 
@@ -266,10 +294,14 @@ const TX3DNodeClassInfo& TDelayNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTDelayNode() {
+  static const std::string Names[] = {"delayTime", "maxDelayTime"};
+  return Names;
+}
 TDelayNode::TDelayNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundProcessingNode(internal::NodeCapacityHinted(Name, 0x000F000400010001ULL), BaseUrl),
-      FStoreFdDelayTime(this, true, "delayTime", 0.0),
-      FStoreFdMaxDelayTime(this, true, "maxDelayTime", 1.0) {
+      FStoreFdDelayTime(this, true, FieldNamesOfTDelayNode()[0], 0.0),
+      FStoreFdMaxDelayTime(this, true, FieldNamesOfTDelayNode()[1], 1.0) {
   CreateFieldsAndEvents();
 }
 
@@ -289,14 +321,18 @@ const TX3DNodeClassInfo& TDynamicsCompressorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTDynamicsCompressorNode() {
+  static const std::string Names[] = {"attack", "knee", "ratio", "release", "threshold", "reduction"};
+  return Names;
+}
 TDynamicsCompressorNode::TDynamicsCompressorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundProcessingNode(internal::NodeCapacityHinted(Name, 0x0012000500010001ULL), BaseUrl),
-      FStoreFdAttack(this, true, "attack", 0.003),
-      FStoreFdKnee(this, true, "knee", 30.0f),
-      FStoreFdRatio(this, true, "ratio", 12.0f),
-      FStoreFdRelease(this, true, "release", 0.25),
-      FStoreFdThreshold(this, true, "threshold", -24.0f),
-      FStoreEventReduction(this, "reduction", false) {
+      FStoreFdAttack(this, true, FieldNamesOfTDynamicsCompressorNode()[0], 0.003),
+      FStoreFdKnee(this, true, FieldNamesOfTDynamicsCompressorNode()[1], 30.0f),
+      FStoreFdRatio(this, true, FieldNamesOfTDynamicsCompressorNode()[2], 12.0f),
+      FStoreFdRelease(this, true, FieldNamesOfTDynamicsCompressorNode()[3], 0.25),
+      FStoreFdThreshold(this, true, FieldNamesOfTDynamicsCompressorNode()[4], -24.0f),
+      FStoreEventReduction(this, FieldNamesOfTDynamicsCompressorNode()[5], false) {
   CreateFieldsAndEvents();
 }
 
@@ -344,13 +380,17 @@ const TX3DNodeClassInfo& TListenerPointSourceNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTListenerPointSourceNode() {
+  static const std::string Names[] = {"dopplerEnabled", "interauralDistance", "orientation", "position", "trackCurrentView"};
+  return Names;
+}
 TListenerPointSourceNode::TListenerPointSourceNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundSourceNode(internal::NodeCapacityHinted(Name, 0x000F000400010000ULL), BaseUrl),
-      FStoreFdDopplerEnabled(this, true, "dopplerEnabled", false),
-      FStoreFdInterauralDistance(this, true, "interauralDistance", 0.0f),
-      FStoreFdOrientation(this, true, "orientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdPosition(this, true, "position", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdTrackCurrentView(this, true, "trackCurrentView", false) {
+      FStoreFdDopplerEnabled(this, true, FieldNamesOfTListenerPointSourceNode()[0], false),
+      FStoreFdInterauralDistance(this, true, FieldNamesOfTListenerPointSourceNode()[1], 0.0f),
+      FStoreFdOrientation(this, true, FieldNamesOfTListenerPointSourceNode()[2], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdPosition(this, true, FieldNamesOfTListenerPointSourceNode()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdTrackCurrentView(this, true, FieldNamesOfTListenerPointSourceNode()[4], false) {
   CreateFieldsAndEvents();
 }
 
@@ -379,9 +419,13 @@ const TX3DNodeClassInfo& TMicrophoneSourceNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMicrophoneSourceNode() {
+  static const std::string Names[] = {"mediaDeviceID"};
+  return Names;
+}
 TMicrophoneSourceNode::TMicrophoneSourceNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundSourceNode(internal::NodeCapacityHinted(Name, 0x000B000400010000ULL), BaseUrl),
-      FStoreFdMediaDeviceID(this, true, "mediaDeviceID", "") {
+      FStoreFdMediaDeviceID(this, true, FieldNamesOfTMicrophoneSourceNode()[0], "") {
   CreateFieldsAndEvents();
 }
 
@@ -398,15 +442,19 @@ const TX3DNodeClassInfo& TOscillatorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTOscillatorNode() {
+  static const std::string Names[] = {"detune", "frequency", "periodicWave"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTOscillatorNodeFdPeriodicWave() {
   static const TX3DNodeClass Classes[] = {&TPeriodicWaveNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TOscillatorNode::TOscillatorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundSourceNode(internal::NodeCapacityHinted(Name, 0x000D000400020000ULL), BaseUrl),
-      FStoreFdDetune(this, true, "detune", 0.0f),
-      FStoreFdFrequency(this, true, "frequency", 440.0f),
-      FStoreFdPeriodicWave(this, true, "periodicWave", AllowedTOscillatorNodeFdPeriodicWave()) {
+      FStoreFdDetune(this, true, FieldNamesOfTOscillatorNode()[0], 0.0f),
+      FStoreFdFrequency(this, true, FieldNamesOfTOscillatorNode()[1], 440.0f),
+      FStoreFdPeriodicWave(this, true, FieldNamesOfTOscillatorNode()[2], AllowedTOscillatorNodeFdPeriodicWave()) {
   CreateFieldsAndEvents();
 }
 
@@ -431,12 +479,16 @@ const TX3DNodeClassInfo& TPeriodicWaveNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPeriodicWaveNode() {
+  static const std::string Names[] = {"optionsReal", "optionsImag", "type"};
+  return Names;
+}
 static const std::string TPeriodicWaveNode_typeNames[] = {"SINE", "SQUARE", "SAWTOOTH", "TRIANGLE", "CUSTOM"};
 TPeriodicWaveNode::TPeriodicWaveNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
-      FStoreFdOptionsReal(this, true, "optionsReal", {}),
-      FStoreFdOptionsImag(this, true, "optionsImag", {}),
-      FStoreFdType(this, true, "type", TPeriodicWaveNode_typeNames, 5, 1) {
+      FStoreFdOptionsReal(this, true, FieldNamesOfTPeriodicWaveNode()[0], {}),
+      FStoreFdOptionsImag(this, true, FieldNamesOfTPeriodicWaveNode()[1], {}),
+      FStoreFdType(this, true, FieldNamesOfTPeriodicWaveNode()[2], TPeriodicWaveNode_typeNames, 5, 1) {
   CreateFieldsAndEvents();
 }
 
@@ -459,6 +511,10 @@ const TX3DNodeClassInfo& TSpatialSoundNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSpatialSoundNode() {
+  static const std::string Names[] = {"children", "coneInnerAngle", "coneOuterAngle", "coneOuterGain", "direction", "distanceModel", "dopplerEnabled", "enableHRTF", "gain", "intensity", "location", "maxDistance", "priority", "referenceDistance", "rolloffFactor", "spatialize"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTSpatialSoundNodeFdChildren() {
   static const TX3DNodeClass Classes[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -466,22 +522,22 @@ static TX3DNodeClassesShared AllowedTSpatialSoundNodeFdChildren() {
 static const std::string TSpatialSoundNode_distanceModelNames[] = {"LINEAR", "INVERSE", "EXPONENTIAL"};
 TSpatialSoundNode::TSpatialSoundNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundNode(internal::NodeCapacityHinted(Name, 0x0013000000010001ULL), BaseUrl),
-      FStoreFdChildren(this, true, "children", AllowedTSpatialSoundNodeFdChildren()),
-      FStoreFdConeInnerAngle(this, true, "coneInnerAngle", 6.2832f),
-      FStoreFdConeOuterAngle(this, true, "coneOuterAngle", 6.2832f),
-      FStoreFdConeOuterGain(this, true, "coneOuterGain", 0.0f),
-      FStoreFdDirection(this, true, "direction", TVector3(0.0f, 0.0f, 1.0f)),
-      FStoreFdDistanceModel(this, true, "distanceModel", TSpatialSoundNode_distanceModelNames, 3, 1),
-      FStoreFdDopplerEnabled(this, true, "dopplerEnabled", false),
-      FStoreFdEnableHRTF(this, true, "enableHRTF", false),
-      FStoreFdGain(this, true, "gain", 1.0f),
-      FStoreFdIntensity(this, true, "intensity", 1.0f),
-      FStoreFdLocation(this, true, "location", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdMaxDistance(this, true, "maxDistance", 10000.0f),
-      FStoreFdPriority(this, true, "priority", 0.0f),
-      FStoreFdReferenceDistance(this, true, "referenceDistance", 1.0f),
-      FStoreFdRolloffFactor(this, true, "rolloffFactor", 1.0f),
-      FStoreFdSpatialize(this, false, "spatialize", true) {
+      FStoreFdChildren(this, true, FieldNamesOfTSpatialSoundNode()[0], AllowedTSpatialSoundNodeFdChildren()),
+      FStoreFdConeInnerAngle(this, true, FieldNamesOfTSpatialSoundNode()[1], 6.2832f),
+      FStoreFdConeOuterAngle(this, true, FieldNamesOfTSpatialSoundNode()[2], 6.2832f),
+      FStoreFdConeOuterGain(this, true, FieldNamesOfTSpatialSoundNode()[3], 0.0f),
+      FStoreFdDirection(this, true, FieldNamesOfTSpatialSoundNode()[4], TVector3(0.0f, 0.0f, 1.0f)),
+      FStoreFdDistanceModel(this, true, FieldNamesOfTSpatialSoundNode()[5], TSpatialSoundNode_distanceModelNames, 3, 1),
+      FStoreFdDopplerEnabled(this, true, FieldNamesOfTSpatialSoundNode()[6], false),
+      FStoreFdEnableHRTF(this, true, FieldNamesOfTSpatialSoundNode()[7], false),
+      FStoreFdGain(this, true, FieldNamesOfTSpatialSoundNode()[8], 1.0f),
+      FStoreFdIntensity(this, true, FieldNamesOfTSpatialSoundNode()[9], 1.0f),
+      FStoreFdLocation(this, true, FieldNamesOfTSpatialSoundNode()[10], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdMaxDistance(this, true, FieldNamesOfTSpatialSoundNode()[11], 10000.0f),
+      FStoreFdPriority(this, true, FieldNamesOfTSpatialSoundNode()[12], 0.0f),
+      FStoreFdReferenceDistance(this, true, FieldNamesOfTSpatialSoundNode()[13], 1.0f),
+      FStoreFdRolloffFactor(this, true, FieldNamesOfTSpatialSoundNode()[14], 1.0f),
+      FStoreFdSpatialize(this, false, FieldNamesOfTSpatialSoundNode()[15], true) {
   CreateFieldsAndEvents();
 }
 
@@ -548,9 +604,13 @@ const TX3DNodeClassInfo& TStreamAudioDestinationNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTStreamAudioDestinationNode() {
+  static const std::string Names[] = {"streamIdentifier"};
+  return Names;
+}
 TStreamAudioDestinationNode::TStreamAudioDestinationNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundDestinationNode(internal::NodeCapacityHinted(Name, 0x0009000200010001ULL), BaseUrl),
-      FStoreFdStreamIdentifier(this, true, "streamIdentifier", {}) {
+      FStoreFdStreamIdentifier(this, true, FieldNamesOfTStreamAudioDestinationNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -567,14 +627,18 @@ const TX3DNodeClassInfo& TStreamAudioSourceNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTStreamAudioSourceNode() {
+  static const std::string Names[] = {"channelCountMode", "channelInterpretation", "streamIdentifier", "channelCount"};
+  return Names;
+}
 static const std::string TStreamAudioSourceNode_channelCountModeNames[] = {"MAX", "CLAMPED_MAX", "EXPLICIT"};
 static const std::string TStreamAudioSourceNode_channelInterpretationNames[] = {"SPEAKERS", "DISCRETE"};
 TStreamAudioSourceNode::TStreamAudioSourceNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundSourceNode(internal::NodeCapacityHinted(Name, 0x000D000500010000ULL), BaseUrl),
-      FStoreFdChannelCountMode(this, true, "channelCountMode", TStreamAudioSourceNode_channelCountModeNames, 3, 0),
-      FStoreFdChannelInterpretation(this, true, "channelInterpretation", TStreamAudioSourceNode_channelInterpretationNames, 2, 0),
-      FStoreFdStreamIdentifier(this, true, "streamIdentifier", {}),
-      FStoreEventChannelCount(this, "channelCount", false) {
+      FStoreFdChannelCountMode(this, true, FieldNamesOfTStreamAudioSourceNode()[0], TStreamAudioSourceNode_channelCountModeNames, 3, 0),
+      FStoreFdChannelInterpretation(this, true, FieldNamesOfTStreamAudioSourceNode()[1], TStreamAudioSourceNode_channelInterpretationNames, 2, 0),
+      FStoreFdStreamIdentifier(this, true, FieldNamesOfTStreamAudioSourceNode()[2], {}),
+      FStoreEventChannelCount(this, FieldNamesOfTStreamAudioSourceNode()[3], false) {
   CreateFieldsAndEvents();
 }
 
@@ -599,11 +663,15 @@ const TX3DNodeClassInfo& TWaveShaperNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTWaveShaperNode() {
+  static const std::string Names[] = {"curve", "oversample"};
+  return Names;
+}
 static const std::string TWaveShaperNode_oversampleNames[] = {"NONE", "2X", "4X"};
 TWaveShaperNode::TWaveShaperNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundProcessingNode(internal::NodeCapacityHinted(Name, 0x000F000400010001ULL), BaseUrl),
-      FStoreFdCurve(this, true, "curve", {}),
-      FStoreFdOversample(this, true, "oversample", TWaveShaperNode_oversampleNames, 3, 0) {
+      FStoreFdCurve(this, true, FieldNamesOfTWaveShaperNode()[0], {}),
+      FStoreFdOversample(this, true, FieldNamesOfTWaveShaperNode()[1], TWaveShaperNode_oversampleNames, 3, 0) {
   CreateFieldsAndEvents();
 }
 

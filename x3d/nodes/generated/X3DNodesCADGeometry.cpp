@@ -12,9 +12,13 @@ const TX3DNodeClassInfo& TCADAssemblyNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCADAssemblyNode() {
+  static const std::string Names[] = {"name"};
+  return Names;
+}
 TCADAssemblyNode::TCADAssemblyNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
-      FStoreFdName(this, true, "name", "") {
+      FStoreFdName(this, true, FieldNamesOfTCADAssemblyNode()[0], "") {
   CreateFieldsAndEvents();
 }
 
@@ -30,15 +34,19 @@ const TX3DNodeClassInfo& TCADFaceNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCADFaceNode() {
+  static const std::string Names[] = {"shape", "bboxCenter", "bboxSize"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTCADFaceNodeFdShape() {
   static const TX3DNodeClass Classes[] = {&TAbstractShapeNode::StaticClassInfo(), &TLODNode::StaticClassInfo(), &TTransformNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TCADFaceNode::TCADFaceNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractProductStructureChildNode(internal::NodeCapacityHinted(Name, 0x0005000000020000ULL), BaseUrl),
-      FStoreFdShape(this, true, "shape", AllowedTCADFaceNodeFdShape()),
-      FStoreFdBboxCenter(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdBboxSize(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f)) {
+      FStoreFdShape(this, true, FieldNamesOfTCADFaceNode()[0], AllowedTCADFaceNodeFdShape()),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTCADFaceNode()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTCADFaceNode()[2], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -61,9 +69,13 @@ const TX3DNodeClassInfo& TCADLayerNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCADLayerNode() {
+  static const std::string Names[] = {"name"};
+  return Names;
+}
 TCADLayerNode::TCADLayerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
-      FStoreFdName(this, true, "name", "") {
+      FStoreFdName(this, true, FieldNamesOfTCADLayerNode()[0], "") {
   CreateFieldsAndEvents();
 }
 
@@ -79,14 +91,18 @@ const TX3DNodeClassInfo& TCADPartNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCADPartNode() {
+  static const std::string Names[] = {"center", "name", "rotation", "scale", "scaleOrientation", "translation"};
+  return Names;
+}
 TCADPartNode::TCADPartNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x000C000200010001ULL), BaseUrl),
-      FStoreFdCenter(this, true, "center", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdName(this, true, "name", ""),
-      FStoreFdRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdScale(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdScaleOrientation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdTranslation(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdCenter(this, true, FieldNamesOfTCADPartNode()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdName(this, true, FieldNamesOfTCADPartNode()[1], ""),
+      FStoreFdRotation(this, true, FieldNamesOfTCADPartNode()[2], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, FieldNamesOfTCADPartNode()[3], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, FieldNamesOfTCADPartNode()[4], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdTranslation(this, true, FieldNamesOfTCADPartNode()[5], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -117,10 +133,14 @@ const TX3DNodeClassInfo& TIndexedQuadSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTIndexedQuadSetNodeGen() {
+  static const std::string Names[] = {"set_index", "index"};
+  return Names;
+}
 TIndexedQuadSetNodeGen::TIndexedQuadSetNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000100070001ULL), BaseUrl),
-      FStoreEventSet_index(this, "set_index", true),
-      FStoreFdIndex(this, false, "index", {}) {
+      FStoreEventSet_index(this, FieldNamesOfTIndexedQuadSetNodeGen()[0], true),
+      FStoreFdIndex(this, false, FieldNamesOfTIndexedQuadSetNodeGen()[1], {}) {
   CreateFieldsAndEvents();
 }
 

@@ -10,9 +10,13 @@ const TX3DNodeClassInfo& TMetadataBooleanNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMetadataBooleanNode() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
 TMetadataBooleanNode::TMetadataBooleanNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
-      FStoreFdValue(this, true, "value", {}) {
+      FStoreFdValue(this, true, FieldNamesOfTMetadataBooleanNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -28,9 +32,13 @@ const TX3DNodeClassInfo& TMetadataDoubleNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMetadataDoubleNode() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
 TMetadataDoubleNode::TMetadataDoubleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
-      FStoreFdValue(this, true, "value", {}) {
+      FStoreFdValue(this, true, FieldNamesOfTMetadataDoubleNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -46,9 +54,13 @@ const TX3DNodeClassInfo& TMetadataFloatNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMetadataFloatNode() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
 TMetadataFloatNode::TMetadataFloatNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
-      FStoreFdValue(this, true, "value", {}) {
+      FStoreFdValue(this, true, FieldNamesOfTMetadataFloatNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -64,9 +76,13 @@ const TX3DNodeClassInfo& TMetadataIntegerNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMetadataIntegerNode() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
 TMetadataIntegerNode::TMetadataIntegerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
-      FStoreFdValue(this, true, "value", {}) {
+      FStoreFdValue(this, true, FieldNamesOfTMetadataIntegerNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -82,13 +98,17 @@ const TX3DNodeClassInfo& TMetadataSetNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMetadataSetNode() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTMetadataSetNodeFdValue() {
   static const TX3DNodeClass Classes[] = {&TAbstractMetadataNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TMetadataSetNode::TMetadataSetNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010001ULL), BaseUrl),
-      FStoreFdValue(this, true, "value", AllowedTMetadataSetNodeFdValue()) {
+      FStoreFdValue(this, true, FieldNamesOfTMetadataSetNode()[0], AllowedTMetadataSetNodeFdValue()) {
   CreateFieldsAndEvents();
 }
 
@@ -104,9 +124,13 @@ const TX3DNodeClassInfo& TMetadataStringNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMetadataStringNode() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
 TMetadataStringNode::TMetadataStringNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
-      FStoreFdValue(this, true, "value", {}) {
+      FStoreFdValue(this, true, FieldNamesOfTMetadataStringNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -122,10 +146,14 @@ const TX3DNodeClassInfo& TWorldInfoNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTWorldInfoNode() {
+  static const std::string Names[] = {"info", "title"};
+  return Names;
+}
 TWorldInfoNode::TWorldInfoNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInfoNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdInfo(this, false, "info", {}),
-      FStoreFdTitle(this, false, "title", "") {
+      FStoreFdInfo(this, false, FieldNamesOfTWorldInfoNode()[0], {}),
+      FStoreFdTitle(this, false, FieldNamesOfTWorldInfoNode()[1], "") {
   CreateFieldsAndEvents();
 }
 

@@ -11,6 +11,10 @@ const TX3DNodeClassInfo& TComposedCubeMapTextureNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTComposedCubeMapTextureNode() {
+  static const std::string Names[] = {"back", "bottom", "front", "left", "right", "top", "textureProperties"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeFdBack() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -41,13 +45,13 @@ static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeFdTextureProperti
 }
 TComposedCubeMapTextureNode::TComposedCubeMapTextureNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractEnvironmentTextureNode(internal::NodeCapacityHinted(Name, 0x000C000000080001ULL), BaseUrl),
-      FStoreFdBack(this, true, "back", AllowedTComposedCubeMapTextureNodeFdBack()),
-      FStoreFdBottom(this, true, "bottom", AllowedTComposedCubeMapTextureNodeFdBottom()),
-      FStoreFdFront(this, true, "front", AllowedTComposedCubeMapTextureNodeFdFront()),
-      FStoreFdLeft(this, true, "left", AllowedTComposedCubeMapTextureNodeFdLeft()),
-      FStoreFdRight(this, true, "right", AllowedTComposedCubeMapTextureNodeFdRight()),
-      FStoreFdTop(this, true, "top", AllowedTComposedCubeMapTextureNodeFdTop()),
-      FStoreFdTextureProperties(this, false, "textureProperties", AllowedTComposedCubeMapTextureNodeFdTextureProperties()) {
+      FStoreFdBack(this, true, FieldNamesOfTComposedCubeMapTextureNode()[0], AllowedTComposedCubeMapTextureNodeFdBack()),
+      FStoreFdBottom(this, true, FieldNamesOfTComposedCubeMapTextureNode()[1], AllowedTComposedCubeMapTextureNodeFdBottom()),
+      FStoreFdFront(this, true, FieldNamesOfTComposedCubeMapTextureNode()[2], AllowedTComposedCubeMapTextureNodeFdFront()),
+      FStoreFdLeft(this, true, FieldNamesOfTComposedCubeMapTextureNode()[3], AllowedTComposedCubeMapTextureNodeFdLeft()),
+      FStoreFdRight(this, true, FieldNamesOfTComposedCubeMapTextureNode()[4], AllowedTComposedCubeMapTextureNodeFdRight()),
+      FStoreFdTop(this, true, FieldNamesOfTComposedCubeMapTextureNode()[5], AllowedTComposedCubeMapTextureNodeFdTop()),
+      FStoreFdTextureProperties(this, false, FieldNamesOfTComposedCubeMapTextureNode()[6], AllowedTComposedCubeMapTextureNodeFdTextureProperties()) {
   CreateFieldsAndEvents();
 }
 
@@ -90,6 +94,10 @@ const TX3DNodeClassInfo& TGeneratedCubeMapTextureNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTGeneratedCubeMapTextureNode() {
+  static const std::string Names[] = {"update", "size", "textureProperties", "bias"};
+  return Names;
+}
 static const std::string TGeneratedCubeMapTextureNode_updateNames[] = {"NONE", "NEXT_FRAME_ONLY", "ALWAYS"};
 static TX3DNodeClassesShared AllowedTGeneratedCubeMapTextureNodeFdTextureProperties() {
   static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};
@@ -97,10 +105,10 @@ static TX3DNodeClassesShared AllowedTGeneratedCubeMapTextureNodeFdTexturePropert
 }
 TGeneratedCubeMapTextureNode::TGeneratedCubeMapTextureNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractEnvironmentTextureNode(internal::NodeCapacityHinted(Name, 0x0009000000020001ULL), BaseUrl),
-      FStoreFdUpdate(this, true, "update", TGeneratedCubeMapTextureNode_updateNames, 3, 0),
-      FStoreFdSize(this, false, "size", 128),
-      FStoreFdTextureProperties(this, false, "textureProperties", AllowedTGeneratedCubeMapTextureNodeFdTextureProperties()),
-      FStoreFdBias(this, true, "bias", TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdUpdate(this, true, FieldNamesOfTGeneratedCubeMapTextureNode()[0], TGeneratedCubeMapTextureNode_updateNames, 3, 0),
+      FStoreFdSize(this, false, FieldNamesOfTGeneratedCubeMapTextureNode()[1], 128),
+      FStoreFdTextureProperties(this, false, FieldNamesOfTGeneratedCubeMapTextureNode()[2], AllowedTGeneratedCubeMapTextureNodeFdTextureProperties()),
+      FStoreFdBias(this, true, FieldNamesOfTGeneratedCubeMapTextureNode()[3], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -128,14 +136,18 @@ const TX3DNodeClassInfo& TImageCubeMapTextureNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTImageCubeMapTextureNode() {
+  static const std::string Names[] = {"url", "textureProperties"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTImageCubeMapTextureNodeFdTextureProperties() {
   static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TImageCubeMapTextureNode::TImageCubeMapTextureNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractEnvironmentTextureNode(internal::NodeCapacityHinted(Name, 0x0007000000020001ULL), BaseUrl),
-      FStoreFdUrl(this, true, "url", {}),
-      FStoreFdTextureProperties(this, false, "textureProperties", AllowedTImageCubeMapTextureNodeFdTextureProperties()) {
+      FStoreFdUrl(this, true, FieldNamesOfTImageCubeMapTextureNode()[0], {}),
+      FStoreFdTextureProperties(this, false, FieldNamesOfTImageCubeMapTextureNode()[1], AllowedTImageCubeMapTextureNodeFdTextureProperties()) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }

@@ -10,11 +10,15 @@ const TX3DNodeClassInfo& TCubicBezier2DOrientationInterpolatorNodeGen::StaticCla
   return Info;
 }
 
+static const std::string* FieldNamesOfTCubicBezier2DOrientationInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "axis", "value_changed"};
+  return Names;
+}
 TCubicBezier2DOrientationInterpolatorNodeGen::TCubicBezier2DOrientationInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCubicBezierInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0006000200010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreFdAxis(this, true, "axis", TVector3(0.0f, 0.0f, 1.0f)),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTCubicBezier2DOrientationInterpolatorNodeGen()[0], {}),
+      FStoreFdAxis(this, true, FieldNamesOfTCubicBezier2DOrientationInterpolatorNodeGen()[1], TVector3(0.0f, 0.0f, 1.0f)),
+      FStoreEventValue_changed(this, FieldNamesOfTCubicBezier2DOrientationInterpolatorNodeGen()[2], false) {
   CreateFieldsAndEvents();
 }
 
@@ -36,10 +40,14 @@ const TX3DNodeClassInfo& TCubicBezierCoordinateInterpolatorNodeGen::StaticClassI
   return Info;
 }
 
+static const std::string* FieldNamesOfTCubicBezierCoordinateInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
 TCubicBezierCoordinateInterpolatorNodeGen::TCubicBezierCoordinateInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCubicBezierInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTCubicBezierCoordinateInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTCubicBezierCoordinateInterpolatorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
@@ -58,10 +66,14 @@ const TX3DNodeClassInfo& TCubicBezierPositionInterpolatorNodeGen::StaticClassInf
   return Info;
 }
 
+static const std::string* FieldNamesOfTCubicBezierPositionInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
 TCubicBezierPositionInterpolatorNodeGen::TCubicBezierPositionInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCubicBezierInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTCubicBezierPositionInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTCubicBezierPositionInterpolatorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 

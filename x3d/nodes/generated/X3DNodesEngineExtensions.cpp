@@ -14,14 +14,18 @@ const TX3DNodeClassInfo& TBlendModeNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTBlendModeNode() {
+  static const std::string Names[] = {"srcFactor", "destFactor", "color", "colorTransparency"};
+  return Names;
+}
 static const std::string TBlendModeNode_srcFactorNames[] = {"SRC_ALPHA", "ONE_MINUS_SRC_ALPHA", "ZERO", "ONE", "DST_COLOR", "SRC_COLOR", "DST_ALPHA", "ONE_MINUS_DST_COLOR", "ONE_MINUS_SRC_COLOR", "ONE_MINUS_DST_ALPHA", "SRC_ALPHA_SATURATE", "CONSTANT_COLOR", "ONE_MINUS_CONSTANT_COLOR", "CONSTANT_ALPHA", "ONE_MINUS_CONSTANT_ALPHA"};
 static const std::string TBlendModeNode_destFactorNames[] = {"SRC_ALPHA", "ONE_MINUS_SRC_ALPHA", "ZERO", "ONE", "DST_COLOR", "SRC_COLOR", "DST_ALPHA", "ONE_MINUS_DST_COLOR", "ONE_MINUS_SRC_COLOR", "ONE_MINUS_DST_ALPHA", "CONSTANT_COLOR", "ONE_MINUS_CONSTANT_COLOR", "CONSTANT_ALPHA", "ONE_MINUS_CONSTANT_ALPHA"};
 TBlendModeNode::TBlendModeNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
-      FStoreFdSrcFactor(this, true, "srcFactor", TBlendModeNode_srcFactorNames, 15, 0),
-      FStoreFdDestFactor(this, true, "destFactor", TBlendModeNode_destFactorNames, 14, 1),
-      FStoreFdColor(this, true, "color", TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdColorTransparency(this, true, "colorTransparency", 0.0f) {
+      FStoreFdSrcFactor(this, true, FieldNamesOfTBlendModeNode()[0], TBlendModeNode_srcFactorNames, 15, 0),
+      FStoreFdDestFactor(this, true, FieldNamesOfTBlendModeNode()[1], TBlendModeNode_destFactorNames, 14, 1),
+      FStoreFdColor(this, true, FieldNamesOfTBlendModeNode()[2], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdColorTransparency(this, true, FieldNamesOfTBlendModeNode()[3], 0.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -54,6 +58,10 @@ const TX3DNodeClassInfo& TCommonSurfaceShaderNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCommonSurfaceShaderNode() {
+  static const std::string Names[] = {"alphaFactor", "alphaTextureId", "alphaTextureCoordinatesId", "alphaTextureChannelMask", "alphaTexture", "ambientFactor", "ambientTextureId", "ambientTextureCoordinatesId", "ambientTextureChannelMask", "ambientTexture", "diffuseFactor", "diffuseTextureId", "diffuseTextureCoordinatesId", "diffuseTextureChannelMask", "diffuseTexture", "diffuseDisplacementTexture", "displacementAxis", "displacementFactor", "displacementTextureId", "displacementTextureCoordinatesId", "displacementTexture", "emissiveFactor", "emissiveTextureId", "emissiveTextureCoordinatesId", "emissiveTextureChannelMask", "emissiveTexture", "environmentFactor", "environmentTextureId", "environmentTextureCoordinatesId", "environmentTextureChannelMask", "environmentTexture", "multiDiffuseAlphaTexture", "multiEmmisiveAmbientIntensityTexture", "multiSpecularShininessTexture", "multiVisibilityTexture", "normalFormat", "normalSpace", "normalTextureId", "normalTextureCoordinatesId", "normalTextureChannelMask", "normalScale", "normalBias", "normalTexture", "normalTextureParallaxHeight", "reflectionFactor", "reflectionTextureId", "reflectionTextureCoordinatesId", "reflectionTextureChannelMask", "reflectionTexture", "shininessFactor", "shininessTextureId", "shininessTextureCoordinatesId", "shininessTextureChannelMask", "shininessTexture", "specularFactor", "specularTextureId", "specularTextureCoordinatesId", "specularTextureChannelMask", "specularTexture", "transmissionFactor", "transmissionTextureId", "transmissionTextureCoordinatesId", "transmissionTextureChannelMask", "transmissionTexture", "tangentTextureCoordinatesId", "binormalTextureCoordinatesId", "invertAlphaTexture", "relativeIndexOfRefraction", "fresnelBlend", "textureTransformEnabled"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdAlphaTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -120,76 +128,76 @@ static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdTransmissionTextur
 }
 TCommonSurfaceShaderNode::TCommonSurfaceShaderNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractShaderNode(internal::NodeCapacityHinted(Name, 0x0048000300110000ULL), BaseUrl),
-      FStoreFdAlphaFactor(this, true, "alphaFactor", 1.0f),
-      FStoreFdAlphaTextureId(this, true, "alphaTextureId", -1),
-      FStoreFdAlphaTextureCoordinatesId(this, true, "alphaTextureCoordinatesId", 0),
-      FStoreFdAlphaTextureChannelMask(this, true, "alphaTextureChannelMask", "a"),
-      FStoreFdAlphaTexture(this, true, "alphaTexture", AllowedTCommonSurfaceShaderNodeFdAlphaTexture()),
-      FStoreFdAmbientFactor(this, true, "ambientFactor", TVector3(0.2f, 0.2f, 0.2f)),
-      FStoreFdAmbientTextureId(this, true, "ambientTextureId", -1),
-      FStoreFdAmbientTextureCoordinatesId(this, true, "ambientTextureCoordinatesId", 0),
-      FStoreFdAmbientTextureChannelMask(this, true, "ambientTextureChannelMask", "rgb"),
-      FStoreFdAmbientTexture(this, true, "ambientTexture", AllowedTCommonSurfaceShaderNodeFdAmbientTexture()),
-      FStoreFdDiffuseFactor(this, true, "diffuseFactor", TVector3(0.8f, 0.8f, 0.8f)),
-      FStoreFdDiffuseTextureId(this, true, "diffuseTextureId", -1),
-      FStoreFdDiffuseTextureCoordinatesId(this, true, "diffuseTextureCoordinatesId", 0),
-      FStoreFdDiffuseTextureChannelMask(this, true, "diffuseTextureChannelMask", "rgb"),
-      FStoreFdDiffuseTexture(this, true, "diffuseTexture", AllowedTCommonSurfaceShaderNodeFdDiffuseTexture()),
-      FStoreFdDiffuseDisplacementTexture(this, true, "diffuseDisplacementTexture", AllowedTCommonSurfaceShaderNodeFdDiffuseDisplacementTexture()),
-      FStoreFdDisplacementAxis(this, true, "displacementAxis", "y"),
-      FStoreFdDisplacementFactor(this, true, "displacementFactor", 255.0f),
-      FStoreFdDisplacementTextureId(this, true, "displacementTextureId", -1),
-      FStoreFdDisplacementTextureCoordinatesId(this, true, "displacementTextureCoordinatesId", 0),
-      FStoreFdDisplacementTexture(this, true, "displacementTexture", AllowedTCommonSurfaceShaderNodeFdDisplacementTexture()),
-      FStoreFdEmissiveFactor(this, true, "emissiveFactor", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdEmissiveTextureId(this, true, "emissiveTextureId", -1),
-      FStoreFdEmissiveTextureCoordinatesId(this, true, "emissiveTextureCoordinatesId", 0),
-      FStoreFdEmissiveTextureChannelMask(this, true, "emissiveTextureChannelMask", "rgb"),
-      FStoreFdEmissiveTexture(this, true, "emissiveTexture", AllowedTCommonSurfaceShaderNodeFdEmissiveTexture()),
-      FStoreFdEnvironmentFactor(this, true, "environmentFactor", TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdEnvironmentTextureId(this, true, "environmentTextureId", -1),
-      FStoreFdEnvironmentTextureCoordinatesId(this, true, "environmentTextureCoordinatesId", 0),
-      FStoreFdEnvironmentTextureChannelMask(this, true, "environmentTextureChannelMask", "rgb"),
-      FStoreFdEnvironmentTexture(this, true, "environmentTexture", AllowedTCommonSurfaceShaderNodeFdEnvironmentTexture()),
-      FStoreFdMultiDiffuseAlphaTexture(this, true, "multiDiffuseAlphaTexture", AllowedTCommonSurfaceShaderNodeFdMultiDiffuseAlphaTexture()),
-      FStoreFdMultiEmmisiveAmbientIntensityTexture(this, true, "multiEmmisiveAmbientIntensityTexture", AllowedTCommonSurfaceShaderNodeFdMultiEmmisiveAmbientIntensityTexture()),
-      FStoreFdMultiSpecularShininessTexture(this, true, "multiSpecularShininessTexture", AllowedTCommonSurfaceShaderNodeFdMultiSpecularShininessTexture()),
-      FStoreFdMultiVisibilityTexture(this, true, "multiVisibilityTexture", AllowedTCommonSurfaceShaderNodeFdMultiVisibilityTexture()),
-      FStoreFdNormalFormat(this, true, "normalFormat", "UNORM"),
-      FStoreFdNormalSpace(this, true, "normalSpace", "TANGENT"),
-      FStoreFdNormalTextureId(this, true, "normalTextureId", -1),
-      FStoreFdNormalTextureCoordinatesId(this, true, "normalTextureCoordinatesId", 0),
-      FStoreFdNormalTextureChannelMask(this, true, "normalTextureChannelMask", "rgb"),
-      FStoreFdNormalScale(this, false, "normalScale", TVector3(2.0f, 2.0f, 2.0f)),
-      FStoreFdNormalBias(this, false, "normalBias", TVector3(-1.0f, -1.0f, -1.0f)),
-      FStoreFdNormalTexture(this, true, "normalTexture", AllowedTCommonSurfaceShaderNodeFdNormalTexture()),
-      FStoreFdNormalTextureParallaxHeight(this, true, "normalTextureParallaxHeight", 0.0f),
-      FStoreFdReflectionFactor(this, true, "reflectionFactor", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdReflectionTextureId(this, true, "reflectionTextureId", -1),
-      FStoreFdReflectionTextureCoordinatesId(this, true, "reflectionTextureCoordinatesId", 0),
-      FStoreFdReflectionTextureChannelMask(this, true, "reflectionTextureChannelMask", "rgb"),
-      FStoreFdReflectionTexture(this, true, "reflectionTexture", AllowedTCommonSurfaceShaderNodeFdReflectionTexture()),
-      FStoreFdShininessFactor(this, true, "shininessFactor", 0.2f),
-      FStoreFdShininessTextureId(this, true, "shininessTextureId", -1),
-      FStoreFdShininessTextureCoordinatesId(this, true, "shininessTextureCoordinatesId", 0),
-      FStoreFdShininessTextureChannelMask(this, true, "shininessTextureChannelMask", "a"),
-      FStoreFdShininessTexture(this, true, "shininessTexture", AllowedTCommonSurfaceShaderNodeFdShininessTexture()),
-      FStoreFdSpecularFactor(this, true, "specularFactor", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdSpecularTextureId(this, true, "specularTextureId", -1),
-      FStoreFdSpecularTextureCoordinatesId(this, true, "specularTextureCoordinatesId", 0),
-      FStoreFdSpecularTextureChannelMask(this, true, "specularTextureChannelMask", "rgb"),
-      FStoreFdSpecularTexture(this, true, "specularTexture", AllowedTCommonSurfaceShaderNodeFdSpecularTexture()),
-      FStoreFdTransmissionFactor(this, true, "transmissionFactor", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdTransmissionTextureId(this, true, "transmissionTextureId", -1),
-      FStoreFdTransmissionTextureCoordinatesId(this, true, "transmissionTextureCoordinatesId", 0),
-      FStoreFdTransmissionTextureChannelMask(this, true, "transmissionTextureChannelMask", "rgb"),
-      FStoreFdTransmissionTexture(this, true, "transmissionTexture", AllowedTCommonSurfaceShaderNodeFdTransmissionTexture()),
-      FStoreFdTangentTextureCoordinatesId(this, true, "tangentTextureCoordinatesId", -1),
-      FStoreFdBinormalTextureCoordinatesId(this, true, "binormalTextureCoordinatesId", -1),
-      FStoreFdInvertAlphaTexture(this, true, "invertAlphaTexture", false),
-      FStoreFdRelativeIndexOfRefraction(this, true, "relativeIndexOfRefraction", 1.0f),
-      FStoreFdFresnelBlend(this, true, "fresnelBlend", 0.0f),
-      FStoreFdTextureTransformEnabled(this, false, "textureTransformEnabled", {false, false, false, false, false, false, false, false}) {
+      FStoreFdAlphaFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[0], 1.0f),
+      FStoreFdAlphaTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[1], -1),
+      FStoreFdAlphaTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[2], 0),
+      FStoreFdAlphaTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[3], "a"),
+      FStoreFdAlphaTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[4], AllowedTCommonSurfaceShaderNodeFdAlphaTexture()),
+      FStoreFdAmbientFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[5], TVector3(0.2f, 0.2f, 0.2f)),
+      FStoreFdAmbientTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[6], -1),
+      FStoreFdAmbientTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[7], 0),
+      FStoreFdAmbientTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[8], "rgb"),
+      FStoreFdAmbientTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[9], AllowedTCommonSurfaceShaderNodeFdAmbientTexture()),
+      FStoreFdDiffuseFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[10], TVector3(0.8f, 0.8f, 0.8f)),
+      FStoreFdDiffuseTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[11], -1),
+      FStoreFdDiffuseTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[12], 0),
+      FStoreFdDiffuseTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[13], "rgb"),
+      FStoreFdDiffuseTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[14], AllowedTCommonSurfaceShaderNodeFdDiffuseTexture()),
+      FStoreFdDiffuseDisplacementTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[15], AllowedTCommonSurfaceShaderNodeFdDiffuseDisplacementTexture()),
+      FStoreFdDisplacementAxis(this, true, FieldNamesOfTCommonSurfaceShaderNode()[16], "y"),
+      FStoreFdDisplacementFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[17], 255.0f),
+      FStoreFdDisplacementTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[18], -1),
+      FStoreFdDisplacementTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[19], 0),
+      FStoreFdDisplacementTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[20], AllowedTCommonSurfaceShaderNodeFdDisplacementTexture()),
+      FStoreFdEmissiveFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[21], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdEmissiveTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[22], -1),
+      FStoreFdEmissiveTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[23], 0),
+      FStoreFdEmissiveTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[24], "rgb"),
+      FStoreFdEmissiveTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[25], AllowedTCommonSurfaceShaderNodeFdEmissiveTexture()),
+      FStoreFdEnvironmentFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[26], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdEnvironmentTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[27], -1),
+      FStoreFdEnvironmentTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[28], 0),
+      FStoreFdEnvironmentTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[29], "rgb"),
+      FStoreFdEnvironmentTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[30], AllowedTCommonSurfaceShaderNodeFdEnvironmentTexture()),
+      FStoreFdMultiDiffuseAlphaTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[31], AllowedTCommonSurfaceShaderNodeFdMultiDiffuseAlphaTexture()),
+      FStoreFdMultiEmmisiveAmbientIntensityTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[32], AllowedTCommonSurfaceShaderNodeFdMultiEmmisiveAmbientIntensityTexture()),
+      FStoreFdMultiSpecularShininessTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[33], AllowedTCommonSurfaceShaderNodeFdMultiSpecularShininessTexture()),
+      FStoreFdMultiVisibilityTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[34], AllowedTCommonSurfaceShaderNodeFdMultiVisibilityTexture()),
+      FStoreFdNormalFormat(this, true, FieldNamesOfTCommonSurfaceShaderNode()[35], "UNORM"),
+      FStoreFdNormalSpace(this, true, FieldNamesOfTCommonSurfaceShaderNode()[36], "TANGENT"),
+      FStoreFdNormalTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[37], -1),
+      FStoreFdNormalTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[38], 0),
+      FStoreFdNormalTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[39], "rgb"),
+      FStoreFdNormalScale(this, false, FieldNamesOfTCommonSurfaceShaderNode()[40], TVector3(2.0f, 2.0f, 2.0f)),
+      FStoreFdNormalBias(this, false, FieldNamesOfTCommonSurfaceShaderNode()[41], TVector3(-1.0f, -1.0f, -1.0f)),
+      FStoreFdNormalTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[42], AllowedTCommonSurfaceShaderNodeFdNormalTexture()),
+      FStoreFdNormalTextureParallaxHeight(this, true, FieldNamesOfTCommonSurfaceShaderNode()[43], 0.0f),
+      FStoreFdReflectionFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[44], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdReflectionTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[45], -1),
+      FStoreFdReflectionTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[46], 0),
+      FStoreFdReflectionTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[47], "rgb"),
+      FStoreFdReflectionTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[48], AllowedTCommonSurfaceShaderNodeFdReflectionTexture()),
+      FStoreFdShininessFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[49], 0.2f),
+      FStoreFdShininessTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[50], -1),
+      FStoreFdShininessTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[51], 0),
+      FStoreFdShininessTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[52], "a"),
+      FStoreFdShininessTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[53], AllowedTCommonSurfaceShaderNodeFdShininessTexture()),
+      FStoreFdSpecularFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[54], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdSpecularTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[55], -1),
+      FStoreFdSpecularTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[56], 0),
+      FStoreFdSpecularTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[57], "rgb"),
+      FStoreFdSpecularTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[58], AllowedTCommonSurfaceShaderNodeFdSpecularTexture()),
+      FStoreFdTransmissionFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[59], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdTransmissionTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[60], -1),
+      FStoreFdTransmissionTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[61], 0),
+      FStoreFdTransmissionTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[62], "rgb"),
+      FStoreFdTransmissionTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[63], AllowedTCommonSurfaceShaderNodeFdTransmissionTexture()),
+      FStoreFdTangentTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[64], -1),
+      FStoreFdBinormalTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[65], -1),
+      FStoreFdInvertAlphaTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[66], false),
+      FStoreFdRelativeIndexOfRefraction(this, true, FieldNamesOfTCommonSurfaceShaderNode()[67], 1.0f),
+      FStoreFdFresnelBlend(this, true, FieldNamesOfTCommonSurfaceShaderNode()[68], 0.0f),
+      FStoreFdTextureTransformEnabled(this, false, FieldNamesOfTCommonSurfaceShaderNode()[69], {false, false, false, false, false, false, false, false}) {
   CreateFieldsAndEvents();
 }
 
@@ -429,11 +437,15 @@ const TX3DNodeClassInfo& TConverterNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTConverterNode() {
+  static const std::string Names[] = {"enabled", "in", "out"};
+  return Names;
+}
 TConverterNode::TConverterNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000200010000ULL), BaseUrl),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreEventIn(this, "in", true),
-      FStoreEventOut(this, "out", false) {
+      FStoreFdEnabled(this, true, FieldNamesOfTConverterNode()[0], true),
+      FStoreEventIn(this, FieldNamesOfTConverterNode()[1], true),
+      FStoreEventOut(this, FieldNamesOfTConverterNode()[2], false) {
   CreateFieldsAndEvents();
 }
 
@@ -454,6 +466,10 @@ const TX3DNodeClassInfo& TEffectNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTEffectNode() {
+  static const std::string Names[] = {"language", "enabled", "parts", "uniformMissing", "shaderLibraries"};
+  return Names;
+}
 static const std::string TEffectNode_languageNames[] = {"", "CG", "GLSL", "HLSL"};
 static TX3DNodeClassesShared AllowedTEffectNodeFdParts() {
   static const TX3DNodeClass Classes[] = {&TEffectPartNode::StaticClassInfo()};
@@ -462,11 +478,11 @@ static TX3DNodeClassesShared AllowedTEffectNodeFdParts() {
 static const std::string TEffectNode_uniformMissingNames[] = {"WARNING", "IGNORE"};
 TEffectNode::TEffectNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0006000000010001ULL), BaseUrl),
-      FStoreFdLanguage(this, false, "language", TEffectNode_languageNames, 4, 0),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreFdParts(this, false, "parts", AllowedTEffectNodeFdParts()),
-      FStoreFdUniformMissing(this, false, "uniformMissing", TEffectNode_uniformMissingNames, 2, 0),
-      FStoreFdShaderLibraries(this, false, "shaderLibraries", {}) {
+      FStoreFdLanguage(this, false, FieldNamesOfTEffectNode()[0], TEffectNode_languageNames, 4, 0),
+      FStoreFdEnabled(this, true, FieldNamesOfTEffectNode()[1], true),
+      FStoreFdParts(this, false, FieldNamesOfTEffectNode()[2], AllowedTEffectNodeFdParts()),
+      FStoreFdUniformMissing(this, false, FieldNamesOfTEffectNode()[3], TEffectNode_uniformMissingNames, 2, 0),
+      FStoreFdShaderLibraries(this, false, FieldNamesOfTEffectNode()[4], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -500,11 +516,15 @@ const TX3DNodeClassInfo& TEffectPartNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTEffectPartNode() {
+  static const std::string Names[] = {"url", "type"};
+  return Names;
+}
 static const std::string TEffectPartNode_typeNames[] = {"VERTEX", "GEOMETRY", "FRAGMENT"};
 TEffectPartNode::TEffectPartNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdUrl(this, true, "url", {}),
-      FStoreFdType(this, false, "type", TEffectPartNode_typeNames, 3, 0) {
+      FStoreFdUrl(this, true, FieldNamesOfTEffectPartNode()[0], {}),
+      FStoreFdType(this, false, FieldNamesOfTEffectPartNode()[1], TEffectPartNode_typeNames, 3, 0) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
@@ -532,35 +552,39 @@ const TX3DNodeClassInfo& TEnvironmentNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTEnvironmentNode() {
+  static const std::string Names[] = {"enableARC", "frustumCulling", "gammaCorrectionDefault", "lowPriorityCulling", "lowPriorityFactor", "lowPriorityThreshold", "maxFrameRate", "minFrameRate", "occlusionCulling", "occlusionVisibilityFactor", "occlusionVisibilityThreshold", "shadowExcludeTransparentObjects", "smallFeatureCulling", "smallFeatureFactor", "smallFeatureThreshold", "sortTrans", "SSAO", "SSAOamount", "SSAOblurDepthTreshold", "SSAOradius", "SSAOrandomTextureSize", "tessellationDetailCulling", "tessellationErrorFactor", "tessellationErrorThreshold", "tonemapping", "userDataFactor"};
+  return Names;
+}
 static const std::string TEnvironmentNode_tonemappingNames[] = {"NONE", "UNCHARTED", "HEJL-RICHARD", "ACES"};
 TEnvironmentNode::TEnvironmentNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractBindableNode(internal::NodeCapacityHinted(Name, 0x001B000300010000ULL), BaseUrl),
-      FStoreFdEnableARC(this, true, "enableARC", false),
-      FStoreFdFrustumCulling(this, true, "frustumCulling", true),
-      FStoreFdGammaCorrectionDefault(this, true, "gammaCorrectionDefault", "linear"),
-      FStoreFdLowPriorityCulling(this, true, "lowPriorityCulling", false),
-      FStoreFdLowPriorityFactor(this, true, "lowPriorityFactor", -1.0f),
-      FStoreFdLowPriorityThreshold(this, true, "lowPriorityThreshold", 1.0f),
-      FStoreFdMaxFrameRate(this, true, "maxFrameRate", 62.5f),
-      FStoreFdMinFrameRate(this, true, "minFrameRate", 1.0f),
-      FStoreFdOcclusionCulling(this, true, "occlusionCulling", false),
-      FStoreFdOcclusionVisibilityFactor(this, true, "occlusionVisibilityFactor", -1.0f),
-      FStoreFdOcclusionVisibilityThreshold(this, true, "occlusionVisibilityThreshold", 0.0f),
-      FStoreFdShadowExcludeTransparentObjects(this, true, "shadowExcludeTransparentObjects", false),
-      FStoreFdSmallFeatureCulling(this, true, "smallFeatureCulling", false),
-      FStoreFdSmallFeatureFactor(this, true, "smallFeatureFactor", -1.0f),
-      FStoreFdSmallFeatureThreshold(this, true, "smallFeatureThreshold", 1.0f),
-      FStoreFdSortTrans(this, true, "sortTrans", true),
-      FStoreFdSSAO(this, true, "SSAO", false),
-      FStoreFdSSAOamount(this, true, "SSAOamount", 0.0f),
-      FStoreFdSSAOblurDepthTreshold(this, true, "SSAOblurDepthTreshold", 5.0f),
-      FStoreFdSSAOradius(this, true, "SSAOradius", 4.0f),
-      FStoreFdSSAOrandomTextureSize(this, true, "SSAOrandomTextureSize", 4.0f),
-      FStoreFdTessellationDetailCulling(this, true, "tessellationDetailCulling", false),
-      FStoreFdTessellationErrorFactor(this, true, "tessellationErrorFactor", -1.0f),
-      FStoreFdTessellationErrorThreshold(this, true, "tessellationErrorThreshold", 0.0f),
-      FStoreFdTonemapping(this, true, "tonemapping", TEnvironmentNode_tonemappingNames, 4, 0),
-      FStoreFdUserDataFactor(this, true, "userDataFactor", -1.0f) {
+      FStoreFdEnableARC(this, true, FieldNamesOfTEnvironmentNode()[0], false),
+      FStoreFdFrustumCulling(this, true, FieldNamesOfTEnvironmentNode()[1], true),
+      FStoreFdGammaCorrectionDefault(this, true, FieldNamesOfTEnvironmentNode()[2], "linear"),
+      FStoreFdLowPriorityCulling(this, true, FieldNamesOfTEnvironmentNode()[3], false),
+      FStoreFdLowPriorityFactor(this, true, FieldNamesOfTEnvironmentNode()[4], -1.0f),
+      FStoreFdLowPriorityThreshold(this, true, FieldNamesOfTEnvironmentNode()[5], 1.0f),
+      FStoreFdMaxFrameRate(this, true, FieldNamesOfTEnvironmentNode()[6], 62.5f),
+      FStoreFdMinFrameRate(this, true, FieldNamesOfTEnvironmentNode()[7], 1.0f),
+      FStoreFdOcclusionCulling(this, true, FieldNamesOfTEnvironmentNode()[8], false),
+      FStoreFdOcclusionVisibilityFactor(this, true, FieldNamesOfTEnvironmentNode()[9], -1.0f),
+      FStoreFdOcclusionVisibilityThreshold(this, true, FieldNamesOfTEnvironmentNode()[10], 0.0f),
+      FStoreFdShadowExcludeTransparentObjects(this, true, FieldNamesOfTEnvironmentNode()[11], false),
+      FStoreFdSmallFeatureCulling(this, true, FieldNamesOfTEnvironmentNode()[12], false),
+      FStoreFdSmallFeatureFactor(this, true, FieldNamesOfTEnvironmentNode()[13], -1.0f),
+      FStoreFdSmallFeatureThreshold(this, true, FieldNamesOfTEnvironmentNode()[14], 1.0f),
+      FStoreFdSortTrans(this, true, FieldNamesOfTEnvironmentNode()[15], true),
+      FStoreFdSSAO(this, true, FieldNamesOfTEnvironmentNode()[16], false),
+      FStoreFdSSAOamount(this, true, FieldNamesOfTEnvironmentNode()[17], 0.0f),
+      FStoreFdSSAOblurDepthTreshold(this, true, FieldNamesOfTEnvironmentNode()[18], 5.0f),
+      FStoreFdSSAOradius(this, true, FieldNamesOfTEnvironmentNode()[19], 4.0f),
+      FStoreFdSSAOrandomTextureSize(this, true, FieldNamesOfTEnvironmentNode()[20], 4.0f),
+      FStoreFdTessellationDetailCulling(this, true, FieldNamesOfTEnvironmentNode()[21], false),
+      FStoreFdTessellationErrorFactor(this, true, FieldNamesOfTEnvironmentNode()[22], -1.0f),
+      FStoreFdTessellationErrorThreshold(this, true, FieldNamesOfTEnvironmentNode()[23], 0.0f),
+      FStoreFdTonemapping(this, true, FieldNamesOfTEnvironmentNode()[24], TEnvironmentNode_tonemappingNames, 4, 0),
+      FStoreFdUserDataFactor(this, true, FieldNamesOfTEnvironmentNode()[25], -1.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -657,6 +681,10 @@ const TX3DNodeClassInfo& TGeneratedShadowMapNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTGeneratedShadowMapNode() {
+  static const std::string Names[] = {"update", "size", "light", "scale", "bias", "compareMode"};
+  return Names;
+}
 static const std::string TGeneratedShadowMapNode_updateNames[] = {"NONE", "NEXT_FRAME_ONLY", "ALWAYS"};
 static TX3DNodeClassesShared AllowedTGeneratedShadowMapNodeFdLight() {
   static const TX3DNodeClass Classes[] = {&TAbstractPunctualLightNode::StaticClassInfo()};
@@ -665,12 +693,12 @@ static TX3DNodeClassesShared AllowedTGeneratedShadowMapNodeFdLight() {
 static const std::string TGeneratedShadowMapNode_compareModeNames[] = {"COMPARE_R_LEQUAL", "COMPARE_R_GEQUAL", "NONE"};
 TGeneratedShadowMapNode::TGeneratedShadowMapNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureNode(internal::NodeCapacityHinted(Name, 0x000B000000020001ULL), BaseUrl),
-      FStoreFdUpdate(this, true, "update", TGeneratedShadowMapNode_updateNames, 3, 0),
-      FStoreFdSize(this, false, "size", 128),
-      FStoreFdLight(this, false, "light", AllowedTGeneratedShadowMapNodeFdLight()),
-      FStoreFdScale(this, true, "scale", 4.0f),
-      FStoreFdBias(this, true, "bias", 4.0f),
-      FStoreFdCompareMode(this, false, "compareMode", TGeneratedShadowMapNode_compareModeNames, 3, 0) {
+      FStoreFdUpdate(this, true, FieldNamesOfTGeneratedShadowMapNode()[0], TGeneratedShadowMapNode_updateNames, 3, 0),
+      FStoreFdSize(this, false, FieldNamesOfTGeneratedShadowMapNode()[1], 128),
+      FStoreFdLight(this, false, FieldNamesOfTGeneratedShadowMapNode()[2], AllowedTGeneratedShadowMapNodeFdLight()),
+      FStoreFdScale(this, true, FieldNamesOfTGeneratedShadowMapNode()[3], 4.0f),
+      FStoreFdBias(this, true, FieldNamesOfTGeneratedShadowMapNode()[4], 4.0f),
+      FStoreFdCompareMode(this, false, FieldNamesOfTGeneratedShadowMapNode()[5], TGeneratedShadowMapNode_compareModeNames, 3, 0) {
   CreateFieldsAndEvents();
 }
 
@@ -713,15 +741,19 @@ const TX3DNodeClassInfo& TImageBackgroundNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTImageBackgroundNode() {
+  static const std::string Names[] = {"color", "texture", "texCoords"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTImageBackgroundNodeFdTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TImageBackgroundNode::TImageBackgroundNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractBackgroundNode(internal::NodeCapacityHinted(Name, 0x0006000300020002ULL), BaseUrl),
-      FStoreFdColor(this, true, "color", TVector4(1.0f, 1.0f, 1.0f, 1.0f)),
-      FStoreFdTexture(this, true, "texture", AllowedTImageBackgroundNodeFdTexture()),
-      FStoreFdTexCoords(this, true, "texCoords", {TVector2(0.0f, 0.0f), TVector2(1.0f, 0.0f), TVector2(1.0f, 1.0f), TVector2(0.0f, 1.0f)}) {
+      FStoreFdColor(this, true, FieldNamesOfTImageBackgroundNode()[0], TVector4(1.0f, 1.0f, 1.0f, 1.0f)),
+      FStoreFdTexture(this, true, FieldNamesOfTImageBackgroundNode()[1], AllowedTImageBackgroundNodeFdTexture()),
+      FStoreFdTexCoords(this, true, FieldNamesOfTImageBackgroundNode()[2], {TVector2(0.0f, 0.0f), TVector2(1.0f, 0.0f), TVector2(1.0f, 1.0f), TVector2(0.0f, 1.0f)}) {
   CreateFieldsAndEvents();
 }
 
@@ -746,12 +778,16 @@ const TX3DNodeClassInfo& TLoggerNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTLoggerNode() {
+  static const std::string Names[] = {"level", "logFile", "enabled", "write"};
+  return Names;
+}
 TLoggerNode::TLoggerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0004000100010000ULL), BaseUrl),
-      FStoreFdLevel(this, true, "level", 1),
-      FStoreFdLogFile(this, false, "logFile", ""),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreEventWrite(this, "write", true) {
+      FStoreFdLevel(this, true, FieldNamesOfTLoggerNode()[0], 1),
+      FStoreFdLogFile(this, false, FieldNamesOfTLoggerNode()[1], ""),
+      FStoreFdEnabled(this, true, FieldNamesOfTLoggerNode()[2], true),
+      FStoreEventWrite(this, FieldNamesOfTLoggerNode()[3], true) {
   CreateFieldsAndEvents();
 }
 
@@ -782,9 +818,13 @@ const TX3DNodeClassInfo& TMatrixTransformNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMatrixTransformNode() {
+  static const std::string Names[] = {"matrix"};
+  return Names;
+}
 TMatrixTransformNode::TMatrixTransformNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
-      FStoreFdMatrix(this, true, "matrix", TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}}) {
+      FStoreFdMatrix(this, true, FieldNamesOfTMatrixTransformNode()[0], TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}}) {
   CreateFieldsAndEvents();
 }
 
@@ -821,11 +861,15 @@ const TX3DNodeClassInfo& TOrientationInterpolator2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTOrientationInterpolator2DNodeGen() {
+  static const std::string Names[] = {"keyValue", "axis", "value_changed"};
+  return Names;
+}
 TOrientationInterpolator2DNodeGen::TOrientationInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TSFRotation>(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreFdAxis(this, true, "axis", TVector3(0.0f, 0.0f, 1.0f)),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTOrientationInterpolator2DNodeGen()[0], {}),
+      FStoreFdAxis(this, true, FieldNamesOfTOrientationInterpolator2DNodeGen()[1], TVector3(0.0f, 0.0f, 1.0f)),
+      FStoreEventValue_changed(this, FieldNamesOfTOrientationInterpolator2DNodeGen()[2], false) {
   CreateFieldsAndEvents();
 }
 
@@ -851,10 +895,14 @@ const TX3DNodeClassInfo& TPlaneNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPlaneNode() {
+  static const std::string Names[] = {"size", "solid"};
+  return Names;
+}
 TPlaneNode::TPlaneNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdSize(this, false, "size", TVector2(2.0f, 2.0f)),
-      FStoreFdSolid(this, false, "solid", true) {
+      FStoreFdSize(this, false, FieldNamesOfTPlaneNode()[0], TVector2(2.0f, 2.0f)),
+      FStoreFdSolid(this, false, FieldNamesOfTPlaneNode()[1], true) {
   CreateFieldsAndEvents();
 }
 
@@ -874,13 +922,17 @@ const TX3DNodeClassInfo& TProjectedTextureCoordinateNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTProjectedTextureCoordinateNode() {
+  static const std::string Names[] = {"projector"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTProjectedTextureCoordinateNodeFdProjector() {
   static const TX3DNodeClass Classes[] = {&TSpotLightNode::StaticClassInfo(), &TDirectionalLightNode::StaticClassInfo(), &TAbstractViewpointNode::StaticClassInfo(), &TSpotLightNode_1::StaticClassInfo(), &TDirectionalLightNode_1::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TProjectedTextureCoordinateNode::TProjectedTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0003000000020000ULL), BaseUrl),
-      FStoreFdProjector(this, true, "projector", AllowedTProjectedTextureCoordinateNodeFdProjector()) {
+      FStoreFdProjector(this, true, FieldNamesOfTProjectedTextureCoordinateNode()[0], AllowedTProjectedTextureCoordinateNodeFdProjector()) {
   CreateFieldsAndEvents();
 }
 
@@ -902,6 +954,10 @@ const TX3DNodeClassInfo& TRenderedTextureNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTRenderedTextureNode() {
+  static const std::string Names[] = {"background", "fog", "environment", "scene", "dimensions", "update", "viewpoint", "textureProperties", "repeatS", "repeatT", "repeatR", "depthMap", "zOffset", "targets", "viewing", "projection", "frameBufferMode", "excludeNodes", "triggerName", "image_changed", "rendering"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdBackground() {
   static const TX3DNodeClass Classes[] = {&TAbstractBackgroundNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -937,27 +993,27 @@ static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdExcludeNodes() {
 }
 TRenderedTextureNode::TRenderedTextureNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureNode(internal::NodeCapacityHinted(Name, 0x0016000400070003ULL), BaseUrl),
-      FStoreFdBackground(this, true, "background", AllowedTRenderedTextureNodeFdBackground()),
-      FStoreFdFog(this, true, "fog", AllowedTRenderedTextureNodeFdFog()),
-      FStoreFdEnvironment(this, true, "environment", AllowedTRenderedTextureNodeFdEnvironment()),
-      FStoreFdScene(this, true, "scene", AllowedTRenderedTextureNodeFdScene()),
-      FStoreFdDimensions(this, true, "dimensions", {128, 128, 4, 1, 1}),
-      FStoreFdUpdate(this, true, "update", TRenderedTextureNode_updateNames, 3, 0),
-      FStoreFdViewpoint(this, true, "viewpoint", AllowedTRenderedTextureNodeFdViewpoint()),
-      FStoreFdTextureProperties(this, false, "textureProperties", AllowedTRenderedTextureNodeFdTextureProperties()),
-      FStoreFdRepeatS(this, false, "repeatS", true),
-      FStoreFdRepeatT(this, false, "repeatT", true),
-      FStoreFdRepeatR(this, false, "repeatR", true),
-      FStoreFdDepthMap(this, true, "depthMap", {}),
-      FStoreFdZOffset(this, true, "zOffset", {}),
-      FStoreFdTargets(this, true, "targets", AllowedTRenderedTextureNodeFdTargets()),
-      FStoreEventViewing(this, "viewing", false),
-      FStoreEventProjection(this, "projection", false),
-      FStoreFdFrameBufferMode(this, true, "frameBufferMode", "AUTO"),
-      FStoreFdExcludeNodes(this, false, "excludeNodes", AllowedTRenderedTextureNodeFdExcludeNodes()),
-      FStoreFdTriggerName(this, false, "triggerName", "Render"),
-      FStoreEventImage_changed(this, "image_changed", false),
-      FStoreEventRendering(this, "rendering", false) {
+      FStoreFdBackground(this, true, FieldNamesOfTRenderedTextureNode()[0], AllowedTRenderedTextureNodeFdBackground()),
+      FStoreFdFog(this, true, FieldNamesOfTRenderedTextureNode()[1], AllowedTRenderedTextureNodeFdFog()),
+      FStoreFdEnvironment(this, true, FieldNamesOfTRenderedTextureNode()[2], AllowedTRenderedTextureNodeFdEnvironment()),
+      FStoreFdScene(this, true, FieldNamesOfTRenderedTextureNode()[3], AllowedTRenderedTextureNodeFdScene()),
+      FStoreFdDimensions(this, true, FieldNamesOfTRenderedTextureNode()[4], {128, 128, 4, 1, 1}),
+      FStoreFdUpdate(this, true, FieldNamesOfTRenderedTextureNode()[5], TRenderedTextureNode_updateNames, 3, 0),
+      FStoreFdViewpoint(this, true, FieldNamesOfTRenderedTextureNode()[6], AllowedTRenderedTextureNodeFdViewpoint()),
+      FStoreFdTextureProperties(this, false, FieldNamesOfTRenderedTextureNode()[7], AllowedTRenderedTextureNodeFdTextureProperties()),
+      FStoreFdRepeatS(this, false, FieldNamesOfTRenderedTextureNode()[8], true),
+      FStoreFdRepeatT(this, false, FieldNamesOfTRenderedTextureNode()[9], true),
+      FStoreFdRepeatR(this, false, FieldNamesOfTRenderedTextureNode()[10], true),
+      FStoreFdDepthMap(this, true, FieldNamesOfTRenderedTextureNode()[11], {}),
+      FStoreFdZOffset(this, true, FieldNamesOfTRenderedTextureNode()[12], {}),
+      FStoreFdTargets(this, true, FieldNamesOfTRenderedTextureNode()[13], AllowedTRenderedTextureNodeFdTargets()),
+      FStoreEventViewing(this, FieldNamesOfTRenderedTextureNode()[14], false),
+      FStoreEventProjection(this, FieldNamesOfTRenderedTextureNode()[15], false),
+      FStoreFdFrameBufferMode(this, true, FieldNamesOfTRenderedTextureNode()[16], "AUTO"),
+      FStoreFdExcludeNodes(this, false, FieldNamesOfTRenderedTextureNode()[17], AllowedTRenderedTextureNodeFdExcludeNodes()),
+      FStoreFdTriggerName(this, false, FieldNamesOfTRenderedTextureNode()[18], "Render"),
+      FStoreEventImage_changed(this, FieldNamesOfTRenderedTextureNode()[19], false),
+      FStoreEventRendering(this, FieldNamesOfTRenderedTextureNode()[20], false) {
   CreateFieldsAndEvents();
 }
 
@@ -1036,15 +1092,19 @@ const TX3DNodeClassInfo& TScreenEffectNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTScreenEffectNode() {
+  static const std::string Names[] = {"enabled", "needsDepth", "shaders"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTScreenEffectNodeFdShaders() {
   static const TX3DNodeClass Classes[] = {&TAbstractShaderNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TScreenEffectNode::TScreenEffectNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0004000000010001ULL), BaseUrl),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreFdNeedsDepth(this, true, "needsDepth", false),
-      FStoreFdShaders(this, true, "shaders", AllowedTScreenEffectNodeFdShaders()) {
+      FStoreFdEnabled(this, true, FieldNamesOfTScreenEffectNode()[0], true),
+      FStoreFdNeedsDepth(this, true, FieldNamesOfTScreenEffectNode()[1], false),
+      FStoreFdShaders(this, true, FieldNamesOfTScreenEffectNode()[2], AllowedTScreenEffectNodeFdShaders()) {
   CreateFieldsAndEvents();
 }
 
@@ -1072,9 +1132,13 @@ const TX3DNodeClassInfo& TShaderTextureNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTShaderTextureNode() {
+  static const std::string Names[] = {"defaultTexCoord"};
+  return Names;
+}
 TShaderTextureNode::TShaderTextureNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureNode(internal::NodeCapacityHinted(Name, 0x0006000000010001ULL), BaseUrl),
-      FStoreFdDefaultTexCoord(this, false, "defaultTexCoord", "BOUNDS2D") {
+      FStoreFdDefaultTexCoord(this, false, FieldNamesOfTShaderTextureNode()[0], "BOUNDS2D") {
   CreateFieldsAndEvents();
 }
 
@@ -1096,6 +1160,10 @@ const TX3DNodeClassInfo& TSkinNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSkinNode() {
+  static const std::string Names[] = {"joints", "inverseBindMatrices", "shapes", "skeleton"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTSkinNodeFdJoints() {
   static const TX3DNodeClass Classes[] = {&TTransformNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -1110,10 +1178,10 @@ static TX3DNodeClassesShared AllowedTSkinNodeFdSkeleton() {
 }
 TSkinNode::TSkinNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000000020002ULL), BaseUrl),
-      FStoreFdJoints(this, true, "joints", AllowedTSkinNodeFdJoints()),
-      FStoreFdInverseBindMatrices(this, true, "inverseBindMatrices", {}),
-      FStoreFdShapes(this, true, "shapes", AllowedTSkinNodeFdShapes()),
-      FStoreFdSkeleton(this, true, "skeleton", AllowedTSkinNodeFdSkeleton()) {
+      FStoreFdJoints(this, true, FieldNamesOfTSkinNode()[0], AllowedTSkinNodeFdJoints()),
+      FStoreFdInverseBindMatrices(this, true, FieldNamesOfTSkinNode()[1], {}),
+      FStoreFdShapes(this, true, FieldNamesOfTSkinNode()[2], AllowedTSkinNodeFdShapes()),
+      FStoreFdSkeleton(this, true, FieldNamesOfTSkinNode()[3], AllowedTSkinNodeFdSkeleton()) {
   CreateFieldsAndEvents();
 }
 
@@ -1146,16 +1214,20 @@ const TX3DNodeClassInfo& TTeapotNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTeapotNode() {
+  static const std::string Names[] = {"size", "solid", "manifold", "texCoord"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTTeapotNodeFdTexCoord() {
   static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TTeapotNode::TTeapotNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0005000000020000ULL), BaseUrl),
-      FStoreFdSize(this, false, "size", TVector3(3.0f, 3.0f, 3.0f)),
-      FStoreFdSolid(this, false, "solid", true),
-      FStoreFdManifold(this, false, "manifold", false),
-      FStoreFdTexCoord(this, true, "texCoord", AllowedTTeapotNodeFdTexCoord()) {
+      FStoreFdSize(this, false, FieldNamesOfTTeapotNode()[0], TVector3(3.0f, 3.0f, 3.0f)),
+      FStoreFdSolid(this, false, FieldNamesOfTTeapotNode()[1], true),
+      FStoreFdManifold(this, false, FieldNamesOfTTeapotNode()[2], false),
+      FStoreFdTexCoord(this, true, FieldNamesOfTTeapotNode()[3], AllowedTTeapotNodeFdTexCoord()) {
   CreateFieldsAndEvents();
 }
 
@@ -1186,9 +1258,13 @@ const TX3DNodeClassInfo& TText3DNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTText3DNode() {
+  static const std::string Names[] = {"depth"};
+  return Names;
+}
 TText3DNode::TText3DNode(const std::string& Name, const std::string& BaseUrl)
     : TTextNode(internal::NodeCapacityHinted(Name, 0x0009000300030000ULL), BaseUrl),
-      FStoreFdDepth(this, true, "depth", 0.1f) {
+      FStoreFdDepth(this, true, FieldNamesOfTText3DNode()[0], 0.1f) {
   CreateFieldsAndEvents();
 }
 
@@ -1210,17 +1286,21 @@ const TX3DNodeClassInfo& TTogglerNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTogglerNode() {
+  static const std::string Names[] = {"status", "notStatus", "toggle", "set", "reset", "changed", "on", "off", "enabled"};
+  return Names;
+}
 TTogglerNode::TTogglerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0004000600010000ULL), BaseUrl),
-      FStoreFdStatus(this, true, "status", false),
-      FStoreFdNotStatus(this, true, "notStatus", true),
-      FStoreEventToggle(this, "toggle", true),
-      FStoreEventSet(this, "set", true),
-      FStoreEventReset(this, "reset", true),
-      FStoreEventChanged(this, "changed", false),
-      FStoreEventOn(this, "on", false),
-      FStoreEventOff(this, "off", false),
-      FStoreFdEnabled(this, true, "enabled", true) {
+      FStoreFdStatus(this, true, FieldNamesOfTTogglerNode()[0], false),
+      FStoreFdNotStatus(this, true, FieldNamesOfTTogglerNode()[1], true),
+      FStoreEventToggle(this, FieldNamesOfTTogglerNode()[2], true),
+      FStoreEventSet(this, FieldNamesOfTTogglerNode()[3], true),
+      FStoreEventReset(this, FieldNamesOfTTogglerNode()[4], true),
+      FStoreEventChanged(this, FieldNamesOfTTogglerNode()[5], false),
+      FStoreEventOn(this, FieldNamesOfTTogglerNode()[6], false),
+      FStoreEventOff(this, FieldNamesOfTTogglerNode()[7], false),
+      FStoreFdEnabled(this, true, FieldNamesOfTTogglerNode()[8], true) {
   CreateFieldsAndEvents();
 }
 
@@ -1272,14 +1352,18 @@ const TX3DNodeClassInfo& TVemriInlineNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTVemriInlineNode() {
+  static const std::string Names[] = {"replaceNames", "replaceNodes"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTVemriInlineNodeFdReplaceNodes() {
   static const TX3DNodeClass Classes[] = {&TAbstractNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TVemriInlineNode::TVemriInlineNode(const std::string& Name, const std::string& BaseUrl)
     : TInlineNode(internal::NodeCapacityHinted(Name, 0x000D000000010001ULL), BaseUrl),
-      FStoreFdReplaceNames(this, true, "replaceNames", {}),
-      FStoreFdReplaceNodes(this, true, "replaceNodes", AllowedTVemriInlineNodeFdReplaceNodes()) {
+      FStoreFdReplaceNames(this, true, FieldNamesOfTVemriInlineNode()[0], {}),
+      FStoreFdReplaceNodes(this, true, FieldNamesOfTVemriInlineNode()[1], AllowedTVemriInlineNodeFdReplaceNodes()) {
   CreateFieldsAndEvents();
 }
 
@@ -1324,9 +1408,13 @@ const TX3DNodeClassInfo& TViewpointMirrorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTViewpointMirrorNode() {
+  static const std::string Names[] = {"distanceFromShape"};
+  return Names;
+}
 TViewpointMirrorNode::TViewpointMirrorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdDistanceFromShape(this, true, "distanceFromShape", 0.01f) {
+      FStoreFdDistanceFromShape(this, true, FieldNamesOfTViewpointMirrorNode()[0], 0.01f) {
   CreateFieldsAndEvents();
 }
 

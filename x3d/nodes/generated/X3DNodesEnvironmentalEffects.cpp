@@ -10,14 +10,18 @@ const TX3DNodeClassInfo& TBackgroundNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTBackgroundNodeGen() {
+  static const std::string Names[] = {"backUrl", "bottomUrl", "frontUrl", "leftUrl", "rightUrl", "topUrl"};
+  return Names;
+}
 TBackgroundNodeGen::TBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstract3DBackgroundNode(internal::NodeCapacityHinted(Name, 0x000E000300010002ULL), BaseUrl),
-      FStoreFdBackUrl(this, true, "backUrl", {}),
-      FStoreFdBottomUrl(this, true, "bottomUrl", {}),
-      FStoreFdFrontUrl(this, true, "frontUrl", {}),
-      FStoreFdLeftUrl(this, true, "leftUrl", {}),
-      FStoreFdRightUrl(this, true, "rightUrl", {}),
-      FStoreFdTopUrl(this, true, "topUrl", {}) {
+      FStoreFdBackUrl(this, true, FieldNamesOfTBackgroundNodeGen()[0], {}),
+      FStoreFdBottomUrl(this, true, FieldNamesOfTBackgroundNodeGen()[1], {}),
+      FStoreFdFrontUrl(this, true, FieldNamesOfTBackgroundNodeGen()[2], {}),
+      FStoreFdLeftUrl(this, true, FieldNamesOfTBackgroundNodeGen()[3], {}),
+      FStoreFdRightUrl(this, true, FieldNamesOfTBackgroundNodeGen()[4], {}),
+      FStoreFdTopUrl(this, true, FieldNamesOfTBackgroundNodeGen()[5], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -49,9 +53,13 @@ const TX3DNodeClassInfo& TFogCoordinateNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTFogCoordinateNode() {
+  static const std::string Names[] = {"depth"};
+  return Names;
+}
 TFogCoordinateNode::TFogCoordinateNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdDepth(this, true, "depth", {}) {
+      FStoreFdDepth(this, true, FieldNamesOfTFogCoordinateNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -70,15 +78,19 @@ const TX3DNodeClassInfo& TFogNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTFogNodeGen() {
+  static const std::string Names[] = {"color", "fogType", "visibilityRange", "volumetric", "volumetricDirection", "volumetricVisibilityStart"};
+  return Names;
+}
 static const std::string TFogNodeGen_fogTypeNames[] = {"LINEAR", "EXPONENTIAL"};
 TFogNodeGen::TFogNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractBindableNode(internal::NodeCapacityHinted(Name, 0x0007000300010000ULL), BaseUrl),
-      FStoreFdColor(this, true, "color", TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdFogType(this, true, "fogType", TFogNodeGen_fogTypeNames, 2, 0),
-      FStoreFdVisibilityRange(this, true, "visibilityRange", 0.0f),
-      FStoreFdVolumetric(this, true, "volumetric", false),
-      FStoreFdVolumetricDirection(this, true, "volumetricDirection", TVector3(0.0f, -1.0f, 0.0f)),
-      FStoreFdVolumetricVisibilityStart(this, true, "volumetricVisibilityStart", 0.0f) {
+      FStoreFdColor(this, true, FieldNamesOfTFogNodeGen()[0], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdFogType(this, true, FieldNamesOfTFogNodeGen()[1], TFogNodeGen_fogTypeNames, 2, 0),
+      FStoreFdVisibilityRange(this, true, FieldNamesOfTFogNodeGen()[2], 0.0f),
+      FStoreFdVolumetric(this, true, FieldNamesOfTFogNodeGen()[3], false),
+      FStoreFdVolumetricDirection(this, true, FieldNamesOfTFogNodeGen()[4], TVector3(0.0f, -1.0f, 0.0f)),
+      FStoreFdVolumetricVisibilityStart(this, true, FieldNamesOfTFogNodeGen()[5], 0.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -118,16 +130,20 @@ const TX3DNodeClassInfo& TLocalFogNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTLocalFogNodeGen() {
+  static const std::string Names[] = {"color", "enabled", "fogType", "visibilityRange", "volumetric", "volumetricDirection", "volumetricVisibilityStart"};
+  return Names;
+}
 static const std::string TLocalFogNodeGen_fogTypeNames[] = {"LINEAR", "EXPONENTIAL"};
 TLocalFogNodeGen::TLocalFogNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0008000000010000ULL), BaseUrl),
-      FStoreFdColor(this, true, "color", TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreFdFogType(this, true, "fogType", TLocalFogNodeGen_fogTypeNames, 2, 0),
-      FStoreFdVisibilityRange(this, true, "visibilityRange", 0.0f),
-      FStoreFdVolumetric(this, true, "volumetric", false),
-      FStoreFdVolumetricDirection(this, true, "volumetricDirection", TVector3(0.0f, -1.0f, 0.0f)),
-      FStoreFdVolumetricVisibilityStart(this, true, "volumetricVisibilityStart", 0.0f) {
+      FStoreFdColor(this, true, FieldNamesOfTLocalFogNodeGen()[0], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdEnabled(this, true, FieldNamesOfTLocalFogNodeGen()[1], true),
+      FStoreFdFogType(this, true, FieldNamesOfTLocalFogNodeGen()[2], TLocalFogNodeGen_fogTypeNames, 2, 0),
+      FStoreFdVisibilityRange(this, true, FieldNamesOfTLocalFogNodeGen()[3], 0.0f),
+      FStoreFdVolumetric(this, true, FieldNamesOfTLocalFogNodeGen()[4], false),
+      FStoreFdVolumetricDirection(this, true, FieldNamesOfTLocalFogNodeGen()[5], TVector3(0.0f, -1.0f, 0.0f)),
+      FStoreFdVolumetricVisibilityStart(this, true, FieldNamesOfTLocalFogNodeGen()[6], 0.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -169,6 +185,10 @@ const TX3DNodeClassInfo& TTextureBackgroundNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTextureBackgroundNodeGen() {
+  static const std::string Names[] = {"backTexture", "bottomTexture", "frontTexture", "leftTexture", "rightTexture", "topTexture"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTTextureBackgroundNodeGenFdBackTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -195,12 +215,12 @@ static TX3DNodeClassesShared AllowedTTextureBackgroundNodeGenFdTopTexture() {
 }
 TTextureBackgroundNodeGen::TTextureBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstract3DBackgroundNode(internal::NodeCapacityHinted(Name, 0x000E000300070002ULL), BaseUrl),
-      FStoreFdBackTexture(this, true, "backTexture", AllowedTTextureBackgroundNodeGenFdBackTexture()),
-      FStoreFdBottomTexture(this, true, "bottomTexture", AllowedTTextureBackgroundNodeGenFdBottomTexture()),
-      FStoreFdFrontTexture(this, true, "frontTexture", AllowedTTextureBackgroundNodeGenFdFrontTexture()),
-      FStoreFdLeftTexture(this, true, "leftTexture", AllowedTTextureBackgroundNodeGenFdLeftTexture()),
-      FStoreFdRightTexture(this, true, "rightTexture", AllowedTTextureBackgroundNodeGenFdRightTexture()),
-      FStoreFdTopTexture(this, true, "topTexture", AllowedTTextureBackgroundNodeGenFdTopTexture()) {
+      FStoreFdBackTexture(this, true, FieldNamesOfTTextureBackgroundNodeGen()[0], AllowedTTextureBackgroundNodeGenFdBackTexture()),
+      FStoreFdBottomTexture(this, true, FieldNamesOfTTextureBackgroundNodeGen()[1], AllowedTTextureBackgroundNodeGenFdBottomTexture()),
+      FStoreFdFrontTexture(this, true, FieldNamesOfTTextureBackgroundNodeGen()[2], AllowedTTextureBackgroundNodeGenFdFrontTexture()),
+      FStoreFdLeftTexture(this, true, FieldNamesOfTTextureBackgroundNodeGen()[3], AllowedTTextureBackgroundNodeGenFdLeftTexture()),
+      FStoreFdRightTexture(this, true, FieldNamesOfTTextureBackgroundNodeGen()[4], AllowedTTextureBackgroundNodeGenFdRightTexture()),
+      FStoreFdTopTexture(this, true, FieldNamesOfTTextureBackgroundNodeGen()[5], AllowedTTextureBackgroundNodeGenFdTopTexture()) {
   CreateFieldsAndEvents();
 }
 

@@ -10,11 +10,15 @@ const TX3DNodeClassInfo& TProximitySensorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTProximitySensorNode() {
+  static const std::string Names[] = {"centerOfRotation_changed", "orientation_changed", "position_changed"};
+  return Names;
+}
 TProximitySensorNode::TProximitySensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractEnvironmentalSensorNode(internal::NodeCapacityHinted(Name, 0x0005000600010000ULL), BaseUrl),
-      FStoreEventCenterOfRotation_changed(this, "centerOfRotation_changed", false),
-      FStoreEventOrientation_changed(this, "orientation_changed", false),
-      FStoreEventPosition_changed(this, "position_changed", false) {
+      FStoreEventCenterOfRotation_changed(this, FieldNamesOfTProximitySensorNode()[0], false),
+      FStoreEventOrientation_changed(this, FieldNamesOfTProximitySensorNode()[1], false),
+      FStoreEventPosition_changed(this, FieldNamesOfTProximitySensorNode()[2], false) {
   CreateFieldsAndEvents();
 }
 
@@ -34,15 +38,19 @@ const TX3DNodeClassInfo& TTransformSensorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTransformSensorNode() {
+  static const std::string Names[] = {"targetObject", "orientation_changed", "position_changed"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTTransformSensorNodeFdTargetObject() {
   static const TX3DNodeClass Classes[] = {&TAbstractGroupingNode::StaticClassInfo(), &TAbstractShapeNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TTransformSensorNode::TTransformSensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractEnvironmentalSensorNode(internal::NodeCapacityHinted(Name, 0x0006000500020000ULL), BaseUrl),
-      FStoreFdTargetObject(this, true, "targetObject", AllowedTTransformSensorNodeFdTargetObject()),
-      FStoreEventOrientation_changed(this, "orientation_changed", false),
-      FStoreEventPosition_changed(this, "position_changed", false) {
+      FStoreFdTargetObject(this, true, FieldNamesOfTTransformSensorNode()[0], AllowedTTransformSensorNodeFdTargetObject()),
+      FStoreEventOrientation_changed(this, FieldNamesOfTTransformSensorNode()[1], false),
+      FStoreEventPosition_changed(this, FieldNamesOfTTransformSensorNode()[2], false) {
   CreateFieldsAndEvents();
 }
 

@@ -10,12 +10,16 @@ const TX3DNodeClassInfo& TBooleanFilterNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTBooleanFilterNode() {
+  static const std::string Names[] = {"set_boolean", "inputFalse", "inputNegate", "inputTrue"};
+  return Names;
+}
 TBooleanFilterNode::TBooleanFilterNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000400010000ULL), BaseUrl),
-      FStoreEventSet_boolean(this, "set_boolean", true),
-      FStoreEventInputFalse(this, "inputFalse", false),
-      FStoreEventInputNegate(this, "inputNegate", false),
-      FStoreEventInputTrue(this, "inputTrue", false) {
+      FStoreEventSet_boolean(this, FieldNamesOfTBooleanFilterNode()[0], true),
+      FStoreEventInputFalse(this, FieldNamesOfTBooleanFilterNode()[1], false),
+      FStoreEventInputNegate(this, FieldNamesOfTBooleanFilterNode()[2], false),
+      FStoreEventInputTrue(this, FieldNamesOfTBooleanFilterNode()[3], false) {
   CreateFieldsAndEvents();
 }
 
@@ -37,10 +41,14 @@ const TX3DNodeClassInfo& TBooleanSequencerNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTBooleanSequencerNode() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
 TBooleanSequencerNode::TBooleanSequencerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSequencerNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTBooleanSequencerNode()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTBooleanSequencerNode()[1], false) {
   CreateFieldsAndEvents();
 }
 
@@ -59,10 +67,14 @@ const TX3DNodeClassInfo& TBooleanToggleNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTBooleanToggleNode() {
+  static const std::string Names[] = {"set_boolean", "toggle"};
+  return Names;
+}
 TBooleanToggleNode::TBooleanToggleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000100010000ULL), BaseUrl),
-      FStoreEventSet_boolean(this, "set_boolean", true),
-      FStoreFdToggle(this, true, "toggle", false) {
+      FStoreEventSet_boolean(this, FieldNamesOfTBooleanToggleNode()[0], true),
+      FStoreFdToggle(this, true, FieldNamesOfTBooleanToggleNode()[1], false) {
   CreateFieldsAndEvents();
 }
 
@@ -81,10 +93,14 @@ const TX3DNodeClassInfo& TBooleanTriggerNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTBooleanTriggerNode() {
+  static const std::string Names[] = {"set_triggerTime", "triggerTrue"};
+  return Names;
+}
 TBooleanTriggerNode::TBooleanTriggerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0001000200010000ULL), BaseUrl),
-      FStoreEventSet_triggerTime(this, "set_triggerTime", true),
-      FStoreEventTriggerTrue(this, "triggerTrue", false) {
+      FStoreEventSet_triggerTime(this, FieldNamesOfTBooleanTriggerNode()[0], true),
+      FStoreEventTriggerTrue(this, FieldNamesOfTBooleanTriggerNode()[1], false) {
   CreateFieldsAndEvents();
 }
 
@@ -102,10 +118,14 @@ const TX3DNodeClassInfo& TIntegerSequencerNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTIntegerSequencerNode() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
 TIntegerSequencerNode::TIntegerSequencerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSequencerNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTIntegerSequencerNode()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTIntegerSequencerNode()[1], false) {
   CreateFieldsAndEvents();
 }
 
@@ -124,11 +144,15 @@ const TX3DNodeClassInfo& TIntegerTriggerNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTIntegerTriggerNode() {
+  static const std::string Names[] = {"set_boolean", "integerKey", "triggerValue"};
+  return Names;
+}
 TIntegerTriggerNode::TIntegerTriggerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0002000200010000ULL), BaseUrl),
-      FStoreEventSet_boolean(this, "set_boolean", true),
-      FStoreFdIntegerKey(this, true, "integerKey", -1),
-      FStoreEventTriggerValue(this, "triggerValue", false) {
+      FStoreEventSet_boolean(this, FieldNamesOfTIntegerTriggerNode()[0], true),
+      FStoreFdIntegerKey(this, true, FieldNamesOfTIntegerTriggerNode()[1], -1),
+      FStoreEventTriggerValue(this, FieldNamesOfTIntegerTriggerNode()[2], false) {
   CreateFieldsAndEvents();
 }
 
@@ -149,10 +173,14 @@ const TX3DNodeClassInfo& TTimeTriggerNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTimeTriggerNode() {
+  static const std::string Names[] = {"set_boolean", "triggerTime"};
+  return Names;
+}
 TTimeTriggerNode::TTimeTriggerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0001000200010000ULL), BaseUrl),
-      FStoreEventSet_boolean(this, "set_boolean", true),
-      FStoreEventTriggerTime(this, "triggerTime", false) {
+      FStoreEventSet_boolean(this, FieldNamesOfTTimeTriggerNode()[0], true),
+      FStoreEventTriggerTime(this, FieldNamesOfTTimeTriggerNode()[1], false) {
   CreateFieldsAndEvents();
 }
 
@@ -170,10 +198,14 @@ const TX3DNodeClassInfo& TValueTriggerNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTValueTriggerNode() {
+  static const std::string Names[] = {"enabled", "trigger"};
+  return Names;
+}
 TValueTriggerNode::TValueTriggerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0002000100010000ULL), BaseUrl),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreEventTrigger(this, "trigger", true) {
+      FStoreFdEnabled(this, true, FieldNamesOfTValueTriggerNode()[0], true),
+      FStoreEventTrigger(this, FieldNamesOfTValueTriggerNode()[1], true) {
   CreateFieldsAndEvents();
 }
 

@@ -10,13 +10,17 @@ const TX3DNodeClassInfo& TColorDamperNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTColorDamperNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
 TColorDamperNode::TColorDamperNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
-      FStoreEventSet_destination(this, "set_destination", true),
-      FStoreEventSet_value(this, "set_value", true),
-      FStoreEventValue_changed(this, "value_changed", false),
-      FStoreFdInitialDestination(this, false, "initialDestination", TVector3(0.8f, 0.8f, 0.8f)),
-      FStoreFdInitialValue(this, false, "initialValue", TVector3(0.8f, 0.8f, 0.8f)) {
+      FStoreEventSet_destination(this, FieldNamesOfTColorDamperNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTColorDamperNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTColorDamperNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTColorDamperNode()[3], TVector3(0.8f, 0.8f, 0.8f)),
+      FStoreFdInitialValue(this, false, FieldNamesOfTColorDamperNode()[4], TVector3(0.8f, 0.8f, 0.8f)) {
   CreateFieldsAndEvents();
 }
 
@@ -42,13 +46,17 @@ const TX3DNodeClassInfo& TCoordinateDamperNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCoordinateDamperNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
 TCoordinateDamperNode::TCoordinateDamperNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
-      FStoreEventSet_destination(this, "set_destination", true),
-      FStoreEventSet_value(this, "set_value", true),
-      FStoreEventValue_changed(this, "value_changed", false),
-      FStoreFdInitialDestination(this, false, "initialDestination", {TVector3(0.0f, 0.0f, 0.0f)}),
-      FStoreFdInitialValue(this, false, "initialValue", {TVector3(0.0f, 0.0f, 0.0f)}) {
+      FStoreEventSet_destination(this, FieldNamesOfTCoordinateDamperNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTCoordinateDamperNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTCoordinateDamperNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTCoordinateDamperNode()[3], {TVector3(0.0f, 0.0f, 0.0f)}),
+      FStoreFdInitialValue(this, false, FieldNamesOfTCoordinateDamperNode()[4], {TVector3(0.0f, 0.0f, 0.0f)}) {
   CreateFieldsAndEvents();
 }
 
@@ -74,13 +82,17 @@ const TX3DNodeClassInfo& TOrientationChaserNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTOrientationChaserNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
 TOrientationChaserNode::TOrientationChaserNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChaserNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
-      FStoreEventSet_destination(this, "set_destination", true),
-      FStoreEventSet_value(this, "set_value", true),
-      FStoreEventValue_changed(this, "value_changed", false),
-      FStoreFdInitialDestination(this, false, "initialDestination", TVector4(0.0f, 1.0f, 0.0f, 0.0f)),
-      FStoreFdInitialValue(this, false, "initialValue", TVector4(0.0f, 1.0f, 0.0f, 0.0f)) {
+      FStoreEventSet_destination(this, FieldNamesOfTOrientationChaserNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTOrientationChaserNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTOrientationChaserNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTOrientationChaserNode()[3], TVector4(0.0f, 1.0f, 0.0f, 0.0f)),
+      FStoreFdInitialValue(this, false, FieldNamesOfTOrientationChaserNode()[4], TVector4(0.0f, 1.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -106,13 +118,17 @@ const TX3DNodeClassInfo& TOrientationDamperNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTOrientationDamperNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
 TOrientationDamperNode::TOrientationDamperNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
-      FStoreEventSet_destination(this, "set_destination", true),
-      FStoreEventSet_value(this, "set_value", true),
-      FStoreEventValue_changed(this, "value_changed", false),
-      FStoreFdInitialDestination(this, false, "initialDestination", TVector4(0.0f, 1.0f, 0.0f, 0.0f)),
-      FStoreFdInitialValue(this, false, "initialValue", TVector4(0.0f, 1.0f, 0.0f, 0.0f)) {
+      FStoreEventSet_destination(this, FieldNamesOfTOrientationDamperNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTOrientationDamperNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTOrientationDamperNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTOrientationDamperNode()[3], TVector4(0.0f, 1.0f, 0.0f, 0.0f)),
+      FStoreFdInitialValue(this, false, FieldNamesOfTOrientationDamperNode()[4], TVector4(0.0f, 1.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -138,13 +154,17 @@ const TX3DNodeClassInfo& TPositionChaser2DNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPositionChaser2DNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
 TPositionChaser2DNode::TPositionChaser2DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChaserNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
-      FStoreEventSet_destination(this, "set_destination", true),
-      FStoreEventSet_value(this, "set_value", true),
-      FStoreEventValue_changed(this, "value_changed", false),
-      FStoreFdInitialDestination(this, false, "initialDestination", TVector2(0.0f, 0.0f)),
-      FStoreFdInitialValue(this, false, "initialValue", TVector2(0.0f, 0.0f)) {
+      FStoreEventSet_destination(this, FieldNamesOfTPositionChaser2DNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTPositionChaser2DNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTPositionChaser2DNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTPositionChaser2DNode()[3], TVector2(0.0f, 0.0f)),
+      FStoreFdInitialValue(this, false, FieldNamesOfTPositionChaser2DNode()[4], TVector2(0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -170,13 +190,17 @@ const TX3DNodeClassInfo& TPositionChaserNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPositionChaserNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
 TPositionChaserNode::TPositionChaserNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChaserNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
-      FStoreEventSet_destination(this, "set_destination", true),
-      FStoreEventSet_value(this, "set_value", true),
-      FStoreEventValue_changed(this, "value_changed", false),
-      FStoreFdInitialDestination(this, false, "initialDestination", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdInitialValue(this, false, "initialValue", TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreEventSet_destination(this, FieldNamesOfTPositionChaserNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTPositionChaserNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTPositionChaserNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTPositionChaserNode()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdInitialValue(this, false, FieldNamesOfTPositionChaserNode()[4], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -202,13 +226,17 @@ const TX3DNodeClassInfo& TPositionDamper2DNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPositionDamper2DNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
 TPositionDamper2DNode::TPositionDamper2DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
-      FStoreEventSet_destination(this, "set_destination", true),
-      FStoreEventSet_value(this, "set_value", true),
-      FStoreEventValue_changed(this, "value_changed", false),
-      FStoreFdInitialDestination(this, false, "initialDestination", TVector2(0.0f, 0.0f)),
-      FStoreFdInitialValue(this, false, "initialValue", TVector2(0.0f, 0.0f)) {
+      FStoreEventSet_destination(this, FieldNamesOfTPositionDamper2DNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTPositionDamper2DNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTPositionDamper2DNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTPositionDamper2DNode()[3], TVector2(0.0f, 0.0f)),
+      FStoreFdInitialValue(this, false, FieldNamesOfTPositionDamper2DNode()[4], TVector2(0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -234,13 +262,17 @@ const TX3DNodeClassInfo& TPositionDamperNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPositionDamperNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
 TPositionDamperNode::TPositionDamperNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
-      FStoreEventSet_destination(this, "set_destination", true),
-      FStoreEventSet_value(this, "set_value", true),
-      FStoreEventValue_changed(this, "value_changed", false),
-      FStoreFdInitialDestination(this, false, "initialDestination", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdInitialValue(this, false, "initialValue", TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreEventSet_destination(this, FieldNamesOfTPositionDamperNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTPositionDamperNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTPositionDamperNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTPositionDamperNode()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdInitialValue(this, false, FieldNamesOfTPositionDamperNode()[4], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -266,13 +298,17 @@ const TX3DNodeClassInfo& TScalarChaserNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTScalarChaserNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
 TScalarChaserNode::TScalarChaserNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChaserNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
-      FStoreEventSet_destination(this, "set_destination", true),
-      FStoreEventSet_value(this, "set_value", true),
-      FStoreEventValue_changed(this, "value_changed", false),
-      FStoreFdInitialDestination(this, false, "initialDestination", 0.0f),
-      FStoreFdInitialValue(this, false, "initialValue", 0.0f) {
+      FStoreEventSet_destination(this, FieldNamesOfTScalarChaserNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTScalarChaserNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTScalarChaserNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTScalarChaserNode()[3], 0.0f),
+      FStoreFdInitialValue(this, false, FieldNamesOfTScalarChaserNode()[4], 0.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -298,13 +334,17 @@ const TX3DNodeClassInfo& TTexCoordDamper2DNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTexCoordDamper2DNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
 TTexCoordDamper2DNode::TTexCoordDamper2DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
-      FStoreEventSet_destination(this, "set_destination", true),
-      FStoreEventSet_value(this, "set_value", true),
-      FStoreEventValue_changed(this, "value_changed", false),
-      FStoreFdInitialDestination(this, false, "initialDestination", {}),
-      FStoreFdInitialValue(this, false, "initialValue", {}) {
+      FStoreEventSet_destination(this, FieldNamesOfTTexCoordDamper2DNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTTexCoordDamper2DNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTTexCoordDamper2DNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTTexCoordDamper2DNode()[3], {}),
+      FStoreFdInitialValue(this, false, FieldNamesOfTTexCoordDamper2DNode()[4], {}) {
   CreateFieldsAndEvents();
 }
 

@@ -10,11 +10,15 @@ const TX3DNodeClassInfo& TArc2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTArc2DNodeGen() {
+  static const std::string Names[] = {"endAngle", "radius", "startAngle"};
+  return Names;
+}
 TArc2DNodeGen::TArc2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
-      FStoreFdEndAngle(this, false, "endAngle", 1.5707964f),
-      FStoreFdRadius(this, false, "radius", 1.0f),
-      FStoreFdStartAngle(this, false, "startAngle", 0.0f) {
+      FStoreFdEndAngle(this, false, FieldNamesOfTArc2DNodeGen()[0], 1.5707964f),
+      FStoreFdRadius(this, false, FieldNamesOfTArc2DNodeGen()[1], 1.0f),
+      FStoreFdStartAngle(this, false, FieldNamesOfTArc2DNodeGen()[2], 0.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -40,14 +44,18 @@ const TX3DNodeClassInfo& TArcClose2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTArcClose2DNodeGen() {
+  static const std::string Names[] = {"closureType", "endAngle", "radius", "solid", "startAngle"};
+  return Names;
+}
 static const std::string TArcClose2DNodeGen_closureTypeNames[] = {"PIE", "CHORD"};
 TArcClose2DNodeGen::TArcClose2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
-      FStoreFdClosureType(this, false, "closureType", TArcClose2DNodeGen_closureTypeNames, 2, 0),
-      FStoreFdEndAngle(this, false, "endAngle", 1.5707964f),
-      FStoreFdRadius(this, false, "radius", 1.0f),
-      FStoreFdSolid(this, false, "solid", false),
-      FStoreFdStartAngle(this, false, "startAngle", 0.0f) {
+      FStoreFdClosureType(this, false, FieldNamesOfTArcClose2DNodeGen()[0], TArcClose2DNodeGen_closureTypeNames, 2, 0),
+      FStoreFdEndAngle(this, false, FieldNamesOfTArcClose2DNodeGen()[1], 1.5707964f),
+      FStoreFdRadius(this, false, FieldNamesOfTArcClose2DNodeGen()[2], 1.0f),
+      FStoreFdSolid(this, false, FieldNamesOfTArcClose2DNodeGen()[3], false),
+      FStoreFdStartAngle(this, false, FieldNamesOfTArcClose2DNodeGen()[4], 0.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -79,11 +87,15 @@ const TX3DNodeClassInfo& TCircle2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCircle2DNodeGen() {
+  static const std::string Names[] = {"radius", "radiusY", "slices"};
+  return Names;
+}
 TCircle2DNodeGen::TCircle2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
-      FStoreFdRadius(this, false, "radius", 1.0f),
-      FStoreFdRadiusY(this, false, "radiusY", 0.0f),
-      FStoreFdSlices(this, true, "slices", 0) {
+      FStoreFdRadius(this, false, FieldNamesOfTCircle2DNodeGen()[0], 1.0f),
+      FStoreFdRadiusY(this, false, FieldNamesOfTCircle2DNodeGen()[1], 0.0f),
+      FStoreFdSlices(this, true, FieldNamesOfTCircle2DNodeGen()[2], 0) {
   CreateFieldsAndEvents();
 }
 
@@ -114,12 +126,16 @@ const TX3DNodeClassInfo& TDisk2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTDisk2DNodeGen() {
+  static const std::string Names[] = {"innerRadius", "outerRadius", "solid", "slices"};
+  return Names;
+}
 TDisk2DNodeGen::TDisk2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
-      FStoreFdInnerRadius(this, false, "innerRadius", 0.0f),
-      FStoreFdOuterRadius(this, false, "outerRadius", 1.0f),
-      FStoreFdSolid(this, false, "solid", false),
-      FStoreFdSlices(this, true, "slices", 0) {
+      FStoreFdInnerRadius(this, false, FieldNamesOfTDisk2DNodeGen()[0], 0.0f),
+      FStoreFdOuterRadius(this, false, FieldNamesOfTDisk2DNodeGen()[1], 1.0f),
+      FStoreFdSolid(this, false, FieldNamesOfTDisk2DNodeGen()[2], false),
+      FStoreFdSlices(this, true, FieldNamesOfTDisk2DNodeGen()[3], 0) {
   CreateFieldsAndEvents();
 }
 
@@ -152,9 +168,13 @@ const TX3DNodeClassInfo& TPolyline2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPolyline2DNodeGen() {
+  static const std::string Names[] = {"lineSegments"};
+  return Names;
+}
 TPolyline2DNodeGen::TPolyline2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdLineSegments(this, false, "lineSegments", {}) {
+      FStoreFdLineSegments(this, false, FieldNamesOfTPolyline2DNodeGen()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -172,9 +192,13 @@ const TX3DNodeClassInfo& TPolypoint2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPolypoint2DNodeGen() {
+  static const std::string Names[] = {"point"};
+  return Names;
+}
 TPolypoint2DNodeGen::TPolypoint2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdPoint(this, true, "point", {}) {
+      FStoreFdPoint(this, true, FieldNamesOfTPolypoint2DNodeGen()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -191,10 +215,14 @@ const TX3DNodeClassInfo& TRectangle2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTRectangle2DNodeGen() {
+  static const std::string Names[] = {"size", "solid"};
+  return Names;
+}
 TRectangle2DNodeGen::TRectangle2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdSize(this, false, "size", TVector2(2.0f, 2.0f)),
-      FStoreFdSolid(this, false, "solid", false) {
+      FStoreFdSize(this, false, FieldNamesOfTRectangle2DNodeGen()[0], TVector2(2.0f, 2.0f)),
+      FStoreFdSolid(this, false, FieldNamesOfTRectangle2DNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
@@ -214,10 +242,14 @@ const TX3DNodeClassInfo& TTriangleSet2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTriangleSet2DNodeGen() {
+  static const std::string Names[] = {"vertices", "solid"};
+  return Names;
+}
 TTriangleSet2DNodeGen::TTriangleSet2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdVertices(this, true, "vertices", {}),
-      FStoreFdSolid(this, false, "solid", false) {
+      FStoreFdVertices(this, true, FieldNamesOfTTriangleSet2DNodeGen()[0], {}),
+      FStoreFdSolid(this, false, FieldNamesOfTTriangleSet2DNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 

@@ -13,16 +13,20 @@ const TX3DNodeClassInfo& TBoxNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTBoxNodeGen() {
+  static const std::string Names[] = {"size", "solid", "ccw", "texCoord"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTBoxNodeGenFdTexCoord() {
   static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TBoxNodeGen::TBoxNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0005000000020000ULL), BaseUrl),
-      FStoreFdSize(this, false, "size", TVector3(2.0f, 2.0f, 2.0f)),
-      FStoreFdSolid(this, false, "solid", true),
-      FStoreFdCcw(this, false, "ccw", true),
-      FStoreFdTexCoord(this, true, "texCoord", AllowedTBoxNodeGenFdTexCoord()) {
+      FStoreFdSize(this, false, FieldNamesOfTBoxNodeGen()[0], TVector3(2.0f, 2.0f, 2.0f)),
+      FStoreFdSolid(this, false, FieldNamesOfTBoxNodeGen()[1], true),
+      FStoreFdCcw(this, false, FieldNamesOfTBoxNodeGen()[2], true),
+      FStoreFdTexCoord(this, true, FieldNamesOfTBoxNodeGen()[3], AllowedTBoxNodeGenFdTexCoord()) {
   CreateFieldsAndEvents();
 }
 
@@ -56,20 +60,24 @@ const TX3DNodeClassInfo& TConeNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTConeNodeGen() {
+  static const std::string Names[] = {"bottom", "bottomRadius", "height", "side", "solid", "texCoord", "slices", "stacks"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTConeNodeGenFdTexCoord() {
   static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TConeNodeGen::TConeNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0009000000020000ULL), BaseUrl),
-      FStoreFdBottom(this, false, "bottom", true),
-      FStoreFdBottomRadius(this, false, "bottomRadius", 1.0f),
-      FStoreFdHeight(this, false, "height", 2.0f),
-      FStoreFdSide(this, false, "side", true),
-      FStoreFdSolid(this, false, "solid", true),
-      FStoreFdTexCoord(this, true, "texCoord", AllowedTConeNodeGenFdTexCoord()),
-      FStoreFdSlices(this, true, "slices", 0),
-      FStoreFdStacks(this, true, "stacks", 0) {
+      FStoreFdBottom(this, false, FieldNamesOfTConeNodeGen()[0], true),
+      FStoreFdBottomRadius(this, false, FieldNamesOfTConeNodeGen()[1], 1.0f),
+      FStoreFdHeight(this, false, FieldNamesOfTConeNodeGen()[2], 2.0f),
+      FStoreFdSide(this, false, FieldNamesOfTConeNodeGen()[3], true),
+      FStoreFdSolid(this, false, FieldNamesOfTConeNodeGen()[4], true),
+      FStoreFdTexCoord(this, true, FieldNamesOfTConeNodeGen()[5], AllowedTConeNodeGenFdTexCoord()),
+      FStoreFdSlices(this, true, FieldNamesOfTConeNodeGen()[6], 0),
+      FStoreFdStacks(this, true, FieldNamesOfTConeNodeGen()[7], 0) {
   CreateFieldsAndEvents();
 }
 
@@ -118,20 +126,24 @@ const TX3DNodeClassInfo& TCylinderNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCylinderNodeGen() {
+  static const std::string Names[] = {"bottom", "height", "radius", "side", "solid", "top", "texCoord", "slices"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTCylinderNodeGenFdTexCoord() {
   static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TCylinderNodeGen::TCylinderNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0009000000020000ULL), BaseUrl),
-      FStoreFdBottom(this, false, "bottom", true),
-      FStoreFdHeight(this, false, "height", 2.0f),
-      FStoreFdRadius(this, false, "radius", 1.0f),
-      FStoreFdSide(this, false, "side", true),
-      FStoreFdSolid(this, false, "solid", true),
-      FStoreFdTop(this, false, "top", true),
-      FStoreFdTexCoord(this, true, "texCoord", AllowedTCylinderNodeGenFdTexCoord()),
-      FStoreFdSlices(this, true, "slices", 0) {
+      FStoreFdBottom(this, false, FieldNamesOfTCylinderNodeGen()[0], true),
+      FStoreFdHeight(this, false, FieldNamesOfTCylinderNodeGen()[1], 2.0f),
+      FStoreFdRadius(this, false, FieldNamesOfTCylinderNodeGen()[2], 1.0f),
+      FStoreFdSide(this, false, FieldNamesOfTCylinderNodeGen()[3], true),
+      FStoreFdSolid(this, false, FieldNamesOfTCylinderNodeGen()[4], true),
+      FStoreFdTop(this, false, FieldNamesOfTCylinderNodeGen()[5], true),
+      FStoreFdTexCoord(this, true, FieldNamesOfTCylinderNodeGen()[6], AllowedTCylinderNodeGenFdTexCoord()),
+      FStoreFdSlices(this, true, FieldNamesOfTCylinderNodeGen()[7], 0) {
   CreateFieldsAndEvents();
 }
 
@@ -178,6 +190,10 @@ const TX3DNodeClassInfo& TElevationGridNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTElevationGridNodeGen() {
+  static const std::string Names[] = {"set_height", "attrib", "color", "fogCoord", "normal", "texCoord", "ccw", "colorPerVertex", "creaseAngle", "height", "normalPerVertex", "solid", "xDimension", "xSpacing", "zDimension", "zSpacing"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTElevationGridNodeGenFdAttrib() {
   static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -200,22 +216,22 @@ static TX3DNodeClassesShared AllowedTElevationGridNodeGenFdTexCoord() {
 }
 TElevationGridNodeGen::TElevationGridNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000100050001ULL), BaseUrl),
-      FStoreEventSet_height(this, "set_height", true),
-      FStoreFdAttrib(this, true, "attrib", AllowedTElevationGridNodeGenFdAttrib()),
-      FStoreFdColor(this, true, "color", AllowedTElevationGridNodeGenFdColor()),
-      FStoreFdFogCoord(this, true, "fogCoord", AllowedTElevationGridNodeGenFdFogCoord()),
-      FStoreFdNormal(this, true, "normal", AllowedTElevationGridNodeGenFdNormal()),
-      FStoreFdTexCoord(this, true, "texCoord", AllowedTElevationGridNodeGenFdTexCoord()),
-      FStoreFdCcw(this, false, "ccw", true),
-      FStoreFdColorPerVertex(this, false, "colorPerVertex", true),
-      FStoreFdCreaseAngle(this, false, "creaseAngle", 0.0f),
-      FStoreFdHeight(this, false, "height", {}),
-      FStoreFdNormalPerVertex(this, false, "normalPerVertex", true),
-      FStoreFdSolid(this, false, "solid", true),
-      FStoreFdXDimension(this, false, "xDimension", 0),
-      FStoreFdXSpacing(this, false, "xSpacing", 1.0f),
-      FStoreFdZDimension(this, false, "zDimension", 0),
-      FStoreFdZSpacing(this, false, "zSpacing", 1.0f) {
+      FStoreEventSet_height(this, FieldNamesOfTElevationGridNodeGen()[0], true),
+      FStoreFdAttrib(this, true, FieldNamesOfTElevationGridNodeGen()[1], AllowedTElevationGridNodeGenFdAttrib()),
+      FStoreFdColor(this, true, FieldNamesOfTElevationGridNodeGen()[2], AllowedTElevationGridNodeGenFdColor()),
+      FStoreFdFogCoord(this, true, FieldNamesOfTElevationGridNodeGen()[3], AllowedTElevationGridNodeGenFdFogCoord()),
+      FStoreFdNormal(this, true, FieldNamesOfTElevationGridNodeGen()[4], AllowedTElevationGridNodeGenFdNormal()),
+      FStoreFdTexCoord(this, true, FieldNamesOfTElevationGridNodeGen()[5], AllowedTElevationGridNodeGenFdTexCoord()),
+      FStoreFdCcw(this, false, FieldNamesOfTElevationGridNodeGen()[6], true),
+      FStoreFdColorPerVertex(this, false, FieldNamesOfTElevationGridNodeGen()[7], true),
+      FStoreFdCreaseAngle(this, false, FieldNamesOfTElevationGridNodeGen()[8], 0.0f),
+      FStoreFdHeight(this, false, FieldNamesOfTElevationGridNodeGen()[9], {}),
+      FStoreFdNormalPerVertex(this, false, FieldNamesOfTElevationGridNodeGen()[10], true),
+      FStoreFdSolid(this, false, FieldNamesOfTElevationGridNodeGen()[11], true),
+      FStoreFdXDimension(this, false, FieldNamesOfTElevationGridNodeGen()[12], 0),
+      FStoreFdXSpacing(this, false, FieldNamesOfTElevationGridNodeGen()[13], 1.0f),
+      FStoreFdZDimension(this, false, FieldNamesOfTElevationGridNodeGen()[14], 0),
+      FStoreFdZSpacing(this, false, FieldNamesOfTElevationGridNodeGen()[15], 1.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -291,27 +307,31 @@ const TX3DNodeClassInfo& TExtrusionNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTExtrusionNodeGen() {
+  static const std::string Names[] = {"set_crossSection", "set_orientation", "set_scale", "set_spine", "beginCap", "ccw", "convex", "creaseAngle", "crossSection", "endCap", "orientation", "scale", "solid", "spine", "texCoord"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTExtrusionNodeGenFdTexCoord() {
   static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TExtrusionNodeGen::TExtrusionNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x000C000400020000ULL), BaseUrl),
-      FStoreEventSet_crossSection(this, "set_crossSection", true),
-      FStoreEventSet_orientation(this, "set_orientation", true),
-      FStoreEventSet_scale(this, "set_scale", true),
-      FStoreEventSet_spine(this, "set_spine", true),
-      FStoreFdBeginCap(this, false, "beginCap", true),
-      FStoreFdCcw(this, false, "ccw", true),
-      FStoreFdConvex(this, false, "convex", true),
-      FStoreFdCreaseAngle(this, false, "creaseAngle", 0.0f),
-      FStoreFdCrossSection(this, false, "crossSection", {TVector2(1.0f, 1.0f), TVector2(1.0f, -1.0f), TVector2(-1.0f, -1.0f), TVector2(-1.0f, 1.0f), TVector2(1.0f, 1.0f)}),
-      FStoreFdEndCap(this, false, "endCap", true),
-      FStoreFdOrientation(this, false, "orientation", {TVector4(0.0f, 0.0f, 1.0f, 0.0f)}),
-      FStoreFdScale(this, false, "scale", {TVector2(1.0f, 1.0f)}),
-      FStoreFdSolid(this, false, "solid", true),
-      FStoreFdSpine(this, false, "spine", {TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f)}),
-      FStoreFdTexCoord(this, true, "texCoord", AllowedTExtrusionNodeGenFdTexCoord()) {
+      FStoreEventSet_crossSection(this, FieldNamesOfTExtrusionNodeGen()[0], true),
+      FStoreEventSet_orientation(this, FieldNamesOfTExtrusionNodeGen()[1], true),
+      FStoreEventSet_scale(this, FieldNamesOfTExtrusionNodeGen()[2], true),
+      FStoreEventSet_spine(this, FieldNamesOfTExtrusionNodeGen()[3], true),
+      FStoreFdBeginCap(this, false, FieldNamesOfTExtrusionNodeGen()[4], true),
+      FStoreFdCcw(this, false, FieldNamesOfTExtrusionNodeGen()[5], true),
+      FStoreFdConvex(this, false, FieldNamesOfTExtrusionNodeGen()[6], true),
+      FStoreFdCreaseAngle(this, false, FieldNamesOfTExtrusionNodeGen()[7], 0.0f),
+      FStoreFdCrossSection(this, false, FieldNamesOfTExtrusionNodeGen()[8], {TVector2(1.0f, 1.0f), TVector2(1.0f, -1.0f), TVector2(-1.0f, -1.0f), TVector2(-1.0f, 1.0f), TVector2(1.0f, 1.0f)}),
+      FStoreFdEndCap(this, false, FieldNamesOfTExtrusionNodeGen()[9], true),
+      FStoreFdOrientation(this, false, FieldNamesOfTExtrusionNodeGen()[10], {TVector4(0.0f, 0.0f, 1.0f, 0.0f)}),
+      FStoreFdScale(this, false, FieldNamesOfTExtrusionNodeGen()[11], {TVector2(1.0f, 1.0f)}),
+      FStoreFdSolid(this, false, FieldNamesOfTExtrusionNodeGen()[12], true),
+      FStoreFdSpine(this, false, FieldNamesOfTExtrusionNodeGen()[13], {TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f)}),
+      FStoreFdTexCoord(this, true, FieldNamesOfTExtrusionNodeGen()[14], AllowedTExtrusionNodeGenFdTexCoord()) {
   CreateFieldsAndEvents();
 }
 
@@ -375,18 +395,22 @@ const TX3DNodeClassInfo& TIndexedFaceSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTIndexedFaceSetNodeGen() {
+  static const std::string Names[] = {"set_colorIndex", "set_coordIndex", "set_normalIndex", "set_texCoordIndex", "colorIndex", "convex", "coordIndex", "creaseAngle", "normalIndex", "texCoordIndex"};
+  return Names;
+}
 TIndexedFaceSetNodeGen::TIndexedFaceSetNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0015000400070001ULL), BaseUrl),
-      FStoreEventSet_colorIndex(this, "set_colorIndex", true),
-      FStoreEventSet_coordIndex(this, "set_coordIndex", true),
-      FStoreEventSet_normalIndex(this, "set_normalIndex", true),
-      FStoreEventSet_texCoordIndex(this, "set_texCoordIndex", true),
-      FStoreFdColorIndex(this, false, "colorIndex", {}),
-      FStoreFdConvex(this, false, "convex", true),
-      FStoreFdCoordIndex(this, false, "coordIndex", {}),
-      FStoreFdCreaseAngle(this, false, "creaseAngle", 0.0f),
-      FStoreFdNormalIndex(this, false, "normalIndex", {}),
-      FStoreFdTexCoordIndex(this, false, "texCoordIndex", {}) {
+      FStoreEventSet_colorIndex(this, FieldNamesOfTIndexedFaceSetNodeGen()[0], true),
+      FStoreEventSet_coordIndex(this, FieldNamesOfTIndexedFaceSetNodeGen()[1], true),
+      FStoreEventSet_normalIndex(this, FieldNamesOfTIndexedFaceSetNodeGen()[2], true),
+      FStoreEventSet_texCoordIndex(this, FieldNamesOfTIndexedFaceSetNodeGen()[3], true),
+      FStoreFdColorIndex(this, false, FieldNamesOfTIndexedFaceSetNodeGen()[4], {}),
+      FStoreFdConvex(this, false, FieldNamesOfTIndexedFaceSetNodeGen()[5], true),
+      FStoreFdCoordIndex(this, false, FieldNamesOfTIndexedFaceSetNodeGen()[6], {}),
+      FStoreFdCreaseAngle(this, false, FieldNamesOfTIndexedFaceSetNodeGen()[7], 0.0f),
+      FStoreFdNormalIndex(this, false, FieldNamesOfTIndexedFaceSetNodeGen()[8], {}),
+      FStoreFdTexCoordIndex(this, false, FieldNamesOfTIndexedFaceSetNodeGen()[9], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -433,17 +457,21 @@ const TX3DNodeClassInfo& TSphereNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSphereNodeGen() {
+  static const std::string Names[] = {"radius", "solid", "texCoord", "slices", "stacks"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTSphereNodeGenFdTexCoord() {
   static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TSphereNodeGen::TSphereNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0006000000020000ULL), BaseUrl),
-      FStoreFdRadius(this, false, "radius", 1.0f),
-      FStoreFdSolid(this, false, "solid", true),
-      FStoreFdTexCoord(this, true, "texCoord", AllowedTSphereNodeGenFdTexCoord()),
-      FStoreFdSlices(this, true, "slices", 0),
-      FStoreFdStacks(this, true, "stacks", 0) {
+      FStoreFdRadius(this, false, FieldNamesOfTSphereNodeGen()[0], 1.0f),
+      FStoreFdSolid(this, false, FieldNamesOfTSphereNodeGen()[1], true),
+      FStoreFdTexCoord(this, true, FieldNamesOfTSphereNodeGen()[2], AllowedTSphereNodeGenFdTexCoord()),
+      FStoreFdSlices(this, true, FieldNamesOfTSphereNodeGen()[3], 0),
+      FStoreFdStacks(this, true, FieldNamesOfTSphereNodeGen()[4], 0) {
   CreateFieldsAndEvents();
 }
 

@@ -10,15 +10,19 @@ const TX3DNodeClassInfo& TGeoCoordinateNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTGeoCoordinateNodeGen() {
+  static const std::string Names[] = {"point", "geoOrigin", "geoSystem"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTGeoCoordinateNodeGenFdGeoOrigin() {
   static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TGeoCoordinateNodeGen::TGeoCoordinateNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCoordinateNode(internal::NodeCapacityHinted(Name, 0x0004000000020000ULL), BaseUrl),
-      FStoreFdPoint(this, true, "point", {}),
-      FStoreFdGeoOrigin(this, false, "geoOrigin", AllowedTGeoCoordinateNodeGenFdGeoOrigin()),
-      FStoreFdGeoSystem(this, false, "geoSystem", {"GD", "WE"}) {
+      FStoreFdPoint(this, true, FieldNamesOfTGeoCoordinateNodeGen()[0], {}),
+      FStoreFdGeoOrigin(this, false, FieldNamesOfTGeoCoordinateNodeGen()[1], AllowedTGeoCoordinateNodeGenFdGeoOrigin()),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoCoordinateNodeGen()[2], {"GD", "WE"}) {
   CreateFieldsAndEvents();
 }
 
@@ -41,6 +45,10 @@ const TX3DNodeClassInfo& TGeoElevationGridNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTGeoElevationGridNodeGen() {
+  static const std::string Names[] = {"set_height", "color", "normal", "texCoord", "yScale", "ccw", "colorPerVertex", "creaseAngle", "geoGridOrigin", "geoOrigin", "geoSystem", "height", "normalPerVertex", "solid", "xDimension", "xSpacing", "zDimension", "zSpacing"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTGeoElevationGridNodeGenFdColor() {
   static const TX3DNodeClass Classes[] = {&TAbstractColorNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -59,24 +67,24 @@ static TX3DNodeClassesShared AllowedTGeoElevationGridNodeGenFdGeoOrigin() {
 }
 TGeoElevationGridNodeGen::TGeoElevationGridNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0012000100050000ULL), BaseUrl),
-      FStoreEventSet_height(this, "set_height", true),
-      FStoreFdColor(this, true, "color", AllowedTGeoElevationGridNodeGenFdColor()),
-      FStoreFdNormal(this, true, "normal", AllowedTGeoElevationGridNodeGenFdNormal()),
-      FStoreFdTexCoord(this, true, "texCoord", AllowedTGeoElevationGridNodeGenFdTexCoord()),
-      FStoreFdYScale(this, true, "yScale", 1.0f),
-      FStoreFdCcw(this, false, "ccw", true),
-      FStoreFdColorPerVertex(this, false, "colorPerVertex", true),
-      FStoreFdCreaseAngle(this, false, "creaseAngle", 0.0),
-      FStoreFdGeoGridOrigin(this, false, "geoGridOrigin", TVector3Double(0.0, 0.0, 0.0)),
-      FStoreFdGeoOrigin(this, false, "geoOrigin", AllowedTGeoElevationGridNodeGenFdGeoOrigin()),
-      FStoreFdGeoSystem(this, false, "geoSystem", {"GD", "WE"}),
-      FStoreFdHeight(this, false, "height", {0.0, 0.0}),
-      FStoreFdNormalPerVertex(this, false, "normalPerVertex", true),
-      FStoreFdSolid(this, false, "solid", true),
-      FStoreFdXDimension(this, false, "xDimension", 0),
-      FStoreFdXSpacing(this, false, "xSpacing", 1.0),
-      FStoreFdZDimension(this, false, "zDimension", 0),
-      FStoreFdZSpacing(this, false, "zSpacing", 1.0) {
+      FStoreEventSet_height(this, FieldNamesOfTGeoElevationGridNodeGen()[0], true),
+      FStoreFdColor(this, true, FieldNamesOfTGeoElevationGridNodeGen()[1], AllowedTGeoElevationGridNodeGenFdColor()),
+      FStoreFdNormal(this, true, FieldNamesOfTGeoElevationGridNodeGen()[2], AllowedTGeoElevationGridNodeGenFdNormal()),
+      FStoreFdTexCoord(this, true, FieldNamesOfTGeoElevationGridNodeGen()[3], AllowedTGeoElevationGridNodeGenFdTexCoord()),
+      FStoreFdYScale(this, true, FieldNamesOfTGeoElevationGridNodeGen()[4], 1.0f),
+      FStoreFdCcw(this, false, FieldNamesOfTGeoElevationGridNodeGen()[5], true),
+      FStoreFdColorPerVertex(this, false, FieldNamesOfTGeoElevationGridNodeGen()[6], true),
+      FStoreFdCreaseAngle(this, false, FieldNamesOfTGeoElevationGridNodeGen()[7], 0.0),
+      FStoreFdGeoGridOrigin(this, false, FieldNamesOfTGeoElevationGridNodeGen()[8], TVector3Double(0.0, 0.0, 0.0)),
+      FStoreFdGeoOrigin(this, false, FieldNamesOfTGeoElevationGridNodeGen()[9], AllowedTGeoElevationGridNodeGenFdGeoOrigin()),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoElevationGridNodeGen()[10], {"GD", "WE"}),
+      FStoreFdHeight(this, false, FieldNamesOfTGeoElevationGridNodeGen()[11], {0.0, 0.0}),
+      FStoreFdNormalPerVertex(this, false, FieldNamesOfTGeoElevationGridNodeGen()[12], true),
+      FStoreFdSolid(this, false, FieldNamesOfTGeoElevationGridNodeGen()[13], true),
+      FStoreFdXDimension(this, false, FieldNamesOfTGeoElevationGridNodeGen()[14], 0),
+      FStoreFdXSpacing(this, false, FieldNamesOfTGeoElevationGridNodeGen()[15], 1.0),
+      FStoreFdZDimension(this, false, FieldNamesOfTGeoElevationGridNodeGen()[16], 0),
+      FStoreFdZSpacing(this, false, FieldNamesOfTGeoElevationGridNodeGen()[17], 1.0) {
   CreateFieldsAndEvents();
 }
 
@@ -147,6 +155,10 @@ const TX3DNodeClassInfo& TGeoLODNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTGeoLODNode() {
+  static const std::string Names[] = {"children", "level_changed", "center", "child1Url", "child2Url", "child3Url", "child4Url", "geoOrigin", "geoSystem", "range", "rootUrl", "rootNode", "bboxCenter", "bboxSize"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTGeoLODNodeFdGeoOrigin() {
   static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -157,20 +169,20 @@ static TX3DNodeClassesShared AllowedTGeoLODNodeFdRootNode() {
 }
 TGeoLODNode::TGeoLODNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInternalGroupingNode(internal::NodeCapacityHinted(Name, 0x000D000200020001ULL), BaseUrl),
-      FStoreEventChildren(this, "children", false),
-      FStoreEventLevel_changed(this, "level_changed", false),
-      FStoreFdCenter(this, false, "center", TVector3Double(0.0, 0.0, 0.0)),
-      FStoreFdChild1Url(this, false, "child1Url", {}),
-      FStoreFdChild2Url(this, false, "child2Url", {}),
-      FStoreFdChild3Url(this, false, "child3Url", {}),
-      FStoreFdChild4Url(this, false, "child4Url", {}),
-      FStoreFdGeoOrigin(this, false, "geoOrigin", AllowedTGeoLODNodeFdGeoOrigin()),
-      FStoreFdGeoSystem(this, false, "geoSystem", {"GD", "WE"}),
-      FStoreFdRange(this, false, "range", 10.0f),
-      FStoreFdRootUrl(this, false, "rootUrl", {}),
-      FStoreFdRootNode(this, false, "rootNode", AllowedTGeoLODNodeFdRootNode()),
-      FStoreFdBboxCenter(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdBboxSize(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f)) {
+      FStoreEventChildren(this, FieldNamesOfTGeoLODNode()[0], false),
+      FStoreEventLevel_changed(this, FieldNamesOfTGeoLODNode()[1], false),
+      FStoreFdCenter(this, false, FieldNamesOfTGeoLODNode()[2], TVector3Double(0.0, 0.0, 0.0)),
+      FStoreFdChild1Url(this, false, FieldNamesOfTGeoLODNode()[3], {}),
+      FStoreFdChild2Url(this, false, FieldNamesOfTGeoLODNode()[4], {}),
+      FStoreFdChild3Url(this, false, FieldNamesOfTGeoLODNode()[5], {}),
+      FStoreFdChild4Url(this, false, FieldNamesOfTGeoLODNode()[6], {}),
+      FStoreFdGeoOrigin(this, false, FieldNamesOfTGeoLODNode()[7], AllowedTGeoLODNodeFdGeoOrigin()),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoLODNode()[8], {"GD", "WE"}),
+      FStoreFdRange(this, false, FieldNamesOfTGeoLODNode()[9], 10.0f),
+      FStoreFdRootUrl(this, false, FieldNamesOfTGeoLODNode()[10], {}),
+      FStoreFdRootNode(this, false, FieldNamesOfTGeoLODNode()[11], AllowedTGeoLODNodeFdRootNode()),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTGeoLODNode()[12], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTGeoLODNode()[13], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -225,15 +237,19 @@ const TX3DNodeClassInfo& TGeoLocationNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTGeoLocationNode() {
+  static const std::string Names[] = {"geoCoords", "geoOrigin", "geoSystem"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTGeoLocationNodeFdGeoOrigin() {
   static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TGeoLocationNode::TGeoLocationNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0009000200020001ULL), BaseUrl),
-      FStoreFdGeoCoords(this, true, "geoCoords", TVector3Double(0.0, 0.0, 0.0)),
-      FStoreFdGeoOrigin(this, false, "geoOrigin", AllowedTGeoLocationNodeFdGeoOrigin()),
-      FStoreFdGeoSystem(this, false, "geoSystem", {"GD", "WE"}) {
+      FStoreFdGeoCoords(this, true, FieldNamesOfTGeoLocationNode()[0], TVector3Double(0.0, 0.0, 0.0)),
+      FStoreFdGeoOrigin(this, false, FieldNamesOfTGeoLocationNode()[1], AllowedTGeoLocationNodeFdGeoOrigin()),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoLocationNode()[2], {"GD", "WE"}) {
   CreateFieldsAndEvents();
 }
 
@@ -256,15 +272,19 @@ const TX3DNodeClassInfo& TGeoMetadataNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTGeoMetadataNode() {
+  static const std::string Names[] = {"data", "summary", "url"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTGeoMetadataNodeFdData() {
   static const TX3DNodeClass Classes[] = {&TAbstractNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TGeoMetadataNode::TGeoMetadataNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInfoNode(internal::NodeCapacityHinted(Name, 0x0004000000010001ULL), BaseUrl),
-      FStoreFdData(this, true, "data", AllowedTGeoMetadataNodeFdData()),
-      FStoreFdSummary(this, true, "summary", {}),
-      FStoreFdUrl(this, true, "url", {}) {
+      FStoreFdData(this, true, FieldNamesOfTGeoMetadataNode()[0], AllowedTGeoMetadataNodeFdData()),
+      FStoreFdSummary(this, true, FieldNamesOfTGeoMetadataNode()[1], {}),
+      FStoreFdUrl(this, true, FieldNamesOfTGeoMetadataNode()[2], {}) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
@@ -285,11 +305,15 @@ const TX3DNodeClassInfo& TGeoOriginNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTGeoOriginNode() {
+  static const std::string Names[] = {"geoCoords", "geoSystem", "rotateYUp"};
+  return Names;
+}
 TGeoOriginNode::TGeoOriginNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
-      FStoreFdGeoCoords(this, true, "geoCoords", TVector3Double(0.0, 0.0, 0.0)),
-      FStoreFdGeoSystem(this, false, "geoSystem", {"GD", "WE"}),
-      FStoreFdRotateYUp(this, false, "rotateYUp", false) {
+      FStoreFdGeoCoords(this, true, FieldNamesOfTGeoOriginNode()[0], TVector3Double(0.0, 0.0, 0.0)),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoOriginNode()[1], {"GD", "WE"}),
+      FStoreFdRotateYUp(this, false, FieldNamesOfTGeoOriginNode()[2], false) {
   CreateFieldsAndEvents();
 }
 
@@ -314,17 +338,21 @@ const TX3DNodeClassInfo& TGeoPositionInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTGeoPositionInterpolatorNode() {
+  static const std::string Names[] = {"keyValue", "geovalue_changed", "value_changed", "geoOrigin", "geoSystem"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTGeoPositionInterpolatorNodeFdGeoOrigin() {
   static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TGeoPositionInterpolatorNode::TGeoPositionInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0006000300020000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreEventGeovalue_changed(this, "geovalue_changed", false),
-      FStoreEventValue_changed(this, "value_changed", false),
-      FStoreFdGeoOrigin(this, false, "geoOrigin", AllowedTGeoPositionInterpolatorNodeFdGeoOrigin()),
-      FStoreFdGeoSystem(this, false, "geoSystem", {"GD", "WE"}) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTGeoPositionInterpolatorNode()[0], {}),
+      FStoreEventGeovalue_changed(this, FieldNamesOfTGeoPositionInterpolatorNode()[1], false),
+      FStoreEventValue_changed(this, FieldNamesOfTGeoPositionInterpolatorNode()[2], false),
+      FStoreFdGeoOrigin(this, false, FieldNamesOfTGeoPositionInterpolatorNode()[3], AllowedTGeoPositionInterpolatorNodeFdGeoOrigin()),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoPositionInterpolatorNode()[4], {"GD", "WE"}) {
   CreateFieldsAndEvents();
 }
 
@@ -351,19 +379,23 @@ const TX3DNodeClassInfo& TGeoProximitySensorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTGeoProximitySensorNode() {
+  static const std::string Names[] = {"geoCenter", "centerOfRotation_changed", "geoCoord_changed", "orientation_changed", "position_changed", "geoOrigin", "geoSystem"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTGeoProximitySensorNodeFdGeoOrigin() {
   static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TGeoProximitySensorNode::TGeoProximitySensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractEnvironmentalSensorNode(internal::NodeCapacityHinted(Name, 0x0008000700020000ULL), BaseUrl),
-      FStoreFdGeoCenter(this, true, "geoCenter", TVector3Double(0.0, 0.0, 0.0)),
-      FStoreEventCenterOfRotation_changed(this, "centerOfRotation_changed", false),
-      FStoreEventGeoCoord_changed(this, "geoCoord_changed", false),
-      FStoreEventOrientation_changed(this, "orientation_changed", false),
-      FStoreEventPosition_changed(this, "position_changed", false),
-      FStoreFdGeoOrigin(this, false, "geoOrigin", AllowedTGeoProximitySensorNodeFdGeoOrigin()),
-      FStoreFdGeoSystem(this, false, "geoSystem", {"GD", "WE"}) {
+      FStoreFdGeoCenter(this, true, FieldNamesOfTGeoProximitySensorNode()[0], TVector3Double(0.0, 0.0, 0.0)),
+      FStoreEventCenterOfRotation_changed(this, FieldNamesOfTGeoProximitySensorNode()[1], false),
+      FStoreEventGeoCoord_changed(this, FieldNamesOfTGeoProximitySensorNode()[2], false),
+      FStoreEventOrientation_changed(this, FieldNamesOfTGeoProximitySensorNode()[3], false),
+      FStoreEventPosition_changed(this, FieldNamesOfTGeoProximitySensorNode()[4], false),
+      FStoreFdGeoOrigin(this, false, FieldNamesOfTGeoProximitySensorNode()[5], AllowedTGeoProximitySensorNodeFdGeoOrigin()),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoProximitySensorNode()[6], {"GD", "WE"}) {
   CreateFieldsAndEvents();
 }
 
@@ -394,18 +426,22 @@ const TX3DNodeClassInfo& TGeoTouchSensorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTGeoTouchSensorNode() {
+  static const std::string Names[] = {"hitNormal_changed", "hitPoint_changed", "hitTexCoord_changed", "hitGeoCoord_changed", "geoOrigin", "geoSystem"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTGeoTouchSensorNodeFdGeoOrigin() {
   static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TGeoTouchSensorNode::TGeoTouchSensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTouchSensorNode(internal::NodeCapacityHinted(Name, 0x0005000700020000ULL), BaseUrl),
-      FStoreEventHitNormal_changed(this, "hitNormal_changed", false),
-      FStoreEventHitPoint_changed(this, "hitPoint_changed", false),
-      FStoreEventHitTexCoord_changed(this, "hitTexCoord_changed", false),
-      FStoreEventHitGeoCoord_changed(this, "hitGeoCoord_changed", false),
-      FStoreFdGeoOrigin(this, false, "geoOrigin", AllowedTGeoTouchSensorNodeFdGeoOrigin()),
-      FStoreFdGeoSystem(this, false, "geoSystem", {"GD", "WE"}) {
+      FStoreEventHitNormal_changed(this, FieldNamesOfTGeoTouchSensorNode()[0], false),
+      FStoreEventHitPoint_changed(this, FieldNamesOfTGeoTouchSensorNode()[1], false),
+      FStoreEventHitTexCoord_changed(this, FieldNamesOfTGeoTouchSensorNode()[2], false),
+      FStoreEventHitGeoCoord_changed(this, FieldNamesOfTGeoTouchSensorNode()[3], false),
+      FStoreFdGeoOrigin(this, false, FieldNamesOfTGeoTouchSensorNode()[4], AllowedTGeoTouchSensorNodeFdGeoOrigin()),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoTouchSensorNode()[5], {"GD", "WE"}) {
   CreateFieldsAndEvents();
 }
 
@@ -433,19 +469,23 @@ const TX3DNodeClassInfo& TGeoTransformNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTGeoTransformNode() {
+  static const std::string Names[] = {"geoCenter", "rotation", "scale", "scaleOrientation", "translation", "geoOrigin", "geoSystem"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTGeoTransformNodeFdGeoOrigin() {
   static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TGeoTransformNode::TGeoTransformNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x000D000200020001ULL), BaseUrl),
-      FStoreFdGeoCenter(this, true, "geoCenter", TVector3Double(0.0, 0.0, 0.0)),
-      FStoreFdRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdScale(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdScaleOrientation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdTranslation(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdGeoOrigin(this, false, "geoOrigin", AllowedTGeoTransformNodeFdGeoOrigin()),
-      FStoreFdGeoSystem(this, false, "geoSystem", {"GD", "WE"}) {
+      FStoreFdGeoCenter(this, true, FieldNamesOfTGeoTransformNode()[0], TVector3Double(0.0, 0.0, 0.0)),
+      FStoreFdRotation(this, true, FieldNamesOfTGeoTransformNode()[1], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, FieldNamesOfTGeoTransformNode()[2], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, FieldNamesOfTGeoTransformNode()[3], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdTranslation(this, true, FieldNamesOfTGeoTransformNode()[4], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdGeoOrigin(this, false, FieldNamesOfTGeoTransformNode()[5], AllowedTGeoTransformNodeFdGeoOrigin()),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoTransformNode()[6], {"GD", "WE"}) {
   CreateFieldsAndEvents();
 }
 
@@ -480,21 +520,25 @@ const TX3DNodeClassInfo& TGeoViewpointNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTGeoViewpointNodeGen() {
+  static const std::string Names[] = {"set_orientation", "set_position", "fieldOfView", "headlight", "navType", "geoOrigin", "geoSystem", "position", "speedFactor"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTGeoViewpointNodeGenFdGeoOrigin() {
   static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TGeoViewpointNodeGen::TGeoViewpointNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractViewpointNode(internal::NodeCapacityHinted(Name, 0x0016000900030000ULL), BaseUrl),
-      FStoreEventSet_orientation(this, "set_orientation", true),
-      FStoreEventSet_position(this, "set_position", true),
-      FStoreFdFieldOfView(this, true, "fieldOfView", 0.7853982f),
-      FStoreFdHeadlight(this, true, "headlight", true),
-      FStoreFdNavType(this, true, "navType", {"EXAMINE", "ANY"}),
-      FStoreFdGeoOrigin(this, false, "geoOrigin", AllowedTGeoViewpointNodeGenFdGeoOrigin()),
-      FStoreFdGeoSystem(this, false, "geoSystem", {"GD", "WE"}),
-      FStoreFdPosition(this, false, "position", TVector3Double(0.0, 0.0, 100000.0)),
-      FStoreFdSpeedFactor(this, false, "speedFactor", 1.0f) {
+      FStoreEventSet_orientation(this, FieldNamesOfTGeoViewpointNodeGen()[0], true),
+      FStoreEventSet_position(this, FieldNamesOfTGeoViewpointNodeGen()[1], true),
+      FStoreFdFieldOfView(this, true, FieldNamesOfTGeoViewpointNodeGen()[2], 0.7853982f),
+      FStoreFdHeadlight(this, true, FieldNamesOfTGeoViewpointNodeGen()[3], true),
+      FStoreFdNavType(this, true, FieldNamesOfTGeoViewpointNodeGen()[4], {"EXAMINE", "ANY"}),
+      FStoreFdGeoOrigin(this, false, FieldNamesOfTGeoViewpointNodeGen()[5], AllowedTGeoViewpointNodeGenFdGeoOrigin()),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoViewpointNodeGen()[6], {"GD", "WE"}),
+      FStoreFdPosition(this, false, FieldNamesOfTGeoViewpointNodeGen()[7], TVector3Double(0.0, 0.0, 100000.0)),
+      FStoreFdSpeedFactor(this, false, FieldNamesOfTGeoViewpointNodeGen()[8], 1.0f) {
   CreateFieldsAndEvents();
 }
 

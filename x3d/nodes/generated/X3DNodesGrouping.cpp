@@ -26,15 +26,19 @@ const TX3DNodeClassInfo& TStaticGroupNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTStaticGroupNodeGen() {
+  static const std::string Names[] = {"children", "bboxCenter", "bboxSize"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTStaticGroupNodeGenFdChildren() {
   static const TX3DNodeClass Classes[] = {&TAbstractChildNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TStaticGroupNodeGen::TStaticGroupNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInternalGroupingNode(internal::NodeCapacityHinted(Name, 0x0004000000010001ULL), BaseUrl),
-      FStoreFdChildren(this, false, "children", AllowedTStaticGroupNodeGenFdChildren()),
-      FStoreFdBboxCenter(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdBboxSize(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f)) {
+      FStoreFdChildren(this, false, FieldNamesOfTStaticGroupNodeGen()[0], AllowedTStaticGroupNodeGenFdChildren()),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTStaticGroupNodeGen()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTStaticGroupNodeGen()[2], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -58,9 +62,13 @@ const TX3DNodeClassInfo& TSwitchNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSwitchNodeGen() {
+  static const std::string Names[] = {"whichChoice"};
+  return Names;
+}
 TSwitchNodeGen::TSwitchNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
-      FStoreFdWhichChoice(this, true, "whichChoice", -1) {
+      FStoreFdWhichChoice(this, true, FieldNamesOfTSwitchNodeGen()[0], -1) {
   CreateFieldsAndEvents();
   FdChildren->SetAlternativeName("choice", 2);
 }
@@ -79,13 +87,17 @@ const TX3DNodeClassInfo& TTransformNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTransformNodeGen() {
+  static const std::string Names[] = {"center", "rotation", "scale", "scaleOrientation", "translation"};
+  return Names;
+}
 TTransformNodeGen::TTransformNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x000B000200010001ULL), BaseUrl),
-      FStoreFdCenter(this, true, "center", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdScale(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdScaleOrientation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdTranslation(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdCenter(this, true, FieldNamesOfTTransformNodeGen()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdRotation(this, true, FieldNamesOfTTransformNodeGen()[1], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, FieldNamesOfTTransformNodeGen()[2], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, FieldNamesOfTTransformNodeGen()[3], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdTranslation(this, true, FieldNamesOfTTransformNodeGen()[4], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 

@@ -11,13 +11,17 @@ const TX3DNodeClassInfo& THAnimDisplacerNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTHAnimDisplacerNode() {
+  static const std::string Names[] = {"coordIndex", "description", "displacements", "name", "weight"};
+  return Names;
+}
 THAnimDisplacerNode::THAnimDisplacerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
-      FStoreFdCoordIndex(this, true, "coordIndex", {}),
-      FStoreFdDescription(this, true, "description", ""),
-      FStoreFdDisplacements(this, true, "displacements", {}),
-      FStoreFdName(this, true, "name", ""),
-      FStoreFdWeight(this, true, "weight", 0.0f) {
+      FStoreFdCoordIndex(this, true, FieldNamesOfTHAnimDisplacerNode()[0], {}),
+      FStoreFdDescription(this, true, FieldNamesOfTHAnimDisplacerNode()[1], ""),
+      FStoreFdDisplacements(this, true, FieldNamesOfTHAnimDisplacerNode()[2], {}),
+      FStoreFdName(this, true, FieldNamesOfTHAnimDisplacerNode()[3], ""),
+      FStoreFdWeight(this, true, FieldNamesOfTHAnimDisplacerNode()[4], 0.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -47,6 +51,10 @@ const TX3DNodeClassInfo& THAnimHumanoidNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTHAnimHumanoidNodeGen() {
+  static const std::string Names[] = {"center", "description", "info", "joints", "jointBindingPositions", "jointBindingRotations", "jointBindingScales", "loa", "motions", "motionsEnabled", "name", "rotation", "scale", "scaleOrientation", "segments", "sites", "skeletalConfiguration", "skeleton", "skin", "skinBindingCoord", "skinBindingNormal", "skinCoord", "skinNormal", "translation", "version", "viewpoints", "bboxCenter", "bboxSize"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdJoints() {
   static const TX3DNodeClass Classes[] = {&THAnimJointNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -93,34 +101,34 @@ static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdViewpoints() {
 }
 THAnimHumanoidNodeGen::THAnimHumanoidNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x001D000000050007ULL), BaseUrl),
-      FStoreFdCenter(this, true, "center", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdDescription(this, true, "description", ""),
-      FStoreFdInfo(this, true, "info", {}),
-      FStoreFdJoints(this, true, "joints", AllowedTHAnimHumanoidNodeGenFdJoints()),
-      FStoreFdJointBindingPositions(this, true, "jointBindingPositions", {}),
-      FStoreFdJointBindingRotations(this, true, "jointBindingRotations", {}),
-      FStoreFdJointBindingScales(this, true, "jointBindingScales", {}),
-      FStoreFdLoa(this, true, "loa", -1),
-      FStoreFdMotions(this, true, "motions", AllowedTHAnimHumanoidNodeGenFdMotions()),
-      FStoreFdMotionsEnabled(this, true, "motionsEnabled", {}),
-      FStoreFdName(this, true, "name", ""),
-      FStoreFdRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdScale(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdScaleOrientation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdSegments(this, true, "segments", AllowedTHAnimHumanoidNodeGenFdSegments()),
-      FStoreFdSites(this, true, "sites", AllowedTHAnimHumanoidNodeGenFdSites()),
-      FStoreFdSkeletalConfiguration(this, true, "skeletalConfiguration", "BASIC"),
-      FStoreFdSkeleton(this, true, "skeleton", AllowedTHAnimHumanoidNodeGenFdSkeleton()),
-      FStoreFdSkin(this, true, "skin", AllowedTHAnimHumanoidNodeGenFdSkin()),
-      FStoreFdSkinBindingCoord(this, true, "skinBindingCoord", AllowedTHAnimHumanoidNodeGenFdSkinBindingCoord()),
-      FStoreFdSkinBindingNormal(this, true, "skinBindingNormal", AllowedTHAnimHumanoidNodeGenFdSkinBindingNormal()),
-      FStoreFdSkinCoord(this, true, "skinCoord", AllowedTHAnimHumanoidNodeGenFdSkinCoord()),
-      FStoreFdSkinNormal(this, true, "skinNormal", AllowedTHAnimHumanoidNodeGenFdSkinNormal()),
-      FStoreFdTranslation(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdVersion(this, true, "version", ""),
-      FStoreFdViewpoints(this, true, "viewpoints", AllowedTHAnimHumanoidNodeGenFdViewpoints()),
-      FStoreFdBboxCenter(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdBboxSize(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f)) {
+      FStoreFdCenter(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDescription(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[1], ""),
+      FStoreFdInfo(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[2], {}),
+      FStoreFdJoints(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[3], AllowedTHAnimHumanoidNodeGenFdJoints()),
+      FStoreFdJointBindingPositions(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[4], {}),
+      FStoreFdJointBindingRotations(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[5], {}),
+      FStoreFdJointBindingScales(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[6], {}),
+      FStoreFdLoa(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[7], -1),
+      FStoreFdMotions(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[8], AllowedTHAnimHumanoidNodeGenFdMotions()),
+      FStoreFdMotionsEnabled(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[9], {}),
+      FStoreFdName(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[10], ""),
+      FStoreFdRotation(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[11], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[12], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[13], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdSegments(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[14], AllowedTHAnimHumanoidNodeGenFdSegments()),
+      FStoreFdSites(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[15], AllowedTHAnimHumanoidNodeGenFdSites()),
+      FStoreFdSkeletalConfiguration(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[16], "BASIC"),
+      FStoreFdSkeleton(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[17], AllowedTHAnimHumanoidNodeGenFdSkeleton()),
+      FStoreFdSkin(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[18], AllowedTHAnimHumanoidNodeGenFdSkin()),
+      FStoreFdSkinBindingCoord(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[19], AllowedTHAnimHumanoidNodeGenFdSkinBindingCoord()),
+      FStoreFdSkinBindingNormal(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[20], AllowedTHAnimHumanoidNodeGenFdSkinBindingNormal()),
+      FStoreFdSkinCoord(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[21], AllowedTHAnimHumanoidNodeGenFdSkinCoord()),
+      FStoreFdSkinNormal(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[22], AllowedTHAnimHumanoidNodeGenFdSkinNormal()),
+      FStoreFdTranslation(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[23], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdVersion(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[24], ""),
+      FStoreFdViewpoints(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[25], AllowedTHAnimHumanoidNodeGenFdViewpoints()),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTHAnimHumanoidNodeGen()[26], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTHAnimHumanoidNodeGen()[27], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -218,26 +226,30 @@ const TX3DNodeClassInfo& THAnimJointNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTHAnimJointNodeGen() {
+  static const std::string Names[] = {"center", "description", "displacers", "limitOrientation", "llimit", "name", "rotation", "scale", "scaleOrientation", "skinCoordIndex", "skinCoordWeight", "stiffness", "translation", "ulimit"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTHAnimJointNodeGenFdDisplacers() {
   static const TX3DNodeClass Classes[] = {&THAnimDisplacerNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 THAnimJointNodeGen::THAnimJointNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0014000200010002ULL), BaseUrl),
-      FStoreFdCenter(this, true, "center", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdDescription(this, true, "description", ""),
-      FStoreFdDisplacers(this, true, "displacers", AllowedTHAnimJointNodeGenFdDisplacers()),
-      FStoreFdLimitOrientation(this, true, "limitOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdLlimit(this, true, "llimit", {}),
-      FStoreFdName(this, true, "name", ""),
-      FStoreFdRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdScale(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdScaleOrientation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdSkinCoordIndex(this, true, "skinCoordIndex", {}),
-      FStoreFdSkinCoordWeight(this, true, "skinCoordWeight", {}),
-      FStoreFdStiffness(this, true, "stiffness", {0.0f, 0.0f, 0.0f}),
-      FStoreFdTranslation(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdUlimit(this, true, "ulimit", {}) {
+      FStoreFdCenter(this, true, FieldNamesOfTHAnimJointNodeGen()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDescription(this, true, FieldNamesOfTHAnimJointNodeGen()[1], ""),
+      FStoreFdDisplacers(this, true, FieldNamesOfTHAnimJointNodeGen()[2], AllowedTHAnimJointNodeGenFdDisplacers()),
+      FStoreFdLimitOrientation(this, true, FieldNamesOfTHAnimJointNodeGen()[3], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdLlimit(this, true, FieldNamesOfTHAnimJointNodeGen()[4], {}),
+      FStoreFdName(this, true, FieldNamesOfTHAnimJointNodeGen()[5], ""),
+      FStoreFdRotation(this, true, FieldNamesOfTHAnimJointNodeGen()[6], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, FieldNamesOfTHAnimJointNodeGen()[7], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, FieldNamesOfTHAnimJointNodeGen()[8], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdSkinCoordIndex(this, true, FieldNamesOfTHAnimJointNodeGen()[9], {}),
+      FStoreFdSkinCoordWeight(this, true, FieldNamesOfTHAnimJointNodeGen()[10], {}),
+      FStoreFdStiffness(this, true, FieldNamesOfTHAnimJointNodeGen()[11], {0.0f, 0.0f, 0.0f}),
+      FStoreFdTranslation(this, true, FieldNamesOfTHAnimJointNodeGen()[12], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdUlimit(this, true, FieldNamesOfTHAnimJointNodeGen()[13], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -292,27 +304,31 @@ const TX3DNodeClassInfo& THAnimMotionNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTHAnimMotionNodeGen() {
+  static const std::string Names[] = {"next", "previous", "channels", "channelsEnabled", "description", "enabled", "endFrame", "frameDuration", "frameIncrement", "frameIndex", "joints", "loa", "loop", "name", "startFrame", "values", "cycleTime", "elapsedTime", "frameCount"};
+  return Names;
+}
 THAnimMotionNodeGen::THAnimMotionNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x000F000500010000ULL), BaseUrl),
-      FStoreEventNext(this, "next", true),
-      FStoreEventPrevious(this, "previous", true),
-      FStoreFdChannels(this, true, "channels", ""),
-      FStoreFdChannelsEnabled(this, true, "channelsEnabled", {}),
-      FStoreFdDescription(this, true, "description", ""),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreFdEndFrame(this, true, "endFrame", 0),
-      FStoreFdFrameDuration(this, true, "frameDuration", 0.1),
-      FStoreFdFrameIncrement(this, true, "frameIncrement", 1),
-      FStoreFdFrameIndex(this, true, "frameIndex", 0),
-      FStoreFdJoints(this, true, "joints", ""),
-      FStoreFdLoa(this, true, "loa", -1),
-      FStoreFdLoop(this, true, "loop", false),
-      FStoreFdName(this, true, "name", ""),
-      FStoreFdStartFrame(this, true, "startFrame", 0),
-      FStoreFdValues(this, true, "values", {}),
-      FStoreEventCycleTime(this, "cycleTime", false),
-      FStoreEventElapsedTime(this, "elapsedTime", false),
-      FStoreEventFrameCount(this, "frameCount", false) {
+      FStoreEventNext(this, FieldNamesOfTHAnimMotionNodeGen()[0], true),
+      FStoreEventPrevious(this, FieldNamesOfTHAnimMotionNodeGen()[1], true),
+      FStoreFdChannels(this, true, FieldNamesOfTHAnimMotionNodeGen()[2], ""),
+      FStoreFdChannelsEnabled(this, true, FieldNamesOfTHAnimMotionNodeGen()[3], {}),
+      FStoreFdDescription(this, true, FieldNamesOfTHAnimMotionNodeGen()[4], ""),
+      FStoreFdEnabled(this, true, FieldNamesOfTHAnimMotionNodeGen()[5], true),
+      FStoreFdEndFrame(this, true, FieldNamesOfTHAnimMotionNodeGen()[6], 0),
+      FStoreFdFrameDuration(this, true, FieldNamesOfTHAnimMotionNodeGen()[7], 0.1),
+      FStoreFdFrameIncrement(this, true, FieldNamesOfTHAnimMotionNodeGen()[8], 1),
+      FStoreFdFrameIndex(this, true, FieldNamesOfTHAnimMotionNodeGen()[9], 0),
+      FStoreFdJoints(this, true, FieldNamesOfTHAnimMotionNodeGen()[10], ""),
+      FStoreFdLoa(this, true, FieldNamesOfTHAnimMotionNodeGen()[11], -1),
+      FStoreFdLoop(this, true, FieldNamesOfTHAnimMotionNodeGen()[12], false),
+      FStoreFdName(this, true, FieldNamesOfTHAnimMotionNodeGen()[13], ""),
+      FStoreFdStartFrame(this, true, FieldNamesOfTHAnimMotionNodeGen()[14], 0),
+      FStoreFdValues(this, true, FieldNamesOfTHAnimMotionNodeGen()[15], {}),
+      FStoreEventCycleTime(this, FieldNamesOfTHAnimMotionNodeGen()[16], false),
+      FStoreEventElapsedTime(this, FieldNamesOfTHAnimMotionNodeGen()[17], false),
+      FStoreEventFrameCount(this, FieldNamesOfTHAnimMotionNodeGen()[18], false) {
   CreateFieldsAndEvents();
 }
 
@@ -381,6 +397,10 @@ const TX3DNodeClassInfo& THAnimSegmentNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTHAnimSegmentNodeGen() {
+  static const std::string Names[] = {"centerOfMass", "coord", "description", "displacers", "mass", "momentsOfInertia", "name", "rotation", "scale", "translation"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTHAnimSegmentNodeGenFdCoord() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -391,16 +411,16 @@ static TX3DNodeClassesShared AllowedTHAnimSegmentNodeGenFdDisplacers() {
 }
 THAnimSegmentNodeGen::THAnimSegmentNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0010000200020002ULL), BaseUrl),
-      FStoreFdCenterOfMass(this, true, "centerOfMass", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdCoord(this, true, "coord", AllowedTHAnimSegmentNodeGenFdCoord()),
-      FStoreFdDescription(this, true, "description", ""),
-      FStoreFdDisplacers(this, true, "displacers", AllowedTHAnimSegmentNodeGenFdDisplacers()),
-      FStoreFdMass(this, true, "mass", 0.0f),
-      FStoreFdMomentsOfInertia(this, true, "momentsOfInertia", {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}),
-      FStoreFdName(this, true, "name", ""),
-      FStoreFdRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdScale(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdTranslation(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdCenterOfMass(this, true, FieldNamesOfTHAnimSegmentNodeGen()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdCoord(this, true, FieldNamesOfTHAnimSegmentNodeGen()[1], AllowedTHAnimSegmentNodeGenFdCoord()),
+      FStoreFdDescription(this, true, FieldNamesOfTHAnimSegmentNodeGen()[2], ""),
+      FStoreFdDisplacers(this, true, FieldNamesOfTHAnimSegmentNodeGen()[3], AllowedTHAnimSegmentNodeGenFdDisplacers()),
+      FStoreFdMass(this, true, FieldNamesOfTHAnimSegmentNodeGen()[4], 0.0f),
+      FStoreFdMomentsOfInertia(this, true, FieldNamesOfTHAnimSegmentNodeGen()[5], {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}),
+      FStoreFdName(this, true, FieldNamesOfTHAnimSegmentNodeGen()[6], ""),
+      FStoreFdRotation(this, true, FieldNamesOfTHAnimSegmentNodeGen()[7], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, FieldNamesOfTHAnimSegmentNodeGen()[8], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdTranslation(this, true, FieldNamesOfTHAnimSegmentNodeGen()[9], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -451,15 +471,19 @@ const TX3DNodeClassInfo& THAnimSiteNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTHAnimSiteNodeGen() {
+  static const std::string Names[] = {"center", "description", "name", "rotation", "scale", "scaleOrientation", "translation"};
+  return Names;
+}
 THAnimSiteNodeGen::THAnimSiteNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x000D000200010001ULL), BaseUrl),
-      FStoreFdCenter(this, true, "center", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdDescription(this, true, "description", ""),
-      FStoreFdName(this, true, "name", ""),
-      FStoreFdRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdScale(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdScaleOrientation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdTranslation(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdCenter(this, true, FieldNamesOfTHAnimSiteNodeGen()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDescription(this, true, FieldNamesOfTHAnimSiteNodeGen()[1], ""),
+      FStoreFdName(this, true, FieldNamesOfTHAnimSiteNodeGen()[2], ""),
+      FStoreFdRotation(this, true, FieldNamesOfTHAnimSiteNodeGen()[3], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, FieldNamesOfTHAnimSiteNodeGen()[4], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, FieldNamesOfTHAnimSiteNodeGen()[5], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdTranslation(this, true, FieldNamesOfTHAnimSiteNodeGen()[6], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 

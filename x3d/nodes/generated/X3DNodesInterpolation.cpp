@@ -10,10 +10,14 @@ const TX3DNodeClassInfo& TColorInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTColorInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
 TColorInterpolatorNodeGen::TColorInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TSFVec3f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTColorInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTColorInterpolatorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
@@ -31,10 +35,14 @@ const TX3DNodeClassInfo& TColorSetInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTColorSetInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
 TColorSetInterpolatorNodeGen::TColorSetInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TMFColor>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTColorSetInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTColorSetInterpolatorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
@@ -52,10 +60,14 @@ const TX3DNodeClassInfo& TCoordinateInterpolator2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCoordinateInterpolator2DNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
 TCoordinateInterpolator2DNodeGen::TCoordinateInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TMFVec2f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTCoordinateInterpolator2DNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTCoordinateInterpolator2DNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
@@ -73,10 +85,14 @@ const TX3DNodeClassInfo& TCoordinateInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCoordinateInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
 TCoordinateInterpolatorNodeGen::TCoordinateInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TMFVec3f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTCoordinateInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTCoordinateInterpolatorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
@@ -94,12 +110,16 @@ const TX3DNodeClassInfo& TEaseInEaseOutNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTEaseInEaseOutNode() {
+  static const std::string Names[] = {"set_fraction", "easeInEaseOut", "key", "modifiedFraction_changed"};
+  return Names;
+}
 TEaseInEaseOutNode::TEaseInEaseOutNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000200010000ULL), BaseUrl),
-      FStoreEventSet_fraction(this, "set_fraction", true),
-      FStoreFdEaseInEaseOut(this, true, "easeInEaseOut", {}),
-      FStoreFdKey(this, true, "key", {}),
-      FStoreEventModifiedFraction_changed(this, "modifiedFraction_changed", false) {
+      FStoreEventSet_fraction(this, FieldNamesOfTEaseInEaseOutNode()[0], true),
+      FStoreFdEaseInEaseOut(this, true, FieldNamesOfTEaseInEaseOutNode()[1], {}),
+      FStoreFdKey(this, true, FieldNamesOfTEaseInEaseOutNode()[2], {}),
+      FStoreEventModifiedFraction_changed(this, FieldNamesOfTEaseInEaseOutNode()[3], false) {
   CreateFieldsAndEvents();
 }
 
@@ -121,10 +141,14 @@ const TX3DNodeClassInfo& TNormalInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTNormalInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
 TNormalInterpolatorNodeGen::TNormalInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TMFVec3f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTNormalInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTNormalInterpolatorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
@@ -142,11 +166,15 @@ const TX3DNodeClassInfo& TOrientationInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTOrientationInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed", "keyValueQuaternions"};
+  return Names;
+}
 TOrientationInterpolatorNodeGen::TOrientationInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TSFRotation>(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreEventValue_changed(this, "value_changed", false),
-      FStoreFdKeyValueQuaternions(this, true, "keyValueQuaternions", false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTOrientationInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTOrientationInterpolatorNodeGen()[1], false),
+      FStoreFdKeyValueQuaternions(this, true, FieldNamesOfTOrientationInterpolatorNodeGen()[2], false) {
   CreateFieldsAndEvents();
 }
 
@@ -166,10 +194,14 @@ const TX3DNodeClassInfo& TPositionInterpolator2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPositionInterpolator2DNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
 TPositionInterpolator2DNodeGen::TPositionInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TSFVec2f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTPositionInterpolator2DNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTPositionInterpolator2DNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
@@ -187,10 +219,14 @@ const TX3DNodeClassInfo& TPositionInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPositionInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
 TPositionInterpolatorNodeGen::TPositionInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TSFVec3f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTPositionInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTPositionInterpolatorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
@@ -208,10 +244,14 @@ const TX3DNodeClassInfo& TScalarInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTScalarInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
 TScalarInterpolatorNodeGen::TScalarInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TSFFloat>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTScalarInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTScalarInterpolatorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
@@ -229,13 +269,17 @@ const TX3DNodeClassInfo& TSplinePositionInterpolator2DNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSplinePositionInterpolator2DNode() {
+  static const std::string Names[] = {"closed", "keyValue", "keyVelocity", "normalizeVelocity", "value_changed"};
+  return Names;
+}
 TSplinePositionInterpolator2DNode::TSplinePositionInterpolator2DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0007000200010000ULL), BaseUrl),
-      FStoreFdClosed(this, true, "closed", false),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreFdKeyVelocity(this, true, "keyVelocity", {}),
-      FStoreFdNormalizeVelocity(this, true, "normalizeVelocity", false),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdClosed(this, true, FieldNamesOfTSplinePositionInterpolator2DNode()[0], false),
+      FStoreFdKeyValue(this, true, FieldNamesOfTSplinePositionInterpolator2DNode()[1], {}),
+      FStoreFdKeyVelocity(this, true, FieldNamesOfTSplinePositionInterpolator2DNode()[2], {}),
+      FStoreFdNormalizeVelocity(this, true, FieldNamesOfTSplinePositionInterpolator2DNode()[3], false),
+      FStoreEventValue_changed(this, FieldNamesOfTSplinePositionInterpolator2DNode()[4], false) {
   CreateFieldsAndEvents();
 }
 
@@ -259,13 +303,17 @@ const TX3DNodeClassInfo& TSplinePositionInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSplinePositionInterpolatorNode() {
+  static const std::string Names[] = {"closed", "keyValue", "keyVelocity", "normalizeVelocity", "value_changed"};
+  return Names;
+}
 TSplinePositionInterpolatorNode::TSplinePositionInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0007000200010000ULL), BaseUrl),
-      FStoreFdClosed(this, true, "closed", false),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreFdKeyVelocity(this, true, "keyVelocity", {}),
-      FStoreFdNormalizeVelocity(this, true, "normalizeVelocity", false),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdClosed(this, true, FieldNamesOfTSplinePositionInterpolatorNode()[0], false),
+      FStoreFdKeyValue(this, true, FieldNamesOfTSplinePositionInterpolatorNode()[1], {}),
+      FStoreFdKeyVelocity(this, true, FieldNamesOfTSplinePositionInterpolatorNode()[2], {}),
+      FStoreFdNormalizeVelocity(this, true, FieldNamesOfTSplinePositionInterpolatorNode()[3], false),
+      FStoreEventValue_changed(this, FieldNamesOfTSplinePositionInterpolatorNode()[4], false) {
   CreateFieldsAndEvents();
 }
 
@@ -289,13 +337,17 @@ const TX3DNodeClassInfo& TSplineScalarInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSplineScalarInterpolatorNode() {
+  static const std::string Names[] = {"closed", "keyValue", "keyVelocity", "normalizeVelocity", "value_changed"};
+  return Names;
+}
 TSplineScalarInterpolatorNode::TSplineScalarInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0007000200010000ULL), BaseUrl),
-      FStoreFdClosed(this, true, "closed", false),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreFdKeyVelocity(this, true, "keyVelocity", {}),
-      FStoreFdNormalizeVelocity(this, true, "normalizeVelocity", false),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdClosed(this, true, FieldNamesOfTSplineScalarInterpolatorNode()[0], false),
+      FStoreFdKeyValue(this, true, FieldNamesOfTSplineScalarInterpolatorNode()[1], {}),
+      FStoreFdKeyVelocity(this, true, FieldNamesOfTSplineScalarInterpolatorNode()[2], {}),
+      FStoreFdNormalizeVelocity(this, true, FieldNamesOfTSplineScalarInterpolatorNode()[3], false),
+      FStoreEventValue_changed(this, FieldNamesOfTSplineScalarInterpolatorNode()[4], false) {
   CreateFieldsAndEvents();
 }
 
@@ -319,11 +371,15 @@ const TX3DNodeClassInfo& TSquadOrientationInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSquadOrientationInterpolatorNode() {
+  static const std::string Names[] = {"keyValue", "normalizeVelocity", "value_changed"};
+  return Names;
+}
 TSquadOrientationInterpolatorNode::TSquadOrientationInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreFdNormalizeVelocity(this, true, "normalizeVelocity", false),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTSquadOrientationInterpolatorNode()[0], {}),
+      FStoreFdNormalizeVelocity(this, true, FieldNamesOfTSquadOrientationInterpolatorNode()[1], false),
+      FStoreEventValue_changed(this, FieldNamesOfTSquadOrientationInterpolatorNode()[2], false) {
   CreateFieldsAndEvents();
 }
 
@@ -343,10 +399,14 @@ const TX3DNodeClassInfo& TVectorInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTVectorInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
 TVectorInterpolatorNodeGen::TVectorInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TMFFloat>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, "keyValue", {}),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTVectorInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTVectorInterpolatorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 

@@ -10,15 +10,19 @@ const TX3DNodeClassInfo& TKeySensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTKeySensorNodeGen() {
+  static const std::string Names[] = {"actionKeyPress", "actionKeyRelease", "altKey", "controlKey", "keyPress", "keyRelease", "shiftKey"};
+  return Names;
+}
 TKeySensorNodeGen::TKeySensorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractKeyDeviceSensorNode(internal::NodeCapacityHinted(Name, 0x0003000800010000ULL), BaseUrl),
-      FStoreEventActionKeyPress(this, "actionKeyPress", false),
-      FStoreEventActionKeyRelease(this, "actionKeyRelease", false),
-      FStoreEventAltKey(this, "altKey", false),
-      FStoreEventControlKey(this, "controlKey", false),
-      FStoreEventKeyPress(this, "keyPress", false),
-      FStoreEventKeyRelease(this, "keyRelease", false),
-      FStoreEventShiftKey(this, "shiftKey", false) {
+      FStoreEventActionKeyPress(this, FieldNamesOfTKeySensorNodeGen()[0], false),
+      FStoreEventActionKeyRelease(this, FieldNamesOfTKeySensorNodeGen()[1], false),
+      FStoreEventAltKey(this, FieldNamesOfTKeySensorNodeGen()[2], false),
+      FStoreEventControlKey(this, FieldNamesOfTKeySensorNodeGen()[3], false),
+      FStoreEventKeyPress(this, FieldNamesOfTKeySensorNodeGen()[4], false),
+      FStoreEventKeyRelease(this, FieldNamesOfTKeySensorNodeGen()[5], false),
+      FStoreEventShiftKey(this, FieldNamesOfTKeySensorNodeGen()[6], false) {
   CreateFieldsAndEvents();
 }
 
@@ -46,11 +50,15 @@ const TX3DNodeClassInfo& TStringSensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTStringSensorNodeGen() {
+  static const std::string Names[] = {"deletionAllowed", "enteredText", "finalText"};
+  return Names;
+}
 TStringSensorNodeGen::TStringSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractKeyDeviceSensorNode(internal::NodeCapacityHinted(Name, 0x0004000300010000ULL), BaseUrl),
-      FStoreFdDeletionAllowed(this, true, "deletionAllowed", true),
-      FStoreEventEnteredText(this, "enteredText", false),
-      FStoreEventFinalText(this, "finalText", false) {
+      FStoreFdDeletionAllowed(this, true, FieldNamesOfTStringSensorNodeGen()[0], true),
+      FStoreEventEnteredText(this, FieldNamesOfTStringSensorNodeGen()[1], false),
+      FStoreEventFinalText(this, FieldNamesOfTStringSensorNodeGen()[2], false) {
   CreateFieldsAndEvents();
 }
 

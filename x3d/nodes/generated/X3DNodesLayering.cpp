@@ -10,15 +10,19 @@ const TX3DNodeClassInfo& TLayerNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTLayerNode() {
+  static const std::string Names[] = {"addChildren", "removeChildren", "children"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTLayerNodeFdChildren() {
   static const TX3DNodeClass Classes[] = {&TAbstractChildNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TLayerNode::TLayerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractLayerNode(internal::NodeCapacityHinted(Name, 0x0006000200020001ULL), BaseUrl),
-      FStoreEventAddChildren(this, "addChildren", true),
-      FStoreEventRemoveChildren(this, "removeChildren", true),
-      FStoreFdChildren(this, true, "children", AllowedTLayerNodeFdChildren()) {
+      FStoreEventAddChildren(this, FieldNamesOfTLayerNode()[0], true),
+      FStoreEventRemoveChildren(this, FieldNamesOfTLayerNode()[1], true),
+      FStoreFdChildren(this, true, FieldNamesOfTLayerNode()[2], AllowedTLayerNodeFdChildren()) {
   CreateFieldsAndEvents();
 }
 
@@ -39,15 +43,19 @@ const TX3DNodeClassInfo& TLayerSetNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTLayerSetNode() {
+  static const std::string Names[] = {"activeLayer", "layers", "order"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTLayerSetNodeFdLayers() {
   static const TX3DNodeClass Classes[] = {&TAbstractLayerNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TLayerSetNode::TLayerSetNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0004000000010001ULL), BaseUrl),
-      FStoreFdActiveLayer(this, true, "activeLayer", 0),
-      FStoreFdLayers(this, true, "layers", AllowedTLayerSetNodeFdLayers()),
-      FStoreFdOrder(this, true, "order", {0}) {
+      FStoreFdActiveLayer(this, true, FieldNamesOfTLayerSetNode()[0], 0),
+      FStoreFdLayers(this, true, FieldNamesOfTLayerSetNode()[1], AllowedTLayerSetNodeFdLayers()),
+      FStoreFdOrder(this, true, FieldNamesOfTLayerSetNode()[2], {0}) {
   CreateFieldsAndEvents();
 }
 
@@ -72,9 +80,13 @@ const TX3DNodeClassInfo& TViewportNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTViewportNode() {
+  static const std::string Names[] = {"clipBoundary"};
+  return Names;
+}
 TViewportNode::TViewportNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractViewportNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
-      FStoreFdClipBoundary(this, true, "clipBoundary", {0.0f, 1.0f, 0.0f, 1.0f}) {
+      FStoreFdClipBoundary(this, true, FieldNamesOfTViewportNode()[0], {0.0f, 1.0f, 0.0f, 1.0f}) {
   CreateFieldsAndEvents();
 }
 

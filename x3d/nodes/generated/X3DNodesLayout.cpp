@@ -10,6 +10,10 @@ const TX3DNodeClassInfo& TLayoutGroupNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTLayoutGroupNode() {
+  static const std::string Names[] = {"layout", "viewport"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTLayoutGroupNodeFdLayout() {
   static const TX3DNodeClass Classes[] = {&TAbstractLayoutNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -20,8 +24,8 @@ static TX3DNodeClassesShared AllowedTLayoutGroupNodeFdViewport() {
 }
 TLayoutGroupNode::TLayoutGroupNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0008000200030001ULL), BaseUrl),
-      FStoreFdLayout(this, true, "layout", AllowedTLayoutGroupNodeFdLayout()),
-      FStoreFdViewport(this, true, "viewport", AllowedTLayoutGroupNodeFdViewport()) {
+      FStoreFdLayout(this, true, FieldNamesOfTLayoutGroupNode()[0], AllowedTLayoutGroupNodeFdLayout()),
+      FStoreFdViewport(this, true, FieldNamesOfTLayoutGroupNode()[1], AllowedTLayoutGroupNodeFdViewport()) {
   CreateFieldsAndEvents();
 }
 
@@ -41,6 +45,10 @@ const TX3DNodeClassInfo& TLayoutLayerNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTLayoutLayerNode() {
+  static const std::string Names[] = {"addChildren", "removeChildren", "children", "layout"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTLayoutLayerNodeFdChildren() {
   static const TX3DNodeClass Classes[] = {&TAbstractChildNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -51,10 +59,10 @@ static TX3DNodeClassesShared AllowedTLayoutLayerNodeFdLayout() {
 }
 TLayoutLayerNode::TLayoutLayerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractLayerNode(internal::NodeCapacityHinted(Name, 0x0007000200030001ULL), BaseUrl),
-      FStoreEventAddChildren(this, "addChildren", true),
-      FStoreEventRemoveChildren(this, "removeChildren", true),
-      FStoreFdChildren(this, true, "children", AllowedTLayoutLayerNodeFdChildren()),
-      FStoreFdLayout(this, true, "layout", AllowedTLayoutLayerNodeFdLayout()) {
+      FStoreEventAddChildren(this, FieldNamesOfTLayoutLayerNode()[0], true),
+      FStoreEventRemoveChildren(this, FieldNamesOfTLayoutLayerNode()[1], true),
+      FStoreFdChildren(this, true, FieldNamesOfTLayoutLayerNode()[2], AllowedTLayoutLayerNodeFdChildren()),
+      FStoreFdLayout(this, true, FieldNamesOfTLayoutLayerNode()[3], AllowedTLayoutLayerNodeFdLayout()) {
   CreateFieldsAndEvents();
 }
 
@@ -78,14 +86,18 @@ const TX3DNodeClassInfo& TLayoutNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTLayoutNode() {
+  static const std::string Names[] = {"align", "offset", "offsetUnits", "scaleMode", "size", "sizeUnits"};
+  return Names;
+}
 TLayoutNode::TLayoutNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractLayoutNode(internal::NodeCapacityHinted(Name, 0x0007000000010000ULL), BaseUrl),
-      FStoreFdAlign(this, true, "align", {"CENTER", "CENTER"}),
-      FStoreFdOffset(this, true, "offset", {0.0f, 0.0f}),
-      FStoreFdOffsetUnits(this, true, "offsetUnits", {"WORLD", "WORLD"}),
-      FStoreFdScaleMode(this, true, "scaleMode", {"NONE", "NONE"}),
-      FStoreFdSize(this, true, "size", {1.0f, 1.0f}),
-      FStoreFdSizeUnits(this, true, "sizeUnits", {"WORLD", "WORLD"}) {
+      FStoreFdAlign(this, true, FieldNamesOfTLayoutNode()[0], {"CENTER", "CENTER"}),
+      FStoreFdOffset(this, true, FieldNamesOfTLayoutNode()[1], {0.0f, 0.0f}),
+      FStoreFdOffsetUnits(this, true, FieldNamesOfTLayoutNode()[2], {"WORLD", "WORLD"}),
+      FStoreFdScaleMode(this, true, FieldNamesOfTLayoutNode()[3], {"NONE", "NONE"}),
+      FStoreFdSize(this, true, FieldNamesOfTLayoutNode()[4], {1.0f, 1.0f}),
+      FStoreFdSizeUnits(this, true, FieldNamesOfTLayoutNode()[5], {"WORLD", "WORLD"}) {
   CreateFieldsAndEvents();
 }
 
@@ -117,18 +129,22 @@ const TX3DNodeClassInfo& TScreenFontStyleNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTScreenFontStyleNode() {
+  static const std::string Names[] = {"family", "horizontal", "justify", "language", "leftToRight", "pointSize", "spacing", "style", "topToBottom"};
+  return Names;
+}
 static const std::string TScreenFontStyleNode_styleNames[] = {"PLAIN", "BOLD", "ITALIC", "BOLDITALIC"};
 TScreenFontStyleNode::TScreenFontStyleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractFontStyleNode(internal::NodeCapacityHinted(Name, 0x000A000000010000ULL), BaseUrl),
-      FStoreFdFamily(this, false, "family", {"SERIF"}),
-      FStoreFdHorizontal(this, false, "horizontal", true),
-      FStoreFdJustify(this, false, "justify", {"BEGIN"}),
-      FStoreFdLanguage(this, false, "language", ""),
-      FStoreFdLeftToRight(this, false, "leftToRight", true),
-      FStoreFdPointSize(this, false, "pointSize", 12.0f),
-      FStoreFdSpacing(this, false, "spacing", 1.0f),
-      FStoreFdStyle(this, false, "style", TScreenFontStyleNode_styleNames, 4, 0),
-      FStoreFdTopToBottom(this, false, "topToBottom", true) {
+      FStoreFdFamily(this, false, FieldNamesOfTScreenFontStyleNode()[0], {"SERIF"}),
+      FStoreFdHorizontal(this, false, FieldNamesOfTScreenFontStyleNode()[1], true),
+      FStoreFdJustify(this, false, FieldNamesOfTScreenFontStyleNode()[2], {"BEGIN"}),
+      FStoreFdLanguage(this, false, FieldNamesOfTScreenFontStyleNode()[3], ""),
+      FStoreFdLeftToRight(this, false, FieldNamesOfTScreenFontStyleNode()[4], true),
+      FStoreFdPointSize(this, false, FieldNamesOfTScreenFontStyleNode()[5], 12.0f),
+      FStoreFdSpacing(this, false, FieldNamesOfTScreenFontStyleNode()[6], 1.0f),
+      FStoreFdStyle(this, false, FieldNamesOfTScreenFontStyleNode()[7], TScreenFontStyleNode_styleNames, 4, 0),
+      FStoreFdTopToBottom(this, false, FieldNamesOfTScreenFontStyleNode()[8], true) {
   CreateFieldsAndEvents();
 }
 

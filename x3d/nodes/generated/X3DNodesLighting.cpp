@@ -26,6 +26,10 @@ const TX3DNodeClassInfo& TEnvironmentLightNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTEnvironmentLightNode() {
+  static const std::string Names[] = {"diffuseTexture", "specularTexture"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTEnvironmentLightNodeFdDiffuseTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractEnvironmentTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -36,8 +40,8 @@ static TX3DNodeClassesShared AllowedTEnvironmentLightNodeFdSpecularTexture() {
 }
 TEnvironmentLightNode::TEnvironmentLightNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractLightNode(internal::NodeCapacityHinted(Name, 0x000C000000030001ULL), BaseUrl),
-      FStoreFdDiffuseTexture(this, true, "diffuseTexture", AllowedTEnvironmentLightNodeFdDiffuseTexture()),
-      FStoreFdSpecularTexture(this, true, "specularTexture", AllowedTEnvironmentLightNodeFdSpecularTexture()) {
+      FStoreFdDiffuseTexture(this, true, FieldNamesOfTEnvironmentLightNode()[0], AllowedTEnvironmentLightNodeFdDiffuseTexture()),
+      FStoreFdSpecularTexture(this, true, FieldNamesOfTEnvironmentLightNode()[1], AllowedTEnvironmentLightNodeFdSpecularTexture()) {
   CreateFieldsAndEvents();
 }
 
@@ -74,12 +78,16 @@ const TX3DNodeClassInfo& TSpotLightNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSpotLightNodeGen() {
+  static const std::string Names[] = {"beamWidth", "cutOffAngle", "direction", "projectionAngle"};
+  return Names;
+}
 TSpotLightNodeGen::TSpotLightNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractPositionalLightNode(internal::NodeCapacityHinted(Name, 0x0017000000020001ULL), BaseUrl),
-      FStoreFdBeamWidth(this, true, "beamWidth", 0.5890486f),
-      FStoreFdCutOffAngle(this, true, "cutOffAngle", 0.7853982f),
-      FStoreFdDirection(this, true, "direction", TVector3(0.0f, 0.0f, -1.0f)),
-      FStoreFdProjectionAngle(this, true, "projectionAngle", 0.0f) {
+      FStoreFdBeamWidth(this, true, FieldNamesOfTSpotLightNodeGen()[0], 0.5890486f),
+      FStoreFdCutOffAngle(this, true, FieldNamesOfTSpotLightNodeGen()[1], 0.7853982f),
+      FStoreFdDirection(this, true, FieldNamesOfTSpotLightNodeGen()[2], TVector3(0.0f, 0.0f, -1.0f)),
+      FStoreFdProjectionAngle(this, true, FieldNamesOfTSpotLightNodeGen()[3], 0.0f) {
   CreateFieldsAndEvents();
 }
 

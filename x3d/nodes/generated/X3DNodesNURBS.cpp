@@ -11,15 +11,19 @@ const TX3DNodeClassInfo& TContour2DNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTContour2DNode() {
+  static const std::string Names[] = {"addChildren", "removeChildren", "children"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTContour2DNodeFdChildren() {
   static const TX3DNodeClass Classes[] = {&TNurbsCurve2DNode::StaticClassInfo(), &TContourPolyline2DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TContour2DNode::TContour2DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0002000200010001ULL), BaseUrl),
-      FStoreEventAddChildren(this, "addChildren", true),
-      FStoreEventRemoveChildren(this, "removeChildren", true),
-      FStoreFdChildren(this, true, "children", AllowedTContour2DNodeFdChildren()) {
+      FStoreEventAddChildren(this, FieldNamesOfTContour2DNode()[0], true),
+      FStoreEventRemoveChildren(this, FieldNamesOfTContour2DNode()[1], true),
+      FStoreFdChildren(this, true, FieldNamesOfTContour2DNode()[2], AllowedTContour2DNodeFdChildren()) {
   CreateFieldsAndEvents();
 }
 
@@ -59,9 +63,13 @@ const TX3DNodeClassInfo& TCoordinateDoubleNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCoordinateDoubleNode() {
+  static const std::string Names[] = {"point"};
+  return Names;
+}
 TCoordinateDoubleNode::TCoordinateDoubleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCoordinateNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdPoint(this, true, "point", {}) {
+      FStoreFdPoint(this, true, FieldNamesOfTCoordinateDoubleNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -78,13 +86,17 @@ const TX3DNodeClassInfo& TNurbsCurve2DNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTNurbsCurve2DNode() {
+  static const std::string Names[] = {"tessellation", "weight", "closed", "knot", "order"};
+  return Names;
+}
 TNurbsCurve2DNode::TNurbsCurve2DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNurbsControlCurveNode(internal::NodeCapacityHinted(Name, 0x0007000000010000ULL), BaseUrl),
-      FStoreFdTessellation(this, true, "tessellation", 0),
-      FStoreFdWeight(this, true, "weight", {}),
-      FStoreFdClosed(this, false, "closed", false),
-      FStoreFdKnot(this, false, "knot", {}),
-      FStoreFdOrder(this, false, "order", 3) {
+      FStoreFdTessellation(this, true, FieldNamesOfTNurbsCurve2DNode()[0], 0),
+      FStoreFdWeight(this, true, FieldNamesOfTNurbsCurve2DNode()[1], {}),
+      FStoreFdClosed(this, false, FieldNamesOfTNurbsCurve2DNode()[2], false),
+      FStoreFdKnot(this, false, FieldNamesOfTNurbsCurve2DNode()[3], {}),
+      FStoreFdOrder(this, false, FieldNamesOfTNurbsCurve2DNode()[4], 3) {
   CreateFieldsAndEvents();
 }
 
@@ -114,18 +126,22 @@ const TX3DNodeClassInfo& TNurbsCurveNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTNurbsCurveNode() {
+  static const std::string Names[] = {"controlPoint", "tessellation", "weight", "closed", "knot", "order"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTNurbsCurveNodeFdControlPoint() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TNurbsCurveNode::TNurbsCurveNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParametricGeometryNode(internal::NodeCapacityHinted(Name, 0x0007000000020000ULL), BaseUrl),
-      FStoreFdControlPoint(this, true, "controlPoint", AllowedTNurbsCurveNodeFdControlPoint()),
-      FStoreFdTessellation(this, true, "tessellation", 0),
-      FStoreFdWeight(this, true, "weight", {}),
-      FStoreFdClosed(this, false, "closed", false),
-      FStoreFdKnot(this, false, "knot", {}),
-      FStoreFdOrder(this, false, "order", 3) {
+      FStoreFdControlPoint(this, true, FieldNamesOfTNurbsCurveNode()[0], AllowedTNurbsCurveNodeFdControlPoint()),
+      FStoreFdTessellation(this, true, FieldNamesOfTNurbsCurveNode()[1], 0),
+      FStoreFdWeight(this, true, FieldNamesOfTNurbsCurveNode()[2], {}),
+      FStoreFdClosed(this, false, FieldNamesOfTNurbsCurveNode()[3], false),
+      FStoreFdKnot(this, false, FieldNamesOfTNurbsCurveNode()[4], {}),
+      FStoreFdOrder(this, false, FieldNamesOfTNurbsCurveNode()[5], 3) {
   CreateFieldsAndEvents();
 }
 
@@ -159,18 +175,22 @@ const TX3DNodeClassInfo& TNurbsOrientationInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTNurbsOrientationInterpolatorNode() {
+  static const std::string Names[] = {"set_fraction", "controlPoint", "knot", "order", "weight", "value_changed"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTNurbsOrientationInterpolatorNodeFdControlPoint() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TNurbsOrientationInterpolatorNode::TNurbsOrientationInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000200020000ULL), BaseUrl),
-      FStoreEventSet_fraction(this, "set_fraction", true),
-      FStoreFdControlPoint(this, true, "controlPoint", AllowedTNurbsOrientationInterpolatorNodeFdControlPoint()),
-      FStoreFdKnot(this, true, "knot", {}),
-      FStoreFdOrder(this, true, "order", 3),
-      FStoreFdWeight(this, true, "weight", {}),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreEventSet_fraction(this, FieldNamesOfTNurbsOrientationInterpolatorNode()[0], true),
+      FStoreFdControlPoint(this, true, FieldNamesOfTNurbsOrientationInterpolatorNode()[1], AllowedTNurbsOrientationInterpolatorNodeFdControlPoint()),
+      FStoreFdKnot(this, true, FieldNamesOfTNurbsOrientationInterpolatorNode()[2], {}),
+      FStoreFdOrder(this, true, FieldNamesOfTNurbsOrientationInterpolatorNode()[3], 3),
+      FStoreFdWeight(this, true, FieldNamesOfTNurbsOrientationInterpolatorNode()[4], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTNurbsOrientationInterpolatorNode()[5], false) {
   CreateFieldsAndEvents();
 }
 
@@ -218,18 +238,22 @@ const TX3DNodeClassInfo& TNurbsPositionInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTNurbsPositionInterpolatorNode() {
+  static const std::string Names[] = {"set_fraction", "controlPoint", "knot", "order", "weight", "value_changed"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTNurbsPositionInterpolatorNodeFdControlPoint() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TNurbsPositionInterpolatorNode::TNurbsPositionInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000200020000ULL), BaseUrl),
-      FStoreEventSet_fraction(this, "set_fraction", true),
-      FStoreFdControlPoint(this, true, "controlPoint", AllowedTNurbsPositionInterpolatorNodeFdControlPoint()),
-      FStoreFdKnot(this, true, "knot", {}),
-      FStoreFdOrder(this, true, "order", 3),
-      FStoreFdWeight(this, true, "weight", {}),
-      FStoreEventValue_changed(this, "value_changed", false) {
+      FStoreEventSet_fraction(this, FieldNamesOfTNurbsPositionInterpolatorNode()[0], true),
+      FStoreFdControlPoint(this, true, FieldNamesOfTNurbsPositionInterpolatorNode()[1], AllowedTNurbsPositionInterpolatorNodeFdControlPoint()),
+      FStoreFdKnot(this, true, FieldNamesOfTNurbsPositionInterpolatorNode()[2], {}),
+      FStoreFdOrder(this, true, FieldNamesOfTNurbsPositionInterpolatorNode()[3], 3),
+      FStoreFdWeight(this, true, FieldNamesOfTNurbsPositionInterpolatorNode()[4], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTNurbsPositionInterpolatorNode()[5], false) {
   CreateFieldsAndEvents();
 }
 
@@ -261,18 +285,22 @@ const TX3DNodeClassInfo& TNurbsSetNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTNurbsSetNode() {
+  static const std::string Names[] = {"addGeometry", "removeGeometry", "geometry", "tessellationScale", "bboxCenter", "bboxSize"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTNurbsSetNodeFdGeometry() {
   static const TX3DNodeClass Classes[] = {&TAbstractNurbsSurfaceGeometryNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TNurbsSetNode::TNurbsSetNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000200010001ULL), BaseUrl),
-      FStoreEventAddGeometry(this, "addGeometry", true),
-      FStoreEventRemoveGeometry(this, "removeGeometry", true),
-      FStoreFdGeometry(this, true, "geometry", AllowedTNurbsSetNodeFdGeometry()),
-      FStoreFdTessellationScale(this, true, "tessellationScale", 1.0f),
-      FStoreFdBboxCenter(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdBboxSize(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f)) {
+      FStoreEventAddGeometry(this, FieldNamesOfTNurbsSetNode()[0], true),
+      FStoreEventRemoveGeometry(this, FieldNamesOfTNurbsSetNode()[1], true),
+      FStoreFdGeometry(this, true, FieldNamesOfTNurbsSetNode()[2], AllowedTNurbsSetNodeFdGeometry()),
+      FStoreFdTessellationScale(this, true, FieldNamesOfTNurbsSetNode()[3], 1.0f),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTNurbsSetNode()[4], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTNurbsSetNode()[5], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -303,23 +331,27 @@ const TX3DNodeClassInfo& TNurbsSurfaceInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTNurbsSurfaceInterpolatorNode() {
+  static const std::string Names[] = {"set_fraction", "controlPoint", "weight", "position_changed", "normal_changed", "uDimension", "uKnot", "uOrder", "vDimension", "vKnot", "vOrder"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTNurbsSurfaceInterpolatorNodeFdControlPoint() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TNurbsSurfaceInterpolatorNode::TNurbsSurfaceInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0009000300020000ULL), BaseUrl),
-      FStoreEventSet_fraction(this, "set_fraction", true),
-      FStoreFdControlPoint(this, true, "controlPoint", AllowedTNurbsSurfaceInterpolatorNodeFdControlPoint()),
-      FStoreFdWeight(this, true, "weight", {}),
-      FStoreEventPosition_changed(this, "position_changed", false),
-      FStoreEventNormal_changed(this, "normal_changed", false),
-      FStoreFdUDimension(this, false, "uDimension", 0),
-      FStoreFdUKnot(this, false, "uKnot", {}),
-      FStoreFdUOrder(this, false, "uOrder", 3),
-      FStoreFdVDimension(this, false, "vDimension", 0),
-      FStoreFdVKnot(this, false, "vKnot", {}),
-      FStoreFdVOrder(this, false, "vOrder", 3) {
+      FStoreEventSet_fraction(this, FieldNamesOfTNurbsSurfaceInterpolatorNode()[0], true),
+      FStoreFdControlPoint(this, true, FieldNamesOfTNurbsSurfaceInterpolatorNode()[1], AllowedTNurbsSurfaceInterpolatorNodeFdControlPoint()),
+      FStoreFdWeight(this, true, FieldNamesOfTNurbsSurfaceInterpolatorNode()[2], {}),
+      FStoreEventPosition_changed(this, FieldNamesOfTNurbsSurfaceInterpolatorNode()[3], false),
+      FStoreEventNormal_changed(this, FieldNamesOfTNurbsSurfaceInterpolatorNode()[4], false),
+      FStoreFdUDimension(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNode()[5], 0),
+      FStoreFdUKnot(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNode()[6], {}),
+      FStoreFdUOrder(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNode()[7], 3),
+      FStoreFdVDimension(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNode()[8], 0),
+      FStoreFdVKnot(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNode()[9], {}),
+      FStoreFdVOrder(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNode()[10], 3) {
   CreateFieldsAndEvents();
 }
 
@@ -367,6 +399,10 @@ const TX3DNodeClassInfo& TNurbsSweptSurfaceNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTNurbsSweptSurfaceNode() {
+  static const std::string Names[] = {"crossSectionCurve", "trajectoryCurve", "ccw", "solid"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTNurbsSweptSurfaceNodeFdCrossSectionCurve() {
   static const TX3DNodeClass Classes[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -377,10 +413,10 @@ static TX3DNodeClassesShared AllowedTNurbsSweptSurfaceNodeFdTrajectoryCurve() {
 }
 TNurbsSweptSurfaceNode::TNurbsSweptSurfaceNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParametricGeometryNode(internal::NodeCapacityHinted(Name, 0x0005000000030000ULL), BaseUrl),
-      FStoreFdCrossSectionCurve(this, true, "crossSectionCurve", AllowedTNurbsSweptSurfaceNodeFdCrossSectionCurve()),
-      FStoreFdTrajectoryCurve(this, true, "trajectoryCurve", AllowedTNurbsSweptSurfaceNodeFdTrajectoryCurve()),
-      FStoreFdCcw(this, false, "ccw", true),
-      FStoreFdSolid(this, false, "solid", true) {
+      FStoreFdCrossSectionCurve(this, true, FieldNamesOfTNurbsSweptSurfaceNode()[0], AllowedTNurbsSweptSurfaceNodeFdCrossSectionCurve()),
+      FStoreFdTrajectoryCurve(this, true, FieldNamesOfTNurbsSweptSurfaceNode()[1], AllowedTNurbsSweptSurfaceNodeFdTrajectoryCurve()),
+      FStoreFdCcw(this, false, FieldNamesOfTNurbsSweptSurfaceNode()[2], true),
+      FStoreFdSolid(this, false, FieldNamesOfTNurbsSweptSurfaceNode()[3], true) {
   CreateFieldsAndEvents();
 }
 
@@ -406,6 +442,10 @@ const TX3DNodeClassInfo& TNurbsSwungSurfaceNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTNurbsSwungSurfaceNode() {
+  static const std::string Names[] = {"profileCurve", "trajectoryCurve", "ccw", "solid"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTNurbsSwungSurfaceNodeFdProfileCurve() {
   static const TX3DNodeClass Classes[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -416,10 +456,10 @@ static TX3DNodeClassesShared AllowedTNurbsSwungSurfaceNodeFdTrajectoryCurve() {
 }
 TNurbsSwungSurfaceNode::TNurbsSwungSurfaceNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParametricGeometryNode(internal::NodeCapacityHinted(Name, 0x0005000000030000ULL), BaseUrl),
-      FStoreFdProfileCurve(this, true, "profileCurve", AllowedTNurbsSwungSurfaceNodeFdProfileCurve()),
-      FStoreFdTrajectoryCurve(this, true, "trajectoryCurve", AllowedTNurbsSwungSurfaceNodeFdTrajectoryCurve()),
-      FStoreFdCcw(this, false, "ccw", true),
-      FStoreFdSolid(this, false, "solid", true) {
+      FStoreFdProfileCurve(this, true, FieldNamesOfTNurbsSwungSurfaceNode()[0], AllowedTNurbsSwungSurfaceNodeFdProfileCurve()),
+      FStoreFdTrajectoryCurve(this, true, FieldNamesOfTNurbsSwungSurfaceNode()[1], AllowedTNurbsSwungSurfaceNodeFdTrajectoryCurve()),
+      FStoreFdCcw(this, false, FieldNamesOfTNurbsSwungSurfaceNode()[2], true),
+      FStoreFdSolid(this, false, FieldNamesOfTNurbsSwungSurfaceNode()[3], true) {
   CreateFieldsAndEvents();
 }
 
@@ -445,16 +485,20 @@ const TX3DNodeClassInfo& TNurbsTextureCoordinateNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTNurbsTextureCoordinateNode() {
+  static const std::string Names[] = {"controlPoint", "weight", "uDimension", "uKnot", "uOrder", "vDimension", "vKnot", "vOrder"};
+  return Names;
+}
 TNurbsTextureCoordinateNode::TNurbsTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0009000000010000ULL), BaseUrl),
-      FStoreFdControlPoint(this, true, "controlPoint", {}),
-      FStoreFdWeight(this, true, "weight", {}),
-      FStoreFdUDimension(this, false, "uDimension", 0),
-      FStoreFdUKnot(this, false, "uKnot", {}),
-      FStoreFdUOrder(this, false, "uOrder", 3),
-      FStoreFdVDimension(this, false, "vDimension", 0),
-      FStoreFdVKnot(this, false, "vKnot", {}),
-      FStoreFdVOrder(this, false, "vOrder", 3) {
+      FStoreFdControlPoint(this, true, FieldNamesOfTNurbsTextureCoordinateNode()[0], {}),
+      FStoreFdWeight(this, true, FieldNamesOfTNurbsTextureCoordinateNode()[1], {}),
+      FStoreFdUDimension(this, false, FieldNamesOfTNurbsTextureCoordinateNode()[2], 0),
+      FStoreFdUKnot(this, false, FieldNamesOfTNurbsTextureCoordinateNode()[3], {}),
+      FStoreFdUOrder(this, false, FieldNamesOfTNurbsTextureCoordinateNode()[4], 3),
+      FStoreFdVDimension(this, false, FieldNamesOfTNurbsTextureCoordinateNode()[5], 0),
+      FStoreFdVKnot(this, false, FieldNamesOfTNurbsTextureCoordinateNode()[6], {}),
+      FStoreFdVOrder(this, false, FieldNamesOfTNurbsTextureCoordinateNode()[7], 3) {
   CreateFieldsAndEvents();
 }
 
@@ -496,15 +540,19 @@ const TX3DNodeClassInfo& TNurbsTrimmedSurfaceNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTNurbsTrimmedSurfaceNode() {
+  static const std::string Names[] = {"addTrimmingContour", "removeTrimmingContour", "trimmingContour"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTNurbsTrimmedSurfaceNodeFdTrimmingContour() {
   static const TX3DNodeClass Classes[] = {&TContour2DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TNurbsTrimmedSurfaceNode::TNurbsTrimmedSurfaceNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNurbsSurfaceGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000200030001ULL), BaseUrl),
-      FStoreEventAddTrimmingContour(this, "addTrimmingContour", true),
-      FStoreEventRemoveTrimmingContour(this, "removeTrimmingContour", true),
-      FStoreFdTrimmingContour(this, true, "trimmingContour", AllowedTNurbsTrimmedSurfaceNodeFdTrimmingContour()) {
+      FStoreEventAddTrimmingContour(this, FieldNamesOfTNurbsTrimmedSurfaceNode()[0], true),
+      FStoreEventRemoveTrimmingContour(this, FieldNamesOfTNurbsTrimmedSurfaceNode()[1], true),
+      FStoreFdTrimmingContour(this, true, FieldNamesOfTNurbsTrimmedSurfaceNode()[2], AllowedTNurbsTrimmedSurfaceNodeFdTrimmingContour()) {
   CreateFieldsAndEvents();
 }
 

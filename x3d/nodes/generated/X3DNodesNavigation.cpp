@@ -10,9 +10,13 @@ const TX3DNodeClassInfo& TBillboardNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTBillboardNodeGen() {
+  static const std::string Names[] = {"axisOfRotation"};
+  return Names;
+}
 TBillboardNodeGen::TBillboardNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
-      FStoreFdAxisOfRotation(this, true, "axisOfRotation", TVector3(0.0f, 1.0f, 0.0f)) {
+      FStoreFdAxisOfRotation(this, true, FieldNamesOfTBillboardNodeGen()[0], TVector3(0.0f, 1.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -29,16 +33,20 @@ const TX3DNodeClassInfo& TCollisionNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCollisionNodeGen() {
+  static const std::string Names[] = {"enabled", "collideTime", "isActive", "proxy"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTCollisionNodeGenFdProxy() {
   static const TX3DNodeClass Classes[] = {&TAbstractChildNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TCollisionNodeGen::TCollisionNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0008000400020001ULL), BaseUrl),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreEventCollideTime(this, "collideTime", false),
-      FStoreEventIsActive(this, "isActive", false),
-      FStoreFdProxy(this, false, "proxy", AllowedTCollisionNodeGenFdProxy()) {
+      FStoreFdEnabled(this, true, FieldNamesOfTCollisionNodeGen()[0], true),
+      FStoreEventCollideTime(this, FieldNamesOfTCollisionNodeGen()[1], false),
+      FStoreEventIsActive(this, FieldNamesOfTCollisionNodeGen()[2], false),
+      FStoreFdProxy(this, false, FieldNamesOfTCollisionNodeGen()[3], AllowedTCollisionNodeGenFdProxy()) {
   CreateFieldsAndEvents();
 }
 
@@ -63,12 +71,16 @@ const TX3DNodeClassInfo& TLODNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTLODNodeGen() {
+  static const std::string Names[] = {"level_changed", "center", "forceTransitions", "range"};
+  return Names;
+}
 TLODNodeGen::TLODNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0009000300010001ULL), BaseUrl),
-      FStoreEventLevel_changed(this, "level_changed", false),
-      FStoreFdCenter(this, false, "center", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdForceTransitions(this, false, "forceTransitions", false),
-      FStoreFdRange(this, false, "range", {}) {
+      FStoreEventLevel_changed(this, FieldNamesOfTLODNodeGen()[0], false),
+      FStoreFdCenter(this, false, FieldNamesOfTLODNodeGen()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdForceTransitions(this, false, FieldNamesOfTLODNodeGen()[2], false),
+      FStoreFdRange(this, false, FieldNamesOfTLODNodeGen()[3], {}) {
   CreateFieldsAndEvents();
   FdChildren->SetAlternativeName("level", 2);
 }
@@ -94,6 +106,10 @@ const TX3DNodeClassInfo& TNavigationInfoNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTNavigationInfoNodeGen() {
+  static const std::string Names[] = {"avatarSize", "headlight", "speed", "transitionTime", "transitionType", "type", "visibilityLimit", "transitionComplete", "blendingSort", "timeOriginAtLoad", "headBobbing", "headBobbingTime", "headlightNode"};
+  return Names;
+}
 static const std::string TNavigationInfoNodeGen_blendingSortNames[] = {"AUTO", "NONE", "2D", "3D", "3D_VERTICAL_BILLBOARDS", "3D_ORIGIN", "3D_GROUND", "CUSTOM"};
 static TX3DNodeClassesShared AllowedTNavigationInfoNodeGenFdHeadlightNode() {
   static const TX3DNodeClass Classes[] = {&TAbstractLightNode::StaticClassInfo()};
@@ -101,19 +117,19 @@ static TX3DNodeClassesShared AllowedTNavigationInfoNodeGenFdHeadlightNode() {
 }
 TNavigationInfoNodeGen::TNavigationInfoNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractBindableNode(internal::NodeCapacityHinted(Name, 0x000D000400020000ULL), BaseUrl),
-      FStoreFdAvatarSize(this, true, "avatarSize", {0.25f, 1.6f, 0.75f}),
-      FStoreFdHeadlight(this, true, "headlight", true),
-      FStoreFdSpeed(this, true, "speed", 1.0f),
-      FStoreFdTransitionTime(this, true, "transitionTime", 1.0),
-      FStoreFdTransitionType(this, true, "transitionType", {"LINEAR"}),
-      FStoreFdType(this, true, "type", {"EXAMINE", "ANY"}),
-      FStoreFdVisibilityLimit(this, true, "visibilityLimit", 0.0f),
-      FStoreEventTransitionComplete(this, "transitionComplete", false),
-      FStoreFdBlendingSort(this, true, "blendingSort", TNavigationInfoNodeGen_blendingSortNames, 8, 0),
-      FStoreFdTimeOriginAtLoad(this, false, "timeOriginAtLoad", false),
-      FStoreFdHeadBobbing(this, true, "headBobbing", 0.02f),
-      FStoreFdHeadBobbingTime(this, true, "headBobbingTime", 0.5f),
-      FStoreFdHeadlightNode(this, true, "headlightNode", AllowedTNavigationInfoNodeGenFdHeadlightNode()) {
+      FStoreFdAvatarSize(this, true, FieldNamesOfTNavigationInfoNodeGen()[0], {0.25f, 1.6f, 0.75f}),
+      FStoreFdHeadlight(this, true, FieldNamesOfTNavigationInfoNodeGen()[1], true),
+      FStoreFdSpeed(this, true, FieldNamesOfTNavigationInfoNodeGen()[2], 1.0f),
+      FStoreFdTransitionTime(this, true, FieldNamesOfTNavigationInfoNodeGen()[3], 1.0),
+      FStoreFdTransitionType(this, true, FieldNamesOfTNavigationInfoNodeGen()[4], {"LINEAR"}),
+      FStoreFdType(this, true, FieldNamesOfTNavigationInfoNodeGen()[5], {"EXAMINE", "ANY"}),
+      FStoreFdVisibilityLimit(this, true, FieldNamesOfTNavigationInfoNodeGen()[6], 0.0f),
+      FStoreEventTransitionComplete(this, FieldNamesOfTNavigationInfoNodeGen()[7], false),
+      FStoreFdBlendingSort(this, true, FieldNamesOfTNavigationInfoNodeGen()[8], TNavigationInfoNodeGen_blendingSortNames, 8, 0),
+      FStoreFdTimeOriginAtLoad(this, false, FieldNamesOfTNavigationInfoNodeGen()[9], false),
+      FStoreFdHeadBobbing(this, true, FieldNamesOfTNavigationInfoNodeGen()[10], 0.02f),
+      FStoreFdHeadBobbingTime(this, true, FieldNamesOfTNavigationInfoNodeGen()[11], 0.5f),
+      FStoreFdHeadlightNode(this, true, FieldNamesOfTNavigationInfoNodeGen()[12], AllowedTNavigationInfoNodeGenFdHeadlightNode()) {
   CreateFieldsAndEvents();
 }
 
@@ -180,10 +196,14 @@ const TX3DNodeClassInfo& TOrthoViewpointNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTOrthoViewpointNodeGen() {
+  static const std::string Names[] = {"fieldOfView", "position"};
+  return Names;
+}
 TOrthoViewpointNodeGen::TOrthoViewpointNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractViewpointNode(internal::NodeCapacityHinted(Name, 0x0011000700020000ULL), BaseUrl),
-      FStoreFdFieldOfView(this, true, "fieldOfView", {-1.0f, -1.0f, 1.0f, 1.0f}),
-      FStoreFdPosition(this, true, "position", TVector3(0.0f, 0.0f, 10.0f)) {
+      FStoreFdFieldOfView(this, true, FieldNamesOfTOrthoViewpointNodeGen()[0], {-1.0f, -1.0f, 1.0f, 1.0f}),
+      FStoreFdPosition(this, true, FieldNamesOfTOrthoViewpointNodeGen()[1], TVector3(0.0f, 0.0f, 10.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -207,18 +227,22 @@ const TX3DNodeClassInfo& TViewpointGroupNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTViewpointGroupNodeGen() {
+  static const std::string Names[] = {"center", "children", "description", "displayed", "retainUserOffsets", "size"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTViewpointGroupNodeGenFdChildren() {
   static const TX3DNodeClass Classes[] = {&TAbstractViewpointNode::StaticClassInfo(), &TViewpointGroupNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TViewpointGroupNodeGen::TViewpointGroupNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0007000000010001ULL), BaseUrl),
-      FStoreFdCenter(this, true, "center", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdChildren(this, true, "children", AllowedTViewpointGroupNodeGenFdChildren()),
-      FStoreFdDescription(this, true, "description", ""),
-      FStoreFdDisplayed(this, true, "displayed", true),
-      FStoreFdRetainUserOffsets(this, true, "retainUserOffsets", false),
-      FStoreFdSize(this, true, "size", TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdCenter(this, true, FieldNamesOfTViewpointGroupNodeGen()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdChildren(this, true, FieldNamesOfTViewpointGroupNodeGen()[1], AllowedTViewpointGroupNodeGenFdChildren()),
+      FStoreFdDescription(this, true, FieldNamesOfTViewpointGroupNodeGen()[2], ""),
+      FStoreFdDisplayed(this, true, FieldNamesOfTViewpointGroupNodeGen()[3], true),
+      FStoreFdRetainUserOffsets(this, true, FieldNamesOfTViewpointGroupNodeGen()[4], false),
+      FStoreFdSize(this, true, FieldNamesOfTViewpointGroupNodeGen()[5], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -249,11 +273,15 @@ const TX3DNodeClassInfo& TViewpointNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTViewpointNodeGen() {
+  static const std::string Names[] = {"fieldOfView", "position", "fieldOfViewForceVertical"};
+  return Names;
+}
 TViewpointNodeGen::TViewpointNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractViewpointNode(internal::NodeCapacityHinted(Name, 0x0012000700020000ULL), BaseUrl),
-      FStoreFdFieldOfView(this, true, "fieldOfView", 0.7853982f),
-      FStoreFdPosition(this, true, "position", TVector3(0.0f, 0.0f, 10.0f)),
-      FStoreFdFieldOfViewForceVertical(this, true, "fieldOfViewForceVertical", false) {
+      FStoreFdFieldOfView(this, true, FieldNamesOfTViewpointNodeGen()[0], 0.7853982f),
+      FStoreFdPosition(this, true, FieldNamesOfTViewpointNodeGen()[1], TVector3(0.0f, 0.0f, 10.0f)),
+      FStoreFdFieldOfViewForceVertical(this, true, FieldNamesOfTViewpointNodeGen()[2], false) {
   CreateFieldsAndEvents();
 }
 

@@ -10,11 +10,15 @@ const TX3DNodeClassInfo& TAnchorNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAnchorNodeGen() {
+  static const std::string Names[] = {"description", "parameter", "url"};
+  return Names;
+}
 TAnchorNodeGen::TAnchorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0009000200010001ULL), BaseUrl),
-      FStoreFdDescription(this, true, "description", ""),
-      FStoreFdParameter(this, true, "parameter", {}),
-      FStoreFdUrl(this, true, "url", {}) {
+      FStoreFdDescription(this, true, FieldNamesOfTAnchorNodeGen()[0], ""),
+      FStoreFdParameter(this, true, FieldNamesOfTAnchorNodeGen()[1], {}),
+      FStoreFdUrl(this, true, FieldNamesOfTAnchorNodeGen()[2], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -36,14 +40,18 @@ const TX3DNodeClassInfo& TInlineGeometryNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTInlineGeometryNodeGen() {
+  static const std::string Names[] = {"autoRefresh", "autoRefreshTimeLimit", "description", "load", "url", "smooth"};
+  return Names;
+}
 TInlineGeometryNodeGen::TInlineGeometryNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0007000000010000ULL), BaseUrl),
-      FStoreFdAutoRefresh(this, true, "autoRefresh", 0.0),
-      FStoreFdAutoRefreshTimeLimit(this, true, "autoRefreshTimeLimit", 3600.0),
-      FStoreFdDescription(this, true, "description", ""),
-      FStoreFdLoad(this, true, "load", true),
-      FStoreFdUrl(this, true, "url", {}),
-      FStoreFdSmooth(this, true, "smooth", true) {
+      FStoreFdAutoRefresh(this, true, FieldNamesOfTInlineGeometryNodeGen()[0], 0.0),
+      FStoreFdAutoRefreshTimeLimit(this, true, FieldNamesOfTInlineGeometryNodeGen()[1], 3600.0),
+      FStoreFdDescription(this, true, FieldNamesOfTInlineGeometryNodeGen()[2], ""),
+      FStoreFdLoad(this, true, FieldNamesOfTInlineGeometryNodeGen()[3], true),
+      FStoreFdUrl(this, true, FieldNamesOfTInlineGeometryNodeGen()[4], {}),
+      FStoreFdSmooth(this, true, FieldNamesOfTInlineGeometryNodeGen()[5], true) {
   CreateFieldsAndEvents();
 }
 
@@ -71,18 +79,22 @@ const TX3DNodeClassInfo& TInlineNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTInlineNodeGen() {
+  static const std::string Names[] = {"autoRefresh", "autoRefreshTimeLimit", "bboxDisplay", "description", "global", "load", "url", "visible", "bboxCenter", "bboxSize"};
+  return Names;
+}
 TInlineNodeGen::TInlineNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInternalGroupingNode(internal::NodeCapacityHinted(Name, 0x000B000000010000ULL), BaseUrl),
-      FStoreFdAutoRefresh(this, true, "autoRefresh", 0.0),
-      FStoreFdAutoRefreshTimeLimit(this, true, "autoRefreshTimeLimit", 3600.0),
-      FStoreFdBboxDisplay(this, true, "bboxDisplay", false),
-      FStoreFdDescription(this, true, "description", ""),
-      FStoreFdGlobal(this, true, "global", false),
-      FStoreFdLoad(this, true, "load", true),
-      FStoreFdUrl(this, true, "url", {}),
-      FStoreFdVisible(this, true, "visible", true),
-      FStoreFdBboxCenter(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdBboxSize(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f)) {
+      FStoreFdAutoRefresh(this, true, FieldNamesOfTInlineNodeGen()[0], 0.0),
+      FStoreFdAutoRefreshTimeLimit(this, true, FieldNamesOfTInlineNodeGen()[1], 3600.0),
+      FStoreFdBboxDisplay(this, true, FieldNamesOfTInlineNodeGen()[2], false),
+      FStoreFdDescription(this, true, FieldNamesOfTInlineNodeGen()[3], ""),
+      FStoreFdGlobal(this, true, FieldNamesOfTInlineNodeGen()[4], false),
+      FStoreFdLoad(this, true, FieldNamesOfTInlineNodeGen()[5], true),
+      FStoreFdUrl(this, true, FieldNamesOfTInlineNodeGen()[6], {}),
+      FStoreFdVisible(this, true, FieldNamesOfTInlineNodeGen()[7], true),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTInlineNodeGen()[8], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTInlineNodeGen()[9], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -120,13 +132,17 @@ const TX3DNodeClassInfo& TLoadSensorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTLoadSensorNode() {
+  static const std::string Names[] = {"timeOut", "watchList", "isLoaded", "loadTime", "progress"};
+  return Names;
+}
 TLoadSensorNode::TLoadSensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNetworkSensorNode(internal::NodeCapacityHinted(Name, 0x0005000400010001ULL), BaseUrl),
-      FStoreFdTimeOut(this, true, "timeOut", 0.0),
-      FStoreFdWatchList(this, true, "watchList", TUrlFunctionality::StaticClassInfo()),
-      FStoreEventIsLoaded(this, "isLoaded", false),
-      FStoreEventLoadTime(this, "loadTime", false),
-      FStoreEventProgress(this, "progress", false) {
+      FStoreFdTimeOut(this, true, FieldNamesOfTLoadSensorNode()[0], 0.0),
+      FStoreFdWatchList(this, true, FieldNamesOfTLoadSensorNode()[1], TUrlFunctionality::StaticClassInfo()),
+      FStoreEventIsLoaded(this, FieldNamesOfTLoadSensorNode()[2], false),
+      FStoreEventLoadTime(this, FieldNamesOfTLoadSensorNode()[3], false),
+      FStoreEventProgress(this, FieldNamesOfTLoadSensorNode()[4], false) {
   CreateFieldsAndEvents();
 }
 
@@ -153,9 +169,13 @@ const TX3DNodeClassInfo& TInlineLoadControlNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTInlineLoadControlNodeGen() {
+  static const std::string Names[] = {"children"};
+  return Names;
+}
 TInlineLoadControlNodeGen::TInlineLoadControlNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TInlineNode(internal::NodeCapacityHinted(Name, 0x000B000100010000ULL), BaseUrl),
-      FStoreEventChildren(this, "children", false) {
+      FStoreEventChildren(this, FieldNamesOfTInlineLoadControlNodeGen()[0], false) {
   CreateFieldsAndEvents();
 }
 

@@ -11,13 +11,17 @@ const TX3DNodeClassInfo& TBoundedPhysicsModelNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTBoundedPhysicsModelNode() {
+  static const std::string Names[] = {"geometry"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTBoundedPhysicsModelNodeFdGeometry() {
   static const TX3DNodeClass Classes[] = {&TAbstractGeometryNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TBoundedPhysicsModelNode::TBoundedPhysicsModelNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParticlePhysicsModelNode(internal::NodeCapacityHinted(Name, 0x0003000000020000ULL), BaseUrl),
-      FStoreFdGeometry(this, true, "geometry", AllowedTBoundedPhysicsModelNodeFdGeometry()) {
+      FStoreFdGeometry(this, true, FieldNamesOfTBoundedPhysicsModelNode()[0], AllowedTBoundedPhysicsModelNodeFdGeometry()) {
   CreateFieldsAndEvents();
 }
 
@@ -34,11 +38,15 @@ const TX3DNodeClassInfo& TConeEmitterNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTConeEmitterNode() {
+  static const std::string Names[] = {"angle", "direction", "position"};
+  return Names;
+}
 TConeEmitterNode::TConeEmitterNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParticleEmitterNode(internal::NodeCapacityHinted(Name, 0x0008000000010000ULL), BaseUrl),
-      FStoreFdAngle(this, true, "angle", 0.7853982f),
-      FStoreFdDirection(this, true, "direction", TVector3(0.0f, 1.0f, 0.0f)),
-      FStoreFdPosition(this, true, "position", TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdAngle(this, true, FieldNamesOfTConeEmitterNode()[0], 0.7853982f),
+      FStoreFdDirection(this, true, FieldNamesOfTConeEmitterNode()[1], TVector3(0.0f, 1.0f, 0.0f)),
+      FStoreFdPosition(this, true, FieldNamesOfTConeEmitterNode()[2], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -61,9 +69,13 @@ const TX3DNodeClassInfo& TExplosionEmitterNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTExplosionEmitterNode() {
+  static const std::string Names[] = {"position"};
+  return Names;
+}
 TExplosionEmitterNode::TExplosionEmitterNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParticleEmitterNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
-      FStoreFdPosition(this, true, "position", TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdPosition(this, true, FieldNamesOfTExplosionEmitterNode()[0], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -80,9 +92,13 @@ const TX3DNodeClassInfo& TForcePhysicsModelNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTForcePhysicsModelNode() {
+  static const std::string Names[] = {"force"};
+  return Names;
+}
 TForcePhysicsModelNode::TForcePhysicsModelNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParticlePhysicsModelNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdForce(this, true, "force", TVector3(0.0f, -9.8f, 0.0f)) {
+      FStoreFdForce(this, true, FieldNamesOfTForcePhysicsModelNode()[0], TVector3(0.0f, -9.8f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -99,6 +115,10 @@ const TX3DNodeClassInfo& TParticleSystemNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTParticleSystemNode() {
+  static const std::string Names[] = {"createParticles", "enabled", "lifetimeVariation", "maxParticles", "particleLifetime", "particleSize", "isActive", "color", "colorKey", "emitter", "geometryType", "physics", "texCoord", "texCoordKey"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTParticleSystemNodeFdColor() {
   static const TX3DNodeClass Classes[] = {&TAbstractColorNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -118,20 +138,20 @@ static TX3DNodeClassesShared AllowedTParticleSystemNodeFdTexCoord() {
 }
 TParticleSystemNode::TParticleSystemNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractShapeNode(internal::NodeCapacityHinted(Name, 0x0015000100060001ULL), BaseUrl),
-      FStoreFdCreateParticles(this, true, "createParticles", true),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreFdLifetimeVariation(this, true, "lifetimeVariation", 0.25f),
-      FStoreFdMaxParticles(this, true, "maxParticles", 200),
-      FStoreFdParticleLifetime(this, true, "particleLifetime", 5.0f),
-      FStoreFdParticleSize(this, true, "particleSize", TVector2(0.02f, 0.02f)),
-      FStoreEventIsActive(this, "isActive", false),
-      FStoreFdColor(this, false, "color", AllowedTParticleSystemNodeFdColor()),
-      FStoreFdColorKey(this, false, "colorKey", {}),
-      FStoreFdEmitter(this, false, "emitter", AllowedTParticleSystemNodeFdEmitter()),
-      FStoreFdGeometryType(this, false, "geometryType", TParticleSystemNode_geometryTypeNames, 6, 2),
-      FStoreFdPhysics(this, false, "physics", AllowedTParticleSystemNodeFdPhysics()),
-      FStoreFdTexCoord(this, false, "texCoord", AllowedTParticleSystemNodeFdTexCoord()),
-      FStoreFdTexCoordKey(this, false, "texCoordKey", {}) {
+      FStoreFdCreateParticles(this, true, FieldNamesOfTParticleSystemNode()[0], true),
+      FStoreFdEnabled(this, true, FieldNamesOfTParticleSystemNode()[1], true),
+      FStoreFdLifetimeVariation(this, true, FieldNamesOfTParticleSystemNode()[2], 0.25f),
+      FStoreFdMaxParticles(this, true, FieldNamesOfTParticleSystemNode()[3], 200),
+      FStoreFdParticleLifetime(this, true, FieldNamesOfTParticleSystemNode()[4], 5.0f),
+      FStoreFdParticleSize(this, true, FieldNamesOfTParticleSystemNode()[5], TVector2(0.02f, 0.02f)),
+      FStoreEventIsActive(this, FieldNamesOfTParticleSystemNode()[6], false),
+      FStoreFdColor(this, false, FieldNamesOfTParticleSystemNode()[7], AllowedTParticleSystemNodeFdColor()),
+      FStoreFdColorKey(this, false, FieldNamesOfTParticleSystemNode()[8], {}),
+      FStoreFdEmitter(this, false, FieldNamesOfTParticleSystemNode()[9], AllowedTParticleSystemNodeFdEmitter()),
+      FStoreFdGeometryType(this, false, FieldNamesOfTParticleSystemNode()[10], TParticleSystemNode_geometryTypeNames, 6, 2),
+      FStoreFdPhysics(this, false, FieldNamesOfTParticleSystemNode()[11], AllowedTParticleSystemNodeFdPhysics()),
+      FStoreFdTexCoord(this, false, FieldNamesOfTParticleSystemNode()[12], AllowedTParticleSystemNodeFdTexCoord()),
+      FStoreFdTexCoordKey(this, false, FieldNamesOfTParticleSystemNode()[13], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -189,10 +209,14 @@ const TX3DNodeClassInfo& TPointEmitterNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPointEmitterNode() {
+  static const std::string Names[] = {"direction", "position"};
+  return Names;
+}
 TPointEmitterNode::TPointEmitterNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParticleEmitterNode(internal::NodeCapacityHinted(Name, 0x0007000000010000ULL), BaseUrl),
-      FStoreFdDirection(this, true, "direction", TVector3(0.0f, 1.0f, 0.0f)),
-      FStoreFdPosition(this, true, "position", TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdDirection(this, true, FieldNamesOfTPointEmitterNode()[0], TVector3(0.0f, 1.0f, 0.0f)),
+      FStoreFdPosition(this, true, FieldNamesOfTPointEmitterNode()[1], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -212,16 +236,20 @@ const TX3DNodeClassInfo& TPolylineEmitterNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPolylineEmitterNode() {
+  static const std::string Names[] = {"set_coordIndex", "coord", "direction", "coordIndex"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTPolylineEmitterNodeFdCoord() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TPolylineEmitterNode::TPolylineEmitterNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParticleEmitterNode(internal::NodeCapacityHinted(Name, 0x0008000100020000ULL), BaseUrl),
-      FStoreEventSet_coordIndex(this, "set_coordIndex", true),
-      FStoreFdCoord(this, true, "coord", AllowedTPolylineEmitterNodeFdCoord()),
-      FStoreFdDirection(this, true, "direction", TVector3(0.0f, 1.0f, 0.0f)),
-      FStoreFdCoordIndex(this, false, "coordIndex", {-1}) {
+      FStoreEventSet_coordIndex(this, FieldNamesOfTPolylineEmitterNode()[0], true),
+      FStoreFdCoord(this, true, FieldNamesOfTPolylineEmitterNode()[1], AllowedTPolylineEmitterNodeFdCoord()),
+      FStoreFdDirection(this, true, FieldNamesOfTPolylineEmitterNode()[2], TVector3(0.0f, 1.0f, 0.0f)),
+      FStoreFdCoordIndex(this, false, FieldNamesOfTPolylineEmitterNode()[3], {-1}) {
   CreateFieldsAndEvents();
 }
 
@@ -246,15 +274,19 @@ const TX3DNodeClassInfo& TSurfaceEmitterNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSurfaceEmitterNode() {
+  static const std::string Names[] = {"set_coordIndex", "coordIndex", "surface"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTSurfaceEmitterNodeFdSurface() {
   static const TX3DNodeClass Classes[] = {&TAbstractGeometryNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TSurfaceEmitterNode::TSurfaceEmitterNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParticleEmitterNode(internal::NodeCapacityHinted(Name, 0x0007000100020000ULL), BaseUrl),
-      FStoreEventSet_coordIndex(this, "set_coordIndex", true),
-      FStoreFdCoordIndex(this, false, "coordIndex", {-1}),
-      FStoreFdSurface(this, false, "surface", AllowedTSurfaceEmitterNodeFdSurface()) {
+      FStoreEventSet_coordIndex(this, FieldNamesOfTSurfaceEmitterNode()[0], true),
+      FStoreFdCoordIndex(this, false, FieldNamesOfTSurfaceEmitterNode()[1], {-1}),
+      FStoreFdSurface(this, false, FieldNamesOfTSurfaceEmitterNode()[2], AllowedTSurfaceEmitterNodeFdSurface()) {
   CreateFieldsAndEvents();
 }
 
@@ -276,17 +308,21 @@ const TX3DNodeClassInfo& TVolumeEmitterNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTVolumeEmitterNode() {
+  static const std::string Names[] = {"set_coordIndex", "coord", "direction", "coordIndex", "internal"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTVolumeEmitterNodeFdCoord() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TVolumeEmitterNode::TVolumeEmitterNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParticleEmitterNode(internal::NodeCapacityHinted(Name, 0x0009000100020000ULL), BaseUrl),
-      FStoreEventSet_coordIndex(this, "set_coordIndex", true),
-      FStoreFdCoord(this, true, "coord", AllowedTVolumeEmitterNodeFdCoord()),
-      FStoreFdDirection(this, true, "direction", TVector3(0.0f, 1.0f, 0.0f)),
-      FStoreFdCoordIndex(this, false, "coordIndex", {-1}),
-      FStoreFdInternal(this, false, "internal", true) {
+      FStoreEventSet_coordIndex(this, FieldNamesOfTVolumeEmitterNode()[0], true),
+      FStoreFdCoord(this, true, FieldNamesOfTVolumeEmitterNode()[1], AllowedTVolumeEmitterNodeFdCoord()),
+      FStoreFdDirection(this, true, FieldNamesOfTVolumeEmitterNode()[2], TVector3(0.0f, 1.0f, 0.0f)),
+      FStoreFdCoordIndex(this, false, FieldNamesOfTVolumeEmitterNode()[3], {-1}),
+      FStoreFdInternal(this, false, FieldNamesOfTVolumeEmitterNode()[4], true) {
   CreateFieldsAndEvents();
 }
 
@@ -314,12 +350,16 @@ const TX3DNodeClassInfo& TWindPhysicsModelNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTWindPhysicsModelNode() {
+  static const std::string Names[] = {"direction", "gustiness", "speed", "turbulence"};
+  return Names;
+}
 TWindPhysicsModelNode::TWindPhysicsModelNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParticlePhysicsModelNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
-      FStoreFdDirection(this, true, "direction", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdGustiness(this, true, "gustiness", 0.1f),
-      FStoreFdSpeed(this, true, "speed", 0.1f),
-      FStoreFdTurbulence(this, true, "turbulence", 0.0f) {
+      FStoreFdDirection(this, true, FieldNamesOfTWindPhysicsModelNode()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdGustiness(this, true, FieldNamesOfTWindPhysicsModelNode()[1], 0.1f),
+      FStoreFdSpeed(this, true, FieldNamesOfTWindPhysicsModelNode()[2], 0.1f),
+      FStoreFdTurbulence(this, true, FieldNamesOfTWindPhysicsModelNode()[3], 0.0f) {
   CreateFieldsAndEvents();
 }
 

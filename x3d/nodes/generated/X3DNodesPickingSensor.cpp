@@ -10,11 +10,15 @@ const TX3DNodeClassInfo& TLinePickSensorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTLinePickSensorNode() {
+  static const std::string Names[] = {"pickedNormal", "pickedPoint", "pickedTextureCoordinate"};
+  return Names;
+}
 TLinePickSensorNode::TLinePickSensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractPickSensorNode(internal::NodeCapacityHinted(Name, 0x0008000500020001ULL), BaseUrl),
-      FStoreEventPickedNormal(this, "pickedNormal", false),
-      FStoreEventPickedPoint(this, "pickedPoint", false),
-      FStoreEventPickedTextureCoordinate(this, "pickedTextureCoordinate", false) {
+      FStoreEventPickedNormal(this, FieldNamesOfTLinePickSensorNode()[0], false),
+      FStoreEventPickedPoint(this, FieldNamesOfTLinePickSensorNode()[1], false),
+      FStoreEventPickedTextureCoordinate(this, FieldNamesOfTLinePickSensorNode()[2], false) {
   CreateFieldsAndEvents();
 }
 
@@ -34,10 +38,14 @@ const TX3DNodeClassInfo& TPickableGroupNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPickableGroupNode() {
+  static const std::string Names[] = {"objectType", "pickable"};
+  return Names;
+}
 TPickableGroupNode::TPickableGroupNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0008000200010001ULL), BaseUrl),
-      FStoreFdObjectType(this, true, "objectType", {"ALL"}),
-      FStoreFdPickable(this, true, "pickable", true) {
+      FStoreFdObjectType(this, true, FieldNamesOfTPickableGroupNode()[0], {"ALL"}),
+      FStoreFdPickable(this, true, FieldNamesOfTPickableGroupNode()[1], true) {
   CreateFieldsAndEvents();
 }
 
@@ -57,9 +65,13 @@ const TX3DNodeClassInfo& TPointPickSensorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPointPickSensorNode() {
+  static const std::string Names[] = {"pickedPoint"};
+  return Names;
+}
 TPointPickSensorNode::TPointPickSensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractPickSensorNode(internal::NodeCapacityHinted(Name, 0x0008000300020001ULL), BaseUrl),
-      FStoreEventPickedPoint(this, "pickedPoint", false) {
+      FStoreEventPickedPoint(this, FieldNamesOfTPointPickSensorNode()[0], false) {
   CreateFieldsAndEvents();
 }
 

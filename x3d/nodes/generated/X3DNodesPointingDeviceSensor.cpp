@@ -10,14 +10,18 @@ const TX3DNodeClassInfo& TCylinderSensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCylinderSensorNodeGen() {
+  static const std::string Names[] = {"axisRotation", "diskAngle", "maxAngle", "minAngle", "offset", "rotation_changed"};
+  return Names;
+}
 TCylinderSensorNodeGen::TCylinderSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDragSensorNode(internal::NodeCapacityHinted(Name, 0x0009000400010000ULL), BaseUrl),
-      FStoreFdAxisRotation(this, true, "axisRotation", TVector4(0.0f, 1.0f, 0.0f, 0.0f)),
-      FStoreFdDiskAngle(this, true, "diskAngle", 0.2617994f),
-      FStoreFdMaxAngle(this, true, "maxAngle", -1.0f),
-      FStoreFdMinAngle(this, true, "minAngle", 0.0f),
-      FStoreFdOffset(this, true, "offset", 0.0f),
-      FStoreEventRotation_changed(this, "rotation_changed", false) {
+      FStoreFdAxisRotation(this, true, FieldNamesOfTCylinderSensorNodeGen()[0], TVector4(0.0f, 1.0f, 0.0f, 0.0f)),
+      FStoreFdDiskAngle(this, true, FieldNamesOfTCylinderSensorNodeGen()[1], 0.2617994f),
+      FStoreFdMaxAngle(this, true, FieldNamesOfTCylinderSensorNodeGen()[2], -1.0f),
+      FStoreFdMinAngle(this, true, FieldNamesOfTCylinderSensorNodeGen()[3], 0.0f),
+      FStoreFdOffset(this, true, FieldNamesOfTCylinderSensorNodeGen()[4], 0.0f),
+      FStoreEventRotation_changed(this, FieldNamesOfTCylinderSensorNodeGen()[5], false) {
   CreateFieldsAndEvents();
 }
 
@@ -48,13 +52,17 @@ const TX3DNodeClassInfo& TPlaneSensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPlaneSensorNodeGen() {
+  static const std::string Names[] = {"axisRotation", "maxPosition", "minPosition", "offset", "translation_changed"};
+  return Names;
+}
 TPlaneSensorNodeGen::TPlaneSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDragSensorNode(internal::NodeCapacityHinted(Name, 0x0008000400010000ULL), BaseUrl),
-      FStoreFdAxisRotation(this, true, "axisRotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdMaxPosition(this, true, "maxPosition", TVector2(-1.0f, -1.0f)),
-      FStoreFdMinPosition(this, true, "minPosition", TVector2(0.0f, 0.0f)),
-      FStoreFdOffset(this, true, "offset", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreEventTranslation_changed(this, "translation_changed", false) {
+      FStoreFdAxisRotation(this, true, FieldNamesOfTPlaneSensorNodeGen()[0], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdMaxPosition(this, true, FieldNamesOfTPlaneSensorNodeGen()[1], TVector2(-1.0f, -1.0f)),
+      FStoreFdMinPosition(this, true, FieldNamesOfTPlaneSensorNodeGen()[2], TVector2(0.0f, 0.0f)),
+      FStoreFdOffset(this, true, FieldNamesOfTPlaneSensorNodeGen()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreEventTranslation_changed(this, FieldNamesOfTPlaneSensorNodeGen()[4], false) {
   CreateFieldsAndEvents();
 }
 
@@ -82,10 +90,14 @@ const TX3DNodeClassInfo& TSphereSensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSphereSensorNodeGen() {
+  static const std::string Names[] = {"offset", "rotation_changed"};
+  return Names;
+}
 TSphereSensorNodeGen::TSphereSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDragSensorNode(internal::NodeCapacityHinted(Name, 0x0005000400010000ULL), BaseUrl),
-      FStoreFdOffset(this, true, "offset", TVector4(0.0f, 1.0f, 0.0f, 0.0f)),
-      FStoreEventRotation_changed(this, "rotation_changed", false) {
+      FStoreFdOffset(this, true, FieldNamesOfTSphereSensorNodeGen()[0], TVector4(0.0f, 1.0f, 0.0f, 0.0f)),
+      FStoreEventRotation_changed(this, FieldNamesOfTSphereSensorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
@@ -104,11 +116,15 @@ const TX3DNodeClassInfo& TTouchSensorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTouchSensorNode() {
+  static const std::string Names[] = {"hitNormal_changed", "hitPoint_changed", "hitTexCoord_changed"};
+  return Names;
+}
 TTouchSensorNode::TTouchSensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTouchSensorNode(internal::NodeCapacityHinted(Name, 0x0003000600010000ULL), BaseUrl),
-      FStoreEventHitNormal_changed(this, "hitNormal_changed", false),
-      FStoreEventHitPoint_changed(this, "hitPoint_changed", false),
-      FStoreEventHitTexCoord_changed(this, "hitTexCoord_changed", false) {
+      FStoreEventHitNormal_changed(this, FieldNamesOfTTouchSensorNode()[0], false),
+      FStoreEventHitPoint_changed(this, FieldNamesOfTTouchSensorNode()[1], false),
+      FStoreEventHitTexCoord_changed(this, FieldNamesOfTTouchSensorNode()[2], false) {
   CreateFieldsAndEvents();
 }
 

@@ -11,10 +11,14 @@ const TX3DNodeClassInfo& TClipPlaneNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTClipPlaneNode() {
+  static const std::string Names[] = {"enabled", "plane"};
+  return Names;
+}
 TClipPlaneNode::TClipPlaneNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreFdPlane(this, true, "plane", TVector4(0.0f, 1.0f, 0.0f, 0.0f)) {
+      FStoreFdEnabled(this, true, FieldNamesOfTClipPlaneNode()[0], true),
+      FStoreFdPlane(this, true, FieldNamesOfTClipPlaneNode()[1], TVector4(0.0f, 1.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -34,9 +38,13 @@ const TX3DNodeClassInfo& TColorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTColorNode() {
+  static const std::string Names[] = {"color"};
+  return Names;
+}
 TColorNode::TColorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractColorNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdColor(this, true, "color", {}) {
+      FStoreFdColor(this, true, FieldNamesOfTColorNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -53,9 +61,13 @@ const TX3DNodeClassInfo& TColorRGBANode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTColorRGBANode() {
+  static const std::string Names[] = {"color"};
+  return Names;
+}
 TColorRGBANode::TColorRGBANode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractColorNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdColor(this, true, "color", {}) {
+      FStoreFdColor(this, true, FieldNamesOfTColorRGBANode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -72,9 +84,13 @@ const TX3DNodeClassInfo& TCoordinateNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCoordinateNodeGen() {
+  static const std::string Names[] = {"point"};
+  return Names;
+}
 TCoordinateNodeGen::TCoordinateNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCoordinateNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdPoint(this, true, "point", {}) {
+      FStoreFdPoint(this, true, FieldNamesOfTCoordinateNodeGen()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -92,6 +108,10 @@ const TX3DNodeClassInfo& TIndexedLineSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTIndexedLineSetNodeGen() {
+  static const std::string Names[] = {"set_colorIndex", "set_coordIndex", "attrib", "color", "coord", "fogCoord", "normal", "colorIndex", "colorPerVertex", "coordIndex", "mode", "skinWeights0", "skinJoints0"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTIndexedLineSetNodeGenFdAttrib() {
   static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -115,19 +135,19 @@ static TX3DNodeClassesShared AllowedTIndexedLineSetNodeGenFdNormal() {
 static const std::string TIndexedLineSetNodeGen_modeNames[] = {"STRIP", "LOOP", "PAIR"};
 TIndexedLineSetNodeGen::TIndexedLineSetNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x000C000200050001ULL), BaseUrl),
-      FStoreEventSet_colorIndex(this, "set_colorIndex", true),
-      FStoreEventSet_coordIndex(this, "set_coordIndex", true),
-      FStoreFdAttrib(this, true, "attrib", AllowedTIndexedLineSetNodeGenFdAttrib()),
-      FStoreFdColor(this, true, "color", AllowedTIndexedLineSetNodeGenFdColor()),
-      FStoreFdCoord(this, true, "coord", AllowedTIndexedLineSetNodeGenFdCoord()),
-      FStoreFdFogCoord(this, true, "fogCoord", AllowedTIndexedLineSetNodeGenFdFogCoord()),
-      FStoreFdNormal(this, true, "normal", AllowedTIndexedLineSetNodeGenFdNormal()),
-      FStoreFdColorIndex(this, false, "colorIndex", {}),
-      FStoreFdColorPerVertex(this, false, "colorPerVertex", true),
-      FStoreFdCoordIndex(this, false, "coordIndex", {}),
-      FStoreFdMode(this, false, "mode", TIndexedLineSetNodeGen_modeNames, 3, 0),
-      FStoreFdSkinWeights0(this, true, "skinWeights0", {}),
-      FStoreFdSkinJoints0(this, true, "skinJoints0", {}) {
+      FStoreEventSet_colorIndex(this, FieldNamesOfTIndexedLineSetNodeGen()[0], true),
+      FStoreEventSet_coordIndex(this, FieldNamesOfTIndexedLineSetNodeGen()[1], true),
+      FStoreFdAttrib(this, true, FieldNamesOfTIndexedLineSetNodeGen()[2], AllowedTIndexedLineSetNodeGenFdAttrib()),
+      FStoreFdColor(this, true, FieldNamesOfTIndexedLineSetNodeGen()[3], AllowedTIndexedLineSetNodeGenFdColor()),
+      FStoreFdCoord(this, true, FieldNamesOfTIndexedLineSetNodeGen()[4], AllowedTIndexedLineSetNodeGenFdCoord()),
+      FStoreFdFogCoord(this, true, FieldNamesOfTIndexedLineSetNodeGen()[5], AllowedTIndexedLineSetNodeGenFdFogCoord()),
+      FStoreFdNormal(this, true, FieldNamesOfTIndexedLineSetNodeGen()[6], AllowedTIndexedLineSetNodeGenFdNormal()),
+      FStoreFdColorIndex(this, false, FieldNamesOfTIndexedLineSetNodeGen()[7], {}),
+      FStoreFdColorPerVertex(this, false, FieldNamesOfTIndexedLineSetNodeGen()[8], true),
+      FStoreFdCoordIndex(this, false, FieldNamesOfTIndexedLineSetNodeGen()[9], {}),
+      FStoreFdMode(this, false, FieldNamesOfTIndexedLineSetNodeGen()[10], TIndexedLineSetNodeGen_modeNames, 3, 0),
+      FStoreFdSkinWeights0(this, true, FieldNamesOfTIndexedLineSetNodeGen()[11], {}),
+      FStoreFdSkinJoints0(this, true, FieldNamesOfTIndexedLineSetNodeGen()[12], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -188,10 +208,14 @@ const TX3DNodeClassInfo& TIndexedTriangleFanSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTIndexedTriangleFanSetNodeGen() {
+  static const std::string Names[] = {"set_index", "index"};
+  return Names;
+}
 TIndexedTriangleFanSetNodeGen::TIndexedTriangleFanSetNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000100070001ULL), BaseUrl),
-      FStoreEventSet_index(this, "set_index", true),
-      FStoreFdIndex(this, false, "index", {}) {
+      FStoreEventSet_index(this, FieldNamesOfTIndexedTriangleFanSetNodeGen()[0], true),
+      FStoreFdIndex(this, false, FieldNamesOfTIndexedTriangleFanSetNodeGen()[1], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -210,10 +234,14 @@ const TX3DNodeClassInfo& TIndexedTriangleSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTIndexedTriangleSetNodeGen() {
+  static const std::string Names[] = {"set_index", "index"};
+  return Names;
+}
 TIndexedTriangleSetNodeGen::TIndexedTriangleSetNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000100070001ULL), BaseUrl),
-      FStoreEventSet_index(this, "set_index", true),
-      FStoreFdIndex(this, false, "index", {}) {
+      FStoreEventSet_index(this, FieldNamesOfTIndexedTriangleSetNodeGen()[0], true),
+      FStoreFdIndex(this, false, FieldNamesOfTIndexedTriangleSetNodeGen()[1], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -232,10 +260,14 @@ const TX3DNodeClassInfo& TIndexedTriangleStripSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTIndexedTriangleStripSetNodeGen() {
+  static const std::string Names[] = {"set_index", "index"};
+  return Names;
+}
 TIndexedTriangleStripSetNodeGen::TIndexedTriangleStripSetNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000100070001ULL), BaseUrl),
-      FStoreEventSet_index(this, "set_index", true),
-      FStoreFdIndex(this, false, "index", {}) {
+      FStoreEventSet_index(this, FieldNamesOfTIndexedTriangleStripSetNodeGen()[0], true),
+      FStoreFdIndex(this, false, FieldNamesOfTIndexedTriangleStripSetNodeGen()[1], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -254,6 +286,10 @@ const TX3DNodeClassInfo& TLineSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTLineSetNodeGen() {
+  static const std::string Names[] = {"attrib", "color", "coord", "fogCoord", "normal", "vertexCount", "mode", "skinWeights0", "skinJoints0"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTLineSetNodeGenFdAttrib() {
   static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -277,15 +313,15 @@ static TX3DNodeClassesShared AllowedTLineSetNodeGenFdNormal() {
 static const std::string TLineSetNodeGen_modeNames[] = {"STRIP", "LOOP", "PAIR"};
 TLineSetNodeGen::TLineSetNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x000A000000050001ULL), BaseUrl),
-      FStoreFdAttrib(this, true, "attrib", AllowedTLineSetNodeGenFdAttrib()),
-      FStoreFdColor(this, true, "color", AllowedTLineSetNodeGenFdColor()),
-      FStoreFdCoord(this, true, "coord", AllowedTLineSetNodeGenFdCoord()),
-      FStoreFdFogCoord(this, true, "fogCoord", AllowedTLineSetNodeGenFdFogCoord()),
-      FStoreFdNormal(this, true, "normal", AllowedTLineSetNodeGenFdNormal()),
-      FStoreFdVertexCount(this, true, "vertexCount", {}),
-      FStoreFdMode(this, false, "mode", TLineSetNodeGen_modeNames, 3, 0),
-      FStoreFdSkinWeights0(this, true, "skinWeights0", {}),
-      FStoreFdSkinJoints0(this, true, "skinJoints0", {}) {
+      FStoreFdAttrib(this, true, FieldNamesOfTLineSetNodeGen()[0], AllowedTLineSetNodeGenFdAttrib()),
+      FStoreFdColor(this, true, FieldNamesOfTLineSetNodeGen()[1], AllowedTLineSetNodeGenFdColor()),
+      FStoreFdCoord(this, true, FieldNamesOfTLineSetNodeGen()[2], AllowedTLineSetNodeGenFdCoord()),
+      FStoreFdFogCoord(this, true, FieldNamesOfTLineSetNodeGen()[3], AllowedTLineSetNodeGenFdFogCoord()),
+      FStoreFdNormal(this, true, FieldNamesOfTLineSetNodeGen()[4], AllowedTLineSetNodeGenFdNormal()),
+      FStoreFdVertexCount(this, true, FieldNamesOfTLineSetNodeGen()[5], {}),
+      FStoreFdMode(this, false, FieldNamesOfTLineSetNodeGen()[6], TLineSetNodeGen_modeNames, 3, 0),
+      FStoreFdSkinWeights0(this, true, FieldNamesOfTLineSetNodeGen()[7], {}),
+      FStoreFdSkinJoints0(this, true, FieldNamesOfTLineSetNodeGen()[8], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -336,9 +372,13 @@ const TX3DNodeClassInfo& TNormalNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTNormalNode() {
+  static const std::string Names[] = {"vector"};
+  return Names;
+}
 TNormalNode::TNormalNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNormalNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdVector(this, true, "vector", {}) {
+      FStoreFdVector(this, true, FieldNamesOfTNormalNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -356,6 +396,10 @@ const TX3DNodeClassInfo& TPointSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPointSetNodeGen() {
+  static const std::string Names[] = {"attrib", "color", "coord", "fogCoord", "normal", "skinWeights0", "skinJoints0"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTPointSetNodeGenFdAttrib() {
   static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -378,13 +422,13 @@ static TX3DNodeClassesShared AllowedTPointSetNodeGenFdNormal() {
 }
 TPointSetNodeGen::TPointSetNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0008000000050001ULL), BaseUrl),
-      FStoreFdAttrib(this, true, "attrib", AllowedTPointSetNodeGenFdAttrib()),
-      FStoreFdColor(this, true, "color", AllowedTPointSetNodeGenFdColor()),
-      FStoreFdCoord(this, true, "coord", AllowedTPointSetNodeGenFdCoord()),
-      FStoreFdFogCoord(this, true, "fogCoord", AllowedTPointSetNodeGenFdFogCoord()),
-      FStoreFdNormal(this, true, "normal", AllowedTPointSetNodeGenFdNormal()),
-      FStoreFdSkinWeights0(this, true, "skinWeights0", {}),
-      FStoreFdSkinJoints0(this, true, "skinJoints0", {}) {
+      FStoreFdAttrib(this, true, FieldNamesOfTPointSetNodeGen()[0], AllowedTPointSetNodeGenFdAttrib()),
+      FStoreFdColor(this, true, FieldNamesOfTPointSetNodeGen()[1], AllowedTPointSetNodeGenFdColor()),
+      FStoreFdCoord(this, true, FieldNamesOfTPointSetNodeGen()[2], AllowedTPointSetNodeGenFdCoord()),
+      FStoreFdFogCoord(this, true, FieldNamesOfTPointSetNodeGen()[3], AllowedTPointSetNodeGenFdFogCoord()),
+      FStoreFdNormal(this, true, FieldNamesOfTPointSetNodeGen()[4], AllowedTPointSetNodeGenFdNormal()),
+      FStoreFdSkinWeights0(this, true, FieldNamesOfTPointSetNodeGen()[5], {}),
+      FStoreFdSkinJoints0(this, true, FieldNamesOfTPointSetNodeGen()[6], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -427,9 +471,13 @@ const TX3DNodeClassInfo& TTangentNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTangentNode() {
+  static const std::string Names[] = {"vector"};
+  return Names;
+}
 TTangentNode::TTangentNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdVector(this, true, "vector", {}) {
+      FStoreFdVector(this, true, FieldNamesOfTTangentNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -448,9 +496,13 @@ const TX3DNodeClassInfo& TTriangleFanSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTriangleFanSetNodeGen() {
+  static const std::string Names[] = {"fanCount"};
+  return Names;
+}
 TTriangleFanSetNodeGen::TTriangleFanSetNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000000070001ULL), BaseUrl),
-      FStoreFdFanCount(this, true, "fanCount", {}) {
+      FStoreFdFanCount(this, true, FieldNamesOfTTriangleFanSetNodeGen()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -482,9 +534,13 @@ const TX3DNodeClassInfo& TTriangleStripSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTriangleStripSetNodeGen() {
+  static const std::string Names[] = {"stripCount"};
+  return Names;
+}
 TTriangleStripSetNodeGen::TTriangleStripSetNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000000070001ULL), BaseUrl),
-      FStoreFdStripCount(this, true, "stripCount", {}) {
+      FStoreFdStripCount(this, true, FieldNamesOfTTriangleStripSetNodeGen()[0], {}) {
   CreateFieldsAndEvents();
 }
 

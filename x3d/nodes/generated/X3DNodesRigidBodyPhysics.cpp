@@ -12,11 +12,15 @@ const TX3DNodeClassInfo& TBallJointNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTBallJointNode() {
+  static const std::string Names[] = {"anchorPoint", "body1AnchorPoint", "body2AnchorPoint"};
+  return Names;
+}
 TBallJointNode::TBallJointNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractRigidJointNode(internal::NodeCapacityHinted(Name, 0x0005000200030000ULL), BaseUrl),
-      FStoreFdAnchorPoint(this, true, "anchorPoint", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreEventBody1AnchorPoint(this, "body1AnchorPoint", false),
-      FStoreEventBody2AnchorPoint(this, "body2AnchorPoint", false) {
+      FStoreFdAnchorPoint(this, true, FieldNamesOfTBallJointNode()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreEventBody1AnchorPoint(this, FieldNamesOfTBallJointNode()[1], false),
+      FStoreEventBody2AnchorPoint(this, FieldNamesOfTBallJointNode()[2], false) {
   CreateFieldsAndEvents();
 }
 
@@ -37,13 +41,17 @@ const TX3DNodeClassInfo& TCollidableOffsetNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCollidableOffsetNode() {
+  static const std::string Names[] = {"collidable"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTCollidableOffsetNodeFdCollidable() {
   static const TX3DNodeClass Classes[] = {&TAbstractNBodyCollidableNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TCollidableOffsetNode::TCollidableOffsetNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNBodyCollidableNode(internal::NodeCapacityHinted(Name, 0x0007000000020000ULL), BaseUrl),
-      FStoreFdCollidable(this, false, "collidable", AllowedTCollidableOffsetNodeFdCollidable()) {
+      FStoreFdCollidable(this, false, FieldNamesOfTCollidableOffsetNode()[0], AllowedTCollidableOffsetNodeFdCollidable()) {
   CreateFieldsAndEvents();
 }
 
@@ -60,13 +68,17 @@ const TX3DNodeClassInfo& TCollidableShapeNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCollidableShapeNode() {
+  static const std::string Names[] = {"shape"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTCollidableShapeNodeFdShape() {
   static const TX3DNodeClass Classes[] = {&TShapeNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TCollidableShapeNode::TCollidableShapeNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNBodyCollidableNode(internal::NodeCapacityHinted(Name, 0x0007000000020000ULL), BaseUrl),
-      FStoreFdShape(this, false, "shape", AllowedTCollidableShapeNodeFdShape()) {
+      FStoreFdShape(this, false, FieldNamesOfTCollidableShapeNode()[0], AllowedTCollidableShapeNodeFdShape()) {
   CreateFieldsAndEvents();
 }
 
@@ -83,22 +95,26 @@ const TX3DNodeClassInfo& TCollisionCollectionNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCollisionCollectionNode() {
+  static const std::string Names[] = {"appliedParameters", "bounce", "collidables", "enabled", "frictionCoefficients", "minBounceSpeed", "slipFactors", "softnessConstantForceMix", "softnessErrorCorrection", "surfaceSpeed"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTCollisionCollectionNodeFdCollidables() {
   static const TX3DNodeClass Classes[] = {&TAbstractNBodyCollisionSpaceNode::StaticClassInfo(), &TAbstractNBodyCollidableNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TCollisionCollectionNode::TCollisionCollectionNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x000B000000010001ULL), BaseUrl),
-      FStoreFdAppliedParameters(this, true, "appliedParameters", {"BOUNCE"}),
-      FStoreFdBounce(this, true, "bounce", 0.0f),
-      FStoreFdCollidables(this, true, "collidables", AllowedTCollisionCollectionNodeFdCollidables()),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreFdFrictionCoefficients(this, true, "frictionCoefficients", TVector2(0.0f, 0.0f)),
-      FStoreFdMinBounceSpeed(this, true, "minBounceSpeed", 0.1f),
-      FStoreFdSlipFactors(this, true, "slipFactors", TVector2(0.0f, 0.0f)),
-      FStoreFdSoftnessConstantForceMix(this, true, "softnessConstantForceMix", 0.0001f),
-      FStoreFdSoftnessErrorCorrection(this, true, "softnessErrorCorrection", 0.8f),
-      FStoreFdSurfaceSpeed(this, true, "surfaceSpeed", TVector2(0.0f, 0.0f)) {
+      FStoreFdAppliedParameters(this, true, FieldNamesOfTCollisionCollectionNode()[0], {"BOUNCE"}),
+      FStoreFdBounce(this, true, FieldNamesOfTCollisionCollectionNode()[1], 0.0f),
+      FStoreFdCollidables(this, true, FieldNamesOfTCollisionCollectionNode()[2], AllowedTCollisionCollectionNodeFdCollidables()),
+      FStoreFdEnabled(this, true, FieldNamesOfTCollisionCollectionNode()[3], true),
+      FStoreFdFrictionCoefficients(this, true, FieldNamesOfTCollisionCollectionNode()[4], TVector2(0.0f, 0.0f)),
+      FStoreFdMinBounceSpeed(this, true, FieldNamesOfTCollisionCollectionNode()[5], 0.1f),
+      FStoreFdSlipFactors(this, true, FieldNamesOfTCollisionCollectionNode()[6], TVector2(0.0f, 0.0f)),
+      FStoreFdSoftnessConstantForceMix(this, true, FieldNamesOfTCollisionCollectionNode()[7], 0.0001f),
+      FStoreFdSoftnessErrorCorrection(this, true, FieldNamesOfTCollisionCollectionNode()[8], 0.8f),
+      FStoreFdSurfaceSpeed(this, true, FieldNamesOfTCollisionCollectionNode()[9], TVector2(0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -146,15 +162,19 @@ const TX3DNodeClassInfo& TCollisionSensorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCollisionSensorNode() {
+  static const std::string Names[] = {"collider", "intersections", "contacts"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTCollisionSensorNodeFdCollider() {
   static const TX3DNodeClass Classes[] = {&TCollisionCollectionNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TCollisionSensorNode::TCollisionSensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSensorNode(internal::NodeCapacityHinted(Name, 0x0004000300020000ULL), BaseUrl),
-      FStoreFdCollider(this, true, "collider", AllowedTCollisionSensorNodeFdCollider()),
-      FStoreEventIntersections(this, "intersections", false),
-      FStoreEventContacts(this, "contacts", false) {
+      FStoreFdCollider(this, true, FieldNamesOfTCollisionSensorNode()[0], AllowedTCollisionSensorNodeFdCollider()),
+      FStoreEventIntersections(this, FieldNamesOfTCollisionSensorNode()[1], false),
+      FStoreEventContacts(this, FieldNamesOfTCollisionSensorNode()[2], false) {
   CreateFieldsAndEvents();
 }
 
@@ -175,14 +195,18 @@ const TX3DNodeClassInfo& TCollisionSpaceNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCollisionSpaceNode() {
+  static const std::string Names[] = {"collidables", "useGeometry"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTCollisionSpaceNodeFdCollidables() {
   static const TX3DNodeClass Classes[] = {&TAbstractNBodyCollisionSpaceNode::StaticClassInfo(), &TAbstractNBodyCollidableNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TCollisionSpaceNode::TCollisionSpaceNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNBodyCollisionSpaceNode(internal::NodeCapacityHinted(Name, 0x0006000000010001ULL), BaseUrl),
-      FStoreFdCollidables(this, true, "collidables", AllowedTCollisionSpaceNodeFdCollidables()),
-      FStoreFdUseGeometry(this, true, "useGeometry", false) {
+      FStoreFdCollidables(this, true, FieldNamesOfTCollisionSpaceNode()[0], AllowedTCollisionSpaceNodeFdCollidables()),
+      FStoreFdUseGeometry(this, true, FieldNamesOfTCollisionSpaceNode()[1], false) {
   CreateFieldsAndEvents();
 }
 
@@ -204,6 +228,10 @@ const TX3DNodeClassInfo& TContactNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTContactNode() {
+  static const std::string Names[] = {"appliedParameters", "body1", "body2", "bounce", "contactNormal", "depth", "frictionCoefficients", "frictionDirection", "geometry1", "geometry2", "minBounceSpeed", "position", "slipCoefficients", "softnessConstantForceMix", "softnessErrorCorrection", "surfaceSpeed"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTContactNodeFdBody1() {
   static const TX3DNodeClass Classes[] = {&TRigidBodyNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -222,22 +250,22 @@ static TX3DNodeClassesShared AllowedTContactNodeFdGeometry2() {
 }
 TContactNode::TContactNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0011000000050000ULL), BaseUrl),
-      FStoreFdAppliedParameters(this, true, "appliedParameters", {"BOUNCE"}),
-      FStoreFdBody1(this, true, "body1", AllowedTContactNodeFdBody1()),
-      FStoreFdBody2(this, true, "body2", AllowedTContactNodeFdBody2()),
-      FStoreFdBounce(this, true, "bounce", 0.0f),
-      FStoreFdContactNormal(this, true, "contactNormal", TVector3(0.0f, 1.0f, 0.0f)),
-      FStoreFdDepth(this, true, "depth", 0.0f),
-      FStoreFdFrictionCoefficients(this, true, "frictionCoefficients", TVector2(0.0f, 0.0f)),
-      FStoreFdFrictionDirection(this, true, "frictionDirection", TVector3(0.0f, 1.0f, 0.0f)),
-      FStoreFdGeometry1(this, true, "geometry1", AllowedTContactNodeFdGeometry1()),
-      FStoreFdGeometry2(this, true, "geometry2", AllowedTContactNodeFdGeometry2()),
-      FStoreFdMinBounceSpeed(this, true, "minBounceSpeed", 0.0f),
-      FStoreFdPosition(this, true, "position", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdSlipCoefficients(this, true, "slipCoefficients", TVector2(0.0f, 0.0f)),
-      FStoreFdSoftnessConstantForceMix(this, true, "softnessConstantForceMix", 0.0001f),
-      FStoreFdSoftnessErrorCorrection(this, true, "softnessErrorCorrection", 0.8f),
-      FStoreFdSurfaceSpeed(this, true, "surfaceSpeed", TVector2(0.0f, 0.0f)) {
+      FStoreFdAppliedParameters(this, true, FieldNamesOfTContactNode()[0], {"BOUNCE"}),
+      FStoreFdBody1(this, true, FieldNamesOfTContactNode()[1], AllowedTContactNodeFdBody1()),
+      FStoreFdBody2(this, true, FieldNamesOfTContactNode()[2], AllowedTContactNodeFdBody2()),
+      FStoreFdBounce(this, true, FieldNamesOfTContactNode()[3], 0.0f),
+      FStoreFdContactNormal(this, true, FieldNamesOfTContactNode()[4], TVector3(0.0f, 1.0f, 0.0f)),
+      FStoreFdDepth(this, true, FieldNamesOfTContactNode()[5], 0.0f),
+      FStoreFdFrictionCoefficients(this, true, FieldNamesOfTContactNode()[6], TVector2(0.0f, 0.0f)),
+      FStoreFdFrictionDirection(this, true, FieldNamesOfTContactNode()[7], TVector3(0.0f, 1.0f, 0.0f)),
+      FStoreFdGeometry1(this, true, FieldNamesOfTContactNode()[8], AllowedTContactNodeFdGeometry1()),
+      FStoreFdGeometry2(this, true, FieldNamesOfTContactNode()[9], AllowedTContactNodeFdGeometry2()),
+      FStoreFdMinBounceSpeed(this, true, FieldNamesOfTContactNode()[10], 0.0f),
+      FStoreFdPosition(this, true, FieldNamesOfTContactNode()[11], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdSlipCoefficients(this, true, FieldNamesOfTContactNode()[12], TVector2(0.0f, 0.0f)),
+      FStoreFdSoftnessConstantForceMix(this, true, FieldNamesOfTContactNode()[13], 0.0001f),
+      FStoreFdSoftnessErrorCorrection(this, true, FieldNamesOfTContactNode()[14], 0.8f),
+      FStoreFdSurfaceSpeed(this, true, FieldNamesOfTContactNode()[15], TVector2(0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -305,30 +333,34 @@ const TX3DNodeClassInfo& TDoubleAxisHingeJointNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTDoubleAxisHingeJointNode() {
+  static const std::string Names[] = {"anchorPoint", "axis1", "axis2", "desiredAngularVelocity1", "desiredAngularVelocity2", "maxAngle1", "maxTorque1", "maxTorque2", "minAngle1", "stopBounce1", "stopConstantForceMix1", "stopErrorCorrection1", "suspensionErrorCorrection", "suspensionForce", "body1AnchorPoint", "body1Axis", "body2AnchorPoint", "body2Axis", "hinge1Angle", "hinge1AngleRate", "hinge2Angle", "hinge2AngleRate"};
+  return Names;
+}
 TDoubleAxisHingeJointNode::TDoubleAxisHingeJointNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractRigidJointNode(internal::NodeCapacityHinted(Name, 0x0012000800030000ULL), BaseUrl),
-      FStoreFdAnchorPoint(this, true, "anchorPoint", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdAxis1(this, true, "axis1", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdAxis2(this, true, "axis2", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdDesiredAngularVelocity1(this, true, "desiredAngularVelocity1", 0.0f),
-      FStoreFdDesiredAngularVelocity2(this, true, "desiredAngularVelocity2", 0.0f),
-      FStoreFdMaxAngle1(this, true, "maxAngle1", 3.1415927f),
-      FStoreFdMaxTorque1(this, true, "maxTorque1", 0.0f),
-      FStoreFdMaxTorque2(this, true, "maxTorque2", 0.0f),
-      FStoreFdMinAngle1(this, true, "minAngle1", -3.1415927f),
-      FStoreFdStopBounce1(this, true, "stopBounce1", 0.0f),
-      FStoreFdStopConstantForceMix1(this, true, "stopConstantForceMix1", 0.001f),
-      FStoreFdStopErrorCorrection1(this, true, "stopErrorCorrection1", 0.8f),
-      FStoreFdSuspensionErrorCorrection(this, true, "suspensionErrorCorrection", 0.8f),
-      FStoreFdSuspensionForce(this, true, "suspensionForce", 0.0f),
-      FStoreEventBody1AnchorPoint(this, "body1AnchorPoint", false),
-      FStoreEventBody1Axis(this, "body1Axis", false),
-      FStoreEventBody2AnchorPoint(this, "body2AnchorPoint", false),
-      FStoreEventBody2Axis(this, "body2Axis", false),
-      FStoreEventHinge1Angle(this, "hinge1Angle", false),
-      FStoreEventHinge1AngleRate(this, "hinge1AngleRate", false),
-      FStoreEventHinge2Angle(this, "hinge2Angle", false),
-      FStoreEventHinge2AngleRate(this, "hinge2AngleRate", false) {
+      FStoreFdAnchorPoint(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdAxis1(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdAxis2(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[2], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDesiredAngularVelocity1(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[3], 0.0f),
+      FStoreFdDesiredAngularVelocity2(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[4], 0.0f),
+      FStoreFdMaxAngle1(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[5], 3.1415927f),
+      FStoreFdMaxTorque1(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[6], 0.0f),
+      FStoreFdMaxTorque2(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[7], 0.0f),
+      FStoreFdMinAngle1(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[8], -3.1415927f),
+      FStoreFdStopBounce1(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[9], 0.0f),
+      FStoreFdStopConstantForceMix1(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[10], 0.001f),
+      FStoreFdStopErrorCorrection1(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[11], 0.8f),
+      FStoreFdSuspensionErrorCorrection(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[12], 0.8f),
+      FStoreFdSuspensionForce(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[13], 0.0f),
+      FStoreEventBody1AnchorPoint(this, FieldNamesOfTDoubleAxisHingeJointNode()[14], false),
+      FStoreEventBody1Axis(this, FieldNamesOfTDoubleAxisHingeJointNode()[15], false),
+      FStoreEventBody2AnchorPoint(this, FieldNamesOfTDoubleAxisHingeJointNode()[16], false),
+      FStoreEventBody2Axis(this, FieldNamesOfTDoubleAxisHingeJointNode()[17], false),
+      FStoreEventHinge1Angle(this, FieldNamesOfTDoubleAxisHingeJointNode()[18], false),
+      FStoreEventHinge1AngleRate(this, FieldNamesOfTDoubleAxisHingeJointNode()[19], false),
+      FStoreEventHinge2Angle(this, FieldNamesOfTDoubleAxisHingeJointNode()[20], false),
+      FStoreEventHinge2AngleRate(this, FieldNamesOfTDoubleAxisHingeJointNode()[21], false) {
   CreateFieldsAndEvents();
 }
 
@@ -405,31 +437,35 @@ const TX3DNodeClassInfo& TMotorJointNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMotorJointNode() {
+  static const std::string Names[] = {"axis1Angle", "axis1Torque", "axis2Angle", "axis2Torque", "axis3Angle", "axis3Torque", "enabledAxes", "motor1Axis", "motor2Axis", "motor3Axis", "stop1Bounce", "stop1ErrorCorrection", "stop2Bounce", "stop2ErrorCorrection", "stop3Bounce", "stop3ErrorCorrection", "motor1Angle", "motor1AngleRate", "motor2Angle", "motor2AngleRate", "motor3Angle", "motor3AngleRate", "autoCalc"};
+  return Names;
+}
 TMotorJointNode::TMotorJointNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractRigidJointNode(internal::NodeCapacityHinted(Name, 0x0015000600030000ULL), BaseUrl),
-      FStoreFdAxis1Angle(this, true, "axis1Angle", 0.0f),
-      FStoreFdAxis1Torque(this, true, "axis1Torque", 0.0f),
-      FStoreFdAxis2Angle(this, true, "axis2Angle", 0.0f),
-      FStoreFdAxis2Torque(this, true, "axis2Torque", 0.0f),
-      FStoreFdAxis3Angle(this, true, "axis3Angle", 0.0f),
-      FStoreFdAxis3Torque(this, true, "axis3Torque", 0.0f),
-      FStoreFdEnabledAxes(this, true, "enabledAxes", 1),
-      FStoreFdMotor1Axis(this, true, "motor1Axis", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdMotor2Axis(this, true, "motor2Axis", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdMotor3Axis(this, true, "motor3Axis", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdStop1Bounce(this, true, "stop1Bounce", 0.0f),
-      FStoreFdStop1ErrorCorrection(this, true, "stop1ErrorCorrection", 0.8f),
-      FStoreFdStop2Bounce(this, true, "stop2Bounce", 0.0f),
-      FStoreFdStop2ErrorCorrection(this, true, "stop2ErrorCorrection", 0.8f),
-      FStoreFdStop3Bounce(this, true, "stop3Bounce", 0.0f),
-      FStoreFdStop3ErrorCorrection(this, true, "stop3ErrorCorrection", 0.8f),
-      FStoreEventMotor1Angle(this, "motor1Angle", false),
-      FStoreEventMotor1AngleRate(this, "motor1AngleRate", false),
-      FStoreEventMotor2Angle(this, "motor2Angle", false),
-      FStoreEventMotor2AngleRate(this, "motor2AngleRate", false),
-      FStoreEventMotor3Angle(this, "motor3Angle", false),
-      FStoreEventMotor3AngleRate(this, "motor3AngleRate", false),
-      FStoreFdAutoCalc(this, false, "autoCalc", false) {
+      FStoreFdAxis1Angle(this, true, FieldNamesOfTMotorJointNode()[0], 0.0f),
+      FStoreFdAxis1Torque(this, true, FieldNamesOfTMotorJointNode()[1], 0.0f),
+      FStoreFdAxis2Angle(this, true, FieldNamesOfTMotorJointNode()[2], 0.0f),
+      FStoreFdAxis2Torque(this, true, FieldNamesOfTMotorJointNode()[3], 0.0f),
+      FStoreFdAxis3Angle(this, true, FieldNamesOfTMotorJointNode()[4], 0.0f),
+      FStoreFdAxis3Torque(this, true, FieldNamesOfTMotorJointNode()[5], 0.0f),
+      FStoreFdEnabledAxes(this, true, FieldNamesOfTMotorJointNode()[6], 1),
+      FStoreFdMotor1Axis(this, true, FieldNamesOfTMotorJointNode()[7], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdMotor2Axis(this, true, FieldNamesOfTMotorJointNode()[8], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdMotor3Axis(this, true, FieldNamesOfTMotorJointNode()[9], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdStop1Bounce(this, true, FieldNamesOfTMotorJointNode()[10], 0.0f),
+      FStoreFdStop1ErrorCorrection(this, true, FieldNamesOfTMotorJointNode()[11], 0.8f),
+      FStoreFdStop2Bounce(this, true, FieldNamesOfTMotorJointNode()[12], 0.0f),
+      FStoreFdStop2ErrorCorrection(this, true, FieldNamesOfTMotorJointNode()[13], 0.8f),
+      FStoreFdStop3Bounce(this, true, FieldNamesOfTMotorJointNode()[14], 0.0f),
+      FStoreFdStop3ErrorCorrection(this, true, FieldNamesOfTMotorJointNode()[15], 0.8f),
+      FStoreEventMotor1Angle(this, FieldNamesOfTMotorJointNode()[16], false),
+      FStoreEventMotor1AngleRate(this, FieldNamesOfTMotorJointNode()[17], false),
+      FStoreEventMotor2Angle(this, FieldNamesOfTMotorJointNode()[18], false),
+      FStoreEventMotor2AngleRate(this, FieldNamesOfTMotorJointNode()[19], false),
+      FStoreEventMotor3Angle(this, FieldNamesOfTMotorJointNode()[20], false),
+      FStoreEventMotor3AngleRate(this, FieldNamesOfTMotorJointNode()[21], false),
+      FStoreFdAutoCalc(this, false, FieldNamesOfTMotorJointNode()[22], false) {
   CreateFieldsAndEvents();
 }
 
@@ -512,6 +548,10 @@ const TX3DNodeClassInfo& TRigidBodyCollectionNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTRigidBodyCollectionNode() {
+  static const std::string Names[] = {"set_contacts", "autoDisable", "bodies", "constantForceMix", "contactSurfaceThickness", "disableAngularSpeed", "disableLinearSpeed", "disableTime", "enabled", "errorCorrection", "gravity", "iterations", "joints", "maxCorrectionSpeed", "preferAccuracy", "collider"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTRigidBodyCollectionNodeFdBodies() {
   static const TX3DNodeClass Classes[] = {&TRigidBodyNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -526,22 +566,22 @@ static TX3DNodeClassesShared AllowedTRigidBodyCollectionNodeFdCollider() {
 }
 TRigidBodyCollectionNode::TRigidBodyCollectionNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0010000100020002ULL), BaseUrl),
-      FStoreEventSet_contacts(this, "set_contacts", true),
-      FStoreFdAutoDisable(this, true, "autoDisable", false),
-      FStoreFdBodies(this, true, "bodies", AllowedTRigidBodyCollectionNodeFdBodies()),
-      FStoreFdConstantForceMix(this, true, "constantForceMix", 0.0001f),
-      FStoreFdContactSurfaceThickness(this, true, "contactSurfaceThickness", 0.0f),
-      FStoreFdDisableAngularSpeed(this, true, "disableAngularSpeed", 0.0f),
-      FStoreFdDisableLinearSpeed(this, true, "disableLinearSpeed", 0.0f),
-      FStoreFdDisableTime(this, true, "disableTime", 0.0f),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreFdErrorCorrection(this, true, "errorCorrection", 0.8f),
-      FStoreFdGravity(this, true, "gravity", TVector3(0.0f, -9.8f, 0.0f)),
-      FStoreFdIterations(this, true, "iterations", 10),
-      FStoreFdJoints(this, true, "joints", AllowedTRigidBodyCollectionNodeFdJoints()),
-      FStoreFdMaxCorrectionSpeed(this, true, "maxCorrectionSpeed", -1.0f),
-      FStoreFdPreferAccuracy(this, true, "preferAccuracy", false),
-      FStoreFdCollider(this, false, "collider", AllowedTRigidBodyCollectionNodeFdCollider()) {
+      FStoreEventSet_contacts(this, FieldNamesOfTRigidBodyCollectionNode()[0], true),
+      FStoreFdAutoDisable(this, true, FieldNamesOfTRigidBodyCollectionNode()[1], false),
+      FStoreFdBodies(this, true, FieldNamesOfTRigidBodyCollectionNode()[2], AllowedTRigidBodyCollectionNodeFdBodies()),
+      FStoreFdConstantForceMix(this, true, FieldNamesOfTRigidBodyCollectionNode()[3], 0.0001f),
+      FStoreFdContactSurfaceThickness(this, true, FieldNamesOfTRigidBodyCollectionNode()[4], 0.0f),
+      FStoreFdDisableAngularSpeed(this, true, FieldNamesOfTRigidBodyCollectionNode()[5], 0.0f),
+      FStoreFdDisableLinearSpeed(this, true, FieldNamesOfTRigidBodyCollectionNode()[6], 0.0f),
+      FStoreFdDisableTime(this, true, FieldNamesOfTRigidBodyCollectionNode()[7], 0.0f),
+      FStoreFdEnabled(this, true, FieldNamesOfTRigidBodyCollectionNode()[8], true),
+      FStoreFdErrorCorrection(this, true, FieldNamesOfTRigidBodyCollectionNode()[9], 0.8f),
+      FStoreFdGravity(this, true, FieldNamesOfTRigidBodyCollectionNode()[10], TVector3(0.0f, -9.8f, 0.0f)),
+      FStoreFdIterations(this, true, FieldNamesOfTRigidBodyCollectionNode()[11], 10),
+      FStoreFdJoints(this, true, FieldNamesOfTRigidBodyCollectionNode()[12], AllowedTRigidBodyCollectionNodeFdJoints()),
+      FStoreFdMaxCorrectionSpeed(this, true, FieldNamesOfTRigidBodyCollectionNode()[13], -1.0f),
+      FStoreFdPreferAccuracy(this, true, FieldNamesOfTRigidBodyCollectionNode()[14], false),
+      FStoreFdCollider(this, false, FieldNamesOfTRigidBodyCollectionNode()[15], AllowedTRigidBodyCollectionNodeFdCollider()) {
   CreateFieldsAndEvents();
 }
 
@@ -609,6 +649,10 @@ const TX3DNodeClassInfo& TRigidBodyNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTRigidBodyNode() {
+  static const std::string Names[] = {"angularDampingFactor", "angularVelocity", "autoDamp", "autoDisable", "centerOfMass", "disableAngularSpeed", "disableLinearSpeed", "disableTime", "enabled", "finiteRotationAxis", "fixed", "forces", "geometry", "inertia", "linearDampingFactor", "linearVelocity", "mass", "massDensityModel", "orientation", "position", "torques", "useFiniteRotation", "useGlobalGravity"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTRigidBodyNodeFdGeometry() {
   static const TX3DNodeClass Classes[] = {&TAbstractNBodyCollidableNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -619,29 +663,29 @@ static TX3DNodeClassesShared AllowedTRigidBodyNodeFdMassDensityModel() {
 }
 TRigidBodyNode::TRigidBodyNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0018000000020001ULL), BaseUrl),
-      FStoreFdAngularDampingFactor(this, true, "angularDampingFactor", 0.001f),
-      FStoreFdAngularVelocity(this, true, "angularVelocity", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdAutoDamp(this, true, "autoDamp", false),
-      FStoreFdAutoDisable(this, true, "autoDisable", false),
-      FStoreFdCenterOfMass(this, true, "centerOfMass", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdDisableAngularSpeed(this, true, "disableAngularSpeed", 0.0f),
-      FStoreFdDisableLinearSpeed(this, true, "disableLinearSpeed", 0.0f),
-      FStoreFdDisableTime(this, true, "disableTime", 0.0f),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreFdFiniteRotationAxis(this, true, "finiteRotationAxis", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdFixed(this, true, "fixed", false),
-      FStoreFdForces(this, true, "forces", {}),
-      FStoreFdGeometry(this, true, "geometry", AllowedTRigidBodyNodeFdGeometry()),
-      FStoreFdInertia(this, true, "inertia", TMatrix3{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}}),
-      FStoreFdLinearDampingFactor(this, true, "linearDampingFactor", 0.001f),
-      FStoreFdLinearVelocity(this, true, "linearVelocity", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdMass(this, true, "mass", 1.0f),
-      FStoreFdMassDensityModel(this, true, "massDensityModel", AllowedTRigidBodyNodeFdMassDensityModel()),
-      FStoreFdOrientation(this, true, "orientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdPosition(this, true, "position", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdTorques(this, true, "torques", {}),
-      FStoreFdUseFiniteRotation(this, true, "useFiniteRotation", false),
-      FStoreFdUseGlobalGravity(this, true, "useGlobalGravity", true) {
+      FStoreFdAngularDampingFactor(this, true, FieldNamesOfTRigidBodyNode()[0], 0.001f),
+      FStoreFdAngularVelocity(this, true, FieldNamesOfTRigidBodyNode()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdAutoDamp(this, true, FieldNamesOfTRigidBodyNode()[2], false),
+      FStoreFdAutoDisable(this, true, FieldNamesOfTRigidBodyNode()[3], false),
+      FStoreFdCenterOfMass(this, true, FieldNamesOfTRigidBodyNode()[4], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDisableAngularSpeed(this, true, FieldNamesOfTRigidBodyNode()[5], 0.0f),
+      FStoreFdDisableLinearSpeed(this, true, FieldNamesOfTRigidBodyNode()[6], 0.0f),
+      FStoreFdDisableTime(this, true, FieldNamesOfTRigidBodyNode()[7], 0.0f),
+      FStoreFdEnabled(this, true, FieldNamesOfTRigidBodyNode()[8], true),
+      FStoreFdFiniteRotationAxis(this, true, FieldNamesOfTRigidBodyNode()[9], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdFixed(this, true, FieldNamesOfTRigidBodyNode()[10], false),
+      FStoreFdForces(this, true, FieldNamesOfTRigidBodyNode()[11], {}),
+      FStoreFdGeometry(this, true, FieldNamesOfTRigidBodyNode()[12], AllowedTRigidBodyNodeFdGeometry()),
+      FStoreFdInertia(this, true, FieldNamesOfTRigidBodyNode()[13], TMatrix3{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}}),
+      FStoreFdLinearDampingFactor(this, true, FieldNamesOfTRigidBodyNode()[14], 0.001f),
+      FStoreFdLinearVelocity(this, true, FieldNamesOfTRigidBodyNode()[15], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdMass(this, true, FieldNamesOfTRigidBodyNode()[16], 1.0f),
+      FStoreFdMassDensityModel(this, true, FieldNamesOfTRigidBodyNode()[17], AllowedTRigidBodyNodeFdMassDensityModel()),
+      FStoreFdOrientation(this, true, FieldNamesOfTRigidBodyNode()[18], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdPosition(this, true, FieldNamesOfTRigidBodyNode()[19], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdTorques(this, true, FieldNamesOfTRigidBodyNode()[20], {}),
+      FStoreFdUseFiniteRotation(this, true, FieldNamesOfTRigidBodyNode()[21], false),
+      FStoreFdUseGlobalGravity(this, true, FieldNamesOfTRigidBodyNode()[22], true) {
   CreateFieldsAndEvents();
 }
 
@@ -732,18 +776,22 @@ const TX3DNodeClassInfo& TSingleAxisHingeJointNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSingleAxisHingeJointNode() {
+  static const std::string Names[] = {"anchorPoint", "axis", "maxAngle", "minAngle", "stopBounce", "stopErrorCorrection", "angle", "angleRate", "body1AnchorPoint", "body2AnchorPoint"};
+  return Names;
+}
 TSingleAxisHingeJointNode::TSingleAxisHingeJointNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractRigidJointNode(internal::NodeCapacityHinted(Name, 0x000A000400030000ULL), BaseUrl),
-      FStoreFdAnchorPoint(this, true, "anchorPoint", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdAxis(this, true, "axis", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdMaxAngle(this, true, "maxAngle", 3.1415927f),
-      FStoreFdMinAngle(this, true, "minAngle", -3.1415927f),
-      FStoreFdStopBounce(this, true, "stopBounce", 0.0f),
-      FStoreFdStopErrorCorrection(this, true, "stopErrorCorrection", 0.8f),
-      FStoreEventAngle(this, "angle", false),
-      FStoreEventAngleRate(this, "angleRate", false),
-      FStoreEventBody1AnchorPoint(this, "body1AnchorPoint", false),
-      FStoreEventBody2AnchorPoint(this, "body2AnchorPoint", false) {
+      FStoreFdAnchorPoint(this, true, FieldNamesOfTSingleAxisHingeJointNode()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdAxis(this, true, FieldNamesOfTSingleAxisHingeJointNode()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdMaxAngle(this, true, FieldNamesOfTSingleAxisHingeJointNode()[2], 3.1415927f),
+      FStoreFdMinAngle(this, true, FieldNamesOfTSingleAxisHingeJointNode()[3], -3.1415927f),
+      FStoreFdStopBounce(this, true, FieldNamesOfTSingleAxisHingeJointNode()[4], 0.0f),
+      FStoreFdStopErrorCorrection(this, true, FieldNamesOfTSingleAxisHingeJointNode()[5], 0.8f),
+      FStoreEventAngle(this, FieldNamesOfTSingleAxisHingeJointNode()[6], false),
+      FStoreEventAngleRate(this, FieldNamesOfTSingleAxisHingeJointNode()[7], false),
+      FStoreEventBody1AnchorPoint(this, FieldNamesOfTSingleAxisHingeJointNode()[8], false),
+      FStoreEventBody2AnchorPoint(this, FieldNamesOfTSingleAxisHingeJointNode()[9], false) {
   CreateFieldsAndEvents();
 }
 
@@ -785,15 +833,19 @@ const TX3DNodeClassInfo& TSliderJointNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSliderJointNode() {
+  static const std::string Names[] = {"axis", "maxSeparation", "minSeparation", "stopBounce", "stopErrorCorrection", "separation", "separationRate"};
+  return Names;
+}
 TSliderJointNode::TSliderJointNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractRigidJointNode(internal::NodeCapacityHinted(Name, 0x0009000200030000ULL), BaseUrl),
-      FStoreFdAxis(this, true, "axis", TVector3(0.0f, 1.0f, 0.0f)),
-      FStoreFdMaxSeparation(this, true, "maxSeparation", 1.0f),
-      FStoreFdMinSeparation(this, true, "minSeparation", 0.0f),
-      FStoreFdStopBounce(this, true, "stopBounce", 0.0f),
-      FStoreFdStopErrorCorrection(this, true, "stopErrorCorrection", 1.0f),
-      FStoreEventSeparation(this, "separation", false),
-      FStoreEventSeparationRate(this, "separationRate", false) {
+      FStoreFdAxis(this, true, FieldNamesOfTSliderJointNode()[0], TVector3(0.0f, 1.0f, 0.0f)),
+      FStoreFdMaxSeparation(this, true, FieldNamesOfTSliderJointNode()[1], 1.0f),
+      FStoreFdMinSeparation(this, true, FieldNamesOfTSliderJointNode()[2], 0.0f),
+      FStoreFdStopBounce(this, true, FieldNamesOfTSliderJointNode()[3], 0.0f),
+      FStoreFdStopErrorCorrection(this, true, FieldNamesOfTSliderJointNode()[4], 1.0f),
+      FStoreEventSeparation(this, FieldNamesOfTSliderJointNode()[5], false),
+      FStoreEventSeparationRate(this, FieldNamesOfTSliderJointNode()[6], false) {
   CreateFieldsAndEvents();
 }
 
@@ -830,19 +882,23 @@ const TX3DNodeClassInfo& TUniversalJointNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTUniversalJointNode() {
+  static const std::string Names[] = {"anchorPoint", "axis1", "axis2", "stop1Bounce", "stop1ErrorCorrection", "stop2Bounce", "stop2ErrorCorrection", "body1AnchorPoint", "body1Axis", "body2AnchorPoint", "body2Axis"};
+  return Names;
+}
 TUniversalJointNode::TUniversalJointNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractRigidJointNode(internal::NodeCapacityHinted(Name, 0x000B000400030000ULL), BaseUrl),
-      FStoreFdAnchorPoint(this, true, "anchorPoint", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdAxis1(this, true, "axis1", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdAxis2(this, true, "axis2", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdStop1Bounce(this, true, "stop1Bounce", 0.0f),
-      FStoreFdStop1ErrorCorrection(this, true, "stop1ErrorCorrection", 0.8f),
-      FStoreFdStop2Bounce(this, true, "stop2Bounce", 0.0f),
-      FStoreFdStop2ErrorCorrection(this, true, "stop2ErrorCorrection", 0.8f),
-      FStoreEventBody1AnchorPoint(this, "body1AnchorPoint", false),
-      FStoreEventBody1Axis(this, "body1Axis", false),
-      FStoreEventBody2AnchorPoint(this, "body2AnchorPoint", false),
-      FStoreEventBody2Axis(this, "body2Axis", false) {
+      FStoreFdAnchorPoint(this, true, FieldNamesOfTUniversalJointNode()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdAxis1(this, true, FieldNamesOfTUniversalJointNode()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdAxis2(this, true, FieldNamesOfTUniversalJointNode()[2], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdStop1Bounce(this, true, FieldNamesOfTUniversalJointNode()[3], 0.0f),
+      FStoreFdStop1ErrorCorrection(this, true, FieldNamesOfTUniversalJointNode()[4], 0.8f),
+      FStoreFdStop2Bounce(this, true, FieldNamesOfTUniversalJointNode()[5], 0.0f),
+      FStoreFdStop2ErrorCorrection(this, true, FieldNamesOfTUniversalJointNode()[6], 0.8f),
+      FStoreEventBody1AnchorPoint(this, FieldNamesOfTUniversalJointNode()[7], false),
+      FStoreEventBody1Axis(this, FieldNamesOfTUniversalJointNode()[8], false),
+      FStoreEventBody2AnchorPoint(this, FieldNamesOfTUniversalJointNode()[9], false),
+      FStoreEventBody2Axis(this, FieldNamesOfTUniversalJointNode()[10], false) {
   CreateFieldsAndEvents();
 }
 

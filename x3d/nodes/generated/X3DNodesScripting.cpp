@@ -10,10 +10,14 @@ const TX3DNodeClassInfo& TScriptNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTScriptNode() {
+  static const std::string Names[] = {"directOutput", "mustEvaluate"};
+  return Names;
+}
 TScriptNode::TScriptNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractScriptNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
-      FStoreFdDirectOutput(this, false, "directOutput", false),
-      FStoreFdMustEvaluate(this, false, "mustEvaluate", false) {
+      FStoreFdDirectOutput(this, false, FieldNamesOfTScriptNode()[0], false),
+      FStoreFdMustEvaluate(this, false, FieldNamesOfTScriptNode()[1], false) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }

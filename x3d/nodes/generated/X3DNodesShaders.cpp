@@ -10,6 +10,10 @@ const TX3DNodeClassInfo& TComposedShaderNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTComposedShaderNode() {
+  static const std::string Names[] = {"parts", "uniformMissing"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTComposedShaderNodeFdParts() {
   static const TX3DNodeClass Classes[] = {&TShaderPartNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -17,8 +21,8 @@ static TX3DNodeClassesShared AllowedTComposedShaderNodeFdParts() {
 static const std::string TComposedShaderNode_uniformMissingNames[] = {"WARNING", "IGNORE"};
 TComposedShaderNode::TComposedShaderNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractShaderNode(internal::NodeCapacityHinted(Name, 0x0004000300010001ULL), BaseUrl),
-      FStoreFdParts(this, true, "parts", AllowedTComposedShaderNodeFdParts()),
-      FStoreFdUniformMissing(this, false, "uniformMissing", TComposedShaderNode_uniformMissingNames, 2, 0) {
+      FStoreFdParts(this, true, FieldNamesOfTComposedShaderNode()[0], AllowedTComposedShaderNodeFdParts()),
+      FStoreFdUniformMissing(this, false, FieldNamesOfTComposedShaderNode()[1], TComposedShaderNode_uniformMissingNames, 2, 0) {
   CreateFieldsAndEvents();
 }
 
@@ -38,10 +42,14 @@ const TX3DNodeClassInfo& TFloatVertexAttributeNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTFloatVertexAttributeNode() {
+  static const std::string Names[] = {"value", "numComponents"};
+  return Names;
+}
 TFloatVertexAttributeNode::TFloatVertexAttributeNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractVertexAttributeNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
-      FStoreFdValue(this, true, "value", {}),
-      FStoreFdNumComponents(this, false, "numComponents", 4) {
+      FStoreFdValue(this, true, FieldNamesOfTFloatVertexAttributeNode()[0], {}),
+      FStoreFdNumComponents(this, false, FieldNamesOfTFloatVertexAttributeNode()[1], 4) {
   CreateFieldsAndEvents();
 }
 
@@ -61,9 +69,13 @@ const TX3DNodeClassInfo& TMatrix3VertexAttributeNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMatrix3VertexAttributeNode() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
 TMatrix3VertexAttributeNode::TMatrix3VertexAttributeNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractVertexAttributeNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdValue(this, true, "value", {}) {
+      FStoreFdValue(this, true, FieldNamesOfTMatrix3VertexAttributeNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -80,9 +92,13 @@ const TX3DNodeClassInfo& TMatrix4VertexAttributeNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMatrix4VertexAttributeNode() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
 TMatrix4VertexAttributeNode::TMatrix4VertexAttributeNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractVertexAttributeNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdValue(this, true, "value", {}) {
+      FStoreFdValue(this, true, FieldNamesOfTMatrix4VertexAttributeNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -99,9 +115,13 @@ const TX3DNodeClassInfo& TPackagedShaderNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPackagedShaderNode() {
+  static const std::string Names[] = {"url"};
+  return Names;
+}
 TPackagedShaderNode::TPackagedShaderNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractShaderNode(internal::NodeCapacityHinted(Name, 0x0003000300010000ULL), BaseUrl),
-      FStoreFdUrl(this, true, "url", {}) {
+      FStoreFdUrl(this, true, FieldNamesOfTPackagedShaderNode()[0], {}) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
@@ -119,13 +139,17 @@ const TX3DNodeClassInfo& TProgramShaderNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTProgramShaderNode() {
+  static const std::string Names[] = {"programs"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTProgramShaderNodeFdPrograms() {
   static const TX3DNodeClass Classes[] = {&TShaderProgramNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TProgramShaderNode::TProgramShaderNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractShaderNode(internal::NodeCapacityHinted(Name, 0x0003000300010001ULL), BaseUrl),
-      FStoreFdPrograms(this, true, "programs", AllowedTProgramShaderNodeFdPrograms()) {
+      FStoreFdPrograms(this, true, FieldNamesOfTProgramShaderNode()[0], AllowedTProgramShaderNodeFdPrograms()) {
   CreateFieldsAndEvents();
 }
 
@@ -142,11 +166,15 @@ const TX3DNodeClassInfo& TShaderPartNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTShaderPartNode() {
+  static const std::string Names[] = {"url", "type"};
+  return Names;
+}
 static const std::string TShaderPartNode_typeNames[] = {"VERTEX", "GEOMETRY", "FRAGMENT"};
 TShaderPartNode::TShaderPartNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdUrl(this, true, "url", {}),
-      FStoreFdType(this, false, "type", TShaderPartNode_typeNames, 3, 0) {
+      FStoreFdUrl(this, true, FieldNamesOfTShaderPartNode()[0], {}),
+      FStoreFdType(this, false, FieldNamesOfTShaderPartNode()[1], TShaderPartNode_typeNames, 3, 0) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
@@ -169,11 +197,15 @@ const TX3DNodeClassInfo& TShaderProgramNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTShaderProgramNode() {
+  static const std::string Names[] = {"url", "type"};
+  return Names;
+}
 static const std::string TShaderProgramNode_typeNames[] = {"VERTEX", "GEOMETRY", "FRAGMENT"};
 TShaderProgramNode::TShaderProgramNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdUrl(this, true, "url", {}),
-      FStoreFdType(this, false, "type", TShaderProgramNode_typeNames, 3, 0) {
+      FStoreFdUrl(this, true, FieldNamesOfTShaderProgramNode()[0], {}),
+      FStoreFdType(this, false, FieldNamesOfTShaderProgramNode()[1], TShaderProgramNode_typeNames, 3, 0) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }

@@ -11,14 +11,18 @@ const TX3DNodeClassInfo& TAcousticPropertiesNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAcousticPropertiesNode() {
+  static const std::string Names[] = {"absorption", "description", "diffuse", "enabled", "refraction", "specular"};
+  return Names;
+}
 TAcousticPropertiesNode::TAcousticPropertiesNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0007000000010000ULL), BaseUrl),
-      FStoreFdAbsorption(this, true, "absorption", 0.0f),
-      FStoreFdDescription(this, true, "description", ""),
-      FStoreFdDiffuse(this, true, "diffuse", 0.0f),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreFdRefraction(this, true, "refraction", 0.0f),
-      FStoreFdSpecular(this, true, "specular", 0.0f) {
+      FStoreFdAbsorption(this, true, FieldNamesOfTAcousticPropertiesNode()[0], 0.0f),
+      FStoreFdDescription(this, true, FieldNamesOfTAcousticPropertiesNode()[1], ""),
+      FStoreFdDiffuse(this, true, FieldNamesOfTAcousticPropertiesNode()[2], 0.0f),
+      FStoreFdEnabled(this, true, FieldNamesOfTAcousticPropertiesNode()[3], true),
+      FStoreFdRefraction(this, true, FieldNamesOfTAcousticPropertiesNode()[4], 0.0f),
+      FStoreFdSpecular(this, true, FieldNamesOfTAcousticPropertiesNode()[5], 0.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -54,6 +58,10 @@ const TX3DNodeClassInfo& TAppearanceNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAppearanceNodeGen() {
+  static const std::string Names[] = {"fillProperties", "lineProperties", "material", "pointProperties", "shaders", "texture", "textureTransform", "acousticProperties", "backMaterial", "alphaMode", "alphaCutoff", "receiveShadows", "shadowCaster", "normalMap", "heightMap", "heightMapScale", "blendMode", "effects", "alphaChannel"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTAppearanceNodeGenFdFillProperties() {
   static const TX3DNodeClass Classes[] = {&TFillPropertiesNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -114,25 +122,25 @@ static TX3DNodeClassesShared AllowedTAppearanceNodeGenFdEffects() {
 static const std::string TAppearanceNodeGen_alphaChannelNames[] = {"AUTO", "NONE", "TEST", "BLENDING"};
 TAppearanceNodeGen::TAppearanceNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractAppearanceNode(internal::NodeCapacityHinted(Name, 0x00140000000C0003ULL), BaseUrl),
-      FStoreFdFillProperties(this, true, "fillProperties", AllowedTAppearanceNodeGenFdFillProperties()),
-      FStoreFdLineProperties(this, true, "lineProperties", AllowedTAppearanceNodeGenFdLineProperties()),
-      FStoreFdMaterial(this, true, "material", AllowedTAppearanceNodeGenFdMaterial()),
-      FStoreFdPointProperties(this, true, "pointProperties", AllowedTAppearanceNodeGenFdPointProperties()),
-      FStoreFdShaders(this, true, "shaders", AllowedTAppearanceNodeGenFdShaders()),
-      FStoreFdTexture(this, true, "texture", AllowedTAppearanceNodeGenFdTexture()),
-      FStoreFdTextureTransform(this, true, "textureTransform", AllowedTAppearanceNodeGenFdTextureTransform()),
-      FStoreFdAcousticProperties(this, true, "acousticProperties", AllowedTAppearanceNodeGenFdAcousticProperties()),
-      FStoreFdBackMaterial(this, true, "backMaterial", AllowedTAppearanceNodeGenFdBackMaterial()),
-      FStoreFdAlphaMode(this, true, "alphaMode", TAppearanceNodeGen_alphaModeNames, 4, 0),
-      FStoreFdAlphaCutoff(this, true, "alphaCutoff", 0.5f),
-      FStoreFdReceiveShadows(this, false, "receiveShadows", AllowedTAppearanceNodeGenFdReceiveShadows()),
-      FStoreFdShadowCaster(this, true, "shadowCaster", true),
-      FStoreFdNormalMap(this, true, "normalMap", AllowedTAppearanceNodeGenFdNormalMap()),
-      FStoreFdHeightMap(this, true, "heightMap", AllowedTAppearanceNodeGenFdHeightMap()),
-      FStoreFdHeightMapScale(this, true, "heightMapScale", 0.01f),
-      FStoreFdBlendMode(this, true, "blendMode", AllowedTAppearanceNodeGenFdBlendMode()),
-      FStoreFdEffects(this, false, "effects", AllowedTAppearanceNodeGenFdEffects()),
-      FStoreFdAlphaChannel(this, true, "alphaChannel", TAppearanceNodeGen_alphaChannelNames, 4, 0) {
+      FStoreFdFillProperties(this, true, FieldNamesOfTAppearanceNodeGen()[0], AllowedTAppearanceNodeGenFdFillProperties()),
+      FStoreFdLineProperties(this, true, FieldNamesOfTAppearanceNodeGen()[1], AllowedTAppearanceNodeGenFdLineProperties()),
+      FStoreFdMaterial(this, true, FieldNamesOfTAppearanceNodeGen()[2], AllowedTAppearanceNodeGenFdMaterial()),
+      FStoreFdPointProperties(this, true, FieldNamesOfTAppearanceNodeGen()[3], AllowedTAppearanceNodeGenFdPointProperties()),
+      FStoreFdShaders(this, true, FieldNamesOfTAppearanceNodeGen()[4], AllowedTAppearanceNodeGenFdShaders()),
+      FStoreFdTexture(this, true, FieldNamesOfTAppearanceNodeGen()[5], AllowedTAppearanceNodeGenFdTexture()),
+      FStoreFdTextureTransform(this, true, FieldNamesOfTAppearanceNodeGen()[6], AllowedTAppearanceNodeGenFdTextureTransform()),
+      FStoreFdAcousticProperties(this, true, FieldNamesOfTAppearanceNodeGen()[7], AllowedTAppearanceNodeGenFdAcousticProperties()),
+      FStoreFdBackMaterial(this, true, FieldNamesOfTAppearanceNodeGen()[8], AllowedTAppearanceNodeGenFdBackMaterial()),
+      FStoreFdAlphaMode(this, true, FieldNamesOfTAppearanceNodeGen()[9], TAppearanceNodeGen_alphaModeNames, 4, 0),
+      FStoreFdAlphaCutoff(this, true, FieldNamesOfTAppearanceNodeGen()[10], 0.5f),
+      FStoreFdReceiveShadows(this, false, FieldNamesOfTAppearanceNodeGen()[11], AllowedTAppearanceNodeGenFdReceiveShadows()),
+      FStoreFdShadowCaster(this, true, FieldNamesOfTAppearanceNodeGen()[12], true),
+      FStoreFdNormalMap(this, true, FieldNamesOfTAppearanceNodeGen()[13], AllowedTAppearanceNodeGenFdNormalMap()),
+      FStoreFdHeightMap(this, true, FieldNamesOfTAppearanceNodeGen()[14], AllowedTAppearanceNodeGenFdHeightMap()),
+      FStoreFdHeightMapScale(this, true, FieldNamesOfTAppearanceNodeGen()[15], 0.01f),
+      FStoreFdBlendMode(this, true, FieldNamesOfTAppearanceNodeGen()[16], AllowedTAppearanceNodeGenFdBlendMode()),
+      FStoreFdEffects(this, false, FieldNamesOfTAppearanceNodeGen()[17], AllowedTAppearanceNodeGenFdEffects()),
+      FStoreFdAlphaChannel(this, true, FieldNamesOfTAppearanceNodeGen()[18], TAppearanceNodeGen_alphaChannelNames, 4, 0) {
   CreateFieldsAndEvents();
 }
 
@@ -232,12 +240,16 @@ const TX3DNodeClassInfo& TFillPropertiesNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTFillPropertiesNode() {
+  static const std::string Names[] = {"filled", "hatchColor", "hatched", "hatchStyle"};
+  return Names;
+}
 TFillPropertiesNode::TFillPropertiesNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
-      FStoreFdFilled(this, true, "filled", true),
-      FStoreFdHatchColor(this, true, "hatchColor", TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdHatched(this, true, "hatched", true),
-      FStoreFdHatchStyle(this, true, "hatchStyle", 1) {
+      FStoreFdFilled(this, true, FieldNamesOfTFillPropertiesNode()[0], true),
+      FStoreFdHatchColor(this, true, FieldNamesOfTFillPropertiesNode()[1], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdHatched(this, true, FieldNamesOfTFillPropertiesNode()[2], true),
+      FStoreFdHatchStyle(this, true, FieldNamesOfTFillPropertiesNode()[3], 1) {
   CreateFieldsAndEvents();
 }
 
@@ -266,11 +278,15 @@ const TX3DNodeClassInfo& TLinePropertiesNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTLinePropertiesNodeGen() {
+  static const std::string Names[] = {"applied", "linetype", "linewidthScaleFactor"};
+  return Names;
+}
 TLinePropertiesNodeGen::TLinePropertiesNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
-      FStoreFdApplied(this, true, "applied", true),
-      FStoreFdLinetype(this, true, "linetype", 1),
-      FStoreFdLinewidthScaleFactor(this, true, "linewidthScaleFactor", 0.0f) {
+      FStoreFdApplied(this, true, FieldNamesOfTLinePropertiesNodeGen()[0], true),
+      FStoreFdLinetype(this, true, FieldNamesOfTLinePropertiesNodeGen()[1], 1),
+      FStoreFdLinewidthScaleFactor(this, true, FieldNamesOfTLinePropertiesNodeGen()[2], 0.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -297,6 +313,10 @@ const TX3DNodeClassInfo& TMaterialNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMaterialNodeGen() {
+  static const std::string Names[] = {"ambientIntensity", "ambientTexture", "ambientTextureMapping", "diffuseColor", "diffuseTexture", "diffuseTextureMapping", "occlusionStrength", "occlusionTexture", "occlusionTextureMapping", "shininess", "shininessTexture", "shininessTextureMapping", "specularColor", "specularTexture", "specularTextureMapping", "transparency", "fogImmune", "mirror", "reflSpecular", "reflDiffuse", "transSpecular", "transDiffuse", "reflSpecularExp", "transSpecularExp"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTMaterialNodeGenFdAmbientTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -319,30 +339,30 @@ static TX3DNodeClassesShared AllowedTMaterialNodeGenFdSpecularTexture() {
 }
 TMaterialNodeGen::TMaterialNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractOneSidedMaterialNode(internal::NodeCapacityHinted(Name, 0x001F000000080000ULL), BaseUrl),
-      FStoreFdAmbientIntensity(this, true, "ambientIntensity", 0.2f),
-      FStoreFdAmbientTexture(this, true, "ambientTexture", AllowedTMaterialNodeGenFdAmbientTexture()),
-      FStoreFdAmbientTextureMapping(this, true, "ambientTextureMapping", ""),
-      FStoreFdDiffuseColor(this, true, "diffuseColor", TVector3(0.8f, 0.8f, 0.8f)),
-      FStoreFdDiffuseTexture(this, true, "diffuseTexture", AllowedTMaterialNodeGenFdDiffuseTexture()),
-      FStoreFdDiffuseTextureMapping(this, true, "diffuseTextureMapping", ""),
-      FStoreFdOcclusionStrength(this, true, "occlusionStrength", 1.0f),
-      FStoreFdOcclusionTexture(this, true, "occlusionTexture", AllowedTMaterialNodeGenFdOcclusionTexture()),
-      FStoreFdOcclusionTextureMapping(this, true, "occlusionTextureMapping", ""),
-      FStoreFdShininess(this, true, "shininess", 0.2f),
-      FStoreFdShininessTexture(this, true, "shininessTexture", AllowedTMaterialNodeGenFdShininessTexture()),
-      FStoreFdShininessTextureMapping(this, true, "shininessTextureMapping", ""),
-      FStoreFdSpecularColor(this, true, "specularColor", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdSpecularTexture(this, true, "specularTexture", AllowedTMaterialNodeGenFdSpecularTexture()),
-      FStoreFdSpecularTextureMapping(this, true, "specularTextureMapping", ""),
-      FStoreFdTransparency(this, true, "transparency", 0.0f),
-      FStoreFdFogImmune(this, true, "fogImmune", false),
-      FStoreFdMirror(this, true, "mirror", 0.0f),
-      FStoreFdReflSpecular(this, true, "reflSpecular", {}),
-      FStoreFdReflDiffuse(this, true, "reflDiffuse", {}),
-      FStoreFdTransSpecular(this, true, "transSpecular", {}),
-      FStoreFdTransDiffuse(this, true, "transDiffuse", {}),
-      FStoreFdReflSpecularExp(this, true, "reflSpecularExp", 1000000.0f),
-      FStoreFdTransSpecularExp(this, true, "transSpecularExp", 1000000.0f) {
+      FStoreFdAmbientIntensity(this, true, FieldNamesOfTMaterialNodeGen()[0], 0.2f),
+      FStoreFdAmbientTexture(this, true, FieldNamesOfTMaterialNodeGen()[1], AllowedTMaterialNodeGenFdAmbientTexture()),
+      FStoreFdAmbientTextureMapping(this, true, FieldNamesOfTMaterialNodeGen()[2], ""),
+      FStoreFdDiffuseColor(this, true, FieldNamesOfTMaterialNodeGen()[3], TVector3(0.8f, 0.8f, 0.8f)),
+      FStoreFdDiffuseTexture(this, true, FieldNamesOfTMaterialNodeGen()[4], AllowedTMaterialNodeGenFdDiffuseTexture()),
+      FStoreFdDiffuseTextureMapping(this, true, FieldNamesOfTMaterialNodeGen()[5], ""),
+      FStoreFdOcclusionStrength(this, true, FieldNamesOfTMaterialNodeGen()[6], 1.0f),
+      FStoreFdOcclusionTexture(this, true, FieldNamesOfTMaterialNodeGen()[7], AllowedTMaterialNodeGenFdOcclusionTexture()),
+      FStoreFdOcclusionTextureMapping(this, true, FieldNamesOfTMaterialNodeGen()[8], ""),
+      FStoreFdShininess(this, true, FieldNamesOfTMaterialNodeGen()[9], 0.2f),
+      FStoreFdShininessTexture(this, true, FieldNamesOfTMaterialNodeGen()[10], AllowedTMaterialNodeGenFdShininessTexture()),
+      FStoreFdShininessTextureMapping(this, true, FieldNamesOfTMaterialNodeGen()[11], ""),
+      FStoreFdSpecularColor(this, true, FieldNamesOfTMaterialNodeGen()[12], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdSpecularTexture(this, true, FieldNamesOfTMaterialNodeGen()[13], AllowedTMaterialNodeGenFdSpecularTexture()),
+      FStoreFdSpecularTextureMapping(this, true, FieldNamesOfTMaterialNodeGen()[14], ""),
+      FStoreFdTransparency(this, true, FieldNamesOfTMaterialNodeGen()[15], 0.0f),
+      FStoreFdFogImmune(this, true, FieldNamesOfTMaterialNodeGen()[16], false),
+      FStoreFdMirror(this, true, FieldNamesOfTMaterialNodeGen()[17], 0.0f),
+      FStoreFdReflSpecular(this, true, FieldNamesOfTMaterialNodeGen()[18], {}),
+      FStoreFdReflDiffuse(this, true, FieldNamesOfTMaterialNodeGen()[19], {}),
+      FStoreFdTransSpecular(this, true, FieldNamesOfTMaterialNodeGen()[20], {}),
+      FStoreFdTransDiffuse(this, true, FieldNamesOfTMaterialNodeGen()[21], {}),
+      FStoreFdReflSpecularExp(this, true, FieldNamesOfTMaterialNodeGen()[22], 1000000.0f),
+      FStoreFdTransSpecularExp(this, true, FieldNamesOfTMaterialNodeGen()[23], 1000000.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -456,6 +476,10 @@ const TX3DNodeClassInfo& TPhysicalMaterialNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPhysicalMaterialNodeGen() {
+  static const std::string Names[] = {"baseColor", "baseTexture", "baseTextureMapping", "metallic", "metallicRoughnessTexture", "metallicRoughnessTextureMapping", "occlusionStrength", "occlusionTexture", "occlusionTextureMapping", "roughness", "transparency"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTPhysicalMaterialNodeGenFdBaseTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -470,17 +494,17 @@ static TX3DNodeClassesShared AllowedTPhysicalMaterialNodeGenFdOcclusionTexture()
 }
 TPhysicalMaterialNodeGen::TPhysicalMaterialNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractOneSidedMaterialNode(internal::NodeCapacityHinted(Name, 0x0012000000060000ULL), BaseUrl),
-      FStoreFdBaseColor(this, true, "baseColor", TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdBaseTexture(this, true, "baseTexture", AllowedTPhysicalMaterialNodeGenFdBaseTexture()),
-      FStoreFdBaseTextureMapping(this, true, "baseTextureMapping", ""),
-      FStoreFdMetallic(this, true, "metallic", 1.0f),
-      FStoreFdMetallicRoughnessTexture(this, true, "metallicRoughnessTexture", AllowedTPhysicalMaterialNodeGenFdMetallicRoughnessTexture()),
-      FStoreFdMetallicRoughnessTextureMapping(this, true, "metallicRoughnessTextureMapping", ""),
-      FStoreFdOcclusionStrength(this, true, "occlusionStrength", 1.0f),
-      FStoreFdOcclusionTexture(this, true, "occlusionTexture", AllowedTPhysicalMaterialNodeGenFdOcclusionTexture()),
-      FStoreFdOcclusionTextureMapping(this, true, "occlusionTextureMapping", ""),
-      FStoreFdRoughness(this, true, "roughness", 1.0f),
-      FStoreFdTransparency(this, true, "transparency", 0.0f) {
+      FStoreFdBaseColor(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[0], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdBaseTexture(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[1], AllowedTPhysicalMaterialNodeGenFdBaseTexture()),
+      FStoreFdBaseTextureMapping(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[2], ""),
+      FStoreFdMetallic(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[3], 1.0f),
+      FStoreFdMetallicRoughnessTexture(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[4], AllowedTPhysicalMaterialNodeGenFdMetallicRoughnessTexture()),
+      FStoreFdMetallicRoughnessTextureMapping(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[5], ""),
+      FStoreFdOcclusionStrength(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[6], 1.0f),
+      FStoreFdOcclusionTexture(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[7], AllowedTPhysicalMaterialNodeGenFdOcclusionTexture()),
+      FStoreFdOcclusionTextureMapping(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[8], ""),
+      FStoreFdRoughness(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[9], 1.0f),
+      FStoreFdTransparency(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[10], 0.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -539,12 +563,16 @@ const TX3DNodeClassInfo& TPointPropertiesNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPointPropertiesNode() {
+  static const std::string Names[] = {"attenuation", "pointSizeMaxValue", "pointSizeMinValue", "pointSizeScaleFactor"};
+  return Names;
+}
 TPointPropertiesNode::TPointPropertiesNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
-      FStoreFdAttenuation(this, true, "attenuation", TVector3(1.0f, 0.0f, 0.0f)),
-      FStoreFdPointSizeMaxValue(this, true, "pointSizeMaxValue", 1.0f),
-      FStoreFdPointSizeMinValue(this, true, "pointSizeMinValue", 1.0f),
-      FStoreFdPointSizeScaleFactor(this, true, "pointSizeScaleFactor", 1.0f) {
+      FStoreFdAttenuation(this, true, FieldNamesOfTPointPropertiesNode()[0], TVector3(1.0f, 0.0f, 0.0f)),
+      FStoreFdPointSizeMaxValue(this, true, FieldNamesOfTPointPropertiesNode()[1], 1.0f),
+      FStoreFdPointSizeMinValue(this, true, FieldNamesOfTPointPropertiesNode()[2], 1.0f),
+      FStoreFdPointSizeScaleFactor(this, true, FieldNamesOfTPointPropertiesNode()[3], 1.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -590,21 +618,25 @@ const TX3DNodeClassInfo& TTwoSidedMaterialNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTwoSidedMaterialNodeGen() {
+  static const std::string Names[] = {"ambientIntensity", "backAmbientIntensity", "backDiffuseColor", "backEmissiveColor", "backShininess", "backSpecularColor", "backTransparency", "diffuseColor", "emissiveColor", "shininess", "separateBackColor", "specularColor", "transparency"};
+  return Names;
+}
 TTwoSidedMaterialNodeGen::TTwoSidedMaterialNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractMaterialNode(internal::NodeCapacityHinted(Name, 0x000E000000010000ULL), BaseUrl),
-      FStoreFdAmbientIntensity(this, true, "ambientIntensity", 0.2f),
-      FStoreFdBackAmbientIntensity(this, true, "backAmbientIntensity", 0.2f),
-      FStoreFdBackDiffuseColor(this, true, "backDiffuseColor", TVector3(0.8f, 0.8f, 0.8f)),
-      FStoreFdBackEmissiveColor(this, true, "backEmissiveColor", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdBackShininess(this, true, "backShininess", 0.2f),
-      FStoreFdBackSpecularColor(this, true, "backSpecularColor", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdBackTransparency(this, true, "backTransparency", 0.0f),
-      FStoreFdDiffuseColor(this, true, "diffuseColor", TVector3(0.8f, 0.8f, 0.8f)),
-      FStoreFdEmissiveColor(this, true, "emissiveColor", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdShininess(this, true, "shininess", 0.2f),
-      FStoreFdSeparateBackColor(this, true, "separateBackColor", false),
-      FStoreFdSpecularColor(this, true, "specularColor", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdTransparency(this, true, "transparency", 0.0f) {
+      FStoreFdAmbientIntensity(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[0], 0.2f),
+      FStoreFdBackAmbientIntensity(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[1], 0.2f),
+      FStoreFdBackDiffuseColor(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[2], TVector3(0.8f, 0.8f, 0.8f)),
+      FStoreFdBackEmissiveColor(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBackShininess(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[4], 0.2f),
+      FStoreFdBackSpecularColor(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[5], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBackTransparency(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[6], 0.0f),
+      FStoreFdDiffuseColor(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[7], TVector3(0.8f, 0.8f, 0.8f)),
+      FStoreFdEmissiveColor(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[8], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdShininess(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[9], 0.2f),
+      FStoreFdSeparateBackColor(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[10], false),
+      FStoreFdSpecularColor(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[11], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdTransparency(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[12], 0.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -663,9 +695,13 @@ const TX3DNodeClassInfo& TUnlitMaterialNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTUnlitMaterialNodeGen() {
+  static const std::string Names[] = {"transparency"};
+  return Names;
+}
 TUnlitMaterialNodeGen::TUnlitMaterialNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractOneSidedMaterialNode(internal::NodeCapacityHinted(Name, 0x0008000000030000ULL), BaseUrl),
-      FStoreFdTransparency(this, true, "transparency", 0.0f) {
+      FStoreFdTransparency(this, true, FieldNamesOfTUnlitMaterialNodeGen()[0], 0.0f) {
   CreateFieldsAndEvents();
   FdEmissiveColor->SetValue(TVector3(1.0f, 1.0f, 1.0f));
   FdEmissiveColor->StoreValueAsDefault();

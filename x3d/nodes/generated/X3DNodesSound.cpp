@@ -11,12 +11,16 @@ const TX3DNodeClassInfo& TAudioClipNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAudioClipNodeGen() {
+  static const std::string Names[] = {"autoRefresh", "autoRefreshTimeLimit", "load", "url"};
+  return Names;
+}
 TAudioClipNodeGen::TAudioClipNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundSourceNode(internal::NodeCapacityHinted(Name, 0x000E000400010000ULL), BaseUrl),
-      FStoreFdAutoRefresh(this, true, "autoRefresh", 0.0),
-      FStoreFdAutoRefreshTimeLimit(this, true, "autoRefreshTimeLimit", 3600.0),
-      FStoreFdLoad(this, true, "load", true),
-      FStoreFdUrl(this, true, "url", {}) {
+      FStoreFdAutoRefresh(this, true, FieldNamesOfTAudioClipNodeGen()[0], 0.0),
+      FStoreFdAutoRefreshTimeLimit(this, true, FieldNamesOfTAudioClipNodeGen()[1], 3600.0),
+      FStoreFdLoad(this, true, FieldNamesOfTAudioClipNodeGen()[2], true),
+      FStoreFdUrl(this, true, FieldNamesOfTAudioClipNodeGen()[3], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -44,6 +48,10 @@ const TX3DNodeClassInfo& TSoundNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSoundNodeGen() {
+  static const std::string Names[] = {"children", "direction", "intensity", "location", "maxBack", "maxFront", "minBack", "minFront", "priority", "source", "spatialize"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTSoundNodeGenFdChildren() {
   static const TX3DNodeClass Classes[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -54,17 +62,17 @@ static TX3DNodeClassesShared AllowedTSoundNodeGenFdSource() {
 }
 TSoundNodeGen::TSoundNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundNode(internal::NodeCapacityHinted(Name, 0x000E000000020001ULL), BaseUrl),
-      FStoreFdChildren(this, true, "children", AllowedTSoundNodeGenFdChildren()),
-      FStoreFdDirection(this, true, "direction", TVector3(0.0f, 0.0f, 1.0f)),
-      FStoreFdIntensity(this, true, "intensity", 1.0f),
-      FStoreFdLocation(this, true, "location", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdMaxBack(this, true, "maxBack", 10.0f),
-      FStoreFdMaxFront(this, true, "maxFront", 10.0f),
-      FStoreFdMinBack(this, true, "minBack", 1.0f),
-      FStoreFdMinFront(this, true, "minFront", 1.0f),
-      FStoreFdPriority(this, true, "priority", 0.0f),
-      FStoreFdSource(this, true, "source", AllowedTSoundNodeGenFdSource()),
-      FStoreFdSpatialize(this, false, "spatialize", true) {
+      FStoreFdChildren(this, true, FieldNamesOfTSoundNodeGen()[0], AllowedTSoundNodeGenFdChildren()),
+      FStoreFdDirection(this, true, FieldNamesOfTSoundNodeGen()[1], TVector3(0.0f, 0.0f, 1.0f)),
+      FStoreFdIntensity(this, true, FieldNamesOfTSoundNodeGen()[2], 1.0f),
+      FStoreFdLocation(this, true, FieldNamesOfTSoundNodeGen()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdMaxBack(this, true, FieldNamesOfTSoundNodeGen()[4], 10.0f),
+      FStoreFdMaxFront(this, true, FieldNamesOfTSoundNodeGen()[5], 10.0f),
+      FStoreFdMinBack(this, true, FieldNamesOfTSoundNodeGen()[6], 1.0f),
+      FStoreFdMinFront(this, true, FieldNamesOfTSoundNodeGen()[7], 1.0f),
+      FStoreFdPriority(this, true, FieldNamesOfTSoundNodeGen()[8], 0.0f),
+      FStoreFdSource(this, true, FieldNamesOfTSoundNodeGen()[9], AllowedTSoundNodeGenFdSource()),
+      FStoreFdSpatialize(this, false, FieldNamesOfTSoundNodeGen()[10], true) {
   CreateFieldsAndEvents();
 }
 

@@ -13,19 +13,23 @@ const TX3DNodeClassInfo& TFontStyleNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTFontStyleNodeGen() {
+  static const std::string Names[] = {"family", "horizontal", "justify", "language", "leftToRight", "size", "spacing", "style", "topToBottom", "blending"};
+  return Names;
+}
 static const std::string TFontStyleNodeGen_styleNames[] = {"PLAIN", "BOLD", "ITALIC", "BOLDITALIC"};
 TFontStyleNodeGen::TFontStyleNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractFontStyleNode(internal::NodeCapacityHinted(Name, 0x000B000000010000ULL), BaseUrl),
-      FStoreFdFamily(this, false, "family", {"SERIF"}),
-      FStoreFdHorizontal(this, false, "horizontal", true),
-      FStoreFdJustify(this, false, "justify", {"BEGIN"}),
-      FStoreFdLanguage(this, false, "language", ""),
-      FStoreFdLeftToRight(this, false, "leftToRight", true),
-      FStoreFdSize(this, false, "size", 1.0f),
-      FStoreFdSpacing(this, false, "spacing", 1.0f),
-      FStoreFdStyle(this, false, "style", TFontStyleNodeGen_styleNames, 4, 0),
-      FStoreFdTopToBottom(this, false, "topToBottom", true),
-      FStoreFdBlending(this, false, "blending", true) {
+      FStoreFdFamily(this, false, FieldNamesOfTFontStyleNodeGen()[0], {"SERIF"}),
+      FStoreFdHorizontal(this, false, FieldNamesOfTFontStyleNodeGen()[1], true),
+      FStoreFdJustify(this, false, FieldNamesOfTFontStyleNodeGen()[2], {"BEGIN"}),
+      FStoreFdLanguage(this, false, FieldNamesOfTFontStyleNodeGen()[3], ""),
+      FStoreFdLeftToRight(this, false, FieldNamesOfTFontStyleNodeGen()[4], true),
+      FStoreFdSize(this, false, FieldNamesOfTFontStyleNodeGen()[5], 1.0f),
+      FStoreFdSpacing(this, false, FieldNamesOfTFontStyleNodeGen()[6], 1.0f),
+      FStoreFdStyle(this, false, FieldNamesOfTFontStyleNodeGen()[7], TFontStyleNodeGen_styleNames, 4, 0),
+      FStoreFdTopToBottom(this, false, FieldNamesOfTFontStyleNodeGen()[8], true),
+      FStoreFdBlending(this, false, FieldNamesOfTFontStyleNodeGen()[9], true) {
   CreateFieldsAndEvents();
 }
 
@@ -76,6 +80,10 @@ const TX3DNodeClassInfo& TTextNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTextNodeGen() {
+  static const std::string Names[] = {"fontStyle", "length", "maxExtent", "maxDisplayChars", "string", "lineBounds", "origin", "textBounds", "solid", "texCoord"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTTextNodeGenFdFontStyle() {
   static const TX3DNodeClass Classes[] = {&TAbstractFontStyleNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -86,16 +94,16 @@ static TX3DNodeClassesShared AllowedTTextNodeGenFdTexCoord() {
 }
 TTextNodeGen::TTextNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0008000300030000ULL), BaseUrl),
-      FStoreFdFontStyle(this, true, "fontStyle", AllowedTTextNodeGenFdFontStyle()),
-      FStoreFdLength(this, true, "length", {}),
-      FStoreFdMaxExtent(this, true, "maxExtent", 0.0f),
-      FStoreFdMaxDisplayChars(this, true, "maxDisplayChars", -1),
-      FStoreFdString(this, true, "string", {}),
-      FStoreEventLineBounds(this, "lineBounds", false),
-      FStoreEventOrigin(this, "origin", false),
-      FStoreEventTextBounds(this, "textBounds", false),
-      FStoreFdSolid(this, false, "solid", false),
-      FStoreFdTexCoord(this, true, "texCoord", AllowedTTextNodeGenFdTexCoord()) {
+      FStoreFdFontStyle(this, true, FieldNamesOfTTextNodeGen()[0], AllowedTTextNodeGenFdFontStyle()),
+      FStoreFdLength(this, true, FieldNamesOfTTextNodeGen()[1], {}),
+      FStoreFdMaxExtent(this, true, FieldNamesOfTTextNodeGen()[2], 0.0f),
+      FStoreFdMaxDisplayChars(this, true, FieldNamesOfTTextNodeGen()[3], -1),
+      FStoreFdString(this, true, FieldNamesOfTTextNodeGen()[4], {}),
+      FStoreEventLineBounds(this, FieldNamesOfTTextNodeGen()[5], false),
+      FStoreEventOrigin(this, FieldNamesOfTTextNodeGen()[6], false),
+      FStoreEventTextBounds(this, FieldNamesOfTTextNodeGen()[7], false),
+      FStoreFdSolid(this, false, FieldNamesOfTTextNodeGen()[8], false),
+      FStoreFdTexCoord(this, true, FieldNamesOfTTextNodeGen()[9], AllowedTTextNodeGenFdTexCoord()) {
   CreateFieldsAndEvents();
 }
 

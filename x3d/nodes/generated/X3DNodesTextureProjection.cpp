@@ -10,19 +10,23 @@ const TX3DNodeClassInfo& TAbstractTextureProjectorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractTextureProjectorNode() {
+  static const std::string Names[] = {"description", "direction", "farDistance", "location", "nearDistance", "texture", "aspectRatio"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTAbstractTextureProjectorNodeFdTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TAbstractTextureProjectorNode::TAbstractTextureProjectorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractLightNode(internal::NodeCapacityHinted(Name, 0x0010000100020001ULL), BaseUrl),
-      FStoreFdDescription(this, true, "description", ""),
-      FStoreFdDirection(this, true, "direction", TVector3(0.0f, 0.0f, 1.0f)),
-      FStoreFdFarDistance(this, true, "farDistance", -1.0f),
-      FStoreFdLocation(this, true, "location", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdNearDistance(this, true, "nearDistance", -1.0f),
-      FStoreFdTexture(this, true, "texture", AllowedTAbstractTextureProjectorNodeFdTexture()),
-      FStoreEventAspectRatio(this, "aspectRatio", false) {
+      FStoreFdDescription(this, true, FieldNamesOfTAbstractTextureProjectorNode()[0], ""),
+      FStoreFdDirection(this, true, FieldNamesOfTAbstractTextureProjectorNode()[1], TVector3(0.0f, 0.0f, 1.0f)),
+      FStoreFdFarDistance(this, true, FieldNamesOfTAbstractTextureProjectorNode()[2], -1.0f),
+      FStoreFdLocation(this, true, FieldNamesOfTAbstractTextureProjectorNode()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdNearDistance(this, true, FieldNamesOfTAbstractTextureProjectorNode()[4], -1.0f),
+      FStoreFdTexture(this, true, FieldNamesOfTAbstractTextureProjectorNode()[5], AllowedTAbstractTextureProjectorNodeFdTexture()),
+      FStoreEventAspectRatio(this, FieldNamesOfTAbstractTextureProjectorNode()[6], false) {
   CreateFieldsAndEvents();
 }
 
@@ -56,10 +60,14 @@ const TX3DNodeClassInfo& TTextureProjectorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTextureProjectorNode() {
+  static const std::string Names[] = {"fieldOfView", "upVector"};
+  return Names;
+}
 TTextureProjectorNode::TTextureProjectorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTextureProjectorNode(internal::NodeCapacityHinted(Name, 0x0012000100020001ULL), BaseUrl),
-      FStoreFdFieldOfView(this, true, "fieldOfView", 0.7853982f),
-      FStoreFdUpVector(this, true, "upVector", TVector3(0.0f, 0.0f, 1.0f)) {
+      FStoreFdFieldOfView(this, true, FieldNamesOfTTextureProjectorNode()[0], 0.7853982f),
+      FStoreFdUpVector(this, true, FieldNamesOfTTextureProjectorNode()[1], TVector3(0.0f, 0.0f, 1.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -79,9 +87,13 @@ const TX3DNodeClassInfo& TTextureProjectorParallelNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTextureProjectorParallelNode() {
+  static const std::string Names[] = {"fieldOfView"};
+  return Names;
+}
 TTextureProjectorParallelNode::TTextureProjectorParallelNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTextureProjectorNode(internal::NodeCapacityHinted(Name, 0x0011000100020001ULL), BaseUrl),
-      FStoreFdFieldOfView(this, true, "fieldOfView", TVector4(-1.0f, -1.0f, 1.0f, 1.0f)) {
+      FStoreFdFieldOfView(this, true, FieldNamesOfTTextureProjectorParallelNode()[0], TVector4(-1.0f, -1.0f, 1.0f, 1.0f)) {
   CreateFieldsAndEvents();
 }
 

@@ -12,10 +12,14 @@ const TX3DNodeClassInfo& TImageTextureNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTImageTextureNodeGen() {
+  static const std::string Names[] = {"url", "flipVertically"};
+  return Names;
+}
 TImageTextureNodeGen::TImageTextureNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTexture2DNode(internal::NodeCapacityHinted(Name, 0x000A000000020001ULL), BaseUrl),
-      FStoreFdUrl(this, true, "url", {}),
-      FStoreFdFlipVertically(this, false, "flipVertically", false) {
+      FStoreFdUrl(this, true, FieldNamesOfTImageTextureNodeGen()[0], {}),
+      FStoreFdFlipVertically(this, false, FieldNamesOfTImageTextureNodeGen()[1], false) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
@@ -41,20 +45,24 @@ const TX3DNodeClassInfo& TMovieTextureNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMovieTextureNodeGen() {
+  static const std::string Names[] = {"loop", "pauseTime", "resumeTime", "speed", "startTime", "stopTime", "url", "flipVertically", "duration_changed", "elapsedTime", "isActive", "isPaused"};
+  return Names;
+}
 TMovieTextureNodeGen::TMovieTextureNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTexture2DNode(internal::NodeCapacityHinted(Name, 0x0010000400020001ULL), BaseUrl),
-      FStoreFdLoop(this, true, "loop", false),
-      FStoreFdPauseTime(this, true, "pauseTime", 0.0),
-      FStoreFdResumeTime(this, true, "resumeTime", 0.0),
-      FStoreFdSpeed(this, true, "speed", 1.0f),
-      FStoreFdStartTime(this, true, "startTime", 0.0),
-      FStoreFdStopTime(this, true, "stopTime", 0.0),
-      FStoreFdUrl(this, true, "url", {}),
-      FStoreFdFlipVertically(this, false, "flipVertically", false),
-      FStoreEventDuration_changed(this, "duration_changed", false),
-      FStoreEventElapsedTime(this, "elapsedTime", false),
-      FStoreEventIsActive(this, "isActive", false),
-      FStoreEventIsPaused(this, "isPaused", false) {
+      FStoreFdLoop(this, true, FieldNamesOfTMovieTextureNodeGen()[0], false),
+      FStoreFdPauseTime(this, true, FieldNamesOfTMovieTextureNodeGen()[1], 0.0),
+      FStoreFdResumeTime(this, true, FieldNamesOfTMovieTextureNodeGen()[2], 0.0),
+      FStoreFdSpeed(this, true, FieldNamesOfTMovieTextureNodeGen()[3], 1.0f),
+      FStoreFdStartTime(this, true, FieldNamesOfTMovieTextureNodeGen()[4], 0.0),
+      FStoreFdStopTime(this, true, FieldNamesOfTMovieTextureNodeGen()[5], 0.0),
+      FStoreFdUrl(this, true, FieldNamesOfTMovieTextureNodeGen()[6], {}),
+      FStoreFdFlipVertically(this, false, FieldNamesOfTMovieTextureNodeGen()[7], false),
+      FStoreEventDuration_changed(this, FieldNamesOfTMovieTextureNodeGen()[8], false),
+      FStoreEventElapsedTime(this, FieldNamesOfTMovieTextureNodeGen()[9], false),
+      FStoreEventIsActive(this, FieldNamesOfTMovieTextureNodeGen()[10], false),
+      FStoreEventIsPaused(this, FieldNamesOfTMovieTextureNodeGen()[11], false) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
@@ -106,13 +114,17 @@ const TX3DNodeClassInfo& TMultiTextureCoordinateNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMultiTextureCoordinateNode() {
+  static const std::string Names[] = {"texCoord"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTMultiTextureCoordinateNodeFdTexCoord() {
   static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TMultiTextureCoordinateNode::TMultiTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0002000000010001ULL), BaseUrl),
-      FStoreFdTexCoord(this, true, "texCoord", AllowedTMultiTextureCoordinateNodeFdTexCoord()) {
+      FStoreFdTexCoord(this, true, FieldNamesOfTMultiTextureCoordinateNode()[0], AllowedTMultiTextureCoordinateNodeFdTexCoord()) {
   CreateFieldsAndEvents();
 }
 
@@ -129,18 +141,22 @@ const TX3DNodeClassInfo& TMultiTextureNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMultiTextureNodeGen() {
+  static const std::string Names[] = {"alpha", "color", "function", "mode", "source", "texture"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTMultiTextureNodeGenFdTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TMultiTextureNodeGen::TMultiTextureNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTextureNode(internal::NodeCapacityHinted(Name, 0x0007000000010001ULL), BaseUrl),
-      FStoreFdAlpha(this, true, "alpha", 1.0f),
-      FStoreFdColor(this, true, "color", TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdFunction(this, true, "function", {}),
-      FStoreFdMode(this, true, "mode", {}),
-      FStoreFdSource(this, true, "source", {}),
-      FStoreFdTexture(this, true, "texture", AllowedTMultiTextureNodeGenFdTexture()) {
+      FStoreFdAlpha(this, true, FieldNamesOfTMultiTextureNodeGen()[0], 1.0f),
+      FStoreFdColor(this, true, FieldNamesOfTMultiTextureNodeGen()[1], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdFunction(this, true, FieldNamesOfTMultiTextureNodeGen()[2], {}),
+      FStoreFdMode(this, true, FieldNamesOfTMultiTextureNodeGen()[3], {}),
+      FStoreFdSource(this, true, FieldNamesOfTMultiTextureNodeGen()[4], {}),
+      FStoreFdTexture(this, true, FieldNamesOfTMultiTextureNodeGen()[5], AllowedTMultiTextureNodeGenFdTexture()) {
   CreateFieldsAndEvents();
 }
 
@@ -173,13 +189,17 @@ const TX3DNodeClassInfo& TMultiTextureTransformNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMultiTextureTransformNodeGen() {
+  static const std::string Names[] = {"textureTransform"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTMultiTextureTransformNodeGenFdTextureTransform() {
   static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureTransformNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TMultiTextureTransformNodeGen::TMultiTextureTransformNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTextureTransformNode(internal::NodeCapacityHinted(Name, 0x0002000000010001ULL), BaseUrl),
-      FStoreFdTextureTransform(this, true, "textureTransform", AllowedTMultiTextureTransformNodeGenFdTextureTransform()) {
+      FStoreFdTextureTransform(this, true, FieldNamesOfTMultiTextureTransformNodeGen()[0], AllowedTMultiTextureTransformNodeGenFdTextureTransform()) {
   CreateFieldsAndEvents();
 }
 
@@ -196,9 +216,13 @@ const TX3DNodeClassInfo& TPixelTextureNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPixelTextureNodeGen() {
+  static const std::string Names[] = {"image"};
+  return Names;
+}
 TPixelTextureNodeGen::TPixelTextureNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTexture2DNode(internal::NodeCapacityHinted(Name, 0x0009000000020001ULL), BaseUrl),
-      FStoreFdImage(this, true, "image") {
+      FStoreFdImage(this, true, FieldNamesOfTPixelTextureNodeGen()[0]) {
   CreateFieldsAndEvents();
 }
 
@@ -215,15 +239,19 @@ const TX3DNodeClassInfo& TTextureCoordinateGeneratorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTextureCoordinateGeneratorNode() {
+  static const std::string Names[] = {"mode", "parameter", "projectedLight"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTTextureCoordinateGeneratorNodeFdProjectedLight() {
   static const TX3DNodeClass Classes[] = {&TSpotLightNode::StaticClassInfo(), &TDirectionalLightNode::StaticClassInfo(), &TSpotLightNode_1::StaticClassInfo(), &TDirectionalLightNode_1::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TTextureCoordinateGeneratorNode::TTextureCoordinateGeneratorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0005000000020000ULL), BaseUrl),
-      FStoreFdMode(this, true, "mode", "SPHERE"),
-      FStoreFdParameter(this, true, "parameter", {}),
-      FStoreFdProjectedLight(this, true, "projectedLight", AllowedTTextureCoordinateGeneratorNodeFdProjectedLight()) {
+      FStoreFdMode(this, true, FieldNamesOfTTextureCoordinateGeneratorNode()[0], "SPHERE"),
+      FStoreFdParameter(this, true, FieldNamesOfTTextureCoordinateGeneratorNode()[1], {}),
+      FStoreFdProjectedLight(this, true, FieldNamesOfTTextureCoordinateGeneratorNode()[2], AllowedTTextureCoordinateGeneratorNodeFdProjectedLight()) {
   CreateFieldsAndEvents();
 }
 
@@ -246,9 +274,13 @@ const TX3DNodeClassInfo& TTextureCoordinateNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTextureCoordinateNode() {
+  static const std::string Names[] = {"point"};
+  return Names;
+}
 TTextureCoordinateNode::TTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdPoint(this, true, "point", {}) {
+      FStoreFdPoint(this, true, FieldNamesOfTTextureCoordinateNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -265,23 +297,27 @@ const TX3DNodeClassInfo& TTexturePropertiesNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTexturePropertiesNodeGen() {
+  static const std::string Names[] = {"anisotropicDegree", "borderColor", "borderWidth", "boundaryModeS", "boundaryModeT", "boundaryModeR", "magnificationFilter", "minificationFilter", "textureCompression", "texturePriority", "generateMipMaps", "guiTexture"};
+  return Names;
+}
 static const std::string TTexturePropertiesNodeGen_boundaryModeSNames[] = {"CLAMP", "CLAMP_TO_EDGE", "CLAMP_TO_BOUNDARY", "MIRRORED_REPEAT", "REPEAT"};
 static const std::string TTexturePropertiesNodeGen_boundaryModeTNames[] = {"CLAMP", "CLAMP_TO_EDGE", "CLAMP_TO_BOUNDARY", "MIRRORED_REPEAT", "REPEAT"};
 static const std::string TTexturePropertiesNodeGen_boundaryModeRNames[] = {"CLAMP", "CLAMP_TO_EDGE", "CLAMP_TO_BOUNDARY", "MIRRORED_REPEAT", "REPEAT"};
 TTexturePropertiesNodeGen::TTexturePropertiesNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x000D000000010000ULL), BaseUrl),
-      FStoreFdAnisotropicDegree(this, true, "anisotropicDegree", 1.0f),
-      FStoreFdBorderColor(this, true, "borderColor", TVector4(0.0f, 0.0f, 0.0f, 0.0f)),
-      FStoreFdBorderWidth(this, true, "borderWidth", 0),
-      FStoreFdBoundaryModeS(this, true, "boundaryModeS", TTexturePropertiesNodeGen_boundaryModeSNames, 5, 4),
-      FStoreFdBoundaryModeT(this, true, "boundaryModeT", TTexturePropertiesNodeGen_boundaryModeTNames, 5, 4),
-      FStoreFdBoundaryModeR(this, true, "boundaryModeR", TTexturePropertiesNodeGen_boundaryModeRNames, 5, 4),
-      FStoreFdMagnificationFilter(this, true, "magnificationFilter", "DEFAULT"),
-      FStoreFdMinificationFilter(this, true, "minificationFilter", "DEFAULT"),
-      FStoreFdTextureCompression(this, true, "textureCompression", "FASTEST"),
-      FStoreFdTexturePriority(this, true, "texturePriority", 0.0f),
-      FStoreFdGenerateMipMaps(this, false, "generateMipMaps", false),
-      FStoreFdGuiTexture(this, false, "guiTexture", false) {
+      FStoreFdAnisotropicDegree(this, true, FieldNamesOfTTexturePropertiesNodeGen()[0], 1.0f),
+      FStoreFdBorderColor(this, true, FieldNamesOfTTexturePropertiesNodeGen()[1], TVector4(0.0f, 0.0f, 0.0f, 0.0f)),
+      FStoreFdBorderWidth(this, true, FieldNamesOfTTexturePropertiesNodeGen()[2], 0),
+      FStoreFdBoundaryModeS(this, true, FieldNamesOfTTexturePropertiesNodeGen()[3], TTexturePropertiesNodeGen_boundaryModeSNames, 5, 4),
+      FStoreFdBoundaryModeT(this, true, FieldNamesOfTTexturePropertiesNodeGen()[4], TTexturePropertiesNodeGen_boundaryModeTNames, 5, 4),
+      FStoreFdBoundaryModeR(this, true, FieldNamesOfTTexturePropertiesNodeGen()[5], TTexturePropertiesNodeGen_boundaryModeRNames, 5, 4),
+      FStoreFdMagnificationFilter(this, true, FieldNamesOfTTexturePropertiesNodeGen()[6], "DEFAULT"),
+      FStoreFdMinificationFilter(this, true, FieldNamesOfTTexturePropertiesNodeGen()[7], "DEFAULT"),
+      FStoreFdTextureCompression(this, true, FieldNamesOfTTexturePropertiesNodeGen()[8], "FASTEST"),
+      FStoreFdTexturePriority(this, true, FieldNamesOfTTexturePropertiesNodeGen()[9], 0.0f),
+      FStoreFdGenerateMipMaps(this, false, FieldNamesOfTTexturePropertiesNodeGen()[10], false),
+      FStoreFdGuiTexture(this, false, FieldNamesOfTTexturePropertiesNodeGen()[11], false) {
   CreateFieldsAndEvents();
 }
 
@@ -341,12 +377,16 @@ const TX3DNodeClassInfo& TTextureTransformNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTextureTransformNodeGen() {
+  static const std::string Names[] = {"center", "rotation", "scale", "translation"};
+  return Names;
+}
 TTextureTransformNodeGen::TTextureTransformNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureTransformNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
-      FStoreFdCenter(this, true, "center", TVector2(0.0f, 0.0f)),
-      FStoreFdRotation(this, true, "rotation", 0.0f),
-      FStoreFdScale(this, true, "scale", TVector2(1.0f, 1.0f)),
-      FStoreFdTranslation(this, true, "translation", TVector2(0.0f, 0.0f)) {
+      FStoreFdCenter(this, true, FieldNamesOfTTextureTransformNodeGen()[0], TVector2(0.0f, 0.0f)),
+      FStoreFdRotation(this, true, FieldNamesOfTTextureTransformNodeGen()[1], 0.0f),
+      FStoreFdScale(this, true, FieldNamesOfTTextureTransformNodeGen()[2], TVector2(1.0f, 1.0f)),
+      FStoreFdTranslation(this, true, FieldNamesOfTTextureTransformNodeGen()[3], TVector2(0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 

@@ -10,13 +10,17 @@ const TX3DNodeClassInfo& TComposedTexture3DNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTComposedTexture3DNode() {
+  static const std::string Names[] = {"texture"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTComposedTexture3DNodeFdTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TComposedTexture3DNode::TComposedTexture3DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTexture3DNode(internal::NodeCapacityHinted(Name, 0x000A000000020002ULL), BaseUrl),
-      FStoreFdTexture(this, true, "texture", AllowedTComposedTexture3DNodeFdTexture()) {
+      FStoreFdTexture(this, true, FieldNamesOfTComposedTexture3DNode()[0], AllowedTComposedTexture3DNodeFdTexture()) {
   CreateFieldsAndEvents();
 }
 
@@ -33,9 +37,13 @@ const TX3DNodeClassInfo& TImageTexture3DNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTImageTexture3DNode() {
+  static const std::string Names[] = {"url"};
+  return Names;
+}
 TImageTexture3DNode::TImageTexture3DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTexture3DNode(internal::NodeCapacityHinted(Name, 0x000A000000020001ULL), BaseUrl),
-      FStoreFdUrl(this, true, "url", {}) {
+      FStoreFdUrl(this, true, FieldNamesOfTImageTexture3DNode()[0], {}) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
@@ -53,9 +61,13 @@ const TX3DNodeClassInfo& TPixelTexture3DNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPixelTexture3DNode() {
+  static const std::string Names[] = {"image"};
+  return Names;
+}
 TPixelTexture3DNode::TPixelTexture3DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTexture3DNode(internal::NodeCapacityHinted(Name, 0x000A000000020001ULL), BaseUrl),
-      FStoreFdImage(this, true, "image", {0, 0, 0, 0}) {
+      FStoreFdImage(this, true, FieldNamesOfTPixelTexture3DNode()[0], {0, 0, 0, 0}) {
   CreateFieldsAndEvents();
 }
 
@@ -72,9 +84,13 @@ const TX3DNodeClassInfo& TTextureCoordinate3DNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTextureCoordinate3DNode() {
+  static const std::string Names[] = {"point"};
+  return Names;
+}
 TTextureCoordinate3DNode::TTextureCoordinate3DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdPoint(this, true, "point", {}) {
+      FStoreFdPoint(this, true, FieldNamesOfTTextureCoordinate3DNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -91,9 +107,13 @@ const TX3DNodeClassInfo& TTextureCoordinate4DNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTextureCoordinate4DNode() {
+  static const std::string Names[] = {"point"};
+  return Names;
+}
 TTextureCoordinate4DNode::TTextureCoordinate4DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdPoint(this, true, "point", {}) {
+      FStoreFdPoint(this, true, FieldNamesOfTTextureCoordinate4DNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -110,12 +130,16 @@ const TX3DNodeClassInfo& TTextureTransform3DNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTextureTransform3DNodeGen() {
+  static const std::string Names[] = {"center", "rotation", "scale", "translation"};
+  return Names;
+}
 TTextureTransform3DNodeGen::TTextureTransform3DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureTransformNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
-      FStoreFdCenter(this, true, "center", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdScale(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdTranslation(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdCenter(this, true, FieldNamesOfTTextureTransform3DNodeGen()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdRotation(this, true, FieldNamesOfTTextureTransform3DNodeGen()[1], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, FieldNamesOfTTextureTransform3DNodeGen()[2], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdTranslation(this, true, FieldNamesOfTTextureTransform3DNodeGen()[3], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -141,9 +165,13 @@ const TX3DNodeClassInfo& TTextureTransformMatrix3DNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTextureTransformMatrix3DNodeGen() {
+  static const std::string Names[] = {"matrix"};
+  return Names;
+}
 TTextureTransformMatrix3DNodeGen::TTextureTransformMatrix3DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureTransformNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdMatrix(this, true, "matrix", TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}}) {
+      FStoreFdMatrix(this, true, FieldNamesOfTTextureTransformMatrix3DNodeGen()[0], TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}}) {
   CreateFieldsAndEvents();
 }
 

@@ -10,15 +10,19 @@ const TX3DNodeClassInfo& TTimeSensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTimeSensorNodeGen() {
+  static const std::string Names[] = {"cycleInterval", "cycleTime", "fraction_changed", "time", "enabled", "fractionIncreasing", "detectAffectedFields"};
+  return Names;
+}
 TTimeSensorNodeGen::TTimeSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTimeDependentNode(internal::NodeCapacityHinted(Name, 0x000B000600010000ULL), BaseUrl),
-      FStoreFdCycleInterval(this, true, "cycleInterval", 1.0),
-      FStoreEventCycleTime(this, "cycleTime", false),
-      FStoreEventFraction_changed(this, "fraction_changed", false),
-      FStoreEventTime(this, "time", false),
-      FStoreFdEnabled(this, true, "enabled", true),
-      FStoreFdFractionIncreasing(this, true, "fractionIncreasing", true),
-      FStoreFdDetectAffectedFields(this, false, "detectAffectedFields", true) {
+      FStoreFdCycleInterval(this, true, FieldNamesOfTTimeSensorNodeGen()[0], 1.0),
+      FStoreEventCycleTime(this, FieldNamesOfTTimeSensorNodeGen()[1], false),
+      FStoreEventFraction_changed(this, FieldNamesOfTTimeSensorNodeGen()[2], false),
+      FStoreEventTime(this, FieldNamesOfTTimeSensorNodeGen()[3], false),
+      FStoreFdEnabled(this, true, FieldNamesOfTTimeSensorNodeGen()[4], true),
+      FStoreFdFractionIncreasing(this, true, FieldNamesOfTTimeSensorNodeGen()[5], true),
+      FStoreFdDetectAffectedFields(this, false, FieldNamesOfTTimeSensorNodeGen()[6], true) {
   CreateFieldsAndEvents();
 }
 

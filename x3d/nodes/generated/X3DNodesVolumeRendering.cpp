@@ -10,6 +10,10 @@ const TX3DNodeClassInfo& TBlendedVolumeStyleNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTBlendedVolumeStyleNode() {
+  static const std::string Names[] = {"renderStyle", "voxels", "weightConstant1", "weightConstant2", "weightFunction1", "weightFunction2", "weightTransferFunction1", "weightTransferFunction2"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTBlendedVolumeStyleNodeFdRenderStyle() {
   static const TX3DNodeClass Classes[] = {&TAbstractComposableVolumeRenderStyleNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -30,14 +34,14 @@ static TX3DNodeClassesShared AllowedTBlendedVolumeStyleNodeFdWeightTransferFunct
 }
 TBlendedVolumeStyleNode::TBlendedVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposableVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x000A000000050000ULL), BaseUrl),
-      FStoreFdRenderStyle(this, true, "renderStyle", AllowedTBlendedVolumeStyleNodeFdRenderStyle()),
-      FStoreFdVoxels(this, true, "voxels", AllowedTBlendedVolumeStyleNodeFdVoxels()),
-      FStoreFdWeightConstant1(this, true, "weightConstant1", 0.5f),
-      FStoreFdWeightConstant2(this, true, "weightConstant2", 0.5f),
-      FStoreFdWeightFunction1(this, true, "weightFunction1", TBlendedVolumeStyleNode_weightFunction1Names, 6, 0),
-      FStoreFdWeightFunction2(this, true, "weightFunction2", TBlendedVolumeStyleNode_weightFunction2Names, 6, 0),
-      FStoreFdWeightTransferFunction1(this, true, "weightTransferFunction1", AllowedTBlendedVolumeStyleNodeFdWeightTransferFunction1()),
-      FStoreFdWeightTransferFunction2(this, true, "weightTransferFunction2", AllowedTBlendedVolumeStyleNodeFdWeightTransferFunction2()) {
+      FStoreFdRenderStyle(this, true, FieldNamesOfTBlendedVolumeStyleNode()[0], AllowedTBlendedVolumeStyleNodeFdRenderStyle()),
+      FStoreFdVoxels(this, true, FieldNamesOfTBlendedVolumeStyleNode()[1], AllowedTBlendedVolumeStyleNodeFdVoxels()),
+      FStoreFdWeightConstant1(this, true, FieldNamesOfTBlendedVolumeStyleNode()[2], 0.5f),
+      FStoreFdWeightConstant2(this, true, FieldNamesOfTBlendedVolumeStyleNode()[3], 0.5f),
+      FStoreFdWeightFunction1(this, true, FieldNamesOfTBlendedVolumeStyleNode()[4], TBlendedVolumeStyleNode_weightFunction1Names, 6, 0),
+      FStoreFdWeightFunction2(this, true, FieldNamesOfTBlendedVolumeStyleNode()[5], TBlendedVolumeStyleNode_weightFunction2Names, 6, 0),
+      FStoreFdWeightTransferFunction1(this, true, FieldNamesOfTBlendedVolumeStyleNode()[6], AllowedTBlendedVolumeStyleNodeFdWeightTransferFunction1()),
+      FStoreFdWeightTransferFunction2(this, true, FieldNamesOfTBlendedVolumeStyleNode()[7], AllowedTBlendedVolumeStyleNodeFdWeightTransferFunction2()) {
   CreateFieldsAndEvents();
 }
 
@@ -77,16 +81,20 @@ const TX3DNodeClassInfo& TBoundaryEnhancementVolumeStyleNode::StaticClassInfo() 
   return Info;
 }
 
+static const std::string* FieldNamesOfTBoundaryEnhancementVolumeStyleNode() {
+  static const std::string Names[] = {"boundaryOpacity", "opacityFactor", "retainedOpacity", "surfaceNormals"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTBoundaryEnhancementVolumeStyleNodeFdSurfaceNormals() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TBoundaryEnhancementVolumeStyleNode::TBoundaryEnhancementVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposableVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0006000000020000ULL), BaseUrl),
-      FStoreFdBoundaryOpacity(this, true, "boundaryOpacity", 0.9f),
-      FStoreFdOpacityFactor(this, true, "opacityFactor", 2.0f),
-      FStoreFdRetainedOpacity(this, true, "retainedOpacity", 0.2f),
-      FStoreFdSurfaceNormals(this, true, "surfaceNormals", AllowedTBoundaryEnhancementVolumeStyleNodeFdSurfaceNormals()) {
+      FStoreFdBoundaryOpacity(this, true, FieldNamesOfTBoundaryEnhancementVolumeStyleNode()[0], 0.9f),
+      FStoreFdOpacityFactor(this, true, FieldNamesOfTBoundaryEnhancementVolumeStyleNode()[1], 2.0f),
+      FStoreFdRetainedOpacity(this, true, FieldNamesOfTBoundaryEnhancementVolumeStyleNode()[2], 0.2f),
+      FStoreFdSurfaceNormals(this, true, FieldNamesOfTBoundaryEnhancementVolumeStyleNode()[3], AllowedTBoundaryEnhancementVolumeStyleNodeFdSurfaceNormals()) {
   CreateFieldsAndEvents();
 }
 
@@ -115,16 +123,20 @@ const TX3DNodeClassInfo& TCartoonVolumeStyleNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCartoonVolumeStyleNode() {
+  static const std::string Names[] = {"colorSteps", "orthogonalColor", "parallelColor", "surfaceNormals"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTCartoonVolumeStyleNodeFdSurfaceNormals() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TCartoonVolumeStyleNode::TCartoonVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposableVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0006000000020000ULL), BaseUrl),
-      FStoreFdColorSteps(this, true, "colorSteps", 4),
-      FStoreFdOrthogonalColor(this, true, "orthogonalColor", TVector4(1.0f, 1.0f, 1.0f, 1.0f)),
-      FStoreFdParallelColor(this, true, "parallelColor", TVector4(0.0f, 0.0f, 0.0f, 1.0f)),
-      FStoreFdSurfaceNormals(this, true, "surfaceNormals", AllowedTCartoonVolumeStyleNodeFdSurfaceNormals()) {
+      FStoreFdColorSteps(this, true, FieldNamesOfTCartoonVolumeStyleNode()[0], 4),
+      FStoreFdOrthogonalColor(this, true, FieldNamesOfTCartoonVolumeStyleNode()[1], TVector4(1.0f, 1.0f, 1.0f, 1.0f)),
+      FStoreFdParallelColor(this, true, FieldNamesOfTCartoonVolumeStyleNode()[2], TVector4(0.0f, 0.0f, 0.0f, 1.0f)),
+      FStoreFdSurfaceNormals(this, true, FieldNamesOfTCartoonVolumeStyleNode()[3], AllowedTCartoonVolumeStyleNodeFdSurfaceNormals()) {
   CreateFieldsAndEvents();
 }
 
@@ -150,13 +162,17 @@ const TX3DNodeClassInfo& TComposedVolumeStyleNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTComposedVolumeStyleNode() {
+  static const std::string Names[] = {"renderStyle"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTComposedVolumeStyleNodeFdRenderStyle() {
   static const TX3DNodeClass Classes[] = {&TAbstractComposableVolumeRenderStyleNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TComposedVolumeStyleNode::TComposedVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposableVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0003000000010001ULL), BaseUrl),
-      FStoreFdRenderStyle(this, true, "renderStyle", AllowedTComposedVolumeStyleNodeFdRenderStyle()) {
+      FStoreFdRenderStyle(this, true, FieldNamesOfTComposedVolumeStyleNode()[0], AllowedTComposedVolumeStyleNodeFdRenderStyle()) {
   CreateFieldsAndEvents();
 }
 
@@ -173,15 +189,19 @@ const TX3DNodeClassInfo& TEdgeEnhancementVolumeStyleNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTEdgeEnhancementVolumeStyleNode() {
+  static const std::string Names[] = {"edgeColor", "gradientThreshold", "surfaceNormals"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTEdgeEnhancementVolumeStyleNodeFdSurfaceNormals() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TEdgeEnhancementVolumeStyleNode::TEdgeEnhancementVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposableVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0005000000020000ULL), BaseUrl),
-      FStoreFdEdgeColor(this, true, "edgeColor", TVector4(0.0f, 0.0f, 0.0f, 1.0f)),
-      FStoreFdGradientThreshold(this, true, "gradientThreshold", 0.4f),
-      FStoreFdSurfaceNormals(this, true, "surfaceNormals", AllowedTEdgeEnhancementVolumeStyleNodeFdSurfaceNormals()) {
+      FStoreFdEdgeColor(this, true, FieldNamesOfTEdgeEnhancementVolumeStyleNode()[0], TVector4(0.0f, 0.0f, 0.0f, 1.0f)),
+      FStoreFdGradientThreshold(this, true, FieldNamesOfTEdgeEnhancementVolumeStyleNode()[1], 0.4f),
+      FStoreFdSurfaceNormals(this, true, FieldNamesOfTEdgeEnhancementVolumeStyleNode()[2], AllowedTEdgeEnhancementVolumeStyleNodeFdSurfaceNormals()) {
   CreateFieldsAndEvents();
 }
 
@@ -204,6 +224,10 @@ const TX3DNodeClassInfo& TIsoSurfaceVolumeDataNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTIsoSurfaceVolumeDataNode() {
+  static const std::string Names[] = {"contourStepSize", "gradients", "renderStyle", "surfaceTolerance", "surfaceValues", "voxels"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTIsoSurfaceVolumeDataNodeFdGradients() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -218,12 +242,12 @@ static TX3DNodeClassesShared AllowedTIsoSurfaceVolumeDataNodeFdVoxels() {
 }
 TIsoSurfaceVolumeDataNode::TIsoSurfaceVolumeDataNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractVolumeDataNode(internal::NodeCapacityHinted(Name, 0x000C000000030001ULL), BaseUrl),
-      FStoreFdContourStepSize(this, true, "contourStepSize", 0.0f),
-      FStoreFdGradients(this, true, "gradients", AllowedTIsoSurfaceVolumeDataNodeFdGradients()),
-      FStoreFdRenderStyle(this, true, "renderStyle", AllowedTIsoSurfaceVolumeDataNodeFdRenderStyle()),
-      FStoreFdSurfaceTolerance(this, true, "surfaceTolerance", 0.0f),
-      FStoreFdSurfaceValues(this, true, "surfaceValues", {}),
-      FStoreFdVoxels(this, true, "voxels", AllowedTIsoSurfaceVolumeDataNodeFdVoxels()) {
+      FStoreFdContourStepSize(this, true, FieldNamesOfTIsoSurfaceVolumeDataNode()[0], 0.0f),
+      FStoreFdGradients(this, true, FieldNamesOfTIsoSurfaceVolumeDataNode()[1], AllowedTIsoSurfaceVolumeDataNodeFdGradients()),
+      FStoreFdRenderStyle(this, true, FieldNamesOfTIsoSurfaceVolumeDataNode()[2], AllowedTIsoSurfaceVolumeDataNodeFdRenderStyle()),
+      FStoreFdSurfaceTolerance(this, true, FieldNamesOfTIsoSurfaceVolumeDataNode()[3], 0.0f),
+      FStoreFdSurfaceValues(this, true, FieldNamesOfTIsoSurfaceVolumeDataNode()[4], {}),
+      FStoreFdVoxels(this, true, FieldNamesOfTIsoSurfaceVolumeDataNode()[5], AllowedTIsoSurfaceVolumeDataNodeFdVoxels()) {
   CreateFieldsAndEvents();
 }
 
@@ -256,13 +280,17 @@ const TX3DNodeClassInfo& TOpacityMapVolumeStyleNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTOpacityMapVolumeStyleNode() {
+  static const std::string Names[] = {"transferFunction"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTOpacityMapVolumeStyleNodeFdTransferFunction() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo(), &TAbstractTexture3DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TOpacityMapVolumeStyleNode::TOpacityMapVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposableVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0003000000020000ULL), BaseUrl),
-      FStoreFdTransferFunction(this, true, "transferFunction", AllowedTOpacityMapVolumeStyleNodeFdTransferFunction()) {
+      FStoreFdTransferFunction(this, true, FieldNamesOfTOpacityMapVolumeStyleNode()[0], AllowedTOpacityMapVolumeStyleNodeFdTransferFunction()) {
   CreateFieldsAndEvents();
 }
 
@@ -279,11 +307,15 @@ const TX3DNodeClassInfo& TProjectionVolumeStyleNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTProjectionVolumeStyleNode() {
+  static const std::string Names[] = {"intensityThreshold", "type"};
+  return Names;
+}
 static const std::string TProjectionVolumeStyleNode_typeNames[] = {"MAX", "MIN", "AVERAGE"};
 TProjectionVolumeStyleNode::TProjectionVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
-      FStoreFdIntensityThreshold(this, true, "intensityThreshold", 0.0f),
-      FStoreFdType(this, true, "type", TProjectionVolumeStyleNode_typeNames, 3, 0) {
+      FStoreFdIntensityThreshold(this, true, FieldNamesOfTProjectionVolumeStyleNode()[0], 0.0f),
+      FStoreFdType(this, true, FieldNamesOfTProjectionVolumeStyleNode()[1], TProjectionVolumeStyleNode_typeNames, 3, 0) {
   CreateFieldsAndEvents();
 }
 
@@ -304,6 +336,10 @@ const TX3DNodeClassInfo& TSegmentedVolumeDataNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSegmentedVolumeDataNode() {
+  static const std::string Names[] = {"renderStyle", "segmentEnabled", "segmentIdentifiers", "voxels"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTSegmentedVolumeDataNodeFdRenderStyle() {
   static const TX3DNodeClass Classes[] = {&TAbstractVolumeRenderStyleNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -318,10 +354,10 @@ static TX3DNodeClassesShared AllowedTSegmentedVolumeDataNodeFdVoxels() {
 }
 TSegmentedVolumeDataNode::TSegmentedVolumeDataNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractVolumeDataNode(internal::NodeCapacityHinted(Name, 0x000A000000030001ULL), BaseUrl),
-      FStoreFdRenderStyle(this, true, "renderStyle", AllowedTSegmentedVolumeDataNodeFdRenderStyle()),
-      FStoreFdSegmentEnabled(this, true, "segmentEnabled", {}),
-      FStoreFdSegmentIdentifiers(this, true, "segmentIdentifiers", AllowedTSegmentedVolumeDataNodeFdSegmentIdentifiers()),
-      FStoreFdVoxels(this, true, "voxels", AllowedTSegmentedVolumeDataNodeFdVoxels()) {
+      FStoreFdRenderStyle(this, true, FieldNamesOfTSegmentedVolumeDataNode()[0], AllowedTSegmentedVolumeDataNodeFdRenderStyle()),
+      FStoreFdSegmentEnabled(this, true, FieldNamesOfTSegmentedVolumeDataNode()[1], {}),
+      FStoreFdSegmentIdentifiers(this, true, FieldNamesOfTSegmentedVolumeDataNode()[2], AllowedTSegmentedVolumeDataNodeFdSegmentIdentifiers()),
+      FStoreFdVoxels(this, true, FieldNamesOfTSegmentedVolumeDataNode()[3], AllowedTSegmentedVolumeDataNodeFdVoxels()) {
   CreateFieldsAndEvents();
 }
 
@@ -347,6 +383,10 @@ const TX3DNodeClassInfo& TShadedVolumeStyleNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTShadedVolumeStyleNode() {
+  static const std::string Names[] = {"lighting", "material", "shadows", "surfaceNormals", "phaseFunction"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTShadedVolumeStyleNodeFdMaterial() {
   static const TX3DNodeClass Classes[] = {&TAbstractMaterialNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -357,11 +397,11 @@ static TX3DNodeClassesShared AllowedTShadedVolumeStyleNodeFdSurfaceNormals() {
 }
 TShadedVolumeStyleNode::TShadedVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposableVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0007000000030000ULL), BaseUrl),
-      FStoreFdLighting(this, true, "lighting", false),
-      FStoreFdMaterial(this, true, "material", AllowedTShadedVolumeStyleNodeFdMaterial()),
-      FStoreFdShadows(this, true, "shadows", false),
-      FStoreFdSurfaceNormals(this, true, "surfaceNormals", AllowedTShadedVolumeStyleNodeFdSurfaceNormals()),
-      FStoreFdPhaseFunction(this, false, "phaseFunction", "Henyey-Greenstein") {
+      FStoreFdLighting(this, true, FieldNamesOfTShadedVolumeStyleNode()[0], false),
+      FStoreFdMaterial(this, true, FieldNamesOfTShadedVolumeStyleNode()[1], AllowedTShadedVolumeStyleNodeFdMaterial()),
+      FStoreFdShadows(this, true, FieldNamesOfTShadedVolumeStyleNode()[2], false),
+      FStoreFdSurfaceNormals(this, true, FieldNamesOfTShadedVolumeStyleNode()[3], AllowedTShadedVolumeStyleNodeFdSurfaceNormals()),
+      FStoreFdPhaseFunction(this, false, FieldNamesOfTShadedVolumeStyleNode()[4], "Henyey-Greenstein") {
   CreateFieldsAndEvents();
 }
 
@@ -390,16 +430,20 @@ const TX3DNodeClassInfo& TSilhouetteEnhancementVolumeStyleNode::StaticClassInfo(
   return Info;
 }
 
+static const std::string* FieldNamesOfTSilhouetteEnhancementVolumeStyleNode() {
+  static const std::string Names[] = {"silhouetteBoundaryOpacity", "silhouetteRetainedOpacity", "silhouetteSharpness", "surfaceNormals"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTSilhouetteEnhancementVolumeStyleNodeFdSurfaceNormals() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TSilhouetteEnhancementVolumeStyleNode::TSilhouetteEnhancementVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposableVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0006000000020000ULL), BaseUrl),
-      FStoreFdSilhouetteBoundaryOpacity(this, true, "silhouetteBoundaryOpacity", 0.0f),
-      FStoreFdSilhouetteRetainedOpacity(this, true, "silhouetteRetainedOpacity", 1.0f),
-      FStoreFdSilhouetteSharpness(this, true, "silhouetteSharpness", 0.5f),
-      FStoreFdSurfaceNormals(this, true, "surfaceNormals", AllowedTSilhouetteEnhancementVolumeStyleNodeFdSurfaceNormals()) {
+      FStoreFdSilhouetteBoundaryOpacity(this, true, FieldNamesOfTSilhouetteEnhancementVolumeStyleNode()[0], 0.0f),
+      FStoreFdSilhouetteRetainedOpacity(this, true, FieldNamesOfTSilhouetteEnhancementVolumeStyleNode()[1], 1.0f),
+      FStoreFdSilhouetteSharpness(this, true, FieldNamesOfTSilhouetteEnhancementVolumeStyleNode()[2], 0.5f),
+      FStoreFdSurfaceNormals(this, true, FieldNamesOfTSilhouetteEnhancementVolumeStyleNode()[3], AllowedTSilhouetteEnhancementVolumeStyleNodeFdSurfaceNormals()) {
   CreateFieldsAndEvents();
 }
 
@@ -428,15 +472,19 @@ const TX3DNodeClassInfo& TToneMappedVolumeStyleNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTToneMappedVolumeStyleNode() {
+  static const std::string Names[] = {"coolColor", "surfaceNormals", "warmColor"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTToneMappedVolumeStyleNodeFdSurfaceNormals() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
 TToneMappedVolumeStyleNode::TToneMappedVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposableVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0005000000020000ULL), BaseUrl),
-      FStoreFdCoolColor(this, true, "coolColor", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdSurfaceNormals(this, true, "surfaceNormals", AllowedTToneMappedVolumeStyleNodeFdSurfaceNormals()),
-      FStoreFdWarmColor(this, true, "warmColor", TVector4(1.0f, 1.0f, 0.0f, 0.0f)) {
+      FStoreFdCoolColor(this, true, FieldNamesOfTToneMappedVolumeStyleNode()[0], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdSurfaceNormals(this, true, FieldNamesOfTToneMappedVolumeStyleNode()[1], AllowedTToneMappedVolumeStyleNodeFdSurfaceNormals()),
+      FStoreFdWarmColor(this, true, FieldNamesOfTToneMappedVolumeStyleNode()[2], TVector4(1.0f, 1.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -459,6 +507,10 @@ const TX3DNodeClassInfo& TVolumeDataNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTVolumeDataNode() {
+  static const std::string Names[] = {"renderStyle", "voxels"};
+  return Names;
+}
 static TX3DNodeClassesShared AllowedTVolumeDataNodeFdRenderStyle() {
   static const TX3DNodeClass Classes[] = {&TAbstractVolumeRenderStyleNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
@@ -469,8 +521,8 @@ static TX3DNodeClassesShared AllowedTVolumeDataNodeFdVoxels() {
 }
 TVolumeDataNode::TVolumeDataNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractVolumeDataNode(internal::NodeCapacityHinted(Name, 0x0008000000030000ULL), BaseUrl),
-      FStoreFdRenderStyle(this, true, "renderStyle", AllowedTVolumeDataNodeFdRenderStyle()),
-      FStoreFdVoxels(this, true, "voxels", AllowedTVolumeDataNodeFdVoxels()) {
+      FStoreFdRenderStyle(this, true, FieldNamesOfTVolumeDataNode()[0], AllowedTVolumeDataNodeFdRenderStyle()),
+      FStoreFdVoxels(this, true, FieldNamesOfTVolumeDataNode()[1], AllowedTVolumeDataNodeFdVoxels()) {
   CreateFieldsAndEvents();
 }
 

@@ -11,13 +11,17 @@ const TX3DNodeClassInfo& TAsciiTextNode_1Gen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAsciiTextNode_1Gen() {
+  static const std::string Names[] = {"string", "spacing", "justification", "width"};
+  return Names;
+}
 static const std::string TAsciiTextNode_1Gen_justificationNames[] = {"LEFT", "CENTER", "RIGHT"};
 TAsciiTextNode_1Gen::TAsciiTextNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
-      FStoreFdString(this, true, "string", {""}),
-      FStoreFdSpacing(this, true, "spacing", 1.0f),
-      FStoreFdJustification(this, true, "justification", TAsciiTextNode_1Gen_justificationNames, 3, 0),
-      FStoreFdWidth(this, true, "width", {0.0f}) {
+      FStoreFdString(this, true, FieldNamesOfTAsciiTextNode_1Gen()[0], {""}),
+      FStoreFdSpacing(this, true, FieldNamesOfTAsciiTextNode_1Gen()[1], 1.0f),
+      FStoreFdJustification(this, true, FieldNamesOfTAsciiTextNode_1Gen()[2], TAsciiTextNode_1Gen_justificationNames, 3, 0),
+      FStoreFdWidth(this, true, FieldNamesOfTAsciiTextNode_1Gen()[3], {0.0f}) {
   CreateFieldsAndEvents();
 }
 
@@ -44,11 +48,15 @@ const TX3DNodeClassInfo& TConeNode_1Gen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTConeNode_1Gen() {
+  static const std::string Names[] = {"parts", "bottomRadius", "height"};
+  return Names;
+}
 TConeNode_1Gen::TConeNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
-      FStoreFdParts(this, true, "parts", {"SIDES", "BOTTOM"}, "NONE", "ALL", {true, true}),
-      FStoreFdBottomRadius(this, true, "bottomRadius", 1.0f),
-      FStoreFdHeight(this, true, "height", 2.0f) {
+      FStoreFdParts(this, true, FieldNamesOfTConeNode_1Gen()[0], {"SIDES", "BOTTOM"}, "NONE", "ALL", {true, true}),
+      FStoreFdBottomRadius(this, true, FieldNamesOfTConeNode_1Gen()[1], 1.0f),
+      FStoreFdHeight(this, true, FieldNamesOfTConeNode_1Gen()[2], 2.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -74,9 +82,13 @@ const TX3DNodeClassInfo& TCoordinate3Node_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCoordinate3Node_1() {
+  static const std::string Names[] = {"point"};
+  return Names;
+}
 TCoordinate3Node_1::TCoordinate3Node_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdPoint(this, true, "point", {TVector3(0.0f, 0.0f, 0.0f)}) {
+      FStoreFdPoint(this, true, FieldNamesOfTCoordinate3Node_1()[0], {TVector3(0.0f, 0.0f, 0.0f)}) {
   CreateFieldsAndEvents();
 }
 
@@ -94,11 +106,15 @@ const TX3DNodeClassInfo& TCubeNode_1Gen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCubeNode_1Gen() {
+  static const std::string Names[] = {"width", "height", "depth"};
+  return Names;
+}
 TCubeNode_1Gen::TCubeNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
-      FStoreFdWidth(this, true, "width", 2.0f),
-      FStoreFdHeight(this, true, "height", 2.0f),
-      FStoreFdDepth(this, true, "depth", 2.0f) {
+      FStoreFdWidth(this, true, FieldNamesOfTCubeNode_1Gen()[0], 2.0f),
+      FStoreFdHeight(this, true, FieldNamesOfTCubeNode_1Gen()[1], 2.0f),
+      FStoreFdDepth(this, true, FieldNamesOfTCubeNode_1Gen()[2], 2.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -125,11 +141,15 @@ const TX3DNodeClassInfo& TCylinderNode_1Gen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTCylinderNode_1Gen() {
+  static const std::string Names[] = {"parts", "radius", "height"};
+  return Names;
+}
 TCylinderNode_1Gen::TCylinderNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
-      FStoreFdParts(this, true, "parts", {"SIDES", "TOP", "BOTTOM"}, "NONE", "ALL", {true, true, true}),
-      FStoreFdRadius(this, true, "radius", 1.0f),
-      FStoreFdHeight(this, true, "height", 2.0f) {
+      FStoreFdParts(this, true, FieldNamesOfTCylinderNode_1Gen()[0], {"SIDES", "TOP", "BOTTOM"}, "NONE", "ALL", {true, true, true}),
+      FStoreFdRadius(this, true, FieldNamesOfTCylinderNode_1Gen()[1], 1.0f),
+      FStoreFdHeight(this, true, FieldNamesOfTCylinderNode_1Gen()[2], 2.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -171,13 +191,17 @@ const TX3DNodeClassInfo& TFontStyleNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTFontStyleNode_1() {
+  static const std::string Names[] = {"size", "family", "style", "blending"};
+  return Names;
+}
 static const std::string TFontStyleNode_1_familyNames[] = {"SERIF", "SANS", "TYPEWRITER"};
 TFontStyleNode_1::TFontStyleNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
-      FStoreFdSize(this, true, "size", 10.0f),
-      FStoreFdFamily(this, true, "family", TFontStyleNode_1_familyNames, 3, 0),
-      FStoreFdStyle(this, true, "style", {"BOLD", "ITALIC"}, "NONE", "", {false, false}),
-      FStoreFdBlending(this, true, "blending", true) {
+      FStoreFdSize(this, true, FieldNamesOfTFontStyleNode_1()[0], 10.0f),
+      FStoreFdFamily(this, true, FieldNamesOfTFontStyleNode_1()[1], TFontStyleNode_1_familyNames, 3, 0),
+      FStoreFdStyle(this, true, FieldNamesOfTFontStyleNode_1()[2], {"BOLD", "ITALIC"}, "NONE", "", {false, false}),
+      FStoreFdBlending(this, true, FieldNamesOfTFontStyleNode_1()[3], true) {
   CreateFieldsAndEvents();
 }
 
@@ -221,9 +245,13 @@ const TX3DNodeClassInfo& TIndexedFaceSetNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTIndexedFaceSetNode_1() {
+  static const std::string Names[] = {"radianceTransfer"};
+  return Names;
+}
 TIndexedFaceSetNode_1::TIndexedFaceSetNode_1(const std::string& Name, const std::string& BaseUrl)
     : TIndexedFacesOrTrianglesNode_1(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
-      FStoreFdRadianceTransfer(this, true, "radianceTransfer", {}) {
+      FStoreFdRadianceTransfer(this, true, FieldNamesOfTIndexedFaceSetNode_1()[0], {}) {
   CreateFieldsAndEvents();
 }
 
@@ -257,9 +285,13 @@ const TX3DNodeClassInfo& TInfoNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTInfoNode_1() {
+  static const std::string Names[] = {"string"};
+  return Names;
+}
 TInfoNode_1::TInfoNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdString(this, true, "string", "<Undefined info>") {
+      FStoreFdString(this, true, FieldNamesOfTInfoNode_1()[0], "<Undefined info>") {
   CreateFieldsAndEvents();
 }
 
@@ -277,10 +309,14 @@ const TX3DNodeClassInfo& TLODNode_1Gen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTLODNode_1Gen() {
+  static const std::string Names[] = {"range", "center"};
+  return Names;
+}
 TLODNode_1Gen::TLODNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdRange(this, true, "range", {}),
-      FStoreFdCenter(this, true, "center", TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdRange(this, true, FieldNamesOfTLODNode_1Gen()[0], {}),
+      FStoreFdCenter(this, true, FieldNamesOfTLODNode_1Gen()[1], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -301,10 +337,14 @@ const TX3DNodeClassInfo& TMaterialBindingNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMaterialBindingNode_1() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
 static const std::string TMaterialBindingNode_1_valueNames[] = {"DEFAULT", "OVERALL", "PER_PART", "PER_PART_INDEXED", "PER_FACE", "PER_FACE_INDEXED", "PER_VERTEX", "PER_VERTEX_INDEXED"};
 TMaterialBindingNode_1::TMaterialBindingNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdValue(this, true, "value", TMaterialBindingNode_1_valueNames, 8, 1) {
+      FStoreFdValue(this, true, FieldNamesOfTMaterialBindingNode_1()[0], TMaterialBindingNode_1_valueNames, 8, 1) {
   CreateFieldsAndEvents();
 }
 
@@ -322,22 +362,26 @@ const TX3DNodeClassInfo& TMaterialNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMaterialNode_1() {
+  static const std::string Names[] = {"ambientColor", "diffuseColor", "specularColor", "emissiveColor", "shininess", "transparency", "mirror", "reflSpecular", "reflDiffuse", "transSpecular", "transDiffuse", "reflSpecularExp", "transSpecularExp", "fogImmune"};
+  return Names;
+}
 TMaterialNode_1::TMaterialNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x000F000000010000ULL), BaseUrl),
-      FStoreFdAmbientColor(this, true, "ambientColor", {TVector3(0.2f, 0.2f, 0.2f)}),
-      FStoreFdDiffuseColor(this, true, "diffuseColor", {TVector3(0.8f, 0.8f, 0.8f)}),
-      FStoreFdSpecularColor(this, true, "specularColor", {TVector3(0.0f, 0.0f, 0.0f)}),
-      FStoreFdEmissiveColor(this, true, "emissiveColor", {TVector3(0.0f, 0.0f, 0.0f)}),
-      FStoreFdShininess(this, true, "shininess", {0.2f}),
-      FStoreFdTransparency(this, true, "transparency", {0.0f}),
-      FStoreFdMirror(this, true, "mirror", {0.0f}),
-      FStoreFdReflSpecular(this, true, "reflSpecular", {}),
-      FStoreFdReflDiffuse(this, true, "reflDiffuse", {}),
-      FStoreFdTransSpecular(this, true, "transSpecular", {}),
-      FStoreFdTransDiffuse(this, true, "transDiffuse", {}),
-      FStoreFdReflSpecularExp(this, true, "reflSpecularExp", {1000000.0f}),
-      FStoreFdTransSpecularExp(this, true, "transSpecularExp", {1000000.0f}),
-      FStoreFdFogImmune(this, true, "fogImmune", false) {
+      FStoreFdAmbientColor(this, true, FieldNamesOfTMaterialNode_1()[0], {TVector3(0.2f, 0.2f, 0.2f)}),
+      FStoreFdDiffuseColor(this, true, FieldNamesOfTMaterialNode_1()[1], {TVector3(0.8f, 0.8f, 0.8f)}),
+      FStoreFdSpecularColor(this, true, FieldNamesOfTMaterialNode_1()[2], {TVector3(0.0f, 0.0f, 0.0f)}),
+      FStoreFdEmissiveColor(this, true, FieldNamesOfTMaterialNode_1()[3], {TVector3(0.0f, 0.0f, 0.0f)}),
+      FStoreFdShininess(this, true, FieldNamesOfTMaterialNode_1()[4], {0.2f}),
+      FStoreFdTransparency(this, true, FieldNamesOfTMaterialNode_1()[5], {0.0f}),
+      FStoreFdMirror(this, true, FieldNamesOfTMaterialNode_1()[6], {0.0f}),
+      FStoreFdReflSpecular(this, true, FieldNamesOfTMaterialNode_1()[7], {}),
+      FStoreFdReflDiffuse(this, true, FieldNamesOfTMaterialNode_1()[8], {}),
+      FStoreFdTransSpecular(this, true, FieldNamesOfTMaterialNode_1()[9], {}),
+      FStoreFdTransDiffuse(this, true, FieldNamesOfTMaterialNode_1()[10], {}),
+      FStoreFdReflSpecularExp(this, true, FieldNamesOfTMaterialNode_1()[11], {1000000.0f}),
+      FStoreFdTransSpecularExp(this, true, FieldNamesOfTMaterialNode_1()[12], {1000000.0f}),
+      FStoreFdFogImmune(this, true, FieldNamesOfTMaterialNode_1()[13], false) {
   CreateFieldsAndEvents();
 }
 
@@ -394,9 +438,13 @@ const TX3DNodeClassInfo& TMatrixTransformNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMatrixTransformNode_1() {
+  static const std::string Names[] = {"matrix"};
+  return Names;
+}
 TMatrixTransformNode_1::TMatrixTransformNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdMatrix(this, true, "matrix", TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}}) {
+      FStoreFdMatrix(this, true, FieldNamesOfTMatrixTransformNode_1()[0], TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}}) {
   CreateFieldsAndEvents();
 }
 
@@ -414,10 +462,14 @@ const TX3DNodeClassInfo& TNormalBindingNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTNormalBindingNode_1() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
 static const std::string TNormalBindingNode_1_valueNames[] = {"DEFAULT", "OVERALL", "PER_PART", "PER_PART_INDEXED", "PER_FACE", "PER_FACE_INDEXED", "PER_VERTEX", "PER_VERTEX_INDEXED"};
 TNormalBindingNode_1::TNormalBindingNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdValue(this, true, "value", TNormalBindingNode_1_valueNames, 8, 0) {
+      FStoreFdValue(this, true, FieldNamesOfTNormalBindingNode_1()[0], TNormalBindingNode_1_valueNames, 8, 0) {
   CreateFieldsAndEvents();
 }
 
@@ -435,9 +487,13 @@ const TX3DNodeClassInfo& TOrthographicCameraNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTOrthographicCameraNode_1() {
+  static const std::string Names[] = {"height"};
+  return Names;
+}
 TOrthographicCameraNode_1::TOrthographicCameraNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCameraNode_1(internal::NodeCapacityHinted(Name, 0x0012000700020000ULL), BaseUrl),
-      FStoreFdHeight(this, true, "height", 2.0f) {
+      FStoreFdHeight(this, true, FieldNamesOfTOrthographicCameraNode_1()[0], 2.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -456,9 +512,13 @@ const TX3DNodeClassInfo& TPerspectiveCameraNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPerspectiveCameraNode_1() {
+  static const std::string Names[] = {"heightAngle"};
+  return Names;
+}
 TPerspectiveCameraNode_1::TPerspectiveCameraNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCameraNode_1(internal::NodeCapacityHinted(Name, 0x0012000700020000ULL), BaseUrl),
-      FStoreFdHeightAngle(this, true, "heightAngle", 0.7853982f) {
+      FStoreFdHeightAngle(this, true, FieldNamesOfTPerspectiveCameraNode_1()[0], 0.7853982f) {
   CreateFieldsAndEvents();
 }
 
@@ -495,10 +555,14 @@ const TX3DNodeClassInfo& TPointSetNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPointSetNode_1() {
+  static const std::string Names[] = {"startIndex", "numPoints"};
+  return Names;
+}
 TPointSetNode_1::TPointSetNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdStartIndex(this, true, "startIndex", 0),
-      FStoreFdNumPoints(this, true, "numPoints", -1) {
+      FStoreFdStartIndex(this, true, FieldNamesOfTPointSetNode_1()[0], 0),
+      FStoreFdNumPoints(this, true, FieldNamesOfTPointSetNode_1()[1], -1) {
   CreateFieldsAndEvents();
 }
 
@@ -519,9 +583,13 @@ const TX3DNodeClassInfo& TRotationNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTRotationNode_1() {
+  static const std::string Names[] = {"rotation"};
+  return Names;
+}
 TRotationNode_1::TRotationNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)) {
+      FStoreFdRotation(this, true, FieldNamesOfTRotationNode_1()[0], TVector4(0.0f, 0.0f, 1.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -539,9 +607,13 @@ const TX3DNodeClassInfo& TScaleNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTScaleNode_1() {
+  static const std::string Names[] = {"scaleFactor"};
+  return Names;
+}
 TScaleNode_1::TScaleNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdScaleFactor(this, true, "scaleFactor", TVector3(1.0f, 1.0f, 1.0f)) {
+      FStoreFdScaleFactor(this, true, FieldNamesOfTScaleNode_1()[0], TVector3(1.0f, 1.0f, 1.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -559,10 +631,14 @@ const TX3DNodeClassInfo& TSeparatorNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSeparatorNode_1() {
+  static const std::string Names[] = {"renderCulling"};
+  return Names;
+}
 static const std::string TSeparatorNode_1_renderCullingNames[] = {"ON", "OFF", "AUTO"};
 TSeparatorNode_1::TSeparatorNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSeparatorNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdRenderCulling(this, true, "renderCulling", TSeparatorNode_1_renderCullingNames, 3, 2) {
+      FStoreFdRenderCulling(this, true, FieldNamesOfTSeparatorNode_1()[0], TSeparatorNode_1_renderCullingNames, 3, 2) {
   CreateFieldsAndEvents();
 }
 
@@ -580,15 +656,19 @@ const TX3DNodeClassInfo& TShapeHintsNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTShapeHintsNode_1() {
+  static const std::string Names[] = {"vertexOrdering", "shapeType", "faceType", "creaseAngle"};
+  return Names;
+}
 static const std::string TShapeHintsNode_1_vertexOrderingNames[] = {"UNKNOWN_ORDERING", "CLOCKWISE", "COUNTERCLOCKWISE"};
 static const std::string TShapeHintsNode_1_shapeTypeNames[] = {"UNKNOWN_SHAPE_TYPE", "SOLID"};
 static const std::string TShapeHintsNode_1_faceTypeNames[] = {"UNKNOWN_FACE_TYPE", "CONVEX"};
 TShapeHintsNode_1::TShapeHintsNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
-      FStoreFdVertexOrdering(this, true, "vertexOrdering", TShapeHintsNode_1_vertexOrderingNames, 3, 0),
-      FStoreFdShapeType(this, true, "shapeType", TShapeHintsNode_1_shapeTypeNames, 2, 0),
-      FStoreFdFaceType(this, true, "faceType", TShapeHintsNode_1_faceTypeNames, 2, 1),
-      FStoreFdCreaseAngle(this, true, "creaseAngle", 0.5f) {
+      FStoreFdVertexOrdering(this, true, FieldNamesOfTShapeHintsNode_1()[0], TShapeHintsNode_1_vertexOrderingNames, 3, 0),
+      FStoreFdShapeType(this, true, FieldNamesOfTShapeHintsNode_1()[1], TShapeHintsNode_1_shapeTypeNames, 2, 0),
+      FStoreFdFaceType(this, true, FieldNamesOfTShapeHintsNode_1()[2], TShapeHintsNode_1_faceTypeNames, 2, 1),
+      FStoreFdCreaseAngle(this, true, FieldNamesOfTShapeHintsNode_1()[3], 0.5f) {
   CreateFieldsAndEvents();
 }
 
@@ -616,9 +696,13 @@ const TX3DNodeClassInfo& TSphereNode_1Gen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSphereNode_1Gen() {
+  static const std::string Names[] = {"radius"};
+  return Names;
+}
 TSphereNode_1Gen::TSphereNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdRadius(this, true, "radius", 1.0f) {
+      FStoreFdRadius(this, true, FieldNamesOfTSphereNode_1Gen()[0], 1.0f) {
   CreateFieldsAndEvents();
 }
 
@@ -637,11 +721,15 @@ const TX3DNodeClassInfo& TSpotLightNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSpotLightNode_1() {
+  static const std::string Names[] = {"direction", "dropOffRate", "cutOffAngle"};
+  return Names;
+}
 TSpotLightNode_1::TSpotLightNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractPositionalLightNode(internal::NodeCapacityHinted(Name, 0x0016000000020001ULL), BaseUrl),
-      FStoreFdDirection(this, true, "direction", TVector3(0.0f, 0.0f, -1.0f)),
-      FStoreFdDropOffRate(this, true, "dropOffRate", 0.0f),
-      FStoreFdCutOffAngle(this, true, "cutOffAngle", 0.7853982f) {
+      FStoreFdDirection(this, true, FieldNamesOfTSpotLightNode_1()[0], TVector3(0.0f, 0.0f, -1.0f)),
+      FStoreFdDropOffRate(this, true, FieldNamesOfTSpotLightNode_1()[1], 0.0f),
+      FStoreFdCutOffAngle(this, true, FieldNamesOfTSpotLightNode_1()[2], 0.7853982f) {
   CreateFieldsAndEvents();
   FdLocation->SetValue(TVector3(0.0f, 0.0f, 1.0f));
   FdLocation->StoreValueAsDefault();
@@ -667,9 +755,13 @@ const TX3DNodeClassInfo& TSwitchNode_1Gen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSwitchNode_1Gen() {
+  static const std::string Names[] = {"whichChild"};
+  return Names;
+}
 TSwitchNode_1Gen::TSwitchNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdWhichChild(this, true, "whichChild", -1) {
+      FStoreFdWhichChild(this, true, FieldNamesOfTSwitchNode_1Gen()[0], -1) {
   CreateFieldsAndEvents();
 }
 
@@ -687,17 +779,21 @@ const TX3DNodeClassInfo& TTexture2Node_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTexture2Node_1() {
+  static const std::string Names[] = {"filename", "image", "wrapS", "wrapT", "model", "blendColor"};
+  return Names;
+}
 static const std::string TTexture2Node_1_wrapSNames[] = {"REPEAT", "CLAMP"};
 static const std::string TTexture2Node_1_wrapTNames[] = {"REPEAT", "CLAMP"};
 static const std::string TTexture2Node_1_modelNames[] = {"DECAL"};
 TTexture2Node_1::TTexture2Node_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTexture2DNode(internal::NodeCapacityHinted(Name, 0x000E000000020001ULL), BaseUrl),
-      FStoreFdFilename(this, true, "filename", ""),
-      FStoreFdImage(this, true, "image"),
-      FStoreFdWrapS(this, true, "wrapS", TTexture2Node_1_wrapSNames, 2, 0),
-      FStoreFdWrapT(this, true, "wrapT", TTexture2Node_1_wrapTNames, 2, 0),
-      FStoreFdModel(this, true, "model", TTexture2Node_1_modelNames, 1, 0),
-      FStoreFdBlendColor(this, true, "blendColor", TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdFilename(this, true, FieldNamesOfTTexture2Node_1()[0], ""),
+      FStoreFdImage(this, true, FieldNamesOfTTexture2Node_1()[1]),
+      FStoreFdWrapS(this, true, FieldNamesOfTTexture2Node_1()[2], TTexture2Node_1_wrapSNames, 2, 0),
+      FStoreFdWrapT(this, true, FieldNamesOfTTexture2Node_1()[3], TTexture2Node_1_wrapTNames, 2, 0),
+      FStoreFdModel(this, true, FieldNamesOfTTexture2Node_1()[4], TTexture2Node_1_modelNames, 1, 0),
+      FStoreFdBlendColor(this, true, FieldNamesOfTTexture2Node_1()[5], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -736,12 +832,16 @@ const TX3DNodeClassInfo& TTexture2TransformNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTexture2TransformNode_1() {
+  static const std::string Names[] = {"translation", "rotation", "scaleFactor", "center"};
+  return Names;
+}
 TTexture2TransformNode_1::TTexture2TransformNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
-      FStoreFdTranslation(this, true, "translation", TVector2(0.0f, 0.0f)),
-      FStoreFdRotation(this, true, "rotation", 0.0f),
-      FStoreFdScaleFactor(this, true, "scaleFactor", TVector2(1.0f, 1.0f)),
-      FStoreFdCenter(this, true, "center", TVector2(0.0f, 0.0f)) {
+      FStoreFdTranslation(this, true, FieldNamesOfTTexture2TransformNode_1()[0], TVector2(0.0f, 0.0f)),
+      FStoreFdRotation(this, true, FieldNamesOfTTexture2TransformNode_1()[1], 0.0f),
+      FStoreFdScaleFactor(this, true, FieldNamesOfTTexture2TransformNode_1()[2], TVector2(1.0f, 1.0f)),
+      FStoreFdCenter(this, true, FieldNamesOfTTexture2TransformNode_1()[3], TVector2(0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -768,9 +868,13 @@ const TX3DNodeClassInfo& TTextureCoordinate2Node_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTextureCoordinate2Node_1() {
+  static const std::string Names[] = {"point"};
+  return Names;
+}
 TTextureCoordinate2Node_1::TTextureCoordinate2Node_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdPoint(this, true, "point", {TVector2(0.0f, 0.0f)}) {
+      FStoreFdPoint(this, true, FieldNamesOfTTextureCoordinate2Node_1()[0], {TVector2(0.0f, 0.0f)}) {
   CreateFieldsAndEvents();
 }
 
@@ -788,13 +892,17 @@ const TX3DNodeClassInfo& TTransformNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTransformNode_1() {
+  static const std::string Names[] = {"translation", "rotation", "scaleFactor", "scaleOrientation", "center"};
+  return Names;
+}
 TTransformNode_1::TTransformNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
-      FStoreFdTranslation(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdScaleFactor(this, true, "scaleFactor", TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdScaleOrientation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdCenter(this, true, "center", TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdTranslation(this, true, FieldNamesOfTTransformNode_1()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdRotation(this, true, FieldNamesOfTTransformNode_1()[1], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScaleFactor(this, true, FieldNamesOfTTransformNode_1()[2], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, FieldNamesOfTTransformNode_1()[3], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdCenter(this, true, FieldNamesOfTTransformNode_1()[4], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -840,9 +948,13 @@ const TX3DNodeClassInfo& TTranslationNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTranslationNode_1() {
+  static const std::string Names[] = {"translation"};
+  return Names;
+}
 TTranslationNode_1::TTranslationNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdTranslation(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdTranslation(this, true, FieldNamesOfTTranslationNode_1()[0], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
@@ -860,12 +972,16 @@ const TX3DNodeClassInfo& TWWWAnchorNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTWWWAnchorNode_1() {
+  static const std::string Names[] = {"name", "description", "map"};
+  return Names;
+}
 static const std::string TWWWAnchorNode_1_mapNames[] = {"NONE", "POINT"};
 TWWWAnchorNode_1::TWWWAnchorNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSeparatorNode_1(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
-      FStoreFdName(this, true, "name", ""),
-      FStoreFdDescription(this, true, "description", ""),
-      FStoreFdMap(this, true, "map", TWWWAnchorNode_1_mapNames, 2, 0) {
+      FStoreFdName(this, true, FieldNamesOfTWWWAnchorNode_1()[0], ""),
+      FStoreFdDescription(this, true, FieldNamesOfTWWWAnchorNode_1()[1], ""),
+      FStoreFdMap(this, true, FieldNamesOfTWWWAnchorNode_1()[2], TWWWAnchorNode_1_mapNames, 2, 0) {
   CreateFieldsAndEvents();
 }
 
@@ -888,9 +1004,13 @@ const TX3DNodeClassInfo& TWWWInlineNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTWWWInlineNode_1() {
+  static const std::string Names[] = {"separate"};
+  return Names;
+}
 TWWWInlineNode_1::TWWWInlineNode_1(const std::string& Name, const std::string& BaseUrl)
     : TInlineNode(internal::NodeCapacityHinted(Name, 0x000C000000010000ULL), BaseUrl),
-      FStoreFdSeparate(this, true, "separate", true) {
+      FStoreFdSeparate(this, true, FieldNamesOfTWWWInlineNode_1()[0], true) {
   CreateFieldsAndEvents();
   FdUrl->SetAlternativeName("name", 1);
   FdBboxSize->SetValue(TVector3(0.0f, 0.0f, 0.0f));

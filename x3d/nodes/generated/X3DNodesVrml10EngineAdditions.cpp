@@ -27,11 +27,15 @@ const TX3DNodeClassInfo& TRotationXYZNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTRotationXYZNode_1() {
+  static const std::string Names[] = {"axis", "angle"};
+  return Names;
+}
 static const std::string TRotationXYZNode_1_axisNames[] = {"X", "Y", "Z"};
 TRotationXYZNode_1::TRotationXYZNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdAxis(this, true, "axis", TRotationXYZNode_1_axisNames, 3, 0),
-      FStoreFdAngle(this, true, "angle", 0.0f) {
+      FStoreFdAxis(this, true, FieldNamesOfTRotationXYZNode_1()[0], TRotationXYZNode_1_axisNames, 3, 0),
+      FStoreFdAngle(this, true, FieldNamesOfTRotationXYZNode_1()[1], 0.0f) {
   CreateFieldsAndEvents();
 }
 
