@@ -9,6 +9,12 @@
 // or calls FreeIfUnusedAndNil / NodeRelease. Deleting a node sends its destruction
 // notifications while it is whole (TObject's destroying delete), then releases its children.
 //
+// The fields and events of the generated node classes are members of the node (one allocation
+// per node), reached through the Fd.../Event... pointers; fields and events added at run time
+// (interface declarations, prototypes, hand code) are heap objects that the node (or the
+// declaration) owns. Teardown lets the children of both kinds go in the order of the fields, and
+// deletes only the heap ones.
+//
 // The graph has no cycle through node-valued fields that are not weak links: such a field
 // refuses, with a warning, a node that would close one.
 #pragma once
