@@ -111,14 +111,8 @@ TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl)
     GNodeCapacityHint = 0;
     FFields.Reserve(HintPart(Hint, 0));
     FEvents.Reserve(HintPart(Hint, 1));
-    if (const int32_t SF = HintPart(Hint, 2)) {
-      FSFNodeFields = std::make_unique<TX3DFieldList>(false);
-      FSFNodeFields->Reserve(SF);
-    }
-    if (const int32_t MF = HintPart(Hint, 3)) {
-      FMFNodeFields = std::make_unique<TX3DFieldList>(false);
-      FMFNodeFields->Reserve(MF);
-    }
+    FSFNodeFields.Reserve(HintPart(Hint, 2));
+    FMFNodeFields.Reserve(HintPart(Hint, 3));
   }
 }
 
@@ -188,14 +182,15 @@ void TX3DNode::Teardown() {
   }
   FEvents.Clear();
   // The node-valued fields are, in order, among the fields: one step along their lists per field.
-  const std::unique_ptr<TX3DFieldList> SFNodes = std::move(FSFNodeFields), MFNodes = std::move(FMFNodeFields);
+  const TX3DFieldList& SFNodes = FSFNodeFields;
+  const TX3DFieldList& MFNodes = FMFNodeFields;
   int32_t NextSF = 0, NextMF = 0;
-  const int32_t SFCount = SFNodes ? SFNodes->Count() : 0, MFCount = MFNodes ? MFNodes->Count() : 0;
+  const int32_t SFCount = SFNodes.Count(), MFCount = MFNodes.Count();
   for (int32_t I = 0; I < FFields.Count(); ++I) {
     TX3DField* F = FFields.Items(I);
     if (!F) continue;
-    const bool IsSF = NextSF < SFCount && SFNodes->Items(NextSF) == F;
-    const bool IsMF = !IsSF && NextMF < MFCount && MFNodes->Items(NextMF) == F;
+    const bool IsSF = NextSF < SFCount && SFNodes.Items(NextSF) == F;
+    const bool IsMF = !IsSF && NextMF < MFCount && MFNodes.Items(NextMF) == F;
     NextSF += IsSF;
     NextMF += IsMF;
     if (Inside(F)) {
@@ -209,6 +204,8 @@ void TX3DNode::Teardown() {
     }
   }
   FFields.Clear();
+  FSFNodeFields.Clear();
+  FMFNodeFields.Clear();
   FInterfaceDeclarations.reset();
   FVrml1Children.reset();
   FVrml1Parents.reset();
@@ -252,24 +249,20 @@ void TX3DNode::AddField(TX3DField* Field) {
   // dynamic_cast, which compares type names through the whole hierarchy).
   const TX3DFieldClassInfo& Class = Field->FieldClass();
   if (Class.InheritsFrom(TSFNode::StaticClassInfo())) {
-    if (!FSFNodeFields) FSFNodeFields = std::make_unique<TX3DFieldList>(false);
-    FSFNodeFields->Add(Field);
+    FSFNodeFields.Add(Field);
   } else if (Class.InheritsFrom(TMFNode::StaticClassInfo())) {
-    if (!FMFNodeFields) FMFNodeFields = std::make_unique<TX3DFieldList>(false);
-    FMFNodeFields->Add(Field);
+    FMFNodeFields.Add(Field);
   }
 }
 
 void TX3DNode::AddEvent(TX3DEvent* Event) { FEvents.Add(Event); }
 
 TSFNode* TX3DNode::SFNodeFields(int32_t Index) const {
-  if (!FSFNodeFields) RaiseArgumentOutOfRange();
-  return static_cast<TSFNode*>(FSFNodeFields->Items(Index));
+  return static_cast<TSFNode*>(FSFNodeFields.Items(Index));
 }
 
 TMFNode* TX3DNode::MFNodeFields(int32_t Index) const {
-  if (!FMFNodeFields) RaiseArgumentOutOfRange();
-  return static_cast<TMFNode*>(FMFNodeFields->Items(Index));
+  return static_cast<TMFNode*>(FMFNodeFields.Items(Index));
 }
 
 TX3DField* TX3DNode::Field(std::string_view Name) const {
@@ -323,8 +316,8 @@ void TX3DNode::SetAllowedInterfaceAccess(TX3DAccessTypes Value) {
       for (int32_t I = FFields.Count() - 1; I >= 0; --I)
         if (TX3DField* F = FFields.Items(I); F->ParentInterfaceDeclaration()) {
           FFields.Delete(I);
-          if (FSFNodeFields) FSFNodeFields->Extract(F);
-          if (FMFNodeFields) FMFNodeFields->Extract(F);
+          FSFNodeFields.Extract(F);
+          FMFNodeFields.Extract(F);
         }
       for (int32_t I = FEvents.Count() - 1; I >= 0; --I)
         if (FEvents.Items(I)->ParentInterfaceDeclaration()) FEvents.Delete(I);

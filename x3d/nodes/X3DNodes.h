@@ -431,9 +431,9 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   TX3DEvent* AnyEvent(const std::string& Name, bool RaiseOnMissing = true) const;
   virtual TX3DField* FieldOfInputEvent(const TX3DEvent* Event) const;
   virtual TX3DField* FieldOfOutputEvent(const TX3DEvent* Event) const;
-  int32_t SFNodeFieldsCount() const { return FSFNodeFields ? FSFNodeFields->Count() : 0; }
+  int32_t SFNodeFieldsCount() const { return FSFNodeFields.Count(); }
   TSFNode* SFNodeFields(int32_t Index) const;
-  int32_t MFNodeFieldsCount() const { return FMFNodeFields ? FMFNodeFields->Count() : 0; }
+  int32_t MFNodeFieldsCount() const { return FMFNodeFields.Count(); }
   TMFNode* MFNodeFields(int32_t Index) const;
   // The field that receives an XML element's character data, or nullptr.
   TX3DField* CDataField() const { return FCDataField; }
@@ -659,7 +659,9 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   TX3DFieldList FParentFields{false};
   std::unique_ptr<TX3DFileItemList> FPrototypes, FRoutes, FImports, FExports;
   TX3DFieldList FFields{false};
-  std::unique_ptr<TX3DFieldList> FSFNodeFields, FMFNodeFields;
+  // The node-valued fields among FFields, in their order (inside the node: no allocation of their
+  // own, which on freeing a graph would mix small frees with the node's).
+  TX3DFieldList FSFNodeFields{false}, FMFNodeFields{false};
   TX3DEventList FEvents{false};
   TX3DNode* FPrototypeSourceNode = nullptr;
   TX3DNode* FPrototypeHelperNode = nullptr;
