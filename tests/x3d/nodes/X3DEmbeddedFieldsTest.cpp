@@ -249,6 +249,24 @@ P { }
   EXPECT_GT(D.Nodes.size(), AfterRoot);
 }
 
+// Dropping the declared interface drops its node-valued fields from the node's lists too.
+TEST(X3DEmbeddedFields, DroppedInterfaceLeavesNodeFieldLists) {
+  TX3DRootNode* Root = ReadText("#X3D V3.2 utf8\nPROFILE Interchange\n"
+                                "TestScript { initializeOnly SFNode a Group { } inputOutput MFNode b [ Group { } ] }\n");
+  ASSERT_NE(Root, nullptr);
+  TX3DNode* S = Root->FdChildren->Items(0);
+  const int32_t SF = S->SFNodeFieldsCount(), MF = S->MFNodeFieldsCount();
+  EXPECT_EQ(S->SFNodeFields(SF - 1), S->Field("a"));
+  EXPECT_EQ(S->MFNodeFields(MF - 1), S->Field("b"));
+  S->SetAllowedInterfaceAccess({});
+  EXPECT_EQ(S->Field("a"), nullptr);
+  EXPECT_EQ(S->SFNodeFieldsCount(), SF - 1);
+  EXPECT_EQ(S->MFNodeFieldsCount(), MF - 1);
+  for (int32_t I = 0; I < S->SFNodeFieldsCount(); ++I)
+    EXPECT_EQ(S->Field(S->SFNodeFields(I)->X3DName()), S->SFNodeFields(I));
+  delete Root;
+}
+
 void ExpectSameFields(TX3DNode* A, TX3DNode* B) {
   ASSERT_EQ(A->FieldsCount(), B->FieldsCount()) << A->X3DType();
   ASSERT_EQ(A->EventsCount(), B->EventsCount()) << A->X3DType();
