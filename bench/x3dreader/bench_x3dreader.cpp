@@ -78,8 +78,22 @@ void BM_Reader(benchmark::State& State) {
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Text.size()));
 }
 
+// Freeing the graph read from the file (the reading is not timed).
+void BM_Free(benchmark::State& State) {
+  RegisterX3DNodes();
+  const std::string& Text = File(static_cast<int>(State.range(0)));
+  for (auto _ : State) {
+    State.PauseTiming();
+    TReadOnlyMemoryStream Source(Text.data(), static_cast<int64_t>(Text.size()));
+    TX3DRootNode* Root = ReadX3DClassicStream(Source, "file:///bench.x3dv");
+    State.ResumeTiming();
+    delete Root;
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Lexer)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Reader)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Free)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();

@@ -327,6 +327,15 @@ class TX3DObjectList {
     if (I >= 0) FItems.erase(FItems.begin() + I);
     return I;
   }
+  // The same for the last entry of Item (found from the end).
+  int32_t ExtractLast(T* Item) {
+    for (size_t I = FItems.size(); I-- > 0;)
+      if (FItems[I] == Item) {
+        FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(I));
+        return static_cast<int32_t>(I);
+      }
+    return -1;
+  }
   void Delete(int32_t Index) {
     Check(Index);
     T* Item = FItems[static_cast<size_t>(Index)];

@@ -117,15 +117,37 @@ void TGeneratedTextureFunctionality::PostUpdate() {
 // Construction and destruction
 
 namespace {
-thread_local uint32_t GNodeCapacityHint = 0;
+thread_local uint64_t GNodeCapacityHint = 0;
+
+int32_t HintPart(uint64_t Packed, int Part) { return static_cast<int32_t>(Packed >> (48 - 16 * Part) & 0xFFFF); }
 }  // namespace
 
-void internal::SetNodeCapacityHint(uint32_t Packed) { GNodeCapacityHint = Packed; }
+void internal::SetNodeCapacityHint(uint64_t Packed) { GNodeCapacityHint = Packed; }
 
-uint32_t internal::NodeCapacity(const TX3DNode* Node) {
-  const auto Clamp = [](int32_t N) { return static_cast<uint32_t>(std::clamp<int32_t>(N, 0, 0xFFFF)); };
-  return Clamp(Node->FieldsCount()) << 16 | Clamp(Node->EventsCount());
+const std::string& internal::NodeCapacityHinted(const std::string& Name, uint64_t Packed) {
+  uint64_t Hint = GNodeCapacityHint;
+  if (Hint != Packed) {
+    for (int Part = 0; Part < 4; ++Part) {
+      const uint64_t Mask = uint64_t{0xFFFF} << (48 - 16 * Part);
+      if ((Packed & Mask) > (Hint & Mask)) Hint = (Hint & ~Mask) | (Packed & Mask);
+    }
+    GNodeCapacityHint = Hint;
+  }
+  return Name;
 }
+
+uint64_t internal::NodeCapacity(const TX3DNode* Node) {
+  const auto Clamp = [](int32_t N) { return static_cast<uint64_t>(std::clamp<int32_t>(N, 0, 0xFFFF)); };
+  return Clamp(Node->FieldsCount()) << 48 | Clamp(Node->EventsCount()) << 32 | Clamp(Node->SFNodeFieldsCount()) << 16 |
+         Clamp(Node->MFNodeFieldsCount());
+}
+
+namespace {
+const std::string& NoContainerField() {
+  static const std::string None;
+  return None;
+}
+}  // namespace
 
 namespace {
 // The base URL of the previous node made on this thread, shared when the next one has the same.
@@ -137,11 +159,13 @@ std::shared_ptr<const std::string> SharedBaseUrl(const std::string& Url) {
 }  // namespace
 
 TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl)
-    : FX3DName(Name), FBaseUrl(SharedBaseUrl(BaseUrl)) {
-  if (const uint32_t Hint = GNodeCapacityHint) {
+    : FX3DName(Name), FBaseUrl(SharedBaseUrl(BaseUrl)), FDefaultContainerField(&NoContainerField()) {
+  if (const uint64_t Hint = GNodeCapacityHint) {
     GNodeCapacityHint = 0;
-    FFields.Reserve(static_cast<int32_t>(Hint >> 16));
-    FEvents.Reserve(static_cast<int32_t>(Hint & 0xFFFF));
+    FFields.Reserve(HintPart(Hint, 0));
+    FEvents.Reserve(HintPart(Hint, 1));
+    FSFNodeFields.Reserve(HintPart(Hint, 2));
+    FMFNodeFields.Reserve(HintPart(Hint, 3));
   }
 }
 
@@ -149,6 +173,17 @@ TX3DNode::~TX3DNode() { Teardown(); }
 
 void TX3DNode::SetBaseUrl(const std::string& Value) {
   if (*FBaseUrl != Value) FBaseUrl = SharedBaseUrl(Value);
+}
+
+void TX3DNode::SetDefaultContainerField(const std::string& Value) {
+  if (Value.empty()) {
+    SetDefaultContainerFieldStatic(NoContainerField());
+  } else if (!FOwnDefaultContainerField) {
+    FOwnDefaultContainerField = std::make_unique<std::string>(Value);
+    FDefaultContainerField = FOwnDefaultContainerField.get();
+  } else {
+    *FOwnDefaultContainerField = Value;
+  }
 }
 
 void TX3DNode::PrepareDestruction() { Teardown(); }
@@ -180,8 +215,6 @@ void TX3DNode::Teardown() {
     FRare->Imports.reset();
     FRare->Exports.reset();
   }
-  FSFNodeFields.reset();
-  FMFNodeFields.reset();
   FTransformFunctionality = nullptr;
   if (FRare) {
     FRare->TimeFunctionality = nullptr;
@@ -189,22 +222,47 @@ void TX3DNode::Teardown() {
     FRare->BoundedFunctionality = nullptr;
     FRare->FunctionalityList.reset();
   }
+  // Fields and events inside the node object (the generated classes' members) are destroyed with
+  // it; their nodes are let go here, in the order of the fields, as deleting them would.
+  const uintptr_t Begin = reinterpret_cast<uintptr_t>(dynamic_cast<const void*>(this));
+  const uintptr_t End = Begin + X3DInstanceSize();
+  const auto Inside = [Begin, End](const void* P) {
+    const uintptr_t A = reinterpret_cast<uintptr_t>(P);
+    return A >= Begin && A < End;
+  };
   for (int32_t I = 0; I < FEvents.Count(); ++I) {
     TX3DEvent* E = FEvents.Items(I);
-    if (E && !E->ParentInterfaceDeclaration()) {
+    if (E && !Inside(E) && !E->ParentInterfaceDeclaration()) {
       FEvents.SetItems(I, nullptr);
       delete E;
     }
   }
   FEvents.Clear();
+  // The node-valued fields are, in order, among the fields: one step along their lists per field.
+  const TX3DFieldList& SFNodes = FSFNodeFields;
+  const TX3DFieldList& MFNodes = FMFNodeFields;
+  int32_t NextSF = 0, NextMF = 0;
+  const int32_t SFCount = SFNodes.Count(), MFCount = MFNodes.Count();
   for (int32_t I = 0; I < FFields.Count(); ++I) {
     TX3DField* F = FFields.Items(I);
-    if (F && !F->ParentInterfaceDeclaration()) {
+    if (!F) continue;
+    const bool IsSF = NextSF < SFCount && SFNodes.Items(NextSF) == F;
+    const bool IsMF = !IsSF && NextMF < MFCount && MFNodes.Items(NextMF) == F;
+    NextSF += IsSF;
+    NextMF += IsMF;
+    if (Inside(F)) {
+      if (IsSF)
+        static_cast<TSFNode*>(F)->ReleaseForDestruction();
+      else if (IsMF)
+        static_cast<TMFNode*>(F)->ReleaseForDestruction();
+    } else if (!F->ParentInterfaceDeclaration()) {
       FFields.SetItems(I, nullptr);
       delete F;
     }
   }
   FFields.Clear();
+  FSFNodeFields.Clear();
+  FMFNodeFields.Clear();
   if (FRare) {
     FRare->InterfaceDeclarations.reset();
     FRare->Vrml1Children.reset();
@@ -250,24 +308,20 @@ void TX3DNode::AddField(TX3DField* Field) {
   // dynamic_cast, which compares type names through the whole hierarchy).
   const TX3DFieldClassInfo& Class = Field->FieldClass();
   if (Class.InheritsFrom(TSFNode::StaticClassInfo())) {
-    if (!FSFNodeFields) FSFNodeFields = std::make_unique<TX3DFieldList>(false);
-    FSFNodeFields->Add(Field);
+    FSFNodeFields.Add(Field);
   } else if (Class.InheritsFrom(TMFNode::StaticClassInfo())) {
-    if (!FMFNodeFields) FMFNodeFields = std::make_unique<TX3DFieldList>(false);
-    FMFNodeFields->Add(Field);
+    FMFNodeFields.Add(Field);
   }
 }
 
 void TX3DNode::AddEvent(TX3DEvent* Event) { FEvents.Add(Event); }
 
 TSFNode* TX3DNode::SFNodeFields(int32_t Index) const {
-  if (!FSFNodeFields) RaiseArgumentOutOfRange();
-  return static_cast<TSFNode*>(FSFNodeFields->Items(Index));
+  return static_cast<TSFNode*>(FSFNodeFields.Items(Index));
 }
 
 TMFNode* TX3DNode::MFNodeFields(int32_t Index) const {
-  if (!FMFNodeFields) RaiseArgumentOutOfRange();
-  return static_cast<TMFNode*>(FMFNodeFields->Items(Index));
+  return static_cast<TMFNode*>(FMFNodeFields.Items(Index));
 }
 
 TX3DField* TX3DNode::Field(std::string_view Name) const {
@@ -319,7 +373,11 @@ void TX3DNode::SetAllowedInterfaceAccess(TX3DAccessTypes Value) {
     if (InterfaceDeclarations()) {
       // The declarations' fields and events leave the node's lists with them.
       for (int32_t I = FFields.Count() - 1; I >= 0; --I)
-        if (FFields.Items(I)->ParentInterfaceDeclaration()) FFields.Delete(I);
+        if (TX3DField* F = FFields.Items(I); F->ParentInterfaceDeclaration()) {
+          FFields.Delete(I);
+          FSFNodeFields.Extract(F);
+          FMFNodeFields.Extract(F);
+        }
       for (int32_t I = FEvents.Count() - 1; I >= 0; --I)
         if (FEvents.Items(I)->ParentInterfaceDeclaration()) FEvents.Delete(I);
       FRare->InterfaceDeclarations.reset();
@@ -345,7 +403,7 @@ TX3DNode* FieldParentNode(const TX3DField* Field) {
 TX3DNode* TX3DNode::ParentFieldNode(int32_t Index) const { return FieldParentNode(ParentField(Index)); }
 
 void TX3DNode::RemoveParentField(TX3DField* Field) {
-  if (FParentFields.Extract(Field) < 0)
+  if (FParentFields.ExtractLast(Field) < 0)
     throw EInternalError(Format("RemoveParentField cannot find indicated parent, node %s, parent field %s",
                                 DescriptiveName(), Field->DescriptiveName()));
   FreeIfUnused();

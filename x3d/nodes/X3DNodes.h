@@ -9,6 +9,12 @@
 // or calls FreeIfUnusedAndNil / NodeRelease. Deleting a node sends its destruction
 // notifications while it is whole (TObject's destroying delete), then releases its children.
 //
+// The fields and events of the generated node classes are members of the node (one allocation
+// per node), reached through the Fd.../Event... pointers; fields and events added at run time
+// (interface declarations, prototypes, hand code) are heap objects that the node (or the
+// declaration) owns. Teardown lets the children of both kinds go in the order of the fields, and
+// deletes only the heap ones.
+//
 // The graph has no cycle through node-valued fields that are not weak links: such a field
 // refuses, with a warning, a node that would close one.
 #pragma once
@@ -58,15 +64,19 @@ struct TX3DNodeClassInfo : TClassInfo {
 using TX3DNodeClass = const TX3DNodeClassInfo*;
 
 namespace internal {
-// The room the next node made on this thread reserves for its fields and events (its TX3DNode
-// constructor takes the hint and clears it).
-void SetNodeCapacityHint(uint32_t Packed);
-// A node's field and event counts, packed for SetNodeCapacityHint.
-uint32_t NodeCapacity(const TX3DNode* Node);
+// The room the next node made on this thread reserves for its fields, events, SFNode and MFNode
+// fields, 16 bits each from the highest (its TX3DNode constructor takes the hint and clears it).
+void SetNodeCapacityHint(uint64_t Packed);
+// Raises each count of the hint to at least that of Packed; answers Name. The generated node
+// classes call it in their constructors, before their bases are built, with the counts of their
+// own fields and events and those of their bases.
+const std::string& NodeCapacityHinted(const std::string& Name, uint64_t Packed);
+// A node's counts, packed for SetNodeCapacityHint.
+uint64_t NodeCapacity(const TX3DNode* Node);
 template <class TNodeT>
 TX3DNode* CreateX3DNode(const std::string& Name, const std::string& BaseUrl) {
   // Learned from the previous node of the class: its lists are then allocated once.
-  static std::atomic<uint32_t> Capacity{0};
+  static std::atomic<uint64_t> Capacity{0};
   SetNodeCapacityHint(Capacity.load(std::memory_order_relaxed));
   TX3DNode* Node = new TNodeT(Name, BaseUrl);
   Capacity.store(NodeCapacity(Node), std::memory_order_relaxed);
@@ -82,6 +92,7 @@ TX3DNode* CreateX3DNode(const std::string& Name, const std::string& BaseUrl) {
   const ::tavrel::TClassInfo& ClassInfo() const override { return StaticClassInfo(); }           \
   ::tavrel::TX3DNodeClass NodeClass() const override { return &StaticClassInfo(); }              \
   static std::string ClassX3DType() { return StaticClassInfo().X3DTypeName; }                    \
+  size_t X3DInstanceSize() const override { return sizeof(ClassT); }                             \
                                                                                                  \
  private:
 
@@ -394,10 +405,16 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   virtual bool SuitsVersion(const TX3DVersion& Version) const { return true; }
   // The container field written in XML.
   virtual std::string ContainerFieldForVersion(const TX3DVersion& Version, TX3DNode* ParentNode) const {
-    return FDefaultContainerField;
+    return *FDefaultContainerField;
   }
-  const std::string& DefaultContainerField() const { return FDefaultContainerField; }
-  void SetDefaultContainerField(const std::string& Value) { FDefaultContainerField = Value; }
+  const std::string& DefaultContainerField() const { return *FDefaultContainerField; }
+  // Keeps a copy of Value.
+  void SetDefaultContainerField(const std::string& Value);
+  // Refers to Value, which lives in static storage (the node types' own container fields).
+  void SetDefaultContainerFieldStatic(const std::string& Value) {
+    FOwnDefaultContainerField.reset();
+    FDefaultContainerField = &Value;
+  }
   // Lists the engine's extensions of the standard fields (nothing calls it).
   virtual void AddNonDefaultFieldNames(TTavrelStringList& List) const {}
   virtual bool SaveChildren() const { return true; }
@@ -406,7 +423,8 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
 
   // --- fields and events
 
-  // Takes ownership of Field (unless an interface declaration owns it).
+  // Takes ownership of Field (unless an interface declaration owns it, or it lives inside the node
+  // object: the generated node classes hold their fields and events as members).
   void AddField(TX3DField* Field);
   void AddEvent(TX3DEvent* Event);
   int32_t FieldsCount() const { return FFields.Count(); }
@@ -423,9 +441,9 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   TX3DEvent* AnyEvent(const std::string& Name, bool RaiseOnMissing = true) const;
   virtual TX3DField* FieldOfInputEvent(const TX3DEvent* Event) const;
   virtual TX3DField* FieldOfOutputEvent(const TX3DEvent* Event) const;
-  int32_t SFNodeFieldsCount() const { return FSFNodeFields ? FSFNodeFields->Count() : 0; }
+  int32_t SFNodeFieldsCount() const { return FSFNodeFields.Count(); }
   TSFNode* SFNodeFields(int32_t Index) const;
-  int32_t MFNodeFieldsCount() const { return FMFNodeFields ? FMFNodeFields->Count() : 0; }
+  int32_t MFNodeFieldsCount() const { return FMFNodeFields.Count(); }
   TMFNode* MFNodeFields(int32_t Index) const;
   // The field that receives an XML element's character data, or nullptr.
   TX3DField* CDataField() const { return FRare ? FRare->CDataField : nullptr; }
@@ -445,6 +463,7 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   TX3DNode* ParentFieldNode(int32_t Index) const;
   // Only the node-valued fields call these. RemoveParentField may delete the node.
   void AddParentField(TX3DField* Field) { FParentFields.Add(Field); }
+  // RemoveParentField looks from the end: the parent added last usually goes first.
   void RemoveParentField(TX3DField* Field);
 
   // --- VRML 1.0 children
@@ -539,6 +558,9 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
 
   TX3DEventsEngine* Scene() const override { return FScene; }
   TX3DNode* AsX3DNode() override { return this; }
+  // The size of the node object (of its class, as far as it is built): fields and events that lie
+  // inside belong to the object and are not deleted on their own.
+  virtual size_t X3DInstanceSize() const { return sizeof(TX3DNode); }
   void SetScene(TX3DEventsEngine* Value) { FScene = Value; }
   // Scene nil here and on every node below (all children).
   void ClearSceneReferences();
@@ -621,6 +643,11 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
 
  protected:
   void PrepareDestruction() override;
+  // Sends the destruction notifications, releases the children (of every node-valued field, the
+  // VRML 1.0 children, the prototype instance's nodes), frees the heap fields and events and the
+  // statements inside the node. Runs once: from delete while the node is whole, else from the
+  // destructor of the generated class (before its member fields go) or of TX3DNode.
+  void Teardown();
   void SetVrml1ChildrenAllowed(bool Value) { FVrml1ChildrenAllowed = Value; }
   void SetVrml1ChildrenParsingAllowed(bool Value) { FVrml1ChildrenParsingAllowed = Value; }
   // Calls Func for the field's non-weak value or each MFNode item (enumeration helpers).
@@ -629,7 +656,6 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
  private:
   friend class TX3DGraphWalk;
   friend void NodeRelease(TX3DNode*& Node);
-  void Teardown();
   void* AllChildren(const TEnumerateChildrenFunction& Func);
   void RecalculateFunctionalities();
 
@@ -678,10 +704,13 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   std::string FX3DName;
   // Shared by the nodes made one after another with the same base URL (all of one file).
   std::shared_ptr<const std::string> FBaseUrl;
-  std::string FDefaultContainerField;
+  const std::string* FDefaultContainerField;
+  std::unique_ptr<std::string> FOwnDefaultContainerField;
   TX3DFieldList FParentFields{false};
   TX3DFieldList FFields{false};
-  std::unique_ptr<TX3DFieldList> FSFNodeFields, FMFNodeFields;
+  // The node-valued fields among FFields, in their order (inside the node: no allocation of their
+  // own, which on freeing a graph would mix small frees with the node's).
+  TX3DFieldList FSFNodeFields{false}, FMFNodeFields{false};
   TX3DEventList FEvents{false};
   std::unique_ptr<TRareMembers> FRare;
   TX3DEventsEngine* FScene = nullptr;
@@ -748,6 +777,9 @@ class TSFNode : public TX3DSingleField {
           TX3DNode* DefaultValue = nullptr);
   ~TSFNode() override;
 
+  // Lets go of the value and the default, with no before-change hook (the parent node's teardown
+  // for the fields held inside it; the destructor does the same).
+  void ReleaseForDestruction();
   TX3DNode* ParentNodeX3D() const { return FParentNode; }
   TX3DNode* Value() const { return FValue; }
   // A prefetch hint for Value.
@@ -820,6 +852,9 @@ class TMFNode : public TX3DMultField {
   TMFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, const TClassInfo& AllowedFunctionality);
   ~TMFNode() override;
 
+  // Lets go of the items and the default items (the parent node's teardown for the fields held
+  // inside it; the destructor does the same).
+  void ReleaseForDestruction();
   TX3DNode* ParentNodeX3D() const { return FParentNode; }
   int64_t Count() const override { return FItems.Count(); }
   // Shrinking releases the dropped nodes; growing appends nullptr entries.

@@ -92,7 +92,9 @@ TSFNode::TSFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, co
   StoreValueAsDefault();
 }
 
-TSFNode::~TSFNode() {
+TSFNode::~TSFNode() { ReleaseForDestruction(); }
+
+void TSFNode::ReleaseForDestruction() {
   OnBeforeValueChange = nullptr;  // no scene hooks while the field goes
   SetValue(nullptr);
   SetDefaultValue(nullptr);
@@ -255,7 +257,9 @@ TMFNode::TMFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, co
   FDefaultValueExists = true;
 }
 
-TMFNode::~TMFNode() {
+TMFNode::~TMFNode() { ReleaseForDestruction(); }
+
+void TMFNode::ReleaseForDestruction() {
   ReleaseList(FItems);
   if (FDefaultItems) ReleaseList(*FDefaultItems);
 }

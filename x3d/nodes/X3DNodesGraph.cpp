@@ -359,7 +359,10 @@ TX3DNode* TX3DNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {
     if (FIsPrototypeInstance)
       Copy->SetPrototypeInstance(PrototypeSourceNode() ? CopyState->DeepCopy(PrototypeSourceNode()) : nullptr,
                                  PrototypeHelperNode() ? CopyState->DeepCopy(PrototypeHelperNode()) : nullptr);
-    Copy->FDefaultContainerField = FDefaultContainerField;
+    if (FOwnDefaultContainerField)
+      Copy->SetDefaultContainerField(*FOwnDefaultContainerField);
+    else
+      Copy->SetDefaultContainerFieldStatic(*FDefaultContainerField);
     if (InterfaceDeclarations() && Copy->InterfaceDeclarations())
       for (TX3DFileItem* Item : *InterfaceDeclarations())
         if (auto* D = dynamic_cast<TX3DInterfaceDeclaration*>(Item)) {

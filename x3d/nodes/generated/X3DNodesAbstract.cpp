@@ -19,13 +19,24 @@ const TX3DNodeClassInfo& TAbstractNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractNodeGen::TAbstractNodeGen(const std::string& Name, const std::string& BaseUrl) : TX3DNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractNodeGen() {
+  static const std::string Names[] = {"metadata"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTAbstractNodeGenFdMetadata() {
+  static const TX3DNodeClass Classes[] = {&TAbstractMetadataNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TAbstractNodeGen::TAbstractNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TX3DNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl),
+      FStoreFdMetadata(this, true, FieldNamesOfTAbstractNodeGen()[0], AllowedTAbstractNodeGenFdMetadata()) {
   CreateFieldsAndEvents();
 }
 
+TAbstractNodeGen::~TAbstractNodeGen() { Teardown(); }
+
 void TAbstractNodeGen::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdMetadata[] = {&TAbstractMetadataNode::StaticClassInfo()};
-  FdMetadata = new TSFNode(this, true, "metadata", TX3DNodeClassesShared(AllowedFdMetadata));
+  FdMetadata = &FStoreFdMetadata;
   AddField(FdMetadata);
 }
 
@@ -34,15 +45,24 @@ const TX3DNodeClassInfo& TAbstractNurbsControlCurveNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractNurbsControlCurveNode::TAbstractNurbsControlCurveNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractNurbsControlCurveNode() {
+  static const std::string Names[] = {"controlPoint"};
+  return Names;
+}
+TAbstractNurbsControlCurveNode::TAbstractNurbsControlCurveNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdControlPoint(this, true, FieldNamesOfTAbstractNurbsControlCurveNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TAbstractNurbsControlCurveNode::~TAbstractNurbsControlCurveNode() { Teardown(); }
+
 void TAbstractNurbsControlCurveNode::CreateFieldsAndEvents() {
-  FdControlPoint = new TMFVec2d(this, true, "controlPoint", {});
+  FdControlPoint = &FStoreFdControlPoint;
   FdControlPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdControlPoint);
-  SetDefaultContainerField("children");
+  static const std::string Container("children");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractParticleEmitterNode::StaticClassInfo() {
@@ -50,28 +70,40 @@ const TX3DNodeClassInfo& TAbstractParticleEmitterNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractParticleEmitterNode::TAbstractParticleEmitterNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractParticleEmitterNode() {
+  static const std::string Names[] = {"speed", "variation", "mass", "surfaceArea"};
+  return Names;
+}
+TAbstractParticleEmitterNode::TAbstractParticleEmitterNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
+      FStoreFdSpeed(this, true, FieldNamesOfTAbstractParticleEmitterNode()[0], 0.0f),
+      FStoreFdVariation(this, true, FieldNamesOfTAbstractParticleEmitterNode()[1], 0.25f),
+      FStoreFdMass(this, false, FieldNamesOfTAbstractParticleEmitterNode()[2], 0.0f),
+      FStoreFdSurfaceArea(this, false, FieldNamesOfTAbstractParticleEmitterNode()[3], 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TAbstractParticleEmitterNode::~TAbstractParticleEmitterNode() { Teardown(); }
+
 void TAbstractParticleEmitterNode::CreateFieldsAndEvents() {
-  FdSpeed = new TSFFloat(this, true, "speed", 0.0f);
+  FdSpeed = &FStoreFdSpeed;
   FdSpeed->SetChangeKind(chRedrawNonGeometry);
   FdSpeed->SetMustBeNonnegative(true);
   AddField(FdSpeed);
-  FdVariation = new TSFFloat(this, true, "variation", 0.25f);
+  FdVariation = &FStoreFdVariation;
   FdVariation->SetChangeKind(chRedrawNonGeometry);
   FdVariation->SetMustBeNonnegative(true);
   AddField(FdVariation);
-  FdMass = new TSFFloat(this, false, "mass", 0.0f);
+  FdMass = &FStoreFdMass;
   FdMass->SetChangeKind(chRedrawNonGeometry);
   FdMass->SetMustBeNonnegative(true);
   AddField(FdMass);
-  FdSurfaceArea = new TSFFloat(this, false, "surfaceArea", 0.0f);
+  FdSurfaceArea = &FStoreFdSurfaceArea;
   FdSurfaceArea->SetChangeKind(chRedrawNonGeometry);
   FdSurfaceArea->SetMustBeNonnegative(true);
   AddField(FdSurfaceArea);
-  SetDefaultContainerField("emitter");
+  static const std::string Container("emitter");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractParticlePhysicsModelNode::StaticClassInfo() {
@@ -79,15 +111,24 @@ const TX3DNodeClassInfo& TAbstractParticlePhysicsModelNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractParticlePhysicsModelNode::TAbstractParticlePhysicsModelNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractParticlePhysicsModelNode() {
+  static const std::string Names[] = {"enabled"};
+  return Names;
+}
+TAbstractParticlePhysicsModelNode::TAbstractParticlePhysicsModelNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdEnabled(this, true, FieldNamesOfTAbstractParticlePhysicsModelNode()[0], true) {
   CreateFieldsAndEvents();
 }
 
+TAbstractParticlePhysicsModelNode::~TAbstractParticlePhysicsModelNode() { Teardown(); }
+
 void TAbstractParticlePhysicsModelNode::CreateFieldsAndEvents() {
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  SetDefaultContainerField("physics");
+  static const std::string Container("physics");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractRigidJointNode::StaticClassInfo() {
@@ -95,23 +136,40 @@ const TX3DNodeClassInfo& TAbstractRigidJointNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractRigidJointNode::TAbstractRigidJointNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractRigidJointNode() {
+  static const std::string Names[] = {"body1", "body2", "forceOutput"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTAbstractRigidJointNodeFdBody1() {
+  static const TX3DNodeClass Classes[] = {&TRigidBodyNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAbstractRigidJointNodeFdBody2() {
+  static const TX3DNodeClass Classes[] = {&TRigidBodyNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TAbstractRigidJointNode::TAbstractRigidJointNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0004000000030000ULL), BaseUrl),
+      FStoreFdBody1(this, true, FieldNamesOfTAbstractRigidJointNode()[0], AllowedTAbstractRigidJointNodeFdBody1()),
+      FStoreFdBody2(this, true, FieldNamesOfTAbstractRigidJointNode()[1], AllowedTAbstractRigidJointNodeFdBody2()),
+      FStoreFdForceOutput(this, true, FieldNamesOfTAbstractRigidJointNode()[2], {"NONE"}) {
   CreateFieldsAndEvents();
 }
 
+TAbstractRigidJointNode::~TAbstractRigidJointNode() { Teardown(); }
+
 void TAbstractRigidJointNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdBody1[] = {&TRigidBodyNode::StaticClassInfo()};
-  FdBody1 = new TSFNode(this, true, "body1", TX3DNodeClassesShared(AllowedFdBody1));
+  FdBody1 = &FStoreFdBody1;
   FdBody1->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBody1);
-  static const TX3DNodeClass AllowedFdBody2[] = {&TRigidBodyNode::StaticClassInfo()};
-  FdBody2 = new TSFNode(this, true, "body2", TX3DNodeClassesShared(AllowedFdBody2));
+  FdBody2 = &FStoreFdBody2;
   FdBody2->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBody2);
-  FdForceOutput = new TMFString(this, true, "forceOutput", {"NONE"});
+  FdForceOutput = &FStoreFdForceOutput;
   FdForceOutput->SetChangeKind(chRedrawNonGeometry);
   AddField(FdForceOutput);
-  SetDefaultContainerField("joints");
+  static const std::string Container("joints");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractVolumeRenderStyleNode::StaticClassInfo() {
@@ -119,12 +177,20 @@ const TX3DNodeClassInfo& TAbstractVolumeRenderStyleNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractVolumeRenderStyleNode::TAbstractVolumeRenderStyleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractVolumeRenderStyleNode() {
+  static const std::string Names[] = {"enabled"};
+  return Names;
+}
+TAbstractVolumeRenderStyleNode::TAbstractVolumeRenderStyleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdEnabled(this, true, FieldNamesOfTAbstractVolumeRenderStyleNode()[0], true) {
   CreateFieldsAndEvents();
 }
 
+TAbstractVolumeRenderStyleNode::~TAbstractVolumeRenderStyleNode() { Teardown(); }
+
 void TAbstractVolumeRenderStyleNode::CreateFieldsAndEvents() {
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
 }
@@ -134,9 +200,12 @@ const TX3DNodeClassInfo& TAbstractAppearanceChildNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractAppearanceChildNode::TAbstractAppearanceChildNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TAbstractAppearanceChildNode::TAbstractAppearanceChildNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TAbstractAppearanceChildNode::~TAbstractAppearanceChildNode() { Teardown(); }
 
 void TAbstractAppearanceChildNode::CreateFieldsAndEvents() {
 }
@@ -146,9 +215,12 @@ const TX3DNodeClassInfo& TAbstractAppearanceNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractAppearanceNode::TAbstractAppearanceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TAbstractAppearanceNode::TAbstractAppearanceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TAbstractAppearanceNode::~TAbstractAppearanceNode() { Teardown(); }
 
 void TAbstractAppearanceNode::CreateFieldsAndEvents() {
 }
@@ -158,12 +230,16 @@ const TX3DNodeClassInfo& TAbstractChildNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractChildNodeGen::TAbstractChildNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TAbstractChildNodeGen::TAbstractChildNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
 
+TAbstractChildNodeGen::~TAbstractChildNodeGen() { Teardown(); }
+
 void TAbstractChildNodeGen::CreateFieldsAndEvents() {
-  SetDefaultContainerField("children");
+  static const std::string Container("children");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractComposableVolumeRenderStyleNode::StaticClassInfo() {
@@ -171,9 +247,12 @@ const TX3DNodeClassInfo& TAbstractComposableVolumeRenderStyleNode::StaticClassIn
   return Info;
 }
 
-TAbstractComposableVolumeRenderStyleNode::TAbstractComposableVolumeRenderStyleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractVolumeRenderStyleNode(Name, BaseUrl) {
+TAbstractComposableVolumeRenderStyleNode::TAbstractComposableVolumeRenderStyleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TAbstractComposableVolumeRenderStyleNode::~TAbstractComposableVolumeRenderStyleNode() { Teardown(); }
 
 void TAbstractComposableVolumeRenderStyleNode::CreateFieldsAndEvents() {
 }
@@ -183,12 +262,20 @@ const TX3DNodeClassInfo& TAbstractFollowerNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractFollowerNode::TAbstractFollowerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractFollowerNode() {
+  static const std::string Names[] = {"isActive"};
+  return Names;
+}
+TAbstractFollowerNode::TAbstractFollowerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000100010000ULL), BaseUrl),
+      FStoreEventIsActive(this, FieldNamesOfTAbstractFollowerNode()[0], false) {
   CreateFieldsAndEvents();
 }
 
+TAbstractFollowerNode::~TAbstractFollowerNode() { Teardown(); }
+
 void TAbstractFollowerNode::CreateFieldsAndEvents() {
-  EventIsActive = new TSFBoolEvent(this, "isActive", false);
+  EventIsActive = &FStoreEventIsActive;
   AddEvent(EventIsActive);
 }
 
@@ -197,12 +284,16 @@ const TX3DNodeClassInfo& TAbstractFontStyleNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractFontStyleNode::TAbstractFontStyleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TAbstractFontStyleNode::TAbstractFontStyleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
 
+TAbstractFontStyleNode::~TAbstractFontStyleNode() { Teardown(); }
+
 void TAbstractFontStyleNode::CreateFieldsAndEvents() {
-  SetDefaultContainerField("fontStyle");
+  static const std::string Container("fontStyle");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractGeometricPropertyNode::StaticClassInfo() {
@@ -210,9 +301,12 @@ const TX3DNodeClassInfo& TAbstractGeometricPropertyNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractGeometricPropertyNode::TAbstractGeometricPropertyNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TAbstractGeometricPropertyNode::TAbstractGeometricPropertyNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TAbstractGeometricPropertyNode::~TAbstractGeometricPropertyNode() { Teardown(); }
 
 void TAbstractGeometricPropertyNode::CreateFieldsAndEvents() {
 }
@@ -222,12 +316,16 @@ const TX3DNodeClassInfo& TAbstractGeometryNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractGeometryNodeGen::TAbstractGeometryNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TAbstractGeometryNodeGen::TAbstractGeometryNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
 
+TAbstractGeometryNodeGen::~TAbstractGeometryNodeGen() { Teardown(); }
+
 void TAbstractGeometryNodeGen::CreateFieldsAndEvents() {
-  SetDefaultContainerField("geometry");
+  static const std::string Container("geometry");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractGeometryNode_1::StaticClassInfo() {
@@ -236,9 +334,12 @@ const TX3DNodeClassInfo& TAbstractGeometryNode_1::StaticClassInfo() {
   return Info;
 }
 
-TAbstractGeometryNode_1::TAbstractGeometryNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TAbstractGeometryNode_1::TAbstractGeometryNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TAbstractGeometryNode_1::~TAbstractGeometryNode_1() { Teardown(); }
 
 void TAbstractGeometryNode_1::CreateFieldsAndEvents() {
 }
@@ -249,22 +350,33 @@ const TX3DNodeClassInfo& TAbstractIndexedNode_1::StaticClassInfo() {
   return Info;
 }
 
-TAbstractIndexedNode_1::TAbstractIndexedNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode_1(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractIndexedNode_1() {
+  static const std::string Names[] = {"coordIndex", "materialIndex", "normalIndex", "textureCoordIndex"};
+  return Names;
+}
+TAbstractIndexedNode_1::TAbstractIndexedNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
+      FStoreFdCoordIndex(this, true, FieldNamesOfTAbstractIndexedNode_1()[0], {0}),
+      FStoreFdMaterialIndex(this, true, FieldNamesOfTAbstractIndexedNode_1()[1], {-1}),
+      FStoreFdNormalIndex(this, true, FieldNamesOfTAbstractIndexedNode_1()[2], {-1}),
+      FStoreFdTextureCoordIndex(this, true, FieldNamesOfTAbstractIndexedNode_1()[3], {-1}) {
   CreateFieldsAndEvents();
 }
 
+TAbstractIndexedNode_1::~TAbstractIndexedNode_1() { Teardown(); }
+
 void TAbstractIndexedNode_1::CreateFieldsAndEvents() {
-  FdCoordIndex = new TMFLong(this, true, "coordIndex", {0});
+  FdCoordIndex = &FStoreFdCoordIndex;
   FdCoordIndex->SetChangeKind(chGeometry);
   FdCoordIndex->SetLineBreakAfterNegative(true);
   AddField(FdCoordIndex);
-  FdMaterialIndex = new TMFLong(this, true, "materialIndex", {-1});
+  FdMaterialIndex = &FStoreFdMaterialIndex;
   FdMaterialIndex->SetChangeKind(chGeometry);
   AddField(FdMaterialIndex);
-  FdNormalIndex = new TMFLong(this, true, "normalIndex", {-1});
+  FdNormalIndex = &FStoreFdNormalIndex;
   FdNormalIndex->SetChangeKind(chGeometry);
   AddField(FdNormalIndex);
-  FdTextureCoordIndex = new TMFLong(this, true, "textureCoordIndex", {-1});
+  FdTextureCoordIndex = &FStoreFdTextureCoordIndex;
   FdTextureCoordIndex->SetChangeKind(chGeometry);
   FdTextureCoordIndex->SetLineBreakAfterNegative(true);
   AddField(FdTextureCoordIndex);
@@ -275,9 +387,12 @@ const TX3DNodeClassInfo& TAbstractInfoNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractInfoNode::TAbstractInfoNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractInfoNode::TAbstractInfoNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TAbstractInfoNode::~TAbstractInfoNode() { Teardown(); }
 
 void TAbstractInfoNode::CreateFieldsAndEvents() {
 }
@@ -287,9 +402,12 @@ const TX3DNodeClassInfo& TAbstractInternalGroupingNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractInternalGroupingNodeGen::TAbstractInternalGroupingNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractInternalGroupingNodeGen::TAbstractInternalGroupingNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TAbstractInternalGroupingNodeGen::~TAbstractInternalGroupingNodeGen() { Teardown(); }
 
 void TAbstractInternalGroupingNodeGen::CreateFieldsAndEvents() {
 }
@@ -299,17 +417,27 @@ const TX3DNodeClassInfo& TAbstractInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractInterpolatorNode() {
+  static const std::string Names[] = {"set_fraction", "key", "interpolation"};
+  return Names;
+}
 static const std::string TAbstractInterpolatorNode_interpolationNames[] = {"LINEAR", "STEP"};
-TAbstractInterpolatorNode::TAbstractInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractInterpolatorNode::TAbstractInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000100010000ULL), BaseUrl),
+      FStoreEventSet_fraction(this, FieldNamesOfTAbstractInterpolatorNode()[0], true),
+      FStoreFdKey(this, true, FieldNamesOfTAbstractInterpolatorNode()[1], {}),
+      FStoreFdInterpolation(this, true, FieldNamesOfTAbstractInterpolatorNode()[2], TAbstractInterpolatorNode_interpolationNames, 2, 0) {
   CreateFieldsAndEvents();
 }
 
+TAbstractInterpolatorNode::~TAbstractInterpolatorNode() { Teardown(); }
+
 void TAbstractInterpolatorNode::CreateFieldsAndEvents() {
-  EventSet_fraction = new TSFFloatEvent(this, "set_fraction", true);
+  EventSet_fraction = &FStoreEventSet_fraction;
   AddEvent(EventSet_fraction);
-  FdKey = new TMFFloat(this, true, "key", {});
+  FdKey = &FStoreFdKey;
   AddField(FdKey);
-  FdInterpolation = new TSFStringEnum(this, true, "interpolation", TAbstractInterpolatorNode_interpolationNames, 2, 0);
+  FdInterpolation = &FStoreFdInterpolation;
   AddField(FdInterpolation);
 }
 
@@ -318,26 +446,41 @@ const TX3DNodeClassInfo& TAbstractLayerNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractLayerNode::TAbstractLayerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractLayerNode() {
+  static const std::string Names[] = {"objectType", "pickable", "viewport", "visible"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTAbstractLayerNodeFdViewport() {
+  static const TX3DNodeClass Classes[] = {&TAbstractViewportNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TAbstractLayerNode::TAbstractLayerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0005000000020000ULL), BaseUrl),
+      FStoreFdObjectType(this, true, FieldNamesOfTAbstractLayerNode()[0], {"ALL"}),
+      FStoreFdPickable(this, true, FieldNamesOfTAbstractLayerNode()[1], true),
+      FStoreFdViewport(this, true, FieldNamesOfTAbstractLayerNode()[2], AllowedTAbstractLayerNodeFdViewport()),
+      FStoreFdVisible(this, true, FieldNamesOfTAbstractLayerNode()[3], true) {
   CreateFieldsAndEvents();
 }
 
+TAbstractLayerNode::~TAbstractLayerNode() { Teardown(); }
+
 void TAbstractLayerNode::CreateFieldsAndEvents() {
-  FdObjectType = new TMFString(this, true, "objectType", {"ALL"});
+  FdObjectType = &FStoreFdObjectType;
   FdObjectType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdObjectType);
-  FdPickable = new TSFBool(this, true, "pickable", true);
+  FdPickable = &FStoreFdPickable;
   FdPickable->SetChangeKind(chRedrawNonGeometry);
   FdPickable->SetAlternativeName("isPickable", 0);
   AddField(FdPickable);
-  static const TX3DNodeClass AllowedFdViewport[] = {&TAbstractViewportNode::StaticClassInfo()};
-  FdViewport = new TSFNode(this, true, "viewport", TX3DNodeClassesShared(AllowedFdViewport));
+  FdViewport = &FStoreFdViewport;
   FdViewport->SetChangeKind(chRedrawNonGeometry);
   AddField(FdViewport);
-  FdVisible = new TSFBool(this, true, "visible", true);
+  FdVisible = &FStoreFdVisible;
   FdVisible->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVisible);
-  SetDefaultContainerField("layers");
+  static const std::string Container("layers");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractLayoutNode::StaticClassInfo() {
@@ -345,9 +488,12 @@ const TX3DNodeClassInfo& TAbstractLayoutNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractLayoutNode::TAbstractLayoutNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractLayoutNode::TAbstractLayoutNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TAbstractLayoutNode::~TAbstractLayoutNode() { Teardown(); }
 
 void TAbstractLayoutNode::CreateFieldsAndEvents() {
 }
@@ -357,39 +503,58 @@ const TX3DNodeClassInfo& TAbstractLightNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractLightNodeGen::TAbstractLightNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractLightNodeGen() {
+  static const std::string Names[] = {"ambientIntensity", "color", "global", "intensity", "on", "shadows", "shadowIntensity", "effects", "shadowVolumes"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTAbstractLightNodeGenFdEffects() {
+  static const TX3DNodeClass Classes[] = {&TEffectNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TAbstractLightNodeGen::TAbstractLightNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x000A000000010001ULL), BaseUrl),
+      FStoreFdAmbientIntensity(this, true, FieldNamesOfTAbstractLightNodeGen()[0], 0.0f),
+      FStoreFdColor(this, true, FieldNamesOfTAbstractLightNodeGen()[1], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdGlobal(this, true, FieldNamesOfTAbstractLightNodeGen()[2], false),
+      FStoreFdIntensity(this, true, FieldNamesOfTAbstractLightNodeGen()[3], 1.0f),
+      FStoreFdOn(this, true, FieldNamesOfTAbstractLightNodeGen()[4], true),
+      FStoreFdShadows(this, true, FieldNamesOfTAbstractLightNodeGen()[5], false),
+      FStoreFdShadowIntensity(this, true, FieldNamesOfTAbstractLightNodeGen()[6], 1.0f),
+      FStoreFdEffects(this, false, FieldNamesOfTAbstractLightNodeGen()[7], AllowedTAbstractLightNodeGenFdEffects()),
+      FStoreFdShadowVolumes(this, true, FieldNamesOfTAbstractLightNodeGen()[8], false) {
   CreateFieldsAndEvents();
 }
 
+TAbstractLightNodeGen::~TAbstractLightNodeGen() { Teardown(); }
+
 void TAbstractLightNodeGen::CreateFieldsAndEvents() {
-  FdAmbientIntensity = new TSFFloat(this, true, "ambientIntensity", 0.0f);
+  FdAmbientIntensity = &FStoreFdAmbientIntensity;
   FdAmbientIntensity->SetChangeKind(chRedrawNonGeometry);
   FdAmbientIntensity->SetMustBeNonnegative(true);
   AddField(FdAmbientIntensity);
-  FdColor = new TSFColor(this, true, "color", TVector3(1.0f, 1.0f, 1.0f));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdColor);
-  FdGlobal = new TSFBool(this, true, "global", false);
+  FdGlobal = &FStoreFdGlobal;
   FdGlobal->SetChangeKind(chRebuildAll);
   AddField(FdGlobal);
-  FdIntensity = new TSFFloat(this, true, "intensity", 1.0f);
+  FdIntensity = &FStoreFdIntensity;
   FdIntensity->SetChangeKind(chRedrawNonGeometry);
   FdIntensity->SetMustBeNonnegative(true);
   AddField(FdIntensity);
-  FdOn = new TSFBool(this, true, "on", true);
+  FdOn = &FStoreFdOn;
   FdOn->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOn);
-  FdShadows = new TSFBool(this, true, "shadows", false);
+  FdShadows = &FStoreFdShadows;
   FdShadows->SetChangeKind(chShadowMaps);
   AddField(FdShadows);
-  FdShadowIntensity = new TSFFloat(this, true, "shadowIntensity", 1.0f);
+  FdShadowIntensity = &FStoreFdShadowIntensity;
   FdShadowIntensity->SetMustBeNonnegative(true);
   AddField(FdShadowIntensity);
-  static const TX3DNodeClass AllowedFdEffects[] = {&TEffectNode::StaticClassInfo()};
-  FdEffects = new TMFNode(this, false, "effects", TX3DNodeClassesShared(AllowedFdEffects));
+  FdEffects = &FStoreFdEffects;
   FdEffects->SetChangeKind(chRebuildAll);
   AddField(FdEffects);
-  FdShadowVolumes = new TSFBool(this, true, "shadowVolumes", false);
+  FdShadowVolumes = &FStoreFdShadowVolumes;
   FdShadowVolumes->SetChangeKind(chShadowVolumeLight);
   AddField(FdShadowVolumes);
 }
@@ -405,12 +570,16 @@ const TX3DNodeClassInfo& TAbstractMaterialNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractMaterialNodeGen::TAbstractMaterialNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceChildNode(Name, BaseUrl) {
+TAbstractMaterialNodeGen::TAbstractMaterialNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
 
+TAbstractMaterialNodeGen::~TAbstractMaterialNodeGen() { Teardown(); }
+
 void TAbstractMaterialNodeGen::CreateFieldsAndEvents() {
-  SetDefaultContainerField("material");
+  static const std::string Container("material");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractMetadataNodeGen::StaticClassInfo() {
@@ -418,16 +587,26 @@ const TX3DNodeClassInfo& TAbstractMetadataNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractMetadataNodeGen::TAbstractMetadataNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractMetadataNodeGen() {
+  static const std::string Names[] = {"name", "reference"};
+  return Names;
+}
+TAbstractMetadataNodeGen::TAbstractMetadataNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdName(this, true, FieldNamesOfTAbstractMetadataNodeGen()[0], ""),
+      FStoreFdReference(this, true, FieldNamesOfTAbstractMetadataNodeGen()[1], "") {
   CreateFieldsAndEvents();
 }
 
+TAbstractMetadataNodeGen::~TAbstractMetadataNodeGen() { Teardown(); }
+
 void TAbstractMetadataNodeGen::CreateFieldsAndEvents() {
-  FdName = new TSFString(this, true, "name", "");
+  FdName = &FStoreFdName;
   AddField(FdName);
-  FdReference = new TSFString(this, true, "reference", "");
+  FdReference = &FStoreFdReference;
   AddField(FdReference);
-  SetDefaultContainerField("metadata");
+  static const std::string Container("metadata");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractNBodyCollidableNode::StaticClassInfo() {
@@ -435,24 +614,36 @@ const TX3DNodeClassInfo& TAbstractNBodyCollidableNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractNBodyCollidableNode::TAbstractNBodyCollidableNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractNBodyCollidableNode() {
+  static const std::string Names[] = {"enabled", "rotation", "translation", "bboxCenter", "bboxSize"};
+  return Names;
+}
+TAbstractNBodyCollidableNode::TAbstractNBodyCollidableNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
+      FStoreFdEnabled(this, true, FieldNamesOfTAbstractNBodyCollidableNode()[0], true),
+      FStoreFdRotation(this, true, FieldNamesOfTAbstractNBodyCollidableNode()[1], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdTranslation(this, true, FieldNamesOfTAbstractNBodyCollidableNode()[2], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTAbstractNBodyCollidableNode()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTAbstractNBodyCollidableNode()[4], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
+TAbstractNBodyCollidableNode::~TAbstractNBodyCollidableNode() { Teardown(); }
+
 void TAbstractNBodyCollidableNode::CreateFieldsAndEvents() {
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRotation);
-  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTranslation);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter = &FStoreFdBboxCenter;
   FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize = &FStoreFdBboxSize;
   FdBboxSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxSize);
 }
@@ -462,18 +653,28 @@ const TX3DNodeClassInfo& TAbstractNBodyCollisionSpaceNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractNBodyCollisionSpaceNode::TAbstractNBodyCollisionSpaceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractNBodyCollisionSpaceNode() {
+  static const std::string Names[] = {"enabled", "bboxCenter", "bboxSize"};
+  return Names;
+}
+TAbstractNBodyCollisionSpaceNode::TAbstractNBodyCollisionSpaceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdEnabled(this, true, FieldNamesOfTAbstractNBodyCollisionSpaceNode()[0], true),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTAbstractNBodyCollisionSpaceNode()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTAbstractNBodyCollisionSpaceNode()[2], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
+TAbstractNBodyCollisionSpaceNode::~TAbstractNBodyCollisionSpaceNode() { Teardown(); }
+
 void TAbstractNBodyCollisionSpaceNode::CreateFieldsAndEvents() {
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter = &FStoreFdBboxCenter;
   FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize = &FStoreFdBboxSize;
   FdBboxSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxSize);
 }
@@ -483,12 +684,16 @@ const TX3DNodeClassInfo& TAbstractNormalNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractNormalNode::TAbstractNormalNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometricPropertyNode(Name, BaseUrl) {
+TAbstractNormalNode::TAbstractNormalNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
 
+TAbstractNormalNode::~TAbstractNormalNode() { Teardown(); }
+
 void TAbstractNormalNode::CreateFieldsAndEvents() {
-  SetDefaultContainerField("normal");
+  static const std::string Container("normal");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractOneSidedMaterialNode::StaticClassInfo() {
@@ -496,33 +701,53 @@ const TX3DNodeClassInfo& TAbstractOneSidedMaterialNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractOneSidedMaterialNode::TAbstractOneSidedMaterialNode(const std::string& Name, const std::string& BaseUrl) : TAbstractMaterialNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractOneSidedMaterialNode() {
+  static const std::string Names[] = {"emissiveColor", "emissiveTexture", "emissiveTextureMapping", "normalTexture", "normalTextureMapping", "normalScale"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTAbstractOneSidedMaterialNodeFdEmissiveTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAbstractOneSidedMaterialNodeFdNormalTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TAbstractOneSidedMaterialNode::TAbstractOneSidedMaterialNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractMaterialNode(internal::NodeCapacityHinted(Name, 0x0007000000030000ULL), BaseUrl),
+      FStoreFdEmissiveColor(this, true, FieldNamesOfTAbstractOneSidedMaterialNode()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdEmissiveTexture(this, true, FieldNamesOfTAbstractOneSidedMaterialNode()[1], AllowedTAbstractOneSidedMaterialNodeFdEmissiveTexture()),
+      FStoreFdEmissiveTextureMapping(this, true, FieldNamesOfTAbstractOneSidedMaterialNode()[2], ""),
+      FStoreFdNormalTexture(this, true, FieldNamesOfTAbstractOneSidedMaterialNode()[3], AllowedTAbstractOneSidedMaterialNodeFdNormalTexture()),
+      FStoreFdNormalTextureMapping(this, true, FieldNamesOfTAbstractOneSidedMaterialNode()[4], ""),
+      FStoreFdNormalScale(this, true, FieldNamesOfTAbstractOneSidedMaterialNode()[5], 1.0f) {
   CreateFieldsAndEvents();
 }
 
+TAbstractOneSidedMaterialNode::~TAbstractOneSidedMaterialNode() { Teardown(); }
+
 void TAbstractOneSidedMaterialNode::CreateFieldsAndEvents() {
-  FdEmissiveColor = new TSFColor(this, true, "emissiveColor", TVector3(0.0f, 0.0f, 0.0f));
+  FdEmissiveColor = &FStoreFdEmissiveColor;
   FdEmissiveColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmissiveColor);
-  static const TX3DNodeClass AllowedFdEmissiveTexture[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
-  FdEmissiveTexture = new TSFNode(this, true, "emissiveTexture", TX3DNodeClassesShared(AllowedFdEmissiveTexture));
+  FdEmissiveTexture = &FStoreFdEmissiveTexture;
   FdEmissiveTexture->SetChangeKind(chRebuildAll);
   AddField(FdEmissiveTexture);
-  FdEmissiveTextureMapping = new TSFString(this, true, "emissiveTextureMapping", "");
+  FdEmissiveTextureMapping = &FStoreFdEmissiveTextureMapping;
   FdEmissiveTextureMapping->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmissiveTextureMapping);
-  static const TX3DNodeClass AllowedFdNormalTexture[] = {&TAbstractTexture2DNode::StaticClassInfo()};
-  FdNormalTexture = new TSFNode(this, true, "normalTexture", TX3DNodeClassesShared(AllowedFdNormalTexture));
+  FdNormalTexture = &FStoreFdNormalTexture;
   FdNormalTexture->SetChangeKind(chRebuildAll);
   AddField(FdNormalTexture);
-  FdNormalTextureMapping = new TSFString(this, true, "normalTextureMapping", "");
+  FdNormalTextureMapping = &FStoreFdNormalTextureMapping;
   FdNormalTextureMapping->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalTextureMapping);
-  FdNormalScale = new TSFFloat(this, true, "normalScale", 1.0f);
+  FdNormalScale = &FStoreFdNormalScale;
   FdNormalScale->SetChangeKind(chRebuildAll);
   FdNormalScale->SetMustBeNonnegative(true);
   AddField(FdNormalScale);
-  SetDefaultContainerField("material");
+  static const std::string Container("material");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 TAbstractSingleTextureNode* TAbstractOneSidedMaterialNode::GetEmissiveTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdEmissiveTexture->Value()); }
@@ -534,9 +759,12 @@ const TX3DNodeClassInfo& TAbstractParametricGeometryNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractParametricGeometryNode::TAbstractParametricGeometryNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TAbstractParametricGeometryNode::TAbstractParametricGeometryNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TAbstractParametricGeometryNode::~TAbstractParametricGeometryNode() { Teardown(); }
 
 void TAbstractParametricGeometryNode::CreateFieldsAndEvents() {
 }
@@ -546,14 +774,23 @@ const TX3DNodeClassInfo& TAbstractProductStructureChildNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractProductStructureChildNode::TAbstractProductStructureChildNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractProductStructureChildNode() {
+  static const std::string Names[] = {"name"};
+  return Names;
+}
+TAbstractProductStructureChildNode::TAbstractProductStructureChildNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdName(this, true, FieldNamesOfTAbstractProductStructureChildNode()[0], "") {
   CreateFieldsAndEvents();
 }
 
+TAbstractProductStructureChildNode::~TAbstractProductStructureChildNode() { Teardown(); }
+
 void TAbstractProductStructureChildNode::CreateFieldsAndEvents() {
-  FdName = new TSFString(this, true, "name", "");
+  FdName = &FStoreFdName;
   AddField(FdName);
-  SetDefaultContainerField("children");
+  static const std::string Container("children");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractPunctualLightNode::StaticClassInfo() {
@@ -561,28 +798,44 @@ const TX3DNodeClassInfo& TAbstractPunctualLightNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractPunctualLightNode::TAbstractPunctualLightNode(const std::string& Name, const std::string& BaseUrl) : TAbstractLightNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractPunctualLightNode() {
+  static const std::string Names[] = {"shadowVolumesMain", "showProxyGeometry", "projectionNear", "projectionFar", "up", "defaultShadowMap"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTAbstractPunctualLightNodeFdDefaultShadowMap() {
+  static const TX3DNodeClass Classes[] = {&TGeneratedShadowMapNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TAbstractPunctualLightNode::TAbstractPunctualLightNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractLightNode(internal::NodeCapacityHinted(Name, 0x0010000000020001ULL), BaseUrl),
+      FStoreFdShadowVolumesMain(this, true, FieldNamesOfTAbstractPunctualLightNode()[0], false),
+      FStoreFdShowProxyGeometry(this, true, FieldNamesOfTAbstractPunctualLightNode()[1], false),
+      FStoreFdProjectionNear(this, true, FieldNamesOfTAbstractPunctualLightNode()[2], 0.0f),
+      FStoreFdProjectionFar(this, true, FieldNamesOfTAbstractPunctualLightNode()[3], 0.0f),
+      FStoreFdUp(this, true, FieldNamesOfTAbstractPunctualLightNode()[4], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDefaultShadowMap(this, false, FieldNamesOfTAbstractPunctualLightNode()[5], AllowedTAbstractPunctualLightNodeFdDefaultShadowMap()) {
   CreateFieldsAndEvents();
 }
 
+TAbstractPunctualLightNode::~TAbstractPunctualLightNode() { Teardown(); }
+
 void TAbstractPunctualLightNode::CreateFieldsAndEvents() {
-  FdShadowVolumesMain = new TSFBool(this, true, "shadowVolumesMain", false);
+  FdShadowVolumesMain = &FStoreFdShadowVolumesMain;
   FdShadowVolumesMain->SetChangeKind(chShadowVolumeLight);
   AddField(FdShadowVolumesMain);
-  FdShowProxyGeometry = new TSFBool(this, true, "showProxyGeometry", false);
+  FdShowProxyGeometry = &FStoreFdShowProxyGeometry;
   FdShowProxyGeometry->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShowProxyGeometry);
-  FdProjectionNear = new TSFFloat(this, true, "projectionNear", 0.0f);
+  FdProjectionNear = &FStoreFdProjectionNear;
   FdProjectionNear->SetChangeKind(chRedrawGeometry);
   AddField(FdProjectionNear);
-  FdProjectionFar = new TSFFloat(this, true, "projectionFar", 0.0f);
+  FdProjectionFar = &FStoreFdProjectionFar;
   FdProjectionFar->SetChangeKind(chRedrawGeometry);
   AddField(FdProjectionFar);
-  FdUp = new TSFVec3f(this, true, "up", TVector3(0.0f, 0.0f, 0.0f));
+  FdUp = &FStoreFdUp;
   FdUp->SetChangeKind(chRedrawGeometry);
   AddField(FdUp);
-  static const TX3DNodeClass AllowedFdDefaultShadowMap[] = {&TGeneratedShadowMapNode::StaticClassInfo()};
-  FdDefaultShadowMap = new TSFNode(this, false, "defaultShadowMap", TX3DNodeClassesShared(AllowedFdDefaultShadowMap));
+  FdDefaultShadowMap = &FStoreFdDefaultShadowMap;
   FdDefaultShadowMap->SetChangeKind(chRebuildAll);
   AddField(FdDefaultShadowMap);
 }
@@ -602,12 +855,20 @@ const TX3DNodeClassInfo& TAbstractScriptNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractScriptNodeGen::TAbstractScriptNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractScriptNodeGen() {
+  static const std::string Names[] = {"url"};
+  return Names;
+}
+TAbstractScriptNodeGen::TAbstractScriptNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdUrl(this, true, FieldNamesOfTAbstractScriptNodeGen()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TAbstractScriptNodeGen::~TAbstractScriptNodeGen() { Teardown(); }
+
 void TAbstractScriptNodeGen::CreateFieldsAndEvents() {
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);
 }
@@ -617,16 +878,26 @@ const TX3DNodeClassInfo& TAbstractSensorNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractSensorNode::TAbstractSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractSensorNode() {
+  static const std::string Names[] = {"enabled", "isActive", "description"};
+  return Names;
+}
+TAbstractSensorNode::TAbstractSensorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000100010000ULL), BaseUrl),
+      FStoreFdEnabled(this, true, FieldNamesOfTAbstractSensorNode()[0], true),
+      FStoreEventIsActive(this, FieldNamesOfTAbstractSensorNode()[1], false),
+      FStoreFdDescription(this, true, FieldNamesOfTAbstractSensorNode()[2], "") {
   CreateFieldsAndEvents();
 }
 
+TAbstractSensorNode::~TAbstractSensorNode() { Teardown(); }
+
 void TAbstractSensorNode::CreateFieldsAndEvents() {
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   AddField(FdEnabled);
-  EventIsActive = new TSFBoolEvent(this, "isActive", false);
+  EventIsActive = &FStoreEventIsActive;
   AddEvent(EventIsActive);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
 }
 
@@ -636,9 +907,12 @@ const TX3DNodeClassInfo& TAbstractSeparatorNode_1Gen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractSeparatorNode_1Gen::TAbstractSeparatorNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractSeparatorNode_1Gen::TAbstractSeparatorNode_1Gen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TAbstractSeparatorNode_1Gen::~TAbstractSeparatorNode_1Gen() { Teardown(); }
 
 void TAbstractSeparatorNode_1Gen::CreateFieldsAndEvents() {
 }
@@ -648,21 +922,33 @@ const TX3DNodeClassInfo& TAbstractSequencerNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractSequencerNode::TAbstractSequencerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractSequencerNode() {
+  static const std::string Names[] = {"next", "previous", "set_fraction", "key", "forceContinuousValue_changed"};
+  return Names;
+}
+TAbstractSequencerNode::TAbstractSequencerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000300010000ULL), BaseUrl),
+      FStoreEventNext(this, FieldNamesOfTAbstractSequencerNode()[0], true),
+      FStoreEventPrevious(this, FieldNamesOfTAbstractSequencerNode()[1], true),
+      FStoreEventSet_fraction(this, FieldNamesOfTAbstractSequencerNode()[2], true),
+      FStoreFdKey(this, true, FieldNamesOfTAbstractSequencerNode()[3], {}),
+      FStoreFdForceContinuousValue_changed(this, true, FieldNamesOfTAbstractSequencerNode()[4], false) {
   CreateFieldsAndEvents();
 }
 
+TAbstractSequencerNode::~TAbstractSequencerNode() { Teardown(); }
+
 void TAbstractSequencerNode::CreateFieldsAndEvents() {
-  EventNext = new TSFBoolEvent(this, "next", true);
+  EventNext = &FStoreEventNext;
   AddEvent(EventNext);
-  EventPrevious = new TSFBoolEvent(this, "previous", true);
+  EventPrevious = &FStoreEventPrevious;
   AddEvent(EventPrevious);
-  EventSet_fraction = new TSFFloatEvent(this, "set_fraction", true);
+  EventSet_fraction = &FStoreEventSet_fraction;
   AddEvent(EventSet_fraction);
-  FdKey = new TMFFloat(this, true, "key", {});
+  FdKey = &FStoreFdKey;
   FdKey->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKey);
-  FdForceContinuousValue_changed = new TSFBool(this, true, "forceContinuousValue_changed", false);
+  FdForceContinuousValue_changed = &FStoreFdForceContinuousValue_changed;
   FdForceContinuousValue_changed->SetChangeKind(chRedrawNonGeometry);
   AddField(FdForceContinuousValue_changed);
 }
@@ -677,22 +963,34 @@ const TX3DNodeClassInfo& TAbstractShaderNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractShaderNode() {
+  static const std::string Names[] = {"activate", "isSelected", "isValid", "language"};
+  return Names;
+}
 static const std::string TAbstractShaderNode_languageNames[] = {"", "CG", "GLSL", "HLSL"};
-TAbstractShaderNode::TAbstractShaderNode(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceChildNode(Name, BaseUrl) {
+TAbstractShaderNode::TAbstractShaderNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0002000300010000ULL), BaseUrl),
+      FStoreEventActivate(this, FieldNamesOfTAbstractShaderNode()[0], true),
+      FStoreEventIsSelected(this, FieldNamesOfTAbstractShaderNode()[1], false),
+      FStoreEventIsValid(this, FieldNamesOfTAbstractShaderNode()[2], false),
+      FStoreFdLanguage(this, false, FieldNamesOfTAbstractShaderNode()[3], TAbstractShaderNode_languageNames, 4, 0) {
   CreateFieldsAndEvents();
 }
 
+TAbstractShaderNode::~TAbstractShaderNode() { Teardown(); }
+
 void TAbstractShaderNode::CreateFieldsAndEvents() {
-  EventActivate = new TSFBoolEvent(this, "activate", true);
+  EventActivate = &FStoreEventActivate;
   AddEvent(EventActivate);
-  EventIsSelected = new TSFBoolEvent(this, "isSelected", false);
+  EventIsSelected = &FStoreEventIsSelected;
   AddEvent(EventIsSelected);
-  EventIsValid = new TSFBoolEvent(this, "isValid", false);
+  EventIsValid = &FStoreEventIsValid;
   AddEvent(EventIsValid);
-  FdLanguage = new TSFStringEnum(this, false, "language", TAbstractShaderNode_languageNames, 4, 0);
+  FdLanguage = &FStoreFdLanguage;
   FdLanguage->SetChangeKind(chRebuildAll);
   AddField(FdLanguage);
-  SetDefaultContainerField("shaders");
+  static const std::string Container("shaders");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractShapeNodeGen::StaticClassInfo() {
@@ -700,36 +998,56 @@ const TX3DNodeClassInfo& TAbstractShapeNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractShapeNodeGen() {
+  static const std::string Names[] = {"appearance", "geometry", "bboxCenter", "bboxSize", "visible", "shading", "collision"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTAbstractShapeNodeGenFdAppearance() {
+  static const TX3DNodeClass Classes[] = {&TAppearanceNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAbstractShapeNodeGenFdGeometry() {
+  static const TX3DNodeClass Classes[] = {&TAbstractGeometryNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TAbstractShapeNodeGen_shadingNames[] = {"DEFAULT", "GOURAUD", "PHONG", "WIREFRAME"};
 static const std::string TAbstractShapeNodeGen_collisionNames[] = {"DEFAULT", "BOX", "NONE"};
-TAbstractShapeNodeGen::TAbstractShapeNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractShapeNodeGen::TAbstractShapeNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0008000000030000ULL), BaseUrl),
+      FStoreFdAppearance(this, true, FieldNamesOfTAbstractShapeNodeGen()[0], AllowedTAbstractShapeNodeGenFdAppearance()),
+      FStoreFdGeometry(this, true, FieldNamesOfTAbstractShapeNodeGen()[1], AllowedTAbstractShapeNodeGenFdGeometry()),
+      FStoreFdBboxCenter(this, true, FieldNamesOfTAbstractShapeNodeGen()[2], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, true, FieldNamesOfTAbstractShapeNodeGen()[3], TVector3(-1.0f, -1.0f, -1.0f)),
+      FStoreFdVisible(this, true, FieldNamesOfTAbstractShapeNodeGen()[4], true),
+      FStoreFdShading(this, true, FieldNamesOfTAbstractShapeNodeGen()[5], TAbstractShapeNodeGen_shadingNames, 4, 0),
+      FStoreFdCollision(this, false, FieldNamesOfTAbstractShapeNodeGen()[6], TAbstractShapeNodeGen_collisionNames, 3, 0) {
   CreateFieldsAndEvents();
 }
 
+TAbstractShapeNodeGen::~TAbstractShapeNodeGen() { Teardown(); }
+
 void TAbstractShapeNodeGen::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdAppearance[] = {&TAppearanceNode::StaticClassInfo()};
-  FdAppearance = new TSFNode(this, true, "appearance", TX3DNodeClassesShared(AllowedFdAppearance));
+  FdAppearance = &FStoreFdAppearance;
   FdAppearance->SetChangeKind(static_cast<TX3DChangeKind>(2));
   FdAppearance->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdAppearance);
-  static const TX3DNodeClass AllowedFdGeometry[] = {&TAbstractGeometryNode::StaticClassInfo()};
-  FdGeometry = new TSFNode(this, true, "geometry", TX3DNodeClassesShared(AllowedFdGeometry));
+  FdGeometry = &FStoreFdGeometry;
   FdGeometry->SetChangeKind(static_cast<TX3DChangeKind>(2));
   AddField(FdGeometry);
-  FdBboxCenter = new TSFVec3f(this, true, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter = &FStoreFdBboxCenter;
   FdBboxCenter->SetChangeKind(static_cast<TX3DChangeKind>(2));
   AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, true, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize = &FStoreFdBboxSize;
   FdBboxSize->SetChangeKind(static_cast<TX3DChangeKind>(2));
   AddField(FdBboxSize);
-  FdVisible = new TSFBool(this, true, "visible", true);
+  FdVisible = &FStoreFdVisible;
   FdVisible->SetChangeKind(chRedrawNonGeometry);
   FdVisible->SetAlternativeName("render", 0);
   AddField(FdVisible);
-  FdShading = new TSFStringEnum(this, true, "shading", TAbstractShapeNodeGen_shadingNames, 4, 0);
+  FdShading = &FStoreFdShading;
   FdShading->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShading);
-  FdCollision = new TSFStringEnum(this, false, "collision", TAbstractShapeNodeGen_collisionNames, 3, 0);
+  FdCollision = &FStoreFdCollision;
   FdCollision->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCollision);
 }
@@ -749,18 +1067,28 @@ const TX3DNodeClassInfo& TAbstractSoundNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractSoundNode::TAbstractSoundNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractSoundNode() {
+  static const std::string Names[] = {"description", "enabled"};
+  return Names;
+}
+TAbstractSoundNode::TAbstractSoundNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdDescription(this, true, FieldNamesOfTAbstractSoundNode()[0], ""),
+      FStoreFdEnabled(this, true, FieldNamesOfTAbstractSoundNode()[1], true) {
   CreateFieldsAndEvents();
 }
 
+TAbstractSoundNode::~TAbstractSoundNode() { Teardown(); }
+
 void TAbstractSoundNode::CreateFieldsAndEvents() {
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   FdDescription->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDescription);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  SetDefaultContainerField("children");
+  static const std::string Container("children");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractTextureCoordinateNode::StaticClassInfo() {
@@ -768,12 +1096,16 @@ const TX3DNodeClassInfo& TAbstractTextureCoordinateNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractTextureCoordinateNode::TAbstractTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometricPropertyNode(Name, BaseUrl) {
+TAbstractTextureCoordinateNode::TAbstractTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
 
+TAbstractTextureCoordinateNode::~TAbstractTextureCoordinateNode() { Teardown(); }
+
 void TAbstractTextureCoordinateNode::CreateFieldsAndEvents() {
-  SetDefaultContainerField("texCoord");
+  static const std::string Container("texCoord");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractTextureNodeGen::StaticClassInfo() {
@@ -781,12 +1113,16 @@ const TX3DNodeClassInfo& TAbstractTextureNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractTextureNodeGen::TAbstractTextureNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceChildNode(Name, BaseUrl) {
+TAbstractTextureNodeGen::TAbstractTextureNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
 
+TAbstractTextureNodeGen::~TAbstractTextureNodeGen() { Teardown(); }
+
 void TAbstractTextureNodeGen::CreateFieldsAndEvents() {
-  SetDefaultContainerField("texture");
+  static const std::string Container("texture");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractTextureTransformNodeGen::StaticClassInfo() {
@@ -794,12 +1130,16 @@ const TX3DNodeClassInfo& TAbstractTextureTransformNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractTextureTransformNodeGen::TAbstractTextureTransformNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceChildNode(Name, BaseUrl) {
+TAbstractTextureTransformNodeGen::TAbstractTextureTransformNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
 
+TAbstractTextureTransformNodeGen::~TAbstractTextureTransformNodeGen() { Teardown(); }
+
 void TAbstractTextureTransformNodeGen::CreateFieldsAndEvents() {
-  SetDefaultContainerField("textureTransform");
+  static const std::string Container("textureTransform");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractTimeDependentNodeGen::StaticClassInfo() {
@@ -807,33 +1147,49 @@ const TX3DNodeClassInfo& TAbstractTimeDependentNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractTimeDependentNodeGen::TAbstractTimeDependentNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractTimeDependentNodeGen() {
+  static const std::string Names[] = {"description", "loop", "pauseTime", "resumeTime", "startTime", "stopTime", "elapsedTime", "isActive", "isPaused"};
+  return Names;
+}
+TAbstractTimeDependentNodeGen::TAbstractTimeDependentNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0007000300010000ULL), BaseUrl),
+      FStoreFdDescription(this, true, FieldNamesOfTAbstractTimeDependentNodeGen()[0], ""),
+      FStoreFdLoop(this, true, FieldNamesOfTAbstractTimeDependentNodeGen()[1], false),
+      FStoreFdPauseTime(this, true, FieldNamesOfTAbstractTimeDependentNodeGen()[2], 0.0),
+      FStoreFdResumeTime(this, true, FieldNamesOfTAbstractTimeDependentNodeGen()[3], 0.0),
+      FStoreFdStartTime(this, true, FieldNamesOfTAbstractTimeDependentNodeGen()[4], 0.0),
+      FStoreFdStopTime(this, true, FieldNamesOfTAbstractTimeDependentNodeGen()[5], 0.0),
+      FStoreEventElapsedTime(this, FieldNamesOfTAbstractTimeDependentNodeGen()[6], false),
+      FStoreEventIsActive(this, FieldNamesOfTAbstractTimeDependentNodeGen()[7], false),
+      FStoreEventIsPaused(this, FieldNamesOfTAbstractTimeDependentNodeGen()[8], false) {
   CreateFieldsAndEvents();
 }
 
+TAbstractTimeDependentNodeGen::~TAbstractTimeDependentNodeGen() { Teardown(); }
+
 void TAbstractTimeDependentNodeGen::CreateFieldsAndEvents() {
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  FdLoop = new TSFBool(this, true, "loop", false);
+  FdLoop = &FStoreFdLoop;
   FdLoop->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLoop);
-  FdPauseTime = new TSFTime(this, true, "pauseTime", 0.0);
+  FdPauseTime = &FStoreFdPauseTime;
   FdPauseTime->SetChangeKind(chTimeControl);
   AddField(FdPauseTime);
-  FdResumeTime = new TSFTime(this, true, "resumeTime", 0.0);
+  FdResumeTime = &FStoreFdResumeTime;
   FdResumeTime->SetChangeKind(chTimeControl);
   AddField(FdResumeTime);
-  FdStartTime = new TSFTime(this, true, "startTime", 0.0);
+  FdStartTime = &FStoreFdStartTime;
   FdStartTime->SetChangeKind(chTimeControl);
   AddField(FdStartTime);
-  FdStopTime = new TSFTime(this, true, "stopTime", 0.0);
+  FdStopTime = &FStoreFdStopTime;
   FdStopTime->SetChangeKind(chTimeControl);
   AddField(FdStopTime);
-  EventElapsedTime = new TSFTimeEvent(this, "elapsedTime", false);
+  EventElapsedTime = &FStoreEventElapsedTime;
   AddEvent(EventElapsedTime);
-  EventIsActive = new TSFBoolEvent(this, "isActive", false);
+  EventIsActive = &FStoreEventIsActive;
   AddEvent(EventIsActive);
-  EventIsPaused = new TSFBoolEvent(this, "isPaused", false);
+  EventIsPaused = &FStoreEventIsPaused;
   AddEvent(EventIsPaused);
 }
 
@@ -843,9 +1199,12 @@ const TX3DNodeClassInfo& TAbstractTransformationNode_1::StaticClassInfo() {
   return Info;
 }
 
-TAbstractTransformationNode_1::TAbstractTransformationNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractTransformationNode_1::TAbstractTransformationNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TAbstractTransformationNode_1::~TAbstractTransformationNode_1() { Teardown(); }
 
 void TAbstractTransformationNode_1::CreateFieldsAndEvents() {
 }
@@ -855,9 +1214,12 @@ const TX3DNodeClassInfo& TAbstractTriggerNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractTriggerNode::TAbstractTriggerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TAbstractTriggerNode::TAbstractTriggerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TAbstractTriggerNode::~TAbstractTriggerNode() { Teardown(); }
 
 void TAbstractTriggerNode::CreateFieldsAndEvents() {
 }
@@ -867,15 +1229,24 @@ const TX3DNodeClassInfo& TAbstractVertexAttributeNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractVertexAttributeNode::TAbstractVertexAttributeNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometricPropertyNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractVertexAttributeNode() {
+  static const std::string Names[] = {"name"};
+  return Names;
+}
+TAbstractVertexAttributeNode::TAbstractVertexAttributeNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdName(this, false, FieldNamesOfTAbstractVertexAttributeNode()[0], "") {
   CreateFieldsAndEvents();
 }
 
+TAbstractVertexAttributeNode::~TAbstractVertexAttributeNode() { Teardown(); }
+
 void TAbstractVertexAttributeNode::CreateFieldsAndEvents() {
-  FdName = new TSFString(this, false, "name", "");
+  FdName = &FStoreFdName;
   FdName->SetChangeKind(chRedrawNonGeometry);
   AddField(FdName);
-  SetDefaultContainerField("attrib");
+  static const std::string Container("attrib");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractVolumeDataNode::StaticClassInfo() {
@@ -883,24 +1254,36 @@ const TX3DNodeClassInfo& TAbstractVolumeDataNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractVolumeDataNode::TAbstractVolumeDataNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractVolumeDataNode() {
+  static const std::string Names[] = {"dimensions", "bboxDisplay", "visible", "bboxCenter", "bboxSize"};
+  return Names;
+}
+TAbstractVolumeDataNode::TAbstractVolumeDataNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
+      FStoreFdDimensions(this, true, FieldNamesOfTAbstractVolumeDataNode()[0], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdBboxDisplay(this, true, FieldNamesOfTAbstractVolumeDataNode()[1], false),
+      FStoreFdVisible(this, true, FieldNamesOfTAbstractVolumeDataNode()[2], true),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTAbstractVolumeDataNode()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTAbstractVolumeDataNode()[4], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
+TAbstractVolumeDataNode::~TAbstractVolumeDataNode() { Teardown(); }
+
 void TAbstractVolumeDataNode::CreateFieldsAndEvents() {
-  FdDimensions = new TSFVec3f(this, true, "dimensions", TVector3(1.0f, 1.0f, 1.0f));
+  FdDimensions = &FStoreFdDimensions;
   FdDimensions->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDimensions);
-  FdBboxDisplay = new TSFBool(this, true, "bboxDisplay", false);
+  FdBboxDisplay = &FStoreFdBboxDisplay;
   FdBboxDisplay->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxDisplay);
-  FdVisible = new TSFBool(this, true, "visible", true);
+  FdVisible = &FStoreFdVisible;
   FdVisible->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVisible);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter = &FStoreFdBboxCenter;
   FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize = &FStoreFdBboxSize;
   FdBboxSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxSize);
 }
@@ -910,16 +1293,26 @@ const TX3DNodeClassInfo& TAbstractBindableNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractBindableNodeGen::TAbstractBindableNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractBindableNodeGen() {
+  static const std::string Names[] = {"set_bind", "bindTime", "isBound"};
+  return Names;
+}
+TAbstractBindableNodeGen::TAbstractBindableNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000300010000ULL), BaseUrl),
+      FStoreEventSet_bind(this, FieldNamesOfTAbstractBindableNodeGen()[0], true),
+      FStoreEventBindTime(this, FieldNamesOfTAbstractBindableNodeGen()[1], false),
+      FStoreEventIsBound(this, FieldNamesOfTAbstractBindableNodeGen()[2], false) {
   CreateFieldsAndEvents();
 }
 
+TAbstractBindableNodeGen::~TAbstractBindableNodeGen() { Teardown(); }
+
 void TAbstractBindableNodeGen::CreateFieldsAndEvents() {
-  EventSet_bind = new TSFBoolEvent(this, "set_bind", true);
+  EventSet_bind = &FStoreEventSet_bind;
   AddEvent(EventSet_bind);
-  EventBindTime = new TSFTimeEvent(this, "bindTime", false);
+  EventBindTime = &FStoreEventBindTime;
   AddEvent(EventBindTime);
-  EventIsBound = new TSFBoolEvent(this, "isBound", false);
+  EventIsBound = &FStoreEventIsBound;
   AddEvent(EventIsBound);
 }
 
@@ -928,12 +1321,20 @@ const TX3DNodeClassInfo& TAbstractChaserNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractChaserNode::TAbstractChaserNode(const std::string& Name, const std::string& BaseUrl) : TAbstractFollowerNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractChaserNode() {
+  static const std::string Names[] = {"duration"};
+  return Names;
+}
+TAbstractChaserNode::TAbstractChaserNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractFollowerNode(internal::NodeCapacityHinted(Name, 0x0002000100010000ULL), BaseUrl),
+      FStoreFdDuration(this, false, FieldNamesOfTAbstractChaserNode()[0], 0.0) {
   CreateFieldsAndEvents();
 }
 
+TAbstractChaserNode::~TAbstractChaserNode() { Teardown(); }
+
 void TAbstractChaserNode::CreateFieldsAndEvents() {
-  FdDuration = new TSFTime(this, false, "duration", 0.0);
+  FdDuration = &FStoreFdDuration;
   FdDuration->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDuration);
 }
@@ -943,16 +1344,25 @@ const TX3DNodeClassInfo& TAbstractColorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractColorNode() {
+  static const std::string Names[] = {"mode"};
+  return Names;
+}
 static const std::string TAbstractColorNode_modeNames[] = {"REPLACE", "MODULATE"};
-TAbstractColorNode::TAbstractColorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometricPropertyNode(Name, BaseUrl) {
+TAbstractColorNode::TAbstractColorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdMode(this, false, FieldNamesOfTAbstractColorNode()[0], TAbstractColorNode_modeNames, 2, 0) {
   CreateFieldsAndEvents();
 }
 
+TAbstractColorNode::~TAbstractColorNode() { Teardown(); }
+
 void TAbstractColorNode::CreateFieldsAndEvents() {
-  FdMode = new TSFStringEnum(this, false, "mode", TAbstractColorNode_modeNames, 2, 0);
+  FdMode = &FStoreFdMode;
   FdMode->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMode);
-  SetDefaultContainerField("color");
+  static const std::string Container("color");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractComposedGeometryNodeGen::StaticClassInfo() {
@@ -960,63 +1370,105 @@ const TX3DNodeClassInfo& TAbstractComposedGeometryNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractComposedGeometryNodeGen::TAbstractComposedGeometryNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractComposedGeometryNodeGen() {
+  static const std::string Names[] = {"attrib", "color", "coord", "fogCoord", "normal", "tangent", "texCoord", "ccw", "colorPerVertex", "normalPerVertex", "solid", "radianceTransfer", "skinWeights0", "skinJoints0"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTAbstractComposedGeometryNodeGenFdAttrib() {
+  static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAbstractComposedGeometryNodeGenFdColor() {
+  static const TX3DNodeClass Classes[] = {&TAbstractColorNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAbstractComposedGeometryNodeGenFdCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAbstractComposedGeometryNodeGenFdFogCoord() {
+  static const TX3DNodeClass Classes[] = {&TFogCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAbstractComposedGeometryNodeGenFdNormal() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNormalNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAbstractComposedGeometryNodeGenFdTangent() {
+  static const TX3DNodeClass Classes[] = {&TTangentNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAbstractComposedGeometryNodeGenFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TAbstractComposedGeometryNodeGen::TAbstractComposedGeometryNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x000F000000070001ULL), BaseUrl),
+      FStoreFdAttrib(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[0], AllowedTAbstractComposedGeometryNodeGenFdAttrib()),
+      FStoreFdColor(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[1], AllowedTAbstractComposedGeometryNodeGenFdColor()),
+      FStoreFdCoord(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[2], AllowedTAbstractComposedGeometryNodeGenFdCoord()),
+      FStoreFdFogCoord(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[3], AllowedTAbstractComposedGeometryNodeGenFdFogCoord()),
+      FStoreFdNormal(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[4], AllowedTAbstractComposedGeometryNodeGenFdNormal()),
+      FStoreFdTangent(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[5], AllowedTAbstractComposedGeometryNodeGenFdTangent()),
+      FStoreFdTexCoord(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[6], AllowedTAbstractComposedGeometryNodeGenFdTexCoord()),
+      FStoreFdCcw(this, false, FieldNamesOfTAbstractComposedGeometryNodeGen()[7], true),
+      FStoreFdColorPerVertex(this, false, FieldNamesOfTAbstractComposedGeometryNodeGen()[8], true),
+      FStoreFdNormalPerVertex(this, false, FieldNamesOfTAbstractComposedGeometryNodeGen()[9], true),
+      FStoreFdSolid(this, false, FieldNamesOfTAbstractComposedGeometryNodeGen()[10], true),
+      FStoreFdRadianceTransfer(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[11], {}),
+      FStoreFdSkinWeights0(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[12], {}),
+      FStoreFdSkinJoints0(this, true, FieldNamesOfTAbstractComposedGeometryNodeGen()[13], {}) {
   CreateFieldsAndEvents();
 }
 
+TAbstractComposedGeometryNodeGen::~TAbstractComposedGeometryNodeGen() { Teardown(); }
+
 void TAbstractComposedGeometryNodeGen::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdAttrib[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
-  FdAttrib = new TMFNode(this, true, "attrib", TX3DNodeClassesShared(AllowedFdAttrib));
+  FdAttrib = &FStoreFdAttrib;
   FdAttrib->SetChangeKind(chGeometry);
   AddField(FdAttrib);
-  static const TX3DNodeClass AllowedFdColor[] = {&TAbstractColorNode::StaticClassInfo()};
-  FdColor = new TSFNode(this, true, "color", TX3DNodeClassesShared(AllowedFdColor));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chGeometry);
   FdColor->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdColor);
-  static const TX3DNodeClass AllowedFdCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdCoord = new TSFNode(this, true, "coord", TX3DNodeClassesShared(AllowedFdCoord));
+  FdCoord = &FStoreFdCoord;
   FdCoord->SetChangeKind(chGeometry);
   FdCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdCoord);
-  static const TX3DNodeClass AllowedFdFogCoord[] = {&TFogCoordinateNode::StaticClassInfo()};
-  FdFogCoord = new TSFNode(this, true, "fogCoord", TX3DNodeClassesShared(AllowedFdFogCoord));
+  FdFogCoord = &FStoreFdFogCoord;
   FdFogCoord->SetChangeKind(chGeometry);
   AddField(FdFogCoord);
-  static const TX3DNodeClass AllowedFdNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
-  FdNormal = new TSFNode(this, true, "normal", TX3DNodeClassesShared(AllowedFdNormal));
+  FdNormal = &FStoreFdNormal;
   FdNormal->SetChangeKind(chGeometry);
   FdNormal->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdNormal);
-  static const TX3DNodeClass AllowedFdTangent[] = {&TTangentNode::StaticClassInfo()};
-  FdTangent = new TSFNode(this, true, "tangent", TX3DNodeClassesShared(AllowedFdTangent));
+  FdTangent = &FStoreFdTangent;
   FdTangent->SetChangeKind(chGeometry);
   FdTangent->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdTangent);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TAbstractTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chGeometry);
   FdTexCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdTexCoord);
-  FdCcw = new TSFBool(this, false, "ccw", true);
+  FdCcw = &FStoreFdCcw;
   FdCcw->SetChangeKind(chGeometry);
   AddField(FdCcw);
-  FdColorPerVertex = new TSFBool(this, false, "colorPerVertex", true);
+  FdColorPerVertex = &FStoreFdColorPerVertex;
   FdColorPerVertex->SetChangeKind(chGeometry);
   AddField(FdColorPerVertex);
-  FdNormalPerVertex = new TSFBool(this, false, "normalPerVertex", true);
+  FdNormalPerVertex = &FStoreFdNormalPerVertex;
   FdNormalPerVertex->SetChangeKind(chGeometry);
   AddField(FdNormalPerVertex);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  FdRadianceTransfer = new TMFVec3f(this, true, "radianceTransfer", {});
+  FdRadianceTransfer = &FStoreFdRadianceTransfer;
   FdRadianceTransfer->SetChangeKind(chGeometry);
   AddField(FdRadianceTransfer);
-  FdSkinWeights0 = new TMFVec4f(this, true, "skinWeights0", {});
+  FdSkinWeights0 = &FStoreFdSkinWeights0;
   FdSkinWeights0->SetChangeKind(chGeometry);
   AddField(FdSkinWeights0);
-  FdSkinJoints0 = new TMFInt32(this, true, "skinJoints0", {});
+  FdSkinJoints0 = &FStoreFdSkinJoints0;
   FdSkinJoints0->SetChangeKind(chGeometry);
   AddField(FdSkinJoints0);
 }
@@ -1043,12 +1495,16 @@ const TX3DNodeClassInfo& TAbstractCoordinateNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractCoordinateNodeGen::TAbstractCoordinateNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometricPropertyNode(Name, BaseUrl) {
+TAbstractCoordinateNodeGen::TAbstractCoordinateNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
 
+TAbstractCoordinateNodeGen::~TAbstractCoordinateNodeGen() { Teardown(); }
+
 void TAbstractCoordinateNodeGen::CreateFieldsAndEvents() {
-  SetDefaultContainerField("coord");
+  static const std::string Container("coord");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractCubicBezierInterpolatorNodeGen::StaticClassInfo() {
@@ -1056,12 +1512,20 @@ const TX3DNodeClassInfo& TAbstractCubicBezierInterpolatorNodeGen::StaticClassInf
   return Info;
 }
 
-TAbstractCubicBezierInterpolatorNodeGen::TAbstractCubicBezierInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractInterpolatorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractCubicBezierInterpolatorNodeGen() {
+  static const std::string Names[] = {"controlPoints"};
+  return Names;
+}
+TAbstractCubicBezierInterpolatorNodeGen::TAbstractCubicBezierInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0004000100010000ULL), BaseUrl),
+      FStoreFdControlPoints(this, true, FieldNamesOfTAbstractCubicBezierInterpolatorNodeGen()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TAbstractCubicBezierInterpolatorNodeGen::~TAbstractCubicBezierInterpolatorNodeGen() { Teardown(); }
+
 void TAbstractCubicBezierInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdControlPoints = new TMFVec4f(this, true, "controlPoints", {});
+  FdControlPoints = &FStoreFdControlPoints;
   FdControlPoints->SetChangeKind(chRedrawNonGeometry);
   AddField(FdControlPoints);
 }
@@ -1071,18 +1535,28 @@ const TX3DNodeClassInfo& TAbstractDamperNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractDamperNode::TAbstractDamperNode(const std::string& Name, const std::string& BaseUrl) : TAbstractFollowerNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractDamperNode() {
+  static const std::string Names[] = {"tau", "tolerance", "order"};
+  return Names;
+}
+TAbstractDamperNode::TAbstractDamperNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractFollowerNode(internal::NodeCapacityHinted(Name, 0x0004000100010000ULL), BaseUrl),
+      FStoreFdTau(this, true, FieldNamesOfTAbstractDamperNode()[0], 0.0),
+      FStoreFdTolerance(this, true, FieldNamesOfTAbstractDamperNode()[1], -1.0f),
+      FStoreFdOrder(this, false, FieldNamesOfTAbstractDamperNode()[2], 0) {
   CreateFieldsAndEvents();
 }
 
+TAbstractDamperNode::~TAbstractDamperNode() { Teardown(); }
+
 void TAbstractDamperNode::CreateFieldsAndEvents() {
-  FdTau = new TSFTime(this, true, "tau", 0.0);
+  FdTau = &FStoreFdTau;
   FdTau->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTau);
-  FdTolerance = new TSFFloat(this, true, "tolerance", -1.0f);
+  FdTolerance = &FStoreFdTolerance;
   FdTolerance->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTolerance);
-  FdOrder = new TSFInt32(this, false, "order", 0);
+  FdOrder = &FStoreFdOrder;
   FdOrder->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOrder);
 }
@@ -1092,18 +1566,28 @@ const TX3DNodeClassInfo& TAbstractDirectionalLightNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractDirectionalLightNodeGen::TAbstractDirectionalLightNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractPunctualLightNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractDirectionalLightNodeGen() {
+  static const std::string Names[] = {"direction", "projectionRectangle", "projectionLocation"};
+  return Names;
+}
+TAbstractDirectionalLightNodeGen::TAbstractDirectionalLightNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractPunctualLightNode(internal::NodeCapacityHinted(Name, 0x0013000000020001ULL), BaseUrl),
+      FStoreFdDirection(this, true, FieldNamesOfTAbstractDirectionalLightNodeGen()[0], TVector3(0.0f, 0.0f, -1.0f)),
+      FStoreFdProjectionRectangle(this, true, FieldNamesOfTAbstractDirectionalLightNodeGen()[1], TVector4(0.0f, 0.0f, 0.0f, 0.0f)),
+      FStoreFdProjectionLocation(this, true, FieldNamesOfTAbstractDirectionalLightNodeGen()[2], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TAbstractDirectionalLightNodeGen::~TAbstractDirectionalLightNodeGen() { Teardown(); }
+
 void TAbstractDirectionalLightNodeGen::CreateFieldsAndEvents() {
-  FdDirection = new TSFVec3f(this, true, "direction", TVector3(0.0f, 0.0f, -1.0f));
+  FdDirection = &FStoreFdDirection;
   FdDirection->SetChangeKind(chLightPlacement);
   AddField(FdDirection);
-  FdProjectionRectangle = new TSFVec4f(this, true, "projectionRectangle", TVector4(0.0f, 0.0f, 0.0f, 0.0f));
+  FdProjectionRectangle = &FStoreFdProjectionRectangle;
   FdProjectionRectangle->SetChangeKind(chRedrawGeometry);
   AddField(FdProjectionRectangle);
-  FdProjectionLocation = new TSFVec3f(this, true, "projectionLocation", TVector3(0.0f, 0.0f, 0.0f));
+  FdProjectionLocation = &FStoreFdProjectionLocation;
   FdProjectionLocation->SetChangeKind(chRedrawGeometry);
   AddField(FdProjectionLocation);
 }
@@ -1119,20 +1603,31 @@ const TX3DNodeClassInfo& TAbstractEnvironmentalSensorNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractEnvironmentalSensorNode::TAbstractEnvironmentalSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractEnvironmentalSensorNode() {
+  static const std::string Names[] = {"center", "size", "enterTime", "exitTime"};
+  return Names;
+}
+TAbstractEnvironmentalSensorNode::TAbstractEnvironmentalSensorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSensorNode(internal::NodeCapacityHinted(Name, 0x0005000300010000ULL), BaseUrl),
+      FStoreFdCenter(this, true, FieldNamesOfTAbstractEnvironmentalSensorNode()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdSize(this, true, FieldNamesOfTAbstractEnvironmentalSensorNode()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreEventEnterTime(this, FieldNamesOfTAbstractEnvironmentalSensorNode()[2], false),
+      FStoreEventExitTime(this, FieldNamesOfTAbstractEnvironmentalSensorNode()[3], false) {
   CreateFieldsAndEvents();
 }
 
+TAbstractEnvironmentalSensorNode::~TAbstractEnvironmentalSensorNode() { Teardown(); }
+
 void TAbstractEnvironmentalSensorNode::CreateFieldsAndEvents() {
-  FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chSensorRegion);
   AddField(FdCenter);
-  FdSize = new TSFVec3f(this, true, "size", TVector3(0.0f, 0.0f, 0.0f));
+  FdSize = &FStoreFdSize;
   FdSize->SetChangeKind(chSensorRegion);
   AddField(FdSize);
-  EventEnterTime = new TSFTimeEvent(this, "enterTime", false);
+  EventEnterTime = &FStoreEventEnterTime;
   AddEvent(EventEnterTime);
-  EventExitTime = new TSFTimeEvent(this, "exitTime", false);
+  EventExitTime = &FStoreEventExitTime;
   AddEvent(EventExitTime);
 }
 
@@ -1141,30 +1636,47 @@ const TX3DNodeClassInfo& TAbstractGroupingNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractGroupingNodeGen::TAbstractGroupingNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractInternalGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractGroupingNodeGen() {
+  static const std::string Names[] = {"addChildren", "removeChildren", "children", "bboxCenter", "bboxSize", "visible", "bboxDisplay"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTAbstractGroupingNodeGenFdChildren() {
+  static const TX3DNodeClass Classes[] = {&TAbstractChildNode::StaticClassInfo(), &TAbstractGeometryNode_1::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TAbstractGroupingNodeGen::TAbstractGroupingNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInternalGroupingNode(internal::NodeCapacityHinted(Name, 0x0006000200010001ULL), BaseUrl),
+      FStoreEventAddChildren(this, FieldNamesOfTAbstractGroupingNodeGen()[0], true),
+      FStoreEventRemoveChildren(this, FieldNamesOfTAbstractGroupingNodeGen()[1], true),
+      FStoreFdChildren(this, true, FieldNamesOfTAbstractGroupingNodeGen()[2], AllowedTAbstractGroupingNodeGenFdChildren()),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTAbstractGroupingNodeGen()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTAbstractGroupingNodeGen()[4], TVector3(-1.0f, -1.0f, -1.0f)),
+      FStoreFdVisible(this, true, FieldNamesOfTAbstractGroupingNodeGen()[5], true),
+      FStoreFdBboxDisplay(this, true, FieldNamesOfTAbstractGroupingNodeGen()[6], false) {
   CreateFieldsAndEvents();
 }
 
+TAbstractGroupingNodeGen::~TAbstractGroupingNodeGen() { Teardown(); }
+
 void TAbstractGroupingNodeGen::CreateFieldsAndEvents() {
-  EventAddChildren = new TMFNodeEvent(this, "addChildren", true);
+  EventAddChildren = &FStoreEventAddChildren;
   AddEvent(EventAddChildren);
-  EventRemoveChildren = new TMFNodeEvent(this, "removeChildren", true);
+  EventRemoveChildren = &FStoreEventRemoveChildren;
   AddEvent(EventRemoveChildren);
-  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractChildNode::StaticClassInfo(), &TAbstractGeometryNode_1::StaticClassInfo()};
-  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
+  FdChildren = &FStoreFdChildren;
   FdChildren->SetChangeKind(chChildren);
   AddField(FdChildren);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter = &FStoreFdBboxCenter;
   FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize = &FStoreFdBboxSize;
   FdBboxSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxSize);
-  FdVisible = new TSFBool(this, true, "visible", true);
+  FdVisible = &FStoreFdVisible;
   FdVisible->SetChangeKind(chVisibility);
   FdVisible->SetAlternativeName("render", 0);
   AddField(FdVisible);
-  FdBboxDisplay = new TSFBool(this, true, "bboxDisplay", false);
+  FdBboxDisplay = &FStoreFdBboxDisplay;
   FdBboxDisplay->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxDisplay);
 }
@@ -1174,9 +1686,12 @@ const TX3DNodeClassInfo& TAbstractKeyDeviceSensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractKeyDeviceSensorNodeGen::TAbstractKeyDeviceSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
+TAbstractKeyDeviceSensorNodeGen::TAbstractKeyDeviceSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSensorNode(internal::NodeCapacityHinted(Name, 0x0003000100010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TAbstractKeyDeviceSensorNodeGen::~TAbstractKeyDeviceSensorNodeGen() { Teardown(); }
 
 void TAbstractKeyDeviceSensorNodeGen::CreateFieldsAndEvents() {
 }
@@ -1186,9 +1701,12 @@ const TX3DNodeClassInfo& TAbstractNetworkSensorNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractNetworkSensorNode::TAbstractNetworkSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
+TAbstractNetworkSensorNode::TAbstractNetworkSensorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSensorNode(internal::NodeCapacityHinted(Name, 0x0003000100010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TAbstractNetworkSensorNode::~TAbstractNetworkSensorNode() { Teardown(); }
 
 void TAbstractNetworkSensorNode::CreateFieldsAndEvents() {
 }
@@ -1198,55 +1716,82 @@ const TX3DNodeClassInfo& TAbstractNurbsSurfaceGeometryNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractNurbsSurfaceGeometryNode::TAbstractNurbsSurfaceGeometryNode(const std::string& Name, const std::string& BaseUrl) : TAbstractParametricGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractNurbsSurfaceGeometryNode() {
+  static const std::string Names[] = {"controlPoint", "texCoord", "uTessellation", "vTessellation", "weight", "solid", "uClosed", "uDimension", "uKnot", "uOrder", "vClosed", "vDimension", "vKnot", "vOrder"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTAbstractNurbsSurfaceGeometryNodeFdControlPoint() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAbstractNurbsSurfaceGeometryNodeFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureCoordinateNode::StaticClassInfo(), &TNurbsTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TAbstractNurbsSurfaceGeometryNode::TAbstractNurbsSurfaceGeometryNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractParametricGeometryNode(internal::NodeCapacityHinted(Name, 0x000F000000030000ULL), BaseUrl),
+      FStoreFdControlPoint(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[0], AllowedTAbstractNurbsSurfaceGeometryNodeFdControlPoint()),
+      FStoreFdTexCoord(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[1], AllowedTAbstractNurbsSurfaceGeometryNodeFdTexCoord()),
+      FStoreFdUTessellation(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[2], 0),
+      FStoreFdVTessellation(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[3], 0),
+      FStoreFdWeight(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[4], {}),
+      FStoreFdSolid(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[5], true),
+      FStoreFdUClosed(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[6], false),
+      FStoreFdUDimension(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[7], 0),
+      FStoreFdUKnot(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[8], {}),
+      FStoreFdUOrder(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[9], 3),
+      FStoreFdVClosed(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[10], false),
+      FStoreFdVDimension(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[11], 0),
+      FStoreFdVKnot(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[12], {}),
+      FStoreFdVOrder(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[13], 3) {
   CreateFieldsAndEvents();
 }
 
+TAbstractNurbsSurfaceGeometryNode::~TAbstractNurbsSurfaceGeometryNode() { Teardown(); }
+
 void TAbstractNurbsSurfaceGeometryNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdControlPoint[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdControlPoint = new TSFNode(this, true, "controlPoint", TX3DNodeClassesShared(AllowedFdControlPoint));
+  FdControlPoint = &FStoreFdControlPoint;
   FdControlPoint->SetChangeKind(chGeometry);
   AddField(FdControlPoint);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TAbstractTextureCoordinateNode::StaticClassInfo(), &TNurbsTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chGeometry);
   AddField(FdTexCoord);
-  FdUTessellation = new TSFInt32(this, true, "uTessellation", 0);
+  FdUTessellation = &FStoreFdUTessellation;
   FdUTessellation->SetChangeKind(chGeometry);
   AddField(FdUTessellation);
-  FdVTessellation = new TSFInt32(this, true, "vTessellation", 0);
+  FdVTessellation = &FStoreFdVTessellation;
   FdVTessellation->SetChangeKind(chGeometry);
   AddField(FdVTessellation);
-  FdWeight = new TMFDouble(this, true, "weight", {});
+  FdWeight = &FStoreFdWeight;
   FdWeight->SetChangeKind(chGeometry);
   AddField(FdWeight);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  FdUClosed = new TSFBool(this, false, "uClosed", false);
+  FdUClosed = &FStoreFdUClosed;
   FdUClosed->SetChangeKind(chGeometry);
   AddField(FdUClosed);
-  FdUDimension = new TSFInt32(this, false, "uDimension", 0);
+  FdUDimension = &FStoreFdUDimension;
   FdUDimension->SetChangeKind(chGeometry);
   FdUDimension->SetMustBeNonnegative(true);
   AddField(FdUDimension);
-  FdUKnot = new TMFDouble(this, false, "uKnot", {});
+  FdUKnot = &FStoreFdUKnot;
   FdUKnot->SetChangeKind(chGeometry);
   AddField(FdUKnot);
-  FdUOrder = new TSFInt32(this, false, "uOrder", 3);
+  FdUOrder = &FStoreFdUOrder;
   FdUOrder->SetChangeKind(chGeometry);
   AddField(FdUOrder);
-  FdVClosed = new TSFBool(this, false, "vClosed", false);
+  FdVClosed = &FStoreFdVClosed;
   FdVClosed->SetChangeKind(chGeometry);
   AddField(FdVClosed);
-  FdVDimension = new TSFInt32(this, false, "vDimension", 0);
+  FdVDimension = &FStoreFdVDimension;
   FdVDimension->SetChangeKind(chGeometry);
   FdVDimension->SetMustBeNonnegative(true);
   AddField(FdVDimension);
-  FdVKnot = new TMFDouble(this, false, "vKnot", {});
+  FdVKnot = &FStoreFdVKnot;
   FdVKnot->SetChangeKind(chGeometry);
   AddField(FdVKnot);
-  FdVOrder = new TSFInt32(this, false, "vOrder", 3);
+  FdVOrder = &FStoreFdVOrder;
   FdVOrder->SetChangeKind(chGeometry);
   AddField(FdVOrder);
 }
@@ -1258,30 +1803,49 @@ const TX3DNodeClassInfo& TAbstractPickSensorNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractPickSensorNode() {
+  static const std::string Names[] = {"objectType", "pickingGeometry", "pickTarget", "pickedGeometry", "intersectionType", "sortOrder"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTAbstractPickSensorNodeFdPickingGeometry() {
+  static const TX3DNodeClass Classes[] = {&TAbstractGeometryNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAbstractPickSensorNodeFdPickTarget() {
+  static const TX3DNodeClass Classes[] = {&TAbstractGroupingNode::StaticClassInfo(), &TAbstractShapeNode::StaticClassInfo(), &TInlineNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TAbstractPickSensorNode_intersectionTypeNames[] = {"GEOMETRY", "BOUNDS"};
 static const std::string TAbstractPickSensorNode_sortOrderNames[] = {"ANY", "CLOSEST", "ALL", "ALL_SORTED"};
-TAbstractPickSensorNode::TAbstractPickSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
+TAbstractPickSensorNode::TAbstractPickSensorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSensorNode(internal::NodeCapacityHinted(Name, 0x0008000200020001ULL), BaseUrl),
+      FStoreFdObjectType(this, true, FieldNamesOfTAbstractPickSensorNode()[0], {"ALL"}),
+      FStoreFdPickingGeometry(this, true, FieldNamesOfTAbstractPickSensorNode()[1], AllowedTAbstractPickSensorNodeFdPickingGeometry()),
+      FStoreFdPickTarget(this, true, FieldNamesOfTAbstractPickSensorNode()[2], AllowedTAbstractPickSensorNodeFdPickTarget()),
+      FStoreEventPickedGeometry(this, FieldNamesOfTAbstractPickSensorNode()[3], false),
+      FStoreFdIntersectionType(this, false, FieldNamesOfTAbstractPickSensorNode()[4], TAbstractPickSensorNode_intersectionTypeNames, 2, 1),
+      FStoreFdSortOrder(this, false, FieldNamesOfTAbstractPickSensorNode()[5], TAbstractPickSensorNode_sortOrderNames, 4, 1) {
   CreateFieldsAndEvents();
 }
 
+TAbstractPickSensorNode::~TAbstractPickSensorNode() { Teardown(); }
+
 void TAbstractPickSensorNode::CreateFieldsAndEvents() {
-  FdObjectType = new TMFString(this, true, "objectType", {"ALL"});
+  FdObjectType = &FStoreFdObjectType;
   FdObjectType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdObjectType);
-  static const TX3DNodeClass AllowedFdPickingGeometry[] = {&TAbstractGeometryNode::StaticClassInfo()};
-  FdPickingGeometry = new TSFNode(this, true, "pickingGeometry", TX3DNodeClassesShared(AllowedFdPickingGeometry));
+  FdPickingGeometry = &FStoreFdPickingGeometry;
   FdPickingGeometry->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPickingGeometry);
-  static const TX3DNodeClass AllowedFdPickTarget[] = {&TAbstractGroupingNode::StaticClassInfo(), &TAbstractShapeNode::StaticClassInfo(), &TInlineNode::StaticClassInfo()};
-  FdPickTarget = new TMFNode(this, true, "pickTarget", TX3DNodeClassesShared(AllowedFdPickTarget));
+  FdPickTarget = &FStoreFdPickTarget;
   FdPickTarget->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPickTarget);
-  EventPickedGeometry = new TMFNodeEvent(this, "pickedGeometry", false);
+  EventPickedGeometry = &FStoreEventPickedGeometry;
   AddEvent(EventPickedGeometry);
-  FdIntersectionType = new TSFStringEnum(this, false, "intersectionType", TAbstractPickSensorNode_intersectionTypeNames, 2, 1);
+  FdIntersectionType = &FStoreFdIntersectionType;
   FdIntersectionType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdIntersectionType);
-  FdSortOrder = new TSFStringEnum(this, false, "sortOrder", TAbstractPickSensorNode_sortOrderNames, 4, 1);
+  FdSortOrder = &FStoreFdSortOrder;
   FdSortOrder->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSortOrder);
 }
@@ -1291,12 +1855,20 @@ const TX3DNodeClassInfo& TAbstractPointingDeviceSensorNodeGen::StaticClassInfo()
   return Info;
 }
 
-TAbstractPointingDeviceSensorNodeGen::TAbstractPointingDeviceSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractPointingDeviceSensorNodeGen() {
+  static const std::string Names[] = {"isOver"};
+  return Names;
+}
+TAbstractPointingDeviceSensorNodeGen::TAbstractPointingDeviceSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSensorNode(internal::NodeCapacityHinted(Name, 0x0003000200010000ULL), BaseUrl),
+      FStoreEventIsOver(this, FieldNamesOfTAbstractPointingDeviceSensorNodeGen()[0], false) {
   CreateFieldsAndEvents();
 }
 
+TAbstractPointingDeviceSensorNodeGen::~TAbstractPointingDeviceSensorNodeGen() { Teardown(); }
+
 void TAbstractPointingDeviceSensorNodeGen::CreateFieldsAndEvents() {
-  EventIsOver = new TSFBoolEvent(this, "isOver", false);
+  EventIsOver = &FStoreEventIsOver;
   AddEvent(EventIsOver);
 }
 
@@ -1305,18 +1877,28 @@ const TX3DNodeClassInfo& TAbstractPositionalLightNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractPositionalLightNodeGen::TAbstractPositionalLightNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractPunctualLightNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractPositionalLightNodeGen() {
+  static const std::string Names[] = {"attenuation", "location", "radius"};
+  return Names;
+}
+TAbstractPositionalLightNodeGen::TAbstractPositionalLightNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractPunctualLightNode(internal::NodeCapacityHinted(Name, 0x0013000000020001ULL), BaseUrl),
+      FStoreFdAttenuation(this, true, FieldNamesOfTAbstractPositionalLightNodeGen()[0], TVector3(1.0f, 0.0f, 0.0f)),
+      FStoreFdLocation(this, true, FieldNamesOfTAbstractPositionalLightNodeGen()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdRadius(this, true, FieldNamesOfTAbstractPositionalLightNodeGen()[2], 100.0f) {
   CreateFieldsAndEvents();
 }
 
+TAbstractPositionalLightNodeGen::~TAbstractPositionalLightNodeGen() { Teardown(); }
+
 void TAbstractPositionalLightNodeGen::CreateFieldsAndEvents() {
-  FdAttenuation = new TSFVec3f(this, true, "attenuation", TVector3(1.0f, 0.0f, 0.0f));
+  FdAttenuation = &FStoreFdAttenuation;
   FdAttenuation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAttenuation);
-  FdLocation = new TSFVec3f(this, true, "location", TVector3(0.0f, 0.0f, 0.0f));
+  FdLocation = &FStoreFdLocation;
   FdLocation->SetChangeKind(chLightPlacement);
   AddField(FdLocation);
-  FdRadius = new TSFFloat(this, true, "radius", 100.0f);
+  FdRadius = &FStoreFdRadius;
   FdRadius->SetChangeKind(chLightInstance);
   AddField(FdRadius);
 }
@@ -1326,12 +1908,20 @@ const TX3DNodeClassInfo& TAbstractSingleTextureCoordinateNode::StaticClassInfo()
   return Info;
 }
 
-TAbstractSingleTextureCoordinateNode::TAbstractSingleTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureCoordinateNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractSingleTextureCoordinateNode() {
+  static const std::string Names[] = {"mapping"};
+  return Names;
+}
+TAbstractSingleTextureCoordinateNode::TAbstractSingleTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdMapping(this, true, FieldNamesOfTAbstractSingleTextureCoordinateNode()[0], "") {
   CreateFieldsAndEvents();
 }
 
+TAbstractSingleTextureCoordinateNode::~TAbstractSingleTextureCoordinateNode() { Teardown(); }
+
 void TAbstractSingleTextureCoordinateNode::CreateFieldsAndEvents() {
-  FdMapping = new TSFString(this, true, "mapping", "");
+  FdMapping = &FStoreFdMapping;
   FdMapping->SetChangeKind(chTexCoords);
   AddField(FdMapping);
 }
@@ -1341,21 +1931,35 @@ const TX3DNodeClassInfo& TAbstractSingleTextureNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractSingleTextureNodeGen() {
+  static const std::string Names[] = {"description", "effects", "crossOrigin", "alphaChannel"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTAbstractSingleTextureNodeGenFdEffects() {
+  static const TX3DNodeClass Classes[] = {&TEffectNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TAbstractSingleTextureNodeGen_alphaChannelNames[] = {"AUTO", "NONE", "TEST", "BLENDING"};
-TAbstractSingleTextureNodeGen::TAbstractSingleTextureNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureNode(Name, BaseUrl) {
+TAbstractSingleTextureNodeGen::TAbstractSingleTextureNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTextureNode(internal::NodeCapacityHinted(Name, 0x0005000000010001ULL), BaseUrl),
+      FStoreFdDescription(this, true, FieldNamesOfTAbstractSingleTextureNodeGen()[0], ""),
+      FStoreFdEffects(this, false, FieldNamesOfTAbstractSingleTextureNodeGen()[1], AllowedTAbstractSingleTextureNodeGenFdEffects()),
+      FStoreFdCrossOrigin(this, false, FieldNamesOfTAbstractSingleTextureNodeGen()[2], ""),
+      FStoreFdAlphaChannel(this, false, FieldNamesOfTAbstractSingleTextureNodeGen()[3], TAbstractSingleTextureNodeGen_alphaChannelNames, 4, 0) {
   CreateFieldsAndEvents();
 }
 
+TAbstractSingleTextureNodeGen::~TAbstractSingleTextureNodeGen() { Teardown(); }
+
 void TAbstractSingleTextureNodeGen::CreateFieldsAndEvents() {
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  static const TX3DNodeClass AllowedFdEffects[] = {&TEffectNode::StaticClassInfo()};
-  FdEffects = new TMFNode(this, false, "effects", TX3DNodeClassesShared(AllowedFdEffects));
+  FdEffects = &FStoreFdEffects;
   FdEffects->SetChangeKind(chRebuildAll);
   AddField(FdEffects);
-  FdCrossOrigin = new TSFString(this, false, "crossOrigin", "");
+  FdCrossOrigin = &FStoreFdCrossOrigin;
   AddField(FdCrossOrigin);
-  FdAlphaChannel = new TSFStringEnum(this, false, "alphaChannel", TAbstractSingleTextureNodeGen_alphaChannelNames, 4, 0);
+  FdAlphaChannel = &FStoreFdAlphaChannel;
   FdAlphaChannel->SetChangeKind(chVrml1State);
   AddField(FdAlphaChannel);
 }
@@ -1372,12 +1976,20 @@ const TX3DNodeClassInfo& TAbstractSingleTextureTransformNode::StaticClassInfo() 
   return Info;
 }
 
-TAbstractSingleTextureTransformNode::TAbstractSingleTextureTransformNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureTransformNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractSingleTextureTransformNode() {
+  static const std::string Names[] = {"mapping"};
+  return Names;
+}
+TAbstractSingleTextureTransformNode::TAbstractSingleTextureTransformNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTextureTransformNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdMapping(this, true, FieldNamesOfTAbstractSingleTextureTransformNode()[0], "") {
   CreateFieldsAndEvents();
 }
 
+TAbstractSingleTextureTransformNode::~TAbstractSingleTextureTransformNode() { Teardown(); }
+
 void TAbstractSingleTextureTransformNode::CreateFieldsAndEvents() {
-  FdMapping = new TSFString(this, true, "mapping", "");
+  FdMapping = &FStoreFdMapping;
   FdMapping->SetChangeKind(chTextureTransform);
   AddField(FdMapping);
 }
@@ -1387,27 +1999,42 @@ const TX3DNodeClassInfo& TAbstractSoundChannelNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractSoundChannelNode() {
+  static const std::string Names[] = {"channelCountMode", "channelInterpretation", "children", "gain", "channelCount"};
+  return Names;
+}
 static const std::string TAbstractSoundChannelNode_channelCountModeNames[] = {"MAX", "CLAMPED_MAX", "EXPLICIT"};
 static const std::string TAbstractSoundChannelNode_channelInterpretationNames[] = {"SPEAKERS", "DISCRETE"};
-TAbstractSoundChannelNode::TAbstractSoundChannelNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTAbstractSoundChannelNodeFdChildren() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TAbstractSoundChannelNode::TAbstractSoundChannelNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundNode(internal::NodeCapacityHinted(Name, 0x0007000100010001ULL), BaseUrl),
+      FStoreFdChannelCountMode(this, true, FieldNamesOfTAbstractSoundChannelNode()[0], TAbstractSoundChannelNode_channelCountModeNames, 3, 0),
+      FStoreFdChannelInterpretation(this, true, FieldNamesOfTAbstractSoundChannelNode()[1], TAbstractSoundChannelNode_channelInterpretationNames, 2, 0),
+      FStoreFdChildren(this, true, FieldNamesOfTAbstractSoundChannelNode()[2], AllowedTAbstractSoundChannelNodeFdChildren()),
+      FStoreFdGain(this, true, FieldNamesOfTAbstractSoundChannelNode()[3], 1.0f),
+      FStoreEventChannelCount(this, FieldNamesOfTAbstractSoundChannelNode()[4], false) {
   CreateFieldsAndEvents();
 }
 
+TAbstractSoundChannelNode::~TAbstractSoundChannelNode() { Teardown(); }
+
 void TAbstractSoundChannelNode::CreateFieldsAndEvents() {
-  FdChannelCountMode = new TSFStringEnum(this, true, "channelCountMode", TAbstractSoundChannelNode_channelCountModeNames, 3, 0);
+  FdChannelCountMode = &FStoreFdChannelCountMode;
   FdChannelCountMode->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChannelCountMode);
-  FdChannelInterpretation = new TSFStringEnum(this, true, "channelInterpretation", TAbstractSoundChannelNode_channelInterpretationNames, 2, 0);
+  FdChannelInterpretation = &FStoreFdChannelInterpretation;
   FdChannelInterpretation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChannelInterpretation);
-  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
-  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
+  FdChildren = &FStoreFdChildren;
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
-  FdGain = new TSFFloat(this, true, "gain", 1.0f);
+  FdGain = &FStoreFdGain;
   FdGain->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGain);
-  EventChannelCount = new TSFInt32Event(this, "channelCount", false);
+  EventChannelCount = &FStoreEventChannelCount;
   AddEvent(EventChannelCount);
 }
 
@@ -1416,32 +2043,49 @@ const TX3DNodeClassInfo& TAbstractSoundDestinationNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractSoundDestinationNode() {
+  static const std::string Names[] = {"channelCountMode", "channelInterpretation", "children", "gain", "mediaDeviceID", "isActive", "channelCount"};
+  return Names;
+}
 static const std::string TAbstractSoundDestinationNode_channelCountModeNames[] = {"MAX", "CLAMPED_MAX", "EXPLICIT"};
 static const std::string TAbstractSoundDestinationNode_channelInterpretationNames[] = {"SPEAKERS", "DISCRETE"};
-TAbstractSoundDestinationNode::TAbstractSoundDestinationNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTAbstractSoundDestinationNodeFdChildren() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TAbstractSoundDestinationNode::TAbstractSoundDestinationNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundNode(internal::NodeCapacityHinted(Name, 0x0008000200010001ULL), BaseUrl),
+      FStoreFdChannelCountMode(this, true, FieldNamesOfTAbstractSoundDestinationNode()[0], TAbstractSoundDestinationNode_channelCountModeNames, 3, 0),
+      FStoreFdChannelInterpretation(this, true, FieldNamesOfTAbstractSoundDestinationNode()[1], TAbstractSoundDestinationNode_channelInterpretationNames, 2, 0),
+      FStoreFdChildren(this, true, FieldNamesOfTAbstractSoundDestinationNode()[2], AllowedTAbstractSoundDestinationNodeFdChildren()),
+      FStoreFdGain(this, true, FieldNamesOfTAbstractSoundDestinationNode()[3], 1.0f),
+      FStoreFdMediaDeviceID(this, true, FieldNamesOfTAbstractSoundDestinationNode()[4], ""),
+      FStoreEventIsActive(this, FieldNamesOfTAbstractSoundDestinationNode()[5], false),
+      FStoreEventChannelCount(this, FieldNamesOfTAbstractSoundDestinationNode()[6], false) {
   CreateFieldsAndEvents();
 }
 
+TAbstractSoundDestinationNode::~TAbstractSoundDestinationNode() { Teardown(); }
+
 void TAbstractSoundDestinationNode::CreateFieldsAndEvents() {
-  FdChannelCountMode = new TSFStringEnum(this, true, "channelCountMode", TAbstractSoundDestinationNode_channelCountModeNames, 3, 0);
+  FdChannelCountMode = &FStoreFdChannelCountMode;
   FdChannelCountMode->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChannelCountMode);
-  FdChannelInterpretation = new TSFStringEnum(this, true, "channelInterpretation", TAbstractSoundDestinationNode_channelInterpretationNames, 2, 0);
+  FdChannelInterpretation = &FStoreFdChannelInterpretation;
   FdChannelInterpretation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChannelInterpretation);
-  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
-  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
+  FdChildren = &FStoreFdChildren;
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
-  FdGain = new TSFFloat(this, true, "gain", 1.0f);
+  FdGain = &FStoreFdGain;
   FdGain->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGain);
-  FdMediaDeviceID = new TSFString(this, true, "mediaDeviceID", "");
+  FdMediaDeviceID = &FStoreFdMediaDeviceID;
   FdMediaDeviceID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMediaDeviceID);
-  EventIsActive = new TSFBoolEvent(this, "isActive", false);
+  EventIsActive = &FStoreEventIsActive;
   AddEvent(EventIsActive);
-  EventChannelCount = new TSFInt32Event(this, "channelCount", false);
+  EventChannelCount = &FStoreEventChannelCount;
   AddEvent(EventChannelCount);
 }
 
@@ -1450,33 +2094,50 @@ const TX3DNodeClassInfo& TAbstractSoundProcessingNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAbstractSoundProcessingNode() {
+  static const std::string Names[] = {"channelCountMode", "channelInterpretation", "children", "enabled", "gain", "tailTime", "channelCount"};
+  return Names;
+}
 static const std::string TAbstractSoundProcessingNode_channelCountModeNames[] = {"MAX", "CLAMPED_MAX", "EXPLICIT"};
 static const std::string TAbstractSoundProcessingNode_channelInterpretationNames[] = {"SPEAKERS", "DISCRETE"};
-TAbstractSoundProcessingNode::TAbstractSoundProcessingNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTimeDependentNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTAbstractSoundProcessingNodeFdChildren() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TAbstractSoundProcessingNode::TAbstractSoundProcessingNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTimeDependentNode(internal::NodeCapacityHinted(Name, 0x000D000400010001ULL), BaseUrl),
+      FStoreFdChannelCountMode(this, true, FieldNamesOfTAbstractSoundProcessingNode()[0], TAbstractSoundProcessingNode_channelCountModeNames, 3, 0),
+      FStoreFdChannelInterpretation(this, true, FieldNamesOfTAbstractSoundProcessingNode()[1], TAbstractSoundProcessingNode_channelInterpretationNames, 2, 0),
+      FStoreFdChildren(this, true, FieldNamesOfTAbstractSoundProcessingNode()[2], AllowedTAbstractSoundProcessingNodeFdChildren()),
+      FStoreFdEnabled(this, true, FieldNamesOfTAbstractSoundProcessingNode()[3], true),
+      FStoreFdGain(this, true, FieldNamesOfTAbstractSoundProcessingNode()[4], 1.0f),
+      FStoreFdTailTime(this, true, FieldNamesOfTAbstractSoundProcessingNode()[5], 0.0),
+      FStoreEventChannelCount(this, FieldNamesOfTAbstractSoundProcessingNode()[6], false) {
   CreateFieldsAndEvents();
 }
 
+TAbstractSoundProcessingNode::~TAbstractSoundProcessingNode() { Teardown(); }
+
 void TAbstractSoundProcessingNode::CreateFieldsAndEvents() {
-  FdChannelCountMode = new TSFStringEnum(this, true, "channelCountMode", TAbstractSoundProcessingNode_channelCountModeNames, 3, 0);
+  FdChannelCountMode = &FStoreFdChannelCountMode;
   FdChannelCountMode->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChannelCountMode);
-  FdChannelInterpretation = new TSFStringEnum(this, true, "channelInterpretation", TAbstractSoundProcessingNode_channelInterpretationNames, 2, 0);
+  FdChannelInterpretation = &FStoreFdChannelInterpretation;
   FdChannelInterpretation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChannelInterpretation);
-  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
-  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
+  FdChildren = &FStoreFdChildren;
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  FdGain = new TSFFloat(this, true, "gain", 1.0f);
+  FdGain = &FStoreFdGain;
   FdGain->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGain);
-  FdTailTime = new TSFTime(this, true, "tailTime", 0.0);
+  FdTailTime = &FStoreFdTailTime;
   FdTailTime->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTailTime);
-  EventChannelCount = new TSFInt32Event(this, "channelCount", false);
+  EventChannelCount = &FStoreEventChannelCount;
   AddEvent(EventChannelCount);
 }
 
@@ -1485,24 +2146,36 @@ const TX3DNodeClassInfo& TAbstractSoundSourceNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractSoundSourceNode::TAbstractSoundSourceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTimeDependentNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractSoundSourceNode() {
+  static const std::string Names[] = {"enabled", "gain", "pitch", "duration_changed"};
+  return Names;
+}
+TAbstractSoundSourceNode::TAbstractSoundSourceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTimeDependentNode(internal::NodeCapacityHinted(Name, 0x000A000400010000ULL), BaseUrl),
+      FStoreFdEnabled(this, true, FieldNamesOfTAbstractSoundSourceNode()[0], true),
+      FStoreFdGain(this, true, FieldNamesOfTAbstractSoundSourceNode()[1], 1.0f),
+      FStoreFdPitch(this, true, FieldNamesOfTAbstractSoundSourceNode()[2], 1.0f),
+      FStoreEventDuration_changed(this, FieldNamesOfTAbstractSoundSourceNode()[3], false) {
   CreateFieldsAndEvents();
 }
 
+TAbstractSoundSourceNode::~TAbstractSoundSourceNode() { Teardown(); }
+
 void TAbstractSoundSourceNode::CreateFieldsAndEvents() {
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  FdGain = new TSFFloat(this, true, "gain", 1.0f);
+  FdGain = &FStoreFdGain;
   FdGain->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGain);
-  FdPitch = new TSFFloat(this, true, "pitch", 1.0f);
+  FdPitch = &FStoreFdPitch;
   FdPitch->SetChangeKind(chRedrawNonGeometry);
   FdPitch->SetMustBeNonnegative(true);
   AddField(FdPitch);
-  EventDuration_changed = new TSFTimeEvent(this, "duration_changed", false);
+  EventDuration_changed = &FStoreEventDuration_changed;
   AddEvent(EventDuration_changed);
-  SetDefaultContainerField("children");
+  static const std::string Container("children");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TAbstractTexture2DNodeGen::StaticClassInfo() {
@@ -1510,19 +2183,32 @@ const TX3DNodeClassInfo& TAbstractTexture2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractTexture2DNodeGen::TAbstractTexture2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractTexture2DNodeGen() {
+  static const std::string Names[] = {"repeatS", "repeatT", "textureProperties"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTAbstractTexture2DNodeGenFdTextureProperties() {
+  static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TAbstractTexture2DNodeGen::TAbstractTexture2DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureNode(internal::NodeCapacityHinted(Name, 0x0008000000020001ULL), BaseUrl),
+      FStoreFdRepeatS(this, false, FieldNamesOfTAbstractTexture2DNodeGen()[0], true),
+      FStoreFdRepeatT(this, false, FieldNamesOfTAbstractTexture2DNodeGen()[1], true),
+      FStoreFdTextureProperties(this, false, FieldNamesOfTAbstractTexture2DNodeGen()[2], AllowedTAbstractTexture2DNodeGenFdTextureProperties()) {
   CreateFieldsAndEvents();
 }
 
+TAbstractTexture2DNodeGen::~TAbstractTexture2DNodeGen() { Teardown(); }
+
 void TAbstractTexture2DNodeGen::CreateFieldsAndEvents() {
-  FdRepeatS = new TSFBool(this, false, "repeatS", true);
+  FdRepeatS = &FStoreFdRepeatS;
   FdRepeatS->SetChangeKind(chTextureSettings);
   AddField(FdRepeatS);
-  FdRepeatT = new TSFBool(this, false, "repeatT", true);
+  FdRepeatT = &FStoreFdRepeatT;
   FdRepeatT->SetChangeKind(chTextureSettings);
   AddField(FdRepeatT);
-  static const TX3DNodeClass AllowedFdTextureProperties[] = {&TTexturePropertiesNode::StaticClassInfo()};
-  FdTextureProperties = new TSFNode(this, false, "textureProperties", TX3DNodeClassesShared(AllowedFdTextureProperties));
+  FdTextureProperties = &FStoreFdTextureProperties;
   FdTextureProperties->SetChangeKind(chTextureSettings);
   AddField(FdTextureProperties);
 }
@@ -1534,22 +2220,36 @@ const TX3DNodeClassInfo& TAbstractTexture3DNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractTexture3DNode::TAbstractTexture3DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractTexture3DNode() {
+  static const std::string Names[] = {"repeatS", "repeatT", "repeatR", "textureProperties"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTAbstractTexture3DNodeFdTextureProperties() {
+  static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TAbstractTexture3DNode::TAbstractTexture3DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureNode(internal::NodeCapacityHinted(Name, 0x0009000000020001ULL), BaseUrl),
+      FStoreFdRepeatS(this, false, FieldNamesOfTAbstractTexture3DNode()[0], false),
+      FStoreFdRepeatT(this, false, FieldNamesOfTAbstractTexture3DNode()[1], false),
+      FStoreFdRepeatR(this, false, FieldNamesOfTAbstractTexture3DNode()[2], false),
+      FStoreFdTextureProperties(this, false, FieldNamesOfTAbstractTexture3DNode()[3], AllowedTAbstractTexture3DNodeFdTextureProperties()) {
   CreateFieldsAndEvents();
 }
 
+TAbstractTexture3DNode::~TAbstractTexture3DNode() { Teardown(); }
+
 void TAbstractTexture3DNode::CreateFieldsAndEvents() {
-  FdRepeatS = new TSFBool(this, false, "repeatS", false);
+  FdRepeatS = &FStoreFdRepeatS;
   FdRepeatS->SetChangeKind(chTextureSettings);
   AddField(FdRepeatS);
-  FdRepeatT = new TSFBool(this, false, "repeatT", false);
+  FdRepeatT = &FStoreFdRepeatT;
   FdRepeatT->SetChangeKind(chTextureSettings);
   AddField(FdRepeatT);
-  FdRepeatR = new TSFBool(this, false, "repeatR", false);
+  FdRepeatR = &FStoreFdRepeatR;
   FdRepeatR->SetChangeKind(chTextureSettings);
   AddField(FdRepeatR);
-  static const TX3DNodeClass AllowedFdTextureProperties[] = {&TTexturePropertiesNode::StaticClassInfo()};
-  FdTextureProperties = new TSFNode(this, false, "textureProperties", TX3DNodeClassesShared(AllowedFdTextureProperties));
+  FdTextureProperties = &FStoreFdTextureProperties;
   FdTextureProperties->SetChangeKind(chTextureSettings);
   AddField(FdTextureProperties);
 }
@@ -1561,12 +2261,20 @@ const TX3DNodeClassInfo& TAbstractTouchSensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractTouchSensorNodeGen::TAbstractTouchSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractPointingDeviceSensorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractTouchSensorNodeGen() {
+  static const std::string Names[] = {"touchTime"};
+  return Names;
+}
+TAbstractTouchSensorNodeGen::TAbstractTouchSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractPointingDeviceSensorNode(internal::NodeCapacityHinted(Name, 0x0003000300010000ULL), BaseUrl),
+      FStoreEventTouchTime(this, FieldNamesOfTAbstractTouchSensorNodeGen()[0], false) {
   CreateFieldsAndEvents();
 }
 
+TAbstractTouchSensorNodeGen::~TAbstractTouchSensorNodeGen() { Teardown(); }
+
 void TAbstractTouchSensorNodeGen::CreateFieldsAndEvents() {
-  EventTouchTime = new TSFTimeEvent(this, "touchTime", false);
+  EventTouchTime = &FStoreEventTouchTime;
   AddEvent(EventTouchTime);
 }
 
@@ -1575,59 +2283,87 @@ const TX3DNodeClassInfo& TAbstractViewpointNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractViewpointNodeGen::TAbstractViewpointNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractBindableNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractViewpointNodeGen() {
+  static const std::string Names[] = {"autoCenterOfRotation", "centerOfRotation", "description", "jump", "orientation", "retainUserOffsets", "nearDistance", "farDistance", "navigationInfo", "cameraMatrix", "cameraInverseMatrix", "cameraRotationMatrix", "cameraRotationInverseMatrix", "cameraMatrixSendAlsoOnOffscreenRendering", "direction", "up", "gravityUp", "gravityTransform"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTAbstractViewpointNodeGenFdNavigationInfo() {
+  static const TX3DNodeClass Classes[] = {&TNavigationInfoNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TAbstractViewpointNodeGen::TAbstractViewpointNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractBindableNode(internal::NodeCapacityHinted(Name, 0x000F000700020000ULL), BaseUrl),
+      FStoreFdAutoCenterOfRotation(this, true, FieldNamesOfTAbstractViewpointNodeGen()[0], false),
+      FStoreFdCenterOfRotation(this, true, FieldNamesOfTAbstractViewpointNodeGen()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDescription(this, true, FieldNamesOfTAbstractViewpointNodeGen()[2], ""),
+      FStoreFdJump(this, true, FieldNamesOfTAbstractViewpointNodeGen()[3], true),
+      FStoreFdOrientation(this, true, FieldNamesOfTAbstractViewpointNodeGen()[4], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdRetainUserOffsets(this, true, FieldNamesOfTAbstractViewpointNodeGen()[5], false),
+      FStoreFdNearDistance(this, true, FieldNamesOfTAbstractViewpointNodeGen()[6], -1.0f),
+      FStoreFdFarDistance(this, true, FieldNamesOfTAbstractViewpointNodeGen()[7], -1.0f),
+      FStoreFdNavigationInfo(this, true, FieldNamesOfTAbstractViewpointNodeGen()[8], AllowedTAbstractViewpointNodeGenFdNavigationInfo()),
+      FStoreEventCameraMatrix(this, FieldNamesOfTAbstractViewpointNodeGen()[9], false),
+      FStoreEventCameraInverseMatrix(this, FieldNamesOfTAbstractViewpointNodeGen()[10], false),
+      FStoreEventCameraRotationMatrix(this, FieldNamesOfTAbstractViewpointNodeGen()[11], false),
+      FStoreEventCameraRotationInverseMatrix(this, FieldNamesOfTAbstractViewpointNodeGen()[12], false),
+      FStoreFdCameraMatrixSendAlsoOnOffscreenRendering(this, true, FieldNamesOfTAbstractViewpointNodeGen()[13], false),
+      FStoreFdDirection(this, true, FieldNamesOfTAbstractViewpointNodeGen()[14], {}),
+      FStoreFdUp(this, true, FieldNamesOfTAbstractViewpointNodeGen()[15], {}),
+      FStoreFdGravityUp(this, true, FieldNamesOfTAbstractViewpointNodeGen()[16], TVector3(0.0f, 1.0f, 0.0f)),
+      FStoreFdGravityTransform(this, true, FieldNamesOfTAbstractViewpointNodeGen()[17], true) {
   CreateFieldsAndEvents();
 }
 
+TAbstractViewpointNodeGen::~TAbstractViewpointNodeGen() { Teardown(); }
+
 void TAbstractViewpointNodeGen::CreateFieldsAndEvents() {
-  FdAutoCenterOfRotation = new TSFBool(this, true, "autoCenterOfRotation", false);
+  FdAutoCenterOfRotation = &FStoreFdAutoCenterOfRotation;
   FdAutoCenterOfRotation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAutoCenterOfRotation);
-  FdCenterOfRotation = new TSFVec3f(this, true, "centerOfRotation", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenterOfRotation = &FStoreFdCenterOfRotation;
   FdCenterOfRotation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCenterOfRotation);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  FdJump = new TSFBool(this, true, "jump", true);
+  FdJump = &FStoreFdJump;
   FdJump->SetChangeKind(chRedrawNonGeometry);
   AddField(FdJump);
-  FdOrientation = new TSFRotation(this, true, "orientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdOrientation = &FStoreFdOrientation;
   FdOrientation->SetChangeKind(chViewpointPlacement);
   AddField(FdOrientation);
-  FdRetainUserOffsets = new TSFBool(this, true, "retainUserOffsets", false);
+  FdRetainUserOffsets = &FStoreFdRetainUserOffsets;
   FdRetainUserOffsets->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRetainUserOffsets);
-  FdNearDistance = new TSFFloat(this, true, "nearDistance", -1.0f);
+  FdNearDistance = &FStoreFdNearDistance;
   FdNearDistance->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNearDistance);
-  FdFarDistance = new TSFFloat(this, true, "farDistance", -1.0f);
+  FdFarDistance = &FStoreFdFarDistance;
   FdFarDistance->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFarDistance);
-  static const TX3DNodeClass AllowedFdNavigationInfo[] = {&TNavigationInfoNode::StaticClassInfo()};
-  FdNavigationInfo = new TSFNode(this, true, "navigationInfo", TX3DNodeClassesShared(AllowedFdNavigationInfo));
+  FdNavigationInfo = &FStoreFdNavigationInfo;
   FdNavigationInfo->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNavigationInfo);
-  EventCameraMatrix = new TSFMatrix4fEvent(this, "cameraMatrix", false);
+  EventCameraMatrix = &FStoreEventCameraMatrix;
   AddEvent(EventCameraMatrix);
-  EventCameraInverseMatrix = new TSFMatrix4fEvent(this, "cameraInverseMatrix", false);
+  EventCameraInverseMatrix = &FStoreEventCameraInverseMatrix;
   AddEvent(EventCameraInverseMatrix);
-  EventCameraRotationMatrix = new TSFMatrix3fEvent(this, "cameraRotationMatrix", false);
+  EventCameraRotationMatrix = &FStoreEventCameraRotationMatrix;
   AddEvent(EventCameraRotationMatrix);
-  EventCameraRotationInverseMatrix = new TSFMatrix3fEvent(this, "cameraRotationInverseMatrix", false);
+  EventCameraRotationInverseMatrix = &FStoreEventCameraRotationInverseMatrix;
   AddEvent(EventCameraRotationInverseMatrix);
-  FdCameraMatrixSendAlsoOnOffscreenRendering = new TSFBool(this, true, "cameraMatrixSendAlsoOnOffscreenRendering", false);
+  FdCameraMatrixSendAlsoOnOffscreenRendering = &FStoreFdCameraMatrixSendAlsoOnOffscreenRendering;
   FdCameraMatrixSendAlsoOnOffscreenRendering->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCameraMatrixSendAlsoOnOffscreenRendering);
-  FdDirection = new TMFVec3f(this, true, "direction", {});
+  FdDirection = &FStoreFdDirection;
   FdDirection->SetChangeKind(chViewpointPlacement);
   AddField(FdDirection);
-  FdUp = new TMFVec3f(this, true, "up", {});
+  FdUp = &FStoreFdUp;
   FdUp->SetChangeKind(chViewpointPlacement);
   AddField(FdUp);
-  FdGravityUp = new TSFVec3f(this, true, "gravityUp", TVector3(0.0f, 1.0f, 0.0f));
+  FdGravityUp = &FStoreFdGravityUp;
   FdGravityUp->SetChangeKind(chViewpointPlacement);
   AddField(FdGravityUp);
-  FdGravityTransform = new TSFBool(this, true, "gravityTransform", true);
+  FdGravityTransform = &FStoreFdGravityTransform;
   FdGravityTransform->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGravityTransform);
 }
@@ -1637,9 +2373,12 @@ const TX3DNodeClassInfo& TAbstractViewportNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractViewportNode::TAbstractViewportNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+TAbstractViewportNode::TAbstractViewportNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0006000200010001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TAbstractViewportNode::~TAbstractViewportNode() { Teardown(); }
 
 void TAbstractViewportNode::CreateFieldsAndEvents() {
 }
@@ -1649,17 +2388,32 @@ const TX3DNodeClassInfo& TAbstractBackgroundNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractBackgroundNodeGen::TAbstractBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractBindableNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractBackgroundNodeGen() {
+  static const std::string Names[] = {"shaders", "effects"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTAbstractBackgroundNodeGenFdShaders() {
+  static const TX3DNodeClass Classes[] = {&TAbstractShaderNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAbstractBackgroundNodeGenFdEffects() {
+  static const TX3DNodeClass Classes[] = {&TEffectNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TAbstractBackgroundNodeGen::TAbstractBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractBindableNode(internal::NodeCapacityHinted(Name, 0x0003000300010002ULL), BaseUrl),
+      FStoreFdShaders(this, true, FieldNamesOfTAbstractBackgroundNodeGen()[0], AllowedTAbstractBackgroundNodeGenFdShaders()),
+      FStoreFdEffects(this, false, FieldNamesOfTAbstractBackgroundNodeGen()[1], AllowedTAbstractBackgroundNodeGenFdEffects()) {
   CreateFieldsAndEvents();
 }
 
+TAbstractBackgroundNodeGen::~TAbstractBackgroundNodeGen() { Teardown(); }
+
 void TAbstractBackgroundNodeGen::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdShaders[] = {&TAbstractShaderNode::StaticClassInfo()};
-  FdShaders = new TMFNode(this, true, "shaders", TX3DNodeClassesShared(AllowedFdShaders));
+  FdShaders = &FStoreFdShaders;
   FdShaders->SetChangeKind(chRebuildAll);
   AddField(FdShaders);
-  static const TX3DNodeClass AllowedFdEffects[] = {&TEffectNode::StaticClassInfo()};
-  FdEffects = new TMFNode(this, false, "effects", TX3DNodeClassesShared(AllowedFdEffects));
+  FdEffects = &FStoreFdEffects;
   FdEffects->SetChangeKind(chRebuildAll);
   AddField(FdEffects);
 }
@@ -1676,15 +2430,24 @@ const TX3DNodeClassInfo& TAbstractCameraNode_1::StaticClassInfo() {
   return Info;
 }
 
-TAbstractCameraNode_1::TAbstractCameraNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractViewpointNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractCameraNode_1() {
+  static const std::string Names[] = {"position", "focalDistance"};
+  return Names;
+}
+TAbstractCameraNode_1::TAbstractCameraNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractViewpointNode(internal::NodeCapacityHinted(Name, 0x0011000700020000ULL), BaseUrl),
+      FStoreFdPosition(this, true, FieldNamesOfTAbstractCameraNode_1()[0], TVector3(0.0f, 0.0f, 1.0f)),
+      FStoreFdFocalDistance(this, true, FieldNamesOfTAbstractCameraNode_1()[1], 5.0f) {
   CreateFieldsAndEvents();
 }
 
+TAbstractCameraNode_1::~TAbstractCameraNode_1() { Teardown(); }
+
 void TAbstractCameraNode_1::CreateFieldsAndEvents() {
-  FdPosition = new TSFVec3f(this, true, "position", TVector3(0.0f, 0.0f, 1.0f));
+  FdPosition = &FStoreFdPosition;
   FdPosition->SetChangeKind(chViewpointPlacement);
   AddField(FdPosition);
-  FdFocalDistance = new TSFFloat(this, true, "focalDistance", 5.0f);
+  FdFocalDistance = &FStoreFdFocalDistance;
   FdFocalDistance->SetChangeKind(chRedrawNonGeometry);
   FdFocalDistance->SetMustBeNonnegative(true);
   AddField(FdFocalDistance);
@@ -1695,16 +2458,25 @@ const TX3DNodeClassInfo& TAbstractDragSensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstractDragSensorNodeGen::TAbstractDragSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractPointingDeviceSensorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractDragSensorNodeGen() {
+  static const std::string Names[] = {"autoOffset", "trackPoint_changed"};
+  return Names;
+}
+TAbstractDragSensorNodeGen::TAbstractDragSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractPointingDeviceSensorNode(internal::NodeCapacityHinted(Name, 0x0004000300010000ULL), BaseUrl),
+      FStoreFdAutoOffset(this, true, FieldNamesOfTAbstractDragSensorNodeGen()[0], true),
+      FStoreEventTrackPoint_changed(this, FieldNamesOfTAbstractDragSensorNodeGen()[1], false) {
   CreateFieldsAndEvents();
   FdEnabled->SetChangeKind(chDragSensorEnabled);
 }
 
+TAbstractDragSensorNodeGen::~TAbstractDragSensorNodeGen() { Teardown(); }
+
 void TAbstractDragSensorNodeGen::CreateFieldsAndEvents() {
-  FdAutoOffset = new TSFBool(this, true, "autoOffset", true);
+  FdAutoOffset = &FStoreFdAutoOffset;
   FdAutoOffset->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAutoOffset);
-  EventTrackPoint_changed = new TSFVec3fEvent(this, "trackPoint_changed", false);
+  EventTrackPoint_changed = &FStoreEventTrackPoint_changed;
   AddEvent(EventTrackPoint_changed);
 }
 
@@ -1713,9 +2485,12 @@ const TX3DNodeClassInfo& TAbstractEnvironmentTextureNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractEnvironmentTextureNode::TAbstractEnvironmentTextureNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureNode(Name, BaseUrl) {
+TAbstractEnvironmentTextureNode::TAbstractEnvironmentTextureNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureNode(internal::NodeCapacityHinted(Name, 0x0005000000010001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TAbstractEnvironmentTextureNode::~TAbstractEnvironmentTextureNode() { Teardown(); }
 
 void TAbstractEnvironmentTextureNode::CreateFieldsAndEvents() {
 }
@@ -1725,9 +2500,12 @@ const TX3DNodeClassInfo& TAbstractPointLightNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractPointLightNode::TAbstractPointLightNode(const std::string& Name, const std::string& BaseUrl) : TAbstractPositionalLightNode(Name, BaseUrl) {
+TAbstractPointLightNode::TAbstractPointLightNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractPositionalLightNode(internal::NodeCapacityHinted(Name, 0x0013000000020001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TAbstractPointLightNode::~TAbstractPointLightNode() { Teardown(); }
 
 void TAbstractPointLightNode::CreateFieldsAndEvents() {
 }
@@ -1737,26 +2515,38 @@ const TX3DNodeClassInfo& TAbstract3DBackgroundNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAbstract3DBackgroundNodeGen::TAbstract3DBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractBackgroundNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstract3DBackgroundNodeGen() {
+  static const std::string Names[] = {"groundAngle", "groundColor", "skyAngle", "skyColor", "transparency"};
+  return Names;
+}
+TAbstract3DBackgroundNodeGen::TAbstract3DBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractBackgroundNode(internal::NodeCapacityHinted(Name, 0x0008000300010002ULL), BaseUrl),
+      FStoreFdGroundAngle(this, true, FieldNamesOfTAbstract3DBackgroundNodeGen()[0], {}),
+      FStoreFdGroundColor(this, true, FieldNamesOfTAbstract3DBackgroundNodeGen()[1], {}),
+      FStoreFdSkyAngle(this, true, FieldNamesOfTAbstract3DBackgroundNodeGen()[2], {}),
+      FStoreFdSkyColor(this, true, FieldNamesOfTAbstract3DBackgroundNodeGen()[3], {TVector3(0.0f, 0.0f, 0.0f)}),
+      FStoreFdTransparency(this, true, FieldNamesOfTAbstract3DBackgroundNodeGen()[4], 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TAbstract3DBackgroundNodeGen::~TAbstract3DBackgroundNodeGen() { Teardown(); }
+
 void TAbstract3DBackgroundNodeGen::CreateFieldsAndEvents() {
-  FdGroundAngle = new TMFFloat(this, true, "groundAngle", {});
+  FdGroundAngle = &FStoreFdGroundAngle;
   FdGroundAngle->SetChangeKind(chBackground);
   FdGroundAngle->SetAngle(true);
   AddField(FdGroundAngle);
-  FdGroundColor = new TMFColor(this, true, "groundColor", {});
+  FdGroundColor = &FStoreFdGroundColor;
   FdGroundColor->SetChangeKind(chBackground);
   AddField(FdGroundColor);
-  FdSkyAngle = new TMFFloat(this, true, "skyAngle", {});
+  FdSkyAngle = &FStoreFdSkyAngle;
   FdSkyAngle->SetChangeKind(chBackground);
   FdSkyAngle->SetAngle(true);
   AddField(FdSkyAngle);
-  FdSkyColor = new TMFColor(this, true, "skyColor", {TVector3(0.0f, 0.0f, 0.0f)});
+  FdSkyColor = &FStoreFdSkyColor;
   FdSkyColor->SetChangeKind(chBackground);
   AddField(FdSkyColor);
-  FdTransparency = new TSFFloat(this, true, "transparency", 0.0f);
+  FdTransparency = &FStoreFdTransparency;
   FdTransparency->SetChangeKind(chBackground);
   FdTransparency->SetMustBeNonnegative(true);
   AddField(FdTransparency);

@@ -49,10 +49,14 @@ class TAbstractNodeGen : public TX3DNode {
   TAVREL_X3D_NODE(TAbstractNodeGen, TX3DNode)
  public:
   explicit TAbstractNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractNodeGen() override;
   TSFNode* FdMetadata = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdMetadata;
 };
 
 }  // namespace tavrel
@@ -66,10 +70,14 @@ class TAbstractNurbsControlCurveNode : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractNurbsControlCurveNode, TAbstractNode)
  public:
   explicit TAbstractNurbsControlCurveNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractNurbsControlCurveNode() override;
   TMFVec2d* FdControlPoint = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec2d FStoreFdControlPoint;
 };
 
 // "X3DParticleEmitterNode"
@@ -77,6 +85,7 @@ class TAbstractParticleEmitterNode : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractParticleEmitterNode, TAbstractNode)
  public:
   explicit TAbstractParticleEmitterNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractParticleEmitterNode() override;
   TSFFloat* FdSpeed = nullptr;
   TSFFloat* FdVariation = nullptr;
   TSFFloat* FdMass = nullptr;
@@ -84,6 +93,12 @@ class TAbstractParticleEmitterNode : public TAbstractNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdSpeed;
+  TSFFloat FStoreFdVariation;
+  TSFFloat FStoreFdMass;
+  TSFFloat FStoreFdSurfaceArea;
 };
 
 // "X3DParticlePhysicsModelNode"
@@ -91,10 +106,14 @@ class TAbstractParticlePhysicsModelNode : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractParticlePhysicsModelNode, TAbstractNode)
  public:
   explicit TAbstractParticlePhysicsModelNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractParticlePhysicsModelNode() override;
   TSFBool* FdEnabled = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdEnabled;
 };
 
 // "X3DRigidJointNode"
@@ -102,12 +121,18 @@ class TAbstractRigidJointNode : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractRigidJointNode, TAbstractNode)
  public:
   explicit TAbstractRigidJointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractRigidJointNode() override;
   TSFNode* FdBody1 = nullptr;
   TSFNode* FdBody2 = nullptr;
   TMFString* FdForceOutput = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdBody1;
+  TSFNode FStoreFdBody2;
+  TMFString FStoreFdForceOutput;
 };
 
 // "X3DVolumeRenderStyleNode"
@@ -115,10 +140,14 @@ class TAbstractVolumeRenderStyleNode : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractVolumeRenderStyleNode, TAbstractNode)
  public:
   explicit TAbstractVolumeRenderStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractVolumeRenderStyleNode() override;
   TSFBool* FdEnabled = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdEnabled;
 };
 
 // "X3DAppearanceChildNode"
@@ -126,6 +155,7 @@ class TAbstractAppearanceChildNode : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractAppearanceChildNode, TAbstractNode)
  public:
   explicit TAbstractAppearanceChildNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractAppearanceChildNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -136,6 +166,7 @@ class TAbstractAppearanceNode : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractAppearanceNode, TAbstractNode)
  public:
   explicit TAbstractAppearanceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractAppearanceNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -146,6 +177,7 @@ class TAbstractChildNodeGen : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractChildNodeGen, TAbstractNode)
  public:
   explicit TAbstractChildNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractChildNodeGen() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -162,6 +194,7 @@ class TAbstractComposableVolumeRenderStyleNode : public TAbstractVolumeRenderSty
   TAVREL_X3D_NODE(TAbstractComposableVolumeRenderStyleNode, TAbstractVolumeRenderStyleNode)
  public:
   explicit TAbstractComposableVolumeRenderStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractComposableVolumeRenderStyleNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -172,10 +205,14 @@ class TAbstractFollowerNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractFollowerNode, TAbstractChildNode)
  public:
   explicit TAbstractFollowerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractFollowerNode() override;
   TSFBoolEvent* EventIsActive = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBoolEvent FStoreEventIsActive;
 };
 
 // "X3DFontStyleNode"
@@ -183,6 +220,7 @@ class TAbstractFontStyleNode : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractFontStyleNode, TAbstractNode)
  public:
   explicit TAbstractFontStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractFontStyleNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -193,6 +231,7 @@ class TAbstractGeometricPropertyNode : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractGeometricPropertyNode, TAbstractNode)
  public:
   explicit TAbstractGeometricPropertyNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractGeometricPropertyNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -203,6 +242,7 @@ class TAbstractGeometryNodeGen : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractGeometryNodeGen, TAbstractNode)
  public:
   explicit TAbstractGeometryNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractGeometryNodeGen() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -219,6 +259,7 @@ class TAbstractGeometryNode_1 : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TAbstractGeometryNode_1, TAbstractGeometryNode)
  public:
   explicit TAbstractGeometryNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractGeometryNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
@@ -230,6 +271,7 @@ class TAbstractIndexedNode_1 : public TAbstractGeometryNode_1 {
   TAVREL_X3D_NODE(TAbstractIndexedNode_1, TAbstractGeometryNode_1)
  public:
   explicit TAbstractIndexedNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractIndexedNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TMFLong* FdCoordIndex = nullptr;
   TMFLong* FdMaterialIndex = nullptr;
@@ -238,6 +280,12 @@ class TAbstractIndexedNode_1 : public TAbstractGeometryNode_1 {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFLong FStoreFdCoordIndex;
+  TMFLong FStoreFdMaterialIndex;
+  TMFLong FStoreFdNormalIndex;
+  TMFLong FStoreFdTextureCoordIndex;
 };
 
 // "X3DInfoNode"
@@ -245,6 +293,7 @@ class TAbstractInfoNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractInfoNode, TAbstractChildNode)
  public:
   explicit TAbstractInfoNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractInfoNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -255,6 +304,7 @@ class TAbstractInternalGroupingNodeGen : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractInternalGroupingNodeGen, TAbstractChildNode)
  public:
   explicit TAbstractInternalGroupingNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractInternalGroupingNodeGen() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -271,6 +321,7 @@ class TAbstractInterpolatorNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractInterpolatorNode, TAbstractChildNode)
  public:
   explicit TAbstractInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractInterpolatorNode() override;
   TSFFloatEvent* EventSet_fraction = nullptr;
   TMFFloat* FdKey = nullptr;
   TSFStringEnum* FdInterpolation = nullptr;
@@ -280,6 +331,11 @@ class TAbstractInterpolatorNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloatEvent FStoreEventSet_fraction;
+  TMFFloat FStoreFdKey;
+  TSFStringEnum FStoreFdInterpolation;
 };
 
 // "X3DLayerNode"
@@ -287,6 +343,7 @@ class TAbstractLayerNode : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractLayerNode, TAbstractNode)
  public:
   explicit TAbstractLayerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractLayerNode() override;
   TMFString* FdObjectType = nullptr;
   TSFBool* FdPickable = nullptr;
   TSFNode* FdViewport = nullptr;
@@ -294,6 +351,12 @@ class TAbstractLayerNode : public TAbstractNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdObjectType;
+  TSFBool FStoreFdPickable;
+  TSFNode FStoreFdViewport;
+  TSFBool FStoreFdVisible;
 };
 
 // "X3DLayoutNode"
@@ -301,6 +364,7 @@ class TAbstractLayoutNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractLayoutNode, TAbstractChildNode)
  public:
   explicit TAbstractLayoutNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractLayoutNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -311,6 +375,7 @@ class TAbstractLightNodeGen : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractLightNodeGen, TAbstractChildNode)
  public:
   explicit TAbstractLightNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractLightNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdAmbientIntensity = nullptr;
   TSFColor* FdColor = nullptr;
@@ -331,6 +396,17 @@ class TAbstractLightNodeGen : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdAmbientIntensity;
+  TSFColor FStoreFdColor;
+  TSFBool FStoreFdGlobal;
+  TSFFloat FStoreFdIntensity;
+  TSFBool FStoreFdOn;
+  TSFBool FStoreFdShadows;
+  TSFFloat FStoreFdShadowIntensity;
+  TMFNode FStoreFdEffects;
+  TSFBool FStoreFdShadowVolumes;
 };
 
 }  // namespace tavrel
@@ -344,6 +420,7 @@ class TAbstractMaterialNodeGen : public TAbstractAppearanceChildNode {
   TAVREL_X3D_NODE(TAbstractMaterialNodeGen, TAbstractAppearanceChildNode)
  public:
   explicit TAbstractMaterialNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractMaterialNodeGen() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -360,6 +437,7 @@ class TAbstractMetadataNodeGen : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractMetadataNodeGen, TAbstractNode)
  public:
   explicit TAbstractMetadataNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractMetadataNodeGen() override;
   TSFString* FdName = nullptr;
   TSFString* FdReference = nullptr;
 
@@ -368,6 +446,10 @@ class TAbstractMetadataNodeGen : public TAbstractNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdName;
+  TSFString FStoreFdReference;
 };
 
 }  // namespace tavrel
@@ -381,6 +463,7 @@ class TAbstractNBodyCollidableNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractNBodyCollidableNode, TAbstractChildNode)
  public:
   explicit TAbstractNBodyCollidableNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractNBodyCollidableNode() override;
   TSFBool* FdEnabled = nullptr;
   TSFRotation* FdRotation = nullptr;
   TSFVec3f* FdTranslation = nullptr;
@@ -389,6 +472,13 @@ class TAbstractNBodyCollidableNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdEnabled;
+  TSFRotation FStoreFdRotation;
+  TSFVec3f FStoreFdTranslation;
+  TSFVec3f FStoreFdBboxCenter;
+  TSFVec3f FStoreFdBboxSize;
 };
 
 // "X3DNBodyCollisionSpaceNode"
@@ -396,12 +486,18 @@ class TAbstractNBodyCollisionSpaceNode : public TAbstractNode {
   TAVREL_X3D_NODE(TAbstractNBodyCollisionSpaceNode, TAbstractNode)
  public:
   explicit TAbstractNBodyCollisionSpaceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractNBodyCollisionSpaceNode() override;
   TSFBool* FdEnabled = nullptr;
   TSFVec3f* FdBboxCenter = nullptr;
   TSFVec3f* FdBboxSize = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdEnabled;
+  TSFVec3f FStoreFdBboxCenter;
+  TSFVec3f FStoreFdBboxSize;
 };
 
 // "X3DNormalNode"
@@ -409,6 +505,7 @@ class TAbstractNormalNode : public TAbstractGeometricPropertyNode {
   TAVREL_X3D_NODE(TAbstractNormalNode, TAbstractGeometricPropertyNode)
  public:
   explicit TAbstractNormalNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractNormalNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -419,6 +516,7 @@ class TAbstractOneSidedMaterialNode : public TAbstractMaterialNode {
   TAVREL_X3D_NODE(TAbstractOneSidedMaterialNode, TAbstractMaterialNode)
  public:
   explicit TAbstractOneSidedMaterialNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractOneSidedMaterialNode() override;
   TSFColor* FdEmissiveColor = nullptr;
   TSFNode* FdEmissiveTexture = nullptr;
   TSFString* FdEmissiveTextureMapping = nullptr;
@@ -443,6 +541,14 @@ class TAbstractOneSidedMaterialNode : public TAbstractMaterialNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFColor FStoreFdEmissiveColor;
+  TSFNode FStoreFdEmissiveTexture;
+  TSFString FStoreFdEmissiveTextureMapping;
+  TSFNode FStoreFdNormalTexture;
+  TSFString FStoreFdNormalTextureMapping;
+  TSFFloat FStoreFdNormalScale;
 };
 
 // "X3DParametricGeometryNode"
@@ -450,6 +556,7 @@ class TAbstractParametricGeometryNode : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TAbstractParametricGeometryNode, TAbstractGeometryNode)
  public:
   explicit TAbstractParametricGeometryNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractParametricGeometryNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -460,10 +567,14 @@ class TAbstractProductStructureChildNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractProductStructureChildNode, TAbstractChildNode)
  public:
   explicit TAbstractProductStructureChildNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractProductStructureChildNode() override;
   TSFString* FdName = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdName;
 };
 
 // "X3DPunctualLightNode"
@@ -471,6 +582,7 @@ class TAbstractPunctualLightNode : public TAbstractLightNode {
   TAVREL_X3D_NODE(TAbstractPunctualLightNode, TAbstractLightNode)
  public:
   explicit TAbstractPunctualLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractPunctualLightNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBool* FdShadowVolumesMain = nullptr;
   TSFBool* FdShowProxyGeometry = nullptr;
@@ -483,6 +595,14 @@ class TAbstractPunctualLightNode : public TAbstractLightNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdShadowVolumesMain;
+  TSFBool FStoreFdShowProxyGeometry;
+  TSFFloat FStoreFdProjectionNear;
+  TSFFloat FStoreFdProjectionFar;
+  TSFVec3f FStoreFdUp;
+  TSFNode FStoreFdDefaultShadowMap;
 };
 
 // "X3DScriptNode"
@@ -490,10 +610,14 @@ class TAbstractScriptNodeGen : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractScriptNodeGen, TAbstractChildNode)
  public:
   explicit TAbstractScriptNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractScriptNodeGen() override;
   TMFString* FdUrl = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdUrl;
 };
 
 }  // namespace tavrel
@@ -507,6 +631,7 @@ class TAbstractSensorNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractSensorNode, TAbstractChildNode)
  public:
   explicit TAbstractSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractSensorNode() override;
   TSFBool* FdEnabled = nullptr;
   TSFBoolEvent* EventIsActive = nullptr;
   TSFString* FdDescription = nullptr;
@@ -515,6 +640,11 @@ class TAbstractSensorNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdEnabled;
+  TSFBoolEvent FStoreEventIsActive;
+  TSFString FStoreFdDescription;
 };
 
 // "AbstractVrml1Separator"
@@ -522,6 +652,7 @@ class TAbstractSeparatorNode_1Gen : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractSeparatorNode_1Gen, TAbstractChildNode)
  public:
   explicit TAbstractSeparatorNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractSeparatorNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
@@ -539,6 +670,7 @@ class TAbstractSequencerNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractSequencerNode, TAbstractChildNode)
  public:
   explicit TAbstractSequencerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractSequencerNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBoolEvent* EventNext = nullptr;
   TSFBoolEvent* EventPrevious = nullptr;
@@ -550,6 +682,13 @@ class TAbstractSequencerNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBoolEvent FStoreEventNext;
+  TSFBoolEvent FStoreEventPrevious;
+  TSFFloatEvent FStoreEventSet_fraction;
+  TMFFloat FStoreFdKey;
+  TSFBool FStoreFdForceContinuousValue_changed;
 };
 
 // "X3DShaderNode"
@@ -557,6 +696,7 @@ class TAbstractShaderNode : public TAbstractAppearanceChildNode {
   TAVREL_X3D_NODE(TAbstractShaderNode, TAbstractAppearanceChildNode)
  public:
   explicit TAbstractShaderNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractShaderNode() override;
   TSFBoolEvent* EventActivate = nullptr;
   TSFBoolEvent* EventIsSelected = nullptr;
   TSFBoolEvent* EventIsValid = nullptr;
@@ -566,6 +706,12 @@ class TAbstractShaderNode : public TAbstractAppearanceChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBoolEvent FStoreEventActivate;
+  TSFBoolEvent FStoreEventIsSelected;
+  TSFBoolEvent FStoreEventIsValid;
+  TSFStringEnum FStoreFdLanguage;
 };
 
 // "X3DShapeNode"
@@ -573,6 +719,7 @@ class TAbstractShapeNodeGen : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractShapeNodeGen, TAbstractChildNode)
  public:
   explicit TAbstractShapeNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractShapeNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFNode* FdAppearance = nullptr;
   TSFNode* FdGeometry = nullptr;
@@ -597,6 +744,15 @@ class TAbstractShapeNodeGen : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdAppearance;
+  TSFNode FStoreFdGeometry;
+  TSFVec3f FStoreFdBboxCenter;
+  TSFVec3f FStoreFdBboxSize;
+  TSFBool FStoreFdVisible;
+  TSFStringEnum FStoreFdShading;
+  TSFStringEnum FStoreFdCollision;
 };
 
 }  // namespace tavrel
@@ -610,6 +766,7 @@ class TAbstractSoundNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractSoundNode, TAbstractChildNode)
  public:
   explicit TAbstractSoundNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractSoundNode() override;
   TSFString* FdDescription = nullptr;
   TSFBool* FdEnabled = nullptr;
 
@@ -617,6 +774,10 @@ class TAbstractSoundNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdDescription;
+  TSFBool FStoreFdEnabled;
 };
 
 // "X3DTextureCoordinateNode"
@@ -624,6 +785,7 @@ class TAbstractTextureCoordinateNode : public TAbstractGeometricPropertyNode {
   TAVREL_X3D_NODE(TAbstractTextureCoordinateNode, TAbstractGeometricPropertyNode)
  public:
   explicit TAbstractTextureCoordinateNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractTextureCoordinateNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -634,6 +796,7 @@ class TAbstractTextureNodeGen : public TAbstractAppearanceChildNode {
   TAVREL_X3D_NODE(TAbstractTextureNodeGen, TAbstractAppearanceChildNode)
  public:
   explicit TAbstractTextureNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractTextureNodeGen() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -650,6 +813,7 @@ class TAbstractTextureTransformNodeGen : public TAbstractAppearanceChildNode {
   TAVREL_X3D_NODE(TAbstractTextureTransformNodeGen, TAbstractAppearanceChildNode)
  public:
   explicit TAbstractTextureTransformNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractTextureTransformNodeGen() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -666,6 +830,7 @@ class TAbstractTimeDependentNodeGen : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractTimeDependentNodeGen, TAbstractChildNode)
  public:
   explicit TAbstractTimeDependentNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractTimeDependentNodeGen() override;
   TSFString* FdDescription = nullptr;
   TSFBool* FdLoop = nullptr;
   TSFTime* FdPauseTime = nullptr;
@@ -683,6 +848,17 @@ class TAbstractTimeDependentNodeGen : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdDescription;
+  TSFBool FStoreFdLoop;
+  TSFTime FStoreFdPauseTime;
+  TSFTime FStoreFdResumeTime;
+  TSFTime FStoreFdStartTime;
+  TSFTime FStoreFdStopTime;
+  TSFTimeEvent FStoreEventElapsedTime;
+  TSFBoolEvent FStoreEventIsActive;
+  TSFBoolEvent FStoreEventIsPaused;
 };
 
 }  // namespace tavrel
@@ -696,6 +872,7 @@ class TAbstractTransformationNode_1 : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractTransformationNode_1, TAbstractChildNode)
  public:
   explicit TAbstractTransformationNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractTransformationNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
@@ -707,6 +884,7 @@ class TAbstractTriggerNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractTriggerNode, TAbstractChildNode)
  public:
   explicit TAbstractTriggerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractTriggerNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -717,12 +895,16 @@ class TAbstractVertexAttributeNode : public TAbstractGeometricPropertyNode {
   TAVREL_X3D_NODE(TAbstractVertexAttributeNode, TAbstractGeometricPropertyNode)
  public:
   explicit TAbstractVertexAttributeNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractVertexAttributeNode() override;
   TSFString* FdName = nullptr;
 
   const std::string& GetName() const { return FdName->Value(); }
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdName;
 };
 
 // "X3DVolumeDataNode"
@@ -730,6 +912,7 @@ class TAbstractVolumeDataNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractVolumeDataNode, TAbstractChildNode)
  public:
   explicit TAbstractVolumeDataNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractVolumeDataNode() override;
   TSFVec3f* FdDimensions = nullptr;
   TSFBool* FdBboxDisplay = nullptr;
   TSFBool* FdVisible = nullptr;
@@ -738,6 +921,13 @@ class TAbstractVolumeDataNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdDimensions;
+  TSFBool FStoreFdBboxDisplay;
+  TSFBool FStoreFdVisible;
+  TSFVec3f FStoreFdBboxCenter;
+  TSFVec3f FStoreFdBboxSize;
 };
 
 // "X3DBindableNode"
@@ -745,12 +935,18 @@ class TAbstractBindableNodeGen : public TAbstractChildNode {
   TAVREL_X3D_NODE(TAbstractBindableNodeGen, TAbstractChildNode)
  public:
   explicit TAbstractBindableNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractBindableNodeGen() override;
   TSFBoolEvent* EventSet_bind = nullptr;
   TSFTimeEvent* EventBindTime = nullptr;
   TSFBoolEvent* EventIsBound = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBoolEvent FStoreEventSet_bind;
+  TSFTimeEvent FStoreEventBindTime;
+  TSFBoolEvent FStoreEventIsBound;
 };
 
 }  // namespace tavrel
@@ -764,10 +960,14 @@ class TAbstractChaserNode : public TAbstractFollowerNode {
   TAVREL_X3D_NODE(TAbstractChaserNode, TAbstractFollowerNode)
  public:
   explicit TAbstractChaserNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractChaserNode() override;
   TSFTime* FdDuration = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFTime FStoreFdDuration;
 };
 
 // "X3DColorNode"
@@ -775,6 +975,7 @@ class TAbstractColorNode : public TAbstractGeometricPropertyNode {
   TAVREL_X3D_NODE(TAbstractColorNode, TAbstractGeometricPropertyNode)
  public:
   explicit TAbstractColorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractColorNode() override;
   TSFStringEnum* FdMode = nullptr;
 
   int32_t GetMode() const { return FdMode->EnumValue(); }
@@ -782,6 +983,9 @@ class TAbstractColorNode : public TAbstractGeometricPropertyNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFStringEnum FStoreFdMode;
 };
 
 // "X3DComposedGeometryNode"
@@ -789,6 +993,7 @@ class TAbstractComposedGeometryNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TAbstractComposedGeometryNodeGen, TAbstractGeometryNode)
  public:
   explicit TAbstractComposedGeometryNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractComposedGeometryNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFNode* FdAttrib = nullptr;
   TSFNode* FdColor = nullptr;
@@ -828,6 +1033,22 @@ class TAbstractComposedGeometryNodeGen : public TAbstractGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdAttrib;
+  TSFNode FStoreFdColor;
+  TSFNode FStoreFdCoord;
+  TSFNode FStoreFdFogCoord;
+  TSFNode FStoreFdNormal;
+  TSFNode FStoreFdTangent;
+  TSFNode FStoreFdTexCoord;
+  TSFBool FStoreFdCcw;
+  TSFBool FStoreFdColorPerVertex;
+  TSFBool FStoreFdNormalPerVertex;
+  TSFBool FStoreFdSolid;
+  TMFVec3f FStoreFdRadianceTransfer;
+  TMFVec4f FStoreFdSkinWeights0;
+  TMFInt32 FStoreFdSkinJoints0;
 };
 
 }  // namespace tavrel
@@ -841,6 +1062,7 @@ class TAbstractCoordinateNodeGen : public TAbstractGeometricPropertyNode {
   TAVREL_X3D_NODE(TAbstractCoordinateNodeGen, TAbstractGeometricPropertyNode)
  public:
   explicit TAbstractCoordinateNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractCoordinateNodeGen() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -857,6 +1079,7 @@ class TAbstractCubicBezierInterpolatorNodeGen : public TAbstractInterpolatorNode
   TAVREL_X3D_NODE(TAbstractCubicBezierInterpolatorNodeGen, TAbstractInterpolatorNode)
  public:
   explicit TAbstractCubicBezierInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractCubicBezierInterpolatorNodeGen() override;
   TMFVec4f* FdControlPoints = nullptr;
 
   void SetControlPoints(const std::vector<TVector4>& Value) { FdControlPoints->Send(Value); }
@@ -864,6 +1087,9 @@ class TAbstractCubicBezierInterpolatorNodeGen : public TAbstractInterpolatorNode
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec4f FStoreFdControlPoints;
 };
 
 }  // namespace tavrel
@@ -877,12 +1103,18 @@ class TAbstractDamperNode : public TAbstractFollowerNode {
   TAVREL_X3D_NODE(TAbstractDamperNode, TAbstractFollowerNode)
  public:
   explicit TAbstractDamperNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractDamperNode() override;
   TSFTime* FdTau = nullptr;
   TSFFloat* FdTolerance = nullptr;
   TSFInt32* FdOrder = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFTime FStoreFdTau;
+  TSFFloat FStoreFdTolerance;
+  TSFInt32 FStoreFdOrder;
 };
 
 // "X3DDirectionalLightNode"
@@ -890,6 +1122,7 @@ class TAbstractDirectionalLightNodeGen : public TAbstractPunctualLightNode {
   TAVREL_X3D_NODE(TAbstractDirectionalLightNodeGen, TAbstractPunctualLightNode)
  public:
   explicit TAbstractDirectionalLightNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractDirectionalLightNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFVec3f* FdDirection = nullptr;
   TSFVec4f* FdProjectionRectangle = nullptr;
@@ -899,6 +1132,11 @@ class TAbstractDirectionalLightNodeGen : public TAbstractPunctualLightNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdDirection;
+  TSFVec4f FStoreFdProjectionRectangle;
+  TSFVec3f FStoreFdProjectionLocation;
 };
 
 }  // namespace tavrel
@@ -912,6 +1150,7 @@ class TAbstractEnvironmentalSensorNode : public TAbstractSensorNode {
   TAVREL_X3D_NODE(TAbstractEnvironmentalSensorNode, TAbstractSensorNode)
  public:
   explicit TAbstractEnvironmentalSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractEnvironmentalSensorNode() override;
   TSFVec3f* FdCenter = nullptr;
   TSFVec3f* FdSize = nullptr;
   TSFTimeEvent* EventEnterTime = nullptr;
@@ -919,6 +1158,12 @@ class TAbstractEnvironmentalSensorNode : public TAbstractSensorNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdCenter;
+  TSFVec3f FStoreFdSize;
+  TSFTimeEvent FStoreEventEnterTime;
+  TSFTimeEvent FStoreEventExitTime;
 };
 
 // "X3DGroupingNode"
@@ -926,6 +1171,7 @@ class TAbstractGroupingNodeGen : public TAbstractInternalGroupingNode {
   TAVREL_X3D_NODE(TAbstractGroupingNodeGen, TAbstractInternalGroupingNode)
  public:
   explicit TAbstractGroupingNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractGroupingNodeGen() override;
   TMFNodeEvent* EventAddChildren = nullptr;
   TMFNodeEvent* EventRemoveChildren = nullptr;
   TMFNode* FdChildren = nullptr;
@@ -940,6 +1186,15 @@ class TAbstractGroupingNodeGen : public TAbstractInternalGroupingNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNodeEvent FStoreEventAddChildren;
+  TMFNodeEvent FStoreEventRemoveChildren;
+  TMFNode FStoreFdChildren;
+  TSFVec3f FStoreFdBboxCenter;
+  TSFVec3f FStoreFdBboxSize;
+  TSFBool FStoreFdVisible;
+  TSFBool FStoreFdBboxDisplay;
 };
 
 }  // namespace tavrel
@@ -953,6 +1208,7 @@ class TAbstractKeyDeviceSensorNodeGen : public TAbstractSensorNode {
   TAVREL_X3D_NODE(TAbstractKeyDeviceSensorNodeGen, TAbstractSensorNode)
  public:
   explicit TAbstractKeyDeviceSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractKeyDeviceSensorNodeGen() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -969,6 +1225,7 @@ class TAbstractNetworkSensorNode : public TAbstractSensorNode {
   TAVREL_X3D_NODE(TAbstractNetworkSensorNode, TAbstractSensorNode)
  public:
   explicit TAbstractNetworkSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractNetworkSensorNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -979,6 +1236,7 @@ class TAbstractNurbsSurfaceGeometryNode : public TAbstractParametricGeometryNode
   TAVREL_X3D_NODE(TAbstractNurbsSurfaceGeometryNode, TAbstractParametricGeometryNode)
  public:
   explicit TAbstractNurbsSurfaceGeometryNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractNurbsSurfaceGeometryNode() override;
   TSFNode* FdControlPoint = nullptr;
   TSFNode* FdTexCoord = nullptr;
   TSFInt32* FdUTessellation = nullptr;
@@ -999,6 +1257,22 @@ class TAbstractNurbsSurfaceGeometryNode : public TAbstractParametricGeometryNode
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdControlPoint;
+  TSFNode FStoreFdTexCoord;
+  TSFInt32 FStoreFdUTessellation;
+  TSFInt32 FStoreFdVTessellation;
+  TMFDouble FStoreFdWeight;
+  TSFBool FStoreFdSolid;
+  TSFBool FStoreFdUClosed;
+  TSFInt32 FStoreFdUDimension;
+  TMFDouble FStoreFdUKnot;
+  TSFInt32 FStoreFdUOrder;
+  TSFBool FStoreFdVClosed;
+  TSFInt32 FStoreFdVDimension;
+  TMFDouble FStoreFdVKnot;
+  TSFInt32 FStoreFdVOrder;
 };
 
 // "X3DPickSensorNode"
@@ -1006,6 +1280,7 @@ class TAbstractPickSensorNode : public TAbstractSensorNode {
   TAVREL_X3D_NODE(TAbstractPickSensorNode, TAbstractSensorNode)
  public:
   explicit TAbstractPickSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractPickSensorNode() override;
   TMFString* FdObjectType = nullptr;
   TSFNode* FdPickingGeometry = nullptr;
   TMFNode* FdPickTarget = nullptr;
@@ -1015,6 +1290,14 @@ class TAbstractPickSensorNode : public TAbstractSensorNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdObjectType;
+  TSFNode FStoreFdPickingGeometry;
+  TMFNode FStoreFdPickTarget;
+  TMFNodeEvent FStoreEventPickedGeometry;
+  TSFStringEnum FStoreFdIntersectionType;
+  TSFStringEnum FStoreFdSortOrder;
 };
 
 // "X3DPointingDeviceSensorNode"
@@ -1022,10 +1305,14 @@ class TAbstractPointingDeviceSensorNodeGen : public TAbstractSensorNode {
   TAVREL_X3D_NODE(TAbstractPointingDeviceSensorNodeGen, TAbstractSensorNode)
  public:
   explicit TAbstractPointingDeviceSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractPointingDeviceSensorNodeGen() override;
   TSFBoolEvent* EventIsOver = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBoolEvent FStoreEventIsOver;
 };
 
 }  // namespace tavrel
@@ -1039,6 +1326,7 @@ class TAbstractPositionalLightNodeGen : public TAbstractPunctualLightNode {
   TAVREL_X3D_NODE(TAbstractPositionalLightNodeGen, TAbstractPunctualLightNode)
  public:
   explicit TAbstractPositionalLightNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractPositionalLightNodeGen() override;
   TSFVec3f* FdAttenuation = nullptr;
   TSFVec3f* FdLocation = nullptr;
   TSFFloat* FdRadius = nullptr;
@@ -1050,6 +1338,11 @@ class TAbstractPositionalLightNodeGen : public TAbstractPunctualLightNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdAttenuation;
+  TSFVec3f FStoreFdLocation;
+  TSFFloat FStoreFdRadius;
 };
 
 }  // namespace tavrel
@@ -1063,6 +1356,7 @@ class TAbstractSingleTextureCoordinateNode : public TAbstractTextureCoordinateNo
   TAVREL_X3D_NODE(TAbstractSingleTextureCoordinateNode, TAbstractTextureCoordinateNode)
  public:
   explicit TAbstractSingleTextureCoordinateNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractSingleTextureCoordinateNode() override;
   TSFString* FdMapping = nullptr;
 
   const std::string& GetMapping() const { return FdMapping->Value(); }
@@ -1070,6 +1364,9 @@ class TAbstractSingleTextureCoordinateNode : public TAbstractTextureCoordinateNo
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdMapping;
 };
 
 // "X3DSingleTextureNode"
@@ -1077,6 +1374,7 @@ class TAbstractSingleTextureNodeGen : public TAbstractTextureNode {
   TAVREL_X3D_NODE(TAbstractSingleTextureNodeGen, TAbstractTextureNode)
  public:
   explicit TAbstractSingleTextureNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractSingleTextureNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFString* FdDescription = nullptr;
   TMFNode* FdEffects = nullptr;
@@ -1088,6 +1386,12 @@ class TAbstractSingleTextureNodeGen : public TAbstractTextureNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdDescription;
+  TMFNode FStoreFdEffects;
+  TSFString FStoreFdCrossOrigin;
+  TSFStringEnum FStoreFdAlphaChannel;
 };
 
 }  // namespace tavrel
@@ -1101,10 +1405,14 @@ class TAbstractSingleTextureTransformNode : public TAbstractTextureTransformNode
   TAVREL_X3D_NODE(TAbstractSingleTextureTransformNode, TAbstractTextureTransformNode)
  public:
   explicit TAbstractSingleTextureTransformNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractSingleTextureTransformNode() override;
   TSFString* FdMapping = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdMapping;
 };
 
 // "X3DSoundChannelNode"
@@ -1112,6 +1420,7 @@ class TAbstractSoundChannelNode : public TAbstractSoundNode {
   TAVREL_X3D_NODE(TAbstractSoundChannelNode, TAbstractSoundNode)
  public:
   explicit TAbstractSoundChannelNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractSoundChannelNode() override;
   TSFStringEnum* FdChannelCountMode = nullptr;
   TSFStringEnum* FdChannelInterpretation = nullptr;
   TMFNode* FdChildren = nullptr;
@@ -1120,6 +1429,13 @@ class TAbstractSoundChannelNode : public TAbstractSoundNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFStringEnum FStoreFdChannelCountMode;
+  TSFStringEnum FStoreFdChannelInterpretation;
+  TMFNode FStoreFdChildren;
+  TSFFloat FStoreFdGain;
+  TSFInt32Event FStoreEventChannelCount;
 };
 
 // "X3DSoundDestinationNode"
@@ -1127,6 +1443,7 @@ class TAbstractSoundDestinationNode : public TAbstractSoundNode {
   TAVREL_X3D_NODE(TAbstractSoundDestinationNode, TAbstractSoundNode)
  public:
   explicit TAbstractSoundDestinationNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractSoundDestinationNode() override;
   TSFStringEnum* FdChannelCountMode = nullptr;
   TSFStringEnum* FdChannelInterpretation = nullptr;
   TMFNode* FdChildren = nullptr;
@@ -1137,6 +1454,15 @@ class TAbstractSoundDestinationNode : public TAbstractSoundNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFStringEnum FStoreFdChannelCountMode;
+  TSFStringEnum FStoreFdChannelInterpretation;
+  TMFNode FStoreFdChildren;
+  TSFFloat FStoreFdGain;
+  TSFString FStoreFdMediaDeviceID;
+  TSFBoolEvent FStoreEventIsActive;
+  TSFInt32Event FStoreEventChannelCount;
 };
 
 // "X3DSoundProcessingNode"
@@ -1144,6 +1470,7 @@ class TAbstractSoundProcessingNode : public TAbstractTimeDependentNode {
   TAVREL_X3D_NODE(TAbstractSoundProcessingNode, TAbstractTimeDependentNode)
  public:
   explicit TAbstractSoundProcessingNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractSoundProcessingNode() override;
   TSFStringEnum* FdChannelCountMode = nullptr;
   TSFStringEnum* FdChannelInterpretation = nullptr;
   TMFNode* FdChildren = nullptr;
@@ -1154,6 +1481,15 @@ class TAbstractSoundProcessingNode : public TAbstractTimeDependentNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFStringEnum FStoreFdChannelCountMode;
+  TSFStringEnum FStoreFdChannelInterpretation;
+  TMFNode FStoreFdChildren;
+  TSFBool FStoreFdEnabled;
+  TSFFloat FStoreFdGain;
+  TSFTime FStoreFdTailTime;
+  TSFInt32Event FStoreEventChannelCount;
 };
 
 // "X3DSoundSourceNode"
@@ -1161,6 +1497,7 @@ class TAbstractSoundSourceNode : public TAbstractTimeDependentNode {
   TAVREL_X3D_NODE(TAbstractSoundSourceNode, TAbstractTimeDependentNode)
  public:
   explicit TAbstractSoundSourceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractSoundSourceNode() override;
   TSFBool* FdEnabled = nullptr;
   TSFFloat* FdGain = nullptr;
   TSFFloat* FdPitch = nullptr;
@@ -1172,6 +1509,12 @@ class TAbstractSoundSourceNode : public TAbstractTimeDependentNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdEnabled;
+  TSFFloat FStoreFdGain;
+  TSFFloat FStoreFdPitch;
+  TSFTimeEvent FStoreEventDuration_changed;
 };
 
 // "X3DTexture2DNode"
@@ -1179,6 +1522,7 @@ class TAbstractTexture2DNodeGen : public TAbstractSingleTextureNode {
   TAVREL_X3D_NODE(TAbstractTexture2DNodeGen, TAbstractSingleTextureNode)
  public:
   explicit TAbstractTexture2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractTexture2DNodeGen() override;
   TSFBool* FdRepeatS = nullptr;
   TSFBool* FdRepeatT = nullptr;
   TSFNode* FdTextureProperties = nullptr;
@@ -1193,6 +1537,11 @@ class TAbstractTexture2DNodeGen : public TAbstractSingleTextureNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdRepeatS;
+  TSFBool FStoreFdRepeatT;
+  TSFNode FStoreFdTextureProperties;
 };
 
 }  // namespace tavrel
@@ -1206,6 +1555,7 @@ class TAbstractTexture3DNode : public TAbstractSingleTextureNode {
   TAVREL_X3D_NODE(TAbstractTexture3DNode, TAbstractSingleTextureNode)
  public:
   explicit TAbstractTexture3DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractTexture3DNode() override;
   TSFBool* FdRepeatS = nullptr;
   TSFBool* FdRepeatT = nullptr;
   TSFBool* FdRepeatR = nullptr;
@@ -1216,6 +1566,12 @@ class TAbstractTexture3DNode : public TAbstractSingleTextureNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdRepeatS;
+  TSFBool FStoreFdRepeatT;
+  TSFBool FStoreFdRepeatR;
+  TSFNode FStoreFdTextureProperties;
 };
 
 // "X3DTouchSensorNode"
@@ -1223,10 +1579,14 @@ class TAbstractTouchSensorNodeGen : public TAbstractPointingDeviceSensorNode {
   TAVREL_X3D_NODE(TAbstractTouchSensorNodeGen, TAbstractPointingDeviceSensorNode)
  public:
   explicit TAbstractTouchSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractTouchSensorNodeGen() override;
   TSFTimeEvent* EventTouchTime = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFTimeEvent FStoreEventTouchTime;
 };
 
 }  // namespace tavrel
@@ -1240,6 +1600,7 @@ class TAbstractViewpointNodeGen : public TAbstractBindableNode {
   TAVREL_X3D_NODE(TAbstractViewpointNodeGen, TAbstractBindableNode)
  public:
   explicit TAbstractViewpointNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractViewpointNodeGen() override;
   TSFBool* FdAutoCenterOfRotation = nullptr;
   TSFVec3f* FdCenterOfRotation = nullptr;
   TSFString* FdDescription = nullptr;
@@ -1271,6 +1632,26 @@ class TAbstractViewpointNodeGen : public TAbstractBindableNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdAutoCenterOfRotation;
+  TSFVec3f FStoreFdCenterOfRotation;
+  TSFString FStoreFdDescription;
+  TSFBool FStoreFdJump;
+  TSFRotation FStoreFdOrientation;
+  TSFBool FStoreFdRetainUserOffsets;
+  TSFFloat FStoreFdNearDistance;
+  TSFFloat FStoreFdFarDistance;
+  TSFNode FStoreFdNavigationInfo;
+  TSFMatrix4fEvent FStoreEventCameraMatrix;
+  TSFMatrix4fEvent FStoreEventCameraInverseMatrix;
+  TSFMatrix3fEvent FStoreEventCameraRotationMatrix;
+  TSFMatrix3fEvent FStoreEventCameraRotationInverseMatrix;
+  TSFBool FStoreFdCameraMatrixSendAlsoOnOffscreenRendering;
+  TMFVec3f FStoreFdDirection;
+  TMFVec3f FStoreFdUp;
+  TSFVec3f FStoreFdGravityUp;
+  TSFBool FStoreFdGravityTransform;
 };
 
 }  // namespace tavrel
@@ -1284,6 +1665,7 @@ class TAbstractViewportNode : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(TAbstractViewportNode, TAbstractGroupingNode)
  public:
   explicit TAbstractViewportNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractViewportNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -1294,12 +1676,17 @@ class TAbstractBackgroundNodeGen : public TAbstractBindableNode {
   TAVREL_X3D_NODE(TAbstractBackgroundNodeGen, TAbstractBindableNode)
  public:
   explicit TAbstractBackgroundNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractBackgroundNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFNode* FdShaders = nullptr;
   TMFNode* FdEffects = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdShaders;
+  TMFNode FStoreFdEffects;
 };
 
 }  // namespace tavrel
@@ -1313,12 +1700,17 @@ class TAbstractCameraNode_1 : public TAbstractViewpointNode {
   TAVREL_X3D_NODE(TAbstractCameraNode_1, TAbstractViewpointNode)
  public:
   explicit TAbstractCameraNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractCameraNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFVec3f* FdPosition = nullptr;
   TSFFloat* FdFocalDistance = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdPosition;
+  TSFFloat FStoreFdFocalDistance;
 };
 
 // "X3DDragSensorNode"
@@ -1326,11 +1718,16 @@ class TAbstractDragSensorNodeGen : public TAbstractPointingDeviceSensorNode {
   TAVREL_X3D_NODE(TAbstractDragSensorNodeGen, TAbstractPointingDeviceSensorNode)
  public:
   explicit TAbstractDragSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractDragSensorNodeGen() override;
   TSFBool* FdAutoOffset = nullptr;
   TSFVec3fEvent* EventTrackPoint_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdAutoOffset;
+  TSFVec3fEvent FStoreEventTrackPoint_changed;
 };
 
 }  // namespace tavrel
@@ -1344,6 +1741,7 @@ class TAbstractEnvironmentTextureNode : public TAbstractSingleTextureNode {
   TAVREL_X3D_NODE(TAbstractEnvironmentTextureNode, TAbstractSingleTextureNode)
  public:
   explicit TAbstractEnvironmentTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractEnvironmentTextureNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -1354,6 +1752,7 @@ class TAbstractPointLightNode : public TAbstractPositionalLightNode {
   TAVREL_X3D_NODE(TAbstractPointLightNode, TAbstractPositionalLightNode)
  public:
   explicit TAbstractPointLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractPointLightNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -1364,6 +1763,7 @@ class TAbstract3DBackgroundNodeGen : public TAbstractBackgroundNode {
   TAVREL_X3D_NODE(TAbstract3DBackgroundNodeGen, TAbstractBackgroundNode)
  public:
   explicit TAbstract3DBackgroundNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstract3DBackgroundNodeGen() override;
   TMFFloat* FdGroundAngle = nullptr;
   TMFColor* FdGroundColor = nullptr;
   TMFFloat* FdSkyAngle = nullptr;
@@ -1377,6 +1777,13 @@ class TAbstract3DBackgroundNodeGen : public TAbstractBackgroundNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFFloat FStoreFdGroundAngle;
+  TMFColor FStoreFdGroundColor;
+  TMFFloat FStoreFdSkyAngle;
+  TMFColor FStoreFdSkyColor;
+  TSFFloat FStoreFdTransparency;
 };
 
 }  // namespace tavrel

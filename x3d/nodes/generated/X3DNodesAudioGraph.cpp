@@ -10,26 +10,38 @@ const TX3DNodeClassInfo& TAnalyserNode::StaticClassInfo() {
   return Info;
 }
 
-TAnalyserNode::TAnalyserNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundProcessingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAnalyserNode() {
+  static const std::string Names[] = {"fftSize", "frequencyBinCount", "minDecibels", "maxDecibels", "smoothingTimeConstant"};
+  return Names;
+}
+TAnalyserNode::TAnalyserNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundProcessingNode(internal::NodeCapacityHinted(Name, 0x0012000400010001ULL), BaseUrl),
+      FStoreFdFftSize(this, true, FieldNamesOfTAnalyserNode()[0], 2048),
+      FStoreFdFrequencyBinCount(this, true, FieldNamesOfTAnalyserNode()[1], 1024),
+      FStoreFdMinDecibels(this, true, FieldNamesOfTAnalyserNode()[2], -100.0f),
+      FStoreFdMaxDecibels(this, true, FieldNamesOfTAnalyserNode()[3], -30.0f),
+      FStoreFdSmoothingTimeConstant(this, true, FieldNamesOfTAnalyserNode()[4], 0.8f) {
   CreateFieldsAndEvents();
 }
 
+TAnalyserNode::~TAnalyserNode() { Teardown(); }
+
 void TAnalyserNode::CreateFieldsAndEvents() {
-  FdFftSize = new TSFInt32(this, true, "fftSize", 2048);
+  FdFftSize = &FStoreFdFftSize;
   FdFftSize->SetChangeKind(chRedrawNonGeometry);
   FdFftSize->SetMustBeNonnegative(true);
   AddField(FdFftSize);
-  FdFrequencyBinCount = new TSFInt32(this, true, "frequencyBinCount", 1024);
+  FdFrequencyBinCount = &FStoreFdFrequencyBinCount;
   FdFrequencyBinCount->SetChangeKind(chRedrawNonGeometry);
   FdFrequencyBinCount->SetMustBeNonnegative(true);
   AddField(FdFrequencyBinCount);
-  FdMinDecibels = new TSFFloat(this, true, "minDecibels", -100.0f);
+  FdMinDecibels = &FStoreFdMinDecibels;
   FdMinDecibels->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMinDecibels);
-  FdMaxDecibels = new TSFFloat(this, true, "maxDecibels", -30.0f);
+  FdMaxDecibels = &FStoreFdMaxDecibels;
   FdMaxDecibels->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMaxDecibels);
-  FdSmoothingTimeConstant = new TSFFloat(this, true, "smoothingTimeConstant", 0.8f);
+  FdSmoothingTimeConstant = &FStoreFdSmoothingTimeConstant;
   FdSmoothingTimeConstant->SetChangeKind(chRedrawNonGeometry);
   FdSmoothingTimeConstant->SetMustBeNonnegative(true);
   AddField(FdSmoothingTimeConstant);
@@ -40,12 +52,20 @@ const TX3DNodeClassInfo& TAudioDestinationNode::StaticClassInfo() {
   return Info;
 }
 
-TAudioDestinationNode::TAudioDestinationNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundDestinationNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAudioDestinationNode() {
+  static const std::string Names[] = {"maxChannelCount"};
+  return Names;
+}
+TAudioDestinationNode::TAudioDestinationNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundDestinationNode(internal::NodeCapacityHinted(Name, 0x0009000200010001ULL), BaseUrl),
+      FStoreFdMaxChannelCount(this, true, FieldNamesOfTAudioDestinationNode()[0], 2) {
   CreateFieldsAndEvents();
 }
 
+TAudioDestinationNode::~TAudioDestinationNode() { Teardown(); }
+
 void TAudioDestinationNode::CreateFieldsAndEvents() {
-  FdMaxChannelCount = new TSFInt32(this, true, "maxChannelCount", 2);
+  FdMaxChannelCount = &FStoreFdMaxChannelCount;
   FdMaxChannelCount->SetChangeKind(chRedrawNonGeometry);
   FdMaxChannelCount->SetMustBeNonnegative(true);
   AddField(FdMaxChannelCount);
@@ -56,25 +76,36 @@ const TX3DNodeClassInfo& TBiquadFilterNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTBiquadFilterNode() {
+  static const std::string Names[] = {"detune", "frequency", "qualityFactor", "type"};
+  return Names;
+}
 static const std::string TBiquadFilterNode_typeNames[] = {"LOWPASS", "HIGHPASS", "BANDPASS", "LOWSHELF", "HIGHSHELF", "PEAKING", "NOTCH", "ALLPASS"};
-TBiquadFilterNode::TBiquadFilterNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundProcessingNode(Name, BaseUrl) {
+TBiquadFilterNode::TBiquadFilterNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundProcessingNode(internal::NodeCapacityHinted(Name, 0x0011000400010001ULL), BaseUrl),
+      FStoreFdDetune(this, true, FieldNamesOfTBiquadFilterNode()[0], 0.0f),
+      FStoreFdFrequency(this, true, FieldNamesOfTBiquadFilterNode()[1], 350.0f),
+      FStoreFdQualityFactor(this, true, FieldNamesOfTBiquadFilterNode()[2], 1.0f),
+      FStoreFdType(this, true, FieldNamesOfTBiquadFilterNode()[3], TBiquadFilterNode_typeNames, 8, 0) {
   CreateFieldsAndEvents();
 }
 
+TBiquadFilterNode::~TBiquadFilterNode() { Teardown(); }
+
 void TBiquadFilterNode::CreateFieldsAndEvents() {
-  FdDetune = new TSFFloat(this, true, "detune", 0.0f);
+  FdDetune = &FStoreFdDetune;
   FdDetune->SetChangeKind(chRedrawNonGeometry);
   FdDetune->SetMustBeNonnegative(true);
   AddField(FdDetune);
-  FdFrequency = new TSFFloat(this, true, "frequency", 350.0f);
+  FdFrequency = &FStoreFdFrequency;
   FdFrequency->SetChangeKind(chRedrawNonGeometry);
   FdFrequency->SetMustBeNonnegative(true);
   AddField(FdFrequency);
-  FdQualityFactor = new TSFFloat(this, true, "qualityFactor", 1.0f);
+  FdQualityFactor = &FStoreFdQualityFactor;
   FdQualityFactor->SetChangeKind(chRedrawNonGeometry);
   FdQualityFactor->SetMustBeNonnegative(true);
   AddField(FdQualityFactor);
-  FdType = new TSFStringEnum(this, true, "type", TBiquadFilterNode_typeNames, 8, 0);
+  FdType = &FStoreFdType;
   FdType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdType);
 }
@@ -84,61 +115,84 @@ const TX3DNodeClassInfo& TBufferAudioSourceNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTBufferAudioSourceNode() {
+  static const std::string Names[] = {"autoRefresh", "autoRefreshTimeLimit", "buffer", "bufferDuration", "channelCountMode", "channelInterpretation", "detune", "load", "loopEnd", "loopStart", "numberOfChannels", "playbackRate", "sampleRate", "url", "bufferLength", "channelCount"};
+  return Names;
+}
 static const std::string TBufferAudioSourceNode_channelCountModeNames[] = {"MAX", "CLAMPED_MAX", "EXPLICIT"};
 static const std::string TBufferAudioSourceNode_channelInterpretationNames[] = {"SPEAKERS", "DISCRETE"};
-TBufferAudioSourceNode::TBufferAudioSourceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundSourceNode(Name, BaseUrl) {
+TBufferAudioSourceNode::TBufferAudioSourceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundSourceNode(internal::NodeCapacityHinted(Name, 0x0018000600010000ULL), BaseUrl),
+      FStoreFdAutoRefresh(this, true, FieldNamesOfTBufferAudioSourceNode()[0], 0.0),
+      FStoreFdAutoRefreshTimeLimit(this, true, FieldNamesOfTBufferAudioSourceNode()[1], 3600.0),
+      FStoreFdBuffer(this, true, FieldNamesOfTBufferAudioSourceNode()[2], {}),
+      FStoreFdBufferDuration(this, true, FieldNamesOfTBufferAudioSourceNode()[3], 0.0),
+      FStoreFdChannelCountMode(this, true, FieldNamesOfTBufferAudioSourceNode()[4], TBufferAudioSourceNode_channelCountModeNames, 3, 0),
+      FStoreFdChannelInterpretation(this, true, FieldNamesOfTBufferAudioSourceNode()[5], TBufferAudioSourceNode_channelInterpretationNames, 2, 0),
+      FStoreFdDetune(this, true, FieldNamesOfTBufferAudioSourceNode()[6], 0.0f),
+      FStoreFdLoad(this, true, FieldNamesOfTBufferAudioSourceNode()[7], true),
+      FStoreFdLoopEnd(this, true, FieldNamesOfTBufferAudioSourceNode()[8], 0.0),
+      FStoreFdLoopStart(this, true, FieldNamesOfTBufferAudioSourceNode()[9], 0.0),
+      FStoreFdNumberOfChannels(this, true, FieldNamesOfTBufferAudioSourceNode()[10], 0),
+      FStoreFdPlaybackRate(this, true, FieldNamesOfTBufferAudioSourceNode()[11], 1.0f),
+      FStoreFdSampleRate(this, true, FieldNamesOfTBufferAudioSourceNode()[12], 0.0f),
+      FStoreFdUrl(this, true, FieldNamesOfTBufferAudioSourceNode()[13], {}),
+      FStoreEventBufferLength(this, FieldNamesOfTBufferAudioSourceNode()[14], false),
+      FStoreEventChannelCount(this, FieldNamesOfTBufferAudioSourceNode()[15], false) {
   CreateFieldsAndEvents();
 }
 
+TBufferAudioSourceNode::~TBufferAudioSourceNode() { Teardown(); }
+
 void TBufferAudioSourceNode::CreateFieldsAndEvents() {
-  FdAutoRefresh = new TSFTime(this, true, "autoRefresh", 0.0);
+  FdAutoRefresh = &FStoreFdAutoRefresh;
   FdAutoRefresh->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAutoRefresh);
-  FdAutoRefreshTimeLimit = new TSFTime(this, true, "autoRefreshTimeLimit", 3600.0);
+  FdAutoRefreshTimeLimit = &FStoreFdAutoRefreshTimeLimit;
   FdAutoRefreshTimeLimit->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAutoRefreshTimeLimit);
-  FdBuffer = new TMFFloat(this, true, "buffer", {});
+  FdBuffer = &FStoreFdBuffer;
   FdBuffer->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBuffer);
-  FdBufferDuration = new TSFTime(this, true, "bufferDuration", 0.0);
+  FdBufferDuration = &FStoreFdBufferDuration;
   FdBufferDuration->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBufferDuration);
-  FdChannelCountMode = new TSFStringEnum(this, true, "channelCountMode", TBufferAudioSourceNode_channelCountModeNames, 3, 0);
+  FdChannelCountMode = &FStoreFdChannelCountMode;
   FdChannelCountMode->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChannelCountMode);
-  FdChannelInterpretation = new TSFStringEnum(this, true, "channelInterpretation", TBufferAudioSourceNode_channelInterpretationNames, 2, 0);
+  FdChannelInterpretation = &FStoreFdChannelInterpretation;
   FdChannelInterpretation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChannelInterpretation);
-  FdDetune = new TSFFloat(this, true, "detune", 0.0f);
+  FdDetune = &FStoreFdDetune;
   FdDetune->SetChangeKind(chRedrawNonGeometry);
   FdDetune->SetMustBeNonnegative(true);
   AddField(FdDetune);
-  FdLoad = new TSFBool(this, true, "load", true);
+  FdLoad = &FStoreFdLoad;
   FdLoad->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLoad);
-  FdLoopEnd = new TSFTime(this, true, "loopEnd", 0.0);
+  FdLoopEnd = &FStoreFdLoopEnd;
   FdLoopEnd->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLoopEnd);
-  FdLoopStart = new TSFTime(this, true, "loopStart", 0.0);
+  FdLoopStart = &FStoreFdLoopStart;
   FdLoopStart->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLoopStart);
-  FdNumberOfChannels = new TSFInt32(this, true, "numberOfChannels", 0);
+  FdNumberOfChannels = &FStoreFdNumberOfChannels;
   FdNumberOfChannels->SetChangeKind(chRedrawNonGeometry);
   FdNumberOfChannels->SetMustBeNonnegative(true);
   AddField(FdNumberOfChannels);
-  FdPlaybackRate = new TSFFloat(this, true, "playbackRate", 1.0f);
+  FdPlaybackRate = &FStoreFdPlaybackRate;
   FdPlaybackRate->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPlaybackRate);
-  FdSampleRate = new TSFFloat(this, true, "sampleRate", 0.0f);
+  FdSampleRate = &FStoreFdSampleRate;
   FdSampleRate->SetChangeKind(chRedrawNonGeometry);
   FdSampleRate->SetMustBeNonnegative(true);
   AddField(FdSampleRate);
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);
-  EventBufferLength = new TSFInt32Event(this, "bufferLength", false);
+  EventBufferLength = &FStoreEventBufferLength;
   AddEvent(EventBufferLength);
-  EventChannelCount = new TSFInt32Event(this, "channelCount", false);
+  EventChannelCount = &FStoreEventChannelCount;
   AddEvent(EventChannelCount);
 }
 
@@ -147,9 +201,12 @@ const TX3DNodeClassInfo& TChannelMergerNode::StaticClassInfo() {
   return Info;
 }
 
-TChannelMergerNode::TChannelMergerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundChannelNode(Name, BaseUrl) {
+TChannelMergerNode::TChannelMergerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundChannelNode(internal::NodeCapacityHinted(Name, 0x0007000100010001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TChannelMergerNode::~TChannelMergerNode() { Teardown(); }
 
 void TChannelMergerNode::CreateFieldsAndEvents() {
 }
@@ -159,12 +216,20 @@ const TX3DNodeClassInfo& TChannelSelectorNode::StaticClassInfo() {
   return Info;
 }
 
-TChannelSelectorNode::TChannelSelectorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundChannelNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTChannelSelectorNode() {
+  static const std::string Names[] = {"channelSelection"};
+  return Names;
+}
+TChannelSelectorNode::TChannelSelectorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundChannelNode(internal::NodeCapacityHinted(Name, 0x0008000100010001ULL), BaseUrl),
+      FStoreFdChannelSelection(this, true, FieldNamesOfTChannelSelectorNode()[0], 0) {
   CreateFieldsAndEvents();
 }
 
+TChannelSelectorNode::~TChannelSelectorNode() { Teardown(); }
+
 void TChannelSelectorNode::CreateFieldsAndEvents() {
-  FdChannelSelection = new TSFInt32(this, true, "channelSelection", 0);
+  FdChannelSelection = &FStoreFdChannelSelection;
   FdChannelSelection->SetChangeKind(chRedrawNonGeometry);
   FdChannelSelection->SetMustBeNonnegative(true);
   AddField(FdChannelSelection);
@@ -175,13 +240,24 @@ const TX3DNodeClassInfo& TChannelSplitterNode::StaticClassInfo() {
   return Info;
 }
 
-TChannelSplitterNode::TChannelSplitterNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundChannelNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTChannelSplitterNode() {
+  static const std::string Names[] = {"outputs"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTChannelSplitterNodeFdOutputs() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TChannelSplitterNode::TChannelSplitterNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundChannelNode(internal::NodeCapacityHinted(Name, 0x0008000100010002ULL), BaseUrl),
+      FStoreFdOutputs(this, true, FieldNamesOfTChannelSplitterNode()[0], AllowedTChannelSplitterNodeFdOutputs()) {
   CreateFieldsAndEvents();
 }
 
+TChannelSplitterNode::~TChannelSplitterNode() { Teardown(); }
+
 void TChannelSplitterNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdOutputs[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
-  FdOutputs = new TMFNode(this, true, "outputs", TX3DNodeClassesShared(AllowedFdOutputs));
+  FdOutputs = &FStoreFdOutputs;
   FdOutputs->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOutputs);
 }
@@ -191,15 +267,24 @@ const TX3DNodeClassInfo& TConvolverNode::StaticClassInfo() {
   return Info;
 }
 
-TConvolverNode::TConvolverNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundProcessingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTConvolverNode() {
+  static const std::string Names[] = {"buffer", "normalize"};
+  return Names;
+}
+TConvolverNode::TConvolverNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundProcessingNode(internal::NodeCapacityHinted(Name, 0x000F000400010001ULL), BaseUrl),
+      FStoreFdBuffer(this, true, FieldNamesOfTConvolverNode()[0], {}),
+      FStoreFdNormalize(this, true, FieldNamesOfTConvolverNode()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TConvolverNode::~TConvolverNode() { Teardown(); }
+
 void TConvolverNode::CreateFieldsAndEvents() {
-  FdBuffer = new TMFFloat(this, true, "buffer", {});
+  FdBuffer = &FStoreFdBuffer;
   FdBuffer->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBuffer);
-  FdNormalize = new TSFBool(this, true, "normalize", false);
+  FdNormalize = &FStoreFdNormalize;
   FdNormalize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalize);
 }
@@ -209,15 +294,24 @@ const TX3DNodeClassInfo& TDelayNode::StaticClassInfo() {
   return Info;
 }
 
-TDelayNode::TDelayNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundProcessingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTDelayNode() {
+  static const std::string Names[] = {"delayTime", "maxDelayTime"};
+  return Names;
+}
+TDelayNode::TDelayNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundProcessingNode(internal::NodeCapacityHinted(Name, 0x000F000400010001ULL), BaseUrl),
+      FStoreFdDelayTime(this, true, FieldNamesOfTDelayNode()[0], 0.0),
+      FStoreFdMaxDelayTime(this, true, FieldNamesOfTDelayNode()[1], 1.0) {
   CreateFieldsAndEvents();
 }
 
+TDelayNode::~TDelayNode() { Teardown(); }
+
 void TDelayNode::CreateFieldsAndEvents() {
-  FdDelayTime = new TSFTime(this, true, "delayTime", 0.0);
+  FdDelayTime = &FStoreFdDelayTime;
   FdDelayTime->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDelayTime);
-  FdMaxDelayTime = new TSFTime(this, true, "maxDelayTime", 1.0);
+  FdMaxDelayTime = &FStoreFdMaxDelayTime;
   FdMaxDelayTime->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMaxDelayTime);
 }
@@ -227,29 +321,42 @@ const TX3DNodeClassInfo& TDynamicsCompressorNode::StaticClassInfo() {
   return Info;
 }
 
-TDynamicsCompressorNode::TDynamicsCompressorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundProcessingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTDynamicsCompressorNode() {
+  static const std::string Names[] = {"attack", "knee", "ratio", "release", "threshold", "reduction"};
+  return Names;
+}
+TDynamicsCompressorNode::TDynamicsCompressorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundProcessingNode(internal::NodeCapacityHinted(Name, 0x0012000500010001ULL), BaseUrl),
+      FStoreFdAttack(this, true, FieldNamesOfTDynamicsCompressorNode()[0], 0.003),
+      FStoreFdKnee(this, true, FieldNamesOfTDynamicsCompressorNode()[1], 30.0f),
+      FStoreFdRatio(this, true, FieldNamesOfTDynamicsCompressorNode()[2], 12.0f),
+      FStoreFdRelease(this, true, FieldNamesOfTDynamicsCompressorNode()[3], 0.25),
+      FStoreFdThreshold(this, true, FieldNamesOfTDynamicsCompressorNode()[4], -24.0f),
+      FStoreEventReduction(this, FieldNamesOfTDynamicsCompressorNode()[5], false) {
   CreateFieldsAndEvents();
 }
 
+TDynamicsCompressorNode::~TDynamicsCompressorNode() { Teardown(); }
+
 void TDynamicsCompressorNode::CreateFieldsAndEvents() {
-  FdAttack = new TSFTime(this, true, "attack", 0.003);
+  FdAttack = &FStoreFdAttack;
   FdAttack->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAttack);
-  FdKnee = new TSFFloat(this, true, "knee", 30.0f);
+  FdKnee = &FStoreFdKnee;
   FdKnee->SetChangeKind(chRedrawNonGeometry);
   FdKnee->SetMustBeNonnegative(true);
   AddField(FdKnee);
-  FdRatio = new TSFFloat(this, true, "ratio", 12.0f);
+  FdRatio = &FStoreFdRatio;
   FdRatio->SetChangeKind(chRedrawNonGeometry);
   FdRatio->SetMustBeNonnegative(true);
   AddField(FdRatio);
-  FdRelease = new TSFTime(this, true, "release", 0.25);
+  FdRelease = &FStoreFdRelease;
   FdRelease->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRelease);
-  FdThreshold = new TSFFloat(this, true, "threshold", -24.0f);
+  FdThreshold = &FStoreFdThreshold;
   FdThreshold->SetChangeKind(chRedrawNonGeometry);
   AddField(FdThreshold);
-  EventReduction = new TSFFloatEvent(this, "reduction", false);
+  EventReduction = &FStoreEventReduction;
   AddEvent(EventReduction);
 }
 
@@ -258,9 +365,12 @@ const TX3DNodeClassInfo& TGainNode::StaticClassInfo() {
   return Info;
 }
 
-TGainNode::TGainNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundProcessingNode(Name, BaseUrl) {
+TGainNode::TGainNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundProcessingNode(internal::NodeCapacityHinted(Name, 0x000D000400010001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TGainNode::~TGainNode() { Teardown(); }
 
 void TGainNode::CreateFieldsAndEvents() {
 }
@@ -270,24 +380,36 @@ const TX3DNodeClassInfo& TListenerPointSourceNode::StaticClassInfo() {
   return Info;
 }
 
-TListenerPointSourceNode::TListenerPointSourceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundSourceNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTListenerPointSourceNode() {
+  static const std::string Names[] = {"dopplerEnabled", "interauralDistance", "orientation", "position", "trackCurrentView"};
+  return Names;
+}
+TListenerPointSourceNode::TListenerPointSourceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundSourceNode(internal::NodeCapacityHinted(Name, 0x000F000400010000ULL), BaseUrl),
+      FStoreFdDopplerEnabled(this, true, FieldNamesOfTListenerPointSourceNode()[0], false),
+      FStoreFdInterauralDistance(this, true, FieldNamesOfTListenerPointSourceNode()[1], 0.0f),
+      FStoreFdOrientation(this, true, FieldNamesOfTListenerPointSourceNode()[2], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdPosition(this, true, FieldNamesOfTListenerPointSourceNode()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdTrackCurrentView(this, true, FieldNamesOfTListenerPointSourceNode()[4], false) {
   CreateFieldsAndEvents();
 }
 
+TListenerPointSourceNode::~TListenerPointSourceNode() { Teardown(); }
+
 void TListenerPointSourceNode::CreateFieldsAndEvents() {
-  FdDopplerEnabled = new TSFBool(this, true, "dopplerEnabled", false);
+  FdDopplerEnabled = &FStoreFdDopplerEnabled;
   FdDopplerEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDopplerEnabled);
-  FdInterauralDistance = new TSFFloat(this, true, "interauralDistance", 0.0f);
+  FdInterauralDistance = &FStoreFdInterauralDistance;
   FdInterauralDistance->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInterauralDistance);
-  FdOrientation = new TSFRotation(this, true, "orientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdOrientation = &FStoreFdOrientation;
   FdOrientation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOrientation);
-  FdPosition = new TSFVec3f(this, true, "position", TVector3(0.0f, 0.0f, 0.0f));
+  FdPosition = &FStoreFdPosition;
   FdPosition->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPosition);
-  FdTrackCurrentView = new TSFBool(this, true, "trackCurrentView", false);
+  FdTrackCurrentView = &FStoreFdTrackCurrentView;
   FdTrackCurrentView->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTrackCurrentView);
 }
@@ -297,12 +419,20 @@ const TX3DNodeClassInfo& TMicrophoneSourceNode::StaticClassInfo() {
   return Info;
 }
 
-TMicrophoneSourceNode::TMicrophoneSourceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundSourceNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTMicrophoneSourceNode() {
+  static const std::string Names[] = {"mediaDeviceID"};
+  return Names;
+}
+TMicrophoneSourceNode::TMicrophoneSourceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundSourceNode(internal::NodeCapacityHinted(Name, 0x000B000400010000ULL), BaseUrl),
+      FStoreFdMediaDeviceID(this, true, FieldNamesOfTMicrophoneSourceNode()[0], "") {
   CreateFieldsAndEvents();
 }
 
+TMicrophoneSourceNode::~TMicrophoneSourceNode() { Teardown(); }
+
 void TMicrophoneSourceNode::CreateFieldsAndEvents() {
-  FdMediaDeviceID = new TSFString(this, true, "mediaDeviceID", "");
+  FdMediaDeviceID = &FStoreFdMediaDeviceID;
   FdMediaDeviceID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMediaDeviceID);
 }
@@ -312,21 +442,34 @@ const TX3DNodeClassInfo& TOscillatorNode::StaticClassInfo() {
   return Info;
 }
 
-TOscillatorNode::TOscillatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundSourceNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTOscillatorNode() {
+  static const std::string Names[] = {"detune", "frequency", "periodicWave"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTOscillatorNodeFdPeriodicWave() {
+  static const TX3DNodeClass Classes[] = {&TPeriodicWaveNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TOscillatorNode::TOscillatorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundSourceNode(internal::NodeCapacityHinted(Name, 0x000D000400020000ULL), BaseUrl),
+      FStoreFdDetune(this, true, FieldNamesOfTOscillatorNode()[0], 0.0f),
+      FStoreFdFrequency(this, true, FieldNamesOfTOscillatorNode()[1], 440.0f),
+      FStoreFdPeriodicWave(this, true, FieldNamesOfTOscillatorNode()[2], AllowedTOscillatorNodeFdPeriodicWave()) {
   CreateFieldsAndEvents();
 }
 
+TOscillatorNode::~TOscillatorNode() { Teardown(); }
+
 void TOscillatorNode::CreateFieldsAndEvents() {
-  FdDetune = new TSFFloat(this, true, "detune", 0.0f);
+  FdDetune = &FStoreFdDetune;
   FdDetune->SetChangeKind(chRedrawNonGeometry);
   FdDetune->SetMustBeNonnegative(true);
   AddField(FdDetune);
-  FdFrequency = new TSFFloat(this, true, "frequency", 440.0f);
+  FdFrequency = &FStoreFdFrequency;
   FdFrequency->SetChangeKind(chRedrawNonGeometry);
   FdFrequency->SetMustBeNonnegative(true);
   AddField(FdFrequency);
-  static const TX3DNodeClass AllowedFdPeriodicWave[] = {&TPeriodicWaveNode::StaticClassInfo()};
-  FdPeriodicWave = new TSFNode(this, true, "periodicWave", TX3DNodeClassesShared(AllowedFdPeriodicWave));
+  FdPeriodicWave = &FStoreFdPeriodicWave;
   FdPeriodicWave->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPeriodicWave);
 }
@@ -336,19 +479,29 @@ const TX3DNodeClassInfo& TPeriodicWaveNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTPeriodicWaveNode() {
+  static const std::string Names[] = {"optionsReal", "optionsImag", "type"};
+  return Names;
+}
 static const std::string TPeriodicWaveNode_typeNames[] = {"SINE", "SQUARE", "SAWTOOTH", "TRIANGLE", "CUSTOM"};
-TPeriodicWaveNode::TPeriodicWaveNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundNode(Name, BaseUrl) {
+TPeriodicWaveNode::TPeriodicWaveNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
+      FStoreFdOptionsReal(this, true, FieldNamesOfTPeriodicWaveNode()[0], {}),
+      FStoreFdOptionsImag(this, true, FieldNamesOfTPeriodicWaveNode()[1], {}),
+      FStoreFdType(this, true, FieldNamesOfTPeriodicWaveNode()[2], TPeriodicWaveNode_typeNames, 5, 1) {
   CreateFieldsAndEvents();
 }
 
+TPeriodicWaveNode::~TPeriodicWaveNode() { Teardown(); }
+
 void TPeriodicWaveNode::CreateFieldsAndEvents() {
-  FdOptionsReal = new TMFFloat(this, true, "optionsReal", {});
+  FdOptionsReal = &FStoreFdOptionsReal;
   FdOptionsReal->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOptionsReal);
-  FdOptionsImag = new TMFFloat(this, true, "optionsImag", {});
+  FdOptionsImag = &FStoreFdOptionsImag;
   FdOptionsImag->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOptionsImag);
-  FdType = new TSFStringEnum(this, true, "type", TPeriodicWaveNode_typeNames, 5, 1);
+  FdType = &FStoreFdType;
   FdType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdType);
 }
@@ -358,64 +511,90 @@ const TX3DNodeClassInfo& TSpatialSoundNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSpatialSoundNode() {
+  static const std::string Names[] = {"children", "coneInnerAngle", "coneOuterAngle", "coneOuterGain", "direction", "distanceModel", "dopplerEnabled", "enableHRTF", "gain", "intensity", "location", "maxDistance", "priority", "referenceDistance", "rolloffFactor", "spatialize"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTSpatialSoundNodeFdChildren() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TSpatialSoundNode_distanceModelNames[] = {"LINEAR", "INVERSE", "EXPONENTIAL"};
-TSpatialSoundNode::TSpatialSoundNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundNode(Name, BaseUrl) {
+TSpatialSoundNode::TSpatialSoundNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundNode(internal::NodeCapacityHinted(Name, 0x0013000000010001ULL), BaseUrl),
+      FStoreFdChildren(this, true, FieldNamesOfTSpatialSoundNode()[0], AllowedTSpatialSoundNodeFdChildren()),
+      FStoreFdConeInnerAngle(this, true, FieldNamesOfTSpatialSoundNode()[1], 6.2832f),
+      FStoreFdConeOuterAngle(this, true, FieldNamesOfTSpatialSoundNode()[2], 6.2832f),
+      FStoreFdConeOuterGain(this, true, FieldNamesOfTSpatialSoundNode()[3], 0.0f),
+      FStoreFdDirection(this, true, FieldNamesOfTSpatialSoundNode()[4], TVector3(0.0f, 0.0f, 1.0f)),
+      FStoreFdDistanceModel(this, true, FieldNamesOfTSpatialSoundNode()[5], TSpatialSoundNode_distanceModelNames, 3, 1),
+      FStoreFdDopplerEnabled(this, true, FieldNamesOfTSpatialSoundNode()[6], false),
+      FStoreFdEnableHRTF(this, true, FieldNamesOfTSpatialSoundNode()[7], false),
+      FStoreFdGain(this, true, FieldNamesOfTSpatialSoundNode()[8], 1.0f),
+      FStoreFdIntensity(this, true, FieldNamesOfTSpatialSoundNode()[9], 1.0f),
+      FStoreFdLocation(this, true, FieldNamesOfTSpatialSoundNode()[10], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdMaxDistance(this, true, FieldNamesOfTSpatialSoundNode()[11], 10000.0f),
+      FStoreFdPriority(this, true, FieldNamesOfTSpatialSoundNode()[12], 0.0f),
+      FStoreFdReferenceDistance(this, true, FieldNamesOfTSpatialSoundNode()[13], 1.0f),
+      FStoreFdRolloffFactor(this, true, FieldNamesOfTSpatialSoundNode()[14], 1.0f),
+      FStoreFdSpatialize(this, false, FieldNamesOfTSpatialSoundNode()[15], true) {
   CreateFieldsAndEvents();
 }
 
+TSpatialSoundNode::~TSpatialSoundNode() { Teardown(); }
+
 void TSpatialSoundNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
-  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
+  FdChildren = &FStoreFdChildren;
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
-  FdConeInnerAngle = new TSFFloat(this, true, "coneInnerAngle", 6.2832f);
+  FdConeInnerAngle = &FStoreFdConeInnerAngle;
   FdConeInnerAngle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdConeInnerAngle);
-  FdConeOuterAngle = new TSFFloat(this, true, "coneOuterAngle", 6.2832f);
+  FdConeOuterAngle = &FStoreFdConeOuterAngle;
   FdConeOuterAngle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdConeOuterAngle);
-  FdConeOuterGain = new TSFFloat(this, true, "coneOuterGain", 0.0f);
+  FdConeOuterGain = &FStoreFdConeOuterGain;
   FdConeOuterGain->SetChangeKind(chRedrawNonGeometry);
   AddField(FdConeOuterGain);
-  FdDirection = new TSFVec3f(this, true, "direction", TVector3(0.0f, 0.0f, 1.0f));
+  FdDirection = &FStoreFdDirection;
   FdDirection->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDirection);
-  FdDistanceModel = new TSFStringEnum(this, true, "distanceModel", TSpatialSoundNode_distanceModelNames, 3, 1);
+  FdDistanceModel = &FStoreFdDistanceModel;
   FdDistanceModel->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDistanceModel);
-  FdDopplerEnabled = new TSFBool(this, true, "dopplerEnabled", false);
+  FdDopplerEnabled = &FStoreFdDopplerEnabled;
   FdDopplerEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDopplerEnabled);
-  FdEnableHRTF = new TSFBool(this, true, "enableHRTF", false);
+  FdEnableHRTF = &FStoreFdEnableHRTF;
   FdEnableHRTF->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnableHRTF);
-  FdGain = new TSFFloat(this, true, "gain", 1.0f);
+  FdGain = &FStoreFdGain;
   FdGain->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGain);
-  FdIntensity = new TSFFloat(this, true, "intensity", 1.0f);
+  FdIntensity = &FStoreFdIntensity;
   FdIntensity->SetChangeKind(chRedrawNonGeometry);
   FdIntensity->SetMustBeNonnegative(true);
   AddField(FdIntensity);
-  FdLocation = new TSFVec3f(this, true, "location", TVector3(0.0f, 0.0f, 0.0f));
+  FdLocation = &FStoreFdLocation;
   FdLocation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLocation);
-  FdMaxDistance = new TSFFloat(this, true, "maxDistance", 10000.0f);
+  FdMaxDistance = &FStoreFdMaxDistance;
   FdMaxDistance->SetChangeKind(chRedrawNonGeometry);
   FdMaxDistance->SetMustBeNonnegative(true);
   AddField(FdMaxDistance);
-  FdPriority = new TSFFloat(this, true, "priority", 0.0f);
+  FdPriority = &FStoreFdPriority;
   FdPriority->SetChangeKind(chRedrawNonGeometry);
   FdPriority->SetMustBeNonnegative(true);
   AddField(FdPriority);
-  FdReferenceDistance = new TSFFloat(this, true, "referenceDistance", 1.0f);
+  FdReferenceDistance = &FStoreFdReferenceDistance;
   FdReferenceDistance->SetChangeKind(chRedrawNonGeometry);
   FdReferenceDistance->SetMustBeNonnegative(true);
   AddField(FdReferenceDistance);
-  FdRolloffFactor = new TSFFloat(this, true, "rolloffFactor", 1.0f);
+  FdRolloffFactor = &FStoreFdRolloffFactor;
   FdRolloffFactor->SetChangeKind(chRedrawNonGeometry);
   FdRolloffFactor->SetMustBeNonnegative(true);
   AddField(FdRolloffFactor);
-  FdSpatialize = new TSFBool(this, false, "spatialize", true);
+  FdSpatialize = &FStoreFdSpatialize;
   FdSpatialize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpatialize);
 }
@@ -425,12 +604,20 @@ const TX3DNodeClassInfo& TStreamAudioDestinationNode::StaticClassInfo() {
   return Info;
 }
 
-TStreamAudioDestinationNode::TStreamAudioDestinationNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundDestinationNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTStreamAudioDestinationNode() {
+  static const std::string Names[] = {"streamIdentifier"};
+  return Names;
+}
+TStreamAudioDestinationNode::TStreamAudioDestinationNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundDestinationNode(internal::NodeCapacityHinted(Name, 0x0009000200010001ULL), BaseUrl),
+      FStoreFdStreamIdentifier(this, true, FieldNamesOfTStreamAudioDestinationNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TStreamAudioDestinationNode::~TStreamAudioDestinationNode() { Teardown(); }
+
 void TStreamAudioDestinationNode::CreateFieldsAndEvents() {
-  FdStreamIdentifier = new TMFString(this, true, "streamIdentifier", {});
+  FdStreamIdentifier = &FStoreFdStreamIdentifier;
   FdStreamIdentifier->SetChangeKind(chRedrawNonGeometry);
   AddField(FdStreamIdentifier);
 }
@@ -440,23 +627,34 @@ const TX3DNodeClassInfo& TStreamAudioSourceNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTStreamAudioSourceNode() {
+  static const std::string Names[] = {"channelCountMode", "channelInterpretation", "streamIdentifier", "channelCount"};
+  return Names;
+}
 static const std::string TStreamAudioSourceNode_channelCountModeNames[] = {"MAX", "CLAMPED_MAX", "EXPLICIT"};
 static const std::string TStreamAudioSourceNode_channelInterpretationNames[] = {"SPEAKERS", "DISCRETE"};
-TStreamAudioSourceNode::TStreamAudioSourceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundSourceNode(Name, BaseUrl) {
+TStreamAudioSourceNode::TStreamAudioSourceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundSourceNode(internal::NodeCapacityHinted(Name, 0x000D000500010000ULL), BaseUrl),
+      FStoreFdChannelCountMode(this, true, FieldNamesOfTStreamAudioSourceNode()[0], TStreamAudioSourceNode_channelCountModeNames, 3, 0),
+      FStoreFdChannelInterpretation(this, true, FieldNamesOfTStreamAudioSourceNode()[1], TStreamAudioSourceNode_channelInterpretationNames, 2, 0),
+      FStoreFdStreamIdentifier(this, true, FieldNamesOfTStreamAudioSourceNode()[2], {}),
+      FStoreEventChannelCount(this, FieldNamesOfTStreamAudioSourceNode()[3], false) {
   CreateFieldsAndEvents();
 }
 
+TStreamAudioSourceNode::~TStreamAudioSourceNode() { Teardown(); }
+
 void TStreamAudioSourceNode::CreateFieldsAndEvents() {
-  FdChannelCountMode = new TSFStringEnum(this, true, "channelCountMode", TStreamAudioSourceNode_channelCountModeNames, 3, 0);
+  FdChannelCountMode = &FStoreFdChannelCountMode;
   FdChannelCountMode->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChannelCountMode);
-  FdChannelInterpretation = new TSFStringEnum(this, true, "channelInterpretation", TStreamAudioSourceNode_channelInterpretationNames, 2, 0);
+  FdChannelInterpretation = &FStoreFdChannelInterpretation;
   FdChannelInterpretation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChannelInterpretation);
-  FdStreamIdentifier = new TMFString(this, true, "streamIdentifier", {});
+  FdStreamIdentifier = &FStoreFdStreamIdentifier;
   FdStreamIdentifier->SetChangeKind(chRedrawNonGeometry);
   AddField(FdStreamIdentifier);
-  EventChannelCount = new TSFInt32Event(this, "channelCount", false);
+  EventChannelCount = &FStoreEventChannelCount;
   AddEvent(EventChannelCount);
 }
 
@@ -465,16 +663,25 @@ const TX3DNodeClassInfo& TWaveShaperNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTWaveShaperNode() {
+  static const std::string Names[] = {"curve", "oversample"};
+  return Names;
+}
 static const std::string TWaveShaperNode_oversampleNames[] = {"NONE", "2X", "4X"};
-TWaveShaperNode::TWaveShaperNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundProcessingNode(Name, BaseUrl) {
+TWaveShaperNode::TWaveShaperNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundProcessingNode(internal::NodeCapacityHinted(Name, 0x000F000400010001ULL), BaseUrl),
+      FStoreFdCurve(this, true, FieldNamesOfTWaveShaperNode()[0], {}),
+      FStoreFdOversample(this, true, FieldNamesOfTWaveShaperNode()[1], TWaveShaperNode_oversampleNames, 3, 0) {
   CreateFieldsAndEvents();
 }
 
+TWaveShaperNode::~TWaveShaperNode() { Teardown(); }
+
 void TWaveShaperNode::CreateFieldsAndEvents() {
-  FdCurve = new TMFFloat(this, true, "curve", {});
+  FdCurve = &FStoreFdCurve;
   FdCurve->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCurve);
-  FdOversample = new TSFStringEnum(this, true, "oversample", TWaveShaperNode_oversampleNames, 3, 0);
+  FdOversample = &FStoreFdOversample;
   FdOversample->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOversample);
 }

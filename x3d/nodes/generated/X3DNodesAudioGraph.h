@@ -25,6 +25,7 @@ class TAnalyserNode : public TAbstractSoundProcessingNode {
   TAVREL_X3D_NODE(TAnalyserNode, TAbstractSoundProcessingNode)
  public:
   explicit TAnalyserNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAnalyserNode() override;
   TSFInt32* FdFftSize = nullptr;
   TSFInt32* FdFrequencyBinCount = nullptr;
   TSFFloat* FdMinDecibels = nullptr;
@@ -33,6 +34,13 @@ class TAnalyserNode : public TAbstractSoundProcessingNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFInt32 FStoreFdFftSize;
+  TSFInt32 FStoreFdFrequencyBinCount;
+  TSFFloat FStoreFdMinDecibels;
+  TSFFloat FStoreFdMaxDecibels;
+  TSFFloat FStoreFdSmoothingTimeConstant;
 };
 
 // "AudioDestination"
@@ -40,10 +48,14 @@ class TAudioDestinationNode : public TAbstractSoundDestinationNode {
   TAVREL_X3D_NODE(TAudioDestinationNode, TAbstractSoundDestinationNode)
  public:
   explicit TAudioDestinationNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAudioDestinationNode() override;
   TSFInt32* FdMaxChannelCount = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFInt32 FStoreFdMaxChannelCount;
 };
 
 // "BiquadFilter"
@@ -51,6 +63,7 @@ class TBiquadFilterNode : public TAbstractSoundProcessingNode {
   TAVREL_X3D_NODE(TBiquadFilterNode, TAbstractSoundProcessingNode)
  public:
   explicit TBiquadFilterNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TBiquadFilterNode() override;
   TSFFloat* FdDetune = nullptr;
   TSFFloat* FdFrequency = nullptr;
   TSFFloat* FdQualityFactor = nullptr;
@@ -58,6 +71,12 @@ class TBiquadFilterNode : public TAbstractSoundProcessingNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdDetune;
+  TSFFloat FStoreFdFrequency;
+  TSFFloat FStoreFdQualityFactor;
+  TSFStringEnum FStoreFdType;
 };
 
 // "BufferAudioSource"
@@ -65,6 +84,7 @@ class TBufferAudioSourceNode : public TAbstractSoundSourceNode {
   TAVREL_X3D_NODE(TBufferAudioSourceNode, TAbstractSoundSourceNode)
  public:
   explicit TBufferAudioSourceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TBufferAudioSourceNode() override;
   TSFTime* FdAutoRefresh = nullptr;
   TSFTime* FdAutoRefreshTimeLimit = nullptr;
   TMFFloat* FdBuffer = nullptr;
@@ -84,6 +104,24 @@ class TBufferAudioSourceNode : public TAbstractSoundSourceNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFTime FStoreFdAutoRefresh;
+  TSFTime FStoreFdAutoRefreshTimeLimit;
+  TMFFloat FStoreFdBuffer;
+  TSFTime FStoreFdBufferDuration;
+  TSFStringEnum FStoreFdChannelCountMode;
+  TSFStringEnum FStoreFdChannelInterpretation;
+  TSFFloat FStoreFdDetune;
+  TSFBool FStoreFdLoad;
+  TSFTime FStoreFdLoopEnd;
+  TSFTime FStoreFdLoopStart;
+  TSFInt32 FStoreFdNumberOfChannels;
+  TSFFloat FStoreFdPlaybackRate;
+  TSFFloat FStoreFdSampleRate;
+  TMFString FStoreFdUrl;
+  TSFInt32Event FStoreEventBufferLength;
+  TSFInt32Event FStoreEventChannelCount;
 };
 
 // "ChannelMerger"
@@ -91,6 +129,7 @@ class TChannelMergerNode : public TAbstractSoundChannelNode {
   TAVREL_X3D_NODE(TChannelMergerNode, TAbstractSoundChannelNode)
  public:
   explicit TChannelMergerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TChannelMergerNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -101,10 +140,14 @@ class TChannelSelectorNode : public TAbstractSoundChannelNode {
   TAVREL_X3D_NODE(TChannelSelectorNode, TAbstractSoundChannelNode)
  public:
   explicit TChannelSelectorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TChannelSelectorNode() override;
   TSFInt32* FdChannelSelection = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFInt32 FStoreFdChannelSelection;
 };
 
 // "ChannelSplitter"
@@ -112,10 +155,14 @@ class TChannelSplitterNode : public TAbstractSoundChannelNode {
   TAVREL_X3D_NODE(TChannelSplitterNode, TAbstractSoundChannelNode)
  public:
   explicit TChannelSplitterNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TChannelSplitterNode() override;
   TMFNode* FdOutputs = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdOutputs;
 };
 
 // "Convolver"
@@ -123,11 +170,16 @@ class TConvolverNode : public TAbstractSoundProcessingNode {
   TAVREL_X3D_NODE(TConvolverNode, TAbstractSoundProcessingNode)
  public:
   explicit TConvolverNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TConvolverNode() override;
   TMFFloat* FdBuffer = nullptr;
   TSFBool* FdNormalize = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFFloat FStoreFdBuffer;
+  TSFBool FStoreFdNormalize;
 };
 
 // "Delay"
@@ -135,11 +187,16 @@ class TDelayNode : public TAbstractSoundProcessingNode {
   TAVREL_X3D_NODE(TDelayNode, TAbstractSoundProcessingNode)
  public:
   explicit TDelayNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TDelayNode() override;
   TSFTime* FdDelayTime = nullptr;
   TSFTime* FdMaxDelayTime = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFTime FStoreFdDelayTime;
+  TSFTime FStoreFdMaxDelayTime;
 };
 
 // "DynamicsCompressor"
@@ -147,6 +204,7 @@ class TDynamicsCompressorNode : public TAbstractSoundProcessingNode {
   TAVREL_X3D_NODE(TDynamicsCompressorNode, TAbstractSoundProcessingNode)
  public:
   explicit TDynamicsCompressorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TDynamicsCompressorNode() override;
   TSFTime* FdAttack = nullptr;
   TSFFloat* FdKnee = nullptr;
   TSFFloat* FdRatio = nullptr;
@@ -156,6 +214,14 @@ class TDynamicsCompressorNode : public TAbstractSoundProcessingNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFTime FStoreFdAttack;
+  TSFFloat FStoreFdKnee;
+  TSFFloat FStoreFdRatio;
+  TSFTime FStoreFdRelease;
+  TSFFloat FStoreFdThreshold;
+  TSFFloatEvent FStoreEventReduction;
 };
 
 // "Gain"
@@ -163,6 +229,7 @@ class TGainNode : public TAbstractSoundProcessingNode {
   TAVREL_X3D_NODE(TGainNode, TAbstractSoundProcessingNode)
  public:
   explicit TGainNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TGainNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -173,6 +240,7 @@ class TListenerPointSourceNode : public TAbstractSoundSourceNode {
   TAVREL_X3D_NODE(TListenerPointSourceNode, TAbstractSoundSourceNode)
  public:
   explicit TListenerPointSourceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TListenerPointSourceNode() override;
   TSFBool* FdDopplerEnabled = nullptr;
   TSFFloat* FdInterauralDistance = nullptr;
   TSFRotation* FdOrientation = nullptr;
@@ -181,6 +249,13 @@ class TListenerPointSourceNode : public TAbstractSoundSourceNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdDopplerEnabled;
+  TSFFloat FStoreFdInterauralDistance;
+  TSFRotation FStoreFdOrientation;
+  TSFVec3f FStoreFdPosition;
+  TSFBool FStoreFdTrackCurrentView;
 };
 
 // "MicrophoneSource"
@@ -188,10 +263,14 @@ class TMicrophoneSourceNode : public TAbstractSoundSourceNode {
   TAVREL_X3D_NODE(TMicrophoneSourceNode, TAbstractSoundSourceNode)
  public:
   explicit TMicrophoneSourceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMicrophoneSourceNode() override;
   TSFString* FdMediaDeviceID = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdMediaDeviceID;
 };
 
 // "Oscillator"
@@ -199,12 +278,18 @@ class TOscillatorNode : public TAbstractSoundSourceNode {
   TAVREL_X3D_NODE(TOscillatorNode, TAbstractSoundSourceNode)
  public:
   explicit TOscillatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TOscillatorNode() override;
   TSFFloat* FdDetune = nullptr;
   TSFFloat* FdFrequency = nullptr;
   TSFNode* FdPeriodicWave = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdDetune;
+  TSFFloat FStoreFdFrequency;
+  TSFNode FStoreFdPeriodicWave;
 };
 
 // "PeriodicWave"
@@ -212,12 +297,18 @@ class TPeriodicWaveNode : public TAbstractSoundNode {
   TAVREL_X3D_NODE(TPeriodicWaveNode, TAbstractSoundNode)
  public:
   explicit TPeriodicWaveNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPeriodicWaveNode() override;
   TMFFloat* FdOptionsReal = nullptr;
   TMFFloat* FdOptionsImag = nullptr;
   TSFStringEnum* FdType = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFFloat FStoreFdOptionsReal;
+  TMFFloat FStoreFdOptionsImag;
+  TSFStringEnum FStoreFdType;
 };
 
 // "SpatialSound"
@@ -225,6 +316,7 @@ class TSpatialSoundNode : public TAbstractSoundNode {
   TAVREL_X3D_NODE(TSpatialSoundNode, TAbstractSoundNode)
  public:
   explicit TSpatialSoundNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSpatialSoundNode() override;
   TMFNode* FdChildren = nullptr;
   TSFFloat* FdConeInnerAngle = nullptr;
   TSFFloat* FdConeOuterAngle = nullptr;
@@ -244,6 +336,24 @@ class TSpatialSoundNode : public TAbstractSoundNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdChildren;
+  TSFFloat FStoreFdConeInnerAngle;
+  TSFFloat FStoreFdConeOuterAngle;
+  TSFFloat FStoreFdConeOuterGain;
+  TSFVec3f FStoreFdDirection;
+  TSFStringEnum FStoreFdDistanceModel;
+  TSFBool FStoreFdDopplerEnabled;
+  TSFBool FStoreFdEnableHRTF;
+  TSFFloat FStoreFdGain;
+  TSFFloat FStoreFdIntensity;
+  TSFVec3f FStoreFdLocation;
+  TSFFloat FStoreFdMaxDistance;
+  TSFFloat FStoreFdPriority;
+  TSFFloat FStoreFdReferenceDistance;
+  TSFFloat FStoreFdRolloffFactor;
+  TSFBool FStoreFdSpatialize;
 };
 
 // "StreamAudioDestination"
@@ -251,10 +361,14 @@ class TStreamAudioDestinationNode : public TAbstractSoundDestinationNode {
   TAVREL_X3D_NODE(TStreamAudioDestinationNode, TAbstractSoundDestinationNode)
  public:
   explicit TStreamAudioDestinationNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TStreamAudioDestinationNode() override;
   TMFString* FdStreamIdentifier = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdStreamIdentifier;
 };
 
 // "StreamAudioSource"
@@ -262,6 +376,7 @@ class TStreamAudioSourceNode : public TAbstractSoundSourceNode {
   TAVREL_X3D_NODE(TStreamAudioSourceNode, TAbstractSoundSourceNode)
  public:
   explicit TStreamAudioSourceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TStreamAudioSourceNode() override;
   TSFStringEnum* FdChannelCountMode = nullptr;
   TSFStringEnum* FdChannelInterpretation = nullptr;
   TMFString* FdStreamIdentifier = nullptr;
@@ -269,6 +384,12 @@ class TStreamAudioSourceNode : public TAbstractSoundSourceNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFStringEnum FStoreFdChannelCountMode;
+  TSFStringEnum FStoreFdChannelInterpretation;
+  TMFString FStoreFdStreamIdentifier;
+  TSFInt32Event FStoreEventChannelCount;
 };
 
 // "WaveShaper"
@@ -276,11 +397,16 @@ class TWaveShaperNode : public TAbstractSoundProcessingNode {
   TAVREL_X3D_NODE(TWaveShaperNode, TAbstractSoundProcessingNode)
  public:
   explicit TWaveShaperNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TWaveShaperNode() override;
   TMFFloat* FdCurve = nullptr;
   TSFStringEnum* FdOversample = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFFloat FStoreFdCurve;
+  TSFStringEnum FStoreFdOversample;
 };
 
 // The classes of the group, in registration order.

@@ -12,12 +12,20 @@ const TX3DNodeClassInfo& TCADAssemblyNode::StaticClassInfo() {
   return Info;
 }
 
-TCADAssemblyNode::TCADAssemblyNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCADAssemblyNode() {
+  static const std::string Names[] = {"name"};
+  return Names;
+}
+TCADAssemblyNode::TCADAssemblyNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
+      FStoreFdName(this, true, FieldNamesOfTCADAssemblyNode()[0], "") {
   CreateFieldsAndEvents();
 }
 
+TCADAssemblyNode::~TCADAssemblyNode() { Teardown(); }
+
 void TCADAssemblyNode::CreateFieldsAndEvents() {
-  FdName = new TSFString(this, true, "name", "");
+  FdName = &FStoreFdName;
   AddField(FdName);
 }
 
@@ -26,19 +34,32 @@ const TX3DNodeClassInfo& TCADFaceNode::StaticClassInfo() {
   return Info;
 }
 
-TCADFaceNode::TCADFaceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractProductStructureChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCADFaceNode() {
+  static const std::string Names[] = {"shape", "bboxCenter", "bboxSize"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTCADFaceNodeFdShape() {
+  static const TX3DNodeClass Classes[] = {&TAbstractShapeNode::StaticClassInfo(), &TLODNode::StaticClassInfo(), &TTransformNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TCADFaceNode::TCADFaceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractProductStructureChildNode(internal::NodeCapacityHinted(Name, 0x0005000000020000ULL), BaseUrl),
+      FStoreFdShape(this, true, FieldNamesOfTCADFaceNode()[0], AllowedTCADFaceNodeFdShape()),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTCADFaceNode()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTCADFaceNode()[2], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
+TCADFaceNode::~TCADFaceNode() { Teardown(); }
+
 void TCADFaceNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdShape[] = {&TAbstractShapeNode::StaticClassInfo(), &TLODNode::StaticClassInfo(), &TTransformNode::StaticClassInfo()};
-  FdShape = new TSFNode(this, true, "shape", TX3DNodeClassesShared(AllowedFdShape));
+  FdShape = &FStoreFdShape;
   FdShape->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShape);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter = &FStoreFdBboxCenter;
   FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize = &FStoreFdBboxSize;
   FdBboxSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxSize);
 }
@@ -48,12 +69,20 @@ const TX3DNodeClassInfo& TCADLayerNode::StaticClassInfo() {
   return Info;
 }
 
-TCADLayerNode::TCADLayerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCADLayerNode() {
+  static const std::string Names[] = {"name"};
+  return Names;
+}
+TCADLayerNode::TCADLayerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
+      FStoreFdName(this, true, FieldNamesOfTCADLayerNode()[0], "") {
   CreateFieldsAndEvents();
 }
 
+TCADLayerNode::~TCADLayerNode() { Teardown(); }
+
 void TCADLayerNode::CreateFieldsAndEvents() {
-  FdName = new TSFString(this, true, "name", "");
+  FdName = &FStoreFdName;
   AddField(FdName);
 }
 
@@ -62,26 +91,39 @@ const TX3DNodeClassInfo& TCADPartNode::StaticClassInfo() {
   return Info;
 }
 
-TCADPartNode::TCADPartNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCADPartNode() {
+  static const std::string Names[] = {"center", "name", "rotation", "scale", "scaleOrientation", "translation"};
+  return Names;
+}
+TCADPartNode::TCADPartNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x000C000200010001ULL), BaseUrl),
+      FStoreFdCenter(this, true, FieldNamesOfTCADPartNode()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdName(this, true, FieldNamesOfTCADPartNode()[1], ""),
+      FStoreFdRotation(this, true, FieldNamesOfTCADPartNode()[2], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, FieldNamesOfTCADPartNode()[3], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, FieldNamesOfTCADPartNode()[4], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdTranslation(this, true, FieldNamesOfTCADPartNode()[5], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TCADPartNode::~TCADPartNode() { Teardown(); }
+
 void TCADPartNode::CreateFieldsAndEvents() {
-  FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chTransform);
   AddField(FdCenter);
-  FdName = new TSFString(this, true, "name", "");
+  FdName = &FStoreFdName;
   AddField(FdName);
-  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chTransform);
   AddField(FdRotation);
-  FdScale = new TSFVec3f(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f));
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chTransform);
   AddField(FdScale);
-  FdScaleOrientation = new TSFRotation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdScaleOrientation = &FStoreFdScaleOrientation;
   FdScaleOrientation->SetChangeKind(chTransform);
   AddField(FdScaleOrientation);
-  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chTransform);
   AddField(FdTranslation);
 }
@@ -91,14 +133,23 @@ const TX3DNodeClassInfo& TIndexedQuadSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TIndexedQuadSetNodeGen::TIndexedQuadSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTIndexedQuadSetNodeGen() {
+  static const std::string Names[] = {"set_index", "index"};
+  return Names;
+}
+TIndexedQuadSetNodeGen::TIndexedQuadSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000100070001ULL), BaseUrl),
+      FStoreEventSet_index(this, FieldNamesOfTIndexedQuadSetNodeGen()[0], true),
+      FStoreFdIndex(this, false, FieldNamesOfTIndexedQuadSetNodeGen()[1], {}) {
   CreateFieldsAndEvents();
 }
 
+TIndexedQuadSetNodeGen::~TIndexedQuadSetNodeGen() { Teardown(); }
+
 void TIndexedQuadSetNodeGen::CreateFieldsAndEvents() {
-  EventSet_index = new TMFInt32Event(this, "set_index", true);
+  EventSet_index = &FStoreEventSet_index;
   AddEvent(EventSet_index);
-  FdIndex = new TMFInt32(this, false, "index", {});
+  FdIndex = &FStoreFdIndex;
   FdIndex->SetChangeKind(chGeometry);
   AddField(FdIndex);
 }
@@ -108,9 +159,12 @@ const TX3DNodeClassInfo& TQuadSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TQuadSetNodeGen::TQuadSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TQuadSetNodeGen::TQuadSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x000F000000070001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TQuadSetNodeGen::~TQuadSetNodeGen() { Teardown(); }
 
 void TQuadSetNodeGen::CreateFieldsAndEvents() {
 }

@@ -18,10 +18,14 @@ class TCADAssemblyNode : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(TCADAssemblyNode, TAbstractGroupingNode)
  public:
   explicit TCADAssemblyNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCADAssemblyNode() override;
   TSFString* FdName = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdName;
 };
 
 // "CADFace"
@@ -29,12 +33,18 @@ class TCADFaceNode : public TAbstractProductStructureChildNode {
   TAVREL_X3D_NODE(TCADFaceNode, TAbstractProductStructureChildNode)
  public:
   explicit TCADFaceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCADFaceNode() override;
   TSFNode* FdShape = nullptr;
   TSFVec3f* FdBboxCenter = nullptr;
   TSFVec3f* FdBboxSize = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdShape;
+  TSFVec3f FStoreFdBboxCenter;
+  TSFVec3f FStoreFdBboxSize;
 };
 
 // "CADLayer"
@@ -42,10 +52,14 @@ class TCADLayerNode : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(TCADLayerNode, TAbstractGroupingNode)
  public:
   explicit TCADLayerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCADLayerNode() override;
   TSFString* FdName = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdName;
 };
 
 // "CADPart"
@@ -53,6 +67,7 @@ class TCADPartNode : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(TCADPartNode, TAbstractGroupingNode)
  public:
   explicit TCADPartNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCADPartNode() override;
   TSFVec3f* FdCenter = nullptr;
   TSFString* FdName = nullptr;
   TSFRotation* FdRotation = nullptr;
@@ -68,6 +83,14 @@ class TCADPartNode : public TAbstractGroupingNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdCenter;
+  TSFString FStoreFdName;
+  TSFRotation FStoreFdRotation;
+  TSFVec3f FStoreFdScale;
+  TSFRotation FStoreFdScaleOrientation;
+  TSFVec3f FStoreFdTranslation;
 };
 
 // "IndexedQuadSet"
@@ -75,6 +98,7 @@ class TIndexedQuadSetNodeGen : public TAbstractComposedGeometryNode {
   TAVREL_X3D_NODE(TIndexedQuadSetNodeGen, TAbstractComposedGeometryNode)
  public:
   explicit TIndexedQuadSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TIndexedQuadSetNodeGen() override;
   TMFInt32Event* EventSet_index = nullptr;
   TMFInt32* FdIndex = nullptr;
 
@@ -83,6 +107,10 @@ class TIndexedQuadSetNodeGen : public TAbstractComposedGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFInt32Event FStoreEventSet_index;
+  TMFInt32 FStoreFdIndex;
 };
 
 }  // namespace tavrel
@@ -96,6 +124,7 @@ class TQuadSetNodeGen : public TAbstractComposedGeometryNode {
   TAVREL_X3D_NODE(TQuadSetNodeGen, TAbstractComposedGeometryNode)
  public:
   explicit TQuadSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TQuadSetNodeGen() override;
 
  private:
   void CreateFieldsAndEvents();

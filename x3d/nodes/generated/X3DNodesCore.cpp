@@ -10,12 +10,20 @@ const TX3DNodeClassInfo& TMetadataBooleanNode::StaticClassInfo() {
   return Info;
 }
 
-TMetadataBooleanNode::TMetadataBooleanNode(const std::string& Name, const std::string& BaseUrl) : TAbstractMetadataNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTMetadataBooleanNode() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
+TMetadataBooleanNode::TMetadataBooleanNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdValue(this, true, FieldNamesOfTMetadataBooleanNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TMetadataBooleanNode::~TMetadataBooleanNode() { Teardown(); }
+
 void TMetadataBooleanNode::CreateFieldsAndEvents() {
-  FdValue = new TMFBool(this, true, "value", {});
+  FdValue = &FStoreFdValue;
   AddField(FdValue);
 }
 
@@ -24,12 +32,20 @@ const TX3DNodeClassInfo& TMetadataDoubleNode::StaticClassInfo() {
   return Info;
 }
 
-TMetadataDoubleNode::TMetadataDoubleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractMetadataNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTMetadataDoubleNode() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
+TMetadataDoubleNode::TMetadataDoubleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdValue(this, true, FieldNamesOfTMetadataDoubleNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TMetadataDoubleNode::~TMetadataDoubleNode() { Teardown(); }
+
 void TMetadataDoubleNode::CreateFieldsAndEvents() {
-  FdValue = new TMFDouble(this, true, "value", {});
+  FdValue = &FStoreFdValue;
   AddField(FdValue);
 }
 
@@ -38,12 +54,20 @@ const TX3DNodeClassInfo& TMetadataFloatNode::StaticClassInfo() {
   return Info;
 }
 
-TMetadataFloatNode::TMetadataFloatNode(const std::string& Name, const std::string& BaseUrl) : TAbstractMetadataNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTMetadataFloatNode() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
+TMetadataFloatNode::TMetadataFloatNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdValue(this, true, FieldNamesOfTMetadataFloatNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TMetadataFloatNode::~TMetadataFloatNode() { Teardown(); }
+
 void TMetadataFloatNode::CreateFieldsAndEvents() {
-  FdValue = new TMFFloat(this, true, "value", {});
+  FdValue = &FStoreFdValue;
   AddField(FdValue);
 }
 
@@ -52,12 +76,20 @@ const TX3DNodeClassInfo& TMetadataIntegerNode::StaticClassInfo() {
   return Info;
 }
 
-TMetadataIntegerNode::TMetadataIntegerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractMetadataNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTMetadataIntegerNode() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
+TMetadataIntegerNode::TMetadataIntegerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdValue(this, true, FieldNamesOfTMetadataIntegerNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TMetadataIntegerNode::~TMetadataIntegerNode() { Teardown(); }
+
 void TMetadataIntegerNode::CreateFieldsAndEvents() {
-  FdValue = new TMFInt32(this, true, "value", {});
+  FdValue = &FStoreFdValue;
   AddField(FdValue);
 }
 
@@ -66,13 +98,24 @@ const TX3DNodeClassInfo& TMetadataSetNode::StaticClassInfo() {
   return Info;
 }
 
-TMetadataSetNode::TMetadataSetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractMetadataNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTMetadataSetNode() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTMetadataSetNodeFdValue() {
+  static const TX3DNodeClass Classes[] = {&TAbstractMetadataNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TMetadataSetNode::TMetadataSetNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010001ULL), BaseUrl),
+      FStoreFdValue(this, true, FieldNamesOfTMetadataSetNode()[0], AllowedTMetadataSetNodeFdValue()) {
   CreateFieldsAndEvents();
 }
 
+TMetadataSetNode::~TMetadataSetNode() { Teardown(); }
+
 void TMetadataSetNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdValue[] = {&TAbstractMetadataNode::StaticClassInfo()};
-  FdValue = new TMFNode(this, true, "value", TX3DNodeClassesShared(AllowedFdValue));
+  FdValue = &FStoreFdValue;
   AddField(FdValue);
 }
 
@@ -81,12 +124,20 @@ const TX3DNodeClassInfo& TMetadataStringNode::StaticClassInfo() {
   return Info;
 }
 
-TMetadataStringNode::TMetadataStringNode(const std::string& Name, const std::string& BaseUrl) : TAbstractMetadataNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTMetadataStringNode() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
+TMetadataStringNode::TMetadataStringNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdValue(this, true, FieldNamesOfTMetadataStringNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TMetadataStringNode::~TMetadataStringNode() { Teardown(); }
+
 void TMetadataStringNode::CreateFieldsAndEvents() {
-  FdValue = new TMFString(this, true, "value", {});
+  FdValue = &FStoreFdValue;
   AddField(FdValue);
 }
 
@@ -95,14 +146,23 @@ const TX3DNodeClassInfo& TWorldInfoNode::StaticClassInfo() {
   return Info;
 }
 
-TWorldInfoNode::TWorldInfoNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInfoNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTWorldInfoNode() {
+  static const std::string Names[] = {"info", "title"};
+  return Names;
+}
+TWorldInfoNode::TWorldInfoNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInfoNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdInfo(this, false, FieldNamesOfTWorldInfoNode()[0], {}),
+      FStoreFdTitle(this, false, FieldNamesOfTWorldInfoNode()[1], "") {
   CreateFieldsAndEvents();
 }
 
+TWorldInfoNode::~TWorldInfoNode() { Teardown(); }
+
 void TWorldInfoNode::CreateFieldsAndEvents() {
-  FdInfo = new TMFString(this, false, "info", {});
+  FdInfo = &FStoreFdInfo;
   AddField(FdInfo);
-  FdTitle = new TSFString(this, false, "title", "");
+  FdTitle = &FStoreFdTitle;
   AddField(FdTitle);
 }
 

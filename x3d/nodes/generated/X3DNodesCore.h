@@ -19,12 +19,16 @@ class TMetadataBooleanNode : public TAbstractMetadataNode {
   TAVREL_X3D_NODE(TMetadataBooleanNode, TAbstractMetadataNode)
  public:
   explicit TMetadataBooleanNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMetadataBooleanNode() override;
   TMFBool* FdValue = nullptr;
 
   void SetValue(const std::vector<bool>& Value) { FdValue->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFBool FStoreFdValue;
 };
 
 // "MetadataDouble"
@@ -32,12 +36,16 @@ class TMetadataDoubleNode : public TAbstractMetadataNode {
   TAVREL_X3D_NODE(TMetadataDoubleNode, TAbstractMetadataNode)
  public:
   explicit TMetadataDoubleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMetadataDoubleNode() override;
   TMFDouble* FdValue = nullptr;
 
   void SetValue(const std::vector<double>& Value) { FdValue->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFDouble FStoreFdValue;
 };
 
 // "MetadataFloat"
@@ -45,10 +53,14 @@ class TMetadataFloatNode : public TAbstractMetadataNode {
   TAVREL_X3D_NODE(TMetadataFloatNode, TAbstractMetadataNode)
  public:
   explicit TMetadataFloatNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMetadataFloatNode() override;
   TMFFloat* FdValue = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFFloat FStoreFdValue;
 };
 
 // "MetadataInteger"
@@ -56,10 +68,14 @@ class TMetadataIntegerNode : public TAbstractMetadataNode {
   TAVREL_X3D_NODE(TMetadataIntegerNode, TAbstractMetadataNode)
  public:
   explicit TMetadataIntegerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMetadataIntegerNode() override;
   TMFInt32* FdValue = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFInt32 FStoreFdValue;
 };
 
 // "MetadataSet"
@@ -67,10 +83,14 @@ class TMetadataSetNode : public TAbstractMetadataNode {
   TAVREL_X3D_NODE(TMetadataSetNode, TAbstractMetadataNode)
  public:
   explicit TMetadataSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMetadataSetNode() override;
   TMFNode* FdValue = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdValue;
 };
 
 // "MetadataString"
@@ -78,12 +98,16 @@ class TMetadataStringNode : public TAbstractMetadataNode {
   TAVREL_X3D_NODE(TMetadataStringNode, TAbstractMetadataNode)
  public:
   explicit TMetadataStringNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMetadataStringNode() override;
   TMFString* FdValue = nullptr;
 
   void SetValue(const std::vector<std::string>& Value) { FdValue->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdValue;
 };
 
 // "WorldInfo"
@@ -91,11 +115,16 @@ class TWorldInfoNode : public TAbstractInfoNode {
   TAVREL_X3D_NODE(TWorldInfoNode, TAbstractInfoNode)
  public:
   explicit TWorldInfoNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TWorldInfoNode() override;
   TMFString* FdInfo = nullptr;
   TSFString* FdTitle = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdInfo;
+  TSFString FStoreFdTitle;
 };
 
 // The classes of the group, in registration order.

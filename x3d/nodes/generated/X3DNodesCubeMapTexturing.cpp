@@ -11,43 +11,78 @@ const TX3DNodeClassInfo& TComposedCubeMapTextureNode::StaticClassInfo() {
   return Info;
 }
 
-TComposedCubeMapTextureNode::TComposedCubeMapTextureNode(const std::string& Name, const std::string& BaseUrl) : TAbstractEnvironmentTextureNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTComposedCubeMapTextureNode() {
+  static const std::string Names[] = {"back", "bottom", "front", "left", "right", "top", "textureProperties"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeFdBack() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeFdBottom() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeFdFront() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeFdLeft() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeFdRight() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeFdTop() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeFdTextureProperties() {
+  static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TComposedCubeMapTextureNode::TComposedCubeMapTextureNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractEnvironmentTextureNode(internal::NodeCapacityHinted(Name, 0x000C000000080001ULL), BaseUrl),
+      FStoreFdBack(this, true, FieldNamesOfTComposedCubeMapTextureNode()[0], AllowedTComposedCubeMapTextureNodeFdBack()),
+      FStoreFdBottom(this, true, FieldNamesOfTComposedCubeMapTextureNode()[1], AllowedTComposedCubeMapTextureNodeFdBottom()),
+      FStoreFdFront(this, true, FieldNamesOfTComposedCubeMapTextureNode()[2], AllowedTComposedCubeMapTextureNodeFdFront()),
+      FStoreFdLeft(this, true, FieldNamesOfTComposedCubeMapTextureNode()[3], AllowedTComposedCubeMapTextureNodeFdLeft()),
+      FStoreFdRight(this, true, FieldNamesOfTComposedCubeMapTextureNode()[4], AllowedTComposedCubeMapTextureNodeFdRight()),
+      FStoreFdTop(this, true, FieldNamesOfTComposedCubeMapTextureNode()[5], AllowedTComposedCubeMapTextureNodeFdTop()),
+      FStoreFdTextureProperties(this, false, FieldNamesOfTComposedCubeMapTextureNode()[6], AllowedTComposedCubeMapTextureNodeFdTextureProperties()) {
   CreateFieldsAndEvents();
 }
 
+TComposedCubeMapTextureNode::~TComposedCubeMapTextureNode() { Teardown(); }
+
 void TComposedCubeMapTextureNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdBack[] = {&TAbstractTexture2DNode::StaticClassInfo()};
-  FdBack = new TSFNode(this, true, "back", TX3DNodeClassesShared(AllowedFdBack));
+  FdBack = &FStoreFdBack;
   FdBack->SetChangeKind(chTextureSettings);
   FdBack->SetAlternativeName("backTexture", 4);
   AddField(FdBack);
-  static const TX3DNodeClass AllowedFdBottom[] = {&TAbstractTexture2DNode::StaticClassInfo()};
-  FdBottom = new TSFNode(this, true, "bottom", TX3DNodeClassesShared(AllowedFdBottom));
+  FdBottom = &FStoreFdBottom;
   FdBottom->SetChangeKind(chTextureSettings);
   FdBottom->SetAlternativeName("bottomTexture", 4);
   AddField(FdBottom);
-  static const TX3DNodeClass AllowedFdFront[] = {&TAbstractTexture2DNode::StaticClassInfo()};
-  FdFront = new TSFNode(this, true, "front", TX3DNodeClassesShared(AllowedFdFront));
+  FdFront = &FStoreFdFront;
   FdFront->SetChangeKind(chTextureSettings);
   FdFront->SetAlternativeName("frontTexture", 4);
   AddField(FdFront);
-  static const TX3DNodeClass AllowedFdLeft[] = {&TAbstractTexture2DNode::StaticClassInfo()};
-  FdLeft = new TSFNode(this, true, "left", TX3DNodeClassesShared(AllowedFdLeft));
+  FdLeft = &FStoreFdLeft;
   FdLeft->SetChangeKind(chTextureSettings);
   FdLeft->SetAlternativeName("leftTexture", 4);
   AddField(FdLeft);
-  static const TX3DNodeClass AllowedFdRight[] = {&TAbstractTexture2DNode::StaticClassInfo()};
-  FdRight = new TSFNode(this, true, "right", TX3DNodeClassesShared(AllowedFdRight));
+  FdRight = &FStoreFdRight;
   FdRight->SetChangeKind(chTextureSettings);
   FdRight->SetAlternativeName("rightTexture", 4);
   AddField(FdRight);
-  static const TX3DNodeClass AllowedFdTop[] = {&TAbstractTexture2DNode::StaticClassInfo()};
-  FdTop = new TSFNode(this, true, "top", TX3DNodeClassesShared(AllowedFdTop));
+  FdTop = &FStoreFdTop;
   FdTop->SetChangeKind(chTextureSettings);
   FdTop->SetAlternativeName("topTexture", 4);
   AddField(FdTop);
-  static const TX3DNodeClass AllowedFdTextureProperties[] = {&TTexturePropertiesNode::StaticClassInfo()};
-  FdTextureProperties = new TSFNode(this, false, "textureProperties", TX3DNodeClassesShared(AllowedFdTextureProperties));
+  FdTextureProperties = &FStoreFdTextureProperties;
   FdTextureProperties->SetChangeKind(chTextureSettings);
   AddField(FdTextureProperties);
 }
@@ -59,24 +94,38 @@ const TX3DNodeClassInfo& TGeneratedCubeMapTextureNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTGeneratedCubeMapTextureNode() {
+  static const std::string Names[] = {"update", "size", "textureProperties", "bias"};
+  return Names;
+}
 static const std::string TGeneratedCubeMapTextureNode_updateNames[] = {"NONE", "NEXT_FRAME_ONLY", "ALWAYS"};
-TGeneratedCubeMapTextureNode::TGeneratedCubeMapTextureNode(const std::string& Name, const std::string& BaseUrl) : TAbstractEnvironmentTextureNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTGeneratedCubeMapTextureNodeFdTextureProperties() {
+  static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TGeneratedCubeMapTextureNode::TGeneratedCubeMapTextureNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractEnvironmentTextureNode(internal::NodeCapacityHinted(Name, 0x0009000000020001ULL), BaseUrl),
+      FStoreFdUpdate(this, true, FieldNamesOfTGeneratedCubeMapTextureNode()[0], TGeneratedCubeMapTextureNode_updateNames, 3, 0),
+      FStoreFdSize(this, false, FieldNamesOfTGeneratedCubeMapTextureNode()[1], 128),
+      FStoreFdTextureProperties(this, false, FieldNamesOfTGeneratedCubeMapTextureNode()[2], AllowedTGeneratedCubeMapTextureNodeFdTextureProperties()),
+      FStoreFdBias(this, true, FieldNamesOfTGeneratedCubeMapTextureNode()[3], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TGeneratedCubeMapTextureNode::~TGeneratedCubeMapTextureNode() { Teardown(); }
+
 void TGeneratedCubeMapTextureNode::CreateFieldsAndEvents() {
-  FdUpdate = new TSFStringEnum(this, true, "update", TGeneratedCubeMapTextureNode_updateNames, 3, 0);
+  FdUpdate = &FStoreFdUpdate;
   FdUpdate->SetChangeKind(chRedrawOnly);
   AddField(FdUpdate);
-  FdSize = new TSFInt32(this, false, "size", 128);
+  FdSize = &FStoreFdSize;
   FdSize->SetChangeKind(chTextureSettings);
   FdSize->SetMustBeNonnegative(true);
   AddField(FdSize);
-  static const TX3DNodeClass AllowedFdTextureProperties[] = {&TTexturePropertiesNode::StaticClassInfo()};
-  FdTextureProperties = new TSFNode(this, false, "textureProperties", TX3DNodeClassesShared(AllowedFdTextureProperties));
+  FdTextureProperties = &FStoreFdTextureProperties;
   FdTextureProperties->SetChangeKind(chTextureSettings);
   AddField(FdTextureProperties);
-  FdBias = new TSFVec3f(this, true, "bias", TVector3(0.0f, 0.0f, 0.0f));
+  FdBias = &FStoreFdBias;
   AddField(FdBias);
 }
 
@@ -87,17 +136,29 @@ const TX3DNodeClassInfo& TImageCubeMapTextureNode::StaticClassInfo() {
   return Info;
 }
 
-TImageCubeMapTextureNode::TImageCubeMapTextureNode(const std::string& Name, const std::string& BaseUrl) : TAbstractEnvironmentTextureNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTImageCubeMapTextureNode() {
+  static const std::string Names[] = {"url", "textureProperties"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTImageCubeMapTextureNodeFdTextureProperties() {
+  static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TImageCubeMapTextureNode::TImageCubeMapTextureNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractEnvironmentTextureNode(internal::NodeCapacityHinted(Name, 0x0007000000020001ULL), BaseUrl),
+      FStoreFdUrl(this, true, FieldNamesOfTImageCubeMapTextureNode()[0], {}),
+      FStoreFdTextureProperties(this, false, FieldNamesOfTImageCubeMapTextureNode()[1], AllowedTImageCubeMapTextureNodeFdTextureProperties()) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
+TImageCubeMapTextureNode::~TImageCubeMapTextureNode() { Teardown(); }
+
 void TImageCubeMapTextureNode::CreateFieldsAndEvents() {
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chTextureSettings);
   AddField(FdUrl);
-  static const TX3DNodeClass AllowedFdTextureProperties[] = {&TTexturePropertiesNode::StaticClassInfo()};
-  FdTextureProperties = new TSFNode(this, false, "textureProperties", TX3DNodeClassesShared(AllowedFdTextureProperties));
+  FdTextureProperties = &FStoreFdTextureProperties;
   FdTextureProperties->SetChangeKind(chTextureSettings);
   AddField(FdTextureProperties);
 }

@@ -18,6 +18,7 @@ class TComposedCubeMapTextureNode : public TAbstractEnvironmentTextureNode {
   TAVREL_X3D_NODE(TComposedCubeMapTextureNode, TAbstractEnvironmentTextureNode)
  public:
   explicit TComposedCubeMapTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TComposedCubeMapTextureNode() override;
   TSFNode* FdBack = nullptr;
   TSFNode* FdBottom = nullptr;
   TSFNode* FdFront = nullptr;
@@ -31,6 +32,15 @@ class TComposedCubeMapTextureNode : public TAbstractEnvironmentTextureNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdBack;
+  TSFNode FStoreFdBottom;
+  TSFNode FStoreFdFront;
+  TSFNode FStoreFdLeft;
+  TSFNode FStoreFdRight;
+  TSFNode FStoreFdTop;
+  TSFNode FStoreFdTextureProperties;
 };
 
 // "GeneratedCubeMapTexture"
@@ -38,6 +48,7 @@ class TGeneratedCubeMapTextureNode : public TAbstractEnvironmentTextureNode {
   TAVREL_X3D_NODE(TGeneratedCubeMapTextureNode, TAbstractEnvironmentTextureNode)
  public:
   explicit TGeneratedCubeMapTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TGeneratedCubeMapTextureNode() override;
   TSFStringEnum* FdUpdate = nullptr;
   TSFInt32* FdSize = nullptr;
   TSFNode* FdTextureProperties = nullptr;
@@ -50,6 +61,12 @@ class TGeneratedCubeMapTextureNode : public TAbstractEnvironmentTextureNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFStringEnum FStoreFdUpdate;
+  TSFInt32 FStoreFdSize;
+  TSFNode FStoreFdTextureProperties;
+  TSFVec3f FStoreFdBias;
 };
 
 // "ImageCubeMapTexture"
@@ -57,6 +74,7 @@ class TImageCubeMapTextureNode : public TAbstractEnvironmentTextureNode {
   TAVREL_X3D_NODE(TImageCubeMapTextureNode, TAbstractEnvironmentTextureNode)
  public:
   explicit TImageCubeMapTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TImageCubeMapTextureNode() override;
   TMFString* FdUrl = nullptr;
   TSFNode* FdTextureProperties = nullptr;
 
@@ -65,6 +83,10 @@ class TImageCubeMapTextureNode : public TAbstractEnvironmentTextureNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdUrl;
+  TSFNode FStoreFdTextureProperties;
 };
 
 // The classes of the group, in registration order.

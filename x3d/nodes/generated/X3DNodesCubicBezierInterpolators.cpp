@@ -10,18 +10,28 @@ const TX3DNodeClassInfo& TCubicBezier2DOrientationInterpolatorNodeGen::StaticCla
   return Info;
 }
 
-TCubicBezier2DOrientationInterpolatorNodeGen::TCubicBezier2DOrientationInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCubicBezierInterpolatorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCubicBezier2DOrientationInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "axis", "value_changed"};
+  return Names;
+}
+TCubicBezier2DOrientationInterpolatorNodeGen::TCubicBezier2DOrientationInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCubicBezierInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0006000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, FieldNamesOfTCubicBezier2DOrientationInterpolatorNodeGen()[0], {}),
+      FStoreFdAxis(this, true, FieldNamesOfTCubicBezier2DOrientationInterpolatorNodeGen()[1], TVector3(0.0f, 0.0f, 1.0f)),
+      FStoreEventValue_changed(this, FieldNamesOfTCubicBezier2DOrientationInterpolatorNodeGen()[2], false) {
   CreateFieldsAndEvents();
 }
 
+TCubicBezier2DOrientationInterpolatorNodeGen::~TCubicBezier2DOrientationInterpolatorNodeGen() { Teardown(); }
+
 void TCubicBezier2DOrientationInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFFloat(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   FdKeyValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKeyValue);
-  FdAxis = new TSFVec3f(this, true, "axis", TVector3(0.0f, 0.0f, 1.0f));
+  FdAxis = &FStoreFdAxis;
   FdAxis->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxis);
-  EventValue_changed = new TSFRotationEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -30,15 +40,24 @@ const TX3DNodeClassInfo& TCubicBezierCoordinateInterpolatorNodeGen::StaticClassI
   return Info;
 }
 
-TCubicBezierCoordinateInterpolatorNodeGen::TCubicBezierCoordinateInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCubicBezierInterpolatorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCubicBezierCoordinateInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
+TCubicBezierCoordinateInterpolatorNodeGen::TCubicBezierCoordinateInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCubicBezierInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, FieldNamesOfTCubicBezierCoordinateInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTCubicBezierCoordinateInterpolatorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TCubicBezierCoordinateInterpolatorNodeGen::~TCubicBezierCoordinateInterpolatorNodeGen() { Teardown(); }
+
 void TCubicBezierCoordinateInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFVec3f(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   FdKeyValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKeyValue);
-  EventValue_changed = new TMFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -47,15 +66,24 @@ const TX3DNodeClassInfo& TCubicBezierPositionInterpolatorNodeGen::StaticClassInf
   return Info;
 }
 
-TCubicBezierPositionInterpolatorNodeGen::TCubicBezierPositionInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCubicBezierInterpolatorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCubicBezierPositionInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
+TCubicBezierPositionInterpolatorNodeGen::TCubicBezierPositionInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCubicBezierInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, FieldNamesOfTCubicBezierPositionInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTCubicBezierPositionInterpolatorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TCubicBezierPositionInterpolatorNodeGen::~TCubicBezierPositionInterpolatorNodeGen() { Teardown(); }
+
 void TCubicBezierPositionInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFVec3f(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   FdKeyValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKeyValue);
-  EventValue_changed = new TSFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 

@@ -19,12 +19,18 @@ class TCubicBezier2DOrientationInterpolatorNodeGen : public TAbstractCubicBezier
   TAVREL_X3D_NODE(TCubicBezier2DOrientationInterpolatorNodeGen, TAbstractCubicBezierInterpolatorNode)
  public:
   explicit TCubicBezier2DOrientationInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCubicBezier2DOrientationInterpolatorNodeGen() override;
   TMFFloat* FdKeyValue = nullptr;
   TSFVec3f* FdAxis = nullptr;
   TSFRotationEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFFloat FStoreFdKeyValue;
+  TSFVec3f FStoreFdAxis;
+  TSFRotationEvent FStoreEventValue_changed;
 };
 
 }  // namespace tavrel
@@ -38,11 +44,16 @@ class TCubicBezierCoordinateInterpolatorNodeGen : public TAbstractCubicBezierInt
   TAVREL_X3D_NODE(TCubicBezierCoordinateInterpolatorNodeGen, TAbstractCubicBezierInterpolatorNode)
  public:
   explicit TCubicBezierCoordinateInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCubicBezierCoordinateInterpolatorNodeGen() override;
   TMFVec3f* FdKeyValue = nullptr;
   TMFVec3fEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec3f FStoreFdKeyValue;
+  TMFVec3fEvent FStoreEventValue_changed;
 };
 
 }  // namespace tavrel
@@ -56,11 +67,16 @@ class TCubicBezierPositionInterpolatorNodeGen : public TAbstractCubicBezierInter
   TAVREL_X3D_NODE(TCubicBezierPositionInterpolatorNodeGen, TAbstractCubicBezierInterpolatorNode)
  public:
   explicit TCubicBezierPositionInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCubicBezierPositionInterpolatorNodeGen() override;
   TMFVec3f* FdKeyValue = nullptr;
   TSFVec3fEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec3f FStoreFdKeyValue;
+  TSFVec3fEvent FStoreEventValue_changed;
 };
 
 }  // namespace tavrel

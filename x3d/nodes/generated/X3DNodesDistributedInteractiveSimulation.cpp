@@ -10,30 +10,47 @@ const TX3DNodeClassInfo& TDISEntityManagerNode::StaticClassInfo() {
   return Info;
 }
 
-TDISEntityManagerNode::TDISEntityManagerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTDISEntityManagerNode() {
+  static const std::string Names[] = {"address", "applicationID", "children", "port", "siteID", "addedEntities", "removedEntities"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTDISEntityManagerNodeFdChildren() {
+  static const TX3DNodeClass Classes[] = {&TDISEntityTypeMappingNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TDISEntityManagerNode::TDISEntityManagerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0006000200010001ULL), BaseUrl),
+      FStoreFdAddress(this, true, FieldNamesOfTDISEntityManagerNode()[0], "localhost"),
+      FStoreFdApplicationID(this, true, FieldNamesOfTDISEntityManagerNode()[1], 1),
+      FStoreFdChildren(this, true, FieldNamesOfTDISEntityManagerNode()[2], AllowedTDISEntityManagerNodeFdChildren()),
+      FStoreFdPort(this, true, FieldNamesOfTDISEntityManagerNode()[3], 0),
+      FStoreFdSiteID(this, true, FieldNamesOfTDISEntityManagerNode()[4], 0),
+      FStoreEventAddedEntities(this, FieldNamesOfTDISEntityManagerNode()[5], false),
+      FStoreEventRemovedEntities(this, FieldNamesOfTDISEntityManagerNode()[6], false) {
   CreateFieldsAndEvents();
 }
 
+TDISEntityManagerNode::~TDISEntityManagerNode() { Teardown(); }
+
 void TDISEntityManagerNode::CreateFieldsAndEvents() {
-  FdAddress = new TSFString(this, true, "address", "localhost");
+  FdAddress = &FStoreFdAddress;
   FdAddress->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAddress);
-  FdApplicationID = new TSFInt32(this, true, "applicationID", 1);
+  FdApplicationID = &FStoreFdApplicationID;
   FdApplicationID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdApplicationID);
-  static const TX3DNodeClass AllowedFdChildren[] = {&TDISEntityTypeMappingNode::StaticClassInfo()};
-  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
+  FdChildren = &FStoreFdChildren;
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
-  FdPort = new TSFInt32(this, true, "port", 0);
+  FdPort = &FStoreFdPort;
   FdPort->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPort);
-  FdSiteID = new TSFInt32(this, true, "siteID", 0);
+  FdSiteID = &FStoreFdSiteID;
   FdSiteID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSiteID);
-  EventAddedEntities = new TMFNodeEvent(this, "addedEntities", false);
+  EventAddedEntities = &FStoreEventAddedEntities;
   AddEvent(EventAddedEntities);
-  EventRemovedEntities = new TMFNodeEvent(this, "removedEntities", false);
+  EventRemovedEntities = &FStoreEventRemovedEntities;
   AddEvent(EventRemovedEntities);
 }
 
@@ -42,34 +59,49 @@ const TX3DNodeClassInfo& TDISEntityTypeMappingNode::StaticClassInfo() {
   return Info;
 }
 
-TDISEntityTypeMappingNode::TDISEntityTypeMappingNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInfoNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTDISEntityTypeMappingNode() {
+  static const std::string Names[] = {"url", "category", "country", "domain", "extra", "kind", "specific", "subcategory"};
+  return Names;
+}
+TDISEntityTypeMappingNode::TDISEntityTypeMappingNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInfoNode(internal::NodeCapacityHinted(Name, 0x0009000000010000ULL), BaseUrl),
+      FStoreFdUrl(this, true, FieldNamesOfTDISEntityTypeMappingNode()[0], {}),
+      FStoreFdCategory(this, false, FieldNamesOfTDISEntityTypeMappingNode()[1], 0),
+      FStoreFdCountry(this, false, FieldNamesOfTDISEntityTypeMappingNode()[2], 0),
+      FStoreFdDomain(this, false, FieldNamesOfTDISEntityTypeMappingNode()[3], 0),
+      FStoreFdExtra(this, false, FieldNamesOfTDISEntityTypeMappingNode()[4], 0),
+      FStoreFdKind(this, false, FieldNamesOfTDISEntityTypeMappingNode()[5], 0),
+      FStoreFdSpecific(this, false, FieldNamesOfTDISEntityTypeMappingNode()[6], 0),
+      FStoreFdSubcategory(this, false, FieldNamesOfTDISEntityTypeMappingNode()[7], 0) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
+TDISEntityTypeMappingNode::~TDISEntityTypeMappingNode() { Teardown(); }
+
 void TDISEntityTypeMappingNode::CreateFieldsAndEvents() {
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);
-  FdCategory = new TSFInt32(this, false, "category", 0);
+  FdCategory = &FStoreFdCategory;
   FdCategory->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCategory);
-  FdCountry = new TSFInt32(this, false, "country", 0);
+  FdCountry = &FStoreFdCountry;
   FdCountry->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCountry);
-  FdDomain = new TSFInt32(this, false, "domain", 0);
+  FdDomain = &FStoreFdDomain;
   FdDomain->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDomain);
-  FdExtra = new TSFInt32(this, false, "extra", 0);
+  FdExtra = &FStoreFdExtra;
   FdExtra->SetChangeKind(chRedrawNonGeometry);
   AddField(FdExtra);
-  FdKind = new TSFInt32(this, false, "kind", 0);
+  FdKind = &FStoreFdKind;
   FdKind->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKind);
-  FdSpecific = new TSFInt32(this, false, "specific", 0);
+  FdSpecific = &FStoreFdSpecific;
   FdSpecific->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecific);
-  FdSubcategory = new TSFInt32(this, false, "subcategory", 0);
+  FdSubcategory = &FStoreFdSubcategory;
   FdSubcategory->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSubcategory);
 }
@@ -79,233 +111,323 @@ const TX3DNodeClassInfo& TEspduTransformNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTEspduTransformNode() {
+  static const std::string Names[] = {"set_articulationParameterValue0", "set_articulationParameterValue1", "set_articulationParameterValue2", "set_articulationParameterValue3", "set_articulationParameterValue4", "set_articulationParameterValue5", "set_articulationParameterValue6", "set_articulationParameterValue7", "address", "applicationID", "articulationParameterCount", "articulationParameterDesignatorArray", "articulationParameterChangeIndicatorArray", "articulationParameterIdPartAttachedToArray", "articulationParameterTypeArray", "articulationParameterArray", "center", "collisionType", "deadReckoning", "detonationLocation", "detonationRelativeLocation", "detonationResult", "enabled", "entityCategory", "entityCountry", "entityDomain", "entityExtra", "entityID", "entityKind", "entitySpecific", "entitySubCategory", "eventApplicationID", "eventEntityID", "eventNumber", "eventSiteID", "fired1", "fired2", "fireMissionIndex", "firingRange", "firingRate", "forceID", "fuse", "linearVelocity", "linearAcceleration", "marking", "multicastRelayHost", "multicastRelayPort", "munitionApplicationID", "munitionEndPoint", "munitionEntityID", "munitionQuantity", "munitionSiteID", "munitionStartPoint", "networkMode", "port", "readInterval", "rotation", "scale", "scaleOrientation", "siteID", "translation", "warhead", "writeInterval", "articulationParameterValue0_changed", "articulationParameterValue1_changed", "articulationParameterValue2_changed", "articulationParameterValue3_changed", "articulationParameterValue4_changed", "articulationParameterValue5_changed", "articulationParameterValue6_changed", "articulationParameterValue7_changed", "collideTime", "detonateTime", "firedTime", "isActive", "isCollided", "isDetonated", "isNetworkReader", "isNetworkWriter", "isRtpHeaderHeard", "isStandAlone", "timestamp", "rtpHeaderExpected"};
+  return Names;
+}
 static const std::string TEspduTransformNode_networkModeNames[] = {"standAlone", "networkReader", "networkWriter"};
-TEspduTransformNode::TEspduTransformNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+TEspduTransformNode::TEspduTransformNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x003E001D00010001ULL), BaseUrl),
+      FStoreEventSet_articulationParameterValue0(this, FieldNamesOfTEspduTransformNode()[0], true),
+      FStoreEventSet_articulationParameterValue1(this, FieldNamesOfTEspduTransformNode()[1], true),
+      FStoreEventSet_articulationParameterValue2(this, FieldNamesOfTEspduTransformNode()[2], true),
+      FStoreEventSet_articulationParameterValue3(this, FieldNamesOfTEspduTransformNode()[3], true),
+      FStoreEventSet_articulationParameterValue4(this, FieldNamesOfTEspduTransformNode()[4], true),
+      FStoreEventSet_articulationParameterValue5(this, FieldNamesOfTEspduTransformNode()[5], true),
+      FStoreEventSet_articulationParameterValue6(this, FieldNamesOfTEspduTransformNode()[6], true),
+      FStoreEventSet_articulationParameterValue7(this, FieldNamesOfTEspduTransformNode()[7], true),
+      FStoreFdAddress(this, true, FieldNamesOfTEspduTransformNode()[8], "localhost"),
+      FStoreFdApplicationID(this, true, FieldNamesOfTEspduTransformNode()[9], 1),
+      FStoreFdArticulationParameterCount(this, true, FieldNamesOfTEspduTransformNode()[10], 0),
+      FStoreFdArticulationParameterDesignatorArray(this, true, FieldNamesOfTEspduTransformNode()[11], {}),
+      FStoreFdArticulationParameterChangeIndicatorArray(this, true, FieldNamesOfTEspduTransformNode()[12], {}),
+      FStoreFdArticulationParameterIdPartAttachedToArray(this, true, FieldNamesOfTEspduTransformNode()[13], {}),
+      FStoreFdArticulationParameterTypeArray(this, true, FieldNamesOfTEspduTransformNode()[14], {}),
+      FStoreFdArticulationParameterArray(this, true, FieldNamesOfTEspduTransformNode()[15], {}),
+      FStoreFdCenter(this, true, FieldNamesOfTEspduTransformNode()[16], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdCollisionType(this, true, FieldNamesOfTEspduTransformNode()[17], 0),
+      FStoreFdDeadReckoning(this, true, FieldNamesOfTEspduTransformNode()[18], 0),
+      FStoreFdDetonationLocation(this, true, FieldNamesOfTEspduTransformNode()[19], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDetonationRelativeLocation(this, true, FieldNamesOfTEspduTransformNode()[20], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDetonationResult(this, true, FieldNamesOfTEspduTransformNode()[21], 0),
+      FStoreFdEnabled(this, true, FieldNamesOfTEspduTransformNode()[22], true),
+      FStoreFdEntityCategory(this, true, FieldNamesOfTEspduTransformNode()[23], 0),
+      FStoreFdEntityCountry(this, true, FieldNamesOfTEspduTransformNode()[24], 0),
+      FStoreFdEntityDomain(this, true, FieldNamesOfTEspduTransformNode()[25], 0),
+      FStoreFdEntityExtra(this, true, FieldNamesOfTEspduTransformNode()[26], 0),
+      FStoreFdEntityID(this, true, FieldNamesOfTEspduTransformNode()[27], 0),
+      FStoreFdEntityKind(this, true, FieldNamesOfTEspduTransformNode()[28], 0),
+      FStoreFdEntitySpecific(this, true, FieldNamesOfTEspduTransformNode()[29], 0),
+      FStoreFdEntitySubCategory(this, true, FieldNamesOfTEspduTransformNode()[30], 0),
+      FStoreFdEventApplicationID(this, true, FieldNamesOfTEspduTransformNode()[31], 1),
+      FStoreFdEventEntityID(this, true, FieldNamesOfTEspduTransformNode()[32], 0),
+      FStoreFdEventNumber(this, true, FieldNamesOfTEspduTransformNode()[33], 0),
+      FStoreFdEventSiteID(this, true, FieldNamesOfTEspduTransformNode()[34], 0),
+      FStoreFdFired1(this, true, FieldNamesOfTEspduTransformNode()[35], false),
+      FStoreFdFired2(this, true, FieldNamesOfTEspduTransformNode()[36], false),
+      FStoreFdFireMissionIndex(this, true, FieldNamesOfTEspduTransformNode()[37], 0),
+      FStoreFdFiringRange(this, true, FieldNamesOfTEspduTransformNode()[38], 0.0f),
+      FStoreFdFiringRate(this, true, FieldNamesOfTEspduTransformNode()[39], 0),
+      FStoreFdForceID(this, true, FieldNamesOfTEspduTransformNode()[40], 0),
+      FStoreFdFuse(this, true, FieldNamesOfTEspduTransformNode()[41], 0),
+      FStoreFdLinearVelocity(this, true, FieldNamesOfTEspduTransformNode()[42], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdLinearAcceleration(this, true, FieldNamesOfTEspduTransformNode()[43], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdMarking(this, true, FieldNamesOfTEspduTransformNode()[44], ""),
+      FStoreFdMulticastRelayHost(this, true, FieldNamesOfTEspduTransformNode()[45], ""),
+      FStoreFdMulticastRelayPort(this, true, FieldNamesOfTEspduTransformNode()[46], 0),
+      FStoreFdMunitionApplicationID(this, true, FieldNamesOfTEspduTransformNode()[47], 1),
+      FStoreFdMunitionEndPoint(this, true, FieldNamesOfTEspduTransformNode()[48], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdMunitionEntityID(this, true, FieldNamesOfTEspduTransformNode()[49], 0),
+      FStoreFdMunitionQuantity(this, true, FieldNamesOfTEspduTransformNode()[50], 0),
+      FStoreFdMunitionSiteID(this, true, FieldNamesOfTEspduTransformNode()[51], 0),
+      FStoreFdMunitionStartPoint(this, true, FieldNamesOfTEspduTransformNode()[52], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdNetworkMode(this, true, FieldNamesOfTEspduTransformNode()[53], TEspduTransformNode_networkModeNames, 3, 0),
+      FStoreFdPort(this, true, FieldNamesOfTEspduTransformNode()[54], 0),
+      FStoreFdReadInterval(this, true, FieldNamesOfTEspduTransformNode()[55], 0.1),
+      FStoreFdRotation(this, true, FieldNamesOfTEspduTransformNode()[56], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, FieldNamesOfTEspduTransformNode()[57], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, FieldNamesOfTEspduTransformNode()[58], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdSiteID(this, true, FieldNamesOfTEspduTransformNode()[59], 0),
+      FStoreFdTranslation(this, true, FieldNamesOfTEspduTransformNode()[60], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdWarhead(this, true, FieldNamesOfTEspduTransformNode()[61], 0),
+      FStoreFdWriteInterval(this, true, FieldNamesOfTEspduTransformNode()[62], 1.0),
+      FStoreEventArticulationParameterValue0_changed(this, FieldNamesOfTEspduTransformNode()[63], false),
+      FStoreEventArticulationParameterValue1_changed(this, FieldNamesOfTEspduTransformNode()[64], false),
+      FStoreEventArticulationParameterValue2_changed(this, FieldNamesOfTEspduTransformNode()[65], false),
+      FStoreEventArticulationParameterValue3_changed(this, FieldNamesOfTEspduTransformNode()[66], false),
+      FStoreEventArticulationParameterValue4_changed(this, FieldNamesOfTEspduTransformNode()[67], false),
+      FStoreEventArticulationParameterValue5_changed(this, FieldNamesOfTEspduTransformNode()[68], false),
+      FStoreEventArticulationParameterValue6_changed(this, FieldNamesOfTEspduTransformNode()[69], false),
+      FStoreEventArticulationParameterValue7_changed(this, FieldNamesOfTEspduTransformNode()[70], false),
+      FStoreEventCollideTime(this, FieldNamesOfTEspduTransformNode()[71], false),
+      FStoreEventDetonateTime(this, FieldNamesOfTEspduTransformNode()[72], false),
+      FStoreEventFiredTime(this, FieldNamesOfTEspduTransformNode()[73], false),
+      FStoreEventIsActive(this, FieldNamesOfTEspduTransformNode()[74], false),
+      FStoreEventIsCollided(this, FieldNamesOfTEspduTransformNode()[75], false),
+      FStoreEventIsDetonated(this, FieldNamesOfTEspduTransformNode()[76], false),
+      FStoreEventIsNetworkReader(this, FieldNamesOfTEspduTransformNode()[77], false),
+      FStoreEventIsNetworkWriter(this, FieldNamesOfTEspduTransformNode()[78], false),
+      FStoreEventIsRtpHeaderHeard(this, FieldNamesOfTEspduTransformNode()[79], false),
+      FStoreEventIsStandAlone(this, FieldNamesOfTEspduTransformNode()[80], false),
+      FStoreEventTimestamp(this, FieldNamesOfTEspduTransformNode()[81], false),
+      FStoreFdRtpHeaderExpected(this, false, FieldNamesOfTEspduTransformNode()[82], false) {
   CreateFieldsAndEvents();
 }
 
+TEspduTransformNode::~TEspduTransformNode() { Teardown(); }
+
 void TEspduTransformNode::CreateFieldsAndEvents() {
-  EventSet_articulationParameterValue0 = new TSFFloatEvent(this, "set_articulationParameterValue0", true);
+  EventSet_articulationParameterValue0 = &FStoreEventSet_articulationParameterValue0;
   AddEvent(EventSet_articulationParameterValue0);
-  EventSet_articulationParameterValue1 = new TSFFloatEvent(this, "set_articulationParameterValue1", true);
+  EventSet_articulationParameterValue1 = &FStoreEventSet_articulationParameterValue1;
   AddEvent(EventSet_articulationParameterValue1);
-  EventSet_articulationParameterValue2 = new TSFFloatEvent(this, "set_articulationParameterValue2", true);
+  EventSet_articulationParameterValue2 = &FStoreEventSet_articulationParameterValue2;
   AddEvent(EventSet_articulationParameterValue2);
-  EventSet_articulationParameterValue3 = new TSFFloatEvent(this, "set_articulationParameterValue3", true);
+  EventSet_articulationParameterValue3 = &FStoreEventSet_articulationParameterValue3;
   AddEvent(EventSet_articulationParameterValue3);
-  EventSet_articulationParameterValue4 = new TSFFloatEvent(this, "set_articulationParameterValue4", true);
+  EventSet_articulationParameterValue4 = &FStoreEventSet_articulationParameterValue4;
   AddEvent(EventSet_articulationParameterValue4);
-  EventSet_articulationParameterValue5 = new TSFFloatEvent(this, "set_articulationParameterValue5", true);
+  EventSet_articulationParameterValue5 = &FStoreEventSet_articulationParameterValue5;
   AddEvent(EventSet_articulationParameterValue5);
-  EventSet_articulationParameterValue6 = new TSFFloatEvent(this, "set_articulationParameterValue6", true);
+  EventSet_articulationParameterValue6 = &FStoreEventSet_articulationParameterValue6;
   AddEvent(EventSet_articulationParameterValue6);
-  EventSet_articulationParameterValue7 = new TSFFloatEvent(this, "set_articulationParameterValue7", true);
+  EventSet_articulationParameterValue7 = &FStoreEventSet_articulationParameterValue7;
   AddEvent(EventSet_articulationParameterValue7);
-  FdAddress = new TSFString(this, true, "address", "localhost");
+  FdAddress = &FStoreFdAddress;
   FdAddress->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAddress);
-  FdApplicationID = new TSFInt32(this, true, "applicationID", 1);
+  FdApplicationID = &FStoreFdApplicationID;
   FdApplicationID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdApplicationID);
-  FdArticulationParameterCount = new TSFInt32(this, true, "articulationParameterCount", 0);
+  FdArticulationParameterCount = &FStoreFdArticulationParameterCount;
   FdArticulationParameterCount->SetChangeKind(chRedrawNonGeometry);
   AddField(FdArticulationParameterCount);
-  FdArticulationParameterDesignatorArray = new TMFInt32(this, true, "articulationParameterDesignatorArray", {});
+  FdArticulationParameterDesignatorArray = &FStoreFdArticulationParameterDesignatorArray;
   FdArticulationParameterDesignatorArray->SetChangeKind(chRedrawNonGeometry);
   AddField(FdArticulationParameterDesignatorArray);
-  FdArticulationParameterChangeIndicatorArray = new TMFInt32(this, true, "articulationParameterChangeIndicatorArray", {});
+  FdArticulationParameterChangeIndicatorArray = &FStoreFdArticulationParameterChangeIndicatorArray;
   FdArticulationParameterChangeIndicatorArray->SetChangeKind(chRedrawNonGeometry);
   AddField(FdArticulationParameterChangeIndicatorArray);
-  FdArticulationParameterIdPartAttachedToArray = new TMFInt32(this, true, "articulationParameterIdPartAttachedToArray", {});
+  FdArticulationParameterIdPartAttachedToArray = &FStoreFdArticulationParameterIdPartAttachedToArray;
   FdArticulationParameterIdPartAttachedToArray->SetChangeKind(chRedrawNonGeometry);
   AddField(FdArticulationParameterIdPartAttachedToArray);
-  FdArticulationParameterTypeArray = new TMFInt32(this, true, "articulationParameterTypeArray", {});
+  FdArticulationParameterTypeArray = &FStoreFdArticulationParameterTypeArray;
   FdArticulationParameterTypeArray->SetChangeKind(chRedrawNonGeometry);
   AddField(FdArticulationParameterTypeArray);
-  FdArticulationParameterArray = new TMFFloat(this, true, "articulationParameterArray", {});
+  FdArticulationParameterArray = &FStoreFdArticulationParameterArray;
   FdArticulationParameterArray->SetChangeKind(chRedrawNonGeometry);
   AddField(FdArticulationParameterArray);
-  FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCenter);
-  FdCollisionType = new TSFInt32(this, true, "collisionType", 0);
+  FdCollisionType = &FStoreFdCollisionType;
   FdCollisionType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCollisionType);
-  FdDeadReckoning = new TSFInt32(this, true, "deadReckoning", 0);
+  FdDeadReckoning = &FStoreFdDeadReckoning;
   FdDeadReckoning->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDeadReckoning);
-  FdDetonationLocation = new TSFVec3f(this, true, "detonationLocation", TVector3(0.0f, 0.0f, 0.0f));
+  FdDetonationLocation = &FStoreFdDetonationLocation;
   FdDetonationLocation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDetonationLocation);
-  FdDetonationRelativeLocation = new TSFVec3f(this, true, "detonationRelativeLocation", TVector3(0.0f, 0.0f, 0.0f));
+  FdDetonationRelativeLocation = &FStoreFdDetonationRelativeLocation;
   FdDetonationRelativeLocation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDetonationRelativeLocation);
-  FdDetonationResult = new TSFInt32(this, true, "detonationResult", 0);
+  FdDetonationResult = &FStoreFdDetonationResult;
   FdDetonationResult->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDetonationResult);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  FdEntityCategory = new TSFInt32(this, true, "entityCategory", 0);
+  FdEntityCategory = &FStoreFdEntityCategory;
   FdEntityCategory->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEntityCategory);
-  FdEntityCountry = new TSFInt32(this, true, "entityCountry", 0);
+  FdEntityCountry = &FStoreFdEntityCountry;
   FdEntityCountry->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEntityCountry);
-  FdEntityDomain = new TSFInt32(this, true, "entityDomain", 0);
+  FdEntityDomain = &FStoreFdEntityDomain;
   FdEntityDomain->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEntityDomain);
-  FdEntityExtra = new TSFInt32(this, true, "entityExtra", 0);
+  FdEntityExtra = &FStoreFdEntityExtra;
   FdEntityExtra->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEntityExtra);
-  FdEntityID = new TSFInt32(this, true, "entityID", 0);
+  FdEntityID = &FStoreFdEntityID;
   FdEntityID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEntityID);
-  FdEntityKind = new TSFInt32(this, true, "entityKind", 0);
+  FdEntityKind = &FStoreFdEntityKind;
   FdEntityKind->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEntityKind);
-  FdEntitySpecific = new TSFInt32(this, true, "entitySpecific", 0);
+  FdEntitySpecific = &FStoreFdEntitySpecific;
   FdEntitySpecific->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEntitySpecific);
-  FdEntitySubCategory = new TSFInt32(this, true, "entitySubCategory", 0);
+  FdEntitySubCategory = &FStoreFdEntitySubCategory;
   FdEntitySubCategory->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEntitySubCategory);
-  FdEventApplicationID = new TSFInt32(this, true, "eventApplicationID", 1);
+  FdEventApplicationID = &FStoreFdEventApplicationID;
   FdEventApplicationID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEventApplicationID);
-  FdEventEntityID = new TSFInt32(this, true, "eventEntityID", 0);
+  FdEventEntityID = &FStoreFdEventEntityID;
   FdEventEntityID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEventEntityID);
-  FdEventNumber = new TSFInt32(this, true, "eventNumber", 0);
+  FdEventNumber = &FStoreFdEventNumber;
   FdEventNumber->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEventNumber);
-  FdEventSiteID = new TSFInt32(this, true, "eventSiteID", 0);
+  FdEventSiteID = &FStoreFdEventSiteID;
   FdEventSiteID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEventSiteID);
-  FdFired1 = new TSFBool(this, true, "fired1", false);
+  FdFired1 = &FStoreFdFired1;
   FdFired1->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFired1);
-  FdFired2 = new TSFBool(this, true, "fired2", false);
+  FdFired2 = &FStoreFdFired2;
   FdFired2->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFired2);
-  FdFireMissionIndex = new TSFInt32(this, true, "fireMissionIndex", 0);
+  FdFireMissionIndex = &FStoreFdFireMissionIndex;
   FdFireMissionIndex->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFireMissionIndex);
-  FdFiringRange = new TSFFloat(this, true, "firingRange", 0.0f);
+  FdFiringRange = &FStoreFdFiringRange;
   FdFiringRange->SetChangeKind(chRedrawNonGeometry);
   FdFiringRange->SetMustBeNonnegative(true);
   AddField(FdFiringRange);
-  FdFiringRate = new TSFInt32(this, true, "firingRate", 0);
+  FdFiringRate = &FStoreFdFiringRate;
   FdFiringRate->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFiringRate);
-  FdForceID = new TSFInt32(this, true, "forceID", 0);
+  FdForceID = &FStoreFdForceID;
   FdForceID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdForceID);
-  FdFuse = new TSFInt32(this, true, "fuse", 0);
+  FdFuse = &FStoreFdFuse;
   FdFuse->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFuse);
-  FdLinearVelocity = new TSFVec3f(this, true, "linearVelocity", TVector3(0.0f, 0.0f, 0.0f));
+  FdLinearVelocity = &FStoreFdLinearVelocity;
   FdLinearVelocity->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLinearVelocity);
-  FdLinearAcceleration = new TSFVec3f(this, true, "linearAcceleration", TVector3(0.0f, 0.0f, 0.0f));
+  FdLinearAcceleration = &FStoreFdLinearAcceleration;
   FdLinearAcceleration->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLinearAcceleration);
-  FdMarking = new TSFString(this, true, "marking", "");
+  FdMarking = &FStoreFdMarking;
   FdMarking->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMarking);
-  FdMulticastRelayHost = new TSFString(this, true, "multicastRelayHost", "");
+  FdMulticastRelayHost = &FStoreFdMulticastRelayHost;
   FdMulticastRelayHost->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMulticastRelayHost);
-  FdMulticastRelayPort = new TSFInt32(this, true, "multicastRelayPort", 0);
+  FdMulticastRelayPort = &FStoreFdMulticastRelayPort;
   FdMulticastRelayPort->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMulticastRelayPort);
-  FdMunitionApplicationID = new TSFInt32(this, true, "munitionApplicationID", 1);
+  FdMunitionApplicationID = &FStoreFdMunitionApplicationID;
   FdMunitionApplicationID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMunitionApplicationID);
-  FdMunitionEndPoint = new TSFVec3f(this, true, "munitionEndPoint", TVector3(0.0f, 0.0f, 0.0f));
+  FdMunitionEndPoint = &FStoreFdMunitionEndPoint;
   FdMunitionEndPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMunitionEndPoint);
-  FdMunitionEntityID = new TSFInt32(this, true, "munitionEntityID", 0);
+  FdMunitionEntityID = &FStoreFdMunitionEntityID;
   FdMunitionEntityID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMunitionEntityID);
-  FdMunitionQuantity = new TSFInt32(this, true, "munitionQuantity", 0);
+  FdMunitionQuantity = &FStoreFdMunitionQuantity;
   FdMunitionQuantity->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMunitionQuantity);
-  FdMunitionSiteID = new TSFInt32(this, true, "munitionSiteID", 0);
+  FdMunitionSiteID = &FStoreFdMunitionSiteID;
   FdMunitionSiteID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMunitionSiteID);
-  FdMunitionStartPoint = new TSFVec3f(this, true, "munitionStartPoint", TVector3(0.0f, 0.0f, 0.0f));
+  FdMunitionStartPoint = &FStoreFdMunitionStartPoint;
   FdMunitionStartPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMunitionStartPoint);
-  FdNetworkMode = new TSFStringEnum(this, true, "networkMode", TEspduTransformNode_networkModeNames, 3, 0);
+  FdNetworkMode = &FStoreFdNetworkMode;
   FdNetworkMode->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNetworkMode);
-  FdPort = new TSFInt32(this, true, "port", 0);
+  FdPort = &FStoreFdPort;
   FdPort->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPort);
-  FdReadInterval = new TSFTime(this, true, "readInterval", 0.1);
+  FdReadInterval = &FStoreFdReadInterval;
   FdReadInterval->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReadInterval);
-  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRotation);
-  FdScale = new TSFVec3f(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f));
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chRedrawNonGeometry);
   AddField(FdScale);
-  FdScaleOrientation = new TSFRotation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdScaleOrientation = &FStoreFdScaleOrientation;
   FdScaleOrientation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdScaleOrientation);
-  FdSiteID = new TSFInt32(this, true, "siteID", 0);
+  FdSiteID = &FStoreFdSiteID;
   FdSiteID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSiteID);
-  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTranslation);
-  FdWarhead = new TSFInt32(this, true, "warhead", 0);
+  FdWarhead = &FStoreFdWarhead;
   FdWarhead->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWarhead);
-  FdWriteInterval = new TSFTime(this, true, "writeInterval", 1.0);
+  FdWriteInterval = &FStoreFdWriteInterval;
   FdWriteInterval->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWriteInterval);
-  EventArticulationParameterValue0_changed = new TSFFloatEvent(this, "articulationParameterValue0_changed", false);
+  EventArticulationParameterValue0_changed = &FStoreEventArticulationParameterValue0_changed;
   AddEvent(EventArticulationParameterValue0_changed);
-  EventArticulationParameterValue1_changed = new TSFFloatEvent(this, "articulationParameterValue1_changed", false);
+  EventArticulationParameterValue1_changed = &FStoreEventArticulationParameterValue1_changed;
   AddEvent(EventArticulationParameterValue1_changed);
-  EventArticulationParameterValue2_changed = new TSFFloatEvent(this, "articulationParameterValue2_changed", false);
+  EventArticulationParameterValue2_changed = &FStoreEventArticulationParameterValue2_changed;
   AddEvent(EventArticulationParameterValue2_changed);
-  EventArticulationParameterValue3_changed = new TSFFloatEvent(this, "articulationParameterValue3_changed", false);
+  EventArticulationParameterValue3_changed = &FStoreEventArticulationParameterValue3_changed;
   AddEvent(EventArticulationParameterValue3_changed);
-  EventArticulationParameterValue4_changed = new TSFFloatEvent(this, "articulationParameterValue4_changed", false);
+  EventArticulationParameterValue4_changed = &FStoreEventArticulationParameterValue4_changed;
   AddEvent(EventArticulationParameterValue4_changed);
-  EventArticulationParameterValue5_changed = new TSFFloatEvent(this, "articulationParameterValue5_changed", false);
+  EventArticulationParameterValue5_changed = &FStoreEventArticulationParameterValue5_changed;
   AddEvent(EventArticulationParameterValue5_changed);
-  EventArticulationParameterValue6_changed = new TSFFloatEvent(this, "articulationParameterValue6_changed", false);
+  EventArticulationParameterValue6_changed = &FStoreEventArticulationParameterValue6_changed;
   AddEvent(EventArticulationParameterValue6_changed);
-  EventArticulationParameterValue7_changed = new TSFFloatEvent(this, "articulationParameterValue7_changed", false);
+  EventArticulationParameterValue7_changed = &FStoreEventArticulationParameterValue7_changed;
   AddEvent(EventArticulationParameterValue7_changed);
-  EventCollideTime = new TSFTimeEvent(this, "collideTime", false);
+  EventCollideTime = &FStoreEventCollideTime;
   AddEvent(EventCollideTime);
-  EventDetonateTime = new TSFTimeEvent(this, "detonateTime", false);
+  EventDetonateTime = &FStoreEventDetonateTime;
   AddEvent(EventDetonateTime);
-  EventFiredTime = new TSFTimeEvent(this, "firedTime", false);
+  EventFiredTime = &FStoreEventFiredTime;
   AddEvent(EventFiredTime);
-  EventIsActive = new TSFBoolEvent(this, "isActive", false);
+  EventIsActive = &FStoreEventIsActive;
   AddEvent(EventIsActive);
-  EventIsCollided = new TSFBoolEvent(this, "isCollided", false);
+  EventIsCollided = &FStoreEventIsCollided;
   AddEvent(EventIsCollided);
-  EventIsDetonated = new TSFBoolEvent(this, "isDetonated", false);
+  EventIsDetonated = &FStoreEventIsDetonated;
   AddEvent(EventIsDetonated);
-  EventIsNetworkReader = new TSFBoolEvent(this, "isNetworkReader", false);
+  EventIsNetworkReader = &FStoreEventIsNetworkReader;
   AddEvent(EventIsNetworkReader);
-  EventIsNetworkWriter = new TSFBoolEvent(this, "isNetworkWriter", false);
+  EventIsNetworkWriter = &FStoreEventIsNetworkWriter;
   AddEvent(EventIsNetworkWriter);
-  EventIsRtpHeaderHeard = new TSFBoolEvent(this, "isRtpHeaderHeard", false);
+  EventIsRtpHeaderHeard = &FStoreEventIsRtpHeaderHeard;
   AddEvent(EventIsRtpHeaderHeard);
-  EventIsStandAlone = new TSFBoolEvent(this, "isStandAlone", false);
+  EventIsStandAlone = &FStoreEventIsStandAlone;
   AddEvent(EventIsStandAlone);
-  EventTimestamp = new TSFTimeEvent(this, "timestamp", false);
+  EventTimestamp = &FStoreEventTimestamp;
   AddEvent(EventTimestamp);
-  FdRtpHeaderExpected = new TSFBool(this, false, "rtpHeaderExpected", false);
+  FdRtpHeaderExpected = &FStoreFdRtpHeaderExpected;
   FdRtpHeaderExpected->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRtpHeaderExpected);
 }
@@ -315,86 +437,119 @@ const TX3DNodeClassInfo& TReceiverPduNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTReceiverPduNode() {
+  static const std::string Names[] = {"address", "applicationID", "entityID", "multicastRelayHost", "multicastRelayPort", "networkMode", "port", "radioID", "readInterval", "receivedPower", "receiverState", "rtpHeaderExpected", "siteID", "transmitterApplicationID", "transmitterEntityID", "transmitterRadioID", "transmitterSiteID", "whichGeometry", "writeInterval", "isNetworkReader", "isNetworkWriter", "isRtpHeaderHeard", "isStandAlone", "timestamp", "bboxCenter", "bboxSize"};
+  return Names;
+}
 static const std::string TReceiverPduNode_networkModeNames[] = {"standAlone", "networkReader", "networkWriter"};
-TReceiverPduNode::TReceiverPduNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
+TReceiverPduNode::TReceiverPduNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSensorNode(internal::NodeCapacityHinted(Name, 0x0018000600010000ULL), BaseUrl),
+      FStoreFdAddress(this, true, FieldNamesOfTReceiverPduNode()[0], "localhost"),
+      FStoreFdApplicationID(this, true, FieldNamesOfTReceiverPduNode()[1], 1),
+      FStoreFdEntityID(this, true, FieldNamesOfTReceiverPduNode()[2], 0),
+      FStoreFdMulticastRelayHost(this, true, FieldNamesOfTReceiverPduNode()[3], ""),
+      FStoreFdMulticastRelayPort(this, true, FieldNamesOfTReceiverPduNode()[4], 0),
+      FStoreFdNetworkMode(this, true, FieldNamesOfTReceiverPduNode()[5], TReceiverPduNode_networkModeNames, 3, 0),
+      FStoreFdPort(this, true, FieldNamesOfTReceiverPduNode()[6], 0),
+      FStoreFdRadioID(this, true, FieldNamesOfTReceiverPduNode()[7], 0),
+      FStoreFdReadInterval(this, true, FieldNamesOfTReceiverPduNode()[8], 0.1f),
+      FStoreFdReceivedPower(this, true, FieldNamesOfTReceiverPduNode()[9], 0.0f),
+      FStoreFdReceiverState(this, true, FieldNamesOfTReceiverPduNode()[10], 0),
+      FStoreFdRtpHeaderExpected(this, true, FieldNamesOfTReceiverPduNode()[11], false),
+      FStoreFdSiteID(this, true, FieldNamesOfTReceiverPduNode()[12], 0),
+      FStoreFdTransmitterApplicationID(this, true, FieldNamesOfTReceiverPduNode()[13], 1),
+      FStoreFdTransmitterEntityID(this, true, FieldNamesOfTReceiverPduNode()[14], 0),
+      FStoreFdTransmitterRadioID(this, true, FieldNamesOfTReceiverPduNode()[15], 0),
+      FStoreFdTransmitterSiteID(this, true, FieldNamesOfTReceiverPduNode()[16], 0),
+      FStoreFdWhichGeometry(this, true, FieldNamesOfTReceiverPduNode()[17], 1),
+      FStoreFdWriteInterval(this, true, FieldNamesOfTReceiverPduNode()[18], 1.0f),
+      FStoreEventIsNetworkReader(this, FieldNamesOfTReceiverPduNode()[19], false),
+      FStoreEventIsNetworkWriter(this, FieldNamesOfTReceiverPduNode()[20], false),
+      FStoreEventIsRtpHeaderHeard(this, FieldNamesOfTReceiverPduNode()[21], false),
+      FStoreEventIsStandAlone(this, FieldNamesOfTReceiverPduNode()[22], false),
+      FStoreEventTimestamp(this, FieldNamesOfTReceiverPduNode()[23], false),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTReceiverPduNode()[24], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTReceiverPduNode()[25], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
+TReceiverPduNode::~TReceiverPduNode() { Teardown(); }
+
 void TReceiverPduNode::CreateFieldsAndEvents() {
-  FdAddress = new TSFString(this, true, "address", "localhost");
+  FdAddress = &FStoreFdAddress;
   FdAddress->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAddress);
-  FdApplicationID = new TSFInt32(this, true, "applicationID", 1);
+  FdApplicationID = &FStoreFdApplicationID;
   FdApplicationID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdApplicationID);
-  FdEntityID = new TSFInt32(this, true, "entityID", 0);
+  FdEntityID = &FStoreFdEntityID;
   FdEntityID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEntityID);
-  FdMulticastRelayHost = new TSFString(this, true, "multicastRelayHost", "");
+  FdMulticastRelayHost = &FStoreFdMulticastRelayHost;
   FdMulticastRelayHost->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMulticastRelayHost);
-  FdMulticastRelayPort = new TSFInt32(this, true, "multicastRelayPort", 0);
+  FdMulticastRelayPort = &FStoreFdMulticastRelayPort;
   FdMulticastRelayPort->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMulticastRelayPort);
-  FdNetworkMode = new TSFStringEnum(this, true, "networkMode", TReceiverPduNode_networkModeNames, 3, 0);
+  FdNetworkMode = &FStoreFdNetworkMode;
   FdNetworkMode->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNetworkMode);
-  FdPort = new TSFInt32(this, true, "port", 0);
+  FdPort = &FStoreFdPort;
   FdPort->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPort);
-  FdRadioID = new TSFInt32(this, true, "radioID", 0);
+  FdRadioID = &FStoreFdRadioID;
   FdRadioID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRadioID);
-  FdReadInterval = new TSFFloat(this, true, "readInterval", 0.1f);
+  FdReadInterval = &FStoreFdReadInterval;
   FdReadInterval->SetChangeKind(chRedrawNonGeometry);
   FdReadInterval->SetMustBeNonnegative(true);
   AddField(FdReadInterval);
-  FdReceivedPower = new TSFFloat(this, true, "receivedPower", 0.0f);
+  FdReceivedPower = &FStoreFdReceivedPower;
   FdReceivedPower->SetChangeKind(chRedrawNonGeometry);
   FdReceivedPower->SetMustBeNonnegative(true);
   AddField(FdReceivedPower);
-  FdReceiverState = new TSFInt32(this, true, "receiverState", 0);
+  FdReceiverState = &FStoreFdReceiverState;
   FdReceiverState->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReceiverState);
-  FdRtpHeaderExpected = new TSFBool(this, true, "rtpHeaderExpected", false);
+  FdRtpHeaderExpected = &FStoreFdRtpHeaderExpected;
   FdRtpHeaderExpected->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRtpHeaderExpected);
-  FdSiteID = new TSFInt32(this, true, "siteID", 0);
+  FdSiteID = &FStoreFdSiteID;
   FdSiteID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSiteID);
-  FdTransmitterApplicationID = new TSFInt32(this, true, "transmitterApplicationID", 1);
+  FdTransmitterApplicationID = &FStoreFdTransmitterApplicationID;
   FdTransmitterApplicationID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransmitterApplicationID);
-  FdTransmitterEntityID = new TSFInt32(this, true, "transmitterEntityID", 0);
+  FdTransmitterEntityID = &FStoreFdTransmitterEntityID;
   FdTransmitterEntityID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransmitterEntityID);
-  FdTransmitterRadioID = new TSFInt32(this, true, "transmitterRadioID", 0);
+  FdTransmitterRadioID = &FStoreFdTransmitterRadioID;
   FdTransmitterRadioID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransmitterRadioID);
-  FdTransmitterSiteID = new TSFInt32(this, true, "transmitterSiteID", 0);
+  FdTransmitterSiteID = &FStoreFdTransmitterSiteID;
   FdTransmitterSiteID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransmitterSiteID);
-  FdWhichGeometry = new TSFInt32(this, true, "whichGeometry", 1);
+  FdWhichGeometry = &FStoreFdWhichGeometry;
   FdWhichGeometry->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWhichGeometry);
-  FdWriteInterval = new TSFFloat(this, true, "writeInterval", 1.0f);
+  FdWriteInterval = &FStoreFdWriteInterval;
   FdWriteInterval->SetChangeKind(chRedrawNonGeometry);
   FdWriteInterval->SetMustBeNonnegative(true);
   AddField(FdWriteInterval);
-  EventIsNetworkReader = new TSFBoolEvent(this, "isNetworkReader", false);
+  EventIsNetworkReader = &FStoreEventIsNetworkReader;
   AddEvent(EventIsNetworkReader);
-  EventIsNetworkWriter = new TSFBoolEvent(this, "isNetworkWriter", false);
+  EventIsNetworkWriter = &FStoreEventIsNetworkWriter;
   AddEvent(EventIsNetworkWriter);
-  EventIsRtpHeaderHeard = new TSFBoolEvent(this, "isRtpHeaderHeard", false);
+  EventIsRtpHeaderHeard = &FStoreEventIsRtpHeaderHeard;
   AddEvent(EventIsRtpHeaderHeard);
-  EventIsStandAlone = new TSFBoolEvent(this, "isStandAlone", false);
+  EventIsStandAlone = &FStoreEventIsStandAlone;
   AddEvent(EventIsStandAlone);
-  EventTimestamp = new TSFTimeEvent(this, "timestamp", false);
+  EventTimestamp = &FStoreEventTimestamp;
   AddEvent(EventTimestamp);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter = &FStoreFdBboxCenter;
   FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize = &FStoreFdBboxSize;
   FdBboxSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxSize);
 }
@@ -404,85 +559,118 @@ const TX3DNodeClassInfo& TSignalPduNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSignalPduNode() {
+  static const std::string Names[] = {"address", "applicationID", "data", "dataLength", "encodingScheme", "entityID", "multicastRelayHost", "multicastRelayPort", "networkMode", "port", "radioID", "readInterval", "rtpHeaderExpected", "sampleRate", "samples", "siteID", "tdlType", "whichGeometry", "writeInterval", "isNetworkReader", "isNetworkWriter", "isRtpHeaderHeard", "isStandAlone", "timestamp", "bboxCenter", "bboxSize"};
+  return Names;
+}
 static const std::string TSignalPduNode_networkModeNames[] = {"standAlone", "networkReader", "networkWriter"};
-TSignalPduNode::TSignalPduNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
+TSignalPduNode::TSignalPduNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSensorNode(internal::NodeCapacityHinted(Name, 0x0018000600010000ULL), BaseUrl),
+      FStoreFdAddress(this, true, FieldNamesOfTSignalPduNode()[0], "localhost"),
+      FStoreFdApplicationID(this, true, FieldNamesOfTSignalPduNode()[1], 1),
+      FStoreFdData(this, true, FieldNamesOfTSignalPduNode()[2], {}),
+      FStoreFdDataLength(this, true, FieldNamesOfTSignalPduNode()[3], 0),
+      FStoreFdEncodingScheme(this, true, FieldNamesOfTSignalPduNode()[4], 0),
+      FStoreFdEntityID(this, true, FieldNamesOfTSignalPduNode()[5], 0),
+      FStoreFdMulticastRelayHost(this, true, FieldNamesOfTSignalPduNode()[6], ""),
+      FStoreFdMulticastRelayPort(this, true, FieldNamesOfTSignalPduNode()[7], 0),
+      FStoreFdNetworkMode(this, true, FieldNamesOfTSignalPduNode()[8], TSignalPduNode_networkModeNames, 3, 0),
+      FStoreFdPort(this, true, FieldNamesOfTSignalPduNode()[9], 0),
+      FStoreFdRadioID(this, true, FieldNamesOfTSignalPduNode()[10], 0),
+      FStoreFdReadInterval(this, true, FieldNamesOfTSignalPduNode()[11], 0.1f),
+      FStoreFdRtpHeaderExpected(this, true, FieldNamesOfTSignalPduNode()[12], false),
+      FStoreFdSampleRate(this, true, FieldNamesOfTSignalPduNode()[13], 0),
+      FStoreFdSamples(this, true, FieldNamesOfTSignalPduNode()[14], 0),
+      FStoreFdSiteID(this, true, FieldNamesOfTSignalPduNode()[15], 0),
+      FStoreFdTdlType(this, true, FieldNamesOfTSignalPduNode()[16], 0),
+      FStoreFdWhichGeometry(this, true, FieldNamesOfTSignalPduNode()[17], 1),
+      FStoreFdWriteInterval(this, true, FieldNamesOfTSignalPduNode()[18], 1.0f),
+      FStoreEventIsNetworkReader(this, FieldNamesOfTSignalPduNode()[19], false),
+      FStoreEventIsNetworkWriter(this, FieldNamesOfTSignalPduNode()[20], false),
+      FStoreEventIsRtpHeaderHeard(this, FieldNamesOfTSignalPduNode()[21], false),
+      FStoreEventIsStandAlone(this, FieldNamesOfTSignalPduNode()[22], false),
+      FStoreEventTimestamp(this, FieldNamesOfTSignalPduNode()[23], false),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTSignalPduNode()[24], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTSignalPduNode()[25], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
+TSignalPduNode::~TSignalPduNode() { Teardown(); }
+
 void TSignalPduNode::CreateFieldsAndEvents() {
-  FdAddress = new TSFString(this, true, "address", "localhost");
+  FdAddress = &FStoreFdAddress;
   FdAddress->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAddress);
-  FdApplicationID = new TSFInt32(this, true, "applicationID", 1);
+  FdApplicationID = &FStoreFdApplicationID;
   FdApplicationID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdApplicationID);
-  FdData = new TMFInt32(this, true, "data", {});
+  FdData = &FStoreFdData;
   FdData->SetChangeKind(chRedrawNonGeometry);
   AddField(FdData);
-  FdDataLength = new TSFInt32(this, true, "dataLength", 0);
+  FdDataLength = &FStoreFdDataLength;
   FdDataLength->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDataLength);
-  FdEncodingScheme = new TSFInt32(this, true, "encodingScheme", 0);
+  FdEncodingScheme = &FStoreFdEncodingScheme;
   FdEncodingScheme->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEncodingScheme);
-  FdEntityID = new TSFInt32(this, true, "entityID", 0);
+  FdEntityID = &FStoreFdEntityID;
   FdEntityID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEntityID);
-  FdMulticastRelayHost = new TSFString(this, true, "multicastRelayHost", "");
+  FdMulticastRelayHost = &FStoreFdMulticastRelayHost;
   FdMulticastRelayHost->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMulticastRelayHost);
-  FdMulticastRelayPort = new TSFInt32(this, true, "multicastRelayPort", 0);
+  FdMulticastRelayPort = &FStoreFdMulticastRelayPort;
   FdMulticastRelayPort->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMulticastRelayPort);
-  FdNetworkMode = new TSFStringEnum(this, true, "networkMode", TSignalPduNode_networkModeNames, 3, 0);
+  FdNetworkMode = &FStoreFdNetworkMode;
   FdNetworkMode->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNetworkMode);
-  FdPort = new TSFInt32(this, true, "port", 0);
+  FdPort = &FStoreFdPort;
   FdPort->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPort);
-  FdRadioID = new TSFInt32(this, true, "radioID", 0);
+  FdRadioID = &FStoreFdRadioID;
   FdRadioID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRadioID);
-  FdReadInterval = new TSFFloat(this, true, "readInterval", 0.1f);
+  FdReadInterval = &FStoreFdReadInterval;
   FdReadInterval->SetChangeKind(chRedrawNonGeometry);
   FdReadInterval->SetMustBeNonnegative(true);
   AddField(FdReadInterval);
-  FdRtpHeaderExpected = new TSFBool(this, true, "rtpHeaderExpected", false);
+  FdRtpHeaderExpected = &FStoreFdRtpHeaderExpected;
   FdRtpHeaderExpected->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRtpHeaderExpected);
-  FdSampleRate = new TSFInt32(this, true, "sampleRate", 0);
+  FdSampleRate = &FStoreFdSampleRate;
   FdSampleRate->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSampleRate);
-  FdSamples = new TSFInt32(this, true, "samples", 0);
+  FdSamples = &FStoreFdSamples;
   FdSamples->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSamples);
-  FdSiteID = new TSFInt32(this, true, "siteID", 0);
+  FdSiteID = &FStoreFdSiteID;
   FdSiteID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSiteID);
-  FdTdlType = new TSFInt32(this, true, "tdlType", 0);
+  FdTdlType = &FStoreFdTdlType;
   FdTdlType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTdlType);
-  FdWhichGeometry = new TSFInt32(this, true, "whichGeometry", 1);
+  FdWhichGeometry = &FStoreFdWhichGeometry;
   FdWhichGeometry->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWhichGeometry);
-  FdWriteInterval = new TSFFloat(this, true, "writeInterval", 1.0f);
+  FdWriteInterval = &FStoreFdWriteInterval;
   FdWriteInterval->SetChangeKind(chRedrawNonGeometry);
   FdWriteInterval->SetMustBeNonnegative(true);
   AddField(FdWriteInterval);
-  EventIsNetworkReader = new TSFBoolEvent(this, "isNetworkReader", false);
+  EventIsNetworkReader = &FStoreEventIsNetworkReader;
   AddEvent(EventIsNetworkReader);
-  EventIsNetworkWriter = new TSFBoolEvent(this, "isNetworkWriter", false);
+  EventIsNetworkWriter = &FStoreEventIsNetworkWriter;
   AddEvent(EventIsNetworkWriter);
-  EventIsRtpHeaderHeard = new TSFBoolEvent(this, "isRtpHeaderHeard", false);
+  EventIsRtpHeaderHeard = &FStoreEventIsRtpHeaderHeard;
   AddEvent(EventIsRtpHeaderHeard);
-  EventIsStandAlone = new TSFBoolEvent(this, "isStandAlone", false);
+  EventIsStandAlone = &FStoreEventIsStandAlone;
   AddEvent(EventIsStandAlone);
-  EventTimestamp = new TSFTimeEvent(this, "timestamp", false);
+  EventTimestamp = &FStoreEventTimestamp;
   AddEvent(EventTimestamp);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter = &FStoreFdBboxCenter;
   FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize = &FStoreFdBboxSize;
   FdBboxSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxSize);
 }
@@ -492,134 +680,183 @@ const TX3DNodeClassInfo& TTransmitterPduNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTransmitterPduNode() {
+  static const std::string Names[] = {"address", "antennaLocation", "antennaPatternLength", "antennaPatternType", "applicationID", "cryptoKeyID", "cryptoSystem", "entityID", "frequency", "inputSource", "lengthOfModulationParameters", "modulationTypeDetail", "modulationTypeMajor", "modulationTypeSpreadSpectrum", "modulationTypeSystem", "multicastRelayHost", "multicastRelayPort", "networkMode", "port", "power", "radioEntityTypeCategory", "radioEntityTypeCountry", "radioEntityTypeDomain", "radioEntityTypeKind", "radioEntityTypeNomenclature", "radioEntityTypeNomenclatureVersion", "radioID", "readInterval", "relativeAntennaLocation", "rtpHeaderExpected", "siteID", "transmitFrequencyBandwidth", "transmitState", "whichGeometry", "writeInterval", "isNetworkReader", "isNetworkWriter", "isRtpHeaderHeard", "isStandAlone", "timestamp", "bboxCenter", "bboxSize"};
+  return Names;
+}
 static const std::string TTransmitterPduNode_networkModeNames[] = {"standAlone", "networkReader", "networkWriter"};
-TTransmitterPduNode::TTransmitterPduNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
+TTransmitterPduNode::TTransmitterPduNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSensorNode(internal::NodeCapacityHinted(Name, 0x0028000600010000ULL), BaseUrl),
+      FStoreFdAddress(this, true, FieldNamesOfTTransmitterPduNode()[0], "localhost"),
+      FStoreFdAntennaLocation(this, true, FieldNamesOfTTransmitterPduNode()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdAntennaPatternLength(this, true, FieldNamesOfTTransmitterPduNode()[2], 0),
+      FStoreFdAntennaPatternType(this, true, FieldNamesOfTTransmitterPduNode()[3], 0),
+      FStoreFdApplicationID(this, true, FieldNamesOfTTransmitterPduNode()[4], 1),
+      FStoreFdCryptoKeyID(this, true, FieldNamesOfTTransmitterPduNode()[5], 0),
+      FStoreFdCryptoSystem(this, true, FieldNamesOfTTransmitterPduNode()[6], 0),
+      FStoreFdEntityID(this, true, FieldNamesOfTTransmitterPduNode()[7], 0),
+      FStoreFdFrequency(this, true, FieldNamesOfTTransmitterPduNode()[8], 0),
+      FStoreFdInputSource(this, true, FieldNamesOfTTransmitterPduNode()[9], 0),
+      FStoreFdLengthOfModulationParameters(this, true, FieldNamesOfTTransmitterPduNode()[10], 0),
+      FStoreFdModulationTypeDetail(this, true, FieldNamesOfTTransmitterPduNode()[11], 0),
+      FStoreFdModulationTypeMajor(this, true, FieldNamesOfTTransmitterPduNode()[12], 0),
+      FStoreFdModulationTypeSpreadSpectrum(this, true, FieldNamesOfTTransmitterPduNode()[13], 0),
+      FStoreFdModulationTypeSystem(this, true, FieldNamesOfTTransmitterPduNode()[14], 0),
+      FStoreFdMulticastRelayHost(this, true, FieldNamesOfTTransmitterPduNode()[15], ""),
+      FStoreFdMulticastRelayPort(this, true, FieldNamesOfTTransmitterPduNode()[16], 0),
+      FStoreFdNetworkMode(this, true, FieldNamesOfTTransmitterPduNode()[17], TTransmitterPduNode_networkModeNames, 3, 0),
+      FStoreFdPort(this, true, FieldNamesOfTTransmitterPduNode()[18], 0),
+      FStoreFdPower(this, true, FieldNamesOfTTransmitterPduNode()[19], 0.0f),
+      FStoreFdRadioEntityTypeCategory(this, true, FieldNamesOfTTransmitterPduNode()[20], 0),
+      FStoreFdRadioEntityTypeCountry(this, true, FieldNamesOfTTransmitterPduNode()[21], 0),
+      FStoreFdRadioEntityTypeDomain(this, true, FieldNamesOfTTransmitterPduNode()[22], 0),
+      FStoreFdRadioEntityTypeKind(this, true, FieldNamesOfTTransmitterPduNode()[23], 0),
+      FStoreFdRadioEntityTypeNomenclature(this, true, FieldNamesOfTTransmitterPduNode()[24], 0),
+      FStoreFdRadioEntityTypeNomenclatureVersion(this, true, FieldNamesOfTTransmitterPduNode()[25], 0),
+      FStoreFdRadioID(this, true, FieldNamesOfTTransmitterPduNode()[26], 0),
+      FStoreFdReadInterval(this, true, FieldNamesOfTTransmitterPduNode()[27], 0.1f),
+      FStoreFdRelativeAntennaLocation(this, true, FieldNamesOfTTransmitterPduNode()[28], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdRtpHeaderExpected(this, true, FieldNamesOfTTransmitterPduNode()[29], false),
+      FStoreFdSiteID(this, true, FieldNamesOfTTransmitterPduNode()[30], 0),
+      FStoreFdTransmitFrequencyBandwidth(this, true, FieldNamesOfTTransmitterPduNode()[31], 0.0f),
+      FStoreFdTransmitState(this, true, FieldNamesOfTTransmitterPduNode()[32], 0),
+      FStoreFdWhichGeometry(this, true, FieldNamesOfTTransmitterPduNode()[33], 1),
+      FStoreFdWriteInterval(this, true, FieldNamesOfTTransmitterPduNode()[34], 1.0f),
+      FStoreEventIsNetworkReader(this, FieldNamesOfTTransmitterPduNode()[35], false),
+      FStoreEventIsNetworkWriter(this, FieldNamesOfTTransmitterPduNode()[36], false),
+      FStoreEventIsRtpHeaderHeard(this, FieldNamesOfTTransmitterPduNode()[37], false),
+      FStoreEventIsStandAlone(this, FieldNamesOfTTransmitterPduNode()[38], false),
+      FStoreEventTimestamp(this, FieldNamesOfTTransmitterPduNode()[39], false),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTTransmitterPduNode()[40], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTTransmitterPduNode()[41], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
+TTransmitterPduNode::~TTransmitterPduNode() { Teardown(); }
+
 void TTransmitterPduNode::CreateFieldsAndEvents() {
-  FdAddress = new TSFString(this, true, "address", "localhost");
+  FdAddress = &FStoreFdAddress;
   FdAddress->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAddress);
-  FdAntennaLocation = new TSFVec3f(this, true, "antennaLocation", TVector3(0.0f, 0.0f, 0.0f));
+  FdAntennaLocation = &FStoreFdAntennaLocation;
   FdAntennaLocation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAntennaLocation);
-  FdAntennaPatternLength = new TSFInt32(this, true, "antennaPatternLength", 0);
+  FdAntennaPatternLength = &FStoreFdAntennaPatternLength;
   FdAntennaPatternLength->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAntennaPatternLength);
-  FdAntennaPatternType = new TSFInt32(this, true, "antennaPatternType", 0);
+  FdAntennaPatternType = &FStoreFdAntennaPatternType;
   FdAntennaPatternType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAntennaPatternType);
-  FdApplicationID = new TSFInt32(this, true, "applicationID", 1);
+  FdApplicationID = &FStoreFdApplicationID;
   FdApplicationID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdApplicationID);
-  FdCryptoKeyID = new TSFInt32(this, true, "cryptoKeyID", 0);
+  FdCryptoKeyID = &FStoreFdCryptoKeyID;
   FdCryptoKeyID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCryptoKeyID);
-  FdCryptoSystem = new TSFInt32(this, true, "cryptoSystem", 0);
+  FdCryptoSystem = &FStoreFdCryptoSystem;
   FdCryptoSystem->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCryptoSystem);
-  FdEntityID = new TSFInt32(this, true, "entityID", 0);
+  FdEntityID = &FStoreFdEntityID;
   FdEntityID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEntityID);
-  FdFrequency = new TSFInt32(this, true, "frequency", 0);
+  FdFrequency = &FStoreFdFrequency;
   FdFrequency->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFrequency);
-  FdInputSource = new TSFInt32(this, true, "inputSource", 0);
+  FdInputSource = &FStoreFdInputSource;
   FdInputSource->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInputSource);
-  FdLengthOfModulationParameters = new TSFInt32(this, true, "lengthOfModulationParameters", 0);
+  FdLengthOfModulationParameters = &FStoreFdLengthOfModulationParameters;
   FdLengthOfModulationParameters->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLengthOfModulationParameters);
-  FdModulationTypeDetail = new TSFInt32(this, true, "modulationTypeDetail", 0);
+  FdModulationTypeDetail = &FStoreFdModulationTypeDetail;
   FdModulationTypeDetail->SetChangeKind(chRedrawNonGeometry);
   AddField(FdModulationTypeDetail);
-  FdModulationTypeMajor = new TSFInt32(this, true, "modulationTypeMajor", 0);
+  FdModulationTypeMajor = &FStoreFdModulationTypeMajor;
   FdModulationTypeMajor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdModulationTypeMajor);
-  FdModulationTypeSpreadSpectrum = new TSFInt32(this, true, "modulationTypeSpreadSpectrum", 0);
+  FdModulationTypeSpreadSpectrum = &FStoreFdModulationTypeSpreadSpectrum;
   FdModulationTypeSpreadSpectrum->SetChangeKind(chRedrawNonGeometry);
   AddField(FdModulationTypeSpreadSpectrum);
-  FdModulationTypeSystem = new TSFInt32(this, true, "modulationTypeSystem", 0);
+  FdModulationTypeSystem = &FStoreFdModulationTypeSystem;
   FdModulationTypeSystem->SetChangeKind(chRedrawNonGeometry);
   AddField(FdModulationTypeSystem);
-  FdMulticastRelayHost = new TSFString(this, true, "multicastRelayHost", "");
+  FdMulticastRelayHost = &FStoreFdMulticastRelayHost;
   FdMulticastRelayHost->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMulticastRelayHost);
-  FdMulticastRelayPort = new TSFInt32(this, true, "multicastRelayPort", 0);
+  FdMulticastRelayPort = &FStoreFdMulticastRelayPort;
   FdMulticastRelayPort->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMulticastRelayPort);
-  FdNetworkMode = new TSFStringEnum(this, true, "networkMode", TTransmitterPduNode_networkModeNames, 3, 0);
+  FdNetworkMode = &FStoreFdNetworkMode;
   FdNetworkMode->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNetworkMode);
-  FdPort = new TSFInt32(this, true, "port", 0);
+  FdPort = &FStoreFdPort;
   FdPort->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPort);
-  FdPower = new TSFFloat(this, true, "power", 0.0f);
+  FdPower = &FStoreFdPower;
   FdPower->SetChangeKind(chRedrawNonGeometry);
   FdPower->SetMustBeNonnegative(true);
   AddField(FdPower);
-  FdRadioEntityTypeCategory = new TSFInt32(this, true, "radioEntityTypeCategory", 0);
+  FdRadioEntityTypeCategory = &FStoreFdRadioEntityTypeCategory;
   FdRadioEntityTypeCategory->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRadioEntityTypeCategory);
-  FdRadioEntityTypeCountry = new TSFInt32(this, true, "radioEntityTypeCountry", 0);
+  FdRadioEntityTypeCountry = &FStoreFdRadioEntityTypeCountry;
   FdRadioEntityTypeCountry->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRadioEntityTypeCountry);
-  FdRadioEntityTypeDomain = new TSFInt32(this, true, "radioEntityTypeDomain", 0);
+  FdRadioEntityTypeDomain = &FStoreFdRadioEntityTypeDomain;
   FdRadioEntityTypeDomain->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRadioEntityTypeDomain);
-  FdRadioEntityTypeKind = new TSFInt32(this, true, "radioEntityTypeKind", 0);
+  FdRadioEntityTypeKind = &FStoreFdRadioEntityTypeKind;
   FdRadioEntityTypeKind->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRadioEntityTypeKind);
-  FdRadioEntityTypeNomenclature = new TSFInt32(this, true, "radioEntityTypeNomenclature", 0);
+  FdRadioEntityTypeNomenclature = &FStoreFdRadioEntityTypeNomenclature;
   FdRadioEntityTypeNomenclature->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRadioEntityTypeNomenclature);
-  FdRadioEntityTypeNomenclatureVersion = new TSFInt32(this, true, "radioEntityTypeNomenclatureVersion", 0);
+  FdRadioEntityTypeNomenclatureVersion = &FStoreFdRadioEntityTypeNomenclatureVersion;
   FdRadioEntityTypeNomenclatureVersion->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRadioEntityTypeNomenclatureVersion);
-  FdRadioID = new TSFInt32(this, true, "radioID", 0);
+  FdRadioID = &FStoreFdRadioID;
   FdRadioID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRadioID);
-  FdReadInterval = new TSFFloat(this, true, "readInterval", 0.1f);
+  FdReadInterval = &FStoreFdReadInterval;
   FdReadInterval->SetChangeKind(chRedrawNonGeometry);
   FdReadInterval->SetMustBeNonnegative(true);
   AddField(FdReadInterval);
-  FdRelativeAntennaLocation = new TSFVec3f(this, true, "relativeAntennaLocation", TVector3(0.0f, 0.0f, 0.0f));
+  FdRelativeAntennaLocation = &FStoreFdRelativeAntennaLocation;
   FdRelativeAntennaLocation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRelativeAntennaLocation);
-  FdRtpHeaderExpected = new TSFBool(this, true, "rtpHeaderExpected", false);
+  FdRtpHeaderExpected = &FStoreFdRtpHeaderExpected;
   FdRtpHeaderExpected->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRtpHeaderExpected);
-  FdSiteID = new TSFInt32(this, true, "siteID", 0);
+  FdSiteID = &FStoreFdSiteID;
   FdSiteID->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSiteID);
-  FdTransmitFrequencyBandwidth = new TSFFloat(this, true, "transmitFrequencyBandwidth", 0.0f);
+  FdTransmitFrequencyBandwidth = &FStoreFdTransmitFrequencyBandwidth;
   FdTransmitFrequencyBandwidth->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransmitFrequencyBandwidth);
-  FdTransmitState = new TSFInt32(this, true, "transmitState", 0);
+  FdTransmitState = &FStoreFdTransmitState;
   FdTransmitState->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransmitState);
-  FdWhichGeometry = new TSFInt32(this, true, "whichGeometry", 1);
+  FdWhichGeometry = &FStoreFdWhichGeometry;
   FdWhichGeometry->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWhichGeometry);
-  FdWriteInterval = new TSFFloat(this, true, "writeInterval", 1.0f);
+  FdWriteInterval = &FStoreFdWriteInterval;
   FdWriteInterval->SetChangeKind(chRedrawNonGeometry);
   FdWriteInterval->SetMustBeNonnegative(true);
   AddField(FdWriteInterval);
-  EventIsNetworkReader = new TSFBoolEvent(this, "isNetworkReader", false);
+  EventIsNetworkReader = &FStoreEventIsNetworkReader;
   AddEvent(EventIsNetworkReader);
-  EventIsNetworkWriter = new TSFBoolEvent(this, "isNetworkWriter", false);
+  EventIsNetworkWriter = &FStoreEventIsNetworkWriter;
   AddEvent(EventIsNetworkWriter);
-  EventIsRtpHeaderHeard = new TSFBoolEvent(this, "isRtpHeaderHeard", false);
+  EventIsRtpHeaderHeard = &FStoreEventIsRtpHeaderHeard;
   AddEvent(EventIsRtpHeaderHeard);
-  EventIsStandAlone = new TSFBoolEvent(this, "isStandAlone", false);
+  EventIsStandAlone = &FStoreEventIsStandAlone;
   AddEvent(EventIsStandAlone);
-  EventTimestamp = new TSFTimeEvent(this, "timestamp", false);
+  EventTimestamp = &FStoreEventTimestamp;
   AddEvent(EventTimestamp);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter = &FStoreFdBboxCenter;
   FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize = &FStoreFdBboxSize;
   FdBboxSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxSize);
 }

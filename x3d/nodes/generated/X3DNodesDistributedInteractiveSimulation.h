@@ -28,6 +28,7 @@ class TDISEntityManagerNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TDISEntityManagerNode, TAbstractChildNode)
  public:
   explicit TDISEntityManagerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TDISEntityManagerNode() override;
   TSFString* FdAddress = nullptr;
   TSFInt32* FdApplicationID = nullptr;
   TMFNode* FdChildren = nullptr;
@@ -38,6 +39,15 @@ class TDISEntityManagerNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdAddress;
+  TSFInt32 FStoreFdApplicationID;
+  TMFNode FStoreFdChildren;
+  TSFInt32 FStoreFdPort;
+  TSFInt32 FStoreFdSiteID;
+  TMFNodeEvent FStoreEventAddedEntities;
+  TMFNodeEvent FStoreEventRemovedEntities;
 };
 
 // "DISEntityTypeMapping"
@@ -45,6 +55,7 @@ class TDISEntityTypeMappingNode : public TAbstractInfoNode {
   TAVREL_X3D_NODE(TDISEntityTypeMappingNode, TAbstractInfoNode)
  public:
   explicit TDISEntityTypeMappingNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TDISEntityTypeMappingNode() override;
   TMFString* FdUrl = nullptr;
   TSFInt32* FdCategory = nullptr;
   TSFInt32* FdCountry = nullptr;
@@ -56,6 +67,16 @@ class TDISEntityTypeMappingNode : public TAbstractInfoNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdUrl;
+  TSFInt32 FStoreFdCategory;
+  TSFInt32 FStoreFdCountry;
+  TSFInt32 FStoreFdDomain;
+  TSFInt32 FStoreFdExtra;
+  TSFInt32 FStoreFdKind;
+  TSFInt32 FStoreFdSpecific;
+  TSFInt32 FStoreFdSubcategory;
 };
 
 // "EspduTransform"
@@ -63,6 +84,7 @@ class TEspduTransformNode : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(TEspduTransformNode, TAbstractGroupingNode)
  public:
   explicit TEspduTransformNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TEspduTransformNode() override;
   TSFFloatEvent* EventSet_articulationParameterValue0 = nullptr;
   TSFFloatEvent* EventSet_articulationParameterValue1 = nullptr;
   TSFFloatEvent* EventSet_articulationParameterValue2 = nullptr;
@@ -149,6 +171,91 @@ class TEspduTransformNode : public TAbstractGroupingNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloatEvent FStoreEventSet_articulationParameterValue0;
+  TSFFloatEvent FStoreEventSet_articulationParameterValue1;
+  TSFFloatEvent FStoreEventSet_articulationParameterValue2;
+  TSFFloatEvent FStoreEventSet_articulationParameterValue3;
+  TSFFloatEvent FStoreEventSet_articulationParameterValue4;
+  TSFFloatEvent FStoreEventSet_articulationParameterValue5;
+  TSFFloatEvent FStoreEventSet_articulationParameterValue6;
+  TSFFloatEvent FStoreEventSet_articulationParameterValue7;
+  TSFString FStoreFdAddress;
+  TSFInt32 FStoreFdApplicationID;
+  TSFInt32 FStoreFdArticulationParameterCount;
+  TMFInt32 FStoreFdArticulationParameterDesignatorArray;
+  TMFInt32 FStoreFdArticulationParameterChangeIndicatorArray;
+  TMFInt32 FStoreFdArticulationParameterIdPartAttachedToArray;
+  TMFInt32 FStoreFdArticulationParameterTypeArray;
+  TMFFloat FStoreFdArticulationParameterArray;
+  TSFVec3f FStoreFdCenter;
+  TSFInt32 FStoreFdCollisionType;
+  TSFInt32 FStoreFdDeadReckoning;
+  TSFVec3f FStoreFdDetonationLocation;
+  TSFVec3f FStoreFdDetonationRelativeLocation;
+  TSFInt32 FStoreFdDetonationResult;
+  TSFBool FStoreFdEnabled;
+  TSFInt32 FStoreFdEntityCategory;
+  TSFInt32 FStoreFdEntityCountry;
+  TSFInt32 FStoreFdEntityDomain;
+  TSFInt32 FStoreFdEntityExtra;
+  TSFInt32 FStoreFdEntityID;
+  TSFInt32 FStoreFdEntityKind;
+  TSFInt32 FStoreFdEntitySpecific;
+  TSFInt32 FStoreFdEntitySubCategory;
+  TSFInt32 FStoreFdEventApplicationID;
+  TSFInt32 FStoreFdEventEntityID;
+  TSFInt32 FStoreFdEventNumber;
+  TSFInt32 FStoreFdEventSiteID;
+  TSFBool FStoreFdFired1;
+  TSFBool FStoreFdFired2;
+  TSFInt32 FStoreFdFireMissionIndex;
+  TSFFloat FStoreFdFiringRange;
+  TSFInt32 FStoreFdFiringRate;
+  TSFInt32 FStoreFdForceID;
+  TSFInt32 FStoreFdFuse;
+  TSFVec3f FStoreFdLinearVelocity;
+  TSFVec3f FStoreFdLinearAcceleration;
+  TSFString FStoreFdMarking;
+  TSFString FStoreFdMulticastRelayHost;
+  TSFInt32 FStoreFdMulticastRelayPort;
+  TSFInt32 FStoreFdMunitionApplicationID;
+  TSFVec3f FStoreFdMunitionEndPoint;
+  TSFInt32 FStoreFdMunitionEntityID;
+  TSFInt32 FStoreFdMunitionQuantity;
+  TSFInt32 FStoreFdMunitionSiteID;
+  TSFVec3f FStoreFdMunitionStartPoint;
+  TSFStringEnum FStoreFdNetworkMode;
+  TSFInt32 FStoreFdPort;
+  TSFTime FStoreFdReadInterval;
+  TSFRotation FStoreFdRotation;
+  TSFVec3f FStoreFdScale;
+  TSFRotation FStoreFdScaleOrientation;
+  TSFInt32 FStoreFdSiteID;
+  TSFVec3f FStoreFdTranslation;
+  TSFInt32 FStoreFdWarhead;
+  TSFTime FStoreFdWriteInterval;
+  TSFFloatEvent FStoreEventArticulationParameterValue0_changed;
+  TSFFloatEvent FStoreEventArticulationParameterValue1_changed;
+  TSFFloatEvent FStoreEventArticulationParameterValue2_changed;
+  TSFFloatEvent FStoreEventArticulationParameterValue3_changed;
+  TSFFloatEvent FStoreEventArticulationParameterValue4_changed;
+  TSFFloatEvent FStoreEventArticulationParameterValue5_changed;
+  TSFFloatEvent FStoreEventArticulationParameterValue6_changed;
+  TSFFloatEvent FStoreEventArticulationParameterValue7_changed;
+  TSFTimeEvent FStoreEventCollideTime;
+  TSFTimeEvent FStoreEventDetonateTime;
+  TSFTimeEvent FStoreEventFiredTime;
+  TSFBoolEvent FStoreEventIsActive;
+  TSFBoolEvent FStoreEventIsCollided;
+  TSFBoolEvent FStoreEventIsDetonated;
+  TSFBoolEvent FStoreEventIsNetworkReader;
+  TSFBoolEvent FStoreEventIsNetworkWriter;
+  TSFBoolEvent FStoreEventIsRtpHeaderHeard;
+  TSFBoolEvent FStoreEventIsStandAlone;
+  TSFTimeEvent FStoreEventTimestamp;
+  TSFBool FStoreFdRtpHeaderExpected;
 };
 
 // "ReceiverPdu"
@@ -156,6 +263,7 @@ class TReceiverPduNode : public TAbstractSensorNode {
   TAVREL_X3D_NODE(TReceiverPduNode, TAbstractSensorNode)
  public:
   explicit TReceiverPduNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TReceiverPduNode() override;
   TSFString* FdAddress = nullptr;
   TSFInt32* FdApplicationID = nullptr;
   TSFInt32* FdEntityID = nullptr;
@@ -185,6 +293,34 @@ class TReceiverPduNode : public TAbstractSensorNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdAddress;
+  TSFInt32 FStoreFdApplicationID;
+  TSFInt32 FStoreFdEntityID;
+  TSFString FStoreFdMulticastRelayHost;
+  TSFInt32 FStoreFdMulticastRelayPort;
+  TSFStringEnum FStoreFdNetworkMode;
+  TSFInt32 FStoreFdPort;
+  TSFInt32 FStoreFdRadioID;
+  TSFFloat FStoreFdReadInterval;
+  TSFFloat FStoreFdReceivedPower;
+  TSFInt32 FStoreFdReceiverState;
+  TSFBool FStoreFdRtpHeaderExpected;
+  TSFInt32 FStoreFdSiteID;
+  TSFInt32 FStoreFdTransmitterApplicationID;
+  TSFInt32 FStoreFdTransmitterEntityID;
+  TSFInt32 FStoreFdTransmitterRadioID;
+  TSFInt32 FStoreFdTransmitterSiteID;
+  TSFInt32 FStoreFdWhichGeometry;
+  TSFFloat FStoreFdWriteInterval;
+  TSFBoolEvent FStoreEventIsNetworkReader;
+  TSFBoolEvent FStoreEventIsNetworkWriter;
+  TSFBoolEvent FStoreEventIsRtpHeaderHeard;
+  TSFBoolEvent FStoreEventIsStandAlone;
+  TSFTimeEvent FStoreEventTimestamp;
+  TSFVec3f FStoreFdBboxCenter;
+  TSFVec3f FStoreFdBboxSize;
 };
 
 // "SignalPdu"
@@ -192,6 +328,7 @@ class TSignalPduNode : public TAbstractSensorNode {
   TAVREL_X3D_NODE(TSignalPduNode, TAbstractSensorNode)
  public:
   explicit TSignalPduNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSignalPduNode() override;
   TSFString* FdAddress = nullptr;
   TSFInt32* FdApplicationID = nullptr;
   TMFInt32* FdData = nullptr;
@@ -221,6 +358,34 @@ class TSignalPduNode : public TAbstractSensorNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdAddress;
+  TSFInt32 FStoreFdApplicationID;
+  TMFInt32 FStoreFdData;
+  TSFInt32 FStoreFdDataLength;
+  TSFInt32 FStoreFdEncodingScheme;
+  TSFInt32 FStoreFdEntityID;
+  TSFString FStoreFdMulticastRelayHost;
+  TSFInt32 FStoreFdMulticastRelayPort;
+  TSFStringEnum FStoreFdNetworkMode;
+  TSFInt32 FStoreFdPort;
+  TSFInt32 FStoreFdRadioID;
+  TSFFloat FStoreFdReadInterval;
+  TSFBool FStoreFdRtpHeaderExpected;
+  TSFInt32 FStoreFdSampleRate;
+  TSFInt32 FStoreFdSamples;
+  TSFInt32 FStoreFdSiteID;
+  TSFInt32 FStoreFdTdlType;
+  TSFInt32 FStoreFdWhichGeometry;
+  TSFFloat FStoreFdWriteInterval;
+  TSFBoolEvent FStoreEventIsNetworkReader;
+  TSFBoolEvent FStoreEventIsNetworkWriter;
+  TSFBoolEvent FStoreEventIsRtpHeaderHeard;
+  TSFBoolEvent FStoreEventIsStandAlone;
+  TSFTimeEvent FStoreEventTimestamp;
+  TSFVec3f FStoreFdBboxCenter;
+  TSFVec3f FStoreFdBboxSize;
 };
 
 // "TransmitterPdu"
@@ -228,6 +393,7 @@ class TTransmitterPduNode : public TAbstractSensorNode {
   TAVREL_X3D_NODE(TTransmitterPduNode, TAbstractSensorNode)
  public:
   explicit TTransmitterPduNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTransmitterPduNode() override;
   TSFString* FdAddress = nullptr;
   TSFVec3f* FdAntennaLocation = nullptr;
   TSFInt32* FdAntennaPatternLength = nullptr;
@@ -273,6 +439,50 @@ class TTransmitterPduNode : public TAbstractSensorNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdAddress;
+  TSFVec3f FStoreFdAntennaLocation;
+  TSFInt32 FStoreFdAntennaPatternLength;
+  TSFInt32 FStoreFdAntennaPatternType;
+  TSFInt32 FStoreFdApplicationID;
+  TSFInt32 FStoreFdCryptoKeyID;
+  TSFInt32 FStoreFdCryptoSystem;
+  TSFInt32 FStoreFdEntityID;
+  TSFInt32 FStoreFdFrequency;
+  TSFInt32 FStoreFdInputSource;
+  TSFInt32 FStoreFdLengthOfModulationParameters;
+  TSFInt32 FStoreFdModulationTypeDetail;
+  TSFInt32 FStoreFdModulationTypeMajor;
+  TSFInt32 FStoreFdModulationTypeSpreadSpectrum;
+  TSFInt32 FStoreFdModulationTypeSystem;
+  TSFString FStoreFdMulticastRelayHost;
+  TSFInt32 FStoreFdMulticastRelayPort;
+  TSFStringEnum FStoreFdNetworkMode;
+  TSFInt32 FStoreFdPort;
+  TSFFloat FStoreFdPower;
+  TSFInt32 FStoreFdRadioEntityTypeCategory;
+  TSFInt32 FStoreFdRadioEntityTypeCountry;
+  TSFInt32 FStoreFdRadioEntityTypeDomain;
+  TSFInt32 FStoreFdRadioEntityTypeKind;
+  TSFInt32 FStoreFdRadioEntityTypeNomenclature;
+  TSFInt32 FStoreFdRadioEntityTypeNomenclatureVersion;
+  TSFInt32 FStoreFdRadioID;
+  TSFFloat FStoreFdReadInterval;
+  TSFVec3f FStoreFdRelativeAntennaLocation;
+  TSFBool FStoreFdRtpHeaderExpected;
+  TSFInt32 FStoreFdSiteID;
+  TSFFloat FStoreFdTransmitFrequencyBandwidth;
+  TSFInt32 FStoreFdTransmitState;
+  TSFInt32 FStoreFdWhichGeometry;
+  TSFFloat FStoreFdWriteInterval;
+  TSFBoolEvent FStoreEventIsNetworkReader;
+  TSFBoolEvent FStoreEventIsNetworkWriter;
+  TSFBoolEvent FStoreEventIsRtpHeaderHeard;
+  TSFBoolEvent FStoreEventIsStandAlone;
+  TSFTimeEvent FStoreEventTimestamp;
+  TSFVec3f FStoreFdBboxCenter;
+  TSFVec3f FStoreFdBboxSize;
 };
 
 // The classes of the group, in registration order.

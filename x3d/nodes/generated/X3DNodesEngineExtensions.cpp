@@ -14,26 +14,38 @@ const TX3DNodeClassInfo& TBlendModeNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTBlendModeNode() {
+  static const std::string Names[] = {"srcFactor", "destFactor", "color", "colorTransparency"};
+  return Names;
+}
 static const std::string TBlendModeNode_srcFactorNames[] = {"SRC_ALPHA", "ONE_MINUS_SRC_ALPHA", "ZERO", "ONE", "DST_COLOR", "SRC_COLOR", "DST_ALPHA", "ONE_MINUS_DST_COLOR", "ONE_MINUS_SRC_COLOR", "ONE_MINUS_DST_ALPHA", "SRC_ALPHA_SATURATE", "CONSTANT_COLOR", "ONE_MINUS_CONSTANT_COLOR", "CONSTANT_ALPHA", "ONE_MINUS_CONSTANT_ALPHA"};
 static const std::string TBlendModeNode_destFactorNames[] = {"SRC_ALPHA", "ONE_MINUS_SRC_ALPHA", "ZERO", "ONE", "DST_COLOR", "SRC_COLOR", "DST_ALPHA", "ONE_MINUS_DST_COLOR", "ONE_MINUS_SRC_COLOR", "ONE_MINUS_DST_ALPHA", "CONSTANT_COLOR", "ONE_MINUS_CONSTANT_COLOR", "CONSTANT_ALPHA", "ONE_MINUS_CONSTANT_ALPHA"};
-TBlendModeNode::TBlendModeNode(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceChildNode(Name, BaseUrl) {
+TBlendModeNode::TBlendModeNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
+      FStoreFdSrcFactor(this, true, FieldNamesOfTBlendModeNode()[0], TBlendModeNode_srcFactorNames, 15, 0),
+      FStoreFdDestFactor(this, true, FieldNamesOfTBlendModeNode()[1], TBlendModeNode_destFactorNames, 14, 1),
+      FStoreFdColor(this, true, FieldNamesOfTBlendModeNode()[2], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdColorTransparency(this, true, FieldNamesOfTBlendModeNode()[3], 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TBlendModeNode::~TBlendModeNode() { Teardown(); }
+
 void TBlendModeNode::CreateFieldsAndEvents() {
-  FdSrcFactor = new TSFStringEnum(this, true, "srcFactor", TBlendModeNode_srcFactorNames, 15, 0);
+  FdSrcFactor = &FStoreFdSrcFactor;
   FdSrcFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSrcFactor);
-  FdDestFactor = new TSFStringEnum(this, true, "destFactor", TBlendModeNode_destFactorNames, 14, 1);
+  FdDestFactor = &FStoreFdDestFactor;
   FdDestFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDestFactor);
-  FdColor = new TSFColor(this, true, "color", TVector3(1.0f, 1.0f, 1.0f));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdColor);
-  FdColorTransparency = new TSFFloat(this, true, "colorTransparency", 0.0f);
+  FdColorTransparency = &FStoreFdColorTransparency;
   FdColorTransparency->SetChangeKind(chRedrawNonGeometry);
   AddField(FdColorTransparency);
-  SetDefaultContainerField("blendMode");
+  static const std::string Container("blendMode");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 void TBlendModeNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
@@ -46,238 +58,364 @@ const TX3DNodeClassInfo& TCommonSurfaceShaderNode::StaticClassInfo() {
   return Info;
 }
 
-TCommonSurfaceShaderNode::TCommonSurfaceShaderNode(const std::string& Name, const std::string& BaseUrl) : TAbstractShaderNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCommonSurfaceShaderNode() {
+  static const std::string Names[] = {"alphaFactor", "alphaTextureId", "alphaTextureCoordinatesId", "alphaTextureChannelMask", "alphaTexture", "ambientFactor", "ambientTextureId", "ambientTextureCoordinatesId", "ambientTextureChannelMask", "ambientTexture", "diffuseFactor", "diffuseTextureId", "diffuseTextureCoordinatesId", "diffuseTextureChannelMask", "diffuseTexture", "diffuseDisplacementTexture", "displacementAxis", "displacementFactor", "displacementTextureId", "displacementTextureCoordinatesId", "displacementTexture", "emissiveFactor", "emissiveTextureId", "emissiveTextureCoordinatesId", "emissiveTextureChannelMask", "emissiveTexture", "environmentFactor", "environmentTextureId", "environmentTextureCoordinatesId", "environmentTextureChannelMask", "environmentTexture", "multiDiffuseAlphaTexture", "multiEmmisiveAmbientIntensityTexture", "multiSpecularShininessTexture", "multiVisibilityTexture", "normalFormat", "normalSpace", "normalTextureId", "normalTextureCoordinatesId", "normalTextureChannelMask", "normalScale", "normalBias", "normalTexture", "normalTextureParallaxHeight", "reflectionFactor", "reflectionTextureId", "reflectionTextureCoordinatesId", "reflectionTextureChannelMask", "reflectionTexture", "shininessFactor", "shininessTextureId", "shininessTextureCoordinatesId", "shininessTextureChannelMask", "shininessTexture", "specularFactor", "specularTextureId", "specularTextureCoordinatesId", "specularTextureChannelMask", "specularTexture", "transmissionFactor", "transmissionTextureId", "transmissionTextureCoordinatesId", "transmissionTextureChannelMask", "transmissionTexture", "tangentTextureCoordinatesId", "binormalTextureCoordinatesId", "invertAlphaTexture", "relativeIndexOfRefraction", "fresnelBlend", "textureTransformEnabled"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdAlphaTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdAmbientTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdDiffuseTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdDiffuseDisplacementTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdDisplacementTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdEmissiveTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdEnvironmentTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractEnvironmentTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdMultiDiffuseAlphaTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdMultiEmmisiveAmbientIntensityTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdMultiSpecularShininessTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdMultiVisibilityTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdNormalTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdReflectionTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdShininessTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdSpecularTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdTransmissionTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TCommonSurfaceShaderNode::TCommonSurfaceShaderNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractShaderNode(internal::NodeCapacityHinted(Name, 0x0048000300110000ULL), BaseUrl),
+      FStoreFdAlphaFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[0], 1.0f),
+      FStoreFdAlphaTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[1], -1),
+      FStoreFdAlphaTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[2], 0),
+      FStoreFdAlphaTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[3], "a"),
+      FStoreFdAlphaTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[4], AllowedTCommonSurfaceShaderNodeFdAlphaTexture()),
+      FStoreFdAmbientFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[5], TVector3(0.2f, 0.2f, 0.2f)),
+      FStoreFdAmbientTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[6], -1),
+      FStoreFdAmbientTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[7], 0),
+      FStoreFdAmbientTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[8], "rgb"),
+      FStoreFdAmbientTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[9], AllowedTCommonSurfaceShaderNodeFdAmbientTexture()),
+      FStoreFdDiffuseFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[10], TVector3(0.8f, 0.8f, 0.8f)),
+      FStoreFdDiffuseTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[11], -1),
+      FStoreFdDiffuseTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[12], 0),
+      FStoreFdDiffuseTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[13], "rgb"),
+      FStoreFdDiffuseTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[14], AllowedTCommonSurfaceShaderNodeFdDiffuseTexture()),
+      FStoreFdDiffuseDisplacementTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[15], AllowedTCommonSurfaceShaderNodeFdDiffuseDisplacementTexture()),
+      FStoreFdDisplacementAxis(this, true, FieldNamesOfTCommonSurfaceShaderNode()[16], "y"),
+      FStoreFdDisplacementFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[17], 255.0f),
+      FStoreFdDisplacementTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[18], -1),
+      FStoreFdDisplacementTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[19], 0),
+      FStoreFdDisplacementTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[20], AllowedTCommonSurfaceShaderNodeFdDisplacementTexture()),
+      FStoreFdEmissiveFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[21], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdEmissiveTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[22], -1),
+      FStoreFdEmissiveTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[23], 0),
+      FStoreFdEmissiveTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[24], "rgb"),
+      FStoreFdEmissiveTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[25], AllowedTCommonSurfaceShaderNodeFdEmissiveTexture()),
+      FStoreFdEnvironmentFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[26], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdEnvironmentTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[27], -1),
+      FStoreFdEnvironmentTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[28], 0),
+      FStoreFdEnvironmentTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[29], "rgb"),
+      FStoreFdEnvironmentTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[30], AllowedTCommonSurfaceShaderNodeFdEnvironmentTexture()),
+      FStoreFdMultiDiffuseAlphaTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[31], AllowedTCommonSurfaceShaderNodeFdMultiDiffuseAlphaTexture()),
+      FStoreFdMultiEmmisiveAmbientIntensityTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[32], AllowedTCommonSurfaceShaderNodeFdMultiEmmisiveAmbientIntensityTexture()),
+      FStoreFdMultiSpecularShininessTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[33], AllowedTCommonSurfaceShaderNodeFdMultiSpecularShininessTexture()),
+      FStoreFdMultiVisibilityTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[34], AllowedTCommonSurfaceShaderNodeFdMultiVisibilityTexture()),
+      FStoreFdNormalFormat(this, true, FieldNamesOfTCommonSurfaceShaderNode()[35], "UNORM"),
+      FStoreFdNormalSpace(this, true, FieldNamesOfTCommonSurfaceShaderNode()[36], "TANGENT"),
+      FStoreFdNormalTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[37], -1),
+      FStoreFdNormalTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[38], 0),
+      FStoreFdNormalTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[39], "rgb"),
+      FStoreFdNormalScale(this, false, FieldNamesOfTCommonSurfaceShaderNode()[40], TVector3(2.0f, 2.0f, 2.0f)),
+      FStoreFdNormalBias(this, false, FieldNamesOfTCommonSurfaceShaderNode()[41], TVector3(-1.0f, -1.0f, -1.0f)),
+      FStoreFdNormalTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[42], AllowedTCommonSurfaceShaderNodeFdNormalTexture()),
+      FStoreFdNormalTextureParallaxHeight(this, true, FieldNamesOfTCommonSurfaceShaderNode()[43], 0.0f),
+      FStoreFdReflectionFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[44], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdReflectionTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[45], -1),
+      FStoreFdReflectionTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[46], 0),
+      FStoreFdReflectionTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[47], "rgb"),
+      FStoreFdReflectionTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[48], AllowedTCommonSurfaceShaderNodeFdReflectionTexture()),
+      FStoreFdShininessFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[49], 0.2f),
+      FStoreFdShininessTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[50], -1),
+      FStoreFdShininessTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[51], 0),
+      FStoreFdShininessTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[52], "a"),
+      FStoreFdShininessTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[53], AllowedTCommonSurfaceShaderNodeFdShininessTexture()),
+      FStoreFdSpecularFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[54], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdSpecularTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[55], -1),
+      FStoreFdSpecularTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[56], 0),
+      FStoreFdSpecularTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[57], "rgb"),
+      FStoreFdSpecularTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[58], AllowedTCommonSurfaceShaderNodeFdSpecularTexture()),
+      FStoreFdTransmissionFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[59], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdTransmissionTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[60], -1),
+      FStoreFdTransmissionTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[61], 0),
+      FStoreFdTransmissionTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[62], "rgb"),
+      FStoreFdTransmissionTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[63], AllowedTCommonSurfaceShaderNodeFdTransmissionTexture()),
+      FStoreFdTangentTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[64], -1),
+      FStoreFdBinormalTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[65], -1),
+      FStoreFdInvertAlphaTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[66], false),
+      FStoreFdRelativeIndexOfRefraction(this, true, FieldNamesOfTCommonSurfaceShaderNode()[67], 1.0f),
+      FStoreFdFresnelBlend(this, true, FieldNamesOfTCommonSurfaceShaderNode()[68], 0.0f),
+      FStoreFdTextureTransformEnabled(this, false, FieldNamesOfTCommonSurfaceShaderNode()[69], {false, false, false, false, false, false, false, false}) {
   CreateFieldsAndEvents();
 }
 
+TCommonSurfaceShaderNode::~TCommonSurfaceShaderNode() { Teardown(); }
+
 void TCommonSurfaceShaderNode::CreateFieldsAndEvents() {
-  FdAlphaFactor = new TSFFloat(this, true, "alphaFactor", 1.0f);
+  FdAlphaFactor = &FStoreFdAlphaFactor;
   FdAlphaFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAlphaFactor);
-  FdAlphaTextureId = new TSFInt32(this, true, "alphaTextureId", -1);
+  FdAlphaTextureId = &FStoreFdAlphaTextureId;
   FdAlphaTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAlphaTextureId);
-  FdAlphaTextureCoordinatesId = new TSFInt32(this, true, "alphaTextureCoordinatesId", 0);
+  FdAlphaTextureCoordinatesId = &FStoreFdAlphaTextureCoordinatesId;
   FdAlphaTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAlphaTextureCoordinatesId);
-  FdAlphaTextureChannelMask = new TSFString(this, true, "alphaTextureChannelMask", "a");
+  FdAlphaTextureChannelMask = &FStoreFdAlphaTextureChannelMask;
   FdAlphaTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAlphaTextureChannelMask);
-  static const TX3DNodeClass AllowedFdAlphaTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdAlphaTexture = new TSFNode(this, true, "alphaTexture", TX3DNodeClassesShared(AllowedFdAlphaTexture));
+  FdAlphaTexture = &FStoreFdAlphaTexture;
   FdAlphaTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAlphaTexture);
-  FdAmbientFactor = new TSFVec3f(this, true, "ambientFactor", TVector3(0.2f, 0.2f, 0.2f));
+  FdAmbientFactor = &FStoreFdAmbientFactor;
   FdAmbientFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAmbientFactor);
-  FdAmbientTextureId = new TSFInt32(this, true, "ambientTextureId", -1);
+  FdAmbientTextureId = &FStoreFdAmbientTextureId;
   FdAmbientTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAmbientTextureId);
-  FdAmbientTextureCoordinatesId = new TSFInt32(this, true, "ambientTextureCoordinatesId", 0);
+  FdAmbientTextureCoordinatesId = &FStoreFdAmbientTextureCoordinatesId;
   FdAmbientTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAmbientTextureCoordinatesId);
-  FdAmbientTextureChannelMask = new TSFString(this, true, "ambientTextureChannelMask", "rgb");
+  FdAmbientTextureChannelMask = &FStoreFdAmbientTextureChannelMask;
   FdAmbientTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAmbientTextureChannelMask);
-  static const TX3DNodeClass AllowedFdAmbientTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdAmbientTexture = new TSFNode(this, true, "ambientTexture", TX3DNodeClassesShared(AllowedFdAmbientTexture));
+  FdAmbientTexture = &FStoreFdAmbientTexture;
   FdAmbientTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAmbientTexture);
-  FdDiffuseFactor = new TSFVec3f(this, true, "diffuseFactor", TVector3(0.8f, 0.8f, 0.8f));
+  FdDiffuseFactor = &FStoreFdDiffuseFactor;
   FdDiffuseFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseFactor);
-  FdDiffuseTextureId = new TSFInt32(this, true, "diffuseTextureId", -1);
+  FdDiffuseTextureId = &FStoreFdDiffuseTextureId;
   FdDiffuseTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseTextureId);
-  FdDiffuseTextureCoordinatesId = new TSFInt32(this, true, "diffuseTextureCoordinatesId", 0);
+  FdDiffuseTextureCoordinatesId = &FStoreFdDiffuseTextureCoordinatesId;
   FdDiffuseTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseTextureCoordinatesId);
-  FdDiffuseTextureChannelMask = new TSFString(this, true, "diffuseTextureChannelMask", "rgb");
+  FdDiffuseTextureChannelMask = &FStoreFdDiffuseTextureChannelMask;
   FdDiffuseTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseTextureChannelMask);
-  static const TX3DNodeClass AllowedFdDiffuseTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdDiffuseTexture = new TSFNode(this, true, "diffuseTexture", TX3DNodeClassesShared(AllowedFdDiffuseTexture));
+  FdDiffuseTexture = &FStoreFdDiffuseTexture;
   FdDiffuseTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseTexture);
-  static const TX3DNodeClass AllowedFdDiffuseDisplacementTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdDiffuseDisplacementTexture = new TSFNode(this, true, "diffuseDisplacementTexture", TX3DNodeClassesShared(AllowedFdDiffuseDisplacementTexture));
+  FdDiffuseDisplacementTexture = &FStoreFdDiffuseDisplacementTexture;
   FdDiffuseDisplacementTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseDisplacementTexture);
-  FdDisplacementAxis = new TSFString(this, true, "displacementAxis", "y");
+  FdDisplacementAxis = &FStoreFdDisplacementAxis;
   FdDisplacementAxis->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplacementAxis);
-  FdDisplacementFactor = new TSFFloat(this, true, "displacementFactor", 255.0f);
+  FdDisplacementFactor = &FStoreFdDisplacementFactor;
   FdDisplacementFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplacementFactor);
-  FdDisplacementTextureId = new TSFInt32(this, true, "displacementTextureId", -1);
+  FdDisplacementTextureId = &FStoreFdDisplacementTextureId;
   FdDisplacementTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplacementTextureId);
-  FdDisplacementTextureCoordinatesId = new TSFInt32(this, true, "displacementTextureCoordinatesId", 0);
+  FdDisplacementTextureCoordinatesId = &FStoreFdDisplacementTextureCoordinatesId;
   FdDisplacementTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplacementTextureCoordinatesId);
-  static const TX3DNodeClass AllowedFdDisplacementTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdDisplacementTexture = new TSFNode(this, true, "displacementTexture", TX3DNodeClassesShared(AllowedFdDisplacementTexture));
+  FdDisplacementTexture = &FStoreFdDisplacementTexture;
   FdDisplacementTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplacementTexture);
-  FdEmissiveFactor = new TSFVec3f(this, true, "emissiveFactor", TVector3(0.0f, 0.0f, 0.0f));
+  FdEmissiveFactor = &FStoreFdEmissiveFactor;
   FdEmissiveFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmissiveFactor);
-  FdEmissiveTextureId = new TSFInt32(this, true, "emissiveTextureId", -1);
+  FdEmissiveTextureId = &FStoreFdEmissiveTextureId;
   FdEmissiveTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmissiveTextureId);
-  FdEmissiveTextureCoordinatesId = new TSFInt32(this, true, "emissiveTextureCoordinatesId", 0);
+  FdEmissiveTextureCoordinatesId = &FStoreFdEmissiveTextureCoordinatesId;
   FdEmissiveTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmissiveTextureCoordinatesId);
-  FdEmissiveTextureChannelMask = new TSFString(this, true, "emissiveTextureChannelMask", "rgb");
+  FdEmissiveTextureChannelMask = &FStoreFdEmissiveTextureChannelMask;
   FdEmissiveTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmissiveTextureChannelMask);
-  static const TX3DNodeClass AllowedFdEmissiveTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdEmissiveTexture = new TSFNode(this, true, "emissiveTexture", TX3DNodeClassesShared(AllowedFdEmissiveTexture));
+  FdEmissiveTexture = &FStoreFdEmissiveTexture;
   FdEmissiveTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmissiveTexture);
-  FdEnvironmentFactor = new TSFVec3f(this, true, "environmentFactor", TVector3(1.0f, 1.0f, 1.0f));
+  FdEnvironmentFactor = &FStoreFdEnvironmentFactor;
   FdEnvironmentFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnvironmentFactor);
-  FdEnvironmentTextureId = new TSFInt32(this, true, "environmentTextureId", -1);
+  FdEnvironmentTextureId = &FStoreFdEnvironmentTextureId;
   FdEnvironmentTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnvironmentTextureId);
-  FdEnvironmentTextureCoordinatesId = new TSFInt32(this, true, "environmentTextureCoordinatesId", 0);
+  FdEnvironmentTextureCoordinatesId = &FStoreFdEnvironmentTextureCoordinatesId;
   FdEnvironmentTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnvironmentTextureCoordinatesId);
-  FdEnvironmentTextureChannelMask = new TSFString(this, true, "environmentTextureChannelMask", "rgb");
+  FdEnvironmentTextureChannelMask = &FStoreFdEnvironmentTextureChannelMask;
   FdEnvironmentTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnvironmentTextureChannelMask);
-  static const TX3DNodeClass AllowedFdEnvironmentTexture[] = {&TAbstractEnvironmentTextureNode::StaticClassInfo()};
-  FdEnvironmentTexture = new TSFNode(this, true, "environmentTexture", TX3DNodeClassesShared(AllowedFdEnvironmentTexture));
+  FdEnvironmentTexture = &FStoreFdEnvironmentTexture;
   FdEnvironmentTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnvironmentTexture);
-  static const TX3DNodeClass AllowedFdMultiDiffuseAlphaTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdMultiDiffuseAlphaTexture = new TSFNode(this, true, "multiDiffuseAlphaTexture", TX3DNodeClassesShared(AllowedFdMultiDiffuseAlphaTexture));
+  FdMultiDiffuseAlphaTexture = &FStoreFdMultiDiffuseAlphaTexture;
   FdMultiDiffuseAlphaTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMultiDiffuseAlphaTexture);
-  static const TX3DNodeClass AllowedFdMultiEmmisiveAmbientIntensityTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdMultiEmmisiveAmbientIntensityTexture = new TSFNode(this, true, "multiEmmisiveAmbientIntensityTexture", TX3DNodeClassesShared(AllowedFdMultiEmmisiveAmbientIntensityTexture));
+  FdMultiEmmisiveAmbientIntensityTexture = &FStoreFdMultiEmmisiveAmbientIntensityTexture;
   FdMultiEmmisiveAmbientIntensityTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMultiEmmisiveAmbientIntensityTexture);
-  static const TX3DNodeClass AllowedFdMultiSpecularShininessTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdMultiSpecularShininessTexture = new TSFNode(this, true, "multiSpecularShininessTexture", TX3DNodeClassesShared(AllowedFdMultiSpecularShininessTexture));
+  FdMultiSpecularShininessTexture = &FStoreFdMultiSpecularShininessTexture;
   FdMultiSpecularShininessTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMultiSpecularShininessTexture);
-  static const TX3DNodeClass AllowedFdMultiVisibilityTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdMultiVisibilityTexture = new TSFNode(this, true, "multiVisibilityTexture", TX3DNodeClassesShared(AllowedFdMultiVisibilityTexture));
+  FdMultiVisibilityTexture = &FStoreFdMultiVisibilityTexture;
   FdMultiVisibilityTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMultiVisibilityTexture);
-  FdNormalFormat = new TSFString(this, true, "normalFormat", "UNORM");
+  FdNormalFormat = &FStoreFdNormalFormat;
   FdNormalFormat->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalFormat);
-  FdNormalSpace = new TSFString(this, true, "normalSpace", "TANGENT");
+  FdNormalSpace = &FStoreFdNormalSpace;
   FdNormalSpace->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalSpace);
-  FdNormalTextureId = new TSFInt32(this, true, "normalTextureId", -1);
+  FdNormalTextureId = &FStoreFdNormalTextureId;
   FdNormalTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalTextureId);
-  FdNormalTextureCoordinatesId = new TSFInt32(this, true, "normalTextureCoordinatesId", 0);
+  FdNormalTextureCoordinatesId = &FStoreFdNormalTextureCoordinatesId;
   FdNormalTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalTextureCoordinatesId);
-  FdNormalTextureChannelMask = new TSFString(this, true, "normalTextureChannelMask", "rgb");
+  FdNormalTextureChannelMask = &FStoreFdNormalTextureChannelMask;
   FdNormalTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalTextureChannelMask);
-  FdNormalScale = new TSFVec3f(this, false, "normalScale", TVector3(2.0f, 2.0f, 2.0f));
+  FdNormalScale = &FStoreFdNormalScale;
   FdNormalScale->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalScale);
-  FdNormalBias = new TSFVec3f(this, false, "normalBias", TVector3(-1.0f, -1.0f, -1.0f));
+  FdNormalBias = &FStoreFdNormalBias;
   FdNormalBias->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalBias);
-  static const TX3DNodeClass AllowedFdNormalTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdNormalTexture = new TSFNode(this, true, "normalTexture", TX3DNodeClassesShared(AllowedFdNormalTexture));
+  FdNormalTexture = &FStoreFdNormalTexture;
   FdNormalTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalTexture);
-  FdNormalTextureParallaxHeight = new TSFFloat(this, true, "normalTextureParallaxHeight", 0.0f);
+  FdNormalTextureParallaxHeight = &FStoreFdNormalTextureParallaxHeight;
   FdNormalTextureParallaxHeight->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNormalTextureParallaxHeight);
-  FdReflectionFactor = new TSFVec3f(this, true, "reflectionFactor", TVector3(0.0f, 0.0f, 0.0f));
+  FdReflectionFactor = &FStoreFdReflectionFactor;
   FdReflectionFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReflectionFactor);
-  FdReflectionTextureId = new TSFInt32(this, true, "reflectionTextureId", -1);
+  FdReflectionTextureId = &FStoreFdReflectionTextureId;
   FdReflectionTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReflectionTextureId);
-  FdReflectionTextureCoordinatesId = new TSFInt32(this, true, "reflectionTextureCoordinatesId", 0);
+  FdReflectionTextureCoordinatesId = &FStoreFdReflectionTextureCoordinatesId;
   FdReflectionTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReflectionTextureCoordinatesId);
-  FdReflectionTextureChannelMask = new TSFString(this, true, "reflectionTextureChannelMask", "rgb");
+  FdReflectionTextureChannelMask = &FStoreFdReflectionTextureChannelMask;
   FdReflectionTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReflectionTextureChannelMask);
-  static const TX3DNodeClass AllowedFdReflectionTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdReflectionTexture = new TSFNode(this, true, "reflectionTexture", TX3DNodeClassesShared(AllowedFdReflectionTexture));
+  FdReflectionTexture = &FStoreFdReflectionTexture;
   FdReflectionTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReflectionTexture);
-  FdShininessFactor = new TSFFloat(this, true, "shininessFactor", 0.2f);
+  FdShininessFactor = &FStoreFdShininessFactor;
   FdShininessFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShininessFactor);
-  FdShininessTextureId = new TSFInt32(this, true, "shininessTextureId", -1);
+  FdShininessTextureId = &FStoreFdShininessTextureId;
   FdShininessTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShininessTextureId);
-  FdShininessTextureCoordinatesId = new TSFInt32(this, true, "shininessTextureCoordinatesId", 0);
+  FdShininessTextureCoordinatesId = &FStoreFdShininessTextureCoordinatesId;
   FdShininessTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShininessTextureCoordinatesId);
-  FdShininessTextureChannelMask = new TSFString(this, true, "shininessTextureChannelMask", "a");
+  FdShininessTextureChannelMask = &FStoreFdShininessTextureChannelMask;
   FdShininessTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShininessTextureChannelMask);
-  static const TX3DNodeClass AllowedFdShininessTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdShininessTexture = new TSFNode(this, true, "shininessTexture", TX3DNodeClassesShared(AllowedFdShininessTexture));
+  FdShininessTexture = &FStoreFdShininessTexture;
   FdShininessTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShininessTexture);
-  FdSpecularFactor = new TSFVec3f(this, true, "specularFactor", TVector3(0.0f, 0.0f, 0.0f));
+  FdSpecularFactor = &FStoreFdSpecularFactor;
   FdSpecularFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecularFactor);
-  FdSpecularTextureId = new TSFInt32(this, true, "specularTextureId", -1);
+  FdSpecularTextureId = &FStoreFdSpecularTextureId;
   FdSpecularTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecularTextureId);
-  FdSpecularTextureCoordinatesId = new TSFInt32(this, true, "specularTextureCoordinatesId", 0);
+  FdSpecularTextureCoordinatesId = &FStoreFdSpecularTextureCoordinatesId;
   FdSpecularTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecularTextureCoordinatesId);
-  FdSpecularTextureChannelMask = new TSFString(this, true, "specularTextureChannelMask", "rgb");
+  FdSpecularTextureChannelMask = &FStoreFdSpecularTextureChannelMask;
   FdSpecularTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecularTextureChannelMask);
-  static const TX3DNodeClass AllowedFdSpecularTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdSpecularTexture = new TSFNode(this, true, "specularTexture", TX3DNodeClassesShared(AllowedFdSpecularTexture));
+  FdSpecularTexture = &FStoreFdSpecularTexture;
   FdSpecularTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecularTexture);
-  FdTransmissionFactor = new TSFVec3f(this, true, "transmissionFactor", TVector3(0.0f, 0.0f, 0.0f));
+  FdTransmissionFactor = &FStoreFdTransmissionFactor;
   FdTransmissionFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransmissionFactor);
-  FdTransmissionTextureId = new TSFInt32(this, true, "transmissionTextureId", -1);
+  FdTransmissionTextureId = &FStoreFdTransmissionTextureId;
   FdTransmissionTextureId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransmissionTextureId);
-  FdTransmissionTextureCoordinatesId = new TSFInt32(this, true, "transmissionTextureCoordinatesId", 0);
+  FdTransmissionTextureCoordinatesId = &FStoreFdTransmissionTextureCoordinatesId;
   FdTransmissionTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransmissionTextureCoordinatesId);
-  FdTransmissionTextureChannelMask = new TSFString(this, true, "transmissionTextureChannelMask", "rgb");
+  FdTransmissionTextureChannelMask = &FStoreFdTransmissionTextureChannelMask;
   FdTransmissionTextureChannelMask->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransmissionTextureChannelMask);
-  static const TX3DNodeClass AllowedFdTransmissionTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdTransmissionTexture = new TSFNode(this, true, "transmissionTexture", TX3DNodeClassesShared(AllowedFdTransmissionTexture));
+  FdTransmissionTexture = &FStoreFdTransmissionTexture;
   FdTransmissionTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransmissionTexture);
-  FdTangentTextureCoordinatesId = new TSFInt32(this, true, "tangentTextureCoordinatesId", -1);
+  FdTangentTextureCoordinatesId = &FStoreFdTangentTextureCoordinatesId;
   FdTangentTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTangentTextureCoordinatesId);
-  FdBinormalTextureCoordinatesId = new TSFInt32(this, true, "binormalTextureCoordinatesId", -1);
+  FdBinormalTextureCoordinatesId = &FStoreFdBinormalTextureCoordinatesId;
   FdBinormalTextureCoordinatesId->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBinormalTextureCoordinatesId);
-  FdInvertAlphaTexture = new TSFBool(this, true, "invertAlphaTexture", false);
+  FdInvertAlphaTexture = &FStoreFdInvertAlphaTexture;
   FdInvertAlphaTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInvertAlphaTexture);
-  FdRelativeIndexOfRefraction = new TSFFloat(this, true, "relativeIndexOfRefraction", 1.0f);
+  FdRelativeIndexOfRefraction = &FStoreFdRelativeIndexOfRefraction;
   FdRelativeIndexOfRefraction->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRelativeIndexOfRefraction);
-  FdFresnelBlend = new TSFFloat(this, true, "fresnelBlend", 0.0f);
+  FdFresnelBlend = &FStoreFdFresnelBlend;
   FdFresnelBlend->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFresnelBlend);
-  FdTextureTransformEnabled = new TMFBool(this, false, "textureTransformEnabled", {false, false, false, false, false, false, false, false});
+  FdTextureTransformEnabled = &FStoreFdTextureTransformEnabled;
   FdTextureTransformEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTextureTransformEnabled);
-  SetDefaultContainerField("shaders");
+  static const std::string Container("shaders");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 TAbstractTextureNode* TCommonSurfaceShaderNode::GetAmbientTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdAmbientTexture->Value()); }
@@ -299,17 +437,27 @@ const TX3DNodeClassInfo& TConverterNode::StaticClassInfo() {
   return Info;
 }
 
-TConverterNode::TConverterNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTConverterNode() {
+  static const std::string Names[] = {"enabled", "in", "out"};
+  return Names;
+}
+TConverterNode::TConverterNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000200010000ULL), BaseUrl),
+      FStoreFdEnabled(this, true, FieldNamesOfTConverterNode()[0], true),
+      FStoreEventIn(this, FieldNamesOfTConverterNode()[1], true),
+      FStoreEventOut(this, FieldNamesOfTConverterNode()[2], false) {
   CreateFieldsAndEvents();
 }
 
+TConverterNode::~TConverterNode() { Teardown(); }
+
 void TConverterNode::CreateFieldsAndEvents() {
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  EventIn = new TXFAnyEvent(this, "in", true);
+  EventIn = &FStoreEventIn;
   AddEvent(EventIn);
-  EventOut = new TXFAnyEvent(this, "out", false);
+  EventOut = &FStoreEventOut;
   AddEvent(EventOut);
 }
 
@@ -318,27 +466,42 @@ const TX3DNodeClassInfo& TEffectNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTEffectNode() {
+  static const std::string Names[] = {"language", "enabled", "parts", "uniformMissing", "shaderLibraries"};
+  return Names;
+}
 static const std::string TEffectNode_languageNames[] = {"", "CG", "GLSL", "HLSL"};
+static TX3DNodeClassesShared AllowedTEffectNodeFdParts() {
+  static const TX3DNodeClass Classes[] = {&TEffectPartNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TEffectNode_uniformMissingNames[] = {"WARNING", "IGNORE"};
-TEffectNode::TEffectNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TEffectNode::TEffectNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0006000000010001ULL), BaseUrl),
+      FStoreFdLanguage(this, false, FieldNamesOfTEffectNode()[0], TEffectNode_languageNames, 4, 0),
+      FStoreFdEnabled(this, true, FieldNamesOfTEffectNode()[1], true),
+      FStoreFdParts(this, false, FieldNamesOfTEffectNode()[2], AllowedTEffectNodeFdParts()),
+      FStoreFdUniformMissing(this, false, FieldNamesOfTEffectNode()[3], TEffectNode_uniformMissingNames, 2, 0),
+      FStoreFdShaderLibraries(this, false, FieldNamesOfTEffectNode()[4], {}) {
   CreateFieldsAndEvents();
 }
 
+TEffectNode::~TEffectNode() { Teardown(); }
+
 void TEffectNode::CreateFieldsAndEvents() {
-  FdLanguage = new TSFStringEnum(this, false, "language", TEffectNode_languageNames, 4, 0);
+  FdLanguage = &FStoreFdLanguage;
   FdLanguage->SetChangeKind(chRebuildAll);
   AddField(FdLanguage);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  static const TX3DNodeClass AllowedFdParts[] = {&TEffectPartNode::StaticClassInfo()};
-  FdParts = new TMFNode(this, false, "parts", TX3DNodeClassesShared(AllowedFdParts));
+  FdParts = &FStoreFdParts;
   FdParts->SetChangeKind(chRebuildAll);
   AddField(FdParts);
-  FdUniformMissing = new TSFStringEnum(this, false, "uniformMissing", TEffectNode_uniformMissingNames, 2, 0);
+  FdUniformMissing = &FStoreFdUniformMissing;
   FdUniformMissing->SetChangeKind(chRebuildAll);
   AddField(FdUniformMissing);
-  FdShaderLibraries = new TMFString(this, false, "shaderLibraries", {});
+  FdShaderLibraries = &FStoreFdShaderLibraries;
   FdShaderLibraries->SetChangeKind(chRebuildAll);
   AddField(FdShaderLibraries);
 }
@@ -353,20 +516,30 @@ const TX3DNodeClassInfo& TEffectPartNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTEffectPartNode() {
+  static const std::string Names[] = {"url", "type"};
+  return Names;
+}
 static const std::string TEffectPartNode_typeNames[] = {"VERTEX", "GEOMETRY", "FRAGMENT"};
-TEffectPartNode::TEffectPartNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TEffectPartNode::TEffectPartNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdUrl(this, true, FieldNamesOfTEffectPartNode()[0], {}),
+      FStoreFdType(this, false, FieldNamesOfTEffectPartNode()[1], TEffectPartNode_typeNames, 3, 0) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
+TEffectPartNode::~TEffectPartNode() { Teardown(); }
+
 void TEffectPartNode::CreateFieldsAndEvents() {
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRebuildAll);
   AddField(FdUrl);
-  FdType = new TSFStringEnum(this, false, "type", TEffectPartNode_typeNames, 3, 0);
+  FdType = &FStoreFdType;
   FdType->SetChangeKind(chRebuildAll);
   AddField(FdType);
-  SetDefaultContainerField("parts");
+  static const std::string Container("parts");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 void TEffectPartNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
@@ -379,94 +552,128 @@ const TX3DNodeClassInfo& TEnvironmentNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTEnvironmentNode() {
+  static const std::string Names[] = {"enableARC", "frustumCulling", "gammaCorrectionDefault", "lowPriorityCulling", "lowPriorityFactor", "lowPriorityThreshold", "maxFrameRate", "minFrameRate", "occlusionCulling", "occlusionVisibilityFactor", "occlusionVisibilityThreshold", "shadowExcludeTransparentObjects", "smallFeatureCulling", "smallFeatureFactor", "smallFeatureThreshold", "sortTrans", "SSAO", "SSAOamount", "SSAOblurDepthTreshold", "SSAOradius", "SSAOrandomTextureSize", "tessellationDetailCulling", "tessellationErrorFactor", "tessellationErrorThreshold", "tonemapping", "userDataFactor"};
+  return Names;
+}
 static const std::string TEnvironmentNode_tonemappingNames[] = {"NONE", "UNCHARTED", "HEJL-RICHARD", "ACES"};
-TEnvironmentNode::TEnvironmentNode(const std::string& Name, const std::string& BaseUrl) : TAbstractBindableNode(Name, BaseUrl) {
+TEnvironmentNode::TEnvironmentNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractBindableNode(internal::NodeCapacityHinted(Name, 0x001B000300010000ULL), BaseUrl),
+      FStoreFdEnableARC(this, true, FieldNamesOfTEnvironmentNode()[0], false),
+      FStoreFdFrustumCulling(this, true, FieldNamesOfTEnvironmentNode()[1], true),
+      FStoreFdGammaCorrectionDefault(this, true, FieldNamesOfTEnvironmentNode()[2], "linear"),
+      FStoreFdLowPriorityCulling(this, true, FieldNamesOfTEnvironmentNode()[3], false),
+      FStoreFdLowPriorityFactor(this, true, FieldNamesOfTEnvironmentNode()[4], -1.0f),
+      FStoreFdLowPriorityThreshold(this, true, FieldNamesOfTEnvironmentNode()[5], 1.0f),
+      FStoreFdMaxFrameRate(this, true, FieldNamesOfTEnvironmentNode()[6], 62.5f),
+      FStoreFdMinFrameRate(this, true, FieldNamesOfTEnvironmentNode()[7], 1.0f),
+      FStoreFdOcclusionCulling(this, true, FieldNamesOfTEnvironmentNode()[8], false),
+      FStoreFdOcclusionVisibilityFactor(this, true, FieldNamesOfTEnvironmentNode()[9], -1.0f),
+      FStoreFdOcclusionVisibilityThreshold(this, true, FieldNamesOfTEnvironmentNode()[10], 0.0f),
+      FStoreFdShadowExcludeTransparentObjects(this, true, FieldNamesOfTEnvironmentNode()[11], false),
+      FStoreFdSmallFeatureCulling(this, true, FieldNamesOfTEnvironmentNode()[12], false),
+      FStoreFdSmallFeatureFactor(this, true, FieldNamesOfTEnvironmentNode()[13], -1.0f),
+      FStoreFdSmallFeatureThreshold(this, true, FieldNamesOfTEnvironmentNode()[14], 1.0f),
+      FStoreFdSortTrans(this, true, FieldNamesOfTEnvironmentNode()[15], true),
+      FStoreFdSSAO(this, true, FieldNamesOfTEnvironmentNode()[16], false),
+      FStoreFdSSAOamount(this, true, FieldNamesOfTEnvironmentNode()[17], 0.0f),
+      FStoreFdSSAOblurDepthTreshold(this, true, FieldNamesOfTEnvironmentNode()[18], 5.0f),
+      FStoreFdSSAOradius(this, true, FieldNamesOfTEnvironmentNode()[19], 4.0f),
+      FStoreFdSSAOrandomTextureSize(this, true, FieldNamesOfTEnvironmentNode()[20], 4.0f),
+      FStoreFdTessellationDetailCulling(this, true, FieldNamesOfTEnvironmentNode()[21], false),
+      FStoreFdTessellationErrorFactor(this, true, FieldNamesOfTEnvironmentNode()[22], -1.0f),
+      FStoreFdTessellationErrorThreshold(this, true, FieldNamesOfTEnvironmentNode()[23], 0.0f),
+      FStoreFdTonemapping(this, true, FieldNamesOfTEnvironmentNode()[24], TEnvironmentNode_tonemappingNames, 4, 0),
+      FStoreFdUserDataFactor(this, true, FieldNamesOfTEnvironmentNode()[25], -1.0f) {
   CreateFieldsAndEvents();
 }
 
+TEnvironmentNode::~TEnvironmentNode() { Teardown(); }
+
 void TEnvironmentNode::CreateFieldsAndEvents() {
-  FdEnableARC = new TSFBool(this, true, "enableARC", false);
+  FdEnableARC = &FStoreFdEnableARC;
   FdEnableARC->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnableARC);
-  FdFrustumCulling = new TSFBool(this, true, "frustumCulling", true);
+  FdFrustumCulling = &FStoreFdFrustumCulling;
   FdFrustumCulling->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFrustumCulling);
-  FdGammaCorrectionDefault = new TSFString(this, true, "gammaCorrectionDefault", "linear");
+  FdGammaCorrectionDefault = &FStoreFdGammaCorrectionDefault;
   FdGammaCorrectionDefault->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGammaCorrectionDefault);
-  FdLowPriorityCulling = new TSFBool(this, true, "lowPriorityCulling", false);
+  FdLowPriorityCulling = &FStoreFdLowPriorityCulling;
   FdLowPriorityCulling->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLowPriorityCulling);
-  FdLowPriorityFactor = new TSFFloat(this, true, "lowPriorityFactor", -1.0f);
+  FdLowPriorityFactor = &FStoreFdLowPriorityFactor;
   FdLowPriorityFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLowPriorityFactor);
-  FdLowPriorityThreshold = new TSFFloat(this, true, "lowPriorityThreshold", 1.0f);
+  FdLowPriorityThreshold = &FStoreFdLowPriorityThreshold;
   FdLowPriorityThreshold->SetChangeKind(chRedrawNonGeometry);
   FdLowPriorityThreshold->SetMustBeNonnegative(true);
   AddField(FdLowPriorityThreshold);
-  FdMaxFrameRate = new TSFFloat(this, true, "maxFrameRate", 62.5f);
+  FdMaxFrameRate = &FStoreFdMaxFrameRate;
   FdMaxFrameRate->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMaxFrameRate);
-  FdMinFrameRate = new TSFFloat(this, true, "minFrameRate", 1.0f);
+  FdMinFrameRate = &FStoreFdMinFrameRate;
   FdMinFrameRate->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMinFrameRate);
-  FdOcclusionCulling = new TSFBool(this, true, "occlusionCulling", false);
+  FdOcclusionCulling = &FStoreFdOcclusionCulling;
   FdOcclusionCulling->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOcclusionCulling);
-  FdOcclusionVisibilityFactor = new TSFFloat(this, true, "occlusionVisibilityFactor", -1.0f);
+  FdOcclusionVisibilityFactor = &FStoreFdOcclusionVisibilityFactor;
   FdOcclusionVisibilityFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOcclusionVisibilityFactor);
-  FdOcclusionVisibilityThreshold = new TSFFloat(this, true, "occlusionVisibilityThreshold", 0.0f);
+  FdOcclusionVisibilityThreshold = &FStoreFdOcclusionVisibilityThreshold;
   FdOcclusionVisibilityThreshold->SetChangeKind(chRedrawNonGeometry);
   FdOcclusionVisibilityThreshold->SetMustBeNonnegative(true);
   AddField(FdOcclusionVisibilityThreshold);
-  FdShadowExcludeTransparentObjects = new TSFBool(this, true, "shadowExcludeTransparentObjects", false);
+  FdShadowExcludeTransparentObjects = &FStoreFdShadowExcludeTransparentObjects;
   FdShadowExcludeTransparentObjects->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShadowExcludeTransparentObjects);
-  FdSmallFeatureCulling = new TSFBool(this, true, "smallFeatureCulling", false);
+  FdSmallFeatureCulling = &FStoreFdSmallFeatureCulling;
   FdSmallFeatureCulling->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSmallFeatureCulling);
-  FdSmallFeatureFactor = new TSFFloat(this, true, "smallFeatureFactor", -1.0f);
+  FdSmallFeatureFactor = &FStoreFdSmallFeatureFactor;
   FdSmallFeatureFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSmallFeatureFactor);
-  FdSmallFeatureThreshold = new TSFFloat(this, true, "smallFeatureThreshold", 1.0f);
+  FdSmallFeatureThreshold = &FStoreFdSmallFeatureThreshold;
   FdSmallFeatureThreshold->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSmallFeatureThreshold);
-  FdSortTrans = new TSFBool(this, true, "sortTrans", true);
+  FdSortTrans = &FStoreFdSortTrans;
   FdSortTrans->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSortTrans);
-  FdSSAO = new TSFBool(this, true, "SSAO", false);
+  FdSSAO = &FStoreFdSSAO;
   FdSSAO->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSSAO);
-  FdSSAOamount = new TSFFloat(this, true, "SSAOamount", 0.0f);
+  FdSSAOamount = &FStoreFdSSAOamount;
   FdSSAOamount->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSSAOamount);
-  FdSSAOblurDepthTreshold = new TSFFloat(this, true, "SSAOblurDepthTreshold", 5.0f);
+  FdSSAOblurDepthTreshold = &FStoreFdSSAOblurDepthTreshold;
   FdSSAOblurDepthTreshold->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSSAOblurDepthTreshold);
-  FdSSAOradius = new TSFFloat(this, true, "SSAOradius", 4.0f);
+  FdSSAOradius = &FStoreFdSSAOradius;
   FdSSAOradius->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSSAOradius);
-  FdSSAOrandomTextureSize = new TSFFloat(this, true, "SSAOrandomTextureSize", 4.0f);
+  FdSSAOrandomTextureSize = &FStoreFdSSAOrandomTextureSize;
   FdSSAOrandomTextureSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSSAOrandomTextureSize);
-  FdTessellationDetailCulling = new TSFBool(this, true, "tessellationDetailCulling", false);
+  FdTessellationDetailCulling = &FStoreFdTessellationDetailCulling;
   FdTessellationDetailCulling->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTessellationDetailCulling);
-  FdTessellationErrorFactor = new TSFFloat(this, true, "tessellationErrorFactor", -1.0f);
+  FdTessellationErrorFactor = &FStoreFdTessellationErrorFactor;
   FdTessellationErrorFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTessellationErrorFactor);
-  FdTessellationErrorThreshold = new TSFFloat(this, true, "tessellationErrorThreshold", 0.0f);
+  FdTessellationErrorThreshold = &FStoreFdTessellationErrorThreshold;
   FdTessellationErrorThreshold->SetChangeKind(chRedrawNonGeometry);
   FdTessellationErrorThreshold->SetMustBeNonnegative(true);
   AddField(FdTessellationErrorThreshold);
-  FdTonemapping = new TSFStringEnum(this, true, "tonemapping", TEnvironmentNode_tonemappingNames, 4, 0);
+  FdTonemapping = &FStoreFdTonemapping;
   FdTonemapping->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTonemapping);
-  FdUserDataFactor = new TSFFloat(this, true, "userDataFactor", -1.0f);
+  FdUserDataFactor = &FStoreFdUserDataFactor;
   FdUserDataFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUserDataFactor);
-  SetDefaultContainerField("environment");
+  static const std::string Container("environment");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TGeneratedShadowMapNode::StaticClassInfo() {
@@ -474,34 +681,50 @@ const TX3DNodeClassInfo& TGeneratedShadowMapNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTGeneratedShadowMapNode() {
+  static const std::string Names[] = {"update", "size", "light", "scale", "bias", "compareMode"};
+  return Names;
+}
 static const std::string TGeneratedShadowMapNode_updateNames[] = {"NONE", "NEXT_FRAME_ONLY", "ALWAYS"};
+static TX3DNodeClassesShared AllowedTGeneratedShadowMapNodeFdLight() {
+  static const TX3DNodeClass Classes[] = {&TAbstractPunctualLightNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TGeneratedShadowMapNode_compareModeNames[] = {"COMPARE_R_LEQUAL", "COMPARE_R_GEQUAL", "NONE"};
-TGeneratedShadowMapNode::TGeneratedShadowMapNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureNode(Name, BaseUrl) {
+TGeneratedShadowMapNode::TGeneratedShadowMapNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureNode(internal::NodeCapacityHinted(Name, 0x000B000000020001ULL), BaseUrl),
+      FStoreFdUpdate(this, true, FieldNamesOfTGeneratedShadowMapNode()[0], TGeneratedShadowMapNode_updateNames, 3, 0),
+      FStoreFdSize(this, false, FieldNamesOfTGeneratedShadowMapNode()[1], 128),
+      FStoreFdLight(this, false, FieldNamesOfTGeneratedShadowMapNode()[2], AllowedTGeneratedShadowMapNodeFdLight()),
+      FStoreFdScale(this, true, FieldNamesOfTGeneratedShadowMapNode()[3], 4.0f),
+      FStoreFdBias(this, true, FieldNamesOfTGeneratedShadowMapNode()[4], 4.0f),
+      FStoreFdCompareMode(this, false, FieldNamesOfTGeneratedShadowMapNode()[5], TGeneratedShadowMapNode_compareModeNames, 3, 0) {
   CreateFieldsAndEvents();
 }
 
+TGeneratedShadowMapNode::~TGeneratedShadowMapNode() { Teardown(); }
+
 void TGeneratedShadowMapNode::CreateFieldsAndEvents() {
-  FdUpdate = new TSFStringEnum(this, true, "update", TGeneratedShadowMapNode_updateNames, 3, 0);
+  FdUpdate = &FStoreFdUpdate;
   FdUpdate->SetChangeKind(chRedrawOnly);
   AddField(FdUpdate);
-  FdSize = new TSFInt32(this, false, "size", 128);
+  FdSize = &FStoreFdSize;
   FdSize->SetChangeKind(chTextureSettings);
   FdSize->SetMustBeNonnegative(true);
   AddField(FdSize);
-  static const TX3DNodeClass AllowedFdLight[] = {&TAbstractPunctualLightNode::StaticClassInfo()};
-  FdLight = new TSFNode(this, false, "light", TX3DNodeClassesShared(AllowedFdLight));
+  FdLight = &FStoreFdLight;
   FdLight->SetChangeKind(chGeneratedTexture);
   FdLight->SetWeakLink(true);
   AddField(FdLight);
-  FdScale = new TSFFloat(this, true, "scale", 4.0f);
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chGeneratedTexture);
   FdScale->SetMustBeNonnegative(true);
   AddField(FdScale);
-  FdBias = new TSFFloat(this, true, "bias", 4.0f);
+  FdBias = &FStoreFdBias;
   FdBias->SetChangeKind(chGeneratedTexture);
   FdBias->SetMustBeNonnegative(true);
   AddField(FdBias);
-  FdCompareMode = new TSFStringEnum(this, false, "compareMode", TGeneratedShadowMapNode_compareModeNames, 3, 0);
+  FdCompareMode = &FStoreFdCompareMode;
   FdCompareMode->SetChangeKind(chTextureSettings);
   AddField(FdCompareMode);
 }
@@ -518,19 +741,32 @@ const TX3DNodeClassInfo& TImageBackgroundNode::StaticClassInfo() {
   return Info;
 }
 
-TImageBackgroundNode::TImageBackgroundNode(const std::string& Name, const std::string& BaseUrl) : TAbstractBackgroundNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTImageBackgroundNode() {
+  static const std::string Names[] = {"color", "texture", "texCoords"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTImageBackgroundNodeFdTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TImageBackgroundNode::TImageBackgroundNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractBackgroundNode(internal::NodeCapacityHinted(Name, 0x0006000300020002ULL), BaseUrl),
+      FStoreFdColor(this, true, FieldNamesOfTImageBackgroundNode()[0], TVector4(1.0f, 1.0f, 1.0f, 1.0f)),
+      FStoreFdTexture(this, true, FieldNamesOfTImageBackgroundNode()[1], AllowedTImageBackgroundNodeFdTexture()),
+      FStoreFdTexCoords(this, true, FieldNamesOfTImageBackgroundNode()[2], {TVector2(0.0f, 0.0f), TVector2(1.0f, 0.0f), TVector2(1.0f, 1.0f), TVector2(0.0f, 1.0f)}) {
   CreateFieldsAndEvents();
 }
 
+TImageBackgroundNode::~TImageBackgroundNode() { Teardown(); }
+
 void TImageBackgroundNode::CreateFieldsAndEvents() {
-  FdColor = new TSFColorRGBA(this, true, "color", TVector4(1.0f, 1.0f, 1.0f, 1.0f));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdColor);
-  static const TX3DNodeClass AllowedFdTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdTexture = new TSFNode(this, true, "texture", TX3DNodeClassesShared(AllowedFdTexture));
+  FdTexture = &FStoreFdTexture;
   FdTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTexture);
-  FdTexCoords = new TMFVec2f(this, true, "texCoords", {TVector2(0.0f, 0.0f), TVector2(1.0f, 0.0f), TVector2(1.0f, 1.0f), TVector2(0.0f, 1.0f)});
+  FdTexCoords = &FStoreFdTexCoords;
   FdTexCoords->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTexCoords);
 }
@@ -542,21 +778,32 @@ const TX3DNodeClassInfo& TLoggerNode::StaticClassInfo() {
   return Info;
 }
 
-TLoggerNode::TLoggerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTLoggerNode() {
+  static const std::string Names[] = {"level", "logFile", "enabled", "write"};
+  return Names;
+}
+TLoggerNode::TLoggerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0004000100010000ULL), BaseUrl),
+      FStoreFdLevel(this, true, FieldNamesOfTLoggerNode()[0], 1),
+      FStoreFdLogFile(this, false, FieldNamesOfTLoggerNode()[1], ""),
+      FStoreFdEnabled(this, true, FieldNamesOfTLoggerNode()[2], true),
+      FStoreEventWrite(this, FieldNamesOfTLoggerNode()[3], true) {
   CreateFieldsAndEvents();
 }
 
+TLoggerNode::~TLoggerNode() { Teardown(); }
+
 void TLoggerNode::CreateFieldsAndEvents() {
-  FdLevel = new TSFInt32(this, true, "level", 1);
+  FdLevel = &FStoreFdLevel;
   FdLevel->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLevel);
-  FdLogFile = new TSFString(this, false, "logFile", "");
+  FdLogFile = &FStoreFdLogFile;
   FdLogFile->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLogFile);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  EventWrite = new TXFAnyEvent(this, "write", true);
+  EventWrite = &FStoreEventWrite;
   AddEvent(EventWrite);
 }
 
@@ -571,12 +818,20 @@ const TX3DNodeClassInfo& TMatrixTransformNode::StaticClassInfo() {
   return Info;
 }
 
-TMatrixTransformNode::TMatrixTransformNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTMatrixTransformNode() {
+  static const std::string Names[] = {"matrix"};
+  return Names;
+}
+TMatrixTransformNode::TMatrixTransformNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
+      FStoreFdMatrix(this, true, FieldNamesOfTMatrixTransformNode()[0], TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}}) {
   CreateFieldsAndEvents();
 }
 
+TMatrixTransformNode::~TMatrixTransformNode() { Teardown(); }
+
 void TMatrixTransformNode::CreateFieldsAndEvents() {
-  FdMatrix = new TSFMatrix4f(this, true, "matrix", TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}});
+  FdMatrix = &FStoreFdMatrix;
   FdMatrix->SetChangeKind(chTransform);
   AddField(FdMatrix);
 }
@@ -586,9 +841,12 @@ const TX3DNodeClassInfo& TMultiGeneratedTextureCoordinateNode::StaticClassInfo()
   return Info;
 }
 
-TMultiGeneratedTextureCoordinateNode::TMultiGeneratedTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl) : TMultiTextureCoordinateNode(Name, BaseUrl) {
+TMultiGeneratedTextureCoordinateNode::TMultiGeneratedTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl)
+    : TMultiTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0002000000010001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TMultiGeneratedTextureCoordinateNode::~TMultiGeneratedTextureCoordinateNode() { Teardown(); }
 
 void TMultiGeneratedTextureCoordinateNode::CreateFieldsAndEvents() {
 }
@@ -603,17 +861,27 @@ const TX3DNodeClassInfo& TOrientationInterpolator2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TOrientationInterpolator2DNodeGen::TOrientationInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFRotation>(Name, BaseUrl) {
+static const std::string* FieldNamesOfTOrientationInterpolator2DNodeGen() {
+  static const std::string Names[] = {"keyValue", "axis", "value_changed"};
+  return Names;
+}
+TOrientationInterpolator2DNodeGen::TOrientationInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TSFRotation>(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, FieldNamesOfTOrientationInterpolator2DNodeGen()[0], {}),
+      FStoreFdAxis(this, true, FieldNamesOfTOrientationInterpolator2DNodeGen()[1], TVector3(0.0f, 0.0f, 1.0f)),
+      FStoreEventValue_changed(this, FieldNamesOfTOrientationInterpolator2DNodeGen()[2], false) {
   CreateFieldsAndEvents();
 }
 
+TOrientationInterpolator2DNodeGen::~TOrientationInterpolator2DNodeGen() { Teardown(); }
+
 void TOrientationInterpolator2DNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFFloat(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  FdAxis = new TSFVec3f(this, true, "axis", TVector3(0.0f, 0.0f, 1.0f));
+  FdAxis = &FStoreFdAxis;
   FdAxis->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxis);
-  EventValue_changed = new TSFRotationEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -627,15 +895,24 @@ const TX3DNodeClassInfo& TPlaneNode::StaticClassInfo() {
   return Info;
 }
 
-TPlaneNode::TPlaneNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPlaneNode() {
+  static const std::string Names[] = {"size", "solid"};
+  return Names;
+}
+TPlaneNode::TPlaneNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdSize(this, false, FieldNamesOfTPlaneNode()[0], TVector2(2.0f, 2.0f)),
+      FStoreFdSolid(this, false, FieldNamesOfTPlaneNode()[1], true) {
   CreateFieldsAndEvents();
 }
 
+TPlaneNode::~TPlaneNode() { Teardown(); }
+
 void TPlaneNode::CreateFieldsAndEvents() {
-  FdSize = new TSFVec2f(this, false, "size", TVector2(2.0f, 2.0f));
+  FdSize = &FStoreFdSize;
   FdSize->SetChangeKind(chGeometry);
   AddField(FdSize);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
 }
@@ -645,13 +922,24 @@ const TX3DNodeClassInfo& TProjectedTextureCoordinateNode::StaticClassInfo() {
   return Info;
 }
 
-TProjectedTextureCoordinateNode::TProjectedTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureCoordinateNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTProjectedTextureCoordinateNode() {
+  static const std::string Names[] = {"projector"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTProjectedTextureCoordinateNodeFdProjector() {
+  static const TX3DNodeClass Classes[] = {&TSpotLightNode::StaticClassInfo(), &TDirectionalLightNode::StaticClassInfo(), &TAbstractViewpointNode::StaticClassInfo(), &TSpotLightNode_1::StaticClassInfo(), &TDirectionalLightNode_1::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TProjectedTextureCoordinateNode::TProjectedTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0003000000020000ULL), BaseUrl),
+      FStoreFdProjector(this, true, FieldNamesOfTProjectedTextureCoordinateNode()[0], AllowedTProjectedTextureCoordinateNodeFdProjector()) {
   CreateFieldsAndEvents();
 }
 
+TProjectedTextureCoordinateNode::~TProjectedTextureCoordinateNode() { Teardown(); }
+
 void TProjectedTextureCoordinateNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdProjector[] = {&TSpotLightNode::StaticClassInfo(), &TDirectionalLightNode::StaticClassInfo(), &TAbstractViewpointNode::StaticClassInfo(), &TSpotLightNode_1::StaticClassInfo(), &TDirectionalLightNode_1::StaticClassInfo()};
-  FdProjector = new TSFNode(this, true, "projector", TX3DNodeClassesShared(AllowedFdProjector));
+  FdProjector = &FStoreFdProjector;
   FdProjector->SetChangeKind(chTexCoords);
   AddField(FdProjector);
 }
@@ -666,77 +954,129 @@ const TX3DNodeClassInfo& TRenderedTextureNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTRenderedTextureNode() {
+  static const std::string Names[] = {"background", "fog", "environment", "scene", "dimensions", "update", "viewpoint", "textureProperties", "repeatS", "repeatT", "repeatR", "depthMap", "zOffset", "targets", "viewing", "projection", "frameBufferMode", "excludeNodes", "triggerName", "image_changed", "rendering"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdBackground() {
+  static const TX3DNodeClass Classes[] = {&TAbstractBackgroundNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdFog() {
+  static const TX3DNodeClass Classes[] = {&TFogNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdEnvironment() {
+  static const TX3DNodeClass Classes[] = {&TEnvironmentNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdScene() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TRenderedTextureNode_updateNames[] = {"NONE", "NEXT_FRAME_ONLY", "ALWAYS"};
-TRenderedTextureNode::TRenderedTextureNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdViewpoint() {
+  static const TX3DNodeClass Classes[] = {&TAbstractViewpointNode::StaticClassInfo(), &TViewpointMirrorNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdTextureProperties() {
+  static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdTargets() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdExcludeNodes() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TRenderedTextureNode::TRenderedTextureNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureNode(internal::NodeCapacityHinted(Name, 0x0016000400070003ULL), BaseUrl),
+      FStoreFdBackground(this, true, FieldNamesOfTRenderedTextureNode()[0], AllowedTRenderedTextureNodeFdBackground()),
+      FStoreFdFog(this, true, FieldNamesOfTRenderedTextureNode()[1], AllowedTRenderedTextureNodeFdFog()),
+      FStoreFdEnvironment(this, true, FieldNamesOfTRenderedTextureNode()[2], AllowedTRenderedTextureNodeFdEnvironment()),
+      FStoreFdScene(this, true, FieldNamesOfTRenderedTextureNode()[3], AllowedTRenderedTextureNodeFdScene()),
+      FStoreFdDimensions(this, true, FieldNamesOfTRenderedTextureNode()[4], {128, 128, 4, 1, 1}),
+      FStoreFdUpdate(this, true, FieldNamesOfTRenderedTextureNode()[5], TRenderedTextureNode_updateNames, 3, 0),
+      FStoreFdViewpoint(this, true, FieldNamesOfTRenderedTextureNode()[6], AllowedTRenderedTextureNodeFdViewpoint()),
+      FStoreFdTextureProperties(this, false, FieldNamesOfTRenderedTextureNode()[7], AllowedTRenderedTextureNodeFdTextureProperties()),
+      FStoreFdRepeatS(this, false, FieldNamesOfTRenderedTextureNode()[8], true),
+      FStoreFdRepeatT(this, false, FieldNamesOfTRenderedTextureNode()[9], true),
+      FStoreFdRepeatR(this, false, FieldNamesOfTRenderedTextureNode()[10], true),
+      FStoreFdDepthMap(this, true, FieldNamesOfTRenderedTextureNode()[11], {}),
+      FStoreFdZOffset(this, true, FieldNamesOfTRenderedTextureNode()[12], {}),
+      FStoreFdTargets(this, true, FieldNamesOfTRenderedTextureNode()[13], AllowedTRenderedTextureNodeFdTargets()),
+      FStoreEventViewing(this, FieldNamesOfTRenderedTextureNode()[14], false),
+      FStoreEventProjection(this, FieldNamesOfTRenderedTextureNode()[15], false),
+      FStoreFdFrameBufferMode(this, true, FieldNamesOfTRenderedTextureNode()[16], "AUTO"),
+      FStoreFdExcludeNodes(this, false, FieldNamesOfTRenderedTextureNode()[17], AllowedTRenderedTextureNodeFdExcludeNodes()),
+      FStoreFdTriggerName(this, false, FieldNamesOfTRenderedTextureNode()[18], "Render"),
+      FStoreEventImage_changed(this, FieldNamesOfTRenderedTextureNode()[19], false),
+      FStoreEventRendering(this, FieldNamesOfTRenderedTextureNode()[20], false) {
   CreateFieldsAndEvents();
 }
 
+TRenderedTextureNode::~TRenderedTextureNode() { Teardown(); }
+
 void TRenderedTextureNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdBackground[] = {&TAbstractBackgroundNode::StaticClassInfo()};
-  FdBackground = new TSFNode(this, true, "background", TX3DNodeClassesShared(AllowedFdBackground));
+  FdBackground = &FStoreFdBackground;
   FdBackground->SetChangeKind(chGeneratedTexture);
   AddField(FdBackground);
-  static const TX3DNodeClass AllowedFdFog[] = {&TFogNode::StaticClassInfo()};
-  FdFog = new TSFNode(this, true, "fog", TX3DNodeClassesShared(AllowedFdFog));
+  FdFog = &FStoreFdFog;
   FdFog->SetChangeKind(chGeneratedTexture);
   AddField(FdFog);
-  static const TX3DNodeClass AllowedFdEnvironment[] = {&TEnvironmentNode::StaticClassInfo()};
-  FdEnvironment = new TSFNode(this, true, "environment", TX3DNodeClassesShared(AllowedFdEnvironment));
+  FdEnvironment = &FStoreFdEnvironment;
   FdEnvironment->SetChangeKind(chGeneratedTexture);
   AddField(FdEnvironment);
-  static const TX3DNodeClass AllowedFdScene[] = {&TAbstractNode::StaticClassInfo()};
-  FdScene = new TSFNode(this, true, "scene", TX3DNodeClassesShared(AllowedFdScene));
+  FdScene = &FStoreFdScene;
   FdScene->SetChangeKind(chGeneratedTexture);
   AddField(FdScene);
-  FdDimensions = new TMFInt32(this, true, "dimensions", {128, 128, 4, 1, 1});
+  FdDimensions = &FStoreFdDimensions;
   FdDimensions->SetChangeKind(chTextureSettings);
   AddField(FdDimensions);
-  FdUpdate = new TSFStringEnum(this, true, "update", TRenderedTextureNode_updateNames, 3, 0);
+  FdUpdate = &FStoreFdUpdate;
   FdUpdate->SetChangeKind(chRedrawOnly);
   AddField(FdUpdate);
-  static const TX3DNodeClass AllowedFdViewpoint[] = {&TAbstractViewpointNode::StaticClassInfo(), &TViewpointMirrorNode::StaticClassInfo()};
-  FdViewpoint = new TSFNode(this, true, "viewpoint", TX3DNodeClassesShared(AllowedFdViewpoint));
+  FdViewpoint = &FStoreFdViewpoint;
   FdViewpoint->SetChangeKind(chGeneratedTexture);
   AddField(FdViewpoint);
-  static const TX3DNodeClass AllowedFdTextureProperties[] = {&TTexturePropertiesNode::StaticClassInfo()};
-  FdTextureProperties = new TSFNode(this, false, "textureProperties", TX3DNodeClassesShared(AllowedFdTextureProperties));
+  FdTextureProperties = &FStoreFdTextureProperties;
   FdTextureProperties->SetChangeKind(chTextureSettings);
   AddField(FdTextureProperties);
-  FdRepeatS = new TSFBool(this, false, "repeatS", true);
+  FdRepeatS = &FStoreFdRepeatS;
   FdRepeatS->SetChangeKind(chTextureSettings);
   AddField(FdRepeatS);
-  FdRepeatT = new TSFBool(this, false, "repeatT", true);
+  FdRepeatT = &FStoreFdRepeatT;
   FdRepeatT->SetChangeKind(chTextureSettings);
   AddField(FdRepeatT);
-  FdRepeatR = new TSFBool(this, false, "repeatR", true);
+  FdRepeatR = &FStoreFdRepeatR;
   FdRepeatR->SetChangeKind(chTextureSettings);
   AddField(FdRepeatR);
-  FdDepthMap = new TMFBool(this, true, "depthMap", {});
+  FdDepthMap = &FStoreFdDepthMap;
   FdDepthMap->SetChangeKind(chTextureSettings);
   AddField(FdDepthMap);
-  FdZOffset = new TMFInt32(this, true, "zOffset", {});
+  FdZOffset = &FStoreFdZOffset;
   FdZOffset->SetChangeKind(chTextureSettings);
   AddField(FdZOffset);
-  static const TX3DNodeClass AllowedFdTargets[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdTargets = new TMFNode(this, true, "targets", TX3DNodeClassesShared(AllowedFdTargets));
+  FdTargets = &FStoreFdTargets;
   FdTargets->SetChangeKind(chTextureSettings);
   AddField(FdTargets);
-  EventViewing = new TSFMatrix4fEvent(this, "viewing", false);
+  EventViewing = &FStoreEventViewing;
   AddEvent(EventViewing);
-  EventProjection = new TSFMatrix4fEvent(this, "projection", false);
+  EventProjection = &FStoreEventProjection;
   AddEvent(EventProjection);
-  FdFrameBufferMode = new TSFString(this, true, "frameBufferMode", "AUTO");
+  FdFrameBufferMode = &FStoreFdFrameBufferMode;
   FdFrameBufferMode->SetChangeKind(chTextureSettings);
   AddField(FdFrameBufferMode);
-  static const TX3DNodeClass AllowedFdExcludeNodes[] = {&TAbstractNode::StaticClassInfo()};
-  FdExcludeNodes = new TMFNode(this, false, "excludeNodes", TX3DNodeClassesShared(AllowedFdExcludeNodes));
+  FdExcludeNodes = &FStoreFdExcludeNodes;
   FdExcludeNodes->SetChangeKind(chGeneratedTexture);
   AddField(FdExcludeNodes);
-  FdTriggerName = new TSFString(this, false, "triggerName", "Render");
+  FdTriggerName = &FStoreFdTriggerName;
   AddField(FdTriggerName);
-  EventImage_changed = new TSFImageEvent(this, "image_changed", false);
+  EventImage_changed = &FStoreEventImage_changed;
   AddEvent(EventImage_changed);
-  EventRendering = new TSFBoolEvent(this, "rendering", false);
+  EventRendering = &FStoreEventRendering;
   AddEvent(EventRendering);
 }
 
@@ -752,19 +1092,32 @@ const TX3DNodeClassInfo& TScreenEffectNode::StaticClassInfo() {
   return Info;
 }
 
-TScreenEffectNode::TScreenEffectNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTScreenEffectNode() {
+  static const std::string Names[] = {"enabled", "needsDepth", "shaders"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTScreenEffectNodeFdShaders() {
+  static const TX3DNodeClass Classes[] = {&TAbstractShaderNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TScreenEffectNode::TScreenEffectNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0004000000010001ULL), BaseUrl),
+      FStoreFdEnabled(this, true, FieldNamesOfTScreenEffectNode()[0], true),
+      FStoreFdNeedsDepth(this, true, FieldNamesOfTScreenEffectNode()[1], false),
+      FStoreFdShaders(this, true, FieldNamesOfTScreenEffectNode()[2], AllowedTScreenEffectNodeFdShaders()) {
   CreateFieldsAndEvents();
 }
 
+TScreenEffectNode::~TScreenEffectNode() { Teardown(); }
+
 void TScreenEffectNode::CreateFieldsAndEvents() {
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chScreenEffect);
   AddField(FdEnabled);
-  FdNeedsDepth = new TSFBool(this, true, "needsDepth", false);
+  FdNeedsDepth = &FStoreFdNeedsDepth;
   FdNeedsDepth->SetChangeKind(chRedrawOnly);
   AddField(FdNeedsDepth);
-  static const TX3DNodeClass AllowedFdShaders[] = {&TAbstractShaderNode::StaticClassInfo()};
-  FdShaders = new TMFNode(this, true, "shaders", TX3DNodeClassesShared(AllowedFdShaders));
+  FdShaders = &FStoreFdShaders;
   FdShaders->SetChangeKind(chRebuildAll);
   AddField(FdShaders);
 }
@@ -779,12 +1132,20 @@ const TX3DNodeClassInfo& TShaderTextureNode::StaticClassInfo() {
   return Info;
 }
 
-TShaderTextureNode::TShaderTextureNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTShaderTextureNode() {
+  static const std::string Names[] = {"defaultTexCoord"};
+  return Names;
+}
+TShaderTextureNode::TShaderTextureNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureNode(internal::NodeCapacityHinted(Name, 0x0006000000010001ULL), BaseUrl),
+      FStoreFdDefaultTexCoord(this, false, FieldNamesOfTShaderTextureNode()[0], "BOUNDS2D") {
   CreateFieldsAndEvents();
 }
 
+TShaderTextureNode::~TShaderTextureNode() { Teardown(); }
+
 void TShaderTextureNode::CreateFieldsAndEvents() {
-  FdDefaultTexCoord = new TSFString(this, false, "defaultTexCoord", "BOUNDS2D");
+  FdDefaultTexCoord = &FStoreFdDefaultTexCoord;
   FdDefaultTexCoord->SetChangeKind(chRebuildAll);
   AddField(FdDefaultTexCoord);
 }
@@ -799,24 +1160,44 @@ const TX3DNodeClassInfo& TSkinNode::StaticClassInfo() {
   return Info;
 }
 
-TSkinNode::TSkinNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTSkinNode() {
+  static const std::string Names[] = {"joints", "inverseBindMatrices", "shapes", "skeleton"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTSkinNodeFdJoints() {
+  static const TX3DNodeClass Classes[] = {&TTransformNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTSkinNodeFdShapes() {
+  static const TX3DNodeClass Classes[] = {&TAbstractShapeNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTSkinNodeFdSkeleton() {
+  static const TX3DNodeClass Classes[] = {&TAbstractGroupingNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TSkinNode::TSkinNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000000020002ULL), BaseUrl),
+      FStoreFdJoints(this, true, FieldNamesOfTSkinNode()[0], AllowedTSkinNodeFdJoints()),
+      FStoreFdInverseBindMatrices(this, true, FieldNamesOfTSkinNode()[1], {}),
+      FStoreFdShapes(this, true, FieldNamesOfTSkinNode()[2], AllowedTSkinNodeFdShapes()),
+      FStoreFdSkeleton(this, true, FieldNamesOfTSkinNode()[3], AllowedTSkinNodeFdSkeleton()) {
   CreateFieldsAndEvents();
 }
 
+TSkinNode::~TSkinNode() { Teardown(); }
+
 void TSkinNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdJoints[] = {&TTransformNode::StaticClassInfo()};
-  FdJoints = new TMFNode(this, true, "joints", TX3DNodeClassesShared(AllowedFdJoints));
+  FdJoints = &FStoreFdJoints;
   FdJoints->SetChangeKind(chRebuildAll);
   AddField(FdJoints);
-  FdInverseBindMatrices = new TMFMatrix4f(this, true, "inverseBindMatrices", {});
+  FdInverseBindMatrices = &FStoreFdInverseBindMatrices;
   FdInverseBindMatrices->SetChangeKind(chRebuildAll);
   AddField(FdInverseBindMatrices);
-  static const TX3DNodeClass AllowedFdShapes[] = {&TAbstractShapeNode::StaticClassInfo()};
-  FdShapes = new TMFNode(this, true, "shapes", TX3DNodeClassesShared(AllowedFdShapes));
+  FdShapes = &FStoreFdShapes;
   FdShapes->SetChangeKind(chRebuildAll);
   AddField(FdShapes);
-  static const TX3DNodeClass AllowedFdSkeleton[] = {&TAbstractGroupingNode::StaticClassInfo()};
-  FdSkeleton = new TSFNode(this, true, "skeleton", TX3DNodeClassesShared(AllowedFdSkeleton));
+  FdSkeleton = &FStoreFdSkeleton;
   FdSkeleton->SetChangeKind(chRebuildAll);
   AddField(FdSkeleton);
 }
@@ -833,22 +1214,36 @@ const TX3DNodeClassInfo& TTeapotNode::StaticClassInfo() {
   return Info;
 }
 
-TTeapotNode::TTeapotNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTeapotNode() {
+  static const std::string Names[] = {"size", "solid", "manifold", "texCoord"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTTeapotNodeFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TTeapotNode::TTeapotNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0005000000020000ULL), BaseUrl),
+      FStoreFdSize(this, false, FieldNamesOfTTeapotNode()[0], TVector3(3.0f, 3.0f, 3.0f)),
+      FStoreFdSolid(this, false, FieldNamesOfTTeapotNode()[1], true),
+      FStoreFdManifold(this, false, FieldNamesOfTTeapotNode()[2], false),
+      FStoreFdTexCoord(this, true, FieldNamesOfTTeapotNode()[3], AllowedTTeapotNodeFdTexCoord()) {
   CreateFieldsAndEvents();
 }
 
+TTeapotNode::~TTeapotNode() { Teardown(); }
+
 void TTeapotNode::CreateFieldsAndEvents() {
-  FdSize = new TSFVec3f(this, false, "size", TVector3(3.0f, 3.0f, 3.0f));
+  FdSize = &FStoreFdSize;
   FdSize->SetChangeKind(chGeometry);
   AddField(FdSize);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  FdManifold = new TSFBool(this, false, "manifold", false);
+  FdManifold = &FStoreFdManifold;
   FdManifold->SetChangeKind(chGeometry);
   AddField(FdManifold);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chGeometry);
   AddField(FdTexCoord);
 }
@@ -863,12 +1258,20 @@ const TX3DNodeClassInfo& TText3DNode::StaticClassInfo() {
   return Info;
 }
 
-TText3DNode::TText3DNode(const std::string& Name, const std::string& BaseUrl) : TTextNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTText3DNode() {
+  static const std::string Names[] = {"depth"};
+  return Names;
+}
+TText3DNode::TText3DNode(const std::string& Name, const std::string& BaseUrl)
+    : TTextNode(internal::NodeCapacityHinted(Name, 0x0009000300030000ULL), BaseUrl),
+      FStoreFdDepth(this, true, FieldNamesOfTText3DNode()[0], 0.1f) {
   CreateFieldsAndEvents();
 }
 
+TText3DNode::~TText3DNode() { Teardown(); }
+
 void TText3DNode::CreateFieldsAndEvents() {
-  FdDepth = new TSFFloat(this, true, "depth", 0.1f);
+  FdDepth = &FStoreFdDepth;
   FdDepth->SetChangeKind(chGeometry);
   AddField(FdDepth);
 }
@@ -883,28 +1286,44 @@ const TX3DNodeClassInfo& TTogglerNode::StaticClassInfo() {
   return Info;
 }
 
-TTogglerNode::TTogglerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTogglerNode() {
+  static const std::string Names[] = {"status", "notStatus", "toggle", "set", "reset", "changed", "on", "off", "enabled"};
+  return Names;
+}
+TTogglerNode::TTogglerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0004000600010000ULL), BaseUrl),
+      FStoreFdStatus(this, true, FieldNamesOfTTogglerNode()[0], false),
+      FStoreFdNotStatus(this, true, FieldNamesOfTTogglerNode()[1], true),
+      FStoreEventToggle(this, FieldNamesOfTTogglerNode()[2], true),
+      FStoreEventSet(this, FieldNamesOfTTogglerNode()[3], true),
+      FStoreEventReset(this, FieldNamesOfTTogglerNode()[4], true),
+      FStoreEventChanged(this, FieldNamesOfTTogglerNode()[5], false),
+      FStoreEventOn(this, FieldNamesOfTTogglerNode()[6], false),
+      FStoreEventOff(this, FieldNamesOfTTogglerNode()[7], false),
+      FStoreFdEnabled(this, true, FieldNamesOfTTogglerNode()[8], true) {
   CreateFieldsAndEvents();
 }
 
+TTogglerNode::~TTogglerNode() { Teardown(); }
+
 void TTogglerNode::CreateFieldsAndEvents() {
-  FdStatus = new TSFBool(this, true, "status", false);
+  FdStatus = &FStoreFdStatus;
   AddField(FdStatus);
-  FdNotStatus = new TSFBool(this, true, "notStatus", true);
+  FdNotStatus = &FStoreFdNotStatus;
   AddField(FdNotStatus);
-  EventToggle = new TXFAnyEvent(this, "toggle", true);
+  EventToggle = &FStoreEventToggle;
   AddEvent(EventToggle);
-  EventSet = new TXFAnyEvent(this, "set", true);
+  EventSet = &FStoreEventSet;
   AddEvent(EventSet);
-  EventReset = new TXFAnyEvent(this, "reset", true);
+  EventReset = &FStoreEventReset;
   AddEvent(EventReset);
-  EventChanged = new TSFBoolEvent(this, "changed", false);
+  EventChanged = &FStoreEventChanged;
   AddEvent(EventChanged);
-  EventOn = new TSFBoolEvent(this, "on", false);
+  EventOn = &FStoreEventOn;
   AddEvent(EventOn);
-  EventOff = new TSFBoolEvent(this, "off", false);
+  EventOff = &FStoreEventOff;
   AddEvent(EventOff);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   AddField(FdEnabled);
 }
 
@@ -913,9 +1332,12 @@ const TX3DNodeClassInfo& TVemriAppearanceNode::StaticClassInfo() {
   return Info;
 }
 
-TVemriAppearanceNode::TVemriAppearanceNode(const std::string& Name, const std::string& BaseUrl) : TAppearanceNode(Name, BaseUrl) {
+TVemriAppearanceNode::TVemriAppearanceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAppearanceNode(internal::NodeCapacityHinted(Name, 0x00140000000C0003ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TVemriAppearanceNode::~TVemriAppearanceNode() { Teardown(); }
 
 void TVemriAppearanceNode::CreateFieldsAndEvents() {
 }
@@ -930,16 +1352,28 @@ const TX3DNodeClassInfo& TVemriInlineNode::StaticClassInfo() {
   return Info;
 }
 
-TVemriInlineNode::TVemriInlineNode(const std::string& Name, const std::string& BaseUrl) : TInlineNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTVemriInlineNode() {
+  static const std::string Names[] = {"replaceNames", "replaceNodes"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTVemriInlineNodeFdReplaceNodes() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TVemriInlineNode::TVemriInlineNode(const std::string& Name, const std::string& BaseUrl)
+    : TInlineNode(internal::NodeCapacityHinted(Name, 0x000D000000010001ULL), BaseUrl),
+      FStoreFdReplaceNames(this, true, FieldNamesOfTVemriInlineNode()[0], {}),
+      FStoreFdReplaceNodes(this, true, FieldNamesOfTVemriInlineNode()[1], AllowedTVemriInlineNodeFdReplaceNodes()) {
   CreateFieldsAndEvents();
 }
 
+TVemriInlineNode::~TVemriInlineNode() { Teardown(); }
+
 void TVemriInlineNode::CreateFieldsAndEvents() {
-  FdReplaceNames = new TMFString(this, true, "replaceNames", {});
+  FdReplaceNames = &FStoreFdReplaceNames;
   FdReplaceNames->SetChangeKind(chRebuildAll);
   AddField(FdReplaceNames);
-  static const TX3DNodeClass AllowedFdReplaceNodes[] = {&TAbstractNode::StaticClassInfo()};
-  FdReplaceNodes = new TMFNode(this, true, "replaceNodes", TX3DNodeClassesShared(AllowedFdReplaceNodes));
+  FdReplaceNodes = &FStoreFdReplaceNodes;
   FdReplaceNodes->SetChangeKind(chRebuildAll);
   AddField(FdReplaceNodes);
 }
@@ -954,9 +1388,12 @@ const TX3DNodeClassInfo& TVemriNavigationInfoNode::StaticClassInfo() {
   return Info;
 }
 
-TVemriNavigationInfoNode::TVemriNavigationInfoNode(const std::string& Name, const std::string& BaseUrl) : TNavigationInfoNode(Name, BaseUrl) {
+TVemriNavigationInfoNode::TVemriNavigationInfoNode(const std::string& Name, const std::string& BaseUrl)
+    : TNavigationInfoNode(internal::NodeCapacityHinted(Name, 0x000D000400020000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TVemriNavigationInfoNode::~TVemriNavigationInfoNode() { Teardown(); }
 
 void TVemriNavigationInfoNode::CreateFieldsAndEvents() {
 }
@@ -971,15 +1408,24 @@ const TX3DNodeClassInfo& TViewpointMirrorNode::StaticClassInfo() {
   return Info;
 }
 
-TViewpointMirrorNode::TViewpointMirrorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTViewpointMirrorNode() {
+  static const std::string Names[] = {"distanceFromShape"};
+  return Names;
+}
+TViewpointMirrorNode::TViewpointMirrorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdDistanceFromShape(this, true, FieldNamesOfTViewpointMirrorNode()[0], 0.01f) {
   CreateFieldsAndEvents();
 }
 
+TViewpointMirrorNode::~TViewpointMirrorNode() { Teardown(); }
+
 void TViewpointMirrorNode::CreateFieldsAndEvents() {
-  FdDistanceFromShape = new TSFFloat(this, true, "distanceFromShape", 0.01f);
+  FdDistanceFromShape = &FStoreFdDistanceFromShape;
   FdDistanceFromShape->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDistanceFromShape);
-  SetDefaultContainerField("viewpoint");
+  static const std::string Container("viewpoint");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 void TViewpointMirrorNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {

@@ -44,6 +44,7 @@ class TBlendModeNode : public TAbstractAppearanceChildNode {
   TAVREL_X3D_NODE(TBlendModeNode, TAbstractAppearanceChildNode)
  public:
   explicit TBlendModeNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TBlendModeNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFStringEnum* FdSrcFactor = nullptr;
   TSFStringEnum* FdDestFactor = nullptr;
@@ -55,6 +56,12 @@ class TBlendModeNode : public TAbstractAppearanceChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFStringEnum FStoreFdSrcFactor;
+  TSFStringEnum FStoreFdDestFactor;
+  TSFColor FStoreFdColor;
+  TSFFloat FStoreFdColorTransparency;
 };
 
 // "CommonSurfaceShader"
@@ -62,6 +69,7 @@ class TCommonSurfaceShaderNode : public TAbstractShaderNode {
   TAVREL_X3D_NODE(TCommonSurfaceShaderNode, TAbstractShaderNode)
  public:
   explicit TCommonSurfaceShaderNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCommonSurfaceShaderNode() override;
   TSFFloat* FdAlphaFactor = nullptr;
   TSFInt32* FdAlphaTextureId = nullptr;
   TSFInt32* FdAlphaTextureCoordinatesId = nullptr;
@@ -171,6 +179,78 @@ class TCommonSurfaceShaderNode : public TAbstractShaderNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdAlphaFactor;
+  TSFInt32 FStoreFdAlphaTextureId;
+  TSFInt32 FStoreFdAlphaTextureCoordinatesId;
+  TSFString FStoreFdAlphaTextureChannelMask;
+  TSFNode FStoreFdAlphaTexture;
+  TSFVec3f FStoreFdAmbientFactor;
+  TSFInt32 FStoreFdAmbientTextureId;
+  TSFInt32 FStoreFdAmbientTextureCoordinatesId;
+  TSFString FStoreFdAmbientTextureChannelMask;
+  TSFNode FStoreFdAmbientTexture;
+  TSFVec3f FStoreFdDiffuseFactor;
+  TSFInt32 FStoreFdDiffuseTextureId;
+  TSFInt32 FStoreFdDiffuseTextureCoordinatesId;
+  TSFString FStoreFdDiffuseTextureChannelMask;
+  TSFNode FStoreFdDiffuseTexture;
+  TSFNode FStoreFdDiffuseDisplacementTexture;
+  TSFString FStoreFdDisplacementAxis;
+  TSFFloat FStoreFdDisplacementFactor;
+  TSFInt32 FStoreFdDisplacementTextureId;
+  TSFInt32 FStoreFdDisplacementTextureCoordinatesId;
+  TSFNode FStoreFdDisplacementTexture;
+  TSFVec3f FStoreFdEmissiveFactor;
+  TSFInt32 FStoreFdEmissiveTextureId;
+  TSFInt32 FStoreFdEmissiveTextureCoordinatesId;
+  TSFString FStoreFdEmissiveTextureChannelMask;
+  TSFNode FStoreFdEmissiveTexture;
+  TSFVec3f FStoreFdEnvironmentFactor;
+  TSFInt32 FStoreFdEnvironmentTextureId;
+  TSFInt32 FStoreFdEnvironmentTextureCoordinatesId;
+  TSFString FStoreFdEnvironmentTextureChannelMask;
+  TSFNode FStoreFdEnvironmentTexture;
+  TSFNode FStoreFdMultiDiffuseAlphaTexture;
+  TSFNode FStoreFdMultiEmmisiveAmbientIntensityTexture;
+  TSFNode FStoreFdMultiSpecularShininessTexture;
+  TSFNode FStoreFdMultiVisibilityTexture;
+  TSFString FStoreFdNormalFormat;
+  TSFString FStoreFdNormalSpace;
+  TSFInt32 FStoreFdNormalTextureId;
+  TSFInt32 FStoreFdNormalTextureCoordinatesId;
+  TSFString FStoreFdNormalTextureChannelMask;
+  TSFVec3f FStoreFdNormalScale;
+  TSFVec3f FStoreFdNormalBias;
+  TSFNode FStoreFdNormalTexture;
+  TSFFloat FStoreFdNormalTextureParallaxHeight;
+  TSFVec3f FStoreFdReflectionFactor;
+  TSFInt32 FStoreFdReflectionTextureId;
+  TSFInt32 FStoreFdReflectionTextureCoordinatesId;
+  TSFString FStoreFdReflectionTextureChannelMask;
+  TSFNode FStoreFdReflectionTexture;
+  TSFFloat FStoreFdShininessFactor;
+  TSFInt32 FStoreFdShininessTextureId;
+  TSFInt32 FStoreFdShininessTextureCoordinatesId;
+  TSFString FStoreFdShininessTextureChannelMask;
+  TSFNode FStoreFdShininessTexture;
+  TSFVec3f FStoreFdSpecularFactor;
+  TSFInt32 FStoreFdSpecularTextureId;
+  TSFInt32 FStoreFdSpecularTextureCoordinatesId;
+  TSFString FStoreFdSpecularTextureChannelMask;
+  TSFNode FStoreFdSpecularTexture;
+  TSFVec3f FStoreFdTransmissionFactor;
+  TSFInt32 FStoreFdTransmissionTextureId;
+  TSFInt32 FStoreFdTransmissionTextureCoordinatesId;
+  TSFString FStoreFdTransmissionTextureChannelMask;
+  TSFNode FStoreFdTransmissionTexture;
+  TSFInt32 FStoreFdTangentTextureCoordinatesId;
+  TSFInt32 FStoreFdBinormalTextureCoordinatesId;
+  TSFBool FStoreFdInvertAlphaTexture;
+  TSFFloat FStoreFdRelativeIndexOfRefraction;
+  TSFFloat FStoreFdFresnelBlend;
+  TMFBool FStoreFdTextureTransformEnabled;
 };
 
 // "Converter"
@@ -178,12 +258,18 @@ class TConverterNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TConverterNode, TAbstractChildNode)
  public:
   explicit TConverterNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TConverterNode() override;
   TSFBool* FdEnabled = nullptr;
   TXFAnyEvent* EventIn = nullptr;
   TXFAnyEvent* EventOut = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdEnabled;
+  TXFAnyEvent FStoreEventIn;
+  TXFAnyEvent FStoreEventOut;
 };
 
 // "Effect"
@@ -191,6 +277,7 @@ class TEffectNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TEffectNode, TAbstractChildNode)
  public:
   explicit TEffectNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TEffectNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFStringEnum* FdLanguage = nullptr;
   TSFBool* FdEnabled = nullptr;
@@ -203,6 +290,13 @@ class TEffectNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFStringEnum FStoreFdLanguage;
+  TSFBool FStoreFdEnabled;
+  TMFNode FStoreFdParts;
+  TSFStringEnum FStoreFdUniformMissing;
+  TMFString FStoreFdShaderLibraries;
 };
 
 // "EffectPart"
@@ -210,6 +304,7 @@ class TEffectPartNode : public TAbstractNode {
   TAVREL_X3D_NODE(TEffectPartNode, TAbstractNode)
  public:
   explicit TEffectPartNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TEffectPartNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFString* FdUrl = nullptr;
   TSFStringEnum* FdType = nullptr;
@@ -218,6 +313,10 @@ class TEffectPartNode : public TAbstractNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdUrl;
+  TSFStringEnum FStoreFdType;
 };
 
 // "Environment"
@@ -225,6 +324,7 @@ class TEnvironmentNode : public TAbstractBindableNode {
   TAVREL_X3D_NODE(TEnvironmentNode, TAbstractBindableNode)
  public:
   explicit TEnvironmentNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TEnvironmentNode() override;
   TSFBool* FdEnableARC = nullptr;
   TSFBool* FdFrustumCulling = nullptr;
   TSFString* FdGammaCorrectionDefault = nullptr;
@@ -254,6 +354,34 @@ class TEnvironmentNode : public TAbstractBindableNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdEnableARC;
+  TSFBool FStoreFdFrustumCulling;
+  TSFString FStoreFdGammaCorrectionDefault;
+  TSFBool FStoreFdLowPriorityCulling;
+  TSFFloat FStoreFdLowPriorityFactor;
+  TSFFloat FStoreFdLowPriorityThreshold;
+  TSFFloat FStoreFdMaxFrameRate;
+  TSFFloat FStoreFdMinFrameRate;
+  TSFBool FStoreFdOcclusionCulling;
+  TSFFloat FStoreFdOcclusionVisibilityFactor;
+  TSFFloat FStoreFdOcclusionVisibilityThreshold;
+  TSFBool FStoreFdShadowExcludeTransparentObjects;
+  TSFBool FStoreFdSmallFeatureCulling;
+  TSFFloat FStoreFdSmallFeatureFactor;
+  TSFFloat FStoreFdSmallFeatureThreshold;
+  TSFBool FStoreFdSortTrans;
+  TSFBool FStoreFdSSAO;
+  TSFFloat FStoreFdSSAOamount;
+  TSFFloat FStoreFdSSAOblurDepthTreshold;
+  TSFFloat FStoreFdSSAOradius;
+  TSFFloat FStoreFdSSAOrandomTextureSize;
+  TSFBool FStoreFdTessellationDetailCulling;
+  TSFFloat FStoreFdTessellationErrorFactor;
+  TSFFloat FStoreFdTessellationErrorThreshold;
+  TSFStringEnum FStoreFdTonemapping;
+  TSFFloat FStoreFdUserDataFactor;
 };
 
 // "GeneratedShadowMap"
@@ -261,6 +389,7 @@ class TGeneratedShadowMapNode : public TAbstractSingleTextureNode {
   TAVREL_X3D_NODE(TGeneratedShadowMapNode, TAbstractSingleTextureNode)
  public:
   explicit TGeneratedShadowMapNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TGeneratedShadowMapNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFStringEnum* FdUpdate = nullptr;
   TSFInt32* FdSize = nullptr;
@@ -279,6 +408,14 @@ class TGeneratedShadowMapNode : public TAbstractSingleTextureNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFStringEnum FStoreFdUpdate;
+  TSFInt32 FStoreFdSize;
+  TSFNode FStoreFdLight;
+  TSFFloat FStoreFdScale;
+  TSFFloat FStoreFdBias;
+  TSFStringEnum FStoreFdCompareMode;
 };
 
 // "ImageBackground"
@@ -286,6 +423,7 @@ class TImageBackgroundNode : public TAbstractBackgroundNode {
   TAVREL_X3D_NODE(TImageBackgroundNode, TAbstractBackgroundNode)
  public:
   explicit TImageBackgroundNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TImageBackgroundNode() override;
   TSFColorRGBA* FdColor = nullptr;
   TSFNode* FdTexture = nullptr;
   TMFVec2f* FdTexCoords = nullptr;
@@ -296,6 +434,11 @@ class TImageBackgroundNode : public TAbstractBackgroundNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFColorRGBA FStoreFdColor;
+  TSFNode FStoreFdTexture;
+  TMFVec2f FStoreFdTexCoords;
 };
 
 // "Logger"
@@ -303,6 +446,7 @@ class TLoggerNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TLoggerNode, TAbstractChildNode)
  public:
   explicit TLoggerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TLoggerNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFInt32* FdLevel = nullptr;
   TSFString* FdLogFile = nullptr;
@@ -311,6 +455,12 @@ class TLoggerNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFInt32 FStoreFdLevel;
+  TSFString FStoreFdLogFile;
+  TSFBool FStoreFdEnabled;
+  TXFAnyEvent FStoreEventWrite;
 };
 
 // "MatrixTransform"
@@ -318,6 +468,7 @@ class TMatrixTransformNode : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(TMatrixTransformNode, TAbstractGroupingNode)
  public:
   explicit TMatrixTransformNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMatrixTransformNode() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFMatrix4f* FdMatrix = nullptr;
 
@@ -325,6 +476,9 @@ class TMatrixTransformNode : public TAbstractGroupingNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFMatrix4f FStoreFdMatrix;
 };
 
 // "MultiGeneratedTextureCoordinate"
@@ -332,6 +486,7 @@ class TMultiGeneratedTextureCoordinateNode : public TMultiTextureCoordinateNode 
   TAVREL_X3D_NODE(TMultiGeneratedTextureCoordinateNode, TMultiTextureCoordinateNode)
  public:
   explicit TMultiGeneratedTextureCoordinateNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMultiGeneratedTextureCoordinateNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
 
  private:
@@ -343,6 +498,7 @@ class TOrientationInterpolator2DNodeGen : public TAbstractCommonInterpolatorNode
   TAVREL_X3D_NODE(TOrientationInterpolator2DNodeGen, TAbstractCommonInterpolatorNode<TSFRotation>)
  public:
   explicit TOrientationInterpolator2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TOrientationInterpolator2DNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFFloat* FdKeyValue = nullptr;
   TSFVec3f* FdAxis = nullptr;
@@ -350,6 +506,11 @@ class TOrientationInterpolator2DNodeGen : public TAbstractCommonInterpolatorNode
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFFloat FStoreFdKeyValue;
+  TSFVec3f FStoreFdAxis;
+  TSFRotationEvent FStoreEventValue_changed;
 };
 
 }  // namespace tavrel
@@ -363,11 +524,16 @@ class TPlaneNode : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TPlaneNode, TAbstractGeometryNode)
  public:
   explicit TPlaneNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPlaneNode() override;
   TSFVec2f* FdSize = nullptr;
   TSFBool* FdSolid = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec2f FStoreFdSize;
+  TSFBool FStoreFdSolid;
 };
 
 // "ProjectedTextureCoordinate"
@@ -375,11 +541,15 @@ class TProjectedTextureCoordinateNode : public TAbstractSingleTextureCoordinateN
   TAVREL_X3D_NODE(TProjectedTextureCoordinateNode, TAbstractSingleTextureCoordinateNode)
  public:
   explicit TProjectedTextureCoordinateNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TProjectedTextureCoordinateNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFNode* FdProjector = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdProjector;
 };
 
 // "RenderedTexture"
@@ -387,6 +557,7 @@ class TRenderedTextureNode : public TAbstractSingleTextureNode {
   TAVREL_X3D_NODE(TRenderedTextureNode, TAbstractSingleTextureNode)
  public:
   explicit TRenderedTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TRenderedTextureNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFNode* FdBackground = nullptr;
   TSFNode* FdFog = nullptr;
@@ -417,6 +588,29 @@ class TRenderedTextureNode : public TAbstractSingleTextureNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdBackground;
+  TSFNode FStoreFdFog;
+  TSFNode FStoreFdEnvironment;
+  TSFNode FStoreFdScene;
+  TMFInt32 FStoreFdDimensions;
+  TSFStringEnum FStoreFdUpdate;
+  TSFNode FStoreFdViewpoint;
+  TSFNode FStoreFdTextureProperties;
+  TSFBool FStoreFdRepeatS;
+  TSFBool FStoreFdRepeatT;
+  TSFBool FStoreFdRepeatR;
+  TMFBool FStoreFdDepthMap;
+  TMFInt32 FStoreFdZOffset;
+  TMFNode FStoreFdTargets;
+  TSFMatrix4fEvent FStoreEventViewing;
+  TSFMatrix4fEvent FStoreEventProjection;
+  TSFString FStoreFdFrameBufferMode;
+  TMFNode FStoreFdExcludeNodes;
+  TSFString FStoreFdTriggerName;
+  TSFImageEvent FStoreEventImage_changed;
+  TSFBoolEvent FStoreEventRendering;
 };
 
 // "ScreenEffect"
@@ -424,6 +618,7 @@ class TScreenEffectNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TScreenEffectNode, TAbstractChildNode)
  public:
   explicit TScreenEffectNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TScreenEffectNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBool* FdEnabled = nullptr;
   TSFBool* FdNeedsDepth = nullptr;
@@ -433,6 +628,11 @@ class TScreenEffectNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdEnabled;
+  TSFBool FStoreFdNeedsDepth;
+  TMFNode FStoreFdShaders;
 };
 
 // "ShaderTexture"
@@ -440,11 +640,15 @@ class TShaderTextureNode : public TAbstractSingleTextureNode {
   TAVREL_X3D_NODE(TShaderTextureNode, TAbstractSingleTextureNode)
  public:
   explicit TShaderTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TShaderTextureNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFString* FdDefaultTexCoord = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdDefaultTexCoord;
 };
 
 // "Skin"
@@ -452,6 +656,7 @@ class TSkinNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TSkinNode, TAbstractChildNode)
  public:
   explicit TSkinNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSkinNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFNode* FdJoints = nullptr;
   TMFMatrix4f* FdInverseBindMatrices = nullptr;
@@ -464,6 +669,12 @@ class TSkinNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdJoints;
+  TMFMatrix4f FStoreFdInverseBindMatrices;
+  TMFNode FStoreFdShapes;
+  TSFNode FStoreFdSkeleton;
 };
 
 // "Teapot"
@@ -471,6 +682,7 @@ class TTeapotNode : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TTeapotNode, TAbstractGeometryNode)
  public:
   explicit TTeapotNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTeapotNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFVec3f* FdSize = nullptr;
   TSFBool* FdSolid = nullptr;
@@ -479,6 +691,12 @@ class TTeapotNode : public TAbstractGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdSize;
+  TSFBool FStoreFdSolid;
+  TSFBool FStoreFdManifold;
+  TSFNode FStoreFdTexCoord;
 };
 
 // "Text3D"
@@ -486,11 +704,15 @@ class TText3DNode : public TTextNode {
   TAVREL_X3D_NODE(TText3DNode, TTextNode)
  public:
   explicit TText3DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TText3DNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdDepth = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdDepth;
 };
 
 // "Toggler"
@@ -498,6 +720,7 @@ class TTogglerNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TTogglerNode, TAbstractChildNode)
  public:
   explicit TTogglerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTogglerNode() override;
   TSFBool* FdStatus = nullptr;
   TSFBool* FdNotStatus = nullptr;
   TXFAnyEvent* EventToggle = nullptr;
@@ -512,6 +735,17 @@ class TTogglerNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdStatus;
+  TSFBool FStoreFdNotStatus;
+  TXFAnyEvent FStoreEventToggle;
+  TXFAnyEvent FStoreEventSet;
+  TXFAnyEvent FStoreEventReset;
+  TSFBoolEvent FStoreEventChanged;
+  TSFBoolEvent FStoreEventOn;
+  TSFBoolEvent FStoreEventOff;
+  TSFBool FStoreFdEnabled;
 };
 
 // "VemriAppearance"
@@ -519,6 +753,7 @@ class TVemriAppearanceNode : public TAppearanceNode {
   TAVREL_X3D_NODE(TVemriAppearanceNode, TAppearanceNode)
  public:
   explicit TVemriAppearanceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TVemriAppearanceNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
 
  private:
@@ -530,12 +765,17 @@ class TVemriInlineNode : public TInlineNode {
   TAVREL_X3D_NODE(TVemriInlineNode, TInlineNode)
  public:
   explicit TVemriInlineNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TVemriInlineNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFString* FdReplaceNames = nullptr;
   TMFNode* FdReplaceNodes = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdReplaceNames;
+  TMFNode FStoreFdReplaceNodes;
 };
 
 // "VemriNavigationInfo"
@@ -543,6 +783,7 @@ class TVemriNavigationInfoNode : public TNavigationInfoNode {
   TAVREL_X3D_NODE(TVemriNavigationInfoNode, TNavigationInfoNode)
  public:
   explicit TVemriNavigationInfoNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TVemriNavigationInfoNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
 
  private:
@@ -554,6 +795,7 @@ class TViewpointMirrorNode : public TAbstractNode {
   TAVREL_X3D_NODE(TViewpointMirrorNode, TAbstractNode)
  public:
   explicit TViewpointMirrorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TViewpointMirrorNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdDistanceFromShape = nullptr;
 
@@ -561,6 +803,9 @@ class TViewpointMirrorNode : public TAbstractNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdDistanceFromShape;
 };
 
 // The classes of the group, in registration order.

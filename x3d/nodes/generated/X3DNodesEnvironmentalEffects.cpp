@@ -10,27 +10,40 @@ const TX3DNodeClassInfo& TBackgroundNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TBackgroundNodeGen::TBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstract3DBackgroundNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTBackgroundNodeGen() {
+  static const std::string Names[] = {"backUrl", "bottomUrl", "frontUrl", "leftUrl", "rightUrl", "topUrl"};
+  return Names;
+}
+TBackgroundNodeGen::TBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstract3DBackgroundNode(internal::NodeCapacityHinted(Name, 0x000E000300010002ULL), BaseUrl),
+      FStoreFdBackUrl(this, true, FieldNamesOfTBackgroundNodeGen()[0], {}),
+      FStoreFdBottomUrl(this, true, FieldNamesOfTBackgroundNodeGen()[1], {}),
+      FStoreFdFrontUrl(this, true, FieldNamesOfTBackgroundNodeGen()[2], {}),
+      FStoreFdLeftUrl(this, true, FieldNamesOfTBackgroundNodeGen()[3], {}),
+      FStoreFdRightUrl(this, true, FieldNamesOfTBackgroundNodeGen()[4], {}),
+      FStoreFdTopUrl(this, true, FieldNamesOfTBackgroundNodeGen()[5], {}) {
   CreateFieldsAndEvents();
 }
 
+TBackgroundNodeGen::~TBackgroundNodeGen() { Teardown(); }
+
 void TBackgroundNodeGen::CreateFieldsAndEvents() {
-  FdBackUrl = new TMFString(this, true, "backUrl", {});
+  FdBackUrl = &FStoreFdBackUrl;
   FdBackUrl->SetChangeKind(chRebuildAll);
   AddField(FdBackUrl);
-  FdBottomUrl = new TMFString(this, true, "bottomUrl", {});
+  FdBottomUrl = &FStoreFdBottomUrl;
   FdBottomUrl->SetChangeKind(chRebuildAll);
   AddField(FdBottomUrl);
-  FdFrontUrl = new TMFString(this, true, "frontUrl", {});
+  FdFrontUrl = &FStoreFdFrontUrl;
   FdFrontUrl->SetChangeKind(chRebuildAll);
   AddField(FdFrontUrl);
-  FdLeftUrl = new TMFString(this, true, "leftUrl", {});
+  FdLeftUrl = &FStoreFdLeftUrl;
   FdLeftUrl->SetChangeKind(chRebuildAll);
   AddField(FdLeftUrl);
-  FdRightUrl = new TMFString(this, true, "rightUrl", {});
+  FdRightUrl = &FStoreFdRightUrl;
   FdRightUrl->SetChangeKind(chRebuildAll);
   AddField(FdRightUrl);
-  FdTopUrl = new TMFString(this, true, "topUrl", {});
+  FdTopUrl = &FStoreFdTopUrl;
   FdTopUrl->SetChangeKind(chRebuildAll);
   AddField(FdTopUrl);
 }
@@ -40,15 +53,24 @@ const TX3DNodeClassInfo& TFogCoordinateNode::StaticClassInfo() {
   return Info;
 }
 
-TFogCoordinateNode::TFogCoordinateNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometricPropertyNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTFogCoordinateNode() {
+  static const std::string Names[] = {"depth"};
+  return Names;
+}
+TFogCoordinateNode::TFogCoordinateNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdDepth(this, true, FieldNamesOfTFogCoordinateNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TFogCoordinateNode::~TFogCoordinateNode() { Teardown(); }
+
 void TFogCoordinateNode::CreateFieldsAndEvents() {
-  FdDepth = new TMFFloat(this, true, "depth", {});
+  FdDepth = &FStoreFdDepth;
   FdDepth->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDepth);
-  SetDefaultContainerField("fogCoord");
+  static const std::string Container("fogCoord");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TFogNodeGen::StaticClassInfo() {
@@ -56,29 +78,42 @@ const TX3DNodeClassInfo& TFogNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTFogNodeGen() {
+  static const std::string Names[] = {"color", "fogType", "visibilityRange", "volumetric", "volumetricDirection", "volumetricVisibilityStart"};
+  return Names;
+}
 static const std::string TFogNodeGen_fogTypeNames[] = {"LINEAR", "EXPONENTIAL"};
-TFogNodeGen::TFogNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractBindableNode(Name, BaseUrl) {
+TFogNodeGen::TFogNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractBindableNode(internal::NodeCapacityHinted(Name, 0x0007000300010000ULL), BaseUrl),
+      FStoreFdColor(this, true, FieldNamesOfTFogNodeGen()[0], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdFogType(this, true, FieldNamesOfTFogNodeGen()[1], TFogNodeGen_fogTypeNames, 2, 0),
+      FStoreFdVisibilityRange(this, true, FieldNamesOfTFogNodeGen()[2], 0.0f),
+      FStoreFdVolumetric(this, true, FieldNamesOfTFogNodeGen()[3], false),
+      FStoreFdVolumetricDirection(this, true, FieldNamesOfTFogNodeGen()[4], TVector3(0.0f, -1.0f, 0.0f)),
+      FStoreFdVolumetricVisibilityStart(this, true, FieldNamesOfTFogNodeGen()[5], 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TFogNodeGen::~TFogNodeGen() { Teardown(); }
+
 void TFogNodeGen::CreateFieldsAndEvents() {
-  FdColor = new TSFColor(this, true, "color", TVector3(1.0f, 1.0f, 1.0f));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chRedrawOnly);
   AddField(FdColor);
-  FdFogType = new TSFStringEnum(this, true, "fogType", TFogNodeGen_fogTypeNames, 2, 0);
+  FdFogType = &FStoreFdFogType;
   FdFogType->SetChangeKind(chRedrawOnly);
   AddField(FdFogType);
-  FdVisibilityRange = new TSFFloat(this, true, "visibilityRange", 0.0f);
+  FdVisibilityRange = &FStoreFdVisibilityRange;
   FdVisibilityRange->SetChangeKind(chRedrawOnly);
   FdVisibilityRange->SetMustBeNonnegative(true);
   AddField(FdVisibilityRange);
-  FdVolumetric = new TSFBool(this, true, "volumetric", false);
+  FdVolumetric = &FStoreFdVolumetric;
   FdVolumetric->SetChangeKind(chRedrawOnly);
   AddField(FdVolumetric);
-  FdVolumetricDirection = new TSFVec3f(this, true, "volumetricDirection", TVector3(0.0f, -1.0f, 0.0f));
+  FdVolumetricDirection = &FStoreFdVolumetricDirection;
   FdVolumetricDirection->SetChangeKind(chRedrawOnly);
   AddField(FdVolumetricDirection);
-  FdVolumetricVisibilityStart = new TSFFloat(this, true, "volumetricVisibilityStart", 0.0f);
+  FdVolumetricVisibilityStart = &FStoreFdVolumetricVisibilityStart;
   FdVolumetricVisibilityStart->SetChangeKind(chRedrawOnly);
   AddField(FdVolumetricVisibilityStart);
 }
@@ -95,31 +130,45 @@ const TX3DNodeClassInfo& TLocalFogNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTLocalFogNodeGen() {
+  static const std::string Names[] = {"color", "enabled", "fogType", "visibilityRange", "volumetric", "volumetricDirection", "volumetricVisibilityStart"};
+  return Names;
+}
 static const std::string TLocalFogNodeGen_fogTypeNames[] = {"LINEAR", "EXPONENTIAL"};
-TLocalFogNodeGen::TLocalFogNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TLocalFogNodeGen::TLocalFogNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0008000000010000ULL), BaseUrl),
+      FStoreFdColor(this, true, FieldNamesOfTLocalFogNodeGen()[0], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdEnabled(this, true, FieldNamesOfTLocalFogNodeGen()[1], true),
+      FStoreFdFogType(this, true, FieldNamesOfTLocalFogNodeGen()[2], TLocalFogNodeGen_fogTypeNames, 2, 0),
+      FStoreFdVisibilityRange(this, true, FieldNamesOfTLocalFogNodeGen()[3], 0.0f),
+      FStoreFdVolumetric(this, true, FieldNamesOfTLocalFogNodeGen()[4], false),
+      FStoreFdVolumetricDirection(this, true, FieldNamesOfTLocalFogNodeGen()[5], TVector3(0.0f, -1.0f, 0.0f)),
+      FStoreFdVolumetricVisibilityStart(this, true, FieldNamesOfTLocalFogNodeGen()[6], 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TLocalFogNodeGen::~TLocalFogNodeGen() { Teardown(); }
+
 void TLocalFogNodeGen::CreateFieldsAndEvents() {
-  FdColor = new TSFColor(this, true, "color", TVector3(1.0f, 1.0f, 1.0f));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdColor);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  FdFogType = new TSFStringEnum(this, true, "fogType", TLocalFogNodeGen_fogTypeNames, 2, 0);
+  FdFogType = &FStoreFdFogType;
   FdFogType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFogType);
-  FdVisibilityRange = new TSFFloat(this, true, "visibilityRange", 0.0f);
+  FdVisibilityRange = &FStoreFdVisibilityRange;
   FdVisibilityRange->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVisibilityRange);
-  FdVolumetric = new TSFBool(this, true, "volumetric", false);
+  FdVolumetric = &FStoreFdVolumetric;
   FdVolumetric->SetChangeKind(chRebuildAll);
   AddField(FdVolumetric);
-  FdVolumetricDirection = new TSFVec3f(this, true, "volumetricDirection", TVector3(0.0f, -1.0f, 0.0f));
+  FdVolumetricDirection = &FStoreFdVolumetricDirection;
   FdVolumetricDirection->SetChangeKind(chRebuildAll);
   AddField(FdVolumetricDirection);
-  FdVolumetricVisibilityStart = new TSFFloat(this, true, "volumetricVisibilityStart", 0.0f);
+  FdVolumetricVisibilityStart = &FStoreFdVolumetricVisibilityStart;
   FdVolumetricVisibilityStart->SetChangeKind(chRebuildAll);
   AddField(FdVolumetricVisibilityStart);
 }
@@ -136,33 +185,64 @@ const TX3DNodeClassInfo& TTextureBackgroundNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTextureBackgroundNodeGen::TTextureBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstract3DBackgroundNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTextureBackgroundNodeGen() {
+  static const std::string Names[] = {"backTexture", "bottomTexture", "frontTexture", "leftTexture", "rightTexture", "topTexture"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTTextureBackgroundNodeGenFdBackTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTTextureBackgroundNodeGenFdBottomTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTTextureBackgroundNodeGenFdFrontTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTTextureBackgroundNodeGenFdLeftTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTTextureBackgroundNodeGenFdRightTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTTextureBackgroundNodeGenFdTopTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TTextureBackgroundNodeGen::TTextureBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstract3DBackgroundNode(internal::NodeCapacityHinted(Name, 0x000E000300070002ULL), BaseUrl),
+      FStoreFdBackTexture(this, true, FieldNamesOfTTextureBackgroundNodeGen()[0], AllowedTTextureBackgroundNodeGenFdBackTexture()),
+      FStoreFdBottomTexture(this, true, FieldNamesOfTTextureBackgroundNodeGen()[1], AllowedTTextureBackgroundNodeGenFdBottomTexture()),
+      FStoreFdFrontTexture(this, true, FieldNamesOfTTextureBackgroundNodeGen()[2], AllowedTTextureBackgroundNodeGenFdFrontTexture()),
+      FStoreFdLeftTexture(this, true, FieldNamesOfTTextureBackgroundNodeGen()[3], AllowedTTextureBackgroundNodeGenFdLeftTexture()),
+      FStoreFdRightTexture(this, true, FieldNamesOfTTextureBackgroundNodeGen()[4], AllowedTTextureBackgroundNodeGenFdRightTexture()),
+      FStoreFdTopTexture(this, true, FieldNamesOfTTextureBackgroundNodeGen()[5], AllowedTTextureBackgroundNodeGenFdTopTexture()) {
   CreateFieldsAndEvents();
 }
 
+TTextureBackgroundNodeGen::~TTextureBackgroundNodeGen() { Teardown(); }
+
 void TTextureBackgroundNodeGen::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdBackTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdBackTexture = new TSFNode(this, true, "backTexture", TX3DNodeClassesShared(AllowedFdBackTexture));
+  FdBackTexture = &FStoreFdBackTexture;
   FdBackTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBackTexture);
-  static const TX3DNodeClass AllowedFdBottomTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdBottomTexture = new TSFNode(this, true, "bottomTexture", TX3DNodeClassesShared(AllowedFdBottomTexture));
+  FdBottomTexture = &FStoreFdBottomTexture;
   FdBottomTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBottomTexture);
-  static const TX3DNodeClass AllowedFdFrontTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdFrontTexture = new TSFNode(this, true, "frontTexture", TX3DNodeClassesShared(AllowedFdFrontTexture));
+  FdFrontTexture = &FStoreFdFrontTexture;
   FdFrontTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFrontTexture);
-  static const TX3DNodeClass AllowedFdLeftTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdLeftTexture = new TSFNode(this, true, "leftTexture", TX3DNodeClassesShared(AllowedFdLeftTexture));
+  FdLeftTexture = &FStoreFdLeftTexture;
   FdLeftTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLeftTexture);
-  static const TX3DNodeClass AllowedFdRightTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdRightTexture = new TSFNode(this, true, "rightTexture", TX3DNodeClassesShared(AllowedFdRightTexture));
+  FdRightTexture = &FStoreFdRightTexture;
   FdRightTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRightTexture);
-  static const TX3DNodeClass AllowedFdTopTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdTopTexture = new TSFNode(this, true, "topTexture", TX3DNodeClassesShared(AllowedFdTopTexture));
+  FdTopTexture = &FStoreFdTopTexture;
   FdTopTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTopTexture);
 }

@@ -20,6 +20,7 @@ class TBackgroundNodeGen : public TAbstract3DBackgroundNode {
   TAVREL_X3D_NODE(TBackgroundNodeGen, TAbstract3DBackgroundNode)
  public:
   explicit TBackgroundNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TBackgroundNodeGen() override;
   TMFString* FdBackUrl = nullptr;
   TMFString* FdBottomUrl = nullptr;
   TMFString* FdFrontUrl = nullptr;
@@ -36,6 +37,14 @@ class TBackgroundNodeGen : public TAbstract3DBackgroundNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdBackUrl;
+  TMFString FStoreFdBottomUrl;
+  TMFString FStoreFdFrontUrl;
+  TMFString FStoreFdLeftUrl;
+  TMFString FStoreFdRightUrl;
+  TMFString FStoreFdTopUrl;
 };
 
 }  // namespace tavrel
@@ -49,10 +58,14 @@ class TFogCoordinateNode : public TAbstractGeometricPropertyNode {
   TAVREL_X3D_NODE(TFogCoordinateNode, TAbstractGeometricPropertyNode)
  public:
   explicit TFogCoordinateNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TFogCoordinateNode() override;
   TMFFloat* FdDepth = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFFloat FStoreFdDepth;
 };
 
 // "Fog"
@@ -60,6 +73,7 @@ class TFogNodeGen : public TAbstractBindableNode {
   TAVREL_X3D_NODE(TFogNodeGen, TAbstractBindableNode)
  public:
   explicit TFogNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TFogNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFColor* FdColor = nullptr;
   TSFStringEnum* FdFogType = nullptr;
@@ -80,6 +94,14 @@ class TFogNodeGen : public TAbstractBindableNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFColor FStoreFdColor;
+  TSFStringEnum FStoreFdFogType;
+  TSFFloat FStoreFdVisibilityRange;
+  TSFBool FStoreFdVolumetric;
+  TSFVec3f FStoreFdVolumetricDirection;
+  TSFFloat FStoreFdVolumetricVisibilityStart;
 };
 
 }  // namespace tavrel
@@ -93,6 +115,7 @@ class TLocalFogNodeGen : public TAbstractChildNode {
   TAVREL_X3D_NODE(TLocalFogNodeGen, TAbstractChildNode)
  public:
   explicit TLocalFogNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TLocalFogNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFColor* FdColor = nullptr;
   TSFBool* FdEnabled = nullptr;
@@ -111,6 +134,15 @@ class TLocalFogNodeGen : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFColor FStoreFdColor;
+  TSFBool FStoreFdEnabled;
+  TSFStringEnum FStoreFdFogType;
+  TSFFloat FStoreFdVisibilityRange;
+  TSFBool FStoreFdVolumetric;
+  TSFVec3f FStoreFdVolumetricDirection;
+  TSFFloat FStoreFdVolumetricVisibilityStart;
 };
 
 }  // namespace tavrel
@@ -124,6 +156,7 @@ class TTextureBackgroundNodeGen : public TAbstract3DBackgroundNode {
   TAVREL_X3D_NODE(TTextureBackgroundNodeGen, TAbstract3DBackgroundNode)
  public:
   explicit TTextureBackgroundNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTextureBackgroundNodeGen() override;
   TSFNode* FdBackTexture = nullptr;
   TSFNode* FdBottomTexture = nullptr;
   TSFNode* FdFrontTexture = nullptr;
@@ -133,6 +166,14 @@ class TTextureBackgroundNodeGen : public TAbstract3DBackgroundNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdBackTexture;
+  TSFNode FStoreFdBottomTexture;
+  TSFNode FStoreFdFrontTexture;
+  TSFNode FStoreFdLeftTexture;
+  TSFNode FStoreFdRightTexture;
+  TSFNode FStoreFdTopTexture;
 };
 
 }  // namespace tavrel

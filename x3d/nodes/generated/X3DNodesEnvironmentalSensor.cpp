@@ -10,16 +10,26 @@ const TX3DNodeClassInfo& TProximitySensorNode::StaticClassInfo() {
   return Info;
 }
 
-TProximitySensorNode::TProximitySensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractEnvironmentalSensorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTProximitySensorNode() {
+  static const std::string Names[] = {"centerOfRotation_changed", "orientation_changed", "position_changed"};
+  return Names;
+}
+TProximitySensorNode::TProximitySensorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractEnvironmentalSensorNode(internal::NodeCapacityHinted(Name, 0x0005000600010000ULL), BaseUrl),
+      FStoreEventCenterOfRotation_changed(this, FieldNamesOfTProximitySensorNode()[0], false),
+      FStoreEventOrientation_changed(this, FieldNamesOfTProximitySensorNode()[1], false),
+      FStoreEventPosition_changed(this, FieldNamesOfTProximitySensorNode()[2], false) {
   CreateFieldsAndEvents();
 }
 
+TProximitySensorNode::~TProximitySensorNode() { Teardown(); }
+
 void TProximitySensorNode::CreateFieldsAndEvents() {
-  EventCenterOfRotation_changed = new TSFVec3fEvent(this, "centerOfRotation_changed", false);
+  EventCenterOfRotation_changed = &FStoreEventCenterOfRotation_changed;
   AddEvent(EventCenterOfRotation_changed);
-  EventOrientation_changed = new TSFRotationEvent(this, "orientation_changed", false);
+  EventOrientation_changed = &FStoreEventOrientation_changed;
   AddEvent(EventOrientation_changed);
-  EventPosition_changed = new TSFVec3fEvent(this, "position_changed", false);
+  EventPosition_changed = &FStoreEventPosition_changed;
   AddEvent(EventPosition_changed);
 }
 
@@ -28,18 +38,31 @@ const TX3DNodeClassInfo& TTransformSensorNode::StaticClassInfo() {
   return Info;
 }
 
-TTransformSensorNode::TTransformSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractEnvironmentalSensorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTransformSensorNode() {
+  static const std::string Names[] = {"targetObject", "orientation_changed", "position_changed"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTTransformSensorNodeFdTargetObject() {
+  static const TX3DNodeClass Classes[] = {&TAbstractGroupingNode::StaticClassInfo(), &TAbstractShapeNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TTransformSensorNode::TTransformSensorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractEnvironmentalSensorNode(internal::NodeCapacityHinted(Name, 0x0006000500020000ULL), BaseUrl),
+      FStoreFdTargetObject(this, true, FieldNamesOfTTransformSensorNode()[0], AllowedTTransformSensorNodeFdTargetObject()),
+      FStoreEventOrientation_changed(this, FieldNamesOfTTransformSensorNode()[1], false),
+      FStoreEventPosition_changed(this, FieldNamesOfTTransformSensorNode()[2], false) {
   CreateFieldsAndEvents();
 }
 
+TTransformSensorNode::~TTransformSensorNode() { Teardown(); }
+
 void TTransformSensorNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdTargetObject[] = {&TAbstractGroupingNode::StaticClassInfo(), &TAbstractShapeNode::StaticClassInfo()};
-  FdTargetObject = new TSFNode(this, true, "targetObject", TX3DNodeClassesShared(AllowedFdTargetObject));
+  FdTargetObject = &FStoreFdTargetObject;
   FdTargetObject->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTargetObject);
-  EventOrientation_changed = new TSFRotationEvent(this, "orientation_changed", false);
+  EventOrientation_changed = &FStoreEventOrientation_changed;
   AddEvent(EventOrientation_changed);
-  EventPosition_changed = new TSFVec3fEvent(this, "position_changed", false);
+  EventPosition_changed = &FStoreEventPosition_changed;
   AddEvent(EventPosition_changed);
 }
 
@@ -48,9 +71,12 @@ const TX3DNodeClassInfo& TVisibilitySensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TVisibilitySensorNodeGen::TVisibilitySensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractEnvironmentalSensorNode(Name, BaseUrl) {
+TVisibilitySensorNodeGen::TVisibilitySensorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractEnvironmentalSensorNode(internal::NodeCapacityHinted(Name, 0x0005000300010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TVisibilitySensorNodeGen::~TVisibilitySensorNodeGen() { Teardown(); }
 
 void TVisibilitySensorNodeGen::CreateFieldsAndEvents() {
 }

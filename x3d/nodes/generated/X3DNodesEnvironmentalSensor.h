@@ -15,12 +15,18 @@ class TProximitySensorNode : public TAbstractEnvironmentalSensorNode {
   TAVREL_X3D_NODE(TProximitySensorNode, TAbstractEnvironmentalSensorNode)
  public:
   explicit TProximitySensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TProximitySensorNode() override;
   TSFVec3fEvent* EventCenterOfRotation_changed = nullptr;
   TSFRotationEvent* EventOrientation_changed = nullptr;
   TSFVec3fEvent* EventPosition_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3fEvent FStoreEventCenterOfRotation_changed;
+  TSFRotationEvent FStoreEventOrientation_changed;
+  TSFVec3fEvent FStoreEventPosition_changed;
 };
 
 // "TransformSensor"
@@ -28,12 +34,18 @@ class TTransformSensorNode : public TAbstractEnvironmentalSensorNode {
   TAVREL_X3D_NODE(TTransformSensorNode, TAbstractEnvironmentalSensorNode)
  public:
   explicit TTransformSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTransformSensorNode() override;
   TSFNode* FdTargetObject = nullptr;
   TSFRotationEvent* EventOrientation_changed = nullptr;
   TSFVec3fEvent* EventPosition_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdTargetObject;
+  TSFRotationEvent FStoreEventOrientation_changed;
+  TSFVec3fEvent FStoreEventPosition_changed;
 };
 
 // "VisibilitySensor"
@@ -41,6 +53,7 @@ class TVisibilitySensorNodeGen : public TAbstractEnvironmentalSensorNode {
   TAVREL_X3D_NODE(TVisibilitySensorNodeGen, TAbstractEnvironmentalSensorNode)
  public:
   explicit TVisibilitySensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TVisibilitySensorNodeGen() override;
 
  private:
   void CreateFieldsAndEvents();

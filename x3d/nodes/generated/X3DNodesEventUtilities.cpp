@@ -10,18 +10,29 @@ const TX3DNodeClassInfo& TBooleanFilterNode::StaticClassInfo() {
   return Info;
 }
 
-TBooleanFilterNode::TBooleanFilterNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTBooleanFilterNode() {
+  static const std::string Names[] = {"set_boolean", "inputFalse", "inputNegate", "inputTrue"};
+  return Names;
+}
+TBooleanFilterNode::TBooleanFilterNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000400010000ULL), BaseUrl),
+      FStoreEventSet_boolean(this, FieldNamesOfTBooleanFilterNode()[0], true),
+      FStoreEventInputFalse(this, FieldNamesOfTBooleanFilterNode()[1], false),
+      FStoreEventInputNegate(this, FieldNamesOfTBooleanFilterNode()[2], false),
+      FStoreEventInputTrue(this, FieldNamesOfTBooleanFilterNode()[3], false) {
   CreateFieldsAndEvents();
 }
 
+TBooleanFilterNode::~TBooleanFilterNode() { Teardown(); }
+
 void TBooleanFilterNode::CreateFieldsAndEvents() {
-  EventSet_boolean = new TSFBoolEvent(this, "set_boolean", true);
+  EventSet_boolean = &FStoreEventSet_boolean;
   AddEvent(EventSet_boolean);
-  EventInputFalse = new TSFBoolEvent(this, "inputFalse", false);
+  EventInputFalse = &FStoreEventInputFalse;
   AddEvent(EventInputFalse);
-  EventInputNegate = new TSFBoolEvent(this, "inputNegate", false);
+  EventInputNegate = &FStoreEventInputNegate;
   AddEvent(EventInputNegate);
-  EventInputTrue = new TSFBoolEvent(this, "inputTrue", false);
+  EventInputTrue = &FStoreEventInputTrue;
   AddEvent(EventInputTrue);
 }
 
@@ -30,15 +41,24 @@ const TX3DNodeClassInfo& TBooleanSequencerNode::StaticClassInfo() {
   return Info;
 }
 
-TBooleanSequencerNode::TBooleanSequencerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSequencerNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTBooleanSequencerNode() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
+TBooleanSequencerNode::TBooleanSequencerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSequencerNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, FieldNamesOfTBooleanSequencerNode()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTBooleanSequencerNode()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TBooleanSequencerNode::~TBooleanSequencerNode() { Teardown(); }
+
 void TBooleanSequencerNode::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFBool(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   FdKeyValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKeyValue);
-  EventValue_changed = new TSFBoolEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -47,14 +67,23 @@ const TX3DNodeClassInfo& TBooleanToggleNode::StaticClassInfo() {
   return Info;
 }
 
-TBooleanToggleNode::TBooleanToggleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTBooleanToggleNode() {
+  static const std::string Names[] = {"set_boolean", "toggle"};
+  return Names;
+}
+TBooleanToggleNode::TBooleanToggleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000100010000ULL), BaseUrl),
+      FStoreEventSet_boolean(this, FieldNamesOfTBooleanToggleNode()[0], true),
+      FStoreFdToggle(this, true, FieldNamesOfTBooleanToggleNode()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TBooleanToggleNode::~TBooleanToggleNode() { Teardown(); }
+
 void TBooleanToggleNode::CreateFieldsAndEvents() {
-  EventSet_boolean = new TSFBoolEvent(this, "set_boolean", true);
+  EventSet_boolean = &FStoreEventSet_boolean;
   AddEvent(EventSet_boolean);
-  FdToggle = new TSFBool(this, true, "toggle", false);
+  FdToggle = &FStoreFdToggle;
   FdToggle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdToggle);
 }
@@ -64,14 +93,23 @@ const TX3DNodeClassInfo& TBooleanTriggerNode::StaticClassInfo() {
   return Info;
 }
 
-TBooleanTriggerNode::TBooleanTriggerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTriggerNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTBooleanTriggerNode() {
+  static const std::string Names[] = {"set_triggerTime", "triggerTrue"};
+  return Names;
+}
+TBooleanTriggerNode::TBooleanTriggerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0001000200010000ULL), BaseUrl),
+      FStoreEventSet_triggerTime(this, FieldNamesOfTBooleanTriggerNode()[0], true),
+      FStoreEventTriggerTrue(this, FieldNamesOfTBooleanTriggerNode()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TBooleanTriggerNode::~TBooleanTriggerNode() { Teardown(); }
+
 void TBooleanTriggerNode::CreateFieldsAndEvents() {
-  EventSet_triggerTime = new TSFTimeEvent(this, "set_triggerTime", true);
+  EventSet_triggerTime = &FStoreEventSet_triggerTime;
   AddEvent(EventSet_triggerTime);
-  EventTriggerTrue = new TSFBoolEvent(this, "triggerTrue", false);
+  EventTriggerTrue = &FStoreEventTriggerTrue;
   AddEvent(EventTriggerTrue);
 }
 
@@ -80,15 +118,24 @@ const TX3DNodeClassInfo& TIntegerSequencerNode::StaticClassInfo() {
   return Info;
 }
 
-TIntegerSequencerNode::TIntegerSequencerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSequencerNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTIntegerSequencerNode() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
+TIntegerSequencerNode::TIntegerSequencerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSequencerNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, FieldNamesOfTIntegerSequencerNode()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTIntegerSequencerNode()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TIntegerSequencerNode::~TIntegerSequencerNode() { Teardown(); }
+
 void TIntegerSequencerNode::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFInt32(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   FdKeyValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKeyValue);
-  EventValue_changed = new TSFInt32Event(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -97,17 +144,27 @@ const TX3DNodeClassInfo& TIntegerTriggerNode::StaticClassInfo() {
   return Info;
 }
 
-TIntegerTriggerNode::TIntegerTriggerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTriggerNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTIntegerTriggerNode() {
+  static const std::string Names[] = {"set_boolean", "integerKey", "triggerValue"};
+  return Names;
+}
+TIntegerTriggerNode::TIntegerTriggerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0002000200010000ULL), BaseUrl),
+      FStoreEventSet_boolean(this, FieldNamesOfTIntegerTriggerNode()[0], true),
+      FStoreFdIntegerKey(this, true, FieldNamesOfTIntegerTriggerNode()[1], -1),
+      FStoreEventTriggerValue(this, FieldNamesOfTIntegerTriggerNode()[2], false) {
   CreateFieldsAndEvents();
 }
 
+TIntegerTriggerNode::~TIntegerTriggerNode() { Teardown(); }
+
 void TIntegerTriggerNode::CreateFieldsAndEvents() {
-  EventSet_boolean = new TSFBoolEvent(this, "set_boolean", true);
+  EventSet_boolean = &FStoreEventSet_boolean;
   AddEvent(EventSet_boolean);
-  FdIntegerKey = new TSFInt32(this, true, "integerKey", -1);
+  FdIntegerKey = &FStoreFdIntegerKey;
   FdIntegerKey->SetChangeKind(chRedrawNonGeometry);
   AddField(FdIntegerKey);
-  EventTriggerValue = new TSFInt32Event(this, "triggerValue", false);
+  EventTriggerValue = &FStoreEventTriggerValue;
   AddEvent(EventTriggerValue);
 }
 
@@ -116,14 +173,23 @@ const TX3DNodeClassInfo& TTimeTriggerNode::StaticClassInfo() {
   return Info;
 }
 
-TTimeTriggerNode::TTimeTriggerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTriggerNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTimeTriggerNode() {
+  static const std::string Names[] = {"set_boolean", "triggerTime"};
+  return Names;
+}
+TTimeTriggerNode::TTimeTriggerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0001000200010000ULL), BaseUrl),
+      FStoreEventSet_boolean(this, FieldNamesOfTTimeTriggerNode()[0], true),
+      FStoreEventTriggerTime(this, FieldNamesOfTTimeTriggerNode()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TTimeTriggerNode::~TTimeTriggerNode() { Teardown(); }
+
 void TTimeTriggerNode::CreateFieldsAndEvents() {
-  EventSet_boolean = new TSFBoolEvent(this, "set_boolean", true);
+  EventSet_boolean = &FStoreEventSet_boolean;
   AddEvent(EventSet_boolean);
-  EventTriggerTime = new TSFTimeEvent(this, "triggerTime", false);
+  EventTriggerTime = &FStoreEventTriggerTime;
   AddEvent(EventTriggerTime);
 }
 
@@ -132,15 +198,24 @@ const TX3DNodeClassInfo& TValueTriggerNode::StaticClassInfo() {
   return Info;
 }
 
-TValueTriggerNode::TValueTriggerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTriggerNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTValueTriggerNode() {
+  static const std::string Names[] = {"enabled", "trigger"};
+  return Names;
+}
+TValueTriggerNode::TValueTriggerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0002000100010000ULL), BaseUrl),
+      FStoreFdEnabled(this, true, FieldNamesOfTValueTriggerNode()[0], true),
+      FStoreEventTrigger(this, FieldNamesOfTValueTriggerNode()[1], true) {
   CreateFieldsAndEvents();
 }
 
+TValueTriggerNode::~TValueTriggerNode() { Teardown(); }
+
 void TValueTriggerNode::CreateFieldsAndEvents() {
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  EventTrigger = new TSFBoolEvent(this, "trigger", true);
+  EventTrigger = &FStoreEventTrigger;
   AddEvent(EventTrigger);
 }
 

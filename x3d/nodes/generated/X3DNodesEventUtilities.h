@@ -20,6 +20,7 @@ class TBooleanFilterNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TBooleanFilterNode, TAbstractChildNode)
  public:
   explicit TBooleanFilterNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TBooleanFilterNode() override;
   TSFBoolEvent* EventSet_boolean = nullptr;
   TSFBoolEvent* EventInputFalse = nullptr;
   TSFBoolEvent* EventInputNegate = nullptr;
@@ -27,6 +28,12 @@ class TBooleanFilterNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBoolEvent FStoreEventSet_boolean;
+  TSFBoolEvent FStoreEventInputFalse;
+  TSFBoolEvent FStoreEventInputNegate;
+  TSFBoolEvent FStoreEventInputTrue;
 };
 
 // "BooleanSequencer"
@@ -34,11 +41,16 @@ class TBooleanSequencerNode : public TAbstractSequencerNode {
   TAVREL_X3D_NODE(TBooleanSequencerNode, TAbstractSequencerNode)
  public:
   explicit TBooleanSequencerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TBooleanSequencerNode() override;
   TMFBool* FdKeyValue = nullptr;
   TSFBoolEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFBool FStoreFdKeyValue;
+  TSFBoolEvent FStoreEventValue_changed;
 };
 
 // "BooleanToggle"
@@ -46,11 +58,16 @@ class TBooleanToggleNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TBooleanToggleNode, TAbstractChildNode)
  public:
   explicit TBooleanToggleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TBooleanToggleNode() override;
   TSFBoolEvent* EventSet_boolean = nullptr;
   TSFBool* FdToggle = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBoolEvent FStoreEventSet_boolean;
+  TSFBool FStoreFdToggle;
 };
 
 // "BooleanTrigger"
@@ -58,11 +75,16 @@ class TBooleanTriggerNode : public TAbstractTriggerNode {
   TAVREL_X3D_NODE(TBooleanTriggerNode, TAbstractTriggerNode)
  public:
   explicit TBooleanTriggerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TBooleanTriggerNode() override;
   TSFTimeEvent* EventSet_triggerTime = nullptr;
   TSFBoolEvent* EventTriggerTrue = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFTimeEvent FStoreEventSet_triggerTime;
+  TSFBoolEvent FStoreEventTriggerTrue;
 };
 
 // "IntegerSequencer"
@@ -70,11 +92,16 @@ class TIntegerSequencerNode : public TAbstractSequencerNode {
   TAVREL_X3D_NODE(TIntegerSequencerNode, TAbstractSequencerNode)
  public:
   explicit TIntegerSequencerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TIntegerSequencerNode() override;
   TMFInt32* FdKeyValue = nullptr;
   TSFInt32Event* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFInt32 FStoreFdKeyValue;
+  TSFInt32Event FStoreEventValue_changed;
 };
 
 // "IntegerTrigger"
@@ -82,12 +109,18 @@ class TIntegerTriggerNode : public TAbstractTriggerNode {
   TAVREL_X3D_NODE(TIntegerTriggerNode, TAbstractTriggerNode)
  public:
   explicit TIntegerTriggerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TIntegerTriggerNode() override;
   TSFBoolEvent* EventSet_boolean = nullptr;
   TSFInt32* FdIntegerKey = nullptr;
   TSFInt32Event* EventTriggerValue = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBoolEvent FStoreEventSet_boolean;
+  TSFInt32 FStoreFdIntegerKey;
+  TSFInt32Event FStoreEventTriggerValue;
 };
 
 // "TimeTrigger"
@@ -95,11 +128,16 @@ class TTimeTriggerNode : public TAbstractTriggerNode {
   TAVREL_X3D_NODE(TTimeTriggerNode, TAbstractTriggerNode)
  public:
   explicit TTimeTriggerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTimeTriggerNode() override;
   TSFBoolEvent* EventSet_boolean = nullptr;
   TSFTimeEvent* EventTriggerTime = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBoolEvent FStoreEventSet_boolean;
+  TSFTimeEvent FStoreEventTriggerTime;
 };
 
 // "ValueTrigger"
@@ -107,6 +145,7 @@ class TValueTriggerNode : public TAbstractTriggerNode {
   TAVREL_X3D_NODE(TValueTriggerNode, TAbstractTriggerNode)
  public:
   explicit TValueTriggerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TValueTriggerNode() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBool* FdEnabled = nullptr;
   TSFBoolEvent* EventTrigger = nullptr;
@@ -115,6 +154,10 @@ class TValueTriggerNode : public TAbstractTriggerNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdEnabled;
+  TSFBoolEvent FStoreEventTrigger;
 };
 
 // The classes of the group, in registration order.

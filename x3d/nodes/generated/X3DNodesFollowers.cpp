@@ -10,21 +10,33 @@ const TX3DNodeClassInfo& TColorDamperNode::StaticClassInfo() {
   return Info;
 }
 
-TColorDamperNode::TColorDamperNode(const std::string& Name, const std::string& BaseUrl) : TAbstractDamperNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTColorDamperNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
+TColorDamperNode::TColorDamperNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, FieldNamesOfTColorDamperNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTColorDamperNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTColorDamperNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTColorDamperNode()[3], TVector3(0.8f, 0.8f, 0.8f)),
+      FStoreFdInitialValue(this, false, FieldNamesOfTColorDamperNode()[4], TVector3(0.8f, 0.8f, 0.8f)) {
   CreateFieldsAndEvents();
 }
 
+TColorDamperNode::~TColorDamperNode() { Teardown(); }
+
 void TColorDamperNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TSFColorEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TSFColorEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TSFColorEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TSFColor(this, false, "initialDestination", TVector3(0.8f, 0.8f, 0.8f));
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TSFColor(this, false, "initialValue", TVector3(0.8f, 0.8f, 0.8f));
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }
@@ -34,21 +46,33 @@ const TX3DNodeClassInfo& TCoordinateDamperNode::StaticClassInfo() {
   return Info;
 }
 
-TCoordinateDamperNode::TCoordinateDamperNode(const std::string& Name, const std::string& BaseUrl) : TAbstractDamperNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCoordinateDamperNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
+TCoordinateDamperNode::TCoordinateDamperNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, FieldNamesOfTCoordinateDamperNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTCoordinateDamperNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTCoordinateDamperNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTCoordinateDamperNode()[3], {TVector3(0.0f, 0.0f, 0.0f)}),
+      FStoreFdInitialValue(this, false, FieldNamesOfTCoordinateDamperNode()[4], {TVector3(0.0f, 0.0f, 0.0f)}) {
   CreateFieldsAndEvents();
 }
 
+TCoordinateDamperNode::~TCoordinateDamperNode() { Teardown(); }
+
 void TCoordinateDamperNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TMFVec3fEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TMFVec3fEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TMFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TMFVec3f(this, false, "initialDestination", {TVector3(0.0f, 0.0f, 0.0f)});
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TMFVec3f(this, false, "initialValue", {TVector3(0.0f, 0.0f, 0.0f)});
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }
@@ -58,21 +82,33 @@ const TX3DNodeClassInfo& TOrientationChaserNode::StaticClassInfo() {
   return Info;
 }
 
-TOrientationChaserNode::TOrientationChaserNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChaserNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTOrientationChaserNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
+TOrientationChaserNode::TOrientationChaserNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChaserNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, FieldNamesOfTOrientationChaserNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTOrientationChaserNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTOrientationChaserNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTOrientationChaserNode()[3], TVector4(0.0f, 1.0f, 0.0f, 0.0f)),
+      FStoreFdInitialValue(this, false, FieldNamesOfTOrientationChaserNode()[4], TVector4(0.0f, 1.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TOrientationChaserNode::~TOrientationChaserNode() { Teardown(); }
+
 void TOrientationChaserNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TSFRotationEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TSFRotationEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TSFRotationEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TSFRotation(this, false, "initialDestination", TVector4(0.0f, 1.0f, 0.0f, 0.0f));
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TSFRotation(this, false, "initialValue", TVector4(0.0f, 1.0f, 0.0f, 0.0f));
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }
@@ -82,21 +118,33 @@ const TX3DNodeClassInfo& TOrientationDamperNode::StaticClassInfo() {
   return Info;
 }
 
-TOrientationDamperNode::TOrientationDamperNode(const std::string& Name, const std::string& BaseUrl) : TAbstractDamperNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTOrientationDamperNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
+TOrientationDamperNode::TOrientationDamperNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, FieldNamesOfTOrientationDamperNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTOrientationDamperNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTOrientationDamperNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTOrientationDamperNode()[3], TVector4(0.0f, 1.0f, 0.0f, 0.0f)),
+      FStoreFdInitialValue(this, false, FieldNamesOfTOrientationDamperNode()[4], TVector4(0.0f, 1.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TOrientationDamperNode::~TOrientationDamperNode() { Teardown(); }
+
 void TOrientationDamperNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TSFRotationEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TSFRotationEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TSFRotationEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TSFRotation(this, false, "initialDestination", TVector4(0.0f, 1.0f, 0.0f, 0.0f));
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TSFRotation(this, false, "initialValue", TVector4(0.0f, 1.0f, 0.0f, 0.0f));
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }
@@ -106,21 +154,33 @@ const TX3DNodeClassInfo& TPositionChaser2DNode::StaticClassInfo() {
   return Info;
 }
 
-TPositionChaser2DNode::TPositionChaser2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChaserNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPositionChaser2DNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
+TPositionChaser2DNode::TPositionChaser2DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChaserNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, FieldNamesOfTPositionChaser2DNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTPositionChaser2DNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTPositionChaser2DNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTPositionChaser2DNode()[3], TVector2(0.0f, 0.0f)),
+      FStoreFdInitialValue(this, false, FieldNamesOfTPositionChaser2DNode()[4], TVector2(0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TPositionChaser2DNode::~TPositionChaser2DNode() { Teardown(); }
+
 void TPositionChaser2DNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TSFVec2fEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TSFVec2fEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TSFVec2fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TSFVec2f(this, false, "initialDestination", TVector2(0.0f, 0.0f));
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TSFVec2f(this, false, "initialValue", TVector2(0.0f, 0.0f));
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }
@@ -130,21 +190,33 @@ const TX3DNodeClassInfo& TPositionChaserNode::StaticClassInfo() {
   return Info;
 }
 
-TPositionChaserNode::TPositionChaserNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChaserNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPositionChaserNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
+TPositionChaserNode::TPositionChaserNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChaserNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, FieldNamesOfTPositionChaserNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTPositionChaserNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTPositionChaserNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTPositionChaserNode()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdInitialValue(this, false, FieldNamesOfTPositionChaserNode()[4], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TPositionChaserNode::~TPositionChaserNode() { Teardown(); }
+
 void TPositionChaserNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TSFVec3fEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TSFVec3fEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TSFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TSFVec3f(this, false, "initialDestination", TVector3(0.0f, 0.0f, 0.0f));
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TSFVec3f(this, false, "initialValue", TVector3(0.0f, 0.0f, 0.0f));
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }
@@ -154,21 +226,33 @@ const TX3DNodeClassInfo& TPositionDamper2DNode::StaticClassInfo() {
   return Info;
 }
 
-TPositionDamper2DNode::TPositionDamper2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractDamperNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPositionDamper2DNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
+TPositionDamper2DNode::TPositionDamper2DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, FieldNamesOfTPositionDamper2DNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTPositionDamper2DNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTPositionDamper2DNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTPositionDamper2DNode()[3], TVector2(0.0f, 0.0f)),
+      FStoreFdInitialValue(this, false, FieldNamesOfTPositionDamper2DNode()[4], TVector2(0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TPositionDamper2DNode::~TPositionDamper2DNode() { Teardown(); }
+
 void TPositionDamper2DNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TSFVec2fEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TSFVec2fEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TSFVec2fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TSFVec2f(this, false, "initialDestination", TVector2(0.0f, 0.0f));
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TSFVec2f(this, false, "initialValue", TVector2(0.0f, 0.0f));
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }
@@ -178,21 +262,33 @@ const TX3DNodeClassInfo& TPositionDamperNode::StaticClassInfo() {
   return Info;
 }
 
-TPositionDamperNode::TPositionDamperNode(const std::string& Name, const std::string& BaseUrl) : TAbstractDamperNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPositionDamperNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
+TPositionDamperNode::TPositionDamperNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, FieldNamesOfTPositionDamperNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTPositionDamperNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTPositionDamperNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTPositionDamperNode()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdInitialValue(this, false, FieldNamesOfTPositionDamperNode()[4], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TPositionDamperNode::~TPositionDamperNode() { Teardown(); }
+
 void TPositionDamperNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TSFVec3fEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TSFVec3fEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TSFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TSFVec3f(this, false, "initialDestination", TVector3(0.0f, 0.0f, 0.0f));
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TSFVec3f(this, false, "initialValue", TVector3(0.0f, 0.0f, 0.0f));
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }
@@ -202,21 +298,33 @@ const TX3DNodeClassInfo& TScalarChaserNode::StaticClassInfo() {
   return Info;
 }
 
-TScalarChaserNode::TScalarChaserNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChaserNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTScalarChaserNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
+TScalarChaserNode::TScalarChaserNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChaserNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, FieldNamesOfTScalarChaserNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTScalarChaserNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTScalarChaserNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTScalarChaserNode()[3], 0.0f),
+      FStoreFdInitialValue(this, false, FieldNamesOfTScalarChaserNode()[4], 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TScalarChaserNode::~TScalarChaserNode() { Teardown(); }
+
 void TScalarChaserNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TSFFloatEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TSFFloatEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TSFFloatEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TSFFloat(this, false, "initialDestination", 0.0f);
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TSFFloat(this, false, "initialValue", 0.0f);
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }
@@ -226,21 +334,33 @@ const TX3DNodeClassInfo& TTexCoordDamper2DNode::StaticClassInfo() {
   return Info;
 }
 
-TTexCoordDamper2DNode::TTexCoordDamper2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractDamperNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTexCoordDamper2DNode() {
+  static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
+  return Names;
+}
+TTexCoordDamper2DNode::TTexCoordDamper2DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
+      FStoreEventSet_destination(this, FieldNamesOfTTexCoordDamper2DNode()[0], true),
+      FStoreEventSet_value(this, FieldNamesOfTTexCoordDamper2DNode()[1], true),
+      FStoreEventValue_changed(this, FieldNamesOfTTexCoordDamper2DNode()[2], false),
+      FStoreFdInitialDestination(this, false, FieldNamesOfTTexCoordDamper2DNode()[3], {}),
+      FStoreFdInitialValue(this, false, FieldNamesOfTTexCoordDamper2DNode()[4], {}) {
   CreateFieldsAndEvents();
 }
 
+TTexCoordDamper2DNode::~TTexCoordDamper2DNode() { Teardown(); }
+
 void TTexCoordDamper2DNode::CreateFieldsAndEvents() {
-  EventSet_destination = new TMFVec2fEvent(this, "set_destination", true);
+  EventSet_destination = &FStoreEventSet_destination;
   AddEvent(EventSet_destination);
-  EventSet_value = new TMFVec2fEvent(this, "set_value", true);
+  EventSet_value = &FStoreEventSet_value;
   AddEvent(EventSet_value);
-  EventValue_changed = new TMFVec2fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdInitialDestination = new TMFVec2f(this, false, "initialDestination", {});
+  FdInitialDestination = &FStoreFdInitialDestination;
   FdInitialDestination->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialDestination);
-  FdInitialValue = new TMFVec2f(this, false, "initialValue", {});
+  FdInitialValue = &FStoreFdInitialValue;
   FdInitialValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInitialValue);
 }

@@ -27,6 +27,7 @@ class TColorDamperNode : public TAbstractDamperNode {
   TAVREL_X3D_NODE(TColorDamperNode, TAbstractDamperNode)
  public:
   explicit TColorDamperNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TColorDamperNode() override;
   TSFColorEvent* EventSet_destination = nullptr;
   TSFColorEvent* EventSet_value = nullptr;
   TSFColorEvent* EventValue_changed = nullptr;
@@ -35,6 +36,13 @@ class TColorDamperNode : public TAbstractDamperNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFColorEvent FStoreEventSet_destination;
+  TSFColorEvent FStoreEventSet_value;
+  TSFColorEvent FStoreEventValue_changed;
+  TSFColor FStoreFdInitialDestination;
+  TSFColor FStoreFdInitialValue;
 };
 
 // "CoordinateDamper"
@@ -42,6 +50,7 @@ class TCoordinateDamperNode : public TAbstractDamperNode {
   TAVREL_X3D_NODE(TCoordinateDamperNode, TAbstractDamperNode)
  public:
   explicit TCoordinateDamperNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCoordinateDamperNode() override;
   TMFVec3fEvent* EventSet_destination = nullptr;
   TMFVec3fEvent* EventSet_value = nullptr;
   TMFVec3fEvent* EventValue_changed = nullptr;
@@ -50,6 +59,13 @@ class TCoordinateDamperNode : public TAbstractDamperNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec3fEvent FStoreEventSet_destination;
+  TMFVec3fEvent FStoreEventSet_value;
+  TMFVec3fEvent FStoreEventValue_changed;
+  TMFVec3f FStoreFdInitialDestination;
+  TMFVec3f FStoreFdInitialValue;
 };
 
 // "OrientationChaser"
@@ -57,6 +73,7 @@ class TOrientationChaserNode : public TAbstractChaserNode {
   TAVREL_X3D_NODE(TOrientationChaserNode, TAbstractChaserNode)
  public:
   explicit TOrientationChaserNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TOrientationChaserNode() override;
   TSFRotationEvent* EventSet_destination = nullptr;
   TSFRotationEvent* EventSet_value = nullptr;
   TSFRotationEvent* EventValue_changed = nullptr;
@@ -65,6 +82,13 @@ class TOrientationChaserNode : public TAbstractChaserNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFRotationEvent FStoreEventSet_destination;
+  TSFRotationEvent FStoreEventSet_value;
+  TSFRotationEvent FStoreEventValue_changed;
+  TSFRotation FStoreFdInitialDestination;
+  TSFRotation FStoreFdInitialValue;
 };
 
 // "OrientationDamper"
@@ -72,6 +96,7 @@ class TOrientationDamperNode : public TAbstractDamperNode {
   TAVREL_X3D_NODE(TOrientationDamperNode, TAbstractDamperNode)
  public:
   explicit TOrientationDamperNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TOrientationDamperNode() override;
   TSFRotationEvent* EventSet_destination = nullptr;
   TSFRotationEvent* EventSet_value = nullptr;
   TSFRotationEvent* EventValue_changed = nullptr;
@@ -80,6 +105,13 @@ class TOrientationDamperNode : public TAbstractDamperNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFRotationEvent FStoreEventSet_destination;
+  TSFRotationEvent FStoreEventSet_value;
+  TSFRotationEvent FStoreEventValue_changed;
+  TSFRotation FStoreFdInitialDestination;
+  TSFRotation FStoreFdInitialValue;
 };
 
 // "PositionChaser2D"
@@ -87,6 +119,7 @@ class TPositionChaser2DNode : public TAbstractChaserNode {
   TAVREL_X3D_NODE(TPositionChaser2DNode, TAbstractChaserNode)
  public:
   explicit TPositionChaser2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPositionChaser2DNode() override;
   TSFVec2fEvent* EventSet_destination = nullptr;
   TSFVec2fEvent* EventSet_value = nullptr;
   TSFVec2fEvent* EventValue_changed = nullptr;
@@ -95,6 +128,13 @@ class TPositionChaser2DNode : public TAbstractChaserNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec2fEvent FStoreEventSet_destination;
+  TSFVec2fEvent FStoreEventSet_value;
+  TSFVec2fEvent FStoreEventValue_changed;
+  TSFVec2f FStoreFdInitialDestination;
+  TSFVec2f FStoreFdInitialValue;
 };
 
 // "PositionChaser"
@@ -102,6 +142,7 @@ class TPositionChaserNode : public TAbstractChaserNode {
   TAVREL_X3D_NODE(TPositionChaserNode, TAbstractChaserNode)
  public:
   explicit TPositionChaserNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPositionChaserNode() override;
   TSFVec3fEvent* EventSet_destination = nullptr;
   TSFVec3fEvent* EventSet_value = nullptr;
   TSFVec3fEvent* EventValue_changed = nullptr;
@@ -110,6 +151,13 @@ class TPositionChaserNode : public TAbstractChaserNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3fEvent FStoreEventSet_destination;
+  TSFVec3fEvent FStoreEventSet_value;
+  TSFVec3fEvent FStoreEventValue_changed;
+  TSFVec3f FStoreFdInitialDestination;
+  TSFVec3f FStoreFdInitialValue;
 };
 
 // "PositionDamper2D"
@@ -117,6 +165,7 @@ class TPositionDamper2DNode : public TAbstractDamperNode {
   TAVREL_X3D_NODE(TPositionDamper2DNode, TAbstractDamperNode)
  public:
   explicit TPositionDamper2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPositionDamper2DNode() override;
   TSFVec2fEvent* EventSet_destination = nullptr;
   TSFVec2fEvent* EventSet_value = nullptr;
   TSFVec2fEvent* EventValue_changed = nullptr;
@@ -125,6 +174,13 @@ class TPositionDamper2DNode : public TAbstractDamperNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec2fEvent FStoreEventSet_destination;
+  TSFVec2fEvent FStoreEventSet_value;
+  TSFVec2fEvent FStoreEventValue_changed;
+  TSFVec2f FStoreFdInitialDestination;
+  TSFVec2f FStoreFdInitialValue;
 };
 
 // "PositionDamper"
@@ -132,6 +188,7 @@ class TPositionDamperNode : public TAbstractDamperNode {
   TAVREL_X3D_NODE(TPositionDamperNode, TAbstractDamperNode)
  public:
   explicit TPositionDamperNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPositionDamperNode() override;
   TSFVec3fEvent* EventSet_destination = nullptr;
   TSFVec3fEvent* EventSet_value = nullptr;
   TSFVec3fEvent* EventValue_changed = nullptr;
@@ -140,6 +197,13 @@ class TPositionDamperNode : public TAbstractDamperNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3fEvent FStoreEventSet_destination;
+  TSFVec3fEvent FStoreEventSet_value;
+  TSFVec3fEvent FStoreEventValue_changed;
+  TSFVec3f FStoreFdInitialDestination;
+  TSFVec3f FStoreFdInitialValue;
 };
 
 // "ScalarChaser"
@@ -147,6 +211,7 @@ class TScalarChaserNode : public TAbstractChaserNode {
   TAVREL_X3D_NODE(TScalarChaserNode, TAbstractChaserNode)
  public:
   explicit TScalarChaserNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TScalarChaserNode() override;
   TSFFloatEvent* EventSet_destination = nullptr;
   TSFFloatEvent* EventSet_value = nullptr;
   TSFFloatEvent* EventValue_changed = nullptr;
@@ -155,6 +220,13 @@ class TScalarChaserNode : public TAbstractChaserNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloatEvent FStoreEventSet_destination;
+  TSFFloatEvent FStoreEventSet_value;
+  TSFFloatEvent FStoreEventValue_changed;
+  TSFFloat FStoreFdInitialDestination;
+  TSFFloat FStoreFdInitialValue;
 };
 
 // "TexCoordDamper2D"
@@ -162,6 +234,7 @@ class TTexCoordDamper2DNode : public TAbstractDamperNode {
   TAVREL_X3D_NODE(TTexCoordDamper2DNode, TAbstractDamperNode)
  public:
   explicit TTexCoordDamper2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTexCoordDamper2DNode() override;
   TMFVec2fEvent* EventSet_destination = nullptr;
   TMFVec2fEvent* EventSet_value = nullptr;
   TMFVec2fEvent* EventValue_changed = nullptr;
@@ -170,6 +243,13 @@ class TTexCoordDamper2DNode : public TAbstractDamperNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec2fEvent FStoreEventSet_destination;
+  TMFVec2fEvent FStoreEventSet_value;
+  TMFVec2fEvent FStoreEventValue_changed;
+  TMFVec2f FStoreFdInitialDestination;
+  TMFVec2f FStoreFdInitialValue;
 };
 
 // The classes of the group, in registration order.

@@ -10,20 +10,30 @@ const TX3DNodeClassInfo& TArc2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TArc2DNodeGen::TArc2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTArc2DNodeGen() {
+  static const std::string Names[] = {"endAngle", "radius", "startAngle"};
+  return Names;
+}
+TArc2DNodeGen::TArc2DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdEndAngle(this, false, FieldNamesOfTArc2DNodeGen()[0], 1.5707964f),
+      FStoreFdRadius(this, false, FieldNamesOfTArc2DNodeGen()[1], 1.0f),
+      FStoreFdStartAngle(this, false, FieldNamesOfTArc2DNodeGen()[2], 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TArc2DNodeGen::~TArc2DNodeGen() { Teardown(); }
+
 void TArc2DNodeGen::CreateFieldsAndEvents() {
-  FdEndAngle = new TSFFloat(this, false, "endAngle", 1.5707964f);
+  FdEndAngle = &FStoreFdEndAngle;
   FdEndAngle->SetChangeKind(chGeometry);
   FdEndAngle->SetAngle(true);
   AddField(FdEndAngle);
-  FdRadius = new TSFFloat(this, false, "radius", 1.0f);
+  FdRadius = &FStoreFdRadius;
   FdRadius->SetChangeKind(chGeometry);
   FdRadius->SetMustBeNonnegative(true);
   AddField(FdRadius);
-  FdStartAngle = new TSFFloat(this, false, "startAngle", 0.0f);
+  FdStartAngle = &FStoreFdStartAngle;
   FdStartAngle->SetChangeKind(chGeometry);
   FdStartAngle->SetAngle(true);
   AddField(FdStartAngle);
@@ -34,27 +44,39 @@ const TX3DNodeClassInfo& TArcClose2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTArcClose2DNodeGen() {
+  static const std::string Names[] = {"closureType", "endAngle", "radius", "solid", "startAngle"};
+  return Names;
+}
 static const std::string TArcClose2DNodeGen_closureTypeNames[] = {"PIE", "CHORD"};
-TArcClose2DNodeGen::TArcClose2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TArcClose2DNodeGen::TArcClose2DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
+      FStoreFdClosureType(this, false, FieldNamesOfTArcClose2DNodeGen()[0], TArcClose2DNodeGen_closureTypeNames, 2, 0),
+      FStoreFdEndAngle(this, false, FieldNamesOfTArcClose2DNodeGen()[1], 1.5707964f),
+      FStoreFdRadius(this, false, FieldNamesOfTArcClose2DNodeGen()[2], 1.0f),
+      FStoreFdSolid(this, false, FieldNamesOfTArcClose2DNodeGen()[3], false),
+      FStoreFdStartAngle(this, false, FieldNamesOfTArcClose2DNodeGen()[4], 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TArcClose2DNodeGen::~TArcClose2DNodeGen() { Teardown(); }
+
 void TArcClose2DNodeGen::CreateFieldsAndEvents() {
-  FdClosureType = new TSFStringEnum(this, false, "closureType", TArcClose2DNodeGen_closureTypeNames, 2, 0);
+  FdClosureType = &FStoreFdClosureType;
   FdClosureType->SetChangeKind(chGeometry);
   AddField(FdClosureType);
-  FdEndAngle = new TSFFloat(this, false, "endAngle", 1.5707964f);
+  FdEndAngle = &FStoreFdEndAngle;
   FdEndAngle->SetChangeKind(chGeometry);
   FdEndAngle->SetAngle(true);
   AddField(FdEndAngle);
-  FdRadius = new TSFFloat(this, false, "radius", 1.0f);
+  FdRadius = &FStoreFdRadius;
   FdRadius->SetChangeKind(chGeometry);
   FdRadius->SetMustBeNonnegative(true);
   AddField(FdRadius);
-  FdSolid = new TSFBool(this, false, "solid", false);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  FdStartAngle = new TSFFloat(this, false, "startAngle", 0.0f);
+  FdStartAngle = &FStoreFdStartAngle;
   FdStartAngle->SetChangeKind(chGeometry);
   FdStartAngle->SetAngle(true);
   AddField(FdStartAngle);
@@ -65,20 +87,30 @@ const TX3DNodeClassInfo& TCircle2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TCircle2DNodeGen::TCircle2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCircle2DNodeGen() {
+  static const std::string Names[] = {"radius", "radiusY", "slices"};
+  return Names;
+}
+TCircle2DNodeGen::TCircle2DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdRadius(this, false, FieldNamesOfTCircle2DNodeGen()[0], 1.0f),
+      FStoreFdRadiusY(this, false, FieldNamesOfTCircle2DNodeGen()[1], 0.0f),
+      FStoreFdSlices(this, true, FieldNamesOfTCircle2DNodeGen()[2], 0) {
   CreateFieldsAndEvents();
 }
 
+TCircle2DNodeGen::~TCircle2DNodeGen() { Teardown(); }
+
 void TCircle2DNodeGen::CreateFieldsAndEvents() {
-  FdRadius = new TSFFloat(this, false, "radius", 1.0f);
+  FdRadius = &FStoreFdRadius;
   FdRadius->SetChangeKind(chGeometry);
   FdRadius->SetMustBeNonnegative(true);
   AddField(FdRadius);
-  FdRadiusY = new TSFFloat(this, false, "radiusY", 0.0f);
+  FdRadiusY = &FStoreFdRadiusY;
   FdRadiusY->SetChangeKind(chGeometry);
   FdRadiusY->SetMustBeNonnegative(true);
   AddField(FdRadiusY);
-  FdSlices = new TSFInt32(this, true, "slices", 0);
+  FdSlices = &FStoreFdSlices;
   FdSlices->SetChangeKind(chGeometry);
   AddField(FdSlices);
 }
@@ -94,23 +126,34 @@ const TX3DNodeClassInfo& TDisk2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TDisk2DNodeGen::TDisk2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTDisk2DNodeGen() {
+  static const std::string Names[] = {"innerRadius", "outerRadius", "solid", "slices"};
+  return Names;
+}
+TDisk2DNodeGen::TDisk2DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
+      FStoreFdInnerRadius(this, false, FieldNamesOfTDisk2DNodeGen()[0], 0.0f),
+      FStoreFdOuterRadius(this, false, FieldNamesOfTDisk2DNodeGen()[1], 1.0f),
+      FStoreFdSolid(this, false, FieldNamesOfTDisk2DNodeGen()[2], false),
+      FStoreFdSlices(this, true, FieldNamesOfTDisk2DNodeGen()[3], 0) {
   CreateFieldsAndEvents();
 }
 
+TDisk2DNodeGen::~TDisk2DNodeGen() { Teardown(); }
+
 void TDisk2DNodeGen::CreateFieldsAndEvents() {
-  FdInnerRadius = new TSFFloat(this, false, "innerRadius", 0.0f);
+  FdInnerRadius = &FStoreFdInnerRadius;
   FdInnerRadius->SetChangeKind(chGeometry);
   FdInnerRadius->SetMustBeNonnegative(true);
   AddField(FdInnerRadius);
-  FdOuterRadius = new TSFFloat(this, false, "outerRadius", 1.0f);
+  FdOuterRadius = &FStoreFdOuterRadius;
   FdOuterRadius->SetChangeKind(chGeometry);
   FdOuterRadius->SetMustBeNonnegative(true);
   AddField(FdOuterRadius);
-  FdSolid = new TSFBool(this, false, "solid", false);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  FdSlices = new TSFInt32(this, true, "slices", 0);
+  FdSlices = &FStoreFdSlices;
   FdSlices->SetChangeKind(chGeometry);
   AddField(FdSlices);
 }
@@ -125,12 +168,20 @@ const TX3DNodeClassInfo& TPolyline2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TPolyline2DNodeGen::TPolyline2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPolyline2DNodeGen() {
+  static const std::string Names[] = {"lineSegments"};
+  return Names;
+}
+TPolyline2DNodeGen::TPolyline2DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdLineSegments(this, false, FieldNamesOfTPolyline2DNodeGen()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TPolyline2DNodeGen::~TPolyline2DNodeGen() { Teardown(); }
+
 void TPolyline2DNodeGen::CreateFieldsAndEvents() {
-  FdLineSegments = new TMFVec2f(this, false, "lineSegments", {});
+  FdLineSegments = &FStoreFdLineSegments;
   FdLineSegments->SetChangeKind(chGeometry);
   FdLineSegments->SetAlternativeName("point", 2);
   AddField(FdLineSegments);
@@ -141,12 +192,20 @@ const TX3DNodeClassInfo& TPolypoint2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TPolypoint2DNodeGen::TPolypoint2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPolypoint2DNodeGen() {
+  static const std::string Names[] = {"point"};
+  return Names;
+}
+TPolypoint2DNodeGen::TPolypoint2DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdPoint(this, true, FieldNamesOfTPolypoint2DNodeGen()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TPolypoint2DNodeGen::~TPolypoint2DNodeGen() { Teardown(); }
+
 void TPolypoint2DNodeGen::CreateFieldsAndEvents() {
-  FdPoint = new TMFVec2f(this, true, "point", {});
+  FdPoint = &FStoreFdPoint;
   FdPoint->SetChangeKind(chGeometry);
   AddField(FdPoint);
 }
@@ -156,15 +215,24 @@ const TX3DNodeClassInfo& TRectangle2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TRectangle2DNodeGen::TRectangle2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTRectangle2DNodeGen() {
+  static const std::string Names[] = {"size", "solid"};
+  return Names;
+}
+TRectangle2DNodeGen::TRectangle2DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdSize(this, false, FieldNamesOfTRectangle2DNodeGen()[0], TVector2(2.0f, 2.0f)),
+      FStoreFdSolid(this, false, FieldNamesOfTRectangle2DNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TRectangle2DNodeGen::~TRectangle2DNodeGen() { Teardown(); }
+
 void TRectangle2DNodeGen::CreateFieldsAndEvents() {
-  FdSize = new TSFVec2f(this, false, "size", TVector2(2.0f, 2.0f));
+  FdSize = &FStoreFdSize;
   FdSize->SetChangeKind(chGeometry);
   AddField(FdSize);
-  FdSolid = new TSFBool(this, false, "solid", false);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
 }
@@ -174,15 +242,24 @@ const TX3DNodeClassInfo& TTriangleSet2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTriangleSet2DNodeGen::TTriangleSet2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTriangleSet2DNodeGen() {
+  static const std::string Names[] = {"vertices", "solid"};
+  return Names;
+}
+TTriangleSet2DNodeGen::TTriangleSet2DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdVertices(this, true, FieldNamesOfTTriangleSet2DNodeGen()[0], {}),
+      FStoreFdSolid(this, false, FieldNamesOfTTriangleSet2DNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TTriangleSet2DNodeGen::~TTriangleSet2DNodeGen() { Teardown(); }
+
 void TTriangleSet2DNodeGen::CreateFieldsAndEvents() {
-  FdVertices = new TMFVec2f(this, true, "vertices", {});
+  FdVertices = &FStoreFdVertices;
   FdVertices->SetChangeKind(chGeometry);
   AddField(FdVertices);
-  FdSolid = new TSFBool(this, false, "solid", false);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
 }

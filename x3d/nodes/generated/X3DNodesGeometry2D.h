@@ -19,12 +19,18 @@ class TArc2DNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TArc2DNodeGen, TAbstractGeometryNode)
  public:
   explicit TArc2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TArc2DNodeGen() override;
   TSFFloat* FdEndAngle = nullptr;
   TSFFloat* FdRadius = nullptr;
   TSFFloat* FdStartAngle = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdEndAngle;
+  TSFFloat FStoreFdRadius;
+  TSFFloat FStoreFdStartAngle;
 };
 
 }  // namespace tavrel
@@ -38,6 +44,7 @@ class TArcClose2DNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TArcClose2DNodeGen, TAbstractGeometryNode)
  public:
   explicit TArcClose2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TArcClose2DNodeGen() override;
   TSFStringEnum* FdClosureType = nullptr;
   TSFFloat* FdEndAngle = nullptr;
   TSFFloat* FdRadius = nullptr;
@@ -46,6 +53,13 @@ class TArcClose2DNodeGen : public TAbstractGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFStringEnum FStoreFdClosureType;
+  TSFFloat FStoreFdEndAngle;
+  TSFFloat FStoreFdRadius;
+  TSFBool FStoreFdSolid;
+  TSFFloat FStoreFdStartAngle;
 };
 
 }  // namespace tavrel
@@ -59,6 +73,7 @@ class TCircle2DNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TCircle2DNodeGen, TAbstractGeometryNode)
  public:
   explicit TCircle2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCircle2DNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdRadius = nullptr;
   TSFFloat* FdRadiusY = nullptr;
@@ -72,6 +87,11 @@ class TCircle2DNodeGen : public TAbstractGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdRadius;
+  TSFFloat FStoreFdRadiusY;
+  TSFInt32 FStoreFdSlices;
 };
 
 }  // namespace tavrel
@@ -85,6 +105,7 @@ class TDisk2DNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TDisk2DNodeGen, TAbstractGeometryNode)
  public:
   explicit TDisk2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TDisk2DNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdInnerRadius = nullptr;
   TSFFloat* FdOuterRadius = nullptr;
@@ -96,6 +117,12 @@ class TDisk2DNodeGen : public TAbstractGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdInnerRadius;
+  TSFFloat FStoreFdOuterRadius;
+  TSFBool FStoreFdSolid;
+  TSFInt32 FStoreFdSlices;
 };
 
 }  // namespace tavrel
@@ -109,12 +136,16 @@ class TPolyline2DNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TPolyline2DNodeGen, TAbstractGeometryNode)
  public:
   explicit TPolyline2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPolyline2DNodeGen() override;
   TMFVec2f* FdLineSegments = nullptr;
 
   void SetLineSegments(const std::vector<TVector2>& Value) { FdLineSegments->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec2f FStoreFdLineSegments;
 };
 
 }  // namespace tavrel
@@ -128,10 +159,14 @@ class TPolypoint2DNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TPolypoint2DNodeGen, TAbstractGeometryNode)
  public:
   explicit TPolypoint2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPolypoint2DNodeGen() override;
   TMFVec2f* FdPoint = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec2f FStoreFdPoint;
 };
 
 }  // namespace tavrel
@@ -145,11 +180,16 @@ class TRectangle2DNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TRectangle2DNodeGen, TAbstractGeometryNode)
  public:
   explicit TRectangle2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TRectangle2DNodeGen() override;
   TSFVec2f* FdSize = nullptr;
   TSFBool* FdSolid = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec2f FStoreFdSize;
+  TSFBool FStoreFdSolid;
 };
 
 }  // namespace tavrel
@@ -163,11 +203,16 @@ class TTriangleSet2DNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TTriangleSet2DNodeGen, TAbstractGeometryNode)
  public:
   explicit TTriangleSet2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTriangleSet2DNodeGen() override;
   TMFVec2f* FdVertices = nullptr;
   TSFBool* FdSolid = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec2f FStoreFdVertices;
+  TSFBool FStoreFdSolid;
 };
 
 }  // namespace tavrel

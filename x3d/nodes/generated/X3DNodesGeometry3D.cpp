@@ -13,22 +13,36 @@ const TX3DNodeClassInfo& TBoxNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TBoxNodeGen::TBoxNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTBoxNodeGen() {
+  static const std::string Names[] = {"size", "solid", "ccw", "texCoord"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTBoxNodeGenFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TBoxNodeGen::TBoxNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0005000000020000ULL), BaseUrl),
+      FStoreFdSize(this, false, FieldNamesOfTBoxNodeGen()[0], TVector3(2.0f, 2.0f, 2.0f)),
+      FStoreFdSolid(this, false, FieldNamesOfTBoxNodeGen()[1], true),
+      FStoreFdCcw(this, false, FieldNamesOfTBoxNodeGen()[2], true),
+      FStoreFdTexCoord(this, true, FieldNamesOfTBoxNodeGen()[3], AllowedTBoxNodeGenFdTexCoord()) {
   CreateFieldsAndEvents();
 }
 
+TBoxNodeGen::~TBoxNodeGen() { Teardown(); }
+
 void TBoxNodeGen::CreateFieldsAndEvents() {
-  FdSize = new TSFVec3f(this, false, "size", TVector3(2.0f, 2.0f, 2.0f));
+  FdSize = &FStoreFdSize;
   FdSize->SetChangeKind(chGeometry);
   AddField(FdSize);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  FdCcw = new TSFBool(this, false, "ccw", true);
+  FdCcw = &FStoreFdCcw;
   FdCcw->SetChangeKind(chGeometry);
   AddField(FdCcw);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chGeometry);
   FdTexCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdTexCoord);
@@ -46,37 +60,55 @@ const TX3DNodeClassInfo& TConeNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TConeNodeGen::TConeNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTConeNodeGen() {
+  static const std::string Names[] = {"bottom", "bottomRadius", "height", "side", "solid", "texCoord", "slices", "stacks"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTConeNodeGenFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TConeNodeGen::TConeNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0009000000020000ULL), BaseUrl),
+      FStoreFdBottom(this, false, FieldNamesOfTConeNodeGen()[0], true),
+      FStoreFdBottomRadius(this, false, FieldNamesOfTConeNodeGen()[1], 1.0f),
+      FStoreFdHeight(this, false, FieldNamesOfTConeNodeGen()[2], 2.0f),
+      FStoreFdSide(this, false, FieldNamesOfTConeNodeGen()[3], true),
+      FStoreFdSolid(this, false, FieldNamesOfTConeNodeGen()[4], true),
+      FStoreFdTexCoord(this, true, FieldNamesOfTConeNodeGen()[5], AllowedTConeNodeGenFdTexCoord()),
+      FStoreFdSlices(this, true, FieldNamesOfTConeNodeGen()[6], 0),
+      FStoreFdStacks(this, true, FieldNamesOfTConeNodeGen()[7], 0) {
   CreateFieldsAndEvents();
 }
 
+TConeNodeGen::~TConeNodeGen() { Teardown(); }
+
 void TConeNodeGen::CreateFieldsAndEvents() {
-  FdBottom = new TSFBool(this, false, "bottom", true);
+  FdBottom = &FStoreFdBottom;
   FdBottom->SetChangeKind(chGeometry);
   AddField(FdBottom);
-  FdBottomRadius = new TSFFloat(this, false, "bottomRadius", 1.0f);
+  FdBottomRadius = &FStoreFdBottomRadius;
   FdBottomRadius->SetChangeKind(chGeometry);
   FdBottomRadius->SetMustBeNonnegative(true);
   AddField(FdBottomRadius);
-  FdHeight = new TSFFloat(this, false, "height", 2.0f);
+  FdHeight = &FStoreFdHeight;
   FdHeight->SetChangeKind(chGeometry);
   FdHeight->SetMustBeNonnegative(true);
   AddField(FdHeight);
-  FdSide = new TSFBool(this, false, "side", true);
+  FdSide = &FStoreFdSide;
   FdSide->SetChangeKind(chGeometry);
   AddField(FdSide);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chGeometry);
   FdTexCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdTexCoord);
-  FdSlices = new TSFInt32(this, true, "slices", 0);
+  FdSlices = &FStoreFdSlices;
   FdSlices->SetChangeKind(chGeometry);
   AddField(FdSlices);
-  FdStacks = new TSFInt32(this, true, "stacks", 0);
+  FdStacks = &FStoreFdStacks;
   FdStacks->SetChangeKind(chGeometry);
   AddField(FdStacks);
 }
@@ -94,37 +126,55 @@ const TX3DNodeClassInfo& TCylinderNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TCylinderNodeGen::TCylinderNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCylinderNodeGen() {
+  static const std::string Names[] = {"bottom", "height", "radius", "side", "solid", "top", "texCoord", "slices"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTCylinderNodeGenFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TCylinderNodeGen::TCylinderNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0009000000020000ULL), BaseUrl),
+      FStoreFdBottom(this, false, FieldNamesOfTCylinderNodeGen()[0], true),
+      FStoreFdHeight(this, false, FieldNamesOfTCylinderNodeGen()[1], 2.0f),
+      FStoreFdRadius(this, false, FieldNamesOfTCylinderNodeGen()[2], 1.0f),
+      FStoreFdSide(this, false, FieldNamesOfTCylinderNodeGen()[3], true),
+      FStoreFdSolid(this, false, FieldNamesOfTCylinderNodeGen()[4], true),
+      FStoreFdTop(this, false, FieldNamesOfTCylinderNodeGen()[5], true),
+      FStoreFdTexCoord(this, true, FieldNamesOfTCylinderNodeGen()[6], AllowedTCylinderNodeGenFdTexCoord()),
+      FStoreFdSlices(this, true, FieldNamesOfTCylinderNodeGen()[7], 0) {
   CreateFieldsAndEvents();
 }
 
+TCylinderNodeGen::~TCylinderNodeGen() { Teardown(); }
+
 void TCylinderNodeGen::CreateFieldsAndEvents() {
-  FdBottom = new TSFBool(this, false, "bottom", true);
+  FdBottom = &FStoreFdBottom;
   FdBottom->SetChangeKind(chGeometry);
   AddField(FdBottom);
-  FdHeight = new TSFFloat(this, false, "height", 2.0f);
+  FdHeight = &FStoreFdHeight;
   FdHeight->SetChangeKind(chGeometry);
   FdHeight->SetMustBeNonnegative(true);
   AddField(FdHeight);
-  FdRadius = new TSFFloat(this, false, "radius", 1.0f);
+  FdRadius = &FStoreFdRadius;
   FdRadius->SetChangeKind(chGeometry);
   FdRadius->SetMustBeNonnegative(true);
   AddField(FdRadius);
-  FdSide = new TSFBool(this, false, "side", true);
+  FdSide = &FStoreFdSide;
   FdSide->SetChangeKind(chGeometry);
   AddField(FdSide);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  FdTop = new TSFBool(this, false, "top", true);
+  FdTop = &FStoreFdTop;
   FdTop->SetChangeKind(chGeometry);
   AddField(FdTop);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chGeometry);
   FdTexCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdTexCoord);
-  FdSlices = new TSFInt32(this, true, "slices", 0);
+  FdSlices = &FStoreFdSlices;
   FdSlices->SetChangeKind(chGeometry);
   AddField(FdSlices);
 }
@@ -140,67 +190,105 @@ const TX3DNodeClassInfo& TElevationGridNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TElevationGridNodeGen::TElevationGridNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTElevationGridNodeGen() {
+  static const std::string Names[] = {"set_height", "attrib", "color", "fogCoord", "normal", "texCoord", "ccw", "colorPerVertex", "creaseAngle", "height", "normalPerVertex", "solid", "xDimension", "xSpacing", "zDimension", "zSpacing"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTElevationGridNodeGenFdAttrib() {
+  static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTElevationGridNodeGenFdColor() {
+  static const TX3DNodeClass Classes[] = {&TAbstractColorNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTElevationGridNodeGenFdFogCoord() {
+  static const TX3DNodeClass Classes[] = {&TFogCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTElevationGridNodeGenFdNormal() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNormalNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTElevationGridNodeGenFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TElevationGridNodeGen::TElevationGridNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000100050001ULL), BaseUrl),
+      FStoreEventSet_height(this, FieldNamesOfTElevationGridNodeGen()[0], true),
+      FStoreFdAttrib(this, true, FieldNamesOfTElevationGridNodeGen()[1], AllowedTElevationGridNodeGenFdAttrib()),
+      FStoreFdColor(this, true, FieldNamesOfTElevationGridNodeGen()[2], AllowedTElevationGridNodeGenFdColor()),
+      FStoreFdFogCoord(this, true, FieldNamesOfTElevationGridNodeGen()[3], AllowedTElevationGridNodeGenFdFogCoord()),
+      FStoreFdNormal(this, true, FieldNamesOfTElevationGridNodeGen()[4], AllowedTElevationGridNodeGenFdNormal()),
+      FStoreFdTexCoord(this, true, FieldNamesOfTElevationGridNodeGen()[5], AllowedTElevationGridNodeGenFdTexCoord()),
+      FStoreFdCcw(this, false, FieldNamesOfTElevationGridNodeGen()[6], true),
+      FStoreFdColorPerVertex(this, false, FieldNamesOfTElevationGridNodeGen()[7], true),
+      FStoreFdCreaseAngle(this, false, FieldNamesOfTElevationGridNodeGen()[8], 0.0f),
+      FStoreFdHeight(this, false, FieldNamesOfTElevationGridNodeGen()[9], {}),
+      FStoreFdNormalPerVertex(this, false, FieldNamesOfTElevationGridNodeGen()[10], true),
+      FStoreFdSolid(this, false, FieldNamesOfTElevationGridNodeGen()[11], true),
+      FStoreFdXDimension(this, false, FieldNamesOfTElevationGridNodeGen()[12], 0),
+      FStoreFdXSpacing(this, false, FieldNamesOfTElevationGridNodeGen()[13], 1.0f),
+      FStoreFdZDimension(this, false, FieldNamesOfTElevationGridNodeGen()[14], 0),
+      FStoreFdZSpacing(this, false, FieldNamesOfTElevationGridNodeGen()[15], 1.0f) {
   CreateFieldsAndEvents();
 }
 
+TElevationGridNodeGen::~TElevationGridNodeGen() { Teardown(); }
+
 void TElevationGridNodeGen::CreateFieldsAndEvents() {
-  EventSet_height = new TMFFloatEvent(this, "set_height", true);
+  EventSet_height = &FStoreEventSet_height;
   AddEvent(EventSet_height);
-  static const TX3DNodeClass AllowedFdAttrib[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
-  FdAttrib = new TMFNode(this, true, "attrib", TX3DNodeClassesShared(AllowedFdAttrib));
+  FdAttrib = &FStoreFdAttrib;
   FdAttrib->SetChangeKind(chGeometry);
   AddField(FdAttrib);
-  static const TX3DNodeClass AllowedFdColor[] = {&TAbstractColorNode::StaticClassInfo()};
-  FdColor = new TSFNode(this, true, "color", TX3DNodeClassesShared(AllowedFdColor));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chGeometry);
   AddField(FdColor);
-  static const TX3DNodeClass AllowedFdFogCoord[] = {&TFogCoordinateNode::StaticClassInfo()};
-  FdFogCoord = new TSFNode(this, true, "fogCoord", TX3DNodeClassesShared(AllowedFdFogCoord));
+  FdFogCoord = &FStoreFdFogCoord;
   FdFogCoord->SetChangeKind(chGeometry);
   AddField(FdFogCoord);
-  static const TX3DNodeClass AllowedFdNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
-  FdNormal = new TSFNode(this, true, "normal", TX3DNodeClassesShared(AllowedFdNormal));
+  FdNormal = &FStoreFdNormal;
   FdNormal->SetChangeKind(chGeometry);
   AddField(FdNormal);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TAbstractTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chGeometry);
   FdTexCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdTexCoord);
-  FdCcw = new TSFBool(this, false, "ccw", true);
+  FdCcw = &FStoreFdCcw;
   FdCcw->SetChangeKind(chGeometry);
   AddField(FdCcw);
-  FdColorPerVertex = new TSFBool(this, false, "colorPerVertex", true);
+  FdColorPerVertex = &FStoreFdColorPerVertex;
   FdColorPerVertex->SetChangeKind(chGeometry);
   AddField(FdColorPerVertex);
-  FdCreaseAngle = new TSFFloat(this, false, "creaseAngle", 0.0f);
+  FdCreaseAngle = &FStoreFdCreaseAngle;
   FdCreaseAngle->SetChangeKind(chGeometry);
   FdCreaseAngle->SetMustBeNonnegative(true);
   FdCreaseAngle->SetAngle(true);
   AddField(FdCreaseAngle);
-  FdHeight = new TMFFloat(this, false, "height", {});
+  FdHeight = &FStoreFdHeight;
   FdHeight->SetChangeKind(chGeometry);
   AddField(FdHeight);
-  FdNormalPerVertex = new TSFBool(this, false, "normalPerVertex", true);
+  FdNormalPerVertex = &FStoreFdNormalPerVertex;
   FdNormalPerVertex->SetChangeKind(chGeometry);
   AddField(FdNormalPerVertex);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  FdXDimension = new TSFInt32(this, false, "xDimension", 0);
+  FdXDimension = &FStoreFdXDimension;
   FdXDimension->SetChangeKind(chGeometry);
   FdXDimension->SetMustBeNonnegative(true);
   AddField(FdXDimension);
-  FdXSpacing = new TSFFloat(this, false, "xSpacing", 1.0f);
+  FdXSpacing = &FStoreFdXSpacing;
   FdXSpacing->SetChangeKind(chGeometry);
   FdXSpacing->SetMustBeNonnegative(true);
   AddField(FdXSpacing);
-  FdZDimension = new TSFInt32(this, false, "zDimension", 0);
+  FdZDimension = &FStoreFdZDimension;
   FdZDimension->SetChangeKind(chGeometry);
   FdZDimension->SetMustBeNonnegative(true);
   AddField(FdZDimension);
-  FdZSpacing = new TSFFloat(this, false, "zSpacing", 1.0f);
+  FdZSpacing = &FStoreFdZSpacing;
   FdZSpacing->SetChangeKind(chGeometry);
   FdZSpacing->SetMustBeNonnegative(true);
   AddField(FdZSpacing);
@@ -219,53 +307,78 @@ const TX3DNodeClassInfo& TExtrusionNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TExtrusionNodeGen::TExtrusionNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTExtrusionNodeGen() {
+  static const std::string Names[] = {"set_crossSection", "set_orientation", "set_scale", "set_spine", "beginCap", "ccw", "convex", "creaseAngle", "crossSection", "endCap", "orientation", "scale", "solid", "spine", "texCoord"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTExtrusionNodeGenFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TExtrusionNodeGen::TExtrusionNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x000C000400020000ULL), BaseUrl),
+      FStoreEventSet_crossSection(this, FieldNamesOfTExtrusionNodeGen()[0], true),
+      FStoreEventSet_orientation(this, FieldNamesOfTExtrusionNodeGen()[1], true),
+      FStoreEventSet_scale(this, FieldNamesOfTExtrusionNodeGen()[2], true),
+      FStoreEventSet_spine(this, FieldNamesOfTExtrusionNodeGen()[3], true),
+      FStoreFdBeginCap(this, false, FieldNamesOfTExtrusionNodeGen()[4], true),
+      FStoreFdCcw(this, false, FieldNamesOfTExtrusionNodeGen()[5], true),
+      FStoreFdConvex(this, false, FieldNamesOfTExtrusionNodeGen()[6], true),
+      FStoreFdCreaseAngle(this, false, FieldNamesOfTExtrusionNodeGen()[7], 0.0f),
+      FStoreFdCrossSection(this, false, FieldNamesOfTExtrusionNodeGen()[8], {TVector2(1.0f, 1.0f), TVector2(1.0f, -1.0f), TVector2(-1.0f, -1.0f), TVector2(-1.0f, 1.0f), TVector2(1.0f, 1.0f)}),
+      FStoreFdEndCap(this, false, FieldNamesOfTExtrusionNodeGen()[9], true),
+      FStoreFdOrientation(this, false, FieldNamesOfTExtrusionNodeGen()[10], {TVector4(0.0f, 0.0f, 1.0f, 0.0f)}),
+      FStoreFdScale(this, false, FieldNamesOfTExtrusionNodeGen()[11], {TVector2(1.0f, 1.0f)}),
+      FStoreFdSolid(this, false, FieldNamesOfTExtrusionNodeGen()[12], true),
+      FStoreFdSpine(this, false, FieldNamesOfTExtrusionNodeGen()[13], {TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f)}),
+      FStoreFdTexCoord(this, true, FieldNamesOfTExtrusionNodeGen()[14], AllowedTExtrusionNodeGenFdTexCoord()) {
   CreateFieldsAndEvents();
 }
 
+TExtrusionNodeGen::~TExtrusionNodeGen() { Teardown(); }
+
 void TExtrusionNodeGen::CreateFieldsAndEvents() {
-  EventSet_crossSection = new TMFVec2fEvent(this, "set_crossSection", true);
+  EventSet_crossSection = &FStoreEventSet_crossSection;
   AddEvent(EventSet_crossSection);
-  EventSet_orientation = new TMFRotationEvent(this, "set_orientation", true);
+  EventSet_orientation = &FStoreEventSet_orientation;
   AddEvent(EventSet_orientation);
-  EventSet_scale = new TMFVec2fEvent(this, "set_scale", true);
+  EventSet_scale = &FStoreEventSet_scale;
   AddEvent(EventSet_scale);
-  EventSet_spine = new TMFVec3fEvent(this, "set_spine", true);
+  EventSet_spine = &FStoreEventSet_spine;
   AddEvent(EventSet_spine);
-  FdBeginCap = new TSFBool(this, false, "beginCap", true);
+  FdBeginCap = &FStoreFdBeginCap;
   FdBeginCap->SetChangeKind(chGeometry);
   AddField(FdBeginCap);
-  FdCcw = new TSFBool(this, false, "ccw", true);
+  FdCcw = &FStoreFdCcw;
   FdCcw->SetChangeKind(chGeometry);
   AddField(FdCcw);
-  FdConvex = new TSFBool(this, false, "convex", true);
+  FdConvex = &FStoreFdConvex;
   FdConvex->SetChangeKind(chGeometry);
   AddField(FdConvex);
-  FdCreaseAngle = new TSFFloat(this, false, "creaseAngle", 0.0f);
+  FdCreaseAngle = &FStoreFdCreaseAngle;
   FdCreaseAngle->SetChangeKind(chGeometry);
   FdCreaseAngle->SetMustBeNonnegative(true);
   FdCreaseAngle->SetAngle(true);
   AddField(FdCreaseAngle);
-  FdCrossSection = new TMFVec2f(this, false, "crossSection", {TVector2(1.0f, 1.0f), TVector2(1.0f, -1.0f), TVector2(-1.0f, -1.0f), TVector2(-1.0f, 1.0f), TVector2(1.0f, 1.0f)});
+  FdCrossSection = &FStoreFdCrossSection;
   FdCrossSection->SetChangeKind(chGeometry);
   AddField(FdCrossSection);
-  FdEndCap = new TSFBool(this, false, "endCap", true);
+  FdEndCap = &FStoreFdEndCap;
   FdEndCap->SetChangeKind(chGeometry);
   AddField(FdEndCap);
-  FdOrientation = new TMFRotation(this, false, "orientation", {TVector4(0.0f, 0.0f, 1.0f, 0.0f)});
+  FdOrientation = &FStoreFdOrientation;
   FdOrientation->SetChangeKind(chGeometry);
   AddField(FdOrientation);
-  FdScale = new TMFVec2f(this, false, "scale", {TVector2(1.0f, 1.0f)});
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chGeometry);
   AddField(FdScale);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  FdSpine = new TMFVec3f(this, false, "spine", {TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f)});
+  FdSpine = &FStoreFdSpine;
   FdSpine->SetChangeKind(chGeometry);
   AddField(FdSpine);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chGeometry);
   FdTexCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdTexCoord);
@@ -282,40 +395,57 @@ const TX3DNodeClassInfo& TIndexedFaceSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TIndexedFaceSetNodeGen::TIndexedFaceSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTIndexedFaceSetNodeGen() {
+  static const std::string Names[] = {"set_colorIndex", "set_coordIndex", "set_normalIndex", "set_texCoordIndex", "colorIndex", "convex", "coordIndex", "creaseAngle", "normalIndex", "texCoordIndex"};
+  return Names;
+}
+TIndexedFaceSetNodeGen::TIndexedFaceSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0015000400070001ULL), BaseUrl),
+      FStoreEventSet_colorIndex(this, FieldNamesOfTIndexedFaceSetNodeGen()[0], true),
+      FStoreEventSet_coordIndex(this, FieldNamesOfTIndexedFaceSetNodeGen()[1], true),
+      FStoreEventSet_normalIndex(this, FieldNamesOfTIndexedFaceSetNodeGen()[2], true),
+      FStoreEventSet_texCoordIndex(this, FieldNamesOfTIndexedFaceSetNodeGen()[3], true),
+      FStoreFdColorIndex(this, false, FieldNamesOfTIndexedFaceSetNodeGen()[4], {}),
+      FStoreFdConvex(this, false, FieldNamesOfTIndexedFaceSetNodeGen()[5], true),
+      FStoreFdCoordIndex(this, false, FieldNamesOfTIndexedFaceSetNodeGen()[6], {}),
+      FStoreFdCreaseAngle(this, false, FieldNamesOfTIndexedFaceSetNodeGen()[7], 0.0f),
+      FStoreFdNormalIndex(this, false, FieldNamesOfTIndexedFaceSetNodeGen()[8], {}),
+      FStoreFdTexCoordIndex(this, false, FieldNamesOfTIndexedFaceSetNodeGen()[9], {}) {
   CreateFieldsAndEvents();
 }
 
+TIndexedFaceSetNodeGen::~TIndexedFaceSetNodeGen() { Teardown(); }
+
 void TIndexedFaceSetNodeGen::CreateFieldsAndEvents() {
-  EventSet_colorIndex = new TMFInt32Event(this, "set_colorIndex", true);
+  EventSet_colorIndex = &FStoreEventSet_colorIndex;
   AddEvent(EventSet_colorIndex);
-  EventSet_coordIndex = new TMFInt32Event(this, "set_coordIndex", true);
+  EventSet_coordIndex = &FStoreEventSet_coordIndex;
   AddEvent(EventSet_coordIndex);
-  EventSet_normalIndex = new TMFInt32Event(this, "set_normalIndex", true);
+  EventSet_normalIndex = &FStoreEventSet_normalIndex;
   AddEvent(EventSet_normalIndex);
-  EventSet_texCoordIndex = new TMFInt32Event(this, "set_texCoordIndex", true);
+  EventSet_texCoordIndex = &FStoreEventSet_texCoordIndex;
   AddEvent(EventSet_texCoordIndex);
-  FdColorIndex = new TMFInt32(this, false, "colorIndex", {});
+  FdColorIndex = &FStoreFdColorIndex;
   FdColorIndex->SetChangeKind(chGeometry);
   FdColorIndex->SetLineBreakAfterNegative(true);
   AddField(FdColorIndex);
-  FdConvex = new TSFBool(this, false, "convex", true);
+  FdConvex = &FStoreFdConvex;
   FdConvex->SetChangeKind(chGeometry);
   AddField(FdConvex);
-  FdCoordIndex = new TMFInt32(this, false, "coordIndex", {});
+  FdCoordIndex = &FStoreFdCoordIndex;
   FdCoordIndex->SetChangeKind(chGeometry);
   FdCoordIndex->SetLineBreakAfterNegative(true);
   AddField(FdCoordIndex);
-  FdCreaseAngle = new TSFFloat(this, false, "creaseAngle", 0.0f);
+  FdCreaseAngle = &FStoreFdCreaseAngle;
   FdCreaseAngle->SetChangeKind(chGeometry);
   FdCreaseAngle->SetMustBeNonnegative(true);
   FdCreaseAngle->SetAngle(true);
   AddField(FdCreaseAngle);
-  FdNormalIndex = new TMFInt32(this, false, "normalIndex", {});
+  FdNormalIndex = &FStoreFdNormalIndex;
   FdNormalIndex->SetChangeKind(chGeometry);
   FdNormalIndex->SetLineBreakAfterNegative(true);
   AddField(FdNormalIndex);
-  FdTexCoordIndex = new TMFInt32(this, false, "texCoordIndex", {});
+  FdTexCoordIndex = &FStoreFdTexCoordIndex;
   FdTexCoordIndex->SetChangeKind(chGeometry);
   FdTexCoordIndex->SetLineBreakAfterNegative(true);
   AddField(FdTexCoordIndex);
@@ -327,27 +457,42 @@ const TX3DNodeClassInfo& TSphereNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TSphereNodeGen::TSphereNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTSphereNodeGen() {
+  static const std::string Names[] = {"radius", "solid", "texCoord", "slices", "stacks"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTSphereNodeGenFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TSphereNodeGen::TSphereNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0006000000020000ULL), BaseUrl),
+      FStoreFdRadius(this, false, FieldNamesOfTSphereNodeGen()[0], 1.0f),
+      FStoreFdSolid(this, false, FieldNamesOfTSphereNodeGen()[1], true),
+      FStoreFdTexCoord(this, true, FieldNamesOfTSphereNodeGen()[2], AllowedTSphereNodeGenFdTexCoord()),
+      FStoreFdSlices(this, true, FieldNamesOfTSphereNodeGen()[3], 0),
+      FStoreFdStacks(this, true, FieldNamesOfTSphereNodeGen()[4], 0) {
   CreateFieldsAndEvents();
 }
 
+TSphereNodeGen::~TSphereNodeGen() { Teardown(); }
+
 void TSphereNodeGen::CreateFieldsAndEvents() {
-  FdRadius = new TSFFloat(this, false, "radius", 1.0f);
+  FdRadius = &FStoreFdRadius;
   FdRadius->SetChangeKind(chGeometry);
   FdRadius->SetMustBeNonnegative(true);
   AddField(FdRadius);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chGeometry);
   FdTexCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdTexCoord);
-  FdSlices = new TSFInt32(this, true, "slices", 0);
+  FdSlices = &FStoreFdSlices;
   FdSlices->SetChangeKind(chGeometry);
   AddField(FdSlices);
-  FdStacks = new TSFInt32(this, true, "stacks", 0);
+  FdStacks = &FStoreFdStacks;
   FdStacks->SetChangeKind(chGeometry);
   AddField(FdStacks);
 }

@@ -31,6 +31,7 @@ class TBoxNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TBoxNodeGen, TAbstractGeometryNode)
  public:
   explicit TBoxNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TBoxNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFVec3f* FdSize = nullptr;
   TSFBool* FdSolid = nullptr;
@@ -42,6 +43,12 @@ class TBoxNodeGen : public TAbstractGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdSize;
+  TSFBool FStoreFdSolid;
+  TSFBool FStoreFdCcw;
+  TSFNode FStoreFdTexCoord;
 };
 
 }  // namespace tavrel
@@ -55,6 +62,7 @@ class TConeNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TConeNodeGen, TAbstractGeometryNode)
  public:
   explicit TConeNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TConeNodeGen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBool* FdBottom = nullptr;
@@ -75,6 +83,16 @@ class TConeNodeGen : public TAbstractGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdBottom;
+  TSFFloat FStoreFdBottomRadius;
+  TSFFloat FStoreFdHeight;
+  TSFBool FStoreFdSide;
+  TSFBool FStoreFdSolid;
+  TSFNode FStoreFdTexCoord;
+  TSFInt32 FStoreFdSlices;
+  TSFInt32 FStoreFdStacks;
 };
 
 }  // namespace tavrel
@@ -88,6 +106,7 @@ class TCylinderNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TCylinderNodeGen, TAbstractGeometryNode)
  public:
   explicit TCylinderNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCylinderNodeGen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBool* FdBottom = nullptr;
@@ -108,6 +127,16 @@ class TCylinderNodeGen : public TAbstractGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdBottom;
+  TSFFloat FStoreFdHeight;
+  TSFFloat FStoreFdRadius;
+  TSFBool FStoreFdSide;
+  TSFBool FStoreFdSolid;
+  TSFBool FStoreFdTop;
+  TSFNode FStoreFdTexCoord;
+  TSFInt32 FStoreFdSlices;
 };
 
 }  // namespace tavrel
@@ -121,6 +150,7 @@ class TElevationGridNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TElevationGridNodeGen, TAbstractGeometryNode)
  public:
   explicit TElevationGridNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TElevationGridNodeGen() override;
   TMFFloatEvent* EventSet_height = nullptr;
   TMFNode* FdAttrib = nullptr;
   TSFNode* FdColor = nullptr;
@@ -153,6 +183,24 @@ class TElevationGridNodeGen : public TAbstractGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFFloatEvent FStoreEventSet_height;
+  TMFNode FStoreFdAttrib;
+  TSFNode FStoreFdColor;
+  TSFNode FStoreFdFogCoord;
+  TSFNode FStoreFdNormal;
+  TSFNode FStoreFdTexCoord;
+  TSFBool FStoreFdCcw;
+  TSFBool FStoreFdColorPerVertex;
+  TSFFloat FStoreFdCreaseAngle;
+  TMFFloat FStoreFdHeight;
+  TSFBool FStoreFdNormalPerVertex;
+  TSFBool FStoreFdSolid;
+  TSFInt32 FStoreFdXDimension;
+  TSFFloat FStoreFdXSpacing;
+  TSFInt32 FStoreFdZDimension;
+  TSFFloat FStoreFdZSpacing;
 };
 
 }  // namespace tavrel
@@ -166,6 +214,7 @@ class TExtrusionNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TExtrusionNodeGen, TAbstractGeometryNode)
  public:
   explicit TExtrusionNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TExtrusionNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFVec2fEvent* EventSet_crossSection = nullptr;
   TMFRotationEvent* EventSet_orientation = nullptr;
@@ -187,6 +236,23 @@ class TExtrusionNodeGen : public TAbstractGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec2fEvent FStoreEventSet_crossSection;
+  TMFRotationEvent FStoreEventSet_orientation;
+  TMFVec2fEvent FStoreEventSet_scale;
+  TMFVec3fEvent FStoreEventSet_spine;
+  TSFBool FStoreFdBeginCap;
+  TSFBool FStoreFdCcw;
+  TSFBool FStoreFdConvex;
+  TSFFloat FStoreFdCreaseAngle;
+  TMFVec2f FStoreFdCrossSection;
+  TSFBool FStoreFdEndCap;
+  TMFRotation FStoreFdOrientation;
+  TMFVec2f FStoreFdScale;
+  TSFBool FStoreFdSolid;
+  TMFVec3f FStoreFdSpine;
+  TSFNode FStoreFdTexCoord;
 };
 
 }  // namespace tavrel
@@ -200,6 +266,7 @@ class TIndexedFaceSetNodeGen : public TAbstractComposedGeometryNode {
   TAVREL_X3D_NODE(TIndexedFaceSetNodeGen, TAbstractComposedGeometryNode)
  public:
   explicit TIndexedFaceSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TIndexedFaceSetNodeGen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TMFInt32Event* EventSet_colorIndex = nullptr;
   TMFInt32Event* EventSet_coordIndex = nullptr;
@@ -218,6 +285,18 @@ class TIndexedFaceSetNodeGen : public TAbstractComposedGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFInt32Event FStoreEventSet_colorIndex;
+  TMFInt32Event FStoreEventSet_coordIndex;
+  TMFInt32Event FStoreEventSet_normalIndex;
+  TMFInt32Event FStoreEventSet_texCoordIndex;
+  TMFInt32 FStoreFdColorIndex;
+  TSFBool FStoreFdConvex;
+  TMFInt32 FStoreFdCoordIndex;
+  TSFFloat FStoreFdCreaseAngle;
+  TMFInt32 FStoreFdNormalIndex;
+  TMFInt32 FStoreFdTexCoordIndex;
 };
 
 }  // namespace tavrel
@@ -231,6 +310,7 @@ class TSphereNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TSphereNodeGen, TAbstractGeometryNode)
  public:
   explicit TSphereNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSphereNodeGen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdRadius = nullptr;
@@ -245,6 +325,13 @@ class TSphereNodeGen : public TAbstractGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdRadius;
+  TSFBool FStoreFdSolid;
+  TSFNode FStoreFdTexCoord;
+  TSFInt32 FStoreFdSlices;
+  TSFInt32 FStoreFdStacks;
 };
 
 }  // namespace tavrel

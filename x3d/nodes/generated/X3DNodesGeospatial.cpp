@@ -10,19 +10,32 @@ const TX3DNodeClassInfo& TGeoCoordinateNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TGeoCoordinateNodeGen::TGeoCoordinateNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCoordinateNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTGeoCoordinateNodeGen() {
+  static const std::string Names[] = {"point", "geoOrigin", "geoSystem"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTGeoCoordinateNodeGenFdGeoOrigin() {
+  static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TGeoCoordinateNodeGen::TGeoCoordinateNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCoordinateNode(internal::NodeCapacityHinted(Name, 0x0004000000020000ULL), BaseUrl),
+      FStoreFdPoint(this, true, FieldNamesOfTGeoCoordinateNodeGen()[0], {}),
+      FStoreFdGeoOrigin(this, false, FieldNamesOfTGeoCoordinateNodeGen()[1], AllowedTGeoCoordinateNodeGenFdGeoOrigin()),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoCoordinateNodeGen()[2], {"GD", "WE"}) {
   CreateFieldsAndEvents();
 }
 
+TGeoCoordinateNodeGen::~TGeoCoordinateNodeGen() { Teardown(); }
+
 void TGeoCoordinateNodeGen::CreateFieldsAndEvents() {
-  FdPoint = new TMFVec3d(this, true, "point", {});
+  FdPoint = &FStoreFdPoint;
   FdPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPoint);
-  static const TX3DNodeClass AllowedFdGeoOrigin[] = {&TGeoOriginNode::StaticClassInfo()};
-  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", TX3DNodeClassesShared(AllowedFdGeoOrigin));
+  FdGeoOrigin = &FStoreFdGeoOrigin;
   FdGeoOrigin->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoOrigin);
-  FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});
+  FdGeoSystem = &FStoreFdGeoSystem;
   FdGeoSystem->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoSystem);
 }
@@ -32,70 +45,107 @@ const TX3DNodeClassInfo& TGeoElevationGridNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TGeoElevationGridNodeGen::TGeoElevationGridNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTGeoElevationGridNodeGen() {
+  static const std::string Names[] = {"set_height", "color", "normal", "texCoord", "yScale", "ccw", "colorPerVertex", "creaseAngle", "geoGridOrigin", "geoOrigin", "geoSystem", "height", "normalPerVertex", "solid", "xDimension", "xSpacing", "zDimension", "zSpacing"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTGeoElevationGridNodeGenFdColor() {
+  static const TX3DNodeClass Classes[] = {&TAbstractColorNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTGeoElevationGridNodeGenFdNormal() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNormalNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTGeoElevationGridNodeGenFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTGeoElevationGridNodeGenFdGeoOrigin() {
+  static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TGeoElevationGridNodeGen::TGeoElevationGridNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0012000100050000ULL), BaseUrl),
+      FStoreEventSet_height(this, FieldNamesOfTGeoElevationGridNodeGen()[0], true),
+      FStoreFdColor(this, true, FieldNamesOfTGeoElevationGridNodeGen()[1], AllowedTGeoElevationGridNodeGenFdColor()),
+      FStoreFdNormal(this, true, FieldNamesOfTGeoElevationGridNodeGen()[2], AllowedTGeoElevationGridNodeGenFdNormal()),
+      FStoreFdTexCoord(this, true, FieldNamesOfTGeoElevationGridNodeGen()[3], AllowedTGeoElevationGridNodeGenFdTexCoord()),
+      FStoreFdYScale(this, true, FieldNamesOfTGeoElevationGridNodeGen()[4], 1.0f),
+      FStoreFdCcw(this, false, FieldNamesOfTGeoElevationGridNodeGen()[5], true),
+      FStoreFdColorPerVertex(this, false, FieldNamesOfTGeoElevationGridNodeGen()[6], true),
+      FStoreFdCreaseAngle(this, false, FieldNamesOfTGeoElevationGridNodeGen()[7], 0.0),
+      FStoreFdGeoGridOrigin(this, false, FieldNamesOfTGeoElevationGridNodeGen()[8], TVector3Double(0.0, 0.0, 0.0)),
+      FStoreFdGeoOrigin(this, false, FieldNamesOfTGeoElevationGridNodeGen()[9], AllowedTGeoElevationGridNodeGenFdGeoOrigin()),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoElevationGridNodeGen()[10], {"GD", "WE"}),
+      FStoreFdHeight(this, false, FieldNamesOfTGeoElevationGridNodeGen()[11], {0.0, 0.0}),
+      FStoreFdNormalPerVertex(this, false, FieldNamesOfTGeoElevationGridNodeGen()[12], true),
+      FStoreFdSolid(this, false, FieldNamesOfTGeoElevationGridNodeGen()[13], true),
+      FStoreFdXDimension(this, false, FieldNamesOfTGeoElevationGridNodeGen()[14], 0),
+      FStoreFdXSpacing(this, false, FieldNamesOfTGeoElevationGridNodeGen()[15], 1.0),
+      FStoreFdZDimension(this, false, FieldNamesOfTGeoElevationGridNodeGen()[16], 0),
+      FStoreFdZSpacing(this, false, FieldNamesOfTGeoElevationGridNodeGen()[17], 1.0) {
   CreateFieldsAndEvents();
 }
 
+TGeoElevationGridNodeGen::~TGeoElevationGridNodeGen() { Teardown(); }
+
 void TGeoElevationGridNodeGen::CreateFieldsAndEvents() {
-  EventSet_height = new TMFDoubleEvent(this, "set_height", true);
+  EventSet_height = &FStoreEventSet_height;
   AddEvent(EventSet_height);
-  static const TX3DNodeClass AllowedFdColor[] = {&TAbstractColorNode::StaticClassInfo()};
-  FdColor = new TSFNode(this, true, "color", TX3DNodeClassesShared(AllowedFdColor));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chGeometry);
   AddField(FdColor);
-  static const TX3DNodeClass AllowedFdNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
-  FdNormal = new TSFNode(this, true, "normal", TX3DNodeClassesShared(AllowedFdNormal));
+  FdNormal = &FStoreFdNormal;
   FdNormal->SetChangeKind(chGeometry);
   AddField(FdNormal);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TAbstractTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chGeometry);
   AddField(FdTexCoord);
-  FdYScale = new TSFFloat(this, true, "yScale", 1.0f);
+  FdYScale = &FStoreFdYScale;
   FdYScale->SetChangeKind(chGeometry);
   FdYScale->SetMustBeNonnegative(true);
   AddField(FdYScale);
-  FdCcw = new TSFBool(this, false, "ccw", true);
+  FdCcw = &FStoreFdCcw;
   FdCcw->SetChangeKind(chGeometry);
   AddField(FdCcw);
-  FdColorPerVertex = new TSFBool(this, false, "colorPerVertex", true);
+  FdColorPerVertex = &FStoreFdColorPerVertex;
   FdColorPerVertex->SetChangeKind(chGeometry);
   AddField(FdColorPerVertex);
-  FdCreaseAngle = new TSFDouble(this, false, "creaseAngle", 0.0);
+  FdCreaseAngle = &FStoreFdCreaseAngle;
   FdCreaseAngle->SetChangeKind(chGeometry);
   FdCreaseAngle->SetAngle(true);
   AddField(FdCreaseAngle);
-  FdGeoGridOrigin = new TSFVec3d(this, false, "geoGridOrigin", TVector3Double(0.0, 0.0, 0.0));
+  FdGeoGridOrigin = &FStoreFdGeoGridOrigin;
   FdGeoGridOrigin->SetChangeKind(chGeometry);
   AddField(FdGeoGridOrigin);
-  static const TX3DNodeClass AllowedFdGeoOrigin[] = {&TGeoOriginNode::StaticClassInfo()};
-  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", TX3DNodeClassesShared(AllowedFdGeoOrigin));
+  FdGeoOrigin = &FStoreFdGeoOrigin;
   FdGeoOrigin->SetChangeKind(chGeometry);
   AddField(FdGeoOrigin);
-  FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});
+  FdGeoSystem = &FStoreFdGeoSystem;
   FdGeoSystem->SetChangeKind(chGeometry);
   AddField(FdGeoSystem);
-  FdHeight = new TMFDouble(this, false, "height", {0.0, 0.0});
+  FdHeight = &FStoreFdHeight;
   FdHeight->SetChangeKind(chGeometry);
   AddField(FdHeight);
-  FdNormalPerVertex = new TSFBool(this, false, "normalPerVertex", true);
+  FdNormalPerVertex = &FStoreFdNormalPerVertex;
   FdNormalPerVertex->SetChangeKind(chGeometry);
   AddField(FdNormalPerVertex);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  FdXDimension = new TSFInt32(this, false, "xDimension", 0);
+  FdXDimension = &FStoreFdXDimension;
   FdXDimension->SetChangeKind(chGeometry);
   FdXDimension->SetMustBeNonnegative(true);
   AddField(FdXDimension);
-  FdXSpacing = new TSFDouble(this, false, "xSpacing", 1.0);
+  FdXSpacing = &FStoreFdXSpacing;
   FdXSpacing->SetChangeKind(chGeometry);
   AddField(FdXSpacing);
-  FdZDimension = new TSFInt32(this, false, "zDimension", 0);
+  FdZDimension = &FStoreFdZDimension;
   FdZDimension->SetChangeKind(chGeometry);
   FdZDimension->SetMustBeNonnegative(true);
   AddField(FdZDimension);
-  FdZSpacing = new TSFDouble(this, false, "zSpacing", 1.0);
+  FdZSpacing = &FStoreFdZSpacing;
   FdZSpacing->SetChangeKind(chGeometry);
   AddField(FdZSpacing);
 }
@@ -105,52 +155,79 @@ const TX3DNodeClassInfo& TGeoLODNode::StaticClassInfo() {
   return Info;
 }
 
-TGeoLODNode::TGeoLODNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInternalGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTGeoLODNode() {
+  static const std::string Names[] = {"children", "level_changed", "center", "child1Url", "child2Url", "child3Url", "child4Url", "geoOrigin", "geoSystem", "range", "rootUrl", "rootNode", "bboxCenter", "bboxSize"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTGeoLODNodeFdGeoOrigin() {
+  static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTGeoLODNodeFdRootNode() {
+  static const TX3DNodeClass Classes[] = {&TAbstractChildNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TGeoLODNode::TGeoLODNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInternalGroupingNode(internal::NodeCapacityHinted(Name, 0x000D000200020001ULL), BaseUrl),
+      FStoreEventChildren(this, FieldNamesOfTGeoLODNode()[0], false),
+      FStoreEventLevel_changed(this, FieldNamesOfTGeoLODNode()[1], false),
+      FStoreFdCenter(this, false, FieldNamesOfTGeoLODNode()[2], TVector3Double(0.0, 0.0, 0.0)),
+      FStoreFdChild1Url(this, false, FieldNamesOfTGeoLODNode()[3], {}),
+      FStoreFdChild2Url(this, false, FieldNamesOfTGeoLODNode()[4], {}),
+      FStoreFdChild3Url(this, false, FieldNamesOfTGeoLODNode()[5], {}),
+      FStoreFdChild4Url(this, false, FieldNamesOfTGeoLODNode()[6], {}),
+      FStoreFdGeoOrigin(this, false, FieldNamesOfTGeoLODNode()[7], AllowedTGeoLODNodeFdGeoOrigin()),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoLODNode()[8], {"GD", "WE"}),
+      FStoreFdRange(this, false, FieldNamesOfTGeoLODNode()[9], 10.0f),
+      FStoreFdRootUrl(this, false, FieldNamesOfTGeoLODNode()[10], {}),
+      FStoreFdRootNode(this, false, FieldNamesOfTGeoLODNode()[11], AllowedTGeoLODNodeFdRootNode()),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTGeoLODNode()[12], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTGeoLODNode()[13], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
+TGeoLODNode::~TGeoLODNode() { Teardown(); }
+
 void TGeoLODNode::CreateFieldsAndEvents() {
-  EventChildren = new TMFNodeEvent(this, "children", false);
+  EventChildren = &FStoreEventChildren;
   AddEvent(EventChildren);
-  EventLevel_changed = new TSFInt32Event(this, "level_changed", false);
+  EventLevel_changed = &FStoreEventLevel_changed;
   AddEvent(EventLevel_changed);
-  FdCenter = new TSFVec3d(this, false, "center", TVector3Double(0.0, 0.0, 0.0));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCenter);
-  FdChild1Url = new TMFString(this, false, "child1Url", {});
+  FdChild1Url = &FStoreFdChild1Url;
   FdChild1Url->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChild1Url);
-  FdChild2Url = new TMFString(this, false, "child2Url", {});
+  FdChild2Url = &FStoreFdChild2Url;
   FdChild2Url->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChild2Url);
-  FdChild3Url = new TMFString(this, false, "child3Url", {});
+  FdChild3Url = &FStoreFdChild3Url;
   FdChild3Url->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChild3Url);
-  FdChild4Url = new TMFString(this, false, "child4Url", {});
+  FdChild4Url = &FStoreFdChild4Url;
   FdChild4Url->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChild4Url);
-  static const TX3DNodeClass AllowedFdGeoOrigin[] = {&TGeoOriginNode::StaticClassInfo()};
-  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", TX3DNodeClassesShared(AllowedFdGeoOrigin));
+  FdGeoOrigin = &FStoreFdGeoOrigin;
   FdGeoOrigin->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoOrigin);
-  FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});
+  FdGeoSystem = &FStoreFdGeoSystem;
   FdGeoSystem->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoSystem);
-  FdRange = new TSFFloat(this, false, "range", 10.0f);
+  FdRange = &FStoreFdRange;
   FdRange->SetChangeKind(chRedrawNonGeometry);
   FdRange->SetMustBeNonnegative(true);
   AddField(FdRange);
-  FdRootUrl = new TMFString(this, false, "rootUrl", {});
+  FdRootUrl = &FStoreFdRootUrl;
   FdRootUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRootUrl);
-  static const TX3DNodeClass AllowedFdRootNode[] = {&TAbstractChildNode::StaticClassInfo()};
-  FdRootNode = new TMFNode(this, false, "rootNode", TX3DNodeClassesShared(AllowedFdRootNode));
+  FdRootNode = &FStoreFdRootNode;
   FdRootNode->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRootNode);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter = &FStoreFdBboxCenter;
   FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize = &FStoreFdBboxSize;
   FdBboxSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxSize);
 }
@@ -160,19 +237,32 @@ const TX3DNodeClassInfo& TGeoLocationNode::StaticClassInfo() {
   return Info;
 }
 
-TGeoLocationNode::TGeoLocationNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTGeoLocationNode() {
+  static const std::string Names[] = {"geoCoords", "geoOrigin", "geoSystem"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTGeoLocationNodeFdGeoOrigin() {
+  static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TGeoLocationNode::TGeoLocationNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0009000200020001ULL), BaseUrl),
+      FStoreFdGeoCoords(this, true, FieldNamesOfTGeoLocationNode()[0], TVector3Double(0.0, 0.0, 0.0)),
+      FStoreFdGeoOrigin(this, false, FieldNamesOfTGeoLocationNode()[1], AllowedTGeoLocationNodeFdGeoOrigin()),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoLocationNode()[2], {"GD", "WE"}) {
   CreateFieldsAndEvents();
 }
 
+TGeoLocationNode::~TGeoLocationNode() { Teardown(); }
+
 void TGeoLocationNode::CreateFieldsAndEvents() {
-  FdGeoCoords = new TSFVec3d(this, true, "geoCoords", TVector3Double(0.0, 0.0, 0.0));
+  FdGeoCoords = &FStoreFdGeoCoords;
   FdGeoCoords->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoCoords);
-  static const TX3DNodeClass AllowedFdGeoOrigin[] = {&TGeoOriginNode::StaticClassInfo()};
-  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", TX3DNodeClassesShared(AllowedFdGeoOrigin));
+  FdGeoOrigin = &FStoreFdGeoOrigin;
   FdGeoOrigin->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoOrigin);
-  FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});
+  FdGeoSystem = &FStoreFdGeoSystem;
   FdGeoSystem->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoSystem);
 }
@@ -182,18 +272,31 @@ const TX3DNodeClassInfo& TGeoMetadataNode::StaticClassInfo() {
   return Info;
 }
 
-TGeoMetadataNode::TGeoMetadataNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInfoNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTGeoMetadataNode() {
+  static const std::string Names[] = {"data", "summary", "url"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTGeoMetadataNodeFdData() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TGeoMetadataNode::TGeoMetadataNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInfoNode(internal::NodeCapacityHinted(Name, 0x0004000000010001ULL), BaseUrl),
+      FStoreFdData(this, true, FieldNamesOfTGeoMetadataNode()[0], AllowedTGeoMetadataNodeFdData()),
+      FStoreFdSummary(this, true, FieldNamesOfTGeoMetadataNode()[1], {}),
+      FStoreFdUrl(this, true, FieldNamesOfTGeoMetadataNode()[2], {}) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
+TGeoMetadataNode::~TGeoMetadataNode() { Teardown(); }
+
 void TGeoMetadataNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdData[] = {&TAbstractNode::StaticClassInfo()};
-  FdData = new TMFNode(this, true, "data", TX3DNodeClassesShared(AllowedFdData));
+  FdData = &FStoreFdData;
   AddField(FdData);
-  FdSummary = new TMFString(this, true, "summary", {});
+  FdSummary = &FStoreFdSummary;
   AddField(FdSummary);
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   AddField(FdUrl);
 }
 
@@ -202,21 +305,32 @@ const TX3DNodeClassInfo& TGeoOriginNode::StaticClassInfo() {
   return Info;
 }
 
-TGeoOriginNode::TGeoOriginNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTGeoOriginNode() {
+  static const std::string Names[] = {"geoCoords", "geoSystem", "rotateYUp"};
+  return Names;
+}
+TGeoOriginNode::TGeoOriginNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdGeoCoords(this, true, FieldNamesOfTGeoOriginNode()[0], TVector3Double(0.0, 0.0, 0.0)),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoOriginNode()[1], {"GD", "WE"}),
+      FStoreFdRotateYUp(this, false, FieldNamesOfTGeoOriginNode()[2], false) {
   CreateFieldsAndEvents();
 }
 
+TGeoOriginNode::~TGeoOriginNode() { Teardown(); }
+
 void TGeoOriginNode::CreateFieldsAndEvents() {
-  FdGeoCoords = new TSFVec3d(this, true, "geoCoords", TVector3Double(0.0, 0.0, 0.0));
+  FdGeoCoords = &FStoreFdGeoCoords;
   FdGeoCoords->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoCoords);
-  FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});
+  FdGeoSystem = &FStoreFdGeoSystem;
   FdGeoSystem->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoSystem);
-  FdRotateYUp = new TSFBool(this, false, "rotateYUp", false);
+  FdRotateYUp = &FStoreFdRotateYUp;
   FdRotateYUp->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRotateYUp);
-  SetDefaultContainerField("geoOrigin");
+  static const std::string Container("geoOrigin");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TGeoPositionInterpolatorNode::StaticClassInfo() {
@@ -224,23 +338,38 @@ const TX3DNodeClassInfo& TGeoPositionInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
-TGeoPositionInterpolatorNode::TGeoPositionInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInterpolatorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTGeoPositionInterpolatorNode() {
+  static const std::string Names[] = {"keyValue", "geovalue_changed", "value_changed", "geoOrigin", "geoSystem"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTGeoPositionInterpolatorNodeFdGeoOrigin() {
+  static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TGeoPositionInterpolatorNode::TGeoPositionInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0006000300020000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, FieldNamesOfTGeoPositionInterpolatorNode()[0], {}),
+      FStoreEventGeovalue_changed(this, FieldNamesOfTGeoPositionInterpolatorNode()[1], false),
+      FStoreEventValue_changed(this, FieldNamesOfTGeoPositionInterpolatorNode()[2], false),
+      FStoreFdGeoOrigin(this, false, FieldNamesOfTGeoPositionInterpolatorNode()[3], AllowedTGeoPositionInterpolatorNodeFdGeoOrigin()),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoPositionInterpolatorNode()[4], {"GD", "WE"}) {
   CreateFieldsAndEvents();
 }
 
+TGeoPositionInterpolatorNode::~TGeoPositionInterpolatorNode() { Teardown(); }
+
 void TGeoPositionInterpolatorNode::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFVec3d(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   FdKeyValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKeyValue);
-  EventGeovalue_changed = new TSFVec3dEvent(this, "geovalue_changed", false);
+  EventGeovalue_changed = &FStoreEventGeovalue_changed;
   AddEvent(EventGeovalue_changed);
-  EventValue_changed = new TSFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  static const TX3DNodeClass AllowedFdGeoOrigin[] = {&TGeoOriginNode::StaticClassInfo()};
-  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", TX3DNodeClassesShared(AllowedFdGeoOrigin));
+  FdGeoOrigin = &FStoreFdGeoOrigin;
   FdGeoOrigin->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoOrigin);
-  FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});
+  FdGeoSystem = &FStoreFdGeoSystem;
   FdGeoSystem->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoSystem);
 }
@@ -250,27 +379,44 @@ const TX3DNodeClassInfo& TGeoProximitySensorNode::StaticClassInfo() {
   return Info;
 }
 
-TGeoProximitySensorNode::TGeoProximitySensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractEnvironmentalSensorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTGeoProximitySensorNode() {
+  static const std::string Names[] = {"geoCenter", "centerOfRotation_changed", "geoCoord_changed", "orientation_changed", "position_changed", "geoOrigin", "geoSystem"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTGeoProximitySensorNodeFdGeoOrigin() {
+  static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TGeoProximitySensorNode::TGeoProximitySensorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractEnvironmentalSensorNode(internal::NodeCapacityHinted(Name, 0x0008000700020000ULL), BaseUrl),
+      FStoreFdGeoCenter(this, true, FieldNamesOfTGeoProximitySensorNode()[0], TVector3Double(0.0, 0.0, 0.0)),
+      FStoreEventCenterOfRotation_changed(this, FieldNamesOfTGeoProximitySensorNode()[1], false),
+      FStoreEventGeoCoord_changed(this, FieldNamesOfTGeoProximitySensorNode()[2], false),
+      FStoreEventOrientation_changed(this, FieldNamesOfTGeoProximitySensorNode()[3], false),
+      FStoreEventPosition_changed(this, FieldNamesOfTGeoProximitySensorNode()[4], false),
+      FStoreFdGeoOrigin(this, false, FieldNamesOfTGeoProximitySensorNode()[5], AllowedTGeoProximitySensorNodeFdGeoOrigin()),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoProximitySensorNode()[6], {"GD", "WE"}) {
   CreateFieldsAndEvents();
 }
 
+TGeoProximitySensorNode::~TGeoProximitySensorNode() { Teardown(); }
+
 void TGeoProximitySensorNode::CreateFieldsAndEvents() {
-  FdGeoCenter = new TSFVec3d(this, true, "geoCenter", TVector3Double(0.0, 0.0, 0.0));
+  FdGeoCenter = &FStoreFdGeoCenter;
   FdGeoCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoCenter);
-  EventCenterOfRotation_changed = new TSFVec3fEvent(this, "centerOfRotation_changed", false);
+  EventCenterOfRotation_changed = &FStoreEventCenterOfRotation_changed;
   AddEvent(EventCenterOfRotation_changed);
-  EventGeoCoord_changed = new TSFVec3dEvent(this, "geoCoord_changed", false);
+  EventGeoCoord_changed = &FStoreEventGeoCoord_changed;
   AddEvent(EventGeoCoord_changed);
-  EventOrientation_changed = new TSFRotationEvent(this, "orientation_changed", false);
+  EventOrientation_changed = &FStoreEventOrientation_changed;
   AddEvent(EventOrientation_changed);
-  EventPosition_changed = new TSFVec3fEvent(this, "position_changed", false);
+  EventPosition_changed = &FStoreEventPosition_changed;
   AddEvent(EventPosition_changed);
-  static const TX3DNodeClass AllowedFdGeoOrigin[] = {&TGeoOriginNode::StaticClassInfo()};
-  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", TX3DNodeClassesShared(AllowedFdGeoOrigin));
+  FdGeoOrigin = &FStoreFdGeoOrigin;
   FdGeoOrigin->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoOrigin);
-  FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});
+  FdGeoSystem = &FStoreFdGeoSystem;
   FdGeoSystem->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoSystem);
 }
@@ -280,24 +426,40 @@ const TX3DNodeClassInfo& TGeoTouchSensorNode::StaticClassInfo() {
   return Info;
 }
 
-TGeoTouchSensorNode::TGeoTouchSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTouchSensorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTGeoTouchSensorNode() {
+  static const std::string Names[] = {"hitNormal_changed", "hitPoint_changed", "hitTexCoord_changed", "hitGeoCoord_changed", "geoOrigin", "geoSystem"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTGeoTouchSensorNodeFdGeoOrigin() {
+  static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TGeoTouchSensorNode::TGeoTouchSensorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTouchSensorNode(internal::NodeCapacityHinted(Name, 0x0005000700020000ULL), BaseUrl),
+      FStoreEventHitNormal_changed(this, FieldNamesOfTGeoTouchSensorNode()[0], false),
+      FStoreEventHitPoint_changed(this, FieldNamesOfTGeoTouchSensorNode()[1], false),
+      FStoreEventHitTexCoord_changed(this, FieldNamesOfTGeoTouchSensorNode()[2], false),
+      FStoreEventHitGeoCoord_changed(this, FieldNamesOfTGeoTouchSensorNode()[3], false),
+      FStoreFdGeoOrigin(this, false, FieldNamesOfTGeoTouchSensorNode()[4], AllowedTGeoTouchSensorNodeFdGeoOrigin()),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoTouchSensorNode()[5], {"GD", "WE"}) {
   CreateFieldsAndEvents();
 }
 
+TGeoTouchSensorNode::~TGeoTouchSensorNode() { Teardown(); }
+
 void TGeoTouchSensorNode::CreateFieldsAndEvents() {
-  EventHitNormal_changed = new TSFVec3fEvent(this, "hitNormal_changed", false);
+  EventHitNormal_changed = &FStoreEventHitNormal_changed;
   AddEvent(EventHitNormal_changed);
-  EventHitPoint_changed = new TSFVec3fEvent(this, "hitPoint_changed", false);
+  EventHitPoint_changed = &FStoreEventHitPoint_changed;
   AddEvent(EventHitPoint_changed);
-  EventHitTexCoord_changed = new TSFVec2fEvent(this, "hitTexCoord_changed", false);
+  EventHitTexCoord_changed = &FStoreEventHitTexCoord_changed;
   AddEvent(EventHitTexCoord_changed);
-  EventHitGeoCoord_changed = new TSFVec3dEvent(this, "hitGeoCoord_changed", false);
+  EventHitGeoCoord_changed = &FStoreEventHitGeoCoord_changed;
   AddEvent(EventHitGeoCoord_changed);
-  static const TX3DNodeClass AllowedFdGeoOrigin[] = {&TGeoOriginNode::StaticClassInfo()};
-  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", TX3DNodeClassesShared(AllowedFdGeoOrigin));
+  FdGeoOrigin = &FStoreFdGeoOrigin;
   FdGeoOrigin->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoOrigin);
-  FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});
+  FdGeoSystem = &FStoreFdGeoSystem;
   FdGeoSystem->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoSystem);
 }
@@ -307,31 +469,48 @@ const TX3DNodeClassInfo& TGeoTransformNode::StaticClassInfo() {
   return Info;
 }
 
-TGeoTransformNode::TGeoTransformNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTGeoTransformNode() {
+  static const std::string Names[] = {"geoCenter", "rotation", "scale", "scaleOrientation", "translation", "geoOrigin", "geoSystem"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTGeoTransformNodeFdGeoOrigin() {
+  static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TGeoTransformNode::TGeoTransformNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x000D000200020001ULL), BaseUrl),
+      FStoreFdGeoCenter(this, true, FieldNamesOfTGeoTransformNode()[0], TVector3Double(0.0, 0.0, 0.0)),
+      FStoreFdRotation(this, true, FieldNamesOfTGeoTransformNode()[1], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, FieldNamesOfTGeoTransformNode()[2], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, FieldNamesOfTGeoTransformNode()[3], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdTranslation(this, true, FieldNamesOfTGeoTransformNode()[4], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdGeoOrigin(this, false, FieldNamesOfTGeoTransformNode()[5], AllowedTGeoTransformNodeFdGeoOrigin()),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoTransformNode()[6], {"GD", "WE"}) {
   CreateFieldsAndEvents();
 }
 
+TGeoTransformNode::~TGeoTransformNode() { Teardown(); }
+
 void TGeoTransformNode::CreateFieldsAndEvents() {
-  FdGeoCenter = new TSFVec3d(this, true, "geoCenter", TVector3Double(0.0, 0.0, 0.0));
+  FdGeoCenter = &FStoreFdGeoCenter;
   FdGeoCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoCenter);
-  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRotation);
-  FdScale = new TSFVec3f(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f));
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chRedrawNonGeometry);
   AddField(FdScale);
-  FdScaleOrientation = new TSFRotation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdScaleOrientation = &FStoreFdScaleOrientation;
   FdScaleOrientation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdScaleOrientation);
-  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTranslation);
-  static const TX3DNodeClass AllowedFdGeoOrigin[] = {&TGeoOriginNode::StaticClassInfo()};
-  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", TX3DNodeClassesShared(AllowedFdGeoOrigin));
+  FdGeoOrigin = &FStoreFdGeoOrigin;
   FdGeoOrigin->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoOrigin);
-  FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});
+  FdGeoSystem = &FStoreFdGeoSystem;
   FdGeoSystem->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoSystem);
 }
@@ -341,35 +520,54 @@ const TX3DNodeClassInfo& TGeoViewpointNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TGeoViewpointNodeGen::TGeoViewpointNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractViewpointNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTGeoViewpointNodeGen() {
+  static const std::string Names[] = {"set_orientation", "set_position", "fieldOfView", "headlight", "navType", "geoOrigin", "geoSystem", "position", "speedFactor"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTGeoViewpointNodeGenFdGeoOrigin() {
+  static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TGeoViewpointNodeGen::TGeoViewpointNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractViewpointNode(internal::NodeCapacityHinted(Name, 0x0016000900030000ULL), BaseUrl),
+      FStoreEventSet_orientation(this, FieldNamesOfTGeoViewpointNodeGen()[0], true),
+      FStoreEventSet_position(this, FieldNamesOfTGeoViewpointNodeGen()[1], true),
+      FStoreFdFieldOfView(this, true, FieldNamesOfTGeoViewpointNodeGen()[2], 0.7853982f),
+      FStoreFdHeadlight(this, true, FieldNamesOfTGeoViewpointNodeGen()[3], true),
+      FStoreFdNavType(this, true, FieldNamesOfTGeoViewpointNodeGen()[4], {"EXAMINE", "ANY"}),
+      FStoreFdGeoOrigin(this, false, FieldNamesOfTGeoViewpointNodeGen()[5], AllowedTGeoViewpointNodeGenFdGeoOrigin()),
+      FStoreFdGeoSystem(this, false, FieldNamesOfTGeoViewpointNodeGen()[6], {"GD", "WE"}),
+      FStoreFdPosition(this, false, FieldNamesOfTGeoViewpointNodeGen()[7], TVector3Double(0.0, 0.0, 100000.0)),
+      FStoreFdSpeedFactor(this, false, FieldNamesOfTGeoViewpointNodeGen()[8], 1.0f) {
   CreateFieldsAndEvents();
 }
 
+TGeoViewpointNodeGen::~TGeoViewpointNodeGen() { Teardown(); }
+
 void TGeoViewpointNodeGen::CreateFieldsAndEvents() {
-  EventSet_orientation = new TSFRotationEvent(this, "set_orientation", true);
+  EventSet_orientation = &FStoreEventSet_orientation;
   AddEvent(EventSet_orientation);
-  EventSet_position = new TSFVec3dEvent(this, "set_position", true);
+  EventSet_position = &FStoreEventSet_position;
   AddEvent(EventSet_position);
-  FdFieldOfView = new TSFFloat(this, true, "fieldOfView", 0.7853982f);
+  FdFieldOfView = &FStoreFdFieldOfView;
   FdFieldOfView->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFieldOfView);
-  FdHeadlight = new TSFBool(this, true, "headlight", true);
+  FdHeadlight = &FStoreFdHeadlight;
   FdHeadlight->SetChangeKind(chRedrawNonGeometry);
   AddField(FdHeadlight);
-  FdNavType = new TMFString(this, true, "navType", {"EXAMINE", "ANY"});
+  FdNavType = &FStoreFdNavType;
   FdNavType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNavType);
-  static const TX3DNodeClass AllowedFdGeoOrigin[] = {&TGeoOriginNode::StaticClassInfo()};
-  FdGeoOrigin = new TSFNode(this, false, "geoOrigin", TX3DNodeClassesShared(AllowedFdGeoOrigin));
+  FdGeoOrigin = &FStoreFdGeoOrigin;
   FdGeoOrigin->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoOrigin);
-  FdGeoSystem = new TMFString(this, false, "geoSystem", {"GD", "WE"});
+  FdGeoSystem = &FStoreFdGeoSystem;
   FdGeoSystem->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeoSystem);
-  FdPosition = new TSFVec3d(this, false, "position", TVector3Double(0.0, 0.0, 100000.0));
+  FdPosition = &FStoreFdPosition;
   FdPosition->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPosition);
-  FdSpeedFactor = new TSFFloat(this, false, "speedFactor", 1.0f);
+  FdSpeedFactor = &FStoreFdSpeedFactor;
   FdSpeedFactor->SetChangeKind(chRedrawNonGeometry);
   FdSpeedFactor->SetMustBeNonnegative(true);
   AddField(FdSpeedFactor);

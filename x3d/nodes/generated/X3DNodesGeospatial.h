@@ -30,12 +30,18 @@ class TGeoCoordinateNodeGen : public TAbstractCoordinateNode {
   TAVREL_X3D_NODE(TGeoCoordinateNodeGen, TAbstractCoordinateNode)
  public:
   explicit TGeoCoordinateNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TGeoCoordinateNodeGen() override;
   TMFVec3d* FdPoint = nullptr;
   TSFNode* FdGeoOrigin = nullptr;
   TMFString* FdGeoSystem = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec3d FStoreFdPoint;
+  TSFNode FStoreFdGeoOrigin;
+  TMFString FStoreFdGeoSystem;
 };
 
 }  // namespace tavrel
@@ -49,6 +55,7 @@ class TGeoElevationGridNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TGeoElevationGridNodeGen, TAbstractGeometryNode)
  public:
   explicit TGeoElevationGridNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TGeoElevationGridNodeGen() override;
   TMFDoubleEvent* EventSet_height = nullptr;
   TSFNode* FdColor = nullptr;
   TSFNode* FdNormal = nullptr;
@@ -70,6 +77,26 @@ class TGeoElevationGridNodeGen : public TAbstractGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFDoubleEvent FStoreEventSet_height;
+  TSFNode FStoreFdColor;
+  TSFNode FStoreFdNormal;
+  TSFNode FStoreFdTexCoord;
+  TSFFloat FStoreFdYScale;
+  TSFBool FStoreFdCcw;
+  TSFBool FStoreFdColorPerVertex;
+  TSFDouble FStoreFdCreaseAngle;
+  TSFVec3d FStoreFdGeoGridOrigin;
+  TSFNode FStoreFdGeoOrigin;
+  TMFString FStoreFdGeoSystem;
+  TMFDouble FStoreFdHeight;
+  TSFBool FStoreFdNormalPerVertex;
+  TSFBool FStoreFdSolid;
+  TSFInt32 FStoreFdXDimension;
+  TSFDouble FStoreFdXSpacing;
+  TSFInt32 FStoreFdZDimension;
+  TSFDouble FStoreFdZSpacing;
 };
 
 }  // namespace tavrel
@@ -83,6 +110,7 @@ class TGeoLODNode : public TAbstractInternalGroupingNode {
   TAVREL_X3D_NODE(TGeoLODNode, TAbstractInternalGroupingNode)
  public:
   explicit TGeoLODNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TGeoLODNode() override;
   TMFNodeEvent* EventChildren = nullptr;
   TSFInt32Event* EventLevel_changed = nullptr;
   TSFVec3d* FdCenter = nullptr;
@@ -100,6 +128,22 @@ class TGeoLODNode : public TAbstractInternalGroupingNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNodeEvent FStoreEventChildren;
+  TSFInt32Event FStoreEventLevel_changed;
+  TSFVec3d FStoreFdCenter;
+  TMFString FStoreFdChild1Url;
+  TMFString FStoreFdChild2Url;
+  TMFString FStoreFdChild3Url;
+  TMFString FStoreFdChild4Url;
+  TSFNode FStoreFdGeoOrigin;
+  TMFString FStoreFdGeoSystem;
+  TSFFloat FStoreFdRange;
+  TMFString FStoreFdRootUrl;
+  TMFNode FStoreFdRootNode;
+  TSFVec3f FStoreFdBboxCenter;
+  TSFVec3f FStoreFdBboxSize;
 };
 
 // "GeoLocation"
@@ -107,12 +151,18 @@ class TGeoLocationNode : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(TGeoLocationNode, TAbstractGroupingNode)
  public:
   explicit TGeoLocationNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TGeoLocationNode() override;
   TSFVec3d* FdGeoCoords = nullptr;
   TSFNode* FdGeoOrigin = nullptr;
   TMFString* FdGeoSystem = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3d FStoreFdGeoCoords;
+  TSFNode FStoreFdGeoOrigin;
+  TMFString FStoreFdGeoSystem;
 };
 
 // "GeoMetadata"
@@ -120,12 +170,18 @@ class TGeoMetadataNode : public TAbstractInfoNode {
   TAVREL_X3D_NODE(TGeoMetadataNode, TAbstractInfoNode)
  public:
   explicit TGeoMetadataNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TGeoMetadataNode() override;
   TMFNode* FdData = nullptr;
   TMFString* FdSummary = nullptr;
   TMFString* FdUrl = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdData;
+  TMFString FStoreFdSummary;
+  TMFString FStoreFdUrl;
 };
 
 // "GeoOrigin"
@@ -133,12 +189,18 @@ class TGeoOriginNode : public TAbstractNode {
   TAVREL_X3D_NODE(TGeoOriginNode, TAbstractNode)
  public:
   explicit TGeoOriginNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TGeoOriginNode() override;
   TSFVec3d* FdGeoCoords = nullptr;
   TMFString* FdGeoSystem = nullptr;
   TSFBool* FdRotateYUp = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3d FStoreFdGeoCoords;
+  TMFString FStoreFdGeoSystem;
+  TSFBool FStoreFdRotateYUp;
 };
 
 // "GeoPositionInterpolator"
@@ -146,6 +208,7 @@ class TGeoPositionInterpolatorNode : public TAbstractInterpolatorNode {
   TAVREL_X3D_NODE(TGeoPositionInterpolatorNode, TAbstractInterpolatorNode)
  public:
   explicit TGeoPositionInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TGeoPositionInterpolatorNode() override;
   TMFVec3d* FdKeyValue = nullptr;
   TSFVec3dEvent* EventGeovalue_changed = nullptr;
   TSFVec3fEvent* EventValue_changed = nullptr;
@@ -154,6 +217,13 @@ class TGeoPositionInterpolatorNode : public TAbstractInterpolatorNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec3d FStoreFdKeyValue;
+  TSFVec3dEvent FStoreEventGeovalue_changed;
+  TSFVec3fEvent FStoreEventValue_changed;
+  TSFNode FStoreFdGeoOrigin;
+  TMFString FStoreFdGeoSystem;
 };
 
 // "GeoProximitySensor"
@@ -161,6 +231,7 @@ class TGeoProximitySensorNode : public TAbstractEnvironmentalSensorNode {
   TAVREL_X3D_NODE(TGeoProximitySensorNode, TAbstractEnvironmentalSensorNode)
  public:
   explicit TGeoProximitySensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TGeoProximitySensorNode() override;
   TSFVec3d* FdGeoCenter = nullptr;
   TSFVec3fEvent* EventCenterOfRotation_changed = nullptr;
   TSFVec3dEvent* EventGeoCoord_changed = nullptr;
@@ -171,6 +242,15 @@ class TGeoProximitySensorNode : public TAbstractEnvironmentalSensorNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3d FStoreFdGeoCenter;
+  TSFVec3fEvent FStoreEventCenterOfRotation_changed;
+  TSFVec3dEvent FStoreEventGeoCoord_changed;
+  TSFRotationEvent FStoreEventOrientation_changed;
+  TSFVec3fEvent FStoreEventPosition_changed;
+  TSFNode FStoreFdGeoOrigin;
+  TMFString FStoreFdGeoSystem;
 };
 
 // "GeoTouchSensor"
@@ -178,6 +258,7 @@ class TGeoTouchSensorNode : public TAbstractTouchSensorNode {
   TAVREL_X3D_NODE(TGeoTouchSensorNode, TAbstractTouchSensorNode)
  public:
   explicit TGeoTouchSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TGeoTouchSensorNode() override;
   TSFVec3fEvent* EventHitNormal_changed = nullptr;
   TSFVec3fEvent* EventHitPoint_changed = nullptr;
   TSFVec2fEvent* EventHitTexCoord_changed = nullptr;
@@ -187,6 +268,14 @@ class TGeoTouchSensorNode : public TAbstractTouchSensorNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3fEvent FStoreEventHitNormal_changed;
+  TSFVec3fEvent FStoreEventHitPoint_changed;
+  TSFVec2fEvent FStoreEventHitTexCoord_changed;
+  TSFVec3dEvent FStoreEventHitGeoCoord_changed;
+  TSFNode FStoreFdGeoOrigin;
+  TMFString FStoreFdGeoSystem;
 };
 
 // "GeoTransform"
@@ -194,6 +283,7 @@ class TGeoTransformNode : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(TGeoTransformNode, TAbstractGroupingNode)
  public:
   explicit TGeoTransformNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TGeoTransformNode() override;
   TSFVec3d* FdGeoCenter = nullptr;
   TSFRotation* FdRotation = nullptr;
   TSFVec3f* FdScale = nullptr;
@@ -204,6 +294,15 @@ class TGeoTransformNode : public TAbstractGroupingNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3d FStoreFdGeoCenter;
+  TSFRotation FStoreFdRotation;
+  TSFVec3f FStoreFdScale;
+  TSFRotation FStoreFdScaleOrientation;
+  TSFVec3f FStoreFdTranslation;
+  TSFNode FStoreFdGeoOrigin;
+  TMFString FStoreFdGeoSystem;
 };
 
 // "GeoViewpoint"
@@ -211,6 +310,7 @@ class TGeoViewpointNodeGen : public TAbstractViewpointNode {
   TAVREL_X3D_NODE(TGeoViewpointNodeGen, TAbstractViewpointNode)
  public:
   explicit TGeoViewpointNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TGeoViewpointNodeGen() override;
   TSFRotationEvent* EventSet_orientation = nullptr;
   TSFVec3dEvent* EventSet_position = nullptr;
   TSFFloat* FdFieldOfView = nullptr;
@@ -223,6 +323,17 @@ class TGeoViewpointNodeGen : public TAbstractViewpointNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFRotationEvent FStoreEventSet_orientation;
+  TSFVec3dEvent FStoreEventSet_position;
+  TSFFloat FStoreFdFieldOfView;
+  TSFBool FStoreFdHeadlight;
+  TMFString FStoreFdNavType;
+  TSFNode FStoreFdGeoOrigin;
+  TMFString FStoreFdGeoSystem;
+  TSFVec3d FStoreFdPosition;
+  TSFFloat FStoreFdSpeedFactor;
 };
 
 }  // namespace tavrel

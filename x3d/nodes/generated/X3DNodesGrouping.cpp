@@ -11,9 +11,12 @@ const TX3DNodeClassInfo& TGroupNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TGroupNodeGen::TGroupNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+TGroupNodeGen::TGroupNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0006000200010001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TGroupNodeGen::~TGroupNodeGen() { Teardown(); }
 
 void TGroupNodeGen::CreateFieldsAndEvents() {
 }
@@ -23,19 +26,32 @@ const TX3DNodeClassInfo& TStaticGroupNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TStaticGroupNodeGen::TStaticGroupNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractInternalGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTStaticGroupNodeGen() {
+  static const std::string Names[] = {"children", "bboxCenter", "bboxSize"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTStaticGroupNodeGenFdChildren() {
+  static const TX3DNodeClass Classes[] = {&TAbstractChildNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TStaticGroupNodeGen::TStaticGroupNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInternalGroupingNode(internal::NodeCapacityHinted(Name, 0x0004000000010001ULL), BaseUrl),
+      FStoreFdChildren(this, false, FieldNamesOfTStaticGroupNodeGen()[0], AllowedTStaticGroupNodeGenFdChildren()),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTStaticGroupNodeGen()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTStaticGroupNodeGen()[2], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
+TStaticGroupNodeGen::~TStaticGroupNodeGen() { Teardown(); }
+
 void TStaticGroupNodeGen::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractChildNode::StaticClassInfo()};
-  FdChildren = new TMFNode(this, false, "children", TX3DNodeClassesShared(AllowedFdChildren));
+  FdChildren = &FStoreFdChildren;
   FdChildren->SetChangeKind(chChildren);
   AddField(FdChildren);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter = &FStoreFdBboxCenter;
   FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize = &FStoreFdBboxSize;
   FdBboxSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxSize);
 }
@@ -46,13 +62,21 @@ const TX3DNodeClassInfo& TSwitchNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TSwitchNodeGen::TSwitchNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTSwitchNodeGen() {
+  static const std::string Names[] = {"whichChoice"};
+  return Names;
+}
+TSwitchNodeGen::TSwitchNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
+      FStoreFdWhichChoice(this, true, FieldNamesOfTSwitchNodeGen()[0], -1) {
   CreateFieldsAndEvents();
   FdChildren->SetAlternativeName("choice", 2);
 }
 
+TSwitchNodeGen::~TSwitchNodeGen() { Teardown(); }
+
 void TSwitchNodeGen::CreateFieldsAndEvents() {
-  FdWhichChoice = new TSFInt32(this, true, "whichChoice", -1);
+  FdWhichChoice = &FStoreFdWhichChoice;
   FdWhichChoice->SetChangeKind(chSwitchChoice);
   AddField(FdWhichChoice);
 }
@@ -63,24 +87,36 @@ const TX3DNodeClassInfo& TTransformNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTransformNodeGen::TTransformNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTransformNodeGen() {
+  static const std::string Names[] = {"center", "rotation", "scale", "scaleOrientation", "translation"};
+  return Names;
+}
+TTransformNodeGen::TTransformNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x000B000200010001ULL), BaseUrl),
+      FStoreFdCenter(this, true, FieldNamesOfTTransformNodeGen()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdRotation(this, true, FieldNamesOfTTransformNodeGen()[1], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, FieldNamesOfTTransformNodeGen()[2], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, FieldNamesOfTTransformNodeGen()[3], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdTranslation(this, true, FieldNamesOfTTransformNodeGen()[4], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TTransformNodeGen::~TTransformNodeGen() { Teardown(); }
+
 void TTransformNodeGen::CreateFieldsAndEvents() {
-  FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chTransform);
   AddField(FdCenter);
-  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chTransform);
   AddField(FdRotation);
-  FdScale = new TSFVec3f(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f));
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chTransform);
   AddField(FdScale);
-  FdScaleOrientation = new TSFRotation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdScaleOrientation = &FStoreFdScaleOrientation;
   FdScaleOrientation->SetChangeKind(chTransform);
   AddField(FdScaleOrientation);
-  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chTransform);
   AddField(FdTranslation);
 }

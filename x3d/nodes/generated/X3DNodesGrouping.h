@@ -16,6 +16,7 @@ class TGroupNodeGen : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(TGroupNodeGen, TAbstractGroupingNode)
  public:
   explicit TGroupNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TGroupNodeGen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
@@ -33,12 +34,18 @@ class TStaticGroupNodeGen : public TAbstractInternalGroupingNode {
   TAVREL_X3D_NODE(TStaticGroupNodeGen, TAbstractInternalGroupingNode)
  public:
   explicit TStaticGroupNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TStaticGroupNodeGen() override;
   TMFNode* FdChildren = nullptr;
   TSFVec3f* FdBboxCenter = nullptr;
   TSFVec3f* FdBboxSize = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdChildren;
+  TSFVec3f FStoreFdBboxCenter;
+  TSFVec3f FStoreFdBboxSize;
 };
 
 }  // namespace tavrel
@@ -52,6 +59,7 @@ class TSwitchNodeGen : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(TSwitchNodeGen, TAbstractGroupingNode)
  public:
   explicit TSwitchNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSwitchNodeGen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFInt32* FdWhichChoice = nullptr;
 
@@ -59,6 +67,9 @@ class TSwitchNodeGen : public TAbstractGroupingNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFInt32 FStoreFdWhichChoice;
 };
 
 }  // namespace tavrel
@@ -72,6 +83,7 @@ class TTransformNodeGen : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(TTransformNodeGen, TAbstractGroupingNode)
  public:
   explicit TTransformNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTransformNodeGen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFVec3f* FdCenter = nullptr;
   TSFRotation* FdRotation = nullptr;
@@ -90,6 +102,13 @@ class TTransformNodeGen : public TAbstractGroupingNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdCenter;
+  TSFRotation FStoreFdRotation;
+  TSFVec3f FStoreFdScale;
+  TSFRotation FStoreFdScaleOrientation;
+  TSFVec3f FStoreFdTranslation;
 };
 
 }  // namespace tavrel

@@ -11,26 +11,39 @@ const TX3DNodeClassInfo& THAnimDisplacerNode::StaticClassInfo() {
   return Info;
 }
 
-THAnimDisplacerNode::THAnimDisplacerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometricPropertyNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTHAnimDisplacerNode() {
+  static const std::string Names[] = {"coordIndex", "description", "displacements", "name", "weight"};
+  return Names;
+}
+THAnimDisplacerNode::THAnimDisplacerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
+      FStoreFdCoordIndex(this, true, FieldNamesOfTHAnimDisplacerNode()[0], {}),
+      FStoreFdDescription(this, true, FieldNamesOfTHAnimDisplacerNode()[1], ""),
+      FStoreFdDisplacements(this, true, FieldNamesOfTHAnimDisplacerNode()[2], {}),
+      FStoreFdName(this, true, FieldNamesOfTHAnimDisplacerNode()[3], ""),
+      FStoreFdWeight(this, true, FieldNamesOfTHAnimDisplacerNode()[4], 0.0f) {
   CreateFieldsAndEvents();
 }
 
+THAnimDisplacerNode::~THAnimDisplacerNode() { Teardown(); }
+
 void THAnimDisplacerNode::CreateFieldsAndEvents() {
-  FdCoordIndex = new TMFInt32(this, true, "coordIndex", {});
+  FdCoordIndex = &FStoreFdCoordIndex;
   FdCoordIndex->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCoordIndex);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  FdDisplacements = new TMFVec3f(this, true, "displacements", {});
+  FdDisplacements = &FStoreFdDisplacements;
   FdDisplacements->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplacements);
-  FdName = new TSFString(this, true, "name", "");
+  FdName = &FStoreFdName;
   FdName->SetChangeKind(chRedrawNonGeometry);
   AddField(FdName);
-  FdWeight = new TSFFloat(this, true, "weight", 0.0f);
+  FdWeight = &FStoreFdWeight;
   FdWeight->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeight);
-  SetDefaultContainerField("displacers");
+  static const std::string Container("displacers");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& THAnimHumanoidNodeGen::StaticClassInfo() {
@@ -38,104 +51,172 @@ const TX3DNodeClassInfo& THAnimHumanoidNodeGen::StaticClassInfo() {
   return Info;
 }
 
-THAnimHumanoidNodeGen::THAnimHumanoidNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTHAnimHumanoidNodeGen() {
+  static const std::string Names[] = {"center", "description", "info", "joints", "jointBindingPositions", "jointBindingRotations", "jointBindingScales", "loa", "motions", "motionsEnabled", "name", "rotation", "scale", "scaleOrientation", "segments", "sites", "skeletalConfiguration", "skeleton", "skin", "skinBindingCoord", "skinBindingNormal", "skinCoord", "skinNormal", "translation", "version", "viewpoints", "bboxCenter", "bboxSize"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdJoints() {
+  static const TX3DNodeClass Classes[] = {&THAnimJointNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdMotions() {
+  static const TX3DNodeClass Classes[] = {&THAnimMotionNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdSegments() {
+  static const TX3DNodeClass Classes[] = {&THAnimSegmentNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdSites() {
+  static const TX3DNodeClass Classes[] = {&THAnimSiteNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdSkeleton() {
+  static const TX3DNodeClass Classes[] = {&THAnimJointNode::StaticClassInfo(), &THAnimSiteNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdSkin() {
+  static const TX3DNodeClass Classes[] = {&TAbstractChildNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdSkinBindingCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdSkinBindingNormal() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNormalNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdSkinCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdSkinNormal() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNormalNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdViewpoints() {
+  static const TX3DNodeClass Classes[] = {&THAnimSiteNode::StaticClassInfo(), &TAbstractViewpointNode::StaticClassInfo(), &TViewpointGroupNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+THAnimHumanoidNodeGen::THAnimHumanoidNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x001D000000050007ULL), BaseUrl),
+      FStoreFdCenter(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDescription(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[1], ""),
+      FStoreFdInfo(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[2], {}),
+      FStoreFdJoints(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[3], AllowedTHAnimHumanoidNodeGenFdJoints()),
+      FStoreFdJointBindingPositions(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[4], {}),
+      FStoreFdJointBindingRotations(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[5], {}),
+      FStoreFdJointBindingScales(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[6], {}),
+      FStoreFdLoa(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[7], -1),
+      FStoreFdMotions(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[8], AllowedTHAnimHumanoidNodeGenFdMotions()),
+      FStoreFdMotionsEnabled(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[9], {}),
+      FStoreFdName(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[10], ""),
+      FStoreFdRotation(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[11], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[12], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[13], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdSegments(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[14], AllowedTHAnimHumanoidNodeGenFdSegments()),
+      FStoreFdSites(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[15], AllowedTHAnimHumanoidNodeGenFdSites()),
+      FStoreFdSkeletalConfiguration(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[16], "BASIC"),
+      FStoreFdSkeleton(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[17], AllowedTHAnimHumanoidNodeGenFdSkeleton()),
+      FStoreFdSkin(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[18], AllowedTHAnimHumanoidNodeGenFdSkin()),
+      FStoreFdSkinBindingCoord(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[19], AllowedTHAnimHumanoidNodeGenFdSkinBindingCoord()),
+      FStoreFdSkinBindingNormal(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[20], AllowedTHAnimHumanoidNodeGenFdSkinBindingNormal()),
+      FStoreFdSkinCoord(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[21], AllowedTHAnimHumanoidNodeGenFdSkinCoord()),
+      FStoreFdSkinNormal(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[22], AllowedTHAnimHumanoidNodeGenFdSkinNormal()),
+      FStoreFdTranslation(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[23], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdVersion(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[24], ""),
+      FStoreFdViewpoints(this, true, FieldNamesOfTHAnimHumanoidNodeGen()[25], AllowedTHAnimHumanoidNodeGenFdViewpoints()),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTHAnimHumanoidNodeGen()[26], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTHAnimHumanoidNodeGen()[27], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
+THAnimHumanoidNodeGen::~THAnimHumanoidNodeGen() { Teardown(); }
+
 void THAnimHumanoidNodeGen::CreateFieldsAndEvents() {
-  FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chTransform);
   AddField(FdCenter);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  FdInfo = new TMFString(this, true, "info", {});
+  FdInfo = &FStoreFdInfo;
   FdInfo->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInfo);
-  static const TX3DNodeClass AllowedFdJoints[] = {&THAnimJointNode::StaticClassInfo()};
-  FdJoints = new TMFNode(this, true, "joints", TX3DNodeClassesShared(AllowedFdJoints));
+  FdJoints = &FStoreFdJoints;
   FdJoints->SetChangeKind(chRedrawNonGeometry);
   AddField(FdJoints);
-  FdJointBindingPositions = new TMFVec3f(this, true, "jointBindingPositions", {});
+  FdJointBindingPositions = &FStoreFdJointBindingPositions;
   FdJointBindingPositions->SetChangeKind(chRedrawNonGeometry);
   AddField(FdJointBindingPositions);
-  FdJointBindingRotations = new TMFRotation(this, true, "jointBindingRotations", {});
+  FdJointBindingRotations = &FStoreFdJointBindingRotations;
   FdJointBindingRotations->SetChangeKind(chRedrawNonGeometry);
   AddField(FdJointBindingRotations);
-  FdJointBindingScales = new TMFVec3f(this, true, "jointBindingScales", {});
+  FdJointBindingScales = &FStoreFdJointBindingScales;
   FdJointBindingScales->SetChangeKind(chRedrawNonGeometry);
   AddField(FdJointBindingScales);
-  FdLoa = new TSFInt32(this, true, "loa", -1);
+  FdLoa = &FStoreFdLoa;
   FdLoa->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLoa);
-  static const TX3DNodeClass AllowedFdMotions[] = {&THAnimMotionNode::StaticClassInfo()};
-  FdMotions = new TMFNode(this, true, "motions", TX3DNodeClassesShared(AllowedFdMotions));
+  FdMotions = &FStoreFdMotions;
   FdMotions->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMotions);
-  FdMotionsEnabled = new TMFBool(this, true, "motionsEnabled", {});
+  FdMotionsEnabled = &FStoreFdMotionsEnabled;
   FdMotionsEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMotionsEnabled);
-  FdName = new TSFString(this, true, "name", "");
+  FdName = &FStoreFdName;
   FdName->SetChangeKind(chRedrawNonGeometry);
   AddField(FdName);
-  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chTransform);
   AddField(FdRotation);
-  FdScale = new TSFVec3f(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f));
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chTransform);
   AddField(FdScale);
-  FdScaleOrientation = new TSFRotation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdScaleOrientation = &FStoreFdScaleOrientation;
   FdScaleOrientation->SetChangeKind(chTransform);
   AddField(FdScaleOrientation);
-  static const TX3DNodeClass AllowedFdSegments[] = {&THAnimSegmentNode::StaticClassInfo()};
-  FdSegments = new TMFNode(this, true, "segments", TX3DNodeClassesShared(AllowedFdSegments));
+  FdSegments = &FStoreFdSegments;
   FdSegments->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSegments);
-  static const TX3DNodeClass AllowedFdSites[] = {&THAnimSiteNode::StaticClassInfo()};
-  FdSites = new TMFNode(this, true, "sites", TX3DNodeClassesShared(AllowedFdSites));
+  FdSites = &FStoreFdSites;
   FdSites->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSites);
-  FdSkeletalConfiguration = new TSFString(this, true, "skeletalConfiguration", "BASIC");
+  FdSkeletalConfiguration = &FStoreFdSkeletalConfiguration;
   FdSkeletalConfiguration->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSkeletalConfiguration);
-  static const TX3DNodeClass AllowedFdSkeleton[] = {&THAnimJointNode::StaticClassInfo(), &THAnimSiteNode::StaticClassInfo()};
-  FdSkeleton = new TMFNode(this, true, "skeleton", TX3DNodeClassesShared(AllowedFdSkeleton));
+  FdSkeleton = &FStoreFdSkeleton;
   FdSkeleton->SetChangeKind(chRedrawNonGeometry);
   FdSkeleton->SetAlternativeName("humanoidBody", 0);
   AddField(FdSkeleton);
-  static const TX3DNodeClass AllowedFdSkin[] = {&TAbstractChildNode::StaticClassInfo()};
-  FdSkin = new TMFNode(this, true, "skin", TX3DNodeClassesShared(AllowedFdSkin));
+  FdSkin = &FStoreFdSkin;
   FdSkin->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSkin);
-  static const TX3DNodeClass AllowedFdSkinBindingCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdSkinBindingCoord = new TSFNode(this, true, "skinBindingCoord", TX3DNodeClassesShared(AllowedFdSkinBindingCoord));
+  FdSkinBindingCoord = &FStoreFdSkinBindingCoord;
   FdSkinBindingCoord->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSkinBindingCoord);
-  static const TX3DNodeClass AllowedFdSkinBindingNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
-  FdSkinBindingNormal = new TSFNode(this, true, "skinBindingNormal", TX3DNodeClassesShared(AllowedFdSkinBindingNormal));
+  FdSkinBindingNormal = &FStoreFdSkinBindingNormal;
   FdSkinBindingNormal->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSkinBindingNormal);
-  static const TX3DNodeClass AllowedFdSkinCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdSkinCoord = new TSFNode(this, true, "skinCoord", TX3DNodeClassesShared(AllowedFdSkinCoord));
+  FdSkinCoord = &FStoreFdSkinCoord;
   FdSkinCoord->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSkinCoord);
-  static const TX3DNodeClass AllowedFdSkinNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
-  FdSkinNormal = new TSFNode(this, true, "skinNormal", TX3DNodeClassesShared(AllowedFdSkinNormal));
+  FdSkinNormal = &FStoreFdSkinNormal;
   FdSkinNormal->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSkinNormal);
-  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chTransform);
   AddField(FdTranslation);
-  FdVersion = new TSFString(this, true, "version", "");
+  FdVersion = &FStoreFdVersion;
   FdVersion->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVersion);
-  static const TX3DNodeClass AllowedFdViewpoints[] = {&THAnimSiteNode::StaticClassInfo(), &TAbstractViewpointNode::StaticClassInfo(), &TViewpointGroupNode::StaticClassInfo()};
-  FdViewpoints = new TMFNode(this, true, "viewpoints", TX3DNodeClassesShared(AllowedFdViewpoints));
+  FdViewpoints = &FStoreFdViewpoints;
   FdViewpoints->SetChangeKind(chRedrawNonGeometry);
   AddField(FdViewpoints);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter = &FStoreFdBboxCenter;
   FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize = &FStoreFdBboxSize;
   FdBboxSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxSize);
 }
@@ -145,51 +226,75 @@ const TX3DNodeClassInfo& THAnimJointNodeGen::StaticClassInfo() {
   return Info;
 }
 
-THAnimJointNodeGen::THAnimJointNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTHAnimJointNodeGen() {
+  static const std::string Names[] = {"center", "description", "displacers", "limitOrientation", "llimit", "name", "rotation", "scale", "scaleOrientation", "skinCoordIndex", "skinCoordWeight", "stiffness", "translation", "ulimit"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTHAnimJointNodeGenFdDisplacers() {
+  static const TX3DNodeClass Classes[] = {&THAnimDisplacerNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+THAnimJointNodeGen::THAnimJointNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0014000200010002ULL), BaseUrl),
+      FStoreFdCenter(this, true, FieldNamesOfTHAnimJointNodeGen()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDescription(this, true, FieldNamesOfTHAnimJointNodeGen()[1], ""),
+      FStoreFdDisplacers(this, true, FieldNamesOfTHAnimJointNodeGen()[2], AllowedTHAnimJointNodeGenFdDisplacers()),
+      FStoreFdLimitOrientation(this, true, FieldNamesOfTHAnimJointNodeGen()[3], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdLlimit(this, true, FieldNamesOfTHAnimJointNodeGen()[4], {}),
+      FStoreFdName(this, true, FieldNamesOfTHAnimJointNodeGen()[5], ""),
+      FStoreFdRotation(this, true, FieldNamesOfTHAnimJointNodeGen()[6], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, FieldNamesOfTHAnimJointNodeGen()[7], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, FieldNamesOfTHAnimJointNodeGen()[8], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdSkinCoordIndex(this, true, FieldNamesOfTHAnimJointNodeGen()[9], {}),
+      FStoreFdSkinCoordWeight(this, true, FieldNamesOfTHAnimJointNodeGen()[10], {}),
+      FStoreFdStiffness(this, true, FieldNamesOfTHAnimJointNodeGen()[11], {0.0f, 0.0f, 0.0f}),
+      FStoreFdTranslation(this, true, FieldNamesOfTHAnimJointNodeGen()[12], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdUlimit(this, true, FieldNamesOfTHAnimJointNodeGen()[13], {}) {
   CreateFieldsAndEvents();
 }
 
+THAnimJointNodeGen::~THAnimJointNodeGen() { Teardown(); }
+
 void THAnimJointNodeGen::CreateFieldsAndEvents() {
-  FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chTransform);
   AddField(FdCenter);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  static const TX3DNodeClass AllowedFdDisplacers[] = {&THAnimDisplacerNode::StaticClassInfo()};
-  FdDisplacers = new TMFNode(this, true, "displacers", TX3DNodeClassesShared(AllowedFdDisplacers));
+  FdDisplacers = &FStoreFdDisplacers;
   FdDisplacers->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplacers);
-  FdLimitOrientation = new TSFRotation(this, true, "limitOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdLimitOrientation = &FStoreFdLimitOrientation;
   FdLimitOrientation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLimitOrientation);
-  FdLlimit = new TMFFloat(this, true, "llimit", {});
+  FdLlimit = &FStoreFdLlimit;
   FdLlimit->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLlimit);
-  FdName = new TSFString(this, true, "name", "");
+  FdName = &FStoreFdName;
   FdName->SetChangeKind(chRedrawNonGeometry);
   AddField(FdName);
-  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chTransform);
   AddField(FdRotation);
-  FdScale = new TSFVec3f(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f));
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chTransform);
   AddField(FdScale);
-  FdScaleOrientation = new TSFRotation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdScaleOrientation = &FStoreFdScaleOrientation;
   FdScaleOrientation->SetChangeKind(chTransform);
   AddField(FdScaleOrientation);
-  FdSkinCoordIndex = new TMFInt32(this, true, "skinCoordIndex", {});
+  FdSkinCoordIndex = &FStoreFdSkinCoordIndex;
   FdSkinCoordIndex->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSkinCoordIndex);
-  FdSkinCoordWeight = new TMFFloat(this, true, "skinCoordWeight", {});
+  FdSkinCoordWeight = &FStoreFdSkinCoordWeight;
   FdSkinCoordWeight->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSkinCoordWeight);
-  FdStiffness = new TMFFloat(this, true, "stiffness", {0.0f, 0.0f, 0.0f});
+  FdStiffness = &FStoreFdStiffness;
   FdStiffness->SetChangeKind(chRedrawNonGeometry);
   AddField(FdStiffness);
-  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chTransform);
   AddField(FdTranslation);
-  FdUlimit = new TMFFloat(this, true, "ulimit", {});
+  FdUlimit = &FStoreFdUlimit;
   FdUlimit->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUlimit);
 }
@@ -199,65 +304,91 @@ const TX3DNodeClassInfo& THAnimMotionNodeGen::StaticClassInfo() {
   return Info;
 }
 
-THAnimMotionNodeGen::THAnimMotionNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTHAnimMotionNodeGen() {
+  static const std::string Names[] = {"next", "previous", "channels", "channelsEnabled", "description", "enabled", "endFrame", "frameDuration", "frameIncrement", "frameIndex", "joints", "loa", "loop", "name", "startFrame", "values", "cycleTime", "elapsedTime", "frameCount"};
+  return Names;
+}
+THAnimMotionNodeGen::THAnimMotionNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x000F000500010000ULL), BaseUrl),
+      FStoreEventNext(this, FieldNamesOfTHAnimMotionNodeGen()[0], true),
+      FStoreEventPrevious(this, FieldNamesOfTHAnimMotionNodeGen()[1], true),
+      FStoreFdChannels(this, true, FieldNamesOfTHAnimMotionNodeGen()[2], ""),
+      FStoreFdChannelsEnabled(this, true, FieldNamesOfTHAnimMotionNodeGen()[3], {}),
+      FStoreFdDescription(this, true, FieldNamesOfTHAnimMotionNodeGen()[4], ""),
+      FStoreFdEnabled(this, true, FieldNamesOfTHAnimMotionNodeGen()[5], true),
+      FStoreFdEndFrame(this, true, FieldNamesOfTHAnimMotionNodeGen()[6], 0),
+      FStoreFdFrameDuration(this, true, FieldNamesOfTHAnimMotionNodeGen()[7], 0.1),
+      FStoreFdFrameIncrement(this, true, FieldNamesOfTHAnimMotionNodeGen()[8], 1),
+      FStoreFdFrameIndex(this, true, FieldNamesOfTHAnimMotionNodeGen()[9], 0),
+      FStoreFdJoints(this, true, FieldNamesOfTHAnimMotionNodeGen()[10], ""),
+      FStoreFdLoa(this, true, FieldNamesOfTHAnimMotionNodeGen()[11], -1),
+      FStoreFdLoop(this, true, FieldNamesOfTHAnimMotionNodeGen()[12], false),
+      FStoreFdName(this, true, FieldNamesOfTHAnimMotionNodeGen()[13], ""),
+      FStoreFdStartFrame(this, true, FieldNamesOfTHAnimMotionNodeGen()[14], 0),
+      FStoreFdValues(this, true, FieldNamesOfTHAnimMotionNodeGen()[15], {}),
+      FStoreEventCycleTime(this, FieldNamesOfTHAnimMotionNodeGen()[16], false),
+      FStoreEventElapsedTime(this, FieldNamesOfTHAnimMotionNodeGen()[17], false),
+      FStoreEventFrameCount(this, FieldNamesOfTHAnimMotionNodeGen()[18], false) {
   CreateFieldsAndEvents();
 }
 
+THAnimMotionNodeGen::~THAnimMotionNodeGen() { Teardown(); }
+
 void THAnimMotionNodeGen::CreateFieldsAndEvents() {
-  EventNext = new TSFBoolEvent(this, "next", true);
+  EventNext = &FStoreEventNext;
   AddEvent(EventNext);
-  EventPrevious = new TSFBoolEvent(this, "previous", true);
+  EventPrevious = &FStoreEventPrevious;
   AddEvent(EventPrevious);
-  FdChannels = new TSFString(this, true, "channels", "");
+  FdChannels = &FStoreFdChannels;
   FdChannels->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChannels);
-  FdChannelsEnabled = new TMFBool(this, true, "channelsEnabled", {});
+  FdChannelsEnabled = &FStoreFdChannelsEnabled;
   FdChannelsEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChannelsEnabled);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   FdDescription->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDescription);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  FdEndFrame = new TSFInt32(this, true, "endFrame", 0);
+  FdEndFrame = &FStoreFdEndFrame;
   FdEndFrame->SetChangeKind(chRedrawNonGeometry);
   FdEndFrame->SetMustBeNonnegative(true);
   AddField(FdEndFrame);
-  FdFrameDuration = new TSFTime(this, true, "frameDuration", 0.1);
+  FdFrameDuration = &FStoreFdFrameDuration;
   FdFrameDuration->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFrameDuration);
-  FdFrameIncrement = new TSFInt32(this, true, "frameIncrement", 1);
+  FdFrameIncrement = &FStoreFdFrameIncrement;
   FdFrameIncrement->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFrameIncrement);
-  FdFrameIndex = new TSFInt32(this, true, "frameIndex", 0);
+  FdFrameIndex = &FStoreFdFrameIndex;
   FdFrameIndex->SetChangeKind(chRedrawNonGeometry);
   FdFrameIndex->SetMustBeNonnegative(true);
   AddField(FdFrameIndex);
-  FdJoints = new TSFString(this, true, "joints", "");
+  FdJoints = &FStoreFdJoints;
   FdJoints->SetChangeKind(chRedrawNonGeometry);
   AddField(FdJoints);
-  FdLoa = new TSFInt32(this, true, "loa", -1);
+  FdLoa = &FStoreFdLoa;
   FdLoa->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLoa);
-  FdLoop = new TSFBool(this, true, "loop", false);
+  FdLoop = &FStoreFdLoop;
   FdLoop->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLoop);
-  FdName = new TSFString(this, true, "name", "");
+  FdName = &FStoreFdName;
   FdName->SetChangeKind(chRedrawNonGeometry);
   AddField(FdName);
-  FdStartFrame = new TSFInt32(this, true, "startFrame", 0);
+  FdStartFrame = &FStoreFdStartFrame;
   FdStartFrame->SetChangeKind(chRedrawNonGeometry);
   FdStartFrame->SetMustBeNonnegative(true);
   AddField(FdStartFrame);
-  FdValues = new TMFFloat(this, true, "values", {});
+  FdValues = &FStoreFdValues;
   FdValues->SetChangeKind(chRedrawNonGeometry);
   AddField(FdValues);
-  EventCycleTime = new TSFTimeEvent(this, "cycleTime", false);
+  EventCycleTime = &FStoreEventCycleTime;
   AddEvent(EventCycleTime);
-  EventElapsedTime = new TSFTimeEvent(this, "elapsedTime", false);
+  EventElapsedTime = &FStoreEventElapsedTime;
   AddEvent(EventElapsedTime);
-  EventFrameCount = new TSFInt32Event(this, "frameCount", false);
+  EventFrameCount = &FStoreEventFrameCount;
   AddEvent(EventFrameCount);
 }
 
@@ -266,41 +397,64 @@ const TX3DNodeClassInfo& THAnimSegmentNodeGen::StaticClassInfo() {
   return Info;
 }
 
-THAnimSegmentNodeGen::THAnimSegmentNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTHAnimSegmentNodeGen() {
+  static const std::string Names[] = {"centerOfMass", "coord", "description", "displacers", "mass", "momentsOfInertia", "name", "rotation", "scale", "translation"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTHAnimSegmentNodeGenFdCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTHAnimSegmentNodeGenFdDisplacers() {
+  static const TX3DNodeClass Classes[] = {&THAnimDisplacerNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+THAnimSegmentNodeGen::THAnimSegmentNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0010000200020002ULL), BaseUrl),
+      FStoreFdCenterOfMass(this, true, FieldNamesOfTHAnimSegmentNodeGen()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdCoord(this, true, FieldNamesOfTHAnimSegmentNodeGen()[1], AllowedTHAnimSegmentNodeGenFdCoord()),
+      FStoreFdDescription(this, true, FieldNamesOfTHAnimSegmentNodeGen()[2], ""),
+      FStoreFdDisplacers(this, true, FieldNamesOfTHAnimSegmentNodeGen()[3], AllowedTHAnimSegmentNodeGenFdDisplacers()),
+      FStoreFdMass(this, true, FieldNamesOfTHAnimSegmentNodeGen()[4], 0.0f),
+      FStoreFdMomentsOfInertia(this, true, FieldNamesOfTHAnimSegmentNodeGen()[5], {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}),
+      FStoreFdName(this, true, FieldNamesOfTHAnimSegmentNodeGen()[6], ""),
+      FStoreFdRotation(this, true, FieldNamesOfTHAnimSegmentNodeGen()[7], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, FieldNamesOfTHAnimSegmentNodeGen()[8], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdTranslation(this, true, FieldNamesOfTHAnimSegmentNodeGen()[9], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+THAnimSegmentNodeGen::~THAnimSegmentNodeGen() { Teardown(); }
+
 void THAnimSegmentNodeGen::CreateFieldsAndEvents() {
-  FdCenterOfMass = new TSFVec3f(this, true, "centerOfMass", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenterOfMass = &FStoreFdCenterOfMass;
   FdCenterOfMass->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCenterOfMass);
-  static const TX3DNodeClass AllowedFdCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdCoord = new TSFNode(this, true, "coord", TX3DNodeClassesShared(AllowedFdCoord));
+  FdCoord = &FStoreFdCoord;
   FdCoord->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCoord);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  static const TX3DNodeClass AllowedFdDisplacers[] = {&THAnimDisplacerNode::StaticClassInfo()};
-  FdDisplacers = new TMFNode(this, true, "displacers", TX3DNodeClassesShared(AllowedFdDisplacers));
+  FdDisplacers = &FStoreFdDisplacers;
   FdDisplacers->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplacers);
-  FdMass = new TSFFloat(this, true, "mass", 0.0f);
+  FdMass = &FStoreFdMass;
   FdMass->SetChangeKind(chRedrawNonGeometry);
   FdMass->SetMustBeNonnegative(true);
   AddField(FdMass);
-  FdMomentsOfInertia = new TMFFloat(this, true, "momentsOfInertia", {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+  FdMomentsOfInertia = &FStoreFdMomentsOfInertia;
   FdMomentsOfInertia->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMomentsOfInertia);
-  FdName = new TSFString(this, true, "name", "");
+  FdName = &FStoreFdName;
   FdName->SetChangeKind(chRedrawNonGeometry);
   AddField(FdName);
-  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chTransform);
   AddField(FdRotation);
-  FdScale = new TSFVec3f(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f));
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chTransform);
   AddField(FdScale);
-  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chTransform);
   AddField(FdTranslation);
 }
@@ -317,29 +471,43 @@ const TX3DNodeClassInfo& THAnimSiteNodeGen::StaticClassInfo() {
   return Info;
 }
 
-THAnimSiteNodeGen::THAnimSiteNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTHAnimSiteNodeGen() {
+  static const std::string Names[] = {"center", "description", "name", "rotation", "scale", "scaleOrientation", "translation"};
+  return Names;
+}
+THAnimSiteNodeGen::THAnimSiteNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x000D000200010001ULL), BaseUrl),
+      FStoreFdCenter(this, true, FieldNamesOfTHAnimSiteNodeGen()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDescription(this, true, FieldNamesOfTHAnimSiteNodeGen()[1], ""),
+      FStoreFdName(this, true, FieldNamesOfTHAnimSiteNodeGen()[2], ""),
+      FStoreFdRotation(this, true, FieldNamesOfTHAnimSiteNodeGen()[3], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, FieldNamesOfTHAnimSiteNodeGen()[4], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, FieldNamesOfTHAnimSiteNodeGen()[5], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdTranslation(this, true, FieldNamesOfTHAnimSiteNodeGen()[6], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+THAnimSiteNodeGen::~THAnimSiteNodeGen() { Teardown(); }
+
 void THAnimSiteNodeGen::CreateFieldsAndEvents() {
-  FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chTransform);
   AddField(FdCenter);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  FdName = new TSFString(this, true, "name", "");
+  FdName = &FStoreFdName;
   FdName->SetChangeKind(chRedrawNonGeometry);
   AddField(FdName);
-  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chTransform);
   AddField(FdRotation);
-  FdScale = new TSFVec3f(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f));
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chTransform);
   AddField(FdScale);
-  FdScaleOrientation = new TSFRotation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdScaleOrientation = &FStoreFdScaleOrientation;
   FdScaleOrientation->SetChangeKind(chTransform);
   AddField(FdScaleOrientation);
-  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chTransform);
   AddField(FdTranslation);
 }

@@ -29,6 +29,7 @@ class THAnimDisplacerNode : public TAbstractGeometricPropertyNode {
   TAVREL_X3D_NODE(THAnimDisplacerNode, TAbstractGeometricPropertyNode)
  public:
   explicit THAnimDisplacerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~THAnimDisplacerNode() override;
   TMFInt32* FdCoordIndex = nullptr;
   TSFString* FdDescription = nullptr;
   TMFVec3f* FdDisplacements = nullptr;
@@ -37,6 +38,13 @@ class THAnimDisplacerNode : public TAbstractGeometricPropertyNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFInt32 FStoreFdCoordIndex;
+  TSFString FStoreFdDescription;
+  TMFVec3f FStoreFdDisplacements;
+  TSFString FStoreFdName;
+  TSFFloat FStoreFdWeight;
 };
 
 // "HAnimHumanoid"
@@ -44,6 +52,7 @@ class THAnimHumanoidNodeGen : public TAbstractChildNode {
   TAVREL_X3D_NODE(THAnimHumanoidNodeGen, TAbstractChildNode)
  public:
   explicit THAnimHumanoidNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~THAnimHumanoidNodeGen() override;
   TSFVec3f* FdCenter = nullptr;
   TSFString* FdDescription = nullptr;
   TMFString* FdInfo = nullptr;
@@ -81,6 +90,36 @@ class THAnimHumanoidNodeGen : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdCenter;
+  TSFString FStoreFdDescription;
+  TMFString FStoreFdInfo;
+  TMFNode FStoreFdJoints;
+  TMFVec3f FStoreFdJointBindingPositions;
+  TMFRotation FStoreFdJointBindingRotations;
+  TMFVec3f FStoreFdJointBindingScales;
+  TSFInt32 FStoreFdLoa;
+  TMFNode FStoreFdMotions;
+  TMFBool FStoreFdMotionsEnabled;
+  TSFString FStoreFdName;
+  TSFRotation FStoreFdRotation;
+  TSFVec3f FStoreFdScale;
+  TSFRotation FStoreFdScaleOrientation;
+  TMFNode FStoreFdSegments;
+  TMFNode FStoreFdSites;
+  TSFString FStoreFdSkeletalConfiguration;
+  TMFNode FStoreFdSkeleton;
+  TMFNode FStoreFdSkin;
+  TSFNode FStoreFdSkinBindingCoord;
+  TSFNode FStoreFdSkinBindingNormal;
+  TSFNode FStoreFdSkinCoord;
+  TSFNode FStoreFdSkinNormal;
+  TSFVec3f FStoreFdTranslation;
+  TSFString FStoreFdVersion;
+  TMFNode FStoreFdViewpoints;
+  TSFVec3f FStoreFdBboxCenter;
+  TSFVec3f FStoreFdBboxSize;
 };
 
 }  // namespace tavrel
@@ -94,6 +133,7 @@ class THAnimJointNodeGen : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(THAnimJointNodeGen, TAbstractGroupingNode)
  public:
   explicit THAnimJointNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~THAnimJointNodeGen() override;
   TSFVec3f* FdCenter = nullptr;
   TSFString* FdDescription = nullptr;
   TMFNode* FdDisplacers = nullptr;
@@ -117,6 +157,22 @@ class THAnimJointNodeGen : public TAbstractGroupingNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdCenter;
+  TSFString FStoreFdDescription;
+  TMFNode FStoreFdDisplacers;
+  TSFRotation FStoreFdLimitOrientation;
+  TMFFloat FStoreFdLlimit;
+  TSFString FStoreFdName;
+  TSFRotation FStoreFdRotation;
+  TSFVec3f FStoreFdScale;
+  TSFRotation FStoreFdScaleOrientation;
+  TMFInt32 FStoreFdSkinCoordIndex;
+  TMFFloat FStoreFdSkinCoordWeight;
+  TMFFloat FStoreFdStiffness;
+  TSFVec3f FStoreFdTranslation;
+  TMFFloat FStoreFdUlimit;
 };
 
 }  // namespace tavrel
@@ -130,6 +186,7 @@ class THAnimMotionNodeGen : public TAbstractChildNode {
   TAVREL_X3D_NODE(THAnimMotionNodeGen, TAbstractChildNode)
  public:
   explicit THAnimMotionNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~THAnimMotionNodeGen() override;
   TSFBoolEvent* EventNext = nullptr;
   TSFBoolEvent* EventPrevious = nullptr;
   TSFString* FdChannels = nullptr;
@@ -152,6 +209,27 @@ class THAnimMotionNodeGen : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBoolEvent FStoreEventNext;
+  TSFBoolEvent FStoreEventPrevious;
+  TSFString FStoreFdChannels;
+  TMFBool FStoreFdChannelsEnabled;
+  TSFString FStoreFdDescription;
+  TSFBool FStoreFdEnabled;
+  TSFInt32 FStoreFdEndFrame;
+  TSFTime FStoreFdFrameDuration;
+  TSFInt32 FStoreFdFrameIncrement;
+  TSFInt32 FStoreFdFrameIndex;
+  TSFString FStoreFdJoints;
+  TSFInt32 FStoreFdLoa;
+  TSFBool FStoreFdLoop;
+  TSFString FStoreFdName;
+  TSFInt32 FStoreFdStartFrame;
+  TMFFloat FStoreFdValues;
+  TSFTimeEvent FStoreEventCycleTime;
+  TSFTimeEvent FStoreEventElapsedTime;
+  TSFInt32Event FStoreEventFrameCount;
 };
 
 }  // namespace tavrel
@@ -165,6 +243,7 @@ class THAnimSegmentNodeGen : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(THAnimSegmentNodeGen, TAbstractGroupingNode)
  public:
   explicit THAnimSegmentNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~THAnimSegmentNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFVec3f* FdCenterOfMass = nullptr;
   TSFNode* FdCoord = nullptr;
@@ -183,6 +262,18 @@ class THAnimSegmentNodeGen : public TAbstractGroupingNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdCenterOfMass;
+  TSFNode FStoreFdCoord;
+  TSFString FStoreFdDescription;
+  TMFNode FStoreFdDisplacers;
+  TSFFloat FStoreFdMass;
+  TMFFloat FStoreFdMomentsOfInertia;
+  TSFString FStoreFdName;
+  TSFRotation FStoreFdRotation;
+  TSFVec3f FStoreFdScale;
+  TSFVec3f FStoreFdTranslation;
 };
 
 }  // namespace tavrel
@@ -196,6 +287,7 @@ class THAnimSiteNodeGen : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(THAnimSiteNodeGen, TAbstractGroupingNode)
  public:
   explicit THAnimSiteNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~THAnimSiteNodeGen() override;
   TSFVec3f* FdCenter = nullptr;
   TSFString* FdDescription = nullptr;
   TSFString* FdName = nullptr;
@@ -212,6 +304,15 @@ class THAnimSiteNodeGen : public TAbstractGroupingNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdCenter;
+  TSFString FStoreFdDescription;
+  TSFString FStoreFdName;
+  TSFRotation FStoreFdRotation;
+  TSFVec3f FStoreFdScale;
+  TSFRotation FStoreFdScaleOrientation;
+  TSFVec3f FStoreFdTranslation;
 };
 
 }  // namespace tavrel

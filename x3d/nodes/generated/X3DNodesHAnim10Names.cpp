@@ -10,9 +10,12 @@ const TX3DNodeClassInfo& TDisplacerNode::StaticClassInfo() {
   return Info;
 }
 
-TDisplacerNode::TDisplacerNode(const std::string& Name, const std::string& BaseUrl) : THAnimDisplacerNode(Name, BaseUrl) {
+TDisplacerNode::TDisplacerNode(const std::string& Name, const std::string& BaseUrl)
+    : THAnimDisplacerNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TDisplacerNode::~TDisplacerNode() { Teardown(); }
 
 void TDisplacerNode::CreateFieldsAndEvents() {
 }
@@ -22,9 +25,12 @@ const TX3DNodeClassInfo& THumanoidNode::StaticClassInfo() {
   return Info;
 }
 
-THumanoidNode::THumanoidNode(const std::string& Name, const std::string& BaseUrl) : THAnimHumanoidNode(Name, BaseUrl) {
+THumanoidNode::THumanoidNode(const std::string& Name, const std::string& BaseUrl)
+    : THAnimHumanoidNode(internal::NodeCapacityHinted(Name, 0x001D000000050007ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+THumanoidNode::~THumanoidNode() { Teardown(); }
 
 void THumanoidNode::CreateFieldsAndEvents() {
 }
@@ -34,9 +40,12 @@ const TX3DNodeClassInfo& TJointNode::StaticClassInfo() {
   return Info;
 }
 
-TJointNode::TJointNode(const std::string& Name, const std::string& BaseUrl) : THAnimJointNode(Name, BaseUrl) {
+TJointNode::TJointNode(const std::string& Name, const std::string& BaseUrl)
+    : THAnimJointNode(internal::NodeCapacityHinted(Name, 0x0014000200010002ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TJointNode::~TJointNode() { Teardown(); }
 
 void TJointNode::CreateFieldsAndEvents() {
 }
@@ -46,9 +55,12 @@ const TX3DNodeClassInfo& TSegmentNode::StaticClassInfo() {
   return Info;
 }
 
-TSegmentNode::TSegmentNode(const std::string& Name, const std::string& BaseUrl) : THAnimSegmentNode(Name, BaseUrl) {
+TSegmentNode::TSegmentNode(const std::string& Name, const std::string& BaseUrl)
+    : THAnimSegmentNode(internal::NodeCapacityHinted(Name, 0x0010000200020002ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TSegmentNode::~TSegmentNode() { Teardown(); }
 
 void TSegmentNode::CreateFieldsAndEvents() {
 }
@@ -58,9 +70,12 @@ const TX3DNodeClassInfo& TSiteNode::StaticClassInfo() {
   return Info;
 }
 
-TSiteNode::TSiteNode(const std::string& Name, const std::string& BaseUrl) : THAnimSiteNode(Name, BaseUrl) {
+TSiteNode::TSiteNode(const std::string& Name, const std::string& BaseUrl)
+    : THAnimSiteNode(internal::NodeCapacityHinted(Name, 0x000D000200010001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TSiteNode::~TSiteNode() { Teardown(); }
 
 void TSiteNode::CreateFieldsAndEvents() {
 }

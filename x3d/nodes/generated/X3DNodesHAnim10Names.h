@@ -14,6 +14,7 @@ class TDisplacerNode : public THAnimDisplacerNode {
   TAVREL_X3D_NODE(TDisplacerNode, THAnimDisplacerNode)
  public:
   explicit TDisplacerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TDisplacerNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -24,6 +25,7 @@ class THumanoidNode : public THAnimHumanoidNode {
   TAVREL_X3D_NODE(THumanoidNode, THAnimHumanoidNode)
  public:
   explicit THumanoidNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~THumanoidNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -34,6 +36,7 @@ class TJointNode : public THAnimJointNode {
   TAVREL_X3D_NODE(TJointNode, THAnimJointNode)
  public:
   explicit TJointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TJointNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -44,6 +47,7 @@ class TSegmentNode : public THAnimSegmentNode {
   TAVREL_X3D_NODE(TSegmentNode, THAnimSegmentNode)
  public:
   explicit TSegmentNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSegmentNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -54,6 +58,7 @@ class TSiteNode : public THAnimSiteNode {
   TAVREL_X3D_NODE(TSiteNode, THAnimSiteNode)
  public:
   explicit TSiteNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSiteNode() override;
 
  private:
   void CreateFieldsAndEvents();

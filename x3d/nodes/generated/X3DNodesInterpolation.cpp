@@ -10,14 +10,23 @@ const TX3DNodeClassInfo& TColorInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TColorInterpolatorNodeGen::TColorInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFVec3f>(Name, BaseUrl) {
+static const std::string* FieldNamesOfTColorInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
+TColorInterpolatorNodeGen::TColorInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TSFVec3f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, FieldNamesOfTColorInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTColorInterpolatorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TColorInterpolatorNodeGen::~TColorInterpolatorNodeGen() { Teardown(); }
+
 void TColorInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFColor(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TSFColorEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -26,14 +35,23 @@ const TX3DNodeClassInfo& TColorSetInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TColorSetInterpolatorNodeGen::TColorSetInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFColor>(Name, BaseUrl) {
+static const std::string* FieldNamesOfTColorSetInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
+TColorSetInterpolatorNodeGen::TColorSetInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TMFColor>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, FieldNamesOfTColorSetInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTColorSetInterpolatorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TColorSetInterpolatorNodeGen::~TColorSetInterpolatorNodeGen() { Teardown(); }
+
 void TColorSetInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFColor(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TMFColorEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -42,14 +60,23 @@ const TX3DNodeClassInfo& TCoordinateInterpolator2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TCoordinateInterpolator2DNodeGen::TCoordinateInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFVec2f>(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCoordinateInterpolator2DNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
+TCoordinateInterpolator2DNodeGen::TCoordinateInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TMFVec2f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, FieldNamesOfTCoordinateInterpolator2DNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTCoordinateInterpolator2DNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TCoordinateInterpolator2DNodeGen::~TCoordinateInterpolator2DNodeGen() { Teardown(); }
+
 void TCoordinateInterpolator2DNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFVec2f(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TMFVec2fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -58,14 +85,23 @@ const TX3DNodeClassInfo& TCoordinateInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TCoordinateInterpolatorNodeGen::TCoordinateInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFVec3f>(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCoordinateInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
+TCoordinateInterpolatorNodeGen::TCoordinateInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TMFVec3f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, FieldNamesOfTCoordinateInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTCoordinateInterpolatorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TCoordinateInterpolatorNodeGen::~TCoordinateInterpolatorNodeGen() { Teardown(); }
+
 void TCoordinateInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFVec3f(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TMFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -74,18 +110,29 @@ const TX3DNodeClassInfo& TEaseInEaseOutNode::StaticClassInfo() {
   return Info;
 }
 
-TEaseInEaseOutNode::TEaseInEaseOutNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTEaseInEaseOutNode() {
+  static const std::string Names[] = {"set_fraction", "easeInEaseOut", "key", "modifiedFraction_changed"};
+  return Names;
+}
+TEaseInEaseOutNode::TEaseInEaseOutNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000200010000ULL), BaseUrl),
+      FStoreEventSet_fraction(this, FieldNamesOfTEaseInEaseOutNode()[0], true),
+      FStoreFdEaseInEaseOut(this, true, FieldNamesOfTEaseInEaseOutNode()[1], {}),
+      FStoreFdKey(this, true, FieldNamesOfTEaseInEaseOutNode()[2], {}),
+      FStoreEventModifiedFraction_changed(this, FieldNamesOfTEaseInEaseOutNode()[3], false) {
   CreateFieldsAndEvents();
 }
 
+TEaseInEaseOutNode::~TEaseInEaseOutNode() { Teardown(); }
+
 void TEaseInEaseOutNode::CreateFieldsAndEvents() {
-  EventSet_fraction = new TSFFloatEvent(this, "set_fraction", true);
+  EventSet_fraction = &FStoreEventSet_fraction;
   AddEvent(EventSet_fraction);
-  FdEaseInEaseOut = new TMFVec2f(this, true, "easeInEaseOut", {});
+  FdEaseInEaseOut = &FStoreFdEaseInEaseOut;
   AddField(FdEaseInEaseOut);
-  FdKey = new TMFFloat(this, true, "key", {});
+  FdKey = &FStoreFdKey;
   AddField(FdKey);
-  EventModifiedFraction_changed = new TSFFloatEvent(this, "modifiedFraction_changed", false);
+  EventModifiedFraction_changed = &FStoreEventModifiedFraction_changed;
   AddEvent(EventModifiedFraction_changed);
 }
 
@@ -94,14 +141,23 @@ const TX3DNodeClassInfo& TNormalInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TNormalInterpolatorNodeGen::TNormalInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFVec3f>(Name, BaseUrl) {
+static const std::string* FieldNamesOfTNormalInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
+TNormalInterpolatorNodeGen::TNormalInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TMFVec3f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, FieldNamesOfTNormalInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTNormalInterpolatorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TNormalInterpolatorNodeGen::~TNormalInterpolatorNodeGen() { Teardown(); }
+
 void TNormalInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFVec3f(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TMFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -110,16 +166,26 @@ const TX3DNodeClassInfo& TOrientationInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TOrientationInterpolatorNodeGen::TOrientationInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFRotation>(Name, BaseUrl) {
+static const std::string* FieldNamesOfTOrientationInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed", "keyValueQuaternions"};
+  return Names;
+}
+TOrientationInterpolatorNodeGen::TOrientationInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TSFRotation>(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, FieldNamesOfTOrientationInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTOrientationInterpolatorNodeGen()[1], false),
+      FStoreFdKeyValueQuaternions(this, true, FieldNamesOfTOrientationInterpolatorNodeGen()[2], false) {
   CreateFieldsAndEvents();
 }
 
+TOrientationInterpolatorNodeGen::~TOrientationInterpolatorNodeGen() { Teardown(); }
+
 void TOrientationInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFRotation(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TSFRotationEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
-  FdKeyValueQuaternions = new TSFBool(this, true, "keyValueQuaternions", false);
+  FdKeyValueQuaternions = &FStoreFdKeyValueQuaternions;
   AddField(FdKeyValueQuaternions);
 }
 
@@ -128,14 +194,23 @@ const TX3DNodeClassInfo& TPositionInterpolator2DNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TPositionInterpolator2DNodeGen::TPositionInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFVec2f>(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPositionInterpolator2DNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
+TPositionInterpolator2DNodeGen::TPositionInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TSFVec2f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, FieldNamesOfTPositionInterpolator2DNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTPositionInterpolator2DNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TPositionInterpolator2DNodeGen::~TPositionInterpolator2DNodeGen() { Teardown(); }
+
 void TPositionInterpolator2DNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFVec2f(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TSFVec2fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -144,14 +219,23 @@ const TX3DNodeClassInfo& TPositionInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TPositionInterpolatorNodeGen::TPositionInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFVec3f>(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPositionInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
+TPositionInterpolatorNodeGen::TPositionInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TSFVec3f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, FieldNamesOfTPositionInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTPositionInterpolatorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TPositionInterpolatorNodeGen::~TPositionInterpolatorNodeGen() { Teardown(); }
+
 void TPositionInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFVec3f(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TSFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -160,14 +244,23 @@ const TX3DNodeClassInfo& TScalarInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TScalarInterpolatorNodeGen::TScalarInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TSFFloat>(Name, BaseUrl) {
+static const std::string* FieldNamesOfTScalarInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
+TScalarInterpolatorNodeGen::TScalarInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TSFFloat>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, FieldNamesOfTScalarInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTScalarInterpolatorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TScalarInterpolatorNodeGen::~TScalarInterpolatorNodeGen() { Teardown(); }
+
 void TScalarInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFFloat(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TSFFloatEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -176,20 +269,32 @@ const TX3DNodeClassInfo& TSplinePositionInterpolator2DNode::StaticClassInfo() {
   return Info;
 }
 
-TSplinePositionInterpolator2DNode::TSplinePositionInterpolator2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInterpolatorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTSplinePositionInterpolator2DNode() {
+  static const std::string Names[] = {"closed", "keyValue", "keyVelocity", "normalizeVelocity", "value_changed"};
+  return Names;
+}
+TSplinePositionInterpolator2DNode::TSplinePositionInterpolator2DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0007000200010000ULL), BaseUrl),
+      FStoreFdClosed(this, true, FieldNamesOfTSplinePositionInterpolator2DNode()[0], false),
+      FStoreFdKeyValue(this, true, FieldNamesOfTSplinePositionInterpolator2DNode()[1], {}),
+      FStoreFdKeyVelocity(this, true, FieldNamesOfTSplinePositionInterpolator2DNode()[2], {}),
+      FStoreFdNormalizeVelocity(this, true, FieldNamesOfTSplinePositionInterpolator2DNode()[3], false),
+      FStoreEventValue_changed(this, FieldNamesOfTSplinePositionInterpolator2DNode()[4], false) {
   CreateFieldsAndEvents();
 }
 
+TSplinePositionInterpolator2DNode::~TSplinePositionInterpolator2DNode() { Teardown(); }
+
 void TSplinePositionInterpolator2DNode::CreateFieldsAndEvents() {
-  FdClosed = new TSFBool(this, true, "closed", false);
+  FdClosed = &FStoreFdClosed;
   AddField(FdClosed);
-  FdKeyValue = new TMFVec2f(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  FdKeyVelocity = new TMFVec2f(this, true, "keyVelocity", {});
+  FdKeyVelocity = &FStoreFdKeyVelocity;
   AddField(FdKeyVelocity);
-  FdNormalizeVelocity = new TSFBool(this, true, "normalizeVelocity", false);
+  FdNormalizeVelocity = &FStoreFdNormalizeVelocity;
   AddField(FdNormalizeVelocity);
-  EventValue_changed = new TSFVec2fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -198,20 +303,32 @@ const TX3DNodeClassInfo& TSplinePositionInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
-TSplinePositionInterpolatorNode::TSplinePositionInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInterpolatorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTSplinePositionInterpolatorNode() {
+  static const std::string Names[] = {"closed", "keyValue", "keyVelocity", "normalizeVelocity", "value_changed"};
+  return Names;
+}
+TSplinePositionInterpolatorNode::TSplinePositionInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0007000200010000ULL), BaseUrl),
+      FStoreFdClosed(this, true, FieldNamesOfTSplinePositionInterpolatorNode()[0], false),
+      FStoreFdKeyValue(this, true, FieldNamesOfTSplinePositionInterpolatorNode()[1], {}),
+      FStoreFdKeyVelocity(this, true, FieldNamesOfTSplinePositionInterpolatorNode()[2], {}),
+      FStoreFdNormalizeVelocity(this, true, FieldNamesOfTSplinePositionInterpolatorNode()[3], false),
+      FStoreEventValue_changed(this, FieldNamesOfTSplinePositionInterpolatorNode()[4], false) {
   CreateFieldsAndEvents();
 }
 
+TSplinePositionInterpolatorNode::~TSplinePositionInterpolatorNode() { Teardown(); }
+
 void TSplinePositionInterpolatorNode::CreateFieldsAndEvents() {
-  FdClosed = new TSFBool(this, true, "closed", false);
+  FdClosed = &FStoreFdClosed;
   AddField(FdClosed);
-  FdKeyValue = new TMFVec3f(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  FdKeyVelocity = new TMFVec3f(this, true, "keyVelocity", {});
+  FdKeyVelocity = &FStoreFdKeyVelocity;
   AddField(FdKeyVelocity);
-  FdNormalizeVelocity = new TSFBool(this, true, "normalizeVelocity", false);
+  FdNormalizeVelocity = &FStoreFdNormalizeVelocity;
   AddField(FdNormalizeVelocity);
-  EventValue_changed = new TSFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -220,20 +337,32 @@ const TX3DNodeClassInfo& TSplineScalarInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
-TSplineScalarInterpolatorNode::TSplineScalarInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInterpolatorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTSplineScalarInterpolatorNode() {
+  static const std::string Names[] = {"closed", "keyValue", "keyVelocity", "normalizeVelocity", "value_changed"};
+  return Names;
+}
+TSplineScalarInterpolatorNode::TSplineScalarInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0007000200010000ULL), BaseUrl),
+      FStoreFdClosed(this, true, FieldNamesOfTSplineScalarInterpolatorNode()[0], false),
+      FStoreFdKeyValue(this, true, FieldNamesOfTSplineScalarInterpolatorNode()[1], {}),
+      FStoreFdKeyVelocity(this, true, FieldNamesOfTSplineScalarInterpolatorNode()[2], {}),
+      FStoreFdNormalizeVelocity(this, true, FieldNamesOfTSplineScalarInterpolatorNode()[3], false),
+      FStoreEventValue_changed(this, FieldNamesOfTSplineScalarInterpolatorNode()[4], false) {
   CreateFieldsAndEvents();
 }
 
+TSplineScalarInterpolatorNode::~TSplineScalarInterpolatorNode() { Teardown(); }
+
 void TSplineScalarInterpolatorNode::CreateFieldsAndEvents() {
-  FdClosed = new TSFBool(this, true, "closed", false);
+  FdClosed = &FStoreFdClosed;
   AddField(FdClosed);
-  FdKeyValue = new TMFFloat(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  FdKeyVelocity = new TMFFloat(this, true, "keyVelocity", {});
+  FdKeyVelocity = &FStoreFdKeyVelocity;
   AddField(FdKeyVelocity);
-  FdNormalizeVelocity = new TSFBool(this, true, "normalizeVelocity", false);
+  FdNormalizeVelocity = &FStoreFdNormalizeVelocity;
   AddField(FdNormalizeVelocity);
-  EventValue_changed = new TSFFloatEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -242,16 +371,26 @@ const TX3DNodeClassInfo& TSquadOrientationInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
-TSquadOrientationInterpolatorNode::TSquadOrientationInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractInterpolatorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTSquadOrientationInterpolatorNode() {
+  static const std::string Names[] = {"keyValue", "normalizeVelocity", "value_changed"};
+  return Names;
+}
+TSquadOrientationInterpolatorNode::TSquadOrientationInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, FieldNamesOfTSquadOrientationInterpolatorNode()[0], {}),
+      FStoreFdNormalizeVelocity(this, true, FieldNamesOfTSquadOrientationInterpolatorNode()[1], false),
+      FStoreEventValue_changed(this, FieldNamesOfTSquadOrientationInterpolatorNode()[2], false) {
   CreateFieldsAndEvents();
 }
 
+TSquadOrientationInterpolatorNode::~TSquadOrientationInterpolatorNode() { Teardown(); }
+
 void TSquadOrientationInterpolatorNode::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFRotation(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  FdNormalizeVelocity = new TSFBool(this, true, "normalizeVelocity", false);
+  FdNormalizeVelocity = &FStoreFdNormalizeVelocity;
   AddField(FdNormalizeVelocity);
-  EventValue_changed = new TSFRotationEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -260,14 +399,23 @@ const TX3DNodeClassInfo& TVectorInterpolatorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TVectorInterpolatorNodeGen::TVectorInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCommonInterpolatorNode<TMFFloat>(Name, BaseUrl) {
+static const std::string* FieldNamesOfTVectorInterpolatorNodeGen() {
+  static const std::string Names[] = {"keyValue", "value_changed"};
+  return Names;
+}
+TVectorInterpolatorNodeGen::TVectorInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCommonInterpolatorNode<TMFFloat>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
+      FStoreFdKeyValue(this, true, FieldNamesOfTVectorInterpolatorNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTVectorInterpolatorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TVectorInterpolatorNodeGen::~TVectorInterpolatorNodeGen() { Teardown(); }
+
 void TVectorInterpolatorNodeGen::CreateFieldsAndEvents() {
-  FdKeyValue = new TMFFloat(this, true, "keyValue", {});
+  FdKeyValue = &FStoreFdKeyValue;
   AddField(FdKeyValue);
-  EventValue_changed = new TMFFloatEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 

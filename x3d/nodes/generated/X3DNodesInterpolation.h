@@ -29,11 +29,16 @@ class TColorInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TSFVec3
   TAVREL_X3D_NODE(TColorInterpolatorNodeGen, TAbstractCommonInterpolatorNode<TSFVec3f>)
  public:
   explicit TColorInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TColorInterpolatorNodeGen() override;
   TMFColor* FdKeyValue = nullptr;
   TSFColorEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFColor FStoreFdKeyValue;
+  TSFColorEvent FStoreEventValue_changed;
 };
 
 }  // namespace tavrel
@@ -47,11 +52,16 @@ class TColorSetInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TMFC
   TAVREL_X3D_NODE(TColorSetInterpolatorNodeGen, TAbstractCommonInterpolatorNode<TMFColor>)
  public:
   explicit TColorSetInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TColorSetInterpolatorNodeGen() override;
   TMFColor* FdKeyValue = nullptr;
   TMFColorEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFColor FStoreFdKeyValue;
+  TMFColorEvent FStoreEventValue_changed;
 };
 
 }  // namespace tavrel
@@ -65,11 +75,16 @@ class TCoordinateInterpolator2DNodeGen : public TAbstractCommonInterpolatorNode<
   TAVREL_X3D_NODE(TCoordinateInterpolator2DNodeGen, TAbstractCommonInterpolatorNode<TMFVec2f>)
  public:
   explicit TCoordinateInterpolator2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCoordinateInterpolator2DNodeGen() override;
   TMFVec2f* FdKeyValue = nullptr;
   TMFVec2fEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec2f FStoreFdKeyValue;
+  TMFVec2fEvent FStoreEventValue_changed;
 };
 
 }  // namespace tavrel
@@ -83,11 +98,16 @@ class TCoordinateInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TM
   TAVREL_X3D_NODE(TCoordinateInterpolatorNodeGen, TAbstractCommonInterpolatorNode<TMFVec3f>)
  public:
   explicit TCoordinateInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCoordinateInterpolatorNodeGen() override;
   TMFVec3f* FdKeyValue = nullptr;
   TMFVec3fEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec3f FStoreFdKeyValue;
+  TMFVec3fEvent FStoreEventValue_changed;
 };
 
 }  // namespace tavrel
@@ -101,6 +121,7 @@ class TEaseInEaseOutNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TEaseInEaseOutNode, TAbstractChildNode)
  public:
   explicit TEaseInEaseOutNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TEaseInEaseOutNode() override;
   TSFFloatEvent* EventSet_fraction = nullptr;
   TMFVec2f* FdEaseInEaseOut = nullptr;
   TMFFloat* FdKey = nullptr;
@@ -108,6 +129,12 @@ class TEaseInEaseOutNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloatEvent FStoreEventSet_fraction;
+  TMFVec2f FStoreFdEaseInEaseOut;
+  TMFFloat FStoreFdKey;
+  TSFFloatEvent FStoreEventModifiedFraction_changed;
 };
 
 // "NormalInterpolator"
@@ -115,11 +142,16 @@ class TNormalInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TMFVec
   TAVREL_X3D_NODE(TNormalInterpolatorNodeGen, TAbstractCommonInterpolatorNode<TMFVec3f>)
  public:
   explicit TNormalInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNormalInterpolatorNodeGen() override;
   TMFVec3f* FdKeyValue = nullptr;
   TMFVec3fEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec3f FStoreFdKeyValue;
+  TMFVec3fEvent FStoreEventValue_changed;
 };
 
 }  // namespace tavrel
@@ -133,6 +165,7 @@ class TOrientationInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<T
   TAVREL_X3D_NODE(TOrientationInterpolatorNodeGen, TAbstractCommonInterpolatorNode<TSFRotation>)
  public:
   explicit TOrientationInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TOrientationInterpolatorNodeGen() override;
   TMFRotation* FdKeyValue = nullptr;
   TSFRotationEvent* EventValue_changed = nullptr;
   TSFBool* FdKeyValueQuaternions = nullptr;
@@ -142,6 +175,11 @@ class TOrientationInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<T
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFRotation FStoreFdKeyValue;
+  TSFRotationEvent FStoreEventValue_changed;
+  TSFBool FStoreFdKeyValueQuaternions;
 };
 
 }  // namespace tavrel
@@ -155,11 +193,16 @@ class TPositionInterpolator2DNodeGen : public TAbstractCommonInterpolatorNode<TS
   TAVREL_X3D_NODE(TPositionInterpolator2DNodeGen, TAbstractCommonInterpolatorNode<TSFVec2f>)
  public:
   explicit TPositionInterpolator2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPositionInterpolator2DNodeGen() override;
   TMFVec2f* FdKeyValue = nullptr;
   TSFVec2fEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec2f FStoreFdKeyValue;
+  TSFVec2fEvent FStoreEventValue_changed;
 };
 
 }  // namespace tavrel
@@ -173,11 +216,16 @@ class TPositionInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TSFV
   TAVREL_X3D_NODE(TPositionInterpolatorNodeGen, TAbstractCommonInterpolatorNode<TSFVec3f>)
  public:
   explicit TPositionInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPositionInterpolatorNodeGen() override;
   TMFVec3f* FdKeyValue = nullptr;
   TSFVec3fEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec3f FStoreFdKeyValue;
+  TSFVec3fEvent FStoreEventValue_changed;
 };
 
 }  // namespace tavrel
@@ -191,11 +239,16 @@ class TScalarInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TSFFlo
   TAVREL_X3D_NODE(TScalarInterpolatorNodeGen, TAbstractCommonInterpolatorNode<TSFFloat>)
  public:
   explicit TScalarInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TScalarInterpolatorNodeGen() override;
   TMFFloat* FdKeyValue = nullptr;
   TSFFloatEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFFloat FStoreFdKeyValue;
+  TSFFloatEvent FStoreEventValue_changed;
 };
 
 }  // namespace tavrel
@@ -209,6 +262,7 @@ class TSplinePositionInterpolator2DNode : public TAbstractInterpolatorNode {
   TAVREL_X3D_NODE(TSplinePositionInterpolator2DNode, TAbstractInterpolatorNode)
  public:
   explicit TSplinePositionInterpolator2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSplinePositionInterpolator2DNode() override;
   TSFBool* FdClosed = nullptr;
   TMFVec2f* FdKeyValue = nullptr;
   TMFVec2f* FdKeyVelocity = nullptr;
@@ -217,6 +271,13 @@ class TSplinePositionInterpolator2DNode : public TAbstractInterpolatorNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdClosed;
+  TMFVec2f FStoreFdKeyValue;
+  TMFVec2f FStoreFdKeyVelocity;
+  TSFBool FStoreFdNormalizeVelocity;
+  TSFVec2fEvent FStoreEventValue_changed;
 };
 
 // "SplinePositionInterpolator"
@@ -224,6 +285,7 @@ class TSplinePositionInterpolatorNode : public TAbstractInterpolatorNode {
   TAVREL_X3D_NODE(TSplinePositionInterpolatorNode, TAbstractInterpolatorNode)
  public:
   explicit TSplinePositionInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSplinePositionInterpolatorNode() override;
   TSFBool* FdClosed = nullptr;
   TMFVec3f* FdKeyValue = nullptr;
   TMFVec3f* FdKeyVelocity = nullptr;
@@ -232,6 +294,13 @@ class TSplinePositionInterpolatorNode : public TAbstractInterpolatorNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdClosed;
+  TMFVec3f FStoreFdKeyValue;
+  TMFVec3f FStoreFdKeyVelocity;
+  TSFBool FStoreFdNormalizeVelocity;
+  TSFVec3fEvent FStoreEventValue_changed;
 };
 
 // "SplineScalarInterpolator"
@@ -239,6 +308,7 @@ class TSplineScalarInterpolatorNode : public TAbstractInterpolatorNode {
   TAVREL_X3D_NODE(TSplineScalarInterpolatorNode, TAbstractInterpolatorNode)
  public:
   explicit TSplineScalarInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSplineScalarInterpolatorNode() override;
   TSFBool* FdClosed = nullptr;
   TMFFloat* FdKeyValue = nullptr;
   TMFFloat* FdKeyVelocity = nullptr;
@@ -247,6 +317,13 @@ class TSplineScalarInterpolatorNode : public TAbstractInterpolatorNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdClosed;
+  TMFFloat FStoreFdKeyValue;
+  TMFFloat FStoreFdKeyVelocity;
+  TSFBool FStoreFdNormalizeVelocity;
+  TSFFloatEvent FStoreEventValue_changed;
 };
 
 // "SquadOrientationInterpolator"
@@ -254,12 +331,18 @@ class TSquadOrientationInterpolatorNode : public TAbstractInterpolatorNode {
   TAVREL_X3D_NODE(TSquadOrientationInterpolatorNode, TAbstractInterpolatorNode)
  public:
   explicit TSquadOrientationInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSquadOrientationInterpolatorNode() override;
   TMFRotation* FdKeyValue = nullptr;
   TSFBool* FdNormalizeVelocity = nullptr;
   TSFRotationEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFRotation FStoreFdKeyValue;
+  TSFBool FStoreFdNormalizeVelocity;
+  TSFRotationEvent FStoreEventValue_changed;
 };
 
 // "VectorInterpolator"
@@ -267,11 +350,16 @@ class TVectorInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TMFFlo
   TAVREL_X3D_NODE(TVectorInterpolatorNodeGen, TAbstractCommonInterpolatorNode<TMFFloat>)
  public:
   explicit TVectorInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TVectorInterpolatorNodeGen() override;
   TMFFloat* FdKeyValue = nullptr;
   TMFFloatEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFFloat FStoreFdKeyValue;
+  TMFFloatEvent FStoreEventValue_changed;
 };
 
 }  // namespace tavrel

@@ -10,24 +10,38 @@ const TX3DNodeClassInfo& TKeySensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TKeySensorNodeGen::TKeySensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractKeyDeviceSensorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTKeySensorNodeGen() {
+  static const std::string Names[] = {"actionKeyPress", "actionKeyRelease", "altKey", "controlKey", "keyPress", "keyRelease", "shiftKey"};
+  return Names;
+}
+TKeySensorNodeGen::TKeySensorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractKeyDeviceSensorNode(internal::NodeCapacityHinted(Name, 0x0003000800010000ULL), BaseUrl),
+      FStoreEventActionKeyPress(this, FieldNamesOfTKeySensorNodeGen()[0], false),
+      FStoreEventActionKeyRelease(this, FieldNamesOfTKeySensorNodeGen()[1], false),
+      FStoreEventAltKey(this, FieldNamesOfTKeySensorNodeGen()[2], false),
+      FStoreEventControlKey(this, FieldNamesOfTKeySensorNodeGen()[3], false),
+      FStoreEventKeyPress(this, FieldNamesOfTKeySensorNodeGen()[4], false),
+      FStoreEventKeyRelease(this, FieldNamesOfTKeySensorNodeGen()[5], false),
+      FStoreEventShiftKey(this, FieldNamesOfTKeySensorNodeGen()[6], false) {
   CreateFieldsAndEvents();
 }
 
+TKeySensorNodeGen::~TKeySensorNodeGen() { Teardown(); }
+
 void TKeySensorNodeGen::CreateFieldsAndEvents() {
-  EventActionKeyPress = new TSFInt32Event(this, "actionKeyPress", false);
+  EventActionKeyPress = &FStoreEventActionKeyPress;
   AddEvent(EventActionKeyPress);
-  EventActionKeyRelease = new TSFInt32Event(this, "actionKeyRelease", false);
+  EventActionKeyRelease = &FStoreEventActionKeyRelease;
   AddEvent(EventActionKeyRelease);
-  EventAltKey = new TSFBoolEvent(this, "altKey", false);
+  EventAltKey = &FStoreEventAltKey;
   AddEvent(EventAltKey);
-  EventControlKey = new TSFBoolEvent(this, "controlKey", false);
+  EventControlKey = &FStoreEventControlKey;
   AddEvent(EventControlKey);
-  EventKeyPress = new TSFStringEvent(this, "keyPress", false);
+  EventKeyPress = &FStoreEventKeyPress;
   AddEvent(EventKeyPress);
-  EventKeyRelease = new TSFStringEvent(this, "keyRelease", false);
+  EventKeyRelease = &FStoreEventKeyRelease;
   AddEvent(EventKeyRelease);
-  EventShiftKey = new TSFBoolEvent(this, "shiftKey", false);
+  EventShiftKey = &FStoreEventShiftKey;
   AddEvent(EventShiftKey);
 }
 
@@ -36,17 +50,27 @@ const TX3DNodeClassInfo& TStringSensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TStringSensorNodeGen::TStringSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractKeyDeviceSensorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTStringSensorNodeGen() {
+  static const std::string Names[] = {"deletionAllowed", "enteredText", "finalText"};
+  return Names;
+}
+TStringSensorNodeGen::TStringSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractKeyDeviceSensorNode(internal::NodeCapacityHinted(Name, 0x0004000300010000ULL), BaseUrl),
+      FStoreFdDeletionAllowed(this, true, FieldNamesOfTStringSensorNodeGen()[0], true),
+      FStoreEventEnteredText(this, FieldNamesOfTStringSensorNodeGen()[1], false),
+      FStoreEventFinalText(this, FieldNamesOfTStringSensorNodeGen()[2], false) {
   CreateFieldsAndEvents();
 }
 
+TStringSensorNodeGen::~TStringSensorNodeGen() { Teardown(); }
+
 void TStringSensorNodeGen::CreateFieldsAndEvents() {
-  FdDeletionAllowed = new TSFBool(this, true, "deletionAllowed", true);
+  FdDeletionAllowed = &FStoreFdDeletionAllowed;
   FdDeletionAllowed->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDeletionAllowed);
-  EventEnteredText = new TSFStringEvent(this, "enteredText", false);
+  EventEnteredText = &FStoreEventEnteredText;
   AddEvent(EventEnteredText);
-  EventFinalText = new TSFStringEvent(this, "finalText", false);
+  EventFinalText = &FStoreEventFinalText;
   AddEvent(EventFinalText);
 }
 

@@ -17,6 +17,7 @@ class TKeySensorNodeGen : public TAbstractKeyDeviceSensorNode {
   TAVREL_X3D_NODE(TKeySensorNodeGen, TAbstractKeyDeviceSensorNode)
  public:
   explicit TKeySensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TKeySensorNodeGen() override;
   TSFInt32Event* EventActionKeyPress = nullptr;
   TSFInt32Event* EventActionKeyRelease = nullptr;
   TSFBoolEvent* EventAltKey = nullptr;
@@ -27,6 +28,15 @@ class TKeySensorNodeGen : public TAbstractKeyDeviceSensorNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFInt32Event FStoreEventActionKeyPress;
+  TSFInt32Event FStoreEventActionKeyRelease;
+  TSFBoolEvent FStoreEventAltKey;
+  TSFBoolEvent FStoreEventControlKey;
+  TSFStringEvent FStoreEventKeyPress;
+  TSFStringEvent FStoreEventKeyRelease;
+  TSFBoolEvent FStoreEventShiftKey;
 };
 
 }  // namespace tavrel
@@ -40,12 +50,18 @@ class TStringSensorNodeGen : public TAbstractKeyDeviceSensorNode {
   TAVREL_X3D_NODE(TStringSensorNodeGen, TAbstractKeyDeviceSensorNode)
  public:
   explicit TStringSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TStringSensorNodeGen() override;
   TSFBool* FdDeletionAllowed = nullptr;
   TSFStringEvent* EventEnteredText = nullptr;
   TSFStringEvent* EventFinalText = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdDeletionAllowed;
+  TSFStringEvent FStoreEventEnteredText;
+  TSFStringEvent FStoreEventFinalText;
 };
 
 }  // namespace tavrel

@@ -10,17 +10,30 @@ const TX3DNodeClassInfo& TLayerNode::StaticClassInfo() {
   return Info;
 }
 
-TLayerNode::TLayerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractLayerNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTLayerNode() {
+  static const std::string Names[] = {"addChildren", "removeChildren", "children"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTLayerNodeFdChildren() {
+  static const TX3DNodeClass Classes[] = {&TAbstractChildNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TLayerNode::TLayerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractLayerNode(internal::NodeCapacityHinted(Name, 0x0006000200020001ULL), BaseUrl),
+      FStoreEventAddChildren(this, FieldNamesOfTLayerNode()[0], true),
+      FStoreEventRemoveChildren(this, FieldNamesOfTLayerNode()[1], true),
+      FStoreFdChildren(this, true, FieldNamesOfTLayerNode()[2], AllowedTLayerNodeFdChildren()) {
   CreateFieldsAndEvents();
 }
 
+TLayerNode::~TLayerNode() { Teardown(); }
+
 void TLayerNode::CreateFieldsAndEvents() {
-  EventAddChildren = new TMFNodeEvent(this, "addChildren", true);
+  EventAddChildren = &FStoreEventAddChildren;
   AddEvent(EventAddChildren);
-  EventRemoveChildren = new TMFNodeEvent(this, "removeChildren", true);
+  EventRemoveChildren = &FStoreEventRemoveChildren;
   AddEvent(EventRemoveChildren);
-  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractChildNode::StaticClassInfo()};
-  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
+  FdChildren = &FStoreFdChildren;
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
 }
@@ -30,22 +43,36 @@ const TX3DNodeClassInfo& TLayerSetNode::StaticClassInfo() {
   return Info;
 }
 
-TLayerSetNode::TLayerSetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTLayerSetNode() {
+  static const std::string Names[] = {"activeLayer", "layers", "order"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTLayerSetNodeFdLayers() {
+  static const TX3DNodeClass Classes[] = {&TAbstractLayerNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TLayerSetNode::TLayerSetNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0004000000010001ULL), BaseUrl),
+      FStoreFdActiveLayer(this, true, FieldNamesOfTLayerSetNode()[0], 0),
+      FStoreFdLayers(this, true, FieldNamesOfTLayerSetNode()[1], AllowedTLayerSetNodeFdLayers()),
+      FStoreFdOrder(this, true, FieldNamesOfTLayerSetNode()[2], {0}) {
   CreateFieldsAndEvents();
 }
 
+TLayerSetNode::~TLayerSetNode() { Teardown(); }
+
 void TLayerSetNode::CreateFieldsAndEvents() {
-  FdActiveLayer = new TSFInt32(this, true, "activeLayer", 0);
+  FdActiveLayer = &FStoreFdActiveLayer;
   FdActiveLayer->SetChangeKind(chRedrawNonGeometry);
   AddField(FdActiveLayer);
-  static const TX3DNodeClass AllowedFdLayers[] = {&TAbstractLayerNode::StaticClassInfo()};
-  FdLayers = new TMFNode(this, true, "layers", TX3DNodeClassesShared(AllowedFdLayers));
+  FdLayers = &FStoreFdLayers;
   FdLayers->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLayers);
-  FdOrder = new TMFInt32(this, true, "order", {0});
+  FdOrder = &FStoreFdOrder;
   FdOrder->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOrder);
-  SetDefaultContainerField("children");
+  static const std::string Container("children");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TViewportNode::StaticClassInfo() {
@@ -53,12 +80,20 @@ const TX3DNodeClassInfo& TViewportNode::StaticClassInfo() {
   return Info;
 }
 
-TViewportNode::TViewportNode(const std::string& Name, const std::string& BaseUrl) : TAbstractViewportNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTViewportNode() {
+  static const std::string Names[] = {"clipBoundary"};
+  return Names;
+}
+TViewportNode::TViewportNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractViewportNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
+      FStoreFdClipBoundary(this, true, FieldNamesOfTViewportNode()[0], {0.0f, 1.0f, 0.0f, 1.0f}) {
   CreateFieldsAndEvents();
 }
 
+TViewportNode::~TViewportNode() { Teardown(); }
+
 void TViewportNode::CreateFieldsAndEvents() {
-  FdClipBoundary = new TMFFloat(this, true, "clipBoundary", {0.0f, 1.0f, 0.0f, 1.0f});
+  FdClipBoundary = &FStoreFdClipBoundary;
   FdClipBoundary->SetChangeKind(chRedrawNonGeometry);
   AddField(FdClipBoundary);
 }

@@ -17,12 +17,18 @@ class TLayerNode : public TAbstractLayerNode {
   TAVREL_X3D_NODE(TLayerNode, TAbstractLayerNode)
  public:
   explicit TLayerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TLayerNode() override;
   TMFNodeEvent* EventAddChildren = nullptr;
   TMFNodeEvent* EventRemoveChildren = nullptr;
   TMFNode* FdChildren = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNodeEvent FStoreEventAddChildren;
+  TMFNodeEvent FStoreEventRemoveChildren;
+  TMFNode FStoreFdChildren;
 };
 
 // "LayerSet"
@@ -30,12 +36,18 @@ class TLayerSetNode : public TAbstractNode {
   TAVREL_X3D_NODE(TLayerSetNode, TAbstractNode)
  public:
   explicit TLayerSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TLayerSetNode() override;
   TSFInt32* FdActiveLayer = nullptr;
   TMFNode* FdLayers = nullptr;
   TMFInt32* FdOrder = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFInt32 FStoreFdActiveLayer;
+  TMFNode FStoreFdLayers;
+  TMFInt32 FStoreFdOrder;
 };
 
 // "Viewport"
@@ -43,10 +55,14 @@ class TViewportNode : public TAbstractViewportNode {
   TAVREL_X3D_NODE(TViewportNode, TAbstractViewportNode)
  public:
   explicit TViewportNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TViewportNode() override;
   TMFFloat* FdClipBoundary = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFFloat FStoreFdClipBoundary;
 };
 
 // The classes of the group, in registration order.

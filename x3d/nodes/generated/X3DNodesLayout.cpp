@@ -10,17 +10,32 @@ const TX3DNodeClassInfo& TLayoutGroupNode::StaticClassInfo() {
   return Info;
 }
 
-TLayoutGroupNode::TLayoutGroupNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTLayoutGroupNode() {
+  static const std::string Names[] = {"layout", "viewport"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTLayoutGroupNodeFdLayout() {
+  static const TX3DNodeClass Classes[] = {&TAbstractLayoutNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTLayoutGroupNodeFdViewport() {
+  static const TX3DNodeClass Classes[] = {&TAbstractViewportNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TLayoutGroupNode::TLayoutGroupNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0008000200030001ULL), BaseUrl),
+      FStoreFdLayout(this, true, FieldNamesOfTLayoutGroupNode()[0], AllowedTLayoutGroupNodeFdLayout()),
+      FStoreFdViewport(this, true, FieldNamesOfTLayoutGroupNode()[1], AllowedTLayoutGroupNodeFdViewport()) {
   CreateFieldsAndEvents();
 }
 
+TLayoutGroupNode::~TLayoutGroupNode() { Teardown(); }
+
 void TLayoutGroupNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdLayout[] = {&TAbstractLayoutNode::StaticClassInfo()};
-  FdLayout = new TSFNode(this, true, "layout", TX3DNodeClassesShared(AllowedFdLayout));
+  FdLayout = &FStoreFdLayout;
   FdLayout->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLayout);
-  static const TX3DNodeClass AllowedFdViewport[] = {&TAbstractViewportNode::StaticClassInfo()};
-  FdViewport = new TSFNode(this, true, "viewport", TX3DNodeClassesShared(AllowedFdViewport));
+  FdViewport = &FStoreFdViewport;
   FdViewport->SetChangeKind(chRedrawNonGeometry);
   AddField(FdViewport);
 }
@@ -30,21 +45,38 @@ const TX3DNodeClassInfo& TLayoutLayerNode::StaticClassInfo() {
   return Info;
 }
 
-TLayoutLayerNode::TLayoutLayerNode(const std::string& Name, const std::string& BaseUrl) : TAbstractLayerNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTLayoutLayerNode() {
+  static const std::string Names[] = {"addChildren", "removeChildren", "children", "layout"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTLayoutLayerNodeFdChildren() {
+  static const TX3DNodeClass Classes[] = {&TAbstractChildNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTLayoutLayerNodeFdLayout() {
+  static const TX3DNodeClass Classes[] = {&TAbstractLayoutNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TLayoutLayerNode::TLayoutLayerNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractLayerNode(internal::NodeCapacityHinted(Name, 0x0007000200030001ULL), BaseUrl),
+      FStoreEventAddChildren(this, FieldNamesOfTLayoutLayerNode()[0], true),
+      FStoreEventRemoveChildren(this, FieldNamesOfTLayoutLayerNode()[1], true),
+      FStoreFdChildren(this, true, FieldNamesOfTLayoutLayerNode()[2], AllowedTLayoutLayerNodeFdChildren()),
+      FStoreFdLayout(this, true, FieldNamesOfTLayoutLayerNode()[3], AllowedTLayoutLayerNodeFdLayout()) {
   CreateFieldsAndEvents();
 }
 
+TLayoutLayerNode::~TLayoutLayerNode() { Teardown(); }
+
 void TLayoutLayerNode::CreateFieldsAndEvents() {
-  EventAddChildren = new TMFNodeEvent(this, "addChildren", true);
+  EventAddChildren = &FStoreEventAddChildren;
   AddEvent(EventAddChildren);
-  EventRemoveChildren = new TMFNodeEvent(this, "removeChildren", true);
+  EventRemoveChildren = &FStoreEventRemoveChildren;
   AddEvent(EventRemoveChildren);
-  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractChildNode::StaticClassInfo()};
-  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
+  FdChildren = &FStoreFdChildren;
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
-  static const TX3DNodeClass AllowedFdLayout[] = {&TAbstractLayoutNode::StaticClassInfo()};
-  FdLayout = new TSFNode(this, true, "layout", TX3DNodeClassesShared(AllowedFdLayout));
+  FdLayout = &FStoreFdLayout;
   FdLayout->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLayout);
 }
@@ -54,27 +86,40 @@ const TX3DNodeClassInfo& TLayoutNode::StaticClassInfo() {
   return Info;
 }
 
-TLayoutNode::TLayoutNode(const std::string& Name, const std::string& BaseUrl) : TAbstractLayoutNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTLayoutNode() {
+  static const std::string Names[] = {"align", "offset", "offsetUnits", "scaleMode", "size", "sizeUnits"};
+  return Names;
+}
+TLayoutNode::TLayoutNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractLayoutNode(internal::NodeCapacityHinted(Name, 0x0007000000010000ULL), BaseUrl),
+      FStoreFdAlign(this, true, FieldNamesOfTLayoutNode()[0], {"CENTER", "CENTER"}),
+      FStoreFdOffset(this, true, FieldNamesOfTLayoutNode()[1], {0.0f, 0.0f}),
+      FStoreFdOffsetUnits(this, true, FieldNamesOfTLayoutNode()[2], {"WORLD", "WORLD"}),
+      FStoreFdScaleMode(this, true, FieldNamesOfTLayoutNode()[3], {"NONE", "NONE"}),
+      FStoreFdSize(this, true, FieldNamesOfTLayoutNode()[4], {1.0f, 1.0f}),
+      FStoreFdSizeUnits(this, true, FieldNamesOfTLayoutNode()[5], {"WORLD", "WORLD"}) {
   CreateFieldsAndEvents();
 }
 
+TLayoutNode::~TLayoutNode() { Teardown(); }
+
 void TLayoutNode::CreateFieldsAndEvents() {
-  FdAlign = new TMFString(this, true, "align", {"CENTER", "CENTER"});
+  FdAlign = &FStoreFdAlign;
   FdAlign->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAlign);
-  FdOffset = new TMFFloat(this, true, "offset", {0.0f, 0.0f});
+  FdOffset = &FStoreFdOffset;
   FdOffset->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOffset);
-  FdOffsetUnits = new TMFString(this, true, "offsetUnits", {"WORLD", "WORLD"});
+  FdOffsetUnits = &FStoreFdOffsetUnits;
   FdOffsetUnits->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOffsetUnits);
-  FdScaleMode = new TMFString(this, true, "scaleMode", {"NONE", "NONE"});
+  FdScaleMode = &FStoreFdScaleMode;
   FdScaleMode->SetChangeKind(chRedrawNonGeometry);
   AddField(FdScaleMode);
-  FdSize = new TMFFloat(this, true, "size", {1.0f, 1.0f});
+  FdSize = &FStoreFdSize;
   FdSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSize);
-  FdSizeUnits = new TMFString(this, true, "sizeUnits", {"WORLD", "WORLD"});
+  FdSizeUnits = &FStoreFdSizeUnits;
   FdSizeUnits->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSizeUnits);
 }
@@ -84,39 +129,55 @@ const TX3DNodeClassInfo& TScreenFontStyleNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTScreenFontStyleNode() {
+  static const std::string Names[] = {"family", "horizontal", "justify", "language", "leftToRight", "pointSize", "spacing", "style", "topToBottom"};
+  return Names;
+}
 static const std::string TScreenFontStyleNode_styleNames[] = {"PLAIN", "BOLD", "ITALIC", "BOLDITALIC"};
-TScreenFontStyleNode::TScreenFontStyleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractFontStyleNode(Name, BaseUrl) {
+TScreenFontStyleNode::TScreenFontStyleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractFontStyleNode(internal::NodeCapacityHinted(Name, 0x000A000000010000ULL), BaseUrl),
+      FStoreFdFamily(this, false, FieldNamesOfTScreenFontStyleNode()[0], {"SERIF"}),
+      FStoreFdHorizontal(this, false, FieldNamesOfTScreenFontStyleNode()[1], true),
+      FStoreFdJustify(this, false, FieldNamesOfTScreenFontStyleNode()[2], {"BEGIN"}),
+      FStoreFdLanguage(this, false, FieldNamesOfTScreenFontStyleNode()[3], ""),
+      FStoreFdLeftToRight(this, false, FieldNamesOfTScreenFontStyleNode()[4], true),
+      FStoreFdPointSize(this, false, FieldNamesOfTScreenFontStyleNode()[5], 12.0f),
+      FStoreFdSpacing(this, false, FieldNamesOfTScreenFontStyleNode()[6], 1.0f),
+      FStoreFdStyle(this, false, FieldNamesOfTScreenFontStyleNode()[7], TScreenFontStyleNode_styleNames, 4, 0),
+      FStoreFdTopToBottom(this, false, FieldNamesOfTScreenFontStyleNode()[8], true) {
   CreateFieldsAndEvents();
 }
 
+TScreenFontStyleNode::~TScreenFontStyleNode() { Teardown(); }
+
 void TScreenFontStyleNode::CreateFieldsAndEvents() {
-  FdFamily = new TMFString(this, false, "family", {"SERIF"});
+  FdFamily = &FStoreFdFamily;
   FdFamily->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFamily);
-  FdHorizontal = new TSFBool(this, false, "horizontal", true);
+  FdHorizontal = &FStoreFdHorizontal;
   FdHorizontal->SetChangeKind(chRedrawNonGeometry);
   AddField(FdHorizontal);
-  FdJustify = new TMFString(this, false, "justify", {"BEGIN"});
+  FdJustify = &FStoreFdJustify;
   FdJustify->SetChangeKind(chRedrawNonGeometry);
   AddField(FdJustify);
-  FdLanguage = new TSFString(this, false, "language", "");
+  FdLanguage = &FStoreFdLanguage;
   FdLanguage->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLanguage);
-  FdLeftToRight = new TSFBool(this, false, "leftToRight", true);
+  FdLeftToRight = &FStoreFdLeftToRight;
   FdLeftToRight->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLeftToRight);
-  FdPointSize = new TSFFloat(this, false, "pointSize", 12.0f);
+  FdPointSize = &FStoreFdPointSize;
   FdPointSize->SetChangeKind(chRedrawNonGeometry);
   FdPointSize->SetMustBeNonnegative(true);
   AddField(FdPointSize);
-  FdSpacing = new TSFFloat(this, false, "spacing", 1.0f);
+  FdSpacing = &FStoreFdSpacing;
   FdSpacing->SetChangeKind(chRedrawNonGeometry);
   FdSpacing->SetMustBeNonnegative(true);
   AddField(FdSpacing);
-  FdStyle = new TSFStringEnum(this, false, "style", TScreenFontStyleNode_styleNames, 4, 0);
+  FdStyle = &FStoreFdStyle;
   FdStyle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdStyle);
-  FdTopToBottom = new TSFBool(this, false, "topToBottom", true);
+  FdTopToBottom = &FStoreFdTopToBottom;
   FdTopToBottom->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTopToBottom);
 }
@@ -126,9 +187,12 @@ const TX3DNodeClassInfo& TScreenGroupNode::StaticClassInfo() {
   return Info;
 }
 
-TScreenGroupNode::TScreenGroupNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+TScreenGroupNode::TScreenGroupNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0006000200010001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TScreenGroupNode::~TScreenGroupNode() { Teardown(); }
 
 void TScreenGroupNode::CreateFieldsAndEvents() {
 }

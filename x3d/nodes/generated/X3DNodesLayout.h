@@ -20,11 +20,16 @@ class TLayoutGroupNode : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(TLayoutGroupNode, TAbstractGroupingNode)
  public:
   explicit TLayoutGroupNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TLayoutGroupNode() override;
   TSFNode* FdLayout = nullptr;
   TSFNode* FdViewport = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdLayout;
+  TSFNode FStoreFdViewport;
 };
 
 // "LayoutLayer"
@@ -32,6 +37,7 @@ class TLayoutLayerNode : public TAbstractLayerNode {
   TAVREL_X3D_NODE(TLayoutLayerNode, TAbstractLayerNode)
  public:
   explicit TLayoutLayerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TLayoutLayerNode() override;
   TMFNodeEvent* EventAddChildren = nullptr;
   TMFNodeEvent* EventRemoveChildren = nullptr;
   TMFNode* FdChildren = nullptr;
@@ -39,6 +45,12 @@ class TLayoutLayerNode : public TAbstractLayerNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNodeEvent FStoreEventAddChildren;
+  TMFNodeEvent FStoreEventRemoveChildren;
+  TMFNode FStoreFdChildren;
+  TSFNode FStoreFdLayout;
 };
 
 // "Layout"
@@ -46,6 +58,7 @@ class TLayoutNode : public TAbstractLayoutNode {
   TAVREL_X3D_NODE(TLayoutNode, TAbstractLayoutNode)
  public:
   explicit TLayoutNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TLayoutNode() override;
   TMFString* FdAlign = nullptr;
   TMFFloat* FdOffset = nullptr;
   TMFString* FdOffsetUnits = nullptr;
@@ -55,6 +68,14 @@ class TLayoutNode : public TAbstractLayoutNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdAlign;
+  TMFFloat FStoreFdOffset;
+  TMFString FStoreFdOffsetUnits;
+  TMFString FStoreFdScaleMode;
+  TMFFloat FStoreFdSize;
+  TMFString FStoreFdSizeUnits;
 };
 
 // "ScreenFontStyle"
@@ -62,6 +83,7 @@ class TScreenFontStyleNode : public TAbstractFontStyleNode {
   TAVREL_X3D_NODE(TScreenFontStyleNode, TAbstractFontStyleNode)
  public:
   explicit TScreenFontStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TScreenFontStyleNode() override;
   TMFString* FdFamily = nullptr;
   TSFBool* FdHorizontal = nullptr;
   TMFString* FdJustify = nullptr;
@@ -74,6 +96,17 @@ class TScreenFontStyleNode : public TAbstractFontStyleNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdFamily;
+  TSFBool FStoreFdHorizontal;
+  TMFString FStoreFdJustify;
+  TSFString FStoreFdLanguage;
+  TSFBool FStoreFdLeftToRight;
+  TSFFloat FStoreFdPointSize;
+  TSFFloat FStoreFdSpacing;
+  TSFStringEnum FStoreFdStyle;
+  TSFBool FStoreFdTopToBottom;
 };
 
 // "ScreenGroup"
@@ -81,6 +114,7 @@ class TScreenGroupNode : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(TScreenGroupNode, TAbstractGroupingNode)
  public:
   explicit TScreenGroupNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TScreenGroupNode() override;
 
  private:
   void CreateFieldsAndEvents();

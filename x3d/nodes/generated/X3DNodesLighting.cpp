@@ -11,9 +11,12 @@ const TX3DNodeClassInfo& TDirectionalLightNode::StaticClassInfo() {
   return Info;
 }
 
-TDirectionalLightNode::TDirectionalLightNode(const std::string& Name, const std::string& BaseUrl) : TAbstractDirectionalLightNode(Name, BaseUrl) {
+TDirectionalLightNode::TDirectionalLightNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractDirectionalLightNode(internal::NodeCapacityHinted(Name, 0x0013000000020001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TDirectionalLightNode::~TDirectionalLightNode() { Teardown(); }
 
 void TDirectionalLightNode::CreateFieldsAndEvents() {
 }
@@ -23,17 +26,32 @@ const TX3DNodeClassInfo& TEnvironmentLightNode::StaticClassInfo() {
   return Info;
 }
 
-TEnvironmentLightNode::TEnvironmentLightNode(const std::string& Name, const std::string& BaseUrl) : TAbstractLightNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTEnvironmentLightNode() {
+  static const std::string Names[] = {"diffuseTexture", "specularTexture"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTEnvironmentLightNodeFdDiffuseTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractEnvironmentTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTEnvironmentLightNodeFdSpecularTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractEnvironmentTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TEnvironmentLightNode::TEnvironmentLightNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractLightNode(internal::NodeCapacityHinted(Name, 0x000C000000030001ULL), BaseUrl),
+      FStoreFdDiffuseTexture(this, true, FieldNamesOfTEnvironmentLightNode()[0], AllowedTEnvironmentLightNodeFdDiffuseTexture()),
+      FStoreFdSpecularTexture(this, true, FieldNamesOfTEnvironmentLightNode()[1], AllowedTEnvironmentLightNodeFdSpecularTexture()) {
   CreateFieldsAndEvents();
 }
 
+TEnvironmentLightNode::~TEnvironmentLightNode() { Teardown(); }
+
 void TEnvironmentLightNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdDiffuseTexture[] = {&TAbstractEnvironmentTextureNode::StaticClassInfo()};
-  FdDiffuseTexture = new TSFNode(this, true, "diffuseTexture", TX3DNodeClassesShared(AllowedFdDiffuseTexture));
+  FdDiffuseTexture = &FStoreFdDiffuseTexture;
   FdDiffuseTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseTexture);
-  static const TX3DNodeClass AllowedFdSpecularTexture[] = {&TAbstractEnvironmentTextureNode::StaticClassInfo()};
-  FdSpecularTexture = new TSFNode(this, true, "specularTexture", TX3DNodeClassesShared(AllowedFdSpecularTexture));
+  FdSpecularTexture = &FStoreFdSpecularTexture;
   FdSpecularTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecularTexture);
 }
@@ -44,9 +62,12 @@ const TX3DNodeClassInfo& TPointLightNode::StaticClassInfo() {
   return Info;
 }
 
-TPointLightNode::TPointLightNode(const std::string& Name, const std::string& BaseUrl) : TAbstractPointLightNode(Name, BaseUrl) {
+TPointLightNode::TPointLightNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractPointLightNode(internal::NodeCapacityHinted(Name, 0x0013000000020001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TPointLightNode::~TPointLightNode() { Teardown(); }
 
 void TPointLightNode::CreateFieldsAndEvents() {
 }
@@ -57,21 +78,32 @@ const TX3DNodeClassInfo& TSpotLightNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TSpotLightNodeGen::TSpotLightNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractPositionalLightNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTSpotLightNodeGen() {
+  static const std::string Names[] = {"beamWidth", "cutOffAngle", "direction", "projectionAngle"};
+  return Names;
+}
+TSpotLightNodeGen::TSpotLightNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractPositionalLightNode(internal::NodeCapacityHinted(Name, 0x0017000000020001ULL), BaseUrl),
+      FStoreFdBeamWidth(this, true, FieldNamesOfTSpotLightNodeGen()[0], 0.5890486f),
+      FStoreFdCutOffAngle(this, true, FieldNamesOfTSpotLightNodeGen()[1], 0.7853982f),
+      FStoreFdDirection(this, true, FieldNamesOfTSpotLightNodeGen()[2], TVector3(0.0f, 0.0f, -1.0f)),
+      FStoreFdProjectionAngle(this, true, FieldNamesOfTSpotLightNodeGen()[3], 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TSpotLightNodeGen::~TSpotLightNodeGen() { Teardown(); }
+
 void TSpotLightNodeGen::CreateFieldsAndEvents() {
-  FdBeamWidth = new TSFFloat(this, true, "beamWidth", 0.5890486f);
+  FdBeamWidth = &FStoreFdBeamWidth;
   FdBeamWidth->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBeamWidth);
-  FdCutOffAngle = new TSFFloat(this, true, "cutOffAngle", 0.7853982f);
+  FdCutOffAngle = &FStoreFdCutOffAngle;
   FdCutOffAngle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCutOffAngle);
-  FdDirection = new TSFVec3f(this, true, "direction", TVector3(0.0f, 0.0f, -1.0f));
+  FdDirection = &FStoreFdDirection;
   FdDirection->SetChangeKind(chLightPlacement);
   AddField(FdDirection);
-  FdProjectionAngle = new TSFFloat(this, true, "projectionAngle", 0.0f);
+  FdProjectionAngle = &FStoreFdProjectionAngle;
   FdProjectionAngle->SetChangeKind(chRedrawGeometry);
   FdProjectionAngle->SetAngle(true);
   AddField(FdProjectionAngle);

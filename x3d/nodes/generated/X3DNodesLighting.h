@@ -15,6 +15,7 @@ class TDirectionalLightNode : public TAbstractDirectionalLightNode {
   TAVREL_X3D_NODE(TDirectionalLightNode, TAbstractDirectionalLightNode)
  public:
   explicit TDirectionalLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TDirectionalLightNode() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
@@ -26,11 +27,16 @@ class TEnvironmentLightNode : public TAbstractLightNode {
   TAVREL_X3D_NODE(TEnvironmentLightNode, TAbstractLightNode)
  public:
   explicit TEnvironmentLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TEnvironmentLightNode() override;
   TSFNode* FdDiffuseTexture = nullptr;
   TSFNode* FdSpecularTexture = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdDiffuseTexture;
+  TSFNode FStoreFdSpecularTexture;
 };
 
 // "PointLight"
@@ -38,6 +44,7 @@ class TPointLightNode : public TAbstractPointLightNode {
   TAVREL_X3D_NODE(TPointLightNode, TAbstractPointLightNode)
  public:
   explicit TPointLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPointLightNode() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
@@ -49,6 +56,7 @@ class TSpotLightNodeGen : public TAbstractPositionalLightNode {
   TAVREL_X3D_NODE(TSpotLightNodeGen, TAbstractPositionalLightNode)
  public:
   explicit TSpotLightNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSpotLightNodeGen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdBeamWidth = nullptr;
@@ -64,6 +72,12 @@ class TSpotLightNodeGen : public TAbstractPositionalLightNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdBeamWidth;
+  TSFFloat FStoreFdCutOffAngle;
+  TSFVec3f FStoreFdDirection;
+  TSFFloat FStoreFdProjectionAngle;
 };
 
 }  // namespace tavrel

@@ -11,20 +11,34 @@ const TX3DNodeClassInfo& TContour2DNode::StaticClassInfo() {
   return Info;
 }
 
-TContour2DNode::TContour2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTContour2DNode() {
+  static const std::string Names[] = {"addChildren", "removeChildren", "children"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTContour2DNodeFdChildren() {
+  static const TX3DNodeClass Classes[] = {&TNurbsCurve2DNode::StaticClassInfo(), &TContourPolyline2DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TContour2DNode::TContour2DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0002000200010001ULL), BaseUrl),
+      FStoreEventAddChildren(this, FieldNamesOfTContour2DNode()[0], true),
+      FStoreEventRemoveChildren(this, FieldNamesOfTContour2DNode()[1], true),
+      FStoreFdChildren(this, true, FieldNamesOfTContour2DNode()[2], AllowedTContour2DNodeFdChildren()) {
   CreateFieldsAndEvents();
 }
 
+TContour2DNode::~TContour2DNode() { Teardown(); }
+
 void TContour2DNode::CreateFieldsAndEvents() {
-  EventAddChildren = new TMFNodeEvent(this, "addChildren", true);
+  EventAddChildren = &FStoreEventAddChildren;
   AddEvent(EventAddChildren);
-  EventRemoveChildren = new TMFNodeEvent(this, "removeChildren", true);
+  EventRemoveChildren = &FStoreEventRemoveChildren;
   AddEvent(EventRemoveChildren);
-  static const TX3DNodeClass AllowedFdChildren[] = {&TNurbsCurve2DNode::StaticClassInfo(), &TContourPolyline2DNode::StaticClassInfo()};
-  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
+  FdChildren = &FStoreFdChildren;
   FdChildren->SetChangeKind(chRebuildAll);
   AddField(FdChildren);
-  SetDefaultContainerField("trimmingContour");
+  static const std::string Container("trimmingContour");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TContourPolyline2DNode::StaticClassInfo() {
@@ -32,12 +46,16 @@ const TX3DNodeClassInfo& TContourPolyline2DNode::StaticClassInfo() {
   return Info;
 }
 
-TContourPolyline2DNode::TContourPolyline2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNurbsControlCurveNode(Name, BaseUrl) {
+TContourPolyline2DNode::TContourPolyline2DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNurbsControlCurveNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
 
+TContourPolyline2DNode::~TContourPolyline2DNode() { Teardown(); }
+
 void TContourPolyline2DNode::CreateFieldsAndEvents() {
-  SetDefaultContainerField("geometry");
+  static const std::string Container("geometry");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TCoordinateDoubleNode::StaticClassInfo() {
@@ -45,12 +63,20 @@ const TX3DNodeClassInfo& TCoordinateDoubleNode::StaticClassInfo() {
   return Info;
 }
 
-TCoordinateDoubleNode::TCoordinateDoubleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractCoordinateNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCoordinateDoubleNode() {
+  static const std::string Names[] = {"point"};
+  return Names;
+}
+TCoordinateDoubleNode::TCoordinateDoubleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCoordinateNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdPoint(this, true, FieldNamesOfTCoordinateDoubleNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TCoordinateDoubleNode::~TCoordinateDoubleNode() { Teardown(); }
+
 void TCoordinateDoubleNode::CreateFieldsAndEvents() {
-  FdPoint = new TMFVec3d(this, true, "point", {});
+  FdPoint = &FStoreFdPoint;
   FdPoint->SetChangeKind(chCoordinates);
   AddField(FdPoint);
 }
@@ -60,24 +86,36 @@ const TX3DNodeClassInfo& TNurbsCurve2DNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsCurve2DNode::TNurbsCurve2DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNurbsControlCurveNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTNurbsCurve2DNode() {
+  static const std::string Names[] = {"tessellation", "weight", "closed", "knot", "order"};
+  return Names;
+}
+TNurbsCurve2DNode::TNurbsCurve2DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNurbsControlCurveNode(internal::NodeCapacityHinted(Name, 0x0007000000010000ULL), BaseUrl),
+      FStoreFdTessellation(this, true, FieldNamesOfTNurbsCurve2DNode()[0], 0),
+      FStoreFdWeight(this, true, FieldNamesOfTNurbsCurve2DNode()[1], {}),
+      FStoreFdClosed(this, false, FieldNamesOfTNurbsCurve2DNode()[2], false),
+      FStoreFdKnot(this, false, FieldNamesOfTNurbsCurve2DNode()[3], {}),
+      FStoreFdOrder(this, false, FieldNamesOfTNurbsCurve2DNode()[4], 3) {
   CreateFieldsAndEvents();
 }
 
+TNurbsCurve2DNode::~TNurbsCurve2DNode() { Teardown(); }
+
 void TNurbsCurve2DNode::CreateFieldsAndEvents() {
-  FdTessellation = new TSFInt32(this, true, "tessellation", 0);
+  FdTessellation = &FStoreFdTessellation;
   FdTessellation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTessellation);
-  FdWeight = new TMFDouble(this, true, "weight", {});
+  FdWeight = &FStoreFdWeight;
   FdWeight->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeight);
-  FdClosed = new TSFBool(this, false, "closed", false);
+  FdClosed = &FStoreFdClosed;
   FdClosed->SetChangeKind(chRedrawNonGeometry);
   AddField(FdClosed);
-  FdKnot = new TMFDouble(this, false, "knot", {});
+  FdKnot = &FStoreFdKnot;
   FdKnot->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKnot);
-  FdOrder = new TSFInt32(this, false, "order", 3);
+  FdOrder = &FStoreFdOrder;
   FdOrder->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOrder);
 }
@@ -88,28 +126,44 @@ const TX3DNodeClassInfo& TNurbsCurveNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsCurveNode::TNurbsCurveNode(const std::string& Name, const std::string& BaseUrl) : TAbstractParametricGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTNurbsCurveNode() {
+  static const std::string Names[] = {"controlPoint", "tessellation", "weight", "closed", "knot", "order"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTNurbsCurveNodeFdControlPoint() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TNurbsCurveNode::TNurbsCurveNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractParametricGeometryNode(internal::NodeCapacityHinted(Name, 0x0007000000020000ULL), BaseUrl),
+      FStoreFdControlPoint(this, true, FieldNamesOfTNurbsCurveNode()[0], AllowedTNurbsCurveNodeFdControlPoint()),
+      FStoreFdTessellation(this, true, FieldNamesOfTNurbsCurveNode()[1], 0),
+      FStoreFdWeight(this, true, FieldNamesOfTNurbsCurveNode()[2], {}),
+      FStoreFdClosed(this, false, FieldNamesOfTNurbsCurveNode()[3], false),
+      FStoreFdKnot(this, false, FieldNamesOfTNurbsCurveNode()[4], {}),
+      FStoreFdOrder(this, false, FieldNamesOfTNurbsCurveNode()[5], 3) {
   CreateFieldsAndEvents();
 }
 
+TNurbsCurveNode::~TNurbsCurveNode() { Teardown(); }
+
 void TNurbsCurveNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdControlPoint[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdControlPoint = new TSFNode(this, true, "controlPoint", TX3DNodeClassesShared(AllowedFdControlPoint));
+  FdControlPoint = &FStoreFdControlPoint;
   FdControlPoint->SetChangeKind(chGeometry);
   AddField(FdControlPoint);
-  FdTessellation = new TSFInt32(this, true, "tessellation", 0);
+  FdTessellation = &FStoreFdTessellation;
   FdTessellation->SetChangeKind(chGeometry);
   AddField(FdTessellation);
-  FdWeight = new TMFDouble(this, true, "weight", {});
+  FdWeight = &FStoreFdWeight;
   FdWeight->SetChangeKind(chGeometry);
   AddField(FdWeight);
-  FdClosed = new TSFBool(this, false, "closed", false);
+  FdClosed = &FStoreFdClosed;
   FdClosed->SetChangeKind(chGeometry);
   AddField(FdClosed);
-  FdKnot = new TMFDouble(this, false, "knot", {});
+  FdKnot = &FStoreFdKnot;
   FdKnot->SetChangeKind(chGeometry);
   AddField(FdKnot);
-  FdOrder = new TSFInt32(this, false, "order", 3);
+  FdOrder = &FStoreFdOrder;
   FdOrder->SetChangeKind(chGeometry);
   AddField(FdOrder);
 }
@@ -121,27 +175,43 @@ const TX3DNodeClassInfo& TNurbsOrientationInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsOrientationInterpolatorNode::TNurbsOrientationInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTNurbsOrientationInterpolatorNode() {
+  static const std::string Names[] = {"set_fraction", "controlPoint", "knot", "order", "weight", "value_changed"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTNurbsOrientationInterpolatorNodeFdControlPoint() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TNurbsOrientationInterpolatorNode::TNurbsOrientationInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000200020000ULL), BaseUrl),
+      FStoreEventSet_fraction(this, FieldNamesOfTNurbsOrientationInterpolatorNode()[0], true),
+      FStoreFdControlPoint(this, true, FieldNamesOfTNurbsOrientationInterpolatorNode()[1], AllowedTNurbsOrientationInterpolatorNodeFdControlPoint()),
+      FStoreFdKnot(this, true, FieldNamesOfTNurbsOrientationInterpolatorNode()[2], {}),
+      FStoreFdOrder(this, true, FieldNamesOfTNurbsOrientationInterpolatorNode()[3], 3),
+      FStoreFdWeight(this, true, FieldNamesOfTNurbsOrientationInterpolatorNode()[4], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTNurbsOrientationInterpolatorNode()[5], false) {
   CreateFieldsAndEvents();
 }
 
+TNurbsOrientationInterpolatorNode::~TNurbsOrientationInterpolatorNode() { Teardown(); }
+
 void TNurbsOrientationInterpolatorNode::CreateFieldsAndEvents() {
-  EventSet_fraction = new TSFFloatEvent(this, "set_fraction", true);
+  EventSet_fraction = &FStoreEventSet_fraction;
   AddEvent(EventSet_fraction);
-  static const TX3DNodeClass AllowedFdControlPoint[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdControlPoint = new TSFNode(this, true, "controlPoint", TX3DNodeClassesShared(AllowedFdControlPoint));
+  FdControlPoint = &FStoreFdControlPoint;
   FdControlPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdControlPoint);
-  FdKnot = new TMFDouble(this, true, "knot", {});
+  FdKnot = &FStoreFdKnot;
   FdKnot->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKnot);
-  FdOrder = new TSFInt32(this, true, "order", 3);
+  FdOrder = &FStoreFdOrder;
   FdOrder->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOrder);
-  FdWeight = new TMFDouble(this, true, "weight", {});
+  FdWeight = &FStoreFdWeight;
   FdWeight->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeight);
-  EventValue_changed = new TSFRotationEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -152,9 +222,12 @@ const TX3DNodeClassInfo& TNurbsPatchSurfaceNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsPatchSurfaceNode::TNurbsPatchSurfaceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNurbsSurfaceGeometryNode(Name, BaseUrl) {
+TNurbsPatchSurfaceNode::TNurbsPatchSurfaceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNurbsSurfaceGeometryNode(internal::NodeCapacityHinted(Name, 0x000F000000030000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TNurbsPatchSurfaceNode::~TNurbsPatchSurfaceNode() { Teardown(); }
 
 void TNurbsPatchSurfaceNode::CreateFieldsAndEvents() {
 }
@@ -165,27 +238,43 @@ const TX3DNodeClassInfo& TNurbsPositionInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsPositionInterpolatorNode::TNurbsPositionInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTNurbsPositionInterpolatorNode() {
+  static const std::string Names[] = {"set_fraction", "controlPoint", "knot", "order", "weight", "value_changed"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTNurbsPositionInterpolatorNodeFdControlPoint() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TNurbsPositionInterpolatorNode::TNurbsPositionInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000200020000ULL), BaseUrl),
+      FStoreEventSet_fraction(this, FieldNamesOfTNurbsPositionInterpolatorNode()[0], true),
+      FStoreFdControlPoint(this, true, FieldNamesOfTNurbsPositionInterpolatorNode()[1], AllowedTNurbsPositionInterpolatorNodeFdControlPoint()),
+      FStoreFdKnot(this, true, FieldNamesOfTNurbsPositionInterpolatorNode()[2], {}),
+      FStoreFdOrder(this, true, FieldNamesOfTNurbsPositionInterpolatorNode()[3], 3),
+      FStoreFdWeight(this, true, FieldNamesOfTNurbsPositionInterpolatorNode()[4], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTNurbsPositionInterpolatorNode()[5], false) {
   CreateFieldsAndEvents();
 }
 
+TNurbsPositionInterpolatorNode::~TNurbsPositionInterpolatorNode() { Teardown(); }
+
 void TNurbsPositionInterpolatorNode::CreateFieldsAndEvents() {
-  EventSet_fraction = new TSFFloatEvent(this, "set_fraction", true);
+  EventSet_fraction = &FStoreEventSet_fraction;
   AddEvent(EventSet_fraction);
-  static const TX3DNodeClass AllowedFdControlPoint[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdControlPoint = new TSFNode(this, true, "controlPoint", TX3DNodeClassesShared(AllowedFdControlPoint));
+  FdControlPoint = &FStoreFdControlPoint;
   FdControlPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdControlPoint);
-  FdKnot = new TMFDouble(this, true, "knot", {});
+  FdKnot = &FStoreFdKnot;
   FdKnot->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKnot);
-  FdOrder = new TSFInt32(this, true, "order", 3);
+  FdOrder = &FStoreFdOrder;
   FdOrder->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOrder);
-  FdWeight = new TMFDouble(this, true, "weight", {});
+  FdWeight = &FStoreFdWeight;
   FdWeight->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeight);
-  EventValue_changed = new TSFVec3fEvent(this, "value_changed", false);
+  EventValue_changed = &FStoreEventValue_changed;
   AddEvent(EventValue_changed);
 }
 
@@ -196,27 +285,43 @@ const TX3DNodeClassInfo& TNurbsSetNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsSetNode::TNurbsSetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTNurbsSetNode() {
+  static const std::string Names[] = {"addGeometry", "removeGeometry", "geometry", "tessellationScale", "bboxCenter", "bboxSize"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTNurbsSetNodeFdGeometry() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNurbsSurfaceGeometryNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TNurbsSetNode::TNurbsSetNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000200010001ULL), BaseUrl),
+      FStoreEventAddGeometry(this, FieldNamesOfTNurbsSetNode()[0], true),
+      FStoreEventRemoveGeometry(this, FieldNamesOfTNurbsSetNode()[1], true),
+      FStoreFdGeometry(this, true, FieldNamesOfTNurbsSetNode()[2], AllowedTNurbsSetNodeFdGeometry()),
+      FStoreFdTessellationScale(this, true, FieldNamesOfTNurbsSetNode()[3], 1.0f),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTNurbsSetNode()[4], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTNurbsSetNode()[5], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
+TNurbsSetNode::~TNurbsSetNode() { Teardown(); }
+
 void TNurbsSetNode::CreateFieldsAndEvents() {
-  EventAddGeometry = new TMFNodeEvent(this, "addGeometry", true);
+  EventAddGeometry = &FStoreEventAddGeometry;
   AddEvent(EventAddGeometry);
-  EventRemoveGeometry = new TMFNodeEvent(this, "removeGeometry", true);
+  EventRemoveGeometry = &FStoreEventRemoveGeometry;
   AddEvent(EventRemoveGeometry);
-  static const TX3DNodeClass AllowedFdGeometry[] = {&TAbstractNurbsSurfaceGeometryNode::StaticClassInfo()};
-  FdGeometry = new TMFNode(this, true, "geometry", TX3DNodeClassesShared(AllowedFdGeometry));
+  FdGeometry = &FStoreFdGeometry;
   FdGeometry->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeometry);
-  FdTessellationScale = new TSFFloat(this, true, "tessellationScale", 1.0f);
+  FdTessellationScale = &FStoreFdTessellationScale;
   FdTessellationScale->SetChangeKind(chRedrawNonGeometry);
   FdTessellationScale->SetMustBeNonnegative(true);
   AddField(FdTessellationScale);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter = &FStoreFdBboxCenter;
   FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize = &FStoreFdBboxSize;
   FdBboxSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxSize);
 }
@@ -226,42 +331,63 @@ const TX3DNodeClassInfo& TNurbsSurfaceInterpolatorNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsSurfaceInterpolatorNode::TNurbsSurfaceInterpolatorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTNurbsSurfaceInterpolatorNode() {
+  static const std::string Names[] = {"set_fraction", "controlPoint", "weight", "position_changed", "normal_changed", "uDimension", "uKnot", "uOrder", "vDimension", "vKnot", "vOrder"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTNurbsSurfaceInterpolatorNodeFdControlPoint() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TNurbsSurfaceInterpolatorNode::TNurbsSurfaceInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0009000300020000ULL), BaseUrl),
+      FStoreEventSet_fraction(this, FieldNamesOfTNurbsSurfaceInterpolatorNode()[0], true),
+      FStoreFdControlPoint(this, true, FieldNamesOfTNurbsSurfaceInterpolatorNode()[1], AllowedTNurbsSurfaceInterpolatorNodeFdControlPoint()),
+      FStoreFdWeight(this, true, FieldNamesOfTNurbsSurfaceInterpolatorNode()[2], {}),
+      FStoreEventPosition_changed(this, FieldNamesOfTNurbsSurfaceInterpolatorNode()[3], false),
+      FStoreEventNormal_changed(this, FieldNamesOfTNurbsSurfaceInterpolatorNode()[4], false),
+      FStoreFdUDimension(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNode()[5], 0),
+      FStoreFdUKnot(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNode()[6], {}),
+      FStoreFdUOrder(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNode()[7], 3),
+      FStoreFdVDimension(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNode()[8], 0),
+      FStoreFdVKnot(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNode()[9], {}),
+      FStoreFdVOrder(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNode()[10], 3) {
   CreateFieldsAndEvents();
 }
 
+TNurbsSurfaceInterpolatorNode::~TNurbsSurfaceInterpolatorNode() { Teardown(); }
+
 void TNurbsSurfaceInterpolatorNode::CreateFieldsAndEvents() {
-  EventSet_fraction = new TSFVec2fEvent(this, "set_fraction", true);
+  EventSet_fraction = &FStoreEventSet_fraction;
   AddEvent(EventSet_fraction);
-  static const TX3DNodeClass AllowedFdControlPoint[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdControlPoint = new TSFNode(this, true, "controlPoint", TX3DNodeClassesShared(AllowedFdControlPoint));
+  FdControlPoint = &FStoreFdControlPoint;
   FdControlPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdControlPoint);
-  FdWeight = new TMFDouble(this, true, "weight", {});
+  FdWeight = &FStoreFdWeight;
   FdWeight->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeight);
-  EventPosition_changed = new TSFVec3fEvent(this, "position_changed", false);
+  EventPosition_changed = &FStoreEventPosition_changed;
   AddEvent(EventPosition_changed);
-  EventNormal_changed = new TSFVec3fEvent(this, "normal_changed", false);
+  EventNormal_changed = &FStoreEventNormal_changed;
   AddEvent(EventNormal_changed);
-  FdUDimension = new TSFInt32(this, false, "uDimension", 0);
+  FdUDimension = &FStoreFdUDimension;
   FdUDimension->SetChangeKind(chRedrawNonGeometry);
   FdUDimension->SetMustBeNonnegative(true);
   AddField(FdUDimension);
-  FdUKnot = new TMFDouble(this, false, "uKnot", {});
+  FdUKnot = &FStoreFdUKnot;
   FdUKnot->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUKnot);
-  FdUOrder = new TSFInt32(this, false, "uOrder", 3);
+  FdUOrder = &FStoreFdUOrder;
   FdUOrder->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUOrder);
-  FdVDimension = new TSFInt32(this, false, "vDimension", 0);
+  FdVDimension = &FStoreFdVDimension;
   FdVDimension->SetChangeKind(chRedrawNonGeometry);
   FdVDimension->SetMustBeNonnegative(true);
   AddField(FdVDimension);
-  FdVKnot = new TMFDouble(this, false, "vKnot", {});
+  FdVKnot = &FStoreFdVKnot;
   FdVKnot->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVKnot);
-  FdVOrder = new TSFInt32(this, false, "vOrder", 3);
+  FdVOrder = &FStoreFdVOrder;
   FdVOrder->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVOrder);
 }
@@ -273,23 +399,40 @@ const TX3DNodeClassInfo& TNurbsSweptSurfaceNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsSweptSurfaceNode::TNurbsSweptSurfaceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractParametricGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTNurbsSweptSurfaceNode() {
+  static const std::string Names[] = {"crossSectionCurve", "trajectoryCurve", "ccw", "solid"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTNurbsSweptSurfaceNodeFdCrossSectionCurve() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTNurbsSweptSurfaceNodeFdTrajectoryCurve() {
+  static const TX3DNodeClass Classes[] = {&TNurbsCurveNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TNurbsSweptSurfaceNode::TNurbsSweptSurfaceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractParametricGeometryNode(internal::NodeCapacityHinted(Name, 0x0005000000030000ULL), BaseUrl),
+      FStoreFdCrossSectionCurve(this, true, FieldNamesOfTNurbsSweptSurfaceNode()[0], AllowedTNurbsSweptSurfaceNodeFdCrossSectionCurve()),
+      FStoreFdTrajectoryCurve(this, true, FieldNamesOfTNurbsSweptSurfaceNode()[1], AllowedTNurbsSweptSurfaceNodeFdTrajectoryCurve()),
+      FStoreFdCcw(this, false, FieldNamesOfTNurbsSweptSurfaceNode()[2], true),
+      FStoreFdSolid(this, false, FieldNamesOfTNurbsSweptSurfaceNode()[3], true) {
   CreateFieldsAndEvents();
 }
 
+TNurbsSweptSurfaceNode::~TNurbsSweptSurfaceNode() { Teardown(); }
+
 void TNurbsSweptSurfaceNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdCrossSectionCurve[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
-  FdCrossSectionCurve = new TSFNode(this, true, "crossSectionCurve", TX3DNodeClassesShared(AllowedFdCrossSectionCurve));
+  FdCrossSectionCurve = &FStoreFdCrossSectionCurve;
   FdCrossSectionCurve->SetChangeKind(chGeometry);
   AddField(FdCrossSectionCurve);
-  static const TX3DNodeClass AllowedFdTrajectoryCurve[] = {&TNurbsCurveNode::StaticClassInfo()};
-  FdTrajectoryCurve = new TSFNode(this, true, "trajectoryCurve", TX3DNodeClassesShared(AllowedFdTrajectoryCurve));
+  FdTrajectoryCurve = &FStoreFdTrajectoryCurve;
   FdTrajectoryCurve->SetChangeKind(chGeometry);
   AddField(FdTrajectoryCurve);
-  FdCcw = new TSFBool(this, false, "ccw", true);
+  FdCcw = &FStoreFdCcw;
   FdCcw->SetChangeKind(chGeometry);
   AddField(FdCcw);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
 }
@@ -299,23 +442,40 @@ const TX3DNodeClassInfo& TNurbsSwungSurfaceNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsSwungSurfaceNode::TNurbsSwungSurfaceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractParametricGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTNurbsSwungSurfaceNode() {
+  static const std::string Names[] = {"profileCurve", "trajectoryCurve", "ccw", "solid"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTNurbsSwungSurfaceNodeFdProfileCurve() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTNurbsSwungSurfaceNodeFdTrajectoryCurve() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TNurbsSwungSurfaceNode::TNurbsSwungSurfaceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractParametricGeometryNode(internal::NodeCapacityHinted(Name, 0x0005000000030000ULL), BaseUrl),
+      FStoreFdProfileCurve(this, true, FieldNamesOfTNurbsSwungSurfaceNode()[0], AllowedTNurbsSwungSurfaceNodeFdProfileCurve()),
+      FStoreFdTrajectoryCurve(this, true, FieldNamesOfTNurbsSwungSurfaceNode()[1], AllowedTNurbsSwungSurfaceNodeFdTrajectoryCurve()),
+      FStoreFdCcw(this, false, FieldNamesOfTNurbsSwungSurfaceNode()[2], true),
+      FStoreFdSolid(this, false, FieldNamesOfTNurbsSwungSurfaceNode()[3], true) {
   CreateFieldsAndEvents();
 }
 
+TNurbsSwungSurfaceNode::~TNurbsSwungSurfaceNode() { Teardown(); }
+
 void TNurbsSwungSurfaceNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdProfileCurve[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
-  FdProfileCurve = new TSFNode(this, true, "profileCurve", TX3DNodeClassesShared(AllowedFdProfileCurve));
+  FdProfileCurve = &FStoreFdProfileCurve;
   FdProfileCurve->SetChangeKind(chGeometry);
   AddField(FdProfileCurve);
-  static const TX3DNodeClass AllowedFdTrajectoryCurve[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
-  FdTrajectoryCurve = new TSFNode(this, true, "trajectoryCurve", TX3DNodeClassesShared(AllowedFdTrajectoryCurve));
+  FdTrajectoryCurve = &FStoreFdTrajectoryCurve;
   FdTrajectoryCurve->SetChangeKind(chGeometry);
   AddField(FdTrajectoryCurve);
-  FdCcw = new TSFBool(this, false, "ccw", true);
+  FdCcw = &FStoreFdCcw;
   FdCcw->SetChangeKind(chGeometry);
   AddField(FdCcw);
-  FdSolid = new TSFBool(this, false, "solid", true);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
 }
@@ -325,38 +485,54 @@ const TX3DNodeClassInfo& TNurbsTextureCoordinateNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsTextureCoordinateNode::TNurbsTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTNurbsTextureCoordinateNode() {
+  static const std::string Names[] = {"controlPoint", "weight", "uDimension", "uKnot", "uOrder", "vDimension", "vKnot", "vOrder"};
+  return Names;
+}
+TNurbsTextureCoordinateNode::TNurbsTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0009000000010000ULL), BaseUrl),
+      FStoreFdControlPoint(this, true, FieldNamesOfTNurbsTextureCoordinateNode()[0], {}),
+      FStoreFdWeight(this, true, FieldNamesOfTNurbsTextureCoordinateNode()[1], {}),
+      FStoreFdUDimension(this, false, FieldNamesOfTNurbsTextureCoordinateNode()[2], 0),
+      FStoreFdUKnot(this, false, FieldNamesOfTNurbsTextureCoordinateNode()[3], {}),
+      FStoreFdUOrder(this, false, FieldNamesOfTNurbsTextureCoordinateNode()[4], 3),
+      FStoreFdVDimension(this, false, FieldNamesOfTNurbsTextureCoordinateNode()[5], 0),
+      FStoreFdVKnot(this, false, FieldNamesOfTNurbsTextureCoordinateNode()[6], {}),
+      FStoreFdVOrder(this, false, FieldNamesOfTNurbsTextureCoordinateNode()[7], 3) {
   CreateFieldsAndEvents();
 }
 
+TNurbsTextureCoordinateNode::~TNurbsTextureCoordinateNode() { Teardown(); }
+
 void TNurbsTextureCoordinateNode::CreateFieldsAndEvents() {
-  FdControlPoint = new TMFVec2f(this, true, "controlPoint", {});
+  FdControlPoint = &FStoreFdControlPoint;
   FdControlPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdControlPoint);
-  FdWeight = new TMFFloat(this, true, "weight", {});
+  FdWeight = &FStoreFdWeight;
   FdWeight->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeight);
-  FdUDimension = new TSFInt32(this, false, "uDimension", 0);
+  FdUDimension = &FStoreFdUDimension;
   FdUDimension->SetChangeKind(chRedrawNonGeometry);
   FdUDimension->SetMustBeNonnegative(true);
   AddField(FdUDimension);
-  FdUKnot = new TMFDouble(this, false, "uKnot", {});
+  FdUKnot = &FStoreFdUKnot;
   FdUKnot->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUKnot);
-  FdUOrder = new TSFInt32(this, false, "uOrder", 3);
+  FdUOrder = &FStoreFdUOrder;
   FdUOrder->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUOrder);
-  FdVDimension = new TSFInt32(this, false, "vDimension", 0);
+  FdVDimension = &FStoreFdVDimension;
   FdVDimension->SetChangeKind(chRedrawNonGeometry);
   FdVDimension->SetMustBeNonnegative(true);
   AddField(FdVDimension);
-  FdVKnot = new TMFDouble(this, false, "vKnot", {});
+  FdVKnot = &FStoreFdVKnot;
   FdVKnot->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVKnot);
-  FdVOrder = new TSFInt32(this, false, "vOrder", 3);
+  FdVOrder = &FStoreFdVOrder;
   FdVOrder->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVOrder);
-  SetDefaultContainerField("texCoord");
+  static const std::string Container("texCoord");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TNurbsTrimmedSurfaceNode::StaticClassInfo() {
@@ -364,17 +540,30 @@ const TX3DNodeClassInfo& TNurbsTrimmedSurfaceNode::StaticClassInfo() {
   return Info;
 }
 
-TNurbsTrimmedSurfaceNode::TNurbsTrimmedSurfaceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNurbsSurfaceGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTNurbsTrimmedSurfaceNode() {
+  static const std::string Names[] = {"addTrimmingContour", "removeTrimmingContour", "trimmingContour"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTNurbsTrimmedSurfaceNodeFdTrimmingContour() {
+  static const TX3DNodeClass Classes[] = {&TContour2DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TNurbsTrimmedSurfaceNode::TNurbsTrimmedSurfaceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNurbsSurfaceGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000200030001ULL), BaseUrl),
+      FStoreEventAddTrimmingContour(this, FieldNamesOfTNurbsTrimmedSurfaceNode()[0], true),
+      FStoreEventRemoveTrimmingContour(this, FieldNamesOfTNurbsTrimmedSurfaceNode()[1], true),
+      FStoreFdTrimmingContour(this, true, FieldNamesOfTNurbsTrimmedSurfaceNode()[2], AllowedTNurbsTrimmedSurfaceNodeFdTrimmingContour()) {
   CreateFieldsAndEvents();
 }
 
+TNurbsTrimmedSurfaceNode::~TNurbsTrimmedSurfaceNode() { Teardown(); }
+
 void TNurbsTrimmedSurfaceNode::CreateFieldsAndEvents() {
-  EventAddTrimmingContour = new TMFNodeEvent(this, "addTrimmingContour", true);
+  EventAddTrimmingContour = &FStoreEventAddTrimmingContour;
   AddEvent(EventAddTrimmingContour);
-  EventRemoveTrimmingContour = new TMFNodeEvent(this, "removeTrimmingContour", true);
+  EventRemoveTrimmingContour = &FStoreEventRemoveTrimmingContour;
   AddEvent(EventRemoveTrimmingContour);
-  static const TX3DNodeClass AllowedFdTrimmingContour[] = {&TContour2DNode::StaticClassInfo()};
-  FdTrimmingContour = new TMFNode(this, true, "trimmingContour", TX3DNodeClassesShared(AllowedFdTrimmingContour));
+  FdTrimmingContour = &FStoreFdTrimmingContour;
   FdTrimmingContour->SetChangeKind(chGeometry);
   AddField(FdTrimmingContour);
 }

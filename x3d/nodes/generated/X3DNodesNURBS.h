@@ -27,6 +27,7 @@ class TContour2DNode : public TAbstractNode {
   TAVREL_X3D_NODE(TContour2DNode, TAbstractNode)
  public:
   explicit TContour2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TContour2DNode() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TMFNodeEvent* EventAddChildren = nullptr;
   TMFNodeEvent* EventRemoveChildren = nullptr;
@@ -34,6 +35,11 @@ class TContour2DNode : public TAbstractNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNodeEvent FStoreEventAddChildren;
+  TMFNodeEvent FStoreEventRemoveChildren;
+  TMFNode FStoreFdChildren;
 };
 
 // "ContourPolyline2D"
@@ -41,6 +47,7 @@ class TContourPolyline2DNode : public TAbstractNurbsControlCurveNode {
   TAVREL_X3D_NODE(TContourPolyline2DNode, TAbstractNurbsControlCurveNode)
  public:
   explicit TContourPolyline2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TContourPolyline2DNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -51,10 +58,14 @@ class TCoordinateDoubleNode : public TAbstractCoordinateNode {
   TAVREL_X3D_NODE(TCoordinateDoubleNode, TAbstractCoordinateNode)
  public:
   explicit TCoordinateDoubleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCoordinateDoubleNode() override;
   TMFVec3d* FdPoint = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec3d FStoreFdPoint;
 };
 
 // "NurbsCurve2D"
@@ -62,6 +73,7 @@ class TNurbsCurve2DNode : public TAbstractNurbsControlCurveNode {
   TAVREL_X3D_NODE(TNurbsCurve2DNode, TAbstractNurbsControlCurveNode)
  public:
   explicit TNurbsCurve2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNurbsCurve2DNode() override;
   TSFInt32* FdTessellation = nullptr;
   TMFDouble* FdWeight = nullptr;
   TSFBool* FdClosed = nullptr;
@@ -70,6 +82,13 @@ class TNurbsCurve2DNode : public TAbstractNurbsControlCurveNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFInt32 FStoreFdTessellation;
+  TMFDouble FStoreFdWeight;
+  TSFBool FStoreFdClosed;
+  TMFDouble FStoreFdKnot;
+  TSFInt32 FStoreFdOrder;
 };
 
 // "NurbsCurve"
@@ -77,6 +96,7 @@ class TNurbsCurveNode : public TAbstractParametricGeometryNode {
   TAVREL_X3D_NODE(TNurbsCurveNode, TAbstractParametricGeometryNode)
  public:
   explicit TNurbsCurveNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNurbsCurveNode() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFNode* FdControlPoint = nullptr;
   TSFInt32* FdTessellation = nullptr;
@@ -94,6 +114,14 @@ class TNurbsCurveNode : public TAbstractParametricGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdControlPoint;
+  TSFInt32 FStoreFdTessellation;
+  TMFDouble FStoreFdWeight;
+  TSFBool FStoreFdClosed;
+  TMFDouble FStoreFdKnot;
+  TSFInt32 FStoreFdOrder;
 };
 
 // "NurbsOrientationInterpolator"
@@ -101,6 +129,7 @@ class TNurbsOrientationInterpolatorNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TNurbsOrientationInterpolatorNode, TAbstractChildNode)
  public:
   explicit TNurbsOrientationInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNurbsOrientationInterpolatorNode() override;
   TSFFloatEvent* EventSet_fraction = nullptr;
   TSFNode* FdControlPoint = nullptr;
   TMFDouble* FdKnot = nullptr;
@@ -113,6 +142,14 @@ class TNurbsOrientationInterpolatorNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloatEvent FStoreEventSet_fraction;
+  TSFNode FStoreFdControlPoint;
+  TMFDouble FStoreFdKnot;
+  TSFInt32 FStoreFdOrder;
+  TMFDouble FStoreFdWeight;
+  TSFRotationEvent FStoreEventValue_changed;
 };
 
 // "NurbsPatchSurface"
@@ -120,6 +157,7 @@ class TNurbsPatchSurfaceNode : public TAbstractNurbsSurfaceGeometryNode {
   TAVREL_X3D_NODE(TNurbsPatchSurfaceNode, TAbstractNurbsSurfaceGeometryNode)
  public:
   explicit TNurbsPatchSurfaceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNurbsPatchSurfaceNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -130,6 +168,7 @@ class TNurbsPositionInterpolatorNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TNurbsPositionInterpolatorNode, TAbstractChildNode)
  public:
   explicit TNurbsPositionInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNurbsPositionInterpolatorNode() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFFloatEvent* EventSet_fraction = nullptr;
   TSFNode* FdControlPoint = nullptr;
@@ -143,6 +182,14 @@ class TNurbsPositionInterpolatorNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloatEvent FStoreEventSet_fraction;
+  TSFNode FStoreFdControlPoint;
+  TMFDouble FStoreFdKnot;
+  TSFInt32 FStoreFdOrder;
+  TMFDouble FStoreFdWeight;
+  TSFVec3fEvent FStoreEventValue_changed;
 };
 
 // "NurbsSet"
@@ -150,6 +197,7 @@ class TNurbsSetNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TNurbsSetNode, TAbstractChildNode)
  public:
   explicit TNurbsSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNurbsSetNode() override;
   TMFNodeEvent* EventAddGeometry = nullptr;
   TMFNodeEvent* EventRemoveGeometry = nullptr;
   TMFNode* FdGeometry = nullptr;
@@ -159,6 +207,14 @@ class TNurbsSetNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNodeEvent FStoreEventAddGeometry;
+  TMFNodeEvent FStoreEventRemoveGeometry;
+  TMFNode FStoreFdGeometry;
+  TSFFloat FStoreFdTessellationScale;
+  TSFVec3f FStoreFdBboxCenter;
+  TSFVec3f FStoreFdBboxSize;
 };
 
 // "NurbsSurfaceInterpolator"
@@ -166,6 +222,7 @@ class TNurbsSurfaceInterpolatorNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TNurbsSurfaceInterpolatorNode, TAbstractChildNode)
  public:
   explicit TNurbsSurfaceInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNurbsSurfaceInterpolatorNode() override;
   TSFVec2fEvent* EventSet_fraction = nullptr;
   TSFNode* FdControlPoint = nullptr;
   TMFDouble* FdWeight = nullptr;
@@ -183,6 +240,19 @@ class TNurbsSurfaceInterpolatorNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec2fEvent FStoreEventSet_fraction;
+  TSFNode FStoreFdControlPoint;
+  TMFDouble FStoreFdWeight;
+  TSFVec3fEvent FStoreEventPosition_changed;
+  TSFVec3fEvent FStoreEventNormal_changed;
+  TSFInt32 FStoreFdUDimension;
+  TMFDouble FStoreFdUKnot;
+  TSFInt32 FStoreFdUOrder;
+  TSFInt32 FStoreFdVDimension;
+  TMFDouble FStoreFdVKnot;
+  TSFInt32 FStoreFdVOrder;
 };
 
 // "NurbsSweptSurface"
@@ -190,6 +260,7 @@ class TNurbsSweptSurfaceNode : public TAbstractParametricGeometryNode {
   TAVREL_X3D_NODE(TNurbsSweptSurfaceNode, TAbstractParametricGeometryNode)
  public:
   explicit TNurbsSweptSurfaceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNurbsSweptSurfaceNode() override;
   TSFNode* FdCrossSectionCurve = nullptr;
   TSFNode* FdTrajectoryCurve = nullptr;
   TSFBool* FdCcw = nullptr;
@@ -197,6 +268,12 @@ class TNurbsSweptSurfaceNode : public TAbstractParametricGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdCrossSectionCurve;
+  TSFNode FStoreFdTrajectoryCurve;
+  TSFBool FStoreFdCcw;
+  TSFBool FStoreFdSolid;
 };
 
 // "NurbsSwungSurface"
@@ -204,6 +281,7 @@ class TNurbsSwungSurfaceNode : public TAbstractParametricGeometryNode {
   TAVREL_X3D_NODE(TNurbsSwungSurfaceNode, TAbstractParametricGeometryNode)
  public:
   explicit TNurbsSwungSurfaceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNurbsSwungSurfaceNode() override;
   TSFNode* FdProfileCurve = nullptr;
   TSFNode* FdTrajectoryCurve = nullptr;
   TSFBool* FdCcw = nullptr;
@@ -211,6 +289,12 @@ class TNurbsSwungSurfaceNode : public TAbstractParametricGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdProfileCurve;
+  TSFNode FStoreFdTrajectoryCurve;
+  TSFBool FStoreFdCcw;
+  TSFBool FStoreFdSolid;
 };
 
 // "NurbsTextureCoordinate"
@@ -218,6 +302,7 @@ class TNurbsTextureCoordinateNode : public TAbstractNode {
   TAVREL_X3D_NODE(TNurbsTextureCoordinateNode, TAbstractNode)
  public:
   explicit TNurbsTextureCoordinateNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNurbsTextureCoordinateNode() override;
   TMFVec2f* FdControlPoint = nullptr;
   TMFFloat* FdWeight = nullptr;
   TSFInt32* FdUDimension = nullptr;
@@ -229,6 +314,16 @@ class TNurbsTextureCoordinateNode : public TAbstractNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec2f FStoreFdControlPoint;
+  TMFFloat FStoreFdWeight;
+  TSFInt32 FStoreFdUDimension;
+  TMFDouble FStoreFdUKnot;
+  TSFInt32 FStoreFdUOrder;
+  TSFInt32 FStoreFdVDimension;
+  TMFDouble FStoreFdVKnot;
+  TSFInt32 FStoreFdVOrder;
 };
 
 // "NurbsTrimmedSurface"
@@ -236,12 +331,18 @@ class TNurbsTrimmedSurfaceNode : public TAbstractNurbsSurfaceGeometryNode {
   TAVREL_X3D_NODE(TNurbsTrimmedSurfaceNode, TAbstractNurbsSurfaceGeometryNode)
  public:
   explicit TNurbsTrimmedSurfaceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNurbsTrimmedSurfaceNode() override;
   TMFNodeEvent* EventAddTrimmingContour = nullptr;
   TMFNodeEvent* EventRemoveTrimmingContour = nullptr;
   TMFNode* FdTrimmingContour = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNodeEvent FStoreEventAddTrimmingContour;
+  TMFNodeEvent FStoreEventRemoveTrimmingContour;
+  TMFNode FStoreFdTrimmingContour;
 };
 
 // The classes of the group, in registration order.

@@ -10,12 +10,20 @@ const TX3DNodeClassInfo& TBillboardNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TBillboardNodeGen::TBillboardNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTBillboardNodeGen() {
+  static const std::string Names[] = {"axisOfRotation"};
+  return Names;
+}
+TBillboardNodeGen::TBillboardNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
+      FStoreFdAxisOfRotation(this, true, FieldNamesOfTBillboardNodeGen()[0], TVector3(0.0f, 1.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TBillboardNodeGen::~TBillboardNodeGen() { Teardown(); }
+
 void TBillboardNodeGen::CreateFieldsAndEvents() {
-  FdAxisOfRotation = new TSFVec3f(this, true, "axisOfRotation", TVector3(0.0f, 1.0f, 0.0f));
+  FdAxisOfRotation = &FStoreFdAxisOfRotation;
   FdAxisOfRotation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxisOfRotation);
 }
@@ -25,21 +33,35 @@ const TX3DNodeClassInfo& TCollisionNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TCollisionNodeGen::TCollisionNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCollisionNodeGen() {
+  static const std::string Names[] = {"enabled", "collideTime", "isActive", "proxy"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTCollisionNodeGenFdProxy() {
+  static const TX3DNodeClass Classes[] = {&TAbstractChildNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TCollisionNodeGen::TCollisionNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0008000400020001ULL), BaseUrl),
+      FStoreFdEnabled(this, true, FieldNamesOfTCollisionNodeGen()[0], true),
+      FStoreEventCollideTime(this, FieldNamesOfTCollisionNodeGen()[1], false),
+      FStoreEventIsActive(this, FieldNamesOfTCollisionNodeGen()[2], false),
+      FStoreFdProxy(this, false, FieldNamesOfTCollisionNodeGen()[3], AllowedTCollisionNodeGenFdProxy()) {
   CreateFieldsAndEvents();
 }
 
+TCollisionNodeGen::~TCollisionNodeGen() { Teardown(); }
+
 void TCollisionNodeGen::CreateFieldsAndEvents() {
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRebuildAll);
   FdEnabled->SetAlternativeName("collide", 2);
   AddField(FdEnabled);
-  EventCollideTime = new TSFTimeEvent(this, "collideTime", false);
+  EventCollideTime = &FStoreEventCollideTime;
   AddEvent(EventCollideTime);
-  EventIsActive = new TSFBoolEvent(this, "isActive", false);
+  EventIsActive = &FStoreEventIsActive;
   AddEvent(EventIsActive);
-  static const TX3DNodeClass AllowedFdProxy[] = {&TAbstractChildNode::StaticClassInfo()};
-  FdProxy = new TSFNode(this, false, "proxy", TX3DNodeClassesShared(AllowedFdProxy));
+  FdProxy = &FStoreFdProxy;
   FdProxy->SetChangeKind(chRebuildAll);
   AddField(FdProxy);
 }
@@ -49,21 +71,32 @@ const TX3DNodeClassInfo& TLODNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TLODNodeGen::TLODNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTLODNodeGen() {
+  static const std::string Names[] = {"level_changed", "center", "forceTransitions", "range"};
+  return Names;
+}
+TLODNodeGen::TLODNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0009000300010001ULL), BaseUrl),
+      FStoreEventLevel_changed(this, FieldNamesOfTLODNodeGen()[0], false),
+      FStoreFdCenter(this, false, FieldNamesOfTLODNodeGen()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdForceTransitions(this, false, FieldNamesOfTLODNodeGen()[2], false),
+      FStoreFdRange(this, false, FieldNamesOfTLODNodeGen()[3], {}) {
   CreateFieldsAndEvents();
   FdChildren->SetAlternativeName("level", 2);
 }
 
+TLODNodeGen::~TLODNodeGen() { Teardown(); }
+
 void TLODNodeGen::CreateFieldsAndEvents() {
-  EventLevel_changed = new TSFInt32Event(this, "level_changed", false);
+  EventLevel_changed = &FStoreEventLevel_changed;
   AddEvent(EventLevel_changed);
-  FdCenter = new TSFVec3f(this, false, "center", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chRedrawOnly);
   AddField(FdCenter);
-  FdForceTransitions = new TSFBool(this, false, "forceTransitions", false);
+  FdForceTransitions = &FStoreFdForceTransitions;
   FdForceTransitions->SetChangeKind(chRedrawNonGeometry);
   AddField(FdForceTransitions);
-  FdRange = new TMFFloat(this, false, "range", {});
+  FdRange = &FStoreFdRange;
   FdRange->SetChangeKind(chRedrawOnly);
   AddField(FdRange);
 }
@@ -73,53 +106,76 @@ const TX3DNodeClassInfo& TNavigationInfoNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTNavigationInfoNodeGen() {
+  static const std::string Names[] = {"avatarSize", "headlight", "speed", "transitionTime", "transitionType", "type", "visibilityLimit", "transitionComplete", "blendingSort", "timeOriginAtLoad", "headBobbing", "headBobbingTime", "headlightNode"};
+  return Names;
+}
 static const std::string TNavigationInfoNodeGen_blendingSortNames[] = {"AUTO", "NONE", "2D", "3D", "3D_VERTICAL_BILLBOARDS", "3D_ORIGIN", "3D_GROUND", "CUSTOM"};
-TNavigationInfoNodeGen::TNavigationInfoNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractBindableNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTNavigationInfoNodeGenFdHeadlightNode() {
+  static const TX3DNodeClass Classes[] = {&TAbstractLightNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TNavigationInfoNodeGen::TNavigationInfoNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractBindableNode(internal::NodeCapacityHinted(Name, 0x000D000400020000ULL), BaseUrl),
+      FStoreFdAvatarSize(this, true, FieldNamesOfTNavigationInfoNodeGen()[0], {0.25f, 1.6f, 0.75f}),
+      FStoreFdHeadlight(this, true, FieldNamesOfTNavigationInfoNodeGen()[1], true),
+      FStoreFdSpeed(this, true, FieldNamesOfTNavigationInfoNodeGen()[2], 1.0f),
+      FStoreFdTransitionTime(this, true, FieldNamesOfTNavigationInfoNodeGen()[3], 1.0),
+      FStoreFdTransitionType(this, true, FieldNamesOfTNavigationInfoNodeGen()[4], {"LINEAR"}),
+      FStoreFdType(this, true, FieldNamesOfTNavigationInfoNodeGen()[5], {"EXAMINE", "ANY"}),
+      FStoreFdVisibilityLimit(this, true, FieldNamesOfTNavigationInfoNodeGen()[6], 0.0f),
+      FStoreEventTransitionComplete(this, FieldNamesOfTNavigationInfoNodeGen()[7], false),
+      FStoreFdBlendingSort(this, true, FieldNamesOfTNavigationInfoNodeGen()[8], TNavigationInfoNodeGen_blendingSortNames, 8, 0),
+      FStoreFdTimeOriginAtLoad(this, false, FieldNamesOfTNavigationInfoNodeGen()[9], false),
+      FStoreFdHeadBobbing(this, true, FieldNamesOfTNavigationInfoNodeGen()[10], 0.02f),
+      FStoreFdHeadBobbingTime(this, true, FieldNamesOfTNavigationInfoNodeGen()[11], 0.5f),
+      FStoreFdHeadlightNode(this, true, FieldNamesOfTNavigationInfoNodeGen()[12], AllowedTNavigationInfoNodeGenFdHeadlightNode()) {
   CreateFieldsAndEvents();
 }
 
+TNavigationInfoNodeGen::~TNavigationInfoNodeGen() { Teardown(); }
+
 void TNavigationInfoNodeGen::CreateFieldsAndEvents() {
-  FdAvatarSize = new TMFFloat(this, true, "avatarSize", {0.25f, 1.6f, 0.75f});
+  FdAvatarSize = &FStoreFdAvatarSize;
   FdAvatarSize->SetChangeKind(chNavigationInfo);
   AddField(FdAvatarSize);
-  FdHeadlight = new TSFBool(this, true, "headlight", true);
+  FdHeadlight = &FStoreFdHeadlight;
   FdHeadlight->SetChangeKind(chHeadlight);
   AddField(FdHeadlight);
-  FdSpeed = new TSFFloat(this, true, "speed", 1.0f);
+  FdSpeed = &FStoreFdSpeed;
   FdSpeed->SetChangeKind(chNavigationInfo);
   FdSpeed->SetMustBeNonnegative(true);
   AddField(FdSpeed);
-  FdTransitionTime = new TSFTime(this, true, "transitionTime", 1.0);
+  FdTransitionTime = &FStoreFdTransitionTime;
   FdTransitionTime->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransitionTime);
-  FdTransitionType = new TMFString(this, true, "transitionType", {"LINEAR"});
+  FdTransitionType = &FStoreFdTransitionType;
   FdTransitionType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransitionType);
-  FdType = new TMFString(this, true, "type", {"EXAMINE", "ANY"});
+  FdType = &FStoreFdType;
   FdType->SetChangeKind(chNavigationInfo);
   AddField(FdType);
-  FdVisibilityLimit = new TSFFloat(this, true, "visibilityLimit", 0.0f);
+  FdVisibilityLimit = &FStoreFdVisibilityLimit;
   FdVisibilityLimit->SetChangeKind(chRedrawNonGeometry);
   FdVisibilityLimit->SetMustBeNonnegative(true);
   AddField(FdVisibilityLimit);
-  EventTransitionComplete = new TSFBoolEvent(this, "transitionComplete", false);
+  EventTransitionComplete = &FStoreEventTransitionComplete;
   AddEvent(EventTransitionComplete);
-  FdBlendingSort = new TSFStringEnum(this, true, "blendingSort", TNavigationInfoNodeGen_blendingSortNames, 8, 0);
+  FdBlendingSort = &FStoreFdBlendingSort;
   FdBlendingSort->SetChangeKind(chRedrawOnly);
   AddField(FdBlendingSort);
-  FdTimeOriginAtLoad = new TSFBool(this, false, "timeOriginAtLoad", false);
+  FdTimeOriginAtLoad = &FStoreFdTimeOriginAtLoad;
   FdTimeOriginAtLoad->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTimeOriginAtLoad);
-  FdHeadBobbing = new TSFFloat(this, true, "headBobbing", 0.02f);
+  FdHeadBobbing = &FStoreFdHeadBobbing;
   FdHeadBobbing->SetChangeKind(chNavigationInfo);
   FdHeadBobbing->SetMustBeNonnegative(true);
   AddField(FdHeadBobbing);
-  FdHeadBobbingTime = new TSFFloat(this, true, "headBobbingTime", 0.5f);
+  FdHeadBobbingTime = &FStoreFdHeadBobbingTime;
   FdHeadBobbingTime->SetChangeKind(chNavigationInfo);
   FdHeadBobbingTime->SetMustBeNonnegative(true);
   AddField(FdHeadBobbingTime);
-  static const TX3DNodeClass AllowedFdHeadlightNode[] = {&TAbstractLightNode::StaticClassInfo()};
-  FdHeadlightNode = new TSFNode(this, true, "headlightNode", TX3DNodeClassesShared(AllowedFdHeadlightNode));
+  FdHeadlightNode = &FStoreFdHeadlightNode;
   FdHeadlightNode->SetChangeKind(chRedrawNonGeometry);
   AddField(FdHeadlightNode);
 }
@@ -140,15 +196,24 @@ const TX3DNodeClassInfo& TOrthoViewpointNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TOrthoViewpointNodeGen::TOrthoViewpointNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractViewpointNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTOrthoViewpointNodeGen() {
+  static const std::string Names[] = {"fieldOfView", "position"};
+  return Names;
+}
+TOrthoViewpointNodeGen::TOrthoViewpointNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractViewpointNode(internal::NodeCapacityHinted(Name, 0x0011000700020000ULL), BaseUrl),
+      FStoreFdFieldOfView(this, true, FieldNamesOfTOrthoViewpointNodeGen()[0], {-1.0f, -1.0f, 1.0f, 1.0f}),
+      FStoreFdPosition(this, true, FieldNamesOfTOrthoViewpointNodeGen()[1], TVector3(0.0f, 0.0f, 10.0f)) {
   CreateFieldsAndEvents();
 }
 
+TOrthoViewpointNodeGen::~TOrthoViewpointNodeGen() { Teardown(); }
+
 void TOrthoViewpointNodeGen::CreateFieldsAndEvents() {
-  FdFieldOfView = new TMFFloat(this, true, "fieldOfView", {-1.0f, -1.0f, 1.0f, 1.0f});
+  FdFieldOfView = &FStoreFdFieldOfView;
   FdFieldOfView->SetChangeKind(chViewpointProjection);
   AddField(FdFieldOfView);
-  FdPosition = new TSFVec3f(this, true, "position", TVector3(0.0f, 0.0f, 10.0f));
+  FdPosition = &FStoreFdPosition;
   FdPosition->SetChangeKind(chViewpointPlacement);
   AddField(FdPosition);
 }
@@ -162,27 +227,43 @@ const TX3DNodeClassInfo& TViewpointGroupNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TViewpointGroupNodeGen::TViewpointGroupNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTViewpointGroupNodeGen() {
+  static const std::string Names[] = {"center", "children", "description", "displayed", "retainUserOffsets", "size"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTViewpointGroupNodeGenFdChildren() {
+  static const TX3DNodeClass Classes[] = {&TAbstractViewpointNode::StaticClassInfo(), &TViewpointGroupNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TViewpointGroupNodeGen::TViewpointGroupNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0007000000010001ULL), BaseUrl),
+      FStoreFdCenter(this, true, FieldNamesOfTViewpointGroupNodeGen()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdChildren(this, true, FieldNamesOfTViewpointGroupNodeGen()[1], AllowedTViewpointGroupNodeGenFdChildren()),
+      FStoreFdDescription(this, true, FieldNamesOfTViewpointGroupNodeGen()[2], ""),
+      FStoreFdDisplayed(this, true, FieldNamesOfTViewpointGroupNodeGen()[3], true),
+      FStoreFdRetainUserOffsets(this, true, FieldNamesOfTViewpointGroupNodeGen()[4], false),
+      FStoreFdSize(this, true, FieldNamesOfTViewpointGroupNodeGen()[5], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TViewpointGroupNodeGen::~TViewpointGroupNodeGen() { Teardown(); }
+
 void TViewpointGroupNodeGen::CreateFieldsAndEvents() {
-  FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCenter);
-  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractViewpointNode::StaticClassInfo(), &TViewpointGroupNode::StaticClassInfo()};
-  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
+  FdChildren = &FStoreFdChildren;
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  FdDisplayed = new TSFBool(this, true, "displayed", true);
+  FdDisplayed = &FStoreFdDisplayed;
   FdDisplayed->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDisplayed);
-  FdRetainUserOffsets = new TSFBool(this, true, "retainUserOffsets", false);
+  FdRetainUserOffsets = &FStoreFdRetainUserOffsets;
   FdRetainUserOffsets->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRetainUserOffsets);
-  FdSize = new TSFVec3f(this, true, "size", TVector3(0.0f, 0.0f, 0.0f));
+  FdSize = &FStoreFdSize;
   FdSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSize);
 }
@@ -192,18 +273,28 @@ const TX3DNodeClassInfo& TViewpointNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TViewpointNodeGen::TViewpointNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractViewpointNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTViewpointNodeGen() {
+  static const std::string Names[] = {"fieldOfView", "position", "fieldOfViewForceVertical"};
+  return Names;
+}
+TViewpointNodeGen::TViewpointNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractViewpointNode(internal::NodeCapacityHinted(Name, 0x0012000700020000ULL), BaseUrl),
+      FStoreFdFieldOfView(this, true, FieldNamesOfTViewpointNodeGen()[0], 0.7853982f),
+      FStoreFdPosition(this, true, FieldNamesOfTViewpointNodeGen()[1], TVector3(0.0f, 0.0f, 10.0f)),
+      FStoreFdFieldOfViewForceVertical(this, true, FieldNamesOfTViewpointNodeGen()[2], false) {
   CreateFieldsAndEvents();
 }
 
+TViewpointNodeGen::~TViewpointNodeGen() { Teardown(); }
+
 void TViewpointNodeGen::CreateFieldsAndEvents() {
-  FdFieldOfView = new TSFFloat(this, true, "fieldOfView", 0.7853982f);
+  FdFieldOfView = &FStoreFdFieldOfView;
   FdFieldOfView->SetChangeKind(chViewpointProjection);
   AddField(FdFieldOfView);
-  FdPosition = new TSFVec3f(this, true, "position", TVector3(0.0f, 0.0f, 10.0f));
+  FdPosition = &FStoreFdPosition;
   FdPosition->SetChangeKind(chViewpointPlacement);
   AddField(FdPosition);
-  FdFieldOfViewForceVertical = new TSFBool(this, true, "fieldOfViewForceVertical", false);
+  FdFieldOfViewForceVertical = &FStoreFdFieldOfViewForceVertical;
   FdFieldOfViewForceVertical->SetChangeKind(chViewpointProjection);
   AddField(FdFieldOfViewForceVertical);
 }

@@ -25,10 +25,14 @@ class TBillboardNodeGen : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(TBillboardNodeGen, TAbstractGroupingNode)
  public:
   explicit TBillboardNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TBillboardNodeGen() override;
   TSFVec3f* FdAxisOfRotation = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdAxisOfRotation;
 };
 
 }  // namespace tavrel
@@ -42,6 +46,7 @@ class TCollisionNodeGen : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(TCollisionNodeGen, TAbstractGroupingNode)
  public:
   explicit TCollisionNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCollisionNodeGen() override;
   TSFBool* FdEnabled = nullptr;
   TSFTimeEvent* EventCollideTime = nullptr;
   TSFBoolEvent* EventIsActive = nullptr;
@@ -51,6 +56,12 @@ class TCollisionNodeGen : public TAbstractGroupingNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdEnabled;
+  TSFTimeEvent FStoreEventCollideTime;
+  TSFBoolEvent FStoreEventIsActive;
+  TSFNode FStoreFdProxy;
 };
 
 }  // namespace tavrel
@@ -64,6 +75,7 @@ class TLODNodeGen : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(TLODNodeGen, TAbstractGroupingNode)
  public:
   explicit TLODNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TLODNodeGen() override;
   TSFInt32Event* EventLevel_changed = nullptr;
   TSFVec3f* FdCenter = nullptr;
   TSFBool* FdForceTransitions = nullptr;
@@ -73,6 +85,12 @@ class TLODNodeGen : public TAbstractGroupingNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFInt32Event FStoreEventLevel_changed;
+  TSFVec3f FStoreFdCenter;
+  TSFBool FStoreFdForceTransitions;
+  TMFFloat FStoreFdRange;
 };
 
 }  // namespace tavrel
@@ -86,6 +104,7 @@ class TNavigationInfoNodeGen : public TAbstractBindableNode {
   TAVREL_X3D_NODE(TNavigationInfoNodeGen, TAbstractBindableNode)
  public:
   explicit TNavigationInfoNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNavigationInfoNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFFloat* FdAvatarSize = nullptr;
   TSFBool* FdHeadlight = nullptr;
@@ -111,6 +130,21 @@ class TNavigationInfoNodeGen : public TAbstractBindableNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFFloat FStoreFdAvatarSize;
+  TSFBool FStoreFdHeadlight;
+  TSFFloat FStoreFdSpeed;
+  TSFTime FStoreFdTransitionTime;
+  TMFString FStoreFdTransitionType;
+  TMFString FStoreFdType;
+  TSFFloat FStoreFdVisibilityLimit;
+  TSFBoolEvent FStoreEventTransitionComplete;
+  TSFStringEnum FStoreFdBlendingSort;
+  TSFBool FStoreFdTimeOriginAtLoad;
+  TSFFloat FStoreFdHeadBobbing;
+  TSFFloat FStoreFdHeadBobbingTime;
+  TSFNode FStoreFdHeadlightNode;
 };
 
 }  // namespace tavrel
@@ -124,6 +158,7 @@ class TOrthoViewpointNodeGen : public TAbstractViewpointNode {
   TAVREL_X3D_NODE(TOrthoViewpointNodeGen, TAbstractViewpointNode)
  public:
   explicit TOrthoViewpointNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TOrthoViewpointNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFFloat* FdFieldOfView = nullptr;
   TSFVec3f* FdPosition = nullptr;
@@ -132,6 +167,10 @@ class TOrthoViewpointNodeGen : public TAbstractViewpointNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFFloat FStoreFdFieldOfView;
+  TSFVec3f FStoreFdPosition;
 };
 
 }  // namespace tavrel
@@ -145,6 +184,7 @@ class TViewpointGroupNodeGen : public TAbstractChildNode {
   TAVREL_X3D_NODE(TViewpointGroupNodeGen, TAbstractChildNode)
  public:
   explicit TViewpointGroupNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TViewpointGroupNodeGen() override;
   TSFVec3f* FdCenter = nullptr;
   TMFNode* FdChildren = nullptr;
   TSFString* FdDescription = nullptr;
@@ -154,6 +194,14 @@ class TViewpointGroupNodeGen : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdCenter;
+  TMFNode FStoreFdChildren;
+  TSFString FStoreFdDescription;
+  TSFBool FStoreFdDisplayed;
+  TSFBool FStoreFdRetainUserOffsets;
+  TSFVec3f FStoreFdSize;
 };
 
 }  // namespace tavrel
@@ -167,6 +215,7 @@ class TViewpointNodeGen : public TAbstractViewpointNode {
   TAVREL_X3D_NODE(TViewpointNodeGen, TAbstractViewpointNode)
  public:
   explicit TViewpointNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TViewpointNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdFieldOfView = nullptr;
   TSFVec3f* FdPosition = nullptr;
@@ -179,6 +228,11 @@ class TViewpointNodeGen : public TAbstractViewpointNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdFieldOfView;
+  TSFVec3f FStoreFdPosition;
+  TSFBool FStoreFdFieldOfViewForceVertical;
 };
 
 }  // namespace tavrel

@@ -10,17 +10,27 @@ const TX3DNodeClassInfo& TAnchorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAnchorNodeGen::TAnchorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAnchorNodeGen() {
+  static const std::string Names[] = {"description", "parameter", "url"};
+  return Names;
+}
+TAnchorNodeGen::TAnchorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0009000200010001ULL), BaseUrl),
+      FStoreFdDescription(this, true, FieldNamesOfTAnchorNodeGen()[0], ""),
+      FStoreFdParameter(this, true, FieldNamesOfTAnchorNodeGen()[1], {}),
+      FStoreFdUrl(this, true, FieldNamesOfTAnchorNodeGen()[2], {}) {
   CreateFieldsAndEvents();
 }
 
+TAnchorNodeGen::~TAnchorNodeGen() { Teardown(); }
+
 void TAnchorNodeGen::CreateFieldsAndEvents() {
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  FdParameter = new TMFString(this, true, "parameter", {});
+  FdParameter = &FStoreFdParameter;
   FdParameter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdParameter);
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);
 }
@@ -30,23 +40,36 @@ const TX3DNodeClassInfo& TInlineGeometryNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TInlineGeometryNodeGen::TInlineGeometryNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTInlineGeometryNodeGen() {
+  static const std::string Names[] = {"autoRefresh", "autoRefreshTimeLimit", "description", "load", "url", "smooth"};
+  return Names;
+}
+TInlineGeometryNodeGen::TInlineGeometryNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0007000000010000ULL), BaseUrl),
+      FStoreFdAutoRefresh(this, true, FieldNamesOfTInlineGeometryNodeGen()[0], 0.0),
+      FStoreFdAutoRefreshTimeLimit(this, true, FieldNamesOfTInlineGeometryNodeGen()[1], 3600.0),
+      FStoreFdDescription(this, true, FieldNamesOfTInlineGeometryNodeGen()[2], ""),
+      FStoreFdLoad(this, true, FieldNamesOfTInlineGeometryNodeGen()[3], true),
+      FStoreFdUrl(this, true, FieldNamesOfTInlineGeometryNodeGen()[4], {}),
+      FStoreFdSmooth(this, true, FieldNamesOfTInlineGeometryNodeGen()[5], true) {
   CreateFieldsAndEvents();
 }
 
+TInlineGeometryNodeGen::~TInlineGeometryNodeGen() { Teardown(); }
+
 void TInlineGeometryNodeGen::CreateFieldsAndEvents() {
-  FdAutoRefresh = new TSFTime(this, true, "autoRefresh", 0.0);
+  FdAutoRefresh = &FStoreFdAutoRefresh;
   AddField(FdAutoRefresh);
-  FdAutoRefreshTimeLimit = new TSFTime(this, true, "autoRefreshTimeLimit", 3600.0);
+  FdAutoRefreshTimeLimit = &FStoreFdAutoRefreshTimeLimit;
   AddField(FdAutoRefreshTimeLimit);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  FdLoad = new TSFBool(this, true, "load", true);
+  FdLoad = &FStoreFdLoad;
   AddField(FdLoad);
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);
-  FdSmooth = new TSFBool(this, true, "smooth", true);
+  FdSmooth = &FStoreFdSmooth;
   FdSmooth->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSmooth);
 }
@@ -56,33 +79,50 @@ const TX3DNodeClassInfo& TInlineNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TInlineNodeGen::TInlineNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractInternalGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTInlineNodeGen() {
+  static const std::string Names[] = {"autoRefresh", "autoRefreshTimeLimit", "bboxDisplay", "description", "global", "load", "url", "visible", "bboxCenter", "bboxSize"};
+  return Names;
+}
+TInlineNodeGen::TInlineNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractInternalGroupingNode(internal::NodeCapacityHinted(Name, 0x000B000000010000ULL), BaseUrl),
+      FStoreFdAutoRefresh(this, true, FieldNamesOfTInlineNodeGen()[0], 0.0),
+      FStoreFdAutoRefreshTimeLimit(this, true, FieldNamesOfTInlineNodeGen()[1], 3600.0),
+      FStoreFdBboxDisplay(this, true, FieldNamesOfTInlineNodeGen()[2], false),
+      FStoreFdDescription(this, true, FieldNamesOfTInlineNodeGen()[3], ""),
+      FStoreFdGlobal(this, true, FieldNamesOfTInlineNodeGen()[4], false),
+      FStoreFdLoad(this, true, FieldNamesOfTInlineNodeGen()[5], true),
+      FStoreFdUrl(this, true, FieldNamesOfTInlineNodeGen()[6], {}),
+      FStoreFdVisible(this, true, FieldNamesOfTInlineNodeGen()[7], true),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTInlineNodeGen()[8], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTInlineNodeGen()[9], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
+TInlineNodeGen::~TInlineNodeGen() { Teardown(); }
+
 void TInlineNodeGen::CreateFieldsAndEvents() {
-  FdAutoRefresh = new TSFTime(this, true, "autoRefresh", 0.0);
+  FdAutoRefresh = &FStoreFdAutoRefresh;
   AddField(FdAutoRefresh);
-  FdAutoRefreshTimeLimit = new TSFTime(this, true, "autoRefreshTimeLimit", 3600.0);
+  FdAutoRefreshTimeLimit = &FStoreFdAutoRefreshTimeLimit;
   AddField(FdAutoRefreshTimeLimit);
-  FdBboxDisplay = new TSFBool(this, true, "bboxDisplay", false);
+  FdBboxDisplay = &FStoreFdBboxDisplay;
   AddField(FdBboxDisplay);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  FdGlobal = new TSFBool(this, true, "global", false);
+  FdGlobal = &FStoreFdGlobal;
   AddField(FdGlobal);
-  FdLoad = new TSFBool(this, true, "load", true);
+  FdLoad = &FStoreFdLoad;
   AddField(FdLoad);
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);
-  FdVisible = new TSFBool(this, true, "visible", true);
+  FdVisible = &FStoreFdVisible;
   FdVisible->SetChangeKind(chVisibility);
   AddField(FdVisible);
-  FdBboxCenter = new TSFVec3f(this, false, "bboxCenter", TVector3(0.0f, 0.0f, 0.0f));
+  FdBboxCenter = &FStoreFdBboxCenter;
   FdBboxCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxCenter);
-  FdBboxSize = new TSFVec3f(this, false, "bboxSize", TVector3(-1.0f, -1.0f, -1.0f));
+  FdBboxSize = &FStoreFdBboxSize;
   FdBboxSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBboxSize);
 }
@@ -92,23 +132,35 @@ const TX3DNodeClassInfo& TLoadSensorNode::StaticClassInfo() {
   return Info;
 }
 
-TLoadSensorNode::TLoadSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNetworkSensorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTLoadSensorNode() {
+  static const std::string Names[] = {"timeOut", "watchList", "isLoaded", "loadTime", "progress"};
+  return Names;
+}
+TLoadSensorNode::TLoadSensorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNetworkSensorNode(internal::NodeCapacityHinted(Name, 0x0005000400010001ULL), BaseUrl),
+      FStoreFdTimeOut(this, true, FieldNamesOfTLoadSensorNode()[0], 0.0),
+      FStoreFdWatchList(this, true, FieldNamesOfTLoadSensorNode()[1], TUrlFunctionality::StaticClassInfo()),
+      FStoreEventIsLoaded(this, FieldNamesOfTLoadSensorNode()[2], false),
+      FStoreEventLoadTime(this, FieldNamesOfTLoadSensorNode()[3], false),
+      FStoreEventProgress(this, FieldNamesOfTLoadSensorNode()[4], false) {
   CreateFieldsAndEvents();
 }
 
+TLoadSensorNode::~TLoadSensorNode() { Teardown(); }
+
 void TLoadSensorNode::CreateFieldsAndEvents() {
-  FdTimeOut = new TSFTime(this, true, "timeOut", 0.0);
+  FdTimeOut = &FStoreFdTimeOut;
   FdTimeOut->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTimeOut);
-  FdWatchList = new TMFNode(this, true, "watchList", TUrlFunctionality::StaticClassInfo());
+  FdWatchList = &FStoreFdWatchList;
   FdWatchList->SetChangeKind(chRedrawNonGeometry);
   FdWatchList->SetAlternativeName("children", 4);
   AddField(FdWatchList);
-  EventIsLoaded = new TSFBoolEvent(this, "isLoaded", false);
+  EventIsLoaded = &FStoreEventIsLoaded;
   AddEvent(EventIsLoaded);
-  EventLoadTime = new TSFTimeEvent(this, "loadTime", false);
+  EventLoadTime = &FStoreEventLoadTime;
   AddEvent(EventLoadTime);
-  EventProgress = new TSFFloatEvent(this, "progress", false);
+  EventProgress = &FStoreEventProgress;
   AddEvent(EventProgress);
 }
 
@@ -117,12 +169,20 @@ const TX3DNodeClassInfo& TInlineLoadControlNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TInlineLoadControlNodeGen::TInlineLoadControlNodeGen(const std::string& Name, const std::string& BaseUrl) : TInlineNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTInlineLoadControlNodeGen() {
+  static const std::string Names[] = {"children"};
+  return Names;
+}
+TInlineLoadControlNodeGen::TInlineLoadControlNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TInlineNode(internal::NodeCapacityHinted(Name, 0x000B000100010000ULL), BaseUrl),
+      FStoreEventChildren(this, FieldNamesOfTInlineLoadControlNodeGen()[0], false) {
   CreateFieldsAndEvents();
 }
 
+TInlineLoadControlNodeGen::~TInlineLoadControlNodeGen() { Teardown(); }
+
 void TInlineLoadControlNodeGen::CreateFieldsAndEvents() {
-  EventChildren = new TMFNodeEvent(this, "children", false);
+  EventChildren = &FStoreEventChildren;
   AddEvent(EventChildren);
 }
 

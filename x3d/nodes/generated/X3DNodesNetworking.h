@@ -22,12 +22,18 @@ class TAnchorNodeGen : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(TAnchorNodeGen, TAbstractGroupingNode)
  public:
   explicit TAnchorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAnchorNodeGen() override;
   TSFString* FdDescription = nullptr;
   TMFString* FdParameter = nullptr;
   TMFString* FdUrl = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdDescription;
+  TMFString FStoreFdParameter;
+  TMFString FStoreFdUrl;
 };
 
 }  // namespace tavrel
@@ -41,6 +47,7 @@ class TInlineGeometryNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TInlineGeometryNodeGen, TAbstractGeometryNode)
  public:
   explicit TInlineGeometryNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TInlineGeometryNodeGen() override;
   TSFTime* FdAutoRefresh = nullptr;
   TSFTime* FdAutoRefreshTimeLimit = nullptr;
   TSFString* FdDescription = nullptr;
@@ -53,6 +60,14 @@ class TInlineGeometryNodeGen : public TAbstractGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFTime FStoreFdAutoRefresh;
+  TSFTime FStoreFdAutoRefreshTimeLimit;
+  TSFString FStoreFdDescription;
+  TSFBool FStoreFdLoad;
+  TMFString FStoreFdUrl;
+  TSFBool FStoreFdSmooth;
 };
 
 }  // namespace tavrel
@@ -66,6 +81,7 @@ class TInlineNodeGen : public TAbstractInternalGroupingNode {
   TAVREL_X3D_NODE(TInlineNodeGen, TAbstractInternalGroupingNode)
  public:
   explicit TInlineNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TInlineNodeGen() override;
   TSFTime* FdAutoRefresh = nullptr;
   TSFTime* FdAutoRefreshTimeLimit = nullptr;
   TSFBool* FdBboxDisplay = nullptr;
@@ -84,6 +100,18 @@ class TInlineNodeGen : public TAbstractInternalGroupingNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFTime FStoreFdAutoRefresh;
+  TSFTime FStoreFdAutoRefreshTimeLimit;
+  TSFBool FStoreFdBboxDisplay;
+  TSFString FStoreFdDescription;
+  TSFBool FStoreFdGlobal;
+  TSFBool FStoreFdLoad;
+  TMFString FStoreFdUrl;
+  TSFBool FStoreFdVisible;
+  TSFVec3f FStoreFdBboxCenter;
+  TSFVec3f FStoreFdBboxSize;
 };
 
 }  // namespace tavrel
@@ -97,6 +125,7 @@ class TLoadSensorNode : public TAbstractNetworkSensorNode {
   TAVREL_X3D_NODE(TLoadSensorNode, TAbstractNetworkSensorNode)
  public:
   explicit TLoadSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TLoadSensorNode() override;
   TSFTime* FdTimeOut = nullptr;
   TMFNode* FdWatchList = nullptr;
   TSFBoolEvent* EventIsLoaded = nullptr;
@@ -105,6 +134,13 @@ class TLoadSensorNode : public TAbstractNetworkSensorNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFTime FStoreFdTimeOut;
+  TMFNode FStoreFdWatchList;
+  TSFBoolEvent FStoreEventIsLoaded;
+  TSFTimeEvent FStoreEventLoadTime;
+  TSFFloatEvent FStoreEventProgress;
 };
 
 // "InlineLoadControl"
@@ -112,10 +148,14 @@ class TInlineLoadControlNodeGen : public TInlineNode {
   TAVREL_X3D_NODE(TInlineLoadControlNodeGen, TInlineNode)
  public:
   explicit TInlineLoadControlNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TInlineLoadControlNodeGen() override;
   TMFNodeEvent* EventChildren = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNodeEvent FStoreEventChildren;
 };
 
 }  // namespace tavrel

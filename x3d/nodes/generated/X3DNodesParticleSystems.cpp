@@ -11,13 +11,24 @@ const TX3DNodeClassInfo& TBoundedPhysicsModelNode::StaticClassInfo() {
   return Info;
 }
 
-TBoundedPhysicsModelNode::TBoundedPhysicsModelNode(const std::string& Name, const std::string& BaseUrl) : TAbstractParticlePhysicsModelNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTBoundedPhysicsModelNode() {
+  static const std::string Names[] = {"geometry"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTBoundedPhysicsModelNodeFdGeometry() {
+  static const TX3DNodeClass Classes[] = {&TAbstractGeometryNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TBoundedPhysicsModelNode::TBoundedPhysicsModelNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractParticlePhysicsModelNode(internal::NodeCapacityHinted(Name, 0x0003000000020000ULL), BaseUrl),
+      FStoreFdGeometry(this, true, FieldNamesOfTBoundedPhysicsModelNode()[0], AllowedTBoundedPhysicsModelNodeFdGeometry()) {
   CreateFieldsAndEvents();
 }
 
+TBoundedPhysicsModelNode::~TBoundedPhysicsModelNode() { Teardown(); }
+
 void TBoundedPhysicsModelNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdGeometry[] = {&TAbstractGeometryNode::StaticClassInfo()};
-  FdGeometry = new TSFNode(this, true, "geometry", TX3DNodeClassesShared(AllowedFdGeometry));
+  FdGeometry = &FStoreFdGeometry;
   FdGeometry->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeometry);
 }
@@ -27,18 +38,28 @@ const TX3DNodeClassInfo& TConeEmitterNode::StaticClassInfo() {
   return Info;
 }
 
-TConeEmitterNode::TConeEmitterNode(const std::string& Name, const std::string& BaseUrl) : TAbstractParticleEmitterNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTConeEmitterNode() {
+  static const std::string Names[] = {"angle", "direction", "position"};
+  return Names;
+}
+TConeEmitterNode::TConeEmitterNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractParticleEmitterNode(internal::NodeCapacityHinted(Name, 0x0008000000010000ULL), BaseUrl),
+      FStoreFdAngle(this, true, FieldNamesOfTConeEmitterNode()[0], 0.7853982f),
+      FStoreFdDirection(this, true, FieldNamesOfTConeEmitterNode()[1], TVector3(0.0f, 1.0f, 0.0f)),
+      FStoreFdPosition(this, true, FieldNamesOfTConeEmitterNode()[2], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TConeEmitterNode::~TConeEmitterNode() { Teardown(); }
+
 void TConeEmitterNode::CreateFieldsAndEvents() {
-  FdAngle = new TSFFloat(this, true, "angle", 0.7853982f);
+  FdAngle = &FStoreFdAngle;
   FdAngle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAngle);
-  FdDirection = new TSFVec3f(this, true, "direction", TVector3(0.0f, 1.0f, 0.0f));
+  FdDirection = &FStoreFdDirection;
   FdDirection->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDirection);
-  FdPosition = new TSFVec3f(this, true, "position", TVector3(0.0f, 0.0f, 0.0f));
+  FdPosition = &FStoreFdPosition;
   FdPosition->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPosition);
 }
@@ -48,12 +69,20 @@ const TX3DNodeClassInfo& TExplosionEmitterNode::StaticClassInfo() {
   return Info;
 }
 
-TExplosionEmitterNode::TExplosionEmitterNode(const std::string& Name, const std::string& BaseUrl) : TAbstractParticleEmitterNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTExplosionEmitterNode() {
+  static const std::string Names[] = {"position"};
+  return Names;
+}
+TExplosionEmitterNode::TExplosionEmitterNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractParticleEmitterNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
+      FStoreFdPosition(this, true, FieldNamesOfTExplosionEmitterNode()[0], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TExplosionEmitterNode::~TExplosionEmitterNode() { Teardown(); }
+
 void TExplosionEmitterNode::CreateFieldsAndEvents() {
-  FdPosition = new TSFVec3f(this, true, "position", TVector3(0.0f, 0.0f, 0.0f));
+  FdPosition = &FStoreFdPosition;
   FdPosition->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPosition);
 }
@@ -63,12 +92,20 @@ const TX3DNodeClassInfo& TForcePhysicsModelNode::StaticClassInfo() {
   return Info;
 }
 
-TForcePhysicsModelNode::TForcePhysicsModelNode(const std::string& Name, const std::string& BaseUrl) : TAbstractParticlePhysicsModelNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTForcePhysicsModelNode() {
+  static const std::string Names[] = {"force"};
+  return Names;
+}
+TForcePhysicsModelNode::TForcePhysicsModelNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractParticlePhysicsModelNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdForce(this, true, FieldNamesOfTForcePhysicsModelNode()[0], TVector3(0.0f, -9.8f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TForcePhysicsModelNode::~TForcePhysicsModelNode() { Teardown(); }
+
 void TForcePhysicsModelNode::CreateFieldsAndEvents() {
-  FdForce = new TSFVec3f(this, true, "force", TVector3(0.0f, -9.8f, 0.0f));
+  FdForce = &FStoreFdForce;
   FdForce->SetChangeKind(chRedrawNonGeometry);
   AddField(FdForce);
 }
@@ -78,58 +115,91 @@ const TX3DNodeClassInfo& TParticleSystemNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTParticleSystemNode() {
+  static const std::string Names[] = {"createParticles", "enabled", "lifetimeVariation", "maxParticles", "particleLifetime", "particleSize", "isActive", "color", "colorKey", "emitter", "geometryType", "physics", "texCoord", "texCoordKey"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTParticleSystemNodeFdColor() {
+  static const TX3DNodeClass Classes[] = {&TAbstractColorNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTParticleSystemNodeFdEmitter() {
+  static const TX3DNodeClass Classes[] = {&TAbstractParticleEmitterNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TParticleSystemNode_geometryTypeNames[] = {"LINE", "POINT", "QUAD", "SPRITE", "TRIANGLE", "GEOMETRY"};
-TParticleSystemNode::TParticleSystemNode(const std::string& Name, const std::string& BaseUrl) : TAbstractShapeNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTParticleSystemNodeFdPhysics() {
+  static const TX3DNodeClass Classes[] = {&TAbstractParticlePhysicsModelNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTParticleSystemNodeFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TParticleSystemNode::TParticleSystemNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractShapeNode(internal::NodeCapacityHinted(Name, 0x0015000100060001ULL), BaseUrl),
+      FStoreFdCreateParticles(this, true, FieldNamesOfTParticleSystemNode()[0], true),
+      FStoreFdEnabled(this, true, FieldNamesOfTParticleSystemNode()[1], true),
+      FStoreFdLifetimeVariation(this, true, FieldNamesOfTParticleSystemNode()[2], 0.25f),
+      FStoreFdMaxParticles(this, true, FieldNamesOfTParticleSystemNode()[3], 200),
+      FStoreFdParticleLifetime(this, true, FieldNamesOfTParticleSystemNode()[4], 5.0f),
+      FStoreFdParticleSize(this, true, FieldNamesOfTParticleSystemNode()[5], TVector2(0.02f, 0.02f)),
+      FStoreEventIsActive(this, FieldNamesOfTParticleSystemNode()[6], false),
+      FStoreFdColor(this, false, FieldNamesOfTParticleSystemNode()[7], AllowedTParticleSystemNodeFdColor()),
+      FStoreFdColorKey(this, false, FieldNamesOfTParticleSystemNode()[8], {}),
+      FStoreFdEmitter(this, false, FieldNamesOfTParticleSystemNode()[9], AllowedTParticleSystemNodeFdEmitter()),
+      FStoreFdGeometryType(this, false, FieldNamesOfTParticleSystemNode()[10], TParticleSystemNode_geometryTypeNames, 6, 2),
+      FStoreFdPhysics(this, false, FieldNamesOfTParticleSystemNode()[11], AllowedTParticleSystemNodeFdPhysics()),
+      FStoreFdTexCoord(this, false, FieldNamesOfTParticleSystemNode()[12], AllowedTParticleSystemNodeFdTexCoord()),
+      FStoreFdTexCoordKey(this, false, FieldNamesOfTParticleSystemNode()[13], {}) {
   CreateFieldsAndEvents();
 }
 
+TParticleSystemNode::~TParticleSystemNode() { Teardown(); }
+
 void TParticleSystemNode::CreateFieldsAndEvents() {
-  FdCreateParticles = new TSFBool(this, true, "createParticles", true);
+  FdCreateParticles = &FStoreFdCreateParticles;
   FdCreateParticles->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCreateParticles);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  FdLifetimeVariation = new TSFFloat(this, true, "lifetimeVariation", 0.25f);
+  FdLifetimeVariation = &FStoreFdLifetimeVariation;
   FdLifetimeVariation->SetChangeKind(chRedrawNonGeometry);
   FdLifetimeVariation->SetMustBeNonnegative(true);
   AddField(FdLifetimeVariation);
-  FdMaxParticles = new TSFInt32(this, true, "maxParticles", 200);
+  FdMaxParticles = &FStoreFdMaxParticles;
   FdMaxParticles->SetChangeKind(chRedrawNonGeometry);
   FdMaxParticles->SetMustBeNonnegative(true);
   AddField(FdMaxParticles);
-  FdParticleLifetime = new TSFFloat(this, true, "particleLifetime", 5.0f);
+  FdParticleLifetime = &FStoreFdParticleLifetime;
   FdParticleLifetime->SetChangeKind(chRedrawNonGeometry);
   FdParticleLifetime->SetMustBeNonnegative(true);
   AddField(FdParticleLifetime);
-  FdParticleSize = new TSFVec2f(this, true, "particleSize", TVector2(0.02f, 0.02f));
+  FdParticleSize = &FStoreFdParticleSize;
   FdParticleSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdParticleSize);
-  EventIsActive = new TSFBoolEvent(this, "isActive", false);
+  EventIsActive = &FStoreEventIsActive;
   AddEvent(EventIsActive);
-  static const TX3DNodeClass AllowedFdColor[] = {&TAbstractColorNode::StaticClassInfo()};
-  FdColor = new TSFNode(this, false, "color", TX3DNodeClassesShared(AllowedFdColor));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdColor);
-  FdColorKey = new TMFFloat(this, false, "colorKey", {});
+  FdColorKey = &FStoreFdColorKey;
   FdColorKey->SetChangeKind(chRedrawNonGeometry);
   AddField(FdColorKey);
-  static const TX3DNodeClass AllowedFdEmitter[] = {&TAbstractParticleEmitterNode::StaticClassInfo()};
-  FdEmitter = new TSFNode(this, false, "emitter", TX3DNodeClassesShared(AllowedFdEmitter));
+  FdEmitter = &FStoreFdEmitter;
   FdEmitter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmitter);
-  FdGeometryType = new TSFStringEnum(this, false, "geometryType", TParticleSystemNode_geometryTypeNames, 6, 2);
+  FdGeometryType = &FStoreFdGeometryType;
   FdGeometryType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeometryType);
-  static const TX3DNodeClass AllowedFdPhysics[] = {&TAbstractParticlePhysicsModelNode::StaticClassInfo()};
-  FdPhysics = new TMFNode(this, false, "physics", TX3DNodeClassesShared(AllowedFdPhysics));
+  FdPhysics = &FStoreFdPhysics;
   FdPhysics->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPhysics);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, false, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTexCoord);
-  FdTexCoordKey = new TMFFloat(this, false, "texCoordKey", {});
+  FdTexCoordKey = &FStoreFdTexCoordKey;
   FdTexCoordKey->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTexCoordKey);
 }
@@ -139,15 +209,24 @@ const TX3DNodeClassInfo& TPointEmitterNode::StaticClassInfo() {
   return Info;
 }
 
-TPointEmitterNode::TPointEmitterNode(const std::string& Name, const std::string& BaseUrl) : TAbstractParticleEmitterNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPointEmitterNode() {
+  static const std::string Names[] = {"direction", "position"};
+  return Names;
+}
+TPointEmitterNode::TPointEmitterNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractParticleEmitterNode(internal::NodeCapacityHinted(Name, 0x0007000000010000ULL), BaseUrl),
+      FStoreFdDirection(this, true, FieldNamesOfTPointEmitterNode()[0], TVector3(0.0f, 1.0f, 0.0f)),
+      FStoreFdPosition(this, true, FieldNamesOfTPointEmitterNode()[1], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TPointEmitterNode::~TPointEmitterNode() { Teardown(); }
+
 void TPointEmitterNode::CreateFieldsAndEvents() {
-  FdDirection = new TSFVec3f(this, true, "direction", TVector3(0.0f, 1.0f, 0.0f));
+  FdDirection = &FStoreFdDirection;
   FdDirection->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDirection);
-  FdPosition = new TSFVec3f(this, true, "position", TVector3(0.0f, 0.0f, 0.0f));
+  FdPosition = &FStoreFdPosition;
   FdPosition->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPosition);
 }
@@ -157,21 +236,35 @@ const TX3DNodeClassInfo& TPolylineEmitterNode::StaticClassInfo() {
   return Info;
 }
 
-TPolylineEmitterNode::TPolylineEmitterNode(const std::string& Name, const std::string& BaseUrl) : TAbstractParticleEmitterNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPolylineEmitterNode() {
+  static const std::string Names[] = {"set_coordIndex", "coord", "direction", "coordIndex"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTPolylineEmitterNodeFdCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TPolylineEmitterNode::TPolylineEmitterNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractParticleEmitterNode(internal::NodeCapacityHinted(Name, 0x0008000100020000ULL), BaseUrl),
+      FStoreEventSet_coordIndex(this, FieldNamesOfTPolylineEmitterNode()[0], true),
+      FStoreFdCoord(this, true, FieldNamesOfTPolylineEmitterNode()[1], AllowedTPolylineEmitterNodeFdCoord()),
+      FStoreFdDirection(this, true, FieldNamesOfTPolylineEmitterNode()[2], TVector3(0.0f, 1.0f, 0.0f)),
+      FStoreFdCoordIndex(this, false, FieldNamesOfTPolylineEmitterNode()[3], {-1}) {
   CreateFieldsAndEvents();
 }
 
+TPolylineEmitterNode::~TPolylineEmitterNode() { Teardown(); }
+
 void TPolylineEmitterNode::CreateFieldsAndEvents() {
-  EventSet_coordIndex = new TMFInt32Event(this, "set_coordIndex", true);
+  EventSet_coordIndex = &FStoreEventSet_coordIndex;
   AddEvent(EventSet_coordIndex);
-  static const TX3DNodeClass AllowedFdCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdCoord = new TSFNode(this, true, "coord", TX3DNodeClassesShared(AllowedFdCoord));
+  FdCoord = &FStoreFdCoord;
   FdCoord->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCoord);
-  FdDirection = new TSFVec3f(this, true, "direction", TVector3(0.0f, 1.0f, 0.0f));
+  FdDirection = &FStoreFdDirection;
   FdDirection->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDirection);
-  FdCoordIndex = new TMFInt32(this, false, "coordIndex", {-1});
+  FdCoordIndex = &FStoreFdCoordIndex;
   FdCoordIndex->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCoordIndex);
 }
@@ -181,18 +274,31 @@ const TX3DNodeClassInfo& TSurfaceEmitterNode::StaticClassInfo() {
   return Info;
 }
 
-TSurfaceEmitterNode::TSurfaceEmitterNode(const std::string& Name, const std::string& BaseUrl) : TAbstractParticleEmitterNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTSurfaceEmitterNode() {
+  static const std::string Names[] = {"set_coordIndex", "coordIndex", "surface"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTSurfaceEmitterNodeFdSurface() {
+  static const TX3DNodeClass Classes[] = {&TAbstractGeometryNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TSurfaceEmitterNode::TSurfaceEmitterNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractParticleEmitterNode(internal::NodeCapacityHinted(Name, 0x0007000100020000ULL), BaseUrl),
+      FStoreEventSet_coordIndex(this, FieldNamesOfTSurfaceEmitterNode()[0], true),
+      FStoreFdCoordIndex(this, false, FieldNamesOfTSurfaceEmitterNode()[1], {-1}),
+      FStoreFdSurface(this, false, FieldNamesOfTSurfaceEmitterNode()[2], AllowedTSurfaceEmitterNodeFdSurface()) {
   CreateFieldsAndEvents();
 }
 
+TSurfaceEmitterNode::~TSurfaceEmitterNode() { Teardown(); }
+
 void TSurfaceEmitterNode::CreateFieldsAndEvents() {
-  EventSet_coordIndex = new TMFInt32Event(this, "set_coordIndex", true);
+  EventSet_coordIndex = &FStoreEventSet_coordIndex;
   AddEvent(EventSet_coordIndex);
-  FdCoordIndex = new TMFInt32(this, false, "coordIndex", {-1});
+  FdCoordIndex = &FStoreFdCoordIndex;
   FdCoordIndex->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCoordIndex);
-  static const TX3DNodeClass AllowedFdSurface[] = {&TAbstractGeometryNode::StaticClassInfo()};
-  FdSurface = new TSFNode(this, false, "surface", TX3DNodeClassesShared(AllowedFdSurface));
+  FdSurface = &FStoreFdSurface;
   FdSurface->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSurface);
 }
@@ -202,24 +308,39 @@ const TX3DNodeClassInfo& TVolumeEmitterNode::StaticClassInfo() {
   return Info;
 }
 
-TVolumeEmitterNode::TVolumeEmitterNode(const std::string& Name, const std::string& BaseUrl) : TAbstractParticleEmitterNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTVolumeEmitterNode() {
+  static const std::string Names[] = {"set_coordIndex", "coord", "direction", "coordIndex", "internal"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTVolumeEmitterNodeFdCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TVolumeEmitterNode::TVolumeEmitterNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractParticleEmitterNode(internal::NodeCapacityHinted(Name, 0x0009000100020000ULL), BaseUrl),
+      FStoreEventSet_coordIndex(this, FieldNamesOfTVolumeEmitterNode()[0], true),
+      FStoreFdCoord(this, true, FieldNamesOfTVolumeEmitterNode()[1], AllowedTVolumeEmitterNodeFdCoord()),
+      FStoreFdDirection(this, true, FieldNamesOfTVolumeEmitterNode()[2], TVector3(0.0f, 1.0f, 0.0f)),
+      FStoreFdCoordIndex(this, false, FieldNamesOfTVolumeEmitterNode()[3], {-1}),
+      FStoreFdInternal(this, false, FieldNamesOfTVolumeEmitterNode()[4], true) {
   CreateFieldsAndEvents();
 }
 
+TVolumeEmitterNode::~TVolumeEmitterNode() { Teardown(); }
+
 void TVolumeEmitterNode::CreateFieldsAndEvents() {
-  EventSet_coordIndex = new TMFInt32Event(this, "set_coordIndex", true);
+  EventSet_coordIndex = &FStoreEventSet_coordIndex;
   AddEvent(EventSet_coordIndex);
-  static const TX3DNodeClass AllowedFdCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdCoord = new TSFNode(this, true, "coord", TX3DNodeClassesShared(AllowedFdCoord));
+  FdCoord = &FStoreFdCoord;
   FdCoord->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCoord);
-  FdDirection = new TSFVec3f(this, true, "direction", TVector3(0.0f, 1.0f, 0.0f));
+  FdDirection = &FStoreFdDirection;
   FdDirection->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDirection);
-  FdCoordIndex = new TMFInt32(this, false, "coordIndex", {-1});
+  FdCoordIndex = &FStoreFdCoordIndex;
   FdCoordIndex->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCoordIndex);
-  FdInternal = new TSFBool(this, false, "internal", true);
+  FdInternal = &FStoreFdInternal;
   FdInternal->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInternal);
 }
@@ -229,23 +350,34 @@ const TX3DNodeClassInfo& TWindPhysicsModelNode::StaticClassInfo() {
   return Info;
 }
 
-TWindPhysicsModelNode::TWindPhysicsModelNode(const std::string& Name, const std::string& BaseUrl) : TAbstractParticlePhysicsModelNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTWindPhysicsModelNode() {
+  static const std::string Names[] = {"direction", "gustiness", "speed", "turbulence"};
+  return Names;
+}
+TWindPhysicsModelNode::TWindPhysicsModelNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractParticlePhysicsModelNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
+      FStoreFdDirection(this, true, FieldNamesOfTWindPhysicsModelNode()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdGustiness(this, true, FieldNamesOfTWindPhysicsModelNode()[1], 0.1f),
+      FStoreFdSpeed(this, true, FieldNamesOfTWindPhysicsModelNode()[2], 0.1f),
+      FStoreFdTurbulence(this, true, FieldNamesOfTWindPhysicsModelNode()[3], 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TWindPhysicsModelNode::~TWindPhysicsModelNode() { Teardown(); }
+
 void TWindPhysicsModelNode::CreateFieldsAndEvents() {
-  FdDirection = new TSFVec3f(this, true, "direction", TVector3(0.0f, 0.0f, 0.0f));
+  FdDirection = &FStoreFdDirection;
   FdDirection->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDirection);
-  FdGustiness = new TSFFloat(this, true, "gustiness", 0.1f);
+  FdGustiness = &FStoreFdGustiness;
   FdGustiness->SetChangeKind(chRedrawNonGeometry);
   FdGustiness->SetMustBeNonnegative(true);
   AddField(FdGustiness);
-  FdSpeed = new TSFFloat(this, true, "speed", 0.1f);
+  FdSpeed = &FStoreFdSpeed;
   FdSpeed->SetChangeKind(chRedrawNonGeometry);
   FdSpeed->SetMustBeNonnegative(true);
   AddField(FdSpeed);
-  FdTurbulence = new TSFFloat(this, true, "turbulence", 0.0f);
+  FdTurbulence = &FStoreFdTurbulence;
   FdTurbulence->SetChangeKind(chRedrawNonGeometry);
   FdTurbulence->SetMustBeNonnegative(true);
   AddField(FdTurbulence);

@@ -23,10 +23,14 @@ class TBoundedPhysicsModelNode : public TAbstractParticlePhysicsModelNode {
   TAVREL_X3D_NODE(TBoundedPhysicsModelNode, TAbstractParticlePhysicsModelNode)
  public:
   explicit TBoundedPhysicsModelNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TBoundedPhysicsModelNode() override;
   TSFNode* FdGeometry = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdGeometry;
 };
 
 // "ConeEmitter"
@@ -34,12 +38,18 @@ class TConeEmitterNode : public TAbstractParticleEmitterNode {
   TAVREL_X3D_NODE(TConeEmitterNode, TAbstractParticleEmitterNode)
  public:
   explicit TConeEmitterNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TConeEmitterNode() override;
   TSFFloat* FdAngle = nullptr;
   TSFVec3f* FdDirection = nullptr;
   TSFVec3f* FdPosition = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdAngle;
+  TSFVec3f FStoreFdDirection;
+  TSFVec3f FStoreFdPosition;
 };
 
 // "ExplosionEmitter"
@@ -47,10 +57,14 @@ class TExplosionEmitterNode : public TAbstractParticleEmitterNode {
   TAVREL_X3D_NODE(TExplosionEmitterNode, TAbstractParticleEmitterNode)
  public:
   explicit TExplosionEmitterNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TExplosionEmitterNode() override;
   TSFVec3f* FdPosition = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdPosition;
 };
 
 // "ForcePhysicsModel"
@@ -58,10 +72,14 @@ class TForcePhysicsModelNode : public TAbstractParticlePhysicsModelNode {
   TAVREL_X3D_NODE(TForcePhysicsModelNode, TAbstractParticlePhysicsModelNode)
  public:
   explicit TForcePhysicsModelNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TForcePhysicsModelNode() override;
   TSFVec3f* FdForce = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdForce;
 };
 
 // "ParticleSystem"
@@ -69,6 +87,7 @@ class TParticleSystemNode : public TAbstractShapeNode {
   TAVREL_X3D_NODE(TParticleSystemNode, TAbstractShapeNode)
  public:
   explicit TParticleSystemNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TParticleSystemNode() override;
   TSFBool* FdCreateParticles = nullptr;
   TSFBool* FdEnabled = nullptr;
   TSFFloat* FdLifetimeVariation = nullptr;
@@ -86,6 +105,22 @@ class TParticleSystemNode : public TAbstractShapeNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdCreateParticles;
+  TSFBool FStoreFdEnabled;
+  TSFFloat FStoreFdLifetimeVariation;
+  TSFInt32 FStoreFdMaxParticles;
+  TSFFloat FStoreFdParticleLifetime;
+  TSFVec2f FStoreFdParticleSize;
+  TSFBoolEvent FStoreEventIsActive;
+  TSFNode FStoreFdColor;
+  TMFFloat FStoreFdColorKey;
+  TSFNode FStoreFdEmitter;
+  TSFStringEnum FStoreFdGeometryType;
+  TMFNode FStoreFdPhysics;
+  TSFNode FStoreFdTexCoord;
+  TMFFloat FStoreFdTexCoordKey;
 };
 
 // "PointEmitter"
@@ -93,11 +128,16 @@ class TPointEmitterNode : public TAbstractParticleEmitterNode {
   TAVREL_X3D_NODE(TPointEmitterNode, TAbstractParticleEmitterNode)
  public:
   explicit TPointEmitterNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPointEmitterNode() override;
   TSFVec3f* FdDirection = nullptr;
   TSFVec3f* FdPosition = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdDirection;
+  TSFVec3f FStoreFdPosition;
 };
 
 // "PolylineEmitter"
@@ -105,6 +145,7 @@ class TPolylineEmitterNode : public TAbstractParticleEmitterNode {
   TAVREL_X3D_NODE(TPolylineEmitterNode, TAbstractParticleEmitterNode)
  public:
   explicit TPolylineEmitterNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPolylineEmitterNode() override;
   TMFInt32Event* EventSet_coordIndex = nullptr;
   TSFNode* FdCoord = nullptr;
   TSFVec3f* FdDirection = nullptr;
@@ -112,6 +153,12 @@ class TPolylineEmitterNode : public TAbstractParticleEmitterNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFInt32Event FStoreEventSet_coordIndex;
+  TSFNode FStoreFdCoord;
+  TSFVec3f FStoreFdDirection;
+  TMFInt32 FStoreFdCoordIndex;
 };
 
 // "SurfaceEmitter"
@@ -119,12 +166,18 @@ class TSurfaceEmitterNode : public TAbstractParticleEmitterNode {
   TAVREL_X3D_NODE(TSurfaceEmitterNode, TAbstractParticleEmitterNode)
  public:
   explicit TSurfaceEmitterNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSurfaceEmitterNode() override;
   TMFInt32Event* EventSet_coordIndex = nullptr;
   TMFInt32* FdCoordIndex = nullptr;
   TSFNode* FdSurface = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFInt32Event FStoreEventSet_coordIndex;
+  TMFInt32 FStoreFdCoordIndex;
+  TSFNode FStoreFdSurface;
 };
 
 // "VolumeEmitter"
@@ -132,6 +185,7 @@ class TVolumeEmitterNode : public TAbstractParticleEmitterNode {
   TAVREL_X3D_NODE(TVolumeEmitterNode, TAbstractParticleEmitterNode)
  public:
   explicit TVolumeEmitterNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TVolumeEmitterNode() override;
   TMFInt32Event* EventSet_coordIndex = nullptr;
   TSFNode* FdCoord = nullptr;
   TSFVec3f* FdDirection = nullptr;
@@ -140,6 +194,13 @@ class TVolumeEmitterNode : public TAbstractParticleEmitterNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFInt32Event FStoreEventSet_coordIndex;
+  TSFNode FStoreFdCoord;
+  TSFVec3f FStoreFdDirection;
+  TMFInt32 FStoreFdCoordIndex;
+  TSFBool FStoreFdInternal;
 };
 
 // "WindPhysicsModel"
@@ -147,6 +208,7 @@ class TWindPhysicsModelNode : public TAbstractParticlePhysicsModelNode {
   TAVREL_X3D_NODE(TWindPhysicsModelNode, TAbstractParticlePhysicsModelNode)
  public:
   explicit TWindPhysicsModelNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TWindPhysicsModelNode() override;
   TSFVec3f* FdDirection = nullptr;
   TSFFloat* FdGustiness = nullptr;
   TSFFloat* FdSpeed = nullptr;
@@ -154,6 +216,12 @@ class TWindPhysicsModelNode : public TAbstractParticlePhysicsModelNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdDirection;
+  TSFFloat FStoreFdGustiness;
+  TSFFloat FStoreFdSpeed;
+  TSFFloat FStoreFdTurbulence;
 };
 
 // The classes of the group, in registration order.

@@ -10,16 +10,26 @@ const TX3DNodeClassInfo& TLinePickSensorNode::StaticClassInfo() {
   return Info;
 }
 
-TLinePickSensorNode::TLinePickSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractPickSensorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTLinePickSensorNode() {
+  static const std::string Names[] = {"pickedNormal", "pickedPoint", "pickedTextureCoordinate"};
+  return Names;
+}
+TLinePickSensorNode::TLinePickSensorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractPickSensorNode(internal::NodeCapacityHinted(Name, 0x0008000500020001ULL), BaseUrl),
+      FStoreEventPickedNormal(this, FieldNamesOfTLinePickSensorNode()[0], false),
+      FStoreEventPickedPoint(this, FieldNamesOfTLinePickSensorNode()[1], false),
+      FStoreEventPickedTextureCoordinate(this, FieldNamesOfTLinePickSensorNode()[2], false) {
   CreateFieldsAndEvents();
 }
 
+TLinePickSensorNode::~TLinePickSensorNode() { Teardown(); }
+
 void TLinePickSensorNode::CreateFieldsAndEvents() {
-  EventPickedNormal = new TMFVec3fEvent(this, "pickedNormal", false);
+  EventPickedNormal = &FStoreEventPickedNormal;
   AddEvent(EventPickedNormal);
-  EventPickedPoint = new TMFVec3fEvent(this, "pickedPoint", false);
+  EventPickedPoint = &FStoreEventPickedPoint;
   AddEvent(EventPickedPoint);
-  EventPickedTextureCoordinate = new TMFVec3fEvent(this, "pickedTextureCoordinate", false);
+  EventPickedTextureCoordinate = &FStoreEventPickedTextureCoordinate;
   AddEvent(EventPickedTextureCoordinate);
 }
 
@@ -28,15 +38,24 @@ const TX3DNodeClassInfo& TPickableGroupNode::StaticClassInfo() {
   return Info;
 }
 
-TPickableGroupNode::TPickableGroupNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGroupingNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPickableGroupNode() {
+  static const std::string Names[] = {"objectType", "pickable"};
+  return Names;
+}
+TPickableGroupNode::TPickableGroupNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0008000200010001ULL), BaseUrl),
+      FStoreFdObjectType(this, true, FieldNamesOfTPickableGroupNode()[0], {"ALL"}),
+      FStoreFdPickable(this, true, FieldNamesOfTPickableGroupNode()[1], true) {
   CreateFieldsAndEvents();
 }
 
+TPickableGroupNode::~TPickableGroupNode() { Teardown(); }
+
 void TPickableGroupNode::CreateFieldsAndEvents() {
-  FdObjectType = new TMFString(this, true, "objectType", {"ALL"});
+  FdObjectType = &FStoreFdObjectType;
   FdObjectType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdObjectType);
-  FdPickable = new TSFBool(this, true, "pickable", true);
+  FdPickable = &FStoreFdPickable;
   FdPickable->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPickable);
 }
@@ -46,12 +65,20 @@ const TX3DNodeClassInfo& TPointPickSensorNode::StaticClassInfo() {
   return Info;
 }
 
-TPointPickSensorNode::TPointPickSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractPickSensorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPointPickSensorNode() {
+  static const std::string Names[] = {"pickedPoint"};
+  return Names;
+}
+TPointPickSensorNode::TPointPickSensorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractPickSensorNode(internal::NodeCapacityHinted(Name, 0x0008000300020001ULL), BaseUrl),
+      FStoreEventPickedPoint(this, FieldNamesOfTPointPickSensorNode()[0], false) {
   CreateFieldsAndEvents();
 }
 
+TPointPickSensorNode::~TPointPickSensorNode() { Teardown(); }
+
 void TPointPickSensorNode::CreateFieldsAndEvents() {
-  EventPickedPoint = new TMFVec3fEvent(this, "pickedPoint", false);
+  EventPickedPoint = &FStoreEventPickedPoint;
   AddEvent(EventPickedPoint);
 }
 
@@ -60,9 +87,12 @@ const TX3DNodeClassInfo& TPrimitivePickSensorNode::StaticClassInfo() {
   return Info;
 }
 
-TPrimitivePickSensorNode::TPrimitivePickSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractPickSensorNode(Name, BaseUrl) {
+TPrimitivePickSensorNode::TPrimitivePickSensorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractPickSensorNode(internal::NodeCapacityHinted(Name, 0x0008000200020001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TPrimitivePickSensorNode::~TPrimitivePickSensorNode() { Teardown(); }
 
 void TPrimitivePickSensorNode::CreateFieldsAndEvents() {
 }
@@ -72,9 +102,12 @@ const TX3DNodeClassInfo& TVolumePickSensorNode::StaticClassInfo() {
   return Info;
 }
 
-TVolumePickSensorNode::TVolumePickSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractPickSensorNode(Name, BaseUrl) {
+TVolumePickSensorNode::TVolumePickSensorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractPickSensorNode(internal::NodeCapacityHinted(Name, 0x0008000200020001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TVolumePickSensorNode::~TVolumePickSensorNode() { Teardown(); }
 
 void TVolumePickSensorNode::CreateFieldsAndEvents() {
 }

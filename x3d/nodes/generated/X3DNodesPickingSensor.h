@@ -16,12 +16,18 @@ class TLinePickSensorNode : public TAbstractPickSensorNode {
   TAVREL_X3D_NODE(TLinePickSensorNode, TAbstractPickSensorNode)
  public:
   explicit TLinePickSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TLinePickSensorNode() override;
   TMFVec3fEvent* EventPickedNormal = nullptr;
   TMFVec3fEvent* EventPickedPoint = nullptr;
   TMFVec3fEvent* EventPickedTextureCoordinate = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec3fEvent FStoreEventPickedNormal;
+  TMFVec3fEvent FStoreEventPickedPoint;
+  TMFVec3fEvent FStoreEventPickedTextureCoordinate;
 };
 
 // "PickableGroup"
@@ -29,11 +35,16 @@ class TPickableGroupNode : public TAbstractGroupingNode {
   TAVREL_X3D_NODE(TPickableGroupNode, TAbstractGroupingNode)
  public:
   explicit TPickableGroupNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPickableGroupNode() override;
   TMFString* FdObjectType = nullptr;
   TSFBool* FdPickable = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdObjectType;
+  TSFBool FStoreFdPickable;
 };
 
 // "PointPickSensor"
@@ -41,10 +52,14 @@ class TPointPickSensorNode : public TAbstractPickSensorNode {
   TAVREL_X3D_NODE(TPointPickSensorNode, TAbstractPickSensorNode)
  public:
   explicit TPointPickSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPointPickSensorNode() override;
   TMFVec3fEvent* EventPickedPoint = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec3fEvent FStoreEventPickedPoint;
 };
 
 // "PrimitivePickSensor"
@@ -52,6 +67,7 @@ class TPrimitivePickSensorNode : public TAbstractPickSensorNode {
   TAVREL_X3D_NODE(TPrimitivePickSensorNode, TAbstractPickSensorNode)
  public:
   explicit TPrimitivePickSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPrimitivePickSensorNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -62,6 +78,7 @@ class TVolumePickSensorNode : public TAbstractPickSensorNode {
   TAVREL_X3D_NODE(TVolumePickSensorNode, TAbstractPickSensorNode)
  public:
   explicit TVolumePickSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TVolumePickSensorNode() override;
 
  private:
   void CreateFieldsAndEvents();

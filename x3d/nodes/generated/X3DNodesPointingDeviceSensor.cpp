@@ -10,27 +10,40 @@ const TX3DNodeClassInfo& TCylinderSensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TCylinderSensorNodeGen::TCylinderSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractDragSensorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCylinderSensorNodeGen() {
+  static const std::string Names[] = {"axisRotation", "diskAngle", "maxAngle", "minAngle", "offset", "rotation_changed"};
+  return Names;
+}
+TCylinderSensorNodeGen::TCylinderSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractDragSensorNode(internal::NodeCapacityHinted(Name, 0x0009000400010000ULL), BaseUrl),
+      FStoreFdAxisRotation(this, true, FieldNamesOfTCylinderSensorNodeGen()[0], TVector4(0.0f, 1.0f, 0.0f, 0.0f)),
+      FStoreFdDiskAngle(this, true, FieldNamesOfTCylinderSensorNodeGen()[1], 0.2617994f),
+      FStoreFdMaxAngle(this, true, FieldNamesOfTCylinderSensorNodeGen()[2], -1.0f),
+      FStoreFdMinAngle(this, true, FieldNamesOfTCylinderSensorNodeGen()[3], 0.0f),
+      FStoreFdOffset(this, true, FieldNamesOfTCylinderSensorNodeGen()[4], 0.0f),
+      FStoreEventRotation_changed(this, FieldNamesOfTCylinderSensorNodeGen()[5], false) {
   CreateFieldsAndEvents();
 }
 
+TCylinderSensorNodeGen::~TCylinderSensorNodeGen() { Teardown(); }
+
 void TCylinderSensorNodeGen::CreateFieldsAndEvents() {
-  FdAxisRotation = new TSFRotation(this, true, "axisRotation", TVector4(0.0f, 1.0f, 0.0f, 0.0f));
+  FdAxisRotation = &FStoreFdAxisRotation;
   FdAxisRotation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxisRotation);
-  FdDiskAngle = new TSFFloat(this, true, "diskAngle", 0.2617994f);
+  FdDiskAngle = &FStoreFdDiskAngle;
   FdDiskAngle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiskAngle);
-  FdMaxAngle = new TSFFloat(this, true, "maxAngle", -1.0f);
+  FdMaxAngle = &FStoreFdMaxAngle;
   FdMaxAngle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMaxAngle);
-  FdMinAngle = new TSFFloat(this, true, "minAngle", 0.0f);
+  FdMinAngle = &FStoreFdMinAngle;
   FdMinAngle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMinAngle);
-  FdOffset = new TSFFloat(this, true, "offset", 0.0f);
+  FdOffset = &FStoreFdOffset;
   FdOffset->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOffset);
-  EventRotation_changed = new TSFRotationEvent(this, "rotation_changed", false);
+  EventRotation_changed = &FStoreEventRotation_changed;
   AddEvent(EventRotation_changed);
 }
 
@@ -39,24 +52,36 @@ const TX3DNodeClassInfo& TPlaneSensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TPlaneSensorNodeGen::TPlaneSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractDragSensorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPlaneSensorNodeGen() {
+  static const std::string Names[] = {"axisRotation", "maxPosition", "minPosition", "offset", "translation_changed"};
+  return Names;
+}
+TPlaneSensorNodeGen::TPlaneSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractDragSensorNode(internal::NodeCapacityHinted(Name, 0x0008000400010000ULL), BaseUrl),
+      FStoreFdAxisRotation(this, true, FieldNamesOfTPlaneSensorNodeGen()[0], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdMaxPosition(this, true, FieldNamesOfTPlaneSensorNodeGen()[1], TVector2(-1.0f, -1.0f)),
+      FStoreFdMinPosition(this, true, FieldNamesOfTPlaneSensorNodeGen()[2], TVector2(0.0f, 0.0f)),
+      FStoreFdOffset(this, true, FieldNamesOfTPlaneSensorNodeGen()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreEventTranslation_changed(this, FieldNamesOfTPlaneSensorNodeGen()[4], false) {
   CreateFieldsAndEvents();
 }
 
+TPlaneSensorNodeGen::~TPlaneSensorNodeGen() { Teardown(); }
+
 void TPlaneSensorNodeGen::CreateFieldsAndEvents() {
-  FdAxisRotation = new TSFRotation(this, true, "axisRotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdAxisRotation = &FStoreFdAxisRotation;
   FdAxisRotation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxisRotation);
-  FdMaxPosition = new TSFVec2f(this, true, "maxPosition", TVector2(-1.0f, -1.0f));
+  FdMaxPosition = &FStoreFdMaxPosition;
   FdMaxPosition->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMaxPosition);
-  FdMinPosition = new TSFVec2f(this, true, "minPosition", TVector2(0.0f, 0.0f));
+  FdMinPosition = &FStoreFdMinPosition;
   FdMinPosition->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMinPosition);
-  FdOffset = new TSFVec3f(this, true, "offset", TVector3(0.0f, 0.0f, 0.0f));
+  FdOffset = &FStoreFdOffset;
   FdOffset->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOffset);
-  EventTranslation_changed = new TSFVec3fEvent(this, "translation_changed", false);
+  EventTranslation_changed = &FStoreEventTranslation_changed;
   AddEvent(EventTranslation_changed);
 }
 
@@ -65,15 +90,24 @@ const TX3DNodeClassInfo& TSphereSensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TSphereSensorNodeGen::TSphereSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractDragSensorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTSphereSensorNodeGen() {
+  static const std::string Names[] = {"offset", "rotation_changed"};
+  return Names;
+}
+TSphereSensorNodeGen::TSphereSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractDragSensorNode(internal::NodeCapacityHinted(Name, 0x0005000400010000ULL), BaseUrl),
+      FStoreFdOffset(this, true, FieldNamesOfTSphereSensorNodeGen()[0], TVector4(0.0f, 1.0f, 0.0f, 0.0f)),
+      FStoreEventRotation_changed(this, FieldNamesOfTSphereSensorNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TSphereSensorNodeGen::~TSphereSensorNodeGen() { Teardown(); }
+
 void TSphereSensorNodeGen::CreateFieldsAndEvents() {
-  FdOffset = new TSFRotation(this, true, "offset", TVector4(0.0f, 1.0f, 0.0f, 0.0f));
+  FdOffset = &FStoreFdOffset;
   FdOffset->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOffset);
-  EventRotation_changed = new TSFRotationEvent(this, "rotation_changed", false);
+  EventRotation_changed = &FStoreEventRotation_changed;
   AddEvent(EventRotation_changed);
 }
 
@@ -82,16 +116,26 @@ const TX3DNodeClassInfo& TTouchSensorNode::StaticClassInfo() {
   return Info;
 }
 
-TTouchSensorNode::TTouchSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTouchSensorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTouchSensorNode() {
+  static const std::string Names[] = {"hitNormal_changed", "hitPoint_changed", "hitTexCoord_changed"};
+  return Names;
+}
+TTouchSensorNode::TTouchSensorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTouchSensorNode(internal::NodeCapacityHinted(Name, 0x0003000600010000ULL), BaseUrl),
+      FStoreEventHitNormal_changed(this, FieldNamesOfTTouchSensorNode()[0], false),
+      FStoreEventHitPoint_changed(this, FieldNamesOfTTouchSensorNode()[1], false),
+      FStoreEventHitTexCoord_changed(this, FieldNamesOfTTouchSensorNode()[2], false) {
   CreateFieldsAndEvents();
 }
 
+TTouchSensorNode::~TTouchSensorNode() { Teardown(); }
+
 void TTouchSensorNode::CreateFieldsAndEvents() {
-  EventHitNormal_changed = new TSFVec3fEvent(this, "hitNormal_changed", false);
+  EventHitNormal_changed = &FStoreEventHitNormal_changed;
   AddEvent(EventHitNormal_changed);
-  EventHitPoint_changed = new TSFVec3fEvent(this, "hitPoint_changed", false);
+  EventHitPoint_changed = &FStoreEventHitPoint_changed;
   AddEvent(EventHitPoint_changed);
-  EventHitTexCoord_changed = new TSFVec2fEvent(this, "hitTexCoord_changed", false);
+  EventHitTexCoord_changed = &FStoreEventHitTexCoord_changed;
   AddEvent(EventHitTexCoord_changed);
 }
 

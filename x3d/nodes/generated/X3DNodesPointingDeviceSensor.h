@@ -20,6 +20,7 @@ class TCylinderSensorNodeGen : public TAbstractDragSensorNode {
   TAVREL_X3D_NODE(TCylinderSensorNodeGen, TAbstractDragSensorNode)
  public:
   explicit TCylinderSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCylinderSensorNodeGen() override;
   TSFRotation* FdAxisRotation = nullptr;
   TSFFloat* FdDiskAngle = nullptr;
   TSFFloat* FdMaxAngle = nullptr;
@@ -29,6 +30,14 @@ class TCylinderSensorNodeGen : public TAbstractDragSensorNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFRotation FStoreFdAxisRotation;
+  TSFFloat FStoreFdDiskAngle;
+  TSFFloat FStoreFdMaxAngle;
+  TSFFloat FStoreFdMinAngle;
+  TSFFloat FStoreFdOffset;
+  TSFRotationEvent FStoreEventRotation_changed;
 };
 
 }  // namespace tavrel
@@ -42,6 +51,7 @@ class TPlaneSensorNodeGen : public TAbstractDragSensorNode {
   TAVREL_X3D_NODE(TPlaneSensorNodeGen, TAbstractDragSensorNode)
  public:
   explicit TPlaneSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPlaneSensorNodeGen() override;
   TSFRotation* FdAxisRotation = nullptr;
   TSFVec2f* FdMaxPosition = nullptr;
   TSFVec2f* FdMinPosition = nullptr;
@@ -50,6 +60,13 @@ class TPlaneSensorNodeGen : public TAbstractDragSensorNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFRotation FStoreFdAxisRotation;
+  TSFVec2f FStoreFdMaxPosition;
+  TSFVec2f FStoreFdMinPosition;
+  TSFVec3f FStoreFdOffset;
+  TSFVec3fEvent FStoreEventTranslation_changed;
 };
 
 }  // namespace tavrel
@@ -63,11 +80,16 @@ class TSphereSensorNodeGen : public TAbstractDragSensorNode {
   TAVREL_X3D_NODE(TSphereSensorNodeGen, TAbstractDragSensorNode)
  public:
   explicit TSphereSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSphereSensorNodeGen() override;
   TSFRotation* FdOffset = nullptr;
   TSFRotationEvent* EventRotation_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFRotation FStoreFdOffset;
+  TSFRotationEvent FStoreEventRotation_changed;
 };
 
 }  // namespace tavrel
@@ -81,12 +103,18 @@ class TTouchSensorNode : public TAbstractTouchSensorNode {
   TAVREL_X3D_NODE(TTouchSensorNode, TAbstractTouchSensorNode)
  public:
   explicit TTouchSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTouchSensorNode() override;
   TSFVec3fEvent* EventHitNormal_changed = nullptr;
   TSFVec3fEvent* EventHitPoint_changed = nullptr;
   TSFVec2fEvent* EventHitTexCoord_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3fEvent FStoreEventHitNormal_changed;
+  TSFVec3fEvent FStoreEventHitPoint_changed;
+  TSFVec2fEvent FStoreEventHitTexCoord_changed;
 };
 
 // The classes of the group, in registration order.

@@ -11,15 +11,24 @@ const TX3DNodeClassInfo& TClipPlaneNode::StaticClassInfo() {
   return Info;
 }
 
-TClipPlaneNode::TClipPlaneNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTClipPlaneNode() {
+  static const std::string Names[] = {"enabled", "plane"};
+  return Names;
+}
+TClipPlaneNode::TClipPlaneNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdEnabled(this, true, FieldNamesOfTClipPlaneNode()[0], true),
+      FStoreFdPlane(this, true, FieldNamesOfTClipPlaneNode()[1], TVector4(0.0f, 1.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TClipPlaneNode::~TClipPlaneNode() { Teardown(); }
+
 void TClipPlaneNode::CreateFieldsAndEvents() {
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chClipPlane);
   AddField(FdEnabled);
-  FdPlane = new TSFVec4f(this, true, "plane", TVector4(0.0f, 1.0f, 0.0f, 0.0f));
+  FdPlane = &FStoreFdPlane;
   FdPlane->SetChangeKind(chClipPlane);
   AddField(FdPlane);
 }
@@ -29,12 +38,20 @@ const TX3DNodeClassInfo& TColorNode::StaticClassInfo() {
   return Info;
 }
 
-TColorNode::TColorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractColorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTColorNode() {
+  static const std::string Names[] = {"color"};
+  return Names;
+}
+TColorNode::TColorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractColorNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdColor(this, true, FieldNamesOfTColorNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TColorNode::~TColorNode() { Teardown(); }
+
 void TColorNode::CreateFieldsAndEvents() {
-  FdColor = new TMFColor(this, true, "color", {});
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chColors);
   AddField(FdColor);
 }
@@ -44,12 +61,20 @@ const TX3DNodeClassInfo& TColorRGBANode::StaticClassInfo() {
   return Info;
 }
 
-TColorRGBANode::TColorRGBANode(const std::string& Name, const std::string& BaseUrl) : TAbstractColorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTColorRGBANode() {
+  static const std::string Names[] = {"color"};
+  return Names;
+}
+TColorRGBANode::TColorRGBANode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractColorNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdColor(this, true, FieldNamesOfTColorRGBANode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TColorRGBANode::~TColorRGBANode() { Teardown(); }
+
 void TColorRGBANode::CreateFieldsAndEvents() {
-  FdColor = new TMFColorRGBA(this, true, "color", {});
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chColors);
   AddField(FdColor);
 }
@@ -59,12 +84,20 @@ const TX3DNodeClassInfo& TCoordinateNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TCoordinateNodeGen::TCoordinateNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractCoordinateNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCoordinateNodeGen() {
+  static const std::string Names[] = {"point"};
+  return Names;
+}
+TCoordinateNodeGen::TCoordinateNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCoordinateNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdPoint(this, true, FieldNamesOfTCoordinateNodeGen()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TCoordinateNodeGen::~TCoordinateNodeGen() { Teardown(); }
+
 void TCoordinateNodeGen::CreateFieldsAndEvents() {
-  FdPoint = new TMFVec3f(this, true, "point", {});
+  FdPoint = &FStoreFdPoint;
   FdPoint->SetChangeKind(chCoordinates);
   AddField(FdPoint);
 }
@@ -75,54 +108,89 @@ const TX3DNodeClassInfo& TIndexedLineSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTIndexedLineSetNodeGen() {
+  static const std::string Names[] = {"set_colorIndex", "set_coordIndex", "attrib", "color", "coord", "fogCoord", "normal", "colorIndex", "colorPerVertex", "coordIndex", "mode", "skinWeights0", "skinJoints0"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTIndexedLineSetNodeGenFdAttrib() {
+  static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTIndexedLineSetNodeGenFdColor() {
+  static const TX3DNodeClass Classes[] = {&TAbstractColorNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTIndexedLineSetNodeGenFdCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTIndexedLineSetNodeGenFdFogCoord() {
+  static const TX3DNodeClass Classes[] = {&TFogCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTIndexedLineSetNodeGenFdNormal() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNormalNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TIndexedLineSetNodeGen_modeNames[] = {"STRIP", "LOOP", "PAIR"};
-TIndexedLineSetNodeGen::TIndexedLineSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TIndexedLineSetNodeGen::TIndexedLineSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x000C000200050001ULL), BaseUrl),
+      FStoreEventSet_colorIndex(this, FieldNamesOfTIndexedLineSetNodeGen()[0], true),
+      FStoreEventSet_coordIndex(this, FieldNamesOfTIndexedLineSetNodeGen()[1], true),
+      FStoreFdAttrib(this, true, FieldNamesOfTIndexedLineSetNodeGen()[2], AllowedTIndexedLineSetNodeGenFdAttrib()),
+      FStoreFdColor(this, true, FieldNamesOfTIndexedLineSetNodeGen()[3], AllowedTIndexedLineSetNodeGenFdColor()),
+      FStoreFdCoord(this, true, FieldNamesOfTIndexedLineSetNodeGen()[4], AllowedTIndexedLineSetNodeGenFdCoord()),
+      FStoreFdFogCoord(this, true, FieldNamesOfTIndexedLineSetNodeGen()[5], AllowedTIndexedLineSetNodeGenFdFogCoord()),
+      FStoreFdNormal(this, true, FieldNamesOfTIndexedLineSetNodeGen()[6], AllowedTIndexedLineSetNodeGenFdNormal()),
+      FStoreFdColorIndex(this, false, FieldNamesOfTIndexedLineSetNodeGen()[7], {}),
+      FStoreFdColorPerVertex(this, false, FieldNamesOfTIndexedLineSetNodeGen()[8], true),
+      FStoreFdCoordIndex(this, false, FieldNamesOfTIndexedLineSetNodeGen()[9], {}),
+      FStoreFdMode(this, false, FieldNamesOfTIndexedLineSetNodeGen()[10], TIndexedLineSetNodeGen_modeNames, 3, 0),
+      FStoreFdSkinWeights0(this, true, FieldNamesOfTIndexedLineSetNodeGen()[11], {}),
+      FStoreFdSkinJoints0(this, true, FieldNamesOfTIndexedLineSetNodeGen()[12], {}) {
   CreateFieldsAndEvents();
 }
 
+TIndexedLineSetNodeGen::~TIndexedLineSetNodeGen() { Teardown(); }
+
 void TIndexedLineSetNodeGen::CreateFieldsAndEvents() {
-  EventSet_colorIndex = new TMFInt32Event(this, "set_colorIndex", true);
+  EventSet_colorIndex = &FStoreEventSet_colorIndex;
   AddEvent(EventSet_colorIndex);
-  EventSet_coordIndex = new TMFInt32Event(this, "set_coordIndex", true);
+  EventSet_coordIndex = &FStoreEventSet_coordIndex;
   AddEvent(EventSet_coordIndex);
-  static const TX3DNodeClass AllowedFdAttrib[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
-  FdAttrib = new TMFNode(this, true, "attrib", TX3DNodeClassesShared(AllowedFdAttrib));
+  FdAttrib = &FStoreFdAttrib;
   FdAttrib->SetChangeKind(chGeometry);
   AddField(FdAttrib);
-  static const TX3DNodeClass AllowedFdColor[] = {&TAbstractColorNode::StaticClassInfo()};
-  FdColor = new TSFNode(this, true, "color", TX3DNodeClassesShared(AllowedFdColor));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chGeometry);
   FdColor->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdColor);
-  static const TX3DNodeClass AllowedFdCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdCoord = new TSFNode(this, true, "coord", TX3DNodeClassesShared(AllowedFdCoord));
+  FdCoord = &FStoreFdCoord;
   FdCoord->SetChangeKind(chGeometry);
   FdCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdCoord);
-  static const TX3DNodeClass AllowedFdFogCoord[] = {&TFogCoordinateNode::StaticClassInfo()};
-  FdFogCoord = new TSFNode(this, true, "fogCoord", TX3DNodeClassesShared(AllowedFdFogCoord));
+  FdFogCoord = &FStoreFdFogCoord;
   FdFogCoord->SetChangeKind(chGeometry);
   AddField(FdFogCoord);
-  static const TX3DNodeClass AllowedFdNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
-  FdNormal = new TSFNode(this, true, "normal", TX3DNodeClassesShared(AllowedFdNormal));
+  FdNormal = &FStoreFdNormal;
   FdNormal->SetChangeKind(chGeometry);
   AddField(FdNormal);
-  FdColorIndex = new TMFInt32(this, false, "colorIndex", {});
+  FdColorIndex = &FStoreFdColorIndex;
   FdColorIndex->SetChangeKind(chGeometry);
   AddField(FdColorIndex);
-  FdColorPerVertex = new TSFBool(this, false, "colorPerVertex", true);
+  FdColorPerVertex = &FStoreFdColorPerVertex;
   FdColorPerVertex->SetChangeKind(chGeometry);
   AddField(FdColorPerVertex);
-  FdCoordIndex = new TMFInt32(this, false, "coordIndex", {});
+  FdCoordIndex = &FStoreFdCoordIndex;
   FdCoordIndex->SetChangeKind(chGeometry);
   AddField(FdCoordIndex);
-  FdMode = new TSFStringEnum(this, false, "mode", TIndexedLineSetNodeGen_modeNames, 3, 0);
+  FdMode = &FStoreFdMode;
   FdMode->SetChangeKind(chGeometry);
   AddField(FdMode);
-  FdSkinWeights0 = new TMFVec4f(this, true, "skinWeights0", {});
+  FdSkinWeights0 = &FStoreFdSkinWeights0;
   FdSkinWeights0->SetChangeKind(chGeometry);
   AddField(FdSkinWeights0);
-  FdSkinJoints0 = new TMFInt32(this, true, "skinJoints0", {});
+  FdSkinJoints0 = &FStoreFdSkinJoints0;
   FdSkinJoints0->SetChangeKind(chGeometry);
   AddField(FdSkinJoints0);
 }
@@ -140,14 +208,23 @@ const TX3DNodeClassInfo& TIndexedTriangleFanSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TIndexedTriangleFanSetNodeGen::TIndexedTriangleFanSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTIndexedTriangleFanSetNodeGen() {
+  static const std::string Names[] = {"set_index", "index"};
+  return Names;
+}
+TIndexedTriangleFanSetNodeGen::TIndexedTriangleFanSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000100070001ULL), BaseUrl),
+      FStoreEventSet_index(this, FieldNamesOfTIndexedTriangleFanSetNodeGen()[0], true),
+      FStoreFdIndex(this, false, FieldNamesOfTIndexedTriangleFanSetNodeGen()[1], {}) {
   CreateFieldsAndEvents();
 }
 
+TIndexedTriangleFanSetNodeGen::~TIndexedTriangleFanSetNodeGen() { Teardown(); }
+
 void TIndexedTriangleFanSetNodeGen::CreateFieldsAndEvents() {
-  EventSet_index = new TMFInt32Event(this, "set_index", true);
+  EventSet_index = &FStoreEventSet_index;
   AddEvent(EventSet_index);
-  FdIndex = new TMFInt32(this, false, "index", {});
+  FdIndex = &FStoreFdIndex;
   FdIndex->SetChangeKind(chGeometry);
   AddField(FdIndex);
 }
@@ -157,14 +234,23 @@ const TX3DNodeClassInfo& TIndexedTriangleSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TIndexedTriangleSetNodeGen::TIndexedTriangleSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTIndexedTriangleSetNodeGen() {
+  static const std::string Names[] = {"set_index", "index"};
+  return Names;
+}
+TIndexedTriangleSetNodeGen::TIndexedTriangleSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000100070001ULL), BaseUrl),
+      FStoreEventSet_index(this, FieldNamesOfTIndexedTriangleSetNodeGen()[0], true),
+      FStoreFdIndex(this, false, FieldNamesOfTIndexedTriangleSetNodeGen()[1], {}) {
   CreateFieldsAndEvents();
 }
 
+TIndexedTriangleSetNodeGen::~TIndexedTriangleSetNodeGen() { Teardown(); }
+
 void TIndexedTriangleSetNodeGen::CreateFieldsAndEvents() {
-  EventSet_index = new TMFInt32Event(this, "set_index", true);
+  EventSet_index = &FStoreEventSet_index;
   AddEvent(EventSet_index);
-  FdIndex = new TMFInt32(this, false, "index", {});
+  FdIndex = &FStoreFdIndex;
   FdIndex->SetChangeKind(chGeometry);
   AddField(FdIndex);
 }
@@ -174,14 +260,23 @@ const TX3DNodeClassInfo& TIndexedTriangleStripSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TIndexedTriangleStripSetNodeGen::TIndexedTriangleStripSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTIndexedTriangleStripSetNodeGen() {
+  static const std::string Names[] = {"set_index", "index"};
+  return Names;
+}
+TIndexedTriangleStripSetNodeGen::TIndexedTriangleStripSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000100070001ULL), BaseUrl),
+      FStoreEventSet_index(this, FieldNamesOfTIndexedTriangleStripSetNodeGen()[0], true),
+      FStoreFdIndex(this, false, FieldNamesOfTIndexedTriangleStripSetNodeGen()[1], {}) {
   CreateFieldsAndEvents();
 }
 
+TIndexedTriangleStripSetNodeGen::~TIndexedTriangleStripSetNodeGen() { Teardown(); }
+
 void TIndexedTriangleStripSetNodeGen::CreateFieldsAndEvents() {
-  EventSet_index = new TMFInt32Event(this, "set_index", true);
+  EventSet_index = &FStoreEventSet_index;
   AddEvent(EventSet_index);
-  FdIndex = new TMFInt32(this, false, "index", {});
+  FdIndex = &FStoreFdIndex;
   FdIndex->SetChangeKind(chGeometry);
   AddField(FdIndex);
 }
@@ -191,44 +286,75 @@ const TX3DNodeClassInfo& TLineSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTLineSetNodeGen() {
+  static const std::string Names[] = {"attrib", "color", "coord", "fogCoord", "normal", "vertexCount", "mode", "skinWeights0", "skinJoints0"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTLineSetNodeGenFdAttrib() {
+  static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTLineSetNodeGenFdColor() {
+  static const TX3DNodeClass Classes[] = {&TAbstractColorNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTLineSetNodeGenFdCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTLineSetNodeGenFdFogCoord() {
+  static const TX3DNodeClass Classes[] = {&TFogCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTLineSetNodeGenFdNormal() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNormalNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TLineSetNodeGen_modeNames[] = {"STRIP", "LOOP", "PAIR"};
-TLineSetNodeGen::TLineSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+TLineSetNodeGen::TLineSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x000A000000050001ULL), BaseUrl),
+      FStoreFdAttrib(this, true, FieldNamesOfTLineSetNodeGen()[0], AllowedTLineSetNodeGenFdAttrib()),
+      FStoreFdColor(this, true, FieldNamesOfTLineSetNodeGen()[1], AllowedTLineSetNodeGenFdColor()),
+      FStoreFdCoord(this, true, FieldNamesOfTLineSetNodeGen()[2], AllowedTLineSetNodeGenFdCoord()),
+      FStoreFdFogCoord(this, true, FieldNamesOfTLineSetNodeGen()[3], AllowedTLineSetNodeGenFdFogCoord()),
+      FStoreFdNormal(this, true, FieldNamesOfTLineSetNodeGen()[4], AllowedTLineSetNodeGenFdNormal()),
+      FStoreFdVertexCount(this, true, FieldNamesOfTLineSetNodeGen()[5], {}),
+      FStoreFdMode(this, false, FieldNamesOfTLineSetNodeGen()[6], TLineSetNodeGen_modeNames, 3, 0),
+      FStoreFdSkinWeights0(this, true, FieldNamesOfTLineSetNodeGen()[7], {}),
+      FStoreFdSkinJoints0(this, true, FieldNamesOfTLineSetNodeGen()[8], {}) {
   CreateFieldsAndEvents();
 }
 
+TLineSetNodeGen::~TLineSetNodeGen() { Teardown(); }
+
 void TLineSetNodeGen::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdAttrib[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
-  FdAttrib = new TMFNode(this, true, "attrib", TX3DNodeClassesShared(AllowedFdAttrib));
+  FdAttrib = &FStoreFdAttrib;
   FdAttrib->SetChangeKind(chGeometry);
   AddField(FdAttrib);
-  static const TX3DNodeClass AllowedFdColor[] = {&TAbstractColorNode::StaticClassInfo()};
-  FdColor = new TSFNode(this, true, "color", TX3DNodeClassesShared(AllowedFdColor));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chGeometry);
   FdColor->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdColor);
-  static const TX3DNodeClass AllowedFdCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdCoord = new TSFNode(this, true, "coord", TX3DNodeClassesShared(AllowedFdCoord));
+  FdCoord = &FStoreFdCoord;
   FdCoord->SetChangeKind(chGeometry);
   FdCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdCoord);
-  static const TX3DNodeClass AllowedFdFogCoord[] = {&TFogCoordinateNode::StaticClassInfo()};
-  FdFogCoord = new TSFNode(this, true, "fogCoord", TX3DNodeClassesShared(AllowedFdFogCoord));
+  FdFogCoord = &FStoreFdFogCoord;
   FdFogCoord->SetChangeKind(chGeometry);
   AddField(FdFogCoord);
-  static const TX3DNodeClass AllowedFdNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
-  FdNormal = new TSFNode(this, true, "normal", TX3DNodeClassesShared(AllowedFdNormal));
+  FdNormal = &FStoreFdNormal;
   FdNormal->SetChangeKind(chGeometry);
   AddField(FdNormal);
-  FdVertexCount = new TMFInt32(this, true, "vertexCount", {});
+  FdVertexCount = &FStoreFdVertexCount;
   FdVertexCount->SetChangeKind(chGeometry);
   AddField(FdVertexCount);
-  FdMode = new TSFStringEnum(this, false, "mode", TLineSetNodeGen_modeNames, 3, 0);
+  FdMode = &FStoreFdMode;
   FdMode->SetChangeKind(chGeometry);
   AddField(FdMode);
-  FdSkinWeights0 = new TMFVec4f(this, true, "skinWeights0", {});
+  FdSkinWeights0 = &FStoreFdSkinWeights0;
   FdSkinWeights0->SetChangeKind(chGeometry);
   AddField(FdSkinWeights0);
-  FdSkinJoints0 = new TMFInt32(this, true, "skinJoints0", {});
+  FdSkinJoints0 = &FStoreFdSkinJoints0;
   FdSkinJoints0->SetChangeKind(chGeometry);
   AddField(FdSkinJoints0);
 }
@@ -246,12 +372,20 @@ const TX3DNodeClassInfo& TNormalNode::StaticClassInfo() {
   return Info;
 }
 
-TNormalNode::TNormalNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNormalNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTNormalNode() {
+  static const std::string Names[] = {"vector"};
+  return Names;
+}
+TNormalNode::TNormalNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNormalNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdVector(this, true, FieldNamesOfTNormalNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TNormalNode::~TNormalNode() { Teardown(); }
+
 void TNormalNode::CreateFieldsAndEvents() {
-  FdVector = new TMFVec3f(this, true, "vector", {});
+  FdVector = &FStoreFdVector;
   FdVector->SetChangeKind(chNormals);
   AddField(FdVector);
 }
@@ -262,37 +396,66 @@ const TX3DNodeClassInfo& TPointSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TPointSetNodeGen::TPointSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPointSetNodeGen() {
+  static const std::string Names[] = {"attrib", "color", "coord", "fogCoord", "normal", "skinWeights0", "skinJoints0"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTPointSetNodeGenFdAttrib() {
+  static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTPointSetNodeGenFdColor() {
+  static const TX3DNodeClass Classes[] = {&TAbstractColorNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTPointSetNodeGenFdCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTPointSetNodeGenFdFogCoord() {
+  static const TX3DNodeClass Classes[] = {&TFogCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTPointSetNodeGenFdNormal() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNormalNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TPointSetNodeGen::TPointSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0008000000050001ULL), BaseUrl),
+      FStoreFdAttrib(this, true, FieldNamesOfTPointSetNodeGen()[0], AllowedTPointSetNodeGenFdAttrib()),
+      FStoreFdColor(this, true, FieldNamesOfTPointSetNodeGen()[1], AllowedTPointSetNodeGenFdColor()),
+      FStoreFdCoord(this, true, FieldNamesOfTPointSetNodeGen()[2], AllowedTPointSetNodeGenFdCoord()),
+      FStoreFdFogCoord(this, true, FieldNamesOfTPointSetNodeGen()[3], AllowedTPointSetNodeGenFdFogCoord()),
+      FStoreFdNormal(this, true, FieldNamesOfTPointSetNodeGen()[4], AllowedTPointSetNodeGenFdNormal()),
+      FStoreFdSkinWeights0(this, true, FieldNamesOfTPointSetNodeGen()[5], {}),
+      FStoreFdSkinJoints0(this, true, FieldNamesOfTPointSetNodeGen()[6], {}) {
   CreateFieldsAndEvents();
 }
 
+TPointSetNodeGen::~TPointSetNodeGen() { Teardown(); }
+
 void TPointSetNodeGen::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdAttrib[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
-  FdAttrib = new TMFNode(this, true, "attrib", TX3DNodeClassesShared(AllowedFdAttrib));
+  FdAttrib = &FStoreFdAttrib;
   FdAttrib->SetChangeKind(chGeometry);
   AddField(FdAttrib);
-  static const TX3DNodeClass AllowedFdColor[] = {&TAbstractColorNode::StaticClassInfo()};
-  FdColor = new TSFNode(this, true, "color", TX3DNodeClassesShared(AllowedFdColor));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chGeometry);
   FdColor->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdColor);
-  static const TX3DNodeClass AllowedFdCoord[] = {&TAbstractCoordinateNode::StaticClassInfo()};
-  FdCoord = new TSFNode(this, true, "coord", TX3DNodeClassesShared(AllowedFdCoord));
+  FdCoord = &FStoreFdCoord;
   FdCoord->SetChangeKind(chGeometry);
   FdCoord->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdCoord);
-  static const TX3DNodeClass AllowedFdFogCoord[] = {&TFogCoordinateNode::StaticClassInfo()};
-  FdFogCoord = new TSFNode(this, true, "fogCoord", TX3DNodeClassesShared(AllowedFdFogCoord));
+  FdFogCoord = &FStoreFdFogCoord;
   FdFogCoord->SetChangeKind(chGeometry);
   AddField(FdFogCoord);
-  static const TX3DNodeClass AllowedFdNormal[] = {&TAbstractNormalNode::StaticClassInfo()};
-  FdNormal = new TSFNode(this, true, "normal", TX3DNodeClassesShared(AllowedFdNormal));
+  FdNormal = &FStoreFdNormal;
   FdNormal->SetChangeKind(chGeometry);
   AddField(FdNormal);
-  FdSkinWeights0 = new TMFVec4f(this, true, "skinWeights0", {});
+  FdSkinWeights0 = &FStoreFdSkinWeights0;
   FdSkinWeights0->SetChangeKind(chGeometry);
   AddField(FdSkinWeights0);
-  FdSkinJoints0 = new TMFInt32(this, true, "skinJoints0", {});
+  FdSkinJoints0 = &FStoreFdSkinJoints0;
   FdSkinJoints0->SetChangeKind(chGeometry);
   AddField(FdSkinJoints0);
 }
@@ -308,15 +471,24 @@ const TX3DNodeClassInfo& TTangentNode::StaticClassInfo() {
   return Info;
 }
 
-TTangentNode::TTangentNode(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometricPropertyNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTangentNode() {
+  static const std::string Names[] = {"vector"};
+  return Names;
+}
+TTangentNode::TTangentNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdVector(this, true, FieldNamesOfTTangentNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TTangentNode::~TTangentNode() { Teardown(); }
+
 void TTangentNode::CreateFieldsAndEvents() {
-  FdVector = new TMFVec4f(this, true, "vector", {});
+  FdVector = &FStoreFdVector;
   FdVector->SetChangeKind(chTangents);
   AddField(FdVector);
-  SetDefaultContainerField("tangent");
+  static const std::string Container("tangent");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TTriangleFanSetNodeGen::StaticClassInfo() {
@@ -324,12 +496,20 @@ const TX3DNodeClassInfo& TTriangleFanSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTriangleFanSetNodeGen::TTriangleFanSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTriangleFanSetNodeGen() {
+  static const std::string Names[] = {"fanCount"};
+  return Names;
+}
+TTriangleFanSetNodeGen::TTriangleFanSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000000070001ULL), BaseUrl),
+      FStoreFdFanCount(this, true, FieldNamesOfTTriangleFanSetNodeGen()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TTriangleFanSetNodeGen::~TTriangleFanSetNodeGen() { Teardown(); }
+
 void TTriangleFanSetNodeGen::CreateFieldsAndEvents() {
-  FdFanCount = new TMFInt32(this, true, "fanCount", {});
+  FdFanCount = &FStoreFdFanCount;
   FdFanCount->SetChangeKind(chGeometry);
   AddField(FdFanCount);
 }
@@ -339,9 +519,12 @@ const TX3DNodeClassInfo& TTriangleSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTriangleSetNodeGen::TTriangleSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+TTriangleSetNodeGen::TTriangleSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x000F000000070001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TTriangleSetNodeGen::~TTriangleSetNodeGen() { Teardown(); }
 
 void TTriangleSetNodeGen::CreateFieldsAndEvents() {
 }
@@ -351,12 +534,20 @@ const TX3DNodeClassInfo& TTriangleStripSetNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTriangleStripSetNodeGen::TTriangleStripSetNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractComposedGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTriangleStripSetNodeGen() {
+  static const std::string Names[] = {"stripCount"};
+  return Names;
+}
+TTriangleStripSetNodeGen::TTriangleStripSetNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000000070001ULL), BaseUrl),
+      FStoreFdStripCount(this, true, FieldNamesOfTTriangleStripSetNodeGen()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TTriangleStripSetNodeGen::~TTriangleStripSetNodeGen() { Teardown(); }
+
 void TTriangleStripSetNodeGen::CreateFieldsAndEvents() {
-  FdStripCount = new TMFInt32(this, true, "stripCount", {});
+  FdStripCount = &FStoreFdStripCount;
   FdStripCount->SetChangeKind(chGeometry);
   AddField(FdStripCount);
 }

@@ -23,6 +23,7 @@ class TClipPlaneNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TClipPlaneNode, TAbstractChildNode)
  public:
   explicit TClipPlaneNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TClipPlaneNode() override;
   TSFBool* FdEnabled = nullptr;
   TSFVec4f* FdPlane = nullptr;
 
@@ -30,6 +31,10 @@ class TClipPlaneNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdEnabled;
+  TSFVec4f FStoreFdPlane;
 };
 
 // "Color"
@@ -37,10 +42,14 @@ class TColorNode : public TAbstractColorNode {
   TAVREL_X3D_NODE(TColorNode, TAbstractColorNode)
  public:
   explicit TColorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TColorNode() override;
   TMFColor* FdColor = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFColor FStoreFdColor;
 };
 
 // "ColorRGBA"
@@ -48,6 +57,7 @@ class TColorRGBANode : public TAbstractColorNode {
   TAVREL_X3D_NODE(TColorRGBANode, TAbstractColorNode)
  public:
   explicit TColorRGBANode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TColorRGBANode() override;
   TMFColorRGBA* FdColor = nullptr;
 
   void SetColor(const std::vector<TVector4>& Value) { FdColor->Send(Value); }
@@ -55,6 +65,9 @@ class TColorRGBANode : public TAbstractColorNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFColorRGBA FStoreFdColor;
 };
 
 // "Coordinate"
@@ -62,6 +75,7 @@ class TCoordinateNodeGen : public TAbstractCoordinateNode {
   TAVREL_X3D_NODE(TCoordinateNodeGen, TAbstractCoordinateNode)
  public:
   explicit TCoordinateNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCoordinateNodeGen() override;
   TMFVec3f* FdPoint = nullptr;
 
   void SetPoint(const std::vector<TVector3>& Value) { FdPoint->Send(Value); }
@@ -69,6 +83,9 @@ class TCoordinateNodeGen : public TAbstractCoordinateNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec3f FStoreFdPoint;
 };
 
 }  // namespace tavrel
@@ -82,6 +99,7 @@ class TIndexedLineSetNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TIndexedLineSetNodeGen, TAbstractGeometryNode)
  public:
   explicit TIndexedLineSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TIndexedLineSetNodeGen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFInt32Event* EventSet_colorIndex = nullptr;
@@ -106,6 +124,21 @@ class TIndexedLineSetNodeGen : public TAbstractGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFInt32Event FStoreEventSet_colorIndex;
+  TMFInt32Event FStoreEventSet_coordIndex;
+  TMFNode FStoreFdAttrib;
+  TSFNode FStoreFdColor;
+  TSFNode FStoreFdCoord;
+  TSFNode FStoreFdFogCoord;
+  TSFNode FStoreFdNormal;
+  TMFInt32 FStoreFdColorIndex;
+  TSFBool FStoreFdColorPerVertex;
+  TMFInt32 FStoreFdCoordIndex;
+  TSFStringEnum FStoreFdMode;
+  TMFVec4f FStoreFdSkinWeights0;
+  TMFInt32 FStoreFdSkinJoints0;
 };
 
 }  // namespace tavrel
@@ -119,11 +152,16 @@ class TIndexedTriangleFanSetNodeGen : public TAbstractComposedGeometryNode {
   TAVREL_X3D_NODE(TIndexedTriangleFanSetNodeGen, TAbstractComposedGeometryNode)
  public:
   explicit TIndexedTriangleFanSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TIndexedTriangleFanSetNodeGen() override;
   TMFInt32Event* EventSet_index = nullptr;
   TMFInt32* FdIndex = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFInt32Event FStoreEventSet_index;
+  TMFInt32 FStoreFdIndex;
 };
 
 }  // namespace tavrel
@@ -137,6 +175,7 @@ class TIndexedTriangleSetNodeGen : public TAbstractComposedGeometryNode {
   TAVREL_X3D_NODE(TIndexedTriangleSetNodeGen, TAbstractComposedGeometryNode)
  public:
   explicit TIndexedTriangleSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TIndexedTriangleSetNodeGen() override;
   TMFInt32Event* EventSet_index = nullptr;
   TMFInt32* FdIndex = nullptr;
 
@@ -145,6 +184,10 @@ class TIndexedTriangleSetNodeGen : public TAbstractComposedGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFInt32Event FStoreEventSet_index;
+  TMFInt32 FStoreFdIndex;
 };
 
 }  // namespace tavrel
@@ -158,11 +201,16 @@ class TIndexedTriangleStripSetNodeGen : public TAbstractComposedGeometryNode {
   TAVREL_X3D_NODE(TIndexedTriangleStripSetNodeGen, TAbstractComposedGeometryNode)
  public:
   explicit TIndexedTriangleStripSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TIndexedTriangleStripSetNodeGen() override;
   TMFInt32Event* EventSet_index = nullptr;
   TMFInt32* FdIndex = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFInt32Event FStoreEventSet_index;
+  TMFInt32 FStoreFdIndex;
 };
 
 }  // namespace tavrel
@@ -176,6 +224,7 @@ class TLineSetNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TLineSetNodeGen, TAbstractGeometryNode)
  public:
   explicit TLineSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TLineSetNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFNode* FdAttrib = nullptr;
   TSFNode* FdColor = nullptr;
@@ -196,6 +245,17 @@ class TLineSetNodeGen : public TAbstractGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdAttrib;
+  TSFNode FStoreFdColor;
+  TSFNode FStoreFdCoord;
+  TSFNode FStoreFdFogCoord;
+  TSFNode FStoreFdNormal;
+  TMFInt32 FStoreFdVertexCount;
+  TSFStringEnum FStoreFdMode;
+  TMFVec4f FStoreFdSkinWeights0;
+  TMFInt32 FStoreFdSkinJoints0;
 };
 
 }  // namespace tavrel
@@ -209,10 +269,14 @@ class TNormalNode : public TAbstractNormalNode {
   TAVREL_X3D_NODE(TNormalNode, TAbstractNormalNode)
  public:
   explicit TNormalNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNormalNode() override;
   TMFVec3f* FdVector = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec3f FStoreFdVector;
 };
 
 // "PointSet"
@@ -220,6 +284,7 @@ class TPointSetNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TPointSetNodeGen, TAbstractGeometryNode)
  public:
   explicit TPointSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPointSetNodeGen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFNode* FdAttrib = nullptr;
@@ -236,6 +301,15 @@ class TPointSetNodeGen : public TAbstractGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdAttrib;
+  TSFNode FStoreFdColor;
+  TSFNode FStoreFdCoord;
+  TSFNode FStoreFdFogCoord;
+  TSFNode FStoreFdNormal;
+  TMFVec4f FStoreFdSkinWeights0;
+  TMFInt32 FStoreFdSkinJoints0;
 };
 
 }  // namespace tavrel
@@ -249,10 +323,14 @@ class TTangentNode : public TAbstractGeometricPropertyNode {
   TAVREL_X3D_NODE(TTangentNode, TAbstractGeometricPropertyNode)
  public:
   explicit TTangentNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTangentNode() override;
   TMFVec4f* FdVector = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec4f FStoreFdVector;
 };
 
 // "TriangleFanSet"
@@ -260,12 +338,16 @@ class TTriangleFanSetNodeGen : public TAbstractComposedGeometryNode {
   TAVREL_X3D_NODE(TTriangleFanSetNodeGen, TAbstractComposedGeometryNode)
  public:
   explicit TTriangleFanSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTriangleFanSetNodeGen() override;
   TMFInt32* FdFanCount = nullptr;
 
   void SetFanCount(const std::vector<int32_t>& Value) { FdFanCount->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFInt32 FStoreFdFanCount;
 };
 
 }  // namespace tavrel
@@ -279,6 +361,7 @@ class TTriangleSetNodeGen : public TAbstractComposedGeometryNode {
   TAVREL_X3D_NODE(TTriangleSetNodeGen, TAbstractComposedGeometryNode)
  public:
   explicit TTriangleSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTriangleSetNodeGen() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -295,10 +378,14 @@ class TTriangleStripSetNodeGen : public TAbstractComposedGeometryNode {
   TAVREL_X3D_NODE(TTriangleStripSetNodeGen, TAbstractComposedGeometryNode)
  public:
   explicit TTriangleStripSetNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTriangleStripSetNodeGen() override;
   TMFInt32* FdStripCount = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFInt32 FStoreFdStripCount;
 };
 
 }  // namespace tavrel

@@ -12,17 +12,27 @@ const TX3DNodeClassInfo& TBallJointNode::StaticClassInfo() {
   return Info;
 }
 
-TBallJointNode::TBallJointNode(const std::string& Name, const std::string& BaseUrl) : TAbstractRigidJointNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTBallJointNode() {
+  static const std::string Names[] = {"anchorPoint", "body1AnchorPoint", "body2AnchorPoint"};
+  return Names;
+}
+TBallJointNode::TBallJointNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractRigidJointNode(internal::NodeCapacityHinted(Name, 0x0005000200030000ULL), BaseUrl),
+      FStoreFdAnchorPoint(this, true, FieldNamesOfTBallJointNode()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreEventBody1AnchorPoint(this, FieldNamesOfTBallJointNode()[1], false),
+      FStoreEventBody2AnchorPoint(this, FieldNamesOfTBallJointNode()[2], false) {
   CreateFieldsAndEvents();
 }
 
+TBallJointNode::~TBallJointNode() { Teardown(); }
+
 void TBallJointNode::CreateFieldsAndEvents() {
-  FdAnchorPoint = new TSFVec3f(this, true, "anchorPoint", TVector3(0.0f, 0.0f, 0.0f));
+  FdAnchorPoint = &FStoreFdAnchorPoint;
   FdAnchorPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAnchorPoint);
-  EventBody1AnchorPoint = new TSFVec3fEvent(this, "body1AnchorPoint", false);
+  EventBody1AnchorPoint = &FStoreEventBody1AnchorPoint;
   AddEvent(EventBody1AnchorPoint);
-  EventBody2AnchorPoint = new TSFVec3fEvent(this, "body2AnchorPoint", false);
+  EventBody2AnchorPoint = &FStoreEventBody2AnchorPoint;
   AddEvent(EventBody2AnchorPoint);
 }
 
@@ -31,13 +41,24 @@ const TX3DNodeClassInfo& TCollidableOffsetNode::StaticClassInfo() {
   return Info;
 }
 
-TCollidableOffsetNode::TCollidableOffsetNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNBodyCollidableNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCollidableOffsetNode() {
+  static const std::string Names[] = {"collidable"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTCollidableOffsetNodeFdCollidable() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNBodyCollidableNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TCollidableOffsetNode::TCollidableOffsetNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNBodyCollidableNode(internal::NodeCapacityHinted(Name, 0x0007000000020000ULL), BaseUrl),
+      FStoreFdCollidable(this, false, FieldNamesOfTCollidableOffsetNode()[0], AllowedTCollidableOffsetNodeFdCollidable()) {
   CreateFieldsAndEvents();
 }
 
+TCollidableOffsetNode::~TCollidableOffsetNode() { Teardown(); }
+
 void TCollidableOffsetNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdCollidable[] = {&TAbstractNBodyCollidableNode::StaticClassInfo()};
-  FdCollidable = new TSFNode(this, false, "collidable", TX3DNodeClassesShared(AllowedFdCollidable));
+  FdCollidable = &FStoreFdCollidable;
   FdCollidable->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCollidable);
 }
@@ -47,13 +68,24 @@ const TX3DNodeClassInfo& TCollidableShapeNode::StaticClassInfo() {
   return Info;
 }
 
-TCollidableShapeNode::TCollidableShapeNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNBodyCollidableNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCollidableShapeNode() {
+  static const std::string Names[] = {"shape"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTCollidableShapeNodeFdShape() {
+  static const TX3DNodeClass Classes[] = {&TShapeNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TCollidableShapeNode::TCollidableShapeNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNBodyCollidableNode(internal::NodeCapacityHinted(Name, 0x0007000000020000ULL), BaseUrl),
+      FStoreFdShape(this, false, FieldNamesOfTCollidableShapeNode()[0], AllowedTCollidableShapeNodeFdShape()) {
   CreateFieldsAndEvents();
 }
 
+TCollidableShapeNode::~TCollidableShapeNode() { Teardown(); }
+
 void TCollidableShapeNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdShape[] = {&TShapeNode::StaticClassInfo()};
-  FdShape = new TSFNode(this, false, "shape", TX3DNodeClassesShared(AllowedFdShape));
+  FdShape = &FStoreFdShape;
   FdShape->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShape);
 }
@@ -63,44 +95,64 @@ const TX3DNodeClassInfo& TCollisionCollectionNode::StaticClassInfo() {
   return Info;
 }
 
-TCollisionCollectionNode::TCollisionCollectionNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCollisionCollectionNode() {
+  static const std::string Names[] = {"appliedParameters", "bounce", "collidables", "enabled", "frictionCoefficients", "minBounceSpeed", "slipFactors", "softnessConstantForceMix", "softnessErrorCorrection", "surfaceSpeed"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTCollisionCollectionNodeFdCollidables() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNBodyCollisionSpaceNode::StaticClassInfo(), &TAbstractNBodyCollidableNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TCollisionCollectionNode::TCollisionCollectionNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x000B000000010001ULL), BaseUrl),
+      FStoreFdAppliedParameters(this, true, FieldNamesOfTCollisionCollectionNode()[0], {"BOUNCE"}),
+      FStoreFdBounce(this, true, FieldNamesOfTCollisionCollectionNode()[1], 0.0f),
+      FStoreFdCollidables(this, true, FieldNamesOfTCollisionCollectionNode()[2], AllowedTCollisionCollectionNodeFdCollidables()),
+      FStoreFdEnabled(this, true, FieldNamesOfTCollisionCollectionNode()[3], true),
+      FStoreFdFrictionCoefficients(this, true, FieldNamesOfTCollisionCollectionNode()[4], TVector2(0.0f, 0.0f)),
+      FStoreFdMinBounceSpeed(this, true, FieldNamesOfTCollisionCollectionNode()[5], 0.1f),
+      FStoreFdSlipFactors(this, true, FieldNamesOfTCollisionCollectionNode()[6], TVector2(0.0f, 0.0f)),
+      FStoreFdSoftnessConstantForceMix(this, true, FieldNamesOfTCollisionCollectionNode()[7], 0.0001f),
+      FStoreFdSoftnessErrorCorrection(this, true, FieldNamesOfTCollisionCollectionNode()[8], 0.8f),
+      FStoreFdSurfaceSpeed(this, true, FieldNamesOfTCollisionCollectionNode()[9], TVector2(0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TCollisionCollectionNode::~TCollisionCollectionNode() { Teardown(); }
+
 void TCollisionCollectionNode::CreateFieldsAndEvents() {
-  FdAppliedParameters = new TMFString(this, true, "appliedParameters", {"BOUNCE"});
+  FdAppliedParameters = &FStoreFdAppliedParameters;
   FdAppliedParameters->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAppliedParameters);
-  FdBounce = new TSFFloat(this, true, "bounce", 0.0f);
+  FdBounce = &FStoreFdBounce;
   FdBounce->SetChangeKind(chRedrawNonGeometry);
   FdBounce->SetMustBeNonnegative(true);
   AddField(FdBounce);
-  static const TX3DNodeClass AllowedFdCollidables[] = {&TAbstractNBodyCollisionSpaceNode::StaticClassInfo(), &TAbstractNBodyCollidableNode::StaticClassInfo()};
-  FdCollidables = new TMFNode(this, true, "collidables", TX3DNodeClassesShared(AllowedFdCollidables));
+  FdCollidables = &FStoreFdCollidables;
   FdCollidables->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCollidables);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  FdFrictionCoefficients = new TSFVec2f(this, true, "frictionCoefficients", TVector2(0.0f, 0.0f));
+  FdFrictionCoefficients = &FStoreFdFrictionCoefficients;
   FdFrictionCoefficients->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFrictionCoefficients);
-  FdMinBounceSpeed = new TSFFloat(this, true, "minBounceSpeed", 0.1f);
+  FdMinBounceSpeed = &FStoreFdMinBounceSpeed;
   FdMinBounceSpeed->SetChangeKind(chRedrawNonGeometry);
   FdMinBounceSpeed->SetMustBeNonnegative(true);
   AddField(FdMinBounceSpeed);
-  FdSlipFactors = new TSFVec2f(this, true, "slipFactors", TVector2(0.0f, 0.0f));
+  FdSlipFactors = &FStoreFdSlipFactors;
   FdSlipFactors->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSlipFactors);
-  FdSoftnessConstantForceMix = new TSFFloat(this, true, "softnessConstantForceMix", 0.0001f);
+  FdSoftnessConstantForceMix = &FStoreFdSoftnessConstantForceMix;
   FdSoftnessConstantForceMix->SetChangeKind(chRedrawNonGeometry);
   FdSoftnessConstantForceMix->SetMustBeNonnegative(true);
   AddField(FdSoftnessConstantForceMix);
-  FdSoftnessErrorCorrection = new TSFFloat(this, true, "softnessErrorCorrection", 0.8f);
+  FdSoftnessErrorCorrection = &FStoreFdSoftnessErrorCorrection;
   FdSoftnessErrorCorrection->SetChangeKind(chRedrawNonGeometry);
   FdSoftnessErrorCorrection->SetMustBeNonnegative(true);
   AddField(FdSoftnessErrorCorrection);
-  FdSurfaceSpeed = new TSFVec2f(this, true, "surfaceSpeed", TVector2(0.0f, 0.0f));
+  FdSurfaceSpeed = &FStoreFdSurfaceSpeed;
   FdSurfaceSpeed->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSurfaceSpeed);
 }
@@ -110,18 +162,31 @@ const TX3DNodeClassInfo& TCollisionSensorNode::StaticClassInfo() {
   return Info;
 }
 
-TCollisionSensorNode::TCollisionSensorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSensorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCollisionSensorNode() {
+  static const std::string Names[] = {"collider", "intersections", "contacts"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTCollisionSensorNodeFdCollider() {
+  static const TX3DNodeClass Classes[] = {&TCollisionCollectionNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TCollisionSensorNode::TCollisionSensorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSensorNode(internal::NodeCapacityHinted(Name, 0x0004000300020000ULL), BaseUrl),
+      FStoreFdCollider(this, true, FieldNamesOfTCollisionSensorNode()[0], AllowedTCollisionSensorNodeFdCollider()),
+      FStoreEventIntersections(this, FieldNamesOfTCollisionSensorNode()[1], false),
+      FStoreEventContacts(this, FieldNamesOfTCollisionSensorNode()[2], false) {
   CreateFieldsAndEvents();
 }
 
+TCollisionSensorNode::~TCollisionSensorNode() { Teardown(); }
+
 void TCollisionSensorNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdCollider[] = {&TCollisionCollectionNode::StaticClassInfo()};
-  FdCollider = new TSFNode(this, true, "collider", TX3DNodeClassesShared(AllowedFdCollider));
+  FdCollider = &FStoreFdCollider;
   FdCollider->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCollider);
-  EventIntersections = new TMFNodeEvent(this, "intersections", false);
+  EventIntersections = &FStoreEventIntersections;
   AddEvent(EventIntersections);
-  EventContacts = new TMFNodeEvent(this, "contacts", false);
+  EventContacts = &FStoreEventContacts;
   AddEvent(EventContacts);
 }
 
@@ -130,19 +195,32 @@ const TX3DNodeClassInfo& TCollisionSpaceNode::StaticClassInfo() {
   return Info;
 }
 
-TCollisionSpaceNode::TCollisionSpaceNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNBodyCollisionSpaceNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCollisionSpaceNode() {
+  static const std::string Names[] = {"collidables", "useGeometry"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTCollisionSpaceNodeFdCollidables() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNBodyCollisionSpaceNode::StaticClassInfo(), &TAbstractNBodyCollidableNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TCollisionSpaceNode::TCollisionSpaceNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNBodyCollisionSpaceNode(internal::NodeCapacityHinted(Name, 0x0006000000010001ULL), BaseUrl),
+      FStoreFdCollidables(this, true, FieldNamesOfTCollisionSpaceNode()[0], AllowedTCollisionSpaceNodeFdCollidables()),
+      FStoreFdUseGeometry(this, true, FieldNamesOfTCollisionSpaceNode()[1], false) {
   CreateFieldsAndEvents();
 }
 
+TCollisionSpaceNode::~TCollisionSpaceNode() { Teardown(); }
+
 void TCollisionSpaceNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdCollidables[] = {&TAbstractNBodyCollisionSpaceNode::StaticClassInfo(), &TAbstractNBodyCollidableNode::StaticClassInfo()};
-  FdCollidables = new TMFNode(this, true, "collidables", TX3DNodeClassesShared(AllowedFdCollidables));
+  FdCollidables = &FStoreFdCollidables;
   FdCollidables->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCollidables);
-  FdUseGeometry = new TSFBool(this, true, "useGeometry", false);
+  FdUseGeometry = &FStoreFdUseGeometry;
   FdUseGeometry->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUseGeometry);
-  SetDefaultContainerField("children");
+  static const std::string Container("children");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TContactNode::StaticClassInfo() {
@@ -150,68 +228,104 @@ const TX3DNodeClassInfo& TContactNode::StaticClassInfo() {
   return Info;
 }
 
-TContactNode::TContactNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTContactNode() {
+  static const std::string Names[] = {"appliedParameters", "body1", "body2", "bounce", "contactNormal", "depth", "frictionCoefficients", "frictionDirection", "geometry1", "geometry2", "minBounceSpeed", "position", "slipCoefficients", "softnessConstantForceMix", "softnessErrorCorrection", "surfaceSpeed"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTContactNodeFdBody1() {
+  static const TX3DNodeClass Classes[] = {&TRigidBodyNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTContactNodeFdBody2() {
+  static const TX3DNodeClass Classes[] = {&TRigidBodyNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTContactNodeFdGeometry1() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNBodyCollidableNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTContactNodeFdGeometry2() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNBodyCollidableNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TContactNode::TContactNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0011000000050000ULL), BaseUrl),
+      FStoreFdAppliedParameters(this, true, FieldNamesOfTContactNode()[0], {"BOUNCE"}),
+      FStoreFdBody1(this, true, FieldNamesOfTContactNode()[1], AllowedTContactNodeFdBody1()),
+      FStoreFdBody2(this, true, FieldNamesOfTContactNode()[2], AllowedTContactNodeFdBody2()),
+      FStoreFdBounce(this, true, FieldNamesOfTContactNode()[3], 0.0f),
+      FStoreFdContactNormal(this, true, FieldNamesOfTContactNode()[4], TVector3(0.0f, 1.0f, 0.0f)),
+      FStoreFdDepth(this, true, FieldNamesOfTContactNode()[5], 0.0f),
+      FStoreFdFrictionCoefficients(this, true, FieldNamesOfTContactNode()[6], TVector2(0.0f, 0.0f)),
+      FStoreFdFrictionDirection(this, true, FieldNamesOfTContactNode()[7], TVector3(0.0f, 1.0f, 0.0f)),
+      FStoreFdGeometry1(this, true, FieldNamesOfTContactNode()[8], AllowedTContactNodeFdGeometry1()),
+      FStoreFdGeometry2(this, true, FieldNamesOfTContactNode()[9], AllowedTContactNodeFdGeometry2()),
+      FStoreFdMinBounceSpeed(this, true, FieldNamesOfTContactNode()[10], 0.0f),
+      FStoreFdPosition(this, true, FieldNamesOfTContactNode()[11], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdSlipCoefficients(this, true, FieldNamesOfTContactNode()[12], TVector2(0.0f, 0.0f)),
+      FStoreFdSoftnessConstantForceMix(this, true, FieldNamesOfTContactNode()[13], 0.0001f),
+      FStoreFdSoftnessErrorCorrection(this, true, FieldNamesOfTContactNode()[14], 0.8f),
+      FStoreFdSurfaceSpeed(this, true, FieldNamesOfTContactNode()[15], TVector2(0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TContactNode::~TContactNode() { Teardown(); }
+
 void TContactNode::CreateFieldsAndEvents() {
-  FdAppliedParameters = new TMFString(this, true, "appliedParameters", {"BOUNCE"});
+  FdAppliedParameters = &FStoreFdAppliedParameters;
   FdAppliedParameters->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAppliedParameters);
-  static const TX3DNodeClass AllowedFdBody1[] = {&TRigidBodyNode::StaticClassInfo()};
-  FdBody1 = new TSFNode(this, true, "body1", TX3DNodeClassesShared(AllowedFdBody1));
+  FdBody1 = &FStoreFdBody1;
   FdBody1->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBody1);
-  static const TX3DNodeClass AllowedFdBody2[] = {&TRigidBodyNode::StaticClassInfo()};
-  FdBody2 = new TSFNode(this, true, "body2", TX3DNodeClassesShared(AllowedFdBody2));
+  FdBody2 = &FStoreFdBody2;
   FdBody2->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBody2);
-  FdBounce = new TSFFloat(this, true, "bounce", 0.0f);
+  FdBounce = &FStoreFdBounce;
   FdBounce->SetChangeKind(chRedrawNonGeometry);
   FdBounce->SetMustBeNonnegative(true);
   AddField(FdBounce);
-  FdContactNormal = new TSFVec3f(this, true, "contactNormal", TVector3(0.0f, 1.0f, 0.0f));
+  FdContactNormal = &FStoreFdContactNormal;
   FdContactNormal->SetChangeKind(chRedrawNonGeometry);
   AddField(FdContactNormal);
-  FdDepth = new TSFFloat(this, true, "depth", 0.0f);
+  FdDepth = &FStoreFdDepth;
   FdDepth->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDepth);
-  FdFrictionCoefficients = new TSFVec2f(this, true, "frictionCoefficients", TVector2(0.0f, 0.0f));
+  FdFrictionCoefficients = &FStoreFdFrictionCoefficients;
   FdFrictionCoefficients->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFrictionCoefficients);
-  FdFrictionDirection = new TSFVec3f(this, true, "frictionDirection", TVector3(0.0f, 1.0f, 0.0f));
+  FdFrictionDirection = &FStoreFdFrictionDirection;
   FdFrictionDirection->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFrictionDirection);
-  static const TX3DNodeClass AllowedFdGeometry1[] = {&TAbstractNBodyCollidableNode::StaticClassInfo()};
-  FdGeometry1 = new TSFNode(this, true, "geometry1", TX3DNodeClassesShared(AllowedFdGeometry1));
+  FdGeometry1 = &FStoreFdGeometry1;
   FdGeometry1->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeometry1);
-  static const TX3DNodeClass AllowedFdGeometry2[] = {&TAbstractNBodyCollidableNode::StaticClassInfo()};
-  FdGeometry2 = new TSFNode(this, true, "geometry2", TX3DNodeClassesShared(AllowedFdGeometry2));
+  FdGeometry2 = &FStoreFdGeometry2;
   FdGeometry2->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeometry2);
-  FdMinBounceSpeed = new TSFFloat(this, true, "minBounceSpeed", 0.0f);
+  FdMinBounceSpeed = &FStoreFdMinBounceSpeed;
   FdMinBounceSpeed->SetChangeKind(chRedrawNonGeometry);
   FdMinBounceSpeed->SetMustBeNonnegative(true);
   AddField(FdMinBounceSpeed);
-  FdPosition = new TSFVec3f(this, true, "position", TVector3(0.0f, 0.0f, 0.0f));
+  FdPosition = &FStoreFdPosition;
   FdPosition->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPosition);
-  FdSlipCoefficients = new TSFVec2f(this, true, "slipCoefficients", TVector2(0.0f, 0.0f));
+  FdSlipCoefficients = &FStoreFdSlipCoefficients;
   FdSlipCoefficients->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSlipCoefficients);
-  FdSoftnessConstantForceMix = new TSFFloat(this, true, "softnessConstantForceMix", 0.0001f);
+  FdSoftnessConstantForceMix = &FStoreFdSoftnessConstantForceMix;
   FdSoftnessConstantForceMix->SetChangeKind(chRedrawNonGeometry);
   FdSoftnessConstantForceMix->SetMustBeNonnegative(true);
   AddField(FdSoftnessConstantForceMix);
-  FdSoftnessErrorCorrection = new TSFFloat(this, true, "softnessErrorCorrection", 0.8f);
+  FdSoftnessErrorCorrection = &FStoreFdSoftnessErrorCorrection;
   FdSoftnessErrorCorrection->SetChangeKind(chRedrawNonGeometry);
   FdSoftnessErrorCorrection->SetMustBeNonnegative(true);
   AddField(FdSoftnessErrorCorrection);
-  FdSurfaceSpeed = new TSFVec2f(this, true, "surfaceSpeed", TVector2(0.0f, 0.0f));
+  FdSurfaceSpeed = &FStoreFdSurfaceSpeed;
   FdSurfaceSpeed->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSurfaceSpeed);
-  SetDefaultContainerField("children");
+  static const std::string Container("children");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TDoubleAxisHingeJointNode::StaticClassInfo() {
@@ -219,73 +333,102 @@ const TX3DNodeClassInfo& TDoubleAxisHingeJointNode::StaticClassInfo() {
   return Info;
 }
 
-TDoubleAxisHingeJointNode::TDoubleAxisHingeJointNode(const std::string& Name, const std::string& BaseUrl) : TAbstractRigidJointNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTDoubleAxisHingeJointNode() {
+  static const std::string Names[] = {"anchorPoint", "axis1", "axis2", "desiredAngularVelocity1", "desiredAngularVelocity2", "maxAngle1", "maxTorque1", "maxTorque2", "minAngle1", "stopBounce1", "stopConstantForceMix1", "stopErrorCorrection1", "suspensionErrorCorrection", "suspensionForce", "body1AnchorPoint", "body1Axis", "body2AnchorPoint", "body2Axis", "hinge1Angle", "hinge1AngleRate", "hinge2Angle", "hinge2AngleRate"};
+  return Names;
+}
+TDoubleAxisHingeJointNode::TDoubleAxisHingeJointNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractRigidJointNode(internal::NodeCapacityHinted(Name, 0x0012000800030000ULL), BaseUrl),
+      FStoreFdAnchorPoint(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdAxis1(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdAxis2(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[2], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDesiredAngularVelocity1(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[3], 0.0f),
+      FStoreFdDesiredAngularVelocity2(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[4], 0.0f),
+      FStoreFdMaxAngle1(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[5], 3.1415927f),
+      FStoreFdMaxTorque1(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[6], 0.0f),
+      FStoreFdMaxTorque2(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[7], 0.0f),
+      FStoreFdMinAngle1(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[8], -3.1415927f),
+      FStoreFdStopBounce1(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[9], 0.0f),
+      FStoreFdStopConstantForceMix1(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[10], 0.001f),
+      FStoreFdStopErrorCorrection1(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[11], 0.8f),
+      FStoreFdSuspensionErrorCorrection(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[12], 0.8f),
+      FStoreFdSuspensionForce(this, true, FieldNamesOfTDoubleAxisHingeJointNode()[13], 0.0f),
+      FStoreEventBody1AnchorPoint(this, FieldNamesOfTDoubleAxisHingeJointNode()[14], false),
+      FStoreEventBody1Axis(this, FieldNamesOfTDoubleAxisHingeJointNode()[15], false),
+      FStoreEventBody2AnchorPoint(this, FieldNamesOfTDoubleAxisHingeJointNode()[16], false),
+      FStoreEventBody2Axis(this, FieldNamesOfTDoubleAxisHingeJointNode()[17], false),
+      FStoreEventHinge1Angle(this, FieldNamesOfTDoubleAxisHingeJointNode()[18], false),
+      FStoreEventHinge1AngleRate(this, FieldNamesOfTDoubleAxisHingeJointNode()[19], false),
+      FStoreEventHinge2Angle(this, FieldNamesOfTDoubleAxisHingeJointNode()[20], false),
+      FStoreEventHinge2AngleRate(this, FieldNamesOfTDoubleAxisHingeJointNode()[21], false) {
   CreateFieldsAndEvents();
 }
 
+TDoubleAxisHingeJointNode::~TDoubleAxisHingeJointNode() { Teardown(); }
+
 void TDoubleAxisHingeJointNode::CreateFieldsAndEvents() {
-  FdAnchorPoint = new TSFVec3f(this, true, "anchorPoint", TVector3(0.0f, 0.0f, 0.0f));
+  FdAnchorPoint = &FStoreFdAnchorPoint;
   FdAnchorPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAnchorPoint);
-  FdAxis1 = new TSFVec3f(this, true, "axis1", TVector3(0.0f, 0.0f, 0.0f));
+  FdAxis1 = &FStoreFdAxis1;
   FdAxis1->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxis1);
-  FdAxis2 = new TSFVec3f(this, true, "axis2", TVector3(0.0f, 0.0f, 0.0f));
+  FdAxis2 = &FStoreFdAxis2;
   FdAxis2->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxis2);
-  FdDesiredAngularVelocity1 = new TSFFloat(this, true, "desiredAngularVelocity1", 0.0f);
+  FdDesiredAngularVelocity1 = &FStoreFdDesiredAngularVelocity1;
   FdDesiredAngularVelocity1->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDesiredAngularVelocity1);
-  FdDesiredAngularVelocity2 = new TSFFloat(this, true, "desiredAngularVelocity2", 0.0f);
+  FdDesiredAngularVelocity2 = &FStoreFdDesiredAngularVelocity2;
   FdDesiredAngularVelocity2->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDesiredAngularVelocity2);
-  FdMaxAngle1 = new TSFFloat(this, true, "maxAngle1", 3.1415927f);
+  FdMaxAngle1 = &FStoreFdMaxAngle1;
   FdMaxAngle1->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMaxAngle1);
-  FdMaxTorque1 = new TSFFloat(this, true, "maxTorque1", 0.0f);
+  FdMaxTorque1 = &FStoreFdMaxTorque1;
   FdMaxTorque1->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMaxTorque1);
-  FdMaxTorque2 = new TSFFloat(this, true, "maxTorque2", 0.0f);
+  FdMaxTorque2 = &FStoreFdMaxTorque2;
   FdMaxTorque2->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMaxTorque2);
-  FdMinAngle1 = new TSFFloat(this, true, "minAngle1", -3.1415927f);
+  FdMinAngle1 = &FStoreFdMinAngle1;
   FdMinAngle1->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMinAngle1);
-  FdStopBounce1 = new TSFFloat(this, true, "stopBounce1", 0.0f);
+  FdStopBounce1 = &FStoreFdStopBounce1;
   FdStopBounce1->SetChangeKind(chRedrawNonGeometry);
   FdStopBounce1->SetMustBeNonnegative(true);
   AddField(FdStopBounce1);
-  FdStopConstantForceMix1 = new TSFFloat(this, true, "stopConstantForceMix1", 0.001f);
+  FdStopConstantForceMix1 = &FStoreFdStopConstantForceMix1;
   FdStopConstantForceMix1->SetChangeKind(chRedrawNonGeometry);
   FdStopConstantForceMix1->SetMustBeNonnegative(true);
   AddField(FdStopConstantForceMix1);
-  FdStopErrorCorrection1 = new TSFFloat(this, true, "stopErrorCorrection1", 0.8f);
+  FdStopErrorCorrection1 = &FStoreFdStopErrorCorrection1;
   FdStopErrorCorrection1->SetChangeKind(chRedrawNonGeometry);
   FdStopErrorCorrection1->SetMustBeNonnegative(true);
   AddField(FdStopErrorCorrection1);
-  FdSuspensionErrorCorrection = new TSFFloat(this, true, "suspensionErrorCorrection", 0.8f);
+  FdSuspensionErrorCorrection = &FStoreFdSuspensionErrorCorrection;
   FdSuspensionErrorCorrection->SetChangeKind(chRedrawNonGeometry);
   FdSuspensionErrorCorrection->SetMustBeNonnegative(true);
   AddField(FdSuspensionErrorCorrection);
-  FdSuspensionForce = new TSFFloat(this, true, "suspensionForce", 0.0f);
+  FdSuspensionForce = &FStoreFdSuspensionForce;
   FdSuspensionForce->SetChangeKind(chRedrawNonGeometry);
   FdSuspensionForce->SetMustBeNonnegative(true);
   AddField(FdSuspensionForce);
-  EventBody1AnchorPoint = new TSFVec3fEvent(this, "body1AnchorPoint", false);
+  EventBody1AnchorPoint = &FStoreEventBody1AnchorPoint;
   AddEvent(EventBody1AnchorPoint);
-  EventBody1Axis = new TSFVec3fEvent(this, "body1Axis", false);
+  EventBody1Axis = &FStoreEventBody1Axis;
   AddEvent(EventBody1Axis);
-  EventBody2AnchorPoint = new TSFVec3fEvent(this, "body2AnchorPoint", false);
+  EventBody2AnchorPoint = &FStoreEventBody2AnchorPoint;
   AddEvent(EventBody2AnchorPoint);
-  EventBody2Axis = new TSFVec3fEvent(this, "body2Axis", false);
+  EventBody2Axis = &FStoreEventBody2Axis;
   AddEvent(EventBody2Axis);
-  EventHinge1Angle = new TSFFloatEvent(this, "hinge1Angle", false);
+  EventHinge1Angle = &FStoreEventHinge1Angle;
   AddEvent(EventHinge1Angle);
-  EventHinge1AngleRate = new TSFFloatEvent(this, "hinge1AngleRate", false);
+  EventHinge1AngleRate = &FStoreEventHinge1AngleRate;
   AddEvent(EventHinge1AngleRate);
-  EventHinge2Angle = new TSFFloatEvent(this, "hinge2Angle", false);
+  EventHinge2Angle = &FStoreEventHinge2Angle;
   AddEvent(EventHinge2Angle);
-  EventHinge2AngleRate = new TSFFloatEvent(this, "hinge2AngleRate", false);
+  EventHinge2AngleRate = &FStoreEventHinge2AngleRate;
   AddEvent(EventHinge2AngleRate);
 }
 
@@ -294,78 +437,108 @@ const TX3DNodeClassInfo& TMotorJointNode::StaticClassInfo() {
   return Info;
 }
 
-TMotorJointNode::TMotorJointNode(const std::string& Name, const std::string& BaseUrl) : TAbstractRigidJointNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTMotorJointNode() {
+  static const std::string Names[] = {"axis1Angle", "axis1Torque", "axis2Angle", "axis2Torque", "axis3Angle", "axis3Torque", "enabledAxes", "motor1Axis", "motor2Axis", "motor3Axis", "stop1Bounce", "stop1ErrorCorrection", "stop2Bounce", "stop2ErrorCorrection", "stop3Bounce", "stop3ErrorCorrection", "motor1Angle", "motor1AngleRate", "motor2Angle", "motor2AngleRate", "motor3Angle", "motor3AngleRate", "autoCalc"};
+  return Names;
+}
+TMotorJointNode::TMotorJointNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractRigidJointNode(internal::NodeCapacityHinted(Name, 0x0015000600030000ULL), BaseUrl),
+      FStoreFdAxis1Angle(this, true, FieldNamesOfTMotorJointNode()[0], 0.0f),
+      FStoreFdAxis1Torque(this, true, FieldNamesOfTMotorJointNode()[1], 0.0f),
+      FStoreFdAxis2Angle(this, true, FieldNamesOfTMotorJointNode()[2], 0.0f),
+      FStoreFdAxis2Torque(this, true, FieldNamesOfTMotorJointNode()[3], 0.0f),
+      FStoreFdAxis3Angle(this, true, FieldNamesOfTMotorJointNode()[4], 0.0f),
+      FStoreFdAxis3Torque(this, true, FieldNamesOfTMotorJointNode()[5], 0.0f),
+      FStoreFdEnabledAxes(this, true, FieldNamesOfTMotorJointNode()[6], 1),
+      FStoreFdMotor1Axis(this, true, FieldNamesOfTMotorJointNode()[7], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdMotor2Axis(this, true, FieldNamesOfTMotorJointNode()[8], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdMotor3Axis(this, true, FieldNamesOfTMotorJointNode()[9], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdStop1Bounce(this, true, FieldNamesOfTMotorJointNode()[10], 0.0f),
+      FStoreFdStop1ErrorCorrection(this, true, FieldNamesOfTMotorJointNode()[11], 0.8f),
+      FStoreFdStop2Bounce(this, true, FieldNamesOfTMotorJointNode()[12], 0.0f),
+      FStoreFdStop2ErrorCorrection(this, true, FieldNamesOfTMotorJointNode()[13], 0.8f),
+      FStoreFdStop3Bounce(this, true, FieldNamesOfTMotorJointNode()[14], 0.0f),
+      FStoreFdStop3ErrorCorrection(this, true, FieldNamesOfTMotorJointNode()[15], 0.8f),
+      FStoreEventMotor1Angle(this, FieldNamesOfTMotorJointNode()[16], false),
+      FStoreEventMotor1AngleRate(this, FieldNamesOfTMotorJointNode()[17], false),
+      FStoreEventMotor2Angle(this, FieldNamesOfTMotorJointNode()[18], false),
+      FStoreEventMotor2AngleRate(this, FieldNamesOfTMotorJointNode()[19], false),
+      FStoreEventMotor3Angle(this, FieldNamesOfTMotorJointNode()[20], false),
+      FStoreEventMotor3AngleRate(this, FieldNamesOfTMotorJointNode()[21], false),
+      FStoreFdAutoCalc(this, false, FieldNamesOfTMotorJointNode()[22], false) {
   CreateFieldsAndEvents();
 }
 
+TMotorJointNode::~TMotorJointNode() { Teardown(); }
+
 void TMotorJointNode::CreateFieldsAndEvents() {
-  FdAxis1Angle = new TSFFloat(this, true, "axis1Angle", 0.0f);
+  FdAxis1Angle = &FStoreFdAxis1Angle;
   FdAxis1Angle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxis1Angle);
-  FdAxis1Torque = new TSFFloat(this, true, "axis1Torque", 0.0f);
+  FdAxis1Torque = &FStoreFdAxis1Torque;
   FdAxis1Torque->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxis1Torque);
-  FdAxis2Angle = new TSFFloat(this, true, "axis2Angle", 0.0f);
+  FdAxis2Angle = &FStoreFdAxis2Angle;
   FdAxis2Angle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxis2Angle);
-  FdAxis2Torque = new TSFFloat(this, true, "axis2Torque", 0.0f);
+  FdAxis2Torque = &FStoreFdAxis2Torque;
   FdAxis2Torque->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxis2Torque);
-  FdAxis3Angle = new TSFFloat(this, true, "axis3Angle", 0.0f);
+  FdAxis3Angle = &FStoreFdAxis3Angle;
   FdAxis3Angle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxis3Angle);
-  FdAxis3Torque = new TSFFloat(this, true, "axis3Torque", 0.0f);
+  FdAxis3Torque = &FStoreFdAxis3Torque;
   FdAxis3Torque->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxis3Torque);
-  FdEnabledAxes = new TSFInt32(this, true, "enabledAxes", 1);
+  FdEnabledAxes = &FStoreFdEnabledAxes;
   FdEnabledAxes->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabledAxes);
-  FdMotor1Axis = new TSFVec3f(this, true, "motor1Axis", TVector3(0.0f, 0.0f, 0.0f));
+  FdMotor1Axis = &FStoreFdMotor1Axis;
   FdMotor1Axis->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMotor1Axis);
-  FdMotor2Axis = new TSFVec3f(this, true, "motor2Axis", TVector3(0.0f, 0.0f, 0.0f));
+  FdMotor2Axis = &FStoreFdMotor2Axis;
   FdMotor2Axis->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMotor2Axis);
-  FdMotor3Axis = new TSFVec3f(this, true, "motor3Axis", TVector3(0.0f, 0.0f, 0.0f));
+  FdMotor3Axis = &FStoreFdMotor3Axis;
   FdMotor3Axis->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMotor3Axis);
-  FdStop1Bounce = new TSFFloat(this, true, "stop1Bounce", 0.0f);
+  FdStop1Bounce = &FStoreFdStop1Bounce;
   FdStop1Bounce->SetChangeKind(chRedrawNonGeometry);
   FdStop1Bounce->SetMustBeNonnegative(true);
   AddField(FdStop1Bounce);
-  FdStop1ErrorCorrection = new TSFFloat(this, true, "stop1ErrorCorrection", 0.8f);
+  FdStop1ErrorCorrection = &FStoreFdStop1ErrorCorrection;
   FdStop1ErrorCorrection->SetChangeKind(chRedrawNonGeometry);
   FdStop1ErrorCorrection->SetMustBeNonnegative(true);
   AddField(FdStop1ErrorCorrection);
-  FdStop2Bounce = new TSFFloat(this, true, "stop2Bounce", 0.0f);
+  FdStop2Bounce = &FStoreFdStop2Bounce;
   FdStop2Bounce->SetChangeKind(chRedrawNonGeometry);
   FdStop2Bounce->SetMustBeNonnegative(true);
   AddField(FdStop2Bounce);
-  FdStop2ErrorCorrection = new TSFFloat(this, true, "stop2ErrorCorrection", 0.8f);
+  FdStop2ErrorCorrection = &FStoreFdStop2ErrorCorrection;
   FdStop2ErrorCorrection->SetChangeKind(chRedrawNonGeometry);
   FdStop2ErrorCorrection->SetMustBeNonnegative(true);
   AddField(FdStop2ErrorCorrection);
-  FdStop3Bounce = new TSFFloat(this, true, "stop3Bounce", 0.0f);
+  FdStop3Bounce = &FStoreFdStop3Bounce;
   FdStop3Bounce->SetChangeKind(chRedrawNonGeometry);
   FdStop3Bounce->SetMustBeNonnegative(true);
   AddField(FdStop3Bounce);
-  FdStop3ErrorCorrection = new TSFFloat(this, true, "stop3ErrorCorrection", 0.8f);
+  FdStop3ErrorCorrection = &FStoreFdStop3ErrorCorrection;
   FdStop3ErrorCorrection->SetChangeKind(chRedrawNonGeometry);
   FdStop3ErrorCorrection->SetMustBeNonnegative(true);
   AddField(FdStop3ErrorCorrection);
-  EventMotor1Angle = new TSFFloatEvent(this, "motor1Angle", false);
+  EventMotor1Angle = &FStoreEventMotor1Angle;
   AddEvent(EventMotor1Angle);
-  EventMotor1AngleRate = new TSFFloatEvent(this, "motor1AngleRate", false);
+  EventMotor1AngleRate = &FStoreEventMotor1AngleRate;
   AddEvent(EventMotor1AngleRate);
-  EventMotor2Angle = new TSFFloatEvent(this, "motor2Angle", false);
+  EventMotor2Angle = &FStoreEventMotor2Angle;
   AddEvent(EventMotor2Angle);
-  EventMotor2AngleRate = new TSFFloatEvent(this, "motor2AngleRate", false);
+  EventMotor2AngleRate = &FStoreEventMotor2AngleRate;
   AddEvent(EventMotor2AngleRate);
-  EventMotor3Angle = new TSFFloatEvent(this, "motor3Angle", false);
+  EventMotor3Angle = &FStoreEventMotor3Angle;
   AddEvent(EventMotor3Angle);
-  EventMotor3AngleRate = new TSFFloatEvent(this, "motor3AngleRate", false);
+  EventMotor3AngleRate = &FStoreEventMotor3AngleRate;
   AddEvent(EventMotor3AngleRate);
-  FdAutoCalc = new TSFBool(this, false, "autoCalc", false);
+  FdAutoCalc = &FStoreFdAutoCalc;
   FdAutoCalc->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAutoCalc);
 }
@@ -375,66 +548,98 @@ const TX3DNodeClassInfo& TRigidBodyCollectionNode::StaticClassInfo() {
   return Info;
 }
 
-TRigidBodyCollectionNode::TRigidBodyCollectionNode(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTRigidBodyCollectionNode() {
+  static const std::string Names[] = {"set_contacts", "autoDisable", "bodies", "constantForceMix", "contactSurfaceThickness", "disableAngularSpeed", "disableLinearSpeed", "disableTime", "enabled", "errorCorrection", "gravity", "iterations", "joints", "maxCorrectionSpeed", "preferAccuracy", "collider"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTRigidBodyCollectionNodeFdBodies() {
+  static const TX3DNodeClass Classes[] = {&TRigidBodyNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTRigidBodyCollectionNodeFdJoints() {
+  static const TX3DNodeClass Classes[] = {&TAbstractRigidJointNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTRigidBodyCollectionNodeFdCollider() {
+  static const TX3DNodeClass Classes[] = {&TCollisionCollectionNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TRigidBodyCollectionNode::TRigidBodyCollectionNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0010000100020002ULL), BaseUrl),
+      FStoreEventSet_contacts(this, FieldNamesOfTRigidBodyCollectionNode()[0], true),
+      FStoreFdAutoDisable(this, true, FieldNamesOfTRigidBodyCollectionNode()[1], false),
+      FStoreFdBodies(this, true, FieldNamesOfTRigidBodyCollectionNode()[2], AllowedTRigidBodyCollectionNodeFdBodies()),
+      FStoreFdConstantForceMix(this, true, FieldNamesOfTRigidBodyCollectionNode()[3], 0.0001f),
+      FStoreFdContactSurfaceThickness(this, true, FieldNamesOfTRigidBodyCollectionNode()[4], 0.0f),
+      FStoreFdDisableAngularSpeed(this, true, FieldNamesOfTRigidBodyCollectionNode()[5], 0.0f),
+      FStoreFdDisableLinearSpeed(this, true, FieldNamesOfTRigidBodyCollectionNode()[6], 0.0f),
+      FStoreFdDisableTime(this, true, FieldNamesOfTRigidBodyCollectionNode()[7], 0.0f),
+      FStoreFdEnabled(this, true, FieldNamesOfTRigidBodyCollectionNode()[8], true),
+      FStoreFdErrorCorrection(this, true, FieldNamesOfTRigidBodyCollectionNode()[9], 0.8f),
+      FStoreFdGravity(this, true, FieldNamesOfTRigidBodyCollectionNode()[10], TVector3(0.0f, -9.8f, 0.0f)),
+      FStoreFdIterations(this, true, FieldNamesOfTRigidBodyCollectionNode()[11], 10),
+      FStoreFdJoints(this, true, FieldNamesOfTRigidBodyCollectionNode()[12], AllowedTRigidBodyCollectionNodeFdJoints()),
+      FStoreFdMaxCorrectionSpeed(this, true, FieldNamesOfTRigidBodyCollectionNode()[13], -1.0f),
+      FStoreFdPreferAccuracy(this, true, FieldNamesOfTRigidBodyCollectionNode()[14], false),
+      FStoreFdCollider(this, false, FieldNamesOfTRigidBodyCollectionNode()[15], AllowedTRigidBodyCollectionNodeFdCollider()) {
   CreateFieldsAndEvents();
 }
 
+TRigidBodyCollectionNode::~TRigidBodyCollectionNode() { Teardown(); }
+
 void TRigidBodyCollectionNode::CreateFieldsAndEvents() {
-  EventSet_contacts = new TMFNodeEvent(this, "set_contacts", true);
+  EventSet_contacts = &FStoreEventSet_contacts;
   AddEvent(EventSet_contacts);
-  FdAutoDisable = new TSFBool(this, true, "autoDisable", false);
+  FdAutoDisable = &FStoreFdAutoDisable;
   FdAutoDisable->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAutoDisable);
-  static const TX3DNodeClass AllowedFdBodies[] = {&TRigidBodyNode::StaticClassInfo()};
-  FdBodies = new TMFNode(this, true, "bodies", TX3DNodeClassesShared(AllowedFdBodies));
+  FdBodies = &FStoreFdBodies;
   FdBodies->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBodies);
-  FdConstantForceMix = new TSFFloat(this, true, "constantForceMix", 0.0001f);
+  FdConstantForceMix = &FStoreFdConstantForceMix;
   FdConstantForceMix->SetChangeKind(chRedrawNonGeometry);
   FdConstantForceMix->SetMustBeNonnegative(true);
   AddField(FdConstantForceMix);
-  FdContactSurfaceThickness = new TSFFloat(this, true, "contactSurfaceThickness", 0.0f);
+  FdContactSurfaceThickness = &FStoreFdContactSurfaceThickness;
   FdContactSurfaceThickness->SetChangeKind(chRedrawNonGeometry);
   FdContactSurfaceThickness->SetMustBeNonnegative(true);
   AddField(FdContactSurfaceThickness);
-  FdDisableAngularSpeed = new TSFFloat(this, true, "disableAngularSpeed", 0.0f);
+  FdDisableAngularSpeed = &FStoreFdDisableAngularSpeed;
   FdDisableAngularSpeed->SetChangeKind(chRedrawNonGeometry);
   FdDisableAngularSpeed->SetMustBeNonnegative(true);
   AddField(FdDisableAngularSpeed);
-  FdDisableLinearSpeed = new TSFFloat(this, true, "disableLinearSpeed", 0.0f);
+  FdDisableLinearSpeed = &FStoreFdDisableLinearSpeed;
   FdDisableLinearSpeed->SetChangeKind(chRedrawNonGeometry);
   FdDisableLinearSpeed->SetMustBeNonnegative(true);
   AddField(FdDisableLinearSpeed);
-  FdDisableTime = new TSFFloat(this, true, "disableTime", 0.0f);
+  FdDisableTime = &FStoreFdDisableTime;
   FdDisableTime->SetChangeKind(chRedrawNonGeometry);
   FdDisableTime->SetMustBeNonnegative(true);
   AddField(FdDisableTime);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  FdErrorCorrection = new TSFFloat(this, true, "errorCorrection", 0.8f);
+  FdErrorCorrection = &FStoreFdErrorCorrection;
   FdErrorCorrection->SetChangeKind(chRedrawNonGeometry);
   FdErrorCorrection->SetMustBeNonnegative(true);
   AddField(FdErrorCorrection);
-  FdGravity = new TSFVec3f(this, true, "gravity", TVector3(0.0f, -9.8f, 0.0f));
+  FdGravity = &FStoreFdGravity;
   FdGravity->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGravity);
-  FdIterations = new TSFInt32(this, true, "iterations", 10);
+  FdIterations = &FStoreFdIterations;
   FdIterations->SetChangeKind(chRedrawNonGeometry);
   FdIterations->SetMustBeNonnegative(true);
   AddField(FdIterations);
-  static const TX3DNodeClass AllowedFdJoints[] = {&TAbstractRigidJointNode::StaticClassInfo()};
-  FdJoints = new TMFNode(this, true, "joints", TX3DNodeClassesShared(AllowedFdJoints));
+  FdJoints = &FStoreFdJoints;
   FdJoints->SetChangeKind(chRedrawNonGeometry);
   AddField(FdJoints);
-  FdMaxCorrectionSpeed = new TSFFloat(this, true, "maxCorrectionSpeed", -1.0f);
+  FdMaxCorrectionSpeed = &FStoreFdMaxCorrectionSpeed;
   FdMaxCorrectionSpeed->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMaxCorrectionSpeed);
-  FdPreferAccuracy = new TSFBool(this, true, "preferAccuracy", false);
+  FdPreferAccuracy = &FStoreFdPreferAccuracy;
   FdPreferAccuracy->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPreferAccuracy);
-  static const TX3DNodeClass AllowedFdCollider[] = {&TCollisionCollectionNode::StaticClassInfo()};
-  FdCollider = new TSFNode(this, false, "collider", TX3DNodeClassesShared(AllowedFdCollider));
+  FdCollider = &FStoreFdCollider;
   FdCollider->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCollider);
 }
@@ -444,89 +649,126 @@ const TX3DNodeClassInfo& TRigidBodyNode::StaticClassInfo() {
   return Info;
 }
 
-TRigidBodyNode::TRigidBodyNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTRigidBodyNode() {
+  static const std::string Names[] = {"angularDampingFactor", "angularVelocity", "autoDamp", "autoDisable", "centerOfMass", "disableAngularSpeed", "disableLinearSpeed", "disableTime", "enabled", "finiteRotationAxis", "fixed", "forces", "geometry", "inertia", "linearDampingFactor", "linearVelocity", "mass", "massDensityModel", "orientation", "position", "torques", "useFiniteRotation", "useGlobalGravity"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTRigidBodyNodeFdGeometry() {
+  static const TX3DNodeClass Classes[] = {&TAbstractNBodyCollidableNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTRigidBodyNodeFdMassDensityModel() {
+  static const TX3DNodeClass Classes[] = {&TSphereNode::StaticClassInfo(), &TBoxNode::StaticClassInfo(), &TConeNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TRigidBodyNode::TRigidBodyNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0018000000020001ULL), BaseUrl),
+      FStoreFdAngularDampingFactor(this, true, FieldNamesOfTRigidBodyNode()[0], 0.001f),
+      FStoreFdAngularVelocity(this, true, FieldNamesOfTRigidBodyNode()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdAutoDamp(this, true, FieldNamesOfTRigidBodyNode()[2], false),
+      FStoreFdAutoDisable(this, true, FieldNamesOfTRigidBodyNode()[3], false),
+      FStoreFdCenterOfMass(this, true, FieldNamesOfTRigidBodyNode()[4], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdDisableAngularSpeed(this, true, FieldNamesOfTRigidBodyNode()[5], 0.0f),
+      FStoreFdDisableLinearSpeed(this, true, FieldNamesOfTRigidBodyNode()[6], 0.0f),
+      FStoreFdDisableTime(this, true, FieldNamesOfTRigidBodyNode()[7], 0.0f),
+      FStoreFdEnabled(this, true, FieldNamesOfTRigidBodyNode()[8], true),
+      FStoreFdFiniteRotationAxis(this, true, FieldNamesOfTRigidBodyNode()[9], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdFixed(this, true, FieldNamesOfTRigidBodyNode()[10], false),
+      FStoreFdForces(this, true, FieldNamesOfTRigidBodyNode()[11], {}),
+      FStoreFdGeometry(this, true, FieldNamesOfTRigidBodyNode()[12], AllowedTRigidBodyNodeFdGeometry()),
+      FStoreFdInertia(this, true, FieldNamesOfTRigidBodyNode()[13], TMatrix3{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}}),
+      FStoreFdLinearDampingFactor(this, true, FieldNamesOfTRigidBodyNode()[14], 0.001f),
+      FStoreFdLinearVelocity(this, true, FieldNamesOfTRigidBodyNode()[15], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdMass(this, true, FieldNamesOfTRigidBodyNode()[16], 1.0f),
+      FStoreFdMassDensityModel(this, true, FieldNamesOfTRigidBodyNode()[17], AllowedTRigidBodyNodeFdMassDensityModel()),
+      FStoreFdOrientation(this, true, FieldNamesOfTRigidBodyNode()[18], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdPosition(this, true, FieldNamesOfTRigidBodyNode()[19], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdTorques(this, true, FieldNamesOfTRigidBodyNode()[20], {}),
+      FStoreFdUseFiniteRotation(this, true, FieldNamesOfTRigidBodyNode()[21], false),
+      FStoreFdUseGlobalGravity(this, true, FieldNamesOfTRigidBodyNode()[22], true) {
   CreateFieldsAndEvents();
 }
 
+TRigidBodyNode::~TRigidBodyNode() { Teardown(); }
+
 void TRigidBodyNode::CreateFieldsAndEvents() {
-  FdAngularDampingFactor = new TSFFloat(this, true, "angularDampingFactor", 0.001f);
+  FdAngularDampingFactor = &FStoreFdAngularDampingFactor;
   FdAngularDampingFactor->SetChangeKind(chRedrawNonGeometry);
   FdAngularDampingFactor->SetMustBeNonnegative(true);
   AddField(FdAngularDampingFactor);
-  FdAngularVelocity = new TSFVec3f(this, true, "angularVelocity", TVector3(0.0f, 0.0f, 0.0f));
+  FdAngularVelocity = &FStoreFdAngularVelocity;
   FdAngularVelocity->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAngularVelocity);
-  FdAutoDamp = new TSFBool(this, true, "autoDamp", false);
+  FdAutoDamp = &FStoreFdAutoDamp;
   FdAutoDamp->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAutoDamp);
-  FdAutoDisable = new TSFBool(this, true, "autoDisable", false);
+  FdAutoDisable = &FStoreFdAutoDisable;
   FdAutoDisable->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAutoDisable);
-  FdCenterOfMass = new TSFVec3f(this, true, "centerOfMass", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenterOfMass = &FStoreFdCenterOfMass;
   FdCenterOfMass->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCenterOfMass);
-  FdDisableAngularSpeed = new TSFFloat(this, true, "disableAngularSpeed", 0.0f);
+  FdDisableAngularSpeed = &FStoreFdDisableAngularSpeed;
   FdDisableAngularSpeed->SetChangeKind(chRedrawNonGeometry);
   FdDisableAngularSpeed->SetMustBeNonnegative(true);
   AddField(FdDisableAngularSpeed);
-  FdDisableLinearSpeed = new TSFFloat(this, true, "disableLinearSpeed", 0.0f);
+  FdDisableLinearSpeed = &FStoreFdDisableLinearSpeed;
   FdDisableLinearSpeed->SetChangeKind(chRedrawNonGeometry);
   FdDisableLinearSpeed->SetMustBeNonnegative(true);
   AddField(FdDisableLinearSpeed);
-  FdDisableTime = new TSFFloat(this, true, "disableTime", 0.0f);
+  FdDisableTime = &FStoreFdDisableTime;
   FdDisableTime->SetChangeKind(chRedrawNonGeometry);
   FdDisableTime->SetMustBeNonnegative(true);
   AddField(FdDisableTime);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  FdFiniteRotationAxis = new TSFVec3f(this, true, "finiteRotationAxis", TVector3(0.0f, 0.0f, 0.0f));
+  FdFiniteRotationAxis = &FStoreFdFiniteRotationAxis;
   FdFiniteRotationAxis->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFiniteRotationAxis);
-  FdFixed = new TSFBool(this, true, "fixed", false);
+  FdFixed = &FStoreFdFixed;
   FdFixed->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFixed);
-  FdForces = new TMFVec3f(this, true, "forces", {});
+  FdForces = &FStoreFdForces;
   FdForces->SetChangeKind(chRedrawNonGeometry);
   AddField(FdForces);
-  static const TX3DNodeClass AllowedFdGeometry[] = {&TAbstractNBodyCollidableNode::StaticClassInfo()};
-  FdGeometry = new TMFNode(this, true, "geometry", TX3DNodeClassesShared(AllowedFdGeometry));
+  FdGeometry = &FStoreFdGeometry;
   FdGeometry->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGeometry);
-  FdInertia = new TSFMatrix3f(this, true, "inertia", TMatrix3{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}});
+  FdInertia = &FStoreFdInertia;
   FdInertia->SetChangeKind(chRedrawNonGeometry);
   AddField(FdInertia);
-  FdLinearDampingFactor = new TSFFloat(this, true, "linearDampingFactor", 0.001f);
+  FdLinearDampingFactor = &FStoreFdLinearDampingFactor;
   FdLinearDampingFactor->SetChangeKind(chRedrawNonGeometry);
   FdLinearDampingFactor->SetMustBeNonnegative(true);
   AddField(FdLinearDampingFactor);
-  FdLinearVelocity = new TSFVec3f(this, true, "linearVelocity", TVector3(0.0f, 0.0f, 0.0f));
+  FdLinearVelocity = &FStoreFdLinearVelocity;
   FdLinearVelocity->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLinearVelocity);
-  FdMass = new TSFFloat(this, true, "mass", 1.0f);
+  FdMass = &FStoreFdMass;
   FdMass->SetChangeKind(chRedrawNonGeometry);
   FdMass->SetMustBeNonnegative(true);
   AddField(FdMass);
-  static const TX3DNodeClass AllowedFdMassDensityModel[] = {&TSphereNode::StaticClassInfo(), &TBoxNode::StaticClassInfo(), &TConeNode::StaticClassInfo()};
-  FdMassDensityModel = new TSFNode(this, true, "massDensityModel", TX3DNodeClassesShared(AllowedFdMassDensityModel));
+  FdMassDensityModel = &FStoreFdMassDensityModel;
   FdMassDensityModel->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMassDensityModel);
-  FdOrientation = new TSFRotation(this, true, "orientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdOrientation = &FStoreFdOrientation;
   FdOrientation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOrientation);
-  FdPosition = new TSFVec3f(this, true, "position", TVector3(0.0f, 0.0f, 0.0f));
+  FdPosition = &FStoreFdPosition;
   FdPosition->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPosition);
-  FdTorques = new TMFVec3f(this, true, "torques", {});
+  FdTorques = &FStoreFdTorques;
   FdTorques->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTorques);
-  FdUseFiniteRotation = new TSFBool(this, true, "useFiniteRotation", false);
+  FdUseFiniteRotation = &FStoreFdUseFiniteRotation;
   FdUseFiniteRotation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUseFiniteRotation);
-  FdUseGlobalGravity = new TSFBool(this, true, "useGlobalGravity", true);
+  FdUseGlobalGravity = &FStoreFdUseGlobalGravity;
   FdUseGlobalGravity->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUseGlobalGravity);
-  SetDefaultContainerField("bodies");
+  static const std::string Container("bodies");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TSingleAxisHingeJointNode::StaticClassInfo() {
@@ -534,38 +776,55 @@ const TX3DNodeClassInfo& TSingleAxisHingeJointNode::StaticClassInfo() {
   return Info;
 }
 
-TSingleAxisHingeJointNode::TSingleAxisHingeJointNode(const std::string& Name, const std::string& BaseUrl) : TAbstractRigidJointNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTSingleAxisHingeJointNode() {
+  static const std::string Names[] = {"anchorPoint", "axis", "maxAngle", "minAngle", "stopBounce", "stopErrorCorrection", "angle", "angleRate", "body1AnchorPoint", "body2AnchorPoint"};
+  return Names;
+}
+TSingleAxisHingeJointNode::TSingleAxisHingeJointNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractRigidJointNode(internal::NodeCapacityHinted(Name, 0x000A000400030000ULL), BaseUrl),
+      FStoreFdAnchorPoint(this, true, FieldNamesOfTSingleAxisHingeJointNode()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdAxis(this, true, FieldNamesOfTSingleAxisHingeJointNode()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdMaxAngle(this, true, FieldNamesOfTSingleAxisHingeJointNode()[2], 3.1415927f),
+      FStoreFdMinAngle(this, true, FieldNamesOfTSingleAxisHingeJointNode()[3], -3.1415927f),
+      FStoreFdStopBounce(this, true, FieldNamesOfTSingleAxisHingeJointNode()[4], 0.0f),
+      FStoreFdStopErrorCorrection(this, true, FieldNamesOfTSingleAxisHingeJointNode()[5], 0.8f),
+      FStoreEventAngle(this, FieldNamesOfTSingleAxisHingeJointNode()[6], false),
+      FStoreEventAngleRate(this, FieldNamesOfTSingleAxisHingeJointNode()[7], false),
+      FStoreEventBody1AnchorPoint(this, FieldNamesOfTSingleAxisHingeJointNode()[8], false),
+      FStoreEventBody2AnchorPoint(this, FieldNamesOfTSingleAxisHingeJointNode()[9], false) {
   CreateFieldsAndEvents();
 }
 
+TSingleAxisHingeJointNode::~TSingleAxisHingeJointNode() { Teardown(); }
+
 void TSingleAxisHingeJointNode::CreateFieldsAndEvents() {
-  FdAnchorPoint = new TSFVec3f(this, true, "anchorPoint", TVector3(0.0f, 0.0f, 0.0f));
+  FdAnchorPoint = &FStoreFdAnchorPoint;
   FdAnchorPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAnchorPoint);
-  FdAxis = new TSFVec3f(this, true, "axis", TVector3(0.0f, 0.0f, 0.0f));
+  FdAxis = &FStoreFdAxis;
   FdAxis->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxis);
-  FdMaxAngle = new TSFFloat(this, true, "maxAngle", 3.1415927f);
+  FdMaxAngle = &FStoreFdMaxAngle;
   FdMaxAngle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMaxAngle);
-  FdMinAngle = new TSFFloat(this, true, "minAngle", -3.1415927f);
+  FdMinAngle = &FStoreFdMinAngle;
   FdMinAngle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMinAngle);
-  FdStopBounce = new TSFFloat(this, true, "stopBounce", 0.0f);
+  FdStopBounce = &FStoreFdStopBounce;
   FdStopBounce->SetChangeKind(chRedrawNonGeometry);
   FdStopBounce->SetMustBeNonnegative(true);
   AddField(FdStopBounce);
-  FdStopErrorCorrection = new TSFFloat(this, true, "stopErrorCorrection", 0.8f);
+  FdStopErrorCorrection = &FStoreFdStopErrorCorrection;
   FdStopErrorCorrection->SetChangeKind(chRedrawNonGeometry);
   FdStopErrorCorrection->SetMustBeNonnegative(true);
   AddField(FdStopErrorCorrection);
-  EventAngle = new TSFFloatEvent(this, "angle", false);
+  EventAngle = &FStoreEventAngle;
   AddEvent(EventAngle);
-  EventAngleRate = new TSFFloatEvent(this, "angleRate", false);
+  EventAngleRate = &FStoreEventAngleRate;
   AddEvent(EventAngleRate);
-  EventBody1AnchorPoint = new TSFVec3fEvent(this, "body1AnchorPoint", false);
+  EventBody1AnchorPoint = &FStoreEventBody1AnchorPoint;
   AddEvent(EventBody1AnchorPoint);
-  EventBody2AnchorPoint = new TSFVec3fEvent(this, "body2AnchorPoint", false);
+  EventBody2AnchorPoint = &FStoreEventBody2AnchorPoint;
   AddEvent(EventBody2AnchorPoint);
 }
 
@@ -574,33 +833,47 @@ const TX3DNodeClassInfo& TSliderJointNode::StaticClassInfo() {
   return Info;
 }
 
-TSliderJointNode::TSliderJointNode(const std::string& Name, const std::string& BaseUrl) : TAbstractRigidJointNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTSliderJointNode() {
+  static const std::string Names[] = {"axis", "maxSeparation", "minSeparation", "stopBounce", "stopErrorCorrection", "separation", "separationRate"};
+  return Names;
+}
+TSliderJointNode::TSliderJointNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractRigidJointNode(internal::NodeCapacityHinted(Name, 0x0009000200030000ULL), BaseUrl),
+      FStoreFdAxis(this, true, FieldNamesOfTSliderJointNode()[0], TVector3(0.0f, 1.0f, 0.0f)),
+      FStoreFdMaxSeparation(this, true, FieldNamesOfTSliderJointNode()[1], 1.0f),
+      FStoreFdMinSeparation(this, true, FieldNamesOfTSliderJointNode()[2], 0.0f),
+      FStoreFdStopBounce(this, true, FieldNamesOfTSliderJointNode()[3], 0.0f),
+      FStoreFdStopErrorCorrection(this, true, FieldNamesOfTSliderJointNode()[4], 1.0f),
+      FStoreEventSeparation(this, FieldNamesOfTSliderJointNode()[5], false),
+      FStoreEventSeparationRate(this, FieldNamesOfTSliderJointNode()[6], false) {
   CreateFieldsAndEvents();
 }
 
+TSliderJointNode::~TSliderJointNode() { Teardown(); }
+
 void TSliderJointNode::CreateFieldsAndEvents() {
-  FdAxis = new TSFVec3f(this, true, "axis", TVector3(0.0f, 1.0f, 0.0f));
+  FdAxis = &FStoreFdAxis;
   FdAxis->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxis);
-  FdMaxSeparation = new TSFFloat(this, true, "maxSeparation", 1.0f);
+  FdMaxSeparation = &FStoreFdMaxSeparation;
   FdMaxSeparation->SetChangeKind(chRedrawNonGeometry);
   FdMaxSeparation->SetMustBeNonnegative(true);
   AddField(FdMaxSeparation);
-  FdMinSeparation = new TSFFloat(this, true, "minSeparation", 0.0f);
+  FdMinSeparation = &FStoreFdMinSeparation;
   FdMinSeparation->SetChangeKind(chRedrawNonGeometry);
   FdMinSeparation->SetMustBeNonnegative(true);
   AddField(FdMinSeparation);
-  FdStopBounce = new TSFFloat(this, true, "stopBounce", 0.0f);
+  FdStopBounce = &FStoreFdStopBounce;
   FdStopBounce->SetChangeKind(chRedrawNonGeometry);
   FdStopBounce->SetMustBeNonnegative(true);
   AddField(FdStopBounce);
-  FdStopErrorCorrection = new TSFFloat(this, true, "stopErrorCorrection", 1.0f);
+  FdStopErrorCorrection = &FStoreFdStopErrorCorrection;
   FdStopErrorCorrection->SetChangeKind(chRedrawNonGeometry);
   FdStopErrorCorrection->SetMustBeNonnegative(true);
   AddField(FdStopErrorCorrection);
-  EventSeparation = new TSFFloatEvent(this, "separation", false);
+  EventSeparation = &FStoreEventSeparation;
   AddEvent(EventSeparation);
-  EventSeparationRate = new TSFFloatEvent(this, "separationRate", false);
+  EventSeparationRate = &FStoreEventSeparationRate;
   AddEvent(EventSeparationRate);
 }
 
@@ -609,43 +882,61 @@ const TX3DNodeClassInfo& TUniversalJointNode::StaticClassInfo() {
   return Info;
 }
 
-TUniversalJointNode::TUniversalJointNode(const std::string& Name, const std::string& BaseUrl) : TAbstractRigidJointNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTUniversalJointNode() {
+  static const std::string Names[] = {"anchorPoint", "axis1", "axis2", "stop1Bounce", "stop1ErrorCorrection", "stop2Bounce", "stop2ErrorCorrection", "body1AnchorPoint", "body1Axis", "body2AnchorPoint", "body2Axis"};
+  return Names;
+}
+TUniversalJointNode::TUniversalJointNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractRigidJointNode(internal::NodeCapacityHinted(Name, 0x000B000400030000ULL), BaseUrl),
+      FStoreFdAnchorPoint(this, true, FieldNamesOfTUniversalJointNode()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdAxis1(this, true, FieldNamesOfTUniversalJointNode()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdAxis2(this, true, FieldNamesOfTUniversalJointNode()[2], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdStop1Bounce(this, true, FieldNamesOfTUniversalJointNode()[3], 0.0f),
+      FStoreFdStop1ErrorCorrection(this, true, FieldNamesOfTUniversalJointNode()[4], 0.8f),
+      FStoreFdStop2Bounce(this, true, FieldNamesOfTUniversalJointNode()[5], 0.0f),
+      FStoreFdStop2ErrorCorrection(this, true, FieldNamesOfTUniversalJointNode()[6], 0.8f),
+      FStoreEventBody1AnchorPoint(this, FieldNamesOfTUniversalJointNode()[7], false),
+      FStoreEventBody1Axis(this, FieldNamesOfTUniversalJointNode()[8], false),
+      FStoreEventBody2AnchorPoint(this, FieldNamesOfTUniversalJointNode()[9], false),
+      FStoreEventBody2Axis(this, FieldNamesOfTUniversalJointNode()[10], false) {
   CreateFieldsAndEvents();
 }
 
+TUniversalJointNode::~TUniversalJointNode() { Teardown(); }
+
 void TUniversalJointNode::CreateFieldsAndEvents() {
-  FdAnchorPoint = new TSFVec3f(this, true, "anchorPoint", TVector3(0.0f, 0.0f, 0.0f));
+  FdAnchorPoint = &FStoreFdAnchorPoint;
   FdAnchorPoint->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAnchorPoint);
-  FdAxis1 = new TSFVec3f(this, true, "axis1", TVector3(0.0f, 0.0f, 0.0f));
+  FdAxis1 = &FStoreFdAxis1;
   FdAxis1->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxis1);
-  FdAxis2 = new TSFVec3f(this, true, "axis2", TVector3(0.0f, 0.0f, 0.0f));
+  FdAxis2 = &FStoreFdAxis2;
   FdAxis2->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAxis2);
-  FdStop1Bounce = new TSFFloat(this, true, "stop1Bounce", 0.0f);
+  FdStop1Bounce = &FStoreFdStop1Bounce;
   FdStop1Bounce->SetChangeKind(chRedrawNonGeometry);
   FdStop1Bounce->SetMustBeNonnegative(true);
   AddField(FdStop1Bounce);
-  FdStop1ErrorCorrection = new TSFFloat(this, true, "stop1ErrorCorrection", 0.8f);
+  FdStop1ErrorCorrection = &FStoreFdStop1ErrorCorrection;
   FdStop1ErrorCorrection->SetChangeKind(chRedrawNonGeometry);
   FdStop1ErrorCorrection->SetMustBeNonnegative(true);
   AddField(FdStop1ErrorCorrection);
-  FdStop2Bounce = new TSFFloat(this, true, "stop2Bounce", 0.0f);
+  FdStop2Bounce = &FStoreFdStop2Bounce;
   FdStop2Bounce->SetChangeKind(chRedrawNonGeometry);
   FdStop2Bounce->SetMustBeNonnegative(true);
   AddField(FdStop2Bounce);
-  FdStop2ErrorCorrection = new TSFFloat(this, true, "stop2ErrorCorrection", 0.8f);
+  FdStop2ErrorCorrection = &FStoreFdStop2ErrorCorrection;
   FdStop2ErrorCorrection->SetChangeKind(chRedrawNonGeometry);
   FdStop2ErrorCorrection->SetMustBeNonnegative(true);
   AddField(FdStop2ErrorCorrection);
-  EventBody1AnchorPoint = new TSFVec3fEvent(this, "body1AnchorPoint", false);
+  EventBody1AnchorPoint = &FStoreEventBody1AnchorPoint;
   AddEvent(EventBody1AnchorPoint);
-  EventBody1Axis = new TSFVec3fEvent(this, "body1Axis", false);
+  EventBody1Axis = &FStoreEventBody1Axis;
   AddEvent(EventBody1Axis);
-  EventBody2AnchorPoint = new TSFVec3fEvent(this, "body2AnchorPoint", false);
+  EventBody2AnchorPoint = &FStoreEventBody2AnchorPoint;
   AddEvent(EventBody2AnchorPoint);
-  EventBody2Axis = new TSFVec3fEvent(this, "body2Axis", false);
+  EventBody2Axis = &FStoreEventBody2Axis;
   AddEvent(EventBody2Axis);
 }
 

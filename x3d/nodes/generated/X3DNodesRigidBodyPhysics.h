@@ -25,12 +25,18 @@ class TBallJointNode : public TAbstractRigidJointNode {
   TAVREL_X3D_NODE(TBallJointNode, TAbstractRigidJointNode)
  public:
   explicit TBallJointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TBallJointNode() override;
   TSFVec3f* FdAnchorPoint = nullptr;
   TSFVec3fEvent* EventBody1AnchorPoint = nullptr;
   TSFVec3fEvent* EventBody2AnchorPoint = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdAnchorPoint;
+  TSFVec3fEvent FStoreEventBody1AnchorPoint;
+  TSFVec3fEvent FStoreEventBody2AnchorPoint;
 };
 
 // "CollidableOffset"
@@ -38,10 +44,14 @@ class TCollidableOffsetNode : public TAbstractNBodyCollidableNode {
   TAVREL_X3D_NODE(TCollidableOffsetNode, TAbstractNBodyCollidableNode)
  public:
   explicit TCollidableOffsetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCollidableOffsetNode() override;
   TSFNode* FdCollidable = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdCollidable;
 };
 
 // "CollidableShape"
@@ -49,10 +59,14 @@ class TCollidableShapeNode : public TAbstractNBodyCollidableNode {
   TAVREL_X3D_NODE(TCollidableShapeNode, TAbstractNBodyCollidableNode)
  public:
   explicit TCollidableShapeNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCollidableShapeNode() override;
   TSFNode* FdShape = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdShape;
 };
 
 // "CollisionCollection"
@@ -60,6 +74,7 @@ class TCollisionCollectionNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TCollisionCollectionNode, TAbstractChildNode)
  public:
   explicit TCollisionCollectionNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCollisionCollectionNode() override;
   TMFString* FdAppliedParameters = nullptr;
   TSFFloat* FdBounce = nullptr;
   TMFNode* FdCollidables = nullptr;
@@ -73,6 +88,18 @@ class TCollisionCollectionNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdAppliedParameters;
+  TSFFloat FStoreFdBounce;
+  TMFNode FStoreFdCollidables;
+  TSFBool FStoreFdEnabled;
+  TSFVec2f FStoreFdFrictionCoefficients;
+  TSFFloat FStoreFdMinBounceSpeed;
+  TSFVec2f FStoreFdSlipFactors;
+  TSFFloat FStoreFdSoftnessConstantForceMix;
+  TSFFloat FStoreFdSoftnessErrorCorrection;
+  TSFVec2f FStoreFdSurfaceSpeed;
 };
 
 // "CollisionSensor"
@@ -80,12 +107,18 @@ class TCollisionSensorNode : public TAbstractSensorNode {
   TAVREL_X3D_NODE(TCollisionSensorNode, TAbstractSensorNode)
  public:
   explicit TCollisionSensorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCollisionSensorNode() override;
   TSFNode* FdCollider = nullptr;
   TMFNodeEvent* EventIntersections = nullptr;
   TMFNodeEvent* EventContacts = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdCollider;
+  TMFNodeEvent FStoreEventIntersections;
+  TMFNodeEvent FStoreEventContacts;
 };
 
 // "CollisionSpace"
@@ -93,11 +126,16 @@ class TCollisionSpaceNode : public TAbstractNBodyCollisionSpaceNode {
   TAVREL_X3D_NODE(TCollisionSpaceNode, TAbstractNBodyCollisionSpaceNode)
  public:
   explicit TCollisionSpaceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCollisionSpaceNode() override;
   TMFNode* FdCollidables = nullptr;
   TSFBool* FdUseGeometry = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdCollidables;
+  TSFBool FStoreFdUseGeometry;
 };
 
 // "Contact"
@@ -105,6 +143,7 @@ class TContactNode : public TAbstractNode {
   TAVREL_X3D_NODE(TContactNode, TAbstractNode)
  public:
   explicit TContactNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TContactNode() override;
   TMFString* FdAppliedParameters = nullptr;
   TSFNode* FdBody1 = nullptr;
   TSFNode* FdBody2 = nullptr;
@@ -124,6 +163,24 @@ class TContactNode : public TAbstractNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdAppliedParameters;
+  TSFNode FStoreFdBody1;
+  TSFNode FStoreFdBody2;
+  TSFFloat FStoreFdBounce;
+  TSFVec3f FStoreFdContactNormal;
+  TSFFloat FStoreFdDepth;
+  TSFVec2f FStoreFdFrictionCoefficients;
+  TSFVec3f FStoreFdFrictionDirection;
+  TSFNode FStoreFdGeometry1;
+  TSFNode FStoreFdGeometry2;
+  TSFFloat FStoreFdMinBounceSpeed;
+  TSFVec3f FStoreFdPosition;
+  TSFVec2f FStoreFdSlipCoefficients;
+  TSFFloat FStoreFdSoftnessConstantForceMix;
+  TSFFloat FStoreFdSoftnessErrorCorrection;
+  TSFVec2f FStoreFdSurfaceSpeed;
 };
 
 // "DoubleAxisHingeJoint"
@@ -131,6 +188,7 @@ class TDoubleAxisHingeJointNode : public TAbstractRigidJointNode {
   TAVREL_X3D_NODE(TDoubleAxisHingeJointNode, TAbstractRigidJointNode)
  public:
   explicit TDoubleAxisHingeJointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TDoubleAxisHingeJointNode() override;
   TSFVec3f* FdAnchorPoint = nullptr;
   TSFVec3f* FdAxis1 = nullptr;
   TSFVec3f* FdAxis2 = nullptr;
@@ -156,6 +214,30 @@ class TDoubleAxisHingeJointNode : public TAbstractRigidJointNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdAnchorPoint;
+  TSFVec3f FStoreFdAxis1;
+  TSFVec3f FStoreFdAxis2;
+  TSFFloat FStoreFdDesiredAngularVelocity1;
+  TSFFloat FStoreFdDesiredAngularVelocity2;
+  TSFFloat FStoreFdMaxAngle1;
+  TSFFloat FStoreFdMaxTorque1;
+  TSFFloat FStoreFdMaxTorque2;
+  TSFFloat FStoreFdMinAngle1;
+  TSFFloat FStoreFdStopBounce1;
+  TSFFloat FStoreFdStopConstantForceMix1;
+  TSFFloat FStoreFdStopErrorCorrection1;
+  TSFFloat FStoreFdSuspensionErrorCorrection;
+  TSFFloat FStoreFdSuspensionForce;
+  TSFVec3fEvent FStoreEventBody1AnchorPoint;
+  TSFVec3fEvent FStoreEventBody1Axis;
+  TSFVec3fEvent FStoreEventBody2AnchorPoint;
+  TSFVec3fEvent FStoreEventBody2Axis;
+  TSFFloatEvent FStoreEventHinge1Angle;
+  TSFFloatEvent FStoreEventHinge1AngleRate;
+  TSFFloatEvent FStoreEventHinge2Angle;
+  TSFFloatEvent FStoreEventHinge2AngleRate;
 };
 
 // "MotorJoint"
@@ -163,6 +245,7 @@ class TMotorJointNode : public TAbstractRigidJointNode {
   TAVREL_X3D_NODE(TMotorJointNode, TAbstractRigidJointNode)
  public:
   explicit TMotorJointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMotorJointNode() override;
   TSFFloat* FdAxis1Angle = nullptr;
   TSFFloat* FdAxis1Torque = nullptr;
   TSFFloat* FdAxis2Angle = nullptr;
@@ -189,6 +272,31 @@ class TMotorJointNode : public TAbstractRigidJointNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdAxis1Angle;
+  TSFFloat FStoreFdAxis1Torque;
+  TSFFloat FStoreFdAxis2Angle;
+  TSFFloat FStoreFdAxis2Torque;
+  TSFFloat FStoreFdAxis3Angle;
+  TSFFloat FStoreFdAxis3Torque;
+  TSFInt32 FStoreFdEnabledAxes;
+  TSFVec3f FStoreFdMotor1Axis;
+  TSFVec3f FStoreFdMotor2Axis;
+  TSFVec3f FStoreFdMotor3Axis;
+  TSFFloat FStoreFdStop1Bounce;
+  TSFFloat FStoreFdStop1ErrorCorrection;
+  TSFFloat FStoreFdStop2Bounce;
+  TSFFloat FStoreFdStop2ErrorCorrection;
+  TSFFloat FStoreFdStop3Bounce;
+  TSFFloat FStoreFdStop3ErrorCorrection;
+  TSFFloatEvent FStoreEventMotor1Angle;
+  TSFFloatEvent FStoreEventMotor1AngleRate;
+  TSFFloatEvent FStoreEventMotor2Angle;
+  TSFFloatEvent FStoreEventMotor2AngleRate;
+  TSFFloatEvent FStoreEventMotor3Angle;
+  TSFFloatEvent FStoreEventMotor3AngleRate;
+  TSFBool FStoreFdAutoCalc;
 };
 
 // "RigidBodyCollection"
@@ -196,6 +304,7 @@ class TRigidBodyCollectionNode : public TAbstractChildNode {
   TAVREL_X3D_NODE(TRigidBodyCollectionNode, TAbstractChildNode)
  public:
   explicit TRigidBodyCollectionNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TRigidBodyCollectionNode() override;
   TMFNodeEvent* EventSet_contacts = nullptr;
   TSFBool* FdAutoDisable = nullptr;
   TMFNode* FdBodies = nullptr;
@@ -215,6 +324,24 @@ class TRigidBodyCollectionNode : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNodeEvent FStoreEventSet_contacts;
+  TSFBool FStoreFdAutoDisable;
+  TMFNode FStoreFdBodies;
+  TSFFloat FStoreFdConstantForceMix;
+  TSFFloat FStoreFdContactSurfaceThickness;
+  TSFFloat FStoreFdDisableAngularSpeed;
+  TSFFloat FStoreFdDisableLinearSpeed;
+  TSFFloat FStoreFdDisableTime;
+  TSFBool FStoreFdEnabled;
+  TSFFloat FStoreFdErrorCorrection;
+  TSFVec3f FStoreFdGravity;
+  TSFInt32 FStoreFdIterations;
+  TMFNode FStoreFdJoints;
+  TSFFloat FStoreFdMaxCorrectionSpeed;
+  TSFBool FStoreFdPreferAccuracy;
+  TSFNode FStoreFdCollider;
 };
 
 // "RigidBody"
@@ -222,6 +349,7 @@ class TRigidBodyNode : public TAbstractNode {
   TAVREL_X3D_NODE(TRigidBodyNode, TAbstractNode)
  public:
   explicit TRigidBodyNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TRigidBodyNode() override;
   TSFFloat* FdAngularDampingFactor = nullptr;
   TSFVec3f* FdAngularVelocity = nullptr;
   TSFBool* FdAutoDamp = nullptr;
@@ -248,6 +376,31 @@ class TRigidBodyNode : public TAbstractNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdAngularDampingFactor;
+  TSFVec3f FStoreFdAngularVelocity;
+  TSFBool FStoreFdAutoDamp;
+  TSFBool FStoreFdAutoDisable;
+  TSFVec3f FStoreFdCenterOfMass;
+  TSFFloat FStoreFdDisableAngularSpeed;
+  TSFFloat FStoreFdDisableLinearSpeed;
+  TSFFloat FStoreFdDisableTime;
+  TSFBool FStoreFdEnabled;
+  TSFVec3f FStoreFdFiniteRotationAxis;
+  TSFBool FStoreFdFixed;
+  TMFVec3f FStoreFdForces;
+  TMFNode FStoreFdGeometry;
+  TSFMatrix3f FStoreFdInertia;
+  TSFFloat FStoreFdLinearDampingFactor;
+  TSFVec3f FStoreFdLinearVelocity;
+  TSFFloat FStoreFdMass;
+  TSFNode FStoreFdMassDensityModel;
+  TSFRotation FStoreFdOrientation;
+  TSFVec3f FStoreFdPosition;
+  TMFVec3f FStoreFdTorques;
+  TSFBool FStoreFdUseFiniteRotation;
+  TSFBool FStoreFdUseGlobalGravity;
 };
 
 // "SingleAxisHingeJoint"
@@ -255,6 +408,7 @@ class TSingleAxisHingeJointNode : public TAbstractRigidJointNode {
   TAVREL_X3D_NODE(TSingleAxisHingeJointNode, TAbstractRigidJointNode)
  public:
   explicit TSingleAxisHingeJointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSingleAxisHingeJointNode() override;
   TSFVec3f* FdAnchorPoint = nullptr;
   TSFVec3f* FdAxis = nullptr;
   TSFFloat* FdMaxAngle = nullptr;
@@ -268,6 +422,18 @@ class TSingleAxisHingeJointNode : public TAbstractRigidJointNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdAnchorPoint;
+  TSFVec3f FStoreFdAxis;
+  TSFFloat FStoreFdMaxAngle;
+  TSFFloat FStoreFdMinAngle;
+  TSFFloat FStoreFdStopBounce;
+  TSFFloat FStoreFdStopErrorCorrection;
+  TSFFloatEvent FStoreEventAngle;
+  TSFFloatEvent FStoreEventAngleRate;
+  TSFVec3fEvent FStoreEventBody1AnchorPoint;
+  TSFVec3fEvent FStoreEventBody2AnchorPoint;
 };
 
 // "SliderJoint"
@@ -275,6 +441,7 @@ class TSliderJointNode : public TAbstractRigidJointNode {
   TAVREL_X3D_NODE(TSliderJointNode, TAbstractRigidJointNode)
  public:
   explicit TSliderJointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSliderJointNode() override;
   TSFVec3f* FdAxis = nullptr;
   TSFFloat* FdMaxSeparation = nullptr;
   TSFFloat* FdMinSeparation = nullptr;
@@ -285,6 +452,15 @@ class TSliderJointNode : public TAbstractRigidJointNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdAxis;
+  TSFFloat FStoreFdMaxSeparation;
+  TSFFloat FStoreFdMinSeparation;
+  TSFFloat FStoreFdStopBounce;
+  TSFFloat FStoreFdStopErrorCorrection;
+  TSFFloatEvent FStoreEventSeparation;
+  TSFFloatEvent FStoreEventSeparationRate;
 };
 
 // "UniversalJoint"
@@ -292,6 +468,7 @@ class TUniversalJointNode : public TAbstractRigidJointNode {
   TAVREL_X3D_NODE(TUniversalJointNode, TAbstractRigidJointNode)
  public:
   explicit TUniversalJointNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TUniversalJointNode() override;
   TSFVec3f* FdAnchorPoint = nullptr;
   TSFVec3f* FdAxis1 = nullptr;
   TSFVec3f* FdAxis2 = nullptr;
@@ -306,6 +483,19 @@ class TUniversalJointNode : public TAbstractRigidJointNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdAnchorPoint;
+  TSFVec3f FStoreFdAxis1;
+  TSFVec3f FStoreFdAxis2;
+  TSFFloat FStoreFdStop1Bounce;
+  TSFFloat FStoreFdStop1ErrorCorrection;
+  TSFFloat FStoreFdStop2Bounce;
+  TSFFloat FStoreFdStop2ErrorCorrection;
+  TSFVec3fEvent FStoreEventBody1AnchorPoint;
+  TSFVec3fEvent FStoreEventBody1Axis;
+  TSFVec3fEvent FStoreEventBody2AnchorPoint;
+  TSFVec3fEvent FStoreEventBody2Axis;
 };
 
 // The classes of the group, in registration order.

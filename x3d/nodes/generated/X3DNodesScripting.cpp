@@ -10,16 +10,25 @@ const TX3DNodeClassInfo& TScriptNode::StaticClassInfo() {
   return Info;
 }
 
-TScriptNode::TScriptNode(const std::string& Name, const std::string& BaseUrl) : TAbstractScriptNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTScriptNode() {
+  static const std::string Names[] = {"directOutput", "mustEvaluate"};
+  return Names;
+}
+TScriptNode::TScriptNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractScriptNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdDirectOutput(this, false, FieldNamesOfTScriptNode()[0], false),
+      FStoreFdMustEvaluate(this, false, FieldNamesOfTScriptNode()[1], false) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
+TScriptNode::~TScriptNode() { Teardown(); }
+
 void TScriptNode::CreateFieldsAndEvents() {
-  FdDirectOutput = new TSFBool(this, false, "directOutput", false);
+  FdDirectOutput = &FStoreFdDirectOutput;
   FdDirectOutput->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDirectOutput);
-  FdMustEvaluate = new TSFBool(this, false, "mustEvaluate", false);
+  FdMustEvaluate = &FStoreFdMustEvaluate;
   FdMustEvaluate->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMustEvaluate);
 }

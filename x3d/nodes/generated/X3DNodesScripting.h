@@ -14,11 +14,16 @@ class TScriptNode : public TAbstractScriptNode {
   TAVREL_X3D_NODE(TScriptNode, TAbstractScriptNode)
  public:
   explicit TScriptNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TScriptNode() override;
   TSFBool* FdDirectOutput = nullptr;
   TSFBool* FdMustEvaluate = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdDirectOutput;
+  TSFBool FStoreFdMustEvaluate;
 };
 
 // The classes of the group, in registration order.

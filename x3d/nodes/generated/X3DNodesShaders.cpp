@@ -10,17 +10,29 @@ const TX3DNodeClassInfo& TComposedShaderNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTComposedShaderNode() {
+  static const std::string Names[] = {"parts", "uniformMissing"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTComposedShaderNodeFdParts() {
+  static const TX3DNodeClass Classes[] = {&TShaderPartNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TComposedShaderNode_uniformMissingNames[] = {"WARNING", "IGNORE"};
-TComposedShaderNode::TComposedShaderNode(const std::string& Name, const std::string& BaseUrl) : TAbstractShaderNode(Name, BaseUrl) {
+TComposedShaderNode::TComposedShaderNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractShaderNode(internal::NodeCapacityHinted(Name, 0x0004000300010001ULL), BaseUrl),
+      FStoreFdParts(this, true, FieldNamesOfTComposedShaderNode()[0], AllowedTComposedShaderNodeFdParts()),
+      FStoreFdUniformMissing(this, false, FieldNamesOfTComposedShaderNode()[1], TComposedShaderNode_uniformMissingNames, 2, 0) {
   CreateFieldsAndEvents();
 }
 
+TComposedShaderNode::~TComposedShaderNode() { Teardown(); }
+
 void TComposedShaderNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdParts[] = {&TShaderPartNode::StaticClassInfo()};
-  FdParts = new TMFNode(this, true, "parts", TX3DNodeClassesShared(AllowedFdParts));
+  FdParts = &FStoreFdParts;
   FdParts->SetChangeKind(chRebuildAll);
   AddField(FdParts);
-  FdUniformMissing = new TSFStringEnum(this, false, "uniformMissing", TComposedShaderNode_uniformMissingNames, 2, 0);
+  FdUniformMissing = &FStoreFdUniformMissing;
   FdUniformMissing->SetChangeKind(chRebuildAll);
   AddField(FdUniformMissing);
 }
@@ -30,15 +42,24 @@ const TX3DNodeClassInfo& TFloatVertexAttributeNode::StaticClassInfo() {
   return Info;
 }
 
-TFloatVertexAttributeNode::TFloatVertexAttributeNode(const std::string& Name, const std::string& BaseUrl) : TAbstractVertexAttributeNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTFloatVertexAttributeNode() {
+  static const std::string Names[] = {"value", "numComponents"};
+  return Names;
+}
+TFloatVertexAttributeNode::TFloatVertexAttributeNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractVertexAttributeNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdValue(this, true, FieldNamesOfTFloatVertexAttributeNode()[0], {}),
+      FStoreFdNumComponents(this, false, FieldNamesOfTFloatVertexAttributeNode()[1], 4) {
   CreateFieldsAndEvents();
 }
 
+TFloatVertexAttributeNode::~TFloatVertexAttributeNode() { Teardown(); }
+
 void TFloatVertexAttributeNode::CreateFieldsAndEvents() {
-  FdValue = new TMFFloat(this, true, "value", {});
+  FdValue = &FStoreFdValue;
   FdValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdValue);
-  FdNumComponents = new TSFInt32(this, false, "numComponents", 4);
+  FdNumComponents = &FStoreFdNumComponents;
   FdNumComponents->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNumComponents);
 }
@@ -48,12 +69,20 @@ const TX3DNodeClassInfo& TMatrix3VertexAttributeNode::StaticClassInfo() {
   return Info;
 }
 
-TMatrix3VertexAttributeNode::TMatrix3VertexAttributeNode(const std::string& Name, const std::string& BaseUrl) : TAbstractVertexAttributeNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTMatrix3VertexAttributeNode() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
+TMatrix3VertexAttributeNode::TMatrix3VertexAttributeNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractVertexAttributeNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdValue(this, true, FieldNamesOfTMatrix3VertexAttributeNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TMatrix3VertexAttributeNode::~TMatrix3VertexAttributeNode() { Teardown(); }
+
 void TMatrix3VertexAttributeNode::CreateFieldsAndEvents() {
-  FdValue = new TMFMatrix3f(this, true, "value", {});
+  FdValue = &FStoreFdValue;
   FdValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdValue);
 }
@@ -63,12 +92,20 @@ const TX3DNodeClassInfo& TMatrix4VertexAttributeNode::StaticClassInfo() {
   return Info;
 }
 
-TMatrix4VertexAttributeNode::TMatrix4VertexAttributeNode(const std::string& Name, const std::string& BaseUrl) : TAbstractVertexAttributeNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTMatrix4VertexAttributeNode() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
+TMatrix4VertexAttributeNode::TMatrix4VertexAttributeNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractVertexAttributeNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdValue(this, true, FieldNamesOfTMatrix4VertexAttributeNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TMatrix4VertexAttributeNode::~TMatrix4VertexAttributeNode() { Teardown(); }
+
 void TMatrix4VertexAttributeNode::CreateFieldsAndEvents() {
-  FdValue = new TMFMatrix4f(this, true, "value", {});
+  FdValue = &FStoreFdValue;
   FdValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdValue);
 }
@@ -78,13 +115,21 @@ const TX3DNodeClassInfo& TPackagedShaderNode::StaticClassInfo() {
   return Info;
 }
 
-TPackagedShaderNode::TPackagedShaderNode(const std::string& Name, const std::string& BaseUrl) : TAbstractShaderNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPackagedShaderNode() {
+  static const std::string Names[] = {"url"};
+  return Names;
+}
+TPackagedShaderNode::TPackagedShaderNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractShaderNode(internal::NodeCapacityHinted(Name, 0x0003000300010000ULL), BaseUrl),
+      FStoreFdUrl(this, true, FieldNamesOfTPackagedShaderNode()[0], {}) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
+TPackagedShaderNode::~TPackagedShaderNode() { Teardown(); }
+
 void TPackagedShaderNode::CreateFieldsAndEvents() {
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);
 }
@@ -94,13 +139,24 @@ const TX3DNodeClassInfo& TProgramShaderNode::StaticClassInfo() {
   return Info;
 }
 
-TProgramShaderNode::TProgramShaderNode(const std::string& Name, const std::string& BaseUrl) : TAbstractShaderNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTProgramShaderNode() {
+  static const std::string Names[] = {"programs"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTProgramShaderNodeFdPrograms() {
+  static const TX3DNodeClass Classes[] = {&TShaderProgramNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TProgramShaderNode::TProgramShaderNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractShaderNode(internal::NodeCapacityHinted(Name, 0x0003000300010001ULL), BaseUrl),
+      FStoreFdPrograms(this, true, FieldNamesOfTProgramShaderNode()[0], AllowedTProgramShaderNodeFdPrograms()) {
   CreateFieldsAndEvents();
 }
 
+TProgramShaderNode::~TProgramShaderNode() { Teardown(); }
+
 void TProgramShaderNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdPrograms[] = {&TShaderProgramNode::StaticClassInfo()};
-  FdPrograms = new TMFNode(this, true, "programs", TX3DNodeClassesShared(AllowedFdPrograms));
+  FdPrograms = &FStoreFdPrograms;
   FdPrograms->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPrograms);
 }
@@ -110,20 +166,30 @@ const TX3DNodeClassInfo& TShaderPartNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTShaderPartNode() {
+  static const std::string Names[] = {"url", "type"};
+  return Names;
+}
 static const std::string TShaderPartNode_typeNames[] = {"VERTEX", "GEOMETRY", "FRAGMENT"};
-TShaderPartNode::TShaderPartNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TShaderPartNode::TShaderPartNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdUrl(this, true, FieldNamesOfTShaderPartNode()[0], {}),
+      FStoreFdType(this, false, FieldNamesOfTShaderPartNode()[1], TShaderPartNode_typeNames, 3, 0) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
+TShaderPartNode::~TShaderPartNode() { Teardown(); }
+
 void TShaderPartNode::CreateFieldsAndEvents() {
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRebuildAll);
   AddField(FdUrl);
-  FdType = new TSFStringEnum(this, false, "type", TShaderPartNode_typeNames, 3, 0);
+  FdType = &FStoreFdType;
   FdType->SetChangeKind(chRebuildAll);
   AddField(FdType);
-  SetDefaultContainerField("parts");
+  static const std::string Container("parts");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TShaderProgramNode::StaticClassInfo() {
@@ -131,20 +197,30 @@ const TX3DNodeClassInfo& TShaderProgramNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTShaderProgramNode() {
+  static const std::string Names[] = {"url", "type"};
+  return Names;
+}
 static const std::string TShaderProgramNode_typeNames[] = {"VERTEX", "GEOMETRY", "FRAGMENT"};
-TShaderProgramNode::TShaderProgramNode(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TShaderProgramNode::TShaderProgramNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdUrl(this, true, FieldNamesOfTShaderProgramNode()[0], {}),
+      FStoreFdType(this, false, FieldNamesOfTShaderProgramNode()[1], TShaderProgramNode_typeNames, 3, 0) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
+TShaderProgramNode::~TShaderProgramNode() { Teardown(); }
+
 void TShaderProgramNode::CreateFieldsAndEvents() {
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);
-  FdType = new TSFStringEnum(this, false, "type", TShaderProgramNode_typeNames, 3, 0);
+  FdType = &FStoreFdType;
   FdType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdType);
-  SetDefaultContainerField("programs");
+  static const std::string Container("programs");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DGeneratedNodeTypes& X3DNodesShadersTypes() {

@@ -19,6 +19,7 @@ class TComposedShaderNode : public TAbstractShaderNode {
   TAVREL_X3D_NODE(TComposedShaderNode, TAbstractShaderNode)
  public:
   explicit TComposedShaderNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TComposedShaderNode() override;
   TMFNode* FdParts = nullptr;
   TSFStringEnum* FdUniformMissing = nullptr;
 
@@ -26,6 +27,10 @@ class TComposedShaderNode : public TAbstractShaderNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdParts;
+  TSFStringEnum FStoreFdUniformMissing;
 };
 
 // "FloatVertexAttribute"
@@ -33,6 +38,7 @@ class TFloatVertexAttributeNode : public TAbstractVertexAttributeNode {
   TAVREL_X3D_NODE(TFloatVertexAttributeNode, TAbstractVertexAttributeNode)
  public:
   explicit TFloatVertexAttributeNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TFloatVertexAttributeNode() override;
   TMFFloat* FdValue = nullptr;
   TSFInt32* FdNumComponents = nullptr;
 
@@ -40,6 +46,10 @@ class TFloatVertexAttributeNode : public TAbstractVertexAttributeNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFFloat FStoreFdValue;
+  TSFInt32 FStoreFdNumComponents;
 };
 
 // "Matrix3VertexAttribute"
@@ -47,10 +57,14 @@ class TMatrix3VertexAttributeNode : public TAbstractVertexAttributeNode {
   TAVREL_X3D_NODE(TMatrix3VertexAttributeNode, TAbstractVertexAttributeNode)
  public:
   explicit TMatrix3VertexAttributeNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMatrix3VertexAttributeNode() override;
   TMFMatrix3f* FdValue = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFMatrix3f FStoreFdValue;
 };
 
 // "Matrix4VertexAttribute"
@@ -58,10 +72,14 @@ class TMatrix4VertexAttributeNode : public TAbstractVertexAttributeNode {
   TAVREL_X3D_NODE(TMatrix4VertexAttributeNode, TAbstractVertexAttributeNode)
  public:
   explicit TMatrix4VertexAttributeNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMatrix4VertexAttributeNode() override;
   TMFMatrix4f* FdValue = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFMatrix4f FStoreFdValue;
 };
 
 // "PackagedShader"
@@ -69,10 +87,14 @@ class TPackagedShaderNode : public TAbstractShaderNode {
   TAVREL_X3D_NODE(TPackagedShaderNode, TAbstractShaderNode)
  public:
   explicit TPackagedShaderNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPackagedShaderNode() override;
   TMFString* FdUrl = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdUrl;
 };
 
 // "ProgramShader"
@@ -80,10 +102,14 @@ class TProgramShaderNode : public TAbstractShaderNode {
   TAVREL_X3D_NODE(TProgramShaderNode, TAbstractShaderNode)
  public:
   explicit TProgramShaderNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TProgramShaderNode() override;
   TMFNode* FdPrograms = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdPrograms;
 };
 
 // "ShaderPart"
@@ -91,6 +117,7 @@ class TShaderPartNode : public TAbstractNode {
   TAVREL_X3D_NODE(TShaderPartNode, TAbstractNode)
  public:
   explicit TShaderPartNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TShaderPartNode() override;
   TMFString* FdUrl = nullptr;
   TSFStringEnum* FdType = nullptr;
 
@@ -98,6 +125,10 @@ class TShaderPartNode : public TAbstractNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdUrl;
+  TSFStringEnum FStoreFdType;
 };
 
 // "ShaderProgram"
@@ -105,11 +136,16 @@ class TShaderProgramNode : public TAbstractNode {
   TAVREL_X3D_NODE(TShaderProgramNode, TAbstractNode)
  public:
   explicit TShaderProgramNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TShaderProgramNode() override;
   TMFString* FdUrl = nullptr;
   TSFStringEnum* FdType = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdUrl;
+  TSFStringEnum FStoreFdType;
 };
 
 // The classes of the group, in registration order.

@@ -11,30 +11,43 @@ const TX3DNodeClassInfo& TAcousticPropertiesNode::StaticClassInfo() {
   return Info;
 }
 
-TAcousticPropertiesNode::TAcousticPropertiesNode(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAcousticPropertiesNode() {
+  static const std::string Names[] = {"absorption", "description", "diffuse", "enabled", "refraction", "specular"};
+  return Names;
+}
+TAcousticPropertiesNode::TAcousticPropertiesNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0007000000010000ULL), BaseUrl),
+      FStoreFdAbsorption(this, true, FieldNamesOfTAcousticPropertiesNode()[0], 0.0f),
+      FStoreFdDescription(this, true, FieldNamesOfTAcousticPropertiesNode()[1], ""),
+      FStoreFdDiffuse(this, true, FieldNamesOfTAcousticPropertiesNode()[2], 0.0f),
+      FStoreFdEnabled(this, true, FieldNamesOfTAcousticPropertiesNode()[3], true),
+      FStoreFdRefraction(this, true, FieldNamesOfTAcousticPropertiesNode()[4], 0.0f),
+      FStoreFdSpecular(this, true, FieldNamesOfTAcousticPropertiesNode()[5], 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TAcousticPropertiesNode::~TAcousticPropertiesNode() { Teardown(); }
+
 void TAcousticPropertiesNode::CreateFieldsAndEvents() {
-  FdAbsorption = new TSFFloat(this, true, "absorption", 0.0f);
+  FdAbsorption = &FStoreFdAbsorption;
   FdAbsorption->SetChangeKind(chRedrawNonGeometry);
   FdAbsorption->SetMustBeNonnegative(true);
   AddField(FdAbsorption);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   FdDescription->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDescription);
-  FdDiffuse = new TSFFloat(this, true, "diffuse", 0.0f);
+  FdDiffuse = &FStoreFdDiffuse;
   FdDiffuse->SetChangeKind(chRedrawNonGeometry);
   FdDiffuse->SetMustBeNonnegative(true);
   AddField(FdDiffuse);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  FdRefraction = new TSFFloat(this, true, "refraction", 0.0f);
+  FdRefraction = &FStoreFdRefraction;
   FdRefraction->SetChangeKind(chRedrawNonGeometry);
   FdRefraction->SetMustBeNonnegative(true);
   AddField(FdRefraction);
-  FdSpecular = new TSFFloat(this, true, "specular", 0.0f);
+  FdSpecular = &FStoreFdSpecular;
   FdSpecular->SetChangeKind(chRedrawNonGeometry);
   FdSpecular->SetMustBeNonnegative(true);
   AddField(FdSpecular);
@@ -45,86 +58,155 @@ const TX3DNodeClassInfo& TAppearanceNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAppearanceNodeGen() {
+  static const std::string Names[] = {"fillProperties", "lineProperties", "material", "pointProperties", "shaders", "texture", "textureTransform", "acousticProperties", "backMaterial", "alphaMode", "alphaCutoff", "receiveShadows", "shadowCaster", "normalMap", "heightMap", "heightMapScale", "blendMode", "effects", "alphaChannel"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTAppearanceNodeGenFdFillProperties() {
+  static const TX3DNodeClass Classes[] = {&TFillPropertiesNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAppearanceNodeGenFdLineProperties() {
+  static const TX3DNodeClass Classes[] = {&TLinePropertiesNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAppearanceNodeGenFdMaterial() {
+  static const TX3DNodeClass Classes[] = {&TAbstractMaterialNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAppearanceNodeGenFdPointProperties() {
+  static const TX3DNodeClass Classes[] = {&TPointPropertiesNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAppearanceNodeGenFdShaders() {
+  static const TX3DNodeClass Classes[] = {&TAbstractShaderNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAppearanceNodeGenFdTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAppearanceNodeGenFdTextureTransform() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTextureTransformNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAppearanceNodeGenFdAcousticProperties() {
+  static const TX3DNodeClass Classes[] = {&TAcousticPropertiesNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAppearanceNodeGenFdBackMaterial() {
+  static const TX3DNodeClass Classes[] = {&TAbstractOneSidedMaterialNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TAppearanceNodeGen_alphaModeNames[] = {"AUTO", "OPAQUE", "MASK", "BLEND"};
+static TX3DNodeClassesShared AllowedTAppearanceNodeGenFdReceiveShadows() {
+  static const TX3DNodeClass Classes[] = {&TAbstractPunctualLightNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAppearanceNodeGenFdNormalMap() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAppearanceNodeGenFdHeightMap() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAppearanceNodeGenFdBlendMode() {
+  static const TX3DNodeClass Classes[] = {&TBlendModeNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTAppearanceNodeGenFdEffects() {
+  static const TX3DNodeClass Classes[] = {&TEffectNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TAppearanceNodeGen_alphaChannelNames[] = {"AUTO", "NONE", "TEST", "BLENDING"};
-TAppearanceNodeGen::TAppearanceNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceNode(Name, BaseUrl) {
+TAppearanceNodeGen::TAppearanceNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractAppearanceNode(internal::NodeCapacityHinted(Name, 0x00140000000C0003ULL), BaseUrl),
+      FStoreFdFillProperties(this, true, FieldNamesOfTAppearanceNodeGen()[0], AllowedTAppearanceNodeGenFdFillProperties()),
+      FStoreFdLineProperties(this, true, FieldNamesOfTAppearanceNodeGen()[1], AllowedTAppearanceNodeGenFdLineProperties()),
+      FStoreFdMaterial(this, true, FieldNamesOfTAppearanceNodeGen()[2], AllowedTAppearanceNodeGenFdMaterial()),
+      FStoreFdPointProperties(this, true, FieldNamesOfTAppearanceNodeGen()[3], AllowedTAppearanceNodeGenFdPointProperties()),
+      FStoreFdShaders(this, true, FieldNamesOfTAppearanceNodeGen()[4], AllowedTAppearanceNodeGenFdShaders()),
+      FStoreFdTexture(this, true, FieldNamesOfTAppearanceNodeGen()[5], AllowedTAppearanceNodeGenFdTexture()),
+      FStoreFdTextureTransform(this, true, FieldNamesOfTAppearanceNodeGen()[6], AllowedTAppearanceNodeGenFdTextureTransform()),
+      FStoreFdAcousticProperties(this, true, FieldNamesOfTAppearanceNodeGen()[7], AllowedTAppearanceNodeGenFdAcousticProperties()),
+      FStoreFdBackMaterial(this, true, FieldNamesOfTAppearanceNodeGen()[8], AllowedTAppearanceNodeGenFdBackMaterial()),
+      FStoreFdAlphaMode(this, true, FieldNamesOfTAppearanceNodeGen()[9], TAppearanceNodeGen_alphaModeNames, 4, 0),
+      FStoreFdAlphaCutoff(this, true, FieldNamesOfTAppearanceNodeGen()[10], 0.5f),
+      FStoreFdReceiveShadows(this, false, FieldNamesOfTAppearanceNodeGen()[11], AllowedTAppearanceNodeGenFdReceiveShadows()),
+      FStoreFdShadowCaster(this, true, FieldNamesOfTAppearanceNodeGen()[12], true),
+      FStoreFdNormalMap(this, true, FieldNamesOfTAppearanceNodeGen()[13], AllowedTAppearanceNodeGenFdNormalMap()),
+      FStoreFdHeightMap(this, true, FieldNamesOfTAppearanceNodeGen()[14], AllowedTAppearanceNodeGenFdHeightMap()),
+      FStoreFdHeightMapScale(this, true, FieldNamesOfTAppearanceNodeGen()[15], 0.01f),
+      FStoreFdBlendMode(this, true, FieldNamesOfTAppearanceNodeGen()[16], AllowedTAppearanceNodeGenFdBlendMode()),
+      FStoreFdEffects(this, false, FieldNamesOfTAppearanceNodeGen()[17], AllowedTAppearanceNodeGenFdEffects()),
+      FStoreFdAlphaChannel(this, true, FieldNamesOfTAppearanceNodeGen()[18], TAppearanceNodeGen_alphaChannelNames, 4, 0) {
   CreateFieldsAndEvents();
 }
 
+TAppearanceNodeGen::~TAppearanceNodeGen() { Teardown(); }
+
 void TAppearanceNodeGen::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdFillProperties[] = {&TFillPropertiesNode::StaticClassInfo()};
-  FdFillProperties = new TSFNode(this, true, "fillProperties", TX3DNodeClassesShared(AllowedFdFillProperties));
+  FdFillProperties = &FStoreFdFillProperties;
   FdFillProperties->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFillProperties);
-  static const TX3DNodeClass AllowedFdLineProperties[] = {&TLinePropertiesNode::StaticClassInfo()};
-  FdLineProperties = new TSFNode(this, true, "lineProperties", TX3DNodeClassesShared(AllowedFdLineProperties));
+  FdLineProperties = &FStoreFdLineProperties;
   FdLineProperties->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLineProperties);
-  static const TX3DNodeClass AllowedFdMaterial[] = {&TAbstractMaterialNode::StaticClassInfo()};
-  FdMaterial = new TSFNode(this, true, "material", TX3DNodeClassesShared(AllowedFdMaterial));
+  FdMaterial = &FStoreFdMaterial;
   FdMaterial->SetChangeKind(chRebuildAll);
   FdMaterial->OnBeforeValueChange = TSFNodeBeforeValueChange(static_cast<TX3DNode*>(this), &TX3DNode::ReassociateOnValueChange);
   AddField(FdMaterial);
-  static const TX3DNodeClass AllowedFdPointProperties[] = {&TPointPropertiesNode::StaticClassInfo()};
-  FdPointProperties = new TSFNode(this, true, "pointProperties", TX3DNodeClassesShared(AllowedFdPointProperties));
+  FdPointProperties = &FStoreFdPointProperties;
   FdPointProperties->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPointProperties);
-  static const TX3DNodeClass AllowedFdShaders[] = {&TAbstractShaderNode::StaticClassInfo()};
-  FdShaders = new TMFNode(this, true, "shaders", TX3DNodeClassesShared(AllowedFdShaders));
+  FdShaders = &FStoreFdShaders;
   FdShaders->SetChangeKind(chRebuildAll);
   AddField(FdShaders);
-  static const TX3DNodeClass AllowedFdTexture[] = {&TAbstractTextureNode::StaticClassInfo()};
-  FdTexture = new TSFNode(this, true, "texture", TX3DNodeClassesShared(AllowedFdTexture));
+  FdTexture = &FStoreFdTexture;
   FdTexture->SetChangeKind(chRebuildAll);
   AddField(FdTexture);
-  static const TX3DNodeClass AllowedFdTextureTransform[] = {&TAbstractTextureTransformNode::StaticClassInfo()};
-  FdTextureTransform = new TSFNode(this, true, "textureTransform", TX3DNodeClassesShared(AllowedFdTextureTransform));
+  FdTextureTransform = &FStoreFdTextureTransform;
   FdTextureTransform->SetChangeKind(chRebuildAll);
   AddField(FdTextureTransform);
-  static const TX3DNodeClass AllowedFdAcousticProperties[] = {&TAcousticPropertiesNode::StaticClassInfo()};
-  FdAcousticProperties = new TSFNode(this, true, "acousticProperties", TX3DNodeClassesShared(AllowedFdAcousticProperties));
+  FdAcousticProperties = &FStoreFdAcousticProperties;
   FdAcousticProperties->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAcousticProperties);
-  static const TX3DNodeClass AllowedFdBackMaterial[] = {&TAbstractOneSidedMaterialNode::StaticClassInfo()};
-  FdBackMaterial = new TSFNode(this, true, "backMaterial", TX3DNodeClassesShared(AllowedFdBackMaterial));
+  FdBackMaterial = &FStoreFdBackMaterial;
   AddField(FdBackMaterial);
-  FdAlphaMode = new TSFStringEnum(this, true, "alphaMode", TAppearanceNodeGen_alphaModeNames, 4, 0);
+  FdAlphaMode = &FStoreFdAlphaMode;
   FdAlphaMode->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAlphaMode);
-  FdAlphaCutoff = new TSFFloat(this, true, "alphaCutoff", 0.5f);
+  FdAlphaCutoff = &FStoreFdAlphaCutoff;
   FdAlphaCutoff->SetChangeKind(chRedrawNonGeometry);
   FdAlphaCutoff->SetMustBeNonnegative(true);
   AddField(FdAlphaCutoff);
-  static const TX3DNodeClass AllowedFdReceiveShadows[] = {&TAbstractPunctualLightNode::StaticClassInfo()};
-  FdReceiveShadows = new TMFNode(this, false, "receiveShadows", TX3DNodeClassesShared(AllowedFdReceiveShadows));
+  FdReceiveShadows = &FStoreFdReceiveShadows;
   FdReceiveShadows->SetChangeKind(chShadowMaps);
   AddField(FdReceiveShadows);
-  FdShadowCaster = new TSFBool(this, true, "shadowCaster", true);
+  FdShadowCaster = &FStoreFdShadowCaster;
   FdShadowCaster->SetChangeKind(chShadowCaster);
   AddField(FdShadowCaster);
-  static const TX3DNodeClass AllowedFdNormalMap[] = {&TAbstractTexture2DNode::StaticClassInfo()};
-  FdNormalMap = new TSFNode(this, true, "normalMap", TX3DNodeClassesShared(AllowedFdNormalMap));
+  FdNormalMap = &FStoreFdNormalMap;
   FdNormalMap->SetChangeKind(chRebuildAll);
   AddField(FdNormalMap);
-  static const TX3DNodeClass AllowedFdHeightMap[] = {&TAbstractTexture2DNode::StaticClassInfo()};
-  FdHeightMap = new TSFNode(this, true, "heightMap", TX3DNodeClassesShared(AllowedFdHeightMap));
+  FdHeightMap = &FStoreFdHeightMap;
   FdHeightMap->SetChangeKind(chRedrawNonGeometry);
   AddField(FdHeightMap);
-  FdHeightMapScale = new TSFFloat(this, true, "heightMapScale", 0.01f);
+  FdHeightMapScale = &FStoreFdHeightMapScale;
   FdHeightMapScale->SetChangeKind(chRedrawNonGeometry);
   AddField(FdHeightMapScale);
-  static const TX3DNodeClass AllowedFdBlendMode[] = {&TBlendModeNode::StaticClassInfo()};
-  FdBlendMode = new TSFNode(this, true, "blendMode", TX3DNodeClassesShared(AllowedFdBlendMode));
+  FdBlendMode = &FStoreFdBlendMode;
   FdBlendMode->SetChangeKind(chRebuildAll);
   AddField(FdBlendMode);
-  static const TX3DNodeClass AllowedFdEffects[] = {&TEffectNode::StaticClassInfo()};
-  FdEffects = new TMFNode(this, false, "effects", TX3DNodeClassesShared(AllowedFdEffects));
+  FdEffects = &FStoreFdEffects;
   FdEffects->SetChangeKind(chRebuildAll);
   AddField(FdEffects);
-  FdAlphaChannel = new TSFStringEnum(this, true, "alphaChannel", TAppearanceNodeGen_alphaChannelNames, 4, 0);
+  FdAlphaChannel = &FStoreFdAlphaChannel;
   FdAlphaChannel->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAlphaChannel);
-  SetDefaultContainerField("appearance");
+  static const std::string Container("appearance");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 TLinePropertiesNode* TAppearanceNodeGen::GetLineProperties() const { return dynamic_cast<TLinePropertiesNode*>(FdLineProperties->Value()); }
@@ -158,25 +240,37 @@ const TX3DNodeClassInfo& TFillPropertiesNode::StaticClassInfo() {
   return Info;
 }
 
-TFillPropertiesNode::TFillPropertiesNode(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTFillPropertiesNode() {
+  static const std::string Names[] = {"filled", "hatchColor", "hatched", "hatchStyle"};
+  return Names;
+}
+TFillPropertiesNode::TFillPropertiesNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
+      FStoreFdFilled(this, true, FieldNamesOfTFillPropertiesNode()[0], true),
+      FStoreFdHatchColor(this, true, FieldNamesOfTFillPropertiesNode()[1], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdHatched(this, true, FieldNamesOfTFillPropertiesNode()[2], true),
+      FStoreFdHatchStyle(this, true, FieldNamesOfTFillPropertiesNode()[3], 1) {
   CreateFieldsAndEvents();
 }
 
+TFillPropertiesNode::~TFillPropertiesNode() { Teardown(); }
+
 void TFillPropertiesNode::CreateFieldsAndEvents() {
-  FdFilled = new TSFBool(this, true, "filled", true);
+  FdFilled = &FStoreFdFilled;
   FdFilled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFilled);
-  FdHatchColor = new TSFColor(this, true, "hatchColor", TVector3(1.0f, 1.0f, 1.0f));
+  FdHatchColor = &FStoreFdHatchColor;
   FdHatchColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdHatchColor);
-  FdHatched = new TSFBool(this, true, "hatched", true);
+  FdHatched = &FStoreFdHatched;
   FdHatched->SetChangeKind(chRedrawNonGeometry);
   AddField(FdHatched);
-  FdHatchStyle = new TSFInt32(this, true, "hatchStyle", 1);
+  FdHatchStyle = &FStoreFdHatchStyle;
   FdHatchStyle->SetChangeKind(chRedrawNonGeometry);
   FdHatchStyle->SetMustBeNonnegative(true);
   AddField(FdHatchStyle);
-  SetDefaultContainerField("fillProperties");
+  static const std::string Container("fillProperties");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TLinePropertiesNodeGen::StaticClassInfo() {
@@ -184,22 +278,33 @@ const TX3DNodeClassInfo& TLinePropertiesNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TLinePropertiesNodeGen::TLinePropertiesNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTLinePropertiesNodeGen() {
+  static const std::string Names[] = {"applied", "linetype", "linewidthScaleFactor"};
+  return Names;
+}
+TLinePropertiesNodeGen::TLinePropertiesNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdApplied(this, true, FieldNamesOfTLinePropertiesNodeGen()[0], true),
+      FStoreFdLinetype(this, true, FieldNamesOfTLinePropertiesNodeGen()[1], 1),
+      FStoreFdLinewidthScaleFactor(this, true, FieldNamesOfTLinePropertiesNodeGen()[2], 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TLinePropertiesNodeGen::~TLinePropertiesNodeGen() { Teardown(); }
+
 void TLinePropertiesNodeGen::CreateFieldsAndEvents() {
-  FdApplied = new TSFBool(this, true, "applied", true);
+  FdApplied = &FStoreFdApplied;
   FdApplied->SetChangeKind(chRedrawNonGeometry);
   AddField(FdApplied);
-  FdLinetype = new TSFInt32(this, true, "linetype", 1);
+  FdLinetype = &FStoreFdLinetype;
   FdLinetype->SetChangeKind(chRedrawNonGeometry);
   FdLinetype->SetMustBeNonnegative(true);
   AddField(FdLinetype);
-  FdLinewidthScaleFactor = new TSFFloat(this, true, "linewidthScaleFactor", 0.0f);
+  FdLinewidthScaleFactor = &FStoreFdLinewidthScaleFactor;
   FdLinewidthScaleFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLinewidthScaleFactor);
-  SetDefaultContainerField("lineProperties");
+  static const std::string Container("lineProperties");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TMaterialNodeGen::StaticClassInfo() {
@@ -208,93 +313,140 @@ const TX3DNodeClassInfo& TMaterialNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TMaterialNodeGen::TMaterialNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractOneSidedMaterialNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTMaterialNodeGen() {
+  static const std::string Names[] = {"ambientIntensity", "ambientTexture", "ambientTextureMapping", "diffuseColor", "diffuseTexture", "diffuseTextureMapping", "occlusionStrength", "occlusionTexture", "occlusionTextureMapping", "shininess", "shininessTexture", "shininessTextureMapping", "specularColor", "specularTexture", "specularTextureMapping", "transparency", "fogImmune", "mirror", "reflSpecular", "reflDiffuse", "transSpecular", "transDiffuse", "reflSpecularExp", "transSpecularExp"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTMaterialNodeGenFdAmbientTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTMaterialNodeGenFdDiffuseTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTMaterialNodeGenFdOcclusionTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTMaterialNodeGenFdShininessTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTMaterialNodeGenFdSpecularTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TMaterialNodeGen::TMaterialNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractOneSidedMaterialNode(internal::NodeCapacityHinted(Name, 0x001F000000080000ULL), BaseUrl),
+      FStoreFdAmbientIntensity(this, true, FieldNamesOfTMaterialNodeGen()[0], 0.2f),
+      FStoreFdAmbientTexture(this, true, FieldNamesOfTMaterialNodeGen()[1], AllowedTMaterialNodeGenFdAmbientTexture()),
+      FStoreFdAmbientTextureMapping(this, true, FieldNamesOfTMaterialNodeGen()[2], ""),
+      FStoreFdDiffuseColor(this, true, FieldNamesOfTMaterialNodeGen()[3], TVector3(0.8f, 0.8f, 0.8f)),
+      FStoreFdDiffuseTexture(this, true, FieldNamesOfTMaterialNodeGen()[4], AllowedTMaterialNodeGenFdDiffuseTexture()),
+      FStoreFdDiffuseTextureMapping(this, true, FieldNamesOfTMaterialNodeGen()[5], ""),
+      FStoreFdOcclusionStrength(this, true, FieldNamesOfTMaterialNodeGen()[6], 1.0f),
+      FStoreFdOcclusionTexture(this, true, FieldNamesOfTMaterialNodeGen()[7], AllowedTMaterialNodeGenFdOcclusionTexture()),
+      FStoreFdOcclusionTextureMapping(this, true, FieldNamesOfTMaterialNodeGen()[8], ""),
+      FStoreFdShininess(this, true, FieldNamesOfTMaterialNodeGen()[9], 0.2f),
+      FStoreFdShininessTexture(this, true, FieldNamesOfTMaterialNodeGen()[10], AllowedTMaterialNodeGenFdShininessTexture()),
+      FStoreFdShininessTextureMapping(this, true, FieldNamesOfTMaterialNodeGen()[11], ""),
+      FStoreFdSpecularColor(this, true, FieldNamesOfTMaterialNodeGen()[12], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdSpecularTexture(this, true, FieldNamesOfTMaterialNodeGen()[13], AllowedTMaterialNodeGenFdSpecularTexture()),
+      FStoreFdSpecularTextureMapping(this, true, FieldNamesOfTMaterialNodeGen()[14], ""),
+      FStoreFdTransparency(this, true, FieldNamesOfTMaterialNodeGen()[15], 0.0f),
+      FStoreFdFogImmune(this, true, FieldNamesOfTMaterialNodeGen()[16], false),
+      FStoreFdMirror(this, true, FieldNamesOfTMaterialNodeGen()[17], 0.0f),
+      FStoreFdReflSpecular(this, true, FieldNamesOfTMaterialNodeGen()[18], {}),
+      FStoreFdReflDiffuse(this, true, FieldNamesOfTMaterialNodeGen()[19], {}),
+      FStoreFdTransSpecular(this, true, FieldNamesOfTMaterialNodeGen()[20], {}),
+      FStoreFdTransDiffuse(this, true, FieldNamesOfTMaterialNodeGen()[21], {}),
+      FStoreFdReflSpecularExp(this, true, FieldNamesOfTMaterialNodeGen()[22], 1000000.0f),
+      FStoreFdTransSpecularExp(this, true, FieldNamesOfTMaterialNodeGen()[23], 1000000.0f) {
   CreateFieldsAndEvents();
 }
 
+TMaterialNodeGen::~TMaterialNodeGen() { Teardown(); }
+
 void TMaterialNodeGen::CreateFieldsAndEvents() {
-  FdAmbientIntensity = new TSFFloat(this, true, "ambientIntensity", 0.2f);
+  FdAmbientIntensity = &FStoreFdAmbientIntensity;
   FdAmbientIntensity->SetChangeKind(chRedrawNonGeometry);
   FdAmbientIntensity->SetMustBeNonnegative(true);
   AddField(FdAmbientIntensity);
-  static const TX3DNodeClass AllowedFdAmbientTexture[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
-  FdAmbientTexture = new TSFNode(this, true, "ambientTexture", TX3DNodeClassesShared(AllowedFdAmbientTexture));
+  FdAmbientTexture = &FStoreFdAmbientTexture;
   FdAmbientTexture->SetChangeKind(chRebuildAll);
   AddField(FdAmbientTexture);
-  FdAmbientTextureMapping = new TSFString(this, true, "ambientTextureMapping", "");
+  FdAmbientTextureMapping = &FStoreFdAmbientTextureMapping;
   FdAmbientTextureMapping->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAmbientTextureMapping);
-  FdDiffuseColor = new TSFColor(this, true, "diffuseColor", TVector3(0.8f, 0.8f, 0.8f));
+  FdDiffuseColor = &FStoreFdDiffuseColor;
   FdDiffuseColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseColor);
-  static const TX3DNodeClass AllowedFdDiffuseTexture[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
-  FdDiffuseTexture = new TSFNode(this, true, "diffuseTexture", TX3DNodeClassesShared(AllowedFdDiffuseTexture));
+  FdDiffuseTexture = &FStoreFdDiffuseTexture;
   FdDiffuseTexture->SetChangeKind(chRebuildAll);
   AddField(FdDiffuseTexture);
-  FdDiffuseTextureMapping = new TSFString(this, true, "diffuseTextureMapping", "");
+  FdDiffuseTextureMapping = &FStoreFdDiffuseTextureMapping;
   FdDiffuseTextureMapping->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseTextureMapping);
-  FdOcclusionStrength = new TSFFloat(this, true, "occlusionStrength", 1.0f);
+  FdOcclusionStrength = &FStoreFdOcclusionStrength;
   FdOcclusionStrength->SetChangeKind(chRedrawNonGeometry);
   FdOcclusionStrength->SetMustBeNonnegative(true);
   AddField(FdOcclusionStrength);
-  static const TX3DNodeClass AllowedFdOcclusionTexture[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
-  FdOcclusionTexture = new TSFNode(this, true, "occlusionTexture", TX3DNodeClassesShared(AllowedFdOcclusionTexture));
+  FdOcclusionTexture = &FStoreFdOcclusionTexture;
   FdOcclusionTexture->SetChangeKind(chRebuildAll);
   AddField(FdOcclusionTexture);
-  FdOcclusionTextureMapping = new TSFString(this, true, "occlusionTextureMapping", "");
+  FdOcclusionTextureMapping = &FStoreFdOcclusionTextureMapping;
   FdOcclusionTextureMapping->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOcclusionTextureMapping);
-  FdShininess = new TSFFloat(this, true, "shininess", 0.2f);
+  FdShininess = &FStoreFdShininess;
   FdShininess->SetChangeKind(chRedrawNonGeometry);
   FdShininess->SetMustBeNonnegative(true);
   AddField(FdShininess);
-  static const TX3DNodeClass AllowedFdShininessTexture[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
-  FdShininessTexture = new TSFNode(this, true, "shininessTexture", TX3DNodeClassesShared(AllowedFdShininessTexture));
+  FdShininessTexture = &FStoreFdShininessTexture;
   FdShininessTexture->SetChangeKind(chRebuildAll);
   AddField(FdShininessTexture);
-  FdShininessTextureMapping = new TSFString(this, true, "shininessTextureMapping", "");
+  FdShininessTextureMapping = &FStoreFdShininessTextureMapping;
   FdShininessTextureMapping->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShininessTextureMapping);
-  FdSpecularColor = new TSFColor(this, true, "specularColor", TVector3(0.0f, 0.0f, 0.0f));
+  FdSpecularColor = &FStoreFdSpecularColor;
   FdSpecularColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecularColor);
-  static const TX3DNodeClass AllowedFdSpecularTexture[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
-  FdSpecularTexture = new TSFNode(this, true, "specularTexture", TX3DNodeClassesShared(AllowedFdSpecularTexture));
+  FdSpecularTexture = &FStoreFdSpecularTexture;
   FdSpecularTexture->SetChangeKind(chRebuildAll);
   AddField(FdSpecularTexture);
-  FdSpecularTextureMapping = new TSFString(this, true, "specularTextureMapping", "");
+  FdSpecularTextureMapping = &FStoreFdSpecularTextureMapping;
   FdSpecularTextureMapping->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecularTextureMapping);
-  FdTransparency = new TSFFloat(this, true, "transparency", 0.0f);
+  FdTransparency = &FStoreFdTransparency;
   FdTransparency->SetChangeKind(chRedrawNonGeometry);
   FdTransparency->SetMustBeNonnegative(true);
   AddField(FdTransparency);
-  FdFogImmune = new TSFBool(this, true, "fogImmune", false);
+  FdFogImmune = &FStoreFdFogImmune;
   FdFogImmune->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFogImmune);
-  FdMirror = new TSFFloat(this, true, "mirror", 0.0f);
+  FdMirror = &FStoreFdMirror;
   FdMirror->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMirror);
-  FdReflSpecular = new TMFColor(this, true, "reflSpecular", {});
+  FdReflSpecular = &FStoreFdReflSpecular;
   FdReflSpecular->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReflSpecular);
-  FdReflDiffuse = new TMFColor(this, true, "reflDiffuse", {});
+  FdReflDiffuse = &FStoreFdReflDiffuse;
   FdReflDiffuse->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReflDiffuse);
-  FdTransSpecular = new TMFColor(this, true, "transSpecular", {});
+  FdTransSpecular = &FStoreFdTransSpecular;
   FdTransSpecular->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransSpecular);
-  FdTransDiffuse = new TMFColor(this, true, "transDiffuse", {});
+  FdTransDiffuse = &FStoreFdTransDiffuse;
   FdTransDiffuse->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransDiffuse);
-  FdReflSpecularExp = new TSFFloat(this, true, "reflSpecularExp", 1000000.0f);
+  FdReflSpecularExp = &FStoreFdReflSpecularExp;
   FdReflSpecularExp->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReflSpecularExp);
-  FdTransSpecularExp = new TSFFloat(this, true, "transSpecularExp", 1000000.0f);
+  FdTransSpecularExp = &FStoreFdTransSpecularExp;
   FdTransSpecularExp->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransSpecularExp);
-  SetDefaultContainerField("material");
+  static const std::string Container("material");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 TAbstractSingleTextureNode* TMaterialNodeGen::GetAmbientTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdAmbientTexture->Value()); }
@@ -324,52 +476,80 @@ const TX3DNodeClassInfo& TPhysicalMaterialNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TPhysicalMaterialNodeGen::TPhysicalMaterialNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractOneSidedMaterialNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPhysicalMaterialNodeGen() {
+  static const std::string Names[] = {"baseColor", "baseTexture", "baseTextureMapping", "metallic", "metallicRoughnessTexture", "metallicRoughnessTextureMapping", "occlusionStrength", "occlusionTexture", "occlusionTextureMapping", "roughness", "transparency"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTPhysicalMaterialNodeGenFdBaseTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTPhysicalMaterialNodeGenFdMetallicRoughnessTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTPhysicalMaterialNodeGenFdOcclusionTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TPhysicalMaterialNodeGen::TPhysicalMaterialNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractOneSidedMaterialNode(internal::NodeCapacityHinted(Name, 0x0012000000060000ULL), BaseUrl),
+      FStoreFdBaseColor(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[0], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdBaseTexture(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[1], AllowedTPhysicalMaterialNodeGenFdBaseTexture()),
+      FStoreFdBaseTextureMapping(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[2], ""),
+      FStoreFdMetallic(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[3], 1.0f),
+      FStoreFdMetallicRoughnessTexture(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[4], AllowedTPhysicalMaterialNodeGenFdMetallicRoughnessTexture()),
+      FStoreFdMetallicRoughnessTextureMapping(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[5], ""),
+      FStoreFdOcclusionStrength(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[6], 1.0f),
+      FStoreFdOcclusionTexture(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[7], AllowedTPhysicalMaterialNodeGenFdOcclusionTexture()),
+      FStoreFdOcclusionTextureMapping(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[8], ""),
+      FStoreFdRoughness(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[9], 1.0f),
+      FStoreFdTransparency(this, true, FieldNamesOfTPhysicalMaterialNodeGen()[10], 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TPhysicalMaterialNodeGen::~TPhysicalMaterialNodeGen() { Teardown(); }
+
 void TPhysicalMaterialNodeGen::CreateFieldsAndEvents() {
-  FdBaseColor = new TSFColor(this, true, "baseColor", TVector3(1.0f, 1.0f, 1.0f));
+  FdBaseColor = &FStoreFdBaseColor;
   FdBaseColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBaseColor);
-  static const TX3DNodeClass AllowedFdBaseTexture[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
-  FdBaseTexture = new TSFNode(this, true, "baseTexture", TX3DNodeClassesShared(AllowedFdBaseTexture));
+  FdBaseTexture = &FStoreFdBaseTexture;
   FdBaseTexture->SetChangeKind(chRebuildAll);
   AddField(FdBaseTexture);
-  FdBaseTextureMapping = new TSFString(this, true, "baseTextureMapping", "");
+  FdBaseTextureMapping = &FStoreFdBaseTextureMapping;
   FdBaseTextureMapping->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBaseTextureMapping);
-  FdMetallic = new TSFFloat(this, true, "metallic", 1.0f);
+  FdMetallic = &FStoreFdMetallic;
   FdMetallic->SetChangeKind(chRedrawNonGeometry);
   FdMetallic->SetMustBeNonnegative(true);
   AddField(FdMetallic);
-  static const TX3DNodeClass AllowedFdMetallicRoughnessTexture[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
-  FdMetallicRoughnessTexture = new TSFNode(this, true, "metallicRoughnessTexture", TX3DNodeClassesShared(AllowedFdMetallicRoughnessTexture));
+  FdMetallicRoughnessTexture = &FStoreFdMetallicRoughnessTexture;
   FdMetallicRoughnessTexture->SetChangeKind(chRebuildAll);
   AddField(FdMetallicRoughnessTexture);
-  FdMetallicRoughnessTextureMapping = new TSFString(this, true, "metallicRoughnessTextureMapping", "");
+  FdMetallicRoughnessTextureMapping = &FStoreFdMetallicRoughnessTextureMapping;
   FdMetallicRoughnessTextureMapping->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMetallicRoughnessTextureMapping);
-  FdOcclusionStrength = new TSFFloat(this, true, "occlusionStrength", 1.0f);
+  FdOcclusionStrength = &FStoreFdOcclusionStrength;
   FdOcclusionStrength->SetChangeKind(chRedrawNonGeometry);
   FdOcclusionStrength->SetMustBeNonnegative(true);
   AddField(FdOcclusionStrength);
-  static const TX3DNodeClass AllowedFdOcclusionTexture[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
-  FdOcclusionTexture = new TSFNode(this, true, "occlusionTexture", TX3DNodeClassesShared(AllowedFdOcclusionTexture));
+  FdOcclusionTexture = &FStoreFdOcclusionTexture;
   FdOcclusionTexture->SetChangeKind(chRebuildAll);
   AddField(FdOcclusionTexture);
-  FdOcclusionTextureMapping = new TSFString(this, true, "occlusionTextureMapping", "");
+  FdOcclusionTextureMapping = &FStoreFdOcclusionTextureMapping;
   FdOcclusionTextureMapping->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOcclusionTextureMapping);
-  FdRoughness = new TSFFloat(this, true, "roughness", 1.0f);
+  FdRoughness = &FStoreFdRoughness;
   FdRoughness->SetChangeKind(chRedrawNonGeometry);
   FdRoughness->SetMustBeNonnegative(true);
   AddField(FdRoughness);
-  FdTransparency = new TSFFloat(this, true, "transparency", 0.0f);
+  FdTransparency = &FStoreFdTransparency;
   FdTransparency->SetChangeKind(chRedrawNonGeometry);
   FdTransparency->SetMustBeNonnegative(true);
   AddField(FdTransparency);
-  SetDefaultContainerField("material");
+  static const std::string Container("material");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 TAbstractSingleTextureNode* TPhysicalMaterialNodeGen::GetBaseTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdBaseTexture->Value()); }
@@ -383,27 +563,39 @@ const TX3DNodeClassInfo& TPointPropertiesNode::StaticClassInfo() {
   return Info;
 }
 
-TPointPropertiesNode::TPointPropertiesNode(const std::string& Name, const std::string& BaseUrl) : TAbstractAppearanceChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPointPropertiesNode() {
+  static const std::string Names[] = {"attenuation", "pointSizeMaxValue", "pointSizeMinValue", "pointSizeScaleFactor"};
+  return Names;
+}
+TPointPropertiesNode::TPointPropertiesNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
+      FStoreFdAttenuation(this, true, FieldNamesOfTPointPropertiesNode()[0], TVector3(1.0f, 0.0f, 0.0f)),
+      FStoreFdPointSizeMaxValue(this, true, FieldNamesOfTPointPropertiesNode()[1], 1.0f),
+      FStoreFdPointSizeMinValue(this, true, FieldNamesOfTPointPropertiesNode()[2], 1.0f),
+      FStoreFdPointSizeScaleFactor(this, true, FieldNamesOfTPointPropertiesNode()[3], 1.0f) {
   CreateFieldsAndEvents();
 }
 
+TPointPropertiesNode::~TPointPropertiesNode() { Teardown(); }
+
 void TPointPropertiesNode::CreateFieldsAndEvents() {
-  FdAttenuation = new TSFVec3f(this, true, "attenuation", TVector3(1.0f, 0.0f, 0.0f));
+  FdAttenuation = &FStoreFdAttenuation;
   FdAttenuation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAttenuation);
-  FdPointSizeMaxValue = new TSFFloat(this, true, "pointSizeMaxValue", 1.0f);
+  FdPointSizeMaxValue = &FStoreFdPointSizeMaxValue;
   FdPointSizeMaxValue->SetChangeKind(chRedrawNonGeometry);
   FdPointSizeMaxValue->SetMustBeNonnegative(true);
   AddField(FdPointSizeMaxValue);
-  FdPointSizeMinValue = new TSFFloat(this, true, "pointSizeMinValue", 1.0f);
+  FdPointSizeMinValue = &FStoreFdPointSizeMinValue;
   FdPointSizeMinValue->SetChangeKind(chRedrawNonGeometry);
   FdPointSizeMinValue->SetMustBeNonnegative(true);
   AddField(FdPointSizeMinValue);
-  FdPointSizeScaleFactor = new TSFFloat(this, true, "pointSizeScaleFactor", 1.0f);
+  FdPointSizeScaleFactor = &FStoreFdPointSizeScaleFactor;
   FdPointSizeScaleFactor->SetChangeKind(chRedrawNonGeometry);
   FdPointSizeScaleFactor->SetMustBeNonnegative(true);
   AddField(FdPointSizeScaleFactor);
-  SetDefaultContainerField("pointProperties");
+  static const std::string Container("pointProperties");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TShapeNode::StaticClassInfo() {
@@ -411,9 +603,12 @@ const TX3DNodeClassInfo& TShapeNode::StaticClassInfo() {
   return Info;
 }
 
-TShapeNode::TShapeNode(const std::string& Name, const std::string& BaseUrl) : TAbstractShapeNode(Name, BaseUrl) {
+TShapeNode::TShapeNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractShapeNode(internal::NodeCapacityHinted(Name, 0x0008000000030000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TShapeNode::~TShapeNode() { Teardown(); }
 
 void TShapeNode::CreateFieldsAndEvents() {
 }
@@ -423,53 +618,73 @@ const TX3DNodeClassInfo& TTwoSidedMaterialNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTwoSidedMaterialNodeGen::TTwoSidedMaterialNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractMaterialNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTwoSidedMaterialNodeGen() {
+  static const std::string Names[] = {"ambientIntensity", "backAmbientIntensity", "backDiffuseColor", "backEmissiveColor", "backShininess", "backSpecularColor", "backTransparency", "diffuseColor", "emissiveColor", "shininess", "separateBackColor", "specularColor", "transparency"};
+  return Names;
+}
+TTwoSidedMaterialNodeGen::TTwoSidedMaterialNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractMaterialNode(internal::NodeCapacityHinted(Name, 0x000E000000010000ULL), BaseUrl),
+      FStoreFdAmbientIntensity(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[0], 0.2f),
+      FStoreFdBackAmbientIntensity(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[1], 0.2f),
+      FStoreFdBackDiffuseColor(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[2], TVector3(0.8f, 0.8f, 0.8f)),
+      FStoreFdBackEmissiveColor(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBackShininess(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[4], 0.2f),
+      FStoreFdBackSpecularColor(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[5], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBackTransparency(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[6], 0.0f),
+      FStoreFdDiffuseColor(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[7], TVector3(0.8f, 0.8f, 0.8f)),
+      FStoreFdEmissiveColor(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[8], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdShininess(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[9], 0.2f),
+      FStoreFdSeparateBackColor(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[10], false),
+      FStoreFdSpecularColor(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[11], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdTransparency(this, true, FieldNamesOfTTwoSidedMaterialNodeGen()[12], 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TTwoSidedMaterialNodeGen::~TTwoSidedMaterialNodeGen() { Teardown(); }
+
 void TTwoSidedMaterialNodeGen::CreateFieldsAndEvents() {
-  FdAmbientIntensity = new TSFFloat(this, true, "ambientIntensity", 0.2f);
+  FdAmbientIntensity = &FStoreFdAmbientIntensity;
   FdAmbientIntensity->SetChangeKind(chRedrawNonGeometry);
   FdAmbientIntensity->SetMustBeNonnegative(true);
   AddField(FdAmbientIntensity);
-  FdBackAmbientIntensity = new TSFFloat(this, true, "backAmbientIntensity", 0.2f);
+  FdBackAmbientIntensity = &FStoreFdBackAmbientIntensity;
   FdBackAmbientIntensity->SetChangeKind(chRedrawNonGeometry);
   FdBackAmbientIntensity->SetMustBeNonnegative(true);
   AddField(FdBackAmbientIntensity);
-  FdBackDiffuseColor = new TSFColor(this, true, "backDiffuseColor", TVector3(0.8f, 0.8f, 0.8f));
+  FdBackDiffuseColor = &FStoreFdBackDiffuseColor;
   FdBackDiffuseColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBackDiffuseColor);
-  FdBackEmissiveColor = new TSFColor(this, true, "backEmissiveColor", TVector3(0.0f, 0.0f, 0.0f));
+  FdBackEmissiveColor = &FStoreFdBackEmissiveColor;
   FdBackEmissiveColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBackEmissiveColor);
-  FdBackShininess = new TSFFloat(this, true, "backShininess", 0.2f);
+  FdBackShininess = &FStoreFdBackShininess;
   FdBackShininess->SetChangeKind(chRedrawNonGeometry);
   FdBackShininess->SetMustBeNonnegative(true);
   AddField(FdBackShininess);
-  FdBackSpecularColor = new TSFColor(this, true, "backSpecularColor", TVector3(0.0f, 0.0f, 0.0f));
+  FdBackSpecularColor = &FStoreFdBackSpecularColor;
   FdBackSpecularColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBackSpecularColor);
-  FdBackTransparency = new TSFFloat(this, true, "backTransparency", 0.0f);
+  FdBackTransparency = &FStoreFdBackTransparency;
   FdBackTransparency->SetChangeKind(chRedrawNonGeometry);
   FdBackTransparency->SetMustBeNonnegative(true);
   AddField(FdBackTransparency);
-  FdDiffuseColor = new TSFColor(this, true, "diffuseColor", TVector3(0.8f, 0.8f, 0.8f));
+  FdDiffuseColor = &FStoreFdDiffuseColor;
   FdDiffuseColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseColor);
-  FdEmissiveColor = new TSFColor(this, true, "emissiveColor", TVector3(0.0f, 0.0f, 0.0f));
+  FdEmissiveColor = &FStoreFdEmissiveColor;
   FdEmissiveColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmissiveColor);
-  FdShininess = new TSFFloat(this, true, "shininess", 0.2f);
+  FdShininess = &FStoreFdShininess;
   FdShininess->SetChangeKind(chRedrawNonGeometry);
   FdShininess->SetMustBeNonnegative(true);
   AddField(FdShininess);
-  FdSeparateBackColor = new TSFBool(this, true, "separateBackColor", false);
+  FdSeparateBackColor = &FStoreFdSeparateBackColor;
   FdSeparateBackColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSeparateBackColor);
-  FdSpecularColor = new TSFColor(this, true, "specularColor", TVector3(0.0f, 0.0f, 0.0f));
+  FdSpecularColor = &FStoreFdSpecularColor;
   FdSpecularColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecularColor);
-  FdTransparency = new TSFFloat(this, true, "transparency", 0.0f);
+  FdTransparency = &FStoreFdTransparency;
   FdTransparency->SetChangeKind(chRedrawNonGeometry);
   FdTransparency->SetMustBeNonnegative(true);
   AddField(FdTransparency);
@@ -480,18 +695,27 @@ const TX3DNodeClassInfo& TUnlitMaterialNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TUnlitMaterialNodeGen::TUnlitMaterialNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractOneSidedMaterialNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTUnlitMaterialNodeGen() {
+  static const std::string Names[] = {"transparency"};
+  return Names;
+}
+TUnlitMaterialNodeGen::TUnlitMaterialNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractOneSidedMaterialNode(internal::NodeCapacityHinted(Name, 0x0008000000030000ULL), BaseUrl),
+      FStoreFdTransparency(this, true, FieldNamesOfTUnlitMaterialNodeGen()[0], 0.0f) {
   CreateFieldsAndEvents();
   FdEmissiveColor->SetValue(TVector3(1.0f, 1.0f, 1.0f));
   FdEmissiveColor->StoreValueAsDefault();
 }
 
+TUnlitMaterialNodeGen::~TUnlitMaterialNodeGen() { Teardown(); }
+
 void TUnlitMaterialNodeGen::CreateFieldsAndEvents() {
-  FdTransparency = new TSFFloat(this, true, "transparency", 0.0f);
+  FdTransparency = &FStoreFdTransparency;
   FdTransparency->SetChangeKind(chRedrawNonGeometry);
   FdTransparency->SetMustBeNonnegative(true);
   AddField(FdTransparency);
-  SetDefaultContainerField("material");
+  static const std::string Container("material");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DGeneratedNodeTypes& X3DNodesShapeTypes() {

@@ -29,6 +29,7 @@ class TAcousticPropertiesNode : public TAbstractAppearanceChildNode {
   TAVREL_X3D_NODE(TAcousticPropertiesNode, TAbstractAppearanceChildNode)
  public:
   explicit TAcousticPropertiesNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAcousticPropertiesNode() override;
   TSFFloat* FdAbsorption = nullptr;
   TSFString* FdDescription = nullptr;
   TSFFloat* FdDiffuse = nullptr;
@@ -38,6 +39,14 @@ class TAcousticPropertiesNode : public TAbstractAppearanceChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdAbsorption;
+  TSFString FStoreFdDescription;
+  TSFFloat FStoreFdDiffuse;
+  TSFBool FStoreFdEnabled;
+  TSFFloat FStoreFdRefraction;
+  TSFFloat FStoreFdSpecular;
 };
 
 // "Appearance"
@@ -45,6 +54,7 @@ class TAppearanceNodeGen : public TAbstractAppearanceNode {
   TAVREL_X3D_NODE(TAppearanceNodeGen, TAbstractAppearanceNode)
  public:
   explicit TAppearanceNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAppearanceNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFNode* FdFillProperties = nullptr;
   TSFNode* FdLineProperties = nullptr;
@@ -94,6 +104,27 @@ class TAppearanceNodeGen : public TAbstractAppearanceNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdFillProperties;
+  TSFNode FStoreFdLineProperties;
+  TSFNode FStoreFdMaterial;
+  TSFNode FStoreFdPointProperties;
+  TMFNode FStoreFdShaders;
+  TSFNode FStoreFdTexture;
+  TSFNode FStoreFdTextureTransform;
+  TSFNode FStoreFdAcousticProperties;
+  TSFNode FStoreFdBackMaterial;
+  TSFStringEnum FStoreFdAlphaMode;
+  TSFFloat FStoreFdAlphaCutoff;
+  TMFNode FStoreFdReceiveShadows;
+  TSFBool FStoreFdShadowCaster;
+  TSFNode FStoreFdNormalMap;
+  TSFNode FStoreFdHeightMap;
+  TSFFloat FStoreFdHeightMapScale;
+  TSFNode FStoreFdBlendMode;
+  TMFNode FStoreFdEffects;
+  TSFStringEnum FStoreFdAlphaChannel;
 };
 
 }  // namespace tavrel
@@ -107,6 +138,7 @@ class TFillPropertiesNode : public TAbstractAppearanceChildNode {
   TAVREL_X3D_NODE(TFillPropertiesNode, TAbstractAppearanceChildNode)
  public:
   explicit TFillPropertiesNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TFillPropertiesNode() override;
   TSFBool* FdFilled = nullptr;
   TSFColor* FdHatchColor = nullptr;
   TSFBool* FdHatched = nullptr;
@@ -114,6 +146,12 @@ class TFillPropertiesNode : public TAbstractAppearanceChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdFilled;
+  TSFColor FStoreFdHatchColor;
+  TSFBool FStoreFdHatched;
+  TSFInt32 FStoreFdHatchStyle;
 };
 
 // "LineProperties"
@@ -121,12 +159,18 @@ class TLinePropertiesNodeGen : public TAbstractAppearanceChildNode {
   TAVREL_X3D_NODE(TLinePropertiesNodeGen, TAbstractAppearanceChildNode)
  public:
   explicit TLinePropertiesNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TLinePropertiesNodeGen() override;
   TSFBool* FdApplied = nullptr;
   TSFInt32* FdLinetype = nullptr;
   TSFFloat* FdLinewidthScaleFactor = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdApplied;
+  TSFInt32 FStoreFdLinetype;
+  TSFFloat FStoreFdLinewidthScaleFactor;
 };
 
 }  // namespace tavrel
@@ -140,6 +184,7 @@ class TMaterialNodeGen : public TAbstractOneSidedMaterialNode {
   TAVREL_X3D_NODE(TMaterialNodeGen, TAbstractOneSidedMaterialNode)
  public:
   explicit TMaterialNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMaterialNodeGen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdAmbientIntensity = nullptr;
@@ -199,6 +244,32 @@ class TMaterialNodeGen : public TAbstractOneSidedMaterialNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdAmbientIntensity;
+  TSFNode FStoreFdAmbientTexture;
+  TSFString FStoreFdAmbientTextureMapping;
+  TSFColor FStoreFdDiffuseColor;
+  TSFNode FStoreFdDiffuseTexture;
+  TSFString FStoreFdDiffuseTextureMapping;
+  TSFFloat FStoreFdOcclusionStrength;
+  TSFNode FStoreFdOcclusionTexture;
+  TSFString FStoreFdOcclusionTextureMapping;
+  TSFFloat FStoreFdShininess;
+  TSFNode FStoreFdShininessTexture;
+  TSFString FStoreFdShininessTextureMapping;
+  TSFColor FStoreFdSpecularColor;
+  TSFNode FStoreFdSpecularTexture;
+  TSFString FStoreFdSpecularTextureMapping;
+  TSFFloat FStoreFdTransparency;
+  TSFBool FStoreFdFogImmune;
+  TSFFloat FStoreFdMirror;
+  TMFColor FStoreFdReflSpecular;
+  TMFColor FStoreFdReflDiffuse;
+  TMFColor FStoreFdTransSpecular;
+  TMFColor FStoreFdTransDiffuse;
+  TSFFloat FStoreFdReflSpecularExp;
+  TSFFloat FStoreFdTransSpecularExp;
 };
 
 }  // namespace tavrel
@@ -212,6 +283,7 @@ class TPhysicalMaterialNodeGen : public TAbstractOneSidedMaterialNode {
   TAVREL_X3D_NODE(TPhysicalMaterialNodeGen, TAbstractOneSidedMaterialNode)
  public:
   explicit TPhysicalMaterialNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPhysicalMaterialNodeGen() override;
   TSFColor* FdBaseColor = nullptr;
   TSFNode* FdBaseTexture = nullptr;
   TSFString* FdBaseTextureMapping = nullptr;
@@ -252,6 +324,19 @@ class TPhysicalMaterialNodeGen : public TAbstractOneSidedMaterialNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFColor FStoreFdBaseColor;
+  TSFNode FStoreFdBaseTexture;
+  TSFString FStoreFdBaseTextureMapping;
+  TSFFloat FStoreFdMetallic;
+  TSFNode FStoreFdMetallicRoughnessTexture;
+  TSFString FStoreFdMetallicRoughnessTextureMapping;
+  TSFFloat FStoreFdOcclusionStrength;
+  TSFNode FStoreFdOcclusionTexture;
+  TSFString FStoreFdOcclusionTextureMapping;
+  TSFFloat FStoreFdRoughness;
+  TSFFloat FStoreFdTransparency;
 };
 
 }  // namespace tavrel
@@ -265,6 +350,7 @@ class TPointPropertiesNode : public TAbstractAppearanceChildNode {
   TAVREL_X3D_NODE(TPointPropertiesNode, TAbstractAppearanceChildNode)
  public:
   explicit TPointPropertiesNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPointPropertiesNode() override;
   TSFVec3f* FdAttenuation = nullptr;
   TSFFloat* FdPointSizeMaxValue = nullptr;
   TSFFloat* FdPointSizeMinValue = nullptr;
@@ -272,6 +358,12 @@ class TPointPropertiesNode : public TAbstractAppearanceChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdAttenuation;
+  TSFFloat FStoreFdPointSizeMaxValue;
+  TSFFloat FStoreFdPointSizeMinValue;
+  TSFFloat FStoreFdPointSizeScaleFactor;
 };
 
 // "Shape"
@@ -279,6 +371,7 @@ class TShapeNode : public TAbstractShapeNode {
   TAVREL_X3D_NODE(TShapeNode, TAbstractShapeNode)
  public:
   explicit TShapeNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TShapeNode() override;
 
  private:
   void CreateFieldsAndEvents();
@@ -289,6 +382,7 @@ class TTwoSidedMaterialNodeGen : public TAbstractMaterialNode {
   TAVREL_X3D_NODE(TTwoSidedMaterialNodeGen, TAbstractMaterialNode)
  public:
   explicit TTwoSidedMaterialNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTwoSidedMaterialNodeGen() override;
   TSFFloat* FdAmbientIntensity = nullptr;
   TSFFloat* FdBackAmbientIntensity = nullptr;
   TSFColor* FdBackDiffuseColor = nullptr;
@@ -317,6 +411,21 @@ class TTwoSidedMaterialNodeGen : public TAbstractMaterialNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdAmbientIntensity;
+  TSFFloat FStoreFdBackAmbientIntensity;
+  TSFColor FStoreFdBackDiffuseColor;
+  TSFColor FStoreFdBackEmissiveColor;
+  TSFFloat FStoreFdBackShininess;
+  TSFColor FStoreFdBackSpecularColor;
+  TSFFloat FStoreFdBackTransparency;
+  TSFColor FStoreFdDiffuseColor;
+  TSFColor FStoreFdEmissiveColor;
+  TSFFloat FStoreFdShininess;
+  TSFBool FStoreFdSeparateBackColor;
+  TSFColor FStoreFdSpecularColor;
+  TSFFloat FStoreFdTransparency;
 };
 
 }  // namespace tavrel
@@ -330,6 +439,7 @@ class TUnlitMaterialNodeGen : public TAbstractOneSidedMaterialNode {
   TAVREL_X3D_NODE(TUnlitMaterialNodeGen, TAbstractOneSidedMaterialNode)
  public:
   explicit TUnlitMaterialNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TUnlitMaterialNodeGen() override;
   TSFFloat* FdTransparency = nullptr;
 
   float GetTransparency() const { return FdTransparency->Value(); }
@@ -337,6 +447,9 @@ class TUnlitMaterialNodeGen : public TAbstractOneSidedMaterialNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdTransparency;
 };
 
 }  // namespace tavrel

@@ -11,24 +11,36 @@ const TX3DNodeClassInfo& TAudioClipNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TAudioClipNodeGen::TAudioClipNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundSourceNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAudioClipNodeGen() {
+  static const std::string Names[] = {"autoRefresh", "autoRefreshTimeLimit", "load", "url"};
+  return Names;
+}
+TAudioClipNodeGen::TAudioClipNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundSourceNode(internal::NodeCapacityHinted(Name, 0x000E000400010000ULL), BaseUrl),
+      FStoreFdAutoRefresh(this, true, FieldNamesOfTAudioClipNodeGen()[0], 0.0),
+      FStoreFdAutoRefreshTimeLimit(this, true, FieldNamesOfTAudioClipNodeGen()[1], 3600.0),
+      FStoreFdLoad(this, true, FieldNamesOfTAudioClipNodeGen()[2], true),
+      FStoreFdUrl(this, true, FieldNamesOfTAudioClipNodeGen()[3], {}) {
   CreateFieldsAndEvents();
 }
 
+TAudioClipNodeGen::~TAudioClipNodeGen() { Teardown(); }
+
 void TAudioClipNodeGen::CreateFieldsAndEvents() {
-  FdAutoRefresh = new TSFTime(this, true, "autoRefresh", 0.0);
+  FdAutoRefresh = &FStoreFdAutoRefresh;
   FdAutoRefresh->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAutoRefresh);
-  FdAutoRefreshTimeLimit = new TSFTime(this, true, "autoRefreshTimeLimit", 3600.0);
+  FdAutoRefreshTimeLimit = &FStoreFdAutoRefreshTimeLimit;
   FdAutoRefreshTimeLimit->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAutoRefreshTimeLimit);
-  FdLoad = new TSFBool(this, true, "load", true);
+  FdLoad = &FStoreFdLoad;
   FdLoad->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLoad);
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);
-  SetDefaultContainerField("source");
+  static const std::string Container("source");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 const TX3DNodeClassInfo& TSoundNodeGen::StaticClassInfo() {
@@ -36,50 +48,74 @@ const TX3DNodeClassInfo& TSoundNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TSoundNodeGen::TSoundNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractSoundNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTSoundNodeGen() {
+  static const std::string Names[] = {"children", "direction", "intensity", "location", "maxBack", "maxFront", "minBack", "minFront", "priority", "source", "spatialize"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTSoundNodeGenFdChildren() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTSoundNodeGenFdSource() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSoundSourceNode::StaticClassInfo(), &TMovieTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TSoundNodeGen::TSoundNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSoundNode(internal::NodeCapacityHinted(Name, 0x000E000000020001ULL), BaseUrl),
+      FStoreFdChildren(this, true, FieldNamesOfTSoundNodeGen()[0], AllowedTSoundNodeGenFdChildren()),
+      FStoreFdDirection(this, true, FieldNamesOfTSoundNodeGen()[1], TVector3(0.0f, 0.0f, 1.0f)),
+      FStoreFdIntensity(this, true, FieldNamesOfTSoundNodeGen()[2], 1.0f),
+      FStoreFdLocation(this, true, FieldNamesOfTSoundNodeGen()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdMaxBack(this, true, FieldNamesOfTSoundNodeGen()[4], 10.0f),
+      FStoreFdMaxFront(this, true, FieldNamesOfTSoundNodeGen()[5], 10.0f),
+      FStoreFdMinBack(this, true, FieldNamesOfTSoundNodeGen()[6], 1.0f),
+      FStoreFdMinFront(this, true, FieldNamesOfTSoundNodeGen()[7], 1.0f),
+      FStoreFdPriority(this, true, FieldNamesOfTSoundNodeGen()[8], 0.0f),
+      FStoreFdSource(this, true, FieldNamesOfTSoundNodeGen()[9], AllowedTSoundNodeGenFdSource()),
+      FStoreFdSpatialize(this, false, FieldNamesOfTSoundNodeGen()[10], true) {
   CreateFieldsAndEvents();
 }
 
+TSoundNodeGen::~TSoundNodeGen() { Teardown(); }
+
 void TSoundNodeGen::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdChildren[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
-  FdChildren = new TMFNode(this, true, "children", TX3DNodeClassesShared(AllowedFdChildren));
+  FdChildren = &FStoreFdChildren;
   FdChildren->SetChangeKind(chRedrawNonGeometry);
   AddField(FdChildren);
-  FdDirection = new TSFVec3f(this, true, "direction", TVector3(0.0f, 0.0f, 1.0f));
+  FdDirection = &FStoreFdDirection;
   FdDirection->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDirection);
-  FdIntensity = new TSFFloat(this, true, "intensity", 1.0f);
+  FdIntensity = &FStoreFdIntensity;
   FdIntensity->SetChangeKind(chRedrawNonGeometry);
   FdIntensity->SetMustBeNonnegative(true);
   AddField(FdIntensity);
-  FdLocation = new TSFVec3f(this, true, "location", TVector3(0.0f, 0.0f, 0.0f));
+  FdLocation = &FStoreFdLocation;
   FdLocation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLocation);
-  FdMaxBack = new TSFFloat(this, true, "maxBack", 10.0f);
+  FdMaxBack = &FStoreFdMaxBack;
   FdMaxBack->SetChangeKind(chRedrawNonGeometry);
   FdMaxBack->SetMustBeNonnegative(true);
   AddField(FdMaxBack);
-  FdMaxFront = new TSFFloat(this, true, "maxFront", 10.0f);
+  FdMaxFront = &FStoreFdMaxFront;
   FdMaxFront->SetChangeKind(chRedrawNonGeometry);
   FdMaxFront->SetMustBeNonnegative(true);
   AddField(FdMaxFront);
-  FdMinBack = new TSFFloat(this, true, "minBack", 1.0f);
+  FdMinBack = &FStoreFdMinBack;
   FdMinBack->SetChangeKind(chRedrawNonGeometry);
   FdMinBack->SetMustBeNonnegative(true);
   AddField(FdMinBack);
-  FdMinFront = new TSFFloat(this, true, "minFront", 1.0f);
+  FdMinFront = &FStoreFdMinFront;
   FdMinFront->SetChangeKind(chRedrawNonGeometry);
   FdMinFront->SetMustBeNonnegative(true);
   AddField(FdMinFront);
-  FdPriority = new TSFFloat(this, true, "priority", 0.0f);
+  FdPriority = &FStoreFdPriority;
   FdPriority->SetChangeKind(chRedrawNonGeometry);
   FdPriority->SetMustBeNonnegative(true);
   AddField(FdPriority);
-  static const TX3DNodeClass AllowedFdSource[] = {&TAbstractSoundSourceNode::StaticClassInfo(), &TMovieTextureNode::StaticClassInfo()};
-  FdSource = new TSFNode(this, true, "source", TX3DNodeClassesShared(AllowedFdSource));
+  FdSource = &FStoreFdSource;
   FdSource->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSource);
-  FdSpatialize = new TSFBool(this, false, "spatialize", true);
+  FdSpatialize = &FStoreFdSpatialize;
   FdSpatialize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpatialize);
 }

@@ -18,6 +18,7 @@ class TAudioClipNodeGen : public TAbstractSoundSourceNode {
   TAVREL_X3D_NODE(TAudioClipNodeGen, TAbstractSoundSourceNode)
  public:
   explicit TAudioClipNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAudioClipNodeGen() override;
   TSFTime* FdAutoRefresh = nullptr;
   TSFTime* FdAutoRefreshTimeLimit = nullptr;
   TSFBool* FdLoad = nullptr;
@@ -25,6 +26,12 @@ class TAudioClipNodeGen : public TAbstractSoundSourceNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFTime FStoreFdAutoRefresh;
+  TSFTime FStoreFdAutoRefreshTimeLimit;
+  TSFBool FStoreFdLoad;
+  TMFString FStoreFdUrl;
 };
 
 }  // namespace tavrel
@@ -38,6 +45,7 @@ class TSoundNodeGen : public TAbstractSoundNode {
   TAVREL_X3D_NODE(TSoundNodeGen, TAbstractSoundNode)
  public:
   explicit TSoundNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSoundNodeGen() override;
   TMFNode* FdChildren = nullptr;
   TSFVec3f* FdDirection = nullptr;
   TSFFloat* FdIntensity = nullptr;
@@ -61,6 +69,19 @@ class TSoundNodeGen : public TAbstractSoundNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdChildren;
+  TSFVec3f FStoreFdDirection;
+  TSFFloat FStoreFdIntensity;
+  TSFVec3f FStoreFdLocation;
+  TSFFloat FStoreFdMaxBack;
+  TSFFloat FStoreFdMaxFront;
+  TSFFloat FStoreFdMinBack;
+  TSFFloat FStoreFdMinFront;
+  TSFFloat FStoreFdPriority;
+  TSFNode FStoreFdSource;
+  TSFBool FStoreFdSpatialize;
 };
 
 }  // namespace tavrel

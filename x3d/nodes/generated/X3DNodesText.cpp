@@ -13,42 +13,59 @@ const TX3DNodeClassInfo& TFontStyleNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTFontStyleNodeGen() {
+  static const std::string Names[] = {"family", "horizontal", "justify", "language", "leftToRight", "size", "spacing", "style", "topToBottom", "blending"};
+  return Names;
+}
 static const std::string TFontStyleNodeGen_styleNames[] = {"PLAIN", "BOLD", "ITALIC", "BOLDITALIC"};
-TFontStyleNodeGen::TFontStyleNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractFontStyleNode(Name, BaseUrl) {
+TFontStyleNodeGen::TFontStyleNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractFontStyleNode(internal::NodeCapacityHinted(Name, 0x000B000000010000ULL), BaseUrl),
+      FStoreFdFamily(this, false, FieldNamesOfTFontStyleNodeGen()[0], {"SERIF"}),
+      FStoreFdHorizontal(this, false, FieldNamesOfTFontStyleNodeGen()[1], true),
+      FStoreFdJustify(this, false, FieldNamesOfTFontStyleNodeGen()[2], {"BEGIN"}),
+      FStoreFdLanguage(this, false, FieldNamesOfTFontStyleNodeGen()[3], ""),
+      FStoreFdLeftToRight(this, false, FieldNamesOfTFontStyleNodeGen()[4], true),
+      FStoreFdSize(this, false, FieldNamesOfTFontStyleNodeGen()[5], 1.0f),
+      FStoreFdSpacing(this, false, FieldNamesOfTFontStyleNodeGen()[6], 1.0f),
+      FStoreFdStyle(this, false, FieldNamesOfTFontStyleNodeGen()[7], TFontStyleNodeGen_styleNames, 4, 0),
+      FStoreFdTopToBottom(this, false, FieldNamesOfTFontStyleNodeGen()[8], true),
+      FStoreFdBlending(this, false, FieldNamesOfTFontStyleNodeGen()[9], true) {
   CreateFieldsAndEvents();
 }
 
+TFontStyleNodeGen::~TFontStyleNodeGen() { Teardown(); }
+
 void TFontStyleNodeGen::CreateFieldsAndEvents() {
-  FdFamily = new TMFString(this, false, "family", {"SERIF"});
+  FdFamily = &FStoreFdFamily;
   FdFamily->SetChangeKind(chFontFace);
   AddField(FdFamily);
-  FdHorizontal = new TSFBool(this, false, "horizontal", true);
+  FdHorizontal = &FStoreFdHorizontal;
   FdHorizontal->SetChangeKind(chFontLayout);
   AddField(FdHorizontal);
-  FdJustify = new TMFString(this, false, "justify", {"BEGIN"});
+  FdJustify = &FStoreFdJustify;
   FdJustify->SetChangeKind(chFontLayout);
   AddField(FdJustify);
-  FdLanguage = new TSFString(this, false, "language", "");
+  FdLanguage = &FStoreFdLanguage;
   FdLanguage->SetChangeKind(chFontLayout);
   AddField(FdLanguage);
-  FdLeftToRight = new TSFBool(this, false, "leftToRight", true);
+  FdLeftToRight = &FStoreFdLeftToRight;
   FdLeftToRight->SetChangeKind(chFontLayout);
   AddField(FdLeftToRight);
-  FdSize = new TSFFloat(this, false, "size", 1.0f);
+  FdSize = &FStoreFdSize;
   FdSize->SetChangeKind(chFontLayout);
   FdSize->SetMustBeNonnegative(true);
   AddField(FdSize);
-  FdSpacing = new TSFFloat(this, false, "spacing", 1.0f);
+  FdSpacing = &FStoreFdSpacing;
   FdSpacing->SetChangeKind(chFontLayout);
   FdSpacing->SetMustBeNonnegative(true);
   AddField(FdSpacing);
-  FdStyle = new TSFStringEnum(this, false, "style", TFontStyleNodeGen_styleNames, 4, 0);
+  FdStyle = &FStoreFdStyle;
   FdStyle->SetChangeKind(chFontFace);
   AddField(FdStyle);
-  FdTopToBottom = new TSFBool(this, false, "topToBottom", true);
+  FdTopToBottom = &FStoreFdTopToBottom;
   FdTopToBottom->SetChangeKind(chFontLayout);
   AddField(FdTopToBottom);
-  FdBlending = new TSFBool(this, false, "blending", true);
+  FdBlending = &FStoreFdBlending;
   FdBlending->SetChangeKind(chRedrawNonGeometry);
   AddField(FdBlending);
 }
@@ -63,39 +80,62 @@ const TX3DNodeClassInfo& TTextNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTextNodeGen::TTextNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTextNodeGen() {
+  static const std::string Names[] = {"fontStyle", "length", "maxExtent", "maxDisplayChars", "string", "lineBounds", "origin", "textBounds", "solid", "texCoord"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTTextNodeGenFdFontStyle() {
+  static const TX3DNodeClass Classes[] = {&TAbstractFontStyleNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTTextNodeGenFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TTextNodeGen::TTextNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0008000300030000ULL), BaseUrl),
+      FStoreFdFontStyle(this, true, FieldNamesOfTTextNodeGen()[0], AllowedTTextNodeGenFdFontStyle()),
+      FStoreFdLength(this, true, FieldNamesOfTTextNodeGen()[1], {}),
+      FStoreFdMaxExtent(this, true, FieldNamesOfTTextNodeGen()[2], 0.0f),
+      FStoreFdMaxDisplayChars(this, true, FieldNamesOfTTextNodeGen()[3], -1),
+      FStoreFdString(this, true, FieldNamesOfTTextNodeGen()[4], {}),
+      FStoreEventLineBounds(this, FieldNamesOfTTextNodeGen()[5], false),
+      FStoreEventOrigin(this, FieldNamesOfTTextNodeGen()[6], false),
+      FStoreEventTextBounds(this, FieldNamesOfTTextNodeGen()[7], false),
+      FStoreFdSolid(this, false, FieldNamesOfTTextNodeGen()[8], false),
+      FStoreFdTexCoord(this, true, FieldNamesOfTTextNodeGen()[9], AllowedTTextNodeGenFdTexCoord()) {
   CreateFieldsAndEvents();
 }
 
+TTextNodeGen::~TTextNodeGen() { Teardown(); }
+
 void TTextNodeGen::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdFontStyle[] = {&TAbstractFontStyleNode::StaticClassInfo()};
-  FdFontStyle = new TSFNode(this, true, "fontStyle", TX3DNodeClassesShared(AllowedFdFontStyle));
+  FdFontStyle = &FStoreFdFontStyle;
   FdFontStyle->SetChangeKind(chGeometryFont);
   AddField(FdFontStyle);
-  FdLength = new TMFFloat(this, true, "length", {});
+  FdLength = &FStoreFdLength;
   FdLength->SetChangeKind(chGeometry);
   AddField(FdLength);
-  FdMaxExtent = new TSFFloat(this, true, "maxExtent", 0.0f);
+  FdMaxExtent = &FStoreFdMaxExtent;
   FdMaxExtent->SetChangeKind(chGeometry);
   FdMaxExtent->SetMustBeNonnegative(true);
   AddField(FdMaxExtent);
-  FdMaxDisplayChars = new TSFInt32(this, true, "maxDisplayChars", -1);
+  FdMaxDisplayChars = &FStoreFdMaxDisplayChars;
   FdMaxDisplayChars->SetChangeKind(chGeometry);
   AddField(FdMaxDisplayChars);
-  FdString = new TMFString(this, true, "string", {});
+  FdString = &FStoreFdString;
   FdString->SetChangeKind(chGeometry);
   AddField(FdString);
-  EventLineBounds = new TMFVec2fEvent(this, "lineBounds", false);
+  EventLineBounds = &FStoreEventLineBounds;
   AddEvent(EventLineBounds);
-  EventOrigin = new TSFVec3fEvent(this, "origin", false);
+  EventOrigin = &FStoreEventOrigin;
   AddEvent(EventOrigin);
-  EventTextBounds = new TSFVec2fEvent(this, "textBounds", false);
+  EventTextBounds = &FStoreEventTextBounds;
   AddEvent(EventTextBounds);
-  FdSolid = new TSFBool(this, false, "solid", false);
+  FdSolid = &FStoreFdSolid;
   FdSolid->SetChangeKind(chGeometry);
   AddField(FdSolid);
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TSFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chGeometry);
   AddField(FdTexCoord);
 }

@@ -24,6 +24,7 @@ class TFontStyleNodeGen : public TAbstractFontStyleNode {
   TAVREL_X3D_NODE(TFontStyleNodeGen, TAbstractFontStyleNode)
  public:
   explicit TFontStyleNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TFontStyleNodeGen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFString* FdFamily = nullptr;
@@ -50,6 +51,18 @@ class TFontStyleNodeGen : public TAbstractFontStyleNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdFamily;
+  TSFBool FStoreFdHorizontal;
+  TMFString FStoreFdJustify;
+  TSFString FStoreFdLanguage;
+  TSFBool FStoreFdLeftToRight;
+  TSFFloat FStoreFdSize;
+  TSFFloat FStoreFdSpacing;
+  TSFStringEnum FStoreFdStyle;
+  TSFBool FStoreFdTopToBottom;
+  TSFBool FStoreFdBlending;
 };
 
 }  // namespace tavrel
@@ -63,6 +76,7 @@ class TTextNodeGen : public TAbstractGeometryNode {
   TAVREL_X3D_NODE(TTextNodeGen, TAbstractGeometryNode)
  public:
   explicit TTextNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTextNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFNode* FdFontStyle = nullptr;
   TMFFloat* FdLength = nullptr;
@@ -82,6 +96,18 @@ class TTextNodeGen : public TAbstractGeometryNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdFontStyle;
+  TMFFloat FStoreFdLength;
+  TSFFloat FStoreFdMaxExtent;
+  TSFInt32 FStoreFdMaxDisplayChars;
+  TMFString FStoreFdString;
+  TMFVec2fEvent FStoreEventLineBounds;
+  TSFVec3fEvent FStoreEventOrigin;
+  TSFVec2fEvent FStoreEventTextBounds;
+  TSFBool FStoreFdSolid;
+  TSFNode FStoreFdTexCoord;
 };
 
 }  // namespace tavrel

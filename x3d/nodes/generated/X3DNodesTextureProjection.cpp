@@ -10,31 +10,48 @@ const TX3DNodeClassInfo& TAbstractTextureProjectorNode::StaticClassInfo() {
   return Info;
 }
 
-TAbstractTextureProjectorNode::TAbstractTextureProjectorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractLightNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTAbstractTextureProjectorNode() {
+  static const std::string Names[] = {"description", "direction", "farDistance", "location", "nearDistance", "texture", "aspectRatio"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTAbstractTextureProjectorNodeFdTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TAbstractTextureProjectorNode::TAbstractTextureProjectorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractLightNode(internal::NodeCapacityHinted(Name, 0x0010000100020001ULL), BaseUrl),
+      FStoreFdDescription(this, true, FieldNamesOfTAbstractTextureProjectorNode()[0], ""),
+      FStoreFdDirection(this, true, FieldNamesOfTAbstractTextureProjectorNode()[1], TVector3(0.0f, 0.0f, 1.0f)),
+      FStoreFdFarDistance(this, true, FieldNamesOfTAbstractTextureProjectorNode()[2], -1.0f),
+      FStoreFdLocation(this, true, FieldNamesOfTAbstractTextureProjectorNode()[3], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdNearDistance(this, true, FieldNamesOfTAbstractTextureProjectorNode()[4], -1.0f),
+      FStoreFdTexture(this, true, FieldNamesOfTAbstractTextureProjectorNode()[5], AllowedTAbstractTextureProjectorNodeFdTexture()),
+      FStoreEventAspectRatio(this, FieldNamesOfTAbstractTextureProjectorNode()[6], false) {
   CreateFieldsAndEvents();
 }
 
+TAbstractTextureProjectorNode::~TAbstractTextureProjectorNode() { Teardown(); }
+
 void TAbstractTextureProjectorNode::CreateFieldsAndEvents() {
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   FdDescription->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDescription);
-  FdDirection = new TSFVec3f(this, true, "direction", TVector3(0.0f, 0.0f, 1.0f));
+  FdDirection = &FStoreFdDirection;
   FdDirection->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDirection);
-  FdFarDistance = new TSFFloat(this, true, "farDistance", -1.0f);
+  FdFarDistance = &FStoreFdFarDistance;
   FdFarDistance->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFarDistance);
-  FdLocation = new TSFVec3f(this, true, "location", TVector3(0.0f, 0.0f, 0.0f));
+  FdLocation = &FStoreFdLocation;
   FdLocation->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLocation);
-  FdNearDistance = new TSFFloat(this, true, "nearDistance", -1.0f);
+  FdNearDistance = &FStoreFdNearDistance;
   FdNearDistance->SetChangeKind(chRedrawNonGeometry);
   AddField(FdNearDistance);
-  static const TX3DNodeClass AllowedFdTexture[] = {&TAbstractTexture2DNode::StaticClassInfo()};
-  FdTexture = new TSFNode(this, true, "texture", TX3DNodeClassesShared(AllowedFdTexture));
+  FdTexture = &FStoreFdTexture;
   FdTexture->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTexture);
-  EventAspectRatio = new TSFFloatEvent(this, "aspectRatio", false);
+  EventAspectRatio = &FStoreEventAspectRatio;
   AddEvent(EventAspectRatio);
 }
 
@@ -43,15 +60,24 @@ const TX3DNodeClassInfo& TTextureProjectorNode::StaticClassInfo() {
   return Info;
 }
 
-TTextureProjectorNode::TTextureProjectorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureProjectorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTextureProjectorNode() {
+  static const std::string Names[] = {"fieldOfView", "upVector"};
+  return Names;
+}
+TTextureProjectorNode::TTextureProjectorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTextureProjectorNode(internal::NodeCapacityHinted(Name, 0x0012000100020001ULL), BaseUrl),
+      FStoreFdFieldOfView(this, true, FieldNamesOfTTextureProjectorNode()[0], 0.7853982f),
+      FStoreFdUpVector(this, true, FieldNamesOfTTextureProjectorNode()[1], TVector3(0.0f, 0.0f, 1.0f)) {
   CreateFieldsAndEvents();
 }
 
+TTextureProjectorNode::~TTextureProjectorNode() { Teardown(); }
+
 void TTextureProjectorNode::CreateFieldsAndEvents() {
-  FdFieldOfView = new TSFFloat(this, true, "fieldOfView", 0.7853982f);
+  FdFieldOfView = &FStoreFdFieldOfView;
   FdFieldOfView->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFieldOfView);
-  FdUpVector = new TSFVec3f(this, true, "upVector", TVector3(0.0f, 0.0f, 1.0f));
+  FdUpVector = &FStoreFdUpVector;
   FdUpVector->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUpVector);
 }
@@ -61,12 +87,20 @@ const TX3DNodeClassInfo& TTextureProjectorParallelNode::StaticClassInfo() {
   return Info;
 }
 
-TTextureProjectorParallelNode::TTextureProjectorParallelNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureProjectorNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTextureProjectorParallelNode() {
+  static const std::string Names[] = {"fieldOfView"};
+  return Names;
+}
+TTextureProjectorParallelNode::TTextureProjectorParallelNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTextureProjectorNode(internal::NodeCapacityHinted(Name, 0x0011000100020001ULL), BaseUrl),
+      FStoreFdFieldOfView(this, true, FieldNamesOfTTextureProjectorParallelNode()[0], TVector4(-1.0f, -1.0f, 1.0f, 1.0f)) {
   CreateFieldsAndEvents();
 }
 
+TTextureProjectorParallelNode::~TTextureProjectorParallelNode() { Teardown(); }
+
 void TTextureProjectorParallelNode::CreateFieldsAndEvents() {
-  FdFieldOfView = new TSFVec4f(this, true, "fieldOfView", TVector4(-1.0f, -1.0f, 1.0f, 1.0f));
+  FdFieldOfView = &FStoreFdFieldOfView;
   FdFieldOfView->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFieldOfView);
 }

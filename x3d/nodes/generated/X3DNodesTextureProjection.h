@@ -18,6 +18,7 @@ class TAbstractTextureProjectorNode : public TAbstractLightNode {
   TAVREL_X3D_NODE(TAbstractTextureProjectorNode, TAbstractLightNode)
  public:
   explicit TAbstractTextureProjectorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractTextureProjectorNode() override;
   TSFString* FdDescription = nullptr;
   TSFVec3f* FdDirection = nullptr;
   TSFFloat* FdFarDistance = nullptr;
@@ -28,6 +29,15 @@ class TAbstractTextureProjectorNode : public TAbstractLightNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdDescription;
+  TSFVec3f FStoreFdDirection;
+  TSFFloat FStoreFdFarDistance;
+  TSFVec3f FStoreFdLocation;
+  TSFFloat FStoreFdNearDistance;
+  TSFNode FStoreFdTexture;
+  TSFFloatEvent FStoreEventAspectRatio;
 };
 
 // "TextureProjector"
@@ -35,11 +45,16 @@ class TTextureProjectorNode : public TAbstractTextureProjectorNode {
   TAVREL_X3D_NODE(TTextureProjectorNode, TAbstractTextureProjectorNode)
  public:
   explicit TTextureProjectorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTextureProjectorNode() override;
   TSFFloat* FdFieldOfView = nullptr;
   TSFVec3f* FdUpVector = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdFieldOfView;
+  TSFVec3f FStoreFdUpVector;
 };
 
 // "TextureProjectorParallel"
@@ -47,10 +62,14 @@ class TTextureProjectorParallelNode : public TAbstractTextureProjectorNode {
   TAVREL_X3D_NODE(TTextureProjectorParallelNode, TAbstractTextureProjectorNode)
  public:
   explicit TTextureProjectorParallelNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTextureProjectorParallelNode() override;
   TSFVec4f* FdFieldOfView = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec4f FStoreFdFieldOfView;
 };
 
 // The classes of the group, in registration order.

@@ -12,16 +12,25 @@ const TX3DNodeClassInfo& TImageTextureNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TImageTextureNodeGen::TImageTextureNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractTexture2DNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTImageTextureNodeGen() {
+  static const std::string Names[] = {"url", "flipVertically"};
+  return Names;
+}
+TImageTextureNodeGen::TImageTextureNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTexture2DNode(internal::NodeCapacityHinted(Name, 0x000A000000020001ULL), BaseUrl),
+      FStoreFdUrl(this, true, FieldNamesOfTImageTextureNodeGen()[0], {}),
+      FStoreFdFlipVertically(this, false, FieldNamesOfTImageTextureNodeGen()[1], false) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
+TImageTextureNodeGen::~TImageTextureNodeGen() { Teardown(); }
+
 void TImageTextureNodeGen::CreateFieldsAndEvents() {
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chTextureData);
   AddField(FdUrl);
-  FdFlipVertically = new TSFBool(this, false, "flipVertically", false);
+  FdFlipVertically = &FStoreFdFlipVertically;
   FdFlipVertically->SetChangeKind(chTextureData);
   AddField(FdFlipVertically);
 }
@@ -36,43 +45,62 @@ const TX3DNodeClassInfo& TMovieTextureNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TMovieTextureNodeGen::TMovieTextureNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractTexture2DNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTMovieTextureNodeGen() {
+  static const std::string Names[] = {"loop", "pauseTime", "resumeTime", "speed", "startTime", "stopTime", "url", "flipVertically", "duration_changed", "elapsedTime", "isActive", "isPaused"};
+  return Names;
+}
+TMovieTextureNodeGen::TMovieTextureNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTexture2DNode(internal::NodeCapacityHinted(Name, 0x0010000400020001ULL), BaseUrl),
+      FStoreFdLoop(this, true, FieldNamesOfTMovieTextureNodeGen()[0], false),
+      FStoreFdPauseTime(this, true, FieldNamesOfTMovieTextureNodeGen()[1], 0.0),
+      FStoreFdResumeTime(this, true, FieldNamesOfTMovieTextureNodeGen()[2], 0.0),
+      FStoreFdSpeed(this, true, FieldNamesOfTMovieTextureNodeGen()[3], 1.0f),
+      FStoreFdStartTime(this, true, FieldNamesOfTMovieTextureNodeGen()[4], 0.0),
+      FStoreFdStopTime(this, true, FieldNamesOfTMovieTextureNodeGen()[5], 0.0),
+      FStoreFdUrl(this, true, FieldNamesOfTMovieTextureNodeGen()[6], {}),
+      FStoreFdFlipVertically(this, false, FieldNamesOfTMovieTextureNodeGen()[7], false),
+      FStoreEventDuration_changed(this, FieldNamesOfTMovieTextureNodeGen()[8], false),
+      FStoreEventElapsedTime(this, FieldNamesOfTMovieTextureNodeGen()[9], false),
+      FStoreEventIsActive(this, FieldNamesOfTMovieTextureNodeGen()[10], false),
+      FStoreEventIsPaused(this, FieldNamesOfTMovieTextureNodeGen()[11], false) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
+TMovieTextureNodeGen::~TMovieTextureNodeGen() { Teardown(); }
+
 void TMovieTextureNodeGen::CreateFieldsAndEvents() {
-  FdLoop = new TSFBool(this, true, "loop", false);
+  FdLoop = &FStoreFdLoop;
   FdLoop->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLoop);
-  FdPauseTime = new TSFTime(this, true, "pauseTime", 0.0);
+  FdPauseTime = &FStoreFdPauseTime;
   FdPauseTime->SetChangeKind(chTimeControl);
   AddField(FdPauseTime);
-  FdResumeTime = new TSFTime(this, true, "resumeTime", 0.0);
+  FdResumeTime = &FStoreFdResumeTime;
   FdResumeTime->SetChangeKind(chTimeControl);
   AddField(FdResumeTime);
-  FdSpeed = new TSFFloat(this, true, "speed", 1.0f);
+  FdSpeed = &FStoreFdSpeed;
   FdSpeed->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpeed);
-  FdStartTime = new TSFTime(this, true, "startTime", 0.0);
+  FdStartTime = &FStoreFdStartTime;
   FdStartTime->SetChangeKind(chTimeControl);
   AddField(FdStartTime);
-  FdStopTime = new TSFTime(this, true, "stopTime", 0.0);
+  FdStopTime = &FStoreFdStopTime;
   FdStopTime->SetChangeKind(chTimeControl);
   AddField(FdStopTime);
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chTextureData);
   AddField(FdUrl);
-  FdFlipVertically = new TSFBool(this, false, "flipVertically", false);
+  FdFlipVertically = &FStoreFdFlipVertically;
   FdFlipVertically->SetChangeKind(chTextureData);
   AddField(FdFlipVertically);
-  EventDuration_changed = new TSFTimeEvent(this, "duration_changed", false);
+  EventDuration_changed = &FStoreEventDuration_changed;
   AddEvent(EventDuration_changed);
-  EventElapsedTime = new TSFTimeEvent(this, "elapsedTime", false);
+  EventElapsedTime = &FStoreEventElapsedTime;
   AddEvent(EventElapsedTime);
-  EventIsActive = new TSFBoolEvent(this, "isActive", false);
+  EventIsActive = &FStoreEventIsActive;
   AddEvent(EventIsActive);
-  EventIsPaused = new TSFBoolEvent(this, "isPaused", false);
+  EventIsPaused = &FStoreEventIsPaused;
   AddEvent(EventIsPaused);
 }
 
@@ -86,13 +114,24 @@ const TX3DNodeClassInfo& TMultiTextureCoordinateNode::StaticClassInfo() {
   return Info;
 }
 
-TMultiTextureCoordinateNode::TMultiTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureCoordinateNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTMultiTextureCoordinateNode() {
+  static const std::string Names[] = {"texCoord"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTMultiTextureCoordinateNodeFdTexCoord() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureCoordinateNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TMultiTextureCoordinateNode::TMultiTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0002000000010001ULL), BaseUrl),
+      FStoreFdTexCoord(this, true, FieldNamesOfTMultiTextureCoordinateNode()[0], AllowedTMultiTextureCoordinateNodeFdTexCoord()) {
   CreateFieldsAndEvents();
 }
 
+TMultiTextureCoordinateNode::~TMultiTextureCoordinateNode() { Teardown(); }
+
 void TMultiTextureCoordinateNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdTexCoord[] = {&TAbstractSingleTextureCoordinateNode::StaticClassInfo()};
-  FdTexCoord = new TMFNode(this, true, "texCoord", TX3DNodeClassesShared(AllowedFdTexCoord));
+  FdTexCoord = &FStoreFdTexCoord;
   FdTexCoord->SetChangeKind(chTexCoords);
   AddField(FdTexCoord);
 }
@@ -102,29 +141,45 @@ const TX3DNodeClassInfo& TMultiTextureNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TMultiTextureNodeGen::TMultiTextureNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTMultiTextureNodeGen() {
+  static const std::string Names[] = {"alpha", "color", "function", "mode", "source", "texture"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTMultiTextureNodeGenFdTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TMultiTextureNodeGen::TMultiTextureNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTextureNode(internal::NodeCapacityHinted(Name, 0x0007000000010001ULL), BaseUrl),
+      FStoreFdAlpha(this, true, FieldNamesOfTMultiTextureNodeGen()[0], 1.0f),
+      FStoreFdColor(this, true, FieldNamesOfTMultiTextureNodeGen()[1], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdFunction(this, true, FieldNamesOfTMultiTextureNodeGen()[2], {}),
+      FStoreFdMode(this, true, FieldNamesOfTMultiTextureNodeGen()[3], {}),
+      FStoreFdSource(this, true, FieldNamesOfTMultiTextureNodeGen()[4], {}),
+      FStoreFdTexture(this, true, FieldNamesOfTMultiTextureNodeGen()[5], AllowedTMultiTextureNodeGenFdTexture()) {
   CreateFieldsAndEvents();
 }
 
+TMultiTextureNodeGen::~TMultiTextureNodeGen() { Teardown(); }
+
 void TMultiTextureNodeGen::CreateFieldsAndEvents() {
-  FdAlpha = new TSFFloat(this, true, "alpha", 1.0f);
+  FdAlpha = &FStoreFdAlpha;
   FdAlpha->SetChangeKind(chTextureSettings);
   FdAlpha->SetMustBeNonnegative(true);
   AddField(FdAlpha);
-  FdColor = new TSFColor(this, true, "color", TVector3(1.0f, 1.0f, 1.0f));
+  FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chTextureSettings);
   AddField(FdColor);
-  FdFunction = new TMFString(this, true, "function", {});
+  FdFunction = &FStoreFdFunction;
   FdFunction->SetChangeKind(chTextureSettings);
   AddField(FdFunction);
-  FdMode = new TMFString(this, true, "mode", {});
+  FdMode = &FStoreFdMode;
   FdMode->SetChangeKind(chTextureSettings);
   AddField(FdMode);
-  FdSource = new TMFString(this, true, "source", {});
+  FdSource = &FStoreFdSource;
   FdSource->SetChangeKind(chTextureSettings);
   AddField(FdSource);
-  static const TX3DNodeClass AllowedFdTexture[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
-  FdTexture = new TMFNode(this, true, "texture", TX3DNodeClassesShared(AllowedFdTexture));
+  FdTexture = &FStoreFdTexture;
   FdTexture->SetChangeKind(chTextureSettings);
   AddField(FdTexture);
 }
@@ -134,13 +189,24 @@ const TX3DNodeClassInfo& TMultiTextureTransformNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TMultiTextureTransformNodeGen::TMultiTextureTransformNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractTextureTransformNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTMultiTextureTransformNodeGen() {
+  static const std::string Names[] = {"textureTransform"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTMultiTextureTransformNodeGenFdTextureTransform() {
+  static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureTransformNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TMultiTextureTransformNodeGen::TMultiTextureTransformNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTextureTransformNode(internal::NodeCapacityHinted(Name, 0x0002000000010001ULL), BaseUrl),
+      FStoreFdTextureTransform(this, true, FieldNamesOfTMultiTextureTransformNodeGen()[0], AllowedTMultiTextureTransformNodeGenFdTextureTransform()) {
   CreateFieldsAndEvents();
 }
 
+TMultiTextureTransformNodeGen::~TMultiTextureTransformNodeGen() { Teardown(); }
+
 void TMultiTextureTransformNodeGen::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdTextureTransform[] = {&TAbstractSingleTextureTransformNode::StaticClassInfo()};
-  FdTextureTransform = new TMFNode(this, true, "textureTransform", TX3DNodeClassesShared(AllowedFdTextureTransform));
+  FdTextureTransform = &FStoreFdTextureTransform;
   FdTextureTransform->SetChangeKind(chRebuildAll);
   AddField(FdTextureTransform);
 }
@@ -150,12 +216,20 @@ const TX3DNodeClassInfo& TPixelTextureNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TPixelTextureNodeGen::TPixelTextureNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractTexture2DNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPixelTextureNodeGen() {
+  static const std::string Names[] = {"image"};
+  return Names;
+}
+TPixelTextureNodeGen::TPixelTextureNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTexture2DNode(internal::NodeCapacityHinted(Name, 0x0009000000020001ULL), BaseUrl),
+      FStoreFdImage(this, true, FieldNamesOfTPixelTextureNodeGen()[0]) {
   CreateFieldsAndEvents();
 }
 
+TPixelTextureNodeGen::~TPixelTextureNodeGen() { Teardown(); }
+
 void TPixelTextureNodeGen::CreateFieldsAndEvents() {
-  FdImage = new TSFImage(this, true, "image");
+  FdImage = &FStoreFdImage;
   FdImage->SetChangeKind(chTextureData);
   AddField(FdImage);
 }
@@ -165,19 +239,32 @@ const TX3DNodeClassInfo& TTextureCoordinateGeneratorNode::StaticClassInfo() {
   return Info;
 }
 
-TTextureCoordinateGeneratorNode::TTextureCoordinateGeneratorNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureCoordinateNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTextureCoordinateGeneratorNode() {
+  static const std::string Names[] = {"mode", "parameter", "projectedLight"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTTextureCoordinateGeneratorNodeFdProjectedLight() {
+  static const TX3DNodeClass Classes[] = {&TSpotLightNode::StaticClassInfo(), &TDirectionalLightNode::StaticClassInfo(), &TSpotLightNode_1::StaticClassInfo(), &TDirectionalLightNode_1::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TTextureCoordinateGeneratorNode::TTextureCoordinateGeneratorNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0005000000020000ULL), BaseUrl),
+      FStoreFdMode(this, true, FieldNamesOfTTextureCoordinateGeneratorNode()[0], "SPHERE"),
+      FStoreFdParameter(this, true, FieldNamesOfTTextureCoordinateGeneratorNode()[1], {}),
+      FStoreFdProjectedLight(this, true, FieldNamesOfTTextureCoordinateGeneratorNode()[2], AllowedTTextureCoordinateGeneratorNodeFdProjectedLight()) {
   CreateFieldsAndEvents();
 }
 
+TTextureCoordinateGeneratorNode::~TTextureCoordinateGeneratorNode() { Teardown(); }
+
 void TTextureCoordinateGeneratorNode::CreateFieldsAndEvents() {
-  FdMode = new TSFString(this, true, "mode", "SPHERE");
+  FdMode = &FStoreFdMode;
   FdMode->SetChangeKind(chTexCoords);
   AddField(FdMode);
-  FdParameter = new TMFFloat(this, true, "parameter", {});
+  FdParameter = &FStoreFdParameter;
   FdParameter->SetChangeKind(chTexCoords);
   AddField(FdParameter);
-  static const TX3DNodeClass AllowedFdProjectedLight[] = {&TSpotLightNode::StaticClassInfo(), &TDirectionalLightNode::StaticClassInfo(), &TSpotLightNode_1::StaticClassInfo(), &TDirectionalLightNode_1::StaticClassInfo()};
-  FdProjectedLight = new TSFNode(this, true, "projectedLight", TX3DNodeClassesShared(AllowedFdProjectedLight));
+  FdProjectedLight = &FStoreFdProjectedLight;
   FdProjectedLight->SetChangeKind(chTexCoords);
   AddField(FdProjectedLight);
 }
@@ -187,12 +274,20 @@ const TX3DNodeClassInfo& TTextureCoordinateNode::StaticClassInfo() {
   return Info;
 }
 
-TTextureCoordinateNode::TTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureCoordinateNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTextureCoordinateNode() {
+  static const std::string Names[] = {"point"};
+  return Names;
+}
+TTextureCoordinateNode::TTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdPoint(this, true, FieldNamesOfTTextureCoordinateNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TTextureCoordinateNode::~TTextureCoordinateNode() { Teardown(); }
+
 void TTextureCoordinateNode::CreateFieldsAndEvents() {
-  FdPoint = new TMFVec2f(this, true, "point", {});
+  FdPoint = &FStoreFdPoint;
   FdPoint->SetChangeKind(chTexCoords);
   AddField(FdPoint);
 }
@@ -202,54 +297,74 @@ const TX3DNodeClassInfo& TTexturePropertiesNodeGen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTexturePropertiesNodeGen() {
+  static const std::string Names[] = {"anisotropicDegree", "borderColor", "borderWidth", "boundaryModeS", "boundaryModeT", "boundaryModeR", "magnificationFilter", "minificationFilter", "textureCompression", "texturePriority", "generateMipMaps", "guiTexture"};
+  return Names;
+}
 static const std::string TTexturePropertiesNodeGen_boundaryModeSNames[] = {"CLAMP", "CLAMP_TO_EDGE", "CLAMP_TO_BOUNDARY", "MIRRORED_REPEAT", "REPEAT"};
 static const std::string TTexturePropertiesNodeGen_boundaryModeTNames[] = {"CLAMP", "CLAMP_TO_EDGE", "CLAMP_TO_BOUNDARY", "MIRRORED_REPEAT", "REPEAT"};
 static const std::string TTexturePropertiesNodeGen_boundaryModeRNames[] = {"CLAMP", "CLAMP_TO_EDGE", "CLAMP_TO_BOUNDARY", "MIRRORED_REPEAT", "REPEAT"};
-TTexturePropertiesNodeGen::TTexturePropertiesNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractNode(Name, BaseUrl) {
+TTexturePropertiesNodeGen::TTexturePropertiesNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractNode(internal::NodeCapacityHinted(Name, 0x000D000000010000ULL), BaseUrl),
+      FStoreFdAnisotropicDegree(this, true, FieldNamesOfTTexturePropertiesNodeGen()[0], 1.0f),
+      FStoreFdBorderColor(this, true, FieldNamesOfTTexturePropertiesNodeGen()[1], TVector4(0.0f, 0.0f, 0.0f, 0.0f)),
+      FStoreFdBorderWidth(this, true, FieldNamesOfTTexturePropertiesNodeGen()[2], 0),
+      FStoreFdBoundaryModeS(this, true, FieldNamesOfTTexturePropertiesNodeGen()[3], TTexturePropertiesNodeGen_boundaryModeSNames, 5, 4),
+      FStoreFdBoundaryModeT(this, true, FieldNamesOfTTexturePropertiesNodeGen()[4], TTexturePropertiesNodeGen_boundaryModeTNames, 5, 4),
+      FStoreFdBoundaryModeR(this, true, FieldNamesOfTTexturePropertiesNodeGen()[5], TTexturePropertiesNodeGen_boundaryModeRNames, 5, 4),
+      FStoreFdMagnificationFilter(this, true, FieldNamesOfTTexturePropertiesNodeGen()[6], "DEFAULT"),
+      FStoreFdMinificationFilter(this, true, FieldNamesOfTTexturePropertiesNodeGen()[7], "DEFAULT"),
+      FStoreFdTextureCompression(this, true, FieldNamesOfTTexturePropertiesNodeGen()[8], "FASTEST"),
+      FStoreFdTexturePriority(this, true, FieldNamesOfTTexturePropertiesNodeGen()[9], 0.0f),
+      FStoreFdGenerateMipMaps(this, false, FieldNamesOfTTexturePropertiesNodeGen()[10], false),
+      FStoreFdGuiTexture(this, false, FieldNamesOfTTexturePropertiesNodeGen()[11], false) {
   CreateFieldsAndEvents();
 }
 
+TTexturePropertiesNodeGen::~TTexturePropertiesNodeGen() { Teardown(); }
+
 void TTexturePropertiesNodeGen::CreateFieldsAndEvents() {
-  FdAnisotropicDegree = new TSFFloat(this, true, "anisotropicDegree", 1.0f);
+  FdAnisotropicDegree = &FStoreFdAnisotropicDegree;
   FdAnisotropicDegree->SetChangeKind(chTextureProperties);
   FdAnisotropicDegree->SetMustBeNonnegative(true);
   AddField(FdAnisotropicDegree);
-  FdBorderColor = new TSFColorRGBA(this, true, "borderColor", TVector4(0.0f, 0.0f, 0.0f, 0.0f));
+  FdBorderColor = &FStoreFdBorderColor;
   FdBorderColor->SetChangeKind(chTextureProperties);
   AddField(FdBorderColor);
-  FdBorderWidth = new TSFInt32(this, true, "borderWidth", 0);
+  FdBorderWidth = &FStoreFdBorderWidth;
   FdBorderWidth->SetChangeKind(chTextureProperties);
   FdBorderWidth->SetMustBeNonnegative(true);
   AddField(FdBorderWidth);
-  FdBoundaryModeS = new TSFStringEnum(this, true, "boundaryModeS", TTexturePropertiesNodeGen_boundaryModeSNames, 5, 4);
+  FdBoundaryModeS = &FStoreFdBoundaryModeS;
   FdBoundaryModeS->SetChangeKind(chTextureProperties);
   AddField(FdBoundaryModeS);
-  FdBoundaryModeT = new TSFStringEnum(this, true, "boundaryModeT", TTexturePropertiesNodeGen_boundaryModeTNames, 5, 4);
+  FdBoundaryModeT = &FStoreFdBoundaryModeT;
   FdBoundaryModeT->SetChangeKind(chTextureProperties);
   AddField(FdBoundaryModeT);
-  FdBoundaryModeR = new TSFStringEnum(this, true, "boundaryModeR", TTexturePropertiesNodeGen_boundaryModeRNames, 5, 4);
+  FdBoundaryModeR = &FStoreFdBoundaryModeR;
   FdBoundaryModeR->SetChangeKind(chTextureProperties);
   AddField(FdBoundaryModeR);
-  FdMagnificationFilter = new TSFString(this, true, "magnificationFilter", "DEFAULT");
+  FdMagnificationFilter = &FStoreFdMagnificationFilter;
   FdMagnificationFilter->SetChangeKind(chTextureProperties);
   AddField(FdMagnificationFilter);
-  FdMinificationFilter = new TSFString(this, true, "minificationFilter", "DEFAULT");
+  FdMinificationFilter = &FStoreFdMinificationFilter;
   FdMinificationFilter->SetChangeKind(chTextureProperties);
   AddField(FdMinificationFilter);
-  FdTextureCompression = new TSFString(this, true, "textureCompression", "FASTEST");
+  FdTextureCompression = &FStoreFdTextureCompression;
   FdTextureCompression->SetChangeKind(chTextureProperties);
   AddField(FdTextureCompression);
-  FdTexturePriority = new TSFFloat(this, true, "texturePriority", 0.0f);
+  FdTexturePriority = &FStoreFdTexturePriority;
   FdTexturePriority->SetChangeKind(chTextureProperties);
   FdTexturePriority->SetMustBeNonnegative(true);
   AddField(FdTexturePriority);
-  FdGenerateMipMaps = new TSFBool(this, false, "generateMipMaps", false);
+  FdGenerateMipMaps = &FStoreFdGenerateMipMaps;
   FdGenerateMipMaps->SetChangeKind(chTextureProperties);
   AddField(FdGenerateMipMaps);
-  FdGuiTexture = new TSFBool(this, false, "guiTexture", false);
+  FdGuiTexture = &FStoreFdGuiTexture;
   FdGuiTexture->SetChangeKind(chTextureProperties);
   AddField(FdGuiTexture);
-  SetDefaultContainerField("textureProperties");
+  static const std::string Container("textureProperties");
+  SetDefaultContainerFieldStatic(Container);
 }
 
 void TTexturePropertiesNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
@@ -262,22 +377,33 @@ const TX3DNodeClassInfo& TTextureTransformNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTextureTransformNodeGen::TTextureTransformNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureTransformNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTextureTransformNodeGen() {
+  static const std::string Names[] = {"center", "rotation", "scale", "translation"};
+  return Names;
+}
+TTextureTransformNodeGen::TTextureTransformNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureTransformNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
+      FStoreFdCenter(this, true, FieldNamesOfTTextureTransformNodeGen()[0], TVector2(0.0f, 0.0f)),
+      FStoreFdRotation(this, true, FieldNamesOfTTextureTransformNodeGen()[1], 0.0f),
+      FStoreFdScale(this, true, FieldNamesOfTTextureTransformNodeGen()[2], TVector2(1.0f, 1.0f)),
+      FStoreFdTranslation(this, true, FieldNamesOfTTextureTransformNodeGen()[3], TVector2(0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TTextureTransformNodeGen::~TTextureTransformNodeGen() { Teardown(); }
+
 void TTextureTransformNodeGen::CreateFieldsAndEvents() {
-  FdCenter = new TSFVec2f(this, true, "center", TVector2(0.0f, 0.0f));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chTextureTransform);
   AddField(FdCenter);
-  FdRotation = new TSFFloat(this, true, "rotation", 0.0f);
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chTextureTransform);
   FdRotation->SetAngle(true);
   AddField(FdRotation);
-  FdScale = new TSFVec2f(this, true, "scale", TVector2(1.0f, 1.0f));
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chTextureTransform);
   AddField(FdScale);
-  FdTranslation = new TSFVec2f(this, true, "translation", TVector2(0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chTextureTransform);
   AddField(FdTranslation);
 }

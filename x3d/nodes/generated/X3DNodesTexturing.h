@@ -28,6 +28,7 @@ class TImageTextureNodeGen : public TAbstractTexture2DNode {
   TAVREL_X3D_NODE(TImageTextureNodeGen, TAbstractTexture2DNode)
  public:
   explicit TImageTextureNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TImageTextureNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFString* FdUrl = nullptr;
   TSFBool* FdFlipVertically = nullptr;
@@ -38,6 +39,10 @@ class TImageTextureNodeGen : public TAbstractTexture2DNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdUrl;
+  TSFBool FStoreFdFlipVertically;
 };
 
 }  // namespace tavrel
@@ -51,6 +56,7 @@ class TMovieTextureNodeGen : public TAbstractTexture2DNode {
   TAVREL_X3D_NODE(TMovieTextureNodeGen, TAbstractTexture2DNode)
  public:
   explicit TMovieTextureNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMovieTextureNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBool* FdLoop = nullptr;
   TSFTime* FdPauseTime = nullptr;
@@ -73,6 +79,20 @@ class TMovieTextureNodeGen : public TAbstractTexture2DNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdLoop;
+  TSFTime FStoreFdPauseTime;
+  TSFTime FStoreFdResumeTime;
+  TSFFloat FStoreFdSpeed;
+  TSFTime FStoreFdStartTime;
+  TSFTime FStoreFdStopTime;
+  TMFString FStoreFdUrl;
+  TSFBool FStoreFdFlipVertically;
+  TSFTimeEvent FStoreEventDuration_changed;
+  TSFTimeEvent FStoreEventElapsedTime;
+  TSFBoolEvent FStoreEventIsActive;
+  TSFBoolEvent FStoreEventIsPaused;
 };
 
 }  // namespace tavrel
@@ -86,10 +106,14 @@ class TMultiTextureCoordinateNode : public TAbstractTextureCoordinateNode {
   TAVREL_X3D_NODE(TMultiTextureCoordinateNode, TAbstractTextureCoordinateNode)
  public:
   explicit TMultiTextureCoordinateNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMultiTextureCoordinateNode() override;
   TMFNode* FdTexCoord = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdTexCoord;
 };
 
 // "MultiTexture"
@@ -97,6 +121,7 @@ class TMultiTextureNodeGen : public TAbstractTextureNode {
   TAVREL_X3D_NODE(TMultiTextureNodeGen, TAbstractTextureNode)
  public:
   explicit TMultiTextureNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMultiTextureNodeGen() override;
   TSFFloat* FdAlpha = nullptr;
   TSFColor* FdColor = nullptr;
   TMFString* FdFunction = nullptr;
@@ -109,6 +134,14 @@ class TMultiTextureNodeGen : public TAbstractTextureNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdAlpha;
+  TSFColor FStoreFdColor;
+  TMFString FStoreFdFunction;
+  TMFString FStoreFdMode;
+  TMFString FStoreFdSource;
+  TMFNode FStoreFdTexture;
 };
 
 }  // namespace tavrel
@@ -122,10 +155,14 @@ class TMultiTextureTransformNodeGen : public TAbstractTextureTransformNode {
   TAVREL_X3D_NODE(TMultiTextureTransformNodeGen, TAbstractTextureTransformNode)
  public:
   explicit TMultiTextureTransformNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMultiTextureTransformNodeGen() override;
   TMFNode* FdTextureTransform = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdTextureTransform;
 };
 
 }  // namespace tavrel
@@ -139,10 +176,14 @@ class TPixelTextureNodeGen : public TAbstractTexture2DNode {
   TAVREL_X3D_NODE(TPixelTextureNodeGen, TAbstractTexture2DNode)
  public:
   explicit TPixelTextureNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPixelTextureNodeGen() override;
   TSFImage* FdImage = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFImage FStoreFdImage;
 };
 
 }  // namespace tavrel
@@ -156,12 +197,18 @@ class TTextureCoordinateGeneratorNode : public TAbstractSingleTextureCoordinateN
   TAVREL_X3D_NODE(TTextureCoordinateGeneratorNode, TAbstractSingleTextureCoordinateNode)
  public:
   explicit TTextureCoordinateGeneratorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTextureCoordinateGeneratorNode() override;
   TSFString* FdMode = nullptr;
   TMFFloat* FdParameter = nullptr;
   TSFNode* FdProjectedLight = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdMode;
+  TMFFloat FStoreFdParameter;
+  TSFNode FStoreFdProjectedLight;
 };
 
 // "TextureCoordinate"
@@ -169,12 +216,16 @@ class TTextureCoordinateNode : public TAbstractSingleTextureCoordinateNode {
   TAVREL_X3D_NODE(TTextureCoordinateNode, TAbstractSingleTextureCoordinateNode)
  public:
   explicit TTextureCoordinateNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTextureCoordinateNode() override;
   TMFVec2f* FdPoint = nullptr;
 
   void SetPoint(const std::vector<TVector2>& Value) { FdPoint->Send(Value); }
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec2f FStoreFdPoint;
 };
 
 // "TextureProperties"
@@ -182,6 +233,7 @@ class TTexturePropertiesNodeGen : public TAbstractNode {
   TAVREL_X3D_NODE(TTexturePropertiesNodeGen, TAbstractNode)
  public:
   explicit TTexturePropertiesNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTexturePropertiesNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFFloat* FdAnisotropicDegree = nullptr;
   TSFColorRGBA* FdBorderColor = nullptr;
@@ -208,6 +260,20 @@ class TTexturePropertiesNodeGen : public TAbstractNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdAnisotropicDegree;
+  TSFColorRGBA FStoreFdBorderColor;
+  TSFInt32 FStoreFdBorderWidth;
+  TSFStringEnum FStoreFdBoundaryModeS;
+  TSFStringEnum FStoreFdBoundaryModeT;
+  TSFStringEnum FStoreFdBoundaryModeR;
+  TSFString FStoreFdMagnificationFilter;
+  TSFString FStoreFdMinificationFilter;
+  TSFString FStoreFdTextureCompression;
+  TSFFloat FStoreFdTexturePriority;
+  TSFBool FStoreFdGenerateMipMaps;
+  TSFBool FStoreFdGuiTexture;
 };
 
 }  // namespace tavrel
@@ -221,6 +287,7 @@ class TTextureTransformNodeGen : public TAbstractSingleTextureTransformNode {
   TAVREL_X3D_NODE(TTextureTransformNodeGen, TAbstractSingleTextureTransformNode)
  public:
   explicit TTextureTransformNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTextureTransformNodeGen() override;
   TSFVec2f* FdCenter = nullptr;
   TSFFloat* FdRotation = nullptr;
   TSFVec2f* FdScale = nullptr;
@@ -230,6 +297,12 @@ class TTextureTransformNodeGen : public TAbstractSingleTextureTransformNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec2f FStoreFdCenter;
+  TSFFloat FStoreFdRotation;
+  TSFVec2f FStoreFdScale;
+  TSFVec2f FStoreFdTranslation;
 };
 
 }  // namespace tavrel

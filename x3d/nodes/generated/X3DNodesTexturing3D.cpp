@@ -10,13 +10,24 @@ const TX3DNodeClassInfo& TComposedTexture3DNode::StaticClassInfo() {
   return Info;
 }
 
-TComposedTexture3DNode::TComposedTexture3DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTexture3DNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTComposedTexture3DNode() {
+  static const std::string Names[] = {"texture"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTComposedTexture3DNodeFdTexture() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TComposedTexture3DNode::TComposedTexture3DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTexture3DNode(internal::NodeCapacityHinted(Name, 0x000A000000020002ULL), BaseUrl),
+      FStoreFdTexture(this, true, FieldNamesOfTComposedTexture3DNode()[0], AllowedTComposedTexture3DNodeFdTexture()) {
   CreateFieldsAndEvents();
 }
 
+TComposedTexture3DNode::~TComposedTexture3DNode() { Teardown(); }
+
 void TComposedTexture3DNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdTexture[] = {&TAbstractTexture2DNode::StaticClassInfo()};
-  FdTexture = new TMFNode(this, true, "texture", TX3DNodeClassesShared(AllowedFdTexture));
+  FdTexture = &FStoreFdTexture;
   FdTexture->SetChangeKind(chTextureData);
   AddField(FdTexture);
 }
@@ -26,13 +37,21 @@ const TX3DNodeClassInfo& TImageTexture3DNode::StaticClassInfo() {
   return Info;
 }
 
-TImageTexture3DNode::TImageTexture3DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTexture3DNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTImageTexture3DNode() {
+  static const std::string Names[] = {"url"};
+  return Names;
+}
+TImageTexture3DNode::TImageTexture3DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTexture3DNode(internal::NodeCapacityHinted(Name, 0x000A000000020001ULL), BaseUrl),
+      FStoreFdUrl(this, true, FieldNamesOfTImageTexture3DNode()[0], {}) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
+TImageTexture3DNode::~TImageTexture3DNode() { Teardown(); }
+
 void TImageTexture3DNode::CreateFieldsAndEvents() {
-  FdUrl = new TMFString(this, true, "url", {});
+  FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chTextureData);
   AddField(FdUrl);
 }
@@ -42,12 +61,20 @@ const TX3DNodeClassInfo& TPixelTexture3DNode::StaticClassInfo() {
   return Info;
 }
 
-TPixelTexture3DNode::TPixelTexture3DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractTexture3DNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPixelTexture3DNode() {
+  static const std::string Names[] = {"image"};
+  return Names;
+}
+TPixelTexture3DNode::TPixelTexture3DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTexture3DNode(internal::NodeCapacityHinted(Name, 0x000A000000020001ULL), BaseUrl),
+      FStoreFdImage(this, true, FieldNamesOfTPixelTexture3DNode()[0], {0, 0, 0, 0}) {
   CreateFieldsAndEvents();
 }
 
+TPixelTexture3DNode::~TPixelTexture3DNode() { Teardown(); }
+
 void TPixelTexture3DNode::CreateFieldsAndEvents() {
-  FdImage = new TMFInt32(this, true, "image", {0, 0, 0, 0});
+  FdImage = &FStoreFdImage;
   FdImage->SetChangeKind(chTextureData);
   AddField(FdImage);
 }
@@ -57,12 +84,20 @@ const TX3DNodeClassInfo& TTextureCoordinate3DNode::StaticClassInfo() {
   return Info;
 }
 
-TTextureCoordinate3DNode::TTextureCoordinate3DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureCoordinateNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTextureCoordinate3DNode() {
+  static const std::string Names[] = {"point"};
+  return Names;
+}
+TTextureCoordinate3DNode::TTextureCoordinate3DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdPoint(this, true, FieldNamesOfTTextureCoordinate3DNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TTextureCoordinate3DNode::~TTextureCoordinate3DNode() { Teardown(); }
+
 void TTextureCoordinate3DNode::CreateFieldsAndEvents() {
-  FdPoint = new TMFVec3f(this, true, "point", {});
+  FdPoint = &FStoreFdPoint;
   FdPoint->SetChangeKind(chTexCoords);
   AddField(FdPoint);
 }
@@ -72,12 +107,20 @@ const TX3DNodeClassInfo& TTextureCoordinate4DNode::StaticClassInfo() {
   return Info;
 }
 
-TTextureCoordinate4DNode::TTextureCoordinate4DNode(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureCoordinateNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTextureCoordinate4DNode() {
+  static const std::string Names[] = {"point"};
+  return Names;
+}
+TTextureCoordinate4DNode::TTextureCoordinate4DNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdPoint(this, true, FieldNamesOfTTextureCoordinate4DNode()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TTextureCoordinate4DNode::~TTextureCoordinate4DNode() { Teardown(); }
+
 void TTextureCoordinate4DNode::CreateFieldsAndEvents() {
-  FdPoint = new TMFVec4f(this, true, "point", {});
+  FdPoint = &FStoreFdPoint;
   FdPoint->SetChangeKind(chTexCoords);
   AddField(FdPoint);
 }
@@ -87,21 +130,32 @@ const TX3DNodeClassInfo& TTextureTransform3DNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTextureTransform3DNodeGen::TTextureTransform3DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureTransformNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTextureTransform3DNodeGen() {
+  static const std::string Names[] = {"center", "rotation", "scale", "translation"};
+  return Names;
+}
+TTextureTransform3DNodeGen::TTextureTransform3DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureTransformNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
+      FStoreFdCenter(this, true, FieldNamesOfTTextureTransform3DNodeGen()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdRotation(this, true, FieldNamesOfTTextureTransform3DNodeGen()[1], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, FieldNamesOfTTextureTransform3DNodeGen()[2], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdTranslation(this, true, FieldNamesOfTTextureTransform3DNodeGen()[3], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TTextureTransform3DNodeGen::~TTextureTransform3DNodeGen() { Teardown(); }
+
 void TTextureTransform3DNodeGen::CreateFieldsAndEvents() {
-  FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chTextureTransform);
   AddField(FdCenter);
-  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chTextureTransform);
   AddField(FdRotation);
-  FdScale = new TSFVec3f(this, true, "scale", TVector3(1.0f, 1.0f, 1.0f));
+  FdScale = &FStoreFdScale;
   FdScale->SetChangeKind(chTextureTransform);
   AddField(FdScale);
-  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chTextureTransform);
   AddField(FdTranslation);
 }
@@ -111,12 +165,20 @@ const TX3DNodeClassInfo& TTextureTransformMatrix3DNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTextureTransformMatrix3DNodeGen::TTextureTransformMatrix3DNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractSingleTextureTransformNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTextureTransformMatrix3DNodeGen() {
+  static const std::string Names[] = {"matrix"};
+  return Names;
+}
+TTextureTransformMatrix3DNodeGen::TTextureTransformMatrix3DNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSingleTextureTransformNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdMatrix(this, true, FieldNamesOfTTextureTransformMatrix3DNodeGen()[0], TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}}) {
   CreateFieldsAndEvents();
 }
 
+TTextureTransformMatrix3DNodeGen::~TTextureTransformMatrix3DNodeGen() { Teardown(); }
+
 void TTextureTransformMatrix3DNodeGen::CreateFieldsAndEvents() {
-  FdMatrix = new TSFMatrix4f(this, true, "matrix", TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}});
+  FdMatrix = &FStoreFdMatrix;
   FdMatrix->SetChangeKind(chTextureTransform);
   AddField(FdMatrix);
 }

@@ -20,10 +20,14 @@ class TComposedTexture3DNode : public TAbstractTexture3DNode {
   TAVREL_X3D_NODE(TComposedTexture3DNode, TAbstractTexture3DNode)
  public:
   explicit TComposedTexture3DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TComposedTexture3DNode() override;
   TMFNode* FdTexture = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdTexture;
 };
 
 // "ImageTexture3D"
@@ -31,10 +35,14 @@ class TImageTexture3DNode : public TAbstractTexture3DNode {
   TAVREL_X3D_NODE(TImageTexture3DNode, TAbstractTexture3DNode)
  public:
   explicit TImageTexture3DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TImageTexture3DNode() override;
   TMFString* FdUrl = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdUrl;
 };
 
 // "PixelTexture3D"
@@ -42,10 +50,14 @@ class TPixelTexture3DNode : public TAbstractTexture3DNode {
   TAVREL_X3D_NODE(TPixelTexture3DNode, TAbstractTexture3DNode)
  public:
   explicit TPixelTexture3DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPixelTexture3DNode() override;
   TMFInt32* FdImage = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFInt32 FStoreFdImage;
 };
 
 // "TextureCoordinate3D"
@@ -53,10 +65,14 @@ class TTextureCoordinate3DNode : public TAbstractSingleTextureCoordinateNode {
   TAVREL_X3D_NODE(TTextureCoordinate3DNode, TAbstractSingleTextureCoordinateNode)
  public:
   explicit TTextureCoordinate3DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTextureCoordinate3DNode() override;
   TMFVec3f* FdPoint = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec3f FStoreFdPoint;
 };
 
 // "TextureCoordinate4D"
@@ -64,10 +80,14 @@ class TTextureCoordinate4DNode : public TAbstractSingleTextureCoordinateNode {
   TAVREL_X3D_NODE(TTextureCoordinate4DNode, TAbstractSingleTextureCoordinateNode)
  public:
   explicit TTextureCoordinate4DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTextureCoordinate4DNode() override;
   TMFVec4f* FdPoint = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec4f FStoreFdPoint;
 };
 
 // "TextureTransform3D"
@@ -75,6 +95,7 @@ class TTextureTransform3DNodeGen : public TAbstractSingleTextureTransformNode {
   TAVREL_X3D_NODE(TTextureTransform3DNodeGen, TAbstractSingleTextureTransformNode)
  public:
   explicit TTextureTransform3DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTextureTransform3DNodeGen() override;
   TSFVec3f* FdCenter = nullptr;
   TSFRotation* FdRotation = nullptr;
   TSFVec3f* FdScale = nullptr;
@@ -85,6 +106,12 @@ class TTextureTransform3DNodeGen : public TAbstractSingleTextureTransformNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdCenter;
+  TSFRotation FStoreFdRotation;
+  TSFVec3f FStoreFdScale;
+  TSFVec3f FStoreFdTranslation;
 };
 
 }  // namespace tavrel
@@ -98,10 +125,14 @@ class TTextureTransformMatrix3DNodeGen : public TAbstractSingleTextureTransformN
   TAVREL_X3D_NODE(TTextureTransformMatrix3DNodeGen, TAbstractSingleTextureTransformNode)
  public:
   explicit TTextureTransformMatrix3DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTextureTransformMatrix3DNodeGen() override;
   TSFMatrix4f* FdMatrix = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFMatrix4f FStoreFdMatrix;
 };
 
 }  // namespace tavrel

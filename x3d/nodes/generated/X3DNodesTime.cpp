@@ -10,28 +10,42 @@ const TX3DNodeClassInfo& TTimeSensorNodeGen::StaticClassInfo() {
   return Info;
 }
 
-TTimeSensorNodeGen::TTimeSensorNodeGen(const std::string& Name, const std::string& BaseUrl) : TAbstractTimeDependentNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTimeSensorNodeGen() {
+  static const std::string Names[] = {"cycleInterval", "cycleTime", "fraction_changed", "time", "enabled", "fractionIncreasing", "detectAffectedFields"};
+  return Names;
+}
+TTimeSensorNodeGen::TTimeSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTimeDependentNode(internal::NodeCapacityHinted(Name, 0x000B000600010000ULL), BaseUrl),
+      FStoreFdCycleInterval(this, true, FieldNamesOfTTimeSensorNodeGen()[0], 1.0),
+      FStoreEventCycleTime(this, FieldNamesOfTTimeSensorNodeGen()[1], false),
+      FStoreEventFraction_changed(this, FieldNamesOfTTimeSensorNodeGen()[2], false),
+      FStoreEventTime(this, FieldNamesOfTTimeSensorNodeGen()[3], false),
+      FStoreFdEnabled(this, true, FieldNamesOfTTimeSensorNodeGen()[4], true),
+      FStoreFdFractionIncreasing(this, true, FieldNamesOfTTimeSensorNodeGen()[5], true),
+      FStoreFdDetectAffectedFields(this, false, FieldNamesOfTTimeSensorNodeGen()[6], true) {
   CreateFieldsAndEvents();
 }
 
+TTimeSensorNodeGen::~TTimeSensorNodeGen() { Teardown(); }
+
 void TTimeSensorNodeGen::CreateFieldsAndEvents() {
-  FdCycleInterval = new TSFTime(this, true, "cycleInterval", 1.0);
+  FdCycleInterval = &FStoreFdCycleInterval;
   FdCycleInterval->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCycleInterval);
-  EventCycleTime = new TSFTimeEvent(this, "cycleTime", false);
+  EventCycleTime = &FStoreEventCycleTime;
   EventCycleTime->SetAlternativeName("cycleTime_changed", 0);
   AddEvent(EventCycleTime);
-  EventFraction_changed = new TSFFloatEvent(this, "fraction_changed", false);
+  EventFraction_changed = &FStoreEventFraction_changed;
   AddEvent(EventFraction_changed);
-  EventTime = new TSFTimeEvent(this, "time", false);
+  EventTime = &FStoreEventTime;
   AddEvent(EventTime);
-  FdEnabled = new TSFBool(this, true, "enabled", true);
+  FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
-  FdFractionIncreasing = new TSFBool(this, true, "fractionIncreasing", true);
+  FdFractionIncreasing = &FStoreFdFractionIncreasing;
   FdFractionIncreasing->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFractionIncreasing);
-  FdDetectAffectedFields = new TSFBool(this, false, "detectAffectedFields", true);
+  FdDetectAffectedFields = &FStoreFdDetectAffectedFields;
   FdDetectAffectedFields->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDetectAffectedFields);
 }

@@ -17,6 +17,7 @@ class TTimeSensorNodeGen : public TAbstractTimeDependentNode {
   TAVREL_X3D_NODE(TTimeSensorNodeGen, TAbstractTimeDependentNode)
  public:
   explicit TTimeSensorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTimeSensorNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFTime* FdCycleInterval = nullptr;
   TSFTimeEvent* EventCycleTime = nullptr;
@@ -35,6 +36,15 @@ class TTimeSensorNodeGen : public TAbstractTimeDependentNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFTime FStoreFdCycleInterval;
+  TSFTimeEvent FStoreEventCycleTime;
+  TSFFloatEvent FStoreEventFraction_changed;
+  TSFTimeEvent FStoreEventTime;
+  TSFBool FStoreFdEnabled;
+  TSFBool FStoreFdFractionIncreasing;
+  TSFBool FStoreFdDetectAffectedFields;
 };
 
 }  // namespace tavrel

@@ -10,41 +10,68 @@ const TX3DNodeClassInfo& TBlendedVolumeStyleNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTBlendedVolumeStyleNode() {
+  static const std::string Names[] = {"renderStyle", "voxels", "weightConstant1", "weightConstant2", "weightFunction1", "weightFunction2", "weightTransferFunction1", "weightTransferFunction2"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTBlendedVolumeStyleNodeFdRenderStyle() {
+  static const TX3DNodeClass Classes[] = {&TAbstractComposableVolumeRenderStyleNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTBlendedVolumeStyleNodeFdVoxels() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
 static const std::string TBlendedVolumeStyleNode_weightFunction1Names[] = {"CONSTANT", "ALPHA1", "ALPHA2", "TABLE", "ONE_MINUS_ALPHA1", "ONE_MINUS_ALPHA2"};
 static const std::string TBlendedVolumeStyleNode_weightFunction2Names[] = {"CONSTANT", "ALPHA1", "ALPHA2", "TABLE", "ONE_MINUS_ALPHA1", "ONE_MINUS_ALPHA2"};
-TBlendedVolumeStyleNode::TBlendedVolumeStyleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposableVolumeRenderStyleNode(Name, BaseUrl) {
+static TX3DNodeClassesShared AllowedTBlendedVolumeStyleNodeFdWeightTransferFunction1() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTBlendedVolumeStyleNodeFdWeightTransferFunction2() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TBlendedVolumeStyleNode::TBlendedVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposableVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x000A000000050000ULL), BaseUrl),
+      FStoreFdRenderStyle(this, true, FieldNamesOfTBlendedVolumeStyleNode()[0], AllowedTBlendedVolumeStyleNodeFdRenderStyle()),
+      FStoreFdVoxels(this, true, FieldNamesOfTBlendedVolumeStyleNode()[1], AllowedTBlendedVolumeStyleNodeFdVoxels()),
+      FStoreFdWeightConstant1(this, true, FieldNamesOfTBlendedVolumeStyleNode()[2], 0.5f),
+      FStoreFdWeightConstant2(this, true, FieldNamesOfTBlendedVolumeStyleNode()[3], 0.5f),
+      FStoreFdWeightFunction1(this, true, FieldNamesOfTBlendedVolumeStyleNode()[4], TBlendedVolumeStyleNode_weightFunction1Names, 6, 0),
+      FStoreFdWeightFunction2(this, true, FieldNamesOfTBlendedVolumeStyleNode()[5], TBlendedVolumeStyleNode_weightFunction2Names, 6, 0),
+      FStoreFdWeightTransferFunction1(this, true, FieldNamesOfTBlendedVolumeStyleNode()[6], AllowedTBlendedVolumeStyleNodeFdWeightTransferFunction1()),
+      FStoreFdWeightTransferFunction2(this, true, FieldNamesOfTBlendedVolumeStyleNode()[7], AllowedTBlendedVolumeStyleNodeFdWeightTransferFunction2()) {
   CreateFieldsAndEvents();
 }
 
+TBlendedVolumeStyleNode::~TBlendedVolumeStyleNode() { Teardown(); }
+
 void TBlendedVolumeStyleNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdRenderStyle[] = {&TAbstractComposableVolumeRenderStyleNode::StaticClassInfo()};
-  FdRenderStyle = new TSFNode(this, true, "renderStyle", TX3DNodeClassesShared(AllowedFdRenderStyle));
+  FdRenderStyle = &FStoreFdRenderStyle;
   FdRenderStyle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRenderStyle);
-  static const TX3DNodeClass AllowedFdVoxels[] = {&TAbstractTexture3DNode::StaticClassInfo()};
-  FdVoxels = new TSFNode(this, true, "voxels", TX3DNodeClassesShared(AllowedFdVoxels));
+  FdVoxels = &FStoreFdVoxels;
   FdVoxels->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVoxels);
-  FdWeightConstant1 = new TSFFloat(this, true, "weightConstant1", 0.5f);
+  FdWeightConstant1 = &FStoreFdWeightConstant1;
   FdWeightConstant1->SetChangeKind(chRedrawNonGeometry);
   FdWeightConstant1->SetMustBeNonnegative(true);
   AddField(FdWeightConstant1);
-  FdWeightConstant2 = new TSFFloat(this, true, "weightConstant2", 0.5f);
+  FdWeightConstant2 = &FStoreFdWeightConstant2;
   FdWeightConstant2->SetChangeKind(chRedrawNonGeometry);
   FdWeightConstant2->SetMustBeNonnegative(true);
   AddField(FdWeightConstant2);
-  FdWeightFunction1 = new TSFStringEnum(this, true, "weightFunction1", TBlendedVolumeStyleNode_weightFunction1Names, 6, 0);
+  FdWeightFunction1 = &FStoreFdWeightFunction1;
   FdWeightFunction1->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeightFunction1);
-  FdWeightFunction2 = new TSFStringEnum(this, true, "weightFunction2", TBlendedVolumeStyleNode_weightFunction2Names, 6, 0);
+  FdWeightFunction2 = &FStoreFdWeightFunction2;
   FdWeightFunction2->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeightFunction2);
-  static const TX3DNodeClass AllowedFdWeightTransferFunction1[] = {&TAbstractTexture2DNode::StaticClassInfo()};
-  FdWeightTransferFunction1 = new TSFNode(this, true, "weightTransferFunction1", TX3DNodeClassesShared(AllowedFdWeightTransferFunction1));
+  FdWeightTransferFunction1 = &FStoreFdWeightTransferFunction1;
   FdWeightTransferFunction1->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeightTransferFunction1);
-  static const TX3DNodeClass AllowedFdWeightTransferFunction2[] = {&TAbstractTexture2DNode::StaticClassInfo()};
-  FdWeightTransferFunction2 = new TSFNode(this, true, "weightTransferFunction2", TX3DNodeClassesShared(AllowedFdWeightTransferFunction2));
+  FdWeightTransferFunction2 = &FStoreFdWeightTransferFunction2;
   FdWeightTransferFunction2->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWeightTransferFunction2);
 }
@@ -54,25 +81,39 @@ const TX3DNodeClassInfo& TBoundaryEnhancementVolumeStyleNode::StaticClassInfo() 
   return Info;
 }
 
-TBoundaryEnhancementVolumeStyleNode::TBoundaryEnhancementVolumeStyleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposableVolumeRenderStyleNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTBoundaryEnhancementVolumeStyleNode() {
+  static const std::string Names[] = {"boundaryOpacity", "opacityFactor", "retainedOpacity", "surfaceNormals"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTBoundaryEnhancementVolumeStyleNodeFdSurfaceNormals() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TBoundaryEnhancementVolumeStyleNode::TBoundaryEnhancementVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposableVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0006000000020000ULL), BaseUrl),
+      FStoreFdBoundaryOpacity(this, true, FieldNamesOfTBoundaryEnhancementVolumeStyleNode()[0], 0.9f),
+      FStoreFdOpacityFactor(this, true, FieldNamesOfTBoundaryEnhancementVolumeStyleNode()[1], 2.0f),
+      FStoreFdRetainedOpacity(this, true, FieldNamesOfTBoundaryEnhancementVolumeStyleNode()[2], 0.2f),
+      FStoreFdSurfaceNormals(this, true, FieldNamesOfTBoundaryEnhancementVolumeStyleNode()[3], AllowedTBoundaryEnhancementVolumeStyleNodeFdSurfaceNormals()) {
   CreateFieldsAndEvents();
 }
 
+TBoundaryEnhancementVolumeStyleNode::~TBoundaryEnhancementVolumeStyleNode() { Teardown(); }
+
 void TBoundaryEnhancementVolumeStyleNode::CreateFieldsAndEvents() {
-  FdBoundaryOpacity = new TSFFloat(this, true, "boundaryOpacity", 0.9f);
+  FdBoundaryOpacity = &FStoreFdBoundaryOpacity;
   FdBoundaryOpacity->SetChangeKind(chRedrawNonGeometry);
   FdBoundaryOpacity->SetMustBeNonnegative(true);
   AddField(FdBoundaryOpacity);
-  FdOpacityFactor = new TSFFloat(this, true, "opacityFactor", 2.0f);
+  FdOpacityFactor = &FStoreFdOpacityFactor;
   FdOpacityFactor->SetChangeKind(chRedrawNonGeometry);
   FdOpacityFactor->SetMustBeNonnegative(true);
   AddField(FdOpacityFactor);
-  FdRetainedOpacity = new TSFFloat(this, true, "retainedOpacity", 0.2f);
+  FdRetainedOpacity = &FStoreFdRetainedOpacity;
   FdRetainedOpacity->SetChangeKind(chRedrawNonGeometry);
   FdRetainedOpacity->SetMustBeNonnegative(true);
   AddField(FdRetainedOpacity);
-  static const TX3DNodeClass AllowedFdSurfaceNormals[] = {&TAbstractTexture3DNode::StaticClassInfo()};
-  FdSurfaceNormals = new TSFNode(this, true, "surfaceNormals", TX3DNodeClassesShared(AllowedFdSurfaceNormals));
+  FdSurfaceNormals = &FStoreFdSurfaceNormals;
   FdSurfaceNormals->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSurfaceNormals);
 }
@@ -82,22 +123,36 @@ const TX3DNodeClassInfo& TCartoonVolumeStyleNode::StaticClassInfo() {
   return Info;
 }
 
-TCartoonVolumeStyleNode::TCartoonVolumeStyleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposableVolumeRenderStyleNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCartoonVolumeStyleNode() {
+  static const std::string Names[] = {"colorSteps", "orthogonalColor", "parallelColor", "surfaceNormals"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTCartoonVolumeStyleNodeFdSurfaceNormals() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TCartoonVolumeStyleNode::TCartoonVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposableVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0006000000020000ULL), BaseUrl),
+      FStoreFdColorSteps(this, true, FieldNamesOfTCartoonVolumeStyleNode()[0], 4),
+      FStoreFdOrthogonalColor(this, true, FieldNamesOfTCartoonVolumeStyleNode()[1], TVector4(1.0f, 1.0f, 1.0f, 1.0f)),
+      FStoreFdParallelColor(this, true, FieldNamesOfTCartoonVolumeStyleNode()[2], TVector4(0.0f, 0.0f, 0.0f, 1.0f)),
+      FStoreFdSurfaceNormals(this, true, FieldNamesOfTCartoonVolumeStyleNode()[3], AllowedTCartoonVolumeStyleNodeFdSurfaceNormals()) {
   CreateFieldsAndEvents();
 }
 
+TCartoonVolumeStyleNode::~TCartoonVolumeStyleNode() { Teardown(); }
+
 void TCartoonVolumeStyleNode::CreateFieldsAndEvents() {
-  FdColorSteps = new TSFInt32(this, true, "colorSteps", 4);
+  FdColorSteps = &FStoreFdColorSteps;
   FdColorSteps->SetChangeKind(chRedrawNonGeometry);
   AddField(FdColorSteps);
-  FdOrthogonalColor = new TSFColorRGBA(this, true, "orthogonalColor", TVector4(1.0f, 1.0f, 1.0f, 1.0f));
+  FdOrthogonalColor = &FStoreFdOrthogonalColor;
   FdOrthogonalColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdOrthogonalColor);
-  FdParallelColor = new TSFColorRGBA(this, true, "parallelColor", TVector4(0.0f, 0.0f, 0.0f, 1.0f));
+  FdParallelColor = &FStoreFdParallelColor;
   FdParallelColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdParallelColor);
-  static const TX3DNodeClass AllowedFdSurfaceNormals[] = {&TAbstractTexture3DNode::StaticClassInfo()};
-  FdSurfaceNormals = new TSFNode(this, true, "surfaceNormals", TX3DNodeClassesShared(AllowedFdSurfaceNormals));
+  FdSurfaceNormals = &FStoreFdSurfaceNormals;
   FdSurfaceNormals->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSurfaceNormals);
 }
@@ -107,13 +162,24 @@ const TX3DNodeClassInfo& TComposedVolumeStyleNode::StaticClassInfo() {
   return Info;
 }
 
-TComposedVolumeStyleNode::TComposedVolumeStyleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposableVolumeRenderStyleNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTComposedVolumeStyleNode() {
+  static const std::string Names[] = {"renderStyle"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTComposedVolumeStyleNodeFdRenderStyle() {
+  static const TX3DNodeClass Classes[] = {&TAbstractComposableVolumeRenderStyleNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TComposedVolumeStyleNode::TComposedVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposableVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0003000000010001ULL), BaseUrl),
+      FStoreFdRenderStyle(this, true, FieldNamesOfTComposedVolumeStyleNode()[0], AllowedTComposedVolumeStyleNodeFdRenderStyle()) {
   CreateFieldsAndEvents();
 }
 
+TComposedVolumeStyleNode::~TComposedVolumeStyleNode() { Teardown(); }
+
 void TComposedVolumeStyleNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdRenderStyle[] = {&TAbstractComposableVolumeRenderStyleNode::StaticClassInfo()};
-  FdRenderStyle = new TMFNode(this, true, "renderStyle", TX3DNodeClassesShared(AllowedFdRenderStyle));
+  FdRenderStyle = &FStoreFdRenderStyle;
   FdRenderStyle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRenderStyle);
 }
@@ -123,19 +189,32 @@ const TX3DNodeClassInfo& TEdgeEnhancementVolumeStyleNode::StaticClassInfo() {
   return Info;
 }
 
-TEdgeEnhancementVolumeStyleNode::TEdgeEnhancementVolumeStyleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposableVolumeRenderStyleNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTEdgeEnhancementVolumeStyleNode() {
+  static const std::string Names[] = {"edgeColor", "gradientThreshold", "surfaceNormals"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTEdgeEnhancementVolumeStyleNodeFdSurfaceNormals() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TEdgeEnhancementVolumeStyleNode::TEdgeEnhancementVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposableVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0005000000020000ULL), BaseUrl),
+      FStoreFdEdgeColor(this, true, FieldNamesOfTEdgeEnhancementVolumeStyleNode()[0], TVector4(0.0f, 0.0f, 0.0f, 1.0f)),
+      FStoreFdGradientThreshold(this, true, FieldNamesOfTEdgeEnhancementVolumeStyleNode()[1], 0.4f),
+      FStoreFdSurfaceNormals(this, true, FieldNamesOfTEdgeEnhancementVolumeStyleNode()[2], AllowedTEdgeEnhancementVolumeStyleNodeFdSurfaceNormals()) {
   CreateFieldsAndEvents();
 }
 
+TEdgeEnhancementVolumeStyleNode::~TEdgeEnhancementVolumeStyleNode() { Teardown(); }
+
 void TEdgeEnhancementVolumeStyleNode::CreateFieldsAndEvents() {
-  FdEdgeColor = new TSFColorRGBA(this, true, "edgeColor", TVector4(0.0f, 0.0f, 0.0f, 1.0f));
+  FdEdgeColor = &FStoreFdEdgeColor;
   FdEdgeColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEdgeColor);
-  FdGradientThreshold = new TSFFloat(this, true, "gradientThreshold", 0.4f);
+  FdGradientThreshold = &FStoreFdGradientThreshold;
   FdGradientThreshold->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGradientThreshold);
-  static const TX3DNodeClass AllowedFdSurfaceNormals[] = {&TAbstractTexture3DNode::StaticClassInfo()};
-  FdSurfaceNormals = new TSFNode(this, true, "surfaceNormals", TX3DNodeClassesShared(AllowedFdSurfaceNormals));
+  FdSurfaceNormals = &FStoreFdSurfaceNormals;
   FdSurfaceNormals->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSurfaceNormals);
 }
@@ -145,31 +224,53 @@ const TX3DNodeClassInfo& TIsoSurfaceVolumeDataNode::StaticClassInfo() {
   return Info;
 }
 
-TIsoSurfaceVolumeDataNode::TIsoSurfaceVolumeDataNode(const std::string& Name, const std::string& BaseUrl) : TAbstractVolumeDataNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTIsoSurfaceVolumeDataNode() {
+  static const std::string Names[] = {"contourStepSize", "gradients", "renderStyle", "surfaceTolerance", "surfaceValues", "voxels"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTIsoSurfaceVolumeDataNodeFdGradients() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTIsoSurfaceVolumeDataNodeFdRenderStyle() {
+  static const TX3DNodeClass Classes[] = {&TAbstractVolumeRenderStyleNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTIsoSurfaceVolumeDataNodeFdVoxels() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TIsoSurfaceVolumeDataNode::TIsoSurfaceVolumeDataNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractVolumeDataNode(internal::NodeCapacityHinted(Name, 0x000C000000030001ULL), BaseUrl),
+      FStoreFdContourStepSize(this, true, FieldNamesOfTIsoSurfaceVolumeDataNode()[0], 0.0f),
+      FStoreFdGradients(this, true, FieldNamesOfTIsoSurfaceVolumeDataNode()[1], AllowedTIsoSurfaceVolumeDataNodeFdGradients()),
+      FStoreFdRenderStyle(this, true, FieldNamesOfTIsoSurfaceVolumeDataNode()[2], AllowedTIsoSurfaceVolumeDataNodeFdRenderStyle()),
+      FStoreFdSurfaceTolerance(this, true, FieldNamesOfTIsoSurfaceVolumeDataNode()[3], 0.0f),
+      FStoreFdSurfaceValues(this, true, FieldNamesOfTIsoSurfaceVolumeDataNode()[4], {}),
+      FStoreFdVoxels(this, true, FieldNamesOfTIsoSurfaceVolumeDataNode()[5], AllowedTIsoSurfaceVolumeDataNodeFdVoxels()) {
   CreateFieldsAndEvents();
 }
 
+TIsoSurfaceVolumeDataNode::~TIsoSurfaceVolumeDataNode() { Teardown(); }
+
 void TIsoSurfaceVolumeDataNode::CreateFieldsAndEvents() {
-  FdContourStepSize = new TSFFloat(this, true, "contourStepSize", 0.0f);
+  FdContourStepSize = &FStoreFdContourStepSize;
   FdContourStepSize->SetChangeKind(chRedrawNonGeometry);
   AddField(FdContourStepSize);
-  static const TX3DNodeClass AllowedFdGradients[] = {&TAbstractTexture3DNode::StaticClassInfo()};
-  FdGradients = new TSFNode(this, true, "gradients", TX3DNodeClassesShared(AllowedFdGradients));
+  FdGradients = &FStoreFdGradients;
   FdGradients->SetChangeKind(chRedrawNonGeometry);
   AddField(FdGradients);
-  static const TX3DNodeClass AllowedFdRenderStyle[] = {&TAbstractVolumeRenderStyleNode::StaticClassInfo()};
-  FdRenderStyle = new TMFNode(this, true, "renderStyle", TX3DNodeClassesShared(AllowedFdRenderStyle));
+  FdRenderStyle = &FStoreFdRenderStyle;
   FdRenderStyle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRenderStyle);
-  FdSurfaceTolerance = new TSFFloat(this, true, "surfaceTolerance", 0.0f);
+  FdSurfaceTolerance = &FStoreFdSurfaceTolerance;
   FdSurfaceTolerance->SetChangeKind(chRedrawNonGeometry);
   FdSurfaceTolerance->SetMustBeNonnegative(true);
   AddField(FdSurfaceTolerance);
-  FdSurfaceValues = new TMFFloat(this, true, "surfaceValues", {});
+  FdSurfaceValues = &FStoreFdSurfaceValues;
   FdSurfaceValues->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSurfaceValues);
-  static const TX3DNodeClass AllowedFdVoxels[] = {&TAbstractTexture3DNode::StaticClassInfo()};
-  FdVoxels = new TSFNode(this, true, "voxels", TX3DNodeClassesShared(AllowedFdVoxels));
+  FdVoxels = &FStoreFdVoxels;
   FdVoxels->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVoxels);
 }
@@ -179,13 +280,24 @@ const TX3DNodeClassInfo& TOpacityMapVolumeStyleNode::StaticClassInfo() {
   return Info;
 }
 
-TOpacityMapVolumeStyleNode::TOpacityMapVolumeStyleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposableVolumeRenderStyleNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTOpacityMapVolumeStyleNode() {
+  static const std::string Names[] = {"transferFunction"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTOpacityMapVolumeStyleNodeFdTransferFunction() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo(), &TAbstractTexture3DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TOpacityMapVolumeStyleNode::TOpacityMapVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposableVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0003000000020000ULL), BaseUrl),
+      FStoreFdTransferFunction(this, true, FieldNamesOfTOpacityMapVolumeStyleNode()[0], AllowedTOpacityMapVolumeStyleNodeFdTransferFunction()) {
   CreateFieldsAndEvents();
 }
 
+TOpacityMapVolumeStyleNode::~TOpacityMapVolumeStyleNode() { Teardown(); }
+
 void TOpacityMapVolumeStyleNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdTransferFunction[] = {&TAbstractTexture2DNode::StaticClassInfo(), &TAbstractTexture3DNode::StaticClassInfo()};
-  FdTransferFunction = new TSFNode(this, true, "transferFunction", TX3DNodeClassesShared(AllowedFdTransferFunction));
+  FdTransferFunction = &FStoreFdTransferFunction;
   FdTransferFunction->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransferFunction);
 }
@@ -195,17 +307,26 @@ const TX3DNodeClassInfo& TProjectionVolumeStyleNode::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTProjectionVolumeStyleNode() {
+  static const std::string Names[] = {"intensityThreshold", "type"};
+  return Names;
+}
 static const std::string TProjectionVolumeStyleNode_typeNames[] = {"MAX", "MIN", "AVERAGE"};
-TProjectionVolumeStyleNode::TProjectionVolumeStyleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractVolumeRenderStyleNode(Name, BaseUrl) {
+TProjectionVolumeStyleNode::TProjectionVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdIntensityThreshold(this, true, FieldNamesOfTProjectionVolumeStyleNode()[0], 0.0f),
+      FStoreFdType(this, true, FieldNamesOfTProjectionVolumeStyleNode()[1], TProjectionVolumeStyleNode_typeNames, 3, 0) {
   CreateFieldsAndEvents();
 }
 
+TProjectionVolumeStyleNode::~TProjectionVolumeStyleNode() { Teardown(); }
+
 void TProjectionVolumeStyleNode::CreateFieldsAndEvents() {
-  FdIntensityThreshold = new TSFFloat(this, true, "intensityThreshold", 0.0f);
+  FdIntensityThreshold = &FStoreFdIntensityThreshold;
   FdIntensityThreshold->SetChangeKind(chRedrawNonGeometry);
   FdIntensityThreshold->SetMustBeNonnegative(true);
   AddField(FdIntensityThreshold);
-  FdType = new TSFStringEnum(this, true, "type", TProjectionVolumeStyleNode_typeNames, 3, 0);
+  FdType = &FStoreFdType;
   FdType->SetChangeKind(chRedrawNonGeometry);
   AddField(FdType);
 }
@@ -215,24 +336,44 @@ const TX3DNodeClassInfo& TSegmentedVolumeDataNode::StaticClassInfo() {
   return Info;
 }
 
-TSegmentedVolumeDataNode::TSegmentedVolumeDataNode(const std::string& Name, const std::string& BaseUrl) : TAbstractVolumeDataNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTSegmentedVolumeDataNode() {
+  static const std::string Names[] = {"renderStyle", "segmentEnabled", "segmentIdentifiers", "voxels"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTSegmentedVolumeDataNodeFdRenderStyle() {
+  static const TX3DNodeClass Classes[] = {&TAbstractVolumeRenderStyleNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTSegmentedVolumeDataNodeFdSegmentIdentifiers() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTSegmentedVolumeDataNodeFdVoxels() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TSegmentedVolumeDataNode::TSegmentedVolumeDataNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractVolumeDataNode(internal::NodeCapacityHinted(Name, 0x000A000000030001ULL), BaseUrl),
+      FStoreFdRenderStyle(this, true, FieldNamesOfTSegmentedVolumeDataNode()[0], AllowedTSegmentedVolumeDataNodeFdRenderStyle()),
+      FStoreFdSegmentEnabled(this, true, FieldNamesOfTSegmentedVolumeDataNode()[1], {}),
+      FStoreFdSegmentIdentifiers(this, true, FieldNamesOfTSegmentedVolumeDataNode()[2], AllowedTSegmentedVolumeDataNodeFdSegmentIdentifiers()),
+      FStoreFdVoxels(this, true, FieldNamesOfTSegmentedVolumeDataNode()[3], AllowedTSegmentedVolumeDataNodeFdVoxels()) {
   CreateFieldsAndEvents();
 }
 
+TSegmentedVolumeDataNode::~TSegmentedVolumeDataNode() { Teardown(); }
+
 void TSegmentedVolumeDataNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdRenderStyle[] = {&TAbstractVolumeRenderStyleNode::StaticClassInfo()};
-  FdRenderStyle = new TMFNode(this, true, "renderStyle", TX3DNodeClassesShared(AllowedFdRenderStyle));
+  FdRenderStyle = &FStoreFdRenderStyle;
   FdRenderStyle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRenderStyle);
-  FdSegmentEnabled = new TMFBool(this, true, "segmentEnabled", {});
+  FdSegmentEnabled = &FStoreFdSegmentEnabled;
   FdSegmentEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSegmentEnabled);
-  static const TX3DNodeClass AllowedFdSegmentIdentifiers[] = {&TAbstractTexture3DNode::StaticClassInfo()};
-  FdSegmentIdentifiers = new TSFNode(this, true, "segmentIdentifiers", TX3DNodeClassesShared(AllowedFdSegmentIdentifiers));
+  FdSegmentIdentifiers = &FStoreFdSegmentIdentifiers;
   FdSegmentIdentifiers->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSegmentIdentifiers);
-  static const TX3DNodeClass AllowedFdVoxels[] = {&TAbstractTexture3DNode::StaticClassInfo()};
-  FdVoxels = new TSFNode(this, true, "voxels", TX3DNodeClassesShared(AllowedFdVoxels));
+  FdVoxels = &FStoreFdVoxels;
   FdVoxels->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVoxels);
 }
@@ -242,26 +383,44 @@ const TX3DNodeClassInfo& TShadedVolumeStyleNode::StaticClassInfo() {
   return Info;
 }
 
-TShadedVolumeStyleNode::TShadedVolumeStyleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposableVolumeRenderStyleNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTShadedVolumeStyleNode() {
+  static const std::string Names[] = {"lighting", "material", "shadows", "surfaceNormals", "phaseFunction"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTShadedVolumeStyleNodeFdMaterial() {
+  static const TX3DNodeClass Classes[] = {&TAbstractMaterialNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTShadedVolumeStyleNodeFdSurfaceNormals() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TShadedVolumeStyleNode::TShadedVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposableVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0007000000030000ULL), BaseUrl),
+      FStoreFdLighting(this, true, FieldNamesOfTShadedVolumeStyleNode()[0], false),
+      FStoreFdMaterial(this, true, FieldNamesOfTShadedVolumeStyleNode()[1], AllowedTShadedVolumeStyleNodeFdMaterial()),
+      FStoreFdShadows(this, true, FieldNamesOfTShadedVolumeStyleNode()[2], false),
+      FStoreFdSurfaceNormals(this, true, FieldNamesOfTShadedVolumeStyleNode()[3], AllowedTShadedVolumeStyleNodeFdSurfaceNormals()),
+      FStoreFdPhaseFunction(this, false, FieldNamesOfTShadedVolumeStyleNode()[4], "Henyey-Greenstein") {
   CreateFieldsAndEvents();
 }
 
+TShadedVolumeStyleNode::~TShadedVolumeStyleNode() { Teardown(); }
+
 void TShadedVolumeStyleNode::CreateFieldsAndEvents() {
-  FdLighting = new TSFBool(this, true, "lighting", false);
+  FdLighting = &FStoreFdLighting;
   FdLighting->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLighting);
-  static const TX3DNodeClass AllowedFdMaterial[] = {&TAbstractMaterialNode::StaticClassInfo()};
-  FdMaterial = new TSFNode(this, true, "material", TX3DNodeClassesShared(AllowedFdMaterial));
+  FdMaterial = &FStoreFdMaterial;
   FdMaterial->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMaterial);
-  FdShadows = new TSFBool(this, true, "shadows", false);
+  FdShadows = &FStoreFdShadows;
   FdShadows->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShadows);
-  static const TX3DNodeClass AllowedFdSurfaceNormals[] = {&TAbstractTexture3DNode::StaticClassInfo()};
-  FdSurfaceNormals = new TSFNode(this, true, "surfaceNormals", TX3DNodeClassesShared(AllowedFdSurfaceNormals));
+  FdSurfaceNormals = &FStoreFdSurfaceNormals;
   FdSurfaceNormals->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSurfaceNormals);
-  FdPhaseFunction = new TSFString(this, false, "phaseFunction", "Henyey-Greenstein");
+  FdPhaseFunction = &FStoreFdPhaseFunction;
   FdPhaseFunction->SetChangeKind(chRedrawNonGeometry);
   AddField(FdPhaseFunction);
 }
@@ -271,25 +430,39 @@ const TX3DNodeClassInfo& TSilhouetteEnhancementVolumeStyleNode::StaticClassInfo(
   return Info;
 }
 
-TSilhouetteEnhancementVolumeStyleNode::TSilhouetteEnhancementVolumeStyleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposableVolumeRenderStyleNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTSilhouetteEnhancementVolumeStyleNode() {
+  static const std::string Names[] = {"silhouetteBoundaryOpacity", "silhouetteRetainedOpacity", "silhouetteSharpness", "surfaceNormals"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTSilhouetteEnhancementVolumeStyleNodeFdSurfaceNormals() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TSilhouetteEnhancementVolumeStyleNode::TSilhouetteEnhancementVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposableVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0006000000020000ULL), BaseUrl),
+      FStoreFdSilhouetteBoundaryOpacity(this, true, FieldNamesOfTSilhouetteEnhancementVolumeStyleNode()[0], 0.0f),
+      FStoreFdSilhouetteRetainedOpacity(this, true, FieldNamesOfTSilhouetteEnhancementVolumeStyleNode()[1], 1.0f),
+      FStoreFdSilhouetteSharpness(this, true, FieldNamesOfTSilhouetteEnhancementVolumeStyleNode()[2], 0.5f),
+      FStoreFdSurfaceNormals(this, true, FieldNamesOfTSilhouetteEnhancementVolumeStyleNode()[3], AllowedTSilhouetteEnhancementVolumeStyleNodeFdSurfaceNormals()) {
   CreateFieldsAndEvents();
 }
 
+TSilhouetteEnhancementVolumeStyleNode::~TSilhouetteEnhancementVolumeStyleNode() { Teardown(); }
+
 void TSilhouetteEnhancementVolumeStyleNode::CreateFieldsAndEvents() {
-  FdSilhouetteBoundaryOpacity = new TSFFloat(this, true, "silhouetteBoundaryOpacity", 0.0f);
+  FdSilhouetteBoundaryOpacity = &FStoreFdSilhouetteBoundaryOpacity;
   FdSilhouetteBoundaryOpacity->SetChangeKind(chRedrawNonGeometry);
   FdSilhouetteBoundaryOpacity->SetMustBeNonnegative(true);
   AddField(FdSilhouetteBoundaryOpacity);
-  FdSilhouetteRetainedOpacity = new TSFFloat(this, true, "silhouetteRetainedOpacity", 1.0f);
+  FdSilhouetteRetainedOpacity = &FStoreFdSilhouetteRetainedOpacity;
   FdSilhouetteRetainedOpacity->SetChangeKind(chRedrawNonGeometry);
   FdSilhouetteRetainedOpacity->SetMustBeNonnegative(true);
   AddField(FdSilhouetteRetainedOpacity);
-  FdSilhouetteSharpness = new TSFFloat(this, true, "silhouetteSharpness", 0.5f);
+  FdSilhouetteSharpness = &FStoreFdSilhouetteSharpness;
   FdSilhouetteSharpness->SetChangeKind(chRedrawNonGeometry);
   FdSilhouetteSharpness->SetMustBeNonnegative(true);
   AddField(FdSilhouetteSharpness);
-  static const TX3DNodeClass AllowedFdSurfaceNormals[] = {&TAbstractTexture3DNode::StaticClassInfo()};
-  FdSurfaceNormals = new TSFNode(this, true, "surfaceNormals", TX3DNodeClassesShared(AllowedFdSurfaceNormals));
+  FdSurfaceNormals = &FStoreFdSurfaceNormals;
   FdSurfaceNormals->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSurfaceNormals);
 }
@@ -299,19 +472,32 @@ const TX3DNodeClassInfo& TToneMappedVolumeStyleNode::StaticClassInfo() {
   return Info;
 }
 
-TToneMappedVolumeStyleNode::TToneMappedVolumeStyleNode(const std::string& Name, const std::string& BaseUrl) : TAbstractComposableVolumeRenderStyleNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTToneMappedVolumeStyleNode() {
+  static const std::string Names[] = {"coolColor", "surfaceNormals", "warmColor"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTToneMappedVolumeStyleNodeFdSurfaceNormals() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TToneMappedVolumeStyleNode::TToneMappedVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractComposableVolumeRenderStyleNode(internal::NodeCapacityHinted(Name, 0x0005000000020000ULL), BaseUrl),
+      FStoreFdCoolColor(this, true, FieldNamesOfTToneMappedVolumeStyleNode()[0], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdSurfaceNormals(this, true, FieldNamesOfTToneMappedVolumeStyleNode()[1], AllowedTToneMappedVolumeStyleNodeFdSurfaceNormals()),
+      FStoreFdWarmColor(this, true, FieldNamesOfTToneMappedVolumeStyleNode()[2], TVector4(1.0f, 1.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TToneMappedVolumeStyleNode::~TToneMappedVolumeStyleNode() { Teardown(); }
+
 void TToneMappedVolumeStyleNode::CreateFieldsAndEvents() {
-  FdCoolColor = new TSFColorRGBA(this, true, "coolColor", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdCoolColor = &FStoreFdCoolColor;
   FdCoolColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCoolColor);
-  static const TX3DNodeClass AllowedFdSurfaceNormals[] = {&TAbstractTexture3DNode::StaticClassInfo()};
-  FdSurfaceNormals = new TSFNode(this, true, "surfaceNormals", TX3DNodeClassesShared(AllowedFdSurfaceNormals));
+  FdSurfaceNormals = &FStoreFdSurfaceNormals;
   FdSurfaceNormals->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSurfaceNormals);
-  FdWarmColor = new TSFColorRGBA(this, true, "warmColor", TVector4(1.0f, 1.0f, 0.0f, 0.0f));
+  FdWarmColor = &FStoreFdWarmColor;
   FdWarmColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdWarmColor);
 }
@@ -321,17 +507,32 @@ const TX3DNodeClassInfo& TVolumeDataNode::StaticClassInfo() {
   return Info;
 }
 
-TVolumeDataNode::TVolumeDataNode(const std::string& Name, const std::string& BaseUrl) : TAbstractVolumeDataNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTVolumeDataNode() {
+  static const std::string Names[] = {"renderStyle", "voxels"};
+  return Names;
+}
+static TX3DNodeClassesShared AllowedTVolumeDataNodeFdRenderStyle() {
+  static const TX3DNodeClass Classes[] = {&TAbstractVolumeRenderStyleNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+static TX3DNodeClassesShared AllowedTVolumeDataNodeFdVoxels() {
+  static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
+  return TX3DNodeClassesShared(Classes);
+}
+TVolumeDataNode::TVolumeDataNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractVolumeDataNode(internal::NodeCapacityHinted(Name, 0x0008000000030000ULL), BaseUrl),
+      FStoreFdRenderStyle(this, true, FieldNamesOfTVolumeDataNode()[0], AllowedTVolumeDataNodeFdRenderStyle()),
+      FStoreFdVoxels(this, true, FieldNamesOfTVolumeDataNode()[1], AllowedTVolumeDataNodeFdVoxels()) {
   CreateFieldsAndEvents();
 }
 
+TVolumeDataNode::~TVolumeDataNode() { Teardown(); }
+
 void TVolumeDataNode::CreateFieldsAndEvents() {
-  static const TX3DNodeClass AllowedFdRenderStyle[] = {&TAbstractVolumeRenderStyleNode::StaticClassInfo()};
-  FdRenderStyle = new TSFNode(this, true, "renderStyle", TX3DNodeClassesShared(AllowedFdRenderStyle));
+  FdRenderStyle = &FStoreFdRenderStyle;
   FdRenderStyle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRenderStyle);
-  static const TX3DNodeClass AllowedFdVoxels[] = {&TAbstractTexture3DNode::StaticClassInfo()};
-  FdVoxels = new TSFNode(this, true, "voxels", TX3DNodeClassesShared(AllowedFdVoxels));
+  FdVoxels = &FStoreFdVoxels;
   FdVoxels->SetChangeKind(chRedrawNonGeometry);
   AddField(FdVoxels);
 }

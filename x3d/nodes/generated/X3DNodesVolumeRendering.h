@@ -21,6 +21,7 @@ class TBlendedVolumeStyleNode : public TAbstractComposableVolumeRenderStyleNode 
   TAVREL_X3D_NODE(TBlendedVolumeStyleNode, TAbstractComposableVolumeRenderStyleNode)
  public:
   explicit TBlendedVolumeStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TBlendedVolumeStyleNode() override;
   TSFNode* FdRenderStyle = nullptr;
   TSFNode* FdVoxels = nullptr;
   TSFFloat* FdWeightConstant1 = nullptr;
@@ -32,6 +33,16 @@ class TBlendedVolumeStyleNode : public TAbstractComposableVolumeRenderStyleNode 
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdRenderStyle;
+  TSFNode FStoreFdVoxels;
+  TSFFloat FStoreFdWeightConstant1;
+  TSFFloat FStoreFdWeightConstant2;
+  TSFStringEnum FStoreFdWeightFunction1;
+  TSFStringEnum FStoreFdWeightFunction2;
+  TSFNode FStoreFdWeightTransferFunction1;
+  TSFNode FStoreFdWeightTransferFunction2;
 };
 
 // "BoundaryEnhancementVolumeStyle"
@@ -39,6 +50,7 @@ class TBoundaryEnhancementVolumeStyleNode : public TAbstractComposableVolumeRend
   TAVREL_X3D_NODE(TBoundaryEnhancementVolumeStyleNode, TAbstractComposableVolumeRenderStyleNode)
  public:
   explicit TBoundaryEnhancementVolumeStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TBoundaryEnhancementVolumeStyleNode() override;
   TSFFloat* FdBoundaryOpacity = nullptr;
   TSFFloat* FdOpacityFactor = nullptr;
   TSFFloat* FdRetainedOpacity = nullptr;
@@ -46,6 +58,12 @@ class TBoundaryEnhancementVolumeStyleNode : public TAbstractComposableVolumeRend
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdBoundaryOpacity;
+  TSFFloat FStoreFdOpacityFactor;
+  TSFFloat FStoreFdRetainedOpacity;
+  TSFNode FStoreFdSurfaceNormals;
 };
 
 // "CartoonVolumeStyle"
@@ -53,6 +71,7 @@ class TCartoonVolumeStyleNode : public TAbstractComposableVolumeRenderStyleNode 
   TAVREL_X3D_NODE(TCartoonVolumeStyleNode, TAbstractComposableVolumeRenderStyleNode)
  public:
   explicit TCartoonVolumeStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCartoonVolumeStyleNode() override;
   TSFInt32* FdColorSteps = nullptr;
   TSFColorRGBA* FdOrthogonalColor = nullptr;
   TSFColorRGBA* FdParallelColor = nullptr;
@@ -60,6 +79,12 @@ class TCartoonVolumeStyleNode : public TAbstractComposableVolumeRenderStyleNode 
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFInt32 FStoreFdColorSteps;
+  TSFColorRGBA FStoreFdOrthogonalColor;
+  TSFColorRGBA FStoreFdParallelColor;
+  TSFNode FStoreFdSurfaceNormals;
 };
 
 // "ComposedVolumeStyle"
@@ -67,10 +92,14 @@ class TComposedVolumeStyleNode : public TAbstractComposableVolumeRenderStyleNode
   TAVREL_X3D_NODE(TComposedVolumeStyleNode, TAbstractComposableVolumeRenderStyleNode)
  public:
   explicit TComposedVolumeStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TComposedVolumeStyleNode() override;
   TMFNode* FdRenderStyle = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdRenderStyle;
 };
 
 // "EdgeEnhancementVolumeStyle"
@@ -78,12 +107,18 @@ class TEdgeEnhancementVolumeStyleNode : public TAbstractComposableVolumeRenderSt
   TAVREL_X3D_NODE(TEdgeEnhancementVolumeStyleNode, TAbstractComposableVolumeRenderStyleNode)
  public:
   explicit TEdgeEnhancementVolumeStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TEdgeEnhancementVolumeStyleNode() override;
   TSFColorRGBA* FdEdgeColor = nullptr;
   TSFFloat* FdGradientThreshold = nullptr;
   TSFNode* FdSurfaceNormals = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFColorRGBA FStoreFdEdgeColor;
+  TSFFloat FStoreFdGradientThreshold;
+  TSFNode FStoreFdSurfaceNormals;
 };
 
 // "IsoSurfaceVolumeData"
@@ -91,6 +126,7 @@ class TIsoSurfaceVolumeDataNode : public TAbstractVolumeDataNode {
   TAVREL_X3D_NODE(TIsoSurfaceVolumeDataNode, TAbstractVolumeDataNode)
  public:
   explicit TIsoSurfaceVolumeDataNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TIsoSurfaceVolumeDataNode() override;
   TSFFloat* FdContourStepSize = nullptr;
   TSFNode* FdGradients = nullptr;
   TMFNode* FdRenderStyle = nullptr;
@@ -100,6 +136,14 @@ class TIsoSurfaceVolumeDataNode : public TAbstractVolumeDataNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdContourStepSize;
+  TSFNode FStoreFdGradients;
+  TMFNode FStoreFdRenderStyle;
+  TSFFloat FStoreFdSurfaceTolerance;
+  TMFFloat FStoreFdSurfaceValues;
+  TSFNode FStoreFdVoxels;
 };
 
 // "OpacityMapVolumeStyle"
@@ -107,10 +151,14 @@ class TOpacityMapVolumeStyleNode : public TAbstractComposableVolumeRenderStyleNo
   TAVREL_X3D_NODE(TOpacityMapVolumeStyleNode, TAbstractComposableVolumeRenderStyleNode)
  public:
   explicit TOpacityMapVolumeStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TOpacityMapVolumeStyleNode() override;
   TSFNode* FdTransferFunction = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdTransferFunction;
 };
 
 // "ProjectionVolumeStyle"
@@ -118,11 +166,16 @@ class TProjectionVolumeStyleNode : public TAbstractVolumeRenderStyleNode {
   TAVREL_X3D_NODE(TProjectionVolumeStyleNode, TAbstractVolumeRenderStyleNode)
  public:
   explicit TProjectionVolumeStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TProjectionVolumeStyleNode() override;
   TSFFloat* FdIntensityThreshold = nullptr;
   TSFStringEnum* FdType = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdIntensityThreshold;
+  TSFStringEnum FStoreFdType;
 };
 
 // "SegmentedVolumeData"
@@ -130,6 +183,7 @@ class TSegmentedVolumeDataNode : public TAbstractVolumeDataNode {
   TAVREL_X3D_NODE(TSegmentedVolumeDataNode, TAbstractVolumeDataNode)
  public:
   explicit TSegmentedVolumeDataNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSegmentedVolumeDataNode() override;
   TMFNode* FdRenderStyle = nullptr;
   TMFBool* FdSegmentEnabled = nullptr;
   TSFNode* FdSegmentIdentifiers = nullptr;
@@ -137,6 +191,12 @@ class TSegmentedVolumeDataNode : public TAbstractVolumeDataNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFNode FStoreFdRenderStyle;
+  TMFBool FStoreFdSegmentEnabled;
+  TSFNode FStoreFdSegmentIdentifiers;
+  TSFNode FStoreFdVoxels;
 };
 
 // "ShadedVolumeStyle"
@@ -144,6 +204,7 @@ class TShadedVolumeStyleNode : public TAbstractComposableVolumeRenderStyleNode {
   TAVREL_X3D_NODE(TShadedVolumeStyleNode, TAbstractComposableVolumeRenderStyleNode)
  public:
   explicit TShadedVolumeStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TShadedVolumeStyleNode() override;
   TSFBool* FdLighting = nullptr;
   TSFNode* FdMaterial = nullptr;
   TSFBool* FdShadows = nullptr;
@@ -152,6 +213,13 @@ class TShadedVolumeStyleNode : public TAbstractComposableVolumeRenderStyleNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdLighting;
+  TSFNode FStoreFdMaterial;
+  TSFBool FStoreFdShadows;
+  TSFNode FStoreFdSurfaceNormals;
+  TSFString FStoreFdPhaseFunction;
 };
 
 // "SilhouetteEnhancementVolumeStyle"
@@ -159,6 +227,7 @@ class TSilhouetteEnhancementVolumeStyleNode : public TAbstractComposableVolumeRe
   TAVREL_X3D_NODE(TSilhouetteEnhancementVolumeStyleNode, TAbstractComposableVolumeRenderStyleNode)
  public:
   explicit TSilhouetteEnhancementVolumeStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSilhouetteEnhancementVolumeStyleNode() override;
   TSFFloat* FdSilhouetteBoundaryOpacity = nullptr;
   TSFFloat* FdSilhouetteRetainedOpacity = nullptr;
   TSFFloat* FdSilhouetteSharpness = nullptr;
@@ -166,6 +235,12 @@ class TSilhouetteEnhancementVolumeStyleNode : public TAbstractComposableVolumeRe
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdSilhouetteBoundaryOpacity;
+  TSFFloat FStoreFdSilhouetteRetainedOpacity;
+  TSFFloat FStoreFdSilhouetteSharpness;
+  TSFNode FStoreFdSurfaceNormals;
 };
 
 // "ToneMappedVolumeStyle"
@@ -173,12 +248,18 @@ class TToneMappedVolumeStyleNode : public TAbstractComposableVolumeRenderStyleNo
   TAVREL_X3D_NODE(TToneMappedVolumeStyleNode, TAbstractComposableVolumeRenderStyleNode)
  public:
   explicit TToneMappedVolumeStyleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TToneMappedVolumeStyleNode() override;
   TSFColorRGBA* FdCoolColor = nullptr;
   TSFNode* FdSurfaceNormals = nullptr;
   TSFColorRGBA* FdWarmColor = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFColorRGBA FStoreFdCoolColor;
+  TSFNode FStoreFdSurfaceNormals;
+  TSFColorRGBA FStoreFdWarmColor;
 };
 
 // "VolumeData"
@@ -186,11 +267,16 @@ class TVolumeDataNode : public TAbstractVolumeDataNode {
   TAVREL_X3D_NODE(TVolumeDataNode, TAbstractVolumeDataNode)
  public:
   explicit TVolumeDataNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TVolumeDataNode() override;
   TSFNode* FdRenderStyle = nullptr;
   TSFNode* FdVoxels = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFNode FStoreFdRenderStyle;
+  TSFNode FStoreFdVoxels;
 };
 
 // The classes of the group, in registration order.

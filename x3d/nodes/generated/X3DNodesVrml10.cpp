@@ -11,22 +11,33 @@ const TX3DNodeClassInfo& TAsciiTextNode_1Gen::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTAsciiTextNode_1Gen() {
+  static const std::string Names[] = {"string", "spacing", "justification", "width"};
+  return Names;
+}
 static const std::string TAsciiTextNode_1Gen_justificationNames[] = {"LEFT", "CENTER", "RIGHT"};
-TAsciiTextNode_1Gen::TAsciiTextNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode_1(Name, BaseUrl) {
+TAsciiTextNode_1Gen::TAsciiTextNode_1Gen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
+      FStoreFdString(this, true, FieldNamesOfTAsciiTextNode_1Gen()[0], {""}),
+      FStoreFdSpacing(this, true, FieldNamesOfTAsciiTextNode_1Gen()[1], 1.0f),
+      FStoreFdJustification(this, true, FieldNamesOfTAsciiTextNode_1Gen()[2], TAsciiTextNode_1Gen_justificationNames, 3, 0),
+      FStoreFdWidth(this, true, FieldNamesOfTAsciiTextNode_1Gen()[3], {0.0f}) {
   CreateFieldsAndEvents();
 }
 
+TAsciiTextNode_1Gen::~TAsciiTextNode_1Gen() { Teardown(); }
+
 void TAsciiTextNode_1Gen::CreateFieldsAndEvents() {
-  FdString = new TMFString(this, true, "string", {""});
+  FdString = &FStoreFdString;
   FdString->SetChangeKind(chGeometry);
   AddField(FdString);
-  FdSpacing = new TSFFloat(this, true, "spacing", 1.0f);
+  FdSpacing = &FStoreFdSpacing;
   FdSpacing->SetChangeKind(chGeometry);
   AddField(FdSpacing);
-  FdJustification = new TSFEnum(this, true, "justification", TAsciiTextNode_1Gen_justificationNames, 3, 0);
+  FdJustification = &FStoreFdJustification;
   FdJustification->SetChangeKind(chGeometry);
   AddField(FdJustification);
-  FdWidth = new TMFFloat(this, true, "width", {0.0f});
+  FdWidth = &FStoreFdWidth;
   FdWidth->SetChangeKind(chGeometry);
   AddField(FdWidth);
 }
@@ -37,19 +48,29 @@ const TX3DNodeClassInfo& TConeNode_1Gen::StaticClassInfo() {
   return Info;
 }
 
-TConeNode_1Gen::TConeNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode_1(Name, BaseUrl) {
+static const std::string* FieldNamesOfTConeNode_1Gen() {
+  static const std::string Names[] = {"parts", "bottomRadius", "height"};
+  return Names;
+}
+TConeNode_1Gen::TConeNode_1Gen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdParts(this, true, FieldNamesOfTConeNode_1Gen()[0], {"SIDES", "BOTTOM"}, "NONE", "ALL", {true, true}),
+      FStoreFdBottomRadius(this, true, FieldNamesOfTConeNode_1Gen()[1], 1.0f),
+      FStoreFdHeight(this, true, FieldNamesOfTConeNode_1Gen()[2], 2.0f) {
   CreateFieldsAndEvents();
 }
 
+TConeNode_1Gen::~TConeNode_1Gen() { Teardown(); }
+
 void TConeNode_1Gen::CreateFieldsAndEvents() {
-  FdParts = new TSFBitMask(this, true, "parts", {"SIDES", "BOTTOM"}, "NONE", "ALL", {true, true});
+  FdParts = &FStoreFdParts;
   FdParts->SetChangeKind(chGeometry);
   AddField(FdParts);
-  FdBottomRadius = new TSFFloat(this, true, "bottomRadius", 1.0f);
+  FdBottomRadius = &FStoreFdBottomRadius;
   FdBottomRadius->SetChangeKind(chGeometry);
   FdBottomRadius->SetMustBeNonnegative(true);
   AddField(FdBottomRadius);
-  FdHeight = new TSFFloat(this, true, "height", 2.0f);
+  FdHeight = &FStoreFdHeight;
   FdHeight->SetChangeKind(chGeometry);
   FdHeight->SetMustBeNonnegative(true);
   AddField(FdHeight);
@@ -61,12 +82,20 @@ const TX3DNodeClassInfo& TCoordinate3Node_1::StaticClassInfo() {
   return Info;
 }
 
-TCoordinate3Node_1::TCoordinate3Node_1(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCoordinate3Node_1() {
+  static const std::string Names[] = {"point"};
+  return Names;
+}
+TCoordinate3Node_1::TCoordinate3Node_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdPoint(this, true, FieldNamesOfTCoordinate3Node_1()[0], {TVector3(0.0f, 0.0f, 0.0f)}) {
   CreateFieldsAndEvents();
 }
 
+TCoordinate3Node_1::~TCoordinate3Node_1() { Teardown(); }
+
 void TCoordinate3Node_1::CreateFieldsAndEvents() {
-  FdPoint = new TMFVec3f(this, true, "point", {TVector3(0.0f, 0.0f, 0.0f)});
+  FdPoint = &FStoreFdPoint;
   FdPoint->SetChangeKind(chCoordinates);
   AddField(FdPoint);
 }
@@ -77,20 +106,30 @@ const TX3DNodeClassInfo& TCubeNode_1Gen::StaticClassInfo() {
   return Info;
 }
 
-TCubeNode_1Gen::TCubeNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode_1(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCubeNode_1Gen() {
+  static const std::string Names[] = {"width", "height", "depth"};
+  return Names;
+}
+TCubeNode_1Gen::TCubeNode_1Gen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdWidth(this, true, FieldNamesOfTCubeNode_1Gen()[0], 2.0f),
+      FStoreFdHeight(this, true, FieldNamesOfTCubeNode_1Gen()[1], 2.0f),
+      FStoreFdDepth(this, true, FieldNamesOfTCubeNode_1Gen()[2], 2.0f) {
   CreateFieldsAndEvents();
 }
 
+TCubeNode_1Gen::~TCubeNode_1Gen() { Teardown(); }
+
 void TCubeNode_1Gen::CreateFieldsAndEvents() {
-  FdWidth = new TSFFloat(this, true, "width", 2.0f);
+  FdWidth = &FStoreFdWidth;
   FdWidth->SetChangeKind(chGeometry);
   FdWidth->SetMustBeNonnegative(true);
   AddField(FdWidth);
-  FdHeight = new TSFFloat(this, true, "height", 2.0f);
+  FdHeight = &FStoreFdHeight;
   FdHeight->SetChangeKind(chGeometry);
   FdHeight->SetMustBeNonnegative(true);
   AddField(FdHeight);
-  FdDepth = new TSFFloat(this, true, "depth", 2.0f);
+  FdDepth = &FStoreFdDepth;
   FdDepth->SetChangeKind(chGeometry);
   FdDepth->SetMustBeNonnegative(true);
   AddField(FdDepth);
@@ -102,19 +141,29 @@ const TX3DNodeClassInfo& TCylinderNode_1Gen::StaticClassInfo() {
   return Info;
 }
 
-TCylinderNode_1Gen::TCylinderNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode_1(Name, BaseUrl) {
+static const std::string* FieldNamesOfTCylinderNode_1Gen() {
+  static const std::string Names[] = {"parts", "radius", "height"};
+  return Names;
+}
+TCylinderNode_1Gen::TCylinderNode_1Gen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdParts(this, true, FieldNamesOfTCylinderNode_1Gen()[0], {"SIDES", "TOP", "BOTTOM"}, "NONE", "ALL", {true, true, true}),
+      FStoreFdRadius(this, true, FieldNamesOfTCylinderNode_1Gen()[1], 1.0f),
+      FStoreFdHeight(this, true, FieldNamesOfTCylinderNode_1Gen()[2], 2.0f) {
   CreateFieldsAndEvents();
 }
 
+TCylinderNode_1Gen::~TCylinderNode_1Gen() { Teardown(); }
+
 void TCylinderNode_1Gen::CreateFieldsAndEvents() {
-  FdParts = new TSFBitMask(this, true, "parts", {"SIDES", "TOP", "BOTTOM"}, "NONE", "ALL", {true, true, true});
+  FdParts = &FStoreFdParts;
   FdParts->SetChangeKind(chGeometry);
   AddField(FdParts);
-  FdRadius = new TSFFloat(this, true, "radius", 1.0f);
+  FdRadius = &FStoreFdRadius;
   FdRadius->SetChangeKind(chGeometry);
   FdRadius->SetMustBeNonnegative(true);
   AddField(FdRadius);
-  FdHeight = new TSFFloat(this, true, "height", 2.0f);
+  FdHeight = &FStoreFdHeight;
   FdHeight->SetChangeKind(chGeometry);
   FdHeight->SetMustBeNonnegative(true);
   AddField(FdHeight);
@@ -126,9 +175,12 @@ const TX3DNodeClassInfo& TDirectionalLightNode_1::StaticClassInfo() {
   return Info;
 }
 
-TDirectionalLightNode_1::TDirectionalLightNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractDirectionalLightNode(Name, BaseUrl) {
+TDirectionalLightNode_1::TDirectionalLightNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractDirectionalLightNode(internal::NodeCapacityHinted(Name, 0x0013000000020001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TDirectionalLightNode_1::~TDirectionalLightNode_1() { Teardown(); }
 
 void TDirectionalLightNode_1::CreateFieldsAndEvents() {
 }
@@ -139,23 +191,34 @@ const TX3DNodeClassInfo& TFontStyleNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTFontStyleNode_1() {
+  static const std::string Names[] = {"size", "family", "style", "blending"};
+  return Names;
+}
 static const std::string TFontStyleNode_1_familyNames[] = {"SERIF", "SANS", "TYPEWRITER"};
-TFontStyleNode_1::TFontStyleNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TFontStyleNode_1::TFontStyleNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
+      FStoreFdSize(this, true, FieldNamesOfTFontStyleNode_1()[0], 10.0f),
+      FStoreFdFamily(this, true, FieldNamesOfTFontStyleNode_1()[1], TFontStyleNode_1_familyNames, 3, 0),
+      FStoreFdStyle(this, true, FieldNamesOfTFontStyleNode_1()[2], {"BOLD", "ITALIC"}, "NONE", "", {false, false}),
+      FStoreFdBlending(this, true, FieldNamesOfTFontStyleNode_1()[3], true) {
   CreateFieldsAndEvents();
 }
 
+TFontStyleNode_1::~TFontStyleNode_1() { Teardown(); }
+
 void TFontStyleNode_1::CreateFieldsAndEvents() {
-  FdSize = new TSFFloat(this, true, "size", 10.0f);
+  FdSize = &FStoreFdSize;
   FdSize->SetChangeKind(chVrml1FontStyle);
   FdSize->SetMustBeNonnegative(true);
   AddField(FdSize);
-  FdFamily = new TSFEnum(this, true, "family", TFontStyleNode_1_familyNames, 3, 0);
+  FdFamily = &FStoreFdFamily;
   FdFamily->SetChangeKind(chVrml1FontStyle);
   AddField(FdFamily);
-  FdStyle = new TSFBitMask(this, true, "style", {"BOLD", "ITALIC"}, "NONE", "", {false, false});
+  FdStyle = &FStoreFdStyle;
   FdStyle->SetChangeKind(chVrml1FontStyle);
   AddField(FdStyle);
-  FdBlending = new TSFBool(this, true, "blending", true);
+  FdBlending = &FStoreFdBlending;
   FdBlending->SetChangeKind(chVrml1FontStyle);
   AddField(FdBlending);
 }
@@ -166,9 +229,12 @@ const TX3DNodeClassInfo& TGroupNode_1Gen::StaticClassInfo() {
   return Info;
 }
 
-TGroupNode_1Gen::TGroupNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TGroupNode_1Gen::TGroupNode_1Gen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TGroupNode_1Gen::~TGroupNode_1Gen() { Teardown(); }
 
 void TGroupNode_1Gen::CreateFieldsAndEvents() {
 }
@@ -179,12 +245,20 @@ const TX3DNodeClassInfo& TIndexedFaceSetNode_1::StaticClassInfo() {
   return Info;
 }
 
-TIndexedFaceSetNode_1::TIndexedFaceSetNode_1(const std::string& Name, const std::string& BaseUrl) : TIndexedFacesOrTrianglesNode_1(Name, BaseUrl) {
+static const std::string* FieldNamesOfTIndexedFaceSetNode_1() {
+  static const std::string Names[] = {"radianceTransfer"};
+  return Names;
+}
+TIndexedFaceSetNode_1::TIndexedFaceSetNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TIndexedFacesOrTrianglesNode_1(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
+      FStoreFdRadianceTransfer(this, true, FieldNamesOfTIndexedFaceSetNode_1()[0], {}) {
   CreateFieldsAndEvents();
 }
 
+TIndexedFaceSetNode_1::~TIndexedFaceSetNode_1() { Teardown(); }
+
 void TIndexedFaceSetNode_1::CreateFieldsAndEvents() {
-  FdRadianceTransfer = new TMFVec3f(this, true, "radianceTransfer", {});
+  FdRadianceTransfer = &FStoreFdRadianceTransfer;
   FdRadianceTransfer->SetChangeKind(chGeometry);
   AddField(FdRadianceTransfer);
 }
@@ -195,9 +269,12 @@ const TX3DNodeClassInfo& TIndexedLineSetNode_1::StaticClassInfo() {
   return Info;
 }
 
-TIndexedLineSetNode_1::TIndexedLineSetNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractIndexedNode_1(Name, BaseUrl) {
+TIndexedLineSetNode_1::TIndexedLineSetNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractIndexedNode_1(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TIndexedLineSetNode_1::~TIndexedLineSetNode_1() { Teardown(); }
 
 void TIndexedLineSetNode_1::CreateFieldsAndEvents() {
 }
@@ -208,12 +285,20 @@ const TX3DNodeClassInfo& TInfoNode_1::StaticClassInfo() {
   return Info;
 }
 
-TInfoNode_1::TInfoNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTInfoNode_1() {
+  static const std::string Names[] = {"string"};
+  return Names;
+}
+TInfoNode_1::TInfoNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdString(this, true, FieldNamesOfTInfoNode_1()[0], "<Undefined info>") {
   CreateFieldsAndEvents();
 }
 
+TInfoNode_1::~TInfoNode_1() { Teardown(); }
+
 void TInfoNode_1::CreateFieldsAndEvents() {
-  FdString = new TSFString(this, true, "string", "<Undefined info>");
+  FdString = &FStoreFdString;
   FdString->SetChangeKind(chRedrawNonGeometry);
   AddField(FdString);
 }
@@ -224,15 +309,24 @@ const TX3DNodeClassInfo& TLODNode_1Gen::StaticClassInfo() {
   return Info;
 }
 
-TLODNode_1Gen::TLODNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTLODNode_1Gen() {
+  static const std::string Names[] = {"range", "center"};
+  return Names;
+}
+TLODNode_1Gen::TLODNode_1Gen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdRange(this, true, FieldNamesOfTLODNode_1Gen()[0], {}),
+      FStoreFdCenter(this, true, FieldNamesOfTLODNode_1Gen()[1], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TLODNode_1Gen::~TLODNode_1Gen() { Teardown(); }
+
 void TLODNode_1Gen::CreateFieldsAndEvents() {
-  FdRange = new TMFFloat(this, true, "range", {});
+  FdRange = &FStoreFdRange;
   FdRange->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRange);
-  FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCenter);
 }
@@ -243,13 +337,21 @@ const TX3DNodeClassInfo& TMaterialBindingNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTMaterialBindingNode_1() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
 static const std::string TMaterialBindingNode_1_valueNames[] = {"DEFAULT", "OVERALL", "PER_PART", "PER_PART_INDEXED", "PER_FACE", "PER_FACE_INDEXED", "PER_VERTEX", "PER_VERTEX_INDEXED"};
-TMaterialBindingNode_1::TMaterialBindingNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TMaterialBindingNode_1::TMaterialBindingNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdValue(this, true, FieldNamesOfTMaterialBindingNode_1()[0], TMaterialBindingNode_1_valueNames, 8, 1) {
   CreateFieldsAndEvents();
 }
 
+TMaterialBindingNode_1::~TMaterialBindingNode_1() { Teardown(); }
+
 void TMaterialBindingNode_1::CreateFieldsAndEvents() {
-  FdValue = new TSFEnum(this, true, "value", TMaterialBindingNode_1_valueNames, 8, 1);
+  FdValue = &FStoreFdValue;
   FdValue->SetChangeKind(chVrml1State);
   AddField(FdValue);
 }
@@ -260,51 +362,72 @@ const TX3DNodeClassInfo& TMaterialNode_1::StaticClassInfo() {
   return Info;
 }
 
-TMaterialNode_1::TMaterialNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTMaterialNode_1() {
+  static const std::string Names[] = {"ambientColor", "diffuseColor", "specularColor", "emissiveColor", "shininess", "transparency", "mirror", "reflSpecular", "reflDiffuse", "transSpecular", "transDiffuse", "reflSpecularExp", "transSpecularExp", "fogImmune"};
+  return Names;
+}
+TMaterialNode_1::TMaterialNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x000F000000010000ULL), BaseUrl),
+      FStoreFdAmbientColor(this, true, FieldNamesOfTMaterialNode_1()[0], {TVector3(0.2f, 0.2f, 0.2f)}),
+      FStoreFdDiffuseColor(this, true, FieldNamesOfTMaterialNode_1()[1], {TVector3(0.8f, 0.8f, 0.8f)}),
+      FStoreFdSpecularColor(this, true, FieldNamesOfTMaterialNode_1()[2], {TVector3(0.0f, 0.0f, 0.0f)}),
+      FStoreFdEmissiveColor(this, true, FieldNamesOfTMaterialNode_1()[3], {TVector3(0.0f, 0.0f, 0.0f)}),
+      FStoreFdShininess(this, true, FieldNamesOfTMaterialNode_1()[4], {0.2f}),
+      FStoreFdTransparency(this, true, FieldNamesOfTMaterialNode_1()[5], {0.0f}),
+      FStoreFdMirror(this, true, FieldNamesOfTMaterialNode_1()[6], {0.0f}),
+      FStoreFdReflSpecular(this, true, FieldNamesOfTMaterialNode_1()[7], {}),
+      FStoreFdReflDiffuse(this, true, FieldNamesOfTMaterialNode_1()[8], {}),
+      FStoreFdTransSpecular(this, true, FieldNamesOfTMaterialNode_1()[9], {}),
+      FStoreFdTransDiffuse(this, true, FieldNamesOfTMaterialNode_1()[10], {}),
+      FStoreFdReflSpecularExp(this, true, FieldNamesOfTMaterialNode_1()[11], {1000000.0f}),
+      FStoreFdTransSpecularExp(this, true, FieldNamesOfTMaterialNode_1()[12], {1000000.0f}),
+      FStoreFdFogImmune(this, true, FieldNamesOfTMaterialNode_1()[13], false) {
   CreateFieldsAndEvents();
 }
 
+TMaterialNode_1::~TMaterialNode_1() { Teardown(); }
+
 void TMaterialNode_1::CreateFieldsAndEvents() {
-  FdAmbientColor = new TMFColor(this, true, "ambientColor", {TVector3(0.2f, 0.2f, 0.2f)});
+  FdAmbientColor = &FStoreFdAmbientColor;
   FdAmbientColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAmbientColor);
-  FdDiffuseColor = new TMFColor(this, true, "diffuseColor", {TVector3(0.8f, 0.8f, 0.8f)});
+  FdDiffuseColor = &FStoreFdDiffuseColor;
   FdDiffuseColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDiffuseColor);
-  FdSpecularColor = new TMFColor(this, true, "specularColor", {TVector3(0.0f, 0.0f, 0.0f)});
+  FdSpecularColor = &FStoreFdSpecularColor;
   FdSpecularColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdSpecularColor);
-  FdEmissiveColor = new TMFColor(this, true, "emissiveColor", {TVector3(0.0f, 0.0f, 0.0f)});
+  FdEmissiveColor = &FStoreFdEmissiveColor;
   FdEmissiveColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEmissiveColor);
-  FdShininess = new TMFFloat(this, true, "shininess", {0.2f});
+  FdShininess = &FStoreFdShininess;
   FdShininess->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShininess);
-  FdTransparency = new TMFFloat(this, true, "transparency", {0.0f});
+  FdTransparency = &FStoreFdTransparency;
   FdTransparency->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransparency);
-  FdMirror = new TMFFloat(this, true, "mirror", {0.0f});
+  FdMirror = &FStoreFdMirror;
   FdMirror->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMirror);
-  FdReflSpecular = new TMFColor(this, true, "reflSpecular", {});
+  FdReflSpecular = &FStoreFdReflSpecular;
   FdReflSpecular->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReflSpecular);
-  FdReflDiffuse = new TMFColor(this, true, "reflDiffuse", {});
+  FdReflDiffuse = &FStoreFdReflDiffuse;
   FdReflDiffuse->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReflDiffuse);
-  FdTransSpecular = new TMFColor(this, true, "transSpecular", {});
+  FdTransSpecular = &FStoreFdTransSpecular;
   FdTransSpecular->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransSpecular);
-  FdTransDiffuse = new TMFColor(this, true, "transDiffuse", {});
+  FdTransDiffuse = &FStoreFdTransDiffuse;
   FdTransDiffuse->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransDiffuse);
-  FdReflSpecularExp = new TMFFloat(this, true, "reflSpecularExp", {1000000.0f});
+  FdReflSpecularExp = &FStoreFdReflSpecularExp;
   FdReflSpecularExp->SetChangeKind(chRedrawNonGeometry);
   AddField(FdReflSpecularExp);
-  FdTransSpecularExp = new TMFFloat(this, true, "transSpecularExp", {1000000.0f});
+  FdTransSpecularExp = &FStoreFdTransSpecularExp;
   FdTransSpecularExp->SetChangeKind(chRedrawNonGeometry);
   AddField(FdTransSpecularExp);
-  FdFogImmune = new TSFBool(this, true, "fogImmune", false);
+  FdFogImmune = &FStoreFdFogImmune;
   FdFogImmune->SetChangeKind(chRedrawNonGeometry);
   AddField(FdFogImmune);
 }
@@ -315,12 +438,20 @@ const TX3DNodeClassInfo& TMatrixTransformNode_1::StaticClassInfo() {
   return Info;
 }
 
-TMatrixTransformNode_1::TMatrixTransformNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractTransformationNode_1(Name, BaseUrl) {
+static const std::string* FieldNamesOfTMatrixTransformNode_1() {
+  static const std::string Names[] = {"matrix"};
+  return Names;
+}
+TMatrixTransformNode_1::TMatrixTransformNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdMatrix(this, true, FieldNamesOfTMatrixTransformNode_1()[0], TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}}) {
   CreateFieldsAndEvents();
 }
 
+TMatrixTransformNode_1::~TMatrixTransformNode_1() { Teardown(); }
+
 void TMatrixTransformNode_1::CreateFieldsAndEvents() {
-  FdMatrix = new TSFMatrix(this, true, "matrix", TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}});
+  FdMatrix = &FStoreFdMatrix;
   FdMatrix->SetChangeKind(chRebuildAll);
   AddField(FdMatrix);
 }
@@ -331,13 +462,21 @@ const TX3DNodeClassInfo& TNormalBindingNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTNormalBindingNode_1() {
+  static const std::string Names[] = {"value"};
+  return Names;
+}
 static const std::string TNormalBindingNode_1_valueNames[] = {"DEFAULT", "OVERALL", "PER_PART", "PER_PART_INDEXED", "PER_FACE", "PER_FACE_INDEXED", "PER_VERTEX", "PER_VERTEX_INDEXED"};
-TNormalBindingNode_1::TNormalBindingNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TNormalBindingNode_1::TNormalBindingNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdValue(this, true, FieldNamesOfTNormalBindingNode_1()[0], TNormalBindingNode_1_valueNames, 8, 0) {
   CreateFieldsAndEvents();
 }
 
+TNormalBindingNode_1::~TNormalBindingNode_1() { Teardown(); }
+
 void TNormalBindingNode_1::CreateFieldsAndEvents() {
-  FdValue = new TSFEnum(this, true, "value", TNormalBindingNode_1_valueNames, 8, 0);
+  FdValue = &FStoreFdValue;
   FdValue->SetChangeKind(chVrml1State);
   AddField(FdValue);
 }
@@ -348,12 +487,20 @@ const TX3DNodeClassInfo& TOrthographicCameraNode_1::StaticClassInfo() {
   return Info;
 }
 
-TOrthographicCameraNode_1::TOrthographicCameraNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractCameraNode_1(Name, BaseUrl) {
+static const std::string* FieldNamesOfTOrthographicCameraNode_1() {
+  static const std::string Names[] = {"height"};
+  return Names;
+}
+TOrthographicCameraNode_1::TOrthographicCameraNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCameraNode_1(internal::NodeCapacityHinted(Name, 0x0012000700020000ULL), BaseUrl),
+      FStoreFdHeight(this, true, FieldNamesOfTOrthographicCameraNode_1()[0], 2.0f) {
   CreateFieldsAndEvents();
 }
 
+TOrthographicCameraNode_1::~TOrthographicCameraNode_1() { Teardown(); }
+
 void TOrthographicCameraNode_1::CreateFieldsAndEvents() {
-  FdHeight = new TSFFloat(this, true, "height", 2.0f);
+  FdHeight = &FStoreFdHeight;
   FdHeight->SetChangeKind(chRedrawNonGeometry);
   FdHeight->SetMustBeNonnegative(true);
   AddField(FdHeight);
@@ -365,12 +512,20 @@ const TX3DNodeClassInfo& TPerspectiveCameraNode_1::StaticClassInfo() {
   return Info;
 }
 
-TPerspectiveCameraNode_1::TPerspectiveCameraNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractCameraNode_1(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPerspectiveCameraNode_1() {
+  static const std::string Names[] = {"heightAngle"};
+  return Names;
+}
+TPerspectiveCameraNode_1::TPerspectiveCameraNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractCameraNode_1(internal::NodeCapacityHinted(Name, 0x0012000700020000ULL), BaseUrl),
+      FStoreFdHeightAngle(this, true, FieldNamesOfTPerspectiveCameraNode_1()[0], 0.7853982f) {
   CreateFieldsAndEvents();
 }
 
+TPerspectiveCameraNode_1::~TPerspectiveCameraNode_1() { Teardown(); }
+
 void TPerspectiveCameraNode_1::CreateFieldsAndEvents() {
-  FdHeightAngle = new TSFFloat(this, true, "heightAngle", 0.7853982f);
+  FdHeightAngle = &FStoreFdHeightAngle;
   FdHeightAngle->SetChangeKind(chRedrawNonGeometry);
   FdHeightAngle->SetMustBeNonnegative(true);
   AddField(FdHeightAngle);
@@ -382,11 +537,14 @@ const TX3DNodeClassInfo& TPointLightNode_1::StaticClassInfo() {
   return Info;
 }
 
-TPointLightNode_1::TPointLightNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractPointLightNode(Name, BaseUrl) {
+TPointLightNode_1::TPointLightNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractPointLightNode(internal::NodeCapacityHinted(Name, 0x0013000000020001ULL), BaseUrl) {
   CreateFieldsAndEvents();
   FdLocation->SetValue(TVector3(0.0f, 0.0f, 1.0f));
   FdLocation->StoreValueAsDefault();
 }
+
+TPointLightNode_1::~TPointLightNode_1() { Teardown(); }
 
 void TPointLightNode_1::CreateFieldsAndEvents() {
 }
@@ -397,15 +555,24 @@ const TX3DNodeClassInfo& TPointSetNode_1::StaticClassInfo() {
   return Info;
 }
 
-TPointSetNode_1::TPointSetNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode_1(Name, BaseUrl) {
+static const std::string* FieldNamesOfTPointSetNode_1() {
+  static const std::string Names[] = {"startIndex", "numPoints"};
+  return Names;
+}
+TPointSetNode_1::TPointSetNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdStartIndex(this, true, FieldNamesOfTPointSetNode_1()[0], 0),
+      FStoreFdNumPoints(this, true, FieldNamesOfTPointSetNode_1()[1], -1) {
   CreateFieldsAndEvents();
 }
 
+TPointSetNode_1::~TPointSetNode_1() { Teardown(); }
+
 void TPointSetNode_1::CreateFieldsAndEvents() {
-  FdStartIndex = new TSFLong(this, true, "startIndex", 0);
+  FdStartIndex = &FStoreFdStartIndex;
   FdStartIndex->SetChangeKind(chGeometry);
   AddField(FdStartIndex);
-  FdNumPoints = new TSFLong(this, true, "numPoints", -1);
+  FdNumPoints = &FStoreFdNumPoints;
   FdNumPoints->SetChangeKind(chGeometry);
   AddField(FdNumPoints);
 }
@@ -416,12 +583,20 @@ const TX3DNodeClassInfo& TRotationNode_1::StaticClassInfo() {
   return Info;
 }
 
-TRotationNode_1::TRotationNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractTransformationNode_1(Name, BaseUrl) {
+static const std::string* FieldNamesOfTRotationNode_1() {
+  static const std::string Names[] = {"rotation"};
+  return Names;
+}
+TRotationNode_1::TRotationNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdRotation(this, true, FieldNamesOfTRotationNode_1()[0], TVector4(0.0f, 0.0f, 1.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TRotationNode_1::~TRotationNode_1() { Teardown(); }
+
 void TRotationNode_1::CreateFieldsAndEvents() {
-  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chRebuildAll);
   AddField(FdRotation);
 }
@@ -432,12 +607,20 @@ const TX3DNodeClassInfo& TScaleNode_1::StaticClassInfo() {
   return Info;
 }
 
-TScaleNode_1::TScaleNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractTransformationNode_1(Name, BaseUrl) {
+static const std::string* FieldNamesOfTScaleNode_1() {
+  static const std::string Names[] = {"scaleFactor"};
+  return Names;
+}
+TScaleNode_1::TScaleNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdScaleFactor(this, true, FieldNamesOfTScaleNode_1()[0], TVector3(1.0f, 1.0f, 1.0f)) {
   CreateFieldsAndEvents();
 }
 
+TScaleNode_1::~TScaleNode_1() { Teardown(); }
+
 void TScaleNode_1::CreateFieldsAndEvents() {
-  FdScaleFactor = new TSFVec3f(this, true, "scaleFactor", TVector3(1.0f, 1.0f, 1.0f));
+  FdScaleFactor = &FStoreFdScaleFactor;
   FdScaleFactor->SetChangeKind(chRebuildAll);
   AddField(FdScaleFactor);
 }
@@ -448,13 +631,21 @@ const TX3DNodeClassInfo& TSeparatorNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTSeparatorNode_1() {
+  static const std::string Names[] = {"renderCulling"};
+  return Names;
+}
 static const std::string TSeparatorNode_1_renderCullingNames[] = {"ON", "OFF", "AUTO"};
-TSeparatorNode_1::TSeparatorNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractSeparatorNode_1(Name, BaseUrl) {
+TSeparatorNode_1::TSeparatorNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSeparatorNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdRenderCulling(this, true, FieldNamesOfTSeparatorNode_1()[0], TSeparatorNode_1_renderCullingNames, 3, 2) {
   CreateFieldsAndEvents();
 }
 
+TSeparatorNode_1::~TSeparatorNode_1() { Teardown(); }
+
 void TSeparatorNode_1::CreateFieldsAndEvents() {
-  FdRenderCulling = new TSFEnum(this, true, "renderCulling", TSeparatorNode_1_renderCullingNames, 3, 2);
+  FdRenderCulling = &FStoreFdRenderCulling;
   FdRenderCulling->SetChangeKind(chRedrawNonGeometry);
   AddField(FdRenderCulling);
 }
@@ -465,24 +656,35 @@ const TX3DNodeClassInfo& TShapeHintsNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTShapeHintsNode_1() {
+  static const std::string Names[] = {"vertexOrdering", "shapeType", "faceType", "creaseAngle"};
+  return Names;
+}
 static const std::string TShapeHintsNode_1_vertexOrderingNames[] = {"UNKNOWN_ORDERING", "CLOCKWISE", "COUNTERCLOCKWISE"};
 static const std::string TShapeHintsNode_1_shapeTypeNames[] = {"UNKNOWN_SHAPE_TYPE", "SOLID"};
 static const std::string TShapeHintsNode_1_faceTypeNames[] = {"UNKNOWN_FACE_TYPE", "CONVEX"};
-TShapeHintsNode_1::TShapeHintsNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TShapeHintsNode_1::TShapeHintsNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
+      FStoreFdVertexOrdering(this, true, FieldNamesOfTShapeHintsNode_1()[0], TShapeHintsNode_1_vertexOrderingNames, 3, 0),
+      FStoreFdShapeType(this, true, FieldNamesOfTShapeHintsNode_1()[1], TShapeHintsNode_1_shapeTypeNames, 2, 0),
+      FStoreFdFaceType(this, true, FieldNamesOfTShapeHintsNode_1()[2], TShapeHintsNode_1_faceTypeNames, 2, 1),
+      FStoreFdCreaseAngle(this, true, FieldNamesOfTShapeHintsNode_1()[3], 0.5f) {
   CreateFieldsAndEvents();
 }
 
+TShapeHintsNode_1::~TShapeHintsNode_1() { Teardown(); }
+
 void TShapeHintsNode_1::CreateFieldsAndEvents() {
-  FdVertexOrdering = new TSFEnum(this, true, "vertexOrdering", TShapeHintsNode_1_vertexOrderingNames, 3, 0);
+  FdVertexOrdering = &FStoreFdVertexOrdering;
   FdVertexOrdering->SetChangeKind(chVrml1State);
   AddField(FdVertexOrdering);
-  FdShapeType = new TSFEnum(this, true, "shapeType", TShapeHintsNode_1_shapeTypeNames, 2, 0);
+  FdShapeType = &FStoreFdShapeType;
   FdShapeType->SetChangeKind(chVrml1State);
   AddField(FdShapeType);
-  FdFaceType = new TSFEnum(this, true, "faceType", TShapeHintsNode_1_faceTypeNames, 2, 1);
+  FdFaceType = &FStoreFdFaceType;
   FdFaceType->SetChangeKind(chVrml1State);
   AddField(FdFaceType);
-  FdCreaseAngle = new TSFFloat(this, true, "creaseAngle", 0.5f);
+  FdCreaseAngle = &FStoreFdCreaseAngle;
   FdCreaseAngle->SetChangeKind(chVrml1State);
   FdCreaseAngle->SetAngle(true);
   AddField(FdCreaseAngle);
@@ -494,12 +696,20 @@ const TX3DNodeClassInfo& TSphereNode_1Gen::StaticClassInfo() {
   return Info;
 }
 
-TSphereNode_1Gen::TSphereNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractGeometryNode_1(Name, BaseUrl) {
+static const std::string* FieldNamesOfTSphereNode_1Gen() {
+  static const std::string Names[] = {"radius"};
+  return Names;
+}
+TSphereNode_1Gen::TSphereNode_1Gen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdRadius(this, true, FieldNamesOfTSphereNode_1Gen()[0], 1.0f) {
   CreateFieldsAndEvents();
 }
 
+TSphereNode_1Gen::~TSphereNode_1Gen() { Teardown(); }
+
 void TSphereNode_1Gen::CreateFieldsAndEvents() {
-  FdRadius = new TSFFloat(this, true, "radius", 1.0f);
+  FdRadius = &FStoreFdRadius;
   FdRadius->SetChangeKind(chGeometry);
   FdRadius->SetMustBeNonnegative(true);
   AddField(FdRadius);
@@ -511,20 +721,30 @@ const TX3DNodeClassInfo& TSpotLightNode_1::StaticClassInfo() {
   return Info;
 }
 
-TSpotLightNode_1::TSpotLightNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractPositionalLightNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTSpotLightNode_1() {
+  static const std::string Names[] = {"direction", "dropOffRate", "cutOffAngle"};
+  return Names;
+}
+TSpotLightNode_1::TSpotLightNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractPositionalLightNode(internal::NodeCapacityHinted(Name, 0x0016000000020001ULL), BaseUrl),
+      FStoreFdDirection(this, true, FieldNamesOfTSpotLightNode_1()[0], TVector3(0.0f, 0.0f, -1.0f)),
+      FStoreFdDropOffRate(this, true, FieldNamesOfTSpotLightNode_1()[1], 0.0f),
+      FStoreFdCutOffAngle(this, true, FieldNamesOfTSpotLightNode_1()[2], 0.7853982f) {
   CreateFieldsAndEvents();
   FdLocation->SetValue(TVector3(0.0f, 0.0f, 1.0f));
   FdLocation->StoreValueAsDefault();
 }
 
+TSpotLightNode_1::~TSpotLightNode_1() { Teardown(); }
+
 void TSpotLightNode_1::CreateFieldsAndEvents() {
-  FdDirection = new TSFVec3f(this, true, "direction", TVector3(0.0f, 0.0f, -1.0f));
+  FdDirection = &FStoreFdDirection;
   FdDirection->SetChangeKind(chLightPlacement);
   AddField(FdDirection);
-  FdDropOffRate = new TSFFloat(this, true, "dropOffRate", 0.0f);
+  FdDropOffRate = &FStoreFdDropOffRate;
   FdDropOffRate->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDropOffRate);
-  FdCutOffAngle = new TSFFloat(this, true, "cutOffAngle", 0.7853982f);
+  FdCutOffAngle = &FStoreFdCutOffAngle;
   FdCutOffAngle->SetChangeKind(chRedrawNonGeometry);
   AddField(FdCutOffAngle);
 }
@@ -535,12 +755,20 @@ const TX3DNodeClassInfo& TSwitchNode_1Gen::StaticClassInfo() {
   return Info;
 }
 
-TSwitchNode_1Gen::TSwitchNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTSwitchNode_1Gen() {
+  static const std::string Names[] = {"whichChild"};
+  return Names;
+}
+TSwitchNode_1Gen::TSwitchNode_1Gen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdWhichChild(this, true, FieldNamesOfTSwitchNode_1Gen()[0], -1) {
   CreateFieldsAndEvents();
 }
 
+TSwitchNode_1Gen::~TSwitchNode_1Gen() { Teardown(); }
+
 void TSwitchNode_1Gen::CreateFieldsAndEvents() {
-  FdWhichChild = new TSFLong(this, true, "whichChild", -1);
+  FdWhichChild = &FStoreFdWhichChild;
   FdWhichChild->SetChangeKind(chRebuildAll);
   AddField(FdWhichChild);
 }
@@ -551,30 +779,43 @@ const TX3DNodeClassInfo& TTexture2Node_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTTexture2Node_1() {
+  static const std::string Names[] = {"filename", "image", "wrapS", "wrapT", "model", "blendColor"};
+  return Names;
+}
 static const std::string TTexture2Node_1_wrapSNames[] = {"REPEAT", "CLAMP"};
 static const std::string TTexture2Node_1_wrapTNames[] = {"REPEAT", "CLAMP"};
 static const std::string TTexture2Node_1_modelNames[] = {"DECAL"};
-TTexture2Node_1::TTexture2Node_1(const std::string& Name, const std::string& BaseUrl) : TAbstractTexture2DNode(Name, BaseUrl) {
+TTexture2Node_1::TTexture2Node_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTexture2DNode(internal::NodeCapacityHinted(Name, 0x000E000000020001ULL), BaseUrl),
+      FStoreFdFilename(this, true, FieldNamesOfTTexture2Node_1()[0], ""),
+      FStoreFdImage(this, true, FieldNamesOfTTexture2Node_1()[1]),
+      FStoreFdWrapS(this, true, FieldNamesOfTTexture2Node_1()[2], TTexture2Node_1_wrapSNames, 2, 0),
+      FStoreFdWrapT(this, true, FieldNamesOfTTexture2Node_1()[3], TTexture2Node_1_wrapTNames, 2, 0),
+      FStoreFdModel(this, true, FieldNamesOfTTexture2Node_1()[4], TTexture2Node_1_modelNames, 1, 0),
+      FStoreFdBlendColor(this, true, FieldNamesOfTTexture2Node_1()[5], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TTexture2Node_1::~TTexture2Node_1() { Teardown(); }
+
 void TTexture2Node_1::CreateFieldsAndEvents() {
-  FdFilename = new TSFString(this, true, "filename", "");
+  FdFilename = &FStoreFdFilename;
   FdFilename->SetChangeKind(chTextureData);
   AddField(FdFilename);
-  FdImage = new TSFImage(this, true, "image");
+  FdImage = &FStoreFdImage;
   FdImage->SetChangeKind(chTextureData);
   AddField(FdImage);
-  FdWrapS = new TSFEnum(this, true, "wrapS", TTexture2Node_1_wrapSNames, 2, 0);
+  FdWrapS = &FStoreFdWrapS;
   FdWrapS->SetChangeKind(chTextureProperties);
   AddField(FdWrapS);
-  FdWrapT = new TSFEnum(this, true, "wrapT", TTexture2Node_1_wrapTNames, 2, 0);
+  FdWrapT = &FStoreFdWrapT;
   FdWrapT->SetChangeKind(chTextureProperties);
   AddField(FdWrapT);
-  FdModel = new TSFEnum(this, true, "model", TTexture2Node_1_modelNames, 1, 0);
+  FdModel = &FStoreFdModel;
   FdModel->SetChangeKind(chTextureProperties);
   AddField(FdModel);
-  FdBlendColor = new TSFVec3f(this, true, "blendColor", TVector3(0.0f, 0.0f, 0.0f));
+  FdBlendColor = &FStoreFdBlendColor;
   FdBlendColor->SetChangeKind(chTextureProperties);
   AddField(FdBlendColor);
 }
@@ -591,21 +832,32 @@ const TX3DNodeClassInfo& TTexture2TransformNode_1::StaticClassInfo() {
   return Info;
 }
 
-TTexture2TransformNode_1::TTexture2TransformNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTexture2TransformNode_1() {
+  static const std::string Names[] = {"translation", "rotation", "scaleFactor", "center"};
+  return Names;
+}
+TTexture2TransformNode_1::TTexture2TransformNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
+      FStoreFdTranslation(this, true, FieldNamesOfTTexture2TransformNode_1()[0], TVector2(0.0f, 0.0f)),
+      FStoreFdRotation(this, true, FieldNamesOfTTexture2TransformNode_1()[1], 0.0f),
+      FStoreFdScaleFactor(this, true, FieldNamesOfTTexture2TransformNode_1()[2], TVector2(1.0f, 1.0f)),
+      FStoreFdCenter(this, true, FieldNamesOfTTexture2TransformNode_1()[3], TVector2(0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TTexture2TransformNode_1::~TTexture2TransformNode_1() { Teardown(); }
+
 void TTexture2TransformNode_1::CreateFieldsAndEvents() {
-  FdTranslation = new TSFVec2f(this, true, "translation", TVector2(0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chRebuildAll);
   AddField(FdTranslation);
-  FdRotation = new TSFFloat(this, true, "rotation", 0.0f);
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chRebuildAll);
   AddField(FdRotation);
-  FdScaleFactor = new TSFVec2f(this, true, "scaleFactor", TVector2(1.0f, 1.0f));
+  FdScaleFactor = &FStoreFdScaleFactor;
   FdScaleFactor->SetChangeKind(chRebuildAll);
   AddField(FdScaleFactor);
-  FdCenter = new TSFVec2f(this, true, "center", TVector2(0.0f, 0.0f));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chRebuildAll);
   AddField(FdCenter);
 }
@@ -616,12 +868,20 @@ const TX3DNodeClassInfo& TTextureCoordinate2Node_1::StaticClassInfo() {
   return Info;
 }
 
-TTextureCoordinate2Node_1::TTextureCoordinate2Node_1(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTextureCoordinate2Node_1() {
+  static const std::string Names[] = {"point"};
+  return Names;
+}
+TTextureCoordinate2Node_1::TTextureCoordinate2Node_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdPoint(this, true, FieldNamesOfTTextureCoordinate2Node_1()[0], {TVector2(0.0f, 0.0f)}) {
   CreateFieldsAndEvents();
 }
 
+TTextureCoordinate2Node_1::~TTextureCoordinate2Node_1() { Teardown(); }
+
 void TTextureCoordinate2Node_1::CreateFieldsAndEvents() {
-  FdPoint = new TMFVec2f(this, true, "point", {TVector2(0.0f, 0.0f)});
+  FdPoint = &FStoreFdPoint;
   FdPoint->SetChangeKind(chVrml1State);
   AddField(FdPoint);
 }
@@ -632,24 +892,36 @@ const TX3DNodeClassInfo& TTransformNode_1::StaticClassInfo() {
   return Info;
 }
 
-TTransformNode_1::TTransformNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractTransformationNode_1(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTransformNode_1() {
+  static const std::string Names[] = {"translation", "rotation", "scaleFactor", "scaleOrientation", "center"};
+  return Names;
+}
+TTransformNode_1::TTransformNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
+      FStoreFdTranslation(this, true, FieldNamesOfTTransformNode_1()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdRotation(this, true, FieldNamesOfTTransformNode_1()[1], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScaleFactor(this, true, FieldNamesOfTTransformNode_1()[2], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, FieldNamesOfTTransformNode_1()[3], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdCenter(this, true, FieldNamesOfTTransformNode_1()[4], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TTransformNode_1::~TTransformNode_1() { Teardown(); }
+
 void TTransformNode_1::CreateFieldsAndEvents() {
-  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chRebuildAll);
   AddField(FdTranslation);
-  FdRotation = new TSFRotation(this, true, "rotation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chRebuildAll);
   AddField(FdRotation);
-  FdScaleFactor = new TSFVec3f(this, true, "scaleFactor", TVector3(1.0f, 1.0f, 1.0f));
+  FdScaleFactor = &FStoreFdScaleFactor;
   FdScaleFactor->SetChangeKind(chRebuildAll);
   AddField(FdScaleFactor);
-  FdScaleOrientation = new TSFRotation(this, true, "scaleOrientation", TVector4(0.0f, 0.0f, 1.0f, 0.0f));
+  FdScaleOrientation = &FStoreFdScaleOrientation;
   FdScaleOrientation->SetChangeKind(chRebuildAll);
   AddField(FdScaleOrientation);
-  FdCenter = new TSFVec3f(this, true, "center", TVector3(0.0f, 0.0f, 0.0f));
+  FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chRebuildAll);
   AddField(FdCenter);
 }
@@ -660,9 +932,12 @@ const TX3DNodeClassInfo& TTransformSeparatorNode_1Gen::StaticClassInfo() {
   return Info;
 }
 
-TTransformSeparatorNode_1Gen::TTransformSeparatorNode_1Gen(const std::string& Name, const std::string& BaseUrl) : TAbstractChildNode(Name, BaseUrl) {
+TTransformSeparatorNode_1Gen::TTransformSeparatorNode_1Gen(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TTransformSeparatorNode_1Gen::~TTransformSeparatorNode_1Gen() { Teardown(); }
 
 void TTransformSeparatorNode_1Gen::CreateFieldsAndEvents() {
 }
@@ -673,12 +948,20 @@ const TX3DNodeClassInfo& TTranslationNode_1::StaticClassInfo() {
   return Info;
 }
 
-TTranslationNode_1::TTranslationNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractTransformationNode_1(Name, BaseUrl) {
+static const std::string* FieldNamesOfTTranslationNode_1() {
+  static const std::string Names[] = {"translation"};
+  return Names;
+}
+TTranslationNode_1::TTranslationNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
+      FStoreFdTranslation(this, true, FieldNamesOfTTranslationNode_1()[0], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
+TTranslationNode_1::~TTranslationNode_1() { Teardown(); }
+
 void TTranslationNode_1::CreateFieldsAndEvents() {
-  FdTranslation = new TSFVec3f(this, true, "translation", TVector3(0.0f, 0.0f, 0.0f));
+  FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chRebuildAll);
   AddField(FdTranslation);
 }
@@ -689,18 +972,28 @@ const TX3DNodeClassInfo& TWWWAnchorNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTWWWAnchorNode_1() {
+  static const std::string Names[] = {"name", "description", "map"};
+  return Names;
+}
 static const std::string TWWWAnchorNode_1_mapNames[] = {"NONE", "POINT"};
-TWWWAnchorNode_1::TWWWAnchorNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractSeparatorNode_1(Name, BaseUrl) {
+TWWWAnchorNode_1::TWWWAnchorNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractSeparatorNode_1(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
+      FStoreFdName(this, true, FieldNamesOfTWWWAnchorNode_1()[0], ""),
+      FStoreFdDescription(this, true, FieldNamesOfTWWWAnchorNode_1()[1], ""),
+      FStoreFdMap(this, true, FieldNamesOfTWWWAnchorNode_1()[2], TWWWAnchorNode_1_mapNames, 2, 0) {
   CreateFieldsAndEvents();
 }
 
+TWWWAnchorNode_1::~TWWWAnchorNode_1() { Teardown(); }
+
 void TWWWAnchorNode_1::CreateFieldsAndEvents() {
-  FdName = new TSFString(this, true, "name", "");
+  FdName = &FStoreFdName;
   FdName->SetChangeKind(chRedrawNonGeometry);
   AddField(FdName);
-  FdDescription = new TSFString(this, true, "description", "");
+  FdDescription = &FStoreFdDescription;
   AddField(FdDescription);
-  FdMap = new TSFEnum(this, true, "map", TWWWAnchorNode_1_mapNames, 2, 0);
+  FdMap = &FStoreFdMap;
   FdMap->SetChangeKind(chRedrawNonGeometry);
   AddField(FdMap);
 }
@@ -711,15 +1004,23 @@ const TX3DNodeClassInfo& TWWWInlineNode_1::StaticClassInfo() {
   return Info;
 }
 
-TWWWInlineNode_1::TWWWInlineNode_1(const std::string& Name, const std::string& BaseUrl) : TInlineNode(Name, BaseUrl) {
+static const std::string* FieldNamesOfTWWWInlineNode_1() {
+  static const std::string Names[] = {"separate"};
+  return Names;
+}
+TWWWInlineNode_1::TWWWInlineNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TInlineNode(internal::NodeCapacityHinted(Name, 0x000C000000010000ULL), BaseUrl),
+      FStoreFdSeparate(this, true, FieldNamesOfTWWWInlineNode_1()[0], true) {
   CreateFieldsAndEvents();
   FdUrl->SetAlternativeName("name", 1);
   FdBboxSize->SetValue(TVector3(0.0f, 0.0f, 0.0f));
   FdBboxSize->StoreValueAsDefault();
 }
 
+TWWWInlineNode_1::~TWWWInlineNode_1() { Teardown(); }
+
 void TWWWInlineNode_1::CreateFieldsAndEvents() {
-  FdSeparate = new TSFBool(this, true, "separate", true);
+  FdSeparate = &FStoreFdSeparate;
   FdSeparate->SetChangeKind(chRebuildAll);
   AddField(FdSeparate);
 }

@@ -31,6 +31,7 @@ class TAsciiTextNode_1Gen : public TAbstractGeometryNode_1 {
   TAVREL_X3D_NODE(TAsciiTextNode_1Gen, TAbstractGeometryNode_1)
  public:
   explicit TAsciiTextNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAsciiTextNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TMFString* FdString = nullptr;
   TSFFloat* FdSpacing = nullptr;
@@ -39,6 +40,12 @@ class TAsciiTextNode_1Gen : public TAbstractGeometryNode_1 {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFString FStoreFdString;
+  TSFFloat FStoreFdSpacing;
+  TSFEnum FStoreFdJustification;
+  TMFFloat FStoreFdWidth;
 };
 
 }  // namespace tavrel
@@ -52,6 +59,7 @@ class TConeNode_1Gen : public TAbstractGeometryNode_1 {
   TAVREL_X3D_NODE(TConeNode_1Gen, TAbstractGeometryNode_1)
  public:
   explicit TConeNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TConeNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFBitMask* FdParts = nullptr;
   TSFFloat* FdBottomRadius = nullptr;
@@ -59,6 +67,11 @@ class TConeNode_1Gen : public TAbstractGeometryNode_1 {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBitMask FStoreFdParts;
+  TSFFloat FStoreFdBottomRadius;
+  TSFFloat FStoreFdHeight;
 };
 
 }  // namespace tavrel
@@ -72,11 +85,15 @@ class TCoordinate3Node_1 : public TAbstractChildNode {
   TAVREL_X3D_NODE(TCoordinate3Node_1, TAbstractChildNode)
  public:
   explicit TCoordinate3Node_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCoordinate3Node_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TMFVec3f* FdPoint = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec3f FStoreFdPoint;
 };
 
 // "Cube"
@@ -84,6 +101,7 @@ class TCubeNode_1Gen : public TAbstractGeometryNode_1 {
   TAVREL_X3D_NODE(TCubeNode_1Gen, TAbstractGeometryNode_1)
  public:
   explicit TCubeNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCubeNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFFloat* FdWidth = nullptr;
   TSFFloat* FdHeight = nullptr;
@@ -91,6 +109,11 @@ class TCubeNode_1Gen : public TAbstractGeometryNode_1 {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdWidth;
+  TSFFloat FStoreFdHeight;
+  TSFFloat FStoreFdDepth;
 };
 
 }  // namespace tavrel
@@ -104,6 +127,7 @@ class TCylinderNode_1Gen : public TAbstractGeometryNode_1 {
   TAVREL_X3D_NODE(TCylinderNode_1Gen, TAbstractGeometryNode_1)
  public:
   explicit TCylinderNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCylinderNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFBitMask* FdParts = nullptr;
   TSFFloat* FdRadius = nullptr;
@@ -111,6 +135,11 @@ class TCylinderNode_1Gen : public TAbstractGeometryNode_1 {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBitMask FStoreFdParts;
+  TSFFloat FStoreFdRadius;
+  TSFFloat FStoreFdHeight;
 };
 
 }  // namespace tavrel
@@ -124,6 +153,7 @@ class TDirectionalLightNode_1 : public TAbstractDirectionalLightNode {
   TAVREL_X3D_NODE(TDirectionalLightNode_1, TAbstractDirectionalLightNode)
  public:
   explicit TDirectionalLightNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TDirectionalLightNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
@@ -135,6 +165,7 @@ class TFontStyleNode_1 : public TAbstractChildNode {
   TAVREL_X3D_NODE(TFontStyleNode_1, TAbstractChildNode)
  public:
   explicit TFontStyleNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TFontStyleNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFFloat* FdSize = nullptr;
   TSFEnum* FdFamily = nullptr;
@@ -145,6 +176,12 @@ class TFontStyleNode_1 : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdSize;
+  TSFEnum FStoreFdFamily;
+  TSFBitMask FStoreFdStyle;
+  TSFBool FStoreFdBlending;
 };
 
 // "Group"
@@ -152,6 +189,7 @@ class TGroupNode_1Gen : public TAbstractChildNode {
   TAVREL_X3D_NODE(TGroupNode_1Gen, TAbstractChildNode)
  public:
   explicit TGroupNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TGroupNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
@@ -169,11 +207,15 @@ class TIndexedFaceSetNode_1 : public TIndexedFacesOrTrianglesNode_1 {
   TAVREL_X3D_NODE(TIndexedFaceSetNode_1, TIndexedFacesOrTrianglesNode_1)
  public:
   explicit TIndexedFaceSetNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TIndexedFaceSetNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TMFVec3f* FdRadianceTransfer = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec3f FStoreFdRadianceTransfer;
 };
 
 // "IndexedLineSet"
@@ -181,6 +223,7 @@ class TIndexedLineSetNode_1 : public TAbstractIndexedNode_1 {
   TAVREL_X3D_NODE(TIndexedLineSetNode_1, TAbstractIndexedNode_1)
  public:
   explicit TIndexedLineSetNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TIndexedLineSetNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
@@ -192,11 +235,15 @@ class TInfoNode_1 : public TAbstractChildNode {
   TAVREL_X3D_NODE(TInfoNode_1, TAbstractChildNode)
  public:
   explicit TInfoNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TInfoNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFString* FdString = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdString;
 };
 
 // "LOD"
@@ -204,12 +251,17 @@ class TLODNode_1Gen : public TAbstractChildNode {
   TAVREL_X3D_NODE(TLODNode_1Gen, TAbstractChildNode)
  public:
   explicit TLODNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TLODNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TMFFloat* FdRange = nullptr;
   TSFVec3f* FdCenter = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFFloat FStoreFdRange;
+  TSFVec3f FStoreFdCenter;
 };
 
 }  // namespace tavrel
@@ -223,11 +275,15 @@ class TMaterialBindingNode_1 : public TAbstractChildNode {
   TAVREL_X3D_NODE(TMaterialBindingNode_1, TAbstractChildNode)
  public:
   explicit TMaterialBindingNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMaterialBindingNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFEnum* FdValue = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFEnum FStoreFdValue;
 };
 
 // "Material"
@@ -235,6 +291,7 @@ class TMaterialNode_1 : public TAbstractChildNode {
   TAVREL_X3D_NODE(TMaterialNode_1, TAbstractChildNode)
  public:
   explicit TMaterialNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMaterialNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TMFColor* FdAmbientColor = nullptr;
   TMFColor* FdDiffuseColor = nullptr;
@@ -253,6 +310,22 @@ class TMaterialNode_1 : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFColor FStoreFdAmbientColor;
+  TMFColor FStoreFdDiffuseColor;
+  TMFColor FStoreFdSpecularColor;
+  TMFColor FStoreFdEmissiveColor;
+  TMFFloat FStoreFdShininess;
+  TMFFloat FStoreFdTransparency;
+  TMFFloat FStoreFdMirror;
+  TMFColor FStoreFdReflSpecular;
+  TMFColor FStoreFdReflDiffuse;
+  TMFColor FStoreFdTransSpecular;
+  TMFColor FStoreFdTransDiffuse;
+  TMFFloat FStoreFdReflSpecularExp;
+  TMFFloat FStoreFdTransSpecularExp;
+  TSFBool FStoreFdFogImmune;
 };
 
 // "MatrixTransform"
@@ -260,11 +333,15 @@ class TMatrixTransformNode_1 : public TAbstractTransformationNode_1 {
   TAVREL_X3D_NODE(TMatrixTransformNode_1, TAbstractTransformationNode_1)
  public:
   explicit TMatrixTransformNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMatrixTransformNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFMatrix* FdMatrix = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFMatrix FStoreFdMatrix;
 };
 
 // "NormalBinding"
@@ -272,11 +349,15 @@ class TNormalBindingNode_1 : public TAbstractChildNode {
   TAVREL_X3D_NODE(TNormalBindingNode_1, TAbstractChildNode)
  public:
   explicit TNormalBindingNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNormalBindingNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFEnum* FdValue = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFEnum FStoreFdValue;
 };
 
 // "OrthographicCamera"
@@ -284,11 +365,15 @@ class TOrthographicCameraNode_1 : public TAbstractCameraNode_1 {
   TAVREL_X3D_NODE(TOrthographicCameraNode_1, TAbstractCameraNode_1)
  public:
   explicit TOrthographicCameraNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TOrthographicCameraNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFFloat* FdHeight = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdHeight;
 };
 
 // "PerspectiveCamera"
@@ -296,6 +381,7 @@ class TPerspectiveCameraNode_1 : public TAbstractCameraNode_1 {
   TAVREL_X3D_NODE(TPerspectiveCameraNode_1, TAbstractCameraNode_1)
  public:
   explicit TPerspectiveCameraNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPerspectiveCameraNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFFloat* FdHeightAngle = nullptr;
 
@@ -303,6 +389,9 @@ class TPerspectiveCameraNode_1 : public TAbstractCameraNode_1 {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdHeightAngle;
 };
 
 // "PointLight"
@@ -310,6 +399,7 @@ class TPointLightNode_1 : public TAbstractPointLightNode {
   TAVREL_X3D_NODE(TPointLightNode_1, TAbstractPointLightNode)
  public:
   explicit TPointLightNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPointLightNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
@@ -321,12 +411,17 @@ class TPointSetNode_1 : public TAbstractGeometryNode_1 {
   TAVREL_X3D_NODE(TPointSetNode_1, TAbstractGeometryNode_1)
  public:
   explicit TPointSetNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPointSetNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFLong* FdStartIndex = nullptr;
   TSFLong* FdNumPoints = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFLong FStoreFdStartIndex;
+  TSFLong FStoreFdNumPoints;
 };
 
 // "Rotation"
@@ -334,11 +429,15 @@ class TRotationNode_1 : public TAbstractTransformationNode_1 {
   TAVREL_X3D_NODE(TRotationNode_1, TAbstractTransformationNode_1)
  public:
   explicit TRotationNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TRotationNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFRotation* FdRotation = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFRotation FStoreFdRotation;
 };
 
 // "Scale"
@@ -346,11 +445,15 @@ class TScaleNode_1 : public TAbstractTransformationNode_1 {
   TAVREL_X3D_NODE(TScaleNode_1, TAbstractTransformationNode_1)
  public:
   explicit TScaleNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TScaleNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFVec3f* FdScaleFactor = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdScaleFactor;
 };
 
 // "Separator"
@@ -358,11 +461,15 @@ class TSeparatorNode_1 : public TAbstractSeparatorNode_1 {
   TAVREL_X3D_NODE(TSeparatorNode_1, TAbstractSeparatorNode_1)
  public:
   explicit TSeparatorNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSeparatorNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFEnum* FdRenderCulling = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFEnum FStoreFdRenderCulling;
 };
 
 // "ShapeHints"
@@ -370,6 +477,7 @@ class TShapeHintsNode_1 : public TAbstractChildNode {
   TAVREL_X3D_NODE(TShapeHintsNode_1, TAbstractChildNode)
  public:
   explicit TShapeHintsNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TShapeHintsNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFEnum* FdVertexOrdering = nullptr;
   TSFEnum* FdShapeType = nullptr;
@@ -378,6 +486,12 @@ class TShapeHintsNode_1 : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFEnum FStoreFdVertexOrdering;
+  TSFEnum FStoreFdShapeType;
+  TSFEnum FStoreFdFaceType;
+  TSFFloat FStoreFdCreaseAngle;
 };
 
 // "Sphere"
@@ -385,11 +499,15 @@ class TSphereNode_1Gen : public TAbstractGeometryNode_1 {
   TAVREL_X3D_NODE(TSphereNode_1Gen, TAbstractGeometryNode_1)
  public:
   explicit TSphereNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSphereNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFFloat* FdRadius = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFFloat FStoreFdRadius;
 };
 
 }  // namespace tavrel
@@ -403,6 +521,7 @@ class TSpotLightNode_1 : public TAbstractPositionalLightNode {
   TAVREL_X3D_NODE(TSpotLightNode_1, TAbstractPositionalLightNode)
  public:
   explicit TSpotLightNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSpotLightNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFVec3f* FdDirection = nullptr;
   TSFFloat* FdDropOffRate = nullptr;
@@ -410,6 +529,11 @@ class TSpotLightNode_1 : public TAbstractPositionalLightNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdDirection;
+  TSFFloat FStoreFdDropOffRate;
+  TSFFloat FStoreFdCutOffAngle;
 };
 
 // "Switch"
@@ -417,11 +541,15 @@ class TSwitchNode_1Gen : public TAbstractChildNode {
   TAVREL_X3D_NODE(TSwitchNode_1Gen, TAbstractChildNode)
  public:
   explicit TSwitchNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSwitchNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFLong* FdWhichChild = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFLong FStoreFdWhichChild;
 };
 
 }  // namespace tavrel
@@ -435,6 +563,7 @@ class TTexture2Node_1 : public TAbstractTexture2DNode {
   TAVREL_X3D_NODE(TTexture2Node_1, TAbstractTexture2DNode)
  public:
   explicit TTexture2Node_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTexture2Node_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFString* FdFilename = nullptr;
@@ -446,6 +575,14 @@ class TTexture2Node_1 : public TAbstractTexture2DNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdFilename;
+  TSFImage FStoreFdImage;
+  TSFEnum FStoreFdWrapS;
+  TSFEnum FStoreFdWrapT;
+  TSFEnum FStoreFdModel;
+  TSFVec3f FStoreFdBlendColor;
 };
 
 // "Texture2Transform"
@@ -453,6 +590,7 @@ class TTexture2TransformNode_1 : public TAbstractChildNode {
   TAVREL_X3D_NODE(TTexture2TransformNode_1, TAbstractChildNode)
  public:
   explicit TTexture2TransformNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTexture2TransformNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFVec2f* FdTranslation = nullptr;
   TSFFloat* FdRotation = nullptr;
@@ -461,6 +599,12 @@ class TTexture2TransformNode_1 : public TAbstractChildNode {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec2f FStoreFdTranslation;
+  TSFFloat FStoreFdRotation;
+  TSFVec2f FStoreFdScaleFactor;
+  TSFVec2f FStoreFdCenter;
 };
 
 // "TextureCoordinate2"
@@ -468,11 +612,15 @@ class TTextureCoordinate2Node_1 : public TAbstractChildNode {
   TAVREL_X3D_NODE(TTextureCoordinate2Node_1, TAbstractChildNode)
  public:
   explicit TTextureCoordinate2Node_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTextureCoordinate2Node_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TMFVec2f* FdPoint = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TMFVec2f FStoreFdPoint;
 };
 
 // "Transform"
@@ -480,6 +628,7 @@ class TTransformNode_1 : public TAbstractTransformationNode_1 {
   TAVREL_X3D_NODE(TTransformNode_1, TAbstractTransformationNode_1)
  public:
   explicit TTransformNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTransformNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFVec3f* FdTranslation = nullptr;
   TSFRotation* FdRotation = nullptr;
@@ -489,6 +638,13 @@ class TTransformNode_1 : public TAbstractTransformationNode_1 {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdTranslation;
+  TSFRotation FStoreFdRotation;
+  TSFVec3f FStoreFdScaleFactor;
+  TSFRotation FStoreFdScaleOrientation;
+  TSFVec3f FStoreFdCenter;
 };
 
 // "TransformSeparator"
@@ -496,6 +652,7 @@ class TTransformSeparatorNode_1Gen : public TAbstractChildNode {
   TAVREL_X3D_NODE(TTransformSeparatorNode_1Gen, TAbstractChildNode)
  public:
   explicit TTransformSeparatorNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTransformSeparatorNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
@@ -513,11 +670,15 @@ class TTranslationNode_1 : public TAbstractTransformationNode_1 {
   TAVREL_X3D_NODE(TTranslationNode_1, TAbstractTransformationNode_1)
  public:
   explicit TTranslationNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTranslationNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFVec3f* FdTranslation = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFVec3f FStoreFdTranslation;
 };
 
 // "WWWAnchor"
@@ -525,6 +686,7 @@ class TWWWAnchorNode_1 : public TAbstractSeparatorNode_1 {
   TAVREL_X3D_NODE(TWWWAnchorNode_1, TAbstractSeparatorNode_1)
  public:
   explicit TWWWAnchorNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TWWWAnchorNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFString* FdName = nullptr;
   TSFString* FdDescription = nullptr;
@@ -532,6 +694,11 @@ class TWWWAnchorNode_1 : public TAbstractSeparatorNode_1 {
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFString FStoreFdName;
+  TSFString FStoreFdDescription;
+  TSFEnum FStoreFdMap;
 };
 
 // "WWWInline"
@@ -539,11 +706,15 @@ class TWWWInlineNode_1 : public TInlineNode {
   TAVREL_X3D_NODE(TWWWInlineNode_1, TInlineNode)
  public:
   explicit TWWWInlineNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TWWWInlineNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFBool* FdSeparate = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFBool FStoreFdSeparate;
 };
 
 // The classes of the group, in registration order.

@@ -11,9 +11,12 @@ const TX3DNodeClassInfo& TIndexedTriangleMeshNode_1::StaticClassInfo() {
   return Info;
 }
 
-TIndexedTriangleMeshNode_1::TIndexedTriangleMeshNode_1(const std::string& Name, const std::string& BaseUrl) : TIndexedFacesOrTrianglesNode_1(Name, BaseUrl) {
+TIndexedTriangleMeshNode_1::TIndexedTriangleMeshNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TIndexedFacesOrTrianglesNode_1(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
+
+TIndexedTriangleMeshNode_1::~TIndexedTriangleMeshNode_1() { Teardown(); }
 
 void TIndexedTriangleMeshNode_1::CreateFieldsAndEvents() {
 }
@@ -24,16 +27,25 @@ const TX3DNodeClassInfo& TRotationXYZNode_1::StaticClassInfo() {
   return Info;
 }
 
+static const std::string* FieldNamesOfTRotationXYZNode_1() {
+  static const std::string Names[] = {"axis", "angle"};
+  return Names;
+}
 static const std::string TRotationXYZNode_1_axisNames[] = {"X", "Y", "Z"};
-TRotationXYZNode_1::TRotationXYZNode_1(const std::string& Name, const std::string& BaseUrl) : TAbstractTransformationNode_1(Name, BaseUrl) {
+TRotationXYZNode_1::TRotationXYZNode_1(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
+      FStoreFdAxis(this, true, FieldNamesOfTRotationXYZNode_1()[0], TRotationXYZNode_1_axisNames, 3, 0),
+      FStoreFdAngle(this, true, FieldNamesOfTRotationXYZNode_1()[1], 0.0f) {
   CreateFieldsAndEvents();
 }
 
+TRotationXYZNode_1::~TRotationXYZNode_1() { Teardown(); }
+
 void TRotationXYZNode_1::CreateFieldsAndEvents() {
-  FdAxis = new TSFEnum(this, true, "axis", TRotationXYZNode_1_axisNames, 3, 0);
+  FdAxis = &FStoreFdAxis;
   FdAxis->SetChangeKind(chRebuildAll);
   AddField(FdAxis);
-  FdAngle = new TSFFloat(this, true, "angle", 0.0f);
+  FdAngle = &FStoreFdAngle;
   FdAngle->SetChangeKind(chRebuildAll);
   FdAngle->SetAngle(true);
   AddField(FdAngle);

@@ -16,6 +16,7 @@ class TIndexedTriangleMeshNode_1 : public TIndexedFacesOrTrianglesNode_1 {
   TAVREL_X3D_NODE(TIndexedTriangleMeshNode_1, TIndexedFacesOrTrianglesNode_1)
  public:
   explicit TIndexedTriangleMeshNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TIndexedTriangleMeshNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
@@ -27,12 +28,17 @@ class TRotationXYZNode_1 : public TAbstractTransformationNode_1 {
   TAVREL_X3D_NODE(TRotationXYZNode_1, TAbstractTransformationNode_1)
  public:
   explicit TRotationXYZNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TRotationXYZNode_1() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFEnum* FdAxis = nullptr;
   TSFFloat* FdAngle = nullptr;
 
  private:
   void CreateFieldsAndEvents();
+
+  // The fields and events above point here: they live inside the node.
+  TSFEnum FStoreFdAxis;
+  TSFFloat FStoreFdAngle;
 };
 
 // The classes of the group, in registration order.
