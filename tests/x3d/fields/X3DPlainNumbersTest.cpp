@@ -348,7 +348,7 @@ TOutcome ReadExact(const std::function<std::unique_ptr<TField>()>& Make, const s
   return {ValueBytes(*F), W.Items};
 }
 
-// Number texts made at random from pieces: signs, runs of digits of any length (leading zeros
+// Number texts made at random from fragments: signs, runs of digits of any length (leading zeros
 // included), fractions with and without digits, exponents complete and not, hexadecimal-looking
 // and overlong numbers, a stray character now and then, and every kind of separator run.
 class TNumberTexts {

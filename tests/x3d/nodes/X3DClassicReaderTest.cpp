@@ -10,15 +10,6 @@
 namespace x3dtest {
 namespace {
 
-struct TRoot {
-  explicit TRoot(const std::string& Text) : Node(ReadText(Text)) {}
-  ~TRoot() { delete Node; }
-  TX3DRootNode* operator->() const { return Node; }
-  TX3DNode* Child(int32_t I) const { return Node->FdChildren->Items(I); }
-  int64_t Count() const { return Node->FdChildren->Count(); }
-  TX3DRootNode* Node;
-};
-
 const std::string X3DHead = "#X3D V3.3 utf8\nPROFILE Interchange\n";
 const char* SkipPrefix = "Error when reading, will skip the rest of X3D file: ";
 

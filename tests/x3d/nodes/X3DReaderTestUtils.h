@@ -95,6 +95,18 @@ inline TX3DRootNode* ReadText(const std::string& Text, const std::string& BaseUr
   return ReadX3DClassicStream(S, BaseUrl);
 }
 
+// A classic file read in the constructor, its root deleted with it.
+struct TRoot {
+  explicit TRoot(const std::string& Text) : Node(ReadText(Text)) {}
+  ~TRoot() { delete Node; }
+  TRoot(const TRoot&) = delete;
+  TRoot& operator=(const TRoot&) = delete;
+  TX3DRootNode* operator->() const { return Node; }
+  TX3DNode* Child(int32_t I) const { return Node->FdChildren->Items(I); }
+  int64_t Count() const { return Node->FdChildren->Count(); }
+  TX3DRootNode* Node;
+};
+
 // Collects the plain log lines written while it lives.
 class TLogLines {
  public:

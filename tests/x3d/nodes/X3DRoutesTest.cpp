@@ -6,13 +6,9 @@
 namespace x3dtest {
 namespace {
 
-struct TRoot {
-  explicit TRoot(const std::string& Text) : Node(ReadText(Text)) {}
-  ~TRoot() { delete Node; }
-  TX3DRootNode* operator->() const { return Node; }
-  TX3DNode* Child(int32_t I) const { return Node->FdChildren->Items(I); }
+struct TRouteRoot : TRoot {
+  using TRoot::TRoot;
   TX3DRoute* Route(int32_t I) const { return static_cast<TX3DRoute*>(Node->Routes(I)); }
-  TX3DRootNode* Node;
 };
 
 const std::string Head = "#X3D V3.3 utf8\nPROFILE Interchange\nDEF A TestEvents {}\nDEF B TestEvents {}\n";
@@ -25,7 +21,7 @@ std::string Saved(TX3DFileItem& Item, TX3DWriterNames& W, TMemoryStream& S) {
 
 TEST(X3DRoutes, PlainExposedNamesResolveToTheirEvents) {
   TWarnings W;
-  TRoot R(Head + "ROUTE A.fraction TO B.fraction\nROUTE A.value_changed TO B.set_fraction\n");
+  TRouteRoot R(Head + "ROUTE A.fraction TO B.fraction\nROUTE A.value_changed TO B.set_fraction\n");
   auto* A = static_cast<TTestEventsNode*>(R.Child(0));
   auto* B = static_cast<TTestEventsNode*>(R.Child(1));
   ASSERT_EQ(R->RoutesCount(), 2);
@@ -85,7 +81,7 @@ TEST(X3DRoutes, ResolutionFailuresWarnAndLeaveTheEndUnset) {
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Route);
     TWarnings W;
-    TRoot R(Head + C.Route + "\n");
+    TRouteRoot R(Head + C.Route + "\n");
     ASSERT_EQ(R->RoutesCount(), 1);
     TX3DRoute* Route = R.Route(0);
     if (C.Warning) {
@@ -123,7 +119,7 @@ TEST(X3DRoutes, InternalRoutesSkipTheDirectionCheck) {
 
 TEST(X3DRoutes, SameTimeStampPassesOnce) {
   TLogLines Log;
-  TRoot R(Head + "ROUTE A.value_changed TO B.set_fraction\n");
+  TRouteRoot R(Head + "ROUTE A.value_changed TO B.set_fraction\n");
   auto* A = static_cast<TTestEventsNode*>(R.Child(0));
   auto* B = static_cast<TTestEventsNode*>(R.Child(1));
   TSFFloat V(nullptr, false, "v", 1);
@@ -195,7 +191,7 @@ TEST(X3DRoutes, SaveFailures) {
 }
 
 TEST(X3DRoutes, DeepCopyMapsTheEnds) {
-  TRoot R(Head + "DEF G Group { children [ USE A USE B ] }\nROUTE A.value_changed TO B.set_fraction\n");
+  TRouteRoot R(Head + "DEF G Group { children [ USE A USE B ] }\nROUTE A.value_changed TO B.set_fraction\n");
   TX3DNode* Copy = R->DeepCopy();
   ASSERT_EQ(Copy->RoutesCount(), 1);
   auto* CR = static_cast<TX3DRoute*>(Copy->Routes(0));
