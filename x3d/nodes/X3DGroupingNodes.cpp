@@ -76,8 +76,6 @@ const TX3DNodeClassInfo& TX3DRootNode::StaticClassInfo() {
 // Grouping traversal
 
 void TAbstractInternalGroupingNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) {
-  // Mostly there already: the parent asked for it when it registered its children.
-  PrefetchTraverseData(false);
   TAbstractInternalGroupingNodeGen::TraverseBegin(StateStack);
   const bool Pushed = SeparateTraverseState();
   PushPushedState(Pushed);
