@@ -446,18 +446,35 @@ class TX3DFileItemList : public TX3DObjectList<TX3DFileItem> {
   void SaveToStream(TX3DWriter& Writer);
 };
 
+namespace internal {
+// Marks Names (Count strings in static storage, the names of a node class's fields and events)
+// as the array fields and events made on this thread next refer to instead of copying; answers
+// Names.
+const std::string* StaticNames(const std::string* Names, size_t Count);
+template <size_t N>
+const std::string* StaticNames(const std::string (&Names)[N]) {
+  return StaticNames(Names, N);
+}
+}  // namespace internal
+
 // What fields and events share: the X3D name, the owning node, alternative names for files of
 // older versions and the names of IS clauses.
 class TX3DFieldOrEvent : public TX3DFileItem {
   TAVREL_CLASS(TX3DFieldOrEvent, TX3DFileItem)
  public:
-  TX3DFieldOrEvent(TX3DNodeInterface* ParentNode, const std::string& Name) : FParentNode(ParentNode), FX3DName(Name) {}
+  // A Name inside the names of a node class (internal::StaticNames) is referred to, any other
+  // is copied.
+  TX3DFieldOrEvent(TX3DNodeInterface* ParentNode, const std::string& Name)
+      : FParentNode(ParentNode), FName(NameFor(Name)) {}
+  ~TX3DFieldOrEvent() override { FreeOwnName(); }
+  TX3DFieldOrEvent(const TX3DFieldOrEvent&) = delete;
+  TX3DFieldOrEvent& operator=(const TX3DFieldOrEvent&) = delete;
 
   // Not owned; nullptr for fields of interface declarations, temporary and blending fields.
   TX3DNodeInterface* ParentNode() const { return FParentNode; }
   void SetParentNode(TX3DNodeInterface* Value) { FParentNode = Value; }
-  const std::string& X3DName() const { return FX3DName; }
-  void SetX3DName(const std::string& Value) { FX3DName = Value; }
+  const std::string& X3DName() const { return *reinterpret_cast<const std::string*>(FName & ~uintptr_t{1}); }
+  void SetX3DName(const std::string& Value);
   // The interface declaration that made this field or event (not owned); nullptr for those of
   // node types.
   TX3DFileItem* ParentInterfaceDeclaration() const { return FRare ? FRare->ParentInterfaceDeclaration : nullptr; }
@@ -510,8 +527,14 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   virtual std::unique_ptr<TRare> MakeRare() const;
 
  private:
+  // The name's text, in static storage, or (lowest bit set) a heap copy of its own.
+  static uintptr_t NameFor(const std::string& Name);
+  void FreeOwnName() {
+    if (FName & 1) delete reinterpret_cast<std::string*>(FName & ~uintptr_t{1});
+  }
+
   TX3DNodeInterface* FParentNode;
-  std::string FX3DName;
+  uintptr_t FName;
   std::unique_ptr<TRare> FRare;
 };
 

@@ -267,6 +267,44 @@ TEST(X3DEmbeddedFields, ListsInRoomAfterTheNodeGrowWithRunTimeFields) {
   for (TX3DNode* C : Children) EXPECT_EQ(D.Count(C), 1);
 }
 
+// The generated fields and events share their class's name texts; renaming one gives it a copy
+// of its own and leaves the other nodes of the class alone.
+TEST(X3DEmbeddedFields, RenamingGeneratedFieldLeavesClassNames) {
+  const TX3DNodeClass Class = &TTransformNode::StaticClassInfo();
+  TX3DNode* A = Class->CreateNodeFn("", "");
+  TX3DNode* B = Class->CreateNodeFn("", "");
+  TX3DField* F = A->Field("translation");
+  ASSERT_NE(F, nullptr);
+  EXPECT_EQ(&F->X3DName(), &B->Field("translation")->X3DName());
+  F->SetX3DName("aMuchLongerTranslationName");
+  EXPECT_EQ(F->X3DName(), "aMuchLongerTranslationName");
+  EXPECT_EQ(A->Field("translation"), nullptr);
+  EXPECT_EQ(A->Field("aMuchLongerTranslationName"), F);
+  EXPECT_EQ(B->Field("translation")->X3DName(), "translation");
+  EXPECT_EQ(B->Field("aMuchLongerTranslationName"), nullptr);
+  F->SetX3DName("t");
+  EXPECT_EQ(A->IndexOfField("t"), B->IndexOfField("translation"));
+  // Assigning names: from a shared text and from a copy.
+  TX3DNode* C = Class->CreateNodeFn("", "");
+  C->Field("rotation")->AssignFieldOrEvent(*A->Field("t"));
+  EXPECT_EQ(C->Field("t"), C->Fields(B->IndexOfField("rotation")));
+  C->Field("t")->AssignFieldOrEvent(*B->Field("scale"));
+  EXPECT_EQ(&C->Field("scale")->X3DName(), &B->Field("scale")->X3DName());
+  EXPECT_EQ(C->Fields(B->IndexOfField("rotation")), C->Field("scale"));
+  // Fields made by hand copy their names.
+  std::string Name = "hand" + std::string(20, 'x');
+  auto* Hand = new TSFInt32(A, false, Name, 1);
+  Name.clear();
+  EXPECT_EQ(Hand->X3DName(), "hand" + std::string(20, 'x'));
+  A->AddField(Hand);
+  TX3DNode* Copy = B->DeepCopy();
+  EXPECT_EQ(Copy->Field("translation")->X3DName(), "translation");
+  delete Copy;
+  delete A;
+  delete B;
+  delete C;
+}
+
 TEST(X3DEmbeddedFields, ScriptAndPrototypeInstancesFreedCleanly) {
   TDestructions D;
   TX3DRootNode* Root = ReadText(R"(#X3D V3.2 utf8
