@@ -1520,6 +1520,8 @@ class TSFStringEnum : public TSFString {
 
  private:
   int32_t IndexOfValue(const std::string& Value) const;
+  // Some character of S differs in upper case.
+  static bool ChangesInUpperCase(const std::string& S);
   const std::string* FEnumNames = nullptr;
   int32_t FEnumCount = 0;
   int32_t FEnumValue = 0;
