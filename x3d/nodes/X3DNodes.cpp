@@ -328,11 +328,19 @@ void TX3DNode::AddField(TX3DField* Field) {
   FFields.Add(Field);
   // The field's class information tells the node-valued fields apart (far cheaper than a
   // dynamic_cast, which compares type names through the whole hierarchy).
-  const TX3DFieldClassInfo& Class = Field->FieldClass();
-  if (Class.InheritsFrom(TSFNode::StaticClassInfo())) {
-    FSFNodeFields.Add(Field);
-  } else if (Class.InheritsFrom(TMFNode::StaticClassInfo())) {
-    FMFNodeFields.Add(Field);
+  // One walk up the class chain, ending at the parents of TSFNode and TMFNode: a class
+  // descending from either meets it before its parent.
+  static const TClassInfo* const SF = &TSFNode::StaticClassInfo();
+  static const TClassInfo* const MF = &TMFNode::StaticClassInfo();
+  for (const TClassInfo* C = &Field->FieldClass(); C && C != SF->Parent && C != MF->Parent; C = C->Parent) {
+    if (C == SF) {
+      FSFNodeFields.Add(Field);
+      return;
+    }
+    if (C == MF) {
+      FMFNodeFields.Add(Field);
+      return;
+    }
   }
 }
 
