@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
@@ -109,6 +110,32 @@ void TX3DFileItemList::SaveToStream(TX3DWriter& Writer) {
 // ---------------------------------------------------------------------------------------------
 // Fields and events: names
 
+namespace {
+thread_local const std::string* GStaticNamesBegin = nullptr;
+thread_local const std::string* GStaticNamesEnd = nullptr;
+}  // namespace
+
+const std::string* internal::StaticNames(const std::string* Names, size_t Count) {
+  GStaticNamesBegin = Names;
+  GStaticNamesEnd = Names + Count;
+  return Names;
+}
+
+uintptr_t TX3DFieldOrEvent::NameFor(const std::string& Name) {
+  const std::less<const std::string*> Less;
+  if (!Less(&Name, GStaticNamesBegin) && Less(&Name, GStaticNamesEnd)) return reinterpret_cast<uintptr_t>(&Name);
+  static_assert(alignof(std::string) > 1);
+  return reinterpret_cast<uintptr_t>(new std::string(Name)) | 1;
+}
+
+void TX3DFieldOrEvent::SetX3DName(const std::string& Value) {
+  if (FName & 1) {
+    *reinterpret_cast<std::string*>(FName & ~uintptr_t{1}) = Value;
+  } else {
+    FName = reinterpret_cast<uintptr_t>(new std::string(Value)) | 1;
+  }
+}
+
 TX3DFieldOrEvent::TRare::~TRare() = default;
 
 std::unique_ptr<TX3DFieldOrEvent::TRare> TX3DFieldOrEvent::MakeRare() const { return std::make_unique<TRare>(); }
@@ -132,7 +159,7 @@ void TX3DFieldOrEvent::ClearAlternativeName(int32_t Major) {
 
 bool TX3DFieldOrEvent::IsName(std::string_view Name) const {
   if (Name.empty()) return false;
-  if (Name == FX3DName) return true;
+  if (Name == X3DName()) return true;
   if (FRare)
     for (const std::string& A : FRare->AlternativeNames)
       if (A == Name) return true;
@@ -143,13 +170,13 @@ std::string TX3DFieldOrEvent::NameForVersion(int32_t Major) const {
   if (FRare && Major >= 0 && static_cast<size_t>(Major) < FRare->AlternativeNames.size() &&
       !FRare->AlternativeNames[static_cast<size_t>(Major)].empty())
     return FRare->AlternativeNames[static_cast<size_t>(Major)];
-  return FX3DName;
+  return X3DName();
 }
 
 std::string TX3DFieldOrEvent::DescriptiveName() const {
   std::string Result;
   if (FParentNode) Result = FParentNode->DescriptiveName() + ".";
-  Result += FX3DName.empty() ? std::string("<not named field>") : FX3DName;
+  Result += X3DName().empty() ? std::string("<not named field>") : X3DName();
   return Result;
 }
 
@@ -200,7 +227,15 @@ void TX3DFieldOrEvent::AssignWithCopyState(const TX3DFieldOrEvent& Source, TX3DN
 }
 
 void TX3DFieldOrEvent::AssignFieldOrEvent(const TX3DFieldOrEvent& Source) {
-  FX3DName = Source.FX3DName;
+  if (this != &Source) {
+    if (!(Source.FName & 1)) {
+      // Source refers to static text: so does this.
+      FreeOwnName();
+      FName = Source.FName;
+    } else {
+      SetX3DName(Source.X3DName());
+    }
+  }
   IsClauseNamesAssign(Source.IsClauseNames());
   SetPositionInParent(Source.PositionInParent());
   if (Source.FRare && !Source.FRare->AlternativeNames.empty())

@@ -272,8 +272,84 @@ class TX3DFileItem : public TObject {
   int32_t FPositionOnList = 0;
 };
 
+// The storage of a list of pointers that may start in a buffer it does not own (room a node
+// keeps for its field and event lists at the end of its own allocation); it moves to a heap
+// array of its own when it outgrows that buffer. The part of std::vector TX3DObjectList uses.
+template <class P>
+class TX3DPointerArray {
+ public:
+  TX3DPointerArray() = default;
+  ~TX3DPointerArray() {
+    if (!FExternal) delete[] FData;
+  }
+  TX3DPointerArray(const TX3DPointerArray&) = delete;
+  TX3DPointerArray& operator=(const TX3DPointerArray&) = delete;
+
+  // Takes Buffer (Capacity entries, outliving the array) as the storage; only while it has no
+  // storage yet.
+  void UseBuffer(P* Buffer, uint32_t Capacity) {
+    if (FData || Capacity == 0) return;
+    FData = Buffer;
+    FCapacity = Capacity;
+    FExternal = true;
+  }
+  size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+  P& operator[](size_t I) { return FData[I]; }
+  const P& operator[](size_t I) const { return FData[I]; }
+  P* begin() { return FData; }
+  P* end() { return FData + FCount; }
+  const P* begin() const { return FData; }
+  const P* end() const { return FData + FCount; }
+  void reserve(size_t N) {
+    if (N > FCapacity) Grow(N);
+  }
+  void push_back(P Item) {
+    if (FCount == FCapacity) Grow(FCapacity ? size_t{FCapacity} * 2 : 4);
+    FData[FCount++] = Item;
+  }
+  void resize(size_t N, P Value) {
+    reserve(N);
+    for (size_t I = FCount; I < N; ++I) FData[I] = Value;
+    FCount = static_cast<uint32_t>(N);
+  }
+  void insert(P* Position, P Item) {
+    const size_t At = static_cast<size_t>(Position - FData);
+    if (FCount == FCapacity) Grow(FCapacity ? size_t{FCapacity} * 2 : 4);
+    for (size_t I = FCount; I > At; --I) FData[I] = FData[I - 1];
+    FData[At] = Item;
+    ++FCount;
+  }
+  void erase(P* Position) {
+    const size_t At = static_cast<size_t>(Position - FData);
+    for (size_t I = At + 1; I < FCount; ++I) FData[I - 1] = FData[I];
+    --FCount;
+  }
+  void swap(TX3DPointerArray& Other) noexcept {
+    std::swap(FData, Other.FData);
+    std::swap(FCount, Other.FCount);
+    std::swap(FCapacity, Other.FCapacity);
+    std::swap(FExternal, Other.FExternal);
+  }
+
+ private:
+  void Grow(size_t N) {
+    if (N > UINT32_MAX) throw std::bad_alloc();
+    P* NewData = new P[N];
+    for (size_t I = 0; I < FCount; ++I) NewData[I] = FData[I];
+    if (!FExternal) delete[] FData;
+    FData = NewData;
+    FCapacity = static_cast<uint32_t>(N);
+    FExternal = false;
+  }
+  P* FData = nullptr;
+  uint32_t FCount = 0;
+  uint32_t FCapacity = 0;
+  bool FExternal = false;
+};
+
 // A list of objects, owning them (deleting them when removed or with the list) or not.
-template <class T>
+template <class T, class TStorage = std::vector<T*>>
 class TX3DObjectList {
  public:
   explicit TX3DObjectList(bool OwnsObjects = true) : FOwnsObjects(OwnsObjects) {}
@@ -343,19 +419,19 @@ class TX3DObjectList {
     if (FOwnsObjects) delete Item;
   }
   void Clear() {
-    std::vector<T*> Old;
+    TStorage Old;
     Old.swap(FItems);
     if (FOwnsObjects)
       for (size_t I = Old.size(); I-- > 0;) delete Old[I];
   }
-  typename std::vector<T*>::const_iterator begin() const { return FItems.begin(); }
-  typename std::vector<T*>::const_iterator end() const { return FItems.end(); }
+  auto begin() const { return FItems.begin(); }
+  auto end() const { return FItems.end(); }
 
  protected:
   void Check(int32_t Index) const {
     if (Index < 0 || Index >= Count()) RaiseArgumentOutOfRange();
   }
-  std::vector<T*> FItems;
+  TStorage FItems;
   bool FOwnsObjects;
 };
 
@@ -370,18 +446,35 @@ class TX3DFileItemList : public TX3DObjectList<TX3DFileItem> {
   void SaveToStream(TX3DWriter& Writer);
 };
 
+namespace internal {
+// Marks Names (Count strings in static storage, the names of a node class's fields and events)
+// as the array fields and events made on this thread next refer to instead of copying; answers
+// Names.
+const std::string* StaticNames(const std::string* Names, size_t Count);
+template <size_t N>
+const std::string* StaticNames(const std::string (&Names)[N]) {
+  return StaticNames(Names, N);
+}
+}  // namespace internal
+
 // What fields and events share: the X3D name, the owning node, alternative names for files of
 // older versions and the names of IS clauses.
 class TX3DFieldOrEvent : public TX3DFileItem {
   TAVREL_CLASS(TX3DFieldOrEvent, TX3DFileItem)
  public:
-  TX3DFieldOrEvent(TX3DNodeInterface* ParentNode, const std::string& Name) : FParentNode(ParentNode), FX3DName(Name) {}
+  // A Name inside the names of a node class (internal::StaticNames) is referred to, any other
+  // is copied.
+  TX3DFieldOrEvent(TX3DNodeInterface* ParentNode, const std::string& Name)
+      : FParentNode(ParentNode), FName(NameFor(Name)) {}
+  ~TX3DFieldOrEvent() override { FreeOwnName(); }
+  TX3DFieldOrEvent(const TX3DFieldOrEvent&) = delete;
+  TX3DFieldOrEvent& operator=(const TX3DFieldOrEvent&) = delete;
 
   // Not owned; nullptr for fields of interface declarations, temporary and blending fields.
   TX3DNodeInterface* ParentNode() const { return FParentNode; }
   void SetParentNode(TX3DNodeInterface* Value) { FParentNode = Value; }
-  const std::string& X3DName() const { return FX3DName; }
-  void SetX3DName(const std::string& Value) { FX3DName = Value; }
+  const std::string& X3DName() const { return *reinterpret_cast<const std::string*>(FName & ~uintptr_t{1}); }
+  void SetX3DName(const std::string& Value);
   // The interface declaration that made this field or event (not owned); nullptr for those of
   // node types.
   TX3DFileItem* ParentInterfaceDeclaration() const { return FRare ? FRare->ParentInterfaceDeclaration : nullptr; }
@@ -434,8 +527,14 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   virtual std::unique_ptr<TRare> MakeRare() const;
 
  private:
+  // The name's text, in static storage, or (lowest bit set) a heap copy of its own.
+  static uintptr_t NameFor(const std::string& Name);
+  void FreeOwnName() {
+    if (FName & 1) delete reinterpret_cast<std::string*>(FName & ~uintptr_t{1});
+  }
+
   TX3DNodeInterface* FParentNode;
-  std::string FX3DName;
+  uintptr_t FName;
   std::unique_ptr<TRare> FRare;
 };
 
@@ -779,9 +878,11 @@ class TX3DSingleField : public TX3DField {
       : TX3DField(Class, ParentNode, Exposed, Name) {}
 };
 
-class TX3DFieldList : public TX3DObjectList<TX3DField> {
+class TX3DFieldList : public TX3DObjectList<TX3DField, TX3DPointerArray<TX3DField*>> {
  public:
   using TX3DObjectList::TX3DObjectList;
+  // Starts the list in Buffer (see TX3DPointerArray::UseBuffer).
+  void UseBuffer(TX3DField** Buffer, uint32_t Capacity) { FItems.UseBuffer(Buffer, Capacity); }
   // The first field whose IsName(Name) holds, -1.
   int32_t IndexOfName(std::string_view Name) const;
   // "set_" + name or name + "_changed" of an exposed field: its index, and Event its input or
@@ -789,9 +890,10 @@ class TX3DFieldList : public TX3DObjectList<TX3DField> {
   int32_t IndexOfExposedEvent(std::string_view EventName, TX3DEvent*& Event) const;
 };
 
-class TX3DEventList : public TX3DObjectList<TX3DEvent> {
+class TX3DEventList : public TX3DObjectList<TX3DEvent, TX3DPointerArray<TX3DEvent*>> {
  public:
   using TX3DObjectList::TX3DObjectList;
+  void UseBuffer(TX3DEvent** Buffer, uint32_t Capacity) { FItems.UseBuffer(Buffer, Capacity); }
   int32_t IndexOfName(std::string_view Name) const;
 };
 
@@ -1418,6 +1520,8 @@ class TSFStringEnum : public TSFString {
 
  private:
   int32_t IndexOfValue(const std::string& Value) const;
+  // Some character of S differs in upper case.
+  static bool ChangesInUpperCase(const std::string& S);
   const std::string* FEnumNames = nullptr;
   int32_t FEnumCount = 0;
   int32_t FEnumValue = 0;

@@ -95,19 +95,26 @@ void TSFStringEnum::SetEnumNames(const std::string* EnumNames, int32_t EnumCount
   FEnumNames = EnumNames;
   FEnumCount = EnumCount;
   FAllUppercase = true;
-  for (int32_t I = 0; I < EnumCount; ++I)
-    if (UpperCase(EnumNames[I]) != EnumNames[I]) FAllUppercase = false;
+  for (int32_t I = 0; I < EnumCount && FAllUppercase; ++I)
+    if (ChangesInUpperCase(EnumNames[I])) FAllUppercase = false;
+}
+
+bool TSFStringEnum::ChangesInUpperCase(const std::string& S) {
+  for (const char C : S)
+    if (C >= 'a' && C <= 'z') return true;
+  return false;
 }
 
 int32_t TSFStringEnum::IndexOfValue(const std::string& Value) const {
-  std::string U = Value;
-  if (FAllUppercase) {
-    U = UpperCase(Value);
-    if (U != Value)
-      LogWarningFormat("X3D", "Field \"%s\" value should be uppercase, but is not: \"%s\"", X3DName(), Value);
+  const std::string* U = &Value;
+  std::string Upper;
+  if (FAllUppercase && ChangesInUpperCase(Value)) {
+    Upper = UpperCase(Value);
+    U = &Upper;
+    LogWarningFormat("X3D", "Field \"%s\" value should be uppercase, but is not: \"%s\"", X3DName(), Value);
   }
   for (int32_t I = 0; I < FEnumCount; ++I)
-    if (FEnumNames[I] == U) return I;
+    if (FEnumNames[I] == *U) return I;
   LogWarningFormat("X3D", "Unknown \"%s\" field value: \"%s\"", X3DName(), Value);
   return FDefaultEnumValue;
 }

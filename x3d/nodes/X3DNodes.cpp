@@ -118,11 +118,18 @@ void TGeneratedTextureFunctionality::PostUpdate() {
 
 namespace {
 thread_local uint64_t GNodeCapacityHint = 0;
+thread_local void* GNodeListBuffer = nullptr;
+thread_local uint64_t GNodeListBufferCounts = 0;
 
 int32_t HintPart(uint64_t Packed, int Part) { return static_cast<int32_t>(Packed >> (48 - 16 * Part) & 0xFFFF); }
 }  // namespace
 
 void internal::SetNodeCapacityHint(uint64_t Packed) { GNodeCapacityHint = Packed; }
+
+void internal::SetNodeListBuffer(void* Buffer, uint64_t Packed) {
+  GNodeListBuffer = Buffer;
+  GNodeListBufferCounts = Buffer ? Packed : 0;
+}
 
 const std::string& internal::NodeCapacityHinted(const std::string& Name, uint64_t Packed) {
   uint64_t Hint = GNodeCapacityHint;
@@ -160,6 +167,21 @@ std::shared_ptr<const std::string> SharedBaseUrl(const std::string& Url) {
 
 TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl)
     : FX3DName(Name), FBaseUrl(SharedBaseUrl(BaseUrl)), FDefaultContainerField(&NoContainerField()) {
+  if (void* Buffer = GNodeListBuffer) {
+    const uint64_t Counts = GNodeListBufferCounts;
+    GNodeListBuffer = nullptr;
+    GNodeListBufferCounts = 0;
+    void** Slot = static_cast<void**>(Buffer);
+    const auto Next = [&Slot, Counts](int Part) {
+      void** Start = Slot;
+      Slot += HintPart(Counts, Part);
+      return Start;
+    };
+    FFields.UseBuffer(reinterpret_cast<TX3DField**>(Next(0)), static_cast<uint32_t>(HintPart(Counts, 0)));
+    FEvents.UseBuffer(reinterpret_cast<TX3DEvent**>(Next(1)), static_cast<uint32_t>(HintPart(Counts, 1)));
+    FSFNodeFields.UseBuffer(reinterpret_cast<TX3DField**>(Next(2)), static_cast<uint32_t>(HintPart(Counts, 2)));
+    FMFNodeFields.UseBuffer(reinterpret_cast<TX3DField**>(Next(3)), static_cast<uint32_t>(HintPart(Counts, 3)));
+  }
   if (const uint64_t Hint = GNodeCapacityHint) {
     GNodeCapacityHint = 0;
     FFields.Reserve(HintPart(Hint, 0));
@@ -306,11 +328,19 @@ void TX3DNode::AddField(TX3DField* Field) {
   FFields.Add(Field);
   // The field's class information tells the node-valued fields apart (far cheaper than a
   // dynamic_cast, which compares type names through the whole hierarchy).
-  const TX3DFieldClassInfo& Class = Field->FieldClass();
-  if (Class.InheritsFrom(TSFNode::StaticClassInfo())) {
-    FSFNodeFields.Add(Field);
-  } else if (Class.InheritsFrom(TMFNode::StaticClassInfo())) {
-    FMFNodeFields.Add(Field);
+  // One walk up the class chain, ending at the parents of TSFNode and TMFNode: a class
+  // descending from either meets it before its parent.
+  static const TClassInfo* const SF = &TSFNode::StaticClassInfo();
+  static const TClassInfo* const MF = &TMFNode::StaticClassInfo();
+  for (const TClassInfo* C = &Field->FieldClass(); C && C != SF->Parent && C != MF->Parent; C = C->Parent) {
+    if (C == SF) {
+      FSFNodeFields.Add(Field);
+      return;
+    }
+    if (C == MF) {
+      FMFNodeFields.Add(Field);
+      return;
+    }
   }
 }
 

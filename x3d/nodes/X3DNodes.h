@@ -73,12 +73,33 @@ void SetNodeCapacityHint(uint64_t Packed);
 const std::string& NodeCapacityHinted(const std::string& Name, uint64_t Packed);
 // A node's counts, packed for SetNodeCapacityHint.
 uint64_t NodeCapacity(const TX3DNode* Node);
+// The room for the lists of the next node made on this thread (its TX3DNode constructor takes
+// it and clears it): Buffer holds the entries of its fields, events, SFNode and MFNode fields
+// one after another, as many as the counts packed in Packed.
+void SetNodeListBuffer(void* Buffer, uint64_t Packed);
+// The sum of the four counts of Packed.
+inline size_t NodeCapacitySlots(uint64_t Packed) {
+  return (Packed >> 48 & 0xFFFF) + (Packed >> 32 & 0xFFFF) + (Packed >> 16 & 0xFFFF) + (Packed & 0xFFFF);
+}
 template <class TNodeT>
 TX3DNode* CreateX3DNode(const std::string& Name, const std::string& BaseUrl) {
-  // Learned from the previous node of the class: its lists are then allocated once.
+  // Learned from the previous node of the class: its lists then start in room at the end of the
+  // node's own allocation, which the node's deletion frees with it.
   static std::atomic<uint64_t> Capacity{0};
-  SetNodeCapacityHint(Capacity.load(std::memory_order_relaxed));
-  TX3DNode* Node = new TNodeT(Name, BaseUrl);
+  const uint64_t Learned = Capacity.load(std::memory_order_relaxed);
+  const size_t Slots = NodeCapacitySlots(Learned);
+  static_assert(sizeof(TNodeT) % alignof(void*) == 0);
+  void* Memory = ::operator new(sizeof(TNodeT) + Slots * sizeof(void*));
+  TX3DNode* Node;
+  try {
+    SetNodeCapacityHint(Learned);
+    SetNodeListBuffer(Slots ? static_cast<char*>(Memory) + sizeof(TNodeT) : nullptr, Learned);
+    Node = ::new (Memory) TNodeT(Name, BaseUrl);
+  } catch (...) {
+    SetNodeListBuffer(nullptr, 0);
+    ::operator delete(Memory);
+    throw;
+  }
   Capacity.store(NodeCapacity(Node), std::memory_order_relaxed);
   return Node;
 }

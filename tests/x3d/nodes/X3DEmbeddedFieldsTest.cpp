@@ -208,6 +208,103 @@ TEST(X3DEmbeddedFields, HeapFieldsBesideEmbeddedOnes) {
   EXPECT_EQ(D.Nodes.size(), 4u);
 }
 
+// Nodes made by their class's virtual constructor keep their lists in room after the node
+// (sized by the previous node of the class); fields and events added beyond it move the lists
+// to the heap without losing an entry.
+TEST(X3DEmbeddedFields, ListsInRoomAfterTheNodeGrowWithRunTimeFields) {
+  TDestructions D;
+  const TX3DNodeClass Class = &TGroupNode::StaticClassInfo();
+  std::vector<TX3DNode*> Made;
+  for (int Round = 0; Round < 3; ++Round) Made.push_back(Class->CreateNodeFn("g" + std::to_string(Round), ""));
+  TX3DNode* G = Made.back();
+  const int32_t Fields = G->FieldsCount(), Events = G->EventsCount();
+  const int32_t SF = G->SFNodeFieldsCount(), MF = G->MFNodeFieldsCount();
+  EXPECT_EQ(Made[0]->FieldsCount(), Fields);
+  std::vector<TX3DField*> Before;
+  for (int32_t I = 0; I < Fields; ++I) Before.push_back(G->Fields(I));
+  std::vector<TX3DField*> Added;
+  std::vector<TX3DNode*> Children;
+  for (int I = 0; I < 9; ++I) {
+    TX3DField* F;
+    if (I % 3 == 0) {
+      auto* M = new TMFNode(G, true, "extraList" + std::to_string(I), {});
+      Children.push_back(new TShapeNode());
+      M->Add(Children.back());
+      F = M;
+    } else if (I % 3 == 1) {
+      auto* S = new TSFNode(G, true, "extraNode" + std::to_string(I), {});
+      Children.push_back(new TTransformNode());
+      S->SetValue(Children.back());
+      F = S;
+    } else {
+      F = new TSFInt32(G, true, "extraNumber" + std::to_string(I), I);
+    }
+    G->AddField(F);
+    Added.push_back(F);
+    G->AddEvent(new TSFBoolEvent(G, "extraEvent" + std::to_string(I), true));
+  }
+  ASSERT_EQ(G->FieldsCount(), Fields + 9);
+  EXPECT_EQ(G->EventsCount(), Events + 9);
+  EXPECT_EQ(G->SFNodeFieldsCount(), SF + 3);
+  EXPECT_EQ(G->MFNodeFieldsCount(), MF + 3);
+  for (int32_t I = 0; I < Fields; ++I) EXPECT_EQ(G->Fields(I), Before[static_cast<size_t>(I)]);
+  for (int I = 0; I < 9; ++I) {
+    EXPECT_EQ(G->Fields(Fields + I), Added[static_cast<size_t>(I)]);
+    EXPECT_EQ(G->IndexOfField(Added[static_cast<size_t>(I)]->X3DName()), Fields + I);
+    EXPECT_EQ(G->IndexOfEvent("extraEvent" + std::to_string(I)), Events + I);
+  }
+  EXPECT_EQ(G->IndexOfField("children"), Made[0]->IndexOfField("children"));
+  EXPECT_EQ(G->MFNodeFields(MF + 2), Added[6]);
+  EXPECT_EQ(G->SFNodeFields(SF + 2), Added[7]);
+  // A deep copy of a node with its lists in that room has every field and child.
+  static_cast<TMFNode*>(Made[1]->Field("children"))->Add(new TShapeNode());
+  TX3DNode* Copy = Made[1]->DeepCopy();
+  ASSERT_EQ(Copy->FieldsCount(), Fields);
+  for (int32_t I = 0; I < Fields; ++I) EXPECT_EQ(Copy->Fields(I)->X3DName(), Made[1]->Fields(I)->X3DName());
+  EXPECT_EQ(static_cast<TMFNode*>(Copy->Field("children"))->Count(), 1);
+  delete Copy;
+  for (TX3DNode* N : Made) delete N;
+  for (TX3DNode* C : Children) EXPECT_EQ(D.Count(C), 1);
+}
+
+// The generated fields and events share their class's name texts; renaming one gives it a copy
+// of its own and leaves the other nodes of the class alone.
+TEST(X3DEmbeddedFields, RenamingGeneratedFieldLeavesClassNames) {
+  const TX3DNodeClass Class = &TTransformNode::StaticClassInfo();
+  TX3DNode* A = Class->CreateNodeFn("", "");
+  TX3DNode* B = Class->CreateNodeFn("", "");
+  TX3DField* F = A->Field("translation");
+  ASSERT_NE(F, nullptr);
+  EXPECT_EQ(&F->X3DName(), &B->Field("translation")->X3DName());
+  F->SetX3DName("aMuchLongerTranslationName");
+  EXPECT_EQ(F->X3DName(), "aMuchLongerTranslationName");
+  EXPECT_EQ(A->Field("translation"), nullptr);
+  EXPECT_EQ(A->Field("aMuchLongerTranslationName"), F);
+  EXPECT_EQ(B->Field("translation")->X3DName(), "translation");
+  EXPECT_EQ(B->Field("aMuchLongerTranslationName"), nullptr);
+  F->SetX3DName("t");
+  EXPECT_EQ(A->IndexOfField("t"), B->IndexOfField("translation"));
+  // Assigning names: from a shared text and from a copy.
+  TX3DNode* C = Class->CreateNodeFn("", "");
+  C->Field("rotation")->AssignFieldOrEvent(*A->Field("t"));
+  EXPECT_EQ(C->Field("t"), C->Fields(B->IndexOfField("rotation")));
+  C->Field("t")->AssignFieldOrEvent(*B->Field("scale"));
+  EXPECT_EQ(&C->Field("scale")->X3DName(), &B->Field("scale")->X3DName());
+  EXPECT_EQ(C->Fields(B->IndexOfField("rotation")), C->Field("scale"));
+  // Fields made by hand copy their names.
+  std::string Name = "hand" + std::string(20, 'x');
+  auto* Hand = new TSFInt32(A, false, Name, 1);
+  Name.clear();
+  EXPECT_EQ(Hand->X3DName(), "hand" + std::string(20, 'x'));
+  A->AddField(Hand);
+  TX3DNode* Copy = B->DeepCopy();
+  EXPECT_EQ(Copy->Field("translation")->X3DName(), "translation");
+  delete Copy;
+  delete A;
+  delete B;
+  delete C;
+}
+
 TEST(X3DEmbeddedFields, ScriptAndPrototypeInstancesFreedCleanly) {
   TDestructions D;
   TX3DRootNode* Root = ReadText(R"(#X3D V3.2 utf8

@@ -21,7 +21,7 @@ const TX3DNodeClassInfo& TAbstractNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractNodeGen() {
   static const std::string Names[] = {"metadata"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTAbstractNodeGenFdMetadata() {
   static const TX3DNodeClass Classes[] = {&TAbstractMetadataNode::StaticClassInfo()};
@@ -47,7 +47,7 @@ const TX3DNodeClassInfo& TAbstractNurbsControlCurveNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractNurbsControlCurveNode() {
   static const std::string Names[] = {"controlPoint"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractNurbsControlCurveNode::TAbstractNurbsControlCurveNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -72,7 +72,7 @@ const TX3DNodeClassInfo& TAbstractParticleEmitterNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractParticleEmitterNode() {
   static const std::string Names[] = {"speed", "variation", "mass", "surfaceArea"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractParticleEmitterNode::TAbstractParticleEmitterNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
@@ -113,7 +113,7 @@ const TX3DNodeClassInfo& TAbstractParticlePhysicsModelNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractParticlePhysicsModelNode() {
   static const std::string Names[] = {"enabled"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractParticlePhysicsModelNode::TAbstractParticlePhysicsModelNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -138,7 +138,7 @@ const TX3DNodeClassInfo& TAbstractRigidJointNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractRigidJointNode() {
   static const std::string Names[] = {"body1", "body2", "forceOutput"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTAbstractRigidJointNodeFdBody1() {
   static const TX3DNodeClass Classes[] = {&TRigidBodyNode::StaticClassInfo()};
@@ -179,7 +179,7 @@ const TX3DNodeClassInfo& TAbstractVolumeRenderStyleNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractVolumeRenderStyleNode() {
   static const std::string Names[] = {"enabled"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractVolumeRenderStyleNode::TAbstractVolumeRenderStyleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -264,7 +264,7 @@ const TX3DNodeClassInfo& TAbstractFollowerNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractFollowerNode() {
   static const std::string Names[] = {"isActive"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractFollowerNode::TAbstractFollowerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000100010000ULL), BaseUrl),
@@ -352,7 +352,7 @@ const TX3DNodeClassInfo& TAbstractIndexedNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractIndexedNode_1() {
   static const std::string Names[] = {"coordIndex", "materialIndex", "normalIndex", "textureCoordIndex"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractIndexedNode_1::TAbstractIndexedNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
@@ -419,7 +419,7 @@ const TX3DNodeClassInfo& TAbstractInterpolatorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractInterpolatorNode() {
   static const std::string Names[] = {"set_fraction", "key", "interpolation"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TAbstractInterpolatorNode_interpolationNames[] = {"LINEAR", "STEP"};
 TAbstractInterpolatorNode::TAbstractInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
@@ -448,7 +448,7 @@ const TX3DNodeClassInfo& TAbstractLayerNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractLayerNode() {
   static const std::string Names[] = {"objectType", "pickable", "viewport", "visible"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTAbstractLayerNodeFdViewport() {
   static const TX3DNodeClass Classes[] = {&TAbstractViewportNode::StaticClassInfo()};
@@ -505,7 +505,7 @@ const TX3DNodeClassInfo& TAbstractLightNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractLightNodeGen() {
   static const std::string Names[] = {"ambientIntensity", "color", "global", "intensity", "on", "shadows", "shadowIntensity", "effects", "shadowVolumes"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTAbstractLightNodeGenFdEffects() {
   static const TX3DNodeClass Classes[] = {&TEffectNode::StaticClassInfo()};
@@ -589,7 +589,7 @@ const TX3DNodeClassInfo& TAbstractMetadataNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractMetadataNodeGen() {
   static const std::string Names[] = {"name", "reference"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractMetadataNodeGen::TAbstractMetadataNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
@@ -616,7 +616,7 @@ const TX3DNodeClassInfo& TAbstractNBodyCollidableNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractNBodyCollidableNode() {
   static const std::string Names[] = {"enabled", "rotation", "translation", "bboxCenter", "bboxSize"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractNBodyCollidableNode::TAbstractNBodyCollidableNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
@@ -655,7 +655,7 @@ const TX3DNodeClassInfo& TAbstractNBodyCollisionSpaceNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractNBodyCollisionSpaceNode() {
   static const std::string Names[] = {"enabled", "bboxCenter", "bboxSize"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractNBodyCollisionSpaceNode::TAbstractNBodyCollisionSpaceNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
@@ -703,7 +703,7 @@ const TX3DNodeClassInfo& TAbstractOneSidedMaterialNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractOneSidedMaterialNode() {
   static const std::string Names[] = {"emissiveColor", "emissiveTexture", "emissiveTextureMapping", "normalTexture", "normalTextureMapping", "normalScale"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTAbstractOneSidedMaterialNodeFdEmissiveTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
@@ -776,7 +776,7 @@ const TX3DNodeClassInfo& TAbstractProductStructureChildNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractProductStructureChildNode() {
   static const std::string Names[] = {"name"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractProductStructureChildNode::TAbstractProductStructureChildNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -800,7 +800,7 @@ const TX3DNodeClassInfo& TAbstractPunctualLightNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractPunctualLightNode() {
   static const std::string Names[] = {"shadowVolumesMain", "showProxyGeometry", "projectionNear", "projectionFar", "up", "defaultShadowMap"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTAbstractPunctualLightNodeFdDefaultShadowMap() {
   static const TX3DNodeClass Classes[] = {&TGeneratedShadowMapNode::StaticClassInfo()};
@@ -857,7 +857,7 @@ const TX3DNodeClassInfo& TAbstractScriptNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractScriptNodeGen() {
   static const std::string Names[] = {"url"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractScriptNodeGen::TAbstractScriptNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -880,7 +880,7 @@ const TX3DNodeClassInfo& TAbstractSensorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractSensorNode() {
   static const std::string Names[] = {"enabled", "isActive", "description"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractSensorNode::TAbstractSensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000100010000ULL), BaseUrl),
@@ -924,7 +924,7 @@ const TX3DNodeClassInfo& TAbstractSequencerNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractSequencerNode() {
   static const std::string Names[] = {"next", "previous", "set_fraction", "key", "forceContinuousValue_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractSequencerNode::TAbstractSequencerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000300010000ULL), BaseUrl),
@@ -965,7 +965,7 @@ const TX3DNodeClassInfo& TAbstractShaderNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractShaderNode() {
   static const std::string Names[] = {"activate", "isSelected", "isValid", "language"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TAbstractShaderNode_languageNames[] = {"", "CG", "GLSL", "HLSL"};
 TAbstractShaderNode::TAbstractShaderNode(const std::string& Name, const std::string& BaseUrl)
@@ -1000,7 +1000,7 @@ const TX3DNodeClassInfo& TAbstractShapeNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractShapeNodeGen() {
   static const std::string Names[] = {"appearance", "geometry", "bboxCenter", "bboxSize", "visible", "shading", "collision"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTAbstractShapeNodeGenFdAppearance() {
   static const TX3DNodeClass Classes[] = {&TAppearanceNode::StaticClassInfo()};
@@ -1069,7 +1069,7 @@ const TX3DNodeClassInfo& TAbstractSoundNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractSoundNode() {
   static const std::string Names[] = {"description", "enabled"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractSoundNode::TAbstractSoundNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
@@ -1149,7 +1149,7 @@ const TX3DNodeClassInfo& TAbstractTimeDependentNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractTimeDependentNodeGen() {
   static const std::string Names[] = {"description", "loop", "pauseTime", "resumeTime", "startTime", "stopTime", "elapsedTime", "isActive", "isPaused"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractTimeDependentNodeGen::TAbstractTimeDependentNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0007000300010000ULL), BaseUrl),
@@ -1231,7 +1231,7 @@ const TX3DNodeClassInfo& TAbstractVertexAttributeNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractVertexAttributeNode() {
   static const std::string Names[] = {"name"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractVertexAttributeNode::TAbstractVertexAttributeNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -1256,7 +1256,7 @@ const TX3DNodeClassInfo& TAbstractVolumeDataNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractVolumeDataNode() {
   static const std::string Names[] = {"dimensions", "bboxDisplay", "visible", "bboxCenter", "bboxSize"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractVolumeDataNode::TAbstractVolumeDataNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
@@ -1295,7 +1295,7 @@ const TX3DNodeClassInfo& TAbstractBindableNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractBindableNodeGen() {
   static const std::string Names[] = {"set_bind", "bindTime", "isBound"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractBindableNodeGen::TAbstractBindableNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000300010000ULL), BaseUrl),
@@ -1323,7 +1323,7 @@ const TX3DNodeClassInfo& TAbstractChaserNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractChaserNode() {
   static const std::string Names[] = {"duration"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractChaserNode::TAbstractChaserNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractFollowerNode(internal::NodeCapacityHinted(Name, 0x0002000100010000ULL), BaseUrl),
@@ -1346,7 +1346,7 @@ const TX3DNodeClassInfo& TAbstractColorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractColorNode() {
   static const std::string Names[] = {"mode"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TAbstractColorNode_modeNames[] = {"REPLACE", "MODULATE"};
 TAbstractColorNode::TAbstractColorNode(const std::string& Name, const std::string& BaseUrl)
@@ -1372,7 +1372,7 @@ const TX3DNodeClassInfo& TAbstractComposedGeometryNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractComposedGeometryNodeGen() {
   static const std::string Names[] = {"attrib", "color", "coord", "fogCoord", "normal", "tangent", "texCoord", "ccw", "colorPerVertex", "normalPerVertex", "solid", "radianceTransfer", "skinWeights0", "skinJoints0"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTAbstractComposedGeometryNodeGenFdAttrib() {
   static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
@@ -1514,7 +1514,7 @@ const TX3DNodeClassInfo& TAbstractCubicBezierInterpolatorNodeGen::StaticClassInf
 
 static const std::string* FieldNamesOfTAbstractCubicBezierInterpolatorNodeGen() {
   static const std::string Names[] = {"controlPoints"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractCubicBezierInterpolatorNodeGen::TAbstractCubicBezierInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0004000100010000ULL), BaseUrl),
@@ -1537,7 +1537,7 @@ const TX3DNodeClassInfo& TAbstractDamperNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractDamperNode() {
   static const std::string Names[] = {"tau", "tolerance", "order"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractDamperNode::TAbstractDamperNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractFollowerNode(internal::NodeCapacityHinted(Name, 0x0004000100010000ULL), BaseUrl),
@@ -1568,7 +1568,7 @@ const TX3DNodeClassInfo& TAbstractDirectionalLightNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractDirectionalLightNodeGen() {
   static const std::string Names[] = {"direction", "projectionRectangle", "projectionLocation"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractDirectionalLightNodeGen::TAbstractDirectionalLightNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractPunctualLightNode(internal::NodeCapacityHinted(Name, 0x0013000000020001ULL), BaseUrl),
@@ -1605,7 +1605,7 @@ const TX3DNodeClassInfo& TAbstractEnvironmentalSensorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractEnvironmentalSensorNode() {
   static const std::string Names[] = {"center", "size", "enterTime", "exitTime"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractEnvironmentalSensorNode::TAbstractEnvironmentalSensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSensorNode(internal::NodeCapacityHinted(Name, 0x0005000300010000ULL), BaseUrl),
@@ -1638,7 +1638,7 @@ const TX3DNodeClassInfo& TAbstractGroupingNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractGroupingNodeGen() {
   static const std::string Names[] = {"addChildren", "removeChildren", "children", "bboxCenter", "bboxSize", "visible", "bboxDisplay"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTAbstractGroupingNodeGenFdChildren() {
   static const TX3DNodeClass Classes[] = {&TAbstractChildNode::StaticClassInfo(), &TAbstractGeometryNode_1::StaticClassInfo()};
@@ -1718,7 +1718,7 @@ const TX3DNodeClassInfo& TAbstractNurbsSurfaceGeometryNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractNurbsSurfaceGeometryNode() {
   static const std::string Names[] = {"controlPoint", "texCoord", "uTessellation", "vTessellation", "weight", "solid", "uClosed", "uDimension", "uKnot", "uOrder", "vClosed", "vDimension", "vKnot", "vOrder"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTAbstractNurbsSurfaceGeometryNodeFdControlPoint() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
@@ -1805,7 +1805,7 @@ const TX3DNodeClassInfo& TAbstractPickSensorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractPickSensorNode() {
   static const std::string Names[] = {"objectType", "pickingGeometry", "pickTarget", "pickedGeometry", "intersectionType", "sortOrder"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTAbstractPickSensorNodeFdPickingGeometry() {
   static const TX3DNodeClass Classes[] = {&TAbstractGeometryNode::StaticClassInfo()};
@@ -1857,7 +1857,7 @@ const TX3DNodeClassInfo& TAbstractPointingDeviceSensorNodeGen::StaticClassInfo()
 
 static const std::string* FieldNamesOfTAbstractPointingDeviceSensorNodeGen() {
   static const std::string Names[] = {"isOver"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractPointingDeviceSensorNodeGen::TAbstractPointingDeviceSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSensorNode(internal::NodeCapacityHinted(Name, 0x0003000200010000ULL), BaseUrl),
@@ -1879,7 +1879,7 @@ const TX3DNodeClassInfo& TAbstractPositionalLightNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractPositionalLightNodeGen() {
   static const std::string Names[] = {"attenuation", "location", "radius"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractPositionalLightNodeGen::TAbstractPositionalLightNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractPunctualLightNode(internal::NodeCapacityHinted(Name, 0x0013000000020001ULL), BaseUrl),
@@ -1910,7 +1910,7 @@ const TX3DNodeClassInfo& TAbstractSingleTextureCoordinateNode::StaticClassInfo()
 
 static const std::string* FieldNamesOfTAbstractSingleTextureCoordinateNode() {
   static const std::string Names[] = {"mapping"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractSingleTextureCoordinateNode::TAbstractSingleTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -1933,7 +1933,7 @@ const TX3DNodeClassInfo& TAbstractSingleTextureNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractSingleTextureNodeGen() {
   static const std::string Names[] = {"description", "effects", "crossOrigin", "alphaChannel"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTAbstractSingleTextureNodeGenFdEffects() {
   static const TX3DNodeClass Classes[] = {&TEffectNode::StaticClassInfo()};
@@ -1978,7 +1978,7 @@ const TX3DNodeClassInfo& TAbstractSingleTextureTransformNode::StaticClassInfo() 
 
 static const std::string* FieldNamesOfTAbstractSingleTextureTransformNode() {
   static const std::string Names[] = {"mapping"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractSingleTextureTransformNode::TAbstractSingleTextureTransformNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTextureTransformNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -2001,7 +2001,7 @@ const TX3DNodeClassInfo& TAbstractSoundChannelNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractSoundChannelNode() {
   static const std::string Names[] = {"channelCountMode", "channelInterpretation", "children", "gain", "channelCount"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TAbstractSoundChannelNode_channelCountModeNames[] = {"MAX", "CLAMPED_MAX", "EXPLICIT"};
 static const std::string TAbstractSoundChannelNode_channelInterpretationNames[] = {"SPEAKERS", "DISCRETE"};
@@ -2045,7 +2045,7 @@ const TX3DNodeClassInfo& TAbstractSoundDestinationNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractSoundDestinationNode() {
   static const std::string Names[] = {"channelCountMode", "channelInterpretation", "children", "gain", "mediaDeviceID", "isActive", "channelCount"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TAbstractSoundDestinationNode_channelCountModeNames[] = {"MAX", "CLAMPED_MAX", "EXPLICIT"};
 static const std::string TAbstractSoundDestinationNode_channelInterpretationNames[] = {"SPEAKERS", "DISCRETE"};
@@ -2096,7 +2096,7 @@ const TX3DNodeClassInfo& TAbstractSoundProcessingNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractSoundProcessingNode() {
   static const std::string Names[] = {"channelCountMode", "channelInterpretation", "children", "enabled", "gain", "tailTime", "channelCount"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TAbstractSoundProcessingNode_channelCountModeNames[] = {"MAX", "CLAMPED_MAX", "EXPLICIT"};
 static const std::string TAbstractSoundProcessingNode_channelInterpretationNames[] = {"SPEAKERS", "DISCRETE"};
@@ -2148,7 +2148,7 @@ const TX3DNodeClassInfo& TAbstractSoundSourceNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractSoundSourceNode() {
   static const std::string Names[] = {"enabled", "gain", "pitch", "duration_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractSoundSourceNode::TAbstractSoundSourceNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTimeDependentNode(internal::NodeCapacityHinted(Name, 0x000A000400010000ULL), BaseUrl),
@@ -2185,7 +2185,7 @@ const TX3DNodeClassInfo& TAbstractTexture2DNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractTexture2DNodeGen() {
   static const std::string Names[] = {"repeatS", "repeatT", "textureProperties"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTAbstractTexture2DNodeGenFdTextureProperties() {
   static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};
@@ -2222,7 +2222,7 @@ const TX3DNodeClassInfo& TAbstractTexture3DNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractTexture3DNode() {
   static const std::string Names[] = {"repeatS", "repeatT", "repeatR", "textureProperties"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTAbstractTexture3DNodeFdTextureProperties() {
   static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};
@@ -2263,7 +2263,7 @@ const TX3DNodeClassInfo& TAbstractTouchSensorNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractTouchSensorNodeGen() {
   static const std::string Names[] = {"touchTime"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractTouchSensorNodeGen::TAbstractTouchSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractPointingDeviceSensorNode(internal::NodeCapacityHinted(Name, 0x0003000300010000ULL), BaseUrl),
@@ -2285,7 +2285,7 @@ const TX3DNodeClassInfo& TAbstractViewpointNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractViewpointNodeGen() {
   static const std::string Names[] = {"autoCenterOfRotation", "centerOfRotation", "description", "jump", "orientation", "retainUserOffsets", "nearDistance", "farDistance", "navigationInfo", "cameraMatrix", "cameraInverseMatrix", "cameraRotationMatrix", "cameraRotationInverseMatrix", "cameraMatrixSendAlsoOnOffscreenRendering", "direction", "up", "gravityUp", "gravityTransform"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTAbstractViewpointNodeGenFdNavigationInfo() {
   static const TX3DNodeClass Classes[] = {&TNavigationInfoNode::StaticClassInfo()};
@@ -2390,7 +2390,7 @@ const TX3DNodeClassInfo& TAbstractBackgroundNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractBackgroundNodeGen() {
   static const std::string Names[] = {"shaders", "effects"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTAbstractBackgroundNodeGenFdShaders() {
   static const TX3DNodeClass Classes[] = {&TAbstractShaderNode::StaticClassInfo()};
@@ -2432,7 +2432,7 @@ const TX3DNodeClassInfo& TAbstractCameraNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractCameraNode_1() {
   static const std::string Names[] = {"position", "focalDistance"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractCameraNode_1::TAbstractCameraNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractViewpointNode(internal::NodeCapacityHinted(Name, 0x0011000700020000ULL), BaseUrl),
@@ -2460,7 +2460,7 @@ const TX3DNodeClassInfo& TAbstractDragSensorNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractDragSensorNodeGen() {
   static const std::string Names[] = {"autoOffset", "trackPoint_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstractDragSensorNodeGen::TAbstractDragSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractPointingDeviceSensorNode(internal::NodeCapacityHinted(Name, 0x0004000300010000ULL), BaseUrl),
@@ -2517,7 +2517,7 @@ const TX3DNodeClassInfo& TAbstract3DBackgroundNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstract3DBackgroundNodeGen() {
   static const std::string Names[] = {"groundAngle", "groundColor", "skyAngle", "skyColor", "transparency"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAbstract3DBackgroundNodeGen::TAbstract3DBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractBackgroundNode(internal::NodeCapacityHinted(Name, 0x0008000300010002ULL), BaseUrl),

@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TAnalyserNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAnalyserNode() {
   static const std::string Names[] = {"fftSize", "frequencyBinCount", "minDecibels", "maxDecibels", "smoothingTimeConstant"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAnalyserNode::TAnalyserNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundProcessingNode(internal::NodeCapacityHinted(Name, 0x0012000400010001ULL), BaseUrl),
@@ -54,7 +54,7 @@ const TX3DNodeClassInfo& TAudioDestinationNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAudioDestinationNode() {
   static const std::string Names[] = {"maxChannelCount"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAudioDestinationNode::TAudioDestinationNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundDestinationNode(internal::NodeCapacityHinted(Name, 0x0009000200010001ULL), BaseUrl),
@@ -78,7 +78,7 @@ const TX3DNodeClassInfo& TBiquadFilterNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTBiquadFilterNode() {
   static const std::string Names[] = {"detune", "frequency", "qualityFactor", "type"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TBiquadFilterNode_typeNames[] = {"LOWPASS", "HIGHPASS", "BANDPASS", "LOWSHELF", "HIGHSHELF", "PEAKING", "NOTCH", "ALLPASS"};
 TBiquadFilterNode::TBiquadFilterNode(const std::string& Name, const std::string& BaseUrl)
@@ -117,7 +117,7 @@ const TX3DNodeClassInfo& TBufferAudioSourceNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTBufferAudioSourceNode() {
   static const std::string Names[] = {"autoRefresh", "autoRefreshTimeLimit", "buffer", "bufferDuration", "channelCountMode", "channelInterpretation", "detune", "load", "loopEnd", "loopStart", "numberOfChannels", "playbackRate", "sampleRate", "url", "bufferLength", "channelCount"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TBufferAudioSourceNode_channelCountModeNames[] = {"MAX", "CLAMPED_MAX", "EXPLICIT"};
 static const std::string TBufferAudioSourceNode_channelInterpretationNames[] = {"SPEAKERS", "DISCRETE"};
@@ -218,7 +218,7 @@ const TX3DNodeClassInfo& TChannelSelectorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTChannelSelectorNode() {
   static const std::string Names[] = {"channelSelection"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TChannelSelectorNode::TChannelSelectorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundChannelNode(internal::NodeCapacityHinted(Name, 0x0008000100010001ULL), BaseUrl),
@@ -242,7 +242,7 @@ const TX3DNodeClassInfo& TChannelSplitterNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTChannelSplitterNode() {
   static const std::string Names[] = {"outputs"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTChannelSplitterNodeFdOutputs() {
   static const TX3DNodeClass Classes[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
@@ -269,7 +269,7 @@ const TX3DNodeClassInfo& TConvolverNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTConvolverNode() {
   static const std::string Names[] = {"buffer", "normalize"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TConvolverNode::TConvolverNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundProcessingNode(internal::NodeCapacityHinted(Name, 0x000F000400010001ULL), BaseUrl),
@@ -296,7 +296,7 @@ const TX3DNodeClassInfo& TDelayNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTDelayNode() {
   static const std::string Names[] = {"delayTime", "maxDelayTime"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TDelayNode::TDelayNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundProcessingNode(internal::NodeCapacityHinted(Name, 0x000F000400010001ULL), BaseUrl),
@@ -323,7 +323,7 @@ const TX3DNodeClassInfo& TDynamicsCompressorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTDynamicsCompressorNode() {
   static const std::string Names[] = {"attack", "knee", "ratio", "release", "threshold", "reduction"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TDynamicsCompressorNode::TDynamicsCompressorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundProcessingNode(internal::NodeCapacityHinted(Name, 0x0012000500010001ULL), BaseUrl),
@@ -382,7 +382,7 @@ const TX3DNodeClassInfo& TListenerPointSourceNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTListenerPointSourceNode() {
   static const std::string Names[] = {"dopplerEnabled", "interauralDistance", "orientation", "position", "trackCurrentView"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TListenerPointSourceNode::TListenerPointSourceNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundSourceNode(internal::NodeCapacityHinted(Name, 0x000F000400010000ULL), BaseUrl),
@@ -421,7 +421,7 @@ const TX3DNodeClassInfo& TMicrophoneSourceNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMicrophoneSourceNode() {
   static const std::string Names[] = {"mediaDeviceID"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TMicrophoneSourceNode::TMicrophoneSourceNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundSourceNode(internal::NodeCapacityHinted(Name, 0x000B000400010000ULL), BaseUrl),
@@ -444,7 +444,7 @@ const TX3DNodeClassInfo& TOscillatorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTOscillatorNode() {
   static const std::string Names[] = {"detune", "frequency", "periodicWave"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTOscillatorNodeFdPeriodicWave() {
   static const TX3DNodeClass Classes[] = {&TPeriodicWaveNode::StaticClassInfo()};
@@ -481,7 +481,7 @@ const TX3DNodeClassInfo& TPeriodicWaveNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPeriodicWaveNode() {
   static const std::string Names[] = {"optionsReal", "optionsImag", "type"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TPeriodicWaveNode_typeNames[] = {"SINE", "SQUARE", "SAWTOOTH", "TRIANGLE", "CUSTOM"};
 TPeriodicWaveNode::TPeriodicWaveNode(const std::string& Name, const std::string& BaseUrl)
@@ -513,7 +513,7 @@ const TX3DNodeClassInfo& TSpatialSoundNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSpatialSoundNode() {
   static const std::string Names[] = {"children", "coneInnerAngle", "coneOuterAngle", "coneOuterGain", "direction", "distanceModel", "dopplerEnabled", "enableHRTF", "gain", "intensity", "location", "maxDistance", "priority", "referenceDistance", "rolloffFactor", "spatialize"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTSpatialSoundNodeFdChildren() {
   static const TX3DNodeClass Classes[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};
@@ -606,7 +606,7 @@ const TX3DNodeClassInfo& TStreamAudioDestinationNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTStreamAudioDestinationNode() {
   static const std::string Names[] = {"streamIdentifier"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TStreamAudioDestinationNode::TStreamAudioDestinationNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundDestinationNode(internal::NodeCapacityHinted(Name, 0x0009000200010001ULL), BaseUrl),
@@ -629,7 +629,7 @@ const TX3DNodeClassInfo& TStreamAudioSourceNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTStreamAudioSourceNode() {
   static const std::string Names[] = {"channelCountMode", "channelInterpretation", "streamIdentifier", "channelCount"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TStreamAudioSourceNode_channelCountModeNames[] = {"MAX", "CLAMPED_MAX", "EXPLICIT"};
 static const std::string TStreamAudioSourceNode_channelInterpretationNames[] = {"SPEAKERS", "DISCRETE"};
@@ -665,7 +665,7 @@ const TX3DNodeClassInfo& TWaveShaperNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTWaveShaperNode() {
   static const std::string Names[] = {"curve", "oversample"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TWaveShaperNode_oversampleNames[] = {"NONE", "2X", "4X"};
 TWaveShaperNode::TWaveShaperNode(const std::string& Name, const std::string& BaseUrl)

@@ -14,7 +14,7 @@ const TX3DNodeClassInfo& TCADAssemblyNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCADAssemblyNode() {
   static const std::string Names[] = {"name"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TCADAssemblyNode::TCADAssemblyNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
@@ -36,7 +36,7 @@ const TX3DNodeClassInfo& TCADFaceNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCADFaceNode() {
   static const std::string Names[] = {"shape", "bboxCenter", "bboxSize"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTCADFaceNodeFdShape() {
   static const TX3DNodeClass Classes[] = {&TAbstractShapeNode::StaticClassInfo(), &TLODNode::StaticClassInfo(), &TTransformNode::StaticClassInfo()};
@@ -71,7 +71,7 @@ const TX3DNodeClassInfo& TCADLayerNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCADLayerNode() {
   static const std::string Names[] = {"name"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TCADLayerNode::TCADLayerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
@@ -93,7 +93,7 @@ const TX3DNodeClassInfo& TCADPartNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCADPartNode() {
   static const std::string Names[] = {"center", "name", "rotation", "scale", "scaleOrientation", "translation"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TCADPartNode::TCADPartNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x000C000200010001ULL), BaseUrl),
@@ -135,7 +135,7 @@ const TX3DNodeClassInfo& TIndexedQuadSetNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTIndexedQuadSetNodeGen() {
   static const std::string Names[] = {"set_index", "index"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TIndexedQuadSetNodeGen::TIndexedQuadSetNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000100070001ULL), BaseUrl),

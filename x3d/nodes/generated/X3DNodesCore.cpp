@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TMetadataBooleanNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMetadataBooleanNode() {
   static const std::string Names[] = {"value"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TMetadataBooleanNode::TMetadataBooleanNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
@@ -34,7 +34,7 @@ const TX3DNodeClassInfo& TMetadataDoubleNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMetadataDoubleNode() {
   static const std::string Names[] = {"value"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TMetadataDoubleNode::TMetadataDoubleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
@@ -56,7 +56,7 @@ const TX3DNodeClassInfo& TMetadataFloatNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMetadataFloatNode() {
   static const std::string Names[] = {"value"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TMetadataFloatNode::TMetadataFloatNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
@@ -78,7 +78,7 @@ const TX3DNodeClassInfo& TMetadataIntegerNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMetadataIntegerNode() {
   static const std::string Names[] = {"value"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TMetadataIntegerNode::TMetadataIntegerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
@@ -100,7 +100,7 @@ const TX3DNodeClassInfo& TMetadataSetNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMetadataSetNode() {
   static const std::string Names[] = {"value"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTMetadataSetNodeFdValue() {
   static const TX3DNodeClass Classes[] = {&TAbstractMetadataNode::StaticClassInfo()};
@@ -126,7 +126,7 @@ const TX3DNodeClassInfo& TMetadataStringNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMetadataStringNode() {
   static const std::string Names[] = {"value"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TMetadataStringNode::TMetadataStringNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractMetadataNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
@@ -148,7 +148,7 @@ const TX3DNodeClassInfo& TWorldInfoNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTWorldInfoNode() {
   static const std::string Names[] = {"info", "title"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TWorldInfoNode::TWorldInfoNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInfoNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),

@@ -13,7 +13,7 @@ const TX3DNodeClassInfo& TComposedCubeMapTextureNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTComposedCubeMapTextureNode() {
   static const std::string Names[] = {"back", "bottom", "front", "left", "right", "top", "textureProperties"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeFdBack() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
@@ -96,7 +96,7 @@ const TX3DNodeClassInfo& TGeneratedCubeMapTextureNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTGeneratedCubeMapTextureNode() {
   static const std::string Names[] = {"update", "size", "textureProperties", "bias"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TGeneratedCubeMapTextureNode_updateNames[] = {"NONE", "NEXT_FRAME_ONLY", "ALWAYS"};
 static TX3DNodeClassesShared AllowedTGeneratedCubeMapTextureNodeFdTextureProperties() {
@@ -138,7 +138,7 @@ const TX3DNodeClassInfo& TImageCubeMapTextureNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTImageCubeMapTextureNode() {
   static const std::string Names[] = {"url", "textureProperties"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTImageCubeMapTextureNodeFdTextureProperties() {
   static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};

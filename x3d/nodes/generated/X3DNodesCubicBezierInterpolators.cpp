@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TCubicBezier2DOrientationInterpolatorNodeGen::StaticCla
 
 static const std::string* FieldNamesOfTCubicBezier2DOrientationInterpolatorNodeGen() {
   static const std::string Names[] = {"keyValue", "axis", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TCubicBezier2DOrientationInterpolatorNodeGen::TCubicBezier2DOrientationInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCubicBezierInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0006000200010000ULL), BaseUrl),
@@ -42,7 +42,7 @@ const TX3DNodeClassInfo& TCubicBezierCoordinateInterpolatorNodeGen::StaticClassI
 
 static const std::string* FieldNamesOfTCubicBezierCoordinateInterpolatorNodeGen() {
   static const std::string Names[] = {"keyValue", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TCubicBezierCoordinateInterpolatorNodeGen::TCubicBezierCoordinateInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCubicBezierInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
@@ -68,7 +68,7 @@ const TX3DNodeClassInfo& TCubicBezierPositionInterpolatorNodeGen::StaticClassInf
 
 static const std::string* FieldNamesOfTCubicBezierPositionInterpolatorNodeGen() {
   static const std::string Names[] = {"keyValue", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TCubicBezierPositionInterpolatorNodeGen::TCubicBezierPositionInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCubicBezierInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),

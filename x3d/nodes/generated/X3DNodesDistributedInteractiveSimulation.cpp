@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TDISEntityManagerNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTDISEntityManagerNode() {
   static const std::string Names[] = {"address", "applicationID", "children", "port", "siteID", "addedEntities", "removedEntities"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTDISEntityManagerNodeFdChildren() {
   static const TX3DNodeClass Classes[] = {&TDISEntityTypeMappingNode::StaticClassInfo()};
@@ -61,7 +61,7 @@ const TX3DNodeClassInfo& TDISEntityTypeMappingNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTDISEntityTypeMappingNode() {
   static const std::string Names[] = {"url", "category", "country", "domain", "extra", "kind", "specific", "subcategory"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TDISEntityTypeMappingNode::TDISEntityTypeMappingNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInfoNode(internal::NodeCapacityHinted(Name, 0x0009000000010000ULL), BaseUrl),
@@ -113,7 +113,7 @@ const TX3DNodeClassInfo& TEspduTransformNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTEspduTransformNode() {
   static const std::string Names[] = {"set_articulationParameterValue0", "set_articulationParameterValue1", "set_articulationParameterValue2", "set_articulationParameterValue3", "set_articulationParameterValue4", "set_articulationParameterValue5", "set_articulationParameterValue6", "set_articulationParameterValue7", "address", "applicationID", "articulationParameterCount", "articulationParameterDesignatorArray", "articulationParameterChangeIndicatorArray", "articulationParameterIdPartAttachedToArray", "articulationParameterTypeArray", "articulationParameterArray", "center", "collisionType", "deadReckoning", "detonationLocation", "detonationRelativeLocation", "detonationResult", "enabled", "entityCategory", "entityCountry", "entityDomain", "entityExtra", "entityID", "entityKind", "entitySpecific", "entitySubCategory", "eventApplicationID", "eventEntityID", "eventNumber", "eventSiteID", "fired1", "fired2", "fireMissionIndex", "firingRange", "firingRate", "forceID", "fuse", "linearVelocity", "linearAcceleration", "marking", "multicastRelayHost", "multicastRelayPort", "munitionApplicationID", "munitionEndPoint", "munitionEntityID", "munitionQuantity", "munitionSiteID", "munitionStartPoint", "networkMode", "port", "readInterval", "rotation", "scale", "scaleOrientation", "siteID", "translation", "warhead", "writeInterval", "articulationParameterValue0_changed", "articulationParameterValue1_changed", "articulationParameterValue2_changed", "articulationParameterValue3_changed", "articulationParameterValue4_changed", "articulationParameterValue5_changed", "articulationParameterValue6_changed", "articulationParameterValue7_changed", "collideTime", "detonateTime", "firedTime", "isActive", "isCollided", "isDetonated", "isNetworkReader", "isNetworkWriter", "isRtpHeaderHeard", "isStandAlone", "timestamp", "rtpHeaderExpected"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TEspduTransformNode_networkModeNames[] = {"standAlone", "networkReader", "networkWriter"};
 TEspduTransformNode::TEspduTransformNode(const std::string& Name, const std::string& BaseUrl)
@@ -439,7 +439,7 @@ const TX3DNodeClassInfo& TReceiverPduNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTReceiverPduNode() {
   static const std::string Names[] = {"address", "applicationID", "entityID", "multicastRelayHost", "multicastRelayPort", "networkMode", "port", "radioID", "readInterval", "receivedPower", "receiverState", "rtpHeaderExpected", "siteID", "transmitterApplicationID", "transmitterEntityID", "transmitterRadioID", "transmitterSiteID", "whichGeometry", "writeInterval", "isNetworkReader", "isNetworkWriter", "isRtpHeaderHeard", "isStandAlone", "timestamp", "bboxCenter", "bboxSize"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TReceiverPduNode_networkModeNames[] = {"standAlone", "networkReader", "networkWriter"};
 TReceiverPduNode::TReceiverPduNode(const std::string& Name, const std::string& BaseUrl)
@@ -561,7 +561,7 @@ const TX3DNodeClassInfo& TSignalPduNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSignalPduNode() {
   static const std::string Names[] = {"address", "applicationID", "data", "dataLength", "encodingScheme", "entityID", "multicastRelayHost", "multicastRelayPort", "networkMode", "port", "radioID", "readInterval", "rtpHeaderExpected", "sampleRate", "samples", "siteID", "tdlType", "whichGeometry", "writeInterval", "isNetworkReader", "isNetworkWriter", "isRtpHeaderHeard", "isStandAlone", "timestamp", "bboxCenter", "bboxSize"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TSignalPduNode_networkModeNames[] = {"standAlone", "networkReader", "networkWriter"};
 TSignalPduNode::TSignalPduNode(const std::string& Name, const std::string& BaseUrl)
@@ -682,7 +682,7 @@ const TX3DNodeClassInfo& TTransmitterPduNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTransmitterPduNode() {
   static const std::string Names[] = {"address", "antennaLocation", "antennaPatternLength", "antennaPatternType", "applicationID", "cryptoKeyID", "cryptoSystem", "entityID", "frequency", "inputSource", "lengthOfModulationParameters", "modulationTypeDetail", "modulationTypeMajor", "modulationTypeSpreadSpectrum", "modulationTypeSystem", "multicastRelayHost", "multicastRelayPort", "networkMode", "port", "power", "radioEntityTypeCategory", "radioEntityTypeCountry", "radioEntityTypeDomain", "radioEntityTypeKind", "radioEntityTypeNomenclature", "radioEntityTypeNomenclatureVersion", "radioID", "readInterval", "relativeAntennaLocation", "rtpHeaderExpected", "siteID", "transmitFrequencyBandwidth", "transmitState", "whichGeometry", "writeInterval", "isNetworkReader", "isNetworkWriter", "isRtpHeaderHeard", "isStandAlone", "timestamp", "bboxCenter", "bboxSize"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TTransmitterPduNode_networkModeNames[] = {"standAlone", "networkReader", "networkWriter"};
 TTransmitterPduNode::TTransmitterPduNode(const std::string& Name, const std::string& BaseUrl)

@@ -16,7 +16,7 @@ const TX3DNodeClassInfo& TBlendModeNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTBlendModeNode() {
   static const std::string Names[] = {"srcFactor", "destFactor", "color", "colorTransparency"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TBlendModeNode_srcFactorNames[] = {"SRC_ALPHA", "ONE_MINUS_SRC_ALPHA", "ZERO", "ONE", "DST_COLOR", "SRC_COLOR", "DST_ALPHA", "ONE_MINUS_DST_COLOR", "ONE_MINUS_SRC_COLOR", "ONE_MINUS_DST_ALPHA", "SRC_ALPHA_SATURATE", "CONSTANT_COLOR", "ONE_MINUS_CONSTANT_COLOR", "CONSTANT_ALPHA", "ONE_MINUS_CONSTANT_ALPHA"};
 static const std::string TBlendModeNode_destFactorNames[] = {"SRC_ALPHA", "ONE_MINUS_SRC_ALPHA", "ZERO", "ONE", "DST_COLOR", "SRC_COLOR", "DST_ALPHA", "ONE_MINUS_DST_COLOR", "ONE_MINUS_SRC_COLOR", "ONE_MINUS_DST_ALPHA", "CONSTANT_COLOR", "ONE_MINUS_CONSTANT_COLOR", "CONSTANT_ALPHA", "ONE_MINUS_CONSTANT_ALPHA"};
@@ -60,7 +60,7 @@ const TX3DNodeClassInfo& TCommonSurfaceShaderNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCommonSurfaceShaderNode() {
   static const std::string Names[] = {"alphaFactor", "alphaTextureId", "alphaTextureCoordinatesId", "alphaTextureChannelMask", "alphaTexture", "ambientFactor", "ambientTextureId", "ambientTextureCoordinatesId", "ambientTextureChannelMask", "ambientTexture", "diffuseFactor", "diffuseTextureId", "diffuseTextureCoordinatesId", "diffuseTextureChannelMask", "diffuseTexture", "diffuseDisplacementTexture", "displacementAxis", "displacementFactor", "displacementTextureId", "displacementTextureCoordinatesId", "displacementTexture", "emissiveFactor", "emissiveTextureId", "emissiveTextureCoordinatesId", "emissiveTextureChannelMask", "emissiveTexture", "environmentFactor", "environmentTextureId", "environmentTextureCoordinatesId", "environmentTextureChannelMask", "environmentTexture", "multiDiffuseAlphaTexture", "multiEmmisiveAmbientIntensityTexture", "multiSpecularShininessTexture", "multiVisibilityTexture", "normalFormat", "normalSpace", "normalTextureId", "normalTextureCoordinatesId", "normalTextureChannelMask", "normalScale", "normalBias", "normalTexture", "normalTextureParallaxHeight", "reflectionFactor", "reflectionTextureId", "reflectionTextureCoordinatesId", "reflectionTextureChannelMask", "reflectionTexture", "shininessFactor", "shininessTextureId", "shininessTextureCoordinatesId", "shininessTextureChannelMask", "shininessTexture", "specularFactor", "specularTextureId", "specularTextureCoordinatesId", "specularTextureChannelMask", "specularTexture", "transmissionFactor", "transmissionTextureId", "transmissionTextureCoordinatesId", "transmissionTextureChannelMask", "transmissionTexture", "tangentTextureCoordinatesId", "binormalTextureCoordinatesId", "invertAlphaTexture", "relativeIndexOfRefraction", "fresnelBlend", "textureTransformEnabled"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdAlphaTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
@@ -439,7 +439,7 @@ const TX3DNodeClassInfo& TConverterNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTConverterNode() {
   static const std::string Names[] = {"enabled", "in", "out"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TConverterNode::TConverterNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000200010000ULL), BaseUrl),
@@ -468,7 +468,7 @@ const TX3DNodeClassInfo& TEffectNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTEffectNode() {
   static const std::string Names[] = {"language", "enabled", "parts", "uniformMissing", "shaderLibraries"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TEffectNode_languageNames[] = {"", "CG", "GLSL", "HLSL"};
 static TX3DNodeClassesShared AllowedTEffectNodeFdParts() {
@@ -518,7 +518,7 @@ const TX3DNodeClassInfo& TEffectPartNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTEffectPartNode() {
   static const std::string Names[] = {"url", "type"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TEffectPartNode_typeNames[] = {"VERTEX", "GEOMETRY", "FRAGMENT"};
 TEffectPartNode::TEffectPartNode(const std::string& Name, const std::string& BaseUrl)
@@ -554,7 +554,7 @@ const TX3DNodeClassInfo& TEnvironmentNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTEnvironmentNode() {
   static const std::string Names[] = {"enableARC", "frustumCulling", "gammaCorrectionDefault", "lowPriorityCulling", "lowPriorityFactor", "lowPriorityThreshold", "maxFrameRate", "minFrameRate", "occlusionCulling", "occlusionVisibilityFactor", "occlusionVisibilityThreshold", "shadowExcludeTransparentObjects", "smallFeatureCulling", "smallFeatureFactor", "smallFeatureThreshold", "sortTrans", "SSAO", "SSAOamount", "SSAOblurDepthTreshold", "SSAOradius", "SSAOrandomTextureSize", "tessellationDetailCulling", "tessellationErrorFactor", "tessellationErrorThreshold", "tonemapping", "userDataFactor"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TEnvironmentNode_tonemappingNames[] = {"NONE", "UNCHARTED", "HEJL-RICHARD", "ACES"};
 TEnvironmentNode::TEnvironmentNode(const std::string& Name, const std::string& BaseUrl)
@@ -683,7 +683,7 @@ const TX3DNodeClassInfo& TGeneratedShadowMapNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTGeneratedShadowMapNode() {
   static const std::string Names[] = {"update", "size", "light", "scale", "bias", "compareMode"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TGeneratedShadowMapNode_updateNames[] = {"NONE", "NEXT_FRAME_ONLY", "ALWAYS"};
 static TX3DNodeClassesShared AllowedTGeneratedShadowMapNodeFdLight() {
@@ -743,7 +743,7 @@ const TX3DNodeClassInfo& TImageBackgroundNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTImageBackgroundNode() {
   static const std::string Names[] = {"color", "texture", "texCoords"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTImageBackgroundNodeFdTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
@@ -780,7 +780,7 @@ const TX3DNodeClassInfo& TLoggerNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTLoggerNode() {
   static const std::string Names[] = {"level", "logFile", "enabled", "write"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TLoggerNode::TLoggerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0004000100010000ULL), BaseUrl),
@@ -820,7 +820,7 @@ const TX3DNodeClassInfo& TMatrixTransformNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMatrixTransformNode() {
   static const std::string Names[] = {"matrix"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TMatrixTransformNode::TMatrixTransformNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
@@ -863,7 +863,7 @@ const TX3DNodeClassInfo& TOrientationInterpolator2DNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTOrientationInterpolator2DNodeGen() {
   static const std::string Names[] = {"keyValue", "axis", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TOrientationInterpolator2DNodeGen::TOrientationInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TSFRotation>(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
@@ -897,7 +897,7 @@ const TX3DNodeClassInfo& TPlaneNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPlaneNode() {
   static const std::string Names[] = {"size", "solid"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPlaneNode::TPlaneNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
@@ -924,7 +924,7 @@ const TX3DNodeClassInfo& TProjectedTextureCoordinateNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTProjectedTextureCoordinateNode() {
   static const std::string Names[] = {"projector"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTProjectedTextureCoordinateNodeFdProjector() {
   static const TX3DNodeClass Classes[] = {&TSpotLightNode::StaticClassInfo(), &TDirectionalLightNode::StaticClassInfo(), &TAbstractViewpointNode::StaticClassInfo(), &TSpotLightNode_1::StaticClassInfo(), &TDirectionalLightNode_1::StaticClassInfo()};
@@ -956,7 +956,7 @@ const TX3DNodeClassInfo& TRenderedTextureNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTRenderedTextureNode() {
   static const std::string Names[] = {"background", "fog", "environment", "scene", "dimensions", "update", "viewpoint", "textureProperties", "repeatS", "repeatT", "repeatR", "depthMap", "zOffset", "targets", "viewing", "projection", "frameBufferMode", "excludeNodes", "triggerName", "image_changed", "rendering"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdBackground() {
   static const TX3DNodeClass Classes[] = {&TAbstractBackgroundNode::StaticClassInfo()};
@@ -1094,7 +1094,7 @@ const TX3DNodeClassInfo& TScreenEffectNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTScreenEffectNode() {
   static const std::string Names[] = {"enabled", "needsDepth", "shaders"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTScreenEffectNodeFdShaders() {
   static const TX3DNodeClass Classes[] = {&TAbstractShaderNode::StaticClassInfo()};
@@ -1134,7 +1134,7 @@ const TX3DNodeClassInfo& TShaderTextureNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTShaderTextureNode() {
   static const std::string Names[] = {"defaultTexCoord"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TShaderTextureNode::TShaderTextureNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureNode(internal::NodeCapacityHinted(Name, 0x0006000000010001ULL), BaseUrl),
@@ -1162,7 +1162,7 @@ const TX3DNodeClassInfo& TSkinNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSkinNode() {
   static const std::string Names[] = {"joints", "inverseBindMatrices", "shapes", "skeleton"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTSkinNodeFdJoints() {
   static const TX3DNodeClass Classes[] = {&TTransformNode::StaticClassInfo()};
@@ -1216,7 +1216,7 @@ const TX3DNodeClassInfo& TTeapotNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTeapotNode() {
   static const std::string Names[] = {"size", "solid", "manifold", "texCoord"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTTeapotNodeFdTexCoord() {
   static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
@@ -1260,7 +1260,7 @@ const TX3DNodeClassInfo& TText3DNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTText3DNode() {
   static const std::string Names[] = {"depth"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TText3DNode::TText3DNode(const std::string& Name, const std::string& BaseUrl)
     : TTextNode(internal::NodeCapacityHinted(Name, 0x0009000300030000ULL), BaseUrl),
@@ -1288,7 +1288,7 @@ const TX3DNodeClassInfo& TTogglerNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTogglerNode() {
   static const std::string Names[] = {"status", "notStatus", "toggle", "set", "reset", "changed", "on", "off", "enabled"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTogglerNode::TTogglerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0004000600010000ULL), BaseUrl),
@@ -1354,7 +1354,7 @@ const TX3DNodeClassInfo& TVemriInlineNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTVemriInlineNode() {
   static const std::string Names[] = {"replaceNames", "replaceNodes"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTVemriInlineNodeFdReplaceNodes() {
   static const TX3DNodeClass Classes[] = {&TAbstractNode::StaticClassInfo()};
@@ -1410,7 +1410,7 @@ const TX3DNodeClassInfo& TViewpointMirrorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTViewpointMirrorNode() {
   static const std::string Names[] = {"distanceFromShape"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TViewpointMirrorNode::TViewpointMirrorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),

@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TBackgroundNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTBackgroundNodeGen() {
   static const std::string Names[] = {"backUrl", "bottomUrl", "frontUrl", "leftUrl", "rightUrl", "topUrl"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TBackgroundNodeGen::TBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstract3DBackgroundNode(internal::NodeCapacityHinted(Name, 0x000E000300010002ULL), BaseUrl),
@@ -55,7 +55,7 @@ const TX3DNodeClassInfo& TFogCoordinateNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTFogCoordinateNode() {
   static const std::string Names[] = {"depth"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TFogCoordinateNode::TFogCoordinateNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -80,7 +80,7 @@ const TX3DNodeClassInfo& TFogNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTFogNodeGen() {
   static const std::string Names[] = {"color", "fogType", "visibilityRange", "volumetric", "volumetricDirection", "volumetricVisibilityStart"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TFogNodeGen_fogTypeNames[] = {"LINEAR", "EXPONENTIAL"};
 TFogNodeGen::TFogNodeGen(const std::string& Name, const std::string& BaseUrl)
@@ -132,7 +132,7 @@ const TX3DNodeClassInfo& TLocalFogNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTLocalFogNodeGen() {
   static const std::string Names[] = {"color", "enabled", "fogType", "visibilityRange", "volumetric", "volumetricDirection", "volumetricVisibilityStart"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TLocalFogNodeGen_fogTypeNames[] = {"LINEAR", "EXPONENTIAL"};
 TLocalFogNodeGen::TLocalFogNodeGen(const std::string& Name, const std::string& BaseUrl)
@@ -187,7 +187,7 @@ const TX3DNodeClassInfo& TTextureBackgroundNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTextureBackgroundNodeGen() {
   static const std::string Names[] = {"backTexture", "bottomTexture", "frontTexture", "leftTexture", "rightTexture", "topTexture"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTTextureBackgroundNodeGenFdBackTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};

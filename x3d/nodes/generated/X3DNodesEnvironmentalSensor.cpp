@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TProximitySensorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTProximitySensorNode() {
   static const std::string Names[] = {"centerOfRotation_changed", "orientation_changed", "position_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TProximitySensorNode::TProximitySensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractEnvironmentalSensorNode(internal::NodeCapacityHinted(Name, 0x0005000600010000ULL), BaseUrl),
@@ -40,7 +40,7 @@ const TX3DNodeClassInfo& TTransformSensorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTransformSensorNode() {
   static const std::string Names[] = {"targetObject", "orientation_changed", "position_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTTransformSensorNodeFdTargetObject() {
   static const TX3DNodeClass Classes[] = {&TAbstractGroupingNode::StaticClassInfo(), &TAbstractShapeNode::StaticClassInfo()};

@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TBooleanFilterNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTBooleanFilterNode() {
   static const std::string Names[] = {"set_boolean", "inputFalse", "inputNegate", "inputTrue"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TBooleanFilterNode::TBooleanFilterNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000400010000ULL), BaseUrl),
@@ -43,7 +43,7 @@ const TX3DNodeClassInfo& TBooleanSequencerNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTBooleanSequencerNode() {
   static const std::string Names[] = {"keyValue", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TBooleanSequencerNode::TBooleanSequencerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSequencerNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
@@ -69,7 +69,7 @@ const TX3DNodeClassInfo& TBooleanToggleNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTBooleanToggleNode() {
   static const std::string Names[] = {"set_boolean", "toggle"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TBooleanToggleNode::TBooleanToggleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000100010000ULL), BaseUrl),
@@ -95,7 +95,7 @@ const TX3DNodeClassInfo& TBooleanTriggerNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTBooleanTriggerNode() {
   static const std::string Names[] = {"set_triggerTime", "triggerTrue"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TBooleanTriggerNode::TBooleanTriggerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0001000200010000ULL), BaseUrl),
@@ -120,7 +120,7 @@ const TX3DNodeClassInfo& TIntegerSequencerNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTIntegerSequencerNode() {
   static const std::string Names[] = {"keyValue", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TIntegerSequencerNode::TIntegerSequencerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSequencerNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
@@ -146,7 +146,7 @@ const TX3DNodeClassInfo& TIntegerTriggerNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTIntegerTriggerNode() {
   static const std::string Names[] = {"set_boolean", "integerKey", "triggerValue"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TIntegerTriggerNode::TIntegerTriggerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0002000200010000ULL), BaseUrl),
@@ -175,7 +175,7 @@ const TX3DNodeClassInfo& TTimeTriggerNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTimeTriggerNode() {
   static const std::string Names[] = {"set_boolean", "triggerTime"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTimeTriggerNode::TTimeTriggerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0001000200010000ULL), BaseUrl),
@@ -200,7 +200,7 @@ const TX3DNodeClassInfo& TValueTriggerNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTValueTriggerNode() {
   static const std::string Names[] = {"enabled", "trigger"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TValueTriggerNode::TValueTriggerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0002000100010000ULL), BaseUrl),

@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TColorDamperNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTColorDamperNode() {
   static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TColorDamperNode::TColorDamperNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
@@ -48,7 +48,7 @@ const TX3DNodeClassInfo& TCoordinateDamperNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCoordinateDamperNode() {
   static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TCoordinateDamperNode::TCoordinateDamperNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
@@ -84,7 +84,7 @@ const TX3DNodeClassInfo& TOrientationChaserNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTOrientationChaserNode() {
   static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TOrientationChaserNode::TOrientationChaserNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChaserNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
@@ -120,7 +120,7 @@ const TX3DNodeClassInfo& TOrientationDamperNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTOrientationDamperNode() {
   static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TOrientationDamperNode::TOrientationDamperNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
@@ -156,7 +156,7 @@ const TX3DNodeClassInfo& TPositionChaser2DNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPositionChaser2DNode() {
   static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPositionChaser2DNode::TPositionChaser2DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChaserNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
@@ -192,7 +192,7 @@ const TX3DNodeClassInfo& TPositionChaserNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPositionChaserNode() {
   static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPositionChaserNode::TPositionChaserNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChaserNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
@@ -228,7 +228,7 @@ const TX3DNodeClassInfo& TPositionDamper2DNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPositionDamper2DNode() {
   static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPositionDamper2DNode::TPositionDamper2DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
@@ -264,7 +264,7 @@ const TX3DNodeClassInfo& TPositionDamperNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPositionDamperNode() {
   static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPositionDamperNode::TPositionDamperNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),
@@ -300,7 +300,7 @@ const TX3DNodeClassInfo& TScalarChaserNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTScalarChaserNode() {
   static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TScalarChaserNode::TScalarChaserNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChaserNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
@@ -336,7 +336,7 @@ const TX3DNodeClassInfo& TTexCoordDamper2DNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTexCoordDamper2DNode() {
   static const std::string Names[] = {"set_destination", "set_value", "value_changed", "initialDestination", "initialValue"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTexCoordDamper2DNode::TTexCoordDamper2DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDamperNode(internal::NodeCapacityHinted(Name, 0x0006000400010000ULL), BaseUrl),

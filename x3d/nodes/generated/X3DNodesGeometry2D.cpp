@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TArc2DNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTArc2DNodeGen() {
   static const std::string Names[] = {"endAngle", "radius", "startAngle"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TArc2DNodeGen::TArc2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
@@ -46,7 +46,7 @@ const TX3DNodeClassInfo& TArcClose2DNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTArcClose2DNodeGen() {
   static const std::string Names[] = {"closureType", "endAngle", "radius", "solid", "startAngle"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TArcClose2DNodeGen_closureTypeNames[] = {"PIE", "CHORD"};
 TArcClose2DNodeGen::TArcClose2DNodeGen(const std::string& Name, const std::string& BaseUrl)
@@ -89,7 +89,7 @@ const TX3DNodeClassInfo& TCircle2DNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCircle2DNodeGen() {
   static const std::string Names[] = {"radius", "radiusY", "slices"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TCircle2DNodeGen::TCircle2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
@@ -128,7 +128,7 @@ const TX3DNodeClassInfo& TDisk2DNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTDisk2DNodeGen() {
   static const std::string Names[] = {"innerRadius", "outerRadius", "solid", "slices"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TDisk2DNodeGen::TDisk2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
@@ -170,7 +170,7 @@ const TX3DNodeClassInfo& TPolyline2DNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPolyline2DNodeGen() {
   static const std::string Names[] = {"lineSegments"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPolyline2DNodeGen::TPolyline2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -194,7 +194,7 @@ const TX3DNodeClassInfo& TPolypoint2DNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPolypoint2DNodeGen() {
   static const std::string Names[] = {"point"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPolypoint2DNodeGen::TPolypoint2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -217,7 +217,7 @@ const TX3DNodeClassInfo& TRectangle2DNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTRectangle2DNodeGen() {
   static const std::string Names[] = {"size", "solid"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TRectangle2DNodeGen::TRectangle2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
@@ -244,7 +244,7 @@ const TX3DNodeClassInfo& TTriangleSet2DNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTriangleSet2DNodeGen() {
   static const std::string Names[] = {"vertices", "solid"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTriangleSet2DNodeGen::TTriangleSet2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),

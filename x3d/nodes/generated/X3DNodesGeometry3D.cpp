@@ -15,7 +15,7 @@ const TX3DNodeClassInfo& TBoxNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTBoxNodeGen() {
   static const std::string Names[] = {"size", "solid", "ccw", "texCoord"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTBoxNodeGenFdTexCoord() {
   static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
@@ -62,7 +62,7 @@ const TX3DNodeClassInfo& TConeNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTConeNodeGen() {
   static const std::string Names[] = {"bottom", "bottomRadius", "height", "side", "solid", "texCoord", "slices", "stacks"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTConeNodeGenFdTexCoord() {
   static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
@@ -128,7 +128,7 @@ const TX3DNodeClassInfo& TCylinderNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCylinderNodeGen() {
   static const std::string Names[] = {"bottom", "height", "radius", "side", "solid", "top", "texCoord", "slices"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTCylinderNodeGenFdTexCoord() {
   static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
@@ -192,7 +192,7 @@ const TX3DNodeClassInfo& TElevationGridNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTElevationGridNodeGen() {
   static const std::string Names[] = {"set_height", "attrib", "color", "fogCoord", "normal", "texCoord", "ccw", "colorPerVertex", "creaseAngle", "height", "normalPerVertex", "solid", "xDimension", "xSpacing", "zDimension", "zSpacing"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTElevationGridNodeGenFdAttrib() {
   static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
@@ -309,7 +309,7 @@ const TX3DNodeClassInfo& TExtrusionNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTExtrusionNodeGen() {
   static const std::string Names[] = {"set_crossSection", "set_orientation", "set_scale", "set_spine", "beginCap", "ccw", "convex", "creaseAngle", "crossSection", "endCap", "orientation", "scale", "solid", "spine", "texCoord"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTExtrusionNodeGenFdTexCoord() {
   static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
@@ -397,7 +397,7 @@ const TX3DNodeClassInfo& TIndexedFaceSetNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTIndexedFaceSetNodeGen() {
   static const std::string Names[] = {"set_colorIndex", "set_coordIndex", "set_normalIndex", "set_texCoordIndex", "colorIndex", "convex", "coordIndex", "creaseAngle", "normalIndex", "texCoordIndex"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TIndexedFaceSetNodeGen::TIndexedFaceSetNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0015000400070001ULL), BaseUrl),
@@ -459,7 +459,7 @@ const TX3DNodeClassInfo& TSphereNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSphereNodeGen() {
   static const std::string Names[] = {"radius", "solid", "texCoord", "slices", "stacks"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTSphereNodeGenFdTexCoord() {
   static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};

@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TGeoCoordinateNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTGeoCoordinateNodeGen() {
   static const std::string Names[] = {"point", "geoOrigin", "geoSystem"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTGeoCoordinateNodeGenFdGeoOrigin() {
   static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
@@ -47,7 +47,7 @@ const TX3DNodeClassInfo& TGeoElevationGridNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTGeoElevationGridNodeGen() {
   static const std::string Names[] = {"set_height", "color", "normal", "texCoord", "yScale", "ccw", "colorPerVertex", "creaseAngle", "geoGridOrigin", "geoOrigin", "geoSystem", "height", "normalPerVertex", "solid", "xDimension", "xSpacing", "zDimension", "zSpacing"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTGeoElevationGridNodeGenFdColor() {
   static const TX3DNodeClass Classes[] = {&TAbstractColorNode::StaticClassInfo()};
@@ -157,7 +157,7 @@ const TX3DNodeClassInfo& TGeoLODNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTGeoLODNode() {
   static const std::string Names[] = {"children", "level_changed", "center", "child1Url", "child2Url", "child3Url", "child4Url", "geoOrigin", "geoSystem", "range", "rootUrl", "rootNode", "bboxCenter", "bboxSize"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTGeoLODNodeFdGeoOrigin() {
   static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
@@ -239,7 +239,7 @@ const TX3DNodeClassInfo& TGeoLocationNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTGeoLocationNode() {
   static const std::string Names[] = {"geoCoords", "geoOrigin", "geoSystem"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTGeoLocationNodeFdGeoOrigin() {
   static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
@@ -274,7 +274,7 @@ const TX3DNodeClassInfo& TGeoMetadataNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTGeoMetadataNode() {
   static const std::string Names[] = {"data", "summary", "url"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTGeoMetadataNodeFdData() {
   static const TX3DNodeClass Classes[] = {&TAbstractNode::StaticClassInfo()};
@@ -307,7 +307,7 @@ const TX3DNodeClassInfo& TGeoOriginNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTGeoOriginNode() {
   static const std::string Names[] = {"geoCoords", "geoSystem", "rotateYUp"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TGeoOriginNode::TGeoOriginNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
@@ -340,7 +340,7 @@ const TX3DNodeClassInfo& TGeoPositionInterpolatorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTGeoPositionInterpolatorNode() {
   static const std::string Names[] = {"keyValue", "geovalue_changed", "value_changed", "geoOrigin", "geoSystem"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTGeoPositionInterpolatorNodeFdGeoOrigin() {
   static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
@@ -381,7 +381,7 @@ const TX3DNodeClassInfo& TGeoProximitySensorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTGeoProximitySensorNode() {
   static const std::string Names[] = {"geoCenter", "centerOfRotation_changed", "geoCoord_changed", "orientation_changed", "position_changed", "geoOrigin", "geoSystem"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTGeoProximitySensorNodeFdGeoOrigin() {
   static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
@@ -428,7 +428,7 @@ const TX3DNodeClassInfo& TGeoTouchSensorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTGeoTouchSensorNode() {
   static const std::string Names[] = {"hitNormal_changed", "hitPoint_changed", "hitTexCoord_changed", "hitGeoCoord_changed", "geoOrigin", "geoSystem"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTGeoTouchSensorNodeFdGeoOrigin() {
   static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
@@ -471,7 +471,7 @@ const TX3DNodeClassInfo& TGeoTransformNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTGeoTransformNode() {
   static const std::string Names[] = {"geoCenter", "rotation", "scale", "scaleOrientation", "translation", "geoOrigin", "geoSystem"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTGeoTransformNodeFdGeoOrigin() {
   static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};
@@ -522,7 +522,7 @@ const TX3DNodeClassInfo& TGeoViewpointNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTGeoViewpointNodeGen() {
   static const std::string Names[] = {"set_orientation", "set_position", "fieldOfView", "headlight", "navType", "geoOrigin", "geoSystem", "position", "speedFactor"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTGeoViewpointNodeGenFdGeoOrigin() {
   static const TX3DNodeClass Classes[] = {&TGeoOriginNode::StaticClassInfo()};

@@ -28,7 +28,7 @@ const TX3DNodeClassInfo& TStaticGroupNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTStaticGroupNodeGen() {
   static const std::string Names[] = {"children", "bboxCenter", "bboxSize"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTStaticGroupNodeGenFdChildren() {
   static const TX3DNodeClass Classes[] = {&TAbstractChildNode::StaticClassInfo()};
@@ -64,7 +64,7 @@ const TX3DNodeClassInfo& TSwitchNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSwitchNodeGen() {
   static const std::string Names[] = {"whichChoice"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TSwitchNodeGen::TSwitchNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
@@ -89,7 +89,7 @@ const TX3DNodeClassInfo& TTransformNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTransformNodeGen() {
   static const std::string Names[] = {"center", "rotation", "scale", "scaleOrientation", "translation"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTransformNodeGen::TTransformNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x000B000200010001ULL), BaseUrl),

@@ -13,7 +13,7 @@ const TX3DNodeClassInfo& THAnimDisplacerNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTHAnimDisplacerNode() {
   static const std::string Names[] = {"coordIndex", "description", "displacements", "name", "weight"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 THAnimDisplacerNode::THAnimDisplacerNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
@@ -53,7 +53,7 @@ const TX3DNodeClassInfo& THAnimHumanoidNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTHAnimHumanoidNodeGen() {
   static const std::string Names[] = {"center", "description", "info", "joints", "jointBindingPositions", "jointBindingRotations", "jointBindingScales", "loa", "motions", "motionsEnabled", "name", "rotation", "scale", "scaleOrientation", "segments", "sites", "skeletalConfiguration", "skeleton", "skin", "skinBindingCoord", "skinBindingNormal", "skinCoord", "skinNormal", "translation", "version", "viewpoints", "bboxCenter", "bboxSize"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTHAnimHumanoidNodeGenFdJoints() {
   static const TX3DNodeClass Classes[] = {&THAnimJointNode::StaticClassInfo()};
@@ -228,7 +228,7 @@ const TX3DNodeClassInfo& THAnimJointNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTHAnimJointNodeGen() {
   static const std::string Names[] = {"center", "description", "displacers", "limitOrientation", "llimit", "name", "rotation", "scale", "scaleOrientation", "skinCoordIndex", "skinCoordWeight", "stiffness", "translation", "ulimit"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTHAnimJointNodeGenFdDisplacers() {
   static const TX3DNodeClass Classes[] = {&THAnimDisplacerNode::StaticClassInfo()};
@@ -306,7 +306,7 @@ const TX3DNodeClassInfo& THAnimMotionNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTHAnimMotionNodeGen() {
   static const std::string Names[] = {"next", "previous", "channels", "channelsEnabled", "description", "enabled", "endFrame", "frameDuration", "frameIncrement", "frameIndex", "joints", "loa", "loop", "name", "startFrame", "values", "cycleTime", "elapsedTime", "frameCount"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 THAnimMotionNodeGen::THAnimMotionNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x000F000500010000ULL), BaseUrl),
@@ -399,7 +399,7 @@ const TX3DNodeClassInfo& THAnimSegmentNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTHAnimSegmentNodeGen() {
   static const std::string Names[] = {"centerOfMass", "coord", "description", "displacers", "mass", "momentsOfInertia", "name", "rotation", "scale", "translation"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTHAnimSegmentNodeGenFdCoord() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
@@ -473,7 +473,7 @@ const TX3DNodeClassInfo& THAnimSiteNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTHAnimSiteNodeGen() {
   static const std::string Names[] = {"center", "description", "name", "rotation", "scale", "scaleOrientation", "translation"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 THAnimSiteNodeGen::THAnimSiteNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x000D000200010001ULL), BaseUrl),

@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TColorInterpolatorNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTColorInterpolatorNodeGen() {
   static const std::string Names[] = {"keyValue", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TColorInterpolatorNodeGen::TColorInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TSFVec3f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
@@ -37,7 +37,7 @@ const TX3DNodeClassInfo& TColorSetInterpolatorNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTColorSetInterpolatorNodeGen() {
   static const std::string Names[] = {"keyValue", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TColorSetInterpolatorNodeGen::TColorSetInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TMFColor>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
@@ -62,7 +62,7 @@ const TX3DNodeClassInfo& TCoordinateInterpolator2DNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCoordinateInterpolator2DNodeGen() {
   static const std::string Names[] = {"keyValue", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TCoordinateInterpolator2DNodeGen::TCoordinateInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TMFVec2f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
@@ -87,7 +87,7 @@ const TX3DNodeClassInfo& TCoordinateInterpolatorNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCoordinateInterpolatorNodeGen() {
   static const std::string Names[] = {"keyValue", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TCoordinateInterpolatorNodeGen::TCoordinateInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TMFVec3f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
@@ -112,7 +112,7 @@ const TX3DNodeClassInfo& TEaseInEaseOutNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTEaseInEaseOutNode() {
   static const std::string Names[] = {"set_fraction", "easeInEaseOut", "key", "modifiedFraction_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TEaseInEaseOutNode::TEaseInEaseOutNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000200010000ULL), BaseUrl),
@@ -143,7 +143,7 @@ const TX3DNodeClassInfo& TNormalInterpolatorNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTNormalInterpolatorNodeGen() {
   static const std::string Names[] = {"keyValue", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TNormalInterpolatorNodeGen::TNormalInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TMFVec3f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
@@ -168,7 +168,7 @@ const TX3DNodeClassInfo& TOrientationInterpolatorNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTOrientationInterpolatorNodeGen() {
   static const std::string Names[] = {"keyValue", "value_changed", "keyValueQuaternions"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TOrientationInterpolatorNodeGen::TOrientationInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TSFRotation>(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
@@ -196,7 +196,7 @@ const TX3DNodeClassInfo& TPositionInterpolator2DNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPositionInterpolator2DNodeGen() {
   static const std::string Names[] = {"keyValue", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPositionInterpolator2DNodeGen::TPositionInterpolator2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TSFVec2f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
@@ -221,7 +221,7 @@ const TX3DNodeClassInfo& TPositionInterpolatorNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPositionInterpolatorNodeGen() {
   static const std::string Names[] = {"keyValue", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPositionInterpolatorNodeGen::TPositionInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TSFVec3f>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
@@ -246,7 +246,7 @@ const TX3DNodeClassInfo& TScalarInterpolatorNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTScalarInterpolatorNodeGen() {
   static const std::string Names[] = {"keyValue", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TScalarInterpolatorNodeGen::TScalarInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TSFFloat>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),
@@ -271,7 +271,7 @@ const TX3DNodeClassInfo& TSplinePositionInterpolator2DNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSplinePositionInterpolator2DNode() {
   static const std::string Names[] = {"closed", "keyValue", "keyVelocity", "normalizeVelocity", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TSplinePositionInterpolator2DNode::TSplinePositionInterpolator2DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0007000200010000ULL), BaseUrl),
@@ -305,7 +305,7 @@ const TX3DNodeClassInfo& TSplinePositionInterpolatorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSplinePositionInterpolatorNode() {
   static const std::string Names[] = {"closed", "keyValue", "keyVelocity", "normalizeVelocity", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TSplinePositionInterpolatorNode::TSplinePositionInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0007000200010000ULL), BaseUrl),
@@ -339,7 +339,7 @@ const TX3DNodeClassInfo& TSplineScalarInterpolatorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSplineScalarInterpolatorNode() {
   static const std::string Names[] = {"closed", "keyValue", "keyVelocity", "normalizeVelocity", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TSplineScalarInterpolatorNode::TSplineScalarInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0007000200010000ULL), BaseUrl),
@@ -373,7 +373,7 @@ const TX3DNodeClassInfo& TSquadOrientationInterpolatorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSquadOrientationInterpolatorNode() {
   static const std::string Names[] = {"keyValue", "normalizeVelocity", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TSquadOrientationInterpolatorNode::TSquadOrientationInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInterpolatorNode(internal::NodeCapacityHinted(Name, 0x0005000200010000ULL), BaseUrl),
@@ -401,7 +401,7 @@ const TX3DNodeClassInfo& TVectorInterpolatorNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTVectorInterpolatorNodeGen() {
   static const std::string Names[] = {"keyValue", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TVectorInterpolatorNodeGen::TVectorInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCommonInterpolatorNode<TMFFloat>(internal::NodeCapacityHinted(Name, 0x0004000200010000ULL), BaseUrl),

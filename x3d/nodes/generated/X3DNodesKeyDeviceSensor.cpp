@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TKeySensorNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTKeySensorNodeGen() {
   static const std::string Names[] = {"actionKeyPress", "actionKeyRelease", "altKey", "controlKey", "keyPress", "keyRelease", "shiftKey"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TKeySensorNodeGen::TKeySensorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractKeyDeviceSensorNode(internal::NodeCapacityHinted(Name, 0x0003000800010000ULL), BaseUrl),
@@ -52,7 +52,7 @@ const TX3DNodeClassInfo& TStringSensorNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTStringSensorNodeGen() {
   static const std::string Names[] = {"deletionAllowed", "enteredText", "finalText"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TStringSensorNodeGen::TStringSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractKeyDeviceSensorNode(internal::NodeCapacityHinted(Name, 0x0004000300010000ULL), BaseUrl),

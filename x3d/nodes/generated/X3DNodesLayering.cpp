@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TLayerNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTLayerNode() {
   static const std::string Names[] = {"addChildren", "removeChildren", "children"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTLayerNodeFdChildren() {
   static const TX3DNodeClass Classes[] = {&TAbstractChildNode::StaticClassInfo()};
@@ -45,7 +45,7 @@ const TX3DNodeClassInfo& TLayerSetNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTLayerSetNode() {
   static const std::string Names[] = {"activeLayer", "layers", "order"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTLayerSetNodeFdLayers() {
   static const TX3DNodeClass Classes[] = {&TAbstractLayerNode::StaticClassInfo()};
@@ -82,7 +82,7 @@ const TX3DNodeClassInfo& TViewportNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTViewportNode() {
   static const std::string Names[] = {"clipBoundary"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TViewportNode::TViewportNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractViewportNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),

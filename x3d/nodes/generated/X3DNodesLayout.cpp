@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TLayoutGroupNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTLayoutGroupNode() {
   static const std::string Names[] = {"layout", "viewport"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTLayoutGroupNodeFdLayout() {
   static const TX3DNodeClass Classes[] = {&TAbstractLayoutNode::StaticClassInfo()};
@@ -47,7 +47,7 @@ const TX3DNodeClassInfo& TLayoutLayerNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTLayoutLayerNode() {
   static const std::string Names[] = {"addChildren", "removeChildren", "children", "layout"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTLayoutLayerNodeFdChildren() {
   static const TX3DNodeClass Classes[] = {&TAbstractChildNode::StaticClassInfo()};
@@ -88,7 +88,7 @@ const TX3DNodeClassInfo& TLayoutNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTLayoutNode() {
   static const std::string Names[] = {"align", "offset", "offsetUnits", "scaleMode", "size", "sizeUnits"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TLayoutNode::TLayoutNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractLayoutNode(internal::NodeCapacityHinted(Name, 0x0007000000010000ULL), BaseUrl),
@@ -131,7 +131,7 @@ const TX3DNodeClassInfo& TScreenFontStyleNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTScreenFontStyleNode() {
   static const std::string Names[] = {"family", "horizontal", "justify", "language", "leftToRight", "pointSize", "spacing", "style", "topToBottom"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TScreenFontStyleNode_styleNames[] = {"PLAIN", "BOLD", "ITALIC", "BOLDITALIC"};
 TScreenFontStyleNode::TScreenFontStyleNode(const std::string& Name, const std::string& BaseUrl)

@@ -28,7 +28,7 @@ const TX3DNodeClassInfo& TEnvironmentLightNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTEnvironmentLightNode() {
   static const std::string Names[] = {"diffuseTexture", "specularTexture"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTEnvironmentLightNodeFdDiffuseTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractEnvironmentTextureNode::StaticClassInfo()};
@@ -80,7 +80,7 @@ const TX3DNodeClassInfo& TSpotLightNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSpotLightNodeGen() {
   static const std::string Names[] = {"beamWidth", "cutOffAngle", "direction", "projectionAngle"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TSpotLightNodeGen::TSpotLightNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractPositionalLightNode(internal::NodeCapacityHinted(Name, 0x0017000000020001ULL), BaseUrl),

@@ -13,7 +13,7 @@ const TX3DNodeClassInfo& TContour2DNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTContour2DNode() {
   static const std::string Names[] = {"addChildren", "removeChildren", "children"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTContour2DNodeFdChildren() {
   static const TX3DNodeClass Classes[] = {&TNurbsCurve2DNode::StaticClassInfo(), &TContourPolyline2DNode::StaticClassInfo()};
@@ -65,7 +65,7 @@ const TX3DNodeClassInfo& TCoordinateDoubleNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCoordinateDoubleNode() {
   static const std::string Names[] = {"point"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TCoordinateDoubleNode::TCoordinateDoubleNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCoordinateNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -88,7 +88,7 @@ const TX3DNodeClassInfo& TNurbsCurve2DNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTNurbsCurve2DNode() {
   static const std::string Names[] = {"tessellation", "weight", "closed", "knot", "order"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TNurbsCurve2DNode::TNurbsCurve2DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNurbsControlCurveNode(internal::NodeCapacityHinted(Name, 0x0007000000010000ULL), BaseUrl),
@@ -128,7 +128,7 @@ const TX3DNodeClassInfo& TNurbsCurveNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTNurbsCurveNode() {
   static const std::string Names[] = {"controlPoint", "tessellation", "weight", "closed", "knot", "order"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTNurbsCurveNodeFdControlPoint() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
@@ -177,7 +177,7 @@ const TX3DNodeClassInfo& TNurbsOrientationInterpolatorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTNurbsOrientationInterpolatorNode() {
   static const std::string Names[] = {"set_fraction", "controlPoint", "knot", "order", "weight", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTNurbsOrientationInterpolatorNodeFdControlPoint() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
@@ -240,7 +240,7 @@ const TX3DNodeClassInfo& TNurbsPositionInterpolatorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTNurbsPositionInterpolatorNode() {
   static const std::string Names[] = {"set_fraction", "controlPoint", "knot", "order", "weight", "value_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTNurbsPositionInterpolatorNodeFdControlPoint() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
@@ -287,7 +287,7 @@ const TX3DNodeClassInfo& TNurbsSetNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTNurbsSetNode() {
   static const std::string Names[] = {"addGeometry", "removeGeometry", "geometry", "tessellationScale", "bboxCenter", "bboxSize"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTNurbsSetNodeFdGeometry() {
   static const TX3DNodeClass Classes[] = {&TAbstractNurbsSurfaceGeometryNode::StaticClassInfo()};
@@ -333,7 +333,7 @@ const TX3DNodeClassInfo& TNurbsSurfaceInterpolatorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTNurbsSurfaceInterpolatorNode() {
   static const std::string Names[] = {"set_fraction", "controlPoint", "weight", "position_changed", "normal_changed", "uDimension", "uKnot", "uOrder", "vDimension", "vKnot", "vOrder"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTNurbsSurfaceInterpolatorNodeFdControlPoint() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
@@ -401,7 +401,7 @@ const TX3DNodeClassInfo& TNurbsSweptSurfaceNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTNurbsSweptSurfaceNode() {
   static const std::string Names[] = {"crossSectionCurve", "trajectoryCurve", "ccw", "solid"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTNurbsSweptSurfaceNodeFdCrossSectionCurve() {
   static const TX3DNodeClass Classes[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
@@ -444,7 +444,7 @@ const TX3DNodeClassInfo& TNurbsSwungSurfaceNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTNurbsSwungSurfaceNode() {
   static const std::string Names[] = {"profileCurve", "trajectoryCurve", "ccw", "solid"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTNurbsSwungSurfaceNodeFdProfileCurve() {
   static const TX3DNodeClass Classes[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
@@ -487,7 +487,7 @@ const TX3DNodeClassInfo& TNurbsTextureCoordinateNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTNurbsTextureCoordinateNode() {
   static const std::string Names[] = {"controlPoint", "weight", "uDimension", "uKnot", "uOrder", "vDimension", "vKnot", "vOrder"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TNurbsTextureCoordinateNode::TNurbsTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0009000000010000ULL), BaseUrl),
@@ -542,7 +542,7 @@ const TX3DNodeClassInfo& TNurbsTrimmedSurfaceNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTNurbsTrimmedSurfaceNode() {
   static const std::string Names[] = {"addTrimmingContour", "removeTrimmingContour", "trimmingContour"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTNurbsTrimmedSurfaceNodeFdTrimmingContour() {
   static const TX3DNodeClass Classes[] = {&TContour2DNode::StaticClassInfo()};

@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TBillboardNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTBillboardNodeGen() {
   static const std::string Names[] = {"axisOfRotation"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TBillboardNodeGen::TBillboardNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
@@ -35,7 +35,7 @@ const TX3DNodeClassInfo& TCollisionNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCollisionNodeGen() {
   static const std::string Names[] = {"enabled", "collideTime", "isActive", "proxy"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTCollisionNodeGenFdProxy() {
   static const TX3DNodeClass Classes[] = {&TAbstractChildNode::StaticClassInfo()};
@@ -73,7 +73,7 @@ const TX3DNodeClassInfo& TLODNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTLODNodeGen() {
   static const std::string Names[] = {"level_changed", "center", "forceTransitions", "range"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TLODNodeGen::TLODNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0009000300010001ULL), BaseUrl),
@@ -108,7 +108,7 @@ const TX3DNodeClassInfo& TNavigationInfoNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTNavigationInfoNodeGen() {
   static const std::string Names[] = {"avatarSize", "headlight", "speed", "transitionTime", "transitionType", "type", "visibilityLimit", "transitionComplete", "blendingSort", "timeOriginAtLoad", "headBobbing", "headBobbingTime", "headlightNode"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TNavigationInfoNodeGen_blendingSortNames[] = {"AUTO", "NONE", "2D", "3D", "3D_VERTICAL_BILLBOARDS", "3D_ORIGIN", "3D_GROUND", "CUSTOM"};
 static TX3DNodeClassesShared AllowedTNavigationInfoNodeGenFdHeadlightNode() {
@@ -198,7 +198,7 @@ const TX3DNodeClassInfo& TOrthoViewpointNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTOrthoViewpointNodeGen() {
   static const std::string Names[] = {"fieldOfView", "position"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TOrthoViewpointNodeGen::TOrthoViewpointNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractViewpointNode(internal::NodeCapacityHinted(Name, 0x0011000700020000ULL), BaseUrl),
@@ -229,7 +229,7 @@ const TX3DNodeClassInfo& TViewpointGroupNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTViewpointGroupNodeGen() {
   static const std::string Names[] = {"center", "children", "description", "displayed", "retainUserOffsets", "size"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTViewpointGroupNodeGenFdChildren() {
   static const TX3DNodeClass Classes[] = {&TAbstractViewpointNode::StaticClassInfo(), &TViewpointGroupNode::StaticClassInfo()};
@@ -275,7 +275,7 @@ const TX3DNodeClassInfo& TViewpointNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTViewpointNodeGen() {
   static const std::string Names[] = {"fieldOfView", "position", "fieldOfViewForceVertical"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TViewpointNodeGen::TViewpointNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractViewpointNode(internal::NodeCapacityHinted(Name, 0x0012000700020000ULL), BaseUrl),

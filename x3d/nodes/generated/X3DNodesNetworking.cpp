@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TAnchorNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAnchorNodeGen() {
   static const std::string Names[] = {"description", "parameter", "url"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAnchorNodeGen::TAnchorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0009000200010001ULL), BaseUrl),
@@ -42,7 +42,7 @@ const TX3DNodeClassInfo& TInlineGeometryNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTInlineGeometryNodeGen() {
   static const std::string Names[] = {"autoRefresh", "autoRefreshTimeLimit", "description", "load", "url", "smooth"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TInlineGeometryNodeGen::TInlineGeometryNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0007000000010000ULL), BaseUrl),
@@ -81,7 +81,7 @@ const TX3DNodeClassInfo& TInlineNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTInlineNodeGen() {
   static const std::string Names[] = {"autoRefresh", "autoRefreshTimeLimit", "bboxDisplay", "description", "global", "load", "url", "visible", "bboxCenter", "bboxSize"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TInlineNodeGen::TInlineNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractInternalGroupingNode(internal::NodeCapacityHinted(Name, 0x000B000000010000ULL), BaseUrl),
@@ -134,7 +134,7 @@ const TX3DNodeClassInfo& TLoadSensorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTLoadSensorNode() {
   static const std::string Names[] = {"timeOut", "watchList", "isLoaded", "loadTime", "progress"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TLoadSensorNode::TLoadSensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNetworkSensorNode(internal::NodeCapacityHinted(Name, 0x0005000400010001ULL), BaseUrl),
@@ -171,7 +171,7 @@ const TX3DNodeClassInfo& TInlineLoadControlNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTInlineLoadControlNodeGen() {
   static const std::string Names[] = {"children"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TInlineLoadControlNodeGen::TInlineLoadControlNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TInlineNode(internal::NodeCapacityHinted(Name, 0x000B000100010000ULL), BaseUrl),

@@ -13,7 +13,7 @@ const TX3DNodeClassInfo& TBoundedPhysicsModelNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTBoundedPhysicsModelNode() {
   static const std::string Names[] = {"geometry"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTBoundedPhysicsModelNodeFdGeometry() {
   static const TX3DNodeClass Classes[] = {&TAbstractGeometryNode::StaticClassInfo()};
@@ -40,7 +40,7 @@ const TX3DNodeClassInfo& TConeEmitterNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTConeEmitterNode() {
   static const std::string Names[] = {"angle", "direction", "position"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TConeEmitterNode::TConeEmitterNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParticleEmitterNode(internal::NodeCapacityHinted(Name, 0x0008000000010000ULL), BaseUrl),
@@ -71,7 +71,7 @@ const TX3DNodeClassInfo& TExplosionEmitterNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTExplosionEmitterNode() {
   static const std::string Names[] = {"position"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TExplosionEmitterNode::TExplosionEmitterNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParticleEmitterNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
@@ -94,7 +94,7 @@ const TX3DNodeClassInfo& TForcePhysicsModelNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTForcePhysicsModelNode() {
   static const std::string Names[] = {"force"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TForcePhysicsModelNode::TForcePhysicsModelNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParticlePhysicsModelNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
@@ -117,7 +117,7 @@ const TX3DNodeClassInfo& TParticleSystemNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTParticleSystemNode() {
   static const std::string Names[] = {"createParticles", "enabled", "lifetimeVariation", "maxParticles", "particleLifetime", "particleSize", "isActive", "color", "colorKey", "emitter", "geometryType", "physics", "texCoord", "texCoordKey"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTParticleSystemNodeFdColor() {
   static const TX3DNodeClass Classes[] = {&TAbstractColorNode::StaticClassInfo()};
@@ -211,7 +211,7 @@ const TX3DNodeClassInfo& TPointEmitterNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPointEmitterNode() {
   static const std::string Names[] = {"direction", "position"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPointEmitterNode::TPointEmitterNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParticleEmitterNode(internal::NodeCapacityHinted(Name, 0x0007000000010000ULL), BaseUrl),
@@ -238,7 +238,7 @@ const TX3DNodeClassInfo& TPolylineEmitterNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPolylineEmitterNode() {
   static const std::string Names[] = {"set_coordIndex", "coord", "direction", "coordIndex"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTPolylineEmitterNodeFdCoord() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
@@ -276,7 +276,7 @@ const TX3DNodeClassInfo& TSurfaceEmitterNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSurfaceEmitterNode() {
   static const std::string Names[] = {"set_coordIndex", "coordIndex", "surface"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTSurfaceEmitterNodeFdSurface() {
   static const TX3DNodeClass Classes[] = {&TAbstractGeometryNode::StaticClassInfo()};
@@ -310,7 +310,7 @@ const TX3DNodeClassInfo& TVolumeEmitterNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTVolumeEmitterNode() {
   static const std::string Names[] = {"set_coordIndex", "coord", "direction", "coordIndex", "internal"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTVolumeEmitterNodeFdCoord() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
@@ -352,7 +352,7 @@ const TX3DNodeClassInfo& TWindPhysicsModelNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTWindPhysicsModelNode() {
   static const std::string Names[] = {"direction", "gustiness", "speed", "turbulence"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TWindPhysicsModelNode::TWindPhysicsModelNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParticlePhysicsModelNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),

@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TLinePickSensorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTLinePickSensorNode() {
   static const std::string Names[] = {"pickedNormal", "pickedPoint", "pickedTextureCoordinate"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TLinePickSensorNode::TLinePickSensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractPickSensorNode(internal::NodeCapacityHinted(Name, 0x0008000500020001ULL), BaseUrl),
@@ -40,7 +40,7 @@ const TX3DNodeClassInfo& TPickableGroupNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPickableGroupNode() {
   static const std::string Names[] = {"objectType", "pickable"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPickableGroupNode::TPickableGroupNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0008000200010001ULL), BaseUrl),
@@ -67,7 +67,7 @@ const TX3DNodeClassInfo& TPointPickSensorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPointPickSensorNode() {
   static const std::string Names[] = {"pickedPoint"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPointPickSensorNode::TPointPickSensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractPickSensorNode(internal::NodeCapacityHinted(Name, 0x0008000300020001ULL), BaseUrl),

@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TCylinderSensorNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCylinderSensorNodeGen() {
   static const std::string Names[] = {"axisRotation", "diskAngle", "maxAngle", "minAngle", "offset", "rotation_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TCylinderSensorNodeGen::TCylinderSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDragSensorNode(internal::NodeCapacityHinted(Name, 0x0009000400010000ULL), BaseUrl),
@@ -54,7 +54,7 @@ const TX3DNodeClassInfo& TPlaneSensorNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPlaneSensorNodeGen() {
   static const std::string Names[] = {"axisRotation", "maxPosition", "minPosition", "offset", "translation_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPlaneSensorNodeGen::TPlaneSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDragSensorNode(internal::NodeCapacityHinted(Name, 0x0008000400010000ULL), BaseUrl),
@@ -92,7 +92,7 @@ const TX3DNodeClassInfo& TSphereSensorNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSphereSensorNodeGen() {
   static const std::string Names[] = {"offset", "rotation_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TSphereSensorNodeGen::TSphereSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDragSensorNode(internal::NodeCapacityHinted(Name, 0x0005000400010000ULL), BaseUrl),
@@ -118,7 +118,7 @@ const TX3DNodeClassInfo& TTouchSensorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTouchSensorNode() {
   static const std::string Names[] = {"hitNormal_changed", "hitPoint_changed", "hitTexCoord_changed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTouchSensorNode::TTouchSensorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTouchSensorNode(internal::NodeCapacityHinted(Name, 0x0003000600010000ULL), BaseUrl),

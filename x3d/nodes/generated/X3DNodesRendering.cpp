@@ -13,7 +13,7 @@ const TX3DNodeClassInfo& TClipPlaneNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTClipPlaneNode() {
   static const std::string Names[] = {"enabled", "plane"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TClipPlaneNode::TClipPlaneNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
@@ -40,7 +40,7 @@ const TX3DNodeClassInfo& TColorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTColorNode() {
   static const std::string Names[] = {"color"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TColorNode::TColorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractColorNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
@@ -63,7 +63,7 @@ const TX3DNodeClassInfo& TColorRGBANode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTColorRGBANode() {
   static const std::string Names[] = {"color"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TColorRGBANode::TColorRGBANode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractColorNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
@@ -86,7 +86,7 @@ const TX3DNodeClassInfo& TCoordinateNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCoordinateNodeGen() {
   static const std::string Names[] = {"point"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TCoordinateNodeGen::TCoordinateNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCoordinateNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -110,7 +110,7 @@ const TX3DNodeClassInfo& TIndexedLineSetNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTIndexedLineSetNodeGen() {
   static const std::string Names[] = {"set_colorIndex", "set_coordIndex", "attrib", "color", "coord", "fogCoord", "normal", "colorIndex", "colorPerVertex", "coordIndex", "mode", "skinWeights0", "skinJoints0"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTIndexedLineSetNodeGenFdAttrib() {
   static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
@@ -210,7 +210,7 @@ const TX3DNodeClassInfo& TIndexedTriangleFanSetNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTIndexedTriangleFanSetNodeGen() {
   static const std::string Names[] = {"set_index", "index"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TIndexedTriangleFanSetNodeGen::TIndexedTriangleFanSetNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000100070001ULL), BaseUrl),
@@ -236,7 +236,7 @@ const TX3DNodeClassInfo& TIndexedTriangleSetNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTIndexedTriangleSetNodeGen() {
   static const std::string Names[] = {"set_index", "index"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TIndexedTriangleSetNodeGen::TIndexedTriangleSetNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000100070001ULL), BaseUrl),
@@ -262,7 +262,7 @@ const TX3DNodeClassInfo& TIndexedTriangleStripSetNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTIndexedTriangleStripSetNodeGen() {
   static const std::string Names[] = {"set_index", "index"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TIndexedTriangleStripSetNodeGen::TIndexedTriangleStripSetNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000100070001ULL), BaseUrl),
@@ -288,7 +288,7 @@ const TX3DNodeClassInfo& TLineSetNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTLineSetNodeGen() {
   static const std::string Names[] = {"attrib", "color", "coord", "fogCoord", "normal", "vertexCount", "mode", "skinWeights0", "skinJoints0"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTLineSetNodeGenFdAttrib() {
   static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
@@ -374,7 +374,7 @@ const TX3DNodeClassInfo& TNormalNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTNormalNode() {
   static const std::string Names[] = {"vector"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TNormalNode::TNormalNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNormalNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -398,7 +398,7 @@ const TX3DNodeClassInfo& TPointSetNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPointSetNodeGen() {
   static const std::string Names[] = {"attrib", "color", "coord", "fogCoord", "normal", "skinWeights0", "skinJoints0"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTPointSetNodeGenFdAttrib() {
   static const TX3DNodeClass Classes[] = {&TAbstractVertexAttributeNode::StaticClassInfo()};
@@ -473,7 +473,7 @@ const TX3DNodeClassInfo& TTangentNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTangentNode() {
   static const std::string Names[] = {"vector"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTangentNode::TTangentNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometricPropertyNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -498,7 +498,7 @@ const TX3DNodeClassInfo& TTriangleFanSetNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTriangleFanSetNodeGen() {
   static const std::string Names[] = {"fanCount"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTriangleFanSetNodeGen::TTriangleFanSetNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000000070001ULL), BaseUrl),
@@ -536,7 +536,7 @@ const TX3DNodeClassInfo& TTriangleStripSetNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTriangleStripSetNodeGen() {
   static const std::string Names[] = {"stripCount"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTriangleStripSetNodeGen::TTriangleStripSetNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractComposedGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000000070001ULL), BaseUrl),

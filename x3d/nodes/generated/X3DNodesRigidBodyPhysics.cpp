@@ -14,7 +14,7 @@ const TX3DNodeClassInfo& TBallJointNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTBallJointNode() {
   static const std::string Names[] = {"anchorPoint", "body1AnchorPoint", "body2AnchorPoint"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TBallJointNode::TBallJointNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractRigidJointNode(internal::NodeCapacityHinted(Name, 0x0005000200030000ULL), BaseUrl),
@@ -43,7 +43,7 @@ const TX3DNodeClassInfo& TCollidableOffsetNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCollidableOffsetNode() {
   static const std::string Names[] = {"collidable"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTCollidableOffsetNodeFdCollidable() {
   static const TX3DNodeClass Classes[] = {&TAbstractNBodyCollidableNode::StaticClassInfo()};
@@ -70,7 +70,7 @@ const TX3DNodeClassInfo& TCollidableShapeNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCollidableShapeNode() {
   static const std::string Names[] = {"shape"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTCollidableShapeNodeFdShape() {
   static const TX3DNodeClass Classes[] = {&TShapeNode::StaticClassInfo()};
@@ -97,7 +97,7 @@ const TX3DNodeClassInfo& TCollisionCollectionNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCollisionCollectionNode() {
   static const std::string Names[] = {"appliedParameters", "bounce", "collidables", "enabled", "frictionCoefficients", "minBounceSpeed", "slipFactors", "softnessConstantForceMix", "softnessErrorCorrection", "surfaceSpeed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTCollisionCollectionNodeFdCollidables() {
   static const TX3DNodeClass Classes[] = {&TAbstractNBodyCollisionSpaceNode::StaticClassInfo(), &TAbstractNBodyCollidableNode::StaticClassInfo()};
@@ -164,7 +164,7 @@ const TX3DNodeClassInfo& TCollisionSensorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCollisionSensorNode() {
   static const std::string Names[] = {"collider", "intersections", "contacts"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTCollisionSensorNodeFdCollider() {
   static const TX3DNodeClass Classes[] = {&TCollisionCollectionNode::StaticClassInfo()};
@@ -197,7 +197,7 @@ const TX3DNodeClassInfo& TCollisionSpaceNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCollisionSpaceNode() {
   static const std::string Names[] = {"collidables", "useGeometry"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTCollisionSpaceNodeFdCollidables() {
   static const TX3DNodeClass Classes[] = {&TAbstractNBodyCollisionSpaceNode::StaticClassInfo(), &TAbstractNBodyCollidableNode::StaticClassInfo()};
@@ -230,7 +230,7 @@ const TX3DNodeClassInfo& TContactNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTContactNode() {
   static const std::string Names[] = {"appliedParameters", "body1", "body2", "bounce", "contactNormal", "depth", "frictionCoefficients", "frictionDirection", "geometry1", "geometry2", "minBounceSpeed", "position", "slipCoefficients", "softnessConstantForceMix", "softnessErrorCorrection", "surfaceSpeed"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTContactNodeFdBody1() {
   static const TX3DNodeClass Classes[] = {&TRigidBodyNode::StaticClassInfo()};
@@ -335,7 +335,7 @@ const TX3DNodeClassInfo& TDoubleAxisHingeJointNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTDoubleAxisHingeJointNode() {
   static const std::string Names[] = {"anchorPoint", "axis1", "axis2", "desiredAngularVelocity1", "desiredAngularVelocity2", "maxAngle1", "maxTorque1", "maxTorque2", "minAngle1", "stopBounce1", "stopConstantForceMix1", "stopErrorCorrection1", "suspensionErrorCorrection", "suspensionForce", "body1AnchorPoint", "body1Axis", "body2AnchorPoint", "body2Axis", "hinge1Angle", "hinge1AngleRate", "hinge2Angle", "hinge2AngleRate"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TDoubleAxisHingeJointNode::TDoubleAxisHingeJointNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractRigidJointNode(internal::NodeCapacityHinted(Name, 0x0012000800030000ULL), BaseUrl),
@@ -439,7 +439,7 @@ const TX3DNodeClassInfo& TMotorJointNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMotorJointNode() {
   static const std::string Names[] = {"axis1Angle", "axis1Torque", "axis2Angle", "axis2Torque", "axis3Angle", "axis3Torque", "enabledAxes", "motor1Axis", "motor2Axis", "motor3Axis", "stop1Bounce", "stop1ErrorCorrection", "stop2Bounce", "stop2ErrorCorrection", "stop3Bounce", "stop3ErrorCorrection", "motor1Angle", "motor1AngleRate", "motor2Angle", "motor2AngleRate", "motor3Angle", "motor3AngleRate", "autoCalc"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TMotorJointNode::TMotorJointNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractRigidJointNode(internal::NodeCapacityHinted(Name, 0x0015000600030000ULL), BaseUrl),
@@ -550,7 +550,7 @@ const TX3DNodeClassInfo& TRigidBodyCollectionNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTRigidBodyCollectionNode() {
   static const std::string Names[] = {"set_contacts", "autoDisable", "bodies", "constantForceMix", "contactSurfaceThickness", "disableAngularSpeed", "disableLinearSpeed", "disableTime", "enabled", "errorCorrection", "gravity", "iterations", "joints", "maxCorrectionSpeed", "preferAccuracy", "collider"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTRigidBodyCollectionNodeFdBodies() {
   static const TX3DNodeClass Classes[] = {&TRigidBodyNode::StaticClassInfo()};
@@ -651,7 +651,7 @@ const TX3DNodeClassInfo& TRigidBodyNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTRigidBodyNode() {
   static const std::string Names[] = {"angularDampingFactor", "angularVelocity", "autoDamp", "autoDisable", "centerOfMass", "disableAngularSpeed", "disableLinearSpeed", "disableTime", "enabled", "finiteRotationAxis", "fixed", "forces", "geometry", "inertia", "linearDampingFactor", "linearVelocity", "mass", "massDensityModel", "orientation", "position", "torques", "useFiniteRotation", "useGlobalGravity"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTRigidBodyNodeFdGeometry() {
   static const TX3DNodeClass Classes[] = {&TAbstractNBodyCollidableNode::StaticClassInfo()};
@@ -778,7 +778,7 @@ const TX3DNodeClassInfo& TSingleAxisHingeJointNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSingleAxisHingeJointNode() {
   static const std::string Names[] = {"anchorPoint", "axis", "maxAngle", "minAngle", "stopBounce", "stopErrorCorrection", "angle", "angleRate", "body1AnchorPoint", "body2AnchorPoint"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TSingleAxisHingeJointNode::TSingleAxisHingeJointNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractRigidJointNode(internal::NodeCapacityHinted(Name, 0x000A000400030000ULL), BaseUrl),
@@ -835,7 +835,7 @@ const TX3DNodeClassInfo& TSliderJointNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSliderJointNode() {
   static const std::string Names[] = {"axis", "maxSeparation", "minSeparation", "stopBounce", "stopErrorCorrection", "separation", "separationRate"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TSliderJointNode::TSliderJointNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractRigidJointNode(internal::NodeCapacityHinted(Name, 0x0009000200030000ULL), BaseUrl),
@@ -884,7 +884,7 @@ const TX3DNodeClassInfo& TUniversalJointNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTUniversalJointNode() {
   static const std::string Names[] = {"anchorPoint", "axis1", "axis2", "stop1Bounce", "stop1ErrorCorrection", "stop2Bounce", "stop2ErrorCorrection", "body1AnchorPoint", "body1Axis", "body2AnchorPoint", "body2Axis"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TUniversalJointNode::TUniversalJointNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractRigidJointNode(internal::NodeCapacityHinted(Name, 0x000B000400030000ULL), BaseUrl),

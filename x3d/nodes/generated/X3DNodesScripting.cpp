@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TScriptNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTScriptNode() {
   static const std::string Names[] = {"directOutput", "mustEvaluate"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TScriptNode::TScriptNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractScriptNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),

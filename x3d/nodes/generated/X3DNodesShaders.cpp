@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TComposedShaderNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTComposedShaderNode() {
   static const std::string Names[] = {"parts", "uniformMissing"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTComposedShaderNodeFdParts() {
   static const TX3DNodeClass Classes[] = {&TShaderPartNode::StaticClassInfo()};
@@ -44,7 +44,7 @@ const TX3DNodeClassInfo& TFloatVertexAttributeNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTFloatVertexAttributeNode() {
   static const std::string Names[] = {"value", "numComponents"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TFloatVertexAttributeNode::TFloatVertexAttributeNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractVertexAttributeNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
@@ -71,7 +71,7 @@ const TX3DNodeClassInfo& TMatrix3VertexAttributeNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMatrix3VertexAttributeNode() {
   static const std::string Names[] = {"value"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TMatrix3VertexAttributeNode::TMatrix3VertexAttributeNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractVertexAttributeNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
@@ -94,7 +94,7 @@ const TX3DNodeClassInfo& TMatrix4VertexAttributeNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMatrix4VertexAttributeNode() {
   static const std::string Names[] = {"value"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TMatrix4VertexAttributeNode::TMatrix4VertexAttributeNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractVertexAttributeNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
@@ -117,7 +117,7 @@ const TX3DNodeClassInfo& TPackagedShaderNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPackagedShaderNode() {
   static const std::string Names[] = {"url"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPackagedShaderNode::TPackagedShaderNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractShaderNode(internal::NodeCapacityHinted(Name, 0x0003000300010000ULL), BaseUrl),
@@ -141,7 +141,7 @@ const TX3DNodeClassInfo& TProgramShaderNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTProgramShaderNode() {
   static const std::string Names[] = {"programs"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTProgramShaderNodeFdPrograms() {
   static const TX3DNodeClass Classes[] = {&TShaderProgramNode::StaticClassInfo()};
@@ -168,7 +168,7 @@ const TX3DNodeClassInfo& TShaderPartNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTShaderPartNode() {
   static const std::string Names[] = {"url", "type"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TShaderPartNode_typeNames[] = {"VERTEX", "GEOMETRY", "FRAGMENT"};
 TShaderPartNode::TShaderPartNode(const std::string& Name, const std::string& BaseUrl)
@@ -199,7 +199,7 @@ const TX3DNodeClassInfo& TShaderProgramNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTShaderProgramNode() {
   static const std::string Names[] = {"url", "type"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TShaderProgramNode_typeNames[] = {"VERTEX", "GEOMETRY", "FRAGMENT"};
 TShaderProgramNode::TShaderProgramNode(const std::string& Name, const std::string& BaseUrl)

@@ -13,7 +13,7 @@ const TX3DNodeClassInfo& TAcousticPropertiesNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAcousticPropertiesNode() {
   static const std::string Names[] = {"absorption", "description", "diffuse", "enabled", "refraction", "specular"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAcousticPropertiesNode::TAcousticPropertiesNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0007000000010000ULL), BaseUrl),
@@ -60,7 +60,7 @@ const TX3DNodeClassInfo& TAppearanceNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAppearanceNodeGen() {
   static const std::string Names[] = {"fillProperties", "lineProperties", "material", "pointProperties", "shaders", "texture", "textureTransform", "acousticProperties", "backMaterial", "alphaMode", "alphaCutoff", "receiveShadows", "shadowCaster", "normalMap", "heightMap", "heightMapScale", "blendMode", "effects", "alphaChannel"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTAppearanceNodeGenFdFillProperties() {
   static const TX3DNodeClass Classes[] = {&TFillPropertiesNode::StaticClassInfo()};
@@ -242,7 +242,7 @@ const TX3DNodeClassInfo& TFillPropertiesNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTFillPropertiesNode() {
   static const std::string Names[] = {"filled", "hatchColor", "hatched", "hatchStyle"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TFillPropertiesNode::TFillPropertiesNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
@@ -280,7 +280,7 @@ const TX3DNodeClassInfo& TLinePropertiesNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTLinePropertiesNodeGen() {
   static const std::string Names[] = {"applied", "linetype", "linewidthScaleFactor"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TLinePropertiesNodeGen::TLinePropertiesNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
@@ -315,7 +315,7 @@ const TX3DNodeClassInfo& TMaterialNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMaterialNodeGen() {
   static const std::string Names[] = {"ambientIntensity", "ambientTexture", "ambientTextureMapping", "diffuseColor", "diffuseTexture", "diffuseTextureMapping", "occlusionStrength", "occlusionTexture", "occlusionTextureMapping", "shininess", "shininessTexture", "shininessTextureMapping", "specularColor", "specularTexture", "specularTextureMapping", "transparency", "fogImmune", "mirror", "reflSpecular", "reflDiffuse", "transSpecular", "transDiffuse", "reflSpecularExp", "transSpecularExp"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTMaterialNodeGenFdAmbientTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
@@ -478,7 +478,7 @@ const TX3DNodeClassInfo& TPhysicalMaterialNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPhysicalMaterialNodeGen() {
   static const std::string Names[] = {"baseColor", "baseTexture", "baseTextureMapping", "metallic", "metallicRoughnessTexture", "metallicRoughnessTextureMapping", "occlusionStrength", "occlusionTexture", "occlusionTextureMapping", "roughness", "transparency"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTPhysicalMaterialNodeGenFdBaseTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
@@ -565,7 +565,7 @@ const TX3DNodeClassInfo& TPointPropertiesNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPointPropertiesNode() {
   static const std::string Names[] = {"attenuation", "pointSizeMaxValue", "pointSizeMinValue", "pointSizeScaleFactor"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPointPropertiesNode::TPointPropertiesNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractAppearanceChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
@@ -620,7 +620,7 @@ const TX3DNodeClassInfo& TTwoSidedMaterialNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTwoSidedMaterialNodeGen() {
   static const std::string Names[] = {"ambientIntensity", "backAmbientIntensity", "backDiffuseColor", "backEmissiveColor", "backShininess", "backSpecularColor", "backTransparency", "diffuseColor", "emissiveColor", "shininess", "separateBackColor", "specularColor", "transparency"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTwoSidedMaterialNodeGen::TTwoSidedMaterialNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractMaterialNode(internal::NodeCapacityHinted(Name, 0x000E000000010000ULL), BaseUrl),
@@ -697,7 +697,7 @@ const TX3DNodeClassInfo& TUnlitMaterialNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTUnlitMaterialNodeGen() {
   static const std::string Names[] = {"transparency"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TUnlitMaterialNodeGen::TUnlitMaterialNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractOneSidedMaterialNode(internal::NodeCapacityHinted(Name, 0x0008000000030000ULL), BaseUrl),

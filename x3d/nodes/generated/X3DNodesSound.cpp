@@ -13,7 +13,7 @@ const TX3DNodeClassInfo& TAudioClipNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAudioClipNodeGen() {
   static const std::string Names[] = {"autoRefresh", "autoRefreshTimeLimit", "load", "url"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TAudioClipNodeGen::TAudioClipNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSoundSourceNode(internal::NodeCapacityHinted(Name, 0x000E000400010000ULL), BaseUrl),
@@ -50,7 +50,7 @@ const TX3DNodeClassInfo& TSoundNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSoundNodeGen() {
   static const std::string Names[] = {"children", "direction", "intensity", "location", "maxBack", "maxFront", "minBack", "minFront", "priority", "source", "spatialize"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTSoundNodeGenFdChildren() {
   static const TX3DNodeClass Classes[] = {&TAbstractSoundChannelNode::StaticClassInfo(), &TAbstractSoundProcessingNode::StaticClassInfo(), &TAbstractSoundSourceNode::StaticClassInfo()};

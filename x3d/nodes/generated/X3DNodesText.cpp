@@ -15,7 +15,7 @@ const TX3DNodeClassInfo& TFontStyleNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTFontStyleNodeGen() {
   static const std::string Names[] = {"family", "horizontal", "justify", "language", "leftToRight", "size", "spacing", "style", "topToBottom", "blending"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TFontStyleNodeGen_styleNames[] = {"PLAIN", "BOLD", "ITALIC", "BOLDITALIC"};
 TFontStyleNodeGen::TFontStyleNodeGen(const std::string& Name, const std::string& BaseUrl)
@@ -82,7 +82,7 @@ const TX3DNodeClassInfo& TTextNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTextNodeGen() {
   static const std::string Names[] = {"fontStyle", "length", "maxExtent", "maxDisplayChars", "string", "lineBounds", "origin", "textBounds", "solid", "texCoord"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTTextNodeGenFdFontStyle() {
   static const TX3DNodeClass Classes[] = {&TAbstractFontStyleNode::StaticClassInfo()};

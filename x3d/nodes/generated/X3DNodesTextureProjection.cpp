@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TAbstractTextureProjectorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAbstractTextureProjectorNode() {
   static const std::string Names[] = {"description", "direction", "farDistance", "location", "nearDistance", "texture", "aspectRatio"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTAbstractTextureProjectorNodeFdTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
@@ -62,7 +62,7 @@ const TX3DNodeClassInfo& TTextureProjectorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTextureProjectorNode() {
   static const std::string Names[] = {"fieldOfView", "upVector"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTextureProjectorNode::TTextureProjectorNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTextureProjectorNode(internal::NodeCapacityHinted(Name, 0x0012000100020001ULL), BaseUrl),
@@ -89,7 +89,7 @@ const TX3DNodeClassInfo& TTextureProjectorParallelNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTextureProjectorParallelNode() {
   static const std::string Names[] = {"fieldOfView"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTextureProjectorParallelNode::TTextureProjectorParallelNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTextureProjectorNode(internal::NodeCapacityHinted(Name, 0x0011000100020001ULL), BaseUrl),

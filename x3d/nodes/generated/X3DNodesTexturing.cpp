@@ -14,7 +14,7 @@ const TX3DNodeClassInfo& TImageTextureNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTImageTextureNodeGen() {
   static const std::string Names[] = {"url", "flipVertically"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TImageTextureNodeGen::TImageTextureNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTexture2DNode(internal::NodeCapacityHinted(Name, 0x000A000000020001ULL), BaseUrl),
@@ -47,7 +47,7 @@ const TX3DNodeClassInfo& TMovieTextureNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMovieTextureNodeGen() {
   static const std::string Names[] = {"loop", "pauseTime", "resumeTime", "speed", "startTime", "stopTime", "url", "flipVertically", "duration_changed", "elapsedTime", "isActive", "isPaused"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TMovieTextureNodeGen::TMovieTextureNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTexture2DNode(internal::NodeCapacityHinted(Name, 0x0010000400020001ULL), BaseUrl),
@@ -116,7 +116,7 @@ const TX3DNodeClassInfo& TMultiTextureCoordinateNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMultiTextureCoordinateNode() {
   static const std::string Names[] = {"texCoord"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTMultiTextureCoordinateNodeFdTexCoord() {
   static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureCoordinateNode::StaticClassInfo()};
@@ -143,7 +143,7 @@ const TX3DNodeClassInfo& TMultiTextureNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMultiTextureNodeGen() {
   static const std::string Names[] = {"alpha", "color", "function", "mode", "source", "texture"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTMultiTextureNodeGenFdTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureNode::StaticClassInfo()};
@@ -191,7 +191,7 @@ const TX3DNodeClassInfo& TMultiTextureTransformNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMultiTextureTransformNodeGen() {
   static const std::string Names[] = {"textureTransform"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTMultiTextureTransformNodeGenFdTextureTransform() {
   static const TX3DNodeClass Classes[] = {&TAbstractSingleTextureTransformNode::StaticClassInfo()};
@@ -218,7 +218,7 @@ const TX3DNodeClassInfo& TPixelTextureNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPixelTextureNodeGen() {
   static const std::string Names[] = {"image"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPixelTextureNodeGen::TPixelTextureNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTexture2DNode(internal::NodeCapacityHinted(Name, 0x0009000000020001ULL), BaseUrl),
@@ -241,7 +241,7 @@ const TX3DNodeClassInfo& TTextureCoordinateGeneratorNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTextureCoordinateGeneratorNode() {
   static const std::string Names[] = {"mode", "parameter", "projectedLight"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTTextureCoordinateGeneratorNodeFdProjectedLight() {
   static const TX3DNodeClass Classes[] = {&TSpotLightNode::StaticClassInfo(), &TDirectionalLightNode::StaticClassInfo(), &TSpotLightNode_1::StaticClassInfo(), &TDirectionalLightNode_1::StaticClassInfo()};
@@ -276,7 +276,7 @@ const TX3DNodeClassInfo& TTextureCoordinateNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTextureCoordinateNode() {
   static const std::string Names[] = {"point"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTextureCoordinateNode::TTextureCoordinateNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
@@ -299,7 +299,7 @@ const TX3DNodeClassInfo& TTexturePropertiesNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTexturePropertiesNodeGen() {
   static const std::string Names[] = {"anisotropicDegree", "borderColor", "borderWidth", "boundaryModeS", "boundaryModeT", "boundaryModeR", "magnificationFilter", "minificationFilter", "textureCompression", "texturePriority", "generateMipMaps", "guiTexture"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TTexturePropertiesNodeGen_boundaryModeSNames[] = {"CLAMP", "CLAMP_TO_EDGE", "CLAMP_TO_BOUNDARY", "MIRRORED_REPEAT", "REPEAT"};
 static const std::string TTexturePropertiesNodeGen_boundaryModeTNames[] = {"CLAMP", "CLAMP_TO_EDGE", "CLAMP_TO_BOUNDARY", "MIRRORED_REPEAT", "REPEAT"};
@@ -379,7 +379,7 @@ const TX3DNodeClassInfo& TTextureTransformNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTextureTransformNodeGen() {
   static const std::string Names[] = {"center", "rotation", "scale", "translation"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTextureTransformNodeGen::TTextureTransformNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureTransformNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),

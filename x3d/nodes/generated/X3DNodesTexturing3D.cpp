@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TComposedTexture3DNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTComposedTexture3DNode() {
   static const std::string Names[] = {"texture"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTComposedTexture3DNodeFdTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
@@ -39,7 +39,7 @@ const TX3DNodeClassInfo& TImageTexture3DNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTImageTexture3DNode() {
   static const std::string Names[] = {"url"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TImageTexture3DNode::TImageTexture3DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTexture3DNode(internal::NodeCapacityHinted(Name, 0x000A000000020001ULL), BaseUrl),
@@ -63,7 +63,7 @@ const TX3DNodeClassInfo& TPixelTexture3DNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPixelTexture3DNode() {
   static const std::string Names[] = {"image"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPixelTexture3DNode::TPixelTexture3DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTexture3DNode(internal::NodeCapacityHinted(Name, 0x000A000000020001ULL), BaseUrl),
@@ -86,7 +86,7 @@ const TX3DNodeClassInfo& TTextureCoordinate3DNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTextureCoordinate3DNode() {
   static const std::string Names[] = {"point"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTextureCoordinate3DNode::TTextureCoordinate3DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
@@ -109,7 +109,7 @@ const TX3DNodeClassInfo& TTextureCoordinate4DNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTextureCoordinate4DNode() {
   static const std::string Names[] = {"point"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTextureCoordinate4DNode::TTextureCoordinate4DNode(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureCoordinateNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
@@ -132,7 +132,7 @@ const TX3DNodeClassInfo& TTextureTransform3DNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTextureTransform3DNodeGen() {
   static const std::string Names[] = {"center", "rotation", "scale", "translation"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTextureTransform3DNodeGen::TTextureTransform3DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureTransformNode(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
@@ -167,7 +167,7 @@ const TX3DNodeClassInfo& TTextureTransformMatrix3DNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTextureTransformMatrix3DNodeGen() {
   static const std::string Names[] = {"matrix"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTextureTransformMatrix3DNodeGen::TTextureTransformMatrix3DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureTransformNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),

@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TTimeSensorNodeGen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTimeSensorNodeGen() {
   static const std::string Names[] = {"cycleInterval", "cycleTime", "fraction_changed", "time", "enabled", "fractionIncreasing", "detectAffectedFields"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTimeSensorNodeGen::TTimeSensorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTimeDependentNode(internal::NodeCapacityHinted(Name, 0x000B000600010000ULL), BaseUrl),

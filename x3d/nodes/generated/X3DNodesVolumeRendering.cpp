@@ -12,7 +12,7 @@ const TX3DNodeClassInfo& TBlendedVolumeStyleNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTBlendedVolumeStyleNode() {
   static const std::string Names[] = {"renderStyle", "voxels", "weightConstant1", "weightConstant2", "weightFunction1", "weightFunction2", "weightTransferFunction1", "weightTransferFunction2"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTBlendedVolumeStyleNodeFdRenderStyle() {
   static const TX3DNodeClass Classes[] = {&TAbstractComposableVolumeRenderStyleNode::StaticClassInfo()};
@@ -83,7 +83,7 @@ const TX3DNodeClassInfo& TBoundaryEnhancementVolumeStyleNode::StaticClassInfo() 
 
 static const std::string* FieldNamesOfTBoundaryEnhancementVolumeStyleNode() {
   static const std::string Names[] = {"boundaryOpacity", "opacityFactor", "retainedOpacity", "surfaceNormals"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTBoundaryEnhancementVolumeStyleNodeFdSurfaceNormals() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
@@ -125,7 +125,7 @@ const TX3DNodeClassInfo& TCartoonVolumeStyleNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCartoonVolumeStyleNode() {
   static const std::string Names[] = {"colorSteps", "orthogonalColor", "parallelColor", "surfaceNormals"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTCartoonVolumeStyleNodeFdSurfaceNormals() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
@@ -164,7 +164,7 @@ const TX3DNodeClassInfo& TComposedVolumeStyleNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTComposedVolumeStyleNode() {
   static const std::string Names[] = {"renderStyle"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTComposedVolumeStyleNodeFdRenderStyle() {
   static const TX3DNodeClass Classes[] = {&TAbstractComposableVolumeRenderStyleNode::StaticClassInfo()};
@@ -191,7 +191,7 @@ const TX3DNodeClassInfo& TEdgeEnhancementVolumeStyleNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTEdgeEnhancementVolumeStyleNode() {
   static const std::string Names[] = {"edgeColor", "gradientThreshold", "surfaceNormals"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTEdgeEnhancementVolumeStyleNodeFdSurfaceNormals() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
@@ -226,7 +226,7 @@ const TX3DNodeClassInfo& TIsoSurfaceVolumeDataNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTIsoSurfaceVolumeDataNode() {
   static const std::string Names[] = {"contourStepSize", "gradients", "renderStyle", "surfaceTolerance", "surfaceValues", "voxels"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTIsoSurfaceVolumeDataNodeFdGradients() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
@@ -282,7 +282,7 @@ const TX3DNodeClassInfo& TOpacityMapVolumeStyleNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTOpacityMapVolumeStyleNode() {
   static const std::string Names[] = {"transferFunction"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTOpacityMapVolumeStyleNodeFdTransferFunction() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo(), &TAbstractTexture3DNode::StaticClassInfo()};
@@ -309,7 +309,7 @@ const TX3DNodeClassInfo& TProjectionVolumeStyleNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTProjectionVolumeStyleNode() {
   static const std::string Names[] = {"intensityThreshold", "type"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TProjectionVolumeStyleNode_typeNames[] = {"MAX", "MIN", "AVERAGE"};
 TProjectionVolumeStyleNode::TProjectionVolumeStyleNode(const std::string& Name, const std::string& BaseUrl)
@@ -338,7 +338,7 @@ const TX3DNodeClassInfo& TSegmentedVolumeDataNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSegmentedVolumeDataNode() {
   static const std::string Names[] = {"renderStyle", "segmentEnabled", "segmentIdentifiers", "voxels"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTSegmentedVolumeDataNodeFdRenderStyle() {
   static const TX3DNodeClass Classes[] = {&TAbstractVolumeRenderStyleNode::StaticClassInfo()};
@@ -385,7 +385,7 @@ const TX3DNodeClassInfo& TShadedVolumeStyleNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTShadedVolumeStyleNode() {
   static const std::string Names[] = {"lighting", "material", "shadows", "surfaceNormals", "phaseFunction"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTShadedVolumeStyleNodeFdMaterial() {
   static const TX3DNodeClass Classes[] = {&TAbstractMaterialNode::StaticClassInfo()};
@@ -432,7 +432,7 @@ const TX3DNodeClassInfo& TSilhouetteEnhancementVolumeStyleNode::StaticClassInfo(
 
 static const std::string* FieldNamesOfTSilhouetteEnhancementVolumeStyleNode() {
   static const std::string Names[] = {"silhouetteBoundaryOpacity", "silhouetteRetainedOpacity", "silhouetteSharpness", "surfaceNormals"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTSilhouetteEnhancementVolumeStyleNodeFdSurfaceNormals() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
@@ -474,7 +474,7 @@ const TX3DNodeClassInfo& TToneMappedVolumeStyleNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTToneMappedVolumeStyleNode() {
   static const std::string Names[] = {"coolColor", "surfaceNormals", "warmColor"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTToneMappedVolumeStyleNodeFdSurfaceNormals() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture3DNode::StaticClassInfo()};
@@ -509,7 +509,7 @@ const TX3DNodeClassInfo& TVolumeDataNode::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTVolumeDataNode() {
   static const std::string Names[] = {"renderStyle", "voxels"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static TX3DNodeClassesShared AllowedTVolumeDataNodeFdRenderStyle() {
   static const TX3DNodeClass Classes[] = {&TAbstractVolumeRenderStyleNode::StaticClassInfo()};

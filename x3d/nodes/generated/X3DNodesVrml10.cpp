@@ -13,7 +13,7 @@ const TX3DNodeClassInfo& TAsciiTextNode_1Gen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTAsciiTextNode_1Gen() {
   static const std::string Names[] = {"string", "spacing", "justification", "width"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TAsciiTextNode_1Gen_justificationNames[] = {"LEFT", "CENTER", "RIGHT"};
 TAsciiTextNode_1Gen::TAsciiTextNode_1Gen(const std::string& Name, const std::string& BaseUrl)
@@ -50,7 +50,7 @@ const TX3DNodeClassInfo& TConeNode_1Gen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTConeNode_1Gen() {
   static const std::string Names[] = {"parts", "bottomRadius", "height"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TConeNode_1Gen::TConeNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
@@ -84,7 +84,7 @@ const TX3DNodeClassInfo& TCoordinate3Node_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCoordinate3Node_1() {
   static const std::string Names[] = {"point"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TCoordinate3Node_1::TCoordinate3Node_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -108,7 +108,7 @@ const TX3DNodeClassInfo& TCubeNode_1Gen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCubeNode_1Gen() {
   static const std::string Names[] = {"width", "height", "depth"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TCubeNode_1Gen::TCubeNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
@@ -143,7 +143,7 @@ const TX3DNodeClassInfo& TCylinderNode_1Gen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTCylinderNode_1Gen() {
   static const std::string Names[] = {"parts", "radius", "height"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TCylinderNode_1Gen::TCylinderNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
@@ -193,7 +193,7 @@ const TX3DNodeClassInfo& TFontStyleNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTFontStyleNode_1() {
   static const std::string Names[] = {"size", "family", "style", "blending"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TFontStyleNode_1_familyNames[] = {"SERIF", "SANS", "TYPEWRITER"};
 TFontStyleNode_1::TFontStyleNode_1(const std::string& Name, const std::string& BaseUrl)
@@ -247,7 +247,7 @@ const TX3DNodeClassInfo& TIndexedFaceSetNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTIndexedFaceSetNode_1() {
   static const std::string Names[] = {"radianceTransfer"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TIndexedFaceSetNode_1::TIndexedFaceSetNode_1(const std::string& Name, const std::string& BaseUrl)
     : TIndexedFacesOrTrianglesNode_1(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
@@ -287,7 +287,7 @@ const TX3DNodeClassInfo& TInfoNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTInfoNode_1() {
   static const std::string Names[] = {"string"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TInfoNode_1::TInfoNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -311,7 +311,7 @@ const TX3DNodeClassInfo& TLODNode_1Gen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTLODNode_1Gen() {
   static const std::string Names[] = {"range", "center"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TLODNode_1Gen::TLODNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
@@ -339,7 +339,7 @@ const TX3DNodeClassInfo& TMaterialBindingNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMaterialBindingNode_1() {
   static const std::string Names[] = {"value"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TMaterialBindingNode_1_valueNames[] = {"DEFAULT", "OVERALL", "PER_PART", "PER_PART_INDEXED", "PER_FACE", "PER_FACE_INDEXED", "PER_VERTEX", "PER_VERTEX_INDEXED"};
 TMaterialBindingNode_1::TMaterialBindingNode_1(const std::string& Name, const std::string& BaseUrl)
@@ -364,7 +364,7 @@ const TX3DNodeClassInfo& TMaterialNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMaterialNode_1() {
   static const std::string Names[] = {"ambientColor", "diffuseColor", "specularColor", "emissiveColor", "shininess", "transparency", "mirror", "reflSpecular", "reflDiffuse", "transSpecular", "transDiffuse", "reflSpecularExp", "transSpecularExp", "fogImmune"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TMaterialNode_1::TMaterialNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x000F000000010000ULL), BaseUrl),
@@ -440,7 +440,7 @@ const TX3DNodeClassInfo& TMatrixTransformNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTMatrixTransformNode_1() {
   static const std::string Names[] = {"matrix"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TMatrixTransformNode_1::TMatrixTransformNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -464,7 +464,7 @@ const TX3DNodeClassInfo& TNormalBindingNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTNormalBindingNode_1() {
   static const std::string Names[] = {"value"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TNormalBindingNode_1_valueNames[] = {"DEFAULT", "OVERALL", "PER_PART", "PER_PART_INDEXED", "PER_FACE", "PER_FACE_INDEXED", "PER_VERTEX", "PER_VERTEX_INDEXED"};
 TNormalBindingNode_1::TNormalBindingNode_1(const std::string& Name, const std::string& BaseUrl)
@@ -489,7 +489,7 @@ const TX3DNodeClassInfo& TOrthographicCameraNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTOrthographicCameraNode_1() {
   static const std::string Names[] = {"height"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TOrthographicCameraNode_1::TOrthographicCameraNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCameraNode_1(internal::NodeCapacityHinted(Name, 0x0012000700020000ULL), BaseUrl),
@@ -514,7 +514,7 @@ const TX3DNodeClassInfo& TPerspectiveCameraNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPerspectiveCameraNode_1() {
   static const std::string Names[] = {"heightAngle"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPerspectiveCameraNode_1::TPerspectiveCameraNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCameraNode_1(internal::NodeCapacityHinted(Name, 0x0012000700020000ULL), BaseUrl),
@@ -557,7 +557,7 @@ const TX3DNodeClassInfo& TPointSetNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTPointSetNode_1() {
   static const std::string Names[] = {"startIndex", "numPoints"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TPointSetNode_1::TPointSetNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
@@ -585,7 +585,7 @@ const TX3DNodeClassInfo& TRotationNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTRotationNode_1() {
   static const std::string Names[] = {"rotation"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TRotationNode_1::TRotationNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -609,7 +609,7 @@ const TX3DNodeClassInfo& TScaleNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTScaleNode_1() {
   static const std::string Names[] = {"scaleFactor"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TScaleNode_1::TScaleNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -633,7 +633,7 @@ const TX3DNodeClassInfo& TSeparatorNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSeparatorNode_1() {
   static const std::string Names[] = {"renderCulling"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TSeparatorNode_1_renderCullingNames[] = {"ON", "OFF", "AUTO"};
 TSeparatorNode_1::TSeparatorNode_1(const std::string& Name, const std::string& BaseUrl)
@@ -658,7 +658,7 @@ const TX3DNodeClassInfo& TShapeHintsNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTShapeHintsNode_1() {
   static const std::string Names[] = {"vertexOrdering", "shapeType", "faceType", "creaseAngle"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TShapeHintsNode_1_vertexOrderingNames[] = {"UNKNOWN_ORDERING", "CLOCKWISE", "COUNTERCLOCKWISE"};
 static const std::string TShapeHintsNode_1_shapeTypeNames[] = {"UNKNOWN_SHAPE_TYPE", "SOLID"};
@@ -698,7 +698,7 @@ const TX3DNodeClassInfo& TSphereNode_1Gen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSphereNode_1Gen() {
   static const std::string Names[] = {"radius"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TSphereNode_1Gen::TSphereNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -723,7 +723,7 @@ const TX3DNodeClassInfo& TSpotLightNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSpotLightNode_1() {
   static const std::string Names[] = {"direction", "dropOffRate", "cutOffAngle"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TSpotLightNode_1::TSpotLightNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractPositionalLightNode(internal::NodeCapacityHinted(Name, 0x0016000000020001ULL), BaseUrl),
@@ -757,7 +757,7 @@ const TX3DNodeClassInfo& TSwitchNode_1Gen::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTSwitchNode_1Gen() {
   static const std::string Names[] = {"whichChild"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TSwitchNode_1Gen::TSwitchNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -781,7 +781,7 @@ const TX3DNodeClassInfo& TTexture2Node_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTexture2Node_1() {
   static const std::string Names[] = {"filename", "image", "wrapS", "wrapT", "model", "blendColor"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TTexture2Node_1_wrapSNames[] = {"REPEAT", "CLAMP"};
 static const std::string TTexture2Node_1_wrapTNames[] = {"REPEAT", "CLAMP"};
@@ -834,7 +834,7 @@ const TX3DNodeClassInfo& TTexture2TransformNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTexture2TransformNode_1() {
   static const std::string Names[] = {"translation", "rotation", "scaleFactor", "center"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTexture2TransformNode_1::TTexture2TransformNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
@@ -870,7 +870,7 @@ const TX3DNodeClassInfo& TTextureCoordinate2Node_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTextureCoordinate2Node_1() {
   static const std::string Names[] = {"point"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTextureCoordinate2Node_1::TTextureCoordinate2Node_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -894,7 +894,7 @@ const TX3DNodeClassInfo& TTransformNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTransformNode_1() {
   static const std::string Names[] = {"translation", "rotation", "scaleFactor", "scaleOrientation", "center"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTransformNode_1::TTransformNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
@@ -950,7 +950,7 @@ const TX3DNodeClassInfo& TTranslationNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTTranslationNode_1() {
   static const std::string Names[] = {"translation"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TTranslationNode_1::TTranslationNode_1(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
@@ -974,7 +974,7 @@ const TX3DNodeClassInfo& TWWWAnchorNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTWWWAnchorNode_1() {
   static const std::string Names[] = {"name", "description", "map"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TWWWAnchorNode_1_mapNames[] = {"NONE", "POINT"};
 TWWWAnchorNode_1::TWWWAnchorNode_1(const std::string& Name, const std::string& BaseUrl)
@@ -1006,7 +1006,7 @@ const TX3DNodeClassInfo& TWWWInlineNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTWWWInlineNode_1() {
   static const std::string Names[] = {"separate"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 TWWWInlineNode_1::TWWWInlineNode_1(const std::string& Name, const std::string& BaseUrl)
     : TInlineNode(internal::NodeCapacityHinted(Name, 0x000C000000010000ULL), BaseUrl),

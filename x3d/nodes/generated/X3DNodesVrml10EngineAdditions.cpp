@@ -29,7 +29,7 @@ const TX3DNodeClassInfo& TRotationXYZNode_1::StaticClassInfo() {
 
 static const std::string* FieldNamesOfTRotationXYZNode_1() {
   static const std::string Names[] = {"axis", "angle"};
-  return Names;
+  return internal::StaticNames(Names);
 }
 static const std::string TRotationXYZNode_1_axisNames[] = {"X", "Y", "Z"};
 TRotationXYZNode_1::TRotationXYZNode_1(const std::string& Name, const std::string& BaseUrl)
