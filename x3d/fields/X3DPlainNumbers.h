@@ -302,6 +302,71 @@ struct TRead {
   Value = R.Value;
   return R.Ok;
 }
+
+// Tokens of up to eight bytes after an optional sign, each read from one word with no loop over
+// its bytes and no branch on its form: digits (the lexer's integers), or digits with one "."
+// (its floats without exponent). True with Value set; false leaves the token to the exact
+// reading.
+
+// The value of the first Count (1 to 8) bytes of D, each a digit value 0 to 9.
+inline uint32_t DigitValues(uint64_t D, size_t Count) {
+  D <<= 8 * (8 - Count);  // the zero bytes shifted in are leading zeros
+  D = D * 10 + (D >> 8);
+  D = (((D & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+       (((D >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+      32;
+  return static_cast<uint32_t>(D);
+}
+
+// The token's digit values (its bytes XOR "0", the bytes past it zero) and the high bit of each
+// of its bytes that is no digit.
+struct TShort {
+  uint64_t Values;
+  uint64_t NonDigits;
+};
+[[gnu::always_inline]] inline TShort ShortDigits(const char* Q, size_t Rest, const char* End) {
+  const uint64_t Keep = ~uint64_t(0) >> (64 - 8 * Rest);
+  const uint64_t D = (Load8(Q, End) ^ 0x3030303030303030ull) & Keep;
+  // A carry out of a byte comes only from a byte that is neither a digit nor "." (0x1E here),
+  // and such a token is refused whatever the bytes after it show.
+  return {D, ((D + 0x7676767676767676ull) | D) & 0x8080808080808080ull & Keep};
+}
+
+[[gnu::always_inline]] inline bool ShortInt32(const char* T, size_t Length, const char* End, int32_t& Value) {
+  const bool Negative = *T == '-';
+  const size_t Sign = Negative || *T == '+';
+  const size_t Rest = Length - Sign;
+  if (Rest - 1 >= 8) return false;
+  const TShort S = ShortDigits(T + Sign, Rest, End);
+  const auto M = static_cast<int32_t>(DigitValues(S.Values, Rest));
+  Value = Negative ? -M : M;
+  return S.NonDigits == 0;
+}
+
+[[gnu::always_inline]] inline bool ShortFloat(const char* T, size_t Length, const char* End, double& Value) {
+  static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  const bool Negative = *T == '-';
+  const size_t Sign = Negative || *T == '+';
+  const size_t Rest = Length - Sign;
+  if (Rest - 1 >= 8) return false;
+  const TShort S = ShortDigits(T + Sign, Rest, End);
+  const uint64_t ND = S.NonDigits;
+  const bool Dot = ND != 0;
+  // The "." (when there is one non-digit): the bytes before it kept, those after it moved down
+  // one byte.
+  const uint64_t Before = (ND >> 7) - 1;
+  const size_t DotAt = Dot ? static_cast<size_t>(std::countr_zero(ND) >> 3) : Rest;
+  const uint64_t Digits = (S.Values & Before) | ((S.Values >> 8) & ~Before);
+  const size_t Count = Rest - Dot;
+  if ((ND & (ND - 1)) != 0 || Count == 0 || (Dot && ((S.Values >> ((8 * DotAt) & 63)) & 0xFF) != ('.' ^ '0')))
+    return false;
+  // Both operands exact: one correctly rounded division. An integer is the double of its 64-bit
+  // value, so "-0" is +0.
+  const uint32_t M = DigitValues(Digits, Count);
+  const double D = static_cast<double>(M) / Powers[Dot ? Rest - 1 - DotAt : 0];
+  Value = Negative && (Dot || M != 0) ? -D : D;
+  return true;
+}
 }  // namespace token
 
 // A scratch list reused between attributes of one thread: the values are collected here and
@@ -341,31 +406,28 @@ bool ReadGroups(std::string_view Text, TStore&& Store, TFinish&& Finish) {
   TItem* Items = Scratch.Reserve(MaxItems);
   size_t Count = 0;
   TComponent Group[N];
-  if constexpr (std::is_same_v<TComponent, int32_t>) {
-    // Integers are mostly short: read one after another, which costs less here than tokens.
-    TScanner S(Text);
-    while (!S.AtEnd()) {
-      for (int I = 0; I < N; ++I) {
-        if (I > 0 && S.AtEnd()) return false;
-        if (!S.Int32(Group[I])) return false;
+  int InGroup = 0;
+  const char* const End = Text.data() + Text.size();
+  const bool Read = token::ForEach(Text, [&](const char* T, size_t Length) {
+    TComponent& C = Group[InGroup];
+    if constexpr (std::is_same_v<TComponent, int32_t>) {
+      if (!token::ShortInt32(T, Length, End, C)) [[unlikely]] {
+        TScanner S(std::string_view(T, Length));
+        if (!S.Int32(C)) return false;
       }
-      Store(Items[Count++], static_cast<const TComponent*>(Group));
-    }
-  } else {
-    int InGroup = 0;
-    const char* const End = Text.data() + Text.size();
-    const bool Read = token::ForEach(Text, [&](const char* T, size_t Length) {
+    } else {
       double D;
-      if (!token::Float(T, Length, End, D)) return false;
-      Group[InGroup] = static_cast<TComponent>(D);
-      if (++InGroup == N) {
-        Store(Items[Count++], static_cast<const TComponent*>(Group));
-        InGroup = 0;
-      }
-      return true;
-    });
-    if (!Read || InGroup != 0) return false;
-  }
+      if (!token::ShortFloat(T, Length, End, D)) [[unlikely]]
+        if (!token::Float(T, Length, End, D)) return false;
+      C = static_cast<TComponent>(D);
+    }
+    if (++InGroup == N) {
+      Store(Items[Count++], static_cast<const TComponent*>(Group));
+      InGroup = 0;
+    }
+    return true;
+  });
+  if (!Read || InGroup != 0) return false;
   Finish(static_cast<const TItem*>(Items), static_cast<int64_t>(Count));
   Scratch.Trim();
   return true;

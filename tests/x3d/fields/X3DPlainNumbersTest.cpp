@@ -489,6 +489,52 @@ TEST(X3DPlainNumbers, RandomTextsAsClassicParser) {
   }
 }
 
+// Tokens of up to ten bytes, read from one word each where they are short plain numbers: every
+// token of up to four bytes over digits, ".", signs, an exponent letter and a stray letter, and
+// random longer ones (mostly digits and "."), alone and in lists, through both paths.
+TEST(X3DPlainNumbers, ShortTokensAsClassicParser) {
+  const std::string Alphabet = "0159.-+ex";
+  std::vector<std::string> Tokens;
+  for (size_t Length = 1; Length <= 4; ++Length) {
+    size_t Total = 1;
+    for (size_t I = 0; I < Length; ++I) Total *= Alphabet.size();
+    for (size_t K = 0; K < Total; ++K) {
+      std::string T;
+      for (size_t I = 0, R = K; I < Length; ++I, R /= Alphabet.size()) T += Alphabet[R % Alphabet.size()];
+      Tokens.push_back(T);
+    }
+  }
+  TNumberTexts Gen(4711);
+  for (int I = 0; I < 6000; ++I) {
+    std::string T = Gen.Next(4) == 0 ? (Gen.Next(2) ? "-" : "+") : "";
+    const uint32_t Length = 5 + Gen.Next(6);
+    for (uint32_t J = 0; J < Length; ++J) {
+      const uint32_t R = Gen.Next(40);
+      T += R < 34 ? static_cast<char>('0' + R % 10) : R < 38 ? '.' : R == 38 ? 'e' : '-';
+    }
+    Tokens.push_back(T);
+  }
+  // The same tokens in lists: three at a time, with varied separators, so that tokens also end
+  // where the text ends.
+  std::vector<std::string> Lists;
+  for (size_t I = 0; I + 2 < Tokens.size(); I += 3)
+    Lists.push_back(Tokens[I] + Gen.Separators(true) + Tokens[I + 1] + Gen.Separators(true) + Tokens[I + 2] +
+                    Gen.Separators(false));
+  TX3DReader Reader("", TX3DVersion{4, 0});
+  int InPlace = 0;
+  ExpectSameExact<TMFFloat>("MFFloat", [] { return std::make_unique<TMFFloat>(nullptr, false, "f"); }, Tokens, Reader,
+                            &InPlace);
+  ExpectSameExact<TMFDouble>("MFDouble", [] { return std::make_unique<TMFDouble>(nullptr, false, "d"); }, Tokens,
+                             Reader);
+  ExpectSameExact<TMFInt32>("MFInt32", [] { return std::make_unique<TMFInt32>(nullptr, false, "i"); }, Tokens, Reader,
+                            &InPlace);
+  ExpectSameExact<TMFVec3f>("MFVec3f", [] { return std::make_unique<TMFVec3f>(nullptr, false, "v"); }, Lists, Reader,
+                            &InPlace);
+  ExpectSameExact<TMFInt32>("MFInt32", [] { return std::make_unique<TMFInt32>(nullptr, false, "i"); }, Lists, Reader);
+  ExpectSameExact<TMFVec3d>("MFVec3d", [] { return std::make_unique<TMFVec3d>(nullptr, false, "v"); }, Lists, Reader);
+  EXPECT_GT(InPlace, 3000);
+}
+
 // Lists of every length from 0 to 300 bytes, the last digit at each position of the 64-byte
 // blocks, read in place.
 TEST(X3DPlainNumbers, ListEndsAtEveryBlockPosition) {
