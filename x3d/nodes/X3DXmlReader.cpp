@@ -165,7 +165,8 @@ TX3DNode* ReadNodeXml(const pugi::xml_node& Element, const std::string& NodeName
   if (NameIs(Element, "ProtoInstance")) {
     Node = ReadProtoInstance(Element, NodeName, Reader);
   } else {
-    TX3DNodeClass Class = NodeClassRegistry().NodeClassByType(Element.name(), Reader.Version());
+    // Through the reader, which remembers the types met.
+    TX3DNodeClass Class = Reader.NodeClassByType(Element.name());
     if (Class && Class->CreateNodeFn) {
       Node = Class->CreateNodeFn(NodeName, Reader.BaseUrl());
       try {
@@ -229,12 +230,16 @@ void PlaceChild(TX3DNode* Parent, TX3DNode* Child, const std::string& ContainerF
                                "\"%s\"), using the default containerField value \"%s\" succeeded",
                                ContainerField, Child->X3DType(), Parent->X3DType(), Child->DefaultContainerField()));
   }
-  if (auto* SF = dynamic_cast<TSFNode*>(F)) {
+  // Told apart by the field's class information, as the node's own field lists are.
+  const TClassInfo* const Class = F ? &F->FieldClass() : nullptr;
+  if (Class && Class->InheritsFrom(TSFNode::StaticClassInfo())) {
+    auto* SF = static_cast<TSFNode*>(F);
     if (SF->Value())
       LogWarning("X3D", "X3D XML: More than one value specified for SFNode field " + SF->DescriptiveName());
     SF->SetPositionInParent(Position);
     SF->SetValue(Child);
-  } else if (auto* MF = dynamic_cast<TMFNode*>(F)) {
+  } else if (Class && Class->InheritsFrom(TMFNode::StaticClassInfo())) {
+    auto* MF = static_cast<TMFNode*>(F);
     if (MF->PositionInParent() < 0) MF->SetPositionInParent(Position);
     MF->Add(Child);
   } else if (F) {
