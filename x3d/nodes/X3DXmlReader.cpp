@@ -20,6 +20,16 @@
 namespace tavrel {
 
 namespace {
+// Set just before TX3DNode::ParseXml of a node that its class has just made (so its first fields
+// are those the class makes), and taken at its start: the node's field names are then found
+// through its class's table of field names, as the classic reader finds them.
+thread_local bool XmlNodeMadeByClass = false;
+
+// Node->IndexOfField(Name), through the class's table when MadeByClass.
+int32_t XmlFieldIndex(const TX3DNode& Node, std::string_view Name, bool MadeByClass) {
+  return MadeByClass ? internal::ClassicReaderFieldIndex(Node, Name) : Node.IndexOfField(Name);
+}
+
 bool NameIs(const pugi::xml_node& N, const char* Name) { return std::strcmp(N.name(), Name) == 0; }
 
 std::string Attr(const pugi::xml_node& N, const char* Name) { return N.attribute(Name).value(); }
@@ -171,6 +181,7 @@ TX3DNode* ReadNodeXml(const pugi::xml_node& Element, const std::string& NodeName
       Node = Class->CreateNodeFn(NodeName, Reader.BaseUrl());
       try {
         Reader.Nodes()->Bind(Node, false, NodeName);
+        XmlNodeMadeByClass = Node->NodeClass() == Class;
         Node->ParseXml(Element, Reader);
       } catch (...) {
         Node->FreeIfUnused();
@@ -220,11 +231,18 @@ void ReadHead(const pugi::xml_node& Head, TX3DRootNode* Root, TX3DReaderNames& R
   Root->Scale = static_cast<float>(Reader.LengthConversionFactor());
 }
 
+// Parent->Field(Name), through the class's table when MadeByClass.
+TX3DField* XmlField(TX3DNode* Parent, std::string_view Name, bool MadeByClass) {
+  const int32_t I = XmlFieldIndex(*Parent, Name, MadeByClass);
+  return I >= 0 ? Parent->Fields(I) : nullptr;
+}
+
 // Puts Child (read with ContainerField) into Parent's field of that name.
-void PlaceChild(TX3DNode* Parent, TX3DNode* Child, const std::string& ContainerField, int32_t Position) {
-  TX3DField* F = Parent->Field(ContainerField);
+void PlaceChild(TX3DNode* Parent, bool MadeByClass, TX3DNode* Child, const std::string& ContainerField,
+                int32_t Position) {
+  TX3DField* F = XmlField(Parent, ContainerField, MadeByClass);
   if (!F && !Child->DefaultContainerField().empty() && Child->DefaultContainerField() != ContainerField) {
-    F = Parent->Field(Child->DefaultContainerField());
+    F = XmlField(Parent, Child->DefaultContainerField(), MadeByClass);
     if (F)
       LogWarning("X3D", Format("X3D XML: containerField indicated unknown field name (\"%s\" by node \"%s\" inside node "
                                "\"%s\"), using the default containerField value \"%s\" succeeded",
@@ -440,6 +458,8 @@ void ReadIsElementXml(TX3DNode* Node, const pugi::xml_node& IsElement, int32_t& 
 // Node content
 
 void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) {
+  const bool MadeByClass = XmlNodeMadeByClass;
+  XmlNodeMadeByClass = false;
   struct TParentSlot {
     TX3DReaderNames& Reader;
     TX3DNode* Old;
@@ -451,7 +471,7 @@ void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) 
     const char* Name = A.name();
     if ((Name[0] == 'c' && std::strcmp(Name, "containerField") == 0) || (Name[0] == 'D' && std::strcmp(Name, "DEF") == 0))
       continue;
-    const int32_t I = IndexOfField(Name);
+    const int32_t I = XmlFieldIndex(*this, Name, MadeByClass);
     if (I < 0) {
       LogWarning("X3D", Format("Unknown X3D field name (unhandled X3D XML attribute) \"%s\" in node \"%s\"",
                                std::string(Name), X3DType()));
@@ -493,7 +513,7 @@ void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) 
       TX3DNode* Child_ = ReadNodeElementXml(Child, ContainerField, Reader, true);
       if (Child_) {
         Child_->SetPositionInParent(Position);
-        PlaceChild(this, Child_, ContainerField, Position);
+        PlaceChild(this, MadeByClass, Child_, ContainerField, Position);
       }
     }
     ++Position;

@@ -234,6 +234,39 @@ TEST(X3DXmlReader, ContainerFieldsAndSFNodeValues) {
   delete R;
 }
 
+// Attribute and containerField names reach the fields that the node's IndexOfField finds:
+// alternative names, the same class met again, and fields declared in the file after the class's
+// own.
+TEST(X3DXmlReader, FieldNamesAsTheNodeFindsThem) {
+  TWarnings W;
+  TX3DRootNode* R = ReadXml(XmlDoc(
+      "<Transform render='false'/><Transform visible='false' translation='1 2 3'/>"
+      "<Shape render='false'><Appearance><ComposedCubeMapTexture><ImageTexture containerField='backTexture'/>"
+      "<PixelTexture containerField='front'/></ComposedCubeMapTexture></Appearance></Shape>"
+      "<Script><field name='target' type='SFNode' accessType='initializeOnly'/>"
+      "<field name='list' type='MFNode' accessType='initializeOnly'/>"
+      "<Transform containerField='target'/><Group containerField='list'/><Group containerField='list'/></Script>"));
+  EXPECT_TRUE(W.Items.empty()) << W.Last();
+  ASSERT_EQ(R->FdChildren->Count(), 4);
+  for (int I = 0; I < 3; ++I)
+    EXPECT_FALSE(static_cast<TSFBool*>(R->FdChildren->Items(I)->Field("visible"))->Value()) << I;
+  EXPECT_TRUE(TVector3::PerfectlyEquals(static_cast<TTransformNode*>(R->FdChildren->Items(1))->FdTranslation->Value(),
+                                        TVector3{1, 2, 3}));
+  auto* Shape = static_cast<TShapeNode*>(R->FdChildren->Items(2));
+  ASSERT_NE(Shape->FdAppearance->Value(), nullptr);
+  TX3DNode* Cube = static_cast<TSFNode*>(Shape->FdAppearance->Value()->Field("texture"))->Value();
+  ASSERT_NE(Cube, nullptr);
+  ASSERT_NE(static_cast<TSFNode*>(Cube->Field("back"))->Value(), nullptr);
+  EXPECT_EQ(static_cast<TSFNode*>(Cube->Field("back"))->Value()->X3DType(), "ImageTexture");
+  ASSERT_NE(static_cast<TSFNode*>(Cube->Field("front"))->Value(), nullptr);
+  EXPECT_EQ(static_cast<TSFNode*>(Cube->Field("front"))->Value()->X3DType(), "PixelTexture");
+  TX3DNode* Script = R->FdChildren->Items(3);
+  ASSERT_NE(static_cast<TSFNode*>(Script->Field("target"))->Value(), nullptr);
+  EXPECT_EQ(static_cast<TSFNode*>(Script->Field("target"))->Value()->X3DType(), "Transform");
+  EXPECT_EQ(static_cast<TMFNode*>(Script->Field("list"))->Count(), 2);
+  delete R;
+}
+
 TEST(X3DXmlReader, CDataSections) {
   TWarnings W;
   TX3DRootNode* R = ReadXml(XmlDoc("<Script url='\"a.js\"'><![CDATA[ecmascript: function f() {}]]></Script>"
