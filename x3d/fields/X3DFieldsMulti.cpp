@@ -671,6 +671,12 @@ void TMFString::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
 }
 
 void TMFString::ReadXmlAttribute(std::string_view Value, TX3DReader& Reader) {
+  // The plain form in place (the comma is whitespace there, as in VRML 2.0 and X3D). Either way
+  // the items read replace all before.
+  if (Reader.Version().Major >= 2) {
+    FItems.Clear();
+    if (x3dplain::ReadQuotedStrings(Value, [this](std::string_view Item) { FItems.Add(std::string(Item)); })) return;
+  }
   try {
     std::unique_ptr<TX3DLexer> Lexer = TX3DLexer::CreateForString(Value, Reader.Version());
     FItems.Clear();

@@ -449,4 +449,32 @@ inline bool ReadExactlyInt32(std::string_view Text, int32_t& Value) {
   return S.AtEnd();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Quoted strings
+
+// The items of an MFString attribute value in their plain form: double-quoted strings with no
+// backslash inside, separated by nothing but separators (the lexer makes exactly these string
+// tokens, their bytes unchanged). OnItem(Text) is called for each, in order, only once the whole
+// value is known to be plain; false, with no call, for anything else (escapes, unquoted words,
+// comments, an unterminated string), which the lexer then reads with its warnings.
+template <class TOnItem>
+bool ReadQuotedStrings(std::string_view Text, TOnItem&& OnItem) {
+  const char* const B = Text.data();
+  const char* const E = B + Text.size();
+  for (int Pass = 0; Pass < 2; ++Pass) {
+    const char* P = B;
+    for (;;) {
+      while (P < E && IsSeparator(*P)) ++P;
+      if (P == E) break;
+      if (*P != '"') return false;
+      const char* const Start = ++P;
+      while (P < E && *P != '"' && *P != '\\') ++P;
+      if (P == E || *P == '\\') return false;
+      if (Pass == 1) OnItem(std::string_view(Start, static_cast<size_t>(P - Start)));
+      ++P;
+    }
+  }
+  return true;
+}
+
 }  // namespace tavrel::x3dplain

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "X3DFieldsTestUtils.h"
+#include "base/TavrelLog.h"
+#include "x3d/fields/X3DPlainNumbers.h"
 
 using namespace tavrel;
 using namespace x3dtest;
@@ -533,6 +535,86 @@ TEST(X3DPlainNumbers, ShortTokensAsClassicParser) {
   ExpectSameExact<TMFInt32>("MFInt32", [] { return std::make_unique<TMFInt32>(nullptr, false, "i"); }, Lists, Reader);
   ExpectSameExact<TMFVec3d>("MFVec3d", [] { return std::make_unique<TMFVec3d>(nullptr, false, "v"); }, Lists, Reader);
   EXPECT_GT(InPlace, 3000);
+}
+
+// MFString attribute values, read in place where they are plain, against the lexer's reading of
+// the whole value (the reference below: string tokens until the end, and on any error the
+// warning and the whole text as one item). Random texts over quotes, backslashes, separators,
+// comment signs, brackets, letters and UTF-8 bytes, and lists of quoted strings, mostly plain.
+std::vector<std::string> LexerStrings(TMFString& F, std::string_view Value, TX3DReader& Reader) {
+  std::vector<std::string> Items;
+  try {
+    std::unique_ptr<TX3DLexer> Lexer = TX3DLexer::CreateForString(Value, Reader.Version());
+    TSFString Item(nullptr, false, std::string());
+    while (Lexer->Token != tokEnd) {
+      Item.ReadValue(*Lexer, Reader);
+      Items.push_back(Item.Value());
+    }
+  } catch (const std::exception& E) {
+    LogWarning("X3D", "Error when reading MFString field \"" + F.X3DName() +
+                          "\" value. Possibly missing double quotes (treating as a single string): " + E.what());
+    Items.assign(1, std::string(Value));
+  }
+  return Items;
+}
+
+TEST(X3DPlainNumbers, QuotedStringsAsTheLexer) {
+  TNumberTexts Gen(8080);
+  std::vector<std::string> Texts = {"", " ", "\"\"", "\"a\"", "\"a\" \"b\"", "\"a\",\"b\"", "\"a\"\"b\"", "\"a",
+                                    "a", "\"a\" b", "\"a\\\"b\"", "\"a\\\\b\"", "\"a\\xb\"", "\"a\" # c",
+                                    "# c", "[\"a\"]", "\"a b, c\"", "\"\xC3\xA9\"", " ,\t\"x\"\r\n", "\"a\"\x01"};
+  const std::string Alphabet = "\"\"\"\\  ,\tax1#[\xC3\xA9";
+  for (int I = 0; I < 3000; ++I) {
+    std::string T;
+    const uint32_t Length = Gen.Next(12);
+    for (uint32_t J = 0; J < Length; ++J) T += Alphabet[Gen.Next(static_cast<uint32_t>(Alphabet.size()))];
+    Texts.push_back(T);
+  }
+  for (int I = 0; I < 1000; ++I) {
+    std::string T = Gen.Separators(false);
+    const uint32_t Count = Gen.Next(5);
+    for (uint32_t J = 0; J < Count; ++J) {
+      if (J > 0) T += Gen.Next(5) ? Gen.Separators(true) : "";
+      T += '"';
+      const uint32_t Length = Gen.Next(10);
+      for (uint32_t K = 0; K < Length; ++K) {
+        const uint32_t R = Gen.Next(60);
+        T += R == 0 ? "\\\"" : R == 1 ? "\\\\" : R == 2 ? "\\n" : std::string(1, "abc ,#[]\t\xC3\xA9"[R % 12]);
+      }
+      T += '"';
+    }
+    Texts.push_back(T + Gen.Separators(false));
+  }
+  int InPlace = 0;
+  for (const TX3DVersion Version : {TX3DVersion{2, 0}, TX3DVersion{4, 1}}) {
+    TX3DReader Reader("", Version);
+    for (const std::string& T : Texts) {
+      // Each text in a heap block of exactly its size.
+      const std::unique_ptr<char[]> Block(new char[T.size() + 1]);
+      std::memcpy(Block.get(), T.data(), T.size());
+      const std::string_view View(Block.get(), T.size());
+      TMFString F(nullptr, false, "url", std::vector<std::string>{"old"});
+      std::vector<std::pair<std::string, std::string>> Warnings, Expected;
+      {
+        TWarnings W;
+        F.ReadXmlAttribute(View, Reader);
+        Warnings = W.Items;
+      }
+      std::vector<std::string> Reference;
+      {
+        TWarnings W;
+        TMFString G(nullptr, false, "url");
+        Reference = LexerStrings(G, View, Reader);
+        Expected = W.Items;
+      }
+      std::vector<std::string> Items;
+      for (int32_t I = 0; I < F.Items().Count(); ++I) Items.push_back(F.Items().Strings(I));
+      EXPECT_EQ(Items, Reference) << '"' << T << '"';
+      EXPECT_EQ(Warnings, Expected) << '"' << T << '"';
+      if (x3dplain::ReadQuotedStrings(View, [](std::string_view) {})) ++InPlace;
+    }
+  }
+  EXPECT_GT(InPlace, 1000);
 }
 
 // Lists of every length from 0 to 300 bytes, the last digit at each position of the 64-byte
