@@ -182,6 +182,9 @@ TX3DNode* ReadNodeXml(const pugi::xml_node& Element, const std::string& NodeName
       try {
         Reader.Nodes()->Bind(Node, false, NodeName);
         XmlNodeMadeByClass = Node->NodeClass() == Class;
+        // The class's table of field names is made from a node as its class made it: from this
+        // one, if missing, before anything (interface declarations) is added to it.
+        if (XmlNodeMadeByClass) internal::ClassicReaderFieldIndex(*Node, std::string_view());
         Node->ParseXml(Element, Reader);
       } catch (...) {
         Node->FreeIfUnused();

@@ -265,6 +265,19 @@ TEST(X3DXmlReader, FieldNamesAsTheNodeFindsThem) {
   EXPECT_EQ(static_cast<TSFNode*>(Script->Field("target"))->Value()->X3DType(), "Transform");
   EXPECT_EQ(static_cast<TMFNode*>(Script->Field("list"))->Count(), 2);
   delete R;
+  // Nodes of one class declaring different fields, with no attributes: each child reaches its
+  // node's own declared field.
+  W.Clear();
+  R = ReadXml(XmlDoc("<Script><field name='a' type='SFNode' accessType='initializeOnly'/>"
+                     "<field name='b' type='SFNode' accessType='initializeOnly'/><Group containerField='b'/></Script>"
+                     "<Script><field name='c' type='SFNode' accessType='initializeOnly'/>"
+                     "<Transform containerField='c'/></Script>"));
+  EXPECT_TRUE(W.Items.empty()) << W.Last();
+  ASSERT_EQ(R->FdChildren->Count(), 2);
+  ASSERT_NE(static_cast<TSFNode*>(R->FdChildren->Items(0)->Field("b"))->Value(), nullptr);
+  ASSERT_NE(static_cast<TSFNode*>(R->FdChildren->Items(1)->Field("c"))->Value(), nullptr);
+  EXPECT_EQ(static_cast<TSFNode*>(R->FdChildren->Items(1)->Field("c"))->Value()->X3DType(), "Transform");
+  delete R;
 }
 
 TEST(X3DXmlReader, CDataSections) {
