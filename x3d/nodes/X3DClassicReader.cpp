@@ -335,6 +335,7 @@ TX3DNode* ReadNodeStatementClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, bo
     }
     bool Finished = false;
     TX3DNode* Node = Reader.FindNode(Name, Finished, true);
+    if (Node) Node->PrefetchParentFields();  // its new parent holds it soon
     std::string Message;
     if (Node && !Finished) {
       if (AllowCycleAsWeakLink)
