@@ -1750,6 +1750,10 @@ class TX3DSimpleMultField : public TX3DMultField {
     ItemField->ReadValue(Lexer, Reader);
     AddItemFromField(*ItemField);
   }
+  // The number lists: reads the items whose tokens follow from the current one on as ReadItem
+  // would one by one, up to the first token no item can start with, which stays current (a
+  // partial item raises ReadItem's error). Nothing in the others.
+  virtual void ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {}
 
   TList FItems;
   T FDefaultValue{};
@@ -1780,6 +1784,7 @@ class TX3DSimpleMultField : public TX3DMultField {
  protected:                                                                                           \
   void WriteItem(TX3DWriter& Writer, int64_t Index) const override;                                   \
   void ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<TItemField>& ItemField) override; \
+  void ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) override;                                    \
                                                                                                       \
  public:                                                                                              \
   bool ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) override;

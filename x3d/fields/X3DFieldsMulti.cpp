@@ -145,7 +145,13 @@ void TX3DSimpleMultField<T, TSF, TList>::ReadItems(TX3DLexer& Lexer, TX3DReader&
   } Finish{FItems};
   std::unique_ptr<TSF> ItemField;
   if (Bracketed) {
+    // Without commas between items (VRML 1.0 has them) a run of numbers is read in one loop.
+    const bool Runs = Lexer.Version().Major >= 2 && internal::X3DClassicFastPaths;
     while (Lexer.Token != tokCloseSquare) {
+      if (Runs) {
+        ReadItemRun(Lexer, Reader);
+        if (Lexer.Token == tokCloseSquare) break;
+      }
       ReadItem(Lexer, Reader, ItemField);
       if (Lexer.Token == tokCloseSquare) break;
       if (Lexer.Version().Major < 2) {
@@ -270,6 +276,54 @@ TVec ReadComponents(TX3DLexer& Lexer) {
   return V;
 }
 
+// The next token of a number list: a number straight from the lexer's buffer when it can.
+inline void NextListToken(TX3DLexer& Lexer) {
+  if (!Lexer.NextTokenIfNumber()) Lexer.NextToken();
+}
+
+// The items of N float components each from the current token on, as N calls of ReadFloat
+// per item would read them; Store(Item, Components) makes an item. Ends at the first token
+// that is not a number, raising ReadFloat's error there when it ends an item midway.
+template <class TComponent, int N, class TStore>
+void ReadComponentRun(TX3DLexer& Lexer, TStore&& Store) {
+  TComponent C[N];
+  int K = 0;
+  while (Lexer.Token == tokFloat || Lexer.Token == tokInteger) {
+    C[K] = static_cast<TComponent>(Lexer.TokenFloat);
+    NextListToken(Lexer);  // before the item is stored, as ReadFloat moves on before it answers
+    if (++K == N) {
+      Store(C);
+      K = 0;
+    }
+  }
+  if (K != 0) Lexer.RequireTokenIn({tokFloat, tokInteger}, "float number");
+}
+
+template <class TList>
+void ReadVectorRun(TX3DLexer& Lexer, TList& Items) {
+  using TVec = typename TList::TItem;
+  using TComponent = std::remove_cv_t<std::remove_reference_t<decltype(std::declval<TVec&>()[0])>>;
+  constexpr int N = static_cast<int>(sizeof(TVec) / sizeof(TComponent));
+  ReadComponentRun<TComponent, N>(Lexer, [&Items](const TComponent* C) {
+    TVec V;
+    for (int I = 0; I < N; ++I) V[I] = C[I];
+    Items.Add(V);
+  });
+}
+
+template <class TList>
+void ReadMatrixRun(TX3DLexer& Lexer, TList& Items) {
+  using TMat = typename TList::TItem;
+  using TComponent = std::remove_cv_t<std::remove_reference_t<decltype(std::declval<TMat&>().Data[0][0])>>;
+  constexpr int N = static_cast<int>(sizeof(TMat::Data) / sizeof(TMat::Data[0]));
+  ReadComponentRun<TComponent, N * N>(Lexer, [&Items](const TComponent* C) {
+    TMat M;
+    for (int Col = 0; Col < N; ++Col)
+      for (int R = 0; R < N; ++R) M.Data[Col][R] = C[Col * N + R];
+    Items.Add(M);
+  });
+}
+
 // The plain forms of vector and matrix lists, read in place.
 template <class TList>
 bool ReadVectorsPlain(std::string_view Value, TList& Items) {
@@ -356,6 +410,21 @@ void TMFLong::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<TSF
   Lexer.NextToken();
 }
 
+void TMFLong::ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {
+  (void)Reader;
+  while (Lexer.Token == tokInteger) {
+    int32_t V;
+    if (Lexer.TokenInteger < INT32_MIN || Lexer.TokenInteger > INT32_MAX) [[unlikely]] {
+      LogWarningFormat("X3D", "Integer in the file is out of 32-bit range: %d", Lexer.TokenInteger);
+      V = -1;
+    } else {
+      V = static_cast<int32_t>(Lexer.TokenInteger);
+    }
+    FItems.Add(V);
+    NextListToken(Lexer);
+  }
+}
+
 bool TMFLong::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
   (void)Reader;
   return x3dplain::ReadGroups<int32_t, 1, int32_t>(
@@ -408,6 +477,15 @@ void TMFFloat::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<TS
   FItems.Add(V);
 }
 
+void TMFFloat::ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {
+  while (Lexer.Token == tokFloat || Lexer.Token == tokInteger) {
+    float V = static_cast<float>(Lexer.TokenFloat);
+    NextListToken(Lexer);
+    if (FAngle) V = static_cast<float>(V * Reader.AngleConversionFactor());
+    FItems.Add(V);
+  }
+}
+
 bool TMFFloat::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
   const bool Angle = FAngle;
   const double Factor = Reader.AngleConversionFactor();
@@ -439,6 +517,15 @@ void TMFDouble::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<T
   FItems.Add(Lexer.ReadFloat());
 }
 
+void TMFDouble::ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {
+  (void)Reader;
+  while (Lexer.Token == tokFloat || Lexer.Token == tokInteger) {
+    const double V = Lexer.TokenFloat;
+    NextListToken(Lexer);
+    FItems.Add(V);
+  }
+}
+
 bool TMFDouble::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
   (void)Reader;
   return x3dplain::ReadGroups<double, 1, double>(
@@ -467,6 +554,10 @@ void TMFDouble::AssignLerp(double A, const TX3DField& Value1, const TX3DField& V
   void NAME::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<TItemField>& ItemField) {  \
     (void)Reader, (void)ItemField;                                                                      \
     FItems.Add(ReadComponents<TItem>(Lexer));                                                           \
+  }                                                                                                     \
+  void NAME::ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {                                       \
+    (void)Reader;                                                                                       \
+    ReadVectorRun(Lexer, FItems);                                                                       \
   }                                                                                                     \
   bool NAME::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {                       \
     (void)Reader;                                                                                       \
@@ -498,6 +589,10 @@ TAVREL_X3D_MULT_VECTOR_ITEMS(TMFVec4d, A)
   void NAME::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<TItemField>& ItemField) {  \
     (void)Reader, (void)ItemField;                                                                      \
     FItems.Add(ReadMatrix<TItem>(Lexer));                                                               \
+  }                                                                                                     \
+  void NAME::ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {                                       \
+    (void)Reader;                                                                                       \
+    ReadMatrixRun(Lexer, FItems);                                                                       \
   }                                                                                                     \
   bool NAME::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {                       \
     (void)Reader;                                                                                       \
@@ -535,6 +630,18 @@ void TMFRotation::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr
   V.Z = static_cast<float>(Lexer.ReadFloat());
   V.W = static_cast<float>(Lexer.ReadFloat() * Reader.AngleConversionFactor());
   FItems.Add(V);
+}
+
+void TMFRotation::ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {
+  // The angle stays in double precision until it is scaled, as ReadItem has it.
+  ReadComponentRun<double, 4>(Lexer, [this, &Reader](const double* C) {
+    TVector4 V;
+    V.X = static_cast<float>(C[0]);
+    V.Y = static_cast<float>(C[1]);
+    V.Z = static_cast<float>(C[2]);
+    V.W = static_cast<float>(C[3] * Reader.AngleConversionFactor());
+    FItems.Add(V);
+  });
 }
 
 bool TMFRotation::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {

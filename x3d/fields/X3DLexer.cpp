@@ -1,6 +1,7 @@
 #include "x3d/fields/X3DLexer.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -342,6 +343,95 @@ TX3DToken TX3DLexer::NextToken() {
     return Token;
   }
   LexerError(Format("Illegal character in stream : %s (#%d)", Ch, static_cast<int>(static_cast<uint8_t>(Ch))));
+}
+
+namespace {
+// Which of the 8 bytes of W (in memory order) are not decimal digits: the high bit of each such byte.
+inline uint64_t NonDigitBytes(uint64_t W) {
+  const uint64_t X = W ^ 0x3030303030303030ull;  // digits become 0 .. 9
+  return (((X & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | X) & 0x8080808080808080ull;
+}
+
+// The value of the first N (1 .. 7) bytes of W, all digits, read as a decimal number.
+inline uint64_t DigitsValue(uint64_t W, int N) {
+  uint64_t V = (W ^ 0x3030303030303030ull) << (8 * (8 - N));  // as N digits after 8 - N zeros
+  V = V * 10 + (V >> 8);
+  V = (((V & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+       (((V >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+      32;
+  return static_cast<uint32_t>(V);
+}
+
+inline uint64_t Load8(const uint8_t* P) {
+  uint64_t W;
+  std::memcpy(&W, P, 8);
+  if constexpr (std::endian::native == std::endian::big) W = __builtin_bswap64(W);
+  return W;
+}
+}  // namespace
+
+int TX3DLexer::ReadShortNumberInBuffer(const uint8_t* Q) {
+  // A sign, 1 .. 7 digits, optionally a period and 1 .. 7 digits, followed by a byte that is no
+  // digit, period, "x", "e" or "E": exactly what ReadNumberInBuffer makes of it (the mantissa
+  // has at most 14 digits and the power of ten at most 7). 0 for anything else.
+  const uint8_t* const Start = Q;
+  const bool Negative = *Q == '-';
+  Q += Negative;
+  const uint64_t W = Load8(Q);
+  const uint64_t Stops = NonDigitBytes(W);
+  if (Stops == 0) return 0;
+  const int N = std::countr_zero(Stops) / 8;
+  if (N == 0) return 0;
+  uint64_t Mantissa = DigitsValue(W, N);
+  Q += N;
+  auto Ends = [](uint8_t C) { return C != '.' && C != 'x' && C != 'e' && C != 'E'; };
+  if (*Q != '.') {
+    if (!Ends(*Q)) return 0;
+    const auto I = static_cast<int64_t>(Mantissa);
+    Token = tokInteger;
+    TokenInteger = Negative ? -I : I;
+    TokenFloat = static_cast<double>(TokenInteger);
+    return static_cast<int>(Q - Start);
+  }
+  ++Q;
+  const uint64_t F = Load8(Q);
+  const uint64_t FStops = NonDigitBytes(F);
+  if (FStops == 0) return 0;
+  const int M = std::countr_zero(FStops) / 8;
+  if (M == 0 || !Ends(Q[M])) return 0;
+  static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  static constexpr uint64_t IntPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  Mantissa = Mantissa * IntPowers[M] + DigitsValue(F, M);
+  double D = static_cast<double>(Mantissa) / Powers[M];
+  if (Negative) D = -D;
+  Token = tokFloat;
+  TokenFloat = D;
+  return static_cast<int>(Q + M - Start);
+}
+
+bool TX3DLexer::NextTokenIfNumber() {
+  if (!FBuffered) return false;
+  const std::string_view V = FBuffered->Buffered();
+  const auto* const P = reinterpret_cast<const uint8_t*>(V.data());
+  const auto* const E = P + V.size();
+  const uint8_t* Q = P;
+  while (Q < E && (FClass[*Q] & X3DClassWhitespace)) ++Q;
+  FBuffered->Consume(static_cast<size_t>(Q - P));
+  if (Q == E) return false;
+  const char C = static_cast<char>(*Q);
+  // As NextToken: a period starts a number only before a digit, except in VRML 1.0.
+  const bool Number = (C >= '0' && C <= '9') || C == '-' || C == '+' ||
+                      (C == '.' && (FVersion.Major <= 1 || (Q + 1 < E && Q[1] >= '0' && Q[1] <= '9')));
+  if (!Number) return false;
+  // The short plain forms straight from the buffer when it holds enough bytes past them.
+  if (E - Q >= 24 && C != '+' && C != '.')
+    if (const int N = ReadShortNumberInBuffer(Q)) {
+      FBuffered->Consume(static_cast<size_t>(N));
+      return true;
+    }
+  FBuffered->Consume(1);
+  ReadNumber(C);
+  return true;
 }
 
 void TX3DLexer::ReadName(char First) {

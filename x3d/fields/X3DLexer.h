@@ -142,6 +142,11 @@ class TX3DLexer {
 
   // Reads the next token and returns its kind; after tokEnd it stays at tokEnd.
   TX3DToken NextToken();
+  // When the next token is a number whose first byte is buffered after plain whitespace (no
+  // comment before it), reads it as NextToken would and answers true; otherwise answers false,
+  // having consumed at most whitespace, and NextToken reads the next token. The number lists'
+  // loops call it first.
+  bool NextTokenIfNumber();
   // The next token as a name whatever its characters (up to whitespace or a square or curly
   // bracket); then requires tokName.
   void NextTokenAsName();
@@ -176,6 +181,9 @@ class TX3DLexer {
   void ReadName(char First);
   void ReadNumber(char First);
   bool ReadNumberInBuffer(char First);
+  // A short plain number at Q (its first byte, not consumed; at least 24 bytes buffered from Q)
+  // read as the current token: the bytes it takes, 0 (nothing changed) when it is not one.
+  int ReadShortNumberInBuffer(const uint8_t* Q);
   void ReadString();
   void ReadFraction();
   void ReadExponent();
@@ -198,6 +206,12 @@ class TX3DLexer {
   // Number text being read (kept to reuse its storage).
   std::string FNumber;
 };
+
+namespace internal {
+// Whether classic reading takes its fast paths (number lists read in runs), true unless a test
+// turns them off to compare the results with those of the exact paths.
+inline bool X3DClassicFastPaths = true;
+}  // namespace internal
 
 // The character classes of a lexer, as bits of its per-byte table.
 inline constexpr uint8_t X3DClassWhitespace = 1;

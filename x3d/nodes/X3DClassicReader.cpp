@@ -3,7 +3,9 @@
 #include "x3d/nodes/X3DClassicReader.h"
 
 #include <bit>
+#include <cstring>
 #include <mutex>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "base/TavrelLog.h"
@@ -150,7 +152,9 @@ TX3DFileItem* ReadNonNodeStatement(TX3DLexer& Lexer, TX3DReaderNames& Reader, TX
 TX3DNode* ParseFieldNode(TX3DLexer& Lexer, TX3DReader& Reader, TX3DNode* ParentNode, TX3DField* Field, bool NilAllowed,
                          bool AutomaticWeakLink, bool& AcceptedAncestor) {
   std::unique_ptr<TX3DReaderNames> Own;
-  auto* Names = dynamic_cast<TX3DReaderNames*>(&Reader);
+  // The reader is nearly always exactly the classic reader's state: no cast through the hierarchy.
+  auto* Names = typeid(Reader) == typeid(TX3DReaderNames) ? static_cast<TX3DReaderNames*>(&Reader)
+                                                          : dynamic_cast<TX3DReaderNames*>(&Reader);
   if (!Names) {
     Own = std::make_unique<TX3DReaderNames>(false, Reader.BaseUrl(), Reader.Version());
     Names = Own.get();
@@ -331,6 +335,7 @@ TX3DNode* ReadNodeStatementClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, bo
     }
     bool Finished = false;
     TX3DNode* Node = Reader.FindNode(Name, Finished, true);
+    if (Node) Node->PrefetchParentFields();  // its new parent holds it soon
     std::string Message;
     if (Node && !Finished) {
       if (AllowCycleAsWeakLink)
@@ -380,18 +385,18 @@ TX3DNode* ReadNodeClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, const std::
     }
   }
   try {
-    Reader.Nodes()->Bind(Node, false, NodeName);
+    const int32_t Record = Reader.Nodes()->Bind(Node, false, NodeName);
     Reader.NewNodeFieldNames = FieldNames;
     Node->ParseClassic(Lexer, Reader);
     Reader.NewNodeFieldNames = nullptr;
-    if (Hooks.Instantiate && std::string_view(Node->ClassName()) == "TX3DPrototypeNode") {
+    if (Hooks.Instantiate && std::strcmp(Node->ClassName(), "TX3DPrototypeNode") == 0) {
       try {
         Node = Hooks.Instantiate(Node);
       } catch (const EX3DPrototypeInstantiateError& E) {
         LogWarning("VRML/X3D", E.Message());
       }
     }
-    Reader.Nodes()->Bind(Node, true, NodeName);
+    Reader.Nodes()->Bind(Node, true, NodeName, Record);
   } catch (...) {
     Reader.NewNodeFieldNames = nullptr;
     Node->FreeIfUnused();

@@ -54,9 +54,9 @@ void TX3DNodeNames::AddRecord(TX3DNode* Node, const std::string& Name, size_t Ha
   if ((FRecords.size() + 1) * 2 > FSlots.size()) {
     std::vector<TSlot> Slots(std::max<size_t>(16, FSlots.size() * 2), TSlot{-1, 0});
     FSlots.swap(Slots);
-    for (size_t I = 0; I < FRecords.size(); ++I) InsertIndex(static_cast<int32_t>(I), HashName(FRecords[I].Name));
+    for (size_t I = 0; I < FRecords.size(); ++I) InsertIndex(static_cast<int32_t>(I), FRecords[I].Hash);
   }
-  FRecords.push_back(TRecord{Node, Name, Finished});
+  FRecords.push_back(TRecord{Node, Name, Finished, Hash});
   InsertIndex(Index, Hash);
   Count(Node, Finished, 1);
 }
@@ -83,19 +83,25 @@ const std::unordered_map<const TX3DNode*, TX3DNodeNames::TNodeCounts>& TX3DNodeN
   return FByNode;
 }
 
-void TX3DNodeNames::Bind(TX3DNode* Node, bool Finished, const std::string& Name) {
-  if (Name.empty()) return;
-  const size_t Hash = HashName(Name);
-  const int32_t Index = FindName(Name, Hash);
-  if (Index < 0) {
-    AddRecord(Node, Name, Hash, Finished);
-    return;
+int32_t TX3DNodeNames::Bind(TX3DNode* Node, bool Finished, const std::string& Name, int32_t Hint) {
+  if (Name.empty()) return -1;
+  int32_t Index;
+  // Names are unique among the records: a record of this name is the one a search finds.
+  if (Hint >= 0 && static_cast<size_t>(Hint) < FRecords.size() && FRecords[static_cast<size_t>(Hint)].Name == Name) {
+    Index = Hint;
+  } else {
+    const size_t Hash = HashName(Name);
+    Index = FindName(Name, Hash);
+    if (Index < 0) {
+      AddRecord(Node, Name, Hash, Finished);
+      return Count() - 1;
+    }
   }
   TRecord& R = FRecords[static_cast<size_t>(Index)];
   if (R.Node == Node) {  // the same node again (its body has been read): only the mark changes
     if (R.Finished != Finished && FByNodeValid) FByNode[Node].Unfinished += Finished ? -1 : 1;
     R.Finished = Finished;
-    return;
+    return Index;
   }
   if (!IsPrototypeNode(R.Node) && !IsPrototypeNode(Node))
     LogWarningNoCategory(Format(
@@ -110,6 +116,7 @@ void TX3DNodeNames::Bind(TX3DNode* Node, bool Finished, const std::string& Name)
   R.Node = Node;
   R.Finished = Finished;
   Count(Node, Finished, 1);
+  return Index;
 }
 
 TX3DNode* TX3DNodeNames::Bound(std::string_view Name, bool& Finished) const {
@@ -144,7 +151,7 @@ void TX3DNodeNames::Reindex() {
   std::vector<TSlot> Slots(FRecords.empty() ? 0 : std::max<size_t>(16, std::bit_ceil(FRecords.size() * 2)),
                            TSlot{-1, 0});
   FSlots.swap(Slots);
-  for (size_t I = 0; I < FRecords.size(); ++I) InsertIndex(static_cast<int32_t>(I), HashName(FRecords[I].Name));
+  for (size_t I = 0; I < FRecords.size(); ++I) InsertIndex(static_cast<int32_t>(I), FRecords[I].Hash);
   FByNodeValid = false;
   FByNode.clear();
 }

@@ -48,6 +48,7 @@ class TX3DNodeNames {
     TX3DNode* Node;
     std::string Name;
     bool Finished;
+    size_t Hash = 0;  // of Name, kept for growing the index
   };
 
   // AutoRemoveNodes: a record goes when its node is destroyed.
@@ -61,8 +62,10 @@ class TX3DNodeNames {
   const TRecord& Records(int32_t Index) const { return FRecords.at(static_cast<size_t>(Index)); }
 
   // Nothing for an empty Name. The first record of Name gets (Node, Finished), else a new one
-  // is appended; giving the name of another node warns (prototype nodes excepted).
-  void Bind(TX3DNode* Node, bool Finished, const std::string& Name);
+  // is appended; giving the name of another node warns (prototype nodes excepted). Answers the
+  // record's index (-1 for an empty Name); given as Hint to the next binding of the same name,
+  // it spares the search while that record is still there.
+  int32_t Bind(TX3DNode* Node, bool Finished, const std::string& Name, int32_t Hint = -1);
   void Bind(TX3DNode* Node, bool Finished) { Bind(Node, Finished, Node->X3DName()); }
   // The node of the first record of Name and its mark; nullptr when none.
   TX3DNode* Bound(std::string_view Name, bool& Finished) const;

@@ -484,6 +484,8 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   TX3DNode* ParentFieldNode(int32_t Index) const;
   // Only the node-valued fields call these. RemoveParentField may delete the node.
   void AddParentField(TX3DField* Field) { FParentFields.Add(Field); }
+  // Starts fetching what AddParentField changes (a hint for readers that found the node by name).
+  void PrefetchParentFields() const { __builtin_prefetch(&FParentFields, 1); }
   // RemoveParentField looks from the end: the parent added last usually goes first.
   void RemoveParentField(TX3DField* Field);
 

@@ -206,6 +206,40 @@ TEST(X3DClassicReaderLookup, ManyNamesAndTheirUsesAcrossTableGrowth) {
   EXPECT_EQ(static_cast<TGroupNode*>(E.Child(1))->FdChildren->Items(0), E.Child(0));
 }
 
+TEST(X3DClassicReaderLookup, BindingAgainThroughAStaleRecordIndexSearchesTheName) {
+  TWarnings W;
+  TX3DNodeNames Names(true);
+  auto* A = new TGroupNode("A", "");
+  auto* B = new TGroupNode("B", "");
+  auto* C = new TGroupNode("C", "");
+  EXPECT_EQ(Names.Bind(A, false, "A"), 0);
+  const int32_t RecordB = Names.Bind(B, false, "B");
+  EXPECT_EQ(RecordB, 1);
+  EXPECT_EQ(Names.Bind(C, false, "C"), 2);
+  EXPECT_EQ(Names.Bind(B, true, "B", RecordB), RecordB);
+  bool Finished = false;
+  EXPECT_EQ(Names.Bound("B", Finished), B);
+  EXPECT_TRUE(Finished);
+  // A's record goes with A: B's old index now holds C, the search finds B where it moved.
+  delete A;
+  ASSERT_EQ(Names.Count(), 2);
+  EXPECT_EQ(Names.Bind(B, false, "B", RecordB), 0);
+  EXPECT_EQ(Names.Bound("B", Finished), B);
+  EXPECT_FALSE(Finished);
+  EXPECT_EQ(Names.Bound("C", Finished), C);
+  EXPECT_FALSE(Finished);
+  // A hint past the records, and one of another name: both searched; a new name is appended.
+  EXPECT_EQ(Names.Bind(C, true, "C", 7), 1);
+  EXPECT_TRUE(Names.Records(1).Finished);
+  EXPECT_EQ(Names.Bind(C, true, "D", 1), 2);
+  EXPECT_EQ(Names.Records(2).Name, "D");
+  EXPECT_EQ(Names.Records(1).Name, "C");
+  EXPECT_EQ(W.Count(), 0u) << W.Last();
+  delete B;
+  delete C;
+  EXPECT_EQ(Names.Count(), 0);
+}
+
 TEST(X3DClassicReaderLookup, TopLevelKindsFollowTheClassChain) {
   // The top-level check by class information agrees with the C++ types for every class.
   RegisterTestNodeTypes();
