@@ -42,15 +42,16 @@ class TAbstractInternalGroupingNode : public TAbstractInternalGroupingNodeGen {
   }
   static void PrefetchChildren(const TMFNode* Children, bool WithChildren) {
     if (!Children) return;
-    Children->PrefetchItems();
-    if (WithChildren)
-      for (const TX3DNode* N : Children->ItemsList()) {
+    if (WithChildren) {
+      for (const TX3DNode* N : Children->ItemsList())
         if (N) N->PrefetchTraverseData(false);
-      }
-    else
-      for (const TX3DNode* N : Children->ItemsList()) {
-        if (N) N->PrefetchTraverseHeader();
-      }
+    } else {
+      // Only the field and its item storage: reading the items here would wait for the
+      // storage, which is what the prefetch is for.
+      Children->PrefetchItems();
+      const TX3DNodeList& Items = Children->ItemsList();
+      if (Items.Count() != 0) __builtin_prefetch(&*Items.begin());
+    }
   }
 
  private:
