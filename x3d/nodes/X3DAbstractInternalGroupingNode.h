@@ -40,19 +40,7 @@ class TAbstractInternalGroupingNode : public TAbstractInternalGroupingNodeGen {
   static void PrefetchValue(const TSFRotation* Field) {
     if (Field) __builtin_prefetch(&Field->Axis);
   }
-  static void PrefetchChildren(const TMFNode* Children, bool WithChildren) {
-    if (!Children) return;
-    if (WithChildren) {
-      for (const TX3DNode* N : Children->ItemsList())
-        if (N) N->PrefetchTraverseData(false);
-    } else {
-      // Only the field and its item storage: reading the items here would wait for the
-      // storage, which is what the prefetch is for.
-      Children->PrefetchItems();
-      const TX3DNodeList& Items = Children->ItemsList();
-      if (Items.Count() != 0) __builtin_prefetch(&*Items.begin());
-    }
-  }
+  static void PrefetchChildren(const TMFNode* Children, bool WithChildren);
 
  private:
   void PushPushedState(bool Pushed);

@@ -98,6 +98,20 @@ void TAbstractInternalGroupingNode::TraverseBegin(TX3DGraphTraverseStateStack* S
   EnumerateActiveChildren(TEnumerateChildrenFunction(&Register, &TRegister::Child));
 }
 
+void TAbstractInternalGroupingNode::PrefetchChildren(const TMFNode* Children, bool WithChildren) {
+  if (!Children) return;
+  if (WithChildren) {
+    for (const TX3DNode* N : Children->ItemsList())
+      if (N) N->PrefetchTraverseData(false);
+  } else {
+    // Only the field and its item storage: reading the items here would wait for the storage,
+    // which is what the prefetch is for.
+    Children->PrefetchItems();
+    const TX3DNodeList& Items = Children->ItemsList();
+    if (Items.Count() != 0) __builtin_prefetch(&*Items.begin());
+  }
+}
+
 void TAbstractInternalGroupingNode::ApplyTraverseTransformation(TTransformation& Transformation) {
   if (TTransformFunctionality* T = TransformFunctionality()) T->ApplyTransform(Transformation);
 }
@@ -252,6 +266,7 @@ void TTransformNode::UpdateLocal() {
   FLocal.ScaleOrientation = FdScaleOrientation->Value();
   // What MultiplyTransform leaves out for these values.
   const TVector3& S = FLocal.Scale;
+  FLocal.CenterZero = FLocal.Center.IsPerfectlyZero();
   FLocal.Kind = FLocal.Rotation.W == 0 && S.X == 1 && S.Y == 1 && S.Z == 1 ? lkTranslation : lkGeneral;
 }
 
@@ -260,7 +275,8 @@ void TTransformNode::ApplyTraverseTransformation(TTransformation& Transformation
   if (FLocal.Kind == lkTranslation) {
     // MultiplyTransform's steps for these values, to the same bits.
     Transformation.Translate(FLocal.Translation + FLocal.Center);
-    Transformation.Translate(-FLocal.Center);
+    // Translating by a zero centre changes nothing (but the sign of zero entries).
+    if (!FLocal.CenterZero) Transformation.Translate(-FLocal.Center);
     return;
   }
   Transformation.MultiplyTransform(FLocal.Center, FLocal.Rotation, FLocal.Scale, FLocal.ScaleOrientation,

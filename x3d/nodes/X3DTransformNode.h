@@ -38,6 +38,7 @@ class TTransformNode : public TTransformNodeGen {
   // first lies first.
   struct TLocal {
     TLocalKind Kind = lkStale;
+    bool CenterZero = false;
     TVector3 Translation;
     TVector3 Center;
     TVector4 Rotation;
