@@ -255,8 +255,7 @@ class TX3DGraphWalk {
 
  private:
   // Whether nodes of a class are instances of NodeClass, and their VRML 1.0 state slot: found
-  // once per class and traversal (a graph has few classes, and the class chain is long). One
-  // entry per class address bits: a graph's few classes rarely share one.
+  // once per class and traversal (a graph has few classes, and the class chain is long).
   struct TClassFacts {
     const TClassInfo* Class = nullptr;
     bool Reported = false;
@@ -266,14 +265,23 @@ class TX3DGraphWalk {
   TClassFacts FactsOf(const TX3DNode* Node) {
     const TClassInfo* C = &Node->ClassInfo();
     const uint32_t Generation = Vrml1StateClassesGeneration();
-    const uintptr_t Bits = reinterpret_cast<uintptr_t>(C);
-    TClassFacts& F = FCache[((Bits >> 4) ^ (Bits >> 10)) & (CacheSize - 1)];
     // The slot follows SetVrml1StateClasses, even from a callback of this traversal.
-    if (F.Class == C && FCacheGeneration == Generation) return F;
-    if (FCacheGeneration != Generation) {
-      for (TClassFacts& E : FCache) E = TClassFacts();
+    if (FCacheGeneration == Generation) {
+      for (size_t I = 0; I < FCached; ++I)
+        if (FCache[I].Class == C) return FCache[I];
+    } else {
+      FCached = 0;
+      FNextReplaced = 0;
       FCacheGeneration = Generation;
     }
+    size_t I = FCached;
+    if (FCached < CacheSize) {
+      ++FCached;
+    } else {
+      I = FNextReplaced;
+      FNextReplaced = (FNextReplaced + 1) % CacheSize;
+    }
+    TClassFacts& F = FCache[I];
     F.Class = C;
     F.Reported = C->InheritsFrom(*NodeClass);
     F.Vrml1Slot = NodeTraversalFacts(Node).Vrml1Slot;
@@ -283,6 +291,8 @@ class TX3DGraphWalk {
   // Made once for the whole walk: every node's children are enumerated with it.
   const TEnumerateChildrenFunction FChildFunc;
   TClassFacts FCache[CacheSize];
+  size_t FCached = 0;
+  size_t FNextReplaced = 0;
   uint32_t FCacheGeneration = 0;
 };
 
