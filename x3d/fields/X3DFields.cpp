@@ -481,6 +481,10 @@ void TX3DField::Send(TX3DField& Value) {
   if (!Unchanged) Changed();
 }
 
+void TX3DField::NotifyValueWritten() {
+  if (TX3DNodeInterface* Node = ParentNode()) Node->FieldValueWritten(*this);
+}
+
 void TX3DField::Changed() {
   if (ParentNode())
     if (TX3DEventsEngineInterface* Scene = ParentNode()->Scene()) Scene->ChangedField(this);

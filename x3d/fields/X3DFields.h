@@ -135,6 +135,9 @@ class TX3DNodeInterface {
   virtual TX3DEventsEngineInterface* Scene() const = 0;
   // Names the node in messages.
   virtual std::string DescriptiveName() const = 0;
+  // A field of this node that notifies value writes (TX3DField::SetNotifiesValueWrites) was
+  // written to. The base does nothing.
+  virtual void FieldValueWritten(TX3DField& Field) {}
 
  protected:
   virtual ~TX3DNodeInterface() = default;
@@ -740,6 +743,12 @@ class TX3DField : public TX3DFieldOrEvent {
   virtual TX3DChangeKind ChangeKind() const { return FChangeKind; }
   void SetChangeKind(TX3DChangeKind Value) { FChangeKind = Value; }
   [[no_unique_address]] TX3DFieldInputIgnoreSlot OnInputIgnore;
+  // While true (false by default), every write of the value of a vector, rotation or Boolean
+  // field (SetValue, Send and events, reading, Assign, CopyValueFrom, blending) calls the parent
+  // node's FieldValueWritten afterwards, so the node can keep what it derives from the value
+  // until it changes. Not copied by Assign.
+  bool NotifiesValueWrites() const { return FNotifiesValueWrites; }
+  void SetNotifiesValueWrites(bool Value) { FNotifiesValueWrites = Value; }
 
   // -- the type-dependent operations
 
@@ -799,6 +808,10 @@ class TX3DField : public TX3DFieldOrEvent {
   // -- assignment helpers of the subclasses
 
   void AssignCommonState(const TX3DField& Source);
+  // Called by the subclasses after every write of the value.
+  void ValueWritten() {
+    if (FNotifiesValueWrites) NotifyValueWritten();
+  }
   [[noreturn]] void RaiseAssignInvalidClass(const TX3DField& Source) const;
 
   // -- blending of animated values
@@ -838,6 +851,7 @@ class TX3DField : public TX3DFieldOrEvent {
   TFieldRare* MakeExposedEvents() const;
   void FreeExposedEvents();
   void AccumulatePartial(const TX3DField& Source);
+  void NotifyValueWritten();
 
   friend class TX3DFieldInputIgnoreSlot;
   // The field's rarely used state: the exposed events, the blending state and the input-ignore
@@ -866,6 +880,7 @@ class TX3DField : public TX3DFieldOrEvent {
   bool FExposed = false;
   bool FExposedEventsLinked = true;
   bool FValueFromIsClause = false;
+  bool FNotifiesValueWrites = false;
   TX3DChangeKind FChangeKind = chNone;
 };
 
@@ -1076,7 +1091,10 @@ class TSFGenericValue : public TX3DSingleField {
   using TValue = T;
 
   const T& Value() const { return FValue; }
-  virtual void SetValue(const T& Value) { FValue = Value; }
+  virtual void SetValue(const T& Value) {
+    FValue = Value;
+    this->ValueWritten();
+  }
   const T& DefaultValue() const { return FDefaultValue; }
   bool DefaultValueExists() const { return FDefaultValueExists; }
 
@@ -1342,6 +1360,7 @@ class TSFRotation : public TX3DSingleField {
   void SetValue(const TVector4& Value) {
     Axis = Value.XYZ();
     Angle = Value.W;
+    ValueWritten();
   }
   // The angle given in degrees.
   void SetValueDegrees(const TVector4& Value);

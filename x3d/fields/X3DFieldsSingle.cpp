@@ -68,6 +68,7 @@ void TSFGenericValue<T, AssignCopiesDefault>::Assign(const TX3DFileItem& Source)
   FValue = S->FValue;
   AssignExtra(*S);
   AssignCommonState(*S);
+  this->ValueWritten();
 }
 
 template <class T, bool AssignCopiesDefault>
@@ -160,6 +161,7 @@ void TSFGenericVector<TVec>::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   (void)Reader;
   using TComponent = std::remove_cv_t<std::remove_reference_t<decltype(this->FValue[0])>>;
   for (int I = 0; I < ComponentCount<TVec>(); ++I) this->FValue[I] = static_cast<TComponent>(Lexer.ReadFloat());
+  this->ValueWritten();
 }
 
 template <class TVec>
@@ -169,6 +171,7 @@ bool TSFGenericVector<TVec>::ReadXmlAttributePlain(std::string_view Value, TX3DR
   double Group[ComponentCount<TVec>()];
   if (!x3dplain::ReadExactly(Value, Group)) return false;
   for (int I = 0; I < ComponentCount<TVec>(); ++I) this->FValue[I] = static_cast<TComponent>(Group[I]);
+  this->ValueWritten();
   return true;
 }
 
@@ -260,6 +263,7 @@ void TSFBool::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
                  "In X3D and VRML >= 2.0 you cannot express boolean values as 0 (instead of FALSE) or 1 (instead of "
                  "TRUE)");
   }
+  ValueWritten();
   Lexer.NextToken();
 }
 
@@ -272,10 +276,12 @@ bool TSFBool::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) 
   const bool X3D = Reader.Version().Major >= 3;
   if (Word == "TRUE" || (X3D && Word == "true")) {
     FValue = true;
+    ValueWritten();
     return true;
   }
   if (Word == "FALSE" || (X3D && Word == "false")) {
     FValue = false;
+    ValueWritten();
     return true;
   }
   return false;
@@ -443,6 +449,7 @@ TSFRotation::TSFRotation(TX3DNodeInterface* ParentNode, bool Exposed, const std:
 void TSFRotation::SetValueDegrees(const TVector4& Value) {
   Axis = Value.XYZ();
   Angle = static_cast<float>(Value.W * 0.017453292519943295);
+  ValueWritten();
 }
 
 TVector3 TSFRotation::RotatedPoint(const TVector3& Point) const {
@@ -462,6 +469,7 @@ void TSFRotation::Assign(const TX3DFileItem& Source) {
   Axis = S->Axis;
   Angle = S->Angle;
   AssignCommonState(*S);
+  ValueWritten();
 }
 
 void TSFRotation::SaveToStreamValue(TX3DWriter& Writer) {
@@ -477,6 +485,7 @@ void TSFRotation::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   Axis.Y = static_cast<float>(Lexer.ReadFloat());
   Axis.Z = static_cast<float>(Lexer.ReadFloat());
   Angle = static_cast<float>(Lexer.ReadFloat() * Reader.AngleConversionFactor());
+  ValueWritten();
 }
 
 bool TSFRotation::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
@@ -486,6 +495,7 @@ bool TSFRotation::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Read
   Axis.Y = static_cast<float>(Group[1]);
   Axis.Z = static_cast<float>(Group[2]);
   Angle = static_cast<float>(Group[3] * Reader.AngleConversionFactor());
+  ValueWritten();
   return true;
 }
 
@@ -509,6 +519,7 @@ void TSFRotation::CopyValueFrom(const TX3DField& Source) {
   TX3DSingleField::CopyValueFrom(Source);
   Axis = S->Axis;
   Angle = S->Angle;
+  ValueWritten();
 }
 
 void TSFRotation::StoreValueAsDefault() {

@@ -9,10 +9,9 @@ namespace tavrel {
 class TAbstractDirectionalLightNode : public TAbstractDirectionalLightNodeGen {
   TAVREL_X3D_NODE(TAbstractDirectionalLightNode, TAbstractDirectionalLightNodeGen)
  public:
-  using TAbstractDirectionalLightNodeGen::TAbstractDirectionalLightNodeGen;
+  explicit TAbstractDirectionalLightNode(const std::string& Name = std::string(),
+                                         const std::string& BaseUrl = std::string());
   void TransformLightInstance(TLightInstance& Instance, const TTransformation& Transformation) const override;
-  void RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) override;
-  void PrefetchTraverseData(bool WithChildren) const override;
   TVector3 GetProjectionLocationLocal() const override { return FdProjectionLocation->Value(); }
   void SetProjectionLocationLocal(const TVector3& Value) override { FdProjectionLocation->Send(Value); }
   TVector3 GetProjectionDirectionLocal() const override { return FdDirection->Value(); }
@@ -22,6 +21,10 @@ class TAbstractDirectionalLightNode : public TAbstractDirectionalLightNodeGen {
   TMatrix4 ModelviewRotationMatrix() const override;
   void ShadowProjectionRange(const TBox3D& Box, float& Near, float& Far) const override;
   TVector4 HomogeneousPositionLocal() const override;
+
+ protected:
+  // Also the direction.
+  void UpdateTraverseCopy(TTraverseCopy& Copy) const override;
 };
 
 }  // namespace tavrel

@@ -40,18 +40,7 @@ class TAbstractInternalGroupingNode : public TAbstractInternalGroupingNodeGen {
   static void PrefetchValue(const TSFRotation* Field) {
     if (Field) __builtin_prefetch(&Field->Axis);
   }
-  static void PrefetchChildren(const TMFNode* Children, bool WithChildren) {
-    if (!Children) return;
-    Children->PrefetchItems();
-    if (WithChildren)
-      for (const TX3DNode* N : Children->ItemsList()) {
-        if (N) N->PrefetchTraverseData(false);
-      }
-    else
-      for (const TX3DNode* N : Children->ItemsList()) {
-        if (N) N->PrefetchTraverseHeader();
-      }
-  }
+  static void PrefetchChildren(const TMFNode* Children, bool WithChildren);
 
  private:
   void PushPushedState(bool Pushed);

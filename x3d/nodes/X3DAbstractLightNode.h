@@ -13,7 +13,7 @@ class TX3DGraphTraverseStateStack;
 class TAbstractLightNode : public TAbstractLightNodeGen {
   TAVREL_X3D_NODE(TAbstractLightNode, TAbstractLightNodeGen)
  public:
-  using TAbstractLightNodeGen::TAbstractLightNodeGen;
+  explicit TAbstractLightNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
 
   // The transformation the light was last traversed under (identity until then).
   TTransformation Transformation;
@@ -22,7 +22,7 @@ class TAbstractLightNode : public TAbstractLightNodeGen {
   virtual void TransformLightInstance(TLightInstance& Instance, const TTransformation& Transformation) const {}
   // 0: the scene collects the light itself; 1: the enclosing group; 2: what follows the light
   // in its group.
-  virtual int32_t LightScope() const { return FdGlobal->Value() ? 0 : 1; }
+  virtual int32_t LightScope() const { return TraverseCopy().Global ? 0 : 1; }
   // An instance of this light seen under Transformation, in the scene's coordinates.
   void CreateLightInstance(TLightInstance& Instance, const TTransformation& Transformation) const;
 
@@ -31,6 +31,8 @@ class TAbstractLightNode : public TAbstractLightNodeGen {
   void PrefetchTraverseData(bool WithChildren) const override;
   void TraverseBegin(TX3DGraphTraverseStateStack* StateStack) override;
   void TraverseApplyState(TX3DGraphTraverseStateStack* StateStack) override;
+  // "global" or a field the light type keeps in its traversal copy was written.
+  void FieldValueWritten(TX3DField& Field) override { FTraverseCopy.Known = false; }
 
   // --- Projection (punctual lights; the defaults are what a light without a projection gives)
   virtual TVector3 GetProjectionLocationLocal() const { return {}; }
@@ -65,10 +67,27 @@ class TAbstractLightNode : public TAbstractLightNodeGen {
   static float ProjectionNearOr(float Value) { return Value == 0 ? 1 : Value; }
   static float ProjectionFarOr(float Value) { return Value == 0 ? 100 : Value; }
 
+  // What traversals read of the fields, copied from them when first needed after one of them
+  // was written: it lies right after Transformation, which every traversal writes, instead of
+  // in fields of its own. The light types that keep a direction here (directional lights)
+  // watch that field and fill Direction in UpdateTraverseCopy.
+  struct TTraverseCopy {
+    bool Known = false;
+    bool Global = false;
+    TVector3 Direction;
+  };
+  const TTraverseCopy& TraverseCopy() const {
+    if (!FTraverseCopy.Known) UpdateTraverseCopy(FTraverseCopy);
+    return FTraverseCopy;
+  }
+  // Fills Copy from the fields; the base sets Known and Global.
+  virtual void UpdateTraverseCopy(TTraverseCopy& Copy) const;
+
  private:
   // Appends an instance of this light under the state's transformation to the state's lights.
   void AddInstanceTo(TX3DGraphTraverseState* State) const;
   bool WorldMatrices(TMatrix4* Transform, TMatrix4* Inverse) const;
+  mutable TTraverseCopy FTraverseCopy;
   mutable bool FWorldTransformWarningDone = false;
 };
 

@@ -1,5 +1,6 @@
 // The grouping nodes (Group, StaticGroup, Switch, Transform and their bases) and the root node.
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -95,6 +96,20 @@ void TAbstractInternalGroupingNode::TraverseBegin(TX3DGraphTraverseStateStack* S
     }
   } Register{State, &SensorsReplaced};
   EnumerateActiveChildren(TEnumerateChildrenFunction(&Register, &TRegister::Child));
+}
+
+void TAbstractInternalGroupingNode::PrefetchChildren(const TMFNode* Children, bool WithChildren) {
+  if (!Children) return;
+  if (WithChildren) {
+    for (const TX3DNode* N : Children->ItemsList())
+      if (N) N->PrefetchTraverseData(false);
+  } else {
+    // Only the field and its item storage: reading the items here would wait for the storage,
+    // which is what the prefetch is for.
+    Children->PrefetchItems();
+    const TX3DNodeList& Items = Children->ItemsList();
+    if (Items.Count() != 0) __builtin_prefetch(&*Items.begin());
+  }
 }
 
 void TAbstractInternalGroupingNode::ApplyTraverseTransformation(TTransformation& Transformation) {
@@ -225,6 +240,8 @@ void* TSwitchNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Fun
 
 TTransformNode::TTransformNode(const std::string& Name, const std::string& BaseUrl) : TTransformNodeGen(Name, BaseUrl) {
   AddFunctionality(new TTransformNodeTransformFunctionality(this));
+  for (TX3DField* F : std::initializer_list<TX3DField*>{FdCenter, FdRotation, FdScale, FdScaleOrientation, FdTranslation})
+    F->SetNotifiesValueWrites(true);
 }
 
 void TTransformNode::TTransformNodeTransformFunctionality::ApplyTransform(TTransformation& Transformation) const {
@@ -237,21 +254,37 @@ void TTransformNode::PrefetchTraverseData(bool WithChildren) const {
   // The five transformation fields live in objects of their own: ask for them all at once, so
   // their loads overlap each other and the state push instead of following one another.
   TTransformNodeGen::PrefetchTraverseData(WithChildren);
-  PrefetchValue(FdCenter);
-  PrefetchValue(FdRotation);
-  PrefetchValue(FdScale);
-  PrefetchValue(FdScaleOrientation);
-  PrefetchValue(FdTranslation);
-  PrefetchChildren(FdChildren, WithChildren);
+  __builtin_prefetch(&FLocal);
+  PrefetchChildren(&FStoreFdChildren, WithChildren);
+}
+
+void TTransformNode::UpdateLocal() {
+  FLocal.Translation = FdTranslation->Value();
+  FLocal.Center = FdCenter->Value();
+  FLocal.Rotation = FdRotation->Value();
+  FLocal.Scale = FdScale->Value();
+  FLocal.ScaleOrientation = FdScaleOrientation->Value();
+  // What MultiplyTransform leaves out for these values.
+  const TVector3& S = FLocal.Scale;
+  FLocal.CenterZero = FLocal.Center.IsPerfectlyZero();
+  FLocal.Kind = FLocal.Rotation.W == 0 && S.X == 1 && S.Y == 1 && S.Z == 1 ? lkTranslation : lkGeneral;
 }
 
 void TTransformNode::ApplyTraverseTransformation(TTransformation& Transformation) {
-  Transformation.MultiplyTransform(FdCenter->Value(), FdRotation->Value(), FdScale->Value(), FdScaleOrientation->Value(),
-                                   FdTranslation->Value());
+  if (FLocal.Kind == lkStale) UpdateLocal();
+  if (FLocal.Kind == lkTranslation) {
+    // MultiplyTransform's steps for these values, to the same bits.
+    Transformation.Translate(FLocal.Translation + FLocal.Center);
+    // Translating by a zero centre changes nothing (but the sign of zero entries).
+    if (!FLocal.CenterZero) Transformation.Translate(-FLocal.Center);
+    return;
+  }
+  Transformation.MultiplyTransform(FLocal.Center, FLocal.Rotation, FLocal.Scale, FLocal.ScaleOrientation,
+                                   FLocal.Translation);
 }
 
 void* TTransformNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {
-  return FdChildren->EnumerateItems(Func);
+  return FStoreFdChildren.EnumerateItems(Func);
 }
 
 // ---------------------------------------------------------------------------------------------

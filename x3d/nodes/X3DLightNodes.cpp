@@ -21,6 +21,16 @@ TAVREL_X3D_HAND_NODE_DEFINE(TSpotLightNode, "SpotLight")
 
 // --- TAbstractLightNode
 
+TAbstractLightNode::TAbstractLightNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractLightNodeGen(Name, BaseUrl) {
+  FdGlobal->SetNotifiesValueWrites(true);
+}
+
+void TAbstractLightNode::UpdateTraverseCopy(TTraverseCopy& Copy) const {
+  Copy.Global = FStoreFdGlobal.Value();
+  Copy.Known = true;
+}
+
 void TAbstractLightNode::CreateLightInstance(TLightInstance& Instance, const TTransformation& Transformation) const {
   // Field by field: the record lies in a list's storage, building a default record first and
   // copying it over costs more than the light itself.
@@ -55,10 +65,10 @@ void TAbstractLightNode::AddInstanceTo(TX3DGraphTraverseState* State) const {
 
 void TAbstractLightNode::PrefetchTraverseData(bool WithChildren) const {
   TAbstractLightNodeGen::PrefetchTraverseData(WithChildren);
-  // Written at every traversal: three lines.
+  // Written at every traversal (three lines), with the traversal copy of the fields after it.
   const char* T = reinterpret_cast<const char*>(&Transformation);
   for (size_t Offset = 0; Offset < sizeof(Transformation); Offset += 64) __builtin_prefetch(T + Offset, 1);
-  if (FdGlobal) __builtin_prefetch(&FdGlobal->Value());
+  __builtin_prefetch(&FTraverseCopy, 1);
 }
 
 void TAbstractLightNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) {
@@ -134,18 +144,17 @@ void DirectionRange(const TBox3D& Box, const TVector3& Point, const TVector3& Di
 
 void TAbstractDirectionalLightNode::TransformLightInstance(TLightInstance& Instance,
                                                            const TTransformation& Transformation) const {
-  Instance.Direction = InstanceDirection(Transformation, FdDirection->Value());
+  Instance.Direction = InstanceDirection(Transformation, TraverseCopy().Direction);
 }
 
-void TAbstractDirectionalLightNode::PrefetchTraverseData(bool WithChildren) const {
-  TAbstractDirectionalLightNodeGen::PrefetchTraverseData(WithChildren);
-  if (FdDirection) __builtin_prefetch(&FdDirection->Value());
+TAbstractDirectionalLightNode::TAbstractDirectionalLightNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractDirectionalLightNodeGen(Name, BaseUrl) {
+  FdDirection->SetNotifiesValueWrites(true);
 }
 
-void TAbstractDirectionalLightNode::RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) {
-  // The direction is read right after "global": its load overlaps that one.
-  __builtin_prefetch(&FdDirection->Value());
-  TAbstractDirectionalLightNodeGen::RegisterInTraverseState(State, SensorsReplaced);
+void TAbstractDirectionalLightNode::UpdateTraverseCopy(TTraverseCopy& Copy) const {
+  TAbstractDirectionalLightNodeGen::UpdateTraverseCopy(Copy);
+  Copy.Direction = FStoreFdDirection.Value();
 }
 
 TMatrix4 TAbstractDirectionalLightNode::ProjectionMatrix() const {

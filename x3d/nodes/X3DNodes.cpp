@@ -494,7 +494,10 @@ void TX3DNode::InsertVrml1Child(int32_t Index, TX3DNode* Child) {
   if (!ChildParents) ChildParents = std::make_unique<TX3DNodeList>(false);
   ChildParents->Add(this);
   std::unique_ptr<TX3DNodeList>& Children = Rare().Vrml1Children;
-  if (!Children) Children = std::make_unique<TX3DNodeList>(false);
+  if (!Children) {
+    Children = std::make_unique<TX3DNodeList>(false);
+    FVrml1ChildrenMade = true;
+  }
   Children->Insert(Index, Child);
 }
 

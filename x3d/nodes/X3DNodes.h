@@ -543,11 +543,11 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // --- prototype instances
 
   bool IsPrototypeInstance() const { return FIsPrototypeInstance; }
-  // A prefetch hint for what every traversal of the node reads of TX3DNode itself.
+  // A prefetch hint for what every traversal of the node reads of TX3DNode itself (the rare
+  // record is read only by nodes that had VRML 1.0 children).
   void PrefetchTraverseHeader() const {
     __builtin_prefetch(this);
     __builtin_prefetch(&FIsPrototypeInstance);
-    __builtin_prefetch(&FRare);
   }
   // Prefetch hints for what a traversal of the node will read: asked for before it is needed,
   // the loads overlap each other instead of following one another. WithChildren: also what the
@@ -629,9 +629,14 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   virtual void* EnumerateTraversedChildren(const TEnumerateChildrenFunction& Func) {
     return EnumerateActiveChildren(Func);
   }
-  virtual void TraverseBegin(TX3DGraphTraverseStateStack* StateStack);
+  // Inline: every node type's own traversal calls these first or last.
+  virtual void TraverseBegin(TX3DGraphTraverseStateStack* StateStack) {
+    if (FIsPrototypeInstance) PrototypeTraverseBegin(StateStack);
+  }
   virtual void TraverseApplyState(TX3DGraphTraverseStateStack* StateStack) {}
-  virtual void TraverseEnd(TX3DGraphTraverseStateStack* StateStack);
+  virtual void TraverseEnd(TX3DGraphTraverseStateStack* StateStack) {
+    if (FIsPrototypeInstance) PrototypeTraverseEnd(StateStack);
+  }
   // Adds the declaration's field or event (the interface-declaration module).
   virtual void AddInterfaceDeclaration(TX3DFileItem* Declaration);
 
@@ -680,6 +685,9 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   friend class TX3DGraphWalk;
   friend void NodeRelease(TX3DNode*& Node);
   void* AllChildren(const TEnumerateChildrenFunction& Func);
+  // A prototype instance's traversal counts in the state's InsidePrototype.
+  void PrototypeTraverseBegin(TX3DGraphTraverseStateStack* StateStack);
+  void PrototypeTraverseEnd(TX3DGraphTraverseStateStack* StateStack);
   void RecalculateFunctionalities();
 
   // What few nodes have, made on first use (keeps the common node small): functionalities,
@@ -703,7 +711,11 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
     if (!FRare) FRare = std::make_unique<TRareMembers>();
     return *FRare;
   }
-  TX3DNodeList* Vrml1ChildrenList() const { return FRare ? FRare->Vrml1Children.get() : nullptr; }
+  // The flag lies beside the node's other small members: a traversal of a node that never had
+  // VRML 1.0 children does not read the rare record's line.
+  TX3DNodeList* Vrml1ChildrenList() const {
+    return FVrml1ChildrenMade && FRare ? FRare->Vrml1Children.get() : nullptr;
+  }
   TX3DNodeList* Vrml1ParentsList() const { return FRare ? FRare->Vrml1Parents.get() : nullptr; }
 
   TTransformFunctionality* FTransformFunctionality = nullptr;
@@ -718,6 +730,8 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   int32_t FKeepExistingCount = 0;
   // The bits of AllowedInterfaceAccess (four access types).
   uint8_t FAllowedInterfaceAccessBits = 0;
+  // Set when the VRML 1.0 children list is made (it may be empty or gone again later).
+  bool FVrml1ChildrenMade = false;
 
  public:
   // Among the small members, in the room they leave.
@@ -916,8 +930,15 @@ class TMFNode : public TX3DMultField {
   TX3DNodeClassesList& AllowedClasses() { return FAllowedClasses; }
   bool NodeAllowed(const TX3DNode* Node) const;
   void WarningIfChildNotAllowed(const TX3DNode* Node) const;
-  // Func(ParentNode, item) for each item; the first non-null result.
-  void* EnumerateItems(const TEnumerateChildrenFunction& Func) const;
+  // Func(ParentNode, item) for each item; the first non-null result. Inline: grouping nodes
+  // enumerate their children with it at every traversal.
+  void* EnumerateItems(const TEnumerateChildrenFunction& Func) const {
+    // By index: the callback may change the list.
+    for (int32_t I = 0; I < FItems.Count(); ++I)
+      if (TX3DNode* N = FItems.Raw()[static_cast<size_t>(I)])
+        if (void* R = Func(FParentNode, N)) return R;
+    return nullptr;
+  }
   using TX3DField::Send;
   void Send(const TX3DNodeList& Nodes);
 

@@ -374,14 +374,6 @@ void TMFNode::WarningIfChildNotAllowed(const TX3DNode* Node) const {
   if (!NodeAllowed(Node)) WarnNotAllowed(Node, *this, FParentNode);
 }
 
-void* TMFNode::EnumerateItems(const TEnumerateChildrenFunction& Func) const {
-  // By index: the callback may change the list.
-  for (int32_t I = 0; I < FItems.Count(); ++I)
-    if (TX3DNode* N = FItems.Raw()[static_cast<size_t>(I)])
-      if (void* R = Func(FParentNode, N)) return R;
-  return nullptr;
-}
-
 void TMFNode::Send(const TX3DNodeList& Nodes) {
   TMFNode Temp(ParentNode(), false, X3DName());
   Temp.AssignItems(Nodes);

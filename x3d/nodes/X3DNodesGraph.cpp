@@ -196,19 +196,20 @@ int32_t TX3DNode::EnumerateReplaceChildren(const TEnumerateReplaceNodesFunction&
 // ---------------------------------------------------------------------------------------------
 // Traversal
 
-void TX3DNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) {
-  if (FIsPrototypeInstance) ++StateStack->Top()->InsidePrototype;
+void TX3DNode::PrototypeTraverseBegin(TX3DGraphTraverseStateStack* StateStack) {
+  ++StateStack->Top()->InsidePrototype;
 }
 
-void TX3DNode::TraverseEnd(TX3DGraphTraverseStateStack* StateStack) {
-  if (FIsPrototypeInstance) --StateStack->Top()->InsidePrototype;
+void TX3DNode::PrototypeTraverseEnd(TX3DGraphTraverseStateStack* StateStack) {
+  --StateStack->Top()->InsidePrototype;
 }
 
 class TX3DGraphWalk {
  public:
   TX3DGraphWalk(TX3DGraphTraverseStateStack* AStack, const TClassInfo* ANodeClass, const TTraversingFunc* AFunc,
                 const TTraverseParentInfo* AParentInfo)
-      : Stack(AStack), NodeClass(ANodeClass), Func(AFunc), ParentInfo(AParentInfo) {}
+      : Stack(AStack), NodeClass(ANodeClass), Func(AFunc), ParentInfo(AParentInfo),
+        FChildFunc(this, &TX3DGraphWalk::Child) {}
 
   TX3DGraphTraverseStateStack* Stack;
   const TClassInfo* NodeClass;
@@ -223,7 +224,7 @@ class TX3DGraphWalk {
     ParentInfo = &Info;
     void* R = nullptr;
     try {
-      R = Node->EnumerateTraversedChildren(TEnumerateChildrenFunction(this, &TX3DGraphWalk::Child));
+      R = Node->EnumerateTraversedChildren(FChildFunc);
     } catch (...) {
       ParentInfo = Previous;
       throw;
@@ -263,26 +264,35 @@ class TX3DGraphWalk {
 
   TClassFacts FactsOf(const TX3DNode* Node) {
     const TClassInfo* C = &Node->ClassInfo();
-    for (size_t I = 0; I < CacheSize; ++I)
-      if (FCache[I].Class == C) {
-        // The slot follows SetVrml1StateClasses, even from a callback of this traversal.
-        if (FCacheGeneration == Vrml1StateClassesGeneration()) return FCache[I];
-        break;
-      }
-    if (FCacheGeneration != Vrml1StateClassesGeneration()) {
-      for (TClassFacts& F : FCache) F = TClassFacts();
-      FCacheGeneration = Vrml1StateClassesGeneration();
+    const uint32_t Generation = Vrml1StateClassesGeneration();
+    // The slot follows SetVrml1StateClasses, even from a callback of this traversal.
+    if (FCacheGeneration == Generation) {
+      for (size_t I = 0; I < FCached; ++I)
+        if (FCache[I].Class == C) return FCache[I];
+    } else {
+      FCached = 0;
+      FNextReplaced = 0;
+      FCacheGeneration = Generation;
     }
-    TClassFacts& F = FCache[FNextCached];
-    FNextCached = (FNextCached + 1) % CacheSize;
+    size_t I = FCached;
+    if (FCached < CacheSize) {
+      ++FCached;
+    } else {
+      I = FNextReplaced;
+      FNextReplaced = (FNextReplaced + 1) % CacheSize;
+    }
+    TClassFacts& F = FCache[I];
     F.Class = C;
     F.Reported = C->InheritsFrom(*NodeClass);
     F.Vrml1Slot = NodeTraversalFacts(Node).Vrml1Slot;
     return F;
   }
-  static constexpr size_t CacheSize = 6;
+  static constexpr size_t CacheSize = 8;
+  // Made once for the whole walk: every node's children are enumerated with it.
+  const TEnumerateChildrenFunction FChildFunc;
   TClassFacts FCache[CacheSize];
-  size_t FNextCached = 0;
+  size_t FCached = 0;
+  size_t FNextReplaced = 0;
   uint32_t FCacheGeneration = 0;
 };
 

@@ -112,17 +112,17 @@ void TAbstractShapeNode::AppearanceChanged(TSFNode* Field, TX3DNode* NewValue) {
 
 void* TAbstractShapeNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {
   // The class chain instead of a dynamic_cast: this runs for every shape of every traversal.
-  const TX3DNode* Geometry = FdGeometry->Value();
+  const TX3DNode* Geometry = FStoreFdGeometry.Value();
   if (!Geometry || !Geometry->InheritsFrom(TAbstractGeometryNode::StaticClassInfo())) return nullptr;
-  if (void* R = FdAppearance->EnumerateValue(Func)) return R;
-  return FdGeometry->EnumerateValue(Func);
+  if (void* R = FStoreFdAppearance.EnumerateValue(Func)) return R;
+  return FStoreFdGeometry.EnumerateValue(Func);
 }
 
 void TAbstractShapeNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) {
   TAbstractShapeNodeGen::TraverseBegin(StateStack);
   TX3DGraphTraverseState* Top = StateStack->Top();
   Top->ShapeNode = this;
-  TX3DNode* Appearance = FdAppearance->Value();
+  TX3DNode* Appearance = FStoreFdAppearance.Value();
   Top->Appearance = Appearance && Appearance->InheritsFrom(TAppearanceNode::StaticClassInfo())
                         ? static_cast<TAppearanceNode*>(Appearance)
                         : nullptr;
@@ -130,8 +130,8 @@ void TAbstractShapeNode::TraverseBegin(TX3DGraphTraverseStateStack* StateStack) 
 
 void TAbstractShapeNode::PrefetchTraverseData(bool WithChildren) const {
   TAbstractShapeNodeGen::PrefetchTraverseData(WithChildren);
-  if (FdAppearance) FdAppearance->PrefetchValue();
-  if (FdGeometry) FdGeometry->PrefetchValue();
+  FStoreFdAppearance.PrefetchValue();
+  FStoreFdGeometry.PrefetchValue();
 }
 
 void TAbstractShapeNode::TraverseEnd(TX3DGraphTraverseStateStack* StateStack) {

@@ -18,10 +18,35 @@ class TTransformNode : public TTransformNodeGen {
 
   void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
   void PrefetchTraverseData(bool WithChildren) const override;
+  // One of the five transformation fields was written: the traversal copies them again.
+  void FieldValueWritten(TX3DField& Field) override { FLocal.Kind = lkStale; }
 
  protected:
-  // The fields applied directly, without going through the functionality object.
+  // The fields applied directly, without going through the functionality object: from the
+  // copy below, which a traversal reads from one place instead of five fields.
   void ApplyTraverseTransformation(TTransformation& Transformation) override;
+
+ private:
+  enum TLocalKind : uint8_t {
+    // Not copied since a field was written.
+    lkStale,
+    // No rotation and no scaling: only the translations by translation + center and -center.
+    lkTranslation,
+    lkGeneral
+  };
+  // The values of the five fields as the last traversal copied them; what a traversal reads
+  // first lies first.
+  struct TLocal {
+    TLocalKind Kind = lkStale;
+    bool CenterZero = false;
+    TVector3 Translation;
+    TVector3 Center;
+    TVector4 Rotation;
+    TVector3 Scale;
+    TVector4 ScaleOrientation;
+  };
+  void UpdateLocal();
+  TLocal FLocal;
 };
 
 }  // namespace tavrel

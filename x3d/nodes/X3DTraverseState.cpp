@@ -59,16 +59,11 @@ int32_t Vrml1StateSlotOf(const TX3DNode* Node) {
   return -1;
 }
 
-TNodeTraversalFacts NodeTraversalFacts(const TX3DNode* Node) {
-  // Bits 0-7: 0x80 | child node 0x40 | slot + 1; bits 8-31: the generation of the state classes.
-  const TX3DNodeClass C = Node->NodeClass();
-  const uint32_t Generation = StateClassesGeneration.load(std::memory_order_relaxed);
-  uint32_t F = C->TraversalFacts.load(std::memory_order_relaxed);
-  if ((F & 0x80) == 0 || (F >> 8) != Generation) {
-    const bool Child = Node->InheritsFrom(TAbstractChildNode::StaticClassInfo());
-    F = (Generation << 8) | 0x80 | (Child ? 0x40 : 0) | static_cast<uint32_t>(Vrml1StateSlotOf(Node) + 1);
-    C->TraversalFacts.store(F, std::memory_order_relaxed);
-  }
+TNodeTraversalFacts internal::FindNodeTraversalFacts(const TX3DNode* Node, TX3DNodeClass C, uint32_t Generation) {
+  const bool Child = Node->InheritsFrom(TAbstractChildNode::StaticClassInfo());
+  const uint32_t F =
+      (Generation << 8) | 0x80 | (Child ? 0x40 : 0) | static_cast<uint32_t>(Vrml1StateSlotOf(Node) + 1);
+  C->TraversalFacts.store(F, std::memory_order_relaxed);
   return {(F & 0x40) != 0, static_cast<int32_t>(F & 0x0F) - 1};
 }
 
@@ -178,9 +173,7 @@ TX3DNodeList& TX3DGraphTraverseState::EffectsList() {
   return *FEffects;
 }
 
-void TX3DGraphTraverseState::Assign(const TX3DGraphTraverseState& Source) {
-  if (&Source == this) return;
-  Transformation = Source.Transformation;
+void TX3DGraphTraverseState::AssignRareLists(const TX3DGraphTraverseState& Source) {
   if (Source.FClipPlanes) {
     if (!FClipPlanes) FClipPlanes = std::make_unique<TClipPlaneList>();
     FClipPlanes->Assign(*Source.FClipPlanes);
@@ -191,6 +184,12 @@ void TX3DGraphTraverseState::Assign(const TX3DGraphTraverseState& Source) {
     EffectsList().Assign(*Source.FEffects);
   else
     FEffects.reset();
+}
+
+void TX3DGraphTraverseState::Assign(const TX3DGraphTraverseState& Source) {
+  if (&Source == this) return;
+  Transformation = Source.Transformation;
+  if (Source.FClipPlanes || FClipPlanes || Source.FEffects || FEffects) AssignRareLists(Source);
   TextureTransform = Source.TextureTransform;
   FVrml1State->AssignSlots(*Source.FVrml1State);
   ShapeNode = Source.ShapeNode;
@@ -203,14 +202,14 @@ void TX3DGraphTraverseState::Assign(const TX3DGraphTraverseState& Source) {
   Skin = Source.Skin;
   LocalFog = Source.LocalFog;
   FPointingDeviceSensors->AssignSensors(*Source.FPointingDeviceSensors);
-  if (Source.FLights) {
+  if (const TLightInstancesList* SourceLights = Source.FLights.get()) {
     // Into the storage this list had: the same count again at the same depth of a traversal.
-    TLightInstancesList& L = MakeLights();
-    const int64_t N = Source.FLights->Count();
+    TLightInstancesList& L = FLights ? *FLights : MakeLights();
+    const int64_t N = SourceLights->Count();
     L.SetCount(N);
-    if (N > 0) std::memcpy(static_cast<void*>(L.ItemsPointer()), Source.FLights->ItemsPointer(),
+    if (N > 0) std::memcpy(static_cast<void*>(L.ItemsPointer()), SourceLights->ItemsPointer(),
                            static_cast<size_t>(N) * sizeof(TLightInstance));
-  } else {
+  } else if (FLights) {
     FreeLights();
   }
 }
@@ -331,7 +330,7 @@ void TX3DGraphTraverseStateStack::PushClear() {
   ++FCount;
 }
 
-void TX3DGraphTraverseStateStack::Push() {
+void TX3DGraphTraverseStateStack::PushNew() {
   if (FCount == 0) {
     PushClear();
     return;

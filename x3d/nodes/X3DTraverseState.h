@@ -52,13 +52,23 @@ struct TNodeTraversalFacts {
   // Vrml1StateSlotOf.
   int32_t Vrml1Slot;
 };
-TNodeTraversalFacts NodeTraversalFacts(const TX3DNode* Node);
 namespace internal {
 extern std::atomic<uint32_t> Vrml1StateClassesGenerationValue;
-}
+// Finds the facts of Node's class and keeps them in the class (Facts: what it held).
+TNodeTraversalFacts FindNodeTraversalFacts(const TX3DNode* Node, TX3DNodeClass Class, uint32_t Generation);
+}  // namespace internal
 // Changes with every SetVrml1StateClasses (never 0, below 2^24).
 inline uint32_t Vrml1StateClassesGeneration() {
   return internal::Vrml1StateClassesGenerationValue.load(std::memory_order_relaxed);
+}
+// Asked for every child of every group of a traversal: the kept answer inline.
+inline TNodeTraversalFacts NodeTraversalFacts(const TX3DNode* Node) {
+  // Bits 0-7: 0x80 | child node 0x40 | slot + 1; bits 8-31: the generation of the state classes.
+  const TX3DNodeClass C = Node->NodeClass();
+  const uint32_t Generation = Vrml1StateClassesGeneration();
+  const uint32_t F = C->TraversalFacts.load(std::memory_order_relaxed);
+  if ((F & 0x80) == 0 || (F >> 8) != Generation) return internal::FindNodeTraversalFacts(Node, C, Generation);
+  return {(F & 0x40) != 0, static_cast<int32_t>(F & 0x0F) - 1};
 }
 
 // The material information of nodes whose classes come with later modules: the VRML 1.0
@@ -199,6 +209,8 @@ class TX3DGraphTraverseState : public TObject {
   bool ShapeIsSkinned();
 
  private:
+  // Clip planes and effects, on either side (few traversals have them).
+  [[gnu::noinline]] void AssignRareLists(const TX3DGraphTraverseState& Source);
   std::unique_ptr<TVRML1State> FVrml1State;
   // The lights are a copy of the parent's at every level of a traversal: a state keeps the
   // storage of a freed list (FSpareLights) so that reusing it allocates nothing.
@@ -220,8 +232,15 @@ class TX3DGraphTraverseStateStack : public TObject {
 
   // A cleared state on top.
   void PushClear();
-  // A copy of the top state on top.
-  void Push();
+  // A copy of the top state on top (the states kept for reuse: inline).
+  void Push() {
+    if (FCount > 0 && static_cast<size_t>(FCount) < FItems.size()) {
+      FItems[static_cast<size_t>(FCount)]->Assign(*FItems[static_cast<size_t>(FCount - 1)]);
+      ++FCount;
+      return;
+    }
+    PushNew();
+  }
   void Pop() {
     if (FCount <= 0) RaiseEmpty("Pop");
     --FCount;
@@ -238,6 +257,7 @@ class TX3DGraphTraverseStateStack : public TObject {
 
  private:
   TX3DGraphTraverseState* Reuse();
+  void PushNew();
   [[noreturn]] static void RaiseEmpty(const char* Operation);
   std::vector<TX3DGraphTraverseState*> FItems;
   int32_t FCount = 0;

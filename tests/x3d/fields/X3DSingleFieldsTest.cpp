@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <functional>
 
 #include "X3DFieldsTestUtils.h"
 
@@ -514,4 +515,93 @@ TEST(X3DBlending, ExposedFieldChangedOncePerStep) {
   F.ApplyPartials();
   EXPECT_EQ(Scene.Changes.size(), Before + 1);
   EXPECT_FLOAT_EQ(F.Value().X, 3.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Value-write notification
+
+namespace {
+
+// Records the value of each written field at the moment its node is told.
+class TWriteWatchingNode : public TFakeNode {
+ public:
+  void FieldValueWritten(TX3DField& Field) override { Written.push_back(ValueText(Field)); }
+  std::vector<std::string> Written;
+};
+
+}  // namespace
+
+// Every way of writing a vector or rotation field tells a node that asked for it, after the
+// value is in place; fields that were not asked stay silent, and Assign does not pass the
+// request on.
+TEST(X3DSingleFields, ValueWritesNotifyTheNode) {
+  struct TCase {
+    const char* Path;
+    std::function<void(TX3DField& Target, TX3DField& Source)> Write;
+  };
+  const TCase Cases[] = {
+      {"SetValue",
+       [](TX3DField& T, TX3DField& S) {
+         if (auto* R = dynamic_cast<TSFRotation*>(&T))
+           R->SetValue(static_cast<TSFRotation&>(S).Value());
+         else if (auto* V3 = dynamic_cast<TSFVec3f*>(&T))
+           V3->SetValue(static_cast<TSFVec3f&>(S).Value());
+         else if (auto* V2 = dynamic_cast<TSFVec2f*>(&T))
+           V2->SetValue(static_cast<TSFVec2f&>(S).Value());
+         else
+           static_cast<TSFVec3d&>(T).SetValue(static_cast<TSFVec3d&>(S).Value());
+       }},
+      {"Send", [](TX3DField& T, TX3DField& S) { T.Send(S); }},
+      {"Assign", [](TX3DField& T, TX3DField& S) { T.Assign(S); }},
+      {"CopyValueFrom", [](TX3DField& T, TX3DField& S) { T.CopyValueFrom(S); }},
+      {"AssignLerp", [](TX3DField& T, TX3DField& S) { T.AssignLerp(1, S, S); }},
+      {"classic", [](TX3DField& T, TX3DField& S) { ParseClassic(T, ValueText(S)); }},
+      {"XML",
+       [](TX3DField& T, TX3DField& S) {
+         TX3DReader Reader("", V3());
+         T.ReadXmlAttribute(ValueText(S), Reader);
+       }},
+      {"exposed event",
+       [](TX3DField& T, TX3DField& S) { T.EventIn()->Send(&S, TX3DTime{1, 0}); }},
+  };
+  auto Make = [](int Kind, TX3DNodeInterface* Node, bool Second) -> std::unique_ptr<TX3DField> {
+    const float A = Second ? 0.25f : 0.5f;
+    switch (Kind) {
+      case 0:
+        return std::make_unique<TSFVec3f>(Node, true, "v", TVector3{A, 2, 3});
+      case 1:
+        return std::make_unique<TSFVec2f>(Node, true, "v", TVector2{A, 2});
+      case 2:
+        return std::make_unique<TSFVec3d>(Node, true, "v", TVector3Double{A, 2, 3});
+      default:
+        return std::make_unique<TSFRotation>(Node, true, "v", TVector4{0, 1, 0, A});
+    }
+  };
+  for (const TCase& C : Cases)
+    for (int Kind = 0; Kind < 4; ++Kind) {
+      TWriteWatchingNode Node;
+      std::unique_ptr<TX3DField> Target = Make(Kind, &Node, false);
+      std::unique_ptr<TX3DField> Source = Make(Kind, nullptr, true);
+      SCOPED_TRACE(std::string(C.Path) + " " + Target->X3DType());
+      EXPECT_FALSE(Target->NotifiesValueWrites());
+      C.Write(*Target, *Source);
+      EXPECT_TRUE(Node.Written.empty()) << "told without asking";
+      std::unique_ptr<TX3DField> Next = Make(Kind, nullptr, false);
+      Target->SetNotifiesValueWrites(true);
+      C.Write(*Target, *Next);
+      ASSERT_FALSE(Node.Written.empty());
+      // Told with the value written (a blended rotation may differ in its last digits).
+      if (std::string_view(C.Path) != "AssignLerp") EXPECT_EQ(Node.Written.back(), ValueText(*Next));
+      EXPECT_EQ(ValueText(*Target), Node.Written.back());
+      // The request belongs to the field, not to its value.
+      Source->Assign(*Target);
+      EXPECT_FALSE(Source->NotifiesValueWrites());
+      EXPECT_TRUE(Target->NotifiesValueWrites());
+    }
+  // SetValueDegrees too.
+  TWriteWatchingNode Node;
+  TSFRotation R(&Node, false, "r", TVector4{0, 1, 0, 0});
+  R.SetNotifiesValueWrites(true);
+  R.SetValueDegrees(TVector4{1, 0, 0, 90});
+  EXPECT_EQ(Node.Written.size(), 1u);
 }

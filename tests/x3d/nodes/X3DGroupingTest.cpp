@@ -215,6 +215,79 @@ TEST(X3DGrouping, TransformFollowsEveryWayOfChangingItsFields) {
   delete T;
 }
 
+// A traversal gives the matrices, scale and flags of MultiplyTransform bit for bit, through
+// changes between translation-only transforms and the general recipe in both directions,
+// traversed twice after each change; read from a file and then read into a field again.
+TEST(X3DGrouping, TransformTraversalMatchesTheRecipeAcrossKinds) {
+  RegisterTestNodeTypes();
+  TRoot Root("#X3D V3.3 utf8\nPROFILE Full\nTransform { translation 1 2 3 center 4 5 6 "
+             "children Transform { translation 0.5 0 0 children TestEvents { } } }");
+  auto* Outer = static_cast<TTransformNode*>(Root->FdChildren->Items(0));
+  auto* T = static_cast<TTransformNode*>(Outer->FdChildren->Items(0));
+  auto Check = [&](const std::string& What) {
+    SCOPED_TRACE(What);
+    TTransformation Expected;
+    for (TTransformNode* N : {Outer, T})
+      Expected.MultiplyTransform(N->FdCenter->Value(), N->FdRotation->Value(), N->FdScale->Value(),
+                                 N->FdScaleOrientation->Value(), N->FdTranslation->Value());
+    for (int Pass = 0; Pass < 2; ++Pass) {
+      const TTransformation Got = TransformationAt<TTestEventsNode>(Root.Node);
+      EXPECT_TRUE(TMatrix4::PerfectlyEquals(Got.Transform, Expected.Transform)) << Pass;
+      EXPECT_TRUE(TMatrix4::PerfectlyEquals(Got.InverseTransform, Expected.InverseTransform)) << Pass;
+      EXPECT_EQ(Got.Scale, Expected.Scale) << Pass;
+      EXPECT_EQ(Got.UniformScale, Expected.UniformScale) << Pass;
+      EXPECT_EQ(Got.InverseValid, Expected.InverseValid) << Pass;
+    }
+  };
+  Check("as read");
+  EXPECT_TRUE(TMatrix4::PerfectlyEquals(TransformationAt<TTestEventsNode>(Root.Node).Transform,
+                                        TranslationMatrix(TVector3(1.5f, 2, 3))));
+  const struct {
+    const char* What;
+    void (*Change)(TTransformNode* N);
+    bool Uniform;
+  } Steps[] = {
+      {"rotation", [](TTransformNode* N) { N->FdRotation->SetValue(TVector4(0, 0, 1, 0.75f)); }, true},
+      {"angle 0 around another axis", [](TTransformNode* N) { N->FdRotation->SetValue(TVector4(1, 1, 0, 0)); }, true},
+      {"uniform scale", [](TTransformNode* N) { N->FdScale->SetValue(TVector3(2, 2, 2)); }, true},
+      {"scale 1 again", [](TTransformNode* N) { N->FdScale->SetValue(TVector3(1, 1, 1)); }, true},
+      {"scale nearly 1", [](TTransformNode* N) { N->FdScale->SetValue(TVector3(1, 1, 1.0000001f)); }, false},
+      {"oriented scale",
+       [](TTransformNode* N) {
+         N->FdScale->SetValue(TVector3(1, 2, 3));
+         N->FdScaleOrientation->SetValue(TVector4(0, 1, 0, 0.5f));
+       },
+       false},
+      {"flat scale", [](TTransformNode* N) { N->FdScale->SetValue(TVector3(0, 1, 1)); }, false},
+      {"plain translation again",
+       [](TTransformNode* N) {
+         N->FdScale->SetValue(TVector3(1, 1, 1));
+         N->FdRotation->SetValue(TVector4(0, 0, 1, 0));
+         N->FdCenter->SetValue(TVector3(-1, 0, 0.25f));
+       },
+       true},
+  };
+  for (const auto& Step : Steps) {
+    Step.Change(T);
+    Check(Step.What);
+    EXPECT_EQ(TransformationAt<TTestEventsNode>(Root.Node).UniformScale, Step.Uniform) << Step.What;
+  }
+  // Read into a field of a traversed node, in both encodings.
+  TX3DReader Reader("", TX3DVersion{3, 3});
+  auto Lexer = TX3DLexer::CreateForString("3 4 5", TX3DVersion{3, 3});
+  T->FdTranslation->Parse(*Lexer, Reader, false);
+  EXPECT_TRUE(TVector3::PerfectlyEquals(T->FdTranslation->Value(), TVector3(3, 4, 5)));
+  Check("classic translation");
+  Lexer = TX3DLexer::CreateForString("0 1 0 1.5", TX3DVersion{3, 3});
+  Outer->FdRotation->Parse(*Lexer, Reader, false);
+  Check("classic rotation");
+  Outer->FdScale->ReadXmlAttribute("2 2 2", Reader);
+  Check("XML scale");
+  Outer->FdScale->ReadXmlAttribute("1 1 1", Reader);
+  Outer->FdRotation->ReadXmlAttribute("0 0 1 0", Reader);
+  Check("XML back to a translation");
+}
+
 TEST(X3DGrouping, RootUnitScale) {
   TWarnings W;
   TX3DRootNode* Root = ReadText("#X3D V3.3 utf8\nPROFILE Full\nUNIT length cm 0.01\nTransform { translation 100 0 0 "

@@ -1,8 +1,10 @@
 // Lights: scopes in the traverse state, instances under transforms, attenuation, projections,
 // the light frame's fallback up vector, the spot values and the world-transformation warning.
 #include <cmath>
+#include <functional>
 
 #include "X3DReaderTestUtils.h"
+#include "x3d/nodes/X3DRoutes.h"
 #include "math/TavrelBoxes.h"
 #include "math/TavrelProjection.h"
 #include "math/TavrelRectangles.h"
@@ -47,6 +49,106 @@ TEST(X3DLights, ScopesInTheTraverseState) {
   std::unique_ptr<TX3DRootNode> Other(ReadText(
       "#X3D V3.2 utf8\nPROFILE Interchange\nGroup { children [ DirectionalLight { global TRUE } Shape { } ] }\n"));
   EXPECT_TRUE(LightsOfShape(Other.get()).empty());
+}
+
+// A light's scope and a directional light's instance follow "global" and "direction" however
+// they are written after a traversal (set, sent, read in both encodings, routed, assigned),
+// and a deep copy keeps its own.
+TEST(X3DLights, InstancesFollowTheirFieldsAfterATraversal) {
+  std::unique_ptr<TX3DRootNode> Root(ReadText(
+      "#X3D V3.2 utf8\nPROFILE Interchange\n"
+      "Group { children [ DEF D DirectionalLight { direction 1 0 0 } Shape { } ] }\n"));
+  ASSERT_TRUE(Root);
+  auto* D = static_cast<TDirectionalLightNode*>(Root->FindNodeByName(TDirectionalLightNode::StaticClassInfo(), "D", {}));
+  ASSERT_TRUE(D);
+  auto Lit = [&](TX3DNode* R) { return LightsOfShape(R); };
+  auto DirectionOf = [&](TX3DNode* R) {
+    const std::vector<TLightInstance> L = Lit(R);
+    return L.size() == 1 ? L[0].Direction : TVector3(99, 99, 99);
+  };
+  EXPECT_TRUE(TVector3::PerfectlyEquals(DirectionOf(Root.get()), TVector3(1, 0, 0)));
+  TX3DReader Reader("", TX3DVersion{3, 2});
+  const struct {
+    const char* What;
+    std::function<void()> Write;
+    TVector3 Direction;
+  } Directions[] = {
+      {"SetValue", [&] { D->FdDirection->SetValue(TVector3(0, 0, -2)); }, TVector3(0, 0, -1)},
+      {"Send", [&] { D->FdDirection->Send(TVector3(0, 3, 0)); }, TVector3(0, 1, 0)},
+      {"classic",
+       [&] {
+         auto Lexer = TX3DLexer::CreateForString("-4 0 0", TX3DVersion{3, 2});
+         D->FdDirection->Parse(*Lexer, Reader, false);
+       },
+       TVector3(-1, 0, 0)},
+      {"XML", [&] { D->FdDirection->ReadXmlAttribute("0 -5 0", Reader); }, TVector3(0, -1, 0)},
+      {"route",
+       [&] {
+         std::unique_ptr<TX3DNode> Source(new TDirectionalLightNode());
+         auto* SourceField = static_cast<TDirectionalLightNode*>(Source.get())->FdDirection;
+         TSFVec3f Value(nullptr, true, "direction", TVector3(0, 0, 6));
+         TX3DRoute Route;
+         Route.SetSourceDirectly(SourceField);
+         Route.SetDestinationDirectly(D->FdDirection);
+         SourceField->EventOut()->Send(&Value, TX3DTime{1, 0});
+       },
+       TVector3(0, 0, 1)},
+  };
+  for (const auto& C : Directions) {
+    C.Write();
+    EXPECT_TRUE(TVector3::PerfectlyEquals(DirectionOf(Root.get()), C.Direction)) << C.What;
+  }
+  // "global" moves the light out of its group and back.
+  const struct {
+    const char* What;
+    std::function<void()> Write;
+    bool Global;
+  } Globals[] = {
+      {"SetValue", [&] { D->FdGlobal->SetValue(true); }, true},
+      {"Send", [&] { D->FdGlobal->Send(false); }, false},
+      {"XML", [&] { D->FdGlobal->ReadXmlAttribute("true", Reader); }, true},
+      {"classic",
+       [&] {
+         auto Lexer = TX3DLexer::CreateForString("FALSE", TX3DVersion{3, 2});
+         D->FdGlobal->Parse(*Lexer, Reader, false);
+       },
+       false},
+      {"Assign",
+       [&] {
+         TSFBool Source(nullptr, true, "global", true);
+         D->FdGlobal->Assign(Source);
+       },
+       true},
+  };
+  for (const auto& C : Globals) {
+    C.Write();
+    EXPECT_EQ(D->LightScope(), C.Global ? 0 : 1) << C.What;
+    EXPECT_EQ(Lit(Root.get()).size(), C.Global ? 0u : 1u) << C.What;
+  }
+  D->FdGlobal->SetValue(false);
+  ASSERT_EQ(Lit(Root.get()).size(), 1u);
+  // A deep copy lights with its own fields.
+  std::unique_ptr<TX3DNode> Copy(Root->DeepCopy());
+  EXPECT_TRUE(TVector3::PerfectlyEquals(DirectionOf(Copy.get()), TVector3(0, 0, 1)));
+  auto* CopiedLight = static_cast<TDirectionalLightNode*>(Copy->FindNodeByName(TDirectionalLightNode::StaticClassInfo(), "D", {}));
+  ASSERT_TRUE(CopiedLight);
+  ASSERT_NE(CopiedLight, D);
+  CopiedLight->FdDirection->SetValue(TVector3(2, 0, 0));
+  EXPECT_TRUE(TVector3::PerfectlyEquals(DirectionOf(Copy.get()), TVector3(1, 0, 0)));
+  EXPECT_TRUE(TVector3::PerfectlyEquals(DirectionOf(Root.get()), TVector3(0, 0, 1)));
+  CopiedLight->FdGlobal->SetValue(true);
+  EXPECT_TRUE(Lit(Copy.get()).empty());
+  EXPECT_EQ(Lit(Root.get()).size(), 1u);
+  // The spot light reads its own direction.
+  auto* Spot = new TSpotLightNode();
+  Spot->FdGlobal->SetValue(false);
+  auto* G = new TGroupNode();
+  G->FdChildren->Add(Spot);
+  G->FdChildren->Add(new TShapeNode());
+  std::unique_ptr<TX3DNode> Holder(G);
+  EXPECT_TRUE(TVector3::PerfectlyEquals(DirectionOf(G), TVector3(0, 0, -1)));
+  Spot->FdDirection->SetValue(TVector3(0, 2, 0));
+  EXPECT_TRUE(TVector3::PerfectlyEquals(DirectionOf(G), TVector3(0, 1, 0)));
 }
 
 TEST(X3DLights, InstancesUnderTransforms) {

@@ -55,6 +55,7 @@ class TAbstractNodeGen : public TX3DNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFNode FStoreFdMetadata;
 };
@@ -397,6 +398,7 @@ class TAbstractLightNodeGen : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloat FStoreFdAmbientIntensity;
   TSFColor FStoreFdColor;
@@ -447,6 +449,7 @@ class TAbstractMetadataNodeGen : public TAbstractNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFString FStoreFdName;
   TSFString FStoreFdReference;
@@ -616,6 +619,7 @@ class TAbstractScriptNodeGen : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFString FStoreFdUrl;
 };
@@ -745,6 +749,7 @@ class TAbstractShapeNodeGen : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFNode FStoreFdAppearance;
   TSFNode FStoreFdGeometry;
@@ -849,6 +854,7 @@ class TAbstractTimeDependentNodeGen : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFString FStoreFdDescription;
   TSFBool FStoreFdLoop;
@@ -943,6 +949,7 @@ class TAbstractBindableNodeGen : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBoolEvent FStoreEventSet_bind;
   TSFTimeEvent FStoreEventBindTime;
@@ -1034,6 +1041,7 @@ class TAbstractComposedGeometryNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFNode FStoreFdAttrib;
   TSFNode FStoreFdColor;
@@ -1088,6 +1096,7 @@ class TAbstractCubicBezierInterpolatorNodeGen : public TAbstractInterpolatorNode
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFVec4f FStoreFdControlPoints;
 };
@@ -1133,6 +1142,7 @@ class TAbstractDirectionalLightNodeGen : public TAbstractPunctualLightNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdDirection;
   TSFVec4f FStoreFdProjectionRectangle;
@@ -1187,6 +1197,7 @@ class TAbstractGroupingNodeGen : public TAbstractInternalGroupingNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFNodeEvent FStoreEventAddChildren;
   TMFNodeEvent FStoreEventRemoveChildren;
@@ -1311,6 +1322,7 @@ class TAbstractPointingDeviceSensorNodeGen : public TAbstractSensorNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBoolEvent FStoreEventIsOver;
 };
@@ -1339,6 +1351,7 @@ class TAbstractPositionalLightNodeGen : public TAbstractPunctualLightNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdAttenuation;
   TSFVec3f FStoreFdLocation;
@@ -1387,6 +1400,7 @@ class TAbstractSingleTextureNodeGen : public TAbstractTextureNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFString FStoreFdDescription;
   TMFNode FStoreFdEffects;
@@ -1538,6 +1552,7 @@ class TAbstractTexture2DNodeGen : public TAbstractSingleTextureNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBool FStoreFdRepeatS;
   TSFBool FStoreFdRepeatT;
@@ -1585,6 +1600,7 @@ class TAbstractTouchSensorNodeGen : public TAbstractPointingDeviceSensorNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFTimeEvent FStoreEventTouchTime;
 };
@@ -1633,6 +1649,7 @@ class TAbstractViewpointNodeGen : public TAbstractBindableNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBool FStoreFdAutoCenterOfRotation;
   TSFVec3f FStoreFdCenterOfRotation;
@@ -1684,6 +1701,7 @@ class TAbstractBackgroundNodeGen : public TAbstractBindableNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFNode FStoreFdShaders;
   TMFNode FStoreFdEffects;
@@ -1725,6 +1743,7 @@ class TAbstractDragSensorNodeGen : public TAbstractPointingDeviceSensorNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBool FStoreFdAutoOffset;
   TSFVec3fEvent FStoreEventTrackPoint_changed;
@@ -1778,6 +1797,7 @@ class TAbstract3DBackgroundNodeGen : public TAbstractBackgroundNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFFloat FStoreFdGroundAngle;
   TMFColor FStoreFdGroundColor;

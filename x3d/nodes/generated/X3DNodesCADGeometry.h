@@ -108,6 +108,7 @@ class TIndexedQuadSetNodeGen : public TAbstractComposedGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFInt32Event FStoreEventSet_index;
   TMFInt32 FStoreFdIndex;

@@ -27,6 +27,7 @@ class TCubicBezier2DOrientationInterpolatorNodeGen : public TAbstractCubicBezier
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFFloat FStoreFdKeyValue;
   TSFVec3f FStoreFdAxis;
@@ -51,6 +52,7 @@ class TCubicBezierCoordinateInterpolatorNodeGen : public TAbstractCubicBezierInt
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFVec3f FStoreFdKeyValue;
   TMFVec3fEvent FStoreEventValue_changed;
@@ -74,6 +76,7 @@ class TCubicBezierPositionInterpolatorNodeGen : public TAbstractCubicBezierInter
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFVec3f FStoreFdKeyValue;
   TSFVec3fEvent FStoreEventValue_changed;

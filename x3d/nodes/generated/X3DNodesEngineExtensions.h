@@ -507,6 +507,7 @@ class TOrientationInterpolator2DNodeGen : public TAbstractCommonInterpolatorNode
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFFloat FStoreFdKeyValue;
   TSFVec3f FStoreFdAxis;

@@ -38,6 +38,7 @@ class TBackgroundNodeGen : public TAbstract3DBackgroundNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFString FStoreFdBackUrl;
   TMFString FStoreFdBottomUrl;
@@ -95,6 +96,7 @@ class TFogNodeGen : public TAbstractBindableNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFColor FStoreFdColor;
   TSFStringEnum FStoreFdFogType;
@@ -135,6 +137,7 @@ class TLocalFogNodeGen : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFColor FStoreFdColor;
   TSFBool FStoreFdEnabled;
@@ -167,6 +170,7 @@ class TTextureBackgroundNodeGen : public TAbstract3DBackgroundNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFNode FStoreFdBackTexture;
   TSFNode FStoreFdBottomTexture;

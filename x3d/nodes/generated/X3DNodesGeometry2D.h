@@ -27,6 +27,7 @@ class TArc2DNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloat FStoreFdEndAngle;
   TSFFloat FStoreFdRadius;
@@ -54,6 +55,7 @@ class TArcClose2DNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFStringEnum FStoreFdClosureType;
   TSFFloat FStoreFdEndAngle;
@@ -88,6 +90,7 @@ class TCircle2DNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloat FStoreFdRadius;
   TSFFloat FStoreFdRadiusY;
@@ -118,6 +121,7 @@ class TDisk2DNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloat FStoreFdInnerRadius;
   TSFFloat FStoreFdOuterRadius;
@@ -144,6 +148,7 @@ class TPolyline2DNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFVec2f FStoreFdLineSegments;
 };
@@ -165,6 +170,7 @@ class TPolypoint2DNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFVec2f FStoreFdPoint;
 };
@@ -187,6 +193,7 @@ class TRectangle2DNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec2f FStoreFdSize;
   TSFBool FStoreFdSolid;
@@ -210,6 +217,7 @@ class TTriangleSet2DNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFVec2f FStoreFdVertices;
   TSFBool FStoreFdSolid;

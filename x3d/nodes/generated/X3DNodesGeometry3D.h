@@ -44,6 +44,7 @@ class TBoxNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdSize;
   TSFBool FStoreFdSolid;
@@ -84,6 +85,7 @@ class TConeNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBool FStoreFdBottom;
   TSFFloat FStoreFdBottomRadius;
@@ -128,6 +130,7 @@ class TCylinderNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBool FStoreFdBottom;
   TSFFloat FStoreFdHeight;
@@ -184,6 +187,7 @@ class TElevationGridNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFFloatEvent FStoreEventSet_height;
   TMFNode FStoreFdAttrib;
@@ -237,6 +241,7 @@ class TExtrusionNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFVec2fEvent FStoreEventSet_crossSection;
   TMFRotationEvent FStoreEventSet_orientation;
@@ -286,6 +291,7 @@ class TIndexedFaceSetNodeGen : public TAbstractComposedGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFInt32Event FStoreEventSet_colorIndex;
   TMFInt32Event FStoreEventSet_coordIndex;
@@ -326,6 +332,7 @@ class TSphereNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloat FStoreFdRadius;
   TSFBool FStoreFdSolid;

@@ -38,6 +38,7 @@ class TGeoCoordinateNodeGen : public TAbstractCoordinateNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFVec3d FStoreFdPoint;
   TSFNode FStoreFdGeoOrigin;
@@ -78,6 +79,7 @@ class TGeoElevationGridNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFDoubleEvent FStoreEventSet_height;
   TSFNode FStoreFdColor;
@@ -324,6 +326,7 @@ class TGeoViewpointNodeGen : public TAbstractViewpointNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFRotationEvent FStoreEventSet_orientation;
   TSFVec3dEvent FStoreEventSet_position;

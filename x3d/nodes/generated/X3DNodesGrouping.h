@@ -42,6 +42,7 @@ class TStaticGroupNodeGen : public TAbstractInternalGroupingNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFNode FStoreFdChildren;
   TSFVec3f FStoreFdBboxCenter;
@@ -68,6 +69,7 @@ class TSwitchNodeGen : public TAbstractGroupingNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFInt32 FStoreFdWhichChoice;
 };
@@ -103,6 +105,7 @@ class TTransformNodeGen : public TAbstractGroupingNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdCenter;
   TSFRotation FStoreFdRotation;

@@ -91,6 +91,7 @@ class THAnimHumanoidNodeGen : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdCenter;
   TSFString FStoreFdDescription;
@@ -158,6 +159,7 @@ class THAnimJointNodeGen : public TAbstractGroupingNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdCenter;
   TSFString FStoreFdDescription;
@@ -210,6 +212,7 @@ class THAnimMotionNodeGen : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBoolEvent FStoreEventNext;
   TSFBoolEvent FStoreEventPrevious;
@@ -263,6 +266,7 @@ class THAnimSegmentNodeGen : public TAbstractGroupingNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdCenterOfMass;
   TSFNode FStoreFdCoord;
@@ -305,6 +309,7 @@ class THAnimSiteNodeGen : public TAbstractGroupingNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdCenter;
   TSFString FStoreFdDescription;

@@ -36,6 +36,7 @@ class TColorInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TSFVec3
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFColor FStoreFdKeyValue;
   TSFColorEvent FStoreEventValue_changed;
@@ -59,6 +60,7 @@ class TColorSetInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TMFC
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFColor FStoreFdKeyValue;
   TMFColorEvent FStoreEventValue_changed;
@@ -82,6 +84,7 @@ class TCoordinateInterpolator2DNodeGen : public TAbstractCommonInterpolatorNode<
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFVec2f FStoreFdKeyValue;
   TMFVec2fEvent FStoreEventValue_changed;
@@ -105,6 +108,7 @@ class TCoordinateInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TM
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFVec3f FStoreFdKeyValue;
   TMFVec3fEvent FStoreEventValue_changed;
@@ -149,6 +153,7 @@ class TNormalInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TMFVec
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFVec3f FStoreFdKeyValue;
   TMFVec3fEvent FStoreEventValue_changed;
@@ -176,6 +181,7 @@ class TOrientationInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<T
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFRotation FStoreFdKeyValue;
   TSFRotationEvent FStoreEventValue_changed;
@@ -200,6 +206,7 @@ class TPositionInterpolator2DNodeGen : public TAbstractCommonInterpolatorNode<TS
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFVec2f FStoreFdKeyValue;
   TSFVec2fEvent FStoreEventValue_changed;
@@ -223,6 +230,7 @@ class TPositionInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TSFV
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFVec3f FStoreFdKeyValue;
   TSFVec3fEvent FStoreEventValue_changed;
@@ -246,6 +254,7 @@ class TScalarInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TSFFlo
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFFloat FStoreFdKeyValue;
   TSFFloatEvent FStoreEventValue_changed;
@@ -357,6 +366,7 @@ class TVectorInterpolatorNodeGen : public TAbstractCommonInterpolatorNode<TMFFlo
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFFloat FStoreFdKeyValue;
   TMFFloatEvent FStoreEventValue_changed;

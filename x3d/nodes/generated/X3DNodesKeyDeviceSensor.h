@@ -29,6 +29,7 @@ class TKeySensorNodeGen : public TAbstractKeyDeviceSensorNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFInt32Event FStoreEventActionKeyPress;
   TSFInt32Event FStoreEventActionKeyRelease;
@@ -58,6 +59,7 @@ class TStringSensorNodeGen : public TAbstractKeyDeviceSensorNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBool FStoreFdDeletionAllowed;
   TSFStringEvent FStoreEventEnteredText;

@@ -73,6 +73,7 @@ class TSpotLightNodeGen : public TAbstractPositionalLightNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloat FStoreFdBeamWidth;
   TSFFloat FStoreFdCutOffAngle;

@@ -31,6 +31,7 @@ class TBillboardNodeGen : public TAbstractGroupingNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdAxisOfRotation;
 };
@@ -57,6 +58,7 @@ class TCollisionNodeGen : public TAbstractGroupingNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBool FStoreFdEnabled;
   TSFTimeEvent FStoreEventCollideTime;
@@ -86,6 +88,7 @@ class TLODNodeGen : public TAbstractGroupingNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFInt32Event FStoreEventLevel_changed;
   TSFVec3f FStoreFdCenter;
@@ -131,6 +134,7 @@ class TNavigationInfoNodeGen : public TAbstractBindableNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFFloat FStoreFdAvatarSize;
   TSFBool FStoreFdHeadlight;
@@ -168,6 +172,7 @@ class TOrthoViewpointNodeGen : public TAbstractViewpointNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFFloat FStoreFdFieldOfView;
   TSFVec3f FStoreFdPosition;
@@ -195,6 +200,7 @@ class TViewpointGroupNodeGen : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdCenter;
   TMFNode FStoreFdChildren;
@@ -229,6 +235,7 @@ class TViewpointNodeGen : public TAbstractViewpointNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloat FStoreFdFieldOfView;
   TSFVec3f FStoreFdPosition;

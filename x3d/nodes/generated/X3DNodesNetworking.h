@@ -30,6 +30,7 @@ class TAnchorNodeGen : public TAbstractGroupingNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFString FStoreFdDescription;
   TMFString FStoreFdParameter;
@@ -61,6 +62,7 @@ class TInlineGeometryNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFTime FStoreFdAutoRefresh;
   TSFTime FStoreFdAutoRefreshTimeLimit;
@@ -101,6 +103,7 @@ class TInlineNodeGen : public TAbstractInternalGroupingNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFTime FStoreFdAutoRefresh;
   TSFTime FStoreFdAutoRefreshTimeLimit;
@@ -154,6 +157,7 @@ class TInlineLoadControlNodeGen : public TInlineNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFNodeEvent FStoreEventChildren;
 };

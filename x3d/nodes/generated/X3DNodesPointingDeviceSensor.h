@@ -31,6 +31,7 @@ class TCylinderSensorNodeGen : public TAbstractDragSensorNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFRotation FStoreFdAxisRotation;
   TSFFloat FStoreFdDiskAngle;
@@ -61,6 +62,7 @@ class TPlaneSensorNodeGen : public TAbstractDragSensorNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFRotation FStoreFdAxisRotation;
   TSFVec2f FStoreFdMaxPosition;
@@ -87,6 +89,7 @@ class TSphereSensorNodeGen : public TAbstractDragSensorNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFRotation FStoreFdOffset;
   TSFRotationEvent FStoreEventRotation_changed;

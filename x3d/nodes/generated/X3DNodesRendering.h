@@ -84,6 +84,7 @@ class TCoordinateNodeGen : public TAbstractCoordinateNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFVec3f FStoreFdPoint;
 };
@@ -125,6 +126,7 @@ class TIndexedLineSetNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFInt32Event FStoreEventSet_colorIndex;
   TMFInt32Event FStoreEventSet_coordIndex;
@@ -159,6 +161,7 @@ class TIndexedTriangleFanSetNodeGen : public TAbstractComposedGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFInt32Event FStoreEventSet_index;
   TMFInt32 FStoreFdIndex;
@@ -185,6 +188,7 @@ class TIndexedTriangleSetNodeGen : public TAbstractComposedGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFInt32Event FStoreEventSet_index;
   TMFInt32 FStoreFdIndex;
@@ -208,6 +212,7 @@ class TIndexedTriangleStripSetNodeGen : public TAbstractComposedGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFInt32Event FStoreEventSet_index;
   TMFInt32 FStoreFdIndex;
@@ -246,6 +251,7 @@ class TLineSetNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFNode FStoreFdAttrib;
   TSFNode FStoreFdColor;
@@ -302,6 +308,7 @@ class TPointSetNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFNode FStoreFdAttrib;
   TSFNode FStoreFdColor;
@@ -346,6 +353,7 @@ class TTriangleFanSetNodeGen : public TAbstractComposedGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFInt32 FStoreFdFanCount;
 };
@@ -384,6 +392,7 @@ class TTriangleStripSetNodeGen : public TAbstractComposedGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFInt32 FStoreFdStripCount;
 };

@@ -105,6 +105,7 @@ class TAppearanceNodeGen : public TAbstractAppearanceNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFNode FStoreFdFillProperties;
   TSFNode FStoreFdLineProperties;
@@ -167,6 +168,7 @@ class TLinePropertiesNodeGen : public TAbstractAppearanceChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBool FStoreFdApplied;
   TSFInt32 FStoreFdLinetype;
@@ -245,6 +247,7 @@ class TMaterialNodeGen : public TAbstractOneSidedMaterialNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloat FStoreFdAmbientIntensity;
   TSFNode FStoreFdAmbientTexture;
@@ -325,6 +328,7 @@ class TPhysicalMaterialNodeGen : public TAbstractOneSidedMaterialNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFColor FStoreFdBaseColor;
   TSFNode FStoreFdBaseTexture;
@@ -412,6 +416,7 @@ class TTwoSidedMaterialNodeGen : public TAbstractMaterialNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloat FStoreFdAmbientIntensity;
   TSFFloat FStoreFdBackAmbientIntensity;
@@ -448,6 +453,7 @@ class TUnlitMaterialNodeGen : public TAbstractOneSidedMaterialNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloat FStoreFdTransparency;
 };

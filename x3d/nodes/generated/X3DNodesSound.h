@@ -27,6 +27,7 @@ class TAudioClipNodeGen : public TAbstractSoundSourceNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFTime FStoreFdAutoRefresh;
   TSFTime FStoreFdAutoRefreshTimeLimit;
@@ -70,6 +71,7 @@ class TSoundNodeGen : public TAbstractSoundNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFNode FStoreFdChildren;
   TSFVec3f FStoreFdDirection;

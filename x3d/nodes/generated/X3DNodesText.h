@@ -52,6 +52,7 @@ class TFontStyleNodeGen : public TAbstractFontStyleNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFString FStoreFdFamily;
   TSFBool FStoreFdHorizontal;
@@ -97,6 +98,7 @@ class TTextNodeGen : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFNode FStoreFdFontStyle;
   TMFFloat FStoreFdLength;

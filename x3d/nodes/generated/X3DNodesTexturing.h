@@ -40,6 +40,7 @@ class TImageTextureNodeGen : public TAbstractTexture2DNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFString FStoreFdUrl;
   TSFBool FStoreFdFlipVertically;
@@ -80,6 +81,7 @@ class TMovieTextureNodeGen : public TAbstractTexture2DNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBool FStoreFdLoop;
   TSFTime FStoreFdPauseTime;
@@ -135,6 +137,7 @@ class TMultiTextureNodeGen : public TAbstractTextureNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloat FStoreFdAlpha;
   TSFColor FStoreFdColor;
@@ -161,6 +164,7 @@ class TMultiTextureTransformNodeGen : public TAbstractTextureTransformNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFNode FStoreFdTextureTransform;
 };
@@ -182,6 +186,7 @@ class TPixelTextureNodeGen : public TAbstractTexture2DNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFImage FStoreFdImage;
 };
@@ -261,6 +266,7 @@ class TTexturePropertiesNodeGen : public TAbstractNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloat FStoreFdAnisotropicDegree;
   TSFColorRGBA FStoreFdBorderColor;
@@ -298,6 +304,7 @@ class TTextureTransformNodeGen : public TAbstractSingleTextureTransformNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec2f FStoreFdCenter;
   TSFFloat FStoreFdRotation;

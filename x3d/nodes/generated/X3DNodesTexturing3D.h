@@ -107,6 +107,7 @@ class TTextureTransform3DNodeGen : public TAbstractSingleTextureTransformNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdCenter;
   TSFRotation FStoreFdRotation;
@@ -131,6 +132,7 @@ class TTextureTransformMatrix3DNodeGen : public TAbstractSingleTextureTransformN
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFMatrix4f FStoreFdMatrix;
 };

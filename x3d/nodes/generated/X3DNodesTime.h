@@ -37,6 +37,7 @@ class TTimeSensorNodeGen : public TAbstractTimeDependentNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFTime FStoreFdCycleInterval;
   TSFTimeEvent FStoreEventCycleTime;

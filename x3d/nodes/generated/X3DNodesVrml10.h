@@ -41,6 +41,7 @@ class TAsciiTextNode_1Gen : public TAbstractGeometryNode_1 {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFString FStoreFdString;
   TSFFloat FStoreFdSpacing;
@@ -68,6 +69,7 @@ class TConeNode_1Gen : public TAbstractGeometryNode_1 {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBitMask FStoreFdParts;
   TSFFloat FStoreFdBottomRadius;
@@ -110,6 +112,7 @@ class TCubeNode_1Gen : public TAbstractGeometryNode_1 {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloat FStoreFdWidth;
   TSFFloat FStoreFdHeight;
@@ -136,6 +139,7 @@ class TCylinderNode_1Gen : public TAbstractGeometryNode_1 {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBitMask FStoreFdParts;
   TSFFloat FStoreFdRadius;
@@ -259,6 +263,7 @@ class TLODNode_1Gen : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFFloat FStoreFdRange;
   TSFVec3f FStoreFdCenter;
@@ -506,6 +511,7 @@ class TSphereNode_1Gen : public TAbstractGeometryNode_1 {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloat FStoreFdRadius;
 };
@@ -548,6 +554,7 @@ class TSwitchNode_1Gen : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFLong FStoreFdWhichChild;
 };
