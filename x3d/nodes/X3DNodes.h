@@ -543,11 +543,13 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // --- prototype instances
 
   bool IsPrototypeInstance() const { return FIsPrototypeInstance; }
-  // A prefetch hint for what every traversal of the node reads of TX3DNode itself (the rare
-  // record is read only by nodes that had VRML 1.0 children).
+  // A prefetch hint for what every traversal of the node reads of TX3DNode itself: the virtual
+  // table pointer and the small members up to the last one read (the rare record is read only
+  // by nodes that had VRML 1.0 children).
   void PrefetchTraverseHeader() const {
+    // FIsPrototypeInstance lies between the two, within 64 bytes of FVrml1ChildrenMade.
     __builtin_prefetch(this);
-    __builtin_prefetch(&FIsPrototypeInstance);
+    __builtin_prefetch(&FVrml1ChildrenMade);
   }
   // Prefetch hints for what a traversal of the node will read: asked for before it is needed,
   // the loads overlap each other instead of following one another. WithChildren: also what the
