@@ -2,6 +2,7 @@
 // and world space, direction and up, and setting views.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #include "base/TavrelLog.h"
@@ -203,9 +204,13 @@ struct TTransformHotChunk {
 TTransformHotChunk* GHotChunks = nullptr;
 int GHotChunkUsed = TTransformHotChunk::Count;
 std::vector<TTransformHot*>* GHotFree = nullptr;
+// Transforms are also made and freed outside the main thread (nodes loaded on a loading thread
+// own them), so the chunks and the free list are shared under one lock.
+std::mutex GHotLock;
 }  // namespace
 
 TTransformHot* NewTransformHot(TTransformHot* const* OwnerSlot) {
+  std::lock_guard<std::mutex> Guard(GHotLock);
   TTransformHot* Hot;
   if (GHotFree && !GHotFree->empty()) {
     Hot = GHotFree->back();
@@ -226,6 +231,7 @@ TTransformHot* NewTransformHot(TTransformHot* const* OwnerSlot) {
 }
 
 void FreeTransformHot(TTransformHot* Hot) {
+  std::lock_guard<std::mutex> Guard(GHotLock);
   if (!GHotFree) GHotFree = new std::vector<TTransformHot*>();
   Hot->OwnerSlot = nullptr;
   GHotFree->push_back(Hot);

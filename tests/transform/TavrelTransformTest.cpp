@@ -1,6 +1,10 @@
 // The transform hierarchy: children, world membership, existence, boxes, input, destruction.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "base/TavrelApplicationProperties.h"
 #include "transform/TransformTestUtils.h"
 
@@ -218,6 +222,32 @@ TEST_F(TransformTest, PressGoesToChildrenUntilHandled) {
   Parent->SetExists(false);
   EXPECT_FALSE(Parent->Press(Event));
   EXPECT_EQ(A->Presses, 1);
+}
+
+// Transforms without an owner are made and freed on loading threads too (the nodes they belong
+// to are read there): each gets a block of its own, kept until it is freed.
+TEST_F(TransformTest, ThreadsMakeAndFreeTransformsAtOnce) {
+  constexpr int Threads = 4, Rounds = 3000;
+  std::vector<std::thread> Workers;
+  std::atomic<int> Wrong{0};
+  for (int W = 0; W < Threads; ++W)
+    Workers.emplace_back([&, W] {
+      std::vector<TTavrelTransform*> Mine;
+      for (int I = 0; I < Rounds; ++I) {
+        auto* T = new TTavrelTransform(nullptr);
+        T->SetTranslation(TVector3(static_cast<float>(W), static_cast<float>(I), 0));
+        Mine.push_back(T);
+        if (I % 3 == 2) {
+          delete Mine.front();
+          Mine.erase(Mine.begin());
+        }
+      }
+      for (size_t I = 0; I < Mine.size(); ++I)
+        if (Mine[I]->Translation()[0] != static_cast<float>(W)) ++Wrong;
+      for (TTavrelTransform* T : Mine) delete T;
+    });
+  for (std::thread& T : Workers) T.join();
+  EXPECT_EQ(Wrong.load(), 0);
 }
 
 TEST_F(TransformTest, FreedChildLeavesEveryListAndItsWorld) {
