@@ -525,6 +525,10 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   TRare& Rare();
   TRare* RareOrNull() const { return FRare.get(); }
   virtual std::unique_ptr<TRare> MakeRare() const;
+  // For byte copies (TX3DField::HeapPartAt): whether byte Offset lies in the rare state's
+  // pointer; forgetting the copied pointer without freeing what it points to.
+  bool RarePointerAt(size_t Offset) const;
+  void ForgetCopiedRare() { ::new (&FRare) std::unique_ptr<TRare>(); }
 
  private:
   // The name's text, in static storage, or (lowest bit set) a heap copy of its own.
@@ -773,13 +777,14 @@ class TX3DField : public TX3DFieldOrEvent {
   virtual void StoreValueAsDefault() {}
   virtual void ClearDefault() {}
   // Nodes made by copying the bytes of their class's ready-made image (x3d/nodes): whether byte
-  // Offset of this field lies in a part owning heap memory that the two calls below renew.
-  virtual bool HeapPartAt(size_t Offset) const { return false; }
+  // Offset of this field lies in a part owning heap memory that the two calls below renew (here:
+  // the rare state holding nothing but alternative names).
+  virtual bool HeapPartAt(size_t Offset) const;
   // This field being a byte copy of another: makes those parts empty without freeing what the
   // copied bytes refer to (the other field's). Never fails.
-  virtual void ClearCopiedHeapParts() {}
+  virtual void ClearCopiedHeapParts();
   // Then gives them copies of Source's (the field the bytes came from).
-  virtual void CopyHeapPartsFrom(const TX3DField& Source) {}
+  virtual void CopyHeapPartsFrom(const TX3DField& Source);
   // Value := Value1 + A * (Value2 - Value1), for the classes that CanAssignLerp.
   virtual void AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) {}
   virtual bool CanAssignLerp() const { return false; }
@@ -1503,13 +1508,16 @@ class TSFString : public TX3DSingleField {
   }
   void ClearDefault() override { FDefaultValueExists = false; }
   bool HeapPartAt(size_t Offset) const override {
-    return internal::MemberAt(this, FValue, Offset) || internal::MemberAt(this, FDefaultValue, Offset);
+    return internal::MemberAt(this, FValue, Offset) || internal::MemberAt(this, FDefaultValue, Offset) ||
+           TX3DSingleField::HeapPartAt(Offset);
   }
   void ClearCopiedHeapParts() override {
+    TX3DSingleField::ClearCopiedHeapParts();
     ::new (&FValue) std::string();
     ::new (&FDefaultValue) std::string();
   }
   void CopyHeapPartsFrom(const TX3DField& Source) override {
+    TX3DSingleField::CopyHeapPartsFrom(Source);
     const auto& S = static_cast<const TSFString&>(Source);
     FValue = S.FValue;
     FDefaultValue = S.FDefaultValue;
@@ -1746,13 +1754,16 @@ class TX3DSimpleMultField : public TX3DMultField {
   void StoreValueAsDefault() override;
   void ClearDefault() override { FDefaultValuesCount = -1; }
   bool HeapPartAt(size_t Offset) const override {
-    return internal::MemberAt(this, FItems, Offset) || internal::MemberAt(this, FDefaultValue, Offset);
+    return internal::MemberAt(this, FItems, Offset) || internal::MemberAt(this, FDefaultValue, Offset) ||
+           TX3DMultField::HeapPartAt(Offset);
   }
   void ClearCopiedHeapParts() override {
+    TX3DMultField::ClearCopiedHeapParts();
     ::new (&FItems) TList();
     ::new (&FDefaultValue) T();
   }
   void CopyHeapPartsFrom(const TX3DField& Source) override {
+    TX3DMultField::CopyHeapPartsFrom(Source);
     const auto& S = static_cast<const TX3DSimpleMultField&>(Source);
     FItems.Assign(S.FItems);
     FDefaultValue = S.FDefaultValue;
@@ -1943,13 +1954,16 @@ class TMFString : public TX3DMultField {
   void StoreValueAsDefault() override;
   void ClearDefault() override { FDefaultValuesCount = -1; }
   bool HeapPartAt(size_t Offset) const override {
-    return internal::MemberAt(this, FItems, Offset) || internal::MemberAt(this, FDefaultValue, Offset);
+    return internal::MemberAt(this, FItems, Offset) || internal::MemberAt(this, FDefaultValue, Offset) ||
+           TX3DMultField::HeapPartAt(Offset);
   }
   void ClearCopiedHeapParts() override {
+    TX3DMultField::ClearCopiedHeapParts();
     ::new (&FItems) TTavrelStringList();
     ::new (&FDefaultValue) std::string();
   }
   void CopyHeapPartsFrom(const TX3DField& Source) override {
+    TX3DMultField::CopyHeapPartsFrom(Source);
     const auto& S = static_cast<const TMFString&>(Source);
     FItems = S.FItems;
     FDefaultValue = S.FDefaultValue;

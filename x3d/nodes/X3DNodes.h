@@ -897,6 +897,10 @@ class TSFNode : public TX3DSingleField {
     FDefaultValueExists = true;
   }
   void ClearDefault() override { FDefaultValueExists = false; }
+  // Also the before-change hook of geometry nodes (ReassociateOnValueChange of the parent).
+  bool HeapPartAt(size_t Offset) const override;
+  void ClearCopiedHeapParts() override;
+  void CopyHeapPartsFrom(const TX3DField& Source) override;
 
  private:
   void Hold(TX3DNode* Node);
