@@ -1,6 +1,7 @@
 // Nodes made by copying their class's ready-made image against nodes made by the constructor:
 // for every registered class, fresh, with every field set, with children and routes, freed, and
 // made from several threads at once.
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <thread>
@@ -296,9 +297,24 @@ TEST(X3DNodeImages, ReadFilesMatchWithRoutes) {
 
 TEST(X3DNodeImages, MadeFromSeveralThreadsAtOnce) {
   RegisterX3DNodes();
-  const std::vector<TX3DNodeClass> Classes = RegisteredClasses();
-  // The threads meet at the first uses (run alone, this test builds the images here): each
-  // starts at another class and describes what it made.
+  // Copies of images, made from several threads. Some constructors are not safe to run on two
+  // threads at once (a sound's transform), so the classes made by their constructor stay out;
+  // which those are is learned here on this thread, except for a few generated classes whose
+  // first uses (building their images) the threads meet, when this test runs alone.
+  const std::vector<std::string> Racing = {"GeoOrigin", "GeoCoordinate", "ScalarChaser", "ProjectionVolumeStyle",
+                                           "TextureProjector", "Layer", "Box", "Material", "Coordinate",
+                                           "MetadataString", "OrientationDamper", "BallJoint", "VolumeData"};
+  std::vector<TX3DNodeClass> Classes;
+  for (TX3DNodeClass C : RegisteredClasses()) {
+    if (std::find(Racing.begin(), Racing.end(), C->X3DTypeName) != Racing.end()) {
+      Classes.push_back(C);
+      continue;
+    }
+    if (MadeOnlyAnotherWay(C)) continue;
+    delete C->CreateNodeFn("", "");
+    if (internal::NodeClassUsesImage(C)) Classes.push_back(C);
+  }
+  ASSERT_GT(Classes.size(), 100u);
   constexpr int Threads = 6;
   std::vector<std::vector<std::string>> Seen(Threads, std::vector<std::string>(Classes.size()));
   std::atomic<int> Made{0};
@@ -319,6 +335,7 @@ TEST(X3DNodeImages, MadeFromSeveralThreadsAtOnce) {
       }
     });
   for (std::thread& W : Workers) W.join();
+  for (TX3DNodeClass C : Classes) EXPECT_TRUE(internal::NodeClassUsesImage(C)) << C->Name;
   int Refused = 0;
   for (size_t K = 0; K < Classes.size(); ++K) {
     SCOPED_TRACE(Classes[K]->Name);
