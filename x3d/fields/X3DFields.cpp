@@ -380,6 +380,22 @@ void TX3DField::SetExposedEventsLinked(bool Value) {
   }
 }
 
+bool TX3DFieldOrEvent::RarePointerAt(size_t Offset) const { return internal::MemberAt(this, FRare, Offset); }
+
+bool TX3DField::HeapPartAt(size_t Offset) const {
+  if (!RarePointerAt(Offset)) return false;
+  // Only alternative names: everything else of the rare state refers to other objects.
+  const TFieldRare* R = FieldRare();
+  return R && !R->ParentInterfaceDeclaration && !R->IsClauseNames && !R->EventIn && !R->EventOut && !R->PartialSend &&
+         !R->ResetValue && !R->PartialReceived && !R->InputIgnore;
+}
+
+void TX3DField::ClearCopiedHeapParts() { ForgetCopiedRare(); }
+
+void TX3DField::CopyHeapPartsFrom(const TX3DField& Source) {
+  if (const TRare* R = Source.RareOrNull()) Rare().AlternativeNames = R->AlternativeNames;
+}
+
 void TX3DField::SetAlternativeName(const std::string& Name, int32_t Major) {
   TX3DFieldOrEvent::SetAlternativeName(Name, Major);
   TFieldRare* R = FieldRare();

@@ -528,6 +528,10 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   TRare& Rare();
   TRare* RareOrNull() const { return FRare.get(); }
   virtual std::unique_ptr<TRare> MakeRare() const;
+  // For byte copies (TX3DField::HeapPartAt): whether byte Offset lies in the rare state's
+  // pointer; forgetting the copied pointer without freeing what it points to.
+  bool RarePointerAt(size_t Offset) const;
+  void ForgetCopiedRare() { ::new (&FRare) std::unique_ptr<TRare>(); }
 
  private:
   // The name's text, in static storage, or (lowest bit set) a heap copy of its own.
@@ -781,6 +785,15 @@ class TX3DField : public TX3DFieldOrEvent {
   virtual void CopyValueFrom(const TX3DField& Source);
   virtual void StoreValueAsDefault() {}
   virtual void ClearDefault() {}
+  // Nodes made by copying the bytes of their class's ready-made image (x3d/nodes): whether byte
+  // Offset of this field lies in a part owning heap memory that the two calls below renew (here:
+  // the rare state holding nothing but alternative names).
+  virtual bool HeapPartAt(size_t Offset) const;
+  // This field being a byte copy of another: makes those parts empty without freeing what the
+  // copied bytes refer to (the other field's). Never fails.
+  virtual void ClearCopiedHeapParts();
+  // Then gives them copies of Source's (the field the bytes came from).
+  virtual void CopyHeapPartsFrom(const TX3DField& Source);
   // Value := Value1 + A * (Value2 - Value1), for the classes that CanAssignLerp.
   virtual void AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) {}
   virtual bool CanAssignLerp() const { return false; }
@@ -885,6 +898,15 @@ class TX3DField : public TX3DFieldOrEvent {
 };
 
 // The common base of the single-valued fields.
+namespace internal {
+// Whether byte Offset of Object lies within Member.
+template <class TObjectT, class TMemberT>
+bool MemberAt(const TObjectT* Object, const TMemberT& Member, size_t Offset) {
+  const size_t Begin = static_cast<size_t>(reinterpret_cast<const char*>(&Member) - reinterpret_cast<const char*>(Object));
+  return Offset >= Begin && Offset < Begin + sizeof(TMemberT);
+}
+}  // namespace internal
+
 class TX3DSingleField : public TX3DField {
   TAVREL_X3D_ABSTRACT_FIELD(TX3DSingleField, TX3DField)
  protected:
@@ -1504,6 +1526,21 @@ class TSFString : public TX3DSingleField {
     FDefaultValueExists = true;
   }
   void ClearDefault() override { FDefaultValueExists = false; }
+  bool HeapPartAt(size_t Offset) const override {
+    return internal::MemberAt(this, FValue, Offset) || internal::MemberAt(this, FDefaultValue, Offset) ||
+           TX3DSingleField::HeapPartAt(Offset);
+  }
+  void ClearCopiedHeapParts() override {
+    TX3DSingleField::ClearCopiedHeapParts();
+    ::new (&FValue) std::string();
+    ::new (&FDefaultValue) std::string();
+  }
+  void CopyHeapPartsFrom(const TX3DField& Source) override {
+    TX3DSingleField::CopyHeapPartsFrom(Source);
+    const auto& S = static_cast<const TSFString&>(Source);
+    FValue = S.FValue;
+    FDefaultValue = S.FDefaultValue;
+  }
   using TX3DField::Send;
   void Send(const std::string& Value);
 
@@ -1735,6 +1772,21 @@ class TX3DSimpleMultField : public TX3DMultField {
   void CopyValueFrom(const TX3DField& Source) override;
   void StoreValueAsDefault() override;
   void ClearDefault() override { FDefaultValuesCount = -1; }
+  bool HeapPartAt(size_t Offset) const override {
+    return internal::MemberAt(this, FItems, Offset) || internal::MemberAt(this, FDefaultValue, Offset) ||
+           TX3DMultField::HeapPartAt(Offset);
+  }
+  void ClearCopiedHeapParts() override {
+    TX3DMultField::ClearCopiedHeapParts();
+    ::new (&FItems) TList();
+    ::new (&FDefaultValue) T();
+  }
+  void CopyHeapPartsFrom(const TX3DField& Source) override {
+    TX3DMultField::CopyHeapPartsFrom(Source);
+    const auto& S = static_cast<const TX3DSimpleMultField&>(Source);
+    FItems.Assign(S.FItems);
+    FDefaultValue = S.FDefaultValue;
+  }
 
   // A new item field (not exposed, no name, this field's parent node) that parses one item.
   virtual std::unique_ptr<TSF> CreateItemField() const {
@@ -1925,6 +1977,21 @@ class TMFString : public TX3DMultField {
   void CopyValueFrom(const TX3DField& Source) override;
   void StoreValueAsDefault() override;
   void ClearDefault() override { FDefaultValuesCount = -1; }
+  bool HeapPartAt(size_t Offset) const override {
+    return internal::MemberAt(this, FItems, Offset) || internal::MemberAt(this, FDefaultValue, Offset) ||
+           TX3DMultField::HeapPartAt(Offset);
+  }
+  void ClearCopiedHeapParts() override {
+    TX3DMultField::ClearCopiedHeapParts();
+    ::new (&FItems) TTavrelStringList();
+    ::new (&FDefaultValue) std::string();
+  }
+  void CopyHeapPartsFrom(const TX3DField& Source) override {
+    TX3DMultField::CopyHeapPartsFrom(Source);
+    const auto& S = static_cast<const TMFString&>(Source);
+    FItems = S.FItems;
+    FDefaultValue = S.FDefaultValue;
+  }
   std::string RawItemToString(int64_t Index, TX3DEncoding Encoding) const;
 
  private:

@@ -22,7 +22,7 @@ namespace tavrel {
   const ::tavrel::TX3DNodeClassInfo& ClassT::StaticClassInfo() {                                 \
     static const ::tavrel::TX3DNodeClassInfo Info{                                               \
         {#ClassT, &ClassT##Gen::StaticClassInfo(), nullptr, nullptr, false},                     \
-        &::tavrel::internal::CreateX3DNode<ClassT>, X3DTypeText, ClassT##Gen::StaticClassInfo().SuitsVersionFn}; \
+        &::tavrel::internal::CreateX3DNodeFromImage<ClassT>, X3DTypeText, ClassT##Gen::StaticClassInfo().SuitsVersionFn}; \
     return Info;                                                                                 \
   }
 

@@ -3,6 +3,10 @@
 #include "x3d/nodes/X3DNodes.h"
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/TavrelLog.h"
@@ -192,6 +196,167 @@ TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl)
 }
 
 TX3DNode::~TX3DNode() { Teardown(); }
+
+void TX3DNode::SetIdentityOfImageCopy(const std::string& Name, std::shared_ptr<const std::string>&& BaseUrl) {
+  // The copied bytes of the base URL are the image's reference, which the copy does not own.
+  ::new (&FBaseUrl) std::shared_ptr<const std::string>(std::move(BaseUrl));
+  if (!Name.empty()) FX3DName = Name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ready-made images of fresh nodes
+//
+// A class's image is a node made by its constructor (with an empty name and base URL, its lists
+// in the room after it), kept for as long as the program runs. A second node made the same way
+// at another address tells what the bytes of a fresh node depend on: a word that differs by
+// exactly the distance between the two refers to the node itself (its field and event pointers,
+// the fields' parent node, list entries, a string's own buffer) and is moved with each copy; a
+// word that differs otherwise (something allocated on the heap, such as a list of default values,
+// a receiver or a functionality) means the class is made by its constructor as before. The base
+// URL (a shared reference the image holds) and the name are set on each copy. A field that owns
+// heap memory by design (lists of default values, long default strings) may say so (HeapPartAt):
+// each copy then gives those parts copies of their own.
+//
+// Classes whose construction changes anything outside the node's own block beyond the heap
+// objects it owns (registering the node somewhere) must not be copied; no constructor of the
+// node classes does that.
+
+namespace internal {
+struct TX3DNodeImage {
+  const unsigned char* Bytes = nullptr;
+  size_t Size = 0;
+  size_t NodeOffset = 0;  // of the TX3DNode within the block
+  std::vector<uint32_t> Relocations;  // indices of the words to move
+  std::vector<uint32_t> HeapFields;   // offsets of the fields whose heap parts each copy renews
+};
+}  // namespace internal
+
+namespace {
+std::atomic<bool> GNodeImagesEnabled{true};
+
+struct TNodeImages {
+  std::mutex Lock;
+  std::unordered_map<TX3DNodeClass, bool> UsesImage;
+  // The nodes made to build the images, kept (never freed: freeing would tell the destruction
+  // notifications of nodes nobody made).
+  std::vector<TX3DNode*> Kept;
+};
+TNodeImages& NodeImages() {
+  static TNodeImages* Images = new TNodeImages();
+  return *Images;
+}
+}  // namespace
+
+bool internal::NodeImagesEnabled() { return GNodeImagesEnabled.load(std::memory_order_relaxed); }
+void internal::SetNodeImagesEnabled(bool Value) { GNodeImagesEnabled.store(Value, std::memory_order_relaxed); }
+
+bool internal::NodeClassUsesImage(TX3DNodeClass Class) {
+  TNodeImages& Images = NodeImages();
+  std::lock_guard<std::mutex> Guard(Images.Lock);
+  const auto It = Images.UsesImage.find(Class);
+  return It != Images.UsesImage.end() && It->second;
+}
+
+const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
+                                                        TX3DNode* (*Construct)(void* Memory, uint64_t Capacity),
+                                                        size_t ObjectSize) {
+  TNodeImages& Images = NodeImages();
+  const auto Keep = [&Images](TX3DNode* Node) {
+    std::lock_guard<std::mutex> Guard(Images.Lock);
+    Images.Kept.push_back(Node);
+  };
+  const auto Make = [Construct](size_t Size, uint64_t Capacity) {
+    void* Memory = ::operator new(Size);
+    // Padding and whatever a constructor leaves alone compare equal.
+    std::memset(Memory, 0, Size);
+    try {
+      return Construct(Memory, Capacity);
+    } catch (...) {
+      ::operator delete(Memory);
+      throw;
+    }
+  };
+  const auto Record = [&Images, Class](bool Uses) {
+    std::lock_guard<std::mutex> Guard(Images.Lock);
+    Images.UsesImage[Class] = Uses;
+  };
+  try {
+    // The first node, made as `new` would, tells how long its lists are.
+    TX3DNode* First = Make(ObjectSize, 0);
+    Keep(First);
+    const uint64_t Capacity = NodeCapacity(First);
+    const size_t Size = ObjectSize + NodeCapacitySlots(Capacity) * sizeof(void*);
+    TX3DNode* A = Make(Size, Capacity);
+    Keep(A);
+    TX3DNode* B = Make(Size, Capacity);
+    Keep(B);
+    const auto* BytesA = static_cast<const unsigned char*>(dynamic_cast<const void*>(A));
+    const auto* BytesB = static_cast<const unsigned char*>(dynamic_cast<const void*>(B));
+    auto Image = std::make_unique<TX3DNodeImage>();
+    Image->Bytes = BytesA;
+    Image->Size = Size;
+    Image->NodeOffset = static_cast<size_t>(reinterpret_cast<const unsigned char*>(A) - BytesA);
+    const uintptr_t BeginA = reinterpret_cast<uintptr_t>(BytesA);
+    const uintptr_t Distance = reinterpret_cast<uintptr_t>(BytesB) - BeginA;
+    bool Copyable = NodeCapacity(A) == Capacity &&
+                    Image->NodeOffset == static_cast<size_t>(reinterpret_cast<const unsigned char*>(B) - BytesB);
+    // The fields inside the node by their place, to tell whose part a word is.
+    std::vector<std::pair<size_t, const TX3DField*>> Fields;
+    for (int32_t F = 0; F < A->FieldsCount(); ++F) {
+      const auto* P = reinterpret_cast<const unsigned char*>(A->Fields(F));
+      if (P >= BytesA && P < BytesA + Size) Fields.emplace_back(static_cast<size_t>(P - BytesA), A->Fields(F));
+    }
+    std::sort(Fields.begin(), Fields.end());
+    for (size_t I = 0; Copyable && I < Size / sizeof(uintptr_t); ++I) {
+      uintptr_t WordA, WordB;
+      std::memcpy(&WordA, BytesA + I * sizeof(uintptr_t), sizeof(uintptr_t));
+      std::memcpy(&WordB, BytesB + I * sizeof(uintptr_t), sizeof(uintptr_t));
+      if (WordA == WordB) continue;
+      if (WordB - WordA == Distance && WordA >= BeginA && WordA <= BeginA + Size) {
+        Image->Relocations.push_back(static_cast<uint32_t>(I));
+        continue;
+      }
+      // Heap memory: only in a part of a field that renews it.
+      const size_t At = I * sizeof(uintptr_t);
+      auto It = std::upper_bound(Fields.begin(), Fields.end(), std::make_pair(At, static_cast<const TX3DField*>(nullptr)),
+                                 [](const auto& L, const auto& R) { return L.first < R.first; });
+      Copyable = It != Fields.begin() && std::prev(It)->second->HeapPartAt(At - std::prev(It)->first);
+      if (Copyable && (Image->HeapFields.empty() || Image->HeapFields.back() != std::prev(It)->first))
+        Image->HeapFields.push_back(static_cast<uint32_t>(std::prev(It)->first));
+    }
+    Record(Copyable);
+    return Copyable ? Image.release() : nullptr;
+  } catch (...) {
+    SetNodeListBuffer(nullptr, 0);
+    SetNodeCapacityHint(0);
+    Record(false);
+    return nullptr;
+  }
+}
+
+TX3DNode* internal::CreateNodeFromImage(const TX3DNodeImage& Image, const std::string& Name,
+                                        const std::string& BaseUrl) {
+  std::shared_ptr<const std::string> Url = SharedBaseUrl(BaseUrl);
+  void* Memory = ::operator new(Image.Size);
+  std::memcpy(Memory, Image.Bytes, Image.Size);
+  auto* Bytes = static_cast<unsigned char*>(Memory);
+  const uintptr_t Delta = reinterpret_cast<uintptr_t>(Memory) - reinterpret_cast<uintptr_t>(Image.Bytes);
+  auto* Words = static_cast<uintptr_t*>(Memory);
+  for (const uint32_t I : Image.Relocations) Words[I] += Delta;
+  // From here on the node may be deleted: nothing in it refers to what the image owns.
+  for (const uint32_t At : Image.HeapFields) std::launder(reinterpret_cast<TX3DField*>(Bytes + At))->ClearCopiedHeapParts();
+  TX3DNode* Node = std::launder(reinterpret_cast<TX3DNode*>(Bytes + Image.NodeOffset));
+  try {
+    Node->SetIdentityOfImageCopy(Name, std::move(Url));
+    for (const uint32_t At : Image.HeapFields)
+      std::launder(reinterpret_cast<TX3DField*>(Bytes + At))
+          ->CopyHeapPartsFrom(*reinterpret_cast<const TX3DField*>(Image.Bytes + At));
+  } catch (...) {
+    delete Node;
+    throw;
+  }
+  return Node;
+}
 
 void TX3DNode::SetBaseUrl(const std::string& Value) {
   if (*FBaseUrl != Value) FBaseUrl = SharedBaseUrl(Value);

@@ -81,14 +81,46 @@ void SetNodeListBuffer(void* Buffer, uint64_t Packed);
 inline size_t NodeCapacitySlots(uint64_t Packed) {
   return (Packed >> 48 & 0xFFFF) + (Packed >> 32 & 0xFFFF) + (Packed >> 16 & 0xFFFF) + (Packed & 0xFFFF);
 }
+// Makes a node of class TNodeT in Memory, its lists in the room of Capacity (packed as for
+// SetNodeCapacityHint) right after the object, or on the heap when Capacity is 0.
+template <class TNodeT>
+TX3DNode* ConstructNodeAt(void* Memory, uint64_t Capacity) {
+  try {
+    SetNodeCapacityHint(Capacity);
+    SetNodeListBuffer(Capacity ? static_cast<char*>(Memory) + sizeof(TNodeT) : nullptr, Capacity);
+    return ::new (Memory) TNodeT(std::string(), std::string());
+  } catch (...) {
+    SetNodeListBuffer(nullptr, 0);
+    throw;
+  }
+}
+
+// The ready-made image of a freshly made node of one class (X3DNodes.cpp): later nodes of the
+// class are copies of it, with what refers to the node itself moved to the copy.
+struct TX3DNodeImage;
+// Builds the image of a class from nodes made by Construct (a block of ObjectSize bytes plus the
+// room of their lists; never freed); nullptr when its nodes cannot be copied: made with anything
+// but their own bytes (heap values, registrations) or construction failing.
+const TX3DNodeImage* BuildNodeImage(TX3DNodeClass Class, TX3DNode* (*Construct)(void* Memory, uint64_t Capacity),
+                                    size_t ObjectSize);
+// A new node copied from Image, with its name and base URL.
+TX3DNode* CreateNodeFromImage(const TX3DNodeImage& Image, const std::string& Name, const std::string& BaseUrl);
+// Whether the virtual constructors copy images (true unless a test turns it off to compare).
+bool NodeImagesEnabled();
+void SetNodeImagesEnabled(bool Value);
+// Whether nodes of Class made through its virtual constructor are copies of its image (after
+// the first made one; false before).
+bool NodeClassUsesImage(TX3DNodeClass Class);
+
+// The virtual constructor of a node class: the node made by its constructor.
 template <class TNodeT>
 TX3DNode* CreateX3DNode(const std::string& Name, const std::string& BaseUrl) {
+  static_assert(sizeof(TNodeT) % alignof(void*) == 0);
   // Learned from the previous node of the class: its lists then start in room at the end of the
   // node's own allocation, which the node's deletion frees with it.
   static std::atomic<uint64_t> Capacity{0};
   const uint64_t Learned = Capacity.load(std::memory_order_relaxed);
   const size_t Slots = NodeCapacitySlots(Learned);
-  static_assert(sizeof(TNodeT) % alignof(void*) == 0);
   void* Memory = ::operator new(sizeof(TNodeT) + Slots * sizeof(void*));
   TX3DNode* Node;
   try {
@@ -102,6 +134,20 @@ TX3DNode* CreateX3DNode(const std::string& Name, const std::string& BaseUrl) {
   }
   Capacity.store(NodeCapacity(Node), std::memory_order_relaxed);
   return Node;
+}
+
+// The virtual constructor of the node classes of this library (generated and hand-written over
+// generated ones), whose constructors change nothing outside the node but what it owns: a copy
+// of the class's image where the class allows it, else as CreateX3DNode. The first node made
+// builds the image (three nodes made by the constructor, kept).
+template <class TNodeT>
+TX3DNode* CreateX3DNodeFromImage(const std::string& Name, const std::string& BaseUrl) {
+  static_assert(sizeof(TNodeT) % alignof(void*) == 0);
+  // Made once, on first use (thread safe).
+  static const TX3DNodeImage* const Image =
+      BuildNodeImage(&TNodeT::StaticClassInfo(), &ConstructNodeAt<TNodeT>, sizeof(TNodeT));
+  if (Image && NodeImagesEnabled()) return CreateNodeFromImage(*Image, Name, BaseUrl);
+  return CreateX3DNode<TNodeT>(Name, BaseUrl);
 }
 }  // namespace internal
 
@@ -685,6 +731,8 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
 
  private:
   friend class TX3DGraphWalk;
+  friend TX3DNode* internal::CreateNodeFromImage(const internal::TX3DNodeImage& Image, const std::string& Name,
+                                                 const std::string& BaseUrl);
   friend void NodeRelease(TX3DNode*& Node);
   void* AllChildren(const TEnumerateChildrenFunction& Func);
   // A prototype instance's traversal counts in the state's InsidePrototype.
@@ -753,6 +801,10 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   TX3DEventList FEvents{false};
   std::unique_ptr<TRareMembers> FRare;
   TX3DEventsEngine* FScene = nullptr;
+
+  // For a node copied from its class's image (whose name is empty and whose base URL reference
+  // the copy does not own): its own name and base URL.
+  void SetIdentityOfImageCopy(const std::string& Name, std::shared_ptr<const std::string>&& BaseUrl);
 };
 
 // Node: nil. Unmarked nodes warn (they were not set up with WaitForRelease); then
@@ -863,6 +915,10 @@ class TSFNode : public TX3DSingleField {
     FDefaultValueExists = true;
   }
   void ClearDefault() override { FDefaultValueExists = false; }
+  // Also the before-change hook of geometry nodes (ReassociateOnValueChange of the parent).
+  bool HeapPartAt(size_t Offset) const override;
+  void ClearCopiedHeapParts() override;
+  void CopyHeapPartsFrom(const TX3DField& Source) override;
 
  private:
   void Hold(TX3DNode* Node);

@@ -100,6 +100,25 @@ void TSFNode::ReleaseForDestruction() {
   SetDefaultValue(nullptr);
 }
 
+bool TSFNode::HeapPartAt(size_t Offset) const {
+  if (internal::MemberAt(this, OnBeforeValueChange, Offset)) {
+    const TSFNodeBeforeValueChange* D = OnBeforeValueChange.Delegate();
+    return D && FParentNode && *D == TSFNodeBeforeValueChange(FParentNode, &TX3DNode::ReassociateOnValueChange);
+  }
+  return TX3DSingleField::HeapPartAt(Offset);
+}
+
+void TSFNode::ClearCopiedHeapParts() {
+  TX3DSingleField::ClearCopiedHeapParts();
+  ::new (&OnBeforeValueChange) TX3DOptionalDelegate<TSFNodeBeforeValueChange>();
+}
+
+void TSFNode::CopyHeapPartsFrom(const TX3DField& Source) {
+  TX3DSingleField::CopyHeapPartsFrom(Source);
+  if (static_cast<const TSFNode&>(Source).OnBeforeValueChange && FParentNode)
+    OnBeforeValueChange = TSFNodeBeforeValueChange(FParentNode, &TX3DNode::ReassociateOnValueChange);
+}
+
 void TSFNode::Hold(TX3DNode* Node) {
   if (FWeakLink)
     Node->AddDestructionNotification(TNodeDestructionNotification(this, &TSFNode::DestructionNotification));

@@ -6,7 +6,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAnalyserNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAnalyserNode", &TAbstractSoundProcessingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TAnalyserNode>, "Analyser"};
+  static const TX3DNodeClassInfo Info{{"TAnalyserNode", &TAbstractSoundProcessingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TAnalyserNode>, "Analyser"};
   return Info;
 }
 
@@ -48,7 +48,7 @@ void TAnalyserNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TAudioDestinationNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAudioDestinationNode", &TAbstractSoundDestinationNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TAudioDestinationNode>, "AudioDestination"};
+  static const TX3DNodeClassInfo Info{{"TAudioDestinationNode", &TAbstractSoundDestinationNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TAudioDestinationNode>, "AudioDestination"};
   return Info;
 }
 
@@ -72,7 +72,7 @@ void TAudioDestinationNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TBiquadFilterNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TBiquadFilterNode", &TAbstractSoundProcessingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TBiquadFilterNode>, "BiquadFilter"};
+  static const TX3DNodeClassInfo Info{{"TBiquadFilterNode", &TAbstractSoundProcessingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TBiquadFilterNode>, "BiquadFilter"};
   return Info;
 }
 
@@ -111,7 +111,7 @@ void TBiquadFilterNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TBufferAudioSourceNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TBufferAudioSourceNode", &TAbstractSoundSourceNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TBufferAudioSourceNode>, "BufferAudioSource"};
+  static const TX3DNodeClassInfo Info{{"TBufferAudioSourceNode", &TAbstractSoundSourceNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TBufferAudioSourceNode>, "BufferAudioSource"};
   return Info;
 }
 
@@ -197,7 +197,7 @@ void TBufferAudioSourceNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TChannelMergerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TChannelMergerNode", &TAbstractSoundChannelNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TChannelMergerNode>, "ChannelMerger"};
+  static const TX3DNodeClassInfo Info{{"TChannelMergerNode", &TAbstractSoundChannelNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TChannelMergerNode>, "ChannelMerger"};
   return Info;
 }
 
@@ -212,7 +212,7 @@ void TChannelMergerNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TChannelSelectorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TChannelSelectorNode", &TAbstractSoundChannelNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TChannelSelectorNode>, "ChannelSelector"};
+  static const TX3DNodeClassInfo Info{{"TChannelSelectorNode", &TAbstractSoundChannelNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TChannelSelectorNode>, "ChannelSelector"};
   return Info;
 }
 
@@ -236,7 +236,7 @@ void TChannelSelectorNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TChannelSplitterNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TChannelSplitterNode", &TAbstractSoundChannelNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TChannelSplitterNode>, "ChannelSplitter"};
+  static const TX3DNodeClassInfo Info{{"TChannelSplitterNode", &TAbstractSoundChannelNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TChannelSplitterNode>, "ChannelSplitter"};
   return Info;
 }
 
@@ -263,7 +263,7 @@ void TChannelSplitterNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TConvolverNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TConvolverNode", &TAbstractSoundProcessingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TConvolverNode>, "Convolver"};
+  static const TX3DNodeClassInfo Info{{"TConvolverNode", &TAbstractSoundProcessingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TConvolverNode>, "Convolver"};
   return Info;
 }
 
@@ -290,7 +290,7 @@ void TConvolverNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TDelayNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TDelayNode", &TAbstractSoundProcessingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TDelayNode>, "Delay"};
+  static const TX3DNodeClassInfo Info{{"TDelayNode", &TAbstractSoundProcessingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TDelayNode>, "Delay"};
   return Info;
 }
 
@@ -317,7 +317,7 @@ void TDelayNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TDynamicsCompressorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TDynamicsCompressorNode", &TAbstractSoundProcessingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TDynamicsCompressorNode>, "DynamicsCompressor"};
+  static const TX3DNodeClassInfo Info{{"TDynamicsCompressorNode", &TAbstractSoundProcessingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TDynamicsCompressorNode>, "DynamicsCompressor"};
   return Info;
 }
 
@@ -361,7 +361,7 @@ void TDynamicsCompressorNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TGainNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TGainNode", &TAbstractSoundProcessingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TGainNode>, "Gain"};
+  static const TX3DNodeClassInfo Info{{"TGainNode", &TAbstractSoundProcessingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TGainNode>, "Gain"};
   return Info;
 }
 
@@ -376,7 +376,7 @@ void TGainNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TListenerPointSourceNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TListenerPointSourceNode", &TAbstractSoundSourceNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TListenerPointSourceNode>, "ListenerPointSource"};
+  static const TX3DNodeClassInfo Info{{"TListenerPointSourceNode", &TAbstractSoundSourceNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TListenerPointSourceNode>, "ListenerPointSource"};
   return Info;
 }
 
@@ -415,7 +415,7 @@ void TListenerPointSourceNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TMicrophoneSourceNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMicrophoneSourceNode", &TAbstractSoundSourceNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMicrophoneSourceNode>, "MicrophoneSource"};
+  static const TX3DNodeClassInfo Info{{"TMicrophoneSourceNode", &TAbstractSoundSourceNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMicrophoneSourceNode>, "MicrophoneSource"};
   return Info;
 }
 
@@ -438,7 +438,7 @@ void TMicrophoneSourceNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TOscillatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TOscillatorNode", &TAbstractSoundSourceNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TOscillatorNode>, "Oscillator"};
+  static const TX3DNodeClassInfo Info{{"TOscillatorNode", &TAbstractSoundSourceNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TOscillatorNode>, "Oscillator"};
   return Info;
 }
 
@@ -475,7 +475,7 @@ void TOscillatorNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TPeriodicWaveNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPeriodicWaveNode", &TAbstractSoundNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPeriodicWaveNode>, "PeriodicWave"};
+  static const TX3DNodeClassInfo Info{{"TPeriodicWaveNode", &TAbstractSoundNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPeriodicWaveNode>, "PeriodicWave"};
   return Info;
 }
 
@@ -507,7 +507,7 @@ void TPeriodicWaveNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TSpatialSoundNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSpatialSoundNode", &TAbstractSoundNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSpatialSoundNode>, "SpatialSound"};
+  static const TX3DNodeClassInfo Info{{"TSpatialSoundNode", &TAbstractSoundNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TSpatialSoundNode>, "SpatialSound"};
   return Info;
 }
 
@@ -600,7 +600,7 @@ void TSpatialSoundNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TStreamAudioDestinationNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TStreamAudioDestinationNode", &TAbstractSoundDestinationNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TStreamAudioDestinationNode>, "StreamAudioDestination"};
+  static const TX3DNodeClassInfo Info{{"TStreamAudioDestinationNode", &TAbstractSoundDestinationNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TStreamAudioDestinationNode>, "StreamAudioDestination"};
   return Info;
 }
 
@@ -623,7 +623,7 @@ void TStreamAudioDestinationNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TStreamAudioSourceNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TStreamAudioSourceNode", &TAbstractSoundSourceNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TStreamAudioSourceNode>, "StreamAudioSource"};
+  static const TX3DNodeClassInfo Info{{"TStreamAudioSourceNode", &TAbstractSoundSourceNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TStreamAudioSourceNode>, "StreamAudioSource"};
   return Info;
 }
 
@@ -659,7 +659,7 @@ void TStreamAudioSourceNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TWaveShaperNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TWaveShaperNode", &TAbstractSoundProcessingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TWaveShaperNode>, "WaveShaper"};
+  static const TX3DNodeClassInfo Info{{"TWaveShaperNode", &TAbstractSoundProcessingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TWaveShaperNode>, "WaveShaper"};
   return Info;
 }
 

@@ -8,7 +8,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TCADAssemblyNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCADAssemblyNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCADAssemblyNode>, "CADAssembly"};
+  static const TX3DNodeClassInfo Info{{"TCADAssemblyNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCADAssemblyNode>, "CADAssembly"};
   return Info;
 }
 
@@ -30,7 +30,7 @@ void TCADAssemblyNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TCADFaceNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCADFaceNode", &TAbstractProductStructureChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCADFaceNode>, "CADFace"};
+  static const TX3DNodeClassInfo Info{{"TCADFaceNode", &TAbstractProductStructureChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCADFaceNode>, "CADFace"};
   return Info;
 }
 
@@ -65,7 +65,7 @@ void TCADFaceNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TCADLayerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCADLayerNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCADLayerNode>, "CADLayer"};
+  static const TX3DNodeClassInfo Info{{"TCADLayerNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCADLayerNode>, "CADLayer"};
   return Info;
 }
 
@@ -87,7 +87,7 @@ void TCADLayerNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TCADPartNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCADPartNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCADPartNode>, "CADPart"};
+  static const TX3DNodeClassInfo Info{{"TCADPartNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCADPartNode>, "CADPart"};
   return Info;
 }
 

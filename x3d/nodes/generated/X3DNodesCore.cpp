@@ -6,7 +6,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TMetadataBooleanNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMetadataBooleanNode", &TAbstractMetadataNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMetadataBooleanNode>, "MetadataBoolean"};
+  static const TX3DNodeClassInfo Info{{"TMetadataBooleanNode", &TAbstractMetadataNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMetadataBooleanNode>, "MetadataBoolean"};
   return Info;
 }
 
@@ -28,7 +28,7 @@ void TMetadataBooleanNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TMetadataDoubleNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMetadataDoubleNode", &TAbstractMetadataNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMetadataDoubleNode>, "MetadataDouble"};
+  static const TX3DNodeClassInfo Info{{"TMetadataDoubleNode", &TAbstractMetadataNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMetadataDoubleNode>, "MetadataDouble"};
   return Info;
 }
 
@@ -50,7 +50,7 @@ void TMetadataDoubleNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TMetadataFloatNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMetadataFloatNode", &TAbstractMetadataNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMetadataFloatNode>, "MetadataFloat"};
+  static const TX3DNodeClassInfo Info{{"TMetadataFloatNode", &TAbstractMetadataNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMetadataFloatNode>, "MetadataFloat"};
   return Info;
 }
 
@@ -72,7 +72,7 @@ void TMetadataFloatNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TMetadataIntegerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMetadataIntegerNode", &TAbstractMetadataNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMetadataIntegerNode>, "MetadataInteger"};
+  static const TX3DNodeClassInfo Info{{"TMetadataIntegerNode", &TAbstractMetadataNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMetadataIntegerNode>, "MetadataInteger"};
   return Info;
 }
 
@@ -94,7 +94,7 @@ void TMetadataIntegerNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TMetadataSetNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMetadataSetNode", &TAbstractMetadataNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMetadataSetNode>, "MetadataSet"};
+  static const TX3DNodeClassInfo Info{{"TMetadataSetNode", &TAbstractMetadataNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMetadataSetNode>, "MetadataSet"};
   return Info;
 }
 
@@ -120,7 +120,7 @@ void TMetadataSetNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TMetadataStringNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMetadataStringNode", &TAbstractMetadataNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMetadataStringNode>, "MetadataString"};
+  static const TX3DNodeClassInfo Info{{"TMetadataStringNode", &TAbstractMetadataNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMetadataStringNode>, "MetadataString"};
   return Info;
 }
 
@@ -142,7 +142,7 @@ void TMetadataStringNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TWorldInfoNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TWorldInfoNode", &TAbstractInfoNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TWorldInfoNode>, "WorldInfo"};
+  static const TX3DNodeClassInfo Info{{"TWorldInfoNode", &TAbstractInfoNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TWorldInfoNode>, "WorldInfo"};
   return Info;
 }
 

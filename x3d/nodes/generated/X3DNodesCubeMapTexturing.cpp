@@ -7,7 +7,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TComposedCubeMapTextureNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TComposedCubeMapTextureNode", &TAbstractEnvironmentTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TComposedCubeMapTextureNode>, "ComposedCubeMapTexture"};
+  static const TX3DNodeClassInfo Info{{"TComposedCubeMapTextureNode", &TAbstractEnvironmentTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TComposedCubeMapTextureNode>, "ComposedCubeMapTexture"};
   return Info;
 }
 
@@ -90,7 +90,7 @@ void TComposedCubeMapTextureNode::CreateFieldsAndEvents() {
 TTexturePropertiesNode* TComposedCubeMapTextureNode::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
 
 const TX3DNodeClassInfo& TGeneratedCubeMapTextureNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TGeneratedCubeMapTextureNode", &TAbstractEnvironmentTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TGeneratedCubeMapTextureNode>, "GeneratedCubeMapTexture"};
+  static const TX3DNodeClassInfo Info{{"TGeneratedCubeMapTextureNode", &TAbstractEnvironmentTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TGeneratedCubeMapTextureNode>, "GeneratedCubeMapTexture"};
   return Info;
 }
 
@@ -132,7 +132,7 @@ void TGeneratedCubeMapTextureNode::CreateFieldsAndEvents() {
 TTexturePropertiesNode* TGeneratedCubeMapTextureNode::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
 
 const TX3DNodeClassInfo& TImageCubeMapTextureNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TImageCubeMapTextureNode", &TAbstractEnvironmentTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TImageCubeMapTextureNode>, "ImageCubeMapTexture"};
+  static const TX3DNodeClassInfo Info{{"TImageCubeMapTextureNode", &TAbstractEnvironmentTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TImageCubeMapTextureNode>, "ImageCubeMapTexture"};
   return Info;
 }
 

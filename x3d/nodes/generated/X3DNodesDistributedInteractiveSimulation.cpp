@@ -6,7 +6,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TDISEntityManagerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TDISEntityManagerNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TDISEntityManagerNode>, "DISEntityManager"};
+  static const TX3DNodeClassInfo Info{{"TDISEntityManagerNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TDISEntityManagerNode>, "DISEntityManager"};
   return Info;
 }
 
@@ -55,7 +55,7 @@ void TDISEntityManagerNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TDISEntityTypeMappingNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TDISEntityTypeMappingNode", &TAbstractInfoNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TDISEntityTypeMappingNode>, "DISEntityTypeMapping"};
+  static const TX3DNodeClassInfo Info{{"TDISEntityTypeMappingNode", &TAbstractInfoNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TDISEntityTypeMappingNode>, "DISEntityTypeMapping"};
   return Info;
 }
 
@@ -107,7 +107,7 @@ void TDISEntityTypeMappingNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TEspduTransformNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TEspduTransformNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TEspduTransformNode>, "EspduTransform"};
+  static const TX3DNodeClassInfo Info{{"TEspduTransformNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TEspduTransformNode>, "EspduTransform"};
   return Info;
 }
 
@@ -433,7 +433,7 @@ void TEspduTransformNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TReceiverPduNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TReceiverPduNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TReceiverPduNode>, "ReceiverPdu"};
+  static const TX3DNodeClassInfo Info{{"TReceiverPduNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TReceiverPduNode>, "ReceiverPdu"};
   return Info;
 }
 
@@ -555,7 +555,7 @@ void TReceiverPduNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TSignalPduNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSignalPduNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSignalPduNode>, "SignalPdu"};
+  static const TX3DNodeClassInfo Info{{"TSignalPduNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TSignalPduNode>, "SignalPdu"};
   return Info;
 }
 
@@ -676,7 +676,7 @@ void TSignalPduNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TTransmitterPduNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTransmitterPduNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTransmitterPduNode>, "TransmitterPdu"};
+  static const TX3DNodeClassInfo Info{{"TTransmitterPduNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTransmitterPduNode>, "TransmitterPdu"};
   return Info;
 }
 

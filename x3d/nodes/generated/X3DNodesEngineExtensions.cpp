@@ -10,7 +10,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TBlendModeNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TBlendModeNode", &TAbstractAppearanceChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TBlendModeNode>, "BlendMode"};
+  static const TX3DNodeClassInfo Info{{"TBlendModeNode", &TAbstractAppearanceChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TBlendModeNode>, "BlendMode"};
   return Info;
 }
 
@@ -54,7 +54,7 @@ void TBlendModeNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
 }
 
 const TX3DNodeClassInfo& TCommonSurfaceShaderNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCommonSurfaceShaderNode", &TAbstractShaderNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCommonSurfaceShaderNode>, "CommonSurfaceShader"};
+  static const TX3DNodeClassInfo Info{{"TCommonSurfaceShaderNode", &TAbstractShaderNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCommonSurfaceShaderNode>, "CommonSurfaceShader"};
   return Info;
 }
 
@@ -433,7 +433,7 @@ TAbstractTextureNode* TCommonSurfaceShaderNode::GetShininessTexture() const { re
 TAbstractTextureNode* TCommonSurfaceShaderNode::GetSpecularTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdSpecularTexture->Value()); }
 
 const TX3DNodeClassInfo& TConverterNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TConverterNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TConverterNode>, "Converter"};
+  static const TX3DNodeClassInfo Info{{"TConverterNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TConverterNode>, "Converter"};
   return Info;
 }
 
@@ -462,7 +462,7 @@ void TConverterNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TEffectNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TEffectNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TEffectNode>, "Effect"};
+  static const TX3DNodeClassInfo Info{{"TEffectNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TEffectNode>, "Effect"};
   return Info;
 }
 
@@ -512,7 +512,7 @@ void TEffectNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
 }
 
 const TX3DNodeClassInfo& TEffectPartNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TEffectPartNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TEffectPartNode>, "EffectPart"};
+  static const TX3DNodeClassInfo Info{{"TEffectPartNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TEffectPartNode>, "EffectPart"};
   return Info;
 }
 
@@ -548,7 +548,7 @@ void TEffectPartNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
 }
 
 const TX3DNodeClassInfo& TEnvironmentNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TEnvironmentNode", &TAbstractBindableNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TEnvironmentNode>, "Environment"};
+  static const TX3DNodeClassInfo Info{{"TEnvironmentNode", &TAbstractBindableNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TEnvironmentNode>, "Environment"};
   return Info;
 }
 
@@ -677,7 +677,7 @@ void TEnvironmentNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TGeneratedShadowMapNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TGeneratedShadowMapNode", &TAbstractSingleTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TGeneratedShadowMapNode>, "GeneratedShadowMap"};
+  static const TX3DNodeClassInfo Info{{"TGeneratedShadowMapNode", &TAbstractSingleTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TGeneratedShadowMapNode>, "GeneratedShadowMap"};
   return Info;
 }
 
@@ -737,7 +737,7 @@ void TGeneratedShadowMapNode::AddNonDefaultFieldNames(TTavrelStringList& List) c
 }
 
 const TX3DNodeClassInfo& TImageBackgroundNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TImageBackgroundNode", &TAbstractBackgroundNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TImageBackgroundNode>, "ImageBackground"};
+  static const TX3DNodeClassInfo Info{{"TImageBackgroundNode", &TAbstractBackgroundNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TImageBackgroundNode>, "ImageBackground"};
   return Info;
 }
 
@@ -774,7 +774,7 @@ void TImageBackgroundNode::CreateFieldsAndEvents() {
 TAbstractTextureNode* TImageBackgroundNode::GetTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdTexture->Value()); }
 
 const TX3DNodeClassInfo& TLoggerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TLoggerNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TLoggerNode>, "Logger"};
+  static const TX3DNodeClassInfo Info{{"TLoggerNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TLoggerNode>, "Logger"};
   return Info;
 }
 
@@ -813,7 +813,7 @@ void TLoggerNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
 }
 
 const TX3DNodeClassInfo& TMatrixTransformNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMatrixTransformNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMatrixTransformNode>, "MatrixTransform",
+  static const TX3DNodeClassInfo Info{{"TMatrixTransformNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMatrixTransformNode>, "MatrixTransform",
       [](const TX3DVersion& Version) { return Version.Major >= 2; }};
   return Info;
 }
@@ -837,7 +837,7 @@ void TMatrixTransformNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TMultiGeneratedTextureCoordinateNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMultiGeneratedTextureCoordinateNode", &TMultiTextureCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMultiGeneratedTextureCoordinateNode>, "MultiGeneratedTextureCoordinate"};
+  static const TX3DNodeClassInfo Info{{"TMultiGeneratedTextureCoordinateNode", &TMultiTextureCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMultiGeneratedTextureCoordinateNode>, "MultiGeneratedTextureCoordinate"};
   return Info;
 }
 
@@ -891,7 +891,7 @@ void TOrientationInterpolator2DNodeGen::AddNonDefaultFieldNames(TTavrelStringLis
 }
 
 const TX3DNodeClassInfo& TPlaneNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPlaneNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPlaneNode>, "Plane"};
+  static const TX3DNodeClassInfo Info{{"TPlaneNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPlaneNode>, "Plane"};
   return Info;
 }
 
@@ -918,7 +918,7 @@ void TPlaneNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TProjectedTextureCoordinateNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TProjectedTextureCoordinateNode", &TAbstractSingleTextureCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TProjectedTextureCoordinateNode>, "ProjectedTextureCoordinate"};
+  static const TX3DNodeClassInfo Info{{"TProjectedTextureCoordinateNode", &TAbstractSingleTextureCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TProjectedTextureCoordinateNode>, "ProjectedTextureCoordinate"};
   return Info;
 }
 
@@ -950,7 +950,7 @@ void TProjectedTextureCoordinateNode::AddNonDefaultFieldNames(TTavrelStringList&
 }
 
 const TX3DNodeClassInfo& TRenderedTextureNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TRenderedTextureNode", &TAbstractSingleTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TRenderedTextureNode>, "RenderedTexture"};
+  static const TX3DNodeClassInfo Info{{"TRenderedTextureNode", &TAbstractSingleTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TRenderedTextureNode>, "RenderedTexture"};
   return Info;
 }
 
@@ -1088,7 +1088,7 @@ void TRenderedTextureNode::AddNonDefaultFieldNames(TTavrelStringList& List) cons
 }
 
 const TX3DNodeClassInfo& TScreenEffectNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TScreenEffectNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TScreenEffectNode>, "ScreenEffect"};
+  static const TX3DNodeClassInfo Info{{"TScreenEffectNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TScreenEffectNode>, "ScreenEffect"};
   return Info;
 }
 
@@ -1128,7 +1128,7 @@ void TScreenEffectNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
 }
 
 const TX3DNodeClassInfo& TShaderTextureNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TShaderTextureNode", &TAbstractSingleTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TShaderTextureNode>, "ShaderTexture"};
+  static const TX3DNodeClassInfo Info{{"TShaderTextureNode", &TAbstractSingleTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TShaderTextureNode>, "ShaderTexture"};
   return Info;
 }
 
@@ -1156,7 +1156,7 @@ void TShaderTextureNode::AddNonDefaultFieldNames(TTavrelStringList& List) const 
 }
 
 const TX3DNodeClassInfo& TSkinNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSkinNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSkinNode>, "Skin"};
+  static const TX3DNodeClassInfo Info{{"TSkinNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TSkinNode>, "Skin"};
   return Info;
 }
 
@@ -1210,7 +1210,7 @@ void TSkinNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
 }
 
 const TX3DNodeClassInfo& TTeapotNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTeapotNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTeapotNode>, "Teapot"};
+  static const TX3DNodeClassInfo Info{{"TTeapotNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTeapotNode>, "Teapot"};
   return Info;
 }
 
@@ -1254,7 +1254,7 @@ void TTeapotNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
 }
 
 const TX3DNodeClassInfo& TText3DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TText3DNode", &TTextNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TText3DNode>, "Text3D"};
+  static const TX3DNodeClassInfo Info{{"TText3DNode", &TTextNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TText3DNode>, "Text3D"};
   return Info;
 }
 
@@ -1282,7 +1282,7 @@ void TText3DNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
 }
 
 const TX3DNodeClassInfo& TTogglerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTogglerNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTogglerNode>, "Toggler"};
+  static const TX3DNodeClassInfo Info{{"TTogglerNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTogglerNode>, "Toggler"};
   return Info;
 }
 
@@ -1328,7 +1328,7 @@ void TTogglerNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TVemriAppearanceNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TVemriAppearanceNode", &TAppearanceNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TVemriAppearanceNode>, "VemriAppearance"};
+  static const TX3DNodeClassInfo Info{{"TVemriAppearanceNode", &TAppearanceNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TVemriAppearanceNode>, "VemriAppearance"};
   return Info;
 }
 
@@ -1348,7 +1348,7 @@ void TVemriAppearanceNode::AddNonDefaultFieldNames(TTavrelStringList& List) cons
 }
 
 const TX3DNodeClassInfo& TVemriInlineNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TVemriInlineNode", &TInlineNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TVemriInlineNode>, "VemriInline"};
+  static const TX3DNodeClassInfo Info{{"TVemriInlineNode", &TInlineNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TVemriInlineNode>, "VemriInline"};
   return Info;
 }
 
@@ -1384,7 +1384,7 @@ void TVemriInlineNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
 }
 
 const TX3DNodeClassInfo& TVemriNavigationInfoNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TVemriNavigationInfoNode", &TNavigationInfoNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TVemriNavigationInfoNode>, "VemriNavigationInfo"};
+  static const TX3DNodeClassInfo Info{{"TVemriNavigationInfoNode", &TNavigationInfoNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TVemriNavigationInfoNode>, "VemriNavigationInfo"};
   return Info;
 }
 
@@ -1404,7 +1404,7 @@ void TVemriNavigationInfoNode::AddNonDefaultFieldNames(TTavrelStringList& List) 
 }
 
 const TX3DNodeClassInfo& TViewpointMirrorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TViewpointMirrorNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TViewpointMirrorNode>, "ViewpointMirror"};
+  static const TX3DNodeClassInfo Info{{"TViewpointMirrorNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TViewpointMirrorNode>, "ViewpointMirror"};
   return Info;
 }
 

@@ -49,7 +49,7 @@ void TBackgroundNodeGen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TFogCoordinateNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TFogCoordinateNode", &TAbstractGeometricPropertyNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TFogCoordinateNode>, "FogCoordinate"};
+  static const TX3DNodeClassInfo Info{{"TFogCoordinateNode", &TAbstractGeometricPropertyNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TFogCoordinateNode>, "FogCoordinate"};
   return Info;
 }
 

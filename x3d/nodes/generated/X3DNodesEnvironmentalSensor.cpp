@@ -6,7 +6,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TProximitySensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TProximitySensorNode", &TAbstractEnvironmentalSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TProximitySensorNode>, "ProximitySensor"};
+  static const TX3DNodeClassInfo Info{{"TProximitySensorNode", &TAbstractEnvironmentalSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TProximitySensorNode>, "ProximitySensor"};
   return Info;
 }
 
@@ -34,7 +34,7 @@ void TProximitySensorNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TTransformSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTransformSensorNode", &TAbstractEnvironmentalSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTransformSensorNode>, "TransformSensor"};
+  static const TX3DNodeClassInfo Info{{"TTransformSensorNode", &TAbstractEnvironmentalSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTransformSensorNode>, "TransformSensor"};
   return Info;
 }
 

@@ -6,7 +6,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TBooleanFilterNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TBooleanFilterNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TBooleanFilterNode>, "BooleanFilter"};
+  static const TX3DNodeClassInfo Info{{"TBooleanFilterNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TBooleanFilterNode>, "BooleanFilter"};
   return Info;
 }
 
@@ -37,7 +37,7 @@ void TBooleanFilterNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TBooleanSequencerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TBooleanSequencerNode", &TAbstractSequencerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TBooleanSequencerNode>, "BooleanSequencer"};
+  static const TX3DNodeClassInfo Info{{"TBooleanSequencerNode", &TAbstractSequencerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TBooleanSequencerNode>, "BooleanSequencer"};
   return Info;
 }
 
@@ -63,7 +63,7 @@ void TBooleanSequencerNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TBooleanToggleNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TBooleanToggleNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TBooleanToggleNode>, "BooleanToggle"};
+  static const TX3DNodeClassInfo Info{{"TBooleanToggleNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TBooleanToggleNode>, "BooleanToggle"};
   return Info;
 }
 
@@ -89,7 +89,7 @@ void TBooleanToggleNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TBooleanTriggerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TBooleanTriggerNode", &TAbstractTriggerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TBooleanTriggerNode>, "BooleanTrigger"};
+  static const TX3DNodeClassInfo Info{{"TBooleanTriggerNode", &TAbstractTriggerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TBooleanTriggerNode>, "BooleanTrigger"};
   return Info;
 }
 
@@ -114,7 +114,7 @@ void TBooleanTriggerNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TIntegerSequencerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TIntegerSequencerNode", &TAbstractSequencerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TIntegerSequencerNode>, "IntegerSequencer"};
+  static const TX3DNodeClassInfo Info{{"TIntegerSequencerNode", &TAbstractSequencerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TIntegerSequencerNode>, "IntegerSequencer"};
   return Info;
 }
 
@@ -140,7 +140,7 @@ void TIntegerSequencerNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TIntegerTriggerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TIntegerTriggerNode", &TAbstractTriggerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TIntegerTriggerNode>, "IntegerTrigger"};
+  static const TX3DNodeClassInfo Info{{"TIntegerTriggerNode", &TAbstractTriggerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TIntegerTriggerNode>, "IntegerTrigger"};
   return Info;
 }
 
@@ -169,7 +169,7 @@ void TIntegerTriggerNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TTimeTriggerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTimeTriggerNode", &TAbstractTriggerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTimeTriggerNode>, "TimeTrigger"};
+  static const TX3DNodeClassInfo Info{{"TTimeTriggerNode", &TAbstractTriggerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTimeTriggerNode>, "TimeTrigger"};
   return Info;
 }
 
@@ -194,7 +194,7 @@ void TTimeTriggerNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TValueTriggerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TValueTriggerNode", &TAbstractTriggerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TValueTriggerNode>, "ValueTrigger"};
+  static const TX3DNodeClassInfo Info{{"TValueTriggerNode", &TAbstractTriggerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TValueTriggerNode>, "ValueTrigger"};
   return Info;
 }
 

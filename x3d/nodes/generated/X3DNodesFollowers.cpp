@@ -6,7 +6,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TColorDamperNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TColorDamperNode", &TAbstractDamperNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TColorDamperNode>, "ColorDamper"};
+  static const TX3DNodeClassInfo Info{{"TColorDamperNode", &TAbstractDamperNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TColorDamperNode>, "ColorDamper"};
   return Info;
 }
 
@@ -42,7 +42,7 @@ void TColorDamperNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TCoordinateDamperNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCoordinateDamperNode", &TAbstractDamperNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCoordinateDamperNode>, "CoordinateDamper"};
+  static const TX3DNodeClassInfo Info{{"TCoordinateDamperNode", &TAbstractDamperNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCoordinateDamperNode>, "CoordinateDamper"};
   return Info;
 }
 
@@ -78,7 +78,7 @@ void TCoordinateDamperNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TOrientationChaserNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TOrientationChaserNode", &TAbstractChaserNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TOrientationChaserNode>, "OrientationChaser"};
+  static const TX3DNodeClassInfo Info{{"TOrientationChaserNode", &TAbstractChaserNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TOrientationChaserNode>, "OrientationChaser"};
   return Info;
 }
 
@@ -114,7 +114,7 @@ void TOrientationChaserNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TOrientationDamperNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TOrientationDamperNode", &TAbstractDamperNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TOrientationDamperNode>, "OrientationDamper"};
+  static const TX3DNodeClassInfo Info{{"TOrientationDamperNode", &TAbstractDamperNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TOrientationDamperNode>, "OrientationDamper"};
   return Info;
 }
 
@@ -150,7 +150,7 @@ void TOrientationDamperNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TPositionChaser2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPositionChaser2DNode", &TAbstractChaserNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPositionChaser2DNode>, "PositionChaser2D"};
+  static const TX3DNodeClassInfo Info{{"TPositionChaser2DNode", &TAbstractChaserNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPositionChaser2DNode>, "PositionChaser2D"};
   return Info;
 }
 
@@ -186,7 +186,7 @@ void TPositionChaser2DNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TPositionChaserNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPositionChaserNode", &TAbstractChaserNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPositionChaserNode>, "PositionChaser"};
+  static const TX3DNodeClassInfo Info{{"TPositionChaserNode", &TAbstractChaserNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPositionChaserNode>, "PositionChaser"};
   return Info;
 }
 
@@ -222,7 +222,7 @@ void TPositionChaserNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TPositionDamper2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPositionDamper2DNode", &TAbstractDamperNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPositionDamper2DNode>, "PositionDamper2D"};
+  static const TX3DNodeClassInfo Info{{"TPositionDamper2DNode", &TAbstractDamperNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPositionDamper2DNode>, "PositionDamper2D"};
   return Info;
 }
 
@@ -258,7 +258,7 @@ void TPositionDamper2DNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TPositionDamperNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPositionDamperNode", &TAbstractDamperNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPositionDamperNode>, "PositionDamper"};
+  static const TX3DNodeClassInfo Info{{"TPositionDamperNode", &TAbstractDamperNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPositionDamperNode>, "PositionDamper"};
   return Info;
 }
 
@@ -294,7 +294,7 @@ void TPositionDamperNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TScalarChaserNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TScalarChaserNode", &TAbstractChaserNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TScalarChaserNode>, "ScalarChaser"};
+  static const TX3DNodeClassInfo Info{{"TScalarChaserNode", &TAbstractChaserNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TScalarChaserNode>, "ScalarChaser"};
   return Info;
 }
 
@@ -330,7 +330,7 @@ void TScalarChaserNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TTexCoordDamper2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTexCoordDamper2DNode", &TAbstractDamperNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTexCoordDamper2DNode>, "TexCoordDamper2D"};
+  static const TX3DNodeClassInfo Info{{"TTexCoordDamper2DNode", &TAbstractDamperNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTexCoordDamper2DNode>, "TexCoordDamper2D"};
   return Info;
 }
 

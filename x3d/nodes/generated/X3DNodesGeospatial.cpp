@@ -151,7 +151,7 @@ void TGeoElevationGridNodeGen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TGeoLODNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TGeoLODNode", &TAbstractInternalGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TGeoLODNode>, "GeoLOD"};
+  static const TX3DNodeClassInfo Info{{"TGeoLODNode", &TAbstractInternalGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TGeoLODNode>, "GeoLOD"};
   return Info;
 }
 
@@ -233,7 +233,7 @@ void TGeoLODNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TGeoLocationNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TGeoLocationNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TGeoLocationNode>, "GeoLocation"};
+  static const TX3DNodeClassInfo Info{{"TGeoLocationNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TGeoLocationNode>, "GeoLocation"};
   return Info;
 }
 
@@ -268,7 +268,7 @@ void TGeoLocationNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TGeoMetadataNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TGeoMetadataNode", &TAbstractInfoNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TGeoMetadataNode>, "GeoMetadata"};
+  static const TX3DNodeClassInfo Info{{"TGeoMetadataNode", &TAbstractInfoNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TGeoMetadataNode>, "GeoMetadata"};
   return Info;
 }
 
@@ -301,7 +301,7 @@ void TGeoMetadataNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TGeoOriginNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TGeoOriginNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TGeoOriginNode>, "GeoOrigin"};
+  static const TX3DNodeClassInfo Info{{"TGeoOriginNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TGeoOriginNode>, "GeoOrigin"};
   return Info;
 }
 
@@ -334,7 +334,7 @@ void TGeoOriginNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TGeoPositionInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TGeoPositionInterpolatorNode", &TAbstractInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TGeoPositionInterpolatorNode>, "GeoPositionInterpolator"};
+  static const TX3DNodeClassInfo Info{{"TGeoPositionInterpolatorNode", &TAbstractInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TGeoPositionInterpolatorNode>, "GeoPositionInterpolator"};
   return Info;
 }
 
@@ -375,7 +375,7 @@ void TGeoPositionInterpolatorNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TGeoProximitySensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TGeoProximitySensorNode", &TAbstractEnvironmentalSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TGeoProximitySensorNode>, "GeoProximitySensor"};
+  static const TX3DNodeClassInfo Info{{"TGeoProximitySensorNode", &TAbstractEnvironmentalSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TGeoProximitySensorNode>, "GeoProximitySensor"};
   return Info;
 }
 
@@ -422,7 +422,7 @@ void TGeoProximitySensorNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TGeoTouchSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TGeoTouchSensorNode", &TAbstractTouchSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TGeoTouchSensorNode>, "GeoTouchSensor"};
+  static const TX3DNodeClassInfo Info{{"TGeoTouchSensorNode", &TAbstractTouchSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TGeoTouchSensorNode>, "GeoTouchSensor"};
   return Info;
 }
 
@@ -465,7 +465,7 @@ void TGeoTouchSensorNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TGeoTransformNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TGeoTransformNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TGeoTransformNode>, "GeoTransform"};
+  static const TX3DNodeClassInfo Info{{"TGeoTransformNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TGeoTransformNode>, "GeoTransform"};
   return Info;
 }
 

@@ -7,7 +7,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& THAnimDisplacerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"THAnimDisplacerNode", &TAbstractGeometricPropertyNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<THAnimDisplacerNode>, "HAnimDisplacer"};
+  static const TX3DNodeClassInfo Info{{"THAnimDisplacerNode", &TAbstractGeometricPropertyNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<THAnimDisplacerNode>, "HAnimDisplacer"};
   return Info;
 }
 

@@ -6,7 +6,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TDisplacerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TDisplacerNode", &THAnimDisplacerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TDisplacerNode>, "Displacer"};
+  static const TX3DNodeClassInfo Info{{"TDisplacerNode", &THAnimDisplacerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TDisplacerNode>, "Displacer"};
   return Info;
 }
 
@@ -21,7 +21,7 @@ void TDisplacerNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& THumanoidNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"THumanoidNode", &THAnimHumanoidNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<THumanoidNode>, "Humanoid"};
+  static const TX3DNodeClassInfo Info{{"THumanoidNode", &THAnimHumanoidNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<THumanoidNode>, "Humanoid"};
   return Info;
 }
 
@@ -36,7 +36,7 @@ void THumanoidNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TJointNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TJointNode", &THAnimJointNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TJointNode>, "Joint"};
+  static const TX3DNodeClassInfo Info{{"TJointNode", &THAnimJointNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TJointNode>, "Joint"};
   return Info;
 }
 
@@ -51,7 +51,7 @@ void TJointNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TSegmentNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSegmentNode", &THAnimSegmentNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSegmentNode>, "Segment"};
+  static const TX3DNodeClassInfo Info{{"TSegmentNode", &THAnimSegmentNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TSegmentNode>, "Segment"};
   return Info;
 }
 
@@ -66,7 +66,7 @@ void TSegmentNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TSiteNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSiteNode", &THAnimSiteNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSiteNode>, "Site"};
+  static const TX3DNodeClassInfo Info{{"TSiteNode", &THAnimSiteNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TSiteNode>, "Site"};
   return Info;
 }
 

@@ -106,7 +106,7 @@ void TCoordinateInterpolatorNodeGen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TEaseInEaseOutNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TEaseInEaseOutNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TEaseInEaseOutNode>, "EaseInEaseOut"};
+  static const TX3DNodeClassInfo Info{{"TEaseInEaseOutNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TEaseInEaseOutNode>, "EaseInEaseOut"};
   return Info;
 }
 
@@ -265,7 +265,7 @@ void TScalarInterpolatorNodeGen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TSplinePositionInterpolator2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSplinePositionInterpolator2DNode", &TAbstractInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSplinePositionInterpolator2DNode>, "SplinePositionInterpolator2D"};
+  static const TX3DNodeClassInfo Info{{"TSplinePositionInterpolator2DNode", &TAbstractInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TSplinePositionInterpolator2DNode>, "SplinePositionInterpolator2D"};
   return Info;
 }
 
@@ -299,7 +299,7 @@ void TSplinePositionInterpolator2DNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TSplinePositionInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSplinePositionInterpolatorNode", &TAbstractInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSplinePositionInterpolatorNode>, "SplinePositionInterpolator"};
+  static const TX3DNodeClassInfo Info{{"TSplinePositionInterpolatorNode", &TAbstractInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TSplinePositionInterpolatorNode>, "SplinePositionInterpolator"};
   return Info;
 }
 
@@ -333,7 +333,7 @@ void TSplinePositionInterpolatorNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TSplineScalarInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSplineScalarInterpolatorNode", &TAbstractInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSplineScalarInterpolatorNode>, "SplineScalarInterpolator"};
+  static const TX3DNodeClassInfo Info{{"TSplineScalarInterpolatorNode", &TAbstractInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TSplineScalarInterpolatorNode>, "SplineScalarInterpolator"};
   return Info;
 }
 
@@ -367,7 +367,7 @@ void TSplineScalarInterpolatorNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TSquadOrientationInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSquadOrientationInterpolatorNode", &TAbstractInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSquadOrientationInterpolatorNode>, "SquadOrientationInterpolator"};
+  static const TX3DNodeClassInfo Info{{"TSquadOrientationInterpolatorNode", &TAbstractInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TSquadOrientationInterpolatorNode>, "SquadOrientationInterpolator"};
   return Info;
 }
 

@@ -6,7 +6,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TLayerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TLayerNode", &TAbstractLayerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TLayerNode>, "Layer"};
+  static const TX3DNodeClassInfo Info{{"TLayerNode", &TAbstractLayerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TLayerNode>, "Layer"};
   return Info;
 }
 
@@ -39,7 +39,7 @@ void TLayerNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TLayerSetNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TLayerSetNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TLayerSetNode>, "LayerSet"};
+  static const TX3DNodeClassInfo Info{{"TLayerSetNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TLayerSetNode>, "LayerSet"};
   return Info;
 }
 
@@ -76,7 +76,7 @@ void TLayerSetNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TViewportNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TViewportNode", &TAbstractViewportNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TViewportNode>, "Viewport"};
+  static const TX3DNodeClassInfo Info{{"TViewportNode", &TAbstractViewportNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TViewportNode>, "Viewport"};
   return Info;
 }
 

@@ -6,7 +6,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TLayoutGroupNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TLayoutGroupNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TLayoutGroupNode>, "LayoutGroup"};
+  static const TX3DNodeClassInfo Info{{"TLayoutGroupNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TLayoutGroupNode>, "LayoutGroup"};
   return Info;
 }
 
@@ -41,7 +41,7 @@ void TLayoutGroupNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TLayoutLayerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TLayoutLayerNode", &TAbstractLayerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TLayoutLayerNode>, "LayoutLayer"};
+  static const TX3DNodeClassInfo Info{{"TLayoutLayerNode", &TAbstractLayerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TLayoutLayerNode>, "LayoutLayer"};
   return Info;
 }
 
@@ -82,7 +82,7 @@ void TLayoutLayerNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TLayoutNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TLayoutNode", &TAbstractLayoutNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TLayoutNode>, "Layout"};
+  static const TX3DNodeClassInfo Info{{"TLayoutNode", &TAbstractLayoutNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TLayoutNode>, "Layout"};
   return Info;
 }
 
@@ -125,7 +125,7 @@ void TLayoutNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TScreenFontStyleNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TScreenFontStyleNode", &TAbstractFontStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TScreenFontStyleNode>, "ScreenFontStyle"};
+  static const TX3DNodeClassInfo Info{{"TScreenFontStyleNode", &TAbstractFontStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TScreenFontStyleNode>, "ScreenFontStyle"};
   return Info;
 }
 
@@ -183,7 +183,7 @@ void TScreenFontStyleNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TScreenGroupNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TScreenGroupNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TScreenGroupNode>, "ScreenGroup"};
+  static const TX3DNodeClassInfo Info{{"TScreenGroupNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TScreenGroupNode>, "ScreenGroup"};
   return Info;
 }
 

@@ -6,7 +6,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TDirectionalLightNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TDirectionalLightNode", &TAbstractDirectionalLightNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TDirectionalLightNode>, "DirectionalLight",
+  static const TX3DNodeClassInfo Info{{"TDirectionalLightNode", &TAbstractDirectionalLightNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TDirectionalLightNode>, "DirectionalLight",
       [](const TX3DVersion& Version) { return Version.Major >= 2; }};
   return Info;
 }
@@ -22,7 +22,7 @@ void TDirectionalLightNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TEnvironmentLightNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TEnvironmentLightNode", &TAbstractLightNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TEnvironmentLightNode>, "EnvironmentLight"};
+  static const TX3DNodeClassInfo Info{{"TEnvironmentLightNode", &TAbstractLightNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TEnvironmentLightNode>, "EnvironmentLight"};
   return Info;
 }
 
@@ -57,7 +57,7 @@ void TEnvironmentLightNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TPointLightNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPointLightNode", &TAbstractPointLightNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPointLightNode>, "PointLight",
+  static const TX3DNodeClassInfo Info{{"TPointLightNode", &TAbstractPointLightNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPointLightNode>, "PointLight",
       [](const TX3DVersion& Version) { return Version.Major >= 2; }};
   return Info;
 }

@@ -6,7 +6,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TContour2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TContour2DNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TContour2DNode>, "Contour2D",
+  static const TX3DNodeClassInfo Info{{"TContour2DNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TContour2DNode>, "Contour2D",
       [](const TX3DVersion& Version) { return Version.Major >= 3; }};
   return Info;
 }
@@ -42,7 +42,7 @@ void TContour2DNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TContourPolyline2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TContourPolyline2DNode", &TAbstractNurbsControlCurveNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TContourPolyline2DNode>, "ContourPolyline2D"};
+  static const TX3DNodeClassInfo Info{{"TContourPolyline2DNode", &TAbstractNurbsControlCurveNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TContourPolyline2DNode>, "ContourPolyline2D"};
   return Info;
 }
 
@@ -59,7 +59,7 @@ void TContourPolyline2DNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TCoordinateDoubleNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCoordinateDoubleNode", &TAbstractCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCoordinateDoubleNode>, "CoordinateDouble"};
+  static const TX3DNodeClassInfo Info{{"TCoordinateDoubleNode", &TAbstractCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCoordinateDoubleNode>, "CoordinateDouble"};
   return Info;
 }
 
@@ -82,7 +82,7 @@ void TCoordinateDoubleNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TNurbsCurve2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNurbsCurve2DNode", &TAbstractNurbsControlCurveNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNurbsCurve2DNode>, "NurbsCurve2D"};
+  static const TX3DNodeClassInfo Info{{"TNurbsCurve2DNode", &TAbstractNurbsControlCurveNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsCurve2DNode>, "NurbsCurve2D"};
   return Info;
 }
 
@@ -121,7 +121,7 @@ void TNurbsCurve2DNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TNurbsCurveNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNurbsCurveNode", &TAbstractParametricGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNurbsCurveNode>, "NurbsCurve",
+  static const TX3DNodeClassInfo Info{{"TNurbsCurveNode", &TAbstractParametricGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsCurveNode>, "NurbsCurve",
       [](const TX3DVersion& Version) { return Version.Major >= 3; }};
   return Info;
 }
@@ -171,7 +171,7 @@ void TNurbsCurveNode::CreateFieldsAndEvents() {
 TAbstractCoordinateNode* TNurbsCurveNode::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
 
 const TX3DNodeClassInfo& TNurbsOrientationInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNurbsOrientationInterpolatorNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNurbsOrientationInterpolatorNode>, "NurbsOrientationInterpolator"};
+  static const TX3DNodeClassInfo Info{{"TNurbsOrientationInterpolatorNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsOrientationInterpolatorNode>, "NurbsOrientationInterpolator"};
   return Info;
 }
 
@@ -218,7 +218,7 @@ void TNurbsOrientationInterpolatorNode::CreateFieldsAndEvents() {
 TAbstractCoordinateNode* TNurbsOrientationInterpolatorNode::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
 
 const TX3DNodeClassInfo& TNurbsPatchSurfaceNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNurbsPatchSurfaceNode", &TAbstractNurbsSurfaceGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNurbsPatchSurfaceNode>, "NurbsPatchSurface"};
+  static const TX3DNodeClassInfo Info{{"TNurbsPatchSurfaceNode", &TAbstractNurbsSurfaceGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsPatchSurfaceNode>, "NurbsPatchSurface"};
   return Info;
 }
 
@@ -233,7 +233,7 @@ void TNurbsPatchSurfaceNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TNurbsPositionInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNurbsPositionInterpolatorNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNurbsPositionInterpolatorNode>, "NurbsPositionInterpolator",
+  static const TX3DNodeClassInfo Info{{"TNurbsPositionInterpolatorNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsPositionInterpolatorNode>, "NurbsPositionInterpolator",
       [](const TX3DVersion& Version) { return Version.Major >= 3; }};
   return Info;
 }
@@ -281,7 +281,7 @@ void TNurbsPositionInterpolatorNode::CreateFieldsAndEvents() {
 TAbstractCoordinateNode* TNurbsPositionInterpolatorNode::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
 
 const TX3DNodeClassInfo& TNurbsSetNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNurbsSetNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNurbsSetNode>, "NurbsSet"};
+  static const TX3DNodeClassInfo Info{{"TNurbsSetNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsSetNode>, "NurbsSet"};
   return Info;
 }
 
@@ -327,7 +327,7 @@ void TNurbsSetNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TNurbsSurfaceInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNurbsSurfaceInterpolatorNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNurbsSurfaceInterpolatorNode>, "NurbsSurfaceInterpolator"};
+  static const TX3DNodeClassInfo Info{{"TNurbsSurfaceInterpolatorNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsSurfaceInterpolatorNode>, "NurbsSurfaceInterpolator"};
   return Info;
 }
 
@@ -395,7 +395,7 @@ void TNurbsSurfaceInterpolatorNode::CreateFieldsAndEvents() {
 TAbstractCoordinateNode* TNurbsSurfaceInterpolatorNode::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
 
 const TX3DNodeClassInfo& TNurbsSweptSurfaceNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNurbsSweptSurfaceNode", &TAbstractParametricGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNurbsSweptSurfaceNode>, "NurbsSweptSurface"};
+  static const TX3DNodeClassInfo Info{{"TNurbsSweptSurfaceNode", &TAbstractParametricGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsSweptSurfaceNode>, "NurbsSweptSurface"};
   return Info;
 }
 
@@ -438,7 +438,7 @@ void TNurbsSweptSurfaceNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TNurbsSwungSurfaceNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNurbsSwungSurfaceNode", &TAbstractParametricGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNurbsSwungSurfaceNode>, "NurbsSwungSurface"};
+  static const TX3DNodeClassInfo Info{{"TNurbsSwungSurfaceNode", &TAbstractParametricGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsSwungSurfaceNode>, "NurbsSwungSurface"};
   return Info;
 }
 
@@ -481,7 +481,7 @@ void TNurbsSwungSurfaceNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TNurbsTextureCoordinateNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNurbsTextureCoordinateNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNurbsTextureCoordinateNode>, "NurbsTextureCoordinate"};
+  static const TX3DNodeClassInfo Info{{"TNurbsTextureCoordinateNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsTextureCoordinateNode>, "NurbsTextureCoordinate"};
   return Info;
 }
 
@@ -536,7 +536,7 @@ void TNurbsTextureCoordinateNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TNurbsTrimmedSurfaceNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNurbsTrimmedSurfaceNode", &TAbstractNurbsSurfaceGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNurbsTrimmedSurfaceNode>, "NurbsTrimmedSurface"};
+  static const TX3DNodeClassInfo Info{{"TNurbsTrimmedSurfaceNode", &TAbstractNurbsSurfaceGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsTrimmedSurfaceNode>, "NurbsTrimmedSurface"};
   return Info;
 }
 

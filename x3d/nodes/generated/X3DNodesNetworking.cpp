@@ -128,7 +128,7 @@ void TInlineNodeGen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TLoadSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TLoadSensorNode", &TAbstractNetworkSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TLoadSensorNode>, "LoadSensor"};
+  static const TX3DNodeClassInfo Info{{"TLoadSensorNode", &TAbstractNetworkSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TLoadSensorNode>, "LoadSensor"};
   return Info;
 }
 

@@ -7,7 +7,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TBoundedPhysicsModelNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TBoundedPhysicsModelNode", &TAbstractParticlePhysicsModelNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TBoundedPhysicsModelNode>, "BoundedPhysicsModel"};
+  static const TX3DNodeClassInfo Info{{"TBoundedPhysicsModelNode", &TAbstractParticlePhysicsModelNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TBoundedPhysicsModelNode>, "BoundedPhysicsModel"};
   return Info;
 }
 
@@ -34,7 +34,7 @@ void TBoundedPhysicsModelNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TConeEmitterNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TConeEmitterNode", &TAbstractParticleEmitterNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TConeEmitterNode>, "ConeEmitter"};
+  static const TX3DNodeClassInfo Info{{"TConeEmitterNode", &TAbstractParticleEmitterNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TConeEmitterNode>, "ConeEmitter"};
   return Info;
 }
 
@@ -65,7 +65,7 @@ void TConeEmitterNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TExplosionEmitterNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TExplosionEmitterNode", &TAbstractParticleEmitterNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TExplosionEmitterNode>, "ExplosionEmitter"};
+  static const TX3DNodeClassInfo Info{{"TExplosionEmitterNode", &TAbstractParticleEmitterNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TExplosionEmitterNode>, "ExplosionEmitter"};
   return Info;
 }
 
@@ -88,7 +88,7 @@ void TExplosionEmitterNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TForcePhysicsModelNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TForcePhysicsModelNode", &TAbstractParticlePhysicsModelNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TForcePhysicsModelNode>, "ForcePhysicsModel"};
+  static const TX3DNodeClassInfo Info{{"TForcePhysicsModelNode", &TAbstractParticlePhysicsModelNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TForcePhysicsModelNode>, "ForcePhysicsModel"};
   return Info;
 }
 
@@ -111,7 +111,7 @@ void TForcePhysicsModelNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TParticleSystemNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TParticleSystemNode", &TAbstractShapeNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TParticleSystemNode>, "ParticleSystem"};
+  static const TX3DNodeClassInfo Info{{"TParticleSystemNode", &TAbstractShapeNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TParticleSystemNode>, "ParticleSystem"};
   return Info;
 }
 
@@ -205,7 +205,7 @@ void TParticleSystemNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TPointEmitterNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPointEmitterNode", &TAbstractParticleEmitterNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPointEmitterNode>, "PointEmitter"};
+  static const TX3DNodeClassInfo Info{{"TPointEmitterNode", &TAbstractParticleEmitterNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPointEmitterNode>, "PointEmitter"};
   return Info;
 }
 
@@ -232,7 +232,7 @@ void TPointEmitterNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TPolylineEmitterNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPolylineEmitterNode", &TAbstractParticleEmitterNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPolylineEmitterNode>, "PolylineEmitter"};
+  static const TX3DNodeClassInfo Info{{"TPolylineEmitterNode", &TAbstractParticleEmitterNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPolylineEmitterNode>, "PolylineEmitter"};
   return Info;
 }
 
@@ -270,7 +270,7 @@ void TPolylineEmitterNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TSurfaceEmitterNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSurfaceEmitterNode", &TAbstractParticleEmitterNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSurfaceEmitterNode>, "SurfaceEmitter"};
+  static const TX3DNodeClassInfo Info{{"TSurfaceEmitterNode", &TAbstractParticleEmitterNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TSurfaceEmitterNode>, "SurfaceEmitter"};
   return Info;
 }
 
@@ -304,7 +304,7 @@ void TSurfaceEmitterNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TVolumeEmitterNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TVolumeEmitterNode", &TAbstractParticleEmitterNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TVolumeEmitterNode>, "VolumeEmitter"};
+  static const TX3DNodeClassInfo Info{{"TVolumeEmitterNode", &TAbstractParticleEmitterNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TVolumeEmitterNode>, "VolumeEmitter"};
   return Info;
 }
 
@@ -346,7 +346,7 @@ void TVolumeEmitterNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TWindPhysicsModelNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TWindPhysicsModelNode", &TAbstractParticlePhysicsModelNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TWindPhysicsModelNode>, "WindPhysicsModel"};
+  static const TX3DNodeClassInfo Info{{"TWindPhysicsModelNode", &TAbstractParticlePhysicsModelNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TWindPhysicsModelNode>, "WindPhysicsModel"};
   return Info;
 }
 

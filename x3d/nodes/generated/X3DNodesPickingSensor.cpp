@@ -6,7 +6,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TLinePickSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TLinePickSensorNode", &TAbstractPickSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TLinePickSensorNode>, "LinePickSensor"};
+  static const TX3DNodeClassInfo Info{{"TLinePickSensorNode", &TAbstractPickSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TLinePickSensorNode>, "LinePickSensor"};
   return Info;
 }
 
@@ -34,7 +34,7 @@ void TLinePickSensorNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TPickableGroupNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPickableGroupNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPickableGroupNode>, "PickableGroup"};
+  static const TX3DNodeClassInfo Info{{"TPickableGroupNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPickableGroupNode>, "PickableGroup"};
   return Info;
 }
 
@@ -61,7 +61,7 @@ void TPickableGroupNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TPointPickSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPointPickSensorNode", &TAbstractPickSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPointPickSensorNode>, "PointPickSensor"};
+  static const TX3DNodeClassInfo Info{{"TPointPickSensorNode", &TAbstractPickSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPointPickSensorNode>, "PointPickSensor"};
   return Info;
 }
 
@@ -83,7 +83,7 @@ void TPointPickSensorNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TPrimitivePickSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPrimitivePickSensorNode", &TAbstractPickSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPrimitivePickSensorNode>, "PrimitivePickSensor"};
+  static const TX3DNodeClassInfo Info{{"TPrimitivePickSensorNode", &TAbstractPickSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPrimitivePickSensorNode>, "PrimitivePickSensor"};
   return Info;
 }
 
@@ -98,7 +98,7 @@ void TPrimitivePickSensorNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TVolumePickSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TVolumePickSensorNode", &TAbstractPickSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TVolumePickSensorNode>, "VolumePickSensor"};
+  static const TX3DNodeClassInfo Info{{"TVolumePickSensorNode", &TAbstractPickSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TVolumePickSensorNode>, "VolumePickSensor"};
   return Info;
 }
 

@@ -112,7 +112,7 @@ void TSphereSensorNodeGen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TTouchSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTouchSensorNode", &TAbstractTouchSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTouchSensorNode>, "TouchSensor"};
+  static const TX3DNodeClassInfo Info{{"TTouchSensorNode", &TAbstractTouchSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTouchSensorNode>, "TouchSensor"};
   return Info;
 }
 

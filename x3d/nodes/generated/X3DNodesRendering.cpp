@@ -7,7 +7,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TClipPlaneNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TClipPlaneNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TClipPlaneNode>, "ClipPlane"};
+  static const TX3DNodeClassInfo Info{{"TClipPlaneNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TClipPlaneNode>, "ClipPlane"};
   return Info;
 }
 
@@ -34,7 +34,7 @@ void TClipPlaneNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TColorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TColorNode", &TAbstractColorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TColorNode>, "Color"};
+  static const TX3DNodeClassInfo Info{{"TColorNode", &TAbstractColorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TColorNode>, "Color"};
   return Info;
 }
 
@@ -57,7 +57,7 @@ void TColorNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TColorRGBANode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TColorRGBANode", &TAbstractColorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TColorRGBANode>, "ColorRGBA"};
+  static const TX3DNodeClassInfo Info{{"TColorRGBANode", &TAbstractColorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TColorRGBANode>, "ColorRGBA"};
   return Info;
 }
 
@@ -368,7 +368,7 @@ void TLineSetNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
 }
 
 const TX3DNodeClassInfo& TNormalNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNormalNode", &TAbstractNormalNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNormalNode>, "Normal"};
+  static const TX3DNodeClassInfo Info{{"TNormalNode", &TAbstractNormalNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNormalNode>, "Normal"};
   return Info;
 }
 
@@ -467,7 +467,7 @@ void TPointSetNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
 }
 
 const TX3DNodeClassInfo& TTangentNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTangentNode", &TAbstractGeometricPropertyNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTangentNode>, "Tangent"};
+  static const TX3DNodeClassInfo Info{{"TTangentNode", &TAbstractGeometricPropertyNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTangentNode>, "Tangent"};
   return Info;
 }
 

@@ -8,7 +8,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TBallJointNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TBallJointNode", &TAbstractRigidJointNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TBallJointNode>, "BallJoint"};
+  static const TX3DNodeClassInfo Info{{"TBallJointNode", &TAbstractRigidJointNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TBallJointNode>, "BallJoint"};
   return Info;
 }
 
@@ -37,7 +37,7 @@ void TBallJointNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TCollidableOffsetNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCollidableOffsetNode", &TAbstractNBodyCollidableNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCollidableOffsetNode>, "CollidableOffset"};
+  static const TX3DNodeClassInfo Info{{"TCollidableOffsetNode", &TAbstractNBodyCollidableNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCollidableOffsetNode>, "CollidableOffset"};
   return Info;
 }
 
@@ -64,7 +64,7 @@ void TCollidableOffsetNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TCollidableShapeNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCollidableShapeNode", &TAbstractNBodyCollidableNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCollidableShapeNode>, "CollidableShape"};
+  static const TX3DNodeClassInfo Info{{"TCollidableShapeNode", &TAbstractNBodyCollidableNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCollidableShapeNode>, "CollidableShape"};
   return Info;
 }
 
@@ -91,7 +91,7 @@ void TCollidableShapeNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TCollisionCollectionNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCollisionCollectionNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCollisionCollectionNode>, "CollisionCollection"};
+  static const TX3DNodeClassInfo Info{{"TCollisionCollectionNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCollisionCollectionNode>, "CollisionCollection"};
   return Info;
 }
 
@@ -158,7 +158,7 @@ void TCollisionCollectionNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TCollisionSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCollisionSensorNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCollisionSensorNode>, "CollisionSensor"};
+  static const TX3DNodeClassInfo Info{{"TCollisionSensorNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCollisionSensorNode>, "CollisionSensor"};
   return Info;
 }
 
@@ -191,7 +191,7 @@ void TCollisionSensorNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TCollisionSpaceNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCollisionSpaceNode", &TAbstractNBodyCollisionSpaceNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCollisionSpaceNode>, "CollisionSpace"};
+  static const TX3DNodeClassInfo Info{{"TCollisionSpaceNode", &TAbstractNBodyCollisionSpaceNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCollisionSpaceNode>, "CollisionSpace"};
   return Info;
 }
 
@@ -224,7 +224,7 @@ void TCollisionSpaceNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TContactNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TContactNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TContactNode>, "Contact"};
+  static const TX3DNodeClassInfo Info{{"TContactNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TContactNode>, "Contact"};
   return Info;
 }
 
@@ -329,7 +329,7 @@ void TContactNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TDoubleAxisHingeJointNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TDoubleAxisHingeJointNode", &TAbstractRigidJointNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TDoubleAxisHingeJointNode>, "DoubleAxisHingeJoint"};
+  static const TX3DNodeClassInfo Info{{"TDoubleAxisHingeJointNode", &TAbstractRigidJointNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TDoubleAxisHingeJointNode>, "DoubleAxisHingeJoint"};
   return Info;
 }
 
@@ -433,7 +433,7 @@ void TDoubleAxisHingeJointNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TMotorJointNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMotorJointNode", &TAbstractRigidJointNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMotorJointNode>, "MotorJoint"};
+  static const TX3DNodeClassInfo Info{{"TMotorJointNode", &TAbstractRigidJointNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMotorJointNode>, "MotorJoint"};
   return Info;
 }
 
@@ -544,7 +544,7 @@ void TMotorJointNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TRigidBodyCollectionNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TRigidBodyCollectionNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TRigidBodyCollectionNode>, "RigidBodyCollection"};
+  static const TX3DNodeClassInfo Info{{"TRigidBodyCollectionNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TRigidBodyCollectionNode>, "RigidBodyCollection"};
   return Info;
 }
 
@@ -645,7 +645,7 @@ void TRigidBodyCollectionNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TRigidBodyNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TRigidBodyNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TRigidBodyNode>, "RigidBody"};
+  static const TX3DNodeClassInfo Info{{"TRigidBodyNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TRigidBodyNode>, "RigidBody"};
   return Info;
 }
 
@@ -772,7 +772,7 @@ void TRigidBodyNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TSingleAxisHingeJointNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSingleAxisHingeJointNode", &TAbstractRigidJointNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSingleAxisHingeJointNode>, "SingleAxisHingeJoint"};
+  static const TX3DNodeClassInfo Info{{"TSingleAxisHingeJointNode", &TAbstractRigidJointNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TSingleAxisHingeJointNode>, "SingleAxisHingeJoint"};
   return Info;
 }
 
@@ -829,7 +829,7 @@ void TSingleAxisHingeJointNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TSliderJointNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSliderJointNode", &TAbstractRigidJointNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSliderJointNode>, "SliderJoint"};
+  static const TX3DNodeClassInfo Info{{"TSliderJointNode", &TAbstractRigidJointNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TSliderJointNode>, "SliderJoint"};
   return Info;
 }
 
@@ -878,7 +878,7 @@ void TSliderJointNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TUniversalJointNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TUniversalJointNode", &TAbstractRigidJointNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TUniversalJointNode>, "UniversalJoint"};
+  static const TX3DNodeClassInfo Info{{"TUniversalJointNode", &TAbstractRigidJointNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TUniversalJointNode>, "UniversalJoint"};
   return Info;
 }
 

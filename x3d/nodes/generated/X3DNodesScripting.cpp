@@ -6,7 +6,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TScriptNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TScriptNode", &TAbstractScriptNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TScriptNode>, "Script"};
+  static const TX3DNodeClassInfo Info{{"TScriptNode", &TAbstractScriptNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TScriptNode>, "Script"};
   return Info;
 }
 

@@ -6,7 +6,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TComposedShaderNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TComposedShaderNode", &TAbstractShaderNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TComposedShaderNode>, "ComposedShader"};
+  static const TX3DNodeClassInfo Info{{"TComposedShaderNode", &TAbstractShaderNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TComposedShaderNode>, "ComposedShader"};
   return Info;
 }
 
@@ -38,7 +38,7 @@ void TComposedShaderNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TFloatVertexAttributeNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TFloatVertexAttributeNode", &TAbstractVertexAttributeNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TFloatVertexAttributeNode>, "FloatVertexAttribute"};
+  static const TX3DNodeClassInfo Info{{"TFloatVertexAttributeNode", &TAbstractVertexAttributeNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TFloatVertexAttributeNode>, "FloatVertexAttribute"};
   return Info;
 }
 
@@ -65,7 +65,7 @@ void TFloatVertexAttributeNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TMatrix3VertexAttributeNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMatrix3VertexAttributeNode", &TAbstractVertexAttributeNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMatrix3VertexAttributeNode>, "Matrix3VertexAttribute"};
+  static const TX3DNodeClassInfo Info{{"TMatrix3VertexAttributeNode", &TAbstractVertexAttributeNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMatrix3VertexAttributeNode>, "Matrix3VertexAttribute"};
   return Info;
 }
 
@@ -88,7 +88,7 @@ void TMatrix3VertexAttributeNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TMatrix4VertexAttributeNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMatrix4VertexAttributeNode", &TAbstractVertexAttributeNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMatrix4VertexAttributeNode>, "Matrix4VertexAttribute"};
+  static const TX3DNodeClassInfo Info{{"TMatrix4VertexAttributeNode", &TAbstractVertexAttributeNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMatrix4VertexAttributeNode>, "Matrix4VertexAttribute"};
   return Info;
 }
 
@@ -111,7 +111,7 @@ void TMatrix4VertexAttributeNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TPackagedShaderNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPackagedShaderNode", &TAbstractShaderNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPackagedShaderNode>, "PackagedShader"};
+  static const TX3DNodeClassInfo Info{{"TPackagedShaderNode", &TAbstractShaderNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPackagedShaderNode>, "PackagedShader"};
   return Info;
 }
 
@@ -135,7 +135,7 @@ void TPackagedShaderNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TProgramShaderNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TProgramShaderNode", &TAbstractShaderNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TProgramShaderNode>, "ProgramShader"};
+  static const TX3DNodeClassInfo Info{{"TProgramShaderNode", &TAbstractShaderNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TProgramShaderNode>, "ProgramShader"};
   return Info;
 }
 
@@ -162,7 +162,7 @@ void TProgramShaderNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TShaderPartNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TShaderPartNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TShaderPartNode>, "ShaderPart"};
+  static const TX3DNodeClassInfo Info{{"TShaderPartNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TShaderPartNode>, "ShaderPart"};
   return Info;
 }
 
@@ -193,7 +193,7 @@ void TShaderPartNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TShaderProgramNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TShaderProgramNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TShaderProgramNode>, "ShaderProgram"};
+  static const TX3DNodeClassInfo Info{{"TShaderProgramNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TShaderProgramNode>, "ShaderProgram"};
   return Info;
 }
 

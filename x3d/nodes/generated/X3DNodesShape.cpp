@@ -7,7 +7,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAcousticPropertiesNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAcousticPropertiesNode", &TAbstractAppearanceChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TAcousticPropertiesNode>, "AcousticProperties"};
+  static const TX3DNodeClassInfo Info{{"TAcousticPropertiesNode", &TAbstractAppearanceChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TAcousticPropertiesNode>, "AcousticProperties"};
   return Info;
 }
 
@@ -236,7 +236,7 @@ void TAppearanceNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const 
 }
 
 const TX3DNodeClassInfo& TFillPropertiesNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TFillPropertiesNode", &TAbstractAppearanceChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TFillPropertiesNode>, "FillProperties"};
+  static const TX3DNodeClassInfo Info{{"TFillPropertiesNode", &TAbstractAppearanceChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TFillPropertiesNode>, "FillProperties"};
   return Info;
 }
 
@@ -559,7 +559,7 @@ TAbstractSingleTextureNode* TPhysicalMaterialNodeGen::GetMetallicRoughnessTextur
 TAbstractSingleTextureNode* TPhysicalMaterialNodeGen::GetOcclusionTexture() const { return dynamic_cast<TAbstractSingleTextureNode*>(FdOcclusionTexture->Value()); }
 
 const TX3DNodeClassInfo& TPointPropertiesNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPointPropertiesNode", &TAbstractAppearanceChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPointPropertiesNode>, "PointProperties"};
+  static const TX3DNodeClassInfo Info{{"TPointPropertiesNode", &TAbstractAppearanceChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPointPropertiesNode>, "PointProperties"};
   return Info;
 }
 
@@ -599,7 +599,7 @@ void TPointPropertiesNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TShapeNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TShapeNode", &TAbstractShapeNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TShapeNode>, "Shape"};
+  static const TX3DNodeClassInfo Info{{"TShapeNode", &TAbstractShapeNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TShapeNode>, "Shape"};
   return Info;
 }
 

@@ -6,7 +6,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAbstractTextureProjectorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractTextureProjectorNode", &TAbstractLightNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TAbstractTextureProjectorNode>, "X3DTextureProjectorNode"};
+  static const TX3DNodeClassInfo Info{{"TAbstractTextureProjectorNode", &TAbstractLightNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TAbstractTextureProjectorNode>, "X3DTextureProjectorNode"};
   return Info;
 }
 
@@ -56,7 +56,7 @@ void TAbstractTextureProjectorNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TTextureProjectorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTextureProjectorNode", &TAbstractTextureProjectorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTextureProjectorNode>, "TextureProjector"};
+  static const TX3DNodeClassInfo Info{{"TTextureProjectorNode", &TAbstractTextureProjectorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTextureProjectorNode>, "TextureProjector"};
   return Info;
 }
 
@@ -83,7 +83,7 @@ void TTextureProjectorNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TTextureProjectorParallelNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTextureProjectorParallelNode", &TAbstractTextureProjectorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTextureProjectorParallelNode>, "TextureProjectorParallel"};
+  static const TX3DNodeClassInfo Info{{"TTextureProjectorParallelNode", &TAbstractTextureProjectorNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTextureProjectorParallelNode>, "TextureProjectorParallel"};
   return Info;
 }
 

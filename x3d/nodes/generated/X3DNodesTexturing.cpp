@@ -110,7 +110,7 @@ void TMovieTextureNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) cons
 }
 
 const TX3DNodeClassInfo& TMultiTextureCoordinateNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMultiTextureCoordinateNode", &TAbstractTextureCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMultiTextureCoordinateNode>, "MultiTextureCoordinate"};
+  static const TX3DNodeClassInfo Info{{"TMultiTextureCoordinateNode", &TAbstractTextureCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMultiTextureCoordinateNode>, "MultiTextureCoordinate"};
   return Info;
 }
 
@@ -235,7 +235,7 @@ void TPixelTextureNodeGen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TTextureCoordinateGeneratorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTextureCoordinateGeneratorNode", &TAbstractSingleTextureCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTextureCoordinateGeneratorNode>, "TextureCoordinateGenerator"};
+  static const TX3DNodeClassInfo Info{{"TTextureCoordinateGeneratorNode", &TAbstractSingleTextureCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTextureCoordinateGeneratorNode>, "TextureCoordinateGenerator"};
   return Info;
 }
 
@@ -270,7 +270,7 @@ void TTextureCoordinateGeneratorNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TTextureCoordinateNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTextureCoordinateNode", &TAbstractSingleTextureCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTextureCoordinateNode>, "TextureCoordinate"};
+  static const TX3DNodeClassInfo Info{{"TTextureCoordinateNode", &TAbstractSingleTextureCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTextureCoordinateNode>, "TextureCoordinate"};
   return Info;
 }
 

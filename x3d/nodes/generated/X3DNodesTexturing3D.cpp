@@ -6,7 +6,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TComposedTexture3DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TComposedTexture3DNode", &TAbstractTexture3DNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TComposedTexture3DNode>, "ComposedTexture3D"};
+  static const TX3DNodeClassInfo Info{{"TComposedTexture3DNode", &TAbstractTexture3DNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TComposedTexture3DNode>, "ComposedTexture3D"};
   return Info;
 }
 
@@ -33,7 +33,7 @@ void TComposedTexture3DNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TImageTexture3DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TImageTexture3DNode", &TAbstractTexture3DNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TImageTexture3DNode>, "ImageTexture3D"};
+  static const TX3DNodeClassInfo Info{{"TImageTexture3DNode", &TAbstractTexture3DNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TImageTexture3DNode>, "ImageTexture3D"};
   return Info;
 }
 
@@ -57,7 +57,7 @@ void TImageTexture3DNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TPixelTexture3DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPixelTexture3DNode", &TAbstractTexture3DNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPixelTexture3DNode>, "PixelTexture3D"};
+  static const TX3DNodeClassInfo Info{{"TPixelTexture3DNode", &TAbstractTexture3DNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPixelTexture3DNode>, "PixelTexture3D"};
   return Info;
 }
 
@@ -80,7 +80,7 @@ void TPixelTexture3DNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TTextureCoordinate3DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTextureCoordinate3DNode", &TAbstractSingleTextureCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTextureCoordinate3DNode>, "TextureCoordinate3D"};
+  static const TX3DNodeClassInfo Info{{"TTextureCoordinate3DNode", &TAbstractSingleTextureCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTextureCoordinate3DNode>, "TextureCoordinate3D"};
   return Info;
 }
 
@@ -103,7 +103,7 @@ void TTextureCoordinate3DNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TTextureCoordinate4DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTextureCoordinate4DNode", &TAbstractSingleTextureCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTextureCoordinate4DNode>, "TextureCoordinate4D"};
+  static const TX3DNodeClassInfo Info{{"TTextureCoordinate4DNode", &TAbstractSingleTextureCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTextureCoordinate4DNode>, "TextureCoordinate4D"};
   return Info;
 }
 

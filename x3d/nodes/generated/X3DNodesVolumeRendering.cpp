@@ -6,7 +6,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TBlendedVolumeStyleNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TBlendedVolumeStyleNode", &TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TBlendedVolumeStyleNode>, "BlendedVolumeStyle"};
+  static const TX3DNodeClassInfo Info{{"TBlendedVolumeStyleNode", &TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TBlendedVolumeStyleNode>, "BlendedVolumeStyle"};
   return Info;
 }
 
@@ -77,7 +77,7 @@ void TBlendedVolumeStyleNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TBoundaryEnhancementVolumeStyleNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TBoundaryEnhancementVolumeStyleNode", &TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TBoundaryEnhancementVolumeStyleNode>, "BoundaryEnhancementVolumeStyle"};
+  static const TX3DNodeClassInfo Info{{"TBoundaryEnhancementVolumeStyleNode", &TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TBoundaryEnhancementVolumeStyleNode>, "BoundaryEnhancementVolumeStyle"};
   return Info;
 }
 
@@ -119,7 +119,7 @@ void TBoundaryEnhancementVolumeStyleNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TCartoonVolumeStyleNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCartoonVolumeStyleNode", &TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCartoonVolumeStyleNode>, "CartoonVolumeStyle"};
+  static const TX3DNodeClassInfo Info{{"TCartoonVolumeStyleNode", &TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCartoonVolumeStyleNode>, "CartoonVolumeStyle"};
   return Info;
 }
 
@@ -158,7 +158,7 @@ void TCartoonVolumeStyleNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TComposedVolumeStyleNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TComposedVolumeStyleNode", &TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TComposedVolumeStyleNode>, "ComposedVolumeStyle"};
+  static const TX3DNodeClassInfo Info{{"TComposedVolumeStyleNode", &TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TComposedVolumeStyleNode>, "ComposedVolumeStyle"};
   return Info;
 }
 
@@ -185,7 +185,7 @@ void TComposedVolumeStyleNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TEdgeEnhancementVolumeStyleNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TEdgeEnhancementVolumeStyleNode", &TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TEdgeEnhancementVolumeStyleNode>, "EdgeEnhancementVolumeStyle"};
+  static const TX3DNodeClassInfo Info{{"TEdgeEnhancementVolumeStyleNode", &TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TEdgeEnhancementVolumeStyleNode>, "EdgeEnhancementVolumeStyle"};
   return Info;
 }
 
@@ -220,7 +220,7 @@ void TEdgeEnhancementVolumeStyleNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TIsoSurfaceVolumeDataNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TIsoSurfaceVolumeDataNode", &TAbstractVolumeDataNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TIsoSurfaceVolumeDataNode>, "IsoSurfaceVolumeData"};
+  static const TX3DNodeClassInfo Info{{"TIsoSurfaceVolumeDataNode", &TAbstractVolumeDataNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TIsoSurfaceVolumeDataNode>, "IsoSurfaceVolumeData"};
   return Info;
 }
 
@@ -276,7 +276,7 @@ void TIsoSurfaceVolumeDataNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TOpacityMapVolumeStyleNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TOpacityMapVolumeStyleNode", &TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TOpacityMapVolumeStyleNode>, "OpacityMapVolumeStyle"};
+  static const TX3DNodeClassInfo Info{{"TOpacityMapVolumeStyleNode", &TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TOpacityMapVolumeStyleNode>, "OpacityMapVolumeStyle"};
   return Info;
 }
 
@@ -303,7 +303,7 @@ void TOpacityMapVolumeStyleNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TProjectionVolumeStyleNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TProjectionVolumeStyleNode", &TAbstractVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TProjectionVolumeStyleNode>, "ProjectionVolumeStyle"};
+  static const TX3DNodeClassInfo Info{{"TProjectionVolumeStyleNode", &TAbstractVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TProjectionVolumeStyleNode>, "ProjectionVolumeStyle"};
   return Info;
 }
 
@@ -332,7 +332,7 @@ void TProjectionVolumeStyleNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TSegmentedVolumeDataNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSegmentedVolumeDataNode", &TAbstractVolumeDataNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSegmentedVolumeDataNode>, "SegmentedVolumeData"};
+  static const TX3DNodeClassInfo Info{{"TSegmentedVolumeDataNode", &TAbstractVolumeDataNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TSegmentedVolumeDataNode>, "SegmentedVolumeData"};
   return Info;
 }
 
@@ -379,7 +379,7 @@ void TSegmentedVolumeDataNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TShadedVolumeStyleNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TShadedVolumeStyleNode", &TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TShadedVolumeStyleNode>, "ShadedVolumeStyle"};
+  static const TX3DNodeClassInfo Info{{"TShadedVolumeStyleNode", &TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TShadedVolumeStyleNode>, "ShadedVolumeStyle"};
   return Info;
 }
 
@@ -426,7 +426,7 @@ void TShadedVolumeStyleNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TSilhouetteEnhancementVolumeStyleNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSilhouetteEnhancementVolumeStyleNode", &TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSilhouetteEnhancementVolumeStyleNode>, "SilhouetteEnhancementVolumeStyle"};
+  static const TX3DNodeClassInfo Info{{"TSilhouetteEnhancementVolumeStyleNode", &TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TSilhouetteEnhancementVolumeStyleNode>, "SilhouetteEnhancementVolumeStyle"};
   return Info;
 }
 
@@ -468,7 +468,7 @@ void TSilhouetteEnhancementVolumeStyleNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TToneMappedVolumeStyleNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TToneMappedVolumeStyleNode", &TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TToneMappedVolumeStyleNode>, "ToneMappedVolumeStyle"};
+  static const TX3DNodeClassInfo Info{{"TToneMappedVolumeStyleNode", &TAbstractComposableVolumeRenderStyleNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TToneMappedVolumeStyleNode>, "ToneMappedVolumeStyle"};
   return Info;
 }
 
@@ -503,7 +503,7 @@ void TToneMappedVolumeStyleNode::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TVolumeDataNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TVolumeDataNode", &TAbstractVolumeDataNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TVolumeDataNode>, "VolumeData"};
+  static const TX3DNodeClassInfo Info{{"TVolumeDataNode", &TAbstractVolumeDataNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TVolumeDataNode>, "VolumeData"};
   return Info;
 }
 

@@ -77,7 +77,7 @@ void TConeNode_1Gen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TCoordinate3Node_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCoordinate3Node_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TCoordinate3Node_1>, "Coordinate3",
+  static const TX3DNodeClassInfo Info{{"TCoordinate3Node_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCoordinate3Node_1>, "Coordinate3",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -170,7 +170,7 @@ void TCylinderNode_1Gen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TDirectionalLightNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TDirectionalLightNode_1", &TAbstractDirectionalLightNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TDirectionalLightNode_1>, "DirectionalLight",
+  static const TX3DNodeClassInfo Info{{"TDirectionalLightNode_1", &TAbstractDirectionalLightNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TDirectionalLightNode_1>, "DirectionalLight",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -186,7 +186,7 @@ void TDirectionalLightNode_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TFontStyleNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TFontStyleNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TFontStyleNode_1>, "FontStyle",
+  static const TX3DNodeClassInfo Info{{"TFontStyleNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TFontStyleNode_1>, "FontStyle",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -240,7 +240,7 @@ void TGroupNode_1Gen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TIndexedFaceSetNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TIndexedFaceSetNode_1", &TIndexedFacesOrTrianglesNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TIndexedFaceSetNode_1>, "IndexedFaceSet",
+  static const TX3DNodeClassInfo Info{{"TIndexedFaceSetNode_1", &TIndexedFacesOrTrianglesNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TIndexedFaceSetNode_1>, "IndexedFaceSet",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -264,7 +264,7 @@ void TIndexedFaceSetNode_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TIndexedLineSetNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TIndexedLineSetNode_1", &TAbstractIndexedNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TIndexedLineSetNode_1>, "IndexedLineSet",
+  static const TX3DNodeClassInfo Info{{"TIndexedLineSetNode_1", &TAbstractIndexedNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TIndexedLineSetNode_1>, "IndexedLineSet",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -280,7 +280,7 @@ void TIndexedLineSetNode_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TInfoNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TInfoNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TInfoNode_1>, "Info",
+  static const TX3DNodeClassInfo Info{{"TInfoNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TInfoNode_1>, "Info",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -332,7 +332,7 @@ void TLODNode_1Gen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TMaterialBindingNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMaterialBindingNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMaterialBindingNode_1>, "MaterialBinding",
+  static const TX3DNodeClassInfo Info{{"TMaterialBindingNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMaterialBindingNode_1>, "MaterialBinding",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -357,7 +357,7 @@ void TMaterialBindingNode_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TMaterialNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMaterialNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMaterialNode_1>, "Material",
+  static const TX3DNodeClassInfo Info{{"TMaterialNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMaterialNode_1>, "Material",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -433,7 +433,7 @@ void TMaterialNode_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TMatrixTransformNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMatrixTransformNode_1", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TMatrixTransformNode_1>, "MatrixTransform",
+  static const TX3DNodeClassInfo Info{{"TMatrixTransformNode_1", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMatrixTransformNode_1>, "MatrixTransform",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -457,7 +457,7 @@ void TMatrixTransformNode_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TNormalBindingNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNormalBindingNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TNormalBindingNode_1>, "NormalBinding",
+  static const TX3DNodeClassInfo Info{{"TNormalBindingNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNormalBindingNode_1>, "NormalBinding",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -482,7 +482,7 @@ void TNormalBindingNode_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TOrthographicCameraNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TOrthographicCameraNode_1", &TAbstractCameraNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TOrthographicCameraNode_1>, "OrthographicCamera",
+  static const TX3DNodeClassInfo Info{{"TOrthographicCameraNode_1", &TAbstractCameraNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TOrthographicCameraNode_1>, "OrthographicCamera",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -507,7 +507,7 @@ void TOrthographicCameraNode_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TPerspectiveCameraNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPerspectiveCameraNode_1", &TAbstractCameraNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPerspectiveCameraNode_1>, "PerspectiveCamera",
+  static const TX3DNodeClassInfo Info{{"TPerspectiveCameraNode_1", &TAbstractCameraNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPerspectiveCameraNode_1>, "PerspectiveCamera",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -532,7 +532,7 @@ void TPerspectiveCameraNode_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TPointLightNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPointLightNode_1", &TAbstractPointLightNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPointLightNode_1>, "PointLight",
+  static const TX3DNodeClassInfo Info{{"TPointLightNode_1", &TAbstractPointLightNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPointLightNode_1>, "PointLight",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -550,7 +550,7 @@ void TPointLightNode_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TPointSetNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPointSetNode_1", &TAbstractGeometryNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TPointSetNode_1>, "PointSet",
+  static const TX3DNodeClassInfo Info{{"TPointSetNode_1", &TAbstractGeometryNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPointSetNode_1>, "PointSet",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -578,7 +578,7 @@ void TPointSetNode_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TRotationNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TRotationNode_1", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TRotationNode_1>, "Rotation",
+  static const TX3DNodeClassInfo Info{{"TRotationNode_1", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TRotationNode_1>, "Rotation",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -602,7 +602,7 @@ void TRotationNode_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TScaleNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TScaleNode_1", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TScaleNode_1>, "Scale",
+  static const TX3DNodeClassInfo Info{{"TScaleNode_1", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TScaleNode_1>, "Scale",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -626,7 +626,7 @@ void TScaleNode_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TSeparatorNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSeparatorNode_1", &TAbstractSeparatorNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSeparatorNode_1>, "Separator",
+  static const TX3DNodeClassInfo Info{{"TSeparatorNode_1", &TAbstractSeparatorNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TSeparatorNode_1>, "Separator",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -651,7 +651,7 @@ void TSeparatorNode_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TShapeHintsNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TShapeHintsNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TShapeHintsNode_1>, "ShapeHints",
+  static const TX3DNodeClassInfo Info{{"TShapeHintsNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TShapeHintsNode_1>, "ShapeHints",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -716,7 +716,7 @@ void TSphereNode_1Gen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TSpotLightNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSpotLightNode_1", &TAbstractPositionalLightNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TSpotLightNode_1>, "SpotLight",
+  static const TX3DNodeClassInfo Info{{"TSpotLightNode_1", &TAbstractPositionalLightNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TSpotLightNode_1>, "SpotLight",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -774,7 +774,7 @@ void TSwitchNode_1Gen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TTexture2Node_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTexture2Node_1", &TAbstractTexture2DNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTexture2Node_1>, "Texture2",
+  static const TX3DNodeClassInfo Info{{"TTexture2Node_1", &TAbstractTexture2DNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTexture2Node_1>, "Texture2",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -827,7 +827,7 @@ void TTexture2Node_1::AddNonDefaultFieldNames(TTavrelStringList& List) const {
 }
 
 const TX3DNodeClassInfo& TTexture2TransformNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTexture2TransformNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTexture2TransformNode_1>, "Texture2Transform",
+  static const TX3DNodeClassInfo Info{{"TTexture2TransformNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTexture2TransformNode_1>, "Texture2Transform",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -863,7 +863,7 @@ void TTexture2TransformNode_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TTextureCoordinate2Node_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTextureCoordinate2Node_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTextureCoordinate2Node_1>, "TextureCoordinate2",
+  static const TX3DNodeClassInfo Info{{"TTextureCoordinate2Node_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTextureCoordinate2Node_1>, "TextureCoordinate2",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -887,7 +887,7 @@ void TTextureCoordinate2Node_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TTransformNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTransformNode_1", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTransformNode_1>, "Transform",
+  static const TX3DNodeClassInfo Info{{"TTransformNode_1", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTransformNode_1>, "Transform",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -943,7 +943,7 @@ void TTransformSeparatorNode_1Gen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TTranslationNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTranslationNode_1", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TTranslationNode_1>, "Translation",
+  static const TX3DNodeClassInfo Info{{"TTranslationNode_1", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTranslationNode_1>, "Translation",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -967,7 +967,7 @@ void TTranslationNode_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TWWWAnchorNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TWWWAnchorNode_1", &TAbstractSeparatorNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TWWWAnchorNode_1>, "WWWAnchor",
+  static const TX3DNodeClassInfo Info{{"TWWWAnchorNode_1", &TAbstractSeparatorNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TWWWAnchorNode_1>, "WWWAnchor",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -999,7 +999,7 @@ void TWWWAnchorNode_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TWWWInlineNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TWWWInlineNode_1", &TInlineNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TWWWInlineNode_1>, "WWWInline",
+  static const TX3DNodeClassInfo Info{{"TWWWInlineNode_1", &TInlineNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TWWWInlineNode_1>, "WWWInline",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }

@@ -6,7 +6,7 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TIndexedTriangleMeshNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TIndexedTriangleMeshNode_1", &TIndexedFacesOrTrianglesNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TIndexedTriangleMeshNode_1>, "IndexedTriangleMesh",
+  static const TX3DNodeClassInfo Info{{"TIndexedTriangleMeshNode_1", &TIndexedFacesOrTrianglesNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TIndexedTriangleMeshNode_1>, "IndexedTriangleMesh",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
@@ -22,7 +22,7 @@ void TIndexedTriangleMeshNode_1::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TRotationXYZNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TRotationXYZNode_1", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNode<TRotationXYZNode_1>, "RotationXYZ",
+  static const TX3DNodeClassInfo Info{{"TRotationXYZNode_1", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TRotationXYZNode_1>, "RotationXYZ",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
