@@ -776,13 +776,49 @@ void SetX3DSaveNodeFunc(TX3DSaveNodeFunc Func);
 
 using TSFNodeBeforeValueChange = TDelegate<void(TSFNode* Field, TX3DNode* NewValue)>;
 
+// The before-change hook of a TSFNode. It takes no room of its own: a method of the field's
+// parent node (geometry and shape nodes follow their node-valued fields this way) is stored once
+// per method, the field keeping its index, and bound to the node when called; any other delegate
+// is a heap copy in the field's rare state. Assign a delegate or nullptr, test it, call it.
+class TSFNodeBeforeValueChangeSlot {
+ public:
+  TSFNodeBeforeValueChangeSlot() = default;
+  ~TSFNodeBeforeValueChangeSlot() { Clear(); }
+  TSFNodeBeforeValueChangeSlot(const TSFNodeBeforeValueChangeSlot&) = delete;
+  TSFNodeBeforeValueChangeSlot& operator=(const TSFNodeBeforeValueChangeSlot&) = delete;
+  TSFNodeBeforeValueChangeSlot& operator=(const TSFNodeBeforeValueChange& Value);
+  TSFNodeBeforeValueChangeSlot& operator=(std::nullptr_t) {
+    Clear();
+    return *this;
+  }
+  explicit operator bool() const { return Assigned(); }
+  bool Assigned() const;
+  bool operator==(std::nullptr_t) const { return !Assigned(); }
+  // Field: the field that owns the slot.
+  void operator()(TSFNode* Field, TX3DNode* NewValue) const;
+  // The delegate as assigned (empty when none).
+  TSFNodeBeforeValueChange Value() const;
+
+ private:
+  TSFNode& Owner() const;
+  void Clear();
+};
+
 class TSFNode : public TX3DSingleField {
   TAVREL_X3D_FIELD_DECLARE(TSFNode)
+  friend class TSFNodeBeforeValueChangeSlot;
   // The small members first: they fill the room the field base leaves at its end.
   uint8_t FAllowedChildrenMode = acAll;
-  bool FDefaultValueExists = false;
-  bool FWeakLink = false;
-  bool FAutomaticWeakLink = false;
+  bool FDefaultValueExists : 1 = false;
+  bool FWeakLink : 1 = false;
+  bool FAutomaticWeakLink : 1 = false;
+  // The parent node (TX3DFieldOrEvent::ParentNode) is a TX3DNode.
+  bool FParentIsNode : 1 = false;
+  // OnBeforeValueChange: the index of a method of the parent node (internal::TX3DNodeMethods),
+  // 0 when none is stored that way.
+  uint16_t FBeforeChangeMethod = 0;
+  // In the rare record: the default value, the allowed functionality, a heap before-change hook.
+  enum : int { rwDefaultValue, rwAllowedFunctionality, rwBeforeChange };
 
  public:
   // Without default: no value, all classes allowed (the virtual constructor).
@@ -801,14 +837,14 @@ class TSFNode : public TX3DSingleField {
   // Lets go of the value and the default, with no before-change hook (the parent node's teardown
   // for the fields held inside it; the destructor does the same).
   void ReleaseForDestruction();
-  TX3DNode* ParentNodeX3D() const { return FParentNode; }
+  TX3DNode* ParentNodeX3D() const { return FParentIsNode ? static_cast<TX3DNode*>(ParentNode()) : nullptr; }
   TX3DNode* Value() const { return FValue; }
   // A prefetch hint for Value.
   void PrefetchValue() const { __builtin_prefetch(&FValue); }
   // Holds the new node, then releases the old one; a non-weak field refuses a node that would
   // close a cycle (warning, value unchanged).
   void SetValue(TX3DNode* NewValue);
-  TX3DNode* DefaultValue() const { return FDefaultValue; }
+  TX3DNode* DefaultValue() const { return static_cast<TX3DNode*>(RareWord(rwDefaultValue)); }
   void SetDefaultValue(TX3DNode* NewValue);
   bool DefaultValueExists() const { return FDefaultValueExists; }
   void SetDefaultValueExists(bool Value) { FDefaultValueExists = Value; }
@@ -817,7 +853,7 @@ class TSFNode : public TX3DSingleField {
   void SetWeakLink(bool Value);
   bool AutomaticWeakLink() const { return FAutomaticWeakLink; }
   void SetAutomaticWeakLink(bool Value) { FAutomaticWeakLink = Value; }
-  TX3DOptionalDelegate<TSFNodeBeforeValueChange> OnBeforeValueChange;
+  [[no_unique_address]] TSFNodeBeforeValueChangeSlot OnBeforeValueChange;
 
   TAllowedChildren AllowedChildrenMode() const { return static_cast<TAllowedChildren>(FAllowedChildrenMode); }
   TX3DNodeClassesList& AllowedClasses() { return FAllowedClasses; }
@@ -836,7 +872,7 @@ class TSFNode : public TX3DSingleField {
   void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
   // The node element among Element's children (the XML reader's module).
   void ReadXmlElement(const pugi::xml_node& Element, TX3DReader& Reader) override;
-  bool IsDefaultValue() const override { return FDefaultValueExists && FValue == FDefaultValue; }
+  bool IsDefaultValue() const override { return FDefaultValueExists && FValue == DefaultValue(); }
   bool EqualsField(const TX3DField& Other) const override;
   bool SameValue(const TX3DField& Other) const override;
   void CopyValueFrom(const TX3DField& Source) override;
@@ -850,11 +886,12 @@ class TSFNode : public TX3DSingleField {
   void Hold(TX3DNode* Node);
   void Release(TX3DNode* Node);
   void DestructionNotification(TX3DNode* Node);
+  const TClassInfo* AllowedFunctionality() const {
+    return static_cast<const TClassInfo*>(RareWord(rwAllowedFunctionality));
+  }
+  void ParentNodeChanging(TX3DNodeInterface* NewValue) override;
 
-  TX3DNode* FParentNode;
   TX3DNodeClassesList FAllowedClasses;
-  const TClassInfo* FAllowedFunctionality = nullptr;
-  TX3DNode* FDefaultValue = nullptr;
   TX3DNode* FValue = nullptr;
 };
 

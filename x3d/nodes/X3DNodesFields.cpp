@@ -1,9 +1,11 @@
 // The node-valued fields TSFNode and TMFNode: holding their nodes, allowed classes, reading the
 // classic encoding, writing, defaults and comparison.
+#include <cstddef>
 #include <mutex>
 
 #include "base/TavrelLog.h"
 #include "x3d/nodes/X3DNodes.h"
+#include "x3d/fields/X3DNodeMethods.h"
 
 namespace tavrel {
 
@@ -62,8 +64,65 @@ void RegisterX3DNodeFieldClasses() {
 // ---------------------------------------------------------------------------------------------
 // TSFNode
 
+namespace {
+using TBeforeChangeMethods = internal::TX3DNodeMethods<TSFNodeBeforeValueChange>;
+}  // namespace
+
+// The slot is a member of TSFNode: its owner lies at a fixed offset before it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+TSFNode& TSFNodeBeforeValueChangeSlot::Owner() const {
+  constexpr size_t Offset = offsetof(TSFNode, OnBeforeValueChange);
+  return *reinterpret_cast<TSFNode*>(reinterpret_cast<char*>(const_cast<TSFNodeBeforeValueChangeSlot*>(this)) - Offset);
+}
+#pragma GCC diagnostic pop
+
+void TSFNodeBeforeValueChangeSlot::Clear() {
+  TSFNode& F = Owner();
+  F.FBeforeChangeMethod = 0;
+  delete static_cast<TSFNodeBeforeValueChange*>(F.RareWord(TSFNode::rwBeforeChange));
+  F.SetRareWord(TSFNode::rwBeforeChange, nullptr);
+}
+
+bool TSFNodeBeforeValueChangeSlot::Assigned() const {
+  const TSFNode& F = Owner();
+  return F.FBeforeChangeMethod || F.RareWord(TSFNode::rwBeforeChange);
+}
+
+TSFNodeBeforeValueChangeSlot& TSFNodeBeforeValueChangeSlot::operator=(const TSFNodeBeforeValueChange& Value) {
+  if (!Value) {
+    Clear();
+    return *this;
+  }
+  TSFNode& F = Owner();
+  if (Value.IsMethodOf(F.ParentNodeX3D()))
+    if (const uint16_t Index = TBeforeChangeMethods::Intern(Value)) {
+      Clear();
+      F.FBeforeChangeMethod = Index;
+      return *this;
+    }
+  F.FBeforeChangeMethod = 0;
+  if (auto* Own = static_cast<TSFNodeBeforeValueChange*>(F.RareWord(TSFNode::rwBeforeChange)))
+    *Own = Value;
+  else
+    F.SetRareWord(TSFNode::rwBeforeChange, new TSFNodeBeforeValueChange(Value));
+  return *this;
+}
+
+TSFNodeBeforeValueChange TSFNodeBeforeValueChangeSlot::Value() const {
+  const TSFNode& F = Owner();
+  if (F.FBeforeChangeMethod) return TBeforeChangeMethods::Bound(F.FBeforeChangeMethod, F.ParentNodeX3D());
+  if (auto* Own = static_cast<const TSFNodeBeforeValueChange*>(F.RareWord(TSFNode::rwBeforeChange))) return *Own;
+  return TSFNodeBeforeValueChange();
+}
+
+void TSFNodeBeforeValueChangeSlot::operator()(TSFNode* Field, TX3DNode* NewValue) const {
+  const TSFNodeBeforeValueChange D = Value();
+  D(Field, NewValue);
+}
+
 TSFNode::TSFNode(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name)
-    : TX3DSingleField(StaticClassInfo(), ParentNode, Exposed, Name), FParentNode(AsNode(ParentNode)) {}
+    : TX3DSingleField(StaticClassInfo(), ParentNode, Exposed, Name), FParentIsNode(AsNode(ParentNode) != nullptr) {}
 
 TSFNode::TSFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name,
                  std::initializer_list<TX3DNodeClass> Allowed, TX3DNode* DefaultValue)
@@ -87,7 +146,7 @@ TSFNode::TSFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, co
                  TX3DNode* DefaultValue)
     : TSFNode(static_cast<TX3DNodeInterface*>(ParentNode), Exposed, Name) {
   FAllowedChildrenMode = acFunctionality;
-  FAllowedFunctionality = &AllowedFunctionality;
+  SetRareWord(rwAllowedFunctionality, &AllowedFunctionality);
   SetValue(DefaultValue);
   StoreValueAsDefault();
 }
@@ -98,6 +157,16 @@ void TSFNode::ReleaseForDestruction() {
   OnBeforeValueChange = nullptr;  // no scene hooks while the field goes
   SetValue(nullptr);
   SetDefaultValue(nullptr);
+}
+
+void TSFNode::ParentNodeChanging(TX3DNodeInterface* NewValue) {
+  // A hook bound to the old parent keeps it.
+  if (FBeforeChangeMethod) {
+    const TSFNodeBeforeValueChange Hook = OnBeforeValueChange.Value();
+    FBeforeChangeMethod = 0;
+    SetRareWord(rwBeforeChange, new TSFNodeBeforeValueChange(Hook));
+  }
+  FParentIsNode = AsNode(NewValue) != nullptr;
 }
 
 void TSFNode::Hold(TX3DNode* Node) {
@@ -116,7 +185,7 @@ void TSFNode::Release(TX3DNode* Node) {
 
 void TSFNode::SetValue(TX3DNode* NewValue) {
   if (NewValue == FValue) return;
-  if (NewValue && !FWeakLink && !AcceptedInField(FParentNode, NewValue, *this)) return;
+  if (NewValue && !FWeakLink && !AcceptedInField(ParentNodeX3D(), NewValue, *this)) return;
   if (OnBeforeValueChange) OnBeforeValueChange(this, NewValue);
   TX3DNode* Old = FValue;
   // The new node is held first, so a node kept only inside the old one's subtree survives.
@@ -126,37 +195,37 @@ void TSFNode::SetValue(TX3DNode* NewValue) {
 }
 
 void TSFNode::SetDefaultValue(TX3DNode* NewValue) {
-  if (NewValue == FDefaultValue) return;
-  if (NewValue && !FWeakLink && !AcceptedInField(FParentNode, NewValue, *this)) return;
-  TX3DNode* Old = FDefaultValue;
+  TX3DNode* Old = DefaultValue();
+  if (NewValue == Old) return;
+  if (NewValue && !FWeakLink && !AcceptedInField(ParentNodeX3D(), NewValue, *this)) return;
   if (NewValue) Hold(NewValue);
-  FDefaultValue = NewValue;
+  SetRareWord(rwDefaultValue, NewValue);
   if (Old) Release(Old);
 }
 
 void TSFNode::DestructionNotification(TX3DNode* Node) {
   if (!FWeakLink) return;
   if (FValue == Node) FValue = nullptr;
-  if (FDefaultValue == Node) FDefaultValue = nullptr;
+  if (DefaultValue() == Node) SetRareWord(rwDefaultValue, nullptr);
 }
 
 void TSFNode::SetWeakLink(bool Value) {
   if (Value == FWeakLink) return;
-  if (FValue || FDefaultValue)
+  if (FValue || DefaultValue())
     throw EInternalError("TSFNode.WeakLink cannot change when some node is already assigned");
   FWeakLink = Value;
 }
 
 bool TSFNode::NodeAllowed(const TX3DNode* Node) const {
-  return AllowedBy(AllowedChildrenMode(), FAllowedClasses, FAllowedFunctionality, Node);
+  return AllowedBy(AllowedChildrenMode(), FAllowedClasses, AllowedFunctionality(), Node);
 }
 
 void TSFNode::WarningIfChildNotAllowed(const TX3DNode* Node) const {
-  if (!NodeAllowed(Node)) WarnNotAllowed(Node, *this, FParentNode);
+  if (!NodeAllowed(Node)) WarnNotAllowed(Node, *this, ParentNodeX3D());
 }
 
 void* TSFNode::EnumerateValue(const TEnumerateChildrenFunction& Func) const {
-  if (FValue && !FWeakLink) return Func(FParentNode, FValue);
+  if (FValue && !FWeakLink) return Func(ParentNodeX3D(), FValue);
   return nullptr;
 }
 
@@ -180,7 +249,7 @@ void TSFNode::AssignWithCopyState(const TX3DFieldOrEvent& Source, TX3DNodeDeepCo
     SetDefaultValue(nullptr);
     SetWeakLink(S->FWeakLink);
   }
-  SetDefaultValue(Copy(S->FDefaultValue));
+  SetDefaultValue(Copy(S->DefaultValue()));
   FDefaultValueExists = S->FDefaultValueExists;
   SetValue(Copy(S->FValue));
   AssignCommonState(*S);
@@ -203,7 +272,7 @@ void TSFNode::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   }
   if (!GParseNode) throw EX3DParserError(Lexer, "Cannot read a node here: the node reader is not available");
   bool AcceptedAncestor = false;
-  TX3DNode* N = GParseNode(Lexer, Reader, FParentNode, this, true, FAutomaticWeakLink, AcceptedAncestor);
+  TX3DNode* N = GParseNode(Lexer, Reader, ParentNodeX3D(), this, true, FAutomaticWeakLink, AcceptedAncestor);
   if (AcceptedAncestor && !FWeakLink) {
     SetValue(nullptr);
     SetWeakLink(true);
