@@ -3,6 +3,9 @@
 #include "x3d/nodes/X3DNodes.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <new>
 #include <unordered_set>
 
 #include "base/TavrelLog.h"
@@ -16,39 +19,59 @@ TAVREL_X3D_ABSTRACT_NODE_DEFINE(TX3DNode, TX3DFileItem)
 // ---------------------------------------------------------------------------------------------
 // Classes and lists
 
+TX3DNodeClassesList::TX3DNodeClassesList(TX3DNodeClassesShared Shared) {
+  if (Shared.Count() == 0) return;
+  // The fields of one node class take their lists one after another, node after node.
+  struct TCached {
+    const TX3DNodeClass* Data = nullptr;
+    size_t Count = 0;
+    const TSharedRecord* Record = nullptr;
+  };
+  constexpr size_t CacheSize = 64;
+  thread_local TCached Cache[CacheSize];
+  TCached& C = Cache[(reinterpret_cast<uintptr_t>(Shared.Data()) >> 3) & (CacheSize - 1)];
+  if (C.Data != Shared.Data() || C.Count != Shared.Count() || !C.Record) {
+    static std::mutex Lock;
+    static std::map<std::pair<const TX3DNodeClass*, size_t>, std::unique_ptr<TSharedRecord>> Records;
+    std::lock_guard<std::mutex> Guard(Lock);
+    std::unique_ptr<TSharedRecord>& R = Records[{Shared.Data(), Shared.Count()}];
+    if (!R) R = std::make_unique<TSharedRecord>(TSharedRecord{Shared.Data(), static_cast<uint32_t>(Shared.Count())});
+    C = TCached{Shared.Data(), Shared.Count(), R.get()};
+  }
+  FWord = reinterpret_cast<uintptr_t>(C.Record) | 1;
+}
+
 TX3DNodeClass TX3DNodeClassesList::Items(int32_t Index) const {
   if (Index < 0 || Index >= Count()) RaiseArgumentOutOfRange();
   return Data()[static_cast<size_t>(Index)];
 }
 
 void TX3DNodeClassesList::Reserve(uint32_t N) {
-  if (FCapacity >= N) return;
-  const uint32_t NewCapacity = std::max<uint32_t>({N, 4, FCapacity + FCapacity / 2});
-  auto* Items = new TX3DNodeClass[NewCapacity];
-  if (FCount) std::copy(FData, FData + FCount, Items);
+  const uint32_t Capacity = FWord && !IsShared() ? OwnBlock()->Capacity : 0;
+  if (Capacity >= N) return;
+  const uint32_t NewCapacity = std::max<uint32_t>({N, 4, Capacity + Capacity / 2});
+  void* Memory = ::operator new(sizeof(TOwnBlock) + size_t{NewCapacity} * sizeof(TX3DNodeClass));
+  auto* Block = ::new (Memory) TOwnBlock{static_cast<uint32_t>(Count()), NewCapacity};
+  if (Block->Count) std::copy(Data(), Data() + Block->Count, Block->Items());
   FreeOwn();
-  FData = Items;
-  FCapacity = NewCapacity;
+  FWord = reinterpret_cast<uintptr_t>(Block);
 }
 
 void TX3DNodeClassesList::CopyFrom(const TX3DNodeClassesList& Source) {
-  FCount = 0;
-  FCapacity = 0;
-  FData = nullptr;
-  if (Source.FCapacity == 0) {
-    FData = Source.FData;
-    FCount = Source.FCount;
-  } else if (Source.FCount) {
-    Reserve(Source.FCount);
-    std::copy(Source.FData, Source.FData + Source.FCount, FData);
-    FCount = Source.FCount;
+  FWord = 0;
+  if (!Source.FWord) return;
+  if (Source.IsShared()) {
+    FWord = Source.FWord;
+  } else if (Source.Count()) {
+    Reserve(static_cast<uint32_t>(Source.Count()));
+    std::copy(Source.Data(), Source.Data() + Source.Count(), OwnBlock()->Items());
+    OwnBlock()->Count = static_cast<uint32_t>(Source.Count());
   }
 }
 
 void TX3DNodeClassesList::FreeOwn() {
-  if (FCapacity) delete[] FData;
-  FData = nullptr;
-  FCapacity = 0;
+  if (FWord && !IsShared()) ::operator delete(OwnBlock());
+  FWord = 0;
 }
 
 int32_t TX3DNodeClassesList::IndexOf(TX3DNodeClass Class) const {
@@ -66,8 +89,8 @@ int32_t TX3DNodeClassesList::IndexOfAncestor(const TX3DNode* Node) const {
       if (Node->InheritsFrom(*D[I])) return I;
     return int32_t{-1};
   };
-  // Storage of its own may change; only shared storage (capacity 0) is never written.
-  if (FCapacity != 0 || !D) return Search();
+  // Storage of its own may change; only shared storage is never written.
+  if (!IsShared() || !D) return Search();
   // A shared list never changes, so its answer for a class is kept (per thread, the pairs met
   // last).
   struct TAnswer {

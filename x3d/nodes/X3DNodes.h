@@ -147,13 +147,13 @@ class TX3DNodeClassesShared {
 };
 
 // A list of node classes (not owning anything). It may refer to shared static storage; the first
-// change copies it into a list of its own. Two words: the items and the count with the capacity
-// of its own storage (0 while it refers to shared storage).
+// change copies it into a list of its own. One word: nothing (empty), a record of the shared
+// storage (kept once per storage for the program's life), or its own block with count and
+// capacity.
 class TX3DNodeClassesList {
  public:
   TX3DNodeClassesList() = default;
-  explicit TX3DNodeClassesList(TX3DNodeClassesShared Shared)
-      : FData(const_cast<TX3DNodeClass*>(Shared.Data())), FCount(static_cast<uint32_t>(Shared.Count())) {}
+  explicit TX3DNodeClassesList(TX3DNodeClassesShared Shared);
   TX3DNodeClassesList(const TX3DNodeClassesList& Source) { CopyFrom(Source); }
   TX3DNodeClassesList& operator=(const TX3DNodeClassesList& Source) {
     if (this != &Source) {
@@ -164,15 +164,25 @@ class TX3DNodeClassesList {
   }
   ~TX3DNodeClassesList() { FreeOwn(); }
 
-  int32_t Count() const { return static_cast<int32_t>(FCount); }
+  int32_t Count() const {
+    if (!FWord) return 0;
+    return static_cast<int32_t>(IsShared() ? SharedRecord()->Count : OwnBlock()->Count);
+  }
   TX3DNodeClass Items(int32_t Index) const;
   void Add(TX3DNodeClass Class) {
-    Reserve(FCount + 1);
-    FData[FCount++] = Class;
+    const uint32_t N = static_cast<uint32_t>(Count());
+    Reserve(N + 1);
+    OwnBlock()->Items()[N] = Class;
+    ++OwnBlock()->Count;
   }
   void AddRange(std::initializer_list<TX3DNodeClass> Classes) {
-    Reserve(FCount + static_cast<uint32_t>(Classes.size()));
-    for (TX3DNodeClass C : Classes) FData[FCount++] = C;
+    if (Classes.size() == 0) return;
+    const uint32_t N = static_cast<uint32_t>(Count());
+    Reserve(N + static_cast<uint32_t>(Classes.size()));
+    TX3DNodeClass* D = OwnBlock()->Items();
+    uint32_t I = N;
+    for (TX3DNodeClass C : Classes) D[I++] = C;
+    OwnBlock()->Count = I;
   }
   void Assign(const TX3DNodeClassesList& Source) { *this = Source; }
   int32_t IndexOf(TX3DNodeClass Class) const;
@@ -180,16 +190,30 @@ class TX3DNodeClassesList {
   int32_t IndexOfAncestor(const TX3DNode* Node) const;
 
  private:
-  const TX3DNodeClass* Data() const { return FData; }
+  struct TSharedRecord {
+    const TX3DNodeClass* Data;
+    uint32_t Count;
+  };
+  struct TOwnBlock {
+    uint32_t Count;
+    uint32_t Capacity;
+    TX3DNodeClass* Items() { return reinterpret_cast<TX3DNodeClass*>(this + 1); }
+    const TX3DNodeClass* Items() const { return reinterpret_cast<const TX3DNodeClass*>(this + 1); }
+  };
+  static_assert(sizeof(TOwnBlock) % alignof(TX3DNodeClass) == 0);
+  bool IsShared() const { return FWord & 1; }
+  const TSharedRecord* SharedRecord() const { return reinterpret_cast<const TSharedRecord*>(FWord & ~uintptr_t{1}); }
+  TOwnBlock* OwnBlock() const { return reinterpret_cast<TOwnBlock*>(FWord); }
+  const TX3DNodeClass* Data() const {
+    if (!FWord) return nullptr;
+    return IsShared() ? SharedRecord()->Data : OwnBlock()->Items();
+  }
   // Storage of its own for at least N items, holding the current ones.
   void Reserve(uint32_t N);
   void CopyFrom(const TX3DNodeClassesList& Source);
   void FreeOwn();
 
-  // Shared storage (never written through) while FCapacity is 0, else its own.
-  TX3DNodeClass* FData = nullptr;
-  uint32_t FCount = 0;
-  uint32_t FCapacity = 0;
+  uintptr_t FWord = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -331,6 +331,35 @@ TEST(X3DLazyState, NodeGetsRareMembersLate) {
     EXPECT_TRUE(D.IsDead(N));
 }
 
+TEST(X3DLazyState, ClassesListsOverSharedStorage) {
+  static const TX3DNodeClass Shared[] = {&TTestLeafNode::StaticClassInfo(), &TTestGroupNode::StaticClassInfo()};
+  TX3DNodeClassesList A{TX3DNodeClassesShared(Shared)}, B{TX3DNodeClassesShared(Shared)};
+  EXPECT_EQ(A.Count(), 2);
+  EXPECT_EQ(B.Items(1), &TTestGroupNode::StaticClassInfo());
+  EXPECT_THROW(A.Items(2), EArgumentOutOfRange);
+  EXPECT_THROW(A.Items(-1), EArgumentOutOfRange);
+  A.Add(&TTestTransformNode::StaticClassInfo());
+  EXPECT_EQ(A.Count(), 3);
+  EXPECT_EQ(B.Count(), 2);
+  EXPECT_EQ(B.IndexOf(&TTestTransformNode::StaticClassInfo()), -1);
+  EXPECT_EQ(A.IndexOf(&TTestTransformNode::StaticClassInfo()), 2);
+  TX3DNodeClassesList Empty;
+  EXPECT_EQ(Empty.Count(), 0);
+  EXPECT_THROW(Empty.Items(0), EArgumentOutOfRange);
+  Empty.AddRange({});
+  EXPECT_EQ(Empty.Count(), 0);
+  Empty = B;
+  EXPECT_EQ(Empty.Count(), 2);
+  B = TX3DNodeClassesList();
+  EXPECT_EQ(B.Count(), 0);
+  EXPECT_EQ(Empty.Items(0), &TTestLeafNode::StaticClassInfo());
+  TTestLeafNode Leaf;
+  TTestTransformNode Transform;
+  EXPECT_EQ(Empty.IndexOfAncestor(&Leaf), 0);
+  EXPECT_EQ(Empty.IndexOfAncestor(&Transform), -1);
+  EXPECT_EQ(A.IndexOfAncestor(&Transform), 2);
+}
+
 TEST(X3DLazyState, NodeFieldsShareAndOwnAllowedClasses) {
   static const TX3DNodeClass Shared[] = {&TTestLeafNode::StaticClassInfo(), &TTestGroupNode::StaticClassInfo()};
   auto* Parent = new TTestGroupNode();
