@@ -179,17 +179,31 @@ const std::string& NoContainerField() {
 }
 }  // namespace
 
-namespace {
-// The base URL of the previous node made on this thread, shared when the next one has the same.
-std::shared_ptr<const std::string> SharedBaseUrl(const std::string& Url) {
-  thread_local std::shared_ptr<const std::string> Last;
-  if (!Last || *Last != Url) Last = std::make_shared<const std::string>(Url);
-  return Last;
+// The base URL of the previous node made on this thread, shared when the next one has the same
+// (the thread keeps one reference to it).
+TX3DNode::TBaseUrl* TX3DNode::SharedBaseUrl(const std::string& Url) {
+  struct TLast {
+    TBaseUrl* Record = nullptr;
+    ~TLast() { ReleaseBaseUrl(Record); }
+  };
+  thread_local TLast Last;
+  if (!Last.Record || Last.Record->Url != Url) {
+    auto* R = new TBaseUrl{{1}, Url};
+    ReleaseBaseUrl(Last.Record);
+    Last.Record = R;
+  }
+  Last.Record->References.fetch_add(1, std::memory_order_relaxed);
+  return Last.Record;
 }
-}  // namespace
+
+void TX3DNode::ReleaseBaseUrl(TBaseUrl* Record) {
+  if (Record && Record->References.fetch_sub(1, std::memory_order_acq_rel) == 1) delete Record;
+}
 
 TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl)
-    : FX3DName(Name), FBaseUrl(SharedBaseUrl(BaseUrl)), FDefaultContainerField(&NoContainerField()) {
+    : FX3DName(Name),
+      FBaseUrl(SharedBaseUrl(BaseUrl)),
+      FDefaultContainerField(reinterpret_cast<uintptr_t>(&NoContainerField())) {
   if (void* Buffer = GNodeListBuffer) {
     const uint64_t Counts = GNodeListBufferCounts;
     GNodeListBuffer = nullptr;
@@ -214,20 +228,27 @@ TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl)
   }
 }
 
-TX3DNode::~TX3DNode() { Teardown(); }
+TX3DNode::~TX3DNode() {
+  Teardown();
+  FreeOwnDefaultContainerField();
+  ReleaseBaseUrl(FBaseUrl);
+}
 
 void TX3DNode::SetBaseUrl(const std::string& Value) {
-  if (*FBaseUrl != Value) FBaseUrl = SharedBaseUrl(Value);
+  if (FBaseUrl->Url != Value) {
+    TBaseUrl* Old = FBaseUrl;
+    FBaseUrl = SharedBaseUrl(Value);
+    ReleaseBaseUrl(Old);
+  }
 }
 
 void TX3DNode::SetDefaultContainerField(const std::string& Value) {
   if (Value.empty()) {
     SetDefaultContainerFieldStatic(NoContainerField());
-  } else if (!FOwnDefaultContainerField) {
-    FOwnDefaultContainerField = std::make_unique<std::string>(Value);
-    FDefaultContainerField = FOwnDefaultContainerField.get();
+  } else if (!HasOwnDefaultContainerField()) {
+    FDefaultContainerField = reinterpret_cast<uintptr_t>(new std::string(Value)) | 1;
   } else {
-    *FOwnDefaultContainerField = Value;
+    *reinterpret_cast<std::string*>(FDefaultContainerField & ~uintptr_t{1}) = Value;
   }
 }
 
@@ -334,7 +355,7 @@ std::string TX3DNode::DescriptiveName() const {
 
 std::string TX3DNode::PathFromBaseUrl(const std::string& Url) const {
   const std::string Relative = Url.compare(0, 2, "//") == 0 ? Url.substr(2) : Url;
-  return ResolveRelativeUrl(*FBaseUrl, Relative);
+  return ResolveRelativeUrl(FBaseUrl->Url, Relative);
 }
 
 void TX3DNode::WarningOnce(bool& Done, const std::string& Message) const {

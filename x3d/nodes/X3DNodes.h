@@ -436,7 +436,7 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
 
   const std::string& X3DName() const { return FX3DName; }
   void SetX3DName(const std::string& Value) { FX3DName = Value; }
-  const std::string& BaseUrl() const { return *FBaseUrl; }
+  const std::string& BaseUrl() const { return FBaseUrl->Url; }
   void SetBaseUrl(const std::string& Value);
   // The node's type name; the prototype and unknown nodes give their own.
   virtual std::string X3DType() const { return NodeClass()->X3DTypeName; }
@@ -450,15 +450,17 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   virtual bool SuitsVersion(const TX3DVersion& Version) const { return true; }
   // The container field written in XML.
   virtual std::string ContainerFieldForVersion(const TX3DVersion& Version, TX3DNode* ParentNode) const {
-    return *FDefaultContainerField;
+    return DefaultContainerField();
   }
-  const std::string& DefaultContainerField() const { return *FDefaultContainerField; }
+  const std::string& DefaultContainerField() const {
+    return *reinterpret_cast<const std::string*>(FDefaultContainerField & ~uintptr_t{1});
+  }
   // Keeps a copy of Value.
   void SetDefaultContainerField(const std::string& Value);
   // Refers to Value, which lives in static storage (the node types' own container fields).
   void SetDefaultContainerFieldStatic(const std::string& Value) {
-    FOwnDefaultContainerField.reset();
-    FDefaultContainerField = &Value;
+    FreeOwnDefaultContainerField();
+    FDefaultContainerField = reinterpret_cast<uintptr_t>(&Value);
   }
   // Lists the engine's extensions of the standard fields (nothing calls it).
   virtual void AddNonDefaultFieldNames(TTavrelStringList& List) const {}
@@ -748,9 +750,20 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
  private:
   std::string FX3DName;
   // Shared by the nodes made one after another with the same base URL (all of one file).
-  std::shared_ptr<const std::string> FBaseUrl;
-  const std::string* FDefaultContainerField;
-  std::unique_ptr<std::string> FOwnDefaultContainerField;
+  struct TBaseUrl {
+    std::atomic<int32_t> References;
+    std::string Url;
+  };
+  static TBaseUrl* SharedBaseUrl(const std::string& Url);
+  static void ReleaseBaseUrl(TBaseUrl* Record);
+  TBaseUrl* FBaseUrl;
+  // The container field: static text, or (bit 0 set) a heap string of its own.
+  uintptr_t FDefaultContainerField;
+  bool HasOwnDefaultContainerField() const { return FDefaultContainerField & 1; }
+  void FreeOwnDefaultContainerField() {
+    if (FDefaultContainerField & 1) delete reinterpret_cast<std::string*>(FDefaultContainerField & ~uintptr_t{1});
+    FDefaultContainerField = 0;
+  }
   TX3DFieldList FParentFields{false};
   TX3DFieldList FFields{false};
   // The node-valued fields among FFields, in their order (inside the node: no allocation of their
@@ -923,7 +936,12 @@ class TMFNode : public TX3DMultField {
   TAVREL_X3D_FIELD_DECLARE(TMFNode)
   // The small members first: they fill the room the field base leaves at its end.
   uint8_t FAllowedChildrenMode = acAll;
-  bool FDefaultValueExists = false;
+  bool FDefaultValueExists : 1 = false;
+  // The parent node (TX3DFieldOrEvent::ParentNode) is a TX3DNode.
+  bool FParentIsNode : 1 = false;
+  // In the rare record: the default items (made when a default with items is stored, most have
+  // none) and the allowed functionality.
+  enum : int { rwDefaultItems, rwAllowedFunctionality };
 
  public:
   // Without default: no items, all classes allowed (the virtual constructor).
@@ -937,7 +955,7 @@ class TMFNode : public TX3DMultField {
   // Lets go of the items and the default items (the parent node's teardown for the fields held
   // inside it; the destructor does the same).
   void ReleaseForDestruction();
-  TX3DNode* ParentNodeX3D() const { return FParentNode; }
+  TX3DNode* ParentNodeX3D() const { return FParentIsNode ? static_cast<TX3DNode*>(ParentNode()) : nullptr; }
   int64_t Count() const override { return FItems.Count(); }
   // Shrinking releases the dropped nodes; growing appends nullptr entries.
   void SetCount(int64_t NewCount) override;
@@ -945,7 +963,7 @@ class TMFNode : public TX3DMultField {
   const TX3DNodeList& ItemsList() const { return FItems; }
   // A prefetch hint for what enumerating the items reads of the field.
   void PrefetchItems() const {
-    __builtin_prefetch(&FParentNode);
+    __builtin_prefetch(this);
     __builtin_prefetch(&FItems);
   }
   const TX3DNodeList& DefaultItems() const;
@@ -1001,11 +1019,13 @@ class TMFNode : public TX3DMultField {
   void ReleaseList(TX3DNodeList& List);
   void HoldInto(TX3DNodeList& Target, const TX3DNodeList& Source, TX3DNodeDeepCopyState* CopyState);
 
-  // Made when a default with items is stored (most have none).
-  std::unique_ptr<TX3DNodeList> FDefaultItems;
-  TX3DNode* FParentNode;
+  TX3DNodeList* DefaultItemsList() const { return static_cast<TX3DNodeList*>(RareWord(rwDefaultItems)); }
+  const TClassInfo* AllowedFunctionality() const {
+    return static_cast<const TClassInfo*>(RareWord(rwAllowedFunctionality));
+  }
+  void ParentNodeChanging(TX3DNodeInterface* NewValue) override;
+
   TX3DNodeClassesList FAllowedClasses;
-  const TClassInfo* FAllowedFunctionality = nullptr;
   TX3DNodeList FItems;
 };
 

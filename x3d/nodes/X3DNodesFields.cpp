@@ -302,7 +302,7 @@ void TSFNode::CopyValueFrom(const TX3DField& Source) {
 // TMFNode
 
 TMFNode::TMFNode(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name)
-    : TX3DMultField(StaticClassInfo(), ParentNode, Exposed, Name), FParentNode(AsNode(ParentNode)) {}
+    : TX3DMultField(StaticClassInfo(), ParentNode, Exposed, Name), FParentIsNode(AsNode(ParentNode) != nullptr) {}
 
 TMFNode::TMFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name,
                  std::initializer_list<TX3DNodeClass> Allowed)
@@ -322,20 +322,27 @@ TMFNode::TMFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, TX
 TMFNode::TMFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, const TClassInfo& AllowedFunctionality)
     : TMFNode(static_cast<TX3DNodeInterface*>(ParentNode), Exposed, Name) {
   FAllowedChildrenMode = acFunctionality;
-  FAllowedFunctionality = &AllowedFunctionality;
+  SetRareWord(rwAllowedFunctionality, &AllowedFunctionality);
   FDefaultValueExists = true;
 }
 
-TMFNode::~TMFNode() { ReleaseForDestruction(); }
+TMFNode::~TMFNode() {
+  ReleaseForDestruction();
+  delete DefaultItemsList();
+  SetRareWord(rwDefaultItems, nullptr);
+}
 
 void TMFNode::ReleaseForDestruction() {
   ReleaseList(FItems);
-  if (FDefaultItems) ReleaseList(*FDefaultItems);
+  if (TX3DNodeList* D = DefaultItemsList()) ReleaseList(*D);
 }
+
+void TMFNode::ParentNodeChanging(TX3DNodeInterface* NewValue) { FParentIsNode = AsNode(NewValue) != nullptr; }
 
 const TX3DNodeList& TMFNode::DefaultItems() const {
   static const TX3DNodeList None;
-  return FDefaultItems ? *FDefaultItems : None;
+  const TX3DNodeList* D = DefaultItemsList();
+  return D ? *D : None;
 }
 
 void TMFNode::ReleaseList(TX3DNodeList& List) {
@@ -362,7 +369,7 @@ bool TMFNode::Add(TX3DNode* Node) { return Insert(FItems.Count(), Node); }
 bool TMFNode::Insert(int32_t Index, TX3DNode* Node) {
   if (!Node) throw EX3DError("Cannot add nil node to an MFNode field " + DescriptiveName());
   if (Index < 0 || Index > FItems.Count()) RaiseArgumentOutOfRange();
-  if (!AcceptedInField(FParentNode, Node, *this)) return false;
+  if (!AcceptedInField(ParentNodeX3D(), Node, *this)) return false;
   FItems.Insert(Index, Node);
   Node->AddParentField(this);
   return true;
@@ -396,7 +403,7 @@ void TMFNode::Replace(int32_t Index, TX3DNode* Node) {
   if (!Node) throw EX3DError("Cannot add nil node to an MFNode field " + DescriptiveName());
   TX3DNode* Old = FItems.Items(Index);
   if (Old == Node) return;
-  if (!AcceptedInField(FParentNode, Node, *this)) return;
+  if (!AcceptedInField(ParentNodeX3D(), Node, *this)) return;
   Node->AddParentField(this);
   FItems.Raw()[static_cast<size_t>(Index)] = Node;
   if (Old) Old->RemoveParentField(this);
@@ -411,7 +418,7 @@ void TMFNode::HoldInto(TX3DNodeList& Target, const TX3DNodeList& Source, TX3DNod
   for (TX3DNode* N : Source.Raw()) {
     if (!N) continue;
     if (CopyState) N = CopyState->DeepCopy(N);
-    if (!AcceptedInField(FParentNode, N, *this)) continue;
+    if (!AcceptedInField(ParentNodeX3D(), N, *this)) continue;
     N->AddParentField(this);
     New.push_back(N);
   }
@@ -428,26 +435,28 @@ void TMFNode::AssignItems(const TX3DNodeList& List, TX3DNodeDeepCopyState* CopyS
 }
 
 void TMFNode::AssignDefaultItems(const TX3DNodeList& List, TX3DNodeDeepCopyState* CopyState) {
-  if (!FDefaultItems) {
+  TX3DNodeList* D = DefaultItemsList();
+  if (!D) {
     if (List.Count() == 0) return;
-    FDefaultItems = std::make_unique<TX3DNodeList>();
+    D = new TX3DNodeList();
+    SetRareWord(rwDefaultItems, D);
   }
-  HoldInto(*FDefaultItems, List, CopyState);
+  HoldInto(*D, List, CopyState);
 }
 
 bool TMFNode::NodeAllowed(const TX3DNode* Node) const {
-  return AllowedBy(AllowedChildrenMode(), FAllowedClasses, FAllowedFunctionality, Node);
+  return AllowedBy(AllowedChildrenMode(), FAllowedClasses, AllowedFunctionality(), Node);
 }
 
 void TMFNode::WarningIfChildNotAllowed(const TX3DNode* Node) const {
-  if (!NodeAllowed(Node)) WarnNotAllowed(Node, *this, FParentNode);
+  if (!NodeAllowed(Node)) WarnNotAllowed(Node, *this, ParentNodeX3D());
 }
 
 void* TMFNode::EnumerateItems(const TEnumerateChildrenFunction& Func) const {
   // By index: the callback may change the list.
   for (int32_t I = 0; I < FItems.Count(); ++I)
     if (TX3DNode* N = FItems.Raw()[static_cast<size_t>(I)])
-      if (void* R = Func(FParentNode, N)) return R;
+      if (void* R = Func(ParentNodeX3D(), N)) return R;
   return nullptr;
 }
 
@@ -508,7 +517,7 @@ void TMFNode::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   if (!GParseNode) throw EX3DParserError(Lexer, "Cannot read a node here: the node reader is not available");
   auto ReadOne = [&]() {
     bool AcceptedAncestor = false;
-    TX3DNode* N = GParseNode(Lexer, Reader, FParentNode, this, false, false, AcceptedAncestor);
+    TX3DNode* N = GParseNode(Lexer, Reader, ParentNodeX3D(), this, false, false, AcceptedAncestor);
     if (N) {
       if (Add(N))
         WarningIfChildNotAllowed(N);

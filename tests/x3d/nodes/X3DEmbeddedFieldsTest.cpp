@@ -475,5 +475,29 @@ TEST(X3DEmbeddedFields, AlternativeNamesSharedUntilChanged) {
   EXPECT_TRUE(Exposed.EventOut()->IsName("render_changed"));
 }
 
+
+// Nodes made one after another with one base URL share its text; a change is the node's own.
+TEST(X3DEmbeddedFields, BaseUrlSharedUntilChanged) {
+  auto* A = new TShapeNode("", "file:///a/x.wrl");
+  auto* B = new TShapeNode("", "file:///a/x.wrl");
+  EXPECT_EQ(&A->BaseUrl(), &B->BaseUrl());
+  B->SetBaseUrl("file:///b/y.wrl");
+  EXPECT_EQ(A->BaseUrl(), "file:///a/x.wrl");
+  EXPECT_EQ(B->BaseUrl(), "file:///b/y.wrl");
+  auto* C = new TShapeNode("", "file:///c/z.wrl");
+  std::unique_ptr<TX3DNode> Copy(A->DeepCopy());
+  EXPECT_EQ(Copy->BaseUrl(), "file:///a/x.wrl");
+  EXPECT_EQ(Copy->PathFromBaseUrl("t.png"), "file:///a/t.png");
+  delete A;
+  EXPECT_EQ(Copy->BaseUrl(), "file:///a/x.wrl");
+  B->SetBaseUrl("file:///b/y.wrl");
+  EXPECT_EQ(B->BaseUrl(), "file:///b/y.wrl");
+  delete B;
+  EXPECT_EQ(C->BaseUrl(), "file:///c/z.wrl");
+  delete C;
+  TShapeNode Plain;
+  EXPECT_EQ(Plain.BaseUrl(), "");
+}
+
 }  // namespace
 }  // namespace x3dtest
