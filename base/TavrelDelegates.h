@@ -53,6 +53,15 @@ class TDelegate<R(A...)> {
 
   // The object the callback is bound to (nullptr for plain functions).
   void* Object() const { return FObject; }
+  // Whether this is a method bound to Object (not a plain function or another callable).
+  bool IsMethodOf(const void* Object) const { return Object && FObject == Object && FCall && !FCallable; }
+  // The same method bound to Object instead (for IsMethodOf delegates: the method stored once
+  // for many objects).
+  TDelegate BoundTo(void* Object) const {
+    TDelegate D(*this);
+    D.FObject = Object;
+    return D;
+  }
 
   bool operator==(const TDelegate& O) const {
     if (FCall != O.FCall || FObject != O.FObject) return false;

@@ -7,10 +7,13 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <mutex>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
+#include "x3d/fields/X3DNodeMethods.h"
 
 namespace tavrel {
 
@@ -129,11 +132,36 @@ uintptr_t TX3DFieldOrEvent::NameFor(const std::string& Name) {
 }
 
 void TX3DFieldOrEvent::SetX3DName(const std::string& Value) {
+  OwnAlternativeNames();
   if (FName & 1) {
-    *reinterpret_cast<std::string*>(FName & ~uintptr_t{1}) = Value;
+    *reinterpret_cast<std::string*>(FName & ~uintptr_t{3}) = Value;
   } else {
     FName = reinterpret_cast<uintptr_t>(new std::string(Value)) | 1;
   }
+}
+
+const TX3DFieldOrEvent::TSharedNames* TX3DFieldOrEvent::SharedNames(const std::string& Name,
+                                                                   const std::vector<std::string>& Alternatives) {
+  // Fields of one node class get their alternative names one after another, node after node.
+  struct TLast {
+    const TSharedNames* Record = nullptr;
+  };
+  thread_local TLast Last;
+  if (Last.Record && Last.Record->Name == Name && Last.Record->AlternativeNames == Alternatives) return Last.Record;
+  static std::mutex Lock;
+  static std::map<std::pair<std::string, std::vector<std::string>>, std::unique_ptr<TSharedNames>> Records;
+  std::lock_guard<std::mutex> Guard(Lock);
+  std::unique_ptr<TSharedNames>& R = Records[{Name, Alternatives}];
+  if (!R) R = std::make_unique<TSharedNames>(TSharedNames{Name, Alternatives});
+  return Last.Record = R.get();
+}
+
+void TX3DFieldOrEvent::OwnAlternativeNames() {
+  if (!(FName & 2)) return;
+  const TSharedNames* S = reinterpret_cast<const TSharedNames*>(FName & ~uintptr_t{3});
+  Rare().AlternativeNames = S->AlternativeNames;
+  // The record lives as long as the program: its name is static text.
+  FName = reinterpret_cast<uintptr_t>(&S->Name);
 }
 
 TX3DFieldOrEvent::TRare::~TRare() = default;
@@ -147,12 +175,21 @@ TX3DFieldOrEvent::TRare& TX3DFieldOrEvent::Rare() {
 
 void TX3DFieldOrEvent::SetAlternativeName(const std::string& Name, int32_t Major) {
   if (Major < 0) return;
+  if (!(FName & 1) && !(FRare && !FRare->AlternativeNames.empty())) {
+    // A name in static text: the names go into a shared record.
+    std::vector<std::string> A = AlternativeNames();
+    if (A.size() < static_cast<size_t>(Major) + 1) A.resize(static_cast<size_t>(Major) + 1);
+    A[static_cast<size_t>(Major)] = Name;
+    FName = reinterpret_cast<uintptr_t>(SharedNames(X3DName(), A)) | 2;
+    return;
+  }
   std::vector<std::string>& A = Rare().AlternativeNames;
   if (A.size() < static_cast<size_t>(Major) + 1) A.resize(static_cast<size_t>(Major) + 1);
   A[static_cast<size_t>(Major)] = Name;
 }
 
 void TX3DFieldOrEvent::ClearAlternativeName(int32_t Major) {
+  OwnAlternativeNames();
   if (FRare && Major >= 0 && static_cast<size_t>(Major) < FRare->AlternativeNames.size())
     FRare->AlternativeNames[static_cast<size_t>(Major)].clear();
 }
@@ -160,16 +197,15 @@ void TX3DFieldOrEvent::ClearAlternativeName(int32_t Major) {
 bool TX3DFieldOrEvent::IsName(std::string_view Name) const {
   if (Name.empty()) return false;
   if (Name == X3DName()) return true;
-  if (FRare)
-    for (const std::string& A : FRare->AlternativeNames)
-      if (A == Name) return true;
+  for (const std::string& A : AlternativeNames())
+    if (A == Name) return true;
   return false;
 }
 
 std::string TX3DFieldOrEvent::NameForVersion(int32_t Major) const {
-  if (FRare && Major >= 0 && static_cast<size_t>(Major) < FRare->AlternativeNames.size() &&
-      !FRare->AlternativeNames[static_cast<size_t>(Major)].empty())
-    return FRare->AlternativeNames[static_cast<size_t>(Major)];
+  const std::vector<std::string>& A = AlternativeNames();
+  if (Major >= 0 && static_cast<size_t>(Major) < A.size() && !A[static_cast<size_t>(Major)].empty())
+    return A[static_cast<size_t>(Major)];
   return X3DName();
 }
 
@@ -229,19 +265,20 @@ void TX3DFieldOrEvent::AssignWithCopyState(const TX3DFieldOrEvent& Source, TX3DN
 void TX3DFieldOrEvent::AssignFieldOrEvent(const TX3DFieldOrEvent& Source) {
   if (this != &Source) {
     if (!(Source.FName & 1)) {
-      // Source refers to static text: so does this.
+      // Source refers to static text (or shares its names' record): so does this.
       FreeOwnName();
       FName = Source.FName;
     } else {
       SetX3DName(Source.X3DName());
     }
+    // Alternative names of its own: as many as Source has of its own.
+    if (Source.FRare && !Source.FRare->AlternativeNames.empty())
+      Rare().AlternativeNames = Source.FRare->AlternativeNames;
+    else if (FRare)
+      FRare->AlternativeNames.clear();
   }
   IsClauseNamesAssign(Source.IsClauseNames());
   SetPositionInParent(Source.PositionInParent());
-  if (Source.FRare && !Source.FRare->AlternativeNames.empty())
-    Rare().AlternativeNames = Source.FRare->AlternativeNames;
-  else if (FRare)
-    FRare->AlternativeNames.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -386,8 +423,12 @@ bool TX3DField::HeapPartAt(size_t Offset) const {
   if (!RarePointerAt(Offset)) return false;
   // Only alternative names: everything else of the rare state refers to other objects.
   const TFieldRare* R = FieldRare();
-  return R && !R->ParentInterfaceDeclaration && !R->IsClauseNames && !R->EventIn && !R->EventOut && !R->PartialSend &&
-         !R->ResetValue && !R->PartialReceived && !R->InputIgnore;
+  if (!R || R->ParentInterfaceDeclaration || R->IsClauseNames || R->EventIn || R->EventOut || R->PartialSend ||
+      R->ResetValue || R->PartialReceived || R->InputIgnore)
+    return false;
+  for (const void* Word : R->Words)
+    if (Word) return false;
+  return true;
 }
 
 void TX3DField::ClearCopiedHeapParts() { ForgetCopiedRare(); }
@@ -682,6 +723,18 @@ TX3DEvent::TEventRare::~TEventRare() = default;
 
 std::unique_ptr<TX3DFieldOrEvent::TRare> TX3DEvent::MakeRare() const { return std::make_unique<TEventRare>(); }
 
+using TEventMethods = internal::TX3DNodeMethods<TX3DEventReceive>;
+
+void* TX3DEvent::ParentObject() const { return ParentNode() ? static_cast<void*>(ParentNode()->AsX3DNode()) : nullptr; }
+
+void TX3DEvent::ParentNodeChanging(TX3DNodeInterface*) {
+  // A receiver bound to the old parent keeps it.
+  if (!FFirstMethod) return;
+  const TX3DEventReceive R = TEventMethods::Bound(FFirstMethod, ParentObject());
+  FFirstMethod = 0;
+  MakeEventRare().FirstReceiver = R;
+}
+
 void TX3DEvent::Send(TX3DField* Value, const TX3DTime& Time) {
   ++FSendLevel;
   struct TLevel {
@@ -698,14 +751,19 @@ void TX3DEvent::Send(TX3DField* Value, const TX3DTime& Time) {
   } Level{this};
   // The record outlives the send: it is made once and freed only with the event.
   TEventRare* Rare = EventRare();
-  if (!Rare) return;
+  if (!Rare && !FFirstMethod) return;
   // Receivers added by this send, also by the first receiver, wait for the next send.
-  const size_t N = Rare->Receivers ? Rare->Receivers->size() : 0;
-  if (Rare->FirstReceiver) {
+  const size_t N = Rare && Rare->Receivers ? Rare->Receivers->size() : 0;
+  if (FFirstMethod) {
+    const TX3DEventReceive R = TEventMethods::Bound(FFirstMethod, ParentObject());
+    R(this, Value, Time);
+  } else if (Rare->FirstReceiver) {
     const TX3DEventReceive R = Rare->FirstReceiver;
     R(this, Value, Time);
   }
-  if (Rare->Receivers) {
+  // The first receiver may have made the record.
+  Rare = EventRare();
+  if (Rare && Rare->Receivers) {
     for (size_t I = 0; I < N && I < Rare->Receivers->size(); ++I) {
       const TX3DEventReceive R = (*Rare->Receivers)[I];
       R(this, Value, Time);
@@ -728,17 +786,23 @@ void TX3DEvent::SendAtSceneTime(TX3DField* Value) {
 
 bool TX3DEvent::HasReceivers() const {
   const TEventRare* R = EventRare();
-  return R && (static_cast<bool>(R->FirstReceiver) || (R->Receivers && !R->Receivers->empty()));
+  return HasFirstReceiver(R) || (R && R->Receivers && !R->Receivers->empty());
 }
 
 void TX3DEvent::AddReceiver(const TX3DEventReceive& Receiver) {
-  TEventRare& R = MakeEventRare();
-  if (!R.FirstReceiver) {
-    R.FirstReceiver = Receiver;
+  TEventRare* R = EventRare();
+  if (!HasFirstReceiver(R)) {
+    if (Receiver.IsMethodOf(ParentObject()))
+      if (const uint16_t Index = TEventMethods::Intern(Receiver)) {
+        FFirstMethod = Index;
+        return;
+      }
+    MakeEventRare().FirstReceiver = Receiver;
     return;
   }
-  if (!R.Receivers) R.Receivers = std::make_unique<std::vector<TX3DEventReceive>>();
-  R.Receivers->push_back(Receiver);
+  TEventRare& Own = MakeEventRare();
+  if (!Own.Receivers) Own.Receivers = std::make_unique<std::vector<TX3DEventReceive>>();
+  Own.Receivers->push_back(Receiver);
 }
 
 void TX3DEvent::RemoveReceiver(const TX3DEventReceive& Receiver) {
@@ -752,6 +816,10 @@ void TX3DEvent::RemoveReceiver(const TX3DEventReceive& Receiver) {
 }
 
 void TX3DEvent::RemoveNow(const TX3DEventReceive& Receiver) {
+  if (FFirstMethod && TEventMethods::Bound(FFirstMethod, ParentObject()) == Receiver) {
+    FFirstMethod = 0;
+    return;
+  }
   TEventRare* R = EventRare();
   if (!R) return;
   if (R->FirstReceiver && R->FirstReceiver == Receiver) {

@@ -277,13 +277,15 @@ class TX3DFileItem : public TObject {
 
 // The storage of a list of pointers that may start in a buffer it does not own (room a node
 // keeps for its field and event lists at the end of its own allocation); it moves to a heap
-// array of its own when it outgrows that buffer. The part of std::vector TX3DObjectList uses.
+// array of its own when it outgrows that buffer. A list that grows from nothing keeps its first
+// entry inside itself (a node's list of parent fields mostly holds one). The part of std::vector
+// TX3DObjectList uses.
 template <class P>
 class TX3DPointerArray {
  public:
   TX3DPointerArray() = default;
   ~TX3DPointerArray() {
-    if (!FExternal) delete[] FData;
+    if (!FExternal && !FInline) delete[] FData;
   }
   TX3DPointerArray(const TX3DPointerArray&) = delete;
   TX3DPointerArray& operator=(const TX3DPointerArray&) = delete;
@@ -291,41 +293,44 @@ class TX3DPointerArray {
   // Takes Buffer (Capacity entries, outliving the array) as the storage; only while it has no
   // storage yet.
   void UseBuffer(P* Buffer, uint32_t Capacity) {
-    if (FData || Capacity == 0) return;
+    if (FCapacity || Capacity == 0) return;
     FData = Buffer;
     FCapacity = Capacity;
     FExternal = true;
   }
   size_t size() const { return FCount; }
   bool empty() const { return FCount == 0; }
-  P& operator[](size_t I) { return FData[I]; }
-  const P& operator[](size_t I) const { return FData[I]; }
-  P* begin() { return FData; }
-  P* end() { return FData + FCount; }
-  const P* begin() const { return FData; }
-  const P* end() const { return FData + FCount; }
+  P& operator[](size_t I) { return Data()[I]; }
+  const P& operator[](size_t I) const { return Data()[I]; }
+  P* begin() { return Data(); }
+  P* end() { return Data() + FCount; }
+  const P* begin() const { return Data(); }
+  const P* end() const { return Data() + FCount; }
   void reserve(size_t N) {
     if (N > FCapacity) Grow(N);
   }
   void push_back(P Item) {
-    if (FCount == FCapacity) Grow(FCapacity ? size_t{FCapacity} * 2 : 4);
-    FData[FCount++] = Item;
+    if (FCount == FCapacity) Grow(NextCapacity());
+    Data()[FCount++] = Item;
   }
   void resize(size_t N, P Value) {
     reserve(N);
-    for (size_t I = FCount; I < N; ++I) FData[I] = Value;
+    P* D = Data();
+    for (size_t I = FCount; I < N; ++I) D[I] = Value;
     FCount = static_cast<uint32_t>(N);
   }
   void insert(P* Position, P Item) {
-    const size_t At = static_cast<size_t>(Position - FData);
-    if (FCount == FCapacity) Grow(FCapacity ? size_t{FCapacity} * 2 : 4);
-    for (size_t I = FCount; I > At; --I) FData[I] = FData[I - 1];
-    FData[At] = Item;
+    const size_t At = static_cast<size_t>(Position - Data());
+    if (FCount == FCapacity) Grow(NextCapacity());
+    P* D = Data();
+    for (size_t I = FCount; I > At; --I) D[I] = D[I - 1];
+    D[At] = Item;
     ++FCount;
   }
   void erase(P* Position) {
-    const size_t At = static_cast<size_t>(Position - FData);
-    for (size_t I = At + 1; I < FCount; ++I) FData[I - 1] = FData[I];
+    P* D = Data();
+    const size_t At = static_cast<size_t>(Position - D);
+    for (size_t I = At + 1; I < FCount; ++I) D[I - 1] = D[I];
     --FCount;
   }
   void swap(TX3DPointerArray& Other) noexcept {
@@ -333,22 +338,41 @@ class TX3DPointerArray {
     std::swap(FCount, Other.FCount);
     std::swap(FCapacity, Other.FCapacity);
     std::swap(FExternal, Other.FExternal);
+    std::swap(FInline, Other.FInline);
   }
 
  private:
+  P* Data() { return FInline ? &FOne : FData; }
+  const P* Data() const { return FInline ? &FOne : FData; }
+  size_t NextCapacity() const { return FCapacity == 0 ? 1 : FCapacity == 1 ? 4 : size_t{FCapacity} * 2; }
   void Grow(size_t N) {
     if (N > UINT32_MAX) throw std::bad_alloc();
+    if (FCapacity == 0 && N == 1) {
+      FOne = nullptr;
+      FInline = true;
+      FCapacity = 1;
+      return;
+    }
     P* NewData = new P[N];
-    for (size_t I = 0; I < FCount; ++I) NewData[I] = FData[I];
-    if (!FExternal) delete[] FData;
+    const P* Old = Data();
+    for (size_t I = 0; I < FCount; ++I) NewData[I] = Old[I];
+    if (!FExternal && !FInline) delete[] FData;
     FData = NewData;
     FCapacity = static_cast<uint32_t>(N);
     FExternal = false;
+    FInline = false;
   }
-  P* FData = nullptr;
+  static_assert(sizeof(P) == sizeof(P*) && std::is_pointer_v<P>);
+  union {
+    // The heap or external storage.
+    P* FData = nullptr;
+    // FInline: the one entry itself.
+    P FOne;
+  };
   uint32_t FCount = 0;
   uint32_t FCapacity = 0;
   bool FExternal = false;
+  bool FInline = false;
 };
 
 // A list of objects, owning them (deleting them when removed or with the list) or not.
@@ -475,8 +499,14 @@ class TX3DFieldOrEvent : public TX3DFileItem {
 
   // Not owned; nullptr for fields of interface declarations, temporary and blending fields.
   TX3DNodeInterface* ParentNode() const { return FParentNode; }
-  void SetParentNode(TX3DNodeInterface* Value) { FParentNode = Value; }
-  const std::string& X3DName() const { return *reinterpret_cast<const std::string*>(FName & ~uintptr_t{1}); }
+  void SetParentNode(TX3DNodeInterface* Value) {
+    if (Value != FParentNode) ParentNodeChanging(Value);
+    FParentNode = Value;
+  }
+  const std::string& X3DName() const {
+    return FName & 2 ? reinterpret_cast<const TSharedNames*>(FName & ~uintptr_t{3})->Name
+                     : *reinterpret_cast<const std::string*>(FName & ~uintptr_t{3});
+  }
   void SetX3DName(const std::string& Value);
   // The interface declaration that made this field or event (not owned); nullptr for those of
   // node types.
@@ -488,6 +518,7 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   // Entry i, when not empty, is the name used in files of major version i.
   const std::vector<std::string>& AlternativeNames() const {
     static const std::vector<std::string> None;
+    if (FName & 2) return reinterpret_cast<const TSharedNames*>(FName & ~uintptr_t{3})->AlternativeNames;
     return FRare ? FRare->AlternativeNames : None;
   }
   virtual void SetAlternativeName(const std::string& Name, int32_t Major);
@@ -532,13 +563,26 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   // pointer; forgetting the copied pointer without freeing what it points to.
   bool RarePointerAt(size_t Offset) const;
   void ForgetCopiedRare() { ::new (&FRare) std::unique_ptr<TRare>(); }
+  // Before SetParentNode changes the parent node (state bound to the old parent moves out).
+  virtual void ParentNodeChanging(TX3DNodeInterface* NewValue) {}
 
  private:
-  // The name's text, in static storage, or (lowest bit set) a heap copy of its own.
+  // A name with its alternative names, kept once for the program's life for every field and
+  // event with these names (the alternative names node types give their fields).
+  struct TSharedNames {
+    std::string Name;
+    std::vector<std::string> AlternativeNames;
+  };
+  // The names record of Name with Alternatives (made on first use).
+  static const TSharedNames* SharedNames(const std::string& Name, const std::vector<std::string>& Alternatives);
+  // The name's text in static storage; (bit 0 set) a heap copy of its own; (bit 1 set) a
+  // TSharedNames record giving the name and the alternative names (the rare record then has none).
   static uintptr_t NameFor(const std::string& Name);
   void FreeOwnName() {
-    if (FName & 1) delete reinterpret_cast<std::string*>(FName & ~uintptr_t{1});
+    if (FName & 1) delete reinterpret_cast<std::string*>(FName & ~uintptr_t{3});
   }
+  // Alternative names of a shared record become the rare record's own (before they change).
+  void OwnAlternativeNames();
 
   TX3DNodeInterface* FParentNode;
   uintptr_t FName;
@@ -857,6 +901,16 @@ class TX3DField : public TX3DFieldOrEvent {
  protected:
   // The field of class Class (the class being built), with no default.
   TX3DField(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name);
+  // Words of rarely used state that a subclass keeps in the field's rare record (nullptr until
+  // set; setting nullptr makes no record). The subclass frees what they point to.
+  static constexpr int RareWordsCount = 3;
+  void* RareWord(int Slot) const {
+    const TFieldRare* R = FieldRare();
+    return R ? R->Words[Slot] : nullptr;
+  }
+  void SetRareWord(int Slot, const void* Value) {
+    if (Value || RareOrNull()) MakeFieldRare().Words[Slot] = const_cast<void*>(Value);
+  }
 
  private:
   void ExposedEventReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
@@ -878,6 +932,8 @@ class TX3DField : public TX3DFieldOrEvent {
     std::unique_ptr<TX3DField> ResetValue;
     std::unique_ptr<TPartialReceived> PartialReceived;
     TX3DFieldInputIgnore InputIgnore;
+    // Rarely used state of the subclasses (RareWord).
+    void* Words[RareWordsCount] = {};
   };
   std::unique_ptr<TRare> MakeRare() const override;
   TFieldRare& MakeFieldRare() { return static_cast<TFieldRare&>(Rare()); }
@@ -1031,9 +1087,19 @@ class TX3DEvent : public TX3DFieldOrEvent {
   // nullptr while the event has no rare state.
   TEventRare* EventRare() const { return static_cast<TEventRare*>(RareOrNull()); }
 
+  // The object of a receiver bound to the parent node (the node itself), nullptr without one.
+  void* ParentObject() const;
+  // The receiver of the first slot, when one is set.
+  bool HasFirstReceiver(const TEventRare* R) const { return FFirstMethod || (R && R->FirstReceiver); }
+  void ParentNodeChanging(TX3DNodeInterface* NewValue) override;
+
   TX3DFieldClass FFieldClass;
   bool FInEvent;
   bool FTempFieldInUse = false;
+  // The first slot's receiver when it is a method of the parent node (most receivers: nodes
+  // forward their input events), stored once per method (internal::TX3DNodeMethods); 0: the slot
+  // is in the rare record.
+  uint16_t FFirstMethod = 0;
   int32_t FSendLevel = 0;
 };
 

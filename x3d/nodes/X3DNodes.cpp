@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -20,39 +21,59 @@ TAVREL_X3D_ABSTRACT_NODE_DEFINE(TX3DNode, TX3DFileItem)
 // ---------------------------------------------------------------------------------------------
 // Classes and lists
 
+TX3DNodeClassesList::TX3DNodeClassesList(TX3DNodeClassesShared Shared) {
+  if (Shared.Count() == 0) return;
+  // The fields of one node class take their lists one after another, node after node.
+  struct TCached {
+    const TX3DNodeClass* Data = nullptr;
+    size_t Count = 0;
+    const TSharedRecord* Record = nullptr;
+  };
+  constexpr size_t CacheSize = 64;
+  thread_local TCached Cache[CacheSize];
+  TCached& C = Cache[(reinterpret_cast<uintptr_t>(Shared.Data()) >> 3) & (CacheSize - 1)];
+  if (C.Data != Shared.Data() || C.Count != Shared.Count() || !C.Record) {
+    static std::mutex Lock;
+    static std::map<std::pair<const TX3DNodeClass*, size_t>, std::unique_ptr<TSharedRecord>> Records;
+    std::lock_guard<std::mutex> Guard(Lock);
+    std::unique_ptr<TSharedRecord>& R = Records[{Shared.Data(), Shared.Count()}];
+    if (!R) R = std::make_unique<TSharedRecord>(TSharedRecord{Shared.Data(), static_cast<uint32_t>(Shared.Count())});
+    C = TCached{Shared.Data(), Shared.Count(), R.get()};
+  }
+  FWord = reinterpret_cast<uintptr_t>(C.Record) | 1;
+}
+
 TX3DNodeClass TX3DNodeClassesList::Items(int32_t Index) const {
   if (Index < 0 || Index >= Count()) RaiseArgumentOutOfRange();
   return Data()[static_cast<size_t>(Index)];
 }
 
 void TX3DNodeClassesList::Reserve(uint32_t N) {
-  if (FCapacity >= N) return;
-  const uint32_t NewCapacity = std::max<uint32_t>({N, 4, FCapacity + FCapacity / 2});
-  auto* Items = new TX3DNodeClass[NewCapacity];
-  if (FCount) std::copy(FData, FData + FCount, Items);
+  const uint32_t Capacity = FWord && !IsShared() ? OwnBlock()->Capacity : 0;
+  if (Capacity >= N) return;
+  const uint32_t NewCapacity = std::max<uint32_t>({N, 4, Capacity + Capacity / 2});
+  void* Memory = ::operator new(sizeof(TOwnBlock) + size_t{NewCapacity} * sizeof(TX3DNodeClass));
+  auto* Block = ::new (Memory) TOwnBlock{static_cast<uint32_t>(Count()), NewCapacity};
+  if (Block->Count) std::copy(Data(), Data() + Block->Count, Block->Items());
   FreeOwn();
-  FData = Items;
-  FCapacity = NewCapacity;
+  FWord = reinterpret_cast<uintptr_t>(Block);
 }
 
 void TX3DNodeClassesList::CopyFrom(const TX3DNodeClassesList& Source) {
-  FCount = 0;
-  FCapacity = 0;
-  FData = nullptr;
-  if (Source.FCapacity == 0) {
-    FData = Source.FData;
-    FCount = Source.FCount;
-  } else if (Source.FCount) {
-    Reserve(Source.FCount);
-    std::copy(Source.FData, Source.FData + Source.FCount, FData);
-    FCount = Source.FCount;
+  FWord = 0;
+  if (!Source.FWord) return;
+  if (Source.IsShared()) {
+    FWord = Source.FWord;
+  } else if (Source.Count()) {
+    Reserve(static_cast<uint32_t>(Source.Count()));
+    std::copy(Source.Data(), Source.Data() + Source.Count(), OwnBlock()->Items());
+    OwnBlock()->Count = static_cast<uint32_t>(Source.Count());
   }
 }
 
 void TX3DNodeClassesList::FreeOwn() {
-  if (FCapacity) delete[] FData;
-  FData = nullptr;
-  FCapacity = 0;
+  if (FWord && !IsShared()) ::operator delete(OwnBlock());
+  FWord = 0;
 }
 
 int32_t TX3DNodeClassesList::IndexOf(TX3DNodeClass Class) const {
@@ -70,8 +91,8 @@ int32_t TX3DNodeClassesList::IndexOfAncestor(const TX3DNode* Node) const {
       if (Node->InheritsFrom(*D[I])) return I;
     return int32_t{-1};
   };
-  // Storage of its own may change; only shared storage (capacity 0) is never written.
-  if (FCapacity != 0 || !D) return Search();
+  // Storage of its own may change; only shared storage is never written.
+  if (!IsShared() || !D) return Search();
   // A shared list never changes, so its answer for a class is kept (per thread, the pairs met
   // last).
   struct TAnswer {
@@ -160,17 +181,31 @@ const std::string& NoContainerField() {
 }
 }  // namespace
 
-namespace {
-// The base URL of the previous node made on this thread, shared when the next one has the same.
-std::shared_ptr<const std::string> SharedBaseUrl(const std::string& Url) {
-  thread_local std::shared_ptr<const std::string> Last;
-  if (!Last || *Last != Url) Last = std::make_shared<const std::string>(Url);
-  return Last;
+// The base URL of the previous node made on this thread, shared when the next one has the same
+// (the thread keeps one reference to it).
+TX3DNode::TBaseUrl* TX3DNode::SharedBaseUrl(const std::string& Url) {
+  struct TLast {
+    TBaseUrl* Record = nullptr;
+    ~TLast() { ReleaseBaseUrl(Record); }
+  };
+  thread_local TLast Last;
+  if (!Last.Record || Last.Record->Url != Url) {
+    auto* R = new TBaseUrl{{1}, Url};
+    ReleaseBaseUrl(Last.Record);
+    Last.Record = R;
+  }
+  Last.Record->References.fetch_add(1, std::memory_order_relaxed);
+  return Last.Record;
 }
-}  // namespace
+
+void TX3DNode::ReleaseBaseUrl(TBaseUrl* Record) {
+  if (Record && Record->References.fetch_sub(1, std::memory_order_acq_rel) == 1) delete Record;
+}
 
 TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl)
-    : FX3DName(Name), FBaseUrl(SharedBaseUrl(BaseUrl)), FDefaultContainerField(&NoContainerField()) {
+    : FX3DName(Name),
+      FBaseUrl(SharedBaseUrl(BaseUrl)),
+      FDefaultContainerField(reinterpret_cast<uintptr_t>(&NoContainerField())) {
   if (void* Buffer = GNodeListBuffer) {
     const uint64_t Counts = GNodeListBufferCounts;
     GNodeListBuffer = nullptr;
@@ -195,11 +230,14 @@ TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl)
   }
 }
 
-TX3DNode::~TX3DNode() { Teardown(); }
+TX3DNode::~TX3DNode() {
+  Teardown();
+  FreeOwnDefaultContainerField();
+  ReleaseBaseUrl(FBaseUrl);
+}
 
-void TX3DNode::SetIdentityOfImageCopy(const std::string& Name, std::shared_ptr<const std::string>&& BaseUrl) {
-  // The copied bytes of the base URL are the image's reference, which the copy does not own.
-  ::new (&FBaseUrl) std::shared_ptr<const std::string>(std::move(BaseUrl));
+void TX3DNode::SetIdentityOfImageCopy(const std::string& Name, const std::string& BaseUrl) {
+  SetBaseUrl(BaseUrl);
   if (!Name.empty()) FX3DName = Name;
 }
 
@@ -336,18 +374,18 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
 
 TX3DNode* internal::CreateNodeFromImage(const TX3DNodeImage& Image, const std::string& Name,
                                         const std::string& BaseUrl) {
-  std::shared_ptr<const std::string> Url = SharedBaseUrl(BaseUrl);
   void* Memory = ::operator new(Image.Size);
   std::memcpy(Memory, Image.Bytes, Image.Size);
   auto* Bytes = static_cast<unsigned char*>(Memory);
   const uintptr_t Delta = reinterpret_cast<uintptr_t>(Memory) - reinterpret_cast<uintptr_t>(Image.Bytes);
   auto* Words = static_cast<uintptr_t*>(Memory);
   for (const uint32_t I : Image.Relocations) Words[I] += Delta;
-  // From here on the node may be deleted: nothing in it refers to what the image owns.
   for (const uint32_t At : Image.HeapFields) std::launder(reinterpret_cast<TX3DField*>(Bytes + At))->ClearCopiedHeapParts();
   TX3DNode* Node = std::launder(reinterpret_cast<TX3DNode*>(Bytes + Image.NodeOffset));
+  Node->HoldImageBaseUrl();
+  // From here on the node may be deleted: nothing in it refers to what the image owns.
   try {
-    Node->SetIdentityOfImageCopy(Name, std::move(Url));
+    Node->SetIdentityOfImageCopy(Name, BaseUrl);
     for (const uint32_t At : Image.HeapFields)
       std::launder(reinterpret_cast<TX3DField*>(Bytes + At))
           ->CopyHeapPartsFrom(*reinterpret_cast<const TX3DField*>(Image.Bytes + At));
@@ -359,17 +397,20 @@ TX3DNode* internal::CreateNodeFromImage(const TX3DNodeImage& Image, const std::s
 }
 
 void TX3DNode::SetBaseUrl(const std::string& Value) {
-  if (*FBaseUrl != Value) FBaseUrl = SharedBaseUrl(Value);
+  if (FBaseUrl->Url != Value) {
+    TBaseUrl* Old = FBaseUrl;
+    FBaseUrl = SharedBaseUrl(Value);
+    ReleaseBaseUrl(Old);
+  }
 }
 
 void TX3DNode::SetDefaultContainerField(const std::string& Value) {
   if (Value.empty()) {
     SetDefaultContainerFieldStatic(NoContainerField());
-  } else if (!FOwnDefaultContainerField) {
-    FOwnDefaultContainerField = std::make_unique<std::string>(Value);
-    FDefaultContainerField = FOwnDefaultContainerField.get();
+  } else if (!HasOwnDefaultContainerField()) {
+    FDefaultContainerField = reinterpret_cast<uintptr_t>(new std::string(Value)) | 1;
   } else {
-    *FOwnDefaultContainerField = Value;
+    *reinterpret_cast<std::string*>(FDefaultContainerField & ~uintptr_t{1}) = Value;
   }
 }
 
@@ -476,7 +517,7 @@ std::string TX3DNode::DescriptiveName() const {
 
 std::string TX3DNode::PathFromBaseUrl(const std::string& Url) const {
   const std::string Relative = Url.compare(0, 2, "//") == 0 ? Url.substr(2) : Url;
-  return ResolveRelativeUrl(*FBaseUrl, Relative);
+  return ResolveRelativeUrl(FBaseUrl->Url, Relative);
 }
 
 void TX3DNode::WarningOnce(bool& Done, const std::string& Message) const {

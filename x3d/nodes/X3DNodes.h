@@ -193,13 +193,13 @@ class TX3DNodeClassesShared {
 };
 
 // A list of node classes (not owning anything). It may refer to shared static storage; the first
-// change copies it into a list of its own. Two words: the items and the count with the capacity
-// of its own storage (0 while it refers to shared storage).
+// change copies it into a list of its own. One word: nothing (empty), a record of the shared
+// storage (kept once per storage for the program's life), or its own block with count and
+// capacity.
 class TX3DNodeClassesList {
  public:
   TX3DNodeClassesList() = default;
-  explicit TX3DNodeClassesList(TX3DNodeClassesShared Shared)
-      : FData(const_cast<TX3DNodeClass*>(Shared.Data())), FCount(static_cast<uint32_t>(Shared.Count())) {}
+  explicit TX3DNodeClassesList(TX3DNodeClassesShared Shared);
   TX3DNodeClassesList(const TX3DNodeClassesList& Source) { CopyFrom(Source); }
   TX3DNodeClassesList& operator=(const TX3DNodeClassesList& Source) {
     if (this != &Source) {
@@ -210,15 +210,25 @@ class TX3DNodeClassesList {
   }
   ~TX3DNodeClassesList() { FreeOwn(); }
 
-  int32_t Count() const { return static_cast<int32_t>(FCount); }
+  int32_t Count() const {
+    if (!FWord) return 0;
+    return static_cast<int32_t>(IsShared() ? SharedRecord()->Count : OwnBlock()->Count);
+  }
   TX3DNodeClass Items(int32_t Index) const;
   void Add(TX3DNodeClass Class) {
-    Reserve(FCount + 1);
-    FData[FCount++] = Class;
+    const uint32_t N = static_cast<uint32_t>(Count());
+    Reserve(N + 1);
+    OwnBlock()->Items()[N] = Class;
+    ++OwnBlock()->Count;
   }
   void AddRange(std::initializer_list<TX3DNodeClass> Classes) {
-    Reserve(FCount + static_cast<uint32_t>(Classes.size()));
-    for (TX3DNodeClass C : Classes) FData[FCount++] = C;
+    if (Classes.size() == 0) return;
+    const uint32_t N = static_cast<uint32_t>(Count());
+    Reserve(N + static_cast<uint32_t>(Classes.size()));
+    TX3DNodeClass* D = OwnBlock()->Items();
+    uint32_t I = N;
+    for (TX3DNodeClass C : Classes) D[I++] = C;
+    OwnBlock()->Count = I;
   }
   void Assign(const TX3DNodeClassesList& Source) { *this = Source; }
   int32_t IndexOf(TX3DNodeClass Class) const;
@@ -226,16 +236,30 @@ class TX3DNodeClassesList {
   int32_t IndexOfAncestor(const TX3DNode* Node) const;
 
  private:
-  const TX3DNodeClass* Data() const { return FData; }
+  struct TSharedRecord {
+    const TX3DNodeClass* Data;
+    uint32_t Count;
+  };
+  struct TOwnBlock {
+    uint32_t Count;
+    uint32_t Capacity;
+    TX3DNodeClass* Items() { return reinterpret_cast<TX3DNodeClass*>(this + 1); }
+    const TX3DNodeClass* Items() const { return reinterpret_cast<const TX3DNodeClass*>(this + 1); }
+  };
+  static_assert(sizeof(TOwnBlock) % alignof(TX3DNodeClass) == 0);
+  bool IsShared() const { return FWord & 1; }
+  const TSharedRecord* SharedRecord() const { return reinterpret_cast<const TSharedRecord*>(FWord & ~uintptr_t{1}); }
+  TOwnBlock* OwnBlock() const { return reinterpret_cast<TOwnBlock*>(FWord); }
+  const TX3DNodeClass* Data() const {
+    if (!FWord) return nullptr;
+    return IsShared() ? SharedRecord()->Data : OwnBlock()->Items();
+  }
   // Storage of its own for at least N items, holding the current ones.
   void Reserve(uint32_t N);
   void CopyFrom(const TX3DNodeClassesList& Source);
   void FreeOwn();
 
-  // Shared storage (never written through) while FCapacity is 0, else its own.
-  TX3DNodeClass* FData = nullptr;
-  uint32_t FCount = 0;
-  uint32_t FCapacity = 0;
+  uintptr_t FWord = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -458,7 +482,7 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
 
   const std::string& X3DName() const { return FX3DName; }
   void SetX3DName(const std::string& Value) { FX3DName = Value; }
-  const std::string& BaseUrl() const { return *FBaseUrl; }
+  const std::string& BaseUrl() const { return FBaseUrl->Url; }
   void SetBaseUrl(const std::string& Value);
   // The node's type name; the prototype and unknown nodes give their own.
   virtual std::string X3DType() const { return NodeClass()->X3DTypeName; }
@@ -472,15 +496,17 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   virtual bool SuitsVersion(const TX3DVersion& Version) const { return true; }
   // The container field written in XML.
   virtual std::string ContainerFieldForVersion(const TX3DVersion& Version, TX3DNode* ParentNode) const {
-    return *FDefaultContainerField;
+    return DefaultContainerField();
   }
-  const std::string& DefaultContainerField() const { return *FDefaultContainerField; }
+  const std::string& DefaultContainerField() const {
+    return *reinterpret_cast<const std::string*>(FDefaultContainerField & ~uintptr_t{1});
+  }
   // Keeps a copy of Value.
   void SetDefaultContainerField(const std::string& Value);
   // Refers to Value, which lives in static storage (the node types' own container fields).
   void SetDefaultContainerFieldStatic(const std::string& Value) {
-    FOwnDefaultContainerField.reset();
-    FDefaultContainerField = &Value;
+    FreeOwnDefaultContainerField();
+    FDefaultContainerField = reinterpret_cast<uintptr_t>(&Value);
   }
   // Lists the engine's extensions of the standard fields (nothing calls it).
   virtual void AddNonDefaultFieldNames(TTavrelStringList& List) const {}
@@ -790,9 +816,20 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
  private:
   std::string FX3DName;
   // Shared by the nodes made one after another with the same base URL (all of one file).
-  std::shared_ptr<const std::string> FBaseUrl;
-  const std::string* FDefaultContainerField;
-  std::unique_ptr<std::string> FOwnDefaultContainerField;
+  struct TBaseUrl {
+    std::atomic<int32_t> References;
+    std::string Url;
+  };
+  static TBaseUrl* SharedBaseUrl(const std::string& Url);
+  static void ReleaseBaseUrl(TBaseUrl* Record);
+  TBaseUrl* FBaseUrl;
+  // The container field: static text, or (bit 0 set) a heap string of its own.
+  uintptr_t FDefaultContainerField;
+  bool HasOwnDefaultContainerField() const { return FDefaultContainerField & 1; }
+  void FreeOwnDefaultContainerField() {
+    if (FDefaultContainerField & 1) delete reinterpret_cast<std::string*>(FDefaultContainerField & ~uintptr_t{1});
+    FDefaultContainerField = 0;
+  }
   TX3DFieldList FParentFields{false};
   TX3DFieldList FFields{false};
   // The node-valued fields among FFields, in their order (inside the node: no allocation of their
@@ -804,7 +841,10 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
 
   // For a node copied from its class's image (whose name is empty and whose base URL reference
   // the copy does not own): its own name and base URL.
-  void SetIdentityOfImageCopy(const std::string& Name, std::shared_ptr<const std::string>&& BaseUrl);
+  // The copied bytes refer to the image's base URL record without holding it: the copy takes a
+  // reference of its own (cannot fail), so from then on it may be deleted.
+  void HoldImageBaseUrl() noexcept { FBaseUrl->References.fetch_add(1, std::memory_order_relaxed); }
+  void SetIdentityOfImageCopy(const std::string& Name, const std::string& BaseUrl);
 };
 
 // Node: nil. Unmarked nodes warn (they were not set up with WaitForRelease); then
@@ -846,13 +886,49 @@ void SetX3DSaveNodeFunc(TX3DSaveNodeFunc Func);
 
 using TSFNodeBeforeValueChange = TDelegate<void(TSFNode* Field, TX3DNode* NewValue)>;
 
+// The before-change hook of a TSFNode. It takes no room of its own: a method of the field's
+// parent node (geometry and shape nodes follow their node-valued fields this way) is stored once
+// per method, the field keeping its index, and bound to the node when called; any other delegate
+// is a heap copy in the field's rare state. Assign a delegate or nullptr, test it, call it.
+class TSFNodeBeforeValueChangeSlot {
+ public:
+  TSFNodeBeforeValueChangeSlot() = default;
+  ~TSFNodeBeforeValueChangeSlot() { Clear(); }
+  TSFNodeBeforeValueChangeSlot(const TSFNodeBeforeValueChangeSlot&) = delete;
+  TSFNodeBeforeValueChangeSlot& operator=(const TSFNodeBeforeValueChangeSlot&) = delete;
+  TSFNodeBeforeValueChangeSlot& operator=(const TSFNodeBeforeValueChange& Value);
+  TSFNodeBeforeValueChangeSlot& operator=(std::nullptr_t) {
+    Clear();
+    return *this;
+  }
+  explicit operator bool() const { return Assigned(); }
+  bool Assigned() const;
+  bool operator==(std::nullptr_t) const { return !Assigned(); }
+  // Field: the field that owns the slot.
+  void operator()(TSFNode* Field, TX3DNode* NewValue) const;
+  // The delegate as assigned (empty when none).
+  TSFNodeBeforeValueChange Value() const;
+
+ private:
+  TSFNode& Owner() const;
+  void Clear();
+};
+
 class TSFNode : public TX3DSingleField {
   TAVREL_X3D_FIELD_DECLARE(TSFNode)
+  friend class TSFNodeBeforeValueChangeSlot;
   // The small members first: they fill the room the field base leaves at its end.
   uint8_t FAllowedChildrenMode = acAll;
-  bool FDefaultValueExists = false;
-  bool FWeakLink = false;
-  bool FAutomaticWeakLink = false;
+  bool FDefaultValueExists : 1 = false;
+  bool FWeakLink : 1 = false;
+  bool FAutomaticWeakLink : 1 = false;
+  // The parent node (TX3DFieldOrEvent::ParentNode) is a TX3DNode.
+  bool FParentIsNode : 1 = false;
+  // OnBeforeValueChange: the index of a method of the parent node (internal::TX3DNodeMethods),
+  // 0 when none is stored that way.
+  uint16_t FBeforeChangeMethod = 0;
+  // In the rare record: the default value, the allowed functionality, a heap before-change hook.
+  enum : int { rwDefaultValue, rwAllowedFunctionality, rwBeforeChange };
 
  public:
   // Without default: no value, all classes allowed (the virtual constructor).
@@ -871,14 +947,14 @@ class TSFNode : public TX3DSingleField {
   // Lets go of the value and the default, with no before-change hook (the parent node's teardown
   // for the fields held inside it; the destructor does the same).
   void ReleaseForDestruction();
-  TX3DNode* ParentNodeX3D() const { return FParentNode; }
+  TX3DNode* ParentNodeX3D() const { return FParentIsNode ? static_cast<TX3DNode*>(ParentNode()) : nullptr; }
   TX3DNode* Value() const { return FValue; }
   // A prefetch hint for Value.
   void PrefetchValue() const { __builtin_prefetch(&FValue); }
   // Holds the new node, then releases the old one; a non-weak field refuses a node that would
   // close a cycle (warning, value unchanged).
   void SetValue(TX3DNode* NewValue);
-  TX3DNode* DefaultValue() const { return FDefaultValue; }
+  TX3DNode* DefaultValue() const { return static_cast<TX3DNode*>(RareWord(rwDefaultValue)); }
   void SetDefaultValue(TX3DNode* NewValue);
   bool DefaultValueExists() const { return FDefaultValueExists; }
   void SetDefaultValueExists(bool Value) { FDefaultValueExists = Value; }
@@ -887,7 +963,7 @@ class TSFNode : public TX3DSingleField {
   void SetWeakLink(bool Value);
   bool AutomaticWeakLink() const { return FAutomaticWeakLink; }
   void SetAutomaticWeakLink(bool Value) { FAutomaticWeakLink = Value; }
-  TX3DOptionalDelegate<TSFNodeBeforeValueChange> OnBeforeValueChange;
+  [[no_unique_address]] TSFNodeBeforeValueChangeSlot OnBeforeValueChange;
 
   TAllowedChildren AllowedChildrenMode() const { return static_cast<TAllowedChildren>(FAllowedChildrenMode); }
   TX3DNodeClassesList& AllowedClasses() { return FAllowedClasses; }
@@ -906,7 +982,7 @@ class TSFNode : public TX3DSingleField {
   void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
   // The node element among Element's children (the XML reader's module).
   void ReadXmlElement(const pugi::xml_node& Element, TX3DReader& Reader) override;
-  bool IsDefaultValue() const override { return FDefaultValueExists && FValue == FDefaultValue; }
+  bool IsDefaultValue() const override { return FDefaultValueExists && FValue == DefaultValue(); }
   bool EqualsField(const TX3DField& Other) const override;
   bool SameValue(const TX3DField& Other) const override;
   void CopyValueFrom(const TX3DField& Source) override;
@@ -915,20 +991,17 @@ class TSFNode : public TX3DSingleField {
     FDefaultValueExists = true;
   }
   void ClearDefault() override { FDefaultValueExists = false; }
-  // Also the before-change hook of geometry nodes (ReassociateOnValueChange of the parent).
-  bool HeapPartAt(size_t Offset) const override;
-  void ClearCopiedHeapParts() override;
-  void CopyHeapPartsFrom(const TX3DField& Source) override;
 
  private:
   void Hold(TX3DNode* Node);
   void Release(TX3DNode* Node);
   void DestructionNotification(TX3DNode* Node);
+  const TClassInfo* AllowedFunctionality() const {
+    return static_cast<const TClassInfo*>(RareWord(rwAllowedFunctionality));
+  }
+  void ParentNodeChanging(TX3DNodeInterface* NewValue) override;
 
-  TX3DNode* FParentNode;
   TX3DNodeClassesList FAllowedClasses;
-  const TClassInfo* FAllowedFunctionality = nullptr;
-  TX3DNode* FDefaultValue = nullptr;
   TX3DNode* FValue = nullptr;
 };
 
@@ -936,7 +1009,12 @@ class TMFNode : public TX3DMultField {
   TAVREL_X3D_FIELD_DECLARE(TMFNode)
   // The small members first: they fill the room the field base leaves at its end.
   uint8_t FAllowedChildrenMode = acAll;
-  bool FDefaultValueExists = false;
+  bool FDefaultValueExists : 1 = false;
+  // The parent node (TX3DFieldOrEvent::ParentNode) is a TX3DNode.
+  bool FParentIsNode : 1 = false;
+  // In the rare record: the default items (made when a default with items is stored, most have
+  // none) and the allowed functionality.
+  enum : int { rwDefaultItems, rwAllowedFunctionality };
 
  public:
   // Without default: no items, all classes allowed (the virtual constructor).
@@ -950,7 +1028,7 @@ class TMFNode : public TX3DMultField {
   // Lets go of the items and the default items (the parent node's teardown for the fields held
   // inside it; the destructor does the same).
   void ReleaseForDestruction();
-  TX3DNode* ParentNodeX3D() const { return FParentNode; }
+  TX3DNode* ParentNodeX3D() const { return FParentIsNode ? static_cast<TX3DNode*>(ParentNode()) : nullptr; }
   int64_t Count() const override { return FItems.Count(); }
   // Shrinking releases the dropped nodes; growing appends nullptr entries.
   void SetCount(int64_t NewCount) override;
@@ -958,7 +1036,7 @@ class TMFNode : public TX3DMultField {
   const TX3DNodeList& ItemsList() const { return FItems; }
   // A prefetch hint for what enumerating the items reads of the field.
   void PrefetchItems() const {
-    __builtin_prefetch(&FParentNode);
+    __builtin_prefetch(this);
     __builtin_prefetch(&FItems);
   }
   const TX3DNodeList& DefaultItems() const;
@@ -994,7 +1072,7 @@ class TMFNode : public TX3DMultField {
     // By index: the callback may change the list.
     for (int32_t I = 0; I < FItems.Count(); ++I)
       if (TX3DNode* N = FItems.Raw()[static_cast<size_t>(I)])
-        if (void* R = Func(FParentNode, N)) return R;
+        if (void* R = Func(ParentNodeX3D(), N)) return R;
     return nullptr;
   }
   using TX3DField::Send;
@@ -1021,11 +1099,13 @@ class TMFNode : public TX3DMultField {
   void ReleaseList(TX3DNodeList& List);
   void HoldInto(TX3DNodeList& Target, const TX3DNodeList& Source, TX3DNodeDeepCopyState* CopyState);
 
-  // Made when a default with items is stored (most have none).
-  std::unique_ptr<TX3DNodeList> FDefaultItems;
-  TX3DNode* FParentNode;
+  TX3DNodeList* DefaultItemsList() const { return static_cast<TX3DNodeList*>(RareWord(rwDefaultItems)); }
+  const TClassInfo* AllowedFunctionality() const {
+    return static_cast<const TClassInfo*>(RareWord(rwAllowedFunctionality));
+  }
+  void ParentNodeChanging(TX3DNodeInterface* NewValue) override;
+
   TX3DNodeClassesList FAllowedClasses;
-  const TClassInfo* FAllowedFunctionality = nullptr;
   TX3DNodeList FItems;
 };
 

@@ -1,9 +1,11 @@
 // The node-valued fields TSFNode and TMFNode: holding their nodes, allowed classes, reading the
 // classic encoding, writing, defaults and comparison.
+#include <cstddef>
 #include <mutex>
 
 #include "base/TavrelLog.h"
 #include "x3d/nodes/X3DNodes.h"
+#include "x3d/fields/X3DNodeMethods.h"
 
 namespace tavrel {
 
@@ -62,8 +64,65 @@ void RegisterX3DNodeFieldClasses() {
 // ---------------------------------------------------------------------------------------------
 // TSFNode
 
+namespace {
+using TBeforeChangeMethods = internal::TX3DNodeMethods<TSFNodeBeforeValueChange>;
+}  // namespace
+
+// The slot is a member of TSFNode: its owner lies at a fixed offset before it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+TSFNode& TSFNodeBeforeValueChangeSlot::Owner() const {
+  constexpr size_t Offset = offsetof(TSFNode, OnBeforeValueChange);
+  return *reinterpret_cast<TSFNode*>(reinterpret_cast<char*>(const_cast<TSFNodeBeforeValueChangeSlot*>(this)) - Offset);
+}
+#pragma GCC diagnostic pop
+
+void TSFNodeBeforeValueChangeSlot::Clear() {
+  TSFNode& F = Owner();
+  F.FBeforeChangeMethod = 0;
+  delete static_cast<TSFNodeBeforeValueChange*>(F.RareWord(TSFNode::rwBeforeChange));
+  F.SetRareWord(TSFNode::rwBeforeChange, nullptr);
+}
+
+bool TSFNodeBeforeValueChangeSlot::Assigned() const {
+  const TSFNode& F = Owner();
+  return F.FBeforeChangeMethod || F.RareWord(TSFNode::rwBeforeChange);
+}
+
+TSFNodeBeforeValueChangeSlot& TSFNodeBeforeValueChangeSlot::operator=(const TSFNodeBeforeValueChange& Value) {
+  if (!Value) {
+    Clear();
+    return *this;
+  }
+  TSFNode& F = Owner();
+  if (Value.IsMethodOf(F.ParentNodeX3D()))
+    if (const uint16_t Index = TBeforeChangeMethods::Intern(Value)) {
+      Clear();
+      F.FBeforeChangeMethod = Index;
+      return *this;
+    }
+  F.FBeforeChangeMethod = 0;
+  if (auto* Own = static_cast<TSFNodeBeforeValueChange*>(F.RareWord(TSFNode::rwBeforeChange)))
+    *Own = Value;
+  else
+    F.SetRareWord(TSFNode::rwBeforeChange, new TSFNodeBeforeValueChange(Value));
+  return *this;
+}
+
+TSFNodeBeforeValueChange TSFNodeBeforeValueChangeSlot::Value() const {
+  const TSFNode& F = Owner();
+  if (F.FBeforeChangeMethod) return TBeforeChangeMethods::Bound(F.FBeforeChangeMethod, F.ParentNodeX3D());
+  if (auto* Own = static_cast<const TSFNodeBeforeValueChange*>(F.RareWord(TSFNode::rwBeforeChange))) return *Own;
+  return TSFNodeBeforeValueChange();
+}
+
+void TSFNodeBeforeValueChangeSlot::operator()(TSFNode* Field, TX3DNode* NewValue) const {
+  const TSFNodeBeforeValueChange D = Value();
+  D(Field, NewValue);
+}
+
 TSFNode::TSFNode(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name)
-    : TX3DSingleField(StaticClassInfo(), ParentNode, Exposed, Name), FParentNode(AsNode(ParentNode)) {}
+    : TX3DSingleField(StaticClassInfo(), ParentNode, Exposed, Name), FParentIsNode(AsNode(ParentNode) != nullptr) {}
 
 TSFNode::TSFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name,
                  std::initializer_list<TX3DNodeClass> Allowed, TX3DNode* DefaultValue)
@@ -87,7 +146,7 @@ TSFNode::TSFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, co
                  TX3DNode* DefaultValue)
     : TSFNode(static_cast<TX3DNodeInterface*>(ParentNode), Exposed, Name) {
   FAllowedChildrenMode = acFunctionality;
-  FAllowedFunctionality = &AllowedFunctionality;
+  SetRareWord(rwAllowedFunctionality, &AllowedFunctionality);
   SetValue(DefaultValue);
   StoreValueAsDefault();
 }
@@ -100,23 +159,14 @@ void TSFNode::ReleaseForDestruction() {
   SetDefaultValue(nullptr);
 }
 
-bool TSFNode::HeapPartAt(size_t Offset) const {
-  if (internal::MemberAt(this, OnBeforeValueChange, Offset)) {
-    const TSFNodeBeforeValueChange* D = OnBeforeValueChange.Delegate();
-    return D && FParentNode && *D == TSFNodeBeforeValueChange(FParentNode, &TX3DNode::ReassociateOnValueChange);
+void TSFNode::ParentNodeChanging(TX3DNodeInterface* NewValue) {
+  // A hook bound to the old parent keeps it.
+  if (FBeforeChangeMethod) {
+    const TSFNodeBeforeValueChange Hook = OnBeforeValueChange.Value();
+    FBeforeChangeMethod = 0;
+    SetRareWord(rwBeforeChange, new TSFNodeBeforeValueChange(Hook));
   }
-  return TX3DSingleField::HeapPartAt(Offset);
-}
-
-void TSFNode::ClearCopiedHeapParts() {
-  TX3DSingleField::ClearCopiedHeapParts();
-  ::new (&OnBeforeValueChange) TX3DOptionalDelegate<TSFNodeBeforeValueChange>();
-}
-
-void TSFNode::CopyHeapPartsFrom(const TX3DField& Source) {
-  TX3DSingleField::CopyHeapPartsFrom(Source);
-  if (static_cast<const TSFNode&>(Source).OnBeforeValueChange && FParentNode)
-    OnBeforeValueChange = TSFNodeBeforeValueChange(FParentNode, &TX3DNode::ReassociateOnValueChange);
+  FParentIsNode = AsNode(NewValue) != nullptr;
 }
 
 void TSFNode::Hold(TX3DNode* Node) {
@@ -135,7 +185,7 @@ void TSFNode::Release(TX3DNode* Node) {
 
 void TSFNode::SetValue(TX3DNode* NewValue) {
   if (NewValue == FValue) return;
-  if (NewValue && !FWeakLink && !AcceptedInField(FParentNode, NewValue, *this)) return;
+  if (NewValue && !FWeakLink && !AcceptedInField(ParentNodeX3D(), NewValue, *this)) return;
   if (OnBeforeValueChange) OnBeforeValueChange(this, NewValue);
   TX3DNode* Old = FValue;
   // The new node is held first, so a node kept only inside the old one's subtree survives.
@@ -145,37 +195,37 @@ void TSFNode::SetValue(TX3DNode* NewValue) {
 }
 
 void TSFNode::SetDefaultValue(TX3DNode* NewValue) {
-  if (NewValue == FDefaultValue) return;
-  if (NewValue && !FWeakLink && !AcceptedInField(FParentNode, NewValue, *this)) return;
-  TX3DNode* Old = FDefaultValue;
+  TX3DNode* Old = DefaultValue();
+  if (NewValue == Old) return;
+  if (NewValue && !FWeakLink && !AcceptedInField(ParentNodeX3D(), NewValue, *this)) return;
   if (NewValue) Hold(NewValue);
-  FDefaultValue = NewValue;
+  SetRareWord(rwDefaultValue, NewValue);
   if (Old) Release(Old);
 }
 
 void TSFNode::DestructionNotification(TX3DNode* Node) {
   if (!FWeakLink) return;
   if (FValue == Node) FValue = nullptr;
-  if (FDefaultValue == Node) FDefaultValue = nullptr;
+  if (DefaultValue() == Node) SetRareWord(rwDefaultValue, nullptr);
 }
 
 void TSFNode::SetWeakLink(bool Value) {
   if (Value == FWeakLink) return;
-  if (FValue || FDefaultValue)
+  if (FValue || DefaultValue())
     throw EInternalError("TSFNode.WeakLink cannot change when some node is already assigned");
   FWeakLink = Value;
 }
 
 bool TSFNode::NodeAllowed(const TX3DNode* Node) const {
-  return AllowedBy(AllowedChildrenMode(), FAllowedClasses, FAllowedFunctionality, Node);
+  return AllowedBy(AllowedChildrenMode(), FAllowedClasses, AllowedFunctionality(), Node);
 }
 
 void TSFNode::WarningIfChildNotAllowed(const TX3DNode* Node) const {
-  if (!NodeAllowed(Node)) WarnNotAllowed(Node, *this, FParentNode);
+  if (!NodeAllowed(Node)) WarnNotAllowed(Node, *this, ParentNodeX3D());
 }
 
 void* TSFNode::EnumerateValue(const TEnumerateChildrenFunction& Func) const {
-  if (FValue && !FWeakLink) return Func(FParentNode, FValue);
+  if (FValue && !FWeakLink) return Func(ParentNodeX3D(), FValue);
   return nullptr;
 }
 
@@ -199,7 +249,7 @@ void TSFNode::AssignWithCopyState(const TX3DFieldOrEvent& Source, TX3DNodeDeepCo
     SetDefaultValue(nullptr);
     SetWeakLink(S->FWeakLink);
   }
-  SetDefaultValue(Copy(S->FDefaultValue));
+  SetDefaultValue(Copy(S->DefaultValue()));
   FDefaultValueExists = S->FDefaultValueExists;
   SetValue(Copy(S->FValue));
   AssignCommonState(*S);
@@ -222,7 +272,7 @@ void TSFNode::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   }
   if (!GParseNode) throw EX3DParserError(Lexer, "Cannot read a node here: the node reader is not available");
   bool AcceptedAncestor = false;
-  TX3DNode* N = GParseNode(Lexer, Reader, FParentNode, this, true, FAutomaticWeakLink, AcceptedAncestor);
+  TX3DNode* N = GParseNode(Lexer, Reader, ParentNodeX3D(), this, true, FAutomaticWeakLink, AcceptedAncestor);
   if (AcceptedAncestor && !FWeakLink) {
     SetValue(nullptr);
     SetWeakLink(true);
@@ -252,7 +302,7 @@ void TSFNode::CopyValueFrom(const TX3DField& Source) {
 // TMFNode
 
 TMFNode::TMFNode(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name)
-    : TX3DMultField(StaticClassInfo(), ParentNode, Exposed, Name), FParentNode(AsNode(ParentNode)) {}
+    : TX3DMultField(StaticClassInfo(), ParentNode, Exposed, Name), FParentIsNode(AsNode(ParentNode) != nullptr) {}
 
 TMFNode::TMFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name,
                  std::initializer_list<TX3DNodeClass> Allowed)
@@ -272,20 +322,27 @@ TMFNode::TMFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, TX
 TMFNode::TMFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, const TClassInfo& AllowedFunctionality)
     : TMFNode(static_cast<TX3DNodeInterface*>(ParentNode), Exposed, Name) {
   FAllowedChildrenMode = acFunctionality;
-  FAllowedFunctionality = &AllowedFunctionality;
+  SetRareWord(rwAllowedFunctionality, &AllowedFunctionality);
   FDefaultValueExists = true;
 }
 
-TMFNode::~TMFNode() { ReleaseForDestruction(); }
+TMFNode::~TMFNode() {
+  ReleaseForDestruction();
+  delete DefaultItemsList();
+  SetRareWord(rwDefaultItems, nullptr);
+}
 
 void TMFNode::ReleaseForDestruction() {
   ReleaseList(FItems);
-  if (FDefaultItems) ReleaseList(*FDefaultItems);
+  if (TX3DNodeList* D = DefaultItemsList()) ReleaseList(*D);
 }
+
+void TMFNode::ParentNodeChanging(TX3DNodeInterface* NewValue) { FParentIsNode = AsNode(NewValue) != nullptr; }
 
 const TX3DNodeList& TMFNode::DefaultItems() const {
   static const TX3DNodeList None;
-  return FDefaultItems ? *FDefaultItems : None;
+  const TX3DNodeList* D = DefaultItemsList();
+  return D ? *D : None;
 }
 
 void TMFNode::ReleaseList(TX3DNodeList& List) {
@@ -312,7 +369,7 @@ bool TMFNode::Add(TX3DNode* Node) { return Insert(FItems.Count(), Node); }
 bool TMFNode::Insert(int32_t Index, TX3DNode* Node) {
   if (!Node) throw EX3DError("Cannot add nil node to an MFNode field " + DescriptiveName());
   if (Index < 0 || Index > FItems.Count()) RaiseArgumentOutOfRange();
-  if (!AcceptedInField(FParentNode, Node, *this)) return false;
+  if (!AcceptedInField(ParentNodeX3D(), Node, *this)) return false;
   FItems.Insert(Index, Node);
   Node->AddParentField(this);
   return true;
@@ -346,7 +403,7 @@ void TMFNode::Replace(int32_t Index, TX3DNode* Node) {
   if (!Node) throw EX3DError("Cannot add nil node to an MFNode field " + DescriptiveName());
   TX3DNode* Old = FItems.Items(Index);
   if (Old == Node) return;
-  if (!AcceptedInField(FParentNode, Node, *this)) return;
+  if (!AcceptedInField(ParentNodeX3D(), Node, *this)) return;
   Node->AddParentField(this);
   FItems.Raw()[static_cast<size_t>(Index)] = Node;
   if (Old) Old->RemoveParentField(this);
@@ -361,7 +418,7 @@ void TMFNode::HoldInto(TX3DNodeList& Target, const TX3DNodeList& Source, TX3DNod
   for (TX3DNode* N : Source.Raw()) {
     if (!N) continue;
     if (CopyState) N = CopyState->DeepCopy(N);
-    if (!AcceptedInField(FParentNode, N, *this)) continue;
+    if (!AcceptedInField(ParentNodeX3D(), N, *this)) continue;
     N->AddParentField(this);
     New.push_back(N);
   }
@@ -378,19 +435,21 @@ void TMFNode::AssignItems(const TX3DNodeList& List, TX3DNodeDeepCopyState* CopyS
 }
 
 void TMFNode::AssignDefaultItems(const TX3DNodeList& List, TX3DNodeDeepCopyState* CopyState) {
-  if (!FDefaultItems) {
+  TX3DNodeList* D = DefaultItemsList();
+  if (!D) {
     if (List.Count() == 0) return;
-    FDefaultItems = std::make_unique<TX3DNodeList>();
+    D = new TX3DNodeList();
+    SetRareWord(rwDefaultItems, D);
   }
-  HoldInto(*FDefaultItems, List, CopyState);
+  HoldInto(*D, List, CopyState);
 }
 
 bool TMFNode::NodeAllowed(const TX3DNode* Node) const {
-  return AllowedBy(AllowedChildrenMode(), FAllowedClasses, FAllowedFunctionality, Node);
+  return AllowedBy(AllowedChildrenMode(), FAllowedClasses, AllowedFunctionality(), Node);
 }
 
 void TMFNode::WarningIfChildNotAllowed(const TX3DNode* Node) const {
-  if (!NodeAllowed(Node)) WarnNotAllowed(Node, *this, FParentNode);
+  if (!NodeAllowed(Node)) WarnNotAllowed(Node, *this, ParentNodeX3D());
 }
 
 void TMFNode::Send(const TX3DNodeList& Nodes) {
@@ -450,7 +509,7 @@ void TMFNode::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   if (!GParseNode) throw EX3DParserError(Lexer, "Cannot read a node here: the node reader is not available");
   auto ReadOne = [&]() {
     bool AcceptedAncestor = false;
-    TX3DNode* N = GParseNode(Lexer, Reader, FParentNode, this, false, false, AcceptedAncestor);
+    TX3DNode* N = GParseNode(Lexer, Reader, ParentNodeX3D(), this, false, false, AcceptedAncestor);
     if (N) {
       if (Add(N))
         WarningIfChildNotAllowed(N);

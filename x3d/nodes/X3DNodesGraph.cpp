@@ -336,7 +336,7 @@ TX3DNode* TX3DNode::CreateCopyInstance() const {
   const TX3DNodeClass C = NodeClass();
   if (!C->CreateNodeFn)
     throw EInternalError(Format("Cannot copy a node of the abstract class %s", std::string(ClassName())));
-  return C->CreateNodeFn(FX3DName, *FBaseUrl);
+  return C->CreateNodeFn(FX3DName, FBaseUrl->Url);
 }
 
 TX3DNode* TX3DNode::DeepCopy() {
@@ -369,10 +369,10 @@ TX3DNode* TX3DNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {
     if (FIsPrototypeInstance)
       Copy->SetPrototypeInstance(PrototypeSourceNode() ? CopyState->DeepCopy(PrototypeSourceNode()) : nullptr,
                                  PrototypeHelperNode() ? CopyState->DeepCopy(PrototypeHelperNode()) : nullptr);
-    if (FOwnDefaultContainerField)
-      Copy->SetDefaultContainerField(*FOwnDefaultContainerField);
+    if (HasOwnDefaultContainerField())
+      Copy->SetDefaultContainerField(DefaultContainerField());
     else
-      Copy->SetDefaultContainerFieldStatic(*FDefaultContainerField);
+      Copy->SetDefaultContainerFieldStatic(DefaultContainerField());
     if (InterfaceDeclarations() && Copy->InterfaceDeclarations())
       for (TX3DFileItem* Item : *InterfaceDeclarations())
         if (auto* D = dynamic_cast<TX3DInterfaceDeclaration*>(Item)) {

@@ -424,5 +424,80 @@ DEF T Transform {
   delete Copy;
 }
 
+
+// Alternative names given by the node types are shared by the fields of all nodes of the class;
+// a field whose names change later gets names of its own, the other nodes keep theirs.
+TEST(X3DEmbeddedFields, AlternativeNamesSharedUntilChanged) {
+  TShapeNode A, B;
+  EXPECT_EQ(A.FdVisible->NameForVersion(0), "render");
+  EXPECT_EQ(&A.FdVisible->AlternativeNames(), &B.FdVisible->AlternativeNames());
+  EXPECT_TRUE(A.FdVisible->IsName("render"));
+  EXPECT_EQ(A.IndexOfField("render"), A.IndexOfField("visible"));
+  A.FdVisible->SetAlternativeName("show", 1);
+  EXPECT_EQ(A.FdVisible->NameForVersion(1), "show");
+  EXPECT_EQ(A.FdVisible->NameForVersion(0), "render");
+  EXPECT_EQ(B.FdVisible->NameForVersion(1), "visible");
+  EXPECT_FALSE(B.FdVisible->IsName("show"));
+  A.FdVisible->ClearAlternativeName(0);
+  EXPECT_EQ(A.FdVisible->NameForVersion(0), "visible");
+  EXPECT_FALSE(A.FdVisible->IsName("render"));
+  EXPECT_TRUE(B.FdVisible->IsName("render"));
+  // Renaming keeps the alternative names.
+  B.FdVisible->SetX3DName("shown");
+  EXPECT_EQ(B.FdVisible->X3DName(), "shown");
+  EXPECT_EQ(B.FdVisible->NameForVersion(0), "render");
+  EXPECT_EQ(TShapeNode().FdVisible->X3DName(), "visible");
+  // Assign copies names and alternative names in every combination of shared and own ones.
+  TShapeNode C, D;
+  C.FdVisible->Assign(*A.FdVisible);  // own alternatives into shared ones
+  EXPECT_EQ(C.FdVisible->AlternativeNames(), A.FdVisible->AlternativeNames());
+  EXPECT_FALSE(C.FdVisible->IsName("render"));
+  EXPECT_TRUE(C.FdVisible->IsName("show"));
+  A.FdVisible->Assign(*D.FdVisible);  // shared ones into own ones
+  EXPECT_EQ(A.FdVisible->NameForVersion(0), "render");
+  EXPECT_EQ(A.FdVisible->NameForVersion(1), "visible");
+  EXPECT_FALSE(A.FdVisible->IsName("show"));
+  D.FdVisible->Assign(*B.FdVisible);  // an own name with the shared alternatives
+  EXPECT_EQ(D.FdVisible->X3DName(), "shown");
+  EXPECT_TRUE(D.FdVisible->IsName("render"));
+  TSFBool Plain(nullptr, false, "plain", true);
+  Plain.Assign(*TShapeNode().FdVisible);
+  EXPECT_EQ(Plain.X3DName(), "visible");
+  EXPECT_EQ(Plain.NameForVersion(0), "render");
+  Plain.Assign(TSFBool(nullptr, false, "other", true));
+  EXPECT_EQ(Plain.NameForVersion(0), "other");
+  EXPECT_TRUE(Plain.AlternativeNames().empty());
+  // Exposed events take the names of the field.
+  TSFBool Exposed(nullptr, true, "flag", true);
+  Exposed.Assign(*TShapeNode().FdVisible);
+  Exposed.SetExposed(true);
+  EXPECT_TRUE(Exposed.EventIn()->IsName("set_render"));
+  EXPECT_TRUE(Exposed.EventOut()->IsName("render_changed"));
+}
+
+
+// Nodes made one after another with one base URL share its text; a change is the node's own.
+TEST(X3DEmbeddedFields, BaseUrlSharedUntilChanged) {
+  auto* A = new TShapeNode("", "file:///a/x.wrl");
+  auto* B = new TShapeNode("", "file:///a/x.wrl");
+  EXPECT_EQ(&A->BaseUrl(), &B->BaseUrl());
+  B->SetBaseUrl("file:///b/y.wrl");
+  EXPECT_EQ(A->BaseUrl(), "file:///a/x.wrl");
+  EXPECT_EQ(B->BaseUrl(), "file:///b/y.wrl");
+  auto* C = new TShapeNode("", "file:///c/z.wrl");
+  std::unique_ptr<TX3DNode> Copy(A->DeepCopy());
+  EXPECT_EQ(Copy->BaseUrl(), "file:///a/x.wrl");
+  EXPECT_EQ(Copy->PathFromBaseUrl("t.png"), "file:///a/t.png");
+  delete A;
+  EXPECT_EQ(Copy->BaseUrl(), "file:///a/x.wrl");
+  B->SetBaseUrl("file:///b/y.wrl");
+  EXPECT_EQ(B->BaseUrl(), "file:///b/y.wrl");
+  delete B;
+  EXPECT_EQ(C->BaseUrl(), "file:///c/z.wrl");
+  delete C;
+  TShapeNode Plain;
+  EXPECT_EQ(Plain.BaseUrl(), "");
+}
+
 }  // namespace
 }  // namespace x3dtest

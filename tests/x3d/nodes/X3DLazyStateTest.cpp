@@ -137,6 +137,118 @@ TEST(X3DLazyState, EventGetsReceiversLate) {
   EXPECT_FALSE(Copy.HasReceivers());
 }
 
+// A node whose methods receive events and follow node-valued fields, recording who was called.
+class TReceivingNode : public TTestGroupNode {
+ public:
+  explicit TReceivingNode(std::vector<std::string>* Log, const std::string& Name) : TTestGroupNode(Name), FLog(Log) {}
+  void A(TX3DEvent*, TX3DField*, const TX3DTime&) { FLog->push_back(X3DName() + ".A"); }
+  void B(TX3DEvent*, TX3DField*, const TX3DTime&) { FLog->push_back(X3DName() + ".B"); }
+  void Before(TSFNode* F, TX3DNode* V) {
+    FLog->push_back(X3DName() + ".before " + F->X3DName() + " " + (V ? V->X3DName() : std::string("null")));
+  }
+
+ private:
+  std::vector<std::string>* FLog;
+};
+
+TEST(X3DLazyState, ReceiversOfTheParentNodeKeepSlotOrderAndObject) {
+  std::vector<std::string> Log;
+  TReceivingNode N(&Log, "N"), M(&Log, "M");
+  TSFFloatEvent E(&N, "set_x", true);
+  TSFFloatEvent EM(&M, "set_x", true);
+  const auto Other = TX3DEventReceive::FromCallable(&Log, [&](TX3DEvent*, TX3DField*, const TX3DTime&) {
+    Log.push_back("other");
+  });
+  E.AddReceiver(TX3DEventReceive(&N, &TReceivingNode::A));  // first slot, a method of the parent
+  E.AddReceiver(Other);
+  E.AddReceiver(TX3DEventReceive(&N, &TReceivingNode::B));
+  E.AddReceiver(TX3DEventReceive(&M, &TReceivingNode::A));  // bound to another node
+  EM.AddReceiver(TX3DEventReceive(&M, &TReceivingNode::B));
+  EXPECT_TRUE(E.HasReceivers());
+  E.Send(1.0f, {});
+  EM.Send(1.0f, {});
+  EXPECT_EQ(Log, (std::vector<std::string>{"N.A", "other", "N.B", "M.A", "M.B"}));
+  // Removing the first slot frees it for the next receiver added, which then runs first.
+  Log.clear();
+  E.RemoveReceiver(TX3DEventReceive(&M, &TReceivingNode::B));  // not registered: nothing
+  E.RemoveReceiver(TX3DEventReceive(&N, &TReceivingNode::A));
+  E.Send(1.0f, {});
+  E.AddReceiver(TX3DEventReceive(&N, &TReceivingNode::B));
+  E.Send(1.0f, {});
+  EXPECT_EQ(Log, (std::vector<std::string>{"other", "N.B", "M.A", "N.B", "other", "N.B", "M.A"}));
+  // Removed during a send: after the send.
+  Log.clear();
+  TSFFloatEvent F(&N, "set_y", true);
+  F.AddReceiver(TX3DEventReceive(&N, &TReceivingNode::A));
+  F.AddReceiver(TX3DEventReceive::FromCallable(&F, [&](TX3DEvent*, TX3DField*, const TX3DTime&) {
+    Log.push_back("remover");
+    F.RemoveReceiver(TX3DEventReceive(&N, &TReceivingNode::A));
+  }));
+  F.Send(1.0f, {});
+  F.Send(1.0f, {});
+  EXPECT_EQ(Log, (std::vector<std::string>{"N.A", "remover", "remover"}));
+  // A new parent keeps the receiver bound to the old one.
+  Log.clear();
+  TSFFloatEvent G(&N, "set_z", true);
+  G.AddReceiver(TX3DEventReceive(&N, &TReceivingNode::A));
+  G.SetParentNode(&M);
+  G.Send(1.0f, {});
+  G.RemoveReceiver(TX3DEventReceive(&N, &TReceivingNode::A));
+  EXPECT_FALSE(G.HasReceivers());
+  EXPECT_EQ(Log, (std::vector<std::string>{"N.A"}));
+  G.SetParentNode(&N);
+
+  // The before-change hook of node-valued fields: a method of the parent node or any delegate.
+  Log.clear();
+  TSFNode* S = N.Metadata;
+  EXPECT_FALSE(S->OnBeforeValueChange);
+  S->OnBeforeValueChange = TSFNodeBeforeValueChange();
+  EXPECT_FALSE(S->OnBeforeValueChange);
+  S->OnBeforeValueChange = TSFNodeBeforeValueChange(&N, &TReceivingNode::Before);
+  EXPECT_TRUE(S->OnBeforeValueChange);
+  EXPECT_TRUE(S->OnBeforeValueChange.Value() == TSFNodeBeforeValueChange(&N, &TReceivingNode::Before));
+  M.Metadata->OnBeforeValueChange = TSFNodeBeforeValueChange(&N, &TReceivingNode::Before);  // not its parent
+  auto* L = new TTestLeafNode("L");
+  S->SetValue(L);
+  M.Metadata->SetValue(L);
+  S->OnBeforeValueChange = TSFNodeBeforeValueChange(&M, &TReceivingNode::Before);
+  S->SetValue(nullptr);
+  S->OnBeforeValueChange = TSFNodeBeforeValueChange::FromCallable(&Log, [&](TSFNode*, TX3DNode*) { Log.push_back("any"); });
+  S->SetValue(L);
+  S->OnBeforeValueChange = nullptr;
+  EXPECT_TRUE(S->OnBeforeValueChange == nullptr);
+  S->SetValue(nullptr);
+  M.Metadata->SetValue(nullptr);
+  EXPECT_EQ(Log, (std::vector<std::string>{"N.before metadata L", "N.before metadata L", "M.before metadata null",
+                                           "any", "N.before metadata null"}));
+}
+
+TEST(X3DLazyState, ParentFieldsListGrowsFromOneEntry) {
+  TNodeDeaths D;
+  auto* L = new TTestLeafNode("L");
+  std::vector<TTestGroupNode*> Parents;
+  for (int I = 0; I < 7; ++I) Parents.push_back(new TTestGroupNode());
+  Parents[0]->Children->Add(L);
+  EXPECT_EQ(L->ParentFieldsCount(), 1);
+  EXPECT_EQ(L->ParentField(0), Parents[0]->Children);
+  for (int I = 1; I < 7; ++I) Parents[I]->Metadata->SetValue(L);
+  ASSERT_EQ(L->ParentFieldsCount(), 7);
+  for (int I = 1; I < 7; ++I) EXPECT_EQ(L->ParentField(I), Parents[I]->Metadata);
+  // Leaving in an odd order, down to one entry and back.
+  for (int I : {3, 0, 6, 1, 5}) delete Parents[I];
+  ASSERT_EQ(L->ParentFieldsCount(), 2);
+  EXPECT_EQ(L->ParentField(0), Parents[2]->Metadata);
+  EXPECT_EQ(L->ParentField(1), Parents[4]->Metadata);
+  Parents[2]->Metadata->SetValue(nullptr);
+  ASSERT_EQ(L->ParentFieldsCount(), 1);
+  Parents[2]->Children->Add(L);
+  EXPECT_EQ(L->ParentField(1), Parents[2]->Children);
+  delete Parents[4];
+  EXPECT_FALSE(D.IsDead(L));
+  delete Parents[2];
+  EXPECT_TRUE(D.IsDead(L));
+}
+
 TEST(X3DLazyState, NodeGetsRareMembersLate) {
   TNodeDeaths D;
   int ItemsFreed = 0, FunctionalitiesFreed = 0, Notified = 0;
@@ -217,6 +329,35 @@ TEST(X3DLazyState, NodeGetsRareMembersLate) {
   for (TX3DNode* N : {static_cast<TX3DNode*>(A), static_cast<TX3DNode*>(C), static_cast<TX3DNode*>(Source),
                       static_cast<TX3DNode*>(Helper)})
     EXPECT_TRUE(D.IsDead(N));
+}
+
+TEST(X3DLazyState, ClassesListsOverSharedStorage) {
+  static const TX3DNodeClass Shared[] = {&TTestLeafNode::StaticClassInfo(), &TTestGroupNode::StaticClassInfo()};
+  TX3DNodeClassesList A{TX3DNodeClassesShared(Shared)}, B{TX3DNodeClassesShared(Shared)};
+  EXPECT_EQ(A.Count(), 2);
+  EXPECT_EQ(B.Items(1), &TTestGroupNode::StaticClassInfo());
+  EXPECT_THROW(A.Items(2), EArgumentOutOfRange);
+  EXPECT_THROW(A.Items(-1), EArgumentOutOfRange);
+  A.Add(&TTestTransformNode::StaticClassInfo());
+  EXPECT_EQ(A.Count(), 3);
+  EXPECT_EQ(B.Count(), 2);
+  EXPECT_EQ(B.IndexOf(&TTestTransformNode::StaticClassInfo()), -1);
+  EXPECT_EQ(A.IndexOf(&TTestTransformNode::StaticClassInfo()), 2);
+  TX3DNodeClassesList Empty;
+  EXPECT_EQ(Empty.Count(), 0);
+  EXPECT_THROW(Empty.Items(0), EArgumentOutOfRange);
+  Empty.AddRange({});
+  EXPECT_EQ(Empty.Count(), 0);
+  Empty = B;
+  EXPECT_EQ(Empty.Count(), 2);
+  B = TX3DNodeClassesList();
+  EXPECT_EQ(B.Count(), 0);
+  EXPECT_EQ(Empty.Items(0), &TTestLeafNode::StaticClassInfo());
+  TTestLeafNode Leaf;
+  TTestTransformNode Transform;
+  EXPECT_EQ(Empty.IndexOfAncestor(&Leaf), 0);
+  EXPECT_EQ(Empty.IndexOfAncestor(&Transform), -1);
+  EXPECT_EQ(A.IndexOfAncestor(&Transform), 2);
 }
 
 TEST(X3DLazyState, NodeFieldsShareAndOwnAllowedClasses) {
