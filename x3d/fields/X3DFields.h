@@ -946,10 +946,11 @@ class TX3DField : public TX3DFieldOrEvent {
     return R;
   }
 
-  bool FExposed = false;
-  bool FExposedEventsLinked = true;
-  bool FValueFromIsClause = false;
-  bool FNotifiesValueWrites = false;
+  // One byte of flags, so that the members of the field classes start in the padding after them.
+  bool FExposed : 1 = false;
+  bool FExposedEventsLinked : 1 = true;
+  bool FValueFromIsClause : 1 = false;
+  bool FNotifiesValueWrites : 1 = false;
   TX3DChangeKind FChangeKind = chNone;
 };
 
