@@ -524,18 +524,19 @@ TEST_F(SDLPlatform, PointerLockConfinesThePointer) {
   auto* SW = static_cast<SDL_Window*>(Platform->NativeSDLWindow(W->NativeWindow()));
   W->SetFocused(true);
   W->Container().PointerLock().SetLocked(true);
-  Pump(0.05);
-  EXPECT_TRUE(SDL_GetWindowGrab(SW));
+  // Waits are bounded rather than fixed: a loaded X server answers late.
+  EXPECT_TRUE(PumpUntil([&] { return SDL_GetWindowGrab(SW) == SDL_TRUE; }, 2.0));
   // Recentring moves the real pointer (Y up in the window, down on the screen).
   W->Container().ChangeMousePosition(TVector2{30, 60});
-  Pump(0.1);
   int X = 0, Y = 0;
-  SDL_GetMouseState(&X, &Y);
+  PumpUntil([&] {
+    SDL_GetMouseState(&X, &Y);
+    return X == 30 && Y == W->ClientHeight() - 1 - 60;
+  }, 2.0);
   EXPECT_EQ(X, 30);
   EXPECT_EQ(Y, W->ClientHeight() - 1 - 60);
   W->SetFocused(false);
-  Pump(0.05);
-  EXPECT_FALSE(SDL_GetWindowGrab(SW));
+  EXPECT_TRUE(PumpUntil([&] { return SDL_GetWindowGrab(SW) == SDL_FALSE; }, 2.0));
   W->Container().PointerLock().SetLocked(false);
 }
 
