@@ -11,6 +11,7 @@
 #include "base/TavrelStringUtils.h"
 #include "base/TavrelUtils.h"
 #include "x3d/fields/X3DNames.h"
+#include "x3d/fields/X3DPlainNumbers.h"
 
 namespace tavrel {
 
@@ -345,43 +346,23 @@ TX3DToken TX3DLexer::NextToken() {
   LexerError(Format("Illegal character in stream : %s (#%d)", Ch, static_cast<int>(static_cast<uint8_t>(Ch))));
 }
 
-namespace {
-// Which of the 8 bytes of W (in memory order) are not decimal digits: the high bit of each such byte.
-inline uint64_t NonDigitBytes(uint64_t W) {
-  const uint64_t X = W ^ 0x3030303030303030ull;  // digits become 0 .. 9
-  return (((X & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | X) & 0x8080808080808080ull;
-}
-
-// The value of the first N (1 .. 7) bytes of W, all digits, read as a decimal number.
-inline uint64_t DigitsValue(uint64_t W, int N) {
-  uint64_t V = (W ^ 0x3030303030303030ull) << (8 * (8 - N));  // as N digits after 8 - N zeros
-  V = V * 10 + (V >> 8);
-  V = (((V & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-       (((V >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-      32;
-  return static_cast<uint32_t>(V);
-}
-
-inline uint64_t Load8(const uint8_t* P) {
-  uint64_t W;
-  std::memcpy(&W, P, 8);
-  if constexpr (std::endian::native == std::endian::big) W = __builtin_bswap64(W);
-  return W;
-}
-}  // namespace
-
 int TX3DLexer::ReadShortNumberInBuffer(const uint8_t* Q) {
   // A sign, 1 .. 7 digits, optionally a period and 1 .. 7 digits, followed by a byte that is no
   // digit, period, "x", "e" or "E": exactly what ReadNumberInBuffer makes of it (the mantissa
   // has at most 14 digits and the power of ten at most 7). 0 for anything else.
+  using namespace x3dplain::token;
+  if constexpr (!LittleEndian) return 0;
   const uint8_t* const Start = Q;
   const bool Negative = *Q == '-';
   Q += Negative;
-  const uint64_t W = Load8(Q);
-  const uint64_t Stops = NonDigitBytes(W);
-  if (Stops == 0) return 0;
-  const int N = std::countr_zero(Stops) / 8;
-  if (N == 0) return 0;
+  // The caller leaves at least 24 bytes in the buffer from the number's start.
+  auto Load = [](const uint8_t* P) {
+    const auto* C = reinterpret_cast<const char*>(P);
+    return Load8(C, C + 8);
+  };
+  const uint64_t W = Load(Q);
+  const int N = LeadingDigits(W);
+  if (N == 0 || N == 8) return 0;
   uint64_t Mantissa = DigitsValue(W, N);
   Q += N;
   auto Ends = [](uint8_t C) { return C != '.' && C != 'x' && C != 'e' && C != 'E'; };
@@ -394,11 +375,9 @@ int TX3DLexer::ReadShortNumberInBuffer(const uint8_t* Q) {
     return static_cast<int>(Q - Start);
   }
   ++Q;
-  const uint64_t F = Load8(Q);
-  const uint64_t FStops = NonDigitBytes(F);
-  if (FStops == 0) return 0;
-  const int M = std::countr_zero(FStops) / 8;
-  if (M == 0 || !Ends(Q[M])) return 0;
+  const uint64_t F = Load(Q);
+  const int M = LeadingDigits(F);
+  if (M == 0 || M == 8 || !Ends(Q[M])) return 0;
   static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
   static constexpr uint64_t IntPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
   Mantissa = Mantissa * IntPowers[M] + DigitsValue(F, M);
