@@ -284,13 +284,28 @@ inline void NextListToken(TX3DLexer& Lexer) {
 // The items of N float components each from the current token on, as N calls of ReadFloat
 // per item would read them; Store(Item, Components) makes an item. Ends at the first token
 // that is not a number, raising ReadFloat's error there when it ends an item midway.
+// How many numbers the list loops take from the lexer's buffer at once.
+constexpr int ListRunBatch = 32;
+
 template <class TComponent, int N, class TStore>
 void ReadComponentRun(TX3DLexer& Lexer, TStore&& Store) {
   TComponent C[N];
   int K = 0;
+  double Run[ListRunBatch];
+  // An item is stored only once the token after its last number has been read, as ReadFloat
+  // moves on before it answers: each number of a run is followed by the next one.
+  const auto Next = [&](TComponent Value) {
+    if (++K == N) {
+      Store(C);
+      K = 0;
+    }
+    C[K] = Value;
+  };
   while (Lexer.Token == tokFloat || Lexer.Token == tokInteger) {
     C[K] = static_cast<TComponent>(Lexer.TokenFloat);
-    NextListToken(Lexer);  // before the item is stored, as ReadFloat moves on before it answers
+    const int Taken = Lexer.ReadShortFloatRun(Run, ListRunBatch);
+    for (int I = 0; I < Taken; ++I) Next(static_cast<TComponent>(Run[I]));
+    NextListToken(Lexer);
     if (++K == N) {
       Store(C);
       K = 0;
@@ -412,15 +427,21 @@ void TMFLong::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<TSF
 
 void TMFLong::ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {
   (void)Reader;
-  while (Lexer.Token == tokInteger) {
+  const auto Add = [this](int64_t I) {
     int32_t V;
-    if (Lexer.TokenInteger < INT32_MIN || Lexer.TokenInteger > INT32_MAX) [[unlikely]] {
-      LogWarningFormat("X3D", "Integer in the file is out of 32-bit range: %d", Lexer.TokenInteger);
+    if (I < INT32_MIN || I > INT32_MAX) [[unlikely]] {
+      LogWarningFormat("X3D", "Integer in the file is out of 32-bit range: %d", I);
       V = -1;
     } else {
-      V = static_cast<int32_t>(Lexer.TokenInteger);
+      V = static_cast<int32_t>(I);
     }
     FItems.Add(V);
+  };
+  int64_t Run[ListRunBatch];
+  while (Lexer.Token == tokInteger) {
+    Add(Lexer.TokenInteger);
+    const int Taken = Lexer.ReadShortIntegerRun(Run, ListRunBatch);
+    for (int I = 0; I < Taken; ++I) Add(Run[I]);
     NextListToken(Lexer);
   }
 }
@@ -478,11 +499,21 @@ void TMFFloat::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<TS
 }
 
 void TMFFloat::ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {
-  while (Lexer.Token == tokFloat || Lexer.Token == tokInteger) {
-    float V = static_cast<float>(Lexer.TokenFloat);
-    NextListToken(Lexer);
+  const auto Add = [this, &Reader](float V) {
     if (FAngle) V = static_cast<float>(V * Reader.AngleConversionFactor());
     FItems.Add(V);
+  };
+  double Run[ListRunBatch];
+  while (Lexer.Token == tokFloat || Lexer.Token == tokInteger) {
+    float V = static_cast<float>(Lexer.TokenFloat);
+    // Each number is followed by the next one of the run.
+    const int Taken = Lexer.ReadShortFloatRun(Run, ListRunBatch);
+    for (int I = 0; I < Taken; ++I) {
+      Add(V);
+      V = static_cast<float>(Run[I]);
+    }
+    NextListToken(Lexer);
+    Add(V);
   }
 }
 
@@ -519,8 +550,15 @@ void TMFDouble::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<T
 
 void TMFDouble::ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {
   (void)Reader;
+  double Run[ListRunBatch];
   while (Lexer.Token == tokFloat || Lexer.Token == tokInteger) {
-    const double V = Lexer.TokenFloat;
+    double V = Lexer.TokenFloat;
+    // Each number is followed by the next one of the run.
+    const int Taken = Lexer.ReadShortFloatRun(Run, ListRunBatch);
+    for (int I = 0; I < Taken; ++I) {
+      FItems.Add(V);
+      V = Run[I];
+    }
     NextListToken(Lexer);
     FItems.Add(V);
   }

@@ -346,16 +346,24 @@ TX3DToken TX3DLexer::NextToken() {
   LexerError(Format("Illegal character in stream : %s (#%d)", Ch, static_cast<int>(static_cast<uint8_t>(Ch))));
 }
 
-int TX3DLexer::ReadShortNumberInBuffer(const uint8_t* Q) {
-  // A sign, 1 .. 7 digits, optionally a period and 1 .. 7 digits, followed by a byte that is no
-  // digit, period, "x", "e" or "E": exactly what ReadNumberInBuffer makes of it (the mantissa
-  // has at most 14 digits and the power of ten at most 7). 0 for anything else.
+namespace {
+// A short plain number scanned in place: its kind and value as the token would hold them.
+struct TShortNumber {
+  bool Integer;
+  int64_t IntegerValue;
+  double Value;  // also of an integer
+};
+
+// A sign, 1 .. 7 digits, optionally a period and 1 .. 7 digits, followed by a byte that is no
+// digit, period, "x", "e" or "E": exactly what ReadNumberInBuffer makes of it (the mantissa has
+// at most 14 digits and the power of ten at most 7). Answers the bytes it takes, 0 (Out
+// unchanged) for anything else. At least 24 bytes are readable from Q.
+[[gnu::always_inline]] inline int ScanShortNumber(const uint8_t* Q, TShortNumber& Out) {
   using namespace x3dplain::token;
   if constexpr (!LittleEndian) return 0;
   const uint8_t* const Start = Q;
   const bool Negative = *Q == '-';
   Q += Negative;
-  // The caller leaves at least 24 bytes in the buffer from the number's start.
   auto Load = [](const uint8_t* P) {
     const auto* C = reinterpret_cast<const char*>(P);
     return Load8(C, C + 8);
@@ -369,9 +377,9 @@ int TX3DLexer::ReadShortNumberInBuffer(const uint8_t* Q) {
   if (*Q != '.') {
     if (!Ends(*Q)) return 0;
     const auto I = static_cast<int64_t>(Mantissa);
-    Token = tokInteger;
-    TokenInteger = Negative ? -I : I;
-    TokenFloat = static_cast<double>(TokenInteger);
+    Out.Integer = true;
+    Out.IntegerValue = Negative ? -I : I;
+    Out.Value = static_cast<double>(Out.IntegerValue);
     return static_cast<int>(Q - Start);
   }
   ++Q;
@@ -383,10 +391,75 @@ int TX3DLexer::ReadShortNumberInBuffer(const uint8_t* Q) {
   Mantissa = Mantissa * IntPowers[M] + DigitsValue(F, M);
   double D = static_cast<double>(Mantissa) / Powers[M];
   if (Negative) D = -D;
-  Token = tokFloat;
-  TokenFloat = D;
+  Out.Integer = false;
+  Out.Value = D;
   return static_cast<int>(Q + M - Start);
 }
+}  // namespace
+
+int TX3DLexer::ReadShortNumberInBuffer(const uint8_t* Q) {
+  TShortNumber N;
+  const int Length = ScanShortNumber(Q, N);
+  if (Length == 0) return 0;
+  if (N.Integer) {
+    Token = tokInteger;
+    TokenInteger = N.IntegerValue;
+  } else {
+    Token = tokFloat;
+  }
+  TokenFloat = N.Value;
+  return Length;
+}
+
+template <bool IntegersOnly, class T>
+int TX3DLexer::ReadShortNumberRun(T* Values, int Max) {
+  if (!FBuffered) return 0;
+  const std::string_view V = FBuffered->Buffered();
+  const auto* const P = reinterpret_cast<const uint8_t*>(V.data());
+  const auto* const E = P + V.size();
+  const uint8_t* Q = P;  // past what is taken
+  int Count = 0;
+  bool AnyInteger = false;
+  int64_t LastInteger = 0;
+  double LastValue = 0;
+  bool LastIsInteger = false;
+  while (Count < Max) {
+    // As NextTokenIfNumber: whitespace, then a number whose short form is taken only with 24
+    // bytes buffered from its start; a plus sign or a period goes the general way.
+    const uint8_t* R = Q;
+    while (R < E && (FClass[*R] & X3DClassWhitespace)) ++R;
+    Q = R;
+    if (E - R < 24) break;
+    const uint8_t C = *R;
+    if (!((C >= '0' && C <= '9') || C == '-')) break;
+    TShortNumber N;
+    const int Length = ScanShortNumber(R, N);
+    if (Length == 0 || (IntegersOnly && !N.Integer)) break;
+    if constexpr (IntegersOnly)
+      Values[Count] = N.IntegerValue;
+    else
+      Values[Count] = N.Value;
+    ++Count;
+    if (N.Integer) {
+      AnyInteger = true;
+      LastInteger = N.IntegerValue;
+    }
+    LastIsInteger = N.Integer;
+    LastValue = N.Value;
+    Q = R + Length;
+  }
+  FBuffered->Consume(static_cast<size_t>(Q - P));
+  if (Count > 0) {
+    Token = LastIsInteger ? tokInteger : tokFloat;
+    TokenFloat = LastValue;
+    if (AnyInteger) TokenInteger = LastInteger;
+  }
+  return Count;
+}
+
+int TX3DLexer::ReadShortFloatRun(double* Values, int Max) { return ReadShortNumberRun<false>(Values, Max); }
+
+int TX3DLexer::ReadShortIntegerRun(int64_t* Values, int Max) { return ReadShortNumberRun<true>(Values, Max); }
 
 bool TX3DLexer::NextTokenIfNumber() {
   if (!FBuffered) return false;

@@ -147,6 +147,15 @@ class TX3DLexer {
   // having consumed at most whitespace, and NextToken reads the next token. The number lists'
   // loops call it first.
   bool NextTokenIfNumber();
+  // After a number token whose value the caller has taken: the short plain numbers that follow
+  // it (each after whitespace only, with enough bytes buffered), read as NextTokenIfNumber reads
+  // them one by one, at most Max of them, their TokenFloat (ReadShortIntegerRun: TokenInteger,
+  // and a float ends the run) in Values. Stops before anything else, having consumed at most
+  // whitespace after the last one taken; the current token is then the last number taken, as it
+  // would be after reading them one by one. Answers how many were taken (0: nothing changed
+  // but whitespace consumed). The number lists' loops call them between NextTokenIfNumber calls.
+  int ReadShortFloatRun(double* Values, int Max);
+  int ReadShortIntegerRun(int64_t* Values, int Max);
   // The next token as a name whatever its characters (up to whitespace or a square or curly
   // bracket); then requires tokName.
   void NextTokenAsName();
@@ -184,6 +193,8 @@ class TX3DLexer {
   // A short plain number at Q (its first byte, not consumed; at least 24 bytes buffered from Q)
   // read as the current token: the bytes it takes, 0 (nothing changed) when it is not one.
   int ReadShortNumberInBuffer(const uint8_t* Q);
+  template <bool IntegersOnly, class T>
+  int ReadShortNumberRun(T* Values, int Max);
   void ReadString();
   void ReadFraction();
   void ReadExponent();

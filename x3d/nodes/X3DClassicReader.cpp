@@ -50,14 +50,11 @@ struct TX3DClassFieldNames {
     int32_t Index;
   };
   int32_t Count = 0;            // the fields of a new node
+  bool PrototypeNodeClass = false;  // the class of prototype instances (instantiated after reading)
   std::vector<int32_t> Slots;   // open addressing into Entries (-1 free), a power of two long
   std::vector<TEntry> Entries;
 
-  static size_t Hash(std::string_view Name) {
-    size_t H = 14695981039346656037ull;
-    for (const char C : Name) H = (H ^ static_cast<unsigned char>(C)) * 1099511628211ull;
-    return H;
-  }
+  static size_t Hash(std::string_view Name) { return internal::X3DShortNameHash(Name); }
   // The first index answering to Name, -1 when none.
   int32_t Find(std::string_view Name) const {
     const size_t Mask = Slots.size() - 1;
@@ -76,7 +73,8 @@ struct TX3DClassFieldNames {
     Slots[I] = static_cast<int32_t>(Entries.size());
     Entries.push_back(TEntry{Name, Index});
   }
-  explicit TX3DClassFieldNames(const TX3DNode& Node) : Count(Node.FieldsCount()) {
+  explicit TX3DClassFieldNames(const TX3DNode& Node)
+      : Count(Node.FieldsCount()), PrototypeNodeClass(std::strcmp(Node.ClassName(), "TX3DPrototypeNode") == 0) {
     size_t Names = 0;
     for (int32_t I = 0; I < Count; ++I)
       if (const TX3DField* F = Node.Fields(I)) Names += 1 + F->AlternativeNames().size();
@@ -389,7 +387,8 @@ TX3DNode* ReadNodeClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, const std::
     Reader.NewNodeFieldNames = FieldNames;
     Node->ParseClassic(Lexer, Reader);
     Reader.NewNodeFieldNames = nullptr;
-    if (Hooks.Instantiate && std::strcmp(Node->ClassName(), "TX3DPrototypeNode") == 0) {
+    if (Hooks.Instantiate && (FieldNames ? FieldNames->PrototypeNodeClass
+                                         : std::strcmp(Node->ClassName(), "TX3DPrototypeNode") == 0)) {
       try {
         Node = Hooks.Instantiate(Node);
       } catch (const EX3DPrototypeInstantiateError& E) {

@@ -277,11 +277,7 @@ void TX3DReaderNames::DoImport(TX3DImport* Import) {
 namespace {
 constexpr size_t TypeCacheSize = 128;
 
-size_t TypeCacheSlot(std::string_view TypeName) {
-  size_t H = TypeName.size();
-  for (const char C : TypeName) H = H * 31 + static_cast<unsigned char>(C);
-  return H & (TypeCacheSize - 1);
-}
+size_t TypeCacheSlot(std::string_view TypeName) { return internal::X3DShortNameHash(TypeName) & (TypeCacheSize - 1); }
 }  // namespace
 
 TX3DNodeClass TX3DReaderNames::NodeClassByType(std::string_view TypeName) {

@@ -221,4 +221,46 @@ TEST(X3DNumberRuns, LongListsAndEveryCut) {
   }
 }
 
+// Runs taken from the buffer many numbers at once: long runs of short numbers ending in each
+// kind of token that stops them (mid-item and after whole items), with a large buffer so that
+// whole runs are taken at once, and with buffer sizes that cut them.
+TEST(X3DNumberRuns, ManyShortNumbersAtOnce) {
+  std::vector<std::string> Texts;
+  static const char* const Ends[] = {"]",    " ]",   "\x01", " \x01 ]", " x ]", " 1.5e3 ]", " 2.5 ]", " +3 ]",
+                                     " .5 ]", " 0x1F ]", " 12345678 ]", " 1.12345678 ]", " # c\n 7 ]", " \"s\" ]",
+                                     " } ", ""};
+  for (int Count : {1, 2, 3, 4, 5, 8, 9, 31, 32, 33, 63, 64, 65, 100, 129}) {
+    for (const char* End : Ends) {
+      for (int Kind = 0; Kind < 3; ++Kind) {
+        std::string S = "[";
+        for (int I = 0; I < Count; ++I) {
+          S += I % 5 == 0 ? "\n  " : " ";
+          if (Kind == 0) S += std::to_string(I * 37 % 1001 - 300);
+          if (Kind == 1) S += std::to_string(I * 13 % 97) + "." + std::to_string(I * 7 % 1000);
+          if (Kind == 2) S += I % 3 == 0 ? std::to_string(I) : "-" + std::to_string(I % 10) + ".25";
+        }
+        Texts.push_back(S + End);
+      }
+    }
+  }
+  static const uint32_t BufferSizes[] = {1 << 20, 1 << 20, 1 << 20, 7, 24, 25, 31, 100};
+  for (size_t T = 0; T < Texts.size(); ++T) {
+    const uint32_t BufferSize = BufferSizes[T % 8];
+    const auto Compare = [&](const char* Name, auto Make) {
+      using TField = typename decltype(Make())::element_type;
+      const std::function<std::unique_ptr<TField>()> F = Make;
+      const TOutcome Fast = ReadList<TField>(F, Texts[T], TX3DVersion{3, 3}, BufferSize, 1, true);
+      const TOutcome Exact = ReadList<TField>(F, Texts[T], TX3DVersion{3, 3}, BufferSize, 1, false);
+      EXPECT_EQ(Fast, Exact) << Name << " buffer " << BufferSize << " text \"" << Texts[T] << "\": fast error \""
+                             << Fast.Error << "\", exact error \"" << Exact.Error << "\"";
+    };
+    Compare("MFInt32", [] { return std::make_unique<TMFInt32>(nullptr, false, "i"); });
+    Compare("MFFloat", [] { return std::make_unique<TMFFloat>(nullptr, false, "f"); });
+    Compare("MFDouble", [] { return std::make_unique<TMFDouble>(nullptr, false, "d"); });
+    Compare("MFVec3f", [] { return std::make_unique<TMFVec3f>(nullptr, false, "v"); });
+    Compare("MFRotation", [] { return std::make_unique<TMFRotation>(nullptr, false, "r"); });
+    Compare("MFMatrix3f", [] { return std::make_unique<TMFMatrix3f>(nullptr, false, "m"); });
+  }
+}
+
 }  // namespace
