@@ -421,20 +421,15 @@ int TX3DLexer::ReadShortNumberRun(T* Values, int Max) {
   int Count = 0;
   bool AnyInteger = false;
   int64_t LastInteger = 0;
-  double LastValue = 0;
-  bool LastIsInteger = false;
-  while (Count < Max) {
-    // As NextTokenIfNumber: whitespace, then a number whose short form is taken only with 24
-    // bytes buffered from its start; a plus sign or a period goes the general way.
-    const uint8_t* R = Q;
-    while (R < E && (FClass[*R] & X3DClassWhitespace)) ++R;
-    Q = R;
-    if (E - R < 24) break;
+  TShortNumber Last{};
+  // Takes the short number at R when it is one (and, when Length is not 0, exactly Length bytes
+  // long); false to end the run there.
+  const auto Take = [&](const uint8_t* R, int Length) {
     const uint8_t C = *R;
-    if (!((C >= '0' && C <= '9') || C == '-')) break;
+    if (!((C >= '0' && C <= '9') || C == '-')) return false;
     TShortNumber N;
-    const int Length = ScanShortNumber(R, N);
-    if (Length == 0 || (IntegersOnly && !N.Integer)) break;
+    const int Taken = ScanShortNumber(R, N);
+    if (Taken == 0 || (Length != 0 && Taken != Length) || (IntegersOnly && !N.Integer)) return false;
     if constexpr (IntegersOnly)
       Values[Count] = N.IntegerValue;
     else
@@ -444,14 +439,77 @@ int TX3DLexer::ReadShortNumberRun(T* Values, int Max) {
       AnyInteger = true;
       LastInteger = N.IntegerValue;
     }
-    LastIsInteger = N.Integer;
-    LastValue = N.Value;
-    Q = R + Length;
+    Last = N;
+    Q = R + Taken;
+    return true;
+  };
+  // Whitespace of VRML 2.0 and X3D is exactly the separators of the plain number forms: 64
+  // bytes at a time their mask tells where each token starts and ends, without a byte loop. A
+  // token taken is a short number followed by whitespace, what NextTokenIfNumber takes too;
+  // anything else ends the run before it (the byte loop below or NextTokenIfNumber then reads
+  // it as before).
+  bool Stopped = false;
+  if (FVersion.Major >= 2) {
+    // Every token start in the window has 24 bytes buffered after it.
+    while (Count < Max && E - Q >= 64 + 24) {
+      const uint64_t Blank = x3dplain::token::SeparatorMask64(reinterpret_cast<const char*>(Q));
+      const uint64_t Filled = ~Blank;
+      if (Filled == 0) {
+        Q += 64;
+        continue;
+      }
+      const int Start = std::countr_zero(Filled);
+      const uint64_t After = Blank >> Start;
+      if (After == 0) {
+        // The token goes on past the window: a window from its start, unless it starts one.
+        if (Start == 0) {
+          Stopped = true;
+          break;
+        }
+        Q += Start;
+        continue;
+      }
+      const uint8_t* const Window = Q;
+      int At = Start;
+      int Length = std::countr_zero(After);
+      // The tokens of this window that end inside it.
+      for (;;) {
+        if (!Take(Window + At, Length)) {
+          Q = Window + At;
+          Stopped = true;
+          break;
+        }
+        if (Count == Max) break;
+        const int Next = At + Length;  // a blank (below 64)
+        const uint64_t Rest = Filled >> Next;
+        if (Rest == 0) {
+          Q = Window + 64;
+          break;
+        }
+        At = Next + std::countr_zero(Rest);
+        const uint64_t Tail = Blank >> At;
+        if (Tail == 0) {
+          Q = Window + At;  // a token reaching past the window: the next window starts at it
+          break;
+        }
+        Length = std::countr_zero(Tail);
+      }
+      if (Stopped) break;
+    }
+  }
+  // Near the buffer's end, byte by byte as NextTokenIfNumber: whitespace, then a number whose
+  // short form is taken only with 24 bytes buffered from its start; a plus sign or a period
+  // goes the general way.
+  while (!Stopped && Count < Max) {
+    const uint8_t* R = Q;
+    while (R < E && (FClass[*R] & X3DClassWhitespace)) ++R;
+    Q = R;
+    if (E - R < 24 || !Take(R, 0)) break;
   }
   FBuffered->Consume(static_cast<size_t>(Q - P));
   if (Count > 0) {
-    Token = LastIsInteger ? tokInteger : tokFloat;
-    TokenFloat = LastValue;
+    Token = Last.Integer ? tokInteger : tokFloat;
+    TokenFloat = Last.Value;
     if (AnyInteger) TokenInteger = LastInteger;
   }
   return Count;

@@ -229,8 +229,15 @@ TEST(X3DNumberRuns, ManyShortNumbersAtOnce) {
   static const char* const Ends[] = {"]",    " ]",   "\x01", " \x01 ]", " x ]", " 1.5e3 ]", " 2.5 ]", " +3 ]",
                                      " .5 ]", " 0x1F ]", " 12345678 ]", " 1.12345678 ]", " # c\n 7 ]", " \"s\" ]",
                                      " } ", ""};
+  // Blanks and tokens longer than the 64 bytes the runs look at together.
+  const std::string Blanks(100, ' '), LongDigits(70, '7');
+  std::vector<std::string> AllEnds(std::begin(Ends), std::end(Ends));
+  for (const std::string& E : std::vector<std::string>{
+           Blanks + "5 6 ]", "5]", " 7] ", " 1.5] ", " 1,2]", " 12x ", " -3} ", " " + LongDigits + " 1 ]",
+           " 1." + LongDigits + " ]", " -" + LongDigits + Blanks + "]", ",\n," + Blanks + ",-4,]"})
+    AllEnds.push_back(E);
   for (int Count : {1, 2, 3, 4, 5, 8, 9, 31, 32, 33, 63, 64, 65, 100, 129}) {
-    for (const char* End : Ends) {
+    for (const std::string& End : AllEnds) {
       for (int Kind = 0; Kind < 3; ++Kind) {
         std::string S = "[";
         for (int I = 0; I < Count; ++I) {
@@ -239,7 +246,9 @@ TEST(X3DNumberRuns, ManyShortNumbersAtOnce) {
           if (Kind == 1) S += std::to_string(I * 13 % 97) + "." + std::to_string(I * 7 % 1000);
           if (Kind == 2) S += I % 3 == 0 ? std::to_string(I) : "-" + std::to_string(I % 10) + ".25";
         }
+        // Also with enough after the list that where a run stops is not near the end.
         Texts.push_back(S + End);
+        Texts.push_back(S + End + " next" + Blanks + "1 2 3" + Blanks);
       }
     }
   }
