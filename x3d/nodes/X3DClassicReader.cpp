@@ -361,7 +361,7 @@ TX3DNode* ReadNodeClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, const std::
   Lexer.RequireToken(tokName, "node type");
   TDepthGuard Depth(Lexer, Reader);
   // The name's slot arrives while the node is made.
-  if (!NodeName.empty()) Reader.Nodes()->Prefetch(NodeName);
+  const size_t NameHash = NodeName.empty() ? 0 : Reader.Nodes()->Prefetch(NodeName);
   // Both lookups are made before the lexer moves on, on the token's own text.
   TX3DPrototypeHooks& Hooks = X3DPrototypeHooks();
   TX3DPrototypeBase* Prototype =
@@ -383,7 +383,7 @@ TX3DNode* ReadNodeClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, const std::
     }
   }
   try {
-    const int32_t Record = Reader.Nodes()->Bind(Node, false, NodeName);
+    const int32_t Record = Reader.Nodes()->BindHashed(Node, false, NodeName, NameHash);
     Reader.NewNodeFieldNames = FieldNames;
     Node->ParseClassic(Lexer, Reader);
     Reader.NewNodeFieldNames = nullptr;

@@ -85,18 +85,23 @@ const std::unordered_map<const TX3DNode*, TX3DNodeNames::TNodeCounts>& TX3DNodeN
 
 int32_t TX3DNodeNames::Bind(TX3DNode* Node, bool Finished, const std::string& Name, int32_t Hint) {
   if (Name.empty()) return -1;
-  int32_t Index;
   // Names are unique among the records: a record of this name is the one a search finds.
-  if (Hint >= 0 && static_cast<size_t>(Hint) < FRecords.size() && FRecords[static_cast<size_t>(Hint)].Name == Name) {
-    Index = Hint;
-  } else {
-    const size_t Hash = HashName(Name);
-    Index = FindName(Name, Hash);
-    if (Index < 0) {
-      AddRecord(Node, Name, Hash, Finished);
-      return Count() - 1;
-    }
+  if (Hint >= 0 && static_cast<size_t>(Hint) < FRecords.size() && FRecords[static_cast<size_t>(Hint)].Name == Name)
+    return BindRecord(Node, Finished, Name, Hint);
+  return BindHashed(Node, Finished, Name, HashName(Name));
+}
+
+int32_t TX3DNodeNames::BindHashed(TX3DNode* Node, bool Finished, const std::string& Name, size_t Hash) {
+  if (Name.empty()) return -1;
+  const int32_t Index = FindName(Name, Hash);
+  if (Index < 0) {
+    AddRecord(Node, Name, Hash, Finished);
+    return Count() - 1;
   }
+  return BindRecord(Node, Finished, Name, Index);
+}
+
+int32_t TX3DNodeNames::BindRecord(TX3DNode* Node, bool Finished, const std::string& Name, int32_t Index) {
   TRecord& R = FRecords[static_cast<size_t>(Index)];
   if (R.Node == Node) {  // the same node again (its body has been read): only the mark changes
     if (R.Finished != Finished && FByNodeValid) FByNode[Node].Unfinished += Finished ? -1 : 1;

@@ -75,10 +75,15 @@ class TX3DNodeNames {
     return Bound(Name, Finished);
   }
   bool IsBound(const TX3DNode* Node) const;
-  // Starts fetching the table memory that binding or finding Name will read (a hint only).
-  void Prefetch(std::string_view Name) const {
-    if (!FSlots.empty()) __builtin_prefetch(&FSlots[HashName(Name) & (FSlots.size() - 1)]);
+  // Starts fetching the table memory that binding or finding Name will read (a hint only);
+  // answers the name's hash, which BindHashed takes.
+  size_t Prefetch(std::string_view Name) const {
+    const size_t Hash = HashName(Name);
+    if (!FSlots.empty()) __builtin_prefetch(&FSlots[Hash & (FSlots.size() - 1)]);
+    return Hash;
   }
+  // Bind with the hash of Name that Prefetch answered.
+  int32_t BindHashed(TX3DNode* Node, bool Finished, const std::string& Name, size_t Hash);
   // Some record holds Node with Finished false.
   bool BoundUnfinished(const TX3DNode* Node) const;
   int32_t IndexOfName(std::string_view Name) const;
@@ -94,6 +99,8 @@ class TX3DNodeNames {
   static size_t HashName(std::string_view Name) { return std::hash<std::string_view>()(Name); }
   // The record index of Name, -1 when none.
   int32_t FindName(std::string_view Name, size_t Hash) const;
+  // Bind for the record Index, which holds Name.
+  int32_t BindRecord(TX3DNode* Node, bool Finished, const std::string& Name, int32_t Index);
   // Appends a record of a name not bound yet.
   void AddRecord(TX3DNode* Node, const std::string& Name, size_t Hash, bool Finished);
   void InsertIndex(int32_t Record, size_t Hash);

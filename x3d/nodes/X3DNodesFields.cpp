@@ -521,6 +521,8 @@ void TMFNode::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
     Lexer.NextToken();
     while (Lexer.Token != tokCloseSquare) {
       if (Lexer.Token == tokEnd) Lexer.RequireToken(tokCloseSquare);
+      // A list going past one node mostly holds a few: room for them at once.
+      if (FItems.Count() == 1) FItems.Raw().reserve(4);
       ReadOne();
     }
     Lexer.NextToken();
