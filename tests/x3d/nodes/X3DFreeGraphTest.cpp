@@ -264,3 +264,47 @@ TEST(X3DFreeGraph, NotificationsRunWhileTheNodeIsWhole) {
 
 }  // namespace
 }  // namespace x3dtest
+
+namespace x3dtest {
+namespace {
+
+// A node's VRML 1.0 parents hold it like parent fields, also once it has a rare record for
+// other reasons (a destruction notification) and after its parents list emptied.
+TEST(X3DFreeGraph, Vrml1ParentsHoldLikeParentFields) {
+  RegisterTestNodeTypes();
+  TNodeDeaths D;
+  auto* A = new TTestSeparatorNode("A");
+  auto* B = new TTestSeparatorNode("B");
+  auto* Group = new TTestGroupNode();
+  auto* Child = new TTestLeafNode("C");
+  struct TSeen {
+    int Count = 0;
+    void Died(TX3DNode*) { ++Count; }
+  } Seen;
+  Child->AddDestructionNotification(TNodeDestructionNotification(&Seen, &TSeen::Died));
+  EXPECT_TRUE(Child->IsUnused());
+  A->AddVrml1Child(Child);
+  B->AddVrml1Child(Child);
+  Group->Children->Add(Child);
+  EXPECT_EQ(Child->Vrml1ParentsCount(), 2);
+  EXPECT_FALSE(Child->IsUnused());
+  A->RemoveVrml1Child(0);
+  B->RemoveVrml1Child(0);
+  EXPECT_EQ(Child->Vrml1ParentsCount(), 0);
+  EXPECT_FALSE(D.IsDead(Child));
+  // Held by the field alone now; the emptied parents list holds nothing.
+  A->AddVrml1Child(Child);
+  delete A;
+  EXPECT_FALSE(D.IsDead(Child));
+  EXPECT_EQ(Child->Vrml1ParentsCount(), 0);
+  TDeathModel Model;
+  Model.Die(Group);
+  delete Group;
+  EXPECT_EQ(DeathsSince(D, D.Dead.size() - Model.Order.size()), Model.Order);
+  EXPECT_TRUE(D.IsDead(Child));
+  EXPECT_EQ(Seen.Count, 1);
+  delete B;
+}
+
+}  // namespace
+}  // namespace x3dtest
