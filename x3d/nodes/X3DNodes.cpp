@@ -416,9 +416,36 @@ void TX3DNode::SetDefaultContainerField(const std::string& Value) {
 
 void TX3DNode::PrepareDestruction() { Teardown(); }
 
+namespace {
+void PrefetchLines(const void* Begin, const void* End) {
+  constexpr uintptr_t Line = 64;
+  for (uintptr_t P = reinterpret_cast<uintptr_t>(Begin) & ~(Line - 1); P < reinterpret_cast<uintptr_t>(End); P += Line)
+    __builtin_prefetch(reinterpret_cast<const void*>(P), 1);
+}
+
+template <class TList>
+void PrefetchListStorage(const TList& List) {
+  if (const int32_t N = List.Count()) PrefetchLines(&*List.begin(), &*List.begin() + N);
+}
+}  // namespace
+
+// A graph is freed node by node in depth-first order, mostly from memory that left the caches
+// long ago: asking for every line of the node at once lets the loads overlap, instead of each
+// step of the teardown and of the destructors waiting for its own.
+void TX3DNode::PrefetchForTeardown() const {
+  const char* Begin = static_cast<const char*>(dynamic_cast<const void*>(this));
+  PrefetchLines(Begin, Begin + X3DInstanceSize());
+  PrefetchListStorage(FFields);
+  PrefetchListStorage(FEvents);
+  PrefetchListStorage(FSFNodeFields);
+  PrefetchListStorage(FMFNodeFields);
+  if (const TRareMembers* R = FRare.get()) PrefetchLines(R, R + 1);
+}
+
 void TX3DNode::Teardown() {
   if (FTornDown) return;
   FTornDown = true;
+  PrefetchForTeardown();
   TCallbackList<TNodeDestructionNotification>& Any = AnyNodeDestructionNotifications();
   for (int I = 0, N = Any.Count(); I < N && I < Any.Count(); ++I) Any.Items(I)(this);
   if (FRare && FRare->DestructionNotifications) {
@@ -471,6 +498,10 @@ void TX3DNode::Teardown() {
   const TX3DFieldList& MFNodes = FMFNodeFields;
   int32_t NextSF = 0, NextMF = 0;
   const int32_t SFCount = SFNodes.Count(), MFCount = MFNodes.Count();
+  // The children are fetched while the fields before theirs let go of theirs.
+  for (int32_t I = 0; I < SFCount; ++I)
+    if (const TX3DNode* N = static_cast<const TSFNode*>(SFNodes.Items(I))->Value()) N->PrefetchForRelease();
+  for (int32_t I = 0; I < MFCount; ++I) static_cast<const TMFNode*>(MFNodes.Items(I))->PrefetchItemsForRelease();
   for (int32_t I = 0; I < FFields.Count(); ++I) {
     TX3DField* F = FFields.Items(I);
     if (!F) continue;
@@ -696,15 +727,20 @@ void TX3DNode::InsertVrml1Child(int32_t Index, TX3DNode* Child) {
   if (WouldMakeCycle(this, Child) &&
       !AcceptsWithoutCycle(this, Child, "the VRML 1.0 children of \"" + DescriptiveName() + "\""))
     return;
-  std::unique_ptr<TX3DNodeList>& ChildParents = Child->Rare().Vrml1Parents;
-  if (!ChildParents) ChildParents = std::make_unique<TX3DNodeList>(false);
-  ChildParents->Add(this);
+  Child->MakeVrml1ParentsList().Add(this);
   std::unique_ptr<TX3DNodeList>& Children = Rare().Vrml1Children;
   if (!Children) {
     Children = std::make_unique<TX3DNodeList>(false);
     FVrml1ChildrenMade = true;
   }
   Children->Insert(Index, Child);
+}
+
+TX3DNodeList& TX3DNode::MakeVrml1ParentsList() {
+  std::unique_ptr<TX3DNodeList>& Parents = Rare().Vrml1Parents;
+  if (!Parents) Parents = std::make_unique<TX3DNodeList>(false);
+  FVrml1ParentsMade = true;
+  return *Parents;
 }
 
 void TX3DNode::RemoveVrml1Child(int32_t Index) {
@@ -724,9 +760,7 @@ void TX3DNode::ReplaceVrml1Child(int32_t Index, TX3DNode* Child) {
     return;
   // The new child is held before the old one lets go, so a child kept only inside the old
   // one's subtree survives.
-  std::unique_ptr<TX3DNodeList>& ChildParents = Child->Rare().Vrml1Parents;
-  if (!ChildParents) ChildParents = std::make_unique<TX3DNodeList>(false);
-  ChildParents->Add(this);
+  Child->MakeVrml1ParentsList().Add(this);
   Vrml1ChildrenList()->Raw()[static_cast<size_t>(Index)] = Child;
   if (TX3DNodeList* OldParents = Old->Vrml1ParentsList()) OldParents->Extract(this);
   Old->FreeIfUnused();

@@ -558,6 +558,15 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   void AddParentField(TX3DField* Field) { FParentFields.Add(Field); }
   // Starts fetching what AddParentField changes (a hint for readers that found the node by name).
   void PrefetchParentFields() const { __builtin_prefetch(&FParentFields, 1); }
+  // Starts fetching what letting go of the node reads first (its class and the small members,
+  // its parent fields): a hint for code about to release several nodes one after another.
+  void PrefetchForRelease() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(&FParentFields, 1);
+  }
+  // Starts fetching all of the node's block and its lists, which freeing it reads (after
+  // PrefetchForRelease, when its class is known).
+  void PrefetchForTeardown() const;
   // RemoveParentField looks from the end: the parent added last usually goes first.
   void RemoveParentField(TX3DField* Field);
 
@@ -792,7 +801,10 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   TX3DNodeList* Vrml1ChildrenList() const {
     return FVrml1ChildrenMade && FRare ? FRare->Vrml1Children.get() : nullptr;
   }
-  TX3DNodeList* Vrml1ParentsList() const { return FRare ? FRare->Vrml1Parents.get() : nullptr; }
+  // Likewise: releasing a node that never was a VRML 1.0 child reads no rare record.
+  TX3DNodeList* Vrml1ParentsList() const { return FVrml1ParentsMade && FRare ? FRare->Vrml1Parents.get() : nullptr; }
+  // The parents list of the node as a VRML 1.0 child, made when missing.
+  TX3DNodeList& MakeVrml1ParentsList();
 
   TTransformFunctionality* FTransformFunctionality = nullptr;
   bool FEnumeratingPrototypeHelpers = false;
@@ -808,6 +820,8 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   uint8_t FAllowedInterfaceAccessBits = 0;
   // Set when the VRML 1.0 children list is made (it may be empty or gone again later).
   bool FVrml1ChildrenMade = false;
+  // The same for the VRML 1.0 parents list.
+  bool FVrml1ParentsMade : 1 = false;
 
  public:
   // Among the small members, in the room they leave.
@@ -1038,6 +1052,10 @@ class TMFNode : public TX3DMultField {
   void PrefetchItems() const {
     __builtin_prefetch(this);
     __builtin_prefetch(&FItems);
+  }
+  // The same for letting go of the items: the storage of the list.
+  void PrefetchItemsForRelease() const {
+    if (FItems.Count() > 0) __builtin_prefetch(FItems.Raw().data());
   }
   const TX3DNodeList& DefaultItems() const;
   bool DefaultValueExists() const { return FDefaultValueExists; }
