@@ -27,6 +27,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TAVREL_X3D_PLAIN_AVX2 1
+#endif
 
 namespace tavrel::x3dplain {
 
@@ -370,7 +374,8 @@ struct TShort {
 }  // namespace token
 
 // A scratch list reused between attributes of one thread: the values are collected here and
-// copied once, at their final count, into the field.
+// copied once, at their final count, into the field. Tag tells apart scratch lists of one item
+// type kept for different uses.
 template <class T>
 class TScratch {
  public:
@@ -389,17 +394,17 @@ class TScratch {
   std::vector<T> FItems;
 };
 
-template <class T>
+template <class T, class Tag = void>
 TScratch<T>& ScratchFor() {
   thread_local TScratch<T> Scratch;
   return Scratch;
 }
 
-// Reads groups of N numbers of type TComponent (int32_t, float or double) until the end of
-// Text, each group stored through Store(Group) in a scratch item list of TItem; Finish(Items,
+// Reads groups of N numbers of type TComponent (int32_t, float or double), token by token, until
+// the end of Text, each group stored through Store(Group) in a scratch item list of TItem; Finish(Items,
 // Count) receives the items. False when Text holds anything but such groups.
 template <class TItem, int N, class TComponent, class TStore, class TFinish>
-bool ReadGroups(std::string_view Text, TStore&& Store, TFinish&& Finish) {
+bool ReadGroupsByToken(std::string_view Text, TStore&& Store, TFinish&& Finish) {
   TScratch<TItem>& Scratch = ScratchFor<TItem>();
   // Every number takes at least one byte and a separator, but the last.
   const size_t MaxItems = Text.size() / (2 * N) + 1;
@@ -430,6 +435,245 @@ bool ReadGroups(std::string_view Text, TStore&& Store, TFinish&& Finish) {
   if (!Read || InGroup != 0) return false;
   Finish(static_cast<const TItem*>(Items), static_cast<int64_t>(Count));
   Scratch.Trim();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lists
+
+namespace list {
+struct TStartsTag;
+struct TEndsTag;
+struct TValuesTag;
+
+// Whether lists are converted four tokens at a time with AVX2 where the processor has it (on by
+// default; tests turn it off to compare with the token-by-token conversion).
+inline bool& VectorEnabled() {
+  static bool Enabled = true;
+  return Enabled;
+}
+
+inline bool HasAvx2() {
+#if defined(TAVREL_X3D_PLAIN_AVX2)
+  static const bool Has = __builtin_cpu_supports("avx2");
+  return Has;
+#else
+  return false;
+#endif
+}
+
+// Room the arrays of FindTokens need for a text of Size bytes.
+inline size_t TokensRoom(size_t Size) { return Size / 2 + 1 + 16; }
+
+// Appends Base plus the index of each set bit of Bits to Out[N...], lowest first, writing up to
+// 16 items (some past the new end) with no branch on the count for up to 16 bits.
+[[gnu::always_inline]] inline void AppendBits(uint32_t* Out, size_t& N, uint32_t Base, uint64_t Bits) {
+  const int Count = std::popcount(Bits);
+  uint32_t* const P = Out + N;
+  for (int K = 0; K < 8; ++K) {
+    P[K] = Base + static_cast<uint32_t>(std::countr_zero(Bits));
+    Bits &= Bits - 1;
+  }
+  if (Count > 8) [[unlikely]] {
+    for (int K = 8; K < 16; ++K) {
+      P[K] = Base + static_cast<uint32_t>(std::countr_zero(Bits));
+      Bits &= Bits - 1;
+    }
+    for (int K = 16; K < Count; ++K) {
+      P[K] = Base + static_cast<uint32_t>(std::countr_zero(Bits));
+      Bits &= Bits - 1;
+    }
+  }
+  N += static_cast<size_t>(Count);
+}
+
+// The offsets where the tokens of Text start and where they end (the separator after each, or
+// the end); both arrays need TokensRoom(Text.size()) items. Returns the number of tokens.
+inline size_t FindTokens(std::string_view Text, uint32_t* Starts, uint32_t* Ends) {
+  const char* const B = Text.data();
+  const size_t Size = Text.size();
+  size_t NStarts = 0, NEnds = 0;
+  uint64_t PreviousNonSeparator = 0;
+  // Past the end the bytes count as separators (see token::ForEach).
+  for (size_t Base = 0; Base <= Size; Base += 64) {
+    const uint64_t S =
+        Size - Base >= 64 ? token::SeparatorMask64(B + Base) : token::SeparatorMaskTail(B + Base, Size - Base);
+    const uint64_t NonSeparator = ~S;
+    const uint64_t BeforeIsNonSeparator = (NonSeparator << 1) | PreviousNonSeparator;
+    const uint64_t TokenStarts = NonSeparator & ~BeforeIsNonSeparator;
+    const uint64_t TokenEnds = S & BeforeIsNonSeparator;
+    PreviousNonSeparator = NonSeparator >> 63;
+    const auto Offset = static_cast<uint32_t>(Base);
+    AppendBits(Starts, NStarts, Offset, TokenStarts);
+    AppendBits(Ends, NEnds, Offset, TokenEnds);
+  }
+  return NStarts;
+}
+
+// One token as a component: the short forms first, then the exact reading (see TScanner).
+template <class TComponent>
+[[gnu::always_inline]] inline bool Component(const char* T, size_t Length, const char* End, TComponent& C) {
+  if constexpr (std::is_same_v<TComponent, int32_t>) {
+    if (!token::ShortInt32(T, Length, End, C)) [[unlikely]] {
+      TScanner S(std::string_view(T, Length));
+      if (!S.Int32(C)) return false;
+    }
+  } else {
+    double D;
+    if (!token::ShortFloat(T, Length, End, D)) [[unlikely]]
+      if (!token::Float(T, Length, End, D)) return false;
+    C = static_cast<TComponent>(D);
+  }
+  return true;
+}
+
+// Tokens From to To one by one; false at the first that is no number.
+template <class TComponent>
+bool ComponentsFrom(const char* B, const char* End, const uint32_t* Starts, const uint32_t* Ends, size_t From,
+                    size_t To, TComponent* Out) {
+  for (size_t I = From; I < To; ++I)
+    if (!Component(B + Starts[I], Ends[I] - Starts[I], End, Out[I])) return false;
+  return true;
+}
+
+#if defined(TAVREL_X3D_PLAIN_AVX2)
+// Tokens in groups of four from the start while the eight bytes from each token's start lie
+// within the text, each lane doing what token::ShortInt32 or token::ShortFloat does for tokens of
+// at most eight bytes; a group with any other token goes through Component one by one. Returns
+// the number of tokens done, or SIZE_MAX when one is no number.
+template <class TComponent>
+[[gnu::target("avx2")]] size_t ComponentsAvx2(const char* B, size_t Size, const uint32_t* Starts,
+                                              const uint32_t* Ends, size_t Count, TComponent* Out) {
+  static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  const __m256i Zero = _mm256_setzero_si256(), AllOnes = _mm256_set1_epi64x(-1), One = _mm256_set1_epi64x(1);
+  const __m256i LowByte = _mm256_set1_epi64x(0xFF), Minus = _mm256_set1_epi64x('-'), Plus = _mm256_set1_epi64x('+');
+  const __m256i Nine = _mm256_set1_epi64x(9), SixtyFour = _mm256_set1_epi64x(64);
+  const __m256i Ascii0 = _mm256_set1_epi64x(0x3030303030303030ll), Carry = _mm256_set1_epi64x(0x7676767676767676ll);
+  const __m256i HighBits = _mm256_set1_epi64x(static_cast<long long>(0x8080808080808080ull));
+  const __m256i Tens = _mm256_set1_epi16(0x010A), Hundreds = _mm256_set1_epi32(0x00010064);
+  const __m256i TenThousand = _mm256_set1_epi64x(10000);
+  const char* const End = B + Size;
+  size_t I = 0;
+  for (; I + 4 <= Count && Starts[I + 3] + 8 <= Size; I += 4) {
+    const __m128i S4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Starts + I));
+    const __m128i E4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Ends + I));
+    const __m256i W0 = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(B), S4, 1);
+    const __m256i L = _mm256_cvtepu32_epi64(_mm_sub_epi32(E4, S4));
+    const __m256i First = _mm256_and_si256(W0, LowByte);
+    const __m256i Negative = _mm256_cmpeq_epi64(First, Minus);
+    const __m256i SignLength = _mm256_srli_epi64(_mm256_or_si256(Negative, _mm256_cmpeq_epi64(First, Plus)), 63);
+    const __m256i W = _mm256_srlv_epi64(W0, _mm256_slli_epi64(SignLength, 3));
+    const __m256i Rest = _mm256_sub_epi64(L, SignLength);
+    // At least one byte after the sign, all bytes within the eight loaded.
+    __m256i Ok = _mm256_and_si256(_mm256_cmpgt_epi64(Rest, Zero), _mm256_cmpgt_epi64(Nine, L));
+    const __m256i KeepShift = _mm256_sub_epi64(SixtyFour, _mm256_slli_epi64(Rest, 3));
+    const __m256i Keep = _mm256_srlv_epi64(AllOnes, KeepShift);
+    const __m256i D = _mm256_and_si256(_mm256_xor_si256(W, Ascii0), Keep);
+    const __m256i ND =
+        _mm256_and_si256(_mm256_and_si256(_mm256_or_si256(_mm256_add_epi64(D, Carry), D), HighBits), Keep);
+    __m256i Digits, DigitShift, HasDot = Zero, Fraction = Zero;
+    if constexpr (std::is_same_v<TComponent, int32_t>) {
+      Ok = _mm256_and_si256(Ok, _mm256_cmpeq_epi64(ND, Zero));
+      Digits = D;
+      DigitShift = KeepShift;
+    } else {
+      // At most one non-digit, a ".", with a digit before or after it.
+      Ok = _mm256_and_si256(Ok, _mm256_cmpeq_epi64(_mm256_and_si256(ND, _mm256_sub_epi64(ND, One)), Zero));
+      const __m256i DotBit = _mm256_srli_epi64(ND, 7);  // the lowest bit of the "." byte, or 0
+      const __m256i Before = _mm256_sub_epi64(DotBit, One);
+      HasDot = _mm256_xor_si256(_mm256_cmpeq_epi64(ND, Zero), AllOnes);
+      const __m256i DotByte = _mm256_sub_epi64(_mm256_slli_epi64(ND, 1), DotBit);
+      const __m256i DotValue = _mm256_sub_epi64(_mm256_slli_epi64(DotBit, 5), _mm256_slli_epi64(DotBit, 1));
+      Ok = _mm256_and_si256(Ok, _mm256_cmpeq_epi64(_mm256_and_si256(D, DotByte), DotValue));
+      Digits = _mm256_or_si256(_mm256_and_si256(D, Before), _mm256_andnot_si256(Before, _mm256_srli_epi64(D, 8)));
+      const __m256i DigitCount = _mm256_sub_epi64(Rest, _mm256_srli_epi64(HasDot, 63));
+      Ok = _mm256_and_si256(Ok, _mm256_cmpgt_epi64(DigitCount, Zero));
+      const __m256i DotAt = _mm256_sad_epu8(_mm256_and_si256(Before, _mm256_set1_epi64x(0x0101010101010101ll)), Zero);
+      Fraction = _mm256_and_si256(_mm256_and_si256(_mm256_sub_epi64(_mm256_sub_epi64(Rest, One), DotAt), HasDot),
+                                  _mm256_set1_epi64x(7));
+      DigitShift = _mm256_sub_epi64(SixtyFour, _mm256_slli_epi64(DigitCount, 3));
+    }
+    if (_mm256_movemask_pd(_mm256_castsi256_pd(Ok)) != 0xF) [[unlikely]] {
+      if (!ComponentsFrom(B, End, Starts, Ends, I, I + 4, Out)) return SIZE_MAX;
+      continue;
+    }
+    // The digits moved to the top (leading zeros below), then summed in pairs, fours and eights.
+    const __m256i Word = _mm256_sllv_epi64(Digits, DigitShift);
+    const __m256i Pairs = _mm256_maddubs_epi16(Word, Tens);
+    const __m256i Fours = _mm256_madd_epi16(Pairs, Hundreds);
+    const __m256i M = _mm256_add_epi64(_mm256_mul_epu32(Fours, TenThousand), _mm256_srli_epi64(Fours, 32));
+    if constexpr (std::is_same_v<TComponent, int32_t>) {
+      const __m256i V = _mm256_sub_epi64(_mm256_xor_si256(M, Negative), Negative);
+      const __m256i Packed = _mm256_permutevar8x32_epi32(V, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + I), _mm256_castsi256_si128(Packed));
+    } else {
+      // M below 2^52 as a double, exactly; one correctly rounded division; "-0" is +0.
+      const __m256d Exponent = _mm256_set1_pd(4503599627370496.0);
+      const __m256d Md =
+          _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(M, _mm256_castpd_si256(Exponent))), Exponent);
+      __m256d Q = _mm256_div_pd(Md, _mm256_i64gather_pd(Powers, Fraction, 8));
+      const __m256i NegativeValue =
+          _mm256_and_si256(Negative, _mm256_or_si256(HasDot, _mm256_xor_si256(_mm256_cmpeq_epi64(M, Zero), AllOnes)));
+      Q = _mm256_xor_pd(Q, _mm256_castsi256_pd(_mm256_slli_epi64(NegativeValue, 63)));
+      if constexpr (std::is_same_v<TComponent, float>)
+        _mm_storeu_ps(Out + I, _mm256_cvtpd_ps(Q));
+      else
+        _mm256_storeu_pd(Out + I, Q);
+    }
+  }
+  return I;
+}
+#endif
+
+// All tokens of Text as components (int32_t, float or double) in a scratch list of this thread,
+// valid until the next call; Count receives their number. Nullptr when a token is no number of
+// the plain forms.
+template <class TComponent>
+const TComponent* ReadComponents(std::string_view Text, size_t& Count) {
+  const size_t Room = TokensRoom(Text.size());
+  uint32_t* const Starts = ScratchFor<uint32_t, TStartsTag>().Reserve(Room);
+  uint32_t* const Ends = ScratchFor<uint32_t, TEndsTag>().Reserve(Room);
+  const size_t N = FindTokens(Text, Starts, Ends);
+  TComponent* const Out = ScratchFor<TComponent, TValuesTag>().Reserve(N + 1);
+  const char* const B = Text.data();
+  size_t Done = 0;
+#if defined(TAVREL_X3D_PLAIN_AVX2)
+  if (N >= 4 && VectorEnabled() && HasAvx2()) {
+    Done = ComponentsAvx2(B, Text.size(), Starts, Ends, N, Out);
+    if (Done == SIZE_MAX) return nullptr;
+  }
+#endif
+  if (!ComponentsFrom(B, B + Text.size(), Starts, Ends, Done, N, Out)) return nullptr;
+  Count = N;
+  return Out;
+}
+
+inline void TrimScratch() {
+  ScratchFor<uint32_t, TStartsTag>().Trim();
+  ScratchFor<uint32_t, TEndsTag>().Trim();
+  ScratchFor<int32_t, TValuesTag>().Trim();
+  ScratchFor<float, TValuesTag>().Trim();
+  ScratchFor<double, TValuesTag>().Trim();
+}
+}  // namespace list
+
+// Reads groups of N numbers of type TComponent (int32_t, float or double) until the end of
+// Text, each group stored through Store(Group) in a scratch item list of TItem; Finish(Items,
+// Count) receives the items. False when Text holds anything but such groups.
+template <class TItem, int N, class TComponent, class TStore, class TFinish>
+bool ReadGroups(std::string_view Text, TStore&& Store, TFinish&& Finish) {
+  // Offsets are kept in 32 bits.
+  if (Text.size() >= (size_t(1) << 31)) return ReadGroupsByToken<TItem, N, TComponent>(Text, Store, Finish);
+  size_t Count = 0;
+  const TComponent* const Components = list::ReadComponents<TComponent>(Text, Count);
+  if (!Components || Count % N != 0) return false;
+  const size_t Groups = Count / N;
+  TScratch<TItem>& Scratch = ScratchFor<TItem>();
+  TItem* const Items = Scratch.Reserve(Groups);
+  for (size_t G = 0; G < Groups; ++G) Store(Items[G], Components + G * N);
+  Finish(static_cast<const TItem*>(Items), static_cast<int64_t>(Groups));
+  Scratch.Trim();
+  list::TrimScratch();
   return true;
 }
 

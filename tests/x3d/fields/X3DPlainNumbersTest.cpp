@@ -537,6 +537,84 @@ TEST(X3DPlainNumbers, ShortTokensAsClassicParser) {
   EXPECT_GT(InPlace, 3000);
 }
 
+// Long lists of short tokens, four at a time converted together where the processor allows,
+// with one odd token (any token of up to four bytes over digits, ".", signs, an exponent letter
+// and a stray letter, or a longer random one) at every position of such a group: the same values
+// and outcome with the grouped conversion on and off, and as the classic parser gives.
+TEST(X3DPlainNumbers, GroupedConversionAsTokenByToken) {
+  const std::string Alphabet = "0159.-+ex";
+  std::vector<std::string> Odd;
+  for (size_t Length = 1; Length <= 4; ++Length) {
+    size_t Total = 1;
+    for (size_t I = 0; I < Length; ++I) Total *= Alphabet.size();
+    for (size_t K = 0; K < Total; ++K) {
+      std::string T;
+      for (size_t I = 0, R = K; I < Length; ++I, R /= Alphabet.size()) T += Alphabet[R % Alphabet.size()];
+      Odd.push_back(T);
+    }
+  }
+  TNumberTexts Gen(2718);
+  for (int I = 0; I < 3000; ++I) {
+    std::string T = Gen.Next(3) == 0 ? (Gen.Next(2) ? "-" : "+") : "";
+    const uint32_t Length = 5 + Gen.Next(5);
+    for (uint32_t J = 0; J < Length; ++J) {
+      const uint32_t R = Gen.Next(40);
+      T += R < 35 ? static_cast<char>('0' + R % 10) : R < 39 ? '.' : '-';
+    }
+    Odd.push_back(T);
+  }
+  // Plain short tokens around them: integers and fractions of up to eight bytes, signed or not.
+  auto Plain = [&Gen]() {
+    std::string T = Gen.Next(3) == 0 ? "-" : Gen.Next(20) == 0 ? "+" : "";
+    const uint32_t Form = Gen.Next(4);
+    const std::string Digits = Gen.Digits(Form == 0 ? 7 : 4);
+    T += Form == 0 ? (Digits.empty() ? "0" : Digits) : Digits + "." + Gen.Digits(3) + (Digits.empty() ? "5" : "");
+    return T;
+  };
+  std::vector<std::string> Lists;
+  for (size_t I = 0; I < Odd.size(); ++I) {
+    const uint32_t Count = 6 + Gen.Next(30);
+    const uint32_t At = Gen.Next(Count);
+    std::string S = Gen.Separators(false);
+    for (uint32_t J = 0; J < Count; ++J) {
+      if (J > 0) S += Gen.Separators(true);
+      S += J == At ? Odd[I] : Plain();
+    }
+    Lists.push_back(S + Gen.Separators(false));
+  }
+  // And lists of plain tokens only, of every count from 1 to 40, ending anywhere in a group.
+  for (uint32_t Count = 1; Count <= 40; ++Count)
+    for (int K = 0; K < 10; ++K) {
+      std::string S;
+      for (uint32_t J = 0; J < Count; ++J) S += (J > 0 ? Gen.Separators(true) : "") + Plain();
+      Lists.push_back(S);
+    }
+  TX3DReader Reader("", TX3DVersion{4, 0});
+  int InPlace = 0;
+  auto Compare = [&](auto Make, const char* Name) {
+    using TField = typename decltype(Make())::element_type;
+    for (const std::string& T : Lists) {
+      bool PlainGrouped = false, PlainByToken = false;
+      const TOutcome Grouped = ReadExact<TField>(Make, T, false, Reader, &PlainGrouped);
+      x3dplain::list::VectorEnabled() = false;
+      const TOutcome ByToken = ReadExact<TField>(Make, T, false, Reader, &PlainByToken);
+      x3dplain::list::VectorEnabled() = true;
+      const TOutcome Classic = ReadExact<TField>(Make, T, true, Reader);
+      EXPECT_EQ(PlainGrouped, PlainByToken) << Name << " \"" << T << "\"";
+      EXPECT_EQ(Grouped.Value, ByToken.Value) << Name << " \"" << T << "\"";
+      EXPECT_EQ(Grouped.Value, Classic.Value) << Name << " \"" << T << "\"";
+      EXPECT_EQ(Grouped.Warnings, Classic.Warnings) << Name << " \"" << T << "\"";
+      if (PlainGrouped) ++InPlace;
+    }
+  };
+  Compare([] { return std::make_unique<TMFInt32>(nullptr, false, "i"); }, "MFInt32");
+  Compare([] { return std::make_unique<TMFFloat>(nullptr, false, "f"); }, "MFFloat");
+  Compare([] { return std::make_unique<TMFDouble>(nullptr, false, "d"); }, "MFDouble");
+  Compare([] { return std::make_unique<TMFVec3f>(nullptr, false, "v"); }, "MFVec3f");
+  Compare([] { return std::make_unique<TMFRotation>(nullptr, false, "r"); }, "MFRotation");
+  EXPECT_GT(InPlace, 4000);
+}
+
 // MFString attribute values, read in place where they are plain, against the lexer's reading of
 // the whole value (the reference below: string tokens until the end, and on any error the
 // warning and the whole text as one item). Random texts over quotes, backslashes, separators,
