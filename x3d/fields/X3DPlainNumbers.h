@@ -443,11 +443,10 @@ bool ReadGroupsByToken(std::string_view Text, TStore&& Store, TFinish&& Finish) 
 
 namespace list {
 struct TStartsTag;
-struct TEndsTag;
 struct TValuesTag;
 
-// Whether lists are converted four tokens at a time with AVX2 where the processor has it (on by
-// default; tests turn it off to compare with the token-by-token conversion).
+// Whether lists are read with AVX2 where the processor has it (on by default; tests turn it off
+// to compare with the token-by-token reading).
 inline bool& VectorEnabled() {
   static bool Enabled = true;
   return Enabled;
@@ -462,7 +461,10 @@ inline bool HasAvx2() {
 #endif
 }
 
-// Room the arrays of FindTokens need for a text of Size bytes.
+// Whether a text of Size bytes is read by ReadComponents (offsets are kept in 32 bits).
+inline bool Usable(size_t Size) { return Size < (size_t(1) << 31) && VectorEnabled() && HasAvx2(); }
+
+// Room the array of token starts needs for a text of Size bytes.
 inline size_t TokensRoom(size_t Size) { return Size / 2 + 1 + 16; }
 
 // Appends Base plus the index of each set bit of Bits to Out[N...], lowest first, writing up to
@@ -487,29 +489,6 @@ inline size_t TokensRoom(size_t Size) { return Size / 2 + 1 + 16; }
   N += static_cast<size_t>(Count);
 }
 
-// The offsets where the tokens of Text start and where they end (the separator after each, or
-// the end); both arrays need TokensRoom(Text.size()) items. Returns the number of tokens.
-inline size_t FindTokens(std::string_view Text, uint32_t* Starts, uint32_t* Ends) {
-  const char* const B = Text.data();
-  const size_t Size = Text.size();
-  size_t NStarts = 0, NEnds = 0;
-  uint64_t PreviousNonSeparator = 0;
-  // Past the end the bytes count as separators (see token::ForEach).
-  for (size_t Base = 0; Base <= Size; Base += 64) {
-    const uint64_t S =
-        Size - Base >= 64 ? token::SeparatorMask64(B + Base) : token::SeparatorMaskTail(B + Base, Size - Base);
-    const uint64_t NonSeparator = ~S;
-    const uint64_t BeforeIsNonSeparator = (NonSeparator << 1) | PreviousNonSeparator;
-    const uint64_t TokenStarts = NonSeparator & ~BeforeIsNonSeparator;
-    const uint64_t TokenEnds = S & BeforeIsNonSeparator;
-    PreviousNonSeparator = NonSeparator >> 63;
-    const auto Offset = static_cast<uint32_t>(Base);
-    AppendBits(Starts, NStarts, Offset, TokenStarts);
-    AppendBits(Ends, NEnds, Offset, TokenEnds);
-  }
-  return NStarts;
-}
-
 // One token as a component: the short forms first, then the exact reading (see TScanner).
 template <class TComponent>
 [[gnu::always_inline]] inline bool Component(const char* T, size_t Length, const char* End, TComponent& C) {
@@ -527,47 +506,96 @@ template <class TComponent>
   return true;
 }
 
-// Tokens From to To one by one; false at the first that is no number.
+// Tokens From to To (given by their starts) one by one; false at the first that is no number.
 template <class TComponent>
-bool ComponentsFrom(const char* B, const char* End, const uint32_t* Starts, const uint32_t* Ends, size_t From,
-                    size_t To, TComponent* Out) {
-  for (size_t I = From; I < To; ++I)
-    if (!Component(B + Starts[I], Ends[I] - Starts[I], End, Out[I])) return false;
+bool ComponentsFrom(const char* B, size_t Size, const uint32_t* Starts, size_t From, size_t To, TComponent* Out) {
+  for (size_t I = From; I < To; ++I) {
+    size_t E = Starts[I];
+    while (E < Size && !IsSeparator(B[E])) ++E;
+    if (!Component(B + Starts[I], E - Starts[I], B + Size, Out[I])) return false;
+  }
   return true;
 }
 
 #if defined(TAVREL_X3D_PLAIN_AVX2)
+// The separator bytes of V as bytes of all ones.
+[[gnu::target("avx2")]] inline __m256i SeparatorBytesAvx2(__m256i V) {
+  const __m256i S = _mm256_or_si256(_mm256_cmpeq_epi8(V, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(V, _mm256_set1_epi8(',')));
+  const __m256i C = _mm256_or_si256(_mm256_cmpeq_epi8(V, _mm256_set1_epi8('\t')),
+                                    _mm256_or_si256(_mm256_cmpeq_epi8(V, _mm256_set1_epi8('\n')),
+                                                    _mm256_cmpeq_epi8(V, _mm256_set1_epi8('\r'))));
+  return _mm256_or_si256(S, C);
+}
+
+// Bit I set when byte I of the 64 bytes at P is a separator.
+[[gnu::target("avx2")]] inline uint64_t SeparatorMaskAvx2(const char* P) {
+  const __m256i A = SeparatorBytesAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(P)));
+  const __m256i B = SeparatorBytesAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(P + 32)));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(A)) |
+         (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(B))) << 32);
+}
+
+// The offsets where the tokens of Text start, in Starts (of TokensRoom(Text.size()) items); returns
+// their number.
+[[gnu::target("avx2")]] inline size_t FindTokenStartsAvx2(std::string_view Text, uint32_t* Starts) {
+  const char* const B = Text.data();
+  const size_t Size = Text.size();
+  size_t N = 0;
+  uint64_t PreviousNonSeparator = 0;  // the byte before the block (bit 0)
+  for (size_t Base = 0; Base < Size; Base += 64) {
+    uint64_t S;
+    if (Size - Base >= 64) [[likely]] {
+      S = SeparatorMaskAvx2(B + Base);
+    } else {
+      char Block[64];
+      std::memset(Block, ' ', sizeof(Block));
+      std::memcpy(Block, B + Base, Size - Base);
+      S = SeparatorMaskAvx2(Block);
+    }
+    const uint64_t NonSeparator = ~S;
+    AppendBits(Starts, N, static_cast<uint32_t>(Base), NonSeparator & ~((NonSeparator << 1) | PreviousNonSeparator));
+    PreviousNonSeparator = NonSeparator >> 63;
+  }
+  return N;
+}
+
 // Tokens in groups of four from the start while the eight bytes from each token's start lie
-// within the text, each lane doing what token::ShortInt32 or token::ShortFloat does for tokens of
-// at most eight bytes; a group with any other token goes through Component one by one. Returns
-// the number of tokens done, or SIZE_MAX when one is no number.
+// within the text, each lane doing what token::ShortInt32 or token::ShortFloat does for a token
+// ending within those bytes; a group with any other token goes through Component one by one.
+// Returns the number of tokens done, or SIZE_MAX when one is no number.
 template <class TComponent>
-[[gnu::target("avx2")]] size_t ComponentsAvx2(const char* B, size_t Size, const uint32_t* Starts,
-                                              const uint32_t* Ends, size_t Count, TComponent* Out) {
+[[gnu::target("avx2")]] size_t ComponentsAvx2(const char* B, size_t Size, const uint32_t* Starts, size_t Count,
+                                              TComponent* Out) {
   static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
   const __m256i Zero = _mm256_setzero_si256(), AllOnes = _mm256_set1_epi64x(-1), One = _mm256_set1_epi64x(1);
   const __m256i LowByte = _mm256_set1_epi64x(0xFF), Minus = _mm256_set1_epi64x('-'), Plus = _mm256_set1_epi64x('+');
-  const __m256i Nine = _mm256_set1_epi64x(9), SixtyFour = _mm256_set1_epi64x(64);
+  const __m256i SixtyFour = _mm256_set1_epi64x(64), ByteOnes = _mm256_set1_epi64x(0x0101010101010101ll);
   const __m256i Ascii0 = _mm256_set1_epi64x(0x3030303030303030ll), Carry = _mm256_set1_epi64x(0x7676767676767676ll);
   const __m256i HighBits = _mm256_set1_epi64x(static_cast<long long>(0x8080808080808080ull));
   const __m256i Tens = _mm256_set1_epi16(0x010A), Hundreds = _mm256_set1_epi32(0x00010064);
   const __m256i TenThousand = _mm256_set1_epi64x(10000);
-  const char* const End = B + Size;
   size_t I = 0;
   for (; I + 4 <= Count && Starts[I + 3] + 8 <= Size; I += 4) {
-    const __m128i S4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Starts + I));
-    const __m128i E4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Ends + I));
-    const __m256i W0 = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(B), S4, 1);
-    const __m256i L = _mm256_cvtepu32_epi64(_mm_sub_epi32(E4, S4));
+    const __m256i W0 = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(B + Starts[I])),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(B + Starts[I + 1])))),
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(B + Starts[I + 2])),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(B + Starts[I + 3]))),
+        1);
+    // The token's bytes: those before the first separator, which must lie within the eight.
+    const __m256i Separators = SeparatorBytesAvx2(W0);
+    const __m256i Token = _mm256_andnot_si256(Separators, _mm256_sub_epi64(Separators, One));
+    __m256i Ok = _mm256_xor_si256(_mm256_cmpeq_epi64(Separators, Zero), AllOnes);
+    const __m256i L = _mm256_sad_epu8(_mm256_and_si256(Token, ByteOnes), Zero);
     const __m256i First = _mm256_and_si256(W0, LowByte);
     const __m256i Negative = _mm256_cmpeq_epi64(First, Minus);
-    const __m256i SignLength = _mm256_srli_epi64(_mm256_or_si256(Negative, _mm256_cmpeq_epi64(First, Plus)), 63);
-    const __m256i W = _mm256_srlv_epi64(W0, _mm256_slli_epi64(SignLength, 3));
-    const __m256i Rest = _mm256_sub_epi64(L, SignLength);
-    // At least one byte after the sign, all bytes within the eight loaded.
-    __m256i Ok = _mm256_and_si256(_mm256_cmpgt_epi64(Rest, Zero), _mm256_cmpgt_epi64(Nine, L));
-    const __m256i KeepShift = _mm256_sub_epi64(SixtyFour, _mm256_slli_epi64(Rest, 3));
-    const __m256i Keep = _mm256_srlv_epi64(AllOnes, KeepShift);
+    const __m256i SignShift =
+        _mm256_slli_epi64(_mm256_srli_epi64(_mm256_or_si256(Negative, _mm256_cmpeq_epi64(First, Plus)), 63), 3);
+    const __m256i W = _mm256_srlv_epi64(W0, SignShift);
+    const __m256i Keep = _mm256_srlv_epi64(Token, SignShift);
+    const __m256i Rest = _mm256_sub_epi64(L, _mm256_srli_epi64(SignShift, 3));
+    // At least one byte after the sign.
+    Ok = _mm256_and_si256(Ok, _mm256_cmpgt_epi64(Rest, Zero));
     const __m256i D = _mm256_and_si256(_mm256_xor_si256(W, Ascii0), Keep);
     const __m256i ND =
         _mm256_and_si256(_mm256_and_si256(_mm256_or_si256(_mm256_add_epi64(D, Carry), D), HighBits), Keep);
@@ -575,7 +603,7 @@ template <class TComponent>
     if constexpr (std::is_same_v<TComponent, int32_t>) {
       Ok = _mm256_and_si256(Ok, _mm256_cmpeq_epi64(ND, Zero));
       Digits = D;
-      DigitShift = KeepShift;
+      DigitShift = _mm256_sub_epi64(SixtyFour, _mm256_slli_epi64(Rest, 3));
     } else {
       // At most one non-digit, a ".", with a digit before or after it.
       Ok = _mm256_and_si256(Ok, _mm256_cmpeq_epi64(_mm256_and_si256(ND, _mm256_sub_epi64(ND, One)), Zero));
@@ -588,13 +616,13 @@ template <class TComponent>
       Digits = _mm256_or_si256(_mm256_and_si256(D, Before), _mm256_andnot_si256(Before, _mm256_srli_epi64(D, 8)));
       const __m256i DigitCount = _mm256_sub_epi64(Rest, _mm256_srli_epi64(HasDot, 63));
       Ok = _mm256_and_si256(Ok, _mm256_cmpgt_epi64(DigitCount, Zero));
-      const __m256i DotAt = _mm256_sad_epu8(_mm256_and_si256(Before, _mm256_set1_epi64x(0x0101010101010101ll)), Zero);
+      const __m256i DotAt = _mm256_sad_epu8(_mm256_and_si256(Before, ByteOnes), Zero);
       Fraction = _mm256_and_si256(_mm256_and_si256(_mm256_sub_epi64(_mm256_sub_epi64(Rest, One), DotAt), HasDot),
                                   _mm256_set1_epi64x(7));
       DigitShift = _mm256_sub_epi64(SixtyFour, _mm256_slli_epi64(DigitCount, 3));
     }
     if (_mm256_movemask_pd(_mm256_castsi256_pd(Ok)) != 0xF) [[unlikely]] {
-      if (!ComponentsFrom(B, End, Starts, Ends, I, I + 4, Out)) return SIZE_MAX;
+      if (!ComponentsFrom(B, Size, Starts, I, I + 4, Out)) return SIZE_MAX;
       continue;
     }
     // The digits moved to the top (leading zeros below), then summed in pairs, fours and eights.
@@ -625,32 +653,27 @@ template <class TComponent>
 }
 #endif
 
-// All tokens of Text as components (int32_t, float or double) in a scratch list of this thread,
-// valid until the next call; Count receives their number. Nullptr when a token is no number of
-// the plain forms.
+// When Usable(Text.size()): all tokens of Text as components (int32_t, float or double) in a
+// scratch list of this thread, valid until the next call; Count receives their number. Nullptr
+// when a token is no number of the plain forms.
 template <class TComponent>
 const TComponent* ReadComponents(std::string_view Text, size_t& Count) {
-  const size_t Room = TokensRoom(Text.size());
-  uint32_t* const Starts = ScratchFor<uint32_t, TStartsTag>().Reserve(Room);
-  uint32_t* const Ends = ScratchFor<uint32_t, TEndsTag>().Reserve(Room);
-  const size_t N = FindTokens(Text, Starts, Ends);
-  TComponent* const Out = ScratchFor<TComponent, TValuesTag>().Reserve(N + 1);
-  const char* const B = Text.data();
-  size_t Done = 0;
 #if defined(TAVREL_X3D_PLAIN_AVX2)
-  if (N >= 4 && VectorEnabled() && HasAvx2()) {
-    Done = ComponentsAvx2(B, Text.size(), Starts, Ends, N, Out);
-    if (Done == SIZE_MAX) return nullptr;
-  }
-#endif
-  if (!ComponentsFrom(B, B + Text.size(), Starts, Ends, Done, N, Out)) return nullptr;
+  uint32_t* const Starts = ScratchFor<uint32_t, TStartsTag>().Reserve(TokensRoom(Text.size()));
+  const size_t N = FindTokenStartsAvx2(Text, Starts);
+  TComponent* const Out = ScratchFor<TComponent, TValuesTag>().Reserve(N + 1);
+  const size_t Done = ComponentsAvx2(Text.data(), Text.size(), Starts, N, Out);
+  if (Done == SIZE_MAX || !ComponentsFrom(Text.data(), Text.size(), Starts, Done, N, Out)) return nullptr;
   Count = N;
   return Out;
+#else
+  (void)Text, (void)Count;
+  return nullptr;
+#endif
 }
 
 inline void TrimScratch() {
   ScratchFor<uint32_t, TStartsTag>().Trim();
-  ScratchFor<uint32_t, TEndsTag>().Trim();
   ScratchFor<int32_t, TValuesTag>().Trim();
   ScratchFor<float, TValuesTag>().Trim();
   ScratchFor<double, TValuesTag>().Trim();
@@ -662,8 +685,7 @@ inline void TrimScratch() {
 // Count) receives the items. False when Text holds anything but such groups.
 template <class TItem, int N, class TComponent, class TStore, class TFinish>
 bool ReadGroups(std::string_view Text, TStore&& Store, TFinish&& Finish) {
-  // Offsets are kept in 32 bits.
-  if (Text.size() >= (size_t(1) << 31)) return ReadGroupsByToken<TItem, N, TComponent>(Text, Store, Finish);
+  if (!list::Usable(Text.size())) return ReadGroupsByToken<TItem, N, TComponent>(Text, Store, Finish);
   size_t Count = 0;
   const TComponent* const Components = list::ReadComponents<TComponent>(Text, Count);
   if (!Components || Count % N != 0) return false;
