@@ -445,11 +445,11 @@ namespace list {
 struct TStartsTag;
 struct TValuesTag;
 
-// Whether lists are read with AVX2 where the processor has it (on by default; tests turn it off
-// to compare with the token-by-token reading).
-inline bool& VectorEnabled() {
-  static bool Enabled = true;
-  return Enabled;
+// How lists are read: 0 token by token, 1 with AVX2 where the processor has it, 2 (the default)
+// also with AVX-512 where it has that. Tests change it to compare the ways.
+inline int& VectorLevel() {
+  static int Level = 2;
+  return Level;
 }
 
 inline bool HasAvx2() {
@@ -461,8 +461,28 @@ inline bool HasAvx2() {
 #endif
 }
 
+inline bool HasAvx512Compress() {
+#if defined(TAVREL_X3D_PLAIN_AVX2)
+  static const bool Has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+  return Has;
+#else
+  return false;
+#endif
+}
+
+inline bool HasAvx512() {
+#if defined(TAVREL_X3D_PLAIN_AVX2)
+  static const bool Has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+  return Has;
+#else
+  return false;
+#endif
+}
+
 // Whether a text of Size bytes is read by ReadComponents (offsets are kept in 32 bits).
-inline bool Usable(size_t Size) { return Size < (size_t(1) << 31) && VectorEnabled() && HasAvx2(); }
+inline bool Usable(size_t Size) { return Size < (size_t(1) << 31) && VectorLevel() >= 1 && HasAvx2(); }
 
 // Room the array of token starts needs for a text of Size bytes.
 inline size_t TokensRoom(size_t Size) { return Size / 2 + 1 + 16; }
@@ -559,13 +579,53 @@ bool ComponentsFrom(const char* B, size_t Size, const uint32_t* Starts, size_t F
   return N;
 }
 
+// The same with AVX-512 (and its byte compression).
+[[gnu::target("avx2,avx512f,avx512bw,avx512vbmi2")]] inline size_t FindTokenStartsAvx512(std::string_view Text,
+                                                                                         uint32_t* Starts) {
+  const char* const B = Text.data();
+  const size_t Size = Text.size();
+  size_t N = 0;
+  uint64_t PreviousNonSeparator = 0;  // the byte before the block (bit 0)
+  const __m512i Space = _mm512_set1_epi8(' '), Comma = _mm512_set1_epi8(','), Tab = _mm512_set1_epi8('\t'),
+                Lf = _mm512_set1_epi8('\n'), Cr = _mm512_set1_epi8('\r');
+  const __m512i Iota = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44,
+                                       43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24,
+                                       23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2,
+                                       1, 0);
+  for (size_t Base = 0; Base < Size; Base += 64) {
+    // Past the end the bytes count as separators.
+    const __mmask64 Inside = Size - Base >= 64 ? ~__mmask64(0) : (__mmask64(1) << (Size - Base)) - 1;
+    const __m512i V = _mm512_maskz_loadu_epi8(Inside, B + Base);
+    const uint64_t NonSeparator = Inside & ~(_mm512_cmpeq_epi8_mask(V, Space) | _mm512_cmpeq_epi8_mask(V, Comma) |
+                                             _mm512_cmpeq_epi8_mask(V, Tab) | _mm512_cmpeq_epi8_mask(V, Lf) |
+                                             _mm512_cmpeq_epi8_mask(V, Cr));
+    const uint64_t TokenStarts = NonSeparator & ~((NonSeparator << 1) | PreviousNonSeparator);
+    PreviousNonSeparator = NonSeparator >> 63;
+    const int Count = std::popcount(TokenStarts);
+    const __m512i Offsets = _mm512_maskz_compress_epi8(TokenStarts, Iota);
+    const __m512i BaseV = _mm512_set1_epi32(static_cast<int>(Base));
+    uint32_t* const P = Starts + N;
+    _mm512_storeu_si512(P, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(Offsets)), BaseV));
+    if (Count > 16) [[unlikely]] {
+      _mm512_storeu_si512(P + 16, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(Offsets, 1)), BaseV));
+      // Never more than 15 items past the new end.
+      if (Count > 32)
+        _mm512_storeu_si512(P + 32, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(Offsets, 2)), BaseV));
+      if (Count > 48)
+        _mm512_storeu_si512(P + 48, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(Offsets, 3)), BaseV));
+    }
+    N += static_cast<size_t>(Count);
+  }
+  return N;
+}
+
 // Tokens in groups of four from the start while the eight bytes from each token's start lie
 // within the text, each lane doing what token::ShortInt32 or token::ShortFloat does for a token
 // ending within those bytes; a group with any other token goes through Component one by one.
 // Returns the number of tokens done, or SIZE_MAX when one is no number.
 template <class TComponent>
-[[gnu::target("avx2")]] size_t ComponentsAvx2(const char* B, size_t Size, const uint32_t* Starts, size_t Count,
-                                              TComponent* Out) {
+[[gnu::target("avx2")]] size_t ComponentsAvx2(const char* B, size_t Size, const uint32_t* Starts, size_t From,
+                                              size_t Count, TComponent* Out) {
   static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
   const __m256i Zero = _mm256_setzero_si256(), AllOnes = _mm256_set1_epi64x(-1), One = _mm256_set1_epi64x(1);
   const __m256i LowByte = _mm256_set1_epi64x(0xFF), Minus = _mm256_set1_epi64x('-'), Plus = _mm256_set1_epi64x('+');
@@ -574,7 +634,7 @@ template <class TComponent>
   const __m256i HighBits = _mm256_set1_epi64x(static_cast<long long>(0x8080808080808080ull));
   const __m256i Tens = _mm256_set1_epi16(0x010A), Hundreds = _mm256_set1_epi32(0x00010064);
   const __m256i TenThousand = _mm256_set1_epi64x(10000);
-  size_t I = 0;
+  size_t I = From;
   for (; I + 4 <= Count && Starts[I + 3] + 8 <= Size; I += 4) {
     const __m256i W0 = _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(B + Starts[I])),
@@ -653,6 +713,99 @@ template <class TComponent>
 }
 #endif
 
+// The same with AVX-512, eight tokens at a time.
+template <class TComponent>
+[[gnu::target("avx2,avx512f,avx512bw,avx512dq")]] size_t ComponentsAvx512(const char* B, size_t Size,
+                                                                         const uint32_t* Starts, size_t Count,
+                                                                         TComponent* Out) {
+  static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  const __m512i Zero = _mm512_setzero_si512(), One = _mm512_set1_epi64(1), Eight = _mm512_set1_epi64(8);
+  const __m512i LowByte = _mm512_set1_epi64(0xFF), Minus = _mm512_set1_epi64('-'), Plus = _mm512_set1_epi64('+');
+  const __m512i SixtyFour = _mm512_set1_epi64(64), ByteOnes = _mm512_set1_epi64(0x0101010101010101ll);
+  const __m512i Ascii0 = _mm512_set1_epi64(0x3030303030303030ll), Carry = _mm512_set1_epi64(0x7676767676767676ll);
+  const __m512i HighBits = _mm512_set1_epi64(static_cast<long long>(0x8080808080808080ull));
+  const __m512i Tens = _mm512_set1_epi16(0x010A), Hundreds = _mm512_set1_epi32(0x00010064);
+  const __m512i TenThousand = _mm512_set1_epi64(10000);
+  const __m512i Space = _mm512_set1_epi8(' '), Comma = _mm512_set1_epi8(','), Tab = _mm512_set1_epi8('\t'),
+                Lf = _mm512_set1_epi8('\n'), Cr = _mm512_set1_epi8('\r');
+  size_t I = 0;
+  for (; I + 8 <= Count && Starts[I + 7] + 8 <= Size; I += 8) {
+    auto Pair = [&](size_t K) {
+      return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(B + Starts[K])),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(B + Starts[K + 1])));
+    };
+    const __m256i Low = _mm256_inserti128_si256(_mm256_castsi128_si256(Pair(I)), Pair(I + 2), 1);
+    const __m256i High = _mm256_inserti128_si256(_mm256_castsi128_si256(Pair(I + 4)), Pair(I + 6), 1);
+    const __m512i W0 = _mm512_inserti64x4(_mm512_castsi256_si512(Low), High, 1);
+    // The token's bytes: those before the first separator, which must lie within the eight.
+    const __mmask64 SeparatorBits = _mm512_cmpeq_epi8_mask(W0, Space) | _mm512_cmpeq_epi8_mask(W0, Comma) |
+                                    _mm512_cmpeq_epi8_mask(W0, Tab) | _mm512_cmpeq_epi8_mask(W0, Lf) |
+                                    _mm512_cmpeq_epi8_mask(W0, Cr);
+    const __m512i Separators = _mm512_movm_epi8(SeparatorBits);
+    const __m512i Token = _mm512_andnot_si512(Separators, _mm512_sub_epi64(Separators, One));
+    __mmask8 Ok = _mm512_test_epi64_mask(Separators, Separators);
+    const __m512i L = _mm512_sad_epu8(_mm512_and_si512(Token, ByteOnes), Zero);
+    const __m512i First = _mm512_and_si512(W0, LowByte);
+    const __mmask8 NegativeBits = _mm512_cmpeq_epi64_mask(First, Minus);
+    const __m512i Negative = _mm512_movm_epi64(NegativeBits);
+    const __m512i SignShift = _mm512_maskz_mov_epi64(NegativeBits | _mm512_cmpeq_epi64_mask(First, Plus), Eight);
+    const __m512i W = _mm512_srlv_epi64(W0, SignShift);
+    const __m512i Keep = _mm512_srlv_epi64(Token, SignShift);
+    const __m512i Rest = _mm512_sub_epi64(L, _mm512_srli_epi64(SignShift, 3));
+    // At least one byte after the sign.
+    Ok &= _mm512_cmpgt_epi64_mask(Rest, Zero);
+    const __m512i D = _mm512_and_si512(_mm512_xor_si512(W, Ascii0), Keep);
+    const __m512i ND =
+        _mm512_and_si512(_mm512_and_si512(_mm512_or_si512(_mm512_add_epi64(D, Carry), D), HighBits), Keep);
+    __m512i Digits, DigitShift, Fraction = Zero;
+    __mmask8 HasDot = 0;
+    if constexpr (std::is_same_v<TComponent, int32_t>) {
+      Ok &= _mm512_cmpeq_epi64_mask(ND, Zero);
+      Digits = D;
+      DigitShift = _mm512_sub_epi64(SixtyFour, _mm512_slli_epi64(Rest, 3));
+    } else {
+      // At most one non-digit, a ".", with a digit before or after it.
+      Ok &= _mm512_cmpeq_epi64_mask(_mm512_and_si512(ND, _mm512_sub_epi64(ND, One)), Zero);
+      const __m512i DotBit = _mm512_srli_epi64(ND, 7);  // the lowest bit of the "." byte, or 0
+      const __m512i Before = _mm512_sub_epi64(DotBit, One);
+      HasDot = _mm512_test_epi64_mask(ND, ND);
+      const __m512i DotByte = _mm512_sub_epi64(_mm512_slli_epi64(ND, 1), DotBit);
+      const __m512i DotValue = _mm512_sub_epi64(_mm512_slli_epi64(DotBit, 5), _mm512_slli_epi64(DotBit, 1));
+      Ok &= _mm512_cmpeq_epi64_mask(_mm512_and_si512(D, DotByte), DotValue);
+      Digits = _mm512_or_si512(_mm512_and_si512(D, Before), _mm512_andnot_si512(Before, _mm512_srli_epi64(D, 8)));
+      const __m512i DigitCount = _mm512_mask_sub_epi64(Rest, HasDot, Rest, One);
+      Ok &= _mm512_cmpgt_epi64_mask(DigitCount, Zero);
+      const __m512i DotAt = _mm512_sad_epu8(_mm512_and_si512(Before, ByteOnes), Zero);
+      Fraction = _mm512_maskz_sub_epi64(HasDot, _mm512_sub_epi64(Rest, One), DotAt);
+      DigitShift = _mm512_sub_epi64(SixtyFour, _mm512_slli_epi64(DigitCount, 3));
+    }
+    if (Ok != 0xFF) [[unlikely]] {
+      if (!ComponentsFrom(B, Size, Starts, I, I + 8, Out)) return SIZE_MAX;
+      continue;
+    }
+    // The digits moved to the top (leading zeros below), then summed in pairs, fours and eights.
+    const __m512i Word = _mm512_sllv_epi64(Digits, DigitShift);
+    const __m512i Pairs = _mm512_maddubs_epi16(Word, Tens);
+    const __m512i Fours = _mm512_madd_epi16(Pairs, Hundreds);
+    const __m512i M = _mm512_add_epi64(_mm512_mul_epu32(Fours, TenThousand), _mm512_srli_epi64(Fours, 32));
+    if constexpr (std::is_same_v<TComponent, int32_t>) {
+      const __m512i V = _mm512_sub_epi64(_mm512_xor_si512(M, Negative), Negative);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + I), _mm512_cvtepi64_epi32(V));
+    } else {
+      // M exactly as a double; one correctly rounded division; "-0" is +0.
+      const __m512d Q = _mm512_div_pd(_mm512_cvtepu64_pd(M), _mm512_permutexvar_pd(Fraction, _mm512_loadu_pd(Powers)));
+      const __mmask8 NegativeValue = NegativeBits & (HasDot | _mm512_test_epi64_mask(M, M));
+      const __m512i Signed = _mm512_mask_xor_epi64(_mm512_castpd_si512(Q), NegativeValue, _mm512_castpd_si512(Q),
+                                                   _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ull)));
+      if constexpr (std::is_same_v<TComponent, float>)
+        _mm256_storeu_ps(Out + I, _mm512_cvtpd_ps(_mm512_castsi512_pd(Signed)));
+      else
+        _mm512_storeu_pd(Out + I, _mm512_castsi512_pd(Signed));
+    }
+  }
+  return I;
+}
+
 // When Usable(Text.size()): all tokens of Text as components (int32_t, float or double) in a
 // scratch list of this thread, valid until the next call; Count receives their number. Nullptr
 // when a token is no number of the plain forms.
@@ -660,9 +813,15 @@ template <class TComponent>
 const TComponent* ReadComponents(std::string_view Text, size_t& Count) {
 #if defined(TAVREL_X3D_PLAIN_AVX2)
   uint32_t* const Starts = ScratchFor<uint32_t, TStartsTag>().Reserve(TokensRoom(Text.size()));
-  const size_t N = FindTokenStartsAvx2(Text, Starts);
+  const size_t N = VectorLevel() >= 2 && HasAvx512Compress() ? FindTokenStartsAvx512(Text, Starts)
+                                                               : FindTokenStartsAvx2(Text, Starts);
   TComponent* const Out = ScratchFor<TComponent, TValuesTag>().Reserve(N + 1);
-  const size_t Done = ComponentsAvx2(Text.data(), Text.size(), Starts, N, Out);
+  size_t Done = 0;
+  if (VectorLevel() >= 2 && HasAvx512()) {
+    Done = ComponentsAvx512(Text.data(), Text.size(), Starts, N, Out);
+    if (Done == SIZE_MAX) return nullptr;
+  }
+  Done = ComponentsAvx2(Text.data(), Text.size(), Starts, Done, N, Out);
   if (Done == SIZE_MAX || !ComponentsFrom(Text.data(), Text.size(), Starts, Done, N, Out)) return nullptr;
   Count = N;
   return Out;

@@ -537,7 +537,7 @@ TEST(X3DPlainNumbers, ShortTokensAsClassicParser) {
   EXPECT_GT(InPlace, 3000);
 }
 
-// Long lists of short tokens, four at a time converted together where the processor allows,
+// Long lists of short tokens, four or eight at a time converted together where the processor allows,
 // with one odd token (any token of up to four bytes over digits, ".", signs, an exponent letter
 // and a stray letter, or a longer random one) at every position of such a group: the same values
 // and outcome with the grouped conversion on and off, and as the classic parser gives.
@@ -591,20 +591,29 @@ TEST(X3DPlainNumbers, GroupedConversionAsTokenByToken) {
     }
   TX3DReader Reader("", TX3DVersion{4, 0});
   int InPlace = 0;
+  // Each way of reading lists (token by token, AVX2, AVX-512), as far as the processor has it.
+  struct TLevel {
+    int Saved = x3dplain::list::VectorLevel();
+    ~TLevel() { x3dplain::list::VectorLevel() = Saved; }
+  } Restore;
   auto Compare = [&](auto Make, const char* Name) {
     using TField = typename decltype(Make())::element_type;
     for (const std::string& T : Lists) {
-      bool PlainGrouped = false, PlainByToken = false;
-      const TOutcome Grouped = ReadExact<TField>(Make, T, false, Reader, &PlainGrouped);
-      x3dplain::list::VectorEnabled() = false;
+      x3dplain::list::VectorLevel() = 0;
+      bool PlainByToken = false;
       const TOutcome ByToken = ReadExact<TField>(Make, T, false, Reader, &PlainByToken);
-      x3dplain::list::VectorEnabled() = true;
       const TOutcome Classic = ReadExact<TField>(Make, T, true, Reader);
-      EXPECT_EQ(PlainGrouped, PlainByToken) << Name << " \"" << T << "\"";
-      EXPECT_EQ(Grouped.Value, ByToken.Value) << Name << " \"" << T << "\"";
-      EXPECT_EQ(Grouped.Value, Classic.Value) << Name << " \"" << T << "\"";
-      EXPECT_EQ(Grouped.Warnings, Classic.Warnings) << Name << " \"" << T << "\"";
-      if (PlainGrouped) ++InPlace;
+      EXPECT_EQ(ByToken.Value, Classic.Value) << Name << " \"" << T << "\"";
+      EXPECT_EQ(ByToken.Warnings, Classic.Warnings) << Name << " \"" << T << "\"";
+      for (const int Level : {1, 2}) {
+        x3dplain::list::VectorLevel() = Level;
+        bool Plain = false;
+        const TOutcome Grouped = ReadExact<TField>(Make, T, false, Reader, &Plain);
+        EXPECT_EQ(Plain, PlainByToken) << Name << " level " << Level << " \"" << T << "\"";
+        EXPECT_EQ(Grouped.Value, ByToken.Value) << Name << " level " << Level << " \"" << T << "\"";
+        EXPECT_EQ(Grouped.Warnings, Classic.Warnings) << Name << " level " << Level << " \"" << T << "\"";
+      }
+      if (PlainByToken) ++InPlace;
     }
   };
   Compare([] { return std::make_unique<TMFInt32>(nullptr, false, "i"); }, "MFInt32");
