@@ -858,6 +858,22 @@ bool ReadGroups(std::string_view Text, TStore&& Store, TFinish&& Finish) {
   return true;
 }
 
+// ReadGroups for items that are nothing but their N components in order: Finish(Items, Count)
+// receives the items read straight as components, with no copy between.
+template <class TItem, int N, class TComponent, class TFinish>
+bool ReadPlainGroups(std::string_view Text, TFinish&& Finish) {
+  static_assert(sizeof(TItem) == N * sizeof(TComponent) && std::is_trivially_copyable_v<TItem> &&
+                alignof(TItem) <= alignof(TComponent));
+  auto Store = [](TItem& Item, const TComponent* Group) { std::memcpy(static_cast<void*>(&Item), Group, sizeof(TItem)); };
+  if (!list::Usable(Text.size())) return ReadGroupsByToken<TItem, N, TComponent>(Text, Store, Finish);
+  size_t Count = 0;
+  const TComponent* const Components = list::ReadComponents<TComponent>(Text, Count);
+  if (!Components || Count % N != 0) return false;
+  Finish(reinterpret_cast<const TItem*>(Components), static_cast<int64_t>(Count / N));
+  list::TrimScratch();
+  return true;
+}
+
 // Reads exactly N numbers followed by nothing but separators into Group (components as the
 // lexer's doubles). False for anything else.
 template <int N>
