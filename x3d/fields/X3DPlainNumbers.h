@@ -474,7 +474,8 @@ inline bool HasAvx512Compress() {
 inline bool HasAvx512() {
 #if defined(TAVREL_X3D_PLAIN_AVX2)
   static const bool Has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+                          __builtin_cpu_supports("avx512vbmi");
   return Has;
 #else
   return false;
@@ -537,7 +538,31 @@ bool ComponentsFrom(const char* B, size_t Size, const uint32_t* Starts, size_t F
   return true;
 }
 
+// Whether the group of Width tokens from I exists and the eight bytes from each start lie within
+// the text.
+inline bool GroupFits(size_t I, size_t Width, size_t Count, const uint32_t* Starts, size_t Size) {
+  return I + Width <= Count && Starts[I + Width - 1] + 8 <= Size;
+}
+
 #if defined(TAVREL_X3D_PLAIN_AVX2)
+// Keeps the constants of a loop in registers: the compiler otherwise makes some of them again
+// in each round, on the port the shuffles need.
+template <class T>
+[[gnu::always_inline, gnu::target("avx2,avx512f")]] inline void KeepInRegister(T& Value) {
+  asm("" : "+v"(Value));
+}
+template <class... T>
+[[gnu::always_inline, gnu::target("avx2,avx512f")]] inline void KeepInRegisters(T&... Values) {
+  (KeepInRegister(Values), ...);
+}
+
+// The separators among the bytes 0 to 63 as bytes of all ones, the rest zero.
+[[gnu::target("avx2,avx512f,avx512bw,avx512vbmi")]] inline __m512i SeparatorTableAvx512() {
+  alignas(64) char Table[64] = {};
+  for (const char C : {' ', ',', '\t', '\n', '\r'}) Table[static_cast<unsigned char>(C)] = -1;
+  return _mm512_load_si512(Table);
+}
+
 // The separator bytes of V as bytes of all ones.
 [[gnu::target("avx2")]] inline __m256i SeparatorBytesAvx2(__m256i V) {
   const __m256i S = _mm256_or_si256(_mm256_cmpeq_epi8(V, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(V, _mm256_set1_epi8(',')));
@@ -619,10 +644,10 @@ bool ComponentsFrom(const char* B, size_t Size, const uint32_t* Starts, size_t F
   return N;
 }
 
-// Tokens in groups of four from the start while the eight bytes from each token's start lie
-// within the text, each lane doing what token::ShortInt32 or token::ShortFloat does for a token
-// ending within those bytes; a group with any other token goes through Component one by one.
-// Returns the number of tokens done, or SIZE_MAX when one is no number.
+// Tokens in groups of four from From while the eight bytes from each token's start lie within
+// the text, each lane doing what token::ShortInt32 or token::ShortFloat does for a token ending
+// within those bytes. Returns where it stopped: at a group holding any other token (see
+// GroupFits), or where too few tokens are left.
 template <class TComponent>
 [[gnu::target("avx2")]] size_t ComponentsAvx2(const char* B, size_t Size, const uint32_t* Starts, size_t From,
                                               size_t Count, TComponent* Out) {
@@ -635,7 +660,7 @@ template <class TComponent>
   const __m256i Tens = _mm256_set1_epi16(0x010A), Hundreds = _mm256_set1_epi32(0x00010064);
   const __m256i TenThousand = _mm256_set1_epi64x(10000);
   size_t I = From;
-  for (; I + 4 <= Count && Starts[I + 3] + 8 <= Size; I += 4) {
+  for (; GroupFits(I, 4, Count, Starts, Size); I += 4) {
     const __m256i W0 = _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(B + Starts[I])),
                                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(B + Starts[I + 1])))),
@@ -681,10 +706,8 @@ template <class TComponent>
                                   _mm256_set1_epi64x(7));
       DigitShift = _mm256_sub_epi64(SixtyFour, _mm256_slli_epi64(DigitCount, 3));
     }
-    if (_mm256_movemask_pd(_mm256_castsi256_pd(Ok)) != 0xF) [[unlikely]] {
-      if (!ComponentsFrom(B, Size, Starts, I, I + 4, Out)) return SIZE_MAX;
-      continue;
-    }
+    if (_mm256_movemask_pd(_mm256_castsi256_pd(Ok)) != 0xF) [[unlikely]]
+      break;
     // The digits moved to the top (leading zeros below), then summed in pairs, fours and eights.
     const __m256i Word = _mm256_sllv_epi64(Digits, DigitShift);
     const __m256i Pairs = _mm256_maddubs_epi16(Word, Tens);
@@ -715,21 +738,23 @@ template <class TComponent>
 
 // The same with AVX-512, eight tokens at a time.
 template <class TComponent>
-[[gnu::target("avx2,avx512f,avx512bw,avx512dq")]] size_t ComponentsAvx512(const char* B, size_t Size,
-                                                                         const uint32_t* Starts, size_t Count,
-                                                                         TComponent* Out) {
+[[gnu::target("avx2,avx512f,avx512bw,avx512dq,avx512vbmi")]] size_t ComponentsAvx512(const char* B, size_t Size,
+                                                                                    const uint32_t* Starts,
+                                                                                    size_t From, size_t Count,
+                                                                                    TComponent* Out) {
   static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
-  const __m512i Zero = _mm512_setzero_si512(), One = _mm512_set1_epi64(1), Eight = _mm512_set1_epi64(8);
-  const __m512i LowByte = _mm512_set1_epi64(0xFF), Minus = _mm512_set1_epi64('-'), Plus = _mm512_set1_epi64('+');
-  const __m512i SixtyFour = _mm512_set1_epi64(64), ByteOnes = _mm512_set1_epi64(0x0101010101010101ll);
-  const __m512i Ascii0 = _mm512_set1_epi64(0x3030303030303030ll), Carry = _mm512_set1_epi64(0x7676767676767676ll);
-  const __m512i HighBits = _mm512_set1_epi64(static_cast<long long>(0x8080808080808080ull));
-  const __m512i Tens = _mm512_set1_epi16(0x010A), Hundreds = _mm512_set1_epi32(0x00010064);
-  const __m512i TenThousand = _mm512_set1_epi64(10000);
-  const __m512i Space = _mm512_set1_epi8(' '), Comma = _mm512_set1_epi8(','), Tab = _mm512_set1_epi8('\t'),
-                Lf = _mm512_set1_epi8('\n'), Cr = _mm512_set1_epi8('\r');
-  size_t I = 0;
-  for (; I + 8 <= Count && Starts[I + 7] + 8 <= Size; I += 8) {
+  __m512i Zero = _mm512_setzero_si512(), One = _mm512_set1_epi64(1), Eight = _mm512_set1_epi64(8);
+  __m512i LowByte = _mm512_set1_epi64(0xFF), Minus = _mm512_set1_epi64('-'), Plus = _mm512_set1_epi64('+');
+  __m512i SixtyFour = _mm512_set1_epi64(64), ByteOnes = _mm512_set1_epi64(0x0101010101010101ll);
+  __m512i Ascii0 = _mm512_set1_epi64(0x3030303030303030ll), Carry = _mm512_set1_epi64(0x7676767676767676ll);
+  __m512i HighBits = _mm512_set1_epi64(static_cast<long long>(0x8080808080808080ull));
+  __m512i Tens = _mm512_set1_epi16(0x010A), Hundreds = _mm512_set1_epi32(0x00010064);
+  __m512i TenThousand = _mm512_set1_epi64(10000);
+  __m512i SeparatorTable = SeparatorTableAvx512(), Sixty4Bytes = _mm512_set1_epi8(64);
+  KeepInRegisters(Zero, One, Eight, LowByte, Minus, Plus, SixtyFour, ByteOnes, Ascii0, Carry, HighBits, Tens,
+                  Hundreds, TenThousand, SeparatorTable, Sixty4Bytes);
+  size_t I = From;
+  for (; GroupFits(I, 8, Count, Starts, Size); I += 8) {
     auto Pair = [&](size_t K) {
       return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(B + Starts[K])),
                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(B + Starts[K + 1])));
@@ -738,10 +763,8 @@ template <class TComponent>
     const __m256i High = _mm256_inserti128_si256(_mm256_castsi128_si256(Pair(I + 4)), Pair(I + 6), 1);
     const __m512i W0 = _mm512_inserti64x4(_mm512_castsi256_si512(Low), High, 1);
     // The token's bytes: those before the first separator, which must lie within the eight.
-    const __mmask64 SeparatorBits = _mm512_cmpeq_epi8_mask(W0, Space) | _mm512_cmpeq_epi8_mask(W0, Comma) |
-                                    _mm512_cmpeq_epi8_mask(W0, Tab) | _mm512_cmpeq_epi8_mask(W0, Lf) |
-                                    _mm512_cmpeq_epi8_mask(W0, Cr);
-    const __m512i Separators = _mm512_movm_epi8(SeparatorBits);
+    const __m512i Separators =
+        _mm512_maskz_permutexvar_epi8(_mm512_cmplt_epu8_mask(W0, Sixty4Bytes), W0, SeparatorTable);
     const __m512i Token = _mm512_andnot_si512(Separators, _mm512_sub_epi64(Separators, One));
     __mmask8 Ok = _mm512_test_epi64_mask(Separators, Separators);
     const __m512i L = _mm512_sad_epu8(_mm512_and_si512(Token, ByteOnes), Zero);
@@ -779,10 +802,8 @@ template <class TComponent>
       Fraction = _mm512_maskz_sub_epi64(HasDot, _mm512_sub_epi64(Rest, One), DotAt);
       DigitShift = _mm512_sub_epi64(SixtyFour, _mm512_slli_epi64(DigitCount, 3));
     }
-    if (Ok != 0xFF) [[unlikely]] {
-      if (!ComponentsFrom(B, Size, Starts, I, I + 8, Out)) return SIZE_MAX;
-      continue;
-    }
+    if (Ok != 0xFF) [[unlikely]]
+      break;
     // The digits moved to the top (leading zeros below), then summed in pairs, fours and eights.
     const __m512i Word = _mm512_sllv_epi64(Digits, DigitShift);
     const __m512i Pairs = _mm512_maddubs_epi16(Word, Tens);
@@ -816,13 +837,19 @@ const TComponent* ReadComponents(std::string_view Text, size_t& Count) {
   const size_t N = VectorLevel() >= 2 && HasAvx512Compress() ? FindTokenStartsAvx512(Text, Starts)
                                                                : FindTokenStartsAvx2(Text, Starts);
   TComponent* const Out = ScratchFor<TComponent, TValuesTag>().Reserve(N + 1);
+  const char* const B = Text.data();
+  const size_t Size = Text.size();
+  const bool Wide = VectorLevel() >= 2 && HasAvx512();
+  const size_t Width = Wide ? 8 : 4;
   size_t Done = 0;
-  if (VectorLevel() >= 2 && HasAvx512()) {
-    Done = ComponentsAvx512(Text.data(), Text.size(), Starts, N, Out);
-    if (Done == SIZE_MAX) return nullptr;
+  for (;;) {
+    Done = Wide ? ComponentsAvx512(B, Size, Starts, Done, N, Out) : ComponentsAvx2(B, Size, Starts, Done, N, Out);
+    if (!GroupFits(Done, Width, N, Starts, Size)) break;
+    // Stopped at a group with a token of another form: that group one by one.
+    if (!ComponentsFrom(B, Size, Starts, Done, Done + Width, Out)) return nullptr;
+    Done += Width;
   }
-  Done = ComponentsAvx2(Text.data(), Text.size(), Starts, Done, N, Out);
-  if (Done == SIZE_MAX || !ComponentsFrom(Text.data(), Text.size(), Starts, Done, N, Out)) return nullptr;
+  if (!ComponentsFrom(B, Size, Starts, Done, N, Out)) return nullptr;
   Count = N;
   return Out;
 #else
