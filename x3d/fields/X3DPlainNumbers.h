@@ -605,19 +605,20 @@ template <class... T>
 }
 
 // The same with AVX-512 (and its byte compression).
-[[gnu::target("avx2,avx512f,avx512bw,avx512vbmi2")]] inline size_t FindTokenStartsAvx512(std::string_view Text,
-                                                                                         uint32_t* Starts) {
+// From and To (a multiple of 64, or the end) give the part of the text; the tokens found are
+// appended from Starts[N], N returned; Previous carries the last byte's state to the next part.
+[[gnu::target("avx2,avx512f,avx512bw,avx512vbmi2")]] inline size_t FindTokenStartsAvx512(
+    std::string_view Text, size_t From, size_t To, uint32_t* Starts, size_t N, uint64_t& Previous) {
   const char* const B = Text.data();
   const size_t Size = Text.size();
-  size_t N = 0;
-  uint64_t PreviousNonSeparator = 0;  // the byte before the block (bit 0)
+  uint64_t PreviousNonSeparator = Previous;  // the byte before the block (bit 0)
   const __m512i Space = _mm512_set1_epi8(' '), Comma = _mm512_set1_epi8(','), Tab = _mm512_set1_epi8('\t'),
                 Lf = _mm512_set1_epi8('\n'), Cr = _mm512_set1_epi8('\r');
   const __m512i Iota = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44,
                                        43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24,
                                        23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2,
                                        1, 0);
-  for (size_t Base = 0; Base < Size; Base += 64) {
+  for (size_t Base = From; Base < To; Base += 64) {
     // Past the end the bytes count as separators.
     const __mmask64 Inside = Size - Base >= 64 ? ~__mmask64(0) : (__mmask64(1) << (Size - Base)) - 1;
     const __m512i V = _mm512_maskz_loadu_epi8(Inside, B + Base);
@@ -641,6 +642,7 @@ template <class... T>
     }
     N += static_cast<size_t>(Count);
   }
+  Previous = PreviousNonSeparator;
   return N;
 }
 
@@ -833,22 +835,43 @@ template <class TComponent>
 template <class TComponent>
 const TComponent* ReadComponents(std::string_view Text, size_t& Count) {
 #if defined(TAVREL_X3D_PLAIN_AVX2)
-  uint32_t* const Starts = ScratchFor<uint32_t, TStartsTag>().Reserve(TokensRoom(Text.size()));
-  const size_t N = VectorLevel() >= 2 && HasAvx512Compress() ? FindTokenStartsAvx512(Text, Starts)
-                                                               : FindTokenStartsAvx2(Text, Starts);
-  TComponent* const Out = ScratchFor<TComponent, TValuesTag>().Reserve(N + 1);
   const char* const B = Text.data();
   const size_t Size = Text.size();
+  TScratch<uint32_t>& StartsScratch = ScratchFor<uint32_t, TStartsTag>();
+  TScratch<TComponent>& OutScratch = ScratchFor<TComponent, TValuesTag>();
+  uint32_t* Starts = nullptr;
+  TComponent* Out = nullptr;
   const bool Wide = VectorLevel() >= 2 && HasAvx512();
   const size_t Width = Wide ? 8 : 4;
-  size_t Done = 0;
-  for (;;) {
-    Done = Wide ? ComponentsAvx512(B, Size, Starts, Done, N, Out) : ComponentsAvx2(B, Size, Starts, Done, N, Out);
-    if (!GroupFits(Done, Width, N, Starts, Size)) break;
-    // Stopped at a group with a token of another form: that group one by one.
-    if (!ComponentsFrom(B, Size, Starts, Done, Done + Width, Out)) return nullptr;
-    Done += Width;
+  size_t N = 0, Done = 0;
+  // The groups among the tokens found so far; false when a token is no number.
+  auto Convert = [&]() {
+    Out = OutScratch.Reserve(N + 1);
+    for (;;) {
+      Done = Wide ? ComponentsAvx512(B, Size, Starts, Done, N, Out) : ComponentsAvx2(B, Size, Starts, Done, N, Out);
+      if (!GroupFits(Done, Width, N, Starts, Size)) return true;
+      // Stopped at a group with a token of another form: that group one by one.
+      if (!ComponentsFrom(B, Size, Starts, Done, Done + Width, Out)) return false;
+      Done += Width;
+    }
+  };
+  if (VectorLevel() >= 2 && HasAvx512Compress()) {
+    // Part by part, the next part fetched while this one is converted.
+    constexpr size_t Part = 2048;
+    uint64_t Previous = 0;
+    for (size_t From = 0; From < Size; From += Part) {
+      const size_t To = Size - From > Part ? From + Part : Size;
+      for (size_t Line = To; Line < Size && Line < To + Part; Line += 64) _mm_prefetch(B + Line, _MM_HINT_T0);
+      Starts = StartsScratch.Reserve(N + TokensRoom(Part));
+      N = FindTokenStartsAvx512(Text, From, To, Starts, N, Previous);
+      if (!Convert()) return nullptr;
+    }
+  } else {
+    Starts = StartsScratch.Reserve(TokensRoom(Size));
+    N = FindTokenStartsAvx2(Text, Starts);
+    if (!Convert()) return nullptr;
   }
+  Out = OutScratch.Reserve(N + 1);
   if (!ComponentsFrom(B, Size, Starts, Done, N, Out)) return nullptr;
   Count = N;
   return Out;

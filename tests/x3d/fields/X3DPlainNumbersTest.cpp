@@ -3,6 +3,7 @@
 // the in-place reading give up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -581,6 +582,18 @@ TEST(X3DPlainNumbers, GroupedConversionAsTokenByToken) {
       S += J == At ? Odd[I] : Plain();
     }
     Lists.push_back(S + Gen.Separators(false));
+  }
+  // Long lists, read in parts of a few kilobytes: tokens across the parts, a few odd ones.
+  for (int I = 0; I < 80; ++I) {
+    const uint32_t Count = 300 + Gen.Next(2000);
+    std::vector<uint32_t> At;
+    for (int K = 0; K < I % 4; ++K) At.push_back(Gen.Next(Count));
+    std::string S;
+    for (uint32_t J = 0; J < Count; ++J) {
+      if (J > 0) S += Gen.Separators(true);
+      S += std::find(At.begin(), At.end(), J) != At.end() ? Odd[Gen.Next(static_cast<uint32_t>(Odd.size()))] : Plain();
+    }
+    Lists.push_back(S);
   }
   // And lists of plain tokens only, of every count from 1 to 40, ending anywhere in a group.
   for (uint32_t Count = 1; Count <= 40; ++Count)
