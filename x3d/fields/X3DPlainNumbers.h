@@ -471,6 +471,17 @@ inline bool HasAvx512Compress() {
 #endif
 }
 
+inline bool HasAvx512Lzcnt() {
+#if defined(TAVREL_X3D_PLAIN_AVX2)
+  static const bool Has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512cd") &&
+                          __builtin_cpu_supports("avx512vbmi");
+  return Has;
+#else
+  return false;
+#endif
+}
+
 inline bool HasAvx512() {
 #if defined(TAVREL_X3D_PLAIN_AVX2)
   static const bool Has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
@@ -829,6 +840,59 @@ template <class TComponent>
   return I;
 }
 
+// Integers of up to three bytes (a sign included), sixteen at a time: the four bytes from each
+// start picked from the 128 bytes from the group's first start, each lane doing what
+// token::ShortInt32 does for a token ending within those bytes. Returns where it stopped: at a
+// group holding any other token or spread over more bytes, or where too few tokens are left.
+[[gnu::target("avx2,avx512f,avx512bw,avx512cd,avx512vbmi")]] inline size_t ShortIntsAvx512(
+    const char* B, size_t Size, const uint32_t* Starts, size_t From, size_t Count, int32_t* Out) {
+  __m512i SeparatorTable = SeparatorTableAvx512(), Sixty4Bytes = _mm512_set1_epi8(64);
+  // Byte 0 of each 32-bit lane repeated through the lane; 0 to 3 in each lane.
+  __m512i FirstByte = _mm512_set4_epi32(0x0C0C0C0C, 0x08080808, 0x04040404, 0);
+  __m512i ByteSteps = _mm512_set1_epi32(0x03020100);
+  __m512i Zero = _mm512_setzero_si512(), One = _mm512_set1_epi32(1), Eight = _mm512_set1_epi32(8),
+          ThirtyTwo = _mm512_set1_epi32(32), LowByte = _mm512_set1_epi32(0xFF), Minus = _mm512_set1_epi32('-'),
+          Plus = _mm512_set1_epi32('+'), Ascii0 = _mm512_set1_epi32(0x30303030), Carry = _mm512_set1_epi32(0x76767676),
+          HighBits = _mm512_set1_epi32(static_cast<int>(0x80808080u)), Tens = _mm512_set1_epi16(0x010A),
+          Hundreds = _mm512_set1_epi32(0x00010064);
+  KeepInRegisters(SeparatorTable, Sixty4Bytes, FirstByte, ByteSteps, Zero, One, Eight, ThirtyTwo, LowByte, Minus,
+                  Plus, Ascii0, Carry, HighBits, Tens, Hundreds);
+  size_t I = From;
+  for (; I + 16 <= Count; I += 16) {
+    const size_t Window = Starts[I];
+    if (Starts[I + 15] + 4 - Window > 128 || Window + 128 > Size) break;
+    const __m512i Relative =
+        _mm512_sub_epi32(_mm512_loadu_si512(Starts + I), _mm512_set1_epi32(static_cast<int>(Window)));
+    const __m512i Index = _mm512_add_epi8(_mm512_shuffle_epi8(Relative, FirstByte), ByteSteps);
+    const __m512i W0 = _mm512_permutex2var_epi8(_mm512_loadu_si512(B + Window), Index, _mm512_loadu_si512(B + Window + 64));
+    // The token's bytes: those before the first separator, which must lie within the four.
+    const __m512i Separators =
+        _mm512_maskz_permutexvar_epi8(_mm512_cmplt_epu8_mask(W0, Sixty4Bytes), W0, SeparatorTable);
+    const __m512i Token = _mm512_andnot_si512(Separators, _mm512_sub_epi32(Separators, One));
+    __mmask16 Ok = _mm512_test_epi32_mask(Separators, Separators);
+    const __m512i LengthBits = _mm512_sub_epi32(ThirtyTwo, _mm512_lzcnt_epi32(Token));
+    const __m512i First = _mm512_and_si512(W0, LowByte);
+    const __mmask16 NegativeBits = _mm512_cmpeq_epi32_mask(First, Minus);
+    const __m512i SignShift = _mm512_maskz_mov_epi32(NegativeBits | _mm512_cmpeq_epi32_mask(First, Plus), Eight);
+    const __m512i W = _mm512_srlv_epi32(W0, SignShift);
+    const __m512i Keep = _mm512_srlv_epi32(Token, SignShift);
+    const __m512i RestBits = _mm512_sub_epi32(LengthBits, SignShift);
+    // At least one digit after the sign, nothing but digits.
+    Ok &= _mm512_cmpgt_epi32_mask(RestBits, Zero);
+    const __m512i D = _mm512_and_si512(_mm512_xor_si512(W, Ascii0), Keep);
+    const __m512i ND =
+        _mm512_and_si512(_mm512_and_si512(_mm512_or_si512(_mm512_add_epi32(D, Carry), D), HighBits), Keep);
+    Ok &= _mm512_testn_epi32_mask(ND, ND);
+    if (Ok != 0xFFFF) [[unlikely]]
+      break;
+    // The digits moved to the top (leading zeros below), then summed in pairs and fours.
+    const __m512i Word = _mm512_sllv_epi32(D, _mm512_sub_epi32(ThirtyTwo, RestBits));
+    const __m512i M = _mm512_madd_epi16(_mm512_maddubs_epi16(Word, Tens), Hundreds);
+    _mm512_storeu_si512(Out + I, _mm512_mask_sub_epi32(M, NegativeBits, Zero, M));
+  }
+  return I;
+}
+
 // When Usable(Text.size()): all tokens of Text as components (int32_t, float or double) in a
 // scratch list of this thread, valid until the next call; Count receives their number. Nullptr
 // when a token is no number of the plain forms.
@@ -842,17 +906,31 @@ const TComponent* ReadComponents(std::string_view Text, size_t& Count) {
   uint32_t* Starts = nullptr;
   TComponent* Out = nullptr;
   const bool Wide = VectorLevel() >= 2 && HasAvx512();
+  const bool ShortInts = Wide && HasAvx512Lzcnt();
   const size_t Width = Wide ? 8 : 4;
   size_t N = 0, Done = 0;
   // The groups among the tokens found so far; false when a token is no number.
   auto Convert = [&]() {
     Out = OutScratch.Reserve(N + 1);
     for (;;) {
-      Done = Wide ? ComponentsAvx512(B, Size, Starts, Done, N, Out) : ComponentsAvx2(B, Size, Starts, Done, N, Out);
-      if (!GroupFits(Done, Width, N, Starts, Size)) return true;
-      // Stopped at a group with a token of another form: that group one by one.
-      if (!ComponentsFrom(B, Size, Starts, Done, Done + Width, Out)) return false;
-      Done += Width;
+      // Short integers sixteen at a time where they can, the next sixteen tokens otherwise as the
+      // other forms.
+      size_t Limit = N;
+      if constexpr (std::is_same_v<TComponent, int32_t>) {
+        if (ShortInts) {
+          Done = ShortIntsAvx512(B, Size, Starts, Done, N, Out);
+          Limit = N - Done > 16 ? Done + 16 : N;
+        }
+      }
+      Done = Wide ? ComponentsAvx512(B, Size, Starts, Done, Limit, Out) : ComponentsAvx2(B, Size, Starts, Done, Limit, Out);
+      if (GroupFits(Done, Width, Limit, Starts, Size)) {
+        // Stopped at a group with a token of another form: that group one by one.
+        if (!ComponentsFrom(B, Size, Starts, Done, Done + Width, Out)) return false;
+        Done += Width;
+        continue;
+      }
+      if (Limit < N && Done == Limit) continue;
+      return true;
     }
   };
   if (VectorLevel() >= 2 && HasAvx512Compress()) {

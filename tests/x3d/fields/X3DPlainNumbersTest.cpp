@@ -630,6 +630,30 @@ TEST(X3DPlainNumbers, GroupedConversionAsTokenByToken) {
     }
   };
   Compare([] { return std::make_unique<TMFInt32>(nullptr, false, "i"); }, "MFInt32");
+  // Integer lists as indices are: mostly short integers and -1, now and then a longer or odd
+  // token, groups spread over more bytes by long separator runs, short lists and long ones.
+  const std::vector<std::string> Mixed = std::move(Lists);
+  Lists.clear();
+  for (int I = 0; I < 3000; ++I) {
+    const uint32_t Count = I % 10 == 0 ? 200 + Gen.Next(1200) : 1 + Gen.Next(70);
+    const uint32_t Odds = Gen.Next(3);
+    std::string S = Gen.Separators(false);
+    for (uint32_t J = 0; J < Count; ++J) {
+      if (J > 0) S += Gen.Next(60) == 0 ? std::string(20 + Gen.Next(90), ' ') : Gen.Separators(true);
+      const uint32_t R = Gen.Next(Odds == 0 ? 1000 : 100);
+      if (R == 0)
+        S += Odd[Gen.Next(static_cast<uint32_t>(Odd.size()))];
+      else if (R < 4)
+        S += (Gen.Next(2) ? "-" : "") + std::to_string(Gen.Next(100000000));
+      else if (R < 20)
+        S += "-1";
+      else
+        S += (Gen.Next(30) == 0 ? (Gen.Next(2) ? "+" : "-") : "") + std::to_string(Gen.Next(R < 60 ? 10 : 1000));
+    }
+    Lists.push_back(S + Gen.Separators(false));
+  }
+  Compare([] { return std::make_unique<TMFInt32>(nullptr, false, "i"); }, "MFInt32 indices");
+  Lists = Mixed;
   Compare([] { return std::make_unique<TMFFloat>(nullptr, false, "f"); }, "MFFloat");
   Compare([] { return std::make_unique<TMFDouble>(nullptr, false, "d"); }, "MFDouble");
   Compare([] { return std::make_unique<TMFVec3f>(nullptr, false, "v"); }, "MFVec3f");
