@@ -556,6 +556,10 @@ inline bool GroupFits(size_t I, size_t Width, size_t Count, const uint32_t* Star
 }
 
 #if defined(TAVREL_X3D_PLAIN_AVX2)
+// GCC 12 takes the undefined lanes some AVX-512 intrinsics start from for uninitialized values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 // Keeps the constants of a loop in registers: the compiler otherwise makes some of them again
 // in each round, on the port the shuffles need.
 template <class T>
@@ -747,7 +751,6 @@ template <class TComponent>
   }
   return I;
 }
-#endif
 
 // The same with AVX-512, eight tokens at a time.
 template <class TComponent>
@@ -892,6 +895,8 @@ template <class TComponent>
   }
   return I;
 }
+#pragma GCC diagnostic pop
+#endif
 
 // When Usable(Text.size()): all tokens of Text as components (int32_t, float or double) in a
 // scratch list of this thread, valid until the next call; Count receives their number. Nullptr
