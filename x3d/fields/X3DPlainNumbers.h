@@ -595,14 +595,15 @@ template <class... T>
          (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(B))) << 32);
 }
 
-// The offsets where the tokens of Text start, in Starts (of TokensRoom(Text.size()) items); returns
-// their number.
-[[gnu::target("avx2")]] inline size_t FindTokenStartsAvx2(std::string_view Text, uint32_t* Starts) {
+// The offsets where the tokens of the part From to To (a multiple of 64, or the end) of Text
+// start, appended from Starts[N] (room for TokensRoom(To - From) more items); returns the new
+// number. Previous carries the last byte's state to the next part.
+[[gnu::target("avx2")]] inline size_t FindTokenStartsAvx2(std::string_view Text, size_t From, size_t To,
+                                                         uint32_t* Starts, size_t N, uint64_t& Previous) {
   const char* const B = Text.data();
   const size_t Size = Text.size();
-  size_t N = 0;
-  uint64_t PreviousNonSeparator = 0;  // the byte before the block (bit 0)
-  for (size_t Base = 0; Base < Size; Base += 64) {
+  uint64_t PreviousNonSeparator = Previous;  // the byte before the block (bit 0)
+  for (size_t Base = From; Base < To; Base += 64) {
     uint64_t S;
     if (Size - Base >= 64) [[likely]] {
       S = SeparatorMaskAvx2(B + Base);
@@ -616,12 +617,11 @@ template <class... T>
     AppendBits(Starts, N, static_cast<uint32_t>(Base), NonSeparator & ~((NonSeparator << 1) | PreviousNonSeparator));
     PreviousNonSeparator = NonSeparator >> 63;
   }
+  Previous = PreviousNonSeparator;
   return N;
 }
 
 // The same with AVX-512 (and its byte compression).
-// From and To (a multiple of 64, or the end) give the part of the text; the tokens found are
-// appended from Starts[N], N returned; Previous carries the last byte's state to the next part.
 [[gnu::target("avx2,avx512f,avx512bw,avx512vbmi2")]] inline size_t FindTokenStartsAvx512(
     std::string_view Text, size_t From, size_t To, uint32_t* Starts, size_t N, uint64_t& Previous) {
   const char* const B = Text.data();
@@ -938,22 +938,19 @@ const TComponent* ReadComponents(std::string_view Text, size_t& Count) {
       return true;
     }
   };
-  if (VectorLevel() >= 2 && HasAvx512Compress()) {
-    // Part by part, the next part fetched while this one is converted.
-    constexpr size_t Part = 2048;
-    uint64_t Previous = 0;
-    for (size_t From = 0; From < Size; From += Part) {
-      const size_t To = Size - From > Part ? From + Part : Size;
-      for (size_t Line = To; Line < Size && Line < To + Part; Line += 64) _mm_prefetch(B + Line, _MM_HINT_T0);
-      Starts = StartsScratch.Reserve(N + TokensRoom(Part));
-      N = FindTokenStartsAvx512(Text, From, To, Starts, N, Previous);
-      if (!Convert()) return nullptr;
-    }
-  } else {
-    Starts = StartsScratch.Reserve(TokensRoom(Size));
-    N = FindTokenStartsAvx2(Text, Starts);
+  // Part by part, the next part fetched while this one is converted.
+  const bool Compress = VectorLevel() >= 2 && HasAvx512Compress();
+  constexpr size_t Part = 2048;
+  uint64_t Previous = 0;
+  for (size_t From = 0; From < Size; From += Part) {
+    const size_t To = Size - From > Part ? From + Part : Size;
+    for (size_t Line = To; Line < Size && Line < To + Part; Line += 64) _mm_prefetch(B + Line, _MM_HINT_T0);
+    Starts = StartsScratch.Reserve(N + TokensRoom(Part));
+    N = Compress ? FindTokenStartsAvx512(Text, From, To, Starts, N, Previous)
+                 : FindTokenStartsAvx2(Text, From, To, Starts, N, Previous);
     if (!Convert()) return nullptr;
   }
+  Starts = StartsScratch.Reserve(N + 1);
   Out = OutScratch.Reserve(N + 1);
   if (!ComponentsFrom(B, Size, Starts, Done, N, Out)) return nullptr;
   Count = N;
