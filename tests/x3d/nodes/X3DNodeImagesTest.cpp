@@ -202,10 +202,10 @@ TEST(X3DNodeImages, EveryRegisteredClassMatchesItsConstructor) {
   // Most classes are copies, also those with lists of default values and long default strings.
   EXPECT_GT(Copied, Classes / 2) << Copied << " of " << Classes;
   for (const char* Type : {"GeoOrigin", "GeoCoordinate", "ScalarChaser", "ProjectionVolumeStyle", "TextureProjector",
-                           "Material", "Coordinate", "MetadataString", "Box", "Layer"})
+                           "Material", "Coordinate", "MetadataString", "Box", "Layer", "GeoViewpoint"})
     EXPECT_TRUE(internal::NodeClassUsesImage(NodeClassRegistry().NodeClassByType(Type, {4, 0}))) << Type;
   // Classes whose constructor owns heap objects (receivers, functionalities) are made by it.
-  for (const char* Type : {"Transform", "Group", "TimeSensor", "Inline", "GeoViewpoint"})
+  for (const char* Type : {"Transform", "Group", "TimeSensor", "Inline"})
     EXPECT_FALSE(internal::NodeClassUsesImage(NodeClassRegistry().NodeClassByType(Type, {4, 0}))) << Type;
 }
 
