@@ -377,6 +377,7 @@ class TUrlFunctionality : public TNodeFunctionality {
   TAVREL_CLASS(TUrlFunctionality, TNodeFunctionality)
  public:
   using TNodeFunctionality::TNodeFunctionality;
+  TNodeFunctionality* CopyForNode(TX3DNode* Parent) const override { return new TUrlFunctionality(Parent); }
 };
 
 // The update mode of a texture the renderer generates (its "update" field).

@@ -84,9 +84,10 @@ std::string Describe(TX3DNode* Node) {
                   std::to_string(Node->BoundedFunctionality() != nullptr) + "\n";
   S += "vrml1 children " + std::to_string(Node->Vrml1ChildrenAllowed()) + std::to_string(Node->Vrml1ChildrenParsingAllowed()) +
        "\n";
+  const TNodeFunctionality* Url = Node->Functionality(TUrlFunctionality::StaticClassInfo());
   for (const TNodeFunctionality* F : {static_cast<const TNodeFunctionality*>(Node->TransformFunctionality()),
                                       static_cast<const TNodeFunctionality*>(Node->TimeFunctionality()),
-                                      static_cast<const TNodeFunctionality*>(Node->BoundedFunctionality())})
+                                      static_cast<const TNodeFunctionality*>(Node->BoundedFunctionality()), Url})
     if (F) S += std::string("functionality ") + F->ClassName() + (F->Parent() == Node ? " own" : " other") + "\n";
   if (const TTimeDependentFunctionality* T = Node->TimeFunctionality()) {
     S += "time";
@@ -221,7 +222,8 @@ TEST(X3DNodeImages, EveryRegisteredClassMatchesItsConstructor) {
     EXPECT_TRUE(internal::NodeClassUsesImage(NodeClassRegistry().NodeClassByType(Type, {4, 0}))) << Type;
   // Also those whose constructor makes functionalities and input guards that each copy makes
   // anew, and GeoViewpoint with its second position inside the node.
-  for (const char* Type : {"EspduTransform", "GeoLocation", "BiquadFilter", "GeoViewpoint"})
+  for (const char* Type : {"EspduTransform", "GeoLocation", "BiquadFilter", "GeoViewpoint", "GeoMetadata",
+                           "DISEntityTypeMapping"})
     EXPECT_TRUE(internal::NodeClassUsesImage(NodeClassRegistry().NodeClassByType(Type, {4, 0}))) << Type;
   // Classes whose constructor owns other heap objects (a transformation, a cycle interval bound
   // to the node) are made by it.
