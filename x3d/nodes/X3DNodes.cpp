@@ -236,8 +236,7 @@ TX3DNode::~TX3DNode() {
   ReleaseBaseUrl(FBaseUrl);
 }
 
-void TX3DNode::SetIdentityOfImageCopy(const std::string& Name, const std::string& BaseUrl) {
-  SetBaseUrl(BaseUrl);
+void TX3DNode::SetNameOfImageCopy(const std::string& Name) {
   if (!Name.empty()) FX3DName = Name;
 }
 
@@ -264,7 +263,7 @@ struct TX3DNodeImage {
   const unsigned char* Bytes = nullptr;
   size_t Size = 0;
   size_t NodeOffset = 0;  // of the TX3DNode within the block
-  std::vector<uint32_t> Relocations;  // indices of the words to move
+  std::vector<uint8_t> Moves;         // per word: 1 when it is moved (refers to the node itself)
   std::vector<uint32_t> HeapFields;   // offsets of the fields whose heap parts each copy renews
   bool RenewsNodeWords = false;       // the node renews some of its words (ImageCopyRenewsWord)
 };
@@ -335,6 +334,7 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
     Image->Bytes = BytesA;
     Image->Size = Size;
     Image->NodeOffset = static_cast<size_t>(reinterpret_cast<const unsigned char*>(A) - BytesA);
+    Image->Moves.assign(Size / sizeof(uintptr_t), 0);
     const uintptr_t BeginA = reinterpret_cast<uintptr_t>(BytesA);
     const uintptr_t Distance = reinterpret_cast<uintptr_t>(BytesB) - BeginA;
     bool Copyable = NodeCapacity(A) == Capacity &&
@@ -352,7 +352,7 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
       std::memcpy(&WordB, BytesB + I * sizeof(uintptr_t), sizeof(uintptr_t));
       if (WordA == WordB) continue;
       if (WordB - WordA == Distance && WordA >= BeginA && WordA <= BeginA + Size) {
-        Image->Relocations.push_back(static_cast<uint32_t>(I));
+        Image->Moves[I] = 1;
         continue;
       }
       // Heap memory: only in a part that the node or a field renews.
@@ -379,19 +379,40 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
 
 TX3DNode* internal::CreateNodeFromImage(const TX3DNodeImage& Image, const std::string& Name,
                                         const std::string& BaseUrl) {
-  void* Memory = ::operator new(Image.Size);
-  std::memcpy(Memory, Image.Bytes, Image.Size);
+  // The copy's base URL reference, taken before its bytes are written: a locked instruction after
+  // them would wait until all of those stores are done.
+  TX3DNode::TBaseUrl* const Url = TX3DNode::SharedBaseUrl(BaseUrl);
+  void* Memory;
+  try {
+    Memory = ::operator new(Image.Size);
+  } catch (...) {
+    TX3DNode::ReleaseBaseUrl(Url);
+    throw;
+  }
   auto* Bytes = static_cast<unsigned char*>(Memory);
   const uintptr_t Delta = reinterpret_cast<uintptr_t>(Memory) - reinterpret_cast<uintptr_t>(Image.Bytes);
-  auto* Words = static_cast<uintptr_t*>(Memory);
-  for (const uint32_t I : Image.Relocations) Words[I] += Delta;
+  // One pass: each word copied, moved by Delta where it refers to the node itself (moving words
+  // after a block copy reads back lines the copy just wrote, at a cost of a cache miss each).
+  {
+    const unsigned char* __restrict From = Image.Bytes;
+    unsigned char* __restrict To = Bytes;
+    const uint8_t* Moves = Image.Moves.data();
+    const size_t Count = Image.Moves.size();
+    for (size_t I = 0; I < Count; ++I) {
+      uintptr_t Word;
+      std::memcpy(&Word, From + I * sizeof(uintptr_t), sizeof(uintptr_t));
+      Word += Delta & (uintptr_t{0} - Moves[I]);
+      std::memcpy(To + I * sizeof(uintptr_t), &Word, sizeof(uintptr_t));
+    }
+    std::memcpy(To + Count * sizeof(uintptr_t), From + Count * sizeof(uintptr_t), Image.Size - Count * sizeof(uintptr_t));
+  }
   for (const uint32_t At : Image.HeapFields) std::launder(reinterpret_cast<TX3DField*>(Bytes + At))->ClearCopiedHeapParts();
   TX3DNode* Node = std::launder(reinterpret_cast<TX3DNode*>(Bytes + Image.NodeOffset));
   if (Image.RenewsNodeWords) Node->ForgetImageCopyWords();
-  Node->HoldImageBaseUrl();
+  Node->AdoptBaseUrlOfImageCopy(Url);
   // From here on the node may be deleted: nothing in it refers to what the image owns.
   try {
-    Node->SetIdentityOfImageCopy(Name, BaseUrl);
+    Node->SetNameOfImageCopy(Name);
     for (const uint32_t At : Image.HeapFields)
       std::launder(reinterpret_cast<TX3DField*>(Bytes + At))
           ->CopyHeapPartsFrom(*reinterpret_cast<const TX3DField*>(Image.Bytes + At));

@@ -864,10 +864,11 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
 
   // For a node copied from its class's image (whose name is empty and whose base URL reference
   // the copy does not own): its own name and base URL.
-  // The copied bytes refer to the image's base URL record without holding it: the copy takes a
-  // reference of its own (cannot fail), so from then on it may be deleted.
-  void HoldImageBaseUrl() noexcept { FBaseUrl->References.fetch_add(1, std::memory_order_relaxed); }
-  void SetIdentityOfImageCopy(const std::string& Name, const std::string& BaseUrl);
+  // The copied bytes refer to the image's base URL record without holding it: the copy takes
+  // Record, a reference taken for it before its bytes were written (cannot fail), so from then
+  // on it may be deleted.
+  void AdoptBaseUrlOfImageCopy(TBaseUrl* Record) noexcept { FBaseUrl = Record; }
+  void SetNameOfImageCopy(const std::string& Name);
 };
 
 // Node: nil. Unmarked nodes warn (they were not set up with WaitForRelease); then
