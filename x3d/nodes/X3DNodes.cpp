@@ -236,8 +236,7 @@ TX3DNode::~TX3DNode() {
   ReleaseBaseUrl(FBaseUrl);
 }
 
-void TX3DNode::SetIdentityOfImageCopy(const std::string& Name, const std::string& BaseUrl) {
-  SetBaseUrl(BaseUrl);
+void TX3DNode::SetNameOfImageCopy(const std::string& Name) {
   if (!Name.empty()) FX3DName = Name;
 }
 
@@ -264,8 +263,9 @@ struct TX3DNodeImage {
   const unsigned char* Bytes = nullptr;
   size_t Size = 0;
   size_t NodeOffset = 0;  // of the TX3DNode within the block
-  std::vector<uint32_t> Relocations;  // indices of the words to move
+  std::vector<uint8_t> Moves;         // per word: 1 when it is moved (refers to the node itself)
   std::vector<uint32_t> HeapFields;   // offsets of the fields whose heap parts each copy renews
+  bool RenewsNodeWords = false;       // the node renews some of its words (ImageCopyRenewsWord)
 };
 }  // namespace internal
 
@@ -334,6 +334,7 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
     Image->Bytes = BytesA;
     Image->Size = Size;
     Image->NodeOffset = static_cast<size_t>(reinterpret_cast<const unsigned char*>(A) - BytesA);
+    Image->Moves.assign(Size / sizeof(uintptr_t), 0);
     const uintptr_t BeginA = reinterpret_cast<uintptr_t>(BytesA);
     const uintptr_t Distance = reinterpret_cast<uintptr_t>(BytesB) - BeginA;
     bool Copyable = NodeCapacity(A) == Capacity &&
@@ -351,11 +352,15 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
       std::memcpy(&WordB, BytesB + I * sizeof(uintptr_t), sizeof(uintptr_t));
       if (WordA == WordB) continue;
       if (WordB - WordA == Distance && WordA >= BeginA && WordA <= BeginA + Size) {
-        Image->Relocations.push_back(static_cast<uint32_t>(I));
+        Image->Moves[I] = 1;
         continue;
       }
-      // Heap memory: only in a part of a field that renews it.
+      // Heap memory: only in a part that the node or a field renews.
       const size_t At = I * sizeof(uintptr_t);
+      if (A->ImageCopyRenewsWord(BytesA + At)) {
+        Image->RenewsNodeWords = true;
+        continue;
+      }
       auto It = std::upper_bound(Fields.begin(), Fields.end(), std::make_pair(At, static_cast<const TX3DField*>(nullptr)),
                                  [](const auto& L, const auto& R) { return L.first < R.first; });
       Copyable = It != Fields.begin() && std::prev(It)->second->HeapPartAt(At - std::prev(It)->first);
@@ -374,26 +379,77 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
 
 TX3DNode* internal::CreateNodeFromImage(const TX3DNodeImage& Image, const std::string& Name,
                                         const std::string& BaseUrl) {
-  void* Memory = ::operator new(Image.Size);
-  std::memcpy(Memory, Image.Bytes, Image.Size);
+  // The copy's base URL reference, taken before its bytes are written: a locked instruction after
+  // them would wait until all of those stores are done.
+  TX3DNode::TBaseUrl* const Url = TX3DNode::SharedBaseUrl(BaseUrl);
+  void* Memory;
+  try {
+    Memory = ::operator new(Image.Size);
+  } catch (...) {
+    TX3DNode::ReleaseBaseUrl(Url);
+    throw;
+  }
   auto* Bytes = static_cast<unsigned char*>(Memory);
   const uintptr_t Delta = reinterpret_cast<uintptr_t>(Memory) - reinterpret_cast<uintptr_t>(Image.Bytes);
-  auto* Words = static_cast<uintptr_t*>(Memory);
-  for (const uint32_t I : Image.Relocations) Words[I] += Delta;
+  // One pass: each word copied, moved by Delta where it refers to the node itself (moving words
+  // after a block copy reads back lines the copy just wrote, at a cost of a cache miss each).
+  {
+    const unsigned char* __restrict From = Image.Bytes;
+    unsigned char* __restrict To = Bytes;
+    const uint8_t* Moves = Image.Moves.data();
+    const size_t Count = Image.Moves.size();
+    for (size_t I = 0; I < Count; ++I) {
+      uintptr_t Word;
+      std::memcpy(&Word, From + I * sizeof(uintptr_t), sizeof(uintptr_t));
+      Word += Delta & (uintptr_t{0} - Moves[I]);
+      std::memcpy(To + I * sizeof(uintptr_t), &Word, sizeof(uintptr_t));
+    }
+    std::memcpy(To + Count * sizeof(uintptr_t), From + Count * sizeof(uintptr_t), Image.Size - Count * sizeof(uintptr_t));
+  }
   for (const uint32_t At : Image.HeapFields) std::launder(reinterpret_cast<TX3DField*>(Bytes + At))->ClearCopiedHeapParts();
   TX3DNode* Node = std::launder(reinterpret_cast<TX3DNode*>(Bytes + Image.NodeOffset));
-  Node->HoldImageBaseUrl();
+  if (Image.RenewsNodeWords) Node->ForgetImageCopyWords();
+  Node->AdoptBaseUrlOfImageCopy(Url);
   // From here on the node may be deleted: nothing in it refers to what the image owns.
   try {
-    Node->SetIdentityOfImageCopy(Name, BaseUrl);
+    Node->SetNameOfImageCopy(Name);
     for (const uint32_t At : Image.HeapFields)
       std::launder(reinterpret_cast<TX3DField*>(Bytes + At))
           ->CopyHeapPartsFrom(*reinterpret_cast<const TX3DField*>(Image.Bytes + At));
+    if (Image.RenewsNodeWords)
+      Node->RenewImageCopyWords(*reinterpret_cast<const TX3DNode*>(Image.Bytes + Image.NodeOffset));
   } catch (...) {
     delete Node;
     throw;
   }
   return Node;
+}
+
+bool TX3DNode::ImageCopyRenewsWord(const void* Word) const {
+  if (Word != static_cast<const void*>(&FRare) || !FRare) return false;
+  const TRareMembers& R = *FRare;
+  if (!R.FunctionalityList || R.FunctionalityList->empty() || R.Vrml1Children || R.Vrml1Parents || R.Prototypes ||
+      R.Routes || R.Imports || R.Exports || R.PrototypeSourceNode || R.PrototypeHelperNode || R.InterfaceDeclarations ||
+      R.CDataField || R.DestructionNotifications)
+    return false;
+  // Made again by RecalculateFunctionalities.
+  if (FTransformFunctionality) return false;
+  for (const auto& F : *R.FunctionalityList) {
+    std::unique_ptr<TNodeFunctionality> Copy(F->CopyForNode(const_cast<TX3DNode*>(this)));
+    if (!Copy || &Copy->ClassInfo() != &F->ClassInfo()) return false;
+  }
+  return true;
+}
+
+void TX3DNode::ForgetImageCopyWords() noexcept { ::new (&FRare) std::unique_ptr<TRareMembers>(); }
+
+void TX3DNode::RenewImageCopyWords(const TX3DNode& Image) {
+  if (!Image.FRare || !Image.FRare->FunctionalityList) return;
+  for (const auto& F : *Image.FRare->FunctionalityList) {
+    std::unique_ptr<TNodeFunctionality> Copy(F->CopyForNode(this));
+    AddFunctionality(Copy.get());
+    Copy.release();
+  }
 }
 
 void TX3DNode::SetBaseUrl(const std::string& Value) {
