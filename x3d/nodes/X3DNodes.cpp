@@ -230,6 +230,14 @@ TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl)
   }
 }
 
+void TX3DNode::operator delete(TX3DNode* Node, std::destroying_delete_t) {
+  if (!Node) return;
+  Node->PrepareDestruction();
+  void* Memory = dynamic_cast<void*>(Node);
+  Node->~TX3DNode();
+  internal::X3DObjectFree(Memory);
+}
+
 TX3DNode::~TX3DNode() {
   Teardown();
   FreeOwnDefaultContainerField();
@@ -374,7 +382,7 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
 
 TX3DNode* internal::CreateNodeFromImage(const TX3DNodeImage& Image, const std::string& Name,
                                         const std::string& BaseUrl) {
-  void* Memory = ::operator new(Image.Size);
+  void* Memory = X3DObjectAllocate(Image.Size);
   std::memcpy(Memory, Image.Bytes, Image.Size);
   auto* Bytes = static_cast<unsigned char*>(Memory);
   const uintptr_t Delta = reinterpret_cast<uintptr_t>(Memory) - reinterpret_cast<uintptr_t>(Image.Bytes);

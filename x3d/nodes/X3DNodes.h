@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,6 +34,7 @@
 #include "base/TavrelSets.h"
 #include "math/TavrelTransformMatrices.h"
 #include "transform/TavrelTransform.h"
+#include "x3d/fields/X3DBlockPool.h"
 #include "x3d/fields/X3DFields.h"
 
 namespace tavrel {
@@ -121,7 +123,8 @@ TX3DNode* CreateX3DNode(const std::string& Name, const std::string& BaseUrl) {
   static std::atomic<uint64_t> Capacity{0};
   const uint64_t Learned = Capacity.load(std::memory_order_relaxed);
   const size_t Slots = NodeCapacitySlots(Learned);
-  void* Memory = ::operator new(sizeof(TNodeT) + Slots * sizeof(void*));
+  static_assert(alignof(TNodeT) <= 16);
+  void* Memory = X3DObjectAllocate(sizeof(TNodeT) + Slots * sizeof(void*));
   TX3DNode* Node;
   try {
     SetNodeCapacityHint(Learned);
@@ -129,7 +132,7 @@ TX3DNode* CreateX3DNode(const std::string& Name, const std::string& BaseUrl) {
     Node = ::new (Memory) TNodeT(Name, BaseUrl);
   } catch (...) {
     SetNodeListBuffer(nullptr, 0);
-    ::operator delete(Memory);
+    X3DObjectFree(Memory);
     throw;
   }
   Capacity.store(NodeCapacity(Node), std::memory_order_relaxed);
@@ -477,6 +480,14 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // in its constructor, after its base's).
   TX3DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   ~TX3DNode() override;
+
+  // Nodes live in blocks of the graph's pool (x3d/fields/X3DBlockPool.h), whether made by `new`,
+  // the virtual constructors or a copy of an image; `delete` sends the destruction notifications
+  // while the node is whole (as TObject's does), runs the destructors and gives the block back.
+  static void* operator new(size_t Size) { return internal::X3DObjectAllocate(Size); }
+  static void* operator new(size_t Size, std::align_val_t) = delete;
+  static void operator delete(void* Memory) noexcept { internal::X3DObjectFree(Memory); }
+  static void operator delete(TX3DNode* Node, std::destroying_delete_t);
 
   // --- identity
 
