@@ -230,6 +230,14 @@ TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl)
   }
 }
 
+void TNodeFunctionality::operator delete(TNodeFunctionality* Functionality, std::destroying_delete_t) {
+  if (!Functionality) return;
+  Functionality->PrepareDestruction();
+  void* Memory = dynamic_cast<void*>(Functionality);
+  Functionality->~TNodeFunctionality();
+  internal::X3DObjectFree(Memory);
+}
+
 void TX3DNode::operator delete(TX3DNode* Node, std::destroying_delete_t) {
   if (!Node) return;
   Node->PrepareDestruction();
@@ -456,7 +464,8 @@ void TX3DNode::Teardown() {
     FRare->TimeFunctionality = nullptr;
     FRare->GeneratedTextureFunctionality = nullptr;
     FRare->BoundedFunctionality = nullptr;
-    FRare->FunctionalityList.reset();
+    // Gone at once, the list empty meanwhile.
+    TRareMembers::TFunctionalities().swap(FRare->FunctionalityList);
   }
   // Fields and events inside the node object (the generated classes' members) are destroyed with
   // it; their nodes are let go here, in the order of the fields, as deleting them would.
@@ -865,15 +874,13 @@ void TX3DNode::TakePrototypeInstance(TX3DNode*& Source, TX3DNode*& Helper) {
 // Functionalities and scene
 
 void TX3DNode::AddFunctionality(TNodeFunctionality* Functionality) {
-  auto& List = Rare().FunctionalityList;
-  if (!List) List = std::make_unique<std::vector<std::unique_ptr<TNodeFunctionality>>>();
-  List->emplace_back(Functionality);
+  Rare().FunctionalityList.emplace_back(Functionality);
   RecalculateFunctionalities();
 }
 
 TNodeFunctionality* TX3DNode::Functionality(const TClassInfo& Class) const {
-  if (!FRare || !FRare->FunctionalityList) return nullptr;
-  for (const auto& F : *FRare->FunctionalityList)
+  if (!FRare) return nullptr;
+  for (const auto& F : FRare->FunctionalityList)
     if (F->InheritsFrom(Class)) return F.get();
   return nullptr;
 }

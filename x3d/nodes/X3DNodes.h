@@ -295,6 +295,12 @@ class TNodeFunctionality : public TObject {
  public:
   explicit TNodeFunctionality(TX3DNode* Parent) : FParent(Parent) {}
   TX3DNode* Parent() const { return FParent; }
+  // Functionalities are made per node: their memory comes from the graph's block pool, as the
+  // nodes' does (`delete` does what TObject's does).
+  static void* operator new(size_t Size) { return internal::X3DObjectAllocate(Size); }
+  static void* operator new(size_t Size, std::align_val_t) = delete;
+  static void operator delete(void* Memory) noexcept { internal::X3DObjectFree(Memory); }
+  static void operator delete(TNodeFunctionality* Functionality, std::destroying_delete_t);
 
  private:
   TX3DNode* FParent;
@@ -781,7 +787,10 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // VRML 1.0 children and parents, statements, interface declarations, destruction
   // notifications, the prototype instance's nodes and the character-data field.
   struct TRareMembers {
-    std::unique_ptr<std::vector<std::unique_ptr<TNodeFunctionality>>> FunctionalityList;
+    TAVREL_X3D_POOLED_RECORD
+    using TFunctionalities =
+        std::vector<std::unique_ptr<TNodeFunctionality>, internal::TX3DPoolAllocator<std::unique_ptr<TNodeFunctionality>>>;
+    TFunctionalities FunctionalityList;
     TTimeDependentFunctionality* TimeFunctionality = nullptr;
     TGeneratedTextureFunctionality* GeneratedTextureFunctionality = nullptr;
     TBoundedNodeFunctionality* BoundedFunctionality = nullptr;
