@@ -48,7 +48,9 @@ TEST(X3DBlockPool, SizesAndAlignment) {
     for (const size_t Size : Sizes) {
       const size_t Capacity = X3DBlockCapacity(Size);
       EXPECT_GE(Capacity, Size);
-      if (Size <= 4096) EXPECT_LT(Capacity - Size, 16u) << Size;
+      if (Size <= 4096) {
+        EXPECT_LT(Capacity - Size, 16u) << Size;
+      }
       void* Block = X3DBlockAllocate(Size);
       ASSERT_NE(Block, nullptr);
       EXPECT_EQ(reinterpret_cast<uintptr_t>(Block) % 16, 0u) << Size;
