@@ -230,6 +230,22 @@ TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl)
   }
 }
 
+void TNodeFunctionality::operator delete(TNodeFunctionality* Functionality, std::destroying_delete_t) {
+  if (!Functionality) return;
+  Functionality->PrepareDestruction();
+  void* Memory = dynamic_cast<void*>(Functionality);
+  Functionality->~TNodeFunctionality();
+  internal::X3DObjectFree(Memory);
+}
+
+void TX3DNode::operator delete(TX3DNode* Node, std::destroying_delete_t) {
+  if (!Node) return;
+  Node->PrepareDestruction();
+  void* Memory = dynamic_cast<void*>(Node);
+  Node->~TX3DNode();
+  internal::X3DObjectFree(Memory);
+}
+
 TX3DNode::~TX3DNode() {
   Teardown();
   FreeOwnDefaultContainerField();
@@ -384,7 +400,7 @@ TX3DNode* internal::CreateNodeFromImage(const TX3DNodeImage& Image, const std::s
   TX3DNode::TBaseUrl* const Url = TX3DNode::SharedBaseUrl(BaseUrl);
   void* Memory;
   try {
-    Memory = ::operator new(Image.Size);
+    Memory = X3DObjectAllocate(Image.Size);
   } catch (...) {
     TX3DNode::ReleaseBaseUrl(Url);
     throw;
@@ -428,13 +444,13 @@ TX3DNode* internal::CreateNodeFromImage(const TX3DNodeImage& Image, const std::s
 bool TX3DNode::ImageCopyRenewsWord(const void* Word) const {
   if (Word != static_cast<const void*>(&FRare) || !FRare) return false;
   const TRareMembers& R = *FRare;
-  if (!R.FunctionalityList || R.FunctionalityList->empty() || R.Vrml1Children || R.Vrml1Parents || R.Prototypes ||
+  if (R.FunctionalityList.empty() || R.Vrml1Children || R.Vrml1Parents || R.Prototypes ||
       R.Routes || R.Imports || R.Exports || R.PrototypeSourceNode || R.PrototypeHelperNode || R.InterfaceDeclarations ||
       R.CDataField || R.DestructionNotifications)
     return false;
   // Made again by RecalculateFunctionalities.
   if (FTransformFunctionality) return false;
-  for (const auto& F : *R.FunctionalityList) {
+  for (const auto& F : R.FunctionalityList) {
     std::unique_ptr<TNodeFunctionality> Copy(F->CopyForNode(const_cast<TX3DNode*>(this)));
     if (!Copy || &Copy->ClassInfo() != &F->ClassInfo()) return false;
   }
@@ -444,8 +460,8 @@ bool TX3DNode::ImageCopyRenewsWord(const void* Word) const {
 void TX3DNode::ForgetImageCopyWords() noexcept { ::new (&FRare) std::unique_ptr<TRareMembers>(); }
 
 void TX3DNode::RenewImageCopyWords(const TX3DNode& Image) {
-  if (!Image.FRare || !Image.FRare->FunctionalityList) return;
-  for (const auto& F : *Image.FRare->FunctionalityList) {
+  if (!Image.FRare || Image.FRare->FunctionalityList.empty()) return;
+  for (const auto& F : Image.FRare->FunctionalityList) {
     std::unique_ptr<TNodeFunctionality> Copy(F->CopyForNode(this));
     AddFunctionality(Copy.get());
     Copy.release();
@@ -531,7 +547,8 @@ void TX3DNode::Teardown() {
     FRare->TimeFunctionality = nullptr;
     FRare->GeneratedTextureFunctionality = nullptr;
     FRare->BoundedFunctionality = nullptr;
-    FRare->FunctionalityList.reset();
+    // Gone at once, the list empty meanwhile.
+    TRareMembers::TFunctionalities().swap(FRare->FunctionalityList);
   }
   // Fields and events inside the node object (the generated classes' members) are destroyed with
   // it; their nodes are let go here, in the order of the fields, as deleting them would.
@@ -947,15 +964,13 @@ void TX3DNode::TakePrototypeInstance(TX3DNode*& Source, TX3DNode*& Helper) {
 // Functionalities and scene
 
 void TX3DNode::AddFunctionality(TNodeFunctionality* Functionality) {
-  auto& List = Rare().FunctionalityList;
-  if (!List) List = std::make_unique<std::vector<std::unique_ptr<TNodeFunctionality>>>();
-  List->emplace_back(Functionality);
+  Rare().FunctionalityList.emplace_back(Functionality);
   RecalculateFunctionalities();
 }
 
 TNodeFunctionality* TX3DNode::Functionality(const TClassInfo& Class) const {
-  if (!FRare || !FRare->FunctionalityList) return nullptr;
-  for (const auto& F : *FRare->FunctionalityList)
+  if (!FRare) return nullptr;
+  for (const auto& F : FRare->FunctionalityList)
     if (F->InheritsFrom(Class)) return F.get();
   return nullptr;
 }

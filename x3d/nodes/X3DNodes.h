@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,6 +34,7 @@
 #include "base/TavrelSets.h"
 #include "math/TavrelTransformMatrices.h"
 #include "transform/TavrelTransform.h"
+#include "x3d/fields/X3DBlockPool.h"
 #include "x3d/fields/X3DFields.h"
 
 namespace tavrel {
@@ -121,7 +123,8 @@ TX3DNode* CreateX3DNode(const std::string& Name, const std::string& BaseUrl) {
   static std::atomic<uint64_t> Capacity{0};
   const uint64_t Learned = Capacity.load(std::memory_order_relaxed);
   const size_t Slots = NodeCapacitySlots(Learned);
-  void* Memory = ::operator new(sizeof(TNodeT) + Slots * sizeof(void*));
+  static_assert(alignof(TNodeT) <= 16);
+  void* Memory = X3DObjectAllocate(sizeof(TNodeT) + Slots * sizeof(void*));
   TX3DNode* Node;
   try {
     SetNodeCapacityHint(Learned);
@@ -129,7 +132,7 @@ TX3DNode* CreateX3DNode(const std::string& Name, const std::string& BaseUrl) {
     Node = ::new (Memory) TNodeT(Name, BaseUrl);
   } catch (...) {
     SetNodeListBuffer(nullptr, 0);
-    ::operator delete(Memory);
+    X3DObjectFree(Memory);
     throw;
   }
   Capacity.store(NodeCapacity(Node), std::memory_order_relaxed);
@@ -296,6 +299,12 @@ class TNodeFunctionality : public TObject {
   // as the constructor of Parent's class made it (this one belongs to the image), or nullptr
   // when the functionality cannot be made that way (then the class keeps its constructor).
   virtual TNodeFunctionality* CopyForNode(TX3DNode* Parent) const { return nullptr; }
+  // Functionalities are made per node: their memory comes from the graph's block pool, as the
+  // nodes' does (`delete` does what TObject's does).
+  static void* operator new(size_t Size) { return internal::X3DObjectAllocate(Size); }
+  static void* operator new(size_t Size, std::align_val_t) = delete;
+  static void operator delete(void* Memory) noexcept { internal::X3DObjectFree(Memory); }
+  static void operator delete(TNodeFunctionality* Functionality, std::destroying_delete_t);
 
  private:
   TX3DNode* FParent;
@@ -485,6 +494,14 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // in its constructor, after its base's).
   TX3DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   ~TX3DNode() override;
+
+  // Nodes live in blocks of the graph's pool (x3d/fields/X3DBlockPool.h), whether made by `new`,
+  // the virtual constructors or a copy of an image; `delete` sends the destruction notifications
+  // while the node is whole (as TObject's does), runs the destructors and gives the block back.
+  static void* operator new(size_t Size) { return internal::X3DObjectAllocate(Size); }
+  static void* operator new(size_t Size, std::align_val_t) = delete;
+  static void operator delete(void* Memory) noexcept { internal::X3DObjectFree(Memory); }
+  static void operator delete(TX3DNode* Node, std::destroying_delete_t);
 
   // --- identity
 
@@ -802,7 +819,10 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // VRML 1.0 children and parents, statements, interface declarations, destruction
   // notifications, the prototype instance's nodes and the character-data field.
   struct TRareMembers {
-    std::unique_ptr<std::vector<std::unique_ptr<TNodeFunctionality>>> FunctionalityList;
+    TAVREL_X3D_POOLED_RECORD
+    using TFunctionalities =
+        std::vector<std::unique_ptr<TNodeFunctionality>, internal::TX3DPoolAllocator<std::unique_ptr<TNodeFunctionality>>>;
+    TFunctionalities FunctionalityList;
     TTimeDependentFunctionality* TimeFunctionality = nullptr;
     TGeneratedTextureFunctionality* GeneratedTextureFunctionality = nullptr;
     TBoundedNodeFunctionality* BoundedFunctionality = nullptr;
