@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <algorithm>
+#include <deque>
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
@@ -18,6 +21,65 @@
 namespace tavrel {
 
 void TX3DEventsEngineInterface::ChangedField(TX3DField* Field) { InternalChangedField(Field, Field->ChangeKind()); }
+
+// ---------------------------------------------------------------------------------------------
+// Shared default values
+
+namespace {
+// At most this many values of one type are shared (the defaults of the node classes need a few
+// dozen); any other default is a copy of its field's own.
+constexpr size_t SharedDefaultsLimit = 4096;
+// Longer strings are not shared.
+constexpr size_t SharedDefaultStringLimit = 256;
+
+template <class T>
+std::string_view DefaultBytes(const T& Value) {
+  if constexpr (std::is_same_v<T, std::string>)
+    return Value;
+  else
+    return std::string_view(reinterpret_cast<const char*>(&Value), sizeof(T));
+}
+
+template <class T>
+struct TSharedDefaults {
+  std::mutex Lock;
+  // Stable addresses: the keys view the bytes of the values they map to.
+  std::deque<T> Values;
+  std::unordered_map<std::string_view, const T*> ByBytes;
+};
+}  // namespace
+
+template <class T>
+const T* internal::SharedDefaultValue(const T& Value) {
+  const std::string_view Bytes = DefaultBytes(Value);
+  if constexpr (std::is_same_v<T, std::string>)
+    if (Bytes.size() > SharedDefaultStringLimit) return nullptr;
+  // The last answers of this thread, found without the lock (node classes store the same few
+  // defaults again and again).
+  thread_local const T* Recent[8] = {};
+  const size_t Hash = std::hash<std::string_view>{}(Bytes);
+  const T*& Slot = Recent[(Hash ^ (Hash >> 17)) & 7];
+  if (Slot && DefaultBytes(*Slot) == Bytes) return Slot;
+  static TSharedDefaults<T>* const Store = new TSharedDefaults<T>();
+  std::lock_guard<std::mutex> Guard(Store->Lock);
+  const auto It = Store->ByBytes.find(Bytes);
+  if (It != Store->ByBytes.end()) return Slot = It->second;
+  if (Store->Values.size() >= SharedDefaultsLimit) return nullptr;
+  const T& Shared = Store->Values.emplace_back(Value);
+  Store->ByBytes.emplace(DefaultBytes(Shared), &Shared);
+  return Slot = &Shared;
+}
+
+template const TVector3* internal::SharedDefaultValue(const TVector3&);
+template const TVector4* internal::SharedDefaultValue(const TVector4&);
+template const TVector2Double* internal::SharedDefaultValue(const TVector2Double&);
+template const TVector3Double* internal::SharedDefaultValue(const TVector3Double&);
+template const TVector4Double* internal::SharedDefaultValue(const TVector4Double&);
+template const TMatrix3* internal::SharedDefaultValue(const TMatrix3&);
+template const TMatrix4* internal::SharedDefaultValue(const TMatrix4&);
+template const TMatrix3Double* internal::SharedDefaultValue(const TMatrix3Double&);
+template const TMatrix4Double* internal::SharedDefaultValue(const TMatrix4Double&);
+template const std::string* internal::SharedDefaultValue(const std::string&);
 
 // ---------------------------------------------------------------------------------------------
 // Reading state and writer

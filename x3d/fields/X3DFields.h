@@ -962,6 +962,108 @@ bool MemberAt(const TObjectT* Object, const TMemberT& Member, size_t Offset) {
   const size_t Begin = static_cast<size_t>(reinterpret_cast<const char*>(&Member) - reinterpret_cast<const char*>(Object));
   return Offset >= Begin && Offset < Begin + sizeof(TMemberT);
 }
+
+// Default values kept once for the program's life and shared by every field whose default has
+// exactly these bytes (most fields of a node class start with the same default): the shared
+// copy of Value, or nullptr when the store of T is full (or Value is too long to share).
+// Thread safe; a shared copy never changes and is never freed.
+template <class T>
+const T* SharedDefaultValue(const T& Value);
+extern template const TVector3* SharedDefaultValue(const TVector3&);
+extern template const TVector4* SharedDefaultValue(const TVector4&);
+extern template const TVector2Double* SharedDefaultValue(const TVector2Double&);
+extern template const TVector3Double* SharedDefaultValue(const TVector3Double&);
+extern template const TVector4Double* SharedDefaultValue(const TVector4Double&);
+extern template const TMatrix3* SharedDefaultValue(const TMatrix3&);
+extern template const TMatrix4* SharedDefaultValue(const TMatrix4&);
+extern template const TMatrix3Double* SharedDefaultValue(const TMatrix3Double&);
+extern template const TMatrix4Double* SharedDefaultValue(const TMatrix4Double&);
+extern template const std::string* SharedDefaultValue(const std::string&);
+
+// The default value of a field, kept outside the field: nothing for the value-initialised T{}
+// (its bytes all zero, or the empty string), a shared copy (SharedDefaultValue) otherwise, and a
+// copy owned by the field only when the shared store cannot take the value. One word.
+template <class T>
+class TX3DDefaultRef {
+ public:
+  TX3DDefaultRef() = default;
+  ~TX3DDefaultRef() { FreeOwn(); }
+  TX3DDefaultRef(const TX3DDefaultRef&) = delete;
+  TX3DDefaultRef& operator=(const TX3DDefaultRef&) = delete;
+
+  const T& Get() const { return FWord ? *reinterpret_cast<const T*>(FWord & ~uintptr_t{1}) : Zero(); }
+  // Value may be the current default.
+  void Set(const T& Value) {
+    if (FWord && Same(Get(), Value)) return;
+    if (IsZero(Value)) {
+      FreeOwn();
+      FWord = 0;
+      return;
+    }
+    if (const T* Shared = SharedDefaultValue(Value)) {
+      FreeOwn();
+      FWord = reinterpret_cast<uintptr_t>(Shared);
+    } else if (Owned()) {
+      *reinterpret_cast<T*>(FWord & ~uintptr_t{1}) = Value;
+    } else {
+      FWord = reinterpret_cast<uintptr_t>(new T(Value)) | 1;
+    }
+  }
+  void CopyFrom(const TX3DDefaultRef& Source) {
+    if (&Source == this) return;
+    if (Source.Owned()) {
+      Set(Source.Get());
+    } else {
+      FreeOwn();
+      FWord = Source.FWord;
+    }
+  }
+  // A copy owned by this field (it alone differs between byte copies of one field).
+  bool Owned() const { return FWord & 1; }
+  // This being a byte copy of another: forgets the copied word without freeing anything.
+  void ForgetCopied() { FWord = 0; }
+
+ private:
+  static const T& Zero() {
+    static const T Value{};
+    return Value;
+  }
+  static bool IsZero(const T& Value) {
+    if constexpr (std::is_same_v<T, std::string>)
+      return Value.empty();
+    else
+      return Same(Value, Zero());
+  }
+  static bool Same(const T& A, const T& B) {
+    if constexpr (std::is_same_v<T, std::string>)
+      return A == B;
+    else
+      return std::memcmp(&A, &B, sizeof(T)) == 0;
+  }
+  void FreeOwn() {
+    if (Owned()) delete reinterpret_cast<T*>(FWord & ~uintptr_t{1});
+  }
+  static_assert(alignof(T) >= 2);
+  uintptr_t FWord = 0;
+};
+
+// A default small enough to keep in the field itself.
+template <class T>
+class TX3DInlineDefault {
+ public:
+  const T& Get() const { return FValue; }
+  void Set(const T& Value) { FValue = Value; }
+  void CopyFrom(const TX3DInlineDefault& Source) { FValue = Source.FValue; }
+  bool Owned() const { return false; }
+  void ForgetCopied() {}
+
+ private:
+  T FValue{};
+};
+
+// How a field keeps a default of type T: in itself when it is not larger than a pointer.
+template <class T>
+using TX3DDefaultOf = std::conditional_t<(sizeof(T) > sizeof(void*)), TX3DDefaultRef<T>, TX3DInlineDefault<T>>;
 }  // namespace internal
 
 class TX3DSingleField : public TX3DField {
@@ -1184,21 +1286,32 @@ class TSFGenericValue : public TX3DSingleField {
     FValue = Value;
     this->ValueWritten();
   }
-  const T& DefaultValue() const { return FDefaultValue; }
+  const T& DefaultValue() const { return FDefault.Get(); }
   bool DefaultValueExists() const { return FDefaultValueExists; }
 
   void Assign(const TX3DFileItem& Source) override;
-  bool IsDefaultValue() const override { return FDefaultValueExists && x3dvalues::Exact(FDefaultValue, FValue); }
+  bool IsDefaultValue() const override { return FDefaultValueExists && x3dvalues::Exact(FDefault.Get(), FValue); }
   bool EqualsField(const TX3DField& Other) const override;
   bool SameValue(const TX3DField& Other) const override;
   void CopyValueFrom(const TX3DField& Source) override;
   void StoreValueAsDefault() override {
-    FDefaultValue = FValue;
+    FDefault.Set(FValue);
     FDefaultValueExists = true;
   }
   void ClearDefault() override { FDefaultValueExists = false; }
   void AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) override;
   bool CanAssignLerp() const override { return x3dvalues::CanLerp<T>; }
+  bool HeapPartAt(size_t Offset) const override {
+    return (FDefault.Owned() && internal::MemberAt(this, FDefault, Offset)) || TX3DSingleField::HeapPartAt(Offset);
+  }
+  void ClearCopiedHeapParts() override {
+    TX3DSingleField::ClearCopiedHeapParts();
+    FDefault.ForgetCopied();
+  }
+  void CopyHeapPartsFrom(const TX3DField& Source) override {
+    TX3DSingleField::CopyHeapPartsFrom(Source);
+    FDefault.CopyFrom(static_cast<const TSFGenericValue&>(Source).FDefault);
+  }
 
  protected:
   TSFGenericValue(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed,
@@ -1215,9 +1328,10 @@ class TSFGenericValue : public TX3DSingleField {
   // The family member Source, or RaiseAssignInvalidClass / nullptr.
   const TSFGenericValue* Family(const TX3DField& Source) const { return dynamic_cast<const TSFGenericValue*>(&Source); }
 
-  T FValue{};
-  T FDefaultValue{};
+  // First: it fills the room the field base leaves at its end.
   bool FDefaultValueExists = false;
+  T FValue{};
+  internal::TX3DDefaultOf<T> FDefault;
 };
 
 class TSFBool : public TSFGenericValue<bool> {
@@ -1574,8 +1688,8 @@ class TSFString : public TX3DSingleField {
 
   const std::string& Value() const { return FValue; }
   virtual void SetValue(const std::string& Value) { FValue = Value; }
-  const std::string& DefaultValue() const { return FDefaultValue; }
-  virtual void SetDefaultValue(const std::string& Value) { FDefaultValue = Value; }
+  const std::string& DefaultValue() const { return FDefault.Get(); }
+  virtual void SetDefaultValue(const std::string& Value) { FDefault.Set(Value); }
   bool DefaultValueExists() const { return FDefaultValueExists; }
 
   void Assign(const TX3DFileItem& Source) override;
@@ -1584,7 +1698,7 @@ class TSFString : public TX3DSingleField {
   void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
   // The attribute's text is the value; extra double quotes around it warn and are stripped.
   void ReadXmlAttribute(std::string_view Value, TX3DReader& Reader) override;
-  bool IsDefaultValue() const override { return FDefaultValueExists && FDefaultValue == FValue; }
+  bool IsDefaultValue() const override { return FDefaultValueExists && FDefault.Get() == FValue; }
   bool EqualsField(const TX3DField& Other) const override;
   bool SameValue(const TX3DField& Other) const override;
   void CopyValueFrom(const TX3DField& Source) override;
@@ -1594,27 +1708,28 @@ class TSFString : public TX3DSingleField {
   }
   void ClearDefault() override { FDefaultValueExists = false; }
   bool HeapPartAt(size_t Offset) const override {
-    return internal::MemberAt(this, FValue, Offset) || internal::MemberAt(this, FDefaultValue, Offset) ||
+    return internal::MemberAt(this, FValue, Offset) || (FDefault.Owned() && internal::MemberAt(this, FDefault, Offset)) ||
            TX3DSingleField::HeapPartAt(Offset);
   }
   void ClearCopiedHeapParts() override {
     TX3DSingleField::ClearCopiedHeapParts();
     ::new (&FValue) std::string();
-    ::new (&FDefaultValue) std::string();
+    FDefault.ForgetCopied();
   }
   void CopyHeapPartsFrom(const TX3DField& Source) override {
     TX3DSingleField::CopyHeapPartsFrom(Source);
     const auto& S = static_cast<const TSFString&>(Source);
     FValue = S.FValue;
-    FDefaultValue = S.FDefaultValue;
+    FDefault.CopyFrom(S.FDefault);
   }
   using TX3DField::Send;
   void Send(const std::string& Value);
 
  protected:
-  std::string FValue;
-  std::string FDefaultValue;
+  // First: it fills the room the field base leaves at its end.
   bool FDefaultValueExists = false;
+  std::string FValue;
+  internal::TX3DDefaultRef<std::string> FDefault;
 };
 
 // A string limited to a fixed list of names (X3D mode fields). EnumValue is the index of Value
@@ -1804,8 +1919,11 @@ template <class T, class TSF, class TList>
 class TX3DSimpleMultField : public TX3DMultField {
   TAVREL_X3D_ABSTRACT_FIELD(TX3DSimpleMultField, TX3DMultField)
  protected:
-  // First: it fills the room the field base leaves at its end.
-  int32_t FDefaultValuesCount = -1;
+  // First: they fill the room the field base leaves at its end.
+  int8_t FDefaultValuesCount = -1;
+  bool FInvalidIndexWarned = false;
+  // The remembered item of a one-item default.
+  internal::TX3DDefaultOf<T> FDefault;
 
  public:
   using TItem = T;
@@ -1821,7 +1939,7 @@ class TX3DSimpleMultField : public TX3DMultField {
   // Item Index, or the zero value outside the list (warning once per field).
   T ItemsSafe(int64_t Index);
   int32_t DefaultValuesCount() const { return FDefaultValuesCount; }
-  const T& DefaultValue() const { return FDefaultValue; }
+  const T& DefaultValue() const { return FDefault.Get(); }
 
   // Sets the value as an event would: through the input event when the field sends through its
   // scene, else the items are replaced and Changed is called (also for equal values).
@@ -1840,19 +1958,19 @@ class TX3DSimpleMultField : public TX3DMultField {
   void StoreValueAsDefault() override;
   void ClearDefault() override { FDefaultValuesCount = -1; }
   bool HeapPartAt(size_t Offset) const override {
-    return internal::MemberAt(this, FItems, Offset) || internal::MemberAt(this, FDefaultValue, Offset) ||
+    return internal::MemberAt(this, FItems, Offset) || (FDefault.Owned() && internal::MemberAt(this, FDefault, Offset)) ||
            TX3DMultField::HeapPartAt(Offset);
   }
   void ClearCopiedHeapParts() override {
     TX3DMultField::ClearCopiedHeapParts();
     ::new (&FItems) TList();
-    ::new (&FDefaultValue) T();
+    FDefault.ForgetCopied();
   }
   void CopyHeapPartsFrom(const TX3DField& Source) override {
     TX3DMultField::CopyHeapPartsFrom(Source);
     const auto& S = static_cast<const TX3DSimpleMultField&>(Source);
     FItems.Assign(S.FItems);
-    FDefaultValue = S.FDefaultValue;
+    FDefault.CopyFrom(S.FDefault);
   }
 
   // A new item field (not exposed, no name, this field's parent node) that parses one item.
@@ -1894,8 +2012,6 @@ class TX3DSimpleMultField : public TX3DMultField {
   virtual void ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {}
 
   TList FItems;
-  T FDefaultValue{};
-  bool FInvalidIndexWarned = false;
 };
 
 // Declares a multi-valued class NAME on BASE (holding items of VALUE). Leaves the access public.
@@ -2013,7 +2129,7 @@ class TMFString : public TX3DMultField {
   TAVREL_X3D_FIELD_DECLARE(TMFString)
   TAVREL_X3D_FIELD_CONSTRUCTORS(TMFString, TX3DMultField)
   // First: it fills the room the field base leaves at its end.
-  int32_t FDefaultValuesCount = -1;
+  int8_t FDefaultValuesCount = -1;
 
  public:
   TMFString(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name,
@@ -2026,7 +2142,7 @@ class TMFString : public TX3DMultField {
   int64_t Count() const override { return FItems.Count(); }
   void SetCount(int64_t N) override { FItems.SetCount(static_cast<int32_t>(N)); }
   int32_t DefaultValuesCount() const { return FDefaultValuesCount; }
-  const std::string& DefaultValue() const { return FDefaultValue; }
+  const std::string& DefaultValue() const { return FDefault.Get(); }
   void Send(std::initializer_list<std::string> Values) { Send(std::vector<std::string>(Values)); }
   void Send(const std::vector<std::string>& Values);
   void Send(const TTavrelStringList& Values);
@@ -2045,25 +2161,26 @@ class TMFString : public TX3DMultField {
   void StoreValueAsDefault() override;
   void ClearDefault() override { FDefaultValuesCount = -1; }
   bool HeapPartAt(size_t Offset) const override {
-    return internal::MemberAt(this, FItems, Offset) || internal::MemberAt(this, FDefaultValue, Offset) ||
+    return internal::MemberAt(this, FItems, Offset) || (FDefault.Owned() && internal::MemberAt(this, FDefault, Offset)) ||
            TX3DMultField::HeapPartAt(Offset);
   }
   void ClearCopiedHeapParts() override {
     TX3DMultField::ClearCopiedHeapParts();
     ::new (&FItems) TTavrelStringList();
-    ::new (&FDefaultValue) std::string();
+    FDefault.ForgetCopied();
   }
   void CopyHeapPartsFrom(const TX3DField& Source) override {
     TX3DMultField::CopyHeapPartsFrom(Source);
     const auto& S = static_cast<const TMFString&>(Source);
     FItems = S.FItems;
-    FDefaultValue = S.FDefaultValue;
+    FDefault.CopyFrom(S.FDefault);
   }
   std::string RawItemToString(int64_t Index, TX3DEncoding Encoding) const;
 
  private:
   TTavrelStringList FItems;
-  std::string FDefaultValue;
+  // The remembered string of a one-item default.
+  internal::TX3DDefaultRef<std::string> FDefault;
 };
 
 TAVREL_X3D_EVENT(TMFBoolEvent, TMFBool)

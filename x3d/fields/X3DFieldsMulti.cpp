@@ -75,7 +75,7 @@ void TX3DSimpleMultField<T, TSF, TList>::Assign(const TX3DFileItem& Source) {
     return;
   }
   FDefaultValuesCount = S->FDefaultValuesCount;
-  FDefaultValue = S->FDefaultValue;
+  FDefault.CopyFrom(S->FDefault);
   FItems.Assign(S->FItems);
   AssignCommonState(*S);
 }
@@ -185,7 +185,7 @@ void TX3DSimpleMultField<T, TSF, TList>::ReadXmlAttributeValue(TX3DLexer& Lexer,
 template <class T, class TSF, class TList>
 bool TX3DSimpleMultField<T, TSF, TList>::IsDefaultValue() const {
   if (FDefaultValuesCount < 0 || FItems.Count() != FDefaultValuesCount) return false;
-  return FDefaultValuesCount == 0 || x3dvalues::Exact(FItems[0], FDefaultValue);
+  return FDefaultValuesCount == 0 || x3dvalues::Exact(FItems[0], FDefault.Get());
 }
 
 template <class T, class TSF, class TList>
@@ -209,7 +209,7 @@ void TX3DSimpleMultField<T, TSF, TList>::StoreValueAsDefault() {
     FDefaultValuesCount = 0;
   } else if (N == 1) {
     FDefaultValuesCount = 1;
-    FDefaultValue = FItems[0];
+    FDefault.Set(FItems[0]);
   } else {
     FDefaultValuesCount = -1;
   }
@@ -706,7 +706,7 @@ void TMFString::Assign(const TX3DFileItem& Source) {
     return;
   }
   FDefaultValuesCount = S->FDefaultValuesCount;
-  FDefaultValue = S->FDefaultValue;
+  FDefault.CopyFrom(S->FDefault);
   AssignStrings(S->FItems);
   AssignCommonState(*S);
 }
@@ -802,7 +802,7 @@ void TMFString::ReadXmlAttribute(std::string_view Value, TX3DReader& Reader) {
 
 bool TMFString::IsDefaultValue() const {
   if (FDefaultValuesCount < 0 || FItems.Count() != FDefaultValuesCount) return false;
-  return FDefaultValuesCount == 0 || FItems[0] == FDefaultValue;
+  return FDefaultValuesCount == 0 || FItems[0] == FDefault.Get();
 }
 
 bool TMFString::EqualsField(const TX3DField& Other) const {
@@ -828,7 +828,7 @@ void TMFString::StoreValueAsDefault() {
     FDefaultValuesCount = 0;
   } else if (N == 1) {
     FDefaultValuesCount = 1;
-    FDefaultValue = FItems[0];
+    FDefault.Set(FItems[0]);
   } else {
     FDefaultValuesCount = -1;
   }

@@ -62,7 +62,7 @@ void TSFGenericValue<T, AssignCopiesDefault>::Assign(const TX3DFileItem& Source)
     return;
   }
   if constexpr (AssignCopiesDefault) {
-    FDefaultValue = S->FDefaultValue;
+    FDefault.CopyFrom(S->FDefault);
     FDefaultValueExists = S->FDefaultValueExists;
   }
   FValue = S->FValue;

@@ -27,7 +27,7 @@ void TSFString::Assign(const TX3DFileItem& Source) {
     TX3DFileItem::Assign(Source);
     return;
   }
-  SetDefaultValue(S->FDefaultValue);
+  SetDefaultValue(S->FDefault.Get());
   FDefaultValueExists = S->FDefaultValueExists;
   SetValue(S->FValue);
   AssignCommonState(*S);
@@ -127,7 +127,7 @@ void TSFStringEnum::SetValue(const std::string& Value) {
 
 void TSFStringEnum::SetDefaultValue(const std::string& Value) {
   if (FEnumNames) FDefaultEnumValue = IndexOfValue(Value);
-  FDefaultValue = Value;
+  FDefault.Set(Value);
 }
 
 void TSFStringEnum::SendEnumValue(int32_t Index) {
