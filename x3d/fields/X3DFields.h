@@ -1921,7 +1921,10 @@ class TX3DSimpleMultField : public TX3DMultField {
  protected:
   // First: they fill the room the field base leaves at its end.
   int8_t FDefaultValuesCount = -1;
-  bool FInvalidIndexWarned = false;
+  bool FInvalidIndexWarned : 1 = false;
+  // Flags and a small counter of the subclasses, kept in the same byte (TMFLong, TMFFloat).
+  bool FSubclassFlag : 1 = false;
+  uint8_t FSubclassCounter : 6 = 0;
   // The remembered item of a one-item default.
   internal::TX3DDefaultOf<T> FDefault;
 
@@ -2053,15 +2056,18 @@ TAVREL_X3D_MULT_FIELD(TMFLong, TMFLongBase, int32_t)
   TAVREL_X3D_MULT_FIELD_NUMBERS
   bool BreakLineAfterItem(int64_t Index) const override;
   // A line break after every negative item (polygon index lists).
-  bool LineBreakAfterNegative() const { return FLineBreakAfterNegative; }
-  void SetLineBreakAfterNegative(bool Value) { FLineBreakAfterNegative = Value; }
-  int32_t WrongVertexIndexWarnings() const { return FWrongVertexIndexWarnings; }
+  bool LineBreakAfterNegative() const { return FSubclassFlag; }
+  void SetLineBreakAfterNegative(bool Value) { FSubclassFlag = Value; }
+  int32_t WrongVertexIndexWarnings() const {
+    return FSubclassCounter < WarningsCounted ? FSubclassCounter
+                                              : static_cast<int32_t>(reinterpret_cast<intptr_t>(RareWord(0)));
+  }
   // Reports an index past the coordinates, at most ten times per field.
   void WarnWrongVertexIndex(const std::string& NodeName, int32_t VertexIndex, int32_t CoordCount);
 
  private:
-  bool FLineBreakAfterNegative = false;
-  int32_t FWrongVertexIndexWarnings = 0;
+  // The warnings are counted in the field up to this many, from then on in its rare record.
+  static constexpr uint8_t WarningsCounted = 63;
 };
 TAVREL_X3D_MULT_FIELD(TMFInt32, TMFLong, int32_t)
 };
@@ -2073,11 +2079,8 @@ TAVREL_X3D_MULT_FIELD(TMFFloat, TMFFloatBase, float)
   bool BreakLineAfterItem(int64_t Index) const override { return false; }
   std::unique_ptr<TSFFloat> CreateItemField() const override;
   // Every value read is multiplied by the reader's angle factor.
-  bool Angle() const { return FAngle; }
-  void SetAngle(bool Value) { FAngle = Value; }
-
- private:
-  bool FAngle = false;
+  bool Angle() const { return FSubclassFlag; }
+  void SetAngle(bool Value) { FSubclassFlag = Value; }
 };
 
 using TMFDoubleBase = TX3DSimpleMultField<double, TSFDouble, TDoubleList>;

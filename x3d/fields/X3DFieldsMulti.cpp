@@ -436,17 +436,23 @@ bool TMFLong::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) 
 }
 
 bool TMFLong::BreakLineAfterItem(int64_t Index) const {
-  return FLineBreakAfterNegative && *FItems.ItemPointer(Index) < 0;
+  return FSubclassFlag && *FItems.ItemPointer(Index) < 0;
 }
 
 void TMFLong::WarnWrongVertexIndex(const std::string& NodeName, int32_t VertexIndex, int32_t CoordCount) {
-  ++FWrongVertexIndexWarnings;
-  if (FWrongVertexIndexWarnings < 10)
+  int32_t Warnings = WrongVertexIndexWarnings() + 1;
+  if (Warnings < WarningsCounted)
+    FSubclassCounter = static_cast<uint8_t>(Warnings);
+  else {
+    FSubclassCounter = WarningsCounted;
+    SetRareWord(0, reinterpret_cast<void*>(static_cast<intptr_t>(Warnings)));
+  }
+  if (Warnings < 10)
     LogWarningFormat("X3D",
                      "Wrong vertex index in indexed node %s (not enough points in Coordinate node defined: index is "
                      "%d, we have only %d vertices)",
                      NodeName, VertexIndex, CoordCount);
-  else if (FWrongVertexIndexWarnings == 10)
+  else if (Warnings == 10)
     LogWarningFormat("X3D",
                      "Wrong vertex index in indexed node %s reported for the %dth time. Further warnings regarding "
                      "this field will not be reported (to avoid wasting time on printing countless warnings...)",
@@ -466,14 +472,14 @@ void TMFFloat::WriteItem(TX3DWriter& Writer, int64_t Index) const {
 
 std::unique_ptr<TSFFloat> TMFFloat::CreateItemField() const {
   auto F = std::make_unique<TSFFloat>(ParentNode(), false, std::string());
-  F->SetAngle(FAngle);
+  F->SetAngle(FSubclassFlag);
   return F;
 }
 
 void TMFFloat::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<TSFFloat>& ItemField) {
   (void)ItemField;
   float V = static_cast<float>(Lexer.ReadFloat());
-  if (FAngle) V = static_cast<float>(V * Reader.AngleConversionFactor());
+  if (FSubclassFlag) V = static_cast<float>(V * Reader.AngleConversionFactor());
   FItems.Add(V);
 }
 
@@ -481,13 +487,13 @@ void TMFFloat::ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {
   while (Lexer.Token == tokFloat || Lexer.Token == tokInteger) {
     float V = static_cast<float>(Lexer.TokenFloat);
     NextListToken(Lexer);
-    if (FAngle) V = static_cast<float>(V * Reader.AngleConversionFactor());
+    if (FSubclassFlag) V = static_cast<float>(V * Reader.AngleConversionFactor());
     FItems.Add(V);
   }
 }
 
 bool TMFFloat::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
-  const bool Angle = FAngle;
+  const bool Angle = FSubclassFlag;
   const double Factor = Reader.AngleConversionFactor();
   return x3dplain::ReadGroups<float, 1, float>(
       Value,
