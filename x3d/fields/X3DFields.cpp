@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <algorithm>
-#include <deque>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -40,46 +40,75 @@ std::string_view DefaultBytes(const T& Value) {
     return std::string_view(reinterpret_cast<const char*>(&Value), sizeof(T));
 }
 
+// The shared values of one type: value I (from 1 on) at Chunks[(I - 1) / ChunkSize], read
+// without the lock (an index reaches another thread only through something that orders it
+// after the value was stored).
+constexpr size_t SharedDefaultsChunkSize = 64;
 template <class T>
 struct TSharedDefaults {
   std::mutex Lock;
-  // Stable addresses: the keys view the bytes of the values they map to.
-  std::deque<T> Values;
-  std::unordered_map<std::string_view, const T*> ByBytes;
+  size_t Count = 0;
+  std::atomic<T*> Chunks[SharedDefaultsLimit / SharedDefaultsChunkSize] = {};
+  // The keys view the bytes of the values they index.
+  std::unordered_map<std::string_view, uint16_t> ByBytes;
 };
+static_assert(SharedDefaultsLimit < 0xFFFF && SharedDefaultsLimit % SharedDefaultsChunkSize == 0);
+
+template <class T>
+TSharedDefaults<T>& SharedDefaults() {
+  static TSharedDefaults<T>* const Store = new TSharedDefaults<T>();
+  return *Store;
+}
 }  // namespace
 
 template <class T>
-const T* internal::SharedDefaultValue(const T& Value) {
-  const std::string_view Bytes = DefaultBytes(Value);
-  if constexpr (std::is_same_v<T, std::string>)
-    if (Bytes.size() > SharedDefaultStringLimit) return nullptr;
-  // The last answers of this thread, found without the lock (node classes store the same few
-  // defaults again and again).
-  thread_local const T* Recent[8] = {};
-  const size_t Hash = std::hash<std::string_view>{}(Bytes);
-  const T*& Slot = Recent[(Hash ^ (Hash >> 17)) & 7];
-  if (Slot && DefaultBytes(*Slot) == Bytes) return Slot;
-  static TSharedDefaults<T>* const Store = new TSharedDefaults<T>();
-  std::lock_guard<std::mutex> Guard(Store->Lock);
-  const auto It = Store->ByBytes.find(Bytes);
-  if (It != Store->ByBytes.end()) return Slot = It->second;
-  if (Store->Values.size() >= SharedDefaultsLimit) return nullptr;
-  const T& Shared = Store->Values.emplace_back(Value);
-  Store->ByBytes.emplace(DefaultBytes(Shared), &Shared);
-  return Slot = &Shared;
+const T& internal::SharedDefaultAt(uint16_t Index) {
+  const size_t I = static_cast<size_t>(Index) - 1;
+  return SharedDefaults<T>().Chunks[I / SharedDefaultsChunkSize].load(std::memory_order_acquire)[I % SharedDefaultsChunkSize];
 }
 
-template const TVector3* internal::SharedDefaultValue(const TVector3&);
-template const TVector4* internal::SharedDefaultValue(const TVector4&);
-template const TVector2Double* internal::SharedDefaultValue(const TVector2Double&);
-template const TVector3Double* internal::SharedDefaultValue(const TVector3Double&);
-template const TVector4Double* internal::SharedDefaultValue(const TVector4Double&);
-template const TMatrix3* internal::SharedDefaultValue(const TMatrix3&);
-template const TMatrix4* internal::SharedDefaultValue(const TMatrix4&);
-template const TMatrix3Double* internal::SharedDefaultValue(const TMatrix3Double&);
-template const TMatrix4Double* internal::SharedDefaultValue(const TMatrix4Double&);
-template const std::string* internal::SharedDefaultValue(const std::string&);
+template <class T>
+uint16_t internal::SharedDefaultIndex(const T& Value) {
+  const std::string_view Bytes = DefaultBytes(Value);
+  if constexpr (std::is_same_v<T, std::string>)
+    if (Bytes.size() > SharedDefaultStringLimit) return 0;
+  // The last answers of this thread, found without the lock (node classes store the same few
+  // defaults again and again).
+  thread_local uint16_t Recent[8] = {};
+  const size_t Hash = std::hash<std::string_view>{}(Bytes);
+  uint16_t& Slot = Recent[(Hash ^ (Hash >> 17)) & 7];
+  if (Slot && DefaultBytes(SharedDefaultAt<T>(Slot)) == Bytes) return Slot;
+  TSharedDefaults<T>& Store = SharedDefaults<T>();
+  std::lock_guard<std::mutex> Guard(Store.Lock);
+  const auto It = Store.ByBytes.find(Bytes);
+  if (It != Store.ByBytes.end()) return Slot = It->second;
+  if (Store.Count >= SharedDefaultsLimit) return 0;
+  std::atomic<T*>& Chunk = Store.Chunks[Store.Count / SharedDefaultsChunkSize];
+  if (!Chunk.load(std::memory_order_relaxed)) Chunk.store(new T[SharedDefaultsChunkSize], std::memory_order_release);
+  T& Shared = Chunk.load(std::memory_order_relaxed)[Store.Count % SharedDefaultsChunkSize];
+  Shared = Value;
+  const auto Index = static_cast<uint16_t>(Store.Count + 1);
+  Store.ByBytes.emplace(DefaultBytes(Shared), Index);
+  ++Store.Count;
+  return Slot = Index;
+}
+
+#define TAVREL_X3D_SHARED_DEFAULT(T)                                   \
+  template uint16_t internal::SharedDefaultIndex(const T&); \
+  template const T& internal::SharedDefaultAt<T>(uint16_t);
+TAVREL_X3D_SHARED_DEFAULT(double)
+TAVREL_X3D_SHARED_DEFAULT(TVector2)
+TAVREL_X3D_SHARED_DEFAULT(TVector3)
+TAVREL_X3D_SHARED_DEFAULT(TVector4)
+TAVREL_X3D_SHARED_DEFAULT(TVector2Double)
+TAVREL_X3D_SHARED_DEFAULT(TVector3Double)
+TAVREL_X3D_SHARED_DEFAULT(TVector4Double)
+TAVREL_X3D_SHARED_DEFAULT(TMatrix3)
+TAVREL_X3D_SHARED_DEFAULT(TMatrix4)
+TAVREL_X3D_SHARED_DEFAULT(TMatrix3Double)
+TAVREL_X3D_SHARED_DEFAULT(TMatrix4Double)
+TAVREL_X3D_SHARED_DEFAULT(std::string)
+#undef TAVREL_X3D_SHARED_DEFAULT
 
 // ---------------------------------------------------------------------------------------------
 // Reading state and writer

@@ -751,6 +751,11 @@ class TX3DFieldInputIgnoreSlot {
   TX3DField& Owner() const;
 };
 
+namespace internal {
+template <class T>
+class TX3DDefaultIndex;
+}  // namespace internal
+
 // The abstract field: exposed state with its two events, parsing, saving, defaults, comparison,
 // assignment, sending values and the change notification. The value lives in the subclasses.
 class TX3DField : public TX3DFieldOrEvent {
@@ -911,6 +916,10 @@ class TX3DField : public TX3DFieldOrEvent {
   void SetRareWord(int Slot, const void* Value) {
     if (Value || RareOrNull()) MakeFieldRare().Words[Slot] = const_cast<void*>(Value);
   }
+  // Whether the default exists, for the subclasses that keep this flag here (it takes no room
+  // of their own).
+  bool DefaultExistsFlag() const { return FDefaultExists; }
+  void SetDefaultExistsFlag(bool Value) { FDefaultExists = Value; }
 
  private:
   void ExposedEventReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
@@ -921,6 +930,8 @@ class TX3DField : public TX3DFieldOrEvent {
   void NotifyValueWritten();
 
   friend class TX3DFieldInputIgnoreSlot;
+  template <class T>
+  friend class internal::TX3DDefaultIndex;
   // The field's rarely used state: the exposed events, the blending state and the input-ignore
   // hook (made on first use, with the names' record of TX3DFieldOrEvent).
   struct TFieldRare : TRare {
@@ -951,6 +962,7 @@ class TX3DField : public TX3DFieldOrEvent {
   bool FExposedEventsLinked : 1 = true;
   bool FValueFromIsClause : 1 = false;
   bool FNotifiesValueWrites : 1 = false;
+  bool FDefaultExists : 1 = false;
   TX3DChangeKind FChangeKind = chNone;
 };
 
@@ -964,66 +976,85 @@ bool MemberAt(const TObjectT* Object, const TMemberT& Member, size_t Offset) {
 }
 
 // Default values kept once for the program's life and shared by every field whose default has
-// exactly these bytes (most fields of a node class start with the same default): the shared
-// copy of Value, or nullptr when the store of T is full (or Value is too long to share).
+// exactly these bytes (most fields of a node class start with the same default), by a small
+// index: SharedDefaultIndex answers the index of Value's shared copy (from 1 on), 0 when the
+// store of T is full (or Value is too long to share); SharedDefaultAt the copy of an index.
 // Thread safe; a shared copy never changes and is never freed.
 template <class T>
-const T* SharedDefaultValue(const T& Value);
-extern template const TVector3* SharedDefaultValue(const TVector3&);
-extern template const TVector4* SharedDefaultValue(const TVector4&);
-extern template const TVector2Double* SharedDefaultValue(const TVector2Double&);
-extern template const TVector3Double* SharedDefaultValue(const TVector3Double&);
-extern template const TVector4Double* SharedDefaultValue(const TVector4Double&);
-extern template const TMatrix3* SharedDefaultValue(const TMatrix3&);
-extern template const TMatrix4* SharedDefaultValue(const TMatrix4&);
-extern template const TMatrix3Double* SharedDefaultValue(const TMatrix3Double&);
-extern template const TMatrix4Double* SharedDefaultValue(const TMatrix4Double&);
-extern template const std::string* SharedDefaultValue(const std::string&);
-
-// The default value of a field, kept outside the field: nothing for the value-initialised T{}
-// (its bytes all zero, or the empty string), a shared copy (SharedDefaultValue) otherwise, and a
-// copy owned by the field only when the shared store cannot take the value. One word.
+uint16_t SharedDefaultIndex(const T& Value);
 template <class T>
-class TX3DDefaultRef {
- public:
-  TX3DDefaultRef() = default;
-  ~TX3DDefaultRef() { FreeOwn(); }
-  TX3DDefaultRef(const TX3DDefaultRef&) = delete;
-  TX3DDefaultRef& operator=(const TX3DDefaultRef&) = delete;
+const T& SharedDefaultAt(uint16_t Index);
+#define TAVREL_X3D_SHARED_DEFAULT(T)                          \
+  extern template uint16_t SharedDefaultIndex(const T&); \
+  extern template const T& SharedDefaultAt<T>(uint16_t);
+TAVREL_X3D_SHARED_DEFAULT(double)
+TAVREL_X3D_SHARED_DEFAULT(TVector2)
+TAVREL_X3D_SHARED_DEFAULT(TVector3)
+TAVREL_X3D_SHARED_DEFAULT(TVector4)
+TAVREL_X3D_SHARED_DEFAULT(TVector2Double)
+TAVREL_X3D_SHARED_DEFAULT(TVector3Double)
+TAVREL_X3D_SHARED_DEFAULT(TVector4Double)
+TAVREL_X3D_SHARED_DEFAULT(TMatrix3)
+TAVREL_X3D_SHARED_DEFAULT(TMatrix4)
+TAVREL_X3D_SHARED_DEFAULT(TMatrix3Double)
+TAVREL_X3D_SHARED_DEFAULT(TMatrix4Double)
+TAVREL_X3D_SHARED_DEFAULT(std::string)
+#undef TAVREL_X3D_SHARED_DEFAULT
 
-  const T& Get() const { return FWord ? *reinterpret_cast<const T*>(FWord & ~uintptr_t{1}) : Zero(); }
+// The default value of a field, kept outside the field in two bytes: nothing for the
+// value-initialised T{} (its bytes all zero, or the empty string), the index of a shared copy
+// otherwise, and a copy owned by the field, in its rare record, only when the shared store cannot
+// take the value. The field passes itself to every call and calls Free in its destructor.
+template <class T>
+class TX3DDefaultIndex {
+ public:
+  TX3DDefaultIndex() = default;
+  TX3DDefaultIndex(const TX3DDefaultIndex&) = delete;
+  TX3DDefaultIndex& operator=(const TX3DDefaultIndex&) = delete;
+
+  const T& Get(const TX3DField& Owner) const {
+    if (FIndex == 0) return Zero();
+    if (FIndex == Own) return *static_cast<const T*>(Owner.RareWord(OwnSlot));
+    return SharedDefaultAt<T>(FIndex);
+  }
   // Value may be the current default.
-  void Set(const T& Value) {
-    if (FWord && Same(Get(), Value)) return;
+  void Set(TX3DField& Owner, const T& Value) {
+    if (FIndex != 0 && Same(Get(Owner), Value)) return;
     if (IsZero(Value)) {
-      FreeOwn();
-      FWord = 0;
-      return;
-    }
-    if (const T* Shared = SharedDefaultValue(Value)) {
-      FreeOwn();
-      FWord = reinterpret_cast<uintptr_t>(Shared);
-    } else if (Owned()) {
-      *reinterpret_cast<T*>(FWord & ~uintptr_t{1}) = Value;
+      Free(Owner);
+    } else if (const uint16_t Index = SharedDefaultIndex(Value)) {
+      Free(Owner);
+      FIndex = Index;
+    } else if (FIndex == Own) {
+      *static_cast<T*>(Owner.RareWord(OwnSlot)) = Value;
     } else {
-      FWord = reinterpret_cast<uintptr_t>(new T(Value)) | 1;
+      auto Copy = std::make_unique<T>(Value);
+      Owner.SetRareWord(OwnSlot, Copy.get());
+      Copy.release();
+      FIndex = Own;
     }
   }
-  void CopyFrom(const TX3DDefaultRef& Source) {
-    if (&Source == this) return;
-    if (Source.Owned()) {
-      Set(Source.Get());
+  void CopyFrom(TX3DField& Owner, const TX3DDefaultIndex& Source, const TX3DField& SourceOwner) {
+    if (Source.FIndex == Own) {
+      Set(Owner, Source.Get(SourceOwner));
     } else {
-      FreeOwn();
-      FWord = Source.FWord;
+      const uint16_t Index = Source.FIndex;
+      Free(Owner);
+      FIndex = Index;
     }
   }
-  // A copy owned by this field (it alone differs between byte copies of one field).
-  bool Owned() const { return FWord & 1; }
-  // This being a byte copy of another: forgets the copied word without freeing anything.
-  void ForgetCopied() { FWord = 0; }
+  void Free(TX3DField& Owner) {
+    if (FIndex == Own) {
+      delete static_cast<T*>(Owner.RareWord(OwnSlot));
+      Owner.SetRareWord(OwnSlot, nullptr);
+    }
+    FIndex = 0;
+  }
 
  private:
+  static constexpr uint16_t Own = 0xFFFF;
+  // The rare record's word holding an owned copy.
+  static constexpr int OwnSlot = 0;
   static const T& Zero() {
     static const T Value{};
     return Value;
@@ -1040,30 +1071,26 @@ class TX3DDefaultRef {
     else
       return std::memcmp(&A, &B, sizeof(T)) == 0;
   }
-  void FreeOwn() {
-    if (Owned()) delete reinterpret_cast<T*>(FWord & ~uintptr_t{1});
-  }
-  static_assert(alignof(T) >= 2);
-  uintptr_t FWord = 0;
+  uint16_t FIndex = 0;
 };
 
-// A default small enough to keep in the field itself.
+// A default small enough to keep in the field itself (the same calls).
 template <class T>
 class TX3DInlineDefault {
  public:
-  const T& Get() const { return FValue; }
-  void Set(const T& Value) { FValue = Value; }
-  void CopyFrom(const TX3DInlineDefault& Source) { FValue = Source.FValue; }
-  bool Owned() const { return false; }
-  void ForgetCopied() {}
+  const T& Get(const TX3DField&) const { return FValue; }
+  void Set(TX3DField&, const T& Value) { FValue = Value; }
+  void CopyFrom(TX3DField&, const TX3DInlineDefault& Source, const TX3DField&) { FValue = Source.FValue; }
+  void Free(TX3DField&) {}
 
  private:
   T FValue{};
 };
 
-// How a field keeps a default of type T: in itself when it is not larger than a pointer.
+// How a field keeps a default of type T: in itself when it is not larger than its index would be
+// with its alignment.
 template <class T>
-using TX3DDefaultOf = std::conditional_t<(sizeof(T) > sizeof(void*)), TX3DDefaultRef<T>, TX3DInlineDefault<T>>;
+using TX3DDefaultOf = std::conditional_t<(sizeof(T) > 4), TX3DDefaultIndex<T>, TX3DInlineDefault<T>>;
 }  // namespace internal
 
 class TX3DSingleField : public TX3DField {
@@ -1286,37 +1313,27 @@ class TSFGenericValue : public TX3DSingleField {
     FValue = Value;
     this->ValueWritten();
   }
-  const T& DefaultValue() const { return FDefault.Get(); }
-  bool DefaultValueExists() const { return FDefaultValueExists; }
+  const T& DefaultValue() const { return FDefault.Get(*this); }
+  bool DefaultValueExists() const { return DefaultExistsFlag(); }
 
   void Assign(const TX3DFileItem& Source) override;
-  bool IsDefaultValue() const override { return FDefaultValueExists && x3dvalues::Exact(FDefault.Get(), FValue); }
+  bool IsDefaultValue() const override { return DefaultExistsFlag() && x3dvalues::Exact(FDefault.Get(*this), FValue); }
   bool EqualsField(const TX3DField& Other) const override;
   bool SameValue(const TX3DField& Other) const override;
   void CopyValueFrom(const TX3DField& Source) override;
   void StoreValueAsDefault() override {
-    FDefault.Set(FValue);
-    FDefaultValueExists = true;
+    FDefault.Set(*this, FValue);
+    SetDefaultExistsFlag(true);
   }
-  void ClearDefault() override { FDefaultValueExists = false; }
+  void ClearDefault() override { SetDefaultExistsFlag(false); }
   void AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) override;
   bool CanAssignLerp() const override { return x3dvalues::CanLerp<T>; }
-  bool HeapPartAt(size_t Offset) const override {
-    return (FDefault.Owned() && internal::MemberAt(this, FDefault, Offset)) || TX3DSingleField::HeapPartAt(Offset);
-  }
-  void ClearCopiedHeapParts() override {
-    TX3DSingleField::ClearCopiedHeapParts();
-    FDefault.ForgetCopied();
-  }
-  void CopyHeapPartsFrom(const TX3DField& Source) override {
-    TX3DSingleField::CopyHeapPartsFrom(Source);
-    FDefault.CopyFrom(static_cast<const TSFGenericValue&>(Source).FDefault);
-  }
 
  protected:
   TSFGenericValue(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed,
                   const std::string& Name)
       : TX3DSingleField(Class, ParentNode, Exposed, Name) {}
+  ~TSFGenericValue() override { FDefault.Free(*this); }
   // Stores Default as value (unchanged) and as default: the constructors with a default.
   void InitDefault(const T& Default) {
     FValue = Default;
@@ -1329,9 +1346,8 @@ class TSFGenericValue : public TX3DSingleField {
   const TSFGenericValue* Family(const TX3DField& Source) const { return dynamic_cast<const TSFGenericValue*>(&Source); }
 
   // First: it fills the room the field base leaves at its end.
-  bool FDefaultValueExists = false;
-  T FValue{};
   internal::TX3DDefaultOf<T> FDefault;
+  T FValue{};
 };
 
 class TSFBool : public TSFGenericValue<bool> {
@@ -1685,12 +1701,13 @@ class TSFString : public TX3DSingleField {
     SetValue(DefaultValue);
     StoreValueAsDefault();
   }
+  ~TSFString() override { FDefault.Free(*this); }
 
   const std::string& Value() const { return FValue; }
   virtual void SetValue(const std::string& Value) { FValue = Value; }
-  const std::string& DefaultValue() const { return FDefault.Get(); }
-  virtual void SetDefaultValue(const std::string& Value) { FDefault.Set(Value); }
-  bool DefaultValueExists() const { return FDefaultValueExists; }
+  const std::string& DefaultValue() const { return FDefault.Get(*this); }
+  virtual void SetDefaultValue(const std::string& Value) { FDefault.Set(*this, Value); }
+  bool DefaultValueExists() const { return DefaultExistsFlag(); }
 
   void Assign(const TX3DFileItem& Source) override;
   void SaveToStreamValue(TX3DWriter& Writer) override;
@@ -1698,38 +1715,33 @@ class TSFString : public TX3DSingleField {
   void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
   // The attribute's text is the value; extra double quotes around it warn and are stripped.
   void ReadXmlAttribute(std::string_view Value, TX3DReader& Reader) override;
-  bool IsDefaultValue() const override { return FDefaultValueExists && FDefault.Get() == FValue; }
+  bool IsDefaultValue() const override { return DefaultExistsFlag() && FDefault.Get(*this) == FValue; }
   bool EqualsField(const TX3DField& Other) const override;
   bool SameValue(const TX3DField& Other) const override;
   void CopyValueFrom(const TX3DField& Source) override;
   void StoreValueAsDefault() override {
     SetDefaultValue(FValue);
-    FDefaultValueExists = true;
+    SetDefaultExistsFlag(true);
   }
-  void ClearDefault() override { FDefaultValueExists = false; }
+  void ClearDefault() override { SetDefaultExistsFlag(false); }
   bool HeapPartAt(size_t Offset) const override {
-    return internal::MemberAt(this, FValue, Offset) || (FDefault.Owned() && internal::MemberAt(this, FDefault, Offset)) ||
-           TX3DSingleField::HeapPartAt(Offset);
+    return internal::MemberAt(this, FValue, Offset) || TX3DSingleField::HeapPartAt(Offset);
   }
   void ClearCopiedHeapParts() override {
     TX3DSingleField::ClearCopiedHeapParts();
     ::new (&FValue) std::string();
-    FDefault.ForgetCopied();
   }
   void CopyHeapPartsFrom(const TX3DField& Source) override {
     TX3DSingleField::CopyHeapPartsFrom(Source);
-    const auto& S = static_cast<const TSFString&>(Source);
-    FValue = S.FValue;
-    FDefault.CopyFrom(S.FDefault);
+    FValue = static_cast<const TSFString&>(Source).FValue;
   }
   using TX3DField::Send;
   void Send(const std::string& Value);
 
  protected:
   // First: it fills the room the field base leaves at its end.
-  bool FDefaultValueExists = false;
+  internal::TX3DDefaultIndex<std::string> FDefault;
   std::string FValue;
-  internal::TX3DDefaultRef<std::string> FDefault;
 };
 
 // A string limited to a fixed list of names (X3D mode fields). EnumValue is the index of Value
@@ -1942,7 +1954,7 @@ class TX3DSimpleMultField : public TX3DMultField {
   // Item Index, or the zero value outside the list (warning once per field).
   T ItemsSafe(int64_t Index);
   int32_t DefaultValuesCount() const { return FDefaultValuesCount; }
-  const T& DefaultValue() const { return FDefault.Get(); }
+  const T& DefaultValue() const { return FDefault.Get(*this); }
 
   // Sets the value as an event would: through the input event when the field sends through its
   // scene, else the items are replaced and Changed is called (also for equal values).
@@ -1961,19 +1973,15 @@ class TX3DSimpleMultField : public TX3DMultField {
   void StoreValueAsDefault() override;
   void ClearDefault() override { FDefaultValuesCount = -1; }
   bool HeapPartAt(size_t Offset) const override {
-    return internal::MemberAt(this, FItems, Offset) || (FDefault.Owned() && internal::MemberAt(this, FDefault, Offset)) ||
-           TX3DMultField::HeapPartAt(Offset);
+    return internal::MemberAt(this, FItems, Offset) || TX3DMultField::HeapPartAt(Offset);
   }
   void ClearCopiedHeapParts() override {
     TX3DMultField::ClearCopiedHeapParts();
     ::new (&FItems) TList();
-    FDefault.ForgetCopied();
   }
   void CopyHeapPartsFrom(const TX3DField& Source) override {
     TX3DMultField::CopyHeapPartsFrom(Source);
-    const auto& S = static_cast<const TX3DSimpleMultField&>(Source);
-    FItems.Assign(S.FItems);
-    FDefault.CopyFrom(S.FDefault);
+    FItems.Assign(static_cast<const TX3DSimpleMultField&>(Source).FItems);
   }
 
   // A new item field (not exposed, no name, this field's parent node) that parses one item.
@@ -1991,6 +1999,7 @@ class TX3DSimpleMultField : public TX3DMultField {
   TX3DSimpleMultField(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed,
                       const std::string& Name)
       : TX3DMultField(Class, ParentNode, Exposed, Name) {}
+  ~TX3DSimpleMultField() override { FDefault.Free(*this); }
   // The items as value and default: the constructors with defaults.
   void InitDefault(const std::vector<T>& Values) {
     FItems.AddRange(Values);
@@ -2060,7 +2069,7 @@ TAVREL_X3D_MULT_FIELD(TMFLong, TMFLongBase, int32_t)
   void SetLineBreakAfterNegative(bool Value) { FSubclassFlag = Value; }
   int32_t WrongVertexIndexWarnings() const {
     return FSubclassCounter < WarningsCounted ? FSubclassCounter
-                                              : static_cast<int32_t>(reinterpret_cast<intptr_t>(RareWord(0)));
+                                              : static_cast<int32_t>(reinterpret_cast<intptr_t>(RareWord(1)));
   }
   // Reports an index past the coordinates, at most ten times per field.
   void WarnWrongVertexIndex(const std::string& NodeName, int32_t VertexIndex, int32_t CoordCount);
@@ -2131,12 +2140,15 @@ TAVREL_X3D_MULT_FIELD(TMFRotation, TMFRotationBase, TVector4)
 class TMFString : public TX3DMultField {
   TAVREL_X3D_FIELD_DECLARE(TMFString)
   TAVREL_X3D_FIELD_CONSTRUCTORS(TMFString, TX3DMultField)
-  // First: it fills the room the field base leaves at its end.
+  // First: they fill the room the field base leaves at its end.
   int8_t FDefaultValuesCount = -1;
+  // The remembered string of a one-item default.
+  internal::TX3DDefaultIndex<std::string> FDefault;
 
  public:
   TMFString(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name,
             const std::vector<std::string>& DefaultValues);
+  ~TMFString() override { FDefault.Free(*this); }
 
   TTavrelStringList& Items() { return FItems; }
   const TTavrelStringList& Items() const { return FItems; }
@@ -2145,7 +2157,7 @@ class TMFString : public TX3DMultField {
   int64_t Count() const override { return FItems.Count(); }
   void SetCount(int64_t N) override { FItems.SetCount(static_cast<int32_t>(N)); }
   int32_t DefaultValuesCount() const { return FDefaultValuesCount; }
-  const std::string& DefaultValue() const { return FDefault.Get(); }
+  const std::string& DefaultValue() const { return FDefault.Get(*this); }
   void Send(std::initializer_list<std::string> Values) { Send(std::vector<std::string>(Values)); }
   void Send(const std::vector<std::string>& Values);
   void Send(const TTavrelStringList& Values);
@@ -2164,26 +2176,20 @@ class TMFString : public TX3DMultField {
   void StoreValueAsDefault() override;
   void ClearDefault() override { FDefaultValuesCount = -1; }
   bool HeapPartAt(size_t Offset) const override {
-    return internal::MemberAt(this, FItems, Offset) || (FDefault.Owned() && internal::MemberAt(this, FDefault, Offset)) ||
-           TX3DMultField::HeapPartAt(Offset);
+    return internal::MemberAt(this, FItems, Offset) || TX3DMultField::HeapPartAt(Offset);
   }
   void ClearCopiedHeapParts() override {
     TX3DMultField::ClearCopiedHeapParts();
     ::new (&FItems) TTavrelStringList();
-    FDefault.ForgetCopied();
   }
   void CopyHeapPartsFrom(const TX3DField& Source) override {
     TX3DMultField::CopyHeapPartsFrom(Source);
-    const auto& S = static_cast<const TMFString&>(Source);
-    FItems = S.FItems;
-    FDefault.CopyFrom(S.FDefault);
+    FItems = static_cast<const TMFString&>(Source).FItems;
   }
   std::string RawItemToString(int64_t Index, TX3DEncoding Encoding) const;
 
  private:
   TTavrelStringList FItems;
-  // The remembered string of a one-item default.
-  internal::TX3DDefaultRef<std::string> FDefault;
 };
 
 TAVREL_X3D_EVENT(TMFBoolEvent, TMFBool)

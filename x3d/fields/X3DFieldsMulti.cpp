@@ -75,7 +75,7 @@ void TX3DSimpleMultField<T, TSF, TList>::Assign(const TX3DFileItem& Source) {
     return;
   }
   FDefaultValuesCount = S->FDefaultValuesCount;
-  FDefault.CopyFrom(S->FDefault);
+  FDefault.CopyFrom(*this, S->FDefault, *S);
   FItems.Assign(S->FItems);
   AssignCommonState(*S);
 }
@@ -185,7 +185,7 @@ void TX3DSimpleMultField<T, TSF, TList>::ReadXmlAttributeValue(TX3DLexer& Lexer,
 template <class T, class TSF, class TList>
 bool TX3DSimpleMultField<T, TSF, TList>::IsDefaultValue() const {
   if (FDefaultValuesCount < 0 || FItems.Count() != FDefaultValuesCount) return false;
-  return FDefaultValuesCount == 0 || x3dvalues::Exact(FItems[0], FDefault.Get());
+  return FDefaultValuesCount == 0 || x3dvalues::Exact(FItems[0], FDefault.Get(*this));
 }
 
 template <class T, class TSF, class TList>
@@ -209,7 +209,7 @@ void TX3DSimpleMultField<T, TSF, TList>::StoreValueAsDefault() {
     FDefaultValuesCount = 0;
   } else if (N == 1) {
     FDefaultValuesCount = 1;
-    FDefault.Set(FItems[0]);
+    FDefault.Set(*this, FItems[0]);
   } else {
     FDefaultValuesCount = -1;
   }
@@ -445,7 +445,7 @@ void TMFLong::WarnWrongVertexIndex(const std::string& NodeName, int32_t VertexIn
     FSubclassCounter = static_cast<uint8_t>(Warnings);
   else {
     FSubclassCounter = WarningsCounted;
-    SetRareWord(0, reinterpret_cast<void*>(static_cast<intptr_t>(Warnings)));
+    SetRareWord(1, reinterpret_cast<void*>(static_cast<intptr_t>(Warnings)));
   }
   if (Warnings < 10)
     LogWarningFormat("X3D",
@@ -712,7 +712,7 @@ void TMFString::Assign(const TX3DFileItem& Source) {
     return;
   }
   FDefaultValuesCount = S->FDefaultValuesCount;
-  FDefault.CopyFrom(S->FDefault);
+  FDefault.CopyFrom(*this, S->FDefault, *S);
   AssignStrings(S->FItems);
   AssignCommonState(*S);
 }
@@ -808,7 +808,7 @@ void TMFString::ReadXmlAttribute(std::string_view Value, TX3DReader& Reader) {
 
 bool TMFString::IsDefaultValue() const {
   if (FDefaultValuesCount < 0 || FItems.Count() != FDefaultValuesCount) return false;
-  return FDefaultValuesCount == 0 || FItems[0] == FDefault.Get();
+  return FDefaultValuesCount == 0 || FItems[0] == FDefault.Get(*this);
 }
 
 bool TMFString::EqualsField(const TX3DField& Other) const {
@@ -834,7 +834,7 @@ void TMFString::StoreValueAsDefault() {
     FDefaultValuesCount = 0;
   } else if (N == 1) {
     FDefaultValuesCount = 1;
-    FDefault.Set(FItems[0]);
+    FDefault.Set(*this, FItems[0]);
   } else {
     FDefaultValuesCount = -1;
   }

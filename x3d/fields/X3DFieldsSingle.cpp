@@ -62,8 +62,8 @@ void TSFGenericValue<T, AssignCopiesDefault>::Assign(const TX3DFileItem& Source)
     return;
   }
   if constexpr (AssignCopiesDefault) {
-    FDefault.CopyFrom(S->FDefault);
-    FDefaultValueExists = S->FDefaultValueExists;
+    FDefault.CopyFrom(*this, S->FDefault, *S);
+    SetDefaultExistsFlag(S->DefaultExistsFlag());
   }
   FValue = S->FValue;
   AssignExtra(*S);
