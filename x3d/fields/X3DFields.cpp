@@ -805,8 +805,72 @@ int32_t TX3DEventList::IndexOfName(std::string_view Name) const {
 // ---------------------------------------------------------------------------------------------
 // Events
 
+namespace {
+constexpr size_t FieldClassChunkSize = 256;
+constexpr size_t FieldClassChunks = 255;
+// The classes with an index: class I (from 1 on) at Chunks[I / ChunkSize][I % ChunkSize], read
+// without the lock (an index reaches another thread only through something that orders it after
+// the class was stored).
+struct TFieldClassTable {
+  std::mutex Lock;
+  size_t Count = 1;
+  std::atomic<TX3DFieldClass*> Chunks[FieldClassChunks] = {};
+  std::unordered_map<TX3DFieldClass, uint16_t> Indices;
+};
+TFieldClassTable& FieldClassTable() {
+  static TFieldClassTable* const Table = new TFieldClassTable();
+  return *Table;
+}
+}  // namespace
+
+uint16_t internal::X3DFieldClassIndex(TX3DFieldClass Class) {
+  if (!Class) return 0;
+  // The last answers of this thread, found without the lock.
+  struct TRecent {
+    TX3DFieldClass Class;
+    uint16_t Index;
+  };
+  thread_local TRecent Recent[16] = {};
+  const auto Bits = reinterpret_cast<uintptr_t>(Class);
+  TRecent& Slot = Recent[(Bits >> 4 ^ Bits >> 9) & 15];
+  if (Slot.Class == Class) return Slot.Index;
+  TFieldClassTable& Table = FieldClassTable();
+  std::lock_guard<std::mutex> Guard(Table.Lock);
+  const auto It = Table.Indices.find(Class);
+  if (It != Table.Indices.end()) {
+    Slot = {Class, It->second};
+    return It->second;
+  }
+  if (Table.Count >= FieldClassChunks * FieldClassChunkSize) return 0xFFFF;
+  std::atomic<TX3DFieldClass*>& Chunk = Table.Chunks[Table.Count / FieldClassChunkSize];
+  if (!Chunk.load(std::memory_order_relaxed))
+    Chunk.store(new TX3DFieldClass[FieldClassChunkSize](), std::memory_order_release);
+  Chunk.load(std::memory_order_relaxed)[Table.Count % FieldClassChunkSize] = Class;
+  const auto Index = static_cast<uint16_t>(Table.Count++);
+  Table.Indices.emplace(Class, Index);
+  Slot = {Class, Index};
+  return Index;
+}
+
+TX3DFieldClass internal::X3DFieldClassAt(uint16_t Index) {
+  if (Index == 0) return nullptr;
+  return FieldClassTable().Chunks[Index / FieldClassChunkSize].load(std::memory_order_acquire)[Index % FieldClassChunkSize];
+}
+
 TX3DEvent::TX3DEvent(TX3DNodeInterface* ParentNode, const std::string& Name, TX3DFieldClass FieldClass, bool InEvent)
-    : TX3DFieldOrEvent(ParentNode, Name), FFieldClass(FieldClass), FInEvent(InEvent) {}
+    : TX3DFieldOrEvent(ParentNode, Name), FInEvent(InEvent) {
+  SetFieldClass(FieldClass);
+}
+
+void TX3DEvent::SetFieldClass(TX3DFieldClass Value) {
+  const uint16_t Index = internal::X3DFieldClassIndex(Value);
+  if (Index == FieldClassInRare) {
+    MakeEventRare().FieldClass = Value;
+  } else if (FFieldClassIndex == FieldClassInRare) {
+    EventRare()->FieldClass = nullptr;
+  }
+  FFieldClassIndex = Index;
+}
 
 TX3DEvent::~TX3DEvent() = default;
 
@@ -926,18 +990,18 @@ void TX3DEvent::Assign(const TX3DFileItem& Source) {
   const auto* E = dynamic_cast<const TX3DEvent*>(&Source);
   if (!E) return;
   AssignFieldOrEvent(*E);
-  FFieldClass = E->FFieldClass;
+  SetFieldClass(E->FieldClass());
   FInEvent = E->FInEvent;
 }
 
 TX3DField* TX3DEvent::AcquireTempField(std::unique_ptr<TX3DField>& Own) {
   if (!FTempFieldInUse) {
     std::unique_ptr<TX3DField>& Temp = MakeEventRare().TempField;
-    if (!Temp) Temp = FFieldClass->CreateWithoutDefault(ParentNode(), false, X3DName());
+    if (!Temp) Temp = FieldClass()->CreateWithoutDefault(ParentNode(), false, X3DName());
     FTempFieldInUse = true;
     return Temp.get();
   }
-  Own = FFieldClass->CreateWithoutDefault(ParentNode(), false, X3DName());
+  Own = FieldClass()->CreateWithoutDefault(ParentNode(), false, X3DName());
   return Own.get();
 }
 

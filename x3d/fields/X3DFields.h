@@ -1135,6 +1135,13 @@ class TPartialSend {
 // ---------------------------------------------------------------------------------------------
 // Events
 
+namespace internal {
+// Field classes by a small index, given on first use (thread safe): the index of Class (0 for
+// nullptr), 0xFFFF when the table is full; the class of an index.
+uint16_t X3DFieldClassIndex(TX3DFieldClass Class);
+TX3DFieldClass X3DFieldClassAt(uint16_t Index);
+}  // namespace internal
+
 // One value, as a field object, from the sender to every receiver, with a time stamp.
 // Receivers may add and remove receivers while the event sends: a receiver added during a send
 // is called from the next send on; a removal waits until the outermost send has finished.
@@ -1145,7 +1152,9 @@ class TX3DEvent : public TX3DFieldOrEvent {
   ~TX3DEvent() override;
 
   // The class of the fields the event carries.
-  TX3DFieldClass FieldClass() const { return FFieldClass; }
+  TX3DFieldClass FieldClass() const {
+    return FFieldClassIndex == FieldClassInRare ? EventRare()->FieldClass : internal::X3DFieldClassAt(FFieldClassIndex);
+  }
   bool InEvent() const { return FInEvent; }
   // The exposed field whose event this is (not owned), nullptr for other events.
   TX3DField* ParentExposedField() const {
@@ -1163,7 +1172,7 @@ class TX3DEvent : public TX3DFieldOrEvent {
   void SetRoutesCount(int32_t Value) {
     if (Value || RareOrNull()) MakeEventRare().RoutesCount = Value;
   }
-  int32_t SendLevel() const { return FSendLevel; }
+  int32_t SendLevel() const { return static_cast<int32_t>(FSendLevel); }
   bool TempFieldInUse() const { return FTempFieldInUse; }
   TX3DField* TempField() const {
     const TEventRare* R = EventRare();
@@ -1211,6 +1220,8 @@ class TX3DEvent : public TX3DFieldOrEvent {
     // The exposed field whose event this is (not owned).
     TX3DField* ParentExposedField = nullptr;
     int32_t RoutesCount = 0;
+    // The field class when it has no index (FieldClassInRare).
+    TX3DFieldClass FieldClass = nullptr;
   };
   std::unique_ptr<TRare> MakeRare() const override;
   TEventRare& MakeEventRare() { return static_cast<TEventRare&>(Rare()); }
@@ -1223,14 +1234,20 @@ class TX3DEvent : public TX3DFieldOrEvent {
   bool HasFirstReceiver(const TEventRare* R) const { return FFirstMethod || (R && R->FirstReceiver); }
   void ParentNodeChanging(TX3DNodeInterface* NewValue) override;
 
-  TX3DFieldClass FFieldClass;
-  bool FInEvent;
-  bool FTempFieldInUse = false;
+  void SetFieldClass(TX3DFieldClass Value);
+
+  static constexpr uint16_t FieldClassInRare = 0xFFFF;
+  // The field class as internal::X3DFieldClassIndex gives it; FieldClassInRare: in the rare record.
+  uint16_t FFieldClassIndex = 0;
   // The first slot's receiver when it is a method of the parent node (most receivers: nodes
   // forward their input events), stored once per method (internal::TX3DNodeMethods); 0: the slot
   // is in the rare record.
   uint16_t FFirstMethod = 0;
-  int32_t FSendLevel = 0;
+  // One word for the nesting of sends (far below the bits it has: each level takes stack) and the
+  // flags.
+  uint32_t FSendLevel : 30 = 0;
+  bool FInEvent : 1 = false;
+  bool FTempFieldInUse : 1 = false;
 };
 
 template <class TFieldT, class TSetter>
