@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
@@ -18,6 +21,94 @@
 namespace tavrel {
 
 void TX3DEventsEngineInterface::ChangedField(TX3DField* Field) { InternalChangedField(Field, Field->ChangeKind()); }
+
+// ---------------------------------------------------------------------------------------------
+// Shared default values
+
+namespace {
+// At most this many values of one type are shared (the defaults of the node classes need a few
+// dozen); any other default is a copy of its field's own.
+constexpr size_t SharedDefaultsLimit = 4096;
+// Longer strings are not shared.
+constexpr size_t SharedDefaultStringLimit = 256;
+
+template <class T>
+std::string_view DefaultBytes(const T& Value) {
+  if constexpr (std::is_same_v<T, std::string>)
+    return Value;
+  else
+    return std::string_view(reinterpret_cast<const char*>(&Value), sizeof(T));
+}
+
+// The shared values of one type: value I (from 1 on) at Chunks[(I - 1) / ChunkSize], read
+// without the lock (an index reaches another thread only through something that orders it
+// after the value was stored).
+constexpr size_t SharedDefaultsChunkSize = 64;
+template <class T>
+struct TSharedDefaults {
+  std::mutex Lock;
+  size_t Count = 0;
+  std::atomic<T*> Chunks[SharedDefaultsLimit / SharedDefaultsChunkSize] = {};
+  // The keys view the bytes of the values they index.
+  std::unordered_map<std::string_view, uint16_t> ByBytes;
+};
+static_assert(SharedDefaultsLimit < 0xFFFF && SharedDefaultsLimit % SharedDefaultsChunkSize == 0);
+
+template <class T>
+TSharedDefaults<T>& SharedDefaults() {
+  static TSharedDefaults<T>* const Store = new TSharedDefaults<T>();
+  return *Store;
+}
+}  // namespace
+
+template <class T>
+const T& internal::SharedDefaultAt(uint16_t Index) {
+  const size_t I = static_cast<size_t>(Index) - 1;
+  return SharedDefaults<T>().Chunks[I / SharedDefaultsChunkSize].load(std::memory_order_acquire)[I % SharedDefaultsChunkSize];
+}
+
+template <class T>
+uint16_t internal::SharedDefaultIndex(const T& Value) {
+  const std::string_view Bytes = DefaultBytes(Value);
+  if constexpr (std::is_same_v<T, std::string>)
+    if (Bytes.size() > SharedDefaultStringLimit) return 0;
+  // The last answers of this thread, found without the lock (node classes store the same few
+  // defaults again and again).
+  thread_local uint16_t Recent[8] = {};
+  const size_t Hash = std::hash<std::string_view>{}(Bytes);
+  uint16_t& Slot = Recent[(Hash ^ (Hash >> 17)) & 7];
+  if (Slot && DefaultBytes(SharedDefaultAt<T>(Slot)) == Bytes) return Slot;
+  TSharedDefaults<T>& Store = SharedDefaults<T>();
+  std::lock_guard<std::mutex> Guard(Store.Lock);
+  const auto It = Store.ByBytes.find(Bytes);
+  if (It != Store.ByBytes.end()) return Slot = It->second;
+  if (Store.Count >= SharedDefaultsLimit) return 0;
+  std::atomic<T*>& Chunk = Store.Chunks[Store.Count / SharedDefaultsChunkSize];
+  if (!Chunk.load(std::memory_order_relaxed)) Chunk.store(new T[SharedDefaultsChunkSize], std::memory_order_release);
+  T& Shared = Chunk.load(std::memory_order_relaxed)[Store.Count % SharedDefaultsChunkSize];
+  Shared = Value;
+  const auto Index = static_cast<uint16_t>(Store.Count + 1);
+  Store.ByBytes.emplace(DefaultBytes(Shared), Index);
+  ++Store.Count;
+  return Slot = Index;
+}
+
+#define TAVREL_X3D_SHARED_DEFAULT(T)                                   \
+  template uint16_t internal::SharedDefaultIndex(const T&); \
+  template const T& internal::SharedDefaultAt<T>(uint16_t);
+TAVREL_X3D_SHARED_DEFAULT(double)
+TAVREL_X3D_SHARED_DEFAULT(TVector2)
+TAVREL_X3D_SHARED_DEFAULT(TVector3)
+TAVREL_X3D_SHARED_DEFAULT(TVector4)
+TAVREL_X3D_SHARED_DEFAULT(TVector2Double)
+TAVREL_X3D_SHARED_DEFAULT(TVector3Double)
+TAVREL_X3D_SHARED_DEFAULT(TVector4Double)
+TAVREL_X3D_SHARED_DEFAULT(TMatrix3)
+TAVREL_X3D_SHARED_DEFAULT(TMatrix4)
+TAVREL_X3D_SHARED_DEFAULT(TMatrix3Double)
+TAVREL_X3D_SHARED_DEFAULT(TMatrix4Double)
+TAVREL_X3D_SHARED_DEFAULT(std::string)
+#undef TAVREL_X3D_SHARED_DEFAULT
 
 // ---------------------------------------------------------------------------------------------
 // Reading state and writer
@@ -726,8 +817,72 @@ int32_t TX3DEventList::IndexOfName(std::string_view Name) const {
 // ---------------------------------------------------------------------------------------------
 // Events
 
+namespace {
+constexpr size_t FieldClassChunkSize = 256;
+constexpr size_t FieldClassChunks = 255;
+// The classes with an index: class I (from 1 on) at Chunks[I / ChunkSize][I % ChunkSize], read
+// without the lock (an index reaches another thread only through something that orders it after
+// the class was stored).
+struct TFieldClassTable {
+  std::mutex Lock;
+  size_t Count = 1;
+  std::atomic<TX3DFieldClass*> Chunks[FieldClassChunks] = {};
+  std::unordered_map<TX3DFieldClass, uint16_t> Indices;
+};
+TFieldClassTable& FieldClassTable() {
+  static TFieldClassTable* const Table = new TFieldClassTable();
+  return *Table;
+}
+}  // namespace
+
+uint16_t internal::X3DFieldClassIndex(TX3DFieldClass Class) {
+  if (!Class) return 0;
+  // The last answers of this thread, found without the lock.
+  struct TRecent {
+    TX3DFieldClass Class;
+    uint16_t Index;
+  };
+  thread_local TRecent Recent[16] = {};
+  const auto Bits = reinterpret_cast<uintptr_t>(Class);
+  TRecent& Slot = Recent[(Bits >> 4 ^ Bits >> 9) & 15];
+  if (Slot.Class == Class) return Slot.Index;
+  TFieldClassTable& Table = FieldClassTable();
+  std::lock_guard<std::mutex> Guard(Table.Lock);
+  const auto It = Table.Indices.find(Class);
+  if (It != Table.Indices.end()) {
+    Slot = {Class, It->second};
+    return It->second;
+  }
+  if (Table.Count >= FieldClassChunks * FieldClassChunkSize) return 0xFFFF;
+  std::atomic<TX3DFieldClass*>& Chunk = Table.Chunks[Table.Count / FieldClassChunkSize];
+  if (!Chunk.load(std::memory_order_relaxed))
+    Chunk.store(new TX3DFieldClass[FieldClassChunkSize](), std::memory_order_release);
+  Chunk.load(std::memory_order_relaxed)[Table.Count % FieldClassChunkSize] = Class;
+  const auto Index = static_cast<uint16_t>(Table.Count++);
+  Table.Indices.emplace(Class, Index);
+  Slot = {Class, Index};
+  return Index;
+}
+
+TX3DFieldClass internal::X3DFieldClassAt(uint16_t Index) {
+  if (Index == 0) return nullptr;
+  return FieldClassTable().Chunks[Index / FieldClassChunkSize].load(std::memory_order_acquire)[Index % FieldClassChunkSize];
+}
+
 TX3DEvent::TX3DEvent(TX3DNodeInterface* ParentNode, const std::string& Name, TX3DFieldClass FieldClass, bool InEvent)
-    : TX3DFieldOrEvent(ParentNode, Name), FFieldClass(FieldClass), FInEvent(InEvent) {}
+    : TX3DFieldOrEvent(ParentNode, Name), FInEvent(InEvent) {
+  SetFieldClass(FieldClass);
+}
+
+void TX3DEvent::SetFieldClass(TX3DFieldClass Value) {
+  const uint16_t Index = internal::X3DFieldClassIndex(Value);
+  if (Index == FieldClassInRare) {
+    MakeEventRare().FieldClass = Value;
+  } else if (FFieldClassIndex == FieldClassInRare) {
+    EventRare()->FieldClass = nullptr;
+  }
+  FFieldClassIndex = Index;
+}
 
 TX3DEvent::~TX3DEvent() = default;
 
@@ -847,18 +1002,18 @@ void TX3DEvent::Assign(const TX3DFileItem& Source) {
   const auto* E = dynamic_cast<const TX3DEvent*>(&Source);
   if (!E) return;
   AssignFieldOrEvent(*E);
-  FFieldClass = E->FFieldClass;
+  SetFieldClass(E->FieldClass());
   FInEvent = E->FInEvent;
 }
 
 TX3DField* TX3DEvent::AcquireTempField(std::unique_ptr<TX3DField>& Own) {
   if (!FTempFieldInUse) {
     std::unique_ptr<TX3DField>& Temp = MakeEventRare().TempField;
-    if (!Temp) Temp = FFieldClass->CreateWithoutDefault(ParentNode(), false, X3DName());
+    if (!Temp) Temp = FieldClass()->CreateWithoutDefault(ParentNode(), false, X3DName());
     FTempFieldInUse = true;
     return Temp.get();
   }
-  Own = FFieldClass->CreateWithoutDefault(ParentNode(), false, X3DName());
+  Own = FieldClass()->CreateWithoutDefault(ParentNode(), false, X3DName());
   return Own.get();
 }
 

@@ -753,6 +753,11 @@ class TX3DFieldInputIgnoreSlot {
   TX3DField& Owner() const;
 };
 
+namespace internal {
+template <class T>
+class TX3DDefaultIndex;
+}  // namespace internal
+
 // The abstract field: exposed state with its two events, parsing, saving, defaults, comparison,
 // assignment, sending values and the change notification. The value lives in the subclasses.
 class TX3DField : public TX3DFieldOrEvent {
@@ -918,6 +923,10 @@ class TX3DField : public TX3DFieldOrEvent {
   void SetRareWord(int Slot, const void* Value) {
     if (Value || RareOrNull()) MakeFieldRare().Words[Slot] = const_cast<void*>(Value);
   }
+  // Whether the default exists, for the subclasses that keep this flag here (it takes no room
+  // of their own).
+  bool DefaultExistsFlag() const { return FDefaultExists; }
+  void SetDefaultExistsFlag(bool Value) { FDefaultExists = Value; }
 
  private:
   void ExposedEventReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
@@ -928,6 +937,8 @@ class TX3DField : public TX3DFieldOrEvent {
   void NotifyValueWritten();
 
   friend class TX3DFieldInputIgnoreSlot;
+  template <class T>
+  friend class internal::TX3DDefaultIndex;
   // The field's rarely used state: the exposed events, the blending state and the input-ignore
   // hook (made on first use, with the names' record of TX3DFieldOrEvent).
   struct TFieldRare : TRare {
@@ -958,6 +969,7 @@ class TX3DField : public TX3DFieldOrEvent {
   bool FExposedEventsLinked : 1 = true;
   bool FValueFromIsClause : 1 = false;
   bool FNotifiesValueWrites : 1 = false;
+  bool FDefaultExists : 1 = false;
   TX3DChangeKind FChangeKind = chNone;
 };
 
@@ -969,6 +981,123 @@ bool MemberAt(const TObjectT* Object, const TMemberT& Member, size_t Offset) {
   const size_t Begin = static_cast<size_t>(reinterpret_cast<const char*>(&Member) - reinterpret_cast<const char*>(Object));
   return Offset >= Begin && Offset < Begin + sizeof(TMemberT);
 }
+
+// Default values kept once for the program's life and shared by every field whose default has
+// exactly these bytes (most fields of a node class start with the same default), by a small
+// index: SharedDefaultIndex answers the index of Value's shared copy (from 1 on), 0 when the
+// store of T is full (or Value is too long to share); SharedDefaultAt the copy of an index.
+// Thread safe; a shared copy never changes and is never freed.
+template <class T>
+uint16_t SharedDefaultIndex(const T& Value);
+template <class T>
+const T& SharedDefaultAt(uint16_t Index);
+#define TAVREL_X3D_SHARED_DEFAULT(T)                          \
+  extern template uint16_t SharedDefaultIndex(const T&); \
+  extern template const T& SharedDefaultAt<T>(uint16_t);
+TAVREL_X3D_SHARED_DEFAULT(double)
+TAVREL_X3D_SHARED_DEFAULT(TVector2)
+TAVREL_X3D_SHARED_DEFAULT(TVector3)
+TAVREL_X3D_SHARED_DEFAULT(TVector4)
+TAVREL_X3D_SHARED_DEFAULT(TVector2Double)
+TAVREL_X3D_SHARED_DEFAULT(TVector3Double)
+TAVREL_X3D_SHARED_DEFAULT(TVector4Double)
+TAVREL_X3D_SHARED_DEFAULT(TMatrix3)
+TAVREL_X3D_SHARED_DEFAULT(TMatrix4)
+TAVREL_X3D_SHARED_DEFAULT(TMatrix3Double)
+TAVREL_X3D_SHARED_DEFAULT(TMatrix4Double)
+TAVREL_X3D_SHARED_DEFAULT(std::string)
+#undef TAVREL_X3D_SHARED_DEFAULT
+
+// The default value of a field, kept outside the field in two bytes: nothing for the
+// value-initialised T{} (its bytes all zero, or the empty string), the index of a shared copy
+// otherwise, and a copy owned by the field, in its rare record, only when the shared store cannot
+// take the value. The field passes itself to every call and calls Free in its destructor.
+template <class T>
+class TX3DDefaultIndex {
+ public:
+  TX3DDefaultIndex() = default;
+  TX3DDefaultIndex(const TX3DDefaultIndex&) = delete;
+  TX3DDefaultIndex& operator=(const TX3DDefaultIndex&) = delete;
+
+  const T& Get(const TX3DField& Owner) const {
+    if (FIndex == 0) return Zero();
+    if (FIndex == Own) return *static_cast<const T*>(Owner.RareWord(OwnSlot));
+    return SharedDefaultAt<T>(FIndex);
+  }
+  // Value may be the current default.
+  void Set(TX3DField& Owner, const T& Value) {
+    if (FIndex != 0 && Same(Get(Owner), Value)) return;
+    if (IsZero(Value)) {
+      Free(Owner);
+    } else if (const uint16_t Index = SharedDefaultIndex(Value)) {
+      Free(Owner);
+      FIndex = Index;
+    } else if (FIndex == Own) {
+      *static_cast<T*>(Owner.RareWord(OwnSlot)) = Value;
+    } else {
+      auto Copy = std::make_unique<T>(Value);
+      Owner.SetRareWord(OwnSlot, Copy.get());
+      Copy.release();
+      FIndex = Own;
+    }
+  }
+  void CopyFrom(TX3DField& Owner, const TX3DDefaultIndex& Source, const TX3DField& SourceOwner) {
+    if (Source.FIndex == Own) {
+      Set(Owner, Source.Get(SourceOwner));
+    } else {
+      const uint16_t Index = Source.FIndex;
+      Free(Owner);
+      FIndex = Index;
+    }
+  }
+  void Free(TX3DField& Owner) {
+    if (FIndex == Own) {
+      delete static_cast<T*>(Owner.RareWord(OwnSlot));
+      Owner.SetRareWord(OwnSlot, nullptr);
+    }
+    FIndex = 0;
+  }
+
+ private:
+  static constexpr uint16_t Own = 0xFFFF;
+  // The rare record's word holding an owned copy.
+  static constexpr int OwnSlot = 0;
+  static const T& Zero() {
+    static const T Value{};
+    return Value;
+  }
+  static bool IsZero(const T& Value) {
+    if constexpr (std::is_same_v<T, std::string>)
+      return Value.empty();
+    else
+      return Same(Value, Zero());
+  }
+  static bool Same(const T& A, const T& B) {
+    if constexpr (std::is_same_v<T, std::string>)
+      return A == B;
+    else
+      return std::memcmp(&A, &B, sizeof(T)) == 0;
+  }
+  uint16_t FIndex = 0;
+};
+
+// A default small enough to keep in the field itself (the same calls).
+template <class T>
+class TX3DInlineDefault {
+ public:
+  const T& Get(const TX3DField&) const { return FValue; }
+  void Set(TX3DField&, const T& Value) { FValue = Value; }
+  void CopyFrom(TX3DField&, const TX3DInlineDefault& Source, const TX3DField&) { FValue = Source.FValue; }
+  void Free(TX3DField&) {}
+
+ private:
+  T FValue{};
+};
+
+// How a field keeps a default of type T: in itself when it is not larger than its index would be
+// with its alignment.
+template <class T>
+using TX3DDefaultOf = std::conditional_t<(sizeof(T) > 4), TX3DDefaultIndex<T>, TX3DInlineDefault<T>>;
 }  // namespace internal
 
 class TX3DSingleField : public TX3DField {
@@ -1013,6 +1142,13 @@ class TPartialSend {
 // ---------------------------------------------------------------------------------------------
 // Events
 
+namespace internal {
+// Field classes by a small index, given on first use (thread safe): the index of Class (0 for
+// nullptr), 0xFFFF when the table is full; the class of an index.
+uint16_t X3DFieldClassIndex(TX3DFieldClass Class);
+TX3DFieldClass X3DFieldClassAt(uint16_t Index);
+}  // namespace internal
+
 // One value, as a field object, from the sender to every receiver, with a time stamp.
 // Receivers may add and remove receivers while the event sends: a receiver added during a send
 // is called from the next send on; a removal waits until the outermost send has finished.
@@ -1023,7 +1159,9 @@ class TX3DEvent : public TX3DFieldOrEvent {
   ~TX3DEvent() override;
 
   // The class of the fields the event carries.
-  TX3DFieldClass FieldClass() const { return FFieldClass; }
+  TX3DFieldClass FieldClass() const {
+    return FFieldClassIndex == FieldClassInRare ? EventRare()->FieldClass : internal::X3DFieldClassAt(FFieldClassIndex);
+  }
   bool InEvent() const { return FInEvent; }
   // The exposed field whose event this is (not owned), nullptr for other events.
   TX3DField* ParentExposedField() const {
@@ -1041,7 +1179,7 @@ class TX3DEvent : public TX3DFieldOrEvent {
   void SetRoutesCount(int32_t Value) {
     if (Value || RareOrNull()) MakeEventRare().RoutesCount = Value;
   }
-  int32_t SendLevel() const { return FSendLevel; }
+  int32_t SendLevel() const { return static_cast<int32_t>(FSendLevel); }
   bool TempFieldInUse() const { return FTempFieldInUse; }
   TX3DField* TempField() const {
     const TEventRare* R = EventRare();
@@ -1089,6 +1227,8 @@ class TX3DEvent : public TX3DFieldOrEvent {
     // The exposed field whose event this is (not owned).
     TX3DField* ParentExposedField = nullptr;
     int32_t RoutesCount = 0;
+    // The field class when it has no index (FieldClassInRare).
+    TX3DFieldClass FieldClass = nullptr;
   };
   std::unique_ptr<TRare> MakeRare() const override;
   TEventRare& MakeEventRare() { return static_cast<TEventRare&>(Rare()); }
@@ -1101,14 +1241,20 @@ class TX3DEvent : public TX3DFieldOrEvent {
   bool HasFirstReceiver(const TEventRare* R) const { return FFirstMethod || (R && R->FirstReceiver); }
   void ParentNodeChanging(TX3DNodeInterface* NewValue) override;
 
-  TX3DFieldClass FFieldClass;
-  bool FInEvent;
-  bool FTempFieldInUse = false;
+  void SetFieldClass(TX3DFieldClass Value);
+
+  static constexpr uint16_t FieldClassInRare = 0xFFFF;
+  // The field class as internal::X3DFieldClassIndex gives it; FieldClassInRare: in the rare record.
+  uint16_t FFieldClassIndex = 0;
   // The first slot's receiver when it is a method of the parent node (most receivers: nodes
   // forward their input events), stored once per method (internal::TX3DNodeMethods); 0: the slot
   // is in the rare record.
   uint16_t FFirstMethod = 0;
-  int32_t FSendLevel = 0;
+  // One word for the nesting of sends (far below the bits it has: each level takes stack) and the
+  // flags.
+  uint32_t FSendLevel : 30 = 0;
+  bool FInEvent : 1 = false;
+  bool FTempFieldInUse : 1 = false;
 };
 
 template <class TFieldT, class TSetter>
@@ -1191,19 +1337,19 @@ class TSFGenericValue : public TX3DSingleField {
     FValue = Value;
     this->ValueWritten();
   }
-  const T& DefaultValue() const { return FDefaultValue; }
-  bool DefaultValueExists() const { return FDefaultValueExists; }
+  const T& DefaultValue() const { return FDefault.Get(*this); }
+  bool DefaultValueExists() const { return DefaultExistsFlag(); }
 
   void Assign(const TX3DFileItem& Source) override;
-  bool IsDefaultValue() const override { return FDefaultValueExists && x3dvalues::Exact(FDefaultValue, FValue); }
+  bool IsDefaultValue() const override { return DefaultExistsFlag() && x3dvalues::Exact(FDefault.Get(*this), FValue); }
   bool EqualsField(const TX3DField& Other) const override;
   bool SameValue(const TX3DField& Other) const override;
   void CopyValueFrom(const TX3DField& Source) override;
   void StoreValueAsDefault() override {
-    FDefaultValue = FValue;
-    FDefaultValueExists = true;
+    FDefault.Set(*this, FValue);
+    SetDefaultExistsFlag(true);
   }
-  void ClearDefault() override { FDefaultValueExists = false; }
+  void ClearDefault() override { SetDefaultExistsFlag(false); }
   void AssignLerp(double A, const TX3DField& Value1, const TX3DField& Value2) override;
   bool CanAssignLerp() const override { return x3dvalues::CanLerp<T>; }
 
@@ -1211,6 +1357,7 @@ class TSFGenericValue : public TX3DSingleField {
   TSFGenericValue(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed,
                   const std::string& Name)
       : TX3DSingleField(Class, ParentNode, Exposed, Name) {}
+  ~TSFGenericValue() override { FDefault.Free(*this); }
   // Stores Default as value (unchanged) and as default: the constructors with a default.
   void InitDefault(const T& Default) {
     FValue = Default;
@@ -1222,9 +1369,9 @@ class TSFGenericValue : public TX3DSingleField {
   // The family member Source, or RaiseAssignInvalidClass / nullptr.
   const TSFGenericValue* Family(const TX3DField& Source) const { return dynamic_cast<const TSFGenericValue*>(&Source); }
 
+  // First: it fills the room the field base leaves at its end.
+  internal::TX3DDefaultOf<T> FDefault;
   T FValue{};
-  T FDefaultValue{};
-  bool FDefaultValueExists = false;
 };
 
 class TSFBool : public TSFGenericValue<bool> {
@@ -1578,12 +1725,13 @@ class TSFString : public TX3DSingleField {
     SetValue(DefaultValue);
     StoreValueAsDefault();
   }
+  ~TSFString() override { FDefault.Free(*this); }
 
   const std::string& Value() const { return FValue; }
   virtual void SetValue(const std::string& Value) { FValue = Value; }
-  const std::string& DefaultValue() const { return FDefaultValue; }
-  virtual void SetDefaultValue(const std::string& Value) { FDefaultValue = Value; }
-  bool DefaultValueExists() const { return FDefaultValueExists; }
+  const std::string& DefaultValue() const { return FDefault.Get(*this); }
+  virtual void SetDefaultValue(const std::string& Value) { FDefault.Set(*this, Value); }
+  bool DefaultValueExists() const { return DefaultExistsFlag(); }
 
   void Assign(const TX3DFileItem& Source) override;
   void SaveToStreamValue(TX3DWriter& Writer) override;
@@ -1591,37 +1739,33 @@ class TSFString : public TX3DSingleField {
   void ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) override;
   // The attribute's text is the value; extra double quotes around it warn and are stripped.
   void ReadXmlAttribute(std::string_view Value, TX3DReader& Reader) override;
-  bool IsDefaultValue() const override { return FDefaultValueExists && FDefaultValue == FValue; }
+  bool IsDefaultValue() const override { return DefaultExistsFlag() && FDefault.Get(*this) == FValue; }
   bool EqualsField(const TX3DField& Other) const override;
   bool SameValue(const TX3DField& Other) const override;
   void CopyValueFrom(const TX3DField& Source) override;
   void StoreValueAsDefault() override {
     SetDefaultValue(FValue);
-    FDefaultValueExists = true;
+    SetDefaultExistsFlag(true);
   }
-  void ClearDefault() override { FDefaultValueExists = false; }
+  void ClearDefault() override { SetDefaultExistsFlag(false); }
   bool HeapPartAt(size_t Offset) const override {
-    return internal::MemberAt(this, FValue, Offset) || internal::MemberAt(this, FDefaultValue, Offset) ||
-           TX3DSingleField::HeapPartAt(Offset);
+    return internal::MemberAt(this, FValue, Offset) || TX3DSingleField::HeapPartAt(Offset);
   }
   void ClearCopiedHeapParts() override {
     TX3DSingleField::ClearCopiedHeapParts();
     ::new (&FValue) std::string();
-    ::new (&FDefaultValue) std::string();
   }
   void CopyHeapPartsFrom(const TX3DField& Source) override {
     TX3DSingleField::CopyHeapPartsFrom(Source);
-    const auto& S = static_cast<const TSFString&>(Source);
-    FValue = S.FValue;
-    FDefaultValue = S.FDefaultValue;
+    FValue = static_cast<const TSFString&>(Source).FValue;
   }
   using TX3DField::Send;
   void Send(const std::string& Value);
 
  protected:
+  // First: it fills the room the field base leaves at its end.
+  internal::TX3DDefaultIndex<std::string> FDefault;
   std::string FValue;
-  std::string FDefaultValue;
-  bool FDefaultValueExists = false;
 };
 
 // A string limited to a fixed list of names (X3D mode fields). EnumValue is the index of Value
@@ -1811,8 +1955,14 @@ template <class T, class TSF, class TList>
 class TX3DSimpleMultField : public TX3DMultField {
   TAVREL_X3D_ABSTRACT_FIELD(TX3DSimpleMultField, TX3DMultField)
  protected:
-  // First: it fills the room the field base leaves at its end.
-  int32_t FDefaultValuesCount = -1;
+  // First: they fill the room the field base leaves at its end.
+  int8_t FDefaultValuesCount = -1;
+  bool FInvalidIndexWarned : 1 = false;
+  // Flags and a small counter of the subclasses, kept in the same byte (TMFLong, TMFFloat).
+  bool FSubclassFlag : 1 = false;
+  uint8_t FSubclassCounter : 6 = 0;
+  // The remembered item of a one-item default.
+  internal::TX3DDefaultOf<T> FDefault;
 
  public:
   using TItem = T;
@@ -1828,7 +1978,7 @@ class TX3DSimpleMultField : public TX3DMultField {
   // Item Index, or the zero value outside the list (warning once per field).
   T ItemsSafe(int64_t Index);
   int32_t DefaultValuesCount() const { return FDefaultValuesCount; }
-  const T& DefaultValue() const { return FDefaultValue; }
+  const T& DefaultValue() const { return FDefault.Get(*this); }
 
   // Sets the value as an event would: through the input event when the field sends through its
   // scene, else the items are replaced and Changed is called (also for equal values).
@@ -1847,19 +1997,15 @@ class TX3DSimpleMultField : public TX3DMultField {
   void StoreValueAsDefault() override;
   void ClearDefault() override { FDefaultValuesCount = -1; }
   bool HeapPartAt(size_t Offset) const override {
-    return internal::MemberAt(this, FItems, Offset) || internal::MemberAt(this, FDefaultValue, Offset) ||
-           TX3DMultField::HeapPartAt(Offset);
+    return internal::MemberAt(this, FItems, Offset) || TX3DMultField::HeapPartAt(Offset);
   }
   void ClearCopiedHeapParts() override {
     TX3DMultField::ClearCopiedHeapParts();
     ::new (&FItems) TList();
-    ::new (&FDefaultValue) T();
   }
   void CopyHeapPartsFrom(const TX3DField& Source) override {
     TX3DMultField::CopyHeapPartsFrom(Source);
-    const auto& S = static_cast<const TX3DSimpleMultField&>(Source);
-    FItems.Assign(S.FItems);
-    FDefaultValue = S.FDefaultValue;
+    FItems.Assign(static_cast<const TX3DSimpleMultField&>(Source).FItems);
   }
 
   // A new item field (not exposed, no name, this field's parent node) that parses one item.
@@ -1877,6 +2023,7 @@ class TX3DSimpleMultField : public TX3DMultField {
   TX3DSimpleMultField(const TX3DFieldClassInfo& Class, TX3DNodeInterface* ParentNode, bool Exposed,
                       const std::string& Name)
       : TX3DMultField(Class, ParentNode, Exposed, Name) {}
+  ~TX3DSimpleMultField() override { FDefault.Free(*this); }
   // The items as value and default: the constructors with defaults.
   void InitDefault(const std::vector<T>& Values) {
     FItems.AddRange(Values);
@@ -1901,8 +2048,6 @@ class TX3DSimpleMultField : public TX3DMultField {
   virtual void ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {}
 
   TList FItems;
-  T FDefaultValue{};
-  bool FInvalidIndexWarned = false;
 };
 
 // Declares a multi-valued class NAME on BASE (holding items of VALUE). Leaves the access public.
@@ -1944,15 +2089,18 @@ TAVREL_X3D_MULT_FIELD(TMFLong, TMFLongBase, int32_t)
   TAVREL_X3D_MULT_FIELD_NUMBERS
   bool BreakLineAfterItem(int64_t Index) const override;
   // A line break after every negative item (polygon index lists).
-  bool LineBreakAfterNegative() const { return FLineBreakAfterNegative; }
-  void SetLineBreakAfterNegative(bool Value) { FLineBreakAfterNegative = Value; }
-  int32_t WrongVertexIndexWarnings() const { return FWrongVertexIndexWarnings; }
+  bool LineBreakAfterNegative() const { return FSubclassFlag; }
+  void SetLineBreakAfterNegative(bool Value) { FSubclassFlag = Value; }
+  int32_t WrongVertexIndexWarnings() const {
+    return FSubclassCounter < WarningsCounted ? FSubclassCounter
+                                              : static_cast<int32_t>(reinterpret_cast<intptr_t>(RareWord(1)));
+  }
   // Reports an index past the coordinates, at most ten times per field.
   void WarnWrongVertexIndex(const std::string& NodeName, int32_t VertexIndex, int32_t CoordCount);
 
  private:
-  bool FLineBreakAfterNegative = false;
-  int32_t FWrongVertexIndexWarnings = 0;
+  // The warnings are counted in the field up to this many, from then on in its rare record.
+  static constexpr uint8_t WarningsCounted = 63;
 };
 TAVREL_X3D_MULT_FIELD(TMFInt32, TMFLong, int32_t)
 };
@@ -1964,11 +2112,8 @@ TAVREL_X3D_MULT_FIELD(TMFFloat, TMFFloatBase, float)
   bool BreakLineAfterItem(int64_t Index) const override { return false; }
   std::unique_ptr<TSFFloat> CreateItemField() const override;
   // Every value read is multiplied by the reader's angle factor.
-  bool Angle() const { return FAngle; }
-  void SetAngle(bool Value) { FAngle = Value; }
-
- private:
-  bool FAngle = false;
+  bool Angle() const { return FSubclassFlag; }
+  void SetAngle(bool Value) { FSubclassFlag = Value; }
 };
 
 using TMFDoubleBase = TX3DSimpleMultField<double, TSFDouble, TDoubleList>;
@@ -2019,12 +2164,15 @@ TAVREL_X3D_MULT_FIELD(TMFRotation, TMFRotationBase, TVector4)
 class TMFString : public TX3DMultField {
   TAVREL_X3D_FIELD_DECLARE(TMFString)
   TAVREL_X3D_FIELD_CONSTRUCTORS(TMFString, TX3DMultField)
-  // First: it fills the room the field base leaves at its end.
-  int32_t FDefaultValuesCount = -1;
+  // First: they fill the room the field base leaves at its end.
+  int8_t FDefaultValuesCount = -1;
+  // The remembered string of a one-item default.
+  internal::TX3DDefaultIndex<std::string> FDefault;
 
  public:
   TMFString(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name,
             const std::vector<std::string>& DefaultValues);
+  ~TMFString() override { FDefault.Free(*this); }
 
   TTavrelStringList& Items() { return FItems; }
   const TTavrelStringList& Items() const { return FItems; }
@@ -2033,7 +2181,7 @@ class TMFString : public TX3DMultField {
   int64_t Count() const override { return FItems.Count(); }
   void SetCount(int64_t N) override { FItems.SetCount(static_cast<int32_t>(N)); }
   int32_t DefaultValuesCount() const { return FDefaultValuesCount; }
-  const std::string& DefaultValue() const { return FDefaultValue; }
+  const std::string& DefaultValue() const { return FDefault.Get(*this); }
   void Send(std::initializer_list<std::string> Values) { Send(std::vector<std::string>(Values)); }
   void Send(const std::vector<std::string>& Values);
   void Send(const TTavrelStringList& Values);
@@ -2052,25 +2200,20 @@ class TMFString : public TX3DMultField {
   void StoreValueAsDefault() override;
   void ClearDefault() override { FDefaultValuesCount = -1; }
   bool HeapPartAt(size_t Offset) const override {
-    return internal::MemberAt(this, FItems, Offset) || internal::MemberAt(this, FDefaultValue, Offset) ||
-           TX3DMultField::HeapPartAt(Offset);
+    return internal::MemberAt(this, FItems, Offset) || TX3DMultField::HeapPartAt(Offset);
   }
   void ClearCopiedHeapParts() override {
     TX3DMultField::ClearCopiedHeapParts();
     ::new (&FItems) TTavrelStringList();
-    ::new (&FDefaultValue) std::string();
   }
   void CopyHeapPartsFrom(const TX3DField& Source) override {
     TX3DMultField::CopyHeapPartsFrom(Source);
-    const auto& S = static_cast<const TMFString&>(Source);
-    FItems = S.FItems;
-    FDefaultValue = S.FDefaultValue;
+    FItems = static_cast<const TMFString&>(Source).FItems;
   }
   std::string RawItemToString(int64_t Index, TX3DEncoding Encoding) const;
 
  private:
   TTavrelStringList FItems;
-  std::string FDefaultValue;
 };
 
 TAVREL_X3D_EVENT(TMFBoolEvent, TMFBool)

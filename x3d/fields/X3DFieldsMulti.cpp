@@ -75,7 +75,7 @@ void TX3DSimpleMultField<T, TSF, TList>::Assign(const TX3DFileItem& Source) {
     return;
   }
   FDefaultValuesCount = S->FDefaultValuesCount;
-  FDefaultValue = S->FDefaultValue;
+  FDefault.CopyFrom(*this, S->FDefault, *S);
   FItems.Assign(S->FItems);
   AssignCommonState(*S);
 }
@@ -185,7 +185,7 @@ void TX3DSimpleMultField<T, TSF, TList>::ReadXmlAttributeValue(TX3DLexer& Lexer,
 template <class T, class TSF, class TList>
 bool TX3DSimpleMultField<T, TSF, TList>::IsDefaultValue() const {
   if (FDefaultValuesCount < 0 || FItems.Count() != FDefaultValuesCount) return false;
-  return FDefaultValuesCount == 0 || x3dvalues::Exact(FItems[0], FDefaultValue);
+  return FDefaultValuesCount == 0 || x3dvalues::Exact(FItems[0], FDefault.Get(*this));
 }
 
 template <class T, class TSF, class TList>
@@ -209,7 +209,7 @@ void TX3DSimpleMultField<T, TSF, TList>::StoreValueAsDefault() {
     FDefaultValuesCount = 0;
   } else if (N == 1) {
     FDefaultValuesCount = 1;
-    FDefaultValue = FItems[0];
+    FDefault.Set(*this, FItems[0]);
   } else {
     FDefaultValuesCount = -1;
   }
@@ -454,17 +454,23 @@ bool TMFLong::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) 
 }
 
 bool TMFLong::BreakLineAfterItem(int64_t Index) const {
-  return FLineBreakAfterNegative && *FItems.ItemPointer(Index) < 0;
+  return FSubclassFlag && *FItems.ItemPointer(Index) < 0;
 }
 
 void TMFLong::WarnWrongVertexIndex(const std::string& NodeName, int32_t VertexIndex, int32_t CoordCount) {
-  ++FWrongVertexIndexWarnings;
-  if (FWrongVertexIndexWarnings < 10)
+  int32_t Warnings = WrongVertexIndexWarnings() + 1;
+  if (Warnings < WarningsCounted)
+    FSubclassCounter = static_cast<uint8_t>(Warnings);
+  else {
+    FSubclassCounter = WarningsCounted;
+    SetRareWord(1, reinterpret_cast<void*>(static_cast<intptr_t>(Warnings)));
+  }
+  if (Warnings < 10)
     LogWarningFormat("X3D",
                      "Wrong vertex index in indexed node %s (not enough points in Coordinate node defined: index is "
                      "%d, we have only %d vertices)",
                      NodeName, VertexIndex, CoordCount);
-  else if (FWrongVertexIndexWarnings == 10)
+  else if (Warnings == 10)
     LogWarningFormat("X3D",
                      "Wrong vertex index in indexed node %s reported for the %dth time. Further warnings regarding "
                      "this field will not be reported (to avoid wasting time on printing countless warnings...)",
@@ -484,20 +490,20 @@ void TMFFloat::WriteItem(TX3DWriter& Writer, int64_t Index) const {
 
 std::unique_ptr<TSFFloat> TMFFloat::CreateItemField() const {
   auto F = std::make_unique<TSFFloat>(ParentNode(), false, std::string());
-  F->SetAngle(FAngle);
+  F->SetAngle(FSubclassFlag);
   return F;
 }
 
 void TMFFloat::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<TSFFloat>& ItemField) {
   (void)ItemField;
   float V = static_cast<float>(Lexer.ReadFloat());
-  if (FAngle) V = static_cast<float>(V * Reader.AngleConversionFactor());
+  if (FSubclassFlag) V = static_cast<float>(V * Reader.AngleConversionFactor());
   FItems.Add(V);
 }
 
 void TMFFloat::ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {
   const auto Add = [this, &Reader](float V) {
-    if (FAngle) V = static_cast<float>(V * Reader.AngleConversionFactor());
+    if (FSubclassFlag) V = static_cast<float>(V * Reader.AngleConversionFactor());
     FItems.Add(V);
   };
   double Run[ListRunBatch];
@@ -515,7 +521,7 @@ void TMFFloat::ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {
 }
 
 bool TMFFloat::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
-  const bool Angle = FAngle;
+  const bool Angle = FSubclassFlag;
   if (!Angle)
     return x3dplain::ReadPlainGroups<float, 1, float>(Value, [this](const float* Items, int64_t N) {
       FItems.Clear();
@@ -746,7 +752,7 @@ void TMFString::Assign(const TX3DFileItem& Source) {
     return;
   }
   FDefaultValuesCount = S->FDefaultValuesCount;
-  FDefaultValue = S->FDefaultValue;
+  FDefault.CopyFrom(*this, S->FDefault, *S);
   AssignStrings(S->FItems);
   AssignCommonState(*S);
 }
@@ -842,7 +848,7 @@ void TMFString::ReadXmlAttribute(std::string_view Value, TX3DReader& Reader) {
 
 bool TMFString::IsDefaultValue() const {
   if (FDefaultValuesCount < 0 || FItems.Count() != FDefaultValuesCount) return false;
-  return FDefaultValuesCount == 0 || FItems[0] == FDefaultValue;
+  return FDefaultValuesCount == 0 || FItems[0] == FDefault.Get(*this);
 }
 
 bool TMFString::EqualsField(const TX3DField& Other) const {
@@ -868,7 +874,7 @@ void TMFString::StoreValueAsDefault() {
     FDefaultValuesCount = 0;
   } else if (N == 1) {
     FDefaultValuesCount = 1;
-    FDefaultValue = FItems[0];
+    FDefault.Set(*this, FItems[0]);
   } else {
     FDefaultValuesCount = -1;
   }

@@ -62,8 +62,8 @@ void TSFGenericValue<T, AssignCopiesDefault>::Assign(const TX3DFileItem& Source)
     return;
   }
   if constexpr (AssignCopiesDefault) {
-    FDefaultValue = S->FDefaultValue;
-    FDefaultValueExists = S->FDefaultValueExists;
+    FDefault.CopyFrom(*this, S->FDefault, *S);
+    SetDefaultExistsFlag(S->DefaultExistsFlag());
   }
   FValue = S->FValue;
   AssignExtra(*S);

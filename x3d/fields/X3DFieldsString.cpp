@@ -27,8 +27,8 @@ void TSFString::Assign(const TX3DFileItem& Source) {
     TX3DFileItem::Assign(Source);
     return;
   }
-  SetDefaultValue(S->FDefaultValue);
-  FDefaultValueExists = S->FDefaultValueExists;
+  SetDefaultValue(S->DefaultValue());
+  SetDefaultExistsFlag(S->DefaultExistsFlag());
   SetValue(S->FValue);
   AssignCommonState(*S);
 }
@@ -127,7 +127,7 @@ void TSFStringEnum::SetValue(const std::string& Value) {
 
 void TSFStringEnum::SetDefaultValue(const std::string& Value) {
   if (FEnumNames) FDefaultEnumValue = IndexOfValue(Value);
-  FDefaultValue = Value;
+  FDefault.Set(*this, Value);
 }
 
 void TSFStringEnum::SendEnumValue(int32_t Index) {

@@ -3,6 +3,8 @@
 
 #include <pugixml.hpp>
 
+#include <thread>
+
 #include "X3DFieldsTestUtils.h"
 
 using namespace tavrel;
@@ -473,4 +475,60 @@ TEST(X3DWriter, IndentationAndLineBreaks) {
   }
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size())),
             "a\r\n\t\tx\r\ny\r\n\t\tz\r\nw");
+}
+
+TEST(X3DFieldsBase, EventsKeepTheirFieldClassAndSendNesting) {
+  const TX3DFieldClass Classes[] = {&TSFBool::StaticClassInfo(),  &TSFTime::StaticClassInfo(),
+                                    &TMFString::StaticClassInfo(), &TSFVec3f::StaticClassInfo(),
+                                    &TMFRotation::StaticClassInfo(), &TX3DField::StaticClassInfo(), nullptr};
+  std::vector<std::unique_ptr<TX3DEvent>> Events;
+  for (const TX3DFieldClass C : Classes)
+    for (const bool In : {false, true}) {
+      Events.push_back(std::make_unique<TX3DEvent>(nullptr, "e", C, In));
+      EXPECT_EQ(Events.back()->FieldClass(), C);
+      EXPECT_EQ(Events.back()->InEvent(), In);
+      EXPECT_EQ(Events.back()->SendLevel(), 0);
+      EXPECT_FALSE(Events.back()->TempFieldInUse());
+    }
+  // Assign takes the class and the direction.
+  Events[0]->Assign(*Events[9]);
+  EXPECT_EQ(Events[0]->FieldClass(), &TMFRotation::StaticClassInfo());
+  EXPECT_TRUE(Events[0]->InEvent());
+  EXPECT_EQ(Events[1]->FieldClass(), &TSFBool::StaticClassInfo());
+  // Classes made on other threads get their own indices.
+  std::vector<TX3DFieldClass> Seen(4);
+  std::vector<std::thread> Threads;
+  for (int T = 0; T < 4; ++T)
+    Threads.emplace_back([T, &Seen, &Classes] {
+      TX3DEvent E(nullptr, "e", Classes[T], false);
+      Seen[T] = E.FieldClass();
+    });
+  for (auto& T : Threads) T.join();
+  for (int T = 0; T < 4; ++T) EXPECT_EQ(Seen[T], Classes[T]);
+
+  // The send level counts nested sends and is back to 0 after them; a typed send uses the
+  // reusable temporary field.
+  TSFBoolEvent Outer(nullptr, "outer", false);
+  TSFBoolEvent Inner(nullptr, "inner", false);
+  std::vector<int32_t> Levels;
+  struct TReceiver {
+    TSFBoolEvent* Outer;
+    TSFBoolEvent* Inner;
+    std::vector<int32_t>* Levels;
+    void OuterReceived(TX3DEvent*, TX3DField* Value, const TX3DTime& Time) {
+      Levels->push_back(Outer->SendLevel());
+      Levels->push_back(Outer->TempFieldInUse() ? 1 : 0);
+      Inner->Send(static_cast<TSFBool*>(Value)->Value(), Time);
+    }
+    void InnerReceived(TX3DEvent*, TX3DField*, const TX3DTime&) {
+      Levels->push_back(Inner->SendLevel());
+      Levels->push_back(Outer->SendLevel());
+    }
+  } Receiver{&Outer, &Inner, &Levels};
+  Outer.AddReceiver(TX3DEventReceive(&Receiver, &TReceiver::OuterReceived));
+  Inner.AddReceiver(TX3DEventReceive(&Receiver, &TReceiver::InnerReceived));
+  Outer.Send(true, TX3DTime{});
+  EXPECT_EQ(Levels, (std::vector<int32_t>{1, 1, 1, 1}));
+  EXPECT_EQ(Outer.SendLevel(), 0);
+  EXPECT_FALSE(Outer.TempFieldInUse());
 }
