@@ -95,6 +95,13 @@ void TAbstractInternalGroupingNode::TraverseBegin(TX3DGraphTraverseStateStack* S
       return nullptr;
     }
   } Register{State, &SensorsReplaced};
+  if (&ClassInfo() == &TTransformNode::StaticClassInfo()) {
+    // TTransformNode::EnumerateActiveChildren with the callback called directly.
+    const TX3DNodeList& Items = static_cast<TTransformNode*>(this)->TraversedChildren().ItemsList();
+    for (int32_t I = 0; I < Items.Count(); ++I)
+      if (TX3DNode* N = Items.Raw()[static_cast<size_t>(I)]) Register.Child(this, N);
+    return;
+  }
   EnumerateActiveChildren(TEnumerateChildrenFunction(&Register, &TRegister::Child));
 }
 
@@ -121,20 +128,9 @@ void TAbstractInternalGroupingNode::TraverseEnd(TX3DGraphTraverseStateStack* Sta
   TAbstractInternalGroupingNodeGen::TraverseEnd(StateStack);
 }
 
-void TAbstractInternalGroupingNode::PushPushedState(bool Pushed) {
-  if (FPushedDepth < 64) {
-    const uint64_t Bit = uint64_t(1) << FPushedDepth;
-    FPushedBits = Pushed ? (FPushedBits | Bit) : (FPushedBits & ~Bit);
-  } else {
-    FPushedMore.push_back(Pushed);
-  }
-  ++FPushedDepth;
-}
+void TAbstractInternalGroupingNode::PushPushedMore(bool Pushed) { FPushedMore.push_back(Pushed); }
 
-bool TAbstractInternalGroupingNode::PopPushedState() {
-  if (FPushedDepth == 0) return false;
-  --FPushedDepth;
-  if (FPushedDepth < 64) return (FPushedBits >> FPushedDepth) & 1;
+bool TAbstractInternalGroupingNode::PopPushedMore() {
   const bool Pushed = FPushedMore.back();
   FPushedMore.pop_back();
   return Pushed;

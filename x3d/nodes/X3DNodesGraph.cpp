@@ -6,6 +6,8 @@
 #include "x3d/nodes/X3DNodeNames.h"
 #include "x3d/nodes/X3DRoutes.h"
 #include "x3d/nodes/X3DTraverseState.h"
+#include "x3d/nodes/generated/X3DNodesGrouping.h"
+#include "x3d/nodes/generated/X3DNodesLighting.h"
 
 namespace tavrel {
 
@@ -218,13 +220,19 @@ class TX3DGraphWalk {
 
   void* Child(TX3DNode* Parent, TX3DNode* Node) { return Traverse(Node); }
 
-  void* Children(TX3DNode* Node) {
+  void* Children(TX3DNode* Node) { return Children(Node, ckGeneral); }
+
+  // Kind: how nodes of Node's class enumerate their traversed children (see TChildrenKind).
+  void* Children(TX3DNode* Node, uint8_t Kind) {
+    // Without VRML 1.0 children, a node of a class that has no others enumerates nothing.
+    if (Kind == ckVrml1Only && Node->Vrml1ChildrenCount() == 0) return nullptr;
     TTraverseParentInfo Info{Node, ParentInfo};
     const TTraverseParentInfo* Previous = ParentInfo;
     ParentInfo = &Info;
     void* R = nullptr;
     try {
-      R = Node->EnumerateTraversedChildren(FChildFunc);
+      R = Kind == ckTransform ? TransformChildren(static_cast<TTransformNode*>(Node))
+                              : Node->EnumerateTraversedChildren(FChildFunc);
     } catch (...) {
       ParentInfo = Previous;
       throw;
@@ -242,7 +250,7 @@ class TX3DGraphWalk {
       if (Facts.Reported) R = (*Func)(Node, Stack, ParentInfo, IntoChildren);
       if (!R) {
         Node->TraverseApplyState(Stack);
-        if (IntoChildren) R = Children(Node);
+        if (IntoChildren) R = Children(Node, Facts.Children);
       }
     } catch (...) {
       Node->TraverseEnd(Stack);
@@ -256,9 +264,37 @@ class TX3DGraphWalk {
  private:
   // Whether nodes of a class are instances of NodeClass, and their VRML 1.0 state slot: found
   // once per class and traversal (a graph has few classes, and the class chain is long).
+  // How the nodes of a class enumerate their traversed children: through their virtual
+  // methods, or (for classes known here, whose enumeration these steps repeat exactly) directly.
+  enum TChildrenKind : uint8_t {
+    ckGeneral,
+    // Transform: the items of its children field.
+    ckTransform,
+    // Only the VRML 1.0 children, as TX3DNode enumerates them (the lights).
+    ckVrml1Only
+  };
+  static uint8_t ChildrenKindOf(const TClassInfo* C) {
+    if (C == &TTransformNode::StaticClassInfo()) return ckTransform;
+    if (C == &TDirectionalLightNode::StaticClassInfo() || C == &TPointLightNode::StaticClassInfo() ||
+        C == &TSpotLightNode::StaticClassInfo())
+      return ckVrml1Only;
+    return ckGeneral;
+  }
+
+  // TTransformNode::EnumerateActiveChildren with Child as the callback: by index, since a
+  // traversal may change the list; null items skipped.
+  void* TransformChildren(TTransformNode* Node) {
+    const TX3DNodeList& Items = Node->TraversedChildren().ItemsList();
+    for (int32_t I = 0; I < Items.Count(); ++I)
+      if (TX3DNode* N = Items.Raw()[static_cast<size_t>(I)])
+        if (void* R = Traverse(N)) return R;
+    return nullptr;
+  }
+
   struct TClassFacts {
     const TClassInfo* Class = nullptr;
     bool Reported = false;
+    uint8_t Children = ckGeneral;
     int32_t Vrml1Slot = -1;
   };
 
@@ -285,6 +321,7 @@ class TX3DGraphWalk {
     F.Class = C;
     F.Reported = C->InheritsFrom(*NodeClass);
     F.Vrml1Slot = NodeTraversalFacts(Node).Vrml1Slot;
+    F.Children = ChildrenKindOf(C);
     return F;
   }
   static constexpr size_t CacheSize = 8;

@@ -16,6 +16,8 @@ class TTransformNode : public TTransformNodeGen {
     void ApplyTransform(TTransformation& Transformation) const;
   };
 
+  // The field EnumerateActiveChildren enumerates the items of (a traversal reads it directly).
+  const TMFNode& TraversedChildren() const { return FStoreFdChildren; }
   void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
   void PrefetchTraverseData(bool WithChildren) const override;
   // One of the five transformation fields was written: the traversal copies them again.
