@@ -95,7 +95,7 @@ void TAbstractInternalGroupingNode::TraverseBegin(TX3DGraphTraverseStateStack* S
       return nullptr;
     }
   } Register{State, &SensorsReplaced};
-  if (&ClassInfo() == &TTransformNode::StaticClassInfo()) {
+  if (&ClassInfo() == &TTransformNode::StaticClassInfo() && internal::X3DTraverseDirectPaths) {
     // TTransformNode::EnumerateActiveChildren with the callback called directly.
     const TX3DNodeList& Items = static_cast<TTransformNode*>(this)->TraversedChildren().ItemsList();
     for (int32_t I = 0; I < Items.Count(); ++I)

@@ -274,6 +274,7 @@ class TX3DGraphWalk {
     ckVrml1Only
   };
   static uint8_t ChildrenKindOf(const TClassInfo* C) {
+    if (!internal::X3DTraverseDirectPaths) return ckGeneral;
     if (C == &TTransformNode::StaticClassInfo()) return ckTransform;
     if (C == &TDirectionalLightNode::StaticClassInfo() || C == &TPointLightNode::StaticClassInfo() ||
         C == &TSpotLightNode::StaticClassInfo())
