@@ -242,21 +242,24 @@ class TX3DGraphWalk {
   }
 
   void* Traverse(TX3DNode* Node) {
-    Node->TraverseBegin(Stack);
-    const TClassFacts Facts = FactsOf(Node);
+    TClassFacts Facts = FactsOf(Node);
+    Begin(Node, Facts.Children);
+    // The facts as they are after the node's first step (which might change the VRML 1.0 state
+    // classes).
+    if (FCacheGeneration != Vrml1StateClassesGeneration()) Facts = FactsOf(Node);
     void* R = nullptr;
     try {
       bool IntoChildren = true;
       if (Facts.Reported) R = (*Func)(Node, Stack, ParentInfo, IntoChildren);
       if (!R) {
-        Node->TraverseApplyState(Stack);
+        ApplyState(Node, Facts.Children);
         if (IntoChildren) R = Children(Node, Facts.Children);
       }
     } catch (...) {
-      Node->TraverseEnd(Stack);
+      End(Node, Facts.Children);
       throw;
     }
-    Node->TraverseEnd(Stack);
+    End(Node, Facts.Children);
     if (!R && Facts.Vrml1Slot >= 0) Stack->Top()->Vrml1State().SetSlot(Facts.Vrml1Slot, Node);
     return R;
   }
@@ -264,13 +267,14 @@ class TX3DGraphWalk {
  private:
   // Whether nodes of a class are instances of NodeClass, and their VRML 1.0 state slot: found
   // once per class and traversal (a graph has few classes, and the class chain is long).
-  // How the nodes of a class enumerate their traversed children: through their virtual
-  // methods, or (for classes known here, whose enumeration these steps repeat exactly) directly.
+  // How the nodes of a class are traversed: through their virtual methods, or (for classes
+  // known here, whose methods these steps call or repeat exactly) directly.
   enum TChildrenKind : uint8_t {
     ckGeneral,
     // Transform: the items of its children field.
     ckTransform,
-    // Only the VRML 1.0 children, as TX3DNode enumerates them (the lights).
+    // The lights: only the VRML 1.0 children, as TX3DNode enumerates them, and the traversal
+    // steps of TAbstractLightNode.
     ckVrml1Only
   };
   static uint8_t ChildrenKindOf(const TClassInfo* C) {
@@ -280,6 +284,33 @@ class TX3DGraphWalk {
         C == &TSpotLightNode::StaticClassInfo())
       return ckVrml1Only;
     return ckGeneral;
+  }
+
+  // The node's traversal steps; for the classes known here the methods their classes have,
+  // called directly.
+  void Begin(TX3DNode* Node, uint8_t Kind) {
+    if (Kind == ckTransform)
+      static_cast<TTransformNode*>(Node)->TAbstractInternalGroupingNode::TraverseBegin(Stack);
+    else if (Kind == ckVrml1Only)
+      static_cast<TAbstractLightNode*>(Node)->TAbstractLightNode::TraverseBegin(Stack);
+    else
+      Node->TraverseBegin(Stack);
+  }
+  void ApplyState(TX3DNode* Node, uint8_t Kind) {
+    // Transform has no step of its own here.
+    if (Kind == ckTransform) return;
+    if (Kind == ckVrml1Only)
+      static_cast<TAbstractLightNode*>(Node)->TAbstractLightNode::TraverseApplyState(Stack);
+    else
+      Node->TraverseApplyState(Stack);
+  }
+  void End(TX3DNode* Node, uint8_t Kind) {
+    if (Kind == ckTransform)
+      static_cast<TTransformNode*>(Node)->TAbstractInternalGroupingNode::TraverseEnd(Stack);
+    else if (Kind == ckVrml1Only)
+      Node->TX3DNode::TraverseEnd(Stack);
+    else
+      Node->TraverseEnd(Stack);
   }
 
   // TTransformNode::EnumerateActiveChildren with Child as the callback: by index, since a
