@@ -8,6 +8,7 @@
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesGrouping.h"
 #include "x3d/nodes/generated/X3DNodesLighting.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
 
 namespace tavrel {
 
@@ -224,8 +225,10 @@ class TX3DGraphWalk {
 
   // Kind: how nodes of Node's class enumerate their traversed children (see TChildrenKind).
   void* Children(TX3DNode* Node, uint8_t Kind) {
-    // Without VRML 1.0 children, a node of a class that has no others enumerates nothing.
+    // Without VRML 1.0 children, a node of a class that has no others enumerates nothing; a
+    // Shape without geometry enumerates nothing.
     if (Kind == ckVrml1Only && Node->Vrml1ChildrenCount() == 0) return nullptr;
+    if (Kind == ckShape && !static_cast<TAbstractShapeNode*>(Node)->TraversedGeometry()) return nullptr;
     TTraverseParentInfo Info{Node, ParentInfo};
     const TTraverseParentInfo* Previous = ParentInfo;
     ParentInfo = &Info;
@@ -275,7 +278,9 @@ class TX3DGraphWalk {
     ckTransform,
     // The lights: only the VRML 1.0 children, as TX3DNode enumerates them, and the traversal
     // steps of TAbstractLightNode.
-    ckVrml1Only
+    ckVrml1Only,
+    // Shape: the traversal steps of TAbstractShapeNode, its children only with a geometry.
+    ckShape
   };
   static uint8_t ChildrenKindOf(const TClassInfo* C) {
     if (!internal::X3DTraverseDirectPaths) return ckGeneral;
@@ -283,6 +288,7 @@ class TX3DGraphWalk {
     if (C == &TDirectionalLightNode::StaticClassInfo() || C == &TPointLightNode::StaticClassInfo() ||
         C == &TSpotLightNode::StaticClassInfo())
       return ckVrml1Only;
+    if (C == &TShapeNode::StaticClassInfo()) return ckShape;
     return ckGeneral;
   }
 
@@ -293,12 +299,14 @@ class TX3DGraphWalk {
       static_cast<TTransformNode*>(Node)->TAbstractInternalGroupingNode::TraverseBegin(Stack);
     else if (Kind == ckVrml1Only)
       static_cast<TAbstractLightNode*>(Node)->TAbstractLightNode::TraverseBegin(Stack);
+    else if (Kind == ckShape)
+      static_cast<TAbstractShapeNode*>(Node)->TAbstractShapeNode::TraverseBegin(Stack);
     else
       Node->TraverseBegin(Stack);
   }
   void ApplyState(TX3DNode* Node, uint8_t Kind) {
-    // Transform has no step of its own here.
-    if (Kind == ckTransform) return;
+    // Transform and Shape have no step of their own here.
+    if (Kind == ckTransform || Kind == ckShape) return;
     if (Kind == ckVrml1Only)
       static_cast<TAbstractLightNode*>(Node)->TAbstractLightNode::TraverseApplyState(Stack);
     else
@@ -309,6 +317,8 @@ class TX3DGraphWalk {
       static_cast<TTransformNode*>(Node)->TAbstractInternalGroupingNode::TraverseEnd(Stack);
     else if (Kind == ckVrml1Only)
       Node->TX3DNode::TraverseEnd(Stack);
+    else if (Kind == ckShape)
+      static_cast<TAbstractShapeNode*>(Node)->TAbstractShapeNode::TraverseEnd(Stack);
     else
       Node->TraverseEnd(Stack);
   }

@@ -200,7 +200,7 @@ class TX3DGraphTraverseState : public TObject {
   bool Equals(const TX3DGraphTraverseState& Other, bool IgnoreTransform) const;
   void AddLight(const TLightInstance& Instance);
   // A new zero-filled item at the end of Lights (made on first use) for the caller to fill in.
-  TLightInstance& AddLightToFill();
+  TLightInstance& AddLightToFill() { return *(FLights ? *FLights : MakeLights()).AddNew(); }
   // Undoes AddLightToFill when filling the item failed: the lights as they were before it
   // (HadLights: Lights was not nil then).
   void CancelLightToFill(bool HadLights);

@@ -16,7 +16,7 @@ namespace x3dtest {
 namespace {
 
 // Makes a random graph text: groups of several kinds nested a few levels, lights of the three
-// kinds with and without "global", shapes, a subtree used twice. Shapes named "Cut..." have a
+// kinds with and without "global", shapes with and without geometry, a subtree used twice. Shapes named "Cut..." have a
 // visitor that deletes their parent's last child (when that is not the shape itself), shapes
 // named "Stop..." end the traversal.
 std::string RandomGraph(uint32_t Seed, bool WithStop) {
@@ -80,7 +80,10 @@ std::string RandomGraph(uint32_t Seed, bool WithStop) {
           std::string Shape = "Shape";
           if (Pick(6) == 0) Shape = "Cut";
           if (WithStop && Pick(25) == 0) Shape = "Stop";
-          S += "DEF " + Shape + Name + " Shape { }\n";
+          // Some with a geometry (their children enumerated), with or without an appearance.
+          const char* Body = Pick(4) == 0 ? " geometry Box { } appearance Appearance { }"
+                                          : (Pick(8) == 0 ? " geometry Box { }" : "");
+          S += "DEF " + Shape + Name + " Shape {" + Body + " }\n";
         }
       }
     }
