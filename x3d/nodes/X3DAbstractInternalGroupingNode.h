@@ -32,6 +32,8 @@ class TAbstractInternalGroupingNode : public TAbstractInternalGroupingNodeGen {
   // Applies the node's transform functionality (when it has one) to the pushed state's
   // transformation; a node type may apply the same transformation directly.
   virtual void ApplyTraverseTransformation(TTransformation& Transformation);
+  // The last part of TraverseBegin: the active children register themselves in State.
+  void RegisterChildren(TX3DGraphTraverseState* State, bool& SensorsReplaced);
   // Prefetch hints: the value of Field, the children in Children (their own data or headers).
   template <class TField>
   static void PrefetchValue(const TField* Field) {

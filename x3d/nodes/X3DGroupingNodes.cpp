@@ -85,6 +85,10 @@ void TAbstractInternalGroupingNode::TraverseBegin(TX3DGraphTraverseStateStack* S
   ApplyTraverseTransformation(State->Transformation);
   bool SensorsReplaced = false;
   RegisterSelfInTraverseState(State, SensorsReplaced);
+  RegisterChildren(State, SensorsReplaced);
+}
+
+void TAbstractInternalGroupingNode::RegisterChildren(TX3DGraphTraverseState* State, bool& SensorsReplaced) {
   struct TRegister {
     TX3DGraphTraverseState* State;
     bool* SensorsReplaced;
@@ -249,7 +253,11 @@ void TTransformNode::TTransformNodeTransformFunctionality::ApplyTransform(TTrans
 void TTransformNode::PrefetchTraverseData(bool WithChildren) const {
   // The five transformation fields live in objects of their own: ask for them all at once, so
   // their loads overlap each other and the state push instead of following one another.
-  TTransformNodeGen::PrefetchTraverseData(WithChildren);
+  // The record of pushed states only when a traversal reads it (see TraverseBeginPushed).
+  if (internal::X3DTraverseDirectPaths)
+    PrefetchTraverseHeader();
+  else
+    TTransformNodeGen::PrefetchTraverseData(WithChildren);
   __builtin_prefetch(&FLocal);
   PrefetchChildren(&FStoreFdChildren, WithChildren);
 }
@@ -277,6 +285,20 @@ void TTransformNode::ApplyTraverseTransformation(TTransformation& Transformation
   }
   Transformation.MultiplyTransform(FLocal.Center, FLocal.Rotation, FLocal.Scale, FLocal.ScaleOrientation,
                                    FLocal.Translation);
+}
+
+void TTransformNode::TraverseBeginPushed(TX3DGraphTraverseStateStack* StateStack) {
+  TX3DNode::TraverseBegin(StateStack);
+  StateStack->Push();
+  TX3DGraphTraverseState* State = StateStack->Top();
+  TTransformNode::ApplyTraverseTransformation(State->Transformation);
+  bool SensorsReplaced = false;
+  RegisterChildren(State, SensorsReplaced);
+}
+
+void TTransformNode::TraverseEndPushed(TX3DGraphTraverseStateStack* StateStack) {
+  StateStack->Pop();
+  TX3DNode::TraverseEnd(StateStack);
 }
 
 void* TTransformNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {

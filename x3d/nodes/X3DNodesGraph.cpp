@@ -296,7 +296,7 @@ class TX3DGraphWalk {
   // called directly.
   void Begin(TX3DNode* Node, uint8_t Kind) {
     if (Kind == ckTransform)
-      static_cast<TTransformNode*>(Node)->TAbstractInternalGroupingNode::TraverseBegin(Stack);
+      static_cast<TTransformNode*>(Node)->TraverseBeginPushed(Stack);
     else if (Kind == ckVrml1Only)
       static_cast<TAbstractLightNode*>(Node)->TAbstractLightNode::TraverseBegin(Stack);
     else if (Kind == ckShape)
@@ -314,7 +314,7 @@ class TX3DGraphWalk {
   }
   void End(TX3DNode* Node, uint8_t Kind) {
     if (Kind == ckTransform)
-      static_cast<TTransformNode*>(Node)->TAbstractInternalGroupingNode::TraverseEnd(Stack);
+      static_cast<TTransformNode*>(Node)->TraverseEndPushed(Stack);
     else if (Kind == ckVrml1Only)
       Node->TX3DNode::TraverseEnd(Stack);
     else if (Kind == ckShape)
