@@ -97,8 +97,14 @@ std::string RandomGraph(uint32_t Seed, bool WithStop) {
 // Everything a visitor and the lights can see of a traversal, as text: for every visited node
 // its index, the indices of its parents, the state's transformation and every light instance;
 // after the traversal, each light node's last transformation.
+// Sets the direct paths' switch for its life, then turns them on again.
+struct TDirectPaths {
+  explicit TDirectPaths(bool Direct) { internal::X3DTraverseDirectPaths = Direct; }
+  ~TDirectPaths() { internal::X3DTraverseDirectPaths = true; }
+};
+
 std::string TraversalRecord(const std::string& Text, bool Direct) {
-  internal::X3DTraverseDirectPaths = Direct;
+  TDirectPaths Paths(Direct);
   std::unique_ptr<TX3DRootNode> Root(ReadText(Text));
   EXPECT_TRUE(Root);
   if (!Root) return {};
@@ -167,7 +173,6 @@ std::string TraversalRecord(const std::string& Text, bool Direct) {
   for (TAbstractLightNode* L : Lights)
     if (Remaining.count(L))
       Out += "light node " + Id(L) + " " + Bytes(&L->Transformation.Transform, sizeof(TMatrix4)) + "\n";
-  internal::X3DTraverseDirectPaths = true;
   return Out;
 }
 
@@ -202,7 +207,7 @@ TEST(X3DTraverseDirect, NestedScopesAndSiblingsAfterPushedStates) {
       "] }\n";
   for (bool Direct : {false, true}) {
     SCOPED_TRACE(Direct);
-    internal::X3DTraverseDirectPaths = Direct;
+    TDirectPaths Paths(Direct);
     std::unique_ptr<TX3DRootNode> Root(ReadText(Text));
     ASSERT_TRUE(Root);
     std::map<std::string, int64_t> Seen;
@@ -213,7 +218,6 @@ TEST(X3DTraverseDirect, NestedScopesAndSiblingsAfterPushedStates) {
                      Seen[Node->X3DName()] = L ? L->Count() : -1;
                      return nullptr;
                    }));
-    internal::X3DTraverseDirectPaths = true;
     EXPECT_EQ(Seen["A"], 2);
     // The global light is the scene's; the point light without "global" lights its group,
     // also the shape before it.
