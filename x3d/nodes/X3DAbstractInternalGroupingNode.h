@@ -32,6 +32,8 @@ class TAbstractInternalGroupingNode : public TAbstractInternalGroupingNodeGen {
   // Applies the node's transform functionality (when it has one) to the pushed state's
   // transformation; a node type may apply the same transformation directly.
   virtual void ApplyTraverseTransformation(TTransformation& Transformation);
+  // The last part of TraverseBegin: the active children register themselves in State.
+  void RegisterChildren(TX3DGraphTraverseState* State, bool& SensorsReplaced);
   // Prefetch hints: the value of Field, the children in Children (their own data or headers).
   template <class TField>
   static void PrefetchValue(const TField* Field) {
@@ -43,8 +45,24 @@ class TAbstractInternalGroupingNode : public TAbstractInternalGroupingNodeGen {
   static void PrefetchChildren(const TMFNode* Children, bool WithChildren);
 
  private:
-  void PushPushedState(bool Pushed);
-  bool PopPushedState();
+  // Inline: every traversal of a grouping node does both.
+  void PushPushedState(bool Pushed) {
+    if (FPushedDepth < 64) {
+      const uint64_t Bit = uint64_t(1) << FPushedDepth;
+      FPushedBits = Pushed ? (FPushedBits | Bit) : (FPushedBits & ~Bit);
+    } else {
+      PushPushedMore(Pushed);
+    }
+    ++FPushedDepth;
+  }
+  bool PopPushedState() {
+    if (FPushedDepth == 0) return false;
+    --FPushedDepth;
+    if (FPushedDepth < 64) return (FPushedBits >> FPushedDepth) & 1;
+    return PopPushedMore();
+  }
+  void PushPushedMore(bool Pushed);
+  bool PopPushedMore();
   // Whether each traversal in progress pushed a state (nested traversals of one node stack
   // up): the first 64 as bits, deeper ones in the vector.
   uint64_t FPushedBits = 0;

@@ -26,6 +26,8 @@ class TAbstractShapeNode : public TAbstractShapeNodeGen {
 
   // The appearance, then the geometry, when "geometry" holds a geometry node; else nothing.
   void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
+  // The value of "geometry" (without one, EnumerateActiveChildren enumerates nothing).
+  const TX3DNode* TraversedGeometry() const { return FStoreFdGeometry.Value(); }
   void TraverseBegin(TX3DGraphTraverseStateStack* StateStack) override;
   void TraverseEnd(TX3DGraphTraverseStateStack* StateStack) override;
   // The two fields the shape's traversal reads.

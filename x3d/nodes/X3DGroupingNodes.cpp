@@ -85,6 +85,10 @@ void TAbstractInternalGroupingNode::TraverseBegin(TX3DGraphTraverseStateStack* S
   ApplyTraverseTransformation(State->Transformation);
   bool SensorsReplaced = false;
   RegisterSelfInTraverseState(State, SensorsReplaced);
+  RegisterChildren(State, SensorsReplaced);
+}
+
+void TAbstractInternalGroupingNode::RegisterChildren(TX3DGraphTraverseState* State, bool& SensorsReplaced) {
   struct TRegister {
     TX3DGraphTraverseState* State;
     bool* SensorsReplaced;
@@ -95,6 +99,13 @@ void TAbstractInternalGroupingNode::TraverseBegin(TX3DGraphTraverseStateStack* S
       return nullptr;
     }
   } Register{State, &SensorsReplaced};
+  if (&ClassInfo() == &TTransformNode::StaticClassInfo() && internal::X3DTraverseDirectPaths) {
+    // TTransformNode::EnumerateActiveChildren with the callback called directly.
+    const TX3DNodeList& Items = static_cast<TTransformNode*>(this)->TraversedChildren().ItemsList();
+    for (int32_t I = 0; I < Items.Count(); ++I)
+      if (TX3DNode* N = Items.Raw()[static_cast<size_t>(I)]) Register.Child(this, N);
+    return;
+  }
   EnumerateActiveChildren(TEnumerateChildrenFunction(&Register, &TRegister::Child));
 }
 
@@ -121,20 +132,9 @@ void TAbstractInternalGroupingNode::TraverseEnd(TX3DGraphTraverseStateStack* Sta
   TAbstractInternalGroupingNodeGen::TraverseEnd(StateStack);
 }
 
-void TAbstractInternalGroupingNode::PushPushedState(bool Pushed) {
-  if (FPushedDepth < 64) {
-    const uint64_t Bit = uint64_t(1) << FPushedDepth;
-    FPushedBits = Pushed ? (FPushedBits | Bit) : (FPushedBits & ~Bit);
-  } else {
-    FPushedMore.push_back(Pushed);
-  }
-  ++FPushedDepth;
-}
+void TAbstractInternalGroupingNode::PushPushedMore(bool Pushed) { FPushedMore.push_back(Pushed); }
 
-bool TAbstractInternalGroupingNode::PopPushedState() {
-  if (FPushedDepth == 0) return false;
-  --FPushedDepth;
-  if (FPushedDepth < 64) return (FPushedBits >> FPushedDepth) & 1;
+bool TAbstractInternalGroupingNode::PopPushedMore() {
   const bool Pushed = FPushedMore.back();
   FPushedMore.pop_back();
   return Pushed;
@@ -253,7 +253,11 @@ void TTransformNode::TTransformNodeTransformFunctionality::ApplyTransform(TTrans
 void TTransformNode::PrefetchTraverseData(bool WithChildren) const {
   // The five transformation fields live in objects of their own: ask for them all at once, so
   // their loads overlap each other and the state push instead of following one another.
-  TTransformNodeGen::PrefetchTraverseData(WithChildren);
+  // The record of pushed states only when a traversal reads it (see TraverseBeginPushed).
+  if (internal::X3DTraverseDirectPaths)
+    PrefetchTraverseHeader();
+  else
+    TTransformNodeGen::PrefetchTraverseData(WithChildren);
   __builtin_prefetch(&FLocal);
   PrefetchChildren(&FStoreFdChildren, WithChildren);
 }
@@ -281,6 +285,20 @@ void TTransformNode::ApplyTraverseTransformation(TTransformation& Transformation
   }
   Transformation.MultiplyTransform(FLocal.Center, FLocal.Rotation, FLocal.Scale, FLocal.ScaleOrientation,
                                    FLocal.Translation);
+}
+
+void TTransformNode::TraverseBeginPushed(TX3DGraphTraverseStateStack* StateStack) {
+  TX3DNode::TraverseBegin(StateStack);
+  StateStack->Push();
+  TX3DGraphTraverseState* State = StateStack->Top();
+  TTransformNode::ApplyTraverseTransformation(State->Transformation);
+  bool SensorsReplaced = false;
+  RegisterChildren(State, SensorsReplaced);
+}
+
+void TTransformNode::TraverseEndPushed(TX3DGraphTraverseStateStack* StateStack) {
+  StateStack->Pop();
+  TX3DNode::TraverseEnd(StateStack);
 }
 
 void* TTransformNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {

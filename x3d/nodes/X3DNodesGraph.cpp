@@ -6,6 +6,9 @@
 #include "x3d/nodes/X3DNodeNames.h"
 #include "x3d/nodes/X3DRoutes.h"
 #include "x3d/nodes/X3DTraverseState.h"
+#include "x3d/nodes/generated/X3DNodesGrouping.h"
+#include "x3d/nodes/generated/X3DNodesLighting.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
 
 namespace tavrel {
 
@@ -218,13 +221,21 @@ class TX3DGraphWalk {
 
   void* Child(TX3DNode* Parent, TX3DNode* Node) { return Traverse(Node); }
 
-  void* Children(TX3DNode* Node) {
+  void* Children(TX3DNode* Node) { return Children(Node, ckGeneral); }
+
+  // Kind: how nodes of Node's class enumerate their traversed children (see TChildrenKind).
+  void* Children(TX3DNode* Node, uint8_t Kind) {
+    // Without VRML 1.0 children, a node of a class that has no others enumerates nothing; a
+    // Shape without geometry enumerates nothing.
+    if (Kind == ckVrml1Only && Node->Vrml1ChildrenCount() == 0) return nullptr;
+    if (Kind == ckShape && !static_cast<TAbstractShapeNode*>(Node)->TraversedGeometry()) return nullptr;
     TTraverseParentInfo Info{Node, ParentInfo};
     const TTraverseParentInfo* Previous = ParentInfo;
     ParentInfo = &Info;
     void* R = nullptr;
     try {
-      R = Node->EnumerateTraversedChildren(FChildFunc);
+      R = Kind == ckTransform ? TransformChildren(static_cast<TTransformNode*>(Node))
+                              : Node->EnumerateTraversedChildren(FChildFunc);
     } catch (...) {
       ParentInfo = Previous;
       throw;
@@ -234,21 +245,24 @@ class TX3DGraphWalk {
   }
 
   void* Traverse(TX3DNode* Node) {
-    Node->TraverseBegin(Stack);
-    const TClassFacts Facts = FactsOf(Node);
+    TClassFacts Facts = FactsOf(Node);
+    Begin(Node, Facts.Children);
+    // The facts as they are after the node's first step (which might change the VRML 1.0 state
+    // classes).
+    if (FCacheGeneration != Vrml1StateClassesGeneration()) Facts = FactsOf(Node);
     void* R = nullptr;
     try {
       bool IntoChildren = true;
       if (Facts.Reported) R = (*Func)(Node, Stack, ParentInfo, IntoChildren);
       if (!R) {
-        Node->TraverseApplyState(Stack);
-        if (IntoChildren) R = Children(Node);
+        ApplyState(Node, Facts.Children);
+        if (IntoChildren) R = Children(Node, Facts.Children);
       }
     } catch (...) {
-      Node->TraverseEnd(Stack);
+      End(Node, Facts.Children);
       throw;
     }
-    Node->TraverseEnd(Stack);
+    End(Node, Facts.Children);
     if (!R && Facts.Vrml1Slot >= 0) Stack->Top()->Vrml1State().SetSlot(Facts.Vrml1Slot, Node);
     return R;
   }
@@ -256,9 +270,73 @@ class TX3DGraphWalk {
  private:
   // Whether nodes of a class are instances of NodeClass, and their VRML 1.0 state slot: found
   // once per class and traversal (a graph has few classes, and the class chain is long).
+  // How the nodes of a class are traversed: through their virtual methods, or (for classes
+  // known here, whose methods these steps call or repeat exactly) directly.
+  enum TChildrenKind : uint8_t {
+    ckGeneral,
+    // Transform: the items of its children field.
+    ckTransform,
+    // The lights: only the VRML 1.0 children, as TX3DNode enumerates them, and the traversal
+    // steps of TAbstractLightNode.
+    ckVrml1Only,
+    // Shape: the traversal steps of TAbstractShapeNode, its children only with a geometry.
+    ckShape
+  };
+  static uint8_t ChildrenKindOf(const TClassInfo* C) {
+    if (!internal::X3DTraverseDirectPaths) return ckGeneral;
+    if (C == &TTransformNode::StaticClassInfo()) return ckTransform;
+    if (C == &TDirectionalLightNode::StaticClassInfo() || C == &TPointLightNode::StaticClassInfo() ||
+        C == &TSpotLightNode::StaticClassInfo())
+      return ckVrml1Only;
+    if (C == &TShapeNode::StaticClassInfo()) return ckShape;
+    return ckGeneral;
+  }
+
+  // The node's traversal steps; for the classes known here the methods their classes have,
+  // called directly.
+  void Begin(TX3DNode* Node, uint8_t Kind) {
+    if (Kind == ckTransform)
+      static_cast<TTransformNode*>(Node)->TraverseBeginPushed(Stack);
+    else if (Kind == ckVrml1Only)
+      static_cast<TAbstractLightNode*>(Node)->TAbstractLightNode::TraverseBegin(Stack);
+    else if (Kind == ckShape)
+      static_cast<TAbstractShapeNode*>(Node)->TAbstractShapeNode::TraverseBegin(Stack);
+    else
+      Node->TraverseBegin(Stack);
+  }
+  void ApplyState(TX3DNode* Node, uint8_t Kind) {
+    // Transform and Shape have no step of their own here.
+    if (Kind == ckTransform || Kind == ckShape) return;
+    if (Kind == ckVrml1Only)
+      static_cast<TAbstractLightNode*>(Node)->TAbstractLightNode::TraverseApplyState(Stack);
+    else
+      Node->TraverseApplyState(Stack);
+  }
+  void End(TX3DNode* Node, uint8_t Kind) {
+    if (Kind == ckTransform)
+      static_cast<TTransformNode*>(Node)->TraverseEndPushed(Stack);
+    else if (Kind == ckVrml1Only)
+      Node->TX3DNode::TraverseEnd(Stack);
+    else if (Kind == ckShape)
+      static_cast<TAbstractShapeNode*>(Node)->TAbstractShapeNode::TraverseEnd(Stack);
+    else
+      Node->TraverseEnd(Stack);
+  }
+
+  // TTransformNode::EnumerateActiveChildren with Child as the callback: by index, since a
+  // traversal may change the list; null items skipped.
+  void* TransformChildren(TTransformNode* Node) {
+    const TX3DNodeList& Items = Node->TraversedChildren().ItemsList();
+    for (int32_t I = 0; I < Items.Count(); ++I)
+      if (TX3DNode* N = Items.Raw()[static_cast<size_t>(I)])
+        if (void* R = Traverse(N)) return R;
+    return nullptr;
+  }
+
   struct TClassFacts {
     const TClassInfo* Class = nullptr;
     bool Reported = false;
+    uint8_t Children = ckGeneral;
     int32_t Vrml1Slot = -1;
   };
 
@@ -285,6 +363,7 @@ class TX3DGraphWalk {
     F.Class = C;
     F.Reported = C->InheritsFrom(*NodeClass);
     F.Vrml1Slot = NodeTraversalFacts(Node).Vrml1Slot;
+    F.Children = ChildrenKindOf(C);
     return F;
   }
   static constexpr size_t CacheSize = 8;

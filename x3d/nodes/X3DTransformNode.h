@@ -16,7 +16,14 @@ class TTransformNode : public TTransformNodeGen {
     void ApplyTransform(TTransformation& Transformation) const;
   };
 
+  // The field EnumerateActiveChildren enumerates the items of (a traversal reads it directly).
+  const TMFNode& TraversedChildren() const { return FStoreFdChildren; }
   void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
+  // TraverseBegin and TraverseEnd as they are for a Transform, which always pushes a state of
+  // its own, without recording that it did: a traversal that begins a node with the first ends
+  // it with the second.
+  void TraverseBeginPushed(TX3DGraphTraverseStateStack* StateStack);
+  void TraverseEndPushed(TX3DGraphTraverseStateStack* StateStack);
   void PrefetchTraverseData(bool WithChildren) const override;
   // One of the five transformation fields was written: the traversal copies them again.
   void FieldValueWritten(TX3DField& Field) override { FLocal.Kind = lkStale; }

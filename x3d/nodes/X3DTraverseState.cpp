@@ -102,7 +102,12 @@ void TVRML1State::SetOwnedSlot(int32_t Index, TX3DNode* Node) {
 
 void TVRML1State::AssignSlots(const TVRML1State& Source) {
   // A slot already holding the node stays as it is (SetSlot would leave it too): a reused
-  // traverse state mostly holds its parent's slots already.
+  // traverse state mostly holds its parent's slots already, which one pass without branches
+  // tells.
+  uintptr_t Differ = 0;
+  for (size_t I = 0; I < FNodes.size(); ++I)
+    Differ |= reinterpret_cast<uintptr_t>(FNodes[I]) ^ reinterpret_cast<uintptr_t>(Source.FNodes[I]);
+  if (Differ == 0) return;
   for (size_t I = 0; I < FNodes.size(); ++I)
     if (FNodes[I] != Source.FNodes[I]) SetSlot(static_cast<int32_t>(I), Source.FNodes[I]);
 }
@@ -263,7 +268,6 @@ bool TX3DGraphTraverseState::Equals(const TX3DGraphTraverseState& Other, bool Ig
 
 void TX3DGraphTraverseState::AddLight(const TLightInstance& Instance) { MakeLights().Add(Instance); }
 
-TLightInstance& TX3DGraphTraverseState::AddLightToFill() { return *MakeLights().AddNew(); }
 
 void TX3DGraphTraverseState::CancelLightToFill(bool HadLights) {
   if (!FLights || FLights->Empty()) return;

@@ -53,6 +53,11 @@ struct TNodeTraversalFacts {
   int32_t Vrml1Slot;
 };
 namespace internal {
+// Whether a traversal takes its direct paths for the node classes it knows (children of
+// Transforms and lights enumerated without their virtual methods), true unless a test turns
+// them off to compare the results with those of the general path. Read when a traversal first
+// meets a class.
+inline bool X3DTraverseDirectPaths = true;
 extern std::atomic<uint32_t> Vrml1StateClassesGenerationValue;
 // Finds the facts of Node's class and keeps them in the class (Facts: what it held).
 TNodeTraversalFacts FindNodeTraversalFacts(const TX3DNode* Node, TX3DNodeClass Class, uint32_t Generation);
@@ -195,7 +200,7 @@ class TX3DGraphTraverseState : public TObject {
   bool Equals(const TX3DGraphTraverseState& Other, bool IgnoreTransform) const;
   void AddLight(const TLightInstance& Instance);
   // A new zero-filled item at the end of Lights (made on first use) for the caller to fill in.
-  TLightInstance& AddLightToFill();
+  TLightInstance& AddLightToFill() { return *(FLights ? *FLights : MakeLights()).AddNew(); }
   // Undoes AddLightToFill when filling the item failed: the lights as they were before it
   // (HadLights: Lights was not nil then).
   void CancelLightToFill(bool HadLights);
