@@ -431,6 +431,18 @@ bool TX3DField::HeapPartAt(size_t Offset) const {
   return true;
 }
 
+bool TX3DField::RareHoldsOnlyInputIgnoreAt(const void* Word) const {
+  const size_t Offset = reinterpret_cast<uintptr_t>(Word) - reinterpret_cast<uintptr_t>(this);
+  if (!RarePointerAt(Offset)) return false;
+  const TFieldRare* R = FieldRare();
+  if (!R || !R->InputIgnore || R->ParentInterfaceDeclaration || !R->AlternativeNames.empty() || R->IsClauseNames ||
+      R->EventIn || R->EventOut || R->PartialSend || R->ResetValue || R->PartialReceived)
+    return false;
+  for (const void* W : R->Words)
+    if (W) return false;
+  return true;
+}
+
 void TX3DField::ClearCopiedHeapParts() { ForgetCopiedRare(); }
 
 void TX3DField::CopyHeapPartsFrom(const TX3DField& Source) {

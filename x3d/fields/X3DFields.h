@@ -791,6 +791,11 @@ class TX3DField : public TX3DFieldOrEvent {
   virtual TX3DChangeKind ChangeKind() const { return FChangeKind; }
   void SetChangeKind(TX3DChangeKind Value) { FChangeKind = Value; }
   [[no_unique_address]] TX3DFieldInputIgnoreSlot OnInputIgnore;
+  // For nodes copied from their class's image: whether Word (an address in this field) is the
+  // pointer of a rare record holding nothing but the input-ignore hook (which the node sets again
+  // on each copy); forgetting a copied record without freeing it (it is the image's).
+  bool RareHoldsOnlyInputIgnoreAt(const void* Word) const;
+  void ForgetCopiedInputIgnore() noexcept { ForgetCopiedRare(); }
   // While true (false by default), every write of the value of a vector, rotation or Boolean
   // field (SetValue, Send and events, reading, Assign, CopyValueFrom, blending) calls the parent
   // node's FieldValueWritten afterwards, so the node can keep what it derives from the value

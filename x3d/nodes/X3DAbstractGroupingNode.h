@@ -16,6 +16,9 @@ class TAbstractGroupingNode : public TAbstractGroupingNodeGen {
     TAVREL_CLASS(TAbstractGroupingNodeBoundedFunctionality, TBoundedNodeFunctionality)
    public:
     using TBoundedNodeFunctionality::TBoundedNodeFunctionality;
+    TNodeFunctionality* CopyForNode(TX3DNode* Parent) const override {
+      return new TAbstractGroupingNodeBoundedFunctionality(Parent);
+    }
     TBox3D BBox() const;
     bool BBoxDisplay() const;
     bool Visible() const;

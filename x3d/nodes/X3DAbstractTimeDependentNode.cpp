@@ -1,4 +1,7 @@
 // The time-dependent functionality's state machine and the base of time-dependent nodes.
+#include <functional>
+#include <memory>
+
 #include "base/TavrelUtils.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
 
@@ -163,8 +166,60 @@ TAbstractTimeDependentNode::TAbstractTimeDependentNode(const std::string& Name, 
   FTimeDependent->EventElapsedTime = EventElapsedTime;
   FTimeDependent->EventIsActive = EventIsActive;
   FTimeDependent->EventIsPaused = EventIsPaused;
+  SetInputGuards();
+}
+
+void TAbstractTimeDependentNode::SetInputGuards() {
   FdStartTime->OnInputIgnore = TX3DFieldInputIgnore(this, &TAbstractTimeDependentNode::IgnoreWhileActive);
   FdStopTime->OnInputIgnore = TX3DFieldInputIgnore(this, &TAbstractTimeDependentNode::IgnoreStopTime);
+}
+
+bool TAbstractTimeDependentNode::ImageCopyRenewsWord(const void* Word) const {
+  return Word == static_cast<const void*>(&FTimeDependent) || FdStartTime->RareHoldsOnlyInputIgnoreAt(Word) ||
+         FdStopTime->RareHoldsOnlyInputIgnoreAt(Word) || TAbstractTimeDependentNodeGen::ImageCopyRenewsWord(Word);
+}
+
+void TAbstractTimeDependentNode::ForgetImageCopyWords() noexcept {
+  TAbstractTimeDependentNodeGen::ForgetImageCopyWords();
+  FTimeDependent = nullptr;
+  FdStartTime->ForgetCopiedInputIgnore();
+  FdStopTime->ForgetCopiedInputIgnore();
+}
+
+void TAbstractTimeDependentNode::RenewImageCopyWords(const TX3DNode& Image) {
+  TAbstractTimeDependentNodeGen::RenewImageCopyWords(Image);
+  FTimeDependent = TimeFunctionality();
+  SetInputGuards();
+}
+
+TNodeFunctionality* TTimeDependentFunctionality::CopyForNode(TX3DNode* NewParent) const {
+  if (CycleIntervalFunc || PartialSend || FIsActive || FIsPaused || FElapsedTime != 0 || FElapsedTimeInCycle != 0 ||
+      FActiveStartTime != 0 || FFinishedStartTime != 0)
+    return nullptr;
+  // The fields and events lie inside the node, at the same places in every node of its class.
+  const auto* Begin = static_cast<const char*>(dynamic_cast<const void*>(Parent()));
+  const size_t Size = Parent()->X3DInstanceSize();
+  const uintptr_t Delta = reinterpret_cast<uintptr_t>(NewParent) - reinterpret_cast<uintptr_t>(Parent());
+  bool Inside = true;
+  const auto Moved = [&](auto* Item) {
+    using T = decltype(Item);
+    const auto* P = reinterpret_cast<const char*>(Item);
+    if (!Item) return Item;
+    if (std::less<const char*>()(P, Begin) || !std::less<const char*>()(P, Begin + Size)) Inside = false;
+    return reinterpret_cast<T>(reinterpret_cast<uintptr_t>(Item) + Delta);
+  };
+  auto Copy = std::make_unique<TTimeDependentFunctionality>(NewParent);
+  Copy->FdLoop = Moved(FdLoop);
+  Copy->FdPauseTime = Moved(FdPauseTime);
+  Copy->FdResumeTime = Moved(FdResumeTime);
+  Copy->FdStartTime = Moved(FdStartTime);
+  Copy->FdStopTime = Moved(FdStopTime);
+  Copy->FdEnabled = Moved(FdEnabled);
+  Copy->EventElapsedTime = Moved(EventElapsedTime);
+  Copy->EventIsActive = Moved(EventIsActive);
+  Copy->EventIsPaused = Moved(EventIsPaused);
+  Copy->EventCycleTime = Moved(EventCycleTime);
+  return Inside ? Copy.release() : nullptr;
 }
 
 bool TAbstractTimeDependentNode::IgnoreWhileActive(TX3DEvent*, TX3DField*, const TX3DTime&) {

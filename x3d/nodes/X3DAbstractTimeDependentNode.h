@@ -18,7 +18,14 @@ class TAbstractTimeDependentNode : public TAbstractTimeDependentNodeGen {
   // An input guard ignoring values while the node is active.
   bool IgnoreWhileActive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
 
+ protected:
+  // Copies of the class's image make their functionality and input guards anew.
+  bool ImageCopyRenewsWord(const void* Word) const override;
+  void ForgetImageCopyWords() noexcept override;
+  void RenewImageCopyWords(const TX3DNode& Image) override;
+
  private:
+  void SetInputGuards();
   bool IgnoreStopTime(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
 
   TTimeDependentFunctionality* FTimeDependent;

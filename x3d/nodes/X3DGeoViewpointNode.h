@@ -5,8 +5,6 @@
 
 namespace tavrel {
 
-class TSFVec3f;
-
 class TGeoViewpointNode : public TGeoViewpointNodeGen {
   TAVREL_X3D_NODE(TGeoViewpointNode, TGeoViewpointNodeGen)
  public:
@@ -17,6 +15,8 @@ class TGeoViewpointNode : public TGeoViewpointNodeGen {
 
  private:
   TSFVec3f* FPositionField = nullptr;
+  // Inside the node, so that the class's nodes can be copies of its image.
+  TSFVec3f FPosition;
 };
 
 }  // namespace tavrel

@@ -367,7 +367,7 @@ void TX3DRootNode::AddRootNode(TX3DNode* Node, bool CheckTopLevel) {
   if (K.Kind == tkAllowed) return;
   const std::string Type = Node->X3DType();
   if (Type != "LayerSet" && Type != "GeoOrigin")
-    LogWarning("VRML/X3D", Format("Node \"%s\" is not allowed at the top level of the X3D file", Type));
+    LogWarning("VRML/X3D", "Node \"" + Type + "\" is not allowed at the top level of the X3D file");
 }
 
 void TX3DRootNode::ExportNodeAs(TX3DNode* Node, const std::string& ExportName) {

@@ -266,6 +266,7 @@ struct TX3DNodeImage {
   size_t NodeOffset = 0;  // of the TX3DNode within the block
   std::vector<uint32_t> Relocations;  // indices of the words to move
   std::vector<uint32_t> HeapFields;   // offsets of the fields whose heap parts each copy renews
+  bool RenewsNodeWords = false;       // the node renews some of its words (ImageCopyRenewsWord)
 };
 }  // namespace internal
 
@@ -354,8 +355,12 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
         Image->Relocations.push_back(static_cast<uint32_t>(I));
         continue;
       }
-      // Heap memory: only in a part of a field that renews it.
+      // Heap memory: only in a part that the node or a field renews.
       const size_t At = I * sizeof(uintptr_t);
+      if (A->ImageCopyRenewsWord(BytesA + At)) {
+        Image->RenewsNodeWords = true;
+        continue;
+      }
       auto It = std::upper_bound(Fields.begin(), Fields.end(), std::make_pair(At, static_cast<const TX3DField*>(nullptr)),
                                  [](const auto& L, const auto& R) { return L.first < R.first; });
       Copyable = It != Fields.begin() && std::prev(It)->second->HeapPartAt(At - std::prev(It)->first);
@@ -382,6 +387,7 @@ TX3DNode* internal::CreateNodeFromImage(const TX3DNodeImage& Image, const std::s
   for (const uint32_t I : Image.Relocations) Words[I] += Delta;
   for (const uint32_t At : Image.HeapFields) std::launder(reinterpret_cast<TX3DField*>(Bytes + At))->ClearCopiedHeapParts();
   TX3DNode* Node = std::launder(reinterpret_cast<TX3DNode*>(Bytes + Image.NodeOffset));
+  if (Image.RenewsNodeWords) Node->ForgetImageCopyWords();
   Node->HoldImageBaseUrl();
   // From here on the node may be deleted: nothing in it refers to what the image owns.
   try {
@@ -389,11 +395,40 @@ TX3DNode* internal::CreateNodeFromImage(const TX3DNodeImage& Image, const std::s
     for (const uint32_t At : Image.HeapFields)
       std::launder(reinterpret_cast<TX3DField*>(Bytes + At))
           ->CopyHeapPartsFrom(*reinterpret_cast<const TX3DField*>(Image.Bytes + At));
+    if (Image.RenewsNodeWords)
+      Node->RenewImageCopyWords(*reinterpret_cast<const TX3DNode*>(Image.Bytes + Image.NodeOffset));
   } catch (...) {
     delete Node;
     throw;
   }
   return Node;
+}
+
+bool TX3DNode::ImageCopyRenewsWord(const void* Word) const {
+  if (Word != static_cast<const void*>(&FRare) || !FRare) return false;
+  const TRareMembers& R = *FRare;
+  if (!R.FunctionalityList || R.FunctionalityList->empty() || R.Vrml1Children || R.Vrml1Parents || R.Prototypes ||
+      R.Routes || R.Imports || R.Exports || R.PrototypeSourceNode || R.PrototypeHelperNode || R.InterfaceDeclarations ||
+      R.CDataField || R.DestructionNotifications)
+    return false;
+  // Made again by RecalculateFunctionalities.
+  if (FTransformFunctionality) return false;
+  for (const auto& F : *R.FunctionalityList) {
+    std::unique_ptr<TNodeFunctionality> Copy(F->CopyForNode(const_cast<TX3DNode*>(this)));
+    if (!Copy || &Copy->ClassInfo() != &F->ClassInfo()) return false;
+  }
+  return true;
+}
+
+void TX3DNode::ForgetImageCopyWords() noexcept { ::new (&FRare) std::unique_ptr<TRareMembers>(); }
+
+void TX3DNode::RenewImageCopyWords(const TX3DNode& Image) {
+  if (!Image.FRare || !Image.FRare->FunctionalityList) return;
+  for (const auto& F : *Image.FRare->FunctionalityList) {
+    std::unique_ptr<TNodeFunctionality> Copy(F->CopyForNode(this));
+    AddFunctionality(Copy.get());
+    Copy.release();
+  }
 }
 
 void TX3DNode::SetBaseUrl(const std::string& Value) {

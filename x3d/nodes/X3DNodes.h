@@ -292,6 +292,10 @@ class TNodeFunctionality : public TObject {
  public:
   explicit TNodeFunctionality(TX3DNode* Parent) : FParent(Parent) {}
   TX3DNode* Parent() const { return FParent; }
+  // For nodes copied from their class's image: a new functionality for Parent equal to this one
+  // as the constructor of Parent's class made it (this one belongs to the image), or nullptr
+  // when the functionality cannot be made that way (then the class keeps its constructor).
+  virtual TNodeFunctionality* CopyForNode(TX3DNode* Parent) const { return nullptr; }
 
  private:
   TX3DNode* FParent;
@@ -318,6 +322,9 @@ class TTimeDependentFunctionality : public TNodeFunctionality {
   // its time. True when the node was activated or resumed in this step, or was active and not
   // paused when the step began.
   bool SetTime(double NewTime, double TimeIncrease, bool ResetTime);
+  // A fresh functionality (no cycle interval, no blending, the state of a new one) copies for a
+  // copy of its node: the same fields and events of that node.
+  TNodeFunctionality* CopyForNode(TX3DNode* Parent) const override;
   // Store the value; send it (scene's next event time, PartialSend) only when it changed.
   void SetIsActive(bool Value);
   void SetIsPaused(bool Value);
@@ -370,6 +377,7 @@ class TUrlFunctionality : public TNodeFunctionality {
   TAVREL_CLASS(TUrlFunctionality, TNodeFunctionality)
  public:
   using TNodeFunctionality::TNodeFunctionality;
+  TNodeFunctionality* CopyForNode(TX3DNode* Parent) const override { return new TUrlFunctionality(Parent); }
 };
 
 // The update mode of a texture the renderer generates (its "update" field).
@@ -755,8 +763,23 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // Calls Func for the field's non-weak value or each MFNode item (enumeration helpers).
   static void* EnumerateField(TX3DField* Field, TX3DNode* Parent, const TEnumerateChildrenFunction& Func);
 
+  // Copies of a class's image (X3DNodes.cpp). A word of a freshly made node referring to heap
+  // memory its constructor made keeps the class from being copied, unless the node says here
+  // that each copy renews it (Word: the word's address in this node, as its constructor made it).
+  // The node's own rare record qualifies when it holds nothing but functionalities that can be
+  // made again (TNodeFunctionality::CopyForNode). A class overriding these calls its base.
+  virtual bool ImageCopyRenewsWord(const void* Word) const;
+  // On a copy, right after its bytes are copied: forget (without freeing) what the renewed words
+  // refer to, which belongs to the image. Must not fail.
+  virtual void ForgetImageCopyWords() noexcept;
+  // Then make those parts anew, like the constructor (Image: the node copied).
+  virtual void RenewImageCopyWords(const TX3DNode& Image);
+
  private:
   friend class TX3DGraphWalk;
+  friend const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
+                                                                 TX3DNode* (*Construct)(void* Memory, uint64_t Capacity),
+                                                                 size_t ObjectSize);
   friend TX3DNode* internal::CreateNodeFromImage(const internal::TX3DNodeImage& Image, const std::string& Name,
                                                  const std::string& BaseUrl);
   friend void NodeRelease(TX3DNode*& Node);

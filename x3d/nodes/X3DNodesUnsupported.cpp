@@ -39,16 +39,22 @@ int32_t TGeoCoordinateNode::PointCount() const { return FdPoint->Count(); }
 
 void TGeoElevationGridNode::SetCreaseAngle(double Value) { FdCreaseAngle->Send(Value); }
 
+namespace {
+// The name of the single-precision position, in static storage (the field refers to it).
+const std::string& GeoViewpointPositionName() {
+  static const std::string Names[] = {"position"};
+  return internal::StaticNames(Names)[0];
+}
+}  // namespace
+
 TGeoViewpointNode::TGeoViewpointNode(const std::string& Name, const std::string& BaseUrl)
-    : TGeoViewpointNodeGen(Name, BaseUrl) {
-  FPositionField = new TSFVec3f(this, true, "position", TVector3(0.0f, 0.0f, 100000.0f));
+    : TGeoViewpointNodeGen(Name, BaseUrl),
+      FPosition(this, true, GeoViewpointPositionName(), TVector3(0.0f, 0.0f, 100000.0f)) {
+  FPositionField = &FPosition;
   FPositionField->SetChangeKind(chNone);
 }
 
-TGeoViewpointNode::~TGeoViewpointNode() {
-  delete FPositionField;
-  FPositionField = nullptr;
-}
+TGeoViewpointNode::~TGeoViewpointNode() { FPositionField = nullptr; }
 
 namespace {
 void RegisterTypes(const TX3DGeneratedNodeTypes& Types) {

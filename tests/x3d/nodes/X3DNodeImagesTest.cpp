@@ -84,13 +84,29 @@ std::string Describe(TX3DNode* Node) {
                   std::to_string(Node->BoundedFunctionality() != nullptr) + "\n";
   S += "vrml1 children " + std::to_string(Node->Vrml1ChildrenAllowed()) + std::to_string(Node->Vrml1ChildrenParsingAllowed()) +
        "\n";
+  const TNodeFunctionality* Url = Node->Functionality(TUrlFunctionality::StaticClassInfo());
+  for (const TNodeFunctionality* F : {static_cast<const TNodeFunctionality*>(Node->TransformFunctionality()),
+                                      static_cast<const TNodeFunctionality*>(Node->TimeFunctionality()),
+                                      static_cast<const TNodeFunctionality*>(Node->BoundedFunctionality()), Url})
+    if (F) S += std::string("functionality ") + F->ClassName() + (F->Parent() == Node ? " own" : " other") + "\n";
+  if (const TTimeDependentFunctionality* T = Node->TimeFunctionality()) {
+    S += "time";
+    for (const void* P : {static_cast<const void*>(T->FdLoop), static_cast<const void*>(T->FdPauseTime),
+                          static_cast<const void*>(T->FdResumeTime), static_cast<const void*>(T->FdStartTime),
+                          static_cast<const void*>(T->FdStopTime), static_cast<const void*>(T->FdEnabled),
+                          static_cast<const void*>(T->EventElapsedTime), static_cast<const void*>(T->EventIsActive),
+                          static_cast<const void*>(T->EventIsPaused), static_cast<const void*>(T->EventCycleTime)})
+      S += " " + Offset(Node, P);
+    S += " cycle " + std::to_string(static_cast<bool>(T->CycleIntervalFunc)) + "\n";
+  }
   for (int32_t I = 0; I < Node->FieldsCount(); ++I) {
     TX3DField* F = Node->Fields(I);
     S += "field " + std::to_string(I) + " " + F->X3DName() + " " + F->X3DType() + " " + Offset(Node, F) +
          (F->ParentNode() == static_cast<TX3DNodeInterface*>(Node) ? " own" : " other") + " exposed " +
          std::to_string(F->Exposed()) + std::to_string(F->ExposedEventsLinked()) + " change " +
          std::to_string(static_cast<int>(F->ChangeKind())) + " default " + std::to_string(F->IsDefaultValue()) +
-         " position " + std::to_string(F->PositionInParent()) + "\n";
+         " position " + std::to_string(F->PositionInParent()) + " input guard " + std::to_string(F->OnInputIgnore.Assigned()) +
+         "\n";
     for (const std::string& A : F->AlternativeNames()) S += "  alt " + A + "\n";
     S += "  in " + DescribeEvent(Node, F->EventIn()) + "\n  out " + DescribeEvent(Node, F->EventOut()) + "\n";
     S += "  classic " + ValueText(*F, encClassic) + "\n  xml " + ValueText(*F, encXml) + "\n";
@@ -204,8 +220,14 @@ TEST(X3DNodeImages, EveryRegisteredClassMatchesItsConstructor) {
   for (const char* Type : {"GeoOrigin", "GeoCoordinate", "ScalarChaser", "ProjectionVolumeStyle", "TextureProjector",
                            "Material", "Coordinate", "MetadataString", "Box", "Layer"})
     EXPECT_TRUE(internal::NodeClassUsesImage(NodeClassRegistry().NodeClassByType(Type, {4, 0}))) << Type;
-  // Classes whose constructor owns heap objects (receivers, functionalities) are made by it.
-  for (const char* Type : {"Transform", "Group", "TimeSensor", "Inline", "GeoViewpoint"})
+  // Also those whose constructor makes functionalities and input guards that each copy makes
+  // anew, and GeoViewpoint with its second position inside the node.
+  for (const char* Type : {"EspduTransform", "GeoLocation", "BiquadFilter", "GeoViewpoint", "GeoMetadata",
+                           "DISEntityTypeMapping"})
+    EXPECT_TRUE(internal::NodeClassUsesImage(NodeClassRegistry().NodeClassByType(Type, {4, 0}))) << Type;
+  // Classes whose constructor owns other heap objects (a transformation, a cycle interval bound
+  // to the node) are made by it.
+  for (const char* Type : {"Transform", "Group", "TimeSensor", "Inline"})
     EXPECT_FALSE(internal::NodeClassUsesImage(NodeClassRegistry().NodeClassByType(Type, {4, 0}))) << Type;
 }
 
@@ -243,6 +265,45 @@ TEST(X3DNodeImages, UsedNodesMatchAndLeaveTheImageAlone) {
     delete Fresh;
     delete FreshOld;
   }
+}
+
+// The input guards of startTime and stopTime and the time-dependent state of a copy are its own:
+// a copy made active ignores a new startTime, a fresh one (and the image) do not.
+TEST(X3DNodeImages, CopiedTimeDependentNodesGuardTheirOwnInput) {
+  int Checked = 0;
+  for (TX3DNodeClass C : RegisteredClasses()) {
+    if (MadeOnlyAnotherWay(C)) continue;
+    delete C->CreateNodeFn("", "");
+    if (!internal::NodeClassUsesImage(C)) continue;
+    TX3DNode* Made = C->CreateNodeFn("", "");
+    auto* N = dynamic_cast<TAbstractTimeDependentNode*>(Made);
+    if (!N) {
+      delete Made;
+      continue;
+    }
+    SCOPED_TRACE(C->Name);
+    ++Checked;
+    auto* Other = static_cast<TAbstractTimeDependentNode*>(C->CreateNodeFn("", ""));
+    ASSERT_EQ(N->TimeDependent(), N->TimeFunctionality());
+    EXPECT_EQ(N->TimeDependent()->Parent(), N);
+    EXPECT_EQ(N->TimeDependent()->FdStartTime, N->FdStartTime);
+    EXPECT_EQ(N->TimeDependent()->EventIsActive, N->EventIsActive);
+    TSFTime Later(nullptr, false, "t", 5.0);
+    N->TimeDependent()->SetIsActive(true);
+    EXPECT_TRUE(N->FdStartTime->OnInputIgnore(nullptr, &Later, TX3DTime{}));
+    EXPECT_FALSE(Other->FdStartTime->OnInputIgnore(nullptr, &Later, TX3DTime{}));
+    TSFTime Earlier(nullptr, false, "t", -1.0);
+    EXPECT_TRUE(N->FdStopTime->OnInputIgnore(nullptr, &Earlier, TX3DTime{}));
+    EXPECT_FALSE(Other->FdStopTime->OnInputIgnore(nullptr, &Earlier, TX3DTime{}));
+    EXPECT_FALSE(Other->TimeDependent()->IsActive());
+    delete N;
+    delete Other;
+    auto* Fresh = static_cast<TAbstractTimeDependentNode*>(C->CreateNodeFn("", ""));
+    EXPECT_FALSE(Fresh->TimeDependent()->IsActive());
+    EXPECT_FALSE(Fresh->FdStartTime->OnInputIgnore(nullptr, &Later, TX3DTime{}));
+    delete Fresh;
+  }
+  EXPECT_GT(Checked, 10);
 }
 
 const char* const RoutedFile = R"(#X3D V4.0 utf8
