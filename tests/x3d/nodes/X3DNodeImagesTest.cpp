@@ -417,6 +417,7 @@ TEST(X3DNodeImages, MadeFromSeveralThreadsAtOnce) {
 }
 
 TEST(X3DNodeImages, CopiedTransformsApplyTheirOwnFields) {
+  RegisterX3DNodes();
   TX3DNodeClass C = NodeClassRegistry().NodeClassByType("Transform", {4, 0});
   std::vector<TX3DNode*> Nodes;
   for (int I = 0; I < 4; ++I) Nodes.push_back(C->CreateNodeFn("", "file:///models/"));
