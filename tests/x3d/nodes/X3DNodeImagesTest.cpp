@@ -228,9 +228,10 @@ TEST(X3DNodeImages, EveryRegisteredClassMatchesItsConstructor) {
   // Also the grouping nodes, with their transformation functionality.
   for (const char* Type : {"Transform", "Group", "Switch", "StaticGroup", "Anchor", "Billboard"})
     EXPECT_TRUE(internal::NodeClassUsesImage(NodeClassRegistry().NodeClassByType(Type, {4, 0}))) << Type;
-  // Classes whose constructor owns other heap objects (a cycle interval bound to the node, the
-  // loaded state of an Inline) are made by it.
-  for (const char* Type : {"TimeSensor", "Inline"})
+  // And TimeSensor, its cycle interval bound to each copy.
+  EXPECT_TRUE(internal::NodeClassUsesImage(NodeClassRegistry().NodeClassByType("TimeSensor", {4, 0})));
+  // Inline keeps its constructor.
+  for (const char* Type : {"Inline"})
     EXPECT_FALSE(internal::NodeClassUsesImage(NodeClassRegistry().NodeClassByType(Type, {4, 0}))) << Type;
 }
 
@@ -440,6 +441,23 @@ TEST(X3DNodeImages, CopiedTransformsApplyTheirOwnFields) {
   }
   // Freed in another order than made, each with its own functionality.
   for (int I = 3; I >= 0; --I) delete Nodes[I];
+}
+
+TEST(X3DNodeImages, CopiedTimeSensorsReadTheirOwnCycleInterval) {
+  RegisterX3DNodes();
+  TX3DNodeClass C = NodeClassRegistry().NodeClassByType("TimeSensor", {4, 0});
+  std::vector<TX3DNode*> Nodes;
+  for (int I = 0; I < 3; ++I) Nodes.push_back(C->CreateNodeFn("", "file:///models/"));
+  ASSERT_TRUE(internal::NodeClassUsesImage(C));
+  for (int I = 0; I < 3; ++I) static_cast<TTimeSensorNode*>(Nodes[I])->FdCycleInterval->SetValue(I + 2.0);
+  for (int I = 0; I < 3; ++I) {
+    auto* T = static_cast<TTimeSensorNode*>(Nodes[I]);
+    ASSERT_NE(T->TimeFunctionality(), nullptr);
+    EXPECT_EQ(T->TimeFunctionality()->Parent(), T);
+    EXPECT_EQ(T->TimeFunctionality()->CycleInterval(), I + 2.0);
+    EXPECT_EQ(T->CycleIntervalSafe(), I + 2.0);
+  }
+  for (TX3DNode* N : Nodes) delete N;
 }
 
 }  // namespace
