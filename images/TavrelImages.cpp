@@ -241,7 +241,9 @@ void ConvertPixels(TDest& Dest, const TSource& Source, TFunction Convert) {
 // The two most used conversions as plain loops over bytes. Compiled for the base instruction set
 // and for SSSE3 and AVX2, chosen once at load time: with byte shuffles the compiler vectorises
 // the 3-byte strides, which the base set cannot do well.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// ThreadSanitizer builds take the base set: the load-time choice runs before the sanitizer's
+// run-time is set up and crashes it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define TAVREL_PIXEL_LOOP_CLONES __attribute__((target_clones("default", "ssse3", "avx2")))
 #else
 #define TAVREL_PIXEL_LOOP_CLONES

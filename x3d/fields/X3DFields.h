@@ -30,6 +30,7 @@
 #include "base/TavrelStringUtils.h"
 #include "math/TavrelVectorLists.h"
 #include "math/TavrelVectors.h"
+#include "x3d/fields/X3DBlockPool.h"
 #include "x3d/fields/X3DLexer.h"
 #include "x3d/fields/X3DTime.h"
 
@@ -285,7 +286,7 @@ class TX3DPointerArray {
  public:
   TX3DPointerArray() = default;
   ~TX3DPointerArray() {
-    if (!FExternal && !FInline) delete[] FData;
+    if (!FExternal && !FInline) internal::X3DObjectFree(FData);
   }
   TX3DPointerArray(const TX3DPointerArray&) = delete;
   TX3DPointerArray& operator=(const TX3DPointerArray&) = delete;
@@ -353,10 +354,10 @@ class TX3DPointerArray {
       FCapacity = 1;
       return;
     }
-    P* NewData = new P[N];
+    P* NewData = static_cast<P*>(internal::X3DObjectAllocate(N * sizeof(P)));
     const P* Old = Data();
     for (size_t I = 0; I < FCount; ++I) NewData[I] = Old[I];
-    if (!FExternal && !FInline) delete[] FData;
+    if (!FExternal && !FInline) internal::X3DObjectFree(FData);
     FData = NewData;
     FCapacity = static_cast<uint32_t>(N);
     FExternal = false;
@@ -551,6 +552,7 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   // and events extend it with their own rarely used state: MakeRare makes the record of the
   // item's class, so Rare() of a field is always a field's record.
   struct TRare {
+    TAVREL_X3D_POOLED_RECORD
     virtual ~TRare();
     TX3DFileItem* ParentInterfaceDeclaration = nullptr;
     std::vector<std::string> AlternativeNames;

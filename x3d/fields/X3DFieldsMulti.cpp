@@ -345,11 +345,8 @@ bool ReadVectorsPlain(std::string_view Value, TList& Items) {
   using TVec = typename TList::TItem;
   using TComponent = std::remove_cv_t<std::remove_reference_t<decltype(std::declval<TVec&>()[0])>>;
   constexpr int N = static_cast<int>(sizeof(TVec) / sizeof(TComponent));
-  return x3dplain::ReadGroups<TVec, N, TComponent>(
+  return x3dplain::ReadPlainGroups<TVec, N, TComponent>(
       Value,
-      [](TVec& Item, const TComponent* Group) {
-        for (int I = 0; I < N; ++I) Item[I] = Group[I];
-      },
       [&Items](const TVec* Read, int64_t Count) {
         Items.Clear();
         Items.AddArray(Read, Count);
@@ -448,8 +445,8 @@ void TMFLong::ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {
 
 bool TMFLong::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
   (void)Reader;
-  return x3dplain::ReadGroups<int32_t, 1, int32_t>(
-      Value, [](int32_t& Item, const int32_t* Group) { Item = Group[0]; },
+  return x3dplain::ReadPlainGroups<int32_t, 1, int32_t>(
+      Value,
       [this](const int32_t* Items, int64_t N) {
         FItems.Clear();
         FItems.AddArray(Items, N);
@@ -519,6 +516,11 @@ void TMFFloat::ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {
 
 bool TMFFloat::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
   const bool Angle = FAngle;
+  if (!Angle)
+    return x3dplain::ReadPlainGroups<float, 1, float>(Value, [this](const float* Items, int64_t N) {
+      FItems.Clear();
+      FItems.AddArray(Items, N);
+    });
   const double Factor = Reader.AngleConversionFactor();
   return x3dplain::ReadGroups<float, 1, float>(
       Value,
@@ -566,8 +568,8 @@ void TMFDouble::ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {
 
 bool TMFDouble::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
   (void)Reader;
-  return x3dplain::ReadGroups<double, 1, double>(
-      Value, [](double& Item, const double* Group) { Item = Group[0]; },
+  return x3dplain::ReadPlainGroups<double, 1, double>(
+      Value,
       [this](const double* Items, int64_t N) {
         FItems.Clear();
         FItems.AddArray(Items, N);

@@ -230,14 +230,29 @@ TX3DNode::TX3DNode(const std::string& Name, const std::string& BaseUrl)
   }
 }
 
+void TNodeFunctionality::operator delete(TNodeFunctionality* Functionality, std::destroying_delete_t) {
+  if (!Functionality) return;
+  Functionality->PrepareDestruction();
+  void* Memory = dynamic_cast<void*>(Functionality);
+  Functionality->~TNodeFunctionality();
+  internal::X3DObjectFree(Memory);
+}
+
+void TX3DNode::operator delete(TX3DNode* Node, std::destroying_delete_t) {
+  if (!Node) return;
+  Node->PrepareDestruction();
+  void* Memory = dynamic_cast<void*>(Node);
+  Node->~TX3DNode();
+  internal::X3DObjectFree(Memory);
+}
+
 TX3DNode::~TX3DNode() {
   Teardown();
   FreeOwnDefaultContainerField();
   ReleaseBaseUrl(FBaseUrl);
 }
 
-void TX3DNode::SetIdentityOfImageCopy(const std::string& Name, const std::string& BaseUrl) {
-  SetBaseUrl(BaseUrl);
+void TX3DNode::SetNameOfImageCopy(const std::string& Name) {
   if (!Name.empty()) FX3DName = Name;
 }
 
@@ -264,7 +279,7 @@ struct TX3DNodeImage {
   const unsigned char* Bytes = nullptr;
   size_t Size = 0;
   size_t NodeOffset = 0;  // of the TX3DNode within the block
-  std::vector<uint32_t> Relocations;  // indices of the words to move
+  std::vector<uint8_t> Moves;         // per word: 1 when it is moved (refers to the node itself)
   std::vector<uint32_t> HeapFields;   // offsets of the fields whose heap parts each copy renews
   bool RenewsNodeWords = false;       // the node renews some of its words (ImageCopyRenewsWord)
 };
@@ -335,6 +350,7 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
     Image->Bytes = BytesA;
     Image->Size = Size;
     Image->NodeOffset = static_cast<size_t>(reinterpret_cast<const unsigned char*>(A) - BytesA);
+    Image->Moves.assign(Size / sizeof(uintptr_t), 0);
     const uintptr_t BeginA = reinterpret_cast<uintptr_t>(BytesA);
     const uintptr_t Distance = reinterpret_cast<uintptr_t>(BytesB) - BeginA;
     bool Copyable = NodeCapacity(A) == Capacity &&
@@ -352,7 +368,7 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
       std::memcpy(&WordB, BytesB + I * sizeof(uintptr_t), sizeof(uintptr_t));
       if (WordA == WordB) continue;
       if (WordB - WordA == Distance && WordA >= BeginA && WordA <= BeginA + Size) {
-        Image->Relocations.push_back(static_cast<uint32_t>(I));
+        Image->Moves[I] = 1;
         continue;
       }
       // Heap memory: only in a part that the node or a field renews.
@@ -379,19 +395,40 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
 
 TX3DNode* internal::CreateNodeFromImage(const TX3DNodeImage& Image, const std::string& Name,
                                         const std::string& BaseUrl) {
-  void* Memory = ::operator new(Image.Size);
-  std::memcpy(Memory, Image.Bytes, Image.Size);
+  // The copy's base URL reference, taken before its bytes are written: a locked instruction after
+  // them would wait until all of those stores are done.
+  TX3DNode::TBaseUrl* const Url = TX3DNode::SharedBaseUrl(BaseUrl);
+  void* Memory;
+  try {
+    Memory = X3DObjectAllocate(Image.Size);
+  } catch (...) {
+    TX3DNode::ReleaseBaseUrl(Url);
+    throw;
+  }
   auto* Bytes = static_cast<unsigned char*>(Memory);
   const uintptr_t Delta = reinterpret_cast<uintptr_t>(Memory) - reinterpret_cast<uintptr_t>(Image.Bytes);
-  auto* Words = static_cast<uintptr_t*>(Memory);
-  for (const uint32_t I : Image.Relocations) Words[I] += Delta;
+  // One pass: each word copied, moved by Delta where it refers to the node itself (moving words
+  // after a block copy reads back lines the copy just wrote, at a cost of a cache miss each).
+  {
+    const unsigned char* __restrict From = Image.Bytes;
+    unsigned char* __restrict To = Bytes;
+    const uint8_t* Moves = Image.Moves.data();
+    const size_t Count = Image.Moves.size();
+    for (size_t I = 0; I < Count; ++I) {
+      uintptr_t Word;
+      std::memcpy(&Word, From + I * sizeof(uintptr_t), sizeof(uintptr_t));
+      Word += Delta & (uintptr_t{0} - Moves[I]);
+      std::memcpy(To + I * sizeof(uintptr_t), &Word, sizeof(uintptr_t));
+    }
+    std::memcpy(To + Count * sizeof(uintptr_t), From + Count * sizeof(uintptr_t), Image.Size - Count * sizeof(uintptr_t));
+  }
   for (const uint32_t At : Image.HeapFields) std::launder(reinterpret_cast<TX3DField*>(Bytes + At))->ClearCopiedHeapParts();
   TX3DNode* Node = std::launder(reinterpret_cast<TX3DNode*>(Bytes + Image.NodeOffset));
   if (Image.RenewsNodeWords) Node->ForgetImageCopyWords();
-  Node->HoldImageBaseUrl();
+  Node->AdoptBaseUrlOfImageCopy(Url);
   // From here on the node may be deleted: nothing in it refers to what the image owns.
   try {
-    Node->SetIdentityOfImageCopy(Name, BaseUrl);
+    Node->SetNameOfImageCopy(Name);
     for (const uint32_t At : Image.HeapFields)
       std::launder(reinterpret_cast<TX3DField*>(Bytes + At))
           ->CopyHeapPartsFrom(*reinterpret_cast<const TX3DField*>(Image.Bytes + At));
@@ -410,11 +447,11 @@ bool TX3DNode::ImageCopyRenewsWord(const void* Word) const {
     return FTransformFunctionality && ImageCopyRenewsWord(&FRare);
   if (Word != static_cast<const void*>(&FRare) || !FRare) return false;
   const TRareMembers& R = *FRare;
-  if (!R.FunctionalityList || R.FunctionalityList->empty() || R.Vrml1Children || R.Vrml1Parents || R.Prototypes ||
+  if (R.FunctionalityList.empty() || R.Vrml1Children || R.Vrml1Parents || R.Prototypes ||
       R.Routes || R.Imports || R.Exports || R.PrototypeSourceNode || R.PrototypeHelperNode || R.InterfaceDeclarations ||
       R.CDataField || R.DestructionNotifications)
     return false;
-  for (const auto& F : *R.FunctionalityList) {
+  for (const auto& F : R.FunctionalityList) {
     std::unique_ptr<TNodeFunctionality> Copy(F->CopyForNode(const_cast<TX3DNode*>(this)));
     if (!Copy || &Copy->ClassInfo() != &F->ClassInfo()) return false;
   }
@@ -427,8 +464,8 @@ void TX3DNode::ForgetImageCopyWords() noexcept {
 }
 
 void TX3DNode::RenewImageCopyWords(const TX3DNode& Image) {
-  if (!Image.FRare || !Image.FRare->FunctionalityList) return;
-  for (const auto& F : *Image.FRare->FunctionalityList) {
+  if (!Image.FRare || Image.FRare->FunctionalityList.empty()) return;
+  for (const auto& F : Image.FRare->FunctionalityList) {
     std::unique_ptr<TNodeFunctionality> Copy(F->CopyForNode(this));
     AddFunctionality(Copy.get());
     Copy.release();
@@ -455,9 +492,36 @@ void TX3DNode::SetDefaultContainerField(const std::string& Value) {
 
 void TX3DNode::PrepareDestruction() { Teardown(); }
 
+namespace {
+void PrefetchLines(const void* Begin, const void* End) {
+  constexpr uintptr_t Line = 64;
+  for (uintptr_t P = reinterpret_cast<uintptr_t>(Begin) & ~(Line - 1); P < reinterpret_cast<uintptr_t>(End); P += Line)
+    __builtin_prefetch(reinterpret_cast<const void*>(P), 1);
+}
+
+template <class TList>
+void PrefetchListStorage(const TList& List) {
+  if (const int32_t N = List.Count()) PrefetchLines(&*List.begin(), &*List.begin() + N);
+}
+}  // namespace
+
+// A graph is freed node by node in depth-first order, mostly from memory that left the caches
+// long ago: asking for every line of the node at once lets the loads overlap, instead of each
+// step of the teardown and of the destructors waiting for its own.
+void TX3DNode::PrefetchForTeardown() const {
+  const char* Begin = static_cast<const char*>(dynamic_cast<const void*>(this));
+  PrefetchLines(Begin, Begin + X3DInstanceSize());
+  PrefetchListStorage(FFields);
+  PrefetchListStorage(FEvents);
+  PrefetchListStorage(FSFNodeFields);
+  PrefetchListStorage(FMFNodeFields);
+  if (const TRareMembers* R = FRare.get()) PrefetchLines(R, R + 1);
+}
+
 void TX3DNode::Teardown() {
   if (FTornDown) return;
   FTornDown = true;
+  PrefetchForTeardown();
   TCallbackList<TNodeDestructionNotification>& Any = AnyNodeDestructionNotifications();
   for (int I = 0, N = Any.Count(); I < N && I < Any.Count(); ++I) Any.Items(I)(this);
   if (FRare && FRare->DestructionNotifications) {
@@ -487,7 +551,8 @@ void TX3DNode::Teardown() {
     FRare->TimeFunctionality = nullptr;
     FRare->GeneratedTextureFunctionality = nullptr;
     FRare->BoundedFunctionality = nullptr;
-    FRare->FunctionalityList.reset();
+    // Gone at once, the list empty meanwhile.
+    TRareMembers::TFunctionalities().swap(FRare->FunctionalityList);
   }
   // Fields and events inside the node object (the generated classes' members) are destroyed with
   // it; their nodes are let go here, in the order of the fields, as deleting them would.
@@ -510,6 +575,10 @@ void TX3DNode::Teardown() {
   const TX3DFieldList& MFNodes = FMFNodeFields;
   int32_t NextSF = 0, NextMF = 0;
   const int32_t SFCount = SFNodes.Count(), MFCount = MFNodes.Count();
+  // The children are fetched while the fields before theirs let go of theirs.
+  for (int32_t I = 0; I < SFCount; ++I)
+    if (const TX3DNode* N = static_cast<const TSFNode*>(SFNodes.Items(I))->Value()) N->PrefetchForRelease();
+  for (int32_t I = 0; I < MFCount; ++I) static_cast<const TMFNode*>(MFNodes.Items(I))->PrefetchItemsForRelease();
   for (int32_t I = 0; I < FFields.Count(); ++I) {
     TX3DField* F = FFields.Items(I);
     if (!F) continue;
@@ -735,15 +804,20 @@ void TX3DNode::InsertVrml1Child(int32_t Index, TX3DNode* Child) {
   if (WouldMakeCycle(this, Child) &&
       !AcceptsWithoutCycle(this, Child, "the VRML 1.0 children of \"" + DescriptiveName() + "\""))
     return;
-  std::unique_ptr<TX3DNodeList>& ChildParents = Child->Rare().Vrml1Parents;
-  if (!ChildParents) ChildParents = std::make_unique<TX3DNodeList>(false);
-  ChildParents->Add(this);
+  Child->MakeVrml1ParentsList().Add(this);
   std::unique_ptr<TX3DNodeList>& Children = Rare().Vrml1Children;
   if (!Children) {
     Children = std::make_unique<TX3DNodeList>(false);
     FVrml1ChildrenMade = true;
   }
   Children->Insert(Index, Child);
+}
+
+TX3DNodeList& TX3DNode::MakeVrml1ParentsList() {
+  std::unique_ptr<TX3DNodeList>& Parents = Rare().Vrml1Parents;
+  if (!Parents) Parents = std::make_unique<TX3DNodeList>(false);
+  FVrml1ParentsMade = true;
+  return *Parents;
 }
 
 void TX3DNode::RemoveVrml1Child(int32_t Index) {
@@ -763,9 +837,7 @@ void TX3DNode::ReplaceVrml1Child(int32_t Index, TX3DNode* Child) {
     return;
   // The new child is held before the old one lets go, so a child kept only inside the old
   // one's subtree survives.
-  std::unique_ptr<TX3DNodeList>& ChildParents = Child->Rare().Vrml1Parents;
-  if (!ChildParents) ChildParents = std::make_unique<TX3DNodeList>(false);
-  ChildParents->Add(this);
+  Child->MakeVrml1ParentsList().Add(this);
   Vrml1ChildrenList()->Raw()[static_cast<size_t>(Index)] = Child;
   if (TX3DNodeList* OldParents = Old->Vrml1ParentsList()) OldParents->Extract(this);
   Old->FreeIfUnused();
@@ -896,15 +968,13 @@ void TX3DNode::TakePrototypeInstance(TX3DNode*& Source, TX3DNode*& Helper) {
 // Functionalities and scene
 
 void TX3DNode::AddFunctionality(TNodeFunctionality* Functionality) {
-  auto& List = Rare().FunctionalityList;
-  if (!List) List = std::make_unique<std::vector<std::unique_ptr<TNodeFunctionality>>>();
-  List->emplace_back(Functionality);
+  Rare().FunctionalityList.emplace_back(Functionality);
   RecalculateFunctionalities();
 }
 
 TNodeFunctionality* TX3DNode::Functionality(const TClassInfo& Class) const {
-  if (!FRare || !FRare->FunctionalityList) return nullptr;
-  for (const auto& F : *FRare->FunctionalityList)
+  if (!FRare) return nullptr;
+  for (const auto& F : FRare->FunctionalityList)
     if (F->InheritsFrom(Class)) return F.get();
   return nullptr;
 }

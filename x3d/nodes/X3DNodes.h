@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,6 +34,7 @@
 #include "base/TavrelSets.h"
 #include "math/TavrelTransformMatrices.h"
 #include "transform/TavrelTransform.h"
+#include "x3d/fields/X3DBlockPool.h"
 #include "x3d/fields/X3DFields.h"
 
 namespace tavrel {
@@ -121,7 +123,8 @@ TX3DNode* CreateX3DNode(const std::string& Name, const std::string& BaseUrl) {
   static std::atomic<uint64_t> Capacity{0};
   const uint64_t Learned = Capacity.load(std::memory_order_relaxed);
   const size_t Slots = NodeCapacitySlots(Learned);
-  void* Memory = ::operator new(sizeof(TNodeT) + Slots * sizeof(void*));
+  static_assert(alignof(TNodeT) <= 16);
+  void* Memory = X3DObjectAllocate(sizeof(TNodeT) + Slots * sizeof(void*));
   TX3DNode* Node;
   try {
     SetNodeCapacityHint(Learned);
@@ -129,7 +132,7 @@ TX3DNode* CreateX3DNode(const std::string& Name, const std::string& BaseUrl) {
     Node = ::new (Memory) TNodeT(Name, BaseUrl);
   } catch (...) {
     SetNodeListBuffer(nullptr, 0);
-    ::operator delete(Memory);
+    X3DObjectFree(Memory);
     throw;
   }
   Capacity.store(NodeCapacity(Node), std::memory_order_relaxed);
@@ -296,6 +299,12 @@ class TNodeFunctionality : public TObject {
   // as the constructor of Parent's class made it (this one belongs to the image), or nullptr
   // when the functionality cannot be made that way (then the class keeps its constructor).
   virtual TNodeFunctionality* CopyForNode(TX3DNode* Parent) const { return nullptr; }
+  // Functionalities are made per node: their memory comes from the graph's block pool, as the
+  // nodes' does (`delete` does what TObject's does).
+  static void* operator new(size_t Size) { return internal::X3DObjectAllocate(Size); }
+  static void* operator new(size_t Size, std::align_val_t) = delete;
+  static void operator delete(void* Memory) noexcept { internal::X3DObjectFree(Memory); }
+  static void operator delete(TNodeFunctionality* Functionality, std::destroying_delete_t);
 
  private:
   TX3DNode* FParent;
@@ -486,6 +495,14 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   TX3DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   ~TX3DNode() override;
 
+  // Nodes live in blocks of the graph's pool (x3d/fields/X3DBlockPool.h), whether made by `new`,
+  // the virtual constructors or a copy of an image; `delete` sends the destruction notifications
+  // while the node is whole (as TObject's does), runs the destructors and gives the block back.
+  static void* operator new(size_t Size) { return internal::X3DObjectAllocate(Size); }
+  static void* operator new(size_t Size, std::align_val_t) = delete;
+  static void operator delete(void* Memory) noexcept { internal::X3DObjectFree(Memory); }
+  static void operator delete(TX3DNode* Node, std::destroying_delete_t);
+
   // --- identity
 
   const std::string& X3DName() const { return FX3DName; }
@@ -566,6 +583,15 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   void AddParentField(TX3DField* Field) { FParentFields.Add(Field); }
   // Starts fetching what AddParentField changes (a hint for readers that found the node by name).
   void PrefetchParentFields() const { __builtin_prefetch(&FParentFields, 1); }
+  // Starts fetching what letting go of the node reads first (its class and the small members,
+  // its parent fields): a hint for code about to release several nodes one after another.
+  void PrefetchForRelease() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(&FParentFields, 1);
+  }
+  // Starts fetching all of the node's block and its lists, which freeing it reads (after
+  // PrefetchForRelease, when its class is known).
+  void PrefetchForTeardown() const;
   // RemoveParentField looks from the end: the parent added last usually goes first.
   void RemoveParentField(TX3DField* Field);
 
@@ -793,7 +819,10 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // VRML 1.0 children and parents, statements, interface declarations, destruction
   // notifications, the prototype instance's nodes and the character-data field.
   struct TRareMembers {
-    std::unique_ptr<std::vector<std::unique_ptr<TNodeFunctionality>>> FunctionalityList;
+    TAVREL_X3D_POOLED_RECORD
+    using TFunctionalities =
+        std::vector<std::unique_ptr<TNodeFunctionality>, internal::TX3DPoolAllocator<std::unique_ptr<TNodeFunctionality>>>;
+    TFunctionalities FunctionalityList;
     TTimeDependentFunctionality* TimeFunctionality = nullptr;
     TGeneratedTextureFunctionality* GeneratedTextureFunctionality = nullptr;
     TBoundedNodeFunctionality* BoundedFunctionality = nullptr;
@@ -815,7 +844,10 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   TX3DNodeList* Vrml1ChildrenList() const {
     return FVrml1ChildrenMade && FRare ? FRare->Vrml1Children.get() : nullptr;
   }
-  TX3DNodeList* Vrml1ParentsList() const { return FRare ? FRare->Vrml1Parents.get() : nullptr; }
+  // Likewise: releasing a node that never was a VRML 1.0 child reads no rare record.
+  TX3DNodeList* Vrml1ParentsList() const { return FVrml1ParentsMade && FRare ? FRare->Vrml1Parents.get() : nullptr; }
+  // The parents list of the node as a VRML 1.0 child, made when missing.
+  TX3DNodeList& MakeVrml1ParentsList();
 
   TTransformFunctionality* FTransformFunctionality = nullptr;
   bool FEnumeratingPrototypeHelpers = false;
@@ -831,6 +863,8 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   uint8_t FAllowedInterfaceAccessBits = 0;
   // Set when the VRML 1.0 children list is made (it may be empty or gone again later).
   bool FVrml1ChildrenMade = false;
+  // The same for the VRML 1.0 parents list.
+  bool FVrml1ParentsMade : 1 = false;
 
  public:
   // Among the small members, in the room they leave.
@@ -864,10 +898,11 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
 
   // For a node copied from its class's image (whose name is empty and whose base URL reference
   // the copy does not own): its own name and base URL.
-  // The copied bytes refer to the image's base URL record without holding it: the copy takes a
-  // reference of its own (cannot fail), so from then on it may be deleted.
-  void HoldImageBaseUrl() noexcept { FBaseUrl->References.fetch_add(1, std::memory_order_relaxed); }
-  void SetIdentityOfImageCopy(const std::string& Name, const std::string& BaseUrl);
+  // The copied bytes refer to the image's base URL record without holding it: the copy takes
+  // Record, a reference taken for it before its bytes were written (cannot fail), so from then
+  // on it may be deleted.
+  void AdoptBaseUrlOfImageCopy(TBaseUrl* Record) noexcept { FBaseUrl = Record; }
+  void SetNameOfImageCopy(const std::string& Name);
 };
 
 // Node: nil. Unmarked nodes warn (they were not set up with WaitForRelease); then
@@ -1061,6 +1096,10 @@ class TMFNode : public TX3DMultField {
   void PrefetchItems() const {
     __builtin_prefetch(this);
     __builtin_prefetch(&FItems);
+  }
+  // The same for letting go of the items: the storage of the list.
+  void PrefetchItemsForRelease() const {
+    if (FItems.Count() > 0) __builtin_prefetch(FItems.Raw().data());
   }
   const TX3DNodeList& DefaultItems() const;
   bool DefaultValueExists() const { return FDefaultValueExists; }

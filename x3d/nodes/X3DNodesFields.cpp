@@ -154,9 +154,10 @@ TSFNode::TSFNode(TX3DNode* ParentNode, bool Exposed, const std::string& Name, co
 TSFNode::~TSFNode() { ReleaseForDestruction(); }
 
 void TSFNode::ReleaseForDestruction() {
-  OnBeforeValueChange = nullptr;  // no scene hooks while the field goes
-  SetValue(nullptr);
-  SetDefaultValue(nullptr);
+  // Once more from the destructor of a field inside a node that was torn down: nothing left.
+  if (FBeforeChangeMethod || RareWord(rwBeforeChange)) OnBeforeValueChange = nullptr;  // no scene hooks while the field goes
+  if (FValue) SetValue(nullptr);
+  if (DefaultValue()) SetDefaultValue(nullptr);
 }
 
 void TSFNode::ParentNodeChanging(TX3DNodeInterface* NewValue) {
@@ -349,8 +350,16 @@ void TMFNode::ReleaseList(TX3DNodeList& List) {
   // Taken out first: a node freed here may not see itself in the list.
   std::vector<TX3DNode*> Old;
   Old.swap(List.Raw());
-  for (TX3DNode* N : Old)
-    if (N) N->RemoveParentField(this);
+  // Each node is fetched while the ones before it go: first what tells its class and holders,
+  // then all of it when this list is likely its last holder.
+  const size_t Count = Old.size();
+  if (Count > 0 && Old[0]) Old[0]->PrefetchForRelease();
+  if (Count > 1 && Old[1]) Old[1]->PrefetchForRelease();
+  for (size_t I = 0; I < Count; ++I) {
+    if (I + 2 < Count && Old[I + 2]) Old[I + 2]->PrefetchForRelease();
+    if (I + 1 < Count && Old[I + 1] && Old[I + 1]->ParentFieldsCount() == 1) Old[I + 1]->PrefetchForTeardown();
+    if (TX3DNode* N = Old[I]) N->RemoveParentField(this);
+  }
 }
 
 void TMFNode::SetCount(int64_t NewCount) {

@@ -3,6 +3,7 @@
 // the in-place reading give up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -535,6 +536,129 @@ TEST(X3DPlainNumbers, ShortTokensAsClassicParser) {
   ExpectSameExact<TMFInt32>("MFInt32", [] { return std::make_unique<TMFInt32>(nullptr, false, "i"); }, Lists, Reader);
   ExpectSameExact<TMFVec3d>("MFVec3d", [] { return std::make_unique<TMFVec3d>(nullptr, false, "v"); }, Lists, Reader);
   EXPECT_GT(InPlace, 3000);
+}
+
+// Long lists of short tokens, four or eight at a time converted together where the processor allows,
+// with one odd token (any token of up to four bytes over digits, ".", signs, an exponent letter
+// and a stray letter, or a longer random one) at every position of such a group: the same values
+// and outcome with the grouped conversion on and off, and as the classic parser gives.
+TEST(X3DPlainNumbers, GroupedConversionAsTokenByToken) {
+  const std::string Alphabet = "0159.-+ex";
+  std::vector<std::string> Odd;
+  for (size_t Length = 1; Length <= 4; ++Length) {
+    size_t Total = 1;
+    for (size_t I = 0; I < Length; ++I) Total *= Alphabet.size();
+    for (size_t K = 0; K < Total; ++K) {
+      std::string T;
+      for (size_t I = 0, R = K; I < Length; ++I, R /= Alphabet.size()) T += Alphabet[R % Alphabet.size()];
+      Odd.push_back(T);
+    }
+  }
+  TNumberTexts Gen(2718);
+  for (int I = 0; I < 3000; ++I) {
+    std::string T = Gen.Next(3) == 0 ? (Gen.Next(2) ? "-" : "+") : "";
+    const uint32_t Length = 5 + Gen.Next(5);
+    for (uint32_t J = 0; J < Length; ++J) {
+      const uint32_t R = Gen.Next(40);
+      T += R < 35 ? static_cast<char>('0' + R % 10) : R < 39 ? '.' : '-';
+    }
+    Odd.push_back(T);
+  }
+  // Plain short tokens around them: integers and fractions of up to eight bytes, signed or not.
+  auto Plain = [&Gen]() {
+    std::string T = Gen.Next(3) == 0 ? "-" : Gen.Next(20) == 0 ? "+" : "";
+    const uint32_t Form = Gen.Next(4);
+    const std::string Digits = Gen.Digits(Form == 0 ? 7 : 4);
+    T += Form == 0 ? (Digits.empty() ? "0" : Digits) : Digits + "." + Gen.Digits(3) + (Digits.empty() ? "5" : "");
+    return T;
+  };
+  std::vector<std::string> Lists;
+  for (size_t I = 0; I < Odd.size(); ++I) {
+    const uint32_t Count = 6 + Gen.Next(30);
+    const uint32_t At = Gen.Next(Count);
+    std::string S = Gen.Separators(false);
+    for (uint32_t J = 0; J < Count; ++J) {
+      if (J > 0) S += Gen.Separators(true);
+      S += J == At ? Odd[I] : Plain();
+    }
+    Lists.push_back(S + Gen.Separators(false));
+  }
+  // Long lists, read in parts of a few kilobytes: tokens across the parts, a few odd ones.
+  for (int I = 0; I < 80; ++I) {
+    const uint32_t Count = 300 + Gen.Next(2000);
+    std::vector<uint32_t> At;
+    for (int K = 0; K < I % 4; ++K) At.push_back(Gen.Next(Count));
+    std::string S;
+    for (uint32_t J = 0; J < Count; ++J) {
+      if (J > 0) S += Gen.Separators(true);
+      S += std::find(At.begin(), At.end(), J) != At.end() ? Odd[Gen.Next(static_cast<uint32_t>(Odd.size()))] : Plain();
+    }
+    Lists.push_back(S);
+  }
+  // And lists of plain tokens only, of every count from 1 to 40, ending anywhere in a group.
+  for (uint32_t Count = 1; Count <= 40; ++Count)
+    for (int K = 0; K < 10; ++K) {
+      std::string S;
+      for (uint32_t J = 0; J < Count; ++J) S += (J > 0 ? Gen.Separators(true) : "") + Plain();
+      Lists.push_back(S);
+    }
+  TX3DReader Reader("", TX3DVersion{4, 0});
+  int InPlace = 0;
+  // Each way of reading lists (token by token, AVX2, AVX-512), as far as the processor has it.
+  struct TLevel {
+    int Saved = x3dplain::list::VectorLevel();
+    ~TLevel() { x3dplain::list::VectorLevel() = Saved; }
+  } Restore;
+  auto Compare = [&](auto Make, const char* Name) {
+    using TField = typename decltype(Make())::element_type;
+    for (const std::string& T : Lists) {
+      x3dplain::list::VectorLevel() = 0;
+      bool PlainByToken = false;
+      const TOutcome ByToken = ReadExact<TField>(Make, T, false, Reader, &PlainByToken);
+      const TOutcome Classic = ReadExact<TField>(Make, T, true, Reader);
+      EXPECT_EQ(ByToken.Value, Classic.Value) << Name << " \"" << T << "\"";
+      EXPECT_EQ(ByToken.Warnings, Classic.Warnings) << Name << " \"" << T << "\"";
+      for (const int Level : {1, 2}) {
+        x3dplain::list::VectorLevel() = Level;
+        bool Plain = false;
+        const TOutcome Grouped = ReadExact<TField>(Make, T, false, Reader, &Plain);
+        EXPECT_EQ(Plain, PlainByToken) << Name << " level " << Level << " \"" << T << "\"";
+        EXPECT_EQ(Grouped.Value, ByToken.Value) << Name << " level " << Level << " \"" << T << "\"";
+        EXPECT_EQ(Grouped.Warnings, Classic.Warnings) << Name << " level " << Level << " \"" << T << "\"";
+      }
+      if (PlainByToken) ++InPlace;
+    }
+  };
+  Compare([] { return std::make_unique<TMFInt32>(nullptr, false, "i"); }, "MFInt32");
+  // Integer lists as indices are: mostly short integers and -1, now and then a longer or odd
+  // token, groups spread over more bytes by long separator runs, short lists and long ones.
+  const std::vector<std::string> Mixed = std::move(Lists);
+  Lists.clear();
+  for (int I = 0; I < 3000; ++I) {
+    const uint32_t Count = I % 10 == 0 ? 200 + Gen.Next(1200) : 1 + Gen.Next(70);
+    const uint32_t Odds = Gen.Next(3);
+    std::string S = Gen.Separators(false);
+    for (uint32_t J = 0; J < Count; ++J) {
+      if (J > 0) S += Gen.Next(60) == 0 ? std::string(20 + Gen.Next(90), ' ') : Gen.Separators(true);
+      const uint32_t R = Gen.Next(Odds == 0 ? 1000 : 100);
+      if (R == 0)
+        S += Odd[Gen.Next(static_cast<uint32_t>(Odd.size()))];
+      else if (R < 4)
+        S += (Gen.Next(2) ? "-" : "") + std::to_string(Gen.Next(100000000));
+      else if (R < 20)
+        S += "-1";
+      else
+        S += (Gen.Next(30) == 0 ? (Gen.Next(2) ? "+" : "-") : "") + std::to_string(Gen.Next(R < 60 ? 10 : 1000));
+    }
+    Lists.push_back(S + Gen.Separators(false));
+  }
+  Compare([] { return std::make_unique<TMFInt32>(nullptr, false, "i"); }, "MFInt32 indices");
+  Lists = Mixed;
+  Compare([] { return std::make_unique<TMFFloat>(nullptr, false, "f"); }, "MFFloat");
+  Compare([] { return std::make_unique<TMFDouble>(nullptr, false, "d"); }, "MFDouble");
+  Compare([] { return std::make_unique<TMFVec3f>(nullptr, false, "v"); }, "MFVec3f");
+  Compare([] { return std::make_unique<TMFRotation>(nullptr, false, "r"); }, "MFRotation");
+  EXPECT_GT(InPlace, 4000);
 }
 
 // MFString attribute values, read in place where they are plain, against the lexer's reading of
