@@ -193,7 +193,7 @@ void TAbstractTimeDependentNode::RenewImageCopyWords(const TX3DNode& Image) {
 }
 
 TNodeFunctionality* TTimeDependentFunctionality::CopyForNode(TX3DNode* NewParent) const {
-  if (CycleIntervalFunc || PartialSend || FIsActive || FIsPaused || FElapsedTime != 0 || FElapsedTimeInCycle != 0 ||
+  if (PartialSend || FIsActive || FIsPaused || FElapsedTime != 0 || FElapsedTimeInCycle != 0 ||
       FActiveStartTime != 0 || FFinishedStartTime != 0)
     return nullptr;
   // The fields and events lie inside the node, at the same places in every node of its class.
@@ -219,6 +219,12 @@ TNodeFunctionality* TTimeDependentFunctionality::CopyForNode(TX3DNode* NewParent
   Copy->EventIsActive = Moved(EventIsActive);
   Copy->EventIsPaused = Moved(EventIsPaused);
   Copy->EventCycleTime = Moved(EventCycleTime);
+  // A cycle interval is copied only as a method of the node itself, then bound to the copy.
+  if (CycleIntervalFunc) {
+    void* Object = CycleIntervalFunc.Object();
+    if (!CycleIntervalFunc.IsMethodOf(Object)) return nullptr;
+    Copy->CycleIntervalFunc = CycleIntervalFunc.BoundTo(Moved(static_cast<char*>(Object)));
+  }
   return Inside ? Copy.release() : nullptr;
 }
 

@@ -16,6 +16,7 @@ class TBillboardNode : public TBillboardNodeGen {
     TAVREL_CLASS(TBillboardNodeTransformFunctionality, TTransformFunctionality)
    public:
     using TTransformFunctionality::TTransformFunctionality;
+    TNodeFunctionality* CopyForNode(TX3DNode* Parent) const override { return new TBillboardNodeTransformFunctionality(Parent); }
     void ApplyTransform(TTransformation& Transformation) const override;
   };
 

@@ -42,27 +42,27 @@ bool FromVersion2(const TX3DVersion& Version) { return Version.Major >= 2; }
 
 const TX3DNodeClassInfo& TGroupNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TGroupNode", &TGroupNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-                                      &internal::CreateX3DNode<TGroupNode>, "Group", &FromVersion2};
+                                      &internal::CreateX3DNodeFromImage<TGroupNode>, "Group", &FromVersion2};
   return Info;
 }
 
 const TX3DNodeClassInfo& TStaticGroupNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{
       {"TStaticGroupNode", &TStaticGroupNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      &internal::CreateX3DNode<TStaticGroupNode>, "StaticGroup"};
+      &internal::CreateX3DNodeFromImage<TStaticGroupNode>, "StaticGroup"};
   return Info;
 }
 
 const TX3DNodeClassInfo& TSwitchNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TSwitchNode", &TSwitchNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-                                      &internal::CreateX3DNode<TSwitchNode>, "Switch", &FromVersion2};
+                                      &internal::CreateX3DNodeFromImage<TSwitchNode>, "Switch", &FromVersion2};
   return Info;
 }
 
 const TX3DNodeClassInfo& TTransformNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{
       {"TTransformNode", &TTransformNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      &internal::CreateX3DNode<TTransformNode>, "Transform", &FromVersion2};
+      &internal::CreateX3DNodeFromImage<TTransformNode>, "Transform", &FromVersion2};
   return Info;
 }
 

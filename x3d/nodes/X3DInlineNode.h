@@ -24,6 +24,7 @@ class TInlineNode : public TInlineNodeGen {
     TAVREL_CLASS(TInlineNodeBoundedFunctionality, TBoundedNodeFunctionality)
    public:
     using TBoundedNodeFunctionality::TBoundedNodeFunctionality;
+    TNodeFunctionality* CopyForNode(TX3DNode* Parent) const override { return new TInlineNodeBoundedFunctionality(Parent); }
     TBox3D BBox() const;
     bool BBoxDisplay() const;
     bool Visible() const;

@@ -22,24 +22,24 @@ namespace tavrel {
 
 const TX3DNodeClassInfo& TAnchorNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TAnchorNode", &TAnchorNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-                                      &internal::CreateX3DNode<TAnchorNode>, "Anchor"};
+                                      &internal::CreateX3DNodeFromImage<TAnchorNode>, "Anchor"};
   return Info;
 }
 const TX3DNodeClassInfo& TInlineNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TInlineNode", &TInlineNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-                                      &internal::CreateX3DNode<TInlineNode>, "Inline"};
+                                      &internal::CreateX3DNodeFromImage<TInlineNode>, "Inline"};
   return Info;
 }
 const TX3DNodeClassInfo& TInlineLoadControlNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{
       {"TInlineLoadControlNode", &TInlineLoadControlNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      &internal::CreateX3DNode<TInlineLoadControlNode>, "InlineLoadControl"};
+      &internal::CreateX3DNodeFromImage<TInlineLoadControlNode>, "InlineLoadControl"};
   return Info;
 }
 const TX3DNodeClassInfo& TInlineGeometryNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{
       {"TInlineGeometryNode", &TInlineGeometryNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      &internal::CreateX3DNode<TInlineGeometryNode>, "InlineGeometry"};
+      &internal::CreateX3DNodeFromImage<TInlineGeometryNode>, "InlineGeometry"};
   return Info;
 }
 

@@ -442,14 +442,15 @@ TX3DNode* internal::CreateNodeFromImage(const TX3DNodeImage& Image, const std::s
 }
 
 bool TX3DNode::ImageCopyRenewsWord(const void* Word) const {
+  // The transformation functionality is found again among the renewed functionalities.
+  if (Word == static_cast<const void*>(&FTransformFunctionality))
+    return FTransformFunctionality && ImageCopyRenewsWord(&FRare);
   if (Word != static_cast<const void*>(&FRare) || !FRare) return false;
   const TRareMembers& R = *FRare;
   if (R.FunctionalityList.empty() || R.Vrml1Children || R.Vrml1Parents || R.Prototypes ||
       R.Routes || R.Imports || R.Exports || R.PrototypeSourceNode || R.PrototypeHelperNode || R.InterfaceDeclarations ||
       R.CDataField || R.DestructionNotifications)
     return false;
-  // Made again by RecalculateFunctionalities.
-  if (FTransformFunctionality) return false;
   for (const auto& F : R.FunctionalityList) {
     std::unique_ptr<TNodeFunctionality> Copy(F->CopyForNode(const_cast<TX3DNode*>(this)));
     if (!Copy || &Copy->ClassInfo() != &F->ClassInfo()) return false;
@@ -457,7 +458,10 @@ bool TX3DNode::ImageCopyRenewsWord(const void* Word) const {
   return true;
 }
 
-void TX3DNode::ForgetImageCopyWords() noexcept { ::new (&FRare) std::unique_ptr<TRareMembers>(); }
+void TX3DNode::ForgetImageCopyWords() noexcept {
+  ::new (&FRare) std::unique_ptr<TRareMembers>();
+  FTransformFunctionality = nullptr;
+}
 
 void TX3DNode::RenewImageCopyWords(const TX3DNode& Image) {
   if (!Image.FRare || Image.FRare->FunctionalityList.empty()) return;

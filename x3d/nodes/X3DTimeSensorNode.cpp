@@ -18,6 +18,20 @@ TTimeSensorNode::TTimeSensorNode(const std::string& Name, const std::string& Bas
   FdCycleInterval->OnInputIgnore = TX3DFieldInputIgnore(static_cast<TAbstractTimeDependentNode*>(this), &TAbstractTimeDependentNode::IgnoreWhileActive);
 }
 
+bool TTimeSensorNode::ImageCopyRenewsWord(const void* Word) const {
+  return FdCycleInterval->RareHoldsOnlyInputIgnoreAt(Word) || TTimeSensorNodeGen::ImageCopyRenewsWord(Word);
+}
+
+void TTimeSensorNode::ForgetImageCopyWords() noexcept {
+  TTimeSensorNodeGen::ForgetImageCopyWords();
+  FdCycleInterval->ForgetCopiedInputIgnore();
+}
+
+void TTimeSensorNode::RenewImageCopyWords(const TX3DNode& Image) {
+  TTimeSensorNodeGen::RenewImageCopyWords(Image);
+  FdCycleInterval->OnInputIgnore = TX3DFieldInputIgnore(static_cast<TAbstractTimeDependentNode*>(this), &TAbstractTimeDependentNode::IgnoreWhileActive);
+}
+
 double TTimeSensorNode::CycleIntervalSafe() const {
   const double Interval = FdCycleInterval->Value();
   return Interval > 0 || std::isnan(Interval) ? Interval : 1.0;

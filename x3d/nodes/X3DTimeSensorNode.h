@@ -22,6 +22,12 @@ class TTimeSensorNode : public TTimeSensorNodeGen {
   // Above 0 while FakeTime sends: the elapsed-time receiver is off then.
   int32_t FakeTimeCount = 0;
 
+ protected:
+  // Copies of the class's image: cycleInterval's input guard is set again on each copy.
+  bool ImageCopyRenewsWord(const void* Word) const override;
+  void ForgetImageCopyWords() noexcept override;
+  void RenewImageCopyWords(const TX3DNode& Image) override;
+
  private:
   double GetCycleInterval() { return FdCycleInterval->Value(); }
   void ElapsedTimeReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);

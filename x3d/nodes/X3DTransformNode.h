@@ -13,6 +13,7 @@ class TTransformNode : public TTransformNodeGen {
     TAVREL_CLASS(TTransformNodeTransformFunctionality, TTransformFunctionality)
    public:
     using TTransformFunctionality::TTransformFunctionality;
+    TNodeFunctionality* CopyForNode(TX3DNode* Parent) const override { return new TTransformNodeTransformFunctionality(Parent); }
     void ApplyTransform(TTransformation& Transformation) const;
   };
 

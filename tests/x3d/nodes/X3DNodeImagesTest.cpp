@@ -225,9 +225,13 @@ TEST(X3DNodeImages, EveryRegisteredClassMatchesItsConstructor) {
   for (const char* Type : {"EspduTransform", "GeoLocation", "BiquadFilter", "GeoViewpoint", "GeoMetadata",
                            "DISEntityTypeMapping"})
     EXPECT_TRUE(internal::NodeClassUsesImage(NodeClassRegistry().NodeClassByType(Type, {4, 0}))) << Type;
-  // Classes whose constructor owns other heap objects (a transformation, a cycle interval bound
-  // to the node) are made by it.
-  for (const char* Type : {"Transform", "Group", "TimeSensor", "Inline"})
+  // Also the grouping nodes, with their transformation functionality.
+  for (const char* Type : {"Transform", "Group", "Switch", "StaticGroup", "Anchor", "Billboard"})
+    EXPECT_TRUE(internal::NodeClassUsesImage(NodeClassRegistry().NodeClassByType(Type, {4, 0}))) << Type;
+  // And TimeSensor, its cycle interval bound to each copy.
+  EXPECT_TRUE(internal::NodeClassUsesImage(NodeClassRegistry().NodeClassByType("TimeSensor", {4, 0})));
+  // Inline keeps its constructor.
+  for (const char* Type : {"Inline"})
     EXPECT_FALSE(internal::NodeClassUsesImage(NodeClassRegistry().NodeClassByType(Type, {4, 0}))) << Type;
 }
 
@@ -411,6 +415,49 @@ TEST(X3DNodeImages, MadeFromSeveralThreadsAtOnce) {
     for (int T = 0; T < Threads; ++T) EXPECT_EQ(Seen[T][K], Expected) << T;
   }
   EXPECT_EQ(Made.load(), Threads * 4 * (static_cast<int>(Classes.size()) - Refused));
+}
+
+TEST(X3DNodeImages, CopiedTransformsApplyTheirOwnFields) {
+  RegisterX3DNodes();
+  TX3DNodeClass C = NodeClassRegistry().NodeClassByType("Transform", {4, 0});
+  std::vector<TX3DNode*> Nodes;
+  for (int I = 0; I < 4; ++I) Nodes.push_back(C->CreateNodeFn("", "file:///models/"));
+  ASSERT_TRUE(internal::NodeClassUsesImage(C));
+  for (int I = 0; I < 4; ++I) {
+    auto* T = static_cast<TTransformNode*>(Nodes[I]);
+    T->FdTranslation->SetValue(TVector3(float(I), 2, 3));
+    T->FdScale->SetValue(TVector3(1, float(I + 1), 1));
+  }
+  for (int I = 0; I < 4; ++I) {
+    auto* T = static_cast<TTransformNode*>(Nodes[I]);
+    ASSERT_NE(T->TransformFunctionality(), nullptr);
+    EXPECT_EQ(T->TransformFunctionality()->Parent(), T);
+    TTransformation Got, Expected;
+    T->TransformFunctionality()->ApplyTransform(Got);
+    Expected.MultiplyTransform(T->FdCenter->Value(), T->FdRotation->Value(), T->FdScale->Value(),
+                               T->FdScaleOrientation->Value(), T->FdTranslation->Value());
+    EXPECT_EQ(std::memcmp(&Got.Transform, &Expected.Transform, sizeof(TMatrix4)), 0) << I;
+    EXPECT_EQ(Got.Transform.Data[3][0], float(I));
+  }
+  // Freed in another order than made, each with its own functionality.
+  for (int I = 3; I >= 0; --I) delete Nodes[I];
+}
+
+TEST(X3DNodeImages, CopiedTimeSensorsReadTheirOwnCycleInterval) {
+  RegisterX3DNodes();
+  TX3DNodeClass C = NodeClassRegistry().NodeClassByType("TimeSensor", {4, 0});
+  std::vector<TX3DNode*> Nodes;
+  for (int I = 0; I < 3; ++I) Nodes.push_back(C->CreateNodeFn("", "file:///models/"));
+  ASSERT_TRUE(internal::NodeClassUsesImage(C));
+  for (int I = 0; I < 3; ++I) static_cast<TTimeSensorNode*>(Nodes[I])->FdCycleInterval->SetValue(I + 2.0);
+  for (int I = 0; I < 3; ++I) {
+    auto* T = static_cast<TTimeSensorNode*>(Nodes[I]);
+    ASSERT_NE(T->TimeFunctionality(), nullptr);
+    EXPECT_EQ(T->TimeFunctionality()->Parent(), T);
+    EXPECT_EQ(T->TimeFunctionality()->CycleInterval(), I + 2.0);
+    EXPECT_EQ(T->CycleIntervalSafe(), I + 2.0);
+  }
+  for (TX3DNode* N : Nodes) delete N;
 }
 
 }  // namespace
