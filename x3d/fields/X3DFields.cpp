@@ -96,18 +96,7 @@ uint16_t internal::SharedDefaultIndex(const T& Value) {
 #define TAVREL_X3D_SHARED_DEFAULT(T)                                   \
   template uint16_t internal::SharedDefaultIndex(const T&); \
   template const T& internal::SharedDefaultAt<T>(uint16_t);
-TAVREL_X3D_SHARED_DEFAULT(double)
-TAVREL_X3D_SHARED_DEFAULT(TVector2)
-TAVREL_X3D_SHARED_DEFAULT(TVector3)
-TAVREL_X3D_SHARED_DEFAULT(TVector4)
-TAVREL_X3D_SHARED_DEFAULT(TVector2Double)
-TAVREL_X3D_SHARED_DEFAULT(TVector3Double)
-TAVREL_X3D_SHARED_DEFAULT(TVector4Double)
-TAVREL_X3D_SHARED_DEFAULT(TMatrix3)
-TAVREL_X3D_SHARED_DEFAULT(TMatrix4)
-TAVREL_X3D_SHARED_DEFAULT(TMatrix3Double)
-TAVREL_X3D_SHARED_DEFAULT(TMatrix4Double)
-TAVREL_X3D_SHARED_DEFAULT(std::string)
+TAVREL_X3D_SHARED_DEFAULT_TYPES(TAVREL_X3D_SHARED_DEFAULT)
 #undef TAVREL_X3D_SHARED_DEFAULT
 
 // ---------------------------------------------------------------------------------------------

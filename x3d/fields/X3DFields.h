@@ -991,21 +991,24 @@ template <class T>
 uint16_t SharedDefaultIndex(const T& Value);
 template <class T>
 const T& SharedDefaultAt(uint16_t Index);
+// The types whose defaults are shared (instantiated in X3DFields.cpp).
+#define TAVREL_X3D_SHARED_DEFAULT_TYPES(X) \
+  X(double) \
+  X(TVector2) \
+  X(TVector3) \
+  X(TVector4) \
+  X(TVector2Double) \
+  X(TVector3Double) \
+  X(TVector4Double) \
+  X(TMatrix3) \
+  X(TMatrix4) \
+  X(TMatrix3Double) \
+  X(TMatrix4Double) \
+  X(std::string)
 #define TAVREL_X3D_SHARED_DEFAULT(T)                          \
   extern template uint16_t SharedDefaultIndex(const T&); \
   extern template const T& SharedDefaultAt<T>(uint16_t);
-TAVREL_X3D_SHARED_DEFAULT(double)
-TAVREL_X3D_SHARED_DEFAULT(TVector2)
-TAVREL_X3D_SHARED_DEFAULT(TVector3)
-TAVREL_X3D_SHARED_DEFAULT(TVector4)
-TAVREL_X3D_SHARED_DEFAULT(TVector2Double)
-TAVREL_X3D_SHARED_DEFAULT(TVector3Double)
-TAVREL_X3D_SHARED_DEFAULT(TVector4Double)
-TAVREL_X3D_SHARED_DEFAULT(TMatrix3)
-TAVREL_X3D_SHARED_DEFAULT(TMatrix4)
-TAVREL_X3D_SHARED_DEFAULT(TMatrix3Double)
-TAVREL_X3D_SHARED_DEFAULT(TMatrix4Double)
-TAVREL_X3D_SHARED_DEFAULT(std::string)
+TAVREL_X3D_SHARED_DEFAULT_TYPES(TAVREL_X3D_SHARED_DEFAULT)
 #undef TAVREL_X3D_SHARED_DEFAULT
 
 // The default value of a field, kept outside the field in two bytes: nothing for the

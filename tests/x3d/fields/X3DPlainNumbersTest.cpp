@@ -492,10 +492,8 @@ TEST(X3DPlainNumbers, RandomTextsAsClassicParser) {
   }
 }
 
-// Tokens of up to ten bytes, read from one word each where they are short plain numbers: every
-// token of up to four bytes over digits, ".", signs, an exponent letter and a stray letter, and
-// random longer ones (mostly digits and "."), alone and in lists, through both paths.
-TEST(X3DPlainNumbers, ShortTokensAsClassicParser) {
+// Every token of up to four bytes over digits, ".", signs, an exponent letter and a stray letter.
+std::vector<std::string> EveryShortToken() {
   const std::string Alphabet = "0159.-+ex";
   std::vector<std::string> Tokens;
   for (size_t Length = 1; Length <= 4; ++Length) {
@@ -507,6 +505,14 @@ TEST(X3DPlainNumbers, ShortTokensAsClassicParser) {
       Tokens.push_back(T);
     }
   }
+  return Tokens;
+}
+
+// Tokens of up to ten bytes, read from one word each where they are short plain numbers: every
+// token of up to four bytes over digits, ".", signs, an exponent letter and a stray letter, and
+// random longer ones (mostly digits and "."), alone and in lists, through both paths.
+TEST(X3DPlainNumbers, ShortTokensAsClassicParser) {
+  std::vector<std::string> Tokens = EveryShortToken();
   TNumberTexts Gen(4711);
   for (int I = 0; I < 6000; ++I) {
     std::string T = Gen.Next(4) == 0 ? (Gen.Next(2) ? "-" : "+") : "";
@@ -543,17 +549,7 @@ TEST(X3DPlainNumbers, ShortTokensAsClassicParser) {
 // and a stray letter, or a longer random one) at every position of such a group: the same values
 // and outcome with the grouped conversion on and off, and as the classic parser gives.
 TEST(X3DPlainNumbers, GroupedConversionAsTokenByToken) {
-  const std::string Alphabet = "0159.-+ex";
-  std::vector<std::string> Odd;
-  for (size_t Length = 1; Length <= 4; ++Length) {
-    size_t Total = 1;
-    for (size_t I = 0; I < Length; ++I) Total *= Alphabet.size();
-    for (size_t K = 0; K < Total; ++K) {
-      std::string T;
-      for (size_t I = 0, R = K; I < Length; ++I, R /= Alphabet.size()) T += Alphabet[R % Alphabet.size()];
-      Odd.push_back(T);
-    }
-  }
+  std::vector<std::string> Odd = EveryShortToken();
   TNumberTexts Gen(2718);
   for (int I = 0; I < 3000; ++I) {
     std::string T = Gen.Next(3) == 0 ? (Gen.Next(2) ? "-" : "+") : "";
