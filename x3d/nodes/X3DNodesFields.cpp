@@ -1,5 +1,6 @@
 // The node-valued fields TSFNode and TMFNode: holding their nodes, allowed classes, reading the
 // classic encoding, writing, defaults and comparison.
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 
@@ -15,12 +16,13 @@ TAVREL_X3D_FIELD_DEFINE(TMFNode, TX3DMultField, "MFNode", &internal::CreateX3DFi
                         &internal::MakeX3DEvent<TMFNodeEvent>, nullptr)
 
 namespace {
-TX3DParseNodeFunc GParseNode = nullptr;
-TX3DSaveNodeFunc GSaveNode = nullptr;
+// Set by the readers and the writer whenever they run, also on loading threads.
+std::atomic<TX3DParseNodeFunc> GParseNode{nullptr};
+std::atomic<TX3DSaveNodeFunc> GSaveNode{nullptr};
 
 void SaveNode(TX3DNode* Node, TX3DWriter& Writer, const std::string& ContainerField) {
-  if (GSaveNode)
-    GSaveNode(Node, Writer, ContainerField);
+  if (const TX3DSaveNodeFunc Save = GSaveNode.load(std::memory_order_relaxed))
+    Save(Node, Writer, ContainerField);
   else
     Node->SaveToStream(Writer);
 }
@@ -51,9 +53,9 @@ bool AcceptedInField(TX3DNode* Holder, TX3DNode* Node, const TX3DField& Field) {
 TX3DNode* AsNode(TX3DNodeInterface* Parent) { return Parent ? Parent->AsX3DNode() : nullptr; }
 }  // namespace
 
-void SetX3DParseNodeFunc(TX3DParseNodeFunc Func) { GParseNode = Func; }
-TX3DParseNodeFunc X3DParseNodeFunc() { return GParseNode; }
-void SetX3DSaveNodeFunc(TX3DSaveNodeFunc Func) { GSaveNode = Func; }
+void SetX3DParseNodeFunc(TX3DParseNodeFunc Func) { GParseNode.store(Func, std::memory_order_relaxed); }
+TX3DParseNodeFunc X3DParseNodeFunc() { return GParseNode.load(std::memory_order_relaxed); }
+void SetX3DSaveNodeFunc(TX3DSaveNodeFunc Func) { GSaveNode.store(Func, std::memory_order_relaxed); }
 
 void RegisterX3DNodeFieldClasses() {
   TX3DFieldsManager& M = X3DFieldsManager();
@@ -271,9 +273,10 @@ void TSFNode::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
     Lexer.NextToken();
     return;
   }
-  if (!GParseNode) throw EX3DParserError(Lexer, "Cannot read a node here: the node reader is not available");
+  const TX3DParseNodeFunc ParseNode = GParseNode.load(std::memory_order_relaxed);
+  if (!ParseNode) throw EX3DParserError(Lexer, "Cannot read a node here: the node reader is not available");
   bool AcceptedAncestor = false;
-  TX3DNode* N = GParseNode(Lexer, Reader, ParentNodeX3D(), this, true, FAutomaticWeakLink, AcceptedAncestor);
+  TX3DNode* N = ParseNode(Lexer, Reader, ParentNodeX3D(), this, true, FAutomaticWeakLink, AcceptedAncestor);
   if (AcceptedAncestor && !FWeakLink) {
     SetValue(nullptr);
     SetWeakLink(true);
@@ -515,10 +518,11 @@ void TMFNode::SaveToStreamValue(TX3DWriter& Writer) {
 
 void TMFNode::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   ClearItems();
-  if (!GParseNode) throw EX3DParserError(Lexer, "Cannot read a node here: the node reader is not available");
+  const TX3DParseNodeFunc ParseNode = GParseNode.load(std::memory_order_relaxed);
+  if (!ParseNode) throw EX3DParserError(Lexer, "Cannot read a node here: the node reader is not available");
   auto ReadOne = [&]() {
     bool AcceptedAncestor = false;
-    TX3DNode* N = GParseNode(Lexer, Reader, ParentNodeX3D(), this, false, false, AcceptedAncestor);
+    TX3DNode* N = ParseNode(Lexer, Reader, ParentNodeX3D(), this, false, false, AcceptedAncestor);
     if (N) {
       if (Add(N))
         WarningIfChildNotAllowed(N);
