@@ -502,27 +502,15 @@ void TMFFloat::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<TS
 }
 
 void TMFFloat::ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {
-  const auto Add = [this, &Reader](float V) {
+  ReadComponentRun<float, 1>(Lexer, [this, &Reader](const float* C) {
+    float V = C[0];
     if (FSubclassFlag) V = static_cast<float>(V * Reader.AngleConversionFactor());
     FItems.Add(V);
-  };
-  double Run[ListRunBatch];
-  while (Lexer.Token == tokFloat || Lexer.Token == tokInteger) {
-    float V = static_cast<float>(Lexer.TokenFloat);
-    // Each number is followed by the next one of the run.
-    const int Taken = Lexer.ReadShortFloatRun(Run, ListRunBatch);
-    for (int I = 0; I < Taken; ++I) {
-      Add(V);
-      V = static_cast<float>(Run[I]);
-    }
-    NextListToken(Lexer);
-    Add(V);
-  }
+  });
 }
 
 bool TMFFloat::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
-  const bool Angle = FSubclassFlag;
-  if (!Angle)
+  if (!FSubclassFlag)
     return x3dplain::ReadPlainGroups<float, 1, float>(Value, [this](const float* Items, int64_t N) {
       FItems.Clear();
       FItems.AddArray(Items, N);
@@ -530,9 +518,7 @@ bool TMFFloat::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader)
   const double Factor = Reader.AngleConversionFactor();
   return x3dplain::ReadGroups<float, 1, float>(
       Value,
-      [Angle, Factor](float& Item, const float* Group) {
-        Item = Angle ? static_cast<float>(Group[0] * Factor) : Group[0];
-      },
+      [Factor](float& Item, const float* Group) { Item = static_cast<float>(Group[0] * Factor); },
       [this](const float* Items, int64_t N) {
         FItems.Clear();
         FItems.AddArray(Items, N);
@@ -558,18 +544,7 @@ void TMFDouble::ReadItem(TX3DLexer& Lexer, TX3DReader& Reader, std::unique_ptr<T
 
 void TMFDouble::ReadItemRun(TX3DLexer& Lexer, TX3DReader& Reader) {
   (void)Reader;
-  double Run[ListRunBatch];
-  while (Lexer.Token == tokFloat || Lexer.Token == tokInteger) {
-    double V = Lexer.TokenFloat;
-    // Each number is followed by the next one of the run.
-    const int Taken = Lexer.ReadShortFloatRun(Run, ListRunBatch);
-    for (int I = 0; I < Taken; ++I) {
-      FItems.Add(V);
-      V = Run[I];
-    }
-    NextListToken(Lexer);
-    FItems.Add(V);
-  }
+  ReadComponentRun<double, 1>(Lexer, [this](const double* C) { FItems.Add(C[0]); });
 }
 
 bool TMFDouble::ReadXmlAttributePlain(std::string_view Value, TX3DReader& Reader) {
