@@ -395,7 +395,7 @@ TX3DNode* ReadNodeClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, const std::
         LogWarning("VRML/X3D", E.Message());
       }
     }
-    Reader.Nodes()->Bind(Node, true, NodeName, Record);
+    Reader.Nodes()->BindHashed(Node, true, NodeName, NameHash, Record);
   } catch (...) {
     Reader.NewNodeFieldNames = nullptr;
     Node->FreeIfUnused();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "base/TavrelLog.h"
 #include "x3d/nodes/X3DImportExport.h"
@@ -34,30 +35,47 @@ TX3DNodeNames::~TX3DNodeNames() {
 int32_t TX3DNodeNames::FindName(std::string_view Name, size_t Hash) const {
   if (FSlots.empty()) return -1;
   const size_t Mask = FSlots.size() - 1;
-  const uint32_t Tag = TagOf(Hash);
-  for (size_t I = Hash & Mask;; I = (I + 1) & Mask) {
+  const uint32_t H = SlotHash(Hash);
+  for (size_t I = H & Mask;; I = (I + 1) & Mask) {
     const TSlot S = FSlots[I];
     if (S.Record < 0) return -1;
-    if (S.Tag == Tag && FRecords[static_cast<size_t>(S.Record)].Name == Name) return S.Record;
+    if (S.Hash == H && FRecords[static_cast<size_t>(S.Record)].Name == Name) return S.Record;
   }
 }
 
-void TX3DNodeNames::InsertIndex(int32_t Record, size_t Hash) {
+void TX3DNodeNames::Place(TSlot S) {
   const size_t Mask = FSlots.size() - 1;
-  size_t I = Hash & Mask;
+  size_t I = S.Hash & Mask;
   while (FSlots[I].Record >= 0) I = (I + 1) & Mask;
-  FSlots[I] = TSlot{Record, TagOf(Hash)};
+  FSlots[I] = S;
 }
 
-void TX3DNodeNames::AddRecord(TX3DNode* Node, const std::string& Name, size_t Hash, bool Finished) {
+std::string_view TX3DNodeNames::KeepText(std::string_view Text) {
+  if (Text.size() > FTextLeft) {
+    // Blocks grow with the names held, so that many names take few blocks.
+    const size_t Held = FTextBlocks.empty() ? 0 : FRecords.size() * 16;
+    const size_t Size = std::max({Text.size(), size_t{1024}, std::min<size_t>(Held, size_t{1} << 20)});
+    FTextBlocks.push_back(std::make_unique_for_overwrite<char[]>(Size));
+    FTextNext = FTextBlocks.back().get();
+    FTextLeft = Size;
+  }
+  char* Result = FTextNext;
+  if (!Text.empty()) std::memcpy(Result, Text.data(), Text.size());
+  FTextNext += Text.size();
+  FTextLeft -= Text.size();
+  return std::string_view(Result, Text.size());
+}
+
+void TX3DNodeNames::AddRecord(TX3DNode* Node, std::string_view Name, size_t Hash, bool Finished) {
   const int32_t Index = Count();
   if ((FRecords.size() + 1) * 2 > FSlots.size()) {
-    std::vector<TSlot> Slots(std::max<size_t>(16, FSlots.size() * 2), TSlot{-1, 0});
-    FSlots.swap(Slots);
-    for (size_t I = 0; I < FRecords.size(); ++I) InsertIndex(static_cast<int32_t>(I), FRecords[I].Hash);
+    std::vector<TSlot> Old(std::max<size_t>(16, FSlots.size() * 2), TSlot{-1, 0});
+    FSlots.swap(Old);
+    for (const TSlot S : Old)
+      if (S.Record >= 0) Place(S);
   }
-  FRecords.push_back(TRecord{Node, Name, Finished, Hash});
-  InsertIndex(Index, Hash);
+  FRecords.push_back(TRecord{Node, KeepText(Name), Finished});
+  Place(TSlot{Index, SlotHash(Hash)});
   Count(Node, Finished, 1);
 }
 
@@ -85,14 +103,14 @@ const std::unordered_map<const TX3DNode*, TX3DNodeNames::TNodeCounts>& TX3DNodeN
 
 int32_t TX3DNodeNames::Bind(TX3DNode* Node, bool Finished, const std::string& Name, int32_t Hint) {
   if (Name.empty()) return -1;
+  return BindHashed(Node, Finished, Name, HashName(Name), Hint);
+}
+
+int32_t TX3DNodeNames::BindHashed(TX3DNode* Node, bool Finished, const std::string& Name, size_t Hash, int32_t Hint) {
+  if (Name.empty()) return -1;
   // Names are unique among the records: a record of this name is the one a search finds.
   if (Hint >= 0 && static_cast<size_t>(Hint) < FRecords.size() && FRecords[static_cast<size_t>(Hint)].Name == Name)
     return BindRecord(Node, Finished, Name, Hint);
-  return BindHashed(Node, Finished, Name, HashName(Name));
-}
-
-int32_t TX3DNodeNames::BindHashed(TX3DNode* Node, bool Finished, const std::string& Name, size_t Hash) {
-  if (Name.empty()) return -1;
   const int32_t Index = FindName(Name, Hash);
   if (Index < 0) {
     AddRecord(Node, Name, Hash, Finished);
@@ -156,7 +174,8 @@ void TX3DNodeNames::Reindex() {
   std::vector<TSlot> Slots(FRecords.empty() ? 0 : std::max<size_t>(16, std::bit_ceil(FRecords.size() * 2)),
                            TSlot{-1, 0});
   FSlots.swap(Slots);
-  for (size_t I = 0; I < FRecords.size(); ++I) InsertIndex(static_cast<int32_t>(I), FRecords[I].Hash);
+  for (size_t I = 0; I < FRecords.size(); ++I)
+    Place(TSlot{static_cast<int32_t>(I), SlotHash(HashName(FRecords[I].Name))});
   FByNodeValid = false;
   FByNode.clear();
 }

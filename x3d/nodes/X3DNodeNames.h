@@ -47,9 +47,8 @@ class TX3DNodeNames {
  public:
   struct TRecord {
     TX3DNode* Node;
-    std::string Name;
+    std::string_view Name;  // the text is held by the names themselves, as long as they live
     bool Finished;
-    size_t Hash = 0;  // of Name, kept for growing the index
   };
 
   // AutoRemoveNodes: a record goes when its node is destroyed.
@@ -79,11 +78,11 @@ class TX3DNodeNames {
   // answers the name's hash, which BindHashed takes.
   size_t Prefetch(std::string_view Name) const {
     const size_t Hash = HashName(Name);
-    if (!FSlots.empty()) __builtin_prefetch(&FSlots[Hash & (FSlots.size() - 1)]);
+    if (!FSlots.empty()) __builtin_prefetch(&FSlots[SlotHash(Hash) & (FSlots.size() - 1)]);
     return Hash;
   }
   // Bind with the hash of Name that Prefetch answered.
-  int32_t BindHashed(TX3DNode* Node, bool Finished, const std::string& Name, size_t Hash);
+  int32_t BindHashed(TX3DNode* Node, bool Finished, const std::string& Name, size_t Hash, int32_t Hint = -1);
   // Some record holds Node with Finished false.
   bool BoundUnfinished(const TX3DNode* Node) const;
   int32_t IndexOfName(std::string_view Name) const;
@@ -102,8 +101,9 @@ class TX3DNodeNames {
   // Bind for the record Index, which holds Name.
   int32_t BindRecord(TX3DNode* Node, bool Finished, const std::string& Name, int32_t Index);
   // Appends a record of a name not bound yet.
-  void AddRecord(TX3DNode* Node, const std::string& Name, size_t Hash, bool Finished);
-  void InsertIndex(int32_t Record, size_t Hash);
+  void AddRecord(TX3DNode* Node, std::string_view Name, size_t Hash, bool Finished);
+  // A copy of Text in the names' own store, which never moves.
+  std::string_view KeepText(std::string_view Text);
   void Count(const TX3DNode* Node, bool Finished, int32_t Delta);
   // The counts per node, made on the first question about a node (reading never asks).
   const std::unordered_map<const TX3DNode*, TNodeCounts>& ByNode() const;
@@ -113,13 +113,21 @@ class TX3DNodeNames {
   bool FAutoRemoveNodes;
   std::vector<TRecord> FRecords;
   // Open addressing by name, a power of two long, at most half full: a record index (-1 free)
-  // with the high half of its name's hash, so that most probes need not read the record.
+  // with 32 bits of its name's hash, which both place the slot and spare most probes reading
+  // the record. Growing takes the slots in order, so that the new ones are written in order too.
   struct TSlot {
     int32_t Record;
-    uint32_t Tag;
+    uint32_t Hash;
   };
-  static uint32_t TagOf(size_t Hash) { return static_cast<uint32_t>(static_cast<uint64_t>(Hash) >> 32); }
+  static uint32_t SlotHash(size_t Hash) {
+    return static_cast<uint32_t>(Hash) ^ static_cast<uint32_t>(static_cast<uint64_t>(Hash) >> 32);
+  }
+  void Place(TSlot S);
   std::vector<TSlot> FSlots;
+  // The names' text, in blocks that never move.
+  std::vector<std::unique_ptr<char[]>> FTextBlocks;
+  char* FTextNext = nullptr;
+  size_t FTextLeft = 0;
   mutable std::unordered_map<const TX3DNode*, TNodeCounts> FByNode;
   mutable bool FByNodeValid = false;
 };
