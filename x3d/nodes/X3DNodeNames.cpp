@@ -188,6 +188,10 @@ void TX3DNodeNames::NodeDestroyed(TX3DNode* Node) {
 
 TX3DNodeNames* TX3DNodeNames::DeepCopy(TX3DNodeDeepCopyState* CopyState) const {
   auto Result = std::make_unique<TX3DNodeNames>(FAutoRemoveNodes);
+  // Sized ahead for the names it gets.
+  Result->FRecords.reserve(FRecords.size());
+  if (!FRecords.empty())
+    Result->FSlots.assign(std::max<size_t>(16, std::bit_ceil((FRecords.size() + 1) * 2)), TSlot{-1, 0});
   for (const TRecord& R : FRecords) {
     TX3DNode* Copy = R.Node ? CopyState->DeepCopy(R.Node) : nullptr;
     Result->AddRecord(Copy, R.Name, HashName(R.Name), R.Finished);
