@@ -968,8 +968,19 @@ void TX3DNode::TakePrototypeInstance(TX3DNode*& Source, TX3DNode*& Helper) {
 // Functionalities and scene
 
 void TX3DNode::AddFunctionality(TNodeFunctionality* Functionality) {
-  Rare().FunctionalityList.emplace_back(Functionality);
-  RecalculateFunctionalities();
+  TRareMembers& R = Rare();
+  R.FunctionalityList.emplace_back(Functionality);
+  // Each kind answers the first functionality of its class in the list: one added last can only
+  // fill the kinds still empty.
+  const TClassInfo& Class = Functionality->ClassInfo();
+  if (!FTransformFunctionality && Class.InheritsFrom(TTransformFunctionality::StaticClassInfo()))
+    FTransformFunctionality = static_cast<TTransformFunctionality*>(Functionality);
+  if (!R.TimeFunctionality && Class.InheritsFrom(TTimeDependentFunctionality::StaticClassInfo()))
+    R.TimeFunctionality = static_cast<TTimeDependentFunctionality*>(Functionality);
+  if (!R.GeneratedTextureFunctionality && Class.InheritsFrom(TGeneratedTextureFunctionality::StaticClassInfo()))
+    R.GeneratedTextureFunctionality = static_cast<TGeneratedTextureFunctionality*>(Functionality);
+  if (!R.BoundedFunctionality && Class.InheritsFrom(TBoundedNodeFunctionality::StaticClassInfo()))
+    R.BoundedFunctionality = static_cast<TBoundedNodeFunctionality*>(Functionality);
 }
 
 TNodeFunctionality* TX3DNode::Functionality(const TClassInfo& Class) const {
