@@ -509,6 +509,9 @@ class TX3DFieldOrEvent : public TX3DFileItem {
                      : *reinterpret_cast<const std::string*>(FName & ~uintptr_t{3});
   }
   void SetX3DName(const std::string& Value);
+  // Whether X3DName is text kept unchanged for the program's life (the names node classes give
+  // their fields), not this item's own copy: items whose X3DName is that same object share it.
+  bool X3DNameShared() const { return !(FName & 1); }
   // The interface declaration that made this field or event (not owned); nullptr for those of
   // node types.
   TX3DFileItem* ParentInterfaceDeclaration() const { return FRare ? FRare->ParentInterfaceDeclaration : nullptr; }

@@ -46,32 +46,38 @@ class TDepthGuard {
 // later (interface declarations) come after these and are searched one by one.
 struct TX3DClassFieldNames {
   struct TEntry {
-    std::string Name;
+    internal::TX3DShortNameKey Key;
     int32_t Index;
+    // The X3DName object of the field that gave the entry, when the name is that field's X3DName
+    // and the object is shared (a field of another node of the class that refers to this same
+    // object has this name); nullptr otherwise.
+    const std::string* SharedName;
+    std::string Name;
   };
   int32_t Count = 0;            // the fields of a new node
   bool PrototypeNodeClass = false;  // the class of prototype instances (instantiated after reading)
   std::vector<int32_t> Slots;   // open addressing into Entries (-1 free), a power of two long
   std::vector<TEntry> Entries;
 
-  static size_t Hash(std::string_view Name) { return internal::X3DShortNameHash(Name); }
-  // The first index answering to Name, -1 when none.
-  int32_t Find(std::string_view Name) const {
+  // The entry answering to Name (with Key), nullptr when none.
+  const TEntry* Find(std::string_view Name, const internal::TX3DShortNameKey& Key) const {
     const size_t Mask = Slots.size() - 1;
-    for (size_t I = Hash(Name) & Mask;; I = (I + 1) & Mask) {
+    for (size_t I = Key.Hash() & Mask;; I = (I + 1) & Mask) {
       const int32_t E = Slots[I];
-      if (E < 0) return -1;
-      if (Entries[static_cast<size_t>(E)].Name == Name) return Entries[static_cast<size_t>(E)].Index;
+      if (E < 0) return nullptr;
+      const TEntry& Entry = Entries[static_cast<size_t>(E)];
+      if (Key.Same(Name.data(), Entry.Key, Entry.Name.data())) return &Entry;
     }
   }
-  void Add(const std::string& Name, int32_t Index) {
+  void Add(const std::string& Name, int32_t Index, const std::string* SharedName) {
     if (Name.empty()) return;  // never a field's name
+    const internal::TX3DShortNameKey Key(Name);
     const size_t Mask = Slots.size() - 1;
-    size_t I = Hash(Name) & Mask;
+    size_t I = Key.Hash() & Mask;
     for (; Slots[I] >= 0; I = (I + 1) & Mask)
       if (Entries[static_cast<size_t>(Slots[I])].Name == Name) return;  // an earlier field has it
     Slots[I] = static_cast<int32_t>(Entries.size());
-    Entries.push_back(TEntry{Name, Index});
+    Entries.push_back(TEntry{Key, Index, SharedName, Name});
   }
   explicit TX3DClassFieldNames(const TX3DNode& Node)
       : Count(Node.FieldsCount()), PrototypeNodeClass(std::strcmp(Node.ClassName(), "TX3DPrototypeNode") == 0) {
@@ -83,8 +89,8 @@ struct TX3DClassFieldNames {
     for (int32_t I = 0; I < Count; ++I) {
       const TX3DField* F = Node.Fields(I);
       if (!F) continue;
-      Add(F->X3DName(), I);
-      for (const std::string& A : F->AlternativeNames()) Add(A, I);
+      Add(F->X3DName(), I, F->X3DNameShared() ? &F->X3DName() : nullptr);
+      for (const std::string& A : F->AlternativeNames()) Add(A, I, nullptr);
     }
   }
 };
@@ -445,9 +451,11 @@ void TX3DNode::ParseClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader) {
 namespace {
 // IndexOfField(Name) of a node whose first Names.Count fields are those its class made.
 int32_t FieldIndexWithTable(const TX3DNode& Node, const TX3DClassFieldNames& Names, std::string_view Name) {
-  const int32_t I = Names.Find(Name);
-  if (I >= 0) {
-    if (I < Node.FieldsCount() && Node.Fields(I) && Node.Fields(I)->IsName(Name)) return I;
+  if (const TX3DClassFieldNames::TEntry* E = Names.Find(Name, internal::TX3DShortNameKey(Name))) {
+    const int32_t I = E->Index;
+    if (I < Node.FieldsCount())
+      if (const TX3DField* F = Node.Fields(I))
+        if ((E->SharedName && &F->X3DName() == E->SharedName) || F->IsName(Name)) return I;
     return Node.IndexOfField(Name);  // not as the class made it: the plain search
   }
   for (int32_t J = Names.Count; J < Node.FieldsCount(); ++J)

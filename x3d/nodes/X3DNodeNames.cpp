@@ -304,8 +304,6 @@ void TX3DReaderNames::DoImport(TX3DImport* Import) {
 
 namespace {
 constexpr size_t TypeCacheSize = 128;
-
-size_t TypeCacheSlot(std::string_view TypeName) { return internal::X3DShortNameHash(TypeName) & (TypeCacheSize - 1); }
 }  // namespace
 
 TX3DNodeClass TX3DReaderNames::NodeClassByType(std::string_view TypeName) {
@@ -316,10 +314,12 @@ TX3DNodeClass TX3DReaderNames::NodeClassByType(std::string_view TypeName) {
     FTypeCacheClasses = Registry.Count();
     FTypeCacheVersion = Version();
   }
-  TTypeCacheEntry& E = FTypeCache[TypeCacheSlot(TypeName)];
-  if (E.Used && E.Type == TypeName) return E.Class;
+  const internal::TX3DShortNameKey Key(TypeName);
+  TTypeCacheEntry& E = FTypeCache[Key.Hash() & (TypeCacheSize - 1)];
+  if (E.Used && Key.Same(TypeName.data(), E.Key, E.Type.data())) return E.Class;
   E.Class = Registry.NodeClassByType(TypeName, Version());
   E.Type.assign(TypeName);
+  E.Key = Key;
   E.Used = true;
   return E.Class;
 }

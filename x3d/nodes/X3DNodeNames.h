@@ -178,6 +178,43 @@ inline size_t X3DShortNameHash(std::string_view Name) {
   H *= 0xBF58476D1CE4E5B9ull;
   return static_cast<size_t>(H ^ (H >> 32));
 }
+
+// A short name (a node type or a field name) in words: its length, its first eight bytes and its
+// last eight (none when it is not longer than eight). Names of up to 16 bytes are equal exactly
+// when their keys are; longer ones also compare the bytes between.
+struct TX3DShortNameKey {
+  uint64_t First = 0;
+  uint64_t Last = 0;
+  size_t Length = 0;
+
+  TX3DShortNameKey() = default;
+  explicit TX3DShortNameKey(std::string_view Name) : Length(Name.size()) {
+    const char* P = Name.data();
+    const size_t N = Length;
+    if (N >= 8) {
+      std::memcpy(&First, P, 8);
+      std::memcpy(&Last, P + N - 8, 8);
+    } else if (N >= 4) {
+      uint32_t A, B;
+      std::memcpy(&A, P, 4);
+      std::memcpy(&B, P + N - 4, 4);
+      First = A | static_cast<uint64_t>(B) << (8 * (N - 4));
+    } else {
+      for (size_t I = 0; I < N; ++I) First |= static_cast<uint64_t>(static_cast<unsigned char>(P[I])) << (8 * I);
+    }
+  }
+  size_t Hash() const {
+    uint64_t H = (First * 0x9E3779B97F4A7C15ull) ^ ((Last + Length) * 0xC2B2AE3D27D4EB4Full);
+    H ^= H >> 29;
+    H *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<size_t>(H ^ (H >> 32));
+  }
+  // Whether Text (with this key) is Other (with OtherKey).
+  bool Same(const char* Text, const TX3DShortNameKey& OtherKey, const char* Other) const {
+    return Length == OtherKey.Length && First == OtherKey.First && Last == OtherKey.Last &&
+           (Length <= 16 || std::memcmp(Text + 8, Other + 8, Length - 16) == 0);
+  }
+};
 }  // namespace internal
 
 // The state of reading one file or one prototype body: the reader (base URL, version, unit
@@ -221,6 +258,7 @@ class TX3DReaderNames : public TX3DReader {
  private:
   // The types met, by a hash of the name; valid for one version and one registry size.
   struct TTypeCacheEntry {
+    internal::TX3DShortNameKey Key;
     std::string Type;
     TX3DNodeClass Class = nullptr;
     bool Used = false;

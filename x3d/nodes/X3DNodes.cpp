@@ -179,6 +179,24 @@ const std::string& NoContainerField() {
   static const std::string None;
   return None;
 }
+
+// Whether A and B hold the same text, compared in words (base URLs, compared for every node made
+// and read, are mostly equal).
+bool SameBytes(const std::string& A, const std::string& B) {
+  const size_t N = A.size();
+  if (N != B.size()) return false;
+  const char* P = A.data();
+  const char* Q = B.data();
+  if (N < 8) return std::memcmp(P, Q, N) == 0;
+  const auto Word = [](const char* At) {
+    uint64_t W;
+    std::memcpy(&W, At, 8);
+    return W;
+  };
+  uint64_t Differ = Word(P + N - 8) ^ Word(Q + N - 8);
+  for (size_t I = 0; I + 8 <= N; I += 8) Differ |= Word(P + I) ^ Word(Q + I);
+  return Differ == 0;
+}
 }  // namespace
 
 // The base URL of the previous node made on this thread, shared when the next one has the same
@@ -189,7 +207,7 @@ TX3DNode::TBaseUrl* TX3DNode::SharedBaseUrl(const std::string& Url) {
     ~TLast() { ReleaseBaseUrl(Record); }
   };
   thread_local TLast Last;
-  if (!Last.Record || Last.Record->Url != Url) {
+  if (!Last.Record || !SameBytes(Last.Record->Url, Url)) {
     auto* R = new TBaseUrl{{1}, Url};
     ReleaseBaseUrl(Last.Record);
     Last.Record = R;
@@ -473,7 +491,7 @@ void TX3DNode::RenewImageCopyWords(const TX3DNode& Image) {
 }
 
 void TX3DNode::SetBaseUrl(const std::string& Value) {
-  if (FBaseUrl->Url != Value) {
+  if (!SameBytes(FBaseUrl->Url, Value)) {
     TBaseUrl* Old = FBaseUrl;
     FBaseUrl = SharedBaseUrl(Value);
     ReleaseBaseUrl(Old);
@@ -968,8 +986,19 @@ void TX3DNode::TakePrototypeInstance(TX3DNode*& Source, TX3DNode*& Helper) {
 // Functionalities and scene
 
 void TX3DNode::AddFunctionality(TNodeFunctionality* Functionality) {
-  Rare().FunctionalityList.emplace_back(Functionality);
-  RecalculateFunctionalities();
+  TRareMembers& R = Rare();
+  R.FunctionalityList.emplace_back(Functionality);
+  // Each kind answers the first functionality of its class in the list: one added last can only
+  // fill the kinds still empty.
+  const TClassInfo& Class = Functionality->ClassInfo();
+  if (!FTransformFunctionality && Class.InheritsFrom(TTransformFunctionality::StaticClassInfo()))
+    FTransformFunctionality = static_cast<TTransformFunctionality*>(Functionality);
+  if (!R.TimeFunctionality && Class.InheritsFrom(TTimeDependentFunctionality::StaticClassInfo()))
+    R.TimeFunctionality = static_cast<TTimeDependentFunctionality*>(Functionality);
+  if (!R.GeneratedTextureFunctionality && Class.InheritsFrom(TGeneratedTextureFunctionality::StaticClassInfo()))
+    R.GeneratedTextureFunctionality = static_cast<TGeneratedTextureFunctionality*>(Functionality);
+  if (!R.BoundedFunctionality && Class.InheritsFrom(TBoundedNodeFunctionality::StaticClassInfo()))
+    R.BoundedFunctionality = static_cast<TBoundedNodeFunctionality*>(Functionality);
 }
 
 TNodeFunctionality* TX3DNode::Functionality(const TClassInfo& Class) const {

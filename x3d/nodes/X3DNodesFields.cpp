@@ -47,6 +47,9 @@ std::string FieldPlace(const TX3DField& Field) { return "the field \"" + Field.D
 
 // AcceptsWithoutCycle naming Field, its text made only when a cycle has to be reported.
 bool AcceptedInField(TX3DNode* Holder, TX3DNode* Node, const TX3DField& Field) {
+  // A holder that nothing holds (as a node being read) can only be inside itself.
+  if (Holder && Node && Holder != Node && Holder->ParentFieldsCount() == 0 && Holder->Vrml1ParentsCount() == 0)
+    return true;
   return !TX3DNode::WouldMakeCycle(Holder, Node) || TX3DNode::AcceptsWithoutCycle(Holder, Node, FieldPlace(Field));
 }
 
@@ -382,7 +385,10 @@ bool TMFNode::Insert(int32_t Index, TX3DNode* Node) {
   if (!Node) throw EX3DError("Cannot add nil node to an MFNode field " + DescriptiveName());
   if (Index < 0 || Index > FItems.Count()) RaiseArgumentOutOfRange();
   if (!AcceptedInField(ParentNodeX3D(), Node, *this)) return false;
-  FItems.Insert(Index, Node);
+  if (Index == FItems.Count())
+    FItems.Add(Node);
+  else
+    FItems.Insert(Index, Node);
   Node->AddParentField(this);
   return true;
 }
@@ -534,8 +540,8 @@ void TMFNode::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
     Lexer.NextToken();
     while (Lexer.Token != tokCloseSquare) {
       if (Lexer.Token == tokEnd) Lexer.RequireToken(tokCloseSquare);
-      // A list going past one node mostly holds a few: room for them at once.
-      if (FItems.Count() == 1) FItems.Raw().reserve(4);
+      // A list in brackets mostly holds a few nodes: room for them at once.
+      if (FItems.Count() == 0) FItems.Raw().reserve(4);
       ReadOne();
     }
     Lexer.NextToken();

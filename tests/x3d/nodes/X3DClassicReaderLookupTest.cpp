@@ -45,6 +45,61 @@ TEST(X3DClassicReaderLookup, ClassTableAnswersAsTheFieldListForEveryClass) {
   EXPECT_GT(Checked, 200);
 }
 
+TEST(X3DClassicReaderLookup, NamesDifferingInOneByteAreToldApart) {
+  // Every class field name with each of its bytes changed in turn, so names of every length
+  // differing only at their start, middle or end are looked up through the class table.
+  RegisterTestNodeTypes();
+  const TNodesManager& M = NodeClassRegistry();
+  for (int32_t C = 0; C < M.Count(); ++C) {
+    TX3DNodeClass Class = M.Registered(C);
+    if (!Class->CreateNodeFn) continue;
+    TX3DNode* Node = Class->CreateNodeFn("", "");
+    std::vector<std::string> Names;
+    for (int32_t F = 0; F < Node->FieldsCount(); ++F) {
+      Names.push_back(Node->Fields(F)->X3DName());
+      for (const std::string& A : Node->Fields(F)->AlternativeNames()) Names.push_back(A);
+    }
+    for (const std::string& Name : Names)
+      for (size_t I = 0; I < Name.size(); ++I) {
+        std::string Changed = Name;
+        Changed[I] = static_cast<char>(Changed[I] ^ 0x20);
+        ASSERT_EQ(internal::ClassicReaderFieldIndex(*Node, Changed), Node->IndexOfField(Changed))
+            << Class->X3DTypeName << " \"" << Changed << "\"";
+        ASSERT_EQ(internal::ClassicReaderFieldIndex(*Node, Changed.substr(0, I)), Node->IndexOfField(Changed.substr(0, I)))
+            << Class->X3DTypeName << " \"" << Changed.substr(0, I) << "\"";
+      }
+    delete Node;
+  }
+}
+
+TEST(X3DClassicReaderLookup, ClassFieldsRenamedInOneNodeNoLongerAnswerToTheClassNames) {
+  RegisterTestNodeTypes();
+  // The class table exists once the first node was looked up.
+  auto* First = new TTransformNode("", "");
+  ASSERT_GE(internal::ClassicReaderFieldIndex(*First, "translation"), 0);
+  delete First;
+  auto* Node = new TTransformNode("", "");
+  const int32_t Translation = Node->IndexOfField("translation");
+  const int32_t Scale = Node->IndexOfField("scale");
+  ASSERT_GE(Translation, 0);
+  ASSERT_GE(Scale, 0);
+  Node->Fields(Translation)->SetX3DName("moved");
+  // Another field takes the name of the renamed one (it comes later in the list).
+  Node->Fields(Scale)->SetX3DName("translation");
+  // The names the class gave answer as the field list does.
+  for (const std::string Name : {"translation", "scale", "rotation", "children", "translatio", "translationX"})
+    EXPECT_EQ(internal::ClassicReaderFieldIndex(*Node, Name), Node->IndexOfField(Name)) << Name;
+  EXPECT_EQ(internal::ClassicReaderFieldIndex(*Node, "translation"), Scale);
+  EXPECT_EQ(internal::ClassicReaderFieldIndex(*Node, "scale"), -1);
+  delete Node;
+  // A node made after that has the class's names again.
+  auto* Later = new TTransformNode("", "");
+  EXPECT_EQ(internal::ClassicReaderFieldIndex(*Later, "translation"), Translation);
+  EXPECT_EQ(internal::ClassicReaderFieldIndex(*Later, "scale"), Scale);
+  EXPECT_EQ(internal::ClassicReaderFieldIndex(*Later, "moved"), -1);
+  delete Later;
+}
+
 TEST(X3DClassicReaderLookup, FieldsAddedAtRunTimeAreFoundAfterTheClassFields) {
   RegisterTestNodeTypes();
   auto* First = new TTestScriptNode();

@@ -499,5 +499,37 @@ TEST(X3DEmbeddedFields, BaseUrlSharedUntilChanged) {
   EXPECT_EQ(Plain.BaseUrl(), "");
 }
 
+// URLs of every length up to 40 bytes, each changed in one byte at every place: the node made
+// next and a node given the changed one hold it exactly.
+TEST(X3DEmbeddedFields, BaseUrlsDifferingInOneByteAreKeptApart) {
+  for (size_t Length = 0; Length <= 40; ++Length) {
+    std::string Url;
+    for (size_t I = 0; I < Length; ++I) Url += static_cast<char>('a' + I % 26);
+    for (size_t At = 0; At < std::max<size_t>(Length, 1); ++At) {
+      std::string Changed = Url;
+      if (Length > 0) Changed[At] = 'Z';
+      else Changed = "x";
+      auto* A = new TShapeNode("", Url);
+      auto* B = new TShapeNode("", Changed);
+      EXPECT_EQ(A->BaseUrl(), Url);
+      EXPECT_EQ(B->BaseUrl(), Changed);
+      A->SetBaseUrl(Changed);
+      EXPECT_EQ(A->BaseUrl(), Changed);
+      EXPECT_EQ(&A->BaseUrl(), &B->BaseUrl());
+      B->SetBaseUrl(Url);
+      EXPECT_EQ(B->BaseUrl(), Url);
+      // One byte shorter and one longer.
+      B->SetBaseUrl(Url + "!");
+      EXPECT_EQ(B->BaseUrl(), Url + "!");
+      if (Length > 0) {
+        A->SetBaseUrl(Url.substr(0, Length - 1));
+        EXPECT_EQ(A->BaseUrl(), Url.substr(0, Length - 1));
+      }
+      delete A;
+      delete B;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace x3dtest

@@ -2,6 +2,8 @@
 // blending, the input-ignore hook, receivers, routes, prototypes, VRML 1.0 children,
 // functionalities and destruction notifications given late, then copied and freed.
 #include "X3DNodesTestUtils.h"
+#include "x3d/nodes/X3DNodesManager.h"
+#include "x3d/nodes/X3DNodesModule.h"
 
 namespace x3dtest {
 namespace {
@@ -247,6 +249,52 @@ TEST(X3DLazyState, ParentFieldsListGrowsFromOneEntry) {
   EXPECT_FALSE(D.IsDead(L));
   delete Parents[2];
   EXPECT_TRUE(D.IsDead(L));
+}
+
+// Each kind's functionality is the first of its class in the node's list.
+void ExpectFunctionalityKinds(const TX3DNode& Node) {
+  EXPECT_EQ(Node.TransformFunctionality(), Node.Functionality<TTransformFunctionality>());
+  EXPECT_EQ(Node.TimeFunctionality(), Node.Functionality<TTimeDependentFunctionality>());
+  EXPECT_EQ(Node.GeneratedTextureFunctionality(), Node.Functionality<TGeneratedTextureFunctionality>());
+  EXPECT_EQ(Node.BoundedFunctionality(), Node.Functionality<TBoundedNodeFunctionality>());
+}
+
+class TOtherFunctionality : public TNodeFunctionality {
+ public:
+  explicit TOtherFunctionality(TX3DNode* Parent) : TNodeFunctionality(Parent) {}
+};
+
+TEST(X3DLazyState, FunctionalityKindsKeepTheFirstAdded) {
+  int Freed = 0;
+  auto* G = new TTestGroupNode("G");
+  G->AddFunctionality(new TOtherFunctionality(G));
+  ExpectFunctionalityKinds(*G);
+  EXPECT_EQ(G->BoundedFunctionality(), nullptr);
+  auto* First = new TCountedFunctionality(G, &Freed);
+  G->AddFunctionality(First);
+  ExpectFunctionalityKinds(*G);
+  G->AddFunctionality(new TCountedFunctionality(G, &Freed));
+  G->AddFunctionality(new TOtherFunctionality(G));
+  ExpectFunctionalityKinds(*G);
+  EXPECT_EQ(G->BoundedFunctionality(), First);
+  EXPECT_EQ(G->TransformFunctionality(), nullptr);
+  delete G;
+  EXPECT_EQ(Freed, 2);
+  // Nodes of every class, made by their constructors or copied from their class's image.
+  RegisterX3DNodes();
+  const TNodesManager& M = NodeClassRegistry();
+  for (int32_t C = 0; C < M.Count(); ++C) {
+    TX3DNodeClass Class = M.Registered(C);
+    if (!Class->CreateNodeFn) continue;
+    for (int Round = 0; Round < 2; ++Round) {
+      TX3DNode* Node = Class->CreateNodeFn("", "");
+      SCOPED_TRACE(Class->X3DTypeName);
+      ExpectFunctionalityKinds(*Node);
+      Node->AddFunctionality(new TCountedFunctionality(Node, &Freed));
+      ExpectFunctionalityKinds(*Node);
+      delete Node;
+    }
+  }
 }
 
 TEST(X3DLazyState, NodeGetsRareMembersLate) {
