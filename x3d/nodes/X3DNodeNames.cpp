@@ -281,6 +281,7 @@ void TX3DReaderNames::DoImport(TX3DImport* Import) {
 
 namespace {
 constexpr size_t TypeCacheSize = 128;
+constexpr size_t TypeCacheWays = 4;
 
 size_t TypeCacheSlot(std::string_view TypeName) { return internal::X3DShortNameHash(TypeName) & (TypeCacheSize - 1); }
 }  // namespace
@@ -293,8 +294,19 @@ TX3DNodeClass TX3DReaderNames::NodeClassByType(std::string_view TypeName) {
     FTypeCacheClasses = Registry.Count();
     FTypeCacheVersion = Version();
   }
-  TTypeCacheEntry& E = FTypeCache[TypeCacheSlot(TypeName)];
-  if (E.Used && E.Type == TypeName) return E.Class;
+  // A type is kept in one of the few slots after its hash's, so types whose hashes meet do not
+  // push each other out; when all of them are taken, the first is replaced.
+  const size_t Slot = TypeCacheSlot(TypeName);
+  TTypeCacheEntry* Free = nullptr;
+  for (size_t I = 0; I < TypeCacheWays; ++I) {
+    TTypeCacheEntry& Probe = FTypeCache[(Slot + I) & (TypeCacheSize - 1)];
+    if (!Probe.Used) {  // slots are only ever emptied all at once: the type is not further on
+      Free = &Probe;
+      break;
+    }
+    if (Probe.Type == TypeName) return Probe.Class;
+  }
+  TTypeCacheEntry& E = Free ? *Free : FTypeCache[Slot];
   E.Class = Registry.NodeClassByType(TypeName, Version());
   E.Type.assign(TypeName);
   E.Used = true;

@@ -21,18 +21,21 @@ namespace tavrel {
 
 namespace {
 // Set just before TX3DNode::ParseXml of a node that its class has just made (so its first fields
-// are those the class makes), and taken at its start: the node's field names are then found
-// through its class's table of field names, as the classic reader finds them.
-thread_local bool XmlNodeMadeByClass = false;
+// are those the class makes), and taken at its start: the table of field names of its class,
+// through which the node's field names are then found, as the classic reader finds them.
+thread_local const TX3DClassFieldNames* XmlNewNodeFieldNames = nullptr;
 
-// Node->IndexOfField(Name), through the class's table when MadeByClass.
-int32_t XmlFieldIndex(const TX3DNode& Node, std::string_view Name, bool MadeByClass) {
-  return MadeByClass ? internal::ClassicReaderFieldIndex(Node, Name) : Node.IndexOfField(Name);
+// Node->IndexOfField(Name), through the class's table Names when there is one.
+int32_t XmlFieldIndex(const TX3DNode& Node, std::string_view Name, const TX3DClassFieldNames* Names) {
+  return Names ? internal::ClassicReaderFieldIndex(Node, *Names, Name) : Node.IndexOfField(Name);
 }
 
 bool NameIs(const pugi::xml_node& N, const char* Name) { return std::strcmp(N.name(), Name) == 0; }
 
 std::string Attr(const pugi::xml_node& N, const char* Name) { return N.attribute(Name).value(); }
+
+TX3DNode* ReadNodeElement(const pugi::xml_node& Element, std::string* ContainerField, TX3DReaderNames& Reader,
+                          bool NilIfUnresolvedUse, bool AllowCycleAsWeakLink, bool& WasCycle);
 
 class TDepthGuard {
  public:
@@ -52,12 +55,20 @@ class TDepthGuard {
 // ROUTE, IMPORT, EXPORT, ProtoDeclare, ExternProtoDeclare: the item placed in Node's lists; nullptr
 // for other names.
 TX3DFileItem* ReadStatementXml(const pugi::xml_node& Element, TX3DReaderNames& Reader, TX3DNode* Node, int32_t Position) {
-  // Most elements are nodes: their names are told apart by the first letter.
-  switch (Element.name()[0]) {
+  // Most elements are nodes: the first letter tells which statement an element can be.
+  const char* const Name = Element.name();
+  switch (Name[0]) {
     case 'P':
+      if (std::strcmp(Name, "ProtoDeclare") != 0) return nullptr;
+      break;
     case 'E':
+      if (std::strcmp(Name, "ExternProtoDeclare") != 0 && std::strcmp(Name, "EXPORT") != 0) return nullptr;
+      break;
     case 'R':
+      if (std::strcmp(Name, "ROUTE") != 0) return nullptr;
+      break;
     case 'I':
+      if (std::strcmp(Name, "IMPORT") != 0) return nullptr;
       break;
     default:
       return nullptr;
@@ -172,7 +183,7 @@ TX3DNode* ReadProtoInstance(const pugi::xml_node& Element, const std::string& No
 TX3DNode* ReadNodeXml(const pugi::xml_node& Element, const std::string& NodeName, TX3DReaderNames& Reader) {
   TDepthGuard Depth(Reader);
   TX3DNode* Node;
-  if (NameIs(Element, "ProtoInstance")) {
+  if (Element.name()[0] == 'P' && NameIs(Element, "ProtoInstance")) {
     Node = ReadProtoInstance(Element, NodeName, Reader);
   } else {
     // Through the reader, which remembers the types met.
@@ -181,10 +192,9 @@ TX3DNode* ReadNodeXml(const pugi::xml_node& Element, const std::string& NodeName
       Node = Class->CreateNodeFn(NodeName, Reader.BaseUrl());
       try {
         Reader.Nodes()->Bind(Node, false, NodeName);
-        XmlNodeMadeByClass = Node->NodeClass() == Class;
         // The class's table of field names is made from a node as its class made it: from this
         // one, if missing, before anything (interface declarations) is added to it.
-        if (XmlNodeMadeByClass) internal::ClassicReaderFieldIndex(*Node, std::string_view());
+        XmlNewNodeFieldNames = Node->NodeClass() == Class ? internal::ClassicReaderFieldNames(*Node) : nullptr;
         Node->ParseXml(Element, Reader);
       } catch (...) {
         Node->FreeIfUnused();
@@ -234,18 +244,18 @@ void ReadHead(const pugi::xml_node& Head, TX3DRootNode* Root, TX3DReaderNames& R
   Root->Scale = static_cast<float>(Reader.LengthConversionFactor());
 }
 
-// Parent->Field(Name), through the class's table when MadeByClass.
-TX3DField* XmlField(TX3DNode* Parent, std::string_view Name, bool MadeByClass) {
-  const int32_t I = XmlFieldIndex(*Parent, Name, MadeByClass);
+// Parent->Field(Name), through its class's table Names when there is one.
+TX3DField* XmlField(TX3DNode* Parent, std::string_view Name, const TX3DClassFieldNames* Names) {
+  const int32_t I = XmlFieldIndex(*Parent, Name, Names);
   return I >= 0 ? Parent->Fields(I) : nullptr;
 }
 
 // Puts Child (read with ContainerField) into Parent's field of that name.
-void PlaceChild(TX3DNode* Parent, bool MadeByClass, TX3DNode* Child, const std::string& ContainerField,
+void PlaceChild(TX3DNode* Parent, const TX3DClassFieldNames* Names, TX3DNode* Child, const std::string& ContainerField,
                 int32_t Position) {
-  TX3DField* F = XmlField(Parent, ContainerField, MadeByClass);
+  TX3DField* F = XmlField(Parent, ContainerField, Names);
   if (!F && !Child->DefaultContainerField().empty() && Child->DefaultContainerField() != ContainerField) {
-    F = XmlField(Parent, Child->DefaultContainerField(), MadeByClass);
+    F = XmlField(Parent, Child->DefaultContainerField(), Names);
     if (F)
       LogWarning("X3D", Format("X3D XML: containerField indicated unknown field name (\"%s\" by node \"%s\" inside node "
                                "\"%s\"), using the default containerField value \"%s\" succeeded",
@@ -360,8 +370,9 @@ TX3DRootNode* ReadX3DXmlScene(const pugi::xml_node& SceneElement, bool TopLevel,
     for (pugi::xml_node Child = SceneElement.first_child(); Child; Child = Child.next_sibling()) {
       if (Child.type() != pugi::node_element) continue;
       if (!ReadStatementXml(Child, Reader, Root, Position)) {
-        std::string ContainerField;
-        TX3DNode* Node = ReadNodeElementXml(Child, ContainerField, Reader, false);
+        // A node of the scene goes among the root nodes whatever its containerField.
+        bool WasCycle;
+        TX3DNode* Node = ReadNodeElement(Child, nullptr, Reader, false, false, WasCycle);
         Node->SetPositionInParent(Position);
         Root->AddRootNode(Node, TopLevel);
         if (Node->IsUnused()) delete Node;
@@ -383,6 +394,12 @@ TX3DNode* ReadNodeElementXml(const pugi::xml_node& Element, std::string& Contain
 
 TX3DNode* ReadNodeElementXml(const pugi::xml_node& Element, std::string& ContainerField, TX3DReaderNames& Reader,
                              bool NilIfUnresolvedUse, bool AllowCycleAsWeakLink, bool& WasCycle) {
+  return ReadNodeElement(Element, &ContainerField, Reader, NilIfUnresolvedUse, AllowCycleAsWeakLink, WasCycle);
+}
+
+namespace {
+TX3DNode* ReadNodeElement(const pugi::xml_node& Element, std::string* ContainerField, TX3DReaderNames& Reader,
+                          bool NilIfUnresolvedUse, bool AllowCycleAsWeakLink, bool& WasCycle) {
   WasCycle = false;
   // USE, DEF and containerField in one pass over the attributes (the first of each name counts).
   pugi::xml_attribute Use, Def, Container;
@@ -416,17 +433,24 @@ TX3DNode* ReadNodeElementXml(const pugi::xml_node& Element, std::string& Contain
       LogWarning("X3D", Message);
       Result = nullptr;
     }
-  } else {
+  } else if (Def) {
     Result = ReadNodeXml(Element, DecodeX3DName(Def.value()), Reader);
+  } else {
+    static const std::string NoName;
+    Result = ReadNodeXml(Element, NoName, Reader);
   }
-  if (Container)
-    ContainerField = Container.value();
-  else if (Result)
-    ContainerField = Result->ContainerFieldForVersion(Reader.Version(), Reader.ParentNode);
-  else
-    ContainerField.clear();
+  if (!ContainerField) {
+    // not asked for
+  } else if (Container) {
+    *ContainerField = Container.value();
+  } else if (Result) {
+    *ContainerField = Result->ContainerFieldForVersion(Reader.Version(), Reader.ParentNode);
+  } else {
+    ContainerField->clear();
+  }
   return Result;
 }
+}  // namespace
 
 void ReadIsElementXml(TX3DNode* Node, const pugi::xml_node& IsElement, int32_t& Position) {
   for (pugi::xml_node Child = IsElement.first_child(); Child; Child = Child.next_sibling()) {
@@ -461,8 +485,8 @@ void ReadIsElementXml(TX3DNode* Node, const pugi::xml_node& IsElement, int32_t& 
 // Node content
 
 void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) {
-  const bool MadeByClass = XmlNodeMadeByClass;
-  XmlNodeMadeByClass = false;
+  const TX3DClassFieldNames* const ClassNames = XmlNewNodeFieldNames;
+  XmlNewNodeFieldNames = nullptr;
   struct TParentSlot {
     TX3DReaderNames& Reader;
     TX3DNode* Old;
@@ -474,7 +498,7 @@ void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) 
     const char* Name = A.name();
     if ((Name[0] == 'c' && std::strcmp(Name, "containerField") == 0) || (Name[0] == 'D' && std::strcmp(Name, "DEF") == 0))
       continue;
-    const int32_t I = XmlFieldIndex(*this, Name, MadeByClass);
+    const int32_t I = XmlFieldIndex(*this, Name, ClassNames);
     if (I < 0) {
       LogWarning("X3D", Format("Unknown X3D field name (unhandled X3D XML attribute) \"%s\" in node \"%s\"",
                                std::string(Name), X3DType()));
@@ -516,7 +540,7 @@ void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) 
       TX3DNode* Child_ = ReadNodeElementXml(Child, ContainerField, Reader, true);
       if (Child_) {
         Child_->SetPositionInParent(Position);
-        PlaceChild(this, MadeByClass, Child_, ContainerField, Position);
+        PlaceChild(this, ClassNames, Child_, ContainerField, Position);
       }
     }
     ++Position;

@@ -1,0 +1,137 @@
+// The per-element lookups of the readers: the reader's remembered node types (names whose hashes
+// meet included), statement names told apart from node names, top-level nodes with and without
+// DEF and containerField.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "X3DReaderTestUtils.h"
+#include "base/LogTestUtils.h"
+#include "base/TavrelStreams.h"
+#include "x3d/nodes/X3DInterfaceDeclaration.h"
+#include "x3d/nodes/X3DNodeNames.h"
+#include "x3d/nodes/X3DXmlReader.h"
+#include "x3d/nodes/generated/X3DNodesAll.h"
+
+using namespace tavrel;
+
+namespace {
+
+TX3DRootNode* ReadXml(const std::string& Text) {
+  TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
+  return ReadX3DXmlStream(S, "");
+}
+
+std::string XmlScene(const std::string& Body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<X3D profile=\"Full\" version=\"4.0\">\n<Scene>\n" + Body +
+         "</Scene>\n</X3D>\n";
+}
+
+// The type names of the registry with names that are no type (near misses and unknown ones).
+std::vector<std::string> TypeNames() {
+  std::set<std::string> Names;
+  const TNodesManager& M = NodeClassRegistry();
+  for (int32_t I = 0; I < M.Count(); ++I) Names.insert(M.Registered(I)->X3DTypeName);
+  std::vector<std::string> Result(Names.begin(), Names.end());
+  for (const char* Other : {"", "X", "Transfor", "Transformx", "transform", "NoSuchNodeType", "GeoLocationX"})
+    Result.push_back(Other);
+  return Result;
+}
+
+}  // namespace
+
+TEST(X3DReaderTypeCacheTest, EveryTypeInEveryOrderAsTheRegistry) {
+  RegisterX3DNodes();
+  const std::vector<std::string> Names = TypeNames();
+  ASSERT_GT(Names.size(), 300u);  // far more types than the reader's slots
+  for (const TX3DVersion Version : {TX3DVersion{1, 0}, TX3DVersion{2, 0}, TX3DVersion{3, 3}, TX3DVersion{4, 0}}) {
+    TX3DReaderNames Reader(false, "", Version);
+    // Forward, backward and interleaved from both ends, twice each: remembered, pushed out and
+    // met again.
+    std::vector<size_t> Order;
+    for (int Pass = 0; Pass < 2; ++Pass) {
+      for (size_t I = 0; I < Names.size(); ++I) Order.push_back(I);
+      for (size_t I = Names.size(); I-- > 0;) Order.push_back(I);
+      for (size_t I = 0; I < Names.size(); ++I) Order.push_back(I % 2 ? Names.size() - 1 - I / 2 : I / 2);
+    }
+    for (size_t I : Order)
+      ASSERT_EQ(Reader.NodeClassByType(Names[I]), NodeClassRegistry().NodeClassByType(Names[I], Version))
+          << Names[I] << " in " << Version.Major << "." << Version.Minor;
+  }
+}
+
+TEST(X3DReaderTypeCacheTest, TypesOfOneSlotAlternate) {
+  RegisterX3DNodes();
+  // Types whose hashes fall into one of the reader's slots, met in turn.
+  const std::vector<std::string> Names = TypeNames();
+  std::map<size_t, std::vector<std::string>> BySlot;
+  for (const std::string& N : Names) BySlot[internal::X3DShortNameHash(N) & 127].push_back(N);
+  size_t Crowded = 0;
+  TX3DReaderNames Reader(false, "", TX3DVersion{4, 0});
+  for (const auto& [Slot, Same] : BySlot) {
+    if (Same.size() < 2) continue;
+    ++Crowded;
+    for (int Round = 0; Round < 3; ++Round)
+      for (const std::string& N : Same)
+        ASSERT_EQ(Reader.NodeClassByType(N), NodeClassRegistry().NodeClassByType(N, {4, 0})) << N;
+  }
+  EXPECT_GT(Crowded, 10u);
+}
+
+TEST(X3DXmlReaderLookupTest, NodeTypesOfOneSlotAndNearStatementNames) {
+  RegisterX3DNodes();
+  tavrel::testing::TLogLines Log;
+  // GeoLocation and ProjectionVolumeStyle meet in the reader's remembered types; the names that
+  // begin like statements are nodes (or unknown nodes), never statements.
+  std::string Body;
+  for (int I = 0; I < 3; ++I)
+    Body += "<GeoLocation geoCoords='1 2 3'/>\n<ProjectionVolumeStyle type='AVERAGE'/>\n<Proto/>\n<EXPORTS/>\n"
+            "<ROUTES/>\n<IMPORTED/>\n<ExternProto/>\n<ProtoInstances/>\n<EspduTransform address='host'/>\n";
+  std::unique_ptr<TX3DRootNode> Root(ReadXml(XmlScene(Body)));
+  ASSERT_EQ(Root->FdChildren->Count(), 27);
+  EXPECT_EQ(Root->RoutesCount(), 0);
+  for (int I = 0; I < 3; ++I) {
+    auto* G = dynamic_cast<TGeoLocationNode*>(Root->FdChildren->Items(I * 9));
+    ASSERT_NE(G, nullptr);
+    EXPECT_EQ(G->FdGeoCoords->Value()[0], 1);
+    EXPECT_EQ(G->FdGeoCoords->Value()[2], 3);
+    auto* P = dynamic_cast<TProjectionVolumeStyleNode*>(Root->FdChildren->Items(I * 9 + 1));
+    ASSERT_NE(P, nullptr);
+    EXPECT_EQ(P->FdType->Value(), "AVERAGE");
+    for (int J = 2; J < 8; ++J)
+      EXPECT_NE(dynamic_cast<TX3DUnknownNode*>(Root->FdChildren->Items(I * 9 + J)), nullptr) << J;
+    auto* E = dynamic_cast<TEspduTransformNode*>(Root->FdChildren->Items(I * 9 + 8));
+    ASSERT_NE(E, nullptr);
+    EXPECT_EQ(E->FdAddress->Value(), "host");
+  }
+  for (const char* Unknown : {"\"Proto\"", "\"EXPORTS\"", "\"ROUTES\"", "\"IMPORTED\"", "\"ExternProto\"",
+                              "\"ProtoInstances\""})
+    EXPECT_EQ(Log.CountContaining(std::string("Unknown X3D node type ") + Unknown), 3) << Unknown;
+}
+
+TEST(X3DXmlReaderLookupTest, TopLevelNodesWithDefUseAndContainerField) {
+  RegisterX3DNodes();
+  tavrel::testing::TLogLines Log;
+  // containerField at the top level does not matter: every node goes among the root nodes.
+  std::unique_ptr<TX3DRootNode> Root(ReadXml(
+      XmlScene("<Group DEF='A' containerField='nonsense'/>\n<Group USE='A'/>\n<Transform containerField='children' "
+               "translation='1 2 3'/>\n<Group DEF='B'><Group USE='A' containerField='children'/></Group>\n"
+               "<ROUTE fromNode='A' fromField='children_changed' toNode='B' toField='children'/>\n")));
+  ASSERT_EQ(Root->FdChildren->Count(), 4);
+  TX3DNode* A = Root->FdChildren->Items(0);
+  EXPECT_EQ(A->X3DName(), "A");
+  EXPECT_EQ(Root->FdChildren->Items(1), A);
+  auto* T = dynamic_cast<TTransformNode*>(Root->FdChildren->Items(2));
+  ASSERT_NE(T, nullptr);
+  EXPECT_EQ(T->X3DName(), "");
+  EXPECT_TRUE(TVector3::PerfectlyEquals(T->FdTranslation->Value(), TVector3(1, 2, 3)));
+  auto* B = dynamic_cast<TGroupNode*>(Root->FdChildren->Items(3));
+  ASSERT_NE(B, nullptr);
+  ASSERT_EQ(B->FdChildren->Count(), 1);
+  EXPECT_EQ(B->FdChildren->Items(0), A);
+  EXPECT_EQ(Root->RoutesCount(), 1);
+  EXPECT_EQ(Log.CountContaining("nonsense"), 0);
+  // An unresolved USE at the top level still ends the reading.
+  EXPECT_THROW(ReadXml(XmlScene("<Group USE='Nowhere'/>\n")), EX3DXmlNotAllowedError);
+}
