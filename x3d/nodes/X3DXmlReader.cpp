@@ -180,21 +180,76 @@ TX3DNode* ReadProtoInstance(const pugi::xml_node& Element, const std::string& No
   return Node;
 }
 
+// The node types of elements met on this thread: per element name, the class the reader finds
+// for it (for one version and one registry size) and the table of field names of that class
+// (nullptr when the class makes nodes of another class). One entry per slot, taken by the type
+// met last; names too long for an entry are looked up every time.
+struct TXmlTypeMemo {
+  static constexpr size_t TextSize = 39;
+  uint64_t Hash = 0;
+  TX3DNodeClass Class = nullptr;  // nullptr: a free slot
+  const TX3DClassFieldNames* Names = nullptr;
+  TX3DVersion Version{};
+  int32_t Classes = -1;
+  uint8_t Length = 0;
+  char Text[TextSize];
+};
+constexpr size_t XmlTypeMemoSize = 256;
+thread_local TXmlTypeMemo XmlTypeMemo[XmlTypeMemoSize];
+
+// The memo of the element name Type (Length bytes) when it holds it for Reader, else nullptr;
+// Slot is where the name goes (nullptr when too long).
+const TXmlTypeMemo* FindXmlTypeMemo(const char* Type, size_t Length, const TX3DReaderNames& Reader,
+                                    TXmlTypeMemo*& Slot) {
+  Slot = nullptr;
+  if (Length > TXmlTypeMemo::TextSize) return nullptr;
+  const uint64_t Hash = internal::X3DShortNameHash(std::string_view(Type, Length));
+  TXmlTypeMemo& M = XmlTypeMemo[Hash & (XmlTypeMemoSize - 1)];
+  Slot = &M;
+  if (M.Class && M.Hash == Hash && M.Length == Length && std::memcmp(M.Text, Type, Length) == 0 &&
+      M.Classes == NodeClassRegistry().Count() && M.Version == Reader.Version())
+    return &M;
+  M.Hash = Hash;  // taken by this name once it is filled
+  M.Class = nullptr;
+  return nullptr;
+}
+
+void FillXmlTypeMemo(TXmlTypeMemo& M, const char* Type, size_t Length, const TX3DReaderNames& Reader,
+                     TX3DNodeClass Class, const TX3DClassFieldNames* Names) {
+  M.Names = Names;
+  M.Version = Reader.Version();
+  M.Classes = NodeClassRegistry().Count();
+  M.Length = static_cast<uint8_t>(Length);
+  std::memcpy(M.Text, Type, Length);
+  M.Class = Class;
+}
+
 TX3DNode* ReadNodeXml(const pugi::xml_node& Element, const std::string& NodeName, TX3DReaderNames& Reader) {
   TDepthGuard Depth(Reader);
   TX3DNode* Node;
   if (Element.name()[0] == 'P' && NameIs(Element, "ProtoInstance")) {
     Node = ReadProtoInstance(Element, NodeName, Reader);
   } else {
-    // Through the reader, which remembers the types met.
-    TX3DNodeClass Class = Reader.NodeClassByType(Element.name());
+    const char* const Type = Element.name();
+    const size_t Length = std::strlen(Type);
+    TXmlTypeMemo* Slot;
+    const TXmlTypeMemo* const Memo = FindXmlTypeMemo(Type, Length, Reader, Slot);
+    // Else through the reader, which remembers the types met.
+    TX3DNodeClass Class = Memo ? Memo->Class : Reader.NodeClassByType(std::string_view(Type, Length));
     if (Class && Class->CreateNodeFn) {
       Node = Class->CreateNodeFn(NodeName, Reader.BaseUrl());
       try {
         Reader.Nodes()->Bind(Node, false, NodeName);
         // The class's table of field names is made from a node as its class made it: from this
         // one, if missing, before anything (interface declarations) is added to it.
-        XmlNewNodeFieldNames = Node->NodeClass() == Class ? internal::ClassicReaderFieldNames(*Node) : nullptr;
+        if (Node->NodeClass() != Class) {
+          XmlNewNodeFieldNames = nullptr;
+        } else if (Memo && Memo->Names) {
+          XmlNewNodeFieldNames = Memo->Names;
+        } else {
+          XmlNewNodeFieldNames = internal::ClassicReaderFieldNames(*Node);
+          if (Slot) FillXmlTypeMemo(*Slot, Type, Length, Reader, Class, XmlNewNodeFieldNames);
+        }
         Node->ParseXml(Element, Reader);
       } catch (...) {
         Node->FreeIfUnused();

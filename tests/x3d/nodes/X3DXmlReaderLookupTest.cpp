@@ -5,12 +5,14 @@
 
 #include <map>
 #include <set>
+#include <thread>
 
 #include "X3DReaderTestUtils.h"
 #include "base/LogTestUtils.h"
 #include "base/TavrelStreams.h"
 #include "x3d/nodes/X3DInterfaceDeclaration.h"
 #include "x3d/nodes/X3DNodeNames.h"
+#include "x3d/nodes/X3DWriter.h"
 #include "x3d/nodes/X3DXmlReader.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
 
@@ -134,4 +136,32 @@ TEST(X3DXmlReaderLookupTest, TopLevelNodesWithDefUseAndContainerField) {
   EXPECT_EQ(Log.CountContaining("nonsense"), 0);
   // An unresolved USE at the top level still ends the reading.
   EXPECT_THROW(ReadXml(XmlScene("<Group USE='Nowhere'/>\n")), EX3DXmlNotAllowedError);
+}
+
+TEST(X3DXmlReaderLookupTest, EveryTypeReadsTheSameOnAFreshThreadAndAgain) {
+  RegisterX3DNodes();
+  tavrel::testing::TLogLines Log;
+  // Every registered type twice, the second one named; the types an element meets on this
+  // thread are remembered between reads, a new thread starts without them.
+  std::string Body;
+  int32_t Elements = 0;
+  for (const std::string& T : TypeNames()) {
+    if (T.empty() || T == "ProtoInstance") continue;
+    Body += "<" + T + "/>\n<" + T + " DEF='N" + std::to_string(Elements) + "'/>\n";
+    Elements += 2;
+  }
+  const std::string Text = XmlScene(Body);
+  auto Written = [&Text] {
+    std::unique_ptr<TX3DRootNode> Root(ReadXml(Text));
+    TMemoryStream S;
+    WriteX3DXmlStream(Root.get(), S, nullptr);
+    return std::to_string(Root->FdChildren->Count() + (Root->FdMetadata->Value() ? 1 : 0)) + "\n" +
+           std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
+  };
+  std::string Fresh;
+  std::thread([&] { Fresh = Written(); }).join();
+  const std::string First = Written(), Again = Written();
+  EXPECT_EQ(First, Fresh);
+  EXPECT_EQ(Again, Fresh);
+  EXPECT_GT(Fresh.size(), static_cast<size_t>(Elements) * 4);
 }
