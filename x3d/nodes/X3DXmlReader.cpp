@@ -182,10 +182,21 @@ TX3DNode* ReadProtoInstance(const pugi::xml_node& Element, const std::string& No
 
 // The node types of elements met on this thread: per element name, the class the reader finds
 // for it (for one version and one registry size) and the table of field names of that class
-// (nullptr when the class makes nodes of another class). One entry per slot, taken by the type
-// met last; names too long for an entry are looked up every time.
+// (nullptr when the class makes nodes of another class), with the field index of the last few
+// attribute names met in such nodes. One entry per slot, taken by the type met last; names too
+// long for an entry are looked up every time.
 struct TXmlTypeMemo {
   static constexpr size_t TextSize = 39;
+  // An attribute name with the index of the field that a node just made by the class gives it.
+  struct TAttribute {
+    static constexpr size_t TextSize = 15;
+    uint8_t Length = 0;  // 0: free
+    char Text[TextSize];
+    int32_t Index = -1;
+  };
+  static constexpr size_t Attributes = 4;
+  TAttribute Attribute[Attributes];
+  uint8_t NextAttribute = 0;  // the one replaced when all are taken
   uint64_t Hash = 0;
   TX3DNodeClass Class = nullptr;  // nullptr: a free slot
   const TX3DClassFieldNames* Names = nullptr;
@@ -221,7 +232,47 @@ void FillXmlTypeMemo(TXmlTypeMemo& M, const char* Type, size_t Length, const TX3
   M.Classes = NodeClassRegistry().Count();
   M.Length = static_cast<uint8_t>(Length);
   std::memcpy(M.Text, Type, Length);
+  for (TXmlTypeMemo::TAttribute& A : M.Attribute) A.Length = 0;
+  M.NextAttribute = 0;
   M.Class = Class;
+}
+
+// The memo of the type of the node whose ParseXml comes next, when its attributes may be looked
+// up there (set with XmlNewNodeFieldNames, taken at the start of ParseXml).
+thread_local TXmlTypeMemo* XmlNewNodeMemo = nullptr;
+
+// The field index of attribute Name in Node, a node just made by its class whose memo M is and
+// whose class's table is Names: as XmlFieldIndex(Node, Name, &Names), remembered in M.
+int32_t XmlMemoFieldIndex(const TX3DNode& Node, std::string_view Name, const TX3DClassFieldNames& Names,
+                          TXmlTypeMemo& M) {
+  if (Name.empty() || Name.size() > TXmlTypeMemo::TAttribute::TextSize) return XmlFieldIndex(Node, Name, &Names);
+  for (const TXmlTypeMemo::TAttribute& A : M.Attribute) {
+    if (A.Length != Name.size() || std::memcmp(A.Text, Name.data(), Name.size()) != 0) continue;
+    // Nodes of one class are made with the same fields: the field found for the first one answers
+    // to the name in every other one (checked all the same).
+    if (A.Index < Node.FieldsCount()) {
+      const TX3DField* F = Node.Fields(A.Index);
+      if (F && F->IsName(Name)) return A.Index;
+    }
+    break;
+  }
+  const int32_t I = XmlFieldIndex(Node, Name, &Names);
+  // Kept when the table and the plain search agree on it.
+  if (I >= 0 && Node.IndexOfField(Name) == I) {
+    TXmlTypeMemo::TAttribute* Slot = nullptr;
+    for (TXmlTypeMemo::TAttribute& A : M.Attribute)
+      if (A.Length == Name.size() && std::memcmp(A.Text, Name.data(), Name.size()) == 0) Slot = &A;
+    for (TXmlTypeMemo::TAttribute& A : M.Attribute)
+      if (!Slot && A.Length == 0) Slot = &A;
+    if (!Slot) {
+      Slot = &M.Attribute[M.NextAttribute];
+      M.NextAttribute = static_cast<uint8_t>((M.NextAttribute + 1) % TXmlTypeMemo::Attributes);
+    }
+    Slot->Length = static_cast<uint8_t>(Name.size());
+    std::memcpy(Slot->Text, Name.data(), Name.size());
+    Slot->Index = I;
+  }
+  return I;
 }
 
 TX3DNode* ReadNodeXml(const pugi::xml_node& Element, const std::string& NodeName, TX3DReaderNames& Reader) {
@@ -242,13 +293,18 @@ TX3DNode* ReadNodeXml(const pugi::xml_node& Element, const std::string& NodeName
         Reader.Nodes()->Bind(Node, false, NodeName);
         // The class's table of field names is made from a node as its class made it: from this
         // one, if missing, before anything (interface declarations) is added to it.
+        XmlNewNodeMemo = nullptr;
         if (Node->NodeClass() != Class) {
           XmlNewNodeFieldNames = nullptr;
         } else if (Memo && Memo->Names) {
           XmlNewNodeFieldNames = Memo->Names;
+          XmlNewNodeMemo = Slot;
         } else {
           XmlNewNodeFieldNames = internal::ClassicReaderFieldNames(*Node);
-          if (Slot) FillXmlTypeMemo(*Slot, Type, Length, Reader, Class, XmlNewNodeFieldNames);
+          if (Slot) {
+            FillXmlTypeMemo(*Slot, Type, Length, Reader, Class, XmlNewNodeFieldNames);
+            XmlNewNodeMemo = Slot;
+          }
         }
         Node->ParseXml(Element, Reader);
       } catch (...) {
@@ -541,7 +597,9 @@ void ReadIsElementXml(TX3DNode* Node, const pugi::xml_node& IsElement, int32_t& 
 
 void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) {
   const TX3DClassFieldNames* const ClassNames = XmlNewNodeFieldNames;
+  TXmlTypeMemo* const Memo = ClassNames ? XmlNewNodeMemo : nullptr;
   XmlNewNodeFieldNames = nullptr;
+  XmlNewNodeMemo = nullptr;
   struct TParentSlot {
     TX3DReaderNames& Reader;
     TX3DNode* Old;
@@ -553,7 +611,7 @@ void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) 
     const char* Name = A.name();
     if ((Name[0] == 'c' && std::strcmp(Name, "containerField") == 0) || (Name[0] == 'D' && std::strcmp(Name, "DEF") == 0))
       continue;
-    const int32_t I = XmlFieldIndex(*this, Name, ClassNames);
+    const int32_t I = Memo ? XmlMemoFieldIndex(*this, Name, *ClassNames, *Memo) : XmlFieldIndex(*this, Name, ClassNames);
     if (I < 0) {
       LogWarning("X3D", Format("Unknown X3D field name (unhandled X3D XML attribute) \"%s\" in node \"%s\"",
                                std::string(Name), X3DType()));

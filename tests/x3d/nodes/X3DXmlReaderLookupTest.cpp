@@ -165,3 +165,48 @@ TEST(X3DXmlReaderLookupTest, EveryTypeReadsTheSameOnAFreshThreadAndAgain) {
   EXPECT_EQ(Again, Fresh);
   EXPECT_GT(Fresh.size(), static_cast<size_t>(Elements) * 4);
 }
+
+TEST(X3DXmlReaderLookupTest, AttributesInAnyOrderAsOnAFreshThread) {
+  RegisterX3DNodes();
+  tavrel::testing::TLogLines Log;
+  // Attributes of two classes in changing sets and orders: more names than a type remembers,
+  // an alternative name, a name too long to remember, an unknown one.
+  const std::vector<std::pair<std::string, std::string>> Attributes = {
+      {"translation", "1 2 3"}, {"rotation", "0 1 0 0.5"}, {"scale", "2 2 2"}, {"center", "1 0 0"},
+      {"scaleOrientation", "1 0 0 0.25"}, {"bboxCenter", "0 1 0"}, {"bboxSize", "3 3 3"},
+      {"visible", "false"}, {"render", "true"}, {"bboxDisplay", "true"}, {"noSuchField", "1"}};
+  uint32_t Seed = 7;
+  auto Next = [&Seed](uint32_t N) {
+    Seed = Seed * 1664525u + 1013904223u;
+    return (Seed >> 8) % N;
+  };
+  std::vector<std::string> Elements;
+  for (int I = 0; I < 80; ++I) {
+    std::vector<size_t> Order(Attributes.size());
+    for (size_t J = 0; J < Order.size(); ++J) Order[J] = J;
+    for (size_t J = Order.size(); J > 1; --J) std::swap(Order[J - 1], Order[Next(static_cast<uint32_t>(J))]);
+    const char* Type = I % 3 == 2 ? "Group" : "Transform";
+    std::string E = std::string("<") + Type;
+    for (size_t J = 0, Count = 1 + Next(static_cast<uint32_t>(Order.size())); J < Count; ++J)
+      E += " " + Attributes[Order[J]].first + "='" + Attributes[Order[J]].second + "'";
+    Elements.push_back(E + "/>\n");
+  }
+  std::string Body;
+  for (const std::string& E : Elements) Body += E;
+  std::unique_ptr<TX3DRootNode> Root(ReadXml(XmlScene(Body)));
+  ASSERT_EQ(Root->FdChildren->Count(), static_cast<int32_t>(Elements.size()));
+  auto Written = [](TX3DNode* N) {
+    TMemoryStream S;
+    WriteX3DXmlStream(N, S, nullptr);
+    return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
+  };
+  // Each element alone, read on a thread of its own (so with nothing remembered).
+  std::vector<std::string> Alone(Elements.size());
+  for (size_t I = 0; I < Elements.size(); ++I)
+    std::thread([&, I] {
+      std::unique_ptr<TX3DRootNode> One(ReadXml(XmlScene(Elements[I])));
+      Alone[I] = Written(One->FdChildren->Items(0));
+    }).join();
+  for (size_t I = 0; I < Elements.size(); ++I)
+    EXPECT_EQ(Written(Root->FdChildren->Items(static_cast<int32_t>(I))), Alone[I]) << Elements[I];
+}
