@@ -252,7 +252,7 @@ int32_t XmlMemoFieldIndex(const TX3DNode& Node, std::string_view Name, const TX3
     // to the name in every other one (checked all the same).
     if (A.Index < Node.FieldsCount()) {
       const TX3DField* F = Node.Fields(A.Index);
-      if (F && F->IsName(Name)) return A.Index;
+      if (F && (F->X3DName() == Name || F->IsName(Name))) return A.Index;
     }
     break;
   }
@@ -290,7 +290,7 @@ TX3DNode* ReadNodeXml(const pugi::xml_node& Element, const std::string& NodeName
     if (Class && Class->CreateNodeFn) {
       Node = Class->CreateNodeFn(NodeName, Reader.BaseUrl());
       try {
-        Reader.Nodes()->Bind(Node, false, NodeName);
+        if (!NodeName.empty()) Reader.Nodes()->Bind(Node, false, NodeName);  // no name: nothing bound
         // The class's table of field names is made from a node as its class made it: from this
         // one, if missing, before anything (interface declarations) is added to it.
         XmlNewNodeMemo = nullptr;
@@ -316,7 +316,7 @@ TX3DNode* ReadNodeXml(const pugi::xml_node& Element, const std::string& NodeName
       LogWarning("X3D", Format("Unknown X3D node type \"%s\"", std::string(Element.name())));
     }
   }
-  Reader.Nodes()->Bind(Node, true, NodeName);
+  if (!NodeName.empty()) Reader.Nodes()->Bind(Node, true, NodeName);
   return Node;
 }
 
