@@ -469,6 +469,14 @@ int32_t internal::ClassicReaderFieldIndex(const TX3DNode& Node, std::string_view
   return FieldIndexWithTable(Node, *ClassFieldNames(Node.NodeClass(), Node), Name);
 }
 
+const TX3DClassFieldNames* internal::ClassicReaderFieldNames(const TX3DNode& Node) {
+  return ClassFieldNames(Node.NodeClass(), Node);
+}
+
+int32_t internal::ClassicReaderFieldIndex(const TX3DNode& Node, const TX3DClassFieldNames& Names, std::string_view Name) {
+  return FieldIndexWithTable(Node, Names, Name);
+}
+
 namespace {
 // A VRML 1.0 "fields" declaration: one "type name" pair or a list of them, discarded.
 void SkipFieldsDeclaration(TX3DLexer& Lexer) {

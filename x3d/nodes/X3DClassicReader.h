@@ -55,6 +55,11 @@ namespace internal {
 // made (so its first fields are those the class makes), through its class's table of field names;
 // equal to Node.IndexOfField(Name).
 int32_t ClassicReaderFieldIndex(const TX3DNode& Node, std::string_view Name);
+// The table of field names of Node's class that ClassicReaderFieldIndex searches (made from
+// Node, a node just as its class made it, when missing), and the search through it, for a reader
+// that asks for many names of one node.
+const TX3DClassFieldNames* ClassicReaderFieldNames(const TX3DNode& Node);
+int32_t ClassicReaderFieldIndex(const TX3DNode& Node, const TX3DClassFieldNames& Names, std::string_view Name);
 }  // namespace internal
 
 }  // namespace tavrel

@@ -304,6 +304,7 @@ void TX3DReaderNames::DoImport(TX3DImport* Import) {
 
 namespace {
 constexpr size_t TypeCacheSize = 128;
+constexpr size_t TypeCacheWays = 4;
 }  // namespace
 
 TX3DNodeClass TX3DReaderNames::NodeClassByType(std::string_view TypeName) {
@@ -314,9 +315,20 @@ TX3DNodeClass TX3DReaderNames::NodeClassByType(std::string_view TypeName) {
     FTypeCacheClasses = Registry.Count();
     FTypeCacheVersion = Version();
   }
+  // A type is kept in one of the few slots after its hash's, so types whose hashes meet do not
+  // push each other out; when all of them are taken, the first is replaced.
   const internal::TX3DShortNameKey Key(TypeName);
-  TTypeCacheEntry& E = FTypeCache[Key.Hash() & (TypeCacheSize - 1)];
-  if (E.Used && Key.Same(TypeName.data(), E.Key, E.Type.data())) return E.Class;
+  const size_t Slot = Key.Hash() & (TypeCacheSize - 1);
+  TTypeCacheEntry* Free = nullptr;
+  for (size_t I = 0; I < TypeCacheWays; ++I) {
+    TTypeCacheEntry& Probe = FTypeCache[(Slot + I) & (TypeCacheSize - 1)];
+    if (!Probe.Used) {  // slots are only ever emptied all at once: the type is not further on
+      Free = &Probe;
+      break;
+    }
+    if (Key.Same(TypeName.data(), Probe.Key, Probe.Type.data())) return Probe.Class;
+  }
+  TTypeCacheEntry& E = Free ? *Free : FTypeCache[Slot];
   E.Class = Registry.NodeClassByType(TypeName, Version());
   E.Type.assign(TypeName);
   E.Key = Key;

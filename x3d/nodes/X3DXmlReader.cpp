@@ -21,18 +21,21 @@ namespace tavrel {
 
 namespace {
 // Set just before TX3DNode::ParseXml of a node that its class has just made (so its first fields
-// are those the class makes), and taken at its start: the node's field names are then found
-// through its class's table of field names, as the classic reader finds them.
-thread_local bool XmlNodeMadeByClass = false;
+// are those the class makes), and taken at its start: the table of field names of its class,
+// through which the node's field names are then found, as the classic reader finds them.
+thread_local const TX3DClassFieldNames* XmlNewNodeFieldNames = nullptr;
 
-// Node->IndexOfField(Name), through the class's table when MadeByClass.
-int32_t XmlFieldIndex(const TX3DNode& Node, std::string_view Name, bool MadeByClass) {
-  return MadeByClass ? internal::ClassicReaderFieldIndex(Node, Name) : Node.IndexOfField(Name);
+// Node->IndexOfField(Name), through the class's table Names when there is one.
+int32_t XmlFieldIndex(const TX3DNode& Node, std::string_view Name, const TX3DClassFieldNames* Names) {
+  return Names ? internal::ClassicReaderFieldIndex(Node, *Names, Name) : Node.IndexOfField(Name);
 }
 
 bool NameIs(const pugi::xml_node& N, const char* Name) { return std::strcmp(N.name(), Name) == 0; }
 
 std::string Attr(const pugi::xml_node& N, const char* Name) { return N.attribute(Name).value(); }
+
+TX3DNode* ReadNodeElement(const pugi::xml_node& Element, std::string* ContainerField, TX3DReaderNames& Reader,
+                          bool NilIfUnresolvedUse, bool AllowCycleAsWeakLink, bool& WasCycle);
 
 class TDepthGuard {
  public:
@@ -52,12 +55,20 @@ class TDepthGuard {
 // ROUTE, IMPORT, EXPORT, ProtoDeclare, ExternProtoDeclare: the item placed in Node's lists; nullptr
 // for other names.
 TX3DFileItem* ReadStatementXml(const pugi::xml_node& Element, TX3DReaderNames& Reader, TX3DNode* Node, int32_t Position) {
-  // Most elements are nodes: their names are told apart by the first letter.
-  switch (Element.name()[0]) {
+  // Most elements are nodes: the first letter tells which statement an element can be.
+  const char* const Name = Element.name();
+  switch (Name[0]) {
     case 'P':
+      if (std::strcmp(Name, "ProtoDeclare") != 0) return nullptr;
+      break;
     case 'E':
+      if (std::strcmp(Name, "ExternProtoDeclare") != 0 && std::strcmp(Name, "EXPORT") != 0) return nullptr;
+      break;
     case 'R':
+      if (std::strcmp(Name, "ROUTE") != 0) return nullptr;
+      break;
     case 'I':
+      if (std::strcmp(Name, "IMPORT") != 0) return nullptr;
       break;
     default:
       return nullptr;
@@ -169,22 +180,132 @@ TX3DNode* ReadProtoInstance(const pugi::xml_node& Element, const std::string& No
   return Node;
 }
 
+// The node types of elements met on this thread: per element name, the class the reader finds
+// for it (for one version and one registry size) and the table of field names of that class
+// (nullptr when the class makes nodes of another class), with the field index of the last few
+// attribute names met in such nodes. One entry per slot, taken by the type met last; names too
+// long for an entry are looked up every time.
+struct TXmlTypeMemo {
+  static constexpr size_t TextSize = 39;
+  // An attribute name with the index of the field that a node just made by the class gives it.
+  struct TAttribute {
+    static constexpr size_t TextSize = 15;
+    uint8_t Length = 0;  // 0: free
+    char Text[TextSize];
+    int32_t Index = -1;
+  };
+  static constexpr size_t Attributes = 4;
+  TAttribute Attribute[Attributes];
+  uint8_t NextAttribute = 0;  // the one replaced when all are taken
+  uint64_t Hash = 0;
+  TX3DNodeClass Class = nullptr;  // nullptr: a free slot
+  const TX3DClassFieldNames* Names = nullptr;
+  TX3DVersion Version{};
+  int32_t Classes = -1;
+  uint8_t Length = 0;
+  char Text[TextSize];
+};
+constexpr size_t XmlTypeMemoSize = 256;
+thread_local TXmlTypeMemo XmlTypeMemo[XmlTypeMemoSize];
+
+// The memo of the element name Type (Length bytes) when it holds it for Reader, else nullptr;
+// Slot is where the name goes (nullptr when too long).
+const TXmlTypeMemo* FindXmlTypeMemo(const char* Type, size_t Length, const TX3DReaderNames& Reader,
+                                    TXmlTypeMemo*& Slot) {
+  Slot = nullptr;
+  if (Length > TXmlTypeMemo::TextSize) return nullptr;
+  const uint64_t Hash = internal::X3DShortNameHash(std::string_view(Type, Length));
+  TXmlTypeMemo& M = XmlTypeMemo[Hash & (XmlTypeMemoSize - 1)];
+  Slot = &M;
+  if (M.Class && M.Hash == Hash && M.Length == Length && std::memcmp(M.Text, Type, Length) == 0 &&
+      M.Classes == NodeClassRegistry().Count() && M.Version == Reader.Version())
+    return &M;
+  M.Hash = Hash;  // taken by this name once it is filled
+  M.Class = nullptr;
+  return nullptr;
+}
+
+void FillXmlTypeMemo(TXmlTypeMemo& M, const char* Type, size_t Length, const TX3DReaderNames& Reader,
+                     TX3DNodeClass Class, const TX3DClassFieldNames* Names) {
+  M.Names = Names;
+  M.Version = Reader.Version();
+  M.Classes = NodeClassRegistry().Count();
+  M.Length = static_cast<uint8_t>(Length);
+  std::memcpy(M.Text, Type, Length);
+  for (TXmlTypeMemo::TAttribute& A : M.Attribute) A.Length = 0;
+  M.NextAttribute = 0;
+  M.Class = Class;
+}
+
+// The memo of the type of the node whose ParseXml comes next, when its attributes may be looked
+// up there (set with XmlNewNodeFieldNames, taken at the start of ParseXml).
+thread_local TXmlTypeMemo* XmlNewNodeMemo = nullptr;
+
+// The field index of attribute Name in Node, a node just made by its class whose memo M is and
+// whose class's table is Names: as XmlFieldIndex(Node, Name, &Names), remembered in M.
+int32_t XmlMemoFieldIndex(const TX3DNode& Node, std::string_view Name, const TX3DClassFieldNames& Names,
+                          TXmlTypeMemo& M) {
+  if (Name.empty() || Name.size() > TXmlTypeMemo::TAttribute::TextSize) return XmlFieldIndex(Node, Name, &Names);
+  for (const TXmlTypeMemo::TAttribute& A : M.Attribute) {
+    if (A.Length != Name.size() || std::memcmp(A.Text, Name.data(), Name.size()) != 0) continue;
+    // Nodes of one class are made with the same fields: the field found for the first one answers
+    // to the name in every other one (checked all the same).
+    if (A.Index < Node.FieldsCount()) {
+      const TX3DField* F = Node.Fields(A.Index);
+      if (F && (F->X3DName() == Name || F->IsName(Name))) return A.Index;
+    }
+    break;
+  }
+  const int32_t I = XmlFieldIndex(Node, Name, &Names);
+  // Kept when the table and the plain search agree on it.
+  if (I >= 0 && Node.IndexOfField(Name) == I) {
+    TXmlTypeMemo::TAttribute* Slot = nullptr;
+    for (TXmlTypeMemo::TAttribute& A : M.Attribute)
+      if (A.Length == Name.size() && std::memcmp(A.Text, Name.data(), Name.size()) == 0) Slot = &A;
+    for (TXmlTypeMemo::TAttribute& A : M.Attribute)
+      if (!Slot && A.Length == 0) Slot = &A;
+    if (!Slot) {
+      Slot = &M.Attribute[M.NextAttribute];
+      M.NextAttribute = static_cast<uint8_t>((M.NextAttribute + 1) % TXmlTypeMemo::Attributes);
+    }
+    Slot->Length = static_cast<uint8_t>(Name.size());
+    std::memcpy(Slot->Text, Name.data(), Name.size());
+    Slot->Index = I;
+  }
+  return I;
+}
+
 TX3DNode* ReadNodeXml(const pugi::xml_node& Element, const std::string& NodeName, TX3DReaderNames& Reader) {
   TDepthGuard Depth(Reader);
   TX3DNode* Node;
-  if (NameIs(Element, "ProtoInstance")) {
+  if (Element.name()[0] == 'P' && NameIs(Element, "ProtoInstance")) {
     Node = ReadProtoInstance(Element, NodeName, Reader);
   } else {
-    // Through the reader, which remembers the types met.
-    TX3DNodeClass Class = Reader.NodeClassByType(Element.name());
+    const char* const Type = Element.name();
+    const size_t Length = std::strlen(Type);
+    TXmlTypeMemo* Slot;
+    const TXmlTypeMemo* const Memo = FindXmlTypeMemo(Type, Length, Reader, Slot);
+    // Else through the reader, which remembers the types met.
+    TX3DNodeClass Class = Memo ? Memo->Class : Reader.NodeClassByType(std::string_view(Type, Length));
     if (Class && Class->CreateNodeFn) {
       Node = Class->CreateNodeFn(NodeName, Reader.BaseUrl());
       try {
-        Reader.Nodes()->Bind(Node, false, NodeName);
-        XmlNodeMadeByClass = Node->NodeClass() == Class;
+        if (!NodeName.empty()) Reader.Nodes()->Bind(Node, false, NodeName);  // no name: nothing bound
         // The class's table of field names is made from a node as its class made it: from this
         // one, if missing, before anything (interface declarations) is added to it.
-        if (XmlNodeMadeByClass) internal::ClassicReaderFieldIndex(*Node, std::string_view());
+        XmlNewNodeMemo = nullptr;
+        if (Node->NodeClass() != Class) {
+          XmlNewNodeFieldNames = nullptr;
+        } else if (Memo && Memo->Names) {
+          XmlNewNodeFieldNames = Memo->Names;
+          XmlNewNodeMemo = Slot;
+        } else {
+          XmlNewNodeFieldNames = internal::ClassicReaderFieldNames(*Node);
+          if (Slot) {
+            FillXmlTypeMemo(*Slot, Type, Length, Reader, Class, XmlNewNodeFieldNames);
+            XmlNewNodeMemo = Slot;
+          }
+        }
         Node->ParseXml(Element, Reader);
       } catch (...) {
         Node->FreeIfUnused();
@@ -195,7 +316,7 @@ TX3DNode* ReadNodeXml(const pugi::xml_node& Element, const std::string& NodeName
       LogWarning("X3D", Format("Unknown X3D node type \"%s\"", std::string(Element.name())));
     }
   }
-  Reader.Nodes()->Bind(Node, true, NodeName);
+  if (!NodeName.empty()) Reader.Nodes()->Bind(Node, true, NodeName);
   return Node;
 }
 
@@ -234,18 +355,18 @@ void ReadHead(const pugi::xml_node& Head, TX3DRootNode* Root, TX3DReaderNames& R
   Root->Scale = static_cast<float>(Reader.LengthConversionFactor());
 }
 
-// Parent->Field(Name), through the class's table when MadeByClass.
-TX3DField* XmlField(TX3DNode* Parent, std::string_view Name, bool MadeByClass) {
-  const int32_t I = XmlFieldIndex(*Parent, Name, MadeByClass);
+// Parent->Field(Name), through its class's table Names when there is one.
+TX3DField* XmlField(TX3DNode* Parent, std::string_view Name, const TX3DClassFieldNames* Names) {
+  const int32_t I = XmlFieldIndex(*Parent, Name, Names);
   return I >= 0 ? Parent->Fields(I) : nullptr;
 }
 
 // Puts Child (read with ContainerField) into Parent's field of that name.
-void PlaceChild(TX3DNode* Parent, bool MadeByClass, TX3DNode* Child, const std::string& ContainerField,
+void PlaceChild(TX3DNode* Parent, const TX3DClassFieldNames* Names, TX3DNode* Child, const std::string& ContainerField,
                 int32_t Position) {
-  TX3DField* F = XmlField(Parent, ContainerField, MadeByClass);
+  TX3DField* F = XmlField(Parent, ContainerField, Names);
   if (!F && !Child->DefaultContainerField().empty() && Child->DefaultContainerField() != ContainerField) {
-    F = XmlField(Parent, Child->DefaultContainerField(), MadeByClass);
+    F = XmlField(Parent, Child->DefaultContainerField(), Names);
     if (F)
       LogWarning("X3D", Format("X3D XML: containerField indicated unknown field name (\"%s\" by node \"%s\" inside node "
                                "\"%s\"), using the default containerField value \"%s\" succeeded",
@@ -360,8 +481,9 @@ TX3DRootNode* ReadX3DXmlScene(const pugi::xml_node& SceneElement, bool TopLevel,
     for (pugi::xml_node Child = SceneElement.first_child(); Child; Child = Child.next_sibling()) {
       if (Child.type() != pugi::node_element) continue;
       if (!ReadStatementXml(Child, Reader, Root, Position)) {
-        std::string ContainerField;
-        TX3DNode* Node = ReadNodeElementXml(Child, ContainerField, Reader, false);
+        // A node of the scene goes among the root nodes whatever its containerField.
+        bool WasCycle;
+        TX3DNode* Node = ReadNodeElement(Child, nullptr, Reader, false, false, WasCycle);
         Node->SetPositionInParent(Position);
         Root->AddRootNode(Node, TopLevel);
         if (Node->IsUnused()) delete Node;
@@ -383,6 +505,12 @@ TX3DNode* ReadNodeElementXml(const pugi::xml_node& Element, std::string& Contain
 
 TX3DNode* ReadNodeElementXml(const pugi::xml_node& Element, std::string& ContainerField, TX3DReaderNames& Reader,
                              bool NilIfUnresolvedUse, bool AllowCycleAsWeakLink, bool& WasCycle) {
+  return ReadNodeElement(Element, &ContainerField, Reader, NilIfUnresolvedUse, AllowCycleAsWeakLink, WasCycle);
+}
+
+namespace {
+TX3DNode* ReadNodeElement(const pugi::xml_node& Element, std::string* ContainerField, TX3DReaderNames& Reader,
+                          bool NilIfUnresolvedUse, bool AllowCycleAsWeakLink, bool& WasCycle) {
   WasCycle = false;
   // USE, DEF and containerField in one pass over the attributes (the first of each name counts).
   pugi::xml_attribute Use, Def, Container;
@@ -416,17 +544,24 @@ TX3DNode* ReadNodeElementXml(const pugi::xml_node& Element, std::string& Contain
       LogWarning("X3D", Message);
       Result = nullptr;
     }
-  } else {
+  } else if (Def) {
     Result = ReadNodeXml(Element, DecodeX3DName(Def.value()), Reader);
+  } else {
+    static const std::string NoName;
+    Result = ReadNodeXml(Element, NoName, Reader);
   }
-  if (Container)
-    ContainerField = Container.value();
-  else if (Result)
-    ContainerField = Result->ContainerFieldForVersion(Reader.Version(), Reader.ParentNode);
-  else
-    ContainerField.clear();
+  if (!ContainerField) {
+    // not asked for
+  } else if (Container) {
+    *ContainerField = Container.value();
+  } else if (Result) {
+    *ContainerField = Result->ContainerFieldForVersion(Reader.Version(), Reader.ParentNode);
+  } else {
+    ContainerField->clear();
+  }
   return Result;
 }
+}  // namespace
 
 void ReadIsElementXml(TX3DNode* Node, const pugi::xml_node& IsElement, int32_t& Position) {
   for (pugi::xml_node Child = IsElement.first_child(); Child; Child = Child.next_sibling()) {
@@ -461,8 +596,10 @@ void ReadIsElementXml(TX3DNode* Node, const pugi::xml_node& IsElement, int32_t& 
 // Node content
 
 void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) {
-  const bool MadeByClass = XmlNodeMadeByClass;
-  XmlNodeMadeByClass = false;
+  const TX3DClassFieldNames* const ClassNames = XmlNewNodeFieldNames;
+  TXmlTypeMemo* const Memo = ClassNames ? XmlNewNodeMemo : nullptr;
+  XmlNewNodeFieldNames = nullptr;
+  XmlNewNodeMemo = nullptr;
   struct TParentSlot {
     TX3DReaderNames& Reader;
     TX3DNode* Old;
@@ -474,7 +611,7 @@ void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) 
     const char* Name = A.name();
     if ((Name[0] == 'c' && std::strcmp(Name, "containerField") == 0) || (Name[0] == 'D' && std::strcmp(Name, "DEF") == 0))
       continue;
-    const int32_t I = XmlFieldIndex(*this, Name, MadeByClass);
+    const int32_t I = Memo ? XmlMemoFieldIndex(*this, Name, *ClassNames, *Memo) : XmlFieldIndex(*this, Name, ClassNames);
     if (I < 0) {
       LogWarning("X3D", Format("Unknown X3D field name (unhandled X3D XML attribute) \"%s\" in node \"%s\"",
                                std::string(Name), X3DType()));
@@ -516,7 +653,7 @@ void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) 
       TX3DNode* Child_ = ReadNodeElementXml(Child, ContainerField, Reader, true);
       if (Child_) {
         Child_->SetPositionInParent(Position);
-        PlaceChild(this, MadeByClass, Child_, ContainerField, Position);
+        PlaceChild(this, ClassNames, Child_, ContainerField, Position);
       }
     }
     ++Position;
