@@ -54,7 +54,7 @@ class TDepthGuard {
 
 // ROUTE, IMPORT, EXPORT, ProtoDeclare, ExternProtoDeclare: the item placed in Node's lists; nullptr
 // for other names.
-TX3DFileItem* ReadStatementXml(const pugi::xml_node& Element, TX3DReaderNames& Reader, TX3DNode* Node, int32_t Position) {
+[[gnu::noinline]] TX3DFileItem* ReadStatementXml(const pugi::xml_node& Element, TX3DReaderNames& Reader, TX3DNode* Node, int32_t Position) {
   // Most elements are nodes: the first letter tells which statement an element can be.
   const char* const Name = Element.name();
   switch (Name[0]) {
@@ -243,7 +243,7 @@ thread_local TXmlTypeMemo* XmlNewNodeMemo = nullptr;
 
 // The field index of attribute Name in Node, a node just made by its class whose memo M is and
 // whose class's table is Names: as XmlFieldIndex(Node, Name, &Names), remembered in M.
-int32_t XmlMemoFieldIndex(const TX3DNode& Node, std::string_view Name, const TX3DClassFieldNames& Names,
+[[gnu::noinline]] int32_t XmlMemoFieldIndex(const TX3DNode& Node, std::string_view Name, const TX3DClassFieldNames& Names,
                           TXmlTypeMemo& M) {
   if (Name.empty() || Name.size() > TXmlTypeMemo::TAttribute::TextSize) return XmlFieldIndex(Node, Name, &Names);
   for (const TXmlTypeMemo::TAttribute& A : M.Attribute) {
@@ -275,9 +275,21 @@ int32_t XmlMemoFieldIndex(const TX3DNode& Node, std::string_view Name, const TX3
   return I;
 }
 
+// The rarely taken parts of the functions that recurse for nested nodes stand apart, so that
+// the frames of the recursion stay small (nesting is limited by depth, the stack by its size).
+[[gnu::noinline]] TX3DNode* ReadUnknownNodeXml(const pugi::xml_node& Element, const std::string& NodeName,
+                                               TX3DReaderNames& Reader) {
+  TX3DNode* Node = new TX3DUnknownNode(NodeName, Reader.BaseUrl(), Element.name());
+  LogWarning("X3D", Format("Unknown X3D node type \"%s\"", std::string(Element.name())));
+  return Node;
+}
+
 TX3DNode* ReadNodeXml(const pugi::xml_node& Element, const std::string& NodeName, TX3DReaderNames& Reader) {
   TDepthGuard Depth(Reader);
   TX3DNode* Node;
+  // A name is hashed once for both of its bindings; the second finds the first's record.
+  size_t NameHash = 0;
+  int32_t Record = -1;
   if (Element.name()[0] == 'P' && NameIs(Element, "ProtoInstance")) {
     Node = ReadProtoInstance(Element, NodeName, Reader);
   } else {
@@ -290,7 +302,10 @@ TX3DNode* ReadNodeXml(const pugi::xml_node& Element, const std::string& NodeName
     if (Class && Class->CreateNodeFn) {
       Node = Class->CreateNodeFn(NodeName, Reader.BaseUrl());
       try {
-        if (!NodeName.empty()) Reader.Nodes()->Bind(Node, false, NodeName);  // no name: nothing bound
+        if (!NodeName.empty()) {  // no name: nothing bound
+          NameHash = Reader.Nodes()->Prefetch(NodeName);
+          Record = Reader.Nodes()->BindHashed(Node, false, NodeName, NameHash);
+        }
         // The class's table of field names is made from a node as its class made it: from this
         // one, if missing, before anything (interface declarations) is added to it.
         XmlNewNodeMemo = nullptr;
@@ -312,11 +327,16 @@ TX3DNode* ReadNodeXml(const pugi::xml_node& Element, const std::string& NodeName
         throw;
       }
     } else {
-      Node = new TX3DUnknownNode(NodeName, Reader.BaseUrl(), Element.name());
-      LogWarning("X3D", Format("Unknown X3D node type \"%s\"", std::string(Element.name())));
+      Node = ReadUnknownNodeXml(Element, NodeName, Reader);
     }
   }
-  if (!NodeName.empty()) Reader.Nodes()->Bind(Node, true, NodeName);
+  if (!NodeName.empty()) {
+    if (Record >= 0) {
+      Reader.Nodes()->BindHashed(Node, true, NodeName, NameHash, Record);
+    } else {
+      Reader.Nodes()->Bind(Node, true, NodeName);
+    }
+  }
   return Node;
 }
 
@@ -362,7 +382,7 @@ TX3DField* XmlField(TX3DNode* Parent, std::string_view Name, const TX3DClassFiel
 }
 
 // Puts Child (read with ContainerField) into Parent's field of that name.
-void PlaceChild(TX3DNode* Parent, const TX3DClassFieldNames* Names, TX3DNode* Child, const std::string& ContainerField,
+[[gnu::noinline]] void PlaceChild(TX3DNode* Parent, const TX3DClassFieldNames* Names, TX3DNode* Child, const std::string& ContainerField,
                 int32_t Position) {
   TX3DField* F = XmlField(Parent, ContainerField, Names);
   if (!F && !Child->DefaultContainerField().empty() && Child->DefaultContainerField() != ContainerField) {
@@ -509,6 +529,39 @@ TX3DNode* ReadNodeElementXml(const pugi::xml_node& Element, std::string& Contain
 }
 
 namespace {
+// The node a USE attribute names (nullptr, with a warning, when it names none and
+// NilIfUnresolvedUse).
+[[gnu::noinline]] TX3DNode* ReadUseXml(const pugi::xml_attribute& Use, TX3DReaderNames& Reader, bool NilIfUnresolvedUse,
+                                       bool AllowCycleAsWeakLink, bool& WasCycle) {
+  TX3DNode* Result;
+  const std::string Name = DecodeX3DName(Use.value());
+  bool Finished = false;
+  Result = Reader.FindNode(Name, Finished, true);
+  std::string Message;
+  if (Result && !Finished) {
+    if (AllowCycleAsWeakLink)
+      WasCycle = true;
+    else
+      Message = Format("Cycles in VRML/X3D graph: USE clause inside node \"%s\" refers to the same node", Name);
+  } else if (!Result) {
+    Message = Format("Incorrect USE clause: node name \"%s\" undefined (possibly the USE clause appears before the "
+                     "DEF for this node name)",
+                     Name);
+  }
+  if (!Message.empty()) {
+    if (!NilIfUnresolvedUse) throw EX3DXmlNotAllowedError(Message);
+    LogWarning("X3D", Message);
+    Result = nullptr;
+  }
+  return Result;
+}
+
+// A node's name from its DEF attribute.
+[[gnu::noinline]] TX3DNode* ReadDefNodeXml(const pugi::xml_node& Element, const pugi::xml_attribute& Def,
+                                           TX3DReaderNames& Reader) {
+  return ReadNodeXml(Element, DecodeX3DName(Def.value()), Reader);
+}
+
 TX3DNode* ReadNodeElement(const pugi::xml_node& Element, std::string* ContainerField, TX3DReaderNames& Reader,
                           bool NilIfUnresolvedUse, bool AllowCycleAsWeakLink, bool& WasCycle) {
   WasCycle = false;
@@ -525,27 +578,9 @@ TX3DNode* ReadNodeElement(const pugi::xml_node& Element, std::string* ContainerF
   }
   TX3DNode* Result;
   if (Use) {
-    const std::string Name = DecodeX3DName(Use.value());
-    bool Finished = false;
-    Result = Reader.FindNode(Name, Finished, true);
-    std::string Message;
-    if (Result && !Finished) {
-      if (AllowCycleAsWeakLink)
-        WasCycle = true;
-      else
-        Message = Format("Cycles in VRML/X3D graph: USE clause inside node \"%s\" refers to the same node", Name);
-    } else if (!Result) {
-      Message = Format("Incorrect USE clause: node name \"%s\" undefined (possibly the USE clause appears before the "
-                       "DEF for this node name)",
-                       Name);
-    }
-    if (!Message.empty()) {
-      if (!NilIfUnresolvedUse) throw EX3DXmlNotAllowedError(Message);
-      LogWarning("X3D", Message);
-      Result = nullptr;
-    }
+    Result = ReadUseXml(Use, Reader, NilIfUnresolvedUse, AllowCycleAsWeakLink, WasCycle);
   } else if (Def) {
-    Result = ReadNodeXml(Element, DecodeX3DName(Def.value()), Reader);
+    Result = ReadDefNodeXml(Element, Def, Reader);
   } else {
     static const std::string NoName;
     Result = ReadNodeXml(Element, NoName, Reader);
@@ -595,6 +630,48 @@ void ReadIsElementXml(TX3DNode* Node, const pugi::xml_node& IsElement, int32_t& 
 // ---------------------------------------------------------------------------------------------
 // Node content
 
+namespace {
+[[gnu::noinline]] void WarnUnknownAttributeXml(const TX3DNode& Node, const char* Name) {
+  LogWarning("X3D", Format("Unknown X3D field name (unhandled X3D XML attribute) \"%s\" in node \"%s\"",
+                           std::string(Name), Node.X3DType()));
+}
+
+// A <field> element inside a node: its interface declaration, where the node allows one.
+[[gnu::noinline]] void ReadFieldElementXml(TX3DNode& Node, const pugi::xml_node& Child, TX3DReaderNames& Reader,
+                                           int32_t Position) {
+  auto D = std::make_unique<TX3DInterfaceDeclaration>(&Node);
+  D->ParseXml(Child, Reader, true);
+  D->SetPositionInParent(Position);
+  if (Node.InterfaceDeclarations() && Node.AllowedInterfaceAccess().Contains(D->AccessType())) {
+    TX3DInterfaceDeclaration* Declared = D.release();
+    Node.InterfaceDeclarations()->Add(Declared);
+    Node.AddInterfaceDeclaration(Declared);
+  } else {
+    LogWarning("X3D", "X3D XML: specified <field> inside node, but this node doesn't allow interface declaration "
+                      "with such accessType");
+  }
+}
+
+// The CDATA sections of Element, joined, into the node's code field.
+[[gnu::noinline]] void ReadCDataXml(TX3DNode& Node, const pugi::xml_node& Element) {
+  std::string CData;
+  for (pugi::xml_node Child = Element.first_child(); Child; Child = Child.next_sibling())
+    if (Child.type() == pugi::node_cdata) CData += Child.value();
+  TX3DField* Target = Node.CDataField();
+  if (!Target) {
+    // Scripts and shader sources carry their code in the url field.
+    static const char* const CodeTypes[] = {"Script", "ShaderPart", "ShaderProgram", "PackagedShader", "EffectPart"};
+    const std::string Type = Node.X3DType();
+    for (const char* T : CodeTypes)
+      if (Type == T) Target = Node.Field("url");
+  }
+  if (auto* Url = dynamic_cast<TMFString*>(Target))
+    Url->Items().Add(CData);
+  else
+    LogWarning("X3D", Format("X3D node %s doesn't allow CDATA section, but it's specified", Node.X3DType()));
+}
+}  // namespace
+
 void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) {
   const TX3DClassFieldNames* const ClassNames = XmlNewNodeFieldNames;
   TXmlTypeMemo* const Memo = ClassNames ? XmlNewNodeMemo : nullptr;
@@ -613,8 +690,7 @@ void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) 
       continue;
     const int32_t I = Memo ? XmlMemoFieldIndex(*this, Name, *ClassNames, *Memo) : XmlFieldIndex(*this, Name, ClassNames);
     if (I < 0) {
-      LogWarning("X3D", Format("Unknown X3D field name (unhandled X3D XML attribute) \"%s\" in node \"%s\"",
-                               std::string(Name), X3DType()));
+      WarnUnknownAttributeXml(*this, Name);
       continue;
     }
     TX3DField* F = Fields(I);
@@ -622,12 +698,10 @@ void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) 
     F->SetPositionInParent(Position);
     ++Position;
   }
-  std::string CData;
   bool HasCData = false;
   for (pugi::xml_node Child = Element.first_child(); Child; Child = Child.next_sibling()) {
     if (Child.type() == pugi::node_cdata) {
       HasCData = true;
-      CData += Child.value();
       continue;
     }
     if (Child.type() != pugi::node_element) continue;
@@ -637,17 +711,7 @@ void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) 
       ReadIsElementXml(this, Child, Position);
       continue;
     } else if (NameIs(Child, "field")) {
-      auto D = std::make_unique<TX3DInterfaceDeclaration>(this);
-      D->ParseXml(Child, Reader, true);
-      D->SetPositionInParent(Position);
-      if (InterfaceDeclarations() && AllowedInterfaceAccess().Contains(D->AccessType())) {
-        TX3DInterfaceDeclaration* Declared = D.release();
-        InterfaceDeclarations()->Add(Declared);
-        AddInterfaceDeclaration(Declared);
-      } else {
-        LogWarning("X3D", "X3D XML: specified <field> inside node, but this node doesn't allow interface declaration "
-                          "with such accessType");
-      }
+      ReadFieldElementXml(*this, Child, Reader, Position);
     } else {
       std::string ContainerField;
       TX3DNode* Child_ = ReadNodeElementXml(Child, ContainerField, Reader, true);
@@ -658,20 +722,7 @@ void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) 
     }
     ++Position;
   }
-  if (HasCData) {
-    TX3DField* Target = CDataField();
-    if (!Target) {
-      // Scripts and shader sources carry their code in the url field.
-      static const char* const CodeTypes[] = {"Script", "ShaderPart", "ShaderProgram", "PackagedShader", "EffectPart"};
-      const std::string Type = X3DType();
-      for (const char* T : CodeTypes)
-        if (Type == T) Target = Field("url");
-    }
-    if (auto* Url = dynamic_cast<TMFString*>(Target))
-      Url->Items().Add(CData);
-    else
-      LogWarning("X3D", Format("X3D node %s doesn't allow CDATA section, but it's specified", X3DType()));
-  }
+  if (HasCData) ReadCDataXml(*this, Element);
   AfterParse(Reader);
 }
 
