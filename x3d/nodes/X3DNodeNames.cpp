@@ -293,9 +293,16 @@ TX3DNodeClass TX3DReaderNames::NodeClassByType(std::string_view TypeName) {
     FTypeCacheClasses = Registry.Count();
     FTypeCacheVersion = Version();
   }
-  TTypeCacheEntry& E = FTypeCache[TypeCacheSlot(TypeName)];
+  // Two entries per hash: the one met last first, so two types of one hash read in turns both
+  // stay known.
+  const size_t Slot = TypeCacheSlot(TypeName);
+  TTypeCacheEntry& E = FTypeCache[Slot];
   if (E.Used && E.Type == TypeName) return E.Class;
-  E.Class = Registry.NodeClassByType(TypeName, Version());
+  TTypeCacheEntry& Second = FTypeCache[Slot ^ 1];
+  if (Second.Used && Second.Type == TypeName) return Second.Class;
+  const TX3DNodeClass Class = Registry.NodeClassByType(TypeName, Version());
+  if (E.Used) std::swap(E, Second);
+  E.Class = Class;
   E.Type.assign(TypeName);
   E.Used = true;
   return E.Class;
