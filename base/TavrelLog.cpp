@@ -32,8 +32,9 @@ struct TLogState {
   std::mutex Lock;
   std::string FileName;
   bool AllowStandardOutput = true;
-  TLogTimePrefix TimePrefixMode = ltNone;
-  bool AppendCallStack = false;
+  // Read for every line, so read without the lock.
+  std::atomic<TLogTimePrefix> TimePrefixMode{ltNone};
+  std::atomic<bool> AppendCallStack{false};
   bool ConsoleProcess = true;
 
   std::atomic<bool> Initialized{false};
@@ -87,16 +88,63 @@ void NotifyWarningListeners(const std::string& Category, const std::string& Mess
 // The single path of every line the writing operations make.
 void LogEmitLine(const std::string& Line) {
   TLogState& L = State();
-  bool AppendCallStack;
-  {
-    std::lock_guard<std::mutex> G(L.Lock);
-    AppendCallStack = L.AppendCallStack;
-  }
-  const std::string S = AppendCallStack ? Line + CallStackToText() + "\r\n" : Line;
+  std::string WithCallStack;
+  if (L.AppendCallStack.load(std::memory_order_relaxed)) WithCallStack = Line + CallStackToText() + "\r\n";
+  const std::string& S = WithCallStack.empty() ? Line : WithCallStack;
   if (L.Initialized) NotifyLogListeners(S);
   std::lock_guard<std::mutex> G(L.Lock);
   if (L.Initialized && L.Stream) StreamWriteString(*L.Stream, S);
   L.RingPush(S);
+}
+
+// Texts made for a line (the line itself, a warning's message), each in a buffer its thread
+// reuses, so that a line allocates nothing once the buffers have grown. A text made while the
+// thread's buffer is in use (a listener writing to the log while told of an outer line) or after
+// the thread's buffers are gone gets a buffer of its own.
+enum TThreadText { ttLine, ttMessage, ttCount };
+thread_local bool GThreadTextsGone = false;
+struct TThreadTexts {
+  std::string Text[ttCount];
+  bool Busy[ttCount] = {};
+  ~TThreadTexts() { GThreadTextsGone = true; }
+};
+thread_local TThreadTexts GThreadTexts;
+
+template <class TMake, class TUse>
+void WithThreadText(TThreadText Kind, TMake&& Make, TUse&& Use) {
+  if (GThreadTextsGone || GThreadTexts.Busy[Kind]) {
+    std::string Own;
+    Make(Own);
+    Use(static_cast<const std::string&>(Own));
+    return;
+  }
+  struct TRelease {
+    TThreadText Kind;
+    ~TRelease() { GThreadTexts.Busy[Kind] = false; }
+  } Release{Kind};
+  GThreadTexts.Busy[Kind] = true;
+  std::string& Text = GThreadTexts.Text[Kind];
+  Text.clear();
+  Make(Text);
+  Use(static_cast<const std::string&>(Text));
+}
+
+// The line of LogWrite: the time prefix, Lead + Category + ": " when Category is not empty (Lead
+// alone otherwise), the message.
+void LogWriteLine(std::string_view Lead, std::string_view Category, std::string_view Message) {
+  WithThreadText(
+      ttLine,
+      [&](std::string& Line) {
+        if (LogTimePrefixMode() != ltNone) Line += LogTimePrefix();
+        Line += Lead;
+        if (!Category.empty()) {
+          Line += Category;
+          Line += ": ";
+        }
+        Line += Message;
+        Line += "\r\n";
+      },
+      [](const std::string& Line) { LogEmitLine(Line); });
 }
 
 std::string ExecutableDirectory() {
@@ -129,9 +177,7 @@ bool LogOpenFile(TLogState& L, const std::string& FileName) {
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-void LogWrite(const std::string& Category, const std::string& Message) {
-  LogEmitLine(LogTimePrefix() + (Category.empty() ? std::string() : Category + ": ") + Message + "\r\n");
-}
+void LogWrite(const std::string& Category, const std::string& Message) { LogWriteLine({}, Category, Message); }
 
 void LogWriteNoCategory(const std::string& Message) { LogWrite(std::string(), Message); }
 
@@ -142,8 +188,20 @@ void LogWriteMultiline(const std::string& Category, const std::string& Text) {
 }
 
 void LogWarning(const std::string& Category, const std::string& Message) {
-  LogWrite(Category.empty() ? std::string("Warning") : "Warning: " + Category, Message);
+  if (Category.empty())
+    LogWriteLine({}, "Warning", Message);
+  else
+    LogWriteLine("Warning: ", Category, Message);
   NotifyWarningListeners(Category, Message);
+}
+
+void LogWarningParts(const std::string& Category, std::initializer_list<std::string_view> MessageParts) {
+  WithThreadText(
+      ttMessage,
+      [MessageParts](std::string& Message) {
+        for (const std::string_view Part : MessageParts) Message += Part;
+      },
+      [&Category](const std::string& Message) { LogWarning(Category, Message); });
 }
 
 void LogWarningNoCategory(const std::string& Message) { LogWarning(std::string(), Message); }
@@ -190,10 +248,10 @@ std::string LogFileName() { return GetSetting(&TLogState::FileName); }
 void SetLogFileName(const std::string& Value) { SetSetting(&TLogState::FileName, Value); }
 bool LogAllowStandardOutput() { return GetSetting(&TLogState::AllowStandardOutput); }
 void SetLogAllowStandardOutput(bool Value) { SetSetting(&TLogState::AllowStandardOutput, Value); }
-TLogTimePrefix LogTimePrefixMode() { return GetSetting(&TLogState::TimePrefixMode); }
-void SetLogTimePrefixMode(TLogTimePrefix Value) { SetSetting(&TLogState::TimePrefixMode, Value); }
-bool LogAppendCallStack() { return GetSetting(&TLogState::AppendCallStack); }
-void SetLogAppendCallStack(bool Value) { SetSetting(&TLogState::AppendCallStack, Value); }
+TLogTimePrefix LogTimePrefixMode() { return State().TimePrefixMode.load(std::memory_order_relaxed); }
+void SetLogTimePrefixMode(TLogTimePrefix Value) { State().TimePrefixMode.store(Value, std::memory_order_relaxed); }
+bool LogAppendCallStack() { return State().AppendCallStack.load(std::memory_order_relaxed); }
+void SetLogAppendCallStack(bool Value) { State().AppendCallStack.store(Value, std::memory_order_relaxed); }
 bool LogConsoleProcess() { return GetSetting(&TLogState::ConsoleProcess); }
 void SetLogConsoleProcess(bool Value) { SetSetting(&TLogState::ConsoleProcess, Value); }
 
@@ -320,8 +378,8 @@ void LogInternalReset() {
   L.OwnedStream.reset();
   L.FileName.clear();
   L.AllowStandardOutput = true;
-  L.TimePrefixMode = ltNone;
-  L.AppendCallStack = false;
+  L.TimePrefixMode.store(ltNone, std::memory_order_relaxed);
+  L.AppendCallStack.store(false, std::memory_order_relaxed);
   L.ConsoleProcess = true;
   L.Output.clear();
   for (std::string& S : L.Ring) S.clear();

@@ -7,7 +7,9 @@
 // main thread's call queue.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "base/TavrelFormat.h"
 
@@ -23,6 +25,9 @@ void LogWriteMultiline(const std::string& Category, const std::string& Text);
 // Writes "Warning: Category: Message" (or "Warning: Message") and tells the warning listeners.
 void LogWarning(const std::string& Category, const std::string& Message);
 void LogWarningNoCategory(const std::string& Message);
+// LogWarning with the message the parts joined, made without allocating once the thread has
+// written such a warning: for warnings a reader may give for every item of a large file.
+void LogWarningParts(const std::string& Category, std::initializer_list<std::string_view> MessageParts);
 // LogWarningNoCategory once: only while Done is false, which it then sets.
 void LogWarningOnce(bool& Done, const std::string& Message);
 

@@ -357,3 +357,88 @@ TEST_F(LogTest, WritersOnSeveralThreads) {
   EXPECT_EQ(C.Warnings.size(), 3u * PerThread);
   EXPECT_EQ(C.OffMainThread, 0);
 }
+
+// A warning made of parts reads as LogWarning with the joined message; lines written by a
+// listener while it hears another line, and long lines after short ones, come out whole.
+TEST_F(LogTest, WarningPartsAndLinesWrittenByListeners) {
+  TMemoryStream Stream;
+  TCollector C;
+  C.Subscribe();
+  LogStart(&Stream);
+  const size_t HeaderSize = StreamText(Stream).size();
+  const std::string Long(300, 'x');
+  const struct {
+    std::function<void()> Write;
+    const char* Line;
+    const char* Warning;
+  } Cases[] = {
+      {[] { LogWarningParts("VRML/X3D", {"Node \"", "Layer", "\" is not allowed"}); },
+       "Warning: VRML/X3D: Node \"Layer\" is not allowed\r\n", "[VRML/X3D] Node \"Layer\" is not allowed"},
+      {[] { LogWarningParts("", {"a", "", "b"}); }, "Warning: ab\r\n", "[] ab"},
+      {[] { LogWarningParts("A", {}); }, "Warning: A: \r\n", "[A] "},
+      {[&Long] { LogWarningParts("A", {Long, "!"}); }, nullptr, nullptr},
+      {[] { LogWarningParts("A", {"short"}); }, "Warning: A: short\r\n", "[A] short"},
+      {[] { LogWrite("B", "after"); }, "B: after\r\n", nullptr},
+  };
+  std::string Expected;
+  for (const auto& Case : Cases) {
+    const size_t Warnings = C.Warnings.size();
+    Case.Write();
+    const std::string Line = Case.Line ? Case.Line : "Warning: A: " + Long + "!\r\n";
+    EXPECT_EQ(LogRingLine(0), Line);
+    EXPECT_EQ(C.Lines.back(), Line);
+    if (Case.Line && !Case.Warning) {
+      EXPECT_EQ(C.Warnings.size(), Warnings);
+    } else {
+      ASSERT_EQ(C.Warnings.size(), Warnings + 1);
+      EXPECT_EQ(C.Warnings.back(), Case.Warning ? std::string(Case.Warning) : "[A] " + Long + "!");
+    }
+    Expected += Line;
+  }
+  EXPECT_EQ(StreamText(Stream).substr(HeaderSize), Expected);
+
+  // A listener writing lines (and warnings of parts) while it hears one: its lines go first, the
+  // heard one stays whole for every listener, the stream and the ring.
+  std::vector<std::string> Heard;
+  int Depth = 0;
+  const auto Listener = [&](const std::string& Line) {
+    Heard.push_back(Line);
+    if (Depth > 0 || Line.find("outer") == std::string::npos) return;
+    ++Depth;
+    LogWrite("Inner", "line while hearing " + std::to_string(Line.size()));
+    LogWarningParts("Inner", {"warning ", "while hearing"});
+    --Depth;
+  };
+  ApplicationProperties()->OnLog().Add(TLogEvent::FromCallable(&Heard, Listener));
+  const size_t Before = StreamText(Stream).size();
+  LogWarningParts("Outer", {"outer ", "parts"});
+  LogWrite("Outer", "outer line");
+  ApplicationProperties()->OnLog().Remove(TLogEvent::FromCallable(&Heard, [](const std::string&) {}));
+  EXPECT_EQ(StreamText(Stream).substr(Before),
+            "Inner: line while hearing 29\r\n"
+            "Warning: Inner: warning while hearing\r\n"
+            "Warning: Outer: outer parts\r\n"
+            "Inner: line while hearing 19\r\n"
+            "Warning: Inner: warning while hearing\r\n"
+            "Outer: outer line\r\n");
+  const std::vector<std::string> ExpectedHeard = {
+      "Warning: Outer: outer parts\r\n",  "Inner: line while hearing 29\r\n", "Warning: Inner: warning while hearing\r\n",
+      "Outer: outer line\r\n",            "Inner: line while hearing 19\r\n", "Warning: Inner: warning while hearing\r\n"};
+  EXPECT_EQ(Heard, ExpectedHeard);
+  EXPECT_EQ(LogRingLine(0), "Outer: outer line\r\n");
+  EXPECT_EQ(LogRingLine(3), "Warning: Outer: outer parts\r\n");
+  ASSERT_GE(C.Warnings.size(), 3u);
+  EXPECT_EQ(C.Warnings[C.Warnings.size() - 3], "[Inner] warning while hearing");
+  EXPECT_EQ(C.Warnings[C.Warnings.size() - 2], "[Outer] outer parts");
+
+  SetLogTimePrefixMode(ltTime);
+  LogWarningParts("A", {"t", "p"});
+  EXPECT_EQ(Shape(LogRingLine(0)), "9:9:9> Warning: A: tp\r\n");
+  SetLogTimePrefixMode(ltNone);
+  SetLogAppendCallStack(true);
+  LogWarningParts("A", {"s"});
+  EXPECT_TRUE(LogRingLine(0).rfind("Warning: A: s\r\n", 0) == 0) << LogRingLine(0);
+  SetLogAppendCallStack(false);
+  LogWarningParts("A", {"s"});
+  EXPECT_EQ(LogRingLine(0), "Warning: A: s\r\n");
+}

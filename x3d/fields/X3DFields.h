@@ -2174,18 +2174,25 @@ class TMFString : public TX3DMultField {
   int8_t FDefaultValuesCount = -1;
   // The remembered string of a one-item default.
   internal::TX3DDefaultIndex<std::string> FDefault;
+  // FItems is a view of the strings of the image this field was copied from (a node made from
+  // its class's image, which lives as long as the program): the field makes them its own
+  // before it changes them.
+  bool FSharedItems = false;
 
  public:
   TMFString(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name,
             const std::vector<std::string>& DefaultValues);
-  ~TMFString() override { FDefault.Free(*this); }
+  ~TMFString() override {
+    FDefault.Free(*this);
+    ForgetSharedItems();
+  }
 
-  TTavrelStringList& Items() { return FItems; }
+  TTavrelStringList& Items() { return WritableItems(); }
   const TTavrelStringList& Items() const { return FItems; }
   // Copies the strings (no notification; ValueFromIsClause untouched).
   void AssignStrings(const TTavrelStringList& Strings);
   int64_t Count() const override { return FItems.Count(); }
-  void SetCount(int64_t N) override { FItems.SetCount(static_cast<int32_t>(N)); }
+  void SetCount(int64_t N) override { WritableItems().SetCount(static_cast<int32_t>(N)); }
   int32_t DefaultValuesCount() const { return FDefaultValuesCount; }
   const std::string& DefaultValue() const { return FDefault.Get(*this); }
   void Send(std::initializer_list<std::string> Values) { Send(std::vector<std::string>(Values)); }
@@ -2208,17 +2215,34 @@ class TMFString : public TX3DMultField {
   bool HeapPartAt(size_t Offset) const override {
     return internal::MemberAt(this, FItems, Offset) || TX3DMultField::HeapPartAt(Offset);
   }
+  // The copied strings stay a view of the image's until they change (only images are copied
+  // this way: they are never changed or freed).
   void ClearCopiedHeapParts() override {
     TX3DMultField::ClearCopiedHeapParts();
-    ::new (&FItems) TTavrelStringList();
+    FSharedItems = true;
   }
   void CopyHeapPartsFrom(const TX3DField& Source) override {
     TX3DMultField::CopyHeapPartsFrom(Source);
-    FItems = static_cast<const TMFString&>(Source).FItems;
+    if (!FSharedItems) FItems = static_cast<const TMFString&>(Source).FItems;
   }
   std::string RawItemToString(int64_t Index, TX3DEncoding Encoding) const;
+  // Whether the strings are still the image's (for tests).
+  bool SharesImageItems() const { return FSharedItems; }
 
  private:
+  TTavrelStringList& WritableItems() {
+    if (FSharedItems) OwnSharedItems();
+    return FItems;
+  }
+  // FItems becomes a list of its own with the same strings.
+  void OwnSharedItems();
+  // FItems becomes an empty list of its own, to be filled anew.
+  void ForgetSharedItems() noexcept {
+    if (!FSharedItems) return;
+    ::new (&FItems) TTavrelStringList();
+    FSharedItems = false;
+  }
+
   TTavrelStringList FItems;
 };
 

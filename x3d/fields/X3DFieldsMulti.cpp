@@ -696,8 +696,15 @@ TMFString::TMFString(TX3DNodeInterface* ParentNode, bool Exposed, const std::str
   StoreValueAsDefault();
 }
 
+void TMFString::OwnSharedItems() {
+  TTavrelStringList Own(FItems);
+  ::new (&FItems) TTavrelStringList(std::move(Own));
+  FSharedItems = false;
+}
+
 void TMFString::AssignStrings(const TTavrelStringList& Strings) {
   if (&Strings == &FItems) return;
+  ForgetSharedItems();
   FItems.Clear();
   FItems.AddRange(Strings);
 }
@@ -777,6 +784,7 @@ void TMFString::SaveToStreamValue(TX3DWriter& Writer) {
 }
 
 void TMFString::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
+  ForgetSharedItems();
   FItems.Clear();
   TSFString ItemField(ParentNode(), false, std::string());
   if (Lexer.Token == tokOpenSquare) {
@@ -801,6 +809,7 @@ void TMFString::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
 void TMFString::ReadXmlAttribute(std::string_view Value, TX3DReader& Reader) {
   // The plain form in place (the comma is whitespace there, as in VRML 2.0 and X3D). Either way
   // the items read replace all before.
+  ForgetSharedItems();
   if (Reader.Version().Major >= 2) {
     FItems.Clear();
     if (x3dplain::ReadQuotedStrings(Value, [this](std::string_view Item) { FItems.Add(std::string(Item)); })) return;

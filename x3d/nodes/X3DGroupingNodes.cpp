@@ -384,8 +384,10 @@ void TX3DRootNode::AddRootNode(TX3DNode* Node, bool CheckTopLevel) {
   FdChildren->Add(Node);
   if (K.Kind == tkAllowed) return;
   const std::string Type = Node->X3DType();
-  if (Type != "LayerSet" && Type != "GeoOrigin")
-    LogWarning("VRML/X3D", "Node \"" + Type + "\" is not allowed at the top level of the X3D file");
+  if (Type != "LayerSet" && Type != "GeoOrigin") {
+    static const std::string Category = "VRML/X3D";
+    LogWarningParts(Category, {"Node \"", Type, "\" is not allowed at the top level of the X3D file"});
+  }
 }
 
 void TX3DRootNode::ExportNodeAs(TX3DNode* Node, const std::string& ExportName) {

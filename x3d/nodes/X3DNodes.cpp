@@ -483,11 +483,35 @@ void TX3DNode::ForgetImageCopyWords() noexcept {
 
 void TX3DNode::RenewImageCopyWords(const TX3DNode& Image) {
   if (!Image.FRare || Image.FRare->FunctionalityList.empty()) return;
-  for (const auto& F : Image.FRare->FunctionalityList) {
-    std::unique_ptr<TNodeFunctionality> Copy(F->CopyForNode(this));
-    AddFunctionality(Copy.get());
-    Copy.release();
+  const auto& From = Image.FRare->FunctionalityList;
+  TRareMembers& R = Rare();
+  R.FunctionalityList.reserve(R.FunctionalityList.size() + From.size());
+  const size_t First = R.FunctionalityList.size();
+  for (const auto& F : From) R.FunctionalityList.emplace_back(F->CopyForNode(this));
+  // Each copy is of its original's class and stands where it stands in the list, so the image's
+  // answers of RecalculateFunctionalities hold for the copies by place.
+  bool Mapped = First == 0;
+  const auto Place = [&](const TNodeFunctionality* Original) -> TNodeFunctionality* {
+    if (!Original) return nullptr;
+    for (size_t I = 0; I < From.size(); ++I)
+      if (From[I].get() == Original) return R.FunctionalityList[First + I].get();
+    Mapped = false;
+    return nullptr;
+  };
+  const TRareMembers& O = *Image.FRare;
+  TTransformFunctionality* Transform = static_cast<TTransformFunctionality*>(Place(Image.FTransformFunctionality));
+  TTimeDependentFunctionality* Time = static_cast<TTimeDependentFunctionality*>(Place(O.TimeFunctionality));
+  TGeneratedTextureFunctionality* Texture =
+      static_cast<TGeneratedTextureFunctionality*>(Place(O.GeneratedTextureFunctionality));
+  TBoundedNodeFunctionality* Bounded = static_cast<TBoundedNodeFunctionality*>(Place(O.BoundedFunctionality));
+  if (!Mapped) {
+    RecalculateFunctionalities();
+    return;
   }
+  FTransformFunctionality = Transform;
+  R.TimeFunctionality = Time;
+  R.GeneratedTextureFunctionality = Texture;
+  R.BoundedFunctionality = Bounded;
 }
 
 void TX3DNode::SetBaseUrl(const std::string& Value) {

@@ -3,8 +3,10 @@
 // made from several threads at once.
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "X3DReaderTestUtils.h"
 #include "base/TavrelStreams.h"
@@ -458,6 +460,78 @@ TEST(X3DNodeImages, CopiedTimeSensorsReadTheirOwnCycleInterval) {
     EXPECT_EQ(T->CycleIntervalSafe(), I + 2.0);
   }
   for (TX3DNode* N : Nodes) delete N;
+}
+
+// The strings of a copied string list stay the image's until the copy changes them: every way of
+// changing them changes that copy alone, never the other copies, the image or nodes made later.
+TEST(X3DNodeImages, CopiedStringListsShareTheImageUntilChanged) {
+  RegisterX3DNodes();
+  TX3DNodeClass C = NodeClassRegistry().NodeClassByType("GeoOrigin", {4, 0});
+  const auto Make = [C] { return static_cast<TGeoOriginNode*>(C->CreateNodeFn("", "file:///models/")); };
+  const std::vector<std::string> Default = {"GD", "WE"};
+  TMFString Other(nullptr, false, "other", {"UTM", "Z10", "N"});
+  const std::vector<std::pair<std::string, std::function<void(TMFString&)>>> Changes = {
+      {"Items().Add", [](TMFString& F) { F.Items().Add("X"); }},
+      {"Items().SetStrings", [](TMFString& F) { F.Items().SetStrings(0, "UTM"); }},
+      {"Items().Clear", [](TMFString& F) { F.Items().Clear(); }},
+      {"SetCount", [](TMFString& F) { F.SetCount(1); }},
+      {"SetCount same", [](TMFString& F) { F.SetCount(2); }},
+      {"Send", [](TMFString& F) { F.Send({"UTM", "Z10"}); }},
+      {"classic", [](TMFString& F) { ParseClassic(F, "[ \"UTM\" \"Z10\" ]"); }},
+      {"classic one", [](TMFString& F) { ParseClassic(F, "\"UTM\""); }},
+      {"xml", [](TMFString& F) {
+         TX3DReader Reader("", {4, 0});
+         F.ReadXmlAttribute("\"UTM\" \"Z10\"", Reader);
+       }},
+      {"Assign", [&Other](TMFString& F) { F.Assign(Other); }},
+      {"CopyValueFrom", [&Other](TMFString& F) { F.CopyValueFrom(Other); }},
+      {"AssignStrings", [&Other](TMFString& F) { F.AssignStrings(Other.Items()); }},
+  };
+  for (const auto& [What, Change] : Changes) {
+    SCOPED_TRACE(What);
+    TGeoOriginNode* A = Make();
+    TGeoOriginNode* B = Make();
+    ASSERT_TRUE(internal::NodeClassUsesImage(C));
+    EXPECT_TRUE(A->FdGeoSystem->SharesImageItems());
+    EXPECT_EQ(std::as_const(*A->FdGeoSystem).Items().ToArray(), Default);
+    EXPECT_TRUE(A->FdGeoSystem->EqualsField(*B->FdGeoSystem));
+    EXPECT_EQ(ValueText(*A->FdGeoSystem), ValueText(*B->FdGeoSystem));
+    // A copy whose strings are taken from another one shares nothing afterwards.
+    TMFString Expected(nullptr, false, "geoSystem", Default);
+    Change(Expected);
+    Change(*A->FdGeoSystem);
+    EXPECT_FALSE(A->FdGeoSystem->SharesImageItems());
+    EXPECT_EQ(std::as_const(*A->FdGeoSystem).Items().ToArray(), Expected.Items().ToArray());
+    EXPECT_EQ(ValueText(*A->FdGeoSystem), ValueText(Expected));
+    EXPECT_TRUE(B->FdGeoSystem->SharesImageItems());
+    EXPECT_EQ(std::as_const(*B->FdGeoSystem).Items().ToArray(), Default);
+    // B keeps the image's strings through a copy of its own value into another field.
+    TMFString Taken(nullptr, false, "taken");
+    Taken.Assign(*B->FdGeoSystem);
+    Taken.Items().Add("more");
+    EXPECT_EQ(std::as_const(*B->FdGeoSystem).Items().ToArray(), Default);
+    delete A;
+    TGeoOriginNode* Later = Make();
+    EXPECT_EQ(std::as_const(*Later->FdGeoSystem).Items().ToArray(), Default);
+    EXPECT_EQ(std::as_const(*B->FdGeoSystem).Items().ToArray(), Default);
+    delete Later;
+    // A shared one changed after the other copy died.
+    B->FdGeoSystem->Items().Add("last");
+    EXPECT_EQ(B->FdGeoSystem->Items().Count(), 3);
+    delete B;
+  }
+  // Deep copies and nodes made by the constructor never share.
+  TGeoOriginNode* A = Make();
+  auto* Copy = static_cast<TGeoOriginNode*>(A->DeepCopy());
+  EXPECT_EQ(std::as_const(*Copy->FdGeoSystem).Items().ToArray(), Default);
+  Copy->FdGeoSystem->Items().SetStrings(1, "other");
+  EXPECT_EQ(std::as_const(*A->FdGeoSystem).Items().ToArray(), Default);
+  auto* Built = static_cast<TGeoOriginNode*>(MakeByConstructor(C, "", ""));
+  EXPECT_FALSE(Built->FdGeoSystem->SharesImageItems());
+  EXPECT_EQ(std::as_const(*Built->FdGeoSystem).Items().ToArray(), Default);
+  delete Built;
+  delete Copy;
+  delete A;
 }
 
 }  // namespace
