@@ -279,7 +279,8 @@ struct TX3DNodeImage {
   const unsigned char* Bytes = nullptr;
   size_t Size = 0;
   size_t NodeOffset = 0;  // of the TX3DNode within the block
-  std::vector<uint8_t> Moves;         // per word: 1 when it is moved (refers to the node itself)
+  std::vector<uint32_t> Moves;        // offsets of the words moved (referring to the node itself)
+  size_t BlockStride = 0;             // from one pool block of Size to the next; 0: not pooled
   std::vector<uint32_t> HeapFields;   // offsets of the fields whose heap parts each copy renews
   bool RenewsNodeWords = false;       // the node renews some of its words (ImageCopyRenewsWord)
 };
@@ -350,7 +351,6 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
     Image->Bytes = BytesA;
     Image->Size = Size;
     Image->NodeOffset = static_cast<size_t>(reinterpret_cast<const unsigned char*>(A) - BytesA);
-    Image->Moves.assign(Size / sizeof(uintptr_t), 0);
     const uintptr_t BeginA = reinterpret_cast<uintptr_t>(BytesA);
     const uintptr_t Distance = reinterpret_cast<uintptr_t>(BytesB) - BeginA;
     bool Copyable = NodeCapacity(A) == Capacity &&
@@ -368,7 +368,7 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
       std::memcpy(&WordB, BytesB + I * sizeof(uintptr_t), sizeof(uintptr_t));
       if (WordA == WordB) continue;
       if (WordB - WordA == Distance && WordA >= BeginA && WordA <= BeginA + Size) {
-        Image->Moves[I] = 1;
+        Image->Moves.push_back(static_cast<uint32_t>(I * sizeof(uintptr_t)));
         continue;
       }
       // Heap memory: only in a part that the node or a field renews.
@@ -383,6 +383,9 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
       if (Copyable && (Image->HeapFields.empty() || Image->HeapFields.back() != std::prev(It)->first))
         Image->HeapFields.push_back(static_cast<uint32_t>(std::prev(It)->first));
     }
+    // (Larger nodes are rare; asking for their next block would be too many lines at once.)
+    if constexpr (X3DObjectsPooled())
+      if (Size <= 8192) Image->BlockStride = X3DBlockCapacity(Size);
     Record(Copyable);
     return Copyable ? Image.release() : nullptr;
   } catch (...) {
@@ -395,8 +398,8 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
 
 TX3DNode* internal::CreateNodeFromImage(const TX3DNodeImage& Image, const std::string& Name,
                                         const std::string& BaseUrl) {
-  // The copy's base URL reference, taken before its bytes are written: a locked instruction after
-  // them would wait until all of those stores are done.
+  // The copy's base URL reference, taken before its bytes are written (should it ever need a
+  // locked instruction, that would wait until all of those stores are done).
   TX3DNode::TBaseUrl* const Url = TX3DNode::SharedBaseUrl(BaseUrl);
   void* Memory;
   try {
@@ -406,21 +409,23 @@ TX3DNode* internal::CreateNodeFromImage(const TX3DNodeImage& Image, const std::s
     throw;
   }
   auto* Bytes = static_cast<unsigned char*>(Memory);
+  // The block the next node of the class most likely gets (blocks of a chunk are handed out one
+  // after another), asked for now: a graph being read writes its nodes into memory that left
+  // the caches long ago, and each line the copy stores into would otherwise be waited for.
+  if (Image.BlockStride) {
+    const uintptr_t Next = reinterpret_cast<uintptr_t>(Bytes) + Image.BlockStride;
+    for (uintptr_t Line = Next & ~uintptr_t{63}; Line < Next + Image.Size; Line += 64)
+      __builtin_prefetch(reinterpret_cast<const void*>(Line), 1, 3);
+  }
+  std::memcpy(Bytes, Image.Bytes, Image.Size);
+  // The words referring to the node itself, moved to the copy: written again from the image's
+  // words (reading them back from the copy would wait for the copy's stores to reach its lines).
   const uintptr_t Delta = reinterpret_cast<uintptr_t>(Memory) - reinterpret_cast<uintptr_t>(Image.Bytes);
-  // One pass: each word copied, moved by Delta where it refers to the node itself (moving words
-  // after a block copy reads back lines the copy just wrote, at a cost of a cache miss each).
-  {
-    const unsigned char* __restrict From = Image.Bytes;
-    unsigned char* __restrict To = Bytes;
-    const uint8_t* Moves = Image.Moves.data();
-    const size_t Count = Image.Moves.size();
-    for (size_t I = 0; I < Count; ++I) {
-      uintptr_t Word;
-      std::memcpy(&Word, From + I * sizeof(uintptr_t), sizeof(uintptr_t));
-      Word += Delta & (uintptr_t{0} - Moves[I]);
-      std::memcpy(To + I * sizeof(uintptr_t), &Word, sizeof(uintptr_t));
-    }
-    std::memcpy(To + Count * sizeof(uintptr_t), From + Count * sizeof(uintptr_t), Image.Size - Count * sizeof(uintptr_t));
+  for (const uint32_t At : Image.Moves) {
+    uintptr_t Word;
+    std::memcpy(&Word, Image.Bytes + At, sizeof(Word));
+    Word += Delta;
+    std::memcpy(Bytes + At, &Word, sizeof(Word));
   }
   for (const uint32_t At : Image.HeapFields) std::launder(reinterpret_cast<TX3DField*>(Bytes + At))->ClearCopiedHeapParts();
   TX3DNode* Node = std::launder(reinterpret_cast<TX3DNode*>(Bytes + Image.NodeOffset));
