@@ -470,11 +470,29 @@ void TX3DNode::ForgetImageCopyWords() noexcept {
 
 void TX3DNode::RenewImageCopyWords(const TX3DNode& Image) {
   if (!Image.FRare || Image.FRare->FunctionalityList.empty()) return;
-  for (const auto& F : Image.FRare->FunctionalityList) {
-    std::unique_ptr<TNodeFunctionality> Copy(F->CopyForNode(this));
-    AddFunctionality(Copy.get());
-    Copy.release();
+  const TRareMembers& From = *Image.FRare;
+  TRareMembers& R = Rare();
+  const bool Fresh = R.FunctionalityList.empty();
+  R.FunctionalityList.reserve(R.FunctionalityList.size() + From.FunctionalityList.size());
+  for (const auto& F : From.FunctionalityList) R.FunctionalityList.emplace_back(F->CopyForNode(this));
+  if (!Fresh) {
+    RecalculateFunctionalities();
+    return;
   }
+  // The copies are of the classes of the image's functionalities, in their order (what
+  // ImageCopyRenewsWord checked): each role the image found in its list is the copy at the same
+  // place, without looking for it again.
+  const auto Copied = [&From, &R](const TNodeFunctionality* Role) -> TNodeFunctionality* {
+    if (!Role) return nullptr;
+    for (size_t I = 0; I < From.FunctionalityList.size(); ++I)
+      if (From.FunctionalityList[I].get() == Role) return R.FunctionalityList[I].get();
+    return nullptr;
+  };
+  FTransformFunctionality = static_cast<TTransformFunctionality*>(Copied(Image.FTransformFunctionality));
+  R.TimeFunctionality = static_cast<TTimeDependentFunctionality*>(Copied(From.TimeFunctionality));
+  R.GeneratedTextureFunctionality =
+      static_cast<TGeneratedTextureFunctionality*>(Copied(From.GeneratedTextureFunctionality));
+  R.BoundedFunctionality = static_cast<TBoundedNodeFunctionality*>(Copied(From.BoundedFunctionality));
 }
 
 void TX3DNode::SetBaseUrl(const std::string& Value) {
