@@ -181,20 +181,33 @@ const std::string& NoContainerField() {
 }
 }  // namespace
 
-// The base URL of the previous node made on this thread, shared when the next one has the same
-// (the thread keeps one reference to it).
+// The base URL of the previous node made on this thread, shared when the next one has the same.
+// The thread holds one reference to it and a reserve of further ones taken at once, so making a
+// node with the same base URL as the previous one needs no locked instruction (which would wait
+// for all the stores of the nodes made before it).
 TX3DNode::TBaseUrl* TX3DNode::SharedBaseUrl(const std::string& Url) {
+  constexpr int32_t ReserveSize = 1024;
   struct TLast {
     TBaseUrl* Record = nullptr;
-    ~TLast() { ReleaseBaseUrl(Record); }
+    int32_t Reserve = 0;  // references taken beyond the thread's own, not yet handed out
+    void Drop() {
+      if (Record && Record->References.fetch_sub(Reserve + 1, std::memory_order_acq_rel) == Reserve + 1) delete Record;
+      Record = nullptr;
+      Reserve = 0;
+    }
+    ~TLast() { Drop(); }
   };
   thread_local TLast Last;
   if (!Last.Record || Last.Record->Url != Url) {
     auto* R = new TBaseUrl{{1}, Url};
-    ReleaseBaseUrl(Last.Record);
+    Last.Drop();
     Last.Record = R;
   }
-  Last.Record->References.fetch_add(1, std::memory_order_relaxed);
+  if (Last.Reserve == 0) {
+    Last.Record->References.fetch_add(ReserveSize, std::memory_order_relaxed);
+    Last.Reserve = ReserveSize;
+  }
+  --Last.Reserve;
   return Last.Record;
 }
 
