@@ -293,7 +293,7 @@ struct TX3DNodeImage {
   size_t Size = 0;
   size_t NodeOffset = 0;  // of the TX3DNode within the block
   std::vector<uint32_t> Moves;        // offsets of the words moved (referring to the node itself)
-  size_t BlockStride = 0;             // from one pool block of Size to the next; 0: not pooled
+  bool Prefetch = false;              // copies fetch the memory of the next one ahead
   std::vector<uint32_t> HeapFields;   // offsets of the fields whose heap parts each copy renews
   bool RenewsNodeWords = false;       // the node renews some of its words (ImageCopyRenewsWord)
 };
@@ -397,8 +397,7 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
         Image->HeapFields.push_back(static_cast<uint32_t>(std::prev(It)->first));
     }
     // (Larger nodes are rare; asking for their next block would be too many lines at once.)
-    if constexpr (X3DObjectsPooled())
-      if (Size <= 8192) Image->BlockStride = X3DBlockCapacity(Size);
+    Image->Prefetch = X3DObjectsPooled() && Size <= 8192;
     Record(Copyable);
     return Copyable ? Image.release() : nullptr;
   } catch (...) {
@@ -422,14 +421,15 @@ TX3DNode* internal::CreateNodeFromImage(const TX3DNodeImage& Image, const std::s
     throw;
   }
   auto* Bytes = static_cast<unsigned char*>(Memory);
-  // The block the next node of the class most likely gets (blocks of a chunk are handed out one
-  // after another), asked for now: a graph being read writes its nodes into memory that left
-  // the caches long ago, and each line the copy stores into would otherwise be waited for.
-  if (Image.BlockStride) {
-    const uintptr_t Next = reinterpret_cast<uintptr_t>(Bytes) + Image.BlockStride;
-    for (uintptr_t Line = Next & ~uintptr_t{63}; Line < Next + Image.Size; Line += 64)
-      __builtin_prefetch(reinterpret_cast<const void*>(Line), 1, 3);
-  }
+  // The block the next node of the class gets, asked for now: a graph being read writes its
+  // nodes into memory that left the caches long ago, and each line the copy stores into would
+  // otherwise be waited for.
+  if (Image.Prefetch)
+    if (const void* Following = X3DBlockNextHint(Image.Size)) {
+      const uintptr_t Next = reinterpret_cast<uintptr_t>(Following);
+      for (uintptr_t Line = Next & ~uintptr_t{63}; Line < Next + Image.Size; Line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(Line), 1, 3);
+    }
   std::memcpy(Bytes, Image.Bytes, Image.Size);
   // The words referring to the node itself, moved to the copy: written again from the image's
   // words (reading them back from the copy would wait for the copy's stores to reach its lines).
