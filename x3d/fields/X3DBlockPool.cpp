@@ -340,6 +340,16 @@ void* AllocateOwnMapping(size_t Size) {
 
 size_t X3DBlockCapacity(size_t Size) { return Size <= LargeLimit ? ClassSize(ClassOf(Size)) : Size; }
 
+const void* X3DBlockNextHint(size_t Size) noexcept {
+  if (Size > LargeLimit) return nullptr;
+  const THeap* Heap = GHeap;
+  if (!Heap || Heap == Ended) return nullptr;
+  const TChunk* C = Heap->PerClass[ClassOf(Size)].Current;
+  if (!C) return nullptr;
+  if (C->Free) return C->Free;
+  return C->Next != C->End ? C->Next : nullptr;
+}
+
 void* X3DBlockAllocate(size_t Size) {
   if (Size > LargeLimit) return AllocateOwnMapping(Size);
   const uint32_t Class = ClassOf(Size);

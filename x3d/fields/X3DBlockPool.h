@@ -32,6 +32,10 @@ void* X3DBlockAllocate(size_t Size);
 void X3DBlockFree(void* Block) noexcept;
 // The bytes a block of X3DBlockAllocate(Size) holds.
 size_t X3DBlockCapacity(size_t Size);
+// The block the next X3DBlockAllocate(Size) on this thread returns if nothing else is allocated
+// or freed before it and its class has a block ready (else nullptr): for fetching its memory
+// ahead, never to be written or read.
+const void* X3DBlockNextHint(size_t Size) noexcept;
 
 // The memory of nodes and records of the graph: the pool, except in AddressSanitizer builds,
 // where every object gets its own block of the global operator new so that a use after free is

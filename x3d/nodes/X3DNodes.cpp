@@ -199,20 +199,33 @@ bool SameBytes(const std::string& A, const std::string& B) {
 }
 }  // namespace
 
-// The base URL of the previous node made on this thread, shared when the next one has the same
-// (the thread keeps one reference to it).
+// The base URL of the previous node made on this thread, shared when the next one has the same.
+// The thread holds one reference to it and a reserve of further ones taken at once, so making a
+// node with the same base URL as the previous one needs no locked instruction (which would wait
+// for all the stores of the nodes made before it).
 TX3DNode::TBaseUrl* TX3DNode::SharedBaseUrl(const std::string& Url) {
+  constexpr int32_t ReserveSize = 1024;
   struct TLast {
     TBaseUrl* Record = nullptr;
-    ~TLast() { ReleaseBaseUrl(Record); }
+    int32_t Reserve = 0;  // references taken beyond the thread's own, not yet handed out
+    void Drop() {
+      if (Record && Record->References.fetch_sub(Reserve + 1, std::memory_order_acq_rel) == Reserve + 1) delete Record;
+      Record = nullptr;
+      Reserve = 0;
+    }
+    ~TLast() { Drop(); }
   };
   thread_local TLast Last;
   if (!Last.Record || !SameBytes(Last.Record->Url, Url)) {
     auto* R = new TBaseUrl{{1}, Url};
-    ReleaseBaseUrl(Last.Record);
+    Last.Drop();
     Last.Record = R;
   }
-  Last.Record->References.fetch_add(1, std::memory_order_relaxed);
+  if (Last.Reserve == 0) {
+    Last.Record->References.fetch_add(ReserveSize, std::memory_order_relaxed);
+    Last.Reserve = ReserveSize;
+  }
+  --Last.Reserve;
   return Last.Record;
 }
 
@@ -297,7 +310,8 @@ struct TX3DNodeImage {
   const unsigned char* Bytes = nullptr;
   size_t Size = 0;
   size_t NodeOffset = 0;  // of the TX3DNode within the block
-  std::vector<uint8_t> Moves;         // per word: 1 when it is moved (refers to the node itself)
+  std::vector<uint32_t> Moves;        // offsets of the words moved (referring to the node itself)
+  bool Prefetch = false;              // copies fetch the memory of the next one ahead
   std::vector<uint32_t> HeapFields;   // offsets of the fields whose heap parts each copy renews
   bool RenewsNodeWords = false;       // the node renews some of its words (ImageCopyRenewsWord)
 };
@@ -368,7 +382,6 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
     Image->Bytes = BytesA;
     Image->Size = Size;
     Image->NodeOffset = static_cast<size_t>(reinterpret_cast<const unsigned char*>(A) - BytesA);
-    Image->Moves.assign(Size / sizeof(uintptr_t), 0);
     const uintptr_t BeginA = reinterpret_cast<uintptr_t>(BytesA);
     const uintptr_t Distance = reinterpret_cast<uintptr_t>(BytesB) - BeginA;
     bool Copyable = NodeCapacity(A) == Capacity &&
@@ -386,7 +399,7 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
       std::memcpy(&WordB, BytesB + I * sizeof(uintptr_t), sizeof(uintptr_t));
       if (WordA == WordB) continue;
       if (WordB - WordA == Distance && WordA >= BeginA && WordA <= BeginA + Size) {
-        Image->Moves[I] = 1;
+        Image->Moves.push_back(static_cast<uint32_t>(I * sizeof(uintptr_t)));
         continue;
       }
       // Heap memory: only in a part that the node or a field renews.
@@ -401,6 +414,8 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
       if (Copyable && (Image->HeapFields.empty() || Image->HeapFields.back() != std::prev(It)->first))
         Image->HeapFields.push_back(static_cast<uint32_t>(std::prev(It)->first));
     }
+    // (Larger nodes are rare; asking for their next block would be too many lines at once.)
+    Image->Prefetch = X3DObjectsPooled() && Size <= 8192;
     Record(Copyable);
     return Copyable ? Image.release() : nullptr;
   } catch (...) {
@@ -413,8 +428,8 @@ const internal::TX3DNodeImage* internal::BuildNodeImage(TX3DNodeClass Class,
 
 TX3DNode* internal::CreateNodeFromImage(const TX3DNodeImage& Image, const std::string& Name,
                                         const std::string& BaseUrl) {
-  // The copy's base URL reference, taken before its bytes are written: a locked instruction after
-  // them would wait until all of those stores are done.
+  // The copy's base URL reference, taken before its bytes are written (should it ever need a
+  // locked instruction, that would wait until all of those stores are done).
   TX3DNode::TBaseUrl* const Url = TX3DNode::SharedBaseUrl(BaseUrl);
   void* Memory;
   try {
@@ -424,21 +439,24 @@ TX3DNode* internal::CreateNodeFromImage(const TX3DNodeImage& Image, const std::s
     throw;
   }
   auto* Bytes = static_cast<unsigned char*>(Memory);
-  const uintptr_t Delta = reinterpret_cast<uintptr_t>(Memory) - reinterpret_cast<uintptr_t>(Image.Bytes);
-  // One pass: each word copied, moved by Delta where it refers to the node itself (moving words
-  // after a block copy reads back lines the copy just wrote, at a cost of a cache miss each).
-  {
-    const unsigned char* __restrict From = Image.Bytes;
-    unsigned char* __restrict To = Bytes;
-    const uint8_t* Moves = Image.Moves.data();
-    const size_t Count = Image.Moves.size();
-    for (size_t I = 0; I < Count; ++I) {
-      uintptr_t Word;
-      std::memcpy(&Word, From + I * sizeof(uintptr_t), sizeof(uintptr_t));
-      Word += Delta & (uintptr_t{0} - Moves[I]);
-      std::memcpy(To + I * sizeof(uintptr_t), &Word, sizeof(uintptr_t));
+  // The block the next node of the class gets, asked for now: a graph being read writes its
+  // nodes into memory that left the caches long ago, and each line the copy stores into would
+  // otherwise be waited for.
+  if (Image.Prefetch)
+    if (const void* Following = X3DBlockNextHint(Image.Size)) {
+      const uintptr_t Next = reinterpret_cast<uintptr_t>(Following);
+      for (uintptr_t Line = Next & ~uintptr_t{63}; Line < Next + Image.Size; Line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(Line), 1, 3);
     }
-    std::memcpy(To + Count * sizeof(uintptr_t), From + Count * sizeof(uintptr_t), Image.Size - Count * sizeof(uintptr_t));
+  std::memcpy(Bytes, Image.Bytes, Image.Size);
+  // The words referring to the node itself, moved to the copy: written again from the image's
+  // words (reading them back from the copy would wait for the copy's stores to reach its lines).
+  const uintptr_t Delta = reinterpret_cast<uintptr_t>(Memory) - reinterpret_cast<uintptr_t>(Image.Bytes);
+  for (const uint32_t At : Image.Moves) {
+    uintptr_t Word;
+    std::memcpy(&Word, Image.Bytes + At, sizeof(Word));
+    Word += Delta;
+    std::memcpy(Bytes + At, &Word, sizeof(Word));
   }
   for (const uint32_t At : Image.HeapFields) std::launder(reinterpret_cast<TX3DField*>(Bytes + At))->ClearCopiedHeapParts();
   TX3DNode* Node = std::launder(reinterpret_cast<TX3DNode*>(Bytes + Image.NodeOffset));

@@ -78,6 +78,34 @@ TEST(X3DBlockPool, FreedBlockIsReused) {
   }
 }
 
+TEST(X3DBlockPool, NextHintIsTheNextBlock) {
+  for (const size_t Size : {size_t{16}, size_t{24}, size_t{480}, size_t{2336}, size_t{20000}}) {
+    SCOPED_TRACE(Size);
+    std::vector<void*> Blocks;
+    // Blocks cut one after another (more than a chunk holds), then blocks taken from the freed.
+    for (int I = 0; I < 300; ++I) {
+      const void* Hint = X3DBlockNextHint(Size);
+      Blocks.push_back(X3DBlockAllocate(Size));
+      if (Hint) EXPECT_EQ(Hint, Blocks.back()) << I;
+    }
+    for (size_t I = 0; I < Blocks.size(); I += 3) {
+      X3DBlockFree(Blocks[I]);
+      Blocks[I] = nullptr;
+    }
+    int Hinted = 0;
+    for (size_t I = 0; I < Blocks.size(); I += 3) {
+      const void* Hint = X3DBlockNextHint(Size);
+      Blocks[I] = X3DBlockAllocate(Size);
+      Hinted += Hint != nullptr;
+      if (Hint) EXPECT_EQ(Hint, Blocks[I]) << I;
+    }
+    EXPECT_GT(Hinted, 0);
+    for (void* B : Blocks) X3DBlockFree(B);
+  }
+  // Blocks with mappings of their own have none.
+  EXPECT_EQ(X3DBlockNextHint(100000), nullptr);
+}
+
 TEST(X3DBlockPool, ManyBlocksComeBack) {
   // More blocks than a chunk holds, freed in a shuffled order and made again: nothing is lost
   // or handed out twice.

@@ -534,5 +534,72 @@ TEST(X3DNodeImages, CopiedStringListsShareTheImageUntilChanged) {
   delete A;
 }
 
+TEST(X3DNodeImages, CopiesFindTheirRolesAmongTheirOwnFunctionalities) {
+  RegisterX3DNodes();
+  int WithRoles = 0;
+  for (TX3DNodeClass C : RegisteredClasses()) {
+    if (MadeOnlyAnotherWay(C)) continue;
+    delete C->CreateNodeFn("", "");
+    if (!internal::NodeClassUsesImage(C)) continue;
+    SCOPED_TRACE(C->Name);
+    std::vector<TX3DNode*> Nodes;
+    for (int I = 0; I < 3; ++I) Nodes.push_back(C->CreateNodeFn("", ""));
+    for (TX3DNode* N : Nodes) {
+      // What each role's accessor answers is what a search of the node's own list finds.
+      EXPECT_EQ(N->TransformFunctionality(), N->Functionality<TTransformFunctionality>());
+      EXPECT_EQ(N->TimeFunctionality(), N->Functionality<TTimeDependentFunctionality>());
+      EXPECT_EQ(N->GeneratedTextureFunctionality(), N->Functionality<TGeneratedTextureFunctionality>());
+      EXPECT_EQ(N->BoundedFunctionality(), N->Functionality<TBoundedNodeFunctionality>());
+      WithRoles += N->TransformFunctionality() || N->TimeFunctionality() || N->BoundedFunctionality();
+    }
+    for (TX3DNode* N : Nodes) delete N;
+  }
+  EXPECT_GT(WithRoles, 30);
+}
+
+TEST(X3DNodeImages, BaseUrlsStayRightWhileManyNodesShareThem) {
+  RegisterX3DNodes();
+  TX3DNodeClass C = NodeClassRegistry().NodeClassByType("Coordinate", {4, 0});
+  // Long runs of one base URL (more nodes than a thread keeps references for at once), short
+  // runs, switches back and forth, nodes outliving the thread that made them and freed in
+  // another order than made.
+  std::vector<std::pair<TX3DNode*, std::string>> Nodes;
+  const auto Make = [&](const std::string& Url, int Count) {
+    for (int I = 0; I < Count; ++I) Nodes.emplace_back(C->CreateNodeFn("", Url), Url);
+  };
+  Make("file:///a/", 2500);
+  Make("file:///b/", 1);
+  Make("file:///a/", 3);
+  std::thread Other([&] {
+    std::vector<std::pair<TX3DNode*, std::string>> Made;
+    for (int I = 0; I < 1500; ++I) Made.emplace_back(C->CreateNodeFn("", I % 700 ? "file:///c/" : "file:///d/"),
+                                                     I % 700 ? "file:///c/" : "file:///d/");
+    Nodes.insert(Nodes.end(), Made.begin(), Made.end());
+  });
+  Other.join();
+  Make("file:///b/", 1030);
+  Make(std::string(200, 'x'), 5);
+  uint32_t Seed = 5;
+  for (size_t I = Nodes.size(); I > 1; --I) {
+    Seed = Seed * 1664525u + 1013904223u;
+    std::swap(Nodes[I - 1], Nodes[(Seed >> 8) % I]);
+  }
+  for (size_t I = 0; I < Nodes.size(); ++I) {
+    ASSERT_EQ(Nodes[I].first->BaseUrl(), Nodes[I].second) << I;
+    if (I % 3 == 0) {
+      Nodes[I].first->SetBaseUrl("file:///e/");
+      EXPECT_EQ(Nodes[I].first->BaseUrl(), "file:///e/");
+    }
+    if (I % 2 == 0) delete Nodes[I].first;
+  }
+  for (size_t I = 1; I < Nodes.size(); I += 2)
+    EXPECT_EQ(Nodes[I].first->BaseUrl(), I % 3 == 0 ? "file:///e/" : Nodes[I].second) << I;
+  const size_t Kept = Nodes.size();
+  Make("file:///a/", 10);
+  for (size_t I = Kept; I < Nodes.size(); ++I) EXPECT_EQ(Nodes[I].first->BaseUrl(), "file:///a/");
+  for (size_t I = 0; I < Nodes.size(); ++I)
+    if (I >= Kept || I % 2 == 1) delete Nodes[I].first;
+}
+
 }  // namespace
 }  // namespace x3dtest
