@@ -2242,14 +2242,24 @@ class TMFString : public TX3DMultField {
  public:
   TMFString(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name,
             const std::vector<std::string>& DefaultValues);
-  ~TMFString() override { FDefault.Free(*this); }
+  ~TMFString() override {
+    FDefault.Free(*this);
+    delete FList;
+  }
 
-  TTavrelStringList& Items() { return FItems; }
-  const TTavrelStringList& Items() const { return FItems; }
+  // The list is made on first use of the changeable Items (most string lists of a node stay
+  // empty); until then the constant Items is an empty list shared by all.
+  TTavrelStringList& Items() {
+    if (!FList) FList = new TTavrelStringList();
+    return *FList;
+  }
+  const TTavrelStringList& Items() const { return FList ? *FList : NoItems(); }
   // Copies the strings (no notification; ValueFromIsClause untouched).
   void AssignStrings(const TTavrelStringList& Strings);
-  int64_t Count() const override { return FItems.Count(); }
-  void SetCount(int64_t N) override { FItems.SetCount(static_cast<int32_t>(N)); }
+  int64_t Count() const override { return FList ? FList->Count() : 0; }
+  void SetCount(int64_t N) override {
+    if (N != 0 || FList) Items().SetCount(static_cast<int32_t>(N));
+  }
   int32_t DefaultValuesCount() const { return FDefaultValuesCount; }
   const std::string& DefaultValue() const { return FDefault.Get(*this); }
   void Send(std::initializer_list<std::string> Values) { Send(std::vector<std::string>(Values)); }
@@ -2270,20 +2280,21 @@ class TMFString : public TX3DMultField {
   void StoreValueAsDefault() override;
   void ClearDefault() override { FDefaultValuesCount = -1; }
   bool HeapPartAt(size_t Offset) const override {
-    return internal::MemberAt(this, FItems, Offset) || TX3DMultField::HeapPartAt(Offset);
+    return internal::MemberAt(this, FList, Offset) || TX3DMultField::HeapPartAt(Offset);
   }
   void ClearCopiedHeapParts() override {
     TX3DMultField::ClearCopiedHeapParts();
-    ::new (&FItems) TTavrelStringList();
+    FList = nullptr;
   }
   void CopyHeapPartsFrom(const TX3DField& Source) override {
     TX3DMultField::CopyHeapPartsFrom(Source);
-    FItems = static_cast<const TMFString&>(Source).FItems;
+    if (const TTavrelStringList* L = static_cast<const TMFString&>(Source).FList) FList = new TTavrelStringList(*L);
   }
   std::string RawItemToString(int64_t Index, TX3DEncoding Encoding) const;
 
  private:
-  TTavrelStringList FItems;
+  static const TTavrelStringList& NoItems();
+  TTavrelStringList* FList = nullptr;
 };
 
 TAVREL_X3D_EVENT(TMFBoolEvent, TMFBool)
