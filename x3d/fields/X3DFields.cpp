@@ -173,6 +173,79 @@ void TX3DFileItem::Assign(const TX3DFileItem& Source) {
   throw EConvertError(Format("Cannot assign a %s to a %s", Source.ClassName(), ClassName()));
 }
 
+namespace {
+// PositionOnList values of items outside the 31 bits their word has (never in practice: a list
+// that long would not fit in memory).
+struct TLargeListPositions {
+  std::mutex Lock;
+  std::unordered_map<const TX3DFileItem*, int32_t> Values;
+};
+TLargeListPositions& LargeListPositions() {
+  static TLargeListPositions* Table = new TLargeListPositions();
+  return *Table;
+}
+}  // namespace
+
+void TX3DFileItem::SetPositionOnList(int32_t Value) {
+  if (FItemWord & FieldLayoutBit) {
+    SetFieldLargePosition(true, Value);
+    return;
+  }
+  const bool Was = static_cast<uint32_t>(FItemWord) == LargeListWord;
+  if (Value >= -(1 << 30) + 1 && Value < (1 << 30)) {
+    if (Was) ForgetLargePositionOnList();
+    FItemWord = (FItemWord & ~uint64_t{0xFFFFFFFFu}) | (static_cast<uint32_t>(Value) << 1);
+    return;
+  }
+  TLargeListPositions& T = LargeListPositions();
+  std::lock_guard<std::mutex> Guard(T.Lock);
+  T.Values[this] = Value;
+  FItemWord = (FItemWord & ~uint64_t{0xFFFFFFFFu}) | LargeListWord;
+}
+
+int32_t TX3DFileItem::LargePositionOnList() const {
+  TLargeListPositions& T = LargeListPositions();
+  std::lock_guard<std::mutex> Guard(T.Lock);
+  const auto It = T.Values.find(this);
+  return It != T.Values.end() ? It->second : 0;
+}
+
+void TX3DFileItem::ForgetLargePositionOnList() noexcept {
+  TLargeListPositions& T = LargeListPositions();
+  std::lock_guard<std::mutex> Guard(T.Lock);
+  T.Values.erase(this);
+}
+
+int32_t TX3DFileItem::FieldPositionOnList() const {
+  const auto* Self = static_cast<const TX3DFieldOrEvent*>(this);
+  const uint32_t P = static_cast<uint32_t>(static_cast<uint64_t>(Self->FParentWord) >> 48);
+  return P != FieldLarge ? static_cast<int32_t>(P) : FieldLargePosition(true);
+}
+
+int32_t TX3DFileItem::FieldLargePosition(bool OnList) const {
+  const TX3DFieldOrEvent::TRare* R = static_cast<const TX3DFieldOrEvent*>(this)->RareOrNull();
+  if (!R) return OnList ? 0 : -1;
+  return OnList ? R->LargePositionOnList : R->LargePositionInParent;
+}
+
+void TX3DFileItem::SetFieldLargePosition(bool OnList, int32_t Value) {
+  auto* Self = static_cast<TX3DFieldOrEvent*>(this);
+  if (OnList) {
+    const uint64_t Word = static_cast<uint64_t>(Self->FParentWord) & FieldLowMask;
+    if (Value >= 0 && static_cast<uint32_t>(Value) < FieldLarge) {
+      Self->FParentWord = static_cast<uintptr_t>(Word | (static_cast<uint64_t>(Value) << 48));
+      return;
+    }
+    Self->Rare().LargePositionOnList = Value;
+    Self->FParentWord = static_cast<uintptr_t>(Word | (uint64_t{FieldLarge} << 48));
+  } else if (FItemWord & FieldOwnNameBit) {
+    if (Value != -1 || Self->RareOrNull()) Self->Rare().LargePositionInParent = Value;
+  } else {
+    Self->Rare().LargePositionInParent = Value;
+    FItemWord = (FItemWord & FieldLowMask) | (uint64_t{FieldLarge} << 48);
+  }
+}
+
 void TX3DFileItemList::Add(TX3DFileItem* Item) {
   Item->SetPositionOnList(Count());
   TX3DObjectList::Add(Item);
@@ -213,10 +286,10 @@ uintptr_t TX3DFieldOrEvent::NameFor(const std::string& Name) {
 
 void TX3DFieldOrEvent::SetX3DName(const std::string& Value) {
   OwnAlternativeNames();
-  if (FName & 1) {
-    *reinterpret_cast<std::string*>(FName & ~uintptr_t{3}) = Value;
+  if (NameWord() & 1) {
+    *reinterpret_cast<std::string*>(NameWord() & ~uintptr_t{3}) = Value;
   } else {
-    FName = reinterpret_cast<uintptr_t>(new std::string(Value)) | 1;
+    SetNameWord(reinterpret_cast<uintptr_t>(new std::string(Value)) | 1);
   }
 }
 
@@ -237,11 +310,11 @@ const TX3DFieldOrEvent::TSharedNames* TX3DFieldOrEvent::SharedNames(const std::s
 }
 
 void TX3DFieldOrEvent::OwnAlternativeNames() {
-  if (!(FName & 2)) return;
-  const TSharedNames* S = reinterpret_cast<const TSharedNames*>(FName & ~uintptr_t{3});
+  if (!(NameWord() & 2)) return;
+  const TSharedNames* S = reinterpret_cast<const TSharedNames*>(NameWord() & ~uintptr_t{3});
   Rare().AlternativeNames = S->AlternativeNames;
   // The record lives as long as the program: its name is static text.
-  FName = reinterpret_cast<uintptr_t>(&S->Name);
+  SetNameWord(reinterpret_cast<uintptr_t>(&S->Name));
 }
 
 TX3DFieldOrEvent::TRare::~TRare() = default;
@@ -255,12 +328,12 @@ TX3DFieldOrEvent::TRare& TX3DFieldOrEvent::Rare() {
 
 void TX3DFieldOrEvent::SetAlternativeName(const std::string& Name, int32_t Major) {
   if (Major < 0) return;
-  if (!(FName & 1) && !(FRare && !FRare->AlternativeNames.empty())) {
+  if (!(NameWord() & 1) && !(FRare && !FRare->AlternativeNames.empty())) {
     // A name in static text: the names go into a shared record.
     std::vector<std::string> A = AlternativeNames();
     if (A.size() < static_cast<size_t>(Major) + 1) A.resize(static_cast<size_t>(Major) + 1);
     A[static_cast<size_t>(Major)] = Name;
-    FName = reinterpret_cast<uintptr_t>(SharedNames(X3DName(), A)) | 2;
+    SetNameWord(reinterpret_cast<uintptr_t>(SharedNames(X3DName(), A)) | 2);
     return;
   }
   std::vector<std::string>& A = Rare().AlternativeNames;
@@ -291,7 +364,7 @@ std::string TX3DFieldOrEvent::NameForVersion(int32_t Major) const {
 
 std::string TX3DFieldOrEvent::DescriptiveName() const {
   std::string Result;
-  if (FParentNode) Result = FParentNode->DescriptiveName() + ".";
+  if (TX3DNodeInterface* Parent = ParentNode()) Result = Parent->DescriptiveName() + ".";
   Result += X3DName().empty() ? std::string("<not named field>") : X3DName();
   return Result;
 }
@@ -344,10 +417,10 @@ void TX3DFieldOrEvent::AssignWithCopyState(const TX3DFieldOrEvent& Source, TX3DN
 
 void TX3DFieldOrEvent::AssignFieldOrEvent(const TX3DFieldOrEvent& Source) {
   if (this != &Source) {
-    if (!(Source.FName & 1)) {
+    if (!(Source.NameWord() & 1)) {
       // Source refers to static text (or shares its names' record): so does this.
       FreeOwnName();
-      FName = Source.FName;
+      SetNameWord(Source.NameWord());
     } else {
       SetX3DName(Source.X3DName());
     }

@@ -254,26 +254,67 @@ void X3DAppendFloat(std::string& Out, double Value);
 
 // Anything that a file writer saves: fields, events, nodes, routes, prototypes, imports,
 // exports, interface declarations.
+static_assert(sizeof(uintptr_t) == 8, "file items keep positions in the top bits of their words");
+
 class TX3DFileItem : public TObject {
   TAVREL_CLASS(TX3DFileItem, TObject)
  public:
   TX3DFileItem() = default;
+  ~TX3DFileItem() override {
+    if (!(FItemWord & FieldLayoutBit) && static_cast<uint32_t>(FItemWord) == LargeListWord) ForgetLargePositionOnList();
+  }
 
   // Position among the items of the parent in the file; -1 = unknown.
-  int32_t PositionInParent() const { return FPositionInParent; }
-  void SetPositionInParent(int32_t Value) { FPositionInParent = Value; }
+  int32_t PositionInParent() const {
+    if (!(FItemWord & FieldLayoutBit)) return static_cast<int32_t>(FItemWord >> 32);
+    const uint32_t P = static_cast<uint32_t>(FItemWord >> 48);
+    return P != FieldLarge && !(FItemWord & FieldOwnNameBit) ? static_cast<int32_t>(P) - 1 : FieldLargePosition(false);
+  }
+  void SetPositionInParent(int32_t Value) {
+    if (!(FItemWord & FieldLayoutBit)) {
+      FItemWord = (FItemWord & 0xFFFFFFFFu) | (static_cast<uint64_t>(static_cast<uint32_t>(Value)) << 32);
+      return;
+    }
+    const uint64_t P = static_cast<uint64_t>(static_cast<int64_t>(Value) + 1);
+    if (P < FieldLarge && !(FItemWord & FieldOwnNameBit))
+      FItemWord = (FItemWord & FieldLowMask) | (P << 48);
+    else
+      SetFieldLargePosition(false, Value);
+  }
   // Index on the TX3DFileItemList it was added to last.
-  int32_t PositionOnList() const { return FPositionOnList; }
-  void SetPositionOnList(int32_t Value) { FPositionOnList = Value; }
+  int32_t PositionOnList() const {
+    if (FItemWord & FieldLayoutBit) return FieldPositionOnList();
+    const uint32_t W = static_cast<uint32_t>(FItemWord);
+    return W != LargeListWord ? static_cast<int32_t>(W) >> 1 : LargePositionOnList();
+  }
+  void SetPositionOnList(int32_t Value);
 
   virtual void SaveToStream(TX3DWriter& Writer) = 0;
   virtual TX3DXmlSaveMode XmlSaveMode() const { return xsmChildElement; }
   // Copies Source into this item; the base raises EConvertError "Cannot assign a ... to a ...".
   virtual void Assign(const TX3DFileItem& Source);
 
+ protected:
+  // The word of the two positions. Most items keep PositionInParent in its high half and
+  // PositionOnList in the 31 bits above bit 0 (a value outside them, LargeListWord, in a table
+  // aside). Fields and events (FieldLayoutBit set) share it with their name: positions are
+  // rarely large there, so PositionInParent + 1 takes the top 16 bits (FieldLarge: in the
+  // rare record) and PositionOnList the top bits of the parent node's word. A name of the
+  // item's own (FieldOwnNameBit) is the only thing its word keeps alive, so that word stays a
+  // plain address for leak checkers: the position is in the rare record then.
+  static constexpr uint64_t FieldLayoutBit = 1;
+  static constexpr uint64_t FieldOwnNameBit = 2;
+  static constexpr uint64_t FieldLowMask = (uint64_t{1} << 48) - 1;
+  static constexpr uint32_t FieldLarge = 0xFFFF;
+  static constexpr uint32_t LargeListWord = 0x80000000u;
+  uint64_t FItemWord = static_cast<uint64_t>(0xFFFFFFFFu) << 32;
+
  private:
-  int32_t FPositionInParent = -1;
-  int32_t FPositionOnList = 0;
+  int32_t FieldLargePosition(bool OnList) const;
+  void SetFieldLargePosition(bool OnList, int32_t Value);
+  int32_t FieldPositionOnList() const;
+  int32_t LargePositionOnList() const;
+  void ForgetLargePositionOnList() noexcept;
 };
 
 // The storage of a list of pointers that may start in a buffer it does not own (room a node
@@ -493,25 +534,30 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   // A Name inside the names of a node class (internal::StaticNames) is referred to, any other
   // is copied.
   TX3DFieldOrEvent(TX3DNodeInterface* ParentNode, const std::string& Name)
-      : FParentNode(ParentNode), FName(NameFor(Name)) {}
+      : FParentWord(reinterpret_cast<uintptr_t>(ParentNode)) {
+    FItemWord = ItemWordOfName(NameFor(Name));
+  }
   ~TX3DFieldOrEvent() override { FreeOwnName(); }
   TX3DFieldOrEvent(const TX3DFieldOrEvent&) = delete;
   TX3DFieldOrEvent& operator=(const TX3DFieldOrEvent&) = delete;
 
   // Not owned; nullptr for fields of interface declarations, temporary and blending fields.
-  TX3DNodeInterface* ParentNode() const { return FParentNode; }
+  TX3DNodeInterface* ParentNode() const {
+    return reinterpret_cast<TX3DNodeInterface*>(FParentWord & static_cast<uintptr_t>(FieldLowMask));
+  }
   void SetParentNode(TX3DNodeInterface* Value) {
-    if (Value != FParentNode) ParentNodeChanging(Value);
-    FParentNode = Value;
+    if (Value != ParentNode()) ParentNodeChanging(Value);
+    FParentWord = (FParentWord & ~static_cast<uintptr_t>(FieldLowMask)) | reinterpret_cast<uintptr_t>(Value);
   }
   const std::string& X3DName() const {
-    return FName & 2 ? reinterpret_cast<const TSharedNames*>(FName & ~uintptr_t{3})->Name
-                     : *reinterpret_cast<const std::string*>(FName & ~uintptr_t{3});
+    const uintptr_t N = NameWord();
+    return N & 2 ? reinterpret_cast<const TSharedNames*>(N & ~uintptr_t{3})->Name
+                 : *reinterpret_cast<const std::string*>(N & ~uintptr_t{3});
   }
   void SetX3DName(const std::string& Value);
   // Whether X3DName is text kept unchanged for the program's life (the names node classes give
   // their fields), not this item's own copy: items whose X3DName is that same object share it.
-  bool X3DNameShared() const { return !(FName & 1); }
+  bool X3DNameShared() const { return !(NameWord() & 1); }
   // The interface declaration that made this field or event (not owned); nullptr for those of
   // node types.
   TX3DFileItem* ParentInterfaceDeclaration() const { return FRare ? FRare->ParentInterfaceDeclaration : nullptr; }
@@ -522,7 +568,7 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   // Entry i, when not empty, is the name used in files of major version i.
   const std::vector<std::string>& AlternativeNames() const {
     static const std::vector<std::string> None;
-    if (FName & 2) return reinterpret_cast<const TSharedNames*>(FName & ~uintptr_t{3})->AlternativeNames;
+    if (NameWord() & 2) return reinterpret_cast<const TSharedNames*>(NameWord() & ~uintptr_t{3})->AlternativeNames;
     return FRare ? FRare->AlternativeNames : None;
   }
   virtual void SetAlternativeName(const std::string& Name, int32_t Major);
@@ -560,6 +606,9 @@ class TX3DFieldOrEvent : public TX3DFileItem {
     TX3DFileItem* ParentInterfaceDeclaration = nullptr;
     std::vector<std::string> AlternativeNames;
     std::unique_ptr<TTavrelStringList> IsClauseNames;
+    // The positions too large for the words of the item (TX3DFileItem::FItemWord).
+    int32_t LargePositionInParent = -1;
+    int32_t LargePositionOnList = 0;
   };
   TRare& Rare();
   TRare* RareOrNull() const { return FRare.get(); }
@@ -584,13 +633,31 @@ class TX3DFieldOrEvent : public TX3DFileItem {
   // TSharedNames record giving the name and the alternative names (the rare record then has none).
   static uintptr_t NameFor(const std::string& Name);
   void FreeOwnName() {
-    if (FName & 1) delete reinterpret_cast<std::string*>(FName & ~uintptr_t{3});
+    if (NameWord() & 1) delete reinterpret_cast<std::string*>(NameWord() & ~uintptr_t{3});
   }
+  // The name word (as NameFor gives it: an address of 8-byte aligned text or record and its two
+  // tag bits), kept in the low bits of FItemWord with its tags moved above the layout bit.
+  uintptr_t NameWord() const {
+    const uint64_t W = FItemWord & FieldLowMask;
+    return static_cast<uintptr_t>((W & ~uint64_t{7}) | ((W >> 1) & 3));
+  }
+  static uint64_t ItemWordOfName(uintptr_t Name) {
+    static_assert(alignof(std::string) >= 8);
+    return (static_cast<uint64_t>(Name) & ~uint64_t{3}) | ((static_cast<uint64_t>(Name) & 3) << 1) | FieldLayoutBit;
+  }
+  // Keeps PositionInParent (which moves when the name becomes or stops being one of its own).
+  void SetNameWord(uintptr_t Value) {
+    const int32_t Position = PositionInParent();
+    FItemWord = ItemWordOfName(Value);
+    SetPositionInParent(Position);
+  }
+  friend class TX3DFileItem;
   // Alternative names of a shared record become the rare record's own (before they change).
   void OwnAlternativeNames();
 
-  TX3DNodeInterface* FParentNode;
-  uintptr_t FName;
+  // The parent node in the low 48 bits (user-space addresses of the platforms built for need no
+  // more), PositionOnList in the top 16 (FieldLarge: in the rare record).
+  uintptr_t FParentWord;
   std::unique_ptr<TRare> FRare;
 };
 
@@ -2174,9 +2241,9 @@ class TMFString : public TX3DMultField {
   int8_t FDefaultValuesCount = -1;
   // The remembered string of a one-item default.
   internal::TX3DDefaultIndex<std::string> FDefault;
-  // FItems is a view of the strings of the image this field was copied from (a node made from
-  // its class's image, which lives as long as the program): the field makes them its own
-  // before it changes them.
+  // FList is the list of the image this field was copied from (a node made from its class's
+  // image, which lives as long as the program): the field makes a list of its own before it
+  // changes the strings, and never frees the image's.
   bool FSharedItems = false;
 
  public:
@@ -2185,14 +2252,19 @@ class TMFString : public TX3DMultField {
   ~TMFString() override {
     FDefault.Free(*this);
     ForgetSharedItems();
+    delete FList;
   }
 
+  // The list is made on first change (most string lists of a node stay empty); until then the
+  // constant Items is an empty list shared by all.
   TTavrelStringList& Items() { return WritableItems(); }
-  const TTavrelStringList& Items() const { return FItems; }
+  const TTavrelStringList& Items() const { return FList ? *FList : NoItems(); }
   // Copies the strings (no notification; ValueFromIsClause untouched).
   void AssignStrings(const TTavrelStringList& Strings);
-  int64_t Count() const override { return FItems.Count(); }
-  void SetCount(int64_t N) override { WritableItems().SetCount(static_cast<int32_t>(N)); }
+  int64_t Count() const override { return FList ? FList->Count() : 0; }
+  void SetCount(int64_t N) override {
+    if (N != 0 || FList) WritableItems().SetCount(static_cast<int32_t>(N));
+  }
   int32_t DefaultValuesCount() const { return FDefaultValuesCount; }
   const std::string& DefaultValue() const { return FDefault.Get(*this); }
   void Send(std::initializer_list<std::string> Values) { Send(std::vector<std::string>(Values)); }
@@ -2213,17 +2285,19 @@ class TMFString : public TX3DMultField {
   void StoreValueAsDefault() override;
   void ClearDefault() override { FDefaultValuesCount = -1; }
   bool HeapPartAt(size_t Offset) const override {
-    return internal::MemberAt(this, FItems, Offset) || TX3DMultField::HeapPartAt(Offset);
+    return internal::MemberAt(this, FList, Offset) || TX3DMultField::HeapPartAt(Offset);
   }
   // The copied strings stay a view of the image's until they change (only images are copied
   // this way: they are never changed or freed).
   void ClearCopiedHeapParts() override {
     TX3DMultField::ClearCopiedHeapParts();
-    FSharedItems = true;
+    FSharedItems = FList != nullptr;
   }
   void CopyHeapPartsFrom(const TX3DField& Source) override {
     TX3DMultField::CopyHeapPartsFrom(Source);
-    if (!FSharedItems) FItems = static_cast<const TMFString&>(Source).FItems;
+    if (FSharedItems) return;
+    const TTavrelStringList* L = static_cast<const TMFString&>(Source).FList;
+    FList = L ? new TTavrelStringList(*L) : nullptr;
   }
   std::string RawItemToString(int64_t Index, TX3DEncoding Encoding) const;
   // Whether the strings are still the image's (for tests).
@@ -2232,18 +2306,20 @@ class TMFString : public TX3DMultField {
  private:
   TTavrelStringList& WritableItems() {
     if (FSharedItems) OwnSharedItems();
-    return FItems;
+    if (!FList) FList = new TTavrelStringList();
+    return *FList;
   }
-  // FItems becomes a list of its own with the same strings.
+  // FList becomes a list of its own with the same strings.
   void OwnSharedItems();
-  // FItems becomes an empty list of its own, to be filled anew.
+  // The image's list is let go of (the strings are to be replaced).
   void ForgetSharedItems() noexcept {
     if (!FSharedItems) return;
-    ::new (&FItems) TTavrelStringList();
+    FList = nullptr;
     FSharedItems = false;
   }
+  static const TTavrelStringList& NoItems();
 
-  TTavrelStringList FItems;
+  TTavrelStringList* FList = nullptr;
 };
 
 TAVREL_X3D_EVENT(TMFBoolEvent, TMFBool)

@@ -1,4 +1,6 @@
 // The multi-valued fields.
+#include <utility>
+
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "x3d/fields/X3DFields.h"
@@ -689,24 +691,30 @@ void TMFRotation::AssignLerp(double A, const TX3DField& Value1, const TX3DField&
 // ---------------------------------------------------------------------------------------------
 // Strings
 
+const TTavrelStringList& TMFString::NoItems() {
+  static const TTavrelStringList* None = new TTavrelStringList();
+  return *None;
+}
+
 TMFString::TMFString(TX3DNodeInterface* ParentNode, bool Exposed, const std::string& Name,
                      const std::vector<std::string>& DefaultValues)
     : TMFString(ParentNode, Exposed, Name) {
-  FItems.AddArray(DefaultValues);
+  if (!DefaultValues.empty()) Items().AddArray(DefaultValues);
   StoreValueAsDefault();
 }
 
 void TMFString::OwnSharedItems() {
-  TTavrelStringList Own(FItems);
-  ::new (&FItems) TTavrelStringList(std::move(Own));
+  FList = new TTavrelStringList(*FList);
   FSharedItems = false;
 }
 
 void TMFString::AssignStrings(const TTavrelStringList& Strings) {
-  if (&Strings == &FItems) return;
+  if (&Strings == FList) return;
   ForgetSharedItems();
-  FItems.Clear();
-  FItems.AddRange(Strings);
+  if (!FList && Strings.Empty()) return;
+  TTavrelStringList& L = Items();
+  L.Clear();
+  L.AddRange(Strings);
 }
 
 void TMFString::Send(const std::vector<std::string>& Values) {
@@ -735,12 +743,12 @@ void TMFString::Assign(const TX3DFileItem& Source) {
   }
   FDefaultValuesCount = S->FDefaultValuesCount;
   FDefault.CopyFrom(*this, S->FDefault, *S);
-  AssignStrings(S->FItems);
+  AssignStrings(S->Items());
   AssignCommonState(*S);
 }
 
 std::string TMFString::RawItemToString(int64_t Index, TX3DEncoding Encoding) const {
-  const std::string& S = FItems[static_cast<int32_t>(Index)];
+  const std::string& S = std::as_const(*this).Items()[static_cast<int32_t>(Index)];
   switch (Encoding) {
     case encClassic: return X3DStringClassic(S, true);
     case encXml: return X3DStringXmlInList(S);
@@ -749,7 +757,7 @@ std::string TMFString::RawItemToString(int64_t Index, TX3DEncoding Encoding) con
 }
 
 void TMFString::SaveToStreamValue(TX3DWriter& Writer) {
-  const int32_t N = FItems.Count();
+  const int32_t N = std::as_const(*this).Items().Count();
   switch (Writer.Encoding()) {
     case encClassic:
       if (N == 0) {
@@ -785,14 +793,15 @@ void TMFString::SaveToStreamValue(TX3DWriter& Writer) {
 
 void TMFString::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   ForgetSharedItems();
-  FItems.Clear();
+  TTavrelStringList& List = Items();
+  List.Clear();
   TSFString ItemField(ParentNode(), false, std::string());
   if (Lexer.Token == tokOpenSquare) {
     Lexer.NextToken();
-    FItems.SetCapacity(64);
+    List.SetCapacity(64);
     while (Lexer.Token != tokCloseSquare) {
       ItemField.ReadValue(Lexer, Reader);
-      FItems.Add(ItemField.Value());
+      List.Add(ItemField.Value());
       if (Lexer.Token == tokCloseSquare) break;
       if (Lexer.Version().Major < 2) {
         Lexer.RequireToken(tokComma);
@@ -802,7 +811,7 @@ void TMFString::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
     Lexer.NextToken();
   } else {
     ItemField.ReadValue(Lexer, Reader);
-    FItems.Add(ItemField.Value());
+    List.Add(ItemField.Value());
   }
 }
 
@@ -810,55 +819,58 @@ void TMFString::ReadXmlAttribute(std::string_view Value, TX3DReader& Reader) {
   // The plain form in place (the comma is whitespace there, as in VRML 2.0 and X3D). Either way
   // the items read replace all before.
   ForgetSharedItems();
+  TTavrelStringList& List = Items();
   if (Reader.Version().Major >= 2) {
-    FItems.Clear();
-    if (x3dplain::ReadQuotedStrings(Value, [this](std::string_view Item) { FItems.Add(std::string(Item)); })) return;
+    List.Clear();
+    if (x3dplain::ReadQuotedStrings(Value, [&List](std::string_view Item) { List.Add(std::string(Item)); })) return;
   }
   try {
     std::unique_ptr<TX3DLexer> Lexer = TX3DLexer::CreateForString(Value, Reader.Version());
-    FItems.Clear();
+    List.Clear();
     TSFString ItemField(ParentNode(), false, std::string());
     while (Lexer->Token != tokEnd) {
       ItemField.ReadValue(*Lexer, Reader);
-      FItems.Add(ItemField.Value());
+      List.Add(ItemField.Value());
     }
   } catch (const std::exception& E) {
     LogWarning("X3D", "Error when reading MFString field \"" + X3DName() +
                           "\" value. Possibly missing double quotes (treating as a single string): " + E.what());
-    FItems.Clear();
-    FItems.Add(std::string(Value));
+    List.Clear();
+    List.Add(std::string(Value));
   }
 }
 
 bool TMFString::IsDefaultValue() const {
-  if (FDefaultValuesCount < 0 || FItems.Count() != FDefaultValuesCount) return false;
-  return FDefaultValuesCount == 0 || FItems[0] == FDefault.Get(*this);
+  const TTavrelStringList& List = Items();
+  if (FDefaultValuesCount < 0 || List.Count() != FDefaultValuesCount) return false;
+  return FDefaultValuesCount == 0 || List[0] == FDefault.Get(*this);
 }
 
 bool TMFString::EqualsField(const TX3DField& Other) const {
   const auto* O = dynamic_cast<const TMFString*>(&Other);
-  return TX3DMultField::EqualsField(Other) && O && FItems.EqualsExactly(O->FItems);
+  return TX3DMultField::EqualsField(Other) && O && Items().EqualsExactly(O->Items());
 }
 
 bool TMFString::SameValue(const TX3DField& Other) const {
   const auto* O = dynamic_cast<const TMFString*>(&Other);
-  return O && FItems.EqualsExactly(O->FItems);
+  return O && Items().EqualsExactly(O->Items());
 }
 
 void TMFString::CopyValueFrom(const TX3DField& Source) {
   const auto* S = dynamic_cast<const TMFString*>(&Source);
   if (!S) RaiseAssignInvalidClass(Source);
   TX3DMultField::CopyValueFrom(Source);
-  AssignStrings(S->FItems);
+  AssignStrings(S->Items());
 }
 
 void TMFString::StoreValueAsDefault() {
-  const int32_t N = FItems.Count();
+  const TTavrelStringList& List = std::as_const(*this).Items();
+  const int32_t N = List.Count();
   if (N == 0) {
     FDefaultValuesCount = 0;
   } else if (N == 1) {
     FDefaultValuesCount = 1;
-    FDefault.Set(*this, FItems[0]);
+    FDefault.Set(*this, List[0]);
   } else {
     FDefaultValuesCount = -1;
   }

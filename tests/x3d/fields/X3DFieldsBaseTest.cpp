@@ -58,6 +58,80 @@ TEST(X3DFileItem, SortPositionInParent) {
   EXPECT_THROW(List[4], EArgumentOutOfRange);
 }
 
+// Both positions of every kind of file item keep any value, whatever else changes in the item
+// (fields and events keep small positions beside their name and parent node, large ones aside).
+TEST(X3DFileItem, PositionsKeepEveryValue) {
+  const int32_t Values[] = {-1, 0, 1, 2, 32767, 65533, 65534, 65535, 65536, 100000, (1 << 30) - 1, 1 << 30,
+                            INT32_MAX, -2, -65536, -(1 << 30) + 1, -(1 << 30), INT32_MIN};
+  TFakeNode Parent, Other;
+  for (const int32_t InParent : Values) {
+    for (const int32_t OnList : Values) {
+      SCOPED_TRACE(std::to_string(InParent) + " " + std::to_string(OnList));
+      TNamedItem Item("n", InParent);
+      Item.SetPositionOnList(OnList);
+      EXPECT_EQ(Item.PositionInParent(), InParent);
+      EXPECT_EQ(Item.PositionOnList(), OnList);
+
+      TSFVec3f Field(&Parent, true, "translation", TVector3(1, 2, 3));
+      TX3DEvent Event(&Parent, "set_translation", &TSFVec3f::StaticClassInfo(), true);
+      for (TX3DFieldOrEvent* F : {static_cast<TX3DFieldOrEvent*>(&Field), static_cast<TX3DFieldOrEvent*>(&Event)}) {
+        EXPECT_EQ(F->PositionInParent(), -1);
+        EXPECT_EQ(F->PositionOnList(), 0);
+        F->SetPositionInParent(InParent);
+        F->SetPositionOnList(OnList);
+        EXPECT_EQ(F->PositionInParent(), InParent);
+        EXPECT_EQ(F->PositionOnList(), OnList);
+        EXPECT_EQ(F->ParentNode(), &Parent);
+        F->SetParentNode(&Other);
+        F->SetAlternativeName("alt", 1);
+        F->AddIsClauseName("is");
+        EXPECT_EQ(F->PositionInParent(), InParent);
+        EXPECT_EQ(F->PositionOnList(), OnList);
+        EXPECT_EQ(F->ParentNode(), &Other);
+        EXPECT_EQ(F->NameForVersion(1), "alt");
+        F->SetX3DName("renamed");
+        EXPECT_EQ(F->X3DName(), "renamed");
+        EXPECT_EQ(F->PositionInParent(), InParent);
+        EXPECT_EQ(F->PositionOnList(), OnList);
+        F->SetParentNode(nullptr);
+        EXPECT_EQ(F->ParentNode(), nullptr);
+        EXPECT_EQ(F->DescriptiveName(), "renamed");
+        EXPECT_EQ(F->PositionOnList(), OnList);
+        F->SetPositionInParent(7);
+        F->SetPositionOnList(3);
+        EXPECT_EQ(F->PositionInParent(), 7);
+        EXPECT_EQ(F->PositionOnList(), 3);
+        F->SetPositionInParent(InParent);
+        F->SetPositionOnList(OnList);
+      }
+      EXPECT_TRUE(TVector3::PerfectlyEquals(Field.Value(), TVector3(1, 2, 3)));
+      TSFVec3f Copy(nullptr, false, "c");
+      Copy.Assign(Field);
+      EXPECT_EQ(Copy.PositionInParent(), InParent);
+      EXPECT_EQ(Copy.X3DName(), "renamed");
+    }
+  }
+}
+
+TEST(X3DFileItem, SortLargePositions) {
+  TX3DFileItemList List;
+  TSFFloat* Fields[] = {new TSFFloat(nullptr, false, "c", 0), new TSFFloat(nullptr, false, "a", 0),
+                        new TSFFloat(nullptr, false, "d", 0), new TSFFloat(nullptr, false, "b", 0)};
+  Fields[0]->SetPositionInParent(70000);
+  Fields[1]->SetPositionInParent(65534);
+  Fields[2]->SetPositionInParent(70000);
+  Fields[3]->SetPositionInParent(65535);
+  for (TSFFloat* F : Fields) List.Add(F);
+  List.Add(new TNamedItem("e", 100000));
+  List.SortPositionInParent();
+  std::string Order;
+  for (int32_t I = 0; I < List.Count(); ++I) {
+    const auto* F = dynamic_cast<const TX3DFieldOrEvent*>(List[I]);
+    Order += F ? F->X3DName() : static_cast<const TNamedItem*>(List[I])->Name;
+  }
+  EXPECT_EQ(Order, "abcde");
+}
+
 TEST(X3DFieldOrEvent, AlternativeNames) {
   TSFFloat F(nullptr, false, "size", 1);
   F.SetAlternativeName("height", 1);

@@ -168,6 +168,46 @@ TEST(X3DMultFields, Strings) {
   EXPECT_FALSE(Defaulted.IsDefaultValue());
 }
 
+// A string field that never had strings compares, saves, copies and reads like one whose
+// strings were all removed.
+TEST(X3DMultFields, StringsNeverSetAndEmptied) {
+  TMFString Fresh(nullptr, false, "url", {});
+  TMFString Emptied(nullptr, false, "url", {"a", "b"});
+  Emptied.Items().Clear();
+  Emptied.StoreValueAsDefault();
+  const TMFString& ConstFresh = Fresh;
+  EXPECT_EQ(ConstFresh.Items().Count(), 0);
+  EXPECT_EQ(Fresh.Count(), 0);
+  EXPECT_TRUE(Fresh.SameValue(Emptied));
+  EXPECT_TRUE(Emptied.SameValue(Fresh));
+  EXPECT_TRUE(Fresh.EqualsField(Emptied));
+  EXPECT_TRUE(Fresh.IsDefaultValue());
+  EXPECT_TRUE(Emptied.IsDefaultValue());
+  EXPECT_EQ(ValueText(Fresh, encClassic), ValueText(Emptied, encClassic));
+  EXPECT_EQ(ValueText(Fresh, encXml), ValueText(Emptied, encXml));
+  Fresh.SetCount(0);
+  EXPECT_EQ(Fresh.Count(), 0);
+  TMFString Copy(nullptr, false, "url", {"x"});
+  Copy.Assign(Fresh);
+  EXPECT_EQ(Copy.Count(), 0);
+  EXPECT_TRUE(Copy.IsDefaultValue());
+  Copy.Items().Add("y");
+  Fresh.Assign(Copy);
+  ASSERT_EQ(Fresh.Count(), 1);
+  EXPECT_EQ(ConstFresh.Items()[0], "y");
+  TMFString Other(nullptr, false, "url", {});
+  Other.CopyValueFrom(Copy);
+  EXPECT_TRUE(Other.SameValue(Copy));
+  TMFString Grown(nullptr, false, "url", {});
+  Grown.SetCount(2);
+  EXPECT_EQ(Grown.Count(), 2);
+  EXPECT_EQ(Grown.Items()[1], "");
+  TMFString Read(nullptr, false, "url", {});
+  ParseClassic(Read, "[]");
+  EXPECT_EQ(Read.Count(), 0);
+  EXPECT_TRUE(Read.SameValue(Emptied));
+}
+
 TEST(X3DMultFields, Defaults) {
   TMFFloat One(nullptr, false, "f", {0.5f});
   EXPECT_TRUE(One.IsDefaultValue());
