@@ -319,6 +319,20 @@ TX3DNode* ReadNodeStatementClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, bo
   return ReadNodeStatementClassic(Lexer, Reader, NilIfUnresolvedUse, false, WasCycle);
 }
 
+std::string internal::UseClauseProblem(std::string_view Name, const TX3DNode* Node, bool Finished,
+                                       bool AllowCycleAsWeakLink, bool& WasCycle) {
+  if (!Node)
+    return Format("Incorrect USE clause: node name \"%s\" undefined (possibly the USE clause appears before the DEF "
+                  "for this node name)",
+                  Name);
+  if (Finished) return std::string();
+  if (AllowCycleAsWeakLink) {
+    WasCycle = true;
+    return std::string();
+  }
+  return Format("Cycles in VRML/X3D graph: USE clause inside node \"%s\" refers to the same node", Name);
+}
+
 TX3DNode* ReadNodeStatementClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, bool NilIfUnresolvedUse,
                                    bool AllowCycleAsWeakLink, bool& WasCycle) {
   WasCycle = false;
@@ -340,17 +354,7 @@ TX3DNode* ReadNodeStatementClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, bo
     bool Finished = false;
     TX3DNode* Node = Reader.FindNode(Name, Finished, true);
     if (Node) Node->PrefetchParentFields();  // its new parent holds it soon
-    std::string Message;
-    if (Node && !Finished) {
-      if (AllowCycleAsWeakLink)
-        WasCycle = true;
-      else
-        Message = Format("Cycles in VRML/X3D graph: USE clause inside node \"%s\" refers to the same node", Name);
-    } else if (!Node) {
-      Message = Format("Incorrect USE clause: node name \"%s\" undefined (possibly the USE clause appears before the "
-                       "DEF for this node name)",
-                       Name);
-    }
+    const std::string Message = internal::UseClauseProblem(Name, Node, Finished, AllowCycleAsWeakLink, WasCycle);
     if (!Message.empty()) {
       if (!NilIfUnresolvedUse) throw EX3DParserError(Lexer, Message);
       LogWarning("VRML/X3D", Message);

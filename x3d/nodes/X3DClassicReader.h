@@ -60,6 +60,11 @@ int32_t ClassicReaderFieldIndex(const TX3DNode& Node, std::string_view Name);
 // that asks for many names of one node.
 const TX3DClassFieldNames* ClassicReaderFieldNames(const TX3DNode& Node);
 int32_t ClassicReaderFieldIndex(const TX3DNode& Node, const TX3DClassFieldNames& Names, std::string_view Name);
+// What is wrong with a USE of Name that found Node (nullptr: none bound) with its Finished mark:
+// the message of an undefined name or of a cycle (none when AllowCycleAsWeakLink, which then sets
+// WasCycle); empty when nothing is.
+std::string UseClauseProblem(std::string_view Name, const TX3DNode* Node, bool Finished, bool AllowCycleAsWeakLink,
+                             bool& WasCycle);
 }  // namespace internal
 
 }  // namespace tavrel

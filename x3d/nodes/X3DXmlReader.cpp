@@ -537,17 +537,7 @@ namespace {
   const std::string Name = DecodeX3DName(Use.value());
   bool Finished = false;
   Result = Reader.FindNode(Name, Finished, true);
-  std::string Message;
-  if (Result && !Finished) {
-    if (AllowCycleAsWeakLink)
-      WasCycle = true;
-    else
-      Message = Format("Cycles in VRML/X3D graph: USE clause inside node \"%s\" refers to the same node", Name);
-  } else if (!Result) {
-    Message = Format("Incorrect USE clause: node name \"%s\" undefined (possibly the USE clause appears before the "
-                     "DEF for this node name)",
-                     Name);
-  }
+  const std::string Message = internal::UseClauseProblem(Name, Result, Finished, AllowCycleAsWeakLink, WasCycle);
   if (!Message.empty()) {
     if (!NilIfUnresolvedUse) throw EX3DXmlNotAllowedError(Message);
     LogWarning("X3D", Message);

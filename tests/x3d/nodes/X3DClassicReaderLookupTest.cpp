@@ -1,5 +1,7 @@
 // The classic reader's lookups: field names through the per-class table (alternative names,
 // fields added at run time), node types, and DEF names bound and rebound in nested scopes.
+#include <functional>
+
 #include "X3DReaderTestUtils.h"
 #include "x3d/fields/X3DNames.h"
 #include "x3d/nodes/X3DClassicReader.h"
@@ -25,6 +27,19 @@ std::vector<std::string> NamesToTry(const TX3DNode& Node) {
   return Names;
 }
 
+// Check with each registered class that makes its nodes and a node it has just made.
+void ForEachClassNode(const std::function<void(TX3DNodeClass, TX3DNode&)>& Check) {
+  RegisterTestNodeTypes();
+  const TNodesManager& M = NodeClassRegistry();
+  for (int32_t C = 0; C < M.Count(); ++C) {
+    TX3DNodeClass Class = M.Registered(C);
+    if (!Class->CreateNodeFn) continue;
+    TX3DNode* Node = Class->CreateNodeFn("", "");
+    Check(Class, *Node);
+    delete Node;
+  }
+}
+
 TEST(X3DClassicReaderLookup, ClassTableAnswersAsTheFieldListForEveryClass) {
   RegisterTestNodeTypes();
   const TNodesManager& M = NodeClassRegistry();
@@ -48,28 +63,22 @@ TEST(X3DClassicReaderLookup, ClassTableAnswersAsTheFieldListForEveryClass) {
 TEST(X3DClassicReaderLookup, NamesDifferingInOneByteAreToldApart) {
   // Every class field name with each of its bytes changed in turn, so names of every length
   // differing only at their start, middle or end are looked up through the class table.
-  RegisterTestNodeTypes();
-  const TNodesManager& M = NodeClassRegistry();
-  for (int32_t C = 0; C < M.Count(); ++C) {
-    TX3DNodeClass Class = M.Registered(C);
-    if (!Class->CreateNodeFn) continue;
-    TX3DNode* Node = Class->CreateNodeFn("", "");
+  ForEachClassNode([](TX3DNodeClass Class, TX3DNode& Node) {
     std::vector<std::string> Names;
-    for (int32_t F = 0; F < Node->FieldsCount(); ++F) {
-      Names.push_back(Node->Fields(F)->X3DName());
-      for (const std::string& A : Node->Fields(F)->AlternativeNames()) Names.push_back(A);
+    for (int32_t F = 0; F < Node.FieldsCount(); ++F) {
+      Names.push_back(Node.Fields(F)->X3DName());
+      for (const std::string& A : Node.Fields(F)->AlternativeNames()) Names.push_back(A);
     }
     for (const std::string& Name : Names)
       for (size_t I = 0; I < Name.size(); ++I) {
         std::string Changed = Name;
         Changed[I] = static_cast<char>(Changed[I] ^ 0x20);
-        ASSERT_EQ(internal::ClassicReaderFieldIndex(*Node, Changed), Node->IndexOfField(Changed))
+        ASSERT_EQ(internal::ClassicReaderFieldIndex(Node, Changed), Node.IndexOfField(Changed))
             << Class->X3DTypeName << " \"" << Changed << "\"";
-        ASSERT_EQ(internal::ClassicReaderFieldIndex(*Node, Changed.substr(0, I)), Node->IndexOfField(Changed.substr(0, I)))
+        ASSERT_EQ(internal::ClassicReaderFieldIndex(Node, Changed.substr(0, I)), Node.IndexOfField(Changed.substr(0, I)))
             << Class->X3DTypeName << " \"" << Changed.substr(0, I) << "\"";
       }
-    delete Node;
-  }
+  });
 }
 
 TEST(X3DClassicReaderLookup, ClassFieldsRenamedInOneNodeNoLongerAnswerToTheClassNames) {
@@ -297,23 +306,16 @@ TEST(X3DClassicReaderLookup, BindingAgainThroughAStaleRecordIndexSearchesTheName
 
 TEST(X3DClassicReaderLookup, TopLevelKindsFollowTheClassChain) {
   // The top-level check by class information agrees with the C++ types for every class.
-  RegisterTestNodeTypes();
-  const TNodesManager& M = NodeClassRegistry();
-  for (int32_t C = 0; C < M.Count(); ++C) {
-    TX3DNodeClass Class = M.Registered(C);
-    if (!Class->CreateNodeFn) continue;
-    TX3DNode* Node = Class->CreateNodeFn("", "");
-    EXPECT_EQ(Node->InheritsFrom(TAbstractMetadataNode::StaticClassInfo()),
-              dynamic_cast<TAbstractMetadataNode*>(Node) != nullptr)
+  ForEachClassNode([](TX3DNodeClass Class, TX3DNode& Node) {
+    EXPECT_EQ(Node.InheritsFrom(TAbstractMetadataNode::StaticClassInfo()),
+              dynamic_cast<TAbstractMetadataNode*>(&Node) != nullptr)
         << Class->X3DTypeName;
-    EXPECT_EQ(Node->InheritsFrom(TAbstractChildNode::StaticClassInfo()),
-              dynamic_cast<TAbstractChildNode*>(Node) != nullptr)
+    EXPECT_EQ(Node.InheritsFrom(TAbstractChildNode::StaticClassInfo()), dynamic_cast<TAbstractChildNode*>(&Node) != nullptr)
         << Class->X3DTypeName;
-    EXPECT_EQ(Node->InheritsFrom(TAbstractGeometryNode_1::StaticClassInfo()),
-              dynamic_cast<TAbstractGeometryNode_1*>(Node) != nullptr)
+    EXPECT_EQ(Node.InheritsFrom(TAbstractGeometryNode_1::StaticClassInfo()),
+              dynamic_cast<TAbstractGeometryNode_1*>(&Node) != nullptr)
         << Class->X3DTypeName;
-    delete Node;
-  }
+  });
 }
 
 }  // namespace
