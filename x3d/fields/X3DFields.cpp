@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "base/TavrelFormat.h"
@@ -26,33 +27,65 @@ void TX3DEventsEngineInterface::ChangedField(TX3DField* Field) { InternalChanged
 // Shared default values
 
 namespace {
-// At most this many values of one type are shared (the defaults of the node classes need a few
+// Values kept for the program's life, each once, by a small index from 1 on (0: the table is
+// full). Value I lies in Chunks[(I - 1) / ChunkSize] and is read without the lock: an index
+// reaches another thread only through something that orders it after the value was stored.
+// Values are told apart by TKeyOf's key of them (a view of the stored value's own bytes, or the
+// value itself); each thread remembers its last answers, found without the lock (the same few
+// values are asked for again and again).
+template <class T, class TKeyOf, size_t Limit, size_t ChunkSize, size_t RecentCount>
+class TInternTable {
+  static_assert(Limit < 0xFFFF && Limit % ChunkSize == 0 && (RecentCount & (RecentCount - 1)) == 0);
+
+ public:
+  const T& At(uint16_t Index) const {
+    const size_t I = static_cast<size_t>(Index) - 1;
+    return FChunks[I / ChunkSize].load(std::memory_order_acquire)[I % ChunkSize];
+  }
+  uint16_t IndexOf(const T& Value) {
+    const auto Key = TKeyOf()(Value);
+    thread_local uint16_t Recent[RecentCount] = {};
+    const size_t Hash = std::hash<std::remove_const_t<decltype(Key)>>{}(Key);
+    uint16_t& Slot = Recent[(static_cast<uint64_t>(Hash) * 0x9E3779B97F4A7C15ull) >> 40 & (RecentCount - 1)];
+    if (Slot && TKeyOf()(At(Slot)) == Key) return Slot;
+    std::lock_guard<std::mutex> Guard(FLock);
+    const auto It = FByKey.find(Key);
+    if (It != FByKey.end()) return Slot = It->second;
+    if (FCount >= Limit) return 0;
+    std::atomic<T*>& Chunk = FChunks[FCount / ChunkSize];
+    if (!Chunk.load(std::memory_order_relaxed)) Chunk.store(new T[ChunkSize](), std::memory_order_release);
+    T& Kept = Chunk.load(std::memory_order_relaxed)[FCount % ChunkSize];
+    Kept = Value;
+    const auto Index = static_cast<uint16_t>(++FCount);
+    FByKey.emplace(TKeyOf()(Kept), Index);
+    return Slot = Index;
+  }
+
+ private:
+  std::mutex FLock;
+  size_t FCount = 0;
+  std::atomic<T*> FChunks[Limit / ChunkSize] = {};
+  std::unordered_map<std::invoke_result_t<TKeyOf, const T&>, uint16_t> FByKey;
+};
+
+// At most this many defaults of one type are shared (the defaults of the node classes need a few
 // dozen); any other default is a copy of its field's own.
 constexpr size_t SharedDefaultsLimit = 4096;
 // Longer strings are not shared.
 constexpr size_t SharedDefaultStringLimit = 256;
 
-template <class T>
-std::string_view DefaultBytes(const T& Value) {
-  if constexpr (std::is_same_v<T, std::string>)
-    return Value;
-  else
-    return std::string_view(reinterpret_cast<const char*>(&Value), sizeof(T));
-}
-
-// The shared values of one type: value I (from 1 on) at Chunks[(I - 1) / ChunkSize], read
-// without the lock (an index reaches another thread only through something that orders it
-// after the value was stored).
-constexpr size_t SharedDefaultsChunkSize = 64;
-template <class T>
-struct TSharedDefaults {
-  std::mutex Lock;
-  size_t Count = 0;
-  std::atomic<T*> Chunks[SharedDefaultsLimit / SharedDefaultsChunkSize] = {};
-  // The keys view the bytes of the values they index.
-  std::unordered_map<std::string_view, uint16_t> ByBytes;
+struct TDefaultBytes {
+  template <class T>
+  std::string_view operator()(const T& Value) const {
+    if constexpr (std::is_same_v<T, std::string>)
+      return Value;
+    else
+      return std::string_view(reinterpret_cast<const char*>(&Value), sizeof(T));
+  }
 };
-static_assert(SharedDefaultsLimit < 0xFFFF && SharedDefaultsLimit % SharedDefaultsChunkSize == 0);
+
+template <class T>
+using TSharedDefaults = TInternTable<T, TDefaultBytes, SharedDefaultsLimit, 64, 8>;
 
 template <class T>
 TSharedDefaults<T>& SharedDefaults() {
@@ -63,34 +96,14 @@ TSharedDefaults<T>& SharedDefaults() {
 
 template <class T>
 const T& internal::SharedDefaultAt(uint16_t Index) {
-  const size_t I = static_cast<size_t>(Index) - 1;
-  return SharedDefaults<T>().Chunks[I / SharedDefaultsChunkSize].load(std::memory_order_acquire)[I % SharedDefaultsChunkSize];
+  return SharedDefaults<T>().At(Index);
 }
 
 template <class T>
 uint16_t internal::SharedDefaultIndex(const T& Value) {
-  const std::string_view Bytes = DefaultBytes(Value);
   if constexpr (std::is_same_v<T, std::string>)
-    if (Bytes.size() > SharedDefaultStringLimit) return 0;
-  // The last answers of this thread, found without the lock (node classes store the same few
-  // defaults again and again).
-  thread_local uint16_t Recent[8] = {};
-  const size_t Hash = std::hash<std::string_view>{}(Bytes);
-  uint16_t& Slot = Recent[(Hash ^ (Hash >> 17)) & 7];
-  if (Slot && DefaultBytes(SharedDefaultAt<T>(Slot)) == Bytes) return Slot;
-  TSharedDefaults<T>& Store = SharedDefaults<T>();
-  std::lock_guard<std::mutex> Guard(Store.Lock);
-  const auto It = Store.ByBytes.find(Bytes);
-  if (It != Store.ByBytes.end()) return Slot = It->second;
-  if (Store.Count >= SharedDefaultsLimit) return 0;
-  std::atomic<T*>& Chunk = Store.Chunks[Store.Count / SharedDefaultsChunkSize];
-  if (!Chunk.load(std::memory_order_relaxed)) Chunk.store(new T[SharedDefaultsChunkSize], std::memory_order_release);
-  T& Shared = Chunk.load(std::memory_order_relaxed)[Store.Count % SharedDefaultsChunkSize];
-  Shared = Value;
-  const auto Index = static_cast<uint16_t>(Store.Count + 1);
-  Store.ByBytes.emplace(DefaultBytes(Shared), Index);
-  ++Store.Count;
-  return Slot = Index;
+    if (Value.size() > SharedDefaultStringLimit) return 0;
+  return SharedDefaults<T>().IndexOf(Value);
 }
 
 #define TAVREL_X3D_SHARED_DEFAULT(T)                                   \
@@ -880,17 +893,11 @@ int32_t TX3DEventList::IndexOfName(std::string_view Name) const {
 // Events
 
 namespace {
-constexpr size_t FieldClassChunkSize = 256;
-constexpr size_t FieldClassChunks = 255;
-// The classes with an index: class I (from 1 on) at Chunks[I / ChunkSize][I % ChunkSize], read
-// without the lock (an index reaches another thread only through something that orders it after
-// the class was stored).
-struct TFieldClassTable {
-  std::mutex Lock;
-  size_t Count = 1;
-  std::atomic<TX3DFieldClass*> Chunks[FieldClassChunks] = {};
-  std::unordered_map<TX3DFieldClass, uint16_t> Indices;
+struct TSameClass {
+  TX3DFieldClass operator()(TX3DFieldClass Class) const { return Class; }
 };
+// The classes with an index (nearly all indices stay below 0xFFFF, which says "in the rare record").
+using TFieldClassTable = TInternTable<TX3DFieldClass, TSameClass, 255 * 256, 256, 16>;
 TFieldClassTable& FieldClassTable() {
   static TFieldClassTable* const Table = new TFieldClassTable();
   return *Table;
@@ -899,37 +906,11 @@ TFieldClassTable& FieldClassTable() {
 
 uint16_t internal::X3DFieldClassIndex(TX3DFieldClass Class) {
   if (!Class) return 0;
-  // The last answers of this thread, found without the lock.
-  struct TRecent {
-    TX3DFieldClass Class;
-    uint16_t Index;
-  };
-  thread_local TRecent Recent[16] = {};
-  const auto Bits = reinterpret_cast<uintptr_t>(Class);
-  TRecent& Slot = Recent[(Bits >> 4 ^ Bits >> 9) & 15];
-  if (Slot.Class == Class) return Slot.Index;
-  TFieldClassTable& Table = FieldClassTable();
-  std::lock_guard<std::mutex> Guard(Table.Lock);
-  const auto It = Table.Indices.find(Class);
-  if (It != Table.Indices.end()) {
-    Slot = {Class, It->second};
-    return It->second;
-  }
-  if (Table.Count >= FieldClassChunks * FieldClassChunkSize) return 0xFFFF;
-  std::atomic<TX3DFieldClass*>& Chunk = Table.Chunks[Table.Count / FieldClassChunkSize];
-  if (!Chunk.load(std::memory_order_relaxed))
-    Chunk.store(new TX3DFieldClass[FieldClassChunkSize](), std::memory_order_release);
-  Chunk.load(std::memory_order_relaxed)[Table.Count % FieldClassChunkSize] = Class;
-  const auto Index = static_cast<uint16_t>(Table.Count++);
-  Table.Indices.emplace(Class, Index);
-  Slot = {Class, Index};
-  return Index;
+  const uint16_t Index = FieldClassTable().IndexOf(Class);
+  return Index ? Index : 0xFFFF;
 }
 
-TX3DFieldClass internal::X3DFieldClassAt(uint16_t Index) {
-  if (Index == 0) return nullptr;
-  return FieldClassTable().Chunks[Index / FieldClassChunkSize].load(std::memory_order_acquire)[Index % FieldClassChunkSize];
-}
+TX3DFieldClass internal::X3DFieldClassAt(uint16_t Index) { return Index ? FieldClassTable().At(Index) : nullptr; }
 
 TX3DEvent::TX3DEvent(TX3DNodeInterface* ParentNode, const std::string& Name, TX3DFieldClass FieldClass, bool InEvent)
     : TX3DFieldOrEvent(ParentNode, Name), FInEvent(InEvent) {

@@ -400,6 +400,23 @@ TScratch<T>& ScratchFor() {
   return Scratch;
 }
 
+// One token as a component: the short forms first, then the exact reading (see TScanner).
+template <class TComponent>
+[[gnu::always_inline]] inline bool Component(const char* T, size_t Length, const char* End, TComponent& C) {
+  if constexpr (std::is_same_v<TComponent, int32_t>) {
+    if (!token::ShortInt32(T, Length, End, C)) [[unlikely]] {
+      TScanner S(std::string_view(T, Length));
+      if (!S.Int32(C)) return false;
+    }
+  } else {
+    double D;
+    if (!token::ShortFloat(T, Length, End, D)) [[unlikely]]
+      if (!token::Float(T, Length, End, D)) return false;
+    C = static_cast<TComponent>(D);
+  }
+  return true;
+}
+
 // Reads groups of N numbers of type TComponent (int32_t, float or double), token by token, until
 // the end of Text, each group stored through Store(Group) in a scratch item list of TItem; Finish(Items,
 // Count) receives the items. False when Text holds anything but such groups.
@@ -414,18 +431,7 @@ bool ReadGroupsByToken(std::string_view Text, TStore&& Store, TFinish&& Finish) 
   int InGroup = 0;
   const char* const End = Text.data() + Text.size();
   const bool Read = token::ForEach(Text, [&](const char* T, size_t Length) {
-    TComponent& C = Group[InGroup];
-    if constexpr (std::is_same_v<TComponent, int32_t>) {
-      if (!token::ShortInt32(T, Length, End, C)) [[unlikely]] {
-        TScanner S(std::string_view(T, Length));
-        if (!S.Int32(C)) return false;
-      }
-    } else {
-      double D;
-      if (!token::ShortFloat(T, Length, End, D)) [[unlikely]]
-        if (!token::Float(T, Length, End, D)) return false;
-      C = static_cast<TComponent>(D);
-    }
+    if (!Component(T, Length, End, Group[InGroup])) return false;
     if (++InGroup == N) {
       Store(Items[Count++], static_cast<const TComponent*>(Group));
       InGroup = 0;
@@ -452,45 +458,43 @@ inline int& VectorLevel() {
   return Level;
 }
 
-inline bool HasAvx2() {
+// The processor's instruction sets the lists use, asked once.
+struct TCpuFeatures {
+  bool Avx2 = false, Avx512F = false, Avx512Bw = false, Avx512Cd = false, Avx512Dq = false, Avx512Vbmi = false,
+       Avx512Vbmi2 = false;
+};
+inline const TCpuFeatures& CpuFeatures() {
+  static const TCpuFeatures Features = [] {
+    TCpuFeatures F;
 #if defined(TAVREL_X3D_PLAIN_AVX2)
-  static const bool Has = __builtin_cpu_supports("avx2");
-  return Has;
-#else
-  return false;
+    F.Avx2 = __builtin_cpu_supports("avx2");
+    F.Avx512F = __builtin_cpu_supports("avx512f");
+    F.Avx512Bw = __builtin_cpu_supports("avx512bw");
+    F.Avx512Cd = __builtin_cpu_supports("avx512cd");
+    F.Avx512Dq = __builtin_cpu_supports("avx512dq");
+    F.Avx512Vbmi = __builtin_cpu_supports("avx512vbmi");
+    F.Avx512Vbmi2 = __builtin_cpu_supports("avx512vbmi2");
 #endif
+    return F;
+  }();
+  return Features;
 }
 
+inline bool HasAvx2() { return CpuFeatures().Avx2; }
+
 inline bool HasAvx512Compress() {
-#if defined(TAVREL_X3D_PLAIN_AVX2)
-  static const bool Has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
-  return Has;
-#else
-  return false;
-#endif
+  const TCpuFeatures& F = CpuFeatures();
+  return F.Avx2 && F.Avx512F && F.Avx512Bw && F.Avx512Vbmi2;
 }
 
 inline bool HasAvx512Lzcnt() {
-#if defined(TAVREL_X3D_PLAIN_AVX2)
-  static const bool Has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512cd") &&
-                          __builtin_cpu_supports("avx512vbmi");
-  return Has;
-#else
-  return false;
-#endif
+  const TCpuFeatures& F = CpuFeatures();
+  return F.Avx2 && F.Avx512F && F.Avx512Bw && F.Avx512Cd && F.Avx512Vbmi;
 }
 
 inline bool HasAvx512() {
-#if defined(TAVREL_X3D_PLAIN_AVX2)
-  static const bool Has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
-                          __builtin_cpu_supports("avx512vbmi");
-  return Has;
-#else
-  return false;
-#endif
+  const TCpuFeatures& F = CpuFeatures();
+  return F.Avx2 && F.Avx512F && F.Avx512Bw && F.Avx512Dq && F.Avx512Vbmi;
 }
 
 // Whether a text of Size bytes is read by ReadComponents (offsets are kept in 32 bits).
@@ -519,23 +523,6 @@ inline size_t TokensRoom(size_t Size) { return Size / 2 + 1 + 16; }
     }
   }
   N += static_cast<size_t>(Count);
-}
-
-// One token as a component: the short forms first, then the exact reading (see TScanner).
-template <class TComponent>
-[[gnu::always_inline]] inline bool Component(const char* T, size_t Length, const char* End, TComponent& C) {
-  if constexpr (std::is_same_v<TComponent, int32_t>) {
-    if (!token::ShortInt32(T, Length, End, C)) [[unlikely]] {
-      TScanner S(std::string_view(T, Length));
-      if (!S.Int32(C)) return false;
-    }
-  } else {
-    double D;
-    if (!token::ShortFloat(T, Length, End, D)) [[unlikely]]
-      if (!token::Float(T, Length, End, D)) return false;
-    C = static_cast<TComponent>(D);
-  }
-  return true;
 }
 
 // Tokens From to To (given by their starts) one by one; false at the first that is no number.

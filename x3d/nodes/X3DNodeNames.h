@@ -162,23 +162,6 @@ class TX3DImportableNames {
 struct TX3DClassFieldNames;
 
 namespace internal {
-// A quick hash of a short name (a node type or a field name): its length with its first and
-// its last eight bytes.
-inline size_t X3DShortNameHash(std::string_view Name) {
-  const size_t N = Name.size();
-  uint64_t A = 0, B = 0;
-  if (N >= 8) {
-    std::memcpy(&A, Name.data(), 8);
-    std::memcpy(&B, Name.data() + N - 8, 8);
-  } else {
-    for (size_t I = 0; I < N; ++I) A |= static_cast<uint64_t>(static_cast<unsigned char>(Name[I])) << (8 * I);
-  }
-  uint64_t H = (A * 0x9E3779B97F4A7C15ull) ^ ((B + N) * 0xC2B2AE3D27D4EB4Full);
-  H ^= H >> 29;
-  H *= 0xBF58476D1CE4E5B9ull;
-  return static_cast<size_t>(H ^ (H >> 32));
-}
-
 // A short name (a node type or a field name) in words: its length, its first eight bytes and its
 // last eight (none when it is not longer than eight). Names of up to 16 bytes are equal exactly
 // when their keys are; longer ones also compare the bytes between.
@@ -215,6 +198,9 @@ struct TX3DShortNameKey {
            (Length <= 16 || std::memcmp(Text + 8, Other + 8, Length - 16) == 0);
   }
 };
+
+// A quick hash of a short name: its key's.
+inline size_t X3DShortNameHash(std::string_view Name) { return TX3DShortNameKey(Name).Hash(); }
 }  // namespace internal
 
 // The state of reading one file or one prototype body: the reader (base URL, version, unit
