@@ -1,10 +1,11 @@
 // A generated file of 10,000 nodes of the parsed-only types (each with one field given), read
 // by the classic reader beside the bare lexer, and by the XML reader beside pugixml's parse of
-// the same bytes.
+// the same bytes; beside them, making the same nodes without reading anything.
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
 #include <string>
+#include <vector>
 
 #include "base/TavrelStreamUtils.h"
 #include "base/TavrelStreams.h"
@@ -92,6 +93,31 @@ void BM_ClassicReader(benchmark::State& State) {
   }
 }
 
+// What making the nodes alone costs, nothing read: the same 10,000 nodes through their classes'
+// virtual constructors (as the readers make them), and as many nodes of the base class, which
+// have no fields at all.
+void MakeNodes(benchmark::State& State, bool Typed) {
+  RegisterX3DNodes();
+  TX3DNodeClass Classes[std::size(Samples)];
+  for (size_t I = 0; I < std::size(Samples); ++I)
+    Classes[I] = NodeClassRegistry().NodeClassByType(Samples[I].Type, TX3DVersion{4, 0});
+  const std::string Name, Url = "file:///bench.x3dv";
+  std::vector<TX3DNode*> Made;
+  Made.reserve(Nodes);
+  for (auto _ : State) {
+    for (int I = 0; I < Nodes; ++I)
+      Made.push_back(Typed ? Classes[I % std::size(Samples)]->CreateNodeFn(Name, Url) : new TX3DNode(Name, Url));
+    benchmark::DoNotOptimize(Made.data());
+    State.PauseTiming();
+    for (TX3DNode* Node : Made) delete Node;
+    Made.clear();
+    State.ResumeTiming();
+  }
+}
+
+void BM_MakeNodesOnly(benchmark::State& State) { MakeNodes(State, true); }
+void BM_MakeBareNodesOnly(benchmark::State& State) { MakeNodes(State, false); }
+
 void BM_XmlPugixml(benchmark::State& State) {
   const std::string& Text = XmlFile();
   for (auto _ : State) {
@@ -119,6 +145,8 @@ void BM_XmlReader(benchmark::State& State) {
 
 BENCHMARK(BM_ClassicLexer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ClassicReader)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MakeNodesOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MakeBareNodesOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_XmlPugixml)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_XmlReader)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();
