@@ -19,8 +19,9 @@ namespace tavrel {
 struct TTavrelZip::TSource {
   TStream* Stream = nullptr;
   std::unique_ptr<TStream> Owned;
-  int64_t Position = 0;  // where the stream stands, so that sequential reads need no seek
-  int64_t Size = 0;
+  int64_t Base = 0;      // stream offset of the archive's first byte (data may precede it)
+  int64_t Position = 0;  // where the stream stands, relative to Base, so that sequential reads need no seek
+  int64_t Size = 0;      // bytes from Base to the end of the stream
   zip_error_t Error;
 
   TSource() { zip_error_init(&Error); }
@@ -31,7 +32,7 @@ struct TTavrelZip::TSource {
     try {
       switch (Command) {
         case ZIP_SOURCE_OPEN:
-          S.Position = S.Stream->Seek(0, soBeginning);
+          S.Position = S.Stream->Seek(S.Base, soBeginning) - S.Base;
           return 0;
         case ZIP_SOURCE_READ: {
           if (Length > static_cast<zip_uint64_t>(std::numeric_limits<int64_t>::max())) Length = INT32_MAX;
@@ -65,7 +66,7 @@ struct TTavrelZip::TSource {
           const zip_int64_t New = zip_source_seek_compute_offset(static_cast<zip_uint64_t>(S.Position),
                                                                  static_cast<zip_uint64_t>(S.Size), Data, Length, &S.Error);
           if (New < 0) return -1;
-          if (New != S.Position) S.Position = S.Stream->Seek(New, soBeginning);
+          if (New != S.Position) S.Position = S.Stream->Seek(S.Base + New, soBeginning) - S.Base;
           return 0;
         }
         case ZIP_SOURCE_TELL:
@@ -104,28 +105,85 @@ void TTavrelZip::Open(std::unique_ptr<TStream> Stream) {
 
 void TTavrelZip::Open(TStream& Stream) { OpenSource(&Stream, nullptr); }
 
+namespace {
+
+uint32_t Le32(const uint8_t* P) {
+  return P[0] | (P[1] << 8) | (P[2] << 16) | (static_cast<uint32_t>(P[3]) << 24);
+}
+
+uint64_t Le64(const uint8_t* P) { return Le32(P) | (static_cast<uint64_t>(Le32(P + 4)) << 32); }
+
+// How many bytes precede the archive in the stream (a self-extracting program, a launcher
+// script): the end-of-central-directory record says where the central directory starts,
+// counted from the archive's first byte, and how long it is; it really ends where that record
+// (or the zip64 record in front of it) begins. 0 when the tail shows no such record or no
+// prefix.
+int64_t ArchivePrefixSize(TStream& Stream, int64_t Size) {
+  constexpr int64_t EndRecord = 22, Zip64Locator = 20, Zip64EndRecord = 56;
+  const int64_t TailSize = std::min<int64_t>(Size, EndRecord + 0xFFFF + Zip64Locator + Zip64EndRecord);
+  if (TailSize < EndRecord) return 0;
+  std::vector<uint8_t> Tail(static_cast<size_t>(TailSize));
+  const int64_t TailStart = Size - TailSize;
+  Stream.Seek(TailStart, soBeginning);
+  Stream.ReadBuffer(Tail.data(), TailSize);
+  for (int64_t At = TailSize - EndRecord; At >= 0; --At) {
+    const uint8_t* E = Tail.data() + At;
+    if (Le32(E) != 0x06054B50u) continue;
+    const uint16_t CommentLength = static_cast<uint16_t>(E[20] | (E[21] << 8));
+    if (At + EndRecord + CommentLength > TailSize) continue;
+    uint64_t DirectorySize = Le32(E + 12), DirectoryOffset = Le32(E + 16);
+    int64_t DirectoryEnd = TailStart + At;
+    if (At >= Zip64Locator && Le32(E - Zip64Locator) == 0x07064B50u) {
+      if (At < Zip64Locator + Zip64EndRecord) return 0;
+      const uint8_t* R = E - Zip64Locator - Zip64EndRecord;
+      if (Le32(R) != 0x06064B50u) return 0;
+      DirectorySize = Le64(R + 40);
+      DirectoryOffset = Le64(R + 48);
+      DirectoryEnd -= Zip64Locator + Zip64EndRecord;
+    }
+    if (DirectorySize > static_cast<uint64_t>(DirectoryEnd) ||
+        DirectoryOffset > static_cast<uint64_t>(DirectoryEnd) - DirectorySize)
+      return 0;
+    return DirectoryEnd - static_cast<int64_t>(DirectorySize) - static_cast<int64_t>(DirectoryOffset);
+  }
+  return 0;
+}
+
+}  // namespace
+
 void TTavrelZip::OpenSource(TStream* Stream, std::unique_ptr<TStream> Owned) {
   Close();
   auto Source = std::make_unique<TSource>();
   Source->Stream = Stream;
   Source->Owned = std::move(Owned);
-  Source->Size = Stream->Size();
-  zip_error_t Error;
-  zip_error_init(&Error);
-  zip_source_t* ZS = zip_source_function_create(&TSource::Callback, Source.get(), &Error);
-  if (!ZS) {
-    const std::string Text = zip_error_strerror(&Error);
+  const int64_t StreamSize = Stream->Size();
+  zip_t* Archive = nullptr;
+  std::string FirstError;
+  // The archive at the stream's start, else (when that fails) after the bytes that precede it.
+  for (int Attempt = 0; Attempt < 2 && !Archive; ++Attempt) {
+    if (Attempt == 1) {
+      int64_t Prefix = 0;
+      try {
+        Prefix = ArchivePrefixSize(*Stream, StreamSize);
+      } catch (const std::exception&) {
+        Prefix = 0;
+      }
+      if (Prefix <= 0) break;
+      Source->Base = Prefix;
+    }
+    Source->Position = 0;
+    Source->Size = StreamSize - Source->Base;
+    zip_error_t Error;
+    zip_error_init(&Error);
+    zip_source_t* ZS = zip_source_function_create(&TSource::Callback, Source.get(), &Error);
+    if (ZS) {
+      Archive = zip_open_from_source(ZS, ZIP_RDONLY, &Error);
+      if (!Archive) zip_source_free(ZS);
+    }
+    if (!Archive && Attempt == 0) FirstError = zip_error_strerror(&Error);
     zip_error_fini(&Error);
-    throw EZipError("Cannot open ZIP archive: " + Text);
   }
-  zip_t* Archive = zip_open_from_source(ZS, ZIP_RDONLY, &Error);
-  if (!Archive) {
-    zip_source_free(ZS);
-    const std::string Text = zip_error_strerror(&Error);
-    zip_error_fini(&Error);
-    throw EZipError("Cannot open ZIP archive: " + Text);
-  }
-  zip_error_fini(&Error);
+  if (!Archive) throw EZipError("Cannot open ZIP archive: " + FirstError);
   FArchive = Archive;
   FSource = std::move(Source);
   RebuildFiles();

@@ -101,6 +101,41 @@ TEST(Zip, DeclaredSizesBeyondTheDataAreNotAllocated) {
   EXPECT_LT(M->Data().capacity(), size_t(1) << 20);
 }
 
+TEST(Zip, ArchivesAfterOtherData) {
+  if (!HaveZip()) GTEST_SKIP() << "the zip program is not installed";
+  TTempDir T;
+  const std::string Text(3000, 'q');
+  // A launcher script or a self-extracting program in front of the archive, whose offsets count
+  // from the archive's own start; with and without the zip64 records.
+  for (const bool Zip64 : {false, true}) {
+    const std::string Name = Zip64 ? "z64.zip" : "plain.zip";
+    std::system(("rm -rf '" + (T / "src") + "'").c_str());
+    ASSERT_TRUE(MakeZip(T / "src", T / Name, {{"d/t.txt", Text}, {"e", "E"}}));
+    if (Zip64) {
+      ASSERT_EQ(std::system(("cd '" + (T / "src") + "' && zip -q -X -fz '" + (T / "f.zip") + "' d/t.txt e").c_str()), 0);
+      std::rename((T / "f.zip").c_str(), (T / Name).c_str());
+    }
+    const std::string Bytes = ReadFile(T / Name);
+    for (const std::string& Prefix : {std::string("#!/bin/sh\nexit 0\n"), std::string(70000, '\x90')}) {
+      TMemoryStream M;
+      const std::string All = Prefix + Bytes;
+      M.WriteBuffer(All.data(), static_cast<int64_t>(All.size()));
+      TTavrelZip Z;
+      Z.Open(M);
+      EXPECT_EQ(Z.Files(), (std::vector<std::string>{"d/t.txt", "e"})) << Name;
+      EXPECT_EQ(StreamText(*Z.Read("d/t.txt")), Text) << Name;
+      EXPECT_EQ(StreamText(*Z.Read("e")), "E") << Name;
+    }
+  }
+  // An end record whose central directory would lie in the data before it is no archive.
+  TMemoryStream M;
+  const std::string Junk = std::string(100, 'x') + std::string("PK\x05\x06\0\0\0\0\x01\0\x01\0\x2E\0\0\0", 16) +
+                           std::string(6, '\0');
+  M.WriteBuffer(Junk.data(), static_cast<int64_t>(Junk.size()));
+  TTavrelZip Z;
+  EXPECT_THROW(Z.Open(M), EZipError);
+}
+
 TEST(Zip, StreamOwnership) {
   if (!HaveZip()) GTEST_SKIP() << "the zip program is not installed";
   TTempDir T;
