@@ -1,10 +1,13 @@
 #include "files/TavrelZip.h"
 
+#include <lzma.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "base/TavrelLog.h"
 #include "base/TavrelUtils.h"
@@ -215,6 +218,78 @@ void TTavrelZip::RebuildFiles() {
   }
 }
 
+namespace {
+
+// Reads what F delivers into Data. The declared size is the archive's word, not a fact (it may
+// be far beyond the archive): the buffer starts with at most Expected bytes, never more than a
+// bounded block, and grows as data arrives, so the data itself decides the length. Limit is
+// the most that the bytes really present can give.
+void ReadZipFile(zip_file_t* F, uint64_t Expected, uint64_t Limit, const std::string& PathInZip,
+                 std::vector<uint8_t>& Data) {
+  constexpr uint64_t FirstBlockLimit = uint64_t(64) << 20;
+  Expected = std::min({Expected, Limit, FirstBlockLimit});
+  Data.resize(static_cast<size_t>(Expected) + 1);  // one more byte shows the end at once
+  size_t Used = 0;
+  for (;;) {
+    if (Used == Data.size()) Data.resize(Data.size() < 65536 ? 65536 : Data.size() * 2);
+    const zip_int64_t N = zip_fread(F, Data.data() + Used, Data.size() - Used);
+    if (N < 0) throw EZipError(Format("Cannot read \"%s\" from ZIP: %s", PathInZip, zip_file_strerror(F)));
+    if (N == 0) break;
+    Used += static_cast<size_t>(N);
+  }
+  Data.resize(Used);
+  // What a wrong declared size or the doubling reserved beyond the data is given back.
+  if (Data.capacity() - Used > std::max<size_t>(65536, Used / 2)) Data.shrink_to_fit();
+}
+
+// An entry compressed with LZMA, which libzip does not decode: Raw holds its stored bytes (the
+// LZMA SDK's version, the size of the properties, the properties, then the raw LZMA data),
+// decoded up to the declared size or the data's end marker, then checked against its CRC.
+void DecodeLzmaEntry(const std::vector<uint8_t>& Raw, const zip_stat_t& St, const std::string& PathInZip,
+                     std::vector<uint8_t>& Data) {
+  const auto Fail = [&](const char* What) {
+    throw EZipError(Format("Cannot read \"%s\" from ZIP: %s", PathInZip, What));
+  };
+  if (Raw.size() < 4) Fail("Truncated LZMA data");
+  const size_t PropertiesSize = Raw[2] | (Raw[3] << 8);
+  if (PropertiesSize != 5 || Raw.size() < 4 + PropertiesSize) Fail("Invalid LZMA properties");
+  lzma_filter Filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
+  if (lzma_properties_decode(&Filters[0], nullptr, Raw.data() + 4, PropertiesSize) != LZMA_OK)
+    Fail("Invalid LZMA properties");
+  lzma_stream Strm = LZMA_STREAM_INIT;
+  const lzma_ret Init = lzma_raw_decoder(&Strm, Filters);
+  free(Filters[0].options);
+  if (Init != LZMA_OK) {
+    lzma_end(&Strm);
+    Fail(Init == LZMA_MEM_ERROR ? "Not enough memory for LZMA data" : "Invalid LZMA properties");
+  }
+  const bool SizeKnown = (St.valid & ZIP_STAT_SIZE) != 0;
+  const uint64_t Size = SizeKnown ? St.size : UINT64_MAX;
+  Strm.next_in = Raw.data() + 4 + PropertiesSize;
+  Strm.avail_in = Raw.size() - 4 - PropertiesSize;
+  // Like the other methods: a bounded first block, grown as the data arrives.
+  Data.resize(static_cast<size_t>(std::min<uint64_t>({Size, uint64_t(64) << 20, Raw.size() * uint64_t(8) + 65536})));
+  uint64_t Used = 0;
+  lzma_ret R = LZMA_OK;
+  while (Used < Size) {
+    if (Used == Data.size()) Data.resize(static_cast<size_t>(std::min<uint64_t>(Size, Data.size() * uint64_t(2) + 65536)));
+    Strm.next_out = Data.data() + Used;
+    Strm.avail_out = static_cast<size_t>(Data.size() - Used);
+    R = lzma_code(&Strm, LZMA_RUN);
+    Used = Strm.total_out;
+    if (R == LZMA_STREAM_END) break;
+    if (R != LZMA_OK || (Strm.avail_in == 0 && Strm.avail_out > 0)) break;
+  }
+  lzma_end(&Strm);
+  Data.resize(static_cast<size_t>(Used));
+  if (R != LZMA_OK && R != LZMA_STREAM_END) Fail(R == LZMA_MEM_ERROR ? "Not enough memory for LZMA data" : "Damaged LZMA data");
+  if (SizeKnown && Used != Size) Fail("Truncated LZMA data");
+  if ((St.valid & ZIP_STAT_CRC) && lzma_crc32(Data.data(), Data.size(), 0) != St.crc) Fail("CRC error");
+  if (Data.capacity() - Data.size() > std::max<size_t>(65536, Data.size() / 2)) Data.shrink_to_fit();
+}
+
+}  // namespace
+
 std::unique_ptr<TMemoryStream> TTavrelZip::Read(const std::string& PathInZip) {
   if (!FArchive) throw EZipNotOpen("Cannot read from ZIP, it is not open for reading");
   const auto It = FIndexOf.find(PathInZip);
@@ -224,34 +299,26 @@ std::unique_ptr<TMemoryStream> TTavrelZip::Read(const std::string& PathInZip) {
   zip_stat_init(&St);
   if (zip_stat_index(FArchive, Index, 0, &St) != 0)
     throw EZipError(Format("Cannot read \"%s\" from ZIP: %s", PathInZip, zip_strerror(FArchive)));
+  const bool Lzma = (St.valid & ZIP_STAT_COMP_METHOD) && St.comp_method == ZIP_CM_LZMA &&
+                    (!(St.valid & ZIP_STAT_ENCRYPTION_METHOD) || St.encryption_method == ZIP_EM_NONE);
   zip_file_t* F = zip_fopen_index(FArchive, Index, 0);
+  const bool ReadStored = !F && Lzma && zip_error_code_zip(zip_get_error(FArchive)) == ZIP_ER_COMPNOTSUPP;
+  if (ReadStored) F = zip_fopen_index(FArchive, Index, ZIP_FL_COMPRESSED);
   if (!F) throw EZipError(Format("Cannot read \"%s\" from ZIP: %s", PathInZip, zip_strerror(FArchive)));
   auto Result = std::make_unique<TMemoryStream>();
   try {
-    // The declared sizes are the archive's word, not a fact (both may be far beyond the
-    // archive): start with no more than deflate can expand the bytes that the archive really
-    // holds to, and never with more than a bounded block; the buffer grows as data arrives and
-    // the data itself decides the length.
-    uint64_t Expected = (St.valid & ZIP_STAT_SIZE) ? St.size : 0;
+    // Deflate expands the bytes that the archive really holds at most about 1032 times.
     uint64_t Compressed = (St.valid & ZIP_STAT_COMP_SIZE) ? St.comp_size : UINT64_MAX;
     if (FSource && FSource->Size >= 0 && Compressed > static_cast<uint64_t>(FSource->Size))
       Compressed = static_cast<uint64_t>(FSource->Size);
-    const uint64_t Limit = Compressed > (UINT64_MAX - 1024) / 1032 ? UINT64_MAX : Compressed * 1032 + 1024;
-    constexpr uint64_t FirstBlockLimit = uint64_t(64) << 20;
-    Expected = std::min({Expected, Limit, FirstBlockLimit});
-    std::vector<uint8_t>& Data = Result->Data();
-    Data.resize(static_cast<size_t>(Expected) + 1);  // one more byte shows the end at once
-    size_t Used = 0;
-    for (;;) {
-      if (Used == Data.size()) Data.resize(Data.size() < 65536 ? 65536 : Data.size() * 2);
-      const zip_int64_t N = zip_fread(F, Data.data() + Used, Data.size() - Used);
-      if (N < 0) throw EZipError(Format("Cannot read \"%s\" from ZIP: %s", PathInZip, zip_file_strerror(F)));
-      if (N == 0) break;
-      Used += static_cast<size_t>(N);
+    if (ReadStored) {
+      std::vector<uint8_t> Raw;
+      ReadZipFile(F, Compressed, Compressed, PathInZip, Raw);
+      DecodeLzmaEntry(Raw, St, PathInZip, Result->Data());
+    } else {
+      const uint64_t Limit = Compressed > (UINT64_MAX - 1024) / 1032 ? UINT64_MAX : Compressed * 1032 + 1024;
+      ReadZipFile(F, (St.valid & ZIP_STAT_SIZE) ? St.size : 0, Limit, PathInZip, Result->Data());
     }
-    Data.resize(Used);
-    // What a wrong declared size or the doubling reserved beyond the data is given back.
-    if (Data.capacity() - Used > std::max<size_t>(65536, Used / 2)) Data.shrink_to_fit();
   } catch (...) {
     zip_fclose(F);
     throw;

@@ -136,6 +136,42 @@ TEST(Zip, ArchivesAfterOtherData) {
   EXPECT_THROW(Z.Open(M), EZipError);
 }
 
+TEST(Zip, LzmaEntries) {
+  // One entry a.txt, LZMA-compressed with an end marker: "Ahoj, svete! " 40 times.
+  const std::string Archive(
+      "\x50\x4b\x03\x04\x3f\x00\x02\x00\x0e\x00\x62\x18\x90\x5d\x0b\xb4\x44\x83\x25\x00\x00\x00\x08\x02\x00\x00"
+      "\x05\x00\x00\x00\x61\x2e\x74\x78\x74\x09\x04\x05\x00\x5d\x00\x00\x80\x00\x00\x20\x9a\x09\xe6\xc0\x77\x99"
+      "\x5e\x73\xa8\xfb\xb8\x54\x80\xeb\x16\x21\x60\xae\xa7\xf2\xff\xff\xfc\xc0\xd0\x00\x50\x4b\x01\x02\x3f\x03"
+      "\x3f\x00\x02\x00\x0e\x00\x62\x18\x90\x5d\x0b\xb4\x44\x83\x25\x00\x00\x00\x08\x02\x00\x00\x05\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00\x80\x01\x00\x00\x00\x00\x61\x2e\x74\x78\x74\x50\x4b\x05\x06\x00\x00\x00"
+      "\x00\x01\x00\x01\x00\x33\x00\x00\x00\x48\x00\x00\x00\x00\x00",
+      145);
+  constexpr size_t Central = 0x48;
+  std::string Text;
+  for (int I = 0; I < 40; ++I) Text += "Ahoj, svete! ";
+  struct TCase {
+    const char* What;
+    size_t At;  // byte changed, or 0 for the archive as it is
+    char Value;
+  };
+  for (const TCase& C : {TCase{"intact", 0, 0}, TCase{"central CRC", Central + 16, '\x0c'},
+                         TCase{"declared size above the data", Central + 25, '\x03'},
+                         TCase{"properties size", 37, '\x06'}, TCase{"properties", 39, '\xff'},
+                         TCase{"compressed data", 50, '\x55'}}) {
+    std::string Bytes = Archive;
+    if (C.At) Bytes[C.At] = C.Value;
+    TMemoryStream M;
+    M.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+    TTavrelZip Z;
+    Z.Open(M);
+    ASSERT_EQ(Z.Files(), std::vector<std::string>{"a.txt"}) << C.What;
+    if (C.At)
+      EXPECT_THROW(Z.Read("a.txt"), EZipError) << C.What;
+    else
+      EXPECT_EQ(StreamText(*Z.Read("a.txt")), Text);
+  }
+}
+
 TEST(Zip, StreamOwnership) {
   if (!HaveZip()) GTEST_SKIP() << "the zip program is not installed";
   TTempDir T;
