@@ -56,10 +56,18 @@ void TMOFile::Parse(const uint8_t* Data, size_t Size) {
   // Both tables must lie inside the data.
   for (const uint64_t Table : {OriginalsOffset, TranslationsOffset})
     if (Table > Size || N > (Size - Table) / 8) throw EMOFileError("Invalid MO file: string table outside the file");
+  // Entries may share their bytes, but copying the same bytes for every entry that names them
+  // could make far more text than the file holds: the strings together are bounded by a
+  // small multiple of the data.
+  const uint64_t MaxTotalLength = uint64_t(4) * Size + 65536;
+  uint64_t TotalLength = 0;
   const auto StringAt = [&](uint64_t Table, uint64_t I) {
     const uint64_t Length = Word(Table + I * 8), Offset = Word(Table + I * 8 + 4);
     // The string and its terminating zero byte.
     if (Offset > Size || Length >= Size - Offset) throw EMOFileError("Invalid MO file: string outside the file");
+    TotalLength += Length;
+    if (TotalLength > MaxTotalLength)
+      throw EMOFileError("Invalid MO file: its entries name far more text than the file holds");
     return std::string(reinterpret_cast<const char*>(Data + Offset), static_cast<size_t>(Length));
   };
   std::vector<std::string> Originals, Translations;

@@ -127,3 +127,26 @@ TEST(MessageCatalogues, MalformedCataloguesAddNothing) {
   }
   EXPECT_THROW(TTavrelMOFile(FilenameToFileUrl(T / "missing.mo")), EDownloadError);
 }
+
+TEST(MessageCatalogues, EntriesSharingBytes) {
+  // Count entries whose originals and translations all name the same Length bytes.
+  const auto Shared = [](uint32_t Count, uint32_t Length) {
+    std::vector<uint32_t> Words = {0x950412DEu, 0u, Count, 28u, 28u + 8 * Count, 0u, 0u};
+    const uint32_t Text = 28 + 16 * Count;
+    for (uint32_t I = 0; I < 2 * Count; ++I) {
+      Words.push_back(Length);
+      Words.push_back(Text);
+    }
+    std::string Bytes(Words.size() * 4, '\0');
+    std::memcpy(Bytes.data(), Words.data(), Bytes.size());
+    return Bytes + std::string(Length, 'x') + '\0';
+  };
+  // A few entries reusing one text read as usual.
+  const std::string Few = Shared(3, 10);
+  const TMOFile M(Few.data(), Few.size());
+  ASSERT_EQ(M.Count(), 3);
+  EXPECT_EQ(M.TranslationString(2), std::string(10, 'x'));
+  // Thousands naming one long text would copy far more than the file holds: refused.
+  const std::string Many = Shared(20000, 20000);
+  EXPECT_THROW(TMOFile(Many.data(), Many.size()), EMOFileError);
+}
