@@ -256,6 +256,15 @@ void DecodeLzmaEntry(const std::vector<uint8_t>& Raw, const zip_stat_t& St, cons
   lzma_filter Filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
   if (lzma_properties_decode(&Filters[0], nullptr, Raw.data() + 4, PropertiesSize) != LZMA_OK)
     Fail("Invalid LZMA properties");
+  const bool SizeKnown = (St.valid & ZIP_STAT_SIZE) != 0;
+  const uint64_t Size = SizeKnown ? St.size : UINT64_MAX;
+  // The decoder allocates the whole dictionary that the properties ask for (up to 4 GiB) at
+  // once. Matches never reach back beyond the data's start, so a dictionary longer than the
+  // data is never used; nor more than the stored bytes can expand to.
+  auto* Options = static_cast<lzma_options_lzma*>(Filters[0].options);
+  Options->dict_size = static_cast<uint32_t>(std::min<uint64_t>(
+      {Options->dict_size, std::max<uint64_t>(Size, LZMA_DICT_SIZE_MIN),
+       std::max<uint64_t>(Raw.size() * uint64_t(1032), uint64_t(1) << 20)}));
   lzma_stream Strm = LZMA_STREAM_INIT;
   const lzma_ret Init = lzma_raw_decoder(&Strm, Filters);
   free(Filters[0].options);
@@ -263,8 +272,6 @@ void DecodeLzmaEntry(const std::vector<uint8_t>& Raw, const zip_stat_t& St, cons
     lzma_end(&Strm);
     Fail(Init == LZMA_MEM_ERROR ? "Not enough memory for LZMA data" : "Invalid LZMA properties");
   }
-  const bool SizeKnown = (St.valid & ZIP_STAT_SIZE) != 0;
-  const uint64_t Size = SizeKnown ? St.size : UINT64_MAX;
   Strm.next_in = Raw.data() + 4 + PropertiesSize;
   Strm.avail_in = Raw.size() - 4 - PropertiesSize;
   // Like the other methods: a bounded first block, grown as the data arrives.

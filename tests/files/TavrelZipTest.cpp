@@ -151,24 +151,35 @@ TEST(Zip, LzmaEntries) {
   for (int I = 0; I < 40; ++I) Text += "Ahoj, svete! ";
   struct TCase {
     const char* What;
-    size_t At;  // byte changed, or 0 for the archive as it is
-    char Value;
+    std::vector<std::pair<size_t, char>> Changes;
+    bool Readable;
   };
-  for (const TCase& C : {TCase{"intact", 0, 0}, TCase{"central CRC", Central + 16, '\x0c'},
-                         TCase{"declared size above the data", Central + 25, '\x03'},
-                         TCase{"properties size", 37, '\x06'}, TCase{"properties", 39, '\xff'},
-                         TCase{"compressed data", 50, '\x55'}}) {
+  const std::vector<std::pair<size_t, char>> HugeDictionary = {{41, '\xff'}, {42, '\xff'}, {43, '\xff'}};
+  std::vector<std::pair<size_t, char>> HugeDictionaryAndSize = HugeDictionary;
+  for (const size_t At : {size_t(0x16), Central + 24}) HugeDictionaryAndSize.insert(HugeDictionaryAndSize.end(), {{At + 2, '\x7f'}, {At + 3, '\x7f'}});
+  const TCase Cases[] = {
+      {"intact", {}, true},
+      // The dictionary asked for is far beyond what the data needs; what it needs is used.
+      {"dictionary of 4 GiB", HugeDictionary, true},
+      {"dictionary and declared size of 2 GiB", HugeDictionaryAndSize, false},
+      {"central CRC", {{Central + 16, '\x0c'}}, false},
+      {"declared size above the data", {{Central + 25, '\x03'}}, false},
+      {"properties size", {{37, '\x06'}}, false},
+      {"properties", {{39, '\xff'}}, false},
+      {"compressed data", {{50, '\x55'}}, false},
+  };
+  for (const TCase& C : Cases) {
     std::string Bytes = Archive;
-    if (C.At) Bytes[C.At] = C.Value;
+    for (const auto& [At, Value] : C.Changes) Bytes[At] = Value;
     TMemoryStream M;
     M.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
     TTavrelZip Z;
     Z.Open(M);
     ASSERT_EQ(Z.Files(), std::vector<std::string>{"a.txt"}) << C.What;
-    if (C.At)
+    if (!C.Readable)
       EXPECT_THROW(Z.Read("a.txt"), EZipError) << C.What;
     else
-      EXPECT_EQ(StreamText(*Z.Read("a.txt")), Text);
+      EXPECT_EQ(StreamText(*Z.Read("a.txt")), Text) << C.What;
   }
 }
 
