@@ -92,6 +92,23 @@ TEST_F(AILibraryTest, DocumentErrors) {
   EXPECT_TRUE(Lib.HasBehavior("a"));
 }
 
+TEST_F(AILibraryTest, DeeplyNestedDocumentsAreRefused) {
+  // Nesting anywhere in the document: in a behaviour, in the profile, in the factions.
+  const auto Nested = [](int Depth) { return std::string(Depth, '[') + std::string(Depth, ']'); };
+  const std::string Deep = Nested(100000);
+  for (const std::string& Text : {Doc(R"("a": {"tags": )" + Deep + "}"),
+                                  Doc(R"("a": {"profile": {"comment": )" + Deep + "}}"),
+                                  Doc(R"("a": {})", R"(, "factions": {"relations": )" + Deep + "}")})
+    EXPECT_EQ(ErrorOf([&] { Lib.LoadFromText(Text, "doc"); }), "doc: JSON je vnořený hlouběji než 256 úrovní");
+  EXPECT_FALSE(Lib.HasBehavior("a"));
+  // The deepest document allowed: the root, "behaviors", the behaviour, "tags" and 252 arrays.
+  Lib.LoadFromText(Doc(R"("a": {"tags": )" + Nested(253) + "}"), "doc");
+  EXPECT_TRUE(Lib.HasBehavior("a"));
+  EXPECT_EQ(ErrorOf([&] { Lib.LoadFromText(Doc(R"("b": {"tags": )" + Nested(254) + "}"), "doc"); }),
+            "doc: JSON je vnořený hlouběji než 256 úrovní");
+  Lib.ApplyBehavior(*A, "a");
+}
+
 TEST_F(AILibraryTest, ProfileSection) {
   Lib.LoadFromText(Doc(R"(
     "p": {"profile": {"coverWeight": 7, "preset": "melee", "retaliation": "HITANDRUN", "mobility": ["walk", "mbFly"],
