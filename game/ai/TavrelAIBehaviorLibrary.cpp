@@ -9,6 +9,7 @@
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelPropertyAccess.h"
+#include "base/TavrelStringUtils.h"
 #include "files/TavrelFilesUtils.h"
 #include "game/ai/TavrelAIAgent.h"
 #include "game/ai/TavrelAIProfile.h"
@@ -26,8 +27,8 @@ constexpr int32_t SupportedSchema = 1;
 const char* const BehaviorKeys[] = {"extends", "profile",  "rules",  "schedule", "patrol",  "preferences",
                                     "barks",   "home",     "anchor", "comment",  "name",    "tags"};
 
-// Documents are copied and merged member by member, which recurses once per level of nesting:
-// deeper documents are refused before anything is copied. No behaviour file comes near this.
+// Documents are parsed, copied and merged member by member, which recurses once per level of
+// nesting: deeper documents are refused before that. No behaviour file comes near this.
 constexpr int32_t MaxJsonDepth = 256;
 
 // Whether no array or object of V lies more than MaxJsonDepth levels deep (V itself is level 1).
@@ -187,6 +188,8 @@ void CheckSchemaVersion(const TJson& Root, const std::string& Source) {
 }
 
 TJson ParseJsonRoot(const std::string& Text, const std::string& Source) {
+  if (JsonNestingDepth(Text, MaxJsonDepth) > MaxJsonDepth)
+    throw EAIError(Format("%s: neplatný JSON: vnoření hlubší než %d úrovní", Source, MaxJsonDepth));
   TJson Root;
   try {
     Root = TJson::parse(Text);
