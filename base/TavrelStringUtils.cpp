@@ -1105,4 +1105,28 @@ std::string Utf16ToUtf8(std::u16string_view S) {
   return R;
 }
 
+int32_t JsonNestingDepth(std::string_view S, int32_t Limit) {
+  int32_t Depth = 0, Deepest = 0;
+  bool InString = false;
+  for (size_t I = 0; I < S.size(); ++I) {
+    const char C = S[I];
+    if (InString) {
+      if (C == '\\')
+        ++I;
+      else if (C == '"')
+        InString = false;
+    } else if (C == '"') {
+      InString = true;
+    } else if (C == '[' || C == '{') {
+      if (++Depth > Deepest) {
+        Deepest = Depth;
+        if (Deepest > Limit) return Deepest;
+      }
+    } else if ((C == ']' || C == '}') && Depth > 0) {
+      --Depth;
+    }
+  }
+  return Deepest;
+}
+
 }  // namespace tavrel

@@ -120,7 +120,9 @@ void TAIAgent::SetDirector(TAIDirector* Value) {
 
 void TAIAgent::SetMaster(TAIAgent* Value) {
   if (FMaster == Value) return;
-  if (FMaster) RemoveFreeNotification(FMaster);
+  // Two agents share one free notification: while the old master still has this agent as its
+  // own master, it keeps it, so that whichever goes first is forgotten by the other.
+  if (FMaster && FMaster->FMaster != this) RemoveFreeNotification(FMaster);
   FMaster = Value;
   MasterLost = false;
   if (Value) FreeNotification(Value);

@@ -2,11 +2,14 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelPropertyAccess.h"
+#include "base/TavrelStringUtils.h"
 #include "files/TavrelFilesUtils.h"
 #include "game/ai/TavrelAIAgent.h"
 #include "game/ai/TavrelAIProfile.h"
@@ -23,6 +26,24 @@ constexpr int32_t SupportedSchema = 1;
 
 const char* const BehaviorKeys[] = {"extends", "profile",  "rules",  "schedule", "patrol",  "preferences",
                                     "barks",   "home",     "anchor", "comment",  "name",    "tags"};
+
+// Documents are parsed, copied and merged member by member, which recurses once per level of
+// nesting: deeper documents are refused before that. No behaviour file comes near this.
+constexpr int32_t MaxJsonDepth = 256;
+
+// Whether no array or object of V lies more than MaxJsonDepth levels deep (V itself is level 1).
+bool WithinJsonDepth(const TJson& V) {
+  std::vector<std::pair<const TJson*, int32_t>> Pending{{&V, 1}};
+  while (!Pending.empty()) {
+    const auto [J, Depth] = Pending.back();
+    Pending.pop_back();
+    if (!J->is_structured()) continue;
+    if (Depth > MaxJsonDepth) return false;
+    for (const TJson& E : *J)
+      if (E.is_structured()) Pending.emplace_back(&E, Depth + 1);
+  }
+  return true;
+}
 
 const TJson* Find(const TJson& O, const char* Key) {
   if (!O.is_object()) return nullptr;
@@ -167,6 +188,8 @@ void CheckSchemaVersion(const TJson& Root, const std::string& Source) {
 }
 
 TJson ParseJsonRoot(const std::string& Text, const std::string& Source) {
+  if (JsonNestingDepth(Text, MaxJsonDepth) > MaxJsonDepth)
+    throw EAIError(Format("%s: neplatný JSON: vnoření hlubší než %d úrovní", Source, MaxJsonDepth));
   TJson Root;
   try {
     Root = TJson::parse(Text);
@@ -240,6 +263,8 @@ void TAIBehaviorLibrary::LoadFromText(const std::string& Text, const std::string
 void TAIBehaviorLibrary::LoadJson(const TJson& Root, const std::string& Source) {
   if (!Root.is_object()) throw EAIError(Format("%s: kořen musí být objekt", Source));
   CheckSchemaVersion(Root, Source);
+  if (!WithinJsonDepth(Root))
+    throw EAIError(Format("%s: JSON je vnořený hlouběji než %d úrovní", Source, MaxJsonDepth));
   const TJson* Behaviors = Find(Root, "behaviors");
   if (Behaviors && !Behaviors->is_object()) Behaviors = nullptr;
   // The whole document is checked before anything is added.

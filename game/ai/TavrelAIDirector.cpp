@@ -268,7 +268,14 @@ void TAIDirector::Update(float SecondsPassed) {
   // A round length of 0 or less would never end the loop.
   if (!(RoundLength > 0.0f)) return;
   while (RoundTimer >= RoundLength) {
-    RoundTimer -= RoundLength;
+    const float Left = RoundTimer - RoundLength;
+    // A timer so far past the round length that taking one round off leaves it unchanged (a
+    // huge or infinite saved value) would never end the loop: it keeps only what is left of the
+    // current round.
+    if (Left < RoundTimer)
+      RoundTimer = Left;
+    else
+      RoundTimer = std::isfinite(RoundTimer) ? std::fmod(RoundTimer, RoundLength) : 0.0f;
     StartRound();
   }
 }

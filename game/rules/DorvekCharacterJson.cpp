@@ -4,6 +4,7 @@
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
+#include "base/TavrelStringUtils.h"
 #include "game/rules/DorvekInternalUtils.h"
 
 namespace quillan {
@@ -272,6 +273,8 @@ std::string TCharacter::ToJsonText(int Indent) const {
 }
 
 void TCharacter::FromJsonText(std::string_view Text) {
+  if (tavrel::JsonNestingDepth(Text, MaxJsonDepth) > MaxJsonDepth)
+    throw EDorvekJsonError("Postava není platný JSON: " + JsonTooDeepMessage());
   TDorvekJson J;
   try {
     J = TDorvekJson::parse(Text);

@@ -276,6 +276,8 @@ TDorvekDB::~TDorvekDB() {
 
 const TDorvekJson& TDorvekDB::ReadJsonFile(const std::string& Url) {
   const std::string Text = tavrel::ReadUrlToString(Url);
+  if (tavrel::JsonNestingDepth(Text, MaxJsonDepth) > MaxJsonDepth)
+    throw EDorvekJsonError("Soubor " + Url + " není platný JSON: " + JsonTooDeepMessage());
   auto Doc = std::make_unique<TDorvekJson>();
   try {
     *Doc = TDorvekJson::parse(Text);

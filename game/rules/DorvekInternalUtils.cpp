@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/TavrelStringUtils.h"
+
 namespace quillan::internal {
 
 bool IsDorvekIdentifier(std::string_view S) {
@@ -98,5 +100,7 @@ const std::string& ExpectText(const TDorvekJson& V, std::string_view Where) {
   if (!V.is_string()) WrongType(Where, "text", V);
   return V.get_ref<const std::string&>();
 }
+
+std::string JsonTooDeepMessage() { return "vnoření hlubší než " + tavrel::IntToStr(MaxJsonDepth) + " úrovní"; }
 
 }  // namespace quillan::internal

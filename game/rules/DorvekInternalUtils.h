@@ -35,4 +35,9 @@ const TDorvekJson& ExpectArray(const TDorvekJson& V, std::string_view Where);
 int32_t ExpectInt(const TDorvekJson& V, std::string_view Where);
 const std::string& ExpectText(const TDorvekJson& V, std::string_view Where);
 
+// Documents of the rules (data files, characters) nested deeper than this are refused before
+// they are parsed; JsonTooDeepMessage says why, after "... není platný JSON: ".
+constexpr int32_t MaxJsonDepth = 256;
+std::string JsonTooDeepMessage();
+
 }  // namespace quillan::internal

@@ -369,6 +369,24 @@ TEST(StringUtils, ReadableAndSizes) {
   for (const Case& C : Sizes) EXPECT_EQ(SizeToText(C.N), C.Want) << C.N;
 }
 
+TEST(StringUtils, JsonNestingDepth) {
+  struct TCase {
+    std::string Text;
+    int32_t Limit, Depth;
+  };
+  for (const TCase& C : {
+           TCase{"", 10, 0},
+           TCase{"5", 10, 0},
+           TCase{R"({"a": [1, {"b": []}], "c": {}})", 10, 4},
+           TCase{R"(["[[[", "\"{{", "\\", [], "]]"])", 10, 2},  // brackets and escapes inside strings
+           TCase{"]]]}}[", 10, 1},                                 // stray closers do not go below 0
+           TCase{std::string(1000, '[') + std::string(1000, ']'), 1000, 1000},
+           TCase{std::string(100000, '{'), 256, 257},                // counting stops past the limit
+           TCase{"\"[[[", 1, 0},                                     // an unterminated string
+       })
+    EXPECT_EQ(JsonNestingDepth(C.Text, C.Limit), C.Depth) << C.Text.substr(0, 40);
+}
+
 TEST(StringUtils, WrapLines) {
   const TSetOfChars Breaks{'\t', '\n', '\r', ' '};
   const std::string Indent(24, ' ');

@@ -515,6 +515,32 @@ TEST_F(AIAgentTest, ProtectorsHoldAGrudgeAgainstTheKiller) {
   EXPECT_EQ(Reds->FindMemory(Child), nullptr);
 }
 
+TEST_F(AIAgentTest, AgentsThatServeEachOtherForgetTheOneFreedFirst) {
+  // Each order of leaving and freeing: the one left behind never holds a freed master.
+  for (const bool DropFirst : {false, true}) {
+    SCOPED_TRACE(DropFirst);
+    TAIAgent& A = Host.AddAgent(DropFirst ? "a2" : "a1", "red", {0, 0, 0}, Reds);
+    TAIAgent* B = &Host.AddAgent(DropFirst ? "b2" : "b1", "red", {1, 0, 0}, Reds);
+    A.SetMaster(B);
+    B->SetMaster(&A);
+    if (DropFirst) {
+      B->SetMaster(nullptr);  // A still serves B
+      EXPECT_EQ(A.Master(), B);
+    }
+    delete B;
+    EXPECT_EQ(A.Master(), nullptr);
+    EXPECT_TRUE(A.MasterLost);
+  }
+  // Freed while serving each other, as a saved battle may restore them.
+  TAIAgent* C = &Host.AddAgent("c1", "red", {2, 0, 0}, Reds);
+  TAIAgent* E = &Host.AddAgent("c2", "red", {3, 0, 0}, Reds);
+  C->SetMaster(E);
+  E->SetMaster(C);
+  delete C;
+  EXPECT_EQ(E->Master(), nullptr);
+  delete E;
+}
+
 TEST_F(AIAgentTest, FreedObjectsLeaveEveryList) {
   TAIAgent& A = Host.AddAgent("r1", "red", {0, 0, 0}, Reds);
   TAIAgent* B = &Host.AddAgent("r2", "red", {1, 0, 0}, Reds);

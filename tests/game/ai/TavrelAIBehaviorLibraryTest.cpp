@@ -92,6 +92,34 @@ TEST_F(AILibraryTest, DocumentErrors) {
   EXPECT_TRUE(Lib.HasBehavior("a"));
 }
 
+TEST_F(AILibraryTest, DeeplyNestedDocumentsAreRefused) {
+  // Nesting anywhere in the text: in a behaviour, before another member, in the factions.
+  const auto Nested = [](int Depth) { return std::string(Depth, '[') + std::string(Depth, ']'); };
+  const std::string Deep = Nested(100000);
+  const std::string TooDeep = "doc: neplatný JSON: vnoření hlubší než 256 úrovní";
+  for (const std::string& Text : {Doc(R"("a": {"tags": )" + Deep + "}"),
+                                  Doc(R"("a": {"profile": {"comment": )" + Deep + R"(, "coverWeight": 2}})"),
+                                  Doc(R"("a": {})", R"(, "factions": {"relations": )" + Deep + "}")})
+    EXPECT_EQ(ErrorOf([&] { Lib.LoadFromText(Text, "doc"); }), TooDeep);
+  EXPECT_FALSE(Lib.HasBehavior("a"));
+  // The deepest text allowed: the root, "behaviors", the behaviour, "tags" and 252 arrays.
+  Lib.LoadFromText(Doc(R"("a": {"tags": )" + Nested(253) + "}"), "doc");
+  EXPECT_TRUE(Lib.HasBehavior("a"));
+  EXPECT_EQ(ErrorOf([&] { Lib.LoadFromText(Doc(R"("b": {"tags": )" + Nested(254) + "}"), "doc"); }), TooDeep);
+  Lib.ApplyBehavior(*A, "a");
+  // A document built in memory is checked before it is copied.
+  TJson Value = TJson::array();
+  for (int I = 0; I < 100000; ++I) {
+    TJson Outer = TJson::array();
+    Outer.push_back(std::move(Value));
+    Value = std::move(Outer);
+  }
+  TJson Root = TJson::parse(Doc(R"("b": {})"));
+  Root["behaviors"]["b"]["tags"] = std::move(Value);
+  EXPECT_EQ(ErrorOf([&] { Lib.LoadJson(Root, "doc"); }), "doc: JSON je vnořený hlouběji než 256 úrovní");
+  EXPECT_FALSE(Lib.HasBehavior("b"));
+}
+
 TEST_F(AILibraryTest, ProfileSection) {
   Lib.LoadFromText(Doc(R"(
     "p": {"profile": {"coverWeight": 7, "preset": "melee", "retaliation": "HITANDRUN", "mobility": ["walk", "mbFly"],

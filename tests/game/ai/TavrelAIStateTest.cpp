@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "AITestHost.h"
@@ -122,6 +124,29 @@ TEST_F(AIStateLoad, NeedsRulesAndRefusesNewerSchemas) {
   EXPECT_EQ(D().Round, 0);
   D().LoadState(TJson{{"round", 4}});  // no version: 0
   EXPECT_EQ(D().Round, 4);
+}
+
+TEST_F(AIStateLoad, RealTimeTimerFarPastTheRoundEnds) {
+  // Saved timers that one round at a time could never bring down, and a round length so short
+  // that one frame is more than float steps can count: each update ends after one round.
+  struct TCase {
+    double Timer;
+    float RoundLength;
+  };
+  for (const TCase& C : {TCase{1e30, 1.0f}, TCase{1e300, 1.0f}, TCase{0.0, 1e-30f}}) {
+    D().LoadState(TJson{{"round", 4}, {"mode", "realtime"}, {"roundTimer", C.Timer}});
+    D().RoundLength = C.RoundLength;
+    D().Update(0.5f);
+    EXPECT_EQ(D().Round, 5) << C.Timer;
+    EXPECT_TRUE(std::isfinite(D().RoundTimer)) << C.Timer;
+    EXPECT_LT(D().RoundTimer, C.RoundLength) << C.Timer;
+  }
+  // A timer that steps down normally still starts one round per length passed.
+  D().LoadState(TJson{{"round", 0}, {"mode", "realtime"}, {"roundTimer", 0.25}});
+  D().RoundLength = 1.0f;
+  D().Update(2.0f);
+  EXPECT_EQ(D().Round, 2);
+  EXPECT_FLOAT_EQ(D().RoundTimer, 0.25f);
 }
 
 TEST_F(AIStateLoad, Factions) {

@@ -227,6 +227,17 @@ TEST(DorvekCharacterJson, MalformedObjectChangesNothing) {
   EXPECT_THROW(C->FromJsonText("{\"name\": "), EDorvekJsonError);
   EXPECT_THROW(C->FromJsonText(""), EDorvekJsonError);
   EXPECT_EQ(C->ToJsonText(), Before);
+  // Nesting deeper than any character has; a member after the deep one used to exhaust the stack.
+  for (const int Depth : {257, 100000}) {
+    const std::string Deep = std::string(Depth, '[') + std::string(Depth, ']');
+    try {
+      C->FromJsonText(R"({"statuses": )" + Deep + R"(, "name": "X"})");
+      ADD_FAILURE() << Depth;
+    } catch (const EDorvekJsonError& E) {
+      EXPECT_STREQ(E.what(), "Postava není platný JSON: vnoření hlubší než 256 úrovní");
+    }
+    EXPECT_EQ(C->ToJsonText(), Before);
+  }
 }
 
 TEST(DorvekCharacterJson, CloneNormalisesAndDropsBattleState) {

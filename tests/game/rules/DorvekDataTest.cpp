@@ -439,6 +439,12 @@ TEST(DorvekDB, FailedLoadLeavesDatabaseUnchanged) {
       {"top-level array", [](const TFixtureCopy& F) { F.Write("spells.json", "[{\"id\": \"x\"}]"); }, "spells.json"},
       {"wrong element", [](const TFixtureCopy& F) { F.Write("archetypes.json", "{\"archetypes\": [{}, 5]}"); },
        "archetypes.json"},
+      {"nested too deep",
+       [](const TFixtureCopy& F) {
+         F.Write("races.json", "{\"races\": [{\"eras\": " + std::string(100000, '[') + std::string(100000, ']') +
+                                   ", \"id\": \"x\"}]}");
+       },
+       "races.json"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -461,6 +467,9 @@ TEST(DorvekDB, FailedLoadLeavesDatabaseUnchanged) {
       } else if (std::string_view(C.Name) == "top-level array") {
         EXPECT_EQ(Class, "Exception");
         EXPECT_EQ(Message, "Soubor " + Url + " není objekt JSON");
+      } else if (std::string_view(C.Name) == "nested too deep") {
+        EXPECT_EQ(Class, "EDorvekJsonError");
+        EXPECT_EQ(Message, "Soubor " + Url + " není platný JSON: vnoření hlubší než 256 úrovní");
       } else if (std::string_view(C.Name) == "invalid JSON") {
         EXPECT_EQ(Class, "EDorvekJsonError");
         EXPECT_EQ(Message.rfind("Soubor " + Url + " není platný JSON: ", 0), 0u) << Message;
