@@ -212,6 +212,12 @@ TComponent* FindComponentOrFail(const TComponent* Owner, const std::string& Name
 // JSON text
 
 TDesignJson ParseDesignJson(const std::string& Text) {
+  // Parsing copies the values of an object's members level by level as it makes room for the
+  // next member, so text nested far deeper than any design the reader takes (each level of
+  // components is an object and a list, their properties a few more) is refused unparsed.
+  constexpr int32_t MaxTextDepth = 4 * MaxDesignDepth;
+  if (JsonNestingDepth(Text, MaxTextDepth) > MaxTextDepth)
+    throw EInvalidComponentFile(Format("Component JSON file nests objects deeper than %d levels", MaxDesignDepth));
   try {
     return TDesignJson::parse(Text);
   } catch (const nlohmann::json::exception& E) {

@@ -390,6 +390,19 @@ TEST_F(DesignFiles, DeepNestingIsRejected) {
   TComponent Owner(nullptr);
   EXPECT_EQ(Message([&] { LoadDesignFromString(Deep, &Owner); }),
             "Component JSON file nests objects deeper than 400 levels");
+  // A deep value followed by more members: refused before it is parsed, since parsing copies the
+  // values of an object's members level by level when it makes room for the next one.
+  for (const char* Open : {"[", "{\"a\": "}) {
+    const bool Array = Open[0] == '[';
+    std::string Value;
+    for (int I = 0; I < 100000; ++I) Value += Open;
+    Value += "1";
+    Value += std::string(100000, Array ? ']' : '}');
+    const std::string Text = R"({"$$ClassName": "TTestControl", "Deep": )" + Value + R"(, "Name": "A", "B": 1})";
+    EXPECT_EQ(Message([&] { LoadDesignFromString(Text, &Owner); }),
+              "Component JSON file nests objects deeper than 400 levels");
+  }
+  EXPECT_EQ(Owner.ComponentCount(), 0);
 }
 
 TEST_F(DesignFiles, SingleRangeLimits) {
