@@ -307,6 +307,27 @@ TEST(X3DClassicReader, NestingTooDeepEndsWithTheSkipWarning) {
   EXPECT_EQ(W.Count(), 0u) << W.Last();
 }
 
+TEST(X3DClassicReader, PrototypesNestedTooDeepEndWithTheSkipWarning) {
+  TWarnings W;
+  const int Depth = 20000;
+  std::string Text = X3DHead + "Group {}\n";
+  for (int I = 0; I < Depth; ++I) Text += "PROTO P" + std::to_string(I) + " [] { ";
+  for (int I = 0; I < Depth; ++I) Text += "Group {} } ";
+  TRoot R(Text);
+  EXPECT_EQ(R.Count(), 1);
+  EXPECT_NE(W.Last().find(SkipPrefix), std::string::npos);
+  EXPECT_NE(W.Last().find("Prototypes nested more than"), std::string::npos) << W.Last();
+  // Bodies within bodies, each holding nodes, within the limit.
+  std::string Ok = X3DHead;
+  for (int I = 0; I < 300; ++I) Ok += "PROTO P" + std::to_string(I) + " [] { Transform { children [ ";
+  for (int I = 0; I < 300; ++I) Ok += "] } } ";
+  Ok += "Group {}";
+  W.Clear();
+  TRoot R2(Ok);
+  EXPECT_EQ(R2.Count(), 1);
+  EXPECT_EQ(W.Count(), 0u) << W.Last();
+}
+
 TEST(X3DClassicReader, SignatureErrorsReachTheCaller) {
   EXPECT_THROW(delete ReadText("not a vrml file\n"), EX3DClassicReadError);
   EXPECT_THROW(delete ReadText(""), EX3DClassicReadError);
