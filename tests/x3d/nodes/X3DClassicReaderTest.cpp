@@ -328,6 +328,34 @@ TEST(X3DClassicReader, PrototypesNestedTooDeepEndWithTheSkipWarning) {
   EXPECT_EQ(W.Count(), 0u) << W.Last();
 }
 
+// A node-valued field given twice replaces its nodes: the names given inside the first value go
+// with them, so a later DEF binds afresh and a later USE names no node.
+TEST(X3DClassicReader, FieldGivenTwiceDropsTheNamesOfItsFirstNodes) {
+  struct TCase {
+    const char* Body;
+    int64_t Count;
+    const char* Warning;
+  };
+  const TCase Cases[] = {
+      {"Collision { children DEF A Shape { } children DEF A Shape { } }", 1, nullptr},
+      {"Collision { proxy DEF A Shape { } proxy DEF A Shape { } } Group { children USE A }", 2, "used multiple times"},
+      {"Group { children DEF A Group { } children [ ] } Group { children USE A }", 1, "Incorrect USE"},
+      {"Shape { geometry DEF A Box { } geometry NULL } Shape { geometry USE A }", 2, "Incorrect USE"},
+      {"Group { children DEF A Group { children DEF B Group { } } children [ ] } DEF B Group { } Group { children USE B }", 3,
+       nullptr},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Body);
+    TWarnings W;
+    TRoot R(X3DHead + C.Body + "\n");
+    EXPECT_EQ(R.Count(), C.Count);
+    if (C.Warning)
+      EXPECT_EQ(WarningsContaining(W, C.Warning), 1) << W.Last();
+    else
+      EXPECT_EQ(W.Count(), 0u) << W.Last();
+  }
+}
+
 TEST(X3DClassicReader, SignatureErrorsReachTheCaller) {
   EXPECT_THROW(delete ReadText("not a vrml file\n"), EX3DClassicReadError);
   EXPECT_THROW(delete ReadText(""), EX3DClassicReadError);
