@@ -160,7 +160,7 @@ TX3DNode* ParseFieldNode(TX3DLexer& Lexer, TX3DReader& Reader, TX3DNode* ParentN
   auto* Names = typeid(Reader) == typeid(TX3DReaderNames) ? static_cast<TX3DReaderNames*>(&Reader)
                                                           : dynamic_cast<TX3DReaderNames*>(&Reader);
   if (!Names) {
-    Own = std::make_unique<TX3DReaderNames>(false, Reader.BaseUrl(), Reader.Version());
+    Own = std::make_unique<TX3DReaderNames>(true, Reader.BaseUrl(), Reader.Version());
     Names = Own.get();
   }
   AcceptedAncestor = false;
@@ -256,7 +256,9 @@ TX3DRootNode* ReadX3DClassicStream(TStream& Stream, const std::string& BaseUrl) 
   RegisterX3DClassicReader();
   TBufferedReadStream Buffered(&Stream, false, TBufferedReadStream::DefaultBufferSize);
   TX3DLexer Lexer(&Buffered, false);
-  TX3DReaderNames Reader(false, BaseUrl, Lexer.Version());
+  // A node-valued field given twice frees the nodes of its first value while the file is read:
+  // their names leave the scope with them.
+  TX3DReaderNames Reader(true, BaseUrl, Lexer.Version());
   TX3DRootNode* Root = ReadX3DClassicFile(Lexer, Reader, tokEnd, true);
   TX3DPrototypeNames* Prototypes;
   TX3DExportList* Exported;

@@ -39,11 +39,13 @@ int32_t TX3DNodeNames::FindName(std::string_view Name, size_t Hash) const {
   for (size_t I = H & Mask;; I = (I + 1) & Mask) {
     const TSlot S = FSlots[I];
     if (S.Record < 0) return -1;
-    if (S.Hash == H && FRecords[static_cast<size_t>(S.Record)].Name == Name) return S.Record;
+    if (S.Hash == H && FRecords[static_cast<size_t>(S.Record)].Name == Name &&
+        !FRecords[static_cast<size_t>(S.Record)].Removed)
+      return S.Record;
   }
 }
 
-void TX3DNodeNames::Place(TSlot S) {
+void TX3DNodeNames::Place(TSlot S) const {
   const size_t Mask = FSlots.size() - 1;
   size_t I = S.Hash & Mask;
   while (FSlots[I].Record >= 0) I = (I + 1) & Mask;
@@ -76,14 +78,15 @@ void TX3DNodeNames::AddRecord(TX3DNode* Node, std::string_view Name, size_t Hash
   }
   FRecords.push_back(TRecord{Node, KeepText(Name), Finished});
   Place(TSlot{Index, SlotHash(Hash)});
-  Count(Node, Finished, 1);
+  Count(Node, Finished, 1, Index);
 }
 
-void TX3DNodeNames::Count(const TX3DNode* Node, bool Finished, int32_t Delta) {
+void TX3DNodeNames::Count(const TX3DNode* Node, bool Finished, int32_t Delta, int32_t Index) {
   if (!FByNodeValid) return;
   TNodeCounts& C = FByNode[Node];
   C.Records += Delta;
   if (!Finished) C.Unfinished += Delta;
+  C.Index = C.Records == 1 && Delta > 0 ? Index : -1;
   if (C.Records <= 0) FByNode.erase(Node);
 }
 
@@ -91,10 +94,13 @@ const std::unordered_map<const TX3DNode*, TX3DNodeNames::TNodeCounts>& TX3DNodeN
   if (!FByNodeValid) {
     FByNode.clear();
     FByNode.reserve(FRecords.size());
-    for (const TRecord& R : FRecords) {
+    for (size_t I = 0; I < FRecords.size(); ++I) {
+      const TRecord& R = FRecords[I];
+      if (R.Removed) continue;
       TNodeCounts& C = FByNode[R.Node];
       ++C.Records;
       if (!R.Finished) ++C.Unfinished;
+      C.Index = C.Records == 1 ? static_cast<int32_t>(I) : -1;
     }
     FByNodeValid = true;
   }
@@ -108,6 +114,7 @@ int32_t TX3DNodeNames::Bind(TX3DNode* Node, bool Finished, const std::string& Na
 
 int32_t TX3DNodeNames::BindHashed(TX3DNode* Node, bool Finished, const std::string& Name, size_t Hash, int32_t Hint) {
   if (Name.empty()) return -1;
+  Compact();
   // Names are unique among the records: a record of this name is the one a search finds.
   if (Hint >= 0 && static_cast<size_t>(Hint) < FRecords.size() && FRecords[static_cast<size_t>(Hint)].Name == Name)
     return BindRecord(Node, Finished, Name, Hint);
@@ -138,11 +145,12 @@ int32_t TX3DNodeNames::BindRecord(TX3DNode* Node, bool Finished, const std::stri
   Count(R.Node, R.Finished, -1);
   R.Node = Node;
   R.Finished = Finished;
-  Count(Node, Finished, 1);
+  Count(Node, Finished, 1, Index);
   return Index;
 }
 
 TX3DNode* TX3DNodeNames::Bound(std::string_view Name, bool& Finished) const {
+  Compact();
   const int32_t Index = FindName(Name, HashName(Name));
   if (Index < 0) {
     Finished = false;
@@ -161,32 +169,77 @@ bool TX3DNodeNames::BoundUnfinished(const TX3DNode* Node) const {
   return It != Map.end() && It->second.Unfinished > 0;
 }
 
-int32_t TX3DNodeNames::IndexOfName(std::string_view Name) const { return FindName(Name, HashName(Name)); }
+int32_t TX3DNodeNames::IndexOfName(std::string_view Name) const {
+  Compact();
+  return FindName(Name, HashName(Name));
+}
 
 int32_t TX3DNodeNames::IndexOfNode(const TX3DNode* Node) const {
+  Compact();
   if (!IsBound(Node)) return -1;
   for (size_t I = 0; I < FRecords.size(); ++I)
     if (FRecords[I].Node == Node) return static_cast<int32_t>(I);
   return -1;
 }
 
-void TX3DNodeNames::Reindex() {
-  std::vector<TSlot> Slots(FRecords.empty() ? 0 : std::max<size_t>(16, std::bit_ceil(FRecords.size() * 2)),
-                           TSlot{-1, 0});
-  FSlots.swap(Slots);
-  for (size_t I = 0; I < FRecords.size(); ++I)
-    Place(TSlot{static_cast<int32_t>(I), SlotHash(HashName(FRecords[I].Name))});
-  FByNodeValid = false;
-  FByNode.clear();
+size_t TX3DNodeNames::SlotOfRecord(size_t Record) const {
+  const size_t Mask = FSlots.size() - 1;
+  for (size_t I = SlotHash(HashName(FRecords[Record].Name)) & Mask;; I = (I + 1) & Mask)
+    if (FSlots[I].Record == static_cast<int32_t>(Record)) return I;
+}
+
+// Linear probing: the entries after the freed slot that would no longer be found move back.
+void TX3DNodeNames::EraseSlot(size_t Index) const {
+  const size_t Mask = FSlots.size() - 1;
+  FSlots[Index] = TSlot{-1, 0};
+  for (size_t J = (Index + 1) & Mask; FSlots[J].Record >= 0; J = (J + 1) & Mask) {
+    const size_t Home = FSlots[J].Hash & Mask;
+    const bool Stays = Index <= J ? (Index < Home && Home <= J) : (Index < Home || Home <= J);
+    if (Stays) continue;
+    FSlots[Index] = FSlots[J];
+    FSlots[J] = TSlot{-1, 0};
+    Index = J;
+  }
+}
+
+void TX3DNodeNames::DropRemoved() const {
+  const size_t First = FFirstRemoved;
+  FFirstRemoved = NoneRemoved;
+  for (size_t I = First; I < FRecords.size(); ++I) EraseSlot(SlotOfRecord(I));
+  size_t Kept = First;
+  for (size_t I = First; I < FRecords.size(); ++I)
+    if (!FRecords[I].Removed) FRecords[Kept++] = FRecords[I];
+  FRecords.resize(Kept);
+  for (size_t I = First; I < Kept; ++I) {
+    const TRecord& R = FRecords[I];
+    Place(TSlot{static_cast<int32_t>(I), SlotHash(HashName(R.Name))});
+    if (FByNodeValid)
+      if (auto It = FByNode.find(R.Node); It != FByNode.end())
+        It->second.Index = It->second.Records == 1 ? static_cast<int32_t>(I) : -1;
+  }
 }
 
 void TX3DNodeNames::NodeDestroyed(TX3DNode* Node) {
-  if (!IsBound(Node)) return;
-  std::erase_if(FRecords, [Node](const TRecord& R) { return R.Node == Node; });
-  Reindex();
+  const auto& Map = ByNode();
+  const auto It = Map.find(Node);
+  if (It == Map.end()) return;
+  const auto Remove = [this](size_t I) {
+    FRecords[I].Removed = true;
+    FRecords[I].Node = nullptr;
+    FFirstRemoved = std::min(FFirstRemoved, I);
+  };
+  if (It->second.Index >= 0 && static_cast<size_t>(It->second.Index) < FRecords.size() &&
+      FRecords[static_cast<size_t>(It->second.Index)].Node == Node) {
+    Remove(static_cast<size_t>(It->second.Index));
+  } else {
+    for (size_t I = 0; I < FRecords.size(); ++I)
+      if (FRecords[I].Node == Node && !FRecords[I].Removed) Remove(I);
+  }
+  FByNode.erase(Node);
 }
 
 TX3DNodeNames* TX3DNodeNames::DeepCopy(TX3DNodeDeepCopyState* CopyState) const {
+  Compact();
   auto Result = std::make_unique<TX3DNodeNames>(FAutoRemoveNodes);
   // Sized ahead for the names it gets.
   Result->FRecords.reserve(FRecords.size());

@@ -49,6 +49,7 @@ class TX3DNodeNames {
     TX3DNode* Node;
     std::string_view Name;  // the text is held by the names themselves, as long as they live
     bool Finished;
+    bool Removed = false;  // its node was destroyed; the record goes before the next question
   };
 
   // AutoRemoveNodes: a record goes when its node is destroyed.
@@ -58,8 +59,14 @@ class TX3DNodeNames {
   TX3DNodeNames& operator=(const TX3DNodeNames&) = delete;
 
   bool AutoRemoveNodes() const { return FAutoRemoveNodes; }
-  int32_t Count() const { return static_cast<int32_t>(FRecords.size()); }
-  const TRecord& Records(int32_t Index) const { return FRecords.at(static_cast<size_t>(Index)); }
+  int32_t Count() const {
+    Compact();
+    return static_cast<int32_t>(FRecords.size());
+  }
+  const TRecord& Records(int32_t Index) const {
+    Compact();
+    return FRecords.at(static_cast<size_t>(Index));
+  }
 
   // Nothing for an empty Name. The first record of Name gets (Node, Finished), else a new one
   // is appended; giving the name of another node warns (prototype nodes excepted). Answers the
@@ -94,6 +101,7 @@ class TX3DNodeNames {
   struct TNodeCounts {
     int32_t Records = 0;
     int32_t Unfinished = 0;
+    int32_t Index = -1;  // of its record when it has one and that is known
   };
   static size_t HashName(std::string_view Name) { return std::hash<std::string_view>()(Name); }
   // The record index of Name, -1 when none.
@@ -104,14 +112,23 @@ class TX3DNodeNames {
   void AddRecord(TX3DNode* Node, std::string_view Name, size_t Hash, bool Finished);
   // A copy of Text in the names' own store, which never moves.
   std::string_view KeepText(std::string_view Text);
-  void Count(const TX3DNode* Node, bool Finished, int32_t Delta);
+  void Count(const TX3DNode* Node, bool Finished, int32_t Delta, int32_t Index = -1);
   // The counts per node, made on the first question about a node (reading never asks).
   const std::unordered_map<const TX3DNode*, TNodeCounts>& ByNode() const;
   void NodeDestroyed(TX3DNode* Node);
-  void Reindex();
+  // Drops the records marked removed, from the first of them on (the records after it move
+  // down), so that a run of destroyed nodes costs one pass over the records bound after them.
+  void Compact() const {
+    if (FFirstRemoved != NoneRemoved) DropRemoved();
+  }
+  void DropRemoved() const;
+  void EraseSlot(size_t Index) const;
+  size_t SlotOfRecord(size_t Record) const;
 
   bool FAutoRemoveNodes;
-  std::vector<TRecord> FRecords;
+  static constexpr size_t NoneRemoved = ~size_t{0};
+  mutable size_t FFirstRemoved = NoneRemoved;
+  mutable std::vector<TRecord> FRecords;
   // Open addressing by name, a power of two long, at most half full: a record index (-1 free)
   // with 32 bits of its name's hash, which both place the slot and spare most probes reading
   // the record. Growing takes the slots in order, so that the new ones are written in order too.
@@ -122,8 +139,8 @@ class TX3DNodeNames {
   static uint32_t SlotHash(size_t Hash) {
     return static_cast<uint32_t>(Hash) ^ static_cast<uint32_t>(static_cast<uint64_t>(Hash) >> 32);
   }
-  void Place(TSlot S);
-  std::vector<TSlot> FSlots;
+  void Place(TSlot S) const;
+  mutable std::vector<TSlot> FSlots;
   // The names' text, in blocks that never move.
   std::vector<std::unique_ptr<char[]>> FTextBlocks;
   char* FTextNext = nullptr;

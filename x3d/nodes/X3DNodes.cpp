@@ -911,7 +911,46 @@ void TX3DNode::RemoveAllVrml1Children() {
 // Lifetime
 
 void TX3DNode::FreeIfUnused() {
-  if (IsUnused()) delete this;
+  if (IsUnused()) {
+    delete this;
+  } else if (FIsPrototypeInstance && !FTornDown && HeldOnlyByOwnPrototypeParts()) {
+    // The nodes of its body that refer to it go with it: they must not free it again.
+    KeepExistingBegin();
+    delete this;
+  }
+}
+
+bool TX3DNode::HeldOnlyByOwnPrototypeParts() const {
+  const TX3DNode* Source = PrototypeSourceNode();
+  const TX3DNode* Helper = PrototypeHelperNode();
+  if ((!Source && !Helper) || FKeepExistingCount != 0 || FWaitingForRelease) return false;
+  // Walk up through all holders: every node met must be held in turn, up to this node's own
+  // parts; a node held by nothing else (a file's root, a node used outside the graph) keeps it.
+  constexpr size_t MaxWalk = 100000;
+  std::vector<const TX3DNode*> Pending{this};
+  std::unordered_set<const TX3DNode*> Visited{this};
+  bool Outside = false;
+  auto Visit = [&](const TX3DNode* P) {
+    if (!P) {
+      Outside = true;
+    } else if (Visited.insert(P).second) {
+      if (Visited.size() > MaxWalk) Outside = true;
+      Pending.push_back(P);
+    }
+  };
+  while (!Pending.empty() && !Outside) {
+    const TX3DNode* N = Pending.back();
+    Pending.pop_back();
+    const bool Held = N->FParentFields.Count() > 0 || N->Vrml1ParentsCount() > 0;
+    if (N != this) {
+      if (N->FKeepExistingCount != 0 || N->FWaitingForRelease) return false;
+      if (!Held && N != Source && N != Helper) return false;
+    }
+    for (TX3DField* F : N->FParentFields) Visit(FieldParentNode(F));
+    if (TX3DNodeList* Parents = N->Vrml1ParentsList())
+      for (TX3DNode* P : *Parents) Visit(P);
+  }
+  return !Outside;
 }
 
 void TX3DNode::KeepExistingEnd() {

@@ -614,7 +614,8 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   bool IsUnused() const {
     return Vrml1ParentsCount() == 0 && FParentFields.Count() == 0 && FKeepExistingCount == 0 && !FWaitingForRelease;
   }
-  // Deletes the node when unused.
+  // Deletes the node when unused, or when a prototype instance is held only by nodes that the
+  // rest of its own prototype body (which it owns) holds.
   void FreeIfUnused();
   void KeepExistingBegin() { ++FKeepExistingCount; }
   // Below 0 it warns and stays at 0.
@@ -848,6 +849,9 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   TX3DNodeList* Vrml1ParentsList() const { return FVrml1ParentsMade && FRare ? FRare->Vrml1Parents.get() : nullptr; }
   // The parents list of the node as a VRML 1.0 child, made when missing.
   TX3DNodeList& MakeVrml1ParentsList();
+
+  // A prototype instance whose every chain of holders starts at its own source or helper node.
+  bool HeldOnlyByOwnPrototypeParts() const;
 
   TTransformFunctionality* FTransformFunctionality = nullptr;
   bool FEnumeratingPrototypeHelpers = false;

@@ -62,12 +62,18 @@ void CopyInterface(const TX3DPrototypeBase& Source, TX3DPrototypeBase& Target, T
     Target.InterfaceDeclarations().Add(static_cast<TX3DInterfaceDeclaration*>(Item)->CreateCopy(nullptr, CopyState));
 }
 
+// Prototype bodies inside bodies (and inside the nodes of bodies) count towards the nodes'
+// nesting limit: each body is one level.
+bool BodyTooDeep(const TX3DReaderNames& Reader) { return Reader.Depth >= TX3DReaderNames::MaxNestingDepth; }
+std::string BodyTooDeepMessage() {
+  return Format("Prototypes nested more than %d levels deep", TX3DReaderNames::MaxNestingDepth);
+}
+
 // The nested state of a prototype body: the outer prototypes are known inside.
 std::unique_ptr<TX3DReaderNames> BodyReader(TX3DReaderNames& Reader) {
   auto Nested = std::make_unique<TX3DReaderNames>(true, Reader);
   Nested->Prototypes()->Assign(*Reader.Prototypes());
-  // Bodies inside nodes inside bodies count towards one nesting limit.
-  Nested->Depth = Reader.Depth;
+  Nested->Depth = Reader.Depth + 1;
   return Nested;
 }
 }  // namespace
@@ -93,6 +99,7 @@ void TX3DPrototype::ParseClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader) {
   Lexer.NextToken();
   TX3DPrototypeInterface::ParseInterfaceClassic(*this, false, Lexer, Reader);
   Lexer.RequireToken(tokOpenCurly);
+  if (BodyTooDeep(Reader)) throw EX3DParserError(Lexer, BodyTooDeepMessage());
   Lexer.NextToken();
   SetNode(nullptr);
   std::unique_ptr<TX3DReaderNames> Nested = BodyReader(Reader);
@@ -112,6 +119,7 @@ void TX3DPrototype::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Rea
   const pugi::xml_node Body = Element.child("ProtoBody");
   if (!Body)
     throw EX3DXmlError(Format("Missing <ProtoBody> inside <ProtoDeclare> element of prototype \"%s\"", X3DName()));
+  if (BodyTooDeep(Reader)) throw EX3DXmlError("X3D XML: " + BodyTooDeepMessage());
   SetNode(nullptr);
   std::unique_ptr<TX3DReaderNames> Nested = BodyReader(Reader);
   SetNode(ReadX3DXmlScene(Body, false, pugi::xml_node(), *Nested));

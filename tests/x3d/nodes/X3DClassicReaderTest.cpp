@@ -3,6 +3,7 @@
 #include <random>
 
 #include "X3DReaderTestUtils.h"
+#include "x3d/nodes/X3DXmlReader.h"
 #include "x3d/nodes/X3DImportExport.h"
 #include "x3d/nodes/X3DInterfaceDeclaration.h"
 #include "x3d/nodes/X3DRoutes.h"
@@ -305,6 +306,95 @@ TEST(X3DClassicReader, NestingTooDeepEndsWithTheSkipWarning) {
   TRoot R2(Ok);
   EXPECT_EQ(R2.Count(), 1);
   EXPECT_EQ(W.Count(), 0u) << W.Last();
+}
+
+TEST(X3DClassicReader, PrototypesNestedTooDeepEndWithTheSkipWarning) {
+  TWarnings W;
+  const int Depth = 20000;
+  std::string Text = X3DHead + "Group {}\n";
+  for (int I = 0; I < Depth; ++I) Text += "PROTO P" + std::to_string(I) + " [] { ";
+  for (int I = 0; I < Depth; ++I) Text += "Group {} } ";
+  TRoot R(Text);
+  EXPECT_EQ(R.Count(), 1);
+  EXPECT_NE(W.Last().find(SkipPrefix), std::string::npos);
+  EXPECT_NE(W.Last().find("Prototypes nested more than"), std::string::npos) << W.Last();
+  // Bodies within bodies, each holding nodes, within the limit.
+  std::string Ok = X3DHead;
+  for (int I = 0; I < 300; ++I) Ok += "PROTO P" + std::to_string(I) + " [] { Transform { children [ ";
+  for (int I = 0; I < 300; ++I) Ok += "] } } ";
+  Ok += "Group {}";
+  W.Clear();
+  TRoot R2(Ok);
+  EXPECT_EQ(R2.Count(), 1);
+  EXPECT_EQ(W.Count(), 0u) << W.Last();
+}
+
+// A node-valued field given twice replaces its nodes: the names given inside the first value go
+// with them, so a later DEF binds afresh and a later USE names no node.
+TEST(X3DClassicReader, FieldGivenTwiceDropsTheNamesOfItsFirstNodes) {
+  struct TCase {
+    const char* Body;
+    int64_t Count;
+    const char* Warning;
+  };
+  const TCase Cases[] = {
+      {"Collision { children DEF A Shape { } children DEF A Shape { } }", 1, nullptr},
+      {"Collision { proxy DEF A Shape { } proxy DEF A Shape { } } Group { children USE A }", 2, "used multiple times"},
+      {"Group { children DEF A Group { } children [ ] } Group { children USE A }", 1, "Incorrect USE"},
+      {"Shape { geometry DEF A Box { } geometry NULL } Shape { geometry USE A }", 2, "Incorrect USE"},
+      {"Group { children DEF A Group { children DEF B Group { } } children [ ] } DEF B Group { } Group { children USE B }", 3,
+       nullptr},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Body);
+    TWarnings W;
+    TRoot R(X3DHead + C.Body + "\n");
+    EXPECT_EQ(R.Count(), C.Count);
+    if (C.Warning)
+      EXPECT_EQ(WarningsContaining(W, C.Warning), 1) << W.Last();
+    else
+      EXPECT_EQ(W.Count(), 0u) << W.Last();
+  }
+}
+
+// Many named nodes freed while the file is read (the first value of a field given twice, XML
+// elements that fit no field of their parent) leave the names of the others intact, at a cost that grows with
+// the nodes, not with their square.
+TEST(X3DClassicReader, ManyNamedNodesFreedWhileReading) {
+  const int N = 10000;
+  const std::string Last = std::to_string(N - 1);
+  std::string Classic = X3DHead, Xml = "<X3D version=\"4.0\" profile=\"Interchange\"><Scene>";
+  for (int I = 0; I < N; ++I) {
+    Classic += "DEF N" + std::to_string(I) + " Group { }\n";
+    Xml += "<Group DEF=\"N" + std::to_string(I) + "\"/>";
+  }
+  Classic += "Group { children [";
+  Xml += "<Shape>";
+  for (int I = 0; I < N; ++I) {
+    Classic += " DEF B" + std::to_string(I) + " Group { children DEF C" + std::to_string(I) + " Group { } }";
+    Xml += "<Group DEF=\"B" + std::to_string(I) + "\"><Group DEF=\"C" + std::to_string(I) + "\"/></Group>";
+  }
+  Classic += " ] children [ ] }\nGroup { children [ USE N7 USE N" + Last + " ] }\nGroup { children USE B5 }\n";
+  Xml += "</Shape><Group><Group USE=\"N7\"/><Group USE=\"N" + Last + "\"/></Group><Group><Group USE=\"C5\"/></Group>"
+         "</Scene></X3D>";
+  for (const bool IsXml : {false, true}) {
+    SCOPED_TRACE(IsXml ? "xml" : "classic");
+    TWarnings W;
+    const std::string& Text = IsXml ? Xml : Classic;
+    RegisterTestNodeTypes();
+    TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
+    TX3DRootNode* Root =
+        IsXml ? ReadX3DXmlStream(S, "file:///test.x3d") : ReadX3DClassicStream(S, "file:///test.x3dv");
+    ASSERT_NE(Root, nullptr);
+    ASSERT_GE(Root->FdChildren->Count(), N + 2);
+    auto* Uses = static_cast<TGroupNode*>(Root->FdChildren->Items(N + 1));
+    ASSERT_EQ(Uses->FdChildren->Count(), 2);
+    EXPECT_EQ(Uses->FdChildren->Items(0), Root->FdChildren->Items(7));
+    EXPECT_EQ(Uses->FdChildren->Items(1), Root->FdChildren->Items(N - 1));
+    // The USE of a freed name is refused.
+    EXPECT_EQ(WarningsContaining(W, IsXml ? "\"C5\"" : "Incorrect USE"), 1) << W.Last();
+    delete Root;
+  }
 }
 
 TEST(X3DClassicReader, SignatureErrorsReachTheCaller) {

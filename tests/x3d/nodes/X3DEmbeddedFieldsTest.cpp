@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "X3DReaderTestUtils.h"
+#include "x3d/nodes/X3DXmlReader.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
 
 namespace x3dtest {
@@ -344,6 +345,48 @@ P { }
   ScriptCopy.reset();
   delete InstanceCopy;
   EXPECT_GT(D.Nodes.size(), AfterRoot);
+}
+
+// Nodes of a prototype body after the first may refer to the first (a script driving it): the
+// instance and the rest of its body still go with the root, in both encodings, and stay while
+// another node holds the instance.
+TEST(X3DEmbeddedFields, PrototypeBodyReferringToItsFirstNodeIsFreed) {
+  const std::string Classic =
+      "#X3D V4.0 utf8\nPROFILE Interchange\n"
+      "PROTO P [ ] { DEF T Transform { } DEF S Script { initializeOnly SFNode node USE T "
+      "initializeOnly MFNode all [ USE T Group { children USE T } ] } }\n"
+      "DEF A P { } DEF B Group { children USE A }\n";
+  const std::string Xml =
+      "<X3D version=\"4.0\" profile=\"Interchange\"><Scene><ProtoDeclare name=\"P\"><ProtoBody>"
+      "<Transform DEF=\"T\"/><Script DEF=\"S\">"
+      "<field name=\"node\" type=\"SFNode\" accessType=\"initializeOnly\"><Transform USE=\"T\"/></field>"
+      "<field name=\"all\" type=\"MFNode\" accessType=\"initializeOnly\"><Transform USE=\"T\"/>"
+      "<Group><Transform USE=\"T\"/></Group></field></Script></ProtoBody></ProtoDeclare>"
+      "<ProtoInstance name=\"P\" DEF=\"A\"/><Group DEF=\"B\"><Transform USE=\"A\"/></Group></Scene></X3D>";
+  for (const bool IsXml : {false, true}) {
+    SCOPED_TRACE(IsXml ? "xml" : "classic");
+    TDestructions D;
+    RegisterTestNodeTypes();
+    const std::string& Text = IsXml ? Xml : Classic;
+    TReadOnlyMemoryStream Stream(Text.data(), static_cast<int64_t>(Text.size()));
+    TX3DRootNode* Root = IsXml ? ReadX3DXmlStream(Stream, "file:///test.x3d") : ReadX3DClassicStream(Stream, "file:///test.x3dv");
+    ASSERT_EQ(Root->FdChildren->Count(), 2);
+    TX3DNode* A = Root->FdChildren->Items(0);
+    ASSERT_TRUE(A->IsPrototypeInstance());
+    ASSERT_EQ(A->X3DType(), "Transform");
+    TX3DNode* Helper = A->PrototypeHelperNode();
+    ASSERT_NE(Helper, nullptr);
+    TX3DNode* Script = static_cast<TX3DRootNode*>(Helper)->FdChildren->Items(0);
+    EXPECT_EQ(static_cast<TSFNode*>(Script->Field("node"))->Value(), A);
+    // Out of the root, B still holds it.
+    Root->FdChildren->Delete(0);
+    EXPECT_EQ(D.Count(A), 0);
+    EXPECT_EQ(A->X3DType(), "Transform");
+    delete Root;
+    EXPECT_EQ(D.Count(A), 1);
+    EXPECT_EQ(D.Count(Helper), 1);
+    EXPECT_EQ(D.Count(Script), 1);
+  }
 }
 
 // Dropping the declared interface drops its node-valued fields from the node's lists too.

@@ -310,6 +310,24 @@ TEST(X3DXmlReader, DeepNestingEndsWithAnXmlError) {
   EXPECT_THROW(delete ReadXml(Doc), EX3DXmlError);
 }
 
+TEST(X3DXmlReader, PrototypesNestedTooDeepEndWithAnXmlError) {
+  for (const char* Element : {"ProtoDeclare", "Transform"}) {
+    std::string Doc = "<X3D version=\"4.0\" profile=\"Interchange\"><Scene>";
+    const bool Proto = std::string(Element) == "ProtoDeclare";
+    for (int I = 0; I < 20000; ++I) {
+      Doc += Proto ? "<ProtoDeclare name=\"P\"><ProtoBody>" : "<ProtoDeclare name=\"P\"><ProtoBody><Transform>";
+    }
+    for (int I = 0; I < 20000; ++I) Doc += Proto ? "</ProtoBody></ProtoDeclare>" : "</Transform></ProtoBody></ProtoDeclare>";
+    Doc += "</Scene></X3D>";
+    try {
+      delete ReadXml(Doc);
+      ADD_FAILURE() << Element;
+    } catch (const EX3DXmlError& E) {
+      EXPECT_NE(std::string(E.what()).find("nested more than"), std::string::npos) << E.what();
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Prototypes
 
