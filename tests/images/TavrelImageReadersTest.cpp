@@ -327,6 +327,20 @@ TEST(BmpReader, CutAndHostileFiles) {
   std::string TopRle = Rle;
   for (int K = 0; K < 4; ++K) TopRle[22 + K] = char(uint32_t(-3) >> (8 * K));
   ExpectUrlError("toprle.bmp", TopRle, "top-down");
+  // Run-length pictures whose stream ends at once: a small one is all colour 0, one of 20000 x
+  // 20000 pixels is more than such a stream can stand for.
+  const uint32_t RleOffset = uint32_t(14 + 40 + 256 * 4);
+  for (const uint32_t Side : {1000u, 20000u}) {
+    std::string Sparse = Rle.substr(0, RleOffset) + std::string("\0\1", 2);
+    for (int K = 0; K < 4; ++K) Sparse[18 + K] = Sparse[22 + K] = char(Side >> (8 * K));
+    if (Side == 20000) {
+      ExpectUrlError("sparse.bmp", Sparse, "run-length data of 2 bytes for a picture of 20000 x 20000");
+      continue;
+    }
+    auto I = LoadFrom(Sparse, "image/bmp");
+    ASSERT_EQ(I->Width(), Side);
+    EXPECT_EQ(Show(TopPixel(*I, Side - 1, 0)), Show(Colors[0]));
+  }
 }
 
 TEST(BmpReader, EmbeddedPng) {
