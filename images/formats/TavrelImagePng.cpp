@@ -166,6 +166,26 @@ bool ReadHeaderStep(png_structp P, png_infop I, THeader& H) {
   return true;
 }
 
+// Deflate packs at most 1032 bytes into one, so the rest of the stream must hold at least the
+// filtered rows of the picture divided by that. A file whose header claims a picture far larger
+// than its data could hold is refused before the image is allocated. A stream without a known
+// size is not checked.
+void CheckDataCanHoldRows(TStream& Stream, const THeader& H) {
+  int64_t Remaining;
+  try {
+    Remaining = Stream.Size() - Stream.Position();
+  } catch (const Exception&) {
+    return;
+  }
+  // Sides over the limit are refused by the image itself.
+  if (Remaining < 0 || H.Width > MaxImageSide || H.Height > MaxImageSide) return;
+  static const uint32_t ChannelsOfColorType[7] = {1, 0, 3, 1, 2, 0, 4};
+  const uint32_t Channels = H.ColorType < 7 ? ChannelsOfColorType[H.ColorType] : 0;
+  const uint64_t RowBytes = (uint64_t(H.Width) * Channels * H.BitDepth + 7) / 8 + 1;
+  if (RowBytes * H.Height / 1032 > uint64_t(Remaining))
+    throw EInvalidPNG(Format("PNG error Not enough image data for %d x %d pixels", H.Width, H.Height));
+}
+
 enum TTarget { tGray, tGrayAlpha, tRGB, tRGBAlpha };
 
 // Requests the transformations for the target; returns 0 on success, 1 on a libpng error,
@@ -299,6 +319,7 @@ std::unique_ptr<TTavrelImage> LoadPngWithLibPng(TStream& Stream, const TImageCla
 
   THeader H;
   if (!ReadHeaderStep(S.P, S.I, H)) RaiseRecorded(Context);
+  CheckDataCanHoldRows(Stream, H);
 
   const bool HasAlpha = (H.ColorType & 4) != 0 || H.HasTRNS;
   const bool IsGray = (H.ColorType & 2) == 0;

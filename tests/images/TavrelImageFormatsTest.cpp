@@ -205,6 +205,28 @@ TEST(ImageFormats, PngLibPngSpecifics) {
 
 TEST(ImageFormats, PngFixtures) { PngFixturesTest(); }
 
+TEST(ImageFormats, PngHeaderLargerThanItsData) {
+  if (!LibPngAvailable()) GTEST_SKIP() << "libpng not loadable";
+  // A small file whose header claims 20000 x 20000 pixels (and, for the second, an RGBA colour
+  // type) is refused before the picture is allocated.
+  const std::string Small = ReadAll(Data + "rgb-bkgd.png");
+  ASSERT_EQ(Small.substr(12, 4), "IHDR");
+  for (const char ColorType : {char(2), char(6)}) {
+    std::string Big = Small;
+    for (const size_t At : {size_t(16), size_t(20)}) Big[At] = 0, Big[At + 1] = 0, Big[At + 2] = 0x4E, Big[At + 3] = 0x20;
+    Big[24] = 8, Big[25] = ColorType;
+    const uint32_t Crc = Crc32(Big, 12, 29);
+    for (int K = 0; K < 4; ++K) Big[29 + K] = char(Crc >> (24 - 8 * K));
+    TReadOnlyMemoryStream M(Big.data(), int64_t(Big.size()));
+    try {
+      LoadImage(M, "image/png", {});
+      FAIL();
+    } catch (const EInvalidPNG& E) {
+      EXPECT_STREQ(E.what(), "PNG error Not enough image data for 20000 x 20000 pixels");
+    }
+  }
+}
+
 TEST(ImageFormats, AllowedClassesAndFlip) {
   {
     // The fallback reader returns RGBA, which is then converted.
