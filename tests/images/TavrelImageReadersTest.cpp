@@ -615,6 +615,8 @@ TEST(RgbeReader, CutAndHostileFiles) {
   ExpectUrlError("long.hdr", Long, "past the end");
   ExpectUrlError("noheader.hdr", "P6 1 1 255\n", "signature");
   ExpectUrlError("big.hdr", HdrHeader("-Y 10000 +X 10000") + std::string("\2\2", 2), "truncated");
+  // Four bytes for each of 1000 scanlines of 60000 pixels: the first scanline already runs out.
+  ExpectUrlError("wide.hdr", HdrHeader("-Y 1000 +X 60000") + std::string(4000, '\x10'), "truncated");
   EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(5));
 }
 
