@@ -787,6 +787,21 @@ TEST(GifReader, FirstFrameAndCutFiles) {
   ASSERT_EQ(Big[Desc], ',');
   Big[Desc + 5] = char(0x60), Big[Desc + 6] = char(0xEA), Big[Desc + 7] = char(0x60), Big[Desc + 8] = char(0xEA);
   ExpectUrlError("big.gif", Big, "Invalid GIF image");
+  // Logical screens around the small frame: 3000 x 2000 loads (transparent around the frame),
+  // 65535 x 8000 is far more than a file of this size could fill.
+  for (const uint32_t Side : {2000u, 8000u}) {
+    std::string Screen = Whole;
+    const uint32_t Width = Side == 2000 ? 3000 : 65535;
+    Screen[6] = char(Width), Screen[7] = char(Width >> 8), Screen[8] = char(Side), Screen[9] = char(Side >> 8);
+    if (Side == 8000) {
+      ExpectUrlError("screen.gif", Screen, "Invalid GIF image: logical screen of 65535 x 8000 for");
+      continue;
+    }
+    auto I = LoadFrom(Screen, "image/gif");
+    ASSERT_EQ(I->Width(), 3000u);
+    EXPECT_EQ(Show(TopPixel(*I, 1, 0)), Show(TopPixel(*G, 1, 0)));
+    EXPECT_EQ(Show(TopPixel(*I, 2999, 1999)), Show({0, 0, 0, 0}));
+  }
 }
 
 namespace {
