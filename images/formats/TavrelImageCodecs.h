@@ -20,6 +20,12 @@ std::vector<uint8_t> ReadRest(TStream& Stream);
 // PNG (8 and 16 bits) through stb_image, when libpng cannot be loaded; a file that ends early is
 // refused (stb_image reads through callbacks that notice it).
 std::unique_ptr<TEncodedImage> LoadPNGStb(const std::vector<uint8_t>& Data);
+// Deflate packs at most 1032 bytes into one, so Available bytes of a PNG file after its header
+// hold at most 1032 times as many bytes of filtered rows. Raises EInvalidPNG "PNG error Not
+// enough image data for %d x %d pixels" when the header's picture needs more, so that such a
+// file is refused before anything is allocated for it.
+void CheckPngDataCanHoldRows(uint32_t Width, uint32_t Height, uint32_t BitDepth, uint32_t ColorType,
+                             uint64_t Available);
 
 // Our own readers: BMP (all header versions, palettes, bit fields, RLE4 and RLE8, top-down rows),
 // TGA (all origins, RLE, colour-mapped, 15 to 32 bits, grayscale), Radiance RGBE (both

@@ -8,6 +8,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <exception>
@@ -166,10 +167,7 @@ bool ReadHeaderStep(png_structp P, png_infop I, THeader& H) {
   return true;
 }
 
-// Deflate packs at most 1032 bytes into one, so the rest of the stream must hold at least the
-// filtered rows of the picture divided by that. A file whose header claims a picture far larger
-// than its data could hold is refused before the image is allocated. A stream without a known
-// size is not checked.
+// A stream without a known size is not checked.
 void CheckDataCanHoldRows(TStream& Stream, const THeader& H) {
   int64_t Remaining;
   try {
@@ -177,13 +175,7 @@ void CheckDataCanHoldRows(TStream& Stream, const THeader& H) {
   } catch (const Exception&) {
     return;
   }
-  // Sides over the limit are refused by the image itself.
-  if (Remaining < 0 || H.Width > MaxImageSide || H.Height > MaxImageSide) return;
-  static const uint32_t ChannelsOfColorType[7] = {1, 0, 3, 1, 2, 0, 4};
-  const uint32_t Channels = H.ColorType < 7 ? ChannelsOfColorType[H.ColorType] : 0;
-  const uint64_t RowBytes = (uint64_t(H.Width) * Channels * H.BitDepth + 7) / 8 + 1;
-  if (RowBytes * H.Height / 1032 > uint64_t(Remaining))
-    throw EInvalidPNG(Format("PNG error Not enough image data for %d x %d pixels", H.Width, H.Height));
+  if (Remaining >= 0) imagecodecs::CheckPngDataCanHoldRows(H.Width, H.Height, H.BitDepth, H.ColorType, uint64_t(Remaining));
 }
 
 enum TTarget { tGray, tGrayAlpha, tRGB, tRGBAlpha };
@@ -291,6 +283,17 @@ struct TWriteStructs {
 };
 
 }  // namespace
+
+void imagecodecs::CheckPngDataCanHoldRows(uint32_t Width, uint32_t Height, uint32_t BitDepth, uint32_t ColorType,
+                                          uint64_t Available) {
+  // Sides over the limit are refused by the image itself.
+  if (Width > MaxImageSide || Height > MaxImageSide) return;
+  static const uint32_t ChannelsOfColorType[7] = {1, 0, 3, 1, 2, 0, 4};
+  const uint32_t Channels = ColorType < 7 ? ChannelsOfColorType[ColorType] : 0;
+  const uint64_t RowBytes = (uint64_t(Width) * Channels * std::min(BitDepth, 16u) + 7) / 8 + 1;
+  if (RowBytes * Height / 1032 > Available)
+    throw EInvalidPNG(Format("PNG error Not enough image data for %d x %d pixels", Width, Height));
+}
 
 const std::string& LibPngVersion() { return Png().Version; }
 

@@ -217,12 +217,19 @@ TEST(ImageFormats, PngHeaderLargerThanItsData) {
     Big[24] = 8, Big[25] = ColorType;
     const uint32_t Crc = Crc32(Big, 12, 29);
     for (int K = 0; K < 4; ++K) Big[29 + K] = char(Crc >> (24 - 8 * K));
-    TReadOnlyMemoryStream M(Big.data(), int64_t(Big.size()));
-    try {
-      LoadImage(M, "image/png", {});
-      FAIL();
-    } catch (const EInvalidPNG& E) {
-      EXPECT_STREQ(E.what(), "PNG error Not enough image data for 20000 x 20000 pixels");
+    // Through libpng and through the fallback reader.
+    for (const bool LibPng : {true, false}) {
+      SetLibPngEnabled(LibPng);
+      struct TRestore {
+        ~TRestore() { SetLibPngEnabled(true); }
+      } Restore;
+      TReadOnlyMemoryStream M(Big.data(), int64_t(Big.size()));
+      try {
+        LoadImage(M, "image/png", {});
+        ADD_FAILURE() << LibPng;
+      } catch (const EInvalidPNG& E) {
+        EXPECT_STREQ(E.what(), "PNG error Not enough image data for 20000 x 20000 pixels") << LibPng;
+      }
     }
   }
 }
