@@ -913,6 +913,40 @@ TEST(JpegReader, LargePictureFromLittleData) {
   ExpectUrlError("flatcut.jpg", File.substr(0, File.size() / 2), "JPEG error");
 }
 
+TEST(JpegReader, ArithmeticCodedFromLittleData) {
+  // Arithmetic-coded data that end early decode as zeros without complaint: a small flat file
+  // loads, the same file declaring 20000 x 20000 pixels is refused.
+  jpeg_compress_struct C{};
+  jpeg_error_mgr E{};
+  C.err = jpeg_std_error(&E);
+  jpeg_create_compress(&C);
+  unsigned char* Out = nullptr;
+  unsigned long Size = 0;
+  jpeg_mem_dest(&C, &Out, &Size);
+  C.image_width = C.image_height = 16;
+  C.input_components = 1;
+  C.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&C);
+  C.arith_code = TRUE;
+  jpeg_start_compress(&C, TRUE);
+  std::vector<uint8_t> Row(16, 77);
+  while (C.next_scanline < 16) {
+    JSAMPROW P = Row.data();
+    jpeg_write_scanlines(&C, &P, 1);
+  }
+  jpeg_finish_compress(&C);
+  jpeg_destroy_compress(&C);
+  std::string File(reinterpret_cast<char*>(Out), Size);
+  std::free(Out);
+  auto I = LoadFrom(File, "image/jpeg");
+  ASSERT_EQ(I->Width(), 16u);
+  EXPECT_TRUE(I->IsClear(TVector4Byte{77, 77, 77, 255}));
+  const size_t Sof = File.find("\xFF\xC9");
+  ASSERT_NE(Sof, std::string::npos);
+  File[Sof + 5] = File[Sof + 7] = char(0x4E), File[Sof + 6] = File[Sof + 8] = char(0x20);
+  ExpectUrlError("arith.jpg", File, "bytes of arithmetic-coded data for a picture of 20000 x 20000");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cuts and byte flips of every fixture: each load gives an image or an image load error, never a
 // crash, a hang or another exception.
