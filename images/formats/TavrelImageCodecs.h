@@ -24,6 +24,11 @@ std::unique_ptr<TEncodedImage> LoadPNGStb(const std::vector<uint8_t>& Data);
 // hold at most 1032 times as many bytes of filtered rows. Raises EInvalidPNG "PNG error Not
 // enough image data for %d x %d pixels" when the header's picture needs more, so that such a
 // file is refused before anything is allocated for it.
+// PNG readers allocate a chunk's declared length before reading its data: every chunk header
+// from the stream's position (at the signature) up to IEND must give a chunk that fits in the
+// rest of the stream, else the stream's read error is raised before anything is allocated. The
+// position is left unchanged; a stream that cannot tell its size or seek is not checked.
+void CheckPngChunksFit(TStream& Stream);
 void CheckPngDataCanHoldRows(uint32_t Width, uint32_t Height, uint32_t BitDepth, uint32_t ColorType,
                              uint64_t Available);
 

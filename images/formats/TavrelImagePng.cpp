@@ -284,6 +284,46 @@ struct TWriteStructs {
 
 }  // namespace
 
+void imagecodecs::CheckPngChunksFit(TStream& Stream) {
+  int64_t Start, Size;
+  try {
+    Start = Stream.Position();
+    Size = Stream.Size();
+  } catch (const Exception&) {
+    return;
+  }
+  bool Fits = true;
+  try {
+    // Other data are libpng's to refuse.
+    uint8_t Signature[8];
+    if (Size - Start < 8 || Stream.Read(Signature, 8) != 8 || std::memcmp(Signature, "\x89PNG\r\n\x1A\n", 8) != 0) {
+      Stream.SetPosition(Start);
+      return;
+    }
+    int64_t Pos = Start + 8;
+    while (Pos + 8 <= Size) {
+      uint8_t Header[8];
+      Stream.SetPosition(Pos);
+      Stream.ReadBuffer(Header, 8);
+      const uint32_t Length = uint32_t(Header[0]) << 24 | uint32_t(Header[1]) << 16 | uint32_t(Header[2]) << 8 |
+                              Header[3];
+      // An out-of-range length is libpng's to report.
+      if (Length > 0x7FFFFFFFu) break;
+      if (int64_t(Length) + 12 > Size - Pos) {
+        Fits = false;
+        break;
+      }
+      if (std::memcmp(Header + 4, "IEND", 4) == 0) break;
+      Pos += int64_t(Length) + 12;
+    }
+    Stream.SetPosition(Start);
+  } catch (const Exception&) {
+    Stream.SetPosition(Start);
+    return;
+  }
+  if (!Fits) throw EReadError("Stream read error");
+}
+
 void imagecodecs::CheckPngDataCanHoldRows(uint32_t Width, uint32_t Height, uint32_t BitDepth, uint32_t ColorType,
                                           uint64_t Available) {
   // Sides over the limit are refused by the image itself.
@@ -309,6 +349,7 @@ bool LibPngAvailable() { return Png().Loaded(); }
 void SetLibPngEnabled(bool Value) { Png().Enabled = Value; }
 
 std::unique_ptr<TTavrelImage> LoadPngWithLibPng(TStream& Stream, const TImageClasses& AllowedImageClasses) {
+  imagecodecs::CheckPngChunksFit(Stream);
   const char* UserVersion = LibPngUserVersion();
   TLibPng& L = Png();
   TPngContext Context;

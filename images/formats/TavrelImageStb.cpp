@@ -187,6 +187,8 @@ void CheckWritten(int Ok, const char* What) {
 }  // namespace
 
 std::unique_ptr<TEncodedImage> LoadPNGStb(const std::vector<uint8_t>& Data) {
+  TReadOnlyMemoryStream Chunks(Data.data(), int64_t(Data.size()));
+  CheckPngChunksFit(Chunks);
   // The header chunk follows the 8-byte signature: width, height, bit depth and colour type.
   if (Data.size() >= 33 && std::memcmp(&Data[12], "IHDR", 4) == 0) {
     auto Be32 = [&](size_t At) {

@@ -205,6 +205,30 @@ TEST(ImageFormats, PngLibPngSpecifics) {
 
 TEST(ImageFormats, PngFixtures) { PngFixturesTest(); }
 
+TEST(ImageFormats, PngChunkLongerThanTheFile) {
+  // A text chunk before the image data declares 1.9 GB: the read error comes before anything is
+  // allocated for it, through libpng and through the fallback reader.
+  const std::string Small = ReadAll(Data + "rgb-bkgd.png");
+  std::string Forged = Small.substr(0, 33);
+  Forged += std::string("\x73\x65\x78\x74tEXtComment", 15) + std::string(20, 'x');
+  Forged += Small.substr(33);
+  for (const bool LibPng : {true, false}) {
+    if (LibPng && !LibPngAvailable()) continue;
+    SetLibPngEnabled(LibPng);
+    struct TRestore {
+      ~TRestore() { SetLibPngEnabled(true); }
+    } Restore;
+    TReadOnlyMemoryStream M(Forged.data(), int64_t(Forged.size()));
+    EXPECT_THROW(LoadImage(M, "image/png", {}), EReadError) << LibPng;
+    // The whole file still loads, and data that are no PNG are refused as before.
+    TReadOnlyMemoryStream Whole(Small.data(), int64_t(Small.size()));
+    EXPECT_EQ(LoadImage(Whole, "image/png", {})->Width(), 3u) << LibPng;
+    const std::string NotPng = "\x89PNX" + std::string(60, '\x7F');
+    TReadOnlyMemoryStream Other(NotPng.data(), int64_t(NotPng.size()));
+    EXPECT_THROW(LoadImage(Other, "image/png", {}), EImageLoadError) << LibPng;
+  }
+}
+
 TEST(ImageFormats, PngHeaderLargerThanItsData) {
   if (!LibPngAvailable()) GTEST_SKIP() << "libpng not loadable";
   // A small file whose header claims 20000 x 20000 pixels (and, for the second, an RGBA colour
