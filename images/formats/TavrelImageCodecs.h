@@ -26,7 +26,8 @@ std::unique_ptr<TEncodedImage> LoadPNGStb(const std::vector<uint8_t>& Data);
 // file is refused before anything is allocated for it.
 // PNG readers allocate a chunk's declared length before reading its data: every chunk header
 // from the stream's position (at the signature) up to IEND must give a chunk that fits in the
-// rest of the stream, else the stream's read error is raised before anything is allocated. The
+// rest of the stream, else the stream's read error is raised before anything is allocated (and
+// EInvalidPNG "PNG error PNG unsigned integer out of range" for a length over 31 bits). The
 // position is left unchanged; a stream that cannot tell its size or seek is not checked.
 void CheckPngChunksFit(TStream& Stream);
 void CheckPngDataCanHoldRows(uint32_t Width, uint32_t Height, uint32_t BitDepth, uint32_t ColorType,

@@ -292,7 +292,7 @@ void imagecodecs::CheckPngChunksFit(TStream& Stream) {
   } catch (const Exception&) {
     return;
   }
-  bool Fits = true;
+  bool Fits = true, OutOfRange = false;
   try {
     // Other data are libpng's to refuse.
     uint8_t Signature[8];
@@ -307,8 +307,11 @@ void imagecodecs::CheckPngChunksFit(TStream& Stream) {
       Stream.ReadBuffer(Header, 8);
       const uint32_t Length = uint32_t(Header[0]) << 24 | uint32_t(Header[1]) << 16 | uint32_t(Header[2]) << 8 |
                               Header[3];
-      // An out-of-range length is libpng's to report.
-      if (Length > 0x7FFFFFFFu) break;
+      // PNG lengths have 31 bits; libpng refuses larger ones with this message.
+      if (Length > 0x7FFFFFFFu) {
+        OutOfRange = true;
+        break;
+      }
       if (int64_t(Length) + 12 > Size - Pos) {
         Fits = false;
         break;
@@ -321,6 +324,7 @@ void imagecodecs::CheckPngChunksFit(TStream& Stream) {
     Stream.SetPosition(Start);
     return;
   }
+  if (OutOfRange) throw EInvalidPNG("PNG error PNG unsigned integer out of range");
   if (!Fits) throw EReadError("Stream read error");
 }
 

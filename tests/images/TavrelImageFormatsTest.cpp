@@ -220,6 +220,15 @@ TEST(ImageFormats, PngChunkLongerThanTheFile) {
     } Restore;
     TReadOnlyMemoryStream M(Forged.data(), int64_t(Forged.size()));
     EXPECT_THROW(LoadImage(M, "image/png", {}), EReadError) << LibPng;
+    // A length over 31 bits after the image data.
+    std::string Huge = Small.substr(0, Small.size() - 12) + std::string("\xFF\xFF\xFF\xFFzzzz", 8) + Small.substr(Small.size() - 12);
+    TReadOnlyMemoryStream H(Huge.data(), int64_t(Huge.size()));
+    try {
+      LoadImage(H, "image/png", {});
+      ADD_FAILURE() << LibPng;
+    } catch (const EInvalidPNG& E) {
+      EXPECT_STREQ(E.what(), "PNG error PNG unsigned integer out of range") << LibPng;
+    }
     // The whole file still loads, and data that are no PNG are refused as before.
     TReadOnlyMemoryStream Whole(Small.data(), int64_t(Small.size()));
     EXPECT_EQ(LoadImage(Whole, "image/png", {})->Width(), 3u) << LibPng;
