@@ -52,13 +52,15 @@ void DecompressRunLength(const void* Source, uint32_t SourceSize, void* Dest, ui
   P = 0;
   while (P < SourceSize) {
     const uint8_t B = S[P++];
+    // Packets of no bytes copy nothing (Dest may be null when DestSize is 0).
     if (B >= 128) {
       const uint32_t N = B - 128u;
-      std::memcpy(D, S + P, N);
+      if (N) std::memcpy(D, S + P, N);
       D += N;
       P += N;
     } else {
-      std::memset(D, S[P++], B);
+      if (B) std::memset(D, S[P], B);
+      ++P;
       D += B;
     }
   }

@@ -7,7 +7,8 @@
 // skipped. Embedded JPEG and PNG data (compressions 4 and 5) go to those readers. Channels
 // narrower than 8 bits repeat their bits, wider ones are rounded from their top 16 bits. Pixels
 // that a run-length file leaves out (deltas, early ends of a line or of the picture) take colour
-// 0 of the table. A file that ends before its pixels do is refused, before the image is
+// 0 of the table; a very large run-length picture needs a stream of one byte per 128 pixels. A
+// file that ends before its pixels do is refused, before the image is
 // allocated.
 //
 // Written: 24 bits (BITMAPINFOHEADER) without alpha, 32 bits with alpha (BITMAPV4HEADER with
@@ -34,6 +35,10 @@ uint32_t Le32(const uint8_t* P) {
 
 [[noreturn]] void Invalid(const std::string& What) { throw EInvalidImageFormat("Invalid BMP image: " + What); }
 [[noreturn]] void Truncated() { Invalid("truncated data"); }
+
+// Run-length pictures up to this many pixels may be coded by streams of any length (skipping
+// codes leave pixels out); larger ones need a stream of at least one byte per 128 pixels.
+constexpr uint64_t MaxSparseRlePixels = uint64_t(1) << 24;
 
 enum : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4, BI_PNG = 5, BI_ALPHABITFIELDS = 6 };
 
@@ -83,8 +88,13 @@ class TBmpReader {
     const uint32_t W = uint32_t(I.Width), H = uint32_t(I.Height);
     const bool Rle = I.Compression == BI_RLE8 || I.Compression == BI_RLE4;
     if (Rle) {
-      // The whole run-length stream is walked once before anything is allocated.
-      DecodeRle(nullptr);
+      // The whole run-length stream is walked once before anything is allocated. Its codes give
+      // at most 255 pixels per two bytes, apart from those that skip pixels; a large picture that
+      // is mostly skipped by a stream far shorter than those codes could fill is refused.
+      const uint64_t StreamBytes = DecodeRle(nullptr);
+      const uint64_t Pixels = uint64_t(W) * H;
+      if (Pixels > MaxSparseRlePixels && Pixels / 128 > StreamBytes)
+        Invalid(Format("run-length data of %d bytes for a picture of %d x %d", StreamBytes, W, H));
     } else {
       const uint64_t Stride = (uint64_t(W) * I.Bpp + 31) / 32 * 4;
       if (MulSat(Stride, H) > D.size() - BitsOffset) Truncated();
@@ -269,8 +279,8 @@ class TBmpReader {
   }
 
   // Walks the run-length stream; with an image, paints it (pixels left out keep colour 0). Without
-  // one, only checks that the stream is whole.
-  void DecodeRle(TTavrelImage* Image) {
+  // one, only checks that the stream is whole. Returns the bytes of the stream up to its end.
+  uint64_t DecodeRle(TTavrelImage* Image) {
     const uint32_t W = uint32_t(I.Width), H = uint32_t(I.Height);
     const bool Four = I.Compression == BI_RLE4;
     if (Image)
@@ -297,7 +307,7 @@ class TBmpReader {
         X = 0;
         ++Y;
       } else if (Value == 1) {
-        return;
+        break;
       } else if (Value == 2) {
         X += Byte();
         Y += Byte();
@@ -312,6 +322,7 @@ class TBmpReader {
         Pos += Bytes + (Bytes & 1);
       }
     }
+    return Pos - BitsOffset;
   }
 
   const std::vector<uint8_t>& D;

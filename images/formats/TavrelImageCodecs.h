@@ -20,6 +20,18 @@ std::vector<uint8_t> ReadRest(TStream& Stream);
 // PNG (8 and 16 bits) through stb_image, when libpng cannot be loaded; a file that ends early is
 // refused (stb_image reads through callbacks that notice it).
 std::unique_ptr<TEncodedImage> LoadPNGStb(const std::vector<uint8_t>& Data);
+// Deflate packs at most 1032 bytes into one, so Available bytes of a PNG file after its header
+// hold at most 1032 times as many bytes of filtered rows. Raises EInvalidPNG "PNG error Not
+// enough image data for %d x %d pixels" when the header's picture needs more, so that such a
+// file is refused before anything is allocated for it.
+// PNG readers allocate a chunk's declared length before reading its data: every chunk header
+// from the stream's position (at the signature) up to IEND must give a chunk that fits in the
+// rest of the stream, else the stream's read error is raised before anything is allocated (and
+// EInvalidPNG "PNG error PNG unsigned integer out of range" for a length over 31 bits). The
+// position is left unchanged; a stream that cannot tell its size or seek is not checked.
+void CheckPngChunksFit(TStream& Stream);
+void CheckPngDataCanHoldRows(uint32_t Width, uint32_t Height, uint32_t BitDepth, uint32_t ColorType,
+                             uint64_t Available);
 
 // Our own readers: BMP (all header versions, palettes, bit fields, RLE4 and RLE8, top-down rows),
 // TGA (all origins, RLE, colour-mapped, 15 to 32 bits, grayscale), Radiance RGBE (both

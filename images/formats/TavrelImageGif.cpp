@@ -84,8 +84,14 @@ std::unique_ptr<TEncodedImage> LoadGIF(TStream& Stream, const TImageClasses&) {
   if (W == 0 || H == 0) W = uint32_t(Frame.Left + Frame.Width), H = uint32_t(Frame.Top + Frame.Height);
   // LZW gives at most 4096 pixels for a code of at least 2 bits: more pixels than that from the
   // data left cannot be in the file.
-  if (uint64_t(Frame.Width) * uint64_t(Frame.Height) > (uint64_t(Data.size() - Source.Pos) + 1) * 16384)
+  const uint64_t MaxPixels = (uint64_t(Data.size() - Source.Pos) + 1) * 16384;
+  if (uint64_t(Frame.Width) * uint64_t(Frame.Height) > MaxPixels)
     throw EInvalidImageFormat("Invalid GIF image: truncated data");
+  // The logical screen around the frame is transparent; up to 4096 x 4096 pixels it may be of any
+  // size, a larger one no larger than the pixels the data could give.
+  if (uint64_t(W) * H > std::max<uint64_t>(MaxPixels, uint64_t(1) << 24))
+    throw EInvalidImageFormat(Format("Invalid GIF image: logical screen of %d x %d for %d bytes of data", W, H,
+                                     uint64_t(Data.size())));
   CheckImageSize(W, H, 1, 4, "TRGBAlphaImage");
   const ColorMapObject* Map = Frame.ColorMap ? Frame.ColorMap : Gif->SColorMap;
   TVector4Byte Colors[256];

@@ -129,6 +129,15 @@ std::unique_ptr<TEncodedImage> LoadJPEG(TStream& Stream, const TImageClasses&) {
   // The picture must fit the image limits before libjpeg allocates for it; libjpeg's own
   // buffers (the coefficients of a progressive file) are limited in proportion to the data.
   CheckImageSize(W, H, 1, Components, Gray ? "TGrayscaleImage" : "TRGBImage");
+  // Arithmetic-coded data may end long before the picture does: the decoder then fills the rest
+  // with zeros and reports nothing, so a few bytes can stand for any size. A large picture from
+  // far too little such data is refused.
+  if (D.arith_code) {
+    const uint64_t PictureBytes = uint64_t(W) * H * Components;
+    if (PictureBytes > std::max<uint64_t>(uint64_t(64) << 20, uint64_t(Data.size()) * 16384))
+      throw EInvalidImageFormat(Format("JPEG error: %d bytes of arithmetic-coded data for a picture of %d x %d",
+                                       uint64_t(Data.size()), W, H));
+  }
   D.mem->max_memory_to_use = long(std::max<uint64_t>(uint64_t(256) << 20, uint64_t(Data.size()) * 2048));
   if (!StartStep(D, E)) Fail();
   const size_t RowBytes = size_t(W) * Components;

@@ -8,6 +8,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <exception>
@@ -166,6 +167,17 @@ bool ReadHeaderStep(png_structp P, png_infop I, THeader& H) {
   return true;
 }
 
+// A stream without a known size is not checked.
+void CheckDataCanHoldRows(TStream& Stream, const THeader& H) {
+  int64_t Remaining;
+  try {
+    Remaining = Stream.Size() - Stream.Position();
+  } catch (const Exception&) {
+    return;
+  }
+  if (Remaining >= 0) imagecodecs::CheckPngDataCanHoldRows(H.Width, H.Height, H.BitDepth, H.ColorType, uint64_t(Remaining));
+}
+
 enum TTarget { tGray, tGrayAlpha, tRGB, tRGBAlpha };
 
 // Requests the transformations for the target; returns 0 on success, 1 on a libpng error,
@@ -272,6 +284,61 @@ struct TWriteStructs {
 
 }  // namespace
 
+void imagecodecs::CheckPngChunksFit(TStream& Stream) {
+  int64_t Start, Size;
+  try {
+    Start = Stream.Position();
+    Size = Stream.Size();
+  } catch (const Exception&) {
+    return;
+  }
+  bool Fits = true, OutOfRange = false;
+  try {
+    // Other data are libpng's to refuse.
+    uint8_t Signature[8];
+    if (Size - Start < 8 || Stream.Read(Signature, 8) != 8 || std::memcmp(Signature, "\x89PNG\r\n\x1A\n", 8) != 0) {
+      Stream.SetPosition(Start);
+      return;
+    }
+    int64_t Pos = Start + 8;
+    while (Pos + 8 <= Size) {
+      uint8_t Header[8];
+      Stream.SetPosition(Pos);
+      Stream.ReadBuffer(Header, 8);
+      const uint32_t Length = uint32_t(Header[0]) << 24 | uint32_t(Header[1]) << 16 | uint32_t(Header[2]) << 8 |
+                              Header[3];
+      // PNG lengths have 31 bits; libpng refuses larger ones with this message.
+      if (Length > 0x7FFFFFFFu) {
+        OutOfRange = true;
+        break;
+      }
+      if (int64_t(Length) + 12 > Size - Pos) {
+        Fits = false;
+        break;
+      }
+      if (std::memcmp(Header + 4, "IEND", 4) == 0) break;
+      Pos += int64_t(Length) + 12;
+    }
+    Stream.SetPosition(Start);
+  } catch (const Exception&) {
+    Stream.SetPosition(Start);
+    return;
+  }
+  if (OutOfRange) throw EInvalidPNG("PNG error PNG unsigned integer out of range");
+  if (!Fits) throw EReadError("Stream read error");
+}
+
+void imagecodecs::CheckPngDataCanHoldRows(uint32_t Width, uint32_t Height, uint32_t BitDepth, uint32_t ColorType,
+                                          uint64_t Available) {
+  // Sides over the limit are refused by the image itself.
+  if (Width > MaxImageSide || Height > MaxImageSide) return;
+  static const uint32_t ChannelsOfColorType[7] = {1, 0, 3, 1, 2, 0, 4};
+  const uint32_t Channels = ColorType < 7 ? ChannelsOfColorType[ColorType] : 0;
+  const uint64_t RowBytes = (uint64_t(Width) * Channels * std::min(BitDepth, 16u) + 7) / 8 + 1;
+  if (RowBytes * Height / 1032 > Available)
+    throw EInvalidPNG(Format("PNG error Not enough image data for %d x %d pixels", Width, Height));
+}
+
 const std::string& LibPngVersion() { return Png().Version; }
 
 void DetectLibPngVersion() {
@@ -286,6 +353,7 @@ bool LibPngAvailable() { return Png().Loaded(); }
 void SetLibPngEnabled(bool Value) { Png().Enabled = Value; }
 
 std::unique_ptr<TTavrelImage> LoadPngWithLibPng(TStream& Stream, const TImageClasses& AllowedImageClasses) {
+  imagecodecs::CheckPngChunksFit(Stream);
   const char* UserVersion = LibPngUserVersion();
   TLibPng& L = Png();
   TPngContext Context;
@@ -299,6 +367,7 @@ std::unique_ptr<TTavrelImage> LoadPngWithLibPng(TStream& Stream, const TImageCla
 
   THeader H;
   if (!ReadHeaderStep(S.P, S.I, H)) RaiseRecorded(Context);
+  CheckDataCanHoldRows(Stream, H);
 
   const bool HasAlpha = (H.ColorType & 4) != 0 || H.HasTRNS;
   const bool IsGray = (H.ColorType & 2) == 0;

@@ -5,7 +5,8 @@
 // the adaptive run-length form (2, 2, width, then each component as runs) or in the old form
 // (flat pixels, where a pixel 1, 1, 1, n repeats the previous one n << shift times, the shift
 // growing by 8 for each run that follows another). Run counts of 0 and runs past the end of a
-// scanline are refused, and so is a file that ends before its last scanline.
+// scanline are refused, and so is a file that ends before its last scanline (before the image
+// is allocated).
 // A pixel (r, g, b, e) is (r, g, b) * 2^(e - 136), and 0 for e = 0.
 #include <cmath>
 #include <cstdio>
@@ -39,6 +40,11 @@ class TRgbeReader {
     ParseResolution(NextLine());
     // Every scanline takes at least 4 bytes.
     if (uint64_t(H) * 4 > D.size() - Pos) Truncated();
+    // All scanlines are walked once before the image is allocated, so a cut or broken file is
+    // refused first.
+    const size_t DataStart = Pos;
+    for (uint32_t R = 0; R < H; ++R) ReadScanline(nullptr);
+    Pos = DataStart;
     auto Image = std::make_unique<TRGBFloatImage>(W, H);
     std::vector<uint8_t> Row(size_t(W) * 4);
     for (uint32_t R = 0; R < H; ++R) {
@@ -94,6 +100,7 @@ class TRgbeReader {
     return D[Pos++];
   }
 
+  // Decodes one scanline into Row; without a Row, only checks it and moves past it.
   void ReadScanline(uint8_t* Row) {
     if (W >= 8 && W < 0x8000 && Pos + 4 <= D.size() && D[Pos] == 2 && D[Pos + 1] == 2 && !(D[Pos + 2] & 0x80)) {
       if ((uint32_t(D[Pos + 2]) << 8 | D[Pos + 3]) != W) Invalid("scanline width does not match the image width");
@@ -105,11 +112,19 @@ class TRgbeReader {
             N -= 128;
             if (N > W - X) Invalid("run past the end of a scanline");
             const uint8_t V = Byte();
+            if (!Row) {
+              X += N;
+              continue;
+            }
             for (; N > 0; --N) Row[size_t(X++) * 4 + C] = V;
           } else {
             if (N == 0) Invalid("run of length 0");
             if (N > W - X) Invalid("run past the end of a scanline");
             if (Pos + N > D.size()) Truncated();
+            if (!Row) {
+              X += N, Pos += N;
+              continue;
+            }
             for (; N > 0; --N) Row[size_t(X++) * 4 + C] = D[Pos++];
           }
         }
@@ -126,10 +141,16 @@ class TRgbeReader {
         if (Shift > 24) Invalid("run too long");
         const uint64_t N = uint64_t(P[3]) << Shift;
         if (N > W - X) Invalid("run past the end of a scanline");
+        if (!Row) {
+          X += uint32_t(N);
+          Shift += 8;
+          continue;
+        }
         for (uint64_t K = 0; K < N; ++K, ++X) std::memcpy(Row + size_t(X) * 4, Row + size_t(X - 1) * 4, 4);
         Shift += 8;
       } else {
-        std::memcpy(Row + size_t(X++) * 4, P, 4);
+        if (Row) std::memcpy(Row + size_t(X) * 4, P, 4);
+        ++X;
         Shift = 0;
       }
     }

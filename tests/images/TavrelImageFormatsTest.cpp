@@ -205,6 +205,68 @@ TEST(ImageFormats, PngLibPngSpecifics) {
 
 TEST(ImageFormats, PngFixtures) { PngFixturesTest(); }
 
+TEST(ImageFormats, PngChunkLongerThanTheFile) {
+  // A text chunk before the image data declares 1.9 GB: the read error comes before anything is
+  // allocated for it, through libpng and through the fallback reader.
+  const std::string Small = ReadAll(Data + "rgb-bkgd.png");
+  std::string Forged = Small.substr(0, 33);
+  Forged += std::string("\x73\x65\x78\x74tEXtComment", 15) + std::string(20, 'x');
+  Forged += Small.substr(33);
+  for (const bool LibPng : {true, false}) {
+    if (LibPng && !LibPngAvailable()) continue;
+    SetLibPngEnabled(LibPng);
+    struct TRestore {
+      ~TRestore() { SetLibPngEnabled(true); }
+    } Restore;
+    TReadOnlyMemoryStream M(Forged.data(), int64_t(Forged.size()));
+    EXPECT_THROW(LoadImage(M, "image/png", {}), EReadError) << LibPng;
+    // A length over 31 bits after the image data.
+    std::string Huge = Small.substr(0, Small.size() - 12) + std::string("\xFF\xFF\xFF\xFFzzzz", 8) + Small.substr(Small.size() - 12);
+    TReadOnlyMemoryStream H(Huge.data(), int64_t(Huge.size()));
+    try {
+      LoadImage(H, "image/png", {});
+      ADD_FAILURE() << LibPng;
+    } catch (const EInvalidPNG& E) {
+      EXPECT_STREQ(E.what(), "PNG error PNG unsigned integer out of range") << LibPng;
+    }
+    // The whole file still loads, and data that are no PNG are refused as before.
+    TReadOnlyMemoryStream Whole(Small.data(), int64_t(Small.size()));
+    EXPECT_EQ(LoadImage(Whole, "image/png", {})->Width(), 3u) << LibPng;
+    const std::string NotPng = "\x89PNX" + std::string(60, '\x7F');
+    TReadOnlyMemoryStream Other(NotPng.data(), int64_t(NotPng.size()));
+    EXPECT_THROW(LoadImage(Other, "image/png", {}), EImageLoadError) << LibPng;
+  }
+}
+
+TEST(ImageFormats, PngHeaderLargerThanItsData) {
+  if (!LibPngAvailable()) GTEST_SKIP() << "libpng not loadable";
+  // A small file whose header claims 20000 x 20000 pixels (and, for the second, an RGBA colour
+  // type) is refused before the picture is allocated.
+  const std::string Small = ReadAll(Data + "rgb-bkgd.png");
+  ASSERT_EQ(Small.substr(12, 4), "IHDR");
+  for (const char ColorType : {char(2), char(6)}) {
+    std::string Big = Small;
+    for (const size_t At : {size_t(16), size_t(20)}) Big[At] = 0, Big[At + 1] = 0, Big[At + 2] = 0x4E, Big[At + 3] = 0x20;
+    Big[24] = 8, Big[25] = ColorType;
+    const uint32_t Crc = Crc32(Big, 12, 29);
+    for (int K = 0; K < 4; ++K) Big[29 + K] = char(Crc >> (24 - 8 * K));
+    // Through libpng and through the fallback reader.
+    for (const bool LibPng : {true, false}) {
+      SetLibPngEnabled(LibPng);
+      struct TRestore {
+        ~TRestore() { SetLibPngEnabled(true); }
+      } Restore;
+      TReadOnlyMemoryStream M(Big.data(), int64_t(Big.size()));
+      try {
+        LoadImage(M, "image/png", {});
+        ADD_FAILURE() << LibPng;
+      } catch (const EInvalidPNG& E) {
+        EXPECT_STREQ(E.what(), "PNG error Not enough image data for 20000 x 20000 pixels") << LibPng;
+      }
+    }
+  }
+}
+
 TEST(ImageFormats, AllowedClassesAndFlip) {
   {
     // The fallback reader returns RGBA, which is then converted.

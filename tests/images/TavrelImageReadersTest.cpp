@@ -327,6 +327,20 @@ TEST(BmpReader, CutAndHostileFiles) {
   std::string TopRle = Rle;
   for (int K = 0; K < 4; ++K) TopRle[22 + K] = char(uint32_t(-3) >> (8 * K));
   ExpectUrlError("toprle.bmp", TopRle, "top-down");
+  // Run-length pictures whose stream ends at once: a small one is all colour 0, one of 20000 x
+  // 20000 pixels is more than such a stream can stand for.
+  const uint32_t RleOffset = uint32_t(14 + 40 + 256 * 4);
+  for (const uint32_t Side : {1000u, 20000u}) {
+    std::string Sparse = Rle.substr(0, RleOffset) + std::string("\0\1", 2);
+    for (int K = 0; K < 4; ++K) Sparse[18 + K] = Sparse[22 + K] = char(Side >> (8 * K));
+    if (Side == 20000) {
+      ExpectUrlError("sparse.bmp", Sparse, "run-length data of 2 bytes for a picture of 20000 x 20000");
+      continue;
+    }
+    auto I = LoadFrom(Sparse, "image/bmp");
+    ASSERT_EQ(I->Width(), Side);
+    EXPECT_EQ(Show(TopPixel(*I, Side - 1, 0)), Show(Colors[0]));
+  }
 }
 
 TEST(BmpReader, EmbeddedPng) {
@@ -601,6 +615,8 @@ TEST(RgbeReader, CutAndHostileFiles) {
   ExpectUrlError("long.hdr", Long, "past the end");
   ExpectUrlError("noheader.hdr", "P6 1 1 255\n", "signature");
   ExpectUrlError("big.hdr", HdrHeader("-Y 10000 +X 10000") + std::string("\2\2", 2), "truncated");
+  // Four bytes for each of 1000 scanlines of 60000 pixels: the first scanline already runs out.
+  ExpectUrlError("wide.hdr", HdrHeader("-Y 1000 +X 60000") + std::string(4000, '\x10'), "truncated");
   EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(5));
 }
 
@@ -771,6 +787,21 @@ TEST(GifReader, FirstFrameAndCutFiles) {
   ASSERT_EQ(Big[Desc], ',');
   Big[Desc + 5] = char(0x60), Big[Desc + 6] = char(0xEA), Big[Desc + 7] = char(0x60), Big[Desc + 8] = char(0xEA);
   ExpectUrlError("big.gif", Big, "Invalid GIF image");
+  // Logical screens around the small frame: 3000 x 2000 loads (transparent around the frame),
+  // 65535 x 8000 is far more than a file of this size could fill.
+  for (const uint32_t Side : {2000u, 8000u}) {
+    std::string Screen = Whole;
+    const uint32_t Width = Side == 2000 ? 3000 : 65535;
+    Screen[6] = char(Width), Screen[7] = char(Width >> 8), Screen[8] = char(Side), Screen[9] = char(Side >> 8);
+    if (Side == 8000) {
+      ExpectUrlError("screen.gif", Screen, "Invalid GIF image: logical screen of 65535 x 8000 for");
+      continue;
+    }
+    auto I = LoadFrom(Screen, "image/gif");
+    ASSERT_EQ(I->Width(), 3000u);
+    EXPECT_EQ(Show(TopPixel(*I, 1, 0)), Show(TopPixel(*G, 1, 0)));
+    EXPECT_EQ(Show(TopPixel(*I, 2999, 1999)), Show({0, 0, 0, 0}));
+  }
 }
 
 namespace {
@@ -880,6 +911,40 @@ TEST(JpegReader, LargePictureFromLittleData) {
   EXPECT_TRUE(I->IsClear(TVector4Byte{77, 77, 77, 255}));
   // Cut, it fails like any other cut file.
   ExpectUrlError("flatcut.jpg", File.substr(0, File.size() / 2), "JPEG error");
+}
+
+TEST(JpegReader, ArithmeticCodedFromLittleData) {
+  // Arithmetic-coded data that end early decode as zeros without complaint: a small flat file
+  // loads, the same file declaring 20000 x 20000 pixels is refused.
+  jpeg_compress_struct C{};
+  jpeg_error_mgr E{};
+  C.err = jpeg_std_error(&E);
+  jpeg_create_compress(&C);
+  unsigned char* Out = nullptr;
+  unsigned long Size = 0;
+  jpeg_mem_dest(&C, &Out, &Size);
+  C.image_width = C.image_height = 16;
+  C.input_components = 1;
+  C.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&C);
+  C.arith_code = TRUE;
+  jpeg_start_compress(&C, TRUE);
+  std::vector<uint8_t> Row(16, 77);
+  while (C.next_scanline < 16) {
+    JSAMPROW P = Row.data();
+    jpeg_write_scanlines(&C, &P, 1);
+  }
+  jpeg_finish_compress(&C);
+  jpeg_destroy_compress(&C);
+  std::string File(reinterpret_cast<char*>(Out), Size);
+  std::free(Out);
+  auto I = LoadFrom(File, "image/jpeg");
+  ASSERT_EQ(I->Width(), 16u);
+  EXPECT_TRUE(I->IsClear(TVector4Byte{77, 77, 77, 255}));
+  const size_t Sof = File.find("\xFF\xC9");
+  ASSERT_NE(Sof, std::string::npos);
+  File[Sof + 5] = File[Sof + 7] = char(0x4E), File[Sof + 6] = File[Sof + 8] = char(0x20);
+  ExpectUrlError("arith.jpg", File, "bytes of arithmetic-coded data for a picture of 20000 x 20000");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -38,6 +38,9 @@ TEST(DataCompression, DecompressRunLength) {
     EXPECT_EQ(std::vector<uint8_t>(Out.begin(), Out.end() - 1), Expected);
     EXPECT_EQ(Out.back(), 0xEE);
   }
+  // Only empty packets, into no buffer at all.
+  const std::vector<uint8_t> Empty = {0x00, 0x0C, 0x80, 0x00, 0x00};
+  DecompressRunLength(Empty.data(), uint32_t(Empty.size()), nullptr, 0);
 }
 
 TEST(DataCompression, MalformedStreams) {
