@@ -806,9 +806,10 @@ TEST(GifReader, FirstFrameAndCutFiles) {
 
 namespace {
 
-// A JPEG written by libjpeg from CMYK samples (stored as 255 - ink, as Adobe's files do), in the
-// colour space given.
-std::string CmykJpeg(uint32_t W, uint32_t H, const uint8_t Cmyk[4], J_COLOR_SPACE Space) {
+// A JPEG written by libjpeg, every row the same Row (Components samples a pixel in the colour
+// space In); Setup changes the settings after the defaults.
+std::string EncodeJpeg(uint32_t W, uint32_t H, int Components, J_COLOR_SPACE In, const std::vector<uint8_t>& Row,
+                       const std::function<void(jpeg_compress_struct&)>& Setup) {
   jpeg_compress_struct C{};
   jpeg_error_mgr E{};
   C.err = jpeg_std_error(&E);
@@ -818,16 +819,13 @@ std::string CmykJpeg(uint32_t W, uint32_t H, const uint8_t Cmyk[4], J_COLOR_SPAC
   jpeg_mem_dest(&C, &Out, &Size);
   C.image_width = W;
   C.image_height = H;
-  C.input_components = 4;
-  C.in_color_space = JCS_CMYK;
+  C.input_components = Components;
+  C.in_color_space = In;
   jpeg_set_defaults(&C);
-  jpeg_set_colorspace(&C, Space);
-  jpeg_set_quality(&C, 100, TRUE);
+  Setup(C);
   jpeg_start_compress(&C, TRUE);
-  std::vector<uint8_t> Row(size_t(W) * 4);
-  for (uint32_t X = 0; X < W; ++X) std::memcpy(&Row[size_t(X) * 4], Cmyk, 4);
   while (C.next_scanline < H) {
-    JSAMPROW P = Row.data();
+    JSAMPROW P = const_cast<JSAMPROW>(Row.data());
     jpeg_write_scanlines(&C, &P, 1);
   }
   jpeg_finish_compress(&C);
@@ -835,6 +833,17 @@ std::string CmykJpeg(uint32_t W, uint32_t H, const uint8_t Cmyk[4], J_COLOR_SPAC
   std::string S(reinterpret_cast<char*>(Out), Size);
   std::free(Out);
   return S;
+}
+
+// A JPEG written by libjpeg from CMYK samples (stored as 255 - ink, as Adobe's files do), in the
+// colour space given.
+std::string CmykJpeg(uint32_t W, uint32_t H, const uint8_t Cmyk[4], J_COLOR_SPACE Space) {
+  std::vector<uint8_t> Row(size_t(W) * 4);
+  for (uint32_t X = 0; X < W; ++X) std::memcpy(&Row[size_t(X) * 4], Cmyk, 4);
+  return EncodeJpeg(W, H, 4, JCS_CMYK, Row, [&](jpeg_compress_struct& C) {
+    jpeg_set_colorspace(&C, Space);
+    jpeg_set_quality(&C, 100, TRUE);
+  });
 }
 
 }  // namespace
@@ -882,28 +891,8 @@ TEST(JpegReader, LargePictureFromLittleData) {
   // A flat picture with optimised Huffman tables takes 2 bits per block: it is decoded into rows
   // that grow (more than 16 MiB and 64 times the data), and gives the same image.
   const uint32_t Side = 4800;
-  jpeg_compress_struct C{};
-  jpeg_error_mgr E{};
-  C.err = jpeg_std_error(&E);
-  jpeg_create_compress(&C);
-  unsigned char* Out = nullptr;
-  unsigned long Size = 0;
-  jpeg_mem_dest(&C, &Out, &Size);
-  C.image_width = C.image_height = Side;
-  C.input_components = 1;
-  C.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&C);
-  C.optimize_coding = TRUE;
-  jpeg_start_compress(&C, TRUE);
-  std::vector<uint8_t> Row(Side, 77);
-  while (C.next_scanline < Side) {
-    JSAMPROW P = Row.data();
-    jpeg_write_scanlines(&C, &P, 1);
-  }
-  jpeg_finish_compress(&C);
-  jpeg_destroy_compress(&C);
-  const std::string File(reinterpret_cast<char*>(Out), Size);
-  std::free(Out);
+  const std::string File = EncodeJpeg(Side, Side, 1, JCS_GRAYSCALE, std::vector<uint8_t>(Side, 77),
+                                      [](jpeg_compress_struct& C) { C.optimize_coding = TRUE; });
   ASSERT_LT(File.size(), (size_t(Side) * Side - (size_t(16) << 20)) / 64);
   auto I = LoadFrom(File, "image/jpeg");
   ASSERT_TRUE(I->ClassType() == TGrayscaleImage::StaticClass());
@@ -916,28 +905,8 @@ TEST(JpegReader, LargePictureFromLittleData) {
 TEST(JpegReader, ArithmeticCodedFromLittleData) {
   // Arithmetic-coded data that end early decode as zeros without complaint: a small flat file
   // loads, the same file declaring 20000 x 20000 pixels is refused.
-  jpeg_compress_struct C{};
-  jpeg_error_mgr E{};
-  C.err = jpeg_std_error(&E);
-  jpeg_create_compress(&C);
-  unsigned char* Out = nullptr;
-  unsigned long Size = 0;
-  jpeg_mem_dest(&C, &Out, &Size);
-  C.image_width = C.image_height = 16;
-  C.input_components = 1;
-  C.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&C);
-  C.arith_code = TRUE;
-  jpeg_start_compress(&C, TRUE);
-  std::vector<uint8_t> Row(16, 77);
-  while (C.next_scanline < 16) {
-    JSAMPROW P = Row.data();
-    jpeg_write_scanlines(&C, &P, 1);
-  }
-  jpeg_finish_compress(&C);
-  jpeg_destroy_compress(&C);
-  std::string File(reinterpret_cast<char*>(Out), Size);
-  std::free(Out);
+  std::string File = EncodeJpeg(16, 16, 1, JCS_GRAYSCALE, std::vector<uint8_t>(16, 77),
+                                [](jpeg_compress_struct& C) { C.arith_code = TRUE; });
   auto I = LoadFrom(File, "image/jpeg");
   ASSERT_EQ(I->Width(), 16u);
   EXPECT_TRUE(I->IsClear(TVector4Byte{77, 77, 77, 255}));
