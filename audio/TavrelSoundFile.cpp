@@ -6,6 +6,7 @@
 #include "base/TavrelLog.h"
 #include "base/TavrelProfiler.h"
 #include "base/TavrelStreamUtils.h"
+#include "base/TavrelUtils.h"
 #include "files/TavrelDownload.h"
 #include "files/TavrelUriUtils.h"
 
@@ -54,12 +55,6 @@ void FinalizeSoundFormats() { RegistryHolder().reset(); }
 // WAV -----------------------------------------------------------------------------------------
 
 namespace {
-
-uint16_t Le16(const uint8_t* P) { return static_cast<uint16_t>(P[0] | (P[1] << 8)); }
-uint32_t Le32(const uint8_t* P) {
-  return static_cast<uint32_t>(P[0]) | (static_cast<uint32_t>(P[1]) << 8) | (static_cast<uint32_t>(P[2]) << 16) |
-         (static_cast<uint32_t>(P[3]) << 24);
-}
 
 // The stream's size, or -1 when it cannot tell.
 int64_t KnownSize(TStream& Stream) {

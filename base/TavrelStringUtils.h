@@ -313,12 +313,12 @@ std::string SizeToText(int64_t ByteCount);
 // S are kept and followed by Indent.
 std::string WrapLines(std::string_view S, int64_t MaxCol, const TSetOfChars& BreakChars, std::string_view NewLine,
                       std::string_view Indent);
-// The characters of S, or nullptr for an empty S.
 // The deepest nesting of arrays and objects in the JSON text S (brackets inside strings do not
 // count), counted no further than Limit + 1. Readers refuse deep documents with it before they
 // parse them: parsed documents are copied and destroyed level by level.
 int32_t JsonNestingDepth(std::string_view S, int32_t Limit);
 
+// The characters of S, or nullptr for an empty S.
 inline const char* StrOrNilPointer(const std::string& S) { return S.empty() ? nullptr : S.c_str(); }
 inline const char16_t* StrOrNilPointer(const std::u16string& S) { return S.empty() ? nullptr : S.c_str(); }
 // Invalid sequences become U+FFFD.

@@ -172,6 +172,17 @@ inline double FromLittleEndianDouble(double V) { return V; }
 inline float FromBigEndianSingle(float V) { return SwapEndianSingle(V); }
 inline double FromBigEndianDouble(double V) { return SwapEndianDouble(V); }
 
+// Unsigned integers read from bytes, least (Le) or most (Be) significant byte first.
+inline uint16_t Le16(const uint8_t* P) { return static_cast<uint16_t>(P[0] | P[1] << 8); }
+inline uint32_t Le32(const uint8_t* P) {
+  return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
+}
+inline uint64_t Le64(const uint8_t* P) { return Le32(P) | uint64_t(Le32(P + 4)) << 32; }
+inline uint16_t Be16(const uint8_t* P) { return static_cast<uint16_t>(P[0] << 8 | P[1]); }
+inline uint32_t Be32(const uint8_t* P) {
+  return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | uint32_t(P[3]);
+}
+
 inline void* OffsetPointer(void* P, ptrdiff_t Offset) { return static_cast<uint8_t*>(P) + Offset; }
 inline const void* OffsetPointer(const void* P, ptrdiff_t Offset) { return static_cast<const uint8_t*>(P) + Offset; }
 inline ptrdiff_t PointerDifference(const void* A, const void* B) {

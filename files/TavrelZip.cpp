@@ -110,12 +110,6 @@ void TTavrelZip::Open(TStream& Stream) { OpenSource(&Stream, nullptr); }
 
 namespace {
 
-uint32_t Le32(const uint8_t* P) {
-  return P[0] | (P[1] << 8) | (P[2] << 16) | (static_cast<uint32_t>(P[3]) << 24);
-}
-
-uint64_t Le64(const uint8_t* P) { return Le32(P) | (static_cast<uint64_t>(Le32(P + 4)) << 32); }
-
 // How many bytes precede the archive in the stream (a self-extracting program, a launcher
 // script): the end-of-central-directory record says where the central directory starts,
 // counted from the archive's first byte, and how long it is; it really ends where that record

@@ -135,8 +135,6 @@ struct TDDSHeader {
 };
 static_assert(sizeof(TDDSHeader) == 124);
 
-uint32_t Le32(const uint8_t* P) { return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24; }
-
 void PutLe32(uint8_t* P, uint32_t V) {
   for (int K = 0; K < 4; ++K) P[K] = uint8_t(V >> (8 * K));
 }

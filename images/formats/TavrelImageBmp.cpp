@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelUtils.h"
 #include "images/TavrelImagesInternal.h"
 #include "images/formats/TavrelImageCodecs.h"
 #include "images/formats/TavrelImagePng.h"
@@ -27,11 +28,6 @@ namespace tavrel::imagecodecs {
 using imagesinternal::MulSat;
 
 namespace {
-
-uint16_t Le16(const uint8_t* P) { return uint16_t(P[0] | P[1] << 8); }
-uint32_t Le32(const uint8_t* P) {
-  return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
-}
 
 [[noreturn]] void Invalid(const std::string& What) { throw EInvalidImageFormat("Invalid BMP image: " + What); }
 [[noreturn]] void Truncated() { Invalid("truncated data"); }

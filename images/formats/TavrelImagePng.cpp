@@ -305,8 +305,7 @@ void imagecodecs::CheckPngChunksFit(TStream& Stream) {
       uint8_t Header[8];
       Stream.SetPosition(Pos);
       Stream.ReadBuffer(Header, 8);
-      const uint32_t Length = uint32_t(Header[0]) << 24 | uint32_t(Header[1]) << 16 | uint32_t(Header[2]) << 8 |
-                              Header[3];
+      const uint32_t Length = Be32(Header);
       // PNG lengths have 31 bits; libpng refuses larger ones with this message.
       if (Length > 0x7FFFFFFFu) {
         OutOfRange = true;

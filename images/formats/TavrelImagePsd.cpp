@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelUtils.h"
 #include "images/TavrelImagesInternal.h"
 #include "images/formats/TavrelImageCodecs.h"
 
@@ -20,11 +21,6 @@ namespace tavrel::imagecodecs {
 using imagesinternal::MulSat;
 
 namespace {
-
-uint16_t Be16(const uint8_t* P) { return uint16_t(P[0] << 8 | P[1]); }
-uint32_t Be32(const uint8_t* P) {
-  return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | uint32_t(P[3]);
-}
 
 [[noreturn]] void Invalid(const std::string& What) { throw EInvalidImageFormat("Invalid PSD image: " + What); }
 [[noreturn]] void Truncated() { Invalid("truncated data"); }

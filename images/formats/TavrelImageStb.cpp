@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelUtils.h"
 #include "images/formats/TavrelImageCodecs.h"
 
 namespace tavrel::imagecodecs {
@@ -191,10 +192,7 @@ std::unique_ptr<TEncodedImage> LoadPNGStb(const std::vector<uint8_t>& Data) {
   CheckPngChunksFit(Chunks);
   // The header chunk follows the 8-byte signature: width, height, bit depth and colour type.
   if (Data.size() >= 33 && std::memcmp(&Data[12], "IHDR", 4) == 0) {
-    auto Be32 = [&](size_t At) {
-      return uint32_t(Data[At]) << 24 | uint32_t(Data[At + 1]) << 16 | uint32_t(Data[At + 2]) << 8 | Data[At + 3];
-    };
-    CheckPngDataCanHoldRows(Be32(16), Be32(20), Data[24], Data[25], Data.size() - 33);
+    CheckPngDataCanHoldRows(Be32(&Data[16]), Be32(&Data[20]), Data[24], Data[25], Data.size() - 33);
   }
   return LoadFromMemory(Data, "PNG image");
 }
