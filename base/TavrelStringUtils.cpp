@@ -640,7 +640,14 @@ std::string LowerCase(std::string_view S) {
 
 bool SameText(std::string_view A, std::string_view B) { return SameChars(A, B, true); }
 
-std::string Trim(std::string_view S) { return TrimRight(TrimLeft(S)); }
+std::string Trim(std::string_view S) { return std::string(TrimView(S)); }
+
+std::string_view TrimView(std::string_view S) {
+  size_t B = 0, E = S.size();
+  while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
+  while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
+  return S.substr(B, E - B);
+}
 
 std::string TrimLeft(std::string_view S) {
   size_t I = 0;

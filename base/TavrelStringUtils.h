@@ -227,6 +227,8 @@ std::string UpperCase(std::string_view S);
 std::string LowerCase(std::string_view S);
 bool SameText(std::string_view A, std::string_view B);
 std::string Trim(std::string_view S);
+// Trim without a copy: the part of S between its leading and trailing characters up to space.
+std::string_view TrimView(std::string_view S);
 std::string TrimLeft(std::string_view S);
 std::string TrimRight(std::string_view S);
 // Decimal integers: optional leading spaces, an optional sign, digits, nothing after.

@@ -1,56 +1,154 @@
-# tavrel_library(<target> DIR <folder> [DEPS <libs...>] [PRIVATE_DEPS <libs...>] [TEST_DEPS <libs...>]
-#                [LAUNCHER <command...>])
-# Builds one static library from every .cpp of <folder> (recursively when RECURSE is given)
-# and, when tests are on, the test executable <target>_tests from tests/<folder>.
+# Build rules shared by every library of the engine and the game.
+#
+# Paths are taken from Tavrel_SOURCE_DIR and Tavrel_BINARY_DIR (set by project(Tavrel)), never
+# from CMAKE_SOURCE_DIR, so that another project can add the engine with add_subdirectory.
+#
+# Build speed: every library and every test executable compiles against a precompiled header
+# (the standard headers of TAVREL_STD_PCH, the test framework for tests, and whatever the library
+# names with PCH / TEST_PCH), and test executables are unity builds in batches of
+# TAVREL_TEST_UNITY_BATCH sources. CTest runs one process per test suite (see
+# cmake/TavrelTestSuites.cmake), not one per test.
+
+include(${CMAKE_CURRENT_LIST_DIR}/TavrelTestSuites.cmake)
+
+option(TAVREL_PCH "Compile the test executables with precompiled headers" OFF)
+option(TAVREL_LIBRARY_PCH "Precompiled headers for the libraries too" OFF)
+option(TAVREL_UNITY "Compile the test executables as unity builds" ON)
+set(TAVREL_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
+set(TAVREL_LIBRARY_UNITY_BATCH 4 CACHE STRING "Library sources per unity batch (0: no unity build)")
+
+# Standard headers that nearly every source of the engine reads.
+set(TAVREL_STD_PCH
+  <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
+  <limits> <map> <memory> <mutex> <optional> <set> <string> <string_view> <type_traits>
+  <unordered_map> <utility> <vector>)
+# The test framework, for every test executable.
+set(TAVREL_TEST_FRAMEWORK_PCH <gtest/gtest.h> <gmock/gmock.h>)
+
+# The counting allocator that the tests and benchmarks which count allocations share: compiled
+# once, linked into each of them.
+function(tavrel_allocation_counter)
+  if(NOT TARGET tavrel_allocation_counter)
+    add_library(tavrel_allocation_counter OBJECT ${Tavrel_SOURCE_DIR}/tests/game/rules/AllocationCounter.cpp)
+    target_include_directories(tavrel_allocation_counter PUBLIC ${Tavrel_SOURCE_DIR}/tests)
+  endif()
+endfunction()
+
+# tavrel_library(<target> DIR <folder> [RECURSE] [COUNTS_ALLOCATIONS] [EXCLUDE <sources...>] [DEPS <libs...>]
+#                [PRIVATE_DEPS <libs...>] [TEST_DEPS <libs...>] [PCH <headers...>]
+#                [SERIAL_TESTS] [TEST_PCH <headers...>] [LAUNCHER <command...>] [TEST_PARTS <n>]
+#                [SLOW_SUITES <suites...>])
+# Builds one static library from every .cpp of <folder> (recursively when RECURSE is given; the
+# sources listed in EXCLUDE, relative to the folder, stay out) and, when tests are on, the test
+# executable <target>_tests from tests/<folder>. COUNTS_ALLOCATIONS links the counting allocator
+# into the tests.
+# PCH lists the library's heavy, stable headers (its own and those of lower layers) that most of
+# its sources include: they join the precompiled header of the library. TEST_PCH does the same for
+# the test executable (the library's PCH headers are not repeated there: list them again).
+# A header belongs there only when it changes rarely: a change to one rebuilds the whole target.
 # LAUNCHER runs the test executable (discovery too) through a command, e.g. LAUNCHER xvfb-run -a
 # for tests that need an X server; when the command's program is missing the tests run bare (and
 # skip what needs it). Tests with a launcher run one at a time among themselves.
+# CTest runs the tests in TEST_PARTS processes (1 by default; more for an executable whose tests
+# take more than some ten seconds under the sanitizers), and the tests of the suites named in
+# SLOW_SUITES (seconds each) one process each, first. SERIAL_TESTS runs the entries when nothing
+# else runs: for tests that time themselves or drive other processes (an X server, xdotool), which
+# a loaded machine would starve.
 function(tavrel_library target)
-  cmake_parse_arguments(A "RECURSE" "DIR" "DEPS;PRIVATE_DEPS;TEST_DEPS;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(A "RECURSE;COUNTS_ALLOCATIONS;SERIAL_TESTS" "DIR;TEST_PARTS" "EXCLUDE;DEPS;PRIVATE_DEPS;TEST_DEPS;PCH;TEST_PCH;LAUNCHER;SLOW_SUITES" ${ARGN})
+  set(root ${Tavrel_SOURCE_DIR})
   if(A_RECURSE)
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${A_DIR}/*.cpp)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${root}/${A_DIR}/*.cpp)
   else()
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${A_DIR}/*.cpp)
+    file(GLOB sources CONFIGURE_DEPENDS ${root}/${A_DIR}/*.cpp)
   endif()
+  foreach(excluded IN LISTS A_EXCLUDE)
+    list(REMOVE_ITEM sources ${root}/${A_DIR}/${excluded})
+  endforeach()
   add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_include_directories(${target} PUBLIC ${root})
   target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
-  if(TAVREL_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/${A_DIR})
+  if(TAVREL_LIBRARY_PCH)
+    tavrel_precompile(${target} ${TAVREL_STD_PCH} ${A_PCH})
+  endif()
+  if(TAVREL_LIBRARY_UNITY_BATCH GREATER 0)
+    tavrel_unity(${target} ${TAVREL_LIBRARY_UNITY_BATCH})
+  endif()
+  if(TAVREL_TESTS AND EXISTS ${root}/tests/${A_DIR})
     if(A_RECURSE)
-      file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${A_DIR}/*.cpp)
+      file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${root}/tests/${A_DIR}/*.cpp)
     else()
-      file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${A_DIR}/*.cpp)
+      file(GLOB tests CONFIGURE_DEPENDS ${root}/tests/${A_DIR}/*.cpp)
     endif()
+    list(REMOVE_ITEM tests ${root}/tests/game/rules/AllocationCounter.cpp)
     if(tests)
       add_executable(${target}_tests ${tests})
+      if(A_COUNTS_ALLOCATIONS)
+        tavrel_allocation_counter()
+        target_link_libraries(${target}_tests PRIVATE tavrel_allocation_counter)
+      endif()
       target_link_libraries(${target}_tests PRIVATE ${target} ${A_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-      target_include_directories(${target}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+      target_include_directories(${target}_tests PRIVATE ${root}/tests)
       target_compile_definitions(${target}_tests PRIVATE
-        TAVREL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
-        TAVREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+        TAVREL_TEST_DATA="${root}/tests/data"
+        TAVREL_SOURCE_DIR="${root}")
+      tavrel_precompile(${target}_tests ${TAVREL_STD_PCH} ${TAVREL_TEST_FRAMEWORK_PCH} ${A_TEST_PCH})
+      if(TAVREL_UNITY)
+        tavrel_unity(${target}_tests ${TAVREL_TEST_UNITY_BATCH})
+      endif()
+      set(launcher)
       set(lock_property)
+      if(A_SERIAL_TESTS)
+        set(lock_property RUN_SERIAL)
+      endif()
       if(A_LAUNCHER)
         list(GET A_LAUNCHER 0 launcher_program)
         find_program(${target}_LAUNCHER_PROGRAM ${launcher_program})
         if(${target}_LAUNCHER_PROGRAM)
           list(REMOVE_AT A_LAUNCHER 0)
-          set_target_properties(${target}_tests PROPERTIES
-            CROSSCOMPILING_EMULATOR "${${target}_LAUNCHER_PROGRAM};${A_LAUNCHER}")
+          set(launcher ${${target}_LAUNCHER_PROGRAM} ${A_LAUNCHER})
+          set_target_properties(${target}_tests PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
           # Parallel launchers would race for the same resources (xvfb-run -a for a display number).
-          set(lock_property RESOURCE_LOCK ${launcher_program})
+          list(APPEND lock_property RESOURCE_LOCK ${launcher_program})
         endif()
       endif()
-      gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
+      file(RELATIVE_PATH prefix ${root} ${root}/${A_DIR})
+      tavrel_add_test_suites(${target}_tests PREFIX ${prefix} PARTS ${A_TEST_PARTS} LAUNCHER ${launcher}
+        SPLIT ${A_SLOW_SUITES}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1" ${lock_property})
+        ENVIRONMENT ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ${lock_property})
     endif()
   endif()
+endfunction()
+
+# tavrel_precompile(<target> <headers...>): the target's precompiled header, when they are on.
+# A header is named <system> or by its path from the source root.
+function(tavrel_precompile target)
+  if(TAVREL_PCH AND ARGN)
+    set(headers)
+    foreach(h IN LISTS ARGN)
+      if(h MATCHES "^<")
+        list(APPEND headers ${h})
+      else()
+        list(APPEND headers ${Tavrel_SOURCE_DIR}/${h})
+      endif()
+    endforeach()
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endif()
+endfunction()
+
+# tavrel_unity(<target> <batch size>): compiles the target's sources in batches. A source that
+# cannot share a translation unit with others sets SKIP_UNITY_BUILD_INCLUSION; file-local names
+# (anonymous namespaces, static functions) must be unique across the sources of a target.
+function(tavrel_unity target batch)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+    UNITY_BUILD_BATCH_SIZE ${batch})
 endfunction()
 
 # tavrel_benchmark(<name> <sources...> LIBS <libs...>)
 function(tavrel_benchmark name)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   add_executable(${name} ${A_UNPARSED_ARGUMENTS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${Tavrel_BINARY_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
 endfunction()

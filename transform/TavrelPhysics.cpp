@@ -23,12 +23,6 @@ TVector3 Locked(const TVector3& V, T3DCoords Lock) {
 
 bool Finite(const TVector3& V) { return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z); }
 
-// Equal within the standard single-precision tolerance.
-bool SameWithinTolerance(float A, float B) {
-  const float Min = std::min(std::fabs(A), std::fabs(B));
-  return std::fabs(A - B) <= std::max(0.0001f, 0.0001f * Min);
-}
-
 TTavrelRigidBody* RigidBodyOf(TTavrelTransform* T) { return T ? T->FindBehavior<TTavrelRigidBody>() : nullptr; }
 
 }  // namespace
@@ -665,14 +659,14 @@ void TTavrelCollider::GeometryChanged(TTavrelTransform* Transform) {
 
 float TTavrelCollider::ParentScaleFactor() {
   if (FMode2D) {
-    if (!FWarnedScale && !SameWithinTolerance(FScale.X, FScale.Y)) {
+    if (!FWarnedScale && !FloatsEqual(FScale.X, FScale.Y)) {
       FWarnedScale = true;
       LogWarningNoCategory(Format("Using non-uniform 2D scale %s for physics body (collider %s) is not fully supported",
                                   FScale.ToString(), Name()));
     }
     return ApproximateScale2D(TVector2{FScale.X, FScale.Y});
   }
-  if (!FWarnedScale && (!SameWithinTolerance(FScale.X, FScale.Y) || !SameWithinTolerance(FScale.X, FScale.Z))) {
+  if (!FWarnedScale && (!FloatsEqual(FScale.X, FScale.Y) || !FloatsEqual(FScale.X, FScale.Z))) {
     FWarnedScale = true;
     LogWarningNoCategory(Format("Using non-uniform scale %s for physics body (collider %s) is not fully supported",
                                 FScale.ToString(), Name()));
@@ -853,8 +847,8 @@ TTavrelVector3Persistent* TTavrelPlaneCollider::NormalPersistent() const {
 }
 
 void TTavrelPlaneCollider::SetNormal(const TVector3& Value) {
-  if (SameWithinTolerance(FNormal.X, Value.X) && SameWithinTolerance(FNormal.Y, Value.Y) &&
-      SameWithinTolerance(FNormal.Z, Value.Z))
+  if (FloatsEqual(FNormal.X, Value.X) && FloatsEqual(FNormal.Y, Value.Y) &&
+      FloatsEqual(FNormal.Z, Value.Z))
     return;
   FNormal = Value;
   TurnAutoSizeOff();
@@ -964,7 +958,7 @@ void TTavrelSphereCollider::Publish(TPropertyTable& T) {
 
 void TTavrelSphereCollider::SetRadius(float Value) {
   if (FRadius == Value) return;
-  const bool Near = SameWithinTolerance(FRadius, Value);
+  const bool Near = FloatsEqual(FRadius, Value);
   FRadius = Value;
   TurnAutoSizeOff();
   if (!Near) RebuildShape();
@@ -1008,7 +1002,7 @@ void TTavrelCapsuleCollider::Publish(TPropertyTable& T) {
 
 void TTavrelCapsuleCollider::SetRadius(float Value) {
   if (FRadius == Value) return;
-  const bool Near = SameWithinTolerance(FRadius, Value);
+  const bool Near = FloatsEqual(FRadius, Value);
   FRadius = Value;
   TurnAutoSizeOff();
   if (!Near) RebuildShape();
@@ -1016,7 +1010,7 @@ void TTavrelCapsuleCollider::SetRadius(float Value) {
 
 void TTavrelCapsuleCollider::SetHeight(float Value) {
   if (FHeight == Value) return;
-  const bool Near = SameWithinTolerance(FHeight, Value);
+  const bool Near = FloatsEqual(FHeight, Value);
   FHeight = Value;
   TurnAutoSizeOff();
   if (!Near) RebuildShape();

@@ -12,13 +12,6 @@
 
 namespace tavrel {
 
-namespace {
-bool SameWithinTolerance(float A, float B) {
-  const float Min = std::min(std::fabs(A), std::fabs(B));
-  return std::fabs(A - B) <= std::max(0.0001f, 0.0001f * Min);
-}
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // TTavrelAbstractJoint
 
@@ -384,7 +377,7 @@ void TTavrelRopeJoint::SetConnectedAnchor(const TVector3& Value) {
 }
 
 void TTavrelRopeJoint::SetDistance(float Value) {
-  if (SameWithinTolerance(FDistance, Value)) return;
+  if (FloatsEqual(FDistance, Value)) return;
   FDistance = Value;
   RecreatePhysicsJoint();
 }
@@ -461,13 +454,13 @@ void TTavrelDistanceJoint::SetConnectedAnchor(const TVector3& Value) {
 }
 
 void TTavrelDistanceJoint::SetFrequencyHz(float Value) {
-  if (SameWithinTolerance(FFrequencyHz, Value)) return;
+  if (FloatsEqual(FFrequencyHz, Value)) return;
   FFrequencyHz = Value;
   RecreatePhysicsJoint();
 }
 
 void TTavrelDistanceJoint::SetDampingRatio(float Value) {
-  if (SameWithinTolerance(FDampingRatio, Value)) return;
+  if (FloatsEqual(FDampingRatio, Value)) return;
   FDampingRatio = Value;
   RecreatePhysicsJoint();
 }

@@ -12,12 +12,12 @@
 namespace tavrel {
 
 namespace {
-constexpr size_t MinQuads = 100;
+constexpr size_t MinBitmapQuads = 100;
 }
 
 TTavrelBitmapFont::TTavrelBitmapFont(TComponent* Owner) : TTavrelAbstractFont(Owner) {
-  FScreenRects.resize(MinQuads);
-  FImageRects.resize(MinQuads);
+  FScreenRects.resize(MinBitmapQuads);
+  FImageRects.resize(MinBitmapQuads);
 }
 
 TTavrelBitmapFont::~TTavrelBitmapFont() { FreeImage(); }
@@ -128,7 +128,7 @@ void TTavrelBitmapFont::Print(float X, float Y, const TTavrelColor& Color, const
   if (!FImage) return;
   if (!TargetImage) {
     PrepareResources();
-    const size_t Needed = std::max(S.size(), MinQuads);
+    const size_t Needed = std::max(S.size(), MinBitmapQuads);
     if (FScreenRects.size() < Needed) {
       FScreenRects.resize(Needed);
       FImageRects.resize(Needed);

@@ -17,7 +17,7 @@
 namespace tavrel {
 
 namespace {
-constexpr size_t MinQuads = 100;
+constexpr size_t MinTextureQuads = 100;
 
 const char* const DistanceFieldVertex = R"(attribute vec2 vertex;
 attribute vec2 tex_coord;
@@ -58,8 +58,8 @@ constexpr int OutlineOffsets[8][2] = {{0, 0}, {0, 2}, {2, 2}, {2, 0}, {1, 0}, {1
 }  // namespace
 
 TTavrelFont::TTavrelFont(TComponent* Owner) : TTavrelAbstractFont(Owner) {
-  FScreenRects.resize(MinQuads);
-  FImageRects.resize(MinQuads);
+  FScreenRects.resize(MinTextureQuads);
+  FImageRects.resize(MinTextureQuads);
 }
 
 TTavrelFont::~TTavrelFont() {
@@ -274,7 +274,7 @@ void TTavrelFont::Print(float X, float Y, const TTavrelColor& Color, const std::
   if (!TargetImage) {
     PrepareResources();
     const size_t QuadsPerChar = Outline() == 0 ? 1 : (OutlineHighQuality ? 8 : 4);
-    const size_t Needed = std::max(QuadsPerChar * S.size(), MinQuads);
+    const size_t Needed = std::max(QuadsPerChar * S.size(), MinTextureQuads);
     if (FScreenRects.size() < Needed) {
       FScreenRects.resize(Needed);
       FImageRects.resize(Needed);

@@ -53,13 +53,13 @@ struct TGlobalLists {
   bool Finalized = false;
 };
 
-TGlobalLists& Globals() {
+TGlobalLists& InputGlobals() {
   static TGlobalLists G;
   return G;
 }
 
 void EnsureGlobals() {
-  TGlobalLists& G = Globals();
+  TGlobalLists& G = InputGlobals();
   if (G.All || G.Finalized) return;
   G.All = std::make_unique<TInputShortcutList>(true);
   for (auto& L : G.Groups) L = std::make_unique<TInputShortcutList>(false);
@@ -68,19 +68,24 @@ void EnsureGlobals() {
 
 TInputShortcutList* GlobalShortcuts() {
   EnsureGlobals();
-  return Globals().All.get();
+  return InputGlobals().All.get();
 }
 
 TInputShortcutList* GroupShortcuts(TInputShortcutGroup Group) {
   EnsureGlobals();
   if (Group == sgLocal || Group > sgGlobal3) return nullptr;
-  return Globals().Groups[Group - sgGlobal1].get();
+  return InputGlobals().Groups[Group - sgGlobal1].get();
 }
 
-void RegisterInputs() { EnsureGlobals(); }
+// Registering again after FinalizeInputs makes the lists anew (a program may start the engine
+// twice); only the lazy accessors leave them gone after finalization.
+void RegisterInputs() {
+  InputGlobals().Finalized = false;
+  EnsureGlobals();
+}
 
 void FinalizeInputs() {
-  TGlobalLists& G = Globals();
+  TGlobalLists& G = InputGlobals();
   for (auto& L : G.Groups) L.reset();
   G.All.reset();
   G.Finalized = true;

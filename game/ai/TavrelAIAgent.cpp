@@ -3,20 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/TavrelStringUtils.h"
 #include "base/TavrelPropertyAccess.h"
 #include "game/ai/TavrelAIDirector.h"
 #include "game/ai/TavrelAIProfile.h"
 
 namespace tavrel {
-
-namespace {
-std::string_view TrimControl(std::string_view S) {
-  size_t B = 0, E = S.size();
-  while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
-  while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
-  return S.substr(B, E - B);
-}
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Rules, schedule, patrol
@@ -45,7 +37,7 @@ bool TAISchedule::EntryAt(int32_t Minute, TAIScheduleEntry& Entry) const {
 bool TAIPatrol::PointTile(TAIWorld* World, int32_t PointIndex, TAITile& Tile) const {
   Tile = TAITile{};
   if (PointIndex < 0 || PointIndex >= static_cast<int32_t>(Points.size())) return false;
-  const std::string Text(TrimControl(Points[static_cast<size_t>(PointIndex)]));
+  const std::string Text(TrimView(Points[static_cast<size_t>(PointIndex)]));
   if (World && World->FindPlace(Text, Tile)) return true;
   try {
     Tile = ParseTileText(Text);
@@ -142,7 +134,7 @@ std::string TAIAgent::HomeText() const { return HasHome ? TileText(Home) : std::
 std::string TAIAgent::AnchorText() const { return HasAnchor ? TileText(Anchor) : std::string(); }
 
 void TAIAgent::SetHomeText(const std::string& Value) {
-  if (TrimControl(Value).empty()) {
+  if (TrimView(Value).empty()) {
     HasHome = false;
     return;
   }
@@ -150,7 +142,7 @@ void TAIAgent::SetHomeText(const std::string& Value) {
 }
 
 void TAIAgent::SetAnchorText(const std::string& Value) {
-  if (TrimControl(Value).empty()) {
+  if (TrimView(Value).empty()) {
     HasAnchor = false;
     return;
   }

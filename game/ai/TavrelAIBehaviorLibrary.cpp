@@ -51,13 +51,6 @@ const TJson* Find(const TJson& O, const char* Key) {
   return It == O.end() ? nullptr : &*It;
 }
 
-std::string_view TrimControl(std::string_view S) {
-  size_t B = 0, E = S.size();
-  while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
-  while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
-  return S.substr(B, E - B);
-}
-
 std::string NumberText(double V) {
   char Buffer[64];
   const auto R = std::to_chars(Buffer, Buffer + sizeof(Buffer), V);
@@ -147,7 +140,7 @@ int32_t ParseClockTime(const TJson* Value, const std::string& Path) {
   if (Value->is_number()) {
     Minutes = AIRoundToInt32(Value->get<double>());
   } else if (Value->is_string()) {
-    const std::string S(TrimControl(Value->get<std::string>()));
+    const std::string S(TrimView(Value->get<std::string>()));
     const size_t Colon = S.find(':');
     int32_t H = 0, M = 0;
     if (Colon == std::string::npos || !TryStrToInt(std::string_view(S).substr(0, Colon), H) ||
@@ -489,7 +482,7 @@ void TAIBehaviorLibrary::ReadBehavior(TAIAgent& Agent, const TJson& Object, cons
       const std::string P = Path + "." + TileKeys[K];
       HasTile[K] = true;
       TileTexts[K] = RequireText(T, P);
-      if (!TrimControl(TileTexts[K]).empty()) {
+      if (!TrimView(TileTexts[K]).empty()) {
         try {
           Tiles[K] = ParseTileText(TileTexts[K]);
         } catch (const std::exception& E) {
@@ -523,13 +516,13 @@ void TAIBehaviorLibrary::ReadBehavior(TAIAgent& Agent, const TJson& Object, cons
   if (PreferencesSection) Agent.Preferences = std::move(Preferences);
   if (BarksSection) Agent.Barks = std::move(Barks);
   if (HasTile[0]) {
-    if (TrimControl(TileTexts[0]).empty())
+    if (TrimView(TileTexts[0]).empty())
       Agent.SetHomeText(std::string());
     else
       Agent.SetHome(Tiles[0]);
   }
   if (HasTile[1]) {
-    if (TrimControl(TileTexts[1]).empty())
+    if (TrimView(TileTexts[1]).empty())
       Agent.SetAnchorText(std::string());
     else
       Agent.SetAnchor(Tiles[1]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/TavrelStringUtils.h"
 #include "base/TavrelFormat.h"
 #include "base/TavrelPropertyAccess.h"
 
@@ -50,15 +51,6 @@ std::string AIDecisionKindText(TAIDecisionKind Value) { return AITextName(Value)
 
 std::string TileText(const TAITile& T) { return Format("%d,%d,%d", T.X, T.Y, T.Z); }
 
-namespace {
-std::string_view TrimControl(std::string_view S) {
-  size_t B = 0, E = S.size();
-  while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
-  while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
-  return S.substr(B, E - B);
-}
-}  // namespace
-
 TAITile ParseTileText(std::string_view Text) {
   std::vector<std::string_view> Parts;
   size_t Start = 0;
@@ -74,9 +66,9 @@ TAITile ParseTileText(std::string_view Text) {
   if (Parts.size() < 2 || Parts.size() > 3)
     throw EAIError(Format("Neplatné políčko \"%s\" (čekáno \"x,y\" nebo \"x,y,z\")", Text));
   TAITile T;
-  T.X = StrToInt(TrimControl(Parts[0]));
-  T.Y = StrToInt(TrimControl(Parts[1]));
-  T.Z = Parts.size() == 3 ? StrToInt(TrimControl(Parts[2])) : 0;
+  T.X = StrToInt(TrimView(Parts[0]));
+  T.Y = StrToInt(TrimView(Parts[1]));
+  T.Z = Parts.size() == 3 ? StrToInt(TrimView(Parts[2])) : 0;
   return T;
 }
 

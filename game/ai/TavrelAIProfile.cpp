@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/TavrelStringUtils.h"
 #include "base/TavrelFormat.h"
 #include "base/TavrelPropertyAccess.h"
 
@@ -21,13 +22,6 @@ float Clamp01(float X) {
 
 [[noreturn]] void CannotAssign(const TObject* Source, const TObject* Dest) {
   throw EConvertError(Format("Cannot assign a %s to a %s", Source ? Source->ClassName() : "nil", Dest->ClassName()));
-}
-
-std::string_view TrimControl(std::string_view S) {
-  size_t B = 0, E = S.size();
-  while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
-  while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
-  return S.substr(B, E - B);
 }
 
 // A decimal number with '.'; false for anything else (also trailing characters).
@@ -188,7 +182,7 @@ void TAIProfile::SetPhaseThresholdsText(const std::string& Text) {
     const size_t Semi = Text.find(';', Start);
     const std::string_view Part =
         std::string_view(Text).substr(Start, Semi == std::string::npos ? std::string::npos : Semi - Start);
-    const std::string_view Trimmed = TrimControl(Part);
+    const std::string_view Trimmed = TrimView(Part);
     if (!Trimmed.empty()) {
       float V = 0.0f;
       if (!ParseSingle(Trimmed, V))
@@ -330,7 +324,7 @@ void TAIProfile::ApplyAnimalBase() {
 }
 
 void TAIProfile::ApplyPreset(const std::string& Name) {
-  const std::string Key = LowerCase(TrimControl(Name));
+  const std::string Key = LowerCase(TrimView(Name));
   ResetToDefaults();
   if (Key == "soldier") return;
   if (Key == "sniper") {

@@ -29,8 +29,7 @@ using imagesinternal::MulSat;
 
 namespace {
 
-[[noreturn]] void Invalid(const std::string& What) { throw EInvalidImageFormat("Invalid BMP image: " + What); }
-[[noreturn]] void Truncated() { Invalid("truncated data"); }
+constexpr TFormatErrors BmpErrors{"BMP"};
 
 // Run-length pictures up to this many pixels may be coded by streams of any length (skipping
 // codes leave pixels out); larger ones need a stream of at least one byte per 128 pixels.
@@ -77,7 +76,7 @@ class TBmpReader {
   explicit TBmpReader(const std::vector<uint8_t>& Data) : D(Data) {}
 
   std::unique_ptr<TEncodedImage> Read() {
-    if (D.size() < 18 || D[0] != 'B' || D[1] != 'M') Invalid("not a bitmap file");
+    if (D.size() < 18 || D[0] != 'B' || D[1] != 'M') BmpErrors.Invalid("not a bitmap file");
     ReadHeader();
     if (I.Compression == BI_JPEG || I.Compression == BI_PNG) return ReadEmbedded();
     ReadPalette();
@@ -90,10 +89,10 @@ class TBmpReader {
       const uint64_t StreamBytes = DecodeRle(nullptr);
       const uint64_t Pixels = uint64_t(W) * H;
       if (Pixels > MaxSparseRlePixels && Pixels / 128 > StreamBytes)
-        Invalid(Format("run-length data of %d bytes for a picture of %d x %d", StreamBytes, W, H));
+        BmpErrors.Invalid(Format("run-length data of %d bytes for a picture of %d x %d", StreamBytes, W, H));
     } else {
       const uint64_t Stride = (uint64_t(W) * I.Bpp + 31) / 32 * 4;
-      if (MulSat(Stride, H) > D.size() - BitsOffset) Truncated();
+      if (MulSat(Stride, H) > D.size() - BitsOffset) BmpErrors.Truncated();
     }
     const bool Alpha = I.Bpp >= 16 && I.AMask != 0;
     std::unique_ptr<TTavrelImage> Image =
@@ -110,8 +109,8 @@ class TBmpReader {
     I.HeaderSize = Le32(&D[14]);
     const uint64_t HeaderEnd = 14 + uint64_t(I.HeaderSize);
     if (I.HeaderSize < 12 || HeaderEnd > D.size()) {
-      if (I.HeaderSize >= 12 && I.HeaderSize <= 124) Truncated();
-      Invalid(Format("unsupported header size %d", I.HeaderSize));
+      if (I.HeaderSize >= 12 && I.HeaderSize <= 124) BmpErrors.Truncated();
+      BmpErrors.Invalid(Format("unsupported header size %d", I.HeaderSize));
     }
     const uint8_t* P = &D[14];
     uint32_t Planes;
@@ -122,12 +121,12 @@ class TBmpReader {
       Planes = Le16(P + 8);
       I.Bpp = Le16(P + 10);
     } else {
-      if (I.HeaderSize < 16) Invalid(Format("unsupported header size %d", I.HeaderSize));
+      if (I.HeaderSize < 16) BmpErrors.Invalid(Format("unsupported header size %d", I.HeaderSize));
       // OS/2 2.x headers are 16 to 64 bytes, the fields after the first four optional.
       I.Os2 = I.HeaderSize != 40 && I.HeaderSize != 52 && I.HeaderSize != 56 && I.HeaderSize != 108 &&
               I.HeaderSize != 124;
       if (I.HeaderSize > 124 || (I.Os2 && I.HeaderSize > 64))
-        Invalid(Format("unsupported header size %d", I.HeaderSize));
+        BmpErrors.Invalid(Format("unsupported header size %d", I.HeaderSize));
       auto Field = [&](uint32_t Offset) { return Offset + 4 <= I.HeaderSize ? Le32(P + Offset) : 0u; };
       I.Width = int32_t(Le32(P + 4));
       I.Height = int32_t(Le32(P + 8));
@@ -136,7 +135,7 @@ class TBmpReader {
       I.Compression = Field(16);
       I.ColorsUsed = Field(32);
       if (I.Os2 && I.Compression >= BI_BITFIELDS)
-        Invalid(Format("unsupported OS/2 compression %d", I.Compression));
+        BmpErrors.Invalid(Format("unsupported OS/2 compression %d", I.Compression));
       if (!I.Os2 && I.HeaderSize >= 52) {
         I.RMask = Field(40), I.GMask = Field(44), I.BMask = Field(48);
         I.HasMasks = true;
@@ -147,13 +146,13 @@ class TBmpReader {
       I.TopDown = true;
       I.Height = -I.Height;
     }
-    if (I.Width <= 0 || I.Height <= 0) Invalid(Format("size %d x %d", I.Width, I.Height));
-    if (Planes != 1) Invalid(Format("%d planes", Planes));
+    if (I.Width <= 0 || I.Height <= 0) BmpErrors.Invalid(Format("size %d x %d", I.Width, I.Height));
+    if (Planes != 1) BmpErrors.Invalid(Format("%d planes", Planes));
     uint64_t PaletteStart = HeaderEnd;
     switch (I.Compression) {
       case BI_RGB:
         if (I.Bpp != 1 && I.Bpp != 2 && I.Bpp != 4 && I.Bpp != 8 && I.Bpp != 16 && I.Bpp != 24 && I.Bpp != 32)
-          Invalid(Format("%d bits per pixel", I.Bpp));
+          BmpErrors.Invalid(Format("%d bits per pixel", I.Bpp));
         // Without bit fields the masks of a V3 to V5 header are not in force.
         I.RMask = I.GMask = I.BMask = I.AMask = 0;
         if (I.Bpp == 16) I.RMask = 0x7C00, I.GMask = 0x3E0, I.BMask = 0x1F;
@@ -162,16 +161,16 @@ class TBmpReader {
       case BI_RLE8:
       case BI_RLE4:
         if (I.Bpp != (I.Compression == BI_RLE8 ? 8u : 4u))
-          Invalid(Format("run-length compression with %d bits per pixel", I.Bpp));
-        if (I.TopDown) Invalid("top-down rows with run-length compression");
+          BmpErrors.Invalid(Format("run-length compression with %d bits per pixel", I.Bpp));
+        if (I.TopDown) BmpErrors.Invalid("top-down rows with run-length compression");
         break;
       case BI_BITFIELDS:
       case BI_ALPHABITFIELDS:
-        if (I.Bpp != 16 && I.Bpp != 32) Invalid(Format("bit fields with %d bits per pixel", I.Bpp));
+        if (I.Bpp != 16 && I.Bpp != 32) BmpErrors.Invalid(Format("bit fields with %d bits per pixel", I.Bpp));
         if (!I.HasMasks) {
           // A plain BITMAPINFOHEADER: the masks follow it.
           const uint32_t Count = I.Compression == BI_ALPHABITFIELDS ? 4 : 3;
-          if (HeaderEnd + 4 * Count > D.size()) Truncated();
+          if (HeaderEnd + 4 * Count > D.size()) BmpErrors.Truncated();
           I.RMask = Le32(&D[HeaderEnd]);
           I.GMask = Le32(&D[HeaderEnd + 4]);
           I.BMask = Le32(&D[HeaderEnd + 8]);
@@ -184,13 +183,13 @@ class TBmpReader {
         break;
       case BI_JPEG:
       case BI_PNG: break;  // a whole JPEG or PNG file at the offset
-      default: Invalid(Format("unknown compression %d", I.Compression));
+      default: BmpErrors.Invalid(Format("unknown compression %d", I.Compression));
     }
     this->PaletteStart = PaletteStart;
     const uint32_t Offset = Le32(&D[10]);
     // An offset inside the headers is broken: the pixels then follow the colour table.
     BitsOffset = Offset >= PaletteStart ? Offset : 0;
-    if (BitsOffset > D.size()) Truncated();
+    if (BitsOffset > D.size()) BmpErrors.Truncated();
   }
 
   std::unique_ptr<TEncodedImage> ReadEmbedded() {
@@ -199,7 +198,7 @@ class TBmpReader {
     std::unique_ptr<TEncodedImage> Image =
         I.Compression == BI_JPEG ? LoadJPEG(Embedded, {}) : LoadPng(Embedded, {});
     if (Image->Width() != I.Width || Image->Height() != I.Height)
-      Invalid(Format("embedded picture of %d x %d in a bitmap of %d x %d", Image->Width(), Image->Height(), I.Width,
+      BmpErrors.Invalid(Format("embedded picture of %d x %d in a bitmap of %d x %d", Image->Width(), Image->Height(), I.Width,
                      I.Height));
     return Image;
   }
@@ -211,7 +210,7 @@ class TBmpReader {
       Count = I.ColorsUsed && I.ColorsUsed < (1u << I.Bpp) ? I.ColorsUsed : (1u << I.Bpp);
       // The table cannot run into the pixels.
       if (BitsOffset) Count = std::min<uint64_t>(Count, (BitsOffset - PaletteStart) / EntrySize);
-      if (PaletteStart + Count * EntrySize > D.size()) Truncated();
+      if (PaletteStart + Count * EntrySize > D.size()) BmpErrors.Truncated();
       for (uint64_t K = 0; K < Count; ++K) {
         const uint8_t* E = &D[PaletteStart + K * EntrySize];
         Palette[K] = TVector4Byte{E[2], E[1], E[0], 255};
@@ -221,7 +220,7 @@ class TBmpReader {
     }
     if (!BitsOffset) {
       BitsOffset = PaletteStart + Count * EntrySize;
-      if (BitsOffset > D.size()) Truncated();
+      if (BitsOffset > D.size()) BmpErrors.Truncated();
     }
   }
 
@@ -290,7 +289,7 @@ class TBmpReader {
     size_t Pos = BitsOffset;
     uint32_t X = 0, Y = 0;
     auto Byte = [&]() -> uint8_t {
-      if (Pos >= D.size()) Truncated();
+      if (Pos >= D.size()) BmpErrors.Truncated();
       return D[Pos++];
     };
     while (Y < H) {
@@ -310,7 +309,7 @@ class TBmpReader {
       } else {
         // An absolute run of Value pixels, padded to a 16-bit boundary.
         const uint32_t Bytes = Four ? (Value + 1u) / 2 : Value;
-        if (Pos + Bytes + (Bytes & 1) > D.size()) Truncated();
+        if (Pos + Bytes + (Bytes & 1) > D.size()) BmpErrors.Truncated();
         for (uint32_t K = 0; K < Value && X < W; ++K, ++X) {
           const uint8_t B = D[Pos + (Four ? K / 2 : K)];
           Put(X, Y, Four ? (K % 2 ? B & 15 : B >> 4) : B);

@@ -2,11 +2,28 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "images/TavrelImageFormats.h"
 
 namespace tavrel::imagecodecs {
+
+// The errors of one of our own readers: EInvalidImageFormat "Invalid <Format> image: <What>",
+// and "truncated data" for a file that ends early.
+struct TFormatErrors {
+  const char* Format;
+  [[noreturn]] void Invalid(const std::string& What) const {
+    throw EInvalidImageFormat(std::string("Invalid ") + Format + " image: " + What);
+  }
+  [[noreturn]] void Truncated() const { Invalid("truncated data"); }
+};
+
+// X * Y / 255 rounded, exact for bytes.
+inline uint8_t MulDiv255(uint32_t X, uint32_t Y) {
+  const uint32_t T = X * Y + 128;
+  return uint8_t((T + (T >> 8)) >> 8);
+}
 
 // The image a writer saves: a non-empty TTavrelImage, else EImageSaveError
 // "Saving image class %s not implemented".

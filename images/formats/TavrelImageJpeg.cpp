@@ -71,12 +71,6 @@ bool FinishStep(jpeg_decompress_struct& D, TJpegError& E) {
   return true;
 }
 
-// x * y / 255 rounded, exact for bytes.
-inline uint8_t MulDiv255(uint32_t X, uint32_t Y) {
-  const uint32_t T = X * Y + 128;
-  return uint8_t((T + (T >> 8)) >> 8);
-}
-
 // CMYK (YCCK arrives as CMYK from libjpeg) to RGB. Adobe's files store 255 - ink.
 void CmykToRgb(const uint8_t* Cmyk, uint8_t* Rgb, uint32_t Width, bool Inverted) {
   for (uint32_t X = 0; X < Width; ++X, Cmyk += 4, Rgb += 3) {

@@ -22,24 +22,18 @@ using imagesinternal::MulSat;
 
 namespace {
 
-[[noreturn]] void Invalid(const std::string& What) { throw EInvalidImageFormat("Invalid PSD image: " + What); }
-[[noreturn]] void Truncated() { Invalid("truncated data"); }
-
-uint8_t MulDiv255(uint32_t A, uint32_t B) {
-  const uint32_t T = A * B + 128;
-  return uint8_t((T + (T >> 8)) >> 8);
-}
+constexpr TFormatErrors PsdErrors{"PSD"};
 
 }  // namespace
 
 std::unique_ptr<TEncodedImage> LoadPSD(TStream& Stream, const TImageClasses&) {
   const std::vector<uint8_t> D = ReadRest(Stream);
-  if (D.size() < 26 || std::memcmp(D.data(), "8BPS", 4) != 0) Invalid("not a PSD file");
-  if (Be16(&D[4]) != 1) Invalid(Format("unsupported version %d", Be16(&D[4])));
+  if (D.size() < 26 || std::memcmp(D.data(), "8BPS", 4) != 0) PsdErrors.Invalid("not a PSD file");
+  if (Be16(&D[4]) != 1) PsdErrors.Invalid(Format("unsupported version %d", Be16(&D[4])));
   const uint32_t Channels = Be16(&D[12]), H = Be32(&D[14]), W = Be32(&D[18]), Depth = Be16(&D[22]),
                  Mode = Be16(&D[24]);
-  if (Channels < 1 || Channels > 56) Invalid(Format("%d channels", Channels));
-  if (W == 0 || H == 0) Invalid(Format("size %d x %d", W, H));
+  if (Channels < 1 || Channels > 56) PsdErrors.Invalid(Format("%d channels", Channels));
+  if (W == 0 || H == 0) PsdErrors.Invalid(Format("size %d x %d", W, H));
   uint32_t Colors;
   switch (Mode) {
     case 0: Colors = 1; break;  // bitmap
@@ -47,27 +41,27 @@ std::unique_ptr<TEncodedImage> LoadPSD(TStream& Stream, const TImageClasses&) {
     case 2: Colors = 1; break;  // indexed
     case 3: Colors = 3; break;  // RGB
     case 4: Colors = 4; break;  // CMYK
-    default: Invalid(Format("unsupported colour mode %d", Mode));
+    default: PsdErrors.Invalid(Format("unsupported colour mode %d", Mode));
   }
-  if ((Mode == 0) != (Depth == 1)) Invalid(Format("colour mode %d with %d bits", Mode, Depth));
-  if (Depth != 1 && Depth != 8 && Depth != 16 && Depth != 32) Invalid(Format("%d bits per sample", Depth));
-  if (Depth == 32 && Mode != 1 && Mode != 3) Invalid("32-bit samples in this colour mode");
-  if (Mode == 2 && Depth != 8) Invalid("indexed colour with more than 8 bits");
-  if (Channels < Colors) Invalid(Format("%d channels for colour mode %d", Channels, Mode));
+  if ((Mode == 0) != (Depth == 1)) PsdErrors.Invalid(Format("colour mode %d with %d bits", Mode, Depth));
+  if (Depth != 1 && Depth != 8 && Depth != 16 && Depth != 32) PsdErrors.Invalid(Format("%d bits per sample", Depth));
+  if (Depth == 32 && Mode != 1 && Mode != 3) PsdErrors.Invalid("32-bit samples in this colour mode");
+  if (Mode == 2 && Depth != 8) PsdErrors.Invalid("indexed colour with more than 8 bits");
+  if (Channels < Colors) PsdErrors.Invalid(Format("%d channels for colour mode %d", Channels, Mode));
   size_t Pos = 26;
   // The colour mode data, the image resources and the layers: each a 32-bit length and its bytes.
   const uint8_t* ModeData = nullptr;
   uint32_t ModeDataLength = 0;
   for (int Section = 0; Section < 3; ++Section) {
-    if (Pos + 4 > D.size()) Truncated();
+    if (Pos + 4 > D.size()) PsdErrors.Truncated();
     const uint32_t Length = Be32(&D[Pos]);
     Pos += 4;
-    if (Length > D.size() - Pos) Truncated();
+    if (Length > D.size() - Pos) PsdErrors.Truncated();
     if (Section == 0) ModeData = &D[Pos], ModeDataLength = Length;
     Pos += Length;
   }
-  if (Mode == 2 && ModeDataLength < 768) Invalid("indexed colour without a colour table");
-  if (Pos + 2 > D.size()) Truncated();
+  if (Mode == 2 && ModeDataLength < 768) PsdErrors.Invalid("indexed colour without a colour table");
+  if (Pos + 2 > D.size()) PsdErrors.Truncated();
   const uint32_t Compression = Be16(&D[Pos]);
   Pos += 2;
   const uint32_t Used = std::min(Channels, Colors + (Mode == 0 ? 0u : 1u));
@@ -77,19 +71,19 @@ std::unique_ptr<TEncodedImage> LoadPSD(TStream& Stream, const TImageClasses&) {
   // Where each row of each used channel starts, and its compressed length.
   std::vector<size_t> RowStart, RowLength;
   if (Compression == 0) {
-    if (MulSat(Rows, RowBytes) > D.size() - Pos) Truncated();
+    if (MulSat(Rows, RowBytes) > D.size() - Pos) PsdErrors.Truncated();
   } else if (Compression == 1) {
-    if (MulSat(Rows, 2) > D.size() - Pos) Truncated();
+    if (MulSat(Rows, 2) > D.size() - Pos) PsdErrors.Truncated();
     const uint64_t MinRow = 2 * ((RowBytes + 127) / 128);
     uint64_t Total = 0;
     const size_t Table = Pos;
     for (uint64_t R = 0; R < Rows; ++R) {
       const uint32_t L = Be16(&D[Table + 2 * R]);
-      if (L < MinRow) Invalid("compressed row too short");
+      if (L < MinRow) PsdErrors.Invalid("compressed row too short");
       Total += L;
     }
     Pos += size_t(Rows) * 2;
-    if (Total > D.size() - Pos) Truncated();
+    if (Total > D.size() - Pos) PsdErrors.Truncated();
     RowStart.resize(size_t(H) * Used);
     RowLength.resize(RowStart.size());
     size_t P = Pos;
@@ -99,7 +93,7 @@ std::unique_ptr<TEncodedImage> LoadPSD(TStream& Stream, const TImageClasses&) {
       P += RowLength[R];
     }
   } else {
-    Invalid(Format("unsupported compression %d", Compression));
+    PsdErrors.Invalid(Format("unsupported compression %d", Compression));
   }
 
   const TImageClass* Class;
@@ -129,16 +123,16 @@ std::unique_ptr<TEncodedImage> LoadPSD(TStream& Stream, const TImageClasses&) {
     const size_t End = P + RowLength[Index];
     size_t N = 0;
     while (N < Out.size()) {
-      if (P >= End) Invalid("compressed row too short");
+      if (P >= End) PsdErrors.Invalid("compressed row too short");
       const int8_t C = int8_t(D[P++]);
       if (C >= 0) {
         const size_t Count = size_t(C) + 1;
-        if (P + Count > End || N + Count > Out.size()) Invalid("compressed row does not match the width");
+        if (P + Count > End || N + Count > Out.size()) PsdErrors.Invalid("compressed row does not match the width");
         std::memcpy(&Out[N], &D[P], Count);
         P += Count, N += Count;
       } else if (C != -128) {
         const size_t Count = size_t(1 - C);
-        if (P >= End || N + Count > Out.size()) Invalid("compressed row does not match the width");
+        if (P >= End || N + Count > Out.size()) PsdErrors.Invalid("compressed row does not match the width");
         std::memset(&Out[N], D[P++], Count);
         N += Count;
       }

@@ -21,8 +21,7 @@ namespace tavrel::imagecodecs {
 
 namespace {
 
-[[noreturn]] void Invalid(const std::string& What) { throw EInvalidImageFormat("Invalid RGBE image: " + What); }
-[[noreturn]] void Truncated() { Invalid("truncated data"); }
+constexpr TFormatErrors RgbeErrors{"RGBE"};
 
 class TRgbeReader {
  public:
@@ -30,16 +29,16 @@ class TRgbeReader {
 
   std::unique_ptr<TEncodedImage> Read() {
     std::string Line = NextLine();
-    if (Line.rfind("#?", 0) != 0) Invalid("missing #? signature");
+    if (Line.rfind("#?", 0) != 0) RgbeErrors.Invalid("missing #? signature");
     for (;;) {
       Line = NextLine();
       if (Line.empty()) break;
       if (Line.rfind("FORMAT=", 0) == 0 && Line != "FORMAT=32-bit_rle_rgbe")
-        Invalid("unsupported format " + Line.substr(7));
+        RgbeErrors.Invalid("unsupported format " + Line.substr(7));
     }
     ParseResolution(NextLine());
     // Every scanline takes at least 4 bytes.
-    if (uint64_t(H) * 4 > D.size() - Pos) Truncated();
+    if (uint64_t(H) * 4 > D.size() - Pos) RgbeErrors.Truncated();
     // All scanlines are walked once before the image is allocated, so a cut or broken file is
     // refused first.
     const size_t DataStart = Pos;
@@ -69,7 +68,7 @@ class TRgbeReader {
   std::string NextLine() {
     const size_t Start = Pos;
     while (Pos < D.size() && D[Pos] != '\n') ++Pos;
-    if (Pos >= D.size()) Truncated();
+    if (Pos >= D.size()) RgbeErrors.Truncated();
     std::string Line(reinterpret_cast<const char*>(D.data()) + Start, Pos - Start);
     ++Pos;
     if (!Line.empty() && Line.back() == '\r') Line.pop_back();
@@ -82,12 +81,12 @@ class TRgbeReader {
     int Used = 0;
     if (std::sscanf(Line.c_str(), "%2s %lld %2s %lld%n", A, &First, B, &Second, &Used) != 4 ||
         Line.find_first_not_of(" \t", size_t(Used)) != std::string::npos)
-      Invalid("bad resolution line \"" + Line + "\"");
+      RgbeErrors.Invalid("bad resolution line \"" + Line + "\"");
     const std::string SA = A, SB = B;
     if ((SA != "-Y" && SA != "+Y") || (SB != "+X" && SB != "-X"))
-      Invalid("unsupported orientation \"" + Line + "\"");
+      RgbeErrors.Invalid("unsupported orientation \"" + Line + "\"");
     if (First <= 0 || Second <= 0 || First > 0x7FFFFFFF || Second > 0x7FFFFFFF)
-      Invalid("bad resolution line \"" + Line + "\"");
+      RgbeErrors.Invalid("bad resolution line \"" + Line + "\"");
     H = uint32_t(First);
     W = uint32_t(Second);
     FirstRowIsTop = SA == "-Y";
@@ -96,21 +95,21 @@ class TRgbeReader {
   }
 
   uint8_t Byte() {
-    if (Pos >= D.size()) Truncated();
+    if (Pos >= D.size()) RgbeErrors.Truncated();
     return D[Pos++];
   }
 
   // Decodes one scanline into Row; without a Row, only checks it and moves past it.
   void ReadScanline(uint8_t* Row) {
     if (W >= 8 && W < 0x8000 && Pos + 4 <= D.size() && D[Pos] == 2 && D[Pos + 1] == 2 && !(D[Pos + 2] & 0x80)) {
-      if ((uint32_t(D[Pos + 2]) << 8 | D[Pos + 3]) != W) Invalid("scanline width does not match the image width");
+      if ((uint32_t(D[Pos + 2]) << 8 | D[Pos + 3]) != W) RgbeErrors.Invalid("scanline width does not match the image width");
       Pos += 4;
       for (uint32_t C = 0; C < 4; ++C)
         for (uint32_t X = 0; X < W;) {
           uint32_t N = Byte();
           if (N > 128) {
             N -= 128;
-            if (N > W - X) Invalid("run past the end of a scanline");
+            if (N > W - X) RgbeErrors.Invalid("run past the end of a scanline");
             const uint8_t V = Byte();
             if (!Row) {
               X += N;
@@ -118,9 +117,9 @@ class TRgbeReader {
             }
             for (; N > 0; --N) Row[size_t(X++) * 4 + C] = V;
           } else {
-            if (N == 0) Invalid("run of length 0");
-            if (N > W - X) Invalid("run past the end of a scanline");
-            if (Pos + N > D.size()) Truncated();
+            if (N == 0) RgbeErrors.Invalid("run of length 0");
+            if (N > W - X) RgbeErrors.Invalid("run past the end of a scanline");
+            if (Pos + N > D.size()) RgbeErrors.Truncated();
             if (!Row) {
               X += N, Pos += N;
               continue;
@@ -133,14 +132,14 @@ class TRgbeReader {
     // The old form.
     uint32_t Shift = 0;
     for (uint32_t X = 0; X < W;) {
-      if (Pos + 4 > D.size()) Truncated();
+      if (Pos + 4 > D.size()) RgbeErrors.Truncated();
       const uint8_t* P = &D[Pos];
       Pos += 4;
       if (P[0] == 1 && P[1] == 1 && P[2] == 1) {
-        if (X == 0) Invalid("run without a pixel to repeat");
-        if (Shift > 24) Invalid("run too long");
+        if (X == 0) RgbeErrors.Invalid("run without a pixel to repeat");
+        if (Shift > 24) RgbeErrors.Invalid("run too long");
         const uint64_t N = uint64_t(P[3]) << Shift;
-        if (N > W - X) Invalid("run past the end of a scanline");
+        if (N > W - X) RgbeErrors.Invalid("run past the end of a scanline");
         if (!Row) {
           X += uint32_t(N);
           Shift += 8;

@@ -11,6 +11,7 @@
 
 #include "base/TavrelFormat.h"
 #include "images/TavrelImagesInternal.h"
+#include "base/TavrelUtils.h"
 #include "images/formats/TavrelImageCodecs.h"
 
 namespace tavrel::imagecodecs {
@@ -19,10 +20,7 @@ using imagesinternal::MulSat;
 
 namespace {
 
-uint16_t Le16(const uint8_t* P) { return uint16_t(P[0] | P[1] << 8); }
-
-[[noreturn]] void Invalid(const std::string& What) { throw EInvalidImageFormat("Invalid TGA image: " + What); }
-[[noreturn]] void Truncated() { Invalid("truncated data"); }
+constexpr TFormatErrors TgaErrors{"TGA"};
 
 uint8_t Scale5(uint32_t V) { return uint8_t((V * 255 * 2 + 31) / 62); }
 
@@ -44,7 +42,7 @@ TVector4Byte ColorOf(const uint8_t* P, uint32_t Bits, bool AlphaBit) {
 
 std::unique_ptr<TEncodedImage> LoadTGA(TStream& Stream, const TImageClasses&) {
   const std::vector<uint8_t> D = ReadRest(Stream);
-  if (D.size() < 18) Truncated();
+  if (D.size() < 18) TgaErrors.Truncated();
   const uint32_t IdLength = D[0], MapType = D[1], Type = D[2];
   const uint32_t MapFirst = Le16(&D[3]), MapLength = Le16(&D[5]), MapBits = D[7];
   const uint32_t W = Le16(&D[12]), H = Le16(&D[14]), Bits = D[16], Descriptor = D[17];
@@ -52,21 +50,21 @@ std::unique_ptr<TEncodedImage> LoadTGA(TStream& Stream, const TImageClasses&) {
   const bool RightToLeft = Descriptor & 0x10, TopDown = Descriptor & 0x20;
   const bool Rle = Type >= 9 && Type <= 11;
   const uint32_t Kind = Rle ? Type - 8 : Type;  // 1 colour-mapped, 2 true-colour, 3 grayscale
-  if (Kind < 1 || Kind > 3) Invalid(Format("unsupported image type %d", Type));
-  if (W == 0 || H == 0) Invalid(Format("size %d x %d", W, H));
-  if (MapType > 1) Invalid(Format("colour map type %d", MapType));
-  if (Kind == 1 && (MapType != 1 || (Bits != 8 && Bits != 16))) Invalid("colour-mapped image without a colour map");
+  if (Kind < 1 || Kind > 3) TgaErrors.Invalid(Format("unsupported image type %d", Type));
+  if (W == 0 || H == 0) TgaErrors.Invalid(Format("size %d x %d", W, H));
+  if (MapType > 1) TgaErrors.Invalid(Format("colour map type %d", MapType));
+  if (Kind == 1 && (MapType != 1 || (Bits != 8 && Bits != 16))) TgaErrors.Invalid("colour-mapped image without a colour map");
   if (Kind == 2 && Bits != 15 && Bits != 16 && Bits != 24 && Bits != 32)
-    Invalid(Format("%d bits per pixel", Bits));
-  if (Kind == 3 && Bits != 8 && Bits != 16) Invalid(Format("grayscale with %d bits per pixel", Bits));
+    TgaErrors.Invalid(Format("%d bits per pixel", Bits));
+  if (Kind == 3 && Bits != 8 && Bits != 16) TgaErrors.Invalid(Format("grayscale with %d bits per pixel", Bits));
   if (MapType == 1 && MapBits != 15 && MapBits != 16 && MapBits != 24 && MapBits != 32)
-    Invalid(Format("colour map entries of %d bits", MapBits));
+    TgaErrors.Invalid(Format("colour map entries of %d bits", MapBits));
   size_t Pos = 18 + IdLength;
   // The colour map, also when an image that does not use it carries one.
   std::vector<TVector4Byte> Map;
   const uint32_t MapEntry = (MapBits + 7) / 8;
   if (MapType == 1) {
-    if (Pos + uint64_t(MapLength) * MapEntry > D.size()) Truncated();
+    if (Pos + uint64_t(MapLength) * MapEntry > D.size()) TgaErrors.Truncated();
     Map.resize(MapLength);
     for (uint32_t K = 0; K < MapLength; ++K)
       Map[K] = ColorOf(&D[Pos + K * MapEntry], MapBits, MapBits == 16 && AlphaBits == 1);
@@ -78,15 +76,15 @@ std::unique_ptr<TEncodedImage> LoadTGA(TStream& Stream, const TImageClasses&) {
   // Where the pixels are: for a raw image the block itself, checked against the data; a
   // run-length stream is walked to its end.
   if (!Rle) {
-    if (MulSat(Count, PixelBytes) > D.size() - std::min(Pos, D.size())) Truncated();
+    if (MulSat(Count, PixelBytes) > D.size() - std::min(Pos, D.size())) TgaErrors.Truncated();
   } else {
     size_t P = Pos;
     for (uint64_t Done = 0; Done < Count;) {
-      if (P >= D.size()) Truncated();
+      if (P >= D.size()) TgaErrors.Truncated();
       const uint8_t Header = D[P++];
       const uint32_t N = (Header & 0x7F) + 1u;
       const uint64_t Bytes = Header & 0x80 ? PixelBytes : uint64_t(N) * PixelBytes;
-      if (P + Bytes > D.size()) Truncated();
+      if (P + Bytes > D.size()) TgaErrors.Truncated();
       P += Bytes;
       Done += N;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelUtils.h"
 #include "images/formats/TavrelImageCodecs.h"
 
 namespace tavrel::imagecodecs {
@@ -70,8 +71,6 @@ bool ParseXpmColor(std::string Value, TVector4Byte& Color) {
   Color = It->second;
   return true;
 }
-
-uint16_t Le16(const uint8_t* P) { return uint16_t(P[0] | P[1] << 8); }
 
 }  // namespace
 

@@ -75,8 +75,8 @@ TEST(ComponentNames, SharedNamesFindTheFirst) {
 
 namespace {
 
-class TListener : public TComponent {
-  TAVREL_COMPONENT(TListener, TComponent)
+class TNamesListener : public TComponent {
+  TAVREL_COMPONENT(TNamesListener, TComponent)
 
  public:
   using TComponent::TComponent;
@@ -94,8 +94,8 @@ class TListener : public TComponent {
 // An insertion reaches the owner only (filling an owner stays linear); removals are forwarded
 // to the other owned components so that they drop their references.
 TEST(ComponentNames, InsertNotifiesTheOwnerRemoveIsForwarded) {
-  TListener Owner(nullptr);
-  auto* Sibling = new TListener(&Owner);
+  TNamesListener Owner(nullptr);
+  auto* Sibling = new TNamesListener(&Owner);
   auto* New = new TComponent(&Owner);
   EXPECT_EQ(Owner.Inserts, 2);
   EXPECT_EQ(Sibling->Inserts, 0);

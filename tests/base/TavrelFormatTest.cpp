@@ -139,16 +139,16 @@ TEST(EnumSet, Operations) {
   EXPECT_TRUE(TEnumSet<TColorKind>{ckBlue} <= (S + ckGreen));
 }
 
-struct TListener {
+struct TFormatListener {
   int Calls = 0;
   void Hit() { ++Calls; }
   void Other() {}
 };
 
 TEST(Delegate, IdentityAndCall) {
-  TListener A, B;
-  TSimpleNotifyEvent DA(&A, &TListener::Hit), DA2(&A, &TListener::Hit), DB(&B, &TListener::Hit),
-      DO(&A, &TListener::Other);
+  TFormatListener A, B;
+  TSimpleNotifyEvent DA(&A, &TFormatListener::Hit), DA2(&A, &TFormatListener::Hit), DB(&B, &TFormatListener::Hit),
+      DO(&A, &TFormatListener::Other);
   EXPECT_EQ(DA, DA2);
   EXPECT_FALSE(DA == DB);
   EXPECT_FALSE(DA == DO);

@@ -13,8 +13,22 @@
 #include <vector>
 
 #include "base/TavrelLog.h"
+#include "base/TavrelStreams.h"
 
 namespace tavrel::testing {
+
+// Everything left in a stream, read in blocks of Block bytes (small blocks cross a decoder's
+// groups and buffers).
+inline std::string ReadAll(TStream& S, int64_t Block = 4096) {
+  std::string R;
+  std::string B(static_cast<size_t>(Block), '\0');
+  for (;;) {
+    const int64_t N = S.Read(B.data(), Block);
+    if (N <= 0) break;
+    R.append(B.data(), static_cast<size_t>(N));
+  }
+  return R;
+}
 
 inline void RemoveTree(const std::string& Path) {
   struct stat St;

@@ -5,20 +5,8 @@
 #include "files/FilesTestUtils.h"
 
 using namespace tavrel;
+using tavrel::testing::ReadAll;
 using tavrel::testing::TLogCapture;
-
-namespace {
-std::string ReadAll(TStream& S) {
-  std::string R;
-  char B[7];  // small reads cross the decoder's groups
-  for (;;) {
-    const int64_t N = S.Read(B, sizeof(B));
-    if (N <= 0) break;
-    R.append(B, static_cast<size_t>(N));
-  }
-  return R;
-}
-}  // namespace
 
 TEST(DataUri, Parsing) {
   const struct {
@@ -64,7 +52,7 @@ TEST(DataUri, Parsing) {
     }
     if (C.Valid) {
       ASSERT_NE(D.ContentStream(), nullptr);
-      EXPECT_EQ(ReadAll(*D.ContentStream()), C.Data) << C.Uri;
+      EXPECT_EQ(ReadAll(*D.ContentStream(), 7), C.Data) << C.Uri;
     } else {
       EXPECT_EQ(D.ContentStream(), nullptr);
     }

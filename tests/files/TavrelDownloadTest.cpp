@@ -12,23 +12,13 @@
 #include "files/TavrelGzip.h"
 
 using namespace tavrel;
+using tavrel::testing::ReadAll;
 using tavrel::testing::ReadFile;
 using tavrel::testing::TLogCapture;
 using tavrel::testing::TTempDir;
 using tavrel::testing::WriteFile;
 
 namespace {
-
-std::string ReadAll(TStream& S) {
-  std::string R;
-  char B[4096];
-  for (;;) {
-    const int64_t N = S.Read(B, sizeof(B));
-    if (N <= 0) break;
-    R.append(B, static_cast<size_t>(N));
-  }
-  return R;
-}
 
 template <class E>
 std::string MessageOf(const std::function<void()>& F) {

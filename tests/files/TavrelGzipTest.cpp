@@ -8,6 +8,7 @@
 #include "files/FilesTestUtils.h"
 
 using namespace tavrel;
+using tavrel::testing::ReadAll;
 using tavrel::testing::ReadFile;
 using tavrel::testing::TTempDir;
 using tavrel::testing::WriteFile;
@@ -47,17 +48,6 @@ std::unique_ptr<TGZFileStream> Reader(const std::string& Compressed) {
   return std::make_unique<TGZFileStream>(std::move(M), false);
 }
 
-std::string ReadAll(TStream& S, int64_t Block = 10000) {
-  std::string R;
-  std::string B(static_cast<size_t>(Block), '\0');
-  for (;;) {
-    const int64_t N = S.Read(B.data(), Block);
-    if (N <= 0) break;
-    R.append(B.data(), static_cast<size_t>(N));
-  }
-  return R;
-}
-
 bool HaveGzip() { return std::system("gzip --version >/dev/null 2>&1") == 0; }
 
 }  // namespace
@@ -67,7 +57,7 @@ TEST(Gzip, EmptyStreamIsValidGzip) {
   ASSERT_EQ(Z.size(), 20u);
   EXPECT_EQ(Z.substr(0, 10), std::string("\x1F\x8B\x08\0\0\0\0\0\0\0", 10));
   EXPECT_EQ(Z.substr(12), std::string(8, '\0'));
-  EXPECT_EQ(ReadAll(*Reader(Z)), "");
+  EXPECT_EQ(ReadAll(*Reader(Z), 10000), "");
 }
 
 TEST(Gzip, SystemGzipAcceptsOurOutputAndWeReadItsOutput) {
@@ -95,11 +85,11 @@ TEST(Gzip, SystemGzipAcceptsOurOutputAndWeReadItsOutput) {
 }
 
 TEST(Gzip, ReadingPlainAndConcatenatedData) {
-  EXPECT_EQ(ReadAll(*Reader("plain text, not compressed")), "plain text, not compressed");
-  EXPECT_EQ(ReadAll(*Reader("\x1F")), "\x1F");
-  EXPECT_EQ(ReadAll(*Reader("")), "");
+  EXPECT_EQ(ReadAll(*Reader("plain text, not compressed"), 10000), "plain text, not compressed");
+  EXPECT_EQ(ReadAll(*Reader("\x1F"), 10000), "\x1F");
+  EXPECT_EQ(ReadAll(*Reader(""), 10000), "");
   const std::string A = SampleData(50000), B = "second member";
-  EXPECT_EQ(ReadAll(*Reader(Compress(A) + Compress("") + Compress(B))), A + B);
+  EXPECT_EQ(ReadAll(*Reader(Compress(A) + Compress("") + Compress(B)), 10000), A + B);
 }
 
 TEST(Gzip, DamagedDataDeliversWhatPrecedesThenFails) {
@@ -126,16 +116,16 @@ TEST(Gzip, DamagedDataDeliversWhatPrecedesThenFails) {
   // Data cut short is an error, never a silent end.
   const std::string Cut = Compress(Data).substr(0, 500);
   auto R2 = Reader(Cut);
-  EXPECT_THROW(ReadAll(*R2), EZlibError);
+  EXPECT_THROW(ReadAll(*R2, 10000), EZlibError);
   // Corrupt deflate data.
   std::string Bad = Compress(Data);
   for (size_t I = 10; I < 40; ++I) Bad[I] = static_cast<char>(0xFF);
-  EXPECT_THROW(ReadAll(*Reader(Bad)), EZlibError);
+  EXPECT_THROW(ReadAll(*Reader(Bad), 10000), EZlibError);
   // A header with reserved flags.
   std::string Flags = Compress("x");
   Flags[3] = static_cast<char>(0x20);
   try {
-    ReadAll(*Reader(Flags));
+    ReadAll(*Reader(Flags), 10000);
     ADD_FAILURE();
   } catch (const EZlibError& E) {
     EXPECT_STREQ(E.what(), "Gzip decompression error: data error");
@@ -192,7 +182,7 @@ TEST(Gzip, SeekingAndDirectionErrors) {
     W.WriteBuffer("c", 1);
     W.Finish();
     std::string Z(reinterpret_cast<const char*>(M->Memory()), static_cast<size_t>(M->Size()));
-    EXPECT_EQ(ReadAll(*Reader(Z)), std::string("ab\0\0\0c", 6));
+    EXPECT_EQ(ReadAll(*Reader(Z), 10000), std::string("ab\0\0\0c", 6));
     EXPECT_EQ(W.Write("x", 1), 0);  // finished
   }
 }

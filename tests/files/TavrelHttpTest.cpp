@@ -21,6 +21,7 @@
 #include "base/TavrelApplicationProperties.h"
 
 using namespace tavrel;
+using tavrel::testing::ReadAll;
 using tavrel::testing::TLogCapture;
 using Clock = std::chrono::steady_clock;
 
@@ -55,17 +56,6 @@ class Http : public ::testing::Test {
 
   TTestHttpServer Server;
 };
-
-std::string ReadAll(TStream& S) {
-  std::string R;
-  char B[4096];
-  for (;;) {
-    const int64_t N = S.Read(B, sizeof(B));
-    if (N <= 0) break;
-    R.append(B, static_cast<size_t>(N));
-  }
-  return R;
-}
 
 }  // namespace
 

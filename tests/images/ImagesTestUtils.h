@@ -15,6 +15,9 @@ namespace imagestest {
 
 using namespace tavrel;
 
+// The image fixtures.
+inline const std::string DataDir = std::string(TAVREL_TEST_DATA) + "/images/";
+
 // True for the classes whose components are singles.
 inline bool IsFloatClass(const TTavrelImage& Image) {
   return Image.PixelSize() == 4 * Image.ColorComponentsCount();

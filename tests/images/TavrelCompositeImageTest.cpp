@@ -4,13 +4,16 @@
 #include <fstream>
 
 #include "base/TavrelStreams.h"
+#include "ImagesTestUtils.h"
+#include "files/FilesTestUtils.h"
 #include "images/TavrelCompositeImage.h"
 
 using namespace tavrel;
+using tavrel::testing::ReadFile;
+using tavrel::testing::WriteFile;
+using imagestest::DataDir;
 
 namespace {
-
-const std::string Data = std::string(TAVREL_TEST_DATA) + "/images/";
 
 struct TDDSFields {
   uint32_t Flags = 0x1007, Height = 2, Width = 2, Pitch = 0, Depth = 0, MipMaps = 0;
@@ -21,31 +24,31 @@ struct TDDSFields {
   std::string Payload;
 };
 
-void Put(std::string& S, uint32_t V) {
+void PutLe32(std::string& S, uint32_t V) {
   for (int K = 0; K < 4; ++K) S += char(V >> (8 * K));
 }
 
 std::string BuildDDS(const TDDSFields& D) {
   std::string S = "DDS ";
-  Put(S, 124);
-  Put(S, D.Flags);
-  Put(S, D.Height);
-  Put(S, D.Width);
-  Put(S, D.Pitch);
-  Put(S, D.Depth);
-  Put(S, D.MipMaps);
-  for (int K = 0; K < 11; ++K) Put(S, 0);
-  Put(S, 32);
-  Put(S, D.PFFlags);
+  PutLe32(S, 124);
+  PutLe32(S, D.Flags);
+  PutLe32(S, D.Height);
+  PutLe32(S, D.Width);
+  PutLe32(S, D.Pitch);
+  PutLe32(S, D.Depth);
+  PutLe32(S, D.MipMaps);
+  for (int K = 0; K < 11; ++K) PutLe32(S, 0);
+  PutLe32(S, 32);
+  PutLe32(S, D.PFFlags);
   S.append(D.FourCC, 4);
-  Put(S, D.BitCount);
-  Put(S, D.R);
-  Put(S, D.G);
-  Put(S, D.B);
-  Put(S, D.A);
-  Put(S, D.Caps);
-  Put(S, D.Caps2);
-  for (int K = 0; K < 3; ++K) Put(S, 0);
+  PutLe32(S, D.BitCount);
+  PutLe32(S, D.R);
+  PutLe32(S, D.G);
+  PutLe32(S, D.B);
+  PutLe32(S, D.A);
+  PutLe32(S, D.Caps);
+  PutLe32(S, D.Caps2);
+  for (int K = 0; K < 3; ++K) PutLe32(S, 0);
   return S + D.Payload;
 }
 
@@ -60,11 +63,6 @@ std::string Bytes(std::initializer_list<int> L) {
   std::string S;
   for (int V : L) S += char(V);
   return S;
-}
-
-std::string ReadAll(const std::string& Name) {
-  std::ifstream F(Name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(F), {});
 }
 
 template <class TImage>
@@ -203,7 +201,7 @@ TEST(DDS, RowOrderPitchAndTypes) {
 TEST(DDS, ImageMagickDxt) {
   for (const char* Name : {"dxt1-mipmaps.dds", "dxt5-mipmaps.dds"}) {
     TCompositeImage C;
-    C.LoadFromFile(Data + Name);
+    C.LoadFromFile(DataDir + Name);
     ASSERT_EQ(C.Images.size(), 5u) << Name;
     EXPECT_TRUE(C.Mipmaps);
     EXPECT_EQ(C.MipmapsCount, 5u);
@@ -218,7 +216,7 @@ TEST(DDS, ImageMagickDxt) {
     // Written back, the same bytes.
     TMemoryStream Out;
     C.SaveToStream(Out, "image/x-dds");
-    const std::string Original = ReadAll(Data + Name);
+    const std::string Original = ReadFile(DataDir + Name);
     std::string Written(size_t(Out.Size()), '\0');
     Out.SetPosition(0);
     Out.ReadBuffer(Written.data(), Out.Size());

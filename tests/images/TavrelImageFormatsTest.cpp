@@ -5,17 +5,19 @@
 #include <fstream>
 
 #include "base/TavrelStreams.h"
+#include "ImagesTestUtils.h"
 #include "files/FilesTestUtils.h"
 #include "files/TavrelUriUtils.h"
 #include "images/TavrelImageFormats.h"
 #include "images/formats/TavrelImagePng.h"
 
 using namespace tavrel;
+using tavrel::testing::ReadFile;
+using tavrel::testing::WriteFile;
+using imagestest::DataDir;
 using tavrel::testing::TTempDir;
 
 namespace {
-
-const std::string Data = std::string(TAVREL_TEST_DATA) + "/images/";
 
 // Pixel (X, Y) counted from the top row, as the fixtures list them.
 template <class TImage>
@@ -30,16 +32,6 @@ uint32_t Crc32(const std::string& S, size_t Begin, size_t End) {
     for (int K = 0; K < 8; ++K) C = (C >> 1) ^ (0xEDB88320u & (0u - (C & 1)));
   }
   return ~C;
-}
-
-std::string ReadAll(const std::string& Name) {
-  std::ifstream F(Name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(F), {});
-}
-
-void WriteAll(const std::string& Name, const std::string& S) {
-  std::ofstream F(Name, std::ios::binary);
-  F.write(S.data(), std::streamsize(S.size()));
 }
 
 std::unique_ptr<TRGBAlphaImage> Sample(uint32_t W, uint32_t H) {
@@ -99,28 +91,28 @@ TEST(ImageFormats, FileFilters) {
 }
 
 static void PngFixturesTest() {
-  auto Palette = LoadImage(Data + "palette.png");
+  auto Palette = LoadImage(DataDir + "palette.png");
   ASSERT_TRUE(Palette->ClassType() == TRGBImage::StaticClass());
   EXPECT_EQ(Top<TRGBImage>(*Palette, 0, 0), (TVector3Byte{255, 0, 0}));
   EXPECT_EQ(Top<TRGBImage>(*Palette, 0, 1), (TVector3Byte{0, 0, 255}));
 
-  auto Trns = LoadImage(Data + "palette-trns.png");
+  auto Trns = LoadImage(DataDir + "palette-trns.png");
   ASSERT_TRUE(Trns->ClassType() == TRGBAlphaImage::StaticClass());
   EXPECT_EQ(Top<TRGBAlphaImage>(*Trns, 1, 0), (TVector4Byte{0, 255, 0, 128}));
   EXPECT_EQ(Top<TRGBAlphaImage>(*Trns, 2, 0), (TVector4Byte{0, 0, 255, 0}));
 
-  auto Gray1 = LoadImage(Data + "gray1.png");
+  auto Gray1 = LoadImage(DataDir + "gray1.png");
   ASSERT_TRUE(Gray1->ClassType() == TGrayscaleImage::StaticClass());
   EXPECT_EQ(Top<TGrayscaleImage>(*Gray1, 0, 0), 255);
   EXPECT_EQ(Top<TGrayscaleImage>(*Gray1, 1, 0), 0);
   EXPECT_EQ(Top<TGrayscaleImage>(*Gray1, 1, 1), 255);
 
-  auto GrayTrns = LoadImage(Data + "gray-trns.png");
+  auto GrayTrns = LoadImage(DataDir + "gray-trns.png");
   ASSERT_TRUE(GrayTrns->ClassType() == TGrayscaleAlphaImage::StaticClass());
   EXPECT_EQ(Top<TGrayscaleAlphaImage>(*GrayTrns, 0, 0), (TVector2Byte{50, 0}));
   EXPECT_EQ(Top<TGrayscaleAlphaImage>(*GrayTrns, 1, 0), (TVector2Byte{100, 255}));
 
-  auto Rgba16 = LoadImage(Data + "rgba16.png");
+  auto Rgba16 = LoadImage(DataDir + "rgba16.png");
   ASSERT_TRUE(Rgba16->ClassType() == TRGBAlphaFloatImage::StaticClass());
   const TVector4 P = Top<TRGBAlphaFloatImage>(*Rgba16, 1, 0);
   EXPECT_FLOAT_EQ(P.X, 0);
@@ -128,11 +120,11 @@ static void PngFixturesTest() {
   EXPECT_FLOAT_EQ(P.W, 1);
   EXPECT_NEAR(Top<TRGBAlphaFloatImage>(*Rgba16, 2, 1).W, 4 / 65535.0, 1e-9);
 
-  auto Interlaced = LoadImage(Data + "gray-interlaced.png");
+  auto Interlaced = LoadImage(DataDir + "gray-interlaced.png");
   for (uint32_t Y = 0; Y < 2; ++Y)
     for (uint32_t X = 0; X < 3; ++X) EXPECT_EQ(Top<TGrayscaleImage>(*Interlaced, X, Y), 10 + 10 * (3 * Y + X));
 
-  auto Bkgd = LoadImage(Data + "rgb-bkgd.png");
+  auto Bkgd = LoadImage(DataDir + "rgb-bkgd.png");
   ASSERT_TRUE(Bkgd->ClassType() == TRGBImage::StaticClass());
   EXPECT_EQ(Top<TRGBImage>(*Bkgd, 2, 1), (TVector3Byte{70, 80, 90}));
 }
@@ -146,7 +138,7 @@ TEST(ImageFormats, PngFallback) {
   } Restore;
   PngFixturesTest();
   TTempDir T;
-  WriteAll(T / "t.png", ReadAll(Data + "rgb-bkgd.png").substr(0, 40));
+  WriteFile(T / "t.png", ReadFile(DataDir + "rgb-bkgd.png").substr(0, 40));
   try {
     LoadImage(T / "t.png");
     FAIL();
@@ -164,25 +156,25 @@ TEST(ImageFormats, PngLibPngSpecifics) {
   if (!LibPngAvailable()) GTEST_SKIP() << "libpng not loadable";
   EXPECT_FALSE(LibPngVersion().empty());
   // Restricted classes go through libpng's own transformations.
-  auto GrayNoAlpha = LoadImage(Data + "gray-trns.png", {&TGrayscaleImage::StaticClass()});
+  auto GrayNoAlpha = LoadImage(DataDir + "gray-trns.png", {&TGrayscaleImage::StaticClass()});
   ASSERT_TRUE(GrayNoAlpha->ClassType() == TGrayscaleImage::StaticClass());
   EXPECT_EQ(Top<TGrayscaleImage>(*GrayNoAlpha, 0, 0), 50);
-  auto GrayAlpha = LoadImage(Data + "rgb-bkgd.png", {&TGrayscaleAlphaImage::StaticClass()});
+  auto GrayAlpha = LoadImage(DataDir + "rgb-bkgd.png", {&TGrayscaleAlphaImage::StaticClass()});
   ASSERT_TRUE(GrayAlpha->ClassType() == TGrayscaleAlphaImage::StaticClass());
   EXPECT_EQ(Top<TGrayscaleAlphaImage>(*GrayAlpha, 0, 0).Y, 255);
   // The reader still gives floats, which convert only to float classes.
   try {
-    LoadImage(Data + "rgba16.png", {&TRGBAlphaImage::StaticClass()});
+    LoadImage(DataDir + "rgba16.png", {&TRGBAlphaImage::StaticClass()});
     FAIL();
   } catch (const EUnableToLoadImage& E) {
     EXPECT_EQ(std::string(E.what()),
-              "Error loading image from URL \"" + Data +
+              "Error loading image from URL \"" + DataDir +
                   "rgba16.png\": LoadEncodedImage cannot satisfy the requested output format, we got "
                   "TRGBAlphaFloatImage, but we want required class [TRGBAlphaImage]. Use less restrictive "
                   "AllowedImageClasses argument.");
   }
   // RGBA restricted to RGB is composited over the file's background colour.
-  auto OverBkgd = LoadImage(Data + "rgba-bkgd.png", {&TRGBImage::StaticClass()});
+  auto OverBkgd = LoadImage(DataDir + "rgba-bkgd.png", {&TRGBImage::StaticClass()});
   ASSERT_TRUE(OverBkgd->ClassType() == TRGBImage::StaticClass());
   EXPECT_EQ(Top<TRGBImage>(*OverBkgd, 0, 0), (TVector3Byte{255, 255, 255}));
   EXPECT_NEAR(Top<TRGBImage>(*OverBkgd, 1, 0).X, 127, 1);
@@ -208,7 +200,7 @@ TEST(ImageFormats, PngFixtures) { PngFixturesTest(); }
 TEST(ImageFormats, PngChunkLongerThanTheFile) {
   // A text chunk before the image data declares 1.9 GB: the read error comes before anything is
   // allocated for it, through libpng and through the fallback reader.
-  const std::string Small = ReadAll(Data + "rgb-bkgd.png");
+  const std::string Small = ReadFile(DataDir + "rgb-bkgd.png");
   std::string Forged = Small.substr(0, 33);
   Forged += std::string("\x73\x65\x78\x74tEXtComment", 15) + std::string(20, 'x');
   Forged += Small.substr(33);
@@ -242,7 +234,7 @@ TEST(ImageFormats, PngHeaderLargerThanItsData) {
   if (!LibPngAvailable()) GTEST_SKIP() << "libpng not loadable";
   // A small file whose header claims 20000 x 20000 pixels (and, for the second, an RGBA colour
   // type) is refused before the picture is allocated.
-  const std::string Small = ReadAll(Data + "rgb-bkgd.png");
+  const std::string Small = ReadFile(DataDir + "rgb-bkgd.png");
   ASSERT_EQ(Small.substr(12, 4), "IHDR");
   for (const char ColorType : {char(2), char(6)}) {
     std::string Big = Small;
@@ -271,22 +263,22 @@ TEST(ImageFormats, AllowedClassesAndFlip) {
   {
     // The fallback reader returns RGBA, which is then converted.
     SetLibPngEnabled(false);
-    auto Rgb = LoadImage(Data + "palette-trns.png", {&TRGBImage::StaticClass()});
+    auto Rgb = LoadImage(DataDir + "palette-trns.png", {&TRGBImage::StaticClass()});
     SetLibPngEnabled(true);
     ASSERT_TRUE(Rgb->ClassType() == TRGBImage::StaticClass());
-    EXPECT_EQ(Rgb->URL(), Data + "palette-trns.png[Assigned to TRGBImage]");
+    EXPECT_EQ(Rgb->URL(), DataDir + "palette-trns.png[Assigned to TRGBImage]");
   }
-  auto Gray = LoadImage(Data + "palette.png", {&TGrayscaleImage::StaticClass()});
+  auto Gray = LoadImage(DataDir + "palette.png", {&TGrayscaleImage::StaticClass()});
   ASSERT_TRUE(Gray->ClassType() == TGrayscaleImage::StaticClass());
   // libpng's own weights (54.2 for pure red) or ours (53).
   EXPECT_NEAR(Top<TGrayscaleImage>(*Gray, 0, 0), GrayscaleValue(255, 0, 0), 1);
-  auto F = LoadImage(Data + "palette.png", {&TRGBFloatImage::StaticClass()});
+  auto F = LoadImage(DataDir + "palette.png", {&TRGBFloatImage::StaticClass()});
   EXPECT_TRUE(F->ClassType() == TRGBFloatImage::StaticClass());
 
-  auto Flipped = LoadEncodedImage(Data + "palette.png", TLoadImageOptions{liFlipVertical});
+  auto Flipped = LoadEncodedImage(DataDir + "palette.png", TLoadImageOptions{liFlipVertical});
   EXPECT_EQ(*static_cast<TRGBImage&>(*Flipped).PixelPtr(0, 0), (TVector3Byte{255, 0, 0}));
 
-  auto Resized = LoadImage(Data + "palette.png", {}, 6, 4, riNearest);
+  auto Resized = LoadImage(DataDir + "palette.png", {}, 6, 4, riNearest);
   EXPECT_EQ(Resized->Width(), 6u);
   EXPECT_EQ(Resized->Height(), 4u);
 }
@@ -339,7 +331,7 @@ TEST(ImageFormats, RoundTrips) {
 
 TEST(ImageFormats, XpmPcxGif) {
   TTempDir T;
-  WriteAll(T / "a.xpm",
+  WriteFile(T / "a.xpm",
            "/* XPM */\nstatic char *a[] = {\n\"3 2 3 1\",\n\". c None\",\n\"r c #FF0000\",\n\"w c white\",\n"
            "\"r.w\",\n\"ww.\"};\n");
   auto A = LoadImage(T / "a.xpm");
@@ -357,7 +349,7 @@ TEST(ImageFormats, XpmPcxGif) {
   EXPECT_EQ(std::memcmp(M->RawPixels(), Many.RawPixels(), Many.Size()), 0);
 
   for (const char* Name : {"rgb.pcx", "palette.pcx", "small.gif"}) {
-    auto P = LoadImage(Data + Name);
+    auto P = LoadImage(DataDir + Name);
     ASSERT_EQ(P->Width(), 4u) << Name;
     auto Expect = [&](uint32_t X, uint32_t Y, float R, float G, float B) {
       const TTavrelColor C = P->GetColor(X, Y, 0);
@@ -372,7 +364,7 @@ TEST(ImageFormats, XpmPcxGif) {
     Expect(3, 1, 1, 1, 1);
     Expect(3, 0, 0, 0, 0);
   }
-  EXPECT_TRUE(LoadImage(Data + "small.gif")->ClassType() == TRGBAlphaImage::StaticClass());
+  EXPECT_TRUE(LoadImage(DataDir + "small.gif")->ClassType() == TRGBAlphaImage::StaticClass());
   // GIF written exactly for few colours, transparency included.
   SaveImage(Many, T / "m.gif");
   auto G = LoadImage(T / "m.gif");
@@ -392,28 +384,28 @@ TEST(ImageFormats, XpmPcxGif) {
 
 TEST(ImageFormats, PnmReading) {
   TTempDir T;
-  WriteAll(T / "a.pbm", "P1\n# comment\n3 2\n1 0 1\n010\n");
+  WriteFile(T / "a.pbm", "P1\n# comment\n3 2\n1 0 1\n010\n");
   auto A = LoadImage(T / "a.pbm");
   EXPECT_EQ(Top<TGrayscaleImage>(*A, 0, 0), 0);
   EXPECT_EQ(Top<TGrayscaleImage>(*A, 1, 0), 255);
   EXPECT_EQ(Top<TGrayscaleImage>(*A, 1, 1), 0);
-  WriteAll(T / "b.ppm", "P3 2 1 15 15 0 0 0 15 0");
+  WriteFile(T / "b.ppm", "P3 2 1 15 15 0 0 0 15 0");
   auto B = LoadImage(T / "b.ppm");
   EXPECT_EQ(Top<TRGBImage>(*B, 0, 0), (TVector3Byte{255, 0, 0}));
   EXPECT_EQ(Top<TRGBImage>(*B, 1, 0), (TVector3Byte{0, 255, 0}));
-  WriteAll(T / "c.pgm", std::string("P5 2 1 65535\n\xFF\xFF\x80\x00", 18));
+  WriteFile(T / "c.pgm", std::string("P5 2 1 65535\n\xFF\xFF\x80\x00", 18));
   // 16-bit samples keep their precision as floats.
   auto C = LoadImage(T / "c.pgm");
   ASSERT_TRUE(C->ClassType() == TGrayscaleFloatImage::StaticClass());
   EXPECT_EQ(Top<TGrayscaleFloatImage>(*C, 0, 0), 1.0f);
   EXPECT_EQ(Top<TGrayscaleFloatImage>(*C, 1, 0), float(32768 / 65535.0));
-  WriteAll(T / "c.ppm", "P3 1 1 1023 1023 0 512");
+  WriteFile(T / "c.ppm", "P3 1 1 1023 1023 0 512");
   auto CP = LoadImage(T / "c.ppm");
   ASSERT_TRUE(CP->ClassType() == TRGBFloatImage::StaticClass());
   EXPECT_EQ(Top<TRGBFloatImage>(*CP, 0, 0).X, 1.0f);
   EXPECT_EQ(Top<TRGBFloatImage>(*CP, 0, 0).Y, 0.0f);
   EXPECT_EQ(Top<TRGBFloatImage>(*CP, 0, 0).Z, float(512 / 1023.0));
-  WriteAll(T / "d.pbm", std::string("P4 9 2\n\x80\x00\x7F\x80", 11));
+  WriteFile(T / "d.pbm", std::string("P4 9 2\n\x80\x00\x7F\x80", 11));
   auto D = LoadImage(T / "d.pbm");
   EXPECT_EQ(Top<TGrayscaleImage>(*D, 0, 0), 0);
   EXPECT_EQ(Top<TGrayscaleImage>(*D, 8, 0), 255);
@@ -423,7 +415,7 @@ TEST(ImageFormats, PnmReading) {
 TEST(ImageFormats, Errors) {
   TTempDir T;
   auto ExpectLoadError = [&](const std::string& Name, const std::string& Contents, const std::string& Needle) {
-    WriteAll(T / Name, Contents);
+    WriteFile(T / Name, Contents);
     try {
       LoadImage(T / Name);
       ADD_FAILURE() << Name;
@@ -433,7 +425,7 @@ TEST(ImageFormats, Errors) {
       EXPECT_NE(M.find(Needle), std::string::npos) << M;
     }
   };
-  const std::string Png = ReadAll(Data + "rgb-bkgd.png");
+  const std::string Png = ReadFile(DataDir + "rgb-bkgd.png");
   ExpectLoadError("trunc.png", Png.substr(0, 40), "Stream read error");
   ExpectLoadError("garbage.png", "not a png at all", "PNG error Not a PNG file");
   std::string BadCrc = Png;
@@ -443,7 +435,7 @@ TEST(ImageFormats, Errors) {
     TRGBImage J(64, 64);
     J.Clear(TVector4Byte{10, 200, 30, 255});
     SaveImage(J, T / "whole.jpg");
-    const std::string Jpeg = ReadAll(T / "whole.jpg");
+    const std::string Jpeg = ReadFile(T / "whole.jpg");
     ExpectLoadError("trunc.jpg", Jpeg.substr(0, Jpeg.size() / 2), "JPEG error: Premature end of JPEG file");
     ExpectLoadError("garbage.jpg", "\xFF\xD8 not really", "JPEG error");
   }
@@ -459,7 +451,7 @@ TEST(ImageFormats, Errors) {
   ExpectLoadError("x.xpm", "/* XPM */", "Invalid XPM image: no header");
   ExpectLoadError("y.xpm", "\"2 2 1 1\", \"a c #FF0000\", \"aa\"", "Invalid XPM image: truncated data");
   ExpectLoadError("z.xpm", "\"2 1 1 1\", \"a c #FF0000\", \"ab\"", "Invalid XPM image: pixel of an undefined colour");
-  ExpectLoadError("t.pcx", ReadAll(Data + "rgb.pcx").substr(0, 130), "Invalid PCX image: truncated data");
+  ExpectLoadError("t.pcx", ReadFile(DataDir + "rgb.pcx").substr(0, 130), "Invalid PCX image: truncated data");
   try {
     LoadImage(T / "missing.png");
     FAIL();
@@ -505,8 +497,8 @@ TEST(ImageFormats, Listeners) {
   } R{"nonexistent.png", "palette.png"};
   const TLoadImageEvent E(&R, &TRewriter::Rewrite);
   AddLoadImageListener(E);
-  auto I = LoadImage(Data + "nonexistent.png");
-  EXPECT_EQ(I->URL(), Data + "palette.png");
+  auto I = LoadImage(DataDir + "nonexistent.png");
+  EXPECT_EQ(I->URL(), DataDir + "palette.png");
   EXPECT_EQ(ProcessImageUrl("x/nonexistent.png"), "x/palette.png");
   RemoveLoadImageListener(E);
   EXPECT_EQ(ProcessImageUrl("x/nonexistent.png"), "x/nonexistent.png");
@@ -566,14 +558,14 @@ TEST(ImageFormats, Astc) {
   EXPECT_THROW(LoadFromString(AstcFile(4, 4, 1, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 16), "image/astc"), EReadError);
 
   TTempDir T;
-  WriteAll(T / "t.astc", AstcFile(4, 4, 1, 8, 8, 1, 10));
+  WriteFile(T / "t.astc", AstcFile(4, 4, 1, 8, 8, 1, 10));
   try {
     LoadImage(T / "t.astc", {&TGPUCompressedImage::StaticClass()});
     FAIL();
   } catch (const EReadError& E) {
     EXPECT_EQ(std::string(E.what()), "Error loading image from URL \"" + T / "t.astc" + "\": Stream read error");
   }
-  WriteAll(T / "ok.astc", AstcFile(4, 4, 1, 8, 8, 1, 64));
+  WriteFile(T / "ok.astc", AstcFile(4, 4, 1, 8, 8, 1, 64));
   try {
     LoadImage(T / "ok.astc", {&TGPUCompressedImage::StaticClass()});
     FAIL();

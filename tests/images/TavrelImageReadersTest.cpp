@@ -22,19 +22,11 @@
 #include "images/TavrelImageFormats.h"
 
 using namespace tavrel;
+using tavrel::testing::ReadFile;
+using tavrel::testing::WriteFile;
 using tavrel::testing::TTempDir;
 
 namespace {
-
-void WriteAll(const std::string& Name, const std::string& S) {
-  std::ofstream F(Name, std::ios::binary);
-  F.write(S.data(), std::streamsize(S.size()));
-}
-
-std::string ReadAll(const std::string& Name) {
-  std::ifstream F(Name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(F), {});
-}
 
 void Le16(std::string& S, uint32_t V) { S += char(V), S += char(V >> 8); }
 void Le32(std::string& S, uint32_t V) {
@@ -56,7 +48,7 @@ std::unique_ptr<TTavrelImage> LoadFrom(const std::string& Bytes, const std::stri
 // Loading the file through its URL fails with the URL prefix and Needle in the message.
 void ExpectUrlError(const std::string& Name, const std::string& Bytes, const std::string& Needle) {
   TTempDir T;
-  WriteAll(T / Name, Bytes);
+  WriteFile(T / Name, Bytes);
   try {
     LoadImage(T / Name);
     ADD_FAILURE() << Name << " loaded";
@@ -377,7 +369,7 @@ TEST(BmpReader, GrayWithAlphaSavedWithAlpha) {
   TRGBImage Rgb(3, 2);
   Rgb.Clear(TVector4Byte{1, 2, 3, 255});
   SaveImage(Rgb, T / "rgb.bmp");
-  EXPECT_EQ(ReadAll(T / "rgb.bmp")[28], 24);
+  EXPECT_EQ(ReadFile(T / "rgb.bmp")[28], 24);
   EXPECT_TRUE(LoadImage(T / "rgb.bmp")->ClassType() == TRGBImage::StaticClass());
 }
 
@@ -771,7 +763,7 @@ TEST(GifReader, FirstFrameAndCutFiles) {
   auto G = LoadImage(T / "m.gif");
   ASSERT_TRUE(G->ClassType() == TRGBAlphaImage::StaticClass());
   EXPECT_EQ(std::memcmp(G->RawPixels(), Many.RawPixels(), Many.Size()), 0);
-  const std::string Whole = ReadAll(T / "m.gif");
+  const std::string Whole = ReadFile(T / "m.gif");
   for (size_t Cut : {Whole.size() / 2, Whole.size() - 30, size_t(10)})
     ExpectUrlError("cut.gif", Whole.substr(0, Cut), "Invalid GIF image");
   // A frame of 60000 x 60000 declared by a tiny file.
@@ -871,7 +863,7 @@ TEST(JpegReader, DeclaredSizesWithoutData) {
   TRGBImage J(16, 16);
   J.Clear(TVector4Byte{10, 200, 30, 255});
   SaveImage(J, T / "small.jpg");
-  const std::string Small = ReadAll(T / "small.jpg");
+  const std::string Small = ReadFile(T / "small.jpg");
   const size_t Sof = Small.find("\xFF\xC0");
   ASSERT_NE(Sof, std::string::npos);
   auto WithSize = [&](uint32_t W, uint32_t H) {
@@ -943,7 +935,7 @@ TEST(ImageReaders, CutsAndFlips) {
   };
   const std::string Data = std::string(TAVREL_TEST_DATA) + "/images/";
   for (const char* Name : {"rgb.pcx", "palette.pcx", "small.gif", "dxt1-mipmaps.dds", "palette-trns.png"})
-    Fixtures.push_back({MimeTypeOfUrl(Data + Name), ReadAll(Data + Name)});
+    Fixtures.push_back({MimeTypeOfUrl(Data + Name), ReadFile(Data + Name)});
   {
     TRGBAlphaImage Rgba(6, 5);
     for (uint32_t K = 0; K < 30; ++K) Rgba.Pixels()[K] = TVector4Byte{uint8_t(K * 8), uint8_t(K * 3), 9, uint8_t(K * 7)};
@@ -953,18 +945,18 @@ TEST(ImageReaders, CutsAndFlips) {
     Float.Assign(Rgba);
     for (const char* Name : {"a.gif", "a.png", "a.tga", "a.xpm"}) {
       SaveImage(Rgba, T / Name);
-      Fixtures.push_back({MimeTypeOfUrl(T / Name), ReadAll(T / Name)});
+      Fixtures.push_back({MimeTypeOfUrl(T / Name), ReadFile(T / Name)});
     }
     for (const char* Name : {"b.jpg", "b.ppm", "b.bmp", "b.dds", "b.ktx"}) {
       SaveImage(Rgb, T / Name);
-      Fixtures.push_back({MimeTypeOfUrl(T / Name), ReadAll(T / Name)});
+      Fixtures.push_back({MimeTypeOfUrl(T / Name), ReadFile(T / Name)});
     }
     SaveImage(Float, T / "c.hdr");
-    Fixtures.push_back({"image/vnd.radiance", ReadAll(T / "c.hdr")});
+    Fixtures.push_back({"image/vnd.radiance", ReadFile(T / "c.hdr")});
     TGPUCompressedImage Dxt(8, 8, 1, tcDxt5);
     std::memset(Dxt.RawPixels(), 0x5A, Dxt.Size());
     SaveImage(Dxt, T / "d.dds");
-    Fixtures.push_back({"image/x-dds", ReadAll(T / "d.dds")});
+    Fixtures.push_back({"image/x-dds", ReadFile(T / "d.dds")});
     const std::string Astc = std::string("\x13\xAB\xA1\x5C\x4\x4\x1\x8\0\0\x8\0\0\x1\0\0", 16) + std::string(64, 'x');
     Fixtures.push_back({"image/astc", Astc});
   }

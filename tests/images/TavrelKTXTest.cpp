@@ -17,14 +17,14 @@ struct TKtxFields {
   bool BigEndian = false;
 };
 
-void Put(std::string& S, uint32_t V, bool Big = false) {
+void PutWord(std::string& S, uint32_t V, bool Big = false) {
   for (int K = 0; K < 4; ++K) S += char(Big ? V >> (24 - 8 * K) : V >> (8 * K));
 }
 
 std::string KeyValue(const std::string& Key, const std::string& Value) {
   std::string E = Key + std::string(1, '\0') + Value + std::string(1, '\0');
   std::string S;
-  Put(S, uint32_t(E.size()));
+  PutWord(S, uint32_t(E.size()));
   S += E;
   while (S.size() % 4) S += '\0';
   return S;
@@ -32,7 +32,7 @@ std::string KeyValue(const std::string& Key, const std::string& Value) {
 
 std::string Level(const std::string& Bytes, bool Big = false) {
   std::string S;
-  Put(S, uint32_t(Bytes.size()), Big);
+  PutWord(S, uint32_t(Bytes.size()), Big);
   return S + Bytes;
 }
 
@@ -40,7 +40,7 @@ std::string BuildKtx(const TKtxFields& K) {
   std::string S = "\xAB\x4B\x54\x58\x20\x31\x31\xBB\x0D\x0A\x1A\x0A";
   for (uint32_t V : {0x04030201u, K.Type, K.TypeSize, K.Format, K.Internal, K.Base, K.W, K.H, K.D, K.Array, K.Faces,
                      K.Levels, uint32_t(K.KeyValues.size())})
-    Put(S, V, K.BigEndian);
+    PutWord(S, V, K.BigEndian);
   return S + K.KeyValues + K.Data;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <ostream>
 #include <string>
 
@@ -25,6 +26,8 @@ inline void PrintTo(const TQuaternion& Q, std::ostream* O) { *O << "(" << Q.AsVe
 namespace mathtest {
 
 using namespace tavrel;
+
+inline constexpr float Pi = std::numbers::pi_v<float>;
 
 inline testing::AssertionResult Near(const float* A, const float* B, int N, float Tolerance) {
   for (int I = 0; I < N; ++I)

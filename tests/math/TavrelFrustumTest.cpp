@@ -14,8 +14,6 @@ using namespace mathtest;
 
 namespace {
 
-constexpr float Pi = std::numbers::pi_v<float>;
-
 // Every element other than those listed is 0.
 void ExpectOnly(const TMatrix4& M, std::initializer_list<std::pair<int, float>> Elements, float Tolerance) {
   float Expected[16] = {};

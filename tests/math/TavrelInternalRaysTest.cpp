@@ -13,8 +13,6 @@ using namespace mathtest;
 
 namespace {
 
-constexpr float Pi = std::numbers::pi_v<float>;
-
 TProjection Perspective(float AngleX, float AngleY) {
   TProjection P;
   P.ProjectionType = ptPerspective;

@@ -9,8 +9,6 @@
 using namespace tavrel;
 using namespace mathtest;
 
-constexpr float Pi = std::numbers::pi_v<float>;
-
 TEST(Quaternions, FromAxisAngle) {
   EXPECT_TRUE(Near(QuaternionFromAxisAngle({0, 0, 0}, 1, true), QuaternionIdentity(), 0));
   EXPECT_TRUE(Near(QuaternionFromAxisAngle({0, 0, 2}, Pi, true), TQuaternion{0, 0, 1, 0}, 1e-6f));

@@ -11,8 +11,6 @@
 using namespace tavrel;
 using namespace mathtest;
 
-constexpr float Pi = std::numbers::pi_v<float>;
-
 namespace {
 
 TMatrix4 ScaleMatrix(float S) { return ScalingMatrix({S, S, S}); }

@@ -9,8 +9,6 @@
 using namespace tavrel;
 using namespace mathtest;
 
-constexpr float Pi = std::numbers::pi_v<float>;
-
 TEST(Geometry, Coordinates) {
   struct Case {
     TVector3 V;

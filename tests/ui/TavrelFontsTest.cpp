@@ -17,19 +17,12 @@
 #include "images/TavrelImages.h"
 #include "ui/TavrelFonts.h"
 #include "ui/fontdata/FontDataTestUtils.h"
+#include "ui/FreeTypeTestEnvironment.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
 #include "ui/fontdata/TavrelTextureFontData.h"
 
 namespace tavrel {
 namespace {
-
-// FreeType stays loaded between the tests; it is let go before the process ends.
-class TFreeTypeEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override { FinalizeFreeType(); }
-};
-[[maybe_unused]] ::testing::Environment* const FreeTypeEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TFreeTypeEnvironment);
 
 using testing::DejaVuAvailable;
 using testing::DejaVuFile;

@@ -16,19 +16,13 @@
 #include "ui/TavrelUIContainer.h"
 #include "ui/UITestUtils.h"
 #include "ui/fontdata/FontDataTestUtils.h"
+#include "ui/FreeTypeTestEnvironment.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
 
 namespace tavrel {
 namespace {
 
 using test::TTestContainer;
-
-class TFreeTypeEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override { FinalizeFreeType(); }
-};
-[[maybe_unused]] ::testing::Environment* const FreeTypeEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TFreeTypeEnvironment);
 
 // A container that starts from a recognisable state, so that both applying and leaving alone show.
 class Settings : public ::testing::Test {

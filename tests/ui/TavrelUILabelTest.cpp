@@ -115,7 +115,7 @@ TEST_F(Label, AutoSize) {
       {"a<br>bcd", false, 0, 0, 0, 1, 40, 12},
   };
   for (const TCase& K : Cases) {
-    SCOPED_TRACE(testing::Message() << K.Caption << " scale " << K.UIScale);
+    SCOPED_TRACE(::testing::Message() << K.Caption << " scale " << K.UIScale);
     Scale(K.UIScale);
     L.SetCaption(K.Caption);
     L.SetHtml(K.Html);

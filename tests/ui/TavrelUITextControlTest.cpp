@@ -125,7 +125,7 @@ TEST_F(TextControl, WrapperSizes) {
   Source.SetSize(20);
   C.SetDefaultFont(&Source);
   for (const TCase& K : Cases) {
-    SCOPED_TRACE(testing::Message() << K.UIScale << " " << K.FontSize << " " << K.FontScale << " " << K.Small);
+    SCOPED_TRACE(::testing::Message() << K.UIScale << " " << K.FontSize << " " << K.FontScale << " " << K.Small);
     Scale(K.UIScale);
     TTavrelUserInterfaceFont T(nullptr);
     C.Controls().InsertFront(&T);
@@ -311,7 +311,7 @@ TEST_F(TextControl, TooltipIsPlacedInsideTheContainer) {
                          {800, 600, {799, 599}, true, true, false},
                          {40, 10, {20, 5}, false, false, true}};
   for (const TCase& K : Cases) {
-    SCOPED_TRACE(testing::Message() << K.CW << " " << K.Position.X << "," << K.Position.Y);
+    SCOPED_TRACE(::testing::Message() << K.CW << " " << K.Position.X << "," << K.Position.Y);
     C.SetSize(K.CW, K.CH);
     TTavrelUserInterfaceFont T(nullptr);
     T.SetTooltip("Hello\nworld");

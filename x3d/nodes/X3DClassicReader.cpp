@@ -23,16 +23,16 @@ namespace {
 TX3DParsePrototypeFunc GParsePrototype = nullptr;
 
 // Counts the nodes being read inside each other; past the limit the reading fails cleanly.
-class TDepthGuard {
+class TClassicDepthGuard {
  public:
-  TDepthGuard(TX3DLexer& Lexer, TX3DReaderNames& Reader) : FReader(Reader) {
+  TClassicDepthGuard(TX3DLexer& Lexer, TX3DReaderNames& Reader) : FReader(Reader) {
     if (Reader.Depth >= TX3DReaderNames::MaxNestingDepth)
       throw EX3DParserError(Lexer, Format("Nodes nested more than %d levels deep", TX3DReaderNames::MaxNestingDepth));
     ++Reader.Depth;
   }
-  ~TDepthGuard() { --FReader.Depth; }
-  TDepthGuard(const TDepthGuard&) = delete;
-  TDepthGuard& operator=(const TDepthGuard&) = delete;
+  ~TClassicDepthGuard() { --FReader.Depth; }
+  TClassicDepthGuard(const TClassicDepthGuard&) = delete;
+  TClassicDepthGuard& operator=(const TClassicDepthGuard&) = delete;
 
  private:
   TX3DReaderNames& FReader;
@@ -371,7 +371,7 @@ TX3DNode* ReadNodeStatementClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, bo
 
 TX3DNode* ReadNodeClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, const std::string& NodeName) {
   Lexer.RequireToken(tokName, "node type");
-  TDepthGuard Depth(Lexer, Reader);
+  TClassicDepthGuard Depth(Lexer, Reader);
   // The name's slot arrives while the node is made.
   const size_t NameHash = NodeName.empty() ? 0 : Reader.Nodes()->Prefetch(NodeName);
   // Both lookups are made before the lexer moves on, on the token's own text.

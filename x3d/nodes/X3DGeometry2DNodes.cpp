@@ -4,6 +4,7 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "x3d/fields/X3DFields.h"
+#include "x3d/nodes/X3DInternalGeometry.h"
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesCADGeometry.h"
 #include "x3d/nodes/generated/X3DNodesGeometry2D.h"
@@ -14,9 +15,9 @@ namespace tavrel {
 
 namespace {
 
-constexpr float Pi = 3.14159265358979323846f;
+using internal::Pi;
 
-int32_t EffectiveSlices(int32_t Slices) { return Slices >= 3 ? Slices : std::max(3, DefaultSlices); }
+using internal::EffectiveSlices;
 
 bool Fits(int64_t Vertices, const std::string& Type) {
   if (Vertices <= X3DProxyMaxVertices) return true;

@@ -7,6 +7,7 @@
 #include "base/TavrelLog.h"
 #include "base/TavrelFormat.h"
 #include "x3d/fields/X3DFields.h"
+#include "x3d/nodes/X3DInternalGeometry.h"
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
 #include "x3d/nodes/generated/X3DNodesCADGeometry.h"
@@ -29,10 +30,7 @@ TAVREL_X3D_HAND_NODE_DEFINE(TCoordinateNode, "Coordinate")
 
 namespace {
 
-uint32_t Clamp32(int64_t N) {
-  if (N <= 0) return 0;
-  return N > int64_t(std::numeric_limits<uint32_t>::max()) ? std::numeric_limits<uint32_t>::max() : uint32_t(N);
-}
+using internal::Clamp32;
 
 // The declared box of the state's current Shape, when it has one that is not empty.
 bool DeclaredShapeBox(const TX3DGraphTraverseState& State, TBox3D& Box) {

@@ -8,14 +8,9 @@
 #include "base/TavrelLog.h"
 #include "x3d/nodes/X3DImportExport.h"
 #include "x3d/nodes/X3DNodesManager.h"
+#include "x3d/nodes/X3DPrototypes.h"
 
 namespace tavrel {
-
-namespace {
-bool IsPrototypeNode(const TX3DNode* Node) {
-  return Node && std::string_view(Node->ClassName()) == "TX3DPrototypeNode";
-}
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TX3DNodeNames

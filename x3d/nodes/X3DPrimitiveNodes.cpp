@@ -9,6 +9,7 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "x3d/fields/X3DFields.h"
+#include "x3d/nodes/X3DInternalGeometry.h"
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
 #include "x3d/nodes/generated/X3DNodesEnvironmentalEffects.h"
@@ -24,15 +25,10 @@ int32_t DefaultStacks = 20;
 
 namespace {
 
-constexpr float Pi = 3.14159265358979323846f;
-
-uint32_t Clamp32(int64_t N) {
-  if (N <= 0) return 0;
-  return N > int64_t(std::numeric_limits<uint32_t>::max()) ? std::numeric_limits<uint32_t>::max() : uint32_t(N);
-}
-
-int32_t EffectiveSlices(int32_t Slices) { return Slices >= 3 ? Slices : std::max(3, DefaultSlices); }
-int32_t EffectiveStacks(int32_t Stacks) { return Stacks >= 1 ? Stacks : std::max(1, DefaultStacks); }
+using internal::Clamp32;
+using internal::EffectiveSlices;
+using internal::EffectiveStacks;
+using internal::Pi;
 
 // Refuses a proxy past the vertex cap with a warning.
 bool ProxyFits(int64_t Vertices, const std::string& Type) {

@@ -95,6 +95,9 @@ class TX3DPrototypeNode : public TX3DNode {
   TX3DPrototypeBase* FPrototype = nullptr;
 };
 
+// True for an instance of a prototype (a node of class TX3DPrototypeNode).
+inline bool IsPrototypeNode(const TX3DNode* Node) { return dynamic_cast<const TX3DPrototypeNode*>(Node) != nullptr; }
+
 // Installs the prototype reader and the instance hooks of both readers.
 void RegisterX3DPrototypes();
 

@@ -143,8 +143,6 @@ void WriteXmlHeader(TX3DWriterNames& W, TX3DNode* Node, const TX3DSaveOptions* O
   W.WriteLineBreak();
 }
 
-bool IsPrototypeNode(const TX3DNode* Node) { return dynamic_cast<const TX3DPrototypeNode*>(Node) != nullptr; }
-
 // A root saved as a whole file: its statements.
 bool SavesAsFile(const TX3DNode* Node) {
   auto* Root = dynamic_cast<const TX3DRootNode*>(Node);

@@ -37,16 +37,16 @@ std::string Attr(const pugi::xml_node& N, const char* Name) { return N.attribute
 TX3DNode* ReadNodeElement(const pugi::xml_node& Element, std::string* ContainerField, TX3DReaderNames& Reader,
                           bool NilIfUnresolvedUse, bool AllowCycleAsWeakLink, bool& WasCycle);
 
-class TDepthGuard {
+class TXmlDepthGuard {
  public:
-  explicit TDepthGuard(TX3DReaderNames& Reader) : FReader(Reader) {
+  explicit TXmlDepthGuard(TX3DReaderNames& Reader) : FReader(Reader) {
     if (Reader.Depth >= TX3DReaderNames::MaxNestingDepth)
       throw EX3DXmlError(Format("X3D XML: nodes nested more than %d levels deep", TX3DReaderNames::MaxNestingDepth));
     ++Reader.Depth;
   }
-  ~TDepthGuard() { --FReader.Depth; }
-  TDepthGuard(const TDepthGuard&) = delete;
-  TDepthGuard& operator=(const TDepthGuard&) = delete;
+  ~TXmlDepthGuard() { --FReader.Depth; }
+  TXmlDepthGuard(const TXmlDepthGuard&) = delete;
+  TXmlDepthGuard& operator=(const TXmlDepthGuard&) = delete;
 
  private:
   TX3DReaderNames& FReader;
@@ -285,7 +285,7 @@ thread_local TXmlTypeMemo* XmlNewNodeMemo = nullptr;
 }
 
 TX3DNode* ReadNodeXml(const pugi::xml_node& Element, const std::string& NodeName, TX3DReaderNames& Reader) {
-  TDepthGuard Depth(Reader);
+  TXmlDepthGuard Depth(Reader);
   TX3DNode* Node;
   // A name is hashed once for both of its bindings; the second finds the first's record.
   size_t NameHash = 0;

@@ -66,6 +66,13 @@ inline TDraw Die(int32_t V) { return {TDraw::dkDie, V, V}; }
 inline TDraw Dice(int32_t Sum) { return {TDraw::dkTwoDice, Sum, Sum}; }
 inline TDraw DiceIn(int32_t Lo, int32_t Hi) { return {TDraw::dkTwoDice, Lo, Hi}; }
 inline TDraw AnyDie() { return {TDraw::dkDie, 1, 6}; }
+
+// Generator values a script takes.
+inline int32_t Draws(const std::vector<TDraw>& Script) {
+  int32_t N = 0;
+  for (const TDraw& D : Script) N += D.Kind == TDraw::dkTwoDice ? 2 : 1;
+  return N;
+}
 inline TDraw AnyDice() { return {TDraw::dkTwoDice, 2, 12}; }
 inline TDraw Raw() { return {TDraw::dkRaw, 0, 0}; }
 

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "game/rules/DorvekTestUtils.h"
 #include "game/rules/DorvekCharacter.h"
 #include "game/rules/DorvekDice.h"
 #include "game/rules/DorvekInternalUtils.h"
@@ -11,11 +12,7 @@
 namespace quillan {
 namespace {
 
-const TDorvekDB& GameDB() {
-  static TDorvekDB Db;
-  if (!Db.Loaded) Db.Load(std::string(TAVREL_SOURCE_DIR) + "/data/dorvek/");
-  return Db;
-}
+using test::GameDB;
 
 template <class T>
 void ExpectUniqueIdentifiers(const std::vector<std::unique_ptr<T>>& List, const char* What) {

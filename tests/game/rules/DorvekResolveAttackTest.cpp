@@ -14,13 +14,6 @@ namespace {
 
 using namespace test;
 
-// Generator values a script takes.
-int32_t Draws(const std::vector<TDraw>& Script) {
-  int32_t N = 0;
-  for (const TDraw& D : Script) N += D.Kind == TDraw::dkTwoDice ? 2 : 1;
-  return N;
-}
-
 // Resolves with the first seed that draws the script and checks that the resolution took exactly
 // the script's values.
 TAttackResult Resolve(TCharacter& A, TCharacter& D, TAttackMode Mode, const TSituation& S,

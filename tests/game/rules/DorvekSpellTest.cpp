@@ -22,12 +22,6 @@ TCharacter Mage() {
   return C;
 }
 
-int32_t Draws(const std::vector<TDraw>& Script) {
-  int32_t N = 0;
-  for (const TDraw& D : Script) N += D.Kind == TDraw::dkTwoDice ? 2 : 1;
-  return N;
-}
-
 // A spell of the test's own, with its combat object.
 struct TOwnSpell {
   TDorvekJson Combat;

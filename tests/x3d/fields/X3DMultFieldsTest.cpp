@@ -463,10 +463,12 @@ TEST(X3DFieldsRegistry, RoundTripEveryType) {
 
 TEST(X3DFieldsRegistry, Lookups) {
   TX3DFieldsManager& M = X3DFieldsManager();
-  EXPECT_EQ(M.Count(), 44);
+  // The node layer adds SFNode and MFNode when it is registered (by an earlier test of the run).
+  const bool NodeFields = M.FieldClassByType("SFNode") != nullptr;
+  EXPECT_EQ(M.Count(), NodeFields ? 46 : 44);
+  EXPECT_EQ(M.FieldClassByType("MFNode") != nullptr, NodeFields);
   EXPECT_EQ(M.FieldClassByType("MFVec3f"), &TMFVec3f::StaticClassInfo());
   EXPECT_EQ(M.FieldClassByType("mfvec3f"), nullptr);
-  EXPECT_EQ(M.FieldClassByType("SFNode"), nullptr);
   EXPECT_EQ(M.FieldClassByType("SFString"), &TSFString::StaticClassInfo());
   EXPECT_EQ(M.FieldClassByType("SFBitMask"), &TSFBitMask::StaticClassInfo());
   EXPECT_EQ(M.FieldClassByType("MFColorRGBA"), &TMFColorRGBA::StaticClassInfo());
@@ -481,6 +483,7 @@ TEST(X3DFieldsRegistry, Lookups) {
     std::unique_ptr<TX3DEvent> E = C->MakeEvent(nullptr, "e", true);
     EXPECT_TRUE(E->InEvent());
   }
+  EXPECT_EQ(Local.FieldClassByType("SFNode"), nullptr);
   Local.RegisterFieldClass(&TSFStringEnum::StaticClassInfo());
   EXPECT_EQ(Local.Count(), 45);
   EXPECT_EQ(Local.FieldClassByType("SFString"), &TSFString::StaticClassInfo());

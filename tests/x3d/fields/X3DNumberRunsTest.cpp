@@ -38,21 +38,21 @@ std::string ItemBytes(const TField& F) {
 }
 
 // Everything reading one text leaves behind.
-struct TOutcome {
+struct TRunOutcome {
   std::string Value;
   std::vector<std::pair<std::string, std::string>> Warnings;
   std::string Error;
   std::string After;  // the token after the list and the stream's position
-  bool operator==(const TOutcome&) const = default;
+  bool operator==(const TRunOutcome&) const = default;
 };
 
 template <class TField>
-TOutcome ReadList(const std::function<std::unique_ptr<TField>()>& Make, const std::string& Text, TX3DVersion Version,
+TRunOutcome ReadList(const std::function<std::unique_ptr<TField>()>& Make, const std::string& Text, TX3DVersion Version,
                   uint32_t BufferSize, double AngleFactor, bool Fast) {
   std::unique_ptr<TExactPaths> Exact;
   if (!Fast) Exact = std::make_unique<TExactPaths>();
   TWarnings W;
-  TOutcome R;
+  TRunOutcome R;
   std::unique_ptr<TField> F = Make();
   TX3DReader Reader("", Version);
   if (AngleFactor != 1) Reader.UnitConversion("angle", "test", AngleFactor);
@@ -141,8 +141,8 @@ void ExpectSameRuns(const char* Name, const std::function<std::unique_ptr<TField
   for (const TX3DVersion Version : {TX3DVersion{1, 0}, TX3DVersion{2, 0}, TX3DVersion{3, 3}}) {
     for (size_t T = 0; T < Texts.size(); ++T) {
       const uint32_t BufferSize = BufferSizes[(T + static_cast<size_t>(Version.Major)) % 8];
-      const TOutcome Fast = ReadList<TField>(Make, Texts[T], Version, BufferSize, AngleFactor, true);
-      const TOutcome Exact = ReadList<TField>(Make, Texts[T], Version, BufferSize, AngleFactor, false);
+      const TRunOutcome Fast = ReadList<TField>(Make, Texts[T], Version, BufferSize, AngleFactor, true);
+      const TRunOutcome Exact = ReadList<TField>(Make, Texts[T], Version, BufferSize, AngleFactor, false);
       ASSERT_EQ(Fast, Exact) << Name << " version " << Version.Major << " buffer " << BufferSize << " text \""
                              << Texts[T] << "\": fast error \"" << Fast.Error << "\", exact error \"" << Exact.Error
                              << "\", after " << Fast.After << " / " << Exact.After << ", values "
@@ -202,9 +202,9 @@ TEST(X3DNumberRuns, LongListsAndEveryCut) {
   for (int I = 0; I < 40000; ++I) Long += " " + std::to_string(I * 7 % 1000) + "." + std::to_string(I % 89);
   Long += " ] after";
   for (const uint32_t BufferSize : {7u, 4096u, 1u << 20}) {
-    const TOutcome Fast = ReadList<TMFVec2f>([] { return std::make_unique<TMFVec2f>(nullptr, false, "v"); }, Long,
+    const TRunOutcome Fast = ReadList<TMFVec2f>([] { return std::make_unique<TMFVec2f>(nullptr, false, "v"); }, Long,
                                              TX3DVersion{3, 3}, BufferSize, 1, true);
-    const TOutcome Exact = ReadList<TMFVec2f>([] { return std::make_unique<TMFVec2f>(nullptr, false, "v"); }, Long,
+    const TRunOutcome Exact = ReadList<TMFVec2f>([] { return std::make_unique<TMFVec2f>(nullptr, false, "v"); }, Long,
                                               TX3DVersion{3, 3}, BufferSize, 1, false);
     EXPECT_EQ(Fast, Exact) << BufferSize;
     EXPECT_EQ(Fast.Error, "");
@@ -212,9 +212,9 @@ TEST(X3DNumberRuns, LongListsAndEveryCut) {
   }
   const std::string Short = "[ -12.5e1 .75 3, 0x1A -0.0 +4 ]";
   for (uint32_t BufferSize = 1; BufferSize <= Short.size() + 1; ++BufferSize) {
-    const TOutcome Fast = ReadList<TMFDouble>([] { return std::make_unique<TMFDouble>(nullptr, false, "d"); }, Short,
+    const TRunOutcome Fast = ReadList<TMFDouble>([] { return std::make_unique<TMFDouble>(nullptr, false, "d"); }, Short,
                                               TX3DVersion{3, 3}, BufferSize, 1, true);
-    const TOutcome Exact = ReadList<TMFDouble>([] { return std::make_unique<TMFDouble>(nullptr, false, "d"); }, Short,
+    const TRunOutcome Exact = ReadList<TMFDouble>([] { return std::make_unique<TMFDouble>(nullptr, false, "d"); }, Short,
                                                TX3DVersion{3, 3}, BufferSize, 1, false);
     EXPECT_EQ(Fast, Exact) << BufferSize;
     EXPECT_EQ(Fast.Error, "") << BufferSize;
@@ -258,8 +258,8 @@ TEST(X3DNumberRuns, ManyShortNumbersAtOnce) {
     const auto Compare = [&](const char* Name, auto Make) {
       using TField = typename decltype(Make())::element_type;
       const std::function<std::unique_ptr<TField>()> F = Make;
-      const TOutcome Fast = ReadList<TField>(F, Texts[T], TX3DVersion{3, 3}, BufferSize, 1, true);
-      const TOutcome Exact = ReadList<TField>(F, Texts[T], TX3DVersion{3, 3}, BufferSize, 1, false);
+      const TRunOutcome Fast = ReadList<TField>(F, Texts[T], TX3DVersion{3, 3}, BufferSize, 1, true);
+      const TRunOutcome Exact = ReadList<TField>(F, Texts[T], TX3DVersion{3, 3}, BufferSize, 1, false);
       EXPECT_EQ(Fast, Exact) << Name << " buffer " << BufferSize << " text \"" << Texts[T] << "\": fast error \""
                              << Fast.Error << "\", exact error \"" << Exact.Error << "\"";
     };

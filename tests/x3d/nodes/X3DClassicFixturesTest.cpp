@@ -15,16 +15,8 @@
 namespace x3dtest {
 namespace {
 
-using TJson = nlohmann::json;
+using TFixtureJson = nlohmann::json;
 
-std::string FileText(const std::string& Name) {
-  std::ifstream F(std::string(TAVREL_TEST_DATA) + "/x3d/" + Name, std::ios::binary);
-  std::stringstream S;
-  S << F.rdbuf();
-  return S.str();
-}
-
-const char* SkipPrefix = "Error when reading, will skip the rest of X3D file: ";
 const char* const Fixtures[] = {"vrml1.wrl", "inventor.iv", "vrml2.wrl", "x3d.x3dv"};
 
 int Routed(TX3DNode* Root) {
@@ -107,11 +99,11 @@ TEST(X3DClassicFixtures, ContentsOfTheFixtures) {
 std::string EveryTypeFile(bool Vrml1, int& Nodes) {
   RegisterTestNodeTypes();
   std::ifstream F(TAVREL_SOURCE_DIR "/x3d/nodes/X3DNodeTypes.json");
-  const TJson Json = TJson::parse(F);
+  const TFixtureJson Json = TFixtureJson::parse(F);
   const TX3DVersion Version = Vrml1 ? TX3DVersion{1, 0} : TX3DVersion{4, 0};
   std::string Text = Vrml1 ? "#VRML V1.0 ascii\nSeparator {\n" : "#X3D V4.0 utf8\nPROFILE Full\n";
   Nodes = 0;
-  for (const TJson& T : Json["types"]) {
+  for (const TFixtureJson& T : Json["types"]) {
     if (!T["generate"].get<bool>() || T["group"].is_null()) continue;
     if ((T["version"] == "vrml1") != Vrml1) continue;
     const std::string Type = T["type"];

@@ -10,7 +10,6 @@
 namespace x3dtest {
 namespace {
 
-const std::string X3DHead = "#X3D V3.3 utf8\nPROFILE Interchange\n";
 
 // Every name a node's fields and events answer to, and some they do not.
 std::vector<std::string> NamesToTry(const TX3DNode& Node) {

@@ -11,8 +11,6 @@
 namespace x3dtest {
 namespace {
 
-const std::string X3DHead = "#X3D V3.3 utf8\nPROFILE Interchange\n";
-const char* SkipPrefix = "Error when reading, will skip the rest of X3D file: ";
 
 TEST(X3DClassicReader, ComponentFirstWarnsAndProfileAfterItEndsTheRead) {
   TWarnings W;
@@ -182,7 +180,7 @@ TEST(X3DClassicReader, ImportedNamesAreFoundByUseAndExport) {
   TX3DRootNode* Root = ReadX3DClassicFile(Lexer, Reader, tokEnd, true);
   ASSERT_EQ(Root->FdChildren->Count(), 1);
   EXPECT_EQ(Root->FdChildren->Items(0), Inner);
-  EXPECT_EQ(Log.Containing("Reusing imported node \"Imp\". This is not allowed by the X3D standard, but is "
+  EXPECT_EQ(Log.CountContaining("Reusing imported node \"Imp\". This is not allowed by the X3D standard, but is "
                            "supported by Tavrel Game Engine"),
             2);
   EXPECT_EQ(Reader.Exported()->Count(), 1);

@@ -5,27 +5,23 @@
 namespace x3dtest {
 namespace {
 
-TIndexedFaceSetNode* ProxyOf(TExtrusionNode* E) {
+TIndexedFaceSetNode* ExtrusionProxy(TExtrusionNode* E) {
   TX3DGraphTraverseState State;
   TX3DGraphTraverseState* S = &State;
   return dynamic_cast<TIndexedFaceSetNode*>(E->Proxy(S));
-}
-
-const TVector3List& Points(TIndexedFaceSetNode* F) {
-  return static_cast<TCoordinateNode*>(F->FdCoord->Value())->FdPoint->Items();
 }
 
 TEST(X3DExtrusion, DefaultExtrusion) {
   auto* E = new TExtrusionNode();
   TX3DGraphTraverseState State;
   EXPECT_EQ(E->TrianglesCount(State, nullptr, nullptr), 12u);
-  TIndexedFaceSetNode* P = ProxyOf(E);
-  EXPECT_EQ(Points(P).Count(), 10);
+  TIndexedFaceSetNode* P = ExtrusionProxy(E);
+  EXPECT_EQ(ProxyPoints(P).Count(), 10);
   EXPECT_EQ(X3DIndexedRunsTrianglesCount(P->FdCoordIndex->Items()), 12u);
   EXPECT_EQ(P->FdTexCoordIndex->Count(), P->FdCoordIndex->Count());
   // A vertical spine keeps the cross-section in the XZ plane.
-  EXPECT_TRUE(TVector3::Equals(Points(P)[0], TVector3(1, 0, 1)));
-  EXPECT_TRUE(TVector3::Equals(Points(P)[6], TVector3(1, 1, -1)));
+  EXPECT_TRUE(TVector3::Equals(ProxyPoints(P)[0], TVector3(1, 0, 1)));
+  EXPECT_TRUE(TVector3::Equals(ProxyPoints(P)[6], TVector3(1, 1, -1)));
   const TBox3D B = E->LocalBoundingBox(State, nullptr, nullptr);
   EXPECT_TRUE(TVector3::Equals(B.Data[0], TVector3(-1, 0, -1)) && TVector3::Equals(B.Data[1], TVector3(1, 1, 1)));
   delete P;
@@ -52,7 +48,7 @@ TEST(X3DExtrusion, ClosedSpineSeam) {
   E->FdSpine->Items().AddRange({TVector3(0, 0, 0), TVector3(2, 0, 0), TVector3(1, 0, 2), TVector3(0, 0, 0)});
   E->FdBeginCap->SetValue(false);
   E->FdEndCap->SetValue(false);
-  TIndexedFaceSetNode* P = ProxyOf(E);
+  TIndexedFaceSetNode* P = ExtrusionProxy(E);
   const TInt32List& I = P->FdCoordIndex->Items();
   // The last side quads end on the first ring: index values stay below 3 rings of 5 points.
   int32_t Max = 0;
@@ -61,7 +57,7 @@ TEST(X3DExtrusion, ClosedSpineSeam) {
   delete P;
   E->FdScale->Items().Clear();
   E->FdScale->Items().AddRange({TVector2(1, 1), TVector2(1, 1), TVector2(1, 1), TVector2(2, 2)});
-  P = ProxyOf(E);
+  P = ExtrusionProxy(E);
   Max = 0;
   for (int32_t V : P->FdCoordIndex->Items()) Max = std::max(Max, V);
   EXPECT_GE(Max, 15);
@@ -89,12 +85,12 @@ TEST(X3DExtrusion, TooFewScalesAndEmptyParts) {
     EXPECT_EQ(E->TrianglesCount(State, nullptr, nullptr), 0u);
     EXPECT_TRUE(E->LocalBoundingBox(State, nullptr, nullptr).IsEmpty());
     EXPECT_EQ(W.Last(), "VRML/X3D|Extrusion has no scale or orientation specified");
-    TIndexedFaceSetNode* P = ProxyOf(E);
+    TIndexedFaceSetNode* P = ExtrusionProxy(E);
     EXPECT_EQ(P->FdCoordIndex->Count(), 0);
     delete P;
   }
   E->FdCrossSection->Items().Clear();
-  TIndexedFaceSetNode* P = ProxyOf(E);
+  TIndexedFaceSetNode* P = ExtrusionProxy(E);
   EXPECT_EQ(P->FdCoord->Value(), nullptr);
   delete P;
   delete E;

@@ -5,25 +5,15 @@
 namespace x3dtest {
 namespace {
 
-TAbstractGeometryNode* ProxyOf(TAbstractGeometryNode* G) {
-  TX3DGraphTraverseState State;
-  TX3DGraphTraverseState* S = &State;
-  return G->Proxy(S);
-}
-
-const TVector3List& Points(TAbstractGeometryNode* P) {
-  return static_cast<TCoordinateNode*>(P->CoordField()->Value())->FdPoint->Items();
-}
-
 TEST(X3DGeometry2D, Proxies) {
   TX3DGraphTraverseState State;
   auto* Circle = new TCircle2DNode();
   Circle->FdSlices->SetValue(4);
   auto* L = dynamic_cast<TLineSetNode*>(ProxyOf(Circle));
   ASSERT_NE(L, nullptr);
-  EXPECT_EQ(Points(L).Count(), 5);
-  EXPECT_TRUE(TVector3::Equals(Points(L)[0], TVector3(0, 1, 0)));
-  EXPECT_TRUE(TVector3::Equals(Points(L)[4], Points(L)[0]));
+  EXPECT_EQ(ProxyPoints(L).Count(), 5);
+  EXPECT_TRUE(TVector3::Equals(ProxyPoints(L)[0], TVector3(0, 1, 0)));
+  EXPECT_TRUE(TVector3::Equals(ProxyPoints(L)[4], ProxyPoints(L)[0]));
   EXPECT_EQ(L->FdVertexCount->Items()[0], 5);
   EXPECT_EQ(Circle->VerticesCount(State, L, &State), 5u);
   delete L;
@@ -33,7 +23,7 @@ TEST(X3DGeometry2D, Proxies) {
   Disk->FdSlices->SetValue(0);
   auto* Fan = dynamic_cast<TTriangleFanSetNode*>(ProxyOf(Disk));
   ASSERT_NE(Fan, nullptr);
-  EXPECT_EQ(Points(Fan).Count(), 32);
+  EXPECT_EQ(ProxyPoints(Fan).Count(), 32);
   EXPECT_EQ(Fan->FdFanCount->Items()[0], 32);
   EXPECT_EQ(Disk->TrianglesCount(State, Fan, &State), 30u);
   delete Fan;
@@ -41,7 +31,7 @@ TEST(X3DGeometry2D, Proxies) {
   Disk->FdSlices->SetValue(4);
   auto* Ring = dynamic_cast<TIndexedQuadSetNode*>(ProxyOf(Disk));
   ASSERT_NE(Ring, nullptr);
-  EXPECT_EQ(Points(Ring).Count(), 8);
+  EXPECT_EQ(ProxyPoints(Ring).Count(), 8);
   EXPECT_EQ(Ring->FdIndex->Count(), 16);
   EXPECT_EQ(Ring->FdIndex->Items()[12], 3);
   EXPECT_EQ(Ring->FdIndex->Items()[13], 0);
@@ -54,8 +44,8 @@ TEST(X3DGeometry2D, Proxies) {
   Rect->FdSize->SetValue(TVector2(4, 2));
   auto* Q = dynamic_cast<TQuadSetNode*>(ProxyOf(Rect));
   ASSERT_NE(Q, nullptr);
-  EXPECT_TRUE(TVector3::Equals(Points(Q)[0], TVector3(-2, -1, 0)));
-  EXPECT_TRUE(TVector3::Equals(Points(Q)[2], TVector3(2, 1, 0)));
+  EXPECT_TRUE(TVector3::Equals(ProxyPoints(Q)[0], TVector3(-2, -1, 0)));
+  EXPECT_TRUE(TVector3::Equals(ProxyPoints(Q)[2], TVector3(2, 1, 0)));
   const TBox3D B = Rect->LocalBoundingBox(State, Q, &State);
   EXPECT_TRUE(TVector3::Equals(B.Data[1], TVector3(2, 1, 0)));
   EXPECT_EQ(Rect->TrianglesCount(State, Q, &State), 2u);

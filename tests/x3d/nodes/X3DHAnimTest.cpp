@@ -11,7 +11,6 @@
 namespace x3dtest {
 namespace {
 
-const float HalfPi = static_cast<float>(M_PI / 2);
 
 std::string Text(const TVector3& V) {
   return TEventLog::Num(V.X) + " " + TEventLog::Num(V.Y) + " " + TEventLog::Num(V.Z);

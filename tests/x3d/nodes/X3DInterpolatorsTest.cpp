@@ -16,7 +16,6 @@
 namespace x3dtest {
 namespace {
 
-constexpr TX3DTime At(double S) { return TX3DTime{S, 0}; }
 std::string S3(const TVector3& V) { return TEventLog::Num(V.X) + " " + TEventLog::Num(V.Y) + " " + TEventLog::Num(V.Z); }
 std::string S3(const TVector4& V) { return S3(V.XYZ()) + " " + TEventLog::Num(V.W); }
 

@@ -296,7 +296,7 @@ TEST(X3DLights, DirectionalProjectionFallbacks) {
   // Outside a scene: local matrices, with the warning once.
   D.ModelviewMatrix();
   D.WorldTransform();
-  EXPECT_EQ(Log.Containing("does not know the world transformation, results (like shadow maps) may be incorrect"), 1);
+  EXPECT_EQ(Log.CountContaining("does not know the world transformation, results (like shadow maps) may be incorrect"), 1);
   float Near, Far;
   D.ShadowProjectionRange(TBox3D::FromCenterSize(TVector3(0, 0, -3.5f), TVector3(2, 2, 3)), Near, Far);
   EXPECT_FLOAT_EQ(Near, 2);

@@ -12,7 +12,6 @@
 namespace x3dtest {
 namespace {
 
-const float HalfPi = static_cast<float>(M_PI / 2);
 
 // ---------------------------------------------------------------------------------------------
 // Binding
@@ -325,12 +324,6 @@ TEST(X3DViewpointGroup, ChildrenAreActive) {
   G.FdChildren->Add(new TViewpointGroupNode("Inner"));
   EXPECT_EQ(ActiveNames(&G), (std::vector<std::string>{"Front", "Inner"}));
   EXPECT_EQ(G.FdDisplayed->Value(), true);
-}
-
-std::string Vrml(TX3DNode* Node) {
-  TMemoryStream S;
-  WriteVrmlStream(Node, S, nullptr);
-  return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
 }
 
 TEST(X3DNavigationVrml2, CollideAndLevel) {

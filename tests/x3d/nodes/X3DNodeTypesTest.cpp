@@ -156,7 +156,7 @@ void CheckGroup(const TX3DGeneratedNodeTypes& Types) {
 
 TEST(X3DNodeTypes, AbstractGroupMatchesJson) { CheckGroup(X3DNodesAbstractTypes()); }
 
-class X3DNodeTypesGroup : public testing::TestWithParam<TX3DGeneratedNodeGroup> {};
+class X3DNodeTypesGroup : public ::testing::TestWithParam<TX3DGeneratedNodeGroup> {};
 
 TEST_P(X3DNodeTypesGroup, MatchesJson) {
   const TX3DGeneratedNodeTypes& Types = GetParam().Types();
@@ -176,8 +176,8 @@ TEST_P(X3DNodeTypesGroup, MatchesJson) {
   EXPECT_EQ(Actual, Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Groups, X3DNodeTypesGroup, testing::ValuesIn(X3DNodesGeneratedGroups()),
-                         [](const testing::TestParamInfo<TX3DGeneratedNodeGroup>& Info) {
+INSTANTIATE_TEST_SUITE_P(Groups, X3DNodeTypesGroup, ::testing::ValuesIn(X3DNodesGeneratedGroups()),
+                         [](const ::testing::TestParamInfo<TX3DGeneratedNodeGroup>& Info) {
                            std::string Name;
                            for (const char* P = Info.param.Name; *P; ++P)
                              if (std::isalnum(static_cast<unsigned char>(*P))) Name += *P;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -14,8 +15,26 @@
 #include "x3d/nodes/X3DNodes.h"
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
+#include "x3d/nodes/generated/X3DNodesRendering.h"
 
 namespace x3dtest {
+
+inline const float HalfPi = static_cast<float>(M_PI / 2);
+
+// A time of S seconds at the first part of a frame.
+constexpr TX3DTime At(double S) { return TX3DTime{S, 0}; }
+
+// The proxy of a geometry node, made in a fresh traversal state.
+inline TAbstractGeometryNode* ProxyOf(TAbstractGeometryNode* G) {
+  TX3DGraphTraverseState State;
+  TX3DGraphTraverseState* S = &State;
+  return G->Proxy(S);
+}
+
+// The points of a geometry node's coordinates (a proxy's, say).
+inline const TVector3List& ProxyPoints(TAbstractGeometryNode* P) {
+  return static_cast<TCoordinateNode*>(P->CoordField()->Value())->FdPoint->Items();
+}
 
 // Counts constructions of the test node classes.
 inline int NodesConstructed = 0;

@@ -9,11 +9,6 @@ namespace {
 // Triangles of a proxy face set: each face of n indices gives n - 2.
 uint32_t ProxyTriangles(TIndexedFaceSetNode* F) { return X3DIndexedRunsTrianglesCount(F->FdCoordIndex->Items()); }
 
-const TVector3List& ProxyPoints(TAbstractGeometryNode* P) {
-  TSFNode* Coord = P->CoordField();
-  return static_cast<TCoordinateNode*>(Coord->Value())->FdPoint->Items();
-}
-
 // Every proxy point inside the box computed directly (with a little slack for rounding).
 void ExpectPointsInBox(TAbstractGeometryNode* G, TAbstractGeometryNode* P) {
   TX3DGraphTraverseState State;
@@ -24,12 +19,6 @@ void ExpectPointsInBox(TAbstractGeometryNode* G, TAbstractGeometryNode* P) {
       EXPECT_GE(V[I], B.Data[0][I] - 1e-5f) << G->X3DType();
       EXPECT_LE(V[I], B.Data[1][I] + 1e-5f) << G->X3DType();
     }
-}
-
-TAbstractGeometryNode* ProxyOf(TAbstractGeometryNode* G) {
-  TX3DGraphTraverseState State;
-  TX3DGraphTraverseState* S = &State;
-  return G->Proxy(S);
 }
 
 TEST(X3DPrimitives, BoxProxy) {

@@ -2,18 +2,26 @@
 // types registered under test type names, reading a text as a classic file, saving a node.
 #pragma once
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "X3DNodesTestUtils.h"
+#include "base/LogTestUtils.h"
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelLog.h"
 #include "x3d/nodes/X3DClassicReader.h"
 #include "x3d/nodes/X3DNodesManager.h"
 #include "x3d/nodes/X3DNodesModule.h"
+#include "x3d/nodes/X3DWriter.h"
 
 namespace x3dtest {
+
+// The header of a classic X3D file, and how the reader's errors that end a read begin.
+inline const std::string X3DHead = "#X3D V3.3 utf8\nPROFILE Interchange\n";
+inline const char* const SkipPrefix = "Error when reading, will skip the rest of X3D file: ";
 
 // A child node with events: exposed SFFloat "fraction", exposed SFTime "startTime", the
 // initializeOnly SFFloat "fixed", the output SFFloat "value_changed", the inputs SFTime
@@ -107,29 +115,25 @@ struct TRoot {
   TX3DRootNode* Node;
 };
 
-// Collects the plain log lines written while it lives.
-class TLogLines {
- public:
-  // Only a started log tells listeners: it is started into memory when it was not.
-  TLogLines() {
-    if (!LogInitialized()) {
-      static TMemoryStream LogStream;
-      LogStart(&LogStream);
-    }
-    ApplicationProperties()->OnLog().Add(TLogEvent(this, &TLogLines::Log));
-  }
-  ~TLogLines() { ApplicationProperties()->OnLog().Remove(TLogEvent(this, &TLogLines::Log)); }
-  std::vector<std::string> Lines;
-  int Containing(const std::string& Part) const {
-    int N = 0;
-    for (const std::string& L : Lines)
-      if (L.find(Part) != std::string::npos) ++N;
-    return N;
-  }
+using tavrel::testing::TLogLines;
 
- private:
-  void Log(const std::string& Line) { Lines.push_back(Line); }
-};
+// A fixture of tests/data/x3d.
+inline std::string FileText(const std::string& Name) {
+  std::ifstream F(std::string(TAVREL_TEST_DATA) + "/x3d/" + Name, std::ios::binary);
+  std::stringstream S;
+  S << F.rdbuf();
+  return S.str();
+}
+
+// What a writer makes of Node, in each encoding.
+inline std::string Saved(TX3DNode* Node, void (*Fn)(TX3DNode*, TStream&, const TX3DSaveOptions*)) {
+  TMemoryStream S;
+  Fn(Node, S, nullptr);
+  return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
+}
+inline std::string Classic(TX3DNode* N) { return Saved(N, &WriteX3DClassicStream); }
+inline std::string Xml(TX3DNode* N) { return Saved(N, &WriteX3DXmlStream); }
+inline std::string Vrml(TX3DNode* N) { return Saved(N, &WriteVrmlStream); }
 
 // Warnings whose message contains Part.
 inline int WarningsContaining(const TWarnings& W, const std::string& Part) {

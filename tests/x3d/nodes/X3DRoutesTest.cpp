@@ -127,10 +127,10 @@ TEST(X3DRoutes, SameTimeStampPassesOnce) {
   A->ValueChanged->Send(&V, TX3DTime{3, 1});
   A->ValueChanged->Send(&V, TX3DTime{2, 9});
   EXPECT_EQ(B->Arrived.size(), 1u);
-  EXPECT_EQ(Log.Containing("X3D: Route A.value_changed -> B.set_fraction ignored another event at <= timestamp "
+  EXPECT_EQ(Log.CountContaining("X3D: Route A.value_changed -> B.set_fraction ignored another event at <= timestamp "
                            "(3.00.1, while last event was on 3.00.1). Potential routes loop avoided"),
             1);
-  EXPECT_EQ(Log.Containing("Potential routes loop avoided"), 2);
+  EXPECT_EQ(Log.CountContaining("Potential routes loop avoided"), 2);
   R.Route(0)->ResetLastEventTime();
   A->ValueChanged->Send(&V, TX3DTime{3, 1});
   EXPECT_EQ(B->Arrived.size(), 2u);
@@ -153,7 +153,7 @@ TEST(X3DRoutes, FreedDestinationRecordsAndSendsNothing) {
   A->ValueChanged->Send(&V, TX3DTime{4, 0});
   EXPECT_EQ(Route->LastEventTime.Seconds, 4);
   A->ValueChanged->Send(&V, TX3DTime{4, 0});
-  EXPECT_EQ(Log.Containing("Route A.value_changed -> <none>.<none> ignored"), 1);
+  EXPECT_EQ(Log.CountContaining("Route A.value_changed -> <none>.<none> ignored"), 1);
   TMemoryStream S;
   TX3DWriterNames Writer(&S, TX3DVersion{3, 3}, encClassic);
   Writer.NodeNames->Bind(A, true);

@@ -12,9 +12,6 @@
 namespace x3dtest {
 namespace {
 
-constexpr TX3DTime At(double S) { return TX3DTime{S, 0}; }
-const float HalfPi = static_cast<float>(M_PI / 2);
-
 // A sensor, its log and the matrices between sensor and scene.
 template <class TNode>
 struct TDrag {

@@ -43,10 +43,10 @@ TEST(X3DViewpoints, OrientationAndZeroDirection) {
   V.GetView(W);
   V.GetView(W);
   EXPECT_TRUE(TVector3::Equals(W.Direction, TVector3(-1, 0, 0))) << W.Direction.ToString();
-  EXPECT_EQ(Log.Containing("Viewpoint \"direction\" must not be zero, assuming defaults"), 2);
+  EXPECT_EQ(Log.CountContaining("Viewpoint \"direction\" must not be zero, assuming defaults"), 2);
   V.FdUp->Items().Add(TVector3(0, 0.00001f, 0));
   V.GetView(W);
-  EXPECT_EQ(Log.Containing("Viewpoint \"up\" must not be zero, assuming defaults"), 1);
+  EXPECT_EQ(Log.CountContaining("Viewpoint \"up\" must not be zero, assuming defaults"), 1);
   V.FdDirection->Items()[0] = TVector3(0, 0, -3);
   V.GetView(W);
   EXPECT_TRUE(TVector3::Equals(W.Direction, TVector3(0, 0, -1)));

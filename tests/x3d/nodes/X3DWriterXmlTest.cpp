@@ -24,15 +24,6 @@ namespace {
 
 using tavrel::testing::TTempDir;
 
-std::string Saved(TX3DNode* Node, void (*Fn)(TX3DNode*, TStream&, const TX3DSaveOptions*)) {
-  TMemoryStream S;
-  Fn(Node, S, nullptr);
-  return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
-}
-std::string Classic(TX3DNode* N) { return Saved(N, &WriteX3DClassicStream); }
-std::string Xml(TX3DNode* N) { return Saved(N, &WriteX3DXmlStream); }
-std::string Vrml(TX3DNode* N) { return Saved(N, &WriteVrmlStream); }
-
 TX3DRootNode* ReadXml(const std::string& Text, const std::string& BaseUrl = "file:///test.x3d") {
   RegisterTestNodeTypes();
   TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
@@ -41,13 +32,6 @@ TX3DRootNode* ReadXml(const std::string& Text, const std::string& BaseUrl = "fil
 
 std::string XmlDoc(const std::string& Scene, const std::string& Version = "version=\"4.0\"") {
   return "<?xml version=\"1.0\"?>\n<X3D profile=\"Interchange\" " + Version + "><Scene>" + Scene + "</Scene></X3D>";
-}
-
-std::string FileText(const std::string& Name) {
-  std::ifstream F(std::string(TAVREL_TEST_DATA) + "/x3d/" + Name, std::ios::binary);
-  std::stringstream S;
-  S << F.rdbuf();
-  return S.str();
 }
 
 void WriteTextFile(const std::string& Path, const std::string& Text) {

@@ -20,7 +20,7 @@ using namespace tavrel;
 
 namespace {
 
-TX3DRootNode* ReadXml(const std::string& Text) {
+TX3DRootNode* ReadXmlText(const std::string& Text) {
   TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
   return ReadX3DXmlStream(S, "");
 }
@@ -90,7 +90,7 @@ TEST(X3DXmlReaderLookupTest, NodeTypesOfOneSlotAndNearStatementNames) {
   for (int I = 0; I < 3; ++I)
     Body += "<GeoLocation geoCoords='1 2 3'/>\n<ProjectionVolumeStyle type='AVERAGE'/>\n<Proto/>\n<EXPORTS/>\n"
             "<ROUTES/>\n<IMPORTED/>\n<ExternProto/>\n<ProtoInstances/>\n<EspduTransform address='host'/>\n";
-  std::unique_ptr<TX3DRootNode> Root(ReadXml(XmlScene(Body)));
+  std::unique_ptr<TX3DRootNode> Root(ReadXmlText(XmlScene(Body)));
   ASSERT_EQ(Root->FdChildren->Count(), 27);
   EXPECT_EQ(Root->RoutesCount(), 0);
   for (int I = 0; I < 3; ++I) {
@@ -116,7 +116,7 @@ TEST(X3DXmlReaderLookupTest, TopLevelNodesWithDefUseAndContainerField) {
   RegisterX3DNodes();
   tavrel::testing::TLogLines Log;
   // containerField at the top level does not matter: every node goes among the root nodes.
-  std::unique_ptr<TX3DRootNode> Root(ReadXml(
+  std::unique_ptr<TX3DRootNode> Root(ReadXmlText(
       XmlScene("<Group DEF='A' containerField='nonsense'/>\n<Group USE='A'/>\n<Transform containerField='children' "
                "translation='1 2 3'/>\n<Group DEF='B'><Group USE='A' containerField='children'/></Group>\n"
                "<ROUTE fromNode='A' fromField='children_changed' toNode='B' toField='children'/>\n")));
@@ -135,7 +135,7 @@ TEST(X3DXmlReaderLookupTest, TopLevelNodesWithDefUseAndContainerField) {
   EXPECT_EQ(Root->RoutesCount(), 1);
   EXPECT_EQ(Log.CountContaining("nonsense"), 0);
   // An unresolved USE at the top level still ends the reading.
-  EXPECT_THROW(ReadXml(XmlScene("<Group USE='Nowhere'/>\n")), EX3DXmlNotAllowedError);
+  EXPECT_THROW(ReadXmlText(XmlScene("<Group USE='Nowhere'/>\n")), EX3DXmlNotAllowedError);
 }
 
 TEST(X3DXmlReaderLookupTest, EveryTypeReadsTheSameOnAFreshThreadAndAgain) {
@@ -152,7 +152,7 @@ TEST(X3DXmlReaderLookupTest, EveryTypeReadsTheSameOnAFreshThreadAndAgain) {
   }
   const std::string Text = XmlScene(Body);
   auto Written = [&Text] {
-    std::unique_ptr<TX3DRootNode> Root(ReadXml(Text));
+    std::unique_ptr<TX3DRootNode> Root(ReadXmlText(Text));
     TMemoryStream S;
     WriteX3DXmlStream(Root.get(), S, nullptr);
     return std::to_string(Root->FdChildren->Count() + (Root->FdMetadata->Value() ? 1 : 0)) + "\n" +
@@ -193,7 +193,7 @@ TEST(X3DXmlReaderLookupTest, AttributesInAnyOrderAsOnAFreshThread) {
   }
   std::string Body;
   for (const std::string& E : Elements) Body += E;
-  std::unique_ptr<TX3DRootNode> Root(ReadXml(XmlScene(Body)));
+  std::unique_ptr<TX3DRootNode> Root(ReadXmlText(XmlScene(Body)));
   ASSERT_EQ(Root->FdChildren->Count(), static_cast<int32_t>(Elements.size()));
   auto Written = [](TX3DNode* N) {
     TMemoryStream S;
@@ -204,7 +204,7 @@ TEST(X3DXmlReaderLookupTest, AttributesInAnyOrderAsOnAFreshThread) {
   std::vector<std::string> Alone(Elements.size());
   for (size_t I = 0; I < Elements.size(); ++I)
     std::thread([&, I] {
-      std::unique_ptr<TX3DRootNode> One(ReadXml(XmlScene(Elements[I])));
+      std::unique_ptr<TX3DRootNode> One(ReadXmlText(XmlScene(Elements[I])));
       Alone[I] = Written(One->FdChildren->Items(0));
     }).join();
   for (size_t I = 0; I < Elements.size(); ++I)
