@@ -15,6 +15,10 @@ option(TAVREL_PCH "Compile the test executables with precompiled headers" OFF)
 option(TAVREL_LIBRARY_PCH "Precompiled headers for the libraries too" OFF)
 option(TAVREL_UNITY "Compile the test executables as unity builds" ON)
 set(TAVREL_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
+# The test sources themselves compile without optimisation in Debug builds (the sanitizer build):
+# the libraries they test keep the build type's flags, and unoptimised test code, still fully
+# instrumented, compiles in less than half the time. Optimised builds optimise the tests too.
+set(TAVREL_TEST_DEBUG_FLAGS -O0 CACHE STRING "Extra flags of the test sources in Debug builds")
 set(TAVREL_LIBRARY_UNITY_BATCH 4 CACHE STRING "Library sources per unity batch (0: no unity build)")
 
 # Standard headers that nearly every source of the engine reads.
@@ -89,6 +93,7 @@ function(tavrel_library target)
       endif()
       target_link_libraries(${target}_tests PRIVATE ${target} ${A_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
       target_include_directories(${target}_tests PRIVATE ${root}/tests)
+      target_compile_options(${target}_tests PRIVATE $<$<CONFIG:Debug>:${TAVREL_TEST_DEBUG_FLAGS}>)
       target_compile_definitions(${target}_tests PRIVATE
         TAVREL_TEST_DATA="${root}/tests/data"
         TAVREL_SOURCE_DIR="${root}")

@@ -8,7 +8,9 @@
 #include "math/TavrelTransformMatrices.h"
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/X3DTraverseState.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesGrouping.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
+#include "x3d/nodes/generated/X3DNodesLighting.h"
 
 using namespace tavrel;
 

@@ -11,6 +11,13 @@ namespace {
 using namespace tavrel;
 using namespace audiotest;
 
+// Counts the releases of the sources it watches.
+struct TReleaseCounter {
+  int Count = 0;
+  void OnRelease(TInternalSoundSource*) { ++Count; }
+  void Watch(TInternalSoundSource* S) { S->OnRelease = TSoundSourceEvent(this, &TReleaseCounter::OnRelease); }
+};
+
 class SoundEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -32,21 +39,15 @@ class SoundEngineTest : public ::testing::Test {
   }
 
   TFakeAudio Audio;
+  // The sources keep calling it until the engine is gone (its teardown releases them).
+  TReleaseCounter Releases;
   std::unique_ptr<TSoundEngine> Engine;
-};
-
-// Counts the releases of the sources it watches.
-struct TReleaseCounter {
-  int Count = 0;
-  void OnRelease(TInternalSoundSource*) { ++Count; }
-  void Watch(TInternalSoundSource* S) { S->OnRelease = TSoundSourceEvent(this, &TReleaseCounter::OnRelease); }
 };
 
 TEST_F(SoundEngineTest, PoolGrowsThenStealsTheEarliestLowest) {
   TInternalSoundBuffer* B = Buffer();
   EXPECT_EQ(Engine->AllocatedSourcesCount(), TSoundAllocator::MinAllocatedSources);
   std::vector<TInternalSoundSource*> Sources;
-  TReleaseCounter Releases;
   for (int I = 0; I < 5; ++I) {
     Sources.push_back(Play(0.5f, B));
     ASSERT_NE(Sources.back(), nullptr);
@@ -125,7 +126,6 @@ TEST_F(SoundEngineTest, EndedSoundIsReusedBeforeTheCheck) {
 TEST_F(SoundEngineTest, PeriodicCheckReleasesEndedSounds) {
   TInternalSoundBuffer* B = Buffer();
   TInternalSoundSource* S = Play(0.5f, B);
-  TReleaseCounter Releases;
   Releases.Watch(S);
   FakeOf(S->Backend()).Playing = false;
   AdvanceClock(0.1);  // not more than 0.1 s yet
@@ -180,7 +180,6 @@ TEST_F(SoundEngineTest, PriorityOutsideTheRange) {
 
 TEST_F(SoundEngineTest, ClosingReleasesEverySource) {
   TInternalSoundBuffer* B = Buffer();
-  TReleaseCounter Releases;
   for (int I = 0; I < 6; ++I) Releases.Watch(Play(0.5f, B));
   Engine->ContextClose();
   EXPECT_EQ(Releases.Count, 6);
@@ -309,6 +308,9 @@ TEST_F(SoundEngineTest, PauseAndResume) {
   EXPECT_TRUE(Engine->IsContextOpenSuccess());
   EXPECT_EQ(Audio.Opens, 2);
   EXPECT_EQ(OpenClose, 3);
+  // The listener counts into this test's own variable: it leaves before the variable does (the
+  // engine's teardown closes the context and would call it).
+  Engine->OnOpenClose().Remove(TNotifyEvent::FromCallable(&OpenClose, [](TObject*) {}));
 }
 
 TEST_F(SoundEngineTest, HelpText) {

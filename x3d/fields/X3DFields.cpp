@@ -702,11 +702,11 @@ void TX3DField::FieldSaveToStream(TX3DWriter& Writer, bool SaveWhenDefault, bool
 // ---------------------------------------------------------------------------------------------
 // Events and changes
 
-bool TX3DField::SendsThroughScene() const { return FExposed && ParentNode() && ParentNode()->Scene(); }
+bool TX3DField::SendsThroughScene() const { return FExposed && ParentNode() && ParentNode()->EventsEngine(); }
 
 void TX3DField::Send(TX3DField& Value) {
   if (SendsThroughScene()) {
-    const TX3DTime Time = ParentNode()->Scene()->NextEventTime();
+    const TX3DTime Time = ParentNode()->EventsEngine()->NextEventTime();
     EventIn()->Send(&Value, Time);
     return;
   }
@@ -722,7 +722,7 @@ void TX3DField::NotifyValueWritten() {
 
 void TX3DField::Changed() {
   if (ParentNode())
-    if (TX3DEventsEngineInterface* Scene = ParentNode()->Scene()) Scene->ChangedField(this);
+    if (TX3DEventsEngineInterface* Scene = ParentNode()->EventsEngine()) Scene->ChangedField(this);
 }
 
 void TX3DField::ExposedEventReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time) {
@@ -983,7 +983,7 @@ void TX3DEvent::Send(TX3DField* Value, const TX3DTime& Time) {
 
 bool TX3DEvent::SceneTime(TX3DTime& Time) const {
   if (!ParentNode()) return false;
-  TX3DEventsEngineInterface* Scene = ParentNode()->Scene();
+  TX3DEventsEngineInterface* Scene = ParentNode()->EventsEngine();
   if (!Scene) return false;
   Time = Scene->NextEventTime();
   return true;

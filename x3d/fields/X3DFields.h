@@ -133,7 +133,7 @@ class TX3DNodeInterface {
   // The node graph's node behind this interface (nullptr for other implementations).
   virtual TX3DNode* AsX3DNode() { return nullptr; }
   // The scene the node belongs to, nullptr outside a scene.
-  virtual TX3DEventsEngineInterface* Scene() const = 0;
+  virtual TX3DEventsEngineInterface* EventsEngine() const = 0;
   // Names the node in messages.
   virtual std::string DescriptiveName() const = 0;
   // A field of this node that notifies value writes (TX3DField::SetNotifiesValueWrites) was

@@ -1,5 +1,6 @@
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
+#include "x3d/nodes/X3DEventsEngine.h"
 
 namespace tavrel {
 

@@ -4,6 +4,7 @@
 
 #include "base/TavrelUtils.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
+#include "x3d/nodes/X3DEventsEngine.h"
 
 namespace tavrel {
 

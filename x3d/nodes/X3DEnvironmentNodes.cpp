@@ -8,6 +8,7 @@
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
 #include "x3d/nodes/generated/X3DNodesEnvironmentalEffects.h"
 #include "x3d/nodes/generated/X3DNodesTexturing.h"
+#include "x3d/nodes/X3DEventsEngine.h"
 
 namespace tavrel {
 

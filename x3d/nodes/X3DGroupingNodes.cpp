@@ -12,6 +12,7 @@
 #include "x3d/nodes/X3DRootNode.h"
 #include "x3d/nodes/X3DRoutes.h"
 #include "x3d/nodes/X3DTraverseState.h"
+#include "x3d/nodes/X3DEventsEngine.h"
 
 namespace tavrel {
 

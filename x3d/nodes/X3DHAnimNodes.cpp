@@ -7,6 +7,7 @@
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesHAnim.h"
 #include "x3d/nodes/generated/X3DNodesRendering.h"
+#include "x3d/nodes/X3DEventsEngine.h"
 
 namespace tavrel {
 

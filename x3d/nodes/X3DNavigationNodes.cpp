@@ -12,6 +12,7 @@
 #include "x3d/nodes/generated/X3DNodesGrouping.h"
 #include "x3d/nodes/generated/X3DNodesNavigation.h"
 #include "x3d/nodes/generated/X3DNodesShape.h"
+#include "x3d/nodes/X3DEventsEngine.h"
 
 namespace tavrel {
 

@@ -17,6 +17,7 @@
 #include "x3d/nodes/generated/X3DNodesGeospatial.h"
 #include "x3d/nodes/generated/X3DNodesNavigation.h"
 #include "x3d/nodes/generated/X3DNodesNetworking.h"
+#include "x3d/nodes/X3DEventsEngine.h"
 
 namespace tavrel {
 

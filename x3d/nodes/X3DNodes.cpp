@@ -13,6 +13,7 @@
 #include "base/TavrelLog.h"
 #include "base/TavrelStringUtils.h"
 #include "files/TavrelUriUtils.h"
+#include "x3d/nodes/X3DEventsEngine.h"
 
 namespace tavrel {
 
@@ -1100,5 +1101,7 @@ void TX3DNode::RecalculateFunctionalities() {
 void TX3DNode::ReassociateOnValueChange(TSFNode* Field, TX3DNode* NewValue) {
   if (FScene) FScene->ReassociateNode(Field->Value(), NewValue, ShapeTreeAssociation);
 }
+
+TX3DEventsEngineInterface* TX3DNode::EventsEngine() const { return FScene; }
 
 }  // namespace tavrel

@@ -1,6 +1,7 @@
 // The X3D node graph core: the node base class TX3DNode, the node-valued fields TSFNode and
-// TMFNode, node lists, the events-engine interface TX3DEventsEngine, the walks over a graph
-// (enumeration, search, traversal, deep copy) and the functionality objects of nodes.
+// TMFNode, node lists, the walks over a graph (enumeration, search, traversal, deep copy) and the
+// functionality objects of nodes. The scene that runs a graph, TX3DEventsEngine, is in
+// x3d/nodes/X3DEventsEngine.h.
 //
 // Lifetime: a node is a TObject that no owner or unique_ptr holds. The node-valued fields and
 // VRML 1.0 parents that hold it own it jointly: it deletes itself as soon as the last holder lets
@@ -28,12 +29,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/TavrelCallbacks.h"
 #include "base/TavrelComponents.h"
 #include "base/TavrelDelegates.h"
 #include "base/TavrelExceptions.h"
 #include "base/TavrelSets.h"
 #include "math/TavrelTransformMatrices.h"
-#include "transform/TavrelTransform.h"
 #include "x3d/fields/X3DBlockPool.h"
 #include "x3d/fields/X3DFields.h"
 
@@ -48,6 +49,7 @@ class TMFNode;
 class TX3DPrototypeNode;
 class TX3DBindableStackBasic;
 class TX3DReaderNames;
+class TX3DEventsEngine;  // x3d/nodes/X3DEventsEngine.h
 
 // ---------------------------------------------------------------------------------------------
 // Node classes
@@ -408,43 +410,6 @@ class TGeneratedTextureFunctionality : public TNodeFunctionality {
 };
 
 // ---------------------------------------------------------------------------------------------
-// The events engine
-
-// The scene that runs a graph, as nodes see it; the scene runtime implements it. It is also an
-// object of the 3D world.
-class TX3DEventsEngine : public TTavrelTransform, public TX3DEventsEngineInterface {
-  TAVREL_COMPONENT(TX3DEventsEngine, TTavrelTransform)
- public:
-  explicit TX3DEventsEngine(TComponent* Owner) : TTavrelTransform(Owner) {}
-
-  // Runs the compiled-script handler of that name with the value and the next event time.
-  virtual void RunCompiledScriptHandler(const std::string& HandlerName, TX3DField* ReceivedValue) = 0;
-  // Moves the shape-tree associations (one item or a list) from OldNode to NewNode.
-  virtual void ReassociateNode(TX3DNode* OldNode, TX3DNode* NewNode, void* Associations) = 0;
-  // The render options in effect, or nullptr.
-  virtual TObject* EffectiveRenderOptions() = 0;
-  virtual TX3DBindableStackBasic* GetBackgroundStack() = 0;
-  virtual TX3DBindableStackBasic* GetFogStack() = 0;
-  virtual TX3DBindableStackBasic* GetNavigationInfoStack() = 0;
-  virtual TX3DBindableStackBasic* GetViewpointStack() = 0;
-  // The current time in seconds.
-  virtual double GetTime() = 0;
-  TX3DTime NextEventTime() override = 0;
-  // Rebuild everything derived from the graph.
-  virtual void ChangedAll(bool OnlyAdditions = false) = 0;
-  // Forget everything derived from the graph; without KeepShapeTree also the shape tree.
-  virtual void ClearNodeDerivedState(bool KeepShapeTree) = 0;
-  void InternalChangedField(TX3DField* Field, TX3DChangeKind ChangeKind) override = 0;
-  virtual bool CastsShadowVolumes() = 0;
-  // The transformations recorded at their last traversal by the shape-tree items that stand for
-  // Node: the first one, with Count the number of items (0 and nullptr when none).
-  virtual const TTransformation* NodeTransformation(const TX3DNode* Node, int32_t& Count) {
-    Count = 0;
-    return nullptr;
-  }
-};
-
-// ---------------------------------------------------------------------------------------------
 // Walks
 
 // The chain of ancestors during a traversal.
@@ -688,7 +653,8 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   }
   TBoundedNodeFunctionality* BoundedFunctionality() const { return FRare ? FRare->BoundedFunctionality : nullptr; }
 
-  TX3DEventsEngine* Scene() const override { return FScene; }
+  TX3DEventsEngine* Scene() const { return FScene; }
+  TX3DEventsEngineInterface* EventsEngine() const override;
   TX3DNode* AsX3DNode() override { return this; }
   // The size of the node object (of its class, as far as it is built): fields and events that lie
   // inside belong to the object and are not deleted on their own.

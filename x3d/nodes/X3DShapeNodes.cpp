@@ -15,6 +15,7 @@
 #include "x3d/nodes/generated/X3DNodesRendering.h"
 #include "x3d/nodes/generated/X3DNodesShape.h"
 #include "x3d/nodes/generated/X3DNodesTexturing.h"
+#include "x3d/nodes/X3DEventsEngine.h"
 
 namespace tavrel {
 

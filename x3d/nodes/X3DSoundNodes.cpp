@@ -7,6 +7,7 @@
 #include "x3d/nodes/X3DSoundSources.h"
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesSound.h"
+#include "x3d/nodes/X3DEventsEngine.h"
 
 namespace tavrel {
 

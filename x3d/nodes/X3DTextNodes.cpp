@@ -17,6 +17,7 @@
 #include "x3d/nodes/generated/X3DNodesText.h"
 #include "x3d/nodes/generated/X3DNodesTexturing.h"
 #include "x3d/nodes/generated/X3DNodesVrml10.h"
+#include "x3d/nodes/X3DEventsEngine.h"
 
 namespace tavrel {
 

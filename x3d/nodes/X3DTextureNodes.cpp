@@ -16,6 +16,7 @@
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/generated/X3DNodesTexturing.h"
 #include "x3d/nodes/generated/X3DNodesTexturing3D.h"
+#include "x3d/nodes/X3DEventsEngine.h"
 
 namespace tavrel {
 

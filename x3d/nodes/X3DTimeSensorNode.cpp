@@ -3,6 +3,7 @@
 
 #include "base/TavrelUtils.h"
 #include "x3d/nodes/generated/X3DNodesTime.h"
+#include "x3d/nodes/X3DEventsEngine.h"
 
 namespace tavrel {
 

@@ -1,6 +1,6 @@
 // The VRML 1.0 grouping nodes (Group, Separator and its kin, Switch, LOD, TransformSeparator)
 // read their children from the body as VRML 1.0 children; Script nodes accept declared fields.
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesVrml10.h"
 
 namespace tavrel {
 

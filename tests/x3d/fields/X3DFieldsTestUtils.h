@@ -52,7 +52,7 @@ class TFakeScene : public TX3DEventsEngineInterface {
 class TFakeNode : public TX3DNodeInterface {
  public:
   explicit TFakeNode(TFakeScene* Scene = nullptr, std::string Name = "Transform") : FScene(Scene), FName(std::move(Name)) {}
-  TX3DEventsEngineInterface* Scene() const override { return FScene; }
+  TX3DEventsEngineInterface* EventsEngine() const override { return FScene; }
   std::string DescriptiveName() const override { return FName; }
   void SetScene(TFakeScene* Scene) { FScene = Scene; }
 

@@ -10,7 +10,8 @@
 #include "X3DReaderTestUtils.h"
 #include "x3d/nodes/X3DImportExport.h"
 #include "x3d/nodes/X3DRoutes.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesCore.h"
+#include "x3d/nodes/generated/X3DNodesGrouping.h"
 
 namespace x3dtest {
 namespace {

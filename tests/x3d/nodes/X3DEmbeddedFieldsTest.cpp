@@ -7,7 +7,11 @@
 
 #include "X3DReaderTestUtils.h"
 #include "x3d/nodes/X3DXmlReader.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesGrouping.h"
+#include "x3d/nodes/generated/X3DNodesRendering.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
+#include "x3d/nodes/generated/X3DNodesGeometry3D.h"
+#include "x3d/nodes/generated/X3DNodesCADGeometry.h"
 
 namespace x3dtest {
 namespace {

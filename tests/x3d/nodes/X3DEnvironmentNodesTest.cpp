@@ -5,7 +5,11 @@
 #include "X3DNodesTestUtils.h"
 #include "X3DReaderTestUtils.h"
 #include "transform/TavrelTransform.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesEngineExtensions.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
+#include "x3d/nodes/generated/X3DNodesTexturing.h"
+#include "x3d/nodes/generated/X3DNodesEnvironmentalEffects.h"
+#include "x3d/nodes/generated/X3DNodesShaders.h"
 
 namespace x3dtest {
 namespace {

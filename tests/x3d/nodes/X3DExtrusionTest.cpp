@@ -1,6 +1,6 @@
 // Extrusion: spine frames, the proxy's points and faces, counts, seams and bad scales.
 #include "X3DReaderTestUtils.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesGeometry3D.h"
 
 namespace x3dtest {
 namespace {

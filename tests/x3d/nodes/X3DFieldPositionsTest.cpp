@@ -4,7 +4,7 @@
 #include "base/TavrelStreams.h"
 #include "x3d/fields/X3DFieldsTestUtils.h"
 #include "x3d/nodes/X3DWriter.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesGrouping.h"
 
 namespace x3dtest {
 namespace {

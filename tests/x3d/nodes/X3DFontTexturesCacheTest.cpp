@@ -6,7 +6,9 @@
 #include "x3d/nodes/X3DFontTexturesCache.h"
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/X3DTraverseState.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesVrml10.h"
+#include "x3d/nodes/generated/X3DNodesRendering.h"
+#include "x3d/nodes/generated/X3DNodesTexturing.h"
 
 namespace x3dtest {
 namespace {

@@ -8,7 +8,7 @@
 #include "x3d/nodes/X3DInterfaceDeclaration.h"
 #include "x3d/nodes/X3DPrototypes.h"
 #include "x3d/nodes/X3DRoutes.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesGrouping.h"
 
 namespace x3dtest {
 namespace {

@@ -1,6 +1,9 @@
 // The 2D geometry nodes: their proxies, and boxes and counts answered through them.
 #include "X3DReaderTestUtils.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesRendering.h"
+#include "x3d/nodes/generated/X3DNodesGeometry2D.h"
+#include "x3d/nodes/generated/X3DNodesTexturing.h"
+#include "x3d/nodes/generated/X3DNodesCADGeometry.h"
 
 namespace x3dtest {
 namespace {

@@ -3,7 +3,12 @@
 #include <stdexcept>
 
 #include "X3DReaderTestUtils.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesRendering.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
+#include "x3d/nodes/generated/X3DNodesGeometry3D.h"
+#include "x3d/nodes/generated/X3DNodesTexturing.h"
+#include "x3d/nodes/generated/X3DNodesNURBS.h"
+#include "x3d/nodes/generated/X3DNodesCADGeometry.h"
 
 namespace x3dtest {
 namespace {

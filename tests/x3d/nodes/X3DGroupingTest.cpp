@@ -6,7 +6,12 @@
 #include "x3d/nodes/X3DImportExport.h"
 #include "x3d/nodes/X3DInterfaceDeclaration.h"
 #include "x3d/nodes/X3DRoutes.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesVrml10.h"
+#include "x3d/nodes/generated/X3DNodesCore.h"
+#include "x3d/nodes/generated/X3DNodesTime.h"
+#include "x3d/nodes/generated/X3DNodesGrouping.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
+#include "x3d/nodes/generated/X3DNodesGeometry3D.h"
 
 namespace x3dtest {
 namespace {

@@ -8,7 +8,9 @@
 #include "math/TavrelBoxes.h"
 #include "math/TavrelProjection.h"
 #include "math/TavrelRectangles.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesGrouping.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
+#include "x3d/nodes/generated/X3DNodesLighting.h"
 
 namespace x3dtest {
 namespace {

@@ -1,7 +1,9 @@
 // Key-value metadata on nodes: one set per node, one metadata node per key.
 #include "X3DNodesTestUtils.h"
 #include "base/LogTestUtils.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesCore.h"
+#include "x3d/nodes/generated/X3DNodesGrouping.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
 
 namespace x3dtest {
 namespace {

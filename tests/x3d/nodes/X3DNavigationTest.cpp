@@ -7,7 +7,11 @@
 #include "base/TavrelStreams.h"
 #include "math/TavrelBoxes.h"
 #include "x3d/nodes/X3DWriter.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesVrml10.h"
+#include "x3d/nodes/generated/X3DNodesGrouping.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
+#include "x3d/nodes/generated/X3DNodesGeometry3D.h"
+#include "x3d/nodes/generated/X3DNodesNavigation.h"
 
 namespace x3dtest {
 namespace {

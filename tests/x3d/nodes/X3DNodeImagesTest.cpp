@@ -14,7 +14,12 @@
 #include "x3d/nodes/X3DRoutes.h"
 #include "x3d/nodes/X3DWriter.h"
 #include "x3d/nodes/X3DXmlReader.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesCore.h"
+#include "x3d/nodes/generated/X3DNodesTime.h"
+#include "x3d/nodes/generated/X3DNodesGrouping.h"
+#include "x3d/nodes/generated/X3DNodesDistributedInteractiveSimulation.h"
+#include "x3d/nodes/generated/X3DNodesGeospatial.h"
+#include "x3d/nodes/generated/X3DNodesLayering.h"
 
 namespace x3dtest {
 namespace {

@@ -11,7 +11,11 @@
 
 #include "X3DNodesTestUtils.h"
 #include "x3d/fields/X3DBlockPool.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesCore.h"
+#include "x3d/nodes/generated/X3DNodesGrouping.h"
+#include "x3d/nodes/generated/X3DNodesRendering.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
+#include "x3d/nodes/generated/X3DNodesGeometry3D.h"
 
 namespace x3dtest {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "X3DNodesTestUtils.h"
 #include "images/TavrelImages.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesAbstract.h"
 #include "x3d/nodes/generated/X3DNodesGroups.h"
 
 namespace x3dtest {

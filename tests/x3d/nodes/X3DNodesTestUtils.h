@@ -16,6 +16,7 @@
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
 #include "x3d/nodes/generated/X3DNodesRendering.h"
+#include "x3d/nodes/X3DEventsEngine.h"
 
 namespace x3dtest {
 

@@ -15,7 +15,10 @@
 #include "x3d/nodes/X3DRoutes.h"
 #include "x3d/nodes/X3DWriter.h"
 #include "x3d/nodes/X3DXmlReader.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesDistributedInteractiveSimulation.h"
+#include "x3d/nodes/generated/X3DNodesGeospatial.h"
+#include "x3d/nodes/generated/X3DNodesLayering.h"
+#include "x3d/nodes/generated/X3DNodesTextureProjection.h"
 
 namespace x3dtest {
 namespace {

@@ -1,7 +1,10 @@
 // Box, Cone, Cylinder, Sphere and ElevationGrid: boxes and counts from their fields, and proxies
 // whose points lie in those boxes and whose faces match those counts.
 #include "X3DReaderTestUtils.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesVrml10.h"
+#include "x3d/nodes/generated/X3DNodesRendering.h"
+#include "x3d/nodes/generated/X3DNodesGeometry3D.h"
+#include "x3d/nodes/generated/X3DNodesTexturing.h"
 
 namespace x3dtest {
 namespace {

@@ -7,7 +7,12 @@
 #include "X3DReaderTestUtils.h"
 #include "glbase/TavrelRenderContext.h"
 #include "x3d/nodes/X3DWriter.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesEngineExtensions.h"
+#include "x3d/nodes/generated/X3DNodesRendering.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
+#include "x3d/nodes/generated/X3DNodesGeometry3D.h"
+#include "x3d/nodes/generated/X3DNodesTexturing.h"
+#include "x3d/nodes/generated/X3DNodesShaders.h"
 
 namespace x3dtest {
 namespace {

@@ -9,7 +9,7 @@
 #include "audio/AudioTestUtils.h"
 #include "transform/TavrelTransform.h"
 #include "x3d/nodes/X3DSoundSources.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesSound.h"
 
 namespace x3dtest {
 namespace {

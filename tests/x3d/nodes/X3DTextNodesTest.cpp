@@ -9,7 +9,13 @@
 #include "ui/TavrelFonts.h"
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/X3DRootNode.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesVrml10.h"
+#include "x3d/nodes/generated/X3DNodesEngineExtensions.h"
+#include "x3d/nodes/generated/X3DNodesRendering.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
+#include "x3d/nodes/generated/X3DNodesText.h"
+#include "x3d/nodes/generated/X3DNodesTexturing.h"
+#include "x3d/nodes/generated/X3DNodesCADGeometry.h"
 
 namespace x3dtest {
 namespace {

@@ -17,7 +17,8 @@
 #include "images/TavrelVideos.h"
 #include "x3d/nodes/X3DNodesCache.h"
 #include "x3d/nodes/X3DNodesModule.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesTexturing.h"
+#include "x3d/nodes/generated/X3DNodesTexturing3D.h"
 
 namespace x3dtest {
 namespace {

@@ -10,7 +10,7 @@
 #include "X3DNodesTestUtils.h"
 #include "X3DReaderTestUtils.h"
 #include "x3d/nodes/X3DTraverseState.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
 
 namespace x3dtest {
 namespace {

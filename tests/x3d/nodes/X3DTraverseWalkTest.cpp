@@ -5,7 +5,9 @@
 
 #include "X3DNodesTestUtils.h"
 #include "X3DReaderTestUtils.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesGrouping.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
+#include "x3d/nodes/generated/X3DNodesLighting.h"
 
 namespace x3dtest {
 namespace {

@@ -5,7 +5,8 @@
 #include "X3DReaderTestUtils.h"
 #include "math/TavrelProjection.h"
 #include "transform/TavrelCamera.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesGrouping.h"
+#include "x3d/nodes/generated/X3DNodesNavigation.h"
 
 namespace x3dtest {
 namespace {

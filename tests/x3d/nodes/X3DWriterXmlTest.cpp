@@ -17,7 +17,12 @@
 #include "x3d/nodes/X3DRoutes.h"
 #include "x3d/nodes/X3DWriter.h"
 #include "x3d/nodes/X3DXmlReader.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesCore.h"
+#include "x3d/nodes/generated/X3DNodesNetworking.h"
+#include "x3d/nodes/generated/X3DNodesGrouping.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
+#include "x3d/nodes/generated/X3DNodesGeometry3D.h"
+#include "x3d/nodes/generated/X3DNodesGeospatial.h"
 
 namespace x3dtest {
 namespace {

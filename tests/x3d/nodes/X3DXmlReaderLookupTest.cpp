@@ -14,7 +14,10 @@
 #include "x3d/nodes/X3DNodeNames.h"
 #include "x3d/nodes/X3DWriter.h"
 #include "x3d/nodes/X3DXmlReader.h"
-#include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/generated/X3DNodesGrouping.h"
+#include "x3d/nodes/generated/X3DNodesDistributedInteractiveSimulation.h"
+#include "x3d/nodes/generated/X3DNodesGeospatial.h"
+#include "x3d/nodes/generated/X3DNodesVolumeRendering.h"
 
 using namespace tavrel;
 
