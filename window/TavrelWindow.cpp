@@ -1092,6 +1092,13 @@ void TTavrelWindow::CloseRequest() {
     Close(true);
 }
 
+void TTavrelWindow::DoMove(int32_t NewLeft, int32_t NewTop) {
+  FLeft = NewLeft;
+  FTop = NewTop;
+  // The screen position of the pointer inside the client area changed with the window.
+  FContainer->PointerLock().IgnoreNextMotion();
+}
+
 void TTavrelWindow::DoResize(int32_t ClientWidth, int32_t ClientHeight, bool FromOpen) {
   FClientWidth = ClientWidth;
   FClientHeight = ClientHeight;

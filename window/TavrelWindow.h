@@ -187,6 +187,8 @@ class TTavrelWindow {
   virtual bool AllowSuspendForInput();
   void CloseRequest();
   void DoResize(int32_t ClientWidth, int32_t ClientHeight, bool FromOpen);
+  // The native window moved: its new outer position, in screen pixels.
+  void DoMove(int32_t NewLeft, int32_t NewTop);
 
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }

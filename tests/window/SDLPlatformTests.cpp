@@ -582,6 +582,27 @@ TEST_F(SDLPlatform, CloseRequestClosesTheWindow) {
   EXPECT_TRUE(PumpUntil([&] { return W->Closed(); }, 2.0));
 }
 
+// The window's position follows the native window when it moves, without the warning that
+// setting Left or Top on an open window gives.
+TEST_F(SDLPlatform, LeftAndTopFollowTheNativeWindowMoving) {
+  auto W = OpenWindow();
+  Pump(0.1);
+  test::TWindowLogLines Log;
+  const struct { int X, Y; } Moves[] = {{123, 45}, {-20, 7}, {0, 0}};
+  for (const auto& M : Moves) {
+    SDL_Event E{};
+    E.type = SDL_WINDOWEVENT;
+    E.window.event = SDL_WINDOWEVENT_MOVED;
+    E.window.windowID = static_cast<Uint32>(W->NativeWindow());
+    E.window.data1 = M.X;
+    E.window.data2 = M.Y;
+    SDL_PushEvent(&E);
+    EXPECT_TRUE(PumpUntil([&] { return W->Left() == M.X && W->Top() == M.Y; }, 2.0))
+        << M.X << "," << M.Y << " became " << W->Left() << "," << W->Top();
+  }
+  EXPECT_EQ(Log.CountContaining("is not supported now"), 0);
+}
+
 namespace {
 
 void PushKey(Uint32 Window, Uint32 Type, SDL_Keycode Code, Uint16 Mod = 0, bool Repeat = false) {

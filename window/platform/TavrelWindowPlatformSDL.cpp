@@ -663,6 +663,12 @@ void TWindowPlatformSDL::DispatchEvent(const void* Queued) {
           W->Invalidate();
           break;
         }
+        case SDL_WINDOWEVENT_MOVED:
+          W->DoMove(E.window.data1, E.window.data2);
+          // A grabbed pointer stays confined to the window where it is now.
+          if (TNativeWindow* N = S.Find(E.window.windowID); N && N->Grabbed)
+            SDL_SetWindowGrab(N->Window(), SDL_TRUE);
+          break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: W->SetFocused(true); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: W->SetFocused(false); break;
         case SDL_WINDOWEVENT_EXPOSED: W->Invalidate(); break;
