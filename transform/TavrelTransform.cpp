@@ -323,12 +323,14 @@ void TTavrelTransform::ChildAdded(TTavrelTransform* Child) {
     Child->SetParentLink(this);
     Child->SetParentExistsInRoot(FExistsInRoot);
   }
-  if (FWorld) Child->AddToWorld(FWorld);
+  // Every path of this transform into the world continues through the new child.
+  if (FWorld) Child->AddToWorld(FWorld, FWorldReferences);
   FreeNotification(Child);
 }
 
 void TTavrelTransform::ChildRemoved(TTavrelTransform* Child) {
-  if (FWorld && FWorld == Child->FWorld) Child->RemoveFromWorld(FWorld);
+  // The child loses the paths it had through this occurrence: as many as this transform has.
+  if (FWorld && FWorld == Child->FWorld) Child->RemoveFromWorld(FWorld, FWorldReferences);
   if (Child->FParent == this) {
     Child->SetParentLink(nullptr);
     Child->SetParentExistsInRoot(true);
@@ -337,18 +339,23 @@ void TTavrelTransform::ChildRemoved(TTavrelTransform* Child) {
   if (FList->Occurrences(Child) <= 1) RemoveFreeNotification(Child);
 }
 
-void TTavrelTransform::AddToWorld(TTavrelAbstractRootTransform* Value) {
+// WorldReferences is the number of paths from the world root down the children lists to this
+// transform (a transform listed twice by one parent counts twice). A subtree that gains or loses
+// Paths paths at its top gains or loses them at every occurrence below, whatever the order in
+// which the parents joined.
+void TTavrelTransform::AddToWorld(TTavrelAbstractRootTransform* Value, uint32_t Paths) {
   if (FWorld == Value) {
-    ++FWorldReferences;
+    FWorldReferences += Paths;
   } else {
     if (FWorld) RaiseAnotherWorld();
     SetWorld(Value);
+    FWorldReferences = Paths;
   }
   for (TTavrelTransform* Child : *FList)
-    if (Child) Child->AddToWorld(Value);
+    if (Child) Child->AddToWorld(Value, Paths);
 }
 
-void TTavrelTransform::RemoveFromWorld(TTavrelAbstractRootTransform* Value) {
+void TTavrelTransform::RemoveFromWorld(TTavrelAbstractRootTransform* Value, uint32_t Paths) {
   if (Value != FWorld) {
     // This subtree did not come into Value through this path; its counts stay.
     LogWarningNoCategory(
@@ -358,12 +365,12 @@ void TTavrelTransform::RemoveFromWorld(TTavrelAbstractRootTransform* Value) {
         "the new viewport.");
     return;
   }
-  if (FWorldReferences <= 1)
+  if (FWorldReferences <= Paths)
     SetWorld(nullptr);
   else
-    --FWorldReferences;
+    FWorldReferences -= Paths;
   for (TTavrelTransform* Child : *FList)
-    if (Child) Child->RemoveFromWorld(Value);
+    if (Child) Child->RemoveFromWorld(Value, Paths);
 }
 
 void TTavrelTransform::SetWorld(TTavrelAbstractRootTransform* Value) {

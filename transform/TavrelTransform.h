@@ -624,8 +624,9 @@ class TTavrelTransform : public TTavrelComponent {
   void ChildCanBeAdded(TTavrelTransform* Child) const;
   void ChildAdded(TTavrelTransform* Child);
   void ChildRemoved(TTavrelTransform* Child);
-  void AddToWorld(TTavrelAbstractRootTransform* Value);
-  void RemoveFromWorld(TTavrelAbstractRootTransform* Value);
+  // Paths: how many paths into Value the subtree gains or loses at its top.
+  void AddToWorld(TTavrelAbstractRootTransform* Value, uint32_t Paths = 1);
+  void RemoveFromWorld(TTavrelAbstractRootTransform* Value, uint32_t Paths);
   void SetParentExistsInRoot(bool Value);
   void SetParentLink(TTavrelTransform* Value);
   void UpdateExistsInRoot();

@@ -136,11 +136,6 @@ TEST_F(RootTest, GravityAndMainCamera) {
   ExpectVector(Root->GravityUp(), {0, 1, 0});
 }
 
-class TListeningTransform : public TTavrelTransform {
- public:
-  explicit TListeningTransform(TComponent* Owner) : TTavrelTransform(Owner) { SetListenPressRelease(true); }
-};
-
 TEST_F(RootTest, PressReleaseListenersFollowTheWorld) {
   auto* T = new TListeningTransform(&Owner);
   EXPECT_EQ(Root->PressReleaseListeners(), nullptr);

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 #include <vector>
 
 #include "base/TavrelApplicationProperties.h"
+#include "transform/TavrelTransformDesign.h"
 #include "transform/TransformTestUtils.h"
 
 namespace tavrel::testing {
@@ -59,6 +61,156 @@ TEST_F(TransformTest, WorldReferencesCountPathsAndLeaveWithDescendants) {
   EXPECT_EQ(C->UncheckedParent(), nullptr);
   EXPECT_EQ(Grandchild->UncheckedParent(), C);
 }
+
+// One DAG built and taken apart by different orders of joins. A step is "X+Y" (add Y under X),
+// "X-Y" (remove Y from X), "X>Y" (reference X shows Y) or "X>" (reference X shows nothing).
+// Build leaves C with BuiltPaths paths into the world, Cut takes some of them away (C stays in
+// the world through its parent chain), Last takes the rest. After every step World,
+// WorldReferences and the press listeners of every transform must agree with the paths.
+struct TJoinOrderCase {
+  const char* Name;
+  std::vector<std::string> Build, Cut, Last;
+  uint32_t BuiltPaths;
+};
+void PrintTo(const TJoinOrderCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+// Walks every path from From down the children lists, counting the arrivals at each transform.
+void CountPathsFrom(const TTavrelTransform* From, std::map<const TTavrelTransform*, uint32_t>& Paths) {
+  ++Paths[From];
+  for (const TTavrelTransform* Child : From->List())
+    if (Child) CountPathsFrom(Child, Paths);
+}
+
+class JoinOrderTest : public ::testing::TestWithParam<TJoinOrderCase> {
+ protected:
+  void SetUp() override {
+    RegisterTransform();
+    for (const char* N : {"P", "P1", "P2", "T", "C", "G"}) Nodes[N] = new TListeningTransform(&Owner);
+    Ref = new TTavrelTransformReference(&Owner);
+    Nodes["Ref"] = Ref;
+    Nodes["Ref.Container"] = Ref->InternalContainer();
+    Nodes["R"] = Root;
+  }
+
+  void Run(const std::vector<std::string>& Steps) {
+    for (const std::string& Step : Steps) {
+      SCOPED_TRACE(Step);
+      const size_t Op = Step.find_first_of("+->");
+      TTavrelTransform* X = Nodes.at(Step.substr(0, Op));
+      const std::string Y = Step.substr(Op + 1);
+      if (Step[Op] == '+') {
+        X->Add(Nodes.at(Y));
+      } else if (Step[Op] == '-') {
+        X->Remove(Nodes.at(Y));
+      } else {
+        static_cast<TTavrelTransformReference*>(X)->SetReference(Y.empty() ? nullptr : Nodes.at(Y));
+      }
+      ExpectMembershipMatchesPaths();
+    }
+  }
+
+  void ExpectMembershipMatchesPaths() {
+    std::map<const TTavrelTransform*, uint32_t> Paths;
+    CountPathsFrom(Root, Paths);
+    const TTavrelTransformList* Listeners = Root->PressReleaseListeners();
+    EXPECT_EQ(Root->WorldReferences(), 1u);
+    for (const auto& [Name, T] : Nodes) {
+      if (T == Root) continue;
+      const uint32_t Expected = Paths.count(T) ? Paths[T] : 0;
+      EXPECT_EQ(T->WorldReferences(), Expected) << Name;
+      EXPECT_EQ(T->World(), Expected ? Root : nullptr) << Name;
+      if (T->ListenPressRelease()) {
+        EXPECT_EQ(Listeners ? Listeners->Occurrences(T) : 0, Expected ? 1 : 0) << Name;
+      }
+    }
+  }
+
+  TComponent Owner{nullptr};
+  // The roots have an owner of their own (freed first): no notification from a common owner
+  // tells the transforms that a root is gone.
+  TComponent RootOwner{nullptr};
+  TTestRoot* Root = new TTestRoot(&RootOwner);
+  TTavrelTransformReference* Ref = nullptr;
+  std::map<std::string, TTavrelTransform*> Nodes;
+};
+
+TEST_P(JoinOrderTest, MembershipCountsPathsAndLeavesWithTheLast) {
+  const TJoinOrderCase& Case = GetParam();
+  TTavrelTransform* C = Nodes["C"];
+  Run(Case.Build);
+  EXPECT_EQ(C->WorldReferences(), Case.BuiltPaths);
+  Run(Case.Cut);
+  // Still in the world through its parent chain: it has a world transform.
+  EXPECT_EQ(C->World(), Root);
+  EXPECT_TRUE(C->HasWorldTransform());
+  EXPECT_NO_THROW(C->LocalToWorld({}));
+  Run(Case.Last);
+  EXPECT_EQ(C->World(), nullptr);
+
+  // Out of the world, the subtree may join another one.
+  auto* Other = new TTestRoot(&RootOwner);
+  EXPECT_NO_THROW(Other->Add(C));
+  EXPECT_EQ(C->World(), Other);
+  EXPECT_EQ(Nodes["G"]->World(), Other);
+  EXPECT_EQ(Nodes["G"]->WorldReferences(), 1u);
+  Other->Remove(C);
+  EXPECT_EQ(Nodes["G"]->World(), nullptr);
+}
+
+TEST_P(JoinOrderTest, FreeingTheRootFirstLeavesNoClaims) {
+  const TJoinOrderCase& Case = GetParam();
+  Run(Case.Build);
+  Run(Case.Cut);
+  delete Root;
+  for (const auto& [Name, T] : Nodes) {
+    if (T != Root) {
+      EXPECT_EQ(T->World(), nullptr) << Name;
+    }
+  }
+  // The listeners would unregister from a world they still claimed.
+  delete Nodes["C"];
+  delete Nodes["T"];
+  delete Nodes["P"];
+}
+
+TEST_P(JoinOrderTest, LastPathsGoneThenRootFreed) {
+  const TJoinOrderCase& Case = GetParam();
+  Run(Case.Build);
+  Run(Case.Cut);
+  Run(Case.Last);
+  delete Root;
+  for (const auto& [Name, T] : Nodes) {
+    if (T != Root) {
+      EXPECT_EQ(T->World(), nullptr) << Name;
+    }
+  }
+  delete Nodes["G"];
+  delete Nodes["C"];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, JoinOrderTest,
+    ::testing::Values(
+        // P twice under the root, C under P. (Taking P out of the root once would clear its
+        // parent, so these cut nothing before the end.)
+        TJoinOrderCase{"PTwiceThenChild", {"R+P", "R+P", "P+C", "C+G"}, {}, {"P-C"}, 2},
+        TJoinOrderCase{"ChildBetweenJoins", {"R+P", "P+C", "R+P", "C+G"}, {}, {"R-P", "R-P"}, 2},
+        TJoinOrderCase{"ChildBeforeJoins", {"P+C", "C+G", "R+P", "R+P"}, {}, {"P-C"}, 2},
+        TJoinOrderCase{"GrandchildFirst", {"C+G", "R+P", "P+C", "R+P"}, {}, {"R-P", "R-P"}, 2},
+        // T under P1 and P2, C under T; P1 is T's parent.
+        TJoinOrderCase{"ParentsFirst", {"R+P1", "R+P2", "P2+T", "P1+T", "T+C", "C+G"}, {"R-P2"}, {"R-P1"}, 2},
+        TJoinOrderCase{"RootLast", {"P2+T", "P1+T", "T+C", "C+G", "R+P1", "R+P2"}, {"P2-T"}, {"P1-T"}, 2},
+        TJoinOrderCase{"ChildFirst", {"T+C", "C+G", "R+P2", "P2+T", "R+P1", "P1+T"}, {"R-P2"}, {"T-C"}, 2},
+        TJoinOrderCase{"Interleaved", {"R+P1", "P2+T", "T+C", "P1+T", "R+P2", "C+G"}, {"P2-T"}, {"R-P1"}, 2},
+        // T under P1 and shown by a reference, C under T.
+        TJoinOrderCase{"ReferenceAfterJoin", {"R+P1", "P1+T", "R+Ref", "Ref>T", "T+C", "C+G"}, {"Ref>"}, {"P1-T"}, 2},
+        TJoinOrderCase{"ReferenceBeforeJoin", {"Ref>T", "P1+T", "T+C", "C+G", "R+P1", "R+Ref"}, {"R-Ref"}, {"R-P1"}, 2},
+        TJoinOrderCase{"ReferenceChildFirst", {"T+C", "C+G", "R+Ref", "Ref>T", "R+P1", "P1+T"}, {"Ref>"}, {"T-C"}, 2},
+        TJoinOrderCase{"ReferenceInterleaved", {"R+Ref", "T+C", "Ref>T", "R+P1", "P1+T", "C+G"}, {"R-Ref"}, {"P1-T"}, 2},
+        // All three: T under P1, under P2 and shown by the reference.
+        TJoinOrderCase{"ThreePathsOfT", {"R+Ref", "T+C", "P2+T", "R+P1", "C+G", "Ref>T", "R+P2", "P1+T"},
+                       {"Ref>", "R-P2"}, {"R-P1"}, 3}),
+    [](const ::testing::TestParamInfo<TJoinOrderCase>& Info) { return std::string(Info.param.Name); });
 
 TEST_F(TransformTest, ParentUndefinedMessage) {
   TTavrelTransform* T = Make("Lonely");

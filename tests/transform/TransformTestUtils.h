@@ -1,5 +1,6 @@
 // Test doubles of the transform tests: a concrete world root, a leaf with a box of its own that
-// answers the queries, a recording behaviour, the update-frame driver and a primitive styler.
+// answers the queries, a press listener, a recording behaviour, the update-frame driver and a
+// primitive styler.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -116,6 +117,12 @@ class TTestBox : public TTavrelTransform {
     }
     return TTavrelTransform::RayCollisionLocal(RayOrigin, RayDirection, F);
   }
+};
+
+// Listens to the presses and releases of its world from construction on.
+class TListeningTransform : public TTavrelTransform {
+ public:
+  explicit TListeningTransform(TComponent* Owner) : TTavrelTransform(Owner) { SetListenPressRelease(true); }
 };
 
 // Records its notifications (and those of every instance) in one shared list.
