@@ -204,6 +204,8 @@ class TBmpReader {
   }
 
   void ReadPalette() {
+    // Only the 12-byte header has entries of three bytes (blue, green, red); the OS/2 2.x headers
+    // of 16 to 64 bytes have four-byte ones like the Windows headers.
     const uint32_t EntrySize = I.Os2Core ? 3 : 4;
     uint64_t Count = 0;
     if (I.Bpp <= 8) {
