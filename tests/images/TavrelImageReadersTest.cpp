@@ -102,6 +102,7 @@ struct TBmpCase {
   bool MasksAfterHeader = false;        // BI_BITFIELDS after a 40-byte header
   uint32_t TableBeside = 0;             // a colour table of this many entries beside 16 to 32 bits
   bool JunkFourthByte = false;          // 32-bit BI_RGB with a non-zero unused byte
+  bool ThreeByteTable = false;          // colour entries of three bytes after a long header
 };
 
 uint32_t Pack(const TVector4Byte& C, uint32_t R, uint32_t G, uint32_t B, uint32_t A) {
@@ -137,7 +138,7 @@ std::string RleRow(const int* Row, bool Four, bool Absolute) {
 }
 
 std::string MakeBmp(const TBmpCase& C) {
-  const bool Core = C.HeaderSize == 12;
+  const bool Core = C.HeaderSize == 12 || C.ThreeByteTable;
   const bool Rle = C.Compression == 1 || C.Compression == 2;
   std::string Table;
   const uint32_t Entries = C.Bpp <= 8 ? (1u << C.Bpp) : C.TableBeside;
@@ -191,7 +192,7 @@ std::string MakeBmp(const TBmpCase& C) {
   if (Rle) Bits += std::string("\0\1", 2);
   std::string Info;
   Le32(Info, C.HeaderSize);
-  if (Core) {
+  if (C.HeaderSize == 12) {
     Le16(Info, 5), Le16(Info, 3), Le16(Info, 1), Le16(Info, C.Bpp);
   } else {
     Le32(Info, 5), Le32(Info, C.TopDown ? uint32_t(-3) : 3u), Le16(Info, 1), Le16(Info, C.Bpp);
@@ -223,6 +224,8 @@ TEST(BmpReader, Layouts) {
       {"os2 2.x short header", 16, 8},
       {"os2 2.x header without colour count", 24, 8},
       {"os2 2.x header cut in its own fields", 46, 8},
+      {"os2 2.x pal8, three-byte entries", 64, 8, 0, false, 0, 0, 0, 0, false, 0, false, true},
+      {"os2 2.x pal4, three-byte entries", 64, 4, 0, false, 0, 0, 0, 0, false, 0, false, true},
       {"v4 pal8", 108, 8},
       {"v5 pal8", 124, 8},
       {"rgb16 555", 40, 16},
