@@ -204,10 +204,14 @@ class TBmpReader {
   }
 
   void ReadPalette() {
-    const uint32_t EntrySize = I.Os2Core ? 3 : 4;
+    // The 12-byte header has entries of three bytes (blue, green, red); the OS/2 2.x headers of 16
+    // to 64 bytes have four-byte ones like the Windows headers, though some writers put three-byte
+    // entries after them: then the offset of the pixels leaves room for exactly a three-byte table.
+    uint32_t EntrySize = I.Os2Core ? 3 : 4;
     uint64_t Count = 0;
     if (I.Bpp <= 8) {
       Count = I.ColorsUsed && I.ColorsUsed < (1u << I.Bpp) ? I.ColorsUsed : (1u << I.Bpp);
+      if (I.Os2 && BitsOffset && BitsOffset - PaletteStart == 3 * Count) EntrySize = 3;
       // The table cannot run into the pixels.
       if (BitsOffset) Count = std::min<uint64_t>(Count, (BitsOffset - PaletteStart) / EntrySize);
       if (PaletteStart + Count * EntrySize > D.size()) BmpErrors.Truncated();

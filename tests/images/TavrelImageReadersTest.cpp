@@ -102,6 +102,7 @@ struct TBmpCase {
   bool MasksAfterHeader = false;        // BI_BITFIELDS after a 40-byte header
   uint32_t TableBeside = 0;             // a colour table of this many entries beside 16 to 32 bits
   bool JunkFourthByte = false;          // 32-bit BI_RGB with a non-zero unused byte
+  bool ThreeByteTable = false;          // colour entries of three bytes after a long header
 };
 
 uint32_t Pack(const TVector4Byte& C, uint32_t R, uint32_t G, uint32_t B, uint32_t A) {
@@ -137,7 +138,7 @@ std::string RleRow(const int* Row, bool Four, bool Absolute) {
 }
 
 std::string MakeBmp(const TBmpCase& C) {
-  const bool Core = C.HeaderSize == 12;
+  const bool Core = C.HeaderSize == 12 || C.ThreeByteTable;
   const bool Rle = C.Compression == 1 || C.Compression == 2;
   std::string Table;
   const uint32_t Entries = C.Bpp <= 8 ? (1u << C.Bpp) : C.TableBeside;
@@ -191,7 +192,7 @@ std::string MakeBmp(const TBmpCase& C) {
   if (Rle) Bits += std::string("\0\1", 2);
   std::string Info;
   Le32(Info, C.HeaderSize);
-  if (Core) {
+  if (C.HeaderSize == 12) {
     Le16(Info, 5), Le16(Info, 3), Le16(Info, 1), Le16(Info, C.Bpp);
   } else {
     Le32(Info, 5), Le32(Info, C.TopDown ? uint32_t(-3) : 3u), Le16(Info, 1), Le16(Info, C.Bpp);
@@ -221,6 +222,10 @@ TEST(BmpReader, Layouts) {
       {"os2 1.x pal4", 12, 4},
       {"os2 2.x pal8", 64, 8},
       {"os2 2.x short header", 16, 8},
+      {"os2 2.x header without colour count", 24, 8},
+      {"os2 2.x header cut in its own fields", 46, 8},
+      {"os2 2.x pal8, three-byte entries", 64, 8, 0, false, 0, 0, 0, 0, false, 0, false, true},
+      {"os2 2.x pal4, three-byte entries", 64, 4, 0, false, 0, 0, 0, 0, false, 0, false, true},
       {"v4 pal8", 108, 8},
       {"v5 pal8", 124, 8},
       {"rgb16 555", 40, 16},
@@ -498,6 +503,34 @@ TEST(TgaReader, Layouts) {
   auto NoAlpha = LoadFrom(MakeTga({"rgb16", 2, 16, 0}), "image/x-tga");
   EXPECT_FALSE(NoAlpha->HasAlpha());
   EXPECT_EQ(Show(TopPixel(*NoAlpha, 1, 0)), Show({0, 255, 0, 255}));
+}
+
+TEST(TgaReader, SixteenBitFieldsAndAlphaBit) {
+  // 16-bit pixels are A RRRRR GGGGG BBBBB, little-endian, with green split across the two bytes;
+  // the descriptor's attribute-bit count says whether A is alpha. The expected values are
+  // ImageMagick's: each 5-bit field rounded to 8 bits, A ignored with a count of 0 and taken as
+  // alpha (set: opaque) with a count of 1.
+  const struct {
+    uint32_t Value;
+    TVector4Byte Color;
+  } Pixels[] = {
+      {0x8000 | 3 << 10 | 17 << 5 | 30, {25, 140, 247, 255}},
+      {16 << 10 | 1 << 5 | 17, {132, 8, 140, 0}},
+      {0x8000 | 9 << 10 | 24 << 5 | 5, {74, 197, 41, 255}},
+      {30 << 10 | 14 << 5 | 3, {247, 115, 25, 0}},
+  };
+  for (const uint32_t AlphaBits : {0u, 1u}) {
+    std::string File(18, '\0');
+    File[2] = 2, File[12] = 4, File[14] = 1, File[16] = 16, File[17] = char(AlphaBits);
+    for (const auto& P : Pixels) Le16(File, P.Value);
+    auto I = LoadFrom(File, "image/x-tga");
+    EXPECT_EQ(I->HasAlpha(), AlphaBits == 1);
+    for (uint32_t X = 0; X < 4; ++X) {
+      TVector4Byte E = Pixels[X].Color;
+      if (!AlphaBits) E.W = 255;
+      EXPECT_EQ(Show(TopPixel(*I, X, 0)), Show(E)) << "attribute bits " << AlphaBits << " at " << X;
+    }
+  }
 }
 
 TEST(TgaReader, CutAndHostileFiles) {
