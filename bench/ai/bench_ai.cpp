@@ -1,8 +1,14 @@
 // A round of perception: 100 agents in 5 squads among 100 enemies on the grid host, beside a
 // bare loop over flat arrays that makes the same adapter calls and records the same sightings.
+// One agent's combat choice (ChooseAction, and the whole decision step DecideStep) among 25
+// tiles, 10 enemies and 5 abilities, beside a bare loop that does the same scoring. At the end
+// each framework time is printed relative to its bare loop, and the decision step's time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
 
 #include "AITestHost.h"
 #include "game/rules/AllocationCounter.h"
@@ -115,7 +121,25 @@ void BM_ChooseAction(benchmark::State& State) {
   }
   State.counters["allocs/decision"] = static_cast<double>(Allocs) / static_cast<double>(State.iterations());
 }
-BENCHMARK(BM_ChooseAction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChooseAction)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// One decision step of the agent in combat: its rules (none here), then ChooseAction.
+void BM_DecideStep(benchmark::State& State) {
+  tavrel::test::TChooseActionBattle B;
+  B.Agent->SetAlertLevel(alCombat);
+  TAIDecision D;
+  B.Refresh();
+  B.Agent->DecideStep(D);
+  if (!D.Valid || D.Kind != dkAttack) State.SkipWithError("the agent does not attack");
+  long Allocs = 0;
+  for (auto _ : State) {
+    B.Refresh();
+    Allocs += quillan::test::AllocationsDuring([&] { B.Agent->DecideStep(D); });
+    benchmark::DoNotOptimize(D.Score);
+  }
+  State.counters["allocs/decision"] = static_cast<double>(Allocs) / static_cast<double>(State.iterations());
+}
+BENCHMARK(BM_DecideStep)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 // The same adapter calls over flat arrays: the reachable tiles (cut to the same 25), per tile
 // danger, hazards, the squad threat of the visible enemies and the spacing, per tile and target
@@ -199,7 +223,48 @@ void BM_ChooseActionBare(benchmark::State& State) {
     benchmark::DoNotOptimize(Best);
   }
 }
-BENCHMARK(BM_ChooseActionBare)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChooseActionBare)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// Prints the runs as usual and, at the end, each framework time relative to its bare loop (the
+// fastest repetition of each) and the time of one decision step.
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& Reports) override {
+    for (const Run& R : Reports) {
+      if (R.run_type != Run::RT_Iteration || R.error_occurred) continue;
+      const std::string Name = R.benchmark_name();
+      const std::string Key = Name.substr(0, Name.find('/'));
+      const double Seconds = R.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(R.time_unit);
+      const auto It = Times.find(Key);
+      if (It == Times.end() || Seconds < It->second) Times[Key] = Seconds;
+    }
+    ConsoleReporter::ReportRuns(Reports);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const std::pair<const char*, const char*> Pairs[] = {{"BM_PerceptionRound", "BM_PerceptionRoundBare"},
+                                                         {"BM_ChooseAction", "BM_ChooseActionBare"},
+                                                         {"BM_DecideStep", "BM_ChooseActionBare"}};
+    for (const auto& [Name, Base] : Pairs) {
+      const auto A = Times.find(Name), B = Times.find(Base);
+      if (A == Times.end() || B == Times.end() || B->second <= 0) continue;
+      std::printf("%s / %s = %.2f\n", Name, Base, A->second / B->second);
+    }
+    if (const auto D = Times.find("BM_DecideStep"); D != Times.end())
+      std::printf("BM_DecideStep: %.1f us per decision (target under 1000 us)\n", D->second * 1e6);
+  }
+
+ private:
+  std::map<std::string, double> Times;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TRatioReporter Reporter;
+  benchmark::RunSpecifiedBenchmarks(&Reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -353,7 +353,8 @@ bool TAIAgent::StartTurn() {
 
 void TAIAgent::NextAction(TAIDecision& Decision) {
   DecideStep(Decision);
-  if (Decision.Valid && Decision.Kind != dkNone && Decision.Kind != dkEndTurn && Decision.Kind != dkHold)
+  if (Decision.Valid && Decision.Kind != dkNone && Decision.Kind != dkEndTurn && Decision.Kind != dkHold &&
+      TurnActions < INT32_MAX)
     ++TurnActions;
 }
 

@@ -250,7 +250,7 @@ TAISquad* TAIDirector::FindSquad(const std::string& Name) const {
 }
 
 void TAIDirector::StartRound() {
-  ++Round;
+  if (Round < INT32_MAX) ++Round;
   for (size_t I = 0; I < FSquads.size(); ++I) FSquads[I]->StartRound();
   for (size_t I = 0; I < FAgents.size(); ++I) FAgents[I]->DecayGrudges();
   for (size_t I = 0; I < FAgents.size(); ++I) {
@@ -267,15 +267,23 @@ void TAIDirector::Update(float SecondsPassed) {
   RoundTimer += SecondsPassed;
   // A round length of 0 or less would never end the loop.
   if (!(RoundLength > 0.0f)) return;
-  while (RoundTimer >= RoundLength) {
+  // Each round perceives for every agent, so one update starts at most MaxRoundsPerUpdate of
+  // them; a longer frame keeps only what is left of the current round.
+  auto DropWholeRounds = [this] {
+    RoundTimer = std::isfinite(RoundTimer) ? std::fmod(RoundTimer, RoundLength) : 0.0f;
+  };
+  for (int32_t Started = 0; RoundTimer >= RoundLength; ++Started) {
+    if (Started == MaxRoundsPerUpdate) {
+      DropWholeRounds();
+      break;
+    }
     const float Left = RoundTimer - RoundLength;
-    // A timer so far past the round length that taking one round off leaves it unchanged (a
-    // huge or infinite saved value) would never end the loop: it keeps only what is left of the
-    // current round.
+    // So far past the round length that taking one round off leaves the timer unchanged (a
+    // round length below the timer's precision, an infinite timer): this round is the last.
     if (Left < RoundTimer)
       RoundTimer = Left;
     else
-      RoundTimer = std::isfinite(RoundTimer) ? std::fmod(RoundTimer, RoundLength) : 0.0f;
+      DropWholeRounds();
     StartRound();
   }
 }

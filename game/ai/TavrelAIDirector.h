@@ -3,6 +3,7 @@
 // faction table, the AI's random generator, rounds, the thinking budget and the game's events.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -56,7 +57,9 @@ class TAISquad : public TComponent {
   float ThreatAt(const TAITile& Tile);
   TAIAgent* Leader() const;
   int32_t AliveCount() const;
-  void AddDeadMember() { ++DeadMembers; }
+  void AddDeadMember() {
+    if (DeadMembers < INT32_MAX) ++DeadMembers;
+  }
   void SetPriorityTarget(TAIActor* Actor);
   void ClearThreatCache() { FThreatCache.Clear(); }
 
@@ -117,6 +120,8 @@ class TAIDirector : public TComponent {
   int32_t Round = 0;
   float RoundLength = 1.0f;
   float RoundTimer = 0.0f;
+  // Update starts at most this many rounds; a longer frame loses the whole rounds beyond them.
+  static constexpr int32_t MaxRoundsPerUpdate = 8;
   bool RecordCandidates = false;
   int32_t MaxCandidates = 5;
   TAIDirectorDecisionEvent OnDecision;

@@ -1,4 +1,5 @@
 // The saved AI state: the director, its squads and its agents as one JSON object.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -55,10 +56,13 @@ int32_t GetInt(const TJson& O, const char* Key, int32_t Default) {
   return V ? ReadInt32(*V, Default) : Default;
 }
 
+// A number beyond single precision becomes the largest finite float of its sign: an infinity
+// would be written back as null.
 float GetFloat(const TJson& O, const char* Key, float Default) {
   const TJson* V = Member(O, Key);
   if (!V || !V->is_number()) return Default;
-  return static_cast<float>(V->get<double>());
+  constexpr double Largest = std::numeric_limits<float>::max();
+  return static_cast<float>(std::clamp(V->get<double>(), -Largest, Largest));
 }
 
 bool GetBool(const TJson& O, const char* Key, bool Default) {
@@ -370,21 +374,18 @@ void TAIDirector::LoadState(const TJson& O) {
 
   Round = GetInt(O, "round", 0);
   {
+    // Any integer gives its low 32 bits.
     uint32_t State = 12345;
-    if (const TJson* V = Member(O, "random"); V && V->is_number_integer()) {
-      if (V->is_number_unsigned()) {
-        const uint64_t U = V->get<uint64_t>();
-        if (U <= UINT32_MAX) State = static_cast<uint32_t>(U);
-      } else {
-        const int64_t I = V->get<int64_t>();
-        if (I >= INT32_MIN && I <= static_cast<int64_t>(UINT32_MAX)) State = static_cast<uint32_t>(I);
-      }
-    }
+    if (const TJson* V = Member(O, "random"); V && V->is_number_integer())
+      State = V->is_number_unsigned() ? static_cast<uint32_t>(V->get<uint64_t>())
+                                      : static_cast<uint32_t>(static_cast<uint64_t>(V->get<int64_t>()));
     // A state of 0 would draw zeros forever.
     FRandom.SetSeed(State);
   }
   FMode = GetString(O, "mode", "turnbased") == "realtime" ? dmRealTime : dmTurnBased;
-  RoundTimer = GetFloat(O, "roundTimer", 0.0f);
+  // The timer counts seconds into the current round; below 0 it would hold the rounds back for as
+  // long. (Far past the round length, Update bounds the rounds it starts.)
+  RoundTimer = std::max(GetFloat(O, "roundTimer", 0.0f), 0.0f);
   ShareKnowledge = GetBool(O, "shareKnowledge", ShareKnowledge);
   JitterScale = GetFloat(O, "jitterScale", JitterScale);
   ReactionScale = GetFloat(O, "reactionScale", ReactionScale);

@@ -322,10 +322,14 @@ struct TChooseActionBattle {
     }
     Agent->Profile()->SetCandidateLimit(24);  // with the own tile: 25 candidate tiles
   }
-  void Choose(TAIDecision& D) {
+  // A new round for the squad (no reservations, no cached threat) that sees every enemy again.
+  void Refresh() {
     Agent->Squad()->StartRound();
     for (const auto& U : Host.Units)
       if (U->Faction == "blue") Agent->Squad()->Remember(U->Actor, U->Tile, Agent);
+  }
+  void Choose(TAIDecision& D) {
+    Refresh();
     Agent->ChooseAction(D, nullptr, std::string());
   }
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -147,6 +149,104 @@ TEST_F(AIStateLoad, RealTimeTimerFarPastTheRoundEnds) {
   D().Update(2.0f);
   EXPECT_EQ(D().Round, 2);
   EXPECT_FLOAT_EQ(D().RoundTimer, 0.25f);
+}
+
+TEST_F(AIStateLoad, SavedRoundTimerBoundsTheWorkOfAnUpdate) {
+  // Whatever the saved timer or the frame time, one update starts only a few rounds and leaves
+  // the timer inside the round.
+  constexpr int32_t Most = TAIDirector::MaxRoundsPerUpdate;
+  struct TCase {
+    double Timer;
+    float Frame;
+    int32_t Rounds;
+  };
+  for (const TCase& C : {TCase{1000.0, 0.25f, Most}, TCase{1e7, 0.25f, Most}, TCase{1e39, 0.25f, 1},
+                         TCase{-1e7, 0.25f, 0}, TCase{0.0, 1e7f, Most}, TCase{0.5, 2.75f, 3}}) {
+    D().LoadState(TJson{{"round", 4}, {"mode", "realtime"}, {"roundTimer", C.Timer}});
+    D().Update(C.Frame);
+    // Stops at the first failure: unbounded, the 1e7 cases would start ten million rounds.
+    ASSERT_EQ(D().Round, 4 + C.Rounds) << C.Timer << " " << C.Frame;
+    EXPECT_GE(D().RoundTimer, 0.0f) << C.Timer;
+    EXPECT_LT(D().RoundTimer, D().RoundLength) << C.Timer;
+  }
+}
+
+TEST_F(AIStateLoad, NumbersBeyondSinglePrecisionLoadAsTheLargestFloat) {
+  constexpr float Max = std::numeric_limits<float>::max();
+  TAIAgent* R2 = H.AgentOf("r2");
+  struct TCase {
+    const char* Json;
+    std::function<float()> Read;
+    float Expected;
+  };
+  const TCase Cases[] = {
+      {R"({"jitterScale": 1e39})", [&] { return D().JitterScale; }, Max},
+      {R"({"reactionScale": -1e300})", [&] { return D().ReactionScale; }, -Max},
+      {R"({"squads": [{"name": "reds", "threatRange": 5e38, "fleeDirY": -1e39}]})",
+       [&] { return D().FindSquad("reds")->ThreatRange; }, Max},
+      {R"({"agents": [{"actor": "r2", "squad": "reds", "busyTime": 1e39}]})", [&] { return R2->BusyTime; }, Max},
+      {R"({"agents": [{"actor": "r2", "squad": "reds", "rtTimer": -1e39}]})", [&] { return R2->RtTimer; }, -Max},
+  };
+  for (const TCase& C : Cases) {
+    D().LoadState(TJson::parse(C.Json));
+    EXPECT_EQ(C.Read(), C.Expected) << C.Json;
+    const std::string Saved = D().SaveState().dump();
+    EXPECT_EQ(Saved.find("null"), std::string::npos) << C.Json;
+    D().LoadState(TJson::parse(Saved));
+    EXPECT_EQ(D().SaveState().dump(), Saved) << C.Json;
+  }
+}
+
+TEST_F(AIStateLoad, RandomStateKeepsTheLow32Bits) {
+  struct TCase {
+    const char* Number;
+    uint32_t State;
+  };
+  for (const TCase& C : {TCase{"4294967301", 5u}, TCase{"-4294967291", 5u}, TCase{"-1", 4294967295u},
+                         TCase{"18446744073709551615", 4294967295u},
+                         TCase{"4294967296", 2654435769u},  // low bits 0: the generator's seed for 0
+                         TCase{"77", 77u}, TCase{"4294967301.0", 12345u}}) {
+    D().LoadState(TJson::parse(std::string(R"({"random": )") + C.Number + "}"));
+    EXPECT_EQ(D().Random().State, C.State) << C.Number;
+  }
+}
+
+TEST(AIState, CountsFromTheSaveSaturateAtTheLargestInteger) {
+  struct TCase {
+    const char* Json;
+    std::function<int32_t(TGridHost&)> Step;
+  };
+  const TCase Cases[] = {
+      {R"({"round": 2147483647})",
+       [](TGridHost& H) {
+         H.Director->StartRound();
+         return H.Director->Round;
+       }},
+      {R"({"round": 2147483647, "mode": "realtime", "roundTimer": 0.5})",
+       [](TGridHost& H) {
+         H.Director->Update(0.75f);
+         return H.Director->Round;
+       }},
+      {R"({"squads": [{"name": "reds", "deadMembers": 2147483647}]})",
+       [](TGridHost& H) {
+         H.Director->ReportDeath(H.Unit("r1").Actor, nullptr);
+         return H.Director->FindSquad("reds")->DeadMembers;
+       }},
+      {R"({"mode": "realtime", "agents": [{"actor": "r1", "squad": "reds", "turnActions": 2147483647}]})",
+       [](TGridHost& H) {
+         TAIAgent& A = *H.AgentOf("r1");
+         test::SetStepHook(A, [](TAIAgent& Agent, TAIDecision& Out) { Out = Agent.MakeDecision(dkMove, {0, 0, 0}); });
+         TAIDecision Decision;
+         A.NextAction(Decision);
+         return A.TurnActions;
+       }},
+  };
+  for (const TCase& C : Cases) {
+    TGridHost H;
+    BuildBattle(H, false);
+    H.Director->LoadState(TJson::parse(C.Json));
+    EXPECT_EQ(C.Step(H), INT32_MAX) << C.Json;
+  }
 }
 
 TEST_F(AIStateLoad, Factions) {
