@@ -21,10 +21,11 @@ namespace {
 bool SameSize(float A, float B) { return A == B; }
 
 // The live fonts, in creation order; one context-close listener closes them from the last to the
-// first, as separate listeners would run.
+// first, as separate listeners would run. Never destroyed: fonts that live in static storage (or
+// are owned by it) unregister from it at exit, in any order.
 std::vector<TTavrelAbstractFont*>& LiveFonts() {
-  static std::vector<TTavrelAbstractFont*> Fonts;
-  return Fonts;
+  static std::vector<TTavrelAbstractFont*>* const Fonts = new std::vector<TTavrelAbstractFont*>;
+  return *Fonts;
 }
 
 void CloseAllFonts() {

@@ -97,7 +97,12 @@ void TTavrelFont::Load(const std::string& AUrl, uint32_t ASize, bool AAntiAliase
     LoadFontData(Embedded, false, UpdateProperties);
     return;
   }
-  auto Data = std::make_unique<TTextureFontData>(AUrl, int32_t(ASize), AAntiAliased, Characters, FDistanceField);
+  // The atlas becomes a texture: no larger than the current context allows.
+  const TGLFeatures* Features = GLFeatures();
+  const uint32_t MaxAtlasSide = Features && Features->MaxTextureSize > 0 ? uint32_t(Features->MaxTextureSize)
+                                                                         : DefaultMaxFontAtlasSide;
+  auto Data = std::make_unique<TTextureFontData>(AUrl, int32_t(ASize), AAntiAliased, Characters, FDistanceField,
+                                                 MaxAtlasSide);
   LoadFontData(Data.release(), true, UpdateProperties);
 }
 

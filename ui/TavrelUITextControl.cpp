@@ -246,9 +246,12 @@ struct TDefaultUIFontGlobals {
   TTavrelAbstractFont* UIFont = nullptr;
 };
 
+// Never destroyed: a program that ends without FinalizeUIControls leaves the font to the exit,
+// where the live-font list, the embedded font data and the logging it would reach on destruction
+// may already be gone. Kept reachable, so the leak checker does not count it.
 TDefaultUIFontGlobals& FontGlobals() {
-  static TDefaultUIFontGlobals G;
-  return G;
+  static TDefaultUIFontGlobals* const G = new TDefaultUIFontGlobals;
+  return *G;
 }
 }  // namespace
 

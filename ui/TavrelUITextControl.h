@@ -113,7 +113,8 @@ TTavrelFont* GetDefaultUIFont();
 // The default UI font used by GetFont: the holder's font unless the application set another.
 TTavrelAbstractFont* UIFont();
 void SetUIFont(TTavrelAbstractFont* Value);
-// Frees the holder and its font (module finalisation); a later call builds them again.
+// Frees the holder and its font (module finalisation); a later call builds them again. Without
+// it the font stays to the end of the process: the exit itself does not destroy it.
 void FreeDefaultUIFont();
 
 // Gives Control and all its descendants the FallbackTheme and, to text controls, the default

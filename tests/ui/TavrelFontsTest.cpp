@@ -406,6 +406,21 @@ TEST_F(TextureFontGL, AtlasLargerThanMaxTextureSize) {
   EXPECT_NE(F.DrawableImage(), nullptr);
 }
 
+TEST_F(TextureFontGL, AtlasKeepsToTheMaxTextureSize) {
+  if (!Context) return;
+  // Loaded in a context whose textures are at most 64 pixels: the atlas is made to fit.
+  struct TRestore {
+    int32_t Saved = GLFeatures()->MaxTextureSize;
+    ~TRestore() { GLFeatures()->MaxTextureSize = Saved; }
+  } Restore;
+  GLFeatures()->MaxTextureSize = 64;
+  TTavrelFont F(nullptr);
+  F.Load(DejaVuFile("DejaVuSans.ttf"), 20, true, nullptr, true);
+  EXPECT_EQ(F.FontData()->Image()->Width(), 64u);
+  EXPECT_NO_THROW(F.PrepareResources());
+  EXPECT_NE(F.DrawableImage(), nullptr);
+}
+
 TEST_F(TextureFontGL, DistanceFieldShaderLinks) {
   if (!Context) return;
   TTavrelFont F(nullptr);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "glbase/GLBaseTestUtils.h"
 #include "math/TavrelBorder.h"
 #include "ui/TavrelFonts.h"
 #include "ui/TavrelTheme.h"
@@ -11,6 +12,7 @@
 #include "ui/TavrelUITextControl.h"
 #include "ui/TextTestFont.h"
 #include "ui/UITestUtils.h"
+#include "ui/fontdata/FontDataTestUtils.h"
 #include "ui/fontdata/TavrelEmbeddedUIFont.h"
 
 namespace tavrel {
@@ -417,6 +419,37 @@ TEST_F(TextControl, PropertyGroups) {
   EXPECT_EQ(T.PropertyGroups("CustomFont"), TPropertyGroups{pgBasic});
   EXPECT_EQ(T.PropertyGroups("FontScale"), T.TTavrelUserInterface::PropertyGroups("FontScale"));
   EXPECT_EQ(T.PropertyGroups("Name"), TPropertyGroups{pgBasic});
+}
+
+// A program that measures text with the default UI font and font files, then ends without
+// FinalizeUIControls or any other finalisation: what is left goes with the exit, quietly (under the
+// sanitizers: no use of freed memory, no call into an unloaded FreeType, no leak report).
+TEST(TextControlExit, EndingWithoutFinalisation) {
+  if (testing::EnvironmentValue("TAVREL_EXIT_CHILD") == "1") {
+    RegisterUIControls();
+    {
+      TTavrelLabel Label(nullptr);
+      Label.SetCaption("Hello");
+      float Width = Label.GetFont()->TextWidth("Hello");
+      if (testing::DejaVuAvailable()) {
+        TTavrelFont Loaded(nullptr);
+        Loaded.Load(testing::DejaVuFile("DejaVuSans.ttf"), 16, true, nullptr, true);
+        Label.SetCustomFont(&Loaded);
+        Width += Label.GetFont()->TextWidth("Hello");
+        Label.SetCustomFont(nullptr);
+        // A message font that the theme owns goes with the theme, at exit.
+        auto* Message = new TTavrelFont(nullptr);
+        Message->Load(testing::DejaVuFile("DejaVuSans.ttf"), 12, true, nullptr, true);
+        Theme()->SetMessageFont(Message);
+        Width += Theme()->MessageFont()->TextWidth("Hello");
+      }
+      if (Width <= 0) std::exit(3);
+    }
+    std::exit(0);
+  }
+  const testing::TChildResult R = testing::RunCurrentTestInChild({{"TAVREL_EXIT_CHILD", "1"}});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(R.Output.find("Sanitizer"), std::string::npos) << R.Output;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/TavrelDynLib.h"
@@ -18,7 +19,7 @@ namespace {
 #define TAVREL_FT_FUNCTIONS(X)                                                                           \
   X(FT_Init_FreeType) X(FT_Done_FreeType) X(FT_New_Memory_Face) X(FT_Done_Face) X(FT_Set_Char_Size)     \
   X(FT_Set_Pixel_Sizes) X(FT_Get_Char_Index) X(FT_Load_Glyph) X(FT_Get_Glyph) X(FT_Glyph_Copy)          \
-  X(FT_Glyph_To_Bitmap) X(FT_Done_Glyph)
+  X(FT_Glyph_To_Bitmap) X(FT_Done_Glyph) X(FT_Glyph_Get_CBox)
 
 struct TFreeTypeApi {
   std::unique_ptr<TDynLib> Lib;
@@ -44,14 +45,18 @@ struct TFreeTypeApi {
   }
 };
 
+// The entry points and the manager are never destroyed by the exit itself: a program that ends
+// without FinalizeFreeType would otherwise unload FreeType before (or close faces after) whatever
+// static destructor still reaches them. They stay reachable, so the leak checker does not count
+// them; FinalizeFreeType releases both.
 TFreeTypeApi& Ft() {
-  static TFreeTypeApi Api;
-  return Api;
+  static TFreeTypeApi* const Api = new TFreeTypeApi;
+  return *Api;
 }
 
 std::unique_ptr<TFontManager>& ManagerHolder() {
-  static std::unique_ptr<TFontManager> M;
-  return M;
+  static std::unique_ptr<TFontManager>* const M = new std::unique_ptr<TFontManager>;
+  return *M;
 }
 
 inline FT_Face AsFace(FT_FaceRec_* F) { return F; }
@@ -263,6 +268,25 @@ std::unique_ptr<TStringBitMaps> TFontManager::RenderBitmaps(int32_t FontIndex, c
     R.Y = static_cast<int32_t>(Pen.y >> 6) - B->top;
     R.Pitch = CopyBitmapRowsTopFirst(B->bitmap.buffer, B->bitmap.pitch, R.Height, R.Data);
     Ft().FT_Done_Glyph(Copy);
+    ++I;
+  }
+  return Result;
+}
+
+std::vector<TGlyphExtent> TFontManager::GlyphExtents(int32_t FontIndex, const std::string& Text, int32_t Size) {
+  TMgrFont* F = GetFont(FontIndex);
+  if (!F) throw FreeTypeException(Format("Invalid font index %d", FontIndex));
+  FCurrentFont = F;
+  SelectSize(Size);
+  std::vector<TGlyphExtent> Result(static_cast<size_t>(std::max(Utf8Length(Text), 0)));
+  TUtf8Iterator It;
+  It.Start(Text);
+  size_t I = 0;
+  while (It.GetNext() && I < Result.size()) {
+    FT_BBox Box{};
+    Ft().FT_Glyph_Get_CBox(GetGlyph(It.Current).Glyph, FT_GLYPH_BBOX_PIXELS, &Box);
+    Result[I].Width = static_cast<int64_t>(Box.xMax) - static_cast<int64_t>(Box.xMin);
+    Result[I].Height = static_cast<int64_t>(Box.yMax) - static_cast<int64_t>(Box.yMin);
     ++I;
   }
   return Result;

@@ -61,6 +61,12 @@ class TStringBitMaps {
 // negative pitch (bottom row first in memory) is reversed. Gives the positive pitch.
 int32_t CopyBitmapRowsTopFirst(const uint8_t* Buffer, int32_t Pitch, int32_t Rows, std::vector<uint8_t>& Data);
 
+// The size of a glyph picture in whole pixels.
+struct TGlyphExtent {
+  int64_t Width = 0;
+  int64_t Height = 0;
+};
+
 class TFontManager;
 
 // What the texture font data reads of a face.
@@ -134,6 +140,11 @@ class TFontManager {
   // The glyphs of Text at Size pixels on font FontIndex: 8-bit coverage, or 1 bit per pixel.
   std::unique_ptr<TStringBitMaps> RenderGrayBitmaps(int32_t FontIndex, const std::string& Text, int32_t Size);
   std::unique_ptr<TStringBitMaps> RenderMonoBitmaps(int32_t FontIndex, const std::string& Text, int32_t Size);
+  // The size of each picture that rendering Text at Size on font FontIndex would give (the
+  // glyph's box on the pixel grid; a rendered bitmap may differ by a pixel), one per code point
+  // as the rendering gives its records, without rendering anything: a glyph too large to keep can
+  // be refused before its pixels exist. The glyphs are loaded and cached as for rendering.
+  std::vector<TGlyphExtent> GlyphExtents(int32_t FontIndex, const std::string& Text, int32_t Size);
 
   FT_LibraryRec_* Library() const { return FLibrary; }
 
@@ -158,7 +169,8 @@ TFontManager* FontManager();
 // manager stays absent.
 void InitFontManager();
 // Destroys the manager (closing every face and FreeType) and unloads FreeType. The program's
-// finalisation calls it; a later InitFontManager starts again.
+// finalisation calls it; a later InitFontManager starts again. Without it both stay to the end of
+// the process: the exit itself destroys neither.
 void FinalizeFreeType();
 
 }  // namespace tavrel

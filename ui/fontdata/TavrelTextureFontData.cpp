@@ -77,10 +77,77 @@ void DrawGlyphBitmap(TGrayscaleImage& Image, const TGlyphBitmap& B, uint32_t X0,
   }
 }
 
+// A glyph that may go into the atlas: its place in the character list and the size of its
+// picture, padding included.
+struct TAtlasCandidate {
+  int64_t Index = 0;
+  int64_t Width = 0;
+  int64_t Height = 0;
+};
+
+// The largest atlas side: a power of two, at least 8, at most MaxAtlasSide (when that allows 8)
+// and what an image may be.
+uint32_t AtlasSideLimit(uint32_t MaxAtlasSide) {
+  const uint32_t Max = std::min(MaxAtlasSide, MaxImageSide);
+  uint32_t Side = 8;
+  while (uint64_t(Side) * 2 <= Max) Side *= 2;
+  return Side;
+}
+
+// Whether Count cells of the largest Width x Height pictures fit into a Side x Side atlas.
+bool CellsFit(int64_t Count, int64_t Width, int64_t Height, uint32_t Side, int32_t P) {
+  const int64_t CellWidth = Width + 2 + 2 * P, CellHeight = Height + 2 + 2 * P;
+  if (CellWidth > Side || CellHeight > Side) return Count == 0;
+  return (Side / CellWidth) * (Side / CellHeight) >= Count;
+}
+
+// Takes out of Candidates the glyphs that an atlas of at most Limit pixels a side cannot hold
+// and gives their indices: a glyph larger than the atlas by itself, then, while the others still
+// need more cells than it has, the largest ones (every cell is as large as the largest glyph, so
+// one huge glyph would otherwise crowd out all the ordinary ones).
+std::vector<int64_t> LeaveOutOfAtlas(std::vector<TAtlasCandidate>& Candidates, uint32_t Limit, int32_t P) {
+  std::vector<int64_t> Out;
+  std::vector<TAtlasCandidate> Kept;
+  int64_t MaxWidth = 0, MaxHeight = 0;
+  for (const TAtlasCandidate& K : Candidates) {
+    if (!CellsFit(1, K.Width, K.Height, Limit, P)) {
+      Out.push_back(K.Index);
+      continue;
+    }
+    Kept.push_back(K);
+    MaxWidth = std::max(MaxWidth, K.Width);
+    MaxHeight = std::max(MaxHeight, K.Height);
+  }
+  if (!CellsFit(int64_t(Kept.size()), MaxWidth, MaxHeight, Limit, P)) {
+    std::vector<TAtlasCandidate> Order = Kept;
+    std::stable_sort(Order.begin(), Order.end(), [](const TAtlasCandidate& A, const TAtlasCandidate& B) {
+      return std::max(A.Width, A.Height) > std::max(B.Width, B.Height);
+    });
+    // The largest sizes among the glyphs from position K on.
+    const size_t Count = Order.size();
+    std::vector<int64_t> RestWidth(Count + 1, 0), RestHeight(Count + 1, 0);
+    for (size_t K = Count; K-- > 0;) {
+      RestWidth[K] = std::max(RestWidth[K + 1], Order[K].Width);
+      RestHeight[K] = std::max(RestHeight[K + 1], Order[K].Height);
+    }
+    size_t Drop = 0;
+    while (!CellsFit(int64_t(Count - Drop), RestWidth[Drop], RestHeight[Drop], Limit, P)) ++Drop;
+    std::vector<int64_t> Dropped;
+    for (size_t K = 0; K < Drop; ++K) Dropped.push_back(Order[K].Index);
+    std::sort(Dropped.begin(), Dropped.end());
+    std::erase_if(Kept, [&](const TAtlasCandidate& K) {
+      return std::binary_search(Dropped.begin(), Dropped.end(), K.Index);
+    });
+    Out.insert(Out.end(), Dropped.begin(), Dropped.end());
+  }
+  Candidates = std::move(Kept);
+  return Out;
+}
+
 }  // namespace
 
 TTextureFontData::TTextureFontData(const std::string& Url, int32_t Size, bool AntiAliased,
-                                   const TUnicodeCharSet* Characters, bool DistanceField) {
+                                   const TUnicodeCharSet* Characters, bool DistanceField, uint32_t MaxAtlasSide) {
   FDistanceField = DistanceField;
   FPadding = DistanceField ? DistanceFieldPadding : 0;
   FUrl = Url;
@@ -109,46 +176,82 @@ TTextureFontData::TTextureFontData(const std::string& Url, int32_t Size, bool An
     FItalic = (Names.StyleFlags & 1) != 0;
   }
 
-  // First pass: the glyphs and their metrics. The bitmaps are kept for the placing pass.
+  // Planning: the size of every glyph picture, known without rendering it, decides which glyphs
+  // the largest atlas can hold; the others are refused before their pixels exist.
   const int64_t N = Characters->Count();
   FHighGlyphs.Reserve(static_cast<size_t>(N));
-  std::vector<TGlyphBitmap> Bitmaps(static_cast<size_t>(N));
-  int32_t GlyphsCount = 0;
-  uint32_t MaxWidth = 0, MaxHeight = 0;
+  std::vector<TAtlasCandidate> Planned;
   for (int64_t I = 0; I < N; ++I) {
     const uint32_t C = (*Characters)[I];
+    // Every character gets its entry now, in list order; the glyphs that are made replace them.
+    SetGlyph(C, nullptr);
+    const std::vector<TGlyphExtent> Extents = Manager.GlyphExtents(FontIndex, UnicodeToUtf8(C), Size);
+    if (Extents.empty()) {
+      LogWarning("Font", Format("Font \"%s\" does not contain glyph for character \"%s\" (index %d)", Url,
+                                UnicodeToUtf8(C), C));
+      LogWarningFormatNoCategory("Font \"%s\" does not contain requested character %s (Unicode number %d)",
+                                 UrlForDisplay(Url, false), UnicodeToUtf8(C), C);
+      continue;
+    }
+    Planned.push_back({I, Extents[0].Width + 2 * P, Extents[0].Height + 2 * P});
+  }
+  const uint32_t Limit = AtlasSideLimit(MaxAtlasSide);
+  std::vector<int64_t> Refused = LeaveOutOfAtlas(Planned, Limit, P);
+
+  // First pass: the glyphs that may fit and their metrics; the bitmaps are kept for the placing
+  // pass (they fit into the atlas, so they take no more memory than it). A rendered picture may
+  // be a pixel larger than planned: the choice is made again from the real sizes.
+  std::vector<TGlyphBitmap> Bitmaps(static_cast<size_t>(N));
+  std::vector<TAtlasCandidate> Rendered;
+  for (const TAtlasCandidate& K : Planned) {
+    const uint32_t C = (*Characters)[K.Index];
     // Distance fields are computed from 8-bit coverage, never from 1-bit rows.
     std::unique_ptr<TStringBitMaps> BM = (AntiAliased || DistanceField)
                                              ? Manager.RenderGrayBitmaps(FontIndex, UnicodeToUtf8(C), Size)
                                              : Manager.RenderMonoBitmaps(FontIndex, UnicodeToUtf8(C), Size);
-    std::unique_ptr<TGlyph> G;
-    if (BM->Count() == 0) {
-      LogWarning("Font", Format("Font \"%s\" does not contain glyph for character \"%s\" (index %d)", Url,
-                                UnicodeToUtf8(C), C));
-    } else {
-      TGlyphBitmap& B = BM->Bitmaps(0);
-      G = std::make_unique<TGlyph>();
-      G->Width = uint32_t(B.Width + 2 * P);
-      G->Height = uint32_t(B.Height + 2 * P);
-      G->X = -B.X;
-      G->Y = B.Height + B.Y - 1;
-      G->AdvanceX = uint32_t(B.AdvanceX) >> 10;
-      G->AdvanceY = uint32_t(B.AdvanceY) >> 10;
-      Bitmaps[static_cast<size_t>(I)] = std::move(B);
-    }
-    if (G) {
-      if (!FFirstGlyph) {
-        FFirstGlyph = G.get();
-        FFirstGlyphChar = C;
-      }
-      ++GlyphsCount;
-      MaxWidth = std::max(MaxWidth, G->Width);
-      MaxHeight = std::max(MaxHeight, G->Height);
-    } else {
-      LogWarningFormatNoCategory("Font \"%s\" does not contain requested character %s (Unicode number %d)",
-                                 UrlForDisplay(Url, false), UnicodeToUtf8(C), C);
-    }
+    TGlyphBitmap& B = BM->Bitmaps(0);
+    auto G = std::make_unique<TGlyph>();
+    G->Width = uint32_t(B.Width + 2 * P);
+    G->Height = uint32_t(B.Height + 2 * P);
+    G->X = -B.X;
+    G->Y = B.Height + B.Y - 1;
+    G->AdvanceX = uint32_t(B.AdvanceX) >> 10;
+    G->AdvanceY = uint32_t(B.AdvanceY) >> 10;
+    Rendered.push_back({K.Index, int64_t(G->Width), int64_t(G->Height)});
+    Bitmaps[static_cast<size_t>(K.Index)] = std::move(B);
     SetGlyph(C, std::move(G));
+  }
+  for (int64_t I : LeaveOutOfAtlas(Rendered, Limit, P)) {
+    SetGlyph((*Characters)[I], nullptr);
+    Bitmaps[static_cast<size_t>(I)] = TGlyphBitmap();
+    Refused.push_back(I);
+  }
+  if (!Refused.empty()) {
+    std::sort(Refused.begin(), Refused.end());
+    std::string Examples;
+    for (size_t K = 0; K < Refused.size() && K < 5; ++K) {
+      const uint32_t C = (*Characters)[Refused[K]];
+      Examples += Format("%s\"%s\" (%d)", K == 0 ? "" : ", ", UnicodeToUtf8(C), C);
+    }
+    if (Refused.size() > 5) Examples += ", ...";
+    LogWarning("Font", Format("Font \"%s\" at size %d: %d glyphs are too large for a glyph atlas of at most %dx%d "
+                              "pixels and are left out: %s",
+                              Url, Size, int64_t(Refused.size()), Limit, Limit, Examples));
+  }
+
+  int32_t GlyphsCount = 0;
+  uint32_t MaxWidth = 0, MaxHeight = 0;
+  for (const TAtlasCandidate& K : Rendered) {
+    const uint32_t C = (*Characters)[K.Index];
+    const TGlyph* G = FindGlyph(C);
+    if (!G) continue;
+    if (!FFirstGlyph) {
+      FFirstGlyph = G;
+      FFirstGlyphChar = C;
+    }
+    ++GlyphsCount;
+    MaxWidth = std::max(MaxWidth, G->Width);
+    MaxHeight = std::max(MaxHeight, G->Height);
   }
   if (GlyphsCount == 0) throw Exception("Cannot create a font with no glyphs");
 
@@ -156,9 +259,6 @@ TTextureFontData::TTextureFontData(const std::string& Url, int32_t Size, bool An
   const uint32_t CellHeight = MaxHeight + 2 + 2 * uint32_t(P);
   uint64_t Side = 8;
   while ((Side / CellWidth) * (Side / CellHeight) < uint64_t(GlyphsCount)) Side *= 2;
-  if (Side > MaxImageSide)
-    throw Exception(Format("Font \"%s\" at size %d needs a glyph atlas of %dx%d pixels, too large", Url, Size,
-                           Side, Side));
   LogWriteFormat("Font",
                  "Creating image %dx%d to store glyphs of font \"%s\" (%d glyphs, max glyph size (including %d pixel "
                  "padding) is %dx%d)",

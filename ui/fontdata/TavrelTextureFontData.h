@@ -28,6 +28,9 @@ struct TTextureFontDataInformation {
   bool Italic = false;
 };
 
+// The largest glyph atlas side when nothing else is known (without an OpenGL context).
+inline constexpr uint32_t DefaultMaxFontAtlasSide = 8192;
+
 // Code points 32 to 126: the characters a font gets when no others are asked for.
 inline constexpr TSetOfChars PrintableAsciiCharacters = TSetOfChars::Range(32, 126);
 
@@ -80,11 +83,14 @@ class TTextureFontData {
 
   // Renders the code points of Characters (nullptr: PrintableAsciiCharacters) of the font file
   // at Url at Size pixels, with 8-bit coverage when AntiAliased, else 1 bit per pixel; as a
-  // distance field when DistanceField (always from 8-bit coverage). Raises
-  // EFreeTypeLibraryNotFound without FreeType, the URL layer's errors, FreeTypeException when
-  // FreeType cannot open the file, and Exception "Cannot create a font with no glyphs".
+  // distance field when DistanceField (always from 8-bit coverage). The atlas is a square whose
+  // side is at most MaxAtlasSide (rounded down to a power of two, at least 8): the glyphs it
+  // cannot hold (too large by themselves, else the largest ones) are left out with a warning,
+  // before they are rendered. Raises EFreeTypeLibraryNotFound without FreeType, the URL layer's
+  // errors, FreeTypeException when FreeType cannot open the file, and Exception "Cannot create a
+  // font with no glyphs".
   TTextureFontData(const std::string& Url, int32_t Size, bool AntiAliased, const TUnicodeCharSet* Characters = nullptr,
-                   bool DistanceField = false);
+                   bool DistanceField = false, uint32_t MaxAtlasSide = DefaultMaxFontAtlasSide);
   // The font of ready data: takes the glyphs and the atlas (8-bit, treated as alpha, its URL the
   // font's URL); Info stays the caller's.
   static std::unique_ptr<TTextureFontData> CreateFromData(std::unique_ptr<TGlyphDictionary> Glyphs,

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
 
 #include "base/TavrelDynLib.h"
+#include "base/TavrelFormat.h"
 #include "files/TavrelDownload.h"
 #include "ui/fontdata/FontDataTestUtils.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
@@ -276,6 +280,64 @@ TEST_F(TextureFontData, EachFileIsOpenedOnce) {
     EXPECT_EQ(Italic.StyleName(), "Bold Italic");
   }
   FinalizeFreeType();
+}
+
+namespace {
+// The growth of the resident memory from now to the end of Run (0 when it cannot be read).
+uint64_t ResidentGrowth(const std::function<void()>& Run) {
+  const auto Read = [](const char* Field) -> uint64_t {
+    std::ifstream In("/proc/self/status");
+    std::string Line;
+    while (std::getline(In, Line))
+      if (Line.rfind(Field, 0) == 0) return std::stoull(Line.substr(std::strlen(Field))) * 1024;
+    return 0;
+  };
+  // Writing 5 resets the peak to the present size.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const uint64_t Before = Read("VmRSS:");
+  Run();
+  const uint64_t Peak = Read("VmHWM:");
+  return Peak > Before ? Peak - Before : 0;
+}
+}  // namespace
+
+TEST_F(TextureFontData, HugeGlyphsStayWithinTheAtlasLimit) {
+  // A face at absurd sizes, and an ordinary one with a small limit: the atlas keeps to the limit,
+  // the glyphs it cannot hold (the largest) are left out with one warning before any of their
+  // pixels are made, and the rest of the font works.
+  struct TCase {
+    int32_t Size;
+    uint32_t MaxAtlasSide, ExpectedLimit;
+  };
+  for (const TCase& K : {TCase{2000, DefaultMaxFontAtlasSide, 8192}, TCase{20000, DefaultMaxFontAtlasSide, 8192},
+                         TCase{20, 100, 64}}) {
+    SCOPED_TRACE(::testing::Message() << "size " << K.Size << ", limit " << K.MaxAtlasSide);
+    TLogLines Log;
+    std::unique_ptr<TTextureFontData> F;
+    const uint64_t Growth = ResidentGrowth(
+        [&] { F = std::make_unique<TTextureFontData>(Sans, K.Size, true, nullptr, false, K.MaxAtlasSide); });
+    const uint32_t Side = F->Image()->Width();
+    ASSERT_LE(Side, K.ExpectedLimit);
+    EXPECT_LT(Growth, uint64_t(600) << 20);
+    const std::vector<std::string> Warnings = Log.LinesContaining("too large for a glyph atlas of at most " +
+                                                                  Format("%dx%d", K.ExpectedLimit, K.ExpectedLimit));
+    ASSERT_EQ(Warnings.size(), 1u);
+    EXPECT_NE(Warnings[0].find("Font \"" + Sans + "\" at size " + Format("%d", K.Size)), std::string::npos)
+        << Warnings[0];
+    // The widest letter is out; what is in lies inside the atlas and draws.
+    EXPECT_EQ(F->Glyph('W', false), nullptr);
+    int Kept = 0;
+    for (uint32_t C = 32; C <= 126; ++C)
+      if (const TGlyph* G = F->Glyph(C, false)) {
+        ++Kept;
+        EXPECT_LE(G->ImageX + G->Width, Side) << C;
+        EXPECT_LE(G->ImageY + G->Height, Side) << C;
+      }
+    EXPECT_GT(Kept, 0);
+    EXPECT_LT(Kept, 95);
+    ASSERT_NE(F->FallbackGlyph(), nullptr);
+    EXPECT_EQ(F->TextWidth("WW"), 2 * int32_t(F->FallbackGlyph()->AdvanceX));
+  }
 }
 
 TEST_F(TextureFontData, BadFiles) {
