@@ -45,7 +45,9 @@ class TAbstractGeometryNode : public TAbstractGeometryNodeGen {
   // Nodes without a coordinate index that split their coordinates by counts answer TRUE.
   virtual bool InternalCoordRangesCounts(const TInt32List*& Counts, std::string& PrimitiveNoun,
                                          std::string& CountCaption, int32_t& MinCount);
-  // In scene coordinates (the state's transformation) and in the node's own.
+  // In scene coordinates (the state's transformation) and in the node's own. Without a declared
+  // Shape box, coordinates or proxy, each base operation falls back on the other; a node that
+  // overrides neither gets the empty box.
   virtual TBox3D BoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
                              const TX3DGraphTraverseState* ProxyState);
   virtual TBox3D LocalBoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,

@@ -62,6 +62,22 @@ void* EnumerateFieldNodes(TX3DNode* Parent, const TEnumerateChildrenFunction& Fu
   return nullptr;
 }
 
+// The node whose base box operation falls back on its other box operation, on this thread. When
+// that one falls back in turn, neither is overridden: the node knows nothing of its shape.
+thread_local const TAbstractGeometryNode* BoxFallbackNode = nullptr;
+
+// Marks Node as falling back for its lifetime.
+class TBoxFallbackMark {
+ public:
+  explicit TBoxFallbackMark(const TAbstractGeometryNode* Node) : FSaved(BoxFallbackNode) { BoxFallbackNode = Node; }
+  ~TBoxFallbackMark() { BoxFallbackNode = FSaved; }
+  TBoxFallbackMark(const TBoxFallbackMark&) = delete;
+  TBoxFallbackMark& operator=(const TBoxFallbackMark&) = delete;
+
+ private:
+  const TAbstractGeometryNode* FSaved;
+};
+
 // Triangles in groups of three (or quads of four) positions; a trailing incomplete group is ignored.
 void PolygonizeGroups(int64_t Count, int32_t GroupSize, const TIndexedPolygonHandler& Handler) {
   uint32_t Indexes[4];
@@ -146,6 +162,8 @@ TBox3D TAbstractGeometryNode::BoundingBox(const TX3DGraphTraverseState& State, T
     return BoundingBoxOfListTransformed(Coord->Items(), State.Transformation.Transform);
   }
   if (ProxyGeometry) return ProxyGeometry->BoundingBox(*ProxyState, nullptr, nullptr);
+  if (BoxFallbackNode == this) return TBox3D::Empty();
+  const TBoxFallbackMark Mark(this);
   return LocalBoundingBox(State, nullptr, ProxyState).Transform(State.Transformation.Transform);
 }
 
@@ -160,6 +178,8 @@ TBox3D TAbstractGeometryNode::LocalBoundingBox(const TX3DGraphTraverseState& Sta
     return BoundingBoxOfListTransformed(Coord->Items(), IdentityMatrix4);
   }
   if (ProxyGeometry) return ProxyGeometry->LocalBoundingBox(*ProxyState, nullptr, nullptr);
+  if (BoxFallbackNode == this) return TBox3D::Empty();
+  const TBoxFallbackMark Mark(this);
   TX3DGraphTraverseState Copy(State);
   Copy.Transformation = TTransformation();
   return BoundingBox(Copy, nullptr, ProxyState);

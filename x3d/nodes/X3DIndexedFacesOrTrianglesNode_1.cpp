@@ -12,12 +12,6 @@ const TX3DNodeClassInfo& TIndexedFacesOrTrianglesNode_1::StaticClassInfo() {
   return Info;
 }
 
-bool TIndexedFacesOrTrianglesNode_1::CoordPoints(const TX3DGraphTraverseState& State, TMFVec3f*& Coord) {
-  auto* C = dynamic_cast<TCoordinate3Node_1*>(State.Vrml1State().Coordinate3());
-  Coord = C ? C->FdPoint : nullptr;
-  return true;
-}
-
 uint32_t TIndexedFacesOrTrianglesNode_1::TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode*,
                                                         const TX3DGraphTraverseState*) {
   return CoordPointsOrRaise(State) ? X3DIndexedRunsTrianglesCount(FdCoordIndex->Items()) : 0;

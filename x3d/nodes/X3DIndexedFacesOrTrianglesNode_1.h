@@ -11,8 +11,6 @@ class TIndexedFacesOrTrianglesNode_1 : public TAbstractIndexedNode_1 {
  public:
   using TAbstractIndexedNode_1::TAbstractIndexedNode_1;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
-  // Coordinate-based: the points of the state's Coordinate3 (nullptr when the slot holds none).
-  bool CoordPoints(const TX3DGraphTraverseState& State, TMFVec3f*& Coord) override;
   // Every face of n >= 3 indexes gives n - 2 triangles; 0 without coordinates.
   uint32_t TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
                           const TX3DGraphTraverseState* ProxyState) override;

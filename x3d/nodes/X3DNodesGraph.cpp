@@ -430,7 +430,18 @@ TX3DNode* TX3DNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {
   Copy->KeepExistingBegin();
   try {
     for (int32_t I = 0; I < Vrml1ChildrenCount(); ++I) Copy->AddVrml1Child(CopyState->DeepCopy(Vrml1Child(I)));
+    // The declared fields and events come before anything that may reach a route to them: the
+    // routes of a prototype body are copied with the instance's helper node, below.
     Copy->SetAllowedInterfaceAccess(AllowedInterfaceAccess());
+    if (InterfaceDeclarations() && Copy->InterfaceDeclarations())
+      for (TX3DFileItem* Item : *InterfaceDeclarations())
+        if (auto* D = dynamic_cast<TX3DInterfaceDeclaration*>(Item)) {
+          TX3DInterfaceDeclaration* DCopy = D->CreateCopy(Copy, CopyState);
+          Copy->InterfaceDeclarations()->Add(DCopy);
+          Copy->AddInterfaceDeclaration(DCopy);
+        }
+    for (int32_t I = 0; I < PrototypesCount(); ++I)
+      if (auto* P = dynamic_cast<TX3DPrototypeBase*>(Prototypes(I))) Copy->AddPrototype(P->CopyWithState(CopyState));
     for (int32_t I = 0; I < FFields.Count() && I < Copy->FFields.Count(); ++I) {
       TX3DField* Source = FFields.Items(I);
       if (Source->ParentInterfaceDeclaration()) continue;
@@ -445,6 +456,12 @@ TX3DNode* TX3DNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {
       TX3DEvent* Source = FEvents.Items(I);
       if (!Source->ParentInterfaceDeclaration()) Copy->FEvents.Items(I)->AssignWithCopyState(*Source, CopyState);
     }
+    for (int32_t I = 0; I < RoutesCount(); ++I)
+      if (auto* R = dynamic_cast<TX3DRoute*>(Routes(I))) Copy->AddRoute(R->DeepCopy(CopyState));
+    for (int32_t I = 0; I < ImportsCount(); ++I)
+      if (auto* Im = dynamic_cast<TX3DImport*>(Imports(I))) Copy->AddImport(Im->DeepCopy(CopyState));
+    for (int32_t I = 0; I < ExportsCount(); ++I)
+      if (auto* E = dynamic_cast<TX3DExport*>(Exports(I))) Copy->AddExport(E->DeepCopy(CopyState));
     if (FIsPrototypeInstance)
       Copy->SetPrototypeInstance(PrototypeSourceNode() ? CopyState->DeepCopy(PrototypeSourceNode()) : nullptr,
                                  PrototypeHelperNode() ? CopyState->DeepCopy(PrototypeHelperNode()) : nullptr);
@@ -452,21 +469,6 @@ TX3DNode* TX3DNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {
       Copy->SetDefaultContainerField(DefaultContainerField());
     else
       Copy->SetDefaultContainerFieldStatic(DefaultContainerField());
-    if (InterfaceDeclarations() && Copy->InterfaceDeclarations())
-      for (TX3DFileItem* Item : *InterfaceDeclarations())
-        if (auto* D = dynamic_cast<TX3DInterfaceDeclaration*>(Item)) {
-          TX3DInterfaceDeclaration* DCopy = D->CreateCopy(Copy, CopyState);
-          Copy->InterfaceDeclarations()->Add(DCopy);
-          Copy->AddInterfaceDeclaration(DCopy);
-        }
-    for (int32_t I = 0; I < PrototypesCount(); ++I)
-      if (auto* P = dynamic_cast<TX3DPrototypeBase*>(Prototypes(I))) Copy->AddPrototype(P->CopyWithState(CopyState));
-    for (int32_t I = 0; I < RoutesCount(); ++I)
-      if (auto* R = dynamic_cast<TX3DRoute*>(Routes(I))) Copy->AddRoute(R->DeepCopy(CopyState));
-    for (int32_t I = 0; I < ImportsCount(); ++I)
-      if (auto* Im = dynamic_cast<TX3DImport*>(Imports(I))) Copy->AddImport(Im->DeepCopy(CopyState));
-    for (int32_t I = 0; I < ExportsCount(); ++I)
-      if (auto* E = dynamic_cast<TX3DExport*>(Exports(I))) Copy->AddExport(E->DeepCopy(CopyState));
   } catch (...) {
     CopyState->Nodes.erase(this);
     Copy->FKeepExistingCount = 0;

@@ -9,6 +9,7 @@
 #include "x3d/nodes/generated/X3DNodesTexturing.h"
 #include "x3d/nodes/generated/X3DNodesNURBS.h"
 #include "x3d/nodes/generated/X3DNodesCADGeometry.h"
+#include "x3d/nodes/generated/X3DNodesVrml10.h"
 
 namespace x3dtest {
 namespace {
@@ -151,6 +152,118 @@ TEST(X3DGeometry, BoxesFromPointsAndTheDeclaredShapeBox) {
   B = P->BoundingBox(State, nullptr, nullptr);
   EXPECT_TRUE(TVector3::Equals(B.Data[0], TVector3(9, -1, -1)) && TVector3::Equals(B.Data[1], TVector3(11, 1, 1)));
   delete Shape;
+}
+
+// VRML 1.0 IndexedLineSet and PointSet take their points from the Coordinate3 that a traversal
+// leaves in the state: boxes in their own and in scene coordinates (the state moved by 10 along
+// X), and vertex counts.
+TEST(X3DGeometry, Vrml1LinesAndPointsUseTheStateCoordinates) {
+  TWarnings W;
+  TRoot Root(
+      "#VRML V1.0 ascii\n"
+      "Separator {\n"
+      "  Coordinate3 { point [ 0 0 0, 1 0 0, 2 3 0, 5 5 5 ] }\n"
+      "  IndexedLineSet { coordIndex [ 0, 1 ] }\n"
+      "  PointSet { startIndex 1 numPoints 2 } }\n");
+  struct TSeen {
+    std::string Type;
+    TBox3D Local, Scene;
+    uint32_t Vertices;
+  };
+  struct TVisit {
+    std::vector<TSeen> Seen;
+    void* Step(TX3DNode* Node, TX3DGraphTraverseStateStack* Stack, const TTraverseParentInfo*, bool&) {
+      auto* G = static_cast<TAbstractGeometryNode*>(Node);
+      TX3DGraphTraverseState S(*Stack->Top());
+      S.Transformation.Transform = TranslationMatrix(TVector3(10, 0, 0));
+      Seen.push_back({G->X3DType(), G->LocalBoundingBox(S, nullptr, nullptr), G->BoundingBox(S, nullptr, nullptr),
+                      G->VerticesCount(S, nullptr, nullptr)});
+      return nullptr;
+    }
+  } Visit;
+  Root->Traverse(TAbstractGeometryNode::StaticClassInfo(), TTraversingFunc(&Visit, &TVisit::Step));
+  auto Is = [](const TBox3D& B, TVector3 Lo, TVector3 Hi) {
+    return TVector3::Equals(B.Data[0], Lo) && TVector3::Equals(B.Data[1], Hi);
+  };
+  ASSERT_EQ(Visit.Seen.size(), 2u);
+  EXPECT_EQ(Visit.Seen[0].Type, "IndexedLineSet");
+  EXPECT_TRUE(Is(Visit.Seen[0].Local, TVector3(0, 0, 0), TVector3(5, 5, 5)));
+  EXPECT_TRUE(Is(Visit.Seen[0].Scene, TVector3(10, 0, 0), TVector3(15, 5, 5)));
+  EXPECT_EQ(Visit.Seen[0].Vertices, 4u);
+  EXPECT_EQ(Visit.Seen[1].Type, "PointSet");
+  EXPECT_TRUE(Is(Visit.Seen[1].Local, TVector3(1, 0, 0), TVector3(2, 3, 0)));
+  EXPECT_TRUE(Is(Visit.Seen[1].Scene, TVector3(11, 0, 0), TVector3(12, 3, 0)));
+  EXPECT_EQ(Visit.Seen[1].Vertices, 2u);
+  EXPECT_EQ(W.Count(), 0u) << W.Last();
+}
+
+// The VRML 1.0 PointSet's range of the state's points: a negative start shortens the count, a
+// count past the end or negative (also once shortened) runs to the end, a start past the end
+// gives no points.
+TEST(X3DGeometry, Vrml1PointSetRange) {
+  TCoordinate3Node_1 Coord;
+  Coord.FdPoint->Items().Clear();
+  for (int32_t I = 0; I < 10; ++I) Coord.FdPoint->Items().Add(TVector3(float(I), 0, 0));
+  struct TCase {
+    int32_t Start, Num, First, Count;
+  };
+  const TCase Cases[] = {{-2, 5, 0, 3}, {8, -1, 8, 2}, {12, 3, 0, 0}, {10, -1, 0, 0}, {0, -1, 0, 10},
+                         {3, 100, 3, 7}, {-5, -1, 0, 10}, {-7, 3, 0, 10}, {4, 0, 0, 0}};
+  TPointSetNode_1 P;
+  for (bool WithCoord : {true, false}) {
+    TX3DGraphTraverseState State;
+    State.Vrml1State().SetSlot(vsCoordinate3, WithCoord ? &Coord : nullptr);
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(::testing::Message() << C.Start << " " << C.Num << " " << WithCoord);
+      P.FdStartIndex->SetValue(C.Start);
+      P.FdNumPoints->SetValue(C.Num);
+      const int32_t Count = WithCoord ? C.Count : 0;
+      EXPECT_EQ(P.VerticesCount(State, nullptr, nullptr), uint32_t(Count));
+      const TBox3D B = P.LocalBoundingBox(State, nullptr, nullptr);
+      if (Count == 0) {
+        EXPECT_TRUE(B.IsEmpty());
+      } else {
+        EXPECT_TRUE(TVector3::Equals(B.Data[0], TVector3(float(C.First), 0, 0)));
+        EXPECT_TRUE(TVector3::Equals(B.Data[1], TVector3(float(C.First + Count - 1), 0, 0)));
+      }
+    }
+  }
+}
+
+// No geometry falls back between its two boxes for ever: every registered geometry class, made
+// with its defaults, answers both (also given its proxy, when it makes one); the bases, which
+// know nothing of a shape, answer the empty box.
+TEST(X3DGeometry, EveryGeometryAnswersItsBoxes) {
+  TWarnings W;
+  RegisterTestNodeTypes();
+  const TNodesManager& M = NodeClassRegistry();
+  int32_t Checked = 0;
+  for (int32_t C = 0; C < M.Count(); ++C) {
+    TX3DNodeClass Class = M.Registered(C);
+    if (!Class->CreateNodeFn || !Class->InheritsFrom(TAbstractGeometryNode::StaticClassInfo())) continue;
+    SCOPED_TRACE(Class->X3DTypeName);
+    std::unique_ptr<TX3DNode> Node(Class->CreateNodeFn("", ""));
+    auto* G = static_cast<TAbstractGeometryNode*>(Node.get());
+    TX3DGraphTraverseState State;
+    G->BoundingBox(State, nullptr, nullptr);
+    G->LocalBoundingBox(State, nullptr, nullptr);
+    TX3DGraphTraverseState* ProxyState = &State;
+    std::unique_ptr<TAbstractGeometryNode> Proxy(G->Proxy(ProxyState));
+    std::unique_ptr<TX3DGraphTraverseState> OwnedState(ProxyState != &State ? ProxyState : nullptr);
+    if (Proxy) {
+      G->BoundingBox(State, Proxy.get(), ProxyState);
+      G->LocalBoundingBox(State, Proxy.get(), ProxyState);
+    }
+    ++Checked;
+  }
+  EXPECT_GT(Checked, 40);
+  TAbstractGeometryNode Bare;
+  TAbstractGeometryNode_1 Bare1;
+  for (TAbstractGeometryNode* G : {&Bare, static_cast<TAbstractGeometryNode*>(&Bare1)}) {
+    TX3DGraphTraverseState State;
+    EXPECT_TRUE(G->BoundingBox(State, nullptr, nullptr).IsEmpty());
+    EXPECT_TRUE(G->LocalBoundingBox(State, nullptr, nullptr).IsEmpty());
+  }
 }
 
 TEST(X3DGeometry, NotCoordinateBasedRaises) {

@@ -205,6 +205,42 @@ TEST(X3DRoutes, DeepCopyMapsTheEnds) {
   delete Copy;
 }
 
+// A prototype body routing to and from a Script's declared events, the Script first in the body
+// (the instance itself) or after the sensor: a copy of the instance has both routes, their ends
+// the copied Script's own events and the copied sensor.
+TEST(X3DRoutes, DeepCopyOfAnInstanceKeepsRoutesOfDeclaredEvents) {
+  const std::string Script = "DEF S Script { inputOnly SFTime go outputOnly SFBool on }\n";
+  const std::string Sensor = "DEF T TouchSensor { }\n";
+  for (bool ScriptFirst : {true, false}) {
+    SCOPED_TRACE(ScriptFirst);
+    TWarnings W;
+    TRouteRoot R("#X3D V3.3 utf8\nPROFILE Interactive\nPROTO P [ ] {\n" +
+                 (ScriptFirst ? Script + Sensor : Sensor + Script) +
+                 "ROUTE T.touchTime TO S.go\nROUTE S.on TO T.set_enabled\n}\nP { }\n");
+    ASSERT_EQ(R.Count(), 1);
+    TX3DNode* Instance = R.Child(0);
+    ASSERT_TRUE(Instance->IsPrototypeInstance());
+    std::unique_ptr<TX3DNode> Copy(Instance->DeepCopy());
+    auto* Helper = dynamic_cast<TX3DRootNode*>(Copy->PrototypeHelperNode());
+    ASSERT_TRUE(Helper && Helper->FdChildren->Count() == 1);
+    TX3DNode* ScriptCopy = ScriptFirst ? Copy.get() : Helper->FdChildren->Items(0);
+    TX3DNode* SensorCopy = ScriptFirst ? Helper->FdChildren->Items(0) : Copy.get();
+    ASSERT_EQ(ScriptCopy->X3DType(), "Script");
+    ASSERT_EQ(Helper->RoutesCount(), 2);
+    auto* ToScript = static_cast<TX3DRoute*>(Helper->Routes(0));
+    auto* FromScript = static_cast<TX3DRoute*>(Helper->Routes(1));
+    EXPECT_EQ(ToScript->SourceNode(), SensorCopy);
+    EXPECT_EQ(ToScript->DestinationNode(), ScriptCopy);
+    EXPECT_EQ(ToScript->DestinationEvent(), ScriptCopy->AnyEvent("go"));
+    EXPECT_EQ(FromScript->SourceNode(), ScriptCopy);
+    EXPECT_EQ(FromScript->SourceEvent(), ScriptCopy->AnyEvent("on"));
+    EXPECT_EQ(FromScript->DestinationNode(), SensorCopy);
+    EXPECT_NE(ScriptCopy->AnyEvent("go"), static_cast<TX3DRoute*>(Instance->PrototypeHelperNode()->Routes(0))
+                                              ->DestinationEvent());
+    EXPECT_EQ(W.Count(), 0u) << W.Last();
+  }
+}
+
 TEST(X3DNodeNamesScope, BindingRules) {
   TWarnings W;
   auto* X = new TTestEventsNode("A");

@@ -344,28 +344,28 @@ TAbstractGeometryNode_1::~TAbstractGeometryNode_1() { Teardown(); }
 void TAbstractGeometryNode_1::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TAbstractIndexedNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractIndexedNode_1", &TAbstractGeometryNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "AbstractVrml1Indexed",
+const TX3DNodeClassInfo& TAbstractIndexedNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractIndexedNode_1Gen", &TAbstractGeometryNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTAbstractIndexedNode_1() {
+static const std::string* FieldNamesOfTAbstractIndexedNode_1Gen() {
   static const std::string Names[] = {"coordIndex", "materialIndex", "normalIndex", "textureCoordIndex"};
   return internal::StaticNames(Names);
 }
-TAbstractIndexedNode_1::TAbstractIndexedNode_1(const std::string& Name, const std::string& BaseUrl)
+TAbstractIndexedNode_1Gen::TAbstractIndexedNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
-      FStoreFdCoordIndex(this, true, FieldNamesOfTAbstractIndexedNode_1()[0], {0}),
-      FStoreFdMaterialIndex(this, true, FieldNamesOfTAbstractIndexedNode_1()[1], {-1}),
-      FStoreFdNormalIndex(this, true, FieldNamesOfTAbstractIndexedNode_1()[2], {-1}),
-      FStoreFdTextureCoordIndex(this, true, FieldNamesOfTAbstractIndexedNode_1()[3], {-1}) {
+      FStoreFdCoordIndex(this, true, FieldNamesOfTAbstractIndexedNode_1Gen()[0], {0}),
+      FStoreFdMaterialIndex(this, true, FieldNamesOfTAbstractIndexedNode_1Gen()[1], {-1}),
+      FStoreFdNormalIndex(this, true, FieldNamesOfTAbstractIndexedNode_1Gen()[2], {-1}),
+      FStoreFdTextureCoordIndex(this, true, FieldNamesOfTAbstractIndexedNode_1Gen()[3], {-1}) {
   CreateFieldsAndEvents();
 }
 
-TAbstractIndexedNode_1::~TAbstractIndexedNode_1() { Teardown(); }
+TAbstractIndexedNode_1Gen::~TAbstractIndexedNode_1Gen() { Teardown(); }
 
-void TAbstractIndexedNode_1::CreateFieldsAndEvents() {
+void TAbstractIndexedNode_1Gen::CreateFieldsAndEvents() {
   FdCoordIndex = &FStoreFdCoordIndex;
   FdCoordIndex->SetChangeKind(chGeometry);
   FdCoordIndex->SetLineBreakAfterNegative(true);

@@ -268,11 +268,11 @@ class TAbstractGeometryNode_1 : public TAbstractGeometryNode {
 };
 
 // "AbstractVrml1Indexed"
-class TAbstractIndexedNode_1 : public TAbstractGeometryNode_1 {
-  TAVREL_X3D_NODE(TAbstractIndexedNode_1, TAbstractGeometryNode_1)
+class TAbstractIndexedNode_1Gen : public TAbstractGeometryNode_1 {
+  TAVREL_X3D_NODE(TAbstractIndexedNode_1Gen, TAbstractGeometryNode_1)
  public:
-  explicit TAbstractIndexedNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TAbstractIndexedNode_1() override;
+  explicit TAbstractIndexedNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractIndexedNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TMFLong* FdCoordIndex = nullptr;
   TMFLong* FdMaterialIndex = nullptr;
@@ -282,12 +282,19 @@ class TAbstractIndexedNode_1 : public TAbstractGeometryNode_1 {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFLong FStoreFdCoordIndex;
   TMFLong FStoreFdMaterialIndex;
   TMFLong FStoreFdNormalIndex;
   TMFLong FStoreFdTextureCoordIndex;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractIndexedNode_1.h"
+
+namespace tavrel {
 
 // "X3DInfoNode"
 class TAbstractInfoNode : public TAbstractChildNode {

@@ -549,26 +549,26 @@ TPointLightNode_1::~TPointLightNode_1() { Teardown(); }
 void TPointLightNode_1::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TPointSetNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPointSetNode_1", &TAbstractGeometryNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPointSetNode_1>, "PointSet",
+const TX3DNodeClassInfo& TPointSetNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TPointSetNode_1Gen", &TAbstractGeometryNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTPointSetNode_1() {
+static const std::string* FieldNamesOfTPointSetNode_1Gen() {
   static const std::string Names[] = {"startIndex", "numPoints"};
   return internal::StaticNames(Names);
 }
-TPointSetNode_1::TPointSetNode_1(const std::string& Name, const std::string& BaseUrl)
+TPointSetNode_1Gen::TPointSetNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode_1(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdStartIndex(this, true, FieldNamesOfTPointSetNode_1()[0], 0),
-      FStoreFdNumPoints(this, true, FieldNamesOfTPointSetNode_1()[1], -1) {
+      FStoreFdStartIndex(this, true, FieldNamesOfTPointSetNode_1Gen()[0], 0),
+      FStoreFdNumPoints(this, true, FieldNamesOfTPointSetNode_1Gen()[1], -1) {
   CreateFieldsAndEvents();
 }
 
-TPointSetNode_1::~TPointSetNode_1() { Teardown(); }
+TPointSetNode_1Gen::~TPointSetNode_1Gen() { Teardown(); }
 
-void TPointSetNode_1::CreateFieldsAndEvents() {
+void TPointSetNode_1Gen::CreateFieldsAndEvents() {
   FdStartIndex = &FStoreFdStartIndex;
   FdStartIndex->SetChangeKind(chGeometry);
   AddField(FdStartIndex);

@@ -412,11 +412,11 @@ class TPointLightNode_1 : public TAbstractPointLightNode {
 };
 
 // "PointSet"
-class TPointSetNode_1 : public TAbstractGeometryNode_1 {
-  TAVREL_X3D_NODE(TPointSetNode_1, TAbstractGeometryNode_1)
+class TPointSetNode_1Gen : public TAbstractGeometryNode_1 {
+  TAVREL_X3D_NODE(TPointSetNode_1Gen, TAbstractGeometryNode_1)
  public:
-  explicit TPointSetNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TPointSetNode_1() override;
+  explicit TPointSetNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPointSetNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFLong* FdStartIndex = nullptr;
   TSFLong* FdNumPoints = nullptr;
@@ -424,10 +424,17 @@ class TPointSetNode_1 : public TAbstractGeometryNode_1 {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFLong FStoreFdStartIndex;
   TSFLong FStoreFdNumPoints;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DPointSetNode_1.h"
+
+namespace tavrel {
 
 // "Rotation"
 class TRotationNode_1 : public TAbstractTransformationNode_1 {

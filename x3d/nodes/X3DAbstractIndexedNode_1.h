@@ -1,0 +1,16 @@
+// The base of the VRML 1.0 indexed geometry (IndexedFaceSet, IndexedLineSet, IndexedTriangleMesh):
+// the index fields, and the points of the Coordinate3 current in the traverse state.
+// Included by x3d/nodes/generated/X3DNodesAbstract.h after the class it builds on; include that.
+#pragma once
+
+namespace tavrel {
+
+class TAbstractIndexedNode_1 : public TAbstractIndexedNode_1Gen {
+  TAVREL_X3D_NODE(TAbstractIndexedNode_1, TAbstractIndexedNode_1Gen)
+ public:
+  using TAbstractIndexedNode_1Gen::TAbstractIndexedNode_1Gen;
+  // Coordinate-based: the points of the state's Coordinate3 (nullptr when the slot holds none).
+  bool CoordPoints(const TX3DGraphTraverseState& State, TMFVec3f*& Coord) override;
+};
+
+}  // namespace tavrel
