@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -129,17 +130,45 @@ void TX3DReader::UnitConversion(const std::string& Category, const std::string& 
                                     Category));
 }
 
-void X3DAppendFloat(std::string& Out, double Value) {
-  if (!std::isfinite(Value)) {
-    Out += FloatToStrGeneral(Value, 15);
-    return;
-  }
+namespace {
+void AppendFiniteFloat(std::string& Out, double Value) {
   char Buf[64];
   const auto R = std::to_chars(Buf, Buf + sizeof(Buf), Value, std::chars_format::general, 15);
   Out.append(Buf, R.ptr);
 }
 
+// What is written for an infinity or a NaN: Largest (a number whose 15 digits read back to the
+// largest finite value of the precision) with the infinity's sign, or 0.
+[[gnu::noinline]] void AppendUnreadableFloat(std::string& Out, double Value, double Largest) {
+  const double Written = std::isnan(Value) ? 0.0 : std::copysign(Largest, Value);
+  std::string Text;
+  AppendFiniteFloat(Text, Written);
+  LogWarning("X3D", "Value " + FloatToStrGeneral(Value, 15) + " cannot be read back from a file: saved as " + Text);
+  Out += Text;
+}
+}  // namespace
+
+void X3DAppendFloat(std::string& Out, double Value) {
+  if (!std::isfinite(Value)) [[unlikely]]
+    AppendUnreadableFloat(Out, Value, 1.79769313486231e308);
+  else
+    AppendFiniteFloat(Out, Value);
+}
+
+void X3DAppendFloat(std::string& Out, float Value) {
+  if (!std::isfinite(Value)) [[unlikely]]
+    AppendUnreadableFloat(Out, Value, static_cast<double>(std::numeric_limits<float>::max()));
+  else
+    AppendFiniteFloat(Out, static_cast<double>(Value));
+}
+
 std::string X3DFloatToStr(double Value) {
+  std::string S;
+  X3DAppendFloat(S, Value);
+  return S;
+}
+
+std::string X3DFloatToStr(float Value) {
   std::string S;
   X3DAppendFloat(S, Value);
   return S;
@@ -157,6 +186,11 @@ TX3DWriter::~TX3DWriter() {
 }
 
 void TX3DWriter::WriteFloat(double Value) {
+  X3DAppendFloat(FBuffer, Value);
+  if (FBuffer.size() >= FlushSize) Flush();
+}
+
+void TX3DWriter::WriteFloat(float Value) {
   X3DAppendFloat(FBuffer, Value);
   if (FBuffer.size() >= FlushSize) Flush();
 }
@@ -269,6 +303,29 @@ void TX3DFileItemList::SortPositionInParent() {
     if (A->PositionInParent() != B->PositionInParent()) return A->PositionInParent() < B->PositionInParent();
     return A->PositionOnList() < B->PositionOnList();
   });
+}
+
+void TX3DFileItemList::SortPositionInParentKeepingOrder(bool (*InOrder)(const TX3DFileItem*)) {
+  std::vector<TX3DFileItem*> Kept, Others;
+  for (TX3DFileItem* Item : FItems) (InOrder(Item) ? Kept : Others).push_back(Item);
+  auto Less = [](int32_t PositionA, int32_t ListA, int32_t PositionB, int32_t ListB) {
+    return PositionA != PositionB ? PositionA < PositionB : ListA < ListB;
+  };
+  std::stable_sort(Others.begin(), Others.end(), [&](const TX3DFileItem* A, const TX3DFileItem* B) {
+    return Less(A->PositionInParent(), A->PositionOnList(), B->PositionInParent(), B->PositionOnList());
+  });
+  // Each kept item goes after the others whose positions are below the largest position of the
+  // kept items up to it.
+  int32_t Reached = -1;
+  size_t O = 0, Out = 0;
+  for (TX3DFileItem* Item : Kept) {
+    Reached = std::max(Reached, Item->PositionInParent());
+    const int32_t List = Item->PositionOnList();
+    while (O < Others.size() && Less(Others[O]->PositionInParent(), Others[O]->PositionOnList(), Reached, List))
+      FItems[Out++] = Others[O++];
+    FItems[Out++] = Item;
+  }
+  while (O < Others.size()) FItems[Out++] = Others[O++];
 }
 
 void TX3DFileItemList::SaveToStream(TX3DWriter& Writer) {

@@ -227,8 +227,10 @@ class TX3DWriter {
   bool SkipIndentOnce() const { return FSkipIndentOnce; }
 
   // A number in the text form of all float fields ("%g": at most 15 significant digits, "."
-  // as separator).
+  // as separator; see X3DAppendFloat). Single-precision values are written by the overload of
+  // their own type, so that what replaces an infinity reads back in that precision.
   void WriteFloat(double Value);
+  void WriteFloat(float Value);
   // An integer in decimal.
   void WriteInteger(int64_t Value);
   // Hands the buffered text to the stream.
@@ -244,10 +246,14 @@ class TX3DWriter {
   std::string FBuffer;
 };
 
-// The text of a float field's number ("%g" with '.', whatever the locale).
+// The text of a float field's number ("%g" with '.', whatever the locale). The readers take no
+// infinity or NaN: an infinity is written as the largest finite number of the value's precision
+// (of its sign), a NaN as 0, each with a warning.
 std::string X3DFloatToStr(double Value);
+std::string X3DFloatToStr(float Value);
 // Appends the same text to Out.
 void X3DAppendFloat(std::string& Out, double Value);
+void X3DAppendFloat(std::string& Out, float Value);
 
 // ---------------------------------------------------------------------------------------------
 // File items
@@ -511,6 +517,12 @@ class TX3DFileItemList : public TX3DObjectList<TX3DFileItem> {
   void Add(TX3DFileItem* Item);
   // By PositionInParent ascending, ties by PositionOnList ascending.
   void SortPositionInParent();
+  // The same, except that the items for which InOrder answers true keep the order of the list
+  // among themselves: each goes after the other items whose positions are below the largest
+  // position of the kept items up to it. So child nodes stay in the graph's order, also one
+  // that stands in several places of a file (with the position of the first) or that was added
+  // without position.
+  void SortPositionInParentKeepingOrder(bool (*InOrder)(const TX3DFileItem*));
   // Sorts, then saves each item in order.
   void SaveToStream(TX3DWriter& Writer);
 };

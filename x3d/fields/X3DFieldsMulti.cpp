@@ -244,7 +244,7 @@ void AppendComponents(std::string& Out, const TVec& V) {
   constexpr int N = static_cast<int>(sizeof(TVec) / sizeof(V[0]));
   for (int I = 0; I < N; ++I) {
     if (I > 0) Out.push_back(' ');
-    X3DAppendFloat(Out, static_cast<double>(V[I]));
+    X3DAppendFloat(Out, V[I]);
   }
 }
 
@@ -255,7 +255,7 @@ void AppendMatrix(std::string& Out, const TMat& M) {
     if (C > 0) Out += "\r\n";
     for (int R = 0; R < N; ++R) {
       if (R > 0) Out.push_back(' ');
-      X3DAppendFloat(Out, static_cast<double>(M.Data[C][R]));
+      X3DAppendFloat(Out, M.Data[C][R]);
     }
   }
 }
@@ -265,7 +265,7 @@ void WriteComponents(TX3DWriter& Writer, const TVec& V) {
   constexpr int N = static_cast<int>(sizeof(TVec) / sizeof(V[0]));
   for (int I = 0; I < N; ++I) {
     if (I > 0) Writer.Write(" ");
-    Writer.WriteFloat(static_cast<double>(V[I]));
+    Writer.WriteFloat(V[I]);
   }
 }
 
@@ -483,11 +483,11 @@ void TMFLong::WarnWrongVertexIndex(const std::string& NodeName, int32_t VertexIn
 
 std::string TMFFloat::RawItemToString(int64_t Index, TX3DEncoding Encoding, const TX3DVersion& Version) const {
   (void)Encoding, (void)Version;
-  return X3DFloatToStr(static_cast<double>(FItems[Index]));
+  return X3DFloatToStr(FItems[Index]);
 }
 
 void TMFFloat::WriteItem(TX3DWriter& Writer, int64_t Index) const {
-  Writer.WriteFloat(static_cast<double>(*FItems.ItemPointer(Index)));
+  Writer.WriteFloat(*FItems.ItemPointer(Index));
 }
 
 std::unique_ptr<TSFFloat> TMFFloat::CreateItemField() const {

@@ -128,7 +128,7 @@ template <class TVec>
 void AppendVector(std::string& Out, const TVec& V) {
   for (int I = 0; I < ComponentCount<TVec>(); ++I) {
     if (I > 0) Out.push_back(' ');
-    X3DAppendFloat(Out, static_cast<double>(V[I]));
+    X3DAppendFloat(Out, V[I]);
   }
 }
 
@@ -142,7 +142,7 @@ std::string ColumnText(const TMat& M, int C) {
   std::string S;
   for (int R = 0; R < MatrixSize<TMat>(); ++R) {
     if (R > 0) S.push_back(' ');
-    X3DAppendFloat(S, static_cast<double>(M.Data[C][R]));
+    X3DAppendFloat(S, M.Data[C][R]);
   }
   return S;
 }
@@ -152,7 +152,7 @@ template <class TVec>
 void TSFGenericVector<TVec>::SaveToStreamValue(TX3DWriter& Writer) {
   for (int I = 0; I < ComponentCount<TVec>(); ++I) {
     if (I > 0) Writer.Write(" ");
-    Writer.WriteFloat(static_cast<double>(this->FValue[I]));
+    Writer.WriteFloat(this->FValue[I]);
   }
 }
 
@@ -322,7 +322,7 @@ bool TSFFloat::EqualsExtra(const TSFGenericValue& Other) const {
   return FMustBeNonnegative == static_cast<const TSFFloat&>(Other).FMustBeNonnegative;
 }
 
-void TSFFloat::SaveToStreamValue(TX3DWriter& Writer) { Writer.WriteFloat(static_cast<double>(FValue)); }
+void TSFFloat::SaveToStreamValue(TX3DWriter& Writer) { Writer.WriteFloat(FValue); }
 
 void TSFFloat::ReadValue(TX3DLexer& Lexer, TX3DReader& Reader) {
   SetValue(static_cast<float>(Lexer.ReadFloat()));
@@ -476,7 +476,7 @@ void TSFRotation::SaveToStreamValue(TX3DWriter& Writer) {
   std::string S;
   AppendVector(S, Axis);
   S.push_back(' ');
-  X3DAppendFloat(S, static_cast<double>(Angle));
+  X3DAppendFloat(S, Angle);
   Writer.Write(S);
 }
 

@@ -98,6 +98,13 @@ bool IsBlank(char C) { return C == '\t' || C == '\n' || C == '\r' || C == ' '; }
 const char* X3DTokenDescription(TX3DToken Token) { return TokenDescriptions[Token]; }
 const char* X3DKeywordText(TX3DKeyword Keyword) { return Keywords[Keyword].Text; }
 
+bool IsX3DKeyword(std::string_view Name, const TX3DVersion& Version) {
+  const uint8_t Bit = VersionBit(Version);
+  for (const TKeywordInfo& K : Keywords)
+    if ((K.Versions & Bit) && Name == K.Text) return true;
+  return Version.Major >= 3 && (Name == "true" || Name == "false");
+}
+
 EX3DClassicReadError::EX3DClassicReadError(const TX3DLexer& Lexer, const std::string& Message)
     : EX3DError(Format("Error at line %d column %d: ", Lexer.Stream().Line(), Lexer.Stream().Column()) + Message) {}
 
@@ -379,7 +386,7 @@ struct TShortNumber {
     const auto I = static_cast<int64_t>(Mantissa);
     Out.Integer = true;
     Out.IntegerValue = Negative ? -I : I;
-    Out.Value = static_cast<double>(Out.IntegerValue);
+    Out.Value = Negative ? -static_cast<double>(I) : static_cast<double>(I);  // "-0" keeps its sign
     return static_cast<int>(Q - Start);
   }
   ++Q;
@@ -658,11 +665,19 @@ bool TX3DLexer::ReadNumberInBuffer(char First) {
     const auto I = static_cast<int64_t>(Mantissa);
     Token = tokInteger;
     TokenInteger = Negative ? -I : I;
-    TokenFloat = static_cast<double>(TokenInteger);
+    TokenFloat = Negative ? -static_cast<double>(I) : static_cast<double>(I);
   }
   FBuffered->Consume(N);
   return true;
 }
+
+namespace {
+// The float value of an integer token: its value, with the sign of a written minus kept for
+// zero ("-0" is -0.0, as "-0.0" is).
+double NegativeZeroOr(char First, int64_t Value) {
+  return Value == 0 && First == '-' ? -0.0 : static_cast<double>(Value);
+}
+}  // namespace
 
 void TX3DLexer::ReadNumber(char First) {
   if (FBuffered && ReadNumberInBuffer(First)) return;
@@ -686,7 +701,7 @@ void TX3DLexer::ReadNumber(char First) {
     if (First == '-') Value = static_cast<int64_t>(0 - static_cast<uint64_t>(Value));
     Token = tokInteger;
     TokenInteger = Value;
-    TokenFloat = static_cast<double>(Value);
+    TokenFloat = NegativeZeroOr(First, Value);
     return;
   }
   if (N == '.') {
@@ -704,7 +719,7 @@ void TX3DLexer::ReadNumber(char First) {
   if (ParseInt64(FNumber, Value)) {
     Token = tokInteger;
     TokenInteger = Value;
-    TokenFloat = static_cast<double>(Value);
+    TokenFloat = NegativeZeroOr(First, Value);
     return;
   }
   double D = 0;
@@ -854,6 +869,7 @@ std::string XmlQuoted(std::string_view S, bool InList) {
   std::string R;
   R.reserve(S.size() + 2);
   R.push_back('"');
+  bool Replaced = false;
   for (char C : S) {
     switch (C) {
       case '&': R += "&amp;"; break;
@@ -863,14 +879,26 @@ std::string XmlQuoted(std::string_view S, bool InList) {
       case '>': R += "&gt;"; break;
       case '\n': R += "&#xA;"; break;
       case '\r': R += "&#xD;"; break;
+      // A TAB as itself would be read back as a space (attribute values are normalised).
+      case '\t': R += "&#x9;"; break;
       case '\\':
         if (InList) R.push_back('\\');
         R.push_back('\\');
         break;
-      default: R.push_back(C);
+      default:
+        if (static_cast<unsigned char>(C) < 0x20) {
+          // XML cannot hold the other control characters, not even as character references.
+          R += "\xEF\xBF\xBD";
+          Replaced = true;
+        } else {
+          R.push_back(C);
+        }
     }
   }
   R.push_back('"');
+  if (Replaced)
+    LogWarning("X3D", "XML cannot hold the control characters (other than TAB, LF and CR) of a text: saved with "
+                      "U+FFFD in their place");
   return R;
 }
 }  // namespace

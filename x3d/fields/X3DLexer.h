@@ -82,6 +82,8 @@ using TX3DKeywords = TEnumSet<TX3DKeyword>;
 // stream") and the text of a keyword.
 const char* X3DTokenDescription(TX3DToken Token);
 const char* X3DKeywordText(TX3DKeyword Keyword);
+// True when the lexer of Version reads the word Name as a keyword.
+bool IsX3DKeyword(std::string_view Name, const TX3DVersion& Version);
 
 // The base of all X3D reading and processing errors.
 TAVREL_EXCEPTION(EX3DError, Exception);
@@ -132,7 +134,8 @@ class TX3DLexer {
   const TX3DVersion& Version() const { return FVersion; }
 
   // The current token. Only the member that Token makes meaningful is read by callers; the
-  // others keep values of earlier tokens. An integer token also stores its value in TokenFloat.
+  // others keep values of earlier tokens. An integer token also stores its value in TokenFloat
+  // (with the sign of a written minus kept for zero: "-0" is -0.0).
   TX3DToken Token = tokEnd;
   TX3DKeyword TokenKeyword = kwDEF;
   std::string TokenName;
@@ -239,7 +242,8 @@ inline constexpr uint8_t X3DClassForcedNameEnd = 128;
 
 // A backslash doubled and a double quote escaped, in one pass; in double quotes when AddQuotes.
 std::string X3DStringClassic(std::string_view S, bool AddQuotes);
-// The XML attribute form: &, ", ', <, >, LF and CR as entities, in double quotes.
+// The XML attribute form: &, ", ', <, >, LF, CR and TAB as entities, in double quotes; the
+// other control characters, which XML cannot hold, as U+FFFD (with one warning).
 std::string X3DStringXml(std::string_view S);
 // One item of a string list in an XML attribute: as X3DStringXml, but a double quote becomes
 // a backslash and &quot;, and a backslash two backslashes.

@@ -88,22 +88,24 @@ std::string EncodeX3DName(std::string_view Name) {
   return Result;
 }
 
-std::string DecodeX3DName(std::string_view Name) {
+namespace {
+// The decoding of both forms, whose escapes are enclosed in Escape.
+std::string DecodeEscapedName(std::string_view Name, char Escape) {
   if (Name.substr(0, X3DEncodedNamePrefix.size()) != X3DEncodedNamePrefix) return std::string(Name);
   const std::string_view Rest = Name.substr(X3DEncodedNamePrefix.size());
   std::string Result;
   Result.reserve(Rest.size());
   size_t I = 0;
   while (I < Rest.size()) {
-    if (Rest[I] != '$') {
+    if (Rest[I] != Escape) {
       Result.push_back(Rest[I++]);
       continue;
     }
-    const size_t Close = Rest.find('$', I + 1);
+    const size_t Close = Rest.find(Escape, I + 1);
     if (Close == std::string_view::npos) {
       LogWarningFormatNoCategory(
-          "No matching $ found in encoded X3D name %s. Invalid encoding of X3D name, assuming not encoded at all.",
-          Rest);
+          "No matching %s found in encoded X3D name %s. Invalid encoding of X3D name, assuming not encoded at all.",
+          std::string(1, Escape), Rest);
       return std::string(Rest);
     }
     int32_t Code = 0;
@@ -121,6 +123,42 @@ std::string DecodeX3DName(std::string_view Name) {
   }
   return Result;
 }
+
+bool IsAsciiLetter(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
+bool IsAsciiDigit(char C) { return C >= '0' && C <= '9'; }
+
+bool IsPlainXmlElementName(std::string_view Name) {
+  if (Name.empty() || !(IsAsciiLetter(Name[0]) || Name[0] == '_' || Name[0] == ':')) return false;
+  if (Name.substr(0, X3DEncodedNamePrefix.size()) == X3DEncodedNamePrefix) return false;
+  for (char C : Name)
+    if (!(IsAsciiLetter(C) || IsAsciiDigit(C) || C == '_' || C == '-' || C == '.' || C == ':')) return false;
+  return true;
+}
+}  // namespace
+
+std::string DecodeX3DName(std::string_view Name) { return DecodeEscapedName(Name, '$'); }
+
+std::string EncodeX3DXmlElementName(std::string_view Name) {
+  if (IsPlainXmlElementName(Name)) return std::string(Name);
+  std::string Result(X3DEncodedNamePrefix);
+  Result.reserve(Result.size() + Name.size() + 8);
+  size_t Pos = 0;
+  while (Pos < Name.size()) {
+    const size_t Start = Pos;
+    const uint32_t CP = NextCodePoint(Name, Pos);
+    const char C = static_cast<char>(CP);
+    if (CP < 128 && (IsAsciiLetter(C) || IsAsciiDigit(C) || C == '_' || C == '-')) {
+      Result.append(Name.substr(Start, Pos - Start));
+    } else {
+      Result.push_back('.');
+      Result += UIntToStr(CP);
+      Result.push_back('.');
+    }
+  }
+  return Result;
+}
+
+std::string DecodeX3DXmlElementName(std::string_view Name) { return DecodeEscapedName(Name, '.'); }
 
 float AmbientIntensity(const TVector3& Ambient, const TVector3& Diffuse) {
   float Sum = 0;

@@ -22,6 +22,15 @@ std::string EncodeX3DName(std::string_view Name);
 // warns and gives the text after the prefix undecoded.
 std::string DecodeX3DName(std::string_view Name);
 
+// The same encoding for a name that stands as an XML element name (the type of a node), where
+// "$" cannot: Name unchanged when it is an XML name of ASCII letters, digits, "_", "-", "." and
+// ":" (not starting with a digit, "-" or ".") and does not start with the prefix; else the
+// prefix and Name with every code point other than an ASCII letter, digit, "_" or "-" written as
+// "." + decimal code point + ".".
+std::string EncodeX3DXmlElementName(std::string_view Name);
+// Its inverse, with the warnings of DecodeX3DName.
+std::string DecodeX3DXmlElementName(std::string_view Name);
+
 // The mean of Ambient[i] / Diffuse[i] over red, green and blue, where a diffuse component within
 // 0.0001 of zero contributes 0.
 float AmbientIntensity(const TVector3& Ambient, const TVector3& Diffuse);

@@ -81,8 +81,8 @@ struct TScanner {
   }
 
   // After the separators: a float or integer token as the lexer's float value (an integer
-  // becomes the double of its 64-bit value, so "-0" is +0). False, nothing consumed, for
-  // anything else.
+  // becomes the double of its 64-bit value, with the sign of a minus kept for zero: "-0" is
+  // -0.0). False, nothing consumed, for anything else.
   bool Float(double& Value) {
     const char* Q = P;
     if (Q == E) return false;
@@ -123,8 +123,8 @@ struct TScanner {
     if (!IsFloat) {
       // The lexer's integers: at most 18 digits are sure to fit in 64 bits.
       if (Digits > 18) return false;
-      const auto I = static_cast<int64_t>(M);
-      Value = static_cast<double>(Negative ? -I : I);
+      const auto I = static_cast<double>(M);
+      Value = Negative ? -I : I;
     } else if (!General && M <= (uint64_t(1) << 53) && Exponent10 >= -22 && Exponent10 <= 22) {
       // Both operands exact: one correctly rounded operation.
       static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -273,8 +273,8 @@ struct TRead {
     static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     if (static_cast<size_t>(N) == Rest && N > 0) {
       // An integer of up to eight digits.
-      const auto M = static_cast<int64_t>(DigitsValue(V, N));
-      Value = static_cast<double>(Negative ? -M : M);
+      const auto M = static_cast<double>(DigitsValue(V, N));
+      Value = Negative ? -M : M;
       return true;
     }
     if (Rest <= 8 && static_cast<size_t>(N) < Rest && ((V >> (8 * N)) & 0xFF) == '.' && Rest > 1) {
@@ -364,11 +364,10 @@ struct TShort {
   const size_t Count = Rest - Dot;
   if ((ND & (ND - 1)) != 0 || Count == 0 || (Dot && ((S.Values >> ((8 * DotAt) & 63)) & 0xFF) != ('.' ^ '0')))
     return false;
-  // Both operands exact: one correctly rounded division. An integer is the double of its 64-bit
-  // value, so "-0" is +0.
+  // Both operands exact: one correctly rounded division. "-0" is -0.0, as the lexer reads it.
   const uint32_t M = DigitValues(Digits, Count);
   const double D = static_cast<double>(M) / Powers[Dot ? Rest - 1 - DotAt : 0];
-  Value = Negative && (Dot || M != 0) ? -D : D;
+  Value = Negative ? -D : D;
   return true;
 }
 }  // namespace token
@@ -722,14 +721,12 @@ template <class TComponent>
       const __m256i Packed = _mm256_permutevar8x32_epi32(V, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + I), _mm256_castsi256_si128(Packed));
     } else {
-      // M below 2^52 as a double, exactly; one correctly rounded division; "-0" is +0.
+      // M below 2^52 as a double, exactly; one correctly rounded division; "-0" is -0.0.
       const __m256d Exponent = _mm256_set1_pd(4503599627370496.0);
       const __m256d Md =
           _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(M, _mm256_castpd_si256(Exponent))), Exponent);
       __m256d Q = _mm256_div_pd(Md, _mm256_i64gather_pd(Powers, Fraction, 8));
-      const __m256i NegativeValue =
-          _mm256_and_si256(Negative, _mm256_or_si256(HasDot, _mm256_xor_si256(_mm256_cmpeq_epi64(M, Zero), AllOnes)));
-      Q = _mm256_xor_pd(Q, _mm256_castsi256_pd(_mm256_slli_epi64(NegativeValue, 63)));
+      Q = _mm256_xor_pd(Q, _mm256_castsi256_pd(_mm256_slli_epi64(Negative, 63)));
       if constexpr (std::is_same_v<TComponent, float>)
         _mm_storeu_ps(Out + I, _mm256_cvtpd_ps(Q));
       else
@@ -816,10 +813,9 @@ template <class TComponent>
       const __m512i V = _mm512_sub_epi64(_mm512_xor_si512(M, Negative), Negative);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + I), _mm512_cvtepi64_epi32(V));
     } else {
-      // M exactly as a double; one correctly rounded division; "-0" is +0.
+      // M exactly as a double; one correctly rounded division; "-0" is -0.0.
       const __m512d Q = _mm512_div_pd(_mm512_cvtepu64_pd(M), _mm512_permutexvar_pd(Fraction, _mm512_loadu_pd(Powers)));
-      const __mmask8 NegativeValue = NegativeBits & (HasDot | _mm512_test_epi64_mask(M, M));
-      const __m512i Signed = _mm512_mask_xor_epi64(_mm512_castpd_si512(Q), NegativeValue, _mm512_castpd_si512(Q),
+      const __m512i Signed = _mm512_mask_xor_epi64(_mm512_castpd_si512(Q), NegativeBits, _mm512_castpd_si512(Q),
                                                    _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ull)));
       if constexpr (std::is_same_v<TComponent, float>)
         _mm256_storeu_ps(Out + I, _mm512_cvtpd_ps(_mm512_castsi512_pd(Signed)));

@@ -141,10 +141,10 @@ TX3DFileItem* ReadNonNodeStatement(TX3DLexer& Lexer, TX3DReaderNames& Reader, TX
     return R;
   }
   if (Lexer.TokenIsKeyword(kwIMPORT)) {
-    auto* I = new TX3DImport();
-    Node->AddImport(I);
-    I->Parse(Lexer, Reader);
-    return I;
+    auto I = std::make_unique<TX3DImport>();
+    if (!I->Parse(Lexer, Reader)) return nullptr;  // dropped
+    Node->AddImport(I.get());
+    return I.release();
   }
   auto* E = new TX3DExport();
   Node->AddExport(E);
@@ -170,12 +170,12 @@ TX3DNode* ParseFieldNode(TX3DLexer& Lexer, TX3DReader& Reader, TX3DNode* ParentN
                                : 0;
   if (IsStatementKeyword(Lexer)) {
     if (!ParentNode) throw EX3DParserError(Lexer, "Statements cannot be read here: no node to hold them");
-    ReadNonNodeStatement(Lexer, *Names, ParentNode)->SetPositionInParent(Position);
+    if (TX3DFileItem* Item = ReadNonNodeStatement(Lexer, *Names, ParentNode)) Item->SetPositionInParent(Position);
     return nullptr;
   }
-  TX3DNode* Node = ReadNodeStatementClassic(Lexer, *Names, false);
-  Node->SetPositionInParent(Position);
-  return Node;
+  // The node's own position is the one among the statements of a file (or the children of a
+  // VRML 1.0 node): in a field value only the field has a position.
+  return ReadNodeStatementClassic(Lexer, *Names, false);
 }
 
 void ReadHeader(TX3DLexer& Lexer, TX3DReaderNames& Reader, TX3DRootNode* Root) {
@@ -297,9 +297,11 @@ TX3DFileItem* ReadStatementClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, TX
   TX3DFileItem* Item;
   if (IsStatementKeyword(Lexer)) {
     Item = ReadNonNodeStatement(Lexer, Reader, ParentNode);
+    if (Item) Item->SetPositionInParent(Position);
   } else {
+    const bool Use = Lexer.TokenIsKeyword(kwUSE);
     TX3DNode* Node = ReadNodeStatementClassic(Lexer, Reader, false);
-    Node->SetPositionInParent(Position);
+    internal::KeepFirstPosition(Node, Use, Position);
     if (ParentNode && !ParentField && ParentNode->NodeClass()->InheritsFrom(TX3DRootNode::StaticClassInfo())) {
       static_cast<TX3DRootNode*>(ParentNode)->AddRootNode(Node, TopLevel);
     } else if (ParentField) {
@@ -311,7 +313,6 @@ TX3DFileItem* ReadStatementClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, TX
       Item = nullptr;
     }
   }
-  if (Item) Item->SetPositionInParent(Position);
   ++Position;
   return Item;
 }
@@ -391,7 +392,8 @@ TX3DNode* ReadNodeClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader, const std::
       Node = Class->CreateNodeFn(NodeName, Reader.BaseUrl());
       if (Node->NodeClass() == Class) FieldNames = ClassFieldNames(Class, *Node);
     } else {
-      Node = new TX3DUnknownNode(NodeName, Reader.BaseUrl(), Type);
+      // A type that the classic encoding cannot hold as a name comes in the name encoding.
+      Node = new TX3DUnknownNode(NodeName, Reader.BaseUrl(), DecodeX3DName(Type));
     }
   }
   try {
@@ -442,8 +444,9 @@ void TX3DNode::ParseClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader) {
         throw EX3DParserError(Lexer, Format("Invalid X3D node content (probably unknown or not allowed field, "
                                             "prototype or VRML 1.0-style children) inside \"%s\": got %s",
                                             X3DType(), Lexer.DescribeToken()));
+      const bool Use = Lexer.TokenIsKeyword(kwUSE);
       TX3DNode* Child = ReadNodeStatementClassic(Lexer, Reader, false);
-      Child->SetPositionInParent(Index);
+      internal::KeepFirstPosition(Child, Use, Index);
       AddVrml1Child(Child);
       Child->FreeIfUnused();  // refused as a cycle: nothing holds it
     }
@@ -557,7 +560,7 @@ bool TX3DNode::ParseBodyItem(TX3DLexer& Lexer, TX3DReaderNames& Reader, int32_t 
     return true;
   }
   if (IsStatementKeyword(Lexer)) {
-    ReadNonNodeStatement(Lexer, Reader, this)->SetPositionInParent(Position);
+    if (TX3DFileItem* Item = ReadNonNodeStatement(Lexer, Reader, this)) Item->SetPositionInParent(Position);
     return true;
   }
   return false;

@@ -65,6 +65,12 @@ int32_t ClassicReaderFieldIndex(const TX3DNode& Node, const TX3DClassFieldNames&
 // WasCycle); empty when nothing is.
 std::string UseClauseProblem(std::string_view Name, const TX3DNode* Node, bool Finished, bool AllowCycleAsWeakLink,
                              bool& WasCycle);
+// Gives Node, just read at Position of a statement list (or of a VRML 1.0 node's children), that
+// position, unless it was named by USE and already has one: a node keeps the position of its
+// first statement, so that a saved file keeps the order of the statements.
+inline void KeepFirstPosition(TX3DNode* Node, bool Use, int32_t Position) {
+  if (!Use || Node->PositionInParent() < 0) Node->SetPositionInParent(Position);
+}
 }  // namespace internal
 
 }  // namespace tavrel

@@ -408,7 +408,10 @@ void TX3DRootNode::CollectFileItems(TX3DFileItemList& Items) const {
   for (int32_t I = 0; I < RoutesCount(); ++I) Items.Add(Routes(I));
   for (int32_t I = 0; I < ImportsCount(); ++I) Items.Add(Imports(I));
   for (int32_t I = 0; I < ExportsCount(); ++I) Items.Add(Exports(I));
-  Items.SortPositionInParent();
+  // A node has one position, also when it stands at the top level more than once: the nodes
+  // keep the order of the children list.
+  Items.SortPositionInParentKeepingOrder(
+      [](const TX3DFileItem* Item) { return dynamic_cast<const TX3DNode*>(Item) != nullptr; });
 }
 
 TX3DNode* TX3DRootNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {

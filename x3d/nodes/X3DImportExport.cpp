@@ -12,32 +12,48 @@ namespace tavrel {
 // ---------------------------------------------------------------------------------------------
 // TX3DImport
 
-void TX3DImport::Parse(TX3DLexer& Lexer, TX3DReaderNames& Reader) {
+namespace {
+// The names of an import, or the warning that drops it.
+bool ImportNamesGiven(const TX3DImport& Import) {
+  if (!Import.InlineNodeName.empty() && !Import.ImportedNodeName.empty()) return true;
+  LogWarning("VRML/X3D", Format("IMPORT without a name (Inline node name \"%s\", imported node name \"%s\") ignored",
+                                Import.InlineNodeName, Import.ImportedNodeName));
+  return false;
+}
+}  // namespace
+
+bool TX3DImport::Parse(TX3DLexer& Lexer, TX3DReaderNames& Reader) {
+  // A missing name (a period at once, or no name after it) reads as empty: the import is then
+  // dropped, and reading goes on after it.
   Lexer.NextToken();
-  Lexer.RequireToken(tokName, "Inline node name");
-  InlineNodeName = Lexer.TokenX3DName();
-  Lexer.NextToken();
+  if (Lexer.Token != tokPeriod) {
+    Lexer.RequireToken(tokName, "Inline node name");
+    InlineNodeName = Lexer.TokenX3DName();
+    Lexer.NextToken();
+  }
   Lexer.RequireToken(tokPeriod);
   Lexer.NextToken();
-  Lexer.RequireToken(tokName, "imported node name");
-  ImportedNodeName = Lexer.TokenX3DName();
-  Lexer.NextToken();
+  if (Lexer.Token == tokName) {
+    ImportedNodeName = Lexer.TokenX3DName();
+    Lexer.NextToken();
+  }
   if (Lexer.TokenIsKeyword(kwAS)) {
     Lexer.NextToken();
     Lexer.RequireToken(tokName, "alias for imported node name");
     ImportedNodeAlias = Lexer.TokenX3DName();
     Lexer.NextToken();
-  } else {
-    ImportedNodeAlias = ImportedNodeName;
   }
+  if (ImportedNodeAlias.empty()) ImportedNodeAlias = ImportedNodeName;
+  if (!ImportNamesGiven(*this)) return false;
   Reader.DoImport(this);
+  return true;
 }
 
-void TX3DImport::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) {
+bool TX3DImport::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) {
   const pugi::xml_attribute Inline = Element.attribute("inlineDEF");
   if (!Inline) {
     LogWarning("VRML/X3D", "Missing IMPORT \"inlineDEF\" attribute");
-    return;
+    return false;
   }
   InlineNodeName = DecodeX3DName(Inline.value());
   pugi::xml_attribute Imported = Element.attribute("importedDEF");
@@ -46,27 +62,37 @@ void TX3DImport::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader
     Imported = Element.attribute("exportedDEF");
     if (!Imported) {
       LogWarning("VRML/X3D", "Missing IMPORT attribute: neighter \"importedDEF\" nor older \"exportedDEF\" found");
-      return;
+      return false;
     }
   }
   ImportedNodeName = DecodeX3DName(Imported.value());
   const pugi::xml_attribute As = Element.attribute("AS");
-  ImportedNodeAlias = As ? DecodeX3DName(As.value()) : ImportedNodeName;
+  ImportedNodeAlias = As ? DecodeX3DName(As.value()) : std::string();
+  if (ImportedNodeAlias.empty()) ImportedNodeAlias = ImportedNodeName;
+  if (!ImportNamesGiven(*this)) return false;
   Reader.DoImport(this);
+  return true;
 }
 
 void TX3DImport::SaveToStream(TX3DWriter& Writer) {
+  if (InlineNodeName.empty() || ImportedNodeName.empty()) {
+    LogWarningNoCategory(Format("Cannot save IMPORT statement to X3D: Inline node name \"%s\" or imported node name "
+                                "\"%s\" is empty",
+                                InlineNodeName, ImportedNodeName));
+    return;
+  }
+  const bool WithAlias = !ImportedNodeAlias.empty() && ImportedNodeAlias != ImportedNodeName;
   switch (Writer.Encoding()) {
     case encClassic: {
       std::string S = "IMPORT " + EncodeX3DName(InlineNodeName) + "." + EncodeX3DName(ImportedNodeName);
-      if (ImportedNodeName != ImportedNodeAlias) S += " AS " + EncodeX3DName(ImportedNodeAlias);
+      if (WithAlias) S += " AS " + EncodeX3DName(ImportedNodeAlias);
       Writer.WritelnIndent(S);
       break;
     }
     case encXml: {
       std::string S = "<IMPORT inlineDEF=" + X3DStringXml(EncodeX3DName(InlineNodeName)) +
                       " importedDEF=" + X3DStringXml(EncodeX3DName(ImportedNodeName));
-      if (ImportedNodeName != ImportedNodeAlias) S += " AS=" + X3DStringXml(EncodeX3DName(ImportedNodeAlias));
+      if (WithAlias) S += " AS=" + X3DStringXml(EncodeX3DName(ImportedNodeAlias));
       Writer.WritelnIndent(S + " />");
       break;
     }

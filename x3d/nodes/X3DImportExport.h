@@ -23,9 +23,12 @@ class TX3DImport : public TX3DFileItem {
   // The name in the importing file; ImportedNodeName when no AS was given.
   std::string ImportedNodeAlias;
 
-  // The current token is the keyword IMPORT; resolves the import.
-  void Parse(TX3DLexer& Lexer, TX3DReaderNames& Reader);
-  void ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader);
+  // The current token is the keyword IMPORT; resolves the import. False (with one warning)
+  // for an import that is to be dropped: without the Inline's name or the imported name (in
+  // XML also an element without its attributes). An empty alias counts as none.
+  bool Parse(TX3DLexer& Lexer, TX3DReaderNames& Reader);
+  bool ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader);
+  // An import without one of the two names is not written, with a warning.
   void SaveToStream(TX3DWriter& Writer) override;
   TX3DImport* DeepCopy(TX3DNodeDeepCopyState* CopyState) const;
 };

@@ -30,6 +30,30 @@ std::string Blanked(std::string S) {
   return S;
 }
 
+// True when the classic lexer reads Name back as a name (a word of name characters, no keyword).
+bool IsClassicName(const std::string& Name, const TX3DVersion& Version) {
+  return !Name.empty() && IsValidX3DName(Name) && !IsX3DKeyword(Name, Version);
+}
+
+// The profile to write: one that is no name (no reader takes it back as written) is written as
+// Interchange, with a warning.
+std::string ProfileToWrite(const TX3DRootNode* Root, const TX3DVersion& Version) {
+  if (!Root || Root->Profile.empty()) return "Interchange";
+  if (!IsClassicName(Root->Profile, Version)) {
+    LogWarning("X3D", "Profile \"" + Root->Profile + "\" is no valid profile name: saved as profile Interchange");
+    return "Interchange";
+  }
+  return Root->Profile;
+}
+
+// A node type as a classic name: a type that the lexer would not read back as that name (with
+// characters no name holds, or a keyword) in the name encoding.
+std::string ClassicTypeName(const std::string& Type, const TX3DVersion& Version) {
+  if (!IsValidX3DName(Type)) return EncodeX3DName(Type);
+  if (IsX3DKeyword(Type, Version)) return std::string(X3DEncodedNamePrefix) + Type;
+  return Type;
+}
+
 void SetKeepingPrevious(TX3DOrderedMap<std::string>& Map, const std::string& Key, const std::string& Value) {
   if (const std::string* Old = Map.Find(Key); Old && *Old != Value) Map.Put(Key + "-previous", *Old);
   Map.Put(Key, Value);
@@ -42,8 +66,8 @@ void ApplyOptions(TX3DRootNode* Root, const TX3DSaveOptions* Options) {
 }
 
 // The unit to write for a root whose Scale is not 1: the name and factor read, while they
-// still give that scale.
-bool LengthUnit(const TX3DRootNode* Root, std::string& Name, double& Factor) {
+// still give that scale. A name that is no name is written as "scaled", with a warning.
+bool LengthUnit(const TX3DRootNode* Root, const TX3DVersion& Version, std::string& Name, double& Factor) {
   if (Root->Scale == 1) return false;
   if (!Root->LengthUnitName.empty() && static_cast<float>(Root->LengthUnitFactor) == Root->Scale) {
     Name = Root->LengthUnitName;
@@ -52,7 +76,18 @@ bool LengthUnit(const TX3DRootNode* Root, std::string& Name, double& Factor) {
     Name = Root->LengthUnitName.empty() ? "scaled" : Root->LengthUnitName;
     Factor = Root->Scale;
   }
+  if (!IsClassicName(Name, Version)) {
+    LogWarning("X3D", "Unit name \"" + Name + "\" is no valid name: saved as \"scaled\"");
+    Name = "scaled";
+  }
   return true;
+}
+
+// A component whose name is no name is not written, with a warning.
+bool ComponentToWrite(const std::string& Name, const TX3DVersion& Version) {
+  if (IsClassicName(Name, Version)) return true;
+  LogWarning("X3D", "Component name \"" + Name + "\" is no valid name: component not saved");
+  return false;
 }
 
 void WriteClassicHeader(TX3DWriterNames& W, TX3DNode* Node, const TX3DSaveOptions* Options) {
@@ -67,13 +102,18 @@ void WriteClassicHeader(TX3DWriterNames& W, TX3DNode* Node, const TX3DSaveOption
   auto* Root = dynamic_cast<TX3DRootNode*>(Node);
   if (V.Major >= 3 && Root) {
     ApplyOptions(Root, Options);
-    W.Writeln("PROFILE " + (Root->Profile.empty() ? std::string("Interchange") : Root->Profile));
+    W.Writeln("PROFILE " + ProfileToWrite(Root, V));
     W.WriteLineBreak();
-    for (const auto& [Name, Level] : Root->Components) W.Writeln(Format("COMPONENT %s:%d", Name, Level));
-    if (Root->Components.Count() > 0) W.WriteLineBreak();
+    bool AnyComponent = false;
+    for (const auto& [Name, Level] : Root->Components)
+      if (ComponentToWrite(Name, V)) {
+        W.Writeln(Format("COMPONENT %s:%d", Name, Level));
+        AnyComponent = true;
+      }
+    if (AnyComponent) W.WriteLineBreak();
     std::string UnitName;
     double Factor;
-    if (LengthUnit(Root, UnitName, Factor)) {
+    if (LengthUnit(Root, V, UnitName, Factor)) {
       W.Writeln("UNIT length " + UnitName + " " + X3DFloatToStr(Factor));
       W.WriteLineBreak();
     }
@@ -107,7 +147,7 @@ std::string X3DSchemaUrl(const TX3DVersion& V, const char* Extension) {
 void WriteXmlHeader(TX3DWriterNames& W, TX3DNode* Node, const TX3DSaveOptions* Options) {
   const TX3DVersion V = W.Version();
   auto* Root = dynamic_cast<TX3DRootNode*>(Node);
-  const std::string Profile = Root && !Root->Profile.empty() ? Root->Profile : std::string("Interchange");
+  const std::string Profile = ProfileToWrite(Root, V);
   W.Writeln("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
   W.Writeln(Format("<!DOCTYPE X3D PUBLIC \"ISO//Web3D//DTD X3D %d.%d//EN\" \"%s\">", V.Major, V.Minor,
                    X3DSchemaUrl(V, "dtd")));
@@ -119,10 +159,11 @@ void WriteXmlHeader(TX3DWriterNames& W, TX3DNode* Node, const TX3DSaveOptions* O
   if (Root) {
     ApplyOptions(Root, Options);
     for (const auto& [Name, Level] : Root->Components)
-      W.WritelnIndent(Format("<component name=%s level=\"%d\" />", X3DStringXml(Name), Level));
+      if (ComponentToWrite(Name, V))
+        W.WritelnIndent(Format("<component name=%s level=\"%d\" />", X3DStringXml(Name), Level));
     std::string UnitName;
     double Factor;
-    if (LengthUnit(Root, UnitName, Factor))
+    if (LengthUnit(Root, V, UnitName, Factor))
       W.WritelnIndent(Format("<unit category=\"length\" name=%s conversionFactor=\"%s\" />", X3DStringXml(UnitName),
                              X3DFloatToStr(Factor)));
     for (const auto& [Key, Value] : Root->Meta)
@@ -152,6 +193,15 @@ bool SavesAsFile(const TX3DNode* Node) {
 void CheckNotVrml1(TX3DNode* Node) {
   if (auto* Root = dynamic_cast<TX3DRootNode*>(Node); Root && Root->HasForceVersion && Root->ForceVersion.Major <= 1)
     throw EX3DError("Cannot save a VRML 1.0 or Inventor model as X3D: converting its nodes is not possible");
+}
+
+// The saved items of a node in file order; VRML 1.0 children keep the order of the node's list.
+void SortSavedItems(TX3DFileItemList& Items, bool WithChildren) {
+  if (WithChildren)
+    Items.SortPositionInParentKeepingOrder(
+        [](const TX3DFileItem* Item) { return dynamic_cast<const TX3DNode*>(Item) != nullptr; });
+  else
+    Items.SortPositionInParent();
 }
 
 void WriteAsX3D(TX3DNode* Node, TStream& Stream, const TX3DSaveOptions* Options, TX3DEncoding Encoding) {
@@ -281,11 +331,12 @@ void TX3DNode::SaveWithContainerField(TX3DWriter& Writer, const std::string& Con
     std::string Head = FX3DName.empty() ? std::string() : "DEF " + EncodedName + " ";
     std::string Type = X3DType();
     if (Type.empty() && dynamic_cast<TX3DRootNode*>(this)) Type = "Group";
-    Writer.WriteIndent(Head + Type + " {");
+    Writer.WriteIndent(Head + ClassicTypeName(Type, Writer.Version()) + " {");
     Writer.WriteLineBreak();
     Writer.IncIndent();
     std::unique_ptr<TX3DFileItemList> Items = SavedItems();
-    Items->SaveToStream(Writer);
+    SortSavedItems(*Items, SaveChildren() && Vrml1ChildrenCount() > 1);
+    for (TX3DFileItem* Item : *Items) Item->SaveToStream(Writer);
     for (int32_t I = 0; I < NodeFields.Count(); ++I)
       Writer.WritelnIndent(NodeFields.Strings(I) + " IS " + ProtoFields.Strings(I));
     Writer.DecIndent();
@@ -302,6 +353,7 @@ void TX3DNode::SaveWithContainerField(TX3DWriter& Writer, const std::string& Con
   const bool Proto = IsPrototypeNode(this);
   std::string Element = Proto ? std::string("ProtoInstance") : X3DType();
   if (Element.empty() && dynamic_cast<TX3DRootNode*>(this)) Element = "Group";
+  if (!Proto) Element = EncodeX3DXmlElementName(Element);
   if (Names->IsBound(this)) {
     Writer.WritelnIndent("<" + Element + " USE=" + X3DStringXml(EncodedName) + ContainerAttr + " />");
     return;
@@ -322,7 +374,7 @@ void TX3DNode::SaveWithContainerField(TX3DWriter& Writer, const std::string& Con
   if (!FX3DName.empty()) Start += " DEF=" + X3DStringXml(EncodedName);
   Writer.WriteIndent(Start + ContainerAttr);
   std::unique_ptr<TX3DFileItemList> Items = SavedItems();
-  Items->SortPositionInParent();
+  SortSavedItems(*Items, SaveChildren() && Vrml1ChildrenCount() > 1);
   bool NonEmpty = NodeFields.Count() > 0;
   Writer.IncIndent();
   for (TX3DFileItem* Item : *Items) {

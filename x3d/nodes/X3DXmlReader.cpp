@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <cstring>
+#include <memory>
 
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
@@ -52,63 +53,62 @@ class TXmlDepthGuard {
   TX3DReaderNames& FReader;
 };
 
-// ROUTE, IMPORT, EXPORT, ProtoDeclare, ExternProtoDeclare: the item placed in Node's lists; nullptr
-// for other names.
-[[gnu::noinline]] TX3DFileItem* ReadStatementXml(const pugi::xml_node& Element, TX3DReaderNames& Reader, TX3DNode* Node, int32_t Position) {
+// ROUTE, IMPORT, EXPORT, ProtoDeclare, ExternProtoDeclare: the item placed in Node's lists (an
+// import may be dropped); false for other names.
+[[gnu::noinline]] bool ReadStatementXml(const pugi::xml_node& Element, TX3DReaderNames& Reader, TX3DNode* Node, int32_t Position) {
   // Most elements are nodes: the first letter tells which statement an element can be.
   const char* const Name = Element.name();
   switch (Name[0]) {
     case 'P':
-      if (std::strcmp(Name, "ProtoDeclare") != 0) return nullptr;
+      if (std::strcmp(Name, "ProtoDeclare") != 0) return false;
       break;
     case 'E':
-      if (std::strcmp(Name, "ExternProtoDeclare") != 0 && std::strcmp(Name, "EXPORT") != 0) return nullptr;
+      if (std::strcmp(Name, "ExternProtoDeclare") != 0 && std::strcmp(Name, "EXPORT") != 0) return false;
       break;
     case 'R':
-      if (std::strcmp(Name, "ROUTE") != 0) return nullptr;
+      if (std::strcmp(Name, "ROUTE") != 0) return false;
       break;
     case 'I':
-      if (std::strcmp(Name, "IMPORT") != 0) return nullptr;
+      if (std::strcmp(Name, "IMPORT") != 0) return false;
       break;
     default:
-      return nullptr;
+      return false;
   }
   if (NameIs(Element, "ProtoDeclare")) {
     auto* P = new TX3DPrototype();
     P->SetPositionInParent(Position);
     Node->AddPrototype(P);
     P->ParseXml(Element, Reader);
-    return P;
+    return true;
   }
   if (NameIs(Element, "ExternProtoDeclare")) {
     auto* P = new TX3DExternalPrototype();
     P->SetPositionInParent(Position);
     Node->AddPrototype(P);
     P->ParseXml(Element, Reader);
-    return P;
+    return true;
   }
   if (NameIs(Element, "ROUTE")) {
     auto* R = new TX3DRoute();
     R->SetPositionInParent(Position);
     Node->AddRoute(R);
     R->ParseXml(Element, Reader);
-    return R;
+    return true;
   }
   if (NameIs(Element, "IMPORT")) {
-    auto* I = new TX3DImport();
+    auto I = std::make_unique<TX3DImport>();
     I->SetPositionInParent(Position);
-    Node->AddImport(I);
-    I->ParseXml(Element, Reader);
-    return I;
+    if (I->ParseXml(Element, Reader)) Node->AddImport(I.release());  // else dropped
+    return true;
   }
   if (NameIs(Element, "EXPORT")) {
     auto* E = new TX3DExport();
     E->SetPositionInParent(Position);
     Node->AddExport(E);
     E->ParseXml(Element, Reader);
-    return E;
+    return true;
   }
-  return nullptr;
+  return false;
 }
 
 TX3DNode* ReadProtoInstance(const pugi::xml_node& Element, const std::string& NodeName, TX3DReaderNames& Reader) {
@@ -279,8 +279,10 @@ thread_local TXmlTypeMemo* XmlNewNodeMemo = nullptr;
 // the frames of the recursion stay small (nesting is limited by depth, the stack by its size).
 [[gnu::noinline]] TX3DNode* ReadUnknownNodeXml(const pugi::xml_node& Element, const std::string& NodeName,
                                                TX3DReaderNames& Reader) {
-  TX3DNode* Node = new TX3DUnknownNode(NodeName, Reader.BaseUrl(), Element.name());
-  LogWarning("X3D", Format("Unknown X3D node type \"%s\"", std::string(Element.name())));
+  // A type that no XML name can hold comes in the element-name form of the name encoding.
+  const std::string Type = DecodeX3DXmlElementName(Element.name());
+  TX3DNode* Node = new TX3DUnknownNode(NodeName, Reader.BaseUrl(), Type);
+  LogWarning("X3D", Format("Unknown X3D node type \"%s\"", Type));
   return Node;
 }
 
@@ -503,8 +505,9 @@ TX3DRootNode* ReadX3DXmlScene(const pugi::xml_node& SceneElement, bool TopLevel,
       if (!ReadStatementXml(Child, Reader, Root, Position)) {
         // A node of the scene goes among the root nodes whatever its containerField.
         bool WasCycle;
+        const bool Use = static_cast<bool>(Child.attribute("USE"));
         TX3DNode* Node = ReadNodeElement(Child, nullptr, Reader, false, false, WasCycle);
-        Node->SetPositionInParent(Position);
+        internal::KeepFirstPosition(Node, Use, Position);
         Root->AddRootNode(Node, TopLevel);
         if (Node->IsUnused()) delete Node;
       }
@@ -704,11 +707,9 @@ void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) 
       ReadFieldElementXml(*this, Child, Reader, Position);
     } else {
       std::string ContainerField;
+      // The position goes to the field: a node has its own only among the statements.
       TX3DNode* Child_ = ReadNodeElementXml(Child, ContainerField, Reader, true);
-      if (Child_) {
-        Child_->SetPositionInParent(Position);
-        PlaceChild(this, ClassNames, Child_, ContainerField, Position);
-      }
+      if (Child_) PlaceChild(this, ClassNames, Child_, ContainerField, Position);
     }
     ++Position;
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <random>
 
 #include "base/TavrelUtils.h"
@@ -311,6 +312,34 @@ TEST(X3DLexer, Quoting) {
   EXPECT_EQ(X3DStringXml("&\"'\n\r\\"), "\"&amp;&quot;&apos;&#xA;&#xD;\\\"");
   EXPECT_EQ(X3DStringXmlInList("a\"b"), "\"a\\&quot;b\"");
   EXPECT_EQ(X3DStringXmlInList("a\\b"), "\"a\\\\b\"");
+  EXPECT_EQ(X3DStringXml("a\tb"), "\"a&#x9;b\"");
+  EXPECT_EQ(X3DStringXmlInList("\t"), "\"&#x9;\"");
+}
+
+// "-0" is -0.0 as "-0.0" is, on every way a number is read: token by token, in runs of a
+// classic value, and in XML attribute values (long enough for the wide forms).
+TEST(X3DLexer, NegativeZeroKeepsItsSign) {
+  for (const char* Text : {"-0", "-0x0", "-0.0", "-000"}) {
+    auto L = LexerFor(Text);
+    EXPECT_TRUE(std::signbit(L->TokenFloat)) << Text;
+    EXPECT_EQ(L->TokenFloat, 0) << Text;
+  }
+  EXPECT_FALSE(std::signbit(LexerFor("0")->TokenFloat));
+  std::string Many;
+  for (int I = 0; I < 40; ++I) Many += I % 2 ? "-0.0 " : "-0 ";
+  TMFFloat Classic(nullptr, false, "f", std::vector<float>{});
+  ParseClassic(Classic, "[ " + Many + "]");
+  TMFFloat Plain(nullptr, false, "f", std::vector<float>{});
+  TMFDouble PlainDouble(nullptr, false, "d", std::vector<double>{});
+  TX3DReader Reader("", V3());
+  ASSERT_TRUE(Plain.ReadXmlAttributePlain(Many, Reader));
+  ASSERT_TRUE(PlainDouble.ReadXmlAttributePlain(Many, Reader));
+  for (const TMFFloat* F : {&Classic, &Plain}) {
+    ASSERT_EQ(F->Items().Count(), 40);
+    for (int64_t I = 0; I < 40; ++I) EXPECT_TRUE(std::signbit(F->Items()[I])) << I;
+  }
+  ASSERT_EQ(PlainDouble.Items().Count(), 40);
+  for (int64_t I = 0; I < 40; ++I) EXPECT_TRUE(std::signbit(PlainDouble.Items()[I])) << I;
 }
 
 TEST(X3DTime, Order) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,7 +76,37 @@ TEST(X3DNames, RoundTripProperty) {
     const std::string Encoded = EncodeX3DName(Name);
     EXPECT_TRUE(IsValidX3DName(Encoded)) << Encoded;
     EXPECT_EQ(DecodeX3DName(Encoded), Name) << Encoded;
+    // The element-name form: ASCII letters, digits, "_", "-", "." and ":" only.
+    const std::string Element = EncodeX3DXmlElementName(Name);
+    EXPECT_EQ(DecodeX3DXmlElementName(Element), Name) << Element;
+    EXPECT_FALSE(Element.empty());
+    for (char C : Element)
+      EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '-' || C == '.' || C == ':')
+          << Element;
   }
+}
+
+TEST(X3DNames, XmlElementNames) {
+  TWarnings W;
+  const std::pair<std::string, std::string> Cases[] = {
+      {"Transform", "Transform"},
+      {"Worl:Info", "Worl:Info"},
+      {"a.b-c_1", "a.b-c_1"},
+      {"Navigatio~Info", "TavrelEncoded_Navigatio.126.Info"},
+      {"1st", "TavrelEncoded_1st"},
+      {"caf\xC3\xA9", "TavrelEncoded_caf.233."},
+      {"a$b", "TavrelEncoded_a.36.b"},
+      {"TavrelEncoded_x", "TavrelEncoded_TavrelEncoded_x"},
+  };
+  for (const auto& [Name, Encoded] : Cases) {
+    EXPECT_EQ(EncodeX3DXmlElementName(Name), Encoded) << Name;
+    EXPECT_EQ(DecodeX3DXmlElementName(Encoded), Name) << Encoded;
+  }
+  EXPECT_EQ(W.Count(), 0u);
+  EXPECT_EQ(DecodeX3DXmlElementName("TavrelEncoded_a.32"), "a.32");
+  ASSERT_EQ(W.Count(), 1u);
+  EXPECT_EQ(W.Items[0].second,
+            "No matching . found in encoded X3D name a.32. Invalid encoding of X3D name, assuming not encoded at all.");
 }
 
 TEST(X3DNames, AmbientIntensity) {

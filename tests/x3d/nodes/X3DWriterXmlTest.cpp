@@ -585,6 +585,122 @@ TEST(X3DRoundTrip, FixturesInBothEncodingsAreStable) {
   }
 }
 
+// Text (classic when it starts with "#", else XML) read, saved in the classic or the XML
+// encoding, read and saved again: the saves are equal, and the graph read back is the one read
+// first (unless GraphKept is false: the save replaced what its encoding cannot hold). The first
+// save warns SaveWarnings times, the second, of what the first wrote, never. Answers the first.
+std::string SaveReadSave(const std::string& Text, bool ToXml, size_t SaveWarnings, bool GraphKept = true) {
+  SCOPED_TRACE(ToXml ? "XML" : "classic");
+  TWarnings W;
+  auto Read = [](const std::string& T) { return T.rfind('#', 0) == 0 ? ReadText(T) : ReadXml(T); };
+  std::unique_ptr<TX3DRootNode> First(Read(Text));
+  W.Clear();
+  const std::string Save1 = ToXml ? Xml(First.get()) : Classic(First.get());
+  EXPECT_EQ(W.Count(), SaveWarnings) << W.Last();
+  std::unique_ptr<TX3DRootNode> Second(Read(Save1));
+  W.Clear();
+  const std::string Save2 = ToXml ? Xml(Second.get()) : Classic(Second.get());
+  EXPECT_EQ(W.Count(), 0u) << W.Last();
+  EXPECT_EQ(Save1, Save2);
+  if (GraphKept) EXPECT_EQ(CanonicalDump(First.get()), CanonicalDump(Second.get())) << Save1;
+  return Save1;
+}
+
+// What the writer writes reads back to the same graph and the same text, in both encodings: a
+// name that an encoding cannot hold is written in the name encoding, a value is replaced (with
+// one warning), statements keep their order.
+TEST(X3DRoundTrip, SavedFilesReadBackAsTheyWereRead) {
+  const std::string Head = "#X3D V4.0 utf8\nPROFILE Interchange\n";
+  struct TCase {
+    std::string Text;
+    size_t SaveWarnings;  // of the first save, in either encoding
+  };
+  const TCase Cases[] = {
+      // A TAB in strings, which XML attribute values would read back as a space.
+      {Head + "WorldInfo { title \"a\tb\" info [ \"c\t\" \"\td\" ] }\nScript { url \"ecmascript:\tf()\" }\n"
+              "Shape { geometry Text { string \"e\tf\" } }\n",
+       0},
+      // The second of two Viewpoints, used again inside a later Group, stays second.
+      {Head + "WorldInfo {}\nDEF V1 Viewpoint { description \"one\" }\nDEF V2 Viewpoint { description \"two\" }\n"
+              "Group { children USE V2 }\n",
+       0},
+      {XmlDoc("<WorldInfo/><Viewpoint DEF='V1' description='one'/><Viewpoint DEF='V2' description='two'/>"
+              "<Group><Viewpoint USE='V2'/></Group>"),
+       0},
+      // A node defined inside a Group and used at the top level after a route, and one used
+      // twice at the top level.
+      {Head + "Group { children DEF S Shape {} }\nDEF A Transform {}\nDEF B Transform {}\n"
+              "ROUTE A.translation TO B.translation\nUSE S\nUSE A\n",
+       0},
+      // Unknown node types whose names one of the encodings cannot hold.
+      {Head + "Navigatio~Info {}\nDEF N Transform { children Worl$Info {} }\n", 0},
+      {XmlDoc("<Worl:Info/><TRUE/>"), 0},
+      // Profile, component and unit names that are no names; single-precision values beyond
+      // the largest float.
+      {"<?xml version=\"1.0\"?>\n<X3D profile=\"Inter change\" version=\"4.0\"><head>"
+       "<component name='a b' level='1'/><unit category='length' name='my unit' conversionFactor='2'/></head>"
+       "<Scene><Transform scale='1e39 1 -1e39'/></Scene></X3D>",
+       5},
+      // The sign of -0.
+      {Head + "Transform { translation -0 1 2 scale 2 -0.0 1 }\n", 0},
+      {XmlDoc("<Transform translation='-0 1 2' scale='2 -0.0 1'/>"), 0},
+      // An IMPORT with an empty name: dropped when read.
+      {XmlDoc("<IMPORT inlineDEF='' importedDEF='x'/><Group/>"), 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    SaveReadSave(C.Text, false, C.SaveWarnings);
+    SaveReadSave(C.Text, true, C.SaveWarnings);
+  }
+  // What is written in place of what an encoding cannot hold.
+  const std::string Large = SaveReadSave(Cases[6].Text, false, 5);
+  EXPECT_TRUE(Contains(Large, "PROFILE Interchange\r\n\r\nUNIT length scaled 2\r\n")) << Large;
+  EXPECT_TRUE(Contains(Large, "scale 3.40282346638529e+38 1 -3.40282346638529e+38\r\n")) << Large;
+  const std::string Unknown = SaveReadSave(Cases[4].Text, true, 0);
+  EXPECT_TRUE(Contains(Unknown, "<TavrelEncoded_Navigatio.126.Info />")) << Unknown;
+  EXPECT_TRUE(Contains(Unknown, "<TavrelEncoded_Worl.36.Info")) << Unknown;
+  const std::string Keyword = SaveReadSave(Cases[5].Text, false, 0);
+  EXPECT_TRUE(Contains(Keyword, "TavrelEncoded_Worl$58$Info {")) << Keyword;
+  EXPECT_TRUE(Contains(Keyword, "TavrelEncoded_TRUE {")) << Keyword;
+}
+
+// Control characters other than TAB, LF and CR, which XML cannot hold, are saved as U+FFFD,
+// with one warning for each text that has them.
+TEST(X3DRoundTrip, ControlCharactersBecomeReplacementCharactersInXml) {
+  const std::string Text = "#X3D V4.0 utf8\nPROFILE Interchange\nWorldInfo { title \"a" + std::string(1, '\0') +
+                           "b\x01\" info [ \"\x1F\" \"ok\" ] }\n";
+  SaveReadSave(Text, false, 0);
+  const std::string X = SaveReadSave(Text, true, 2, false);
+  for (char C : X) EXPECT_TRUE(static_cast<unsigned char>(C) >= 0x20 || C == '\t' || C == '\r' || C == '\n');
+  std::unique_ptr<TX3DRootNode> R(ReadXml(X));
+  auto* Info = dynamic_cast<TWorldInfoNode*>(R->FdChildren->Items(0));
+  ASSERT_NE(Info, nullptr);
+  EXPECT_EQ(Info->FdTitle->Value(), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+}
+
+// An IMPORT without a name is dropped when read, with one warning, and not written.
+TEST(X3DRoundTrip, ImportsWithoutNamesAreDropped) {
+  TWarnings W;
+  const std::string Head = "#X3D V4.0 utf8\nPROFILE Interchange\n";
+  for (const std::string& Text : {Head + "IMPORT .x\nGroup {}\n", Head + "IMPORT I.\nDEF G Group {}\n",
+                                  XmlDoc("<IMPORT inlineDEF='' importedDEF='x'/><Group/>"),
+                                  XmlDoc("<IMPORT inlineDEF='I' importedDEF=''/><Group/>")}) {
+    SCOPED_TRACE(Text);
+    W.Clear();
+    std::unique_ptr<TX3DRootNode> R(Text[0] == '#' ? ReadText(Text) : ReadXml(Text));
+    EXPECT_EQ(R->ImportsCount(), 0);
+    EXPECT_EQ(R->FdChildren->Count(), 1);
+    EXPECT_EQ(W.Count(), 1u);
+    EXPECT_EQ(WarningsContaining(W, "IMPORT without a name"), 1) << W.Last();
+  }
+  auto Root = std::make_unique<TX3DRootNode>();
+  Root->AddImport(new TX3DImport());
+  W.Clear();
+  EXPECT_FALSE(Contains(Classic(Root.get()), "IMPORT"));
+  EXPECT_FALSE(Contains(Xml(Root.get()), "IMPORT"));
+  EXPECT_EQ(WarningsContaining(W, "Cannot save IMPORT statement"), 2);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Anchor
 
