@@ -59,6 +59,29 @@ uint32_t NextCodePoint(std::string_view S, size_t& Pos) {
 
 }  // namespace
 
+namespace {
+// The prefix, then the code points Keep accepts as they are and each other one as its number
+// enclosed in Escape.
+template <class TKeep>
+std::string EncodeEscapedName(std::string_view Name, char Escape, TKeep Keep) {
+  std::string Result(X3DEncodedNamePrefix);
+  Result.reserve(Result.size() + Name.size() + 8);
+  size_t Pos = 0;
+  while (Pos < Name.size()) {
+    const size_t Start = Pos;
+    const uint32_t CP = NextCodePoint(Name, Pos);
+    if (Keep(CP)) {
+      Result.append(Name.substr(Start, Pos - Start));
+    } else {
+      Result.push_back(Escape);
+      Result += UIntToStr(CP);
+      Result.push_back(Escape);
+    }
+  }
+  return Result;
+}
+}  // namespace
+
 bool IsValidX3DName(std::string_view Name) {
   if (Name.empty()) return true;
   if (NotAllowedFirst.Contains(Name[0])) return false;
@@ -71,21 +94,9 @@ std::string EncodeX3DName(std::string_view Name) {
   if (Name.substr(0, X3DEncodedNamePrefix.size()) == X3DEncodedNamePrefix)
     LogWarningFormatNoCategory("Encoding X3D name \"%s\", it seems like you encode it twice (EncodeX3DName)", Name);
   if (IsValidX3DName(Name)) return std::string(Name);
-  std::string Result(X3DEncodedNamePrefix);
-  Result.reserve(Result.size() + Name.size() + 8);
-  size_t Pos = 0;
-  while (Pos < Name.size()) {
-    const size_t Start = Pos;
-    const uint32_t CP = NextCodePoint(Name, Pos);
-    if (CP > 127 || CP == '$' || NotAllowedAnywhere.Contains(static_cast<uint8_t>(CP))) {
-      Result.push_back('$');
-      Result += UIntToStr(CP);
-      Result.push_back('$');
-    } else {
-      Result.append(Name.substr(Start, Pos - Start));
-    }
-  }
-  return Result;
+  return EncodeEscapedName(Name, '$', [](uint32_t CP) {
+    return CP <= 127 && CP != '$' && !NotAllowedAnywhere.Contains(static_cast<uint8_t>(CP));
+  });
 }
 
 namespace {
@@ -140,22 +151,10 @@ std::string DecodeX3DName(std::string_view Name) { return DecodeEscapedName(Name
 
 std::string EncodeX3DXmlElementName(std::string_view Name) {
   if (IsPlainXmlElementName(Name)) return std::string(Name);
-  std::string Result(X3DEncodedNamePrefix);
-  Result.reserve(Result.size() + Name.size() + 8);
-  size_t Pos = 0;
-  while (Pos < Name.size()) {
-    const size_t Start = Pos;
-    const uint32_t CP = NextCodePoint(Name, Pos);
+  return EncodeEscapedName(Name, '.', [](uint32_t CP) {
     const char C = static_cast<char>(CP);
-    if (CP < 128 && (IsAsciiLetter(C) || IsAsciiDigit(C) || C == '_' || C == '-')) {
-      Result.append(Name.substr(Start, Pos - Start));
-    } else {
-      Result.push_back('.');
-      Result += UIntToStr(CP);
-      Result.push_back('.');
-    }
-  }
-  return Result;
+    return CP < 128 && (IsAsciiLetter(C) || IsAsciiDigit(C) || C == '_' || C == '-');
+  });
 }
 
 std::string DecodeX3DXmlElementName(std::string_view Name) { return DecodeEscapedName(Name, '.'); }
