@@ -3,17 +3,19 @@
 # Paths are taken from Tavrel_SOURCE_DIR and Tavrel_BINARY_DIR (set by project(Tavrel)), never
 # from CMAKE_SOURCE_DIR, so that another project can add the engine with add_subdirectory.
 #
-# Build speed: every library and every test executable compiles against a precompiled header
-# (the standard headers of TAVREL_STD_PCH, the test framework for tests, and whatever the library
-# names with PCH / TEST_PCH), and test executables are unity builds in batches of
-# TAVREL_TEST_UNITY_BATCH sources. CTest runs one process per test suite (see
-# cmake/TavrelTestSuites.cmake), not one per test.
+# Build speed: every library and every test executable is a unity build (batches of
+# TAVREL_LIBRARY_UNITY_BATCH and TAVREL_TEST_UNITY_BATCH sources in one translation unit), so a
+# file-local name (static function, anonymous namespace, test helper) must be unique among the
+# sources of its target. Precompiled headers (TAVREL_PCH, TAVREL_LIBRARY_PCH: the standard headers
+# of TAVREL_STD_PCH, the test framework, and what a library names with PCH / TEST_PCH) are off by
+# default: beside the unity batches they cost more than they save. CTest runs a test executable in
+# a few processes, each for several suites (see cmake/TavrelTestSuites.cmake), not one per test.
 
 include(${CMAKE_CURRENT_LIST_DIR}/TavrelTestSuites.cmake)
 
 option(TAVREL_PCH "Compile the test executables with precompiled headers" OFF)
 option(TAVREL_LIBRARY_PCH "Precompiled headers for the libraries too" OFF)
-option(TAVREL_UNITY "Compile the test executables as unity builds" ON)
+option(TAVREL_UNITY "Compile the libraries and test executables as unity builds" ON)
 set(TAVREL_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
 # The test sources themselves compile without optimisation in Debug builds (the sanitizer build):
 # the libraries they test keep the build type's flags, and unoptimised test code, still fully
