@@ -83,4 +83,44 @@ inline const TImageClass* const AllClasses[] = {
     &TGrayscaleAlphaImage::StaticClass(), &TRGBFloatImage::StaticClass(), &TGrayscaleFloatImage::StaticClass(),
     &TGrayscaleAlphaFloatImage::StaticClass(), &TRGBAlphaFloatImage::StaticClass()};
 
+// The fields of a DDS header that the tests vary (the defaults: a 2 x 2 RGB texture), and the
+// data after the header.
+struct TDDSFields {
+  uint32_t Flags = 0x1007, Height = 2, Width = 2, Pitch = 0, Depth = 0, MipMaps = 0;
+  uint32_t PFFlags = 0x40;
+  const char* FourCC = "\0\0\0\0";
+  uint32_t BitCount = 24, R = 0xFF0000, G = 0xFF00, B = 0xFF, A = 0;
+  uint32_t Caps = 0, Caps2 = 0;
+  std::string Payload;
+};
+
+inline void PutLe32(std::string& S, uint32_t V) {
+  for (int K = 0; K < 4; ++K) S += char(V >> (8 * K));
+}
+
+// A DDS file: the header of D, then its payload.
+inline std::string BuildDDS(const TDDSFields& D) {
+  std::string S = "DDS ";
+  PutLe32(S, 124);
+  PutLe32(S, D.Flags);
+  PutLe32(S, D.Height);
+  PutLe32(S, D.Width);
+  PutLe32(S, D.Pitch);
+  PutLe32(S, D.Depth);
+  PutLe32(S, D.MipMaps);
+  for (int K = 0; K < 11; ++K) PutLe32(S, 0);
+  PutLe32(S, 32);
+  PutLe32(S, D.PFFlags);
+  S.append(D.FourCC, 4);
+  PutLe32(S, D.BitCount);
+  PutLe32(S, D.R);
+  PutLe32(S, D.G);
+  PutLe32(S, D.B);
+  PutLe32(S, D.A);
+  PutLe32(S, D.Caps);
+  PutLe32(S, D.Caps2);
+  for (int K = 0; K < 3; ++K) PutLe32(S, 0);
+  return S + D.Payload;
+}
+
 }  // namespace imagestest

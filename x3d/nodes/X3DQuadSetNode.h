@@ -7,10 +7,19 @@ namespace tavrel {
 class TQuadSetNode : public TQuadSetNodeGen {
   TAVREL_X3D_NODE(TQuadSetNode, TQuadSetNodeGen)
  public:
-  using TQuadSetNodeGen::TQuadSetNodeGen;
+  explicit TQuadSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   uint32_t TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
                           const TX3DGraphTraverseState* ProxyState) override;
   void Polygonize(const TX3DGraphTraverseState& State, const TIndexedPolygonHandler& PolygonHandler) override;
+
+  // The triangle index list of the quads over the points of the Coordinate node in "coord":
+  // (4q, 4q+1, 4q+2) and (4q, 4q+2, 4q+3) for each complete quad q (extra points are unused).
+  // Kept between calls: only the quads added since the last call are written.
+  TMFInt32* InternalTrianglesCoordIndex();
+
+ private:
+  // Internal: not among the node's fields, never saved.
+  TMFInt32 FInternalTrianglesCoordIndex;
 };
 
 }  // namespace tavrel

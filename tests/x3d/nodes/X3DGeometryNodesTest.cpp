@@ -117,6 +117,30 @@ TEST(X3DGeometry, FanCountsAndTriangleCounts) {
   delete QS;
 }
 
+// Two triangles per complete quad; when the points grow, the quads already listed keep their
+// entries and only the new quads are appended.
+TEST(X3DGeometry, QuadSetTriangleIndexGrowsByWholeQuads) {
+  auto* QS = new TQuadSetNode();
+  EXPECT_EQ(QS->InternalTrianglesCoordIndex()->Count(), 0);
+  auto* Coord = Points(10);
+  QS->FdCoord->SetValue(Coord);
+  TMFInt32* Index = QS->InternalTrianglesCoordIndex();
+  auto Values = [Index] { return std::vector<int32_t>(Index->Items().begin(), Index->Items().end()); };
+  EXPECT_EQ(Values(), (std::vector<int32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+  // Not a field of the node: never listed, never saved.
+  EXPECT_EQ(QS->IndexOfField("internalTrianglesCoordIndex"), -1);
+  Index->Items()[0] = 99;
+  Coord->FdPoint->Items().Add(TVector3(0, 0, 0));
+  Coord->FdPoint->Items().Add(TVector3(1, 0, 0));
+  EXPECT_EQ(QS->InternalTrianglesCoordIndex(), Index);
+  EXPECT_EQ(Values(),
+            (std::vector<int32_t>{99, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 8, 9, 10, 8, 10, 11}));
+  Coord->FdPoint->Items().SetCount(4);
+  QS->InternalTrianglesCoordIndex();
+  EXPECT_EQ(Values(), (std::vector<int32_t>{99, 1, 2, 0, 2, 3}));
+  delete QS;
+}
+
 TEST(X3DGeometry, WithoutCoordinatesEverythingIsZero) {
   for (bool Double : {false, true}) {
     auto* F = new TIndexedFaceSetNode();

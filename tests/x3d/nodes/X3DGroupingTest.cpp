@@ -7,6 +7,7 @@
 #include "x3d/nodes/X3DInterfaceDeclaration.h"
 #include "x3d/nodes/X3DRoutes.h"
 #include "x3d/nodes/generated/X3DNodesVrml10.h"
+#include "x3d/nodes/generated/X3DNodesCADGeometry.h"
 #include "x3d/nodes/generated/X3DNodesCore.h"
 #include "x3d/nodes/generated/X3DNodesTime.h"
 #include "x3d/nodes/generated/X3DNodesGrouping.h"
@@ -87,6 +88,48 @@ TEST(X3DGrouping, TransformRecipe) {
   EXPECT_FLOAT_EQ(Tr.Scale, 3);
   EXPECT_TRUE(TMatrix4::Equals(Tr.Transform * Tr.InverseTransform, IdentityMatrix4));
   delete T;
+}
+
+// CADPart places its children by the same recipe as a Transform with the same five fields.
+TEST(X3DGrouping, CADPartPlacesChildrenLikeATransform) {
+  auto* Part = new TCADPartNode();
+  auto* T = new TTransformNode();
+  auto Place = [](auto* G) {
+    G->FdChildren->Add(new TTestEventsNode());
+    G->FdCenter->SetValue(TVector3(1, 2, 3));
+    G->FdRotation->SetValue(TVector4(0, 1, 0, 0.7f));
+    G->FdScale->SetValue(TVector3(2, 3, 4));
+    G->FdScaleOrientation->SetValue(TVector4(1, 0, 0, 0.3f));
+    G->FdTranslation->SetValue(TVector3(-5, 6, 7));
+  };
+  Place(Part);
+  Place(T);
+  const TTransformation A = TransformationAt<TTestEventsNode>(Part);
+  const TTransformation B = TransformationAt<TTestEventsNode>(T);
+  EXPECT_TRUE(TMatrix4::Equals(A.Transform, B.Transform));
+  EXPECT_TRUE(TMatrix4::Equals(A.InverseTransform, B.InverseTransform));
+  EXPECT_FALSE(TMatrix4::Equals(A.Transform, IdentityMatrix4));
+  EXPECT_NE(Part->TransformFunctionality(), nullptr);
+  delete Part;
+  delete T;
+}
+
+TEST(X3DGrouping, CADActiveChildren) {
+  auto* Assembly = new TCADAssemblyNode();
+  auto* Layer = new TCADLayerNode();
+  auto* Face = new TCADFaceNode();
+  auto* Part = new TCADPartNode();
+  auto* Shape = new TShapeNode();
+  Assembly->FdChildren->Add(Layer);
+  Layer->FdChildren->Add(Part);
+  Part->FdChildren->Add(Face);
+  EXPECT_TRUE(Active(Face).empty());
+  Face->FdShape->SetValue(Shape);
+  EXPECT_EQ(Active(Assembly), std::vector<TX3DNode*>{Layer});
+  EXPECT_EQ(Active(Layer), std::vector<TX3DNode*>{Part});
+  EXPECT_EQ(Active(Part), std::vector<TX3DNode*>{Face});
+  EXPECT_EQ(Active(Face), std::vector<TX3DNode*>{Shape});
+  delete Assembly;
 }
 
 // A deep copy of a traversed Transform traverses with the same matrices, and changing one of

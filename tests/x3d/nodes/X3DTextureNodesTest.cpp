@@ -1,9 +1,12 @@
 // Texture nodes: the renderer's resource and context closes, alpha kinds, loading through the
 // shared cache with its log lines, MovieTexture's time, PixelTexture, the texture transforms and
-// TextureProperties' filter names.
+// TextureProperties' filter names; 3D textures (glued slices, DDS volumes, inline pixels) and
+// cube maps (six sides, DDS cube maps, generated ones).
 #include <cmath>
+#include <random>
 
 #include "X3DNodesTestUtils.h"
+#include "X3DReaderTestUtils.h"
 #include "base/LogTestUtils.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
@@ -12,11 +15,14 @@
 #include "files/TavrelDownload.h"
 #include "files/TavrelUriUtils.h"
 #include "glbase/TavrelRenderOptions.h"
+#include "images/ImagesTestUtils.h"
+#include "images/TavrelCompositeImage.h"
 #include "images/TavrelImageFormats.h"
 #include "images/TavrelImages.h"
 #include "images/TavrelVideos.h"
 #include "x3d/nodes/X3DNodesCache.h"
 #include "x3d/nodes/X3DNodesModule.h"
+#include "x3d/nodes/generated/X3DNodesCubeMapTexturing.h"
 #include "x3d/nodes/generated/X3DNodesTexturing.h"
 #include "x3d/nodes/generated/X3DNodesTexturing3D.h"
 
@@ -26,6 +32,8 @@ namespace {
 using tavrel::testing::TLogLines;
 using tavrel::testing::TTempDir;
 using tavrel::testing::WriteFile;
+using imagestest::BuildDDS;
+using imagestest::TDDSFields;
 
 // A renderer resource double: records its destruction and refuses nothing.
 class TTestRendererResource : public TInternalRendererResource {
@@ -642,6 +650,299 @@ TEST_F(TextureNodesTest, MadeLoadedAndFreedInAnyOrder) {
     delete Nodes[B];
     delete Nodes[C];
     EXPECT_EQ(Destroyed, 3);
+  }
+}
+
+// --- 3D textures
+
+// A PixelTexture of Width x Height pixels of one colour (RGB, or RGBA when Alpha is below 255).
+TPixelTextureNode* Slice(uint32_t Width, uint32_t Height, uint8_t Red, uint8_t Alpha = 255) {
+  auto* N = new TPixelTextureNode();
+  std::unique_ptr<TTavrelImage> Image;
+  if (Alpha == 255) {
+    auto RGB = std::make_unique<TRGBImage>(Width, Height);
+    for (uint32_t I = 0; I < Width * Height; ++I) RGB->Pixels()[I] = TVector3Byte{Red, 0, 0};
+    Image = std::move(RGB);
+  } else {
+    auto RGBA = std::make_unique<TRGBAlphaImage>(Width, Height);
+    for (uint32_t I = 0; I < Width * Height; ++I) RGBA->Pixels()[I] = TVector4Byte{Red, 0, 0, Alpha};
+    Image = std::move(RGBA);
+  }
+  N->FdImage->SetValue(std::move(Image));
+  return N;
+}
+
+// DDS files: a 2 x 2 x 2 RGB volume, a 1 x 1 RGB cube map of the sides in Caps2, a 2 x 2 texture.
+std::string VolumeDDS() {
+  TDDSFields D;
+  D.Flags |= 0x800000;
+  D.Depth = 2;
+  D.Caps = 0x1008;
+  D.Caps2 = 0x200000;
+  for (int I = 0; I < 8; ++I) D.Payload += std::string{char(I * 30), char(I), char(255 - I)};
+  return BuildDDS(D);
+}
+std::string CubeDDS(uint32_t Sides) {
+  TDDSFields D;
+  D.Width = D.Height = 1;
+  D.Caps = 0x1008;
+  D.Caps2 = 0x200 | Sides;
+  for (uint32_t Bit = 0x400; Bit <= 0x8000; Bit <<= 1)
+    if (Sides & Bit) D.Payload += std::string(3, char(Bit >> 8));
+  return BuildDDS(D);
+}
+constexpr uint32_t AllCubeSides = 0xFC00;
+std::string FlatDDS() {
+  TDDSFields D;
+  D.Payload.assign(12, '\x40');
+  return BuildDDS(D);
+}
+
+TEST_F(TextureNodesTest, PixelTexture3DChecksItsSizesBeforeAllocating) {
+  const std::string TooFew = "X3D|PixelTexture3D.image has too few items, must have at least ";
+  struct {
+    std::vector<int32_t> Head;
+    int32_t Values;
+    std::string Warning;
+  } Cases[] = {
+      {{1, 2, 2, 2}, 8, ""},
+      {{1, 2, 2, 2}, 7, TooFew + "12 (= 4 + Width * Height * Depth = 4 + 2 * 2 * 2)"},
+      {{1, 2}, 0, "X3D|PixelTexture3D.image has too few items (must have at least 4)"},
+      // Two negative sizes multiply to a positive count that the values would cover.
+      {{1, -2, -2, 2}, 8, "X3D|PixelTexture3D.image has a negative size (-2 x -2 x 2)"},
+      {{1, 2, 2, -1}, 0, "X3D|PixelTexture3D.image has a negative size (2 x 2 x -1)"},
+      // Products beyond 32 and 64 bits.
+      {{4, 65536, 65536, 1}, 1, TooFew + "4294967300 (= 4 + Width * Height * Depth = 4 + 65536 * 65536 * 1)"},
+      {{4, 2147483647, 2147483647, 2147483647}, 1,
+       TooFew + "9903520300447984150353281027 (= 4 + Width * Height * Depth = 4 + 2147483647 * 2147483647 * "
+                "2147483647)"},
+      {{5, 1, 1, 1}, 1, "X3D|PixelTexture3D.image has invalid components count (must be between 0..4)"},
+      {{0, 1, 1, 1}, 1, ""},
+      {{3, 0, 5, 5}, 0, ""},
+  };
+  for (const auto& C : Cases) {
+    TWarnings Warnings;
+    auto* N = new TPixelTexture3DNode();
+    TInt32List& Items = N->FdImage->Items();
+    Items.Clear();
+    for (int32_t V : C.Head) Items.Add(V);
+    for (int32_t I = 0; I < C.Values; ++I) Items.Add(I * 30);
+    N->SetTextureLoaded(true);
+    EXPECT_EQ(Warnings.Last(), C.Warning) << C.Head[1];
+    EXPECT_LE(Warnings.Count(), 1u);
+    const bool Image = C.Warning.empty() && C.Head[0] != 0 && C.Head[1] != 0;
+    EXPECT_EQ(N->TextureImage() != nullptr, Image) << C.Head[1];
+    if (Image && C.Head[1] == 2) {
+      auto* Gray = dynamic_cast<TGrayscaleImage*>(N->TextureImage());
+      ASSERT_NE(Gray, nullptr);
+      EXPECT_EQ(Gray->Width(), 2u);
+      EXPECT_EQ(Gray->Height(), 2u);
+      EXPECT_EQ(Gray->Depth(), 2u);
+      EXPECT_EQ(*Gray->PixelPtr(1, 0, 0), 30);
+      EXPECT_EQ(*Gray->PixelPtr(1, 1, 1), 210);
+    }
+    delete N;
+  }
+}
+
+TEST_F(TextureNodesTest, PixelTexture3DPixelsAndAlpha) {
+  auto* N = new TPixelTexture3DNode();
+  N->FdImage->Items().Clear();
+  N->FdImage->Items().AddRange({4, 1, 1, 2, 0x11223344, 0x556677FF});
+  N->SetTextureLoaded(true);
+  ASSERT_NE(N->TextureImage(), nullptr);
+  auto* RGBA = static_cast<TTavrelImage*>(N->TextureImage());
+  EXPECT_EQ(imagestest::PixelBytes(*RGBA, 0, 0, 1), (std::vector<int>{0x55, 0x66, 0x77, 0xFF}));
+  EXPECT_EQ(imagestest::PixelBytes(*RGBA, 0, 0, 0), (std::vector<int>{0x11, 0x22, 0x33, 0x44}));
+  EXPECT_EQ(N->AlphaChannelData(), acBlending);
+  EXPECT_TRUE(N->TextureLoaded());
+  // Unloading frees the image; loading again makes a new one.
+  N->SetTextureLoaded(false);
+  EXPECT_EQ(N->TextureImage(), nullptr);
+  N->SetTextureLoaded(true);
+  EXPECT_NE(N->TextureImage(), nullptr);
+  delete N;
+}
+
+TEST_F(TextureNodesTest, ComposedTexture3DGluesMatchingSlices) {
+  TWarnings Warnings;
+  auto* N = new TComposedTexture3DNode();
+  N->SetTextureLoaded(true);
+  EXPECT_EQ(Warnings.Last(), "X3D|ComposedTexture3D has no textures");
+  EXPECT_EQ(N->TextureImage(), nullptr);
+  N->SetTextureLoaded(false);
+
+  N->FdTexture->Add(Slice(128, 128, 10));
+  N->FdTexture->Add(Slice(64, 64, 20));
+  N->SetTextureLoaded(true);
+  EXPECT_EQ(Warnings.Last(),
+            "X3D|ComposedTexture3D slice 1 doesn't have matching size/type (64 x 64 of TRGBImage), all slices must "
+            "have the same size/type (first slice had 128 x 128 of TRGBImage)");
+  EXPECT_EQ(N->TextureImage(), nullptr);
+  N->SetTextureLoaded(false);
+
+  // Another class of the same size does not match either.
+  N->FdTexture->ClearItems();
+  N->FdTexture->Add(Slice(2, 1, 10));
+  N->FdTexture->Add(Slice(2, 1, 20, 128));
+  Warnings.Clear();
+  N->SetTextureLoaded(true);
+  EXPECT_NE(Warnings.Last().find("slice 1 doesn't have matching size/type (2 x 1 of TRGBAlphaImage)"),
+            std::string::npos)
+      << Warnings.Last();
+  N->SetTextureLoaded(false);
+
+  N->FdTexture->ClearItems();
+  N->FdTexture->Add(Slice(2, 1, 10, 128));
+  N->FdTexture->Add(Slice(2, 1, 20, 255 - 1));
+  N->FdTexture->Add(Slice(2, 1, 30, 0));
+  Warnings.Clear();
+  N->SetTextureLoaded(true);
+  EXPECT_EQ(Warnings.Count(), 0u);
+  auto* Image = dynamic_cast<TRGBAlphaImage*>(N->TextureImage());
+  ASSERT_NE(Image, nullptr);
+  EXPECT_EQ(Image->Depth(), 3u);
+  EXPECT_EQ(imagestest::PixelBytes(*Image, 1, 0, 1), (std::vector<int>{20, 0, 0, 254}));
+  EXPECT_EQ(imagestest::PixelBytes(*Image, 0, 0, 2), (std::vector<int>{30, 0, 0, 0}));
+  EXPECT_EQ(N->AlphaChannelData(), acBlending);
+  delete N;
+}
+
+TEST_F(TextureNodesTest, ImageTexture3DTakesOnlyVolumes) {
+  WriteFile(Dir / "vol.dds", VolumeDDS());
+  WriteFile(Dir / "flat.dds", FlatDDS());
+  auto Shown = [this](const std::string& Name) { return UrlForDisplay(FilenameToFileUrl(Dir / Name)); };
+  TWarnings Warnings;
+  auto* N = new TImageTexture3DNode("", BaseUrl());
+  SetUrls(N->FdUrl, {"good.png"});
+  N->SetTextureLoaded(true);
+  EXPECT_EQ(Warnings.Last(), "X3D|Only composite formats (DDS, KTX...) are supported for ImageTexture3D node, but "
+                             "URL is \"" + Shown("good.png") + "\"");
+  EXPECT_EQ(N->TextureImage(), nullptr);
+  EXPECT_EQ(N->TextureCache(), nullptr);
+  N->SetTextureLoaded(false);
+
+  Warnings.Clear();
+  SetUrls(N->FdUrl, {"missing.dds", "flat.dds", "vol.dds"});
+  N->SetTextureLoaded(true);
+  ASSERT_EQ(Warnings.Count(), 2u);
+  EXPECT_EQ(Warnings.Items[0].second.rfind("Error when loading ImageTexture3D file \"" + Shown("missing.dds") + "\": ", 0),
+            0u)
+      << Warnings.Items[0].second;
+  EXPECT_EQ(Warnings.Items[1].second,
+            "Composite image \"" + Shown("flat.dds") + "\" given for ImageTexture3D doesn't describe a volume (3d) texture");
+  ASSERT_NE(N->TextureImage(), nullptr);
+  EXPECT_EQ(N->TextureImage()->Depth(), 2u);
+  EXPECT_EQ(N->TextureComposite()->CompositeType, ctVolume);
+  EXPECT_EQ(N->TextureCache(), SharedNodesCache());
+  // The cache reference goes back with the node (the fixture checks the cache is as before).
+  delete N;
+}
+
+// --- Cube maps
+
+TEST_F(TextureNodesTest, ImageCubeMapTextureNeedsAllSixSides) {
+  WriteFile(Dir / "cube.dds", CubeDDS(AllCubeSides));
+  WriteFile(Dir / "five.dds", CubeDDS(AllCubeSides & ~0x8000u));
+  WriteFile(Dir / "flat.dds", FlatDDS());
+  auto Shown = [this](const std::string& Name) { return UrlForDisplay(FilenameToFileUrl(Dir / Name)); };
+  TWarnings Warnings;
+  auto* N = new TImageCubeMapTextureNode("", BaseUrl());
+  SetUrls(N->FdUrl, {"good.png"});
+  EXPECT_EQ(N->LoadImage(), nullptr);
+  EXPECT_EQ(Warnings.Last(), "VRML/X3D|Only composite (DDS, KTX...) format is supported for ImageCubeMapTexture "
+                             "node, but URL is \"" + Shown("good.png") + "\"");
+  SetUrls(N->FdUrl, {"five.dds"});
+  EXPECT_EQ(N->LoadImage(), nullptr);
+  EXPECT_EQ(Warnings.Last(), "VRML/X3D|Composite image \"" + Shown("five.dds") +
+                                 "\" given for ImageCubeMapTexture doesn't contain all cube map sides");
+  Warnings.Clear();
+  SetUrls(N->FdUrl, {"missing.dds", "flat.dds", "cube.dds"});
+  std::unique_ptr<TCompositeImage> Cube(N->LoadImage());
+  ASSERT_NE(Cube, nullptr);
+  EXPECT_EQ(Cube->CubeMapSidesPresent(), 63);
+  EXPECT_EQ(Cube->Images.size(), 6u);
+  ASSERT_EQ(Warnings.Count(), 2u);
+  EXPECT_EQ(Warnings.Items[0].second.rfind("Error when loading composite file \"" + Shown("missing.dds") + "\": ", 0), 0u)
+      << Warnings.Items[0].second;
+  EXPECT_EQ(Warnings.Items[1].second, "Composite image \"" + Shown("flat.dds") +
+                                          "\" given for ImageCubeMapTexture doesn't describe a cube map texture");
+  EXPECT_EQ(N->AlphaChannelData(), acNone);
+  delete N;
+}
+
+TEST_F(TextureNodesTest, ComposedCubeMapTextureSides) {
+  auto* N = new TComposedCubeMapTextureNode();
+  for (TSFNode* Side : {N->FdBack, N->FdBottom, N->FdFront, N->FdLeft, N->FdRight, N->FdTop})
+    Side->SetValue(Slice(2, 2, 50));
+  EXPECT_TRUE(N->LoadSides());
+  EXPECT_EQ(N->AlphaChannelData(), acNone);
+  N->FdLeft->SetValue(Slice(2, 2, 50, 0));
+  EXPECT_TRUE(N->LoadSides());
+  EXPECT_EQ(N->AlphaChannelData(), acTest);
+  N->FdTop->SetValue(nullptr);
+  EXPECT_FALSE(N->LoadSides());
+  N->FdTop->SetValue(new TPixelTextureNode());
+  EXPECT_FALSE(N->LoadSides());
+  delete N;
+}
+
+// The X3D 4 names of the sides set the same fields, only in files of that version.
+TEST_F(TextureNodesTest, ComposedCubeMapTextureSideNamesOfVersion4) {
+  for (const char* Version : {"4.0", "3.3"}) {
+    TWarnings Warnings;
+    TRoot Root(std::string("#X3D V") + Version + " utf8\nPROFILE Interchange\n" +
+               "ComposedCubeMapTexture { frontTexture PixelTexture { } back PixelTexture { } }\n");
+    auto* N = Root.Count() != 0 ? dynamic_cast<TComposedCubeMapTextureNode*>(Root.Child(0)) : nullptr;
+    if (Version[0] == '4') {
+      ASSERT_NE(N, nullptr);
+      EXPECT_NE(N->FdFront->Value(), nullptr);
+      EXPECT_NE(N->FdBack->Value(), nullptr);
+      EXPECT_EQ(Warnings.Count(), 0u) << Warnings.Last();
+    } else {
+      // An unknown field in older files.
+      EXPECT_TRUE(!N || !N->FdFront->Value());
+      EXPECT_NE(Warnings.Count(), 0u);
+    }
+  }
+}
+
+TEST_F(TextureNodesTest, GeneratedCubeMapUpdateGoesThroughTheField) {
+  auto* N = new TGeneratedCubeMapTextureNode();
+  TGeneratedTextureFunctionality* G = N->GeneratedTextureFunctionality();
+  ASSERT_NE(G, nullptr);
+  EXPECT_EQ(G->Update(), upNone);
+  N->FdUpdate->SetValue("NEXT_FRAME_ONLY");
+  EXPECT_EQ(G->Update(), upNextFrameOnly);
+  G->SetUpdate(upAlways);
+  EXPECT_EQ(N->FdUpdate->EnumValue(), int32_t(upAlways));
+  delete N;
+}
+
+// Truncated and flipped DDS volumes and cube maps end in a loaded texture or in warnings.
+TEST_F(TextureNodesTest, DamagedDDSFilesWarn) {
+  std::mt19937 Random(55);
+  const std::string Sources[] = {VolumeDDS(), CubeDDS(AllCubeSides)};
+  for (int I = 0; I < 80; ++I) {
+    std::string Bytes = Sources[I % 2];
+    if (Random() % 2)
+      Bytes.resize(Random() % Bytes.size());
+    else
+      for (int K = 0; K < 3; ++K) Bytes[Random() % Bytes.size()] ^= char(1 << (Random() % 8));
+    const std::string Name = "damaged" + std::to_string(I) + ".dds";
+    WriteFile(Dir / Name, Bytes);
+    TWarnings Warnings;
+    auto* Volume = new TImageTexture3DNode("", BaseUrl());
+    SetUrls(Volume->FdUrl, {Name});
+    Volume->SetTextureLoaded(true);
+    EXPECT_TRUE(Volume->TextureImage() != nullptr || Warnings.Count() == 1) << I;
+    delete Volume;
+    Warnings.Clear();
+    auto* Cube = new TImageCubeMapTextureNode("", BaseUrl());
+    SetUrls(Cube->FdUrl, {Name});
+    std::unique_ptr<TCompositeImage> Loaded(Cube->LoadImage());
+    EXPECT_TRUE(Loaded != nullptr || Warnings.Count() == 1) << I;
+    delete Cube;
   }
 }
 

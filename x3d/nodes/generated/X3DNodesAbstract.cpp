@@ -2215,31 +2215,31 @@ void TAbstractTexture2DNodeGen::CreateFieldsAndEvents() {
 
 TTexturePropertiesNode* TAbstractTexture2DNodeGen::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
 
-const TX3DNodeClassInfo& TAbstractTexture3DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractTexture3DNode", &TAbstractSingleTextureNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DTexture3DNode"};
+const TX3DNodeClassInfo& TAbstractTexture3DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractTexture3DNodeGen", &TAbstractSingleTextureNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTAbstractTexture3DNode() {
+static const std::string* FieldNamesOfTAbstractTexture3DNodeGen() {
   static const std::string Names[] = {"repeatS", "repeatT", "repeatR", "textureProperties"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTAbstractTexture3DNodeFdTextureProperties() {
+static TX3DNodeClassesShared AllowedTAbstractTexture3DNodeGenFdTextureProperties() {
   static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TAbstractTexture3DNode::TAbstractTexture3DNode(const std::string& Name, const std::string& BaseUrl)
+TAbstractTexture3DNodeGen::TAbstractTexture3DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureNode(internal::NodeCapacityHinted(Name, 0x0009000000020001ULL), BaseUrl),
-      FStoreFdRepeatS(this, false, FieldNamesOfTAbstractTexture3DNode()[0], false),
-      FStoreFdRepeatT(this, false, FieldNamesOfTAbstractTexture3DNode()[1], false),
-      FStoreFdRepeatR(this, false, FieldNamesOfTAbstractTexture3DNode()[2], false),
-      FStoreFdTextureProperties(this, false, FieldNamesOfTAbstractTexture3DNode()[3], AllowedTAbstractTexture3DNodeFdTextureProperties()) {
+      FStoreFdRepeatS(this, false, FieldNamesOfTAbstractTexture3DNodeGen()[0], false),
+      FStoreFdRepeatT(this, false, FieldNamesOfTAbstractTexture3DNodeGen()[1], false),
+      FStoreFdRepeatR(this, false, FieldNamesOfTAbstractTexture3DNodeGen()[2], false),
+      FStoreFdTextureProperties(this, false, FieldNamesOfTAbstractTexture3DNodeGen()[3], AllowedTAbstractTexture3DNodeGenFdTextureProperties()) {
   CreateFieldsAndEvents();
 }
 
-TAbstractTexture3DNode::~TAbstractTexture3DNode() { Teardown(); }
+TAbstractTexture3DNodeGen::~TAbstractTexture3DNodeGen() { Teardown(); }
 
-void TAbstractTexture3DNode::CreateFieldsAndEvents() {
+void TAbstractTexture3DNodeGen::CreateFieldsAndEvents() {
   FdRepeatS = &FStoreFdRepeatS;
   FdRepeatS->SetChangeKind(chTextureSettings);
   AddField(FdRepeatS);
@@ -2254,7 +2254,7 @@ void TAbstractTexture3DNode::CreateFieldsAndEvents() {
   AddField(FdTextureProperties);
 }
 
-TTexturePropertiesNode* TAbstractTexture3DNode::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
+TTexturePropertiesNode* TAbstractTexture3DNodeGen::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
 
 const TX3DNodeClassInfo& TAbstractTouchSensorNodeGen::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TAbstractTouchSensorNodeGen", &TAbstractPointingDeviceSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};

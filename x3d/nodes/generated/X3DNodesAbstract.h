@@ -1573,11 +1573,11 @@ class TAbstractTexture2DNodeGen : public TAbstractSingleTextureNode {
 namespace tavrel {
 
 // "X3DTexture3DNode"
-class TAbstractTexture3DNode : public TAbstractSingleTextureNode {
-  TAVREL_X3D_NODE(TAbstractTexture3DNode, TAbstractSingleTextureNode)
+class TAbstractTexture3DNodeGen : public TAbstractSingleTextureNode {
+  TAVREL_X3D_NODE(TAbstractTexture3DNodeGen, TAbstractSingleTextureNode)
  public:
-  explicit TAbstractTexture3DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TAbstractTexture3DNode() override;
+  explicit TAbstractTexture3DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractTexture3DNodeGen() override;
   TSFBool* FdRepeatS = nullptr;
   TSFBool* FdRepeatT = nullptr;
   TSFBool* FdRepeatR = nullptr;
@@ -1589,12 +1589,19 @@ class TAbstractTexture3DNode : public TAbstractSingleTextureNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBool FStoreFdRepeatS;
   TSFBool FStoreFdRepeatT;
   TSFBool FStoreFdRepeatR;
   TSFNode FStoreFdTextureProperties;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractTexture3DNode.h"
+
+namespace tavrel {
 
 // "X3DTouchSensorNode"
 class TAbstractTouchSensorNodeGen : public TAbstractPointingDeviceSensorNode {

@@ -7,52 +7,52 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TCADAssemblyNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCADAssemblyNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCADAssemblyNode>, "CADAssembly"};
+const TX3DNodeClassInfo& TCADAssemblyNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TCADAssemblyNodeGen", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTCADAssemblyNode() {
+static const std::string* FieldNamesOfTCADAssemblyNodeGen() {
   static const std::string Names[] = {"name"};
   return internal::StaticNames(Names);
 }
-TCADAssemblyNode::TCADAssemblyNode(const std::string& Name, const std::string& BaseUrl)
+TCADAssemblyNodeGen::TCADAssemblyNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
-      FStoreFdName(this, true, FieldNamesOfTCADAssemblyNode()[0], "") {
+      FStoreFdName(this, true, FieldNamesOfTCADAssemblyNodeGen()[0], "") {
   CreateFieldsAndEvents();
 }
 
-TCADAssemblyNode::~TCADAssemblyNode() { Teardown(); }
+TCADAssemblyNodeGen::~TCADAssemblyNodeGen() { Teardown(); }
 
-void TCADAssemblyNode::CreateFieldsAndEvents() {
+void TCADAssemblyNodeGen::CreateFieldsAndEvents() {
   FdName = &FStoreFdName;
   AddField(FdName);
 }
 
-const TX3DNodeClassInfo& TCADFaceNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCADFaceNode", &TAbstractProductStructureChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCADFaceNode>, "CADFace"};
+const TX3DNodeClassInfo& TCADFaceNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TCADFaceNodeGen", &TAbstractProductStructureChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTCADFaceNode() {
+static const std::string* FieldNamesOfTCADFaceNodeGen() {
   static const std::string Names[] = {"shape", "bboxCenter", "bboxSize"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTCADFaceNodeFdShape() {
+static TX3DNodeClassesShared AllowedTCADFaceNodeGenFdShape() {
   static const TX3DNodeClass Classes[] = {&TAbstractShapeNode::StaticClassInfo(), &TLODNode::StaticClassInfo(), &TTransformNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TCADFaceNode::TCADFaceNode(const std::string& Name, const std::string& BaseUrl)
+TCADFaceNodeGen::TCADFaceNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractProductStructureChildNode(internal::NodeCapacityHinted(Name, 0x0005000000020000ULL), BaseUrl),
-      FStoreFdShape(this, true, FieldNamesOfTCADFaceNode()[0], AllowedTCADFaceNodeFdShape()),
-      FStoreFdBboxCenter(this, false, FieldNamesOfTCADFaceNode()[1], TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdBboxSize(this, false, FieldNamesOfTCADFaceNode()[2], TVector3(-1.0f, -1.0f, -1.0f)) {
+      FStoreFdShape(this, true, FieldNamesOfTCADFaceNodeGen()[0], AllowedTCADFaceNodeGenFdShape()),
+      FStoreFdBboxCenter(this, false, FieldNamesOfTCADFaceNodeGen()[1], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdBboxSize(this, false, FieldNamesOfTCADFaceNodeGen()[2], TVector3(-1.0f, -1.0f, -1.0f)) {
   CreateFieldsAndEvents();
 }
 
-TCADFaceNode::~TCADFaceNode() { Teardown(); }
+TCADFaceNodeGen::~TCADFaceNodeGen() { Teardown(); }
 
-void TCADFaceNode::CreateFieldsAndEvents() {
+void TCADFaceNodeGen::CreateFieldsAndEvents() {
   FdShape = &FStoreFdShape;
   FdShape->SetChangeKind(chRedrawNonGeometry);
   AddField(FdShape);
@@ -64,51 +64,51 @@ void TCADFaceNode::CreateFieldsAndEvents() {
   AddField(FdBboxSize);
 }
 
-const TX3DNodeClassInfo& TCADLayerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCADLayerNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCADLayerNode>, "CADLayer"};
+const TX3DNodeClassInfo& TCADLayerNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TCADLayerNodeGen", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTCADLayerNode() {
+static const std::string* FieldNamesOfTCADLayerNodeGen() {
   static const std::string Names[] = {"name"};
   return internal::StaticNames(Names);
 }
-TCADLayerNode::TCADLayerNode(const std::string& Name, const std::string& BaseUrl)
+TCADLayerNodeGen::TCADLayerNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
-      FStoreFdName(this, true, FieldNamesOfTCADLayerNode()[0], "") {
+      FStoreFdName(this, true, FieldNamesOfTCADLayerNodeGen()[0], "") {
   CreateFieldsAndEvents();
 }
 
-TCADLayerNode::~TCADLayerNode() { Teardown(); }
+TCADLayerNodeGen::~TCADLayerNodeGen() { Teardown(); }
 
-void TCADLayerNode::CreateFieldsAndEvents() {
+void TCADLayerNodeGen::CreateFieldsAndEvents() {
   FdName = &FStoreFdName;
   AddField(FdName);
 }
 
-const TX3DNodeClassInfo& TCADPartNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCADPartNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCADPartNode>, "CADPart"};
+const TX3DNodeClassInfo& TCADPartNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TCADPartNodeGen", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTCADPartNode() {
+static const std::string* FieldNamesOfTCADPartNodeGen() {
   static const std::string Names[] = {"center", "name", "rotation", "scale", "scaleOrientation", "translation"};
   return internal::StaticNames(Names);
 }
-TCADPartNode::TCADPartNode(const std::string& Name, const std::string& BaseUrl)
+TCADPartNodeGen::TCADPartNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x000C000200010001ULL), BaseUrl),
-      FStoreFdCenter(this, true, FieldNamesOfTCADPartNode()[0], TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdName(this, true, FieldNamesOfTCADPartNode()[1], ""),
-      FStoreFdRotation(this, true, FieldNamesOfTCADPartNode()[2], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdScale(this, true, FieldNamesOfTCADPartNode()[3], TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdScaleOrientation(this, true, FieldNamesOfTCADPartNode()[4], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdTranslation(this, true, FieldNamesOfTCADPartNode()[5], TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdCenter(this, true, FieldNamesOfTCADPartNodeGen()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdName(this, true, FieldNamesOfTCADPartNodeGen()[1], ""),
+      FStoreFdRotation(this, true, FieldNamesOfTCADPartNodeGen()[2], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScale(this, true, FieldNamesOfTCADPartNodeGen()[3], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, FieldNamesOfTCADPartNodeGen()[4], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdTranslation(this, true, FieldNamesOfTCADPartNodeGen()[5], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
-TCADPartNode::~TCADPartNode() { Teardown(); }
+TCADPartNodeGen::~TCADPartNodeGen() { Teardown(); }
 
-void TCADPartNode::CreateFieldsAndEvents() {
+void TCADPartNodeGen::CreateFieldsAndEvents() {
   FdCenter = &FStoreFdCenter;
   FdCenter->SetChangeKind(chTransform);
   AddField(FdCenter);

@@ -14,26 +14,33 @@ class TSFString;
 class TSFVec3f;
 
 // "CADAssembly"
-class TCADAssemblyNode : public TAbstractGroupingNode {
-  TAVREL_X3D_NODE(TCADAssemblyNode, TAbstractGroupingNode)
+class TCADAssemblyNodeGen : public TAbstractGroupingNode {
+  TAVREL_X3D_NODE(TCADAssemblyNodeGen, TAbstractGroupingNode)
  public:
-  explicit TCADAssemblyNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TCADAssemblyNode() override;
+  explicit TCADAssemblyNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCADAssemblyNodeGen() override;
   TSFString* FdName = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFString FStoreFdName;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCADAssemblyNode.h"
+
+namespace tavrel {
+
 // "CADFace"
-class TCADFaceNode : public TAbstractProductStructureChildNode {
-  TAVREL_X3D_NODE(TCADFaceNode, TAbstractProductStructureChildNode)
+class TCADFaceNodeGen : public TAbstractProductStructureChildNode {
+  TAVREL_X3D_NODE(TCADFaceNodeGen, TAbstractProductStructureChildNode)
  public:
-  explicit TCADFaceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TCADFaceNode() override;
+  explicit TCADFaceNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCADFaceNodeGen() override;
   TSFNode* FdShape = nullptr;
   TSFVec3f* FdBboxCenter = nullptr;
   TSFVec3f* FdBboxSize = nullptr;
@@ -41,33 +48,47 @@ class TCADFaceNode : public TAbstractProductStructureChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFNode FStoreFdShape;
   TSFVec3f FStoreFdBboxCenter;
   TSFVec3f FStoreFdBboxSize;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCADFaceNode.h"
+
+namespace tavrel {
+
 // "CADLayer"
-class TCADLayerNode : public TAbstractGroupingNode {
-  TAVREL_X3D_NODE(TCADLayerNode, TAbstractGroupingNode)
+class TCADLayerNodeGen : public TAbstractGroupingNode {
+  TAVREL_X3D_NODE(TCADLayerNodeGen, TAbstractGroupingNode)
  public:
-  explicit TCADLayerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TCADLayerNode() override;
+  explicit TCADLayerNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCADLayerNodeGen() override;
   TSFString* FdName = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFString FStoreFdName;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCADLayerNode.h"
+
+namespace tavrel {
+
 // "CADPart"
-class TCADPartNode : public TAbstractGroupingNode {
-  TAVREL_X3D_NODE(TCADPartNode, TAbstractGroupingNode)
+class TCADPartNodeGen : public TAbstractGroupingNode {
+  TAVREL_X3D_NODE(TCADPartNodeGen, TAbstractGroupingNode)
  public:
-  explicit TCADPartNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TCADPartNode() override;
+  explicit TCADPartNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCADPartNodeGen() override;
   TSFVec3f* FdCenter = nullptr;
   TSFString* FdName = nullptr;
   TSFRotation* FdRotation = nullptr;
@@ -84,6 +105,7 @@ class TCADPartNode : public TAbstractGroupingNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdCenter;
   TSFString FStoreFdName;
@@ -92,6 +114,12 @@ class TCADPartNode : public TAbstractGroupingNode {
   TSFRotation FStoreFdScaleOrientation;
   TSFVec3f FStoreFdTranslation;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCADPartNode.h"
+
+namespace tavrel {
 
 // "IndexedQuadSet"
 class TIndexedQuadSetNodeGen : public TAbstractComposedGeometryNode {

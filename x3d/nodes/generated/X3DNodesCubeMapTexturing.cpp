@@ -6,58 +6,58 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TComposedCubeMapTextureNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TComposedCubeMapTextureNode", &TAbstractEnvironmentTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TComposedCubeMapTextureNode>, "ComposedCubeMapTexture"};
+const TX3DNodeClassInfo& TComposedCubeMapTextureNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TComposedCubeMapTextureNodeGen", &TAbstractEnvironmentTextureNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTComposedCubeMapTextureNode() {
+static const std::string* FieldNamesOfTComposedCubeMapTextureNodeGen() {
   static const std::string Names[] = {"back", "bottom", "front", "left", "right", "top", "textureProperties"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeFdBack() {
+static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeGenFdBack() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeFdBottom() {
+static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeGenFdBottom() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeFdFront() {
+static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeGenFdFront() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeFdLeft() {
+static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeGenFdLeft() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeFdRight() {
+static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeGenFdRight() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeFdTop() {
+static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeGenFdTop() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeFdTextureProperties() {
+static TX3DNodeClassesShared AllowedTComposedCubeMapTextureNodeGenFdTextureProperties() {
   static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TComposedCubeMapTextureNode::TComposedCubeMapTextureNode(const std::string& Name, const std::string& BaseUrl)
+TComposedCubeMapTextureNodeGen::TComposedCubeMapTextureNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractEnvironmentTextureNode(internal::NodeCapacityHinted(Name, 0x000C000000080001ULL), BaseUrl),
-      FStoreFdBack(this, true, FieldNamesOfTComposedCubeMapTextureNode()[0], AllowedTComposedCubeMapTextureNodeFdBack()),
-      FStoreFdBottom(this, true, FieldNamesOfTComposedCubeMapTextureNode()[1], AllowedTComposedCubeMapTextureNodeFdBottom()),
-      FStoreFdFront(this, true, FieldNamesOfTComposedCubeMapTextureNode()[2], AllowedTComposedCubeMapTextureNodeFdFront()),
-      FStoreFdLeft(this, true, FieldNamesOfTComposedCubeMapTextureNode()[3], AllowedTComposedCubeMapTextureNodeFdLeft()),
-      FStoreFdRight(this, true, FieldNamesOfTComposedCubeMapTextureNode()[4], AllowedTComposedCubeMapTextureNodeFdRight()),
-      FStoreFdTop(this, true, FieldNamesOfTComposedCubeMapTextureNode()[5], AllowedTComposedCubeMapTextureNodeFdTop()),
-      FStoreFdTextureProperties(this, false, FieldNamesOfTComposedCubeMapTextureNode()[6], AllowedTComposedCubeMapTextureNodeFdTextureProperties()) {
+      FStoreFdBack(this, true, FieldNamesOfTComposedCubeMapTextureNodeGen()[0], AllowedTComposedCubeMapTextureNodeGenFdBack()),
+      FStoreFdBottom(this, true, FieldNamesOfTComposedCubeMapTextureNodeGen()[1], AllowedTComposedCubeMapTextureNodeGenFdBottom()),
+      FStoreFdFront(this, true, FieldNamesOfTComposedCubeMapTextureNodeGen()[2], AllowedTComposedCubeMapTextureNodeGenFdFront()),
+      FStoreFdLeft(this, true, FieldNamesOfTComposedCubeMapTextureNodeGen()[3], AllowedTComposedCubeMapTextureNodeGenFdLeft()),
+      FStoreFdRight(this, true, FieldNamesOfTComposedCubeMapTextureNodeGen()[4], AllowedTComposedCubeMapTextureNodeGenFdRight()),
+      FStoreFdTop(this, true, FieldNamesOfTComposedCubeMapTextureNodeGen()[5], AllowedTComposedCubeMapTextureNodeGenFdTop()),
+      FStoreFdTextureProperties(this, false, FieldNamesOfTComposedCubeMapTextureNodeGen()[6], AllowedTComposedCubeMapTextureNodeGenFdTextureProperties()) {
   CreateFieldsAndEvents();
 }
 
-TComposedCubeMapTextureNode::~TComposedCubeMapTextureNode() { Teardown(); }
+TComposedCubeMapTextureNodeGen::~TComposedCubeMapTextureNodeGen() { Teardown(); }
 
-void TComposedCubeMapTextureNode::CreateFieldsAndEvents() {
+void TComposedCubeMapTextureNodeGen::CreateFieldsAndEvents() {
   FdBack = &FStoreFdBack;
   FdBack->SetChangeKind(chTextureSettings);
   FdBack->SetAlternativeName("backTexture", 4);
@@ -87,34 +87,34 @@ void TComposedCubeMapTextureNode::CreateFieldsAndEvents() {
   AddField(FdTextureProperties);
 }
 
-TTexturePropertiesNode* TComposedCubeMapTextureNode::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
+TTexturePropertiesNode* TComposedCubeMapTextureNodeGen::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
 
-const TX3DNodeClassInfo& TGeneratedCubeMapTextureNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TGeneratedCubeMapTextureNode", &TAbstractEnvironmentTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TGeneratedCubeMapTextureNode>, "GeneratedCubeMapTexture"};
+const TX3DNodeClassInfo& TGeneratedCubeMapTextureNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TGeneratedCubeMapTextureNodeGen", &TAbstractEnvironmentTextureNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTGeneratedCubeMapTextureNode() {
+static const std::string* FieldNamesOfTGeneratedCubeMapTextureNodeGen() {
   static const std::string Names[] = {"update", "size", "textureProperties", "bias"};
   return internal::StaticNames(Names);
 }
-static const std::string TGeneratedCubeMapTextureNode_updateNames[] = {"NONE", "NEXT_FRAME_ONLY", "ALWAYS"};
-static TX3DNodeClassesShared AllowedTGeneratedCubeMapTextureNodeFdTextureProperties() {
+static const std::string TGeneratedCubeMapTextureNodeGen_updateNames[] = {"NONE", "NEXT_FRAME_ONLY", "ALWAYS"};
+static TX3DNodeClassesShared AllowedTGeneratedCubeMapTextureNodeGenFdTextureProperties() {
   static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TGeneratedCubeMapTextureNode::TGeneratedCubeMapTextureNode(const std::string& Name, const std::string& BaseUrl)
+TGeneratedCubeMapTextureNodeGen::TGeneratedCubeMapTextureNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractEnvironmentTextureNode(internal::NodeCapacityHinted(Name, 0x0009000000020001ULL), BaseUrl),
-      FStoreFdUpdate(this, true, FieldNamesOfTGeneratedCubeMapTextureNode()[0], TGeneratedCubeMapTextureNode_updateNames, 3, 0),
-      FStoreFdSize(this, false, FieldNamesOfTGeneratedCubeMapTextureNode()[1], 128),
-      FStoreFdTextureProperties(this, false, FieldNamesOfTGeneratedCubeMapTextureNode()[2], AllowedTGeneratedCubeMapTextureNodeFdTextureProperties()),
-      FStoreFdBias(this, true, FieldNamesOfTGeneratedCubeMapTextureNode()[3], TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdUpdate(this, true, FieldNamesOfTGeneratedCubeMapTextureNodeGen()[0], TGeneratedCubeMapTextureNodeGen_updateNames, 3, 0),
+      FStoreFdSize(this, false, FieldNamesOfTGeneratedCubeMapTextureNodeGen()[1], 128),
+      FStoreFdTextureProperties(this, false, FieldNamesOfTGeneratedCubeMapTextureNodeGen()[2], AllowedTGeneratedCubeMapTextureNodeGenFdTextureProperties()),
+      FStoreFdBias(this, true, FieldNamesOfTGeneratedCubeMapTextureNodeGen()[3], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
-TGeneratedCubeMapTextureNode::~TGeneratedCubeMapTextureNode() { Teardown(); }
+TGeneratedCubeMapTextureNodeGen::~TGeneratedCubeMapTextureNodeGen() { Teardown(); }
 
-void TGeneratedCubeMapTextureNode::CreateFieldsAndEvents() {
+void TGeneratedCubeMapTextureNodeGen::CreateFieldsAndEvents() {
   FdUpdate = &FStoreFdUpdate;
   FdUpdate->SetChangeKind(chRedrawOnly);
   AddField(FdUpdate);
@@ -129,32 +129,32 @@ void TGeneratedCubeMapTextureNode::CreateFieldsAndEvents() {
   AddField(FdBias);
 }
 
-TTexturePropertiesNode* TGeneratedCubeMapTextureNode::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
+TTexturePropertiesNode* TGeneratedCubeMapTextureNodeGen::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
 
-const TX3DNodeClassInfo& TImageCubeMapTextureNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TImageCubeMapTextureNode", &TAbstractEnvironmentTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TImageCubeMapTextureNode>, "ImageCubeMapTexture"};
+const TX3DNodeClassInfo& TImageCubeMapTextureNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TImageCubeMapTextureNodeGen", &TAbstractEnvironmentTextureNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTImageCubeMapTextureNode() {
+static const std::string* FieldNamesOfTImageCubeMapTextureNodeGen() {
   static const std::string Names[] = {"url", "textureProperties"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTImageCubeMapTextureNodeFdTextureProperties() {
+static TX3DNodeClassesShared AllowedTImageCubeMapTextureNodeGenFdTextureProperties() {
   static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TImageCubeMapTextureNode::TImageCubeMapTextureNode(const std::string& Name, const std::string& BaseUrl)
+TImageCubeMapTextureNodeGen::TImageCubeMapTextureNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractEnvironmentTextureNode(internal::NodeCapacityHinted(Name, 0x0007000000020001ULL), BaseUrl),
-      FStoreFdUrl(this, true, FieldNamesOfTImageCubeMapTextureNode()[0], {}),
-      FStoreFdTextureProperties(this, false, FieldNamesOfTImageCubeMapTextureNode()[1], AllowedTImageCubeMapTextureNodeFdTextureProperties()) {
+      FStoreFdUrl(this, true, FieldNamesOfTImageCubeMapTextureNodeGen()[0], {}),
+      FStoreFdTextureProperties(this, false, FieldNamesOfTImageCubeMapTextureNodeGen()[1], AllowedTImageCubeMapTextureNodeGenFdTextureProperties()) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
-TImageCubeMapTextureNode::~TImageCubeMapTextureNode() { Teardown(); }
+TImageCubeMapTextureNodeGen::~TImageCubeMapTextureNodeGen() { Teardown(); }
 
-void TImageCubeMapTextureNode::CreateFieldsAndEvents() {
+void TImageCubeMapTextureNodeGen::CreateFieldsAndEvents() {
   FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chTextureSettings);
   AddField(FdUrl);
@@ -163,7 +163,7 @@ void TImageCubeMapTextureNode::CreateFieldsAndEvents() {
   AddField(FdTextureProperties);
 }
 
-TTexturePropertiesNode* TImageCubeMapTextureNode::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
+TTexturePropertiesNode* TImageCubeMapTextureNodeGen::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
 
 const TX3DGeneratedNodeTypes& X3DNodesCubeMapTexturingTypes() {
   static const TX3DGeneratedNodeTypes Types{

@@ -14,11 +14,11 @@ class TSFVec3f;
 class TTexturePropertiesNode;
 
 // "ComposedCubeMapTexture"
-class TComposedCubeMapTextureNode : public TAbstractEnvironmentTextureNode {
-  TAVREL_X3D_NODE(TComposedCubeMapTextureNode, TAbstractEnvironmentTextureNode)
+class TComposedCubeMapTextureNodeGen : public TAbstractEnvironmentTextureNode {
+  TAVREL_X3D_NODE(TComposedCubeMapTextureNodeGen, TAbstractEnvironmentTextureNode)
  public:
-  explicit TComposedCubeMapTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TComposedCubeMapTextureNode() override;
+  explicit TComposedCubeMapTextureNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TComposedCubeMapTextureNodeGen() override;
   TSFNode* FdBack = nullptr;
   TSFNode* FdBottom = nullptr;
   TSFNode* FdFront = nullptr;
@@ -33,6 +33,7 @@ class TComposedCubeMapTextureNode : public TAbstractEnvironmentTextureNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFNode FStoreFdBack;
   TSFNode FStoreFdBottom;
@@ -43,12 +44,18 @@ class TComposedCubeMapTextureNode : public TAbstractEnvironmentTextureNode {
   TSFNode FStoreFdTextureProperties;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DComposedCubeMapTextureNode.h"
+
+namespace tavrel {
+
 // "GeneratedCubeMapTexture"
-class TGeneratedCubeMapTextureNode : public TAbstractEnvironmentTextureNode {
-  TAVREL_X3D_NODE(TGeneratedCubeMapTextureNode, TAbstractEnvironmentTextureNode)
+class TGeneratedCubeMapTextureNodeGen : public TAbstractEnvironmentTextureNode {
+  TAVREL_X3D_NODE(TGeneratedCubeMapTextureNodeGen, TAbstractEnvironmentTextureNode)
  public:
-  explicit TGeneratedCubeMapTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TGeneratedCubeMapTextureNode() override;
+  explicit TGeneratedCubeMapTextureNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TGeneratedCubeMapTextureNodeGen() override;
   TSFStringEnum* FdUpdate = nullptr;
   TSFInt32* FdSize = nullptr;
   TSFNode* FdTextureProperties = nullptr;
@@ -62,6 +69,7 @@ class TGeneratedCubeMapTextureNode : public TAbstractEnvironmentTextureNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFStringEnum FStoreFdUpdate;
   TSFInt32 FStoreFdSize;
@@ -69,12 +77,18 @@ class TGeneratedCubeMapTextureNode : public TAbstractEnvironmentTextureNode {
   TSFVec3f FStoreFdBias;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DGeneratedCubeMapTextureNode.h"
+
+namespace tavrel {
+
 // "ImageCubeMapTexture"
-class TImageCubeMapTextureNode : public TAbstractEnvironmentTextureNode {
-  TAVREL_X3D_NODE(TImageCubeMapTextureNode, TAbstractEnvironmentTextureNode)
+class TImageCubeMapTextureNodeGen : public TAbstractEnvironmentTextureNode {
+  TAVREL_X3D_NODE(TImageCubeMapTextureNodeGen, TAbstractEnvironmentTextureNode)
  public:
-  explicit TImageCubeMapTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TImageCubeMapTextureNode() override;
+  explicit TImageCubeMapTextureNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TImageCubeMapTextureNodeGen() override;
   TMFString* FdUrl = nullptr;
   TSFNode* FdTextureProperties = nullptr;
 
@@ -84,10 +98,17 @@ class TImageCubeMapTextureNode : public TAbstractEnvironmentTextureNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFString FStoreFdUrl;
   TSFNode FStoreFdTextureProperties;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DImageCubeMapTextureNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesCubeMapTexturingTypes();

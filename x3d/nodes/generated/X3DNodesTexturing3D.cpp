@@ -5,75 +5,75 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TComposedTexture3DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TComposedTexture3DNode", &TAbstractTexture3DNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TComposedTexture3DNode>, "ComposedTexture3D"};
+const TX3DNodeClassInfo& TComposedTexture3DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TComposedTexture3DNodeGen", &TAbstractTexture3DNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTComposedTexture3DNode() {
+static const std::string* FieldNamesOfTComposedTexture3DNodeGen() {
   static const std::string Names[] = {"texture"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTComposedTexture3DNodeFdTexture() {
+static TX3DNodeClassesShared AllowedTComposedTexture3DNodeGenFdTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTexture2DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TComposedTexture3DNode::TComposedTexture3DNode(const std::string& Name, const std::string& BaseUrl)
+TComposedTexture3DNodeGen::TComposedTexture3DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTexture3DNode(internal::NodeCapacityHinted(Name, 0x000A000000020002ULL), BaseUrl),
-      FStoreFdTexture(this, true, FieldNamesOfTComposedTexture3DNode()[0], AllowedTComposedTexture3DNodeFdTexture()) {
+      FStoreFdTexture(this, true, FieldNamesOfTComposedTexture3DNodeGen()[0], AllowedTComposedTexture3DNodeGenFdTexture()) {
   CreateFieldsAndEvents();
 }
 
-TComposedTexture3DNode::~TComposedTexture3DNode() { Teardown(); }
+TComposedTexture3DNodeGen::~TComposedTexture3DNodeGen() { Teardown(); }
 
-void TComposedTexture3DNode::CreateFieldsAndEvents() {
+void TComposedTexture3DNodeGen::CreateFieldsAndEvents() {
   FdTexture = &FStoreFdTexture;
   FdTexture->SetChangeKind(chTextureData);
   AddField(FdTexture);
 }
 
-const TX3DNodeClassInfo& TImageTexture3DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TImageTexture3DNode", &TAbstractTexture3DNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TImageTexture3DNode>, "ImageTexture3D"};
+const TX3DNodeClassInfo& TImageTexture3DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TImageTexture3DNodeGen", &TAbstractTexture3DNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTImageTexture3DNode() {
+static const std::string* FieldNamesOfTImageTexture3DNodeGen() {
   static const std::string Names[] = {"url"};
   return internal::StaticNames(Names);
 }
-TImageTexture3DNode::TImageTexture3DNode(const std::string& Name, const std::string& BaseUrl)
+TImageTexture3DNodeGen::TImageTexture3DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTexture3DNode(internal::NodeCapacityHinted(Name, 0x000A000000020001ULL), BaseUrl),
-      FStoreFdUrl(this, true, FieldNamesOfTImageTexture3DNode()[0], {}) {
+      FStoreFdUrl(this, true, FieldNamesOfTImageTexture3DNodeGen()[0], {}) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
-TImageTexture3DNode::~TImageTexture3DNode() { Teardown(); }
+TImageTexture3DNodeGen::~TImageTexture3DNodeGen() { Teardown(); }
 
-void TImageTexture3DNode::CreateFieldsAndEvents() {
+void TImageTexture3DNodeGen::CreateFieldsAndEvents() {
   FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chTextureData);
   AddField(FdUrl);
 }
 
-const TX3DNodeClassInfo& TPixelTexture3DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPixelTexture3DNode", &TAbstractTexture3DNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPixelTexture3DNode>, "PixelTexture3D"};
+const TX3DNodeClassInfo& TPixelTexture3DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TPixelTexture3DNodeGen", &TAbstractTexture3DNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTPixelTexture3DNode() {
+static const std::string* FieldNamesOfTPixelTexture3DNodeGen() {
   static const std::string Names[] = {"image"};
   return internal::StaticNames(Names);
 }
-TPixelTexture3DNode::TPixelTexture3DNode(const std::string& Name, const std::string& BaseUrl)
+TPixelTexture3DNodeGen::TPixelTexture3DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTexture3DNode(internal::NodeCapacityHinted(Name, 0x000A000000020001ULL), BaseUrl),
-      FStoreFdImage(this, true, FieldNamesOfTPixelTexture3DNode()[0], {0, 0, 0, 0}) {
+      FStoreFdImage(this, true, FieldNamesOfTPixelTexture3DNodeGen()[0], {0, 0, 0, 0}) {
   CreateFieldsAndEvents();
 }
 
-TPixelTexture3DNode::~TPixelTexture3DNode() { Teardown(); }
+TPixelTexture3DNodeGen::~TPixelTexture3DNodeGen() { Teardown(); }
 
-void TPixelTexture3DNode::CreateFieldsAndEvents() {
+void TPixelTexture3DNodeGen::CreateFieldsAndEvents() {
   FdImage = &FStoreFdImage;
   FdImage->SetChangeKind(chTextureData);
   AddField(FdImage);

@@ -16,49 +16,70 @@ class TSFRotation;
 class TSFVec3f;
 
 // "ComposedTexture3D"
-class TComposedTexture3DNode : public TAbstractTexture3DNode {
-  TAVREL_X3D_NODE(TComposedTexture3DNode, TAbstractTexture3DNode)
+class TComposedTexture3DNodeGen : public TAbstractTexture3DNode {
+  TAVREL_X3D_NODE(TComposedTexture3DNodeGen, TAbstractTexture3DNode)
  public:
-  explicit TComposedTexture3DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TComposedTexture3DNode() override;
+  explicit TComposedTexture3DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TComposedTexture3DNodeGen() override;
   TMFNode* FdTexture = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFNode FStoreFdTexture;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DComposedTexture3DNode.h"
+
+namespace tavrel {
+
 // "ImageTexture3D"
-class TImageTexture3DNode : public TAbstractTexture3DNode {
-  TAVREL_X3D_NODE(TImageTexture3DNode, TAbstractTexture3DNode)
+class TImageTexture3DNodeGen : public TAbstractTexture3DNode {
+  TAVREL_X3D_NODE(TImageTexture3DNodeGen, TAbstractTexture3DNode)
  public:
-  explicit TImageTexture3DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TImageTexture3DNode() override;
+  explicit TImageTexture3DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TImageTexture3DNodeGen() override;
   TMFString* FdUrl = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFString FStoreFdUrl;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DImageTexture3DNode.h"
+
+namespace tavrel {
+
 // "PixelTexture3D"
-class TPixelTexture3DNode : public TAbstractTexture3DNode {
-  TAVREL_X3D_NODE(TPixelTexture3DNode, TAbstractTexture3DNode)
+class TPixelTexture3DNodeGen : public TAbstractTexture3DNode {
+  TAVREL_X3D_NODE(TPixelTexture3DNodeGen, TAbstractTexture3DNode)
  public:
-  explicit TPixelTexture3DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TPixelTexture3DNode() override;
+  explicit TPixelTexture3DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPixelTexture3DNodeGen() override;
   TMFInt32* FdImage = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFInt32 FStoreFdImage;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DPixelTexture3DNode.h"
+
+namespace tavrel {
 
 // "TextureCoordinate3D"
 class TTextureCoordinate3DNode : public TAbstractSingleTextureCoordinateNode {

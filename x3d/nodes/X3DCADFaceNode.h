@@ -1,0 +1,14 @@
+// CADFace: one face of a CAD part; its active child is the node in "shape". Included by
+// x3d/nodes/generated/X3DNodesCADGeometry.h after the class it builds on; include that.
+#pragma once
+
+namespace tavrel {
+
+class TCADFaceNode : public TCADFaceNodeGen {
+  TAVREL_X3D_NODE(TCADFaceNode, TCADFaceNodeGen)
+ public:
+  using TCADFaceNodeGen::TCADFaceNodeGen;
+  void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
+};
+
+}  // namespace tavrel

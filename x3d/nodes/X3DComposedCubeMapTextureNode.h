@@ -1,0 +1,21 @@
+// ComposedCubeMapTexture: a cube map of six 2D textures, one per side. Included by
+// x3d/nodes/generated/X3DNodesCubeMapTexturing.h after the class it builds on; include that.
+#pragma once
+
+namespace tavrel {
+
+class TComposedCubeMapTextureNode : public TComposedCubeMapTextureNodeGen {
+  TAVREL_X3D_NODE(TComposedCubeMapTextureNode, TComposedCubeMapTextureNodeGen)
+ public:
+  using TComposedCubeMapTextureNodeGen::TComposedCubeMapTextureNodeGen;
+
+  TAutoAlphaChannel AlphaChannelData() const override { return FAlphaChannelData; }
+  // Loads the six sides (back, bottom, front, left, right, top; stops at the first that fails);
+  // true when all are 2D textures with images that are not GPU-compressed. Sets the alpha kind.
+  bool LoadSides();
+
+ private:
+  TAutoAlphaChannel FAlphaChannelData = acNone;
+};
+
+}  // namespace tavrel
