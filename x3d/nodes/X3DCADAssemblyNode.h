@@ -9,6 +9,8 @@ class TCADAssemblyNode : public TCADAssemblyNodeGen {
   TAVREL_X3D_NODE(TCADAssemblyNode, TCADAssemblyNodeGen)
  public:
   using TCADAssemblyNodeGen::TCADAssemblyNodeGen;
+  // Destruction notifications see the whole node.
+  ~TCADAssemblyNode() override { Teardown(); }
   void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
 };
 

@@ -8,6 +8,8 @@ class TCADFaceNode : public TCADFaceNodeGen {
   TAVREL_X3D_NODE(TCADFaceNode, TCADFaceNodeGen)
  public:
   using TCADFaceNodeGen::TCADFaceNodeGen;
+  // Destruction notifications see the whole node.
+  ~TCADFaceNode() override { Teardown(); }
   void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
 };
 

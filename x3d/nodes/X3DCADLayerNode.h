@@ -9,6 +9,8 @@ class TCADLayerNode : public TCADLayerNodeGen {
   TAVREL_X3D_NODE(TCADLayerNode, TCADLayerNodeGen)
  public:
   using TCADLayerNodeGen::TCADLayerNodeGen;
+  // Destruction notifications see the whole node.
+  ~TCADLayerNode() override { Teardown(); }
   void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
 };
 

@@ -9,6 +9,8 @@ class TCADPartNode : public TCADPartNodeGen {
   TAVREL_X3D_NODE(TCADPartNode, TCADPartNodeGen)
  public:
   explicit TCADPartNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  // Destruction notifications see the whole node.
+  ~TCADPartNode() override { Teardown(); }
 
   class TCADPartNodeTransformFunctionality : public TTransformFunctionality {
     TAVREL_CLASS(TCADPartNodeTransformFunctionality, TTransformFunctionality)

@@ -8,6 +8,8 @@ class TComposedCubeMapTextureNode : public TComposedCubeMapTextureNodeGen {
   TAVREL_X3D_NODE(TComposedCubeMapTextureNode, TComposedCubeMapTextureNodeGen)
  public:
   using TComposedCubeMapTextureNodeGen::TComposedCubeMapTextureNodeGen;
+  // Destruction notifications see the whole node.
+  ~TComposedCubeMapTextureNode() override { Teardown(); }
 
   TAutoAlphaChannel AlphaChannelData() const override { return FAlphaChannelData; }
   // Loads the six sides (back, bottom, front, left, right, top; stops at the first that fails);

@@ -8,6 +8,8 @@ class TComposedTexture3DNode : public TComposedTexture3DNodeGen {
   TAVREL_X3D_NODE(TComposedTexture3DNode, TComposedTexture3DNodeGen)
  public:
   using TComposedTexture3DNodeGen::TComposedTexture3DNodeGen;
+  // Destruction notifications see the whole node.
+  ~TComposedTexture3DNode() override { Teardown(); }
 
  protected:
   void LoadTextureData() override;

@@ -10,6 +10,8 @@ class TGeneratedCubeMapTextureNode : public TGeneratedCubeMapTextureNodeGen {
  public:
   explicit TGeneratedCubeMapTextureNode(const std::string& Name = std::string(),
                                         const std::string& BaseUrl = std::string());
+  // Destruction notifications see the whole node.
+  ~TGeneratedCubeMapTextureNode() override { Teardown(); }
 
   // The update mode read from and written to "update".
   class TGenCubeMapGenTex : public TGeneratedTextureFunctionality {

@@ -10,6 +10,8 @@ class TImageCubeMapTextureNode : public TImageCubeMapTextureNodeGen {
   TAVREL_X3D_NODE(TImageCubeMapTextureNode, TImageCubeMapTextureNodeGen)
  public:
   using TImageCubeMapTextureNodeGen::TImageCubeMapTextureNodeGen;
+  // Destruction notifications see the whole node.
+  ~TImageCubeMapTextureNode() override { Teardown(); }
 
   TAutoAlphaChannel AlphaChannelData() const override { return FAlphaChannelData; }
   // The first URL that reads as a cube map with all six sides (the caller owns it), or nullptr

@@ -8,6 +8,8 @@ class TImageTexture3DNode : public TImageTexture3DNodeGen {
   TAVREL_X3D_NODE(TImageTexture3DNode, TImageTexture3DNodeGen)
  public:
   using TImageTexture3DNodeGen::TImageTexture3DNodeGen;
+  // Destruction notifications see the whole node.
+  ~TImageTexture3DNode() override { Teardown(); }
 
  protected:
   void LoadTextureData() override;

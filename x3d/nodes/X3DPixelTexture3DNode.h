@@ -8,6 +8,8 @@ class TPixelTexture3DNode : public TPixelTexture3DNodeGen {
   TAVREL_X3D_NODE(TPixelTexture3DNode, TPixelTexture3DNodeGen)
  public:
   using TPixelTexture3DNodeGen::TPixelTexture3DNodeGen;
+  // Destruction notifications see the whole node.
+  ~TPixelTexture3DNode() override { Teardown(); }
 
  protected:
   void LoadTextureData() override;

@@ -8,6 +8,8 @@ class TQuadSetNode : public TQuadSetNodeGen {
   TAVREL_X3D_NODE(TQuadSetNode, TQuadSetNodeGen)
  public:
   explicit TQuadSetNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  // Destruction notifications see the whole node.
+  ~TQuadSetNode() override { Teardown(); }
   uint32_t TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
                           const TX3DGraphTraverseState* ProxyState) override;
   void Polygonize(const TX3DGraphTraverseState& State, const TIndexedPolygonHandler& PolygonHandler) override;

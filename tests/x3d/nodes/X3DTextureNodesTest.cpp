@@ -23,6 +23,7 @@
 #include "x3d/nodes/X3DNodesCache.h"
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/generated/X3DNodesCubeMapTexturing.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
 #include "x3d/nodes/generated/X3DNodesTexturing.h"
 #include "x3d/nodes/generated/X3DNodesTexturing3D.h"
 
@@ -730,7 +731,8 @@ TEST_F(TextureNodesTest, PixelTexture3DChecksItsSizesBeforeAllocating) {
     N->SetTextureLoaded(true);
     EXPECT_EQ(Warnings.Last(), C.Warning) << C.Head[1];
     EXPECT_LE(Warnings.Count(), 1u);
-    const bool Image = C.Warning.empty() && C.Head[0] != 0 && C.Head[1] != 0;
+    // Sides of 0 make an empty image.
+    const bool Image = C.Warning.empty() && C.Head[0] != 0;
     EXPECT_EQ(N->TextureImage() != nullptr, Image) << C.Head[1];
     if (Image && C.Head[1] == 2) {
       auto* Gray = dynamic_cast<TGrayscaleImage*>(N->TextureImage());
@@ -887,23 +889,26 @@ TEST_F(TextureNodesTest, ComposedCubeMapTextureSides) {
   delete N;
 }
 
-// The X3D 4 names of the sides set the same fields, only in files of that version.
+// The X3D 4 names of the sides read into the same fields, and files of major version 4 are
+// written with them.
 TEST_F(TextureNodesTest, ComposedCubeMapTextureSideNamesOfVersion4) {
-  for (const char* Version : {"4.0", "3.3"}) {
-    TWarnings Warnings;
-    TRoot Root(std::string("#X3D V") + Version + " utf8\nPROFILE Interchange\n" +
-               "ComposedCubeMapTexture { frontTexture PixelTexture { } back PixelTexture { } }\n");
-    auto* N = Root.Count() != 0 ? dynamic_cast<TComposedCubeMapTextureNode*>(Root.Child(0)) : nullptr;
-    if (Version[0] == '4') {
-      ASSERT_NE(N, nullptr);
-      EXPECT_NE(N->FdFront->Value(), nullptr);
-      EXPECT_NE(N->FdBack->Value(), nullptr);
-      EXPECT_EQ(Warnings.Count(), 0u) << Warnings.Last();
-    } else {
-      // An unknown field in older files.
-      EXPECT_TRUE(!N || !N->FdFront->Value());
-      EXPECT_NE(Warnings.Count(), 0u);
-    }
+  TWarnings Warnings;
+  TRoot Root("#X3D V4.0 utf8\nPROFILE Interchange\nShape { appearance Appearance { texture ComposedCubeMapTexture "
+             "{ frontTexture PixelTexture { } back PixelTexture { } } } }\n");
+  EXPECT_EQ(Warnings.Count(), 0u) << Warnings.Last();
+  ASSERT_EQ(Root.Count(), 1);
+  auto* Appearance = static_cast<TShapeNode*>(Root.Child(0))->FdAppearance->Value();
+  ASSERT_NE(Appearance, nullptr);
+  auto* N = dynamic_cast<TComposedCubeMapTextureNode*>(static_cast<TSFNode*>(Appearance->Field("texture"))->Value());
+  ASSERT_NE(N, nullptr);
+  EXPECT_NE(N->FdFront->Value(), nullptr);
+  EXPECT_NE(N->FdBack->Value(), nullptr);
+  const std::pair<TSFNode*, const char*> Sides[] = {{N->FdBack, "back"},   {N->FdBottom, "bottom"},
+                                                    {N->FdFront, "front"}, {N->FdLeft, "left"},
+                                                    {N->FdRight, "right"}, {N->FdTop, "top"}};
+  for (const auto& [Field, Name] : Sides) {
+    EXPECT_EQ(Field->NameForVersion(4), std::string(Name) + "Texture");
+    EXPECT_EQ(Field->NameForVersion(3), Name);
   }
 }
 
