@@ -164,5 +164,24 @@ TEST_F(ShaderNodesTest, ProgramsTakeDeclaredUniformsAndPartsReadTheirFiles) {
   delete Root;
 }
 
+TEST_F(ShaderNodesTest, XmlCharacterDataIsInlineSource) {
+  TWarnings W;
+  WriteFile(Dir / "scene.x3d",
+            "<X3D version=\"3.2\" profile=\"Interchange\"><Scene><Shape><Appearance>"
+            "<ComposedShader DEF=\"S\" language=\"GLSL\">"
+            "<field name=\"strength\" type=\"SFFloat\" accessType=\"inputOutput\" value=\"0.25\"/>"
+            "<ShaderPart DEF=\"P\" type=\"FRAGMENT\"><![CDATA[void main()\n{ }]]></ShaderPart>"
+            "</ComposedShader></Appearance></Shape></Scene></X3D>\n");
+  TX3DNode* Root = LoadNode(FilenameToFileUrl(Dir / "scene.x3d"));
+  ASSERT_NE(Root, nullptr);
+  auto* S = dynamic_cast<TComposedShaderNode*>(Root->FindNodeByName(TComposedShaderNode::StaticClassInfo(), "S", {}));
+  auto* P = dynamic_cast<TShaderPartNode*>(Root->FindNodeByName(TShaderPartNode::StaticClassInfo(), "P", {}));
+  ASSERT_TRUE(S && P);
+  EXPECT_NE(S->Field("strength"), nullptr);
+  EXPECT_EQ(P->Contents(), "void main()\n{ }");
+  EXPECT_EQ(W.Count(), 0u) << W.Last();
+  delete Root;
+}
+
 }  // namespace
 }  // namespace x3dtest
