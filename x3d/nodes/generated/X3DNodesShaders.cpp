@@ -5,30 +5,30 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TComposedShaderNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TComposedShaderNode", &TAbstractShaderNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TComposedShaderNode>, "ComposedShader"};
+const TX3DNodeClassInfo& TComposedShaderNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TComposedShaderNodeGen", &TAbstractShaderNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTComposedShaderNode() {
+static const std::string* FieldNamesOfTComposedShaderNodeGen() {
   static const std::string Names[] = {"parts", "uniformMissing"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTComposedShaderNodeFdParts() {
+static TX3DNodeClassesShared AllowedTComposedShaderNodeGenFdParts() {
   static const TX3DNodeClass Classes[] = {&TShaderPartNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static const std::string TComposedShaderNode_uniformMissingNames[] = {"WARNING", "IGNORE"};
-TComposedShaderNode::TComposedShaderNode(const std::string& Name, const std::string& BaseUrl)
+static const std::string TComposedShaderNodeGen_uniformMissingNames[] = {"WARNING", "IGNORE"};
+TComposedShaderNodeGen::TComposedShaderNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractShaderNode(internal::NodeCapacityHinted(Name, 0x0004000300010001ULL), BaseUrl),
-      FStoreFdParts(this, true, FieldNamesOfTComposedShaderNode()[0], AllowedTComposedShaderNodeFdParts()),
-      FStoreFdUniformMissing(this, false, FieldNamesOfTComposedShaderNode()[1], TComposedShaderNode_uniformMissingNames, 2, 0) {
+      FStoreFdParts(this, true, FieldNamesOfTComposedShaderNodeGen()[0], AllowedTComposedShaderNodeGenFdParts()),
+      FStoreFdUniformMissing(this, false, FieldNamesOfTComposedShaderNodeGen()[1], TComposedShaderNodeGen_uniformMissingNames, 2, 0) {
   CreateFieldsAndEvents();
 }
 
-TComposedShaderNode::~TComposedShaderNode() { Teardown(); }
+TComposedShaderNodeGen::~TComposedShaderNodeGen() { Teardown(); }
 
-void TComposedShaderNode::CreateFieldsAndEvents() {
+void TComposedShaderNodeGen::CreateFieldsAndEvents() {
   FdParts = &FStoreFdParts;
   FdParts->SetChangeKind(chRebuildAll);
   AddField(FdParts);
@@ -110,25 +110,25 @@ void TMatrix4VertexAttributeNode::CreateFieldsAndEvents() {
   AddField(FdValue);
 }
 
-const TX3DNodeClassInfo& TPackagedShaderNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPackagedShaderNode", &TAbstractShaderNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPackagedShaderNode>, "PackagedShader"};
+const TX3DNodeClassInfo& TPackagedShaderNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TPackagedShaderNodeGen", &TAbstractShaderNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTPackagedShaderNode() {
+static const std::string* FieldNamesOfTPackagedShaderNodeGen() {
   static const std::string Names[] = {"url"};
   return internal::StaticNames(Names);
 }
-TPackagedShaderNode::TPackagedShaderNode(const std::string& Name, const std::string& BaseUrl)
+TPackagedShaderNodeGen::TPackagedShaderNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractShaderNode(internal::NodeCapacityHinted(Name, 0x0003000300010000ULL), BaseUrl),
-      FStoreFdUrl(this, true, FieldNamesOfTPackagedShaderNode()[0], {}) {
+      FStoreFdUrl(this, true, FieldNamesOfTPackagedShaderNodeGen()[0], {}) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
-TPackagedShaderNode::~TPackagedShaderNode() { Teardown(); }
+TPackagedShaderNodeGen::~TPackagedShaderNodeGen() { Teardown(); }
 
-void TPackagedShaderNode::CreateFieldsAndEvents() {
+void TPackagedShaderNodeGen::CreateFieldsAndEvents() {
   FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);
@@ -161,27 +161,27 @@ void TProgramShaderNode::CreateFieldsAndEvents() {
   AddField(FdPrograms);
 }
 
-const TX3DNodeClassInfo& TShaderPartNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TShaderPartNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TShaderPartNode>, "ShaderPart"};
+const TX3DNodeClassInfo& TShaderPartNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TShaderPartNodeGen", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTShaderPartNode() {
+static const std::string* FieldNamesOfTShaderPartNodeGen() {
   static const std::string Names[] = {"url", "type"};
   return internal::StaticNames(Names);
 }
-static const std::string TShaderPartNode_typeNames[] = {"VERTEX", "GEOMETRY", "FRAGMENT"};
-TShaderPartNode::TShaderPartNode(const std::string& Name, const std::string& BaseUrl)
+static const std::string TShaderPartNodeGen_typeNames[] = {"VERTEX", "GEOMETRY", "FRAGMENT"};
+TShaderPartNodeGen::TShaderPartNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdUrl(this, true, FieldNamesOfTShaderPartNode()[0], {}),
-      FStoreFdType(this, false, FieldNamesOfTShaderPartNode()[1], TShaderPartNode_typeNames, 3, 0) {
+      FStoreFdUrl(this, true, FieldNamesOfTShaderPartNodeGen()[0], {}),
+      FStoreFdType(this, false, FieldNamesOfTShaderPartNodeGen()[1], TShaderPartNodeGen_typeNames, 3, 0) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
-TShaderPartNode::~TShaderPartNode() { Teardown(); }
+TShaderPartNodeGen::~TShaderPartNodeGen() { Teardown(); }
 
-void TShaderPartNode::CreateFieldsAndEvents() {
+void TShaderPartNodeGen::CreateFieldsAndEvents() {
   FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRebuildAll);
   AddField(FdUrl);
@@ -192,27 +192,27 @@ void TShaderPartNode::CreateFieldsAndEvents() {
   SetDefaultContainerFieldStatic(Container);
 }
 
-const TX3DNodeClassInfo& TShaderProgramNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TShaderProgramNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TShaderProgramNode>, "ShaderProgram"};
+const TX3DNodeClassInfo& TShaderProgramNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TShaderProgramNodeGen", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTShaderProgramNode() {
+static const std::string* FieldNamesOfTShaderProgramNodeGen() {
   static const std::string Names[] = {"url", "type"};
   return internal::StaticNames(Names);
 }
-static const std::string TShaderProgramNode_typeNames[] = {"VERTEX", "GEOMETRY", "FRAGMENT"};
-TShaderProgramNode::TShaderProgramNode(const std::string& Name, const std::string& BaseUrl)
+static const std::string TShaderProgramNodeGen_typeNames[] = {"VERTEX", "GEOMETRY", "FRAGMENT"};
+TShaderProgramNodeGen::TShaderProgramNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdUrl(this, true, FieldNamesOfTShaderProgramNode()[0], {}),
-      FStoreFdType(this, false, FieldNamesOfTShaderProgramNode()[1], TShaderProgramNode_typeNames, 3, 0) {
+      FStoreFdUrl(this, true, FieldNamesOfTShaderProgramNodeGen()[0], {}),
+      FStoreFdType(this, false, FieldNamesOfTShaderProgramNodeGen()[1], TShaderProgramNodeGen_typeNames, 3, 0) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
-TShaderProgramNode::~TShaderProgramNode() { Teardown(); }
+TShaderProgramNodeGen::~TShaderProgramNodeGen() { Teardown(); }
 
-void TShaderProgramNode::CreateFieldsAndEvents() {
+void TShaderProgramNodeGen::CreateFieldsAndEvents() {
   FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRedrawNonGeometry);
   AddField(FdUrl);

@@ -15,11 +15,11 @@ class TSFInt32;
 class TSFStringEnum;
 
 // "ComposedShader"
-class TComposedShaderNode : public TAbstractShaderNode {
-  TAVREL_X3D_NODE(TComposedShaderNode, TAbstractShaderNode)
+class TComposedShaderNodeGen : public TAbstractShaderNode {
+  TAVREL_X3D_NODE(TComposedShaderNodeGen, TAbstractShaderNode)
  public:
-  explicit TComposedShaderNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TComposedShaderNode() override;
+  explicit TComposedShaderNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TComposedShaderNodeGen() override;
   TMFNode* FdParts = nullptr;
   TSFStringEnum* FdUniformMissing = nullptr;
 
@@ -28,10 +28,17 @@ class TComposedShaderNode : public TAbstractShaderNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFNode FStoreFdParts;
   TSFStringEnum FStoreFdUniformMissing;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DComposedShaderNode.h"
+
+namespace tavrel {
 
 // "FloatVertexAttribute"
 class TFloatVertexAttributeNode : public TAbstractVertexAttributeNode {
@@ -83,19 +90,26 @@ class TMatrix4VertexAttributeNode : public TAbstractVertexAttributeNode {
 };
 
 // "PackagedShader"
-class TPackagedShaderNode : public TAbstractShaderNode {
-  TAVREL_X3D_NODE(TPackagedShaderNode, TAbstractShaderNode)
+class TPackagedShaderNodeGen : public TAbstractShaderNode {
+  TAVREL_X3D_NODE(TPackagedShaderNodeGen, TAbstractShaderNode)
  public:
-  explicit TPackagedShaderNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TPackagedShaderNode() override;
+  explicit TPackagedShaderNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPackagedShaderNodeGen() override;
   TMFString* FdUrl = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFString FStoreFdUrl;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DPackagedShaderNode.h"
+
+namespace tavrel {
 
 // "ProgramShader"
 class TProgramShaderNode : public TAbstractShaderNode {
@@ -113,11 +127,11 @@ class TProgramShaderNode : public TAbstractShaderNode {
 };
 
 // "ShaderPart"
-class TShaderPartNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TShaderPartNode, TAbstractNode)
+class TShaderPartNodeGen : public TAbstractNode {
+  TAVREL_X3D_NODE(TShaderPartNodeGen, TAbstractNode)
  public:
-  explicit TShaderPartNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TShaderPartNode() override;
+  explicit TShaderPartNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TShaderPartNodeGen() override;
   TMFString* FdUrl = nullptr;
   TSFStringEnum* FdType = nullptr;
 
@@ -126,27 +140,41 @@ class TShaderPartNode : public TAbstractNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFString FStoreFdUrl;
   TSFStringEnum FStoreFdType;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DShaderPartNode.h"
+
+namespace tavrel {
+
 // "ShaderProgram"
-class TShaderProgramNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TShaderProgramNode, TAbstractNode)
+class TShaderProgramNodeGen : public TAbstractNode {
+  TAVREL_X3D_NODE(TShaderProgramNodeGen, TAbstractNode)
  public:
-  explicit TShaderProgramNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TShaderProgramNode() override;
+  explicit TShaderProgramNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TShaderProgramNodeGen() override;
   TMFString* FdUrl = nullptr;
   TSFStringEnum* FdType = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFString FStoreFdUrl;
   TSFStringEnum FStoreFdType;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DShaderProgramNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesShadersTypes();

@@ -1,0 +1,187 @@
+// Shader nodes: which url entries are inline code, loading shader source (files, data URIs, the
+// loopback HTTP server) with its warnings, ShaderPart keeping its source until a "url" event, and
+// the declared uniforms of the program nodes.
+#include "X3DNodesTestUtils.h"
+#include "files/FilesTestUtils.h"
+#include "files/HttpTestServer.h"
+#include "files/TavrelDownload.h"
+#include "files/TavrelUriUtils.h"
+#include "x3d/nodes/X3DNodesCache.h"
+#include "x3d/nodes/X3DNodesModule.h"
+#include "x3d/nodes/X3DRootNode.h"
+#include "x3d/nodes/generated/X3DNodesShaders.h"
+
+namespace x3dtest {
+namespace {
+
+using tavrel::testing::TTempDir;
+using tavrel::testing::WriteFile;
+
+const char* const HtmlMimeWarning =
+    "VRML/X3D|MIME type \"text/html\" not recognized as shader source. Using anyway. If this is a valid shader "
+    "source mime type that should be recognized, please submit a feature request.";
+
+struct ShaderNodesTest : ::testing::Test {
+  static void SetUpTestSuite() {
+    RegisterX3DNodes();
+    RegisterX3DModelFormats();
+  }
+  void SetUp() override {
+    WriteFile(Dir / "a.vs", "void main() { gl_Position = vec4(0.0); }\n");
+    WriteFile(Dir / "b.fs", "void main() { gl_FragColor = vec4(1.0); }\n");
+  }
+  // A ShaderPart whose relative URLs resolve in Dir.
+  TShaderPartNode* Part(const std::vector<std::string>& Urls) {
+    auto* N = new TShaderPartNode("", FilenameToFileUrl(Dir / "scene.x3dv"));
+    for (const std::string& U : Urls) N->FdUrl->Items().Add(U);
+    return N;
+  }
+  std::string Load(const std::vector<std::string>& Urls) {
+    TShaderPartNode* N = Part(Urls);
+    std::string S = LoadShaderSource(N, *N->FdUrl);
+    delete N;
+    return S;
+  }
+
+  TTempDir Dir;
+};
+
+TEST_F(ShaderNodesTest, InlineSourceNeedsALineBreakAndNoScheme) {
+  const std::pair<const char*, bool> Cases[] = {
+      {"void main()\n{ }", true},         {"void main()\r{ }", true},        {"a.vs", false},
+      {"void main() { }", false},         {"data:text/plain,a\nb", false},   {"file:///tmp/a\nb", false},
+      {"", false},
+  };
+  for (const auto& [S, Inline] : Cases) EXPECT_EQ(IsInlineShaderSource(S), Inline) << S;
+}
+
+TEST_F(ShaderNodesTest, LoadsTheFirstEntryThatGivesSource) {
+  TWarnings W;
+  const std::string TwoLines = "void main()\n{ gl_FragColor = vec4(0.5); }";
+  EXPECT_EQ(Load({TwoLines, "a.vs"}), TwoLines);
+  EXPECT_EQ(Load({"a.vs", TwoLines}), "void main() { gl_Position = vec4(0.0); }\n");
+  EXPECT_EQ(Load({"data:text/plain,abc", "a.vs"}), "abc");
+  EXPECT_EQ(W.Count(), 0u) << W.Last();
+
+  EXPECT_EQ(Load({"data:text/html,<p>x</p>", "a.vs"}), "<p>x</p>");
+  ASSERT_EQ(W.Count(), 1u);
+  EXPECT_EQ(W.Last(), HtmlMimeWarning);
+  W.Clear();
+
+  // One line of code is a file name: it fails, and the next entry is used.
+  EXPECT_EQ(Load({"void main() { }", "b.fs"}), "void main() { gl_FragColor = vec4(1.0); }\n");
+  ASSERT_EQ(W.Count(), 1u);
+  EXPECT_EQ(W.Items[0].first, "VRML/X3D");
+  EXPECT_EQ(W.Items[0].second.rfind("Error ", 0), 0u) << W.Last();
+  EXPECT_NE(W.Items[0].second.find(" when loading shader source from URL \"" +
+                                   UrlForDisplay(FilenameToFileUrl(Dir / "void main() { }")) + "\": "),
+            std::string::npos)
+      << W.Last();
+  W.Clear();
+
+  EXPECT_EQ(Load({"missing.vs", "", "missing.fs"}), "");
+  EXPECT_EQ(W.Count(), 2u);
+  EXPECT_EQ(Load({}), "");
+}
+
+TEST_F(ShaderNodesTest, RemoteEntriesNeedBlockingDownloads) {
+  ASSERT_FALSE(EnableBlockingDownloads);
+  tavrel::testing::TTestHttpServer Server;
+  TWarnings W;
+  EXPECT_EQ(Load({Server.Url("/ok.txt"), "a.vs"}), "void main() { gl_Position = vec4(0.0); }\n");
+  ASSERT_EQ(W.Count(), 1u);
+  EXPECT_NE(W.Last().find("when loading shader source from URL \"" + UrlForDisplay(Server.Url("/ok.txt")) + "\""),
+            std::string::npos)
+      << W.Last();
+  EXPECT_EQ(Server.Requests(), 0);
+  W.Clear();
+
+  EnableBlockingDownloads = true;
+  const std::string Ok = Load({Server.Url("/missing"), Server.Url("/ok.txt")});
+  const std::string Xml = Load({Server.Url("/data.xml")});
+  EnableBlockingDownloads = false;
+  EXPECT_EQ(Ok, "hello");
+  EXPECT_EQ(Xml, "<a/>");
+  ASSERT_EQ(W.Count(), 2u);
+  EXPECT_NE(W.Items[0].second.find("shader source from URL \"" + UrlForDisplay(Server.Url("/missing")) + "\""),
+            std::string::npos)
+      << W.Items[0].second;
+  EXPECT_EQ(W.Items[1].second.rfind("MIME type \"text/xml\" not recognized as shader source.", 0), 0u)
+      << W.Items[1].second;
+  EXPECT_EQ(Server.Requests(), 3);
+}
+
+TEST_F(ShaderNodesTest, PartKeepsItsSourceUntilAUrlEvent) {
+  TShaderPartNode* N = Part({"a.vs"});
+  EXPECT_FALSE(N->SourceLoaded());
+  EXPECT_EQ(N->Contents(), "void main() { gl_Position = vec4(0.0); }\n");
+  EXPECT_TRUE(N->SourceLoaded());
+  WriteFile(Dir / "a.vs", "changed\n");
+  EXPECT_EQ(N->Contents(), "void main() { gl_Position = vec4(0.0); }\n");
+
+  TMFString Value(nullptr, false, "", {"b.fs"});
+  N->FdUrl->EventIn()->Send(&Value, At(1));
+  EXPECT_FALSE(N->SourceLoaded());
+  EXPECT_EQ(N->FdUrl->Items()[0], "b.fs");
+  EXPECT_EQ(N->Contents(), "void main() { gl_FragColor = vec4(1.0); }\n");
+  EXPECT_TRUE(N->SourceLoaded());
+  delete N;
+}
+
+TEST_F(ShaderNodesTest, ProgramsTakeDeclaredUniformsAndPartsReadTheirFiles) {
+  TComposedShaderNode Composed;
+  TPackagedShaderNode Packaged;
+  TShaderProgramNode Program;
+  TShaderPartNode ShaderPart;
+  const TX3DAccessTypes All{atInputOnly, atOutputOnly, atInitializeOnly, atInputOutput};
+  EXPECT_EQ(Composed.AllowedInterfaceAccess(), All);
+  EXPECT_EQ(Packaged.AllowedInterfaceAccess(), All);
+  EXPECT_EQ(Program.AllowedInterfaceAccess(), All);
+  EXPECT_EQ(ShaderPart.AllowedInterfaceAccess(), TX3DAccessTypes{});
+  EXPECT_EQ(Packaged.CDataField(), Packaged.FdUrl);
+  EXPECT_EQ(Program.CDataField(), Program.FdUrl);
+  EXPECT_EQ(ShaderPart.CDataField(), ShaderPart.FdUrl);
+
+  TWarnings W;
+  WriteFile(Dir / "scene.x3dv",
+            "#X3D V3.2 utf8\nPROFILE Interchange\n"
+            "Shape { appearance Appearance { shaders DEF S ComposedShader {\n"
+            "  inputOutput SFFloat strength 0.25\n  language \"GLSL\"\n"
+            "  parts [ DEF P ShaderPart { url [ \"missing.vs\" \"a.vs\" ] }\n"
+            "          DEF Q ShaderPart { type \"FRAGMENT\" url \"void main()\n{ }\" } ]\n} } }\n");
+  TX3DNode* Root = LoadNode(FilenameToFileUrl(Dir / "scene.x3dv"));
+  ASSERT_NE(Root, nullptr);
+  auto* S = dynamic_cast<TComposedShaderNode*>(Root->FindNodeByName(TComposedShaderNode::StaticClassInfo(), "S", {}));
+  auto* P = dynamic_cast<TShaderPartNode*>(Root->FindNodeByName(TShaderPartNode::StaticClassInfo(), "P", {}));
+  auto* Q = dynamic_cast<TShaderPartNode*>(Root->FindNodeByName(TShaderPartNode::StaticClassInfo(), "Q", {}));
+  ASSERT_TRUE(S && P && Q);
+  EXPECT_NE(S->Field("strength"), nullptr);
+  EXPECT_EQ(W.Count(), 0u) << W.Last();
+  EXPECT_EQ(P->Contents(), "void main() { gl_Position = vec4(0.0); }\n");
+  EXPECT_EQ(W.Count(), 1u);
+  EXPECT_EQ(Q->Contents(), "void main()\n{ }");
+  EXPECT_EQ(Q->FdType->Value(), "FRAGMENT");
+  delete Root;
+}
+
+TEST_F(ShaderNodesTest, XmlCharacterDataIsInlineSource) {
+  TWarnings W;
+  WriteFile(Dir / "scene.x3d",
+            "<X3D version=\"3.2\" profile=\"Interchange\"><Scene><Shape><Appearance>"
+            "<ComposedShader DEF=\"S\" language=\"GLSL\">"
+            "<field name=\"strength\" type=\"SFFloat\" accessType=\"inputOutput\" value=\"0.25\"/>"
+            "<ShaderPart DEF=\"P\" type=\"FRAGMENT\"><![CDATA[void main()\n{ }]]></ShaderPart>"
+            "</ComposedShader></Appearance></Shape></Scene></X3D>\n");
+  TX3DNode* Root = LoadNode(FilenameToFileUrl(Dir / "scene.x3d"));
+  ASSERT_NE(Root, nullptr);
+  auto* S = dynamic_cast<TComposedShaderNode*>(Root->FindNodeByName(TComposedShaderNode::StaticClassInfo(), "S", {}));
+  auto* P = dynamic_cast<TShaderPartNode*>(Root->FindNodeByName(TShaderPartNode::StaticClassInfo(), "P", {}));
+  ASSERT_TRUE(S && P);
+  EXPECT_NE(S->Field("strength"), nullptr);
+  EXPECT_EQ(P->Contents(), "void main()\n{ }");
+  EXPECT_EQ(W.Count(), 0u) << W.Last();
+  delete Root;
+}
+
+}  // namespace
+}  // namespace x3dtest

@@ -1,0 +1,117 @@
+// The shader nodes: program descriptions with declared uniforms, and shader source loaded from
+// inline text or URLs and kept per ShaderPart. Building and linking programs is the renderer's.
+#include <exception>
+
+#include "base/TavrelLog.h"
+#include "base/TavrelStringUtils.h"
+#include "files/TavrelFilesUtils.h"
+#include "files/TavrelUriUtils.h"
+#include "x3d/nodes/generated/X3DNodesShaders.h"
+
+namespace tavrel {
+
+namespace {
+
+// Declared fields and events of every access type become uniforms.
+TX3DAccessTypes AllShaderInterfaceAccess() { return {atInputOnly, atOutputOnly, atInitializeOnly, atInputOutput}; }
+
+void WarnShaderSourceError(const std::exception& E, const std::string& Url) {
+  const auto* Ours = dynamic_cast<const Exception*>(&E);
+  LogWarning("VRML/X3D", Format("Error %s when loading %s from URL \"%s\": %s", Ours ? Ours->ClassName() : "Exception",
+                                "shader source", UrlForDisplay(Url), E.what()));
+}
+
+}  // namespace
+
+const TX3DNodeClassInfo& TComposedShaderNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{
+      {"TComposedShaderNode", &TComposedShaderNodeGen::StaticClassInfo(), nullptr, nullptr, false},
+      &internal::CreateX3DNodeFromImage<TComposedShaderNode>, "ComposedShader"};
+  return Info;
+}
+
+TComposedShaderNode::TComposedShaderNode(const std::string& Name, const std::string& BaseUrl)
+    : TComposedShaderNodeGen(Name, BaseUrl) {
+  SetAllowedInterfaceAccess(AllShaderInterfaceAccess());
+}
+
+const TX3DNodeClassInfo& TPackagedShaderNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{
+      {"TPackagedShaderNode", &TPackagedShaderNodeGen::StaticClassInfo(), nullptr, nullptr, false},
+      &internal::CreateX3DNodeFromImage<TPackagedShaderNode>, "PackagedShader"};
+  return Info;
+}
+
+TPackagedShaderNode::TPackagedShaderNode(const std::string& Name, const std::string& BaseUrl)
+    : TPackagedShaderNodeGen(Name, BaseUrl) {
+  SetAllowedInterfaceAccess(AllShaderInterfaceAccess());
+  SetCDataField(FdUrl);
+}
+
+const TX3DNodeClassInfo& TShaderProgramNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{
+      {"TShaderProgramNode", &TShaderProgramNodeGen::StaticClassInfo(), nullptr, nullptr, false},
+      &internal::CreateX3DNodeFromImage<TShaderProgramNode>, "ShaderProgram"};
+  return Info;
+}
+
+TShaderProgramNode::TShaderProgramNode(const std::string& Name, const std::string& BaseUrl)
+    : TShaderProgramNodeGen(Name, BaseUrl) {
+  SetAllowedInterfaceAccess(AllShaderInterfaceAccess());
+  SetCDataField(FdUrl);
+}
+
+const TX3DNodeClassInfo& TShaderPartNode::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{
+      {"TShaderPartNode", &TShaderPartNodeGen::StaticClassInfo(), nullptr, nullptr, false},
+      &internal::CreateX3DNodeFromImage<TShaderPartNode>, "ShaderPart"};
+  return Info;
+}
+
+TShaderPartNode::TShaderPartNode(const std::string& Name, const std::string& BaseUrl)
+    : TShaderPartNodeGen(Name, BaseUrl) {
+  FdUrl->AddChangedReceiver(TX3DEventReceive(this, &TShaderPartNode::UrlChanged));
+  SetCDataField(FdUrl);
+}
+
+void TShaderPartNode::UrlChanged(TX3DEvent*, TX3DField*, const TX3DTime&) { FSourceLoaded = false; }
+
+const std::string& TShaderPartNode::Contents() {
+  if (!FSourceLoaded) {
+    FSource = LoadShaderSource(this, *FdUrl);
+    FSourceLoaded = true;
+  }
+  return FSource;
+}
+
+bool IsInlineShaderSource(const std::string& S) {
+  return S.find_first_of("\n\r") != std::string::npos && GetUrlProtocol(S).empty();
+}
+
+std::string LoadShaderSource(const TX3DNode* Node, const TMFString& Urls) {
+  const TTavrelStringList& Items = Urls.Items();
+  for (int32_t I = 0; I < Items.Count(); ++I) {
+    const std::string& S = Items[I];
+    if (IsInlineShaderSource(S)) return S;
+    // An empty entry names nothing (resolved, it would be the model's own file).
+    if (S.empty()) continue;
+    const std::string Url = Node->PathFromBaseUrl(S);
+    try {
+      // The synchronous read: remote URLs fail here unless the application allows blocking
+      // downloads, and then the next entry is tried.
+      std::string Mime;
+      std::string Source = ReadUrlToStringWithMime(Url, Mime);
+      if (!Mime.empty() && Mime != "text/plain")
+        LogWarning("VRML/X3D",
+                   Format("MIME type \"%s\" not recognized as shader source. Using anyway. If this is a valid shader "
+                          "source mime type that should be recognized, please submit a feature request.",
+                          Mime));
+      return Source;
+    } catch (const std::exception& E) {
+      WarnShaderSourceError(E, Url);
+    }
+  }
+  return std::string();
+}
+
+}  // namespace tavrel

@@ -1,0 +1,36 @@
+// ShaderPart: one piece of GPU program source, given inline in "url" or loaded from its URLs,
+// kept until "url" changes through an event. Included by x3d/nodes/generated/X3DNodesShaders.h
+// after the class it builds on; include that.
+#pragma once
+
+#include <string>
+
+namespace tavrel {
+
+class TShaderPartNode : public TShaderPartNodeGen {
+  TAVREL_X3D_NODE(TShaderPartNode, TShaderPartNodeGen)
+ public:
+  explicit TShaderPartNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+
+  // The source text: loaded by LoadShaderSource from "url" on the first call after construction
+  // or after a "url" event, then kept.
+  const std::string& Contents();
+  bool SourceLoaded() const { return FSourceLoaded; }
+
+ private:
+  void UrlChanged(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
+
+  bool FSourceLoaded = false;
+  std::string FSource;
+};
+
+// True when S is shader code itself rather than a URL: it has a line break and no URL scheme.
+bool IsInlineShaderSource(const std::string& S);
+
+// The source text of the first of Urls that gives one (empty when none does). An inline entry is
+// the source; other entries are resolved against Node's base URL and read whole. Never raises:
+// each failing entry is a warning and the next one is tried. Remote (http, https) entries are read
+// only when the application allows blocking downloads (EnableBlockingDownloads).
+std::string LoadShaderSource(const TX3DNode* Node, const TMFString& Urls);
+
+}  // namespace tavrel

@@ -1,0 +1,14 @@
+// ShaderProgram: one program of a ProgramShader, named by "url" (also read from the XML element's
+// character data); declared fields and events are its uniforms. Included by
+// x3d/nodes/generated/X3DNodesShaders.h after the class it builds on; include that.
+#pragma once
+
+namespace tavrel {
+
+class TShaderProgramNode : public TShaderProgramNodeGen {
+  TAVREL_X3D_NODE(TShaderProgramNode, TShaderProgramNodeGen)
+ public:
+  explicit TShaderProgramNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+};
+
+}  // namespace tavrel
