@@ -1,7 +1,6 @@
 // NURBS: knots, sample counts, evaluation against a direct basis sum, the proxies' checks and
 // the interpolators.
 #include <cmath>
-
 #include <random>
 
 #include "X3DReaderTestUtils.h"
@@ -210,7 +209,9 @@ TEST(X3DNurbs, SurfaceChecks) {
                                 "or NurbsPatchSurface with .xClosed is TRUE): no, ignoring (otherwise would cause "
                                 "invalid geometry/normals)"),
             1);
-  EXPECT_EQ(Q->FdIndex->Items()[4], 2);  // the second quad's first corner: the last column, not 0
+  // The second quad's corners on the last column: 5 and 2 (the first column would be 3 and 0).
+  EXPECT_EQ(Q->FdIndex->Items()[4], 5);
+  EXPECT_EQ(Q->FdIndex->Items()[7], 2);
   delete Q;
 
   // Rows that do close: the last quads share the first column.
@@ -219,7 +220,8 @@ TEST(X3DNurbs, SurfaceChecks) {
   S->FdControlPoint->SetValue(NurbsTestCoord(Closed));
   Q = dynamic_cast<TIndexedQuadSetNode*>(ProxyOf(S));
   EXPECT_EQ(Log.CountContaining("Checking if NURBS surface is really closed: yes"), 1);
-  EXPECT_EQ(Q->FdIndex->Items()[4], 0);
+  EXPECT_EQ(Q->FdIndex->Items()[4], 3);
+  EXPECT_EQ(Q->FdIndex->Items()[7], 0);
   delete Q;
 
   // A CoordinateDouble counts as no control points.
@@ -307,17 +309,13 @@ TEST(X3DNurbs, TrimmedSurfaceWarnsAndRendersAsPatch) {
   delete S;
 }
 
-}  // namespace
-}  // namespace x3dtest
-
-namespace x3dtest {
-namespace {
 
 // Proxies of every Shape's geometry and a fraction sent to every interpolator under Root.
 int NurbsTestExercise(TX3DRootNode* Root) {
   int Proxies = 0;
   for (int64_t I = 0; I < Root->FdChildren->Count(); ++I) {
     TX3DNode* N = Root->FdChildren->Items(I);
+    if (!N) continue;
     if (auto* Shape = dynamic_cast<TShapeNode*>(N)) {
       if (auto* G = dynamic_cast<TAbstractGeometryNode*>(Shape->FdGeometry->Value())) {
         delete ProxyOf(G);
@@ -326,15 +324,19 @@ int NurbsTestExercise(TX3DRootNode* Root) {
         G->TrianglesCount(State, nullptr, nullptr);
         ++Proxies;
       }
-    } else if (auto* F = dynamic_cast<TSFFloatEvent*>(N->FieldOrEvent("set_fraction"))) {
+    } else if (auto* P = dynamic_cast<TNurbsPositionInterpolatorNode*>(N)) {
       TEventLog Log;
-      Log.Listen(N, N->X3DType() == "NurbsSurfaceInterpolator" ? "position_changed" : "value_changed");
-      F->Send(0.4f, At(1));
-    } else if (auto* F2 = dynamic_cast<TSFVec2fEvent*>(N->FieldOrEvent("set_fraction"))) {
+      Log.Listen(P->EventValue_changed, "v");
+      P->EventSet_fraction->Send(0.4f, At(1));
+    } else if (auto* O = dynamic_cast<TNurbsOrientationInterpolatorNode*>(N)) {
       TEventLog Log;
-      Log.Listen(N, "position_changed");
-      Log.Listen(N, "normal_changed");
-      F2->Send(TVector2(0.4f, 0.7f), At(1));
+      Log.Listen(O->EventValue_changed, "v");
+      O->EventSet_fraction->Send(0.4f, At(1));
+    } else if (auto* S = dynamic_cast<TNurbsSurfaceInterpolatorNode*>(N)) {
+      TEventLog Log;
+      Log.Listen(S->EventPosition_changed, "p");
+      Log.Listen(S->EventNormal_changed, "n");
+      S->EventSet_fraction->Send(TVector2(0.4f, 0.7f), At(1));
     }
   }
   return Proxies;
