@@ -104,7 +104,11 @@ int32_t TNurbsBasisCalculator::FindSpan(double U) {
 }
 
 int32_t TNurbsBasisCalculator::BasisFunctions(double U) {
+  // A surface sampled row by row asks for the same V at every point of a row.
+  if (FBasisSpan != -1 && U == FBasisU) return FBasisSpan;
   const int32_t Span = FindSpan(U);
+  FBasisSpan = Span;
+  FBasisU = U;
   const double* Kn = FKnot;
   double* N = FBasis.data();
   double* Left = FLeft.data();

@@ -30,7 +30,8 @@ void NurbsKnotIfNeeded(TDoubleList& Knot, int32_t Dimension, int32_t Order, TNur
 int32_t ActualTessellation(int32_t Tessellation, int32_t Dimension);
 
 // The Order non-zero basis values at a parameter; Knot must have ControlPointsCount + Order values
-// (it is referenced, not copied). The span found last is tried first.
+// (it is referenced, not copied). The span found last is tried first, and the values of the
+// last parameter are kept.
 class TNurbsBasisCalculator {
  public:
   TNurbsBasisCalculator(int32_t ControlPointsCount, int32_t Order, const TDoubleList& Knot);
@@ -48,6 +49,9 @@ class TNurbsBasisCalculator {
   const double* FKnot;
   std::vector<double> FBasis, FLeft, FRight;
   int32_t FLastSpan = -1;
+  // The parameter and span FBasis holds the values of (span -1: none yet).
+  double FBasisU = 0;
+  int32_t FBasisSpan = -1;
 };
 
 class TNurbsCurveCalculator {
