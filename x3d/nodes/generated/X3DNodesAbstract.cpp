@@ -1711,45 +1711,45 @@ TAbstractNetworkSensorNode::~TAbstractNetworkSensorNode() { Teardown(); }
 void TAbstractNetworkSensorNode::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TAbstractNurbsSurfaceGeometryNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractNurbsSurfaceGeometryNode", &TAbstractParametricGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DNurbsSurfaceGeometryNode"};
+const TX3DNodeClassInfo& TAbstractNurbsSurfaceGeometryNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractNurbsSurfaceGeometryNodeGen", &TAbstractParametricGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTAbstractNurbsSurfaceGeometryNode() {
+static const std::string* FieldNamesOfTAbstractNurbsSurfaceGeometryNodeGen() {
   static const std::string Names[] = {"controlPoint", "texCoord", "uTessellation", "vTessellation", "weight", "solid", "uClosed", "uDimension", "uKnot", "uOrder", "vClosed", "vDimension", "vKnot", "vOrder"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTAbstractNurbsSurfaceGeometryNodeFdControlPoint() {
+static TX3DNodeClassesShared AllowedTAbstractNurbsSurfaceGeometryNodeGenFdControlPoint() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTAbstractNurbsSurfaceGeometryNodeFdTexCoord() {
+static TX3DNodeClassesShared AllowedTAbstractNurbsSurfaceGeometryNodeGenFdTexCoord() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureCoordinateNode::StaticClassInfo(), &TNurbsTextureCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TAbstractNurbsSurfaceGeometryNode::TAbstractNurbsSurfaceGeometryNode(const std::string& Name, const std::string& BaseUrl)
+TAbstractNurbsSurfaceGeometryNodeGen::TAbstractNurbsSurfaceGeometryNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParametricGeometryNode(internal::NodeCapacityHinted(Name, 0x000F000000030000ULL), BaseUrl),
-      FStoreFdControlPoint(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[0], AllowedTAbstractNurbsSurfaceGeometryNodeFdControlPoint()),
-      FStoreFdTexCoord(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[1], AllowedTAbstractNurbsSurfaceGeometryNodeFdTexCoord()),
-      FStoreFdUTessellation(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[2], 0),
-      FStoreFdVTessellation(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[3], 0),
-      FStoreFdWeight(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[4], {}),
-      FStoreFdSolid(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[5], true),
-      FStoreFdUClosed(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[6], false),
-      FStoreFdUDimension(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[7], 0),
-      FStoreFdUKnot(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[8], {}),
-      FStoreFdUOrder(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[9], 3),
-      FStoreFdVClosed(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[10], false),
-      FStoreFdVDimension(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[11], 0),
-      FStoreFdVKnot(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[12], {}),
-      FStoreFdVOrder(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNode()[13], 3) {
+      FStoreFdControlPoint(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNodeGen()[0], AllowedTAbstractNurbsSurfaceGeometryNodeGenFdControlPoint()),
+      FStoreFdTexCoord(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNodeGen()[1], AllowedTAbstractNurbsSurfaceGeometryNodeGenFdTexCoord()),
+      FStoreFdUTessellation(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNodeGen()[2], 0),
+      FStoreFdVTessellation(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNodeGen()[3], 0),
+      FStoreFdWeight(this, true, FieldNamesOfTAbstractNurbsSurfaceGeometryNodeGen()[4], {}),
+      FStoreFdSolid(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNodeGen()[5], true),
+      FStoreFdUClosed(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNodeGen()[6], false),
+      FStoreFdUDimension(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNodeGen()[7], 0),
+      FStoreFdUKnot(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNodeGen()[8], {}),
+      FStoreFdUOrder(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNodeGen()[9], 3),
+      FStoreFdVClosed(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNodeGen()[10], false),
+      FStoreFdVDimension(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNodeGen()[11], 0),
+      FStoreFdVKnot(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNodeGen()[12], {}),
+      FStoreFdVOrder(this, false, FieldNamesOfTAbstractNurbsSurfaceGeometryNodeGen()[13], 3) {
   CreateFieldsAndEvents();
 }
 
-TAbstractNurbsSurfaceGeometryNode::~TAbstractNurbsSurfaceGeometryNode() { Teardown(); }
+TAbstractNurbsSurfaceGeometryNodeGen::~TAbstractNurbsSurfaceGeometryNodeGen() { Teardown(); }
 
-void TAbstractNurbsSurfaceGeometryNode::CreateFieldsAndEvents() {
+void TAbstractNurbsSurfaceGeometryNodeGen::CreateFieldsAndEvents() {
   FdControlPoint = &FStoreFdControlPoint;
   FdControlPoint->SetChangeKind(chGeometry);
   AddField(FdControlPoint);
@@ -1796,7 +1796,7 @@ void TAbstractNurbsSurfaceGeometryNode::CreateFieldsAndEvents() {
   AddField(FdVOrder);
 }
 
-TAbstractCoordinateNode* TAbstractNurbsSurfaceGeometryNode::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
+TAbstractCoordinateNode* TAbstractNurbsSurfaceGeometryNodeGen::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
 
 const TX3DNodeClassInfo& TAbstractPickSensorNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TAbstractPickSensorNode", &TAbstractSensorNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DPickSensorNode"};

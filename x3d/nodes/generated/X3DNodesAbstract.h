@@ -1250,11 +1250,11 @@ class TAbstractNetworkSensorNode : public TAbstractSensorNode {
 };
 
 // "X3DNurbsSurfaceGeometryNode"
-class TAbstractNurbsSurfaceGeometryNode : public TAbstractParametricGeometryNode {
-  TAVREL_X3D_NODE(TAbstractNurbsSurfaceGeometryNode, TAbstractParametricGeometryNode)
+class TAbstractNurbsSurfaceGeometryNodeGen : public TAbstractParametricGeometryNode {
+  TAVREL_X3D_NODE(TAbstractNurbsSurfaceGeometryNodeGen, TAbstractParametricGeometryNode)
  public:
-  explicit TAbstractNurbsSurfaceGeometryNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TAbstractNurbsSurfaceGeometryNode() override;
+  explicit TAbstractNurbsSurfaceGeometryNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractNurbsSurfaceGeometryNodeGen() override;
   TSFNode* FdControlPoint = nullptr;
   TSFNode* FdTexCoord = nullptr;
   TSFInt32* FdUTessellation = nullptr;
@@ -1276,6 +1276,7 @@ class TAbstractNurbsSurfaceGeometryNode : public TAbstractParametricGeometryNode
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFNode FStoreFdControlPoint;
   TSFNode FStoreFdTexCoord;
@@ -1292,6 +1293,12 @@ class TAbstractNurbsSurfaceGeometryNode : public TAbstractParametricGeometryNode
   TMFDouble FStoreFdVKnot;
   TSFInt32 FStoreFdVOrder;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractNurbsSurfaceGeometryNode.h"
+
+namespace tavrel {
 
 // "X3DPickSensorNode"
 class TAbstractPickSensorNode : public TAbstractSensorNode {

@@ -58,24 +58,24 @@ void TContourPolyline2DNode::CreateFieldsAndEvents() {
   SetDefaultContainerFieldStatic(Container);
 }
 
-const TX3DNodeClassInfo& TCoordinateDoubleNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCoordinateDoubleNode", &TAbstractCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCoordinateDoubleNode>, "CoordinateDouble"};
+const TX3DNodeClassInfo& TCoordinateDoubleNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TCoordinateDoubleNodeGen", &TAbstractCoordinateNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTCoordinateDoubleNode() {
+static const std::string* FieldNamesOfTCoordinateDoubleNodeGen() {
   static const std::string Names[] = {"point"};
   return internal::StaticNames(Names);
 }
-TCoordinateDoubleNode::TCoordinateDoubleNode(const std::string& Name, const std::string& BaseUrl)
+TCoordinateDoubleNodeGen::TCoordinateDoubleNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCoordinateNode(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdPoint(this, true, FieldNamesOfTCoordinateDoubleNode()[0], {}) {
+      FStoreFdPoint(this, true, FieldNamesOfTCoordinateDoubleNodeGen()[0], {}) {
   CreateFieldsAndEvents();
 }
 
-TCoordinateDoubleNode::~TCoordinateDoubleNode() { Teardown(); }
+TCoordinateDoubleNodeGen::~TCoordinateDoubleNodeGen() { Teardown(); }
 
-void TCoordinateDoubleNode::CreateFieldsAndEvents() {
+void TCoordinateDoubleNodeGen::CreateFieldsAndEvents() {
   FdPoint = &FStoreFdPoint;
   FdPoint->SetChangeKind(chCoordinates);
   AddField(FdPoint);
@@ -120,34 +120,34 @@ void TNurbsCurve2DNode::CreateFieldsAndEvents() {
   AddField(FdOrder);
 }
 
-const TX3DNodeClassInfo& TNurbsCurveNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNurbsCurveNode", &TAbstractParametricGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsCurveNode>, "NurbsCurve",
+const TX3DNodeClassInfo& TNurbsCurveNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TNurbsCurveNodeGen", &TAbstractParametricGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major >= 3; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTNurbsCurveNode() {
+static const std::string* FieldNamesOfTNurbsCurveNodeGen() {
   static const std::string Names[] = {"controlPoint", "tessellation", "weight", "closed", "knot", "order"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTNurbsCurveNodeFdControlPoint() {
+static TX3DNodeClassesShared AllowedTNurbsCurveNodeGenFdControlPoint() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TNurbsCurveNode::TNurbsCurveNode(const std::string& Name, const std::string& BaseUrl)
+TNurbsCurveNodeGen::TNurbsCurveNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParametricGeometryNode(internal::NodeCapacityHinted(Name, 0x0007000000020000ULL), BaseUrl),
-      FStoreFdControlPoint(this, true, FieldNamesOfTNurbsCurveNode()[0], AllowedTNurbsCurveNodeFdControlPoint()),
-      FStoreFdTessellation(this, true, FieldNamesOfTNurbsCurveNode()[1], 0),
-      FStoreFdWeight(this, true, FieldNamesOfTNurbsCurveNode()[2], {}),
-      FStoreFdClosed(this, false, FieldNamesOfTNurbsCurveNode()[3], false),
-      FStoreFdKnot(this, false, FieldNamesOfTNurbsCurveNode()[4], {}),
-      FStoreFdOrder(this, false, FieldNamesOfTNurbsCurveNode()[5], 3) {
+      FStoreFdControlPoint(this, true, FieldNamesOfTNurbsCurveNodeGen()[0], AllowedTNurbsCurveNodeGenFdControlPoint()),
+      FStoreFdTessellation(this, true, FieldNamesOfTNurbsCurveNodeGen()[1], 0),
+      FStoreFdWeight(this, true, FieldNamesOfTNurbsCurveNodeGen()[2], {}),
+      FStoreFdClosed(this, false, FieldNamesOfTNurbsCurveNodeGen()[3], false),
+      FStoreFdKnot(this, false, FieldNamesOfTNurbsCurveNodeGen()[4], {}),
+      FStoreFdOrder(this, false, FieldNamesOfTNurbsCurveNodeGen()[5], 3) {
   CreateFieldsAndEvents();
 }
 
-TNurbsCurveNode::~TNurbsCurveNode() { Teardown(); }
+TNurbsCurveNodeGen::~TNurbsCurveNodeGen() { Teardown(); }
 
-void TNurbsCurveNode::CreateFieldsAndEvents() {
+void TNurbsCurveNodeGen::CreateFieldsAndEvents() {
   FdControlPoint = &FStoreFdControlPoint;
   FdControlPoint->SetChangeKind(chGeometry);
   AddField(FdControlPoint);
@@ -168,35 +168,35 @@ void TNurbsCurveNode::CreateFieldsAndEvents() {
   AddField(FdOrder);
 }
 
-TAbstractCoordinateNode* TNurbsCurveNode::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
+TAbstractCoordinateNode* TNurbsCurveNodeGen::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
 
-const TX3DNodeClassInfo& TNurbsOrientationInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNurbsOrientationInterpolatorNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsOrientationInterpolatorNode>, "NurbsOrientationInterpolator"};
+const TX3DNodeClassInfo& TNurbsOrientationInterpolatorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TNurbsOrientationInterpolatorNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTNurbsOrientationInterpolatorNode() {
+static const std::string* FieldNamesOfTNurbsOrientationInterpolatorNodeGen() {
   static const std::string Names[] = {"set_fraction", "controlPoint", "knot", "order", "weight", "value_changed"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTNurbsOrientationInterpolatorNodeFdControlPoint() {
+static TX3DNodeClassesShared AllowedTNurbsOrientationInterpolatorNodeGenFdControlPoint() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TNurbsOrientationInterpolatorNode::TNurbsOrientationInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
+TNurbsOrientationInterpolatorNodeGen::TNurbsOrientationInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000200020000ULL), BaseUrl),
-      FStoreEventSet_fraction(this, FieldNamesOfTNurbsOrientationInterpolatorNode()[0], true),
-      FStoreFdControlPoint(this, true, FieldNamesOfTNurbsOrientationInterpolatorNode()[1], AllowedTNurbsOrientationInterpolatorNodeFdControlPoint()),
-      FStoreFdKnot(this, true, FieldNamesOfTNurbsOrientationInterpolatorNode()[2], {}),
-      FStoreFdOrder(this, true, FieldNamesOfTNurbsOrientationInterpolatorNode()[3], 3),
-      FStoreFdWeight(this, true, FieldNamesOfTNurbsOrientationInterpolatorNode()[4], {}),
-      FStoreEventValue_changed(this, FieldNamesOfTNurbsOrientationInterpolatorNode()[5], false) {
+      FStoreEventSet_fraction(this, FieldNamesOfTNurbsOrientationInterpolatorNodeGen()[0], true),
+      FStoreFdControlPoint(this, true, FieldNamesOfTNurbsOrientationInterpolatorNodeGen()[1], AllowedTNurbsOrientationInterpolatorNodeGenFdControlPoint()),
+      FStoreFdKnot(this, true, FieldNamesOfTNurbsOrientationInterpolatorNodeGen()[2], {}),
+      FStoreFdOrder(this, true, FieldNamesOfTNurbsOrientationInterpolatorNodeGen()[3], 3),
+      FStoreFdWeight(this, true, FieldNamesOfTNurbsOrientationInterpolatorNodeGen()[4], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTNurbsOrientationInterpolatorNodeGen()[5], false) {
   CreateFieldsAndEvents();
 }
 
-TNurbsOrientationInterpolatorNode::~TNurbsOrientationInterpolatorNode() { Teardown(); }
+TNurbsOrientationInterpolatorNodeGen::~TNurbsOrientationInterpolatorNodeGen() { Teardown(); }
 
-void TNurbsOrientationInterpolatorNode::CreateFieldsAndEvents() {
+void TNurbsOrientationInterpolatorNodeGen::CreateFieldsAndEvents() {
   EventSet_fraction = &FStoreEventSet_fraction;
   AddEvent(EventSet_fraction);
   FdControlPoint = &FStoreFdControlPoint;
@@ -215,7 +215,7 @@ void TNurbsOrientationInterpolatorNode::CreateFieldsAndEvents() {
   AddEvent(EventValue_changed);
 }
 
-TAbstractCoordinateNode* TNurbsOrientationInterpolatorNode::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
+TAbstractCoordinateNode* TNurbsOrientationInterpolatorNodeGen::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
 
 const TX3DNodeClassInfo& TNurbsPatchSurfaceNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TNurbsPatchSurfaceNode", &TAbstractNurbsSurfaceGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsPatchSurfaceNode>, "NurbsPatchSurface"};
@@ -232,34 +232,34 @@ TNurbsPatchSurfaceNode::~TNurbsPatchSurfaceNode() { Teardown(); }
 void TNurbsPatchSurfaceNode::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TNurbsPositionInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNurbsPositionInterpolatorNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsPositionInterpolatorNode>, "NurbsPositionInterpolator",
+const TX3DNodeClassInfo& TNurbsPositionInterpolatorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TNurbsPositionInterpolatorNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major >= 3; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTNurbsPositionInterpolatorNode() {
+static const std::string* FieldNamesOfTNurbsPositionInterpolatorNodeGen() {
   static const std::string Names[] = {"set_fraction", "controlPoint", "knot", "order", "weight", "value_changed"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTNurbsPositionInterpolatorNodeFdControlPoint() {
+static TX3DNodeClassesShared AllowedTNurbsPositionInterpolatorNodeGenFdControlPoint() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TNurbsPositionInterpolatorNode::TNurbsPositionInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
+TNurbsPositionInterpolatorNodeGen::TNurbsPositionInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000200020000ULL), BaseUrl),
-      FStoreEventSet_fraction(this, FieldNamesOfTNurbsPositionInterpolatorNode()[0], true),
-      FStoreFdControlPoint(this, true, FieldNamesOfTNurbsPositionInterpolatorNode()[1], AllowedTNurbsPositionInterpolatorNodeFdControlPoint()),
-      FStoreFdKnot(this, true, FieldNamesOfTNurbsPositionInterpolatorNode()[2], {}),
-      FStoreFdOrder(this, true, FieldNamesOfTNurbsPositionInterpolatorNode()[3], 3),
-      FStoreFdWeight(this, true, FieldNamesOfTNurbsPositionInterpolatorNode()[4], {}),
-      FStoreEventValue_changed(this, FieldNamesOfTNurbsPositionInterpolatorNode()[5], false) {
+      FStoreEventSet_fraction(this, FieldNamesOfTNurbsPositionInterpolatorNodeGen()[0], true),
+      FStoreFdControlPoint(this, true, FieldNamesOfTNurbsPositionInterpolatorNodeGen()[1], AllowedTNurbsPositionInterpolatorNodeGenFdControlPoint()),
+      FStoreFdKnot(this, true, FieldNamesOfTNurbsPositionInterpolatorNodeGen()[2], {}),
+      FStoreFdOrder(this, true, FieldNamesOfTNurbsPositionInterpolatorNodeGen()[3], 3),
+      FStoreFdWeight(this, true, FieldNamesOfTNurbsPositionInterpolatorNodeGen()[4], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTNurbsPositionInterpolatorNodeGen()[5], false) {
   CreateFieldsAndEvents();
 }
 
-TNurbsPositionInterpolatorNode::~TNurbsPositionInterpolatorNode() { Teardown(); }
+TNurbsPositionInterpolatorNodeGen::~TNurbsPositionInterpolatorNodeGen() { Teardown(); }
 
-void TNurbsPositionInterpolatorNode::CreateFieldsAndEvents() {
+void TNurbsPositionInterpolatorNodeGen::CreateFieldsAndEvents() {
   EventSet_fraction = &FStoreEventSet_fraction;
   AddEvent(EventSet_fraction);
   FdControlPoint = &FStoreFdControlPoint;
@@ -278,7 +278,7 @@ void TNurbsPositionInterpolatorNode::CreateFieldsAndEvents() {
   AddEvent(EventValue_changed);
 }
 
-TAbstractCoordinateNode* TNurbsPositionInterpolatorNode::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
+TAbstractCoordinateNode* TNurbsPositionInterpolatorNodeGen::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
 
 const TX3DNodeClassInfo& TNurbsSetNode::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TNurbsSetNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsSetNode>, "NurbsSet"};
@@ -326,38 +326,38 @@ void TNurbsSetNode::CreateFieldsAndEvents() {
   AddField(FdBboxSize);
 }
 
-const TX3DNodeClassInfo& TNurbsSurfaceInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNurbsSurfaceInterpolatorNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsSurfaceInterpolatorNode>, "NurbsSurfaceInterpolator"};
+const TX3DNodeClassInfo& TNurbsSurfaceInterpolatorNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TNurbsSurfaceInterpolatorNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTNurbsSurfaceInterpolatorNode() {
+static const std::string* FieldNamesOfTNurbsSurfaceInterpolatorNodeGen() {
   static const std::string Names[] = {"set_fraction", "controlPoint", "weight", "position_changed", "normal_changed", "uDimension", "uKnot", "uOrder", "vDimension", "vKnot", "vOrder"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTNurbsSurfaceInterpolatorNodeFdControlPoint() {
+static TX3DNodeClassesShared AllowedTNurbsSurfaceInterpolatorNodeGenFdControlPoint() {
   static const TX3DNodeClass Classes[] = {&TAbstractCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TNurbsSurfaceInterpolatorNode::TNurbsSurfaceInterpolatorNode(const std::string& Name, const std::string& BaseUrl)
+TNurbsSurfaceInterpolatorNodeGen::TNurbsSurfaceInterpolatorNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0009000300020000ULL), BaseUrl),
-      FStoreEventSet_fraction(this, FieldNamesOfTNurbsSurfaceInterpolatorNode()[0], true),
-      FStoreFdControlPoint(this, true, FieldNamesOfTNurbsSurfaceInterpolatorNode()[1], AllowedTNurbsSurfaceInterpolatorNodeFdControlPoint()),
-      FStoreFdWeight(this, true, FieldNamesOfTNurbsSurfaceInterpolatorNode()[2], {}),
-      FStoreEventPosition_changed(this, FieldNamesOfTNurbsSurfaceInterpolatorNode()[3], false),
-      FStoreEventNormal_changed(this, FieldNamesOfTNurbsSurfaceInterpolatorNode()[4], false),
-      FStoreFdUDimension(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNode()[5], 0),
-      FStoreFdUKnot(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNode()[6], {}),
-      FStoreFdUOrder(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNode()[7], 3),
-      FStoreFdVDimension(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNode()[8], 0),
-      FStoreFdVKnot(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNode()[9], {}),
-      FStoreFdVOrder(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNode()[10], 3) {
+      FStoreEventSet_fraction(this, FieldNamesOfTNurbsSurfaceInterpolatorNodeGen()[0], true),
+      FStoreFdControlPoint(this, true, FieldNamesOfTNurbsSurfaceInterpolatorNodeGen()[1], AllowedTNurbsSurfaceInterpolatorNodeGenFdControlPoint()),
+      FStoreFdWeight(this, true, FieldNamesOfTNurbsSurfaceInterpolatorNodeGen()[2], {}),
+      FStoreEventPosition_changed(this, FieldNamesOfTNurbsSurfaceInterpolatorNodeGen()[3], false),
+      FStoreEventNormal_changed(this, FieldNamesOfTNurbsSurfaceInterpolatorNodeGen()[4], false),
+      FStoreFdUDimension(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNodeGen()[5], 0),
+      FStoreFdUKnot(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNodeGen()[6], {}),
+      FStoreFdUOrder(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNodeGen()[7], 3),
+      FStoreFdVDimension(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNodeGen()[8], 0),
+      FStoreFdVKnot(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNodeGen()[9], {}),
+      FStoreFdVOrder(this, false, FieldNamesOfTNurbsSurfaceInterpolatorNodeGen()[10], 3) {
   CreateFieldsAndEvents();
 }
 
-TNurbsSurfaceInterpolatorNode::~TNurbsSurfaceInterpolatorNode() { Teardown(); }
+TNurbsSurfaceInterpolatorNodeGen::~TNurbsSurfaceInterpolatorNodeGen() { Teardown(); }
 
-void TNurbsSurfaceInterpolatorNode::CreateFieldsAndEvents() {
+void TNurbsSurfaceInterpolatorNodeGen::CreateFieldsAndEvents() {
   EventSet_fraction = &FStoreEventSet_fraction;
   AddEvent(EventSet_fraction);
   FdControlPoint = &FStoreFdControlPoint;
@@ -392,37 +392,37 @@ void TNurbsSurfaceInterpolatorNode::CreateFieldsAndEvents() {
   AddField(FdVOrder);
 }
 
-TAbstractCoordinateNode* TNurbsSurfaceInterpolatorNode::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
+TAbstractCoordinateNode* TNurbsSurfaceInterpolatorNodeGen::GetControlPoint() const { return dynamic_cast<TAbstractCoordinateNode*>(FdControlPoint->Value()); }
 
-const TX3DNodeClassInfo& TNurbsSweptSurfaceNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNurbsSweptSurfaceNode", &TAbstractParametricGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsSweptSurfaceNode>, "NurbsSweptSurface"};
+const TX3DNodeClassInfo& TNurbsSweptSurfaceNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TNurbsSweptSurfaceNodeGen", &TAbstractParametricGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTNurbsSweptSurfaceNode() {
+static const std::string* FieldNamesOfTNurbsSweptSurfaceNodeGen() {
   static const std::string Names[] = {"crossSectionCurve", "trajectoryCurve", "ccw", "solid"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTNurbsSweptSurfaceNodeFdCrossSectionCurve() {
+static TX3DNodeClassesShared AllowedTNurbsSweptSurfaceNodeGenFdCrossSectionCurve() {
   static const TX3DNodeClass Classes[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTNurbsSweptSurfaceNodeFdTrajectoryCurve() {
+static TX3DNodeClassesShared AllowedTNurbsSweptSurfaceNodeGenFdTrajectoryCurve() {
   static const TX3DNodeClass Classes[] = {&TNurbsCurveNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TNurbsSweptSurfaceNode::TNurbsSweptSurfaceNode(const std::string& Name, const std::string& BaseUrl)
+TNurbsSweptSurfaceNodeGen::TNurbsSweptSurfaceNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParametricGeometryNode(internal::NodeCapacityHinted(Name, 0x0005000000030000ULL), BaseUrl),
-      FStoreFdCrossSectionCurve(this, true, FieldNamesOfTNurbsSweptSurfaceNode()[0], AllowedTNurbsSweptSurfaceNodeFdCrossSectionCurve()),
-      FStoreFdTrajectoryCurve(this, true, FieldNamesOfTNurbsSweptSurfaceNode()[1], AllowedTNurbsSweptSurfaceNodeFdTrajectoryCurve()),
-      FStoreFdCcw(this, false, FieldNamesOfTNurbsSweptSurfaceNode()[2], true),
-      FStoreFdSolid(this, false, FieldNamesOfTNurbsSweptSurfaceNode()[3], true) {
+      FStoreFdCrossSectionCurve(this, true, FieldNamesOfTNurbsSweptSurfaceNodeGen()[0], AllowedTNurbsSweptSurfaceNodeGenFdCrossSectionCurve()),
+      FStoreFdTrajectoryCurve(this, true, FieldNamesOfTNurbsSweptSurfaceNodeGen()[1], AllowedTNurbsSweptSurfaceNodeGenFdTrajectoryCurve()),
+      FStoreFdCcw(this, false, FieldNamesOfTNurbsSweptSurfaceNodeGen()[2], true),
+      FStoreFdSolid(this, false, FieldNamesOfTNurbsSweptSurfaceNodeGen()[3], true) {
   CreateFieldsAndEvents();
 }
 
-TNurbsSweptSurfaceNode::~TNurbsSweptSurfaceNode() { Teardown(); }
+TNurbsSweptSurfaceNodeGen::~TNurbsSweptSurfaceNodeGen() { Teardown(); }
 
-void TNurbsSweptSurfaceNode::CreateFieldsAndEvents() {
+void TNurbsSweptSurfaceNodeGen::CreateFieldsAndEvents() {
   FdCrossSectionCurve = &FStoreFdCrossSectionCurve;
   FdCrossSectionCurve->SetChangeKind(chGeometry);
   AddField(FdCrossSectionCurve);
@@ -437,35 +437,35 @@ void TNurbsSweptSurfaceNode::CreateFieldsAndEvents() {
   AddField(FdSolid);
 }
 
-const TX3DNodeClassInfo& TNurbsSwungSurfaceNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNurbsSwungSurfaceNode", &TAbstractParametricGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsSwungSurfaceNode>, "NurbsSwungSurface"};
+const TX3DNodeClassInfo& TNurbsSwungSurfaceNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TNurbsSwungSurfaceNodeGen", &TAbstractParametricGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTNurbsSwungSurfaceNode() {
+static const std::string* FieldNamesOfTNurbsSwungSurfaceNodeGen() {
   static const std::string Names[] = {"profileCurve", "trajectoryCurve", "ccw", "solid"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTNurbsSwungSurfaceNodeFdProfileCurve() {
+static TX3DNodeClassesShared AllowedTNurbsSwungSurfaceNodeGenFdProfileCurve() {
   static const TX3DNodeClass Classes[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTNurbsSwungSurfaceNodeFdTrajectoryCurve() {
+static TX3DNodeClassesShared AllowedTNurbsSwungSurfaceNodeGenFdTrajectoryCurve() {
   static const TX3DNodeClass Classes[] = {&TAbstractNurbsControlCurveNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TNurbsSwungSurfaceNode::TNurbsSwungSurfaceNode(const std::string& Name, const std::string& BaseUrl)
+TNurbsSwungSurfaceNodeGen::TNurbsSwungSurfaceNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractParametricGeometryNode(internal::NodeCapacityHinted(Name, 0x0005000000030000ULL), BaseUrl),
-      FStoreFdProfileCurve(this, true, FieldNamesOfTNurbsSwungSurfaceNode()[0], AllowedTNurbsSwungSurfaceNodeFdProfileCurve()),
-      FStoreFdTrajectoryCurve(this, true, FieldNamesOfTNurbsSwungSurfaceNode()[1], AllowedTNurbsSwungSurfaceNodeFdTrajectoryCurve()),
-      FStoreFdCcw(this, false, FieldNamesOfTNurbsSwungSurfaceNode()[2], true),
-      FStoreFdSolid(this, false, FieldNamesOfTNurbsSwungSurfaceNode()[3], true) {
+      FStoreFdProfileCurve(this, true, FieldNamesOfTNurbsSwungSurfaceNodeGen()[0], AllowedTNurbsSwungSurfaceNodeGenFdProfileCurve()),
+      FStoreFdTrajectoryCurve(this, true, FieldNamesOfTNurbsSwungSurfaceNodeGen()[1], AllowedTNurbsSwungSurfaceNodeGenFdTrajectoryCurve()),
+      FStoreFdCcw(this, false, FieldNamesOfTNurbsSwungSurfaceNodeGen()[2], true),
+      FStoreFdSolid(this, false, FieldNamesOfTNurbsSwungSurfaceNodeGen()[3], true) {
   CreateFieldsAndEvents();
 }
 
-TNurbsSwungSurfaceNode::~TNurbsSwungSurfaceNode() { Teardown(); }
+TNurbsSwungSurfaceNodeGen::~TNurbsSwungSurfaceNodeGen() { Teardown(); }
 
-void TNurbsSwungSurfaceNode::CreateFieldsAndEvents() {
+void TNurbsSwungSurfaceNodeGen::CreateFieldsAndEvents() {
   FdProfileCurve = &FStoreFdProfileCurve;
   FdProfileCurve->SetChangeKind(chGeometry);
   AddField(FdProfileCurve);
@@ -535,30 +535,30 @@ void TNurbsTextureCoordinateNode::CreateFieldsAndEvents() {
   SetDefaultContainerFieldStatic(Container);
 }
 
-const TX3DNodeClassInfo& TNurbsTrimmedSurfaceNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TNurbsTrimmedSurfaceNode", &TAbstractNurbsSurfaceGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TNurbsTrimmedSurfaceNode>, "NurbsTrimmedSurface"};
+const TX3DNodeClassInfo& TNurbsTrimmedSurfaceNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TNurbsTrimmedSurfaceNodeGen", &TAbstractNurbsSurfaceGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTNurbsTrimmedSurfaceNode() {
+static const std::string* FieldNamesOfTNurbsTrimmedSurfaceNodeGen() {
   static const std::string Names[] = {"addTrimmingContour", "removeTrimmingContour", "trimmingContour"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTNurbsTrimmedSurfaceNodeFdTrimmingContour() {
+static TX3DNodeClassesShared AllowedTNurbsTrimmedSurfaceNodeGenFdTrimmingContour() {
   static const TX3DNodeClass Classes[] = {&TContour2DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TNurbsTrimmedSurfaceNode::TNurbsTrimmedSurfaceNode(const std::string& Name, const std::string& BaseUrl)
+TNurbsTrimmedSurfaceNodeGen::TNurbsTrimmedSurfaceNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNurbsSurfaceGeometryNode(internal::NodeCapacityHinted(Name, 0x0010000200030001ULL), BaseUrl),
-      FStoreEventAddTrimmingContour(this, FieldNamesOfTNurbsTrimmedSurfaceNode()[0], true),
-      FStoreEventRemoveTrimmingContour(this, FieldNamesOfTNurbsTrimmedSurfaceNode()[1], true),
-      FStoreFdTrimmingContour(this, true, FieldNamesOfTNurbsTrimmedSurfaceNode()[2], AllowedTNurbsTrimmedSurfaceNodeFdTrimmingContour()) {
+      FStoreEventAddTrimmingContour(this, FieldNamesOfTNurbsTrimmedSurfaceNodeGen()[0], true),
+      FStoreEventRemoveTrimmingContour(this, FieldNamesOfTNurbsTrimmedSurfaceNodeGen()[1], true),
+      FStoreFdTrimmingContour(this, true, FieldNamesOfTNurbsTrimmedSurfaceNodeGen()[2], AllowedTNurbsTrimmedSurfaceNodeGenFdTrimmingContour()) {
   CreateFieldsAndEvents();
 }
 
-TNurbsTrimmedSurfaceNode::~TNurbsTrimmedSurfaceNode() { Teardown(); }
+TNurbsTrimmedSurfaceNodeGen::~TNurbsTrimmedSurfaceNodeGen() { Teardown(); }
 
-void TNurbsTrimmedSurfaceNode::CreateFieldsAndEvents() {
+void TNurbsTrimmedSurfaceNodeGen::CreateFieldsAndEvents() {
   EventAddTrimmingContour = &FStoreEventAddTrimmingContour;
   AddEvent(EventAddTrimmingContour);
   EventRemoveTrimmingContour = &FStoreEventRemoveTrimmingContour;

@@ -54,19 +54,26 @@ class TContourPolyline2DNode : public TAbstractNurbsControlCurveNode {
 };
 
 // "CoordinateDouble"
-class TCoordinateDoubleNode : public TAbstractCoordinateNode {
-  TAVREL_X3D_NODE(TCoordinateDoubleNode, TAbstractCoordinateNode)
+class TCoordinateDoubleNodeGen : public TAbstractCoordinateNode {
+  TAVREL_X3D_NODE(TCoordinateDoubleNodeGen, TAbstractCoordinateNode)
  public:
-  explicit TCoordinateDoubleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TCoordinateDoubleNode() override;
+  explicit TCoordinateDoubleNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCoordinateDoubleNodeGen() override;
   TMFVec3d* FdPoint = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFVec3d FStoreFdPoint;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCoordinateDoubleNode.h"
+
+namespace tavrel {
 
 // "NurbsCurve2D"
 class TNurbsCurve2DNode : public TAbstractNurbsControlCurveNode {
@@ -92,11 +99,11 @@ class TNurbsCurve2DNode : public TAbstractNurbsControlCurveNode {
 };
 
 // "NurbsCurve"
-class TNurbsCurveNode : public TAbstractParametricGeometryNode {
-  TAVREL_X3D_NODE(TNurbsCurveNode, TAbstractParametricGeometryNode)
+class TNurbsCurveNodeGen : public TAbstractParametricGeometryNode {
+  TAVREL_X3D_NODE(TNurbsCurveNodeGen, TAbstractParametricGeometryNode)
  public:
-  explicit TNurbsCurveNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TNurbsCurveNode() override;
+  explicit TNurbsCurveNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNurbsCurveNodeGen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFNode* FdControlPoint = nullptr;
   TSFInt32* FdTessellation = nullptr;
@@ -115,6 +122,7 @@ class TNurbsCurveNode : public TAbstractParametricGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFNode FStoreFdControlPoint;
   TSFInt32 FStoreFdTessellation;
@@ -124,12 +132,18 @@ class TNurbsCurveNode : public TAbstractParametricGeometryNode {
   TSFInt32 FStoreFdOrder;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DNurbsCurveNode.h"
+
+namespace tavrel {
+
 // "NurbsOrientationInterpolator"
-class TNurbsOrientationInterpolatorNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TNurbsOrientationInterpolatorNode, TAbstractChildNode)
+class TNurbsOrientationInterpolatorNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TNurbsOrientationInterpolatorNodeGen, TAbstractChildNode)
  public:
-  explicit TNurbsOrientationInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TNurbsOrientationInterpolatorNode() override;
+  explicit TNurbsOrientationInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNurbsOrientationInterpolatorNodeGen() override;
   TSFFloatEvent* EventSet_fraction = nullptr;
   TSFNode* FdControlPoint = nullptr;
   TMFDouble* FdKnot = nullptr;
@@ -143,6 +157,7 @@ class TNurbsOrientationInterpolatorNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloatEvent FStoreEventSet_fraction;
   TSFNode FStoreFdControlPoint;
@@ -151,6 +166,12 @@ class TNurbsOrientationInterpolatorNode : public TAbstractChildNode {
   TMFDouble FStoreFdWeight;
   TSFRotationEvent FStoreEventValue_changed;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DNurbsOrientationInterpolatorNode.h"
+
+namespace tavrel {
 
 // "NurbsPatchSurface"
 class TNurbsPatchSurfaceNode : public TAbstractNurbsSurfaceGeometryNode {
@@ -164,11 +185,11 @@ class TNurbsPatchSurfaceNode : public TAbstractNurbsSurfaceGeometryNode {
 };
 
 // "NurbsPositionInterpolator"
-class TNurbsPositionInterpolatorNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TNurbsPositionInterpolatorNode, TAbstractChildNode)
+class TNurbsPositionInterpolatorNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TNurbsPositionInterpolatorNodeGen, TAbstractChildNode)
  public:
-  explicit TNurbsPositionInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TNurbsPositionInterpolatorNode() override;
+  explicit TNurbsPositionInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNurbsPositionInterpolatorNodeGen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFFloatEvent* EventSet_fraction = nullptr;
   TSFNode* FdControlPoint = nullptr;
@@ -183,6 +204,7 @@ class TNurbsPositionInterpolatorNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloatEvent FStoreEventSet_fraction;
   TSFNode FStoreFdControlPoint;
@@ -191,6 +213,12 @@ class TNurbsPositionInterpolatorNode : public TAbstractChildNode {
   TMFDouble FStoreFdWeight;
   TSFVec3fEvent FStoreEventValue_changed;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DNurbsPositionInterpolatorNode.h"
+
+namespace tavrel {
 
 // "NurbsSet"
 class TNurbsSetNode : public TAbstractChildNode {
@@ -218,11 +246,11 @@ class TNurbsSetNode : public TAbstractChildNode {
 };
 
 // "NurbsSurfaceInterpolator"
-class TNurbsSurfaceInterpolatorNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TNurbsSurfaceInterpolatorNode, TAbstractChildNode)
+class TNurbsSurfaceInterpolatorNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TNurbsSurfaceInterpolatorNodeGen, TAbstractChildNode)
  public:
-  explicit TNurbsSurfaceInterpolatorNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TNurbsSurfaceInterpolatorNode() override;
+  explicit TNurbsSurfaceInterpolatorNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNurbsSurfaceInterpolatorNodeGen() override;
   TSFVec2fEvent* EventSet_fraction = nullptr;
   TSFNode* FdControlPoint = nullptr;
   TMFDouble* FdWeight = nullptr;
@@ -241,6 +269,7 @@ class TNurbsSurfaceInterpolatorNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec2fEvent FStoreEventSet_fraction;
   TSFNode FStoreFdControlPoint;
@@ -255,12 +284,18 @@ class TNurbsSurfaceInterpolatorNode : public TAbstractChildNode {
   TSFInt32 FStoreFdVOrder;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DNurbsSurfaceInterpolatorNode.h"
+
+namespace tavrel {
+
 // "NurbsSweptSurface"
-class TNurbsSweptSurfaceNode : public TAbstractParametricGeometryNode {
-  TAVREL_X3D_NODE(TNurbsSweptSurfaceNode, TAbstractParametricGeometryNode)
+class TNurbsSweptSurfaceNodeGen : public TAbstractParametricGeometryNode {
+  TAVREL_X3D_NODE(TNurbsSweptSurfaceNodeGen, TAbstractParametricGeometryNode)
  public:
-  explicit TNurbsSweptSurfaceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TNurbsSweptSurfaceNode() override;
+  explicit TNurbsSweptSurfaceNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNurbsSweptSurfaceNodeGen() override;
   TSFNode* FdCrossSectionCurve = nullptr;
   TSFNode* FdTrajectoryCurve = nullptr;
   TSFBool* FdCcw = nullptr;
@@ -269,6 +304,7 @@ class TNurbsSweptSurfaceNode : public TAbstractParametricGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFNode FStoreFdCrossSectionCurve;
   TSFNode FStoreFdTrajectoryCurve;
@@ -276,12 +312,18 @@ class TNurbsSweptSurfaceNode : public TAbstractParametricGeometryNode {
   TSFBool FStoreFdSolid;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DNurbsSweptSurfaceNode.h"
+
+namespace tavrel {
+
 // "NurbsSwungSurface"
-class TNurbsSwungSurfaceNode : public TAbstractParametricGeometryNode {
-  TAVREL_X3D_NODE(TNurbsSwungSurfaceNode, TAbstractParametricGeometryNode)
+class TNurbsSwungSurfaceNodeGen : public TAbstractParametricGeometryNode {
+  TAVREL_X3D_NODE(TNurbsSwungSurfaceNodeGen, TAbstractParametricGeometryNode)
  public:
-  explicit TNurbsSwungSurfaceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TNurbsSwungSurfaceNode() override;
+  explicit TNurbsSwungSurfaceNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNurbsSwungSurfaceNodeGen() override;
   TSFNode* FdProfileCurve = nullptr;
   TSFNode* FdTrajectoryCurve = nullptr;
   TSFBool* FdCcw = nullptr;
@@ -290,12 +332,19 @@ class TNurbsSwungSurfaceNode : public TAbstractParametricGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFNode FStoreFdProfileCurve;
   TSFNode FStoreFdTrajectoryCurve;
   TSFBool FStoreFdCcw;
   TSFBool FStoreFdSolid;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DNurbsSwungSurfaceNode.h"
+
+namespace tavrel {
 
 // "NurbsTextureCoordinate"
 class TNurbsTextureCoordinateNode : public TAbstractNode {
@@ -327,11 +376,11 @@ class TNurbsTextureCoordinateNode : public TAbstractNode {
 };
 
 // "NurbsTrimmedSurface"
-class TNurbsTrimmedSurfaceNode : public TAbstractNurbsSurfaceGeometryNode {
-  TAVREL_X3D_NODE(TNurbsTrimmedSurfaceNode, TAbstractNurbsSurfaceGeometryNode)
+class TNurbsTrimmedSurfaceNodeGen : public TAbstractNurbsSurfaceGeometryNode {
+  TAVREL_X3D_NODE(TNurbsTrimmedSurfaceNodeGen, TAbstractNurbsSurfaceGeometryNode)
  public:
-  explicit TNurbsTrimmedSurfaceNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TNurbsTrimmedSurfaceNode() override;
+  explicit TNurbsTrimmedSurfaceNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TNurbsTrimmedSurfaceNodeGen() override;
   TMFNodeEvent* EventAddTrimmingContour = nullptr;
   TMFNodeEvent* EventRemoveTrimmingContour = nullptr;
   TMFNode* FdTrimmingContour = nullptr;
@@ -339,11 +388,18 @@ class TNurbsTrimmedSurfaceNode : public TAbstractNurbsSurfaceGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFNodeEvent FStoreEventAddTrimmingContour;
   TMFNodeEvent FStoreEventRemoveTrimmingContour;
   TMFNode FStoreFdTrimmingContour;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DNurbsTrimmedSurfaceNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesNURBSTypes();
