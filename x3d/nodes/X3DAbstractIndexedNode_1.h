@@ -11,6 +11,8 @@ class TAbstractIndexedNode_1 : public TAbstractIndexedNode_1Gen {
   using TAbstractIndexedNode_1Gen::TAbstractIndexedNode_1Gen;
   // Coordinate-based: the points of the state's Coordinate3 (nullptr when the slot holds none).
   bool CoordPoints(const TX3DGraphTraverseState& State, TMFVec3f*& Coord) override;
+  // The state's TextureCoordinate2.
+  bool TexCoordNode(const TX3DGraphTraverseState& State, TX3DNode*& TexCoord) override;
 };
 
 }  // namespace tavrel

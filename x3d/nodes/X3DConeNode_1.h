@@ -9,6 +9,7 @@ class TConeNode_1 : public TConeNode_1Gen {
   TAVREL_X3D_NODE(TConeNode_1, TConeNode_1Gen)
  public:
   using TConeNode_1Gen::TConeNode_1Gen;
+  bool AutoGeneratesTexCoords() const override { return true; }
   TBox3D LocalBoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
                           const TX3DGraphTraverseState* ProxyState) override;
   TBox3D BoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,

@@ -9,6 +9,7 @@ class TCubeNode_1 : public TCubeNode_1Gen {
   TAVREL_X3D_NODE(TCubeNode_1, TCubeNode_1Gen)
  public:
   using TCubeNode_1Gen::TCubeNode_1Gen;
+  bool AutoGeneratesTexCoords() const override { return true; }
   TBox3D LocalBoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
                           const TX3DGraphTraverseState* ProxyState) override;
   TBox3D BoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,

@@ -9,6 +9,7 @@ class TCylinderNode_1 : public TCylinderNode_1Gen {
   TAVREL_X3D_NODE(TCylinderNode_1, TCylinderNode_1Gen)
  public:
   using TCylinderNode_1Gen::TCylinderNode_1Gen;
+  bool AutoGeneratesTexCoords() const override { return true; }
   TBox3D LocalBoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
                           const TX3DGraphTraverseState* ProxyState) override;
   TBox3D BoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,

@@ -8,6 +8,8 @@ class TLODNode_1 : public TLODNode_1Gen {
   TAVREL_X3D_NODE(TLODNode_1, TLODNode_1Gen)
  public:
   explicit TLODNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  // Only the first child (a LOD without children raises EX3DError).
+  void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
 };
 
 }  // namespace tavrel

@@ -15,6 +15,8 @@ class TPointSetNode_1 : public TPointSetNode_1Gen {
   // whole range is the state's own list; a part of it is copied to a list of the node's, valid
   // until the next call.
   bool CoordPoints(const TX3DGraphTraverseState& State, TMFVec3f*& Coord) override;
+  // Points are never lit.
+  bool Lit() const override { return false; }
   // The range of CoordCount points that "startIndex" and "numPoints" choose.
   void PointRange(int64_t CoordCount, int64_t& StartIndex, int64_t& NumPoints) const;
 

@@ -9,6 +9,7 @@ class TSphereNode_1 : public TSphereNode_1Gen {
   TAVREL_X3D_NODE(TSphereNode_1, TSphereNode_1Gen)
  public:
   using TSphereNode_1Gen::TSphereNode_1Gen;
+  bool AutoGeneratesTexCoords() const override { return true; }
   TBox3D LocalBoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
                           const TX3DGraphTraverseState* ProxyState) override;
   TBox3D BoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,

@@ -2,6 +2,7 @@
 // proxy, the layout events, the font texture) and the VRML 1.0 AsciiText's box.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "base/TavrelComponents.h"
 #include "base/TavrelFormat.h"
@@ -18,6 +19,7 @@
 #include "x3d/nodes/generated/X3DNodesTexturing.h"
 #include "x3d/nodes/generated/X3DNodesVrml10.h"
 #include "x3d/nodes/X3DEventsEngine.h"
+#include "x3d/nodes/X3DFontTexturesCache.h"
 
 namespace tavrel {
 
@@ -523,34 +525,125 @@ TAbstractGeometryNode* TTextNode::Proxy(TX3DGraphTraverseState*&) {
 
 TAVREL_X3D_HAND_NODE_DEFINE(TAsciiTextNode_1, "AsciiText")
 
+namespace {
+
+// What the VRML 1.0 FontStyle of the state chooses for an AsciiText (size 10, serif, plain,
+// blending without one).
+struct TAsciiTextStyle {
+  float Size = 10;
+  TX3DFontFamily Family = ffSerif;
+  bool Bold = false;
+  bool Italic = false;
+  bool Blending = true;
+};
+
+TAsciiTextStyle AsciiTextStyleOf(const TX3DGraphTraverseState& State) {
+  TAsciiTextStyle Result;
+  if (auto* Style = dynamic_cast<TFontStyleNode_1*>(State.Vrml1State().FontStyle())) {
+    Result.Size = Style->FdSize->Value();
+    const int32_t F = Style->FdFamily->Value();
+    if (F >= ffSerif && F <= ffTypewriter) Result.Family = static_cast<TX3DFontFamily>(F);
+    Result.Bold = Style->FdStyle->GetFlag(0);
+    Result.Italic = Style->FdStyle->GetFlag(1);
+    Result.Blending = Style->FdBlending->Value();
+  }
+  return Result;
+}
+
+// "justification" LEFT, CENTER, RIGHT as the text component's begin, middle, end.
+TX3DFontJustify AsciiTextJustify(int32_t Justification) {
+  switch (Justification) {
+    case 1:
+      return fjMiddle;
+    case 2:
+      return fjEnd;
+    default:
+      return fjBegin;
+  }
+}
+
+}  // namespace
+
+TAsciiTextNode_1::~TAsciiTextNode_1() {
+  if (FFontTexture)
+    if (TX3DFontTexturesCache* Cache = SharedNodesCache()) Cache->FreeFontTexture(FFontTexture);
+}
+
+TX3DNode* TAsciiTextNode_1::FontTextureNode() { return FFontTexture; }
+
 TBox3D TAsciiTextNode_1::LocalBoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode*,
                                           const TX3DGraphTraverseState*) {
+  const TAsciiTextStyle Style = AsciiTextStyleOf(State);
   TX3DTextLayout L;
-  L.Size = 10;
-  TX3DFontFamily Family = ffSerif;
-  bool Bold = false, Italic = false;
-  if (auto* Style = dynamic_cast<TFontStyleNode_1*>(State.Vrml1State().FontStyle())) {
-    L.Size = Style->FdSize->Value();
-    const int32_t F = Style->FdFamily->Value();
-    if (F >= ffSerif && F <= ffTypewriter) Family = static_cast<TX3DFontFamily>(F);
-    Bold = Style->FdStyle->GetFlag(0);
-    Italic = Style->FdStyle->GetFlag(1);
-  }
+  L.Size = Style.Size;
   L.Spacing = FdSpacing->Value();
-  switch (FdJustification->Value()) {
-    case 1:
-      L.Justify = fjMiddle;
-      break;
-    case 2:
-      L.Justify = fjEnd;
-      break;
-    default:
-      L.Justify = fjBegin;
-  }
+  L.Justify = AsciiTextJustify(FdJustification->Value());
   L.JustifyMinor = fjFirst;
-  L.Font = TFontStyleNode::DefaultFont(Family, Bold, Italic);
+  L.Font = TFontStyleNode::DefaultFont(Style.Family, Style.Bold, Style.Italic);
   L.Lines = &FdString->Items();
   return TextLocalBoundingBox(L);
+}
+
+TAbstractGeometryNode* TAsciiTextNode_1::Proxy(TX3DGraphTraverseState*& State) {
+  auto* Result = new TIndexedFaceSetNode_1(X3DName(), BaseUrl());
+  std::unique_ptr<TX3DGraphTraverseState> Copy;
+  TTavrelAbstractFont* Font = nullptr;
+  TAsciiTextStyle Style;
+  try {
+    Copy = std::make_unique<TX3DGraphTraverseState>(*State);
+    Style = AsciiTextStyleOf(*Copy);
+    // Both start empty (not with their fields' default values).
+    auto* Coord = new TCoordinate3Node_1("", BaseUrl());
+    Coord->FdPoint->Items().Clear();
+    Copy->Vrml1State().SetOwnedSlot(vsCoordinate3, Coord);
+    auto* TexCoord = new TTextureCoordinate2Node_1("", BaseUrl());
+    TexCoord->FdPoint->Items().Clear();
+    Copy->Vrml1State().SetOwnedSlot(vsTextureCoordinate2, TexCoord);
+
+    // The glyph quads as a Text with the same font, size, spacing and justification lays them
+    // out; the first texture coordinates of its proxy address the font's atlas.
+    TTextNode Text("", BaseUrl());
+    auto* TextStyle = new TFontStyleNode("", BaseUrl());
+    Text.FdFontStyle->SetValue(TextStyle);
+    TextStyle->FdSize->SetValue(Style.Size);
+    TextStyle->FdSpacing->SetValue(FdSpacing->Value());
+    TextStyle->FdFamily->Items() = TTavrelStringList{FontFamilyName(Style.Family)};
+    TextStyle->FdStyle->SetValue(Style.Bold ? (Style.Italic ? "BOLDITALIC" : "BOLD") : Style.Italic ? "ITALIC" : "PLAIN");
+    TextStyle->FdJustify->Items() =
+        TTavrelStringList{FontJustifyName(AsciiTextJustify(FdJustification->Value())), FontJustifyName(fjFirst)};
+    Text.FdString->Items() = FdString->Items();
+    Font = TextStyle->Font();
+    TX3DGraphTraverseState* TextState = Copy.get();
+    std::unique_ptr<TAbstractGeometryNode> Quads(Text.Proxy(TextState));
+    if (auto* Q = dynamic_cast<TQuadSetNode*>(Quads.get())) {
+      if (auto* C = dynamic_cast<TCoordinateNode*>(Q->FdCoord->Value())) Coord->FdPoint->SetItems(C->FdPoint->Items());
+      if (auto* Multi = dynamic_cast<TMultiTextureCoordinateNode*>(Q->FdTexCoord->Value()))
+        if (Multi->FdTexCoord->Count() > 0)
+          if (auto* T = dynamic_cast<TTextureCoordinateNode*>(Multi->FdTexCoord->Items(0)))
+            TexCoord->FdPoint->SetItems(T->FdPoint->Items());
+    }
+
+    // One face per quad.
+    const int64_t QuadCount = Coord->FdPoint->Count() / 4;
+    TInt32List& Index = Result->FdCoordIndex->Items();
+    Index.Clear();
+    Index.Reserve(QuadCount * 5);
+    for (int64_t I = 0; I < QuadCount; ++I) {
+      const auto First = static_cast<int32_t>(I * 4);
+      Index.AddRange({First, First + 1, First + 2, First + 3, -1});
+    }
+    Result->FdTextureCoordIndex->SetItems(Index);
+  } catch (...) {
+    delete Result;
+    throw;
+  }
+  State = Copy.release();
+
+  if (!FFontTexture)
+    if (TX3DFontTexturesCache* Cache = SharedNodesCache())
+      if (TTextureFontData* Data = FontDataOf(Font); Data && Data->Image() && !Data->Image()->IsEmpty())
+        FFontTexture = Cache->LoadFontTexture(Data, Style.Blending);
+  return Result;
 }
 
 TBox3D TAsciiTextNode_1::BoundingBox(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,

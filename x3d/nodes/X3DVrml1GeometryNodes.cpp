@@ -30,6 +30,11 @@ bool TAbstractIndexedNode_1::CoordPoints(const TX3DGraphTraverseState& State, TM
   return true;
 }
 
+bool TAbstractIndexedNode_1::TexCoordNode(const TX3DGraphTraverseState& State, TX3DNode*& TexCoord) {
+  TexCoord = State.Vrml1State().TextureCoordinate2();
+  return true;
+}
+
 TAVREL_X3D_HAND_NODE_DEFINE(TPointSetNode_1, "PointSet")
 
 TPointSetNode_1::~TPointSetNode_1() = default;

@@ -178,13 +178,14 @@ TEST(X3DTraverseState, AssignEqualsAndVrml1Slots) {
     static TTestPhongInfo* Info = nullptr;
     TTestPhongInfo Own(Default);
     Info = &Own;
+    TMaterialInfo* (*const SavedHook)(TX3DNode*) = X3DMaterialInfoHooks().Vrml1Material;
     X3DMaterialInfoHooks().Vrml1Material = [](TX3DNode*) -> TMaterialInfo* { return Info; };
     TX3DGraphTraverseState C;
     EXPECT_EQ(C.MaterialInfo(), &Own);
     int32_t Index = 7;
     EXPECT_EQ(C.MainTextureMapping(nullptr, Index), nullptr);
     EXPECT_EQ(Index, -1);
-    X3DMaterialInfoHooks().Vrml1Material = nullptr;
+    X3DMaterialInfoHooks().Vrml1Material = SavedHook;
 
     // A traversed slot-class node becomes the slot's node for its followers.
     auto* G = new TTestGroupNode();

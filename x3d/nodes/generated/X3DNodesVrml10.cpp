@@ -169,20 +169,20 @@ void TCylinderNode_1Gen::CreateFieldsAndEvents() {
   AddField(FdHeight);
 }
 
-const TX3DNodeClassInfo& TDirectionalLightNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TDirectionalLightNode_1", &TAbstractDirectionalLightNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TDirectionalLightNode_1>, "DirectionalLight",
+const TX3DNodeClassInfo& TDirectionalLightNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TDirectionalLightNode_1Gen", &TAbstractDirectionalLightNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-TDirectionalLightNode_1::TDirectionalLightNode_1(const std::string& Name, const std::string& BaseUrl)
+TDirectionalLightNode_1Gen::TDirectionalLightNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractDirectionalLightNode(internal::NodeCapacityHinted(Name, 0x0013000000020001ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-TDirectionalLightNode_1::~TDirectionalLightNode_1() { Teardown(); }
+TDirectionalLightNode_1Gen::~TDirectionalLightNode_1Gen() { Teardown(); }
 
-void TDirectionalLightNode_1::CreateFieldsAndEvents() {
+void TDirectionalLightNode_1Gen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TFontStyleNode_1::StaticClassInfo() {
@@ -356,38 +356,38 @@ void TMaterialBindingNode_1::CreateFieldsAndEvents() {
   AddField(FdValue);
 }
 
-const TX3DNodeClassInfo& TMaterialNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMaterialNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMaterialNode_1>, "Material",
+const TX3DNodeClassInfo& TMaterialNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TMaterialNode_1Gen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTMaterialNode_1() {
+static const std::string* FieldNamesOfTMaterialNode_1Gen() {
   static const std::string Names[] = {"ambientColor", "diffuseColor", "specularColor", "emissiveColor", "shininess", "transparency", "mirror", "reflSpecular", "reflDiffuse", "transSpecular", "transDiffuse", "reflSpecularExp", "transSpecularExp", "fogImmune"};
   return internal::StaticNames(Names);
 }
-TMaterialNode_1::TMaterialNode_1(const std::string& Name, const std::string& BaseUrl)
+TMaterialNode_1Gen::TMaterialNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x000F000000010000ULL), BaseUrl),
-      FStoreFdAmbientColor(this, true, FieldNamesOfTMaterialNode_1()[0], {TVector3(0.2f, 0.2f, 0.2f)}),
-      FStoreFdDiffuseColor(this, true, FieldNamesOfTMaterialNode_1()[1], {TVector3(0.8f, 0.8f, 0.8f)}),
-      FStoreFdSpecularColor(this, true, FieldNamesOfTMaterialNode_1()[2], {TVector3(0.0f, 0.0f, 0.0f)}),
-      FStoreFdEmissiveColor(this, true, FieldNamesOfTMaterialNode_1()[3], {TVector3(0.0f, 0.0f, 0.0f)}),
-      FStoreFdShininess(this, true, FieldNamesOfTMaterialNode_1()[4], {0.2f}),
-      FStoreFdTransparency(this, true, FieldNamesOfTMaterialNode_1()[5], {0.0f}),
-      FStoreFdMirror(this, true, FieldNamesOfTMaterialNode_1()[6], {0.0f}),
-      FStoreFdReflSpecular(this, true, FieldNamesOfTMaterialNode_1()[7], {}),
-      FStoreFdReflDiffuse(this, true, FieldNamesOfTMaterialNode_1()[8], {}),
-      FStoreFdTransSpecular(this, true, FieldNamesOfTMaterialNode_1()[9], {}),
-      FStoreFdTransDiffuse(this, true, FieldNamesOfTMaterialNode_1()[10], {}),
-      FStoreFdReflSpecularExp(this, true, FieldNamesOfTMaterialNode_1()[11], {1000000.0f}),
-      FStoreFdTransSpecularExp(this, true, FieldNamesOfTMaterialNode_1()[12], {1000000.0f}),
-      FStoreFdFogImmune(this, true, FieldNamesOfTMaterialNode_1()[13], false) {
+      FStoreFdAmbientColor(this, true, FieldNamesOfTMaterialNode_1Gen()[0], {TVector3(0.2f, 0.2f, 0.2f)}),
+      FStoreFdDiffuseColor(this, true, FieldNamesOfTMaterialNode_1Gen()[1], {TVector3(0.8f, 0.8f, 0.8f)}),
+      FStoreFdSpecularColor(this, true, FieldNamesOfTMaterialNode_1Gen()[2], {TVector3(0.0f, 0.0f, 0.0f)}),
+      FStoreFdEmissiveColor(this, true, FieldNamesOfTMaterialNode_1Gen()[3], {TVector3(0.0f, 0.0f, 0.0f)}),
+      FStoreFdShininess(this, true, FieldNamesOfTMaterialNode_1Gen()[4], {0.2f}),
+      FStoreFdTransparency(this, true, FieldNamesOfTMaterialNode_1Gen()[5], {0.0f}),
+      FStoreFdMirror(this, true, FieldNamesOfTMaterialNode_1Gen()[6], {0.0f}),
+      FStoreFdReflSpecular(this, true, FieldNamesOfTMaterialNode_1Gen()[7], {}),
+      FStoreFdReflDiffuse(this, true, FieldNamesOfTMaterialNode_1Gen()[8], {}),
+      FStoreFdTransSpecular(this, true, FieldNamesOfTMaterialNode_1Gen()[9], {}),
+      FStoreFdTransDiffuse(this, true, FieldNamesOfTMaterialNode_1Gen()[10], {}),
+      FStoreFdReflSpecularExp(this, true, FieldNamesOfTMaterialNode_1Gen()[11], {1000000.0f}),
+      FStoreFdTransSpecularExp(this, true, FieldNamesOfTMaterialNode_1Gen()[12], {1000000.0f}),
+      FStoreFdFogImmune(this, true, FieldNamesOfTMaterialNode_1Gen()[13], false) {
   CreateFieldsAndEvents();
 }
 
-TMaterialNode_1::~TMaterialNode_1() { Teardown(); }
+TMaterialNode_1Gen::~TMaterialNode_1Gen() { Teardown(); }
 
-void TMaterialNode_1::CreateFieldsAndEvents() {
+void TMaterialNode_1Gen::CreateFieldsAndEvents() {
   FdAmbientColor = &FStoreFdAmbientColor;
   FdAmbientColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAmbientColor);
@@ -432,25 +432,25 @@ void TMaterialNode_1::CreateFieldsAndEvents() {
   AddField(FdFogImmune);
 }
 
-const TX3DNodeClassInfo& TMatrixTransformNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMatrixTransformNode_1", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMatrixTransformNode_1>, "MatrixTransform",
+const TX3DNodeClassInfo& TMatrixTransformNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TMatrixTransformNode_1Gen", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTMatrixTransformNode_1() {
+static const std::string* FieldNamesOfTMatrixTransformNode_1Gen() {
   static const std::string Names[] = {"matrix"};
   return internal::StaticNames(Names);
 }
-TMatrixTransformNode_1::TMatrixTransformNode_1(const std::string& Name, const std::string& BaseUrl)
+TMatrixTransformNode_1Gen::TMatrixTransformNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdMatrix(this, true, FieldNamesOfTMatrixTransformNode_1()[0], TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}}) {
+      FStoreFdMatrix(this, true, FieldNamesOfTMatrixTransformNode_1Gen()[0], TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}}) {
   CreateFieldsAndEvents();
 }
 
-TMatrixTransformNode_1::~TMatrixTransformNode_1() { Teardown(); }
+TMatrixTransformNode_1Gen::~TMatrixTransformNode_1Gen() { Teardown(); }
 
-void TMatrixTransformNode_1::CreateFieldsAndEvents() {
+void TMatrixTransformNode_1Gen::CreateFieldsAndEvents() {
   FdMatrix = &FStoreFdMatrix;
   FdMatrix->SetChangeKind(chRebuildAll);
   AddField(FdMatrix);
@@ -531,22 +531,22 @@ void TPerspectiveCameraNode_1::CreateFieldsAndEvents() {
   AddField(FdHeightAngle);
 }
 
-const TX3DNodeClassInfo& TPointLightNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPointLightNode_1", &TAbstractPointLightNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPointLightNode_1>, "PointLight",
+const TX3DNodeClassInfo& TPointLightNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TPointLightNode_1Gen", &TAbstractPointLightNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-TPointLightNode_1::TPointLightNode_1(const std::string& Name, const std::string& BaseUrl)
+TPointLightNode_1Gen::TPointLightNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractPointLightNode(internal::NodeCapacityHinted(Name, 0x0013000000020001ULL), BaseUrl) {
   CreateFieldsAndEvents();
   FdLocation->SetValue(TVector3(0.0f, 0.0f, 1.0f));
   FdLocation->StoreValueAsDefault();
 }
 
-TPointLightNode_1::~TPointLightNode_1() { Teardown(); }
+TPointLightNode_1Gen::~TPointLightNode_1Gen() { Teardown(); }
 
-void TPointLightNode_1::CreateFieldsAndEvents() {
+void TPointLightNode_1Gen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TPointSetNode_1Gen::StaticClassInfo() {
@@ -577,49 +577,49 @@ void TPointSetNode_1Gen::CreateFieldsAndEvents() {
   AddField(FdNumPoints);
 }
 
-const TX3DNodeClassInfo& TRotationNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TRotationNode_1", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TRotationNode_1>, "Rotation",
+const TX3DNodeClassInfo& TRotationNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TRotationNode_1Gen", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTRotationNode_1() {
+static const std::string* FieldNamesOfTRotationNode_1Gen() {
   static const std::string Names[] = {"rotation"};
   return internal::StaticNames(Names);
 }
-TRotationNode_1::TRotationNode_1(const std::string& Name, const std::string& BaseUrl)
+TRotationNode_1Gen::TRotationNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdRotation(this, true, FieldNamesOfTRotationNode_1()[0], TVector4(0.0f, 0.0f, 1.0f, 0.0f)) {
+      FStoreFdRotation(this, true, FieldNamesOfTRotationNode_1Gen()[0], TVector4(0.0f, 0.0f, 1.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
-TRotationNode_1::~TRotationNode_1() { Teardown(); }
+TRotationNode_1Gen::~TRotationNode_1Gen() { Teardown(); }
 
-void TRotationNode_1::CreateFieldsAndEvents() {
+void TRotationNode_1Gen::CreateFieldsAndEvents() {
   FdRotation = &FStoreFdRotation;
   FdRotation->SetChangeKind(chRebuildAll);
   AddField(FdRotation);
 }
 
-const TX3DNodeClassInfo& TScaleNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TScaleNode_1", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TScaleNode_1>, "Scale",
+const TX3DNodeClassInfo& TScaleNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TScaleNode_1Gen", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTScaleNode_1() {
+static const std::string* FieldNamesOfTScaleNode_1Gen() {
   static const std::string Names[] = {"scaleFactor"};
   return internal::StaticNames(Names);
 }
-TScaleNode_1::TScaleNode_1(const std::string& Name, const std::string& BaseUrl)
+TScaleNode_1Gen::TScaleNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdScaleFactor(this, true, FieldNamesOfTScaleNode_1()[0], TVector3(1.0f, 1.0f, 1.0f)) {
+      FStoreFdScaleFactor(this, true, FieldNamesOfTScaleNode_1Gen()[0], TVector3(1.0f, 1.0f, 1.0f)) {
   CreateFieldsAndEvents();
 }
 
-TScaleNode_1::~TScaleNode_1() { Teardown(); }
+TScaleNode_1Gen::~TScaleNode_1Gen() { Teardown(); }
 
-void TScaleNode_1::CreateFieldsAndEvents() {
+void TScaleNode_1Gen::CreateFieldsAndEvents() {
   FdScaleFactor = &FStoreFdScaleFactor;
   FdScaleFactor->SetChangeKind(chRebuildAll);
   AddField(FdScaleFactor);
@@ -650,31 +650,31 @@ void TSeparatorNode_1::CreateFieldsAndEvents() {
   AddField(FdRenderCulling);
 }
 
-const TX3DNodeClassInfo& TShapeHintsNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TShapeHintsNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TShapeHintsNode_1>, "ShapeHints",
+const TX3DNodeClassInfo& TShapeHintsNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TShapeHintsNode_1Gen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTShapeHintsNode_1() {
+static const std::string* FieldNamesOfTShapeHintsNode_1Gen() {
   static const std::string Names[] = {"vertexOrdering", "shapeType", "faceType", "creaseAngle"};
   return internal::StaticNames(Names);
 }
-static const std::string TShapeHintsNode_1_vertexOrderingNames[] = {"UNKNOWN_ORDERING", "CLOCKWISE", "COUNTERCLOCKWISE"};
-static const std::string TShapeHintsNode_1_shapeTypeNames[] = {"UNKNOWN_SHAPE_TYPE", "SOLID"};
-static const std::string TShapeHintsNode_1_faceTypeNames[] = {"UNKNOWN_FACE_TYPE", "CONVEX"};
-TShapeHintsNode_1::TShapeHintsNode_1(const std::string& Name, const std::string& BaseUrl)
+static const std::string TShapeHintsNode_1Gen_vertexOrderingNames[] = {"UNKNOWN_ORDERING", "CLOCKWISE", "COUNTERCLOCKWISE"};
+static const std::string TShapeHintsNode_1Gen_shapeTypeNames[] = {"UNKNOWN_SHAPE_TYPE", "SOLID"};
+static const std::string TShapeHintsNode_1Gen_faceTypeNames[] = {"UNKNOWN_FACE_TYPE", "CONVEX"};
+TShapeHintsNode_1Gen::TShapeHintsNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
-      FStoreFdVertexOrdering(this, true, FieldNamesOfTShapeHintsNode_1()[0], TShapeHintsNode_1_vertexOrderingNames, 3, 0),
-      FStoreFdShapeType(this, true, FieldNamesOfTShapeHintsNode_1()[1], TShapeHintsNode_1_shapeTypeNames, 2, 0),
-      FStoreFdFaceType(this, true, FieldNamesOfTShapeHintsNode_1()[2], TShapeHintsNode_1_faceTypeNames, 2, 1),
-      FStoreFdCreaseAngle(this, true, FieldNamesOfTShapeHintsNode_1()[3], 0.5f) {
+      FStoreFdVertexOrdering(this, true, FieldNamesOfTShapeHintsNode_1Gen()[0], TShapeHintsNode_1Gen_vertexOrderingNames, 3, 0),
+      FStoreFdShapeType(this, true, FieldNamesOfTShapeHintsNode_1Gen()[1], TShapeHintsNode_1Gen_shapeTypeNames, 2, 0),
+      FStoreFdFaceType(this, true, FieldNamesOfTShapeHintsNode_1Gen()[2], TShapeHintsNode_1Gen_faceTypeNames, 2, 1),
+      FStoreFdCreaseAngle(this, true, FieldNamesOfTShapeHintsNode_1Gen()[3], 0.5f) {
   CreateFieldsAndEvents();
 }
 
-TShapeHintsNode_1::~TShapeHintsNode_1() { Teardown(); }
+TShapeHintsNode_1Gen::~TShapeHintsNode_1Gen() { Teardown(); }
 
-void TShapeHintsNode_1::CreateFieldsAndEvents() {
+void TShapeHintsNode_1Gen::CreateFieldsAndEvents() {
   FdVertexOrdering = &FStoreFdVertexOrdering;
   FdVertexOrdering->SetChangeKind(chVrml1State);
   AddField(FdVertexOrdering);
@@ -715,29 +715,29 @@ void TSphereNode_1Gen::CreateFieldsAndEvents() {
   AddField(FdRadius);
 }
 
-const TX3DNodeClassInfo& TSpotLightNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSpotLightNode_1", &TAbstractPositionalLightNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TSpotLightNode_1>, "SpotLight",
+const TX3DNodeClassInfo& TSpotLightNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TSpotLightNode_1Gen", &TAbstractPositionalLightNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTSpotLightNode_1() {
+static const std::string* FieldNamesOfTSpotLightNode_1Gen() {
   static const std::string Names[] = {"direction", "dropOffRate", "cutOffAngle"};
   return internal::StaticNames(Names);
 }
-TSpotLightNode_1::TSpotLightNode_1(const std::string& Name, const std::string& BaseUrl)
+TSpotLightNode_1Gen::TSpotLightNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractPositionalLightNode(internal::NodeCapacityHinted(Name, 0x0016000000020001ULL), BaseUrl),
-      FStoreFdDirection(this, true, FieldNamesOfTSpotLightNode_1()[0], TVector3(0.0f, 0.0f, -1.0f)),
-      FStoreFdDropOffRate(this, true, FieldNamesOfTSpotLightNode_1()[1], 0.0f),
-      FStoreFdCutOffAngle(this, true, FieldNamesOfTSpotLightNode_1()[2], 0.7853982f) {
+      FStoreFdDirection(this, true, FieldNamesOfTSpotLightNode_1Gen()[0], TVector3(0.0f, 0.0f, -1.0f)),
+      FStoreFdDropOffRate(this, true, FieldNamesOfTSpotLightNode_1Gen()[1], 0.0f),
+      FStoreFdCutOffAngle(this, true, FieldNamesOfTSpotLightNode_1Gen()[2], 0.7853982f) {
   CreateFieldsAndEvents();
   FdLocation->SetValue(TVector3(0.0f, 0.0f, 1.0f));
   FdLocation->StoreValueAsDefault();
 }
 
-TSpotLightNode_1::~TSpotLightNode_1() { Teardown(); }
+TSpotLightNode_1Gen::~TSpotLightNode_1Gen() { Teardown(); }
 
-void TSpotLightNode_1::CreateFieldsAndEvents() {
+void TSpotLightNode_1Gen::CreateFieldsAndEvents() {
   FdDirection = &FStoreFdDirection;
   FdDirection->SetChangeKind(chLightPlacement);
   AddField(FdDirection);
@@ -826,28 +826,28 @@ void TTexture2Node_1::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   if (!FdBlendColor->IsDefaultValue()) List.Add(X3DType() + ".blendColor");
 }
 
-const TX3DNodeClassInfo& TTexture2TransformNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTexture2TransformNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTexture2TransformNode_1>, "Texture2Transform",
+const TX3DNodeClassInfo& TTexture2TransformNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTexture2TransformNode_1Gen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTTexture2TransformNode_1() {
+static const std::string* FieldNamesOfTTexture2TransformNode_1Gen() {
   static const std::string Names[] = {"translation", "rotation", "scaleFactor", "center"};
   return internal::StaticNames(Names);
 }
-TTexture2TransformNode_1::TTexture2TransformNode_1(const std::string& Name, const std::string& BaseUrl)
+TTexture2TransformNode_1Gen::TTexture2TransformNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
-      FStoreFdTranslation(this, true, FieldNamesOfTTexture2TransformNode_1()[0], TVector2(0.0f, 0.0f)),
-      FStoreFdRotation(this, true, FieldNamesOfTTexture2TransformNode_1()[1], 0.0f),
-      FStoreFdScaleFactor(this, true, FieldNamesOfTTexture2TransformNode_1()[2], TVector2(1.0f, 1.0f)),
-      FStoreFdCenter(this, true, FieldNamesOfTTexture2TransformNode_1()[3], TVector2(0.0f, 0.0f)) {
+      FStoreFdTranslation(this, true, FieldNamesOfTTexture2TransformNode_1Gen()[0], TVector2(0.0f, 0.0f)),
+      FStoreFdRotation(this, true, FieldNamesOfTTexture2TransformNode_1Gen()[1], 0.0f),
+      FStoreFdScaleFactor(this, true, FieldNamesOfTTexture2TransformNode_1Gen()[2], TVector2(1.0f, 1.0f)),
+      FStoreFdCenter(this, true, FieldNamesOfTTexture2TransformNode_1Gen()[3], TVector2(0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
-TTexture2TransformNode_1::~TTexture2TransformNode_1() { Teardown(); }
+TTexture2TransformNode_1Gen::~TTexture2TransformNode_1Gen() { Teardown(); }
 
-void TTexture2TransformNode_1::CreateFieldsAndEvents() {
+void TTexture2TransformNode_1Gen::CreateFieldsAndEvents() {
   FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chRebuildAll);
   AddField(FdTranslation);
@@ -886,29 +886,29 @@ void TTextureCoordinate2Node_1::CreateFieldsAndEvents() {
   AddField(FdPoint);
 }
 
-const TX3DNodeClassInfo& TTransformNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTransformNode_1", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTransformNode_1>, "Transform",
+const TX3DNodeClassInfo& TTransformNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTransformNode_1Gen", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTTransformNode_1() {
+static const std::string* FieldNamesOfTTransformNode_1Gen() {
   static const std::string Names[] = {"translation", "rotation", "scaleFactor", "scaleOrientation", "center"};
   return internal::StaticNames(Names);
 }
-TTransformNode_1::TTransformNode_1(const std::string& Name, const std::string& BaseUrl)
+TTransformNode_1Gen::TTransformNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0006000000010000ULL), BaseUrl),
-      FStoreFdTranslation(this, true, FieldNamesOfTTransformNode_1()[0], TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdRotation(this, true, FieldNamesOfTTransformNode_1()[1], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdScaleFactor(this, true, FieldNamesOfTTransformNode_1()[2], TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdScaleOrientation(this, true, FieldNamesOfTTransformNode_1()[3], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
-      FStoreFdCenter(this, true, FieldNamesOfTTransformNode_1()[4], TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdTranslation(this, true, FieldNamesOfTTransformNode_1Gen()[0], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdRotation(this, true, FieldNamesOfTTransformNode_1Gen()[1], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdScaleFactor(this, true, FieldNamesOfTTransformNode_1Gen()[2], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdScaleOrientation(this, true, FieldNamesOfTTransformNode_1Gen()[3], TVector4(0.0f, 0.0f, 1.0f, 0.0f)),
+      FStoreFdCenter(this, true, FieldNamesOfTTransformNode_1Gen()[4], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
-TTransformNode_1::~TTransformNode_1() { Teardown(); }
+TTransformNode_1Gen::~TTransformNode_1Gen() { Teardown(); }
 
-void TTransformNode_1::CreateFieldsAndEvents() {
+void TTransformNode_1Gen::CreateFieldsAndEvents() {
   FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chRebuildAll);
   AddField(FdTranslation);
@@ -942,25 +942,25 @@ TTransformSeparatorNode_1Gen::~TTransformSeparatorNode_1Gen() { Teardown(); }
 void TTransformSeparatorNode_1Gen::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TTranslationNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTranslationNode_1", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTranslationNode_1>, "Translation",
+const TX3DNodeClassInfo& TTranslationNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTranslationNode_1Gen", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTTranslationNode_1() {
+static const std::string* FieldNamesOfTTranslationNode_1Gen() {
   static const std::string Names[] = {"translation"};
   return internal::StaticNames(Names);
 }
-TTranslationNode_1::TTranslationNode_1(const std::string& Name, const std::string& BaseUrl)
+TTranslationNode_1Gen::TTranslationNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0002000000010000ULL), BaseUrl),
-      FStoreFdTranslation(this, true, FieldNamesOfTTranslationNode_1()[0], TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdTranslation(this, true, FieldNamesOfTTranslationNode_1Gen()[0], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
-TTranslationNode_1::~TTranslationNode_1() { Teardown(); }
+TTranslationNode_1Gen::~TTranslationNode_1Gen() { Teardown(); }
 
-void TTranslationNode_1::CreateFieldsAndEvents() {
+void TTranslationNode_1Gen::CreateFieldsAndEvents() {
   FdTranslation = &FStoreFdTranslation;
   FdTranslation->SetChangeKind(chRebuildAll);
   AddField(FdTranslation);

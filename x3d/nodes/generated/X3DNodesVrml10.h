@@ -153,16 +153,22 @@ class TCylinderNode_1Gen : public TAbstractGeometryNode_1 {
 namespace tavrel {
 
 // "DirectionalLight"
-class TDirectionalLightNode_1 : public TAbstractDirectionalLightNode {
-  TAVREL_X3D_NODE(TDirectionalLightNode_1, TAbstractDirectionalLightNode)
+class TDirectionalLightNode_1Gen : public TAbstractDirectionalLightNode {
+  TAVREL_X3D_NODE(TDirectionalLightNode_1Gen, TAbstractDirectionalLightNode)
  public:
-  explicit TDirectionalLightNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TDirectionalLightNode_1() override;
+  explicit TDirectionalLightNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TDirectionalLightNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DDirectionalLightNode_1.h"
+
+namespace tavrel {
 
 // "FontStyle"
 class TFontStyleNode_1 : public TAbstractChildNode {
@@ -292,11 +298,11 @@ class TMaterialBindingNode_1 : public TAbstractChildNode {
 };
 
 // "Material"
-class TMaterialNode_1 : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TMaterialNode_1, TAbstractChildNode)
+class TMaterialNode_1Gen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TMaterialNode_1Gen, TAbstractChildNode)
  public:
-  explicit TMaterialNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TMaterialNode_1() override;
+  explicit TMaterialNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMaterialNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TMFColor* FdAmbientColor = nullptr;
   TMFColor* FdDiffuseColor = nullptr;
@@ -316,6 +322,7 @@ class TMaterialNode_1 : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFColor FStoreFdAmbientColor;
   TMFColor FStoreFdDiffuseColor;
@@ -333,21 +340,34 @@ class TMaterialNode_1 : public TAbstractChildNode {
   TSFBool FStoreFdFogImmune;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DMaterialNode_1.h"
+
+namespace tavrel {
+
 // "MatrixTransform"
-class TMatrixTransformNode_1 : public TAbstractTransformationNode_1 {
-  TAVREL_X3D_NODE(TMatrixTransformNode_1, TAbstractTransformationNode_1)
+class TMatrixTransformNode_1Gen : public TAbstractTransformationNode_1 {
+  TAVREL_X3D_NODE(TMatrixTransformNode_1Gen, TAbstractTransformationNode_1)
  public:
-  explicit TMatrixTransformNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TMatrixTransformNode_1() override;
+  explicit TMatrixTransformNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMatrixTransformNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFMatrix* FdMatrix = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFMatrix FStoreFdMatrix;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DMatrixTransformNode_1.h"
+
+namespace tavrel {
 
 // "NormalBinding"
 class TNormalBindingNode_1 : public TAbstractChildNode {
@@ -400,16 +420,22 @@ class TPerspectiveCameraNode_1 : public TAbstractCameraNode_1 {
 };
 
 // "PointLight"
-class TPointLightNode_1 : public TAbstractPointLightNode {
-  TAVREL_X3D_NODE(TPointLightNode_1, TAbstractPointLightNode)
+class TPointLightNode_1Gen : public TAbstractPointLightNode {
+  TAVREL_X3D_NODE(TPointLightNode_1Gen, TAbstractPointLightNode)
  public:
-  explicit TPointLightNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TPointLightNode_1() override;
+  explicit TPointLightNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPointLightNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DPointLightNode_1.h"
+
+namespace tavrel {
 
 // "PointSet"
 class TPointSetNode_1Gen : public TAbstractGeometryNode_1 {
@@ -437,36 +463,50 @@ class TPointSetNode_1Gen : public TAbstractGeometryNode_1 {
 namespace tavrel {
 
 // "Rotation"
-class TRotationNode_1 : public TAbstractTransformationNode_1 {
-  TAVREL_X3D_NODE(TRotationNode_1, TAbstractTransformationNode_1)
+class TRotationNode_1Gen : public TAbstractTransformationNode_1 {
+  TAVREL_X3D_NODE(TRotationNode_1Gen, TAbstractTransformationNode_1)
  public:
-  explicit TRotationNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TRotationNode_1() override;
+  explicit TRotationNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TRotationNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFRotation* FdRotation = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFRotation FStoreFdRotation;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DRotationNode_1.h"
+
+namespace tavrel {
+
 // "Scale"
-class TScaleNode_1 : public TAbstractTransformationNode_1 {
-  TAVREL_X3D_NODE(TScaleNode_1, TAbstractTransformationNode_1)
+class TScaleNode_1Gen : public TAbstractTransformationNode_1 {
+  TAVREL_X3D_NODE(TScaleNode_1Gen, TAbstractTransformationNode_1)
  public:
-  explicit TScaleNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TScaleNode_1() override;
+  explicit TScaleNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TScaleNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFVec3f* FdScaleFactor = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdScaleFactor;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DScaleNode_1.h"
+
+namespace tavrel {
 
 // "Separator"
 class TSeparatorNode_1 : public TAbstractSeparatorNode_1 {
@@ -485,11 +525,11 @@ class TSeparatorNode_1 : public TAbstractSeparatorNode_1 {
 };
 
 // "ShapeHints"
-class TShapeHintsNode_1 : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TShapeHintsNode_1, TAbstractChildNode)
+class TShapeHintsNode_1Gen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TShapeHintsNode_1Gen, TAbstractChildNode)
  public:
-  explicit TShapeHintsNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TShapeHintsNode_1() override;
+  explicit TShapeHintsNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TShapeHintsNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFEnum* FdVertexOrdering = nullptr;
   TSFEnum* FdShapeType = nullptr;
@@ -499,12 +539,19 @@ class TShapeHintsNode_1 : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFEnum FStoreFdVertexOrdering;
   TSFEnum FStoreFdShapeType;
   TSFEnum FStoreFdFaceType;
   TSFFloat FStoreFdCreaseAngle;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DShapeHintsNode_1.h"
+
+namespace tavrel {
 
 // "Sphere"
 class TSphereNode_1Gen : public TAbstractGeometryNode_1 {
@@ -530,11 +577,11 @@ class TSphereNode_1Gen : public TAbstractGeometryNode_1 {
 namespace tavrel {
 
 // "SpotLight"
-class TSpotLightNode_1 : public TAbstractPositionalLightNode {
-  TAVREL_X3D_NODE(TSpotLightNode_1, TAbstractPositionalLightNode)
+class TSpotLightNode_1Gen : public TAbstractPositionalLightNode {
+  TAVREL_X3D_NODE(TSpotLightNode_1Gen, TAbstractPositionalLightNode)
  public:
-  explicit TSpotLightNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TSpotLightNode_1() override;
+  explicit TSpotLightNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSpotLightNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFVec3f* FdDirection = nullptr;
   TSFFloat* FdDropOffRate = nullptr;
@@ -543,11 +590,18 @@ class TSpotLightNode_1 : public TAbstractPositionalLightNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdDirection;
   TSFFloat FStoreFdDropOffRate;
   TSFFloat FStoreFdCutOffAngle;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DSpotLightNode_1.h"
+
+namespace tavrel {
 
 // "Switch"
 class TSwitchNode_1Gen : public TAbstractChildNode {
@@ -600,11 +654,11 @@ class TTexture2Node_1 : public TAbstractTexture2DNode {
 };
 
 // "Texture2Transform"
-class TTexture2TransformNode_1 : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TTexture2TransformNode_1, TAbstractChildNode)
+class TTexture2TransformNode_1Gen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TTexture2TransformNode_1Gen, TAbstractChildNode)
  public:
-  explicit TTexture2TransformNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TTexture2TransformNode_1() override;
+  explicit TTexture2TransformNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTexture2TransformNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFVec2f* FdTranslation = nullptr;
   TSFFloat* FdRotation = nullptr;
@@ -614,12 +668,19 @@ class TTexture2TransformNode_1 : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec2f FStoreFdTranslation;
   TSFFloat FStoreFdRotation;
   TSFVec2f FStoreFdScaleFactor;
   TSFVec2f FStoreFdCenter;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTexture2TransformNode_1.h"
+
+namespace tavrel {
 
 // "TextureCoordinate2"
 class TTextureCoordinate2Node_1 : public TAbstractChildNode {
@@ -638,11 +699,11 @@ class TTextureCoordinate2Node_1 : public TAbstractChildNode {
 };
 
 // "Transform"
-class TTransformNode_1 : public TAbstractTransformationNode_1 {
-  TAVREL_X3D_NODE(TTransformNode_1, TAbstractTransformationNode_1)
+class TTransformNode_1Gen : public TAbstractTransformationNode_1 {
+  TAVREL_X3D_NODE(TTransformNode_1Gen, TAbstractTransformationNode_1)
  public:
-  explicit TTransformNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TTransformNode_1() override;
+  explicit TTransformNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTransformNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFVec3f* FdTranslation = nullptr;
   TSFRotation* FdRotation = nullptr;
@@ -653,6 +714,7 @@ class TTransformNode_1 : public TAbstractTransformationNode_1 {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdTranslation;
   TSFRotation FStoreFdRotation;
@@ -660,6 +722,12 @@ class TTransformNode_1 : public TAbstractTransformationNode_1 {
   TSFRotation FStoreFdScaleOrientation;
   TSFVec3f FStoreFdCenter;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTransformNode_1.h"
+
+namespace tavrel {
 
 // "TransformSeparator"
 class TTransformSeparatorNode_1Gen : public TAbstractChildNode {
@@ -680,20 +748,27 @@ class TTransformSeparatorNode_1Gen : public TAbstractChildNode {
 namespace tavrel {
 
 // "Translation"
-class TTranslationNode_1 : public TAbstractTransformationNode_1 {
-  TAVREL_X3D_NODE(TTranslationNode_1, TAbstractTransformationNode_1)
+class TTranslationNode_1Gen : public TAbstractTransformationNode_1 {
+  TAVREL_X3D_NODE(TTranslationNode_1Gen, TAbstractTransformationNode_1)
  public:
-  explicit TTranslationNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TTranslationNode_1() override;
+  explicit TTranslationNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTranslationNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFVec3f* FdTranslation = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdTranslation;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTranslationNode_1.h"
+
+namespace tavrel {
 
 // "WWWAnchor"
 class TWWWAnchorNode_1 : public TAbstractSeparatorNode_1 {
