@@ -6,11 +6,17 @@
 namespace tavrel {
 
 class TCompositeImage;
+class TEncodedImage;
 class TTexturesVideosCache;
 class TVideo;
 
 // Warn when a texture loads from an absolute file name (on by default).
 extern bool WarnAboutAbsoluteFilenames;
+
+// Gives a texture's image and composite back to the cache they came from, or frees them when no
+// cache holds them (a composite owns its first image only when it says so; the image is freed
+// once); both become null.
+void ReleaseTextureImage(TTexturesVideosCache* Cache, TEncodedImage*& Image, TCompositeImage*& Composite);
 
 class TAbstractTexture2DNode : public TAbstractTexture2DNodeGen {
   TAVREL_X3D_NODE(TAbstractTexture2DNode, TAbstractTexture2DNodeGen)

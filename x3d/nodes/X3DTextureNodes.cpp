@@ -143,23 +143,23 @@ void TAbstractTexture2DNode::SetTextureLoaded(bool Value) {
   FTextureLoaded = Value;
 }
 
+void ReleaseTextureImage(TTexturesVideosCache* Cache, TEncodedImage*& Image, TCompositeImage*& Composite) {
+  if (Cache) {
+    Cache->TextureImage_DecReference(Image, Composite);
+  } else {
+    if (Composite && Composite->OwnsFirstImage && !Composite->Images.empty() && Composite->Images[0] == Image)
+      Image = nullptr;
+    delete Image;
+    delete Composite;
+  }
+  Image = nullptr;
+  Composite = nullptr;
+}
+
 void TAbstractTexture2DNode::FreeTextureData() {
   // Both halves go back to the cache they came from (only one of them is set in practice).
   TTexturesVideosCache* Cache = FTextureCache;
-  if (FTextureImage) {
-    if (Cache) {
-      Cache->TextureImage_DecReference(FTextureImage, FTextureComposite);
-    } else {
-      // A composite owns its first image only when it says so; the image is freed once.
-      if (FTextureComposite && FTextureComposite->OwnsFirstImage && !FTextureComposite->Images.empty() &&
-          FTextureComposite->Images[0] == FTextureImage)
-        FTextureImage = nullptr;
-      delete FTextureImage;
-      delete FTextureComposite;
-    }
-    FTextureImage = nullptr;
-    FTextureComposite = nullptr;
-  }
+  if (FTextureImage) ReleaseTextureImage(Cache, FTextureImage, FTextureComposite);
   if (FTextureVideo) {
     if (Cache)
       Cache->Video_DecReference(FTextureVideo);

@@ -46,18 +46,7 @@ void TAbstractTexture3DNode::SetTextureLoaded(bool Value) {
 }
 
 void TAbstractTexture3DNode::FreeTextureData() {
-  if (FTextureCache) {
-    FTextureCache->TextureImage_DecReference(FTextureImage, FTextureComposite);
-  } else {
-    // A composite that owns its first image frees it; the image is freed once.
-    if (FTextureComposite && FTextureComposite->OwnsFirstImage && !FTextureComposite->Images.empty() &&
-        FTextureComposite->Images[0] == FTextureImage)
-      FTextureImage = nullptr;
-    delete FTextureImage;
-    delete FTextureComposite;
-  }
-  FTextureImage = nullptr;
-  FTextureComposite = nullptr;
+  ReleaseTextureImage(FTextureCache, FTextureImage, FTextureComposite);
   FTextureCache = nullptr;
 }
 
