@@ -21,6 +21,7 @@
 #include "ui/TavrelFonts.h"
 #include "ui/TavrelInternalSettings.h"
 #include "ui/TavrelUIControls.h"
+#include "scene/TavrelSceneModule.h"
 #include "transform/TavrelTransform.h"
 #include "window/TavrelWindow.h"
 #include "x3d/fields/X3DFields.h"
@@ -59,11 +60,14 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterX3DNodeFieldClasses();
   // X3D: the node classes join the node-class registry; the shared nodes cache.
   RegisterX3DNodes();
+  // Scene runtime: after the node classes it builds on.
+  RegisterScene();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
 
 void TavrelFinalize() {
+  FinalizeScene();
   // Frees the shared nodes cache now, or when the last model held from it is given back.
   FinalizeX3DNodes();
   FinalizeX3DTraverseState();

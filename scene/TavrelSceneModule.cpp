@@ -1,0 +1,9 @@
+#include "scene/TavrelSceneModule.h"
+
+namespace tavrel {
+
+void RegisterScene() {}
+
+void FinalizeScene() {}
+
+}  // namespace tavrel
