@@ -473,6 +473,27 @@ TEST(X3DVrml1Nodes, TextureInlineAndCamerasOfAFile) {
   EXPECT_TRUE(TVector3::PerfectlyEquals(Persp->GetPosition(), TVector3(0, 0, 1)));
 }
 
+// A WWWInline with "separate" FALSE lets the state its file sets reach its later siblings.
+TEST(X3DVrml1Nodes, WWWInlineSeparatesItsStateOnlyWhenAsked) {
+  tavrel::testing::TTempDir Dir;
+  tavrel::testing::WriteFile(Dir / "material.wrl", Vrml1Head + "Material { diffuseColor 0 0 1 }\n");
+  for (const bool Separate : {true, false}) {
+    SCOPED_TRACE(Separate);
+    TWarnings W;
+    std::unique_ptr<TX3DRootNode> Root(ReadText(Vrml1Head + "Separator { DEF M Material { } WWWInline { name \"material.wrl\" "
+                                                                "separate " + (Separate ? "TRUE" : "FALSE") +
+                                                    " } Cube { } }\n",
+                                                "file://" + Dir.Path() + "/main.wrl"));
+    ASSERT_EQ(Root->FdChildren->Count(), 1);
+    TX3DNode* Own = Root->FdChildren->Items(0)->Vrml1Child(0);
+    const std::vector<TVrml1Seen> Seen = Vrml1TraverseSeen(Root.get(), TCubeNode_1::StaticClassInfo());
+    EXPECT_EQ(W.Count(), 0u) << W.Last();
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0].Material == Own, Separate);
+    EXPECT_NE(dynamic_cast<TMaterialNode_1*>(Seen[0].Material), nullptr);
+  }
+}
+
 // What the renderer asks of each VRML 1.0 geometry under Root, as the traversal meets it: its
 // points, lighting, box, polygons and proxy, and the image of the state's texture.
 int Vrml1TestExercise(TX3DNode* Root) {
