@@ -62,7 +62,8 @@ class TAbstractGeometryNode : public TAbstractGeometryNodeGen {
   virtual bool SkinWeightsJoints(TVector4List*& Weights, TInt32List*& Joints);
   virtual TSFNode* NormalField() const { return nullptr; }
   virtual TSFNode* TangentField() const { return nullptr; }
-  virtual TMFInt32* CoordIndexField() const { return nullptr; }
+  // The coordinate index list: an MFInt32 field, or the MFLong one of VRML 1.0 geometry.
+  virtual TMFLong* CoordIndexField() const { return nullptr; }
   virtual void Polygonize(const TX3DGraphTraverseState& State, const TIndexedPolygonHandler& PolygonHandler);
   virtual bool TexCoordNode(const TX3DGraphTraverseState& State, TX3DNode*& TexCoord);
   virtual TSFNode* TexCoordField() const { return nullptr; }
@@ -75,6 +76,9 @@ class TAbstractGeometryNode : public TAbstractGeometryNodeGen {
   virtual TSFBool* ConvexField() const { return nullptr; }
   virtual bool AutoGeneratesTexCoords() const { return false; }
   virtual bool Lit() const { return true; }
+  // Whether lighting applies to the geometry as State shows it (what the renderer asks): Lit()
+  // unless the geometry takes its normals from the state.
+  virtual bool LitInState(const TX3DGraphTraverseState& State) const { return Lit(); }
   virtual TX3DNode* FontTextureNode() { return nullptr; }
 
   // Builds the node with a Shape holding it; the caller owns the Shape.

@@ -13,6 +13,7 @@ class TAbstractIndexedNode_1 : public TAbstractIndexedNode_1Gen {
   bool CoordPoints(const TX3DGraphTraverseState& State, TMFVec3f*& Coord) override;
   // The state's TextureCoordinate2.
   bool TexCoordNode(const TX3DGraphTraverseState& State, TX3DNode*& TexCoord) override;
+  TMFLong* CoordIndexField() const override { return FdCoordIndex; }
 };
 
 }  // namespace tavrel

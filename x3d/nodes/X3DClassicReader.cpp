@@ -519,8 +519,10 @@ bool TX3DNode::ParseBodyItem(TX3DLexer& Lexer, TX3DReaderNames& Reader, int32_t 
     const int32_t I = Reader.ParentNode == this && Reader.ParentFieldNames
                           ? FieldIndexWithTable(*this, *Reader.ParentFieldNames, Lexer.TokenName)
                           : IndexOfField(Lexer.TokenName);
-    if (I >= 0) {
-      TX3DField* F = Fields(I);
+    TX3DField* F = I >= 0 ? Fields(I) : nullptr;
+    if (F && F->X3DName() != Lexer.TokenName && !ReadsAlternativeName(*F, Lexer.TokenName, Lexer.Version()))
+      F = nullptr;
+    if (F) {
       if (Lexer.Version().Major <= 1 && dynamic_cast<TSFString*>(F))
         Lexer.NextTokenAsString();
       else

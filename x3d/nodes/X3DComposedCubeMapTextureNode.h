@@ -15,6 +15,8 @@ class TComposedCubeMapTextureNode : public TComposedCubeMapTextureNodeGen {
   // Loads the six sides (back, bottom, front, left, right, top; stops at the first that fails);
   // true when all are 2D textures with images that are not GPU-compressed. Sets the alpha kind.
   bool LoadSides();
+  // The X3D 4 names of the sides ("frontTexture"...) are read only in files of that version.
+  bool ReadsAlternativeName(const TX3DField& Field, std::string_view Name, const TX3DVersion& Version) const override;
 
  private:
   TAutoAlphaChannel FAlphaChannelData = acNone;

@@ -20,6 +20,11 @@ TAVREL_X3D_HAND_NODE_DEFINE(TImageCubeMapTextureNode, "ImageCubeMapTexture")
 // ---------------------------------------------------------------------------------------------
 // ComposedCubeMapTexture
 
+bool TComposedCubeMapTextureNode::ReadsAlternativeName(const TX3DField& Field, std::string_view Name,
+                                                       const TX3DVersion& Version) const {
+  return Field.NameForVersion(Version.Major) == Name;
+}
+
 bool TComposedCubeMapTextureNode::LoadSides() {
   FAlphaChannelData = acNone;
   for (TSFNode* Side : {FdBack, FdBottom, FdFront, FdLeft, FdRight, FdTop}) {

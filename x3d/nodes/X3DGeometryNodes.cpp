@@ -237,7 +237,7 @@ void TAbstractGeometryNode::InternalMakeCoordRanges(const TX3DGraphTraverseState
                                                     const TCoordRangeHandler& RangeHandler) {
   TMFVec3f* Coord = CoordPointsOrRaise(State);
   if (!Coord) return;
-  if (TMFInt32* IndexField = CoordIndexField()) {
+  if (TMFLong* IndexField = CoordIndexField()) {
     const TInt32List& Index = IndexField->Items();
     const int32_t N = int32_t(std::min<int64_t>(Index.Count(), std::numeric_limits<int32_t>::max()));
     uint32_t Number = 0;

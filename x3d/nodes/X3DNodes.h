@@ -721,6 +721,12 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   virtual void ParseClassic(TX3DLexer& Lexer, TX3DReaderNames& Reader);
   // Reads one item of the body at the current token; false when no item starts there.
   virtual bool ParseBodyItem(TX3DLexer& Lexer, TX3DReaderNames& Reader, int32_t Position);
+  // Whether a file of Version may name Field by Name, one of its alternative names (the readers
+  // ask only when Name is not the field's own name). Every alternative name is read in every
+  // version, unless a class keeps some to their versions.
+  virtual bool ReadsAlternativeName(const TX3DField& Field, std::string_view Name, const TX3DVersion& Version) const {
+    return true;
+  }
 
   // --- XML reading (the XML reader's module)
 

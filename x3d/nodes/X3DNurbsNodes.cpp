@@ -40,6 +40,7 @@ TDoubleList NurbsKnotCopy(const TMFDouble* Knot) {
 
 }  // namespace
 
+TAVREL_X3D_HAND_NODE_DEFINE(TContour2DNode, "Contour2D")
 TAVREL_X3D_HAND_NODE_DEFINE(TCoordinateDoubleNode, "CoordinateDouble")
 TAVREL_X3D_HAND_NODE_DEFINE(TNurbsCurveNode, "NurbsCurve")
 TAVREL_X3D_HAND_NODE_DEFINE(TNurbsTrimmedSurfaceNode, "NurbsTrimmedSurface")
@@ -90,6 +91,10 @@ TBox3D TNurbsCurveNode::BoundingBox(const TX3DGraphTraverseState& State, TAbstra
 uint32_t TNurbsCurveNode::TrianglesCount(const TX3DGraphTraverseState&, TAbstractGeometryNode*,
                                          const TX3DGraphTraverseState*) {
   return 0;
+}
+
+void* TContour2DNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {
+  return NurbsEnumerateFields(this, Func, {}, FdChildren);
 }
 
 void* TNurbsCurveNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {

@@ -524,6 +524,19 @@ TAbstractGeometryNode* TTextNode::Proxy(TX3DGraphTraverseState*&) {
 // VRML 1.0 AsciiText
 
 TAVREL_X3D_HAND_NODE_DEFINE(TAsciiTextNode_1, "AsciiText")
+TAVREL_X3D_HAND_NODE_DEFINE(TFontStyleNode_1, "FontStyle")
+
+namespace {
+// "family" as the text component's family (serif for a value out of range).
+TX3DFontFamily Vrml1FontFamily(const TFontStyleNode_1& Style) {
+  const int32_t F = Style.FdFamily->Value();
+  return F >= ffSerif && F <= ffTypewriter ? static_cast<TX3DFontFamily>(F) : ffSerif;
+}
+}  // namespace
+
+TTavrelAbstractFont* TFontStyleNode_1::Font() const {
+  return TFontStyleNode::DefaultFont(Vrml1FontFamily(*this), Bold(), Italic());
+}
 
 namespace {
 
@@ -541,10 +554,9 @@ TAsciiTextStyle AsciiTextStyleOf(const TX3DGraphTraverseState& State) {
   TAsciiTextStyle Result;
   if (auto* Style = dynamic_cast<TFontStyleNode_1*>(State.Vrml1State().FontStyle())) {
     Result.Size = Style->FdSize->Value();
-    const int32_t F = Style->FdFamily->Value();
-    if (F >= ffSerif && F <= ffTypewriter) Result.Family = static_cast<TX3DFontFamily>(F);
-    Result.Bold = Style->FdStyle->GetFlag(0);
-    Result.Italic = Style->FdStyle->GetFlag(1);
+    Result.Family = Vrml1FontFamily(*Style);
+    Result.Bold = Style->Bold();
+    Result.Italic = Style->Italic();
     Result.Blending = Style->FdBlending->Value();
   }
   return Result;

@@ -16,6 +16,7 @@
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/generated/X3DNodesTexturing.h"
 #include "x3d/nodes/generated/X3DNodesTexturing3D.h"
+#include "x3d/nodes/generated/X3DNodesVrml10.h"
 #include "x3d/nodes/X3DEventsEngine.h"
 
 namespace tavrel {
@@ -370,6 +371,63 @@ std::string TPixelTextureNode::TextureDescription() const {
   if (!Image || Image->IsEmpty()) return "none";
   return Format("inlined image (width = %d; height = %d; with alpha = %s)", Image->Width(), Image->Height(),
                 Image->HasAlpha() ? "True" : "False");
+}
+
+// ---------------------------------------------------------------------------------------------
+// VRML 1.0 Texture2
+
+TAVREL_X3D_HAND_NODE_DEFINE(TTexture2Node_1, "Texture2")
+
+void TTexture2Node_1::AfterParse(TX3DReaderNames& Reader) {
+  TTexture2Node_1Gen::AfterParse(Reader);
+  FdRepeatS->SetValue(FdWrapS->EnumName(FdWrapS->Value()) == "REPEAT");
+  FdRepeatT->SetValue(FdWrapT->EnumName(FdWrapT->Value()) == "REPEAT");
+}
+
+void TTexture2Node_1::LoadTextureData(bool& WasCacheUsed) {
+  WasCacheUsed = false;
+  FTextureUsedFullUrl.clear();
+  if (!FdFilename->Value().empty()) {
+    const std::string FullUrl = PathFromBaseUrl(FdFilename->Value());
+    try {
+      if (TTexturesVideosCache* Cache = SharedNodesCache()) {
+        FTextureImage = Cache->TextureImage_IncReference(FullUrl, FTextureComposite, FAlphaChannelData, {});
+        WasCacheUsed = true;
+      } else {
+        std::unique_ptr<TCompositeImage> Composite;
+        std::unique_ptr<TEncodedImage> Image = LoadImageForTexture(FullUrl, Composite, {});
+        FAlphaChannelData = Image->AlphaChannel(5);
+        FTextureImage = Image.release();
+        FTextureComposite = Composite.release();
+      }
+      FTextureUsedFullUrl = FullUrl;
+    } catch (const std::exception& E) {
+      LogWarning("Texture", "Cannot load the texture:\r\n  " + LoadErrorText(E, "texture", FullUrl));
+    }
+    return;
+  }
+  const TTavrelImage* Image = FdImage->Value();
+  if (!Image || Image->IsEmpty()) return;
+  std::unique_ptr<TTavrelImage> Copy = Image->MakeCopy();
+  FAlphaChannelData = Copy->AlphaChannel(5);
+  FTextureImage = Copy.release();
+}
+
+std::string TTexture2Node_1::InlineDescription() const {
+  const TTavrelImage* Image = FdImage->Value();
+  return Format("inlined (width = %d; height = %d; with alpha = %s)", Image->Width(), Image->Height(),
+                Image->HasAlpha() ? "True" : "False");
+}
+
+std::string TTexture2Node_1::TextureDescription() const {
+  const TTavrelImage* Image = FdImage->Value();
+  const bool HasInline = Image && !Image->IsEmpty();
+  if (!FdFilename->Value().empty()) {
+    std::string Result = "file \"" + PathFromBaseUrl(FdFilename->Value()) + "\"";
+    if (HasInline) Result += " (and " + InlineDescription() + ")";
+    return Result;
+  }
+  return HasInline ? InlineDescription() : "none";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "x3d/fields/X3DFields.h"
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
+#include "x3d/nodes/generated/X3DNodesRendering.h"
 #include "x3d/nodes/generated/X3DNodesVrml10.h"
 
 namespace tavrel {
@@ -33,6 +34,20 @@ bool TAbstractIndexedNode_1::CoordPoints(const TX3DGraphTraverseState& State, TM
 bool TAbstractIndexedNode_1::TexCoordNode(const TX3DGraphTraverseState& State, TX3DNode*& TexCoord) {
   TexCoord = State.Vrml1State().TextureCoordinate2();
   return true;
+}
+
+TAVREL_X3D_HAND_NODE_DEFINE(TIndexedLineSetNode_1, "IndexedLineSet")
+
+bool TIndexedLineSetNode_1::LitInState(const TX3DGraphTraverseState& State) const {
+  auto* Normal = dynamic_cast<TNormalNode*>(State.Vrml1State().Normal());
+  if (!Normal || Normal->FdVector->Count() == 0) return false;
+  // Without an index of normals the indexed bindings give no normals to these lines.
+  if (auto* Binding = dynamic_cast<TNormalBindingNode_1*>(State.Vrml1State().NormalBinding())) {
+    const std::string Name = Binding->FdValue->EnumName(Binding->FdValue->Value());
+    if (Name != "DEFAULT" && Name != "PER_PART_INDEXED" && Name != "PER_FACE_INDEXED" && Name != "PER_VERTEX_INDEXED")
+      return true;
+  }
+  return FdNormalIndex->Count() > 0 && FdNormalIndex->Items()[0] >= 0;
 }
 
 TAVREL_X3D_HAND_NODE_DEFINE(TPointSetNode_1, "PointSet")

@@ -25,6 +25,7 @@ TAVREL_VRML1_GROUPING(TGroupNode_1, "Group")
 TAVREL_VRML1_GROUPING(TSwitchNode_1, "Switch")
 TAVREL_VRML1_GROUPING(TLODNode_1, "LOD")
 TAVREL_VRML1_GROUPING(TTransformSeparatorNode_1, "TransformSeparator")
+TAVREL_X3D_HAND_NODE_DEFINE(TWWWInlineNode_1, "WWWInline")
 
 const TX3DNodeClassInfo& TAbstractSeparatorNode_1::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{

@@ -10,6 +10,7 @@
 #include "x3d/nodes/X3DClassicReader.h"
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesVrml10.h"
+#include "x3d/nodes/generated/X3DNodesVrml10EngineAdditions.h"
 
 namespace tavrel {
 
@@ -24,6 +25,15 @@ TAVREL_X3D_HAND_NODE_DEFINE(TPointLightNode_1, "PointLight")
 TAVREL_X3D_HAND_NODE_DEFINE(TSpotLightNode_1, "SpotLight")
 TAVREL_X3D_HAND_NODE_DEFINE(TShapeHintsNode_1, "ShapeHints")
 TAVREL_X3D_HAND_NODE_DEFINE(TMaterialNode_1, "Material")
+TAVREL_X3D_HAND_NODE_DEFINE(TRotationXYZNode_1, "RotationXYZ")
+TAVREL_X3D_HAND_NODE_DEFINE(TOrthographicCameraNode_1, "OrthographicCamera")
+
+const TX3DNodeClassInfo& TAbstractCameraNode_1::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{
+      {"TAbstractCameraNode_1", &TAbstractCameraNode_1Gen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
+      "AbstractVrml1Camera", TAbstractCameraNode_1Gen::StaticClassInfo().SuitsVersionFn};
+  return Info;
+}
 
 // --- Transformations
 
@@ -53,6 +63,14 @@ void TTransformNode_1::TraverseApplyState(TX3DGraphTraverseStateStack* StateStac
 void TMatrixTransformNode_1::TraverseApplyState(TX3DGraphTraverseStateStack* StateStack) {
   TMatrixTransformNode_1Gen::TraverseApplyState(StateStack);
   StateStack->Top()->Transformation.Multiply(FdMatrix->Value());
+}
+
+void TRotationXYZNode_1::TraverseApplyState(TX3DGraphTraverseStateStack* StateStack) {
+  TRotationXYZNode_1Gen::TraverseApplyState(StateStack);
+  static const TVector3 Axes[] = {TVector3(1, 0, 0), TVector3(0, 1, 0), TVector3(0, 0, 1)};
+  const TVector3& Axis = Axes[std::clamp(FdAxis->Value(), 0, 2)];
+  StateStack->Top()->Transformation.MultiplyTranslationRotationScale(TVector4(Axis.X, Axis.Y, Axis.Z, FdAngle->Value()),
+                                                                     TVector3(1, 1, 1), TVector3());
 }
 
 TMatrix4 TTexture2TransformNode_1::TextureMatrix() const {

@@ -377,18 +377,26 @@ void ReadHead(const pugi::xml_node& Head, TX3DRootNode* Root, TX3DReaderNames& R
   Root->Scale = static_cast<float>(Reader.LengthConversionFactor());
 }
 
-// Parent->Field(Name), through its class's table Names when there is one.
-TX3DField* XmlField(TX3DNode* Parent, std::string_view Name, const TX3DClassFieldNames* Names) {
-  const int32_t I = XmlFieldIndex(*Parent, Name, Names);
-  return I >= 0 ? Parent->Fields(I) : nullptr;
+// Whether Node's field I, found for Name, may be named so in a file of Version (nullptr if not).
+TX3DField* XmlFieldReadAs(const TX3DNode& Node, int32_t I, std::string_view Name, const TX3DVersion& Version) {
+  TX3DField* F = I >= 0 ? Node.Fields(I) : nullptr;
+  if (F && F->X3DName() != Name && !Node.ReadsAlternativeName(*F, Name, Version)) return nullptr;
+  return F;
+}
+
+// Parent->Field(Name) as a file of Version names it, through its class's table Names when there
+// is one.
+TX3DField* XmlField(TX3DNode* Parent, std::string_view Name, const TX3DClassFieldNames* Names,
+                    const TX3DVersion& Version) {
+  return XmlFieldReadAs(*Parent, XmlFieldIndex(*Parent, Name, Names), Name, Version);
 }
 
 // Puts Child (read with ContainerField) into Parent's field of that name.
 [[gnu::noinline]] void PlaceChild(TX3DNode* Parent, const TX3DClassFieldNames* Names, TX3DNode* Child, const std::string& ContainerField,
-                int32_t Position) {
-  TX3DField* F = XmlField(Parent, ContainerField, Names);
+                int32_t Position, const TX3DVersion& Version) {
+  TX3DField* F = XmlField(Parent, ContainerField, Names, Version);
   if (!F && !Child->DefaultContainerField().empty() && Child->DefaultContainerField() != ContainerField) {
-    F = XmlField(Parent, Child->DefaultContainerField(), Names);
+    F = XmlField(Parent, Child->DefaultContainerField(), Names, Version);
     if (F)
       LogWarning("X3D", Format("X3D XML: containerField indicated unknown field name (\"%s\" by node \"%s\" inside node "
                                "\"%s\"), using the default containerField value \"%s\" succeeded",
@@ -682,11 +690,11 @@ void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) 
     if ((Name[0] == 'c' && std::strcmp(Name, "containerField") == 0) || (Name[0] == 'D' && std::strcmp(Name, "DEF") == 0))
       continue;
     const int32_t I = Memo ? XmlMemoFieldIndex(*this, Name, *ClassNames, *Memo) : XmlFieldIndex(*this, Name, ClassNames);
-    if (I < 0) {
+    TX3DField* F = XmlFieldReadAs(*this, I, Name, Reader.Version());
+    if (!F) {
       WarnUnknownAttributeXml(*this, Name);
       continue;
     }
-    TX3DField* F = Fields(I);
     F->ReadXmlAttribute(A.value(), Reader);
     F->SetPositionInParent(Position);
     ++Position;
@@ -709,7 +717,7 @@ void TX3DNode::ParseXml(const pugi::xml_node& Element, TX3DReaderNames& Reader) 
       std::string ContainerField;
       // The position goes to the field: a node has its own only among the statements.
       TX3DNode* Child_ = ReadNodeElementXml(Child, ContainerField, Reader, true);
-      if (Child_) PlaceChild(this, ClassNames, Child_, ContainerField, Position);
+      if (Child_) PlaceChild(this, ClassNames, Child_, ContainerField, Position, Reader.Version());
     }
     ++Position;
   }

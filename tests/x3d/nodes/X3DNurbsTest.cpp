@@ -310,6 +310,27 @@ TEST(X3DNurbs, TrimmedSurfaceWarnsAndRendersAsPatch) {
 }
 
 
+// A trimming contour's active children are its curves, in order; the first non-nil answer stops.
+TEST(X3DNurbs, Contour2DActiveChildrenAreItsCurves) {
+  auto* C = new TContour2DNode();
+  auto* Polyline = new TContourPolyline2DNode();
+  auto* Curve = new TNurbsCurve2DNode();
+  C->FdChildren->Add(Polyline);
+  C->FdChildren->Add(Curve);
+  std::vector<TX3DNode*> Seen;
+  EXPECT_EQ(C->EnumerateActiveChildren(TEnumerateChildrenFunction::FromCallable(
+                &Seen, [&Seen](TX3DNode*, TX3DNode* Child) -> void* {
+                  Seen.push_back(Child);
+                  return nullptr;
+                })),
+            nullptr);
+  EXPECT_EQ(Seen, (std::vector<TX3DNode*>{Polyline, Curve}));
+  EXPECT_EQ(C->EnumerateActiveChildren(
+                TEnumerateChildrenFunction::FromCallable(&Seen, [](TX3DNode*, TX3DNode* Child) -> void* { return Child; })),
+            Polyline);
+  delete C;
+}
+
 // Proxies of every Shape's geometry and a fraction sent to every interpolator under Root.
 int NurbsTestExercise(TX3DRootNode* Root) {
   int Proxies = 0;

@@ -22,6 +22,7 @@
 #include "images/TavrelVideos.h"
 #include "x3d/nodes/X3DNodesCache.h"
 #include "x3d/nodes/X3DNodesModule.h"
+#include "x3d/nodes/X3DXmlReader.h"
 #include "x3d/nodes/generated/X3DNodesCubeMapTexturing.h"
 #include "x3d/nodes/generated/X3DNodesShape.h"
 #include "x3d/nodes/generated/X3DNodesTexturing.h"
@@ -889,23 +890,60 @@ TEST_F(TextureNodesTest, ComposedCubeMapTextureSides) {
   delete N;
 }
 
-// The X3D 4 names of the sides read into the same fields, and files of major version 4 are
-// written with them.
+// The X3D 4 names of the sides read into the same fields in files of major version 4, in both
+// encodings; in a 3.3 file they are unknown fields. Files of major version 4 are written with them.
 TEST_F(TextureNodesTest, ComposedCubeMapTextureSideNamesOfVersion4) {
-  TWarnings Warnings;
-  TRoot Root("#X3D V4.0 utf8\nPROFILE Interchange\nShape { appearance Appearance { texture ComposedCubeMapTexture "
-             "{ frontTexture PixelTexture { } back PixelTexture { } } } }\n");
-  EXPECT_EQ(Warnings.Count(), 0u) << Warnings.Last();
-  ASSERT_EQ(Root.Count(), 1);
-  auto* Appearance = static_cast<TShapeNode*>(Root.Child(0))->FdAppearance->Value();
-  ASSERT_NE(Appearance, nullptr);
-  auto* N = dynamic_cast<TComposedCubeMapTextureNode*>(static_cast<TSFNode*>(Appearance->Field("texture"))->Value());
-  ASSERT_NE(N, nullptr);
-  EXPECT_NE(N->FdFront->Value(), nullptr);
-  EXPECT_NE(N->FdBack->Value(), nullptr);
-  const std::pair<TSFNode*, const char*> Sides[] = {{N->FdBack, "back"},   {N->FdBottom, "bottom"},
-                                                    {N->FdFront, "front"}, {N->FdLeft, "left"},
-                                                    {N->FdRight, "right"}, {N->FdTop, "top"}};
+  struct TCase {
+    bool Xml;
+    const char* Version;
+    bool FrontRead;
+    const char* Warning;
+  };
+  const TCase Cases[] = {
+      {false, "4.0", true, nullptr},
+      {false, "3.3", false, "inside \"ComposedCubeMapTexture\": got identifier (unquoted in X3D file) \"frontTexture\""},
+      {true, "4.0", true, nullptr},
+      {true, "3.3", false, "Unknown X3D field name (indicated by containerField value) \"frontTexture\""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(::testing::Message() << (C.Xml ? "XML " : "classic ") << C.Version);
+    TWarnings Warnings;
+    std::string Text;
+    if (C.Xml)
+      Text = std::string("<?xml version=\"1.0\"?>\n<X3D profile=\"Interchange\" version=\"") + C.Version +
+             "\"><Scene><Shape><Appearance><ComposedCubeMapTexture><PixelTexture containerField='frontTexture'/>"
+             "<PixelTexture containerField='back'/></ComposedCubeMapTexture></Appearance></Shape></Scene></X3D>";
+    else
+      Text = std::string("#X3D V") + C.Version +
+             " utf8\nPROFILE Interchange\nShape { appearance Appearance { texture ComposedCubeMapTexture "
+             "{ back PixelTexture { } frontTexture PixelTexture { } } } }\n";
+    RegisterTestNodeTypes();
+    TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
+    std::unique_ptr<TX3DRootNode> Root(C.Xml ? ReadX3DXmlStream(S, "file:///test.x3d")
+                                             : ReadX3DClassicStream(S, "file:///test.x3dv"));
+    if (C.Warning) {
+      EXPECT_EQ(Warnings.Count(), 1u);
+      EXPECT_NE(Warnings.Last().find(C.Warning), std::string::npos) << Warnings.Last();
+    } else {
+      EXPECT_EQ(Warnings.Count(), 0u) << Warnings.Last();
+    }
+    // A classic read ends at the unknown field; the XML one reads on.
+    if (!C.Xml && !C.FrontRead) {
+      EXPECT_EQ(Root->FdChildren->Count(), 0);
+      continue;
+    }
+    ASSERT_EQ(Root->FdChildren->Count(), 1);
+    auto* Appearance = static_cast<TShapeNode*>(Root->FdChildren->Items(0))->FdAppearance->Value();
+    ASSERT_NE(Appearance, nullptr);
+    auto* N = dynamic_cast<TComposedCubeMapTextureNode*>(static_cast<TSFNode*>(Appearance->Field("texture"))->Value());
+    ASSERT_NE(N, nullptr);
+    EXPECT_EQ(N->FdFront->Value() != nullptr, C.FrontRead);
+    EXPECT_NE(N->FdBack->Value(), nullptr);
+  }
+  TComposedCubeMapTextureNode N;
+  const std::pair<TSFNode*, const char*> Sides[] = {{N.FdBack, "back"},   {N.FdBottom, "bottom"},
+                                                    {N.FdFront, "front"}, {N.FdLeft, "left"},
+                                                    {N.FdRight, "right"}, {N.FdTop, "top"}};
   for (const auto& [Field, Name] : Sides) {
     EXPECT_EQ(Field->NameForVersion(4), std::string(Name) + "Texture");
     EXPECT_EQ(Field->NameForVersion(3), Name);

@@ -2,12 +2,22 @@
 // lights, ShapeHints' "hints", Material's per-index information; the older H-Anim names.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
+#include <set>
+
 #include "X3DReaderTestUtils.h"
 #include "X3DTestFontData.h"
+#include "files/FilesTestUtils.h"
+#include "images/TavrelImageFormats.h"
+#include "images/TavrelImages.h"
 #include "x3d/fields/X3DLexer.h"
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesHAnim.h"
+#include "x3d/nodes/generated/X3DNodesRendering.h"
+#include "x3d/nodes/generated/X3DNodesText.h"
 #include "x3d/nodes/generated/X3DNodesVrml10.h"
+#include "x3d/nodes/generated/X3DNodesVrml10EngineAdditions.h"
 
 namespace x3dtest {
 namespace {
@@ -266,6 +276,283 @@ TEST(X3DVrml1Nodes, OlderHAnimNamesBehaveAsTheNewer) {
   EXPECT_NE(dynamic_cast<THAnimSegmentNode*>(J->FdChildren->Items(0)), nullptr);
   EXPECT_NE(dynamic_cast<THAnimSiteNode*>(J->FdChildren->Items(1)), nullptr);
   EXPECT_NE(dynamic_cast<THAnimDisplacerNode*>(Root.Child(2)), nullptr);
+}
+
+// The value of an enumerated field by name.
+void SetVrml1Enum(TSFEnum& Field, const std::string& Name) {
+  for (int32_t I = 0; I < Field.EnumCount(); ++I)
+    if (Field.EnumName(I) == Name) return Field.SetValue(I);
+  FAIL() << Name;
+}
+
+TEST(X3DVrml1Nodes, IndexedLineSetLitOnlyWithNormalsToUse) {
+  struct TCase {
+    int Normals;
+    const char* Binding;  // nullptr: no NormalBinding in the state
+    std::vector<int32_t> NormalIndex;
+    bool Lit;
+  };
+  const TCase Cases[] = {
+      {0, "PER_VERTEX", {0}, false},          {1, nullptr, {-1}, false},
+      {1, nullptr, {0}, true},                {1, "DEFAULT", {}, false},
+      {1, "PER_VERTEX_INDEXED", {-1, 0}, false}, {1, "PER_FACE_INDEXED", {2, -1}, true},
+      {1, "PER_PART_INDEXED", {0}, true},     {1, "PER_VERTEX", {-1}, true},
+      {1, "OVERALL", {}, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(::testing::Message() << C.Normals << " " << (C.Binding ? C.Binding : "-") << " "
+                                      << C.NormalIndex.size());
+    TNormalNode Normal;
+    Normal.FdVector->Items().Clear();
+    for (int I = 0; I < C.Normals; ++I) Normal.FdVector->Items().Add(TVector3(0, 0, 1));
+    TNormalBindingNode_1 Binding;
+    TX3DGraphTraverseState State;
+    State.Vrml1State().SetSlot(vsNormal, &Normal);
+    State.Vrml1State().SetSlot(vsNormalBinding, nullptr);
+    if (C.Binding) {
+      SetVrml1Enum(*Binding.FdValue, C.Binding);
+      State.Vrml1State().SetSlot(vsNormalBinding, &Binding);
+    }
+    TIndexedLineSetNode_1 Lines;
+    Lines.FdNormalIndex->Items().Clear();
+    Lines.FdNormalIndex->Items().AddRange(C.NormalIndex);
+    EXPECT_EQ(Lines.LitInState(State), C.Lit);
+    State.Vrml1State().SetSlot(vsNormal, nullptr);
+    State.Vrml1State().SetSlot(vsNormalBinding, nullptr);
+  }
+}
+
+// The VRML 1.0 index lists are polygons of the state's points, and they are written one polygon
+// per line.
+TEST(X3DVrml1Nodes, IndexedGeometrySplitsAndSavesItsPolygons) {
+  TCoordinate3Node_1 Coord;
+  TX3DGraphTraverseState State;
+  State.Vrml1State().SetSlot(vsCoordinate3, &Coord);
+  TIndexedFaceSetNode_1 Faces;
+  Faces.FdCoordIndex->Items().Clear();
+  Faces.FdCoordIndex->Items().AddRange({0, 1, 2, -1, 2, 3, 0, -1, -1, 1, 3});
+  EXPECT_EQ(Faces.CoordIndexField(), Faces.FdCoordIndex);
+  std::vector<std::array<int32_t, 3>> Ranges;
+  Faces.InternalMakeCoordRanges(
+      State, [&](uint32_t N, int32_t B, int32_t E) { Ranges.push_back({int32_t(N), B, E}); });
+  EXPECT_EQ(Ranges, (std::vector<std::array<int32_t, 3>>{{0, 0, 3}, {1, 4, 7}, {2, 9, 11}}));
+  State.Vrml1State().SetSlot(vsCoordinate3, nullptr);
+  EXPECT_EQ(TIndexedLineSetNode_1().CoordIndexField()->X3DName(), "coordIndex");
+
+  TRoot Root(Vrml1Head +
+             "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 2, 3, 0, -1 ] textureCoordIndex [ 0, 1, 2, -1, 3, 2, 1, -1 ] "
+             "materialIndex [ 0, -1, 1, -1 ] }\n");
+  const std::string Text = Vrml(Root.Node);
+  for (const char* Line : {"0, 1, 2, -1,", "2, 3, 0, -1", "3, 2, 1, -1", "0, -1, 1, -1"})
+    EXPECT_NE(Text.find(Line), std::string::npos) << Line << "\n" << Text;
+  EXPECT_EQ(Text.find("-1, 2"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("-1, 3"), std::string::npos) << Text;
+}
+
+TEST(X3DVrml1Nodes, RotationXYZTurnsAroundItsAxis) {
+  struct TCase {
+    const char* Axis;
+    TVector3 From, To;
+  };
+  const TCase Cases[] = {{"X", TVector3(0, 1, 0), TVector3(0, 0, 1)},
+                         {"Y", TVector3(0, 0, 1), TVector3(1, 0, 0)},
+                         {"Z", TVector3(1, 0, 0), TVector3(0, 1, 0)}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Axis);
+    TRoot Root(std::string("#Inventor V1.0 ascii\nSeparator { RotationXYZ { axis ") + C.Axis +
+               " angle 1.5707963 } Cube { } }\n");
+    ASSERT_EQ(Root.Count(), 1);
+    const std::vector<TVrml1Seen> Seen = Vrml1TraverseSeen(Root.Node, TCubeNode_1::StaticClassInfo());
+    ASSERT_EQ(Seen.size(), 1u);
+    const TVector3 P = Seen[0].Transform.TransformPoint(C.From);
+    EXPECT_NEAR(P.X, C.To.X, 1e-5);
+    EXPECT_NEAR(P.Y, C.To.Y, 1e-5);
+    EXPECT_NEAR(P.Z, C.To.Z, 1e-5);
+  }
+}
+
+TEST(X3DVrml1Nodes, FontStyleChoosesTheFontOfItsFamilyAndStyle) {
+  x3dtest::TTestDefaultFonts Fonts;
+  struct TCase {
+    const char* Family;
+    bool Bold, Italic;
+    TX3DFontFamily Expected;
+  };
+  const TCase Cases[] = {{"SERIF", false, false, ffSerif},
+                         {"SANS", true, false, ffSans},
+                         {"TYPEWRITER", false, true, ffTypewriter},
+                         {"SANS", true, true, ffSans}};
+  std::set<TTavrelAbstractFont*> Chosen;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(::testing::Message() << C.Family << C.Bold << C.Italic);
+    TFontStyleNode_1 Style;
+    SetVrml1Enum(*Style.FdFamily, C.Family);
+    Style.FdStyle->SetFlag(0, C.Bold);
+    Style.FdStyle->SetFlag(1, C.Italic);
+    EXPECT_EQ(Style.Font(), TFontStyleNode::DefaultFont(C.Expected, C.Bold, C.Italic));
+    Chosen.insert(Style.Font());
+  }
+  // Each family and style has a font of its own.
+  EXPECT_EQ(Chosen.size(), 4u);
+  EXPECT_EQ(Chosen.count(nullptr), 0u);
+}
+
+// Texture2 from a file and inline, WWWInline with its VRML 1.0 "name", and the two cameras, read
+// from a VRML 1.0 file.
+TEST(X3DVrml1Nodes, TextureInlineAndCamerasOfAFile) {
+  tavrel::testing::TTempDir Dir;
+  tavrel::testing::WriteFile(Dir / "in.wrl", Vrml1Head + "Cube { }\n");
+  TRGBImage Png(3, 2);
+  SaveImage(Png, Dir / "tex.png");
+  TWarnings W;
+  const std::string Base = "file://" + Dir.Path() + "/";
+  std::unique_ptr<TX3DRootNode> Root(ReadText(Vrml1Head +
+                                                  "Separator {\n"
+                                                  "  DEF In WWWInline { name \"in.wrl\" separate FALSE }\n"
+                                                  "  Texture2 { filename \"tex.png\" wrapT CLAMP }\n"
+                                                  "  Texture2 { wrapS CLAMP image 2 1 4 0xFF0000FF 0x00FF0080 }\n"
+                                                  "  Texture2 { }\n"
+                                                  "  OrthographicCamera { position 1 2 3 }\n"
+                                                  "  PerspectiveCamera { }\n"
+                                                  "}\n",
+                                              Base + "main.wrl"));
+  EXPECT_EQ(W.Count(), 0u) << W.Last();
+  ASSERT_EQ(Root->FdChildren->Count(), 1);
+  TX3DNode* Sep = Root->FdChildren->Items(0);
+  ASSERT_EQ(Sep->Vrml1ChildrenCount(), 6);
+
+  auto* In = dynamic_cast<TWWWInlineNode_1*>(Sep->Vrml1Child(0));
+  ASSERT_NE(In, nullptr);
+  ASSERT_EQ(In->FdUrl->Count(), 1);
+  EXPECT_EQ(In->FdUrl->Items()[0], "in.wrl");
+  ASSERT_NE(In->Inlined(), nullptr);
+  EXPECT_EQ(In->Inlined()->Vrml1ChildrenCount() + In->Inlined()->FdChildren->Count(), 1);
+  EXPECT_FALSE(In->SeparateTraverseState());
+  EXPECT_TRUE(TWWWInlineNode_1().SeparateTraverseState());
+  EXPECT_TRUE(TVector3::PerfectlyEquals(In->FdBboxSize->Value(), TVector3(0, 0, 0)));
+  EXPECT_TRUE(In->FdBboxSize->IsDefaultValue());
+  EXPECT_EQ(TWWWInlineNode_1().FdUrl->Count(), 0);
+
+  auto* File = dynamic_cast<TTexture2Node_1*>(Sep->Vrml1Child(1));
+  auto* Inline = dynamic_cast<TTexture2Node_1*>(Sep->Vrml1Child(2));
+  auto* Empty = dynamic_cast<TTexture2Node_1*>(Sep->Vrml1Child(3));
+  ASSERT_TRUE(File && Inline && Empty);
+  EXPECT_TRUE(File->FdRepeatS->Value());
+  EXPECT_FALSE(File->FdRepeatT->Value());
+  EXPECT_FALSE(Inline->FdRepeatS->Value());
+  EXPECT_TRUE(Inline->FdRepeatT->Value());
+  ASSERT_TRUE(File->IsTextureImage());
+  EXPECT_EQ(File->GetTextureImage()->Width(), 3u);
+  EXPECT_EQ(File->TextureUsedFullUrl(), Base + "tex.png");
+  EXPECT_EQ(File->TextureDescription(), "file \"" + Base + "tex.png\"");
+  ASSERT_TRUE(Inline->IsTextureImage());
+  EXPECT_EQ(Inline->GetTextureImage()->Width(), 2u);
+  EXPECT_EQ(Inline->GetTextureImage()->Height(), 1u);
+  EXPECT_EQ(Inline->AlphaChannelData(), acBlending);
+  EXPECT_EQ(Inline->TextureUsedFullUrl(), "");
+  EXPECT_EQ(Inline->TextureDescription(), "inlined (width = 2; height = 1; with alpha = True)");
+  EXPECT_FALSE(Empty->IsTextureImage());
+  EXPECT_EQ(Empty->TextureDescription(), "none");
+  // A file name wins over the inline image; the repeat flags do not follow later wrap changes.
+  Inline->FdFilename->SetValue("tex.png");
+  EXPECT_EQ(Inline->TextureDescription(),
+            "file \"" + Base + "tex.png\" (and inlined (width = 2; height = 1; with alpha = True))");
+  Inline->SetTextureLoaded(false);
+  ASSERT_TRUE(Inline->IsTextureImage());
+  EXPECT_EQ(Inline->GetTextureImage()->Width(), 3u);
+  SetVrml1Enum(*Inline->FdWrapS, "REPEAT");
+  EXPECT_FALSE(Inline->FdRepeatS->Value());
+
+  auto* Ortho = dynamic_cast<TOrthographicCameraNode_1*>(Sep->Vrml1Child(4));
+  auto* Persp = dynamic_cast<TPerspectiveCameraNode_1*>(Sep->Vrml1Child(5));
+  ASSERT_TRUE(Ortho && Persp);
+  EXPECT_EQ(Ortho->ProjectionType(), ptOrthographic);
+  EXPECT_EQ(Persp->ProjectionType(), ptPerspective);
+  EXPECT_EQ(Ortho->PositionField(), Ortho->FdPosition);
+  EXPECT_TRUE(TVector3::PerfectlyEquals(Ortho->GetPosition(), TVector3(1, 2, 3)));
+  EXPECT_TRUE(TVector3::PerfectlyEquals(Persp->GetPosition(), TVector3(0, 0, 1)));
+}
+
+// A WWWInline with "separate" FALSE lets the state its file sets reach its later siblings.
+TEST(X3DVrml1Nodes, WWWInlineSeparatesItsStateOnlyWhenAsked) {
+  tavrel::testing::TTempDir Dir;
+  tavrel::testing::WriteFile(Dir / "material.wrl", Vrml1Head + "Material { diffuseColor 0 0 1 }\n");
+  for (const bool Separate : {true, false}) {
+    SCOPED_TRACE(Separate);
+    TWarnings W;
+    std::unique_ptr<TX3DRootNode> Root(ReadText(Vrml1Head + "Separator { DEF M Material { } WWWInline { name \"material.wrl\" "
+                                                                "separate " + (Separate ? "TRUE" : "FALSE") +
+                                                    " } Cube { } }\n",
+                                                "file://" + Dir.Path() + "/main.wrl"));
+    ASSERT_EQ(Root->FdChildren->Count(), 1);
+    TX3DNode* Own = Root->FdChildren->Items(0)->Vrml1Child(0);
+    const std::vector<TVrml1Seen> Seen = Vrml1TraverseSeen(Root.get(), TCubeNode_1::StaticClassInfo());
+    EXPECT_EQ(W.Count(), 0u) << W.Last();
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0].Material == Own, Separate);
+    EXPECT_NE(dynamic_cast<TMaterialNode_1*>(Seen[0].Material), nullptr);
+  }
+}
+
+// What the renderer asks of each VRML 1.0 geometry under Root, as the traversal meets it: its
+// points, lighting, box, polygons and proxy, and the image of the state's texture.
+int Vrml1TestExercise(TX3DNode* Root) {
+  int Geometries = 0;
+  Root->Traverse(TAbstractGeometryNode::StaticClassInfo(),
+                 TTraversingFunc::FromCallable(&Geometries, [&](TX3DNode* Node, TX3DGraphTraverseStateStack* St,
+                                                                const TTraverseParentInfo*, bool&) -> void* {
+                   auto* G = static_cast<TAbstractGeometryNode*>(Node);
+                   const TX3DGraphTraverseState& State = *St->Top();
+                   TMFVec3f* Coord = nullptr;
+                   if (G->CoordPoints(State, Coord) && Coord && G->CoordIndexField())
+                     G->InternalMakeCoordRanges(State, [](uint32_t, int32_t, int32_t) {});
+                   G->LitInState(State);
+                   G->LocalBoundingBox(State, nullptr, nullptr);
+                   TX3DGraphTraverseState* ProxyState = St->Top();
+                   std::unique_ptr<TAbstractGeometryNode> Proxy(G->Proxy(ProxyState));
+                   if (ProxyState != St->Top()) delete ProxyState;
+                   if (auto* Texture = dynamic_cast<TTexture2Node_1*>(State.Vrml1State().Texture2()))
+                     Texture->GetTextureImage();
+                   ++Geometries;
+                   return nullptr;
+                 }));
+  return Geometries;
+}
+
+// The state fixture reads without warnings and shows its geometry; seeded truncations and byte
+// flips of it and of the first VRML 1.0 fixture end in warnings or the reader's errors.
+TEST(X3DVrml1Nodes, FixturesAndDamagedCopiesEndCleanly) {
+  x3dtest::TTestDefaultFonts Fonts;
+  {
+    TWarnings W;
+    TRoot Root(FileText("vrml1state.wrl"));
+    EXPECT_EQ(W.Count(), 0u) << W.Last();
+    // Faces, lines, points, the cone, the LOD's cylinder, the Switch's two, the anchor's cube, text.
+    EXPECT_EQ(Vrml1TestExercise(Root.Node), 9);
+  }
+  std::mt19937 Random(20261217);
+  TWarnings W;
+  for (const char* Name : {"vrml1state.wrl", "vrml1.wrl"}) {
+    SCOPED_TRACE(Name);
+    const std::string Text = FileText(Name);
+    for (int I = 0; I < 150; ++I) {
+      std::string Damaged = Text;
+      if (I < 40) {
+        Damaged.resize(std::uniform_int_distribution<size_t>(0, Text.size())(Random));
+      } else {
+        const int Flips = std::uniform_int_distribution<int>(1, 4)(Random);
+        for (int J = 0; J < Flips; ++J)
+          Damaged[std::uniform_int_distribution<size_t>(0, Damaged.size() - 1)(Random)] =
+              static_cast<char>(std::uniform_int_distribution<int>(0, 255)(Random));
+      }
+      try {
+        std::unique_ptr<TX3DRootNode> Root(ReadText(Damaged));
+        Vrml1TestExercise(Root.get());
+      } catch (const EX3DError&) {
+      } catch (const EGzipCompressed&) {
+      }
+    }
+  }
 }
 
 }  // namespace

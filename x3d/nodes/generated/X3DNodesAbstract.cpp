@@ -2424,26 +2424,26 @@ void TAbstractBackgroundNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List
   if (!FdEffects->IsDefaultValue()) List.Add(X3DType() + ".effects");
 }
 
-const TX3DNodeClassInfo& TAbstractCameraNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractCameraNode_1", &TAbstractViewpointNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "AbstractVrml1Camera",
+const TX3DNodeClassInfo& TAbstractCameraNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractCameraNode_1Gen", &TAbstractViewpointNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTAbstractCameraNode_1() {
+static const std::string* FieldNamesOfTAbstractCameraNode_1Gen() {
   static const std::string Names[] = {"position", "focalDistance"};
   return internal::StaticNames(Names);
 }
-TAbstractCameraNode_1::TAbstractCameraNode_1(const std::string& Name, const std::string& BaseUrl)
+TAbstractCameraNode_1Gen::TAbstractCameraNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractViewpointNode(internal::NodeCapacityHinted(Name, 0x0011000700020000ULL), BaseUrl),
-      FStoreFdPosition(this, true, FieldNamesOfTAbstractCameraNode_1()[0], TVector3(0.0f, 0.0f, 1.0f)),
-      FStoreFdFocalDistance(this, true, FieldNamesOfTAbstractCameraNode_1()[1], 5.0f) {
+      FStoreFdPosition(this, true, FieldNamesOfTAbstractCameraNode_1Gen()[0], TVector3(0.0f, 0.0f, 1.0f)),
+      FStoreFdFocalDistance(this, true, FieldNamesOfTAbstractCameraNode_1Gen()[1], 5.0f) {
   CreateFieldsAndEvents();
 }
 
-TAbstractCameraNode_1::~TAbstractCameraNode_1() { Teardown(); }
+TAbstractCameraNode_1Gen::~TAbstractCameraNode_1Gen() { Teardown(); }
 
-void TAbstractCameraNode_1::CreateFieldsAndEvents() {
+void TAbstractCameraNode_1Gen::CreateFieldsAndEvents() {
   FdPosition = &FStoreFdPosition;
   FdPosition->SetChangeKind(chViewpointPlacement);
   AddField(FdPosition);

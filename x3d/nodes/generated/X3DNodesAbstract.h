@@ -1735,11 +1735,11 @@ class TAbstractBackgroundNodeGen : public TAbstractBindableNode {
 namespace tavrel {
 
 // "AbstractVrml1Camera"
-class TAbstractCameraNode_1 : public TAbstractViewpointNode {
-  TAVREL_X3D_NODE(TAbstractCameraNode_1, TAbstractViewpointNode)
+class TAbstractCameraNode_1Gen : public TAbstractViewpointNode {
+  TAVREL_X3D_NODE(TAbstractCameraNode_1Gen, TAbstractViewpointNode)
  public:
-  explicit TAbstractCameraNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TAbstractCameraNode_1() override;
+  explicit TAbstractCameraNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractCameraNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFVec3f* FdPosition = nullptr;
   TSFFloat* FdFocalDistance = nullptr;
@@ -1747,10 +1747,17 @@ class TAbstractCameraNode_1 : public TAbstractViewpointNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdPosition;
   TSFFloat FStoreFdFocalDistance;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractCameraNode_1.h"
+
+namespace tavrel {
 
 // "X3DDragSensorNode"
 class TAbstractDragSensorNodeGen : public TAbstractPointingDeviceSensorNode {

@@ -5,31 +5,31 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TContour2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TContour2DNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TContour2DNode>, "Contour2D",
+const TX3DNodeClassInfo& TContour2DNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TContour2DNodeGen", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major >= 3; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTContour2DNode() {
+static const std::string* FieldNamesOfTContour2DNodeGen() {
   static const std::string Names[] = {"addChildren", "removeChildren", "children"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTContour2DNodeFdChildren() {
+static TX3DNodeClassesShared AllowedTContour2DNodeGenFdChildren() {
   static const TX3DNodeClass Classes[] = {&TNurbsCurve2DNode::StaticClassInfo(), &TContourPolyline2DNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TContour2DNode::TContour2DNode(const std::string& Name, const std::string& BaseUrl)
+TContour2DNodeGen::TContour2DNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0002000200010001ULL), BaseUrl),
-      FStoreEventAddChildren(this, FieldNamesOfTContour2DNode()[0], true),
-      FStoreEventRemoveChildren(this, FieldNamesOfTContour2DNode()[1], true),
-      FStoreFdChildren(this, true, FieldNamesOfTContour2DNode()[2], AllowedTContour2DNodeFdChildren()) {
+      FStoreEventAddChildren(this, FieldNamesOfTContour2DNodeGen()[0], true),
+      FStoreEventRemoveChildren(this, FieldNamesOfTContour2DNodeGen()[1], true),
+      FStoreFdChildren(this, true, FieldNamesOfTContour2DNodeGen()[2], AllowedTContour2DNodeGenFdChildren()) {
   CreateFieldsAndEvents();
 }
 
-TContour2DNode::~TContour2DNode() { Teardown(); }
+TContour2DNodeGen::~TContour2DNodeGen() { Teardown(); }
 
-void TContour2DNode::CreateFieldsAndEvents() {
+void TContour2DNodeGen::CreateFieldsAndEvents() {
   EventAddChildren = &FStoreEventAddChildren;
   AddEvent(EventAddChildren);
   EventRemoveChildren = &FStoreEventRemoveChildren;

@@ -23,11 +23,11 @@ class TSFVec3fEvent;
 class TAbstractCoordinateNode;
 
 // "Contour2D"
-class TContour2DNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TContour2DNode, TAbstractNode)
+class TContour2DNodeGen : public TAbstractNode {
+  TAVREL_X3D_NODE(TContour2DNodeGen, TAbstractNode)
  public:
-  explicit TContour2DNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TContour2DNode() override;
+  explicit TContour2DNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TContour2DNodeGen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TMFNodeEvent* EventAddChildren = nullptr;
   TMFNodeEvent* EventRemoveChildren = nullptr;
@@ -36,11 +36,18 @@ class TContour2DNode : public TAbstractNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFNodeEvent FStoreEventAddChildren;
   TMFNodeEvent FStoreEventRemoveChildren;
   TMFNode FStoreFdChildren;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DContour2DNode.h"
+
+namespace tavrel {
 
 // "ContourPolyline2D"
 class TContourPolyline2DNode : public TAbstractNurbsControlCurveNode {

@@ -185,29 +185,29 @@ TDirectionalLightNode_1Gen::~TDirectionalLightNode_1Gen() { Teardown(); }
 void TDirectionalLightNode_1Gen::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TFontStyleNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TFontStyleNode_1", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TFontStyleNode_1>, "FontStyle",
+const TX3DNodeClassInfo& TFontStyleNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TFontStyleNode_1Gen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTFontStyleNode_1() {
+static const std::string* FieldNamesOfTFontStyleNode_1Gen() {
   static const std::string Names[] = {"size", "family", "style", "blending"};
   return internal::StaticNames(Names);
 }
-static const std::string TFontStyleNode_1_familyNames[] = {"SERIF", "SANS", "TYPEWRITER"};
-TFontStyleNode_1::TFontStyleNode_1(const std::string& Name, const std::string& BaseUrl)
+static const std::string TFontStyleNode_1Gen_familyNames[] = {"SERIF", "SANS", "TYPEWRITER"};
+TFontStyleNode_1Gen::TFontStyleNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl),
-      FStoreFdSize(this, true, FieldNamesOfTFontStyleNode_1()[0], 10.0f),
-      FStoreFdFamily(this, true, FieldNamesOfTFontStyleNode_1()[1], TFontStyleNode_1_familyNames, 3, 0),
-      FStoreFdStyle(this, true, FieldNamesOfTFontStyleNode_1()[2], {"BOLD", "ITALIC"}, "NONE", "", {false, false}),
-      FStoreFdBlending(this, true, FieldNamesOfTFontStyleNode_1()[3], true) {
+      FStoreFdSize(this, true, FieldNamesOfTFontStyleNode_1Gen()[0], 10.0f),
+      FStoreFdFamily(this, true, FieldNamesOfTFontStyleNode_1Gen()[1], TFontStyleNode_1Gen_familyNames, 3, 0),
+      FStoreFdStyle(this, true, FieldNamesOfTFontStyleNode_1Gen()[2], {"BOLD", "ITALIC"}, "NONE", "", {false, false}),
+      FStoreFdBlending(this, true, FieldNamesOfTFontStyleNode_1Gen()[3], true) {
   CreateFieldsAndEvents();
 }
 
-TFontStyleNode_1::~TFontStyleNode_1() { Teardown(); }
+TFontStyleNode_1Gen::~TFontStyleNode_1Gen() { Teardown(); }
 
-void TFontStyleNode_1::CreateFieldsAndEvents() {
+void TFontStyleNode_1Gen::CreateFieldsAndEvents() {
   FdSize = &FStoreFdSize;
   FdSize->SetChangeKind(chVrml1FontStyle);
   FdSize->SetMustBeNonnegative(true);
@@ -263,20 +263,20 @@ void TIndexedFaceSetNode_1::CreateFieldsAndEvents() {
   AddField(FdRadianceTransfer);
 }
 
-const TX3DNodeClassInfo& TIndexedLineSetNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TIndexedLineSetNode_1", &TAbstractIndexedNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TIndexedLineSetNode_1>, "IndexedLineSet",
+const TX3DNodeClassInfo& TIndexedLineSetNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TIndexedLineSetNode_1Gen", &TAbstractIndexedNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-TIndexedLineSetNode_1::TIndexedLineSetNode_1(const std::string& Name, const std::string& BaseUrl)
+TIndexedLineSetNode_1Gen::TIndexedLineSetNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractIndexedNode_1(internal::NodeCapacityHinted(Name, 0x0005000000010000ULL), BaseUrl) {
   CreateFieldsAndEvents();
 }
 
-TIndexedLineSetNode_1::~TIndexedLineSetNode_1() { Teardown(); }
+TIndexedLineSetNode_1Gen::~TIndexedLineSetNode_1Gen() { Teardown(); }
 
-void TIndexedLineSetNode_1::CreateFieldsAndEvents() {
+void TIndexedLineSetNode_1Gen::CreateFieldsAndEvents() {
 }
 
 const TX3DNodeClassInfo& TInfoNode_1::StaticClassInfo() {
@@ -481,25 +481,25 @@ void TNormalBindingNode_1::CreateFieldsAndEvents() {
   AddField(FdValue);
 }
 
-const TX3DNodeClassInfo& TOrthographicCameraNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TOrthographicCameraNode_1", &TAbstractCameraNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TOrthographicCameraNode_1>, "OrthographicCamera",
+const TX3DNodeClassInfo& TOrthographicCameraNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TOrthographicCameraNode_1Gen", &TAbstractCameraNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTOrthographicCameraNode_1() {
+static const std::string* FieldNamesOfTOrthographicCameraNode_1Gen() {
   static const std::string Names[] = {"height"};
   return internal::StaticNames(Names);
 }
-TOrthographicCameraNode_1::TOrthographicCameraNode_1(const std::string& Name, const std::string& BaseUrl)
+TOrthographicCameraNode_1Gen::TOrthographicCameraNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractCameraNode_1(internal::NodeCapacityHinted(Name, 0x0012000700020000ULL), BaseUrl),
-      FStoreFdHeight(this, true, FieldNamesOfTOrthographicCameraNode_1()[0], 2.0f) {
+      FStoreFdHeight(this, true, FieldNamesOfTOrthographicCameraNode_1Gen()[0], 2.0f) {
   CreateFieldsAndEvents();
 }
 
-TOrthographicCameraNode_1::~TOrthographicCameraNode_1() { Teardown(); }
+TOrthographicCameraNode_1Gen::~TOrthographicCameraNode_1Gen() { Teardown(); }
 
-void TOrthographicCameraNode_1::CreateFieldsAndEvents() {
+void TOrthographicCameraNode_1Gen::CreateFieldsAndEvents() {
   FdHeight = &FStoreFdHeight;
   FdHeight->SetChangeKind(chRedrawNonGeometry);
   FdHeight->SetMustBeNonnegative(true);
@@ -773,33 +773,33 @@ void TSwitchNode_1Gen::CreateFieldsAndEvents() {
   AddField(FdWhichChild);
 }
 
-const TX3DNodeClassInfo& TTexture2Node_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTexture2Node_1", &TAbstractTexture2DNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTexture2Node_1>, "Texture2",
+const TX3DNodeClassInfo& TTexture2Node_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTexture2Node_1Gen", &TAbstractTexture2DNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTTexture2Node_1() {
+static const std::string* FieldNamesOfTTexture2Node_1Gen() {
   static const std::string Names[] = {"filename", "image", "wrapS", "wrapT", "model", "blendColor"};
   return internal::StaticNames(Names);
 }
-static const std::string TTexture2Node_1_wrapSNames[] = {"REPEAT", "CLAMP"};
-static const std::string TTexture2Node_1_wrapTNames[] = {"REPEAT", "CLAMP"};
-static const std::string TTexture2Node_1_modelNames[] = {"DECAL"};
-TTexture2Node_1::TTexture2Node_1(const std::string& Name, const std::string& BaseUrl)
+static const std::string TTexture2Node_1Gen_wrapSNames[] = {"REPEAT", "CLAMP"};
+static const std::string TTexture2Node_1Gen_wrapTNames[] = {"REPEAT", "CLAMP"};
+static const std::string TTexture2Node_1Gen_modelNames[] = {"DECAL"};
+TTexture2Node_1Gen::TTexture2Node_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTexture2DNode(internal::NodeCapacityHinted(Name, 0x000E000000020001ULL), BaseUrl),
-      FStoreFdFilename(this, true, FieldNamesOfTTexture2Node_1()[0], ""),
-      FStoreFdImage(this, true, FieldNamesOfTTexture2Node_1()[1]),
-      FStoreFdWrapS(this, true, FieldNamesOfTTexture2Node_1()[2], TTexture2Node_1_wrapSNames, 2, 0),
-      FStoreFdWrapT(this, true, FieldNamesOfTTexture2Node_1()[3], TTexture2Node_1_wrapTNames, 2, 0),
-      FStoreFdModel(this, true, FieldNamesOfTTexture2Node_1()[4], TTexture2Node_1_modelNames, 1, 0),
-      FStoreFdBlendColor(this, true, FieldNamesOfTTexture2Node_1()[5], TVector3(0.0f, 0.0f, 0.0f)) {
+      FStoreFdFilename(this, true, FieldNamesOfTTexture2Node_1Gen()[0], ""),
+      FStoreFdImage(this, true, FieldNamesOfTTexture2Node_1Gen()[1]),
+      FStoreFdWrapS(this, true, FieldNamesOfTTexture2Node_1Gen()[2], TTexture2Node_1Gen_wrapSNames, 2, 0),
+      FStoreFdWrapT(this, true, FieldNamesOfTTexture2Node_1Gen()[3], TTexture2Node_1Gen_wrapTNames, 2, 0),
+      FStoreFdModel(this, true, FieldNamesOfTTexture2Node_1Gen()[4], TTexture2Node_1Gen_modelNames, 1, 0),
+      FStoreFdBlendColor(this, true, FieldNamesOfTTexture2Node_1Gen()[5], TVector3(0.0f, 0.0f, 0.0f)) {
   CreateFieldsAndEvents();
 }
 
-TTexture2Node_1::~TTexture2Node_1() { Teardown(); }
+TTexture2Node_1Gen::~TTexture2Node_1Gen() { Teardown(); }
 
-void TTexture2Node_1::CreateFieldsAndEvents() {
+void TTexture2Node_1Gen::CreateFieldsAndEvents() {
   FdFilename = &FStoreFdFilename;
   FdFilename->SetChangeKind(chTextureData);
   AddField(FdFilename);
@@ -820,7 +820,7 @@ void TTexture2Node_1::CreateFieldsAndEvents() {
   AddField(FdBlendColor);
 }
 
-void TTexture2Node_1::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TTexture2Node_1Gen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractTexture2DNode::AddNonDefaultFieldNames(List);
   if (!FdModel->IsDefaultValue()) List.Add(X3DType() + ".model");
   if (!FdBlendColor->IsDefaultValue()) List.Add(X3DType() + ".blendColor");
@@ -998,28 +998,28 @@ void TWWWAnchorNode_1::CreateFieldsAndEvents() {
   AddField(FdMap);
 }
 
-const TX3DNodeClassInfo& TWWWInlineNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TWWWInlineNode_1", &TInlineNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TWWWInlineNode_1>, "WWWInline",
+const TX3DNodeClassInfo& TWWWInlineNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TWWWInlineNode_1Gen", &TInlineNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTWWWInlineNode_1() {
+static const std::string* FieldNamesOfTWWWInlineNode_1Gen() {
   static const std::string Names[] = {"separate"};
   return internal::StaticNames(Names);
 }
-TWWWInlineNode_1::TWWWInlineNode_1(const std::string& Name, const std::string& BaseUrl)
+TWWWInlineNode_1Gen::TWWWInlineNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TInlineNode(internal::NodeCapacityHinted(Name, 0x000C000000010000ULL), BaseUrl),
-      FStoreFdSeparate(this, true, FieldNamesOfTWWWInlineNode_1()[0], true) {
+      FStoreFdSeparate(this, true, FieldNamesOfTWWWInlineNode_1Gen()[0], true) {
   CreateFieldsAndEvents();
   FdUrl->SetAlternativeName("name", 1);
   FdBboxSize->SetValue(TVector3(0.0f, 0.0f, 0.0f));
   FdBboxSize->StoreValueAsDefault();
 }
 
-TWWWInlineNode_1::~TWWWInlineNode_1() { Teardown(); }
+TWWWInlineNode_1Gen::~TWWWInlineNode_1Gen() { Teardown(); }
 
-void TWWWInlineNode_1::CreateFieldsAndEvents() {
+void TWWWInlineNode_1Gen::CreateFieldsAndEvents() {
   FdSeparate = &FStoreFdSeparate;
   FdSeparate->SetChangeKind(chRebuildAll);
   AddField(FdSeparate);

@@ -171,11 +171,11 @@ class TDirectionalLightNode_1Gen : public TAbstractDirectionalLightNode {
 namespace tavrel {
 
 // "FontStyle"
-class TFontStyleNode_1 : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TFontStyleNode_1, TAbstractChildNode)
+class TFontStyleNode_1Gen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TFontStyleNode_1Gen, TAbstractChildNode)
  public:
-  explicit TFontStyleNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TFontStyleNode_1() override;
+  explicit TFontStyleNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TFontStyleNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFFloat* FdSize = nullptr;
   TSFEnum* FdFamily = nullptr;
@@ -187,12 +187,19 @@ class TFontStyleNode_1 : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloat FStoreFdSize;
   TSFEnum FStoreFdFamily;
   TSFBitMask FStoreFdStyle;
   TSFBool FStoreFdBlending;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DFontStyleNode_1.h"
+
+namespace tavrel {
 
 // "Group"
 class TGroupNode_1Gen : public TAbstractChildNode {
@@ -229,16 +236,22 @@ class TIndexedFaceSetNode_1 : public TIndexedFacesOrTrianglesNode_1 {
 };
 
 // "IndexedLineSet"
-class TIndexedLineSetNode_1 : public TAbstractIndexedNode_1 {
-  TAVREL_X3D_NODE(TIndexedLineSetNode_1, TAbstractIndexedNode_1)
+class TIndexedLineSetNode_1Gen : public TAbstractIndexedNode_1 {
+  TAVREL_X3D_NODE(TIndexedLineSetNode_1Gen, TAbstractIndexedNode_1)
  public:
-  explicit TIndexedLineSetNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TIndexedLineSetNode_1() override;
+  explicit TIndexedLineSetNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TIndexedLineSetNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
 
  private:
   void CreateFieldsAndEvents();
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DIndexedLineSetNode_1.h"
+
+namespace tavrel {
 
 // "Info"
 class TInfoNode_1 : public TAbstractChildNode {
@@ -386,20 +399,27 @@ class TNormalBindingNode_1 : public TAbstractChildNode {
 };
 
 // "OrthographicCamera"
-class TOrthographicCameraNode_1 : public TAbstractCameraNode_1 {
-  TAVREL_X3D_NODE(TOrthographicCameraNode_1, TAbstractCameraNode_1)
+class TOrthographicCameraNode_1Gen : public TAbstractCameraNode_1 {
+  TAVREL_X3D_NODE(TOrthographicCameraNode_1Gen, TAbstractCameraNode_1)
  public:
-  explicit TOrthographicCameraNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TOrthographicCameraNode_1() override;
+  explicit TOrthographicCameraNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TOrthographicCameraNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFFloat* FdHeight = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloat FStoreFdHeight;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DOrthographicCameraNode_1.h"
+
+namespace tavrel {
 
 // "PerspectiveCamera"
 class TPerspectiveCameraNode_1 : public TAbstractCameraNode_1 {
@@ -627,11 +647,11 @@ class TSwitchNode_1Gen : public TAbstractChildNode {
 namespace tavrel {
 
 // "Texture2"
-class TTexture2Node_1 : public TAbstractTexture2DNode {
-  TAVREL_X3D_NODE(TTexture2Node_1, TAbstractTexture2DNode)
+class TTexture2Node_1Gen : public TAbstractTexture2DNode {
+  TAVREL_X3D_NODE(TTexture2Node_1Gen, TAbstractTexture2DNode)
  public:
-  explicit TTexture2Node_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TTexture2Node_1() override;
+  explicit TTexture2Node_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTexture2Node_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFString* FdFilename = nullptr;
@@ -644,6 +664,7 @@ class TTexture2Node_1 : public TAbstractTexture2DNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFString FStoreFdFilename;
   TSFImage FStoreFdImage;
@@ -652,6 +673,12 @@ class TTexture2Node_1 : public TAbstractTexture2DNode {
   TSFEnum FStoreFdModel;
   TSFVec3f FStoreFdBlendColor;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTexture2Node_1.h"
+
+namespace tavrel {
 
 // "Texture2Transform"
 class TTexture2TransformNode_1Gen : public TAbstractChildNode {
@@ -791,20 +818,27 @@ class TWWWAnchorNode_1 : public TAbstractSeparatorNode_1 {
 };
 
 // "WWWInline"
-class TWWWInlineNode_1 : public TInlineNode {
-  TAVREL_X3D_NODE(TWWWInlineNode_1, TInlineNode)
+class TWWWInlineNode_1Gen : public TInlineNode {
+  TAVREL_X3D_NODE(TWWWInlineNode_1Gen, TInlineNode)
  public:
-  explicit TWWWInlineNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TWWWInlineNode_1() override;
+  explicit TWWWInlineNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TWWWInlineNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFBool* FdSeparate = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBool FStoreFdSeparate;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DWWWInlineNode_1.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesVrml10Types();

@@ -21,27 +21,27 @@ TIndexedTriangleMeshNode_1::~TIndexedTriangleMeshNode_1() { Teardown(); }
 void TIndexedTriangleMeshNode_1::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TRotationXYZNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TRotationXYZNode_1", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TRotationXYZNode_1>, "RotationXYZ",
+const TX3DNodeClassInfo& TRotationXYZNode_1Gen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TRotationXYZNode_1Gen", &TAbstractTransformationNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major <= 1; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTRotationXYZNode_1() {
+static const std::string* FieldNamesOfTRotationXYZNode_1Gen() {
   static const std::string Names[] = {"axis", "angle"};
   return internal::StaticNames(Names);
 }
-static const std::string TRotationXYZNode_1_axisNames[] = {"X", "Y", "Z"};
-TRotationXYZNode_1::TRotationXYZNode_1(const std::string& Name, const std::string& BaseUrl)
+static const std::string TRotationXYZNode_1Gen_axisNames[] = {"X", "Y", "Z"};
+TRotationXYZNode_1Gen::TRotationXYZNode_1Gen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTransformationNode_1(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdAxis(this, true, FieldNamesOfTRotationXYZNode_1()[0], TRotationXYZNode_1_axisNames, 3, 0),
-      FStoreFdAngle(this, true, FieldNamesOfTRotationXYZNode_1()[1], 0.0f) {
+      FStoreFdAxis(this, true, FieldNamesOfTRotationXYZNode_1Gen()[0], TRotationXYZNode_1Gen_axisNames, 3, 0),
+      FStoreFdAngle(this, true, FieldNamesOfTRotationXYZNode_1Gen()[1], 0.0f) {
   CreateFieldsAndEvents();
 }
 
-TRotationXYZNode_1::~TRotationXYZNode_1() { Teardown(); }
+TRotationXYZNode_1Gen::~TRotationXYZNode_1Gen() { Teardown(); }
 
-void TRotationXYZNode_1::CreateFieldsAndEvents() {
+void TRotationXYZNode_1Gen::CreateFieldsAndEvents() {
   FdAxis = &FStoreFdAxis;
   FdAxis->SetChangeKind(chRebuildAll);
   AddField(FdAxis);

@@ -24,11 +24,11 @@ class TIndexedTriangleMeshNode_1 : public TIndexedFacesOrTrianglesNode_1 {
 };
 
 // "RotationXYZ"
-class TRotationXYZNode_1 : public TAbstractTransformationNode_1 {
-  TAVREL_X3D_NODE(TRotationXYZNode_1, TAbstractTransformationNode_1)
+class TRotationXYZNode_1Gen : public TAbstractTransformationNode_1 {
+  TAVREL_X3D_NODE(TRotationXYZNode_1Gen, TAbstractTransformationNode_1)
  public:
-  explicit TRotationXYZNode_1(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TRotationXYZNode_1() override;
+  explicit TRotationXYZNode_1Gen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TRotationXYZNode_1Gen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFEnum* FdAxis = nullptr;
   TSFFloat* FdAngle = nullptr;
@@ -36,10 +36,17 @@ class TRotationXYZNode_1 : public TAbstractTransformationNode_1 {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFEnum FStoreFdAxis;
   TSFFloat FStoreFdAngle;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DRotationXYZNode_1.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesVrml10EngineAdditionsTypes();
