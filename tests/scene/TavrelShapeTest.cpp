@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/TavrelInternalGeometryArrays.h"
 #include "scene/TavrelShapesTestUtils.h"
 
 using namespace scenetest;
@@ -210,6 +211,112 @@ TEST(ShapeTest, NameShadowsAndTextures) {
   EXPECT_TRUE(Shape->UsesTexture(static_cast<TAbstractTextureNode*>(S.Named("T2"))));
   EXPECT_FALSE(Shape->UsesTexture(Other));
   EXPECT_TRUE(S.Scene->Shapes()->UsesTexture(Other));
+}
+
+// The triangles a triangulation reports, each as the X of its three corners.
+struct TTriangles {
+  std::vector<std::vector<float>> Xs;
+  std::vector<TTriangle4> TexCoords;
+  std::vector<TFaceIndex> Faces;
+  TTriangleEvent Event() {
+    return TTriangleEvent::FromCallable(this, [this](TShape*, const TTriangle3& P, const TTriangle3&,
+                                                     const TTriangle4& T, const TFaceIndex& F) {
+      Xs.push_back({P[0].X, P[1].X, P[2].X});
+      TexCoords.push_back(T);
+      Faces.push_back(F);
+    });
+  }
+};
+
+TEST(ShapeTest, GeometryWithoutGeneratorGivesTheMinimumZFaceFan) {
+  TShapesOf S("Shape { geometry Box { size 2 4 6 } } "
+              "Shape { geometry IndexedFaceSet { } }");
+  ASSERT_EQ(S.Shapes.size(), 2u);
+  std::unique_ptr<TGeometryArrays> A = S[0]->BuildGeometryArrays();
+  EXPECT_EQ(A->Primitive, pkTriangleFan);
+  ASSERT_EQ(A->Count(), 4);
+  const TVector3 Expected[4] = {{-1, -2, -3}, {1, -2, -3}, {1, 2, -3}, {-1, 2, -3}};
+  for (int32_t I = 0; I < 4; ++I) {
+    EXPECT_TRUE(TVector3::PerfectlyEquals(*A->Position(I), Expected[I])) << I;
+    EXPECT_TRUE(TVector3::PerfectlyEquals(*A->Normal(I), TVector3(0, 0, 1))) << I;
+  }
+
+  TTriangles Local;
+  S[0]->LocalTriangulate(Local.Event(), false);
+  EXPECT_EQ(Local.Xs, (std::vector<std::vector<float>>{{-1, 1, 1}, {-1, 1, -1}}));
+  EXPECT_EQ(Local.Faces[0].FirstIndex, -1);
+  EXPECT_FLOAT_EQ(Local.TexCoords[0][0].W, 1);
+
+  // In scene space the triangles move with the shape.
+  TTransformation Moved;
+  Moved.Translate(TVector3(10, 0, 0));
+  bool Changed = false;
+  S[0]->ApplyTransformation(Changed, Moved);
+  TTriangles World;
+  S[0]->Triangulate(World.Event(), false);
+  EXPECT_EQ(World.Xs, (std::vector<std::vector<float>>{{9, 11, 11}, {9, 11, 9}}));
+
+  // An empty box gives nothing.
+  EXPECT_TRUE(S[1]->LocalBoundingBox().IsEmpty());
+  TTriangles None;
+  S[1]->LocalTriangulate(None.Event(), false);
+  EXPECT_TRUE(None.Xs.empty());
+}
+
+TEST(ShapeTest, TriangulationOfPrimitivesAndRanges) {
+  struct TCase {
+    TGeometryPrimitiveKind Primitive;
+    std::vector<uint32_t> Counts;  // none when empty
+    bool FrontFaceAlwaysCcw;
+    std::vector<std::vector<float>> Triangles;
+  };
+  const TCase Cases[] = {
+      // A strip alternates its winding.
+      {pkTriangleStrip, {}, false, {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}}},
+      // Ccw front faces asked for, arrays not Ccw: the first strip triangle is turned.
+      {pkTriangleStrip, {}, true, {{1, 0, 2}, {1, 2, 3}, {3, 2, 4}}},
+      {pkTriangleFan, {}, false, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}},
+      {pkTriangleFan, {3, 2}, false, {{0, 1, 2}}},
+      {pkTriangles, {}, false, {{0, 1, 2}}},
+      {pkTriangles, {}, true, {{1, 0, 2}}},
+      {pkLineStrip, {}, false, {}},
+  };
+  for (const TCase& C : Cases) {
+    TGeometryArrays A;
+    A.Primitive = C.Primitive;
+    if (!C.Counts.empty()) {
+      A.Counts = std::make_unique<TCardinalList>();
+      for (uint32_t N : C.Counts) A.Counts->Add(N);
+    }
+    A.AddTexCoord2D(0);
+    A.SetCount(5);
+    for (int32_t I = 0; I < 5; ++I) {
+      *A.Position(I) = TVector3(static_cast<float>(I), 0, 0);
+      *A.TexCoord2D(0, I) = TVector2(0.5f, static_cast<float>(I));
+    }
+    TTriangles T;
+    TriangulateGeometryArrays(A, nullptr, T.Event(), C.FrontFaceAlwaysCcw);
+    EXPECT_EQ(T.Xs, C.Triangles) << C.Primitive << " " << C.FrontFaceAlwaysCcw;
+    if (!T.TexCoords.empty()) {
+      const TVector4 Tex = T.TexCoords[0][2];
+      EXPECT_TRUE(Tex.X == 0.5f && Tex.Y == 2 && Tex.Z == 0 && Tex.W == 1);
+    }
+  }
+
+  // Indexes map positions to vertices; faces are read at the first index of each triangle.
+  TGeometryArrays A;
+  A.Primitive = pkTriangles;
+  A.SetCount(4);
+  for (int32_t I = 0; I < 4; ++I) *A.Position(I) = TVector3(static_cast<float>(I), 0, 0);
+  A.Indexes = std::make_unique<TUInt32List>(std::initializer_list<uint32_t>{3, 2, 1, 0, 1, 2});
+  A.Faces = std::make_unique<TFaceIndexList>();
+  for (int32_t I = 0; I < 6; ++I) A.Faces->Add(TFaceIndex{I / 3 * 4, I / 3 * 4 + 3});
+  A.SetCount(4);
+  TTriangles T;
+  TriangulateGeometryArrays(A, nullptr, T.Event(), false);
+  EXPECT_EQ(T.Xs, (std::vector<std::vector<float>>{{3, 2, 1}, {0, 1, 2}}));
+  ASSERT_EQ(T.Faces.size(), 2u);
+  EXPECT_EQ(T.Faces[1].FirstIndex, 4);
 }
 
 }  // namespace
