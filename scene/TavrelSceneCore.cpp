@@ -36,7 +36,10 @@ void TSceneBindableStack::Set_Bind(TAbstractBindableNode* Node, bool Value) {
 TTavrelSceneCore::TTavrelSceneCore(TComponent* Owner)
     : TX3DEventsEngine(Owner), FShapes(std::make_unique<TShapeTreeGroup>(this)) {}
 
-TTavrelSceneCore::~TTavrelSceneCore() = default;
+TTavrelSceneCore::~TTavrelSceneCore() {
+  // The tree first, while everything its items call back into still exists.
+  FShapes.reset();
+}
 
 void TTavrelSceneCore::ReassociateNode(TX3DNode* OldNode, TX3DNode* NewNode, void* Associations) {}
 

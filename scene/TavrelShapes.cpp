@@ -425,7 +425,7 @@ void TLightShapeTreeInstance::ApplyTransformation(bool& Changed, const TTransfor
   if (TTavrelSceneCore* Scene = ParentScene()) {
     for (TShape* Shape : Scene->Shapes()->TraverseList(false, false, false)) {
       UpdateLightInstances(Shape->OriginalState()->Lights(), Node, Transformation);
-      if (Shape->State() != Shape->OriginalState()) UpdateLightInstances(Shape->State()->Lights(), Node, Transformation);
+      if (TX3DGraphTraverseState* P = Shape->ProxyStateIfMade()) UpdateLightInstances(P->Lights(), Node, Transformation);
     }
     UpdateLightInstances(&Scene->GlobalLights(), Node, Transformation);
     Scene->GeneratedTextures().UpdateShadowMaps(Node);

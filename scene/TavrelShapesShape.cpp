@@ -172,7 +172,9 @@ int32_t TShape::TrianglesCount() {
 // --- tree operations
 
 void TShape::Traverse(const TShapeTraverseFunc& Func, bool OnlyActive, bool OnlyVisible, bool OnlyCollidable) {
-  TX3DGraphTraverseState* S = State();
+  // A proxy state is a copy of the original with the same Collision and Shape context, so the
+  // original answers without making the proxy.
+  const TX3DGraphTraverseState* S = FOriginalState;
   if (OnlyVisible && S->InsideInvisible != 0) return;
   if (OnlyCollidable) {
     if (S->InsideIgnoreCollision != 0) return;
@@ -182,7 +184,9 @@ void TShape::Traverse(const TShapeTraverseFunc& Func, bool OnlyActive, bool Only
 }
 
 void TShape::ApplyTransformation(bool& Changed, const TTransformation& Transformation) {
-  State()->Transformation = Transformation;
+  // The original state too: a proxy made later copies its transformation from there.
+  FOriginalState->Transformation = Transformation;
+  if (TX3DGraphTraverseState* P = ProxyStateIfMade()) P->Transformation = Transformation;
   FValidities.Exclude(svBBox).Exclude(svBoundingSphere);
   Changed = true;
 }

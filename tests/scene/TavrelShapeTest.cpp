@@ -186,6 +186,25 @@ TEST(ShapeTest, TransformationMovesTheSceneBoxOnly) {
   EXPECT_FLOAT_EQ(Shape->BoundingSphereRadiusSqr(), 3);
 }
 
+TEST(ShapeTest, TransformationReachesTheOriginalAndTheProxyState) {
+  TShapesOf S("Separator { Cube {} }", "#VRML V1.0 ascii\n");
+  TShape* Shape = S[0];
+  ASSERT_NE(Shape->State(), Shape->OriginalState());
+  ASSERT_EQ(Shape->ProxyStateIfMade(), Shape->State());
+  TTransformation Moved;
+  Moved.Translate(TVector3(10, 0, 0));
+  bool Changed = false;
+  Shape->ApplyTransformation(Changed, Moved);
+  EXPECT_TRUE(TVector3::PerfectlyEquals(Shape->BoundingBox().Data[0], TVector3(9, -1, -1)));
+  EXPECT_TRUE(TVector3::PerfectlyEquals(Shape->State()->Transformation.Transform.TransformPoint(TVector3()),
+                                        TVector3(10, 0, 0)));
+  // A proxy made again after the move starts from the moved state.
+  Shape->FreeProxy();
+  EXPECT_EQ(Shape->ProxyStateIfMade(), nullptr);
+  EXPECT_TRUE(TVector3::PerfectlyEquals(Shape->State()->Transformation.Transform.TransformPoint(TVector3()),
+                                        TVector3(10, 0, 0)));
+}
+
 TEST(ShapeTest, NameShadowsAndTextures) {
   TShapesOf S(
       "DEF T Transform { children DEF G Group { children DEF Sh Shape { "
