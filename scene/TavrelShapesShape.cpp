@@ -16,18 +16,18 @@ namespace tavrel {
 
 namespace {
 // The node held by an SFNode field, nullptr for a missing field.
-TX3DNode* FieldNode(const TSFNode* Field) { return Field ? Field->Value() : nullptr; }
+TX3DNode* ShapeFieldNode(const TSFNode* Field) { return Field ? Field->Value() : nullptr; }
 
 // The nodes a geometry names besides itself: colour, coordinates, normals, tangents and
 // texture coordinates (a MultiTextureCoordinate only through its own items).
 template <class F>
 void ForEachGeometryNode(TAbstractGeometryNode* Geometry, F&& Func) {
   Func(Geometry);
-  if (TX3DNode* N = FieldNode(Geometry->ColorField())) Func(N);
-  if (TX3DNode* N = FieldNode(Geometry->CoordField())) Func(N);
-  if (TX3DNode* N = FieldNode(Geometry->NormalField())) Func(N);
-  if (TX3DNode* N = FieldNode(Geometry->TangentField())) Func(N);
-  if (TX3DNode* N = FieldNode(Geometry->TexCoordField()))
+  if (TX3DNode* N = ShapeFieldNode(Geometry->ColorField())) Func(N);
+  if (TX3DNode* N = ShapeFieldNode(Geometry->CoordField())) Func(N);
+  if (TX3DNode* N = ShapeFieldNode(Geometry->NormalField())) Func(N);
+  if (TX3DNode* N = ShapeFieldNode(Geometry->TangentField())) Func(N);
+  if (TX3DNode* N = ShapeFieldNode(Geometry->TexCoordField()))
     if (!dynamic_cast<TMultiTextureCoordinateNode*>(N)) Func(N);
 }
 

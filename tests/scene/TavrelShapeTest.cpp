@@ -35,12 +35,14 @@ TEST(ShapeTest, AlphaChannelFollowsAppearanceThenMaterialThenColors) {
       {"Shape { geometry Box {} }", acNone},
       {"Shape { appearance Appearance { material Material {} } geometry Box {} }", acNone},
       {"Shape { appearance Appearance { material Material { transparency 0.5 } } geometry Box {} }", acBlending},
-      {"Shape { appearance Appearance { alphaMode \"OPAQUE\" material Material { transparency 0.5 } } geometry Box {} }",
+      {"Shape { appearance Appearance { alphaMode \"OPAQUE\" material Material { transparency 0.5 } } "
+       "geometry Box {} }",
        acNone},
       {"Shape { appearance Appearance { alphaMode \"MASK\" material Material { transparency 0.5 } } geometry Box {} }",
        acTest},
       {"Shape { appearance Appearance { alphaMode \"BLEND\" } geometry Box {} }", acBlending},
-      {"Shape { appearance Appearance { alphaChannel \"TEST\" material Material { transparency 0.5 } } geometry Box {} }",
+      {"Shape { appearance Appearance { alphaChannel \"TEST\" material Material { transparency 0.5 } } "
+       "geometry Box {} }",
        acTest},
       {"Shape { appearance Appearance { alphaMode \"OPAQUE\" alphaChannel \"BLENDING\" } geometry Box {} }", acNone},
       {"Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2] "
@@ -116,7 +118,8 @@ TEST(ShapeTest, NodesNameTheShapesBuiltFromThemUntilTheShapesGo) {
   TWarnings Warnings;
   S.Scene->Shapes()->Children().Clear();
   EXPECT_EQ(Warnings.Count(), 0u);
-  for (const char* Name : {"A", "M", "B", "S2", "F", "C"}) EXPECT_EQ(S.Named(Name)->ShapeTreeAssociation, nullptr) << Name;
+  for (const char* Name : {"A", "M", "B", "S2", "F", "C"})
+    EXPECT_EQ(S.Named(Name)->ShapeTreeAssociation, nullptr) << Name;
 }
 
 TEST(ShapeTest, ChangesDropOnlyWhatTheyInvalidate) {
@@ -221,10 +224,11 @@ TEST(ShapeTest, NameShadowsAndTextures) {
   EXPECT_EQ(S[1]->TexCoordsNeeded(), 1);
 
   std::vector<std::string> Seen;
-  Shape->EnumerateTextures(TEnumerateShapeTexturesFunction::FromCallable(&Seen, [&](TShape*, TAbstractTextureNode* T) -> void* {
-    Seen.push_back(T->X3DName());
-    return nullptr;
-  }));
+  Shape->EnumerateTextures(
+      TEnumerateShapeTexturesFunction::FromCallable(&Seen, [&](TShape*, TAbstractTextureNode* T) -> void* {
+        Seen.push_back(T->X3DName());
+        return nullptr;
+      }));
   EXPECT_EQ(Seen, (std::vector<std::string>{"MT", "T1", "T2"}));
   auto* Other = static_cast<TAbstractTextureNode*>(S.Named("Other"));
   EXPECT_TRUE(Shape->UsesTexture(static_cast<TAbstractTextureNode*>(S.Named("T2"))));

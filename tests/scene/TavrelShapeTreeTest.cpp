@@ -218,7 +218,8 @@ TEST_F(ShapeTreeTest, TransformGroupAppliesItsNodeToTheTransformationFromAbove) 
   bool Changed = false;
   Transform->ApplyTransformation(Changed, Above);
   EXPECT_TRUE(Changed);
-  EXPECT_TRUE(TVector3::PerfectlyEquals(Shape->State()->Transformation.Transform.TransformPoint(TVector3(0, 0, 0)), TVector3(11, 2, 3)));
+  EXPECT_TRUE(TVector3::PerfectlyEquals(Shape->State()->Transformation.Transform.TransformPoint(TVector3(0, 0, 0)),
+                                        TVector3(11, 2, 3)));
 
   // A changed field is applied to the transformation last received from above.
   Node->FdTranslation->SetValue(TVector3(0, 5, 0));
@@ -229,7 +230,8 @@ TEST_F(ShapeTreeTest, TransformGroupAppliesItsNodeToTheTransformationFromAbove) 
   Transform->ProcessTransformChange(Changed);
   EXPECT_TRUE(Changed);
   EXPECT_FALSE(Transform->TransformChanged);
-  EXPECT_TRUE(TVector3::PerfectlyEquals(Shape->State()->Transformation.Transform.TransformPoint(TVector3(0, 0, 0)), TVector3(10, 5, 0)));
+  EXPECT_TRUE(TVector3::PerfectlyEquals(Shape->State()->Transformation.Transform.TransformPoint(TVector3(0, 0, 0)),
+                                        TVector3(10, 5, 0)));
 
   // Freeing the item lets go of its node.
   Root().Children().Remove(Transform);
@@ -256,7 +258,8 @@ TEST(ShapeTreeLeavesTest, TransformationReachesSensorsLightsAndViewpoints) {
   Visibility->FdSize->SetValue(TVector3(2, 2, 2));
   TSensorScene Scene;
   int BoundMoves = 0;
-  Scene.OnBoundViewpointVectorsChanged = TSceneNotifyEvent::FromCallable(&BoundMoves, [&](TTavrelSceneCore*) { ++BoundMoves; });
+  Scene.OnBoundViewpointVectorsChanged =
+      TSceneNotifyEvent::FromCallable(&BoundMoves, [&](TTavrelSceneCore*) { ++BoundMoves; });
 
   // The light lights a shape and is global.
   TLightInstance Instance;
