@@ -158,7 +158,9 @@ TEST(ShapeTest, ChangesDropOnlyWhatTheyInvalidate) {
     EXPECT_EQ(V.Contains(svBBox), C.Kind == chRedrawGeometry) << C.Kind;
     EXPECT_EQ(V.Contains(svBoundingSphere), C.Kind == chRedrawGeometry) << C.Kind;
     EXPECT_EQ(V.Contains(svTrianglesCount), C.TrianglesKept) << C.Kind;
-    if (C.ProxyKept) EXPECT_EQ(Shape->ProxyGeometry(), Proxy) << C.Kind;
+    if (C.ProxyKept) {
+      EXPECT_EQ(Shape->ProxyGeometry(), Proxy) << C.Kind;
+    }
     EXPECT_EQ(S.Scene->VisibleChanges, 1) << C.Kind;
     EXPECT_TRUE(TVector3::PerfectlyEquals(Shape->LocalBoundingBox().Data[1], TVector3(1, 2, 3)));
   }
