@@ -36,10 +36,7 @@ void TSceneBindableStack::Set_Bind(TAbstractBindableNode* Node, bool Value) {
 TTavrelSceneCore::TTavrelSceneCore(TComponent* Owner)
     : TX3DEventsEngine(Owner), FShapes(std::make_unique<TShapeTreeGroup>(this)) {}
 
-TTavrelSceneCore::~TTavrelSceneCore() {
-  // The tree first, while everything its items call back into still exists.
-  FShapes.reset();
-}
+TTavrelSceneCore::~TTavrelSceneCore() = default;
 
 void TTavrelSceneCore::ReassociateNode(TX3DNode* OldNode, TX3DNode* NewNode, void* Associations) {}
 
