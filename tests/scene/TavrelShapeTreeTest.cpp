@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/LogTestUtils.h"
 #include "scene/TavrelShapesTestUtils.h"
 
 using namespace scenetest;
@@ -308,6 +309,35 @@ TEST(ShapeTreeLeavesTest, TransformationReachesSensorsLightsAndViewpoints) {
   EXPECT_EQ(BoundMoves, 1);
   EXPECT_EQ(ViewpointItem->DebugDescription(), "Viewpoint (" + Viewpoint->DescriptiveName() + ")");
   Root.Children().Clear();
+}
+
+TEST_F(ShapeTreeTest, ChangeLogTellsOfTransformAndProxyWork) {
+  tavrel::testing::TLogLines Log;
+  struct TChangeLogOn {
+    TChangeLogOn() { LogChanges = true; }
+    ~TChangeLogOn() { LogChanges = false; }
+  } On;
+  auto* Node = new TTransformNode("T");
+  Nodes.emplace_back(Node);
+  auto* Transform = new TShapeTreeTransform(&Scene);
+  Transform->SetTransformFunctionality(Node->TransformFunctionality());
+  Transform->AssociateNode(Node);
+  Root().Children().Add(Transform);
+  TShape* Shape = Box();
+  Transform->Children().Add(Shape);
+
+  bool Changed = false;
+  Transform->ProcessTransformChange(Changed);
+  Transform->TransformChanged = true;
+  Transform->ProcessTransformChange(Changed);
+  const std::string Within = " transform changes within " + Node->DescriptiveName() + " at depth 1";
+  EXPECT_EQ(Log.CountContaining("Avoided processing" + Within), 1);
+  EXPECT_EQ(Log.CountContaining("Processing" + Within), 1);
+
+  ASSERT_NE(Shape->ProxyGeometry(), nullptr);
+  Shape->FreeProxy();
+  Shape->FreeProxy();
+  EXPECT_EQ(Log.CountContaining("Releasing the Proxy geometry of TBoxNode"), 1);
 }
 
 TEST_F(ShapeTreeTest, DebugInfoIndentsChildrenByIndex) {
