@@ -63,6 +63,9 @@ class TAbstractLightNode : public TAbstractLightNodeGen {
   // local up vector ((0, 1, 0) when zero).
   void LightFrame(const TVector3& UpLocal, TVector3& Position, TVector3& Direction, TVector3& Side,
                   TVector3& Up) const;
+  // The modelview matrix of that frame, and its rotation part alone.
+  TMatrix4 LightFrameModelview(const TVector3& UpLocal) const;
+  TMatrix4 LightFrameModelviewRotation(const TVector3& UpLocal) const;
   // projectionNear, 1 when 0; projectionFar, 100 when 0.
   static float ProjectionNearOr(float Value) { return Value == 0 ? 1 : Value; }
   static float ProjectionFarOr(float Value) { return Value == 0 ? 100 : Value; }

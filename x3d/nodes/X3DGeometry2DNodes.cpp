@@ -50,20 +50,6 @@ TAbstractGeometryNode* CreateRectangleQuadSet(TX3DNode* Node, const TVector2& Si
   return Q;
 }
 
-#define TAVREL_EMPTY_2D(ClassT)                                                                             \
-  TBox3D ClassT::LocalBoundingBox(const TX3DGraphTraverseState&, TAbstractGeometryNode*,                      \
-                                  const TX3DGraphTraverseState*) {                                            \
-    return TBox3D::Empty();                                                                                   \
-  }                                                                                                           \
-  uint32_t ClassT::VerticesCount(const TX3DGraphTraverseState&, TAbstractGeometryNode*,                       \
-                                 const TX3DGraphTraverseState*) {                                             \
-    return 0;                                                                                                 \
-  }                                                                                                           \
-  uint32_t ClassT::TrianglesCount(const TX3DGraphTraverseState&, TAbstractGeometryNode*,                      \
-                                  const TX3DGraphTraverseState*) {                                            \
-    return 0;                                                                                                 \
-  }
-
 TAVREL_X3D_HAND_NODE_DEFINE(TArc2DNode, "Arc2D")
 TAVREL_X3D_HAND_NODE_DEFINE(TArcClose2DNode, "ArcClose2D")
 TAVREL_X3D_HAND_NODE_DEFINE(TCircle2DNode, "Circle2D")
@@ -73,8 +59,8 @@ TAVREL_X3D_HAND_NODE_DEFINE(TPolypoint2DNode, "Polypoint2D")
 TAVREL_X3D_HAND_NODE_DEFINE(TRectangle2DNode, "Rectangle2D")
 TAVREL_X3D_HAND_NODE_DEFINE(TTriangleSet2DNode, "TriangleSet2D")
 
-TAVREL_EMPTY_2D(TArc2DNode)
-TAVREL_EMPTY_2D(TArcClose2DNode)
+TAVREL_X3D_EMPTY_GEOMETRY(TArc2DNode)
+TAVREL_X3D_EMPTY_GEOMETRY(TArcClose2DNode)
 
 int32_t TCircle2DNode::CalculateSlices() const { return EffectiveSlices(FdSlices->Value()); }
 

@@ -23,3 +23,19 @@ inline int32_t EffectiveSlices(int32_t Slices) { return Slices >= 3 ? Slices : s
 inline int32_t EffectiveStacks(int32_t Stacks) { return Stacks >= 1 ? Stacks : std::max(1, DefaultStacks); }
 
 }  // namespace tavrel::internal
+
+// The bodies of a geometry node that draws nothing: an empty local box, no vertices, no
+// triangles.
+#define TAVREL_X3D_EMPTY_GEOMETRY(ClassT)                                                                   \
+  TBox3D ClassT::LocalBoundingBox(const TX3DGraphTraverseState&, TAbstractGeometryNode*,                      \
+                                  const TX3DGraphTraverseState*) {                                            \
+    return TBox3D::Empty();                                                                                   \
+  }                                                                                                           \
+  uint32_t ClassT::VerticesCount(const TX3DGraphTraverseState&, TAbstractGeometryNode*,                       \
+                                 const TX3DGraphTraverseState*) {                                             \
+    return 0;                                                                                                 \
+  }                                                                                                           \
+  uint32_t ClassT::TrianglesCount(const TX3DGraphTraverseState&, TAbstractGeometryNode*,                      \
+                                  const TX3DGraphTraverseState*) {                                            \
+    return 0;                                                                                                 \
+  }

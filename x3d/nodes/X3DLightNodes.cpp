@@ -115,6 +115,18 @@ TVector3 TAbstractLightNode::WorldDirection() const {
   return WorldTransform().TransformDirection(GetProjectionDirectionLocal());
 }
 
+TMatrix4 TAbstractLightNode::LightFrameModelview(const TVector3& UpLocal) const {
+  TVector3 Pos, Dir, Side, Up;
+  LightFrame(UpLocal, Pos, Dir, Side, Up);
+  return LookDirMatrixFromAxes(Pos, Dir, Side, Up);
+}
+
+TMatrix4 TAbstractLightNode::LightFrameModelviewRotation(const TVector3& UpLocal) const {
+  TVector3 Pos, Dir, Side, Up;
+  LightFrame(UpLocal, Pos, Dir, Side, Up);
+  return OrthonormalLookDirMatrix(Dir, Up);
+}
+
 void TAbstractLightNode::LightFrame(const TVector3& UpLocal, TVector3& Position, TVector3& Direction, TVector3& Side,
                                     TVector3& Up) const {
   const TMatrix4 World = WorldTransform();
@@ -170,15 +182,11 @@ TMatrix4 TAbstractDirectionalLightNode::ProjectionMatrix() const {
 }
 
 TMatrix4 TAbstractDirectionalLightNode::ModelviewMatrix() const {
-  TVector3 Pos, Dir, Side, Up;
-  LightFrame(FdUp->Value(), Pos, Dir, Side, Up);
-  return LookDirMatrixFromAxes(Pos, Dir, Side, Up);
+  return LightFrameModelview(FdUp->Value());
 }
 
 TMatrix4 TAbstractDirectionalLightNode::ModelviewRotationMatrix() const {
-  TVector3 Pos, Dir, Side, Up;
-  LightFrame(FdUp->Value(), Pos, Dir, Side, Up);
-  return OrthonormalLookDirMatrix(Dir, Up);
+  return LightFrameModelviewRotation(FdUp->Value());
 }
 
 void TAbstractDirectionalLightNode::ShadowProjectionRange(const TBox3D& Box, float& Near, float& Far) const {
@@ -244,15 +252,11 @@ TMatrix4 TSpotLightNode::ProjectionMatrix() const {
 }
 
 TMatrix4 TSpotLightNode::ModelviewMatrix() const {
-  TVector3 Pos, Dir, Side, Up;
-  LightFrame(FdUp->Value(), Pos, Dir, Side, Up);
-  return LookDirMatrixFromAxes(Pos, Dir, Side, Up);
+  return LightFrameModelview(FdUp->Value());
 }
 
 TMatrix4 TSpotLightNode::ModelviewRotationMatrix() const {
-  TVector3 Pos, Dir, Side, Up;
-  LightFrame(FdUp->Value(), Pos, Dir, Side, Up);
-  return OrthonormalLookDirMatrix(Dir, Up);
+  return LightFrameModelviewRotation(FdUp->Value());
 }
 
 void TSpotLightNode::ShadowProjectionRange(const TBox3D& Box, float& Near, float& Far) const {

@@ -5,6 +5,7 @@
 #include "math/TavrelVectorGeometry.h"
 #include "x3d/fields/X3DFields.h"
 #include "x3d/nodes/TavrelInternalNurbs.h"
+#include "x3d/nodes/X3DInternalGeometry.h"
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesCADGeometry.h"
 #include "x3d/nodes/generated/X3DNodesNURBS.h"
@@ -164,21 +165,10 @@ void* TNurbsTrimmedSurfaceNode::EnumerateActiveChildren(const TEnumerateChildren
 }
 
 #define TAVREL_NURBS_NOT_RENDERED(ClassT, FirstCurve)                                                       \
-  TBox3D ClassT::LocalBoundingBox(const TX3DGraphTraverseState&, TAbstractGeometryNode*,                      \
-                                  const TX3DGraphTraverseState*) {                                            \
-    return TBox3D::Empty();                                                                                   \
-  }                                                                                                           \
+  TAVREL_X3D_EMPTY_GEOMETRY(ClassT)                                                                           \
   TBox3D ClassT::BoundingBox(const TX3DGraphTraverseState&, TAbstractGeometryNode*,                           \
                              const TX3DGraphTraverseState*) {                                                 \
     return TBox3D::Empty();                                                                                   \
-  }                                                                                                           \
-  uint32_t ClassT::VerticesCount(const TX3DGraphTraverseState&, TAbstractGeometryNode*,                       \
-                                 const TX3DGraphTraverseState*) {                                             \
-    return 0;                                                                                                 \
-  }                                                                                                           \
-  uint32_t ClassT::TrianglesCount(const TX3DGraphTraverseState&, TAbstractGeometryNode*,                      \
-                                  const TX3DGraphTraverseState*) {                                            \
-    return 0;                                                                                                 \
   }                                                                                                           \
   void* ClassT::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {                             \
     return NurbsEnumerateFields(this, Func, {FirstCurve, FdTrajectoryCurve});                                 \

@@ -121,15 +121,11 @@ TMatrix4 TSpotLightNode_1::ProjectionMatrix() const {
 }
 
 TMatrix4 TSpotLightNode_1::ModelviewMatrix() const {
-  TVector3 Pos, Dir, Side, Up;
-  LightFrame(FdUp->Value(), Pos, Dir, Side, Up);
-  return LookDirMatrixFromAxes(Pos, Dir, Side, Up);
+  return LightFrameModelview(FdUp->Value());
 }
 
 TMatrix4 TSpotLightNode_1::ModelviewRotationMatrix() const {
-  TVector3 Pos, Dir, Side, Up;
-  LightFrame(FdUp->Value(), Pos, Dir, Side, Up);
-  return OrthonormalLookDirMatrix(Dir, Up);
+  return LightFrameModelviewRotation(FdUp->Value());
 }
 
 void TSpotLightNode_1::ShadowProjectionRange(const TBox3D& Box, float& Near, float& Far) const {
