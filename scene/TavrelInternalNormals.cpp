@@ -144,7 +144,7 @@ std::unique_ptr<TVector3List> CreateSmoothNormals(TAbstractGeometryNode* Geometr
     Calculator.Normals = Result.get();
     Calculator.Coord = &Coord->Items();
     Calculator.Convex = Geometry->GetConvex();
-    if (TMFInt32* CoordIndexField = Geometry->CoordIndexField()) Calculator.CoordIndex = &CoordIndexField->Items();
+    if (TMFLong* CoordIndexField = Geometry->CoordIndexField()) Calculator.CoordIndex = &CoordIndexField->Items();
     Geometry->Polygonize(State, [&Calculator](std::span<const uint32_t> Indexes) {
       Calculator.Polygon(Indexes.data(), int64_t(Indexes.size()));
     });

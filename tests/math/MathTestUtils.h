@@ -29,19 +29,19 @@ using namespace tavrel;
 
 inline constexpr float Pi = std::numbers::pi_v<float>;
 
-inline testing::AssertionResult Near(const float* A, const float* B, int N, float Tolerance) {
+inline ::testing::AssertionResult Near(const float* A, const float* B, int N, float Tolerance) {
   for (int I = 0; I < N; ++I)
     if (!(std::fabs(A[I] - B[I]) <= Tolerance))
-      return testing::AssertionFailure() << "component " << I << ": " << A[I] << " vs " << B[I];
-  return testing::AssertionSuccess();
+      return ::testing::AssertionFailure() << "component " << I << ": " << A[I] << " vs " << B[I];
+  return ::testing::AssertionSuccess();
 }
-inline testing::AssertionResult Near(const TVector2& A, const TVector2& B, float T = 1e-5f) { return Near(&A.X, &B.X, 2, T); }
-inline testing::AssertionResult Near(const TVector3& A, const TVector3& B, float T = 1e-5f) { return Near(&A.X, &B.X, 3, T); }
-inline testing::AssertionResult Near(const TVector4& A, const TVector4& B, float T = 1e-5f) { return Near(&A.X, &B.X, 4, T); }
-inline testing::AssertionResult Near(const TQuaternion& A, const TQuaternion& B, float T = 1e-5f) {
+inline ::testing::AssertionResult Near(const TVector2& A, const TVector2& B, float T = 1e-5f) { return Near(&A.X, &B.X, 2, T); }
+inline ::testing::AssertionResult Near(const TVector3& A, const TVector3& B, float T = 1e-5f) { return Near(&A.X, &B.X, 3, T); }
+inline ::testing::AssertionResult Near(const TVector4& A, const TVector4& B, float T = 1e-5f) { return Near(&A.X, &B.X, 4, T); }
+inline ::testing::AssertionResult Near(const TQuaternion& A, const TQuaternion& B, float T = 1e-5f) {
   return Near(&A.X, &B.X, 4, T);
 }
-inline testing::AssertionResult Near(const TMatrix4& A, const TMatrix4& B, float T = 1e-5f) {
+inline ::testing::AssertionResult Near(const TMatrix4& A, const TMatrix4& B, float T = 1e-5f) {
   return Near(A.Ptr(), B.Ptr(), 16, T);
 }
 
