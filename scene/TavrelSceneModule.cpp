@@ -1,9 +1,11 @@
 #include "scene/TavrelSceneModule.h"
 
+#include "scene/TavrelShapes.h"
+
 namespace tavrel {
 
-void RegisterScene() {}
+void RegisterScene() { CreatePlaceholderNames(); }
 
-void FinalizeScene() {}
+void FinalizeScene() { FreePlaceholderNames(); }
 
 }  // namespace tavrel

@@ -1,0 +1,494 @@
+// The shape tree: lists, groups, transform groups, Switch and LOD groups, leaf instances, node
+// associations and the placeholder-name rules. The shape itself is in TavrelShapesShape.cpp.
+#include "scene/TavrelShapes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/TavrelExceptions.h"
+#include "base/TavrelFormat.h"
+#include "base/TavrelLog.h"
+#include "base/TavrelStringUtils.h"
+#include "scene/TavrelSceneCore.h"
+#include "x3d/nodes/generated/X3DNodesAll.h"
+
+namespace tavrel {
+
+namespace {
+// The hash read by items without a scene.
+const uint64_t NoSceneStateHash = 0;
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TShapeList
+
+void TShapeList::SetCapacity(int32_t Value) {
+  if (Value <= FCapacity) return;
+  auto* NewItems = static_cast<TShape**>(std::realloc(FItems, sizeof(TShape*) * static_cast<size_t>(Value)));
+  if (!NewItems) throw std::bad_alloc();
+  FItems = NewItems;
+  FCapacity = Value;
+}
+
+void TShapeList::Grow() {
+  SetCapacity(std::max(FCapacity + 4, static_cast<int32_t>(FCapacity * 1.5)));
+}
+
+void TShapeList::AddRange(const TShapeList& Source) {
+  if (Source.FCount == 0) return;
+  SetCapacity(FCount + Source.FCount);
+  std::copy(Source.FItems, Source.FItems + Source.FCount, FItems + FCount);
+  FCount += Source.FCount;
+}
+
+int32_t TShapeList::IndexOf(const TShape* Shape) const {
+  for (int32_t I = 0; I < FCount; ++I)
+    if (FItems[I] == Shape) return I;
+  return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TShapeTree
+
+TShapeTree::TShapeTree(TTavrelSceneCore* ParentScene)
+    : FParentScene(ParentScene), FStateHash(ParentScene ? &ParentScene->StateHashRef() : &NoSceneStateHash) {}
+
+TShapeTree::~TShapeTree() {
+  for (TShapeList*& L : FTraverseListCache) {
+    delete L;
+    L = nullptr;
+  }
+}
+
+int32_t TShapeTree::ShapesCount() { return 0; }
+
+std::string TShapeTree::DebugInfo(const std::string& Indent) { return Indent + DebugDescription() + "\r\n"; }
+
+std::string TShapeTree::DebugDescription() const { return ClassName(); }
+
+const TShapeList& TShapeTree::RebuildTraverseList(int Index, bool OnlyActive, bool OnlyVisible,
+                                                  bool OnlyCollidable) {
+  delete FTraverseListCache[Index];
+  FTraverseListCache[Index] = nullptr;
+  auto List = std::make_unique<TShapeList>(ShapesCountCached());
+  TShapeList* L = List.get();
+  Traverse(TShapeTraverseFunc::FromCallable(L, [L](TShape* Shape) { L->Add(Shape); }), OnlyActive, OnlyVisible,
+           OnlyCollidable);
+  FTraverseListCache[Index] = List.release();
+  FTraverseListHash[Index] = *FStateHash;
+  return *L;
+}
+
+void TShapeTree::TraverseCached(const TShapeTraverseFunc& Func, bool OnlyActive, bool OnlyVisible,
+                                bool OnlyCollidable) {
+  for (TShape* Shape : TraverseList(OnlyActive, OnlyVisible, OnlyCollidable)) Func(Shape);
+}
+
+bool TShapeTree::UsesTexture(TAbstractTextureNode* TextureNode) {
+  TUsesTextureHelper Helper(TextureNode);
+  return EnumerateTextures(TEnumerateShapeTexturesFunction(&Helper, &TUsesTextureHelper::HandleTexture)) != nullptr;
+}
+
+// The association slot holds nullptr, one item, or a TShapeTreeList; both kinds are stored as
+// TObject pointers, so that the object's class tells them apart.
+namespace {
+TObject* AssociationOf(const TX3DNode* Node) { return static_cast<TObject*>(Node->ShapeTreeAssociation); }
+TShapeTreeList* AssociationList(TObject* Association) { return dynamic_cast<TShapeTreeList*>(Association); }
+}  // namespace
+
+void TShapeTree::AssociateNode(TX3DNode* Node) {
+  TObject* A = AssociationOf(Node);
+  if (!A) {
+    Node->ShapeTreeAssociation = static_cast<TObject*>(this);
+  } else if (TShapeTreeList* List = AssociationList(A)) {
+    List->Items.push_back(this);
+  } else {
+    auto* NewList = new TShapeTreeList;
+    NewList->Items.push_back(static_cast<TShapeTree*>(A));
+    NewList->Items.push_back(this);
+    Node->ShapeTreeAssociation = static_cast<TObject*>(NewList);
+  }
+}
+
+void TShapeTree::UnAssociateNode(TX3DNode* Node) {
+  TObject* A = AssociationOf(Node);
+  if (A == static_cast<TObject*>(this)) {
+    Node->ShapeTreeAssociation = nullptr;
+    return;
+  }
+  if (!A) {
+    LogWarningFormatNoCategory(
+        "Calling %s.UnAssociateNode on X3D node that is already not associated with anything: %s. This can happen "
+        "when you manually change nodes.",
+        ClassName(), Node->DescriptiveName());
+    return;
+  }
+  if (TShapeTreeList* List = AssociationList(A)) {
+    auto It = std::find(List->Items.begin(), List->Items.end(), this);
+    if (It != List->Items.end()) {
+      if (List->Items.size() == 1) {
+        delete List;
+        Node->ShapeTreeAssociation = nullptr;
+      } else {
+        List->Items.erase(It);
+      }
+      return;
+    }
+  }
+  // The slot names other items only: they stay, and keep receiving the node's changes.
+  LogWarningFormatNoCategory("TODO: Calling %s.UnAssociateNode on X3D node that is associated with something unexpected: %s.",
+                             ClassName(), Node->DescriptiveName());
+}
+
+int32_t TShapeTree::GetNodeAssociationCount(const TX3DNode* Node) {
+  TObject* A = AssociationOf(Node);
+  if (!A) return 0;
+  if (TShapeTreeList* List = AssociationList(A)) return static_cast<int32_t>(List->Items.size());
+  return 1;
+}
+
+TShapeTree* TShapeTree::GetNodeAssociation(const TX3DNode* Node, int32_t Index) {
+  TObject* A = AssociationOf(Node);
+  if (TShapeTreeList* List = AssociationList(A)) return List->Items.at(static_cast<size_t>(Index));
+  if (!A || Index != 0) throw EListError(Format("Shape tree association index %d out of bounds", Index));
+  return static_cast<TShapeTree*>(A);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TShapeTreeChildren
+
+void TShapeTreeChildren::Insert(int32_t Index, TShapeTree* Item) {
+  if (Index < 0 || Index > Count()) throw EListError(Format("Shape tree child index %d out of bounds", Index));
+  FItems.insert(FItems.begin() + Index, Item);
+  Added(Item);
+}
+
+void TShapeTreeChildren::Delete(int32_t Index) {
+  if (Index < 0 || Index >= Count()) throw EListError(Format("Shape tree child index %d out of bounds", Index));
+  TShapeTree* Item = FItems[static_cast<size_t>(Index)];
+  FItems.erase(FItems.begin() + Index);
+  Removed(Item);
+  delete Item;
+}
+
+int32_t TShapeTreeChildren::Remove(TShapeTree* Item) {
+  const int32_t I = IndexOf(Item);
+  if (I >= 0) Delete(I);
+  return I;
+}
+
+TShapeTree* TShapeTreeChildren::Extract(TShapeTree* Item) {
+  const int32_t I = IndexOf(Item);
+  if (I < 0) return nullptr;
+  FItems.erase(FItems.begin() + I);
+  Removed(Item);
+  return Item;
+}
+
+void TShapeTreeChildren::Clear() {
+  if (FItems.empty()) return;
+  std::vector<TShapeTree*> Old;
+  Old.swap(FItems);
+  for (TShapeTree* Item : Old) Item->FParent = nullptr;
+  FGroup->ChildrenChanged();
+  for (TShapeTree* Item : Old) delete Item;
+}
+
+int32_t TShapeTreeChildren::IndexOf(const TShapeTree* Item) const {
+  auto It = std::find(FItems.begin(), FItems.end(), Item);
+  return It == FItems.end() ? -1 : static_cast<int32_t>(It - FItems.begin());
+}
+
+void TShapeTreeChildren::Added(TShapeTree* Item) {
+  Item->FParent = FGroup;
+  Item->FDepth = FGroup->Depth() + 1;
+  FGroup->ChildrenChanged();
+}
+
+void TShapeTreeChildren::Removed(TShapeTree* Item) {
+  Item->FParent = nullptr;
+  FGroup->ChildrenChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TShapeTreeGroup
+
+TShapeTreeGroup::TShapeTreeGroup(TTavrelSceneCore* ParentScene) : TShapeTree(ParentScene), FChildren(this) {}
+
+TShapeTreeGroup::~TShapeTreeGroup() {
+  FDestroying = true;
+  FChildren.Clear();
+}
+
+void TShapeTreeGroup::InvalidateShapesCountUp() {
+  for (TShapeTree* T = this; T; T = T->Parent()) T->InvalidateShapesCount();
+}
+
+void TShapeTreeGroup::ChildrenChanged() {
+  // A group being torn down tells no scene (the scene may be going too).
+  if (FDestroying) return;
+  InvalidateShapesCountUp();
+  if (ParentScene()) ParentScene()->IncreaseStateHash();
+}
+
+int32_t TShapeTreeGroup::ShapesCount() {
+  int32_t Result = 0;
+  for (TShapeTree* Child : FChildren) Result += Child->ShapesCountCached();
+  return Result;
+}
+
+void TShapeTreeGroup::Traverse(const TShapeTraverseFunc& Func, bool OnlyActive, bool OnlyVisible, bool OnlyCollidable) {
+  if (OnlyVisible && BoundedFunctionality) {
+    auto* Grouping = dynamic_cast<TAbstractGroupingNode::TAbstractGroupingNodeBoundedFunctionality*>(BoundedFunctionality);
+    if (Grouping && !Grouping->Visible()) return;
+  }
+  int32_t StartIndex = 0;
+  int32_t EndIndex = FChildren.Count() - 1;
+  TraverseRange(OnlyActive, StartIndex, EndIndex);
+  for (int32_t I = StartIndex; I <= EndIndex; ++I)
+    for (TShape* Shape : FChildren[I]->TraverseList(OnlyActive, OnlyVisible, OnlyCollidable)) Func(Shape);
+}
+
+void TShapeTreeGroup::ApplyTransformation(bool& Changed, const TTransformation& Transformation) {
+  for (TShapeTree* Child : FChildren) Child->ApplyTransformation(Changed, Transformation);
+}
+
+void* TShapeTreeGroup::EnumerateTextures(const TEnumerateShapeTexturesFunction& Func) {
+  for (TShapeTree* Child : FChildren)
+    if (void* R = Child->EnumerateTextures(Func)) return R;
+  return nullptr;
+}
+
+std::string TShapeTreeGroup::DebugInfo(const std::string& Indent) {
+  std::string Result = TShapeTree::DebugInfo(Indent);
+  for (int32_t I = 0; I < FChildren.Count(); ++I) Result += FChildren[I]->DebugInfo(Indent + Format("  %3d:", I));
+  return Result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Switch, transform, LOD
+
+namespace {
+std::string NodeNameOf(const TX3DNode* Node) { return Node ? Node->X3DName() : std::string(); }
+std::string NodeDescriptionOf(const TX3DNode* Node) { return Node ? Node->DescriptiveName() : std::string("nil"); }
+}  // namespace
+
+std::string TShapeTreeSwitch::DebugDescription() const { return "Switch (" + NodeNameOf(SwitchNode) + ")"; }
+
+void TShapeTreeSwitch::TraverseRange(bool OnlyActive, int32_t& StartIndex, int32_t& EndIndex) {
+  if (!OnlyActive) return;
+  const int32_t Choice = SwitchNode ? SwitchNode->FdWhichChoice->Value() : -1;
+  if (Choice >= 0 && Choice < Children().Count()) {
+    StartIndex = Choice;
+    EndIndex = Choice;
+  } else {
+    StartIndex = 0;
+    EndIndex = -1;
+  }
+}
+
+TShapeTreeTransform::TShapeTreeTransform(TTavrelSceneCore* ParentScene)
+    : TShapeTreeGroup(ParentScene), FTransformState(std::make_unique<TX3DGraphTraverseState>()) {}
+
+TShapeTreeTransform::~TShapeTreeTransform() {
+  if (TX3DNode* Node = TransformNode()) UnAssociateNode(Node);
+}
+
+TX3DNode* TShapeTreeTransform::TransformNode() const {
+  return FTransformFunctionality ? FTransformFunctionality->Parent() : nullptr;
+}
+
+void TShapeTreeTransform::ApplyTransformation(bool& Changed, const TTransformation& Transformation) {
+  FTransformState->Transformation = Transformation;
+  TTransformation Own = Transformation;
+  if (FTransformFunctionality) FTransformFunctionality->ApplyTransform(Own);
+  TransformChanged = false;
+  TShapeTreeGroup::ApplyTransformation(Changed, Own);
+}
+
+std::string TShapeTreeTransform::DebugDescription() const {
+  return std::string(ClassName()) + " (" + NodeDescriptionOf(TransformNode()) + ")";
+}
+
+void TShapeTreeTransform::ProcessTransformChange(bool& Changed) {
+  if (TransformChanged) {
+    if (LogChanges)
+      LogWriteFormat("X3D changes", "Processing transform changes within %s at depth %d",
+                     NodeDescriptionOf(TransformNode()), Depth());
+    const TTransformation Received = FTransformState->Transformation;
+    ApplyTransformation(Changed, Received);
+  } else if (LogChanges) {
+    LogWriteFormat("X3D changes", "Avoided processing transform changes within %s at depth %d",
+                   NodeDescriptionOf(TransformNode()), Depth());
+  }
+}
+
+void TShapeTreeLOD::ApplyTransformation(bool& Changed, const TTransformation& Transformation) {
+  TShapeTreeGroup::ApplyTransformation(Changed, Transformation);
+  InverseTransform = Transformation.InverseTransform;
+  Changed = true;
+}
+
+std::string TShapeTreeLOD::DebugDescription() const { return "LOD (" + NodeNameOf(LODNode) + ")"; }
+
+void TShapeTreeLOD::TraverseRange(bool OnlyActive, int32_t& StartIndex, int32_t& EndIndex) {
+  if (!OnlyActive) return;
+  if (Level < Children().Count()) {
+    StartIndex = Level;
+    EndIndex = Level;
+  } else {
+    StartIndex = 0;
+    EndIndex = -1;
+  }
+}
+
+int32_t TShapeTreeLOD::CalculateLevel(const TVector3& CameraPosition) {
+  if (Children().Count() == 0 || !LODNode || LODNode->FdRange->Items().Count() == 0) return 0;
+  try {
+    const TVector3 Local = InverseTransform.TransformPoint(CameraPosition);
+    const float Distance = (Local - LODNode->FdCenter->Value()).Length();
+    const TSingleList& Range = LODNode->FdRange->Items();
+    const int32_t N = static_cast<int32_t>(Range.Count());
+    // 0 at or below the first range, N at or above the last, else the first range above.
+    int32_t Result;
+    if (Distance <= Range[0]) {
+      Result = 0;
+    } else if (Distance >= Range[N - 1]) {
+      Result = N;
+    } else {
+      Result = 1;
+      while (Result < N && !(Distance < Range[Result])) ++Result;
+    }
+    return std::min(Result, Children().Count() - 1);
+  } catch (const ETransformedResultInvalid& E) {
+    LogWarningFormat("VRML/X3D",
+                     "Cannot transform camera position %s to LOD node local coordinate space, transformation results "
+                     "in direction (not point): %s",
+                     Format("%g %g %g", CameraPosition.X, CameraPosition.Y, CameraPosition.Z), E.what());
+    return 0;
+  }
+}
+
+bool TShapeTreeLOD::UpdateLevel(const TVector3& CameraPosition, bool SendEvents) {
+  const int32_t OldLevel = Level;
+  Level = CalculateLevel(CameraPosition);
+  const bool Changed = Level != OldLevel;
+  if (SendEvents && (Changed || !WasLevelChangedSend) && Children().Count() > 0 && LODNode) {
+    WasLevelChangedSend = true;
+    if (ParentScene())
+      LODNode->EventLevel_changed->Send(Level, ParentScene()->NextEventTime());
+    else
+      LODNode->EventLevel_changed->SendAtSceneTime(Level);
+  }
+  return Changed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Leaf instances
+
+void TProximitySensorInstance::ApplyTransformation(bool& Changed, const TTransformation& Transformation) {
+  InverseTransform = Transformation.InverseTransform;
+  if (ParentScene()) ParentScene()->ProximitySensorUpdate(this);
+}
+
+std::string TProximitySensorInstance::DebugDescription() const {
+  return "ProximitySensor (" + NodeNameOf(Node) + ")";
+}
+
+void TVisibilitySensorInstance::ApplyTransformation(bool& Changed, const TTransformation& Transformation) {
+  Transform = Transformation.Transform;
+  if (Node) Box = Node->Box().Transform(Transform);
+  Changed = true;
+}
+
+std::string TVisibilitySensorInstance::DebugDescription() const {
+  return "VisibilitySensor (" + NodeNameOf(Node) + ")";
+}
+
+namespace {
+void UpdateLightInstances(TLightInstancesList* Lights, const TAbstractLightNode* Light,
+                          const TTransformation& Transformation) {
+  if (!Lights) return;
+  for (int64_t I = 0; I < Lights->Count(); ++I) {
+    TLightInstance& Instance = (*Lights)[I];
+    if (Instance.Node != Light) continue;
+    Instance.Transform = Transformation.Transform;
+    Instance.TransformScale = Transformation.Scale;
+    Light->TransformLightInstance(Instance, Transformation);
+  }
+}
+}  // namespace
+
+void TLightShapeTreeInstance::ApplyTransformation(bool& Changed, const TTransformation& Transformation) {
+  if (!Node) return;
+  Node->Transformation = Transformation;
+  if (TTavrelSceneCore* Scene = ParentScene()) {
+    for (TShape* Shape : Scene->Shapes()->TraverseList(false, false, false)) {
+      UpdateLightInstances(Shape->OriginalState()->Lights(), Node, Transformation);
+      if (Shape->State() != Shape->OriginalState()) UpdateLightInstances(Shape->State()->Lights(), Node, Transformation);
+    }
+    UpdateLightInstances(&Scene->GlobalLights(), Node, Transformation);
+    Scene->GeneratedTextures().UpdateShadowMaps(Node);
+  }
+  Changed = true;
+}
+
+std::string TLightShapeTreeInstance::DebugDescription() const {
+  return "Light (" + NodeDescriptionOf(Node) + ")";
+}
+
+void TBindableInstance::ApplyTransformation(bool& Changed, const TTransformation& Transformation) {
+  if (Node && Node->UpdateTransform(Transformation)) Changed = true;
+}
+
+std::string TBindableInstance::DebugDescription() const { return "Bindable (" + NodeDescriptionOf(Node) + ")"; }
+
+void TViewpointInstance::ApplyTransformation(bool& Changed, const TTransformation& Transformation) {
+  if (!Node || !Node->UpdateTransform(Transformation)) return;
+  Changed = true;
+  TTavrelSceneCore* Scene = ParentScene();
+  if (Scene && Scene->ViewpointStackTop() == Node && Scene->OnBoundViewpointVectorsChanged)
+    Scene->OnBoundViewpointVectorsChanged(Scene);
+}
+
+std::string TViewpointInstance::DebugDescription() const { return "Viewpoint (" + NodeDescriptionOf(Node) + ")"; }
+
+// ---------------------------------------------------------------------------------------------
+// Placeholder names
+
+namespace {
+std::unique_ptr<TPlaceholderNames> GPlaceholderNames;
+
+std::string PlaceholderX3DShape(TShape* Shape) {
+  TAbstractShapeNode* Node = Shape->OriginalState()->ShapeNode;
+  return Node ? Node->X3DName() : std::string();
+}
+
+std::string PlaceholderBlender(TShape* Shape) {
+  if (dynamic_cast<TAbstractGeometryNode_1*>(Shape->OriginalGeometry()))
+    return Shape->GeometryParentNode() ? Shape->GeometryParentNode()->X3DName() : std::string();
+  if (!Shape->GeometryGrandGrandParentNode()) return std::string();
+  std::string Result = Shape->GeometryGrandGrandParentNode()->X3DName();
+  if (Result.starts_with("OB_")) Result.erase(0, 3);
+  static const std::string Suffix = "_ifs_TRANSFORM";
+  if (Result.ends_with(Suffix)) Result.erase(Result.size() - Suffix.size());
+  return Result;
+}
+}  // namespace
+
+TPlaceholderName TPlaceholderNames::Find(const std::string& RuleName) const {
+  auto It = FRules.find(RuleName);
+  return It == FRules.end() ? nullptr : It->second;
+}
+
+TPlaceholderNames* PlaceholderNames() { return GPlaceholderNames.get(); }
+
+void CreatePlaceholderNames() {
+  GPlaceholderNames = std::make_unique<TPlaceholderNames>();
+  GPlaceholderNames->Register("x3dshape", &PlaceholderX3DShape);
+  GPlaceholderNames->Register("blender", &PlaceholderBlender);
+}
+
+void FreePlaceholderNames() { GPlaceholderNames.reset(); }
+
+}  // namespace tavrel

@@ -1,0 +1,571 @@
+// The shape tree: what a scene keeps of its node graph at run time. Groups whose children can be
+// switched off (Switch, LOD), transform groups whose matrix changes without a rebuild, the shapes
+// themselves and leaf items remembering where a sensor, light, bindable node or viewpoint sits.
+// Cached flat lists answer "all active / visible / collidable shapes" in one comparison when
+// nothing changed; each X3D node points back at the items built from it.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/TavrelDelegates.h"
+#include "base/TavrelSets.h"
+#include "images/TavrelImages.h"
+#include "math/TavrelBoxes.h"
+#include "math/TavrelTransformMatrices.h"
+#include "math/TavrelTriangles.h"
+#include "math/TavrelVectors.h"
+#include "x3d/fields/X3DFields.h"
+#include "x3d/nodes/X3DNodes.h"
+#include "x3d/nodes/X3DTraverseState.h"
+
+namespace tavrel {
+
+class TTavrelSceneCore;
+class TShape;
+class TShapeTreeGroup;
+class TAbstractGeometryNode;
+class TAbstractTextureNode;
+class TAbstractLightNode;
+class TAbstractBindableNode;
+class TAbstractViewpointNode;
+class TSwitchNode;
+class TLODNode;
+class TProximitySensorNode;
+class TVisibilitySensorNode;
+class TGeometryArrays;
+// Made by the shadow-volume and octree modules; the shape holds them once they exist.
+class TShapeShadowVolumes;
+class TTriangleOctree;
+
+// ---------------------------------------------------------------------------------------------
+// Lists
+
+// A growable array of shapes that does not own them: a raw item array with 32-bit capacity
+// and count.
+class TShapeList {
+ public:
+  TShapeList() = default;
+  explicit TShapeList(int32_t InitialCapacity) { SetCapacity(InitialCapacity); }
+  ~TShapeList() { std::free(FItems); }
+  TShapeList(const TShapeList&) = delete;
+  TShapeList& operator=(const TShapeList&) = delete;
+
+  int32_t Count() const { return FCount; }
+  int32_t Capacity() const { return FCapacity; }
+  // Reallocates only when Value is above the current capacity.
+  void SetCapacity(int32_t Value);
+  TShape* Items(int32_t Index) const { return FItems[Index]; }
+  TShape* operator[](int32_t Index) const { return FItems[Index]; }
+  // Grows, when full, to the larger of capacity + 4 and capacity * 1.5.
+  void Add(TShape* Shape) {
+    if (FCount == FCapacity) Grow();
+    FItems[FCount++] = Shape;
+  }
+  void AddRange(const TShapeList& Source);
+  // Count 0; the storage stays.
+  void Clear() { FCount = 0; }
+  int32_t IndexOf(const TShape* Shape) const;
+
+  TShape* const* begin() const { return FItems; }
+  TShape* const* end() const { return FItems + FCount; }
+
+ private:
+  void Grow();
+  TShape** FItems = nullptr;
+  int32_t FCapacity = 0;
+  int32_t FCount = 0;
+};
+
+using TShapeTraverseFunc = TDelegate<void(TShape* Shape)>;
+// The first non-nil result stops the enumeration.
+using TEnumerateShapeTexturesFunction = TDelegate<void*(TShape* Shape, TAbstractTextureNode* Texture)>;
+
+// ---------------------------------------------------------------------------------------------
+// The tree
+
+class TShapeTree : public TObject {
+  TAVREL_CLASS(TShapeTree, TObject)
+ public:
+  explicit TShapeTree(TTavrelSceneCore* ParentScene);
+  ~TShapeTree() override;
+  TShapeTree(const TShapeTree&) = delete;
+  TShapeTree& operator=(const TShapeTree&) = delete;
+
+  TTavrelSceneCore* ParentScene() const { return FParentScene; }
+  TShapeTreeGroup* Parent() const { return FParent; }
+  int32_t Depth() const { return FDepth; }
+
+  // --- virtual operations
+
+  // Shapes below: 0 here, 1 for a shape, the sum of the children for a group.
+  virtual int32_t ShapesCount();
+  // Func for every shape below that passes the filters; nothing here.
+  virtual void Traverse(const TShapeTraverseFunc& Func, bool OnlyActive, bool OnlyVisible = false,
+                        bool OnlyCollidable = false) {}
+  // Pushes a new transformation into the subtree; Changed becomes true when anything took it.
+  virtual void ApplyTransformation(bool& Changed, const TTransformation& Transformation) {}
+  // Func(shape, texture) for the textures used below; the first non-nil result.
+  virtual void* EnumerateTextures(const TEnumerateShapeTexturesFunction& Func) { return nullptr; }
+  // Indent + DebugDescription + CR LF (groups add their children).
+  virtual std::string DebugInfo(const std::string& Indent = std::string());
+  // One line; the class name here.
+  virtual std::string DebugDescription() const;
+
+  // --- counts and cached lists
+
+  int32_t ShapesCountCached() {
+    if (FShapesCountCache == -1) FShapesCountCache = ShapesCount();
+    return FShapesCountCache;
+  }
+  void InvalidateShapesCount() { FShapesCountCache = -1; }
+
+  // The cached flat list of the shapes passing the filters, owned by this item and valid until
+  // the scene's state hash moves on.
+  const TShapeList& TraverseList(bool OnlyActive, bool OnlyVisible = false, bool OnlyCollidable = false) {
+    const int I = (OnlyActive ? 4 : 0) + (OnlyVisible ? 2 : 0) + (OnlyCollidable ? 1 : 0);
+    const TShapeList* L = FTraverseListCache[I];
+    if (L && FTraverseListHash[I] == *FStateHash) [[likely]]
+      return *L;
+    return RebuildTraverseList(I, OnlyActive, OnlyVisible, OnlyCollidable);
+  }
+  void TraverseCached(const TShapeTraverseFunc& Func, bool OnlyActive, bool OnlyVisible = false,
+                      bool OnlyCollidable = false);
+  int32_t ShapesCountFiltered(bool OnlyActive, bool OnlyVisible = false, bool OnlyCollidable = false) {
+    return TraverseList(OnlyActive, OnlyVisible, OnlyCollidable).Count();
+  }
+  // Whether EnumerateTextures meets TextureNode.
+  bool UsesTexture(TAbstractTextureNode* TextureNode);
+
+  // --- node association
+
+  // Makes Node name this item (too).
+  void AssociateNode(TX3DNode* Node);
+  // Makes Node stop naming this item. A slot naming another item is left as it is (with a
+  // warning): that item keeps getting the node's changes.
+  void UnAssociateNode(TX3DNode* Node);
+  static int32_t GetNodeAssociationCount(const TX3DNode* Node);
+  static TShapeTree* GetNodeAssociation(const TX3DNode* Node, int32_t Index);
+
+ private:
+  friend class TShapeTreeGroup;
+  friend class TShapeTreeChildren;
+  [[gnu::noinline]] const TShapeList& RebuildTraverseList(int Index, bool OnlyActive, bool OnlyVisible,
+                                                         bool OnlyCollidable);
+
+  TTavrelSceneCore* FParentScene;
+  // The scene's state hash (a zero for items without a scene).
+  const uint64_t* FStateHash;
+  int32_t FShapesCountCache = -1;
+  TShapeList* FTraverseListCache[8] = {};
+  uint64_t FTraverseListHash[8] = {};
+  TShapeTreeGroup* FParent = nullptr;
+  int32_t FDepth = 0;
+};
+
+// The items a node names when it names more than one (the list does not own them).
+class TShapeTreeList : public TObject {
+  TAVREL_CLASS(TShapeTreeList, TObject)
+ public:
+  std::vector<TShapeTree*> Items;
+};
+
+// The children of a group, owned: adding sets the child's parent and depth, removing clears the
+// parent; each change resets the shape counts from the group up and moves the scene's state hash.
+class TShapeTreeChildren {
+ public:
+  explicit TShapeTreeChildren(TShapeTreeGroup* Group) : FGroup(Group) {}
+  ~TShapeTreeChildren() { Clear(); }
+  TShapeTreeChildren(const TShapeTreeChildren&) = delete;
+  TShapeTreeChildren& operator=(const TShapeTreeChildren&) = delete;
+
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  TShapeTree* Items(int32_t Index) const { return FItems[static_cast<size_t>(Index)]; }
+  TShapeTree* operator[](int32_t Index) const { return Items(Index); }
+  // Takes ownership.
+  void Add(TShapeTree* Item) { Insert(Count(), Item); }
+  void Insert(int32_t Index, TShapeTree* Item);
+  // Frees the item.
+  void Delete(int32_t Index);
+  // Removes and frees Item; -1 when it is not a child, else its former index.
+  int32_t Remove(TShapeTree* Item);
+  // Removes Item without freeing it (the caller owns it); nullptr when not a child.
+  TShapeTree* Extract(TShapeTree* Item);
+  // Frees every child.
+  void Clear();
+  int32_t IndexOf(const TShapeTree* Item) const;
+
+  std::vector<TShapeTree*>::const_iterator begin() const { return FItems.begin(); }
+  std::vector<TShapeTree*>::const_iterator end() const { return FItems.end(); }
+
+ private:
+  void Added(TShapeTree* Item);
+  void Removed(TShapeTree* Item);
+  TShapeTreeGroup* FGroup;
+  std::vector<TShapeTree*> FItems;
+};
+
+class TShapeTreeGroup : public TShapeTree {
+  TAVREL_CLASS(TShapeTreeGroup, TShapeTree)
+ public:
+  explicit TShapeTreeGroup(TTavrelSceneCore* ParentScene);
+  ~TShapeTreeGroup() override;
+
+  TShapeTreeChildren& Children() { return FChildren; }
+  const TShapeTreeChildren& Children() const { return FChildren; }
+  // The bounded functionality of the grouping node the group stands for, or nullptr; its
+  // "visible" hides the subtree from visible traversals.
+  TBoundedNodeFunctionality* BoundedFunctionality = nullptr;
+
+  int32_t ShapesCount() override;
+  void Traverse(const TShapeTraverseFunc& Func, bool OnlyActive, bool OnlyVisible = false,
+                bool OnlyCollidable = false) override;
+  void ApplyTransformation(bool& Changed, const TTransformation& Transformation) override;
+  void* EnumerateTextures(const TEnumerateShapeTexturesFunction& Func) override;
+  std::string DebugInfo(const std::string& Indent = std::string()) override;
+  // Narrows the children visited [StartIndex, EndIndex]; all children here.
+  virtual void TraverseRange(bool OnlyActive, int32_t& StartIndex, int32_t& EndIndex) {}
+
+  // The shape counts of this group and every ancestor become unknown.
+  void InvalidateShapesCountUp();
+
+ private:
+  friend class TShapeTreeChildren;
+  void ChildrenChanged();
+  bool FDestroying = false;
+  TShapeTreeChildren FChildren;
+};
+
+class TShapeTreeSwitch : public TShapeTreeGroup {
+  TAVREL_CLASS(TShapeTreeSwitch, TShapeTreeGroup)
+ public:
+  using TShapeTreeGroup::TShapeTreeGroup;
+  TSwitchNode* SwitchNode = nullptr;
+  std::string DebugDescription() const override;
+  // Active traversals see only the "whichChoice" child (none when it is out of range).
+  void TraverseRange(bool OnlyActive, int32_t& StartIndex, int32_t& EndIndex) override;
+};
+
+class TShapeTreeTransform : public TShapeTreeGroup {
+  TAVREL_CLASS(TShapeTreeTransform, TShapeTreeGroup)
+ public:
+  explicit TShapeTreeTransform(TTavrelSceneCore* ParentScene);
+  // Disassociates the transforming node.
+  ~TShapeTreeTransform() override;
+
+  // The transform of the transforming node (the node is its parent).
+  TTransformFunctionality* TransformFunctionality() const { return FTransformFunctionality; }
+  void SetTransformFunctionality(TTransformFunctionality* Value) { FTransformFunctionality = Value; }
+  TX3DNode* TransformNode() const;
+  // The traversal state met at the node, before its own transform (owned).
+  TX3DGraphTraverseState* TransformState() const { return FTransformState.get(); }
+  // The node's transform fields changed since the transformation was last applied.
+  bool TransformChanged = false;
+
+  void ApplyTransformation(bool& Changed, const TTransformation& Transformation) override;
+  std::string DebugDescription() const override;
+  // When TransformChanged: applies the node's current fields to the last transformation
+  // received from above.
+  virtual void ProcessTransformChange(bool& Changed);
+
+ private:
+  TTransformFunctionality* FTransformFunctionality = nullptr;
+  std::unique_ptr<TX3DGraphTraverseState> FTransformState;
+};
+
+class TShapeTreeLOD : public TShapeTreeGroup {
+  TAVREL_CLASS(TShapeTreeLOD, TShapeTreeGroup)
+ public:
+  using TShapeTreeGroup::TShapeTreeGroup;
+  TLODNode* LODNode = nullptr;
+  // The active child.
+  int32_t Level = 0;
+  bool WasLevelChangedSend = false;
+  // The inverse transformation in effect at the LOD node.
+  TMatrix4 InverseTransform = IdentityMatrix4;
+
+  void ApplyTransformation(bool& Changed, const TTransformation& Transformation) override;
+  std::string DebugDescription() const override;
+  void TraverseRange(bool OnlyActive, int32_t& StartIndex, int32_t& EndIndex) override;
+  // The level for a camera at CameraPosition (scene space).
+  int32_t CalculateLevel(const TVector3& CameraPosition);
+  // Sets Level from CameraPosition; true when it changed. With SendEvents, sends
+  // "level_changed" at a change and at the first call.
+  bool UpdateLevel(const TVector3& CameraPosition, bool SendEvents);
+};
+
+class TProximitySensorInstance : public TShapeTree {
+  TAVREL_CLASS(TProximitySensorInstance, TShapeTree)
+ public:
+  using TShapeTree::TShapeTree;
+  TProximitySensorNode* Node = nullptr;
+  TMatrix4 InverseTransform = IdentityMatrix4;
+  // The camera was inside the sensor's box at the last evaluation.
+  bool IsActive = false;
+  void ApplyTransformation(bool& Changed, const TTransformation& Transformation) override;
+  std::string DebugDescription() const override;
+};
+
+class TVisibilitySensorInstance : public TShapeTree {
+  TAVREL_CLASS(TVisibilitySensorInstance, TShapeTree)
+ public:
+  using TShapeTree::TShapeTree;
+  TVisibilitySensorNode* Node = nullptr;
+  // The sensor's box in scene coordinates.
+  TBox3D Box = TBox3D::Empty();
+  TMatrix4 Transform = IdentityMatrix4;
+  void ApplyTransformation(bool& Changed, const TTransformation& Transformation) override;
+  std::string DebugDescription() const override;
+};
+
+class TLightShapeTreeInstance : public TShapeTree {
+  TAVREL_CLASS(TLightShapeTreeInstance, TShapeTree)
+ public:
+  using TShapeTree::TShapeTree;
+  // The light node keeps its own transformation.
+  TAbstractLightNode* Node = nullptr;
+  void ApplyTransformation(bool& Changed, const TTransformation& Transformation) override;
+  std::string DebugDescription() const override;
+};
+
+class TBindableInstance : public TShapeTree {
+  TAVREL_CLASS(TBindableInstance, TShapeTree)
+ public:
+  using TShapeTree::TShapeTree;
+  TAbstractBindableNode* Node = nullptr;
+  void ApplyTransformation(bool& Changed, const TTransformation& Transformation) override;
+  std::string DebugDescription() const override;
+};
+
+class TViewpointInstance : public TBindableInstance {
+  TAVREL_CLASS(TViewpointInstance, TBindableInstance)
+ public:
+  using TBindableInstance::TBindableInstance;
+  // Tells the scene when the bound viewpoint moved.
+  void ApplyTransformation(bool& Changed, const TTransformation& Transformation) override;
+  std::string DebugDescription() const override;
+};
+
+// Finds one texture node among those a subtree uses.
+class TUsesTextureHelper {
+ public:
+  explicit TUsesTextureHelper(TAbstractTextureNode* Node) : Node(Node) {}
+  TAbstractTextureNode* Node;
+  void* HandleTexture(TShape* Shape, TAbstractTextureNode* Texture) { return Texture == Node ? Texture : nullptr; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Placeholder names
+
+// The name a shape gets under one naming rule.
+using TPlaceholderName = std::string (*)(TShape* Shape);
+
+// The naming rules by name.
+class TPlaceholderNames {
+ public:
+  // Adds or replaces a rule.
+  void Register(const std::string& RuleName, TPlaceholderName Function) { FRules[RuleName] = Function; }
+  // nullptr when there is no such rule.
+  TPlaceholderName Find(const std::string& RuleName) const;
+  int32_t Count() const { return static_cast<int32_t>(FRules.size()); }
+
+ private:
+  std::map<std::string, TPlaceholderName> FRules;
+};
+
+// The rules "x3dshape" and "blender"; made by the scene module's start, freed by its end
+// (nullptr outside).
+TPlaceholderNames* PlaceholderNames();
+void CreatePlaceholderNames();
+void FreePlaceholderNames();
+
+// ---------------------------------------------------------------------------------------------
+// The shape
+
+// One triangle of a shape: positions, normals and texture coordinates of its corners, and the
+// polygon it comes from.
+using TTriangleEvent = TDelegate<void(TShape* Shape, const TTriangle3& Position, const TTriangle3& Normal,
+                                      const TTriangle4& TexCoord, const TFaceIndex& Face)>;
+
+// Forwards triangles transformed by a matrix.
+class TTriangulateRedirect {
+ public:
+  TTriangulateRedirect(const TMatrix4* Transform, const TTriangleEvent& Event)
+      : FTransform(Transform), FEvent(Event) {}
+  void LocalNewTriangle(TShape* Shape, const TTriangle3& Position, const TTriangle3& Normal,
+                        const TTriangle4& TexCoord, const TFaceIndex& Face);
+
+ private:
+  const TMatrix4* FTransform;
+  TTriangleEvent FEvent;
+};
+
+// The structures a shape may keep for queries.
+enum TShapeSpatialStructure : uint8_t { ssTriangles };
+using TShapeSpatialStructures = TEnumSet<TShapeSpatialStructure>;
+
+// The limits of a triangle octree.
+struct TOctreeLimits {
+  int32_t MaxDepth = 10;
+  int32_t LeafCapacity = 32;
+};
+
+using TX3DChangeKinds = TEnumSet<TX3DChangeKind>;
+
+// The kinds of normals a shape may cache.
+enum TNormalsCached : int32_t { ncSmooth, ncFlat, ncCreaseAngle };
+
+// The validity bits of a shape's caches.
+enum TShapeValidity : uint8_t {
+  svLocalBBox = 0,
+  svBBox = 1,
+  svTrianglesCount = 3,
+  svBoundingSphere = 4,
+  svNormals = 5
+};
+using TShapeValidities = TEnumSet<TShapeValidity>;
+
+class TShape : public TShapeTree {
+  TAVREL_CLASS(TShape, TShapeTree)
+ public:
+  // Takes over OriginalState. ParentInfo: the chain of nodes above the geometry (may be nullptr).
+  TShape(TTavrelSceneCore* ParentScene, TAbstractGeometryNode* OriginalGeometry, TX3DGraphTraverseState* OriginalState,
+         const TTraverseParentInfo* ParentInfo);
+  ~TShape() override;
+
+  // --- tree operations
+
+  int32_t ShapesCount() override { return 1; }
+  // Leaves out shapes inside a Collision proxy (visible traversals) and shapes that do not
+  // collide (collidable traversals).
+  void Traverse(const TShapeTraverseFunc& Func, bool OnlyActive, bool OnlyVisible = false,
+                bool OnlyCollidable = false) override;
+  void ApplyTransformation(bool& Changed, const TTransformation& Transformation) override;
+  void* EnumerateTextures(const TEnumerateShapeTexturesFunction& Func) override;
+  std::string DebugDescription() const override { return DescriptiveName(); }
+  // Drops what Changes invalidates; InactiveOnly: no redraw is asked for.
+  virtual void ApplyChanges(bool InactiveOnly, TX3DChangeKinds Changes);
+
+  // --- geometry and state
+
+  TAbstractGeometryNode* OriginalGeometry() const { return FOriginalGeometry; }
+  TX3DGraphTraverseState* OriginalState() const { return FOriginalState; }
+  // The geometry and state to use: the proxy when the geometry makes one.
+  TAbstractGeometryNode* Geometry() {
+    if (!FGeometryCache) ResolveProxy();
+    return FGeometryCache;
+  }
+  TX3DGraphTraverseState* State() {
+    if (!FGeometryCache) ResolveProxy();
+    return FStateCache;
+  }
+  // The proxy geometry and state, nullptr when the geometry is used as it is.
+  TAbstractGeometryNode* ProxyGeometry();
+  TX3DGraphTraverseState* ProxyState();
+  void FreeProxy();
+  // The state's Shape node (nullptr for VRML 1.0 geometry outside a Shape).
+  TAbstractShapeNode* Node() { return State()->ShapeNode; }
+  TX3DNode* GeometryParentNode() const { return FGeometryParentNode; }
+  TX3DNode* GeometryGrandParentNode() const { return FGeometryGrandParentNode; }
+  TX3DNode* GeometryGrandGrandParentNode() const { return FGeometryGrandGrandParentNode; }
+
+  // --- derived values
+
+  TBox3D LocalBoundingBox();
+  TBox3D BoundingBox();
+  TVector3 BoundingSphereCenter();
+  float BoundingSphereRadiusSqr();
+  float BoundingSphereRadius();
+  int32_t TrianglesCount();
+  TShapeValidities Validities() const { return FValidities; }
+
+  // After a change of the geometry in its own space.
+  void LocalGeometryChanged(bool CoordinatesOnly);
+  int32_t GeometryChangedCount() const { return FGeometryChangedCount; }
+  // The geometry changed more than once.
+  bool DynamicGeometry() const { return FDynamicGeometry; }
+
+  // Owned by the caller.
+  std::unique_ptr<TGeometryArrays> BuildGeometryArrays();
+  // How many texture-coordinate sets the shape's textures need.
+  int32_t TexCoordsNeeded();
+  // Every triangle, in the geometry's own space / in the scene's space.
+  void LocalTriangulate(const TTriangleEvent& TriangleEvent, bool FrontFaceAlwaysCcw);
+  void Triangulate(const TTriangleEvent& TriangleEvent, bool FrontFaceAlwaysCcw);
+
+  // How the shape's alpha is treated; never acAuto.
+  TAutoAlphaChannel AlphaChannel();
+  bool ShadowCaster();
+  // The geometry's description, after the names of the nodes above it joined by "/".
+  std::string DescriptiveName() const;
+
+  // --- spatial structures
+
+  TShapeSpatialStructures Spatial() const { return FSpatial; }
+  void SetSpatial(TShapeSpatialStructures Value);
+  TOctreeLimits* TriangleOctreeLimits() { return &FTriangleOctreeLimits; }
+  // The triangle octree (built on first use when asked for by Spatial), or nullptr.
+  TTriangleOctree* InternalOctreeTriangles();
+  TShapeShadowVolumes* InternalShadowVolumes() const { return FInternalShadowVolumes; }
+
+  // The generated shadow maps attached to the shape (nullptr until used).
+  TX3DNodeList* OriginalShadowMaps() const { return FOriginalShadowMaps.get(); }
+  TX3DNodeList& OriginalShadowMapsList();
+
+  // The last query answered (-1: none).
+  int64_t MailboxSavedTag() const { return FMailboxSavedTag; }
+
+ private:
+  void ResolveProxy();
+  void AssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State);
+  void UnAssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State);
+  void FreeOctreeTriangles();
+  bool CollisionBoxOrNone();
+  bool NeedsBlending();
+
+  TBox3D FLocalBoundingBoxCache;
+  TBox3D FBoundingBoxCache;
+  int32_t FTrianglesCountCache = 0;
+  TShapeValidities FValidities;
+  TVector3 FBoundingSphereCenter;
+  float FBoundingSphereRadiusSqr = 0;
+  TAbstractGeometryNode* FOriginalGeometry;
+  TX3DGraphTraverseState* FOriginalState;
+  TAbstractGeometryNode* FGeometryCache = nullptr;
+  TX3DGraphTraverseState* FStateCache = nullptr;
+  TX3DNode* FGeometryParentNode = nullptr;
+  TX3DNode* FGeometryGrandParentNode = nullptr;
+  TX3DNode* FGeometryGrandGrandParentNode = nullptr;
+  int32_t FGeometryChangedCount = 0;
+  bool FDynamicGeometry = false;
+  // Not made until the shadow-volume module exists.
+  TShapeShadowVolumes* FInternalShadowVolumes = nullptr;
+  TOctreeLimits FTriangleOctreeLimits;
+  // Not built until the octree module exists.
+  TTriangleOctree* FTriangleOctreeCache = nullptr;
+  TShapeSpatialStructures FSpatial;
+  int64_t FMailboxSavedTag = -1;
+  TTriangle* FMailboxResult = nullptr;
+  TVector3 FMailboxIntersection;
+  float FMailboxIntersectionDistance = 0;
+  TNormalsCached FNormalsCachedKind = ncSmooth;
+  bool FNormalsCachedFromCcw = false;
+  std::unique_ptr<TVector3List> FNormalsCache;
+  float FNormalsCachedCreaseAngle = 0;
+  std::unique_ptr<TX3DNodeList> FOriginalShadowMaps;
+};
+
+// Triangle operations for triangles of a shape.
+TX3DGraphTraverseState* TriangleState(const TTriangle& Triangle);
+// World := Local transformed by the shape's state transform.
+void TriangleUpdateWorld(TTriangle& Triangle);
+TMaterialInfo* TriangleMaterialInfo(const TTriangle& Triangle);
+// The material's transparency, 0 without material information.
+float TriangleTransparency(const TTriangle& Triangle);
+bool TriangleIsTransparent(const TTriangle& Triangle);
+
+}  // namespace tavrel

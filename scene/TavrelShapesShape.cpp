@@ -1,0 +1,518 @@
+// The shape: a geometry with the traversal state it was met in, its proxy, cached boxes and
+// counts, change handling, alpha treatment and textures.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "base/TavrelFormat.h"
+#include "base/TavrelLog.h"
+#include "scene/TavrelSceneCore.h"
+#include "scene/TavrelShapes.h"
+#include "x3d/nodes/X3DInterfaceDeclaration.h"
+#include "x3d/nodes/X3DMaterialInfo.h"
+#include "x3d/nodes/generated/X3DNodesAll.h"
+
+namespace tavrel {
+
+namespace {
+// The node held by an SFNode field, nullptr for a missing field.
+TX3DNode* FieldNode(const TSFNode* Field) { return Field ? Field->Value() : nullptr; }
+
+// The nodes a geometry names besides itself: colour, coordinates, normals, tangents and
+// texture coordinates (a MultiTextureCoordinate only through its own items).
+template <class F>
+void ForEachGeometryNode(TAbstractGeometryNode* Geometry, F&& Func) {
+  Func(Geometry);
+  if (TX3DNode* N = FieldNode(Geometry->ColorField())) Func(N);
+  if (TX3DNode* N = FieldNode(Geometry->CoordField())) Func(N);
+  if (TX3DNode* N = FieldNode(Geometry->NormalField())) Func(N);
+  if (TX3DNode* N = FieldNode(Geometry->TangentField())) Func(N);
+  if (TX3DNode* N = FieldNode(Geometry->TexCoordField()))
+    if (!dynamic_cast<TMultiTextureCoordinateNode*>(N)) Func(N);
+}
+
+// The nodes of the state a shape stands for: the Shape node, its appearance and material, the
+// clip planes.
+template <class F>
+void ForEachStateNode(TX3DGraphTraverseState* State, F&& Func) {
+  if (TAbstractShapeNode* ShapeNode = State->ShapeNode) {
+    Func(ShapeNode);
+    if (auto* Appearance = dynamic_cast<TAppearanceNode*>(ShapeNode->FdAppearance->Value())) {
+      Func(Appearance);
+      if (TX3DNode* Material = Appearance->FdMaterial->Value()) Func(Material);
+    }
+  }
+  if (TClipPlaneList* Planes = State->ClipPlanes())
+    for (int64_t I = 0; I < Planes->Count(); ++I)
+      if (TX3DNode* N = Planes->Items(I).Node) Func(N);
+}
+
+// The Shape node's "collision" values.
+constexpr int32_t ShapeCollisionDefault = 0;
+constexpr int32_t ShapeCollisionNone = 2;
+}  // namespace
+
+TShape::TShape(TTavrelSceneCore* ParentScene, TAbstractGeometryNode* OriginalGeometry,
+               TX3DGraphTraverseState* OriginalState, const TTraverseParentInfo* ParentInfo)
+    : TShapeTree(ParentScene), FOriginalGeometry(OriginalGeometry), FOriginalState(OriginalState) {
+  AssociateGeometryState(FOriginalGeometry, FOriginalState);
+  if (ParentInfo) {
+    FGeometryParentNode = ParentInfo->Node;
+    if (const TTraverseParentInfo* P = ParentInfo->ParentInfo) {
+      FGeometryGrandParentNode = P->Node;
+      if (const TTraverseParentInfo* G = P->ParentInfo) FGeometryGrandGrandParentNode = G->Node;
+    }
+  }
+}
+
+TShape::~TShape() {
+  FOriginalShadowMaps.reset();
+  FreeProxy();
+  FNormalsCache.reset();
+  UnAssociateGeometryState(FOriginalGeometry, FOriginalState);
+  delete FOriginalState;
+  FOriginalState = nullptr;
+  FreeOctreeTriangles();
+}
+
+// --- association
+
+void TShape::AssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State) {
+  if (Geometry) ForEachGeometryNode(Geometry, [this](TX3DNode* N) { AssociateNode(N); });
+  if (State == FOriginalState && State) ForEachStateNode(State, [this](TX3DNode* N) { AssociateNode(N); });
+}
+
+void TShape::UnAssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State) {
+  if (Geometry) ForEachGeometryNode(Geometry, [this](TX3DNode* N) { UnAssociateNode(N); });
+  if (State == FOriginalState && State) ForEachStateNode(State, [this](TX3DNode* N) { UnAssociateNode(N); });
+}
+
+// --- proxy
+
+void TShape::ResolveProxy() {
+  TX3DGraphTraverseState* S = FOriginalState;
+  TAbstractGeometryNode* P = FOriginalGeometry->Proxy(S);
+  FStateCache = S;
+  if (P || S != FOriginalState) {
+    FGeometryCache = P ? P : FOriginalGeometry;
+    // The proxy's own nodes name this shape too (a proxy state's nodes are the original's).
+    if (P) AssociateGeometryState(P, nullptr);
+  } else {
+    FGeometryCache = FOriginalGeometry;
+    FStateCache = FOriginalState;
+  }
+}
+
+TAbstractGeometryNode* TShape::ProxyGeometry() {
+  TAbstractGeometryNode* G = Geometry();
+  return G != FOriginalGeometry ? G : nullptr;
+}
+
+TX3DGraphTraverseState* TShape::ProxyState() {
+  TX3DGraphTraverseState* S = State();
+  return (S != FOriginalState || FGeometryCache != FOriginalGeometry) ? S : nullptr;
+}
+
+void TShape::FreeProxy() {
+  const bool ProxyGeometryExists = FGeometryCache && FGeometryCache != FOriginalGeometry;
+  const bool ProxyStateExists = FStateCache && FStateCache != FOriginalState;
+  if (LogChanges && (ProxyGeometryExists || ProxyStateExists))
+    LogWrite("X3D changes", std::string("Releasing the Proxy geometry of ") + FOriginalGeometry->ClassName());
+  if (ProxyGeometryExists) {
+    UnAssociateGeometryState(FGeometryCache, nullptr);
+    delete FGeometryCache;
+  }
+  if (ProxyStateExists) delete FStateCache;
+  FGeometryCache = nullptr;
+  FStateCache = nullptr;
+}
+
+// --- boxes and counts
+
+TBox3D TShape::LocalBoundingBox() {
+  if (!FValidities.Contains(svLocalBBox)) {
+    FLocalBoundingBoxCache = FOriginalGeometry->LocalBoundingBox(*FOriginalState, ProxyGeometry(), ProxyState());
+    FValidities.Include(svLocalBBox);
+  }
+  return FLocalBoundingBoxCache;
+}
+
+TBox3D TShape::BoundingBox() {
+  if (!FValidities.Contains(svBBox)) {
+    FBoundingBoxCache = FOriginalGeometry->BoundingBox(*FOriginalState, ProxyGeometry(), ProxyState());
+    FValidities.Include(svBBox);
+  }
+  return FBoundingBoxCache;
+}
+
+TVector3 TShape::BoundingSphereCenter() {
+  if (!FValidities.Contains(svBoundingSphere)) {
+    BoundingBox().BoundingSphere(FBoundingSphereCenter, FBoundingSphereRadiusSqr);
+    FValidities.Include(svBoundingSphere);
+  }
+  return FBoundingSphereCenter;
+}
+
+float TShape::BoundingSphereRadiusSqr() {
+  BoundingSphereCenter();
+  return FBoundingSphereRadiusSqr;
+}
+
+float TShape::BoundingSphereRadius() { return std::sqrt(BoundingSphereRadiusSqr()); }
+
+int32_t TShape::TrianglesCount() {
+  if (!FValidities.Contains(svTrianglesCount)) {
+    FTrianglesCountCache =
+        static_cast<int32_t>(FOriginalGeometry->TrianglesCount(*FOriginalState, ProxyGeometry(), ProxyState()));
+    FValidities.Include(svTrianglesCount);
+  }
+  return FTrianglesCountCache;
+}
+
+// --- tree operations
+
+void TShape::Traverse(const TShapeTraverseFunc& Func, bool OnlyActive, bool OnlyVisible, bool OnlyCollidable) {
+  TX3DGraphTraverseState* S = State();
+  if (OnlyVisible && S->InsideInvisible != 0) return;
+  if (OnlyCollidable) {
+    if (S->InsideIgnoreCollision != 0) return;
+    if (S->ShapeNode && S->ShapeNode->GetCollision() == ShapeCollisionNone) return;
+  }
+  Func(this);
+}
+
+void TShape::ApplyTransformation(bool& Changed, const TTransformation& Transformation) {
+  State()->Transformation = Transformation;
+  FValidities.Exclude(svBBox).Exclude(svBoundingSphere);
+  Changed = true;
+}
+
+// --- changes
+
+void TShape::ApplyChanges(bool InactiveOnly, TX3DChangeKinds Changes) {
+  // The kinds by their meaning here: chCoordinates are coordinate points, chVrml1FontStyle the
+  // VRML 1.0 state that affects geometry, chGeometryFont a geometry change with a new font,
+  // chFontLayout / chFontFace a FontStyle change without / with a new font, chShapeLocalGeometry
+  // a change of how the shape's geometry is made (wireframe), chRebuildAll everything and
+  // chShapeBoundingBox the Shape node's declared box.
+  static constexpr TX3DChangeKinds ProxyKinds{chCoordinates, chNormals,      chTangents,  chVrml1State,
+                                              chVrml1FontStyle, chTexCoords,  chGeometry,  chGeometryFont,
+                                              chFontLayout,  chFontFace,     chShapeLocalGeometry};
+  static constexpr TX3DChangeKinds BoxKinds{chTransform,    chCoordinates, chVrml1FontStyle, chGeometry,
+                                            chGeometryFont, chFontLayout,  chFontFace,       chRebuildAll};
+  static constexpr TX3DChangeKinds GeometryKinds{chVrml1FontStyle, chGeometry, chGeometryFont,
+                                                 chFontLayout,     chFontFace, chShapeLocalGeometry};
+  if (!(Changes * ProxyKinds).Empty()) FreeProxy();
+  if (!(Changes * BoxKinds).Empty()) FValidities.Exclude(svBBox).Exclude(svBoundingSphere);
+  if (Changes.Contains(chCoordinates)) LocalGeometryChanged(true);
+  if (!(Changes * GeometryKinds).Empty()) LocalGeometryChanged(false);
+  if (Changes.Contains(chShapeBoundingBox)) {
+    FValidities.Exclude(svLocalBBox).Exclude(svBBox);
+    if (CollisionBoxOrNone()) FreeOctreeTriangles();
+  }
+  if (Changes.Contains(chGeometryFont) || Changes.Contains(chFontFace)) {
+    auto* Text = dynamic_cast<TTextNode*>(FOriginalGeometry);
+    if (!Text)
+      throw EInternalError(Format("Font change reported for a shape whose geometry is %s, not Text",
+                                  FOriginalGeometry->X3DType()));
+    Text->FreeFontTexture();
+  }
+  if (!InactiveOnly && ParentScene()) ParentScene()->VisibleChange(TVisibleChanges{vcGeometry, vcNonGeometry});
+}
+
+bool TShape::CollisionBoxOrNone() {
+  TAbstractShapeNode* N = FOriginalState->ShapeNode;
+  return N && N->GetCollision() != ShapeCollisionDefault;
+}
+
+void TShape::LocalGeometryChanged(bool CoordinatesOnly) {
+  if (FGeometryChangedCount == 0)
+    FGeometryChangedCount = 1;
+  else
+    FDynamicGeometry = true;
+  if (FTriangleOctreeCache) {
+    TAbstractShapeNode* N = FOriginalState->ShapeNode;
+    const bool KeepsBoxOctree = CollisionBoxOrNone() && !N->BBox().IsEmpty();
+    if (!KeepsBoxOctree) FreeOctreeTriangles();
+  }
+  FNormalsCache.reset();
+  FValidities.Clear();
+  // The shadow volumes forget their triangles (and edges) here once they exist.
+  if (ParentScene())
+    ParentScene()->DoGeometryChanged(
+        CoordinatesOnly ? TGeometryChanges{gcLocalGeometryChangedCoord} : TGeometryChanges{gcLocalGeometryChanged},
+        this);
+}
+
+// --- spatial structures
+
+void TShape::SetSpatial(TShapeSpatialStructures Value) {
+  if (Value == FSpatial) return;
+  const bool Had = FSpatial.Contains(ssTriangles);
+  FSpatial = Value;
+  if (Had && !Value.Contains(ssTriangles)) FreeOctreeTriangles();
+  if (!Had && Value.Contains(ssTriangles)) InternalOctreeTriangles();
+}
+
+TTriangleOctree* TShape::InternalOctreeTriangles() {
+  // The triangle octree is built here once the octree module exists; until then a shape keeps
+  // none and queries fall back to the scene's boxes.
+  return FTriangleOctreeCache;
+}
+
+void TShape::FreeOctreeTriangles() {
+  if (!FTriangleOctreeCache) return;
+  TTavrelSceneCore* Scene = ParentScene();
+  if (Scene && Scene->PointingDeviceOverItem() && Scene->PointingDeviceOverItem()->Shape == this)
+    Scene->PointingDeviceClear();
+  // Nothing else to free while no octree is ever built.
+  FTriangleOctreeCache = nullptr;
+}
+
+TX3DNodeList& TShape::OriginalShadowMapsList() {
+  if (!FOriginalShadowMaps) FOriginalShadowMaps = std::make_unique<TX3DNodeList>(false);
+  return *FOriginalShadowMaps;
+}
+
+// --- alpha, shadows, names
+
+bool TShape::NeedsBlending() {
+  TX3DGraphTraverseState* S = State();
+  if (S->ShapeNode) {
+    TMaterialInfo* Info = S->MaterialInfo();
+    if (Info && Info->Transparency() > 0.0001f) return true;
+  } else if (auto* Material = dynamic_cast<TMaterialNode_1*>(S->Vrml1State().Material())) {
+    const TSingleList& T = Material->FdTransparency->Items();
+    bool All = T.Count() > 0;
+    for (int64_t I = 0; All && I < T.Count(); ++I) All = T[I] > 0.0001f;
+    if (All) return true;
+  }
+  if (Geometry()->GetColorRGBA()) return true;
+  if (auto* Texture = dynamic_cast<TAbstractTextureNode*>(S->MainTexture()))
+    if (Texture->EffectiveAlphaChannel() == acBlending) return true;
+  if (auto* Font = dynamic_cast<TAbstractTextureNode*>(FOriginalGeometry->FontTextureNode()))
+    if (Font->EffectiveAlphaChannel() == acBlending) return true;
+  return false;
+}
+
+TAutoAlphaChannel TShape::AlphaChannel() {
+  TX3DGraphTraverseState* S = State();
+  if (TAppearanceNode* A = S->Appearance) {
+    switch (A->GetAlphaMode()) {
+      case 1: return acNone;
+      case 2: return acTest;
+      case 3: return acBlending;
+      default: break;
+    }
+    switch (A->GetAlphaChannel()) {
+      case 1: return acNone;
+      case 2: return acTest;
+      case 3: return acBlending;
+      default: break;
+    }
+  }
+  if (NeedsBlending()) return acBlending;
+  TAutoAlphaChannel Result = acNone;
+  if (auto* Texture = dynamic_cast<TAbstractTextureNode*>(S->MainTexture()))
+    Result = std::max(Result, Texture->EffectiveAlphaChannel());
+  if (auto* Font = dynamic_cast<TAbstractTextureNode*>(FOriginalGeometry->FontTextureNode()))
+    Result = std::max(Result, Font->EffectiveAlphaChannel());
+  return Result == acTest ? acTest : acNone;
+}
+
+bool TShape::ShadowCaster() {
+  TAbstractShapeNode* N = Node();
+  if (!N) return true;
+  auto* Appearance = dynamic_cast<TAppearanceNode*>(N->FdAppearance->Value());
+  return Appearance ? Appearance->FdShadowCaster->Value() : true;
+}
+
+std::string TShape::DescriptiveName() const {
+  std::string Result = FOriginalGeometry->DescriptiveName();
+  if (FGeometryParentNode) Result = FGeometryParentNode->X3DName() + "/" + Result;
+  if (FGeometryGrandParentNode) Result = FGeometryGrandParentNode->X3DName() + "/" + Result;
+  if (FGeometryGrandGrandParentNode) Result = FGeometryGrandGrandParentNode->X3DName() + "/" + Result;
+  return Result;
+}
+
+// --- textures
+
+namespace {
+class TShapeTexturesEnumerator {
+ public:
+  TShapeTexturesEnumerator(TShape* Shape, const TEnumerateShapeTexturesFunction& Func) : FShape(Shape), FFunc(Func) {}
+
+  void* HandleTexture(TX3DNode* Node) {
+    auto* Texture = dynamic_cast<TAbstractTextureNode*>(Node);
+    if (!Texture) return nullptr;
+    if (auto* Single = dynamic_cast<TAbstractSingleTextureNode*>(Texture))
+      if (void* R = ScanEffects(Single->FdEffects)) return R;
+    if (auto* Multi = dynamic_cast<TMultiTextureNode*>(Texture)) {
+      if (void* R = FFunc(FShape, Multi)) return R;
+      for (int32_t I = 0; I < Multi->FdTexture->Count(); ++I)
+        if (auto* Child = dynamic_cast<TAbstractTextureNode*>(Multi->FdTexture->Items(I)))
+          if (void* R = FFunc(FShape, Child)) return R;
+      return nullptr;
+    }
+    return FFunc(FShape, Texture);
+  }
+  void* HandleField(const TSFNode* Field) { return Field ? HandleTexture(Field->Value()) : nullptr; }
+
+  // The node-valued user-defined fields of Node.
+  void* ScanInterfaceDeclarations(TX3DNode* Node) {
+    if (!Node) return nullptr;
+    TX3DFileItemList* Declarations = Node->InterfaceDeclarations();
+    if (!Declarations) return nullptr;
+    for (int32_t I = 0; I < Declarations->Count(); ++I) {
+      auto* D = dynamic_cast<TX3DInterfaceDeclaration*>(Declarations->Items(I));
+      if (!D || !D->Field()) continue;
+      if (auto* SF = dynamic_cast<TSFNode*>(D->Field())) {
+        if (void* R = HandleTexture(SF->Value())) return R;
+      } else if (auto* MF = dynamic_cast<TMFNode*>(D->Field())) {
+        for (int32_t J = 0; J < MF->Count(); ++J)
+          if (void* R = HandleTexture(MF->Items(J))) return R;
+      }
+    }
+    return nullptr;
+  }
+  void* ScanEffects(const TMFNode* Effects) {
+    if (!Effects) return nullptr;
+    for (int32_t I = 0; I < Effects->Count(); ++I)
+      if (void* R = ScanInterfaceDeclarations(Effects->Items(I))) return R;
+    return nullptr;
+  }
+
+ private:
+  TShape* FShape;
+  const TEnumerateShapeTexturesFunction& FFunc;
+};
+}  // namespace
+
+void* TShape::EnumerateTextures(const TEnumerateShapeTexturesFunction& Func) {
+  TShapeTexturesEnumerator E(this, Func);
+  TX3DGraphTraverseState* S = State();
+  if (void* R = E.HandleTexture(S->Vrml1State().Texture2())) return R;
+  if (TAppearanceNode* A = S->Appearance) {
+    TX3DNode* Material = A->FdMaterial->Value();
+    if (auto* OneSided = dynamic_cast<TAbstractOneSidedMaterialNode*>(Material)) {
+      if (void* R = E.HandleField(OneSided->FdEmissiveTexture)) return R;
+      if (void* R = E.HandleField(OneSided->FdNormalTexture)) return R;
+    }
+    if (auto* M = dynamic_cast<TMaterialNode*>(Material)) {
+      for (const TSFNode* F : {M->FdAmbientTexture, M->FdDiffuseTexture, M->FdShininessTexture, M->FdSpecularTexture,
+                               M->FdOcclusionTexture})
+        if (void* R = E.HandleField(F)) return R;
+    } else if (auto* P = dynamic_cast<TPhysicalMaterialNode*>(Material)) {
+      for (const TSFNode* F : {P->FdBaseTexture, P->FdMetallicRoughnessTexture, P->FdOcclusionTexture})
+        if (void* R = E.HandleField(F)) return R;
+    }
+    if (void* R = E.HandleField(A->FdTexture)) return R;
+    if (void* R = E.HandleField(A->FdNormalMap)) return R;
+    TCommonSurfaceShaderNode* Surface = nullptr;
+    for (int32_t I = 0; I < A->FdShaders->Count(); ++I) {
+      if (void* R = E.ScanInterfaceDeclarations(A->FdShaders->Items(I))) return R;
+      if (!Surface) Surface = dynamic_cast<TCommonSurfaceShaderNode*>(A->FdShaders->Items(I));
+    }
+    if (void* R = E.ScanEffects(A->FdEffects)) return R;
+    if (Surface)
+      for (const TSFNode* F :
+           {Surface->FdAlphaTexture, Surface->FdAmbientTexture, Surface->FdDiffuseTexture,
+            Surface->FdDiffuseDisplacementTexture, Surface->FdDisplacementTexture, Surface->FdEmissiveTexture,
+            Surface->FdEnvironmentTexture, Surface->FdMultiDiffuseAlphaTexture,
+            Surface->FdMultiEmmisiveAmbientIntensityTexture, Surface->FdMultiSpecularShininessTexture,
+            Surface->FdMultiVisibilityTexture, Surface->FdNormalTexture, Surface->FdReflectionTexture,
+            Surface->FdShininessTexture, Surface->FdSpecularTexture, Surface->FdTransmissionTexture})
+        if (void* R = E.HandleField(F)) return R;
+  }
+  if (TLightInstancesList* Lights = S->Lights())
+    for (int64_t I = 0; I < Lights->Count(); ++I) {
+      TX3DNode* LightNode = Lights->Items(I).Node;
+      if (auto* Environment = dynamic_cast<TEnvironmentLightNode*>(LightNode)) {
+        if (void* R = E.HandleField(Environment->FdDiffuseTexture)) return R;
+        if (void* R = E.HandleField(Environment->FdSpecularTexture)) return R;
+      }
+      if (auto* Light = dynamic_cast<TAbstractLightNode*>(LightNode))
+        if (void* R = E.ScanEffects(Light->FdEffects)) return R;
+    }
+  if (TX3DNodeList* Effects = S->Effects())
+    for (int32_t I = 0; I < Effects->Count(); ++I)
+      if (void* R = E.ScanInterfaceDeclarations(Effects->Items(I))) return R;
+  if (void* R = E.HandleTexture(FOriginalGeometry->FontTextureNode())) return R;
+  if (FOriginalShadowMaps)
+    for (int32_t I = 0; I < FOriginalShadowMaps->Count(); ++I)
+      if (void* R = E.HandleTexture(FOriginalShadowMaps->Items(I))) return R;
+  return nullptr;
+}
+
+int32_t TShape::TexCoordsNeeded() {
+  TX3DGraphTraverseState* S = State();
+  int32_t Result = 0;
+  TX3DNode* MainTexture = S->MainTexture();
+  if (auto* Multi = dynamic_cast<TMultiTextureNode*>(MainTexture))
+    Result = static_cast<int32_t>(Multi->FdTexture->Count());
+  else if (MainTexture)
+    Result = 1;
+  auto AtLeast = [&Result](int32_t Value) { Result = std::max(Result, Value); };
+  TAppearanceNode* A = S->Appearance;
+  TCommonSurfaceShaderNode* Surface = nullptr;
+  if (A)
+    for (int32_t I = 0; I < A->FdShaders->Count() && !Surface; ++I)
+      Surface = dynamic_cast<TCommonSurfaceShaderNode*>(A->FdShaders->Items(I));
+  if (Surface) {
+    const std::pair<const TSFNode*, const TSFInt32*> Textures[] = {
+        {Surface->FdMultiDiffuseAlphaTexture, Surface->FdDiffuseTextureCoordinatesId},
+        {Surface->FdDiffuseTexture, Surface->FdDiffuseTextureCoordinatesId},
+        {Surface->FdNormalTexture, Surface->FdNormalTextureCoordinatesId},
+        {Surface->FdAmbientTexture, Surface->FdAmbientTextureCoordinatesId},
+        {Surface->FdSpecularTexture, Surface->FdSpecularTextureCoordinatesId},
+        {Surface->FdShininessTexture, Surface->FdShininessTextureCoordinatesId}};
+    for (const auto& [Texture, Id] : Textures)
+      if (Texture->Value()) AtLeast(Id->Value() + 1);
+  } else if (A) {
+    if (A->FdNormalMap->Value() && Result == 0) Result = 1;
+    auto Mapped = [&](const TSFNode* Texture, const TSFString* Mapping) {
+      if (!Texture->Value()) return;
+      int32_t Index = -1;
+      if (FOriginalGeometry->FindTextureMapping(Mapping->Value(), Index, false)) AtLeast(Index + 1);
+    };
+    TX3DNode* Material = A->FdMaterial->Value();
+    if (auto* OneSided = dynamic_cast<TAbstractOneSidedMaterialNode*>(Material)) {
+      Mapped(OneSided->FdEmissiveTexture, OneSided->FdEmissiveTextureMapping);
+      Mapped(OneSided->FdNormalTexture, OneSided->FdNormalTextureMapping);
+    }
+    if (auto* M = dynamic_cast<TMaterialNode*>(Material)) {
+      Mapped(M->FdAmbientTexture, M->FdAmbientTextureMapping);
+      Mapped(M->FdDiffuseTexture, M->FdDiffuseTextureMapping);
+      Mapped(M->FdShininessTexture, M->FdShininessTextureMapping);
+      Mapped(M->FdSpecularTexture, M->FdSpecularTextureMapping);
+      Mapped(M->FdOcclusionTexture, M->FdOcclusionTextureMapping);
+    } else if (auto* P = dynamic_cast<TPhysicalMaterialNode*>(Material)) {
+      Mapped(P->FdBaseTexture, P->FdBaseTextureMapping);
+      Mapped(P->FdMetallicRoughnessTexture, P->FdMetallicRoughnessTextureMapping);
+      Mapped(P->FdOcclusionTexture, P->FdOcclusionTextureMapping);
+    }
+  }
+  if (FOriginalGeometry->FontTextureNode()) ++Result;
+  return Result;
+}
+
+// --- triangles of a shape
+
+TX3DGraphTraverseState* TriangleState(const TTriangle& Triangle) { return Triangle.Shape->State(); }
+
+void TriangleUpdateWorld(TTriangle& Triangle) {
+  Triangle.World.Triangle = Triangle.Local.Triangle.Transform(TriangleState(Triangle)->Transformation.Transform);
+  Triangle.World.Plane = Triangle.World.Triangle.Plane();
+  Triangle.World.Area = Triangle.World.Triangle.Area();
+}
+
+TMaterialInfo* TriangleMaterialInfo(const TTriangle& Triangle) { return TriangleState(Triangle)->MaterialInfo(); }
+
+float TriangleTransparency(const TTriangle& Triangle) {
+  TMaterialInfo* Info = TriangleMaterialInfo(Triangle);
+  return Info ? Info->Transparency() : 0;
+}
+
+bool TriangleIsTransparent(const TTriangle& Triangle) { return TriangleTransparency(Triangle) > 0.0001f; }
+
+}  // namespace tavrel
