@@ -66,16 +66,17 @@ void TX3DBindableStack::CheckForDeletedNodes(TX3DNode* RootNode, bool SendEvents
     return;
   }
   if (Count() == 0) return;
-  TX3DNode* OldTop = Top();
+  // A node that left the graph may be freed already: its pointer is only compared.
+  const TX3DNode* OldTop = Raw().back();
   bool TopRemoved = false;
   for (int32_t I = 0; I < Count();) {
-    TX3DNode* N = Items(I);
+    const TX3DNode* N = Raw()[static_cast<size_t>(I)];
     if (RootNode->IsNodePresent(N, false)) {
       ++I;
       continue;
     }
     if (N == OldTop) TopRemoved = true;
-    Delete(I);
+    Raw().erase(Raw().begin() + I);
   }
   if (TopRemoved) {
     if (SendEvents && Count() != 0) SendBindEvents(Top(), true);

@@ -345,6 +345,11 @@ void TTavrelSceneCore::FreeRootNode() {
   FRootNode = nullptr;
   if (!Root) return;
   if (FOwnsRootNode) {
+    // The stacks would hold freed nodes until the next rebuild.
+    FBackgroundStack->Clear();
+    FFogStack->Clear();
+    FNavigationInfoStack->Clear();
+    FViewpointStack->Clear();
     delete Root;
   } else {
     // A foreign graph stays; its nodes forget this scene (a node that another scene kept stays
