@@ -7,6 +7,7 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelProfiler.h"
+#include "base/TavrelPropertyAccess.h"
 #include "base/TavrelUtils.h"
 #include "files/TavrelUriUtils.h"
 #include "scene/TavrelShapes.h"
@@ -241,6 +242,42 @@ TTavrelSceneCore::~TTavrelSceneCore() {
   // here.
   if (FRootNode || FRootNodeCacheOrigin) FreeRootNode();
   FreeOctrees();
+}
+
+void TTavrelSceneCore::Publish(TPropertyTable& T) {
+  using C = TTavrelSceneCore;
+  T.Float("DefaultAnimationTransition", &C::DefaultAnimationTransition, &C::SetDefaultAnimationTransition, 0.0f);
+  T.Bool("TimePlaying", &C::TimePlaying, &C::SetTimePlaying, true);
+  T.Float("TimePlayingSpeed", &C::TimePlayingSpeed, &C::SetTimePlayingSpeed, 1.0f);
+  T.Bool("PreciseCollisions", &C::PreciseCollisions, &C::SetPreciseCollisions, false);
+  T.Bool("ProcessEvents", &C::ProcessEvents, &C::SetProcessEvents, false);
+  T.String("Url", &C::Url, &C::SetUrl);
+  T.Bool("ShadowMaps", &C::ShadowMaps, &C::SetShadowMaps, true);
+  T.Integer("ShadowMapsDefaultSize", &C::ShadowMapsDefaultSize, &C::SetShadowMapsDefaultSize, 256);
+  T.Integer("InitialViewpointIndex", &C::InitialViewpointIndex, &C::SetInitialViewpointIndex, 0);
+  T.String("InitialViewpointName", &C::InitialViewpointName, &C::SetInitialViewpointName);
+  T.Bool("AnimateOnlyWhenVisible", &C::AnimateOnlyWhenVisible, &C::SetAnimateOnlyWhenVisible, false);
+  T.Integer("AnimateSkipTicks", &C::AnimateSkipTicks, &C::SetAnimateSkipTicks, 0);
+  T.String("AutoAnimation", &C::AutoAnimation, &C::SetAutoAnimation);
+  T.Bool("AutoAnimationLoop", &C::AutoAnimationLoop, &C::SetAutoAnimationLoop, true);
+  T.StringList("ExposeTransforms", &C::ExposeTransforms, &C::SetExposeTransforms);
+  T.String("ExposeTransformsPrefix", &C::ExposeTransformsPrefix, &C::SetExposeTransformsPrefix);
+  T.Bool("Cache", &C::Cache, &C::SetCache, false);
+}
+
+TPropertyGroups TTavrelSceneCore::PropertyGroups(const std::string& PropertyName) const {
+  static const char* const Basic[] = {"Url",
+                                      "ProcessEvents",
+                                      "AutoAnimation",
+                                      "DefaultAnimationTransition",
+                                      "PreciseCollisions",
+                                      "ExposeTransforms",
+                                      "TimePlaying",
+                                      "TimePlayingSpeed",
+                                      "Cache"};
+  for (const char* N : Basic)
+    if (PropertyName == N) return TPropertyGroups{pgBasic};
+  return TX3DEventsEngine::PropertyGroups(PropertyName);
 }
 
 void TTavrelSceneCore::BeforeDestruction() {

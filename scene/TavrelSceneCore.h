@@ -73,6 +73,8 @@ class TTavrelSceneCore : public TX3DEventsEngine {
  public:
   explicit TTavrelSceneCore(TComponent* Owner);
   ~TTavrelSceneCore() override;
+  static void Publish(TPropertyTable& T);
+  TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
 
   // --- the events engine
 

@@ -55,10 +55,12 @@ TEST_F(SceneCoreTest, ClassicAndXmlEncodingsGiveTheCommittedShapeTree) {
   }
 }
 
-TEST_F(SceneCoreTest, EmptyUrlGivesAnEmptyScene) {
+TEST_F(SceneCoreTest, UrlPropertyLoadsAndEmptyUrlGivesAnEmptyScene) {
   TTavrelSceneCore Scene(nullptr);
-  Scene.Load(SceneDataUrl("scene.x3dv"));
-  Scene.Load("");
+  Scene.SetUrl(SceneDataUrl("scene.x3dv"));
+  ASSERT_NE(Scene.RootNode(), nullptr);
+  EXPECT_EQ(Scene.Shapes()->ShapesCountFiltered(false), 5);
+  Scene.SetUrl("");
   EXPECT_EQ(Scene.RootNode(), nullptr);
   EXPECT_EQ(Scene.Shapes()->ShapesCountFiltered(false), 0);
   EXPECT_EQ(Scene.ViewpointStack()->Count(), 0);
