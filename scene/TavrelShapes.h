@@ -559,6 +559,10 @@ class TShape : public TShapeTree {
   std::unique_ptr<TX3DNodeList> FOriginalShadowMaps;
 };
 
+// Every triangle of Arrays, in their own space, as Shape's LocalTriangulate reports them.
+void TriangulateGeometryArrays(const TGeometryArrays& Arrays, TShape* Shape, const TTriangleEvent& TriangleEvent,
+                               bool FrontFaceAlwaysCcw);
+
 // Triangle operations for triangles of a shape.
 TX3DGraphTraverseState* TriangleState(const TTriangle& Triangle);
 // World := Local transformed by the shape's state transform.

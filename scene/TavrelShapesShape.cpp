@@ -207,7 +207,8 @@ void TShape::ApplyChanges(bool InactiveOnly, TX3DChangeKinds Changes) {
   if (Changes.Contains(chCoordinates)) LocalGeometryChanged(true);
   if (!(Changes * GeometryKinds).Empty()) LocalGeometryChanged(false);
   if (Changes.Contains(chShapeBoundingBox)) {
-    FValidities.Exclude(svLocalBBox).Exclude(svBBox);
+    // The sphere is made from the scene box: it goes with it.
+    FValidities.Exclude(svLocalBBox).Exclude(svBBox).Exclude(svBoundingSphere);
     if (CollisionBoxOrNone()) FreeOctreeTriangles();
   }
   if (Changes.Contains(chGeometryFont) || Changes.Contains(chFontFace)) {
@@ -391,7 +392,10 @@ class TShapeTexturesEnumerator {
 void* TShape::EnumerateTextures(const TEnumerateShapeTexturesFunction& Func) {
   TShapeTexturesEnumerator E(this, Func);
   TX3DGraphTraverseState* S = State();
-  if (void* R = E.HandleTexture(S->Vrml1State().Texture2())) return R;
+  // The VRML 1.0 texture only for VRML 1.0 geometry: the state of other shapes holds the
+  // default Texture2, which shows nothing.
+  if (!S->ShapeNode)
+    if (void* R = E.HandleTexture(S->Vrml1State().Texture2())) return R;
   if (TAppearanceNode* A = S->Appearance) {
     TX3DNode* Material = A->FdMaterial->Value();
     if (auto* OneSided = dynamic_cast<TAbstractOneSidedMaterialNode*>(Material)) {
