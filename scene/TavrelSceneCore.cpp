@@ -20,6 +20,101 @@
 namespace tavrel {
 
 // ---------------------------------------------------------------------------------------------
+// What the rebuild asks of a node's class, found once per class
+
+namespace {
+
+enum TNodeKindFlag : uint32_t {
+  nkGeometry = 1u << 0,
+  nkGeometryVrml1 = 1u << 1,
+  nkShapeNode = 1u << 2,
+  nkLight = 1u << 3,
+  nkSwitch = 1u << 4,
+  nkLOD = 1u << 5,
+  nkBillboard = 1u << 6,
+  nkBackground = 1u << 7,
+  nkFog = 1u << 8,
+  nkNavigationInfo = 1u << 9,
+  nkViewpoint = 1u << 10,
+  nkBindable = 1u << 11,
+  nkProximitySensor = 1u << 12,
+  nkVisibilitySensor = 1u << 13,
+  nkScreenEffect = 1u << 14,
+  nkInline = 1u << 15,
+  nkRoot = 1u << 16,
+  nkTimeSensor = 1u << 17,
+  nkKeySensor = 1u << 18
+};
+
+uint32_t ComputeNodeKind(const TClassInfo& C) {
+  const std::pair<const TClassInfo*, uint32_t> Classes[] = {
+      {&TAbstractGeometryNode::StaticClassInfo(), nkGeometry},
+      {&TAbstractGeometryNode_1::StaticClassInfo(), nkGeometryVrml1},
+      {&TShapeNode::StaticClassInfo(), nkShapeNode},
+      {&TAbstractLightNode::StaticClassInfo(), nkLight},
+      {&TSwitchNode::StaticClassInfo(), nkSwitch},
+      {&TLODNode::StaticClassInfo(), nkLOD},
+      {&TBillboardNode::StaticClassInfo(), nkBillboard},
+      {&TAbstractBackgroundNode::StaticClassInfo(), nkBackground},
+      {&TFogNode::StaticClassInfo(), nkFog},
+      {&TNavigationInfoNode::StaticClassInfo(), nkNavigationInfo},
+      {&TAbstractViewpointNode::StaticClassInfo(), nkViewpoint},
+      {&TAbstractBindableNode::StaticClassInfo(), nkBindable},
+      {&TProximitySensorNode::StaticClassInfo(), nkProximitySensor},
+      {&TVisibilitySensorNode::StaticClassInfo(), nkVisibilitySensor},
+      {&TScreenEffectNode::StaticClassInfo(), nkScreenEffect},
+      {&TInlineNode::StaticClassInfo(), nkInline},
+      {&TX3DRootNode::StaticClassInfo(), nkRoot},
+      {&TTimeSensorNode::StaticClassInfo(), nkTimeSensor},
+      {&TAbstractKeyDeviceSensorNode::StaticClassInfo(), nkKeySensor},
+  };
+  uint32_t Kind = 0;
+  for (const auto& [Class, Flag] : Classes)
+    if (C.InheritsFrom(*Class)) Kind |= Flag;
+  return Kind;
+}
+
+// The kinds of the classes met so far (a graph has few classes).
+class TNodeKindCache {
+ public:
+  uint32_t Kind(const TX3DNode* Node) {
+    const TClassInfo* C = &Node->ClassInfo();
+    if (C == FLastClass) return FLastKind;
+    for (const auto& [Class, K] : FKinds)
+      if (Class == C) {
+        FLastClass = C;
+        FLastKind = K;
+        return K;
+      }
+    const uint32_t K = ComputeNodeKind(*C);
+    FKinds.emplace_back(C, K);
+    FLastClass = C;
+    FLastKind = K;
+    return K;
+  }
+
+ private:
+  std::vector<std::pair<const TClassInfo*, uint32_t>> FKinds;
+  const TClassInfo* FLastClass = nullptr;
+  uint32_t FLastKind = 0;
+};
+
+TNodeKindCache& NodeKinds() {
+  static TNodeKindCache Cache;
+  return Cache;
+}
+
+// The "visible" of a node's bounded functionality (true for the kinds without one).
+bool BoundedVisible(const TBoundedNodeFunctionality* F) {
+  if (auto* G = dynamic_cast<const TAbstractGroupingNode::TAbstractGroupingNodeBoundedFunctionality*>(F))
+    return G->Visible();
+  if (auto* I = dynamic_cast<const TInlineNode::TInlineNodeBoundedFunctionality*>(F)) return I->Visible();
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
 // The traversal of a full rebuild: makes the shape-tree items of the nodes met, in one group.
 
 class TTavrelSceneCore::TChangedAllTraverser {
@@ -53,37 +148,24 @@ class TTavrelSceneCore::TChangedAllTraverser {
     const TTraverseParentInfo Info{Parent, ParentInfo};
     Child->TraverseWithStack(StateStack, TX3DNode::StaticClassInfo(), T.Func(), &Info);
   }
-  void Bindable(TAbstractBindableNode* Node, TX3DGraphTraverseState* State);
+  void Bindable(TX3DNode* Node, uint32_t Kind, TX3DGraphTraverseState* State);
 };
 
-namespace {
-
-// The "visible" of a node's bounded functionality (true for the kinds without one).
-bool BoundedVisible(const TBoundedNodeFunctionality* F) {
-  if (auto* G = dynamic_cast<const TAbstractGroupingNode::TAbstractGroupingNodeBoundedFunctionality*>(F))
-    return G->Visible();
-  if (auto* I = dynamic_cast<const TInlineNode::TInlineNodeBoundedFunctionality*>(F)) return I->Visible();
-  return true;
-}
-
-}  // namespace
-
-void TTavrelSceneCore::TChangedAllTraverser::Bindable(TAbstractBindableNode* Node, TX3DGraphTraverseState* State) {
+void TTavrelSceneCore::TChangedAllTraverser::Bindable(TX3DNode* Node, uint32_t Kind, TX3DGraphTraverseState* State) {
   if (!Active || State->InsideInline > 0) return;
   TTavrelSceneCore* S = ParentScene;
-  if (auto* B = dynamic_cast<TAbstractBackgroundNode*>(Node)) {
-    S->FBackgroundStack->PushIfEmpty(B, true);
+  if (Kind & (nkBackground | nkFog)) {
+    if (Kind & nkBackground)
+      S->FBackgroundStack->PushIfEmpty(static_cast<TAbstractBackgroundNode*>(Node), true);
+    else
+      S->FFogStack->PushIfEmpty(static_cast<TFogNode*>(Node), true);
     auto* Item = new TBindableInstance(S);
-    Item->Node = Node;
+    Item->Node = static_cast<TAbstractBindableNode*>(Node);
     Add(Item);
-  } else if (auto* F = dynamic_cast<TFogNode*>(Node)) {
-    S->FFogStack->PushIfEmpty(F, true);
-    auto* Item = new TBindableInstance(S);
-    Item->Node = Node;
-    Add(Item);
-  } else if (auto* N = dynamic_cast<TNavigationInfoNode*>(Node)) {
-    S->FNavigationInfoStack->PushIfEmpty(N, true);
-  } else if (auto* V = dynamic_cast<TAbstractViewpointNode*>(Node)) {
+  } else if (Kind & nkNavigationInfo) {
+    S->FNavigationInfoStack->PushIfEmpty(static_cast<TNavigationInfoNode*>(Node), true);
+  } else if (Kind & nkViewpoint) {
+    auto* V = static_cast<TAbstractViewpointNode*>(Node);
     if (S->FInitialViewpointName.empty() || S->FInitialViewpointName == V->X3DName()) {
       if (static_cast<uint32_t>(S->FViewpointsSeen) == S->FInitialViewpointIndex) S->FViewpointStack->PushIfEmpty(V, true);
       ++S->FViewpointsSeen;
@@ -100,19 +182,22 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
                                                        bool& TraverseIntoChildren) {
   TTavrelSceneCore* S = ParentScene;
   TX3DGraphTraverseState* State = StateStack->Top();
+  TNodeKindCache& Kinds = NodeKinds();
+  const uint32_t Kind = Kinds.Kind(Node);
 
-  if (auto* Geometry = dynamic_cast<TAbstractGeometryNode*>(Node)) {
-    const bool Counts = dynamic_cast<TAbstractGeometryNode_1*>(Node) ||
-                        (ParentInfo && dynamic_cast<TShapeNode*>(ParentInfo->Node));
+  if (Kind & nkGeometry) {
+    const bool Counts = (Kind & nkGeometryVrml1) || (ParentInfo && (Kinds.Kind(ParentInfo->Node) & nkShapeNode));
     if (!Counts) return nullptr;
-    TShape* Shape = S->CreateShape(Geometry, new TX3DGraphTraverseState(*State), ParentInfo);
+    TShape* Shape =
+        S->CreateShape(static_cast<TAbstractGeometryNode*>(Node), new TX3DGraphTraverseState(*State), ParentInfo);
     Add(Shape);
     if (S->FSpatial.Contains(ssDynamicCollisions) && State->InsideIgnoreCollision == 0)
       Shape->SetSpatial(TShapeSpatialStructures{ssTriangles});
     return nullptr;
   }
 
-  if (auto* Light = dynamic_cast<TAbstractLightNode*>(Node)) {
+  if (Kind & nkLight) {
+    auto* Light = static_cast<TAbstractLightNode*>(Node);
     if (Active && Light->LightScope() == 0) {
       TLightInstance Instance;
       Light->CreateLightInstance(Instance, State->Transformation);
@@ -124,7 +209,8 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
     return nullptr;
   }
 
-  if (auto* Switch = dynamic_cast<TSwitchNode*>(Node)) {
+  if (Kind & nkSwitch) {
+    auto* Switch = static_cast<TSwitchNode*>(Node);
     auto* Item = new TShapeTreeSwitch(S);
     Item->SwitchNode = Switch;
     Item->BoundedFunctionality = Switch->BoundedFunctionality();
@@ -140,7 +226,8 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
     return nullptr;
   }
 
-  if (auto* LOD = dynamic_cast<TLODNode*>(Node)) {
+  if (Kind & nkLOD) {
+    auto* LOD = static_cast<TLODNode*>(Node);
     auto* Item = new TShapeTreeLOD(S);
     Item->LODNode = LOD;
     Item->BoundedFunctionality = LOD->BoundedFunctionality();
@@ -162,23 +249,23 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
     Item->SetTransformFunctionality(Transform);
     Item->AssociateNode(Node);
     Item->BoundedFunctionality = Node->BoundedFunctionality();
-    TX3DGraphTraverseState* Before =
-        dynamic_cast<TX3DRootNode*>(Node) || StateStack->Count() < 2 ? State : StateStack->PreviousTop();
+    // The state before the node's own transformation (a root node has none).
+    TX3DGraphTraverseState* Before = (Kind & nkRoot) || StateStack->Count() < 2 ? State : StateStack->PreviousTop();
     Item->TransformState()->Assign(*Before);
     Add(Item);
-    if (dynamic_cast<TBillboardNode*>(Node)) S->FBillboardNodes.AddIfMissing(Node);
+    if (Kind & nkBillboard) S->FBillboardNodes.AddIfMissing(Node);
     OwnTraversal(Node, Item, Active, StateStack, ParentInfo, TraverseIntoChildren);
     return nullptr;
   }
 
-  if (auto* B = dynamic_cast<TAbstractBindableNode*>(Node)) {
-    Bindable(B, State);
+  if (Kind & nkBindable) {
+    Bindable(Node, Kind, State);
     return nullptr;
   }
 
-  if (auto* Proximity = dynamic_cast<TProximitySensorNode*>(Node)) {
+  if (Kind & nkProximitySensor) {
     auto* Item = new TProximitySensorInstance(S);
-    Item->Node = Proximity;
+    Item->Node = static_cast<TProximitySensorNode*>(Node);
     Item->InverseTransform = State->Transformation.InverseTransform;
     Item->IsActive = false;
     Add(Item);
@@ -186,7 +273,8 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
     return nullptr;
   }
 
-  if (auto* Visibility = dynamic_cast<TVisibilitySensorNode*>(Node)) {
+  if (Kind & nkVisibilitySensor) {
+    auto* Visibility = static_cast<TVisibilitySensorNode*>(Node);
     auto* Item = new TVisibilitySensorInstance(S);
     Item->Node = Visibility;
     Item->Transform = State->Transformation.Transform;
@@ -196,12 +284,13 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
     return nullptr;
   }
 
-  if (dynamic_cast<TScreenEffectNode*>(Node)) {
+  if (Kind & nkScreenEffect) {
     S->FScreenEffectNodes.Add(Node);
     return nullptr;
   }
 
-  if (auto* Inline = dynamic_cast<TInlineNode*>(Node)) {
+  if (Kind & nkInline) {
+    auto* Inline = static_cast<TInlineNode*>(Node);
     TraverseIntoChildren = false;
     if (Inline->Inlined()) {
       auto* Group = new TShapeTreeGroup(S);
@@ -483,6 +572,8 @@ void TTavrelSceneCore::ChangedAll(bool OnlyAdditions) {
                                                            }),
                           false);
 
+      FTimeSensorsSeen.clear();
+      FGeneratedTexturesSeen = false;
       FRootNode->EnumerateNodes(TX3DNodeProc(this, &TTavrelSceneCore::AssociateNode), false);
       if (FDetectAffectedFieldsNeeded) DetectAffectedFields(FRootNode, FAnimationAffectedFields);
     }
@@ -504,7 +595,8 @@ void TTavrelSceneCore::ChangedAll(bool OnlyAdditions) {
       LogWriteNoCategory(Format("Scene %s (%s) is using shadow maps", Name(), UrlForDisplay(FUrl)));
     FShadowMapsChanged = false;
   }
-  FShapes->EnumerateTextures(TEnumerateShapeTexturesFunction::FromCallable(
+  if (FGeneratedTexturesSeen)
+    FShapes->EnumerateTextures(TEnumerateShapeTexturesFunction::FromCallable(
       this, [this](TShape* Shape, TAbstractTextureNode* Texture) -> void* {
         FGeneratedTextures.AddShapeTexture(Shape, Texture);
         return nullptr;
@@ -518,6 +610,9 @@ void TTavrelSceneCore::ChangedAll(bool OnlyAdditions) {
 }
 
 void TTavrelSceneCore::AssociateNode(TX3DNode* Node) {
+  const uint32_t Kind = NodeKinds().Kind(Node);
+  if (Node->GeneratedTextureFunctionality()) FGeneratedTexturesSeen = true;
+  if (Kind & nkTimeSensor) FTimeSensorsSeen.push_back(static_cast<TTimeSensorNode*>(Node));
   TX3DEventsEngine* Other = Node->Scene();
   if (Other && Other != this && !InternalNodeSharing) {
     auto* OtherScene = dynamic_cast<TTavrelSceneCore*>(Other);
@@ -531,13 +626,13 @@ void TTavrelSceneCore::AssociateNode(TX3DNode* Node) {
       return;
     }
   }
-  Node->SetScene(this);
-  if (dynamic_cast<TAbstractKeyDeviceSensorNode*>(Node)) {
+  if (Other != this) Node->SetScene(this);
+  if (Kind & nkKeySensor) {
     FKeySensorNodes.AddIfMissing(Node);
   } else if (TTimeDependentFunctionality* Time = Node->TimeFunctionality()) {
     FTimeDependentList.AddIfNotExists(Time);
-    if (auto* Sensor = dynamic_cast<TTimeSensorNode*>(Node))
-      if (Sensor->GetDetectAffectedFields()) FDetectAffectedFieldsNeeded = true;
+    if ((Kind & nkTimeSensor) && static_cast<TTimeSensorNode*>(Node)->GetDetectAffectedFields())
+      FDetectAffectedFieldsNeeded = true;
   }
 }
 
@@ -568,16 +663,13 @@ void TTavrelSceneCore::ClearNodeDerivedState(bool KeepShapes) {
 }
 
 void TTavrelSceneCore::DetectNamedAnimations() {
+  // The time sensors of the graph (all, active or not) as the association pass met them.
   FAnimationsList->Clear();
   if (!FRootNode) return;
-  FRootNode->EnumerateNodes(TTimeSensorNode::StaticClassInfo(),
-                            TX3DNodeProc::FromCallable(this,
-                                                       [this](TX3DNode* N) {
-                                                         const std::string& Name = N->X3DName();
-                                                         if (!Name.empty() && FAnimationsList->IndexOf(Name) < 0)
-                                                           FAnimationsList->AddObject(Name, N);
-                                                       }),
-                            false);
+  for (TTimeSensorNode* Sensor : FTimeSensorsSeen) {
+    const std::string& Name = Sensor->X3DName();
+    if (!Name.empty() && FAnimationsList->IndexOf(Name) < 0) FAnimationsList->AddObject(Name, Sensor);
+  }
 }
 
 void TTavrelSceneCore::IncreaseStateHash() {

@@ -367,6 +367,10 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   TGeneratedTextureList FGeneratedTextures;
   int32_t FInsideChangedAllCount = 0;
   int32_t FGeometryChangedCount = 0;
+  // Met by the last association pass: the time sensors in its order, and whether some node
+  // has generated-texture functionality (else no shape has a generated texture to list).
+  std::vector<TTimeSensorNode*> FTimeSensorsSeen;
+  bool FGeneratedTexturesSeen = false;
 };
 
 }  // namespace tavrel
