@@ -323,6 +323,7 @@ TTavrelSceneCore::TTavrelSceneCore(TComponent* Owner) : TX3DEventsEngine(Owner) 
   FViewpointStack = std::make_unique<TViewpointStack>(this);
   FAnimationsList = std::make_unique<TTavrelStringList>();
   FAnimationsList->SetCaseSensitive(true);
+  FUrlWatch.Init(TSimpleNotifyEvent(this, &TTavrelSceneCore::ReloadUrl));
   SetPreciseCollisions(FPreciseCollisions);
 }
 
@@ -330,6 +331,7 @@ TTavrelSceneCore::~TTavrelSceneCore() {
   // BeforeDestruction freed the graph; a scene torn down without it (never on the heap) does it
   // here.
   if (FRootNode || FRootNodeCacheOrigin) FreeRootNode();
+  FUrlWatch.Finish(FUrl);
   FreeOctrees();
 }
 
@@ -372,6 +374,7 @@ TPropertyGroups TTavrelSceneCore::PropertyGroups(const std::string& PropertyName
 void TTavrelSceneCore::BeforeDestruction() {
   FreeRootNode();
   SetProcessEvents(false);
+  FUrlWatch.Finish(FUrl);
   TX3DEventsEngine::BeforeDestruction();
 }
 
@@ -395,7 +398,7 @@ void TTavrelSceneCore::Loaded() {
 
 TTavrelSceneCore* TTavrelSceneCore::Clone(TComponent* AOwner) {
   auto* Result = new TTavrelSceneCore(AOwner);
-  Result->FUrl = FUrl;
+  Result->FUrlWatch.ChangeUrl(Result->FUrl, FUrl);
   if (FRootNode) Result->LoadFromNode(static_cast<TX3DRootNode*>(FRootNode->DeepCopy()), true);
   return Result;
 }
@@ -435,7 +438,7 @@ void TTavrelSceneCore::Load(const std::string& AUrl, TSceneLoadOptions Options) 
     }
     Loaded.release();
   }
-  FUrl = AUrl;
+  FUrlWatch.ChangeUrl(FUrl, AUrl);
   SetRootNodeAndChangedAll(NewRoot, CacheOrigin, true, Options);
 }
 

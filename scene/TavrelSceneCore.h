@@ -14,6 +14,7 @@
 #include "base/TavrelLists.h"
 #include "base/TavrelSets.h"
 #include "base/TavrelStringUtils.h"
+#include "files/TavrelFileMonitor.h"
 #include "math/TavrelBoxes.h"
 #include "math/TavrelTriangles.h"
 #include "scene/TavrelSceneAffectedFields.h"
@@ -280,6 +281,7 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   friend class TChangedAllTraverser;
 
   void AssociateNode(TX3DNode* Node);
+  void ReloadUrl() { Load(FUrl); }
   void ReplaceShapes();
   void FreeOctrees();
   // The shadow-map set-up of the graph; nothing until the shadow-map module exists.
@@ -298,6 +300,8 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   bool FTimePlaying = true;
   float FTimePlayingSpeed = 1;
   std::string FUrl;
+  // Reloads from Url when the file monitor sees the file change.
+  TUrlWatch FUrlWatch;
   bool FShadowMaps = true;
   uint32_t FShadowMapsDefaultSize = 256;
   bool FHeadlightOnDirty = false;

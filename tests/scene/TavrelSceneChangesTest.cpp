@@ -145,6 +145,47 @@ TEST_F(SceneChangesTest, GeometryChangesReportTheirKind) {
   }
 }
 
+TEST_F(SceneChangesTest, ChangeKindsRedrawOrRebuildWhatTheyAffect) {
+  struct TCase {
+    const char* Node;  // X3D name in scene.x3dv; "" for a Coordinate outside the graph
+    const char* Field;
+    TX3DChangeKind Kind;
+    bool Redraws;
+    int Rebuilds;
+  };
+  const TCase Cases[] = {
+      {"C", "point", chCoordinates, true, 0},
+      {"", "point", chCoordinates, false, 0},
+      {"Cam", "fieldOfView", chViewpointProjection, false, 0},
+      {"Cam", "fieldOfView", chNone, false, 0},
+      {"T", "children", chRebuildAll, true, 1},
+      {"T", "translation", chTransform, false, 0},
+      {"S", "whichChoice", chSwitchChoice, true, 0},
+      {"T", "visible", chVisibility, true, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Node) + "." + C.Field + " " + ChangeKindDisplayName(C.Kind));
+    TCountingScene Scene;
+    Scene.Load(SceneDataUrl("scene.x3dv"));
+    std::unique_ptr<TCoordinateNode> Outside;
+    TX3DNode* Node = nullptr;
+    if (*C.Node) {
+      Node = NamedNode(Scene, C.Node);
+    } else {
+      Outside = std::make_unique<TCoordinateNode>();
+      Node = Outside.get();
+    }
+    ASSERT_NE(Node, nullptr);
+    TX3DField* Field = Node->Field(C.Field);
+    ASSERT_NE(Field, nullptr);
+    Scene.VisibleChanges = 0;
+    Scene.ChangedAllCalls.clear();
+    Scene.InternalChangedField(Field, C.Kind);
+    EXPECT_EQ(Scene.VisibleChanges > 0, C.Redraws);
+    EXPECT_EQ(static_cast<int>(Scene.ChangedAllCalls.size()), C.Rebuilds);
+  }
+}
+
 TEST_F(SceneChangesTest, TransformKindOnANodeWithoutTransformRaises) {
   TTavrelSceneCore Scene(nullptr);
   Scene.Load(SceneDataUrl("scene.x3dv"));

@@ -47,7 +47,7 @@ class TSceneTestWorld : public TTavrelAbstractRootTransform {
   bool IgnoreTriangleForCollision(TTavrelTransform*, const TTriangle*) override { return false; }
 };
 
-// Counts ChangedAll (with its OnlyAdditions) and records DoGeometryChanged.
+// Counts ChangedAll (with its OnlyAdditions) and VisibleChange, records DoGeometryChanged.
 class TCountingScene : public TTavrelSceneCore {
  public:
   explicit TCountingScene(TComponent* Owner = nullptr) : TTavrelSceneCore(Owner) {}
@@ -56,6 +56,11 @@ class TCountingScene : public TTavrelSceneCore {
   void ChangedAll(bool OnlyAdditions) override {
     ChangedAllCalls.push_back(OnlyAdditions);
     TTavrelSceneCore::ChangedAll(OnlyAdditions);
+  }
+  int VisibleChanges = 0;
+  void VisibleChange(TVisibleChanges Changes) override {
+    ++VisibleChanges;
+    TTavrelSceneCore::VisibleChange(Changes);
   }
   void DoGeometryChanged(TGeometryChanges Changes, TShape* Shape) override {
     GeometryChanges.emplace_back(Changes, Shape);
