@@ -709,6 +709,18 @@ TBox3D TTavrelSceneCore::LocalBoundingBox() const {
   return Result;
 }
 
+const TTransformation* TTavrelSceneCore::NodeTransformation(const TX3DNode* Node, int32_t& Count) {
+  Count = 0;
+  const TTransformation* First = nullptr;
+  const int32_t N = TShapeTree::GetNodeAssociationCount(Node);
+  for (int32_t I = 0; I < N; ++I)
+    if (auto* Item = dynamic_cast<TShapeTreeTransform*>(TShapeTree::GetNodeAssociation(Node, I))) {
+      if (!First) First = &Item->TransformState()->Transformation;
+      ++Count;
+    }
+  return First;
+}
+
 TAbstractBindableNode* TTavrelSceneCore::ViewpointStackTop() const { return FViewpointStack->Top(); }
 
 TX3DTime TTavrelSceneCore::NextEventTime() {

@@ -93,6 +93,8 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   void ClearNodeDerivedState(bool KeepShapes) override;
   void InternalChangedField(TX3DField* Field, TX3DChangeKind ChangeKind) override;
   bool CastsShadowVolumes() override { return false; }
+  // The transformation in effect at Node (before its own) recorded by its transform items.
+  const TTransformation* NodeTransformation(const TX3DNode* Node, int32_t& Count) override;
 
   // --- loading and the root node
 

@@ -85,6 +85,11 @@ TEST_F(SceneChangesTest, TranslationChangedTwiceWaitsOnceAndOuterTransformsComeF
   Scene.Load(SceneDataUrl("scene.x3dv"));
   auto* T = NamedNode<TTransformNode>(Scene, "T");
   auto* Inner = NamedNode<TTransformNode>(Scene, "Inner");
+  // What the transform items recorded at Inner: T's translation, before Inner's own.
+  int32_t Count = 0;
+  const TTransformation* AtInner = Scene.NodeTransformation(Inner, Count);
+  ASSERT_EQ(Count, 1);
+  EXPECT_EQ(VecText(AtInner->Transform.TransformPoint(TVector3(0, 0, 0))), VecText(TVector3(1, 0, 0)));
   Inner->FdTranslation->Send(TVector3(0, 2, 0));
   T->FdTranslation->Send(TVector3(2, 0, 0));
   T->FdTranslation->Send(TVector3(3, 0, 0));
