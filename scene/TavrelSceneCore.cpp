@@ -577,7 +577,21 @@ void TTavrelSceneCore::ChangedAll(bool OnlyAdditions) {
 
       FTimeSensorsSeen.clear();
       FGeneratedTexturesSeen = false;
-      FRootNode->EnumerateNodes(TX3DNodeProc(this, &TTavrelSceneCore::AssociateNode), false);
+      // Every node of the graph, active or not (a node below two parents twice).
+      struct TAssociateWalk {
+        TTavrelSceneCore* Scene;
+        TEnumerateChildrenFunction ChildFunc;
+        void* Child(TX3DNode* Parent, TX3DNode* Node) {
+          Visit(Node);
+          return nullptr;
+        }
+        void Visit(TX3DNode* Node) {
+          Scene->AssociateNode(Node);
+          Node->EnumerateChildren(ChildFunc, false);
+        }
+      } Walk{this, {}};
+      Walk.ChildFunc = TEnumerateChildrenFunction(&Walk, &TAssociateWalk::Child);
+      Walk.Visit(FRootNode);
       if (FDetectAffectedFieldsNeeded) DetectAffectedFields(FRootNode, FAnimationAffectedFields);
     }
 
