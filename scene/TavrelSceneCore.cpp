@@ -12,6 +12,7 @@
 #include "files/TavrelUriUtils.h"
 #include "scene/TavrelShapes.h"
 #include "transform/TavrelRootTransform.h"
+#include "x3d/nodes/X3DImportExport.h"
 #include "x3d/nodes/X3DNodesCache.h"
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/X3DRootNode.h"
@@ -680,13 +681,23 @@ void TTavrelSceneCore::ClearNodeDerivedState(bool KeepShapes) {
 }
 
 void TTavrelSceneCore::DetectNamedAnimations() {
-  // The time sensors of the graph (all, active or not) as the association pass met them.
+  // The time sensors of the graph (all, active or not) as the association pass met them, a later
+  // one of a name taking the name over; then the exported time sensors under their export names.
   FAnimationsList->Clear();
   if (!FRootNode) return;
-  for (TTimeSensorNode* Sensor : FTimeSensorsSeen) {
-    const std::string& Name = Sensor->X3DName();
-    if (!Name.empty() && FAnimationsList->IndexOf(Name) < 0) FAnimationsList->AddObject(Name, Sensor);
-  }
+  auto AddAnimation = [this](const std::string& Name, TTimeSensorNode* Sensor) {
+    if (Name.empty()) return;
+    const int32_t I = FAnimationsList->IndexOf(Name);
+    if (I < 0)
+      FAnimationsList->AddObject(Name, Sensor);
+    else
+      FAnimationsList->SetObjects(I, Sensor);
+  };
+  for (TTimeSensorNode* Sensor : FTimeSensorsSeen) AddAnimation(Sensor->X3DName(), Sensor);
+  if (const TX3DExportList* Exports = FRootNode->ExportedNames())
+    for (TX3DExport* E : *Exports)
+      if (auto* Sensor = dynamic_cast<TTimeSensorNode*>(E->ExportedNode()))
+        AddAnimation(E->ExportedAlias.empty() ? Sensor->X3DName() : E->ExportedAlias, Sensor);
 }
 
 void TTavrelSceneCore::IncreaseStateHash() {

@@ -55,6 +55,28 @@ TEST_F(SceneCoreTest, ClassicAndXmlEncodingsGiveTheCommittedShapeTree) {
   }
 }
 
+TEST_F(SceneCoreTest, AnimationsAreTheNamedTimeSensorsAndTheExportedOnes) {
+  TTempDir Dir;
+  const std::string File = Dir / "animations.x3dv";
+  WriteFile(File,
+            "#X3D V3.3 utf8\nPROFILE Interchange\n"
+            "DEF A TimeSensor { }\n"
+            "TimeSensor { }\n"
+            "Switch { whichChoice -1 children DEF Hidden TimeSensor { } }\n"
+            "DEF A TimeSensor { cycleInterval 2 }\n"
+            "DEF Exp TimeSensor { }\n"
+            "EXPORT Exp AS Walk\n");
+  TWarnings Warnings;
+  TTavrelSceneCore Scene(nullptr);
+  Scene.Load(FilenameToFileUrl(File));
+  const TTavrelStringList& L = Scene.AnimationsList();
+  ASSERT_EQ(L.Count(), 4);
+  const char* Names[] = {"A", "Hidden", "Exp", "Walk"};
+  for (int32_t I = 0; I < 4; ++I) EXPECT_EQ(L[I], Names[I]);
+  EXPECT_EQ(static_cast<TTimeSensorNode*>(L.Objects(0))->FdCycleInterval->Value(), 2);
+  EXPECT_EQ(L.Objects(3), L.Objects(2));
+}
+
 TEST_F(SceneCoreTest, UrlPropertyLoadsAndEmptyUrlGivesAnEmptyScene) {
   TTavrelSceneCore Scene(nullptr);
   Scene.SetUrl(SceneDataUrl("scene.x3dv"));
