@@ -333,6 +333,8 @@ TTavrelSceneCore::~TTavrelSceneCore() {
   // here.
   if (FRootNode || FRootNodeCacheOrigin) FreeRootNode();
   FUrlWatch.Finish(FUrl);
+  // The tree first, while everything its items call back into still exists.
+  FShapes.reset();
   FreeOctrees();
 }
 
