@@ -185,6 +185,7 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
   TX3DGraphTraverseState* State = StateStack->Top();
   TNodeKindCache& Kinds = NodeKinds();
   const uint32_t Kind = Kinds.Kind(Node);
+  S->AssociateTraversed(Node);
 
   if (Kind & nkGeometry) {
     const bool Counts = (Kind & nkGeometryVrml1) || (ParentInfo && (Kinds.Kind(ParentInfo->Node) & nkShapeNode));
@@ -558,6 +559,8 @@ void TTavrelSceneCore::ChangedAll(bool OnlyAdditions) {
 
     if (FRootNode) {
       FViewpointsSeen = 0;
+      FTimeSensorsSeen.clear();
+      FGeneratedTexturesSeen = false;
       TChangedAllTraverser Traverser(this, FShapes.get(), true);
       TX3DGraphTraverseStateStack& Stack = GlobalTraverseStateStack();
       const int32_t Depth = Stack.Count();
@@ -578,23 +581,6 @@ void TTavrelSceneCore::ChangedAll(bool OnlyAdditions) {
                                                            }),
                           false);
 
-      FTimeSensorsSeen.clear();
-      FGeneratedTexturesSeen = false;
-      // Every node of the graph, active or not (a node below two parents twice).
-      struct TAssociateWalk {
-        TTavrelSceneCore* Scene;
-        TEnumerateChildrenFunction ChildFunc;
-        void* Child(TX3DNode* Parent, TX3DNode* Node) {
-          Visit(Node);
-          return nullptr;
-        }
-        void Visit(TX3DNode* Node) {
-          Scene->AssociateNode(Node);
-          Node->EnumerateChildren(ChildFunc, false);
-        }
-      } Walk{this, {}};
-      Walk.ChildFunc = TEnumerateChildrenFunction(&Walk, &TAssociateWalk::Child);
-      Walk.Visit(FRootNode);
       if (FDetectAffectedFieldsNeeded) DetectAffectedFields(FRootNode, FAnimationAffectedFields);
     }
 
@@ -627,6 +613,42 @@ void TTavrelSceneCore::ChangedAll(bool OnlyAdditions) {
   }
   FForceTeleportTransitions = false;
   if (LogShapes) LogWriteMultiline("Shapes tree", FShapes->DebugInfo());
+}
+
+// Every node of the graph, active or not, is associated: the rebuild's traversal associates the
+// nodes it meets, and each of them, while the traversal is at it, the subtrees of its children
+// that the traversal does not enter (a node below two parents is associated twice).
+void TTavrelSceneCore::AssociateTraversed(TX3DNode* Node) {
+  AssociateNode(Node);
+  FTraversedChildren.clear();
+  Node->EnumerateTraversedChildren(TEnumerateChildrenFunction(this, &TTavrelSceneCore::CollectTraversedChild));
+  FTraversedMatched = 0;
+  Node->EnumerateChildren(TEnumerateChildrenFunction(this, &TTavrelSceneCore::AssociateUntraversedChild), false);
+}
+
+void* TTavrelSceneCore::CollectTraversedChild(TX3DNode* Parent, TX3DNode* Child) {
+  FTraversedChildren.push_back(Child);
+  return nullptr;
+}
+
+void* TTavrelSceneCore::AssociateUntraversedChild(TX3DNode* Parent, TX3DNode* Child) {
+  // The traversed children come in the order of all children; one out of that order is walked
+  // here too, which only repeats its association.
+  if (FTraversedMatched < FTraversedChildren.size() && FTraversedChildren[FTraversedMatched] == Child)
+    ++FTraversedMatched;
+  else
+    AssociateSubtree(Child);
+  return nullptr;
+}
+
+void TTavrelSceneCore::AssociateSubtree(TX3DNode* Node) {
+  AssociateNode(Node);
+  Node->EnumerateChildren(TEnumerateChildrenFunction(this, &TTavrelSceneCore::AssociateSubtreeChild), false);
+}
+
+void* TTavrelSceneCore::AssociateSubtreeChild(TX3DNode* Parent, TX3DNode* Child) {
+  AssociateSubtree(Child);
+  return nullptr;
 }
 
 void TTavrelSceneCore::AssociateNode(TX3DNode* Node) {

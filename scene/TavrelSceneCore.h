@@ -283,6 +283,11 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   friend class TChangedAllTraverser;
 
   void AssociateNode(TX3DNode* Node);
+  void AssociateTraversed(TX3DNode* Node);
+  void AssociateSubtree(TX3DNode* Node);
+  void* CollectTraversedChild(TX3DNode* Parent, TX3DNode* Child);
+  void* AssociateUntraversedChild(TX3DNode* Parent, TX3DNode* Child);
+  void* AssociateSubtreeChild(TX3DNode* Parent, TX3DNode* Child);
   void ReloadUrl() { Load(FUrl); }
   void ReplaceShapes();
   void FreeOctrees();
@@ -376,6 +381,9 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   // Met by the last association pass: the time sensors in its order, and whether some node
   // has generated-texture functionality (else no shape has a generated texture to list).
   std::vector<TTimeSensorNode*> FTimeSensorsSeen;
+  // The traversed children of the node being associated, and how many of them were matched.
+  std::vector<TX3DNode*> FTraversedChildren;
+  size_t FTraversedMatched = 0;
   bool FGeneratedTexturesSeen = false;
 };
 

@@ -140,8 +140,11 @@ TEST_F(SceneCoreTest, CachedUrlIsSharedWhileEachSceneShowsItsOwnCopy) {
   EXPECT_EQ(A->RootNodeCacheOrigin(), B->RootNodeCacheOrigin());
   EXPECT_NE(A->RootNode(), B->RootNode());
   EXPECT_NE(A->RootNode(), A->RootNodeCacheOrigin());
-  EXPECT_EQ(NamedNode(*A, "T")->Scene(), A.get());
-  EXPECT_EQ(NamedNode(*B, "T")->Scene(), B.get());
+  // Nodes that no traversal enters belong to the scene too.
+  for (const char* Name : {"T", "Meta", "Unshown", "HiddenView"}) {
+    EXPECT_EQ(NamedNode(*A, Name)->Scene(), A.get()) << Name;
+    EXPECT_EQ(NamedNode(*B, Name)->Scene(), B.get()) << Name;
+  }
   A.reset();
   EXPECT_TRUE(Cache->Contains(Url));
   B.reset();
