@@ -526,6 +526,19 @@ void TTavrelSceneCore::FreeOctrees() {
 
 void TTavrelSceneCore::ChangedAll(bool OnlyAdditions) {
   FChangesSchedule.Take();
+  // A rebuild asked for while this one runs (say by an event that binding sends) waits for its
+  // end: the tree being built must not be replaced under the traversal.
+  FChangesSchedule.Begin();
+  try {
+    ChangedAllInside(OnlyAdditions);
+  } catch (...) {
+    if (FChangesSchedule.End()) FChangesSchedule.Take();
+    throw;
+  }
+  EndChangesSchedule();
+}
+
+void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
   const TTavrelProfilerTime Measure = Profiler().Start("ChangedAll for " + Name() + " from " + UrlForDisplay(FUrl));
   ++FInsideChangedAllCount;
   struct TEnd {

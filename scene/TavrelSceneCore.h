@@ -282,6 +282,7 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   class TChangedAllTraverser;
   friend class TChangedAllTraverser;
 
+  void ChangedAllInside(bool OnlyAdditions);
   void AssociateNode(TX3DNode* Node);
   void AssociateTraversed(TX3DNode* Node);
   void AssociateSubtree(TX3DNode* Node);

@@ -69,6 +69,25 @@ TEST_F(SceneChangesTest, ChildrenChangesInOneScheduleRebuildOnce) {
   EXPECT_FALSE(Scene.ChangedAllScheduled());
 }
 
+TEST_F(SceneChangesTest, RebuildAskedForDuringTheRebuildRunsAfterIt) {
+  // Binding the viewpoint while the tree is built shows the hidden group: a structural change.
+  tavrel::testing::TTempDir Dir;
+  const std::string File = Dir / "bind-shows.x3dv";
+  tavrel::testing::WriteFile(File,
+                             "#X3D V3.2 utf8\nPROFILE Interchange\n"
+                             "DEF G Group { visible FALSE children Shape { geometry Box { } } }\n"
+                             "DEF V Viewpoint { }\n"
+                             "Shape { geometry Sphere { } }\n"
+                             "ROUTE V.isBound TO G.visible\n");
+  TCountingScene Scene;
+  Scene.Load(FilenameToFileUrl(File));
+  EXPECT_GE(Scene.ChangedAllCalls.size(), 2u);
+  EXPECT_TRUE(NamedNode<TGroupNode>(Scene, "G")->FdVisible->Value());
+  EXPECT_EQ(Scene.Shapes()->ShapesCountFiltered(true), 2);
+  EXPECT_EQ(Scene.InsideChangedAllCount(), 0);
+  EXPECT_FALSE(Scene.ChangedAllScheduled());
+}
+
 TEST_F(SceneChangesTest, AddedChildBelowTheRootRebuildsTheTree) {
   TTavrelSceneCore Scene(nullptr);
   Scene.Load(SceneDataUrl("scene.x3dv"));
