@@ -77,6 +77,37 @@ TEST_F(SceneCoreTest, AnimationsAreTheNamedTimeSensorsAndTheExportedOnes) {
   EXPECT_EQ(L.Objects(3), L.Objects(2));
 }
 
+TEST_F(SceneCoreTest, AffectedFieldsAreThoseTheDetectingSensorsDrive) {
+  TTempDir Dir;
+  const std::string File = Dir / "affected.x3dv";
+  WriteFile(File,
+            "#X3D V3.2 utf8\nPROFILE Interchange\n"
+            "DEF Clock TimeSensor { }\n"
+            "DEF Other TimeSensor { detectAffectedFields FALSE }\n"
+            "DEF Path PositionInterpolator { key [ 0 1 ] keyValue [ 0 0 0, 1 1 1 ] }\n"
+            "DEF OtherPath PositionInterpolator { key [ 0 1 ] keyValue [ 0 0 0, 1 1 1 ] }\n"
+            "DEF T Transform { translation 5 0 0 }\n"
+            "DEF U Transform { }\n"
+            "DEF Trig IntegerTrigger { integerKey 1 }\n"
+            "DEF Sw Switch { whichChoice 0 }\n"
+            "ROUTE Clock.fraction_changed TO Path.set_fraction\n"
+            "ROUTE Path.value_changed TO T.set_translation\n"
+            "ROUTE Other.fraction_changed TO OtherPath.set_fraction\n"
+            "ROUTE OtherPath.value_changed TO U.set_translation\n"
+            "ROUTE Clock.isActive TO Trig.set_boolean\n"
+            "ROUTE Trig.triggerValue TO Sw.set_whichChoice\n");
+  TTavrelSceneCore Scene(nullptr);
+  Scene.Load(FilenameToFileUrl(File));
+  const TX3DFieldPtrList& Fields = Scene.AnimationAffectedFields();
+  auto* T = NamedNode<TTransformNode>(Scene, "T");
+  auto* Sw = NamedNode<TSwitchNode>(Scene, "Sw");
+  ASSERT_EQ(Fields.size(), 2u);
+  EXPECT_EQ(Fields[0], T->FdTranslation);
+  EXPECT_EQ(Fields[1], Sw->FdWhichChoice);
+  ASSERT_NE(T->FdTranslation->ResetValue(), nullptr);
+  EXPECT_EQ(VecText(static_cast<TSFVec3f*>(T->FdTranslation->ResetValue())->Value()), VecText(TVector3(5, 0, 0)));
+}
+
 TEST_F(SceneCoreTest, UrlPropertyLoadsAndEmptyUrlGivesAnEmptyScene) {
   TTavrelSceneCore Scene(nullptr);
   Scene.SetUrl(SceneDataUrl("scene.x3dv"));
