@@ -515,6 +515,8 @@ void TTavrelSceneCore::SetUrl(const std::string& Value) {
 // The full rebuild
 
 void TTavrelSceneCore::ReplaceShapes() {
+  // The items waiting for their transform change go with the old tree.
+  FTransformationDirty.clear();
   FShapes = std::make_unique<TShapeTreeGroup>(this);
 }
 

@@ -135,6 +135,22 @@ TEST_F(SceneChangesTest, TranslationChangedTwiceWaitsOnceAndOuterTransformsComeF
   EXPECT_EQ(VecText(BoxShape->BoundingBox().Data[1]), VecText(TVector3(4, 3, 1)));
 }
 
+TEST_F(SceneChangesTest, RebuildDropsTheWaitingTransformsOfTheOldTree) {
+  TTavrelSceneCore Scene(nullptr);
+  Scene.Load(SceneDataUrl("scene.x3dv"));
+  NamedNode<TTransformNode>(Scene, "T")->FdTranslation->Send(TVector3(2, 0, 0));
+  ASSERT_FALSE(Scene.TransformationDirty().empty());
+  Scene.ChangedAll();
+  EXPECT_TRUE(Scene.TransformationDirty().empty());
+  Scene.ProcessDelayedChanges();
+  // The new tree was built with the new translation.
+  TShape* BoxShape = nullptr;
+  for (TShape* S : Scene.Shapes()->TraverseList(true))
+    if (dynamic_cast<TBoxNode*>(S->OriginalGeometry()) && S->OriginalState()->InsideInline == 0) BoxShape = S;
+  ASSERT_NE(BoxShape, nullptr);
+  EXPECT_EQ(VecText(BoxShape->BoundingBox().Data[0]), VecText(TVector3(1, 0, -1)));
+}
+
 TEST_F(SceneChangesTest, GeometryChangesReportTheirKind) {
   struct TCase {
     const char* What;
