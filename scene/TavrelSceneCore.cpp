@@ -477,6 +477,12 @@ void TTavrelSceneCore::FreeRootNode() {
   TX3DRootNode* Root = FRootNode;
   FRootNode = nullptr;
   if (!Root) return;
+  // The lists that name nodes and fields of the graph; the next rebuild fills them again.
+  FViewpoints.Clear();
+  FGlobalLights.Clear();
+  FAnimationsList->Clear();
+  FAnimationAffectedFields.clear();
+  FTimeSensorsSeen.clear();
   if (FOwnsRootNode) {
     // The stacks would hold freed nodes until the next rebuild.
     FBackgroundStack->Clear();
