@@ -108,6 +108,29 @@ TEST_F(SceneCoreTest, AffectedFieldsAreThoseTheDetectingSensorsDrive) {
   EXPECT_EQ(VecText(static_cast<TSFVec3f*>(T->FdTranslation->ResetValue())->Value()), VecText(TVector3(5, 0, 0)));
 }
 
+TEST_F(SceneCoreTest, GlobalLightsOfTheActiveGraphShineOnEveryShape) {
+  TTempDir Dir;
+  const std::string File = Dir / "lights.x3dv";
+  WriteFile(File,
+            "#X3D V3.2 utf8\nPROFILE Interchange\n"
+            "DEF Lamp PointLight { location 0 5 0 }\n"
+            "DirectionalLight { }\n"
+            "Switch { whichChoice 0 children [ Shape { geometry Box { } } DEF Off PointLight { } ] }\n"
+            "Switch { whichChoice -1 children Shape { geometry Sphere { } } }\n");
+  TTavrelSceneCore Scene(nullptr);
+  Scene.Load(FilenameToFileUrl(File));
+  ASSERT_EQ(Scene.GlobalLights().Count(), 1);
+  EXPECT_EQ(Scene.GlobalLights()[0].Node, NamedNode(Scene, "Lamp"));
+  ASSERT_EQ(Scene.Shapes()->ShapesCountFiltered(false), 2);
+  for (TShape* S : Scene.Shapes()->TraverseList(false)) {
+    ASSERT_NE(S->OriginalState()->Lights(), nullptr);
+    int Lamps = 0;
+    for (int64_t I = 0; I < S->OriginalState()->Lights()->Count(); ++I)
+      if ((*S->OriginalState()->Lights())[I].Node == NamedNode(Scene, "Lamp")) ++Lamps;
+    EXPECT_EQ(Lamps, 1);
+  }
+}
+
 TEST_F(SceneCoreTest, UrlPropertyLoadsAndEmptyUrlGivesAnEmptyScene) {
   TTavrelSceneCore Scene(nullptr);
   Scene.SetUrl(SceneDataUrl("scene.x3dv"));
