@@ -131,6 +131,22 @@ TEST_F(SceneCoreTest, GlobalLightsOfTheActiveGraphShineOnEveryShape) {
   }
 }
 
+TEST_F(SceneCoreTest, UrlSetWhileLoadingFromADesignLoadsAtItsEnd) {
+  TTavrelSceneCore Scene(nullptr);
+  Scene.SetName("Design");
+  Scene.BeginLoadingFromDesign();
+  Scene.SetUrl(SceneDataUrl("scene.x3dv"));
+  Scene.SetAutoAnimationLoop(false);
+  EXPECT_EQ(Scene.RootNode(), nullptr);
+  TWarnings Warnings;
+  Scene.EndLoadingFromDesign();
+  ASSERT_NE(Scene.RootNode(), nullptr);
+  EXPECT_EQ(Scene.Url(), SceneDataUrl("scene.x3dv"));
+  ASSERT_EQ(Warnings.Count(), 1u);
+  EXPECT_EQ(Warnings.Items[0].second.rfind("AutoAnimationLoop is deprecated, but you set it to false on \"Design\".", 0),
+            0u);
+}
+
 TEST_F(SceneCoreTest, UrlPropertyLoadsAndEmptyUrlGivesAnEmptyScene) {
   TTavrelSceneCore Scene(nullptr);
   Scene.SetUrl(SceneDataUrl("scene.x3dv"));
