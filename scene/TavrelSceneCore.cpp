@@ -1,48 +1,757 @@
 #include "scene/TavrelSceneCore.h"
 
+#include <algorithm>
 #include <limits>
 
+#include "base/TavrelExceptions.h"
+#include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
+#include "base/TavrelProfiler.h"
+#include "base/TavrelPropertyAccess.h"
+#include "base/TavrelUtils.h"
+#include "files/TavrelUriUtils.h"
 #include "scene/TavrelShapes.h"
+#include "transform/TavrelRootTransform.h"
+#include "x3d/nodes/X3DImportExport.h"
+#include "x3d/nodes/X3DNodesCache.h"
+#include "x3d/nodes/X3DNodesModule.h"
+#include "x3d/nodes/X3DRootNode.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
 
 namespace tavrel {
 
-int32_t TGeneratedTextureList::FindTextureNode(const TX3DNode* Node) const {
-  for (int64_t I = 0; I < Count(); ++I)
-    if (Items(I).TextureNode == Node) return static_cast<int32_t>(I);
-  return -1;
+// ---------------------------------------------------------------------------------------------
+// What the rebuild asks of a node's class, found once per class
+
+namespace {
+
+enum TNodeKindFlag : uint32_t {
+  nkGeometry = 1u << 0,
+  nkGeometryVrml1 = 1u << 1,
+  nkShapeNode = 1u << 2,
+  nkLight = 1u << 3,
+  nkSwitch = 1u << 4,
+  nkLOD = 1u << 5,
+  nkBillboard = 1u << 6,
+  nkBackground = 1u << 7,
+  nkFog = 1u << 8,
+  nkNavigationInfo = 1u << 9,
+  nkViewpoint = 1u << 10,
+  nkBindable = 1u << 11,
+  nkProximitySensor = 1u << 12,
+  nkVisibilitySensor = 1u << 13,
+  nkScreenEffect = 1u << 14,
+  nkInline = 1u << 15,
+  nkRoot = 1u << 16,
+  nkTimeSensor = 1u << 17,
+  nkKeySensor = 1u << 18
+};
+
+uint32_t ComputeNodeKind(const TClassInfo& C) {
+  const std::pair<const TClassInfo*, uint32_t> Classes[] = {
+      {&TAbstractGeometryNode::StaticClassInfo(), nkGeometry},
+      {&TAbstractGeometryNode_1::StaticClassInfo(), nkGeometryVrml1},
+      {&TShapeNode::StaticClassInfo(), nkShapeNode},
+      {&TAbstractLightNode::StaticClassInfo(), nkLight},
+      {&TSwitchNode::StaticClassInfo(), nkSwitch},
+      {&TLODNode::StaticClassInfo(), nkLOD},
+      {&TBillboardNode::StaticClassInfo(), nkBillboard},
+      {&TAbstractBackgroundNode::StaticClassInfo(), nkBackground},
+      {&TFogNode::StaticClassInfo(), nkFog},
+      {&TNavigationInfoNode::StaticClassInfo(), nkNavigationInfo},
+      {&TAbstractViewpointNode::StaticClassInfo(), nkViewpoint},
+      {&TAbstractBindableNode::StaticClassInfo(), nkBindable},
+      {&TProximitySensorNode::StaticClassInfo(), nkProximitySensor},
+      {&TVisibilitySensorNode::StaticClassInfo(), nkVisibilitySensor},
+      {&TScreenEffectNode::StaticClassInfo(), nkScreenEffect},
+      {&TInlineNode::StaticClassInfo(), nkInline},
+      {&TX3DRootNode::StaticClassInfo(), nkRoot},
+      {&TTimeSensorNode::StaticClassInfo(), nkTimeSensor},
+      {&TAbstractKeyDeviceSensorNode::StaticClassInfo(), nkKeySensor},
+  };
+  uint32_t Kind = 0;
+  for (const auto& [Class, Flag] : Classes)
+    if (C.InheritsFrom(*Class)) Kind |= Flag;
+  return Kind;
 }
 
-void TGeneratedTextureList::UpdateShadowMaps(const TX3DNode* LightNode) {
-  for (int64_t I = 0; I < Count(); ++I) {
-    const TGeneratedTexture& T = Items(I);
-    auto* ShadowMap = dynamic_cast<TGeneratedShadowMapNode*>(T.TextureNode);
-    if (ShadowMap && T.Functionality && ShadowMap->FdLight->Value() == LightNode) T.Functionality->UpdateNeeded = true;
+// The kinds of the classes met so far (a graph has few classes).
+class TNodeKindCache {
+ public:
+  uint32_t Kind(const TX3DNode* Node) {
+    const TClassInfo* C = &Node->ClassInfo();
+    if (C == FLastClass) return FLastKind;
+    for (const auto& [Class, K] : FKinds)
+      if (Class == C) {
+        FLastClass = C;
+        FLastKind = K;
+        return K;
+      }
+    const uint32_t K = ComputeNodeKind(*C);
+    FKinds.emplace_back(C, K);
+    FLastClass = C;
+    FLastKind = K;
+    return K;
+  }
+
+ private:
+  std::vector<std::pair<const TClassInfo*, uint32_t>> FKinds;
+  const TClassInfo* FLastClass = nullptr;
+  uint32_t FLastKind = 0;
+};
+
+TNodeKindCache& NodeKinds() {
+  static TNodeKindCache Cache;
+  return Cache;
+}
+
+// The "visible" of a node's bounded functionality (true for the kinds without one).
+bool BoundedVisible(const TBoundedNodeFunctionality* F) {
+  if (auto* G = dynamic_cast<const TAbstractGroupingNode::TAbstractGroupingNodeBoundedFunctionality*>(F))
+    return G->Visible();
+  if (auto* I = dynamic_cast<const TInlineNode::TInlineNodeBoundedFunctionality*>(F)) return I->Visible();
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The traversal of a full rebuild: makes the shape-tree items of the nodes met, in one group.
+
+class TTavrelSceneCore::TChangedAllTraverser {
+ public:
+  TChangedAllTraverser(TTavrelSceneCore* AParentScene, TShapeTreeGroup* AShapesGroup, bool AActive)
+      : ParentScene(AParentScene), ShapesGroup(AShapesGroup), Active(AActive) {}
+
+  TTavrelSceneCore* ParentScene;
+  TShapeTreeGroup* ShapesGroup;
+  bool Active;
+
+  TTraversingFunc Func() { return TTraversingFunc(this, &TChangedAllTraverser::Traverse); }
+
+  void* Traverse(TX3DNode* Node, TX3DGraphTraverseStateStack* StateStack, const TTraverseParentInfo* ParentInfo,
+                 bool& TraverseIntoChildren);
+
+ private:
+  void Add(TShapeTree* Item) { ShapesGroup->Children().Add(Item); }
+  // Node's children traversed into Group (a new traverser) instead of by the outer traversal.
+  void OwnTraversal(TX3DNode* Node, TShapeTreeGroup* Group, bool AActive, TX3DGraphTraverseStateStack* StateStack,
+                    const TTraverseParentInfo* ParentInfo, bool& TraverseIntoChildren) {
+    TChangedAllTraverser Child(ParentScene, Group, AActive);
+    Node->TraverseIntoChildren(StateStack, TX3DNode::StaticClassInfo(), Child.Func(), ParentInfo);
+    TraverseIntoChildren = false;
+  }
+  // One child node traversed into Group, below Parent.
+  void ChildTraversal(TX3DNode* Parent, TX3DNode* Child, TShapeTreeGroup* Group, bool AActive,
+                      TX3DGraphTraverseStateStack* StateStack, const TTraverseParentInfo* ParentInfo) {
+    if (!Child) return;
+    TChangedAllTraverser T(ParentScene, Group, AActive);
+    const TTraverseParentInfo Info{Parent, ParentInfo};
+    Child->TraverseWithStack(StateStack, TX3DNode::StaticClassInfo(), T.Func(), &Info);
+  }
+  void Bindable(TX3DNode* Node, uint32_t Kind, TX3DGraphTraverseState* State);
+};
+
+void TTavrelSceneCore::TChangedAllTraverser::Bindable(TX3DNode* Node, uint32_t Kind, TX3DGraphTraverseState* State) {
+  if (!Active || State->InsideInline > 0) return;
+  TTavrelSceneCore* S = ParentScene;
+  if (Kind & (nkBackground | nkFog)) {
+    if (Kind & nkBackground)
+      S->FBackgroundStack->PushIfEmpty(static_cast<TAbstractBackgroundNode*>(Node), true);
+    else
+      S->FFogStack->PushIfEmpty(static_cast<TFogNode*>(Node), true);
+    auto* Item = new TBindableInstance(S);
+    Item->Node = static_cast<TAbstractBindableNode*>(Node);
+    Add(Item);
+  } else if (Kind & nkNavigationInfo) {
+    S->FNavigationInfoStack->PushIfEmpty(static_cast<TNavigationInfoNode*>(Node), true);
+  } else if (Kind & nkViewpoint) {
+    auto* V = static_cast<TAbstractViewpointNode*>(Node);
+    if (S->FInitialViewpointName.empty() || S->FInitialViewpointName == V->X3DName()) {
+      if (static_cast<uint32_t>(S->FViewpointsSeen) == S->FInitialViewpointIndex) S->FViewpointStack->PushIfEmpty(V, true);
+      ++S->FViewpointsSeen;
+    }
+    S->FViewpoints.Add(V);
+    auto* Item = new TViewpointInstance(S);
+    Item->Node = V;
+    Add(Item);
   }
 }
 
-void TSceneBindableStack::Set_Bind(TAbstractBindableNode* Node, bool Value) {
-  const int32_t I = IndexOf(Node);
-  if (Value) {
-    if (I >= 0 && I == Count() - 1) return;
-    if (I >= 0) Extract(Node);
-    Add(Node);
-  } else if (I >= 0) {
-    Extract(Node);
+void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraphTraverseStateStack* StateStack,
+                                                       const TTraverseParentInfo* ParentInfo,
+                                                       bool& TraverseIntoChildren) {
+  TTavrelSceneCore* S = ParentScene;
+  TX3DGraphTraverseState* State = StateStack->Top();
+  TNodeKindCache& Kinds = NodeKinds();
+  const uint32_t Kind = Kinds.Kind(Node);
+  S->AssociateTraversed(Node);
+
+  if (Kind & nkGeometry) {
+    const bool Counts = (Kind & nkGeometryVrml1) || (ParentInfo && (Kinds.Kind(ParentInfo->Node) & nkShapeNode));
+    if (!Counts) return nullptr;
+    TShape* Shape =
+        S->CreateShape(static_cast<TAbstractGeometryNode*>(Node), new TX3DGraphTraverseState(*State), ParentInfo);
+    Add(Shape);
+    if (S->FSpatial.Contains(ssDynamicCollisions) && State->InsideIgnoreCollision == 0)
+      Shape->SetSpatial(TShapeSpatialStructures{ssTriangles});
+    return nullptr;
+  }
+
+  if (Kind & nkLight) {
+    auto* Light = static_cast<TAbstractLightNode*>(Node);
+    if (Active && Light->LightScope() == 0) {
+      TLightInstance Instance;
+      Light->CreateLightInstance(Instance, State->Transformation);
+      S->FGlobalLights.Add(Instance);
+    }
+    auto* Item = new TLightShapeTreeInstance(S);
+    Item->Node = Light;
+    Add(Item);
+    return nullptr;
+  }
+
+  if (Kind & nkSwitch) {
+    auto* Switch = static_cast<TSwitchNode*>(Node);
+    auto* Item = new TShapeTreeSwitch(S);
+    Item->SwitchNode = Switch;
+    Item->BoundedFunctionality = Switch->BoundedFunctionality();
+    Add(Item);
+    const TX3DNodeList& Children = Switch->FdChildren->ItemsList();
+    const int32_t Choice = Switch->FdWhichChoice->Value();
+    for (int32_t I = 0; I < Children.Count(); ++I) {
+      auto* Group = new TShapeTreeGroup(S);
+      Item->Children().Add(Group);
+      ChildTraversal(Switch, Children.Items(I), Group, Active && Choice == I, StateStack, ParentInfo);
+    }
+    TraverseIntoChildren = false;
+    return nullptr;
+  }
+
+  if (Kind & nkLOD) {
+    auto* LOD = static_cast<TLODNode*>(Node);
+    auto* Item = new TShapeTreeLOD(S);
+    Item->LODNode = LOD;
+    Item->BoundedFunctionality = LOD->BoundedFunctionality();
+    Item->InverseTransform = State->Transformation.InverseTransform;
+    Add(Item);
+    S->FShapeLODs.push_back(Item);
+    const TX3DNodeList& Children = LOD->FdChildren->ItemsList();
+    for (int32_t I = 0; I < Children.Count(); ++I) {
+      auto* Group = new TShapeTreeGroup(S);
+      Item->Children().Add(Group);
+      ChildTraversal(LOD, Children.Items(I), Group, Active && Item->Level == I, StateStack, ParentInfo);
+    }
+    TraverseIntoChildren = false;
+    return nullptr;
+  }
+
+  if (TTransformFunctionality* Transform = Node->TransformFunctionality()) {
+    auto* Item = new TShapeTreeTransform(S);
+    Item->SetTransformFunctionality(Transform);
+    Item->AssociateNode(Node);
+    Item->BoundedFunctionality = Node->BoundedFunctionality();
+    // The state before the node's own transformation (a root node has none).
+    TX3DGraphTraverseState* Before = (Kind & nkRoot) || StateStack->Count() < 2 ? State : StateStack->PreviousTop();
+    Item->TransformState()->Assign(*Before);
+    Add(Item);
+    if (Kind & nkBillboard) S->FBillboardNodes.AddIfMissing(Node);
+    OwnTraversal(Node, Item, Active, StateStack, ParentInfo, TraverseIntoChildren);
+    return nullptr;
+  }
+
+  if (Kind & nkBindable) {
+    Bindable(Node, Kind, State);
+    return nullptr;
+  }
+
+  if (Kind & nkProximitySensor) {
+    auto* Item = new TProximitySensorInstance(S);
+    Item->Node = static_cast<TProximitySensorNode*>(Node);
+    Item->InverseTransform = State->Transformation.InverseTransform;
+    Item->IsActive = false;
+    Add(Item);
+    S->FProximitySensors.push_back(Item);
+    return nullptr;
+  }
+
+  if (Kind & nkVisibilitySensor) {
+    auto* Visibility = static_cast<TVisibilitySensorNode*>(Node);
+    auto* Item = new TVisibilitySensorInstance(S);
+    Item->Node = Visibility;
+    Item->Transform = State->Transformation.Transform;
+    Item->Box = Visibility->Box().Transform(Item->Transform);
+    Add(Item);
+    S->FVisibilitySensors.Instances(Visibility).push_back(Item);
+    return nullptr;
+  }
+
+  if (Kind & nkScreenEffect) {
+    S->FScreenEffectNodes.Add(Node);
+    return nullptr;
+  }
+
+  if (Kind & nkInline) {
+    auto* Inline = static_cast<TInlineNode*>(Node);
+    TraverseIntoChildren = false;
+    if (Inline->Inlined()) {
+      auto* Group = new TShapeTreeGroup(S);
+      Group->BoundedFunctionality = Inline->BoundedFunctionality();
+      Add(Group);
+      ChildTraversal(Inline, Inline->Inlined(), Group, Active, StateStack, ParentInfo);
+    }
+    return nullptr;
+  }
+
+  if (TBoundedNodeFunctionality* Bounded = Node->BoundedFunctionality()) {
+    if (!BoundedVisible(Bounded)) {
+      auto* Group = new TShapeTreeGroup(S);
+      Group->BoundedFunctionality = Bounded;
+      Add(Group);
+      OwnTraversal(Node, Group, Active, StateStack, ParentInfo, TraverseIntoChildren);
+    }
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction and destruction
+
+TTavrelSceneCore::TTavrelSceneCore(TComponent* Owner) : TX3DEventsEngine(Owner) {
+  FShapes = std::make_unique<TShapeTreeGroup>(this);
+  FBackgroundStack = std::make_unique<TBackgroundStack>(this);
+  FFogStack = std::make_unique<TFogStack>(this);
+  FNavigationInfoStack = std::make_unique<TNavigationInfoStack>(this);
+  FViewpointStack = std::make_unique<TViewpointStack>(this);
+  FAnimationsList = std::make_unique<TTavrelStringList>();
+  FAnimationsList->SetCaseSensitive(true);
+  FUrlWatch.Init(TSimpleNotifyEvent(this, &TTavrelSceneCore::ReloadUrl));
+  SetPreciseCollisions(FPreciseCollisions);
+}
+
+TTavrelSceneCore::~TTavrelSceneCore() {
+  // BeforeDestruction freed the graph; a scene torn down without it (never on the heap) does it
+  // here.
+  if (FRootNode || FRootNodeCacheOrigin) FreeRootNode();
+  FUrlWatch.Finish(FUrl);
+  // The tree first, while everything its items call back into still exists.
+  FShapes.reset();
+  FreeOctrees();
+}
+
+void TTavrelSceneCore::Publish(TPropertyTable& T) {
+  using C = TTavrelSceneCore;
+  T.Float("DefaultAnimationTransition", &C::DefaultAnimationTransition, &C::SetDefaultAnimationTransition, 0.0f);
+  T.Bool("TimePlaying", &C::TimePlaying, &C::SetTimePlaying, true);
+  T.Float("TimePlayingSpeed", &C::TimePlayingSpeed, &C::SetTimePlayingSpeed, 1.0f);
+  T.Bool("PreciseCollisions", &C::PreciseCollisions, &C::SetPreciseCollisions, false);
+  T.Bool("ProcessEvents", &C::ProcessEvents, &C::SetProcessEvents, false);
+  T.String("Url", &C::Url, &C::SetUrl);
+  T.Bool("ShadowMaps", &C::ShadowMaps, &C::SetShadowMaps, true);
+  T.Integer("ShadowMapsDefaultSize", &C::ShadowMapsDefaultSize, &C::SetShadowMapsDefaultSize, 256);
+  T.Integer("InitialViewpointIndex", &C::InitialViewpointIndex, &C::SetInitialViewpointIndex, 0);
+  T.String("InitialViewpointName", &C::InitialViewpointName, &C::SetInitialViewpointName);
+  T.Bool("AnimateOnlyWhenVisible", &C::AnimateOnlyWhenVisible, &C::SetAnimateOnlyWhenVisible, false);
+  T.Integer("AnimateSkipTicks", &C::AnimateSkipTicks, &C::SetAnimateSkipTicks, 0);
+  T.String("AutoAnimation", &C::AutoAnimation, &C::SetAutoAnimation);
+  T.Bool("AutoAnimationLoop", &C::AutoAnimationLoop, &C::SetAutoAnimationLoop, true);
+  T.StringList("ExposeTransforms", &C::ExposeTransforms, &C::SetExposeTransforms);
+  T.String("ExposeTransformsPrefix", &C::ExposeTransformsPrefix, &C::SetExposeTransformsPrefix);
+  T.Bool("Cache", &C::Cache, &C::SetCache, false);
+}
+
+TPropertyGroups TTavrelSceneCore::PropertyGroups(const std::string& PropertyName) const {
+  static const char* const Basic[] = {"Url",
+                                      "ProcessEvents",
+                                      "AutoAnimation",
+                                      "DefaultAnimationTransition",
+                                      "PreciseCollisions",
+                                      "ExposeTransforms",
+                                      "TimePlaying",
+                                      "TimePlayingSpeed",
+                                      "Cache"};
+  for (const char* N : Basic)
+    if (PropertyName == N) return TPropertyGroups{pgBasic};
+  return TX3DEventsEngine::PropertyGroups(PropertyName);
+}
+
+void TTavrelSceneCore::BeforeDestruction() {
+  FreeRootNode();
+  SetProcessEvents(false);
+  FUrlWatch.Finish(FUrl);
+  TX3DEventsEngine::BeforeDestruction();
+}
+
+void TTavrelSceneCore::Loaded() {
+  TX3DEventsEngine::Loaded();
+  if (!FPendingUrl.empty()) {
+    const std::string U = FPendingUrl;
+    FPendingUrl.clear();
+    SetUrl(U);
+  }
+  if (!FAutoAnimationLoop)
+    LogWarningNoCategory(Format(
+        "AutoAnimationLoop is deprecated, but you set it to false on \"%s\". In future engine versions, "
+        "AutoAnimationLoop may behave as always = true, and AutoAnimation will be renamed to just Animation and "
+        "changing it will always cause a looping animation. Use PlayAnimation('my_anim',false) from code to play "
+        "animation without looping.",
+        Name()));
+  UpdateAutoAnimation(false);
+  UpdateExposedTransforms();
+}
+
+TTavrelSceneCore* TTavrelSceneCore::Clone(TComponent* AOwner) {
+  auto* Result = new TTavrelSceneCore(AOwner);
+  Result->FUrlWatch.ChangeUrl(Result->FUrl, FUrl);
+  if (FRootNode) Result->LoadFromNode(static_cast<TX3DRootNode*>(FRootNode->DeepCopy()), true);
+  return Result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading and the root node
+
+void TTavrelSceneCore::Load(const std::string& AUrl, TSceneLoadOptions Options) {
+  const TTavrelProfilerTime Measure = Profiler().Start(Format("Loading \"%s\" (TTavrelSceneCore)", UrlForDisplay(AUrl)));
+  struct TStop {
+    const TTavrelProfilerTime& Time;
+    ~TStop() { Profiler().Stop(Time); }
+  } Stop{Measure};
+  TX3DRootNode* NewRoot = nullptr;
+  TX3DNode* CacheOrigin = nullptr;
+  if (!AUrl.empty()) {
+    TX3DNodesCache* NodesCache = SharedNodesCache();
+    std::unique_ptr<TX3DNode> Loaded;
+    if (FCache) {
+      if (!NodesCache) throw EX3DError("The X3D node cache is not made (RegisterX3DNodes was not called)");
+      CacheOrigin = NodesCache->LoadNode(AUrl);
+      try {
+        Loaded.reset(CacheOrigin->DeepCopy());
+      } catch (...) {
+        NodesCache->FreeNode(CacheOrigin);
+        throw;
+      }
+    } else if (NodesCache && NodesCache->Contains(AUrl)) {
+      Loaded.reset(NodesCache->CopyCachedNode(AUrl));
+    } else {
+      Loaded.reset(LoadNode(AUrl));
+    }
+    NewRoot = dynamic_cast<TX3DRootNode*>(Loaded.get());
+    if (!NewRoot) {
+      if (CacheOrigin) NodesCache->FreeNode(CacheOrigin);
+      throw EX3DError(Format("Model \"%s\" does not give a root node", UrlForDisplay(AUrl)));
+    }
+    Loaded.release();
+  }
+  FUrlWatch.ChangeUrl(FUrl, AUrl);
+  SetRootNodeAndChangedAll(NewRoot, CacheOrigin, true, Options);
+}
+
+void TTavrelSceneCore::LoadFromNode(TX3DRootNode* Root, bool AOwnsRootNode, TSceneLoadOptions Options) {
+  SetRootNodeAndChangedAll(Root, nullptr, AOwnsRootNode, Options);
+}
+
+void TTavrelSceneCore::SetRootNodeAndChangedAll(TX3DRootNode* Root, TX3DNode* CacheOrigin, bool AOwnsRootNode,
+                                                TSceneLoadOptions Options) {
+  const bool OldProcessEvents = FProcessEvents;
+  SetProcessEvents(false);
+  FreeRootNode();
+  FRootNode = Root;
+  FRootNodeCacheOrigin = CacheOrigin;
+  FOwnsRootNode = AOwnsRootNode;
+  FShadowMapsChanged = true;
+  FHeadlightOnDirty = true;
+  FForceTeleportTransitions = true;
+  ChangedAll(false);
+  if (!Options.Contains(slDisableResetTime)) ResetTimeAtLoad();
+  SetProcessEvents(OldProcessEvents);
+  UpdateAutoAnimation(false);
+}
+
+void TTavrelSceneCore::FreeRootNode() {
+  ClearNodeDerivedState(false);
+  PointingDeviceClear();
+  if (FRootNodeCacheOrigin) {
+    if (TX3DNodesCache* NodesCache = SharedNodesCache()) NodesCache->FreeNode(FRootNodeCacheOrigin);
+    FRootNodeCacheOrigin = nullptr;
+  }
+  TX3DRootNode* Root = FRootNode;
+  FRootNode = nullptr;
+  if (!Root) return;
+  // The lists that name nodes and fields of the graph; the next rebuild fills them again.
+  FViewpoints.Clear();
+  FGlobalLights.Clear();
+  FAnimationsList->Clear();
+  FAnimationAffectedFields.clear();
+  FTimeSensorsSeen.clear();
+  if (FOwnsRootNode) {
+    // The stacks would hold freed nodes until the next rebuild.
+    FBackgroundStack->Clear();
+    FFogStack->Clear();
+    FNavigationInfoStack->Clear();
+    FViewpointStack->Clear();
+    delete Root;
+  } else {
+    // A foreign graph stays; its nodes forget this scene (a node that another scene kept stays
+    // with it).
+    Root->EnumerateNodes(TX3DNodeProc::FromCallable(this,
+                                                    [this](TX3DNode* N) {
+                                                      if (N->Scene() == this) N->SetScene(nullptr);
+                                                    }),
+                         false);
   }
 }
 
-TTavrelSceneCore::TTavrelSceneCore(TComponent* Owner)
-    : TX3DEventsEngine(Owner), FShapes(std::make_unique<TShapeTreeGroup>(this)) {}
+void TTavrelSceneCore::SetRootNode(TX3DRootNode* Value) {
+  if (Value == FRootNode) return;
+  FreeRootNode();
+  FRootNode = Value;
+  ScheduleChangedAll(false);
+}
 
-TTavrelSceneCore::~TTavrelSceneCore() = default;
+void TTavrelSceneCore::SetUrl(const std::string& Value) {
+  if (Value == FUrl) return;
+  if (IsLoading() || ComponentState().Contains(csLoading)) {
+    FPendingUrl = Value;
+    return;
+  }
+  Load(Value);
+}
 
-void TTavrelSceneCore::ReassociateNode(TX3DNode* OldNode, TX3DNode* NewNode, void* Associations) {}
+// ---------------------------------------------------------------------------------------------
+// The full rebuild
 
-TX3DTime TTavrelSceneCore::NextEventTime() {
-  ++FTime.PlusTicks;
-  return FTime;
+void TTavrelSceneCore::ReplaceShapes() {
+  // The items waiting for their transform change go with the old tree.
+  FTransformationDirty.clear();
+  FShapes = std::make_unique<TShapeTreeGroup>(this);
+}
+
+void TTavrelSceneCore::FreeOctrees() {
+  // The octrees are built by the octree module; until then none exists.
+  FOctreeRendering = nullptr;
+  FOctreeDynamicCollisions = nullptr;
+}
+
+void TTavrelSceneCore::ChangedAll(bool OnlyAdditions) {
+  FChangesSchedule.Take();
+  // A rebuild asked for while this one runs (say by an event that binding sends) waits for its
+  // end: the tree being built must not be replaced under the traversal.
+  FChangesSchedule.Begin();
+  try {
+    ChangedAllInside(OnlyAdditions);
+  } catch (...) {
+    if (FChangesSchedule.End()) FChangesSchedule.Take();
+    throw;
+  }
+  EndChangesSchedule();
+}
+
+void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
+  const TTavrelProfilerTime Measure = Profiler().Start("ChangedAll for " + Name() + " from " + UrlForDisplay(FUrl));
+  ++FInsideChangedAllCount;
+  struct TEnd {
+    int32_t& Count;
+    const TTavrelProfilerTime& Time;
+    ~TEnd() {
+      --Count;
+      Profiler().Stop(Time, true, true);
+    }
+  } End{FInsideChangedAllCount, Measure};
+
+  if (LogChanges) LogWrite("X3D changes", Format("ChangedAll (OnlyAdditions: %s)", OnlyAdditions ? "True" : "False"));
+  ClearNodeDerivedState(true);
+  DoGeometryChanged(TGeometryChanges{gcAll}, nullptr);
+
+  TX3DBindableStack* Stacks[] = {FBackgroundStack.get(), FFogStack.get(), FNavigationInfoStack.get(),
+                                 FViewpointStack.get()};
+  for (TX3DBindableStack* Stack : Stacks) Stack->BeginChangesSchedule();
+  try {
+    for (TX3DBindableStack* Stack : Stacks) Stack->CheckForDeletedNodes(FRootNode, true);
+
+    FValidities = {};
+    ReplaceShapes();
+    FShapeLODs.clear();
+    FGlobalLights.Clear();
+    FViewpoints.Clear();
+    FAnimationsList->Clear();
+    FAnimationAffectedFields.clear();
+    FDetectAffectedFieldsNeeded = false;
+    IncreaseStateHash();
+
+    if (FRootNode) {
+      FViewpointsSeen = 0;
+      FTimeSensorsSeen.clear();
+      FGeneratedTexturesSeen = false;
+      TChangedAllTraverser Traverser(this, FShapes.get(), true);
+      TX3DGraphTraverseStateStack& Stack = GlobalTraverseStateStack();
+      const int32_t Depth = Stack.Count();
+      Stack.PushClear();
+      try {
+        FRootNode->TraverseWithStack(&Stack, TX3DNode::StaticClassInfo(), Traverser.Func(), nullptr);
+      } catch (...) {
+        while (Stack.Count() > Depth) Stack.Pop();
+        throw;
+      }
+      while (Stack.Count() > Depth) Stack.Pop();
+
+      if (FGlobalLights.Count() != 0)
+        FShapes->Traverse(TShapeTraverseFunc::FromCallable(this,
+                                                           [this](TShape* Shape) {
+                                                             for (int64_t I = 0; I < FGlobalLights.Count(); ++I)
+                                                               Shape->OriginalState()->AddLight(FGlobalLights[I]);
+                                                           }),
+                          false);
+
+      if (FDetectAffectedFieldsNeeded) DetectAffectedFields(FRootNode, FAnimationAffectedFields);
+    }
+
+    if (!IsLoading()) UpdateExposedTransforms();
+    DoGeometryChanged(TGeometryChanges{gcAll}, nullptr);
+    VisibleChange(TVisibleChanges{vcGeometry, vcNonGeometry});
+    if (OnViewpointsChanged) OnViewpointsChanged(this);
+    DetectNamedAnimations();
+  } catch (...) {
+    for (TX3DBindableStack* Stack : Stacks) Stack->EndChangesSchedule();
+    throw;
+  }
+  for (TX3DBindableStack* Stack : Stacks) Stack->EndChangesSchedule();
+
+  if (FShadowMapsChanged || FShadowMapsUsed) {
+    ShadowMapsSetup();
+    if (FShadowMapsUsed)
+      LogWriteNoCategory(Format("Scene %s (%s) is using shadow maps", Name(), UrlForDisplay(FUrl)));
+    FShadowMapsChanged = false;
+  }
+  if (FGeneratedTexturesSeen)
+    FShapes->EnumerateTextures(TEnumerateShapeTexturesFunction::FromCallable(
+      this, [this](TShape* Shape, TAbstractTextureNode* Texture) -> void* {
+        FGeneratedTextures.AddShapeTexture(Shape, Texture);
+        return nullptr;
+      }));
+  if (FHeadlightOnDirty) {
+    FHeadlightOnDirty = false;
+    UpdateHeadlightOnFromNavigationInfo();
+  }
+  FForceTeleportTransitions = false;
+  if (LogShapes) LogWriteMultiline("Shapes tree", FShapes->DebugInfo());
+}
+
+// Every node of the graph, active or not, is associated: the rebuild's traversal associates the
+// nodes it meets, and each of them, while the traversal is at it, the subtrees of its children
+// that the traversal does not enter (a node below two parents is associated twice).
+void TTavrelSceneCore::AssociateTraversed(TX3DNode* Node) {
+  AssociateNode(Node);
+  FTraversedChildren.clear();
+  Node->EnumerateTraversedChildren(TEnumerateChildrenFunction(this, &TTavrelSceneCore::CollectTraversedChild));
+  FTraversedMatched = 0;
+  Node->EnumerateChildren(TEnumerateChildrenFunction(this, &TTavrelSceneCore::AssociateUntraversedChild), false);
+}
+
+void* TTavrelSceneCore::CollectTraversedChild(TX3DNode* Parent, TX3DNode* Child) {
+  FTraversedChildren.push_back(Child);
+  return nullptr;
+}
+
+void* TTavrelSceneCore::AssociateUntraversedChild(TX3DNode* Parent, TX3DNode* Child) {
+  // The traversed children come in the order of all children; one out of that order is walked
+  // here too, which only repeats its association.
+  if (FTraversedMatched < FTraversedChildren.size() && FTraversedChildren[FTraversedMatched] == Child)
+    ++FTraversedMatched;
+  else
+    AssociateSubtree(Child);
+  return nullptr;
+}
+
+void TTavrelSceneCore::AssociateSubtree(TX3DNode* Node) {
+  AssociateNode(Node);
+  Node->EnumerateChildren(TEnumerateChildrenFunction(this, &TTavrelSceneCore::AssociateSubtreeChild), false);
+}
+
+void* TTavrelSceneCore::AssociateSubtreeChild(TX3DNode* Parent, TX3DNode* Child) {
+  AssociateSubtree(Child);
+  return nullptr;
+}
+
+void TTavrelSceneCore::AssociateNode(TX3DNode* Node) {
+  const uint32_t Kind = NodeKinds().Kind(Node);
+  if (Node->GeneratedTextureFunctionality()) FGeneratedTexturesSeen = true;
+  if (Kind & nkTimeSensor) FTimeSensorsSeen.push_back(static_cast<TTimeSensorNode*>(Node));
+  TX3DEventsEngine* Other = Node->Scene();
+  if (Other && Other != this && !InternalNodeSharing) {
+    auto* OtherScene = dynamic_cast<TTavrelSceneCore*>(Other);
+    if (!OtherScene || !OtherScene->InternalNodeSharing) {
+      LogWarningNoCategory(Format(
+          "X3D node %s is already part of another TTavrelScene instance. You cannot use the same X3D node in "
+          "multiple instances of TTavrelScene. Instead you must copy the node, using \"Node.DeepCopy\". It is "
+          "usually most comfortable to copy the entire scene, using \"TTavrelScene.Clone\".",
+          Node->DescriptiveName()));
+      // The node stays with the scene it was in first: its changes keep going there.
+      return;
+    }
+  }
+  if (Other != this) Node->SetScene(this);
+  if (Kind & nkKeySensor) {
+    FKeySensorNodes.AddIfMissing(Node);
+  } else if (TTimeDependentFunctionality* Time = Node->TimeFunctionality()) {
+    FTimeDependentList.AddIfNotExists(Time);
+    if ((Kind & nkTimeSensor) && static_cast<TTimeSensorNode*>(Node)->GetDetectAffectedFields())
+      FDetectAffectedFieldsNeeded = true;
+  }
+}
+
+void TTavrelSceneCore::ClearNodeDerivedState(bool KeepShapes) {
+  if (TTavrelAbstractRootTransform* W = World())
+    if (!W->ComponentState().Contains(csDestroying) && W->InternalOnNodesFree) W->InternalOnNodesFree(this);
+  FBillboardNodes.Clear();
+  FGeneratedTextures.Clear();
+  FProximitySensors.clear();
+  FVisibilitySensors.Clear();
+  FScreenEffectNodes.Clear();
+  FScheduledSkinUpdates.Clear();
+  FScheduledHumanoidUpdates.Clear();
+  FKeySensorNodes.Clear();
+  FTimeDependentList.clear();
+  // Animations: the playing state goes with the nodes (the animation service adds its receivers).
+  FPlayingAnimationNode = nullptr;
+  FCurrentAnimation = nullptr;
+  FNewPlayingAnimationNode = nullptr;
+  FNewPlayingAnimationUse = false;
+  FPreviousPlayingAnimation = nullptr;
+  if (!KeepShapes) {
+    ReplaceShapes();
+    FShapeLODs.clear();
+    FTransformationDirty.clear();
+    IncreaseStateHash();
+  }
+}
+
+void TTavrelSceneCore::DetectNamedAnimations() {
+  // The time sensors of the graph (all, active or not) as the association pass met them, a later
+  // one of a name taking the name over; then the exported time sensors under their export names.
+  FAnimationsList->Clear();
+  if (!FRootNode) return;
+  auto AddAnimation = [this](const std::string& Name, TTimeSensorNode* Sensor) {
+    if (Name.empty()) return;
+    const int32_t I = FAnimationsList->IndexOf(Name);
+    if (I < 0)
+      FAnimationsList->AddObject(Name, Sensor);
+    else
+      FAnimationsList->SetObjects(I, Sensor);
+  };
+  for (TTimeSensorNode* Sensor : FTimeSensorsSeen) AddAnimation(Sensor->X3DName(), Sensor);
+  if (const TX3DExportList* Exports = FRootNode->ExportedNames())
+    for (TX3DExport* E : *Exports)
+      if (auto* Sensor = dynamic_cast<TTimeSensorNode*>(E->ExportedNode()))
+        AddAnimation(E->ExportedAlias.empty() ? Sensor->X3DName() : E->ExportedAlias, Sensor);
+}
+
+void TTavrelSceneCore::IncreaseStateHash() {
+  if (FStateHash == std::numeric_limits<uint64_t>::max()) {
+    LogWarningNoCategory(Format("Scene %s state hash reached the highest number of 64-bit value. Resetting", Name()));
+    FStateHash = 1;
+  } else {
+    ++FStateHash;
+  }
 }
 
 TShape* TTavrelSceneCore::CreateShape(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State,
@@ -50,25 +759,153 @@ TShape* TTavrelSceneCore::CreateShape(TAbstractGeometryNode* Geometry, TX3DGraph
   return new TShape(this, Geometry, State, ParentInfo);
 }
 
-void TTavrelSceneCore::IncreaseStateHash() {
-  if (FStateHash == std::numeric_limits<uint64_t>::max()) {
-    LogWarningFormatNoCategory("Scene %s state hash reached the highest number of 64-bit value. Resetting", Name());
-    FStateHash = 1;
+int32_t TTavrelSceneCore::ShapesActiveVisibleCount() {
+  if (!FValidities.Contains(fvShapesActiveVisibleCount)) {
+    FShapesActiveVisibleCountCache = FShapes->ShapesCountFiltered(true, true, false);
+    FValidities.Include(fvShapesActiveVisibleCount);
+  }
+  return FShapesActiveVisibleCountCache;
+}
+
+TBox3D TTavrelSceneCore::LocalBoundingBox() const {
+  if (!FValidities.Contains(fvBoundingBox)) {
+    TBox3D Box = TBox3D::Empty();
+    for (TShape* Shape : FShapes->TraverseList(true, true, false)) Box.Add(Shape->BoundingBox());
+    FLocalBoundingBoxCache = Box;
+    FValidities.Include(fvBoundingBox);
+  }
+  TBox3D Result = FLocalBoundingBoxCache;
+  Result.Add(TX3DEventsEngine::LocalBoundingBox());
+  return Result;
+}
+
+const TTransformation* TTavrelSceneCore::NodeTransformation(const TX3DNode* Node, int32_t& Count) {
+  Count = 0;
+  const TTransformation* First = nullptr;
+  const int32_t N = TShapeTree::GetNodeAssociationCount(Node);
+  for (int32_t I = 0; I < N; ++I)
+    if (auto* Item = dynamic_cast<TShapeTreeTransform*>(TShapeTree::GetNodeAssociation(Node, I))) {
+      if (!First) First = &Item->TransformState()->Transformation;
+      ++Count;
+    }
+  return First;
+}
+
+TAbstractBindableNode* TTavrelSceneCore::ViewpointStackTop() const { return FViewpointStack->Top(); }
+
+TX3DTime TTavrelSceneCore::NextEventTime() {
+  ++FTime.PlusTicks;
+  return FTime;
+}
+
+void TTavrelSceneCore::RunCompiledScriptHandler(const std::string& HandlerName, TX3DField* ReceivedValue) {
+  for (const TCompiledScriptHandlerInfo& H : FCompiledScriptHandlers)
+    if (H.Name == HandlerName) {
+      H.Handler(ReceivedValue, NextEventTime());
+      return;
+    }
+  LogWarning("VRML/X3D", Format("Unknown compiled script handler \"%s\"", HandlerName));
+}
+
+void TTavrelSceneCore::ReassociateNode(TX3DNode* OldNode, TX3DNode* NewNode, void* Associations) {
+  if (OldNode == NewNode || !Associations) return;
+  auto* Object = static_cast<TObject*>(Associations);
+  if (auto* List = dynamic_cast<TShapeTreeList*>(Object)) {
+    // A copy: the list changes while the items leave it.
+    const std::vector<TShapeTree*> Items = List->Items;
+    for (size_t I = Items.size(); I-- > 0;) {
+      Items[I]->UnAssociateNode(OldNode);
+      Items[I]->AssociateNode(NewNode);
+    }
   } else {
-    ++FStateHash;
+    auto* Item = static_cast<TShapeTree*>(Object);
+    Item->UnAssociateNode(OldNode);
+    Item->AssociateNode(NewNode);
   }
 }
 
-void TTavrelSceneCore::DoGeometryChanged(TGeometryChanges Changes, TShape* Shape) {
-  const bool SomeLocalGeometryChanged = Changes.Contains(gcAll) || Changes.Contains(gcLocalGeometryChanged) ||
-                                        Changes.Contains(gcLocalGeometryChangedCoord);
-  if (SomeLocalGeometryChanged) ++FGeometryChangedCount;
-  if (OnGeometryChanged) OnGeometryChanged(this, SomeLocalGeometryChanged, Shape);
+// ---------------------------------------------------------------------------------------------
+// Properties
+
+void TTavrelSceneCore::SetPreciseCollisions(bool Value) {
+  FPreciseCollisions = Value;
+  FSpatial = Value ? TSceneSpatialStructures{ssRendering, ssDynamicCollisions} : TSceneSpatialStructures{};
+  FreeOctrees();
+}
+
+void TTavrelSceneCore::SetProcessEvents(bool Value) { FProcessEvents = Value; }
+
+void TTavrelSceneCore::SetShadowMaps(bool Value) {
+  if (Value == FShadowMaps) return;
+  FShadowMaps = Value;
+  FShadowMapsChanged = true;
+  ScheduleChangedAll(false);
+}
+
+void TTavrelSceneCore::SetShadowMapsDefaultSize(uint32_t Value) {
+  if (Value == FShadowMapsDefaultSize) return;
+  FShadowMapsDefaultSize = Value;
+  if (FShadowMaps) {
+    FShadowMapsChanged = true;
+    ScheduleChangedAll(false);
+  }
+}
+
+void TTavrelSceneCore::SetExposeTransforms(const TTavrelStringList& Value) {
+  FExposeTransforms = Value;
+  ExposeTransformsChanged();
+}
+
+void TTavrelSceneCore::ExposeTransformsChanged() {
+  if (!IsLoading()) UpdateExposedTransforms();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Headlight, notifications, resources
+
+void TTavrelSceneCore::SetHeadlightOn(bool Value) {
+  if (Value == FHeadlightOn) return;
+  FHeadlightOn = Value;
+  if (OnHeadlightOnChanged) OnHeadlightOnChanged(this);
+  if (TNavigationInfoNode* N = FNavigationInfoStack->Top()) N->FdHeadlight->Send(Value);
+}
+
+void TTavrelSceneCore::UpdateHeadlightOnFromNavigationInfo() {
+  TNavigationInfoNode* N = FNavigationInfoStack->Top();
+  SetHeadlightOn(N ? N->FdHeadlight->Value() : true);
+}
+
+void TNavigationInfoStack::DoBoundChanged() {
+  if (auto* Scene = dynamic_cast<TTavrelSceneCore*>(ParentScene())) Scene->UpdateHeadlightOnFromNavigationInfo();
+  TX3DBindableStack::DoBoundChanged();
+}
+
+void TTavrelSceneCore::NotifyPointingDeviceSensorsChanged() {
+  if (OnPointingDeviceSensorsChange) OnPointingDeviceSensorsChange(this);
+}
+
+void TTavrelSceneCore::NotifyNavigationInfoChanged() {
+  if (OnNavigationInfoChanged) OnNavigationInfoChanged(this);
+}
+
+void TTavrelSceneCore::FreeResources(TSceneFreeResources Resources) {
+  if (Resources.Contains(frTextureDataInNodes) && FRootNode)
+    FRootNode->EnumerateNodes(TX3DNodeProc::FromCallable(this,
+                                                         [](TX3DNode* N) {
+                                                           if (auto* T2 = dynamic_cast<TAbstractTexture2DNode*>(N))
+                                                             T2->SetTextureLoaded(false);
+                                                           else if (auto* T3 = dynamic_cast<TAbstractTexture3DNode*>(N))
+                                                             T3->SetTextureLoaded(false);
+                                                         }),
+                              false);
+  // Shadow-volume edge data belongs to the shadow-volume module; shapes hold none before it.
 }
 
 void TTavrelSceneCore::PointingDeviceClear() {
   FPointingDeviceOverItem = nullptr;
-  FPointingDeviceOverPoint = TVector3{0, 0, 0};
+  FPointingDeviceOverPoint = TVector3();
+  FPointingDeviceActive = false;
+  FPointingDeviceActiveSensors.Clear();
 }
 
 }  // namespace tavrel

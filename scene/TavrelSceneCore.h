@@ -1,123 +1,264 @@
-// The scene: one X3D node graph placed in the world, with the tree of shapes built from it and
-// everything derived from the graph. This first version gives what the shape tree and the shapes
-// call back into; loading and change processing build on it.
+// The scene: one X3D node graph placed in the world. It loads a model by URL (or takes a ready
+// root node), builds the tree of shapes from the graph and keeps everything derived from it
+// current: the bindable stacks, sensor and time-dependent lists, global lights, generated
+// textures, the bounding box. Fields of the graph report their changes here; a change is applied
+// to exactly what it affects, or, for structural changes, by a full rebuild (ChangedAll).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/TavrelDelegates.h"
 #include "base/TavrelLists.h"
 #include "base/TavrelSets.h"
+#include "base/TavrelStringUtils.h"
+#include "files/TavrelFileMonitor.h"
+#include "math/TavrelBoxes.h"
 #include "math/TavrelTriangles.h"
+#include "scene/TavrelSceneAffectedFields.h"
+#include "scene/TavrelSceneBindable.h"
+#include "scene/TavrelSceneChanges.h"
+#include "scene/TavrelSceneRecords.h"
 #include "x3d/nodes/X3DEventsEngine.h"
 #include "x3d/nodes/X3DTraverseState.h"
-#include "x3d/nodes/generated/X3DNodesAbstract.h"
 
 namespace tavrel {
 
-class TTavrelSceneCore;
 class TShape;
+class TShapeTree;
 class TShapeTreeGroup;
+class TShapeTreeLOD;
+class TShapeTreeTransform;
 class TProximitySensorInstance;
 class TAbstractGeometryNode;
 class TAbstractBindableNode;
+class TTimeSensorNode;
+class TX3DRootNode;
+// Built by the octree module; the scene holds them once they exist.
+class TShapeOctree;
+class TTavrelSceneCore;
 
-// Switches of the scene's diagnostic logs: the change log (category "X3D changes") and the
-// shape-tree descriptions (category "Shapes tree"). Off unless a program turns them on.
-inline bool LogChanges = false;
-inline bool LogShapes = false;
+enum TSceneLoadOption : uint8_t { slDisableResetTime };
+using TSceneLoadOptions = TEnumSet<TSceneLoadOption>;
 
-// The kinds of geometry change that invalidate the scene's geometry caches.
-enum TGeometryChange : uint8_t {
-  gcAll,
-  gcVisibleTransformChanged,
-  gcCollidableTransformChanged,
-  gcLocalGeometryChanged,
-  gcLocalGeometryChangedCoord,
-  gcActiveShapesChanged
+// What the scene's caches hold valid.
+enum TSceneValidity : uint8_t {
+  fvBoundingBox,
+  fvMainLightForShadows,
+  fvDetectedWholeSceneManifold,
+  fvShapesActiveVisibleCount
 };
-using TGeometryChanges = TEnumSet<TGeometryChange>;
+using TSceneValidities = TEnumSet<TSceneValidity>;
 
-// A texture the renderer generates, with the shape whose surroundings it shows.
-struct TGeneratedTexture {
-  TX3DNode* TextureNode = nullptr;
-  TGeneratedTextureFunctionality* Functionality = nullptr;
-  TShape* Shape = nullptr;
-};
+// The scene-wide structures for queries.
+enum TSceneSpatialStructure : uint8_t { ssRendering, ssDynamicCollisions };
+using TSceneSpatialStructures = TEnumSet<TSceneSpatialStructure>;
 
-class TGeneratedTextureList : public TStructList<TGeneratedTexture> {
- public:
-  TAVREL_STRUCT_LIST_CONSTRUCTORS(TGeneratedTextureList, TGeneratedTexture)
-  // The index of Node's record, -1 when none.
-  int32_t FindTextureNode(const TX3DNode* Node) const;
-  // Marks for update every generated shadow map of LightNode.
-  void UpdateShadowMaps(const TX3DNode* LightNode);
-};
-
-// A bindable stack holding the bound node on top. Binding moves or pushes a node to the top,
-// unbinding the top pops it.
-class TSceneBindableStack : public TX3DBindableStackBasic {
- public:
-  void Set_Bind(TAbstractBindableNode* Node, bool Value) override;
-};
+// What FreeResources frees.
+enum TSceneFreeResource : uint8_t { frTextureDataInNodes, frShadowVolume };
+using TSceneFreeResources = TEnumSet<TSceneFreeResource>;
 
 using TSceneNotifyEvent = TDelegate<void(TTavrelSceneCore* Scene)>;
+using TSceneGeometryChangedEvent = TDelegate<void(TTavrelSceneCore* Scene, bool SomeLocalGeometryChanged, TShape* Shape)>;
+
+// The limits of the scene's shape octrees.
+struct TShapeOctreeLimits {
+  int32_t MaxDepth = 5;
+  int32_t LeafCapacity = 10;
+};
 
 class TTavrelSceneCore : public TX3DEventsEngine {
   TAVREL_COMPONENT(TTavrelSceneCore, TX3DEventsEngine)
  public:
   explicit TTavrelSceneCore(TComponent* Owner);
   ~TTavrelSceneCore() override;
+  static void Publish(TPropertyTable& T);
+  TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
 
   // --- the events engine
 
-  void RunCompiledScriptHandler(const std::string& HandlerName, TX3DField* ReceivedValue) override {}
+  void RunCompiledScriptHandler(const std::string& HandlerName, TX3DField* ReceivedValue) override;
   void ReassociateNode(TX3DNode* OldNode, TX3DNode* NewNode, void* Associations) override;
   TObject* EffectiveRenderOptions() override { return nullptr; }
-  TX3DBindableStackBasic* GetBackgroundStack() override { return &FBackgroundStack; }
-  TX3DBindableStackBasic* GetFogStack() override { return &FFogStack; }
-  TX3DBindableStackBasic* GetNavigationInfoStack() override { return &FNavigationInfoStack; }
-  TX3DBindableStackBasic* GetViewpointStack() override { return &FViewpointStack; }
+  TX3DBindableStackBasic* GetBackgroundStack() override { return FBackgroundStack.get(); }
+  TX3DBindableStackBasic* GetFogStack() override { return FFogStack.get(); }
+  TX3DBindableStackBasic* GetNavigationInfoStack() override { return FNavigationInfoStack.get(); }
+  TX3DBindableStackBasic* GetViewpointStack() override { return FViewpointStack.get(); }
   double GetTime() override { return FTime.Seconds; }
   TX3DTime NextEventTime() override;
-  void ChangedAll(bool OnlyAdditions = false) override {}
-  void ClearNodeDerivedState(bool KeepShapeTree) override {}
-  void InternalChangedField(TX3DField* Field, TX3DChangeKind ChangeKind) override {}
+  // The full rebuild of everything derived from the graph.
+  void ChangedAll(bool OnlyAdditions = false) override;
+  void ClearNodeDerivedState(bool KeepShapes) override;
+  void InternalChangedField(TX3DField* Field, TX3DChangeKind ChangeKind) override;
   bool CastsShadowVolumes() override { return false; }
+  // The transformation in effect at Node (before its own) recorded by its transform items.
+  const TTransformation* NodeTransformation(const TX3DNode* Node, int32_t& Count) override;
+
+  // --- loading and the root node
+
+  // Loads the model at Url (empty: no model). A loading error propagates and leaves the scene as
+  // it was.
+  void Load(const std::string& Url, TSceneLoadOptions Options = {});
+  // Shows a ready graph; with AOwnsRootNode the scene frees it.
+  void LoadFromNode(TX3DRootNode* Root, bool AOwnsRootNode, TSceneLoadOptions Options = {});
+  void SetRootNodeAndChangedAll(TX3DRootNode* Root, TX3DNode* CacheOrigin, bool AOwnsRootNode,
+                                TSceneLoadOptions Options = {});
+  // Frees (when owned) or forgets the root node, with everything derived from it.
+  void FreeRootNode();
+  TX3DRootNode* RootNode() const { return FRootNode; }
+  // A different root frees the old one and schedules a rebuild; ownership stays as it was.
+  void SetRootNode(TX3DRootNode* Value);
+  bool OwnsRootNode() const { return FOwnsRootNode; }
+  void SetOwnsRootNode(bool Value) { FOwnsRootNode = Value; }
+  // The cached graph the root was copied from (given back to the node cache), or nullptr.
+  TX3DNode* RootNodeCacheOrigin() const { return FRootNodeCacheOrigin; }
+  const std::string& Url() const { return FUrl; }
+  // Loads the new URL (while loading from a design: after the design is loaded).
+  void SetUrl(const std::string& Value);
+  // Load through the shared node cache: scenes of one URL share the cached graph.
+  bool Cache() const { return FCache; }
+  void SetCache(bool Value) { FCache = Value; }
+  // A new scene of the same class showing a copy of this one's graph.
+  virtual TTavrelSceneCore* Clone(TComponent* AOwner);
 
   // --- the shape tree
 
-  // The root of the shape tree (owned).
+  // The root of the shape tree (owned), replaced by every full rebuild.
   TShapeTreeGroup* Shapes() const { return FShapes.get(); }
   // Makes the shape of a geometry met by a traversal; takes over State.
   virtual TShape* CreateShape(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State,
                               const TTraverseParentInfo* ParentInfo);
+  // Active, visible shapes (cached).
+  int32_t ShapesActiveVisibleCount();
+  const std::vector<TShapeTreeLOD*>& ShapeLODs() const { return FShapeLODs; }
 
-  // The counter that cached per-scene data is compared with; 1 after construction, moving on at
+  // The counter that cached per-scene data is compared with: 1 after construction, moving on at
   // every change of what the shape tree answers.
   uint64_t StateHash() const { return FStateHash; }
-  // The counter itself, for callers that keep reading it.
   const uint64_t& StateHashRef() const { return FStateHash; }
+  // Wraps to 1 (with a warning) at the largest value.
   void IncreaseStateHash();
+  // For tests of the wrap-around.
+  void InternalSetStateHash(uint64_t Value) { FStateHash = Value; }
 
+  // --- change processing
+
+  void BeginChangesSchedule();
+  void EndChangesSchedule();
+  // ChangedAll now, or at the end of the outermost changes schedule.
+  void ScheduleChangedAll(bool OnlyAdditions);
+  int32_t ChangesScheduleDepth() const { return FChangesSchedule.Depth(); }
+  bool ChangedAllScheduled() const { return FChangesSchedule.Scheduled(); }
+  // Records that the transform of Functionality's node changed: its shape-tree items are
+  // updated by the next ProcessDelayedChanges.
+  void TransformationChanged(TTransformFunctionality* Functionality);
+  // The transform items waiting, by depth in the transform hierarchy.
+  const std::vector<std::unique_ptr<std::vector<TShapeTreeTransform*>>>& TransformationDirty() const {
+    return FTransformationDirty;
+  }
+  // Applies the recorded transform changes, outer transforms first.
+  void ProcessDelayedChanges();
   // Invalidates the geometry caches (Shape: the shape whose geometry changed, or nullptr).
   virtual void DoGeometryChanged(TGeometryChanges Changes, TShape* Shape);
-  TDelegate<void(TTavrelSceneCore* Scene, bool SomeLocalGeometryChanged, TShape* Shape)> OnGeometryChanged;
-  // The latest local-geometry change seen (for callers watching the shapes).
+  TSceneGeometryChangedEvent OnGeometryChanged;
+  // How many DoGeometryChanged calls reported changed local geometry.
   int32_t GeometryChangedCount() const { return FGeometryChangedCount; }
+  TSceneValidities Validities() const { return FValidities; }
+  // Above 0 while ChangedAll runs (it nests).
+  int32_t InsideChangedAllCount() const { return FInsideChangedAllCount; }
+  // When set on either scene, a node found in two scenes is not reported.
+  bool InternalNodeSharing = false;
 
-  // --- lights, viewpoints, sensors, generated textures
+  // --- what the rebuild collects
 
+  TBackgroundStack* BackgroundStack() const { return FBackgroundStack.get(); }
+  TFogStack* FogStack() const { return FFogStack.get(); }
+  TNavigationInfoStack* NavigationInfoStack() const { return FNavigationInfoStack.get(); }
+  TViewpointStack* ViewpointStack() const { return FViewpointStack.get(); }
+  // The bound viewpoint, or nullptr.
+  TAbstractBindableNode* ViewpointStackTop() const;
+  // Every viewpoint met by the last rebuild, in traversal order.
+  const TX3DNodeList& Viewpoints() const { return FViewpoints; }
   TLightInstancesList& GlobalLights() { return FGlobalLights; }
-  // The bound viewpoint (top of the viewpoint stack), or nullptr.
-  TAbstractBindableNode* ViewpointStackTop() const { return FViewpointStack.Top(); }
-  // Called when the vectors of the bound viewpoint change.
+  TGeneratedTextureList& GeneratedTextures() { return FGeneratedTextures; }
+  const TX3DNodeList& KeySensorNodes() const { return FKeySensorNodes; }
+  const TTimeDependentList& TimeDependentList() const { return FTimeDependentList; }
+  const std::vector<TProximitySensorInstance*>& ProximitySensors() const { return FProximitySensors; }
+  const TVisibilitySensors& VisibilitySensors() const { return FVisibilitySensors; }
+  const TX3DNodeList& BillboardNodes() const { return FBillboardNodes; }
+  const TX3DNodeList& ScreenEffectNodes() const { return FScreenEffectNodes; }
+  const TX3DNodeList& ScheduledSkinUpdates() const { return FScheduledSkinUpdates; }
+  const TX3DNodeList& ScheduledHumanoidUpdates() const { return FScheduledHumanoidUpdates; }
+  // The names of the animations (time sensors), each with its TTimeSensorNode as object.
+  const TTavrelStringList& AnimationsList() const { return *FAnimationsList; }
+  // The fields that animations of time sensors with detectAffectedFields can change.
+  const TX3DFieldPtrList& AnimationAffectedFields() const { return FAnimationAffectedFields; }
+  TCompiledScriptHandlerInfoList& CompiledScriptHandlers() { return FCompiledScriptHandlers; }
+
+  // --- the local bounding box (active shapes)
+
+  TBox3D LocalBoundingBox() const override;
+
+  // --- properties
+
+  bool TimePlaying() const { return FTimePlaying; }
+  void SetTimePlaying(bool Value) { FTimePlaying = Value; }
+  float TimePlayingSpeed() const { return FTimePlayingSpeed; }
+  void SetTimePlayingSpeed(float Value) { FTimePlayingSpeed = Value; }
+  bool PreciseCollisions() const { return FPreciseCollisions; }
+  void SetPreciseCollisions(bool Value);
+  bool ProcessEvents() const { return FProcessEvents; }
+  virtual void SetProcessEvents(bool Value);
+  bool ShadowMaps() const { return FShadowMaps; }
+  void SetShadowMaps(bool Value);
+  uint32_t ShadowMapsDefaultSize() const { return FShadowMapsDefaultSize; }
+  void SetShadowMapsDefaultSize(uint32_t Value);
+  uint32_t InitialViewpointIndex() const { return FInitialViewpointIndex; }
+  void SetInitialViewpointIndex(uint32_t Value) { FInitialViewpointIndex = Value; }
+  const std::string& InitialViewpointName() const { return FInitialViewpointName; }
+  void SetInitialViewpointName(const std::string& Value) { FInitialViewpointName = Value; }
+  bool AnimateOnlyWhenVisible() const { return FAnimateOnlyWhenVisible; }
+  void SetAnimateOnlyWhenVisible(bool Value) { FAnimateOnlyWhenVisible = Value; }
+  uint32_t AnimateSkipTicks() const { return FAnimateSkipTicks; }
+  void SetAnimateSkipTicks(uint32_t Value) { FAnimateSkipTicks = Value; }
+  const std::string& AutoAnimation() const { return FAutoAnimation; }
+  void SetAutoAnimation(const std::string& Value) { FAutoAnimation = Value; }
+  bool AutoAnimationLoop() const { return FAutoAnimationLoop; }
+  void SetAutoAnimationLoop(bool Value) { FAutoAnimationLoop = Value; }
+  float DefaultAnimationTransition() const { return FDefaultAnimationTransition; }
+  void SetDefaultAnimationTransition(float Value) { FDefaultAnimationTransition = Value; }
+  const TTavrelStringList& ExposeTransforms() const { return FExposeTransforms; }
+  void SetExposeTransforms(const TTavrelStringList& Value);
+  const std::string& ExposeTransformsPrefix() const { return FExposeTransformsPrefix; }
+  void SetExposeTransformsPrefix(const std::string& Value) { FExposeTransformsPrefix = Value; }
+  TSceneSpatialStructures Spatial() const { return FSpatial; }
+  const TShapeOctreeLimits& ShapeOctreeLimits() const { return FShapeOctreeLimits; }
+
+  // --- headlight and navigation
+
+  bool HeadlightOn() const { return FHeadlightOn; }
+  // Also sends the value to the bound navigation info's "headlight".
+  void SetHeadlightOn(bool Value);
+  // HeadlightOn from the bound navigation info's "headlight" (true when none is bound).
+  void UpdateHeadlightOnFromNavigationInfo();
+  TSceneNotifyEvent OnHeadlightOnChanged;
+  TSceneNotifyEvent OnViewpointsChanged;
   TSceneNotifyEvent OnBoundViewpointVectorsChanged;
+  TSceneNotifyEvent OnNavigationInfoChanged;
+  TSceneNotifyEvent OnPointingDeviceSensorsChange;
+
+  // --- services
+
   // Re-evaluates a proximity sensor against the current camera (empty until the sensors run).
   virtual void ProximitySensorUpdate(TProximitySensorInstance* PSI) {}
-  TGeneratedTextureList& GeneratedTextures() { return FGeneratedTextures; }
+  virtual void ApplyCameraChange() {}
+  // The renderer's resources (a background); nothing here.
+  virtual void FreeRendererResources() {}
+  virtual void NotifyPointingDeviceSensorsChanged();
+  virtual void NotifyNavigationInfoChanged();
+  virtual void FreeResources(TSceneFreeResources Resources);
 
   // --- pointing device
 
@@ -127,16 +268,124 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   // Forgets the pointer state.
   void PointingDeviceClear();
 
+ protected:
+  void BeforeDestruction() override;
+  void Loaded() override;
+  // Hooks of the time, animation and exposed-transform services: nothing here.
+  virtual void ResetTimeAtLoad() {}
+  virtual void UpdateAutoAnimation(bool StopIfPlaying) {}
+  virtual void UpdateExposedTransforms() {}
+  // Fills AnimationsList with the graph's time sensors by name.
+  virtual void DetectNamedAnimations();
+
  private:
+  class TChangedAllTraverser;
+  friend class TChangedAllTraverser;
+
+  void ChangedAllInside(bool OnlyAdditions);
+  void AssociateNode(TX3DNode* Node);
+  void AssociateTraversed(TX3DNode* Node);
+  void AssociateSubtree(TX3DNode* Node);
+  void* CollectTraversedChild(TX3DNode* Parent, TX3DNode* Child);
+  void* AssociateUntraversedChild(TX3DNode* Parent, TX3DNode* Child);
+  void* AssociateSubtreeChild(TX3DNode* Parent, TX3DNode* Child);
+  void ReloadUrl() { Load(FUrl); }
+  void ReplaceShapes();
+  void FreeOctrees();
+  // The shadow-map set-up of the graph; nothing until the shadow-map module exists.
+  void ShadowMapsSetup() {}
+  void ExposeTransformsChanged();
+  // The change's action (InternalChangedField without the log and the schedule).
+  void ChangedFieldAction(TX3DNode* Node, TX3DField* Field, TX3DChangeKind ChangeKind);
+  // Passes one change kind to every shape-tree item of Node; false when Node has none.
+  bool PassToItems(TX3DNode* Node, TX3DChangeKind ChangeKind);
+
   std::unique_ptr<TShapeTreeGroup> FShapes;
+  TX3DRootNode* FRootNode = nullptr;
+  TX3DNode* FRootNodeCacheOrigin = nullptr;
+  bool FOwnsRootNode = true;
+  std::string FPendingUrl;
+  bool FTimePlaying = true;
+  float FTimePlayingSpeed = 1;
+  std::string FUrl;
+  // Reloads from Url when the file monitor sees the file change.
+  TUrlWatch FUrlWatch;
+  bool FShadowMaps = true;
+  uint32_t FShadowMapsDefaultSize = 256;
+  bool FHeadlightOnDirty = false;
+  uint64_t FLastUpdateFrameId = 0;
+  uint64_t FLastCameraStamp = 0;
+  float FDefaultAnimationTransition = 0;
+  bool FCache = false;
+  bool FDetectedWholeSceneManifold = false;
+  bool FForceTeleportTransitions = false;
+  TX3DNodeList FScheduledSkinUpdates{false};
+  TX3DNodeList FScheduledHumanoidUpdates{false};
+  TTimeSensorNode* FPlayingAnimationNode = nullptr;
+  TTimeSensorNode* FNewPlayingAnimationNode = nullptr;
+  bool FNewPlayingAnimationUse = false;
+  TTimeSensorNode* FPreviousPlayingAnimation = nullptr;
+  TTimeSensorNode* FCurrentAnimation = nullptr;
+  std::unique_ptr<TTavrelStringList> FAnimationsList;
+  double FTimeAtLoad = 0;
+  bool FDetectAffectedFieldsNeeded = false;
+  TX3DFieldPtrList FAnimationAffectedFields;
+  std::vector<std::unique_ptr<std::vector<TShapeTreeTransform*>>> FTransformationDirty;
+  std::vector<TShapeTreeLOD*> FShapeLODs;
   uint64_t FStateHash = 1;
-  int32_t FGeometryChangedCount = 0;
-  TX3DTime FTime{0, 0};
+  TTavrelStringList FExposeTransforms;
+  std::string FExposeTransformsPrefix;
   TLightInstancesList FGlobalLights;
-  TGeneratedTextureList FGeneratedTextures;
-  TSceneBindableStack FBackgroundStack, FFogStack, FNavigationInfoStack, FViewpointStack;
+  mutable TBox3D FLocalBoundingBoxCache = TBox3D::Empty();
+  mutable TSceneValidities FValidities;
+  int32_t FShapesActiveVisibleCountCache = 0;
+  TX3DNodeList FViewpoints{false};
+  bool FProcessEvents = false;
+  TX3DNodeList FKeySensorNodes{false};
+  TTimeDependentList FTimeDependentList;
+  std::vector<TProximitySensorInstance*> FProximitySensors;
+  TVisibilitySensors FVisibilitySensors;
+  TX3DNodeList FBillboardNodes{false};
+  TX3DTime FTime{0, 0};
+  std::unique_ptr<TBackgroundStack> FBackgroundStack;
+  std::unique_ptr<TFogStack> FFogStack;
+  std::unique_ptr<TNavigationInfoStack> FNavigationInfoStack;
+  std::unique_ptr<TViewpointStack> FViewpointStack;
+  bool FShadowMapsChanged = false;
+  bool FShadowMapsUsed = false;
+  TChangesSchedule FChangesSchedule;
+  int32_t FViewpointsSeen = 0;
+  uint32_t FInitialViewpointIndex = 0;
+  std::string FInitialViewpointName;
   const TTriangle* FPointingDeviceOverItem = nullptr;
   TVector3 FPointingDeviceOverPoint;
+  bool FPointingDeviceActive = false;
+  TX3DNodeList FPointingDeviceActiveSensors{false};
+  TCompiledScriptHandlerInfoList FCompiledScriptHandlers;
+  TShapeOctreeLimits FShapeOctreeLimits;
+  TShapeOctree* FOctreeRendering = nullptr;
+  TShapeOctree* FOctreeDynamicCollisions = nullptr;
+  TSceneSpatialStructures FSpatial;
+  bool FPreciseCollisions = false;
+  bool FMainLightForShadowsExists = false;
+  TX3DNode* FMainLightForShadowsNode = nullptr;
+  std::string FAutoAnimation;
+  bool FAutoAnimationLoop = true;
+  bool FHeadlightOn = true;
+  bool FAnimateOnlyWhenVisible = false;
+  uint32_t FAnimateSkipTicks = 0;
+  TX3DNodeList FScreenEffectNodes{false};
+  bool FIsVisibleNow = false;
+  TGeneratedTextureList FGeneratedTextures;
+  int32_t FInsideChangedAllCount = 0;
+  int32_t FGeometryChangedCount = 0;
+  // Met by the last association pass: the time sensors in its order, and whether some node
+  // has generated-texture functionality (else no shape has a generated texture to list).
+  std::vector<TTimeSensorNode*> FTimeSensorsSeen;
+  // The traversed children of the node being associated, and how many of them were matched.
+  std::vector<TX3DNode*> FTraversedChildren;
+  size_t FTraversedMatched = 0;
+  bool FGeneratedTexturesSeen = false;
 };
 
 }  // namespace tavrel

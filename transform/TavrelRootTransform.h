@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/TavrelComponents.h"
+#include "base/TavrelDelegates.h"
 #include "transform/TavrelPhysicsProperties.h"
 #include "transform/TavrelTransform.h"
 
@@ -71,6 +72,10 @@ class TTavrelAbstractRootTransform : public TTavrelTransform {
     if (Changes.Contains(vcNonGeometry)) ++FNonGeometryChangeCounter;
   }
   int64_t LastUpdateFrame() const { return FLastUpdateFrame; }
+  // Called with a scene of this world before the scene forgets what it derived from its nodes
+  // (their nodes may be freed next), so that the world drops what it keeps about them. Scenes
+  // skip it while the world is being destroyed.
+  TDelegate<void(TTavrelTransform* Scene)> InternalOnNodesFree;
 
   // World-level queries, in world coordinates.
   std::unique_ptr<TRayCollision> WorldRay(const TVector3& RayOrigin, const TVector3& RayDirection);

@@ -1,0 +1,387 @@
+// The scene core: loading by URL and from nodes, the full rebuild (shapes, stacks, animations),
+// ownership of the graph, the node cache, the state hash, bad input.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "scene/TavrelSceneTestUtils.h"
+
+namespace scenecoretest {
+namespace {
+
+using tavrel::testing::ReadFile;
+using tavrel::testing::TTempDir;
+using tavrel::testing::WriteFile;
+
+using SceneCoreTest = SceneTestBase;
+
+// --- Loading
+
+TEST_F(SceneCoreTest, Vrml2FileGivesItsShapesStacksAnimationsAndBox) {
+  TTavrelSceneCore Scene(nullptr);
+  Scene.Load(X3DDataUrl("vrml2.wrl"));
+  EXPECT_EQ(Scene.Shapes()->ShapesCountFiltered(false), 5);
+  // The Switch shows its Cone, not its Sphere.
+  EXPECT_EQ(Scene.Shapes()->ShapesCountFiltered(true), 4);
+  for (TShape* S : Scene.Shapes()->TraverseList(true))
+    EXPECT_EQ(dynamic_cast<TSphereNode*>(S->OriginalGeometry()), nullptr);
+  TX3DNode* Box = Scene.RootNode()->FindNode<TBoxNode>();
+  ASSERT_NE(Box, nullptr);
+  int BoxShapes = 0;
+  for (int32_t I = 0; I < TShapeTree::GetNodeAssociationCount(Box); ++I)
+    if (dynamic_cast<TShape*>(TShapeTree::GetNodeAssociation(Box, I))) ++BoxShapes;
+  EXPECT_EQ(BoxShapes, 2);
+  ASSERT_EQ(Scene.AnimationsList().Count(), 1);
+  EXPECT_EQ(Scene.AnimationsList()[0], "Clock");
+  EXPECT_NE(dynamic_cast<TTimeSensorNode*>(static_cast<TX3DNode*>(Scene.AnimationsList().Objects(0))), nullptr);
+  ASSERT_NE(Scene.ViewpointStack()->Top(), nullptr);
+  EXPECT_EQ(Scene.ViewpointStack()->Top()->X3DName(), "Cam");
+  EXPECT_TRUE(Scene.ViewpointStack()->Top()->IsBound);
+  EXPECT_EQ(Scene.NavigationInfoStack()->Count(), 1);
+  const TBox3D B = Scene.LocalBoundingBox();
+  EXPECT_EQ(VecText(B.Data[0]), VecText(TVector3(-1, -1, -1.5f)));
+  EXPECT_EQ(VecText(B.Data[1]), VecText(TVector3(3.5f, 1, 1.5f)));
+}
+
+TEST_F(SceneCoreTest, ClassicAndXmlEncodingsGiveTheCommittedShapeTree) {
+  const std::string Expected = ReadFile(SceneDataFile("scene-shapes.txt"));
+  ASSERT_FALSE(Expected.empty());
+  for (const char* Name : {"scene.x3dv", "scene.x3d"}) {
+    SCOPED_TRACE(Name);
+    TTavrelSceneCore Scene(nullptr);
+    Scene.Load(SceneDataUrl(Name));
+    EXPECT_EQ(Scene.Shapes()->DebugInfo(), Expected);
+  }
+}
+
+TEST_F(SceneCoreTest, AnimationsAreTheNamedTimeSensorsAndTheExportedOnes) {
+  TTempDir Dir;
+  const std::string File = Dir / "animations.x3dv";
+  WriteFile(File,
+            "#X3D V3.3 utf8\nPROFILE Interchange\n"
+            "DEF A TimeSensor { }\n"
+            "TimeSensor { }\n"
+            "Switch { whichChoice -1 children DEF Hidden TimeSensor { } }\n"
+            "DEF A TimeSensor { cycleInterval 2 }\n"
+            "DEF Exp TimeSensor { }\n"
+            "EXPORT Exp AS Walk\n");
+  TWarnings Warnings;
+  TTavrelSceneCore Scene(nullptr);
+  Scene.Load(FilenameToFileUrl(File));
+  const TTavrelStringList& L = Scene.AnimationsList();
+  ASSERT_EQ(L.Count(), 4);
+  const char* Names[] = {"A", "Hidden", "Exp", "Walk"};
+  for (int32_t I = 0; I < 4; ++I) EXPECT_EQ(L[I], Names[I]);
+  EXPECT_EQ(static_cast<TTimeSensorNode*>(L.Objects(0))->FdCycleInterval->Value(), 2);
+  EXPECT_EQ(L.Objects(3), L.Objects(2));
+}
+
+TEST_F(SceneCoreTest, AffectedFieldsAreThoseTheDetectingSensorsDrive) {
+  TTempDir Dir;
+  const std::string File = Dir / "affected.x3dv";
+  WriteFile(File,
+            "#X3D V3.2 utf8\nPROFILE Interchange\n"
+            "DEF Clock TimeSensor { }\n"
+            "DEF Other TimeSensor { detectAffectedFields FALSE }\n"
+            "DEF Path PositionInterpolator { key [ 0 1 ] keyValue [ 0 0 0, 1 1 1 ] }\n"
+            "DEF OtherPath PositionInterpolator { key [ 0 1 ] keyValue [ 0 0 0, 1 1 1 ] }\n"
+            "DEF T Transform { translation 5 0 0 }\n"
+            "DEF U Transform { }\n"
+            "DEF Trig IntegerTrigger { integerKey 1 }\n"
+            "DEF Sw Switch { whichChoice 0 }\n"
+            "ROUTE Clock.fraction_changed TO Path.set_fraction\n"
+            "ROUTE Path.value_changed TO T.set_translation\n"
+            "ROUTE Other.fraction_changed TO OtherPath.set_fraction\n"
+            "ROUTE OtherPath.value_changed TO U.set_translation\n"
+            "ROUTE Clock.isActive TO Trig.set_boolean\n"
+            "ROUTE Trig.triggerValue TO Sw.set_whichChoice\n");
+  TTavrelSceneCore Scene(nullptr);
+  Scene.Load(FilenameToFileUrl(File));
+  const TX3DFieldPtrList& Fields = Scene.AnimationAffectedFields();
+  auto* T = NamedNode<TTransformNode>(Scene, "T");
+  auto* Sw = NamedNode<TSwitchNode>(Scene, "Sw");
+  ASSERT_EQ(Fields.size(), 2u);
+  EXPECT_EQ(Fields[0], T->FdTranslation);
+  EXPECT_EQ(Fields[1], Sw->FdWhichChoice);
+  ASSERT_NE(T->FdTranslation->ResetValue(), nullptr);
+  EXPECT_EQ(VecText(static_cast<TSFVec3f*>(T->FdTranslation->ResetValue())->Value()), VecText(TVector3(5, 0, 0)));
+}
+
+TEST_F(SceneCoreTest, GlobalLightsOfTheActiveGraphShineOnEveryShape) {
+  TTempDir Dir;
+  const std::string File = Dir / "lights.x3dv";
+  WriteFile(File,
+            "#X3D V3.2 utf8\nPROFILE Interchange\n"
+            "DEF Lamp PointLight { location 0 5 0 }\n"
+            "DirectionalLight { }\n"
+            "Switch { whichChoice 0 children [ Shape { geometry Box { } } DEF Off PointLight { } ] }\n"
+            "Switch { whichChoice -1 children Shape { geometry Sphere { } } }\n");
+  TTavrelSceneCore Scene(nullptr);
+  Scene.Load(FilenameToFileUrl(File));
+  ASSERT_EQ(Scene.GlobalLights().Count(), 1);
+  EXPECT_EQ(Scene.GlobalLights()[0].Node, NamedNode(Scene, "Lamp"));
+  ASSERT_EQ(Scene.Shapes()->ShapesCountFiltered(false), 2);
+  for (TShape* S : Scene.Shapes()->TraverseList(false)) {
+    ASSERT_NE(S->OriginalState()->Lights(), nullptr);
+    int Lamps = 0;
+    for (int64_t I = 0; I < S->OriginalState()->Lights()->Count(); ++I)
+      if ((*S->OriginalState()->Lights())[I].Node == NamedNode(Scene, "Lamp")) ++Lamps;
+    EXPECT_EQ(Lamps, 1);
+  }
+}
+
+TEST_F(SceneCoreTest, UrlSetWhileLoadingFromADesignLoadsAtItsEnd) {
+  TTavrelSceneCore Scene(nullptr);
+  Scene.SetName("Design");
+  Scene.BeginLoadingFromDesign();
+  Scene.SetUrl(SceneDataUrl("scene.x3dv"));
+  Scene.SetAutoAnimationLoop(false);
+  EXPECT_EQ(Scene.RootNode(), nullptr);
+  TWarnings Warnings;
+  Scene.EndLoadingFromDesign();
+  ASSERT_NE(Scene.RootNode(), nullptr);
+  EXPECT_EQ(Scene.Url(), SceneDataUrl("scene.x3dv"));
+  ASSERT_EQ(Warnings.Count(), 1u);
+  EXPECT_EQ(Warnings.Items[0].second.rfind("AutoAnimationLoop is deprecated, but you set it to false on \"Design\".", 0),
+            0u);
+}
+
+TEST_F(SceneCoreTest, UrlPropertyLoadsAndEmptyUrlGivesAnEmptyScene) {
+  TTavrelSceneCore Scene(nullptr);
+  Scene.SetUrl(SceneDataUrl("scene.x3dv"));
+  ASSERT_NE(Scene.RootNode(), nullptr);
+  EXPECT_EQ(Scene.Shapes()->ShapesCountFiltered(false), 5);
+  Scene.SetUrl("");
+  EXPECT_EQ(Scene.RootNode(), nullptr);
+  EXPECT_EQ(Scene.Shapes()->ShapesCountFiltered(false), 0);
+  EXPECT_EQ(Scene.ViewpointStack()->Count(), 0);
+  EXPECT_EQ(Scene.BackgroundStack()->Count(), 0);
+  EXPECT_TRUE(Scene.LocalBoundingBox().IsEmpty());
+}
+
+// --- Scene
+
+TEST_F(SceneCoreTest, InitialViewpointNameAndIndexCountOnlyViewpointsOfThatName) {
+  struct TCase {
+    std::string Name;
+    uint32_t Index;
+    int Bound;  // index among the viewpoints V, W, V
+  };
+  for (const TCase& C : {TCase{"V", 1, 2}, TCase{"V", 0, 0}, TCase{"", 1, 1}, TCase{"W", 0, 1}, TCase{"X", 0, -1}}) {
+    SCOPED_TRACE(C.Name + " " + std::to_string(C.Index));
+    auto* Root = new TX3DRootNode;
+    TViewpointNode* Views[] = {new TViewpointNode("V"), new TViewpointNode("W"), new TViewpointNode("V")};
+    for (TViewpointNode* V : Views) Root->FdChildren->Add(V);
+    TTavrelSceneCore Scene(nullptr);
+    Scene.SetInitialViewpointName(C.Name);
+    Scene.SetInitialViewpointIndex(C.Index);
+    Scene.LoadFromNode(Root, true);
+    EXPECT_EQ(Scene.Viewpoints().Count(), 3);
+    EXPECT_EQ(Scene.ViewpointStack()->Top(), C.Bound < 0 ? nullptr : Views[C.Bound]);
+  }
+}
+
+TEST_F(SceneCoreTest, BindablesInAnInlineOrAHiddenChoiceAreNeverStacked) {
+  TTavrelSceneCore Scene(nullptr);
+  Scene.Load(SceneDataUrl("scene.x3dv"));
+  ASSERT_EQ(Scene.ViewpointStack()->Count(), 1);
+  EXPECT_EQ(Scene.ViewpointStack()->Top()->X3DName(), "Cam");
+  EXPECT_EQ(Scene.FogStack()->Count(), 0);
+  EXPECT_EQ(Scene.BackgroundStack()->Count(), 1);
+  ASSERT_EQ(Scene.Viewpoints().Count(), 1);
+  // The Inline's content is in the shape tree all the same.
+  EXPECT_EQ(Scene.Shapes()->ShapesCountFiltered(true), 4);
+  // The file's navigation info switches the headlight off.
+  EXPECT_FALSE(Scene.HeadlightOn());
+}
+
+TEST_F(SceneCoreTest, CachedUrlIsSharedWhileEachSceneShowsItsOwnCopy) {
+  const std::string Url = SceneDataUrl("scene.x3dv");
+  TX3DNodesCache* Cache = SharedNodesCache();
+  ASSERT_FALSE(Cache->Contains(Url));
+  auto A = std::make_unique<TTavrelSceneCore>(nullptr);
+  auto B = std::make_unique<TTavrelSceneCore>(nullptr);
+  A->SetCache(true);
+  B->SetCache(true);
+  A->Load(Url);
+  B->Load(Url);
+  ASSERT_NE(A->RootNodeCacheOrigin(), nullptr);
+  EXPECT_EQ(A->RootNodeCacheOrigin(), B->RootNodeCacheOrigin());
+  EXPECT_NE(A->RootNode(), B->RootNode());
+  EXPECT_NE(A->RootNode(), A->RootNodeCacheOrigin());
+  // Nodes that no traversal enters belong to the scene too.
+  for (const char* Name : {"T", "Meta", "Unshown", "HiddenView"}) {
+    EXPECT_EQ(NamedNode(*A, Name)->Scene(), A.get()) << Name;
+    EXPECT_EQ(NamedNode(*B, Name)->Scene(), B.get()) << Name;
+  }
+  A.reset();
+  EXPECT_TRUE(Cache->Contains(Url));
+  B.reset();
+  EXPECT_FALSE(Cache->Contains(Url));
+}
+
+TEST_F(SceneCoreTest, ForeignGraphOutlivesTheSceneAndForgetsIt) {
+  std::unique_ptr<TX3DRootNode> Root(static_cast<TX3DRootNode*>(LoadNode(SceneDataUrl("scene.x3dv"))));
+  {
+    TTavrelSceneCore Scene(nullptr);
+    Scene.LoadFromNode(Root.get(), false);
+    EXPECT_EQ(Root->Scene(), &Scene);
+    EXPECT_EQ(Scene.Shapes()->ShapesCountFiltered(false), 5);
+  }
+  int Nodes = 0;
+  Root->EnumerateNodes(TX3DNodeProc::FromCallable(&Nodes,
+                                                  [&](TX3DNode* N) {
+                                                    ++Nodes;
+                                                    EXPECT_EQ(N->Scene(), nullptr) << N->DescriptiveName();
+                                                  }),
+                       false);
+  EXPECT_GT(Nodes, 10);
+}
+
+TEST_F(SceneCoreTest, NodeOfAnotherSceneWarnsAndStaysWithTheFirstScene) {
+  std::unique_ptr<TX3DRootNode> Root(static_cast<TX3DRootNode*>(LoadNode(SceneDataUrl("scene.x3dv"))));
+  TTavrelSceneCore First(nullptr), Second(nullptr);
+  First.LoadFromNode(Root.get(), false);
+  TWarnings Warnings;
+  Second.LoadFromNode(Root.get(), false);
+  ASSERT_GT(Warnings.Count(), 0u);
+  EXPECT_NE(Warnings.Items[0].second.find("is already part of another TTavrelScene instance. You cannot use the same "
+                                          "X3D node in multiple instances of TTavrelScene."),
+            std::string::npos);
+  Root->EnumerateNodes(
+      TX3DNodeProc::FromCallable(&First, [&](TX3DNode* N) { EXPECT_EQ(N->Scene(), &First) << N->DescriptiveName(); }),
+      false);
+  // The first scene still gets the graph's changes.
+  auto* T = NamedNode<TTransformNode>(First, "T");
+  T->FdTranslation->Send(TVector3(5, 0, 0));
+  ASSERT_GE(First.TransformationDirty().size(), 1u);
+  EXPECT_TRUE(Second.TransformationDirty().empty());
+  // With node sharing on either side, nothing is reported.
+  Warnings.Clear();
+  TTavrelSceneCore Third(nullptr);
+  Third.InternalNodeSharing = true;
+  Third.LoadFromNode(Root.get(), false);
+  EXPECT_EQ(Warnings.Count(), 0u);
+  Third.FreeRootNode();
+  Second.FreeRootNode();
+  First.FreeRootNode();
+}
+
+TEST_F(SceneCoreTest, StateHashAtItsMaximumWarnsAndWrapsToOne) {
+  TTavrelSceneCore Scene(nullptr);
+  Scene.SetName("S");
+  EXPECT_EQ(Scene.StateHash(), 1u);
+  Scene.IncreaseStateHash();
+  EXPECT_EQ(Scene.StateHash(), 2u);
+  Scene.InternalSetStateHash(std::numeric_limits<uint64_t>::max());
+  TWarnings Warnings;
+  Scene.IncreaseStateHash();
+  EXPECT_EQ(Scene.StateHash(), 1u);
+  ASSERT_EQ(Warnings.Count(), 1u);
+  EXPECT_EQ(Warnings.Items[0].second, "Scene S state hash reached the highest number of 64-bit value. Resetting");
+}
+
+TEST_F(SceneCoreTest, RebuildTellsTheWorldBeforeNodesGo) {
+  TSceneTestWorld World(nullptr);
+  auto* Scene = new TTavrelSceneCore(&World);
+  World.Add(Scene);
+  std::vector<TTavrelTransform*> Told;
+  World.InternalOnNodesFree =
+      TDelegate<void(TTavrelTransform*)>::FromCallable(&Told, [&](TTavrelTransform* S) { Told.push_back(S); });
+  Scene->Load(SceneDataUrl("scene.x3dv"));
+  ASSERT_FALSE(Told.empty());
+  EXPECT_EQ(Told.back(), Scene);
+  const size_t Before = Told.size();
+  Scene->FreeRootNode();
+  EXPECT_GT(Told.size(), Before);
+}
+
+// --- Bindable stacks
+
+TEST_F(SceneCoreTest, BindingALowerNodeMovesItToTheTopWithEvents) {
+  auto* Root = new TX3DRootNode;
+  TViewpointNode* V[4];
+  for (int I = 0; I < 4; ++I) {
+    V[I] = new TViewpointNode(std::string(1, static_cast<char>('A' + I)));
+    Root->FdChildren->Add(V[I]);
+  }
+  TTavrelSceneCore Scene(nullptr);
+  Scene.LoadFromNode(Root, true);
+  TViewpointStack& Stack = *Scene.ViewpointStack();
+  for (int I = 1; I < 4; ++I) Stack.Set_Bind(V[I], true);
+  int Changed = 0;
+  Stack.OnBoundChanged = TDelegate<void(TX3DEventsEngine*)>::FromCallable(&Changed, [&](TX3DEventsEngine*) { ++Changed; });
+  Stack.Set_Bind(V[1], true);
+  ASSERT_EQ(Stack.Count(), 4);
+  EXPECT_EQ(Stack.Items(0), V[0]);
+  EXPECT_EQ(Stack.Items(1), V[2]);
+  EXPECT_EQ(Stack.Items(2), V[3]);
+  EXPECT_EQ(Stack.Items(3), V[1]);
+  EXPECT_FALSE(V[3]->IsBound);
+  EXPECT_TRUE(V[1]->IsBound);
+  EXPECT_EQ(Changed, 1);
+  // Already on top: nothing. Below the top: removed without events.
+  Stack.Set_Bind(V[1], true);
+  Stack.Set_Bind(V[2], false);
+  EXPECT_EQ(Changed, 1);
+  EXPECT_EQ(Stack.Count(), 3);
+  // The top: the next one is bound.
+  Stack.Set_Bind(V[1], false);
+  EXPECT_FALSE(V[1]->IsBound);
+  EXPECT_TRUE(V[3]->IsBound);
+  EXPECT_EQ(Changed, 2);
+}
+
+TEST_F(SceneCoreTest, RemovedBoundViewpointGivesWayAfterTheRebuild) {
+  TTavrelSceneCore Scene(nullptr);
+  Scene.Load(X3DDataUrl("vrml2.wrl"));
+  auto* Cam = Scene.ViewpointStack()->Top();
+  ASSERT_NE(Cam, nullptr);
+  auto* Other = new TViewpointNode("Other");
+  Scene.RootNode()->FdChildren->Add(Other);
+  Scene.ViewpointStack()->Set_Bind(Other, true);
+  Scene.ViewpointStack()->Set_Bind(Cam, true);
+  Scene.RootNode()->FdChildren->Remove(Cam);
+  Scene.ChangedAll();
+  EXPECT_EQ(Scene.ViewpointStack()->Top(), Other);
+  EXPECT_TRUE(Other->IsBound);
+}
+
+// --- Bad input
+
+TEST_F(SceneCoreTest, MissingFileRaisesAndKeepsTheGraph) {
+  TTavrelSceneCore Scene(nullptr);
+  const std::string Url = SceneDataUrl("scene.x3dv");
+  Scene.Load(Url);
+  TX3DRootNode* Root = Scene.RootNode();
+  EXPECT_THROW(Scene.Load(SceneDataUrl("no-such-file.x3dv")), Exception);
+  EXPECT_EQ(Scene.RootNode(), Root);
+  EXPECT_EQ(Scene.Url(), Url);
+  EXPECT_EQ(Scene.Shapes()->ShapesCountFiltered(false), 5);
+}
+
+TEST_F(SceneCoreTest, TruncatedFilesRaiseOrLoad) {
+  TTempDir Dir;
+  for (const char* Name : {"scene.x3dv", "scene.x3d"}) {
+    const std::string Text = ReadFile(SceneDataFile(Name));
+    ASSERT_GT(Text.size(), 100u);
+    for (size_t Cut : {size_t{0}, size_t{1}, size_t{20}, Text.size() / 3, Text.size() / 2, Text.size() * 4 / 5,
+                       Text.size() - 8}) {
+      SCOPED_TRACE(std::string(Name) + " cut at " + std::to_string(Cut));
+      const std::string File = Dir / (std::to_string(Cut) + Name);
+      WriteFile(File, Text.substr(0, Cut));
+      TWarnings Warnings;
+      TTavrelSceneCore Scene(nullptr);
+      try {
+        Scene.Load(FilenameToFileUrl(File));
+        EXPECT_NE(Scene.RootNode(), nullptr);
+      } catch (const Exception&) {
+        EXPECT_EQ(Scene.RootNode(), nullptr);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace scenecoretest
