@@ -501,6 +501,13 @@ class TShape : public TShapeTree {
   void LocalTriangulate(const TTriangleEvent& TriangleEvent, bool FrontFaceAlwaysCcw);
   void Triangulate(const TTriangleEvent& TriangleEvent, bool FrontFaceAlwaysCcw);
 
+  // Generated normals, owned by the shape: valid until the next request of another kind (or
+  // another FromCcw or crease angle) or a change of the geometry. Flat: one per face; smooth:
+  // one per coordinate; crease angle: one per coordIndex position.
+  const TVector3List& NormalsSmooth(bool FromCcw);
+  const TVector3List& NormalsFlat(bool FromCcw);
+  const TVector3List& NormalsCreaseAngle(bool FromCcw, float CreaseAngle);
+
   // How the shape's alpha is treated; never acAuto.
   TAutoAlphaChannel AlphaChannel();
   bool ShadowCaster();
@@ -530,6 +537,9 @@ class TShape : public TShapeTree {
   void FreeOctreeTriangles();
   bool CollisionBoxOrNone();
   bool NeedsBlending();
+  bool NormalsCached(TNormalsCached Kind, bool FromCcw, float CreaseAngle) const;
+  const TVector3List& CacheNormals(std::unique_ptr<TVector3List> Normals, TNormalsCached Kind, bool FromCcw,
+                                   float CreaseAngle);
 
   TBox3D FLocalBoundingBoxCache;
   TBox3D FBoundingBoxCache;

@@ -6,6 +6,8 @@
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
+#include "scene/TavrelInternalNormals.h"
+#include "scene/TavrelSceneChanges.h"
 #include "scene/TavrelSceneCore.h"
 #include "scene/TavrelShapes.h"
 #include "x3d/nodes/X3DInterfaceDeclaration.h"
@@ -522,5 +524,62 @@ float TriangleTransparency(const TTriangle& Triangle) {
 }
 
 bool TriangleIsTransparent(const TTriangle& Triangle) { return TriangleTransparency(Triangle) > 0.0001f; }
+
+// Normals ------------------------------------------------------------------------------------
+
+bool TShape::NormalsCached(TNormalsCached Kind, bool FromCcw, float CreaseAngle) const {
+  return FNormalsCache && FValidities.Contains(svNormals) && FNormalsCachedKind == Kind &&
+         FNormalsCachedFromCcw == FromCcw && (Kind != ncCreaseAngle || FNormalsCachedCreaseAngle == CreaseAngle);
+}
+
+const TVector3List& TShape::CacheNormals(std::unique_ptr<TVector3List> Normals, TNormalsCached Kind, bool FromCcw,
+                                         float CreaseAngle) {
+  FNormalsCache = Normals ? std::move(Normals) : std::make_unique<TVector3List>();
+  FNormalsCachedKind = Kind;
+  FNormalsCachedFromCcw = FromCcw;
+  FNormalsCachedCreaseAngle = CreaseAngle;
+  FValidities.Include(svNormals);
+  return *FNormalsCache;
+}
+
+namespace {
+// The coordinate indexes of a geometry (empty for one without), with its coordinates.
+struct TShapeNormalsInput {
+  TInt32List NoIndexes;
+  const TInt32List* Indexes = &NoIndexes;
+  TVector3List NoCoords;
+  const TVector3List* Coords = &NoCoords;
+  TShapeNormalsInput(TAbstractGeometryNode* Geometry, const TX3DGraphTraverseState& State) {
+    if (TMFLong* Field = Geometry->CoordIndexField()) Indexes = &Field->Items();
+    if (TMFVec3f* Coord = Geometry->CoordPointsOrRaise(State)) Coords = &Coord->Items();
+  }
+};
+}  // namespace
+
+const TVector3List& TShape::NormalsSmooth(bool FromCcw) {
+  if (NormalsCached(ncSmooth, FromCcw, 0)) return *FNormalsCache;
+  if (LogShapes) LogWrite("Normals", "Calculating shape smooth normals");
+  FNormalsCache.reset();
+  return CacheNormals(CreateSmoothNormals(Geometry(), *State(), FromCcw), ncSmooth, FromCcw, 0);
+}
+
+const TVector3List& TShape::NormalsFlat(bool FromCcw) {
+  if (NormalsCached(ncFlat, FromCcw, 0)) return *FNormalsCache;
+  if (LogShapes) LogWrite("Normals", "Calculating shape flat normals");
+  FNormalsCache.reset();
+  TAbstractGeometryNode* G = Geometry();
+  const TShapeNormalsInput In(G, *State());
+  return CacheNormals(CreateFlatNormals(*In.Indexes, *In.Coords, FromCcw, G->GetConvex()), ncFlat, FromCcw, 0);
+}
+
+const TVector3List& TShape::NormalsCreaseAngle(bool FromCcw, float CreaseAngle) {
+  if (NormalsCached(ncCreaseAngle, FromCcw, CreaseAngle)) return *FNormalsCache;
+  if (LogShapes) LogWrite("Normals", "Calculating shape CreaseAngle normals");
+  FNormalsCache.reset();
+  TAbstractGeometryNode* G = Geometry();
+  const TShapeNormalsInput In(G, *State());
+  return CacheNormals(CreateCreaseAngleNormals(*In.Indexes, *In.Coords, CreaseAngle, FromCcw, G->GetConvex()),
+                      ncCreaseAngle, FromCcw, CreaseAngle);
+}
 
 }  // namespace tavrel

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/LogTestUtils.h"
 #include "scene/TavrelInternalGeometryArrays.h"
 #include "scene/TavrelShapesTestUtils.h"
 
@@ -345,3 +346,30 @@ TEST(ShapeTest, TriangulationOfPrimitivesAndRanges) {
 }
 
 }  // namespace
+
+TEST(ShapeTest, NormalsAreCachedPerKindDirectionAndAngle) {
+  TShapesOf S("Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 1] }"
+              " coordIndex [0 1 2 3 -1 0 4 1 -1] } }");
+  TShape* Shape = S[0];
+  tavrel::testing::TLogLines Log;
+  LogShapes = true;
+  const auto Computed = [&] { return Log.LinesContaining("Calculating shape").size(); };
+  const TVector3List* First = &Shape->NormalsCreaseAngle(true, 0.5f);
+  EXPECT_EQ(&Shape->NormalsCreaseAngle(true, 0.5f), First);
+  EXPECT_EQ(Computed(), 1u);
+  EXPECT_EQ(Shape->NormalsCreaseAngle(true, 0.6f).Count(), 9);
+  EXPECT_EQ(Computed(), 2u);
+  // One per face, one per coordinate; the other direction is computed again, reversed.
+  const TVector3 Up = Shape->NormalsFlat(true)[0];
+  EXPECT_EQ(Shape->NormalsFlat(true).Count(), 2);
+  EXPECT_TRUE(TVector3::PerfectlyEquals(Shape->NormalsFlat(false)[0], -Up));
+  EXPECT_EQ(Shape->NormalsSmooth(true).Count(), 5);
+  EXPECT_EQ(Log.LinesContaining("Calculating shape flat normals").size(), 2u);
+  EXPECT_EQ(Log.LinesContaining("Calculating shape smooth normals").size(), 1u);
+  // A geometry change drops them.
+  Shape->NormalsSmooth(true);
+  Shape->LocalGeometryChanged(true);
+  Shape->NormalsSmooth(true);
+  EXPECT_EQ(Log.LinesContaining("Calculating shape smooth normals").size(), 2u);
+  LogShapes = false;
+}
