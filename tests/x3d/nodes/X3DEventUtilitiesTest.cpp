@@ -6,7 +6,8 @@
 namespace x3dtest {
 namespace {
 
-const char* const BooleanCountWarning = "VRML/X3D|BooleanSequencer node: key and keyValue fields should have the same size";
+const char* const BooleanCountWarning =
+    "VRML/X3D|BooleanSequencer node: key and keyValue fields should have the same size";
 
 // An IntegerSequencer with keys 0, 0.5, 1 and values 10, 20, 30, its value_changed logged.
 struct IntegerSequencerFixture {
@@ -46,7 +47,7 @@ TEST(EventUtilitiesTest, NextAndPreviousWrapAround) {
     for (const char* C = Steps; *C; ++C) (*C == 'p' ? S.Node.EventPrevious : S.Node.EventNext)->Send(*C != 'f', At(1));
     EXPECT_EQ(S.Log.Of("value_changed"), Sent) << Steps;
   }
-  // The wrap of the Part's example: next at the last key goes to the first.
+  // Next at the last key goes to the first.
   IntegerSequencerFixture S;
   S.Node.EventSet_fraction->Send(1.2f, At(1));
   S.Node.EventNext->Send(true, At(2));
@@ -142,9 +143,10 @@ TEST(EventUtilitiesTest, ValueTriggerSendsItsInputOutputFieldsWithThePartialWeig
   Log.Listen(&V, "speed");
   Log.Listen(&V, "count");
   std::vector<float> Partials;
-  Speed->EventOut()->AddReceiver(TX3DEventReceive::FromCallable(&Partials, [&](TX3DEvent*, TX3DField* F, const TX3DTime&) {
-    Partials.push_back(F->PartialSend() ? F->PartialSend()->Partial : -1);
-  }));
+  Speed->EventOut()->AddReceiver(
+      TX3DEventReceive::FromCallable(&Partials, [&](TX3DEvent*, TX3DField* F, const TX3DTime&) {
+        Partials.push_back(F->PartialSend() ? F->PartialSend()->Partial : -1);
+      }));
 
   TPartialSend Half;
   Half.Partial = 0.5f;

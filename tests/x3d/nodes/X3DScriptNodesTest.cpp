@@ -128,7 +128,8 @@ const char* const Program = "tavrelscript:\ninitialize 1 out\ntouch 2 out\nspeed
 TEST_F(ScriptNodesTest, JavaScriptIsRefusedAndTheNextEntryRuns) {
   const std::string Js = "javascript:function initialize() { }";
   Make({Js, Program});
-  EXPECT_EQ(Node->AllowedInterfaceAccess(), (TX3DAccessTypes{atInputOnly, atOutputOnly, atInitializeOnly, atInputOutput}));
+  EXPECT_EQ(Node->AllowedInterfaceAccess(),
+            (TX3DAccessTypes{atInputOnly, atOutputOnly, atInitializeOnly, atInputOutput}));
   EXPECT_EQ(Node->CDataField(), Node->FdUrl);
   Node->SetInitialized(true);
   ASSERT_EQ(W.Count(), 1u);
