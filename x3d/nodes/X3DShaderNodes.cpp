@@ -4,8 +4,8 @@
 
 #include "base/TavrelLog.h"
 #include "base/TavrelStringUtils.h"
-#include "files/TavrelFilesUtils.h"
 #include "files/TavrelUriUtils.h"
+#include "x3d/nodes/X3DUrlReading.h"
 #include "x3d/nodes/generated/X3DNodesShaders.h"
 
 namespace tavrel {
@@ -16,8 +16,7 @@ namespace {
 TX3DAccessTypes AllShaderInterfaceAccess() { return {atInputOnly, atOutputOnly, atInitializeOnly, atInputOutput}; }
 
 void WarnShaderSourceError(const std::exception& E, const std::string& Url) {
-  const auto* Ours = dynamic_cast<const Exception*>(&E);
-  LogWarning("VRML/X3D", Format("Error %s when loading %s from URL \"%s\": %s", Ours ? Ours->ClassName() : "Exception",
+  LogWarning("VRML/X3D", Format("Error %s when loading %s from URL \"%s\": %s", ExceptionClassNameForMessage(E),
                                 "shader source", UrlForDisplay(Url), E.what()));
 }
 
@@ -89,29 +88,20 @@ bool IsInlineShaderSource(const std::string& S) {
 }
 
 std::string LoadShaderSource(const TX3DNode* Node, const TMFString& Urls) {
-  const TTavrelStringList& Items = Urls.Items();
-  for (int32_t I = 0; I < Items.Count(); ++I) {
-    const std::string& S = Items[I];
-    if (IsInlineShaderSource(S)) return S;
-    // An empty entry names nothing (resolved, it would be the model's own file).
-    if (S.empty()) continue;
-    const std::string Url = Node->PathFromBaseUrl(S);
-    try {
-      // The synchronous read: remote URLs fail here unless the application allows blocking
-      // downloads, and then the next entry is tried.
-      std::string Mime;
-      std::string Source = ReadUrlToStringWithMime(Url, Mime);
-      if (!Mime.empty() && Mime != "text/plain")
-        LogWarning("VRML/X3D",
-                   Format("MIME type \"%s\" not recognized as shader source. Using anyway. If this is a valid shader "
-                          "source mime type that should be recognized, please submit a feature request.",
-                          Mime));
-      return Source;
-    } catch (const std::exception& E) {
-      WarnShaderSourceError(E, Url);
-    }
-  }
-  return std::string();
+  std::string Source;
+  UseFirstNodeUrl(
+      Node, Urls,
+      [&Source](const std::string&, const std::string& Contents, const std::string& Mime) {
+        if (!Mime.empty() && Mime != "text/plain")
+          LogWarning("VRML/X3D",
+                     Format("MIME type \"%s\" not recognized as shader source. Using anyway. If this is a valid "
+                            "shader source mime type that should be recognized, please submit a feature request.",
+                            Mime));
+        Source = Contents;
+        return true;
+      },
+      &WarnShaderSourceError, &IsInlineShaderSource);
+  return Source;
 }
 
 }  // namespace tavrel

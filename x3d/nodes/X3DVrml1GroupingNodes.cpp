@@ -1,5 +1,5 @@
 // The VRML 1.0 grouping nodes (Group, Separator and its kin, Switch, LOD, TransformSeparator)
-// read their children from the body as VRML 1.0 children; Script nodes accept declared fields.
+// read their children from the body as VRML 1.0 children.
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesEnvironmentalEffects.h"
 #include "x3d/nodes/generated/X3DNodesVrml10.h"
@@ -74,18 +74,6 @@ void* TSwitchNode_1::EnumerateActiveChildren(const TEnumerateChildrenFunction& F
 void* TLODNode_1::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {
   if (Vrml1ChildrenCount() == 0) throw EX3DError("LOD node must have at least one child");
   return Func(this, Vrml1Child(0));
-}
-
-const TX3DNodeClassInfo& TAbstractScriptNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractScriptNode", &TAbstractScriptNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "X3DScriptNode"};
-  return Info;
-}
-
-TAbstractScriptNode::TAbstractScriptNode(const std::string& Name, const std::string& BaseUrl)
-    : TAbstractScriptNodeGen(Name, BaseUrl) {
-  SetAllowedInterfaceAccess({atInputOnly, atOutputOnly, atInitializeOnly, atInputOutput});
 }
 
 }  // namespace tavrel

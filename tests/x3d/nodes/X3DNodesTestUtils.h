@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "x3d/fields/X3DFieldsTestUtils.h"
+#include "x3d/nodes/X3DInterfaceDeclaration.h"
 #include "x3d/nodes/X3DMaterialInfo.h"
 #include "x3d/nodes/X3DNodes.h"
 #include "x3d/nodes/X3DTraverseState.h"
@@ -162,7 +164,16 @@ class TFakeEventsEngine : public TX3DEventsEngine {
     VisibleChanges.push_back(Changes);
     TX3DEventsEngine::VisibleChange(Changes);
   }
-  void RunCompiledScriptHandler(const std::string&, TX3DField*) override {}
+  // The compiled-script handlers, as the scene keeps them: the first of the name runs, with the
+  // value and a new time stamp.
+  std::vector<std::pair<std::string, std::function<void(TX3DField*, const TX3DTime&)>>> CompiledScripts;
+  void RegisterCompiledScript(const std::string& Name, std::function<void(TX3DField*, const TX3DTime&)> Handler) {
+    CompiledScripts.emplace_back(Name, std::move(Handler));
+  }
+  void RunCompiledScriptHandler(const std::string& Name, TX3DField* Value) override {
+    for (const auto& [N, Handler] : CompiledScripts)
+      if (N == Name) return Handler(Value, NextEventTime());
+  }
   void ReassociateNode(TX3DNode*, TX3DNode*, void*) override {}
   TObject* EffectiveRenderOptions() override { return nullptr; }
   TX3DBindableStackBasic* GetBackgroundStack() override { return &BackgroundStack; }
@@ -205,6 +216,17 @@ class TFakeEventsEngine : public TX3DEventsEngine {
   }
 };
 
+// Adds a declared field or event (owned by its declaration) to Node, as the readers do.
+template <class T>
+T* DeclareInterface(TX3DNode& Node, T* FieldOrEvent) {
+  auto* D = new TX3DInterfaceDeclaration(&Node);
+  D->SetFieldOrEvent(FieldOrEvent);
+  FieldOrEvent->SetParentInterfaceDeclaration(D);
+  Node.InterfaceDeclarations()->Add(D);
+  Node.AddInterfaceDeclaration(D);
+  return FieldOrEvent;
+}
+
 // Records the values sent on events as "name=value" texts.
 class TEventLog {
  public:
@@ -223,6 +245,13 @@ class TEventLog {
     }));
   }
   std::vector<TX3DTime> Times;
+  // The time stamps as "seconds+ticks" texts.
+  std::vector<std::string> Stamps() const {
+    std::vector<std::string> R;
+    for (const TX3DTime& T : Times) R.push_back(Stamp(T));
+    return R;
+  }
+  static std::string Stamp(const TX3DTime& T) { return Num(T.Seconds) + "+" + std::to_string(T.PlusTicks); }
   void Clear() {
     Items.clear();
     Times.clear();

@@ -917,28 +917,28 @@ TAbstractSeparatorNode_1Gen::~TAbstractSeparatorNode_1Gen() { Teardown(); }
 void TAbstractSeparatorNode_1Gen::CreateFieldsAndEvents() {
 }
 
-const TX3DNodeClassInfo& TAbstractSequencerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractSequencerNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DSequencerNode"};
+const TX3DNodeClassInfo& TAbstractSequencerNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TAbstractSequencerNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTAbstractSequencerNode() {
+static const std::string* FieldNamesOfTAbstractSequencerNodeGen() {
   static const std::string Names[] = {"next", "previous", "set_fraction", "key", "forceContinuousValue_changed"};
   return internal::StaticNames(Names);
 }
-TAbstractSequencerNode::TAbstractSequencerNode(const std::string& Name, const std::string& BaseUrl)
+TAbstractSequencerNodeGen::TAbstractSequencerNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0003000300010000ULL), BaseUrl),
-      FStoreEventNext(this, FieldNamesOfTAbstractSequencerNode()[0], true),
-      FStoreEventPrevious(this, FieldNamesOfTAbstractSequencerNode()[1], true),
-      FStoreEventSet_fraction(this, FieldNamesOfTAbstractSequencerNode()[2], true),
-      FStoreFdKey(this, true, FieldNamesOfTAbstractSequencerNode()[3], {}),
-      FStoreFdForceContinuousValue_changed(this, true, FieldNamesOfTAbstractSequencerNode()[4], false) {
+      FStoreEventNext(this, FieldNamesOfTAbstractSequencerNodeGen()[0], true),
+      FStoreEventPrevious(this, FieldNamesOfTAbstractSequencerNodeGen()[1], true),
+      FStoreEventSet_fraction(this, FieldNamesOfTAbstractSequencerNodeGen()[2], true),
+      FStoreFdKey(this, true, FieldNamesOfTAbstractSequencerNodeGen()[3], {}),
+      FStoreFdForceContinuousValue_changed(this, true, FieldNamesOfTAbstractSequencerNodeGen()[4], false) {
   CreateFieldsAndEvents();
 }
 
-TAbstractSequencerNode::~TAbstractSequencerNode() { Teardown(); }
+TAbstractSequencerNodeGen::~TAbstractSequencerNodeGen() { Teardown(); }
 
-void TAbstractSequencerNode::CreateFieldsAndEvents() {
+void TAbstractSequencerNodeGen::CreateFieldsAndEvents() {
   EventNext = &FStoreEventNext;
   AddEvent(EventNext);
   EventPrevious = &FStoreEventPrevious;
@@ -953,7 +953,7 @@ void TAbstractSequencerNode::CreateFieldsAndEvents() {
   AddField(FdForceContinuousValue_changed);
 }
 
-void TAbstractSequencerNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TAbstractSequencerNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractChildNode::AddNonDefaultFieldNames(List);
   if (!FdForceContinuousValue_changed->IsDefaultValue()) List.Add(X3DType() + ".forceContinuousValue_changed");
 }

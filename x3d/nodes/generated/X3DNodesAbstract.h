@@ -677,11 +677,11 @@ class TAbstractSeparatorNode_1Gen : public TAbstractChildNode {
 namespace tavrel {
 
 // "X3DSequencerNode"
-class TAbstractSequencerNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TAbstractSequencerNode, TAbstractChildNode)
+class TAbstractSequencerNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TAbstractSequencerNodeGen, TAbstractChildNode)
  public:
-  explicit TAbstractSequencerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TAbstractSequencerNode() override;
+  explicit TAbstractSequencerNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TAbstractSequencerNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBoolEvent* EventNext = nullptr;
   TSFBoolEvent* EventPrevious = nullptr;
@@ -694,6 +694,7 @@ class TAbstractSequencerNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBoolEvent FStoreEventNext;
   TSFBoolEvent FStoreEventPrevious;
@@ -701,6 +702,12 @@ class TAbstractSequencerNode : public TAbstractChildNode {
   TMFFloat FStoreFdKey;
   TSFBool FStoreFdForceContinuousValue_changed;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DAbstractSequencerNode.h"
+
+namespace tavrel {
 
 // "X3DShaderNode"
 class TAbstractShaderNode : public TAbstractAppearanceChildNode {

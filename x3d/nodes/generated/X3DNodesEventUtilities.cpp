@@ -5,27 +5,27 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TBooleanFilterNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TBooleanFilterNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TBooleanFilterNode>, "BooleanFilter"};
+const TX3DNodeClassInfo& TBooleanFilterNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TBooleanFilterNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTBooleanFilterNode() {
+static const std::string* FieldNamesOfTBooleanFilterNodeGen() {
   static const std::string Names[] = {"set_boolean", "inputFalse", "inputNegate", "inputTrue"};
   return internal::StaticNames(Names);
 }
-TBooleanFilterNode::TBooleanFilterNode(const std::string& Name, const std::string& BaseUrl)
+TBooleanFilterNodeGen::TBooleanFilterNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0001000400010000ULL), BaseUrl),
-      FStoreEventSet_boolean(this, FieldNamesOfTBooleanFilterNode()[0], true),
-      FStoreEventInputFalse(this, FieldNamesOfTBooleanFilterNode()[1], false),
-      FStoreEventInputNegate(this, FieldNamesOfTBooleanFilterNode()[2], false),
-      FStoreEventInputTrue(this, FieldNamesOfTBooleanFilterNode()[3], false) {
+      FStoreEventSet_boolean(this, FieldNamesOfTBooleanFilterNodeGen()[0], true),
+      FStoreEventInputFalse(this, FieldNamesOfTBooleanFilterNodeGen()[1], false),
+      FStoreEventInputNegate(this, FieldNamesOfTBooleanFilterNodeGen()[2], false),
+      FStoreEventInputTrue(this, FieldNamesOfTBooleanFilterNodeGen()[3], false) {
   CreateFieldsAndEvents();
 }
 
-TBooleanFilterNode::~TBooleanFilterNode() { Teardown(); }
+TBooleanFilterNodeGen::~TBooleanFilterNodeGen() { Teardown(); }
 
-void TBooleanFilterNode::CreateFieldsAndEvents() {
+void TBooleanFilterNodeGen::CreateFieldsAndEvents() {
   EventSet_boolean = &FStoreEventSet_boolean;
   AddEvent(EventSet_boolean);
   EventInputFalse = &FStoreEventInputFalse;
@@ -36,25 +36,25 @@ void TBooleanFilterNode::CreateFieldsAndEvents() {
   AddEvent(EventInputTrue);
 }
 
-const TX3DNodeClassInfo& TBooleanSequencerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TBooleanSequencerNode", &TAbstractSequencerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TBooleanSequencerNode>, "BooleanSequencer"};
+const TX3DNodeClassInfo& TBooleanSequencerNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TBooleanSequencerNodeGen", &TAbstractSequencerNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTBooleanSequencerNode() {
+static const std::string* FieldNamesOfTBooleanSequencerNodeGen() {
   static const std::string Names[] = {"keyValue", "value_changed"};
   return internal::StaticNames(Names);
 }
-TBooleanSequencerNode::TBooleanSequencerNode(const std::string& Name, const std::string& BaseUrl)
+TBooleanSequencerNodeGen::TBooleanSequencerNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSequencerNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, FieldNamesOfTBooleanSequencerNode()[0], {}),
-      FStoreEventValue_changed(this, FieldNamesOfTBooleanSequencerNode()[1], false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTBooleanSequencerNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTBooleanSequencerNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
-TBooleanSequencerNode::~TBooleanSequencerNode() { Teardown(); }
+TBooleanSequencerNodeGen::~TBooleanSequencerNodeGen() { Teardown(); }
 
-void TBooleanSequencerNode::CreateFieldsAndEvents() {
+void TBooleanSequencerNodeGen::CreateFieldsAndEvents() {
   FdKeyValue = &FStoreFdKeyValue;
   FdKeyValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKeyValue);
@@ -62,25 +62,25 @@ void TBooleanSequencerNode::CreateFieldsAndEvents() {
   AddEvent(EventValue_changed);
 }
 
-const TX3DNodeClassInfo& TBooleanToggleNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TBooleanToggleNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TBooleanToggleNode>, "BooleanToggle"};
+const TX3DNodeClassInfo& TBooleanToggleNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TBooleanToggleNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTBooleanToggleNode() {
+static const std::string* FieldNamesOfTBooleanToggleNodeGen() {
   static const std::string Names[] = {"set_boolean", "toggle"};
   return internal::StaticNames(Names);
 }
-TBooleanToggleNode::TBooleanToggleNode(const std::string& Name, const std::string& BaseUrl)
+TBooleanToggleNodeGen::TBooleanToggleNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000100010000ULL), BaseUrl),
-      FStoreEventSet_boolean(this, FieldNamesOfTBooleanToggleNode()[0], true),
-      FStoreFdToggle(this, true, FieldNamesOfTBooleanToggleNode()[1], false) {
+      FStoreEventSet_boolean(this, FieldNamesOfTBooleanToggleNodeGen()[0], true),
+      FStoreFdToggle(this, true, FieldNamesOfTBooleanToggleNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
-TBooleanToggleNode::~TBooleanToggleNode() { Teardown(); }
+TBooleanToggleNodeGen::~TBooleanToggleNodeGen() { Teardown(); }
 
-void TBooleanToggleNode::CreateFieldsAndEvents() {
+void TBooleanToggleNodeGen::CreateFieldsAndEvents() {
   EventSet_boolean = &FStoreEventSet_boolean;
   AddEvent(EventSet_boolean);
   FdToggle = &FStoreFdToggle;
@@ -88,50 +88,50 @@ void TBooleanToggleNode::CreateFieldsAndEvents() {
   AddField(FdToggle);
 }
 
-const TX3DNodeClassInfo& TBooleanTriggerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TBooleanTriggerNode", &TAbstractTriggerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TBooleanTriggerNode>, "BooleanTrigger"};
+const TX3DNodeClassInfo& TBooleanTriggerNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TBooleanTriggerNodeGen", &TAbstractTriggerNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTBooleanTriggerNode() {
+static const std::string* FieldNamesOfTBooleanTriggerNodeGen() {
   static const std::string Names[] = {"set_triggerTime", "triggerTrue"};
   return internal::StaticNames(Names);
 }
-TBooleanTriggerNode::TBooleanTriggerNode(const std::string& Name, const std::string& BaseUrl)
+TBooleanTriggerNodeGen::TBooleanTriggerNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0001000200010000ULL), BaseUrl),
-      FStoreEventSet_triggerTime(this, FieldNamesOfTBooleanTriggerNode()[0], true),
-      FStoreEventTriggerTrue(this, FieldNamesOfTBooleanTriggerNode()[1], false) {
+      FStoreEventSet_triggerTime(this, FieldNamesOfTBooleanTriggerNodeGen()[0], true),
+      FStoreEventTriggerTrue(this, FieldNamesOfTBooleanTriggerNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
-TBooleanTriggerNode::~TBooleanTriggerNode() { Teardown(); }
+TBooleanTriggerNodeGen::~TBooleanTriggerNodeGen() { Teardown(); }
 
-void TBooleanTriggerNode::CreateFieldsAndEvents() {
+void TBooleanTriggerNodeGen::CreateFieldsAndEvents() {
   EventSet_triggerTime = &FStoreEventSet_triggerTime;
   AddEvent(EventSet_triggerTime);
   EventTriggerTrue = &FStoreEventTriggerTrue;
   AddEvent(EventTriggerTrue);
 }
 
-const TX3DNodeClassInfo& TIntegerSequencerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TIntegerSequencerNode", &TAbstractSequencerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TIntegerSequencerNode>, "IntegerSequencer"};
+const TX3DNodeClassInfo& TIntegerSequencerNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TIntegerSequencerNodeGen", &TAbstractSequencerNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTIntegerSequencerNode() {
+static const std::string* FieldNamesOfTIntegerSequencerNodeGen() {
   static const std::string Names[] = {"keyValue", "value_changed"};
   return internal::StaticNames(Names);
 }
-TIntegerSequencerNode::TIntegerSequencerNode(const std::string& Name, const std::string& BaseUrl)
+TIntegerSequencerNodeGen::TIntegerSequencerNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSequencerNode(internal::NodeCapacityHinted(Name, 0x0004000400010000ULL), BaseUrl),
-      FStoreFdKeyValue(this, true, FieldNamesOfTIntegerSequencerNode()[0], {}),
-      FStoreEventValue_changed(this, FieldNamesOfTIntegerSequencerNode()[1], false) {
+      FStoreFdKeyValue(this, true, FieldNamesOfTIntegerSequencerNodeGen()[0], {}),
+      FStoreEventValue_changed(this, FieldNamesOfTIntegerSequencerNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
-TIntegerSequencerNode::~TIntegerSequencerNode() { Teardown(); }
+TIntegerSequencerNodeGen::~TIntegerSequencerNodeGen() { Teardown(); }
 
-void TIntegerSequencerNode::CreateFieldsAndEvents() {
+void TIntegerSequencerNodeGen::CreateFieldsAndEvents() {
   FdKeyValue = &FStoreFdKeyValue;
   FdKeyValue->SetChangeKind(chRedrawNonGeometry);
   AddField(FdKeyValue);
@@ -139,26 +139,26 @@ void TIntegerSequencerNode::CreateFieldsAndEvents() {
   AddEvent(EventValue_changed);
 }
 
-const TX3DNodeClassInfo& TIntegerTriggerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TIntegerTriggerNode", &TAbstractTriggerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TIntegerTriggerNode>, "IntegerTrigger"};
+const TX3DNodeClassInfo& TIntegerTriggerNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TIntegerTriggerNodeGen", &TAbstractTriggerNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTIntegerTriggerNode() {
+static const std::string* FieldNamesOfTIntegerTriggerNodeGen() {
   static const std::string Names[] = {"set_boolean", "integerKey", "triggerValue"};
   return internal::StaticNames(Names);
 }
-TIntegerTriggerNode::TIntegerTriggerNode(const std::string& Name, const std::string& BaseUrl)
+TIntegerTriggerNodeGen::TIntegerTriggerNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0002000200010000ULL), BaseUrl),
-      FStoreEventSet_boolean(this, FieldNamesOfTIntegerTriggerNode()[0], true),
-      FStoreFdIntegerKey(this, true, FieldNamesOfTIntegerTriggerNode()[1], -1),
-      FStoreEventTriggerValue(this, FieldNamesOfTIntegerTriggerNode()[2], false) {
+      FStoreEventSet_boolean(this, FieldNamesOfTIntegerTriggerNodeGen()[0], true),
+      FStoreFdIntegerKey(this, true, FieldNamesOfTIntegerTriggerNodeGen()[1], -1),
+      FStoreEventTriggerValue(this, FieldNamesOfTIntegerTriggerNodeGen()[2], false) {
   CreateFieldsAndEvents();
 }
 
-TIntegerTriggerNode::~TIntegerTriggerNode() { Teardown(); }
+TIntegerTriggerNodeGen::~TIntegerTriggerNodeGen() { Teardown(); }
 
-void TIntegerTriggerNode::CreateFieldsAndEvents() {
+void TIntegerTriggerNodeGen::CreateFieldsAndEvents() {
   EventSet_boolean = &FStoreEventSet_boolean;
   AddEvent(EventSet_boolean);
   FdIntegerKey = &FStoreFdIntegerKey;
@@ -168,50 +168,50 @@ void TIntegerTriggerNode::CreateFieldsAndEvents() {
   AddEvent(EventTriggerValue);
 }
 
-const TX3DNodeClassInfo& TTimeTriggerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTimeTriggerNode", &TAbstractTriggerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTimeTriggerNode>, "TimeTrigger"};
+const TX3DNodeClassInfo& TTimeTriggerNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTimeTriggerNodeGen", &TAbstractTriggerNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTTimeTriggerNode() {
+static const std::string* FieldNamesOfTTimeTriggerNodeGen() {
   static const std::string Names[] = {"set_boolean", "triggerTime"};
   return internal::StaticNames(Names);
 }
-TTimeTriggerNode::TTimeTriggerNode(const std::string& Name, const std::string& BaseUrl)
+TTimeTriggerNodeGen::TTimeTriggerNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0001000200010000ULL), BaseUrl),
-      FStoreEventSet_boolean(this, FieldNamesOfTTimeTriggerNode()[0], true),
-      FStoreEventTriggerTime(this, FieldNamesOfTTimeTriggerNode()[1], false) {
+      FStoreEventSet_boolean(this, FieldNamesOfTTimeTriggerNodeGen()[0], true),
+      FStoreEventTriggerTime(this, FieldNamesOfTTimeTriggerNodeGen()[1], false) {
   CreateFieldsAndEvents();
 }
 
-TTimeTriggerNode::~TTimeTriggerNode() { Teardown(); }
+TTimeTriggerNodeGen::~TTimeTriggerNodeGen() { Teardown(); }
 
-void TTimeTriggerNode::CreateFieldsAndEvents() {
+void TTimeTriggerNodeGen::CreateFieldsAndEvents() {
   EventSet_boolean = &FStoreEventSet_boolean;
   AddEvent(EventSet_boolean);
   EventTriggerTime = &FStoreEventTriggerTime;
   AddEvent(EventTriggerTime);
 }
 
-const TX3DNodeClassInfo& TValueTriggerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TValueTriggerNode", &TAbstractTriggerNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TValueTriggerNode>, "ValueTrigger"};
+const TX3DNodeClassInfo& TValueTriggerNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TValueTriggerNodeGen", &TAbstractTriggerNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTValueTriggerNode() {
+static const std::string* FieldNamesOfTValueTriggerNodeGen() {
   static const std::string Names[] = {"enabled", "trigger"};
   return internal::StaticNames(Names);
 }
-TValueTriggerNode::TValueTriggerNode(const std::string& Name, const std::string& BaseUrl)
+TValueTriggerNodeGen::TValueTriggerNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractTriggerNode(internal::NodeCapacityHinted(Name, 0x0002000100010000ULL), BaseUrl),
-      FStoreFdEnabled(this, true, FieldNamesOfTValueTriggerNode()[0], true),
-      FStoreEventTrigger(this, FieldNamesOfTValueTriggerNode()[1], true) {
+      FStoreFdEnabled(this, true, FieldNamesOfTValueTriggerNodeGen()[0], true),
+      FStoreEventTrigger(this, FieldNamesOfTValueTriggerNodeGen()[1], true) {
   CreateFieldsAndEvents();
 }
 
-TValueTriggerNode::~TValueTriggerNode() { Teardown(); }
+TValueTriggerNodeGen::~TValueTriggerNodeGen() { Teardown(); }
 
-void TValueTriggerNode::CreateFieldsAndEvents() {
+void TValueTriggerNodeGen::CreateFieldsAndEvents() {
   FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
@@ -219,7 +219,7 @@ void TValueTriggerNode::CreateFieldsAndEvents() {
   AddEvent(EventTrigger);
 }
 
-void TValueTriggerNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TValueTriggerNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractTriggerNode::AddNonDefaultFieldNames(List);
   List.Add(X3DType());
 }

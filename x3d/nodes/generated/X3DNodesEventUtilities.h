@@ -16,11 +16,11 @@ class TSFInt32Event;
 class TSFTimeEvent;
 
 // "BooleanFilter"
-class TBooleanFilterNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TBooleanFilterNode, TAbstractChildNode)
+class TBooleanFilterNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TBooleanFilterNodeGen, TAbstractChildNode)
  public:
-  explicit TBooleanFilterNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TBooleanFilterNode() override;
+  explicit TBooleanFilterNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TBooleanFilterNodeGen() override;
   TSFBoolEvent* EventSet_boolean = nullptr;
   TSFBoolEvent* EventInputFalse = nullptr;
   TSFBoolEvent* EventInputNegate = nullptr;
@@ -29,6 +29,7 @@ class TBooleanFilterNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBoolEvent FStoreEventSet_boolean;
   TSFBoolEvent FStoreEventInputFalse;
@@ -36,80 +37,114 @@ class TBooleanFilterNode : public TAbstractChildNode {
   TSFBoolEvent FStoreEventInputTrue;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DBooleanFilterNode.h"
+
+namespace tavrel {
+
 // "BooleanSequencer"
-class TBooleanSequencerNode : public TAbstractSequencerNode {
-  TAVREL_X3D_NODE(TBooleanSequencerNode, TAbstractSequencerNode)
+class TBooleanSequencerNodeGen : public TAbstractSequencerNode {
+  TAVREL_X3D_NODE(TBooleanSequencerNodeGen, TAbstractSequencerNode)
  public:
-  explicit TBooleanSequencerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TBooleanSequencerNode() override;
+  explicit TBooleanSequencerNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TBooleanSequencerNodeGen() override;
   TMFBool* FdKeyValue = nullptr;
   TSFBoolEvent* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFBool FStoreFdKeyValue;
   TSFBoolEvent FStoreEventValue_changed;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DBooleanSequencerNode.h"
+
+namespace tavrel {
+
 // "BooleanToggle"
-class TBooleanToggleNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TBooleanToggleNode, TAbstractChildNode)
+class TBooleanToggleNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TBooleanToggleNodeGen, TAbstractChildNode)
  public:
-  explicit TBooleanToggleNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TBooleanToggleNode() override;
+  explicit TBooleanToggleNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TBooleanToggleNodeGen() override;
   TSFBoolEvent* EventSet_boolean = nullptr;
   TSFBool* FdToggle = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBoolEvent FStoreEventSet_boolean;
   TSFBool FStoreFdToggle;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DBooleanToggleNode.h"
+
+namespace tavrel {
+
 // "BooleanTrigger"
-class TBooleanTriggerNode : public TAbstractTriggerNode {
-  TAVREL_X3D_NODE(TBooleanTriggerNode, TAbstractTriggerNode)
+class TBooleanTriggerNodeGen : public TAbstractTriggerNode {
+  TAVREL_X3D_NODE(TBooleanTriggerNodeGen, TAbstractTriggerNode)
  public:
-  explicit TBooleanTriggerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TBooleanTriggerNode() override;
+  explicit TBooleanTriggerNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TBooleanTriggerNodeGen() override;
   TSFTimeEvent* EventSet_triggerTime = nullptr;
   TSFBoolEvent* EventTriggerTrue = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFTimeEvent FStoreEventSet_triggerTime;
   TSFBoolEvent FStoreEventTriggerTrue;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DBooleanTriggerNode.h"
+
+namespace tavrel {
+
 // "IntegerSequencer"
-class TIntegerSequencerNode : public TAbstractSequencerNode {
-  TAVREL_X3D_NODE(TIntegerSequencerNode, TAbstractSequencerNode)
+class TIntegerSequencerNodeGen : public TAbstractSequencerNode {
+  TAVREL_X3D_NODE(TIntegerSequencerNodeGen, TAbstractSequencerNode)
  public:
-  explicit TIntegerSequencerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TIntegerSequencerNode() override;
+  explicit TIntegerSequencerNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TIntegerSequencerNodeGen() override;
   TMFInt32* FdKeyValue = nullptr;
   TSFInt32Event* EventValue_changed = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFInt32 FStoreFdKeyValue;
   TSFInt32Event FStoreEventValue_changed;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DIntegerSequencerNode.h"
+
+namespace tavrel {
+
 // "IntegerTrigger"
-class TIntegerTriggerNode : public TAbstractTriggerNode {
-  TAVREL_X3D_NODE(TIntegerTriggerNode, TAbstractTriggerNode)
+class TIntegerTriggerNodeGen : public TAbstractTriggerNode {
+  TAVREL_X3D_NODE(TIntegerTriggerNodeGen, TAbstractTriggerNode)
  public:
-  explicit TIntegerTriggerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TIntegerTriggerNode() override;
+  explicit TIntegerTriggerNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TIntegerTriggerNodeGen() override;
   TSFBoolEvent* EventSet_boolean = nullptr;
   TSFInt32* FdIntegerKey = nullptr;
   TSFInt32Event* EventTriggerValue = nullptr;
@@ -117,35 +152,49 @@ class TIntegerTriggerNode : public TAbstractTriggerNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBoolEvent FStoreEventSet_boolean;
   TSFInt32 FStoreFdIntegerKey;
   TSFInt32Event FStoreEventTriggerValue;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DIntegerTriggerNode.h"
+
+namespace tavrel {
+
 // "TimeTrigger"
-class TTimeTriggerNode : public TAbstractTriggerNode {
-  TAVREL_X3D_NODE(TTimeTriggerNode, TAbstractTriggerNode)
+class TTimeTriggerNodeGen : public TAbstractTriggerNode {
+  TAVREL_X3D_NODE(TTimeTriggerNodeGen, TAbstractTriggerNode)
  public:
-  explicit TTimeTriggerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TTimeTriggerNode() override;
+  explicit TTimeTriggerNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTimeTriggerNodeGen() override;
   TSFBoolEvent* EventSet_boolean = nullptr;
   TSFTimeEvent* EventTriggerTime = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBoolEvent FStoreEventSet_boolean;
   TSFTimeEvent FStoreEventTriggerTime;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTimeTriggerNode.h"
+
+namespace tavrel {
+
 // "ValueTrigger"
-class TValueTriggerNode : public TAbstractTriggerNode {
-  TAVREL_X3D_NODE(TValueTriggerNode, TAbstractTriggerNode)
+class TValueTriggerNodeGen : public TAbstractTriggerNode {
+  TAVREL_X3D_NODE(TValueTriggerNodeGen, TAbstractTriggerNode)
  public:
-  explicit TValueTriggerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TValueTriggerNode() override;
+  explicit TValueTriggerNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TValueTriggerNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBool* FdEnabled = nullptr;
   TSFBoolEvent* EventTrigger = nullptr;
@@ -155,10 +204,17 @@ class TValueTriggerNode : public TAbstractTriggerNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBool FStoreFdEnabled;
   TSFBoolEvent FStoreEventTrigger;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DValueTriggerNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesEventUtilitiesTypes();

@@ -5,26 +5,26 @@
 
 namespace tavrel {
 
-const TX3DNodeClassInfo& TScriptNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TScriptNode", &TAbstractScriptNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TScriptNode>, "Script"};
+const TX3DNodeClassInfo& TScriptNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TScriptNodeGen", &TAbstractScriptNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTScriptNode() {
+static const std::string* FieldNamesOfTScriptNodeGen() {
   static const std::string Names[] = {"directOutput", "mustEvaluate"};
   return internal::StaticNames(Names);
 }
-TScriptNode::TScriptNode(const std::string& Name, const std::string& BaseUrl)
+TScriptNodeGen::TScriptNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractScriptNode(internal::NodeCapacityHinted(Name, 0x0004000000010000ULL), BaseUrl),
-      FStoreFdDirectOutput(this, false, FieldNamesOfTScriptNode()[0], false),
-      FStoreFdMustEvaluate(this, false, FieldNamesOfTScriptNode()[1], false) {
+      FStoreFdDirectOutput(this, false, FieldNamesOfTScriptNodeGen()[0], false),
+      FStoreFdMustEvaluate(this, false, FieldNamesOfTScriptNodeGen()[1], false) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
-TScriptNode::~TScriptNode() { Teardown(); }
+TScriptNodeGen::~TScriptNodeGen() { Teardown(); }
 
-void TScriptNode::CreateFieldsAndEvents() {
+void TScriptNodeGen::CreateFieldsAndEvents() {
   FdDirectOutput = &FStoreFdDirectOutput;
   FdDirectOutput->SetChangeKind(chRedrawNonGeometry);
   AddField(FdDirectOutput);

@@ -10,21 +10,28 @@ namespace tavrel {
 class TSFBool;
 
 // "Script"
-class TScriptNode : public TAbstractScriptNode {
-  TAVREL_X3D_NODE(TScriptNode, TAbstractScriptNode)
+class TScriptNodeGen : public TAbstractScriptNode {
+  TAVREL_X3D_NODE(TScriptNodeGen, TAbstractScriptNode)
  public:
-  explicit TScriptNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TScriptNode() override;
+  explicit TScriptNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TScriptNodeGen() override;
   TSFBool* FdDirectOutput = nullptr;
   TSFBool* FdMustEvaluate = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBool FStoreFdDirectOutput;
   TSFBool FStoreFdMustEvaluate;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DScriptNode.h"
+
+namespace tavrel {
 
 // The classes of the group, in registration order.
 const TX3DGeneratedNodeTypes& X3DNodesScriptingTypes();
