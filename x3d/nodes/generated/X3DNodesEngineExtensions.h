@@ -65,11 +65,11 @@ class TBlendModeNode : public TAbstractAppearanceChildNode {
 };
 
 // "CommonSurfaceShader"
-class TCommonSurfaceShaderNode : public TAbstractShaderNode {
-  TAVREL_X3D_NODE(TCommonSurfaceShaderNode, TAbstractShaderNode)
+class TCommonSurfaceShaderNodeGen : public TAbstractShaderNode {
+  TAVREL_X3D_NODE(TCommonSurfaceShaderNodeGen, TAbstractShaderNode)
  public:
-  explicit TCommonSurfaceShaderNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TCommonSurfaceShaderNode() override;
+  explicit TCommonSurfaceShaderNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCommonSurfaceShaderNodeGen() override;
   TSFFloat* FdAlphaFactor = nullptr;
   TSFInt32* FdAlphaTextureId = nullptr;
   TSFInt32* FdAlphaTextureCoordinatesId = nullptr;
@@ -180,6 +180,7 @@ class TCommonSurfaceShaderNode : public TAbstractShaderNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloat FStoreFdAlphaFactor;
   TSFInt32 FStoreFdAlphaTextureId;
@@ -252,6 +253,12 @@ class TCommonSurfaceShaderNode : public TAbstractShaderNode {
   TSFFloat FStoreFdFresnelBlend;
   TMFBool FStoreFdTextureTransformEnabled;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCommonSurfaceShaderNode.h"
+
+namespace tavrel {
 
 // "Converter"
 class TConverterNode : public TAbstractChildNode {
@@ -442,11 +449,11 @@ class TImageBackgroundNode : public TAbstractBackgroundNode {
 };
 
 // "Logger"
-class TLoggerNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TLoggerNode, TAbstractChildNode)
+class TLoggerNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TLoggerNodeGen, TAbstractChildNode)
  public:
-  explicit TLoggerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TLoggerNode() override;
+  explicit TLoggerNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TLoggerNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFInt32* FdLevel = nullptr;
   TSFString* FdLogFile = nullptr;
@@ -456,12 +463,19 @@ class TLoggerNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFInt32 FStoreFdLevel;
   TSFString FStoreFdLogFile;
   TSFBool FStoreFdEnabled;
   TXFAnyEvent FStoreEventWrite;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DLoggerNode.h"
+
+namespace tavrel {
 
 // "MatrixTransform"
 class TMatrixTransformNode : public TAbstractGroupingNode {
@@ -653,11 +667,11 @@ class TShaderTextureNode : public TAbstractSingleTextureNode {
 };
 
 // "Skin"
-class TSkinNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TSkinNode, TAbstractChildNode)
+class TSkinNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TSkinNodeGen, TAbstractChildNode)
  public:
-  explicit TSkinNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TSkinNode() override;
+  explicit TSkinNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSkinNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFNode* FdJoints = nullptr;
   TMFMatrix4f* FdInverseBindMatrices = nullptr;
@@ -671,6 +685,7 @@ class TSkinNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFNode FStoreFdJoints;
   TMFMatrix4f FStoreFdInverseBindMatrices;
@@ -678,12 +693,18 @@ class TSkinNode : public TAbstractChildNode {
   TSFNode FStoreFdSkeleton;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DSkinNode.h"
+
+namespace tavrel {
+
 // "Teapot"
-class TTeapotNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TTeapotNode, TAbstractGeometryNode)
+class TTeapotNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TTeapotNodeGen, TAbstractGeometryNode)
  public:
-  explicit TTeapotNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TTeapotNode() override;
+  explicit TTeapotNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTeapotNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFVec3f* FdSize = nullptr;
   TSFBool* FdSolid = nullptr;
@@ -693,12 +714,19 @@ class TTeapotNode : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdSize;
   TSFBool FStoreFdSolid;
   TSFBool FStoreFdManifold;
   TSFNode FStoreFdTexCoord;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTeapotNode.h"
+
+namespace tavrel {
 
 // "Text3D"
 class TText3DNode : public TTextNode {
@@ -762,11 +790,11 @@ class TVemriAppearanceNode : public TAppearanceNode {
 };
 
 // "VemriInline"
-class TVemriInlineNode : public TInlineNode {
-  TAVREL_X3D_NODE(TVemriInlineNode, TInlineNode)
+class TVemriInlineNodeGen : public TInlineNode {
+  TAVREL_X3D_NODE(TVemriInlineNodeGen, TInlineNode)
  public:
-  explicit TVemriInlineNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TVemriInlineNode() override;
+  explicit TVemriInlineNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TVemriInlineNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFString* FdReplaceNames = nullptr;
   TMFNode* FdReplaceNodes = nullptr;
@@ -774,10 +802,17 @@ class TVemriInlineNode : public TInlineNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFString FStoreFdReplaceNames;
   TMFNode FStoreFdReplaceNodes;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DVemriInlineNode.h"
+
+namespace tavrel {
 
 // "VemriNavigationInfo"
 class TVemriNavigationInfoNode : public TNavigationInfoNode {
