@@ -364,6 +364,10 @@ void TSkinNode::InternalUpdateSkin() {
 // ---------------------------------------------------------------------------------------------
 // Teapot
 
+TTeapotNode::TTeapotNode(const std::string& Name, const std::string& BaseUrl) : TTeapotNodeGen(Name, BaseUrl) {
+  for (TX3DField* F : std::initializer_list<TX3DField*>{FdSize, FdSolid, FdManifold, FdTexCoord}) F->SetChangeKind(chGeometry);
+}
+
 bool TTeapotNode::AutoGeneratesTexCoords() const { return FdTexCoord->Value() == nullptr; }
 
 void* TTeapotNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {

@@ -8,7 +8,7 @@ namespace tavrel {
 class TTeapotNode : public TTeapotNodeGen {
   TAVREL_X3D_NODE(TTeapotNode, TTeapotNodeGen)
  public:
-  using TTeapotNodeGen::TTeapotNodeGen;
+  explicit TTeapotNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
   TSFBool* SolidField() const override { return FdSolid; }
   TSFNode* TexCoordField() const override { return FdTexCoord; }
   bool AutoGeneratesTexCoords() const override;

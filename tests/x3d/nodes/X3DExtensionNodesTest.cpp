@@ -7,10 +7,12 @@
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
+#include "x3d/nodes/generated/X3DNodesCADGeometry.h"
 #include "x3d/nodes/generated/X3DNodesEngineExtensions.h"
 #include "x3d/nodes/generated/X3DNodesGeometry3D.h"
 #include "x3d/nodes/generated/X3DNodesGrouping.h"
 #include "x3d/nodes/generated/X3DNodesShape.h"
+#include "x3d/nodes/generated/X3DNodesTexturing.h"
 
 namespace x3dtest {
 namespace {
@@ -297,6 +299,8 @@ TEST(X3DTeapot, SizeScalesOnlyWhenNotDefault) {
   EXPECT_TRUE(static_cast<TIndexedFaceSetNode*>(A.get())->FdSolid->Value());
   EXPECT_FALSE(static_cast<TIndexedFaceSetNode*>(B.get())->FdSolid->Value());
   EXPECT_TRUE(Default.AutoGeneratesTexCoords());
+  for (TX3DField* F : std::initializer_list<TX3DField*>{Default.FdSize, Default.FdSolid, Default.FdManifold, Default.FdTexCoord})
+    EXPECT_EQ(F->ChangeKind(), chGeometry) << F->X3DName();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -386,6 +390,145 @@ TEST(X3DLogger, WritesReceivedValuesByLevel) {
       EXPECT_NE(Found[0].find(C.Line), std::string::npos) << Found[0];
     }
   }
+}
+
+}  // namespace
+}  // namespace x3dtest
+
+namespace x3dtest {
+namespace {
+
+TEST(X3DCommonSurfaceShader, AppearanceReadsTheShaderFactors) {
+  std::unique_ptr<TAppearanceNode> A(new TAppearanceNode());
+  A->SetMaterial(new TMaterialNode());
+  auto* Css = new TCommonSurfaceShaderNode();
+  A->FdShaders->Add(Css);
+  Css->FdAlphaFactor->SetValue(0.25f);
+  Css->FdDiffuseFactor->SetValue(TVector3(0.1f, 0.2f, 0.3f));
+  auto* Info = dynamic_cast<TPhongMaterialInfo*>(A->ShapeMaterialInfo());
+  ASSERT_TRUE(Info);
+  EXPECT_EQ(Info, Css->MaterialInfo());
+  EXPECT_FLOAT_EQ(Info->Transparency(), 0.75f);
+  EXPECT_FLOAT_EQ(Info->DiffuseLikeColor().Y, 0.2f);
+  Info->SetTransparency(0.5f);
+  EXPECT_FLOAT_EQ(Css->FdAlphaFactor->Value(), 0.5f);
+  // The main texture: "multiDiffuseAlphaTexture" before "diffuseTexture", none without either.
+  int32_t CoordIndex = 7;
+  EXPECT_EQ(Info->MainTextureMapping(A.get(), nullptr, nullptr, CoordIndex), nullptr);
+  EXPECT_EQ(CoordIndex, -1);
+  auto* Diffuse = new TImageTextureNode();
+  auto* Multi = new TImageTextureNode();
+  Css->FdDiffuseTexture->SetValue(Diffuse);
+  Css->FdDiffuseTextureCoordinatesId->SetValue(2);
+  EXPECT_EQ(Info->MainTextureMapping(A.get(), nullptr, nullptr, CoordIndex), Diffuse);
+  EXPECT_EQ(CoordIndex, 2);
+  Css->FdMultiDiffuseAlphaTexture->SetValue(Multi);
+  EXPECT_EQ(Info->MainTexture(A.get(), nullptr), Multi);
+}
+
+}  // namespace
+}  // namespace x3dtest
+
+namespace x3dtest {
+namespace {
+
+// The names of the Toggler's outputs in the order sent, with the status after each action.
+struct TTogglerRecord {
+  TTogglerNode Toggler;
+  std::string Sent;
+  TTogglerRecord() {
+    for (TSFBoolEvent* E : {Toggler.EventChanged, Toggler.EventOn, Toggler.EventOff})
+      E->AddReceiver(TX3DEventReceive::FromCallable(this, [this](TX3DEvent* Event, TX3DField*, const TX3DTime& Time) {
+        Sent += " " + Event->X3DName() + "@" + TEventLog::Num(static_cast<float>(Time.Seconds));
+      }));
+  }
+};
+
+TEST(X3DToggler, ActionsSwitchTheStatusWhileEnabled) {
+  struct TCase {
+    const char* Action;
+    bool Enabled;
+    bool Status;  // after the action, from FALSE
+    std::string Sent;
+  };
+  const TCase Cases[] = {
+      {"toggle", true, true, " changed@2 on@2"},
+      {"set", true, true, " changed@2 on@2"},
+      {"reset", true, false, ""},
+      {"status", true, true, " changed@2 on@2"},
+      {"notStatus", true, false, ""},
+      {"toggle", false, false, ""},
+      {"status", false, false, ""},
+  };
+  for (const TCase& C : Cases) {
+    TTogglerRecord R;
+    R.Toggler.FdEnabled->SetValue(C.Enabled);
+    TSFBool True(nullptr, false, "v", true);
+    const std::string Action = C.Action;
+    if (Action == "status")
+      R.Toggler.FdStatus->EventIn()->Send(&True, TX3DTime{2, 0});
+    else if (Action == "notStatus")
+      R.Toggler.FdNotStatus->EventIn()->Send(&True, TX3DTime{2, 0});
+    else
+      R.Toggler.AnyEvent(Action)->Send(&True, TX3DTime{2, 0});
+    EXPECT_EQ(R.Toggler.FdStatus->Value(), C.Status) << C.Action << " " << C.Enabled;
+    EXPECT_EQ(R.Toggler.FdNotStatus->Value(), !C.Status) << C.Action << " " << C.Enabled;
+    EXPECT_EQ(R.Sent, C.Sent) << C.Action << " " << C.Enabled;
+  }
+  // From TRUE, reset reports "off".
+  TTogglerRecord R;
+  TSFBool Any(nullptr, false, "v", false);
+  R.Toggler.EventSet->Send(&Any, TX3DTime{1, 0});
+  R.Sent.clear();
+  R.Toggler.EventReset->Send(&Any, TX3DTime{3, 0});
+  EXPECT_EQ(R.Sent, " changed@3 off@3");
+}
+
+TEST(X3DConverter, ForwardsTheSameValueWhileEnabled) {
+  for (bool Enabled : {true, false}) {
+    TConverterNode Converter;
+    Converter.FdEnabled->SetValue(Enabled);
+    std::vector<std::pair<float, double>> Out;
+    Converter.EventOut->AddReceiver(TX3DEventReceive::FromCallable(&Out, [&Out](TX3DEvent*, TX3DField* V, const TX3DTime& T) {
+      Out.emplace_back(static_cast<TSFFloat*>(V)->Value(), T.Seconds);
+    }));
+    TSFFloat Value(nullptr, false, "v", 0.75f);
+    Converter.EventIn->Send(&Value, TX3DTime{4, 0});
+    if (Enabled) {
+      ASSERT_EQ(Out.size(), 1u);
+      EXPECT_EQ(Out[0], std::make_pair(0.75f, 4.0));
+    } else {
+      EXPECT_TRUE(Out.empty());
+    }
+  }
+}
+
+TEST(X3DPlane, ProxyIsARectangleOfItsSize) {
+  TPlaneNode Plane;
+  Plane.FdSize->SetValue(TVector2(4, 2));
+  Plane.FdSolid->SetValue(false);
+  std::unique_ptr<TAbstractGeometryNode> Proxy(ProxyOf(&Plane));
+  auto* Q = dynamic_cast<TQuadSetNode*>(Proxy.get());
+  ASSERT_TRUE(Q);
+  const TVector3List& P = ProxyPoints(Q);
+  ASSERT_EQ(P.Count(), 4);
+  ExpectPoint(P[0], TVector3(-2, -1, 0));
+  ExpectPoint(P[2], TVector3(2, 1, 0));
+  EXPECT_FALSE(Q->FdSolid->Value());
+}
+
+TEST(X3DMatrixTransform, AppliesItsMatrix) {
+  TMatrixTransformNode M;
+  TMatrix4 Matrix = TMatrix4::Identity();
+  Matrix.Data[0][0] = 2;
+  Matrix.Data[3][1] = 5;
+  M.FdMatrix->SetValue(Matrix);
+  TTransformation T;
+  ASSERT_TRUE(M.TransformFunctionality());
+  M.TransformFunctionality()->ApplyTransform(T);
+  ExpectPoint(T.Transform.TransformPoint(TVector3(1, 1, 1)), TVector3(2, 6, 1));
+  ExpectPoint(T.InverseTransform.TransformPoint(TVector3(2, 6, 1)), TVector3(1, 1, 1));
+  EXPECT_EQ(M.FdMatrix->ChangeKind(), chTransform);
 }
 
 }  // namespace

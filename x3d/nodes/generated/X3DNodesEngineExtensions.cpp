@@ -432,26 +432,26 @@ TAbstractTextureNode* TCommonSurfaceShaderNodeGen::GetShininessTexture() const {
 
 TAbstractTextureNode* TCommonSurfaceShaderNodeGen::GetSpecularTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdSpecularTexture->Value()); }
 
-const TX3DNodeClassInfo& TConverterNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TConverterNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TConverterNode>, "Converter"};
+const TX3DNodeClassInfo& TConverterNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TConverterNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTConverterNode() {
+static const std::string* FieldNamesOfTConverterNodeGen() {
   static const std::string Names[] = {"enabled", "in", "out"};
   return internal::StaticNames(Names);
 }
-TConverterNode::TConverterNode(const std::string& Name, const std::string& BaseUrl)
+TConverterNodeGen::TConverterNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000200010000ULL), BaseUrl),
-      FStoreFdEnabled(this, true, FieldNamesOfTConverterNode()[0], true),
-      FStoreEventIn(this, FieldNamesOfTConverterNode()[1], true),
-      FStoreEventOut(this, FieldNamesOfTConverterNode()[2], false) {
+      FStoreFdEnabled(this, true, FieldNamesOfTConverterNodeGen()[0], true),
+      FStoreEventIn(this, FieldNamesOfTConverterNodeGen()[1], true),
+      FStoreEventOut(this, FieldNamesOfTConverterNodeGen()[2], false) {
   CreateFieldsAndEvents();
 }
 
-TConverterNode::~TConverterNode() { Teardown(); }
+TConverterNodeGen::~TConverterNodeGen() { Teardown(); }
 
-void TConverterNode::CreateFieldsAndEvents() {
+void TConverterNodeGen::CreateFieldsAndEvents() {
   FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
@@ -812,27 +812,27 @@ void TLoggerNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   List.Add(X3DType());
 }
 
-const TX3DNodeClassInfo& TMatrixTransformNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMatrixTransformNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMatrixTransformNode>, "MatrixTransform",
+const TX3DNodeClassInfo& TMatrixTransformNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TMatrixTransformNodeGen", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major >= 2; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTMatrixTransformNode() {
+static const std::string* FieldNamesOfTMatrixTransformNodeGen() {
   static const std::string Names[] = {"matrix"};
   return internal::StaticNames(Names);
 }
-TMatrixTransformNode::TMatrixTransformNode(const std::string& Name, const std::string& BaseUrl)
+TMatrixTransformNodeGen::TMatrixTransformNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
-      FStoreFdMatrix(this, true, FieldNamesOfTMatrixTransformNode()[0], TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}}) {
+      FStoreFdMatrix(this, true, FieldNamesOfTMatrixTransformNodeGen()[0], TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}}) {
   CreateFieldsAndEvents();
 }
 
-TMatrixTransformNode::~TMatrixTransformNode() { Teardown(); }
+TMatrixTransformNodeGen::~TMatrixTransformNodeGen() { Teardown(); }
 
-void TMatrixTransformNode::CreateFieldsAndEvents() {
+void TMatrixTransformNodeGen::CreateFieldsAndEvents() {
   FdMatrix = &FStoreFdMatrix;
-  FdMatrix->SetChangeKind(chTransform);
+  FdMatrix->SetChangeKind(static_cast<TX3DChangeKind>(2));
   AddField(FdMatrix);
 }
 
@@ -890,25 +890,25 @@ void TOrientationInterpolator2DNodeGen::AddNonDefaultFieldNames(TTavrelStringLis
   List.Add(X3DType());
 }
 
-const TX3DNodeClassInfo& TPlaneNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPlaneNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPlaneNode>, "Plane"};
+const TX3DNodeClassInfo& TPlaneNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TPlaneNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTPlaneNode() {
+static const std::string* FieldNamesOfTPlaneNodeGen() {
   static const std::string Names[] = {"size", "solid"};
   return internal::StaticNames(Names);
 }
-TPlaneNode::TPlaneNode(const std::string& Name, const std::string& BaseUrl)
+TPlaneNodeGen::TPlaneNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdSize(this, false, FieldNamesOfTPlaneNode()[0], TVector2(2.0f, 2.0f)),
-      FStoreFdSolid(this, false, FieldNamesOfTPlaneNode()[1], true) {
+      FStoreFdSize(this, false, FieldNamesOfTPlaneNodeGen()[0], TVector2(2.0f, 2.0f)),
+      FStoreFdSolid(this, false, FieldNamesOfTPlaneNodeGen()[1], true) {
   CreateFieldsAndEvents();
 }
 
-TPlaneNode::~TPlaneNode() { Teardown(); }
+TPlaneNodeGen::~TPlaneNodeGen() { Teardown(); }
 
-void TPlaneNode::CreateFieldsAndEvents() {
+void TPlaneNodeGen::CreateFieldsAndEvents() {
   FdSize = &FStoreFdSize;
   FdSize->SetChangeKind(chGeometry);
   AddField(FdSize);
@@ -1281,32 +1281,32 @@ void TText3DNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   List.Add(X3DType());
 }
 
-const TX3DNodeClassInfo& TTogglerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTogglerNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTogglerNode>, "Toggler"};
+const TX3DNodeClassInfo& TTogglerNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTogglerNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTTogglerNode() {
+static const std::string* FieldNamesOfTTogglerNodeGen() {
   static const std::string Names[] = {"status", "notStatus", "toggle", "set", "reset", "changed", "on", "off", "enabled"};
   return internal::StaticNames(Names);
 }
-TTogglerNode::TTogglerNode(const std::string& Name, const std::string& BaseUrl)
+TTogglerNodeGen::TTogglerNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0004000600010000ULL), BaseUrl),
-      FStoreFdStatus(this, true, FieldNamesOfTTogglerNode()[0], false),
-      FStoreFdNotStatus(this, true, FieldNamesOfTTogglerNode()[1], true),
-      FStoreEventToggle(this, FieldNamesOfTTogglerNode()[2], true),
-      FStoreEventSet(this, FieldNamesOfTTogglerNode()[3], true),
-      FStoreEventReset(this, FieldNamesOfTTogglerNode()[4], true),
-      FStoreEventChanged(this, FieldNamesOfTTogglerNode()[5], false),
-      FStoreEventOn(this, FieldNamesOfTTogglerNode()[6], false),
-      FStoreEventOff(this, FieldNamesOfTTogglerNode()[7], false),
-      FStoreFdEnabled(this, true, FieldNamesOfTTogglerNode()[8], true) {
+      FStoreFdStatus(this, true, FieldNamesOfTTogglerNodeGen()[0], false),
+      FStoreFdNotStatus(this, true, FieldNamesOfTTogglerNodeGen()[1], true),
+      FStoreEventToggle(this, FieldNamesOfTTogglerNodeGen()[2], true),
+      FStoreEventSet(this, FieldNamesOfTTogglerNodeGen()[3], true),
+      FStoreEventReset(this, FieldNamesOfTTogglerNodeGen()[4], true),
+      FStoreEventChanged(this, FieldNamesOfTTogglerNodeGen()[5], false),
+      FStoreEventOn(this, FieldNamesOfTTogglerNodeGen()[6], false),
+      FStoreEventOff(this, FieldNamesOfTTogglerNodeGen()[7], false),
+      FStoreFdEnabled(this, true, FieldNamesOfTTogglerNodeGen()[8], true) {
   CreateFieldsAndEvents();
 }
 
-TTogglerNode::~TTogglerNode() { Teardown(); }
+TTogglerNodeGen::~TTogglerNodeGen() { Teardown(); }
 
-void TTogglerNode::CreateFieldsAndEvents() {
+void TTogglerNodeGen::CreateFieldsAndEvents() {
   FdStatus = &FStoreFdStatus;
   AddField(FdStatus);
   FdNotStatus = &FStoreFdNotStatus;

@@ -261,11 +261,11 @@ class TCommonSurfaceShaderNodeGen : public TAbstractShaderNode {
 namespace tavrel {
 
 // "Converter"
-class TConverterNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TConverterNode, TAbstractChildNode)
+class TConverterNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TConverterNodeGen, TAbstractChildNode)
  public:
-  explicit TConverterNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TConverterNode() override;
+  explicit TConverterNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TConverterNodeGen() override;
   TSFBool* FdEnabled = nullptr;
   TXFAnyEvent* EventIn = nullptr;
   TXFAnyEvent* EventOut = nullptr;
@@ -273,11 +273,18 @@ class TConverterNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBool FStoreFdEnabled;
   TXFAnyEvent FStoreEventIn;
   TXFAnyEvent FStoreEventOut;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DConverterNode.h"
+
+namespace tavrel {
 
 // "Effect"
 class TEffectNode : public TAbstractChildNode {
@@ -478,11 +485,11 @@ class TLoggerNodeGen : public TAbstractChildNode {
 namespace tavrel {
 
 // "MatrixTransform"
-class TMatrixTransformNode : public TAbstractGroupingNode {
-  TAVREL_X3D_NODE(TMatrixTransformNode, TAbstractGroupingNode)
+class TMatrixTransformNodeGen : public TAbstractGroupingNode {
+  TAVREL_X3D_NODE(TMatrixTransformNodeGen, TAbstractGroupingNode)
  public:
-  explicit TMatrixTransformNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TMatrixTransformNode() override;
+  explicit TMatrixTransformNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMatrixTransformNodeGen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFMatrix4f* FdMatrix = nullptr;
 
@@ -491,9 +498,16 @@ class TMatrixTransformNode : public TAbstractGroupingNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFMatrix4f FStoreFdMatrix;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DMatrixTransformNode.h"
+
+namespace tavrel {
 
 // "MultiGeneratedTextureCoordinate"
 class TMultiGeneratedTextureCoordinateNode : public TMultiTextureCoordinateNode {
@@ -535,21 +549,28 @@ class TOrientationInterpolator2DNodeGen : public TAbstractCommonInterpolatorNode
 namespace tavrel {
 
 // "Plane"
-class TPlaneNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TPlaneNode, TAbstractGeometryNode)
+class TPlaneNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TPlaneNodeGen, TAbstractGeometryNode)
  public:
-  explicit TPlaneNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TPlaneNode() override;
+  explicit TPlaneNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPlaneNodeGen() override;
   TSFVec2f* FdSize = nullptr;
   TSFBool* FdSolid = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec2f FStoreFdSize;
   TSFBool FStoreFdSolid;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DPlaneNode.h"
+
+namespace tavrel {
 
 // "ProjectedTextureCoordinate"
 class TProjectedTextureCoordinateNode : public TAbstractSingleTextureCoordinateNode {
@@ -745,11 +766,11 @@ class TText3DNode : public TTextNode {
 };
 
 // "Toggler"
-class TTogglerNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TTogglerNode, TAbstractChildNode)
+class TTogglerNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TTogglerNodeGen, TAbstractChildNode)
  public:
-  explicit TTogglerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TTogglerNode() override;
+  explicit TTogglerNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTogglerNodeGen() override;
   TSFBool* FdStatus = nullptr;
   TSFBool* FdNotStatus = nullptr;
   TXFAnyEvent* EventToggle = nullptr;
@@ -765,6 +786,7 @@ class TTogglerNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBool FStoreFdStatus;
   TSFBool FStoreFdNotStatus;
@@ -776,6 +798,12 @@ class TTogglerNode : public TAbstractChildNode {
   TSFBoolEvent FStoreEventOff;
   TSFBool FStoreFdEnabled;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTogglerNode.h"
+
+namespace tavrel {
 
 // "VemriAppearance"
 class TVemriAppearanceNode : public TAppearanceNode {
