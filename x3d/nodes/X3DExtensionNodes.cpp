@@ -409,7 +409,7 @@ void TVemriInlineNode::NotifyChildrenLoaded() {
   TX3DNode* Root = Vrml1Child(0);
   for (int64_t I = 0; I < R; ++I)
     if (!Names[I].empty() && Names[I] == Root->X3DName()) {
-      ReplaceVrml1Child(0, FdReplaceNodes->Items(static_cast<int32_t>(I)));
+      ReplaceInlined(FdReplaceNodes->Items(static_cast<int32_t>(I)));
       return;
     }
   struct TReplacer {

@@ -3,7 +3,7 @@
 #include <map>
 #include <utility>
 
-#include "X3DNodesTestUtils.h"
+#include "X3DReaderTestUtils.h"
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
@@ -342,22 +342,19 @@ TEST(X3DVemriInline, ReplacesNamedNodesOfTheLoadedContent) {
   }
 }
 
+TEST(X3DVemriInline, ReplacesInAFileAsItLoads) {
+  RegisterX3DNodes();
+  TVemriInlineNode Inline("", std::string(TAVREL_TEST_DATA) + "/x3d/");
+  Inline.FdUrl->Items().Add("x3d.x3dv");
+  Inline.FdReplaceNames->Items().Add("S");
+  Inline.FdReplaceNodes->Add(new TGroupNode("New"));
+  Inline.LoadInlined(false);
+  ASSERT_TRUE(Inline.Inlined());
+  EXPECT_FALSE(Inline.Inlined()->SearchNodeByName(TShapeNode::StaticClassInfo(), "S", false));
+  EXPECT_TRUE(Inline.Inlined()->SearchNodeByName(TGroupNode::StaticClassInfo(), "New", false));
+}
+
 // ---------------------------------------------------------------------------------------------
-
-// The log lines written while it lives.
-class TLoggerLines {
- public:
-  TLoggerLines() {
-    static TMemoryStream* Stream = new TMemoryStream();
-    if (!LogInitialized()) LogStart(Stream);
-    ApplicationProperties()->OnLog().Add(TLogEvent(this, &TLoggerLines::Log));
-  }
-  ~TLoggerLines() { ApplicationProperties()->OnLog().Remove(TLogEvent(this, &TLoggerLines::Log)); }
-  std::vector<std::string> Lines;
-
- private:
-  void Log(const std::string& Line) { Lines.push_back(Line); }
-};
 
 TEST(X3DLogger, WritesReceivedValuesByLevel) {
   struct TCase {
@@ -378,10 +375,10 @@ TEST(X3DLogger, WritesReceivedValuesByLevel) {
     Logger.FdEnabled->SetValue(C.Enabled);
     TGroupNode Sender("S");
     TSFFloat Value(&Sender, false, "fraction", 0.25f);
-    TLoggerLines Log;
+    TLogLines Log;
     Logger.EventWrite->Send(&Value, TX3DTime{1.5, 0});
     std::vector<std::string> Found;
-    for (const std::string& L : Log.Lines)
+    for (const std::string& L : Log.Lines())
       if (L.find("Logger \"L\"") != std::string::npos) Found.push_back(L);
     if (C.Line.empty()) {
       EXPECT_TRUE(Found.empty()) << C.Level;
