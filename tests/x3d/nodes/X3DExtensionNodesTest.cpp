@@ -179,6 +179,8 @@ TEST_F(SkinTest, BadInputWarnsOnceAndReadsNothingOutOfBounds) {
        "Cannot animate using skin geometry IndexedFaceSet, it does not have coordinates"},
   };
   for (const TCase& C : Cases) {
+    // Joints of the cases before are gone (their memory may come back for these).
+    Engine.Associations.clear();
     TSkinNode* Skin = new TSkinNode();
     Skin->SetScene(&Engine);
     auto* Shape = new TShapeNode();
