@@ -252,7 +252,7 @@ TEST(X3DTeapot, BuiltInMeshesHaveTheirCountsAndExtents) {
     int64_t Quads = 0, Triangles = 0;
     std::vector<int32_t> Face;
     std::vector<bool> Used(static_cast<size_t>(P.Count()), false);
-    std::map<std::pair<int32_t, int32_t>, int> Edges;
+    std::map<std::pair<int32_t, int32_t>, int> Edges, Directed;
     for (int32_t Index : I) {
       if (Index >= 0) {
         ASSERT_LT(Index, P.Count());
@@ -266,6 +266,7 @@ TEST(X3DTeapot, BuiltInMeshesHaveTheirCountsAndExtents) {
         const int32_t A = Face[K], B = Face[(K + 1) % Face.size()];
         EXPECT_NE(A, B);
         ++Edges[{std::min(A, B), std::max(A, B)}];
+        ++Directed[{A, B}];
       }
       Face.clear();
     }
@@ -274,6 +275,9 @@ TEST(X3DTeapot, BuiltInMeshesHaveTheirCountsAndExtents) {
     EXPECT_EQ(std::count(Used.begin(), Used.end(), false), 0);
     if (C.Manifold)
       for (const auto& E : Edges) ASSERT_LE(E.second, 2) << E.first.first << "-" << E.first.second;
+    int Twice = 0;
+    for (const auto& E : Directed) Twice += E.second > 1;
+    EXPECT_EQ(Twice, 0) << "directed edges used twice";
     TBox3D Box;
     for (const TVector3& V : P) Box.IncludePoint(V);
     EXPECT_FLOAT_EQ(Box.Data[0].X, -1.5f);
