@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -107,6 +108,12 @@ class TAbstractGeometryNode : public TAbstractGeometryNodeGen {
 
   // The coordinate count of Coord as the counts operations answer it.
   static uint32_t PointsCount(const TMFVec3f* Coord);
+
+  // While a skin animates the geometry on the CPU: its unskinned points, normals and tangents
+  // (nullptr otherwise).
+  std::unique_ptr<TVector3List> InternalSkinRestCoords;
+  std::unique_ptr<TVector3List> InternalSkinRestNormals;
+  std::unique_ptr<TVector4List> InternalSkinRestTangents;
 
  private:
   bool FTexCoordAxesKnown = false;

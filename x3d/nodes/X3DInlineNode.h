@@ -49,6 +49,10 @@ class TInlineNode : public TInlineNodeGen {
   bool SaveChildren() const override { return false; }
   TX3DNode* DeepCopyContents(TX3DNodeDeepCopyState* CopyState) override;
 
+ protected:
+  // Puts Node in place of the loaded content (Inlined then answers Node when it is a root).
+  void ReplaceInlined(TX3DNode* Node);
+
  private:
   void LoadChanged(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
   void UrlChanged(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);

@@ -161,6 +161,14 @@ void TInlineNode::UnloadInlined() {
   FLoaded = false;
 }
 
+void TInlineNode::ReplaceInlined(TX3DNode* Node) {
+  FInlined = dynamic_cast<TX3DRootNode*>(Node);
+  if (Vrml1ChildrenCount() > 0)
+    ReplaceVrml1Child(0, Node);
+  else
+    AddVrml1Child(Node);
+}
+
 void TInlineNode::AfterParse(TX3DReaderNames& Reader) {
   TInlineNodeGen::AfterParse(Reader);
   FLoadChain = ChainOf(FLoadChain, false, BaseUrl());

@@ -355,11 +355,12 @@ TEST(X3DShapeNodes, CommonSurfaceShaderInformationComesFirst) {
   A->FdShaders->Add(Css);
   EXPECT_EQ(A->FindCommonSurfaceShader(), Css);
   // Without the shader module's answer the material's information serves.
+  auto* Saved = TAppearanceNode::CommonSurfaceShaderInfo;
+  TAppearanceNode::CommonSurfaceShaderInfo = nullptr;
   EXPECT_EQ(A->ShapeMaterialInfo(), M->MaterialInfo());
   static TTestPhongInfo* ShaderInfo = nullptr;
   TTestPhongInfo Info(Css);
   ShaderInfo = &Info;
-  auto* Saved = TAppearanceNode::CommonSurfaceShaderInfo;
   TAppearanceNode::CommonSurfaceShaderInfo = [](TX3DNode*) -> TMaterialInfo* { return ShaderInfo; };
   EXPECT_EQ(A->ShapeMaterialInfo(), &Info);
   TAppearanceNode::CommonSurfaceShaderInfo = Saved;

@@ -53,157 +53,157 @@ void TBlendModeNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   List.Add(X3DType());
 }
 
-const TX3DNodeClassInfo& TCommonSurfaceShaderNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TCommonSurfaceShaderNode", &TAbstractShaderNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TCommonSurfaceShaderNode>, "CommonSurfaceShader"};
+const TX3DNodeClassInfo& TCommonSurfaceShaderNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TCommonSurfaceShaderNodeGen", &TAbstractShaderNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTCommonSurfaceShaderNode() {
+static const std::string* FieldNamesOfTCommonSurfaceShaderNodeGen() {
   static const std::string Names[] = {"alphaFactor", "alphaTextureId", "alphaTextureCoordinatesId", "alphaTextureChannelMask", "alphaTexture", "ambientFactor", "ambientTextureId", "ambientTextureCoordinatesId", "ambientTextureChannelMask", "ambientTexture", "diffuseFactor", "diffuseTextureId", "diffuseTextureCoordinatesId", "diffuseTextureChannelMask", "diffuseTexture", "diffuseDisplacementTexture", "displacementAxis", "displacementFactor", "displacementTextureId", "displacementTextureCoordinatesId", "displacementTexture", "emissiveFactor", "emissiveTextureId", "emissiveTextureCoordinatesId", "emissiveTextureChannelMask", "emissiveTexture", "environmentFactor", "environmentTextureId", "environmentTextureCoordinatesId", "environmentTextureChannelMask", "environmentTexture", "multiDiffuseAlphaTexture", "multiEmmisiveAmbientIntensityTexture", "multiSpecularShininessTexture", "multiVisibilityTexture", "normalFormat", "normalSpace", "normalTextureId", "normalTextureCoordinatesId", "normalTextureChannelMask", "normalScale", "normalBias", "normalTexture", "normalTextureParallaxHeight", "reflectionFactor", "reflectionTextureId", "reflectionTextureCoordinatesId", "reflectionTextureChannelMask", "reflectionTexture", "shininessFactor", "shininessTextureId", "shininessTextureCoordinatesId", "shininessTextureChannelMask", "shininessTexture", "specularFactor", "specularTextureId", "specularTextureCoordinatesId", "specularTextureChannelMask", "specularTexture", "transmissionFactor", "transmissionTextureId", "transmissionTextureCoordinatesId", "transmissionTextureChannelMask", "transmissionTexture", "tangentTextureCoordinatesId", "binormalTextureCoordinatesId", "invertAlphaTexture", "relativeIndexOfRefraction", "fresnelBlend", "textureTransformEnabled"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdAlphaTexture() {
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeGenFdAlphaTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdAmbientTexture() {
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeGenFdAmbientTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdDiffuseTexture() {
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeGenFdDiffuseTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdDiffuseDisplacementTexture() {
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeGenFdDiffuseDisplacementTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdDisplacementTexture() {
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeGenFdDisplacementTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdEmissiveTexture() {
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeGenFdEmissiveTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdEnvironmentTexture() {
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeGenFdEnvironmentTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractEnvironmentTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdMultiDiffuseAlphaTexture() {
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeGenFdMultiDiffuseAlphaTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdMultiEmmisiveAmbientIntensityTexture() {
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeGenFdMultiEmmisiveAmbientIntensityTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdMultiSpecularShininessTexture() {
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeGenFdMultiSpecularShininessTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdMultiVisibilityTexture() {
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeGenFdMultiVisibilityTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdNormalTexture() {
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeGenFdNormalTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdReflectionTexture() {
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeGenFdReflectionTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdShininessTexture() {
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeGenFdShininessTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdSpecularTexture() {
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeGenFdSpecularTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeFdTransmissionTexture() {
+static TX3DNodeClassesShared AllowedTCommonSurfaceShaderNodeGenFdTransmissionTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TCommonSurfaceShaderNode::TCommonSurfaceShaderNode(const std::string& Name, const std::string& BaseUrl)
+TCommonSurfaceShaderNodeGen::TCommonSurfaceShaderNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractShaderNode(internal::NodeCapacityHinted(Name, 0x0048000300110000ULL), BaseUrl),
-      FStoreFdAlphaFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[0], 1.0f),
-      FStoreFdAlphaTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[1], -1),
-      FStoreFdAlphaTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[2], 0),
-      FStoreFdAlphaTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[3], "a"),
-      FStoreFdAlphaTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[4], AllowedTCommonSurfaceShaderNodeFdAlphaTexture()),
-      FStoreFdAmbientFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[5], TVector3(0.2f, 0.2f, 0.2f)),
-      FStoreFdAmbientTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[6], -1),
-      FStoreFdAmbientTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[7], 0),
-      FStoreFdAmbientTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[8], "rgb"),
-      FStoreFdAmbientTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[9], AllowedTCommonSurfaceShaderNodeFdAmbientTexture()),
-      FStoreFdDiffuseFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[10], TVector3(0.8f, 0.8f, 0.8f)),
-      FStoreFdDiffuseTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[11], -1),
-      FStoreFdDiffuseTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[12], 0),
-      FStoreFdDiffuseTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[13], "rgb"),
-      FStoreFdDiffuseTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[14], AllowedTCommonSurfaceShaderNodeFdDiffuseTexture()),
-      FStoreFdDiffuseDisplacementTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[15], AllowedTCommonSurfaceShaderNodeFdDiffuseDisplacementTexture()),
-      FStoreFdDisplacementAxis(this, true, FieldNamesOfTCommonSurfaceShaderNode()[16], "y"),
-      FStoreFdDisplacementFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[17], 255.0f),
-      FStoreFdDisplacementTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[18], -1),
-      FStoreFdDisplacementTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[19], 0),
-      FStoreFdDisplacementTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[20], AllowedTCommonSurfaceShaderNodeFdDisplacementTexture()),
-      FStoreFdEmissiveFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[21], TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdEmissiveTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[22], -1),
-      FStoreFdEmissiveTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[23], 0),
-      FStoreFdEmissiveTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[24], "rgb"),
-      FStoreFdEmissiveTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[25], AllowedTCommonSurfaceShaderNodeFdEmissiveTexture()),
-      FStoreFdEnvironmentFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[26], TVector3(1.0f, 1.0f, 1.0f)),
-      FStoreFdEnvironmentTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[27], -1),
-      FStoreFdEnvironmentTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[28], 0),
-      FStoreFdEnvironmentTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[29], "rgb"),
-      FStoreFdEnvironmentTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[30], AllowedTCommonSurfaceShaderNodeFdEnvironmentTexture()),
-      FStoreFdMultiDiffuseAlphaTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[31], AllowedTCommonSurfaceShaderNodeFdMultiDiffuseAlphaTexture()),
-      FStoreFdMultiEmmisiveAmbientIntensityTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[32], AllowedTCommonSurfaceShaderNodeFdMultiEmmisiveAmbientIntensityTexture()),
-      FStoreFdMultiSpecularShininessTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[33], AllowedTCommonSurfaceShaderNodeFdMultiSpecularShininessTexture()),
-      FStoreFdMultiVisibilityTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[34], AllowedTCommonSurfaceShaderNodeFdMultiVisibilityTexture()),
-      FStoreFdNormalFormat(this, true, FieldNamesOfTCommonSurfaceShaderNode()[35], "UNORM"),
-      FStoreFdNormalSpace(this, true, FieldNamesOfTCommonSurfaceShaderNode()[36], "TANGENT"),
-      FStoreFdNormalTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[37], -1),
-      FStoreFdNormalTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[38], 0),
-      FStoreFdNormalTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[39], "rgb"),
-      FStoreFdNormalScale(this, false, FieldNamesOfTCommonSurfaceShaderNode()[40], TVector3(2.0f, 2.0f, 2.0f)),
-      FStoreFdNormalBias(this, false, FieldNamesOfTCommonSurfaceShaderNode()[41], TVector3(-1.0f, -1.0f, -1.0f)),
-      FStoreFdNormalTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[42], AllowedTCommonSurfaceShaderNodeFdNormalTexture()),
-      FStoreFdNormalTextureParallaxHeight(this, true, FieldNamesOfTCommonSurfaceShaderNode()[43], 0.0f),
-      FStoreFdReflectionFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[44], TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdReflectionTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[45], -1),
-      FStoreFdReflectionTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[46], 0),
-      FStoreFdReflectionTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[47], "rgb"),
-      FStoreFdReflectionTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[48], AllowedTCommonSurfaceShaderNodeFdReflectionTexture()),
-      FStoreFdShininessFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[49], 0.2f),
-      FStoreFdShininessTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[50], -1),
-      FStoreFdShininessTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[51], 0),
-      FStoreFdShininessTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[52], "a"),
-      FStoreFdShininessTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[53], AllowedTCommonSurfaceShaderNodeFdShininessTexture()),
-      FStoreFdSpecularFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[54], TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdSpecularTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[55], -1),
-      FStoreFdSpecularTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[56], 0),
-      FStoreFdSpecularTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[57], "rgb"),
-      FStoreFdSpecularTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[58], AllowedTCommonSurfaceShaderNodeFdSpecularTexture()),
-      FStoreFdTransmissionFactor(this, true, FieldNamesOfTCommonSurfaceShaderNode()[59], TVector3(0.0f, 0.0f, 0.0f)),
-      FStoreFdTransmissionTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[60], -1),
-      FStoreFdTransmissionTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[61], 0),
-      FStoreFdTransmissionTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNode()[62], "rgb"),
-      FStoreFdTransmissionTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[63], AllowedTCommonSurfaceShaderNodeFdTransmissionTexture()),
-      FStoreFdTangentTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[64], -1),
-      FStoreFdBinormalTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNode()[65], -1),
-      FStoreFdInvertAlphaTexture(this, true, FieldNamesOfTCommonSurfaceShaderNode()[66], false),
-      FStoreFdRelativeIndexOfRefraction(this, true, FieldNamesOfTCommonSurfaceShaderNode()[67], 1.0f),
-      FStoreFdFresnelBlend(this, true, FieldNamesOfTCommonSurfaceShaderNode()[68], 0.0f),
-      FStoreFdTextureTransformEnabled(this, false, FieldNamesOfTCommonSurfaceShaderNode()[69], {false, false, false, false, false, false, false, false}) {
+      FStoreFdAlphaFactor(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[0], 1.0f),
+      FStoreFdAlphaTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[1], -1),
+      FStoreFdAlphaTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[2], 0),
+      FStoreFdAlphaTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[3], "a"),
+      FStoreFdAlphaTexture(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[4], AllowedTCommonSurfaceShaderNodeGenFdAlphaTexture()),
+      FStoreFdAmbientFactor(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[5], TVector3(0.2f, 0.2f, 0.2f)),
+      FStoreFdAmbientTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[6], -1),
+      FStoreFdAmbientTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[7], 0),
+      FStoreFdAmbientTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[8], "rgb"),
+      FStoreFdAmbientTexture(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[9], AllowedTCommonSurfaceShaderNodeGenFdAmbientTexture()),
+      FStoreFdDiffuseFactor(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[10], TVector3(0.8f, 0.8f, 0.8f)),
+      FStoreFdDiffuseTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[11], -1),
+      FStoreFdDiffuseTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[12], 0),
+      FStoreFdDiffuseTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[13], "rgb"),
+      FStoreFdDiffuseTexture(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[14], AllowedTCommonSurfaceShaderNodeGenFdDiffuseTexture()),
+      FStoreFdDiffuseDisplacementTexture(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[15], AllowedTCommonSurfaceShaderNodeGenFdDiffuseDisplacementTexture()),
+      FStoreFdDisplacementAxis(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[16], "y"),
+      FStoreFdDisplacementFactor(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[17], 255.0f),
+      FStoreFdDisplacementTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[18], -1),
+      FStoreFdDisplacementTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[19], 0),
+      FStoreFdDisplacementTexture(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[20], AllowedTCommonSurfaceShaderNodeGenFdDisplacementTexture()),
+      FStoreFdEmissiveFactor(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[21], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdEmissiveTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[22], -1),
+      FStoreFdEmissiveTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[23], 0),
+      FStoreFdEmissiveTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[24], "rgb"),
+      FStoreFdEmissiveTexture(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[25], AllowedTCommonSurfaceShaderNodeGenFdEmissiveTexture()),
+      FStoreFdEnvironmentFactor(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[26], TVector3(1.0f, 1.0f, 1.0f)),
+      FStoreFdEnvironmentTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[27], -1),
+      FStoreFdEnvironmentTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[28], 0),
+      FStoreFdEnvironmentTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[29], "rgb"),
+      FStoreFdEnvironmentTexture(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[30], AllowedTCommonSurfaceShaderNodeGenFdEnvironmentTexture()),
+      FStoreFdMultiDiffuseAlphaTexture(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[31], AllowedTCommonSurfaceShaderNodeGenFdMultiDiffuseAlphaTexture()),
+      FStoreFdMultiEmmisiveAmbientIntensityTexture(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[32], AllowedTCommonSurfaceShaderNodeGenFdMultiEmmisiveAmbientIntensityTexture()),
+      FStoreFdMultiSpecularShininessTexture(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[33], AllowedTCommonSurfaceShaderNodeGenFdMultiSpecularShininessTexture()),
+      FStoreFdMultiVisibilityTexture(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[34], AllowedTCommonSurfaceShaderNodeGenFdMultiVisibilityTexture()),
+      FStoreFdNormalFormat(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[35], "UNORM"),
+      FStoreFdNormalSpace(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[36], "TANGENT"),
+      FStoreFdNormalTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[37], -1),
+      FStoreFdNormalTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[38], 0),
+      FStoreFdNormalTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[39], "rgb"),
+      FStoreFdNormalScale(this, false, FieldNamesOfTCommonSurfaceShaderNodeGen()[40], TVector3(2.0f, 2.0f, 2.0f)),
+      FStoreFdNormalBias(this, false, FieldNamesOfTCommonSurfaceShaderNodeGen()[41], TVector3(-1.0f, -1.0f, -1.0f)),
+      FStoreFdNormalTexture(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[42], AllowedTCommonSurfaceShaderNodeGenFdNormalTexture()),
+      FStoreFdNormalTextureParallaxHeight(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[43], 0.0f),
+      FStoreFdReflectionFactor(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[44], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdReflectionTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[45], -1),
+      FStoreFdReflectionTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[46], 0),
+      FStoreFdReflectionTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[47], "rgb"),
+      FStoreFdReflectionTexture(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[48], AllowedTCommonSurfaceShaderNodeGenFdReflectionTexture()),
+      FStoreFdShininessFactor(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[49], 0.2f),
+      FStoreFdShininessTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[50], -1),
+      FStoreFdShininessTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[51], 0),
+      FStoreFdShininessTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[52], "a"),
+      FStoreFdShininessTexture(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[53], AllowedTCommonSurfaceShaderNodeGenFdShininessTexture()),
+      FStoreFdSpecularFactor(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[54], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdSpecularTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[55], -1),
+      FStoreFdSpecularTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[56], 0),
+      FStoreFdSpecularTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[57], "rgb"),
+      FStoreFdSpecularTexture(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[58], AllowedTCommonSurfaceShaderNodeGenFdSpecularTexture()),
+      FStoreFdTransmissionFactor(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[59], TVector3(0.0f, 0.0f, 0.0f)),
+      FStoreFdTransmissionTextureId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[60], -1),
+      FStoreFdTransmissionTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[61], 0),
+      FStoreFdTransmissionTextureChannelMask(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[62], "rgb"),
+      FStoreFdTransmissionTexture(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[63], AllowedTCommonSurfaceShaderNodeGenFdTransmissionTexture()),
+      FStoreFdTangentTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[64], -1),
+      FStoreFdBinormalTextureCoordinatesId(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[65], -1),
+      FStoreFdInvertAlphaTexture(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[66], false),
+      FStoreFdRelativeIndexOfRefraction(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[67], 1.0f),
+      FStoreFdFresnelBlend(this, true, FieldNamesOfTCommonSurfaceShaderNodeGen()[68], 0.0f),
+      FStoreFdTextureTransformEnabled(this, false, FieldNamesOfTCommonSurfaceShaderNodeGen()[69], {false, false, false, false, false, false, false, false}) {
   CreateFieldsAndEvents();
 }
 
-TCommonSurfaceShaderNode::~TCommonSurfaceShaderNode() { Teardown(); }
+TCommonSurfaceShaderNodeGen::~TCommonSurfaceShaderNodeGen() { Teardown(); }
 
-void TCommonSurfaceShaderNode::CreateFieldsAndEvents() {
+void TCommonSurfaceShaderNodeGen::CreateFieldsAndEvents() {
   FdAlphaFactor = &FStoreFdAlphaFactor;
   FdAlphaFactor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdAlphaFactor);
@@ -418,40 +418,40 @@ void TCommonSurfaceShaderNode::CreateFieldsAndEvents() {
   SetDefaultContainerFieldStatic(Container);
 }
 
-TAbstractTextureNode* TCommonSurfaceShaderNode::GetAmbientTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdAmbientTexture->Value()); }
+TAbstractTextureNode* TCommonSurfaceShaderNodeGen::GetAmbientTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdAmbientTexture->Value()); }
 
-TAbstractTextureNode* TCommonSurfaceShaderNode::GetDiffuseTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdDiffuseTexture->Value()); }
+TAbstractTextureNode* TCommonSurfaceShaderNodeGen::GetDiffuseTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdDiffuseTexture->Value()); }
 
-TAbstractTextureNode* TCommonSurfaceShaderNode::GetEmissiveTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdEmissiveTexture->Value()); }
+TAbstractTextureNode* TCommonSurfaceShaderNodeGen::GetEmissiveTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdEmissiveTexture->Value()); }
 
-TAbstractTextureNode* TCommonSurfaceShaderNode::GetMultiDiffuseAlphaTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdMultiDiffuseAlphaTexture->Value()); }
+TAbstractTextureNode* TCommonSurfaceShaderNodeGen::GetMultiDiffuseAlphaTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdMultiDiffuseAlphaTexture->Value()); }
 
-TAbstractTextureNode* TCommonSurfaceShaderNode::GetNormalTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdNormalTexture->Value()); }
+TAbstractTextureNode* TCommonSurfaceShaderNodeGen::GetNormalTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdNormalTexture->Value()); }
 
-TAbstractTextureNode* TCommonSurfaceShaderNode::GetShininessTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdShininessTexture->Value()); }
+TAbstractTextureNode* TCommonSurfaceShaderNodeGen::GetShininessTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdShininessTexture->Value()); }
 
-TAbstractTextureNode* TCommonSurfaceShaderNode::GetSpecularTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdSpecularTexture->Value()); }
+TAbstractTextureNode* TCommonSurfaceShaderNodeGen::GetSpecularTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdSpecularTexture->Value()); }
 
-const TX3DNodeClassInfo& TConverterNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TConverterNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TConverterNode>, "Converter"};
+const TX3DNodeClassInfo& TConverterNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TConverterNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTConverterNode() {
+static const std::string* FieldNamesOfTConverterNodeGen() {
   static const std::string Names[] = {"enabled", "in", "out"};
   return internal::StaticNames(Names);
 }
-TConverterNode::TConverterNode(const std::string& Name, const std::string& BaseUrl)
+TConverterNodeGen::TConverterNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0002000200010000ULL), BaseUrl),
-      FStoreFdEnabled(this, true, FieldNamesOfTConverterNode()[0], true),
-      FStoreEventIn(this, FieldNamesOfTConverterNode()[1], true),
-      FStoreEventOut(this, FieldNamesOfTConverterNode()[2], false) {
+      FStoreFdEnabled(this, true, FieldNamesOfTConverterNodeGen()[0], true),
+      FStoreEventIn(this, FieldNamesOfTConverterNodeGen()[1], true),
+      FStoreEventOut(this, FieldNamesOfTConverterNodeGen()[2], false) {
   CreateFieldsAndEvents();
 }
 
-TConverterNode::~TConverterNode() { Teardown(); }
+TConverterNodeGen::~TConverterNodeGen() { Teardown(); }
 
-void TConverterNode::CreateFieldsAndEvents() {
+void TConverterNodeGen::CreateFieldsAndEvents() {
   FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chRedrawNonGeometry);
   AddField(FdEnabled);
@@ -773,27 +773,27 @@ void TImageBackgroundNode::CreateFieldsAndEvents() {
 
 TAbstractTextureNode* TImageBackgroundNode::GetTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdTexture->Value()); }
 
-const TX3DNodeClassInfo& TLoggerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TLoggerNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TLoggerNode>, "Logger"};
+const TX3DNodeClassInfo& TLoggerNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TLoggerNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTLoggerNode() {
+static const std::string* FieldNamesOfTLoggerNodeGen() {
   static const std::string Names[] = {"level", "logFile", "enabled", "write"};
   return internal::StaticNames(Names);
 }
-TLoggerNode::TLoggerNode(const std::string& Name, const std::string& BaseUrl)
+TLoggerNodeGen::TLoggerNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0004000100010000ULL), BaseUrl),
-      FStoreFdLevel(this, true, FieldNamesOfTLoggerNode()[0], 1),
-      FStoreFdLogFile(this, false, FieldNamesOfTLoggerNode()[1], ""),
-      FStoreFdEnabled(this, true, FieldNamesOfTLoggerNode()[2], true),
-      FStoreEventWrite(this, FieldNamesOfTLoggerNode()[3], true) {
+      FStoreFdLevel(this, true, FieldNamesOfTLoggerNodeGen()[0], 1),
+      FStoreFdLogFile(this, false, FieldNamesOfTLoggerNodeGen()[1], ""),
+      FStoreFdEnabled(this, true, FieldNamesOfTLoggerNodeGen()[2], true),
+      FStoreEventWrite(this, FieldNamesOfTLoggerNodeGen()[3], true) {
   CreateFieldsAndEvents();
 }
 
-TLoggerNode::~TLoggerNode() { Teardown(); }
+TLoggerNodeGen::~TLoggerNodeGen() { Teardown(); }
 
-void TLoggerNode::CreateFieldsAndEvents() {
+void TLoggerNodeGen::CreateFieldsAndEvents() {
   FdLevel = &FStoreFdLevel;
   FdLevel->SetChangeKind(chRedrawNonGeometry);
   AddField(FdLevel);
@@ -807,32 +807,32 @@ void TLoggerNode::CreateFieldsAndEvents() {
   AddEvent(EventWrite);
 }
 
-void TLoggerNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TLoggerNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractChildNode::AddNonDefaultFieldNames(List);
   List.Add(X3DType());
 }
 
-const TX3DNodeClassInfo& TMatrixTransformNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TMatrixTransformNode", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TMatrixTransformNode>, "MatrixTransform",
+const TX3DNodeClassInfo& TMatrixTransformNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TMatrixTransformNodeGen", &TAbstractGroupingNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "",
       [](const TX3DVersion& Version) { return Version.Major >= 2; }};
   return Info;
 }
 
-static const std::string* FieldNamesOfTMatrixTransformNode() {
+static const std::string* FieldNamesOfTMatrixTransformNodeGen() {
   static const std::string Names[] = {"matrix"};
   return internal::StaticNames(Names);
 }
-TMatrixTransformNode::TMatrixTransformNode(const std::string& Name, const std::string& BaseUrl)
+TMatrixTransformNodeGen::TMatrixTransformNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGroupingNode(internal::NodeCapacityHinted(Name, 0x0007000200010001ULL), BaseUrl),
-      FStoreFdMatrix(this, true, FieldNamesOfTMatrixTransformNode()[0], TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}}) {
+      FStoreFdMatrix(this, true, FieldNamesOfTMatrixTransformNodeGen()[0], TMatrix4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}}) {
   CreateFieldsAndEvents();
 }
 
-TMatrixTransformNode::~TMatrixTransformNode() { Teardown(); }
+TMatrixTransformNodeGen::~TMatrixTransformNodeGen() { Teardown(); }
 
-void TMatrixTransformNode::CreateFieldsAndEvents() {
+void TMatrixTransformNodeGen::CreateFieldsAndEvents() {
   FdMatrix = &FStoreFdMatrix;
-  FdMatrix->SetChangeKind(chTransform);
+  FdMatrix->SetChangeKind(static_cast<TX3DChangeKind>(2));
   AddField(FdMatrix);
 }
 
@@ -890,25 +890,25 @@ void TOrientationInterpolator2DNodeGen::AddNonDefaultFieldNames(TTavrelStringLis
   List.Add(X3DType());
 }
 
-const TX3DNodeClassInfo& TPlaneNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TPlaneNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TPlaneNode>, "Plane"};
+const TX3DNodeClassInfo& TPlaneNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TPlaneNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTPlaneNode() {
+static const std::string* FieldNamesOfTPlaneNodeGen() {
   static const std::string Names[] = {"size", "solid"};
   return internal::StaticNames(Names);
 }
-TPlaneNode::TPlaneNode(const std::string& Name, const std::string& BaseUrl)
+TPlaneNodeGen::TPlaneNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdSize(this, false, FieldNamesOfTPlaneNode()[0], TVector2(2.0f, 2.0f)),
-      FStoreFdSolid(this, false, FieldNamesOfTPlaneNode()[1], true) {
+      FStoreFdSize(this, false, FieldNamesOfTPlaneNodeGen()[0], TVector2(2.0f, 2.0f)),
+      FStoreFdSolid(this, false, FieldNamesOfTPlaneNodeGen()[1], true) {
   CreateFieldsAndEvents();
 }
 
-TPlaneNode::~TPlaneNode() { Teardown(); }
+TPlaneNodeGen::~TPlaneNodeGen() { Teardown(); }
 
-void TPlaneNode::CreateFieldsAndEvents() {
+void TPlaneNodeGen::CreateFieldsAndEvents() {
   FdSize = &FStoreFdSize;
   FdSize->SetChangeKind(chGeometry);
   AddField(FdSize);
@@ -1155,39 +1155,39 @@ void TShaderTextureNode::AddNonDefaultFieldNames(TTavrelStringList& List) const 
   List.Add(X3DType());
 }
 
-const TX3DNodeClassInfo& TSkinNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSkinNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TSkinNode>, "Skin"};
+const TX3DNodeClassInfo& TSkinNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TSkinNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTSkinNode() {
+static const std::string* FieldNamesOfTSkinNodeGen() {
   static const std::string Names[] = {"joints", "inverseBindMatrices", "shapes", "skeleton"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTSkinNodeFdJoints() {
+static TX3DNodeClassesShared AllowedTSkinNodeGenFdJoints() {
   static const TX3DNodeClass Classes[] = {&TTransformNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTSkinNodeFdShapes() {
+static TX3DNodeClassesShared AllowedTSkinNodeGenFdShapes() {
   static const TX3DNodeClass Classes[] = {&TAbstractShapeNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTSkinNodeFdSkeleton() {
+static TX3DNodeClassesShared AllowedTSkinNodeGenFdSkeleton() {
   static const TX3DNodeClass Classes[] = {&TAbstractGroupingNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TSkinNode::TSkinNode(const std::string& Name, const std::string& BaseUrl)
+TSkinNodeGen::TSkinNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0005000000020002ULL), BaseUrl),
-      FStoreFdJoints(this, true, FieldNamesOfTSkinNode()[0], AllowedTSkinNodeFdJoints()),
-      FStoreFdInverseBindMatrices(this, true, FieldNamesOfTSkinNode()[1], {}),
-      FStoreFdShapes(this, true, FieldNamesOfTSkinNode()[2], AllowedTSkinNodeFdShapes()),
-      FStoreFdSkeleton(this, true, FieldNamesOfTSkinNode()[3], AllowedTSkinNodeFdSkeleton()) {
+      FStoreFdJoints(this, true, FieldNamesOfTSkinNodeGen()[0], AllowedTSkinNodeGenFdJoints()),
+      FStoreFdInverseBindMatrices(this, true, FieldNamesOfTSkinNodeGen()[1], {}),
+      FStoreFdShapes(this, true, FieldNamesOfTSkinNodeGen()[2], AllowedTSkinNodeGenFdShapes()),
+      FStoreFdSkeleton(this, true, FieldNamesOfTSkinNodeGen()[3], AllowedTSkinNodeGenFdSkeleton()) {
   CreateFieldsAndEvents();
 }
 
-TSkinNode::~TSkinNode() { Teardown(); }
+TSkinNodeGen::~TSkinNodeGen() { Teardown(); }
 
-void TSkinNode::CreateFieldsAndEvents() {
+void TSkinNodeGen::CreateFieldsAndEvents() {
   FdJoints = &FStoreFdJoints;
   FdJoints->SetChangeKind(chRebuildAll);
   AddField(FdJoints);
@@ -1202,53 +1202,53 @@ void TSkinNode::CreateFieldsAndEvents() {
   AddField(FdSkeleton);
 }
 
-TAbstractGroupingNode* TSkinNode::GetSkeleton() const { return dynamic_cast<TAbstractGroupingNode*>(FdSkeleton->Value()); }
+TAbstractGroupingNode* TSkinNodeGen::GetSkeleton() const { return dynamic_cast<TAbstractGroupingNode*>(FdSkeleton->Value()); }
 
-void TSkinNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TSkinNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractChildNode::AddNonDefaultFieldNames(List);
   List.Add(X3DType());
 }
 
-const TX3DNodeClassInfo& TTeapotNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTeapotNode", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTeapotNode>, "Teapot"};
+const TX3DNodeClassInfo& TTeapotNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTeapotNodeGen", &TAbstractGeometryNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTTeapotNode() {
+static const std::string* FieldNamesOfTTeapotNodeGen() {
   static const std::string Names[] = {"size", "solid", "manifold", "texCoord"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTTeapotNodeFdTexCoord() {
+static TX3DNodeClassesShared AllowedTTeapotNodeGenFdTexCoord() {
   static const TX3DNodeClass Classes[] = {&TTextureCoordinateGeneratorNode::StaticClassInfo(), &TProjectedTextureCoordinateNode::StaticClassInfo(), &TMultiGeneratedTextureCoordinateNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TTeapotNode::TTeapotNode(const std::string& Name, const std::string& BaseUrl)
+TTeapotNodeGen::TTeapotNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractGeometryNode(internal::NodeCapacityHinted(Name, 0x0005000000020000ULL), BaseUrl),
-      FStoreFdSize(this, false, FieldNamesOfTTeapotNode()[0], TVector3(3.0f, 3.0f, 3.0f)),
-      FStoreFdSolid(this, false, FieldNamesOfTTeapotNode()[1], true),
-      FStoreFdManifold(this, false, FieldNamesOfTTeapotNode()[2], false),
-      FStoreFdTexCoord(this, true, FieldNamesOfTTeapotNode()[3], AllowedTTeapotNodeFdTexCoord()) {
+      FStoreFdSize(this, false, FieldNamesOfTTeapotNodeGen()[0], TVector3(3.0f, 3.0f, 3.0f)),
+      FStoreFdSolid(this, false, FieldNamesOfTTeapotNodeGen()[1], true),
+      FStoreFdManifold(this, false, FieldNamesOfTTeapotNodeGen()[2], false),
+      FStoreFdTexCoord(this, true, FieldNamesOfTTeapotNodeGen()[3], AllowedTTeapotNodeGenFdTexCoord()) {
   CreateFieldsAndEvents();
 }
 
-TTeapotNode::~TTeapotNode() { Teardown(); }
+TTeapotNodeGen::~TTeapotNodeGen() { Teardown(); }
 
-void TTeapotNode::CreateFieldsAndEvents() {
+void TTeapotNodeGen::CreateFieldsAndEvents() {
   FdSize = &FStoreFdSize;
-  FdSize->SetChangeKind(chGeometry);
+  FdSize->SetChangeKind(static_cast<TX3DChangeKind>(2));
   AddField(FdSize);
   FdSolid = &FStoreFdSolid;
-  FdSolid->SetChangeKind(chGeometry);
+  FdSolid->SetChangeKind(static_cast<TX3DChangeKind>(2));
   AddField(FdSolid);
   FdManifold = &FStoreFdManifold;
-  FdManifold->SetChangeKind(chGeometry);
+  FdManifold->SetChangeKind(static_cast<TX3DChangeKind>(2));
   AddField(FdManifold);
   FdTexCoord = &FStoreFdTexCoord;
-  FdTexCoord->SetChangeKind(chGeometry);
+  FdTexCoord->SetChangeKind(static_cast<TX3DChangeKind>(2));
   AddField(FdTexCoord);
 }
 
-void TTeapotNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TTeapotNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractGeometryNode::AddNonDefaultFieldNames(List);
   List.Add(X3DType());
 }
@@ -1281,32 +1281,32 @@ void TText3DNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   List.Add(X3DType());
 }
 
-const TX3DNodeClassInfo& TTogglerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTogglerNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TTogglerNode>, "Toggler"};
+const TX3DNodeClassInfo& TTogglerNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TTogglerNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTTogglerNode() {
+static const std::string* FieldNamesOfTTogglerNodeGen() {
   static const std::string Names[] = {"status", "notStatus", "toggle", "set", "reset", "changed", "on", "off", "enabled"};
   return internal::StaticNames(Names);
 }
-TTogglerNode::TTogglerNode(const std::string& Name, const std::string& BaseUrl)
+TTogglerNodeGen::TTogglerNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0004000600010000ULL), BaseUrl),
-      FStoreFdStatus(this, true, FieldNamesOfTTogglerNode()[0], false),
-      FStoreFdNotStatus(this, true, FieldNamesOfTTogglerNode()[1], true),
-      FStoreEventToggle(this, FieldNamesOfTTogglerNode()[2], true),
-      FStoreEventSet(this, FieldNamesOfTTogglerNode()[3], true),
-      FStoreEventReset(this, FieldNamesOfTTogglerNode()[4], true),
-      FStoreEventChanged(this, FieldNamesOfTTogglerNode()[5], false),
-      FStoreEventOn(this, FieldNamesOfTTogglerNode()[6], false),
-      FStoreEventOff(this, FieldNamesOfTTogglerNode()[7], false),
-      FStoreFdEnabled(this, true, FieldNamesOfTTogglerNode()[8], true) {
+      FStoreFdStatus(this, true, FieldNamesOfTTogglerNodeGen()[0], false),
+      FStoreFdNotStatus(this, true, FieldNamesOfTTogglerNodeGen()[1], true),
+      FStoreEventToggle(this, FieldNamesOfTTogglerNodeGen()[2], true),
+      FStoreEventSet(this, FieldNamesOfTTogglerNodeGen()[3], true),
+      FStoreEventReset(this, FieldNamesOfTTogglerNodeGen()[4], true),
+      FStoreEventChanged(this, FieldNamesOfTTogglerNodeGen()[5], false),
+      FStoreEventOn(this, FieldNamesOfTTogglerNodeGen()[6], false),
+      FStoreEventOff(this, FieldNamesOfTTogglerNodeGen()[7], false),
+      FStoreFdEnabled(this, true, FieldNamesOfTTogglerNodeGen()[8], true) {
   CreateFieldsAndEvents();
 }
 
-TTogglerNode::~TTogglerNode() { Teardown(); }
+TTogglerNodeGen::~TTogglerNodeGen() { Teardown(); }
 
-void TTogglerNode::CreateFieldsAndEvents() {
+void TTogglerNodeGen::CreateFieldsAndEvents() {
   FdStatus = &FStoreFdStatus;
   AddField(FdStatus);
   FdNotStatus = &FStoreFdNotStatus;
@@ -1347,29 +1347,29 @@ void TVemriAppearanceNode::AddNonDefaultFieldNames(TTavrelStringList& List) cons
   List.Add(X3DType());
 }
 
-const TX3DNodeClassInfo& TVemriInlineNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TVemriInlineNode", &TInlineNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TVemriInlineNode>, "VemriInline"};
+const TX3DNodeClassInfo& TVemriInlineNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TVemriInlineNodeGen", &TInlineNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTVemriInlineNode() {
+static const std::string* FieldNamesOfTVemriInlineNodeGen() {
   static const std::string Names[] = {"replaceNames", "replaceNodes"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTVemriInlineNodeFdReplaceNodes() {
+static TX3DNodeClassesShared AllowedTVemriInlineNodeGenFdReplaceNodes() {
   static const TX3DNodeClass Classes[] = {&TAbstractNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TVemriInlineNode::TVemriInlineNode(const std::string& Name, const std::string& BaseUrl)
+TVemriInlineNodeGen::TVemriInlineNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TInlineNode(internal::NodeCapacityHinted(Name, 0x000D000000010001ULL), BaseUrl),
-      FStoreFdReplaceNames(this, true, FieldNamesOfTVemriInlineNode()[0], {}),
-      FStoreFdReplaceNodes(this, true, FieldNamesOfTVemriInlineNode()[1], AllowedTVemriInlineNodeFdReplaceNodes()) {
+      FStoreFdReplaceNames(this, true, FieldNamesOfTVemriInlineNodeGen()[0], {}),
+      FStoreFdReplaceNodes(this, true, FieldNamesOfTVemriInlineNodeGen()[1], AllowedTVemriInlineNodeGenFdReplaceNodes()) {
   CreateFieldsAndEvents();
 }
 
-TVemriInlineNode::~TVemriInlineNode() { Teardown(); }
+TVemriInlineNodeGen::~TVemriInlineNodeGen() { Teardown(); }
 
-void TVemriInlineNode::CreateFieldsAndEvents() {
+void TVemriInlineNodeGen::CreateFieldsAndEvents() {
   FdReplaceNames = &FStoreFdReplaceNames;
   FdReplaceNames->SetChangeKind(chRebuildAll);
   AddField(FdReplaceNames);
@@ -1378,7 +1378,7 @@ void TVemriInlineNode::CreateFieldsAndEvents() {
   AddField(FdReplaceNodes);
 }
 
-void TVemriInlineNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TVemriInlineNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TInlineNode::AddNonDefaultFieldNames(List);
   List.Add(X3DType());
 }

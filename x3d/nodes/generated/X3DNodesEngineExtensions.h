@@ -65,11 +65,11 @@ class TBlendModeNode : public TAbstractAppearanceChildNode {
 };
 
 // "CommonSurfaceShader"
-class TCommonSurfaceShaderNode : public TAbstractShaderNode {
-  TAVREL_X3D_NODE(TCommonSurfaceShaderNode, TAbstractShaderNode)
+class TCommonSurfaceShaderNodeGen : public TAbstractShaderNode {
+  TAVREL_X3D_NODE(TCommonSurfaceShaderNodeGen, TAbstractShaderNode)
  public:
-  explicit TCommonSurfaceShaderNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TCommonSurfaceShaderNode() override;
+  explicit TCommonSurfaceShaderNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TCommonSurfaceShaderNodeGen() override;
   TSFFloat* FdAlphaFactor = nullptr;
   TSFInt32* FdAlphaTextureId = nullptr;
   TSFInt32* FdAlphaTextureCoordinatesId = nullptr;
@@ -180,6 +180,7 @@ class TCommonSurfaceShaderNode : public TAbstractShaderNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFFloat FStoreFdAlphaFactor;
   TSFInt32 FStoreFdAlphaTextureId;
@@ -253,12 +254,18 @@ class TCommonSurfaceShaderNode : public TAbstractShaderNode {
   TMFBool FStoreFdTextureTransformEnabled;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DCommonSurfaceShaderNode.h"
+
+namespace tavrel {
+
 // "Converter"
-class TConverterNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TConverterNode, TAbstractChildNode)
+class TConverterNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TConverterNodeGen, TAbstractChildNode)
  public:
-  explicit TConverterNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TConverterNode() override;
+  explicit TConverterNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TConverterNodeGen() override;
   TSFBool* FdEnabled = nullptr;
   TXFAnyEvent* EventIn = nullptr;
   TXFAnyEvent* EventOut = nullptr;
@@ -266,11 +273,18 @@ class TConverterNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBool FStoreFdEnabled;
   TXFAnyEvent FStoreEventIn;
   TXFAnyEvent FStoreEventOut;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DConverterNode.h"
+
+namespace tavrel {
 
 // "Effect"
 class TEffectNode : public TAbstractChildNode {
@@ -442,11 +456,11 @@ class TImageBackgroundNode : public TAbstractBackgroundNode {
 };
 
 // "Logger"
-class TLoggerNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TLoggerNode, TAbstractChildNode)
+class TLoggerNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TLoggerNodeGen, TAbstractChildNode)
  public:
-  explicit TLoggerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TLoggerNode() override;
+  explicit TLoggerNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TLoggerNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFInt32* FdLevel = nullptr;
   TSFString* FdLogFile = nullptr;
@@ -456,6 +470,7 @@ class TLoggerNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFInt32 FStoreFdLevel;
   TSFString FStoreFdLogFile;
@@ -463,12 +478,18 @@ class TLoggerNode : public TAbstractChildNode {
   TXFAnyEvent FStoreEventWrite;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DLoggerNode.h"
+
+namespace tavrel {
+
 // "MatrixTransform"
-class TMatrixTransformNode : public TAbstractGroupingNode {
-  TAVREL_X3D_NODE(TMatrixTransformNode, TAbstractGroupingNode)
+class TMatrixTransformNodeGen : public TAbstractGroupingNode {
+  TAVREL_X3D_NODE(TMatrixTransformNodeGen, TAbstractGroupingNode)
  public:
-  explicit TMatrixTransformNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TMatrixTransformNode() override;
+  explicit TMatrixTransformNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TMatrixTransformNodeGen() override;
   bool SuitsVersion(const TX3DVersion& Version) const override { return StaticClassInfo().SuitsVersion(Version); }
   TSFMatrix4f* FdMatrix = nullptr;
 
@@ -477,9 +498,16 @@ class TMatrixTransformNode : public TAbstractGroupingNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFMatrix4f FStoreFdMatrix;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DMatrixTransformNode.h"
+
+namespace tavrel {
 
 // "MultiGeneratedTextureCoordinate"
 class TMultiGeneratedTextureCoordinateNode : public TMultiTextureCoordinateNode {
@@ -521,21 +549,28 @@ class TOrientationInterpolator2DNodeGen : public TAbstractCommonInterpolatorNode
 namespace tavrel {
 
 // "Plane"
-class TPlaneNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TPlaneNode, TAbstractGeometryNode)
+class TPlaneNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TPlaneNodeGen, TAbstractGeometryNode)
  public:
-  explicit TPlaneNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TPlaneNode() override;
+  explicit TPlaneNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TPlaneNodeGen() override;
   TSFVec2f* FdSize = nullptr;
   TSFBool* FdSolid = nullptr;
 
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec2f FStoreFdSize;
   TSFBool FStoreFdSolid;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DPlaneNode.h"
+
+namespace tavrel {
 
 // "ProjectedTextureCoordinate"
 class TProjectedTextureCoordinateNode : public TAbstractSingleTextureCoordinateNode {
@@ -653,11 +688,11 @@ class TShaderTextureNode : public TAbstractSingleTextureNode {
 };
 
 // "Skin"
-class TSkinNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TSkinNode, TAbstractChildNode)
+class TSkinNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TSkinNodeGen, TAbstractChildNode)
  public:
-  explicit TSkinNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TSkinNode() override;
+  explicit TSkinNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TSkinNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFNode* FdJoints = nullptr;
   TMFMatrix4f* FdInverseBindMatrices = nullptr;
@@ -671,6 +706,7 @@ class TSkinNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFNode FStoreFdJoints;
   TMFMatrix4f FStoreFdInverseBindMatrices;
@@ -678,12 +714,18 @@ class TSkinNode : public TAbstractChildNode {
   TSFNode FStoreFdSkeleton;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DSkinNode.h"
+
+namespace tavrel {
+
 // "Teapot"
-class TTeapotNode : public TAbstractGeometryNode {
-  TAVREL_X3D_NODE(TTeapotNode, TAbstractGeometryNode)
+class TTeapotNodeGen : public TAbstractGeometryNode {
+  TAVREL_X3D_NODE(TTeapotNodeGen, TAbstractGeometryNode)
  public:
-  explicit TTeapotNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TTeapotNode() override;
+  explicit TTeapotNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTeapotNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFVec3f* FdSize = nullptr;
   TSFBool* FdSolid = nullptr;
@@ -693,12 +735,19 @@ class TTeapotNode : public TAbstractGeometryNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFVec3f FStoreFdSize;
   TSFBool FStoreFdSolid;
   TSFBool FStoreFdManifold;
   TSFNode FStoreFdTexCoord;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTeapotNode.h"
+
+namespace tavrel {
 
 // "Text3D"
 class TText3DNode : public TTextNode {
@@ -717,11 +766,11 @@ class TText3DNode : public TTextNode {
 };
 
 // "Toggler"
-class TTogglerNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TTogglerNode, TAbstractChildNode)
+class TTogglerNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TTogglerNodeGen, TAbstractChildNode)
  public:
-  explicit TTogglerNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TTogglerNode() override;
+  explicit TTogglerNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TTogglerNodeGen() override;
   TSFBool* FdStatus = nullptr;
   TSFBool* FdNotStatus = nullptr;
   TXFAnyEvent* EventToggle = nullptr;
@@ -737,6 +786,7 @@ class TTogglerNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBool FStoreFdStatus;
   TSFBool FStoreFdNotStatus;
@@ -748,6 +798,12 @@ class TTogglerNode : public TAbstractChildNode {
   TSFBoolEvent FStoreEventOff;
   TSFBool FStoreFdEnabled;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DTogglerNode.h"
+
+namespace tavrel {
 
 // "VemriAppearance"
 class TVemriAppearanceNode : public TAppearanceNode {
@@ -762,11 +818,11 @@ class TVemriAppearanceNode : public TAppearanceNode {
 };
 
 // "VemriInline"
-class TVemriInlineNode : public TInlineNode {
-  TAVREL_X3D_NODE(TVemriInlineNode, TInlineNode)
+class TVemriInlineNodeGen : public TInlineNode {
+  TAVREL_X3D_NODE(TVemriInlineNodeGen, TInlineNode)
  public:
-  explicit TVemriInlineNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TVemriInlineNode() override;
+  explicit TVemriInlineNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TVemriInlineNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFString* FdReplaceNames = nullptr;
   TMFNode* FdReplaceNodes = nullptr;
@@ -774,10 +830,17 @@ class TVemriInlineNode : public TInlineNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFString FStoreFdReplaceNames;
   TMFNode FStoreFdReplaceNodes;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DVemriInlineNode.h"
+
+namespace tavrel {
 
 // "VemriNavigationInfo"
 class TVemriNavigationInfoNode : public TNavigationInfoNode {
