@@ -271,10 +271,11 @@ class TGeometryArrays {
     return AttributeArray() + Attrib.Offset + ByteOffset;
   }
 
-  // The address of index N; once DataFreed, the byte offset N x 4 in the index buffer.
+  // The address of index N (nullptr without Indexes); once DataFreed, the byte offset N x 4 in
+  // the index buffer.
   const void* IndexesPtr(int64_t N) const {
     if (FDataFreed) return reinterpret_cast<const void*>(static_cast<uintptr_t>(N) * sizeof(uint32_t));
-    return Indexes->ItemsPointer() + N;
+    return Indexes ? Indexes->ItemsPointer() + N : nullptr;
   }
 
   // Frees Indexes, both blocks and Faces and sets DataFreed. Counts, offsets, TexCoords and

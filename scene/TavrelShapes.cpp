@@ -92,15 +92,15 @@ bool TShapeTree::UsesTexture(TAbstractTextureNode* TextureNode) {
 // The association slot holds nullptr, one item, or a TShapeTreeList; both kinds are stored as
 // TObject pointers, so that the object's class tells them apart.
 namespace {
-TObject* AssociationOf(const TX3DNode* Node) { return static_cast<TObject*>(Node->ShapeTreeAssociation); }
-TShapeTreeList* AssociationList(TObject* Association) { return dynamic_cast<TShapeTreeList*>(Association); }
+TObject* ShapeTreeSlot(const TX3DNode* Node) { return static_cast<TObject*>(Node->ShapeTreeAssociation); }
+TShapeTreeList* ShapeTreeSlotList(TObject* Association) { return dynamic_cast<TShapeTreeList*>(Association); }
 }  // namespace
 
 void TShapeTree::AssociateNode(TX3DNode* Node) {
-  TObject* A = AssociationOf(Node);
+  TObject* A = ShapeTreeSlot(Node);
   if (!A) {
     Node->ShapeTreeAssociation = static_cast<TObject*>(this);
-  } else if (TShapeTreeList* List = AssociationList(A)) {
+  } else if (TShapeTreeList* List = ShapeTreeSlotList(A)) {
     List->Items.push_back(this);
   } else {
     auto* NewList = new TShapeTreeList;
@@ -111,7 +111,7 @@ void TShapeTree::AssociateNode(TX3DNode* Node) {
 }
 
 void TShapeTree::UnAssociateNode(TX3DNode* Node) {
-  TObject* A = AssociationOf(Node);
+  TObject* A = ShapeTreeSlot(Node);
   if (A == static_cast<TObject*>(this)) {
     Node->ShapeTreeAssociation = nullptr;
     return;
@@ -123,7 +123,7 @@ void TShapeTree::UnAssociateNode(TX3DNode* Node) {
         ClassName(), Node->DescriptiveName());
     return;
   }
-  if (TShapeTreeList* List = AssociationList(A)) {
+  if (TShapeTreeList* List = ShapeTreeSlotList(A)) {
     auto It = std::find(List->Items.begin(), List->Items.end(), this);
     if (It != List->Items.end()) {
       if (List->Items.size() == 1) {
@@ -136,20 +136,21 @@ void TShapeTree::UnAssociateNode(TX3DNode* Node) {
     }
   }
   // The slot names other items only: they stay, and keep receiving the node's changes.
-  LogWarningFormatNoCategory("TODO: Calling %s.UnAssociateNode on X3D node that is associated with something unexpected: %s.",
-                             ClassName(), Node->DescriptiveName());
+  LogWarningFormatNoCategory(
+      "TODO: Calling %s.UnAssociateNode on X3D node that is associated with something unexpected: %s.", ClassName(),
+      Node->DescriptiveName());
 }
 
 int32_t TShapeTree::GetNodeAssociationCount(const TX3DNode* Node) {
-  TObject* A = AssociationOf(Node);
+  TObject* A = ShapeTreeSlot(Node);
   if (!A) return 0;
-  if (TShapeTreeList* List = AssociationList(A)) return static_cast<int32_t>(List->Items.size());
+  if (TShapeTreeList* List = ShapeTreeSlotList(A)) return static_cast<int32_t>(List->Items.size());
   return 1;
 }
 
 TShapeTree* TShapeTree::GetNodeAssociation(const TX3DNode* Node, int32_t Index) {
-  TObject* A = AssociationOf(Node);
-  if (TShapeTreeList* List = AssociationList(A)) return List->Items.at(static_cast<size_t>(Index));
+  TObject* A = ShapeTreeSlot(Node);
+  if (TShapeTreeList* List = ShapeTreeSlotList(A)) return List->Items.at(static_cast<size_t>(Index));
   if (!A || Index != 0) throw EListError(Format("Shape tree association index %d out of bounds", Index));
   return static_cast<TShapeTree*>(A);
 }
@@ -239,7 +240,8 @@ int32_t TShapeTreeGroup::ShapesCount() {
 
 void TShapeTreeGroup::Traverse(const TShapeTraverseFunc& Func, bool OnlyActive, bool OnlyVisible, bool OnlyCollidable) {
   if (OnlyVisible && BoundedFunctionality) {
-    auto* Grouping = dynamic_cast<TAbstractGroupingNode::TAbstractGroupingNodeBoundedFunctionality*>(BoundedFunctionality);
+    using TGroupingBounds = TAbstractGroupingNode::TAbstractGroupingNodeBoundedFunctionality;
+    auto* Grouping = dynamic_cast<TGroupingBounds*>(BoundedFunctionality);
     if (Grouping && !Grouping->Visible()) return;
   }
   int32_t StartIndex = 0;
@@ -269,11 +271,13 @@ std::string TShapeTreeGroup::DebugInfo(const std::string& Indent) {
 // Switch, transform, LOD
 
 namespace {
-std::string NodeNameOf(const TX3DNode* Node) { return Node ? Node->X3DName() : std::string(); }
-std::string NodeDescriptionOf(const TX3DNode* Node) { return Node ? Node->DescriptiveName() : std::string("nil"); }
+std::string TreeItemNodeName(const TX3DNode* Node) { return Node ? Node->X3DName() : std::string(); }
+std::string TreeItemNodeDescription(const TX3DNode* Node) {
+  return Node ? Node->DescriptiveName() : std::string("nil");
+}
 }  // namespace
 
-std::string TShapeTreeSwitch::DebugDescription() const { return "Switch (" + NodeNameOf(SwitchNode) + ")"; }
+std::string TShapeTreeSwitch::DebugDescription() const { return "Switch (" + TreeItemNodeName(SwitchNode) + ")"; }
 
 void TShapeTreeSwitch::TraverseRange(bool OnlyActive, int32_t& StartIndex, int32_t& EndIndex) {
   if (!OnlyActive) return;
@@ -307,19 +311,19 @@ void TShapeTreeTransform::ApplyTransformation(bool& Changed, const TTransformati
 }
 
 std::string TShapeTreeTransform::DebugDescription() const {
-  return std::string(ClassName()) + " (" + NodeDescriptionOf(TransformNode()) + ")";
+  return std::string(ClassName()) + " (" + TreeItemNodeDescription(TransformNode()) + ")";
 }
 
 void TShapeTreeTransform::ProcessTransformChange(bool& Changed) {
   if (TransformChanged) {
     if (LogChanges)
       LogWriteFormat("X3D changes", "Processing transform changes within %s at depth %d",
-                     NodeDescriptionOf(TransformNode()), Depth());
+                     TreeItemNodeDescription(TransformNode()), Depth());
     const TTransformation Received = FTransformState->Transformation;
     ApplyTransformation(Changed, Received);
   } else if (LogChanges) {
     LogWriteFormat("X3D changes", "Avoided processing transform changes within %s at depth %d",
-                   NodeDescriptionOf(TransformNode()), Depth());
+                   TreeItemNodeDescription(TransformNode()), Depth());
   }
 }
 
@@ -329,7 +333,7 @@ void TShapeTreeLOD::ApplyTransformation(bool& Changed, const TTransformation& Tr
   Changed = true;
 }
 
-std::string TShapeTreeLOD::DebugDescription() const { return "LOD (" + NodeNameOf(LODNode) + ")"; }
+std::string TShapeTreeLOD::DebugDescription() const { return "LOD (" + TreeItemNodeName(LODNode) + ")"; }
 
 void TShapeTreeLOD::TraverseRange(bool OnlyActive, int32_t& StartIndex, int32_t& EndIndex) {
   if (!OnlyActive) return;
@@ -392,7 +396,7 @@ void TProximitySensorInstance::ApplyTransformation(bool& Changed, const TTransfo
 }
 
 std::string TProximitySensorInstance::DebugDescription() const {
-  return "ProximitySensor (" + NodeNameOf(Node) + ")";
+  return "ProximitySensor (" + TreeItemNodeName(Node) + ")";
 }
 
 void TVisibilitySensorInstance::ApplyTransformation(bool& Changed, const TTransformation& Transformation) {
@@ -402,11 +406,11 @@ void TVisibilitySensorInstance::ApplyTransformation(bool& Changed, const TTransf
 }
 
 std::string TVisibilitySensorInstance::DebugDescription() const {
-  return "VisibilitySensor (" + NodeNameOf(Node) + ")";
+  return "VisibilitySensor (" + TreeItemNodeName(Node) + ")";
 }
 
 namespace {
-void UpdateLightInstances(TLightInstancesList* Lights, const TAbstractLightNode* Light,
+void UpdateTreeLightInstances(TLightInstancesList* Lights, const TAbstractLightNode* Light,
                           const TTransformation& Transformation) {
   if (!Lights) return;
   for (int64_t I = 0; I < Lights->Count(); ++I) {
@@ -424,24 +428,25 @@ void TLightShapeTreeInstance::ApplyTransformation(bool& Changed, const TTransfor
   Node->Transformation = Transformation;
   if (TTavrelSceneCore* Scene = ParentScene()) {
     for (TShape* Shape : Scene->Shapes()->TraverseList(false, false, false)) {
-      UpdateLightInstances(Shape->OriginalState()->Lights(), Node, Transformation);
-      if (Shape->State() != Shape->OriginalState()) UpdateLightInstances(Shape->State()->Lights(), Node, Transformation);
+      UpdateTreeLightInstances(Shape->OriginalState()->Lights(), Node, Transformation);
+      if (TX3DGraphTraverseState* P = Shape->ProxyStateIfMade())
+        UpdateTreeLightInstances(P->Lights(), Node, Transformation);
     }
-    UpdateLightInstances(&Scene->GlobalLights(), Node, Transformation);
+    UpdateTreeLightInstances(&Scene->GlobalLights(), Node, Transformation);
     Scene->GeneratedTextures().UpdateShadowMaps(Node);
   }
   Changed = true;
 }
 
 std::string TLightShapeTreeInstance::DebugDescription() const {
-  return "Light (" + NodeDescriptionOf(Node) + ")";
+  return "Light (" + TreeItemNodeDescription(Node) + ")";
 }
 
 void TBindableInstance::ApplyTransformation(bool& Changed, const TTransformation& Transformation) {
   if (Node && Node->UpdateTransform(Transformation)) Changed = true;
 }
 
-std::string TBindableInstance::DebugDescription() const { return "Bindable (" + NodeDescriptionOf(Node) + ")"; }
+std::string TBindableInstance::DebugDescription() const { return "Bindable (" + TreeItemNodeDescription(Node) + ")"; }
 
 void TViewpointInstance::ApplyTransformation(bool& Changed, const TTransformation& Transformation) {
   if (!Node || !Node->UpdateTransform(Transformation)) return;
@@ -451,7 +456,7 @@ void TViewpointInstance::ApplyTransformation(bool& Changed, const TTransformatio
     Scene->OnBoundViewpointVectorsChanged(Scene);
 }
 
-std::string TViewpointInstance::DebugDescription() const { return "Viewpoint (" + NodeDescriptionOf(Node) + ")"; }
+std::string TViewpointInstance::DebugDescription() const { return "Viewpoint (" + TreeItemNodeDescription(Node) + ")"; }
 
 // ---------------------------------------------------------------------------------------------
 // Placeholder names

@@ -467,6 +467,10 @@ class TShape : public TShapeTree {
   TAbstractGeometryNode* ProxyGeometry();
   TX3DGraphTraverseState* ProxyState();
   void FreeProxy();
+  // The proxy state when one was made (nullptr when none, or not resolved yet).
+  TX3DGraphTraverseState* ProxyStateIfMade() const {
+    return FStateCache != FOriginalState ? FStateCache : nullptr;
+  }
   // The state's Shape node (nullptr for VRML 1.0 geometry outside a Shape).
   TAbstractShapeNode* Node() { return State()->ShapeNode; }
   TX3DNode* GeometryParentNode() const { return FGeometryParentNode; }

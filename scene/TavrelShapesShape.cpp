@@ -16,18 +16,18 @@ namespace tavrel {
 
 namespace {
 // The node held by an SFNode field, nullptr for a missing field.
-TX3DNode* FieldNode(const TSFNode* Field) { return Field ? Field->Value() : nullptr; }
+TX3DNode* ShapeFieldNode(const TSFNode* Field) { return Field ? Field->Value() : nullptr; }
 
 // The nodes a geometry names besides itself: colour, coordinates, normals, tangents and
 // texture coordinates (a MultiTextureCoordinate only through its own items).
 template <class F>
 void ForEachGeometryNode(TAbstractGeometryNode* Geometry, F&& Func) {
   Func(Geometry);
-  if (TX3DNode* N = FieldNode(Geometry->ColorField())) Func(N);
-  if (TX3DNode* N = FieldNode(Geometry->CoordField())) Func(N);
-  if (TX3DNode* N = FieldNode(Geometry->NormalField())) Func(N);
-  if (TX3DNode* N = FieldNode(Geometry->TangentField())) Func(N);
-  if (TX3DNode* N = FieldNode(Geometry->TexCoordField()))
+  if (TX3DNode* N = ShapeFieldNode(Geometry->ColorField())) Func(N);
+  if (TX3DNode* N = ShapeFieldNode(Geometry->CoordField())) Func(N);
+  if (TX3DNode* N = ShapeFieldNode(Geometry->NormalField())) Func(N);
+  if (TX3DNode* N = ShapeFieldNode(Geometry->TangentField())) Func(N);
+  if (TX3DNode* N = ShapeFieldNode(Geometry->TexCoordField()))
     if (!dynamic_cast<TMultiTextureCoordinateNode*>(N)) Func(N);
 }
 
@@ -172,7 +172,9 @@ int32_t TShape::TrianglesCount() {
 // --- tree operations
 
 void TShape::Traverse(const TShapeTraverseFunc& Func, bool OnlyActive, bool OnlyVisible, bool OnlyCollidable) {
-  TX3DGraphTraverseState* S = State();
+  // A proxy state is a copy of the original with the same Collision and Shape context, so the
+  // original answers without making the proxy.
+  const TX3DGraphTraverseState* S = FOriginalState;
   if (OnlyVisible && S->InsideInvisible != 0) return;
   if (OnlyCollidable) {
     if (S->InsideIgnoreCollision != 0) return;
@@ -182,7 +184,9 @@ void TShape::Traverse(const TShapeTraverseFunc& Func, bool OnlyActive, bool Only
 }
 
 void TShape::ApplyTransformation(bool& Changed, const TTransformation& Transformation) {
-  State()->Transformation = Transformation;
+  // The original state too: a proxy made later copies its transformation from there.
+  FOriginalState->Transformation = Transformation;
+  if (TX3DGraphTraverseState* P = ProxyStateIfMade()) P->Transformation = Transformation;
   FValidities.Exclude(svBBox).Exclude(svBoundingSphere);
   Changed = true;
 }

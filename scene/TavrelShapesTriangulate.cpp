@@ -14,7 +14,8 @@ std::unique_ptr<TGeometryArrays> TShape::BuildGeometryArrays() {
   Arrays->SetCount(4);
   const TVector3& Min = Box.Data[0];
   const TVector3& Max = Box.Data[1];
-  const TVector3 Corners[4] = {{Min.X, Min.Y, Min.Z}, {Max.X, Min.Y, Min.Z}, {Max.X, Max.Y, Min.Z}, {Min.X, Max.Y, Min.Z}};
+  const TVector3 Corners[4] = {
+      {Min.X, Min.Y, Min.Z}, {Max.X, Min.Y, Min.Z}, {Max.X, Max.Y, Min.Z}, {Min.X, Max.Y, Min.Z}};
   for (int32_t I = 0; I < 4; ++I) {
     *Arrays->Position(I) = Corners[I];
     *Arrays->Normal(I) = TVector3(0, 0, 1);

@@ -35,6 +35,7 @@ TEST(GeometryArraysTest, FreshArraysHoldPositionsAndNormalsOnly) {
   EXPECT_EQ(A.FogCoord(0), nullptr);
   EXPECT_EQ(A.SkinWeights(0), nullptr);
   EXPECT_EQ(A.SkinJoints(0), nullptr);
+  EXPECT_EQ(A.IndexesPtr(0), nullptr);
 }
 
 TEST(GeometryArraysTest, ValuesFollowEachOtherInTheOrderAdded) {

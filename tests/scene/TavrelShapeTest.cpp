@@ -35,12 +35,14 @@ TEST(ShapeTest, AlphaChannelFollowsAppearanceThenMaterialThenColors) {
       {"Shape { geometry Box {} }", acNone},
       {"Shape { appearance Appearance { material Material {} } geometry Box {} }", acNone},
       {"Shape { appearance Appearance { material Material { transparency 0.5 } } geometry Box {} }", acBlending},
-      {"Shape { appearance Appearance { alphaMode \"OPAQUE\" material Material { transparency 0.5 } } geometry Box {} }",
+      {"Shape { appearance Appearance { alphaMode \"OPAQUE\" material Material { transparency 0.5 } } "
+       "geometry Box {} }",
        acNone},
       {"Shape { appearance Appearance { alphaMode \"MASK\" material Material { transparency 0.5 } } geometry Box {} }",
        acTest},
       {"Shape { appearance Appearance { alphaMode \"BLEND\" } geometry Box {} }", acBlending},
-      {"Shape { appearance Appearance { alphaChannel \"TEST\" material Material { transparency 0.5 } } geometry Box {} }",
+      {"Shape { appearance Appearance { alphaChannel \"TEST\" material Material { transparency 0.5 } } "
+       "geometry Box {} }",
        acTest},
       {"Shape { appearance Appearance { alphaMode \"OPAQUE\" alphaChannel \"BLENDING\" } geometry Box {} }", acNone},
       {"Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2] "
@@ -116,7 +118,8 @@ TEST(ShapeTest, NodesNameTheShapesBuiltFromThemUntilTheShapesGo) {
   TWarnings Warnings;
   S.Scene->Shapes()->Children().Clear();
   EXPECT_EQ(Warnings.Count(), 0u);
-  for (const char* Name : {"A", "M", "B", "S2", "F", "C"}) EXPECT_EQ(S.Named(Name)->ShapeTreeAssociation, nullptr) << Name;
+  for (const char* Name : {"A", "M", "B", "S2", "F", "C"})
+    EXPECT_EQ(S.Named(Name)->ShapeTreeAssociation, nullptr) << Name;
 }
 
 TEST(ShapeTest, ChangesDropOnlyWhatTheyInvalidate) {
@@ -155,7 +158,9 @@ TEST(ShapeTest, ChangesDropOnlyWhatTheyInvalidate) {
     EXPECT_EQ(V.Contains(svBBox), C.Kind == chRedrawGeometry) << C.Kind;
     EXPECT_EQ(V.Contains(svBoundingSphere), C.Kind == chRedrawGeometry) << C.Kind;
     EXPECT_EQ(V.Contains(svTrianglesCount), C.TrianglesKept) << C.Kind;
-    if (C.ProxyKept) EXPECT_EQ(Shape->ProxyGeometry(), Proxy) << C.Kind;
+    if (C.ProxyKept) {
+      EXPECT_EQ(Shape->ProxyGeometry(), Proxy) << C.Kind;
+    }
     EXPECT_EQ(S.Scene->VisibleChanges, 1) << C.Kind;
     EXPECT_TRUE(TVector3::PerfectlyEquals(Shape->LocalBoundingBox().Data[1], TVector3(1, 2, 3)));
   }
@@ -186,6 +191,25 @@ TEST(ShapeTest, TransformationMovesTheSceneBoxOnly) {
   EXPECT_FLOAT_EQ(Shape->BoundingSphereRadiusSqr(), 3);
 }
 
+TEST(ShapeTest, TransformationReachesTheOriginalAndTheProxyState) {
+  TShapesOf S("Separator { Cube {} }", "#VRML V1.0 ascii\n");
+  TShape* Shape = S[0];
+  ASSERT_NE(Shape->State(), Shape->OriginalState());
+  ASSERT_EQ(Shape->ProxyStateIfMade(), Shape->State());
+  TTransformation Moved;
+  Moved.Translate(TVector3(10, 0, 0));
+  bool Changed = false;
+  Shape->ApplyTransformation(Changed, Moved);
+  EXPECT_TRUE(TVector3::PerfectlyEquals(Shape->BoundingBox().Data[0], TVector3(9, -1, -1)));
+  EXPECT_TRUE(TVector3::PerfectlyEquals(Shape->State()->Transformation.Transform.TransformPoint(TVector3()),
+                                        TVector3(10, 0, 0)));
+  // A proxy made again after the move starts from the moved state.
+  Shape->FreeProxy();
+  EXPECT_EQ(Shape->ProxyStateIfMade(), nullptr);
+  EXPECT_TRUE(TVector3::PerfectlyEquals(Shape->State()->Transformation.Transform.TransformPoint(TVector3()),
+                                        TVector3(10, 0, 0)));
+}
+
 TEST(ShapeTest, NameShadowsAndTextures) {
   TShapesOf S(
       "DEF T Transform { children DEF G Group { children DEF Sh Shape { "
@@ -202,10 +226,11 @@ TEST(ShapeTest, NameShadowsAndTextures) {
   EXPECT_EQ(S[1]->TexCoordsNeeded(), 1);
 
   std::vector<std::string> Seen;
-  Shape->EnumerateTextures(TEnumerateShapeTexturesFunction::FromCallable(&Seen, [&](TShape*, TAbstractTextureNode* T) -> void* {
-    Seen.push_back(T->X3DName());
-    return nullptr;
-  }));
+  Shape->EnumerateTextures(
+      TEnumerateShapeTexturesFunction::FromCallable(&Seen, [&](TShape*, TAbstractTextureNode* T) -> void* {
+        Seen.push_back(T->X3DName());
+        return nullptr;
+      }));
   EXPECT_EQ(Seen, (std::vector<std::string>{"MT", "T1", "T2"}));
   auto* Other = static_cast<TAbstractTextureNode*>(S.Named("Other"));
   EXPECT_TRUE(Shape->UsesTexture(static_cast<TAbstractTextureNode*>(S.Named("T2"))));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/LogTestUtils.h"
 #include "scene/TavrelShapesTestUtils.h"
 
 using namespace scenetest;
@@ -218,7 +219,8 @@ TEST_F(ShapeTreeTest, TransformGroupAppliesItsNodeToTheTransformationFromAbove) 
   bool Changed = false;
   Transform->ApplyTransformation(Changed, Above);
   EXPECT_TRUE(Changed);
-  EXPECT_TRUE(TVector3::PerfectlyEquals(Shape->State()->Transformation.Transform.TransformPoint(TVector3(0, 0, 0)), TVector3(11, 2, 3)));
+  EXPECT_TRUE(TVector3::PerfectlyEquals(Shape->State()->Transformation.Transform.TransformPoint(TVector3(0, 0, 0)),
+                                        TVector3(11, 2, 3)));
 
   // A changed field is applied to the transformation last received from above.
   Node->FdTranslation->SetValue(TVector3(0, 5, 0));
@@ -229,11 +231,113 @@ TEST_F(ShapeTreeTest, TransformGroupAppliesItsNodeToTheTransformationFromAbove) 
   Transform->ProcessTransformChange(Changed);
   EXPECT_TRUE(Changed);
   EXPECT_FALSE(Transform->TransformChanged);
-  EXPECT_TRUE(TVector3::PerfectlyEquals(Shape->State()->Transformation.Transform.TransformPoint(TVector3(0, 0, 0)), TVector3(10, 5, 0)));
+  EXPECT_TRUE(TVector3::PerfectlyEquals(Shape->State()->Transformation.Transform.TransformPoint(TVector3(0, 0, 0)),
+                                        TVector3(10, 5, 0)));
 
   // Freeing the item lets go of its node.
   Root().Children().Remove(Transform);
   EXPECT_EQ(Node->ShapeTreeAssociation, nullptr);
+}
+
+// A scene that counts its proximity-sensor evaluations.
+class TSensorScene : public TRecordingScene {
+ public:
+  int ProximityUpdates = 0;
+  void ProximitySensorUpdate(TProximitySensorInstance*) override { ++ProximityUpdates; }
+};
+
+TEST(ShapeTreeLeavesTest, TransformationReachesSensorsLightsAndViewpoints) {
+  RegisterX3DNodes();
+  std::vector<std::unique_ptr<TX3DNode>> Nodes;
+  auto* LightNode = new TPointLightNode;
+  auto* Visibility = new TVisibilitySensorNode;
+  auto* Proximity = new TProximitySensorNode;
+  auto* Viewpoint = new TViewpointNode;
+  auto* Box = new TBoxNode;
+  for (TX3DNode* N : std::initializer_list<TX3DNode*>{LightNode, Visibility, Proximity, Viewpoint, Box})
+    Nodes.emplace_back(N);
+  Visibility->FdSize->SetValue(TVector3(2, 2, 2));
+  TSensorScene Scene;
+  int BoundMoves = 0;
+  Scene.OnBoundViewpointVectorsChanged =
+      TSceneNotifyEvent::FromCallable(&BoundMoves, [&](TTavrelSceneCore*) { ++BoundMoves; });
+
+  // The light lights a shape and is global.
+  TLightInstance Instance;
+  LightNode->CreateLightInstance(Instance, TTransformation());
+  Scene.GlobalLights().Add(Instance);
+  auto* ShapeState = new TX3DGraphTraverseState;
+  ShapeState->AddLight(Instance);
+  TShapeTreeGroup& Root = *Scene.Shapes();
+  Root.Children().Add(new TShape(&Scene, Box, ShapeState, nullptr));
+
+  auto* Light = new TLightShapeTreeInstance(&Scene);
+  Light->Node = LightNode;
+  auto* VisibilityItem = new TVisibilitySensorInstance(&Scene);
+  VisibilityItem->Node = Visibility;
+  auto* ProximityItem = new TProximitySensorInstance(&Scene);
+  ProximityItem->Node = Proximity;
+  auto* ViewpointItem = new TViewpointInstance(&Scene);
+  ViewpointItem->Node = Viewpoint;
+  for (TShapeTree* Item : std::initializer_list<TShapeTree*>{Light, VisibilityItem, ProximityItem, ViewpointItem})
+    Root.Children().Add(Item);
+
+  TTransformation Moved;
+  Moved.Translate(TVector3(10, 0, 0));
+  bool Changed = false;
+  Root.ApplyTransformation(Changed, Moved);
+  EXPECT_TRUE(Changed);
+  EXPECT_EQ(Scene.GlobalLights()[0].Location.X, 10);
+  EXPECT_EQ((*ShapeState->Lights())[0].Location.X, 10);
+  EXPECT_EQ(LightNode->Transformation.Transform.TransformPoint(TVector3()).X, 10);
+  EXPECT_TRUE(TVector3::PerfectlyEquals(VisibilityItem->Box.Data[0], TVector3(9, -1, -1)));
+  EXPECT_EQ(ProximityItem->InverseTransform.TransformPoint(TVector3(10, 0, 0)).X, 0);
+  EXPECT_EQ(Scene.ProximityUpdates, 1);
+  EXPECT_EQ(Viewpoint->Transform.TransformPoint(TVector3()).X, 10);
+  // Not bound: nobody is told.
+  EXPECT_EQ(BoundMoves, 0);
+
+  // The bound viewpoint tells the scene when it moves, not when the transformation is the same.
+  Scene.GetViewpointStack()->Set_Bind(Viewpoint, true);
+  Changed = false;
+  ViewpointItem->ApplyTransformation(Changed, Moved);
+  EXPECT_FALSE(Changed);
+  EXPECT_EQ(BoundMoves, 0);
+  Moved.Translate(TVector3(1, 0, 0));
+  ViewpointItem->ApplyTransformation(Changed, Moved);
+  EXPECT_TRUE(Changed);
+  EXPECT_EQ(BoundMoves, 1);
+  EXPECT_EQ(ViewpointItem->DebugDescription(), "Viewpoint (" + Viewpoint->DescriptiveName() + ")");
+  Root.Children().Clear();
+}
+
+TEST_F(ShapeTreeTest, ChangeLogTellsOfTransformAndProxyWork) {
+  tavrel::testing::TLogLines Log;
+  struct TChangeLogOn {
+    TChangeLogOn() { LogChanges = true; }
+    ~TChangeLogOn() { LogChanges = false; }
+  } On;
+  auto* Node = new TTransformNode("T");
+  Nodes.emplace_back(Node);
+  auto* Transform = new TShapeTreeTransform(&Scene);
+  Transform->SetTransformFunctionality(Node->TransformFunctionality());
+  Transform->AssociateNode(Node);
+  Root().Children().Add(Transform);
+  TShape* Shape = Box();
+  Transform->Children().Add(Shape);
+
+  bool Changed = false;
+  Transform->ProcessTransformChange(Changed);
+  Transform->TransformChanged = true;
+  Transform->ProcessTransformChange(Changed);
+  const std::string Within = " transform changes within " + Node->DescriptiveName() + " at depth 1";
+  EXPECT_EQ(Log.CountContaining("Avoided processing" + Within), 1);
+  EXPECT_EQ(Log.CountContaining("Processing" + Within), 1);
+
+  ASSERT_NE(Shape->ProxyGeometry(), nullptr);
+  Shape->FreeProxy();
+  Shape->FreeProxy();
+  EXPECT_EQ(Log.CountContaining("Releasing the Proxy geometry of TBoxNode"), 1);
 }
 
 TEST_F(ShapeTreeTest, DebugInfoIndentsChildrenByIndex) {

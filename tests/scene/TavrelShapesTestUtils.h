@@ -22,7 +22,8 @@ using namespace tavrel;
 using x3dtest::TWarnings;
 
 // A classic X3D text read into a graph (the caller owns the root).
-inline std::unique_ptr<TX3DRootNode> ReadClassic(const std::string& Body, const std::string& Header = "#X3D V3.3 utf8\n") {
+inline std::unique_ptr<TX3DRootNode> ReadClassic(const std::string& Body,
+                                                 const std::string& Header = "#X3D V3.3 utf8\n") {
   RegisterX3DNodes();
   const std::string Text = Header + Body;
   TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
