@@ -731,6 +731,19 @@ TEST(SDLPlatformNoDisplay, OpeningRaisesAClearException) {
   SetWindowPlatform(nullptr);
 }
 
+// A display that is named but refuses (or does not exist) is an error, not an invisible window
+// of SDL's offscreen driver.
+TEST(SDLPlatformNoDisplay, UnreachableDisplayIsNotReplacedByOffscreenWindows) {
+  TEnvGuard D("DISPLAY"), WD("WAYLAND_DISPLAY"), V("SDL_VIDEODRIVER");
+  setenv("DISPLAY", ":987", 1);
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  TWindowPlatformSDL P;
+  std::string Reason;
+  EXPECT_FALSE(P.VideoAvailable(&Reason));
+  EXPECT_NE(Reason.find("SDL_Init(SDL_INIT_VIDEO) failed"), std::string::npos) << Reason;
+}
+
 // The same smoke test on the headless platform, in a child without any X server named.
 TEST(HeadlessPlatform, GLSmokeWithoutXServer) {
   if (!IsChild()) {

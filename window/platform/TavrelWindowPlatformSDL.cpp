@@ -431,7 +431,23 @@ bool TWindowPlatformSDL::VideoAvailable(std::string* Reason) const {
       SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
       SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
       SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-      if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      // Without a driver chosen by the user, only the drivers of the display that is named: SDL
+      // would otherwise go on to its offscreen driver when the X server refuses the connection,
+      // and the windows would open invisibly.
+      if (!EnvSet("SDL_VIDEODRIVER")) {
+        std::string Drivers;
+        if (EnvSet("DISPLAY")) Drivers = "x11";
+        if (EnvSet("WAYLAND_DISPLAY")) Drivers += Drivers.empty() ? "wayland" : ",wayland";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, Drivers.c_str());
+      }
+      // A server that has just started, or is resetting after its last client left, refuses
+      // connections for a moment: a few attempts.
+      bool Started = false;
+      for (int Attempt = 0; Attempt < 4 && !Started; ++Attempt) {
+        if (Attempt > 0) SDL_Delay(250);
+        Started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+      }
+      if (!Started) {
         S.VideoError = "SDL_Init(SDL_INIT_VIDEO) failed: " + SDLError();
       } else {
         S.VideoOk = true;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <time.h>
 
 #include "images/TavrelInternalDataCompression.h"
 #include "ui/fontdata/FontDataTestUtils.h"
@@ -25,10 +25,17 @@ class EmbeddedUIFont : public ::testing::Test {
 }  // namespace
 
 TEST_F(EmbeddedUIFont, FirstUseIsQuickAndBuildsOnce) {
-  const auto Start = std::chrono::steady_clock::now();
+  // The processor time of this thread: on a loaded machine the wall time also counts the time the
+  // thread waited for a processor.
+  const auto ThreadMs = [] {
+    timespec T{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    return T.tv_sec * 1000.0 + T.tv_nsec / 1e6;
+  };
+  const double Start = ThreadMs();
   TGrayscaleImage* Image = EmbeddedUIFontImage();
   TTextureFontData* F = EmbeddedUIFontData();
-  const double Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+  const double Ms = ThreadMs() - Start;
   EXPECT_LT(Ms, 100.0);
   // The atlas decoded first is the one the font data took over.
   EXPECT_EQ(F->Image(), Image);

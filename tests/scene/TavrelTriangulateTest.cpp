@@ -1,0 +1,248 @@
+// Ear cutting of single polygons and the normal of concave polygons.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/LogTestUtils.h"
+#include "scene/TavrelTriangulate.h"
+#include "x3d/fields/X3DFieldsTestUtils.h"
+
+namespace {
+
+using namespace tavrel;
+using TTriTriangles = std::vector<TVector3Integer>;
+using TTriPoints = std::vector<TVector3>;
+
+// Whether two vectors agree per component within Tolerance.
+::testing::AssertionResult TriNear(const TVector3& A, const TVector3& B, float Tolerance = 1e-5f) {
+  if (std::fabs(A.X - B.X) <= Tolerance && std::fabs(A.Y - B.Y) <= Tolerance && std::fabs(A.Z - B.Z) <= Tolerance)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << A.ToString() << " vs " << B.ToString();
+}
+
+TTriTriangles TriCut(const TTriPoints& P, int32_t AddToIndices = 0, const std::vector<int32_t>* FaceIndices = nullptr,
+                int32_t Count = -1) {
+  TTriTriangles Result;
+  TriangulateFace(FaceIndices ? FaceIndices->data() : nullptr, Count < 0 ? int32_t(P.size()) : Count, P.data(),
+                  int32_t(P.size()), [&Result](const TVector3Integer& T) { Result.push_back(T); }, AddToIndices);
+  return Result;
+}
+
+// Twice the signed area in the plane z = 0 (positive counter-clockwise).
+float TriSignedArea2(const TTriPoints& P, const std::vector<int32_t>& Order) {
+  double A = 0;
+  for (size_t I = 0; I < Order.size(); ++I) {
+    const TVector3& U = P[size_t(Order[I])];
+    const TVector3& V = P[size_t(Order[(I + 1) % Order.size()])];
+    A += double(U.X) * V.Y - double(V.X) * U.Y;
+  }
+  return float(A);
+}
+
+std::vector<int32_t> TriAllPositions(size_t N) {
+  std::vector<int32_t> R(N);
+  for (size_t I = 0; I < N; ++I) R[I] = int32_t(I);
+  return R;
+}
+
+// Triangles of a simple polygon in z = 0 tile it exactly when each keeps the polygon's winding
+// (no triangle folds over outside) and their areas add up to the polygon's.
+::testing::AssertionResult TriTilesPolygon(const TTriPoints& P, const TTriTriangles& Tris) {
+  const float Area = TriSignedArea2(P, TriAllPositions(P.size()));
+  double Sum = 0;
+  for (const TVector3Integer& T : Tris) {
+    const float A = TriSignedArea2(P, {T.X, T.Y, T.Z});
+    if (!(A * Area > 0)) return ::testing::AssertionFailure() << "triangle " << T.ToString() << " has area " << A;
+    Sum += A;
+  }
+  if (!(std::fabs(Sum - Area) <= 1e-3 * std::fabs(Area)))
+    return ::testing::AssertionFailure() << "triangles cover " << Sum << " of " << Area;
+  return ::testing::AssertionSuccess();
+}
+
+TEST(TavrelTriangulate, SmallPolygonsAndTheSquare) {
+  const TVector3 Same{1, 1, 1};
+  const TTriPoints Square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  struct TCase {
+    TTriPoints Points;
+    int32_t AddToIndices;
+    TTriTriangles Expected;
+  };
+  const TCase Cases[] = {
+      {{}, 0, {}},
+      {{Same}, 0, {}},
+      {{Same, {2, 0, 0}}, 0, {}},
+      {{Same, Same, Same}, 10, {{10, 11, 12}}},  // three corners: one triangle whatever they are
+      {Square, 0, {{3, 0, 1}, {1, 2, 3}}},
+      {Square, 5, {{8, 5, 6}, {6, 7, 8}}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(::testing::Message() << C.Points.size() << " points, offset " << C.AddToIndices);
+    EXPECT_EQ(TriCut(C.Points, C.AddToIndices), C.Expected);
+  }
+}
+
+TEST(TavrelTriangulate, FaceIndicesPickVerticesTrianglesNamePositions) {
+  // The square's corners stored in another order and behind unused vertices.
+  const TTriPoints Verts = {{9, 9, 9}, {1, 1, 0}, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+  const std::vector<int32_t> Face = {2, 4, 1, 3};
+  EXPECT_EQ(TriCut(Verts, 100, &Face, 4), (TTriTriangles{{103, 100, 101}, {101, 102, 103}}));
+}
+
+TEST(TavrelTriangulate, ConcavePolygonsAreTiled) {
+  const TTriPoints L = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
+  const TTriTriangles LTris = TriCut(L);
+  EXPECT_EQ(LTris.size(), 4u);
+  EXPECT_TRUE(TriTilesPolygon(L, LTris));
+
+  // A quad concave at the corner opposite its farthest one: the diagonal through the neighbours
+  // of the farthest corner lies outside it. Every rotation of the corner order and both windings.
+  const TTriPoints Arrow = {{0, 3, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}};
+  for (int Mirror = 0; Mirror < 2; ++Mirror)
+    for (int Shift = 0; Shift < 4; ++Shift) {
+      TTriPoints Q;
+      for (int I = 0; I < 4; ++I) Q.push_back(Arrow[size_t((Mirror ? 4 - I : I) + Shift) % 4]);
+      SCOPED_TRACE(::testing::Message() << "mirror " << Mirror << " shift " << Shift);
+      const TTriTriangles Tris = TriCut(Q);
+      EXPECT_EQ(Tris.size(), 2u);
+      EXPECT_TRUE(TriTilesPolygon(Q, Tris));
+    }
+
+  // A longer concave outline: a comb.
+  const TTriPoints Comb = {{0, 0, 0}, {5, 0, 0}, {5, 3, 0}, {4, 3, 0}, {4, 1, 0}, {3, 1, 0}, {3, 3, 0},
+                           {2, 3, 0}, {2, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}};
+  EXPECT_TRUE(TriTilesPolygon(Comb, TriCut(Comb)));
+}
+
+TEST(TavrelTriangulate, DegeneratePolygonsEmitNothingAndSayWhy) {
+  const TVector3 P{1, 2, 3};
+  struct TCase {
+    TTriPoints Points;
+    const char* Line;
+  };
+  const TCase Cases[] = {
+      {{P, P, P, P, P},
+       "Triangulator: All vertexes of given polygon are equal. So polygon doesn't contain any non-empty triangles."},
+      {{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}},
+       "Triangulator: All vertexes of given polygon are collinear. So polygon doesn't contain any non-empty "
+       "triangles."},
+  };
+  for (const TCase& C : Cases) {
+    tavrel::testing::TLogLines Log;
+    EXPECT_EQ(TriCut(C.Points), TTriTriangles{});
+    EXPECT_EQ(Log.CountContaining(C.Line), 1) << C.Line;
+  }
+}
+
+TEST(TavrelTriangulate, SelfIntersectingPolygonWarnsOncePerCall) {
+  // Two loops crossing at the middle: ear cutting runs out of ears more than once.
+  const TTriPoints BowTie = {{0, 0, 0}, {2, 1, 0}, {4, 0, 0}, {4, 2, 0}, {2, 1.5f, 0}, {0, 2, 0},
+                             {0, 1, 0}, {3, 1.2f, 0}, {3, 0.2f, 0}};
+  x3dtest::TWarnings Warnings;
+  tavrel::testing::TLogLines Log;
+  LogTriangulation = true;
+  const TTriTriangles Traced = TriCut(BowTie);
+  LogTriangulation = false;
+  EXPECT_GE(Log.CountContaining("Triangulation: Impossible to find an \"ear\" to cut off"), 2);
+  EXPECT_LT(Traced.size(), BowTie.size() - 2);
+  ASSERT_EQ(Warnings.Count(), 1u);
+  EXPECT_EQ(Warnings.Items[0].first, "Triangulator");
+  EXPECT_EQ(Warnings.Items[0].second.rfind("Triangulation of concave polygon failed. Polygon is probably "
+                                           "self-intersecting (not allowed by VRML / X3D). ",
+                                           0),
+            0u);
+  // A second call warns again; without the trace it cuts the same triangles.
+  EXPECT_EQ(TriCut(BowTie), Traced);
+  EXPECT_EQ(Warnings.Count(), 2u);
+}
+
+TEST(TavrelTriangulate, ConcavePolygonNormal) {
+  const TTriPoints Verts = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}, {5, 5, 5}};
+  const TVector3 Fallback{7, 7, 7};
+  struct TCase {
+    std::vector<int32_t> Indices;
+    TVector3 Expected;
+  };
+  const TCase Cases[] = {
+      {{0, 1, 2, 3, 4, 5}, {0, 0, 1}},  // counter-clockwise L seen from +Z
+      {{5, 4, 3, 2, 1, 0}, {0, 0, -1}},
+      {{0, 1, 2, 3, 4, 5, 99}, {0, 0, 1}},  // an index outside reads as the origin
+      {{0, 1}, Fallback},
+      {{6, 6, 6, 6}, Fallback},
+      {{0, 1, 1, 0}, Fallback},  // collinear
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(::testing::Message() << C.Indices.size() << " indices");
+    EXPECT_TRUE(TriNear(IndexedConcavePolygonNormal(C.Indices.data(), int32_t(C.Indices.size()), Verts.data(),
+                                                           int32_t(Verts.size()), Fallback),
+                               C.Expected));
+  }
+  // Summed from the corner next to the concave one, the fan's normals cancel out; the concave
+  // form still finds the polygon's side.
+  const TTriPoints Arrow = {{0, 0, 0}, {4, 0, 0}, {1, 1, 0}, {0, 4, 0}};
+  const int32_t ArrowFace[] = {1, 2, 3, 0};
+  EXPECT_TRUE(TVector3::PerfectlyEquals(
+      IndexedConvexOrConcavePolygonNormal(ArrowFace, 4, Arrow.data(), 4, Fallback, true), Fallback));
+  EXPECT_TRUE(TriNear(IndexedConvexOrConcavePolygonNormal(ArrowFace, 4, Arrow.data(), 4, Fallback, false),
+                             TVector3{0, 0, 1}));
+}
+
+TEST(TavrelTriangulate, SeededFuzzStaysInRangeAndTilesStarPolygons) {
+  std::mt19937 Rng(57);
+  std::uniform_real_distribution<float> Coord(-2, 2);
+  TTriTriangles Tris;
+  TTriPoints Verts;
+  std::vector<int32_t> Face;
+  for (int Round = 0; Round < 400; ++Round) {
+    // Random points, partly repeated, coplanar or not numbers, reached through random (also invalid) indices.
+    const int32_t VertCount = int32_t(Rng() % 12);
+    Verts.clear();
+    for (int32_t I = 0; I < VertCount; ++I) {
+      const uint32_t Kind = Rng() % 16;
+      Verts.push_back(Kind < 4 && I > 0 ? Verts[size_t(Rng() % size_t(I))]
+                      : Kind == 4       ? TVector3{std::nanf(""), 0, HUGE_VALF}
+                                        : TVector3{Coord(Rng), Coord(Rng), Kind % 2 ? 0.0f : Coord(Rng)});
+    }
+    const int32_t Count = int32_t(Rng() % 30);
+    Face.clear();
+    for (int32_t I = 0; I < Count; ++I) Face.push_back(int32_t(Rng() % 16) - 2);
+    Tris.clear();
+    TriangulateFace(Face.data(), Count, Verts.data(), VertCount,
+                    [&Tris](const TVector3Integer& T) { Tris.push_back(T); }, 3);
+    ASSERT_LE(int64_t(Tris.size()), std::max(0, Count - 2));
+    if (Round % 4 == 0) {
+      // The trace tests every candidate again; the quiet run skips rejections that still hold.
+      TTriTriangles Traced;
+      LogTriangulation = true;
+      TriangulateFace(Face.data(), Count, Verts.data(), VertCount,
+                      [&Traced](const TVector3Integer& T) { Traced.push_back(T); }, 3);
+      LogTriangulation = false;
+      ASSERT_EQ(Traced, Tris);
+    }
+    for (const TVector3Integer& T : Tris) {
+      for (int32_t V : {T.X, T.Y, T.Z}) ASSERT_TRUE(V >= 3 && V < Count + 3) << T.ToString();
+      ASSERT_TRUE(T.X != T.Y && T.Y != T.Z && T.X != T.Z) << T.ToString();
+    }
+  }
+  // Star-shaped polygons (corners at increasing angles, random radii) are simple: their triangles
+  // tile them, also when large.
+  for (int32_t N : {5, 6, 9, 17, 40, 200, 2000}) {
+    TTriPoints Star;
+    for (int32_t I = 0; I < N; ++I) {
+      const float Angle = 2 * std::numbers::pi_v<float> * (float(I) + 0.8f * std::uniform_real_distribution<float>(0, 1)(Rng)) /
+                          float(N);
+      const float Radius = 0.3f + std::uniform_real_distribution<float>(0, 1)(Rng);
+      Star.push_back({Radius * std::cos(Angle), Radius * std::sin(Angle), 0});
+    }
+    SCOPED_TRACE(::testing::Message() << N << " corners");
+    const TTriTriangles StarTris = TriCut(Star);
+    if (N <= 40) EXPECT_EQ(StarTris.size(), size_t(N - 2));  // larger ones have slivers below the tolerance
+    EXPECT_TRUE(TriTilesPolygon(Star, StarTris));
+  }
+}
+
+}  // namespace
