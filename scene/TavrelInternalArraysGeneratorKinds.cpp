@@ -6,83 +6,13 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "scene/TavrelInternalArraysGenerator.h"
+#include "scene/TavrelInternalNormals.h"
 #include "scene/TavrelShapes.h"
+#include "scene/TavrelTriangulate.h"
 #include "x3d/fields/X3DFields.h"
 #include "x3d/nodes/X3DMaterialInfo.h"
 #include "x3d/nodes/X3DTraverseState.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
-#if __has_include("scene/TavrelTriangulate.h") && __has_include("scene/TavrelInternalNormals.h")
-#include "scene/TavrelInternalNormals.h"
-#include "scene/TavrelTriangulate.h"
-#else
-#include <functional>
-#include "math/TavrelVectorGeometry.h"
-namespace tavrel {
-namespace {
-// Stand-ins while the triangulation and the normal generation are not in this tree: a fan per
-// face and unweighted face normals.
-void TriangulateFace(const int32_t*, int32_t Count, const TVector3*, int32_t,
-                     const std::function<void(const TVector3Integer&)>& NewTriangle, int32_t AddToIndices) {
-  for (int32_t I = 0; I + 2 < Count; ++I) NewTriangle(TVector3Integer{AddToIndices, AddToIndices + I + 1, AddToIndices + I + 2});
-}
-template <class F>
-void EachFace(const TInt32List& Index, F&& Face) {
-  int64_t Begin = 0;
-  for (int64_t I = 0; I <= Index.Count(); ++I)
-    if (I == Index.Count()) {
-      if (I > Begin) Face(Begin, I);
-    } else if (Index[I] < 0) {
-      Face(Begin, I);
-      Begin = I + 1;
-    }
-}
-TVector3 FaceNormalOf(const TInt32List& Index, int64_t B, int64_t E, const TVector3List& Coord, const TVector3& Fallback) {
-  return IndexedPolygonNormal(Index.ItemsPointer() + B, int32_t(E - B), Coord.ItemsPointer(), int32_t(Coord.Count()), Fallback);
-}
-std::unique_ptr<TVector3List> CreateFlatNormals(const TInt32List& Index, const TVector3List& Coord, bool FromCcw, bool) {
-  auto R = std::make_unique<TVector3List>();
-  EachFace(Index, [&](int64_t B, int64_t E) { R->Add(FaceNormalOf(Index, B, E, Coord, TVector3()) * (FromCcw ? 1.0f : -1.0f)); });
-  return R;
-}
-std::unique_ptr<TVector3List> CreateCreaseAngleNormals(const TInt32List& Index, const TVector3List& Coord, float Angle,
-                                                       bool FromCcw, bool) {
-  auto R = std::make_unique<TVector3List>();
-  R->SetCount(Index.Count());
-  std::vector<std::pair<int64_t, int64_t>> Faces;
-  std::vector<TVector3> FaceNormals;
-  EachFace(Index, [&](int64_t B, int64_t E) { Faces.emplace_back(B, E); FaceNormals.push_back(FaceNormalOf(Index, B, E, Coord, TVector3(0, 0, 1))); });
-  const float Cos = float(std::cos(double(Angle)));
-  for (size_t F = 0; F < Faces.size(); ++F)
-    for (int64_t P = Faces[F].first; P < Faces[F].second; ++P) {
-      TVector3 Sum = FaceNormals[F];
-      for (size_t G = 0; G < Faces.size(); ++G) {
-        if (G == F) continue;
-        bool Shares = false;
-        for (int64_t Q = Faces[G].first; Q < Faces[G].second; ++Q) Shares = Shares || Index[Q] == Index[P];
-        if (Shares && CosAngleBetweenNormals(FaceNormals[F], FaceNormals[G]) > Cos) Sum = Sum + FaceNormals[G];
-      }
-      (*R)[P] = Sum.Normalize() * (FromCcw ? 1.0f : -1.0f);
-    }
-  return R;
-}
-std::unique_ptr<TVector3List> CreateSmoothNormals(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State, bool FromCcw) {
-  TMFVec3f* Coord = Geometry->CoordPointsOrRaise(*State);
-  if (!Coord) return nullptr;
-  auto R = std::make_unique<TVector3List>();
-  R->SetCount(Coord->Count());
-  TMFInt32* IndexField = Geometry->CoordIndexField();
-  Geometry->Polygonize(*State, [&](std::span<const uint32_t> Ix) {
-    std::vector<int32_t> C;
-    for (uint32_t I : Ix) C.push_back(IndexField ? IndexField->Items()[I] : int32_t(I));
-    const TVector3 N = IndexedPolygonNormal(C.data(), int32_t(C.size()), Coord->Items().ItemsPointer(), int32_t(Coord->Count()), TVector3());
-    for (int32_t V : C) if (V >= 0 && V < R->Count()) (*R)[V] = (*R)[V] + N;
-  });
-  for (int64_t I = 0; I < R->Count(); ++I) (*R)[I] = (*R)[I].Normalize() * (FromCcw ? 1.0f : -1.0f);
-  return R;
-}
-}  // namespace
-}  // namespace tavrel
-#endif
 
 namespace tavrel {
 
@@ -106,7 +36,7 @@ TVrml1Hints Vrml1Hints(TX3DGraphTraverseState* State) {
 // Normals taken from the normal generation
 
 void TAbstractNormalGenerator::SmoothNormals() {
-  OwnNormals(CreateSmoothNormals(FGeometry, FState, FromCcw));
+  OwnNormals(CreateSmoothNormals(FGeometry, *FState, FromCcw));
   FNorImplementation = niPerCoordinate;
 }
 

@@ -465,3 +465,26 @@ TEST(ArraysGeneratorTest, SeededFuzzOfIndexesAndCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dart (concave at its last corner) in a face set not declared convex: its triangles cover it
+// exactly, all facing the same way, whichever corner the face starts at.
+TEST(ArraysGeneratorTest, ConcaveQuadTrianglesStayInside) {
+  const char* const Darts[] = {"0 1 2 3", "1 2 3 0", "2 3 0 1", "3 0 1 2"};
+  for (const char* Index : Darts) {
+    TGenShapes S(std::string("Shape { geometry IndexedFaceSet { convex FALSE coord Coordinate { point [0 0 0, "
+                             "2 1 0, 0 2 0, 0.5 1 0] } coordIndex [") +
+                 Index + "] } }");
+    const auto A = S.Arrays();
+    float Area = 0;
+    for (const TGenTriangle& T : GenTriangles(*A)) {
+      const TVector3 D = T.Position.NormalDirection();
+      EXPECT_GT(D.Z, 0) << Index;
+      Area += D.Length() / 2;
+    }
+    EXPECT_NEAR(Area, 1.5f, 1e-5f) << Index;
+  }
+}
+
+}  // namespace
