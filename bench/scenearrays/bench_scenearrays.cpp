@@ -119,3 +119,4 @@ void BM_BareInterleavedLoop(benchmark::State& State) {
 BENCHMARK(BM_BareInterleavedLoop)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+BENCHMARK_MAIN();
