@@ -1,7 +1,8 @@
 // The arrays generator over an IndexedFaceSet of 10^6 triangles (a 1000 x 500 grid of quads cut
-// into two triangles each) with per-vertex Normal, Color and TextureCoordinate nodes and an empty
-// texCoordIndex, so indexed drawing is kept; beside a bare loop that writes the same interleaved
-// blocks (position and normal; colour and texture coordinate) and the same indexes into
+// into two triangles each) with per-vertex Normal, Color and TextureCoordinate nodes and empty
+// normalIndex, colorIndex and texCoordIndex. A face set with a colour node and its own colorIndex
+// field draws expanded, one vertex per index entry; beside it a bare loop writes the same
+// interleaved blocks (position and normal; colour and texture coordinate) for every entry into
 // std::vectors.
 #include <benchmark/benchmark.h>
 
@@ -73,7 +74,7 @@ void BM_ArraysGeneratorIndexedFaceSet(benchmark::State& State) {
     auto Generator = ArraysGeneratorClass(Grid.Shape->Geometry())->Create(Grid.Shape.get());
     Generator->TexCoordsNeeded = 1;
     std::unique_ptr<TGeometryArrays> Arrays = Generator->GenerateArrays();
-    if (Arrays->Count() != VerticesX * VerticesY || Arrays->IndexesCount() != Columns * Rows * 6)
+    if (Arrays->Count() != Columns * Rows * 6 || Arrays->HasIndexes())
       State.SkipWithError("unexpected arrays");
     benchmark::DoNotOptimize(Arrays->CoordinateArray());
   }
@@ -98,21 +99,20 @@ void BM_BareInterleavedLoop(benchmark::State& State) {
       Index.insert(Index.end(), {A, B, C, -1, A, C, D, -1});
     }
   for (auto _ : State) {
-    const size_t N = Points.size();
+    const size_t N = size_t(Columns) * Rows * 6;
     std::vector<float> Coordinate(N * 6), Attribute(N * 5);
-    std::vector<uint32_t> Indexes;
-    Indexes.reserve(size_t(Columns) * Rows * 6);
-    for (size_t I = 0; I < Index.size(); ++I)
-      if (Index[I] >= 0) Indexes.push_back(uint32_t(Index[I]));
-    for (size_t I = 0; I < N; ++I) {
-      std::memcpy(&Coordinate[I * 6], &Points[I], 12);
-      std::memcpy(&Coordinate[I * 6 + 3], &Normals[I], 12);
-      std::memcpy(&Attribute[I * 5], &Colors[I], 12);
-      std::memcpy(&Attribute[I * 5 + 3], &TexCoords[I], 8);
+    size_t V = 0;
+    for (size_t I = 0; I < Index.size(); ++I) {
+      if (Index[I] < 0) continue;
+      const size_t C = size_t(Index[I]);
+      std::memcpy(&Coordinate[V * 6], &Points[C], 12);
+      std::memcpy(&Coordinate[V * 6 + 3], &Normals[C], 12);
+      std::memcpy(&Attribute[V * 5], &Colors[C], 12);
+      std::memcpy(&Attribute[V * 5 + 3], &TexCoords[C], 8);
+      ++V;
     }
     benchmark::DoNotOptimize(Coordinate.data());
     benchmark::DoNotOptimize(Attribute.data());
-    benchmark::DoNotOptimize(Indexes.data());
   }
   State.SetItemsProcessed(State.iterations() * int64_t(Columns) * Rows * 2);
 }
