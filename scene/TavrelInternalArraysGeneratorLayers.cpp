@@ -390,7 +390,7 @@ void TAbstractColorGenerator::PrepareAttributes(bool& AllowIndexed) {
 
 void TAbstractColorGenerator::GenerateCoordinateBegin() {
   TAbstractMaterial1Generator::GenerateCoordinateBegin();
-  if (!ColorNode || !ColorPerVertex || GenHasItems(ColorIndex) && ColorIndex != CoordIndex) return;
+  if (!ColorNode || !ColorPerVertex || (GenHasItems(ColorIndex) && ColorIndex != CoordIndex)) return;
   if (ColorRGB)
     AssignAttribute("colors", Arrays->ColorOffset(), ColorRGB->Items().ItemsPointer(), sizeof(TVector3),
                     ColorRGB->Count(), false);

@@ -488,3 +488,106 @@ TEST(ArraysGeneratorTest, ConcaveQuadTrianglesStayInside) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ArraysGeneratorTest, GeneratorClassFollowsTheNodeClass) {
+  struct TCase {
+    std::unique_ptr<TAbstractGeometryNode> Node;
+    const char* Generator;  // nullptr: none
+  };
+  TCase Cases[] = {
+      {std::make_unique<TIndexedTriangleMeshNode_1>(), "TTriangleStripSetGenerator"},
+      {std::make_unique<TIndexedFaceSetNode_1>(), "TIndexedFaceSet_1Generator"},
+      {std::make_unique<TIndexedFaceSetNode>(), "TIndexedFaceSetGenerator"},
+      {std::make_unique<TIndexedLineSetNode_1>(), "TIndexedLineSet_1Generator"},
+      {std::make_unique<TIndexedLineSetNode>(), "TLineSetGenerator"},
+      {std::make_unique<TLineSetNode>(), "TLineSetGenerator"},
+      {std::make_unique<TPointSetNode_1>(), "TPointSet_1Generator"},
+      {std::make_unique<TPointSetNode>(), "TPointSetGenerator"},
+      {std::make_unique<TTriangleSetNode>(), "TTriangleSetGenerator"},
+      {std::make_unique<TIndexedTriangleSetNode>(), "TTriangleSetGenerator"},
+      {std::make_unique<TQuadSetNode>(), "TTriangleSetGenerator"},
+      {std::make_unique<TTriangleFanSetNode>(), "TTriangleFanSetGenerator"},
+      {std::make_unique<TIndexedTriangleFanSetNode>(), "TTriangleFanSetGenerator"},
+      {std::make_unique<TTriangleStripSetNode>(), "TTriangleStripSetGenerator"},
+      {std::make_unique<TIndexedTriangleStripSetNode>(), "TTriangleStripSetGenerator"},
+      {std::make_unique<TIndexedQuadSetNode>(), "TQuadSetGenerator"},
+      {std::make_unique<TBoxNode>(), nullptr},
+      {std::make_unique<TTeapotNode>(), nullptr},
+  };
+  for (const TCase& C : Cases) {
+    TArraysGeneratorClass Class = ArraysGeneratorClass(C.Node.get());
+    EXPECT_STREQ(Class ? Class->ClassName : nullptr, C.Generator) << C.Node->X3DType();
+  }
+}
+
+// Culling and winding: the composed geometry's solid and ccw, VRML 1.0 ShapeHints' ordering and
+// shape type.
+TEST(ArraysGeneratorTest, CullingAndWindingFollowTheGeometryOrShapeHints) {
+  struct TCase {
+    std::string Text;
+    const char* Header;
+    bool CullFace, FrontFaceCcw;
+  };
+  const std::string Face = "coordIndex [0, 1, 2] }";
+  const std::string Points = "Coordinate3 { point [0 0 0, 1 0 0, 0 1 0] } ";
+  const TCase Cases[] = {
+      {"Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2] } }",
+       "#X3D V3.3 utf8\n", true, true},
+      {"Shape { geometry TriangleSet { solid FALSE ccw FALSE coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } } }",
+       "#X3D V3.3 utf8\n", false, false},
+      {"Separator { " + Points + "IndexedFaceSet { " + Face + " }", "#VRML V1.0 ascii\n", false, true},
+      {"Separator { ShapeHints { vertexOrdering COUNTERCLOCKWISE shapeType SOLID } " + Points + "IndexedFaceSet { " +
+           Face + " }",
+       "#VRML V1.0 ascii\n", true, true},
+      {"Separator { ShapeHints { vertexOrdering CLOCKWISE } " + Points + "IndexedFaceSet { " + Face + " }",
+       "#VRML V1.0 ascii\n", false, false},
+      {"Separator { ShapeHints { vertexOrdering UNKNOWN_ORDERING shapeType SOLID } " + Points +
+           "IndexedTriangleMesh { " + Face + " }",
+       "#VRML V1.0 ascii\n", false, true},
+  };
+  for (const TCase& C : Cases) {
+    TGenShapes S(C.Text, C.Header);
+    ASSERT_EQ(S.Shapes.size(), 1u) << C.Text;
+    const auto A = S.Arrays();
+    EXPECT_EQ(A->CullFace, C.CullFace) << C.Text;
+    EXPECT_EQ(A->FrontFaceCcw, C.FrontFaceCcw) << C.Text;
+  }
+}
+
+// Given normals per face, per vertex through normalIndex, and the VRML 1.0 state's normals.
+TEST(ArraysGeneratorTest, GivenNormalsFollowTheirBinding) {
+  const std::string Quad = "coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] } coordIndex [0 1 2 -1 0 2 3] ";
+  struct TCase {
+    std::string Text;
+    const char* Header;
+    std::vector<TVector3> Expected;  // per vertex of the expanded arrays
+  };
+  const TVector3 X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
+  const TCase Cases[] = {
+      {"Shape { geometry IndexedFaceSet { " + Quad + "normalPerVertex FALSE normal Normal { vector [1 0 0, 0 1 0] } } }",
+       "#X3D V3.3 utf8\n", {X, X, X, Y, Y, Y}},
+      {"Shape { geometry IndexedFaceSet { " + Quad +
+           "normalIndex [2 2 1 -1 0 0 0] normal Normal { vector [1 0 0, 0 1 0, 0 0 1] } } }",
+       "#X3D V3.3 utf8\n", {Z, Z, Y, X, X, X}},
+      {"Separator { Coordinate3 { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] } Normal { vector [1 0 0, 0 1 0] } "
+       "NormalBinding { value PER_FACE } IndexedFaceSet { coordIndex [0, 1, 2, -1, 0, 2, 3] } }",
+       "#VRML V1.0 ascii\n", {X, X, X, Y, Y, Y}},
+      {"Separator { Coordinate3 { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] } Normal { vector [1 0 0, 0 1 0] } "
+       "NormalBinding { value OVERALL } IndexedFaceSet { coordIndex [0, 1, 2, -1, 0, 2, 3] } }",
+       "#VRML V1.0 ascii\n", {X, X, X, X, X, X}},
+  };
+  for (const TCase& C : Cases) {
+    TGenShapes S(C.Text, C.Header);
+    ASSERT_EQ(S.Shapes.size(), 1u) << C.Text;
+    const auto A = S.Arrays();
+    ASSERT_EQ(A->HasIndexes() ? A->IndexesCount() : A->Count(), 6) << C.Text;
+    for (int32_t V = 0; V < 6; ++V) {
+      const int32_t Vertex = A->HasIndexes() ? int32_t((*A->Indexes)[V]) : V;
+      EXPECT_TRUE(Near(*A->Normal(Vertex), C.Expected[size_t(V)])) << C.Text << " " << V;
+    }
+  }
+}
+
+}  // namespace
