@@ -16,6 +16,8 @@ namespace {
 
 constexpr float TriEps = 0.0001f;
 constexpr float TriThird = 0.33333334f;
+// Polygons up to this many corners leave their buffers for the next one.
+constexpr size_t TriKeptCapacity = 4096;
 
 const char* const TriFailedWarning =
     "Triangulation of concave polygon failed. Polygon is probably self-intersecting (not allowed by VRML / X3D). "
@@ -262,7 +264,10 @@ void TriangulateFace(const int32_t* FaceIndices, int32_t Count, TFaceVertexFunc 
   struct TInUse {
     TTriEarCutter& C;
     explicit TInUse(TTriEarCutter& Cutter) : C(Cutter) { C.InUse = true; }
-    ~TInUse() { C.InUse = false; }
+    ~TInUse() {
+      C.InUse = false;
+      if (C.Verts.capacity() > TriKeptCapacity) C = TTriEarCutter();  // a rare huge polygon keeps no memory
+    }
   } InUse(Cutter);
 
   Cutter.Reset(Count);

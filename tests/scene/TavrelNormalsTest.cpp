@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "scene/TavrelInternalNormals.h"
@@ -153,6 +154,43 @@ TEST(TavrelNormals, ClockwiseReversesEveryKind) {
     ASSERT_EQ(P[0]->Count(), P[1]->Count());
     ASSERT_GT(P[0]->Count(), 0);
     for (int64_t I = 0; I < P[0]->Count(); ++I) EXPECT_TRUE(NormNear((*P[1])[I], -(*P[0])[I])) << I;
+  }
+}
+
+TEST(TavrelNormals, SeededFuzzOfIndexesStaysInBounds) {
+  std::mt19937 Rng(143);
+  std::uniform_real_distribution<float> Coord(-3, 3);
+  TX3DGraphTraverseState State;
+  for (int Round = 0; Round < 300; ++Round) {
+    TVector3List Points;
+    const int32_t PointCount = int32_t(Rng() % 10);
+    for (int32_t I = 0; I < PointCount; ++I)
+      Points.Add(Rng() % 8 == 0 ? TVector3{std::nanf(""), 1, 0} : TVector3{Coord(Rng), Coord(Rng), Coord(Rng)});
+    TInt32List Index;
+    const int32_t IndexCount = int32_t(Rng() % 40);
+    for (int32_t I = 0; I < IndexCount; ++I) Index.Add(int32_t(Rng() % 16) - 3);  // separators and values past the points
+    const bool Convex = Rng() % 2;
+    int64_t Faces = 0;
+    for (int64_t I = 0; I < Index.Count(); ++I)
+      if (Index[I] < 0 || I + 1 == Index.Count()) ++Faces;
+    EXPECT_EQ(CreateFlatNormals(Index, Points, false, Convex)->Count(), Faces);
+    const auto Crease = CreateCreaseAngleNormals(Index, Points, Coord(Rng), true, Convex);
+    ASSERT_EQ(Crease->Count(), Index.Count());
+    for (int64_t I = 0; I < Index.Count(); ++I) {
+      if (Index[I] < 0 || Index[I] >= PointCount) {
+        EXPECT_TRUE((*Crease)[I].IsPerfectlyZero()) << I;
+      }
+    }
+
+    std::unique_ptr<TIndexedFaceSetNode> Node(new TIndexedFaceSetNode());
+    auto* C = new TCoordinateNode();
+    C->FdPoint->Items().Assign(Points);
+    Node->FdCoord->SetValue(C);
+    Node->FdCoordIndex->Items().Assign(Index);
+    Node->FdConvex->SetValue(Convex);
+    const auto Smooth = CreateSmoothNormals(Node.get(), State, true);
+    ASSERT_NE(Smooth, nullptr);
+    EXPECT_EQ(Smooth->Count(), PointCount);
   }
 }
 

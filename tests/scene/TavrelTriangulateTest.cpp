@@ -112,10 +112,19 @@ TEST(TavrelTriangulate, ConcavePolygonsAreTiled) {
       EXPECT_TRUE(TriTilesPolygon(Q, Tris));
     }
 
-  // A longer concave outline: a comb.
-  const TTriPoints Comb = {{0, 0, 0}, {5, 0, 0}, {5, 3, 0}, {4, 3, 0}, {4, 1, 0}, {3, 1, 0}, {3, 3, 0},
-                           {2, 3, 0}, {2, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}};
-  EXPECT_TRUE(TriTilesPolygon(Comb, TriCut(Comb)));
+  // Longer outlines: a comb, whose tooth tips line up, and notches whose inner corner lies on a
+  // diagonal of the square (a point on a candidate's border).
+  const TTriPoints Outlines[] = {
+      {{0, 0, 0}, {5, 0, 0}, {5, 3, 0}, {4, 3, 0}, {4, 1, 0}, {3, 1, 0}, {3, 3, 0}, {2, 3, 0}, {2, 1, 0}, {1, 1, 0},
+       {1, 3, 0}, {0, 3, 0}},
+      {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {2, 2, 0}, {0, 4, 0}},
+      {{0, 0, 0}, {2, 2, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}},
+      {{0, 4, 0}, {2, 2, 0}, {0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {2, 2.5f, 0}},
+  };
+  for (const TTriPoints& O : Outlines) {
+    SCOPED_TRACE(::testing::Message() << O.size() << " corners");
+    EXPECT_TRUE(TriTilesPolygon(O, TriCut(O)));
+  }
 }
 
 TEST(TavrelTriangulate, DegeneratePolygonsEmitNothingAndSayWhy) {
