@@ -302,6 +302,9 @@ TEST(ArraysGeneratorTest, AttributeSourcesWarnAndFallBack) {
   const TCase Cases[] = {
       {GenCubeShape("texCoord TextureCoordinateGenerator { mode \"sphere\" }"), 1,
        "Unsupported TextureCoordinateGenerator.mode: \"sphere\", will use \"COORD\" instead"},
+      {GenCubeShape("texCoord TextureCoordinateGenerator { mode \"PROJECTION\" }"), 1,
+       "Using TextureCoordinateGenerator.mode = \"PROJECTION\", but TextureCoordinateGenerator.projectedLight is "
+       "NULL or incorrect"},
       {"Shape { geometry PointSet { coord Coordinate { point [0 0 0, 1 0 0, 1 1 0] } color Color { color [1 0 0, "
        "0 1 0] } } }",
        0, "Not enough colors specified for PointSet"},
@@ -588,6 +591,53 @@ TEST(ArraysGeneratorTest, GivenNormalsFollowTheirBinding) {
       EXPECT_TRUE(Near(*A->Normal(Vertex), C.Expected[size_t(V)])) << C.Text << " " << V;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Tangents follow the direction in which the first texture coordinate grows, or come from a
+// Tangent node when the normals follow the vertices.
+TEST(ArraysGeneratorTest, TangentsFromTextureCoordinatesOrTheTangentNode) {
+  struct TCase {
+    const char* Extra;
+    TVector4 Expected;
+  };
+  const TCase Cases[] = {
+      {"texCoord TextureCoordinate { point [0 0, 1 0, 1 1, 0 1] }", {1, 0, 0, 1}},
+      {"texCoord TextureCoordinate { point [0 0, 0 1, -1 1, -1 0] }", {0, -1, 0, 1}},
+      {"texCoord TextureCoordinate { point [0 0, 0 0, 0 0, 0 0] }", {1, 0, 0, 1}},
+      {"creaseAngle 4 tangent Tangent { vector [0 1 0 1, 0 1 0 1, 0 1 0 1, 0 1 0 1] }", {0, 1, 0, 1}},
+  };
+  for (const TCase& C : Cases) {
+    TGenShapes S(std::string("Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, "
+                             "0 1 0] } coordIndex [0 1 2 3] ") +
+                 C.Extra + " } }");
+    TArraysGeneratorClass Class = ArraysGeneratorClass(S.Shapes[0]->Geometry());
+    ASSERT_TRUE(Class->BumpMappingAllowed);
+    auto G = Class->Create(S.Shapes[0]);
+    G->TexCoordsNeeded = 1;
+    G->BumpMappingUsed = true;
+    const auto A = G->GenerateArrays();
+    ASSERT_TRUE(A->HasTangent());
+    for (int32_t V = 0; V < A->Count(); ++V) EXPECT_TRUE(Near(*A->Tangent(V), C.Expected)) << C.Extra << " " << V;
+  }
+}
+
+// Volumetric fog: the distance along the fog direction past the visibility start, never below 0.
+TEST(ArraysGeneratorTest, VolumetricFogMeasuresAlongItsDirection) {
+  TGenShapes S("Transform { translation 0 0 1 children Shape { geometry IndexedFaceSet { coord Coordinate { "
+               "point [0 0 0, 1 0 2, 1 1 4, 0 1 -3] } coordIndex [0 1 2 3] creaseAngle 4 } } }");
+  auto G = ArraysGeneratorClass(S.Shapes[0]->Geometry())->Create(S.Shapes[0]);
+  G->FogVolumetric = true;
+  G->FogVolumetricDirection = TVector3(0, 0, 1);
+  G->FogVolumetricVisibilityStart = 2;
+  const auto A = G->GenerateArrays();
+  ASSERT_TRUE(A->HasFogCoord());
+  EXPECT_FALSE(A->FogDirectValues);
+  const float Expected[4] = {0, 1, 3, 0};
+  for (int32_t V = 0; V < 4; ++V) EXPECT_FLOAT_EQ(*A->FogCoord(V), Expected[V]) << V;
 }
 
 }  // namespace
