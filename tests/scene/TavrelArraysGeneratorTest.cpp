@@ -416,6 +416,7 @@ TEST(ArraysGeneratorTest, SeededFuzzOfIndexesAndCounts) {
                                "IndexedQuadSet",      "TriangleFanSet",     "IndexedTriangleFanSet",
                                "TriangleStripSet",    "IndexedTriangleStripSet",
                                "LineSet",             "IndexedLineSet",     "PointSet"};
+  int32_t Made = 0;
   for (int32_t Round = 0; Round < 240; ++Round) {
     const std::string Kind = Kinds[Round % std::size(Kinds)];
     const int32_t Points = Int(0, 24);
@@ -462,9 +463,12 @@ TEST(ArraysGeneratorTest, SeededFuzzOfIndexesAndCounts) {
       }
       if (A->Faces) EXPECT_GE(A->Faces->Count(), Drawn) << Kind << " " << Fields;
       GenTriangles(*A);
+      Made += A->Count() > 0;
     } catch (const EAssignInterleavedRangeError&) {
     }
   }
+  // A good share of the rounds reach the arrays (many indexes lie past the coordinates).
+  EXPECT_GT(Made, 100);
 }
 
 }  // namespace
@@ -638,6 +642,71 @@ TEST(ArraysGeneratorTest, VolumetricFogMeasuresAlongItsDirection) {
   EXPECT_FALSE(A->FogDirectValues);
   const float Expected[4] = {0, 1, 3, 0};
   for (int32_t V = 0; V < 4; ++V) EXPECT_FLOAT_EQ(*A->FogCoord(V), Expected[V]) << V;
+}
+
+}  // namespace
+
+namespace {
+
+// The same over the VRML 1.0 generators, with random bindings, hints and index fields.
+TEST(ArraysGeneratorTest, SeededFuzzOfVrml1Geometry) {
+  std::mt19937 Random(1057);
+  auto Int = [&](int32_t Lo, int32_t Hi) { return std::uniform_int_distribution<int32_t>(Lo, Hi)(Random); };
+  auto List = [&](int32_t N, int32_t Lo, int32_t Hi) {
+    std::string S;
+    for (int32_t I = 0; I < N; ++I) S += (I ? ", " : "") + std::to_string(Int(Lo, Hi));
+    return S;
+  };
+  // N vectors of Dim components: components apart by spaces, vectors by commas.
+  auto Vectors = [&](int32_t N, int32_t Dim, int32_t Lo, int32_t Hi) {
+    std::string S;
+    for (int32_t I = 0; I < N; ++I) {
+      S += I ? ", " : "";
+      for (int32_t K = 0; K < Dim; ++K) S += std::to_string(Int(Lo, Hi)) + " ";
+    }
+    return S;
+  };
+  const char* const Kinds[] = {"IndexedFaceSet", "IndexedLineSet", "IndexedTriangleMesh", "PointSet"};
+  const char* const Bindings[] = {"DEFAULT",  "OVERALL",          "PER_PART",   "PER_PART_INDEXED",
+                                  "PER_FACE", "PER_FACE_INDEXED", "PER_VERTEX", "PER_VERTEX_INDEXED"};
+  const char* const Orderings[] = {"UNKNOWN_ORDERING", "CLOCKWISE", "COUNTERCLOCKWISE"};
+  int32_t Made = 0;
+  for (int32_t Round = 0; Round < 120; ++Round) {
+    const std::string Kind = Kinds[Round % std::size(Kinds)];
+    const int32_t Points = Int(0, 16);
+    std::string Text = "Separator { Coordinate3 { point [";
+    Text += Vectors(Points, 3, -3, 3);
+    Text += "] } ";
+    Text += std::string("ShapeHints { vertexOrdering ") + Orderings[Int(0, 2)] +
+            (Int(0, 1) ? " shapeType SOLID" : "") + (Int(0, 1) ? " faceType CONVEX" : "") +
+            " creaseAngle " + std::to_string(Int(0, 4)) + " } ";
+    if (Int(0, 1)) Text += "Material { diffuseColor [" + Vectors(Int(0, 6), 3, 0, 1) + "] } ";
+    Text += std::string("MaterialBinding { value ") + Bindings[Int(0, 7)] + " } ";
+    if (Int(0, 1)) Text += "Normal { vector [" + Vectors(Int(0, 6), 3, -1, 1) + "] } ";
+    Text += std::string("NormalBinding { value ") + Bindings[Int(0, 7)] + " } ";
+    if (Int(0, 1)) Text += "TextureCoordinate2 { point [" + Vectors(Int(0, 6), 2, 0, 1) + "] } ";
+    Text += Kind + " { ";
+    if (Kind != "PointSet") {
+      Text += "coordIndex [" + List(Int(0, 30), -1, Points + 1) + "] ";
+      if (Int(0, 1)) Text += "materialIndex [" + List(Int(0, 20), -1, 8) + "] ";
+      if (Int(0, 1)) Text += "normalIndex [" + List(Int(0, 20), -1, 8) + "] ";
+      if (Int(0, 1)) Text += "textureCoordIndex [" + List(Int(0, 30), -1, 8) + "] ";
+    }
+    Text += "} }";
+    TWarnings W;
+    TGenShapes S(Text, "#VRML V1.0 ascii\n");
+    ASSERT_EQ(S.Shapes.size(), 1u) << Text << "\n" << W.Last();
+    try {
+      const auto A = S.Arrays(0, Int(0, 2), Int(0, 1) == 1);
+      ASSERT_TRUE(A);
+      for (int64_t I = 0; A->HasIndexes() && I < A->IndexesCount(); ++I)
+        ASSERT_LT(int64_t((*A->Indexes)[I]), A->Count()) << Text;
+      GenTriangles(*A);
+      Made += A->Count() > 0;
+    } catch (const EAssignInterleavedRangeError&) {
+    }
+  }
+  EXPECT_GT(Made, 30);
 }
 
 }  // namespace
