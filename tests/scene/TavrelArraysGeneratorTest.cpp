@@ -710,3 +710,30 @@ TEST(ArraysGeneratorTest, SeededFuzzOfVrml1Geometry) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shape's own arrays: the texture units its appearance needs, and faces for its triangles.
+TEST(ArraysGeneratorTest, ShapeArraysCarryTheTexturesUnitsAndFaces) {
+  TGenShapes S("Shape { appearance Appearance { texture ImageTexture { } } geometry IndexedFaceSet { "
+               "coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] } coordIndex [0 1 2 3] "
+               "texCoord TextureCoordinate { point [0 0, 0.5 0, 0.5 0.5, 0 0.5] } } }");
+  std::vector<TTriangle4> TexCoords;
+  std::vector<TFaceIndex> Faces;
+  S.Shapes[0]->LocalTriangulate(
+      TTriangleEvent::FromCallable(&TexCoords, [&](TShape*, const TTriangle3&, const TTriangle3&, const TTriangle4& T,
+                                                   const TFaceIndex& F) {
+        TexCoords.push_back(T);
+        Faces.push_back(F);
+      }),
+      false);
+  ASSERT_EQ(TexCoords.size(), 2u);
+  EXPECT_TRUE(Near(TexCoords[0][1], TVector4(0.5f, 0, 0, 1)));
+  EXPECT_TRUE(Near(TexCoords[1][2], TVector4(0, 0.5f, 0, 1)));
+  for (const TFaceIndex& F : Faces) {
+    EXPECT_EQ(F.FirstIndex, 0);
+    EXPECT_EQ(F.LastIndex, 4);
+  }
+}
+
+}  // namespace
