@@ -6,17 +6,32 @@
 #include <string>
 #include <vector>
 
+#include "base/TavrelApplicationProperties.h"
 #include "base/TavrelFormat.h"
+#include "base/TavrelLog.h"
+#include "base/TavrelStreams.h"
 #include "scene/TavrelInternalArraysGenerator.h"
 #include "scene/TavrelInternalGeometryArrays.h"
-#include "math/MathTestUtils.h"
 #include "scene/TavrelShapesTestUtils.h"
 #include "x3d/nodes/X3DTraverseState.h"
 
 using namespace scenetest;
-using mathtest::Near;
 
 namespace {
+
+// Vectors equal within 1e-5 in every component.
+template <class TVector, int N>
+::testing::AssertionResult GenNearN(const TVector& A, const TVector& B) {
+  const float* PA = &A.X;
+  const float* PB = &B.X;
+  for (int I = 0; I < N; ++I)
+    if (!(std::fabs(PA[I] - PB[I]) <= 1e-5f))
+      return ::testing::AssertionFailure() << "component " << I << ": " << PA[I] << " vs " << PB[I];
+  return ::testing::AssertionSuccess();
+}
+::testing::AssertionResult Near(const TVector2& A, const TVector2& B) { return GenNearN<TVector2, 2>(A, B); }
+::testing::AssertionResult Near(const TVector3& A, const TVector3& B) { return GenNearN<TVector3, 3>(A, B); }
+::testing::AssertionResult Near(const TVector4& A, const TVector4& B) { return GenNearN<TVector4, 4>(A, B); }
 
 // The shapes of a classic text and the arrays their generators make.
 struct TGenShapes {
@@ -734,6 +749,47 @@ TEST(ArraysGeneratorTest, ShapeArraysCarryTheTexturesUnitsAndFaces) {
     EXPECT_EQ(F.FirstIndex, 0);
     EXPECT_EQ(F.LastIndex, 4);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The log lines written while it lives.
+class GenLogLines {
+ public:
+  GenLogLines() {
+    if (!LogInitialized()) {
+      static TMemoryStream* Sink = new TMemoryStream;
+      LogStart(Sink);
+    }
+    ApplicationProperties()->OnLog().Add(TLogEvent::FromCallable(this, [this](const std::string& L) { Lines.push_back(L); }));
+  }
+  ~GenLogLines() { ApplicationProperties()->OnLog().Remove(TLogEvent::FromCallable(this, [](const std::string&) {})); }
+  GenLogLines(const GenLogLines&) = delete;
+  GenLogLines& operator=(const GenLogLines&) = delete;
+  int CountContaining(const std::string& Text) const {
+    int N = 0;
+    for (const std::string& L : Lines) N += L.find(Text) != std::string::npos;
+    return N;
+  }
+  std::vector<std::string> Lines;
+};
+
+// With the shapes' log switch on, each generation tells whether it kept the original indexes and
+// the geometry order, and how many vertices it made.
+TEST(ArraysGeneratorTest, ShapesLogTellsTheLayoutChosen) {
+  GenLogLines Log;
+  struct TShapesLogOn {
+    TShapesLogOn() { LogShapes = true; }
+    ~TShapesLogOn() { LogShapes = false; }
+  } On;
+  TGenShapes S(GenCubeShape("creaseAngle 0.5"));
+  S.Arrays();
+  EXPECT_EQ(Log.CountContaining("- using original indexes (desired, makes more compact GPU representation (array "
+                                "count)): False\r\n- preserving geometry order (desired, makes updating "
+                                "CoordinateInterpolator faster): False\r\n- array count: 36"),
+            1);
 }
 
 }  // namespace
