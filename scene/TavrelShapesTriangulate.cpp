@@ -1,12 +1,19 @@
 // The shape's geometry as arrays and as triangles.
 #include "base/TavrelExceptions.h"
+#include "scene/TavrelInternalArraysGenerator.h"
 #include "scene/TavrelInternalGeometryArrays.h"
 #include "scene/TavrelShapes.h"
 
 namespace tavrel {
 
 std::unique_ptr<TGeometryArrays> TShape::BuildGeometryArrays() {
-  // No geometry has an arrays generator yet: every one gets the minimum-Z face of its local box.
+  if (TArraysGeneratorClass GeneratorClass = ArraysGeneratorClass(Geometry())) {
+    const std::unique_ptr<TArraysGenerator> Generator = GeneratorClass->Create(this);
+    Generator->TexCoordsNeeded = TexCoordsNeeded();
+    Generator->FacesNeeded = true;
+    return Generator->GenerateArrays();
+  }
+  // A geometry without a generator gets the minimum-Z face of its local box.
   auto Arrays = std::make_unique<TGeometryArrays>();
   const TBox3D Box = LocalBoundingBox();
   if (Box.IsEmpty()) return Arrays;

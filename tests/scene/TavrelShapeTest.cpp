@@ -255,7 +255,7 @@ struct TTriangles {
 };
 
 TEST(ShapeTest, GeometryWithoutGeneratorGivesTheMinimumZFaceFan) {
-  TShapesOf S("Shape { geometry Box { size 2 4 6 } } "
+  TShapesOf S("Shape { bboxSize 2 4 6 geometry Teapot { } } "
               "Shape { geometry IndexedFaceSet { } }");
   ASSERT_EQ(S.Shapes.size(), 2u);
   std::unique_ptr<TGeometryArrays> A = S[0]->BuildGeometryArrays();
