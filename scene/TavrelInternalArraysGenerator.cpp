@@ -21,7 +21,7 @@ namespace tavrel {
 TArraysGenerator::TArraysGenerator(TShape* Shape)
     : FShape(Shape), FState(Shape->State()), FGeometry(Shape->Geometry()) {
   CheckCondition(FGeometry->CoordPoints(*FState, Coord), "TAbstractCoordinateRenderer is only for coordinate-based nodes");
-  if (TMFInt32* Index = FGeometry->CoordIndexField())
+  if (TMFLong* Index = FGeometry->CoordIndexField())
     CoordIndex = Index;
   else if (auto* Indexed1 = dynamic_cast<TAbstractIndexedNode_1*>(FGeometry))
     CoordIndex = Indexed1->FdCoordIndex;

@@ -384,10 +384,11 @@ TEST(ArraysGeneratorTest, FogDepthsClampAtZeroAndRepeatTheLast) {
 TEST(ArraysGeneratorTest, SkinJointsBecomeFloatQuadruples) {
   TGenShapes S("Shape { geometry IndexedTriangleSet { coord Coordinate { point [0 0 0, 1 0 0] } index [] "
                "skinWeights0 [0.5 0.5 0 0, 1 0 0 0] skinJoints0 [0 1 2 3 4 5 6 7] } }");
+  // The skin node installs its own membership test when made: this one replaces it after.
+  TSkinNode Skin;
   TX3DMaterialInfoHooks& Hooks = X3DMaterialInfoHooks();
   const auto Saved = Hooks.SkinContainsShape;
   Hooks.SkinContainsShape = [](TSkinNode*, TAbstractShapeNode*) { return true; };
-  TSkinNode Skin;
   S.Shapes[0]->State()->Skin = &Skin;
   const auto A = S.Arrays();
   S.Shapes[0]->State()->Skin = nullptr;

@@ -254,10 +254,21 @@ struct TTriangles {
   }
 };
 
+// A geometry that no arrays generator takes, with a box of its own.
+class TBoxOnlyGeometryNode : public TGeoElevationGridNode {
+ public:
+  using TGeoElevationGridNode::TGeoElevationGridNode;
+  TBox3D LocalBoundingBox(const TX3DGraphTraverseState&, TAbstractGeometryNode*, const TX3DGraphTraverseState*) override {
+    return TBox3D::FromCenterSize(TVector3(0, 0, 0), TVector3(2, 4, 6));
+  }
+};
+
 TEST(ShapeTest, GeometryWithoutGeneratorGivesTheMinimumZFaceFan) {
-  TShapesOf S("Shape { bboxSize 2 4 6 geometry Teapot { } } "
-              "Shape { geometry IndexedFaceSet { } }");
-  ASSERT_EQ(S.Shapes.size(), 2u);
+  TBoxOnlyGeometryNode Geometry;
+  TShapesOf S("Shape { geometry IndexedFaceSet { } }");
+  ASSERT_EQ(S.Shapes.size(), 1u);
+  S.Shapes.insert(S.Shapes.begin(), new TShape(S.Scene.get(), &Geometry, new TX3DGraphTraverseState, nullptr));
+  S.Scene->Shapes()->Children().Add(S[0]);
   std::unique_ptr<TGeometryArrays> A = S[0]->BuildGeometryArrays();
   EXPECT_EQ(A->Primitive, pkTriangleFan);
   ASSERT_EQ(A->Count(), 4);
