@@ -73,6 +73,27 @@ void TX3DRoute::SetDestination(const std::string& NodeName, const std::string& F
   SetEnd(1, NodeName, FieldOrEventName, Reader);
 }
 
+namespace {
+// Whether a file of Version may name FieldOrEvent by Name: its own name always, an alternative
+// one (of the field, or of the exposed field an event belongs to, with its "set_" or "_changed")
+// as the node allows for that version.
+bool RouteNameSuitsVersion(const TX3DNode& Node, const TX3DFieldOrEvent& FieldOrEvent, std::string_view Name,
+                           const TX3DVersion& Version) {
+  if (FieldOrEvent.X3DName() == Name) return true;
+  if (const auto* Field = dynamic_cast<const TX3DField*>(&FieldOrEvent))
+    return Node.ReadsAlternativeName(*Field, Name, Version);
+  const auto* Event = dynamic_cast<const TX3DEvent*>(&FieldOrEvent);
+  const TX3DField* Field = Event ? Event->ParentExposedField() : nullptr;
+  if (!Field) return true;
+  std::string_view Base = Name;
+  if (Event->InEvent() && Base.starts_with("set_"))
+    Base.remove_prefix(4);
+  else if (!Event->InEvent() && Base.ends_with("_changed"))
+    Base.remove_suffix(8);
+  return Base == Field->X3DName() || Node.ReadsAlternativeName(*Field, Base, Version);
+}
+}  // namespace
+
 void TX3DRoute::SetEnd(int End, const std::string& NodeName, const std::string& FieldOrEventName,
                        const TX3DReaderNames& Reader) {
   ReleaseEnd(End, true);
@@ -84,6 +105,8 @@ void TX3DRoute::SetEnd(int End, const std::string& NodeName, const std::string& 
     if (Node->PrototypeSourceNode()) Node = Node->PrototypeSourceNode();
     SetEndNode(End, Node);
     TX3DFieldOrEvent* FieldOrEvent = Node->FieldOrEvent(FieldOrEventName, false);
+    if (FieldOrEvent && !RouteNameSuitsVersion(*Node, *FieldOrEvent, FieldOrEventName, Reader.Version()))
+      FieldOrEvent = nullptr;
     if (!FieldOrEvent)
       throw ERouteSetEndingError(Format("Route %s field/event name \"%s\" (for node \"%s\", type \"%s\") not found",
                                         EndWord(End), FieldOrEventName, NodeName, Node->X3DType()));

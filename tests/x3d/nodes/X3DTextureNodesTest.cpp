@@ -892,6 +892,30 @@ TEST_F(TextureNodesTest, ComposedCubeMapTextureSides) {
 
 // The X3D 4 names of the sides read into the same fields in files of major version 4, in both
 // encodings; in a 3.3 file they are unknown fields. Files of major version 4 are written with them.
+TEST_F(TextureNodesTest, ComposedCubeMapTextureSideEventsOfVersion4InRoutes) {
+  // The version-4 side names reach the events in routes of version-4 files only.
+  for (const bool Version4 : {true, false}) {
+    SCOPED_TRACE(Version4 ? "4.0" : "3.3");
+    TWarnings Warnings;
+    const std::string Text = std::string("#X3D V") + (Version4 ? "4.0" : "3.3") +
+                             " utf8\nPROFILE Interchange\nShape { appearance Appearance { texture DEF T ComposedCubeMapTexture { } } }\n"
+                             "ROUTE T.back_changed TO T.set_frontTexture\n"
+                             "ROUTE T.frontTexture_changed TO T.set_back\n";
+    RegisterTestNodeTypes();
+    TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
+    std::unique_ptr<TX3DRootNode> Root(ReadX3DClassicStream(S, "file:///test.x3dv"));
+    const auto NotFound = [&](const std::string& Name) {
+      return std::count_if(Warnings.Items.begin(), Warnings.Items.end(), [&](const auto& W) {
+        return W.second.find("field/event name \"" + Name + "\" (for node \"T\", type \"ComposedCubeMapTexture\") not found") !=
+               std::string::npos;
+      });
+    };
+    EXPECT_EQ(Warnings.Count(), Version4 ? 0u : 2u) << Warnings.Last();
+    EXPECT_EQ(NotFound("set_frontTexture"), Version4 ? 0 : 1);
+    EXPECT_EQ(NotFound("frontTexture_changed"), Version4 ? 0 : 1);
+  }
+}
+
 TEST_F(TextureNodesTest, ComposedCubeMapTextureSideNamesOfVersion4) {
   struct TCase {
     bool Xml;
