@@ -1,11 +1,14 @@
 // The shader nodes: program descriptions with declared uniforms, and shader source loaded from
-// inline text or URLs and kept per ShaderPart. Building and linking programs is the renderer's.
+// inline text or URLs and kept per ShaderPart (and per EffectPart, the engine's effect code).
+// Building and linking programs is the renderer's.
 #include <exception>
 
 #include "base/TavrelLog.h"
 #include "base/TavrelStringUtils.h"
 #include "files/TavrelUriUtils.h"
 #include "x3d/nodes/X3DUrlReading.h"
+#include "x3d/nodes/X3DTraverseState.h"
+#include "x3d/nodes/generated/X3DNodesEngineExtensions.h"
 #include "x3d/nodes/generated/X3DNodesShaders.h"
 
 namespace tavrel {
@@ -18,6 +21,16 @@ TX3DAccessTypes AllShaderInterfaceAccess() { return {atInputOnly, atOutputOnly, 
 void WarnShaderSourceError(const std::exception& E, const std::string& Url) {
   LogWarning("VRML/X3D", Format("Error %s when loading %s from URL \"%s\": %s", ExceptionClassNameForMessage(E),
                                 "shader source", UrlForDisplay(Url), E.what()));
+}
+
+// The source of a part node: loaded once, then kept until Loaded is cleared by a "url" event.
+const std::string& CachedShaderSource(const TX3DNode* Node, const TMFString& Urls, bool& Loaded,
+                                      std::string& Source) {
+  if (!Loaded) {
+    Source = LoadShaderSource(Node, Urls);
+    Loaded = true;
+  }
+  return Source;
 }
 
 }  // namespace
@@ -75,12 +88,29 @@ TShaderPartNode::TShaderPartNode(const std::string& Name, const std::string& Bas
 
 void TShaderPartNode::UrlChanged(TX3DEvent*, TX3DField*, const TX3DTime&) { FSourceLoaded = false; }
 
-const std::string& TShaderPartNode::Contents() {
-  if (!FSourceLoaded) {
-    FSource = LoadShaderSource(this, *FdUrl);
-    FSourceLoaded = true;
-  }
-  return FSource;
+const std::string& TShaderPartNode::Contents() { return CachedShaderSource(this, *FdUrl, FSourceLoaded, FSource); }
+
+TAVREL_X3D_HAND_NODE_DEFINE(TEffectPartNode, "EffectPart")
+
+TEffectPartNode::TEffectPartNode(const std::string& Name, const std::string& BaseUrl)
+    : TEffectPartNodeGen(Name, BaseUrl) {
+  FdUrl->AddChangedReceiver(TX3DEventReceive(this, &TEffectPartNode::UrlChanged));
+  SetCDataField(FdUrl);
+}
+
+void TEffectPartNode::UrlChanged(TX3DEvent*, TX3DField*, const TX3DTime&) { FSourceLoaded = false; }
+
+const std::string& TEffectPartNode::Contents() { return CachedShaderSource(this, *FdUrl, FSourceLoaded, FSource); }
+
+TAVREL_X3D_HAND_NODE_DEFINE(TEffectNode, "Effect")
+
+TEffectNode::TEffectNode(const std::string& Name, const std::string& BaseUrl) : TEffectNodeGen(Name, BaseUrl) {
+  SetAllowedInterfaceAccess(AllShaderInterfaceAccess());
+}
+
+void TEffectNode::RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) {
+  TEffectNodeGen::RegisterInTraverseState(State, SensorsReplaced);
+  State->EffectsList().Add(this);
 }
 
 bool IsInlineShaderSource(const std::string& S) {
