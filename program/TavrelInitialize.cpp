@@ -21,6 +21,7 @@
 #include "ui/TavrelFonts.h"
 #include "ui/TavrelInternalSettings.h"
 #include "ui/TavrelUIControls.h"
+#include "render/TavrelRenderModule.h"
 #include "scene/TavrelSceneModule.h"
 #include "transform/TavrelTransform.h"
 #include "window/TavrelWindow.h"
@@ -62,11 +63,14 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterX3DNodes();
   // Scene runtime: after the node classes it builds on.
   RegisterScene();
+  // Scene rendering: after the scene runtime it draws.
+  RegisterRender();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
 
 void TavrelFinalize() {
+  FinalizeRender();
   FinalizeScene();
   // Frees the shared nodes cache now, or when the last model held from it is given back.
   FinalizeX3DNodes();
