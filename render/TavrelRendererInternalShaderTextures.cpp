@@ -454,10 +454,13 @@ void TShader::EnableTexGen(int32_t TextureUnit, int32_t Generation, int32_t Comp
     GLTexGen(Coords[Component], Generation == 0 ? GL_EYE_PLANE : GL_OBJECT_PLANE, Plane);
     glEnable(Gens[Component]);
   }
-  std::string PlaneName = Generation == 0 ? "tavrel_EyePlane" : "tavrel_ObjectPlane";
-  PlaneName += ComponentNames[Component];
-  AppendInteger(PlaneName, TextureUnit);
-  AddDynamicVec4(PlaneName, true).Value = Plane;
+  std::string_view Prefix = Generation == 0 ? "tavrel_EyePlane" : "tavrel_ObjectPlane";
+  TDynamicUniformVec4& U = AddDynamicVec4(NumberedName(Prefix, TextureUnit), true);
+  // The component letter goes between the prefix and the unit.
+  U.Name.insert(Prefix.size(), ComponentNames[Component]);
+  U.Declaration.insert(std::string_view("uniform vec4 ").size() + Prefix.size(), ComponentNames[Component]);
+  U.Value = Plane;
+  const std::string& PlaneName = U.Name;
   TextureCoordGen += NumberedName("tavrel_TexCoord", TextureUnit);
   TextureCoordGen += '.';
   TextureCoordGen += Swizzles[Component];
