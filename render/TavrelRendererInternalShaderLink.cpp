@@ -218,7 +218,9 @@ void TShader::GenerateShadowMapCode(const TShadowMapShader& ShadowMap) {
   const std::string U = std::to_string(ShadowMap.TextureUnit);
   const std::string Coord = "tavrel_projected_tex_coord_" + U, Projector = "tavrel_projector_matrix_" + U,
                     Sampler = "tavrel_shadow_map_" + U;
-  Plug(stVertex, Format("uniform mat4 %s;", Projector) + NL + Format("varying vec4 %s;", Coord) + NL +
+  // The varyings of the vertex code are marked, so that a geometry shader passes them on.
+  Plug(stVertex, Format("uniform mat4 %s;", Projector) + NL + std::string(PassthroughMarker) + NL +
+                     Format("varying vec4 %s;", Coord) + NL +
                      "void PLUG_vertex_eye_space(const in vec4 vertex_eye, const in vec3 normal_eye)" + NL + "{" + NL +
                      Format("  %s = %s * vertex_eye;", Coord, Projector) + NL + "}");
   Plug(stFragment,
@@ -344,7 +346,8 @@ void TShader::GenerateFogCode() {
       break;
     default: throw EInternalError("TShader.EnableShaderFog:FogType?");
   }
-  Plug(stVertex, "attribute float tavrel_FogCoord;" + NL + "varying float tavrel_FogFragCoord;" + NL +
+  Plug(stVertex, "attribute float tavrel_FogCoord;" + NL + std::string(PassthroughMarker) + NL +
+                     "varying float tavrel_FogFragCoord;" + NL +
                      "void PLUG_vertex_eye_space(const in vec4 vertex_eye, const in vec3 normal_eye)" + NL + "{" + NL +
                      "  tavrel_FogFragCoord = " + Coordinate + ";" + NL + "}");
   Plug(stFragment, "varying float tavrel_FogFragCoord;" + NL + "uniform vec3 tavrel_FogColor;" + NL +

@@ -2,6 +2,7 @@
 
 attribute vec4 tavrel_Tangent;
 uniform mat3 tavrel_NormalMatrix;
+/* VARYING-PASSTHROUGH-GEOMETRY-SHADERS */
 varying mat3 tavrel_tangent_to_eye_space;
 
 void PLUG_vertex_eye_space_extended(const in vec4 vertex_eye, const in vec3 normal_eye, const in vec3 normal_object)

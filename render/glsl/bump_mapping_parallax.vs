@@ -2,6 +2,7 @@
    space. */
 
 uniform mat4 tavrel_ModelViewMatrix;
+/* VARYING-PASSTHROUGH-GEOMETRY-SHADERS */
 varying vec3 tavrel_vertex_to_eye_in_tangent_space;
 
 mat3 tavrel_transposed(const in mat3 m)

@@ -3,6 +3,7 @@
    position uniform is a point, else a direction. */
 
 uniform vec3 tavrel_LightSource0Position;
+/* VARYING-PASSTHROUGH-GEOMETRY-SHADERS */
 varying vec3 tavrel_light_direction_tangent_space;
 
 void PLUG_bump_mapping_parallax_tangent_space_calculations(const in vec4 vertex_eye, const in mat3 eye_to_tangent_space)

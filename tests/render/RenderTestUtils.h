@@ -22,6 +22,7 @@
 #include "glbase/TavrelGLShaders.h"
 #include "images/TavrelImages.h"
 #include "images/TavrelImageFormats.h"
+#include "render/TavrelRendererInternalShader.h"
 #include "render/TavrelX3DShaderProgram.h"
 
 extern char** environ;
@@ -48,8 +49,8 @@ inline void ExpectMatchesReference(const TRGBImage& Image, const std::string& Na
   int MaxDifference = 0;
   for (uint32_t Y = 0; Y < Image.Height(); ++Y)
     for (uint32_t X = 0; X < Image.Width(); ++X) {
-      const auto* A = Image.PixelPtr(X, Y);
-      const auto* B = Expected.PixelPtr(X, Y);
+      const auto* A = reinterpret_cast<const uint8_t*>(Image.PixelPtr(X, Y));
+      const auto* B = reinterpret_cast<const uint8_t*>(Expected.PixelPtr(X, Y));
       int D = 0;
       for (int K = 0; K < 3; ++K) D = std::max(D, std::abs(int(A[K]) - int(B[K])));
       MaxDifference = std::max(MaxDifference, D);
@@ -61,7 +62,7 @@ inline void ExpectMatchesReference(const TRGBImage& Image, const std::string& Na
 
 // The pixel (R, G, B) of an RGB image.
 inline std::array<int, 3> PixelAt(const TRGBImage& Image, uint32_t X, uint32_t Y) {
-  const auto* P = Image.PixelPtr(X, Y);
+  const auto* P = reinterpret_cast<const uint8_t*>(Image.PixelPtr(X, Y));
   return {P[0], P[1], P[2]};
 }
 
@@ -110,20 +111,22 @@ inline TGlslangResult RunGlslang(const std::vector<std::string>& Arguments) {
   return R;
 }
 
-// Writes each part (as the program layer compiles it) to a file of the stage's extension and
-// links them with "glslangValidator -l". Preprocess: "-E" on each part instead, the outputs
-// joined.
-inline TGlslangResult GlslangCheck(TShaderType Type, const std::vector<std::string>& Parts, bool Preprocess = false) {
+// Writes each part (as the program layer compiles it) to a file of its stage's extension and
+// links them with "glslangValidator -l", every stage's parts together. Preprocess: "-E" on each
+// part instead, the outputs joined.
+inline TGlslangResult GlslangCheck(const TShaderSource& Source, bool Preprocess = false,
+                                   std::initializer_list<TShaderType> Types = {stVertex, stGeometry, stFragment}) {
   static const char* const Extensions[] = {".vert", ".geom", ".frag"};
   char Dir[] = "/tmp/tavrel-glslang-XXXXXX";
   TGlslangResult R;
   if (!mkdtemp(Dir)) return R;
   std::vector<std::string> Files;
-  for (size_t I = 0; I < Parts.size(); ++I) {
-    const std::string File = std::string(Dir) + "/part" + std::to_string(I) + Extensions[Type];
-    std::ofstream(File, std::ios::binary) << GLSLCompiledSource(Type, Parts[I]);
-    Files.push_back(File);
-  }
+  for (TShaderType Type : Types)
+    for (int32_t I = 0; I < Source[Type].Count(); ++I) {
+      const std::string File = std::string(Dir) + "/part" + std::to_string(Files.size()) + Extensions[Type];
+      std::ofstream(File, std::ios::binary) << GLSLCompiledSource(Type, Source[Type][I]);
+      Files.push_back(File);
+    }
   if (Preprocess) {
     R.Ok = true;
     for (const std::string& F : Files) {
@@ -144,8 +147,9 @@ inline TGlslangResult GlslangCheck(TShaderType Type, const std::vector<std::stri
 // ---------------------------------------------------------------------------------------------
 // Drawing with a shape program
 
-// A square of two triangles from (-1, -1, 0) to (1, 1, 0), normal (0, 0, 1), drawn by a program
-// whose standard uniforms the test sets; the pixels read back from the whole viewport.
+// A square of two triangles from (-0.5, -0.5, 0) to (0.5, 0.5, 0) (the middle of the viewport),
+// normal (0, 0, 1), drawn by a program whose standard uniforms the test sets; the pixels read
+// back from the whole viewport.
 class TQuadHarness {
  public:
   explicit TQuadHarness(int32_t ASize) : Size(ASize) {
@@ -160,7 +164,7 @@ class TQuadHarness {
   TQuadHarness& operator=(const TQuadHarness&) = delete;
 
   // The quad's corners in object space, and an extra per-vertex float (tavrel_FogCoord).
-  std::array<TVector3, 4> Corners{{{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}};
+  std::array<TVector3, 4> Corners{{{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}}};
   TVector3 Normal{0, 0, 1};
   float FogCoord = 0;
   int32_t Size;
