@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
@@ -95,19 +97,179 @@ TToneMapping ToneMapping() { return ToneMappingValue; }
 void SetToneMapping(TToneMapping Value) { ToneMappingValue = Value; }
 
 // ---------------------------------------------------------------------------------------------
+// Parts
+
+namespace {
+
+// The positions of "/*" in Text, appended to Comments with Base added.
+void FindComments(std::string_view Text, uint32_t Base, std::vector<uint32_t>& Comments) {
+  const char* const Begin = Text.data();
+  const char* const End = Begin + Text.size();
+  for (const char* P = Begin; P < End;) {
+    const void* Slash = std::memchr(P, '/', static_cast<size_t>(End - P));
+    if (!Slash) break;
+    const char* S = static_cast<const char*>(Slash);
+    if (S + 1 < End && S[1] == '*') Comments.push_back(Base + static_cast<uint32_t>(S - Begin));
+    P = S + 1;
+  }
+}
+
+// The comment index of a static text, made on its first use.
+const std::vector<uint32_t>& StaticComments(std::string_view Text) {
+  static std::unordered_map<const char*, std::vector<uint32_t>> Index;
+  auto It = Index.find(Text.data());
+  if (It == Index.end()) {
+    It = Index.emplace(Text.data(), std::vector<uint32_t>()).first;
+    FindComments(Text, 0, It->second);
+  }
+  return It->second;
+}
+
+}  // namespace
+
+TShaderPart::TPiece TShaderPart::MakePiece(std::string_view Text, bool Static) {
+  if (Static) return TPiece{Text.data(), &StaticComments(Text), 0, static_cast<uint32_t>(Text.size())};
+  const auto Offset = static_cast<uint32_t>(FBuffer.size());
+  FBuffer.append(Text);
+  FindComments(Text, Offset, FBufferComments);
+  return TPiece{nullptr, nullptr, Offset, static_cast<uint32_t>(Text.size())};
+}
+
+void TShaderPart::Assign(std::string_view Text, bool Static) {
+  // A text of this part's own storage is copied first.
+  std::string Copy;
+  if (!Static && !Text.empty() &&
+      ((Text.data() >= FBuffer.data() && Text.data() < FBuffer.data() + FBuffer.size()) ||
+       (Text.data() >= FText.data() && Text.data() < FText.data() + FText.size()))) {
+    Copy.assign(Text);
+    Text = Copy;
+  }
+  FPieces.clear();
+  FBuffer.clear();
+  FBufferComments.clear();
+  FSize = 0;
+  FTextValid = false;
+  if (!Text.empty()) {
+    FPieces.push_back(MakePiece(Text, Static));
+    FSize = Text.size();
+  }
+}
+
+void TShaderPart::AssignSwapping(std::string& Text) {
+  FPieces.clear();
+  FBuffer.swap(Text);
+  Text.clear();
+  FBufferComments.clear();
+  FindComments(FBuffer, 0, FBufferComments);
+  FSize = FBuffer.size();
+  FTextValid = false;
+  if (FSize > 0) FPieces.push_back(TPiece{nullptr, nullptr, 0, static_cast<uint32_t>(FSize)});
+}
+
+const std::string& TShaderPart::Text() const {
+  if (!FTextValid) {
+    FText.clear();
+    FText.reserve(FSize);
+    for (const TPiece& P : FPieces) FText.append(PieceData(P) + P.Offset, P.Size);
+    FTextValid = true;
+  }
+  return FText;
+}
+
+size_t TShaderPart::Find(std::string_view Pattern, size_t From) const {
+  if (Pattern.size() < 2 || Pattern[0] != '/' || Pattern[1] != '*') return Text().find(Pattern, From);
+  size_t Global = 0;
+  for (const TPiece& P : FPieces) {
+    const size_t End = Global + P.Size;
+    if (End > From) {
+      const std::vector<uint32_t>& Comments = PieceComments(P);
+      const uint32_t Start = P.Offset + static_cast<uint32_t>(From > Global ? From - Global : 0);
+      const uint32_t Stop = P.Offset + P.Size;
+      const char* Data = PieceData(P);
+      // Past "/*", most comments differ in their next characters: those are compared first.
+      const size_t Rest = Pattern.size() - 2;
+      const char* const Tail = Pattern.data() + 2;
+      for (auto It = std::lower_bound(Comments.begin(), Comments.end(), Start); It != Comments.end() && *It < Stop; ++It)
+        if (*It + Pattern.size() <= Stop && (Rest == 0 || (Data[*It + 2] == Tail[0] &&
+                                                            std::memcmp(Data + *It + 2, Tail, Rest) == 0)))
+          return Global + (*It - P.Offset);
+    }
+    Global = End;
+  }
+  return std::string::npos;
+}
+
+size_t TShaderPart::SplitAt(size_t Pos) {
+  size_t Global = 0;
+  for (size_t K = 0; K < FPieces.size(); ++K) {
+    if (Pos == Global) return K;
+    const size_t End = Global + FPieces[K].Size;
+    if (Pos < End) {
+      TPiece Second = FPieces[K];
+      const auto Inner = static_cast<uint32_t>(Pos - Global);
+      FPieces[K].Size = Inner;
+      Second.Offset += Inner;
+      Second.Size -= Inner;
+      FPieces.insert(FPieces.begin() + static_cast<std::ptrdiff_t>(K + 1), Second);
+      return K + 1;
+    }
+    Global = End;
+  }
+  return FPieces.size();
+}
+
+void TShaderPart::Insert(size_t Pos, std::string_view Text, bool Static) {
+  if (Text.empty()) return;
+  const TPiece Piece = MakePiece(Text, Static);
+  const size_t K = SplitAt(Pos);
+  FPieces.insert(FPieces.begin() + static_cast<std::ptrdiff_t>(K), Piece);
+  FSize += Text.size();
+  FTextValid = false;
+}
+
+void TShaderPart::Replace(size_t Pos, size_t Count, std::string_view Text, bool Static) {
+  const size_t First = SplitAt(Pos);
+  const size_t Last = SplitAt(Pos + Count);
+  FPieces.erase(FPieces.begin() + static_cast<std::ptrdiff_t>(First),
+                FPieces.begin() + static_cast<std::ptrdiff_t>(Last));
+  FSize -= Count;
+  FTextValid = false;
+  if (Text.empty()) return;
+  FPieces.insert(FPieces.begin() + static_cast<std::ptrdiff_t>(First), MakePiece(Text, Static));
+  FSize += Text.size();
+}
+
+std::string_view TShaderPart::PieceFrom(size_t Pos) const {
+  size_t Global = 0;
+  for (const TPiece& P : FPieces) {
+    const size_t End = Global + P.Size;
+    if (Pos < End) return std::string_view(PieceData(P) + P.Offset + (Pos - Global), End - Pos);
+    Global = End;
+  }
+  return std::string_view();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Source lists
 
-std::string& TShaderSourceList::Add(std::string_view Text) {
-  if (static_cast<size_t>(FCount) == FParts.size()) FParts.emplace_back();
-  std::string& Part = FParts[static_cast<size_t>(FCount++)];
-  Part.assign(Text);
+TShaderPart& TShaderSourceList::Add(std::string_view Text, bool Static) {
+  if (static_cast<size_t>(FCount) == FParts.size()) FParts.push_back(std::make_unique<TShaderPart>());
+  TShaderPart& Part = *FParts[static_cast<size_t>(FCount++)];
+  Part.Assign(Text, Static);
   return Part;
 }
 
-std::string& TShaderSourceList::Insert(int32_t Index, std::string_view Text) {
-  Add(Text);
+TShaderPart& TShaderSourceList::AddSwapping(std::string& Text) {
+  if (static_cast<size_t>(FCount) == FParts.size()) FParts.push_back(std::make_unique<TShaderPart>());
+  TShaderPart& Part = *FParts[static_cast<size_t>(FCount++)];
+  Part.AssignSwapping(Text);
+  return Part;
+}
+
+TShaderPart& TShaderSourceList::Insert(int32_t Index, std::string_view Text, bool Static) {
+  Add(Text, Static);
   std::rotate(FParts.begin() + Index, FParts.begin() + (FCount - 1), FParts.begin() + FCount);
-  return FParts[static_cast<size_t>(Index)];
+  return *FParts[static_cast<size_t>(Index)];
 }
 
 void TShaderSourceList::Delete(int32_t Index) {
@@ -128,7 +290,7 @@ void TShaderSource::Append(const TShaderSource& Other, TShaderType SkipFirstOfTy
     TShaderSourceList& Own = FLists[T];
     if (Own.Empty()) continue;
     const TShaderSourceList& From = Other.FLists[T];
-    for (int32_t I = T == SkipFirstOfType ? 1 : 0; I < From.Count(); ++I) Own.Add(From[I]);
+    for (int32_t I = T == SkipFirstOfType ? 1 : 0; I < From.Count(); ++I) Own.Add(From[I].Text());
   }
 }
 
@@ -248,11 +410,11 @@ void TShader::Initialize(bool APhongShading) {
   PhongShading = APhongShading;
   Hash().AddInteger(877 * int64_t{APhongShading});
   Source[stVertex].Clear();
-  Source[stVertex].Add(APhongShading ? glsl::template_phong_vs : glsl::template_gouraud_vs);
+  Source[stVertex].Add(APhongShading ? glsl::template_phong_vs : glsl::template_gouraud_vs, true);
   Source[stFragment].Clear();
-  Source[stFragment].Add(APhongShading ? glsl::template_phong_fs : glsl::template_gouraud_fs);
+  Source[stFragment].Add(APhongShading ? glsl::template_phong_fs : glsl::template_gouraud_fs, true);
   Source[stGeometry].Clear();
-  Source[stGeometry].Add(glsl::geometry_default_gs);
+  Source[stGeometry].Add(glsl::geometry_default_gs, true);
 }
 
 TShaderCodeHash& TShader::Hash() { return CodeHashFinalized ? FDiscardedHash : FCodeHash; }
@@ -601,12 +763,12 @@ bool TShader::PlugDirectly(TShaderSourceList& List, int32_t Index, std::string_v
                            std::string_view InsertedCode, bool InsertAtBeginIfNotFound) {
   bool Inserted = false;
   if (Index < List.Count()) {
-    std::string& Part = List[Index];
-    size_t P = Part.find(PlugPoint);
+    TShaderPart& Part = List[Index];
+    size_t P = Part.Find(PlugPoint);
     if (P == std::string::npos && InsertAtBeginIfNotFound) P = 0;
     if (P != std::string::npos) {
-      Part.insert(P, ShaderNL);
-      Part.insert(P, InsertedCode);
+      Part.Insert(P, ShaderNL, true);
+      Part.Insert(P, InsertedCode);
       Inserted = true;
     }
   }
@@ -625,27 +787,32 @@ void TShader::Define(std::string_view Name, TShaderType ShaderType, bool Early) 
 bool TShader::LookForPlugDeclaration(TShaderSourceList& List, const std::string& Name,
                                      const std::string& ProcedureName, const std::string& ForwardDeclaration,
                                      bool ForwardDeclareInFinalShader, TShaderType ShaderType) {
-  const std::string Prefix = "/* PLUG: " + Name + " ";
+  std::string& Prefix = FPlug.Prefix;
+  Prefix.assign("/* PLUG: ");
+  Prefix += Name;
+  Prefix += ' ';
   bool Result = false;
   for (int32_t I = 0; I < List.Count(); ++I) {
     bool AnyCall = false;
     size_t Pos = 0;
     for (;;) {
-      std::string& Part = List[I];
-      const size_t P = Part.find(Prefix, Pos);
+      TShaderPart& Part = List[I];
+      const size_t P = Part.Find(Prefix, Pos);
       if (P == std::string::npos) break;
-      const size_t ArgumentsStart = P + Prefix.size();
-      const size_t End = Part.find("*/", ArgumentsStart);
+      // A comment lies within one piece of the part.
+      const std::string_view Comment = Part.PieceFrom(P);
+      const size_t End = Comment.find("*/", Prefix.size());
       if (End == std::string::npos) {
         LogWarning("Shader", Format("Plug comment \"%s\" not properly closed, treating like not declared", Prefix));
         break;
       }
-      std::string Call = ProcedureName;
-      Call += internal::ShaderTrim(std::string_view(Part).substr(ArgumentsStart, End - ArgumentsStart));
+      std::string& Call = FCallBuffer;
+      Call.assign(ProcedureName);
+      Call += internal::ShaderTrim(Comment.substr(Prefix.size(), End - Prefix.size()));
       Call += ';';
       Call += ShaderNL;
-      Part.insert(P, Call);
-      Pos = End + Call.size() + 2;
+      Part.Insert(P, Call);
+      Pos = P + Call.size() + End + 2;
       AnyCall = true;
     }
     if (AnyCall) {
@@ -664,10 +831,13 @@ void TShader::Plug(TShaderType ShaderType, const std::string& PlugValue, TShader
   if (Source[ShaderType].Empty()) return;
   TShaderSource& Code = CompleteCode ? *CompleteCode : Source;
   TShaderSourceList& Target = Code[ShaderType];
-  std::string Value = PlugValue;
+  // The buffers are the shader's own, kept between calls.
+  std::string& Value = FPlug.Value;
+  Value.assign(PlugValue);
   if (ShaderType == stGeometry && Value.find("main()") != std::string::npos) HasGeometryMain = true;
 
-  std::string Name, Parameters;
+  std::string &Name = FPlug.Name, &Parameters = FPlug.Parameters, &ProcedureName = FPlug.ProcedureName,
+              &Declared = FPlug.Declared, &ForwardDeclaration = FPlug.ForwardDeclaration;
   size_t Pos = 0;
   while (FindPlugName(Value, Pos, Name, Parameters)) {
     if (Name == "texture_coord_shift")
@@ -678,20 +848,26 @@ void TShader::Plug(TShaderType ShaderType, const std::string& PlugValue, TShader
           "texture application; but remember that it happens *before* lighting application in case of Phong "
           "shading), 2. or PLUG_fragment_modify (to do final fragment color adjustment)");
 
-    std::string ProcedureName = "plugged_";
+    ProcedureName.assign("plugged_");
     AppendInteger(ProcedureName, PlugIdentifiers);
     ProcedureName += '_';
     ProcedureName += Name;
-    const std::string Declared = "PLUG_" + Name;
-    // The occurrences before Pos move it along.
-    int64_t Before = 0;
-    for (size_t P = Value.find(Declared); P != std::string::npos && P < Pos; P = Value.find(Declared, P + 1)) ++Before;
-    internal::ShaderReplaceAll(Value, Declared, ProcedureName);
-    Pos += static_cast<size_t>(Before * (static_cast<int64_t>(ProcedureName.size()) - static_cast<int64_t>(Declared.size())));
-    Pos += ProcedureName.size();
+    Declared.assign("PLUG_");
+    Declared += Name;
+    // Every occurrence is renamed; those before Pos move it along.
+    size_t NewPos = Pos;
+    for (size_t P = Value.find(Declared); P != std::string::npos; P = Value.find(Declared, P + ProcedureName.size())) {
+      Value.replace(P, Declared.size(), ProcedureName);
+      if (P < Pos) NewPos += ProcedureName.size() - Declared.size();
+    }
+    Pos = NewPos + ProcedureName.size();
     ++PlugIdentifiers;
 
-    const std::string ForwardDeclaration = "void " + ProcedureName + Parameters + ";" + std::string(ShaderNL);
+    ForwardDeclaration.assign("void ");
+    ForwardDeclaration += ProcedureName;
+    ForwardDeclaration += Parameters;
+    ForwardDeclaration += ';';
+    ForwardDeclaration += ShaderNL;
     bool Found = LookForPlugDeclaration(Target, Name, ProcedureName, ForwardDeclaration, ForwardDeclareInFinalShader,
                                         ShaderType);
     if (!Found && &Target != &Source[ShaderType])
@@ -701,7 +877,7 @@ void TShader::Plug(TShaderType ShaderType, const std::string& PlugValue, TShader
       LogWarning("Shader",
                  Format("Plug name \"%s\" not declared (in shader type \"%s\")", Name, ShaderTypeName[ShaderType]));
   }
-  Target.Add(Value);
+  Target.AddSwapping(Value);
 }
 
 void TShader::EnableEffects(const TMFNode* Effects, TShaderSource* CompleteCode, bool ForwardDeclareInFinalShader) {

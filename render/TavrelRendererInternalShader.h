@@ -40,24 +40,82 @@ class TX3DShaderProgramBase;
 // ---------------------------------------------------------------------------------------------
 // Source and hash
 
+// One part of a shader: its text kept as a sequence of pieces, each a view of a text that does
+// not change (a compiled-in template or what was added to the part's own buffer), with the
+// positions of the comments ("/*") of every such text indexed. Shader assembly inserts code only
+// at comment starts (the markers and plug comments) or at the beginning, so an insertion splits
+// a piece instead of moving the rest of the text, and a search for a comment looks only at the
+// indexed comment starts. The whole text is made on request (Text).
+class TShaderPart {
+ public:
+  TShaderPart() = default;
+  TShaderPart(const TShaderPart&) = delete;
+  TShaderPart& operator=(const TShaderPart&) = delete;
+
+  // The text becomes Text: a static one (a compiled-in template, alive for the program's run) is
+  // referred to, any other copied.
+  void Assign(std::string_view Text, bool Static = false);
+  // The text becomes Text, whose storage the part takes in exchange for its own (which Text
+  // then holds, emptied): no copy, and no allocation once both have grown.
+  void AssignSwapping(std::string& Text);
+  size_t Size() const { return FSize; }
+  bool Empty() const { return FSize == 0; }
+  // The whole text, made once after each change.
+  const std::string& Text() const;
+  // The first occurrence of Pattern at or after From, or std::string::npos. A pattern that
+  // starts with "/*" is looked for among the comment starts only.
+  size_t Find(std::string_view Pattern, size_t From = 0) const;
+  // Inserts Text before position Pos (0 .. Size); Static as for Assign.
+  void Insert(size_t Pos, std::string_view Text, bool Static = false);
+  // Replaces Count characters at Pos by Text.
+  void Replace(size_t Pos, size_t Count, std::string_view Text, bool Static = false);
+  // The text from Pos up to the end of the piece holding it (a comment lies within one piece).
+  std::string_view PieceFrom(size_t Pos) const;
+
+ private:
+  struct TPiece {
+    const char* StaticData;  // nullptr: in FBuffer at Offset
+    const std::vector<uint32_t>* StaticComments;
+    uint32_t Offset;  // in the static text or in FBuffer
+    uint32_t Size;
+  };
+  const char* PieceData(const TPiece& P) const { return P.StaticData ? P.StaticData : FBuffer.data(); }
+  const std::vector<uint32_t>& PieceComments(const TPiece& P) const {
+    return P.StaticData ? *P.StaticComments : FBufferComments;
+  }
+  // The piece for Text (copied into FBuffer unless static).
+  TPiece MakePiece(std::string_view Text, bool Static);
+  // Splits so that a piece starts at Pos; the index of that piece (FPieces.size() at the end).
+  size_t SplitAt(size_t Pos);
+
+  std::vector<TPiece> FPieces;
+  size_t FSize = 0;
+  std::string FBuffer;
+  std::vector<uint32_t> FBufferComments;
+  mutable std::string FText;
+  mutable bool FTextValid = true;
+};
+
 // The parts of one shader type, each compiled as its own shader object. The parts keep their
 // storage when the list is cleared: a list filled again for the next shape reuses it.
 class TShaderSourceList {
  public:
   int32_t Count() const { return FCount; }
   bool Empty() const { return FCount == 0; }
-  std::string& operator[](int32_t Index) { return FParts[static_cast<size_t>(Index)]; }
-  const std::string& operator[](int32_t Index) const { return FParts[static_cast<size_t>(Index)]; }
+  TShaderPart& operator[](int32_t Index) { return *FParts[static_cast<size_t>(Index)]; }
+  const TShaderPart& operator[](int32_t Index) const { return *FParts[static_cast<size_t>(Index)]; }
   void Clear() { FCount = 0; }
-  // The new last part, a copy of Text.
-  std::string& Add(std::string_view Text);
-  std::string& Insert(int32_t Index, std::string_view Text);
+  // The new last part, with the text Text (Static as for TShaderPart.Assign).
+  TShaderPart& Add(std::string_view Text, bool Static = false);
+  // The new last part, taking Text's storage (TShaderPart.AssignSwapping).
+  TShaderPart& AddSwapping(std::string& Text);
+  TShaderPart& Insert(int32_t Index, std::string_view Text, bool Static = false);
   void Delete(int32_t Index);
   // Moves the part at Index to the end.
   void MoveToEnd(int32_t Index);
 
  private:
-  std::vector<std::string> FParts;  // the first FCount are the parts
+  std::vector<std::unique_ptr<TShaderPart>> FParts;  // the first FCount are the parts
   int32_t FCount = 0;
 };
 
@@ -241,6 +299,7 @@ class TLightShader : public TObject {
   void AddDefine(TShaderCodeHash& Hash, TLightDefine Define);
   std::unique_ptr<TShaderSource> FCode;
   bool FCodeMade = false;
+  std::string FTextBuffer;
 };
 
 // The last values sent for one light of one program, and the uniforms they go to. All values
@@ -550,6 +609,11 @@ class TShader {
   bool FParallaxPlugged = false;
   bool FAssembled = false;
   std::string FNameBuffer;
+  std::string FCallBuffer;
+  // The texts Plug works on, kept between calls.
+  struct TPlugBuffers {
+    std::string Value, Name, Parameters, ProcedureName, Declared, ForwardDeclaration, Prefix;
+  } FPlug;
 };
 
 }  // namespace tavrel

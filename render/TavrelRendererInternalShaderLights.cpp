@@ -36,6 +36,19 @@ T* LightNodeAs(TAbstractLightNode* Node) {
 
 bool DiffersFrom(float Last, float Value) { return !(Last == Value); }
 
+// The text between the "<Light>" of a light template.
+std::vector<std::string_view> LightTemplatePieces(std::string_view Template) {
+  constexpr std::string_view Mark = "<Light>";
+  std::vector<std::string_view> R;
+  size_t Start = 0;
+  for (size_t P = Template.find(Mark); P != std::string_view::npos; P = Template.find(Mark, Start)) {
+    R.push_back(Template.substr(Start, P - Start));
+    Start = P + Mark.size();
+  }
+  R.push_back(Template.substr(Start));
+  return R;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -88,7 +101,8 @@ TShaderSource& TLightShader::Code() {
   if (!FCodeMade) {
     FCodeMade = true;
     FCode->Clear();
-    std::string Text;
+    std::string& Text = FTextBuffer;
+    Text.clear();
     for (int32_t I = 0; I < DefinesCount; ++I) {
       const TLightDefineInfo& D = LightDefineInfos[Defines[I]];
       Text += "#define ";
@@ -97,15 +111,18 @@ TShaderSource& TLightShader::Code() {
       Text += D.Suffix;
       Text += internal::ShaderNL;
     }
-    std::string Template(LightingModel == lmPhong      ? glsl::light_phong_glsl
-                         : LightingModel == lmPhysical ? glsl::light_physical_glsl
-                                                       : std::string_view());
-    std::string NumberText;
-    internal::AppendInteger(NumberText, Number);
-    internal::ShaderReplaceAll(Template, "<Light>", NumberText);
-    Text += Template;
+    // The template with every "<Light>" replaced by the number.
+    static const std::vector<std::string_view> PhongPieces = LightTemplatePieces(glsl::light_phong_glsl);
+    static const std::vector<std::string_view> PhysicalPieces = LightTemplatePieces(glsl::light_physical_glsl);
+    if (LightingModel != lmUnlit) {
+      const std::vector<std::string_view>& Pieces = LightingModel == lmPhong ? PhongPieces : PhysicalPieces;
+      for (size_t I = 0; I < Pieces.size(); ++I) {
+        if (I > 0) internal::AppendInteger(Text, Number);
+        Text += Pieces[I];
+      }
+    }
     const bool Phong = Shader && Shader->PhongShading;
-    (*FCode)[Phong ? stFragment : stVertex].Add(Text);
+    (*FCode)[Phong ? stFragment : stVertex].AddSwapping(Text);
     if (Shader && Node) Shader->EnableEffects(Node->FdEffects, FCode.get(), false);
   }
   return *FCode;

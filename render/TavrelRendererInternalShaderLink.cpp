@@ -141,7 +141,7 @@ void TShader::AssembleSource() {
   }
   if (!Source[stFragment].Empty() && !SelectedNode) {
     if (ShadowMapsUsed) Source[stFragment].Add(ShadowMapLibrary(ShadowSampling));
-    Source[stFragment].Add(glsl::color_space_fs);
+    Source[stFragment].Add(glsl::color_space_fs, true);
   }
 
   // 7. Lights.
@@ -157,10 +157,16 @@ void TShader::AssembleSource() {
   }
 
   // 9. The common code.
-  if (!Source[stVertex].Empty())
-    internal::ShaderReplaceAll(Source[stVertex][0], "/* TAVREL-COMMON-CODE */", glsl::common_vs);
-  if (!Source[stFragment].Empty())
-    internal::ShaderReplaceAll(Source[stFragment][0], "/* TAVREL-COMMON-CODE */", glsl::common_fs);
+  for (TShaderType T : {stVertex, stFragment}) {
+    if (Source[T].Empty()) continue;
+    constexpr std::string_view Marker = "/* TAVREL-COMMON-CODE */";
+    TShaderPart& Part = Source[T][0];
+    for (size_t P = Part.Find(Marker); P != std::string::npos; P = Part.Find(Marker, P)) {
+      const std::string_view Code = T == stVertex ? glsl::common_vs : glsl::common_fs;
+      Part.Replace(P, Marker.size(), Code, true);
+      P += Code.size();
+    }
+  }
 
   // 10. Bump mapping, the material textures, skinning.
   GenerateBumpMappingCode();
@@ -197,11 +203,12 @@ void TShader::AssembleSource() {
 
 void TShader::LinkLightingModel() {
   if (!Source[stFragment].Empty() && !Source[stVertex].Empty() && !SelectedNode) {
-    std::string& Part = (PhongShading ? Source[stFragment] : Source[stVertex])[0];
-    internal::ShaderReplaceFirst(Part, "/* TAVREL-LIGHTING-MODEL */", LightingModelCode(LightingModel, PhongShading));
-    std::string Declarations(LightingModelDeclarations(LightingModel));
-    Declarations += LinkDeclarationsMarker;
-    internal::ShaderReplaceFirst(Part, LinkDeclarationsMarker, Declarations);
+    TShaderPart& Part = (PhongShading ? Source[stFragment] : Source[stVertex])[0];
+    constexpr std::string_view Marker = "/* TAVREL-LIGHTING-MODEL */";
+    if (const size_t P = Part.Find(Marker); P != std::string::npos)
+      Part.Replace(P, Marker.size(), LightingModelCode(LightingModel, PhongShading), true);
+    if (const size_t P = Part.Find(LinkDeclarationsMarker); P != std::string::npos)
+      Part.Insert(P, LightingModelDeclarations(LightingModel), true);
   }
   for (int32_t I = 0; I < FLightShadersCount; ++I) LightShaders(I).LightingModel = LightingModel;
 }
@@ -269,15 +276,15 @@ void TShader::GenerateClipPlanesCode() {
 
 void TShader::GenerateLightsCode() {
   if (Source[stVertex].Empty() || Source[stFragment].Empty() || SelectedNode || !Lighting) return;
-  const std::string Lit = "#define LIT" + std::string(ShaderNL);
-  Source[stFragment][0].insert(0, Lit);
-  Source[stVertex][0].insert(0, Lit);
+  constexpr std::string_view Lit = "#define LIT\r\n";
+  Source[stFragment][0].Insert(0, Lit, true);
+  Source[stVertex][0].Insert(0, Lit, true);
   const TShaderType Type = PhongShading ? stFragment : stVertex;
   for (int32_t I = 0; I < FLightShadersCount; ++I) {
     TShaderSource& Code = LightShaders(I).Code();
     if (Code[Type].Empty()) continue;
-    Code[Type][0].insert(0, LightingModelDeclarations(LightingModel));
-    Plug(Type, Code[Type][0]);
+    Code[Type][0].Insert(0, LightingModelDeclarations(LightingModel), true);
+    Plug(Type, Code[Type][0].Text());
     Source.Append(Code, Type);
   }
   FLightsPlugged = true;
@@ -369,7 +376,7 @@ void TShader::GenerateGeometryCode() {
     bool Any = false;
     TShaderSourceList& Vertex = Source[stVertex];
     for (int32_t I = 0; I < Vertex.Count(); ++I) {
-      const std::string& Part = Vertex[I];
+      const std::string& Part = Vertex[I].Text();
       for (size_t P = Part.find(PassthroughMarker); P != std::string::npos;
            P = Part.find(PassthroughMarker, P + PassthroughMarker.size())) {
         const size_t After = P + PassthroughMarker.size();
@@ -408,18 +415,20 @@ void TShader::GenerateGeometryCode() {
   }
   const TGLVersion* V = GLVersion();
   const std::string_view InputSize = V && V->VendorType == gvNvidia ? std::string_view() : "gl_in.length()";
+  for (int32_t I = 0; I < Geometry.Count(); ++I) {
+    std::string Text = Geometry[I].Text();
+    if (internal::ShaderReplaceAll(Text, "TAVREL_GEOMETRY_INPUT_SIZE", InputSize) > 0) Geometry[I].Assign(Text);
+  }
   for (int32_t I = 0; I < Geometry.Count(); ++I)
-    internal::ShaderReplaceAll(Geometry[I], "TAVREL_GEOMETRY_INPUT_SIZE", InputSize);
-  for (int32_t I = 0; I < Geometry.Count(); ++I)
-    if (Geometry[I].find("/* SHADER-MOVE-TO-LAST */") != std::string::npos) {
+    if (Geometry[I].Find("/* SHADER-MOVE-TO-LAST */") != std::string::npos) {
       Geometry.MoveToEnd(I);
       break;
     }
   if (Geometry.Count() > 1) {
-    std::string Joined = Geometry[0];
+    std::string Joined = Geometry[0].Text();
     for (int32_t I = 1; I < Geometry.Count(); ++I) {
       Joined += NL;
-      Joined += Geometry[I];
+      Joined += Geometry[I].Text();
     }
     Geometry.Clear();
     Geometry.Add(Joined);
@@ -454,7 +463,7 @@ void TShader::LinkProgram(TX3DShaderProgram& Program, const std::string& ShapeNa
   try {
     AssembleSource();
     for (TShaderType T : {stVertex, stGeometry, stFragment})
-      for (int32_t I = 0; I < Source[T].Count(); ++I) Program.AttachShader(T, Source[T][I]);
+      for (int32_t I = 0; I < Source[T].Count(); ++I) Program.AttachShader(T, Source[T][I].Text());
     Program.Name = "TShader:Shape:" + ShapeName;
     Program.Link();
   } catch (...) {

@@ -272,18 +272,25 @@ void TTextureShader::GenerateCode(int32_t MainTextureCoordinateId, const TVector
   }
   if (Shader && Shader->GammaCorrection && TextureType != ttShader) Read = "tavrel_texture_color_to_linear(" + Read + ")";
 
-  TShaderSource T;
   std::string Part0 = "texture_color = " + Read + ";" + NL;
   if (TextureType == ttShader)
     Part0 += Format("/* PLUG: texture_color (texture_color, %0:s) */", Coord);
   else
     Part0 += Format("/* PLUG: texture_color (texture_color, %0:s, %1:s) */", UniformName, Coord);
   Part0 += NL;
-  T[stFragment].Add(Part0);
-  if (Shader && Node && Node->InheritsFrom(TAbstractSingleTextureNode::StaticClassInfo()))
-    Shader->EnableEffects(static_cast<TAbstractSingleTextureNode*>(Node)->FdEffects, &T, true);
-  TextureApply += T[stFragment][0];
-  if (Shader) Shader->Source.Append(T, stFragment);
+  const TMFNode* Effects = Node && Node->InheritsFrom(TAbstractSingleTextureNode::StaticClassInfo())
+                               ? static_cast<TAbstractSingleTextureNode*>(Node)->FdEffects
+                               : nullptr;
+  if (Shader && Effects && Effects->Count() > 0) {
+    // The effects plug into the texture's own code: its reads of texture_color.
+    TShaderSource T;
+    T[stFragment].Add(Part0);
+    Shader->EnableEffects(Effects, &T, true);
+    TextureApply += T[stFragment][0].Text();
+    Shader->Source.Append(T, stFragment);
+  } else {
+    TextureApply += Part0;
+  }
   TextureApply += EnvironmentCode(Env, MultiTextureColor);
   TextureApply += NL;
   if (TextureType != ttShader) {

@@ -124,7 +124,7 @@ inline TGlslangResult GlslangCheck(const TShaderSource& Source, bool Preprocess 
   for (TShaderType Type : Types)
     for (int32_t I = 0; I < Source[Type].Count(); ++I) {
       const std::string File = std::string(Dir) + "/part" + std::to_string(Files.size()) + Extensions[Type];
-      std::ofstream(File, std::ios::binary) << GLSLCompiledSource(Type, Source[Type][I]);
+      std::ofstream(File, std::ios::binary) << GLSLCompiledSource(Type, Source[Type][I].Text());
       Files.push_back(File);
     }
   if (Preprocess) {

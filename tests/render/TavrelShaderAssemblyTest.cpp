@@ -40,7 +40,7 @@ TEST(ShaderPlugs, UndeclaredPlugWarnsOnceAndIsStillAppended) {
   EXPECT_EQ(W.Items[0].Category, "Shader");
   EXPECT_EQ(W.Items[0].Message, "Plug name \"no_such_plug\" not declared (in shader type \"Fragment\")");
   ASSERT_EQ(S.Source[stFragment].Count(), 2);
-  EXPECT_EQ(S.Source[stFragment][1], "void plugged_0_no_such_plug(inout vec4 c)\r\n{ c = vec4(1.0); }");
+  EXPECT_EQ(S.Source[stFragment][1].Text(), "void plugged_0_no_such_plug(inout vec4 c)\r\n{ c = vec4(1.0); }");
   EXPECT_EQ(S.PlugIdentifiers, 1);
 }
 
@@ -54,7 +54,7 @@ TEST(ShaderPlugs, TwoPlugsOfOneNameAreCalledInOrderBeforeTheComment) {
   S.Plug(stFragment, Light);
   S.Plug(stFragment, Light);
   EXPECT_TRUE(W.Items.empty());
-  const std::string& P = S.Source[stFragment][0];
+  const std::string& P = S.Source[stFragment][0].Text();
   const size_t Call0 = Position(P, "plugged_0_add_light(result, vertex_eye, normal_eye, material_info);\r\n");
   const size_t Call1 = Position(P, "plugged_1_add_light(result, vertex_eye, normal_eye, material_info);\r\n");
   const size_t Comment = Position(P, "/* PLUG: add_light (");
@@ -66,7 +66,7 @@ TEST(ShaderPlugs, TwoPlugsOfOneNameAreCalledInOrderBeforeTheComment) {
   const size_t Declaration = Position(P, "void plugged_1_add_light(inout vec4 color, const in vec4 vertex_eye");
   EXPECT_LT(Declaration, Position(P, "/* PLUG-DECLARATIONS */"));
   ASSERT_EQ(S.Source[stFragment].Count(), 3);
-  EXPECT_EQ(S.Source[stFragment][2].rfind("void plugged_1_add_light(", 0), 0u);
+  EXPECT_EQ(S.Source[stFragment][2].Text().rfind("void plugged_1_add_light(", 0), 0u);
 }
 
 TEST(ShaderPlugs, ACommentOfALongerNameOrUnclosedGetsNoCall) {
@@ -74,13 +74,13 @@ TEST(ShaderPlugs, ACommentOfALongerNameOrUnclosedGetsNoCall) {
   OnePart(S, "  /* PLUG: vertex_eye_space_extended (vertex_eye, normal_eye, normal_object) */\r\n");
   TWarningCollector W;
   S.Plug(stFragment, "void PLUG_vertex_eye_space(const in vec4 v, const in vec3 n)\r\n{ }");
-  EXPECT_EQ(Position(S.Source[stFragment][0], "plugged_0"), std::string::npos);
+  EXPECT_EQ(Position(S.Source[stFragment][0].Text(), "plugged_0"), std::string::npos);
   EXPECT_EQ(W.CountContaining("Plug name \"vertex_eye_space\" not declared"), 1);
 
   OnePart(S, "  /* PLUG: fragment_end (gl_FragColor)\r\n");
   W.Items.clear();
   S.Plug(stFragment, "void PLUG_fragment_end(inout vec4 c)\r\n{ }");
-  EXPECT_EQ(Position(S.Source[stFragment][0], "plugged_0_fragment_end("), std::string::npos);
+  EXPECT_EQ(Position(S.Source[stFragment][0].Text(), "plugged_0_fragment_end("), std::string::npos);
   EXPECT_EQ(W.CountContaining("Plug comment \"/* PLUG: fragment_end \" not properly closed, treating like not declared"),
             1);
 }
@@ -105,14 +105,14 @@ TEST(ShaderPlugs, MalformedPlugFunctionsAreLoggedAndSkipped) {
     EXPECT_EQ(L.CountContaining(C.Log), 1) << C.Code;
     EXPECT_TRUE(W.Items.empty()) << C.Code;
     EXPECT_EQ(S.PlugIdentifiers, 0) << C.Code;
-    EXPECT_EQ(S.Source[stFragment][1], C.Code);
+    EXPECT_EQ(S.Source[stFragment][1].Text(), C.Code);
   }
   // Only a PLUG_ that starts a word counts; what comes later still does.
   TShader S;
   OnePart(S, "/* PLUG: fragment_modify (c) */\r\n");
   S.Plug(stFragment, "float xPLUG_a(float b);\r\nvoid PLUG_fragment_modify(inout vec4 c) { }");
-  EXPECT_NE(Position(S.Source[stFragment][1], "xPLUG_a(float b)"), std::string::npos);
-  EXPECT_NE(Position(S.Source[stFragment][0], "plugged_0_fragment_modify(c);"), std::string::npos);
+  EXPECT_NE(Position(S.Source[stFragment][1].Text(), "xPLUG_a(float b)"), std::string::npos);
+  EXPECT_NE(Position(S.Source[stFragment][0].Text(), "plugged_0_fragment_modify(c);"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -139,7 +139,7 @@ TEST_F(ShaderGeometry, VaryingsArePassedOnAndTheUsersCodeGoesFirst) {
     EXPECT_TRUE(S.HasGeometryMain);
     S.AssembleSource();
     ASSERT_EQ(S.Source[stGeometry].Count(), 1);
-    const std::string& G = S.Source[stGeometry][0];
+    const std::string& G = S.Source[stGeometry][0].Text();
     const std::string Size = Nvidia ? "" : "gl_in.length()";
     EXPECT_NE(Position(G, "in vec4 tavrel_vertex_eye[" + Size + "];\r\nout vec4 tavrel_vertex_eye_geoshader;"),
               std::string::npos)
@@ -150,7 +150,7 @@ TEST_F(ShaderGeometry, VaryingsArePassedOnAndTheUsersCodeGoesFirst) {
     EXPECT_EQ(Position(G, "TAVREL_GEOMETRY_INPUT_SIZE"), std::string::npos);
     EXPECT_LT(Position(G, "layout(triangles) in;"), Position(G, "/* SHADER-MOVE-TO-LAST */"));
     for (int32_t I = 0; I < S.Source[stFragment].Count(); ++I)
-      EXPECT_NE(Position(S.Source[stFragment][I], "#define tavrel_vertex_eye tavrel_vertex_eye_geoshader"),
+      EXPECT_NE(Position(S.Source[stFragment][I].Text(), "#define tavrel_vertex_eye tavrel_vertex_eye_geoshader"),
                 std::string::npos)
           << I;
     SetGLVersion(nullptr);
@@ -287,7 +287,7 @@ TEST(ShaderEffects, OtherLanguagesAndLibrariesAreSkippedWithAWarning) {
   S.AssembleSource();
   EXPECT_EQ(W.CountContaining("Unknown shading language \"HLSL\" for Effect node"), 1);
   for (int32_t I = 0; I < S.Source[stFragment].Count(); ++I)
-    EXPECT_EQ(Position(S.Source[stFragment][I], "fragment_modify(inout vec4 c)"), std::string::npos);
+    EXPECT_EQ(Position(S.Source[stFragment][I].Text(), "fragment_modify(inout vec4 c)"), std::string::npos);
   EXPECT_EQ(S.Source[stFragment].Count(), Parts + 1);  // the colour-space library only
   EXPECT_TRUE(S.UniformsNodes().empty());
 }

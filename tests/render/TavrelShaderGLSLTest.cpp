@@ -23,7 +23,7 @@ std::string AllParts(const TShader& S) {
   static const char* const Names[] = {"vertex", "geometry", "fragment"};
   for (TShaderType T : {stVertex, stGeometry, stFragment})
     for (int32_t I = 0; I < S.Source[T].Count(); ++I)
-      R += "----- " + std::string(Names[T]) + " part " + std::to_string(I) + "\n" + S.Source[T][I] + "\n";
+      R += "----- " + std::string(Names[T]) + " part " + std::to_string(I) + "\n" + S.Source[T][I].Text() + "\n";
   return R;
 }
 

@@ -130,7 +130,7 @@ TEST_F(LightsSelection, SymbolsOfTheLightKinds) {
   Shader.AssembleSource();
   std::string Light0, Light1;
   for (int32_t I = 0; I < Shader.Source[stFragment].Count(); ++I) {
-    const std::string& P = Shader.Source[stFragment][I];
+    const std::string& P = Shader.Source[stFragment][I].Text();
     if (P.find("tavrel_LightSource0Color") != std::string::npos) Light0 = P;
     if (P.find("tavrel_LightSource1Color") != std::string::npos) Light1 = P;
   }

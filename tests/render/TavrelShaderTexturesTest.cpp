@@ -127,8 +127,8 @@ TEST(TextureShaders, CodeOfATexturedShape) {
   S.EnableTexGen(1, 2);
   S.EnableSurfaceTexture(stEmissive, tt2D, 2, 3, "tavrel_emissive_texture");
   S.AssembleSource();
-  const std::string& V = S.Source[stVertex][0];
-  const std::string& F = S.Source[stFragment][0];
+  const std::string& V = S.Source[stVertex][0].Text();
+  const std::string& F = S.Source[stFragment][0].Text();
   for (const char* Text : {"attribute vec4 tavrel_MultiTexCoord0;", "varying vec4 tavrel_TexCoord1;",
                            "tavrel_TexCoord1 = tavrel_TextureMatrix1 * tavrel_TexCoord1;",
                            "tavrel_TexCoord1.xyz = -reflect(-vec3(tavrel_vertex_eye), tavrel_normal_eye);",
@@ -145,7 +145,7 @@ TEST(TextureShaders, CodeOfATexturedShape) {
   // The material texture's function multiplies the emissive colour.
   bool Emissive = false;
   for (int32_t I = 1; I < S.Source[stFragment].Count(); ++I)
-    if (S.Source[stFragment][I].find("emissive *= tavrel_texture_color_to_linear(texture2DProj(tavrel_emissive_texture, "
+    if (S.Source[stFragment][I].Text().find("emissive *= tavrel_texture_color_to_linear(texture2DProj(tavrel_emissive_texture, "
                                      "tavrel_TexCoord3).rgb);") != std::string::npos)
       Emissive = true;
   EXPECT_TRUE(Emissive);
