@@ -284,7 +284,14 @@ bool TTavrelSceneCore::ApplyNewPlayingAnimation() {
   if (!FNewPlayingAnimationUse) return false;
   FNewPlayingAnimationUse = false;
   bool AnimationChanged = false;
+  // The request as it is now: a stop notification below may ask for another one, which waits
+  // for the next step.
   TTimeSensorNode* Requested = FNewPlayingAnimationNode;
+  const bool Loop = FNewPlayingAnimationLoop;
+  const bool Forward = FNewPlayingAnimationForward;
+  const double Transition = FNewPlayingAnimationTransition;
+  const double InitialTime = FNewPlayingAnimationInitialTime;
+  const TAnimationStopNotification StopNotification = FNewPlayingAnimationStopNotification;
   TTimeSensorNode* Old = FPlayingAnimationNode;
   if (Old) {
     // Stopping ends the sensor's activity: its isActive FALSE calls the stop notification.
@@ -309,11 +316,11 @@ bool TTavrelSceneCore::ApplyNewPlayingAnimation() {
     AnimationChanged = true;
   }
   if (!Requested) return AnimationChanged;
-  FPlayingAnimationTransitionDuration = FNewPlayingAnimationTransition;
+  FPlayingAnimationTransitionDuration = Transition;
   FPlayingAnimationTransitionStart = GetTime();
-  Requested->Start(FNewPlayingAnimationLoop, FNewPlayingAnimationForward, FNewPlayingAnimationInitialTime);
+  Requested->Start(Loop, Forward, InitialTime);
   WatchPlayingAnimation(Requested);
-  FPlayingAnimationStopNotification = FNewPlayingAnimationStopNotification;
+  FPlayingAnimationStopNotification = StopNotification;
   return AnimationChanged;
 }
 
