@@ -258,5 +258,54 @@ TEST_F(SceneEventsTest, ProximitySensorEntersAndExitsOnceAndNeverWithZeroSize) {
   EXPECT_EQ(Exit.Values, std::vector<double>{Exited});
 }
 
+// --- Rendering
+
+class TSceneRenderParams : public TRenderParams {
+ public:
+  TLightInstancesList* GlobalLights() const override { return nullptr; }
+};
+
+TEST_F(SceneEventsTest, RenderChoosesLodLevelsAndSendsTheCameraMatrices) {
+  tavrel::testing::TTempDir Dir;
+  const std::string File = Dir / "render.x3dv";
+  tavrel::testing::WriteFile(File,
+                             "#X3D V3.3 utf8\nPROFILE Interchange\n"
+                             "DEF V Viewpoint { }\n"
+                             "DEF L LOD { range [ 5 ] children [ Shape { geometry Box { } } Shape { geometry Sphere { } } ] }\n");
+  Scene->Load(FilenameToFileUrl(File));
+  TEventLog Log;
+  Log.Listen(Node("V"), "cameraMatrix");
+  Log.Listen(Node("V"), "cameraRotationInverseMatrix");
+  Log.Listen(Node<TLODNode>("L")->EventLevel_changed, "level_changed");
+  TRenderingCamera Camera;
+  TSceneRenderParams Params;
+  Params.RenderingCamera = &Camera;
+  struct TCase {
+    const char* What;
+    int32_t Target;
+    float Distance;
+    bool Events;
+    Strings Expected;
+  };
+  const TCase Cases[] = {
+      {"on screen, near", 0, 1, true, {"level_changed=0", "cameraMatrix=?", "cameraRotationInverseMatrix=?"}},
+      {"into a shadow map, far", 3, 10, true, {"level_changed=1"}},
+      {"events off, near", 0, 1, false, {}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    Scene->SetProcessEvents(C.Events);
+    Log.Clear();
+    Camera.Target = C.Target;
+    Camera.View.Position = TVector3(0, 0, C.Distance);
+    const uint64_t Hash = Scene->StateHash();
+    const int32_t Level = Scene->ShapeLODs()[0]->Level;
+    Scene->RenderLocal(Params);
+    EXPECT_EQ(Log.Items, C.Expected);
+    EXPECT_EQ(Scene->ShapeLODs()[0]->Level, C.Distance < 5 ? 0 : 1);
+    EXPECT_EQ(Scene->StateHash() != Hash, Scene->ShapeLODs()[0]->Level != Level);
+  }
+}
+
 }  // namespace
 }  // namespace scenecoretest
