@@ -108,15 +108,23 @@ void TTavrelSceneCore::UpdateTimeDependentNodes(double TimeIncrease, bool ResetT
   const double T = FTime.Seconds;
   bool TransitionActive = false;
   bool MovieChanged = false;
+  // Most nodes are of a few classes: the last class found not to be a movie is not asked again.
+  const TClassInfo* NotMovie = nullptr;
   // By index: the events of one node may not change the list (a rebuild waits for the end of
   // the step), but the count is read anew all the same.
   for (size_t I = 0; I < FTimeDependentList.size(); ++I) {
     TTimeDependentFunctionality* F = FTimeDependentList[I];
     SetupPartialSend(F, T);
     if (F->PartialSend) TransitionActive = true;
-    if (F->SetTime(T, TimeIncrease, ResetTime) &&
-        F->Parent()->ClassInfo().InheritsFrom(TMovieTextureNode::StaticClassInfo()))
-      MovieChanged = true;
+    if (F->SetTime(T, TimeIncrease, ResetTime)) {
+      const TClassInfo* Class = &F->Parent()->ClassInfo();
+      if (Class != NotMovie) {
+        if (Class->InheritsFrom(TMovieTextureNode::StaticClassInfo()))
+          MovieChanged = true;
+        else
+          NotMovie = Class;
+      }
+    }
     ApplyPartialSends(F);
   }
   if (!TransitionActive) FinishPartialSends();
