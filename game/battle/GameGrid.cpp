@@ -1,4 +1,5 @@
 #include "game/battle/GameGrid.h"
+#include "game/battle/GameGridInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,24 +60,14 @@ int32_t TGridMap::CoverKindAt(int32_t X, int32_t Y, int32_t Floor) const {
   return H > 0 ? 1 : 0;
 }
 
-bool TGridMap::IsVaultable(int32_t X, int32_t Y, int32_t Floor) const {
-  const TTerrainKind K = KindAt(X, Y, Floor);
-  if (TerrainFlags[K] & tfFloorLike) {
-    const float H = ObstacleHeight(X, Y, Floor);
-    return H > 0 && H <= 1.1;
-  }
-  if (K == tkFence) return true;
-  return (TerrainFlags[K] & tfWindow) && WindowVault;
-}
-
 bool TGridMap::HasFloorAbove(int32_t X, int32_t Y, int32_t Floor) const {
   return (TerrainFlags[KindAt(X, Y, Floor)] & tfClimbAbove) && IsFree(X, Y, Floor + 1);
 }
 
 int32_t TGridMap::StepCost(int32_t X1, int32_t Y1, int32_t F1, int32_t X2, int32_t Y2, int32_t F2) const {
   if (F1 != F2) return CostFloorChange;
-  const int32_t C = (X1 == X2 || Y1 == Y2) ? CostStraight : CostDiagonal;
-  return KindAt(X2, Y2, F2) == tkRough ? C * RoughFactor : C;
+  const int64_t C = (X1 == X2 || Y1 == Y2) ? CostStraight : CostDiagonal;
+  return KindAt(X2, Y2, F2) == tkRough ? ClampCost(C * RoughFactor) : static_cast<int32_t>(C);
 }
 
 int32_t TGridMap::StepKind(int32_t X1, int32_t Y1, int32_t F1, int32_t X2, int32_t Y2, int32_t F2) const {

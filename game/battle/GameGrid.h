@@ -157,12 +157,11 @@ class TGridMap {
     return ObstacleStandable[I] ? ObstacleHeights[I] : 0;
   }
   bool IsWalkable(int32_t X, int32_t Y, int32_t Floor) const {
-    return (TerrainFlags[KindAt(X, Y, Floor)] & tfWalkable) && !(ObstacleHeight(X, Y, Floor) > 0);
+    return WalkableCell(KindAt(X, Y, Floor), ObstacleHeight(X, Y, Floor));
   }
   // Walkable, or the top of standable furniture on floor or rough ground.
   bool IsStandable(int32_t X, int32_t Y, int32_t Floor) const {
-    return IsWalkable(X, Y, Floor) ||
-           ((TerrainFlags[KindAt(X, Y, Floor)] & tfFloorLike) && StandHeight(X, Y, Floor) > 0);
+    return StandableCell(KindAt(X, Y, Floor), ObstacleHeight(X, Y, Floor), StandHeight(X, Y, Floor));
   }
   bool IsFree(int32_t X, int32_t Y, int32_t Floor) const {
     return IsStandable(X, Y, Floor) && !(OnIsOccupied && OnIsOccupied(X, Y, Floor));
@@ -170,7 +169,9 @@ class TGridMap {
   bool IsFullHeightBlock(int32_t X, int32_t Y, int32_t Floor) const;
   // 0 none, 1 partial, 2 full: the cover the cell gives to a unit beside it.
   int32_t CoverKindAt(int32_t X, int32_t Y, int32_t Floor) const;
-  bool IsVaultable(int32_t X, int32_t Y, int32_t Floor) const;
+  bool IsVaultable(int32_t X, int32_t Y, int32_t Floor) const {
+    return VaultableCell(KindAt(X, Y, Floor), ObstacleHeight(X, Y, Floor), WindowVault);
+  }
   // A wall, window or slit whose top one can climb onto: the cell above it is free.
   bool HasFloorAbove(int32_t X, int32_t Y, int32_t Floor) const;
   int32_t StepCost(int32_t X1, int32_t Y1, int32_t F1, int32_t X2, int32_t Y2, int32_t F2) const;
@@ -179,6 +180,19 @@ class TGridMap {
   // The place "Name=x, y[, floor]" of Places: false (coordinates -1, or what could be read) when
   // it is missing, malformed or outside the map.
   bool FindPlace(std::string_view Name, int32_t& X, int32_t& Y, int32_t& Floor) const;
+
+  // The rules of the queries above for one cell, from its kind, the height of its furniture
+  // and its stand height.
+  static bool WalkableCell(TTerrainKind Kind, float Obstacle) {
+    return (TerrainFlags[Kind] & tfWalkable) && !(Obstacle > 0);
+  }
+  static bool StandableCell(TTerrainKind Kind, float Obstacle, float Stand) {
+    return WalkableCell(Kind, Obstacle) || ((TerrainFlags[Kind] & tfFloorLike) && Stand > 0);
+  }
+  static bool VaultableCell(TTerrainKind Kind, float Obstacle, bool WindowVault) {
+    if (TerrainFlags[Kind] & tfFloorLike) return Obstacle > 0 && Obstacle <= 1.1;
+    return Kind == tkFence || ((TerrainFlags[Kind] & tfWindow) && WindowVault);
+  }
 
   // -- movement range and paths (GameGridPaths.cpp)
 
@@ -254,6 +268,8 @@ class TGridMap {
   // Scratch of the movement search, kept between computations.
   std::vector<uint64_t> FHeap;
   std::vector<uint8_t> FSettled;
+  std::vector<uint16_t> FMoveFlags;
+  std::vector<float> FMoveStand;
 };
 
 }  // namespace quillan

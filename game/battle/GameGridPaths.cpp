@@ -15,11 +15,63 @@ void TGridMap::ClearMoveCosts() {
   MoveValid = false;
 }
 
+void TMoveGraph::Prepare(const TGridMap& M, std::vector<uint16_t>& FlagStore, std::vector<float>& StandStore) {
+  Width = M.Width;
+  Height = M.Height;
+  Floors = M.Floors;
+  Plane = Width * Height;
+  const size_t N = M.Cells.size();
+  FlagStore.resize(N);
+  StandStore.resize(N);
+  Flags = FlagStore.data();
+  Stand = StandStore.data();
+  const bool Heights = M.ObstacleHeights.size() == N;
+  const bool Standable = Heights && M.ObstacleStandable.size() == N;
+  size_t I = 0;
+  for (int32_t F = 0; F < Floors; ++F)
+    for (int32_t Y = 0; Y < Height; ++Y)
+      for (int32_t X = 0; X < Width; ++X, ++I) {
+        const TTerrainKind K = M.Cells[I].Kind;
+        const float Obstacle = Heights ? M.ObstacleHeights[I] : 0;
+        const float Top = Standable && M.ObstacleStandable[I] ? Obstacle : 0;
+        uint16_t C = 0;
+        if (TGridMap::WalkableCell(K, Obstacle)) C |= mcWalkable;
+        if (TGridMap::StandableCell(K, Obstacle, Top) && !(M.OnIsOccupied && M.OnIsOccupied(X, Y, F))) C |= mcFree;
+        if (TGridMap::VaultableCell(K, Obstacle, M.WindowVault)) C |= mcVaultable;
+        if (TerrainFlags[K] & tfClimbAbove) C |= mcClimbKind;
+        if (K == tkStairs) C |= mcStairs;
+        if (K == tkVoid) C |= mcVoid;
+        if (K == tkWindow) C |= mcWindow;
+        if (K == tkFence || (Obstacle >= 0.5 && Obstacle <= 1.5)) C |= mcLowStep;
+        if (K == tkRough) C |= mcRough;
+        FlagStore[I] = C;
+        StandStore[I] = Top;
+      }
+
+  const int64_t Straight = M.CostStraight;
+  Cost[mtStraight] = M.CostStraight;
+  Cost[mtDiagonal] = M.CostDiagonal;
+  Cost[mtStraightRough] = ClampCost(Straight * M.RoughFactor);
+  Cost[mtDiagonalRough] = ClampCost(int64_t(M.CostDiagonal) * M.RoughFactor);
+  Cost[mtFloorChange] = M.CostFloorChange;
+  Cost[mtClimb] = SpecialMoveCost(6 * Straight, M.ClimbBonus);
+  Cost[mtHopUp] = SpecialMoveCost(3 * Straight, M.JumpBonus);
+  Cost[mtDrop] = SpecialMoveCost(2 * Straight, M.JumpBonus);
+  Cost[mtVault] = SpecialMoveCost(4 * Straight, M.JumpBonus);
+  Cost[mtVaultWindow] = ClampCost(Cost[mtVault] + Straight);  // an unbroken window: one straight step more
+  Cost[mtLeapUp] = SpecialMoveCost(4 * Straight, M.ClimbBonus);
+}
+
 void TGridMap::ComputeMoveCosts(int32_t X, int32_t Y, int32_t Floor, int32_t MaxCost, float Factor) {
   ClearMoveCosts();
   MoveOrigin = MakeGridPoint(X, Y, Floor);
   MoveCostFactor = Factor;
   if (!InBounds(X, Y, Floor)) return;
+
+  TMoveGraph G;
+  G.Prepare(*this, FMoveFlags, FMoveStand);
+  int64_t Scaled[MoveTypeCount];
+  for (int32_t T = 0; T < MoveTypeCount; ++T) Scaled[T] = ScaledCostValue(ScaledMoveCost(G.Cost[T], Factor));
 
   // Cells are settled in the order of rising (cost, index): the heap holds one live entry for
   // every unsettled cell of a cost not below 0, and stale entries, skipped, for costs since
@@ -34,15 +86,18 @@ void TGridMap::ComputeMoveCosts(int32_t X, int32_t Y, int32_t Floor, int32_t Max
   MoveCost[Origin] = 0;
   FHeap.push_back(Key(0, Origin));
 
+  int32_t* const Costs = MoveCost.data();
+  int32_t* const Parents = MoveParent.data();
+  uint8_t* const Settled = FSettled.data();
   int32_t Current = 0, Cost = 0;
-  const auto Relax = [&](int32_t N, int32_t C) {
+  const auto Relax = [&](int32_t N, TMoveType T) {
     int32_t NewCost;
-    if (!ReachedCost(Cost, C, Factor, MaxCost, NewCost)) return;
-    int32_t& Old = MoveCost[N];
+    if (!ReachedCost(Cost, Scaled[T], MaxCost, NewCost)) return;
+    int32_t& Old = Costs[N];
     if (Old != -1 && Old <= NewCost) return;
     Old = NewCost;
-    MoveParent[N] = Current;
-    if (NewCost >= 0 && !FSettled[N]) {
+    Parents[N] = Current;
+    if (NewCost >= 0 && !Settled[N]) {
       FHeap.push_back(Key(NewCost, N));
       std::push_heap(FHeap.begin(), FHeap.end(), Later);
     }
@@ -54,10 +109,9 @@ void TGridMap::ComputeMoveCosts(int32_t X, int32_t Y, int32_t Floor, int32_t Max
     FHeap.pop_back();
     Current = static_cast<int32_t>(Top & 0xFFFFFFFFu);
     Cost = static_cast<int32_t>(Top >> 32);
-    if (FSettled[Current] || MoveCost[Current] != Cost) continue;
-    FSettled[Current] = 1;
-    const TGridPoint P = CellPoint(Current);
-    ForEachMove(*this, P.X, P.Y, P.Floor, Relax);
+    if (Settled[Current] || Costs[Current] != Cost) continue;
+    Settled[Current] = 1;
+    ForEachMove(G, Current, Relax);
   }
   MoveValid = true;
 }

@@ -50,6 +50,10 @@ inline TScanResult ScanMoveCosts(const TGridMap& M, int32_t X, int32_t Y, int32_
   R.Cost.assign(N, -1);
   R.Parent.assign(N, -1);
   if (!M.InBounds(X, Y, F)) return R;
+  TMoveGraph G;
+  std::vector<uint16_t> Flags;
+  std::vector<float> Stand;
+  G.Prepare(M, Flags, Stand);
   std::vector<uint8_t> Settled(N, 0);
   R.Cost[M.CellIndex(X, Y, F)] = 0;
   for (;;) {
@@ -59,10 +63,9 @@ inline TScanResult ScanMoveCosts(const TGridMap& M, int32_t X, int32_t Y, int32_
     if (Best < 0) break;
     Settled[Best] = 1;
     const int32_t C = R.Cost[Best];
-    const TGridPoint P = M.CellPoint(Best);
-    ForEachMove(M, P.X, P.Y, P.Floor, [&](int32_t Target, int32_t Move) {
+    ForEachMove(G, Best, [&](int32_t Target, TMoveType Type) {
       int32_t NewCost;
-      if (!ReachedCost(C, Move, Factor, MaxCost, NewCost)) return;
+      if (!ReachedCost(C, ScaledCostValue(ScaledMoveCost(G.Cost[Type], Factor)), MaxCost, NewCost)) return;
       if (R.Cost[Target] == -1 || R.Cost[Target] > NewCost) {
         R.Cost[Target] = NewCost;
         R.Parent[Target] = Best;

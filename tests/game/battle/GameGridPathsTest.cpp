@@ -279,6 +279,21 @@ TEST(GameGridPaths, HeapAgreesWithTheScan) {
     const int32_t Budget = Budgets[Random() % std::size(Budgets)];
     const float Factor = Factors[Random() % std::size(Factors)];
 
+    // The search's view of the cells answers as the queries do.
+    TMoveGraph G;
+    std::vector<uint16_t> Flags;
+    std::vector<float> Stand;
+    G.Prepare(M, Flags, Stand);
+    for (int32_t I = 0; I < M.CellCount(); ++I) {
+      const TGridPoint C = M.CellPoint(I);
+      ASSERT_EQ(G.Has(I, mcFree), M.IsFree(C.X, C.Y, C.Floor)) << I;
+      ASSERT_EQ(G.Has(I, mcWalkable), M.IsWalkable(C.X, C.Y, C.Floor)) << I;
+      ASSERT_EQ(G.Has(I, mcVaultable), M.IsVaultable(C.X, C.Y, C.Floor)) << I;
+      ASSERT_EQ(G.Stand[I], M.StandHeight(C.X, C.Y, C.Floor)) << I;
+      if (C.Floor + 1 < M.Floors)
+        ASSERT_EQ(G.Has(I, mcClimbKind) && G.Has(I + G.Plane, mcFree), M.HasFloorAbove(C.X, C.Y, C.Floor)) << I;
+    }
+
     M.ComputeMoveCosts(O.X, O.Y, O.Floor, Budget, Factor);
     const test::TScanResult S = test::ScanMoveCosts(M, O.X, O.Y, O.Floor, Budget, Factor);
     ASSERT_EQ(M.MoveValid, S.Valid);
