@@ -290,8 +290,9 @@ TEST(GameGridPaths, HeapAgreesWithTheScan) {
       ASSERT_EQ(G.Has(I, mcWalkable), M.IsWalkable(C.X, C.Y, C.Floor)) << I;
       ASSERT_EQ(G.Has(I, mcVaultable), M.IsVaultable(C.X, C.Y, C.Floor)) << I;
       ASSERT_EQ(G.Stand[I], M.StandHeight(C.X, C.Y, C.Floor)) << I;
-      if (C.Floor + 1 < M.Floors)
+      if (C.Floor + 1 < M.Floors) {
         ASSERT_EQ(G.Has(I, mcClimbKind) && G.Has(I + G.Plane, mcFree), M.HasFloorAbove(C.X, C.Y, C.Floor)) << I;
+      }
     }
 
     M.ComputeMoveCosts(O.X, O.Y, O.Floor, Budget, Factor);

@@ -169,7 +169,9 @@ TEST(GameMapGen, MapsOfManySeeds) {
       EXPECT_FALSE(G.NearUnits(X, Y, 4)) << T;
       ++TrapCount;
     }
-    if (!P.Roofs) EXPECT_FALSE(G.HasUpper);
+    if (!P.Roofs) {
+      EXPECT_FALSE(G.HasUpper);
+    }
     Uppers += G.HasUpper;
 
     TTavrelStringList Lines;
