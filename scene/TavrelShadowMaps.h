@@ -14,8 +14,8 @@ namespace tavrel {
 
 class TAbstractPunctualLightNode;
 class TGeneratedShadowMapNode;
+class TShape;
 class TShapeTree;
-class TX3DNode;
 
 // One light that makes a shadow map, while the set-up runs.
 struct TLight {
@@ -39,7 +39,7 @@ class TLightList : public std::vector<TLight> {
   // The record of Light, appended (with its shadow map found or made) when missing.
   TLight& FindOrAdd(TAbstractPunctualLightNode* Light);
   // Light's shadow map goes to Shape, whose box joins the light's receivers.
-  void HandleLightForShape(TAbstractPunctualLightNode* Light, class TShape* Shape);
+  void HandleLightForShape(TAbstractPunctualLightNode* Light, TShape* Shape);
 };
 
 // What the set-up last computed and wrote into a light's projection fields. A value still equal

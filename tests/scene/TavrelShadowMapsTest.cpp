@@ -179,6 +179,16 @@ TEST_P(ShadowProjection, NearAndFar) {
     EXPECT_EQ(D->FdProjectionRectangle->Value().ToString(), Authored ? "-5 -5 5 5" : "2 2 4 4");
     EXPECT_EQ(D->FdProjectionLocation->Value().ToString(), Authored ? "0 0 5" : "-3 -3 3");
     EXPECT_EQ(Log.CountContaining("Auto-calculated directional light source"), Authored ? 0 : 1);
+    if (!Authored) {
+      const std::string Name = "\"" + L->DescriptiveName() + "\"";
+      EXPECT_EQ(Log.CountContaining("Auto-calculated directional light source " + Name +
+                                    " projectionLocation as -3 -3 3, projectionRectangle as "
+                                    "TFloatRectangle: 2.00x2.00 2.00x2.00"),
+                1);
+      EXPECT_EQ(Log.CountContaining("Auto-calculated light source " + Name +
+                                    " projectionNear is 1.00, projectionFar is 8.00"),
+                1);
+    }
   }
 }
 
