@@ -28,18 +28,6 @@ using TGlyph = TTextureFontData::TGlyph;
 
 constexpr uint32_t TextCellWidth = 44, TextCellHeight = 35;
 
-// Leaves no font, no substituted stream and an empty default-font table behind.
-class EmbeddedTextFontTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    FinalizeEmbeddedTextFont();
-    SetEmbeddedTextFontStream(nullptr, 0);
-    SetAllDefaultFontData(nullptr);
-    FreeDefaultFonts();
-    FinalizeFreeType();
-  }
-};
-
 // One row of the face's metrics at 25 pixels.
 struct TTellingRow {
   uint32_t C;
@@ -71,6 +59,18 @@ std::string ReadWhole(const std::string& Path) {
 }
 
 }  // namespace
+
+// Leaves no font, no substituted stream and an empty default-font table behind.
+class EmbeddedTextFontTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    FinalizeEmbeddedTextFont();
+    SetEmbeddedTextFontStream(nullptr, 0);
+    SetAllDefaultFontData(nullptr);
+    FreeDefaultFonts();
+    FinalizeFreeType();
+  }
+};
 
 // ---------------------------------------------------------------------------------------------
 // The generator
