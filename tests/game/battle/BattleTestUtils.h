@@ -2,11 +2,7 @@
 // movement range must agree with.
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -74,25 +70,6 @@ inline TScanResult ScanMoveCosts(const TGridMap& M, int32_t X, int32_t Y, int32_
   }
   R.Valid = true;
   return R;
-}
-
-// Runs this test executable again, alone with the tests of Filter, with Name=Value in its
-// environment; the child's exit status (0 when its tests passed).
-inline int RunSelf(const std::string& Filter, const std::string& Name, const std::string& Value) {
-  const pid_t Pid = ::fork();
-  if (Pid == 0) {
-    ::setenv(Name.c_str(), Value.c_str(), 1);
-    const std::string FilterArg = "--gtest_filter=" + Filter;
-    char Self[4096];
-    const ssize_t N = ::readlink("/proc/self/exe", Self, sizeof(Self) - 1);
-    if (N <= 0) ::_exit(127);
-    Self[N] = 0;
-    ::execl(Self, Self, FilterArg.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int Status = 0;
-  ::waitpid(Pid, &Status, 0);
-  return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128;
 }
 
 }  // namespace quillan::test

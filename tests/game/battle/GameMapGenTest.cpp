@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/ProcessTestUtils.h"
 #include "files/FilesTestUtils.h"
 #include "game/battle/BattleTestUtils.h"
 #include "game/battle/GameGrid.h"
@@ -85,7 +86,7 @@ TEST(GameMapGen, SameTextForASeed) {
 
   tavrel::testing::TTempDir Dir;
   const std::string Out = Dir / "child.txt";
-  ASSERT_EQ(test::RunSelf("GameMapGen.SameTextForASeed", "TAVREL_BATTLE_CHILD_OUT", Out), 0);
+  ASSERT_EQ(tavrel::testing::RunSelf("GameMapGen.SameTextForASeed", {{"TAVREL_BATTLE_CHILD_OUT", Out}}), 0);
   EXPECT_EQ(tavrel::testing::ReadFile(Out), GeneratedText(Cases[0].Params));
 }
 
