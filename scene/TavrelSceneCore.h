@@ -213,6 +213,8 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   void SetPreciseCollisions(bool Value);
   bool ProcessEvents() const { return FProcessEvents; }
   virtual void SetProcessEvents(bool Value);
+  // Whether the last set-up gave some shape a shadow map.
+  bool ShadowMapsUsed() const { return FShadowMapsUsed; }
   bool ShadowMaps() const { return FShadowMaps; }
   void SetShadowMaps(bool Value);
   uint32_t ShadowMapsDefaultSize() const { return FShadowMapsDefaultSize; }
@@ -309,8 +311,8 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   void ReloadUrl() { Load(FUrl); }
   void ReplaceShapes();
   void FreeOctrees();
-  // The shadow-map set-up of the graph; nothing until the shadow-map module exists.
-  void ShadowMapsSetup() {}
+  // The shadow-map set-up of the graph (in the shadow-map module).
+  void ShadowMapsSetup();
   void ExposeTransformsChanged();
   // The change's action (InternalChangedField without the log and the schedule).
   void ChangedFieldAction(TX3DNode* Node, TX3DField* Field, TX3DChangeKind ChangeKind);
