@@ -1,7 +1,6 @@
 #include "scene/embedded/TavrelEmbeddedTextFont.h"
 
 #include <gtest/gtest.h>
-#include <gmock/gmock.h>
 
 #include <fstream>
 #include <set>
@@ -129,7 +128,7 @@ TEST_F(EmbeddedTextFontTest, GeneratorStopsNamingTheCause) {
     } catch (const embed_font::EEmbedFont& E) {
       Raised = E.what();
     }
-    EXPECT_THAT(Raised, ::testing::HasSubstr(C.Expected)) << C.Name;
+    EXPECT_NE(Raised.find(C.Expected), std::string::npos) << C.Name << ": " << Raised;
   }
 }
 
