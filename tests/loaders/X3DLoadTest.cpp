@@ -1,9 +1,9 @@
 // The model loaders' module: the formats after the program's initialisation, and numbered model
 // sequences (local files, and over HTTP, where a missing frame ends the sequence).
-#include <sys/wait.h>
-#include <unistd.h>
+#include <cstdlib>
 
 #include "LoadersTestUtils.h"
+#include "base/ProcessTestUtils.h"
 #include "files/HttpTestServer.h"
 #include "files/TavrelDownload.h"
 #include "program/TavrelInitialize.h"
@@ -81,24 +81,23 @@ TEST_F(X3DLoadSequence, OverHttpAMissingFrameEndsTheSequenceAndOtherErrorsFailIt
 
 TEST(X3DLoadModule, AfterTheProgramsInitialisationTheX3DFormatsAreLast) {
   // In a child: the program's initialisation is once per process.
-  const pid_t Child = ::fork();
-  if (Child == 0) {
-    char Name[] = "tavrel_loaders_tests";
-    char* Args[] = {Name, nullptr};
-    TavrelInitialize(1, Args);
-    std::vector<std::string> Mimes;
-    for (const TModelFormat& F : ModelFormats()) Mimes.push_back(F.MimeTypes[0]);
-    const std::vector<std::string> Last4(Mimes.end() - std::min<size_t>(4, Mimes.size()), Mimes.end());
-    const bool Ok = Mimes.size() > 4 && Mimes[0] == "application/x-tavrel-anim-frames" &&
-                    Last4 == std::vector<std::string>{"application/x-inventor", "model/vrml", "model/x3d+vrml",
-                                                      "model/x3d+xml"};
-    TavrelFinalize();
-    ::_exit(Ok && !ModelFormatRegistry() ? 0 : 1);
+  if (!std::getenv("TAVREL_LOADERS_CHILD")) {
+    EXPECT_EQ(tavrel::testing::RunSelf("X3DLoadModule.AfterTheProgramsInitialisationTheX3DFormatsAreLast",
+                                       {{"TAVREL_LOADERS_CHILD", "1"}}),
+              0);
+    return;
   }
-  int Status = 0;
-  ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
-  ASSERT_TRUE(WIFEXITED(Status));
-  EXPECT_EQ(WEXITSTATUS(Status), 0);
+  char Name[] = "tavrel_loaders_tests";
+  char* Args[] = {Name, nullptr};
+  TavrelInitialize(1, Args);
+  std::vector<std::string> Mimes;
+  for (const TModelFormat& F : ModelFormats()) Mimes.push_back(F.MimeTypes[0]);
+  ASSERT_GT(Mimes.size(), 4u);
+  EXPECT_EQ(Mimes[0], "application/x-tavrel-anim-frames");
+  EXPECT_EQ(std::vector<std::string>(Mimes.end() - 4, Mimes.end()),
+            (std::vector<std::string>{"application/x-inventor", "model/vrml", "model/x3d+vrml", "model/x3d+xml"}));
+  TavrelFinalize();
+  EXPECT_EQ(ModelFormatRegistry(), nullptr);
 }
 
 }  // namespace
