@@ -5,6 +5,7 @@
 // its whole state as JSON.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -229,7 +229,7 @@ TEST_F(GameUnits, SyncFromCharacter) {
 
 TEST_F(GameUnits, RootUnderParentAndOwner) {
   tavrel::TComponent Owner(nullptr);
-  auto* Parent = new tavrel::TTavrelTransform(&Owner);
+  tavrel::TTavrelTransform* Parent = std::make_unique<tavrel::TTavrelTransform>(&Owner).release();  // Owner frees it
   {
     TTacticalUnit U(&Owner, Parent, "A", 1, {1, 1, 1, 1});
     ASSERT_NE(U.Root(), nullptr);
@@ -238,9 +238,9 @@ TEST_F(GameUnits, RootUnderParentAndOwner) {
   }
   // The owner keeps the root of a freed unit; a unit outliving its owner forgets the root.
   EXPECT_EQ(Parent->Count(), 1);
-  auto* Owner2 = new tavrel::TComponent(nullptr);
-  TTacticalUnit U(Owner2, nullptr, "B", 1, {1, 1, 1, 1});
-  delete Owner2;
+  auto Owner2 = std::make_unique<tavrel::TComponent>(nullptr);
+  TTacticalUnit U(Owner2.get(), nullptr, "B", 1, {1, 1, 1, 1});
+  Owner2.reset();
   EXPECT_EQ(U.Root(), nullptr);
   U.SetFacing(2);
   U.PlaceAt(1, 1, 0);
