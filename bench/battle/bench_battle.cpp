@@ -341,7 +341,8 @@ void BM_BareVisibleCells(benchmark::State& State) {
   const TGridMap& M = BattleMap();
   const auto U = Viewer(M);
   const TVector3 Eye = GridToWorld(U->X, U->Y, U->Floor) + TVector3{0, 1.5f, 0};
-  const float FX = static_cast<float>(FacingOffsets[U->Facing][0]), FY = static_cast<float>(FacingOffsets[U->Facing][1]);
+  const float FX = static_cast<float>(FacingOffsets[U->Facing][0]);
+  const float FY = static_cast<float>(FacingOffsets[U->Facing][1]);
   const float FL = std::sqrt(FX * FX + FY * FY);
   const double Cone = std::cos(140.0 * 3.14159265358979323846 / 360.0) - 0.0001;
   const int32_t R = 14;

@@ -164,8 +164,9 @@ void TObjectLayer::ReadDefinitions(const TDorvekJson& Document) {
     if (const TDorvekJson* Kinds = JsonObject(*Loot, "kinds")) {
       for (auto It = Kinds->begin(); It != Kinds->end(); ++It) {
         if (!It->is_number()) continue;
-        LootKinds.Add(It.key() + "=" +
-                      IntToStr(JsonToWhole(*It, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));
+        const int64_t Weight =
+            JsonToWhole(*It, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+        LootKinds.Add(It.key() + "=" + IntToStr(Weight));
       }
     }
     if (const TDorvekJson* Count = JsonObject(*Loot, "count")) {
@@ -528,7 +529,8 @@ void TObjectLayer::FromJson(const TDorvekJson& Json) {
     }
   }
   for (size_t I = Objects.size(); I-- > 0;)
-    if (Objects[I]->Kind == okPile && Objects[I]->Items.empty()) Objects.erase(Objects.begin() + static_cast<ptrdiff_t>(I));
+    if (Objects[I]->Kind == okPile && Objects[I]->Items.empty())
+      Objects.erase(Objects.begin() + static_cast<ptrdiff_t>(I));
   ++ChangeCount;
 }
 
