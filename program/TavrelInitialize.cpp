@@ -18,6 +18,7 @@
 #include "ui/fontdata/TavrelInternalFreeType.h"
 #include "ui/fontdata/TavrelInternalThemeImages.h"
 #include "game/ai/TavrelAIAgent.h"
+#include "loaders/X3DLoad.h"
 #include "ui/TavrelFonts.h"
 #include "ui/TavrelInternalSettings.h"
 #include "ui/TavrelUIControls.h"
@@ -65,11 +66,16 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterEmbeddedTextFont();
   // Scene runtime: after the node classes it builds on.
   RegisterScene();
+  // Model loaders: the model formats in the order of their table (the X3D ones last) and the
+  // loader of numbered model sequences.
+  RegisterModelLoaders();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
 
 void TavrelFinalize() {
+  // Frees the registry of model formats.
+  FinalizeModelLoaders();
   FinalizeScene();
   // Frees the shared nodes cache now, or when the last model held from it is given back.
   FinalizeX3DNodes();
