@@ -168,7 +168,7 @@ class TShapeTree : public TObject {
 };
 
 // The items a node names when it names more than one (the list does not own them).
-class TShapeTreeList : public TObject {
+class TShapeTreeList final : public TObject {
   TAVREL_CLASS(TShapeTreeList, TObject)
  public:
   std::vector<TShapeTree*> Items;
@@ -526,6 +526,7 @@ class TShape : public TShapeTree {
   // The generated shadow maps attached to the shape (nullptr until used).
   TX3DNodeList* OriginalShadowMaps() const { return FOriginalShadowMaps.get(); }
   TX3DNodeList& OriginalShadowMapsList();
+  void FreeOriginalShadowMaps() { FOriginalShadowMaps.reset(); }
 
   // The last query answered (-1: none).
   int64_t MailboxSavedTag() const { return FMailboxSavedTag; }

@@ -161,6 +161,11 @@ void TInlineNode::UnloadInlined() {
   FLoaded = false;
 }
 
+void TInlineNode::MarkLoaded() {
+  FInlined = Vrml1ChildrenCount() > 0 ? dynamic_cast<TX3DRootNode*>(Vrml1Child(0)) : nullptr;
+  FLoaded = true;
+}
+
 void TInlineNode::ReplaceInlined(TX3DNode* Node) {
   FInlined = dynamic_cast<TX3DRootNode*>(Node);
   if (Vrml1ChildrenCount() > 0)
@@ -388,6 +393,15 @@ TAbstractViewpointNode* FindViewpoint(TX3DNode* Root, const std::string& Name) {
       TAbstractViewpointNode::StaticClassInfo(), Name, TFindNodeOptions{fnNilOnMissing, fnOnlyActive}));
 }
 }  // namespace
+
+void* TAnchorNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {
+  if (void* R = TAnchorNodeGen::EnumerateActiveChildren(Func)) return R;
+  return FdChildren->EnumerateItems(Func);
+}
+
+void TAnchorNode::RegisterSelfInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) {
+  State->PointingDeviceSensors().AddSensor(this, State->Transformation, SensorsReplaced);
+}
 
 bool TAnchorNode::LoadAnchor(TX3DNode*& NewRootNode, TAbstractViewpointNode*& NewViewpoint, TX3DNode* CurrentRootNode) {
   NewRootNode = nullptr;
