@@ -680,46 +680,34 @@ const TBox3D& TShader::ShapeBoundingBoxInWorld() {
 // ---------------------------------------------------------------------------------------------
 // Dynamic uniforms
 
+template <class T>
+T& TShader::AddDynamic(std::vector<std::unique_ptr<T>>& Pool, size_t& Used, std::string_view Name,
+                       std::string_view DeclaredType) {
+  T& U = TPools::Take(Pool, Used);
+  U.Name.assign(Name);
+  U.Declaration.clear();
+  if (!DeclaredType.empty()) {
+    U.Declaration += "uniform ";
+    U.Declaration += DeclaredType;
+    U.Declaration += ' ';
+    U.Declaration += Name;
+    U.Declaration += ';';
+  }
+  FDynamicUniforms.push_back(&U);
+  return U;
+}
+
 TDynamicUniformSingle& TShader::AddDynamicSingle(std::string_view Name) {
-  TDynamicUniformSingle& U = TPools::Take(FPools->Singles, FPools->SinglesUsed);
-  U.Name.assign(Name);
-  U.Declaration.clear();
-  FDynamicUniforms.push_back(&U);
-  return U;
+  return AddDynamic(FPools->Singles, FPools->SinglesUsed, Name, {});
 }
-
 TDynamicUniformVec3& TShader::AddDynamicVec3(std::string_view Name) {
-  TDynamicUniformVec3& U = TPools::Take(FPools->Vec3s, FPools->Vec3sUsed);
-  U.Name.assign(Name);
-  U.Declaration.clear();
-  FDynamicUniforms.push_back(&U);
-  return U;
+  return AddDynamic(FPools->Vec3s, FPools->Vec3sUsed, Name, {});
 }
-
 TDynamicUniformVec4& TShader::AddDynamicVec4(std::string_view Name, bool Declared) {
-  TDynamicUniformVec4& U = TPools::Take(FPools->Vec4s, FPools->Vec4sUsed);
-  U.Name.assign(Name);
-  U.Declaration.clear();
-  if (Declared) {
-    U.Declaration += "uniform vec4 ";
-    U.Declaration += Name;
-    U.Declaration += ';';
-  }
-  FDynamicUniforms.push_back(&U);
-  return U;
+  return AddDynamic(FPools->Vec4s, FPools->Vec4sUsed, Name, Declared ? "vec4" : "");
 }
-
 TDynamicUniformMat4& TShader::AddDynamicMat4(std::string_view Name, bool Declared) {
-  TDynamicUniformMat4& U = TPools::Take(FPools->Mat4s, FPools->Mat4sUsed);
-  U.Name.assign(Name);
-  U.Declaration.clear();
-  if (Declared) {
-    U.Declaration += "uniform mat4 ";
-    U.Declaration += Name;
-    U.Declaration += ';';
-  }
-  FDynamicUniforms.push_back(&U);
-  return U;
+  return AddDynamic(FPools->Mat4s, FPools->Mat4sUsed, Name, Declared ? "mat4" : "");
 }
 
 const std::string& TShader::NumberedName(std::string_view Prefix, int64_t Number, std::string_view Suffix) {

@@ -565,6 +565,10 @@ class TShader {
   struct TPools;
 
   void AddLightDefineTerms();
+  // A dynamic uniform from its pool; declared in the vertex shader as DeclaredType when given.
+  template <class T>
+  T& AddDynamic(std::vector<std::unique_ptr<T>>& Pool, size_t& Used, std::string_view Name,
+                std::string_view DeclaredType);
   TDynamicUniformSingle& AddDynamicSingle(std::string_view Name);
   TDynamicUniformVec3& AddDynamicVec3(std::string_view Name);
   TDynamicUniformVec4& AddDynamicVec4(std::string_view Name, bool Declared);

@@ -36,16 +36,29 @@ T* LightNodeAs(TAbstractLightNode* Node) {
 
 bool DiffersFrom(float Last, float Value) { return !(Last == Value); }
 
-// The text between the "<Light>" of a light template.
-std::vector<std::string_view> LightTemplatePieces(std::string_view Template) {
+// The light code of a lighting model: the light's uniforms, then the model's function with the
+// shared direction and scale code in place of its "<LightScale>" line.
+std::string LightTemplate(std::string_view Model) {
+  std::string R(glsl::light_uniforms_glsl);
+  R += "\r\n";
+  R += Model;
+  constexpr std::string_view Mark = "<LightScale>\r\n";
+  const size_t P = R.find(Mark);
+  if (P != std::string::npos) R.replace(P, Mark.size(), glsl::light_scale_glsl);
+  return R;
+}
+
+// The text between the "<Light>" of a light template (which stays alive: static).
+std::vector<std::string_view> LightTemplatePieces(const std::string& Template) {
   constexpr std::string_view Mark = "<Light>";
+  const std::string_view T = Template;
   std::vector<std::string_view> R;
   size_t Start = 0;
-  for (size_t P = Template.find(Mark); P != std::string_view::npos; P = Template.find(Mark, Start)) {
-    R.push_back(Template.substr(Start, P - Start));
+  for (size_t P = T.find(Mark); P != std::string_view::npos; P = T.find(Mark, Start)) {
+    R.push_back(T.substr(Start, P - Start));
     Start = P + Mark.size();
   }
-  R.push_back(Template.substr(Start));
+  R.push_back(T.substr(Start));
   return R;
 }
 
@@ -112,8 +125,10 @@ TShaderSource& TLightShader::Code() {
       Text += internal::ShaderNL;
     }
     // The template with every "<Light>" replaced by the number.
-    static const std::vector<std::string_view> PhongPieces = LightTemplatePieces(glsl::light_phong_glsl);
-    static const std::vector<std::string_view> PhysicalPieces = LightTemplatePieces(glsl::light_physical_glsl);
+    static const std::string PhongTemplate = LightTemplate(glsl::light_phong_glsl);
+    static const std::string PhysicalTemplate = LightTemplate(glsl::light_physical_glsl);
+    static const std::vector<std::string_view> PhongPieces = LightTemplatePieces(PhongTemplate);
+    static const std::vector<std::string_view> PhysicalPieces = LightTemplatePieces(PhysicalTemplate);
     if (LightingModel != lmUnlit) {
       const std::vector<std::string_view>& Pieces = LightingModel == lmPhong ? PhongPieces : PhysicalPieces;
       for (size_t I = 0; I < Pieces.size(); ++I) {

@@ -47,14 +47,17 @@ std::string_view LightingModelDeclarations(TLightingModel Model) {
 }
 
 std::string ShadowMapLibrary(TShadowSampling Sampling) {
-  const std::string NL(ShaderNL);
+  std::string R;
   switch (Sampling) {
-    case ssPCF4: return "#define PCF4" + NL + std::string(glsl::shadow_map_common_fs);
-    case ssPCF4Bilinear: return "#define PCF4_BILINEAR" + NL + std::string(glsl::shadow_map_common_fs);
-    case ssPCF16: return "#define PCF16" + NL + std::string(glsl::shadow_map_common_fs);
-    case ssVarianceShadowMaps: return std::string(glsl::shadow_map_vsm_fs);
-    default: return std::string(glsl::shadow_map_common_fs);
+    case ssPCF4: R = "#define PCF4"; break;
+    case ssPCF4Bilinear: R = "#define PCF4_BILINEAR"; break;
+    case ssPCF16: R = "#define PCF16"; break;
+    default: break;
   }
+  if (!R.empty()) R += ShaderNL;
+  R += glsl::shadow_map_precision_fs;
+  R += Sampling == ssVarianceShadowMaps ? glsl::shadow_map_vsm_fs : glsl::shadow_map_common_fs;
+  return R;
 }
 
 // Replaces every occurrence of From, ASCII case ignored.

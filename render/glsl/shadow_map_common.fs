@@ -2,14 +2,6 @@
    sampling is chosen by PCF4, PCF4_BILINEAR or PCF16 defined above it
    (none of them: one comparison). Returns 1 where fully lit. */
 
-#ifndef shadowsPrecision
-  #ifdef GL_ES
-  #define shadowsPrecision highp
-  #else
-  #define shadowsPrecision
-  #endif
-#endif
-
 #ifdef TAVREL_GLSL_VERSION_UPGRADE
   #define tavrel_shadow_compare_proj(map, coord) textureProj(map, coord)
   #define tavrel_shadow_compare(map, coord) texture(map, coord)

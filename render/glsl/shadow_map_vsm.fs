@@ -1,14 +1,6 @@
 /* The shadow(...) function of variance shadow maps: the map holds the first
    two moments of the depth. Returns 1 where fully lit. */
 
-#ifndef shadowsPrecision
-  #ifdef GL_ES
-  #define shadowsPrecision highp
-  #else
-  #define shadowsPrecision
-  #endif
-#endif
-
 float shadow(sampler2D shadowMap, const shadowsPrecision vec4 shadowMapCoord, const in float size)
 {
   vec2 st = shadowMapCoord.st / shadowMapCoord.q;

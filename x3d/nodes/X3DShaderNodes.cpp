@@ -23,16 +23,6 @@ void WarnShaderSourceError(const std::exception& E, const std::string& Url) {
                                 "shader source", UrlForDisplay(Url), E.what()));
 }
 
-// The source of a part node: loaded once, then kept until Loaded is cleared by a "url" event.
-const std::string& CachedShaderSource(const TX3DNode* Node, const TMFString& Urls, bool& Loaded,
-                                      std::string& Source) {
-  if (!Loaded) {
-    Source = LoadShaderSource(Node, Urls);
-    Loaded = true;
-  }
-  return Source;
-}
-
 }  // namespace
 
 const TX3DNodeClassInfo& TComposedShaderNode::StaticClassInfo() {
@@ -82,25 +72,31 @@ const TX3DNodeClassInfo& TShaderPartNode::StaticClassInfo() {
 
 TShaderPartNode::TShaderPartNode(const std::string& Name, const std::string& BaseUrl)
     : TShaderPartNodeGen(Name, BaseUrl) {
-  FdUrl->AddChangedReceiver(TX3DEventReceive(this, &TShaderPartNode::UrlChanged));
+  FSource.Watch(this, FdUrl);
   SetCDataField(FdUrl);
 }
-
-void TShaderPartNode::UrlChanged(TX3DEvent*, TX3DField*, const TX3DTime&) { FSourceLoaded = false; }
-
-const std::string& TShaderPartNode::Contents() { return CachedShaderSource(this, *FdUrl, FSourceLoaded, FSource); }
 
 TAVREL_X3D_HAND_NODE_DEFINE(TEffectPartNode, "EffectPart")
 
 TEffectPartNode::TEffectPartNode(const std::string& Name, const std::string& BaseUrl)
     : TEffectPartNodeGen(Name, BaseUrl) {
-  FdUrl->AddChangedReceiver(TX3DEventReceive(this, &TEffectPartNode::UrlChanged));
+  FSource.Watch(this, FdUrl);
   SetCDataField(FdUrl);
 }
 
-void TEffectPartNode::UrlChanged(TX3DEvent*, TX3DField*, const TX3DTime&) { FSourceLoaded = false; }
+void TShaderPartSource::Watch(TX3DNode* Node, TMFString* Urls) {
+  FNode = Node;
+  FUrls = Urls;
+  Urls->AddChangedReceiver(TX3DEventReceive(this, &TShaderPartSource::UrlChanged));
+}
 
-const std::string& TEffectPartNode::Contents() { return CachedShaderSource(this, *FdUrl, FSourceLoaded, FSource); }
+const std::string& TShaderPartSource::Contents() {
+  if (!FLoaded) {
+    FSource = LoadShaderSource(FNode, *FUrls);
+    FLoaded = true;
+  }
+  return FSource;
+}
 
 TAVREL_X3D_HAND_NODE_DEFINE(TEffectNode, "Effect")
 
