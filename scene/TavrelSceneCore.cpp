@@ -318,6 +318,7 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
 // Construction and destruction
 
 TTavrelSceneCore::TTavrelSceneCore(TComponent* Owner) : TX3DEventsEngine(Owner) {
+  TX3DNode::SetShapeTreeNodeFreedHook(&ShapeTreeNodeFreed);
   FShapes = std::make_unique<TShapeTreeGroup>(this);
   FBackgroundStack = std::make_unique<TBackgroundStack>(this);
   FFogStack = std::make_unique<TFogStack>(this);
