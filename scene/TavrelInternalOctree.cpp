@@ -1,6 +1,7 @@
 #include "scene/TavrelInternalOctree.h"
 
 #include <algorithm>
+#include <new>
 
 #include "base/TavrelFormat.h"
 
@@ -9,43 +10,64 @@ namespace tavrel {
 // ---------------------------------------------------------------------------------------------
 // TOctreeNode
 
+namespace {
+
+// Nodes live in blocks made by NewOctreeNodes: constructed in place, destroyed in place.
+void* AllocateOctreeNodes(const TOctreeNodeClass& Class, int Count) {
+  return ::operator new(Class.Size * static_cast<size_t>(Count));
+}
+
+void FreeOctreeNodes(TOctreeNode* Block, size_t Size, int Count) {
+  for (int I = 0; I < Count; ++I)
+    reinterpret_cast<TOctreeNode*>(reinterpret_cast<char*>(Block) + I * Size)->~TOctreeNode();
+  ::operator delete(static_cast<void*>(Block));
+}
+
+}  // namespace
+
 TOctreeNode::TOctreeNode(const TBox3D& Box, TOctree* ParentTree, TOctreeNode* ParentNode, int32_t Depth, bool AsLeaf)
-    : FBox(Box), FDepth(Depth), FParentTree(ParentTree), FParentNode(ParentNode) {
+    : FDepth(Depth),
+      FBox(Box),
+      FNodeSize(static_cast<uint32_t>(ParentTree->OctreeNodeFinalClass().Size)),
+      FParentTree(ParentTree),
+      FParentNode(ParentNode) {
   if (Box.IsEmpty() && !AsLeaf)
     throw EInternalError("TOctreeNode.Create error: attempt to create non-leaf node with empty bounding box");
   FMiddlePoint = Box.IsEmpty() ? TVector3() : Box.Center();
   Box.BoundingSphere(FBoundingSphereCenter, FBoundingSphereRadiusSqr);
   FIsLeaf = AsLeaf;
   if (AsLeaf) {
-    FItemsIndices = std::make_unique<TIntegerList>();
-    FItemsIndices->SetCapacity(std::max(ParentTree->LeafCapacity() / 4, 4));
+    FHasItemsIndices = true;
+    FItemsIndices.SetCapacity(std::max(ParentTree->LeafCapacity() / 4, 4));
   } else {
-    if (ParentTree->ItemsInNonLeafNodes()) FItemsIndices = std::make_unique<TIntegerList>();
+    FHasItemsIndices = ParentTree->ItemsInNonLeafNodes();
     CreateTreeSubNodes();
   }
   RegisterInStatistics();
 }
 
 TOctreeNode::~TOctreeNode() {
-  for (auto& X : FTreeSubNodes)
-    for (auto& Y : X)
-      for (TOctreeNode*& Z : Y) {
-        delete Z;
-        Z = nullptr;
-      }
+  if (FTreeSubNodes) FreeOctreeNodes(FTreeSubNodes, FNodeSize, 8);
+  FTreeSubNodes = nullptr;
 }
 
 void TOctreeNode::CreateTreeSubNodes() {
-  const TOctreeNodeClass NodeClass = FParentTree->OctreeNodeFinalClass();
-  for (int X = 0; X < 2; ++X)
-    for (int Y = 0; Y < 2; ++Y)
-      for (int Z = 0; Z < 2; ++Z) {
-        const int Index[3] = {X, Y, Z};
-        TBox3D Child = FBox;
-        for (int A = 0; A < 3; ++A)
-          (Index[A] ? Child.Data[0][A] : Child.Data[1][A]) = FMiddlePoint[A];
-        FTreeSubNodes[X][Y][Z] = NodeClass(Child, FParentTree, this, FDepth + 1, true);
-      }
+  const TOctreeNodeClass& NodeClass = FParentTree->OctreeNodeFinalClass();
+  char* Block = static_cast<char*>(AllocateOctreeNodes(NodeClass, 8));
+  int Made = 0;
+  try {
+    for (; Made < 8; ++Made) {
+      const int Index[3] = {Made >> 2, (Made >> 1) & 1, Made & 1};
+      TBox3D Child = FBox;
+      for (int A = 0; A < 3; ++A)
+        (Index[A] ? Child.Data[0][A] : Child.Data[1][A]) = FMiddlePoint[A];
+      NodeClass.Construct(Block + Made * NodeClass.Size, Child, FParentTree, this, FDepth + 1, true);
+    }
+  } catch (...) {
+    FreeOctreeNodes(reinterpret_cast<TOctreeNode*>(Block), NodeClass.Size, Made);
+    throw;
+  }
+  FTreeSubNodes = reinterpret_cast<TOctreeNode*>(Block);
 }
 
 void TOctreeNode::RegisterInStatistics() {
@@ -70,8 +92,8 @@ void TOctreeNode::UnregisterFromStatistics() {
 
 bool TOctreeNode::SubdivisionUseful() {
   if (FSubdivisionUseless) return false;
-  const int32_t* Items = FItemsIndices->ItemsPointer();
-  const int64_t Count = FItemsIndices->Count();
+  const int32_t* Items = FItemsIndices.ItemsPointer();
+  const int64_t Count = FItemsIndices.Count();
   for (int64_t I = 0; I < Count; ++I)
     if (!ItemBox(Items[I]).Contains(FMiddlePoint)) return true;
   FSubdivisionUseless = true;
@@ -85,11 +107,11 @@ void TOctreeNode::AddItem(int32_t ItemIndex) {
     SetLeaf(false);
   }
   if (!FIsLeaf) {
-    if (FParentTree->ItemsInNonLeafNodes()) FItemsIndices->Add(ItemIndex);
+    if (FParentTree->ItemsInNonLeafNodes()) FItemsIndices.Add(ItemIndex);
     PutItemIntoSubNodes(ItemIndex);
   } else {
     if (FRegisteredInStatistics) ++FParentTree->TotalItemsInLeafs;
-    FItemsIndices->Add(ItemIndex);
+    FItemsIndices.Add(ItemIndex);
   }
 }
 
@@ -102,10 +124,13 @@ void TOctreeNode::SetLeaf(bool Value) {
   CreateTreeSubNodes();
   // The node is not a leaf while its items move, so that nothing counts them here.
   FIsLeaf = false;
-  const int32_t* Items = FItemsIndices->ItemsPointer();
-  const int64_t Count = FItemsIndices->Count();
+  const int32_t* Items = FItemsIndices.ItemsPointer();
+  const int64_t Count = FItemsIndices.Count();
   for (int64_t I = 0; I < Count; ++I) PutItemIntoSubNodes(Items[I]);
-  if (!FParentTree->ItemsInNonLeafNodes()) FItemsIndices.reset();
+  if (!FParentTree->ItemsInNonLeafNodes()) {
+    FItemsIndices.Clear();
+    FHasItemsIndices = false;
+  }
   RegisterInStatistics();
 }
 
@@ -114,17 +139,15 @@ void TOctreeNode::EnumerateCollidingOctreeItems(const TFrustum& Frustum, const T
   const TFrustumOverlap Overlap = Frustum.Box3DCollisionPossible(FBox);
   if (Overlap == foOutside) return;
   if (Overlap == foInside) {
-    if (FItemsIndices)
-      for (int32_t Item : *FItemsIndices) Callback(Item, true);
+    if (FHasItemsIndices)
+      for (int32_t Item : FItemsIndices) Callback(Item, true);
     return;
   }
   if (FIsLeaf) {
-    for (int32_t Item : *FItemsIndices) Callback(Item, false);
+    for (int32_t Item : FItemsIndices) Callback(Item, false);
     return;
   }
-  for (auto& X : FTreeSubNodes)
-    for (auto& Y : X)
-      for (TOctreeNode* Z : Y) Z->EnumerateCollidingOctreeItems(Frustum, Callback);
+  for (int I = 0; I < 8; ++I) TreeSubNodes(I >> 2, (I >> 1) & 1, I & 1)->EnumerateCollidingOctreeItems(Frustum, Callback);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -136,10 +159,16 @@ TOctree::TOctree(const TOctreeLimits& Limits, const TBox3D& RootBox, TOctreeNode
       FItemsInNonLeafNodes(ItemsInNonLeafNodes),
       FMaxDepth(Limits.MaxDepth),
       FLeafCapacity(Limits.LeafCapacity) {
-  FTreeRoot.reset(NodeClass(RootBox, this, nullptr, 0, true));
+  void* Memory = AllocateOctreeNodes(NodeClass, 1);
+  try {
+    FTreeRoot = NodeClass.Construct(Memory, RootBox, this, nullptr, 0, true);
+  } catch (...) {
+    ::operator delete(Memory);
+    throw;
+  }
 }
 
-TOctree::~TOctree() = default;
+TOctree::~TOctree() { FreeOctreeNodes(FTreeRoot, FOctreeNodeFinalClass.Size, 1); }
 
 void TOctree::CheckDuplication() {
   const int32_t Total = TotalItemsInOctree();

@@ -40,13 +40,19 @@ struct TOctreeSubnodeIndex {
   bool Upper[3] = {false, false, false};
 };
 
-// Makes a node of the tree's own class.
-using TOctreeNodeClass = TOctreeNode* (*)(const TBox3D& Box, TOctree* ParentTree, TOctreeNode* ParentNode,
-                                          int32_t Depth, bool AsLeaf);
+// The node class of a tree: its size and how to make one in given memory. The eight children of
+// a node are made together, in one block, so that siblings lie side by side in memory.
+struct TOctreeNodeClass {
+  size_t Size;
+  TOctreeNode* (*Construct)(void* Memory, const TBox3D& Box, TOctree* ParentTree, TOctreeNode* ParentNode,
+                            int32_t Depth, bool AsLeaf);
+};
 template <class TNode>
-TOctreeNode* OctreeNodeClassOf(const TBox3D& Box, TOctree* ParentTree, TOctreeNode* ParentNode, int32_t Depth,
-                               bool AsLeaf) {
-  return new TNode(Box, ParentTree, ParentNode, Depth, AsLeaf);
+TOctreeNodeClass OctreeNodeClassOf() {
+  return {sizeof(TNode), [](void* Memory, const TBox3D& Box, TOctree* ParentTree, TOctreeNode* ParentNode,
+                            int32_t Depth, bool AsLeaf) -> TOctreeNode* {
+            return new (Memory) TNode(Box, ParentTree, ParentNode, Depth, AsLeaf);
+          }};
 }
 
 // Told of each item of a frustum walk; CollidesForSure when the item's node lies wholly inside.
@@ -74,10 +80,19 @@ class TOctreeNode : public TObject {
   bool SubdivisionUseless() const { return FSubdivisionUseless; }
   // The items of a leaf (and of an inner node when the tree keeps them there); nullptr in the
   // inner nodes of other trees.
-  const TIntegerList* ItemsIndices() const { return FItemsIndices.get(); }
-  int32_t ItemsCount() const { return FItemsIndices ? static_cast<int32_t>(FItemsIndices->Count()) : 0; }
+  const TIntegerList* ItemsIndices() const { return FHasItemsIndices ? &FItemsIndices : nullptr; }
+  int32_t ItemsCount() const { return static_cast<int32_t>(FItemsIndices.Count()); }
+  // Asks the processor for what the queries read of the node (a hint: changes nothing).
+  void PrefetchNode() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
+  }
   // The children, nullptr in a leaf.
-  TOctreeNode* TreeSubNodes(bool X, bool Y, bool Z) const { return FTreeSubNodes[X][Y][Z]; }
+  TOctreeNode* TreeSubNodes(bool X, bool Y, bool Z) const {
+    if (!FTreeSubNodes) return nullptr;
+    return reinterpret_cast<TOctreeNode*>(reinterpret_cast<char*>(FTreeSubNodes) +
+                                          (X * 4 + Y * 2 + Z) * static_cast<size_t>(FNodeSize));
+  }
 
   // The box of an item (the tree's coordinates).
   virtual TBox3D ItemBox(int32_t ItemIndex) = 0;
@@ -133,18 +148,24 @@ class TOctreeNode : public TObject {
   void UnregisterFromStatistics();
   void CreateTreeSubNodes();
 
-  TBox3D FBox;
-  TVector3 FMiddlePoint;
+  // The members the queries read come first: the flags, the middle point and the items in the
+  // first cache line, the box and the children in the second.
+  bool FIsLeaf = true;
+  bool FHasItemsIndices = false;  // whether the node has an item list
+  bool FRegisteredInStatistics = false;
+  bool FSubdivisionUseless = false;
   int32_t FDepth;
+  TVector3 FMiddlePoint;
+  // Kept in the node: one indirection less on the query paths.
+  TIntegerList FItemsIndices;
+  // The block of the eight children ([X][Y][Z] at X * 4 + Y * 2 + Z), each FNodeSize bytes.
+  TOctreeNode* FTreeSubNodes = nullptr;
+  TBox3D FBox;
+  uint32_t FNodeSize;
   TOctree* FParentTree;
   TOctreeNode* FParentNode;
   float FBoundingSphereRadiusSqr = 0;
   TVector3 FBoundingSphereCenter;
-  std::unique_ptr<TIntegerList> FItemsIndices;
-  bool FIsLeaf = true;
-  bool FRegisteredInStatistics = false;
-  bool FSubdivisionUseless = false;
-  TOctreeNode* FTreeSubNodes[2][2][2] = {};
 };
 
 class TOctree : public TObject {
@@ -155,8 +176,8 @@ class TOctree : public TObject {
   TOctree(const TOctreeLimits& Limits, const TBox3D& RootBox, TOctreeNodeClass NodeClass, bool ItemsInNonLeafNodes);
   ~TOctree() override;
 
-  TOctreeNode* TreeRoot() const { return FTreeRoot.get(); }
-  TOctreeNodeClass OctreeNodeFinalClass() const { return FOctreeNodeFinalClass; }
+  TOctreeNode* TreeRoot() const { return FTreeRoot; }
+  const TOctreeNodeClass& OctreeNodeFinalClass() const { return FOctreeNodeFinalClass; }
   bool ItemsInNonLeafNodes() const { return FItemsInNonLeafNodes; }
   int32_t MaxDepth() const { return FMaxDepth; }
   int32_t LeafCapacity() const { return FLeafCapacity; }
@@ -187,7 +208,7 @@ class TOctree : public TObject {
   }
 
  private:
-  std::unique_ptr<TOctreeNode> FTreeRoot;
+  TOctreeNode* FTreeRoot = nullptr;
   TOctreeNodeClass FOctreeNodeFinalClass;
   bool FItemsInNonLeafNodes;
   int32_t FMaxDepth;

@@ -131,7 +131,7 @@ TTriangle* TShapeOctreeNode::RayCollisionLeaf(TVector3& Intersection, float& Int
 // TShapeOctree
 
 TShapeOctree::TShapeOctree(const TOctreeLimits& Limits, const TBox3D& RootBox, const TShapeList& Shapes)
-    : TBaseTrianglesOctree(Limits, RootBox, &OctreeNodeClassOf<TShapeOctreeNode>, true),
+    : TBaseTrianglesOctree(Limits, RootBox, OctreeNodeClassOf<TShapeOctreeNode>(), true),
       FShapesList(new TShapeList) {
   FShapesList->AddRange(Shapes);
 }

@@ -173,7 +173,15 @@ static TTriangle* TriangleOctreeLeafLine(TTriangleOctreeNode* Node, TVector3& In
   TTriangle* Triangles = Tree->Triangles().ItemsPointer();
   TTriangle* Result = nullptr;
   Distance = 0;
-  for (int32_t Index : *Node->ItemsIndices()) {
+  // The triangles lie anywhere in a large list: ask for all of them (the geometry and the
+  // cache) before the first test, so that their loads overlap.
+  const TIntegerList& Items = *Node->ItemsIndices();
+  for (int32_t Index : Items) {
+    const TTriangle* T = Triangles + Index;
+    __builtin_prefetch(&T->Local);
+    __builtin_prefetch(&T->CacheTag);
+  }
+  for (int32_t Index : Items) {
     TTriangle* T = Triangles + Index;
     TVector3 Hit;
     float HitDistance;
@@ -219,7 +227,7 @@ TTriangle* TTriangleOctreeNode::RayCollisionLeaf(TVector3& Intersection, float& 
 // TTriangleOctree
 
 TTriangleOctree::TTriangleOctree(const TOctreeLimits& Limits, const TBox3D& RootBox)
-    : TBaseTrianglesOctree(Limits, RootBox, &OctreeNodeClassOf<TTriangleOctreeNode>, false),
+    : TBaseTrianglesOctree(Limits, RootBox, OctreeNodeClassOf<TTriangleOctreeNode>(), false),
       FTriangles(std::make_unique<TTriangleList>()) {}
 
 TTriangleOctree::~TTriangleOctree() = default;

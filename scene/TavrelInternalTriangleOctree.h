@@ -223,6 +223,11 @@ TTriangle* TBaseTrianglesOctreeNode::LineCollisionOf(TNode* Node, TVector3& Inte
   }
   TOctreeLineWalk Walk;
   if (!OctreeLineWalk(Walk, Node->Box(), Node->MiddlePoint(), Origin, Second, IsSegment)) return nullptr;
+  // The children lie anywhere in memory: ask for all of them before descending into the first.
+  for (int I = 0; I < Walk.Count; ++I) {
+    const TOctreeSubnodeIndex& S = Walk.Children[I];
+    Child(Node, S.Upper[0], S.Upper[1], S.Upper[2])->PrefetchNode();
+  }
   // The closest hit of the children asked; a hit outside its own child (a triangle larger than
   // the child) does not stop the walk, a later child may hold a nearer one.
   TTriangle* Result = nullptr;

@@ -39,7 +39,7 @@ class TBoxOctreeNode : public TOctreeNode {
 class TBoxOctree : public TOctree {
  public:
   TBoxOctree(const TOctreeLimits& Limits, const TBox3D& Root, bool ItemsInNonLeafNodes = false)
-      : TOctree(Limits, Root, &OctreeNodeClassOf<TBoxOctreeNode>, ItemsInNonLeafNodes) {}
+      : TOctree(Limits, Root, OctreeNodeClassOf<TBoxOctreeNode>(), ItemsInNonLeafNodes) {}
   std::vector<TBox3D> Boxes;
   int ItemBoxCalls = 0;
   int32_t TotalItemsInOctree() override { return static_cast<int32_t>(Boxes.size()); }
