@@ -203,7 +203,9 @@ void TTavrelSceneCore::UpdateExposedTransforms() {
         break;
       }
     if (!Child) {
-      Child = new TTavrelTransform(Owner());
+      // Owned by the scene's owner; a scene without one owns the child itself (else nothing
+      // would free it).
+      Child = new TTavrelTransform(Owner() ? Owner() : static_cast<TComponent*>(this));
       Child->SetName(ChildName);
       Add(Child);
     }
