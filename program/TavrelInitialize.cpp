@@ -18,10 +18,12 @@
 #include "ui/fontdata/TavrelInternalFreeType.h"
 #include "ui/fontdata/TavrelInternalThemeImages.h"
 #include "game/ai/TavrelAIAgent.h"
+#include "loaders/X3DLoad.h"
 #include "ui/TavrelFonts.h"
 #include "ui/TavrelInternalSettings.h"
 #include "ui/TavrelUIControls.h"
 #include "scene/TavrelSceneModule.h"
+#include "scene/embedded/TavrelEmbeddedTextFont.h"
 #include "transform/TavrelTransform.h"
 #include "window/TavrelWindow.h"
 #include "x3d/fields/X3DFields.h"
@@ -60,16 +62,25 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterX3DNodeFieldClasses();
   // X3D: the node classes join the node-class registry; the shared nodes cache.
   RegisterX3DNodes();
+  // The default font of X3D text: every entry of the text nodes' default-font table.
+  RegisterEmbeddedTextFont();
   // Scene runtime: after the node classes it builds on.
   RegisterScene();
+  // Model loaders: the model formats in the order of their table (the X3D ones last) and the
+  // loader of numbered model sequences.
+  RegisterModelLoaders();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
 
 void TavrelFinalize() {
+  // Frees the registry of model formats.
+  FinalizeModelLoaders();
   FinalizeScene();
   // Frees the shared nodes cache now, or when the last model held from it is given back.
   FinalizeX3DNodes();
+  // After its users: the default-font entries that still hold it are emptied first.
+  FinalizeEmbeddedTextFont();
   FinalizeX3DTraverseState();
   FinalizeX3DFieldsManager();
   FinalizeTransform();

@@ -251,12 +251,10 @@ class TAbstractNormalGenerator : public TAbstractColorGenerator {
   void GenerateVertex(int32_t IndexNum) override;
   virtual TVector3 GetNormal(int32_t IndexNum, int32_t RangeNumber);
   virtual bool HasFlatNormals() const;
-  // Normals computed for the shape: flat (0), crease-angle, or smooth (pi and more), as the
-  // automatic normals of face sets are chosen.
-  void AutomaticNormals(float CreaseAngle, bool Convex);
+  // The normals the shape computes and caches: flat (0), crease-angle, or smooth (pi and more),
+  // as the automatic normals of face sets are chosen; the shape's convexity is the geometry's.
+  void AutomaticNormals(float CreaseAngle);
   void SmoothNormals();
-  // Takes Normals over.
-  void OwnNormals(std::unique_ptr<TVector3List> List);
   // A face's entry in per-face normals.
   int32_t FaceNormalNumber(int32_t RangeNumber) const;
   // The sources of the VRML 1.0 indexed geometry: texture-coordinate, material and normal
@@ -265,7 +263,7 @@ class TAbstractNormalGenerator : public TAbstractColorGenerator {
 
   TVector3 FaceNormal;
   TMFLong* NormalIndex = nullptr;
-  TVector3List* Normals = nullptr;
+  const TVector3List* Normals = nullptr;
   bool FromCcw = true;
   TNorImplementation FNorImplementation = niNone;
   // Per-face normals are numbered by every face of the index field, empty ones included.
@@ -273,7 +271,6 @@ class TAbstractNormalGenerator : public TAbstractColorGenerator {
 
  private:
   TVector3 NormalAt(int64_t Index) const;
-  std::unique_ptr<TVector3List> FOwnedNormals;
 };
 
 class TAbstractFogGenerator : public TAbstractNormalGenerator {

@@ -6,7 +6,6 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "scene/TavrelInternalArraysGenerator.h"
-#include "scene/TavrelInternalNormals.h"
 #include "scene/TavrelShapes.h"
 #include "scene/TavrelTriangulate.h"
 #include "x3d/fields/X3DFields.h"
@@ -33,26 +32,24 @@ TVrml1Hints Vrml1Hints(TX3DGraphTraverseState* State) {
 }  // namespace internal
 
 // ---------------------------------------------------------------------------------------------
-// Normals taken from the normal generation
+// Normals computed for the shape (and cached by it)
 
 void TAbstractNormalGenerator::SmoothNormals() {
-  OwnNormals(CreateSmoothNormals(FGeometry, *FState, FromCcw));
+  Normals = &FShape->NormalsSmooth(FromCcw);
   FNorImplementation = niPerCoordinate;
 }
 
-void TAbstractNormalGenerator::AutomaticNormals(float CreaseAngle, bool Convex) {
+void TAbstractNormalGenerator::AutomaticNormals(float CreaseAngle) {
   if (!Coord) return;
-  static const TInt32List NoIndexes;
-  const TInt32List& Indexes = CoordIndex ? CoordIndex->Items() : NoIndexes;
   NormalsByFaceNumber = false;
   if (CreaseAngle == 0) {
-    OwnNormals(CreateFlatNormals(Indexes, Coord->Items(), FromCcw, Convex));
+    Normals = &FShape->NormalsFlat(FromCcw);
     FNorImplementation = niPerFace;
     // Flat normals count every face of the index field, empty ones too; ranges count only the
     // faces that have positions.
     NormalsByFaceNumber = true;
   } else if (CreaseAngle < 3.1415927f) {
-    OwnNormals(CreateCreaseAngleNormals(Indexes, Coord->Items(), CreaseAngle, FromCcw, Convex));
+    Normals = &FShape->NormalsCreaseAngle(FromCcw, CreaseAngle);
     FNorImplementation = niPerPosition;
   } else {
     SmoothNormals();
@@ -542,7 +539,7 @@ TIndexedFaceSetGenerator::TIndexedFaceSetGenerator(TShape* Shape) : TAbstractInd
     else
       FNorImplementation = Indexed ? niPerFaceIndexed : niPerFace;
   } else {
-    AutomaticNormals(CreaseAngle, Convex);
+    AutomaticNormals(CreaseAngle);
   }
 }
 
@@ -553,7 +550,7 @@ TIndexedFaceSet_1Generator::TIndexedFaceSet_1Generator(TShape* Shape) : TAbstrac
   FSolid = H.Solid;
   Convex = H.Convex;
   CreaseAngle = H.CreaseAngle;
-  if (FNorImplementation == niNone) AutomaticNormals(CreaseAngle, Convex);
+  if (FNorImplementation == niNone) AutomaticNormals(CreaseAngle);
 }
 
 void TIndexedFaceSet_1Generator::GenerateCoordinateBegin() {

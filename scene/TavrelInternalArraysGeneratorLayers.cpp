@@ -437,11 +437,6 @@ int32_t TAbstractNormalGenerator::FaceNormalNumber(int32_t RangeNumber) const {
   return NormalsByFaceNumber ? CurrentFaceNumber : RangeNumber;
 }
 
-void TAbstractNormalGenerator::OwnNormals(std::unique_ptr<TVector3List> List) {
-  FOwnedNormals = std::move(List);
-  Normals = FOwnedNormals.get();
-}
-
 void TAbstractNormalGenerator::PrepareAttributes(bool& AllowIndexed) {
   TAbstractColorGenerator::PrepareAttributes(AllowIndexed);
   const TNorImplementation N = FNorImplementation;

@@ -1,8 +1,17 @@
 #include "scene/TavrelSceneBindable.h"
 
+#include <algorithm>
+
+#include "base/TavrelFormat.h"
+#include "base/TavrelLog.h"
+#include "scene/TavrelSceneCore.h"
+#include "transform/TavrelCamera.h"
+#include "x3d/fields/X3DFields.h"
 #include "x3d/nodes/X3DEventsEngine.h"
 #include "x3d/nodes/generated/X3DNodesEnvironmentalEffects.h"
+#include "x3d/nodes/generated/X3DNodesLighting.h"
 #include "x3d/nodes/generated/X3DNodesNavigation.h"
+#include "x3d/nodes/generated/X3DNodesVrml10.h"
 
 namespace tavrel {
 
@@ -92,6 +101,166 @@ TNavigationInfoNode* TNavigationInfoStack::Top() const {
 }
 void TNavigationInfoStack::PushIfEmpty(TNavigationInfoNode* Node, bool SendEvents) {
   TX3DBindableStack::PushIfEmpty(Node, SendEvents);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The camera and the navigation from the bound viewpoint and navigation info
+
+TAbstractLightNode* TTavrelSceneCore::HeadlightNode() const {
+  TNavigationInfoNode* N = FNavigationInfoStack->Top();
+  return N ? N->GetHeadlightNode() : nullptr;
+}
+
+float TTavrelSceneCore::NavigationRadius(bool& IsDefault) const {
+  IsDefault = false;
+  if (TNavigationInfoNode* N = FNavigationInfoStack->Top()) {
+    const auto& Sizes = N->FdAvatarSize->Items();
+    if (Sizes.Count() > 0 && Sizes[0] > 0) return Sizes[0];
+  }
+  IsDefault = true;
+  return 0.1f;
+}
+
+float TTavrelSceneCore::NavigationRadius() const {
+  bool IsDefault;
+  return NavigationRadius(IsDefault);
+}
+
+namespace {
+
+// Places Camera at the view at once; an animation still running would take it elsewhere.
+void PlaceCamera(TTavrelCamera* Camera, const TVector3& Position, const TVector3& Direction, const TVector3& Up) {
+  Camera->StopAnimation();
+  Camera->SetWorldView(Position, Direction, Up, true);
+}
+
+// The orthographic origin along one axis of an OrthoViewpoint's fieldOfView: where the camera
+// lies in [Min, Min + Size] as a fraction, the middle when Min is not given or the size is 0.
+float OrthoOrigin(bool HasMin, float Min, float Size) { return HasMin && Size != 0 ? -Min / Size : 0.5f; }
+
+}  // namespace
+
+void TTavrelSceneCore::ApplyViewpointToCamera(TTavrelCamera* Camera, const TBox3D& WorldBox, bool AllowTransition) {
+  TAbstractViewpointNode* Viewpoint = FViewpointStack->Top();
+  TNavigationInfoNode* NavigationInfo = FNavigationInfoStack->Top();
+
+  bool RadiusIsDefault;
+  const float Radius = NavigationRadius(RadiusIsDefault);
+  if (Viewpoint && Viewpoint->GetNearDistance() > 0)
+    Camera->SetProjectionNear(Viewpoint->GetNearDistance());
+  else
+    Camera->SetProjectionNear(RadiusIsDefault ? 0 : Radius * 0.6f);
+
+  Camera->SetProjectionType(ptPerspective);
+  Camera->SetProjectionFar(0);
+  Camera->Perspective()->SetFieldOfView(TTavrelPerspective::DefaultFieldOfView);
+  Camera->Perspective()->SetFieldOfViewAxis(faSmallest);
+  TTavrelOrthographic* Ortho = Camera->Orthographic();
+  Ortho->SetWidth(0);
+  Ortho->SetHeight(0);
+  Ortho->SetOrigin(TVector2(0, 0));
+  Ortho->SetStretch(false);
+
+  TVector3 Position, Direction, Up, GravityUp;
+  if (Viewpoint) {
+    Viewpoint->GetView(Position, Direction, Up, GravityUp);
+    if (HasWorldTransform()) {
+      const TMatrix4& World = WorldTransform();
+      Position = World.TransformPoint(Position);
+      Direction = World.TransformDirection(Direction);
+      Up = World.TransformDirection(Up);
+      GravityUp = World.TransformDirection(GravityUp);
+    }
+    if (auto* V = dynamic_cast<TViewpointNode*>(Viewpoint)) {
+      Camera->Perspective()->SetFieldOfView(V->GetFieldOfView());
+      if (V->GetFieldOfViewForceVertical()) Camera->Perspective()->SetFieldOfViewAxis(faVertical);
+    } else if (auto* P = dynamic_cast<TPerspectiveCameraNode_1*>(Viewpoint)) {
+      Camera->Perspective()->SetFieldOfView(P->FdHeightAngle->Value());
+    } else if (auto* O = dynamic_cast<TOrthoViewpointNode*>(Viewpoint)) {
+      Camera->SetProjectionType(ptOrthographic);
+      const auto& F = O->FdFieldOfView->Items();
+      const int64_t N = F.Count();
+      const float Width = N >= 3 ? F[2] - F[0] : 2;
+      const float Height = N >= 4 ? F[3] - F[1] : 2;
+      Ortho->SetWidth(Width);
+      Ortho->SetHeight(Height);
+      Ortho->SetOrigin(TVector2(OrthoOrigin(N >= 1, N >= 1 ? F[0] : 0, Width),
+                                OrthoOrigin(N >= 2, N >= 2 ? F[1] : 0, Height)));
+    } else if (auto* C = dynamic_cast<TOrthographicCameraNode_1*>(Viewpoint)) {
+      Camera->SetProjectionType(ptOrthographic);
+      Ortho->SetWidth(C->FdHeight->Value());
+      Ortho->SetHeight(C->FdHeight->Value());
+      Ortho->SetOrigin(TVector2(0.5f, 0.5f));
+    }
+  } else {
+    CameraViewpointForWholeScene(WorldBox, 2, 1, false, true, Position, Direction, Up, GravityUp);
+  }
+
+  if (NavigationInfo) Camera->SetProjectionFar(NavigationInfo->GetVisibilityLimit());
+  if (Viewpoint && Viewpoint->GetFarDistance() > 0) Camera->SetProjectionFar(Viewpoint->GetFarDistance());
+  Camera->SetGravityUp(GravityUp);
+
+  if (AllowTransition && !FForceTeleportTransitions)
+    CameraTransition(Camera, Position, Direction, Up);
+  else
+    PlaceCamera(Camera, Position, Direction, Up);
+}
+
+void TTavrelSceneCore::CameraTransition(TTavrelCamera* Camera, const TVector3& Position, const TVector3& Direction,
+                                        const TVector3& Up) {
+  TNavigationInfoNode* NavigationInfo = FNavigationInfoStack->Top();
+  bool Animate = true;
+  double Duration = 1;
+  if (NavigationInfo) {
+    const TTavrelStringList& Types = NavigationInfo->FdTransitionType->Items();
+    for (int32_t I = 0; I < Types.Count(); ++I) {
+      const std::string& Type = Types[I];
+      if (Type == "TELEPORT") {
+        Animate = false;
+        break;
+      }
+      if (Type == "LINEAR" || Type == "ANIMATE") break;
+      LogWarning("X3D", Format("Unrecognized transitionType \"%s\"", Type));
+    }
+    Duration = NavigationInfo->FdTransitionTime->Value();
+  }
+  if (!(Duration > 0)) Animate = false;
+
+  if (Animate) {
+    Camera->AnimateTo(Position, Direction, Up, Duration);
+    return;
+  }
+  PlaceCamera(Camera, Position, Direction, Up);
+  if (NavigationInfo) NavigationInfo->EventTransitionComplete->Send(true, NextEventTime());
+}
+
+void TTavrelSceneCore::ApplyNavigationInfo(TSceneNavigation* Navigation) {
+  TNavigationInfoNode* NavigationInfo = FNavigationInfoStack->Top();
+  const float Radius = NavigationRadius();
+  Navigation->SetRadius(Radius);
+  switch (Navigation->SceneNavigationKind()) {
+    case snWalk: {
+      static const TSingleList NoSizes;
+      const TSingleList& Sizes = NavigationInfo ? NavigationInfo->FdAvatarSize->Items() : NoSizes;
+      Navigation->SetPreferredHeight(Sizes.Count() >= 2 ? Sizes[1] : std::max(Radius * 4, 1.6f));
+      Navigation->ClampPreferredHeight();
+      Navigation->SetClimbHeight(Sizes.Count() >= 3 ? std::max(Sizes[2], 0.0f) : 0);
+      Navigation->SetHeadBobbing(NavigationInfo ? NavigationInfo->GetHeadBobbing() : 0.02f);
+      Navigation->SetHeadBobbingTime(NavigationInfo ? NavigationInfo->GetHeadBobbingTime() : 0.5f);
+      Navigation->SetMoveSpeed(NavigationInfo ? NavigationInfo->FdSpeed->Value() : Radius * 20);
+      break;
+    }
+    case snExamine:
+      if (TAbstractViewpointNode* Viewpoint = FViewpointStack->Top()) {
+        Navigation->SetAutoCenterOfRotation(Viewpoint->GetAutoCenterOfRotation());
+        Navigation->SetCenterOfRotation(Viewpoint->Transform.TransformPoint(Viewpoint->GetCenterOfRotation()));
+      } else {
+        Navigation->SetAutoCenterOfRotation(true);
+        Navigation->SetCenterOfRotation(TVector3(0, 0, 0));
+      }
+      break;
+    case snOther: break;
+  }
 }
 
 }  // namespace tavrel

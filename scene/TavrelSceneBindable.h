@@ -1,11 +1,13 @@
 // The scene's stacks of bindable nodes (backgrounds, fogs, navigation infos, viewpoints): the
 // bound node is the top; binding and unbinding send isBound and bindTime, and the scene hears of
-// a new top at once or, inside a changes schedule of the stack, once at its end.
+// a new top at once or, inside a changes schedule of the stack, once at its end. Also what the
+// scene sets in a navigation from its bound navigation info and viewpoint.
 #pragma once
 
 #include <cstdint>
 
 #include "base/TavrelDelegates.h"
+#include "math/TavrelVectors.h"
 #include "x3d/nodes/X3DNodes.h"
 #include "x3d/nodes/generated/X3DNodesAbstract.h"
 
@@ -14,6 +16,32 @@ namespace tavrel {
 class TX3DEventsEngine;
 class TFogNode;
 class TNavigationInfoNode;
+
+// Which settings of a navigation the scene fills (TTavrelSceneCore::ApplyNavigationInfo).
+enum TSceneNavigationKind : uint8_t { snOther, snWalk, snExamine };
+
+// The settings of a navigation that the bound navigation info and viewpoint give. The viewport's
+// navigations implement it; a navigation that is neither a walk nor an examine one takes only
+// its Radius. Setters a kind does not use are never called for it.
+class TSceneNavigation {
+ public:
+  virtual ~TSceneNavigation() = default;
+  virtual TSceneNavigationKind SceneNavigationKind() const = 0;
+  virtual void SetRadius(float Value) = 0;
+
+  // --- walking
+  virtual void SetPreferredHeight(float Value) {}
+  // Lowers the preferred height so that the crouched, bobbing eye stays above the radius.
+  virtual void ClampPreferredHeight() {}
+  virtual void SetClimbHeight(float Value) {}
+  virtual void SetHeadBobbing(float Value) {}
+  virtual void SetHeadBobbingTime(float Value) {}
+  virtual void SetMoveSpeed(float Value) {}
+
+  // --- examining
+  virtual void SetAutoCenterOfRotation(bool Value) {}
+  virtual void SetCenterOfRotation(const TVector3& Value) {}
+};
 
 class TX3DBindableStack : public TX3DBindableStackBasic {
  public:

@@ -35,6 +35,8 @@ class TShapeTreeTransform;
 class TProximitySensorInstance;
 class TAbstractGeometryNode;
 class TAbstractBindableNode;
+class TAbstractLightNode;
+class TTavrelCamera;
 class TTimeSensorNode;
 class TX3DRootNode;
 class TShapeOctree;
@@ -301,6 +303,8 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   void SetPreciseCollisions(bool Value);
   bool ProcessEvents() const { return FProcessEvents; }
   virtual void SetProcessEvents(bool Value);
+  // Whether the last set-up gave some shape a shadow map.
+  bool ShadowMapsUsed() const { return FShadowMapsUsed; }
   bool ShadowMaps() const { return FShadowMaps; }
   void SetShadowMaps(bool Value);
   uint32_t ShadowMapsDefaultSize() const { return FShadowMapsDefaultSize; }
@@ -335,6 +339,21 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   void SetHeadlightOn(bool Value);
   // HeadlightOn from the bound navigation info's "headlight" (true when none is bound).
   void UpdateHeadlightOnFromNavigationInfo();
+  // The light in the bound navigation info's "headlightNode", or nullptr.
+  TAbstractLightNode* HeadlightNode() const;
+  // The bound navigation info's first "avatarSize" when above 0, else 0.1 with IsDefault.
+  float NavigationRadius(bool& IsDefault) const;
+  float NavigationRadius() const;
+  // Sets Camera's projection, view and gravity up from the bound viewpoint and navigation info;
+  // without a viewpoint, a view of WorldBox along -Z. The view animates (CameraTransition) when
+  // AllowTransition and the scene is not placing its first viewpoint after a load.
+  void ApplyViewpointToCamera(TTavrelCamera* Camera, const TBox3D& WorldBox, bool AllowTransition);
+  // Moves Camera to the view (world space) as the bound navigation info's "transitionType" and
+  // "transitionTime" say: animated, or at once with "transitionComplete".
+  void CameraTransition(TTavrelCamera* Camera, const TVector3& Position, const TVector3& Direction,
+                        const TVector3& Up);
+  // Sets the navigation's radius and, by its kind, its walking or examining settings.
+  void ApplyNavigationInfo(TSceneNavigation* Navigation);
   TSceneNotifyEvent OnHeadlightOnChanged;
   TSceneNotifyEvent OnViewpointsChanged;
   TSceneNotifyEvent OnBoundViewpointVectorsChanged;
@@ -389,8 +408,8 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   // The octree that answers the scene's own collisions, nullptr for the box answer.
   TShapeOctree* CollisionsOctree();
   void ComputeMainLightForShadows();
-  // The shadow-map set-up of the graph; nothing until the shadow-map module exists.
-  void ShadowMapsSetup() {}
+  // The shadow-map set-up of the graph (in the shadow-map module).
+  void ShadowMapsSetup();
   void ExposeTransformsChanged();
   // The change's action (InternalChangedField without the log and the schedule).
   void ChangedFieldAction(TX3DNode* Node, TX3DField* Field, TX3DChangeKind ChangeKind);

@@ -531,6 +531,7 @@ class TShape : public TShapeTree {
   // The generated shadow maps attached to the shape (nullptr until used).
   TX3DNodeList* OriginalShadowMaps() const { return FOriginalShadowMaps.get(); }
   TX3DNodeList& OriginalShadowMapsList();
+  void FreeOriginalShadowMaps() { FOriginalShadowMaps.reset(); }
 
   // The last query answered (-1: none).
   int64_t MailboxSavedTag() const { return FMailboxSavedTag; }

@@ -7,6 +7,7 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelProfiler.h"
+#include "scene/TavrelInternalArraysGenerator.h"
 #include "scene/TavrelInternalNormals.h"
 #include "scene/TavrelInternalShadowVolumes.h"
 #include "scene/TavrelSceneChanges.h"
@@ -657,13 +658,17 @@ const TVector3List& TShape::CacheNormals(std::unique_ptr<TVector3List> Normals, 
 }
 
 namespace {
-// The coordinate indexes of a geometry (empty for one without), with its coordinates.
+// The coordinate indexes of a geometry (empty for one without), with its coordinates and its
+// convexity: its own flag, or for the VRML 1.0 indexed geometry the ShapeHints' face type.
 struct TShapeNormalsInput {
   TInt32List NoIndexes;
   const TInt32List* Indexes = &NoIndexes;
   TVector3List NoCoords;
   const TVector3List* Coords = &NoCoords;
-  TShapeNormalsInput(TAbstractGeometryNode* Geometry, const TX3DGraphTraverseState& State) {
+  bool Convex;
+  TShapeNormalsInput(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState& State)
+      : Convex(Geometry->InheritsFrom(TAbstractIndexedNode_1::StaticClassInfo()) ? internal::Vrml1Hints(&State).Convex
+                                                                                : Geometry->GetConvex()) {
     if (TMFLong* Field = Geometry->CoordIndexField()) Indexes = &Field->Items();
     if (TMFVec3f* Coord = Geometry->CoordPointsOrRaise(State)) Coords = &Coord->Items();
   }
@@ -683,7 +688,7 @@ const TVector3List& TShape::NormalsFlat(bool FromCcw) {
   FNormalsCache.reset();
   TAbstractGeometryNode* G = Geometry();
   const TShapeNormalsInput In(G, *State());
-  return CacheNormals(CreateFlatNormals(*In.Indexes, *In.Coords, FromCcw, G->GetConvex()), ncFlat, FromCcw, 0);
+  return CacheNormals(CreateFlatNormals(*In.Indexes, *In.Coords, FromCcw, In.Convex), ncFlat, FromCcw, 0);
 }
 
 const TVector3List& TShape::NormalsCreaseAngle(bool FromCcw, float CreaseAngle) {
@@ -692,7 +697,7 @@ const TVector3List& TShape::NormalsCreaseAngle(bool FromCcw, float CreaseAngle) 
   FNormalsCache.reset();
   TAbstractGeometryNode* G = Geometry();
   const TShapeNormalsInput In(G, *State());
-  return CacheNormals(CreateCreaseAngleNormals(*In.Indexes, *In.Coords, CreaseAngle, FromCcw, G->GetConvex()),
+  return CacheNormals(CreateCreaseAngleNormals(*In.Indexes, *In.Coords, CreaseAngle, FromCcw, In.Convex),
                       ncCreaseAngle, FromCcw, CreaseAngle);
 }
 

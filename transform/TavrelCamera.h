@@ -154,6 +154,8 @@ class TTavrelCamera : public TTavrelTransform {
   // Moves smoothly to the view (world space) over Duration seconds, during the next updates.
   void AnimateTo(const TVector3& Position, const TVector3& Direction, const TVector3& Up, double Duration);
   bool Animation() const { return FAnimation; }
+  // Ends a running animation where the camera is now (a view placed at once stays).
+  void StopAnimation() { FAnimation = false; }
 
   // Copies the view and projection settings of another camera; EConvertError for another
   // source.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "audio/TavrelSoundBackend.h"
+#include "base/ProcessTestUtils.h"
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
@@ -329,21 +330,9 @@ inline void AdvanceClock(double Seconds) {
 // Runs this test executable again with the given test filter and extra environment; its exit
 // status (0 when the child's tests passed). The child sees TAVREL_AUDIO_CHILD=1.
 inline int RunSelf(const std::string& Filter, const std::vector<std::pair<std::string, std::string>>& Env) {
-  const pid_t Pid = ::fork();
-  if (Pid == 0) {
-    ::setenv("TAVREL_AUDIO_CHILD", "1", 1);
-    for (const auto& [K, V] : Env) ::setenv(K.c_str(), V.c_str(), 1);
-    const std::string FilterArg = "--gtest_filter=" + Filter;
-    char Self[4096];
-    const ssize_t N = ::readlink("/proc/self/exe", Self, sizeof(Self) - 1);
-    if (N <= 0) ::_exit(127);
-    Self[N] = 0;
-    ::execl(Self, Self, FilterArg.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int Status = 0;
-  ::waitpid(Pid, &Status, 0);
-  return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128;
+  std::vector<std::pair<std::string, std::string>> All = {{"TAVREL_AUDIO_CHILD", "1"}};
+  All.insert(All.end(), Env.begin(), Env.end());
+  return tavrel::testing::RunSelf(Filter, All);
 }
 
 inline bool IsChild() { return std::getenv("TAVREL_AUDIO_CHILD") != nullptr; }

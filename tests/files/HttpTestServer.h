@@ -1,5 +1,6 @@
 // A small HTTP server on 127.0.0.1 for tests (the download tests, and those that check nothing
-// reaches the network): a few fixed paths, one thread per connection, counting requests.
+// reaches the network): a few fixed paths and those a test adds, one thread per connection,
+// counting requests.
 #pragma once
 
 #include <arpa/inet.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,6 +46,11 @@ class TTestHttpServer {
     ::close(FListen);
   }
   std::string Url(const std::string& Path) const { return "http://127.0.0.1:" + std::to_string(FPort) + Path; }
+  // Answers requests of Path (any method) with Code and Body; before the fixed paths.
+  void Serve(const std::string& Path, int Code, const std::string& Body) {
+    std::lock_guard<std::mutex> G(FMutex);
+    FServed[Path] = {Code, Body};
+  }
   int Requests() const { return FRequests; }
   std::string LastRequest() {
     std::lock_guard<std::mutex> G(FMutex);
@@ -111,6 +118,15 @@ class TTestHttpServer {
     const size_t PathStart = Req.find(' ') + 1;
     const std::string Path = Req.substr(PathStart, Req.find(' ', PathStart) - PathStart);
     const std::string Body = Req.substr(HeaderEnd + 4);
+    {
+      std::unique_lock<std::mutex> G(FMutex);
+      const auto It = FServed.find(Path);
+      if (It != FServed.end()) {
+        const auto Served = It->second;
+        G.unlock();
+        return Respond(C, Served.first, "Content-Type: application/octet-stream\r\n", Served.second);
+      }
+    }
     if (Path == "/ok.txt") return Respond(C, 200, "Content-Type: text/plain\r\n", "hello");
     if (Path == "/missing") return Respond(C, 404, "Content-Type: text/plain\r\n", "nope");
     if (Path == "/r1") return Respond(C, 302, "Location: /r2\r\n", "moved");
@@ -145,6 +161,7 @@ class TTestHttpServer {
   std::mutex FMutex;
   std::vector<std::thread> FWorkers;
   std::string FLastRequest;
+  std::map<std::string, std::pair<int, std::string>> FServed;
 };
 
 }  // namespace tavrel::testing

@@ -777,20 +777,74 @@ class GenLogLines {
   std::vector<std::string> Lines;
 };
 
+// The shapes' log switch, on while it lives.
+struct TShapesLogOn {
+  TShapesLogOn() { LogShapes = true; }
+  ~TShapesLogOn() { LogShapes = false; }
+};
+
 // With the shapes' log switch on, each generation tells whether it kept the original indexes and
 // the geometry order, and how many vertices it made.
 TEST(ArraysGeneratorTest, ShapesLogTellsTheLayoutChosen) {
   GenLogLines Log;
-  struct TShapesLogOn {
-    TShapesLogOn() { LogShapes = true; }
-    ~TShapesLogOn() { LogShapes = false; }
-  } On;
+  TShapesLogOn On;
   TGenShapes S(GenCubeShape("creaseAngle 0.5"));
   S.Arrays();
   EXPECT_EQ(Log.CountContaining("- using original indexes (desired, makes more compact GPU representation (array "
                                 "count)): False\r\n- preserving geometry order (desired, makes updating "
                                 "CoordinateInterpolator faster): False\r\n- array count: 36"),
             1);
+}
+
+
+// Automatic normals are the shape's cached ones: the generations of a shape and its triangulation
+// compute them once, a geometry change once more; the arrays carry the shape's list.
+TEST(ArraysGeneratorTest, AutomaticNormalsComeFromTheShapesCache) {
+  struct TCase {
+    std::string Shape;
+    std::string Header;
+    const char* Kind;
+  };
+  const std::string X3D = "#X3D V3.3 utf8\n";
+  const TCase Cases[] = {
+      {GenCubeShape("creaseAngle 0"), X3D, "flat"},
+      {GenCubeShape("creaseAngle 0.5"), X3D, "CreaseAngle"},
+      {GenCubeShape("creaseAngle 4"), X3D, "smooth"},
+      {"Shape { geometry TriangleSet { coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 0 1, 1 0 1, 1 1 1] } } }", X3D,
+       "smooth"},
+      {"Separator { ShapeHints { creaseAngle 0 } Coordinate3 { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] } "
+       "IndexedFaceSet { coordIndex [0, 1, 2, 3, -1, 0, 2, 1] } }",
+       "#VRML V1.0 ascii\n", "flat"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Shape);
+    GenLogLines Log;
+    TShapesLogOn On;
+    TGenShapes S(C.Shape, C.Header);
+    TShape* Shape = S.Shapes.at(0);
+    const std::string Line = std::string("Calculating shape ") + C.Kind + " normals";
+    const std::unique_ptr<TGeometryArrays> First = S.Arrays();
+    ASSERT_TRUE(First);
+    S.Arrays();
+    Shape->LocalTriangulate(TTriangleEvent::FromCallable(&Log, [](TShape*, const TTriangle3&, const TTriangle3&,
+                                                                  const TTriangle4&, const TFaceIndex&) {}),
+                            false);
+    EXPECT_EQ(Log.CountContaining("Calculating shape"), 1);
+    EXPECT_EQ(Log.CountContaining(Line), 1);
+    // Every vertex's normal is one of the shape's list.
+    const TVector3List& Cached = std::string(C.Kind) == "flat"       ? Shape->NormalsFlat(true)
+                                 : std::string(C.Kind) == "smooth"   ? Shape->NormalsSmooth(true)
+                                                                     : Shape->NormalsCreaseAngle(true, 0.5f);
+    EXPECT_EQ(Log.CountContaining("Calculating shape"), 1);
+    for (int32_t V = 0; V < First->Count(); ++V) {
+      bool Found = false;
+      for (int64_t I = 0; I < Cached.Count() && !Found; ++I) Found = TVector3::PerfectlyEquals(*First->Normal(V), Cached[I]);
+      EXPECT_TRUE(Found) << "vertex " << V;
+    }
+    Shape->LocalGeometryChanged(true);
+    S.Arrays();
+    EXPECT_EQ(Log.CountContaining(Line), 2);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scene/TavrelSceneTestUtils.h"
+#include "x3d/nodes/X3DClassicReader.h"
 
 namespace scenecoretest {
 namespace {
@@ -68,7 +69,9 @@ TEST_F(SceneCoreTest, AnimationsAreTheNamedTimeSensorsAndTheExportedOnes) {
             "EXPORT Exp AS Walk\n");
   TWarnings Warnings;
   TTavrelSceneCore Scene(nullptr);
-  Scene.Load(FilenameToFileUrl(File));
+  // Read as it is: loading by URL would make the two names "A" unique.
+  TFileStream Stream(File, fmOpenRead);
+  Scene.LoadFromNode(ReadX3DClassicStream(Stream, FilenameToFileUrl(File)), true);
   const TTavrelStringList& L = Scene.AnimationsList();
   ASSERT_EQ(L.Count(), 4);
   const char* Names[] = {"A", "Hidden", "Exp", "Walk"};

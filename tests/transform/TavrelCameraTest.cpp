@@ -208,6 +208,13 @@ TEST_F(CameraTest, AnimationEndsAtTheThirdUpdate) {
   EXPECT_FALSE(Camera->Animation());
   ExpectVector(Camera->Translation(), {0, 5, 0});
   ExpectVector(Camera->Direction(), {1, 0, 0});
+  // Stopped, it stays where it was put.
+  Camera->AnimateTo({10, 0, 0}, {0, 0, -1}, {0, 1, 0}, 1.0);
+  Camera->StopAnimation();
+  Camera->SetTranslation({1, 1, 1});
+  Camera->Update(0.5f, R);
+  EXPECT_FALSE(Camera->Animation());
+  ExpectVector(Camera->Translation(), {1, 1, 1});
 }
 
 TEST_F(CameraTest, CameraChangedEventAndAssign) {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/ProcessTestUtils.h"
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelFormat.h"
 #include "glbase/TavrelGLContextEGL.h"
@@ -63,26 +64,9 @@ class TEnvGuard {
 // Runs this executable again with one test and the given environment changes (an empty value
 // removes the variable); 0 when that test passed. The child sees TAVREL_WINDOW_CHILD=1.
 int RunSelf(const std::string& Filter, const std::vector<std::pair<std::string, std::string>>& Env) {
-  const pid_t Pid = ::fork();
-  if (Pid == 0) {
-    ::setenv("TAVREL_WINDOW_CHILD", "1", 1);
-    for (const auto& [K, V] : Env) {
-      if (V.empty())
-        ::unsetenv(K.c_str());
-      else
-        ::setenv(K.c_str(), V.c_str(), 1);
-    }
-    const std::string FilterArg = "--gtest_filter=" + Filter;
-    char Self[4096];
-    const ssize_t N = ::readlink("/proc/self/exe", Self, sizeof(Self) - 1);
-    if (N <= 0) ::_exit(127);
-    Self[N] = 0;
-    ::execl(Self, Self, FilterArg.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int Status = 0;
-  ::waitpid(Pid, &Status, 0);
-  return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128;
+  std::vector<std::pair<std::string, std::string>> All = {{"TAVREL_WINDOW_CHILD", "1"}};
+  All.insert(All.end(), Env.begin(), Env.end());
+  return tavrel::testing::RunSelf(Filter, All);
 }
 
 bool IsChild() { return std::getenv("TAVREL_WINDOW_CHILD") != nullptr; }

@@ -1,155 +1,63 @@
-// Writes the C++ tables of the compiled-in default UI font: DejaVu Sans rasterised through
-// FreeType at 20 pixels, anti-aliased, for a fixed set of code points, packed into a 2048 x 2048
-// atlas whose pixels are stored run-length coded (the code DecompressRunLength reads).
+// Writes the C++ tables of a font compiled into the program: DejaVu Sans rasterised through
+// FreeType, anti-aliased, for a fixed set of code points, in a 2048 x 2048 atlas whose pixels are
+// stored run-length coded (the code DecompressRunLength reads).
+//   ui:   the default UI font, 20 pixels, glyphs where the font data placed them;
+//   text: the default X3D text font, 25 pixels, one glyph per 44 x 35 cell.
 //
-// The build runs it (ui/fontdata/CMakeLists.txt):
-//   tavrel_embed_font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf <output .cpp>
+// The build runs it (ui/fontdata/CMakeLists.txt, scene/CMakeLists.txt):
+//   tavrel_embed_font ui|text /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf <output .cpp>
+// On any failure it names the cause, writes nothing and exits with 1; an existing output stays.
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <fstream>
 #include <string>
-#include <vector>
 
+#include "tools/embed-font/TavrelEmbedFontGenerator.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
-#include "ui/fontdata/TavrelEmbeddedUIFontRanges.h"
-#include "ui/fontdata/TavrelTextureFontData.h"
 
 using namespace tavrel;
+using namespace tavrel::embed_font;
 
 namespace {
 
-const auto& Ranges = EmbeddedUIFontRanges;
-
-constexpr uint32_t ExpectedGlyphs = 2047;
-constexpr uint32_t AtlasSide = 2048;
-// Code points drawn as nothing: only their advance counts.
-const uint32_t EmptyGlyphs[] = {0x0020, 0x200B, 0xFEFF, 0xFFFC};
-
-// Packets: a control byte of 128 + N and N literal bytes, or a control byte N below 128 and one
-// byte repeated N times.
-std::vector<uint8_t> RunLengthCode(const uint8_t* Data, size_t Size) {
-  std::vector<uint8_t> Out;
-  size_t I = 0;
-  std::vector<uint8_t> Literal;
-  const auto FlushLiteral = [&] {
-    size_t P = 0;
-    while (P < Literal.size()) {
-      const size_t N = std::min<size_t>(127, Literal.size() - P);
-      Out.push_back(static_cast<uint8_t>(128 + N));
-      Out.insert(Out.end(), Literal.begin() + P, Literal.begin() + P + N);
-      P += N;
-    }
-    Literal.clear();
-  };
-  while (I < Size) {
-    size_t Run = 1;
-    while (I + Run < Size && Run < 127 && Data[I + Run] == Data[I]) ++Run;
-    if (Run >= 3) {
-      FlushLiteral();
-      Out.push_back(static_cast<uint8_t>(Run));
-      Out.push_back(Data[I]);
-      I += Run;
-    } else {
-      Literal.push_back(Data[I]);
-      ++I;
+// Writes Text to a temporary file beside Path and renames it over Path.
+bool WriteReplacing(const std::string& Path, const std::string& Text) {
+  const std::string Temp = Path + ".tmp";
+  {
+    std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
+    Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
+    Out.close();
+    if (!Out) {
+      std::remove(Temp.c_str());
+      return false;
     }
   }
-  FlushLiteral();
-  return Out;
+  if (std::rename(Temp.c_str(), Path.c_str()) != 0) {
+    std::remove(Temp.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 int main(int ArgC, char** ArgV) {
-  if (ArgC != 3) {
-    std::fprintf(stderr, "Usage: %s <DejaVuSans.ttf> <output.cpp>\n", ArgV[0]);
+  const std::string Kind = ArgC == 4 ? ArgV[1] : "";
+  if (Kind != "ui" && Kind != "text") {
+    std::fprintf(stderr, "Usage: %s ui|text <DejaVuSans.ttf> <output.cpp>\n", ArgV[0]);
     return 2;
   }
+  int Result = 0;
   try {
-    TUnicodeCharSet Characters;
-    for (const auto& R : Ranges)
-      for (uint32_t C = R[0]; C <= R[1]; ++C) Characters.Add(C);
-    if (Characters.Count() != ExpectedGlyphs || std::size(Ranges) != 95) {
-      std::fprintf(stderr, "The code point list has %d code points in %d ranges\n", int(Characters.Count()),
-                   int(std::size(Ranges)));
-      return 1;
-    }
-    TTextureFontData Font(ArgV[1], 20, true, &Characters);
-    if (Font.FamilyName() != "DejaVu Sans" || Font.StyleName() != "Book") {
-      std::fprintf(stderr, "%s is %s %s, not DejaVu Sans Book\n", ArgV[1], Font.FamilyName().c_str(),
-                   Font.StyleName().c_str());
-      return 1;
-    }
-    // The glyphs keep the places the font data gave them; the atlas is always 2048 x 2048.
-    std::vector<uint8_t> Atlas(size_t(AtlasSide) * AtlasSide, 0);
-    const TGrayscaleImage& Source = *Font.Image();
-    std::string Table;
-    for (uint32_t C : Characters) {
-      const TTextureFontData::TGlyph* G = Font.Glyph(C, false);
-      if (!G) {
-        std::fprintf(stderr, "No glyph for U+%04X\n", C);
-        return 1;
-      }
-      TTextureFontData::TGlyph E = *G;
-      for (uint32_t Empty : EmptyGlyphs)
-        if (C == Empty) E.Width = E.Height = 0;
-      if (E.ImageX + E.Width > AtlasSide || E.ImageY + E.Height > AtlasSide) {
-        std::fprintf(stderr, "U+%04X lies outside the atlas\n", C);
-        return 1;
-      }
-      for (uint32_t Y = 0; Y < E.Height; ++Y)
-        std::memcpy(&Atlas[size_t(E.ImageY + Y) * AtlasSide + E.ImageX], Source.PixelPtr(E.ImageX, E.ImageY + Y),
-                    E.Width);
-      char Line[160];
-      std::snprintf(Line, sizeof(Line), "    {0x%04X, %d, %d, %u, %u, %u, %u, %u, %u},\n", C, E.X, E.Y, E.AdvanceX,
-                    E.AdvanceY, E.Width, E.Height, E.ImageX, E.ImageY);
-      Table += Line;
-    }
-    const std::vector<uint8_t> Coded = RunLengthCode(Atlas.data(), Atlas.size());
-
-    std::ofstream Out(ArgV[2], std::ios::binary | std::ios::trunc);
-    Out << "// Generated by tools/embed-font from " << Font.FamilyName() << " " << Font.StyleName()
-        << " (size 20, anti-aliased). Do not edit.\n"
-        << "#include \"ui/fontdata/TavrelInternalEmbeddedUIFontData.h\"\n\n"
-        << "namespace tavrel::embedded_ui_font {\n\n"
-        << "const uint32_t GlyphsCount = " << Characters.Count() << ";\n"
-        << "const TGlyphRecord Glyphs[] = {\n"
-        << Table << "};\n\n"
-        << "const uint32_t AtlasWidth = " << AtlasSide << ";\n"
-        << "const uint32_t AtlasHeight = " << AtlasSide << ";\n"
-        << "const uint32_t AtlasRunLengthSize = " << Coded.size() << ";\n"
-        << "alignas(16) const uint8_t AtlasRunLength[] =\n";
-    // Octal escapes have at most three digits, so no escape runs into the next character.
-    std::string Chunk;
-    for (size_t I = 0; I < Coded.size(); ++I) {
-      char E[5];
-      std::snprintf(E, sizeof(E), "\\%o", Coded[I]);
-      if (Chunk.empty()) Chunk = "    \"";
-      const uint8_t B = Coded[I];
-      if (B >= 32 && B < 127 && B != '"' && B != '\\' && B != '?' && !(B >= '0' && B <= '7'))
-        Chunk += static_cast<char>(B);
-      else if (B >= '0' && B <= '7')
-        Chunk += std::string("\\") + char('0' + (B >> 6)) + char('0' + ((B >> 3) & 7)) + char('0' + (B & 7));
-      else
-        Chunk += E;
-      if (Chunk.size() > 110) {
-        Out << Chunk << "\"\n";
-        Chunk.clear();
-      }
-    }
-    if (!Chunk.empty()) Out << Chunk << "\"\n";
-    Out << "    ;\n\n}  // namespace tavrel::embedded_ui_font\n";
-    Out.close();
-    if (!Out) {
-      std::fprintf(stderr, "Cannot write %s\n", ArgV[2]);
-      return 1;
+    const std::string Source = EmbeddedFontSource(ArgV[2], Kind == "ui" ? UIFontSpec() : TextFontSpec());
+    if (!WriteReplacing(ArgV[3], Source)) {
+      std::fprintf(stderr, "Cannot write %s\n", ArgV[3]);
+      Result = 1;
     }
   } catch (const std::exception& E) {
     std::fprintf(stderr, "%s\n", E.what());
-    FinalizeFreeType();
-    return 1;
+    Result = 1;
   }
   FinalizeFreeType();
-  return 0;
+  return Result;
 }

@@ -18,13 +18,29 @@ TEmbeddedUIFont& Holder() {
 }
 
 std::unique_ptr<TTextureFontData> CreateEmbeddedUIFontData(std::unique_ptr<TGrayscaleImage> Image) {
-  using namespace embedded_ui_font;
-  Image->SetValuesAsAlpha(true);
-  Image->SetURL("embedded-font:/DejaVu%20Sans");
+  TTextureFontDataInformation Info;
+  Info.Size = 20;
+  Info.AntiAliased = true;
+  Info.FamilyName = "DejaVu Sans";
+  Info.StyleName = "Book";
+  Info.Bold = false;
+  Info.Italic = false;
+  return CreateEmbeddedFontData(embedded_ui_font::Glyphs, embedded_ui_font::GlyphsCount, std::move(Image), Info,
+                                "embedded-font:/DejaVu%20Sans");
+}
+
+}  // namespace
+
+std::unique_ptr<TTextureFontData> CreateEmbeddedFontData(const TEmbeddedGlyphRecord* Records, uint32_t Count,
+                                                         std::unique_ptr<TGrayscaleImage> Atlas,
+                                                         const TTextureFontDataInformation& Info,
+                                                         const std::string& Url) {
+  Atlas->SetValuesAsAlpha(true);
+  Atlas->SetURL(Url);
   auto Glyphs = std::make_unique<TTextureFontData::TGlyphDictionary>();
-  Glyphs->Reserve(GlyphsCount);
-  for (uint32_t I = 0; I < GlyphsCount; ++I) {
-    const TGlyphRecord& R = embedded_ui_font::Glyphs[I];
+  Glyphs->Reserve(Count);
+  for (uint32_t I = 0; I < Count; ++I) {
+    const TEmbeddedGlyphRecord& R = Records[I];
     auto G = std::make_unique<TTextureFontData::TGlyph>();
     G->X = R.X;
     G->Y = R.Y;
@@ -36,17 +52,8 @@ std::unique_ptr<TTextureFontData> CreateEmbeddedUIFontData(std::unique_ptr<TGray
     G->ImageY = R.ImageY;
     Glyphs->AddOrSetValue(R.CodePoint, std::move(G));
   }
-  TTextureFontDataInformation Info;
-  Info.Size = 20;
-  Info.AntiAliased = true;
-  Info.FamilyName = "DejaVu Sans";
-  Info.StyleName = "Book";
-  Info.Bold = false;
-  Info.Italic = false;
-  return TTextureFontData::CreateFromData(std::move(Glyphs), std::move(Image), Info);
+  return TTextureFontData::CreateFromData(std::move(Glyphs), std::move(Atlas), Info);
 }
-
-}  // namespace
 
 void DecodeEmbeddedImagePixels(TTavrelImage& Image, const uint8_t* const Streams[], const uint32_t StreamSizes[]) {
   const uint32_t Channels = Image.ClassType().PixelSize;

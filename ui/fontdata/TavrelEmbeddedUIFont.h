@@ -8,6 +8,20 @@
 
 namespace tavrel {
 
+// One glyph of a generated font table: its code point and the fields of its TGlyph.
+struct TEmbeddedGlyphRecord {
+  uint32_t CodePoint;
+  int32_t X, Y;
+  uint32_t AdvanceX, AdvanceY, Width, Height, ImageX, ImageY;
+};
+
+// A font of generated data: the Count glyphs of Records in a dictionary of their own, and Atlas,
+// which becomes alpha values named Url (the font's URL too), handed to CreateFromData.
+std::unique_ptr<TTextureFontData> CreateEmbeddedFontData(const TEmbeddedGlyphRecord* Records, uint32_t Count,
+                                                         std::unique_ptr<TGrayscaleImage> Atlas,
+                                                         const TTextureFontDataInformation& Info,
+                                                         const std::string& Url);
+
 // The atlas, decoded at the first call and then returned again (owned by this module, later
 // by EmbeddedUIFontData).
 TGrayscaleImage* EmbeddedUIFontImage();

@@ -5,13 +5,11 @@
 
 #include <cstdint>
 
+#include "ui/fontdata/TavrelEmbeddedUIFont.h"
+
 namespace tavrel::embedded_ui_font {
 
-struct TGlyphRecord {
-  uint32_t CodePoint;
-  int32_t X, Y;
-  uint32_t AdvanceX, AdvanceY, Width, Height, ImageX, ImageY;
-};
+using TGlyphRecord = TEmbeddedGlyphRecord;
 
 extern const TGlyphRecord Glyphs[];
 extern const uint32_t GlyphsCount;

@@ -1,5 +1,6 @@
 // The base of texture nodes: the renderer's resource attached to the node (freed when any
-// rendering context closes) and the alpha-channel kind the node reports. Included by
+// rendering context closes; the holder also serves other nodes with a resource) and the
+// alpha-channel kind the node reports. Included by
 // x3d/nodes/generated/X3DNodesAbstract.h after the class it builds on; include that.
 #pragma once
 
@@ -18,6 +19,29 @@ class TInternalRendererResource : public TObject {
   virtual void UpdateTextureContentsRgbaFloat(int32_t Width, int32_t Height, const float* Data);
 };
 
+// The renderer's resource of one node, owned: freed by Free, when any rendering context closes
+// (the holder listens from its first resource on) and with the holder.
+class TRendererResourceHolder {
+ public:
+  TRendererResourceHolder() = default;
+  ~TRendererResourceHolder();
+  TRendererResourceHolder(const TRendererResourceHolder&) = delete;
+  TRendererResourceHolder& operator=(const TRendererResourceHolder&) = delete;
+
+  TInternalRendererResource* Resource() const { return FResource; }
+  // Stores Resource (the previous one is not freed here); nothing when it is already stored.
+  void SetResource(TInternalRendererResource* Resource);
+  // Frees the resource; nullptr afterwards.
+  void Free();
+  bool ContextCloseListenerRegistered() const { return FContextCloseListenerRegistered; }
+
+ private:
+  void ContextClose(TObject* Sender) { Free(); }
+
+  TInternalRendererResource* FResource = nullptr;
+  bool FContextCloseListenerRegistered = false;
+};
+
 class TAbstractTextureNode : public TAbstractTextureNodeGen {
   TAVREL_X3D_NODE(TAbstractTextureNode, TAbstractTextureNodeGen)
  public:
@@ -25,13 +49,13 @@ class TAbstractTextureNode : public TAbstractTextureNodeGen {
   ~TAbstractTextureNode() override;
 
   // The renderer's resource (owned by the node), or nullptr.
-  TInternalRendererResource* RendererResource() const { return FRendererResource; }
+  TInternalRendererResource* RendererResource() const { return FRendererResource.Resource(); }
   // Stores Resource (the previous one is not freed here). The first time, the node starts
   // listening to context closes, which free the resource.
-  void SetRendererResource(TInternalRendererResource* Resource);
+  void SetRendererResource(TInternalRendererResource* Resource) { FRendererResource.SetResource(Resource); }
   // Frees the attached resource; nullptr afterwards.
-  void FreeRendererResource();
-  bool ContextCloseListenerRegistered() const { return FContextCloseListenerRegistered; }
+  void FreeRendererResource() { FRendererResource.Free(); }
+  bool ContextCloseListenerRegistered() const { return FRendererResource.ContextCloseListenerRegistered(); }
 
   // The alpha kind of the node's data (never loads anything): here acNone.
   virtual TAutoAlphaChannel AlphaChannelData() const { return acNone; }
@@ -41,10 +65,7 @@ class TAbstractTextureNode : public TAbstractTextureNodeGen {
   virtual TAutoAlphaChannel EffectiveAlphaChannel() const { return AlphaChannelData(); }
 
  private:
-  void RendererResourceContextClose(TObject* Sender);
-
-  TInternalRendererResource* FRendererResource = nullptr;
-  bool FContextCloseListenerRegistered = false;
+  TRendererResourceHolder FRendererResource;
 };
 
 }  // namespace tavrel

@@ -86,12 +86,11 @@ TGeneratedCubeMapTextureNode::TGeneratedCubeMapTextureNode(const std::string& Na
 }
 
 TTextureUpdate TGeneratedCubeMapTextureNode::TGenCubeMapGenTex::Update() const {
-  const int32_t Value = static_cast<TGeneratedCubeMapTextureNode*>(Parent())->GetUpdate();
-  return Value >= upNone && Value <= upAlways ? static_cast<TTextureUpdate>(Value) : upNone;
+  return UpdateOfField(*static_cast<TGeneratedCubeMapTextureNode*>(Parent())->FdUpdate);
 }
 
 void TGeneratedCubeMapTextureNode::TGenCubeMapGenTex::SetUpdate(TTextureUpdate Value) {
-  static_cast<TGeneratedCubeMapTextureNode*>(Parent())->SetUpdate(Value);
+  SetUpdateOfField(*static_cast<TGeneratedCubeMapTextureNode*>(Parent())->FdUpdate, Value);
 }
 
 }  // namespace tavrel

@@ -1,5 +1,6 @@
-// Engine extension nodes with code of their own: Skin, Teapot, VemriInline, Logger and the
-// CommonSurfaceShader material information.
+// Engine extension nodes with code of their own: Skin, Teapot, VemriInline, Logger, the
+// CommonSurfaceShader material information, the generated textures' update modes, the screen
+// effect's renderer resource and the image background's children.
 #include <algorithm>
 #include <string>
 
@@ -24,6 +25,10 @@ TAVREL_X3D_HAND_NODE_DEFINE(TTeapotNode, "Teapot")
 TAVREL_X3D_HAND_NODE_DEFINE(TVemriInlineNode, "VemriInline")
 TAVREL_X3D_HAND_NODE_DEFINE(TLoggerNode, "Logger")
 TAVREL_X3D_HAND_NODE_DEFINE(TCommonSurfaceShaderNode, "CommonSurfaceShader")
+TAVREL_X3D_HAND_NODE_DEFINE(TGeneratedShadowMapNode, "GeneratedShadowMap")
+TAVREL_X3D_HAND_NODE_DEFINE(TRenderedTextureNode, "RenderedTexture")
+TAVREL_X3D_HAND_NODE_DEFINE(TScreenEffectNode, "ScreenEffect")
+TAVREL_X3D_HAND_NODE_DEFINE(TImageBackgroundNode, "ImageBackground")
 
 int32_t SkinBoundingBoxFrameStep = 30;
 
@@ -502,6 +507,48 @@ TMaterialInfo* CommonSurfaceShaderMaterialInfo(TX3DNode* Shader) {
 TCommonSurfaceShaderNode::TCommonSurfaceShaderNode(const std::string& Name, const std::string& BaseUrl)
     : TCommonSurfaceShaderNodeGen(Name, BaseUrl) {
   TAppearanceNode::CommonSurfaceShaderInfo = &CommonSurfaceShaderMaterialInfo;
+}
+
+// ---------------------------------------------------------------------------------------------
+// GeneratedShadowMap, RenderedTexture
+
+TGeneratedShadowMapNode::TGeneratedShadowMapNode(const std::string& Name, const std::string& BaseUrl)
+    : TGeneratedShadowMapNodeGen(Name, BaseUrl) {
+  AddFunctionality(new TGenShadowMapGenTex(this));
+}
+
+TTextureUpdate TGeneratedShadowMapNode::TGenShadowMapGenTex::Update() const {
+  return UpdateOfField(*static_cast<TGeneratedShadowMapNode*>(Parent())->FdUpdate);
+}
+
+void TGeneratedShadowMapNode::TGenShadowMapGenTex::SetUpdate(TTextureUpdate Value) {
+  SetUpdateOfField(*static_cast<TGeneratedShadowMapNode*>(Parent())->FdUpdate, Value);
+}
+
+TRenderedTextureNode::TRenderedTextureNode(const std::string& Name, const std::string& BaseUrl)
+    : TRenderedTextureNodeGen(Name, BaseUrl) {
+  AddFunctionality(new TRenderedTextureGenTex(this));
+}
+
+TTextureUpdate TRenderedTextureNode::TRenderedTextureGenTex::Update() const {
+  return UpdateOfField(*static_cast<TRenderedTextureNode*>(Parent())->FdUpdate);
+}
+
+void TRenderedTextureNode::TRenderedTextureGenTex::SetUpdate(TTextureUpdate Value) {
+  SetUpdateOfField(*static_cast<TRenderedTextureNode*>(Parent())->FdUpdate, Value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ScreenEffect, ImageBackground
+
+void* TScreenEffectNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {
+  if (void* R = TX3DNode::EnumerateActiveChildren(Func)) return R;
+  return FdShaders->EnumerateItems(Func);
+}
+
+void* TImageBackgroundNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {
+  if (void* R = TImageBackgroundNodeGen::EnumerateActiveChildren(Func)) return R;
+  return FdTexture->EnumerateValue(Func);
 }
 
 }  // namespace tavrel

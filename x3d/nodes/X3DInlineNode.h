@@ -40,6 +40,9 @@ class TInlineNode : public TInlineNodeGen {
   // CanReload. ExportedNames (emptied first) gets the loaded file's exports.
   void LoadInlined(bool CanReload, double LengthConversionFactor = 1.0, TX3DNodeNames* ExportedNames = nullptr);
   void UnloadInlined();
+  // Marks the node loaded, its first VRML 1.0 child (if any) as the content: it never loads its
+  // url itself then (in-between frames of baked animations are made this way).
+  void MarkLoaded();
   // After every successful load.
   virtual void NotifyChildrenLoaded() {}
 

@@ -161,6 +161,11 @@ void TInlineNode::UnloadInlined() {
   FLoaded = false;
 }
 
+void TInlineNode::MarkLoaded() {
+  FInlined = Vrml1ChildrenCount() > 0 ? dynamic_cast<TX3DRootNode*>(Vrml1Child(0)) : nullptr;
+  FLoaded = true;
+}
+
 void TInlineNode::ReplaceInlined(TX3DNode* Node) {
   FInlined = dynamic_cast<TX3DRootNode*>(Node);
   if (Vrml1ChildrenCount() > 0)

@@ -139,6 +139,15 @@ void TGeneratedTextureFunctionality::PostUpdate() {
   UpdateNeeded = false;
 }
 
+TTextureUpdate TGeneratedTextureFunctionality::UpdateOfField(const TSFStringEnum& Field) {
+  const int32_t Value = Field.EnumValue();
+  return Value >= upNone && Value <= upAlways ? static_cast<TTextureUpdate>(Value) : upNone;
+}
+
+void TGeneratedTextureFunctionality::SetUpdateOfField(TSFStringEnum& Field, TTextureUpdate Value) {
+  Field.SendEnumValue(Value);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Construction and destruction
 

@@ -407,6 +407,12 @@ class TGeneratedTextureFunctionality : public TNodeFunctionality {
   bool NeedsUpdate() const;
   // After the renderer generated the texture: next frame only becomes none; UpdateNeeded clears.
   void PostUpdate();
+
+ protected:
+  // The mode in an "update" field naming NONE, NEXT_FRAME_ONLY, ALWAYS (none for another
+  // value), and its setting through the field.
+  static TTextureUpdate UpdateOfField(const TSFStringEnum& Field);
+  static void SetUpdateOfField(TSFStringEnum& Field, TTextureUpdate Value);
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,75 +1,212 @@
 #include "x3d/nodes/X3DNodesCache.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelStreams.h"
+#include "base/TavrelStringUtils.h"
 #include "files/TavrelDownload.h"
 #include "files/TavrelUriUtils.h"
+#include "x3d/fields/X3DLexer.h"
+#include "x3d/nodes/X3DRootNode.h"
 
 namespace tavrel {
 
 namespace {
-std::vector<TModelFormat>& Formats() {
-  static std::vector<TModelFormat> List;
+std::unique_ptr<TModelFormatList>& FormatRegistry() {
+  static std::unique_ptr<TModelFormatList> List;
   return List;
 }
+
+TLoadNodeSequenceFunction& SequenceLoader() {
+  static TLoadNodeSequenceFunction Function = nullptr;
+  return Function;
+}
+
+// The URLs (without anchors) inside LoadNode now, outermost first.
+std::vector<std::string>& LoadPath() {
+  static std::vector<std::string> Path;
+  return Path;
+}
+
+const char* const NoFormatsForLoadNode =
+    "No model formats registered, you try to LoadNode too early, before initialization of Tavrel Game Engine "
+    "units that register model formats";
+
+const TModelFormat& FormatOrFail(const std::string& MimeType, const std::string& DisplayUrl) {
+  if (!FormatRegistry()) throw Exception(NoFormatsForLoadNode);
+  const TModelFormat* F = FormatRegistry()->FindByMime(MimeType);
+  if (!F) throw Exception(Format("Unrecognized file type \"%s\" for scene with base URL \"%s\"", MimeType, DisplayUrl));
+  return *F;
+}
+
+// "*" and each extension of the format, joined by ";".
+void AppendPattern(std::string& S, const TModelFormat& F) {
+  for (size_t I = 0; I < F.Extensions.size(); ++I) {
+    if (I > 0) S += ';';
+    S += '*';
+    S += F.Extensions[I];
+  }
+}
+
+TX3DRootNode* DownloadAndLoadNode(const std::string& Url, const std::string& MimeType, TUrlReadOptions Options) {
+  if (FormatOrFail(MimeType, UrlForDisplay(Url)).ForceMemoryStream) Options.Include(uroForceMemoryStream);
+  std::unique_ptr<TStream> Stream = DownloadUrl(UrlWithoutAnchor(Url), Options);
+  return LoadNodeFromStream(*Stream, Url, MimeType);
+}
+
+// Keeps Url on the load path while it lives.
+class TLoadPathEntry {
+ public:
+  explicit TLoadPathEntry(const std::string& Url) {
+    std::vector<std::string>& Path = LoadPath();
+    const std::string Key = UrlWithoutAnchor(Url);
+    if (std::find(Path.begin(), Path.end(), Key) != Path.end())
+      throw Exception(Format("Model \"%s\" loads itself (directly or through other files), cannot load",
+                             UrlForDisplay(Url)));
+    if (Path.size() >= MaxLoadNodeDepth)
+      throw Exception(Format("Models nested deeper than %d levels, cannot load \"%s\"",
+                             static_cast<int>(MaxLoadNodeDepth), UrlForDisplay(Url)));
+    Path.push_back(Key);
+  }
+  ~TLoadPathEntry() { LoadPath().pop_back(); }
+  TLoadPathEntry(const TLoadPathEntry&) = delete;
+  TLoadPathEntry& operator=(const TLoadPathEntry&) = delete;
+};
 }  // namespace
 
-const std::vector<TModelFormat>& ModelFormats() { return Formats(); }
-
-void SaveNode(TX3DNode* Node, TStream& Stream, const std::string& MimeType) {
-  const TModelFormat* F = FindModelFormat(MimeType);
-  if (!F || !F->Save) throw EX3DError(Format("Saving models as \"%s\" is not possible", MimeType));
-  F->Save(Node, Stream);
-}
-
-void RegisterModelFormat(const TModelFormat& NewFormat) {
-  if (!NewFormat.Load) throw EInternalError("RegisterModelFormat: the format has no reader");
-  for (const std::string& Mime : NewFormat.MimeTypes)
-    if (FindModelFormat(Mime)) throw EInternalError(Format("Model format for MIME type %s registered twice", Mime));
-  Formats().push_back(NewFormat);
-}
-
-void UnregisterModelFormat(const std::string& MimeType) {
-  auto& List = Formats();
-  List.erase(std::remove_if(List.begin(), List.end(),
-                               [&](const TModelFormat& F) {
-                                 return std::find(F.MimeTypes.begin(), F.MimeTypes.end(), MimeType) !=
-                                        F.MimeTypes.end();
-                               }),
-                List.end());
-}
-
-const TModelFormat* FindModelFormat(const std::string& MimeType) {
-  for (const TModelFormat& F : Formats())
-    if (std::find(F.MimeTypes.begin(), F.MimeTypes.end(), MimeType) != F.MimeTypes.end()) return &F;
+const TModelFormat* TModelFormatList::FindByMime(std::string_view MimeType) const {
+  for (const auto& F : FItems)
+    for (const std::string& M : F->MimeTypes)
+      if (SameText(M, MimeType)) return F.get();
   return nullptr;
 }
 
-TX3DNode* LoadNode(const std::string& Url) {
-  std::string Mime;
+void TModelFormatList::Insert(std::unique_ptr<TModelFormat> Format) {
+  auto Key = [](const TModelFormat& F) { return F.Row > 0 ? F.Row : std::numeric_limits<int32_t>::max(); };
+  const int32_t NewKey = Key(*Format);
+  auto It = std::find_if(FItems.begin(), FItems.end(), [&](const auto& F) { return Key(*F) > NewKey; });
+  FItems.insert(It, std::move(Format));
+}
+
+void TModelFormatList::Remove(std::string_view MimeType) {
+  FItems.erase(std::remove_if(FItems.begin(), FItems.end(),
+                              [&](const auto& F) {
+                                return std::any_of(F->MimeTypes.begin(), F->MimeTypes.end(),
+                                                   [&](const std::string& M) { return SameText(M, MimeType); });
+                              }),
+               FItems.end());
+}
+
+const TModelFormatList* ModelFormatRegistry() { return FormatRegistry().get(); }
+
+const TModelFormatList& ModelFormats() {
+  static const TModelFormatList Empty;
+  return FormatRegistry() ? *FormatRegistry() : Empty;
+}
+
+void FreeModelFormats() { FormatRegistry().reset(); }
+
+std::unique_ptr<TModelFormatList> ExchangeModelFormats(std::unique_ptr<TModelFormatList> NewRegistry) {
+  std::unique_ptr<TModelFormatList> Old = std::move(FormatRegistry());
+  FormatRegistry() = std::move(NewRegistry);
+  return Old;
+}
+
+void RegisterModelFormat(const TModelFormat& NewFormat) {
+  if (NewFormat.MimeTypes.empty())
+    throw Exception("RegisterModelFormat: ModelFormat.MimeTypes must be non-empty at registration");
+  if (NewFormat.FileFilterName.empty())
+    throw Exception("RegisterModelFormat: ModelFormat.FileFilters must be non-empty at registration");
+  if (NewFormat.Extensions.empty())
+    throw Exception("RegisterModelFormat: ModelFormat.Extensions must be non-empty at registration");
+  for (const std::string& Ext : NewFormat.Extensions)
+    if (!HasPrefix(".", Ext, false))
+      throw Exception(
+          Format("RegisterModelFormat: ModelFormat.Extensions must start with a dot, but \"%s\" does not", Ext));
+  if (!FormatRegistry()) FormatRegistry() = std::make_unique<TModelFormatList>();
+  for (const std::string& Mime : NewFormat.MimeTypes)
+    if (FormatRegistry()->FindByMime(Mime))
+      throw Exception(Format("RegisterModelFormat: MIME type \"%s\" is already registered", Mime));
+  FormatRegistry()->Insert(std::make_unique<TModelFormat>(NewFormat));
+}
+
+void UnregisterModelFormat(const std::string& MimeType) {
+  if (FormatRegistry()) FormatRegistry()->Remove(MimeType);
+}
+
+const TModelFormat* FindModelFormat(const std::string& MimeType) {
+  return FormatRegistry() ? FormatRegistry()->FindByMime(MimeType) : nullptr;
+}
+
+void SaveNode(TX3DNode* Node, TStream& Stream, const std::string& MimeType, const TModelSaveGenerator* Generator) {
+  const TModelFormat* F = FindModelFormat(MimeType);
+  if (!F || !F->Save) throw EX3DError(Format("Saving models as \"%s\" is not possible", MimeType));
+  F->Save(Node, Stream, Generator);
+}
+
+void SetLoadNodeSequenceFunction(TLoadNodeSequenceFunction Function) { SequenceLoader() = Function; }
+
+TX3DRootNode* LoadNode(const std::string& Url) {
+  const TLoadPathEntry Entry(Url);
+  if (Url.find("@counter") != std::string::npos) {
+    int32_t Replaced = 0;
+    ApplyCounterPatternEx(Url, 0, false, Replaced);
+    if (Replaced > 0) {
+      if (!SequenceLoader())
+        throw Exception(Format("Cannot load the model sequence \"%s\": no sequence loader is registered",
+                               UrlForDisplay(Url)));
+      return SequenceLoader()(Url);
+    }
+  }
   bool Gzipped = false;
-  MimeTypeOfUrlGzipped(UrlWithoutAnchor(Url), Gzipped);
-  TUrlReadOptions Options;
-  if (Gzipped) Options.Include(uroGunzip);
-  std::unique_ptr<TStream> Stream = DownloadUrlWithMime(Url, Options, Mime);
-  const TModelFormat* F = FindModelFormat(Mime);
-  if (!F) {
-    std::string FromName;
-    bool Gzipped = false;
-    MimeTypeFromUrlExtension(Url, FromName, Gzipped);
-    F = FindModelFormat(FromName);
+  const std::string Mime = MimeTypeOfUrlGzipped(Url, Gzipped);
+  if (Gzipped) return DownloadAndLoadNode(Url, Mime, TUrlReadOptions{uroGunzip});
+  try {
+    return DownloadAndLoadNode(Url, Mime, TUrlReadOptions{});
+  } catch (const EGzipCompressed&) {
+    return DownloadAndLoadNode(Url, Mime, TUrlReadOptions{uroGunzip});
   }
-  if (!F) throw EX3DError(Format("Unrecognized file type \"%s\" of model \"%s\"", Mime, Url));
-  if (F->ForceMemoryStream && !dynamic_cast<TMemoryStream*>(Stream.get())) {
-    auto Memory = std::make_unique<TMemoryStream>();
-    Memory->CopyFrom(*Stream, 0);
-    Memory->SetPosition(0);
-    Stream = std::move(Memory);
+}
+
+TX3DRootNode* LoadNodeFromStream(TStream& Stream, const std::string& BaseUrl, const std::string& MimeType) {
+  if (!FormatRegistry()) throw Exception(NoFormatsForLoadNode);
+  const std::string Absolute = MakeAbsoluteUrl(BaseUrl);
+  const TModelFormat& F = FormatOrFail(MimeType, UrlForDisplay(Absolute));
+  if (!F.Load) throw Exception(Format("Cannot load model format \"%s\"", MimeType));
+  TX3DRootNode* Root = F.Load(Stream, Absolute);
+  if (!Root) throw EInternalError(Format("Model format \"%s\" gave no node", MimeType));
+  try {
+    Root->FixNames();
+  } catch (...) {
+    delete Root;
+    throw;
   }
-  return F->Load(*Stream, Url);
+  return Root;
+}
+
+std::string LoadNodeFileFilters(bool ForLoading) {
+  if (!FormatRegistry())
+    throw Exception(
+        "No model formats registered, you try to build filters list too early, before initialization of Tavrel Game "
+        "Engine units that register model formats");
+  std::string S = "All Files|*|*All Scenes|";
+  bool First = true;
+  for (const TModelFormat& F : *FormatRegistry()) {
+    if (!First) S += ';';
+    First = false;
+    AppendPattern(S, F);
+  }
+  for (const TModelFormat& F : *FormatRegistry()) {
+    if (ForLoading ? !F.Load : !F.Save) continue;
+    S += '|';
+    S += F.FileFilterName;
+    S += '|';
+    AppendPattern(S, F);
+  }
+  return S;
 }
 
 TX3DNodesCache::~TX3DNodesCache() {

@@ -26,9 +26,8 @@ void RegisterGroup(const TX3DGeneratedNodeTypes& Types) {
 TX3DFontTexturesCache* SharedNodesCache() { return FSharedNodesCache; }
 
 void RegisterX3DModelFormats() {
-  auto Add = [](const char* Mime, const char* Filter, std::vector<std::string> Extensions,
-                std::function<TX3DNode*(TStream&, const std::string&)> Load,
-                std::function<void(TX3DNode*, TStream&)> Save, bool Memory) {
+  auto Add = [](int32_t Row, const char* Mime, const char* Filter, std::vector<std::string> Extensions,
+                TModelLoadFunction Load, TModelSaveFunction Save, bool Memory) {
     if (FindModelFormat(Mime)) return;
     TModelFormat F;
     F.MimeTypes.push_back(Mime);
@@ -37,17 +36,36 @@ void RegisterX3DModelFormats() {
     F.Load = std::move(Load);
     F.Save = std::move(Save);
     F.ForceMemoryStream = Memory;
+    F.Row = Row;
     RegisterModelFormat(F);
   };
-  auto Classic = [](TStream& S, const std::string& BaseUrl) -> TX3DNode* { return ReadX3DClassicStream(S, BaseUrl); };
-  Add("application/x-inventor", "Inventor (*.iv)", {".iv"}, Classic, nullptr, false);
-  Add("model/vrml", "VRML (*.wrl, *.wrl.gz, *.wrz)", {".wrl", ".wrl.gz", ".wrz"}, Classic,
-      [](TX3DNode* N, TStream& S) { WriteVrmlStream(N, S); }, false);
-  Add("model/x3d+vrml", "X3D classic (*.x3dv, *.x3dvz, *.x3dv.gz)", {".x3dv", ".x3dvz", ".x3dv.gz"}, Classic,
-      [](TX3DNode* N, TStream& S) { WriteX3DClassicStream(N, S); }, false);
-  Add("model/x3d+xml", "X3D XML (*.x3d, *.x3dz, *.x3d.gz)", {".x3d", ".x3dz", ".x3d.gz"},
-      [](TStream& S, const std::string& BaseUrl) -> TX3DNode* { return ReadX3DXmlStream(S, BaseUrl); },
-      [](TX3DNode* N, TStream& S) { WriteX3DXmlStream(N, S); }, true);
+  auto Classic = [](TStream& S, const std::string& BaseUrl) { return ReadX3DClassicStream(S, BaseUrl); };
+  // The writers record the generating program's name.
+  auto Options = [](const TModelSaveGenerator* Generator) {
+    TX3DSaveOptions O;
+    if (Generator) O.Generator = Generator->Generator;
+    return O;
+  };
+  Add(18, "application/x-inventor", "Inventor (*.iv)", {".iv"}, Classic, nullptr, false);
+  Add(19, "model/vrml", "VRML (*.wrl, *.wrl.gz, *.wrz)", {".wrl", ".wrl.gz", ".wrz"}, Classic,
+      [Options](TX3DNode* N, TStream& S, const TModelSaveGenerator* G) {
+        const TX3DSaveOptions O = Options(G);
+        WriteVrmlStream(N, S, &O);
+      },
+      false);
+  Add(20, "model/x3d+vrml", "X3D classic (*.x3dv, *.x3dvz, *.x3dv.gz)", {".x3dv", ".x3dvz", ".x3dv.gz"}, Classic,
+      [Options](TX3DNode* N, TStream& S, const TModelSaveGenerator* G) {
+        const TX3DSaveOptions O = Options(G);
+        WriteX3DClassicStream(N, S, &O);
+      },
+      false);
+  Add(21, "model/x3d+xml", "X3D XML (*.x3d, *.x3dz, *.x3d.gz)", {".x3d", ".x3dz", ".x3d.gz"},
+      [](TStream& S, const std::string& BaseUrl) { return ReadX3DXmlStream(S, BaseUrl); },
+      [Options](TX3DNode* N, TStream& S, const TModelSaveGenerator* G) {
+        const TX3DSaveOptions O = Options(G);
+        WriteX3DXmlStream(N, S, &O);
+      },
+      true);
 }
 
 void RegisterX3DNodes() {
@@ -61,7 +79,6 @@ void RegisterX3DNodes() {
   RegisterX3DWriter();
   if (!FSharedNodesCache) FSharedNodesCache = new TX3DFontTexturesCache();
   DefaultVrml1State();
-  RegisterX3DModelFormats();
 }
 
 void FinalizeX3DNodes() {

@@ -9,7 +9,9 @@
 namespace tavrel {
 
 void RegisterX3DNodes();
-// The four VRML and X3D formats (Inventor, VRML, X3D classic, X3D XML), once.
+// The four VRML and X3D formats (Inventor, VRML, X3D classic, X3D XML; the last rows of the
+// formats table), once. The model loaders register them after their own; a program or test
+// without the model loaders calls it itself.
 void RegisterX3DModelFormats();
 void FinalizeX3DNodes();
 // The shared nodes and font-textures cache (nullptr before RegisterX3DNodes and after its

@@ -69,34 +69,33 @@ void TInternalRendererResource::UpdateTextureContentsRgbaFloat(int32_t, int32_t,
       Format("UpdateTextureContentsRgbaFloat not implemented for this renderer resource: %s", ClassName()));
 }
 
-TAbstractTextureNode::TAbstractTextureNode(const std::string& Name, const std::string& BaseUrl)
-    : TAbstractTextureNodeGen(Name, BaseUrl) {}
-
-TAbstractTextureNode::~TAbstractTextureNode() {
-  FreeRendererResource();
+TRendererResourceHolder::~TRendererResourceHolder() {
+  Free();
   if (FContextCloseListenerRegistered)
     if (TTavrelApplicationProperties* A = ApplicationProperties(false))
-      A->OnGLContextCloseNotify().Remove(TNotifyEvent(this, &TAbstractTextureNode::RendererResourceContextClose));
+      A->OnGLContextCloseNotify().Remove(TNotifyEvent(this, &TRendererResourceHolder::ContextClose));
 }
 
-void TAbstractTextureNode::SetRendererResource(TInternalRendererResource* Resource) {
-  if (Resource == FRendererResource) return;
-  FRendererResource = Resource;
+void TRendererResourceHolder::SetResource(TInternalRendererResource* Resource) {
+  if (Resource == FResource) return;
+  FResource = Resource;
   if (!FContextCloseListenerRegistered) {
-    ApplicationProperties()->OnGLContextCloseNotify().Add(
-        TNotifyEvent(this, &TAbstractTextureNode::RendererResourceContextClose));
+    ApplicationProperties()->OnGLContextCloseNotify().Add(TNotifyEvent(this, &TRendererResourceHolder::ContextClose));
     FContextCloseListenerRegistered = true;
   }
 }
 
-void TAbstractTextureNode::FreeRendererResource() {
+void TRendererResourceHolder::Free() {
   // Cleared before the delete, so a resource whose destructor looks at the node sees none.
-  TInternalRendererResource* Resource = FRendererResource;
-  FRendererResource = nullptr;
+  TInternalRendererResource* Resource = FResource;
+  FResource = nullptr;
   delete Resource;
 }
 
-void TAbstractTextureNode::RendererResourceContextClose(TObject*) { FreeRendererResource(); }
+TAbstractTextureNode::TAbstractTextureNode(const std::string& Name, const std::string& BaseUrl)
+    : TAbstractTextureNodeGen(Name, BaseUrl) {}
+
+TAbstractTextureNode::~TAbstractTextureNode() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Alpha channel

@@ -82,12 +82,8 @@ TEST(X3DBackgrounds, RotationComesOutOfAScaledTransform) {
   EXPECT_FLOAT_EQ(B->TransformScale, 3);
 }
 
-TEST(X3DBackgrounds, EffectsAndShadersAreActiveChildren) {
-  auto Bg = std::make_unique<TBackgroundNode>();
-  auto* Effect = new TEffectNode();
-  auto* Shader = new TComposedShaderNode();
-  Bg->FdShaders->Add(Shader);
-  Bg->FdEffects->Add(Effect);
+// The active children of Node, in order.
+std::vector<TX3DNode*> EnvActiveChildren(TX3DNode* Node) {
   std::vector<TX3DNode*> Seen;
   struct TCollect {
     std::vector<TX3DNode*>* Seen;
@@ -96,10 +92,34 @@ TEST(X3DBackgrounds, EffectsAndShadersAreActiveChildren) {
       return nullptr;
     }
   } Collect{&Seen};
-  Bg->EnumerateActiveChildren(TEnumerateChildrenFunction(&Collect, &TCollect::Step));
-  ASSERT_EQ(Seen.size(), 2u);
-  EXPECT_EQ(Seen[0], Effect);
-  EXPECT_EQ(Seen[1], Shader);
+  Node->EnumerateActiveChildren(TEnumerateChildrenFunction(&Collect, &TCollect::Step));
+  return Seen;
+}
+
+TEST(X3DBackgrounds, EffectsAndShadersAreActiveChildren) {
+  auto Bg = std::make_unique<TBackgroundNode>();
+  auto* Effect = new TEffectNode();
+  auto* Shader = new TComposedShaderNode();
+  Bg->FdShaders->Add(Shader);
+  Bg->FdEffects->Add(Effect);
+  EXPECT_EQ(EnvActiveChildren(Bg.get()), (std::vector<TX3DNode*>{Effect, Shader}));
+
+  // ImageBackground adds its texture after the base's; a screen effect has only its shaders.
+  auto Image = std::make_unique<TImageBackgroundNode>();
+  auto* Texture = new TImageTextureNode();
+  Image->FdTexture->SetValue(Texture);
+  Effect = new TEffectNode();
+  Shader = new TComposedShaderNode();
+  Image->FdShaders->Add(Shader);
+  Image->FdEffects->Add(Effect);
+  EXPECT_EQ(EnvActiveChildren(Image.get()), (std::vector<TX3DNode*>{Effect, Shader, Texture}));
+  auto ScreenEffect = std::make_unique<TScreenEffectNode>();
+  EXPECT_TRUE(EnvActiveChildren(ScreenEffect.get()).empty());
+  auto* First = new TComposedShaderNode();
+  auto* Second = new TComposedShaderNode();
+  ScreenEffect->FdShaders->Add(First);
+  ScreenEffect->FdShaders->Add(Second);
+  EXPECT_EQ(EnvActiveChildren(ScreenEffect.get()), (std::vector<TX3DNode*>{First, Second}));
 }
 
 TEST(X3DFog, FunctionalityOfFogUnderAScale) {

@@ -16,7 +16,9 @@ struct TTestFormat {
   TTestFormat() {
     TModelFormat F;
     F.MimeTypes = {TestMime};
-    F.Load = [this](TStream& Stream, const std::string& BaseUrl) -> TX3DNode* {
+    F.Extensions = {".tavrel-test"};
+    F.FileFilterName = "Test (*.tavrel-test)";
+    F.Load = [this](TStream& Stream, const std::string& BaseUrl) -> TX3DRootNode* {
       std::string Text(static_cast<size_t>(Stream.Size()), '\0');
       Stream.Read(Text.data(), static_cast<int64_t>(Text.size()));
       ++Loads;
@@ -26,7 +28,7 @@ struct TTestFormat {
       }
       if (Text == "self") Cache->LoadNode(BaseUrl);
       if (Text.rfind("chain", 0) == 0) Cache->LoadNode(std::string("data:") + TestMime + "," + Text + "x");
-      return new TTestGroupNode(Text);
+      return new TX3DRootNode(Text);
     };
     RegisterModelFormat(F);
   }
@@ -102,7 +104,11 @@ TEST(X3DNodesCache, FinalisationWaitsForTheLastHeldModel) {
   EXPECT_TRUE(AtOnce);
 }
 
-TEST(X3DNodesCache, UnknownFormatIsAnX3DError) { EXPECT_THROW(delete LoadNode("data:text/x-unknown,x"), EX3DError); }
+TEST(X3DNodesCache, UnknownFormatFailsBeforeReading) {
+  TTestFormat Format;
+  EXPECT_EQ(ThrownMessage<Exception>([] { delete LoadNode("data:text/x-unknown,x"); }),
+            "Unrecognized file type \"text/x-unknown\" for scene with base URL \"data:text/x-unknown,...\"");
+}
 
 }  // namespace
 }  // namespace x3dtest

@@ -87,9 +87,10 @@ class TTestSeparatorNode : public TAbstractChildNode {
   TSFString* Label;
 };
 
-// The node module with the test types registered once.
+// The node module (with its model formats) and the test types registered once.
 inline void RegisterTestNodeTypes() {
   RegisterX3DNodes();
+  RegisterX3DModelFormats();
   TNodesManager& M = NodeClassRegistry();
   if (!M.NodeClassByType("TestEvents", TX3DVersion{3, 0}))
     M.RegisterNodeClasses({&TTestEventsNode::StaticClassInfo(), &TTestScriptNode::StaticClassInfo(),

@@ -24,6 +24,7 @@
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/X3DXmlReader.h"
 #include "x3d/nodes/generated/X3DNodesCubeMapTexturing.h"
+#include "x3d/nodes/generated/X3DNodesEngineExtensions.h"
 #include "x3d/nodes/generated/X3DNodesShape.h"
 #include "x3d/nodes/generated/X3DNodesTexturing.h"
 #include "x3d/nodes/generated/X3DNodesTexturing3D.h"
@@ -338,11 +339,14 @@ TEST_F(TextureNodesTest, MultiTextureAlphaIsTheStrongest) {
 
 // --- Renderer resource
 
-TEST_F(TextureNodesTest, RendererResourceFreedOnContextCloseAndWithTheNode) {
+// A node of class TNode holding renderer resources: context closes and the node's end free them,
+// and the node listens to context closes once.
+template <class TNode>
+void CheckRendererResourceLifetime() {
   TTavrelApplicationProperties* A = ApplicationProperties();
   const int ListenersBefore = A->OnGLContextCloseNotify().Count();
   int Destroyed = 0;
-  auto* N = new TImageTextureNode();
+  auto* N = new TNode();
   EXPECT_EQ(N->RendererResource(), nullptr);
   EXPECT_FALSE(N->ContextCloseListenerRegistered());
   auto* First = new TTestRendererResource(&Destroyed);
@@ -365,6 +369,11 @@ TEST_F(TextureNodesTest, RendererResourceFreedOnContextCloseAndWithTheNode) {
   EXPECT_EQ(A->OnGLContextCloseNotify().Count(), ListenersBefore);
   A->NotifyGLContextClose();  // nothing left to call
   EXPECT_EQ(Destroyed, 3);
+}
+
+TEST_F(TextureNodesTest, RendererResourceFreedOnContextCloseAndWithTheNode) {
+  CheckRendererResourceLifetime<TImageTextureNode>();
+  CheckRendererResourceLifetime<TScreenEffectNode>();
 }
 
 TEST_F(TextureNodesTest, BaseResourceRefusesFloatContents) {
@@ -974,16 +983,30 @@ TEST_F(TextureNodesTest, ComposedCubeMapTextureSideNamesOfVersion4) {
   }
 }
 
-TEST_F(TextureNodesTest, GeneratedCubeMapUpdateGoesThroughTheField) {
-  auto* N = new TGeneratedCubeMapTextureNode();
-  TGeneratedTextureFunctionality* G = N->GeneratedTextureFunctionality();
-  ASSERT_NE(G, nullptr);
-  EXPECT_EQ(G->Update(), upNone);
-  N->FdUpdate->SetValue("NEXT_FRAME_ONLY");
-  EXPECT_EQ(G->Update(), upNextFrameOnly);
-  G->SetUpdate(upAlways);
-  EXPECT_EQ(N->FdUpdate->EnumValue(), int32_t(upAlways));
-  delete N;
+TEST_F(TextureNodesTest, GeneratedTexturesUpdateGoesThroughTheField) {
+  auto* Cube = new TGeneratedCubeMapTextureNode();
+  auto* Shadow = new TGeneratedShadowMapNode();
+  auto* Rendered = new TRenderedTextureNode();
+  const std::pair<TX3DNode*, TSFStringEnum*> Nodes[] = {
+      {Cube, Cube->FdUpdate}, {Shadow, Shadow->FdUpdate}, {Rendered, Rendered->FdUpdate}};
+  for (const auto& [N, Update] : Nodes) {
+    SCOPED_TRACE(N->X3DType());
+    TGeneratedTextureFunctionality* G = N->GeneratedTextureFunctionality();
+    ASSERT_NE(G, nullptr);
+    EXPECT_EQ(G->Update(), upNone);
+    Update->SetValue("NEXT_FRAME_ONLY");
+    EXPECT_EQ(G->Update(), upNextFrameOnly);
+    EXPECT_TRUE(G->NeedsUpdate());
+    G->PostUpdate();
+    EXPECT_EQ(Update->Value(), "NONE");
+    G->SetUpdate(upAlways);
+    EXPECT_EQ(Update->EnumValue(), int32_t(upAlways));
+    EXPECT_EQ(Update->Value(), "ALWAYS");
+    // An unknown name reads as none.
+    Update->SetValue("SOMETIMES");
+    EXPECT_EQ(G->Update(), upNone);
+    delete N;
+  }
 }
 
 // Truncated and flipped DDS volumes and cube maps end in a loaded texture or in warnings.

@@ -676,35 +676,35 @@ void TEnvironmentNode::CreateFieldsAndEvents() {
   SetDefaultContainerFieldStatic(Container);
 }
 
-const TX3DNodeClassInfo& TGeneratedShadowMapNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TGeneratedShadowMapNode", &TAbstractSingleTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TGeneratedShadowMapNode>, "GeneratedShadowMap"};
+const TX3DNodeClassInfo& TGeneratedShadowMapNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TGeneratedShadowMapNodeGen", &TAbstractSingleTextureNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTGeneratedShadowMapNode() {
+static const std::string* FieldNamesOfTGeneratedShadowMapNodeGen() {
   static const std::string Names[] = {"update", "size", "light", "scale", "bias", "compareMode"};
   return internal::StaticNames(Names);
 }
-static const std::string TGeneratedShadowMapNode_updateNames[] = {"NONE", "NEXT_FRAME_ONLY", "ALWAYS"};
-static TX3DNodeClassesShared AllowedTGeneratedShadowMapNodeFdLight() {
+static const std::string TGeneratedShadowMapNodeGen_updateNames[] = {"NONE", "NEXT_FRAME_ONLY", "ALWAYS"};
+static TX3DNodeClassesShared AllowedTGeneratedShadowMapNodeGenFdLight() {
   static const TX3DNodeClass Classes[] = {&TAbstractPunctualLightNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static const std::string TGeneratedShadowMapNode_compareModeNames[] = {"COMPARE_R_LEQUAL", "COMPARE_R_GEQUAL", "NONE"};
-TGeneratedShadowMapNode::TGeneratedShadowMapNode(const std::string& Name, const std::string& BaseUrl)
+static const std::string TGeneratedShadowMapNodeGen_compareModeNames[] = {"COMPARE_R_LEQUAL", "COMPARE_R_GEQUAL", "NONE"};
+TGeneratedShadowMapNodeGen::TGeneratedShadowMapNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureNode(internal::NodeCapacityHinted(Name, 0x000B000000020001ULL), BaseUrl),
-      FStoreFdUpdate(this, true, FieldNamesOfTGeneratedShadowMapNode()[0], TGeneratedShadowMapNode_updateNames, 3, 0),
-      FStoreFdSize(this, false, FieldNamesOfTGeneratedShadowMapNode()[1], 128),
-      FStoreFdLight(this, false, FieldNamesOfTGeneratedShadowMapNode()[2], AllowedTGeneratedShadowMapNodeFdLight()),
-      FStoreFdScale(this, true, FieldNamesOfTGeneratedShadowMapNode()[3], 4.0f),
-      FStoreFdBias(this, true, FieldNamesOfTGeneratedShadowMapNode()[4], 4.0f),
-      FStoreFdCompareMode(this, false, FieldNamesOfTGeneratedShadowMapNode()[5], TGeneratedShadowMapNode_compareModeNames, 3, 0) {
+      FStoreFdUpdate(this, true, FieldNamesOfTGeneratedShadowMapNodeGen()[0], TGeneratedShadowMapNodeGen_updateNames, 3, 0),
+      FStoreFdSize(this, false, FieldNamesOfTGeneratedShadowMapNodeGen()[1], 128),
+      FStoreFdLight(this, false, FieldNamesOfTGeneratedShadowMapNodeGen()[2], AllowedTGeneratedShadowMapNodeGenFdLight()),
+      FStoreFdScale(this, true, FieldNamesOfTGeneratedShadowMapNodeGen()[3], 4.0f),
+      FStoreFdBias(this, true, FieldNamesOfTGeneratedShadowMapNodeGen()[4], 4.0f),
+      FStoreFdCompareMode(this, false, FieldNamesOfTGeneratedShadowMapNodeGen()[5], TGeneratedShadowMapNodeGen_compareModeNames, 3, 0) {
   CreateFieldsAndEvents();
 }
 
-TGeneratedShadowMapNode::~TGeneratedShadowMapNode() { Teardown(); }
+TGeneratedShadowMapNodeGen::~TGeneratedShadowMapNodeGen() { Teardown(); }
 
-void TGeneratedShadowMapNode::CreateFieldsAndEvents() {
+void TGeneratedShadowMapNodeGen::CreateFieldsAndEvents() {
   FdUpdate = &FStoreFdUpdate;
   FdUpdate->SetChangeKind(chRedrawOnly);
   AddField(FdUpdate);
@@ -729,37 +729,37 @@ void TGeneratedShadowMapNode::CreateFieldsAndEvents() {
   AddField(FdCompareMode);
 }
 
-TAbstractPunctualLightNode* TGeneratedShadowMapNode::GetLight() const { return dynamic_cast<TAbstractPunctualLightNode*>(FdLight->Value()); }
+TAbstractPunctualLightNode* TGeneratedShadowMapNodeGen::GetLight() const { return dynamic_cast<TAbstractPunctualLightNode*>(FdLight->Value()); }
 
-void TGeneratedShadowMapNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TGeneratedShadowMapNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractSingleTextureNode::AddNonDefaultFieldNames(List);
   List.Add(X3DType());
 }
 
-const TX3DNodeClassInfo& TImageBackgroundNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TImageBackgroundNode", &TAbstractBackgroundNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TImageBackgroundNode>, "ImageBackground"};
+const TX3DNodeClassInfo& TImageBackgroundNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TImageBackgroundNodeGen", &TAbstractBackgroundNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTImageBackgroundNode() {
+static const std::string* FieldNamesOfTImageBackgroundNodeGen() {
   static const std::string Names[] = {"color", "texture", "texCoords"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTImageBackgroundNodeFdTexture() {
+static TX3DNodeClassesShared AllowedTImageBackgroundNodeGenFdTexture() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TImageBackgroundNode::TImageBackgroundNode(const std::string& Name, const std::string& BaseUrl)
+TImageBackgroundNodeGen::TImageBackgroundNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractBackgroundNode(internal::NodeCapacityHinted(Name, 0x0006000300020002ULL), BaseUrl),
-      FStoreFdColor(this, true, FieldNamesOfTImageBackgroundNode()[0], TVector4(1.0f, 1.0f, 1.0f, 1.0f)),
-      FStoreFdTexture(this, true, FieldNamesOfTImageBackgroundNode()[1], AllowedTImageBackgroundNodeFdTexture()),
-      FStoreFdTexCoords(this, true, FieldNamesOfTImageBackgroundNode()[2], {TVector2(0.0f, 0.0f), TVector2(1.0f, 0.0f), TVector2(1.0f, 1.0f), TVector2(0.0f, 1.0f)}) {
+      FStoreFdColor(this, true, FieldNamesOfTImageBackgroundNodeGen()[0], TVector4(1.0f, 1.0f, 1.0f, 1.0f)),
+      FStoreFdTexture(this, true, FieldNamesOfTImageBackgroundNodeGen()[1], AllowedTImageBackgroundNodeGenFdTexture()),
+      FStoreFdTexCoords(this, true, FieldNamesOfTImageBackgroundNodeGen()[2], {TVector2(0.0f, 0.0f), TVector2(1.0f, 0.0f), TVector2(1.0f, 1.0f), TVector2(0.0f, 1.0f)}) {
   CreateFieldsAndEvents();
 }
 
-TImageBackgroundNode::~TImageBackgroundNode() { Teardown(); }
+TImageBackgroundNodeGen::~TImageBackgroundNodeGen() { Teardown(); }
 
-void TImageBackgroundNode::CreateFieldsAndEvents() {
+void TImageBackgroundNodeGen::CreateFieldsAndEvents() {
   FdColor = &FStoreFdColor;
   FdColor->SetChangeKind(chRedrawNonGeometry);
   AddField(FdColor);
@@ -771,7 +771,7 @@ void TImageBackgroundNode::CreateFieldsAndEvents() {
   AddField(FdTexCoords);
 }
 
-TAbstractTextureNode* TImageBackgroundNode::GetTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdTexture->Value()); }
+TAbstractTextureNode* TImageBackgroundNodeGen::GetTexture() const { return dynamic_cast<TAbstractTextureNode*>(FdTexture->Value()); }
 
 const TX3DNodeClassInfo& TLoggerNodeGen::StaticClassInfo() {
   static const TX3DNodeClassInfo Info{{"TLoggerNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
@@ -949,77 +949,77 @@ void TProjectedTextureCoordinateNode::AddNonDefaultFieldNames(TTavrelStringList&
   List.Add(X3DType());
 }
 
-const TX3DNodeClassInfo& TRenderedTextureNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TRenderedTextureNode", &TAbstractSingleTextureNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TRenderedTextureNode>, "RenderedTexture"};
+const TX3DNodeClassInfo& TRenderedTextureNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TRenderedTextureNodeGen", &TAbstractSingleTextureNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTRenderedTextureNode() {
+static const std::string* FieldNamesOfTRenderedTextureNodeGen() {
   static const std::string Names[] = {"background", "fog", "environment", "scene", "dimensions", "update", "viewpoint", "textureProperties", "repeatS", "repeatT", "repeatR", "depthMap", "zOffset", "targets", "viewing", "projection", "frameBufferMode", "excludeNodes", "triggerName", "image_changed", "rendering"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdBackground() {
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeGenFdBackground() {
   static const TX3DNodeClass Classes[] = {&TAbstractBackgroundNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdFog() {
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeGenFdFog() {
   static const TX3DNodeClass Classes[] = {&TFogNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdEnvironment() {
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeGenFdEnvironment() {
   static const TX3DNodeClass Classes[] = {&TEnvironmentNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdScene() {
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeGenFdScene() {
   static const TX3DNodeClass Classes[] = {&TAbstractNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static const std::string TRenderedTextureNode_updateNames[] = {"NONE", "NEXT_FRAME_ONLY", "ALWAYS"};
-static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdViewpoint() {
+static const std::string TRenderedTextureNodeGen_updateNames[] = {"NONE", "NEXT_FRAME_ONLY", "ALWAYS"};
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeGenFdViewpoint() {
   static const TX3DNodeClass Classes[] = {&TAbstractViewpointNode::StaticClassInfo(), &TViewpointMirrorNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdTextureProperties() {
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeGenFdTextureProperties() {
   static const TX3DNodeClass Classes[] = {&TTexturePropertiesNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdTargets() {
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeGenFdTargets() {
   static const TX3DNodeClass Classes[] = {&TAbstractTextureNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static TX3DNodeClassesShared AllowedTRenderedTextureNodeFdExcludeNodes() {
+static TX3DNodeClassesShared AllowedTRenderedTextureNodeGenFdExcludeNodes() {
   static const TX3DNodeClass Classes[] = {&TAbstractNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TRenderedTextureNode::TRenderedTextureNode(const std::string& Name, const std::string& BaseUrl)
+TRenderedTextureNodeGen::TRenderedTextureNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractSingleTextureNode(internal::NodeCapacityHinted(Name, 0x0016000400070003ULL), BaseUrl),
-      FStoreFdBackground(this, true, FieldNamesOfTRenderedTextureNode()[0], AllowedTRenderedTextureNodeFdBackground()),
-      FStoreFdFog(this, true, FieldNamesOfTRenderedTextureNode()[1], AllowedTRenderedTextureNodeFdFog()),
-      FStoreFdEnvironment(this, true, FieldNamesOfTRenderedTextureNode()[2], AllowedTRenderedTextureNodeFdEnvironment()),
-      FStoreFdScene(this, true, FieldNamesOfTRenderedTextureNode()[3], AllowedTRenderedTextureNodeFdScene()),
-      FStoreFdDimensions(this, true, FieldNamesOfTRenderedTextureNode()[4], {128, 128, 4, 1, 1}),
-      FStoreFdUpdate(this, true, FieldNamesOfTRenderedTextureNode()[5], TRenderedTextureNode_updateNames, 3, 0),
-      FStoreFdViewpoint(this, true, FieldNamesOfTRenderedTextureNode()[6], AllowedTRenderedTextureNodeFdViewpoint()),
-      FStoreFdTextureProperties(this, false, FieldNamesOfTRenderedTextureNode()[7], AllowedTRenderedTextureNodeFdTextureProperties()),
-      FStoreFdRepeatS(this, false, FieldNamesOfTRenderedTextureNode()[8], true),
-      FStoreFdRepeatT(this, false, FieldNamesOfTRenderedTextureNode()[9], true),
-      FStoreFdRepeatR(this, false, FieldNamesOfTRenderedTextureNode()[10], true),
-      FStoreFdDepthMap(this, true, FieldNamesOfTRenderedTextureNode()[11], {}),
-      FStoreFdZOffset(this, true, FieldNamesOfTRenderedTextureNode()[12], {}),
-      FStoreFdTargets(this, true, FieldNamesOfTRenderedTextureNode()[13], AllowedTRenderedTextureNodeFdTargets()),
-      FStoreEventViewing(this, FieldNamesOfTRenderedTextureNode()[14], false),
-      FStoreEventProjection(this, FieldNamesOfTRenderedTextureNode()[15], false),
-      FStoreFdFrameBufferMode(this, true, FieldNamesOfTRenderedTextureNode()[16], "AUTO"),
-      FStoreFdExcludeNodes(this, false, FieldNamesOfTRenderedTextureNode()[17], AllowedTRenderedTextureNodeFdExcludeNodes()),
-      FStoreFdTriggerName(this, false, FieldNamesOfTRenderedTextureNode()[18], "Render"),
-      FStoreEventImage_changed(this, FieldNamesOfTRenderedTextureNode()[19], false),
-      FStoreEventRendering(this, FieldNamesOfTRenderedTextureNode()[20], false) {
+      FStoreFdBackground(this, true, FieldNamesOfTRenderedTextureNodeGen()[0], AllowedTRenderedTextureNodeGenFdBackground()),
+      FStoreFdFog(this, true, FieldNamesOfTRenderedTextureNodeGen()[1], AllowedTRenderedTextureNodeGenFdFog()),
+      FStoreFdEnvironment(this, true, FieldNamesOfTRenderedTextureNodeGen()[2], AllowedTRenderedTextureNodeGenFdEnvironment()),
+      FStoreFdScene(this, true, FieldNamesOfTRenderedTextureNodeGen()[3], AllowedTRenderedTextureNodeGenFdScene()),
+      FStoreFdDimensions(this, true, FieldNamesOfTRenderedTextureNodeGen()[4], {128, 128, 4, 1, 1}),
+      FStoreFdUpdate(this, true, FieldNamesOfTRenderedTextureNodeGen()[5], TRenderedTextureNodeGen_updateNames, 3, 0),
+      FStoreFdViewpoint(this, true, FieldNamesOfTRenderedTextureNodeGen()[6], AllowedTRenderedTextureNodeGenFdViewpoint()),
+      FStoreFdTextureProperties(this, false, FieldNamesOfTRenderedTextureNodeGen()[7], AllowedTRenderedTextureNodeGenFdTextureProperties()),
+      FStoreFdRepeatS(this, false, FieldNamesOfTRenderedTextureNodeGen()[8], true),
+      FStoreFdRepeatT(this, false, FieldNamesOfTRenderedTextureNodeGen()[9], true),
+      FStoreFdRepeatR(this, false, FieldNamesOfTRenderedTextureNodeGen()[10], true),
+      FStoreFdDepthMap(this, true, FieldNamesOfTRenderedTextureNodeGen()[11], {}),
+      FStoreFdZOffset(this, true, FieldNamesOfTRenderedTextureNodeGen()[12], {}),
+      FStoreFdTargets(this, true, FieldNamesOfTRenderedTextureNodeGen()[13], AllowedTRenderedTextureNodeGenFdTargets()),
+      FStoreEventViewing(this, FieldNamesOfTRenderedTextureNodeGen()[14], false),
+      FStoreEventProjection(this, FieldNamesOfTRenderedTextureNodeGen()[15], false),
+      FStoreFdFrameBufferMode(this, true, FieldNamesOfTRenderedTextureNodeGen()[16], "AUTO"),
+      FStoreFdExcludeNodes(this, false, FieldNamesOfTRenderedTextureNodeGen()[17], AllowedTRenderedTextureNodeGenFdExcludeNodes()),
+      FStoreFdTriggerName(this, false, FieldNamesOfTRenderedTextureNodeGen()[18], "Render"),
+      FStoreEventImage_changed(this, FieldNamesOfTRenderedTextureNodeGen()[19], false),
+      FStoreEventRendering(this, FieldNamesOfTRenderedTextureNodeGen()[20], false) {
   CreateFieldsAndEvents();
 }
 
-TRenderedTextureNode::~TRenderedTextureNode() { Teardown(); }
+TRenderedTextureNodeGen::~TRenderedTextureNodeGen() { Teardown(); }
 
-void TRenderedTextureNode::CreateFieldsAndEvents() {
+void TRenderedTextureNodeGen::CreateFieldsAndEvents() {
   FdBackground = &FStoreFdBackground;
   FdBackground->SetChangeKind(chGeneratedTexture);
   AddField(FdBackground);
@@ -1080,37 +1080,37 @@ void TRenderedTextureNode::CreateFieldsAndEvents() {
   AddEvent(EventRendering);
 }
 
-TTexturePropertiesNode* TRenderedTextureNode::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
+TTexturePropertiesNode* TRenderedTextureNodeGen::GetTextureProperties() const { return dynamic_cast<TTexturePropertiesNode*>(FdTextureProperties->Value()); }
 
-void TRenderedTextureNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TRenderedTextureNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractSingleTextureNode::AddNonDefaultFieldNames(List);
   List.Add(X3DType());
 }
 
-const TX3DNodeClassInfo& TScreenEffectNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TScreenEffectNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TScreenEffectNode>, "ScreenEffect"};
+const TX3DNodeClassInfo& TScreenEffectNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TScreenEffectNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTScreenEffectNode() {
+static const std::string* FieldNamesOfTScreenEffectNodeGen() {
   static const std::string Names[] = {"enabled", "needsDepth", "shaders"};
   return internal::StaticNames(Names);
 }
-static TX3DNodeClassesShared AllowedTScreenEffectNodeFdShaders() {
+static TX3DNodeClassesShared AllowedTScreenEffectNodeGenFdShaders() {
   static const TX3DNodeClass Classes[] = {&TAbstractShaderNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-TScreenEffectNode::TScreenEffectNode(const std::string& Name, const std::string& BaseUrl)
+TScreenEffectNodeGen::TScreenEffectNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0004000000010001ULL), BaseUrl),
-      FStoreFdEnabled(this, true, FieldNamesOfTScreenEffectNode()[0], true),
-      FStoreFdNeedsDepth(this, true, FieldNamesOfTScreenEffectNode()[1], false),
-      FStoreFdShaders(this, true, FieldNamesOfTScreenEffectNode()[2], AllowedTScreenEffectNodeFdShaders()) {
+      FStoreFdEnabled(this, true, FieldNamesOfTScreenEffectNodeGen()[0], true),
+      FStoreFdNeedsDepth(this, true, FieldNamesOfTScreenEffectNodeGen()[1], false),
+      FStoreFdShaders(this, true, FieldNamesOfTScreenEffectNodeGen()[2], AllowedTScreenEffectNodeGenFdShaders()) {
   CreateFieldsAndEvents();
 }
 
-TScreenEffectNode::~TScreenEffectNode() { Teardown(); }
+TScreenEffectNodeGen::~TScreenEffectNodeGen() { Teardown(); }
 
-void TScreenEffectNode::CreateFieldsAndEvents() {
+void TScreenEffectNodeGen::CreateFieldsAndEvents() {
   FdEnabled = &FStoreFdEnabled;
   FdEnabled->SetChangeKind(chScreenEffect);
   AddField(FdEnabled);
@@ -1122,7 +1122,7 @@ void TScreenEffectNode::CreateFieldsAndEvents() {
   AddField(FdShaders);
 }
 
-void TScreenEffectNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TScreenEffectNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractChildNode::AddNonDefaultFieldNames(List);
   List.Add(X3DType());
 }

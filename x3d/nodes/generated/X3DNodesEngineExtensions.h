@@ -399,11 +399,11 @@ class TEnvironmentNode : public TAbstractBindableNode {
 };
 
 // "GeneratedShadowMap"
-class TGeneratedShadowMapNode : public TAbstractSingleTextureNode {
-  TAVREL_X3D_NODE(TGeneratedShadowMapNode, TAbstractSingleTextureNode)
+class TGeneratedShadowMapNodeGen : public TAbstractSingleTextureNode {
+  TAVREL_X3D_NODE(TGeneratedShadowMapNodeGen, TAbstractSingleTextureNode)
  public:
-  explicit TGeneratedShadowMapNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TGeneratedShadowMapNode() override;
+  explicit TGeneratedShadowMapNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TGeneratedShadowMapNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFStringEnum* FdUpdate = nullptr;
   TSFInt32* FdSize = nullptr;
@@ -423,6 +423,7 @@ class TGeneratedShadowMapNode : public TAbstractSingleTextureNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFStringEnum FStoreFdUpdate;
   TSFInt32 FStoreFdSize;
@@ -432,12 +433,18 @@ class TGeneratedShadowMapNode : public TAbstractSingleTextureNode {
   TSFStringEnum FStoreFdCompareMode;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DGeneratedShadowMapNode.h"
+
+namespace tavrel {
+
 // "ImageBackground"
-class TImageBackgroundNode : public TAbstractBackgroundNode {
-  TAVREL_X3D_NODE(TImageBackgroundNode, TAbstractBackgroundNode)
+class TImageBackgroundNodeGen : public TAbstractBackgroundNode {
+  TAVREL_X3D_NODE(TImageBackgroundNodeGen, TAbstractBackgroundNode)
  public:
-  explicit TImageBackgroundNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TImageBackgroundNode() override;
+  explicit TImageBackgroundNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TImageBackgroundNodeGen() override;
   TSFColorRGBA* FdColor = nullptr;
   TSFNode* FdTexture = nullptr;
   TMFVec2f* FdTexCoords = nullptr;
@@ -449,11 +456,18 @@ class TImageBackgroundNode : public TAbstractBackgroundNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFColorRGBA FStoreFdColor;
   TSFNode FStoreFdTexture;
   TMFVec2f FStoreFdTexCoords;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DImageBackgroundNode.h"
+
+namespace tavrel {
 
 // "Logger"
 class TLoggerNodeGen : public TAbstractChildNode {
@@ -589,11 +603,11 @@ class TProjectedTextureCoordinateNode : public TAbstractSingleTextureCoordinateN
 };
 
 // "RenderedTexture"
-class TRenderedTextureNode : public TAbstractSingleTextureNode {
-  TAVREL_X3D_NODE(TRenderedTextureNode, TAbstractSingleTextureNode)
+class TRenderedTextureNodeGen : public TAbstractSingleTextureNode {
+  TAVREL_X3D_NODE(TRenderedTextureNodeGen, TAbstractSingleTextureNode)
  public:
-  explicit TRenderedTextureNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TRenderedTextureNode() override;
+  explicit TRenderedTextureNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TRenderedTextureNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFNode* FdBackground = nullptr;
   TSFNode* FdFog = nullptr;
@@ -625,6 +639,7 @@ class TRenderedTextureNode : public TAbstractSingleTextureNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFNode FStoreFdBackground;
   TSFNode FStoreFdFog;
@@ -649,12 +664,18 @@ class TRenderedTextureNode : public TAbstractSingleTextureNode {
   TSFBoolEvent FStoreEventRendering;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DRenderedTextureNode.h"
+
+namespace tavrel {
+
 // "ScreenEffect"
-class TScreenEffectNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TScreenEffectNode, TAbstractChildNode)
+class TScreenEffectNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TScreenEffectNodeGen, TAbstractChildNode)
  public:
-  explicit TScreenEffectNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TScreenEffectNode() override;
+  explicit TScreenEffectNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TScreenEffectNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFBool* FdEnabled = nullptr;
   TSFBool* FdNeedsDepth = nullptr;
@@ -665,11 +686,18 @@ class TScreenEffectNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFBool FStoreFdEnabled;
   TSFBool FStoreFdNeedsDepth;
   TMFNode FStoreFdShaders;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DScreenEffectNode.h"
+
+namespace tavrel {
 
 // "ShaderTexture"
 class TShaderTextureNode : public TAbstractSingleTextureNode {

@@ -1,0 +1,377 @@
+// The battle map's movement range and visibility rays on a large map (four generated 64 × 64
+// floors stacked and joined by stairs), each beside a bare peer doing the same work over flat
+// arrays: A* with a binary heap and the octile heuristic between the same cells, and the same
+// 18 sampled rays over a per-cell array of opening bands. Then the cells a unit sees on a
+// generated battle map, beside a bare loop over the same square with the same tests.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "game/battle/GameGrid.h"
+#include "game/battle/GameMapGen.h"
+#include "game/battle/GameUnits.h"
+#include "game/battle/GameVision.h"
+
+namespace {
+
+using namespace quillan;
+using tavrel::TTavrelStringList;
+using tavrel::TVector3;
+
+constexpr int32_t Side = 64, FloorCount = 4;
+
+// The ground rows of four generated maps as floors, joined by stairs wherever a floor cell has
+// floor above it on a coarse lattice.
+TGridMap& BigMap() {
+  static TGridMap M = [] {
+    std::vector<std::vector<std::string>> Floors;
+    for (int32_t F = 0; F < FloorCount; ++F) {
+      TMapGenParams P;
+      P.Width = Side;
+      P.Height = Side;
+      P.Roofs = false;
+      P.Seed = 101 + F;
+      TTavrelStringList Lines;
+      GenerateMap(P, Lines);
+      std::vector<std::string> Rows;
+      for (int32_t I = 2; I < 2 + Side; ++I) Rows.push_back(Lines[I]);
+      Floors.push_back(Rows);
+    }
+    for (int32_t F = 0; F + 1 < FloorCount; ++F)
+      for (int32_t Y = 4; Y < Side - 4; Y += 9)
+        for (int32_t X = 4 + F; X < Side - 4; X += 11)
+          if (Floors[F][Y][X] == '.' && Floors[F + 1][Y][X] == '.') Floors[F][Y][X] = '^';
+    TTavrelStringList Text;
+    for (int32_t F = 0; F < FloorCount; ++F) {
+      Text.Add("[patro " + std::to_string(F) + "]");
+      for (const std::string& R : Floors[F]) Text.Add(R);
+    }
+    TGridMap R;
+    R.LoadFromLines(Text);
+    return R;
+  }();
+  return M;
+}
+
+struct TRoute {
+  TGridPoint From, To;
+};
+
+// From the first start of team 1 to the farthest cell it reaches.
+const TRoute& Route() {
+  static TRoute R = [] {
+    TGridMap& M = BigMap();
+    TRoute T{};
+    for (int32_t I = 0; I < M.CellCount(); ++I)
+      if (M.Cells[I].Team == 1) {
+        T.From = M.CellPoint(I);
+        break;
+      }
+    M.ComputeMoveCosts(T.From.X, T.From.Y, T.From.Floor, std::numeric_limits<int32_t>::max(), 1.0f);
+    const auto Far = std::max_element(M.MoveCost.begin(), M.MoveCost.end());
+    T.To = M.CellPoint(static_cast<int32_t>(Far - M.MoveCost.begin()));
+    return T;
+  }();
+  return R;
+}
+
+void BM_MoveCostsAndPath(benchmark::State& State) {
+  TGridMap& M = BigMap();
+  const TRoute& R = Route();
+  TGridPointList Path;
+  for (auto _ : State) {
+    M.ComputeMoveCosts(R.From.X, R.From.Y, R.From.Floor, std::numeric_limits<int32_t>::max(), 1.0f);
+    M.BuildPathTo(R.To.X, R.To.Y, R.To.Floor, Path);
+    benchmark::DoNotOptimize(Path.Count());
+  }
+  State.counters["cells"] = M.CellCount();
+  State.counters["path"] = static_cast<double>(Path.Count());
+  State.counters["cost"] = M.MoveCostAt(R.To.X, R.To.Y, R.To.Floor);
+}
+BENCHMARK(BM_MoveCostsAndPath)->Unit(benchmark::kMicrosecond);
+
+// The search alone, without the path.
+void BM_MoveCosts(benchmark::State& State) {
+  TGridMap& M = BigMap();
+  const TRoute& R = Route();
+  for (auto _ : State) {
+    M.ComputeMoveCosts(R.From.X, R.From.Y, R.From.Floor, std::numeric_limits<int32_t>::max(), 1.0f);
+    benchmark::DoNotOptimize(M.MoveCost.data());
+  }
+}
+BENCHMARK(BM_MoveCosts)->Unit(benchmark::kMicrosecond);
+
+// The peer: walkable and stairs flags per cell, A* with the octile heuristic.
+void BM_BareAStar(benchmark::State& State) {
+  const TGridMap& M = BigMap();
+  const TRoute& R = Route();
+  const int32_t W = M.Width, H = M.Height, F = M.Floors, N = M.CellCount();
+  std::vector<uint8_t> Walk(N), Stairs(N);
+  for (int32_t I = 0; I < N; ++I) {
+    const TGridPoint P = M.CellPoint(I);
+    Walk[I] = M.IsWalkable(P.X, P.Y, P.Floor);
+    Stairs[I] = M.Cells[I].Kind == tkStairs;
+  }
+  std::vector<int32_t> G(N), Parent(N);
+  std::vector<uint8_t> Closed(N);
+  std::vector<uint64_t> Heap;
+  Heap.reserve(N);
+  std::vector<int32_t> Path;
+  const int32_t Goal = M.CellIndex(R.To.X, R.To.Y, R.To.Floor);
+  const auto Heuristic = [&](int32_t X, int32_t Y, int32_t Fl) {
+    const int32_t DX = std::abs(X - R.To.X), DY = std::abs(Y - R.To.Y);
+    return 2 * std::max(DX, DY) + std::min(DX, DY) + 4 * std::abs(Fl - R.To.Floor);
+  };
+  int32_t Cost = 0;
+  for (auto _ : State) {
+    std::fill(G.begin(), G.end(), std::numeric_limits<int32_t>::max());
+    std::fill(Closed.begin(), Closed.end(), 0);
+    Heap.clear();
+    const int32_t Start = M.CellIndex(R.From.X, R.From.Y, R.From.Floor);
+    G[Start] = 0;
+    Parent[Start] = -1;
+    const auto Push = [&](int32_t I, int32_t X, int32_t Y, int32_t Fl) {
+      Heap.push_back((static_cast<uint64_t>(G[I] + Heuristic(X, Y, Fl)) << 32) | static_cast<uint32_t>(I));
+      std::push_heap(Heap.begin(), Heap.end(), std::greater<uint64_t>());
+    };
+    Push(Start, R.From.X, R.From.Y, R.From.Floor);
+    while (!Heap.empty()) {
+      std::pop_heap(Heap.begin(), Heap.end(), std::greater<uint64_t>());
+      const int32_t I = static_cast<int32_t>(Heap.back() & 0xFFFFFFFFu);
+      Heap.pop_back();
+      if (Closed[I]) continue;
+      Closed[I] = 1;
+      if (I == Goal) break;
+      const int32_t X = I % W, Y = (I / W) % H, Fl = I / (W * H);
+      const auto Relax = [&](int32_t J, int32_t JX, int32_t JY, int32_t JF, int32_t C) {
+        if (Closed[J] || G[I] + C >= G[J]) return;
+        G[J] = G[I] + C;
+        Parent[J] = I;
+        Push(J, JX, JY, JF);
+      };
+      for (int32_t DY = -1; DY <= 1; ++DY)
+        for (int32_t DX = -1; DX <= 1; ++DX) {
+          const int32_t NX = X + DX, NY = Y + DY;
+          if ((DX == 0 && DY == 0) || NX < 0 || NY < 0 || NX >= W || NY >= H) continue;
+          const int32_t J = I + DX + DY * W;
+          if (!Walk[J]) continue;
+          if (DX != 0 && DY != 0) {
+            if (!Walk[I + DX] || !Walk[I + DY * W]) continue;
+            Relax(J, NX, NY, Fl, 3);
+          } else {
+            Relax(J, NX, NY, Fl, 2);
+          }
+        }
+      if (Stairs[I] && Fl + 1 < F && Walk[I + W * H]) Relax(I + W * H, X, Y, Fl + 1, 4);
+      if (Fl > 0 && Stairs[I - W * H] && Walk[I - W * H]) Relax(I - W * H, X, Y, Fl - 1, 4);
+    }
+    Path.clear();
+    for (int32_t I = Goal; I >= 0 && I != Start; I = Parent[I]) Path.push_back(I);
+    std::reverse(Path.begin(), Path.end());
+    Cost = G[Goal];
+    benchmark::DoNotOptimize(Path.data());
+  }
+  State.counters["path"] = static_cast<double>(Path.size());
+  State.counters["cost"] = Cost;
+}
+BENCHMARK(BM_BareAStar)->Unit(benchmark::kMicrosecond);
+
+struct TSight {
+  TVector3 Eye, Target;
+  TGridPoint A, B;
+};
+
+// Pairs of free cells of the ground floor, at most 16 apart: eye 1.5, body 1.0 above the floor.
+const std::vector<TSight>& Sights() {
+  static std::vector<TSight> S = [] {
+    const TGridMap& M = BigMap();
+    std::mt19937 Random(5);
+    std::vector<TSight> R;
+    while (R.size() < 400) {
+      const int32_t X1 = 1 + Random() % (Side - 2), Y1 = 1 + Random() % (Side - 2);
+      const int32_t X2 = std::clamp<int32_t>(X1 + static_cast<int32_t>(Random() % 33) - 16, 1, Side - 2);
+      const int32_t Y2 = std::clamp<int32_t>(Y1 + static_cast<int32_t>(Random() % 33) - 16, 1, Side - 2);
+      if (!M.IsWalkable(X1, Y1, 0) || !M.IsWalkable(X2, Y2, 0) || (X1 == X2 && Y1 == Y2)) continue;
+      R.push_back({GridToWorld(X1, Y1, 0) + TVector3{0, 1.5f, 0}, GridToWorld(X2, Y2, 0) + TVector3{0, 1.0f, 0},
+                   MakeGridPoint(X1, Y1, 0), MakeGridPoint(X2, Y2, 0)});
+    }
+    return R;
+  }();
+  return S;
+}
+
+void BM_VisibleFraction(benchmark::State& State) {
+  const TGridMap& M = BigMap();
+  const std::vector<TSight>& S = Sights();
+  double Sum = 0;
+  for (auto _ : State) {
+    Sum = 0;
+    for (const TSight& V : S) Sum += M.VisibleFraction(V.Eye, V.Target, V.A, V.B, false);
+    benchmark::DoNotOptimize(Sum);
+  }
+  State.SetItemsProcessed(State.iterations() * static_cast<int64_t>(S.size()));
+  State.counters["mean"] = Sum / static_cast<double>(S.size());
+}
+BENCHMARK(BM_VisibleFraction)->Unit(benchmark::kMicrosecond);
+
+// The peer: per cell the band of heights a sample passes (the kind's opening raised to the
+// furniture) and whether its floor slab stops a ray crossing it; the same 18 rays, sampled the
+// same way.
+void BM_BareSampling(benchmark::State& State) {
+  const TGridMap& M = BigMap();
+  const std::vector<TSight>& S = Sights();
+  const int32_t W = M.Width, H = M.Height, F = M.Floors, N = M.CellCount();
+  std::vector<float> Low(N), High(N);
+  std::vector<uint8_t> Slab(N);
+  for (int32_t I = 0; I < N; ++I) {
+    const TGridPoint P = M.CellPoint(I);
+    float L = -1e30f, Hi = 1e30f;
+    switch (M.Cells[I].Kind) {
+      case tkWall: case tkDoorClosed: L = 1e30f; Hi = -1e30f; break;
+      case tkFence: L = 0.9f; break;
+      case tkWindow: case tkWindowBroken: L = 0.9f; Hi = 1.9f; break;
+      case tkSlit: L = 1.15f; Hi = 1.6f; break;
+      default: break;
+    }
+    Low[I] = std::max(L, M.ObstacleHeight(P.X, P.Y, P.Floor));
+    High[I] = Hi;
+    Slab[I] = M.HasTerrain(P.X, P.Y, P.Floor) && M.KindAt(P.X, P.Y, P.Floor - 1) != tkStairs;
+  }
+  const auto Trace = [&](const TVector3& From, const TVector3& To, const TGridPoint& A, const TGridPoint& B) {
+    const TVector3 D = To - From;
+    const int32_t Steps = static_cast<int32_t>(std::ceil(std::sqrt(D.X * D.X + D.Y * D.Y + D.Z * D.Z) / 0.2));
+    int32_t Prev = static_cast<int32_t>(std::floor(From.Y * 0.5f));
+    for (int32_t I = 1; I < Steps; ++I) {
+      const float T = static_cast<float>(I) / static_cast<float>(Steps);
+      const float PX = From.X + D.X * T, PY = From.Y + D.Y * T, PZ = From.Z + D.Z * T;
+      const int32_t Fl = static_cast<int32_t>(std::floor(PY * 0.5f));
+      if (Fl < 0) return false;
+      const int32_t CX = static_cast<int32_t>(std::nearbyint(PX)), CY = static_cast<int32_t>(std::nearbyint(PZ));
+      const bool In = CX >= 0 && CY >= 0 && CX < W && CY < H;
+      if (Fl != Prev) {
+        const int32_t Top = std::max(Fl, Prev);
+        if (In && Top < F && Slab[CX + (CY + Top * H) * W]) return false;
+        Prev = Fl;
+      }
+      if (!In || Fl >= F || (CX == A.X && CY == A.Y && Fl == A.Floor) || (CX == B.X && CY == B.Y && Fl == B.Floor))
+        continue;
+      const int32_t C = CX + (CY + Fl * H) * W;
+      const float Hh = PY - static_cast<float>(Fl) * 2.0f;
+      if (Hh < Low[C] || Hh > High[C]) return false;
+    }
+    return true;
+  };
+  double Sum = 0;
+  for (auto _ : State) {
+    Sum = 0;
+    for (const TSight& V : S) {
+      TVector3 D = V.Target - V.Eye;
+      const float L = std::sqrt(D.X * D.X + D.Z * D.Z);
+      const TVector3 Off{-D.Z / L * 0.35f, 0, D.X / L * 0.35f};
+      const TVector3 Up{0, 0.4f, 0};
+      const TVector3 Eyes[3] = {V.Eye, V.Eye + Off, V.Eye - Off};
+      const TVector3 Targets[6] = {V.Target, V.Target + Off, V.Target - Off, V.Target + Up, V.Target + Off + Up,
+                                   V.Target - Off + Up};
+      int32_t Clear = 0;
+      for (const TVector3& E : Eyes)
+        for (const TVector3& T : Targets) Clear += Trace(E, T, V.A, V.B);
+      Sum += Clear / 18.0;
+    }
+    benchmark::DoNotOptimize(Sum);
+  }
+  State.SetItemsProcessed(State.iterations() * static_cast<int64_t>(S.size()));
+  State.counters["mean"] = Sum / static_cast<double>(S.size());
+}
+BENCHMARK(BM_BareSampling)->Unit(benchmark::kMicrosecond);
+
+// A generated battle map of the default size with an upper storey: 28 × 18 × 2.
+TGridMap& BattleMap() {
+  static TGridMap M = [] {
+    TGridMap R;
+    for (int32_t Seed = 1; R.Floors < 2; ++Seed) {
+      TMapGenParams P;
+      P.Seed = Seed;
+      TTavrelStringList Lines;
+      GenerateMap(P, Lines);
+      R.LoadFromLines(Lines);
+    }
+    return R;
+  }();
+  return M;
+}
+
+// A unit of team 1 at its start, looking toward the middle of the map: sight 14, not in cover.
+std::unique_ptr<TTacticalUnit> Viewer(const TGridMap& M) {
+  auto U = std::make_unique<TTacticalUnit>(nullptr, nullptr, "Pozorovatel", 1, tavrel::TTavrelColor{1, 1, 1, 1});
+  for (int32_t I = 0; I < M.CellCount(); ++I)
+    if (M.Cells[I].Team == 1) {
+      const TGridPoint P = M.CellPoint(I);
+      U->PlaceAt(P.X, P.Y, P.Floor);
+      break;
+    }
+  U->FaceToward(M.Width / 2 - U->X, M.Height / 2 - U->Y);
+  return U;
+}
+
+// The unit's cells rebuilt: a change of the map's revision (an obstacle of height 0 set on a
+// wall) makes its key new on every iteration.
+void BM_VisibleCellsRebuild(benchmark::State& State) {
+  TGridMap& M = BattleMap();
+  TVisionSystem V(&M, 1);
+  const auto U = Viewer(M);
+  size_t Count = 0;
+  for (auto _ : State) {
+    M.SetObstacle(0, 0, 0, 0, false);
+    Count = V.VisibleCellsOf(*U).Cells.size();
+    benchmark::DoNotOptimize(Count);
+  }
+  State.counters["cells"] = static_cast<double>(Count);
+}
+BENCHMARK(BM_VisibleCellsRebuild)->Unit(benchmark::kMicrosecond);
+
+// The peer: the same square, range and cone tests, and one any-ray VisibleFraction per cell left.
+void BM_BareVisibleCells(benchmark::State& State) {
+  const TGridMap& M = BattleMap();
+  const auto U = Viewer(M);
+  const TVector3 Eye = GridToWorld(U->X, U->Y, U->Floor) + TVector3{0, 1.5f, 0};
+  const float FX = static_cast<float>(FacingOffsets[U->Facing][0]);
+  const float FY = static_cast<float>(FacingOffsets[U->Facing][1]);
+  const float FL = std::sqrt(FX * FX + FY * FY);
+  const double Cone = std::cos(140.0 * 3.14159265358979323846 / 360.0) - 0.0001;
+  const int32_t R = 14;
+  const TGridPoint Own = MakeGridPoint(U->X, U->Y, U->Floor);
+  std::vector<int32_t> Cells;
+  for (auto _ : State) {
+    Cells.clear();
+    for (int32_t Fl = 0; Fl < M.Floors; ++Fl)
+      for (int32_t Y = std::max(0, U->Y - R); Y <= std::min(M.Height - 1, U->Y + R); ++Y)
+        for (int32_t X = std::max(0, U->X - R); X <= std::min(M.Width - 1, U->X + R); ++X) {
+          const int32_t I = M.CellIndex(X, Y, Fl);
+          if (X == Own.X && Y == Own.Y && Fl == Own.Floor) {
+            Cells.push_back(I);
+            continue;
+          }
+          if (M.Cells[I].Kind == tkVoid) continue;
+          const float DX = static_cast<float>(X - U->X), DY = static_cast<float>(Y - U->Y);
+          const float D = std::sqrt(DX * DX + DY * DY);
+          if (D > 14.0f) continue;
+          if (D > 0.5f && static_cast<double>((DX * FX + DY * FY) / (D * FL)) < Cone) continue;
+          const TVector3 T = GridToWorld(X, Y, Fl) + TVector3{0, M.StandHeight(X, Y, Fl) + 1.0f, 0};
+          if (M.VisibleFraction(Eye, T, Own, MakeGridPoint(X, Y, Fl), true) > 0) Cells.push_back(I);
+        }
+    benchmark::DoNotOptimize(Cells.data());
+  }
+  State.counters["cells"] = static_cast<double>(Cells.size());
+}
+BENCHMARK(BM_BareVisibleCells)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
