@@ -19,6 +19,7 @@
 #include "math/TavrelTransformMatrices.h"
 #include "math/TavrelTriangles.h"
 #include "math/TavrelVectors.h"
+#include "scene/TavrelInternalTriangleOctree.h"
 #include "x3d/fields/X3DFields.h"
 #include "x3d/nodes/X3DNodes.h"
 #include "x3d/nodes/X3DTraverseState.h"
@@ -38,9 +39,7 @@ class TLODNode;
 class TProximitySensorNode;
 class TVisibilitySensorNode;
 class TGeometryArrays;
-// Made by the shadow-volume and octree modules; the shape holds them once they exist.
 class TShapeShadowVolumes;
-class TTriangleOctree;
 
 // ---------------------------------------------------------------------------------------------
 // Lists
@@ -415,12 +414,6 @@ class TTriangulateRedirect {
 enum TShapeSpatialStructure : uint8_t { ssTriangles };
 using TShapeSpatialStructures = TEnumSet<TShapeSpatialStructure>;
 
-// The limits of a triangle octree.
-struct TOctreeLimits {
-  int32_t MaxDepth = 10;
-  int32_t LeafCapacity = 32;
-};
-
 using TX3DChangeKinds = TEnumSet<TX3DChangeKind>;
 
 // The kinds of normals a shape may cache.
@@ -530,9 +523,21 @@ class TShape : public TShapeTree {
   TShapeSpatialStructures Spatial() const { return FSpatial; }
   void SetSpatial(TShapeSpatialStructures Value);
   TOctreeLimits* TriangleOctreeLimits() { return &FTriangleOctreeLimits; }
-  // The triangle octree (built on first use when asked for by Spatial), or nullptr.
+  // The triangle octree (built on first use when asked for by Spatial), or nullptr. A Shape
+  // node with "collision" BOX or NONE gets the twelve triangles of the local box; a build that
+  // fails falls back to them too (with a warning).
   TTriangleOctree* InternalOctreeTriangles();
-  TShapeShadowVolumes* InternalShadowVolumes() const { return FInternalShadowVolumes; }
+  TShapeShadowVolumes* InternalShadowVolumes() const { return FInternalShadowVolumes.get(); }
+  // The triangle octree's segment and ray queries (local coordinates) for the scene-level query
+  // of tag Tag: asked again with the same tag (the shape sits in several leaves of the scene's
+  // octree), the shape answers from its mailbox. Nothing without a triangle octree.
+  TTriangle* SegmentCollision(int64_t Tag, TVector3& Intersection, float& IntersectionDistance, const TVector3& Pos1,
+                              const TVector3& Pos2, bool ReturnClosestIntersection, const TTriangle* TriangleToIgnore,
+                              bool IgnoreMarginAtStart, const TTrianglesToIgnoreFunc& TrianglesToIgnoreFunc);
+  TTriangle* RayCollision(int64_t Tag, TVector3& Intersection, float& IntersectionDistance, const TVector3& RayOrigin,
+                          const TVector3& RayDirection, bool ReturnClosestIntersection,
+                          const TTriangle* TriangleToIgnore, bool IgnoreMarginAtStart,
+                          const TTrianglesToIgnoreFunc& TrianglesToIgnoreFunc);
 
   // The generated shadow maps attached to the shape (nullptr until used).
   TX3DNodeList* OriginalShadowMaps() const { return FOriginalShadowMaps.get(); }
@@ -547,6 +552,8 @@ class TShape : public TShapeTree {
   void AssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State);
   void UnAssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State);
   void FreeOctreeTriangles();
+  std::unique_ptr<TTriangleOctree> CreateTriangleOctree();
+  void SaveMailbox(int64_t Tag, TTriangle* Result, const TVector3& Intersection, float Distance);
   bool CollisionBoxOrNone();
   bool NeedsBlending();
   bool NormalsCached(TNormalsCached Kind, bool FromCcw, float CreaseAngle) const;
@@ -570,11 +577,9 @@ class TShape : public TShapeTree {
   bool FDynamicGeometry = false;
   // A node of the shape was torn down: it names none of them any more.
   bool FNodesDetached = false;
-  // Not made until the shadow-volume module exists.
-  TShapeShadowVolumes* FInternalShadowVolumes = nullptr;
+  std::unique_ptr<TShapeShadowVolumes> FInternalShadowVolumes;
   TOctreeLimits FTriangleOctreeLimits;
-  // Not built until the octree module exists.
-  TTriangleOctree* FTriangleOctreeCache = nullptr;
+  std::unique_ptr<TTriangleOctree> FTriangleOctreeCache;
   TShapeSpatialStructures FSpatial;
   int64_t FMailboxSavedTag = -1;
   TTriangle* FMailboxResult = nullptr;
