@@ -98,7 +98,6 @@ std::string Md3NameToString(const char (&Name)[64]) {
 
 void TMd3Surface::Read(TStream& Stream) {
   const int64_t Start = Stream.Position();
-  CheckMd3Block(Stream, Start, 0, 1, sizeof(TMd3SurfaceHeader), "surface header");
   TMd3SurfaceHeader H;
   Stream.ReadBuffer(&H, sizeof(H));
   CheckMd3Ident(H.Ident);
@@ -125,9 +124,8 @@ void TMd3Surface::Read(TStream& Stream) {
   ReadMd3Block(Stream, TextureCoords, H.NumVerts, Start + H.OfsSt);
 
   // The next surface starts after this one's header at least, so surfaces cannot repeat.
-  if (H.OfsEnd < int32_t(sizeof(TMd3SurfaceHeader)))
-    throw EInvalidMD3(Format("MD3 surface \"%s\" ends (at offset %d) inside its header", Name, H.OfsEnd));
-  CheckMd3Block(Stream, Start, H.OfsEnd, 0, 1, "surface end");
+  if (H.OfsEnd < int32_t(sizeof(TMd3SurfaceHeader)) || Start + H.OfsEnd > Stream.Size())
+    throw EInvalidMD3(Format("MD3 surface \"%s\" has an invalid end offset %d", Name, H.OfsEnd));
   Stream.SetPosition(Start + H.OfsEnd);
 }
 
@@ -151,7 +149,8 @@ void TMD3Converter::ReadMd3(TStream& Stream) {
   ReadMd3Block(Stream, Tags, TagRecords, H.OfsTags);
 
   if (H.NumSurfaces != 0) {
-    CheckMd3Block(Stream, 0, H.OfsSurfaces, 0, 1, "surfaces");
+    if (H.OfsSurfaces < 0 || H.OfsSurfaces > Stream.Size())
+      throw EInvalidMD3(Format("MD3 surfaces offset %d lies outside the file", H.OfsSurfaces));
     Stream.SetPosition(H.OfsSurfaces);
     for (int32_t I = 0; I < H.NumSurfaces; ++I) {
       auto Surface = std::make_unique<TMd3Surface>();
@@ -221,17 +220,17 @@ void TMd3Animations::ReadAnimationCfg(const std::string& Url) {
 }
 
 void TMd3Animations::RemoveOutOfRange(int32_t FramesCount) {
-  for (size_t I = FItems.size(); I-- > 0;) {
-    const TMd3Animation& A = *FItems[I];
-    const int64_t NumFrames = A.NumFrames < 0 ? -int64_t(A.NumFrames) : int64_t(A.NumFrames);
-    if (int64_t(A.FirstFrame) + NumFrames > FramesCount) {
-      FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(I));
-    } else if (A.FirstFrame < 0) {
-      LogWarning("MD3", Format("Animation \"%s\" of animation.cfg starts at a negative frame (%d), ignoring it", A.Name,
-                               A.FirstFrame));
-      FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(I));
+  std::erase_if(FItems, [FramesCount](const std::unique_ptr<TMd3Animation>& A) {
+    const int64_t NumFrames = A->NumFrames < 0 ? -int64_t(A->NumFrames) : int64_t(A->NumFrames);
+    if (int64_t(A->FirstFrame) + NumFrames > FramesCount) return true;
+    // Its tag records would come before the first.
+    if (A->FirstFrame < 0) {
+      LogWarning("MD3", Format("Animation \"%s\" of animation.cfg starts at a negative frame (%d), ignoring it",
+                               A->Name, A->FirstFrame));
+      return true;
     }
-  }
+    return false;
+  });
 }
 
 std::string FixMd3TextureName(const std::string& TextureName, const std::string& DirUrl) {

@@ -123,7 +123,7 @@ TEST_F(Load3DSTest, ConversionMakesViewpointsLightsThenShapesPerMaterialRun) {
   std::vector<int32_t> Runs[] = {{0, 1, 2, -1, 0, 2, 3, -1}, {1, 2, 3, -1}, {3, 2, 1, -1}, {0, 1, 2, -1}};
   for (int I = 0; I < 4; ++I) {
     const TIndexedFaceSetNode* F = Faces(4 + I);
-    EXPECT_EQ(std::vector<int32_t>(F->FdCoordIndex->Items().begin(), F->FdCoordIndex->Items().end()), Runs[I]) << I;
+    EXPECT_EQ(ListItems(F->FdCoordIndex->Items()), Runs[I]) << I;
     EXPECT_EQ(F->FdTexCoordIndex->Count(), 0);
     EXPECT_FLOAT_EQ(F->FdCreaseAngle->Value(), 0.5f);
     EXPECT_FALSE(F->FdSolid->Value());
