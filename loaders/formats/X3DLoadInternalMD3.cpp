@@ -311,25 +311,36 @@ TAppearanceNode* TMD3Converter::SurfaceAppearance(const std::string& ShaderName)
   return Appearance;
 }
 
-TShapeNode* TMD3Converter::SurfaceToShape(const TMd3Surface& Surface, int32_t Frame, TBox3D& Box) {
-  auto* Shape = new TShapeNode(Surface.Name, BaseUrl);
-  try {
-    auto* Faces = new TIndexedFaceSetNode(std::string(), BaseUrl);
-    Shape->FdGeometry->SetValue(Faces);
-    Faces->FdCreaseAngle->SetValue(0.5f);
-    Faces->FdSolid->SetValue(false);
-
-    const int64_t Triangles = Surface.Triangles.Count();
-    TInt32List& CoordIndex = Faces->FdCoordIndex->Items();
-    CoordIndex.SetCount(Triangles * 4);
-    int32_t* I = CoordIndex.ItemsPointer();
+// What every frame of a surface repeats: the face indexes (for coordIndex and texCoordIndex)
+// and the texture coordinates with t flipped, made once and copied into each frame's nodes.
+struct TMD3Converter::TSurfaceFrameLists {
+  TInt32List Indexes;
+  TVector2List TexCoords;
+  explicit TSurfaceFrameLists(const TMd3Surface& Surface) {
+    Indexes.SetCount(Surface.Triangles.Count() * 4);
+    int32_t* I = Indexes.ItemsPointer();
     for (const TMd3Triangle& T : Surface.Triangles) {
       *I++ = T.Indexes[0];
       *I++ = T.Indexes[1];
       *I++ = T.Indexes[2];
       *I++ = -1;
     }
-    Faces->FdTexCoordIndex->Items().Assign(CoordIndex);
+    TexCoords.SetCount(Surface.TextureCoords.Count());
+    TVector2* P = TexCoords.ItemsPointer();
+    for (const TVector2& ST : Surface.TextureCoords) *P++ = TVector2(ST.X, 1 - ST.Y);
+  }
+};
+
+TShapeNode* TMD3Converter::SurfaceToShape(const TMd3Surface& Surface, const TSurfaceFrameLists& Lists, int32_t Frame,
+                                          TBox3D& Box) {
+  auto* Shape = new TShapeNode(Surface.Name, BaseUrl);
+  try {
+    auto* Faces = new TIndexedFaceSetNode(std::string(), BaseUrl);
+    Shape->FdGeometry->SetValue(Faces);
+    Faces->FdCreaseAngle->SetValue(0.5f);
+    Faces->FdSolid->SetValue(false);
+    Faces->FdCoordIndex->Items().Assign(Lists.Indexes);
+    Faces->FdTexCoordIndex->Items().Assign(Lists.Indexes);
 
     auto* Coord = new TCoordinateNode(std::string(), BaseUrl);
     Faces->FdCoord->SetValue(Coord);
@@ -345,10 +356,7 @@ TShapeNode* TMD3Converter::SurfaceToShape(const TMd3Surface& Surface, int32_t Fr
 
     auto* TexCoord = new TTextureCoordinateNode(std::string(), BaseUrl);
     Faces->FdTexCoord->SetValue(TexCoord);
-    TVector2List& TexPoints = TexCoord->FdPoint->Items();
-    TexPoints.SetCount(Surface.TextureCoords.Count());
-    TVector2* T = TexPoints.ItemsPointer();
-    for (const TVector2& ST : Surface.TextureCoords) *T++ = TVector2(ST.X, 1 - ST.Y);
+    TexCoord->FdPoint->Items().Assign(Lists.TexCoords);
 
     Shape->FdAppearance->SetValue(SurfaceAppearance(Surface.FirstShaderName));
   } catch (...) {
@@ -423,10 +431,13 @@ TX3DRootNode* TMD3Converter::ToX3D() {
   auto* Switch = new TSwitchNode(std::string(), BaseUrl);
   Root->FdChildren->Add(Switch);
   Switch->FdWhichChoice->SetValue(0);
+  std::vector<TSurfaceFrameLists> Lists;
+  Lists.reserve(Surfaces.size());
+  for (const auto& Surface : Surfaces) Lists.emplace_back(*Surface);
   for (int32_t F = 0; F < FramesCount; ++F) {
     auto* Group = new TGroupNode(std::string(), BaseUrl);
     Switch->FdChildren->Add(Group);
-    for (const auto& Surface : Surfaces) Group->FdChildren->Add(SurfaceToShape(*Surface, F, Box));
+    for (size_t S = 0; S < Surfaces.size(); ++S) Group->FdChildren->Add(SurfaceToShape(*Surfaces[S], Lists[S], F, Box));
   }
 
   std::vector<TTransformNode*> TagTransforms;

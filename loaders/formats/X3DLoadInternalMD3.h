@@ -152,7 +152,8 @@ class TMD3Converter {
   void ReadMd3(TStream& Stream);
   std::string FirstNonEmptySkinValue() const;
   TAppearanceNode* SurfaceAppearance(const std::string& ShaderName);
-  TShapeNode* SurfaceToShape(const TMd3Surface& Surface, int32_t Frame, TBox3D& Box);
+  struct TSurfaceFrameLists;
+  TShapeNode* SurfaceToShape(const TMd3Surface& Surface, const TSurfaceFrameLists& Lists, int32_t Frame, TBox3D& Box);
   void AddAnimation(TX3DRootNode* Root, TSwitchNode* Switch, const std::vector<TTransformNode*>& TagTransforms,
                     const std::string& Name, int32_t FirstFrame, int32_t NumFrames, int32_t FramesPerSecond);
 

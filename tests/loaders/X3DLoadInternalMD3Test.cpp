@@ -173,21 +173,25 @@ TEST_F(LoadMd3Test, ZeroFramesGiveAnEmptySwitchNoTagsAndAnEmptyAnimation) {
 
 TEST_F(LoadMd3Test, TagsAnimateByInterpolatorsAndARenamedTagWarnsPerFrameAndAnimation) {
   TMd3TestFile F = Model(3);
-  // Frame 1 turns a quarter around Z; frame 2 renames the tag.
+  // Frame 1 turns a quarter around Z; frames 1 and 2 rename the tag.
   F.Tags[1][0].Axis[0][0] = 0;
   F.Tags[1][0].Axis[0][1] = 1;
   F.Tags[1][0].Axis[1][0] = -1;
   F.Tags[1][0].Axis[1][1] = 0;
+  F.Tags[1][0].Name = "tag_barrel";
   F.Tags[2][0].Name = "tag_flash";
   WriteFile(Dir / "animation.cfg",
             "sex m\n0 3 0 10 // ALL frames\r\n1 1 0 10 // ONE\n0 2 0 10 // FIRST_TWO\n0 4 0 10 // TOO_LONG\n");
   x3dtest::TWarnings Warnings;
   std::unique_ptr<TX3DRootNode> Root = Load(F.Bytes());
-  // The default animation and ALL cover frame 2.
-  const std::string Renamed = "|Inconsistent MD3 tag name, changes between frames: \"tag_weapon\", (frame 2) \"tag_flash\"";
-  ASSERT_EQ(Warnings.Count(), 2u);
-  EXPECT_EQ(Warnings.Items[0].first + "|" + Warnings.Items[0].second, Renamed);
-  EXPECT_EQ(Warnings.Last(), Renamed);
+  // Per animation, each frame it covers that names the tag otherwise.
+  const std::string Renamed = "Inconsistent MD3 tag name, changes between frames: \"tag_weapon\", ";
+  const std::string Frame1 = Renamed + "(frame 1) \"tag_barrel\"", Frame2 = Renamed + "(frame 2) \"tag_flash\"";
+  std::vector<std::string> Messages;
+  for (const auto& [Category, Message] : Warnings.Items) Messages.push_back(Category + "|" + Message);
+  EXPECT_EQ(Messages, (std::vector<std::string>{"|" + Frame1, "|" + Frame2,    // animation
+                                                "|" + Frame1, "|" + Frame2,    // ALL
+                                                "|" + Frame1, "|" + Frame1}));  // ONE, FIRST_TWO
 
   auto* Origin = Named<TPositionInterpolatorNode>(Root.get(), "tag_weapon_animation_Origin");
   ASSERT_NE(Origin, nullptr);
