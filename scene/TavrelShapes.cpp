@@ -93,7 +93,13 @@ bool TShapeTree::UsesTexture(TAbstractTextureNode* TextureNode) {
 // TObject pointers, so that the object's class tells them apart.
 namespace {
 TObject* ShapeTreeSlot(const TX3DNode* Node) { return static_cast<TObject*>(Node->ShapeTreeAssociation); }
-TShapeTreeList* ShapeTreeSlotList(TObject* Association) { return dynamic_cast<TShapeTreeList*>(Association); }
+// The list class has no descendants: its class record tells it apart (this runs for every
+// changed field of every animated node).
+TShapeTreeList* ShapeTreeSlotList(TObject* Association) {
+  return Association && &Association->ClassInfo() == &TShapeTreeList::StaticClassInfo()
+             ? static_cast<TShapeTreeList*>(Association)
+             : nullptr;
+}
 }  // namespace
 
 void TShapeTree::AssociateNode(TX3DNode* Node) {

@@ -168,7 +168,7 @@ class TShapeTree : public TObject {
 };
 
 // The items a node names when it names more than one (the list does not own them).
-class TShapeTreeList : public TObject {
+class TShapeTreeList final : public TObject {
   TAVREL_CLASS(TShapeTreeList, TObject)
  public:
   std::vector<TShapeTree*> Items;
