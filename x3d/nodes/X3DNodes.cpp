@@ -753,12 +753,17 @@ TX3DField* TX3DNode::Field(std::string_view Name) const {
 }
 
 namespace {
-// Steps (2) and (3) of the lookup by name: an exposed field's event, else an event.
+// Steps (2) and (3) of the lookup by name: an exposed field's event, else an event. An event
+// of the node's own under exactly that name comes before an exposed field's event that matches
+// only through one of the field's older names (X3D's LOD "level_changed" is not the event of
+// "children", which VRML 2.0 called "level").
 TX3DEvent* FindAnyEvent(const TX3DFieldList& Fields, const TX3DEventList& Events, const std::string& Name) {
-  TX3DEvent* Event = nullptr;
-  if (Fields.IndexOfExposedEvent(Name, Event) >= 0 && Event) return Event;
+  TX3DEvent* Exposed = nullptr;
+  if (Fields.IndexOfExposedEvent(Name, Exposed) < 0) Exposed = nullptr;
+  if (Exposed && Exposed->X3DName() == Name) return Exposed;
   const int32_t I = Events.IndexOfName(Name);
-  return I >= 0 ? Events.Items(I) : nullptr;
+  if (I >= 0 && (!Exposed || Events.Items(I)->X3DName() == Name)) return Events.Items(I);
+  return Exposed;
 }
 }  // namespace
 
