@@ -60,25 +60,26 @@ struct TPlyValue {
 };
 
 TPlyValue DecodePlyValue(TPlyPropertyType Type, const uint8_t* B, bool BigEndian) {
-  uint8_t Le[8];
-  const int Size = PlyTypeSizes[Type];
-  for (int I = 0; I < Size; ++I) Le[I] = BigEndian ? B[Size - 1 - I] : B[I];
+  auto U16 = [&] { return BigEndian ? Be16(B) : Le16(B); };
+  auto U32 = [&](const uint8_t* P) { return BigEndian ? Be32(P) : Le32(P); };
   TPlyValue V;
   switch (Type) {
-    case ptInt8: V.Integer = static_cast<int8_t>(Le[0]); break;
-    case ptUInt8: V.Integer = Le[0]; break;
-    case ptInt16: V.Integer = static_cast<int16_t>(Le16(Le)); break;
-    case ptUInt16: V.Integer = Le16(Le); break;
-    case ptInt32: V.Integer = static_cast<int32_t>(Le32(Le)); break;
-    case ptUInt32: V.Integer = Le32(Le); break;
+    case ptInt8: V.Integer = static_cast<int8_t>(B[0]); break;
+    case ptUInt8: V.Integer = B[0]; break;
+    case ptInt16: V.Integer = static_cast<int16_t>(U16()); break;
+    case ptUInt16: V.Integer = U16(); break;
+    case ptInt32: V.Integer = static_cast<int32_t>(U32(B)); break;
+    case ptUInt32: V.Integer = U32(B); break;
     case ptFloat32:
       V.IsFloat = true;
-      V.Float = std::bit_cast<float>(Le32(Le));
+      V.Float = std::bit_cast<float>(U32(B));
       break;
-    case ptFloat64:
+    case ptFloat64: {
       V.IsFloat = true;
-      V.Float = std::bit_cast<double>(Le64(Le));
+      const uint64_t Bits = BigEndian ? uint64_t(Be32(B)) << 32 | Be32(B + 4) : Le64(B);
+      V.Float = std::bit_cast<double>(Bits);
       break;
+    }
   }
   return V;
 }

@@ -12,6 +12,8 @@ namespace {
 
 // A property of a test file: a list when CountType is set.
 struct TPlyProp {
+  TPlyProp(std::string AType, std::string AName, std::string ACountType = std::string())
+      : Type(std::move(AType)), Name(std::move(AName)), CountType(std::move(ACountType)) {}
   std::string Type;
   std::string Name;
   std::string CountType;
