@@ -318,6 +318,7 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
 // Construction and destruction
 
 TTavrelSceneCore::TTavrelSceneCore(TComponent* Owner) : TX3DEventsEngine(Owner) {
+  TX3DNode::SetShapeTreeNodeFreedHook(&ShapeTreeNodeFreed);
   FShapes = std::make_unique<TShapeTreeGroup>(this);
   FBackgroundStack = std::make_unique<TBackgroundStack>(this);
   FFogStack = std::make_unique<TFogStack>(this);
@@ -633,6 +634,7 @@ void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
     UpdateHeadlightOnFromNavigationInfo();
   }
   FForceTeleportTransitions = false;
+  ForgetFreedPointingDeviceSensors();
   if (LogShapes) LogWriteMultiline("Shapes tree", FShapes->DebugInfo());
 }
 
@@ -711,12 +713,7 @@ void TTavrelSceneCore::ClearNodeDerivedState(bool KeepShapes) {
   FScheduledHumanoidUpdates.Clear();
   FKeySensorNodes.Clear();
   FTimeDependentList.clear();
-  // Animations: the playing state goes with the nodes (the animation service adds its receivers).
-  FPlayingAnimationNode = nullptr;
-  FCurrentAnimation = nullptr;
-  FNewPlayingAnimationNode = nullptr;
-  FNewPlayingAnimationUse = false;
-  FPreviousPlayingAnimation = nullptr;
+  ForgetAnimationState();
   if (!KeepShapes) {
     ReplaceShapes();
     FShapeLODs.clear();
@@ -799,12 +796,12 @@ TX3DTime TTavrelSceneCore::NextEventTime() {
 }
 
 void TTavrelSceneCore::RunCompiledScriptHandler(const std::string& HandlerName, TX3DField* ReceivedValue) {
+  // A name no handler has does nothing: the scene's owner registers only the handlers it uses.
   for (const TCompiledScriptHandlerInfo& H : FCompiledScriptHandlers)
     if (H.Name == HandlerName) {
       H.Handler(ReceivedValue, NextEventTime());
       return;
     }
-  LogWarning("VRML/X3D", Format("Unknown compiled script handler \"%s\"", HandlerName));
 }
 
 void TTavrelSceneCore::ReassociateNode(TX3DNode* OldNode, TX3DNode* NewNode, void* Associations) {
@@ -832,8 +829,6 @@ void TTavrelSceneCore::SetPreciseCollisions(bool Value) {
   FSpatial = Value ? TSceneSpatialStructures{ssRendering, ssDynamicCollisions} : TSceneSpatialStructures{};
   FreeOctrees();
 }
-
-void TTavrelSceneCore::SetProcessEvents(bool Value) { FProcessEvents = Value; }
 
 void TTavrelSceneCore::SetShadowMaps(bool Value) {
   if (Value == FShadowMaps) return;
@@ -899,13 +894,6 @@ void TTavrelSceneCore::FreeResources(TSceneFreeResources Resources) {
                                                          }),
                               false);
   // Shadow-volume edge data belongs to the shadow-volume module; shapes hold none before it.
-}
-
-void TTavrelSceneCore::PointingDeviceClear() {
-  FPointingDeviceOverItem = nullptr;
-  FPointingDeviceOverPoint = TVector3();
-  FPointingDeviceActive = false;
-  FPointingDeviceActiveSensors.Clear();
 }
 
 }  // namespace tavrel

@@ -115,6 +115,9 @@ class TShapeTree : public TObject {
   virtual std::string DebugInfo(const std::string& Indent = std::string());
   // One line; the class name here.
   virtual std::string DebugDescription() const;
+  // Node, which names this item, is being torn down (still whole): the item lets go of it and of
+  // what it reaches through it. Nothing here.
+  virtual void NodeFreed(TX3DNode* Node) {}
 
   // --- counts and cached lists
 
@@ -167,8 +170,11 @@ class TShapeTree : public TObject {
   int32_t FDepth = 0;
 };
 
+// The hook the nodes call as one naming shape-tree items is torn down (set by every scene).
+void ShapeTreeNodeFreed(TX3DNode* Node);
+
 // The items a node names when it names more than one (the list does not own them).
-class TShapeTreeList : public TObject {
+class TShapeTreeList final : public TObject {
   TAVREL_CLASS(TShapeTreeList, TObject)
  public:
   std::vector<TShapeTree*> Items;
@@ -271,6 +277,7 @@ class TShapeTreeTransform : public TShapeTreeGroup {
   // When TransformChanged: applies the node's current fields to the last transformation
   // received from above.
   virtual void ProcessTransformChange(bool& Changed);
+  void NodeFreed(TX3DNode* Node) override;
 
  private:
   TTransformFunctionality* FTransformFunctionality = nullptr;
@@ -439,6 +446,10 @@ class TShape : public TShapeTree {
 
   // --- tree operations
 
+  // The first of its nodes torn down detaches the shape from all of them (they are whole until
+  // then); the shape waits, naming no node, for the rebuild that replaces it.
+  void NodeFreed(TX3DNode* Node) override;
+
   int32_t ShapesCount() override { return 1; }
   // Leaves out shapes inside a Collision proxy (visible traversals) and shapes that do not
   // collide (collidable traversals).
@@ -557,6 +568,8 @@ class TShape : public TShapeTree {
   TX3DNode* FGeometryGrandGrandParentNode = nullptr;
   int32_t FGeometryChangedCount = 0;
   bool FDynamicGeometry = false;
+  // A node of the shape was torn down: it names none of them any more.
+  bool FNodesDetached = false;
   // Not made until the shadow-volume module exists.
   TShapeShadowVolumes* FInternalShadowVolumes = nullptr;
   TOctreeLimits FTriangleOctreeLimits;

@@ -72,7 +72,7 @@ TShape::~TShape() {
   FOriginalShadowMaps.reset();
   FreeProxy();
   FNormalsCache.reset();
-  UnAssociateGeometryState(FOriginalGeometry, FOriginalState);
+  if (!FNodesDetached) UnAssociateGeometryState(FOriginalGeometry, FOriginalState);
   delete FOriginalState;
   FOriginalState = nullptr;
   FreeOctreeTriangles();
@@ -88,6 +88,15 @@ void TShape::AssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraphTr
 void TShape::UnAssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State) {
   if (Geometry) ForEachGeometryNode(Geometry, [this](TX3DNode* N) { UnAssociateNode(N); });
   if (State == FOriginalState && State) ForEachStateNode(State, [this](TX3DNode* N) { UnAssociateNode(N); });
+}
+
+void TShape::NodeFreed(TX3DNode* Node) {
+  if (FNodesDetached) return;
+  FNodesDetached = true;
+  UnAssociateGeometryState(FOriginalGeometry, FOriginalState);
+  // The original geometry is freed now or soon (a proxy stays: it holds its own references).
+  if (FGeometryCache == FOriginalGeometry) FGeometryCache = nullptr;
+  FOriginalGeometry = nullptr;
 }
 
 // --- proxy
@@ -120,7 +129,8 @@ void TShape::FreeProxy() {
   const bool ProxyGeometryExists = FGeometryCache && FGeometryCache != FOriginalGeometry;
   const bool ProxyStateExists = FStateCache && FStateCache != FOriginalState;
   if (LogChanges && (ProxyGeometryExists || ProxyStateExists))
-    LogWrite("X3D changes", std::string("Releasing the Proxy geometry of ") + FOriginalGeometry->ClassName());
+    LogWrite("X3D changes", std::string("Releasing the Proxy geometry of ") +
+                                (FOriginalGeometry ? FOriginalGeometry->ClassName() : "a freed node"));
   if (ProxyGeometryExists) {
     UnAssociateGeometryState(FGeometryCache, nullptr);
     delete FGeometryCache;
