@@ -30,8 +30,8 @@ using x3dtest::ThrownMessage;
 inline std::string Vec(const TVector3& V) { return V.ToString(); }
 // The items of a value list (TInt32List, TSingleList ...), for comparisons that print well.
 template <class TList>
-std::vector<typename TList::TItem> ListItems(const TList& List) {
-  return std::vector<typename TList::TItem>(List.begin(), List.end());
+std::vector<std::remove_cvref_t<decltype(*std::declval<const TList&>().begin())>> ListItems(const TList& List) {
+  return {List.begin(), List.end()};
 }
 
 inline std::string LoadersDataFile(const std::string& Name) {

@@ -38,11 +38,6 @@ inline TAppearanceNode* AppearanceAt(TX3DRootNode* Root, int32_t Index = 0) {
   return dynamic_cast<TAppearanceNode*>(ShapeAt(Root, Index)->FdAppearance->Value());
 }
 
-template <class TList>
-std::vector<typename std::remove_cvref_t<decltype(*std::declval<TList>().begin())>> ListItems(const TList& L) {
-  return {L.begin(), L.end()};
-}
-
 // The warnings of one category.
 inline int WarningsOf(const TWarnings& W, const std::string& Category, const std::string& Message) {
   int N = 0;

@@ -116,9 +116,10 @@ TEST_F(ImageModelTest, RegisteredForEveryLoadableImageTypeOnce) {
   // The rows of this library's formats, in the order of the formats table.
   std::vector<std::string> Firsts;
   for (const TModelFormat& M : ModelFormats()) Firsts.push_back(M.MimeTypes[0]);
-  Firsts.resize(6);
-  EXPECT_EQ(Firsts, (std::vector<std::string>{"application/x-tavrel-anim-frames", "application/x-geo",
-                                              "application/x-wavefront-obj", "model/stl", "model/ply", "image/png"}));
+  Firsts.resize(8);
+  EXPECT_EQ(Firsts, (std::vector<std::string>{"application/x-tavrel-anim-frames", "application/x-geo", "image/x-3ds",
+                                              "application/x-wavefront-obj", "model/stl", "model/ply",
+                                              "application/x-md3", "image/png"}));
 }
 
 TEST_F(ImageModelTest, ErrorsAndDamagedImages) {
