@@ -94,8 +94,11 @@ void TBattle::UpdateReachable() {
       const int64_t Budget = std::min<int64_t>(int64_t(std::max(Selected->Ap, 0)) * R, 2147483647);
       FillOccupancy();
       FOccupancyReady = true;
+      struct TDone {
+        bool& Ready;
+        ~TDone() { Ready = false; }
+      } Done{FOccupancyReady};
       Grid->ComputeMoveCosts(Selected->X, Selected->Y, Selected->Floor, static_cast<int32_t>(Budget), 1.0f);
-      FOccupancyReady = false;
       return;
     }
   }

@@ -30,22 +30,32 @@ TBattleSetup EveryTeam(uint32_t Seed) {
   return S;
 }
 
-std::string SpawnedText(uint32_t Seed) {
+// The spawned units as text, then the log of a few rounds played by script.
+std::string Played(uint32_t Seed) {
   TBattleDriver D(EveryTeam(Seed));
   D.Spawn();
-  return D.UnitsText();
+  std::string R = D.UnitsText();
+  D.Start();
+  std::vector<std::string> Script = {"F9", "Tab"};
+  for (int32_t I = 0; I < 14; ++I) Script.insert(Script.end(), {"ai", "endturn"});
+  Script.insert(Script.end(), {"frames 5", "Tab", "endteam", "F9"});
+  D.Run(Script);
+  for (const std::string& L : D.Log()) R += L + "\n";
+  return R;
 }
 
-// The same map and seed give the same units in the same order, also in another process.
-TEST(GameBattleSetup, SameUnitsForASeed) {
+// The same map and seed give the same units in the same order and the same battle, also in
+// another process.
+TEST(GameBattleSetup, SameBattleForASeed) {
   TPortraitData Data(HumanPortraits);
   if (const char* Out = std::getenv("TAVREL_BATTLE_CHILD_OUT")) {
-    tavrel::testing::WriteFile(Out, SpawnedText(77));
+    tavrel::testing::WriteFile(Out, Played(77));
     return;
   }
-  const std::string Text = SpawnedText(77);
-  EXPECT_EQ(SpawnedText(77), Text);
-  EXPECT_NE(SpawnedText(78), Text);
+  const std::string Text = Played(77);
+  EXPECT_EQ(Played(77), Text);
+  EXPECT_NE(Played(78), Text);
+  EXPECT_NE(Text.find("Kolo 2"), std::string::npos);
 
   TBattleDriver D(EveryTeam(77));
   D.Spawn();
@@ -75,7 +85,7 @@ TEST(GameBattleSetup, SameUnitsForASeed) {
 
   tavrel::testing::TTempDir Dir;
   const std::string Out = Dir / "units.txt";
-  ASSERT_EQ(tavrel::testing::RunSelf("GameBattleSetup.SameUnitsForASeed", {{"TAVREL_BATTLE_CHILD_OUT", Out}}), 0);
+  ASSERT_EQ(tavrel::testing::RunSelf("GameBattleSetup.SameBattleForASeed", {{"TAVREL_BATTLE_CHILD_OUT", Out}}), 0);
   EXPECT_EQ(tavrel::testing::ReadFile(Out), Text);
 }
 
