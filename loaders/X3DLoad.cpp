@@ -6,6 +6,7 @@
 #include "files/TavrelDownload.h"
 #include "files/TavrelUriUtils.h"
 #include "loaders/X3DLoadInternalAnimFrames.h"
+#include "loaders/gltf/X3DLoadInternalGltf.h"
 #include "x3d/nodes/X3DNodesCache.h"
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/X3DRootNode.h"
@@ -92,6 +93,7 @@ TX3DRootNode* LoadNodeSequenceAsX3D(const std::string& Url) {
 void RegisterModelLoaders() {
   // The formats table, row by row, as the loaders come.
   RegisterAnimFramesModelFormat();
+  RegisterGltfModelFormats();
   RegisterX3DModelFormats();
   SetLoadNodeSequenceFunction(&LoadNodeSequenceAsX3D);
 }
