@@ -3,7 +3,10 @@
 // targets). All three grow by doubling and keep insertion order, which the glTF writer relies on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <type_traits>
 #include <memory>
 #include <span>
 #include <string>
@@ -178,6 +181,11 @@ class TGltfUTF8StringHashMap {
    public:
     class TIterator {
      public:
+      using iterator_category = std::input_iterator_tag;
+      using value_type = std::remove_cv_t<std::remove_reference_t<TResult>>;
+      using difference_type = std::ptrdiff_t;
+      using pointer = const value_type*;
+      using reference = TResult;
       TIterator(const TGltfUTF8StringHashMap* Map, int32_t Slot) : FMap(Map), FSlot(Slot) { Skip(); }
       TResult operator*() const { return TFrom()(FMap->FEntities[static_cast<size_t>(FSlot)]); }
       TIterator& operator++() {
@@ -185,6 +193,7 @@ class TGltfUTF8StringHashMap {
         Skip();
         return *this;
       }
+      bool operator==(const TIterator& Other) const { return FSlot == Other.FSlot; }
       bool operator!=(const TIterator& Other) const { return FSlot != Other.FSlot; }
 
      private:

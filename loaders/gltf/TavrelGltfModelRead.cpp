@@ -708,6 +708,10 @@ void TGltfDocument::LoadFromBinary(TStream& Stream) {
     const TGltfJson Root = ParseGltfJson(std::move(Text), true);
     LoadFromJSON(Root);
   }
+  // A container cut short after its JSON chunk (its length promises more) is as short a read
+  // as one cut inside a chunk.
+  if (Stream.Position() >= Stream.Size() && uint64_t(Stream.Position() - Start) < Length)
+    throw EReadError("Stream read error");
   if (Stream.Position() < Stream.Size()) {
     uint8_t ChunkHeader[8];
     if (Stream.Read(ChunkHeader, 8) != 8) GlbInvalid();

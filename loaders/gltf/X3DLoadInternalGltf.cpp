@@ -5,6 +5,7 @@
 namespace tavrel {
 
 void RegisterGltfModelFormats() {
+  if (FindModelFormat("model/gltf-binary") || FindModelFormat("model/gltf+json")) return;
   TModelFormat Glb;
   Glb.MimeTypes = {"model/gltf-binary"};
   Glb.FileFilterName = "glTF Binary (*.glb)";
