@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "loaders/gltf/TavrelGltfModel.h"
+#include "loaders/gltf/TavrelGltfModelInternal.h"
 
 namespace tavrel {
 
@@ -61,6 +61,12 @@ double GltfComponentToDouble(TRaw V) {
 template <class TRaw, bool Normalized>
 void GltfDecodeElements(double* Out, const uint8_t* Data, uint64_t Count, uint64_t Stride, int32_t ComponentCount,
                         int32_t ColumnComponents, int32_t ColumnPadding) {
+  if (ColumnComponents == 0 && Stride == sizeof(TRaw) * static_cast<uint64_t>(ComponentCount)) {
+    // Packed elements: one run of components.
+    const uint64_t N = Count * static_cast<uint64_t>(ComponentCount);
+    for (uint64_t I = 0; I < N; ++I) Out[I] = GltfComponentToDouble<TRaw, Normalized>(GltfLoadLe<TRaw>(Data + I * sizeof(TRaw)));
+    return;
+  }
   for (uint64_t J = 0; J < Count; ++J) {
     const uint8_t* P = Data + J * Stride;
     if (ColumnComponents == 0) {
@@ -210,9 +216,9 @@ std::vector<double> TGltfAccessor::DecodeAsDoubleArray(bool ForVertex) const {
 std::vector<int32_t> TGltfAccessor::DecodeAsInt32Array(bool ForVertex) const {
   const std::vector<double> Values = DecodeAsDoubleArray(ForVertex);
   std::vector<int32_t> Result(Values.size());
-  // Values of every component type fit in 32 bits but for unsigned ones beyond 2^31, which wrap.
+  // Unsigned values beyond 2^31 wrap; NaN and infinities from float data saturate first.
   for (size_t I = 0; I < Values.size(); ++I)
-    Result[I] = static_cast<int32_t>(static_cast<int64_t>(std::trunc(Values[I])));
+    Result[I] = static_cast<int32_t>(GltfDoubleToInt64(Values[I]));
   return Result;
 }
 
@@ -237,7 +243,7 @@ std::vector<TGltfInt32Vector4> TGltfAccessor::DecodeAsInt32Vector4Array(bool For
   const std::vector<double> Values = DecodeAsDoubleArray(ForVertex);
   std::vector<TGltfInt32Vector4> Result(Values.size() / 4);
   for (size_t I = 0; I < Result.size(); ++I)
-    for (size_t K = 0; K < 4; ++K) Result[I][K] = static_cast<int32_t>(static_cast<int64_t>(std::trunc(Values[I * 4 + K])));
+    for (size_t K = 0; K < 4; ++K) Result[I][K] = static_cast<int32_t>(GltfDoubleToInt64(Values[I * 4 + K]));
   return Result;
 }
 

@@ -6,6 +6,8 @@
 #include <limits>
 #include <unordered_set>
 
+#include <sys/mman.h>
+
 #include <nlohmann/json.hpp>
 
 #include "base/TavrelFormat.h"
@@ -202,13 +204,6 @@ const TGltfJson& GltfRequired(const TGltfJson& Object, std::string_view Key) {
   return *V;
 }
 
-int64_t GltfDoubleToInt64(double D) {
-  // Truncated toward zero, held within the type (JSON numbers beyond it are no indices).
-  if (!(D > -9.2e18)) return std::numeric_limits<int64_t>::min();
-  if (!(D < 9.2e18)) return std::numeric_limits<int64_t>::max();
-  return static_cast<int64_t>(D);
-}
-
 int64_t GltfAsInteger(const TGltfJson& V, int64_t Fallback) {
   switch (V.type()) {
     case TGltfJson::value_t::number_integer:
@@ -233,10 +228,10 @@ float GltfAsFloat(const TGltfJson& V, float Fallback) {
     case TGltfJson::value_t::number_integer:
     case TGltfJson::value_t::number_unsigned:
     case TGltfJson::value_t::number_float:
-      return static_cast<float>(V.get<double>());
+      return GltfDoubleToFloat(V.get<double>());
     case TGltfJson::value_t::string: {
       double R;
-      return TryStrToFloatWithDot(V.get_ref<const std::string&>(), R) ? static_cast<float>(R) : Fallback;
+      return TryStrToFloatWithDot(V.get_ref<const std::string&>(), R) ? GltfDoubleToFloat(R) : Fallback;
     }
     case TGltfJson::value_t::boolean:
       return V.get<bool>() ? 1.0f : 0.0f;
@@ -362,7 +357,7 @@ void GltfReadAccessor(const TGltfJson& E, TGltfAccessor& A) {
     if (!V->is_array()) GltfInvalid();
     for (const TGltfJson& Item : *V) {
       if (!Item.is_number()) GltfInvalid();
-      Array->Add(static_cast<float>(Item.get<double>()));
+      Array->Add(GltfDoubleToFloat(Item.get<double>()));
     }
   }
   GltfReadString(E, "name", A.Name);
@@ -658,6 +653,37 @@ void GltfCheckAvailable(TStream& Stream, uint64_t Count) {
   if (Left < 0 || Count > static_cast<uint64_t>(Left)) throw EReadError("Stream read error");
 }
 
+// Count bytes of Stream as the whole of Data (positioned at 0). Large chunks go into memory
+// asked for in huge pages where the system gives them on request (a model's binary chunk is
+// often most of the file: faulting it in 4 KiB pages costs more than copying it), and bytes
+// from memory are copied once, without zero-filling the storage first.
+void GltfReadChunkInto(TStream& Stream, uint32_t Count, TMemoryStream& Data) {
+  std::vector<uint8_t>& Bytes = Data.Data();
+  Data.Clear();
+  std::vector<uint8_t>().swap(Bytes);
+  Bytes.reserve(Count);
+  constexpr size_t HugePage = size_t(2) << 20;
+  if (Count >= 2 * HugePage) {
+    const auto First = (reinterpret_cast<uintptr_t>(Bytes.data()) + HugePage - 1) & ~uintptr_t(HugePage - 1);
+    const auto Last = (reinterpret_cast<uintptr_t>(Bytes.data()) + Count) & ~uintptr_t(HugePage - 1);
+    if (Last > First) ::madvise(reinterpret_cast<void*>(First), Last - First, MADV_HUGEPAGE);
+  }
+  const uint8_t* Source = nullptr;
+  if (auto* M = dynamic_cast<TMemoryStream*>(&Stream))
+    Source = M->Memory();
+  else if (auto* R = dynamic_cast<TReadOnlyMemoryStream*>(&Stream))
+    Source = R->Memory();
+  if (Source) {
+    const int64_t At = Stream.Position();
+    Bytes.assign(Source + At, Source + At + Count);
+    Stream.Seek(Count, soCurrent);
+  } else {
+    Bytes.resize(Count);
+    if (Count > 0) Stream.ReadBuffer(Bytes.data(), Count);
+  }
+  Data.SetPosition(0);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -720,11 +746,7 @@ void TGltfDocument::LoadFromBinary(TStream& Stream) {
     if (uint64_t(Stream.Position() - Start) + ChunkLength > Length) GlbInvalid();
     GltfCheckAvailable(Stream, ChunkLength);
     if (Buffers.Count() == 0) Buffers.Add(std::make_unique<TGltfBuffer>(this));
-    TMemoryStream& Data = Buffers[0]->Data;
-    Data.Clear();
-    Data.SetSize(ChunkLength);
-    if (ChunkLength > 0) Stream.ReadBuffer(Data.Memory(), ChunkLength);
-    Data.SetPosition(0);
+    GltfReadChunkInto(Stream, ChunkLength, Buffers[0]->Data);
   }
 }
 

@@ -2,6 +2,7 @@
 // JSON text (first of equal keys, byte-order marks, comments, nesting), GLB chunks and buffers
 // given by URI.
 #include "GltfTestUtils.h"
+#include "files/FilesTestUtils.h"
 #include "files/TavrelComponentSerialize.h"
 #include "loaders/gltf/TavrelGltfModelInternal.h"
 
@@ -251,6 +252,13 @@ TEST(GltfRead, GlbBinaryChunkFillsBufferZeroMadeWhenTheJsonDeclaresNone) {
   ASSERT_EQ(Declared->Buffers.Count(), 2);
   EXPECT_EQ(StreamBytes(Declared->Buffers[0]->Data), "ab");
   EXPECT_EQ(LoadGltfText(MakeGlb(MinimalGltf))->Buffers.Count(), 0);  // no binary chunk
+  // From a file stream, read chunk by chunk as any stream is.
+  tavrel::testing::TTempDir Dir;
+  tavrel::testing::WriteFile(Dir / "m.glb", MakeGlb(MinimalGltf, std::string(5 << 20, 'z')));
+  TFileStream File(Dir / "m.glb", fmOpenRead);
+  TGltfDocument FromFile;
+  FromFile.LoadFromStream(File);
+  EXPECT_EQ(StreamBytes(FromFile.Buffers[0]->Data), std::string(5 << 20, 'z'));
   // An empty binary chunk still makes the buffer; bytes after the chunk are ignored.
   EXPECT_EQ(LoadGltfText(MakeGlb(MinimalGltf, std::string(), true) + "tail")->Buffers.Count(), 1);
 }
