@@ -6,6 +6,8 @@
 #include "files/TavrelDownload.h"
 #include "files/TavrelUriUtils.h"
 #include "loaders/X3DLoadInternalAnimFrames.h"
+#include "loaders/formats/X3DLoadInternal3DS.h"
+#include "loaders/formats/X3DLoadInternalMD3.h"
 #include "loaders/gltf/X3DLoadInternalGltf.h"
 #include "x3d/nodes/X3DNodesCache.h"
 #include "x3d/nodes/X3DNodesModule.h"
@@ -93,6 +95,8 @@ TX3DRootNode* LoadNodeSequenceAsX3D(const std::string& Url) {
 void RegisterModelLoaders() {
   // The formats table, row by row, as the loaders come.
   RegisterAnimFramesModelFormat();
+  Register3DSModelFormat();
+  RegisterMd3ModelFormat();
   RegisterGltfModelFormats();
   RegisterX3DModelFormats();
   SetLoadNodeSequenceFunction(&LoadNodeSequenceAsX3D);

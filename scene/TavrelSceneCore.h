@@ -17,6 +17,7 @@
 #include "files/TavrelFileMonitor.h"
 #include "math/TavrelBoxes.h"
 #include "math/TavrelTriangles.h"
+#include "scene/TavrelInternalOctree.h"
 #include "scene/TavrelSceneAffectedFields.h"
 #include "scene/TavrelSceneBindable.h"
 #include "scene/TavrelSceneChanges.h"
@@ -38,9 +39,9 @@ class TAbstractLightNode;
 class TTavrelCamera;
 class TTimeSensorNode;
 class TX3DRootNode;
-// Built by the octree module; the scene holds them once they exist.
 class TShapeOctree;
 class TTavrelSceneCore;
+class TTransformNode;
 
 enum TSceneLoadOption : uint8_t { slDisableResetTime };
 using TSceneLoadOptions = TEnumSet<TSceneLoadOption>;
@@ -63,12 +64,62 @@ enum TSceneFreeResource : uint8_t { frTextureDataInNodes, frShadowVolume };
 using TSceneFreeResources = TEnumSet<TSceneFreeResource>;
 
 using TSceneNotifyEvent = TDelegate<void(TTavrelSceneCore* Scene)>;
+// Told once that the animation started by PlayAnimation stopped (by itself at the end of a
+// cycle, or by another request or StopAnimation).
+using TAnimationStopNotification = TDelegate<void(TTavrelSceneCore* Scene, TTimeSensorNode* Animation)>;
 using TSceneGeometryChangedEvent = TDelegate<void(TTavrelSceneCore* Scene, bool SomeLocalGeometryChanged, TShape* Shape)>;
 
-// The limits of the scene's shape octrees.
-struct TShapeOctreeLimits {
-  int32_t MaxDepth = 5;
-  int32_t LeafCapacity = 10;
+// What PlayAnimation starts.
+class TPlayAnimationParameters : public TObject {
+  TAVREL_CLASS(TPlayAnimationParameters, TObject)
+ public:
+  // The animation's name (case-sensitive).
+  std::string Name;
+  bool Loop = false;
+  // The fraction runs from 0 to 1 (false: from 1 to 0).
+  bool Forward = true;
+  TAnimationStopNotification StopNotification;
+  // Seconds of cross-fade from the animation playing before.
+  double TransitionDuration = 0;
+  // The time within the animation at which it starts.
+  double InitialTime = 0;
+};
+
+// An X3D transform of the graph shown as a child transform of the scene: the child follows the
+// node's transformation. The child's destruction removes the item from its scene.
+class TExposedTransform {
+ public:
+  TExposedTransform(TTavrelSceneCore* ParentScene, TTransformNode* Node, TTavrelTransform* Child);
+  ~TExposedTransform();
+  TExposedTransform(const TExposedTransform&) = delete;
+  TExposedTransform& operator=(const TExposedTransform&) = delete;
+
+  TTransformNode* Node() const { return FNode; }
+  TTavrelTransform* Child() const { return FChild; }
+  TTavrelSceneCore* ParentScene() const { return FParentScene; }
+  uint32_t Generation = 0;
+  // Sets the child's translation, rotation and scale from the node's one place in the shape
+  // tree; warns once when the node has none or several.
+  void Synchronize();
+
+ private:
+  void ChildFreed(TFreeNotificationObserver* Sender);
+  std::unique_ptr<TFreeNotificationObserver> FFreeObserver;
+  TTransformNode* FNode;
+  TTransformFunctionality* FTransformFunctionality;
+  TTavrelTransform* FChild;
+  TTavrelSceneCore* FParentScene;
+  bool FWarningDone = false;
+};
+
+// The exposed transforms of a scene, owned, with the generation of the last update.
+class TExposedTransformList {
+ public:
+  std::vector<std::unique_ptr<TExposedTransform>> Items;
+  uint32_t Generation = 0;
+  int32_t Count() const { return static_cast<int32_t>(Items.size()); }
+  // Removes (and frees) Item; nothing when it is not in the list.
+  void Remove(TExposedTransform* Item);
 };
 
 class TTavrelSceneCore : public TX3DEventsEngine {
@@ -199,9 +250,67 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   const TX3DFieldPtrList& AnimationAffectedFields() const { return FAnimationAffectedFields; }
   TCompiledScriptHandlerInfoList& CompiledScriptHandlers() { return FCompiledScriptHandlers; }
 
-  // --- the local bounding box (active shapes)
+  // --- the local bounding box: the scene's own shapes and the children
 
   TBox3D LocalBoundingBox() const override;
+  // The union of the active shapes' boxes (cached); empty when the scene does not exist.
+  TBox3D ShapesLocalBoundingBox() const;
+
+  // --- collisions, octrees and other services
+
+  // The transform's local queries: the scene's own geometry answers through its collision
+  // octree when Spatial has ssDynamicCollisions, else by its box; the children as each query
+  // says.
+  bool HeightCollisionLocal(const TVector3& Position, const TVector3& GravityUp,
+                            const TTriangleIgnoreFunc& TrianglesToIgnoreFunc, float& AboveHeight,
+                            const TTriangle*& AboveGround) override;
+  bool MoveCollisionLocal(const TVector3& OldPos, const TVector3& ProposedNewPos, TVector3& NewPos, bool IsRadius,
+                          float Radius, const TBox3D& OldBox, const TBox3D& NewBox,
+                          const TTriangleIgnoreFunc& TrianglesToIgnoreFunc) override;
+  bool MoveAllowedLocal(const TVector3& OldPos, const TVector3& NewPos, bool IsRadius, float Radius,
+                        const TBox3D& OldBox, const TBox3D& NewBox,
+                        const TTriangleIgnoreFunc& TrianglesToIgnoreFunc) override;
+  bool SegmentCollisionLocal(const TVector3& Pos1, const TVector3& Pos2, const TTriangleIgnoreFunc& TrianglesToIgnoreFunc,
+                             bool ALineOfSight) override;
+  bool SphereCollisionLocal(const TVector3& Pos, float Radius, const TTriangleIgnoreFunc& TrianglesToIgnoreFunc) override;
+  bool SphereCollision2DLocal(const TVector2& Pos, float Radius, const TTriangleIgnoreFunc& TrianglesToIgnoreFunc,
+                              TCollisionDetails* Details) override;
+  bool PointCollision2DLocal(const TVector2& Point, const TTriangleIgnoreFunc& TrianglesToIgnoreFunc) override;
+  bool BoxCollisionLocal(const TBox3D& Box, const TTriangleIgnoreFunc& TrianglesToIgnoreFunc) override;
+  std::unique_ptr<TRayCollision> RayCollisionLocal(const TVector3& RayOrigin, const TVector3& RayDirection,
+                                                   const TTriangleIgnoreFunc& TrianglesToIgnoreFunc) override;
+
+  // Spatial from PreciseCollisions: both structures, or none.
+  void UpdateSpatial();
+  void SetSpatial(TSceneSpatialStructures Value);
+  // The octree of the active visible shapes (for rendering) and of the active collidable ones
+  // (for collisions), built on first use while Spatial asks for it, else nullptr.
+  TShapeOctree* OctreeRendering();
+  TShapeOctree* OctreeDynamicCollisions();
+  // A new octree of the active visible (or collidable) shapes, owned by the caller.
+  std::unique_ptr<TShapeOctree> CreateShapeOctree(const TOctreeLimits& Limits, bool ForCollisions);
+  // The light that casts shadow volumes (the first with "shadowVolumes" and "shadowVolumesMain"),
+  // as a position (w = 1) or direction (w = 0) in the scene's coordinates; false when none.
+  bool MainLightForShadows(TVector4& AMainLightPosition);
+  // Whether the border edges of all shapes close up together (cached; Force checks again).
+  bool DetectedWholeSceneManifold(bool Force = false);
+  void PrepareResources(TPrepareResourcesOptions Options, TPrepareParams& Params) override;
+  // The Inline of this scene's URL (with an IMPORT of the auto-animation when the model exports
+  // it), owned by the caller; nullptr without a URL.
+  TX3DNode* InternalBuildNodeInside() override;
+  void SerializeExtra(TSerializationProcess& SerializationProcess) override;
+
+  const TExposedTransformList& ExposedTransforms() const { return FExposedTransforms; }
+  // The child name for an X3D transform name: ExposeTransformsPrefix and the name with every
+  // character other than ASCII letters, digits and "_" made "_" (and "_" in front of a name that
+  // would not begin with a letter or "_").
+  std::string ExposedTransformChildName(const std::string& X3DName) const;
+  // Makes the exposed transforms match ExposeTransforms (the list's change does it too).
+  virtual void UpdateExposedTransforms();
+  // Moves every exposed child to its node's current transformation.
+  void SynchronizeExposedTransforms();
+  // Frees an item of ExposedTransforms (its child was freed).
+  void InternalRemoveExposedTransform(TExposedTransform* Item);
 
   // --- properties
 
@@ -226,19 +335,22 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   bool AnimateOnlyWhenVisible() const { return FAnimateOnlyWhenVisible; }
   void SetAnimateOnlyWhenVisible(bool Value) { FAnimateOnlyWhenVisible = Value; }
   uint32_t AnimateSkipTicks() const { return FAnimateSkipTicks; }
-  void SetAnimateSkipTicks(uint32_t Value) { FAnimateSkipTicks = Value; }
+  // A new value also starts the counter at a random step from 0 to Value.
+  void SetAnimateSkipTicks(uint32_t Value);
   const std::string& AutoAnimation() const { return FAutoAnimation; }
-  void SetAutoAnimation(const std::string& Value) { FAutoAnimation = Value; }
+  void SetAutoAnimation(const std::string& Value);
   bool AutoAnimationLoop() const { return FAutoAnimationLoop; }
-  void SetAutoAnimationLoop(bool Value) { FAutoAnimationLoop = Value; }
+  void SetAutoAnimationLoop(bool Value);
   float DefaultAnimationTransition() const { return FDefaultAnimationTransition; }
   void SetDefaultAnimationTransition(float Value) { FDefaultAnimationTransition = Value; }
   const TTavrelStringList& ExposeTransforms() const { return FExposeTransforms; }
   void SetExposeTransforms(const TTavrelStringList& Value);
   const std::string& ExposeTransformsPrefix() const { return FExposeTransformsPrefix; }
-  void SetExposeTransformsPrefix(const std::string& Value) { FExposeTransformsPrefix = Value; }
+  // Renames the children of the exposed transforms.
+  void SetExposeTransformsPrefix(const std::string& Value);
   TSceneSpatialStructures Spatial() const { return FSpatial; }
-  const TShapeOctreeLimits& ShapeOctreeLimits() const { return FShapeOctreeLimits; }
+  // Maximum depth 5, leaf capacity 10 at the start.
+  TOctreeLimits* ShapeOctreeLimits() { return &FShapeOctreeLimits; }
 
   // --- headlight and navigation
 
@@ -270,30 +382,108 @@ class TTavrelSceneCore : public TX3DEventsEngine {
 
   // --- services
 
-  // Re-evaluates a proximity sensor against the current camera (empty until the sensors run).
-  virtual void ProximitySensorUpdate(TProximitySensorInstance* PSI) {}
-  virtual void ApplyCameraChange() {}
+  // Re-evaluates a proximity sensor against the current camera (with events on).
+  virtual void ProximitySensorUpdate(TProximitySensorInstance* PSI);
+  // Gives the camera to the proximity sensors and billboards (with events on).
+  virtual void ApplyCameraChange();
   // The renderer's resources (a background); nothing here.
   virtual void FreeRendererResources() {}
   virtual void NotifyPointingDeviceSensorsChanged();
   virtual void NotifyNavigationInfoChanged();
   virtual void FreeResources(TSceneFreeResources Resources);
 
-  // --- pointing device
+  // --- time and named animations (TavrelSceneCoreTime.cpp)
 
-  // The triangle under the pointer, or nullptr.
+  // Advances the time by the seconds passed (times TimePlayingSpeed), once per update frame.
+  void Update(float SecondsPassed, TRemoveRequest& RemoveMe) override;
+  // The scene time with the ticks of the events made in the current step.
+  const TX3DTime& Time() const { return FTime; }
+  // Nothing for an increase of 0 or less.
+  void IncreaseTime(double TimeIncrease);
+  // One time step: the time-dependent nodes run to NewTime (with events on).
+  void SetTime(double NewTime, double TimeIncrease, bool ResetTime);
+  // Lets events of any time stamp through the routes again, then a reset step to NewTime.
+  void ResetTime(double NewTime);
+  // The time chosen by the last ResetTimeAtLoad.
+  double TimeAtLoad() const { return FTimeAtLoad; }
+  bool HasAnimation(const std::string& Name) const;
+  // The cycleInterval of the animation, 0 when there is none of that name.
+  double AnimationDuration(const std::string& Name) const;
+  // Asks for the animation from the next time step; false (with a warning) when there is none
+  // of that name. Switches events on.
+  bool PlayAnimation(const TPlayAnimationParameters& Parameters);
+  // With DefaultAnimationTransition when an animation is playing.
+  bool PlayAnimation(const std::string& Name, bool Loop, bool Forward = true);
+  // No animation from the next time step.
+  void StopAnimation(bool DisableStopNotification = false);
+  // Shows the first frame of the animation asked for, without waiting for a time step.
+  void ForceInitialAnimationPose();
+  // Every field that animations change gets its value from before the animations back.
+  void ResetAnimationState();
+  // The animation last asked for by PlayAnimation (nullptr after StopAnimation).
+  TTimeSensorNode* CurrentAnimation() const { return FCurrentAnimation; }
+  // The animation running now (the asked one takes over at the next time step).
+  TTimeSensorNode* PlayingAnimationNode() const { return FPlayingAnimationNode; }
+  // Set by the renderer when it drew the scene; each time step clears it.
+  bool IsVisibleNow() const { return FIsVisibleNow; }
+  void SetIsVisibleNow(bool Value) { FIsVisibleNow = Value; }
+  // The time saved for nodes that did not advance (AnimateOnlyWhenVisible, AnimateSkipTicks).
+  double AnimateGatheredTime() const { return FAnimateGatheredTime; }
+
+  // --- events and sensors (TavrelSceneCoreEvents.cpp)
+
+  // Key presses and releases go to the key sensors (with events on).
+  bool Press(const TInputPressRelease& Event) override;
+  bool Release(const TInputPressRelease& Event) override;
+  // The pick: the triangle and point hit, the ray, in the scene's coordinates.
+  bool PointingDeviceMove(const TRayCollisionNode& Pick, float Distance) override;
+  bool PointingDevicePress(const TRayCollisionNode& Pick, float Distance) override;
+  bool PointingDeviceRelease(const TRayCollisionNode& Pick, float Distance, bool CancelAction) override;
+  // The press (Active) or release over the current triangle; true when the scene handled it.
+  bool PointingDeviceActivate(bool Active, float Distance, bool CancelAction = false);
+  // The triangle under the pointer, or nullptr; compared, never read (it may belong to a shape
+  // rebuilt since).
   const TTriangle* PointingDeviceOverItem() const { return FPointingDeviceOverItem; }
-  void SetPointingDeviceOverItem(const TTriangle* Value) { FPointingDeviceOverItem = Value; }
+  // The pointing-device sensors of the triangle under the pointer.
+  const TPointingDeviceSensorList& PointingDeviceOverSensors() const { return FPointingDeviceOverSensors; }
+  const TVector3& PointingDeviceOverPoint() const { return FPointingDeviceOverPoint; }
+  bool PointingDeviceActive() const { return FPointingDeviceActive; }
+  const TX3DNodeList& PointingDeviceActiveSensors() const { return FPointingDeviceActiveSensors; }
   // Forgets the pointer state.
   void PointingDeviceClear();
+  // The world's main camera in the scene's coordinates (direction and up not normalised);
+  // false when the scene is not placed once in a world with a main camera.
+  bool CameraVectors(TVector3& Position, TVector3& Direction, TVector3& Up) const;
+  // Also runs the camera-dependent updates.
+  void TransformationChanged() override;
+  // After the children: the delayed changes, the LOD levels, the bound viewpoint's camera
+  // matrices.
+  void RenderLocal(TRenderParams& Params) override;
+
+  // Runs Work between BeginChangesSchedule and EndChangesSchedule (also when it throws).
+  template <class F>
+  void ChangesScheduled(F&& Work) {
+    BeginChangesSchedule();
+    try {
+      Work();
+    } catch (...) {
+      EndChangesSchedule();
+      throw;
+    }
+    EndChangesSchedule();
+  }
 
  protected:
   void BeforeDestruction() override;
   void Loaded() override;
-  // Hooks of the time, animation and exposed-transform services: nothing here.
-  virtual void ResetTimeAtLoad() {}
-  virtual void UpdateAutoAnimation(bool StopIfPlaying) {}
-  virtual void UpdateExposedTransforms() {}
+  // Also runs the camera-dependent updates.
+  void SetWorld(TTavrelAbstractRootTransform* Value) override;
+  // TimeAtLoad (0 with a bound NavigationInfo of timeOriginAtLoad TRUE, else the whole UTC
+  // seconds since 1970), then ResetTime to it.
+  virtual void ResetTimeAtLoad();
+  // Plays AutoAnimation (with its first frame at once); with StopIfPlaying and no
+  // AutoAnimation, stops the animation.
+  virtual void UpdateAutoAnimation(bool StopIfPlaying);
   // Fills AnimationsList with the graph's time sensors by name.
   virtual void DetectNamedAnimations();
 
@@ -311,6 +501,12 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   void ReloadUrl() { Load(FUrl); }
   void ReplaceShapes();
   void FreeOctrees();
+  // The box rules of a move when no octree answers.
+  bool BoxMoveAllowed(const TVector3& OldPos, const TVector3& NewPos, bool IsRadius, float Radius,
+                      const TBox3D& OldBox, const TBox3D& NewBox) const;
+  // The octree that answers the scene's own collisions, nullptr for the box answer.
+  TShapeOctree* CollisionsOctree();
+  void ComputeMainLightForShadows();
   // The shadow-map set-up of the graph (in the shadow-map module).
   void ShadowMapsSetup();
   void ExposeTransformsChanged();
@@ -381,13 +577,16 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   bool FPointingDeviceActive = false;
   TX3DNodeList FPointingDeviceActiveSensors{false};
   TCompiledScriptHandlerInfoList FCompiledScriptHandlers;
-  TShapeOctreeLimits FShapeOctreeLimits;
-  TShapeOctree* FOctreeRendering = nullptr;
-  TShapeOctree* FOctreeDynamicCollisions = nullptr;
+  TOctreeLimits FShapeOctreeLimits{5, 10};
+  std::unique_ptr<TShapeOctree> FOctreeRendering;
+  std::unique_ptr<TShapeOctree> FOctreeDynamicCollisions;
   TSceneSpatialStructures FSpatial;
   bool FPreciseCollisions = false;
   bool FMainLightForShadowsExists = false;
   TX3DNode* FMainLightForShadowsNode = nullptr;
+  TMatrix4 FMainLightForShadowsTransform = IdentityMatrix4;
+  TVector4 FMainLightForShadows;
+  TExposedTransformList FExposedTransforms;
   std::string FAutoAnimation;
   bool FAutoAnimationLoop = true;
   bool FHeadlightOn = true;
@@ -405,6 +604,44 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   std::vector<TX3DNode*> FTraversedChildren;
   size_t FTraversedMatched = 0;
   bool FGeneratedTexturesSeen = false;
+
+  // --- time, animations, events and sensors
+  bool ApplyNewPlayingAnimation();
+  bool ProcessPendingAnimation();
+  void AdvanceAnimatedTime(bool AnimationChanged, double TimeIncrease, bool ResetTime);
+  void UpdateTimeDependentNodes(double TimeIncrease, bool ResetTime);
+  void SetupPartialSend(TTimeDependentFunctionality* F, double T);
+  void ApplyPartialSends(TTimeDependentFunctionality* F);
+  void FinishPartialSends();
+  void PlayingAnimationIsActiveReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
+  void PlayingAnimationNodeFreed(TX3DNode* Node);
+  // PlayingAnimationNode := Node, moving the scene's receivers to it.
+  void WatchPlayingAnimation(TTimeSensorNode* Node);
+  // The animation state goes with the nodes (ClearNodeDerivedState).
+  void ForgetAnimationState();
+  void ProximitySensorUpdate(TProximitySensorInstance* PSI, const TViewVectors& Camera);
+  void InitializeScripts(bool Value);
+  // After a rebuild: the pointer state keeps only the sensors still in the graph.
+  void ForgetFreedPointingDeviceSensors();
+
+  double FAnimateGatheredTime = 0;
+  int64_t FAnimateSkipTicksCounter = 0;
+  bool FNewPlayingAnimationLoop = false;
+  bool FNewPlayingAnimationForward = true;
+  TAnimationStopNotification FNewPlayingAnimationStopNotification;
+  double FNewPlayingAnimationTransition = 0;
+  double FNewPlayingAnimationInitialTime = 0;
+  double FPlayingAnimationTransitionStart = 0;
+  double FPlayingAnimationTransitionDuration = 0;
+  TAnimationStopNotification FPlayingAnimationStopNotification;
+  bool FPreviousPlayingAnimationLoop = false;
+  bool FPreviousPlayingAnimationForward = true;
+  double FPreviousPlayingAnimationTimeInAnimation = 0;
+  // The weights of the values the cross-faded animations send in one step (one step carries
+  // one), and the fields that blended values in the last step.
+  TPartialSend FPartialSend;
+  std::vector<TX3DField*> FPartialSendFields;
+  TPointingDeviceSensorList FPointingDeviceOverSensors;
 };
 
 }  // namespace tavrel

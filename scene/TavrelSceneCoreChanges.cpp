@@ -6,6 +6,7 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelUtils.h"
+#include "scene/TavrelInternalShapeOctree.h"
 #include "scene/TavrelSceneCore.h"
 #include "scene/TavrelShapes.h"
 #include "x3d/nodes/X3DRootNode.h"
@@ -76,8 +77,9 @@ void TTavrelSceneCore::ChangedFieldAction(TX3DNode* Node, TX3DField* Field, TX3D
       VisibleChange(TVisibleChanges{});
       break;
     case chTransform:
-      CheckCondition(Node->TransformFunctionality() != nullptr,
-                     "chTransform flag may be set only for node with TTransformFunctionality");
+      // The message is made only when it is needed (this runs for every animated transform).
+      if (!Node->TransformFunctionality())
+        CheckCondition(false, "chTransform flag may be set only for node with TTransformFunctionality");
       TransformationChanged(Node->TransformFunctionality());
       break;
     case chCoordinates:
@@ -317,18 +319,22 @@ void TTavrelSceneCore::TransformationChanged(TTransformFunctionality* Functional
   if (LogChanges)
     LogWrite("X3D changes", Format("Transform node %s change: present %d times in the scene graph", Node->X3DType(), Count));
   for (int32_t I = 0; I < Count; ++I) {
-    auto* Item = dynamic_cast<TShapeTreeTransform*>(TShapeTree::GetNodeAssociation(Node, I));
-    if (!Item) continue;
+    TShapeTree* Associated = TShapeTree::GetNodeAssociation(Node, I);
+    if (!Associated->ClassInfo().InheritsFrom(TShapeTreeTransform::StaticClassInfo())) continue;
+    auto* Item = static_cast<TShapeTreeTransform*>(Associated);
     if (TX3DGraphTraverseState* State = Item->TransformState()) {
       if (State->Humanoid && dynamic_cast<THAnimJointNode*>(Node)) FScheduledHumanoidUpdates.AddIfMissing(State->Humanoid);
       if (State->Skin) FScheduledSkinUpdates.AddIfMissing(State->Skin);
     }
+    // An item whose change is still waiting is in its list already (processing clears the
+    // flag; an item listed twice is processed once).
+    const bool Waiting = Item->TransformChanged;
     Item->TransformChanged = true;
     const size_t Depth = static_cast<size_t>(std::max(Item->Depth(), 0));
     if (FTransformationDirty.size() < Depth + 1) FTransformationDirty.resize(Depth + 1);
     if (!FTransformationDirty[Depth]) FTransformationDirty[Depth] = std::make_unique<std::vector<TShapeTreeTransform*>>();
     std::vector<TShapeTreeTransform*>& List = *FTransformationDirty[Depth];
-    if (std::find(List.begin(), List.end(), Item) == List.end()) List.push_back(Item);
+    if (!Waiting) List.push_back(Item);
     if (LogChanges)
       LogWrite("X3D changes", Format("Transform node %s change: added to TransformationDirty at depth %d",
                                      Node->DescriptiveName(), static_cast<int32_t>(Depth)));
@@ -355,7 +361,7 @@ void TTavrelSceneCore::ProcessDelayedChanges() {
     DoGeometryChanged(TGeometryChanges{gcVisibleTransformChanged, gcCollidableTransformChanged}, nullptr);
     VisibleChange(TVisibleChanges{vcGeometry, vcNonGeometry});
   }
-  UpdateExposedTransforms();
+  SynchronizeExposedTransforms();
   // The skin's own recomputation comes with the skin module; the list is emptied all the same.
   FScheduledSkinUpdates.Clear();
   for (TX3DNode* N : FScheduledHumanoidUpdates)

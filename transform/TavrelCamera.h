@@ -174,9 +174,10 @@ class TTavrelCamera : public TTavrelTransform {
   // After every visible change that includes vcGeometry.
   TNotifyEvent InternalOnCameraChanged;
 
- private:
   // The world view, or the local one for a camera outside any tree.
   void CurrentWorldView(TVector3& Position, TVector3& Direction, TVector3& Up) const;
+
+ private:
 
   float FProjectionNear = 0;
   float FProjectionFar = 0;

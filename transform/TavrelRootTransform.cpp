@@ -94,6 +94,7 @@ void TTavrelAbstractRootTransform::SetMainCamera(TTavrelCamera* Value) {
   if (FMainCamera == Value) return;
   FMainCameraObserver->SetObserved(Value);
   FMainCamera = Value;
+  ++FCameraChangeStamp;
   VisibleChange(TVisibleChanges{});
 }
 

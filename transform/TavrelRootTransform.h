@@ -39,7 +39,13 @@ class TTavrelAbstractRootTransform : public TTavrelTransform {
   void SetPaused(bool Value) { FPaused = Value; }
 
   TTavrelCamera* MainCamera() const { return FMainCamera; }
+  // A new main camera also moves CameraChangeStamp on.
   void SetMainCamera(TTavrelCamera* Value);
+  // Grows whenever the main camera moves (the viewport's camera hook tells through
+  // InternalIncreaseCameraChangeStamp) or another camera becomes the main one; scenes compare it
+  // with the stamp they last applied.
+  uint64_t CameraChangeStamp() const { return FCameraChangeStamp; }
+  void InternalIncreaseCameraChangeStamp() { ++FCameraChangeStamp; }
   // The main camera's GravityUp, (0, 1, 0) without one.
   TVector3 GravityUp() const;
   // The index of GravityUp's component of the largest magnitude.
@@ -118,6 +124,7 @@ class TTavrelAbstractRootTransform : public TTavrelTransform {
   uint64_t FVisibleChangeCounter = 0;
   uint64_t FGeometryChangeCounter = 0;
   uint64_t FNonGeometryChangeCounter = 0;
+  uint64_t FCameraChangeStamp = 0;
 };
 
 }  // namespace tavrel

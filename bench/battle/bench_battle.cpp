@@ -1,7 +1,8 @@
 // The battle map's movement range and visibility rays on a large map (four generated 64 × 64
 // floors stacked and joined by stairs), each beside a bare peer doing the same work over flat
 // arrays: A* with a binary heap and the octile heuristic between the same cells, and the same
-// 18 sampled rays over a per-cell array of opening bands.
+// 18 sampled rays over a per-cell array of opening bands. Then the cells a unit sees on a
+// generated battle map, beside a bare loop over the same square with the same tests.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 
 #include "game/battle/GameGrid.h"
 #include "game/battle/GameMapGen.h"
+#include "game/battle/GameUnits.h"
+#include "game/battle/GameVision.h"
 
 namespace {
 
@@ -287,6 +290,87 @@ void BM_BareSampling(benchmark::State& State) {
   State.counters["mean"] = Sum / static_cast<double>(S.size());
 }
 BENCHMARK(BM_BareSampling)->Unit(benchmark::kMicrosecond);
+
+// A generated battle map of the default size with an upper storey: 28 × 18 × 2.
+TGridMap& BattleMap() {
+  static TGridMap M = [] {
+    TGridMap R;
+    for (int32_t Seed = 1; R.Floors < 2; ++Seed) {
+      TMapGenParams P;
+      P.Seed = Seed;
+      TTavrelStringList Lines;
+      GenerateMap(P, Lines);
+      R.LoadFromLines(Lines);
+    }
+    return R;
+  }();
+  return M;
+}
+
+// A unit of team 1 at its start, looking toward the middle of the map: sight 14, not in cover.
+std::unique_ptr<TTacticalUnit> Viewer(const TGridMap& M) {
+  auto U = std::make_unique<TTacticalUnit>(nullptr, nullptr, "Pozorovatel", 1, tavrel::TTavrelColor{1, 1, 1, 1});
+  for (int32_t I = 0; I < M.CellCount(); ++I)
+    if (M.Cells[I].Team == 1) {
+      const TGridPoint P = M.CellPoint(I);
+      U->PlaceAt(P.X, P.Y, P.Floor);
+      break;
+    }
+  U->FaceToward(M.Width / 2 - U->X, M.Height / 2 - U->Y);
+  return U;
+}
+
+// The unit's cells rebuilt: a change of the map's revision (an obstacle of height 0 set on a
+// wall) makes its key new on every iteration.
+void BM_VisibleCellsRebuild(benchmark::State& State) {
+  TGridMap& M = BattleMap();
+  TVisionSystem V(&M, 1);
+  const auto U = Viewer(M);
+  size_t Count = 0;
+  for (auto _ : State) {
+    M.SetObstacle(0, 0, 0, 0, false);
+    Count = V.VisibleCellsOf(*U).Cells.size();
+    benchmark::DoNotOptimize(Count);
+  }
+  State.counters["cells"] = static_cast<double>(Count);
+}
+BENCHMARK(BM_VisibleCellsRebuild)->Unit(benchmark::kMicrosecond);
+
+// The peer: the same square, range and cone tests, and one any-ray VisibleFraction per cell left.
+void BM_BareVisibleCells(benchmark::State& State) {
+  const TGridMap& M = BattleMap();
+  const auto U = Viewer(M);
+  const TVector3 Eye = GridToWorld(U->X, U->Y, U->Floor) + TVector3{0, 1.5f, 0};
+  const float FX = static_cast<float>(FacingOffsets[U->Facing][0]);
+  const float FY = static_cast<float>(FacingOffsets[U->Facing][1]);
+  const float FL = std::sqrt(FX * FX + FY * FY);
+  const double Cone = std::cos(140.0 * 3.14159265358979323846 / 360.0) - 0.0001;
+  const int32_t R = 14;
+  const TGridPoint Own = MakeGridPoint(U->X, U->Y, U->Floor);
+  std::vector<int32_t> Cells;
+  for (auto _ : State) {
+    Cells.clear();
+    for (int32_t Fl = 0; Fl < M.Floors; ++Fl)
+      for (int32_t Y = std::max(0, U->Y - R); Y <= std::min(M.Height - 1, U->Y + R); ++Y)
+        for (int32_t X = std::max(0, U->X - R); X <= std::min(M.Width - 1, U->X + R); ++X) {
+          const int32_t I = M.CellIndex(X, Y, Fl);
+          if (X == Own.X && Y == Own.Y && Fl == Own.Floor) {
+            Cells.push_back(I);
+            continue;
+          }
+          if (M.Cells[I].Kind == tkVoid) continue;
+          const float DX = static_cast<float>(X - U->X), DY = static_cast<float>(Y - U->Y);
+          const float D = std::sqrt(DX * DX + DY * DY);
+          if (D > 14.0f) continue;
+          if (D > 0.5f && static_cast<double>((DX * FX + DY * FY) / (D * FL)) < Cone) continue;
+          const TVector3 T = GridToWorld(X, Y, Fl) + TVector3{0, M.StandHeight(X, Y, Fl) + 1.0f, 0};
+          if (M.VisibleFraction(Eye, T, Own, MakeGridPoint(X, Y, Fl), true) > 0) Cells.push_back(I);
+        }
+    benchmark::DoNotOptimize(Cells.data());
+  }
+  State.counters["cells"] = static_cast<double>(Cells.size());
+}
+BENCHMARK(BM_BareVisibleCells)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

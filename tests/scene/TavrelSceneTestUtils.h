@@ -13,6 +13,7 @@
 #include "files/TavrelUriUtils.h"
 #include "scene/TavrelSceneCore.h"
 #include "scene/TavrelShapes.h"
+#include "transform/TransformTestUtils.h"
 #include "transform/TavrelRootTransform.h"
 #include "x3d/fields/X3DFieldsTestUtils.h"
 #include "x3d/nodes/X3DNodesCache.h"
@@ -78,5 +79,46 @@ template <class T = TX3DNode>
 T* NamedNode(TTavrelSceneCore& Scene, const std::string& Name) {
   return dynamic_cast<T*>(Scene.RootNode()->SearchNodeByName(TX3DNode::StaticClassInfo(), Name, false));
 }
+
+// The scenes of the time and event tests run on an injected clock (standing still), one
+// update frame per step.
+struct SceneClockTestBase : SceneTestBase {
+  static TTimerValue FixedTimer() { return 1000; }
+  void SetUp() override { SetTimerSource(&FixedTimer); }
+  void TearDown() override { SetTimerSource(nullptr); }
+  // One frame: the next update frame, then the scene's Update.
+  static void Step(TTavrelSceneCore& Scene, float SecondsPassed) {
+    tavrel::testing::NextFrame();
+    TRemoveRequest RemoveMe = rtNone;
+    Scene.Update(SecondsPassed, RemoveMe);
+  }
+};
+
+// The first shape of Geometry in Scene's tree (nullptr when none).
+inline TShape* ShapeOf(TTavrelSceneCore& Scene, const TX3DNode* Geometry) {
+  for (TShape* Shape : Scene.Shapes()->TraverseList(false))
+    if (Shape->OriginalGeometry() == Geometry) return Shape;
+  return nullptr;
+}
+
+// A triangle of a shape, as the world's picks give them.
+struct TPickTriangle {
+  TTriangle Triangle{};
+  explicit TPickTriangle(TShape* Shape) {
+    const TTriangle3 T{{TVector3(0, 0, 0), TVector3(1, 0, 0), TVector3(0, 1, 0)}};
+    const TTriangle3 N{{TVector3(0, 0, 1), TVector3(0, 0, 1), TVector3(0, 0, 1)}};
+    Triangle.Init(Shape, T, N, TTriangle4{}, TFaceIndex{});
+  }
+  // The pick of Point (scene coordinates) on this triangle, or on none with nullptr.
+  static TRayCollisionNode Pick(TTavrelSceneCore& Scene, const TPickTriangle* On, const TVector3& Point) {
+    TRayCollisionNode Result;
+    Result.Item = &Scene;
+    Result.Point = Point;
+    Result.Triangle = On ? &On->Triangle : nullptr;
+    Result.RayOrigin = Point + TVector3(0, 0, 10);
+    Result.RayDirection = TVector3(0, 0, -1);
+    return Result;
+  }
+};
 
 }  // namespace scenecoretest

@@ -18,13 +18,7 @@ void TAbstractPointingDeviceSensorNode::Activate(const TX3DTime& Time, const TMa
 void TAbstractPointingDeviceSensorNode::Deactivate(const TX3DTime& Time) { EventIsActive->Send(false, Time); }
 
 void TAbstractPointingDeviceSensorNode::RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) {
-  TPointingDeviceSensorList& Sensors = State->PointingDeviceSensors();
-  if (!SensorsReplaced) {
-    SensorsReplaced = true;
-    Sensors.Clear();
-    Sensors.Transformation = State->Transformation;
-  }
-  Sensors.Add(this);
+  State->PointingDeviceSensors().AddSensor(this, State->Transformation, SensorsReplaced);
 }
 
 }  // namespace tavrel

@@ -16,6 +16,13 @@ class TAnchorNode : public TAnchorNodeGen {
   // Tries the url strings in order. NewRootNode (owned by the caller): the world to show
   // instead; NewViewpoint: the viewpoint to bind. False when every string failed.
   bool LoadAnchor(TX3DNode*& NewRootNode, TAbstractViewpointNode*& NewViewpoint, TX3DNode* CurrentRootNode);
+  // Its children are all active, as a Group's.
+  void* EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) override;
+
+ protected:
+  // The Anchor is the first pointing-device sensor of its children (the scene follows it when
+  // the pointer activates it).
+  void RegisterSelfInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) override;
 };
 
 // Opens a web document (http and https only reach it); OpenDocument by default, replaceable by

@@ -394,6 +394,15 @@ TAbstractViewpointNode* FindViewpoint(TX3DNode* Root, const std::string& Name) {
 }
 }  // namespace
 
+void* TAnchorNode::EnumerateActiveChildren(const TEnumerateChildrenFunction& Func) {
+  if (void* R = TAnchorNodeGen::EnumerateActiveChildren(Func)) return R;
+  return FdChildren->EnumerateItems(Func);
+}
+
+void TAnchorNode::RegisterSelfInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) {
+  State->PointingDeviceSensors().AddSensor(this, State->Transformation, SensorsReplaced);
+}
+
 bool TAnchorNode::LoadAnchor(TX3DNode*& NewRootNode, TAbstractViewpointNode*& NewViewpoint, TX3DNode* CurrentRootNode) {
   NewRootNode = nullptr;
   NewViewpoint = nullptr;

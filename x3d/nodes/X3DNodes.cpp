@@ -563,6 +563,12 @@ void TX3DNode::SetDefaultContainerField(const std::string& Value) {
 void TX3DNode::PrepareDestruction() { Teardown(); }
 
 namespace {
+TX3DNode::TShapeTreeNodeFreed ShapeTreeNodeFreedHook = nullptr;
+}  // namespace
+
+void TX3DNode::SetShapeTreeNodeFreedHook(TShapeTreeNodeFreed Hook) { ShapeTreeNodeFreedHook = Hook; }
+
+namespace {
 void PrefetchLines(const void* Begin, const void* End) {
   constexpr uintptr_t Line = 64;
   for (uintptr_t P = reinterpret_cast<uintptr_t>(Begin) & ~(Line - 1); P < reinterpret_cast<uintptr_t>(End); P += Line)
@@ -592,6 +598,9 @@ void TX3DNode::Teardown() {
   if (FTornDown) return;
   FTornDown = true;
   PrefetchForTeardown();
+  // While the node is whole: the items naming it forget it (and, for a shape, the other nodes
+  // it names, all alive until now).
+  if (ShapeTreeAssociation && ShapeTreeNodeFreedHook) ShapeTreeNodeFreedHook(this);
   TCallbackList<TNodeDestructionNotification>& Any = AnyNodeDestructionNotifications();
   for (int I = 0, N = Any.Count(); I < N && I < Any.Count(); ++I) Any.Items(I)(this);
   if (FRare && FRare->DestructionNotifications) {

@@ -45,7 +45,8 @@ void TTimeSensorNode::ElapsedTimeReceive(TX3DEvent*, TX3DField* Value, const TX3
   if (Fraction == 0 && FdStartTime->Value() < Time.Seconds) Fraction = 1;
   TPartialSend* Partial = Value->PartialSend();
   EventFraction_changed->Send(FdFractionIncreasing->Value() ? Fraction : 1 - Fraction, Time, Partial);
-  EventTime->Send(Time.Seconds, Time, Partial);
+  // Most sensors route only their fraction: the time is made only for someone to hear it.
+  if (EventTime->HasReceivers()) EventTime->Send(Time.Seconds, Time, Partial);
 }
 
 void TTimeSensorNode::Start(bool Loop, bool Forward, double InitialTime) {

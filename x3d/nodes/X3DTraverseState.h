@@ -165,6 +165,16 @@ class TPointingDeviceSensorList : public TX3DNodeList {
     if (Count() != 0 || Source.Count() != 0) Assign(Source);
     Transformation = Source.Transformation;
   }
+  // Adds Sensor, met under AtTransformation; the first sensor of a group (Replaced false, then
+  // set) takes the place of the sensors of the outer groups.
+  void AddSensor(TX3DNode* Sensor, const TTransformation& AtTransformation, bool& Replaced) {
+    if (!Replaced) {
+      Replaced = true;
+      Clear();
+      Transformation = AtTransformation;
+    }
+    Add(Sensor);
+  }
 };
 
 class TX3DGraphTraverseState : public TObject {

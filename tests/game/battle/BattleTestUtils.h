@@ -1,5 +1,5 @@
-// Shared helpers of the battle tests: maps from rows of text, and the plain search that the
-// movement range must agree with.
+// Shared helpers of the battle tests: maps from rows of text, the plain search that the
+// movement range must agree with, and the data folders of the object layer.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "files/TavrelUriUtils.h"
 #include "game/battle/GameGrid.h"
 #include "game/battle/GameGridInternal.h"
+#include "game/rules/DorvekTestUtils.h"
 
 namespace quillan::test {
 
@@ -23,6 +25,24 @@ inline TGridMap MapOf(std::initializer_list<std::string> Rows) {
   TGridMap M;
   M.LoadFromLines(LinesOf(Rows));
   return M;
+}
+
+// Points "tavrel-data:/" at a folder (a path ending without "/"), after the rules database the
+// test needs is loaded (it is read from "tavrel-data:/" once).
+inline void UseDataFolder(const std::string& Folder) {
+  tavrel::ApplicationDataOverride = tavrel::FilenameToFileUrl(Folder + "/");
+}
+// The fixture rules database with the fixture objects.json of tests/data/battle/objects/.
+inline TDorvekDB& UseObjectFixtures() {
+  TDorvekDB& Db = FixtureDB();
+  UseDataFolder(TAVREL_TEST_DATA "/battle/objects");
+  return Db;
+}
+// The game's own rules database and objects.json.
+inline TDorvekDB& UseGameObjects() {
+  TDorvekDB& Db = GameDB();
+  UseDataFolder(TAVREL_SOURCE_DIR "/data");
+  return Db;
 }
 
 // The battle's step costs.

@@ -51,7 +51,12 @@ TEST(DorvekGameData, ItemsReferToKnownSkillsAndAmmunition) {
   for (const auto& I : Db.Items) {
     SCOPED_TRACE(I->Id);
     EXPECT_NE(I->Eras, 0u);
-    if (!I->Category.empty()) { EXPECT_NE(Db.FindSkill(I->Category), nullptr) << I->Category; }
+    // A weapon's or armour's category is its skill; a tool of category "pasti" is a trap kit.
+    if (I->Kind == ikTool && I->Category == "pasti") {
+      EXPECT_EQ(I->Use, "pasti");
+    } else if (!I->Category.empty()) {
+      EXPECT_NE(Db.FindSkill(I->Category), nullptr) << I->Category;
+    }
     if (I->IsWeapon()) { EXPECT_FALSE(I->Category.empty()); }
     switch (I->Kind) {
       case ikArmor:

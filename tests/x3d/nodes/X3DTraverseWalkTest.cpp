@@ -101,6 +101,29 @@ TEST(X3DTraverseWalk, ReusedStatesKeepNothingOfEarlierSiblings) {
   }
 }
 
+// An Anchor's children are traversed, and the Anchor is the first pointing-device sensor of
+// them, before the sensors among its children.
+TEST(X3DTraverseWalk, AnchorChildrenSeeTheAnchorAsTheirFirstSensor) {
+  std::unique_ptr<TX3DRootNode> Root(ReadText(
+      "#X3D V3.2 utf8\nPROFILE Interchange\n"
+      "Transform { translation 1 0 0 children DEF Link Anchor { url \"other.x3dv\" children [\n"
+      "  DEF InAnchor Shape { } DEF Touch TouchSensor { } ] } }\n"));
+  ASSERT_TRUE(Root);
+  std::vector<TX3DNode*> Sensors;
+  Root->Traverse(TShapeNode::StaticClassInfo(),
+                 TTraversingFunc::FromCallable(&Sensors, [&](TX3DNode*, TX3DGraphTraverseStateStack* Stack,
+                                                             const TTraverseParentInfo*, bool&) -> void* {
+                   const TPointingDeviceSensorList& L = Stack->Top()->PointingDeviceSensors();
+                   for (int32_t I = 0; I < L.Count(); ++I) Sensors.push_back(L.Items(I));
+                   EXPECT_TRUE(TVector3::PerfectlyEquals(MatrixTranslationPart(L.Transformation.Transform),
+                                                         TVector3(1, 0, 0)));
+                   return nullptr;
+                 }));
+  ASSERT_EQ(Sensors.size(), 2u);
+  EXPECT_EQ(Sensors[0]->X3DName(), "Link");
+  EXPECT_EQ(Sensors[1]->X3DName(), "Touch");
+}
+
 // A walk over more node classes than it keeps answers for reports exactly the nodes of the
 // asked class, each once, whatever order the classes come in.
 TEST(X3DTraverseWalk, ReportsExactlyTheAskedClassOverManyClasses) {
