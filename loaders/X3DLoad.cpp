@@ -6,6 +6,14 @@
 #include "files/TavrelDownload.h"
 #include "files/TavrelUriUtils.h"
 #include "loaders/X3DLoadInternalAnimFrames.h"
+#include "loaders/formats/X3DLoadInternal3DS.h"
+#include "loaders/formats/X3DLoadInternalGEO.h"
+#include "loaders/formats/X3DLoadInternalImage.h"
+#include "loaders/formats/X3DLoadInternalMD3.h"
+#include "loaders/formats/X3DLoadInternalOBJ.h"
+#include "loaders/formats/X3DLoadInternalPLY.h"
+#include "loaders/formats/X3DLoadInternalSTL.h"
+#include "loaders/gltf/X3DLoadInternalGltf.h"
 #include "x3d/nodes/X3DNodesCache.h"
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/X3DRootNode.h"
@@ -92,6 +100,14 @@ TX3DRootNode* LoadNodeSequenceAsX3D(const std::string& Url) {
 void RegisterModelLoaders() {
   // The formats table, row by row, as the loaders come.
   RegisterAnimFramesModelFormat();
+  Register3DSModelFormat();
+  RegisterMd3ModelFormat();
+  RegisterGeoModelFormat();
+  RegisterWavefrontObjModelFormat();
+  RegisterStlModelFormat();
+  RegisterPlyModelFormat();
+  RegisterImageModelFormat();
+  RegisterGltfModelFormats();
   RegisterX3DModelFormats();
   SetLoadNodeSequenceFunction(&LoadNodeSequenceAsX3D);
 }

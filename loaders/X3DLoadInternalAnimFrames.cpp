@@ -8,6 +8,7 @@
 #include "base/TavrelStringUtils.h"
 #include "base/TavrelUtils.h"
 #include "files/TavrelUriUtils.h"
+#include "loaders/formats/X3DLoadInternalFormatUtils.h"
 #include "x3d/nodes/X3DNodesCache.h"
 #include "x3d/nodes/X3DRootNode.h"
 #include "x3d/nodes/X3DXmlReader.h"
@@ -138,14 +139,9 @@ TX3DRootNode* LoadAnimFramesFile(TStream& Stream, const std::string& BaseUrl) {
 }
 
 void RegisterAnimFramesModelFormat() {
-  if (FindModelFormat("application/x-tavrel-anim-frames")) return;
-  TModelFormat F;
-  F.MimeTypes = {"application/x-tavrel-anim-frames"};
-  F.FileFilterName = "Tavrel Animation Frames (*.tavrel-anim-frames, *.vanim)";
-  F.Extensions = {".tavrel-anim-frames", ".vanim"};
-  F.Load = &LoadAnimFramesFile;
-  F.Row = 1;
-  RegisterModelFormat(F);
+  RegisterLoaderModelFormat(1, {"application/x-tavrel-anim-frames"},
+                            "Tavrel Animation Frames (*.tavrel-anim-frames, *.vanim)", {".tavrel-anim-frames", ".vanim"},
+                            &LoadAnimFramesFile, false);
 }
 
 }  // namespace tavrel

@@ -406,73 +406,13 @@ bool TBox3D::TriangleCollision(const TTriangle3& T) const {
   return TVector3Double::DotProduct(N, VMax) + D >= -Eps;
 }
 
-namespace {
-
-// The face walk of the ray entrance and the segment test: for each axis the faces the origin
-// can see (both when it lies within the slab), minimum face first. Try(Axis, Value) returns
-// true to stop the walk.
-template <class TTry>
-void WalkFaces(const TVector3 (&Data)[2], const TVector3& Origin, TTry&& Try) {
-  for (int I = 0; I < 3; ++I) {
-    if (Origin[I] < Data[0][I]) {
-      if (Try(I, Data[0][I])) return;
-    } else if (Origin[I] > Data[1][I]) {
-      if (Try(I, Data[1][I])) return;
-    } else {
-      if (Try(I, Data[0][I])) return;
-      if (Try(I, Data[1][I])) return;
-    }
-  }
-}
-
-bool WithinFace(const TVector3 (&Data)[2], const TVector3& P, int Axis) {
-  const int A = Axis == 0 ? 1 : 0, B = Axis == 2 ? 1 : 2;
-  return Data[0][A] <= P[A] && P[A] <= Data[1][A] && Data[0][B] <= P[B] && P[B] <= Data[1][B];
-}
-
-}  // namespace
-
-bool TBox3D::TryRayEntranceDistance(TVector3& Entrance, float& Distance, const TVector3& RayOrigin,
-                                    const TVector3& RayDirection) const {
-  if (IsEmpty()) return false;
-  if (Contains(RayOrigin)) {
-    Entrance = RayOrigin;
-    Distance = 0;
-    return true;
-  }
-  bool Found = false;
-  TVector3 Best;
-  float BestT = 0;
-  WalkFaces(Data, RayOrigin, [&](int Axis, float Value) {
-    TVector3 Hit;
-    float T;
-    if (TrySimplePlaneRayIntersection(Hit, T, Axis, Value, RayOrigin, RayDirection) && WithinFace(Data, Hit, Axis) &&
-        (!Found || T < BestT)) {
-      Found = true;
-      Best = Hit;
-      BestT = T;
-    }
-    return false;
-  });
-  if (Found) {
-    Entrance = Best;
-    Distance = BestT;
-  }
-  return Found;
-}
-
-bool TBox3D::TryRayEntrance(TVector3& Entrance, const TVector3& RayOrigin, const TVector3& RayDirection) const {
-  float Distance;
-  return TryRayEntranceDistance(Entrance, Distance, RayOrigin, RayDirection);
-}
-
 bool TBox3D::SegmentCollision(const TVector3& P1, const TVector3& P2) const {
   if (IsEmpty()) return false;
   bool Result = false;
-  WalkFaces(Data, P1, [&](int Axis, float Value) {
+  internal::WalkBoxFaces(Data, P1, [&](int Axis, float Value) {
     TVector3 Hit;
     float T;
-    Result = TrySimplePlaneSegmentIntersection(Hit, T, Axis, Value, P1, P2) && WithinFace(Data, Hit, Axis);
+    Result = TrySimplePlaneSegmentIntersection(Hit, T, Axis, Value, P1, P2) && internal::WithinBoxFace(Data, Hit, Axis);
     return Result;
   });
   return Result;

@@ -135,6 +135,67 @@ struct TBox3D {
   [[noreturn]] static void RaiseEmpty();
 };
 
+namespace internal {
+
+// The face walk of the ray entrance and the segment test: for each axis the faces the origin
+// can see (both when it lies within the slab), minimum face first. Try(Axis, Value) returns
+// true to stop the walk.
+template <class TTry>
+void WalkBoxFaces(const TVector3 (&Data)[2], const TVector3& Origin, TTry&& Try) {
+  for (int I = 0; I < 3; ++I) {
+    if (Origin[I] < Data[0][I]) {
+      if (Try(I, Data[0][I])) return;
+    } else if (Origin[I] > Data[1][I]) {
+      if (Try(I, Data[1][I])) return;
+    } else {
+      if (Try(I, Data[0][I])) return;
+      if (Try(I, Data[1][I])) return;
+    }
+  }
+}
+
+inline bool WithinBoxFace(const TVector3 (&Data)[2], const TVector3& P, int Axis) {
+  const int A = Axis == 0 ? 1 : 0, B = Axis == 2 ? 1 : 2;
+  return Data[0][A] <= P[A] && P[A] <= Data[1][A] && Data[0][B] <= P[B] && P[B] <= Data[1][B];
+}
+
+}  // namespace internal
+
+// Inline: the octrees' segment and ray walks ask it for every node.
+inline bool TBox3D::TryRayEntranceDistance(TVector3& Entrance, float& Distance, const TVector3& RayOrigin,
+                                           const TVector3& RayDirection) const {
+  if (IsEmpty()) return false;
+  if (Contains(RayOrigin)) {
+    Entrance = RayOrigin;
+    Distance = 0;
+    return true;
+  }
+  bool Found = false;
+  TVector3 Best;
+  float BestT = 0;
+  internal::WalkBoxFaces(Data, RayOrigin, [&](int Axis, float Value) {
+    TVector3 Hit;
+    float T;
+    if (TrySimplePlaneRayIntersection(Hit, T, Axis, Value, RayOrigin, RayDirection) &&
+        internal::WithinBoxFace(Data, Hit, Axis) && (!Found || T < BestT)) {
+      Found = true;
+      Best = Hit;
+      BestT = T;
+    }
+    return false;
+  });
+  if (Found) {
+    Entrance = Best;
+    Distance = BestT;
+  }
+  return Found;
+}
+
+inline bool TBox3D::TryRayEntrance(TVector3& Entrance, const TVector3& RayOrigin, const TVector3& RayDirection) const {
+  float Distance;
+  return TryRayEntranceDistance(Entrance, Distance, RayOrigin, RayDirection);
+}
+
 inline TBox3D Box3D(const TVector3& Min, const TVector3& Max) {
   TBox3D B;
   B.Data[0] = Min;

@@ -185,6 +185,14 @@ bool TriangleTangent(bool AlongS, TVector4& Tangent, TVector3 (&Positions)[3], T
 // ---------------------------------------------------------------------------------------------
 // TTriangle
 
+uint64_t TriangleCollisionTestsCounter = 0;
+
+namespace {
+int64_t QueryTagCounter = 0;
+}
+
+int64_t NextQueryTag() { return ++QueryTagCounter; }
+
 void TTriangle::Init(TShape* AShape, const TTriangle3& Triangle, const TTriangle3& ANormal,
                      const TTriangle4& ATexCoord, const TFaceIndex& AFace) {
   Local.Triangle = Triangle;
@@ -205,6 +213,7 @@ bool TTriangle::RayCollision(TVector3& Intersection, float& T, const TVector3& R
                              const TVector3& RayDirection, int64_t Tag) {
   if (Tag != CacheTag) {
     CacheTag = Tag;
+    ++TriangleCollisionTestsCounter;
     CacheHit = TryTriangleRayCollision(CachePoint, CacheDistance, Local.Triangle, Local.Plane, RayOrigin, RayDirection);
   }
   if (CacheHit) {
@@ -218,6 +227,7 @@ bool TTriangle::SegmentDirCollision(TVector3& Intersection, float& T, const TVec
                                     const TVector3& SegmentVector, int64_t Tag) {
   if (Tag != CacheTag) {
     CacheTag = Tag;
+    ++TriangleCollisionTestsCounter;
     CacheHit =
         TryTriangleSegmentDirCollision(CachePoint, CacheDistance, Local.Triangle, Local.Plane, Segment0, SegmentVector);
   }

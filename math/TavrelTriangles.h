@@ -171,6 +171,14 @@ bool TriangleTangent(bool AlongS, TVector4& Tangent, TVector3 (&Positions)[3], T
 
 // --- The triangle record of the shapes' octrees
 
+// How many triangle collision tests the octrees have run (ray and segment tests that the cache
+// answered do not count). Only grows; tests and statistics read differences.
+extern uint64_t TriangleCollisionTestsCounter;
+
+// A new tag for one ray or segment query, from one counter for the whole program (1 first; never
+// -1, the tag of "no query answered").
+int64_t NextQueryTag();
+
 struct TTriangle {
   // As given, in the shape's local space; ray and segment queries use it.
   TTriangleGeometry Local;
@@ -190,9 +198,9 @@ struct TTriangle {
   void Init(TShape* AShape, const TTriangle3& Triangle, const TTriangle3& ANormal, const TTriangle4& ATexCoord,
             const TFaceIndex& AFace);
 
-  // TryTriangleRayCollision on Local, answered from the cache when Tag is the last query's tag.
-  // Callers give every query a new tag, so that a triangle in several octree leaves is tested
-  // once per query.
+  // TryTriangleRayCollision on Local, answered from the cache when Tag is the last query's tag
+  // (else TriangleCollisionTestsCounter grows by one). Callers give every query a new tag, so
+  // that a triangle in several octree leaves is tested once per query.
   bool RayCollision(TVector3& Intersection, float& T, const TVector3& RayOrigin, const TVector3& RayDirection,
                     int64_t Tag);
   bool SegmentDirCollision(TVector3& Intersection, float& T, const TVector3& Segment0, const TVector3& SegmentVector,

@@ -302,39 +302,10 @@ bool TryPlaneRayIntersection(TVector3& Intersection, const TVector4& Plane, cons
   return TryPlaneRayIntersectionDistance(Intersection, T, Plane, RayOrigin, RayDirection);
 }
 
-bool TrySimplePlaneRayIntersectionT(float& T, int PlaneConstCoord, float PlaneConstValue, const TVector3& RayOrigin,
-                                    const TVector3& RayDirection) {
-  if (FloatIsZero(RayDirection[PlaneConstCoord])) return false;
-  T = (PlaneConstValue - RayOrigin[PlaneConstCoord]) / RayDirection[PlaneConstCoord];
-  return T >= 0;
-}
-
-bool TrySimplePlaneRayIntersection(TVector3& Intersection, float& T, int PlaneConstCoord, float PlaneConstValue,
-                                   const TVector3& RayOrigin, const TVector3& RayDirection) {
-  if (!TrySimplePlaneRayIntersectionT(T, PlaneConstCoord, PlaneConstValue, RayOrigin, RayDirection)) return false;
-  Intersection = RayOrigin + RayDirection * T;
-  return true;
-}
-
 bool TrySimplePlaneRayIntersectionPoint(TVector3& Intersection, int PlaneConstCoord, float PlaneConstValue,
                                         const TVector3& RayOrigin, const TVector3& RayDirection) {
   float T;
   return TrySimplePlaneRayIntersection(Intersection, T, PlaneConstCoord, PlaneConstValue, RayOrigin, RayDirection);
-}
-
-bool TrySimplePlaneSegmentIntersectionT(float& T, int PlaneConstCoord, float PlaneConstValue, const TVector3& Pos1,
-                                        const TVector3& Pos2) {
-  const float Dir = Pos2[PlaneConstCoord] - Pos1[PlaneConstCoord];
-  if (FloatIsZero(Dir)) return false;
-  T = (PlaneConstValue - Pos1[PlaneConstCoord]) / Dir;
-  return T >= 0 && T <= 1;
-}
-
-bool TrySimplePlaneSegmentIntersection(TVector3& Intersection, float& T, int PlaneConstCoord,
-                                       float PlaneConstValue, const TVector3& Pos1, const TVector3& Pos2) {
-  if (!TrySimplePlaneSegmentIntersectionT(T, PlaneConstCoord, PlaneConstValue, Pos1, Pos2)) return false;
-  Intersection = Pos1 + (Pos2 - Pos1) * T;
-  return true;
 }
 
 bool TrySimplePlaneSegmentIntersectionPoint(TVector3& Intersection, int PlaneConstCoord, float PlaneConstValue,

@@ -130,18 +130,37 @@ inline bool TryPlaneSegmentDirIntersection(TVector3& Intersection, float& T, con
   return true;
 }
 // T is written whenever the direction is not parallel to the plane, also when it is negative.
-bool TrySimplePlaneRayIntersectionT(float& T, int PlaneConstCoord, float PlaneConstValue, const TVector3& RayOrigin,
-                                    const TVector3& RayDirection);
+// Inline with the other simple-plane tests: the octree walks call them for every node.
+inline bool TrySimplePlaneRayIntersectionT(float& T, int PlaneConstCoord, float PlaneConstValue,
+                                           const TVector3& RayOrigin, const TVector3& RayDirection) {
+  if (FloatIsZero(RayDirection[PlaneConstCoord])) return false;
+  T = (PlaneConstValue - RayOrigin[PlaneConstCoord]) / RayDirection[PlaneConstCoord];
+  return T >= 0;
+}
 bool TrySimplePlaneRayIntersectionPoint(TVector3& Intersection, int PlaneConstCoord, float PlaneConstValue,
                                         const TVector3& RayOrigin, const TVector3& RayDirection);
-bool TrySimplePlaneRayIntersection(TVector3& Intersection, float& T, int PlaneConstCoord, float PlaneConstValue,
-                                   const TVector3& RayOrigin, const TVector3& RayDirection);
-bool TrySimplePlaneSegmentIntersectionT(float& T, int PlaneConstCoord, float PlaneConstValue, const TVector3& Pos1,
-                                        const TVector3& Pos2);
+inline bool TrySimplePlaneRayIntersection(TVector3& Intersection, float& T, int PlaneConstCoord,
+                                          float PlaneConstValue, const TVector3& RayOrigin,
+                                          const TVector3& RayDirection) {
+  if (!TrySimplePlaneRayIntersectionT(T, PlaneConstCoord, PlaneConstValue, RayOrigin, RayDirection)) return false;
+  Intersection = RayOrigin + RayDirection * T;
+  return true;
+}
+inline bool TrySimplePlaneSegmentIntersectionT(float& T, int PlaneConstCoord, float PlaneConstValue,
+                                               const TVector3& Pos1, const TVector3& Pos2) {
+  const float Dir = Pos2[PlaneConstCoord] - Pos1[PlaneConstCoord];
+  if (FloatIsZero(Dir)) return false;
+  T = (PlaneConstValue - Pos1[PlaneConstCoord]) / Dir;
+  return T >= 0 && T <= 1;
+}
 bool TrySimplePlaneSegmentIntersectionPoint(TVector3& Intersection, int PlaneConstCoord, float PlaneConstValue,
                                             const TVector3& Pos1, const TVector3& Pos2);
-bool TrySimplePlaneSegmentIntersection(TVector3& Intersection, float& T, int PlaneConstCoord,
-                                       float PlaneConstValue, const TVector3& Pos1, const TVector3& Pos2);
+inline bool TrySimplePlaneSegmentIntersection(TVector3& Intersection, float& T, int PlaneConstCoord,
+                                              float PlaneConstValue, const TVector3& Pos1, const TVector3& Pos2) {
+  if (!TrySimplePlaneSegmentIntersectionT(T, PlaneConstCoord, PlaneConstValue, Pos1, Pos2)) return false;
+  Intersection = Pos1 + (Pos2 - Pos1) * T;
+  return true;
+}
 // For a point already on the line through Pos1 and Pos2: whether it lies between them.
 bool IsLinePointWithinSegment(const TVector3& Point, const TVector3& Pos1, const TVector3& Pos2);
 bool IsLinePointWithinSegment2D(const TVector2& Point, const TVector2& Pos1, const TVector2& Pos2);

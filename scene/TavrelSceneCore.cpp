@@ -10,6 +10,7 @@
 #include "base/TavrelPropertyAccess.h"
 #include "base/TavrelUtils.h"
 #include "files/TavrelUriUtils.h"
+#include "scene/TavrelInternalShapeOctree.h"
 #include "scene/TavrelShapes.h"
 #include "transform/TavrelRootTransform.h"
 #include "x3d/nodes/X3DImportExport.h"
@@ -318,6 +319,7 @@ void* TTavrelSceneCore::TChangedAllTraverser::Traverse(TX3DNode* Node, TX3DGraph
 // Construction and destruction
 
 TTavrelSceneCore::TTavrelSceneCore(TComponent* Owner) : TX3DEventsEngine(Owner) {
+  TX3DNode::SetShapeTreeNodeFreedHook(&ShapeTreeNodeFreed);
   FShapes = std::make_unique<TShapeTreeGroup>(this);
   FBackgroundStack = std::make_unique<TBackgroundStack>(this);
   FFogStack = std::make_unique<TFogStack>(this);
@@ -326,7 +328,7 @@ TTavrelSceneCore::TTavrelSceneCore(TComponent* Owner) : TX3DEventsEngine(Owner) 
   FAnimationsList = std::make_unique<TTavrelStringList>();
   FAnimationsList->SetCaseSensitive(true);
   FUrlWatch.Init(TSimpleNotifyEvent(this, &TTavrelSceneCore::ReloadUrl));
-  SetPreciseCollisions(FPreciseCollisions);
+  UpdateSpatial();
 }
 
 TTavrelSceneCore::~TTavrelSceneCore() {
@@ -527,9 +529,8 @@ void TTavrelSceneCore::ReplaceShapes() {
 }
 
 void TTavrelSceneCore::FreeOctrees() {
-  // The octrees are built by the octree module; until then none exists.
-  FOctreeRendering = nullptr;
-  FOctreeDynamicCollisions = nullptr;
+  FOctreeRendering.reset();
+  FOctreeDynamicCollisions.reset();
 }
 
 void TTavrelSceneCore::ChangedAll(bool OnlyAdditions) {
@@ -712,6 +713,8 @@ void TTavrelSceneCore::ClearNodeDerivedState(bool KeepShapes) {
   FScheduledHumanoidUpdates.Clear();
   FKeySensorNodes.Clear();
   FTimeDependentList.clear();
+  // The items go, their child transforms stay.
+  FExposedTransforms.Items.clear();
   ForgetAnimationState();
   if (!KeepShapes) {
     ReplaceShapes();
@@ -763,14 +766,19 @@ int32_t TTavrelSceneCore::ShapesActiveVisibleCount() {
   return FShapesActiveVisibleCountCache;
 }
 
-TBox3D TTavrelSceneCore::LocalBoundingBox() const {
+TBox3D TTavrelSceneCore::ShapesLocalBoundingBox() const {
+  if (!Exists()) return TBox3D::Empty();
   if (!FValidities.Contains(fvBoundingBox)) {
     TBox3D Box = TBox3D::Empty();
-    for (TShape* Shape : FShapes->TraverseList(true, true, false)) Box.Add(Shape->BoundingBox());
+    for (TShape* Shape : FShapes->TraverseList(true)) Box.Add(Shape->BoundingBox());
     FLocalBoundingBoxCache = Box;
     FValidities.Include(fvBoundingBox);
   }
-  TBox3D Result = FLocalBoundingBoxCache;
+  return FLocalBoundingBoxCache;
+}
+
+TBox3D TTavrelSceneCore::LocalBoundingBox() const {
+  TBox3D Result = ShapesLocalBoundingBox();
   Result.Add(TX3DEventsEngine::LocalBoundingBox());
   return Result;
 }
@@ -824,9 +832,9 @@ void TTavrelSceneCore::ReassociateNode(TX3DNode* OldNode, TX3DNode* NewNode, voi
 // Properties
 
 void TTavrelSceneCore::SetPreciseCollisions(bool Value) {
+  if (Value == FPreciseCollisions) return;
   FPreciseCollisions = Value;
-  FSpatial = Value ? TSceneSpatialStructures{ssRendering, ssDynamicCollisions} : TSceneSpatialStructures{};
-  FreeOctrees();
+  UpdateSpatial();
 }
 
 void TTavrelSceneCore::SetShadowMaps(bool Value) {

@@ -17,6 +17,7 @@
 #include "files/TavrelFileMonitor.h"
 #include "math/TavrelBoxes.h"
 #include "math/TavrelTriangles.h"
+#include "scene/TavrelInternalOctree.h"
 #include "scene/TavrelSceneAffectedFields.h"
 #include "scene/TavrelSceneBindable.h"
 #include "scene/TavrelSceneChanges.h"
@@ -38,9 +39,9 @@ class TAbstractLightNode;
 class TTavrelCamera;
 class TTimeSensorNode;
 class TX3DRootNode;
-// Built by the octree module; the scene holds them once they exist.
 class TShapeOctree;
 class TTavrelSceneCore;
+class TTransformNode;
 
 enum TSceneLoadOption : uint8_t { slDisableResetTime };
 using TSceneLoadOptions = TEnumSet<TSceneLoadOption>;
@@ -84,10 +85,41 @@ class TPlayAnimationParameters : public TObject {
   double InitialTime = 0;
 };
 
-// The limits of the scene's shape octrees.
-struct TShapeOctreeLimits {
-  int32_t MaxDepth = 5;
-  int32_t LeafCapacity = 10;
+// An X3D transform of the graph shown as a child transform of the scene: the child follows the
+// node's transformation. The child's destruction removes the item from its scene.
+class TExposedTransform {
+ public:
+  TExposedTransform(TTavrelSceneCore* ParentScene, TTransformNode* Node, TTavrelTransform* Child);
+  ~TExposedTransform();
+  TExposedTransform(const TExposedTransform&) = delete;
+  TExposedTransform& operator=(const TExposedTransform&) = delete;
+
+  TTransformNode* Node() const { return FNode; }
+  TTavrelTransform* Child() const { return FChild; }
+  TTavrelSceneCore* ParentScene() const { return FParentScene; }
+  uint32_t Generation = 0;
+  // Sets the child's translation, rotation and scale from the node's one place in the shape
+  // tree; warns once when the node has none or several.
+  void Synchronize();
+
+ private:
+  void ChildFreed(TFreeNotificationObserver* Sender);
+  std::unique_ptr<TFreeNotificationObserver> FFreeObserver;
+  TTransformNode* FNode;
+  TTransformFunctionality* FTransformFunctionality;
+  TTavrelTransform* FChild;
+  TTavrelSceneCore* FParentScene;
+  bool FWarningDone = false;
+};
+
+// The exposed transforms of a scene, owned, with the generation of the last update.
+class TExposedTransformList {
+ public:
+  std::vector<std::unique_ptr<TExposedTransform>> Items;
+  uint32_t Generation = 0;
+  int32_t Count() const { return static_cast<int32_t>(Items.size()); }
+  // Removes (and frees) Item; nothing when it is not in the list.
+  void Remove(TExposedTransform* Item);
 };
 
 class TTavrelSceneCore : public TX3DEventsEngine {
@@ -218,9 +250,67 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   const TX3DFieldPtrList& AnimationAffectedFields() const { return FAnimationAffectedFields; }
   TCompiledScriptHandlerInfoList& CompiledScriptHandlers() { return FCompiledScriptHandlers; }
 
-  // --- the local bounding box (active shapes)
+  // --- the local bounding box: the scene's own shapes and the children
 
   TBox3D LocalBoundingBox() const override;
+  // The union of the active shapes' boxes (cached); empty when the scene does not exist.
+  TBox3D ShapesLocalBoundingBox() const;
+
+  // --- collisions, octrees and other services
+
+  // The transform's local queries: the scene's own geometry answers through its collision
+  // octree when Spatial has ssDynamicCollisions, else by its box; the children as each query
+  // says.
+  bool HeightCollisionLocal(const TVector3& Position, const TVector3& GravityUp,
+                            const TTriangleIgnoreFunc& TrianglesToIgnoreFunc, float& AboveHeight,
+                            const TTriangle*& AboveGround) override;
+  bool MoveCollisionLocal(const TVector3& OldPos, const TVector3& ProposedNewPos, TVector3& NewPos, bool IsRadius,
+                          float Radius, const TBox3D& OldBox, const TBox3D& NewBox,
+                          const TTriangleIgnoreFunc& TrianglesToIgnoreFunc) override;
+  bool MoveAllowedLocal(const TVector3& OldPos, const TVector3& NewPos, bool IsRadius, float Radius,
+                        const TBox3D& OldBox, const TBox3D& NewBox,
+                        const TTriangleIgnoreFunc& TrianglesToIgnoreFunc) override;
+  bool SegmentCollisionLocal(const TVector3& Pos1, const TVector3& Pos2, const TTriangleIgnoreFunc& TrianglesToIgnoreFunc,
+                             bool ALineOfSight) override;
+  bool SphereCollisionLocal(const TVector3& Pos, float Radius, const TTriangleIgnoreFunc& TrianglesToIgnoreFunc) override;
+  bool SphereCollision2DLocal(const TVector2& Pos, float Radius, const TTriangleIgnoreFunc& TrianglesToIgnoreFunc,
+                              TCollisionDetails* Details) override;
+  bool PointCollision2DLocal(const TVector2& Point, const TTriangleIgnoreFunc& TrianglesToIgnoreFunc) override;
+  bool BoxCollisionLocal(const TBox3D& Box, const TTriangleIgnoreFunc& TrianglesToIgnoreFunc) override;
+  std::unique_ptr<TRayCollision> RayCollisionLocal(const TVector3& RayOrigin, const TVector3& RayDirection,
+                                                   const TTriangleIgnoreFunc& TrianglesToIgnoreFunc) override;
+
+  // Spatial from PreciseCollisions: both structures, or none.
+  void UpdateSpatial();
+  void SetSpatial(TSceneSpatialStructures Value);
+  // The octree of the active visible shapes (for rendering) and of the active collidable ones
+  // (for collisions), built on first use while Spatial asks for it, else nullptr.
+  TShapeOctree* OctreeRendering();
+  TShapeOctree* OctreeDynamicCollisions();
+  // A new octree of the active visible (or collidable) shapes, owned by the caller.
+  std::unique_ptr<TShapeOctree> CreateShapeOctree(const TOctreeLimits& Limits, bool ForCollisions);
+  // The light that casts shadow volumes (the first with "shadowVolumes" and "shadowVolumesMain"),
+  // as a position (w = 1) or direction (w = 0) in the scene's coordinates; false when none.
+  bool MainLightForShadows(TVector4& AMainLightPosition);
+  // Whether the border edges of all shapes close up together (cached; Force checks again).
+  bool DetectedWholeSceneManifold(bool Force = false);
+  void PrepareResources(TPrepareResourcesOptions Options, TPrepareParams& Params) override;
+  // The Inline of this scene's URL (with an IMPORT of the auto-animation when the model exports
+  // it), owned by the caller; nullptr without a URL.
+  TX3DNode* InternalBuildNodeInside() override;
+  void SerializeExtra(TSerializationProcess& SerializationProcess) override;
+
+  const TExposedTransformList& ExposedTransforms() const { return FExposedTransforms; }
+  // The child name for an X3D transform name: ExposeTransformsPrefix and the name with every
+  // character other than ASCII letters, digits and "_" made "_" (and "_" in front of a name that
+  // would not begin with a letter or "_").
+  std::string ExposedTransformChildName(const std::string& X3DName) const;
+  // Makes the exposed transforms match ExposeTransforms (the list's change does it too).
+  virtual void UpdateExposedTransforms();
+  // Moves every exposed child to its node's current transformation.
+  void SynchronizeExposedTransforms();
+  // Frees an item of ExposedTransforms (its child was freed).
+  void InternalRemoveExposedTransform(TExposedTransform* Item);
 
   // --- properties
 
@@ -256,9 +346,11 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   const TTavrelStringList& ExposeTransforms() const { return FExposeTransforms; }
   void SetExposeTransforms(const TTavrelStringList& Value);
   const std::string& ExposeTransformsPrefix() const { return FExposeTransformsPrefix; }
-  void SetExposeTransformsPrefix(const std::string& Value) { FExposeTransformsPrefix = Value; }
+  // Renames the children of the exposed transforms.
+  void SetExposeTransformsPrefix(const std::string& Value);
   TSceneSpatialStructures Spatial() const { return FSpatial; }
-  const TShapeOctreeLimits& ShapeOctreeLimits() const { return FShapeOctreeLimits; }
+  // Maximum depth 5, leaf capacity 10 at the start.
+  TOctreeLimits* ShapeOctreeLimits() { return &FShapeOctreeLimits; }
 
   // --- headlight and navigation
 
@@ -392,8 +484,6 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   // Plays AutoAnimation (with its first frame at once); with StopIfPlaying and no
   // AutoAnimation, stops the animation.
   virtual void UpdateAutoAnimation(bool StopIfPlaying);
-  // Hook of the exposed-transform service: nothing here.
-  virtual void UpdateExposedTransforms() {}
   // Fills AnimationsList with the graph's time sensors by name.
   virtual void DetectNamedAnimations();
 
@@ -411,6 +501,12 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   void ReloadUrl() { Load(FUrl); }
   void ReplaceShapes();
   void FreeOctrees();
+  // The box rules of a move when no octree answers.
+  bool BoxMoveAllowed(const TVector3& OldPos, const TVector3& NewPos, bool IsRadius, float Radius,
+                      const TBox3D& OldBox, const TBox3D& NewBox) const;
+  // The octree that answers the scene's own collisions, nullptr for the box answer.
+  TShapeOctree* CollisionsOctree();
+  void ComputeMainLightForShadows();
   // The shadow-map set-up of the graph (in the shadow-map module).
   void ShadowMapsSetup();
   void ExposeTransformsChanged();
@@ -481,13 +577,16 @@ class TTavrelSceneCore : public TX3DEventsEngine {
   bool FPointingDeviceActive = false;
   TX3DNodeList FPointingDeviceActiveSensors{false};
   TCompiledScriptHandlerInfoList FCompiledScriptHandlers;
-  TShapeOctreeLimits FShapeOctreeLimits;
-  TShapeOctree* FOctreeRendering = nullptr;
-  TShapeOctree* FOctreeDynamicCollisions = nullptr;
+  TOctreeLimits FShapeOctreeLimits{5, 10};
+  std::unique_ptr<TShapeOctree> FOctreeRendering;
+  std::unique_ptr<TShapeOctree> FOctreeDynamicCollisions;
   TSceneSpatialStructures FSpatial;
   bool FPreciseCollisions = false;
   bool FMainLightForShadowsExists = false;
   TX3DNode* FMainLightForShadowsNode = nullptr;
+  TMatrix4 FMainLightForShadowsTransform = IdentityMatrix4;
+  TVector4 FMainLightForShadows;
+  TExposedTransformList FExposedTransforms;
   std::string FAutoAnimation;
   bool FAutoAnimationLoop = true;
   bool FHeadlightOn = true;

@@ -6,6 +6,7 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelUtils.h"
+#include "scene/TavrelInternalShapeOctree.h"
 #include "scene/TavrelSceneCore.h"
 #include "scene/TavrelShapes.h"
 #include "x3d/nodes/X3DRootNode.h"
@@ -360,7 +361,7 @@ void TTavrelSceneCore::ProcessDelayedChanges() {
     DoGeometryChanged(TGeometryChanges{gcVisibleTransformChanged, gcCollidableTransformChanged}, nullptr);
     VisibleChange(TVisibleChanges{vcGeometry, vcNonGeometry});
   }
-  UpdateExposedTransforms();
+  SynchronizeExposedTransforms();
   // The skin's own recomputation comes with the skin module; the list is emptied all the same.
   FScheduledSkinUpdates.Clear();
   for (TX3DNode* N : FScheduledHumanoidUpdates)

@@ -102,6 +102,21 @@ TShapeTreeList* ShapeTreeSlotList(TObject* Association) {
 }
 }  // namespace
 
+void ShapeTreeNodeFreed(TX3DNode* Node) {
+  // The items let go of the node, leaving its slot as they do (a copy: they change the list).
+  std::vector<TShapeTree*> Items;
+  TObject* A = ShapeTreeSlot(Node);
+  if (TShapeTreeList* List = ShapeTreeSlotList(A))
+    Items = List->Items;
+  else
+    Items.push_back(static_cast<TShapeTree*>(A));
+  for (TShapeTree* Item : Items) Item->NodeFreed(Node);
+  // Items that do not let go of nodes (they read none in their destructors) leave the slot.
+  A = ShapeTreeSlot(Node);
+  if (TShapeTreeList* List = ShapeTreeSlotList(A)) delete List;
+  Node->ShapeTreeAssociation = nullptr;
+}
+
 void TShapeTree::AssociateNode(TX3DNode* Node) {
   TObject* A = ShapeTreeSlot(Node);
   if (!A) {
@@ -302,6 +317,12 @@ TShapeTreeTransform::TShapeTreeTransform(TTavrelSceneCore* ParentScene)
 
 TShapeTreeTransform::~TShapeTreeTransform() {
   if (TX3DNode* Node = TransformNode()) UnAssociateNode(Node);
+}
+
+void TShapeTreeTransform::NodeFreed(TX3DNode* Node) {
+  if (TransformNode() != Node) return;
+  UnAssociateNode(Node);
+  FTransformFunctionality = nullptr;
 }
 
 TX3DNode* TShapeTreeTransform::TransformNode() const {

@@ -19,6 +19,7 @@
 #include "math/TavrelTransformMatrices.h"
 #include "math/TavrelTriangles.h"
 #include "math/TavrelVectors.h"
+#include "scene/TavrelInternalTriangleOctree.h"
 #include "x3d/fields/X3DFields.h"
 #include "x3d/nodes/X3DNodes.h"
 #include "x3d/nodes/X3DTraverseState.h"
@@ -38,9 +39,7 @@ class TLODNode;
 class TProximitySensorNode;
 class TVisibilitySensorNode;
 class TGeometryArrays;
-// Made by the shadow-volume and octree modules; the shape holds them once they exist.
 class TShapeShadowVolumes;
-class TTriangleOctree;
 
 // ---------------------------------------------------------------------------------------------
 // Lists
@@ -115,6 +114,9 @@ class TShapeTree : public TObject {
   virtual std::string DebugInfo(const std::string& Indent = std::string());
   // One line; the class name here.
   virtual std::string DebugDescription() const;
+  // Node, which names this item, is being torn down (still whole): the item lets go of it and of
+  // what it reaches through it. Nothing here.
+  virtual void NodeFreed(TX3DNode* Node) {}
 
   // --- counts and cached lists
 
@@ -166,6 +168,9 @@ class TShapeTree : public TObject {
   TShapeTreeGroup* FParent = nullptr;
   int32_t FDepth = 0;
 };
+
+// The hook the nodes call as one naming shape-tree items is torn down (set by every scene).
+void ShapeTreeNodeFreed(TX3DNode* Node);
 
 // The items a node names when it names more than one (the list does not own them).
 class TShapeTreeList final : public TObject {
@@ -271,6 +276,7 @@ class TShapeTreeTransform : public TShapeTreeGroup {
   // When TransformChanged: applies the node's current fields to the last transformation
   // received from above.
   virtual void ProcessTransformChange(bool& Changed);
+  void NodeFreed(TX3DNode* Node) override;
 
  private:
   TTransformFunctionality* FTransformFunctionality = nullptr;
@@ -408,12 +414,6 @@ class TTriangulateRedirect {
 enum TShapeSpatialStructure : uint8_t { ssTriangles };
 using TShapeSpatialStructures = TEnumSet<TShapeSpatialStructure>;
 
-// The limits of a triangle octree.
-struct TOctreeLimits {
-  int32_t MaxDepth = 10;
-  int32_t LeafCapacity = 32;
-};
-
 using TX3DChangeKinds = TEnumSet<TX3DChangeKind>;
 
 // The kinds of normals a shape may cache.
@@ -438,6 +438,10 @@ class TShape : public TShapeTree {
   ~TShape() override;
 
   // --- tree operations
+
+  // The first of its nodes torn down detaches the shape from all of them (they are whole until
+  // then); the shape waits, naming no node, for the rebuild that replaces it.
+  void NodeFreed(TX3DNode* Node) override;
 
   int32_t ShapesCount() override { return 1; }
   // Leaves out shapes inside a Collision proxy (visible traversals) and shapes that do not
@@ -519,9 +523,21 @@ class TShape : public TShapeTree {
   TShapeSpatialStructures Spatial() const { return FSpatial; }
   void SetSpatial(TShapeSpatialStructures Value);
   TOctreeLimits* TriangleOctreeLimits() { return &FTriangleOctreeLimits; }
-  // The triangle octree (built on first use when asked for by Spatial), or nullptr.
+  // The triangle octree (built on first use when asked for by Spatial), or nullptr. A Shape
+  // node with "collision" BOX or NONE gets the twelve triangles of the local box; a build that
+  // fails falls back to them too (with a warning).
   TTriangleOctree* InternalOctreeTriangles();
-  TShapeShadowVolumes* InternalShadowVolumes() const { return FInternalShadowVolumes; }
+  TShapeShadowVolumes* InternalShadowVolumes() const { return FInternalShadowVolumes.get(); }
+  // The triangle octree's segment and ray queries (local coordinates) for the scene-level query
+  // of tag Tag: asked again with the same tag (the shape sits in several leaves of the scene's
+  // octree), the shape answers from its mailbox. Nothing without a triangle octree.
+  TTriangle* SegmentCollision(int64_t Tag, TVector3& Intersection, float& IntersectionDistance, const TVector3& Pos1,
+                              const TVector3& Pos2, bool ReturnClosestIntersection, const TTriangle* TriangleToIgnore,
+                              bool IgnoreMarginAtStart, const TTrianglesToIgnoreFunc& TrianglesToIgnoreFunc);
+  TTriangle* RayCollision(int64_t Tag, TVector3& Intersection, float& IntersectionDistance, const TVector3& RayOrigin,
+                          const TVector3& RayDirection, bool ReturnClosestIntersection,
+                          const TTriangle* TriangleToIgnore, bool IgnoreMarginAtStart,
+                          const TTrianglesToIgnoreFunc& TrianglesToIgnoreFunc);
 
   // The generated shadow maps attached to the shape (nullptr until used).
   TX3DNodeList* OriginalShadowMaps() const { return FOriginalShadowMaps.get(); }
@@ -536,6 +552,8 @@ class TShape : public TShapeTree {
   void AssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State);
   void UnAssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State);
   void FreeOctreeTriangles();
+  std::unique_ptr<TTriangleOctree> CreateTriangleOctree();
+  void SaveMailbox(int64_t Tag, TTriangle* Result, const TVector3& Intersection, float Distance);
   bool CollisionBoxOrNone();
   bool NeedsBlending();
   bool NormalsCached(TNormalsCached Kind, bool FromCcw, float CreaseAngle) const;
@@ -557,11 +575,11 @@ class TShape : public TShapeTree {
   TX3DNode* FGeometryGrandGrandParentNode = nullptr;
   int32_t FGeometryChangedCount = 0;
   bool FDynamicGeometry = false;
-  // Not made until the shadow-volume module exists.
-  TShapeShadowVolumes* FInternalShadowVolumes = nullptr;
+  // A node of the shape was torn down: it names none of them any more.
+  bool FNodesDetached = false;
+  std::unique_ptr<TShapeShadowVolumes> FInternalShadowVolumes;
   TOctreeLimits FTriangleOctreeLimits;
-  // Not built until the octree module exists.
-  TTriangleOctree* FTriangleOctreeCache = nullptr;
+  std::unique_ptr<TTriangleOctree> FTriangleOctreeCache;
   TShapeSpatialStructures FSpatial;
   int64_t FMailboxSavedTag = -1;
   TTriangle* FMailboxResult = nullptr;

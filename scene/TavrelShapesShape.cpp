@@ -6,8 +6,10 @@
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
+#include "base/TavrelProfiler.h"
 #include "scene/TavrelInternalArraysGenerator.h"
 #include "scene/TavrelInternalNormals.h"
+#include "scene/TavrelInternalShadowVolumes.h"
 #include "scene/TavrelSceneChanges.h"
 #include "scene/TavrelSceneCore.h"
 #include "scene/TavrelShapes.h"
@@ -57,7 +59,10 @@ constexpr int32_t ShapeCollisionNone = 2;
 
 TShape::TShape(TTavrelSceneCore* ParentScene, TAbstractGeometryNode* OriginalGeometry,
                TX3DGraphTraverseState* OriginalState, const TTraverseParentInfo* ParentInfo)
-    : TShapeTree(ParentScene), FOriginalGeometry(OriginalGeometry), FOriginalState(OriginalState) {
+    : TShapeTree(ParentScene),
+      FOriginalGeometry(OriginalGeometry),
+      FOriginalState(OriginalState),
+      FInternalShadowVolumes(std::make_unique<TShapeShadowVolumes>(this)) {
   AssociateGeometryState(FOriginalGeometry, FOriginalState);
   if (ParentInfo) {
     FGeometryParentNode = ParentInfo->Node;
@@ -70,9 +75,10 @@ TShape::TShape(TTavrelSceneCore* ParentScene, TAbstractGeometryNode* OriginalGeo
 
 TShape::~TShape() {
   FOriginalShadowMaps.reset();
+  FInternalShadowVolumes.reset();
   FreeProxy();
   FNormalsCache.reset();
-  UnAssociateGeometryState(FOriginalGeometry, FOriginalState);
+  if (!FNodesDetached) UnAssociateGeometryState(FOriginalGeometry, FOriginalState);
   delete FOriginalState;
   FOriginalState = nullptr;
   FreeOctreeTriangles();
@@ -88,6 +94,15 @@ void TShape::AssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraphTr
 void TShape::UnAssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State) {
   if (Geometry) ForEachGeometryNode(Geometry, [this](TX3DNode* N) { UnAssociateNode(N); });
   if (State == FOriginalState && State) ForEachStateNode(State, [this](TX3DNode* N) { UnAssociateNode(N); });
+}
+
+void TShape::NodeFreed(TX3DNode* Node) {
+  if (FNodesDetached) return;
+  FNodesDetached = true;
+  UnAssociateGeometryState(FOriginalGeometry, FOriginalState);
+  // The original geometry is freed now or soon (a proxy stays: it holds its own references).
+  if (FGeometryCache == FOriginalGeometry) FGeometryCache = nullptr;
+  FOriginalGeometry = nullptr;
 }
 
 // --- proxy
@@ -120,7 +135,8 @@ void TShape::FreeProxy() {
   const bool ProxyGeometryExists = FGeometryCache && FGeometryCache != FOriginalGeometry;
   const bool ProxyStateExists = FStateCache && FStateCache != FOriginalState;
   if (LogChanges && (ProxyGeometryExists || ProxyStateExists))
-    LogWrite("X3D changes", std::string("Releasing the Proxy geometry of ") + FOriginalGeometry->ClassName());
+    LogWrite("X3D changes", std::string("Releasing the Proxy geometry of ") +
+                                (FOriginalGeometry ? FOriginalGeometry->ClassName() : "a freed node"));
   if (ProxyGeometryExists) {
     UnAssociateGeometryState(FGeometryCache, nullptr);
     delete FGeometryCache;
@@ -245,7 +261,8 @@ void TShape::LocalGeometryChanged(bool CoordinatesOnly) {
   }
   FNormalsCache.reset();
   FValidities.Clear();
-  // The shadow volumes forget their triangles (and edges) here once they exist.
+  FInternalShadowVolumes->InvalidateTrianglesListShadowCasters();
+  if (!CoordinatesOnly) FInternalShadowVolumes->InvalidateManifoldAndBorderEdges();
   if (ParentScene())
     ParentScene()->DoGeometryChanged(
         CoordinatesOnly ? TGeometryChanges{gcLocalGeometryChangedCoord} : TGeometryChanges{gcLocalGeometryChanged},
@@ -263,9 +280,64 @@ void TShape::SetSpatial(TShapeSpatialStructures Value) {
 }
 
 TTriangleOctree* TShape::InternalOctreeTriangles() {
-  // The triangle octree is built here once the octree module exists; until then a shape keeps
-  // none and queries fall back to the scene's boxes.
-  return FTriangleOctreeCache;
+  if (FSpatial.Contains(ssTriangles) && !FTriangleOctreeCache) {
+    const std::string Description = "Creating octree for shape " + DescriptiveName();
+    const TTavrelProfilerTime Measure = Profiler().Start(Description);
+    FTriangleOctreeCache = CreateTriangleOctree();
+    Profiler().Stop(Measure);
+    if (LogChanges) LogWrite("X3D changes (octree)", Description);
+  }
+  return FTriangleOctreeCache.get();
+}
+
+namespace {
+
+// The twelve triangles of Box: per axis the minimum face, then the maximum one, two triangles
+// each, with the axis as the normal of every corner.
+void AddBoxTriangles(TTriangleOctree& Octree, TShape* Shape, const TBox3D& Box) {
+  if (Box.IsEmpty()) return;
+  const TTriangle4 TexCoord{{{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}}};
+  const TFaceIndex Face{-1, -1};
+  for (int A = 0; A < 3; ++A) {
+    const int B = (A + 1) % 3, C = (A + 2) % 3;
+    TVector3 N;
+    N[A] = 1;
+    const TTriangle3 Normal{{N, N, N}};
+    for (int Side = 0; Side < 2; ++Side) {
+      auto Corner = [&](int BSide, int CSide) {
+        TVector3 P;
+        P[A] = Box.Data[Side][A];
+        P[B] = Box.Data[BSide][B];
+        P[C] = Box.Data[CSide][C];
+        return P;
+      };
+      const TVector3 P00 = Corner(0, 0), P10 = Corner(1, 0), P11 = Corner(1, 1), P01 = Corner(0, 1);
+      Octree.AddItemTriangle(Shape, Triangle3(P00, P10, P11), Normal, TexCoord, Face);
+      Octree.AddItemTriangle(Shape, Triangle3(P00, P11, P01), Normal, TexCoord, Face);
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<TTriangleOctree> TShape::CreateTriangleOctree() {
+  const TBox3D Box = LocalBoundingBox();
+  auto Octree = std::make_unique<TTriangleOctree>(FTriangleOctreeLimits, Box);
+  try {
+    if (CollisionBoxOrNone()) {
+      AddBoxTriangles(*Octree, this, Box);
+    } else {
+      Octree->Triangles().SetCapacity(std::max(TrianglesCount(), 0));
+      LocalTriangulate(TTriangleEvent(Octree.get(), &TTriangleOctree::AddItemTriangleEvent), false);
+    }
+  } catch (const std::exception& E) {
+    LogWarningNoCategory(
+        Format("Octree for scene %s falling back to resolving collisions with a bounding box. Reason:\r\n%s",
+               ParentScene() ? ParentScene()->Name() : std::string("(unset ParentScene)"), E.what()));
+    Octree = std::make_unique<TTriangleOctree>(FTriangleOctreeLimits, Box);
+    AddBoxTriangles(*Octree, this, Box);
+  }
+  return Octree;
 }
 
 void TShape::FreeOctreeTriangles() {
@@ -273,8 +345,60 @@ void TShape::FreeOctreeTriangles() {
   TTavrelSceneCore* Scene = ParentScene();
   if (Scene && Scene->PointingDeviceOverItem() && Scene->PointingDeviceOverItem()->Shape == this)
     Scene->PointingDeviceClear();
-  // Nothing else to free while no octree is ever built.
-  FTriangleOctreeCache = nullptr;
+  FTriangleOctreeCache.reset();
+  // The mailbox may point into the freed triangles.
+  FMailboxSavedTag = -1;
+  FMailboxResult = nullptr;
+}
+
+void TShape::SaveMailbox(int64_t Tag, TTriangle* Result, const TVector3& Intersection, float Distance) {
+  FMailboxSavedTag = Tag;
+  FMailboxResult = Result;
+  if (Result) {
+    FMailboxIntersection = Intersection;
+    FMailboxIntersectionDistance = Distance;
+  }
+}
+
+TTriangle* TShape::SegmentCollision(int64_t Tag, TVector3& Intersection, float& IntersectionDistance,
+                                    const TVector3& Pos1, const TVector3& Pos2, bool ReturnClosestIntersection,
+                                    const TTriangle* TriangleToIgnore, bool IgnoreMarginAtStart,
+                                    const TTrianglesToIgnoreFunc& TrianglesToIgnoreFunc) {
+  if (Tag == FMailboxSavedTag) {
+    if (FMailboxResult) {
+      Intersection = FMailboxIntersection;
+      IntersectionDistance = FMailboxIntersectionDistance;
+    }
+    return FMailboxResult;
+  }
+  TTriangleOctree* Octree = InternalOctreeTriangles();
+  TTriangle* Result = Octree ? Octree->Root()->SegmentCollision(Intersection, IntersectionDistance, Pos1, Pos2, Tag,
+                                                                ReturnClosestIntersection, TriangleToIgnore,
+                                                                IgnoreMarginAtStart, TrianglesToIgnoreFunc)
+                             : nullptr;
+  SaveMailbox(Tag, Result, Intersection, IntersectionDistance);
+  return Result;
+}
+
+TTriangle* TShape::RayCollision(int64_t Tag, TVector3& Intersection, float& IntersectionDistance,
+                                const TVector3& RayOrigin, const TVector3& RayDirection,
+                                bool ReturnClosestIntersection, const TTriangle* TriangleToIgnore,
+                                bool IgnoreMarginAtStart, const TTrianglesToIgnoreFunc& TrianglesToIgnoreFunc) {
+  if (Tag == FMailboxSavedTag) {
+    if (FMailboxResult) {
+      Intersection = FMailboxIntersection;
+      IntersectionDistance = FMailboxIntersectionDistance;
+    }
+    return FMailboxResult;
+  }
+  TTriangleOctree* Octree = InternalOctreeTriangles();
+  TTriangle* Result = Octree ? Octree->Root()->RayCollision(Intersection, IntersectionDistance, RayOrigin,
+                                                            RayDirection, Tag, ReturnClosestIntersection,
+                                                            TriangleToIgnore, IgnoreMarginAtStart,
+                                                            TrianglesToIgnoreFunc)
+                             : nullptr;
+  SaveMailbox(Tag, Result, Intersection, IntersectionDistance);
+  return Result;
 }
 
 TX3DNodeList& TShape::OriginalShadowMapsList() {

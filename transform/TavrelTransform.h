@@ -50,7 +50,7 @@ struct TTriangle;
 class TLightInstancesList;
 class TAbstractFogNode;
 class TShapesRenderer;
-class TX3DRootNode;
+class TX3DNode;
 
 // Declared with the render options; the transform only stores and compares them.
 enum TRenderLayer : uint8_t;
@@ -371,8 +371,8 @@ class TTavrelTransform : public TTavrelComponent {
   // After every change of this transform's own transformation.
   virtual void TransformationChanged() {}
   virtual void RefreshRigidBodyFlags();
-  // An X3D tree showing this transform's own content; none here.
-  virtual TX3DRootNode* InternalBuildNodeInside() { return nullptr; }
+  // An X3D node (tree) showing this transform's own content, owned by the caller; none here.
+  virtual TX3DNode* InternalBuildNodeInside() { return nullptr; }
   virtual bool HasColliderMesh() const { return false; }
   virtual void EnumerateColliderMesh(const TEnumerateTriangleFunc& TriangleEvent) {}
   virtual bool EffectiveCollides() const { return FCollides && FExists; }

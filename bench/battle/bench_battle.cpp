@@ -2,7 +2,9 @@
 // floors stacked and joined by stairs), each beside a bare peer doing the same work over flat
 // arrays: A* with a binary heap and the octile heuristic between the same cells, and the same
 // 18 sampled rays over a per-cell array of opening bands. Then the cells a unit sees on a
-// generated battle map, beside a bare loop over the same square with the same tests.
+// generated battle map, beside a bare loop over the same square with the same tests. And the
+// selected unit's reachable cells among 40 units on a large two-floor battle map, beside the same
+// search on a copy of the map without the battle's occupancy hook.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,10 +12,12 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "game/battle/GameBattle.h"
 #include "game/battle/GameGrid.h"
 #include "game/battle/GameMapGen.h"
 #include "game/battle/GameUnits.h"
@@ -371,6 +375,83 @@ void BM_BareVisibleCells(benchmark::State& State) {
   State.counters["cells"] = static_cast<double>(Cells.size());
 }
 BENCHMARK(BM_BareVisibleCells)->Unit(benchmark::kMicrosecond);
+
+// A generated map of 120 × 90 cells with an upper storey.
+TGridMap& LargeBattleMap() {
+  static TGridMap M = [] {
+    TGridMap R;
+    for (int32_t Seed = 1; R.Floors < 2; ++Seed) {
+      TMapGenParams P;
+      P.Width = 120;
+      P.Height = 90;
+      P.Seed = Seed;
+      TTavrelStringList Lines;
+      GenerateMap(P, Lines);
+      R.LoadFromLines(Lines);
+    }
+    return R;
+  }();
+  return M;
+}
+
+// A battle on that map with 40 units on free ground cells spread over it, the first of them
+// selected and on turn with a round's 12 ABP.
+TBattle& LargeBattle() {
+  static std::unique_ptr<TBattle> B = [] {
+    auto R = std::make_unique<TBattle>(&LargeBattleMap());
+    const TGridMap& M = LargeBattleMap();
+    std::mt19937 Random(11);
+    while (R->Units.size() < 40) {
+      const int32_t X = static_cast<int32_t>(Random() % M.Width), Y = static_cast<int32_t>(Random() % M.Height);
+      if (!M.IsWalkable(X, Y, 0) || R->UnitAt(X, Y, 0)) continue;
+      auto U = std::make_unique<TTacticalUnit>(nullptr, nullptr, "U" + std::to_string(R->Units.size()),
+                                               1 + static_cast<int32_t>(R->Units.size() % 2),
+                                               tavrel::TTavrelColor{1, 1, 1, 1});
+      auto C = std::make_unique<TCharacter>();
+      C->Attributes = {10, 10, 10, 10};
+      C->MaxHp = C->Hp = 20;
+      C->AbpPool = 12;
+      U->Character = std::move(C);
+      U->SyncFromCharacter();
+      U->PlaceAt(X, Y, 0);
+      R->Units.push_back(std::move(U));
+    }
+    R->Started = true;
+    R->Selected = R->CurrentUnit = R->Units.front().get();
+    return R;
+  }();
+  return *B;
+}
+
+void BM_UpdateReachable(benchmark::State& State) {
+  TBattle& B = LargeBattle();
+  for (auto _ : State) {
+    B.UpdateReachable();
+    benchmark::DoNotOptimize(B.Grid->MoveCost.data());
+  }
+  const TTacticalUnit& U = *B.Selected;
+  State.counters["reached"] = static_cast<double>(
+      std::count_if(B.Grid->MoveCost.begin(), B.Grid->MoveCost.end(), [](int32_t C) { return C >= 0; }));
+  State.counters["budget"] = U.Ap * B.CellsPerAbp(&U);
+}
+BENCHMARK(BM_UpdateReachable)->Unit(benchmark::kMicrosecond);
+
+// The peer: the same search from the same cell with the same budget, on a copy of the map that
+// has no occupancy hook.
+void BM_MoveCostsWithoutHook(benchmark::State& State) {
+  TBattle& B = LargeBattle();
+  TGridMap M = *B.Grid;
+  M.OnIsOccupied = nullptr;
+  const TTacticalUnit& U = *B.Selected;
+  const int32_t Budget = U.Ap * B.CellsPerAbp(&U);
+  for (auto _ : State) {
+    M.ComputeMoveCosts(U.X, U.Y, U.Floor, Budget, 1.0f);
+    benchmark::DoNotOptimize(M.MoveCost.data());
+  }
+  State.counters["reached"] =
+      static_cast<double>(std::count_if(M.MoveCost.begin(), M.MoveCost.end(), [](int32_t C) { return C >= 0; }));
+}
+BENCHMARK(BM_MoveCostsWithoutHook)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

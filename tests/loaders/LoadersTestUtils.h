@@ -28,6 +28,11 @@ using x3dtest::ThrownMessage;
 
 // "X Y Z" of a vector, for comparisons that print well.
 inline std::string Vec(const TVector3& V) { return V.ToString(); }
+// The items of a value list (TInt32List, TSingleList ...), for comparisons that print well.
+template <class TList>
+std::vector<std::remove_cvref_t<decltype(*std::declval<const TList&>().begin())>> ListItems(const TList& List) {
+  return {List.begin(), List.end()};
+}
 
 inline std::string LoadersDataFile(const std::string& Name) {
   return std::string(TAVREL_TEST_DATA) + "/loaders/" + Name;

@@ -105,6 +105,7 @@ TEST(Triangle, QueryCache) {
 
   TVector3 I;
   float T;
+  const uint64_t TestsBefore = TriangleCollisionTestsCounter;
   ASSERT_TRUE(Tri.RayCollision(I, T, {0.25f, 0.25f, 1}, {0, 0, -1}, 10));
   EXPECT_EQ(Tri.CacheTag, 10);
   // The same tag answers from the cache, even for another ray.
@@ -117,6 +118,12 @@ TEST(Triangle, QueryCache) {
   EXPECT_FALSE(Tri.SegmentDirCollision(I, T, {0.25f, 0.25f, 1}, {0, 0, -2}, 11));
   EXPECT_TRUE(Tri.SegmentDirCollision(I, T, {0.25f, 0.25f, 1}, {0, 0, -2}, 12));
   EXPECT_EQ(T, 0.5f);
+  // Only the tests the cache did not answer count: tags 10, 11 and 12.
+  EXPECT_EQ(TriangleCollisionTestsCounter - TestsBefore, 3u);
+  // Query tags are fresh, increasing and never the "no query" tag.
+  const int64_t Tag1 = NextQueryTag(), Tag2 = NextQueryTag();
+  EXPECT_GT(Tag1, 0);
+  EXPECT_EQ(Tag2, Tag1 + 1);
 
   EXPECT_TRUE(Near(Tri.ITexCoord({0.25f, 0.5f, 0}), Vector4(0.25f, 0.5f, 0, 1)));
   EXPECT_TRUE(Near(Tri.ITexCoord2D({1, 0, 0}), Vector2(1, 0)));

@@ -346,9 +346,41 @@ TEST_F(SceneCoreTest, RemovedBoundViewpointGivesWayAfterTheRebuild) {
   Scene.ViewpointStack()->Set_Bind(Other, true);
   Scene.ViewpointStack()->Set_Bind(Cam, true);
   Scene.RootNode()->FdChildren->Remove(Cam);
-  Scene.ChangedAll();
+  Scene.ChangedAll(false);
   EXPECT_EQ(Scene.ViewpointStack()->Top(), Other);
   EXPECT_TRUE(Other->IsBound);
+}
+
+TEST_F(SceneCoreTest, NodesRemovedByHandAreForgottenByTheRebuild) {
+  TTempDir Dir;
+  const std::string File = Dir / "shared.x3dv";
+  WriteFile(File,
+            "#X3D V3.3 utf8\nPROFILE Interchange\n"
+            "DEF T Transform { children Shape { appearance DEF A Appearance { material DEF M Material { } }\n"
+            "  geometry IndexedFaceSet { coordIndex [0 1 2] coord DEF P Coordinate { point [0 0 0, 1 0 0, 0 1 0] } } } }\n"
+            "Shape { appearance USE A geometry Box { } }\n"
+            "Transform { children DEF S3 Shape { geometry IndexedFaceSet { coordIndex [0 1 2] coord USE P } } }\n");
+  TCountingScene Scene(nullptr);
+  Scene.Load(FilenameToFileUrl(File));
+  ASSERT_EQ(Scene.Shapes()->TraverseList(false).Count(), 3);
+  auto* Material = NamedNode<TMaterialNode>(Scene, "M");
+  auto* Coords = NamedNode<TCoordinateNode>(Scene, "P");
+  auto* S3 = NamedNode<TShapeNode>(Scene, "S3");
+  // The Transform and its Shape go at once, without events; the Appearance, the Material and
+  // the Coordinate live on below the other shapes.
+  Scene.RootNode()->FdChildren->Remove(NamedNode(Scene, "T"));
+  Scene.ChangedAll(false);
+  ASSERT_EQ(Scene.Shapes()->TraverseList(false).Count(), 2);
+  // Their changes reach only the shapes of the new tree (ASan: no item of the old one).
+  Scene.GeometryChanges.clear();
+  Material->FdDiffuseColor->Send(TVector3(1, 0, 0));
+  Coords->FdPoint->Send(TVector3List{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}});
+  ASSERT_EQ(Scene.GeometryChanges.size(), 1u);
+  EXPECT_EQ(Scene.GeometryChanges[0].second, ShapeOf(Scene, S3->FdGeometry->Value()));
+  // A geometry taken from its Shape by hand goes with its Coordinate.
+  S3->FdGeometry->SetValue(nullptr);
+  Scene.ChangedAll(false);
+  EXPECT_EQ(Scene.Shapes()->TraverseList(false).Count(), 1);
 }
 
 // --- Bad input

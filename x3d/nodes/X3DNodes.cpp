@@ -564,6 +564,12 @@ void TX3DNode::SetDefaultContainerField(const std::string& Value) {
 void TX3DNode::PrepareDestruction() { Teardown(); }
 
 namespace {
+TX3DNode::TShapeTreeNodeFreed ShapeTreeNodeFreedHook = nullptr;
+}  // namespace
+
+void TX3DNode::SetShapeTreeNodeFreedHook(TShapeTreeNodeFreed Hook) { ShapeTreeNodeFreedHook = Hook; }
+
+namespace {
 void PrefetchLines(const void* Begin, const void* End) {
   constexpr uintptr_t Line = 64;
   for (uintptr_t P = reinterpret_cast<uintptr_t>(Begin) & ~(Line - 1); P < reinterpret_cast<uintptr_t>(End); P += Line)
@@ -593,6 +599,9 @@ void TX3DNode::Teardown() {
   if (FTornDown) return;
   FTornDown = true;
   PrefetchForTeardown();
+  // While the node is whole: the items naming it forget it (and, for a shape, the other nodes
+  // it names, all alive until now).
+  if (ShapeTreeAssociation && ShapeTreeNodeFreedHook) ShapeTreeNodeFreedHook(this);
   TCallbackList<TNodeDestructionNotification>& Any = AnyNodeDestructionNotifications();
   for (int I = 0, N = Any.Count(); I < N && I < Any.Count(); ++I) Any.Items(I)(this);
   if (FRare && FRare->DestructionNotifications) {
@@ -753,12 +762,17 @@ TX3DField* TX3DNode::Field(std::string_view Name) const {
 }
 
 namespace {
-// Steps (2) and (3) of the lookup by name: an exposed field's event, else an event.
+// Steps (2) and (3) of the lookup by name: an exposed field's event, else an event. An event
+// of the node's own under exactly that name comes before an exposed field's event that matches
+// only through one of the field's older names (X3D's LOD "level_changed" is not the event of
+// "children", which VRML 2.0 called "level").
 TX3DEvent* FindAnyEvent(const TX3DFieldList& Fields, const TX3DEventList& Events, const std::string& Name) {
-  TX3DEvent* Event = nullptr;
-  if (Fields.IndexOfExposedEvent(Name, Event) >= 0 && Event) return Event;
+  TX3DEvent* Exposed = nullptr;
+  if (Fields.IndexOfExposedEvent(Name, Exposed) < 0) Exposed = nullptr;
+  if (Exposed && Exposed->X3DName() == Name) return Exposed;
   const int32_t I = Events.IndexOfName(Name);
-  return I >= 0 ? Events.Items(I) : nullptr;
+  if (I >= 0 && (!Exposed || Events.Items(I)->X3DName() == Name)) return Events.Items(I);
+  return Exposed;
 }
 }  // namespace
 

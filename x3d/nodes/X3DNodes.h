@@ -674,6 +674,11 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   void ClearSceneReferences();
   // The shape-tree items that stand for this node (kept by the scene runtime).
   void* ShapeTreeAssociation = nullptr;
+  // Told, as a node naming shape-tree items is torn down, so that the items forget it before
+  // its memory goes (the scene runtime sets it; a graph changed by hand and then rebuilt frees
+  // nodes that the old tree still names).
+  using TShapeTreeNodeFreed = void (*)(TX3DNode* Node);
+  static void SetShapeTreeNodeFreedHook(TShapeTreeNodeFreed Hook);
   // The before-change hook of geometry nodes' node-valued fields.
   void ReassociateOnValueChange(TSFNode* Field, TX3DNode* NewValue);
 

@@ -6,6 +6,7 @@
 #include "X3DReaderTestUtils.h"
 #include "base/TavrelStreams.h"
 #include "math/TavrelBoxes.h"
+#include "x3d/nodes/X3DRoutes.h"
 #include "x3d/nodes/X3DWriter.h"
 #include "x3d/nodes/generated/X3DNodesVrml10.h"
 #include "x3d/nodes/generated/X3DNodesGrouping.h"
@@ -328,6 +329,29 @@ TEST(X3DViewpointGroup, ChildrenAreActive) {
   G.FdChildren->Add(new TViewpointGroupNode("Inner"));
   EXPECT_EQ(ActiveNames(&G), (std::vector<std::string>{"Front", "Inner"}));
   EXPECT_EQ(G.FdDisplayed->Value(), true);
+}
+
+// "level_changed" is LOD's own output, not the event of "children" under its VRML 2.0 name:
+// asked for in code and routed from an X3D 3 file.
+TEST(X3DLOD, LevelChangedIsTheLodsOwnEvent) {
+  TLODNode Lod;
+  TX3DEvent* E = Lod.AnyEvent("level_changed");
+  EXPECT_EQ(E->X3DName(), "level_changed");
+  EXPECT_FALSE(E->InEvent());
+  EXPECT_EQ(Lod.AnyEvent("children_changed"), Lod.FdChildren->EventOut());
+  EXPECT_EQ(Lod.AnyEvent("set_level"), Lod.FdChildren->EventIn());
+  TWarnings W;
+  std::unique_ptr<TX3DRootNode> Root(ReadText(
+      "#X3D V3.3 utf8\nPROFILE Interchange\n"
+      "DEF L LOD { range [ 10 ] children [ Group { } Group { } ] }\nDEF S Switch { }\n"
+      "ROUTE L.level_changed TO S.set_whichChoice\n"));
+  ASSERT_TRUE(Root);
+  EXPECT_EQ(W.Count(), 0u) << W.Last();
+  ASSERT_EQ(Root->RoutesCount(), 1);
+  auto* Route = dynamic_cast<TX3DRoute*>(Root->Routes(0));
+  ASSERT_TRUE(Route);
+  ASSERT_TRUE(Route->SourceEvent());
+  EXPECT_EQ(Route->SourceEvent()->X3DName(), "level_changed");
 }
 
 TEST(X3DNavigationVrml2, CollideAndLevel) {

@@ -1,0 +1,364 @@
+// The battle controller: one object per battle that holds every unit, the teams, the phase
+// (set-up, exploration, combat, ended), the rounds and the turn order, the selection and the
+// player's pending action, the fog-of-war settings, the object layer and the statistics.
+//
+// The battle knows no view: it reports through its callbacks, which the battle view and the AI
+// controller install. Every roll comes from a generator that NewRandom makes from a text naming
+// the action, the battle's seed and a rising counter, so the same seed and the same actions give
+// the same battle. Everything runs on the main thread; the callbacks run synchronously inside the
+// operation that raises them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/TavrelComponents.h"
+#include "base/TavrelDelegates.h"
+#include "base/TavrelStringUtils.h"
+#include "game/battle/GameGrid.h"
+#include "game/battle/GameObjects.h"
+#include "game/battle/GameStats.h"
+#include "game/battle/GameUnits.h"
+#include "game/battle/GameVision.h"
+#include "game/rules/DorvekCharacter.h"
+#include "game/rules/DorvekDice.h"
+#include "math/TavrelColors.h"
+#include "math/TavrelVectors.h"
+
+namespace tavrel {
+class TTavrelTransform;
+}
+
+namespace quillan {
+
+class TSpellDef;
+class TBattle;
+
+// -- portraits (shared with the views)
+
+// The portrait ids of a race and gender: the names without extension of the files
+// Race + "_" + Gender + "_*.png" in "tavrel-data:/images/portraits/", sorted by URL.
+std::vector<std::string> FindPortraitUrl(const std::string& Race, const std::string& Gender);
+// "tavrel-data:/images/portraits/" + Id + ".png"; empty for an empty id.
+std::string PortraitUrl(const std::string& Id);
+
+// -- tables of the set-up
+
+// The archetypes and races of random characters in an era (0..3; another era takes era 0's).
+const std::vector<std::string_view>& ArchetypesForEra(int32_t Era);
+const std::vector<std::string_view>& RacesForEra(int32_t Era);
+
+// One animal kind's character: its natural weapon, strength and agility bases, life base and
+// the number of six-sided dice added to the life.
+struct TAnimalTemplate {
+  std::string_view Kind, Weapon;
+  int32_t Strength, Agility, Life, Dice;
+};
+inline constexpr std::array<TAnimalTemplate, 12> AnimalTemplates = {{
+    {"deer", "kopyto", 5, 9, 10, 3},
+    {"stag", "kopyto", 7, 9, 12, 3},
+    {"wolf", "tesaky", 6, 10, 8, 3},
+    {"fox", "tesaky", 3, 11, 4, 2},
+    {"husky", "tesaky", 5, 9, 6, 3},
+    {"shiba", "tesaky", 3, 9, 4, 2},
+    {"donkey", "kopyto", 8, 6, 14, 3},
+    {"alpaca", "kopyto", 6, 7, 12, 3},
+    {"bull", "kopyto", 13, 5, 24, 3},
+    {"cow", "kopyto", 10, 4, 20, 3},
+    {"horse", "kopyto", 11, 8, 20, 3},
+    {"horse_white", "kopyto", 11, 8, 20, 3},
+}};
+// The herds of team 7: the battle's seed mod 6 picks the herd, the unit's ordinal the member.
+inline constexpr std::array<std::array<std::string_view, 4>, 6> AnimalHerds = {{
+    {"stag", "deer", "deer", "deer"},
+    {"horse", "horse_white", "horse", "horse_white"},
+    {"bull", "cow", "cow", "cow"},
+    {"donkey", "alpaca", "donkey", "alpaca"},
+    {"husky", "shiba", "husky", "shiba"},
+    {"fox", "fox", "fox", "fox"},
+}};
+
+// A new animal character of the last template of that kind (the deer's for an unknown kind).
+std::unique_ptr<TCharacter> CreateAnimalCharacter(const std::string& Name, TDorvekRandom& Rng,
+                                                  const std::string& Kind);
+
+// -- texts of the unit descriptions
+
+// The directions 0..7 as shown to the player.
+inline constexpr std::array<std::string_view, 8> DirectionNames = {"J", "JZ", "Z", "SZ", "S", "SV", "V", "JV"};
+inline constexpr std::array<std::string_view, 3> CoverLevelNames = {"žádné", "částečné", "plné"};
+
+// The direction with the widest free view around the unit, and the free cells in one direction.
+int32_t MostOpenDirection(const TGridMap& Map, const TTacticalUnit& Unit);
+int32_t FreeRun(const TGridMap& Map, const TTacticalUnit& Unit, int32_t Direction);
+
+// -- callbacks
+
+using TBattleEvent = tavrel::TDelegate<void(TBattle* Battle)>;
+using TBattleTextEvent = tavrel::TDelegate<void(const std::string& Text)>;
+using TBattleEffectEvent = tavrel::TDelegate<void(int32_t Kind, const tavrel::TVector3& From,
+                                                  const tavrel::TVector3& To, int32_t Style, int32_t Count)>;
+using TBattleUnitPairEvent = tavrel::TDelegate<void(TTacticalUnit* A, TTacticalUnit* B)>;
+using TBattleNoiseEvent =
+    tavrel::TDelegate<void(int32_t X, int32_t Y, int32_t Floor, float Loudness, TTacticalUnit* Source)>;
+using TBattleUnitEvent = tavrel::TDelegate<void(TTacticalUnit* Unit)>;
+using TBattleObjectEvent = tavrel::TDelegate<void(TMapObject* Object)>;
+
+// Units of the battle that another list refers to (not owned).
+using TUnitRefs = std::vector<TTacticalUnit*>;
+
+inline constexpr int32_t MaxTeam = 9;
+// The pool every unit of the viewing team gets before each action in exploration.
+inline constexpr int32_t ExplorationAbp = 60;
+// Rounds in a row in which nobody got the turn, after which no further round starts.
+inline constexpr int32_t MaxRoundsWithoutTurn = 100;
+
+class TBattle : public tavrel::TObject {
+ public:
+  // Takes the map (not owned): its occupancy hook, the battle's step costs, ActiveGridMap.
+  explicit TBattle(TGridMap* Map);
+  // Leaves the map without the hook (and ActiveGridMap cleared when it is this map).
+  ~TBattle() override;
+  TBattle(const TBattle&) = delete;
+  TBattle& operator=(const TBattle&) = delete;
+
+  // -- services (GameBattle.cpp)
+
+  // A battle line: the program log under "Battle", then OnMessage.
+  void Log(const std::string& Text);
+  // A rules breakdown: LastRulesText, OnRulesText, every non-empty line under "Dorvek".
+  void LogRoll(const std::string& Text);
+  void NotifyChanged();
+  // The generator of one action, seeded from the name, the tag, the counter and the seed.
+  TDorvekRandom NewRandom(std::string_view Name, std::string_view Tag);
+  static std::string TeamName(int32_t Team);
+  static std::string FactionId(int32_t Team);
+  static tavrel::TTavrelColor TeamColor(int32_t Team);
+  void SetFogOfWar(bool On);
+  void SetWinner(int32_t Team) { Winner = Team; }
+  void SetLighting(int32_t Darkness, const std::vector<tavrel::TVector2>& LightPoints);
+  int32_t LightLevelAt(int32_t X, int32_t Y, int32_t Floor) const;
+  // Team is played by the computer (teams outside 1..9: no).
+  bool IsTeamAI(int32_t Team) const { return Team >= 1 && Team <= MaxTeam && TeamAI[Team]; }
+
+  // -- lookups
+
+  TTacticalUnit* UnitAt(int32_t X, int32_t Y, int32_t Floor) const;
+  TTacticalUnit* UnitByName(std::string_view Name) const;
+  TTacticalUnit* UnitByActor(const tavrel::TTavrelTransform* Transform) const;
+  // The map's occupancy hook: a living unit, or a known armed floor trap of the selected
+  // unit's team.
+  bool IsCellOccupied(int32_t X, int32_t Y, int32_t Floor);
+
+  // -- set-up (GameBattleSetup.cpp)
+
+  void SpawnFromMap(tavrel::TComponent* Owner, tavrel::TTavrelTransform* Parent);
+  std::unique_ptr<TCharacter> GenerateCharacter(TTacticalUnit& Unit, int32_t Ordinal);
+  void SetUnitCharacter(TTacticalUnit& Unit, std::unique_ptr<TCharacter> Character);
+  void CreateVision();
+  std::string PickPersonName(const std::string& Race, const std::string& Gender, TDorvekRandom& Rng) const;
+
+  // -- vision, movement range and unit texts (GameBattleVision.cpp)
+
+  void UpdateVision();
+  void RefreshSpotted();
+  void AlertTeamsThatSeeEnemies();
+  TVisibilityState CellVisibility(int32_t X, int32_t Y, int32_t Floor) const;
+  bool IsUnitVisible(const TTacticalUnit* Unit) const;
+  bool IsUnitRevealed(const TTacticalUnit* Unit) const;
+  bool CellOrNeighbourVisibility(int32_t X, int32_t Y, int32_t Floor) const;
+  void PrepareGridForUnit(const TTacticalUnit* Unit);
+  void UpdateReachable();
+  int32_t CellsPerAbp(const TTacticalUnit* Unit) const;
+  int32_t MoveAbpCost(int32_t X, int32_t Y, int32_t Floor) const;
+  bool BuildPath(int32_t X, int32_t Y, int32_t Floor, TGridPointList& List) const;
+  bool CanAttackAfterMove(int32_t Cost) const;
+  int32_t TurnCostToward(const TTacticalUnit* Unit, int32_t X, int32_t Y) const;
+  void FaceCell(int32_t X, int32_t Y);
+  void TurnTowardCell(int32_t X, int32_t Y);
+  bool WouldSeeCell(TTacticalUnit* Unit, int32_t X, int32_t Y, int32_t Floor);
+  void AlertNear(int32_t X, int32_t Y, int32_t Floor, float Radius, int32_t Team);
+  void MakeNoise(int32_t X, int32_t Y, int32_t Floor, float Loudness, TTacticalUnit* Source);
+  std::string CoverDescription(const TTacticalUnit& Unit) const;
+  std::string UnitDetailsText(const TTacticalUnit& Unit) const;
+  std::string MovePreviewText(int32_t X, int32_t Y, int32_t Floor) const;
+  std::string PathMoveKindsText(const TTacticalUnit& Unit, const TGridPointList& Path) const;
+  // The facing a unit takes when its turn ends or its walk stops: toward its target of this
+  // round, the nearest enemy its team sees, or the most open direction.
+  void AutoFace(TTacticalUnit* Unit);
+
+  // -- exploration, contact and combat (GameBattlePhases.cpp)
+
+  void StartExploration();
+  void EnterExploration(const std::string& Message);
+  void DetectContact();
+  bool AnyEnemyInSight();
+  void StartCombat(TTacticalUnit* AInitiator, const std::string& Message);
+  void ToggleCombat();
+  void CheckVictory();
+  bool IsCombatant(const TTacticalUnit* Unit) const;
+  void RefreshExplorationAbp(TTacticalUnit* Unit);
+  // Started and not in combat.
+  bool Exploring() const { return Started && !Combat; }
+
+  // -- rounds and turn order (GameBattleRounds.cpp)
+
+  void NewRound();
+  bool TeamHasSurprise(int32_t Team) const;
+  void AdvanceTurn();
+  TTacticalUnit* FirstReadyUnitOfTeam(int32_t Team) const;
+  void NextUnit(TTacticalUnit* Unit);
+  void CloseRound();
+  void EndUnitTurn();
+  void EndTeamTurn();
+  bool SelectNextInOrder();
+  bool CanTakeTurn(const TTacticalUnit* Unit) const;
+  bool IsDone(const TTacticalUnit* Unit) const;
+  bool InOrder(const TTacticalUnit* Unit) const;
+  int32_t OrderCount() const { return static_cast<int32_t>(Order.size()); }
+  TTacticalUnit* OrderUnit(int32_t Index) const;
+  bool IsAITurn() const { return IsTeamAI(CurrentTeam); }
+  bool AnyUnitBusy() const;
+
+  // -- selection and clicks (GameBattleClicks.cpp)
+
+  void SelectUnit(TTacticalUnit* Unit);
+  bool CanSelectedAct(int32_t Cost);
+  void SetActionMode(int32_t Mode);
+  // The choices it asks reset an index that lies past the end of its list.
+  int32_t ActionAbpCost(int32_t Mode);
+  void HandleClick(int32_t X, int32_t Y, int32_t Floor);
+  bool ToggleRun();
+  // The marked party loses its members (and their highlights, except the selected unit's).
+  void ClearParty();
+
+  // -- equipment choice and follow-up (GameBattleChoices.cpp)
+
+  TInventoryItem* SelectedBeltItem();
+  void NextBeltItem();
+  void ChooseBeltItem(const TInventoryItem* Item);
+  const TSpellDef* SelectedSpell();
+  void NextSpell();
+  void ChooseSpell(const TSpellDef* Spell);
+  TInventoryItem* ItemToUse();
+  bool IsThrowable(const TInventoryItem* Item) const;
+  TInventoryItem* ItemToThrow();
+  static TInventoryItem* FindGrenade(const TTacticalUnit& Unit);
+  static TInventoryItem* FindHealingItem(const TTacticalUnit& Unit);
+  // The set of attack modes of the unit's character, bit (1 << mode); 0 without one.
+  uint32_t AttackModesOf(const TTacticalUnit* Unit) const;
+  // The attack mode of the unit's shot (amBurst, amFirearm or amRanged), 0 for none.
+  int32_t ShootModeFor(const TTacticalUnit* Unit) const;
+  void ToggleBurst();
+  void SetBurst(bool On);
+  bool BurstEnabled() const { return BurstSize > 0; }
+  int32_t BurstLength(const TTacticalUnit* Unit) const;
+  // The follow-up of every action that may have changed the unit (Killer may be nil).
+  void AfterAction(TTacticalUnit* Unit, TTacticalUnit* Killer);
+  // The dead unit's items to a ground pile on its cell.
+  void DropEquipment(TTacticalUnit* Unit);
+
+  // -- actions that the click dispatch reaches; each refuses without a message until it is
+  // built
+
+  bool MoveSelectedTo(int32_t X, int32_t Y, int32_t Floor);
+  bool CheckShot(TTacticalUnit* Target, int32_t& ChancePercent, std::string& Reason);
+  bool Shoot(TTacticalUnit* Target);
+  bool CheckMeleeAttack(TTacticalUnit* Target, int32_t& ChancePercent, std::string& Reason);
+  bool MeleeAttack(TTacticalUnit* Target);
+  bool CheckThrowTarget(int32_t X, int32_t Y, int32_t Floor, std::string& Reason);
+  bool Throw(int32_t X, int32_t Y, int32_t Floor);
+  bool UseItem(TTacticalUnit* Target);
+  bool Interact(int32_t X, int32_t Y, int32_t Floor);
+  bool CheckSpellCast(int32_t X, int32_t Y, int32_t Floor, int32_t& ChancePercent, std::string& Reason);
+  bool CastSpell(int32_t X, int32_t Y, int32_t Floor);
+  bool AttackObject(TMapObject* Object, bool Melee);
+  void MovePartyTo(int32_t X, int32_t Y, int32_t Floor);
+  void FollowLeader(TTacticalUnit* Leader, int32_t FromX, int32_t FromY);
+
+  // -- state
+
+  TGridMap* Grid = nullptr;  // not owned
+  TTacticalUnitList Units;
+  TTacticalUnit* Selected = nullptr;
+  int32_t CurrentTeam = 1;
+  int32_t ViewTeam = 1;
+  int32_t TeamCount = 2;
+  int32_t Turn = 1;
+  std::unique_ptr<TVisionSystem> Vision;
+  bool FogOfWar = true;
+  tavrel::TTavrelStringList Spotted;
+  int32_t ActionMode = 0;
+  int32_t Winner = 0;
+  bool AIActing = false;
+  TBattleEvent OnChange;
+  TBattleTextEvent OnMessage;
+  TBattleTextEvent OnRulesText;
+  TBattleEffectEvent OnEffect;
+  TBattleUnitPairEvent OnAttack;
+  TBattleUnitPairEvent OnUnitDied;
+  TBattleNoiseEvent OnNoise;
+  TBattleUnitEvent OnUnitTurn;
+  TGridPointList Path;
+  TUnitRefs Party;
+  std::unique_ptr<TBattleStats> Stats;
+  std::string PendingFeint;
+  int32_t Era = 0;
+  uint32_t Seed = 0;
+  int32_t ActionCounter = 0;
+  TUnitRefs Order;
+  int32_t OrderIndex = 0;
+  std::vector<int32_t> TeamOrder;
+  int32_t TeamIndex = -1;
+  std::array<int32_t, MaxTeam + 1> TeamInitiative{};
+  TUnitRefs Done;
+  TUnitRefs RoundUnits;
+  bool SurpriseRound = false;
+  TUnitRefs Surprised;
+  tavrel::TTavrelStringList LastCells;
+  tavrel::TTavrelStringList ReactionPairs;
+  TTacticalUnit* CurrentUnit = nullptr;
+  bool Started = false;
+  bool Combat = true;
+  TTacticalUnit* Initiator = nullptr;
+  int32_t InitiatorTeam = 0;
+  float ContactTimer = 0;
+  int32_t Aimed = 0;
+  bool ThrowWeapon = false;
+  int32_t BurstSize = 0;
+  int32_t BeltIndex = 0;
+  int32_t SpellIndex = 0;
+  bool AutoLuck = true;
+  std::string LastRulesText;
+  std::unique_ptr<TObjectLayer> Objects;
+  TTrap* PendingTrap = nullptr;
+  TTacticalUnit* PendingTrapUnit = nullptr;
+  TTacticalUnit* FallenUnit = nullptr;
+  TBattleObjectEvent OnOpenContainer;
+  std::array<bool, MaxTeam + 1> TeamAI{};  // entries 1..9
+  std::string EnemyKind;
+  bool ExploreStart = false;
+  const TOwnedList<TCharacter>* PreparedTeam = nullptr;  // not owned
+  std::string CharacterTier = "pokrocily";
+
+ private:
+  // Steps of a round start up to the first turn; AdvanceTurn hands out the turns.
+  void BeginRound();
+  // Occupancy of every cell (living units and the known floor traps of the selected unit's
+  // team), built for one movement-range computation so that the hook is a lookup.
+  void FillOccupancy();
+  bool UnitTakesPartInRound(const TTacticalUnit& Unit) const;
+  // The team's units in Order.
+  int32_t OrderUnitsOfTeam(int32_t Team) const;
+
+  std::vector<uint8_t> FOccupied;
+  bool FOccupancyReady = false;
+  // Rounds begun since a unit last got the turn.
+  int32_t FRoundsWithoutTurn = 0;
+};
+
+}  // namespace quillan

@@ -1,0 +1,215 @@
+// A battle played headless from a map text, a seed and command lines, for the battle tests: the
+// battle's log lines of every command, the units' identities as text, and a data folder with
+// portrait files.
+//
+// Commands (one per line; coordinates are column, row and an optional floor):
+//   click X Y [F]     a left click on the cell
+//   mode N            the pending action (0 move .. 6 spell)
+//   endturn, endteam  Enter and Shift+Enter
+//   F9                start or end the combat by hand
+//   Tab               the next unit of the order
+//   run               the run command
+//   frames N          N frames of 1/30 s: every unit walks on
+//   select NAME       selects the unit of that name
+//   walk X Y [F]      the selected unit walks the path of its movement range to the cell
+//   contact           the contact scan of exploration
+//   ai                the computer acts: AIActing is set for the next command only
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/FilesTestUtils.h"
+#include "files/TavrelUriUtils.h"
+#include "game/battle/BattleTestUtils.h"
+#include "game/battle/GameBattle.h"
+
+namespace quillan::test {
+
+struct TBattleSetup {
+  std::vector<std::string> Map;  // the map text, one line per entry
+  uint32_t Seed = 1;
+  int32_t Era = 2;
+  bool ExploreStart = true;
+  bool FogOfWar = true;
+  std::vector<int32_t> HumanTeams = {1};
+  std::string EnemyKind;
+};
+
+// A character of plain values: attributes and senses 10, life 20, FBU and PBU 30, luck 3/3, one
+// round's ABP in the pool, no skills, no items.
+inline std::unique_ptr<TCharacter> PlainCharacter(const std::string& Name) {
+  auto C = std::make_unique<TCharacter>();
+  C->Name = Name;
+  C->Race = "clovek";
+  C->Attributes = {10, 10, 10, 10};
+  C->Senses = {10, 10, 10, 10, 10};
+  C->MaxHp = C->Hp = 20;
+  C->MaxFbu = C->Fbu = 30;
+  C->MaxPbu = C->Pbu = 30;
+  C->LuckMax = C->Luck = 3;
+  C->AbpPool = C->AbpPerRound();
+  return C;
+}
+
+class TBattleDriver {
+ public:
+  // The map and the battle with the setup's settings; no units yet.
+  explicit TBattleDriver(const TBattleSetup& S) {
+    GameDB();
+    tavrel::TTavrelStringList Lines;
+    for (const std::string& L : S.Map) Lines.Add(L);
+    Map.LoadFromLines(Lines);
+    Battle = std::make_unique<TBattle>(&Map);
+    Battle->OnMessage = TBattleTextEvent::FromCallable(this, [this](const std::string& T) { FLog.push_back(T); });
+    Battle->Seed = S.Seed;
+    Battle->Era = S.Era;
+    Battle->ExploreStart = S.ExploreStart;
+    Battle->EnemyKind = S.EnemyKind;
+    for (int32_t T = 1; T <= MaxTeam; ++T) Battle->TeamAI[static_cast<size_t>(T)] = true;
+    for (const int32_t T : S.HumanTeams) Battle->TeamAI[static_cast<size_t>(T)] = false;
+    if (!S.FogOfWar) Battle->SetFogOfWar(false);
+  }
+
+  void Spawn() { Battle->SpawnFromMap(nullptr, nullptr); }
+  void Start() { Battle->StartExploration(); }
+  // Spawns and starts a new battle.
+  TBattleDriver& Begin() {
+    Spawn();
+    Start();
+    return *this;
+  }
+
+  // The log lines the commands wrote.
+  std::vector<std::string> Run(const std::vector<std::string>& Commands) {
+    const size_t From = FLog.size();
+    for (const std::string& C : Commands) Command(C);
+    return std::vector<std::string>(FLog.begin() + static_cast<std::ptrdiff_t>(From), FLog.end());
+  }
+
+  void Command(const std::string& Line) {
+    std::istringstream In(Line);
+    std::string Verb;
+    In >> Verb;
+    const bool AI = FNextByAI;
+    FNextByAI = false;
+    Battle->AIActing = AI;
+    const auto Cell = [&In](int32_t& X, int32_t& Y, int32_t& F) {
+      F = 0;
+      if (!(In >> X >> Y)) throw std::runtime_error("a cell is missing");
+      In >> F;
+    };
+    int32_t X, Y, F, N;
+    if (Verb == "click") {
+      Cell(X, Y, F);
+      Battle->HandleClick(X, Y, F);
+    } else if (Verb == "mode") {
+      In >> N;
+      Battle->SetActionMode(N);
+    } else if (Verb == "endturn") {
+      Battle->EndUnitTurn();
+    } else if (Verb == "endteam") {
+      Battle->EndTeamTurn();
+    } else if (Verb == "F9") {
+      Battle->ToggleCombat();
+    } else if (Verb == "Tab") {
+      Battle->SelectNextInOrder();
+    } else if (Verb == "run") {
+      Battle->ToggleRun();
+    } else if (Verb == "frames") {
+      In >> N;
+      for (int32_t I = 0; I < N; ++I)
+        for (const auto& U : Battle->Units) U->Update(1.0f / 30);
+    } else if (Verb == "select") {
+      std::string Name;
+      std::getline(In >> std::ws, Name);
+      Battle->SelectUnit(Battle->UnitByName(Name));
+    } else if (Verb == "walk") {
+      Cell(X, Y, F);
+      TGridPointList P;
+      if (Battle->Selected && Battle->BuildPath(X, Y, F, P)) Battle->Selected->MoveAlongPath(P);
+    } else if (Verb == "contact") {
+      Battle->DetectContact();
+    } else if (Verb == "ai") {
+      FNextByAI = true;
+    } else {
+      throw std::runtime_error("unknown battle command: " + Line);
+    }
+    Battle->AIActing = false;
+  }
+
+  // Replaces the unit's character by a plain one (see PlainCharacter) and returns it.
+  TCharacter& Plain(const std::string& Name) {
+    TTacticalUnit& U = Unit(Name);
+    Battle->SetUnitCharacter(U, PlainCharacter(Name));
+    return *U.Character;
+  }
+
+  TTacticalUnit& Unit(const std::string& Name) const {
+    TTacticalUnit* U = Battle->UnitByName(Name);
+    if (!U) throw std::runtime_error("no unit " + Name);
+    return *U;
+  }
+  const std::vector<std::string>& Log() const { return FLog; }
+  bool Logged(const std::string& Line) const {
+    for (const std::string& L : FLog)
+      if (L == Line) return true;
+    return false;
+  }
+
+  // Each unit's name, kind, character and portrait, one line per unit.
+  std::string UnitsText() const {
+    std::string R;
+    for (const auto& U : Battle->Units) {
+      R += U->Name + "|" + U->Kind + "|" + std::to_string(U->Facing) + "|";
+      if (U->Character) R += U->Character->Portrait + "|" + U->Character->ToJsonText();
+      R += "\n";
+    }
+    return R;
+  }
+
+  TGridMap Map;
+  std::unique_ptr<TBattle> Battle;
+
+ private:
+  std::vector<std::string> FLog;
+  bool FNextByAI = false;
+};
+
+// "tavrel-data:/" in a temporary folder with the game's objects.json and an empty picture
+// images/portraits/<Id>.png for each id, while it lives.
+class TPortraitData {
+ public:
+  explicit TPortraitData(const std::vector<std::string>& Ids) : FOld(tavrel::ApplicationDataOverride) {
+    GameDB();
+    const std::string Portraits = FDir / "images";
+    ::mkdir(Portraits.c_str(), 0755);
+    ::mkdir((Portraits + "/portraits").c_str(), 0755);
+    for (const std::string& Id : Ids) tavrel::testing::WriteFile(Portraits + "/portraits/" + Id + ".png", "");
+    tavrel::testing::WriteFile(FDir / "objects.json",
+                               tavrel::testing::ReadFile(TAVREL_SOURCE_DIR "/data/objects.json"));
+    UseDataFolder(FDir.Path());
+  }
+  ~TPortraitData() { tavrel::ApplicationDataOverride = FOld; }
+  TPortraitData(const TPortraitData&) = delete;
+  TPortraitData& operator=(const TPortraitData&) = delete;
+
+ private:
+  tavrel::testing::TTempDir FDir;
+  std::string FOld;
+};
+
+// Rows of Width floor cells, with the given digits at (X, Y) of floor 0.
+inline std::vector<std::string> OpenRows(int32_t Width, int32_t Height,
+                                         const std::vector<std::pair<std::pair<int32_t, int32_t>, char>>& Starts) {
+  std::vector<std::string> Rows(static_cast<size_t>(Height), std::string(static_cast<size_t>(Width), '.'));
+  for (const auto& [At, Digit] : Starts) Rows[static_cast<size_t>(At.second)][static_cast<size_t>(At.first)] = Digit;
+  return Rows;
+}
+
+}  // namespace quillan::test
