@@ -1,4 +1,5 @@
-// The sanitizer options of the renderer tests. LeakSanitizer's tracking of dynamic thread-local
+// The sanitizer options of every test executable (those with an OpenGL context need them; the
+// others lose nothing). LeakSanitizer's tracking of dynamic thread-local
 // storage (its interception of __tls_get_addr) records a stale block of Mesa's driver modules and
 // crashes on it when it scans for leaks at exit, depending only on where the process's memory
 // happens to lie (the size of its environment is enough to decide it). Leaks are still found
