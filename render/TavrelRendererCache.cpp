@@ -611,8 +611,10 @@ TShaderProgramCache* TRendererCache::Program_IncReference(TShader& Shader, const
   E->Hash = Hash;
   E->HashTerms = Terms;
   E->References = 1;
-  auto Program = std::make_unique<TX3DGLSLProgram>();
+  // Making a program fails too without shader support: inside the try blocks.
+  std::unique_ptr<TX3DGLSLProgram> Program;
   try {
+    Program = std::make_unique<TX3DGLSLProgram>();
     Shader.LinkProgram(*Program, ShapeNiceName);
   } catch (const EGLSLError& Error) {
     Program.reset();
@@ -620,8 +622,8 @@ TShaderProgramCache* TRendererCache::Program_IncReference(TShader& Shader, const
   }
   const TGLFeatures* F = GLFeatures();
   if (!Program && !(F && F->EnableFixedFunction)) {
-    Program = std::make_unique<TX3DGLSLProgram>();
     try {
+      Program = std::make_unique<TX3DGLSLProgram>();
       Shader.LinkFallbackProgram(*Program);
     } catch (const EGLSLError& Error) {
       Program.reset();

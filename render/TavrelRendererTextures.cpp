@@ -235,6 +235,9 @@ void TMultiTextureResource::PrepareCore(TTavrelRenderOptions* RenderOptions) {
 }
 
 void TMultiTextureResource::UnprepareCore() {
+  // A node being torn down (its own resource goes last) answers as its base class: its list is
+  // gone, and its children free their own resources.
+  if (!Node->InheritsFrom(TMultiTextureNode::StaticClassInfo())) return;
   const TMFNode* Children = static_cast<TMultiTextureNode*>(Node)->FdTexture;
   for (int32_t I = 0; I < Children->Count(); ++I) {
     TX3DNode* Child = Children->Items(I);
