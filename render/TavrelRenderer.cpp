@@ -293,7 +293,7 @@ void TRenderer::RenderShapePointProperties(TX3DRendererShape* Shape, TTavrelRend
 
 bool TRenderer::ShapeLighting(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions) {
   TX3DGraphTraverseState* State = Shape->State();
-  TMaterialInfo* Info = State->MaterialInfo();
+  TMaterialInfo* Info = FMaterialInfo;
   if (!Info || Info->InheritsFrom(TUnlitMaterialInfo::StaticClassInfo())) return false;
   TAbstractGeometryNode* Geometry = Shape->Geometry();
   if (Info->InheritsFrom(TPhongMaterialInfo::StaticClassInfo()) &&
@@ -303,8 +303,8 @@ bool TRenderer::ShapeLighting(TX3DRendererShape* Shape, TTavrelRenderOptions* Re
          RenderOptions->InternalRenderingMode() == rmFull;
 }
 
-void TRenderer::RenderShapeMaterial(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions, bool Lighting) {
-  TMaterialInfo* Info = Shape->State()->MaterialInfo();
+void TRenderer::RenderShapeMaterial(TX3DRendererShape*, TTavrelRenderOptions* RenderOptions, bool Lighting) {
+  TMaterialInfo* Info = FMaterialInfo;
   Shader.MaterialInfo = Info;
   if (!FixedFunction() || RenderOptions->InternalRenderingMode() != rmFull) return;
   if (Lighting) {
@@ -564,6 +564,9 @@ void TRenderer::RenderShape(TX3DRendererShape* Shape, TTavrelRenderOptions* Rend
   TAbstractGeometryNode* Geometry = Shape->Geometry();
   TAppearanceNode* Appearance = State->Appearance;
 
+  // Asked once: the steps below all read it.
+  FMaterialInfo = State->MaterialInfo();
+
   // 1. Render-context settings.
   C->SetPointSize(RenderOptions->PointSize());
   C->SetLineWidth(RenderOptions->LineWidth());
@@ -641,7 +644,7 @@ void TRenderer::RenderShape(TX3DRendererShape* Shape, TTavrelRenderOptions* Rend
   }
 
   // 12. The coordinate renderer.
-  const TArraysGeneratorClassInfo* GeneratorClass = ArraysGeneratorClass(Geometry);
+  const TArraysGeneratorClassInfo* GeneratorClass = Shape->GeneratorClass(Geometry);
   if (!GeneratorClass) {
     LogWarning("VRML/X3D", Format("Rendering of node kind \"%s\" not implemented", Geometry->X3DType()));
   } else {

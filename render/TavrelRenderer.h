@@ -45,6 +45,7 @@ class TAbstractViewpointNode;
 class TScreenEffectNode;
 class TFogFunctionality;
 class TGLVideo3D;
+class TMaterialInfo;
 class TRenderer;
 class TShapeCache;
 class TVertexArrayObject;
@@ -341,12 +342,24 @@ class TX3DRendererShape : public TShape {
   int32_t BumpMappingTextureCoordinatesId = 0;
   // Never share the vertex data with another shape.
   bool DisableSharedCache = false;
+  // The arrays-generator class of Geometry, looked up again when the geometry is another.
+  const TArraysGeneratorClassInfo* GeneratorClass(TAbstractGeometryNode* Geometry) {
+    if (Geometry != FGeneratorGeometry) {
+      FGeneratorClass = ArraysGeneratorClass(Geometry);
+      FGeneratorGeometry = Geometry;
+    }
+    return FGeneratorClass;
+  }
 
   void LoadArraysToVbo();
   // Gives back the programs and the vertex data.
   void ReleaseRendererCaches();
   // The name in messages.
   std::string NiceName() const { return const_cast<TX3DRendererShape*>(this)->DescriptiveName(); }
+
+ private:
+  TAbstractGeometryNode* FGeneratorGeometry = nullptr;
+  const TArraysGeneratorClassInfo* FGeneratorClass = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -430,6 +443,7 @@ class TRenderer : public TComponent {
   bool FFogKnown = false;
   int32_t FClipPlanesEnabled = 0;
   int32_t FTextureTransformFirstUnit = 0;
+  TMaterialInfo* FMaterialInfo = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -185,6 +185,13 @@ void TRenderer::RenderShapeSurfaceTextures(TX3DRendererShape* Shape, TTavrelRend
     Geometry->FindTextureMapping(Mapping->Value(), Index, true);
     return Index;
   };
+  // Enables a material texture of the field, its coordinates found by its mapping (only for a
+  // texture that is there: looking mappings up is not free).
+  auto Material = [&](TSurfaceTexture Kind, const TSFNode* Texture, const TSFString* Mapping,
+                      const std::string& UniformName) {
+    TX3DNode* Node = Texture->Value();
+    return Node && EnableSurfaceTexture(Kind, Node, Mapped(Mapping), UniformName);
+  };
   auto RaiseCoordinates = [this](int32_t Index) { TexCoordsNeeded = std::max(TexCoordsNeeded, Index + 1); };
 
   if (auto* Surface = ShaderNodeAs<TCommonSurfaceShaderNode>(A->FindCommonSurfaceShader())) {
@@ -212,20 +219,20 @@ void TRenderer::RenderShapeSurfaceTextures(TX3DRendererShape* Shape, TTavrelRend
   }
   TX3DNode* MaterialNode = A->FdMaterial->Value();
   auto Occluded = [&](const TSFNode* Texture, const TSFString* Mapping, float Strength) {
-    if (EnableSurfaceTexture(stOcclusion, Texture->Value(), Mapped(Mapping), Occlusion))
+    if (Material(stOcclusion, Texture, Mapping, Occlusion))
       Shader.AddDynamicUniformSingle("tavrel_MaterialOcclusionStrength", Strength);
   };
   if (auto* M = ShaderNodeAs<TMaterialNode>(MaterialNode)) {
-    EnableSurfaceTexture(stEmissive, M->FdEmissiveTexture->Value(), Mapped(M->FdEmissiveTextureMapping), Emissive);
-    EnableSurfaceTexture(stAmbient, M->FdAmbientTexture->Value(), Mapped(M->FdAmbientTextureMapping), Ambient);
-    EnableSurfaceTexture(stSpecular, M->FdSpecularTexture->Value(), Mapped(M->FdSpecularTextureMapping), Specular);
-    EnableSurfaceTexture(stShininess, M->FdShininessTexture->Value(), Mapped(M->FdShininessTextureMapping), Shininess);
+    Material(stEmissive, M->FdEmissiveTexture, M->FdEmissiveTextureMapping, Emissive);
+    Material(stAmbient, M->FdAmbientTexture, M->FdAmbientTextureMapping, Ambient);
+    Material(stSpecular, M->FdSpecularTexture, M->FdSpecularTextureMapping, Specular);
+    Material(stShininess, M->FdShininessTexture, M->FdShininessTextureMapping, Shininess);
     Occluded(M->FdOcclusionTexture, M->FdOcclusionTextureMapping, M->FdOcclusionStrength->Value());
     if (M->FdNormalTexture->Value()) RaiseCoordinates(Mapped(M->FdNormalTextureMapping));
   } else if (auto* P = ShaderNodeAs<TPhysicalMaterialNode>(MaterialNode)) {
-    EnableSurfaceTexture(stEmissive, P->FdEmissiveTexture->Value(), Mapped(P->FdEmissiveTextureMapping), Emissive);
-    EnableSurfaceTexture(stMetallicRoughness, P->FdMetallicRoughnessTexture->Value(),
-                         Mapped(P->FdMetallicRoughnessTextureMapping), MetallicRoughness);
+    Material(stEmissive, P->FdEmissiveTexture, P->FdEmissiveTextureMapping, Emissive);
+    Material(stMetallicRoughness, P->FdMetallicRoughnessTexture, P->FdMetallicRoughnessTextureMapping,
+             MetallicRoughness);
     Occluded(P->FdOcclusionTexture, P->FdOcclusionTextureMapping, P->FdOcclusionStrength->Value());
     if (P->FdNormalTexture->Value()) RaiseCoordinates(Mapped(P->FdNormalTextureMapping));
   } else if (auto* U = ShaderNodeAs<TUnlitMaterialNode>(MaterialNode)) {

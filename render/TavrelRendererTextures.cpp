@@ -801,6 +801,9 @@ void TGeneratedShadowMapResource::PrepareCore(TTavrelRenderOptions* RenderOption
   RenderToTexture = std::make_unique<TGLRenderToTexture>(Size, Size);
   RenderToTexture->SetTexture(FGLName, GL_TEXTURE_2D);
   RenderToTexture->Buffer = VarianceShadowMaps ? tbColor : tbDepth;
+  // A depth texture has no stencil bits to share with the stencil attachment; a shadow map
+  // needs no stencil.
+  RenderToTexture->Stencil = false;
   RenderToTexture->GLContextOpen();
 }
 
@@ -898,7 +901,8 @@ void TTextureResources::Unprepare(TX3DNode* Node) {
 
 TTextureResource* TTextureResources::Get(TX3DNode* Node) {
   auto* T = TextureNodeAs<TAbstractTextureNode>(Node);
-  return T ? dynamic_cast<TTextureResource*>(T->RendererResource()) : nullptr;
+  TInternalRendererResource* R = T ? T->RendererResource() : nullptr;
+  return R && R->InheritsFrom(TTextureResource::StaticClassInfo()) ? static_cast<TTextureResource*>(R) : nullptr;
 }
 
 bool TTextureResources::Bind(TX3DNode* Node, int32_t TextureUnit) {

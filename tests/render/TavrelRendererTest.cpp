@@ -124,9 +124,10 @@ Shape { shading "GOURAUD" appearance Appearance { material Material { } } geomet
     Draw(Scene);
     EXPECT_EQ(Renderer->Shader.PhongShading, C.Phong) << C.Name;
     EXPECT_EQ(W.CountContaining("not declared"), 0) << C.Name;
+    EXPECT_TRUE(W.Items.empty()) << C.Name << ": " << (W.Items.empty() ? "" : W.Items[0].Message);
   }
-  // The receiver got its shadow map.
-  EXPECT_NE(Scenes.back()->RendererShapes().at(0)->OriginalShadowMaps(), nullptr);
+  // The receiver's shadow map reached its shader.
+  EXPECT_TRUE(Renderer->Shader.ShadowMapsUsed);
 }
 
 TEST_F(ShapeRenderer, ProgramThatDoesNotLinkWarnsAndDrawsMagenta) {
