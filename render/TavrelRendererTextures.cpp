@@ -379,6 +379,9 @@ TRenderedTextureResource::~TRenderedTextureResource() = default;
 void TRenderedTextureResource::PrepareCore(TTavrelRenderOptions* RenderOptions) {
   auto* T = static_cast<TRenderedTextureNode*>(Node);
   TTextureProperties P = TexturePropertiesOf(Node, RenderOptions);
+  // The wrap comes from the repeat fields even beside a TextureProperties node.
+  P.Wrap.S = RepeatWrap(T->FdRepeatS->Value());
+  P.Wrap.T = RepeatWrap(T->FdRepeatT->Value());
   NeedsMipmaps = P.Filter.NeedsMipmaps();
   if (NeedsMipmaps && !HasGenerateMipmap()) {
     LogWarning("VRML/X3D", "OpenGL(ES) doesn't have glGenerateMipmap, so you cannot use mipmaps for RenderedTexture");
