@@ -10,7 +10,8 @@
 
 #include "GltfTestUtils.h"
 #include "loaders/LoadersTestUtils.h"
-#include "loaders/gltf/X3DLoadInternalGltf.h"
+#include "loaders/gltf/X3DLoadInternalGltfImport.h"
+#include "x3d/nodes/X3DImportExport.h"
 
 namespace gltftest {
 
@@ -128,11 +129,12 @@ inline TGltfJson TriangleMesh(TGltfFixture& F, const std::string& Name = std::st
   return Mesh;
 }
 
-// A character of three meshes, each with its own skin of equal data, on the joints Hips (node
-// 1), Spine (2, child of Hips) and Prop (3, not below Hips) of the Armature (node 0); the meshes
-// are nodes 4 to 6, below the Armature. Animation "Walk" moves Hips along X over KeyCount key
-// times: 0 everywhere but Spike1 at key Spike1Index and Spike2 at key Spike2Index. Every vertex
-// follows Hips, the last vertex of mesh 0 through zero weights naming the Prop joint.
+// A character of three meshes "BodyMesh0" to "BodyMesh2" (nodes 4 to 6, "Body0" to "Body2", below
+// the Armature, node 0), each with its own skin of equal data, on the joints Hips (node 1),
+// Spine (2, child of Hips) and Prop (3, not below Hips). Animation "Walk" moves Hips along X
+// over KeyCount key times: 0 everywhere but Spike1 at key Spike1Index and Spike2 at key
+// Spike2Index. Every vertex follows Hips: the second vertex of mesh 0 through zero weights that
+// name the Prop joint. BadJointVertex (0 to 2) of mesh 0 names joint 7, which the skins lack.
 struct TCharacterOptions {
   int32_t KeyCount = 250;
   int32_t Spike1Index = 120;
@@ -140,6 +142,7 @@ struct TCharacterOptions {
   int32_t Spike2Index = 100;
   float Spike2 = -50;
   bool WithSkeleton = false;
+  int32_t BadJointVertex = -1;
 };
 
 inline TGltfJson CharacterGltf(const TCharacterOptions& O = TCharacterOptions()) {
@@ -153,14 +156,20 @@ inline TGltfJson CharacterGltf(const TCharacterOptions& O = TCharacterOptions())
   for (int M = 0; M < 3; ++M) {
     const float X = static_cast<float>(M);
     const int64_t Position = F.Floats({X, 0, 0, X + 1, 0, 0, X, 1, 0}, TGltfAccessor::TType::Vec3, true);
-    const int64_t Joints = F.Bytes({0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2}, TGltfAccessor::TType::Vec4);
-    const std::vector<float> Weights =
-        M == 0 ? std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0} : std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    std::vector<uint8_t> Joints(12, 0);
+    std::vector<float> Weights = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    if (M == 0) {
+      for (int K = 0; K < 4; ++K) Joints[static_cast<size_t>(4 + K)] = 2;
+      Weights[4] = 0;
+      if (O.BadJointVertex >= 0) Joints[static_cast<size_t>(4 * O.BadJointVertex)] = 7;
+    }
+    const int64_t JointsAccessor = F.Bytes(Joints, TGltfAccessor::TType::Vec4);
     const int64_t WeightsAccessor = F.Floats(Weights, TGltfAccessor::TType::Vec4);
-    Meshes.push_back({{"name", "Body" + std::to_string(M)},
-                      {"primitives",
-                       TGltfJson::array({{{"attributes",
-                                           {{"POSITION", Position}, {"JOINTS_0", Joints}, {"WEIGHTS_0", WeightsAccessor}}}}})}});
+    Meshes.push_back(
+        {{"name", "BodyMesh" + std::to_string(M)},
+         {"primitives",
+          TGltfJson::array(
+              {{{"attributes", {{"POSITION", Position}, {"JOINTS_0", JointsAccessor}, {"WEIGHTS_0", WeightsAccessor}}}}})}});
   }
   std::vector<float> Times, Values;
   for (int32_t I = 0; I < O.KeyCount; ++I) {
@@ -194,6 +203,14 @@ inline TGltfJson CharacterGltf(const TCharacterOptions& O = TCharacterOptions())
         {"channels", TGltfJson::array({{{"sampler", 0}, {"target", {{"node", 1}, {"path", "translation"}}}}})},
         {"samplers", TGltfJson::array({{{"input", Input}, {"output", Output}}})}}});
   return J;
+}
+
+// The names of the nodes the root exports, in order.
+inline std::vector<std::string> ExportNames(TX3DRootNode* Root) {
+  std::vector<std::string> Names;
+  for (int32_t I = 0; I < Root->ExportsCount(); ++I)
+    Names.push_back(static_cast<TX3DExport*>(Root->Exports(I))->ExportedNode()->X3DName());
+  return Names;
 }
 
 // Sets SkinnedBoundingBoxFrameStep while it lives.

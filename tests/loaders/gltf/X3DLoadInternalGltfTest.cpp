@@ -22,13 +22,6 @@ struct GltfImport : ::testing::Test {
   }
 };
 
-std::vector<std::string> ExportNames(TX3DRootNode* Root) {
-  std::vector<std::string> Names;
-  for (int32_t I = 0; I < Root->ExportsCount(); ++I)
-    Names.push_back(static_cast<TX3DExport*>(Root->Exports(I))->ExportedNode()->X3DName());
-  return Names;
-}
-
 TEST_F(GltfImport, UnnamedNodesMeshesAndPrimitivesAreNamedByIndexAndPosition) {
   TGltfFixture F;
   TGltfJson Mesh = TriangleMesh(F);
