@@ -2,6 +2,7 @@
 // scaling, interpolation modes, skipped channels; Skin nodes shared by equal skins, the hierarchy
 // swap, the sampled bounding boxes and their triggers, and skins that cannot be made.
 #include "GltfImportTestUtils.h"
+#include "scene/TavrelSceneTestUtils.h"
 #include "x3d/nodes/X3DInterfaceDeclaration.h"
 #include "x3d/nodes/X3DRoutes.h"
 
@@ -326,6 +327,28 @@ TEST_F(GltfImportAnimations, SkinsThatCannotBeMadeAreReported) {
                               "mesh"));
     EXPECT_EQ(Triggers(Root.get()).size(), 2u);
   }
+}
+
+TEST_F(GltfImportAnimations, TheSceneRuntimePlaysTheImportedAnimationAndTheShapeTakesTheSampledBox) {
+  struct TClock : scenecoretest::SceneClockTestBase {
+    void TestBody() override {}
+  } Clock;
+  Clock.SetUp();
+  TCharacterOptions O;
+  O.Spike2Index = -1;
+  TTavrelSceneCore Scene(nullptr);
+  Scene.LoadFromNode(ImportGltf(CharacterGltf(O)).release(), true);
+  ASSERT_TRUE(Scene.PlayAnimation("Walk", false));
+  // Key 120 is at 4.8 s: Hips at X 100.
+  scenecoretest::SceneClockTestBase::Step(Scene, 0);
+  scenecoretest::SceneClockTestBase::Step(Scene, 4.8f);
+  auto* Hips = scenecoretest::NamedNode<TTransformNode>(Scene, "Hips");
+  EXPECT_NEAR(Hips->FdTranslation->Value().X, 100, 1e-2);
+  auto* Shape = scenecoretest::NamedNode<TShapeNode>(Scene, "BodyMesh0_Primitive0");
+  ASSERT_NE(Shape, nullptr);
+  EXPECT_EQ(Vec(Shape->FdBboxSize->Value()), "101 1 0");
+  EXPECT_EQ(Vec(Shape->FdBboxCenter->Value()), "50.5 0.5 0");
+  Clock.TearDown();
 }
 
 }  // namespace
