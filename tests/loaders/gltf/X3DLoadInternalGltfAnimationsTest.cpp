@@ -255,6 +255,27 @@ TEST_F(GltfImportAnimations, AnAnimationWithoutChannelsGivesEmptyBoxesAndPointsO
   EXPECT_EQ(TriggerField(T[0], "bboxCenter"), "50.5 0 0");
   EXPECT_EQ(TriggerField(T[0], "bboxSize"), "101 0 0");
   EXPECT_EQ(CountWarnings(W, "has points without valid JOINTS_0 and WEIGHTS_0 for its skin"), 1);
+
+  // Fewer weights than points (accessor 4 holds BodyMesh0's weights): the same.
+  TGltfJson Short = CharacterGltf();
+  Short["accessors"][4]["count"] = 2;
+  W.Clear();
+  const auto ShortRoot = ImportGltf(Short);
+  const std::vector<TValueTriggerNode*> ShortTriggers = Triggers(ShortRoot.get());
+  ASSERT_FALSE(ShortTriggers.empty());
+  EXPECT_EQ(TriggerField(ShortTriggers[0], "bboxSize"), "101 0 0");
+  EXPECT_EQ(CountWarnings(W, "has points without valid JOINTS_0 and WEIGHTS_0 for its skin"), 1);
+
+  // A hierarchy that repeats a node (Spine holds Hips again) is walked once by the import and
+  // by the sampling, each with one warning.
+  TGltfJson Cycle = CharacterGltf();
+  Cycle["nodes"][2]["children"] = {1};
+  W.Clear();
+  EXPECT_EQ(Triggers(ImportGltf(Cycle).get()).size(), 3u);
+  EXPECT_EQ(CountWarnings(W, "Node 1 is its own descendant (the glTF node hierarchy has a cycle), not reading it again"),
+            1);
+  EXPECT_EQ(CountWarnings(W, "Node 1 is its own descendant (the glTF node hierarchy has a cycle), not sampling it again"),
+            1);
 }
 
 TEST_F(GltfImportAnimations, SkinsThatCannotBeMadeAreReported) {
