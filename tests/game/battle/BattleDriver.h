@@ -50,6 +50,16 @@ struct TBattleSetup {
   std::string EnemyKind;
 };
 
+// A map without fog whose teams are all played by hand, so that no team spots another by itself
+// and every unit can be ordered.
+inline TBattleSetup HandPlayed(std::vector<std::string> Map) {
+  TBattleSetup S;
+  S.Map = std::move(Map);
+  S.FogOfWar = false;
+  S.HumanTeams = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  return S;
+}
+
 // A character of plain values: attributes and senses 10, life 20, FBU and PBU 30, luck 3/3, one
 // round's ABP in the pool, no skills, no items.
 inline std::unique_ptr<TCharacter> PlainCharacter(const std::string& Name) {
@@ -86,6 +96,19 @@ class TBattleDriver {
   }
 
   void Spawn() { Battle->SpawnFromMap(nullptr, nullptr); }
+  // Spawns with plain characters (see PlainCharacter) and starts.
+  TBattleDriver& BeginPlain() {
+    Spawn();
+    for (const auto& U : Battle->Units) Plain(U->Name);
+    Start();
+    return *this;
+  }
+  // BeginPlain, then the combat by hand (F9): the viewing team's first unit is on turn.
+  TBattleDriver& Fight() {
+    BeginPlain();
+    Command("F9");
+    return *this;
+  }
   void Start() { Battle->StartExploration(); }
   // Spawns and starts a new battle.
   TBattleDriver& Begin() {

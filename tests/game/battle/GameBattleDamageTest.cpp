@@ -12,14 +12,6 @@ using test::TBattleDriver;
 using test::TBattleSetup;
 using Lines = std::vector<std::string>;
 
-// Plain characters for every unit of the setup's map, then the start.
-TBattleDriver& Started(TBattleDriver& D) {
-  D.Spawn();
-  for (const auto& U : D.Battle->Units) D.Plain(U->Name);
-  D.Start();
-  return D;
-}
-
 void Unalert(TBattle& B) {
   for (const auto& U : B.Units) U->Alerted = false;
 }
@@ -29,7 +21,7 @@ TEST(GameBattleDamage, AShotBreaksTheWindowsOnItsLine) {
   // A window between the shooter (1, 1) and the target (5, 1); a deer 6 cells from it, a guard 7.
   S.Map = {"............", ".1.%.2...34.", "............"};
   TBattleDriver D(S);
-  Started(D);
+  D.BeginPlain();
   TBattle& B = *D.Battle;
   TTacticalUnit& Shooter = D.Unit("Modří 1");
   TTacticalUnit& Target = D.Unit("Červení 1");
@@ -53,7 +45,7 @@ TEST(GameBattleDamage, CellsOnASegment) {
   TBattleSetup S;
   S.Map = {"......", "1....2", "......"};
   TBattleDriver D(S);
-  Started(D);
+  D.BeginPlain();
   const TBattle& B = *D.Battle;
   const auto Text = [](const TGridPointList& L) {
     std::string R;
@@ -72,7 +64,7 @@ TEST(GameBattleDamage, AVaultBreaksTheWindowItCrosses) {
   TBattleSetup S;
   S.Map = {".......", "......2", ".1.%...", "...%..."};
   TBattleDriver D(S);
-  Started(D);
+  D.BeginPlain();
   TBattle& B = *D.Battle;
   TTacticalUnit& U = D.Unit("Modří 1");
   U.PlaceAt(2, 2, 0);
@@ -91,7 +83,7 @@ TEST(GameBattleDamage, FurnitureTakesDamageAndFallsApart) {
   TBattleSetup S;
   S.Map = {".......", "1......", ".......", ".......", "......2"};
   TBattleDriver D(S);
-  Started(D);
+  D.BeginPlain();
   TBattle& B = *D.Battle;
   TMapObject* Chest = B.Objects->AddObject(B.Objects->FindFurnitureById("truhla"), 3, 2, 0);
   ASSERT_NE(Chest, nullptr);
@@ -148,7 +140,7 @@ TEST(GameBattleDamage, TheFurnitureThatTakesAShot) {
   TBattleSetup S;
   S.Map = {"........", "1......2", "........"};
   TBattleDriver D(S);
-  Started(D);
+  D.BeginPlain();
   TBattle& B = *D.Battle;
   const TTacticalUnit& A = D.Unit("Modří 1");
   TTacticalUnit& T = D.Unit("Červení 1");
@@ -170,7 +162,7 @@ TEST(GameBattleDamage, ItemsDroppedOnTheGround) {
   TBattleSetup S;
   S.Map = {"....", "1..2"};
   TBattleDriver D(S);
-  Started(D);
+  D.BeginPlain();
   TBattle& B = *D.Battle;
   const TItemDef* Knife = test::GameDB().FindItem("vrhaci_nuz");
   B.DropItemAt(Knife, 1, 1, 0, 0);
