@@ -92,6 +92,31 @@ TEST(GameBattleAttacks, TurningAndUnseenNeighbours) {
   EXPECT_EQ(Reason, "není vidět");
 }
 
+// An attack by a unit that is not the selected one turns that unit, and it pays for the turn.
+TEST(GameBattleAttacks, TheAttackerTurnsNotTheSelectedUnit) {
+  TBattleDriver D(test::HandPlayed({"2.......", "...1...1"}));
+  D.Fight();
+  TBattle& B = *D.Battle;
+  TTacticalUnit& Selected = D.Unit("Modří 1");
+  TTacticalUnit& Attacker = D.Unit("Červení 1");
+  ASSERT_EQ(B.Selected, &Selected);
+  D.Give("Červení 1", "pistole", 1, SlotRanged);
+  D.Unit("Modří 2").Character->MaxHp = D.Unit("Modří 2").Character->Hp = 500;
+  Attacker.SetFacing(2);  // its back to the target at (7, 1)
+  Attacker.Character->AbpPool = 6;
+  Selected.Character->AbpPool = 6;
+  const int32_t SelectedFacing = Selected.Facing;
+  TSituation S;
+  B.BuildSituation(S, &Attacker, &D.Unit("Modří 2"), amFirearm, 0, 0, 0);
+  const size_t From = D.Mark();
+  ASSERT_TRUE(B.ExecuteAttack(&Attacker, &D.Unit("Modří 2"), amFirearm, S));
+  EXPECT_EQ(D.Since(From).front(), "Červení 1 se otáčí k cíli (−1 ABP).");
+  EXPECT_EQ(Attacker.Facing, DirectionBetween(0, 0, 7, 1));
+  EXPECT_EQ(Attacker.Character->AbpPool, 6 - 1 - AttackAbpCost(*Attacker.Character, amFirearm));
+  EXPECT_EQ(Selected.Facing, SelectedFacing);
+  EXPECT_EQ(Selected.Character->AbpPool, 6);
+}
+
 // A kneeling target in cover behind sandbags, an accurate shooter, no automatic luck.
 class SandbagCover : public ::testing::Test {
  protected:
