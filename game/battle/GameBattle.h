@@ -440,6 +440,15 @@ class TBattle : public tavrel::TObject {
   bool UnitTakesPartInRound(const TTacticalUnit& Unit) const;
   // The team's units in Order.
   int32_t OrderUnitsOfTeam(int32_t Team) const;
+  // CanSelectedAct (0) and not running; a unit that ran this round is refused with its line.
+  bool SelectedMayAct();
+  // True (and the refusal logged) when the selected unit ran this round.
+  bool RefuseIfRunning();
+  // The selected unit's check of a shot (or a melee attack) on the target, with its chance.
+  bool CheckSelectedAttack(TTacticalUnit* Target, bool Shot, int32_t& ChancePercent, std::string& Reason);
+  // The chance in percent of the attack in the situation; −1 when the rules refuse it.
+  static int32_t EstimatePercent(const TTacticalUnit& Attacker, const TTacticalUnit& Target, TAttackMode Mode,
+                                 const TSituation& Situation);
   // The value the unit (with a character) throws D with at the cell, before the dice.
   int32_t ThrowValue(const TTacticalUnit& Unit, const TItemDef& D, int32_t X, int32_t Y, int32_t Floor) const;
   // The unit a throw of D at the cell attacks, or none for a throw at the place.

@@ -163,25 +163,36 @@ bool TBattle::ExecuteAttack(TTacticalUnit* Attacker, TTacticalUnit* Target, TAtt
   return true;
 }
 
-bool TBattle::CheckShot(TTacticalUnit* Target, int32_t& ChancePercent, std::string& Reason) {
+int32_t TBattle::EstimatePercent(const TTacticalUnit& Attacker, const TTacticalUnit& Target, TAttackMode Mode,
+                                 const TSituation& Situation) {
+  float Chance, Damage;
+  std::string Text;
+  if (!Attacker.Character || !Target.Character ||
+      !EstimateAttack(*Attacker.Character, *Target.Character, Mode, Situation, Chance, Damage, Text))
+    return -1;
+  return static_cast<int32_t>(std::nearbyint(Chance * 100.0f));
+}
+
+bool TBattle::CheckSelectedAttack(TTacticalUnit* Target, bool Shot, int32_t& ChancePercent, std::string& Reason) {
   ChancePercent = 0;
   Reason.clear();
   if (!CanSelectedAct(0)) {
     Reason = "jednotka není na řadě";
     return false;
   }
-  const int32_t Mode = ShootModeFor(Selected);
-  if (Mode == 0) {
+  const int32_t Mode = Shot ? ShootModeFor(Selected) : amMelee;
+  if (Shot && Mode == 0) {
     Reason = "nemá střelnou zbraň";
     return false;
   }
   TSituation S;
   if (!ValidateAttack(Selected, Target, static_cast<TAttackMode>(Mode), S, Reason)) return false;
-  float Chance, Damage;
-  std::string Text;
-  EstimateAttack(*Selected->Character, *Target->Character, static_cast<TAttackMode>(Mode), S, Chance, Damage, Text);
-  ChancePercent = static_cast<int32_t>(std::nearbyint(Chance * 100.0f));
+  ChancePercent = std::max(EstimatePercent(*Selected, *Target, static_cast<TAttackMode>(Mode), S), 0);
   return true;
+}
+
+bool TBattle::CheckShot(TTacticalUnit* Target, int32_t& ChancePercent, std::string& Reason) {
+  return CheckSelectedAttack(Target, true, ChancePercent, Reason);
 }
 
 bool TBattle::Shoot(TTacticalUnit* Target) {
@@ -198,19 +209,7 @@ bool TBattle::Shoot(TTacticalUnit* Target) {
 }
 
 bool TBattle::CheckMeleeAttack(TTacticalUnit* Target, int32_t& ChancePercent, std::string& Reason) {
-  ChancePercent = 0;
-  Reason.clear();
-  if (!CanSelectedAct(0)) {
-    Reason = "jednotka není na řadě";
-    return false;
-  }
-  TSituation S;
-  if (!ValidateAttack(Selected, Target, amMelee, S, Reason)) return false;
-  float Chance, Damage;
-  std::string Text;
-  EstimateAttack(*Selected->Character, *Target->Character, amMelee, S, Chance, Damage, Text);
-  ChancePercent = static_cast<int32_t>(std::nearbyint(Chance * 100.0f));
-  return true;
+  return CheckSelectedAttack(Target, false, ChancePercent, Reason);
 }
 
 bool TBattle::CanMeleeAttack(TTacticalUnit* Target, std::string& Reason) {

@@ -21,6 +21,14 @@ std::string ItemName(const TInventoryItem& Item) { return Item.Def ? Item.Def->N
 
 }  // namespace
 
+bool TBattle::RefuseIfRunning() {
+  if (!Selected || !Selected->Character || !Selected->Character->Running) return false;
+  Log(Format("%s běží - v tomto kole už nic jiného.", Selected->Name));
+  return true;
+}
+
+bool TBattle::SelectedMayAct() { return CanSelectedAct(0) && !RefuseIfRunning(); }
+
 int32_t DefaultSlotForItem(const TInventoryItem* Item) {
   if (!Item || !Item->Def) return SlotPack;
   switch (Item->Def->Kind) {
@@ -38,13 +46,9 @@ int32_t DefaultSlotForItem(const TInventoryItem* Item) {
 }
 
 bool TBattle::ReloadWith(const std::string& AmmoId) {
-  if (!CanSelectedAct(0)) return false;
+  if (!SelectedMayAct()) return false;
   TTacticalUnit* U = Selected;
   TCharacter& C = *U->Character;
-  if (C.Running) {
-    Log(Format("%s běží - v tomto kole už nic jiného.", U->Name));
-    return false;
-  }
   TInventoryItem* Weapon = WeaponForMode(C, amFirearm);
   if (!Weapon) {
     Log("Nabíjení: postava nemá palnou zbraň.");
@@ -87,13 +91,9 @@ bool TBattle::ReloadWith(const std::string& AmmoId) {
 }
 
 bool TBattle::SwapWeapon() {
-  if (!CanSelectedAct(0)) return false;
+  if (!SelectedMayAct()) return false;
   TTacticalUnit* U = Selected;
   TCharacter& C = *U->Character;
-  if (C.Running) {
-    Log(Format("%s běží - v tomto kole už nic jiného.", U->Name));
-    return false;
-  }
   TInventoryItem* Current = C.ItemInSlot(SlotMainHand);
   const int64_t N = static_cast<int64_t>(C.Inventory.size());
   int64_t S = -1;
@@ -139,10 +139,7 @@ bool TBattle::EquipItem(TInventoryItem* Item, int32_t Slot) {
     Log("Zbroj a její doplňky se převlékají jen mimo boj.");
     return false;
   }
-  if (Combat && C.Running) {
-    Log(Format("%s běží - v tomto kole už nic jiného.", U->Name));
-    return false;
-  }
+  if (Combat && RefuseIfRunning()) return false;
   const int32_t Cost = !Combat ? 0 : Item->Slot == SlotPack || Slot == SlotPack ? 4 : 2;
   if (Cost > 0 && !C.CanSpendAbp(Cost)) {
     Log(Format("Přesun předmětu stojí %d ABP.", Cost));

@@ -11,13 +11,9 @@ namespace quillan {
 using namespace tavrel;
 
 bool TBattle::SetStance(int32_t Stance) {
-  if (!CanSelectedAct(0)) return false;
+  if (!SelectedMayAct()) return false;
   TTacticalUnit* U = Selected;
   TCharacter& C = *U->Character;
-  if (C.Running) {
-    Log(Format("%s běží - v tomto kole už nic jiného.", U->Name));
-    return false;
-  }
   if (Stance == U->Stance) return false;
   if (Stance < 0 || Stance > 2) return false;
   if (C.Incapacitated) {
@@ -55,13 +51,9 @@ bool TBattle::TurnSelected(int32_t Delta) {
 }
 
 bool TBattle::ToggleCover() {
-  if (!CanSelectedAct(0) || !Grid) return false;
+  if (!Grid || !SelectedMayAct()) return false;
   TTacticalUnit* U = Selected;
   TCharacter& C = *U->Character;
-  if (C.Running) {
-    Log(Format("%s běží - v tomto kole už nic jiného.", U->Name));
-    return false;
-  }
   if (U->InCover) {
     U->LeaveCover();
     Log(Format("%s opouští krytí.", U->Name));

@@ -91,12 +91,9 @@ int32_t TBattle::EstimateThrow(int32_t X, int32_t Y, int32_t Floor) {
   if (!Item || !Selected || !Selected->Character) return -1;
   if (TTacticalUnit* Target = ThrowTargetUnit(Item->Def, X, Y, Floor)) {
     TSituation S;
-    std::string Reason, Text;
-    float Chance, Damage;
-    if (!ValidateAttack(Selected, Target, amThrown, S, Reason) ||
-        !EstimateAttack(*Selected->Character, *Target->Character, amThrown, S, Chance, Damage, Text))
-      return -1;
-    return static_cast<int32_t>(std::nearbyint(Chance * 100.0f));
+    std::string Reason;
+    return ValidateAttack(Selected, Target, amThrown, S, Reason) ? EstimatePercent(*Selected, *Target, amThrown, S)
+                                                                   : -1;
   }
   const int32_t V = ThrowValue(*Selected, *Item->Def, X, Y, Floor);
   return static_cast<int32_t>(std::nearbyint(100.0f * OpposedRollChance(V, ThrowDifficulty, false)));

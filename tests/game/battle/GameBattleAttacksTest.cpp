@@ -195,29 +195,27 @@ TEST(GameBattleAttacks, Feints) {
   EXPECT_EQ(C.AbpPool, 8);
 }
 
-TEST(GameBattleAttacks, AttackOnTwo) {
-  TBattleDriver D(test::HandPlayed({"......", ".12...", "......"}));
+// A fight with a dagger in each hand and the skill of fighting with two, against sturdy enemies.
+Lines TwinAttack(std::vector<std::string> Map) {
+  TBattleDriver D(test::HandPlayed(std::move(Map)));
   D.Fight();
   TCharacter& C = *D.Unit("Modří 1").Character;
   D.Give("Modří 1", "dyka", 1, SlotMainHand);
   D.Give("Modří 1", "dyka", 1, SlotOffHand);
   C.SetSkillLevel("boj_dvema", 6);
   C.AbpPool = 10;
-  for (const char* Name : {"Červení 1"}) D.Unit(Name).Character->MaxHp = D.Unit(Name).Character->Hp = 500;
-  Lines L = D.Run({"feint twin", "mode 2", "click 2 1"});
+  for (const auto& U : D.Battle->Units)
+    if (U->Team == 2) U->Character->MaxHp = U->Character->Hp = 500;
+  return D.Run({"feint twin", "mode 2", "click 2 1"});
+}
+
+TEST(GameBattleAttacks, AttackOnTwo) {
+  Lines L = TwinAttack({"......", ".12...", "......"});
   ASSERT_FALSE(L.empty());
   EXPECT_EQ(L.back(), "Útok na dva: druhý protivník v dosahu není.");
   EXPECT_EQ(CountStarting(L, "Modří 1 → Červení 1"), 1u);
   // With a second enemy in reach: a second attack, on it.
-  TBattleDriver E(test::HandPlayed({"..2...", ".12...", "......"}));
-  E.Fight();
-  TCharacter& F = *E.Unit("Modří 1").Character;
-  E.Give("Modří 1", "dyka", 1, SlotMainHand);
-  E.Give("Modří 1", "dyka", 1, SlotOffHand);
-  F.SetSkillLevel("boj_dvema", 6);
-  F.AbpPool = 10;
-  for (const char* Name : {"Červení 1", "Červení 2"}) E.Unit(Name).Character->MaxHp = E.Unit(Name).Character->Hp = 500;
-  L = E.Run({"feint twin", "mode 2", "click 2 1"});
+  L = TwinAttack({"..2...", ".12...", "......"});
   EXPECT_EQ(CountStarting(L, "Modří 1 → Červení 2"), 1u);
   EXPECT_EQ(CountStarting(L, "Modří 1 → Červení 1"), 1u);
   EXPECT_EQ(CountStarting(L, "Útok na dva"), 0u);
