@@ -147,26 +147,29 @@ class SandbagCover : public ::testing::Test {
     }));
   }
 
+  // The lines of a shot with such a seed.
+  Lines ShootNearMiss(int32_t Dice) {
+    SeedForNearMiss(Dice);
+    if (HasFatalFailure()) return {};
+    const size_t From = D.Mark();
+    EXPECT_TRUE(B->Shoot(&Target()));
+    return D.Since(From);
+  }
+
   TBattleDriver D;
   TBattle* B = nullptr;
   TMapObject* Bags = nullptr;
 };
 
 TEST_F(SandbagCover, ANearMissHitsTheCover) {
-  SeedForNearMiss(3);
-  const size_t From = D.Mark();
-  ASSERT_TRUE(B->Shoot(&Target()));
-  const Lines L = D.Since(From);
+  const Lines L = ShootNearMiss(3);
   EXPECT_EQ(CountStarting(L, "Střela by bez krytu zasáhla – trefila Pytle s pískem."), 1u);
   EXPECT_EQ(CountStarting(L, "Pytle s pískem: poškození "), 1u);
   EXPECT_EQ(CountStarting(L, "Modří 1 → Červení 1: Pistole minul"), 1u);
 }
 
 TEST_F(SandbagCover, AFumbleHitsNoCover) {
-  SeedForNearMiss(2);
-  const size_t From = D.Mark();
-  ASSERT_TRUE(B->Shoot(&Target()));
-  const Lines L = D.Since(From);
+  const Lines L = ShootNearMiss(2);
   EXPECT_EQ(CountStarting(L, "Střela by bez krytu"), 0u);
   EXPECT_EQ(CountStarting(L, "Pytle s pískem"), 0u);
   EXPECT_EQ(Bags->Hp, Bags->MaxHp());
