@@ -13,6 +13,7 @@
 #include "loaders/formats/X3DLoadInternalOBJ.h"
 #include "loaders/formats/X3DLoadInternalPLY.h"
 #include "loaders/formats/X3DLoadInternalSTL.h"
+#include "loaders/gltf/X3DLoadInternalGltf.h"
 #include "x3d/nodes/X3DNodesCache.h"
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/X3DRootNode.h"
@@ -106,6 +107,7 @@ void RegisterModelLoaders() {
   RegisterStlModelFormat();
   RegisterPlyModelFormat();
   RegisterImageModelFormat();
+  RegisterGltfModelFormats();
   RegisterX3DModelFormats();
   SetLoadNodeSequenceFunction(&LoadNodeSequenceAsX3D);
 }

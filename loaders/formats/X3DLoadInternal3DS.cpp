@@ -1,5 +1,7 @@
 #include "loaders/formats/X3DLoadInternal3DS.h"
 
+#include "loaders/formats/X3DLoadInternalFormatUtils.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -567,15 +569,7 @@ TX3DRootNode* Load3DS(TStream& Stream, const std::string& BaseUrl) {
 }
 
 void Register3DSModelFormat() {
-  if (FindModelFormat("image/x-3ds")) return;
-  TModelFormat F;
-  F.MimeTypes = {"image/x-3ds"};
-  F.FileFilterName = "3D Studio (*.3ds)";
-  F.Extensions = {".3ds"};
-  F.Load = &Load3DS;
-  F.ForceMemoryStream = true;
-  F.Row = 3;
-  RegisterModelFormat(F);
+  RegisterLoaderModelFormat(3, {"image/x-3ds"}, "3D Studio (*.3ds)", {".3ds"}, &Load3DS, true);
 }
 
 }  // namespace tavrel

@@ -1,5 +1,7 @@
 #include "loaders/formats/X3DLoadInternalMD3.h"
 
+#include "loaders/formats/X3DLoadInternalFormatUtils.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -471,15 +473,7 @@ TX3DRootNode* LoadMd3(TStream& Stream, const std::string& BaseUrl) {
 }
 
 void RegisterMd3ModelFormat() {
-  if (FindModelFormat("application/x-md3")) return;
-  TModelFormat F;
-  F.MimeTypes = {"application/x-md3"};
-  F.FileFilterName = "Quake 3 engine models (*.md3)";
-  F.Extensions = {".md3"};
-  F.Load = &LoadMd3;
-  F.ForceMemoryStream = true;
-  F.Row = 9;
-  RegisterModelFormat(F);
+  RegisterLoaderModelFormat(9, {"application/x-md3"}, "Quake 3 engine models (*.md3)", {".md3"}, &LoadMd3, true);
 }
 
 }  // namespace tavrel

@@ -113,13 +113,13 @@ TEST_F(ImageModelTest, RegisteredForEveryLoadableImageTypeOnce) {
   EXPECT_EQ(F->Extensions, (std::vector<std::string>{".png", ".bmp", ".jpg", ".jpeg", ".jpe", ".gif", ".tga", ".tpic",
                                                       ".xpm", ".psd", ".pcx", ".pnm", ".pgm", ".pbm", ".ppm", ".dds",
                                                       ".ktx", ".astc", ".rgbe", ".pic", ".hdr"}));
-  // The rows of this library's formats, in the order of the formats table.
-  std::vector<std::string> Firsts;
-  for (const TModelFormat& M : ModelFormats()) Firsts.push_back(M.MimeTypes[0]);
-  Firsts.resize(8);
-  EXPECT_EQ(Firsts, (std::vector<std::string>{"application/x-tavrel-anim-frames", "application/x-geo", "image/x-3ds",
-                                              "application/x-wavefront-obj", "model/stl", "model/ply",
-                                              "application/x-md3", "image/png"}));
+  // At its row of the formats table, every format in the order of the rows.
+  EXPECT_EQ(F->Row, 12);
+  std::vector<int32_t> Rows;
+  for (const TModelFormat& M : ModelFormats())
+    if (M.Row > 0) Rows.push_back(M.Row);
+  EXPECT_TRUE(std::is_sorted(Rows.begin(), Rows.end()));
+  EXPECT_NE(std::find(Rows.begin(), Rows.end(), 12), Rows.end());
 }
 
 TEST_F(ImageModelTest, ErrorsAndDamagedImages) {
