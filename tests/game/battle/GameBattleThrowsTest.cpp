@@ -122,6 +122,11 @@ TEST(GameBattleThrows, AGrenadeAtAnEnemyIsAPlaceThrowAKnifeAnAttack) {
   ASSERT_NE(Pile, nullptr);
   ASSERT_EQ(Pile->Items.size(), 1u);
   EXPECT_EQ(Pile->Items[0]->Def->Id, "vrhaci_nuz");
+  // The last knife leaves the inventory in the attack and still lies at the target afterwards.
+  L = D.Run({"click 4 0"});
+  EXPECT_EQ(LinesStarting(L, "Modří 1 → Červení 1: Vrhací nůž"), 1u);
+  EXPECT_EQ(D.Unit("Modří 1").Character->FindItemById("vrhaci_nuz"), nullptr);
+  EXPECT_EQ(Pile->Items[0]->Count, 2);
 }
 
 TEST(GameBattleThrows, WhomAnExplosionReaches) {
