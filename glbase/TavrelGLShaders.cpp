@@ -112,6 +112,13 @@ std::string GLTypeName(GLenum Type) {
 
 }  // namespace
 
+std::string GLSLCompiledSource(TShaderType ShaderType, const std::string& Source) {
+  const TGLFeatures* F = GLFeatures();
+  if (!AutoUpgrade || !F || !F->Version_3_1 || HasVersionLine(Source)) return Source;
+  const char* Header = ShaderType == stVertex ? VertexHeader : ShaderType == stGeometry ? GeometryHeader : FragmentHeader;
+  return Header + Source;
+}
+
 bool AutoUpgradeGLSLVersion() { return AutoUpgrade; }
 void SetAutoUpgradeGLSLVersion(bool Value) { AutoUpgrade = Value; }
 bool LogShaders() { return LogShadersValue; }
@@ -168,27 +175,22 @@ uint32_t TGLSLProgram::CompileShader(TShaderType ShaderType, uint32_t GLType, co
 void TGLSLProgram::AttachShader(TShaderType ShaderType, const std::string& Source) {
   if (!ShadersAvailable()) return;
   GLenum GLType;
-  const char* Header;
   switch (ShaderType) {
     case stVertex:
       GLType = GL_VERTEX_SHADER;
-      Header = VertexHeader;
       break;
     case stGeometry:
       if (!GLVersion() || !GLVersion()->AtLeast(3, 2))
         throw EGLSLShaderCompileError("Geometry shaders not supported by your OpenGL version");
       GLType = GL_GEOMETRY_SHADER;
-      Header = GeometryHeader;
       break;
     case stFragment:
       GLType = GL_FRAGMENT_SHADER;
-      Header = FragmentHeader;
       break;
     default:
       throw EInternalError("TGLSLProgram.AttachShader ShaderType?");
   }
-  const bool Upgrade = AutoUpgrade && GLFeatures()->Version_3_1 && !HasVersionLine(Source);
-  const GLuint Shader = CompileShader(ShaderType, GLType, Upgrade ? Header + Source : Source);
+  const GLuint Shader = CompileShader(ShaderType, GLType, GLSLCompiledSource(ShaderType, Source));
   glAttachShader(FProgramId, Shader);
   FAttachedShaders.push_back(Shader);
   FHasShader[ShaderType] = true;
@@ -303,14 +305,20 @@ TGLSLUniform TGLSLProgram::Uniform(const std::string& UniformName, TUniformMissi
   TGLSLUniform U;
   U.Owner = this;
   U.Name = UniformName;
+  U.Location = UniformLocation(UniformName, UniformMissingPolicy);
+  return U;
+}
+
+int32_t TGLSLProgram::UniformLocation(const std::string& UniformName, TUniformMissing UniformMissingPolicy) {
+  int32_t Location;
   auto It = FUniformLocations.find(UniformName);
   if (It != FUniformLocations.end()) {
-    U.Location = It->second;
+    Location = It->second;
   } else {
-    U.Location = ShadersAvailable() && FProgramId != 0 ? glGetUniformLocation(FProgramId, UniformName.c_str()) : -1;
-    FUniformLocations.emplace(UniformName, U.Location);
+    Location = ShadersAvailable() && FProgramId != 0 ? glGetUniformLocation(FProgramId, UniformName.c_str()) : -1;
+    FUniformLocations.emplace(UniformName, Location);
   }
-  if (U.Location == -1) {
+  if (Location == -1) {
     if (!FUniformMissingWarned) FUniformMissingWarned = std::make_unique<TTavrelStringList>();
     if (!FUniformMissingWarned->Contains(UniformName)) {
       switch (UniformMissingPolicy) {
@@ -327,7 +335,7 @@ TGLSLUniform TGLSLProgram::Uniform(const std::string& UniformName, TUniformMissi
       }
     }
   }
-  return U;
+  return Location;
 }
 
 TGLSLAttribute TGLSLProgram::AttributeOptional(const std::string& AttributeName) {
@@ -350,9 +358,13 @@ TGLSLAttribute TGLSLProgram::Attribute(const std::string& AttributeName) {
   return A;
 }
 
+// The setters by name copy no name: a uniform set every frame allocates nothing.
 #define TAVREL_UNIFORM_BY_NAME(Suffix, Type, Setter)                                                \
   void TGLSLProgram::SetUniform##Suffix##Policy(const std::string& N, Type Value, TUniformMissing P) { \
-    Uniform(N, P).Setter(Value);                                                                      \
+    TGLSLUniform U;                                                                                   \
+    U.Owner = this;                                                                                   \
+    U.Location = UniformLocation(N, P);                                                               \
+    U.Setter(Value);                                                                                  \
   }
 TAVREL_UNIFORM_BY_NAME(Boolean, bool, SetBoolean)
 TAVREL_UNIFORM_BY_NAME(LongInt, int32_t, SetLongInt)
@@ -372,14 +384,26 @@ TAVREL_UNIFORM_BY_NAME(Matrix3List, const TMatrix3List&, SetMatrix3List)
 TAVREL_UNIFORM_BY_NAME(Matrix4List, const TMatrix4List&, SetMatrix4List)
 #undef TAVREL_UNIFORM_BY_NAME
 
-void TGLSLProgram::SetUniformLongInt(const std::string& N, int32_t Value) { Uniform(N).SetLongInt(Value); }
-void TGLSLProgram::SetUniformSingle(const std::string& N, float Value) { Uniform(N).SetSingle(Value); }
-void TGLSLProgram::SetUniformVector3(const std::string& N, const TVector3& Value) { Uniform(N).SetVector3(Value); }
-void TGLSLProgram::SetUniformVector4(const std::string& N, const TVector4& Value) { Uniform(N).SetVector4(Value); }
-void TGLSLProgram::SetUniformMatrix3(const std::string& N, const TMatrix3& Value) { Uniform(N).SetMatrix3(Value); }
-void TGLSLProgram::SetUniformMatrix4(const std::string& N, const TMatrix4& Value) { Uniform(N).SetMatrix4(Value); }
+void TGLSLProgram::SetUniformLongInt(const std::string& N, int32_t Value) {
+  SetUniformLongIntPolicy(N, Value, UniformMissing);
+}
+void TGLSLProgram::SetUniformSingle(const std::string& N, float Value) {
+  SetUniformSinglePolicy(N, Value, UniformMissing);
+}
+void TGLSLProgram::SetUniformVector3(const std::string& N, const TVector3& Value) {
+  SetUniformVector3Policy(N, Value, UniformMissing);
+}
+void TGLSLProgram::SetUniformVector4(const std::string& N, const TVector4& Value) {
+  SetUniformVector4Policy(N, Value, UniformMissing);
+}
+void TGLSLProgram::SetUniformMatrix3(const std::string& N, const TMatrix3& Value) {
+  SetUniformMatrix3Policy(N, Value, UniformMissing);
+}
+void TGLSLProgram::SetUniformMatrix4(const std::string& N, const TMatrix4& Value) {
+  SetUniformMatrix4Policy(N, Value, UniformMissing);
+}
 void TGLSLProgram::SetUniformMatrix4List(const std::string& N, const TMatrix4List& Value) {
-  Uniform(N).SetMatrix4List(Value);
+  SetUniformMatrix4ListPolicy(N, Value, UniformMissing);
 }
 
 void UseGLSLProgram(TGLSLProgram* Program) {

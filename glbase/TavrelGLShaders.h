@@ -47,6 +47,10 @@ void SetAutoUpgradeGLSLVersion(bool Value);
 bool LogShaders();
 void SetLogShaders(bool Value);
 
+// The text that TGLSLProgram.AttachShader compiles for Source in the current context: Source
+// with the version header and compatibility definitions prepended when it needs them.
+std::string GLSLCompiledSource(TShaderType ShaderType, const std::string& Source);
+
 // A uniform of a linked program; Location -1 when the program has none of that name, and then
 // every setter does nothing. The setters make the owner current.
 struct TGLSLUniform {
@@ -166,6 +170,8 @@ class TGLSLProgram : public TObject {
 
  private:
   void ContextClose(TObject* Sender);
+  // The location of a uniform, looked up once per name, with the policy applied when missing.
+  int32_t UniformLocation(const std::string& Name, TUniformMissing UniformMissingPolicy);
   void ReleaseGL();
   uint32_t CompileShader(TShaderType ShaderType, uint32_t GLType, const std::string& Source);
   std::string ActiveVariables(bool Uniforms);

@@ -271,6 +271,7 @@ TGLFeatures::TGLFeatures() {
   MaxTextureUnitsShaders = Shaders ? GLGetInteger(GL_MAX_TEXTURE_IMAGE_UNITS) : 0;
   VertexArrayObject = !EnableFixedFunction && Version_3_0;
   MaxClipPlanes = GLGetInteger(GL_MAX_CLIP_PLANES);
+  ShaderClipDistance = Version_3_0 && Shaders;
   MaxViewportDimensions = GLGetInteger2(GL_MAX_VIEWPORT_DIMS);
   TextureModernFormatsAndSwizzle =
       !EnableFixedFunction &&

@@ -83,6 +83,8 @@ class TGLFeatures {
   int32_t QueryCounterBits = 0;
   int32_t MaxRenderbufferSize = 0;
   int32_t MaxClipPlanes = 0;
+  // Shaders can clip through gl_ClipDistance (GL 3.0 with shaders).
+  bool ShaderClipDistance = false;
   bool Multisample = false;
   int32_t MaxTextureUnitsFixedFunction = 1;
   int32_t MaxTextureUnitsShaders = 0;

@@ -22,6 +22,7 @@
 #include "ui/TavrelFonts.h"
 #include "ui/TavrelInternalSettings.h"
 #include "ui/TavrelUIControls.h"
+#include "render/TavrelRenderModule.h"
 #include "scene/TavrelSceneModule.h"
 #include "scene/embedded/TavrelEmbeddedTextFont.h"
 #include "transform/TavrelTransform.h"
@@ -66,6 +67,8 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterEmbeddedTextFont();
   // Scene runtime: after the node classes it builds on.
   RegisterScene();
+  // Scene rendering: after the scene runtime it draws.
+  RegisterRender();
   // Model loaders: the model formats in the order of their table (the X3D ones last) and the
   // loader of numbered model sequences.
   RegisterModelLoaders();
@@ -76,6 +79,7 @@ void TavrelInitialize(int ArgC, char** ArgV) {
 void TavrelFinalize() {
   // Frees the registry of model formats.
   FinalizeModelLoaders();
+  FinalizeRender();
   FinalizeScene();
   // Frees the shared nodes cache now, or when the last model held from it is given back.
   FinalizeX3DNodes();

@@ -49,7 +49,14 @@ inline std::vector<TGLCall>& RecordedGLCalls() {
   X(glMatrixMode, void, (GLenum a), (a)) \
   X(glLoadMatrixf, void, (const GLfloat* a), (a)) \
   X(glBindBuffer, void, (GLenum a, GLuint b), (a, b)) \
-  X(glDrawArrays, void, (GLenum a, GLint b, GLsizei c), (a, b, c))
+  X(glDrawArrays, void, (GLenum a, GLint b, GLsizei c), (a, b, c)) \
+  X(glLightf, void, (GLenum a, GLenum b, GLfloat c), (a, b, c)) \
+  X(glLightfv, void, (GLenum a, GLenum b, const GLfloat* c), (a, b, c)) \
+  X(glUniform1f, void, (GLint a, GLfloat b), (a, b)) \
+  X(glUniform1i, void, (GLint a, GLint b), (a, b)) \
+  X(glUniform3fv, void, (GLint a, GLsizei b, const GLfloat* c), (a, b, c)) \
+  X(glUniform4fv, void, (GLint a, GLsizei b, const GLfloat* c), (a, b, c)) \
+  X(glUniformMatrix4fv, void, (GLint a, GLsizei b, GLboolean c, const GLfloat* d), (a, b, c, d))
 
 namespace internal {
 // The numeric arguments as doubles; pointers are left out.

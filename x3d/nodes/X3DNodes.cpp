@@ -3,6 +3,7 @@
 #include "x3d/nodes/X3DNodes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -711,6 +712,14 @@ void TX3DNode::WarningOnce(bool& Done, const std::string& Message) const {
   if (Done) return;
   LogWarning(DescriptiveName(), Message);
   Done = true;
+}
+
+uint64_t TX3DNode::SerialNumber() const {
+  // Kept in the rare record, which a node that reuses this one's block does not inherit.
+  static std::atomic<uint64_t> LastSerialNumber{0};
+  TRareMembers& R = const_cast<TX3DNode*>(this)->Rare();
+  if (R.SerialNumber == 0) R.SerialNumber = ++LastSerialNumber;
+  return R.SerialNumber;
 }
 
 

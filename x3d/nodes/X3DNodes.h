@@ -488,6 +488,10 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   std::string PathFromBaseUrl(const std::string& Url) const;
   // Logs Message once (while Done is false) with DescriptiveName as the category.
   void WarningOnce(bool& Done, const std::string& Message) const;
+  // A number that names this node for the rest of the process, given on the first request:
+  // never 0 and never given to another node, also when a later node reuses this one's memory
+  // (so hashes of node identities cannot mistake a new node for a freed one).
+  uint64_t SerialNumber() const;
   // True: VRML 1.0 classes narrow it to their versions.
   virtual bool SuitsVersion(const TX3DVersion& Version) const { return true; }
   // The container field written in XML.
@@ -818,6 +822,7 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
     std::unique_ptr<TX3DFileItemList> InterfaceDeclarations;
     TX3DField* CDataField = nullptr;
     std::unique_ptr<std::vector<TNodeDestructionNotification>> DestructionNotifications;
+    uint64_t SerialNumber = 0;
   };
   TRareMembers& Rare() {
     if (!FRare) FRare = std::make_unique<TRareMembers>();

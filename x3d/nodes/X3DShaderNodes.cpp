@@ -1,11 +1,14 @@
 // The shader nodes: program descriptions with declared uniforms, and shader source loaded from
-// inline text or URLs and kept per ShaderPart. Building and linking programs is the renderer's.
+// inline text or URLs and kept per ShaderPart (and per EffectPart, the engine's effect code).
+// Building and linking programs is the renderer's.
 #include <exception>
 
 #include "base/TavrelLog.h"
 #include "base/TavrelStringUtils.h"
 #include "files/TavrelUriUtils.h"
 #include "x3d/nodes/X3DUrlReading.h"
+#include "x3d/nodes/X3DTraverseState.h"
+#include "x3d/nodes/generated/X3DNodesEngineExtensions.h"
 #include "x3d/nodes/generated/X3DNodesShaders.h"
 
 namespace tavrel {
@@ -69,18 +72,41 @@ const TX3DNodeClassInfo& TShaderPartNode::StaticClassInfo() {
 
 TShaderPartNode::TShaderPartNode(const std::string& Name, const std::string& BaseUrl)
     : TShaderPartNodeGen(Name, BaseUrl) {
-  FdUrl->AddChangedReceiver(TX3DEventReceive(this, &TShaderPartNode::UrlChanged));
+  FSource.Watch(this, FdUrl);
   SetCDataField(FdUrl);
 }
 
-void TShaderPartNode::UrlChanged(TX3DEvent*, TX3DField*, const TX3DTime&) { FSourceLoaded = false; }
+TAVREL_X3D_HAND_NODE_DEFINE(TEffectPartNode, "EffectPart")
 
-const std::string& TShaderPartNode::Contents() {
-  if (!FSourceLoaded) {
-    FSource = LoadShaderSource(this, *FdUrl);
-    FSourceLoaded = true;
+TEffectPartNode::TEffectPartNode(const std::string& Name, const std::string& BaseUrl)
+    : TEffectPartNodeGen(Name, BaseUrl) {
+  FSource.Watch(this, FdUrl);
+  SetCDataField(FdUrl);
+}
+
+void TShaderPartSource::Watch(TX3DNode* Node, TMFString* Urls) {
+  FNode = Node;
+  FUrls = Urls;
+  Urls->AddChangedReceiver(TX3DEventReceive(this, &TShaderPartSource::UrlChanged));
+}
+
+const std::string& TShaderPartSource::Contents() {
+  if (!FLoaded) {
+    FSource = LoadShaderSource(FNode, *FUrls);
+    FLoaded = true;
   }
   return FSource;
+}
+
+TAVREL_X3D_HAND_NODE_DEFINE(TEffectNode, "Effect")
+
+TEffectNode::TEffectNode(const std::string& Name, const std::string& BaseUrl) : TEffectNodeGen(Name, BaseUrl) {
+  SetAllowedInterfaceAccess(AllShaderInterfaceAccess());
+}
+
+void TEffectNode::RegisterInTraverseState(TX3DGraphTraverseState* State, bool& SensorsReplaced) {
+  TEffectNodeGen::RegisterInTraverseState(State, SensorsReplaced);
+  State->EffectsList().Add(this);
 }
 
 bool IsInlineShaderSource(const std::string& S) {

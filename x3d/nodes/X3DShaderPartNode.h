@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "x3d/nodes/X3DShaderPartSource.h"
+
 namespace tavrel {
 
 class TShaderPartNode : public TShaderPartNodeGen {
@@ -14,14 +16,11 @@ class TShaderPartNode : public TShaderPartNodeGen {
 
   // The source text: loaded by LoadShaderSource from "url" on the first call after construction
   // or after a "url" event, then kept.
-  const std::string& Contents();
-  bool SourceLoaded() const { return FSourceLoaded; }
+  const std::string& Contents() { return FSource.Contents(); }
+  bool SourceLoaded() const { return FSource.Loaded(); }
 
  private:
-  void UrlChanged(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
-
-  bool FSourceLoaded = false;
-  std::string FSource;
+  TShaderPartSource FSource;
 };
 
 // True when S is shader code itself rather than a URL: it has a line break and no URL scheme.

@@ -41,9 +41,14 @@ TEST(X3DNodeMemory, FreedNodeBlockIsReused) {
     TX3DNode* Kept = Make(Class);
     TX3DNode* Freed = Make(Class, "Freed");
     const void* Block = BlockOf(Freed);
+    const uint64_t FreedSerial = Freed->SerialNumber();
+    EXPECT_EQ(Freed->SerialNumber(), FreedSerial);
     delete Freed;
     TX3DNode* Again = Make(Class, "Again");
     EXPECT_EQ(BlockOf(Again), Block) << Class->Name;
+    // The same memory, another node: hashes of node identities tell them apart.
+    EXPECT_NE(Again->SerialNumber(), FreedSerial) << Class->Name;
+    EXPECT_NE(Again->SerialNumber(), Kept->SerialNumber()) << Class->Name;
     EXPECT_EQ(Again->X3DName(), "Again");
     EXPECT_EQ(Again->BaseUrl(), "file:///memory/");
     delete Again;

@@ -1,7 +1,11 @@
 // Shader nodes: which url entries are inline code, loading shader source (files, data URIs, the
 // loopback HTTP server) with its warnings, ShaderPart keeping its source until a "url" event, and
-// the declared uniforms of the program nodes.
+// the declared uniforms of the program nodes; the engine's Effect and EffectPart.
+#include <map>
+#include <memory>
+
 #include "X3DNodesTestUtils.h"
+#include "X3DReaderTestUtils.h"
 #include "files/FilesTestUtils.h"
 #include "files/HttpTestServer.h"
 #include "files/TavrelDownload.h"
@@ -9,7 +13,10 @@
 #include "x3d/nodes/X3DNodesCache.h"
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/X3DRootNode.h"
+#include "x3d/nodes/X3DTraverseState.h"
+#include "x3d/nodes/generated/X3DNodesEngineExtensions.h"
 #include "x3d/nodes/generated/X3DNodesShaders.h"
+#include "x3d/nodes/generated/X3DNodesShape.h"
 
 namespace x3dtest {
 namespace {
@@ -111,8 +118,13 @@ TEST_F(ShaderNodesTest, RemoteEntriesNeedBlockingDownloads) {
   EXPECT_EQ(Server.Requests(), 3);
 }
 
-TEST_F(ShaderNodesTest, PartKeepsItsSourceUntilAUrlEvent) {
-  TShaderPartNode* N = Part({"a.vs"});
+// ShaderPart and EffectPart load through the same loader and keep their source the same way.
+template <class TPart>
+void ExpectPartKeepsItsSourceUntilAUrlEvent(const TTempDir& Dir) {
+  SCOPED_TRACE(TPart::StaticClassInfo().X3DTypeName);
+  auto* N = new TPart("", FilenameToFileUrl(Dir / "scene.x3dv"));
+  N->FdUrl->Items().Add("a.vs");
+  EXPECT_EQ(N->CDataField(), N->FdUrl);
   EXPECT_FALSE(N->SourceLoaded());
   EXPECT_EQ(N->Contents(), "void main() { gl_Position = vec4(0.0); }\n");
   EXPECT_TRUE(N->SourceLoaded());
@@ -126,6 +138,51 @@ TEST_F(ShaderNodesTest, PartKeepsItsSourceUntilAUrlEvent) {
   EXPECT_EQ(N->Contents(), "void main() { gl_FragColor = vec4(1.0); }\n");
   EXPECT_TRUE(N->SourceLoaded());
   delete N;
+  WriteFile(Dir / "a.vs", "void main() { gl_Position = vec4(0.0); }\n");
+}
+
+TEST_F(ShaderNodesTest, PartKeepsItsSourceUntilAUrlEvent) {
+  ExpectPartKeepsItsSourceUntilAUrlEvent<TShaderPartNode>(Dir);
+  ExpectPartKeepsItsSourceUntilAUrlEvent<TEffectPartNode>(Dir);
+}
+
+// An Effect takes declared uniforms and reaches the shapes of its group, before or after it.
+TEST_F(ShaderNodesTest, EffectReachesTheShapesOfItsGroup) {
+  TEffectNode Effect;
+  EXPECT_EQ(Effect.AllowedInterfaceAccess(),
+            (TX3DAccessTypes{atInputOnly, atOutputOnly, atInitializeOnly, atInputOutput}));
+  TWarnings W;
+  std::unique_ptr<TX3DRootNode> Root(ReadText(
+      "#X3D V3.2 utf8\nPROFILE Interchange\n"
+      "Group { children [\n"
+      "  DEF A Shape { }\n"
+      "  DEF E Effect { inputOutput SFFloat strength 0.5 language \"GLSL\"\n"
+      "    parts DEF P EffectPart { type \"FRAGMENT\" url \"void PLUG_fragment_modify(inout vec4 c)\n{ }\" } }\n"
+      "  Group { children DEF B Shape { } } ] }\n"
+      "DEF C Shape { }\n"));
+  ASSERT_TRUE(Root);
+  EXPECT_EQ(W.Count(), 0u) << W.Last();
+  auto* E = dynamic_cast<TEffectNode*>(Root->FindNodeByName(TEffectNode::StaticClassInfo(), "E", {}));
+  auto* P = dynamic_cast<TEffectPartNode*>(Root->FindNodeByName(TEffectPartNode::StaticClassInfo(), "P", {}));
+  ASSERT_TRUE(E && P);
+  EXPECT_NE(E->Field("strength"), nullptr);
+  EXPECT_EQ(P->FdType->Value(), "FRAGMENT");
+  EXPECT_EQ(P->Contents(), "void PLUG_fragment_modify(inout vec4 c)\n{ }");
+
+  std::map<std::string, std::vector<TX3DNode*>> EffectsOf;
+  struct TWalk {
+    std::map<std::string, std::vector<TX3DNode*>>* EffectsOf;
+    void* Step(TX3DNode* Node, TX3DGraphTraverseStateStack* Stack, const TTraverseParentInfo*, bool&) {
+      std::vector<TX3DNode*>& L = (*EffectsOf)[Node->X3DName()];
+      if (const TX3DNodeList* Effects = Stack->Top()->Effects())
+        for (int32_t I = 0; I < Effects->Count(); ++I) L.push_back((*Effects)[I]);
+      return nullptr;
+    }
+  } Walk{&EffectsOf};
+  Root->Traverse(TShapeNode::StaticClassInfo(), TTraversingFunc(&Walk, &TWalk::Step));
+  EXPECT_EQ(EffectsOf["A"], std::vector<TX3DNode*>{E});
+  EXPECT_EQ(EffectsOf["B"], std::vector<TX3DNode*>{E});
+  EXPECT_EQ(EffectsOf["C"], std::vector<TX3DNode*>{});
 }
 
 TEST_F(ShaderNodesTest, ProgramsTakeDeclaredUniformsAndPartsReadTheirFiles) {

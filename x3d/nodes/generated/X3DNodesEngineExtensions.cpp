@@ -461,34 +461,34 @@ void TConverterNodeGen::CreateFieldsAndEvents() {
   AddEvent(EventOut);
 }
 
-const TX3DNodeClassInfo& TEffectNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TEffectNode", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TEffectNode>, "Effect"};
+const TX3DNodeClassInfo& TEffectNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TEffectNodeGen", &TAbstractChildNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTEffectNode() {
+static const std::string* FieldNamesOfTEffectNodeGen() {
   static const std::string Names[] = {"language", "enabled", "parts", "uniformMissing", "shaderLibraries"};
   return internal::StaticNames(Names);
 }
-static const std::string TEffectNode_languageNames[] = {"", "CG", "GLSL", "HLSL"};
-static TX3DNodeClassesShared AllowedTEffectNodeFdParts() {
+static const std::string TEffectNodeGen_languageNames[] = {"", "CG", "GLSL", "HLSL"};
+static TX3DNodeClassesShared AllowedTEffectNodeGenFdParts() {
   static const TX3DNodeClass Classes[] = {&TEffectPartNode::StaticClassInfo()};
   return TX3DNodeClassesShared(Classes);
 }
-static const std::string TEffectNode_uniformMissingNames[] = {"WARNING", "IGNORE"};
-TEffectNode::TEffectNode(const std::string& Name, const std::string& BaseUrl)
+static const std::string TEffectNodeGen_uniformMissingNames[] = {"WARNING", "IGNORE"};
+TEffectNodeGen::TEffectNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractChildNode(internal::NodeCapacityHinted(Name, 0x0006000000010001ULL), BaseUrl),
-      FStoreFdLanguage(this, false, FieldNamesOfTEffectNode()[0], TEffectNode_languageNames, 4, 0),
-      FStoreFdEnabled(this, true, FieldNamesOfTEffectNode()[1], true),
-      FStoreFdParts(this, false, FieldNamesOfTEffectNode()[2], AllowedTEffectNodeFdParts()),
-      FStoreFdUniformMissing(this, false, FieldNamesOfTEffectNode()[3], TEffectNode_uniformMissingNames, 2, 0),
-      FStoreFdShaderLibraries(this, false, FieldNamesOfTEffectNode()[4], {}) {
+      FStoreFdLanguage(this, false, FieldNamesOfTEffectNodeGen()[0], TEffectNodeGen_languageNames, 4, 0),
+      FStoreFdEnabled(this, true, FieldNamesOfTEffectNodeGen()[1], true),
+      FStoreFdParts(this, false, FieldNamesOfTEffectNodeGen()[2], AllowedTEffectNodeGenFdParts()),
+      FStoreFdUniformMissing(this, false, FieldNamesOfTEffectNodeGen()[3], TEffectNodeGen_uniformMissingNames, 2, 0),
+      FStoreFdShaderLibraries(this, false, FieldNamesOfTEffectNodeGen()[4], {}) {
   CreateFieldsAndEvents();
 }
 
-TEffectNode::~TEffectNode() { Teardown(); }
+TEffectNodeGen::~TEffectNodeGen() { Teardown(); }
 
-void TEffectNode::CreateFieldsAndEvents() {
+void TEffectNodeGen::CreateFieldsAndEvents() {
   FdLanguage = &FStoreFdLanguage;
   FdLanguage->SetChangeKind(chRebuildAll);
   AddField(FdLanguage);
@@ -506,32 +506,32 @@ void TEffectNode::CreateFieldsAndEvents() {
   AddField(FdShaderLibraries);
 }
 
-void TEffectNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TEffectNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractChildNode::AddNonDefaultFieldNames(List);
   List.Add(X3DType());
 }
 
-const TX3DNodeClassInfo& TEffectPartNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TEffectPartNode", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, &::tavrel::internal::CreateX3DNodeFromImage<TEffectPartNode>, "EffectPart"};
+const TX3DNodeClassInfo& TEffectPartNodeGen::StaticClassInfo() {
+  static const TX3DNodeClassInfo Info{{"TEffectPartNodeGen", &TAbstractNode::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};
   return Info;
 }
 
-static const std::string* FieldNamesOfTEffectPartNode() {
+static const std::string* FieldNamesOfTEffectPartNodeGen() {
   static const std::string Names[] = {"url", "type"};
   return internal::StaticNames(Names);
 }
-static const std::string TEffectPartNode_typeNames[] = {"VERTEX", "GEOMETRY", "FRAGMENT"};
-TEffectPartNode::TEffectPartNode(const std::string& Name, const std::string& BaseUrl)
+static const std::string TEffectPartNodeGen_typeNames[] = {"VERTEX", "GEOMETRY", "FRAGMENT"};
+TEffectPartNodeGen::TEffectPartNodeGen(const std::string& Name, const std::string& BaseUrl)
     : TAbstractNode(internal::NodeCapacityHinted(Name, 0x0003000000010000ULL), BaseUrl),
-      FStoreFdUrl(this, true, FieldNamesOfTEffectPartNode()[0], {}),
-      FStoreFdType(this, false, FieldNamesOfTEffectPartNode()[1], TEffectPartNode_typeNames, 3, 0) {
+      FStoreFdUrl(this, true, FieldNamesOfTEffectPartNodeGen()[0], {}),
+      FStoreFdType(this, false, FieldNamesOfTEffectPartNodeGen()[1], TEffectPartNodeGen_typeNames, 3, 0) {
   CreateFieldsAndEvents();
   AddFunctionality(new TUrlFunctionality(this));
 }
 
-TEffectPartNode::~TEffectPartNode() { Teardown(); }
+TEffectPartNodeGen::~TEffectPartNodeGen() { Teardown(); }
 
-void TEffectPartNode::CreateFieldsAndEvents() {
+void TEffectPartNodeGen::CreateFieldsAndEvents() {
   FdUrl = &FStoreFdUrl;
   FdUrl->SetChangeKind(chRebuildAll);
   AddField(FdUrl);
@@ -542,7 +542,7 @@ void TEffectPartNode::CreateFieldsAndEvents() {
   SetDefaultContainerFieldStatic(Container);
 }
 
-void TEffectPartNode::AddNonDefaultFieldNames(TTavrelStringList& List) const {
+void TEffectPartNodeGen::AddNonDefaultFieldNames(TTavrelStringList& List) const {
   TAbstractNode::AddNonDefaultFieldNames(List);
   List.Add(X3DType());
 }

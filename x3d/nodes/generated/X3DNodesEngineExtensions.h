@@ -287,11 +287,11 @@ class TConverterNodeGen : public TAbstractChildNode {
 namespace tavrel {
 
 // "Effect"
-class TEffectNode : public TAbstractChildNode {
-  TAVREL_X3D_NODE(TEffectNode, TAbstractChildNode)
+class TEffectNodeGen : public TAbstractChildNode {
+  TAVREL_X3D_NODE(TEffectNodeGen, TAbstractChildNode)
  public:
-  explicit TEffectNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TEffectNode() override;
+  explicit TEffectNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TEffectNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TSFStringEnum* FdLanguage = nullptr;
   TSFBool* FdEnabled = nullptr;
@@ -305,6 +305,7 @@ class TEffectNode : public TAbstractChildNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TSFStringEnum FStoreFdLanguage;
   TSFBool FStoreFdEnabled;
@@ -313,12 +314,18 @@ class TEffectNode : public TAbstractChildNode {
   TMFString FStoreFdShaderLibraries;
 };
 
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DEffectNode.h"
+
+namespace tavrel {
+
 // "EffectPart"
-class TEffectPartNode : public TAbstractNode {
-  TAVREL_X3D_NODE(TEffectPartNode, TAbstractNode)
+class TEffectPartNodeGen : public TAbstractNode {
+  TAVREL_X3D_NODE(TEffectPartNodeGen, TAbstractNode)
  public:
-  explicit TEffectPartNode(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
-  ~TEffectPartNode() override;
+  explicit TEffectPartNodeGen(const std::string& Name = std::string(), const std::string& BaseUrl = std::string());
+  ~TEffectPartNodeGen() override;
   void AddNonDefaultFieldNames(TTavrelStringList& List) const override;
   TMFString* FdUrl = nullptr;
   TSFStringEnum* FdType = nullptr;
@@ -328,10 +335,17 @@ class TEffectPartNode : public TAbstractNode {
  private:
   void CreateFieldsAndEvents();
 
+ protected:
   // The fields and events above point here: they live inside the node.
   TMFString FStoreFdUrl;
   TSFStringEnum FStoreFdType;
 };
+
+}  // namespace tavrel
+
+#include "x3d/nodes/X3DEffectPartNode.h"
+
+namespace tavrel {
 
 // "Environment"
 class TEnvironmentNode : public TAbstractBindableNode {

@@ -1,0 +1,4 @@
+void PLUG_material_shininess(inout float shininess)
+{
+  shininess *= {texture_query}.a;
+}

@@ -1,0 +1,229 @@
+// Helpers of the renderer tests: the comparison with a reviewed reference picture, the check of
+// shader parts by glslangValidator, and a harness that draws a quad with a linked shape program
+// (attributes and standard uniforms set by hand) and reads the pixels back.
+#pragma once
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/TavrelUriUtils.h"
+#include "glbase/GLBaseTestUtils.h"
+#include "glbase/TavrelGLShaders.h"
+#include "images/TavrelImages.h"
+#include "images/TavrelImageFormats.h"
+#include "render/TavrelRendererInternalShader.h"
+#include "render/TavrelX3DShaderProgram.h"
+
+extern char** environ;
+
+namespace tavrel::testing {
+
+// Compares Image with tests/data/render/<Name>.png: at most 0.1% of the pixels may have a
+// channel off by more than 2. With TAVREL_UPDATE_REFERENCE (or TAVREL_UPDATE_REFERENCES) set,
+// the picture is written there instead, to be reviewed by eye before it is committed.
+inline void ExpectMatchesReference(const TRGBImage& Image, const std::string& Name) {
+  const std::string Path = std::string(TAVREL_TEST_DATA) + "/render/" + Name + ".png";
+  if (!EnvironmentValue("TAVREL_UPDATE_REFERENCE").empty() || !EnvironmentValue("TAVREL_UPDATE_REFERENCES").empty()) {
+    SaveImage(Image, FilenameToFileUrl(Path));
+    std::cout << "Reference written: " << Path << std::endl;
+    return;
+  }
+  const std::unique_ptr<TTavrelImage> Loaded =
+      LoadImage(FilenameToFileUrl(Path), TImageClasses{&TRGBImage::StaticClass()});
+  ASSERT_TRUE(Loaded) << Path;
+  const auto& Expected = dynamic_cast<const TRGBImage&>(*Loaded);
+  ASSERT_EQ(Expected.Width(), Image.Width()) << Path;
+  ASSERT_EQ(Expected.Height(), Image.Height()) << Path;
+  int64_t Differing = 0;
+  int MaxDifference = 0;
+  for (uint32_t Y = 0; Y < Image.Height(); ++Y)
+    for (uint32_t X = 0; X < Image.Width(); ++X) {
+      const auto* A = reinterpret_cast<const uint8_t*>(Image.PixelPtr(X, Y));
+      const auto* B = reinterpret_cast<const uint8_t*>(Expected.PixelPtr(X, Y));
+      int D = 0;
+      for (int K = 0; K < 3; ++K) D = std::max(D, std::abs(int(A[K]) - int(B[K])));
+      MaxDifference = std::max(MaxDifference, D);
+      if (D > 2) ++Differing;
+    }
+  const int64_t Allowed = int64_t{Image.Width()} * Image.Height() / 1000;
+  EXPECT_LE(Differing, Allowed) << Path << ": " << Differing << " pixels differ, by up to " << MaxDifference;
+}
+
+// The pixel (R, G, B) of an RGB image.
+inline std::array<int, 3> PixelAt(const TRGBImage& Image, uint32_t X, uint32_t Y) {
+  const auto* P = reinterpret_cast<const uint8_t*>(Image.PixelPtr(X, Y));
+  return {P[0], P[1], P[2]};
+}
+
+// ---------------------------------------------------------------------------------------------
+// glslangValidator
+
+inline bool GlslangAvailable() {
+  static const int Available = std::system("glslangValidator --version >/dev/null 2>&1") == 0 ? 1 : 0;
+  return Available == 1;
+}
+
+struct TGlslangResult {
+  bool Ok = false;
+  std::string Output;
+};
+
+// Runs glslangValidator with Arguments (argv[1..]) and collects its output.
+inline TGlslangResult RunGlslang(const std::vector<std::string>& Arguments) {
+  char OutputName[] = "/tmp/tavrel-glslang-out-XXXXXX";
+  const int Fd = mkstemp(OutputName);
+  TGlslangResult R;
+  if (Fd < 0) return R;
+  std::vector<std::string> Args = {"glslangValidator"};
+  Args.insert(Args.end(), Arguments.begin(), Arguments.end());
+  std::vector<char*> Argv;
+  for (std::string& A : Args) Argv.push_back(A.data());
+  Argv.push_back(nullptr);
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_adddup2(&Actions, Fd, 1);
+  posix_spawn_file_actions_adddup2(&Actions, Fd, 2);
+  pid_t Pid = 0;
+  const int Spawned = posix_spawnp(&Pid, "glslangValidator", &Actions, nullptr, Argv.data(), environ);
+  posix_spawn_file_actions_destroy(&Actions);
+  close(Fd);
+  if (Spawned == 0) {
+    int Status = 0;
+    waitpid(Pid, &Status, 0);
+    R.Ok = WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+  }
+  std::ifstream In(OutputName, std::ios::binary);
+  std::stringstream SS;
+  SS << In.rdbuf();
+  R.Output = SS.str();
+  unlink(OutputName);
+  return R;
+}
+
+// Writes each part (as the program layer compiles it) to a file of its stage's extension and
+// links them with "glslangValidator -l", every stage's parts together. Preprocess: "-E" on each
+// part instead, the outputs joined.
+inline TGlslangResult GlslangCheck(const TShaderSource& Source, bool Preprocess = false,
+                                   std::initializer_list<TShaderType> Types = {stVertex, stGeometry, stFragment}) {
+  static const char* const Extensions[] = {".vert", ".geom", ".frag"};
+  char Dir[] = "/tmp/tavrel-glslang-XXXXXX";
+  TGlslangResult R;
+  if (!mkdtemp(Dir)) return R;
+  std::vector<std::string> Files;
+  for (TShaderType Type : Types)
+    for (int32_t I = 0; I < Source[Type].Count(); ++I) {
+      const std::string File = std::string(Dir) + "/part" + std::to_string(Files.size()) + Extensions[Type];
+      std::ofstream(File, std::ios::binary) << GLSLCompiledSource(Type, Source[Type][I].Text());
+      Files.push_back(File);
+    }
+  if (Preprocess) {
+    R.Ok = true;
+    for (const std::string& F : Files) {
+      TGlslangResult P = RunGlslang({"-E", F});
+      R.Ok = R.Ok && P.Ok;
+      R.Output += P.Output;
+    }
+  } else {
+    std::vector<std::string> Args = {"-l"};
+    Args.insert(Args.end(), Files.begin(), Files.end());
+    R = RunGlslang(Args);
+  }
+  for (const std::string& F : Files) unlink(F.c_str());
+  rmdir(Dir);
+  return R;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing with a shape program
+
+// A square of two triangles from (-0.5, -0.5, 0) to (0.5, 0.5, 0) (the middle of the viewport),
+// normal (0, 0, 1), drawn by a program whose standard uniforms the test sets; the pixels read
+// back from the whole viewport.
+class TQuadHarness {
+ public:
+  explicit TQuadHarness(int32_t ASize) : Size(ASize) {
+    glGenVertexArrays(1, &FVao);
+    glGenBuffers(1, &FBuffer);
+  }
+  ~TQuadHarness() {
+    glDeleteBuffers(1, &FBuffer);
+    glDeleteVertexArrays(1, &FVao);
+  }
+  TQuadHarness(const TQuadHarness&) = delete;
+  TQuadHarness& operator=(const TQuadHarness&) = delete;
+
+  // The quad's corners in object space, and an extra per-vertex float (tavrel_FogCoord).
+  std::array<TVector3, 4> Corners{{{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}}};
+  TVector3 Normal{0, 0, 1};
+  float FogCoord = 0;
+  int32_t Size;
+
+  // Sets the matrices (orthographic -1..1, eye at z = 0 looking down -z, the quad at Depth),
+  // binds the attributes the program has and draws.
+  void Draw(TX3DShaderProgramBase& Program, float Depth = -1) {
+    const float Vertices[4][7] = {
+        {Corners[0].X, Corners[0].Y, Corners[0].Z, Normal.X, Normal.Y, Normal.Z, FogCoord},
+        {Corners[1].X, Corners[1].Y, Corners[1].Z, Normal.X, Normal.Y, Normal.Z, FogCoord},
+        {Corners[2].X, Corners[2].Y, Corners[2].Z, Normal.X, Normal.Y, Normal.Z, FogCoord},
+        {Corners[3].X, Corners[3].Y, Corners[3].Z, Normal.X, Normal.Y, Normal.Z, FogCoord},
+    };
+    float Triangles[6][7];
+    const int Order[6] = {0, 1, 2, 0, 2, 3};
+    for (int I = 0; I < 6; ++I)
+      for (int K = 0; K < 7; ++K) Triangles[I][K] = Vertices[Order[I]][K];
+    glViewport(0, 0, Size, Size);
+    glBindVertexArray(FVao);
+    glBindBuffer(GL_ARRAY_BUFFER, FBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(Triangles), Triangles, GL_STATIC_DRAW);
+    Program.Enable();
+    TMatrix4 ModelView = TMatrix4::Identity();
+    ModelView.Data[3][2] = Depth;
+    TMatrix4 Projection = TMatrix4::Identity();
+    // Orthographic: x, y -1..1; eye-space z from 0 (near) to -100 (far).
+    Projection.Data[2][2] = -2.0f / 100;
+    Projection.Data[3][2] = -1;
+    Program.UniformModelViewMatrix.SetMatrix4(ModelView);
+    Program.UniformProjectionMatrix.SetMatrix4(Projection);
+    Program.UniformNormalMatrix.SetMatrix3(TMatrix3::Identity());
+    Attribute(Program.AttributeVertex, 3, 0);
+    Attribute(Program.AttributeNormal, 3, 3);
+    Attribute(Program.AttributeFogCoord, 1, 6);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glBindVertexArray(0);
+  }
+
+  std::unique_ptr<TRGBImage> Read() const {
+    auto Image = std::make_unique<TRGBImage>(static_cast<uint32_t>(Size), static_cast<uint32_t>(Size));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, Size, Size, GL_RGB, GL_UNSIGNED_BYTE, Image->PixelPtr(0, 0));
+    return Image;
+  }
+
+  void Clear(const TVector4& Color = {0, 0, 0, 1}) {
+    glViewport(0, 0, Size, Size);
+    glClearColor(Color.X, Color.Y, Color.Z, Color.W);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+
+ private:
+  static void Attribute(const TGLSLAttribute& A, int32_t Components, int32_t Offset) {
+    if (A.Location < 0) return;
+    glEnableVertexAttribArray(static_cast<GLuint>(A.Location));
+    glVertexAttribPointer(static_cast<GLuint>(A.Location), Components, GL_FLOAT, GL_FALSE, 7 * sizeof(float),
+                          reinterpret_cast<const void*>(static_cast<uintptr_t>(Offset) * sizeof(float)));
+  }
+  GLuint FVao = 0, FBuffer = 0;
+};
+
+}  // namespace tavrel::testing
