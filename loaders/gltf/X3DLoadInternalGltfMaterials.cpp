@@ -62,53 +62,40 @@ TGltfImport::TTextureReference GltfReferenceOf(const TGltfMaterialTexture& Info)
   return R;
 }
 
+// The X3D name of a glTF code (filters, wrap modes); a code outside the table warns and gives
+// Fallback.
+struct TGltfCodeName {
+  uint16_t Code;
+  const char* Name;
+};
+
+template <size_t N>
+std::string GltfCodeToX3D(uint16_t Code, const TGltfCodeName (&Table)[N], const char* What, const char* Fallback) {
+  for (const TGltfCodeName& C : Table)
+    if (C.Code == Code) return C.Name;
+  LogWarningFormat("glTF", "Unexpected glTF %s %d, using %s", What, static_cast<int32_t>(Code), Fallback);
+  return Fallback;
+}
+
 std::string GltfMagFilterToX3D(TGltfSampler::TMagFilter Filter) {
-  switch (static_cast<uint16_t>(Filter)) {
-    case 0:
-      return "DEFAULT";
-    case 9728:
-      return "NEAREST_PIXEL";
-    case 9729:
-      return "AVG_PIXEL";
-  }
-  LogWarningFormat("glTF", "Unexpected glTF magnification filter %d, using the default",
-                   static_cast<int32_t>(Filter));
-  return "DEFAULT";
+  static constexpr TGltfCodeName Names[] = {{0, "DEFAULT"}, {9728, "NEAREST_PIXEL"}, {9729, "AVG_PIXEL"}};
+  return GltfCodeToX3D(static_cast<uint16_t>(Filter), Names, "magnification filter", "DEFAULT");
 }
 
 std::string GltfMinFilterToX3D(TGltfSampler::TMinFilter Filter) {
-  switch (static_cast<uint16_t>(Filter)) {
-    case 0:
-      return "DEFAULT";
-    case 9728:
-      return "NEAREST_PIXEL";
-    case 9729:
-      return "AVG_PIXEL";
-    case 9984:
-      return "NEAREST_PIXEL_NEAREST_MIPMAP";
-    case 9985:
-      return "AVG_PIXEL_NEAREST_MIPMAP";
-    case 9986:
-      return "NEAREST_PIXEL_AVG_MIPMAP";
-    case 9987:
-      return "AVG_PIXEL_AVG_MIPMAP";
-  }
-  LogWarningFormat("glTF", "Unexpected glTF minification filter %d, using the default",
-                   static_cast<int32_t>(Filter));
-  return "DEFAULT";
+  static constexpr TGltfCodeName Names[] = {{0, "DEFAULT"},
+                                            {9728, "NEAREST_PIXEL"},
+                                            {9729, "AVG_PIXEL"},
+                                            {9984, "NEAREST_PIXEL_NEAREST_MIPMAP"},
+                                            {9985, "AVG_PIXEL_NEAREST_MIPMAP"},
+                                            {9986, "NEAREST_PIXEL_AVG_MIPMAP"},
+                                            {9987, "AVG_PIXEL_AVG_MIPMAP"}};
+  return GltfCodeToX3D(static_cast<uint16_t>(Filter), Names, "minification filter", "DEFAULT");
 }
 
 std::string GltfWrapToX3D(TGltfSampler::TWrappingMode Wrap) {
-  switch (static_cast<uint16_t>(Wrap)) {
-    case 10497:
-      return "REPEAT";
-    case 33071:
-      return "CLAMP_TO_EDGE";
-    case 33648:
-      return "MIRRORED_REPEAT";
-  }
-  LogWarningFormat("glTF", "Unexpected glTF wrap %d, using REPEAT", static_cast<int32_t>(Wrap));
-  return "REPEAT";
+  static constexpr TGltfCodeName Names[] = {{10497, "REPEAT"}, {33071, "CLAMP_TO_EDGE"}, {33648, "MIRRORED_REPEAT"}};
+  return GltfCodeToX3D(static_cast<uint16_t>(Wrap), Names, "wrap", "REPEAT");
 }
 
 std::string GltfFixBackslashes(const std::string& Uri) {

@@ -185,9 +185,9 @@ TEST_F(GltfImportMaterials, SamplersGiveTextureProperties) {
       {{{"minFilter", 9729}}, {"AVG_PIXEL", "DEFAULT", "REPEAT", "REPEAT"}, ""},
       // Codes outside glTF's lists fall back with a warning.
       {{{"magFilter", 9984}}, {"DEFAULT", "DEFAULT", "REPEAT", "REPEAT"},
-       "glTF|Unexpected glTF magnification filter 9984, using the default"},
+       "glTF|Unexpected glTF magnification filter 9984, using DEFAULT"},
       {{{"minFilter", 7}}, {"DEFAULT", "DEFAULT", "REPEAT", "REPEAT"},
-       "glTF|Unexpected glTF minification filter 7, using the default"},
+       "glTF|Unexpected glTF minification filter 7, using DEFAULT"},
       {{{"wrapS", 1}}, {"DEFAULT", "DEFAULT", "REPEAT", "REPEAT"}, "glTF|Unexpected glTF wrap 1, using REPEAT"},
   };
   for (const auto& C : Cases) {
