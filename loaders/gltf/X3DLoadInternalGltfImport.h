@@ -200,8 +200,6 @@ class TGltfImport {
   TX3DNode* GltfReadUnlitMaterial(const TGltfMaterial& Material, TTextureTransforms& TextureTransforms);
   TX3DNode* GltfReadPhongMaterial(const TGltfMaterial& Material, TTextureTransforms& TextureTransforms);
   TPbrParameters GltfReadPbrParameters(const TGltfMaterial& Material) const;
-  void GltfReadTextureInfo(const TGltfMaterialTexture& TextureInfo, TX3DNode*& Texture, std::string& Mapping,
-                           TTextureTransforms& TextureTransforms);
   void GltfReadTexture(const TTextureReference& Reference, TX3DNode*& Texture, std::string& Mapping,
                        TTextureTransforms& TextureTransforms);
   void GltfFixLinesAndPointsColors();

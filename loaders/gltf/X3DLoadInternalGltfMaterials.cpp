@@ -218,11 +218,6 @@ TGltfImport::TPbrParameters TGltfImport::GltfReadPbrParameters(const TGltfMateri
 // ---------------------------------------------------------------------------------------------
 // Textures
 
-void TGltfImport::GltfReadTextureInfo(const TGltfMaterialTexture& TextureInfo, TX3DNode*& Texture,
-                                      std::string& Mapping, TTextureTransforms& TextureTransforms) {
-  GltfReadTexture(GltfReferenceOf(TextureInfo), Texture, Mapping, TextureTransforms);
-}
-
 void TGltfImport::GltfReadTexture(const TTextureReference& R, TX3DNode*& Texture, std::string& Mapping,
                                   TTextureTransforms& TextureTransforms) {
   Texture = nullptr;
@@ -296,6 +291,20 @@ void TGltfImport::GltfReadTexture(const TTextureReference& R, TX3DNode*& Texture
 // ---------------------------------------------------------------------------------------------
 // Materials
 
+namespace {
+
+// The texture of R (Texture nullptr, Mapping empty when none) into a material's pair of fields.
+void GltfTextureInto(TGltfImport& Import, const TGltfImport::TTextureReference& R, TSFNode* TextureField,
+                     TSFString* MappingField, TGltfImport::TTextureTransforms& TT) {
+  TX3DNode* Texture;
+  std::string Mapping;
+  Import.GltfReadTexture(R, Texture, Mapping, TT);
+  TextureField->SetValue(Texture);
+  MappingField->SetValue(Mapping);
+}
+
+}  // namespace
+
 TX3DNode* TGltfImport::GltfReadPhysicalMaterial(const TGltfMaterial& M, TTextureTransforms& TT) {
   const TPbrParameters P = GltfReadPbrParameters(M);
   auto Material = std::make_unique<TPhysicalMaterialNode>(std::string(), BaseUrl);
@@ -304,23 +313,15 @@ TX3DNode* TGltfImport::GltfReadPhysicalMaterial(const TGltfMaterial& M, TTexture
   Material->FdMetallic->SetValue(P.MetallicFactor);
   Material->FdRoughness->SetValue(P.RoughnessFactor);
   Material->FdEmissiveColor->SetValue(M.EmissiveFactor);
-  TX3DNode* Texture;
-  std::string Mapping;
-  GltfReadTexture(P.BaseColorTexture, Texture, Mapping, TT);
-  Material->FdBaseTexture->SetValue(Texture);
-  Material->FdBaseTextureMapping->SetValue(Mapping);
-  GltfReadTextureInfo(*M.NormalTexture, Texture, Mapping, TT);
-  Material->FdNormalTexture->SetValue(Texture);
-  Material->FdNormalTextureMapping->SetValue(Mapping);
-  GltfReadTextureInfo(*M.EmissiveTexture, Texture, Mapping, TT);
-  Material->FdEmissiveTexture->SetValue(Texture);
-  Material->FdEmissiveTextureMapping->SetValue(Mapping);
-  GltfReadTexture(P.MetallicRoughnessTexture, Texture, Mapping, TT);
-  Material->FdMetallicRoughnessTexture->SetValue(Texture);
-  Material->FdMetallicRoughnessTextureMapping->SetValue(Mapping);
-  GltfReadTextureInfo(*M.OcclusionTexture, Texture, Mapping, TT);
-  Material->FdOcclusionTexture->SetValue(Texture);
-  Material->FdOcclusionTextureMapping->SetValue(Mapping);
+  GltfTextureInto(*this, P.BaseColorTexture, Material->FdBaseTexture, Material->FdBaseTextureMapping, TT);
+  GltfTextureInto(*this, GltfReferenceOf(*M.NormalTexture), Material->FdNormalTexture,
+                  Material->FdNormalTextureMapping, TT);
+  GltfTextureInto(*this, GltfReferenceOf(*M.EmissiveTexture), Material->FdEmissiveTexture,
+                  Material->FdEmissiveTextureMapping, TT);
+  GltfTextureInto(*this, P.MetallicRoughnessTexture, Material->FdMetallicRoughnessTexture,
+                  Material->FdMetallicRoughnessTextureMapping, TT);
+  GltfTextureInto(*this, GltfReferenceOf(*M.OcclusionTexture), Material->FdOcclusionTexture,
+                  Material->FdOcclusionTextureMapping, TT);
   Material->FdOcclusionStrength->SetValue(M.OcclusionTexture->Strength);
   return Material.release();
 }
@@ -330,14 +331,10 @@ TX3DNode* TGltfImport::GltfReadUnlitMaterial(const TGltfMaterial& M, TTextureTra
   auto Material = std::make_unique<TUnlitMaterialNode>(std::string(), BaseUrl);
   Material->FdEmissiveColor->SetValue(TVector3(Pbr.BaseColorFactor.X, Pbr.BaseColorFactor.Y, Pbr.BaseColorFactor.Z));
   Material->FdTransparency->SetValue(TransparencyFromOpacity(Pbr.BaseColorFactor.W));
-  TX3DNode* Texture;
-  std::string Mapping;
-  GltfReadTextureInfo(*Pbr.BaseColorTexture, Texture, Mapping, TT);
-  Material->FdEmissiveTexture->SetValue(Texture);
-  Material->FdEmissiveTextureMapping->SetValue(Mapping);
-  GltfReadTextureInfo(*M.NormalTexture, Texture, Mapping, TT);
-  Material->FdNormalTexture->SetValue(Texture);
-  Material->FdNormalTextureMapping->SetValue(Mapping);
+  GltfTextureInto(*this, GltfReferenceOf(*Pbr.BaseColorTexture), Material->FdEmissiveTexture,
+                  Material->FdEmissiveTextureMapping, TT);
+  GltfTextureInto(*this, GltfReferenceOf(*M.NormalTexture), Material->FdNormalTexture,
+                  Material->FdNormalTextureMapping, TT);
   return Material.release();
 }
 
@@ -347,18 +344,12 @@ TX3DNode* TGltfImport::GltfReadPhongMaterial(const TGltfMaterial& M, TTextureTra
   Material->FdDiffuseColor->SetValue(TVector3(P.BaseColorFactor.X, P.BaseColorFactor.Y, P.BaseColorFactor.Z));
   Material->FdTransparency->SetValue(TransparencyFromOpacity(P.BaseColorFactor.W));
   Material->FdEmissiveColor->SetValue(M.EmissiveFactor);
-  TX3DNode* Texture;
-  std::string Mapping;
-  GltfReadTexture(P.BaseColorTexture, Texture, Mapping, TT);
-  Material->FdDiffuseTexture->SetValue(Texture);
-  Material->FdDiffuseTextureMapping->SetValue(Mapping);
-  GltfReadTextureInfo(*M.NormalTexture, Texture, Mapping, TT);
-  Material->FdNormalTexture->SetValue(Texture);
-  Material->FdNormalTextureMapping->SetValue(Mapping);
+  GltfTextureInto(*this, P.BaseColorTexture, Material->FdDiffuseTexture, Material->FdDiffuseTextureMapping, TT);
+  GltfTextureInto(*this, GltfReferenceOf(*M.NormalTexture), Material->FdNormalTexture,
+                  Material->FdNormalTextureMapping, TT);
   if (!M.NormalTexture->Empty()) Material->FdNormalScale->SetValue(M.NormalTexture->Scale);
-  GltfReadTextureInfo(*M.EmissiveTexture, Texture, Mapping, TT);
-  Material->FdEmissiveTexture->SetValue(Texture);
-  Material->FdEmissiveTextureMapping->SetValue(Mapping);
+  GltfTextureInto(*this, GltfReferenceOf(*M.EmissiveTexture), Material->FdEmissiveTexture,
+                  Material->FdEmissiveTextureMapping, TT);
   return Material.release();
 }
 
