@@ -4,7 +4,8 @@
 // 18 sampled rays over a per-cell array of opening bands. Then the cells a unit sees on a
 // generated battle map, beside a bare loop over the same square with the same tests. And the
 // selected unit's reachable cells among 40 units on a large two-floor battle map, beside the same
-// search on a copy of the map without the battle's occupancy hook.
+// search on a copy of the map without the battle's occupancy hook. And the situation of one shot
+// among ten allies and ten enemies, beside the one visible fraction of the same pair.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -452,6 +453,78 @@ void BM_MoveCostsWithoutHook(benchmark::State& State) {
       static_cast<double>(std::count_if(M.MoveCost.begin(), M.MoveCost.end(), [](int32_t C) { return C >= 0; }));
 }
 BENCHMARK(BM_MoveCostsWithoutHook)->Unit(benchmark::kMicrosecond);
+
+// A shot across an open field at a target in cover behind a fence: the attacker with ten allies
+// around it that look toward the target, the target with ten comrades within two cells.
+struct TShotScene {
+  TGridMap Map;
+  std::unique_ptr<TBattle> Battle;
+  TTacticalUnit* Attacker = nullptr;
+  TTacticalUnit* Target = nullptr;
+};
+
+TShotScene& ShotScene() {
+  static std::unique_ptr<TShotScene> Scene = [] {
+    auto S = std::make_unique<TShotScene>();
+    TTavrelStringList Rows;
+    for (int32_t Y = 0; Y < 16; ++Y) Rows.Add(Y >= 5 && Y <= 11 ? std::string(15, '.') + "=" + std::string(8, '.')
+                                                               : std::string(24, '.'));
+    S->Map.LoadFromLines(Rows);
+    S->Battle = std::make_unique<TBattle>(&S->Map);
+    TBattle& B = *S->Battle;
+    const auto Add = [&B](int32_t X, int32_t Y, int32_t Team, int32_t Facing) {
+      std::string Name = "S";
+      Name += std::to_string(B.Units.size());
+      auto U = std::make_unique<TTacticalUnit>(nullptr, nullptr, Name, Team, tavrel::TTavrelColor{1, 1, 1, 1});
+      auto C = std::make_unique<TCharacter>();
+      C->Attributes = {10, 10, 10, 10};
+      C->MaxHp = C->Hp = 20;
+      C->AbpPool = 6;
+      C->SetSkillLevel("styl_s_prevaha", 2);
+      C->SetSkillLevel("styl_s_kooperace", 3);
+      U->Character = std::move(C);
+      U->SyncFromCharacter();
+      U->PlaceAt(X, Y, 0);
+      U->SetFacing(Facing);
+      B.Units.push_back(std::move(U));
+      return B.Units.back().get();
+    };
+    S->Attacker = Add(6, 8, 1, 6);
+    S->Target = Add(16, 8, 2, 2);
+    S->Target->TakeCover(2);
+    for (int32_t I = 0; I < 10; ++I) Add(3 + I % 5, 6 + (I / 5) * 4, 1, 6);
+    for (int32_t I = 0; I < 10; ++I) Add(17 + I % 2, 6 + I / 2, 2, 2);
+    B.CreateVision();
+    B.Started = true;
+    return S;
+  }();
+  return *Scene;
+}
+
+void BM_BuildSituation(benchmark::State& State) {
+  TShotScene& S = ShotScene();
+  TSituation Situation;
+  for (auto _ : State) {
+    S.Battle->BuildSituation(Situation, S.Attacker, S.Target, amFirearm, S.Attacker->X, S.Attacker->Y,
+                             S.Attacker->Floor);
+    benchmark::DoNotOptimize(Situation);
+  }
+  State.counters["cover"] = Situation.Cover;
+  State.counters["style"] = Situation.AttackStyle;
+}
+BENCHMARK(BM_BuildSituation)->Unit(benchmark::kMicrosecond);
+
+// The peer: the 18 rays between the same pair.
+void BM_ShotVisibleFraction(benchmark::State& State) {
+  TShotScene& S = ShotScene();
+  float F = 0;
+  for (auto _ : State) {
+    F = CellVisibleFraction(S.Map, *S.Attacker, S.Attacker->X, S.Attacker->Y, S.Attacker->Floor, *S.Target);
+    benchmark::DoNotOptimize(F);
+  }
+  State.counters["fraction"] = F;
+}
+BENCHMARK(BM_ShotVisibleFraction)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -115,7 +115,11 @@ void TBattle::NotifyChanged() {
 
 TDorvekRandom TBattle::NewRandom(std::string_view Name, std::string_view Tag) {
   ++ActionCounter;
-  return TDorvekRandom(HashText(Format("%s|%s|%d|%u", Name, Tag, ActionCounter, Seed)));
+  return RandomFor(Name, Tag, ActionCounter);
+}
+
+TDorvekRandom TBattle::RandomFor(std::string_view Name, std::string_view Tag, int32_t Counter) const {
+  return TDorvekRandom(HashText(Format("%s|%s|%d|%u", Name, Tag, Counter, Seed)));
 }
 
 std::string TBattle::TeamName(int32_t Team) {

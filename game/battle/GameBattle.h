@@ -25,6 +25,7 @@
 #include "game/battle/GameUnits.h"
 #include "game/battle/GameVision.h"
 #include "game/rules/DorvekCharacter.h"
+#include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekDice.h"
 #include "math/TavrelColors.h"
 #include "math/TavrelVectors.h"
@@ -92,6 +93,15 @@ std::unique_ptr<TCharacter> CreateAnimalCharacter(const std::string& Name, TDorv
 inline constexpr std::array<std::string_view, 8> DirectionNames = {"J", "JZ", "Z", "SZ", "S", "SV", "V", "JV"};
 inline constexpr std::array<std::string_view, 3> CoverLevelNames = {"žádné", "částečné", "plné"};
 
+// The messages' phrase of each equipment slot 0..8 ("do batohu" ...).
+inline constexpr std::array<std::string_view, 9> SlotPhrases = {
+    "do batohu", "do ruky", "do druhé ruky", "jako zbroj", "na hlavu", "na ruce", "na nohy", "jako střelnou zbraň",
+    "na opasek"};
+// The slot the inventory panel equips an item in; 0 (the pack) for none and for what has no place.
+int32_t DefaultSlotForItem(const TInventoryItem* Item);
+// How loud an attack of a mode is, for the noise it makes.
+float AttackLoudness(TAttackMode Mode);
+
 // The direction with the widest free view around the unit, and the free cells in one direction.
 int32_t MostOpenDirection(const TGridMap& Map, const TTacticalUnit& Unit);
 int32_t FreeRun(const TGridMap& Map, const TTacticalUnit& Unit, int32_t Direction);
@@ -135,6 +145,9 @@ class TBattle : public tavrel::TObject {
   void NotifyChanged();
   // The generator of one action, seeded from the name, the tag, the counter and the seed.
   TDorvekRandom NewRandom(std::string_view Name, std::string_view Tag);
+  // The generator NewRandom makes when the counter has reached Counter (it raises the counter
+  // first), without raising it.
+  TDorvekRandom RandomFor(std::string_view Name, std::string_view Tag, int32_t Counter) const;
   static std::string TeamName(int32_t Team);
   static std::string FactionId(int32_t Team);
   static tavrel::TTavrelColor TeamColor(int32_t Team);
@@ -180,6 +193,8 @@ class TBattle : public tavrel::TObject {
   int32_t TurnCostToward(const TTacticalUnit* Unit, int32_t X, int32_t Y) const;
   void FaceCell(int32_t X, int32_t Y);
   void TurnTowardCell(int32_t X, int32_t Y);
+  // TurnTowardCell for any unit: it pays its own turn.
+  void TurnUnitTowardCell(TTacticalUnit* Unit, int32_t X, int32_t Y);
   bool WouldSeeCell(TTacticalUnit* Unit, int32_t X, int32_t Y, int32_t Floor);
   void AlertNear(int32_t X, int32_t Y, int32_t Floor, float Radius, int32_t Team);
   void MakeNoise(int32_t X, int32_t Y, int32_t Floor, float Loudness, TTacticalUnit* Source);
@@ -257,21 +272,92 @@ class TBattle : public tavrel::TObject {
   void SetBurst(bool On);
   bool BurstEnabled() const { return BurstSize > 0; }
   int32_t BurstLength(const TTacticalUnit* Unit) const;
+  // Accepts 0 (no aim) and the hit locations 2..12; logs the aim either way.
+  void SetAimedLocation(int32_t Location);
+  std::string AimedText() const;
+  // What the target's cover gives against an attack from the cell: the defence bonus and the hit
+  // locations it hides.
+  void CoverModifiers(const TTacticalUnit* Attacker, const TTacticalUnit* Target, int32_t FromX, int32_t FromY,
+                      int32_t FromFloor, int32_t& Bonus, THitLocationSet& Protected) const;
+  // The fighting-style skills of both sides, averaged with the comrades that join in.
+  void GroupCombatSkills(const TTacticalUnit* Attacker, const TTacticalUnit* Target, bool Ranged,
+                         int32_t& AttackerSkill, int32_t& DefenderSkill) const;
+  // The situation of an attack from the cell (the attacker's own, or a planned one).
+  void BuildSituation(TSituation& Situation, const TTacticalUnit* Attacker, const TTacticalUnit* Target,
+                      TAttackMode Mode, int32_t FromX, int32_t FromY, int32_t FromFloor) const;
   // The follow-up of every action that may have changed the unit (Killer may be nil).
   void AfterAction(TTacticalUnit* Unit, TTacticalUnit* Killer);
+  // The effect style of an attack's result, with the count of its shots.
+  int32_t AttackEffectKind(const TTacticalUnit* Attacker, const TAttackResult& Result, int32_t& Count) const;
+  // The follow-up of an attack between two units.
+  void AfterAttack(TTacticalUnit* Attacker, TTacticalUnit* Target, const TAttackResult& Result);
+  // The middle of the unit's body in the world.
+  static tavrel::TVector3 UnitEffectPoint(const TTacticalUnit& Unit);
+  void ShowEffect(int32_t Kind, const tavrel::TVector3& From, const tavrel::TVector3& To, int32_t Style, int32_t Count);
+
+  // -- windows, furniture damage and dropped items (GameBattleDamage.cpp)
+
+  // A glass window shatters (nothing for another terrain); units within 6 cells hear it.
+  void BreakWindow(int32_t X, int32_t Y, int32_t Level);
+  // The windows a walk from the unit's cell along Path vaults through.
+  void BreakWindowsOnPath(const TTacticalUnit* Unit, const TGridPointList& Path);
+  // The windows on the line from the shooter's eyes to the target's body.
+  void BreakWindowsOnShot(const TTacticalUnit* Shooter, const TTacticalUnit* Target);
+  // The map cells of the samples every 0.2 m between the two points, in order, each once in a
+  // row, without the two end cells and without cells outside the map.
+  TGridPointList CellsOnSegment(const tavrel::TVector3& From, const tavrel::TVector3& To, const TGridPoint& EndCellA,
+                                const TGridPoint& EndCellB) const;
+  // Damage to furniture (nothing for a pile); at 0 hit points it is destroyed.
+  void DamageObject(TMapObject* Object, int32_t Damage, const std::string& Source);
+  // The furniture that would take a shot from the attacker that misses the target.
+  TMapObject* CoverObjectBetween(const TTacticalUnit* Attacker, const TTacticalUnit* Target) const;
+  void DropItemAt(const TItemDef* Definition, int32_t Count, int32_t X, int32_t Y, int32_t Level);
   // The dead unit's items to a ground pile on its cell.
   void DropEquipment(TTacticalUnit* Unit);
+
+  // -- reload, weapon swap and equipment moves (GameBattleEquipment.cpp)
+
+  // Loads the firearm (any fitting ammunition for an empty id) or clears its jam.
+  bool ReloadWith(const std::string& AmmoId);
+  bool ReloadSelected() { return ReloadWith(std::string()); }
+  // The next melee or thrown weapon of the belt or the pack into the main hand.
+  bool SwapWeapon();
+  bool EquipItem(TInventoryItem* Item, int32_t Slot);
+
+  // -- attacks (GameBattleAttacks.cpp)
+
+  bool ValidateAttack(TTacticalUnit* Attacker, TTacticalUnit* Target, TAttackMode Mode, TSituation& Situation,
+                      std::string& Reason);
+  // One attack with everything that follows it; false when the rules refused it.
+  bool ExecuteAttack(TTacticalUnit* Attacker, TTacticalUnit* Target, TAttackMode Mode, const TSituation& Situation);
+  bool CheckShot(TTacticalUnit* Target, int32_t& ChancePercent, std::string& Reason);
+  bool Shoot(TTacticalUnit* Target);
+  bool CheckMeleeAttack(TTacticalUnit* Target, int32_t& ChancePercent, std::string& Reason);
+  bool CanMeleeAttack(TTacticalUnit* Target, std::string& Reason);
+  bool MeleeAttack(TTacticalUnit* Target);
+  bool BraceSpear();
+
+  // -- stance, turning and cover (GameBattlePosture.cpp)
+
+  bool SetStance(int32_t Stance);
+  bool TurnSelected(int32_t Delta);
+  bool ToggleCover();
+
+  // -- throws and explosions (GameBattleThrows.cpp)
+
+  bool CheckThrowTarget(int32_t X, int32_t Y, int32_t Floor, std::string& Reason);
+  // The chance in percent of a throw at the cell; −1 when none can be given.
+  int32_t EstimateThrow(int32_t X, int32_t Y, int32_t Floor);
+  bool Throw(int32_t X, int32_t Y, int32_t Floor);
+  void ExplodeItemAt(int32_t X, int32_t Y, int32_t Floor, const TItemDef* Definition, TTacticalUnit* Attacker);
+  void ResolveExplosion(int32_t X, int32_t Y, int32_t Floor, const std::string& Source, float Radius,
+                        const std::string& DamageDice, const std::string& DamageType, bool ProneHalf,
+                        bool ArmorApplies, TTacticalUnit* Attacker);
 
   // -- actions that the click dispatch reaches; each refuses without a message until it is
   // built
 
   bool MoveSelectedTo(int32_t X, int32_t Y, int32_t Floor);
-  bool CheckShot(TTacticalUnit* Target, int32_t& ChancePercent, std::string& Reason);
-  bool Shoot(TTacticalUnit* Target);
-  bool CheckMeleeAttack(TTacticalUnit* Target, int32_t& ChancePercent, std::string& Reason);
-  bool MeleeAttack(TTacticalUnit* Target);
-  bool CheckThrowTarget(int32_t X, int32_t Y, int32_t Floor, std::string& Reason);
-  bool Throw(int32_t X, int32_t Y, int32_t Floor);
   bool UseItem(TTacticalUnit* Target);
   bool Interact(int32_t X, int32_t Y, int32_t Floor);
   bool CheckSpellCast(int32_t X, int32_t Y, int32_t Floor, int32_t& ChancePercent, std::string& Reason);
@@ -354,6 +440,19 @@ class TBattle : public tavrel::TObject {
   bool UnitTakesPartInRound(const TTacticalUnit& Unit) const;
   // The team's units in Order.
   int32_t OrderUnitsOfTeam(int32_t Team) const;
+  // CanSelectedAct (0) and not running; a unit that ran this round is refused with its line.
+  bool SelectedMayAct();
+  // True (and the refusal logged) when the selected unit ran this round.
+  bool RefuseIfRunning();
+  // The selected unit's check of a shot (or a melee attack) on the target, with its chance.
+  bool CheckSelectedAttack(TTacticalUnit* Target, bool Shot, int32_t& ChancePercent, std::string& Reason);
+  // The chance in percent of the attack in the situation; −1 when the rules refuse it.
+  static int32_t EstimatePercent(const TTacticalUnit& Attacker, const TTacticalUnit& Target, TAttackMode Mode,
+                                 const TSituation& Situation);
+  // The value the unit (with a character) throws D with at the cell, before the dice.
+  int32_t ThrowValue(const TTacticalUnit& Unit, const TItemDef& D, int32_t X, int32_t Y, int32_t Floor) const;
+  // The unit a throw of D at the cell attacks, or none for a throw at the place.
+  TTacticalUnit* ThrowTargetUnit(const TItemDef* D, int32_t X, int32_t Y, int32_t Floor) const;
 
   std::vector<uint8_t> FOccupied;
   bool FOccupancyReady = false;

@@ -226,23 +226,6 @@ bool TBattle::ToggleRun() {
 // message and changes nothing.
 
 bool TBattle::MoveSelectedTo(int32_t, int32_t, int32_t) { return false; }
-bool TBattle::CheckShot(TTacticalUnit*, int32_t& ChancePercent, std::string& Reason) {
-  ChancePercent = 0;
-  Reason.clear();
-  return false;
-}
-bool TBattle::Shoot(TTacticalUnit*) { return false; }
-bool TBattle::CheckMeleeAttack(TTacticalUnit*, int32_t& ChancePercent, std::string& Reason) {
-  ChancePercent = 0;
-  Reason.clear();
-  return false;
-}
-bool TBattle::MeleeAttack(TTacticalUnit*) { return false; }
-bool TBattle::CheckThrowTarget(int32_t, int32_t, int32_t, std::string& Reason) {
-  Reason.clear();
-  return false;
-}
-bool TBattle::Throw(int32_t, int32_t, int32_t) { return false; }
 bool TBattle::UseItem(TTacticalUnit*) { return false; }
 bool TBattle::Interact(int32_t, int32_t, int32_t) { return false; }
 bool TBattle::CheckSpellCast(int32_t, int32_t, int32_t, int32_t& ChancePercent, std::string& Reason) {

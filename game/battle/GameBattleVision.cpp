@@ -158,14 +158,16 @@ void TBattle::FaceCell(int32_t X, int32_t Y) {
     Selected->SetFacing(DirectionBetween(Selected->X, Selected->Y, X, Y));
 }
 
-void TBattle::TurnTowardCell(int32_t X, int32_t Y) {
-  if (!Selected) return;
-  const int32_t Cost = TurnCostToward(Selected, X, Y);
+void TBattle::TurnTowardCell(int32_t X, int32_t Y) { TurnUnitTowardCell(Selected, X, Y); }
+
+void TBattle::TurnUnitTowardCell(TTacticalUnit* Unit, int32_t X, int32_t Y) {
+  if (!Unit) return;
+  const int32_t Cost = TurnCostToward(Unit, X, Y);
   if (Cost > 0) {
-    if (Selected->Character) Selected->Character->SpendAbp(Cost);
-    Log(Format("%s se otáčí k cíli (−%d ABP).", Selected->Name, Cost));
+    if (Unit->Character) Unit->Character->SpendAbp(Cost);
+    Log(Format("%s se otáčí k cíli (−%d ABP).", Unit->Name, Cost));
   }
-  FaceCell(X, Y);
+  if (X != Unit->X || Y != Unit->Y) Unit->SetFacing(DirectionBetween(Unit->X, Unit->Y, X, Y));
   if (Cost > 0) UpdateVision();
 }
 

@@ -14,8 +14,16 @@
 //   walk X Y [F]      the selected unit walks the path of its movement range to the cell
 //   contact           the contact scan of exploration
 //   ai                the computer acts: AIActing is set for the next command only
+//   aim N             the aimed hit location (0 none)
+//   burst, belt       the fire-mode toggle and the next belt item
+//   throwweapon       throwing weapons instead of grenades, or back
+//   feint TEXT        the feint of the next melee attack ("disarm", "brace", "twin")
+//   stance N, turn N  the selected unit's stance and a turn by N eighths
+//   cover, reload, swap, brace
+//                     cover on or off, reload (or clear the jam), the next weapon, brace the spear
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -28,6 +36,7 @@
 #include "files/TavrelUriUtils.h"
 #include "game/battle/BattleTestUtils.h"
 #include "game/battle/GameBattle.h"
+#include "game/rules/DorvekCombat.h"
 
 namespace quillan::test {
 
@@ -40,6 +49,16 @@ struct TBattleSetup {
   std::vector<int32_t> HumanTeams = {1};
   std::string EnemyKind;
 };
+
+// A map without fog whose teams are all played by hand, so that no team spots another by itself
+// and every unit can be ordered.
+inline TBattleSetup HandPlayed(std::vector<std::string> Map) {
+  TBattleSetup S;
+  S.Map = std::move(Map);
+  S.FogOfWar = false;
+  S.HumanTeams = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  return S;
+}
 
 // A character of plain values: attributes and senses 10, life 20, FBU and PBU 30, luck 3/3, one
 // round's ABP in the pool, no skills, no items.
@@ -77,6 +96,19 @@ class TBattleDriver {
   }
 
   void Spawn() { Battle->SpawnFromMap(nullptr, nullptr); }
+  // Spawns with plain characters (see PlainCharacter) and starts.
+  TBattleDriver& BeginPlain() {
+    Spawn();
+    for (const auto& U : Battle->Units) Plain(U->Name);
+    Start();
+    return *this;
+  }
+  // BeginPlain, then the combat by hand (F9): the viewing team's first unit is on turn.
+  TBattleDriver& Fight() {
+    BeginPlain();
+    Command("F9");
+    return *this;
+  }
   void Start() { Battle->StartExploration(); }
   // Spawns and starts a new battle.
   TBattleDriver& Begin() {
@@ -137,10 +169,56 @@ class TBattleDriver {
       Battle->DetectContact();
     } else if (Verb == "ai") {
       FNextByAI = true;
+    } else if (Verb == "aim") {
+      In >> N;
+      Battle->SetAimedLocation(N);
+    } else if (Verb == "burst") {
+      Battle->ToggleBurst();
+    } else if (Verb == "belt") {
+      Battle->NextBeltItem();
+    } else if (Verb == "throwweapon") {
+      Battle->ThrowWeapon = !Battle->ThrowWeapon;
+    } else if (Verb == "feint") {
+      In >> Battle->PendingFeint;
+    } else if (Verb == "stance") {
+      In >> N;
+      Battle->SetStance(N);
+    } else if (Verb == "turn") {
+      In >> N;
+      Battle->TurnSelected(N);
+    } else if (Verb == "cover") {
+      Battle->ToggleCover();
+    } else if (Verb == "reload") {
+      Battle->ReloadSelected();
+    } else if (Verb == "swap") {
+      Battle->SwapWeapon();
+    } else if (Verb == "brace") {
+      Battle->BraceSpear();
     } else {
       throw std::runtime_error("unknown battle command: " + Line);
     }
     Battle->AIActing = false;
+  }
+
+  // Adds Count of the item to the unit's character, equipped in Slot (a firearm loaded).
+  TInventoryItem* Give(const std::string& Name, const std::string& Id, int32_t Count = 1, int32_t Slot = SlotPack) {
+    TCharacter& C = *Unit(Name).Character;
+    const TItemDef* Def = GameDB().FindItem(Id);
+    if (!Def) throw std::runtime_error("no item " + Id);
+    TInventoryItem* I = C.AddItem(Def, Count);
+    if (Def->Kind == ikFirearm && !Def->Magazines.empty()) {
+      I->LoadedAmmo = Def->AmmoGroup;
+      I->Rounds = Def->Magazines.front();
+    }
+    if (Slot != SlotPack && !C.TryEquip(I, Slot)) throw std::runtime_error("cannot equip " + Id);
+    Battle->AfterAction(&Unit(Name), nullptr);
+    return I;
+  }
+
+  // The log lines written since the mark.
+  size_t Mark() const { return FLog.size(); }
+  std::vector<std::string> Since(size_t From) const {
+    return std::vector<std::string>(FLog.begin() + static_cast<std::ptrdiff_t>(std::min(From, FLog.size())), FLog.end());
   }
 
   // Replaces the unit's character by a plain one (see PlainCharacter) and returns it.
@@ -180,6 +258,29 @@ class TBattleDriver {
   std::vector<std::string> FLog;
   bool FNextByAI = false;
 };
+
+// The result the battle's next attack of A on T with the situation would have, rolled on copies of
+// the two characters by the generator the attack will get: tests look for a seed with the roll
+// they need.
+inline TAttackResult PredictAttack(const TBattle& B, const TTacticalUnit& A, const TTacticalUnit& T, TAttackMode Mode,
+                                   const TSituation& S) {
+  TCharacter CA(*A.Character), CT(*T.Character);
+  TDorvekRandom R = B.RandomFor(A.Name, T.Name, B.ActionCounter + 1);
+  TAttackResult Result;
+  ResolveAttack(Result, CA, CT, Mode, S, R);
+  return Result;
+}
+
+// Sets the first seed from 1 up for which Wanted (called after the seed is set) holds; false when
+// none of the first Tries does.
+template <class F>
+bool FindSeed(TBattle& B, F Wanted, uint32_t Tries = 5000) {
+  for (uint32_t Seed = 1; Seed <= Tries; ++Seed) {
+    B.Seed = Seed;
+    if (Wanted()) return true;
+  }
+  return false;
+}
 
 // "tavrel-data:/" in a temporary folder with the game's objects.json and an empty picture
 // images/portraits/<Id>.png for each id, while it lives.

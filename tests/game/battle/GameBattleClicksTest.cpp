@@ -80,8 +80,10 @@ TEST(GameBattleClicks, AnAttackFromExplorationNeedsItsCheck) {
   D.Start();
   ASSERT_TRUE(D.Battle->Exploring());
   ASSERT_TRUE(D.Battle->IsUnitVisible(&D.Unit("Červení 1")));
-  EXPECT_EQ(D.Run({"mode 1", "click 7 0"}), Lines{"Útok nejde: cíl není vidět nebo není v dosahu."});
-  EXPECT_EQ(D.Run({"mode 3", "click 7 0"}), Lines{"Útok nejde: cíl není vidět nebo není v dosahu."});
+  // The check's reason, or a general one where it gives none (no unit clicked).
+  EXPECT_EQ(D.Run({"mode 1", "click 7 0"}), Lines{"Útok nejde: nemá střelnou zbraň."});
+  EXPECT_EQ(D.Run({"mode 1", "click 8 0"}), Lines{"Útok nejde: cíl není vidět nebo není v dosahu."});
+  EXPECT_EQ(D.Run({"mode 3", "click 7 0"}), Lines{"Útok nejde: žádný vrhací předmět (opasek / ruka)."});
   EXPECT_TRUE(D.Battle->Exploring());
   // A shot at furniture is no attack on anyone: no check, no combat.
   ASSERT_FALSE(D.Battle->Objects->FurnitureDefs.empty());

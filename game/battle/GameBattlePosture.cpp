@@ -1,0 +1,82 @@
+// The selected unit's posture: its stance (standing, kneeling, lying), turning by eighths of a
+// turn, and taking or leaving cover at a neighbouring obstacle. (The facing a unit takes by itself
+// when its turn ends lives with vision, in AutoFace.)
+#include <cstdlib>
+
+#include "base/TavrelFormat.h"
+#include "game/battle/GameBattle.h"
+
+namespace quillan {
+
+using namespace tavrel;
+
+bool TBattle::SetStance(int32_t Stance) {
+  if (!SelectedMayAct()) return false;
+  TTacticalUnit* U = Selected;
+  TCharacter& C = *U->Character;
+  if (Stance == U->Stance) return false;
+  if (Stance < 0 || Stance > 2) return false;
+  if (C.Incapacitated) {
+    Log(Format("%s je vyřazen a leží.", U->Name));
+    return false;
+  }
+  const int32_t Cost = std::abs(Stance - U->Stance);
+  if (!C.SpendAbp(Cost)) {
+    Log(Format("%s: na změnu postoje chybí ABP (potřeba %d).", U->Name, Cost));
+    return false;
+  }
+  U->SetStance(Stance);
+  U->SyncFromCharacter();
+  Log(Format("%s nyní %s (−%d ABP, zbývá %d).", U->Name, StanceNames[static_cast<size_t>(Stance)], Cost, U->Ap));
+  UpdateVision();
+  UpdateReachable();
+  NotifyChanged();
+  return true;
+}
+
+bool TBattle::TurnSelected(int32_t Delta) {
+  if (!CanSelectedAct(0) || Delta == 0) return false;
+  TTacticalUnit* U = Selected;
+  const int64_t Eighths = std::llabs(int64_t(Delta)) % 8;
+  if (Eighths >= 3 && Eighths <= 5 && !U->Character->SpendAbp(1)) {
+    Log(Format("%s: na otočení chybí ABP.", U->Name));
+    return false;
+  }
+  U->SetFacing(static_cast<int32_t>((int64_t(U->Facing) + Delta % 8 + 8) % 8));
+  U->SyncFromCharacter();
+  UpdateVision();
+  UpdateReachable();
+  NotifyChanged();
+  return true;
+}
+
+bool TBattle::ToggleCover() {
+  if (!Grid || !SelectedMayAct()) return false;
+  TTacticalUnit* U = Selected;
+  TCharacter& C = *U->Character;
+  if (U->InCover) {
+    U->LeaveCover();
+    Log(Format("%s opouští krytí.", U->Name));
+    UpdateVision();
+    NotifyChanged();
+    return true;
+  }
+  int32_t Dir;
+  if (BestCoverDirection(*Grid, *U, Dir) == 0) {
+    Log(Format("%s: vedle není žádná překážka, o kterou se krýt.", U->Name));
+    return false;
+  }
+  if (!C.SpendAbp(1)) {
+    Log(Format("%s: na krytí chybí ABP.", U->Name));
+    return false;
+  }
+  U->TakeCover(Dir);
+  U->SyncFromCharacter();
+  Log(Format("%s: %s (−%d ABP).", U->Name, CoverDescription(*U), 1));
+  UpdateVision();
+  UpdateReachable();
+  NotifyChanged();
+  return true;
+}
+
+}  // namespace quillan
