@@ -7,8 +7,11 @@
 #include "base/TavrelProfiler.h"
 #include "files/TavrelComponentSerialize.h"
 #include "files/TavrelUriUtils.h"
-#include "render/TavrelGLShape.h"
+#include "render/TavrelGLShapes.h"
 #include "render/TavrelShapesRenderer.h"
+#include "scene/TavrelInternalShapeOctree.h"
+#include "transform/TavrelCamera.h"
+#include "x3d/nodes/X3DRootNode.h"
 #include "x3d/nodes/X3DNodes.h"
 #include "x3d/nodes/X3DSkinNode.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
@@ -74,7 +77,9 @@ TPropertyGroups TTavrelScene::PropertyGroups(const std::string& PropertyName) co
 
 TShape* TTavrelScene::CreateShape(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State,
                                   const TTraverseParentInfo* ParentInfo) {
-  return new TGLShape(this, Geometry, State, ParentInfo);
+  auto* Shape = new TGLShape(this, Geometry, State, ParentInfo);
+  Shape->ParentPreparedShapesResources = &FPreparedShapesResources;
+  return Shape;
 }
 
 TTavrelScene* TTavrelScene::Clone(TComponent* AOwner) {
@@ -122,7 +127,7 @@ void TTavrelScene::EnumerateColliderMesh(const TEnumerateTriangleFunc& TriangleE
 // Resources
 
 bool TTavrelScene::CastsShadowVolumes() {
-  return FUsingShadowVolumes && CanRender() && CastShadows() && FRenderOptions->WireframeEffect() != weWireframeOnly;
+  return FUsingShadowVolumes && EffectiveVisible() && CastShadows() && FRenderOptions->WireframeEffect() != weWireframeOnly;
 }
 
 bool TTavrelScene::SceneManifold() { return FRenderOptions->WholeSceneManifold() || DetectedWholeSceneManifold(); }
@@ -158,6 +163,10 @@ void TTavrelScene::FreeRendererResources() {
   FBackgroundRenderer.reset();
   FBackgroundNode = nullptr;
   FBackgroundValid = false;
+}
+
+void TTavrelScene::RenderShadowVolumeLocal(TRenderParams& Params, TBaseShadowVolumeRenderer& ShadowVolumeRenderer) {
+  TTavrelSceneCore::RenderShadowVolumeLocal(Params, ShadowVolumeRenderer);
 }
 
 void TTavrelScene::FreeResources(TSceneFreeResources Resources) {

@@ -4,9 +4,12 @@
 #include "base/TavrelLog.h"
 #include "base/TavrelProfiler.h"
 #include "base/TavrelTimeUtils.h"
-#include "render/TavrelGLShape.h"
+#include "render/TavrelGLShapes.h"
 #include "render/TavrelScene.h"
 #include "render/TavrelShapesRenderer.h"
+#include "scene/TavrelInternalShapeOctree.h"
+#include "transform/TavrelCamera.h"
+#include "x3d/nodes/X3DRootNode.h"
 #include "x3d/nodes/X3DNodes.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
 
@@ -74,7 +77,7 @@ void TTavrelScene::OctreeCollidingItem(int32_t ItemIndex, bool CollidesForSure) 
 
 void TTavrelScene::RenderLocal(TRenderParams& Params) {
   TTavrelSceneCore::RenderLocal(Params);
-  if (!InternalEnableRendering || !CanRender() || Blocked()) return;
+  if (!InternalEnableRendering || !EffectiveVisible() || Blocked()) return;
   TFrameMetricScope Metric(fmRenderScene);
   if (Params.Pass == 0) ++Params.Statistics.ScenesVisible;
 
@@ -105,7 +108,7 @@ void TTavrelScene::RenderLocal(TRenderParams& Params) {
 }
 
 void TTavrelScene::RenderWithPrepare(TShapeFilter Filter) {
-  if (!CanRender() || Blocked()) return;
+  if (!EffectiveVisible() || Blocked()) return;
   TRenderParams& Params = *FRenderParams;
   FPrepareParams->GlobalLights = Params.GlobalLights();
   FPrepareParams->GlobalFog = Params.GlobalFog;

@@ -28,6 +28,7 @@ TTavrelRootTransform::~TTavrelRootTransform() {
   if (FDefaultHeadlightNode) {
     TX3DNode* Node = FDefaultHeadlightNode;
     FDefaultHeadlightNode = nullptr;
+    Node->KeepExistingEnd();
     Node->FreeIfUnused();
   }
 }
@@ -136,10 +137,10 @@ void TTavrelRootTransform::Loaded() {
         "MainScene is deprecated (on TTavrelViewport.Items). Instead: Almost all features are available without the "
         "need to set MainScene");
   const TVector3 T = Translation(), S = Scale();
-  const bool Untransformed = FloatsEqual(T.X, 0.0f, 0.0001f) && FloatsEqual(T.Y, 0.0f, 0.0001f) &&
-                             FloatsEqual(T.Z, 0.0f, 0.0001f) && Rotation().W == 0 &&
-                             FloatsEqual(S.X, 1.0f, 0.0001f) && FloatsEqual(S.Y, 1.0f, 0.0001f) &&
-                             FloatsEqual(S.Z, 1.0f, 0.0001f);
+  const bool Untransformed = FloatsEqual(T.X, 0.0f) && FloatsEqual(T.Y, 0.0f) &&
+                             FloatsEqual(T.Z, 0.0f) && Rotation().W == 0 &&
+                             FloatsEqual(S.X, 1.0f) && FloatsEqual(S.Y, 1.0f) &&
+                             FloatsEqual(S.Z, 1.0f);
   if (!Untransformed)
     LogWarningNoCategory(
         "Viewport.Items (TTavrelRootTransform) has some transformation (non-zero translation, rotation or "

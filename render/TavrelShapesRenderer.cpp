@@ -6,6 +6,7 @@
 #include "base/TavrelExceptions.h"
 #include "base/TavrelProfiler.h"
 #include "glbase/TavrelGLUtils.h"
+#include "scene/TavrelSceneCore.h"
 #include "x3d/nodes/X3DNodes.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
 
@@ -70,12 +71,12 @@ bool TShapesRenderer::BatchingActive() const {
 
 void TShapesRenderer::LightRender(TShape* Shape, const TLightInstance& Light, bool IsGlobal, bool& Render) {
   // The scene lights its own shapes already.
-  if (IsGlobal && Light.Node && Light.Node->Scene() == Shape->ParentScene()) Render = false;
+  if (IsGlobal && Light.Node && Light.Node->Scene() == static_cast<TX3DEventsEngine*>(Shape->ParentScene())) Render = false;
 }
 
 void TShapesRenderer::LightRenderNoShadowVolumes(TShape* Shape, const TLightInstance& Light, bool IsGlobal,
                                                  bool& Render) {
-  if (Light.Node && static_cast<TAbstractLightNode*>(Light.Node)->GetShadowVolumes()) Render = false;
+  if (Light.Node && static_cast<TAbstractLightNode*>(Light.Node)->FdShadowVolumes->Value()) Render = false;
   LightRender(Shape, Light, IsGlobal, Render);
 }
 

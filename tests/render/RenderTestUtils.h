@@ -24,6 +24,7 @@
 #include "images/TavrelImages.h"
 #include "images/TavrelImageFormats.h"
 #include "base/TavrelStreams.h"
+#include "base/TavrelTimeUtils.h"
 #include "glbase/TavrelRenderContext.h"
 #include "math/TavrelProjection.h"
 #include "render/TavrelRendererInternalShader.h"
@@ -324,14 +325,23 @@ class TRenderTestWorld {
     ShapesRenderer.Render(PassCollector, Params, Pass);
   }
 
-  // A frame: the world's update, the walk and the passes, over a cleared screen.
-  void Render() {
+  // A new update frame and the world's update (generated textures): the render-everything
+  // callback draws the world from the texture's camera unless a test set its own.
+  void Update() {
     TRemoveRequest RemoveMe = rtNone;
-    World->InternalRenderEverythingEvent = TTavrelAbstractRootTransform::TRenderFromViewFunction::FromCallable(
-        this, [this](TRenderingCamera* C) { RenderFromCamera(*C); });
+    if (!World->InternalRenderEverythingEvent)
+      World->InternalRenderEverythingEvent = TTavrelAbstractRootTransform::TRenderFromViewFunction::FromCallable(
+          this, [this](TRenderingCamera* C) { RenderFromCamera(*C); });
     World->InternalProjectionNear = ProjectionNear;
     World->InternalProjectionFar = ProjectionFar;
+    Fps.UpdateBegin();
     World->Update(0, RemoveMe);
+  }
+
+  // A frame: the update, the walk and the passes, over a cleared screen.
+  void Render() {
+    Update();
+    Fps.RenderBegin();
     glViewport(0, 0, Width, Height);
     RenderContext()->SetProjectionMatrix(Projection);
     RenderContext()->Clear(TClearBuffers{cbColor, cbDepth, cbStencil}, ClearColor);
@@ -342,6 +352,7 @@ class TRenderTestWorld {
       RenderPass(false);
     }
     RenderPass(true);
+    Fps.RenderEnd();
   }
 
   std::unique_ptr<TRGBImage> Read() const {
@@ -363,6 +374,7 @@ class TRenderTestWorld {
   TBasicRenderParams Params;
   TRenderingCamera RenderingCamera;
   TFrustum Frustum;
+  TFramesPerSecond Fps;
   // When set, draws the opaque passes with shadow volumes (Render then draws the blended pass).
   std::function<void(TRenderTestWorld& World)> ShadowVolumes;
 
