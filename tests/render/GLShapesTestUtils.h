@@ -13,8 +13,12 @@
 
 #include "base/TavrelStreams.h"
 #include "glbase/GLBaseTestUtils.h"
+#include "render/RenderTestUtils.h"
 #include "render/RendererTestUtils.h"
 #include "render/TavrelGLShapes.h"
+#include "render/TavrelInternalBlending.h"
+#include "render/TavrelInternalOcclusionCulling.h"
+#include "transform/TavrelTransform.h"
 #include "scene/TavrelSceneCore.h"
 #include "scene/TavrelSceneModule.h"
 #include "x3d/nodes/X3DClassicReader.h"
@@ -75,6 +79,59 @@ inline void CollectShapes(TCollectedShapeList& List, TGLShapesTestScene& Scene,
     C->SceneTransform = Transform;
   }
 }
+
+// Render parameters without global lights.
+class TTestRenderParams : public TRenderParams {
+ public:
+  TLightInstancesList* GlobalLights() const override { return nullptr; }
+};
+
+// One pass of collected shapes drawn as the shapes renderer draws them: sorted (opaque front to
+// back, blended back to front), through occlusion queries when asked for, with blending in the
+// blended pass; counts the shapes drawn.
+class TPassHarness {
+ public:
+  TPassHarness(TRenderer& ARenderer, TRenderingCamera& ACamera) : Renderer(ARenderer), Camera(ACamera) {
+    Params.RenderingCamera = &Camera;
+  }
+  TRenderer& Renderer;
+  TRenderingCamera& Camera;
+  TTestRenderParams Params;
+  TRenderOnePassParams PassParams;
+  TBlendingRenderer Blending;
+  TOcclusionCullingRenderer Occlusion;
+  bool OcclusionCulling = false;
+  TShapeSort Sort = sort3D;
+  int32_t Drawn = 0;
+
+  void RenderShape(TCollectedShape& C) {
+    Occlusion.Utils.RestoreState(false);
+    Blending.BeforeRenderShape(C.Shape, C.RenderOptions);
+    Renderer.RenderShape(C.Shape, C.RenderOptions, C.SceneTransform, C.SceneTransformDynamic, C.DepthRange);
+    ++Drawn;
+  }
+  void Pass(TCollectedShapeList& List, bool UsingBlending = false) {
+    PassParams.Blending = UsingBlending ? 1 : 0;
+    if (UsingBlending)
+      List.SortBackToFront(Camera.View, Sort);
+    else
+      List.SortFrontToBack(Camera.View, Sort);
+    if (UsingBlending) Blending.RenderBegin();
+    Occlusion.Utils.ProjectionMatrix = RenderContext()->ProjectionMatrix();
+    Occlusion.Utils.CameraMatrix = Camera.Matrix;
+    Renderer.RenderBegin(nullptr, &Camera, TLightRenderEvent(), Params.Pass, 0, 0, &Params.Statistics);
+    for (TCollectedShape* C : List) {
+      C->Shape->PrepareResources();
+      if (OcclusionCulling)
+        Occlusion.Render(*C, Params, PassParams, {this, &TPassHarness::RenderShape});
+      else
+        RenderShape(*C);
+    }
+    if (UsingBlending) Blending.RenderEnd();
+    Occlusion.Utils.RestoreState(true);
+    Renderer.RenderEnd();
+  }
+};
 
 inline const std::string X3DHeader = "#X3D V4.0 utf8\nPROFILE Interchange\n";
 
