@@ -80,7 +80,7 @@ void TShapesRenderer::LightRenderNoShadowVolumes(TShape* Shape, const TLightInst
   LightRender(Shape, Light, IsGlobal, Render);
 }
 
-void TShapesRenderer::Render(TShapesCollector& Collector, const TRenderParams& Params,
+void TShapesRenderer::Render(TShapesCollector& Collector, TRenderParams& Params,
                              const TRenderOnePassParams& PassParams) {
   if (TRenderEventList* Events = Collector.RenderEvents())
     for (TCollectedRenderEvent& E : *Events)
@@ -96,25 +96,43 @@ void TShapesRenderer::Render(TShapesCollector& Collector, const TRenderParams& P
   FUsingBlending = PassParams.UsingBlending;
 
   TRenderingCamera* Camera = Params.RenderingCamera;
-  {
-    FrameProfiler().StartMetric(fmRenderShapesSorting);
-    Shapes.OnCustomShapeSort = OnCustomShapeSort;
-    if (PassParams.UsingBlending)
-      Shapes.SortBackToFront(Camera->View, BlendingSort);
-    else
-      Shapes.SortFrontToBack(Camera->View, OcclusionSort);
-    FrameProfiler().StopMetric(fmRenderShapesSorting);
+  const bool Occlusion = OcclusionCullingActive();
+  if (Occlusion) {
+    FOcclusionCullingRenderer.Utils.ProjectionMatrix = RenderContext()->ProjectionMatrix();
+    FOcclusionCullingRenderer.Utils.CameraMatrix = Camera->CurrentMatrix();
   }
+  FrameProfiler().StartMetric(fmRenderShapesSorting);
+  Shapes.OnCustomShapeSort = OnCustomShapeSort;
+  if (PassParams.UsingBlending) {
+    Shapes.SortBackToFront(Camera->View, BlendingSort);
+    FBlendingRenderer.RenderBegin();
+  } else {
+    Shapes.SortFrontToBack(Camera->View, OcclusionSort);
+  }
+  FrameProfiler().StopMetric(fmRenderShapesSorting);
 
-  TRenderStatistics* Statistics = const_cast<TRenderStatistics*>(&Params.Statistics);
-  FRenderer->RenderBegin(Params.GlobalLights(), Camera, LightEvent, Params.Pass, 0, Params.UserPass, Statistics);
-  try {
-    for (TCollectedShape* C : Shapes) RenderShape(*C);
-  } catch (...) {
+  FRenderer->RenderBegin(Params.GlobalLights(), Camera, LightEvent, Params.Pass, 0, Params.UserPass,
+                         &Params.Statistics);
+  const auto End = [&] {
+    if (PassParams.UsingBlending) FBlendingRenderer.RenderEnd();
+    if (Occlusion) FOcclusionCullingRenderer.Utils.RestoreState(true);
     FRenderer->RenderEnd();
+  };
+  try {
+    for (TCollectedShape* C : Shapes) RenderShapeThroughOcclusion(*C, PassParams);
+  } catch (...) {
+    End();
     throw;
   }
-  FRenderer->RenderEnd();
+  End();
+}
+
+void TShapesRenderer::RenderShapeThroughOcclusion(TCollectedShape& Shape, const TRenderOnePassParams& PassParams) {
+  if (OcclusionCullingActive() && FParams->RenderingCamera->Target == rtScreen)
+    FOcclusionCullingRenderer.Render(Shape, *FParams, PassParams,
+                                     TRenderCollectedShapeEvent(this, &TShapesRenderer::RenderShape));
+  else
+    RenderShape(Shape);
 }
 
 void TShapesRenderer::DrawFilled(TCollectedShape& Shape) {
@@ -149,10 +167,12 @@ void TShapesRenderer::DrawWireframe(TCollectedShape& Shape, bool SolidColor) {
 
 void TShapesRenderer::RenderShape(TCollectedShape& Shape) {
   if (FParams->Pass == 0) {
-    TRenderStatistics& S = const_cast<TRenderStatistics&>(FParams->Statistics);
+    TRenderStatistics& S = FParams->Statistics;
     ++S.ShapesRendered;
     if (FUsingBlending) ++S.ShapesRenderedBlending;
   }
+  if (FOcclusionCullingRenderer.Utils.StateSaved) FOcclusionCullingRenderer.Utils.RestoreState(false);
+  FBlendingRenderer.BeforeRenderShape(Shape.Shape, Shape.RenderOptions);
 
   TWireframeEffect Effect = Shape.RenderOptions->WireframeEffect();
   if (InternalWireframeOverride > 0) {
@@ -197,6 +217,6 @@ void TShapesRenderer::RenderShape(TCollectedShape& Shape) {
 
 void TShapesRenderer::PrepareResources() {}
 
-void TShapesRenderer::GLContextClose() {}
+void TShapesRenderer::GLContextClose() { FOcclusionCullingRenderer.Utils.GLContextClose(); }
 
 }  // namespace tavrel

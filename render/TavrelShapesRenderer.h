@@ -13,6 +13,8 @@
 #include "glbase/TavrelRenderContext.h"
 #include "glbase/TavrelRenderOptions.h"
 #include "render/TavrelGLShapes.h"
+#include "render/TavrelInternalBlending.h"
+#include "render/TavrelInternalOcclusionCulling.h"
 #include "render/TavrelRenderer.h"
 #include "transform/TavrelTransform.h"
 
@@ -74,6 +76,8 @@ class TShapesRenderer {
   TShapesRenderer(const TShapesRenderer&) = delete;
   TShapesRenderer& operator=(const TShapesRenderer&) = delete;
 
+  TOcclusionCullingRenderer& OcclusionCullingRenderer() { return FOcclusionCullingRenderer; }
+  TBlendingRenderer& BlendingRenderer() { return FBlendingRenderer; }
   TRenderer* Renderer() const { return FRenderer.get(); }
 
   bool DynamicBatching = false;
@@ -84,7 +88,7 @@ class TShapesRenderer {
   TShapeSortEvent OnCustomShapeSort;
 
   // One pass: render events, sorting, blending, drawing.
-  void Render(TShapesCollector& Collector, const TRenderParams& Params, const TRenderOnePassParams& PassParams);
+  void Render(TShapesCollector& Collector, TRenderParams& Params, const TRenderOnePassParams& PassParams);
   void PrepareResources();
   void GLContextClose();
 
@@ -95,13 +99,16 @@ class TShapesRenderer {
   void LightRender(TShape* Shape, const TLightInstance& Light, bool IsGlobal, bool& Render);
   void LightRenderNoShadowVolumes(TShape* Shape, const TLightInstance& Light, bool IsGlobal, bool& Render);
   void RenderShape(TCollectedShape& Shape);
+  void RenderShapeThroughOcclusion(TCollectedShape& Shape, const TRenderOnePassParams& PassParams);
   void DrawFilled(TCollectedShape& Shape);
   void DrawWireframe(TCollectedShape& Shape, bool SolidColor);
 
+  TOcclusionCullingRenderer FOcclusionCullingRenderer;
+  TBlendingRenderer FBlendingRenderer;
   std::unique_ptr<TRenderer> FRenderer;
   bool FOcclusionCulling = false;
   // The pass being drawn.
-  const TRenderParams* FParams = nullptr;
+  TRenderParams* FParams = nullptr;
   bool FUsingBlending = false;
 };
 

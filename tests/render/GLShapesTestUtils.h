@@ -111,7 +111,7 @@ class TPassHarness {
     ++Drawn;
   }
   void Pass(TCollectedShapeList& List, bool UsingBlending = false) {
-    PassParams.Blending = UsingBlending ? 1 : 0;
+    PassParams.UsingBlending = UsingBlending;
     if (UsingBlending)
       List.SortBackToFront(Camera.View, Sort);
     else

@@ -12,6 +12,7 @@
 #include "game/rules/AllocationCounter.h"
 #include "glbase/GLBaseTestUtils.h"
 #include "render/RenderTestUtils.h"
+#include "render/TavrelRenderModule.h"
 #include "render/TavrelScene.h"
 #include "render/TavrelShapesRenderer.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
