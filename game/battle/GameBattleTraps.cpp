@@ -101,7 +101,7 @@ void TBattle::StopBeforeTrap(TTacticalUnit* Unit, TGridPointList& Path, TTrap*& 
 }
 
 void TBattle::TriggerTrap(TTrap* Trap, TTacticalUnit* Victim) {
-  if (!Trap || !Trap->Armed || !HasTrap(Trap)) return;
+  if (!HasTrap(Trap) || !Trap->Armed) return;
   const TTrapDef* Def = Trap->Def;
   const std::string Name = TrapName(*Trap);
   const std::string Place(Trap->PlaceName());
@@ -144,7 +144,8 @@ bool TBattle::DisarmTrap(TTrap* Trap) {
   const int32_t Value = DisarmCheckValue(C, Trap->Def && Trap->Def->Electronic, Trap->Def && Trap->Def->Magic, Kit, Parts);
   TDorvekRandom Random = NewRandom(U->Name, Format("zneškodnění %d,%d,%d", Trap->X, Trap->Y, Trap->Level));
   int32_t Dice = 0, Total = 0;
-  const bool Done = RollCheck(Value, Trap->DisarmDifficulty, Random, Dice, Total);
+  // A roll of 2 springs the trap whatever the total.
+  const bool Done = RollCheck(Value, Trap->DisarmDifficulty, Random, Dice, Total) && Dice != 2;
   if (C.SkillLevel("pacani_zamku") > 0 && C.BattleNotches("pacani_zamku") == 0) C.AddNotches("pacani_zamku", 1);
   const int32_t Difficulty = Trap->DisarmDifficulty;
   const std::string Roll =
