@@ -63,10 +63,12 @@ void TBattle::Update(float DeltaTime) {
   for (TTacticalUnit* U : FWalkers)
     if (!U->Walking) AutoFace(U);
 
-  // By index: the reactions change units, never the list.
+  // By index: the reactions change units, never the list. A unit that arrived in this frame
+  // entered its last cell too.
   for (size_t I = 0; I < Units.size(); ++I) {
     TTacticalUnit* U = Units[I].get();
-    if (!U->IsAlive() || !U->Walking || LastCellIs(LastCells, U->Name, U->X, U->Y, U->Floor)) continue;
+    if (!U->IsAlive() || !(U->Walking || RefsHold(FWalkers, U)) || LastCellIs(LastCells, U->Name, U->X, U->Y, U->Floor))
+      continue;
     LastCells.SetValues(U->Name, Format("%d,%d,%d", U->X, U->Y, U->Floor));
     if (Vision) {
       Vision->UpdateTeam(U->Team, Units);
