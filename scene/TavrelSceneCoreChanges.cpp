@@ -362,7 +362,9 @@ void TTavrelSceneCore::ProcessDelayedChanges() {
     VisibleChange(TVisibleChanges{vcGeometry, vcNonGeometry});
   }
   SynchronizeExposedTransforms();
-  // The skin's own recomputation comes with the skin module; the list is emptied all the same.
+  // By index: a recomputation may schedule more.
+  for (int32_t I = 0; I < FScheduledSkinUpdates.Count(); ++I)
+    if (auto* Skin = dynamic_cast<TSkinNode*>(FScheduledSkinUpdates.Items(I))) Skin->InternalUpdateSkin();
   FScheduledSkinUpdates.Clear();
   for (TX3DNode* N : FScheduledHumanoidUpdates)
     if (auto* Humanoid = dynamic_cast<THAnimHumanoidNode*>(N)) Humanoid->UpdateSkin();

@@ -135,6 +135,25 @@ TEST_F(SceneChangesTest, TranslationChangedTwiceWaitsOnceAndOuterTransformsComeF
   EXPECT_EQ(VecText(BoxShape->BoundingBox().Data[1]), VecText(TVector3(4, 3, 1)));
 }
 
+TEST_F(SceneChangesTest, MovedJointDeformsItsSkinAtTheDelayedChanges) {
+  tavrel::testing::TTempDir Dir;
+  const std::string File = Dir / "skin.x3dv";
+  tavrel::testing::WriteFile(
+      File,
+      "#X3D V4.0 utf8\nPROFILE Interchange\n"
+      "Skin { skeleton DEF J Transform { } joints USE J\n"
+      "  shapes Shape { geometry IndexedFaceSet { coordIndex [0 1 2]\n"
+      "    coord DEF C Coordinate { point [0 0 0, 1 0 0, 0 1 0] }\n"
+      "    skinWeights0 [1 0 0 0, 1 0 0 0, 1 0 0 0] skinJoints0 [0 0 0 0, 0 0 0 0, 0 0 0 0] } } }\n");
+  TTavrelSceneCore Scene(nullptr);
+  Scene.Load(FilenameToFileUrl(File));
+  NamedNode<TTransformNode>(Scene, "J")->FdTranslation->Send(TVector3(0, 0, 2));
+  Scene.ProcessDelayedChanges();
+  const TVector3List& Points = NamedNode<TCoordinateNode>(Scene, "C")->FdPoint->Items();
+  ASSERT_EQ(Points.Count(), 3);
+  EXPECT_EQ(VecText(Points[1]), VecText(TVector3(1, 0, 2)));
+}
+
 TEST_F(SceneChangesTest, RebuildDropsTheWaitingTransformsOfTheOldTree) {
   TTavrelSceneCore Scene(nullptr);
   Scene.Load(SceneDataUrl("scene.x3dv"));

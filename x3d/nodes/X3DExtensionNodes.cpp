@@ -30,8 +30,6 @@ TAVREL_X3D_HAND_NODE_DEFINE(TRenderedTextureNode, "RenderedTexture")
 TAVREL_X3D_HAND_NODE_DEFINE(TScreenEffectNode, "ScreenEffect")
 TAVREL_X3D_HAND_NODE_DEFINE(TImageBackgroundNode, "ImageBackground")
 
-int32_t SkinBoundingBoxFrameStep = 30;
-
 // ---------------------------------------------------------------------------------------------
 // Skin
 

@@ -23,6 +23,9 @@ void RegisterGroup(const TX3DGeneratedNodeTypes& Types) {
 }
 }  // namespace
 
+bool EngineX3DExtensions = true;
+int32_t SkinnedBoundingBoxFrameStep = 30;
+
 TX3DFontTexturesCache* SharedNodesCache() { return FSharedNodesCache; }
 
 void RegisterX3DModelFormats() {
@@ -70,6 +73,7 @@ void RegisterX3DModelFormats() {
 
 void RegisterX3DNodes() {
   if (NodeClassRegistry().Count() == 0) {
+    SkinnedBoundingBoxFrameStep = 30;
     for (const TX3DGeneratedNodeGroup& Group : X3DNodesGeneratedGroups())
       if (!IsParsedOnlyGroup(Group.Name)) RegisterGroup(Group.Types());
     RegisterParsedOnlyNodes();

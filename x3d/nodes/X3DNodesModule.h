@@ -8,6 +8,15 @@
 
 namespace tavrel {
 
+// Loaders make the engine's extension fields (flipped texture images, viewpoints centred
+// automatically, quaternion key values ...) while it is true, and only standard X3D without it.
+// Nothing in the engine sets it false.
+extern bool EngineX3DExtensions;
+// The step between the distinct key times at which an animation of a skinned model is sampled
+// to compute the bounding box it reaches (the glTF import); 0 turns the sampling off. The first
+// RegisterX3DNodes sets 30; a program may set its own after that.
+extern int32_t SkinnedBoundingBoxFrameStep;
+
 void RegisterX3DNodes();
 // The four VRML and X3D formats (Inventor, VRML, X3D classic, X3D XML; the last rows of the
 // formats table), once. The model loaders register them after their own; a program or test

@@ -23,9 +23,6 @@ struct TX3DSkinningCapabilities {
 };
 TX3DSkinningCapabilities& X3DSkinningCapabilities();
 
-// The frame step at which skinned animations are sampled to compute their bounding boxes.
-extern int32_t SkinBoundingBoxFrameStep;
-
 class TSkinNode : public TSkinNodeGen {
   TAVREL_X3D_NODE(TSkinNode, TSkinNodeGen)
  public:
