@@ -118,6 +118,24 @@ TEST(GameBattleItems, ChestsAndPiles) {
   EXPECT_EQ(S.D.Run({"mode 5", "click 2 2"}), Lines{"Interakce: musíš stát vedle."});
 }
 
+// A chest whose trap blows it apart when it opens shows no loot of a chest that is gone.
+TEST(GameBattleItems, AChestBlownApartOnOpening) {
+  TChestScene S({"1.....", "......", ".....2"});
+  TBattle& B = *S.D.Battle;
+  TMapObject* Chest = S.Chest(1, 0);
+  Chest->Hp = 1;
+  B.Objects->AddTrapAt(B.Objects->FindTrapDef("vybusnina_v_bedne"), 1, 0, 0);
+  S.Own().MaxHp = S.Own().Hp = 500;
+  const Lines L = S.D.Run({"mode 5", "click 1 0"});
+  ASSERT_GE(L.size(), 2u);
+  EXPECT_EQ(L[0], "Modří 1 otevírá: Bedna.");
+  EXPECT_EQ(L[1], "Modří 1 spustil(a) past: Výbušnina v bedně (bedna [1,0])!");
+  EXPECT_EQ(B.Objects->ObjectAt(1, 0, 0), nullptr);
+  EXPECT_TRUE(S.Opened.empty());
+  ASSERT_NE(B.Objects->PileAt(1, 0, 0), nullptr);
+  EXPECT_EQ(B.Objects->PileAt(1, 0, 0)->Caption(), "Trosky: Bedna");
+}
+
 TEST(GameBattleItems, Doors) {
   test::UseGameObjects();
   struct TCase {
