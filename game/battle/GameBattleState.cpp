@@ -162,11 +162,8 @@ void TBattle::StateFromJson(const TDorvekJson& Object) {
   FogOfWar = JsonBool(B, "fog", true);
   Spotted.SetCommaText(JsonText(B, "spotted", ""));
   Era = EraIndex(JsonText(B, "era", "fantasy"));
-  // A seed outside 0..2^32 − 1 is no seed of this battle.
-  if (const TDorvekJson* S = JsonMember(B, "seed"); S && S->is_number()) {
-    const int64_t V = JsonToWhole(*S, -1, int64_t(std::numeric_limits<uint32_t>::max()) + 1);
-    if (V >= 0 && V <= std::numeric_limits<uint32_t>::max()) Seed = static_cast<uint32_t>(V);
-  }
+  // A seed outside 0..2^32 − 1 is no seed of this battle: the current one stays.
+  JsonUInt32Exact(B, "seed", Seed);
   ActionCounter = JsonInt(B, "actionCounter", 0);
   Started = JsonBool(B, "started", true);
   Combat = JsonBool(B, "combat", true);
