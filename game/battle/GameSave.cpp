@@ -154,7 +154,19 @@ TRestoredBattle::~TRestoredBattle() {
   Map.reset();
 }
 TRestoredBattle::TRestoredBattle(TRestoredBattle&&) noexcept = default;
-TRestoredBattle& TRestoredBattle::operator=(TRestoredBattle&&) noexcept = default;
+TRestoredBattle& TRestoredBattle::operator=(TRestoredBattle&& Other) noexcept {
+  if (this == &Other) return *this;
+  // The old battle goes before its map, its controller before it.
+  AI.reset();
+  Battle.reset();
+  Map.reset();
+  Map = std::move(Other.Map);
+  Battle = std::move(Other.Battle);
+  AI = std::move(Other.AI);
+  Era = Other.Era;
+  Level = Other.Level;
+  return *this;
+}
 
 TRestoredBattle RestoreSavedBattle(const TDorvekJson& Document, const TRestoreOptions& Options) {
   static const TDorvekJson Empty;
