@@ -5,7 +5,9 @@
 // generated battle map, beside a bare loop over the same square with the same tests. And the
 // selected unit's reachable cells among 40 units on a large two-floor battle map, beside the same
 // search on a copy of the map without the battle's occupancy hook. And the situation of one shot
-// among ten allies and ten enemies, beside the one visible fraction of the same pair.
+// among ten allies and ten enemies, beside the one visible fraction of the same pair. And one frame
+// of the battle's update with 20 units, three of them walking within a cell, beside the 20
+// units' own updates alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "game/battle/GameMapGen.h"
 #include "game/battle/GameUnits.h"
 #include "game/battle/GameVision.h"
+#include "game/rules/AllocationCounter.h"
 
 namespace {
 
@@ -525,6 +528,90 @@ void BM_ShotVisibleFraction(benchmark::State& State) {
   State.counters["fraction"] = F;
 }
 BENCHMARK(BM_ShotVisibleFraction)->Unit(benchmark::kMicrosecond);
+
+// A battle in combat on an open map of 24 × 20: ten units of each team facing each other, the
+// first three of team 1 walking east along their rows.
+struct TFrameScene {
+  TGridMap Map;
+  std::unique_ptr<TBattle> Battle;
+  std::vector<TTacticalUnit*> Walkers;
+};
+
+TFrameScene& FrameScene() {
+  static std::unique_ptr<TFrameScene> Scene = [] {
+    auto S = std::make_unique<TFrameScene>();
+    TTavrelStringList Rows;
+    for (int32_t Y = 0; Y < 20; ++Y) Rows.Add(std::string(24, '.'));
+    S->Map.LoadFromLines(Rows);
+    S->Battle = std::make_unique<TBattle>(&S->Map);
+    TBattle& B = *S->Battle;
+    for (int32_t I = 0; I < 20; ++I) {
+      const int32_t Team = 1 + I % 2;
+      auto U = std::make_unique<TTacticalUnit>(nullptr, nullptr, "F" + std::to_string(I), Team,
+                                               tavrel::TTavrelColor{1, 1, 1, 1});
+      auto C = std::make_unique<TCharacter>();
+      C->Attributes = {10, 10, 10, 10};
+      C->Senses = {10, 10, 10, 10, 10};
+      C->MaxHp = C->Hp = 20;
+      C->AbpPool = 12;
+      U->Character = std::move(C);
+      U->SyncFromCharacter();
+      U->PlaceAt(Team == 1 ? 2 : 21, 2 * (I / 2), 0);
+      U->SetFacing(Team == 1 ? 6 : 2);
+      B.Units.push_back(std::move(U));
+    }
+    B.CreateVision();
+    B.Started = true;
+    for (int32_t I = 0; I < 6; I += 2) {
+      TTacticalUnit* U = B.Units[static_cast<size_t>(I)].get();
+      TGridPointList Path;
+      for (int32_t X = U->X + 1; X < 12; ++X) Path.Add(MakeGridPoint(X, U->Y, 0));
+      U->MoveAlongPath(Path);
+      S->Walkers.push_back(U);
+    }
+    B.Update(0.0f);  // every walker's cell recorded
+    return S;
+  }();
+  return *Scene;
+}
+
+constexpr float FrameTime = 1.0f / 120;
+
+// Every walker back to the start of its current step, so that no frame enters a new cell.
+void RewindWalkers(const TFrameScene& S) {
+  for (TTacticalUnit* U : S.Walkers) U->StepProgress = 0;
+}
+
+void BM_BattleUpdateFrame(benchmark::State& State) {
+  TFrameScene& S = FrameScene();
+  TBattle& B = *S.Battle;
+  const long Allocs = quillan::test::AllocationsDuring([&] {
+    for (int32_t I = 0; I < 100; ++I) {
+      RewindWalkers(S);
+      B.Update(FrameTime);
+    }
+  });
+  for (auto _ : State) {
+    RewindWalkers(S);
+    B.Update(FrameTime);
+    benchmark::DoNotOptimize(B.Units.front()->StepProgress);
+  }
+  if (!S.Walkers.front()->Walking || S.Walkers.front()->X != 2) State.SkipWithError("a walker left its cell");
+  State.counters["allocs/frame"] = static_cast<double>(Allocs) / 100.0;
+}
+BENCHMARK(BM_BattleUpdateFrame)->Unit(benchmark::kNanosecond)->Repetitions(5);
+
+// The peer: the 20 units' own updates.
+void BM_UnitUpdatesAlone(benchmark::State& State) {
+  TFrameScene& S = FrameScene();
+  TBattle& B = *S.Battle;
+  for (auto _ : State) {
+    RewindWalkers(S);
+    for (const auto& U : B.Units) U->Update(FrameTime);
+    benchmark::DoNotOptimize(B.Units.front()->StepProgress);
+  }
+}
+BENCHMARK(BM_UnitUpdatesAlone)->Unit(benchmark::kNanosecond)->Repetitions(5);
 
 }  // namespace
 
