@@ -34,6 +34,13 @@ TAbstractLightNode* LightNodeOf(const TLightInstance& Light) {
 
 TLightsRenderer::TLightsRenderer() { FCache.resize(FMaxLightsPerShape); }
 
+void TLightsRenderer::Reset(const TLightRenderEvent& ALightRenderEvent, TRenderingCamera* ARenderingCamera) {
+  LightRenderEvent = ALightRenderEvent;
+  RenderingCamera = ARenderingCamera;
+  LightsKept = LightsChanged = 0;
+  for (TCacheEntry& E : FCache) E = TCacheEntry();
+}
+
 void TLightsRenderer::SetMaxLightsPerShape(uint32_t Value) {
   if (FixedFunction()) Value = std::min(Value, static_cast<uint32_t>(std::max(0, GLFeatures()->MaxLights)));
   FMaxLightsPerShape = Value;

@@ -31,6 +31,8 @@ class TLightsRenderer {
   uint32_t MaxLightsPerShape() const { return FMaxLightsPerShape; }
   // With the fixed-function pipeline at most the GL lights.
   void SetMaxLightsPerShape(uint32_t Value);
+  // As after construction (the storage kept): what a renderer pass starts with.
+  void Reset(const TLightRenderEvent& ALightRenderEvent, TRenderingCamera* ARenderingCamera);
 
   // Chooses the lights of Shape from GlobalLights, then SceneLights (either may be nullptr) and
   // enables them in Shader; on the fixed-function pipeline sets up and switches the GL lights.

@@ -302,12 +302,20 @@ void TShaderCodeHash::AddPointer(const TX3DNode* Node, uint32_t Multiplier) {
   const uint32_t T = static_cast<uint32_t>(Node->SerialNumber()) * Multiplier;
   Sum += T;
   XorValue ^= T;
+  if (Terms) {
+    Terms->push_back({TShaderCodeHashTerm::tkPointer, static_cast<int64_t>(Node->SerialNumber())});
+    Terms->push_back({TShaderCodeHashTerm::tkPointer, Multiplier});
+  }
 }
 
 void TShaderCodeHash::AddFloat(float Value, uint32_t Multiplier) {
   const float Scaled = Value * 1000.0f;
   const int64_t R = static_cast<int64_t>(std::nearbyint(Scaled));
   Sum += Multiplier * static_cast<uint32_t>(R + 1);
+  if (Terms) {
+    Terms->push_back({TShaderCodeHashTerm::tkFloat, R});
+    Terms->push_back({TShaderCodeHashTerm::tkFloat, Multiplier});
+  }
 }
 
 void TShaderCodeHash::AddEffects(const TMFNode* Effects, uint32_t Multiplier) {
@@ -327,7 +335,10 @@ std::string TShaderCodeHash::ToString() const { return std::to_string(Sum) + "/"
 // ---------------------------------------------------------------------------------------------
 // Life cycle
 
-TShader::TShader() : FPools(std::make_unique<TPools>()) { Clear(); }
+TShader::TShader() : FPools(std::make_unique<TPools>()) {
+  FCodeHash.Terms = &FCodeHashTerms;
+  Clear();
+}
 
 TShader::~TShader() = default;
 
@@ -700,6 +711,7 @@ T& TShader::AddDynamic(std::vector<std::unique_ptr<T>>& Pool, size_t& Used, std:
 TDynamicUniformSingle& TShader::AddDynamicSingle(std::string_view Name) {
   return AddDynamic(FPools->Singles, FPools->SinglesUsed, Name, {});
 }
+void TShader::AddDynamicUniformSingle(std::string_view Name, float Value) { AddDynamicSingle(Name).Value = Value; }
 TDynamicUniformVec3& TShader::AddDynamicVec3(std::string_view Name) {
   return AddDynamic(FPools->Vec3s, FPools->Vec3sUsed, Name, {});
 }

@@ -133,14 +133,41 @@ class TShaderSource {
   TShaderSourceList FLists[3];
 };
 
-// The two words that key the program cache: equal hashes mean the same program. All arithmetic
-// wraps modulo 2^32.
+// One addition to a code hash, as it was made: its kind and its whole value.
+struct TShaderCodeHashTerm {
+  enum TKind : uint8_t { tkInteger, tkPointer, tkFloat };
+  TKind Kind;
+  int64_t Value;
+  bool operator==(const TShaderCodeHashTerm&) const = default;
+};
+using TShaderCodeHashTerms = std::vector<TShaderCodeHashTerm>;
+
+// The two words that key the program cache. All arithmetic wraps modulo 2^32, so different
+// features may give the same words: a hash that records its terms (Terms set) lets the cache
+// compare the additions themselves. Copies carry the words only.
 struct TShaderCodeHash {
   uint32_t Sum = 0;
   uint32_t XorValue = 0;
+  // Where the additions are recorded, in order (not owned); nullptr records nothing.
+  TShaderCodeHashTerms* Terms = nullptr;
 
-  void Clear() { Sum = XorValue = 0; }
-  void AddInteger(int64_t Value) { Sum += static_cast<uint32_t>(Value); }
+  TShaderCodeHash() = default;
+  TShaderCodeHash(const TShaderCodeHash& Other) : Sum(Other.Sum), XorValue(Other.XorValue) {}
+  TShaderCodeHash& operator=(const TShaderCodeHash& Other) {
+    Sum = Other.Sum;
+    XorValue = Other.XorValue;
+    return *this;
+  }
+
+  // The words to zero and the recorded terms forgotten (their storage kept).
+  void Clear() {
+    Sum = XorValue = 0;
+    if (Terms) Terms->clear();
+  }
+  void AddInteger(int64_t Value) {
+    Sum += static_cast<uint32_t>(Value);
+    if (Terms) Terms->push_back({TShaderCodeHashTerm::tkInteger, Value});
+  }
   // The node's identity (its serial number, never given to another node) times Multiplier,
   // added to Sum and xor-ed into XorValue. Nothing for nullptr.
   void AddPointer(const TX3DNode* Node, uint32_t Multiplier);
@@ -180,6 +207,10 @@ constexpr int32_t SurfaceTextureCount = 6;
 // The engine-wide tone mapping of the final colour (the values the Environment node's
 // "tonemapping" field names: "NONE", "UNCHARTED", "HEJL-RICHARD", "ACES").
 enum TToneMapping : uint8_t { tmNone, tmUncharted, tmHejlRichard, tmACES };
+
+// The GLSL library of screen effects with its symbols ("DEPTH", and "MULTI_SAMPLING" with the
+// sample count when the screen is a multisample texture).
+std::string ScreenEffectLibrary(bool Depth);
 
 // The tone mapping every shader applies; tmNone at start.
 TToneMapping ToneMapping();
@@ -437,12 +468,20 @@ class TShader {
   // Selects the first usable ComposedShader of the shape's "shaders": false (nothing changed)
   // without one.
   bool EnableCustomShaderCode(const TMFNode* ShadersField, TX3DNode*& Node);
+  // For the program of a screen effect, after EnableCustomShaderCode: the screen-effect vertex
+  // code becomes vertex part 0 and the library goes before fragment part 0. EGLSLError "No
+  // fragment shader code provided for a screen effect" without fragment code.
+  void AddScreenEffectCode(bool NeedsDepth);
+  // A float uniform set at every draw (its code declares it).
+  void AddDynamicUniformSingle(std::string_view Name, float Value);
   void EnableAppearanceEffects(TX3DNode* Node);
   void EnableGroupEffects(const TX3DNodeList* Effects);
 
   // --- queries
   // Adds the final terms once, then gives the hash.
   const TShaderCodeHash& CodeHash();
+  // The additions that made CodeHash, in order (complete once CodeHash was asked).
+  const TShaderCodeHashTerms& CodeHashTerms() const { return FCodeHashTerms; }
   bool NeedsNormals() const { return LightingModel != lmUnlit || TexGenNeedsNormals; }
   std::string ShadowFunctionDeclaration() const;
   // The shape's box transformed by SceneTransform, computed once per shape.
@@ -603,6 +642,7 @@ class TShader {
   std::vector<TDynamicUniform*> FDynamicUniforms;
   std::vector<TX3DNode*> FUniformsNodes;
   std::unique_ptr<TPools> FPools;
+  TShaderCodeHashTerms FCodeHashTerms;
   TShaderCodeHash FCodeHash;
   TShaderCodeHash FDiscardedHash;
   TBox3D FShapeBoxInWorld;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/TavrelApplicationProperties.h"
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "glbase/TavrelGLUtils.h"
@@ -454,6 +455,43 @@ void TShader::GenerateDefines() {
                                    : "TAVREL_TONE_MAPPING_ACES",
            stFragment);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screen effects
+
+std::string ScreenEffectLibrary(bool Depth) {
+  std::string R;
+  if (Depth) {
+    R += "#define DEPTH";
+    R += ShaderNL;
+  }
+  const TGLFeatures* F = GLFeatures();
+  if (F && F->FBOMultiSampling) {
+    const uint32_t Samples = F->CurrentMultiSampling;
+    if (Samples > 1) {
+      R += "#define MULTI_SAMPLING";
+      R += ShaderNL;
+      R += "#define MULTI_SAMPLING_";
+      AppendInteger(R, Samples);
+      R += ShaderNL;
+    }
+    if (Samples != 1 && Samples != 2 && Samples != 4 && Samples != 8 && Samples != 16)
+      LogWarning("Screen Effects",
+                 Format("Our GLSL library for screen effects is not prepared for your number of samples "
+                        "(anti-aliasing): %d. This may indicate that your GPU is very new or very weird. Please "
+                        "submit this as a bug (see %s for links to forum, bug tracker and more), citing this "
+                        "message. For now, screen effects will not work.",
+                        Samples, TavrelEngineWebAddress));
+  }
+  R += glsl::screen_effect_library_glsl;
+  return R;
+}
+
+void TShader::AddScreenEffectCode(bool NeedsDepth) {
+  if (Source[stFragment].Empty()) throw EGLSLError("No fragment shader code provided for a screen effect");
+  Source[stVertex].Insert(0, glsl::screen_effect_vs, true);
+  Source[stFragment][0].Insert(0, ScreenEffectLibrary(NeedsDepth));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -64,6 +64,26 @@ void TX3DShaderProgramBase::Link() {
   AttributeFogCoord = AttributeOptional("tavrel_FogCoord");
   AttributeSkinWeights0 = AttributeOptional("tavrel_SkinWeights0");
   AttributeSkinJoints0 = AttributeOptional("tavrel_SkinJoints0");
+  FTexCoordAttributes.clear();
+  FCustomAttributes.clear();
+}
+
+TGLSLAttribute& TX3DShaderProgramBase::TexCoordAttribute(int32_t Unit) {
+  const auto Index = static_cast<size_t>(Unit);
+  while (FTexCoordAttributes.size() <= Index) {
+    std::string Name = "tavrel_MultiTexCoord";
+    Name += std::to_string(FTexCoordAttributes.size());
+    FTexCoordAttributes.push_back(std::make_unique<TGLSLAttribute>(AttributeOptional(Name)));
+  }
+  return *FTexCoordAttributes[Index];
+}
+
+TGLSLAttribute& TX3DShaderProgramBase::CustomAttribute(const std::string& Name) {
+  for (const auto& A : FCustomAttributes)
+    if (A->Name == Name) return *A;
+  FCustomAttributes.push_back(std::make_unique<TGLSLAttribute>(AttributeOptional(Name)));
+  FCustomAttributes.back()->Name = Name;
+  return *FCustomAttributes.back();
 }
 
 // ---------------------------------------------------------------------------------------------

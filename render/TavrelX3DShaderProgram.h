@@ -30,6 +30,15 @@ class TX3DShaderProgramBase : public TGLSLProgram {
 
   // The inherited link, then the standard uniforms (missing ones set nothing) and attributes.
   void Link() override;
+
+  // The attribute "tavrel_MultiTexCoord<Unit>", and a user attribute of that name: looked up once
+  // per link, kept at a fixed address (Location -1 when the program has none).
+  TGLSLAttribute& TexCoordAttribute(int32_t Unit);
+  TGLSLAttribute& CustomAttribute(const std::string& Name);
+
+ private:
+  std::vector<std::unique_ptr<TGLSLAttribute>> FTexCoordAttributes;
+  std::vector<std::unique_ptr<TGLSLAttribute>> FCustomAttributes;
 };
 
 class TX3DShaderProgram : public TX3DShaderProgramBase {

@@ -408,6 +408,14 @@ TX3DNodeList& TShape::OriginalShadowMapsList() {
 
 // --- alpha, shadows, names
 
+namespace {
+// The renderer asks for the alpha kind of every shape it draws, each frame: no dynamic_cast.
+TAbstractTextureNode* TextureNodeOf(TX3DNode* Node) {
+  return Node && Node->InheritsFrom(TAbstractTextureNode::StaticClassInfo()) ? static_cast<TAbstractTextureNode*>(Node)
+                                                                             : nullptr;
+}
+}  // namespace
+
 bool TShape::NeedsBlending() {
   TX3DGraphTraverseState* S = State();
   if (S->ShapeNode) {
@@ -420,9 +428,9 @@ bool TShape::NeedsBlending() {
     if (All) return true;
   }
   if (Geometry()->GetColorRGBA()) return true;
-  if (auto* Texture = dynamic_cast<TAbstractTextureNode*>(S->MainTexture()))
+  if (auto* Texture = TextureNodeOf(S->MainTexture()))
     if (Texture->EffectiveAlphaChannel() == acBlending) return true;
-  if (auto* Font = dynamic_cast<TAbstractTextureNode*>(FOriginalGeometry->FontTextureNode()))
+  if (auto* Font = TextureNodeOf(FOriginalGeometry->FontTextureNode()))
     if (Font->EffectiveAlphaChannel() == acBlending) return true;
   return false;
 }
@@ -445,9 +453,8 @@ TAutoAlphaChannel TShape::AlphaChannel() {
   }
   if (NeedsBlending()) return acBlending;
   TAutoAlphaChannel Result = acNone;
-  if (auto* Texture = dynamic_cast<TAbstractTextureNode*>(S->MainTexture()))
-    Result = std::max(Result, Texture->EffectiveAlphaChannel());
-  if (auto* Font = dynamic_cast<TAbstractTextureNode*>(FOriginalGeometry->FontTextureNode()))
+  if (auto* Texture = TextureNodeOf(S->MainTexture())) Result = std::max(Result, Texture->EffectiveAlphaChannel());
+  if (auto* Font = TextureNodeOf(FOriginalGeometry->FontTextureNode()))
     Result = std::max(Result, Font->EffectiveAlphaChannel());
   return Result == acTest ? acTest : acNone;
 }

@@ -50,6 +50,9 @@ inline std::vector<TGLCall>& RecordedGLCalls() {
   X(glLoadMatrixf, void, (const GLfloat* a), (a)) \
   X(glBindBuffer, void, (GLenum a, GLuint b), (a, b)) \
   X(glDrawArrays, void, (GLenum a, GLint b, GLsizei c), (a, b, c)) \
+  X(glDrawElements, void, (GLenum a, GLsizei b, GLenum c, const void* d), (a, b, c, d)) \
+  X(glBufferData, void, (GLenum a, GLsizeiptr b, const void* c, GLenum d), (a, b, c, d)) \
+  X(glBufferSubData, void, (GLenum a, GLintptr b, GLsizeiptr c, const void* d), (a, b, c, d)) \
   X(glLightf, void, (GLenum a, GLenum b, GLfloat c), (a, b, c)) \
   X(glLightfv, void, (GLenum a, GLenum b, const GLfloat* c), (a, b, c)) \
   X(glUniform1f, void, (GLint a, GLfloat b), (a, b)) \

@@ -282,9 +282,16 @@ TX3DNode* TAbstractGeometryNode::FindTextureMapping(const std::string& Mapping, 
   if (!Field) return nullptr;
   TX3DNode* N = Field->Value();
   const bool MayWarn = WarnIfNotFound && !Mapping.empty() && !FTextureMappingWarned;
-  if (auto* Multi = dynamic_cast<TMultiTextureCoordinateNode*>(N)) {
+  // Asked by the renderer for every shape it draws: InheritsFrom, no dynamic_cast.
+  auto Single = [](TX3DNode* Node) {
+    return Node && Node->InheritsFrom(TAbstractSingleTextureCoordinateNode::StaticClassInfo())
+               ? static_cast<TAbstractSingleTextureCoordinateNode*>(Node)
+               : nullptr;
+  };
+  if (N && N->InheritsFrom(TMultiTextureCoordinateNode::StaticClassInfo())) {
+    auto* Multi = static_cast<TMultiTextureCoordinateNode*>(N);
     for (int32_t I = 0; I < Multi->FdTexCoord->Count(); ++I) {
-      auto* Item = dynamic_cast<TAbstractSingleTextureCoordinateNode*>(Multi->FdTexCoord->Items(I));
+      auto* Item = Single(Multi->FdTexCoord->Items(I));
       if (Item && (Mapping.empty() || Item->FdMapping->Value() == Mapping)) {
         TexCoordIndex = I;
         return Item;
@@ -296,10 +303,10 @@ TX3DNode* TAbstractGeometryNode::FindTextureMapping(const std::string& Mapping, 
     }
     return nullptr;
   }
-  if (auto* Single = dynamic_cast<TAbstractSingleTextureCoordinateNode*>(N)) {
-    if (Mapping.empty() || Single->FdMapping->Value() == Mapping) {
+  if (auto* One = Single(N)) {
+    if (Mapping.empty() || One->FdMapping->Value() == Mapping) {
       TexCoordIndex = 0;
-      return Single;
+      return One;
     }
     if (MayWarn) {
       LogWarningNoCategory(
@@ -332,19 +339,21 @@ bool TAbstractGeometryNode::GetConvex() const {
   return FBuiltInConvex;
 }
 
+// The renderer asks these of every shape it draws: InheritsFrom, no dynamic_cast.
 TAbstractColorNode* TAbstractGeometryNode::GetColor() const {
   TSFNode* F = ColorField();
-  return F ? dynamic_cast<TAbstractColorNode*>(F->Value()) : nullptr;
+  TX3DNode* N = F ? F->Value() : nullptr;
+  return N && N->InheritsFrom(TAbstractColorNode::StaticClassInfo()) ? static_cast<TAbstractColorNode*>(N) : nullptr;
 }
 
 TMFColor* TAbstractGeometryNode::GetColorRGB() const {
-  auto* C = dynamic_cast<TColorNode*>(GetColor());
-  return C ? C->FdColor : nullptr;
+  TAbstractColorNode* C = GetColor();
+  return C && C->InheritsFrom(TColorNode::StaticClassInfo()) ? static_cast<TColorNode*>(C)->FdColor : nullptr;
 }
 
 TMFColorRGBA* TAbstractGeometryNode::GetColorRGBA() const {
-  auto* C = dynamic_cast<TColorRGBANode*>(GetColor());
-  return C ? C->FdColor : nullptr;
+  TAbstractColorNode* C = GetColor();
+  return C && C->InheritsFrom(TColorRGBANode::StaticClassInfo()) ? static_cast<TColorRGBANode*>(C)->FdColor : nullptr;
 }
 
 TVector3List* TAbstractGeometryNode::NormalItems() const {
