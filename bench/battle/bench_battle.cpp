@@ -7,8 +7,15 @@
 // search on a copy of the map without the battle's occupancy hook. And the situation of one shot
 // among ten allies and ten enemies, beside the one visible fraction of the same pair. And one frame
 // of the battle's update with 20 units, three of them walking within a cell, beside the 20
-// units' own updates alone.
+// units' own updates alone. And saving a battle of 40 units with its AI on a generated 120 × 90
+// map with an upper storey, beside nlohmann-json dumping and writing the document built once.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "game/ai/TavrelAIDirector.h"
+#include "game/battle/BattleAIDriver.h"
 #include "game/battle/GameBattle.h"
+#include "game/battle/GameCamera.h"
 #include "game/battle/GameGrid.h"
 #include "game/battle/GameMapGen.h"
+#include "game/battle/GameSave.h"
 #include "game/battle/GameUnits.h"
 #include "game/battle/GameVision.h"
 #include "game/rules/AllocationCounter.h"
@@ -612,6 +623,78 @@ void BM_UnitUpdatesAlone(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_UnitUpdatesAlone)->Unit(benchmark::kNanosecond)->Repetitions(5);
+
+// A generated 120 × 90 map with an upper storey and 40 units: ten of the player's, ten enemies, a
+// herd, guards, civilians and wolves, with their generated characters and equipment, the agents
+// of the computer's teams, and a few rounds of combat played by the computer.
+struct TSaveScene {
+  std::unique_ptr<quillan::test::TAIBattleDriver> B;
+  tavrel::testing::TTempDir Dir;
+  TOrbitCamera Camera;
+};
+
+TSaveScene& SaveScene() {
+  static std::unique_ptr<TSaveScene> Scene = [] {
+    auto S = std::make_unique<TSaveScene>();
+    quillan::test::TBattleSetup Setup;
+    for (int32_t Seed = 1;; ++Seed) {
+      TMapGenParams P;
+      P.Width = 120;
+      P.Height = 90;
+      P.PlayerUnits = 10;
+      P.Enemies = 10;
+      P.Herd = 5;
+      P.Guards = 5;
+      P.Civilians = 5;
+      P.Wolves = 5;
+      P.Seed = Seed;
+      TTavrelStringList Lines;
+      GenerateMap(P, Lines);
+      TGridMap M;
+      M.LoadFromLines(Lines);
+      if (M.Floors < 2) continue;
+      Setup.Map.clear();
+      for (const std::string& L : Lines) Setup.Map.push_back(L);
+      break;
+    }
+    Setup.ExploreStart = false;
+    Setup.HumanTeams = {};
+    S->B = std::make_unique<quillan::test::TAIBattleDriver>(Setup, 5);
+    S->B->Prepare(false);
+    S->B->D.Start();
+    S->B->Frames(600);
+    S->Camera.SetView({60, 0, 45}, 30, 50, 25);
+    return S;
+  }();
+  return *Scene;
+}
+
+void BM_SaveGame(benchmark::State& State) {
+  TSaveScene& S = SaveScene();
+  const std::string Url = tavrel::FilenameToFileUrl(S.Dir / "save.json");
+  for (auto _ : State) SaveGameToFile(Url, S.B->D.Map, *S.B->D.Battle, S.B->AI.get(), 1, &S.Camera);
+  State.counters["units"] = static_cast<double>(S.B->D.Battle->Units.size());
+  State.counters["bytes"] = static_cast<double>(tavrel::testing::ReadFile(S.Dir / "save.json").size());
+}
+BENCHMARK(BM_SaveGame)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// The peer: the same document, built once, dumped with two blanks of indentation and written
+// through a temporary file renamed over the old one.
+void BM_DumpAndWriteBuiltDocument(benchmark::State& State) {
+  TSaveScene& S = SaveScene();
+  const TDorvekJson D = BuildSaveJson(S.B->D.Map, *S.B->D.Battle, S.B->AI.get(), 1, &S.Camera);
+  const std::string Path = S.Dir / "peer.json", Temp = S.Dir / "peer.json.tmp";
+  for (auto _ : State) {
+    const std::string Text = D.dump(2, ' ', false, TDorvekJson::error_handler_t::replace);
+    const int F = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (F < 0 || ::write(F, Text.data(), Text.size()) != static_cast<ssize_t>(Text.size()) || ::close(F) != 0 ||
+        std::rename(Temp.c_str(), Path.c_str()) != 0) {
+      State.SkipWithError("writing failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_DumpAndWriteBuiltDocument)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
 

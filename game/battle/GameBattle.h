@@ -188,6 +188,9 @@ class TBattle : public tavrel::TObject {
   bool CellOrNeighbourVisibility(int32_t X, int32_t Y, int32_t Floor) const;
   void PrepareGridForUnit(const TTacticalUnit* Unit);
   void UpdateReachable();
+  // The map's movement search from the cell for at most MaxCost, with the occupancy of every
+  // cell looked up once for the search (the map's mover settings as they stand).
+  void ComputeMoveCostsFrom(int32_t X, int32_t Y, int32_t Floor, int32_t MaxCost);
   int32_t CellsPerAbp(const TTacticalUnit* Unit) const;
   int32_t MoveAbpCost(int32_t X, int32_t Y, int32_t Floor) const;
   bool BuildPath(int32_t X, int32_t Y, int32_t Floor, TGridPointList& List) const;
@@ -264,6 +267,11 @@ class TBattle : public tavrel::TObject {
   TInventoryItem* ItemToThrow();
   static TInventoryItem* FindGrenade(const TTacticalUnit& Unit);
   static TInventoryItem* FindHealingItem(const TTacticalUnit& Unit);
+  // The computer's spell choices: the hostile combat spell (of an area exactly when Area) with
+  // the best average dice × cast chance, and the first healing spell the unit can cast; nil for
+  // none.
+  static const TSpellDef* BestAttackSpell(const TTacticalUnit& Unit, bool Area);
+  static const TSpellDef* FindHealingSpell(const TTacticalUnit& Unit);
   // The set of attack modes of the unit's character, bit (1 << mode); 0 without one.
   uint32_t AttackModesOf(const TTacticalUnit* Unit) const;
   // The attack mode of the unit's shot (amBurst, amFirearm or amRanged), 0 for none.
@@ -442,6 +450,20 @@ class TBattle : public tavrel::TObject {
   void Update(float DeltaTime);
   void ReactToMovement(TTacticalUnit* Mover);
   bool ReactionFire(TTacticalUnit* Shooter, TTacticalUnit* Mover);
+
+  // -- the saved state (GameBattleState.cpp)
+
+  // One object per unit, in list order (the caller owns the array).
+  TDorvekJson UnitsToJson() const;
+  // Teams, phase, rounds and turn order, settings, explored cells and the object layer.
+  TDorvekJson StateToJson() const;
+  // The units of a restored battle, on a battle without units; a unit without "character"
+  // gets the character spawning would give it (name, ordinal in its team, the current Seed).
+  // Teams outside 1..9 are taken as the nearest; the cells are the caller's to check.
+  void UnitsFromJson(const TDorvekJson& Array, tavrel::TComponent* Owner, tavrel::TTavrelTransform* Parent);
+  // After UnitsFromJson, instead of StartExploration. Missing keys and keys of another JSON type
+  // take their defaults; names that match no unit are skipped.
+  void StateFromJson(const TDorvekJson& Object);
 
   // -- state
 
