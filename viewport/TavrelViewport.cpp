@@ -87,21 +87,28 @@ TTavrelViewport::TTavrelViewport(TComponent* Owner) : TTavrelScreenEffects(Owner
 }
 
 TTavrelViewport::~TTavrelViewport() {
-  if (!ComponentState().Contains(csDestroying)) {
-    SetPick(nullptr);
-    FCollisionIgnoredItem = nullptr;
-  }
+  // Made on the stack: no BeforeDestruction ran, and the owned components die after this.
+  if (!ComponentState().Contains(csDestroying)) Teardown();
 }
 
 void TTavrelViewport::BeforeDestruction() {
+  Teardown();
+  TTavrelScreenEffects::BeforeDestruction();
+}
+
+void TTavrelViewport::Teardown() {
   SetPick(nullptr);
   FMouseRayHitValid = false;
   SetCollisionIgnoredItem(nullptr);
+  for (TFreeNotificationObserver* O : {FItemsObserver, FCameraObserver, FCapturedItemObserver}) {
+    O->OnFreeNotification = {};
+    O->SetObserved(nullptr);
+  }
+  FCapturedItem = nullptr;
   if (FCamera) InstallCameraHooks(FCamera, false);
   if (FItems) ConnectItems(FItems, false);
   if (FShapesRenderer) FShapesRenderer->GLContextClose();
   FreeScreenSpaceEffects();
-  TTavrelScreenEffects::BeforeDestruction();
 }
 
 void TTavrelViewport::Publish(TPropertyTable& T) {
@@ -188,7 +195,6 @@ void TTavrelViewport::SetItems(TTavrelRootTransform* Value) {
   if (!Value && !ComponentState().Contains(csDestroying)) {
     Value = new TTavrelRootTransform(this);
     Value->SetSubComponent(true);
-    Value->SetName("Items");
   }
   if (FItems == Value) return;
   SetPick(nullptr);

@@ -184,6 +184,9 @@ class TTavrelViewport : public TTavrelScreenEffects {
   TGLSLProgram* SSAOEffect() const;
   TGLSLProgram* SSREffect() const;
 
+  // The renderer of the passes (its sort settings are those of the last pass).
+  TShapesRenderer* InternalShapesRenderer() const { return FShapesRenderer.get(); }
+
   // The no-camera notice (exists exactly while nothing can be rendered).
   TTavrelRectangleControl* NoCameraRectangle() const { return FNoCameraRectangle; }
   TTavrelLabel* NoCameraLabel() const { return FNoCameraLabel; }
@@ -212,6 +215,8 @@ class TTavrelViewport : public TTavrelScreenEffects {
   void BeforeDestruction() override;
 
  private:
+  // What destruction undoes while the whole object exists.
+  void Teardown();
   // Camera hooks.
   void CameraChanged(TObject* Sender);
   void CameraBoundViewpointChanged(TObject* Sender);
