@@ -65,6 +65,8 @@ inline TTavrelScene* MakeScene(TComponent* Owner, const std::string& Text) {
   auto* Scene = new TTavrelScene(Owner);
   Scene->LoadFromNode(ReadX3DClassicStream(S, std::string("file://") + TAVREL_TEST_DATA + "/viewport/scene.x3dv"),
                       true);
+  Scene->SetProcessEvents(true);
+  Scene->SetSpatial(TSceneSpatialStructures{ssRendering, ssDynamicCollisions});
   return Scene;
 }
 
