@@ -241,7 +241,8 @@ void TTavrelViewport::InstallCameraHooks(TTavrelCamera* C, bool Install) {
 
 void TTavrelViewport::SetCamera(TTavrelCamera* Value) {
   if (FCamera == Value) return;
-  const bool OldWasMain = FCamera && FItems && FItems->MainCamera() == FCamera;
+  // A world without a main camera counts as having the (missing) old camera as main.
+  const bool OldWasMain = FItems && FItems->MainCamera() == FCamera;
   if (FCamera) {
     if (FCamera->InternalOnCameraChanged.Object() != this || FCamera->InternalOnBoundViewpointChanged.Object() != this ||
         FCamera->InternalOnBoundViewpointFieldsChanged.Object() != this ||
@@ -255,8 +256,6 @@ void TTavrelViewport::SetCamera(TTavrelCamera* Value) {
   FCameraObserver->SetObserved(Value);
   if (FCamera) InstallCameraHooks(FCamera, true);
   if (OldWasMain) FItems->SetMainCamera(FCamera);
-  // The first camera of a fresh world becomes its main camera.
-  if (FCamera && FItems && !FItems->MainCamera()) FItems->SetMainCamera(FCamera);
 }
 
 void TTavrelViewport::CameraFreed(TFreeNotificationObserver*) {
