@@ -66,6 +66,7 @@ struct TWorld {
     Camera->SetProjectionType(ptOrthographic);
     Camera->Orthographic()->SetWidth(2);
     Camera->Orthographic()->SetHeight(2);
+    Camera->Orthographic()->SetOrigin({0.5f, 0.5f});
     const std::string Text = bench::QuadGridSceneText(Side);
     TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
     Scene = new TTavrelScene(Viewport->Items());
