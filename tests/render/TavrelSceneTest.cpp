@@ -459,3 +459,30 @@ TEST_F(SceneWorld, NoAllocationWhileCollectingSortingAndDrawing1000Shapes) {
 
 }  // namespace
 }  // namespace tavrel::testing
+
+namespace tavrel::testing {
+namespace {
+
+TEST_F(SceneWorld, BatchingMergesAWorldsIdenticalBoxesUnlessOcclusionCullingIsOn) {
+  const std::string Box = "Shape { appearance Appearance { material Material { emissiveColor 1 0 0 } } geometry "
+                          "IndexedFaceSet { coord Coordinate { point [ -0.5 -0.5 0, 0.5 -0.5 0, 0.5 0.5 0, -0.5 0.5 0 ] "
+                          "} coordIndex [ 0 1 2 3 -1 ] } }";
+  Add("Transform { translation -1 0 0 children " + Box + " } Transform { translation 1 0 0 children " + Box + " }");
+  World->Render();
+  const int32_t Unbatched = World->Params.Statistics.DrawCalls;
+  World->ShapesRenderer.DynamicBatching = true;
+  World->ShapesRenderer.PrepareResources();
+  World->Render();
+  World->Render();
+  EXPECT_EQ(World->Params.Statistics.DrawCalls, Unbatched - 1);
+  EXPECT_GT(Pixel(Size / 2 - 10, Size / 2)[0], 200);
+  EXPECT_GT(Pixel(Size / 2 + 10, Size / 2)[0], 200);
+  World->ShapesRenderer.SetOcclusionCulling(true);
+  ASSERT_TRUE(World->ShapesRenderer.OcclusionCullingActive());
+  EXPECT_FALSE(World->ShapesRenderer.BatchingActive());
+  World->Render();
+  EXPECT_EQ(World->Params.Statistics.DrawCalls, Unbatched);
+}
+
+}  // namespace
+}  // namespace tavrel::testing
