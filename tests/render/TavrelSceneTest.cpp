@@ -437,7 +437,7 @@ TEST_F(SceneWorld, WireframeEffectsDrawAndRestoreTheSolidColour) {
   }
 }
 
-TEST_F(SceneWorld, NoAllocationWhileCollectingSortingAndDrawing1000Shapes) {
+TEST_F(SceneWorld, NoAllocationNorProgramWhileCollectingSortingAndDrawing1000Shapes) {
   std::string Text;
   for (int I = 0; I < 1000; ++I)
     Text += ColoredBox(std::to_string(float(I % 40) * 0.5f - 10) + " " + std::to_string(float(I / 40) * 0.5f - 6) +
@@ -448,12 +448,15 @@ TEST_F(SceneWorld, NoAllocationWhileCollectingSortingAndDrawing1000Shapes) {
   World->ShapesRenderer.BlendingSort = sort3D;
   World->Render();
   World->Render();
+  const size_t Programs = RendererCache()->ProgramCaches().size();
   const long Allocations = quillan::test::AllocationsDuring([&] {
     World->Collect();
     World->RenderPass(false);
     World->RenderPass(true);
   });
   EXPECT_EQ(Allocations, 0);
+  // Nor does a frame after the first make a GL program.
+  EXPECT_EQ(RendererCache()->ProgramCaches().size(), Programs);
   EXPECT_EQ(World->Params.Statistics.ShapesRendered, 1000);
 }
 
