@@ -125,9 +125,11 @@ void TTavrelScene::EnumerateColliderMesh(const TEnumerateTriangleFunc& TriangleE
 // ---------------------------------------------------------------------------------------------
 // Resources
 
-bool TTavrelScene::CastsShadowVolumes() {
-  return FUsingShadowVolumes && EffectiveVisible() && CastShadows() && FRenderOptions->WireframeEffect() != weWireframeOnly;
+bool TTavrelScene::CastsShadowVolumesNow() {
+  return EffectiveVisible() && CastShadows() && FRenderOptions->WireframeEffect() != weWireframeOnly;
 }
+
+bool TTavrelScene::CastsShadowVolumes() { return FUsingShadowVolumes && CastsShadowVolumesNow(); }
 
 bool TTavrelScene::SceneManifold() { return FRenderOptions->WholeSceneManifold() || DetectedWholeSceneManifold(); }
 

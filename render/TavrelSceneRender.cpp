@@ -51,7 +51,7 @@ bool TTavrelScene::DistanceCullingCheckScene() {
 }
 
 bool TTavrelScene::DistanceCullingCheckShape(TShape* Shape) {
-  if (FUsingShadowVolumes && CastsShadowVolumes() && SceneManifold()) return true;
+  if (FUsingShadowVolumes && CastsShadowVolumesNow() && SceneManifold()) return true;
   const float R = Shape->BoundingSphereRadius();
   const float Limit = R + FDistanceCulling;
   return Limit * Limit >= PointsDistanceSqr(Shape->BoundingSphereCenter(), FCameraPositionLocal);
