@@ -35,6 +35,10 @@ class OcclusionCulling : public testing::GLShapesTest {
     Harness = std::make_unique<testing::TPassHarness>(*Renderer, Camera->Camera);
     Harness->OcclusionCulling = true;
   }
+  void TearDown() override {
+    Harness.reset();
+    GLShapesTest::TearDown();
+  }
   // One frame of the shapes whose geometry names are in Names (all when empty); the shapes drawn.
   int32_t Frame(testing::TGLShapesTestScene& Scene, const std::string& Names = std::string()) {
     Fps.UpdateBegin();
