@@ -207,7 +207,7 @@ void TGLShadowVolumeRenderer::Render(TRenderParams& Params, const TRenderOnePass
   }
 
   Pass.Init();
-  Pass.Blending = 1;
+  Pass.UsingBlending = true;
   RenderOnePass(Params, Pass);
 }
 

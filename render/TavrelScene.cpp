@@ -166,10 +166,6 @@ void TTavrelScene::FreeRendererResources() {
   FBackgroundValid = false;
 }
 
-void TTavrelScene::RenderShadowVolumeLocal(TRenderParams& Params, TBaseShadowVolumeRenderer& ShadowVolumeRenderer) {
-  TTavrelSceneCore::RenderShadowVolumeLocal(Params, ShadowVolumeRenderer);
-}
-
 void TTavrelScene::FreeResources(TSceneFreeResources Resources) {
   TTavrelSceneCore::FreeResources(Resources);
   if (FBackgroundRenderer) FBackgroundRenderer->FreeResources();

@@ -68,12 +68,12 @@ class ShadowVolumes : public testing::GLShapesTest {
     testing::CollectShapes(List, *Scene);
     TCollectedShapeList Pass(false);
     for (TCollectedShape* C : List)
-      if (UseBlending(*C) == (PassParams.Blending != 0) &&
+      if (UseBlending(*C) == PassParams.UsingBlending &&
           (PassParams.FilterShadowVolumesReceivers & (1 << int(C->ReceiveShadowVolumes))))
         Pass.Add(C);
     Harness->PassParams = PassParams;
     PassNumbers.push_back(Harness->Params.Pass);
-    Harness->Pass(Pass, PassParams.Blending != 0);
+    Harness->Pass(Pass, PassParams.UsingBlending);
   }
   // A frame with shadow volumes.
   std::unique_ptr<TRGBImage> Frame() {
@@ -229,7 +229,7 @@ TEST_F(ShadowVolumes, PassesOfAFrameAndTheDebugDrawing) {
   EXPECT_TRUE(Passes[1].DisableShadowVolumeCastingLights);
   EXPECT_EQ(Passes[2].FilterShadowVolumesReceivers, 2);
   EXPECT_TRUE(Passes[2].InsideStencilTest);
-  EXPECT_EQ(Passes[3].Blending, 1);
+  EXPECT_TRUE(Passes[3].UsingBlending);
   EXPECT_EQ(Passes[3].FilterShadowVolumesReceivers, 3);
   // The lit receivers are the internal pass 1; the others 0.
   EXPECT_EQ(PassNumbers, (std::vector<uint8_t>{0, 0, 1, 0}));
