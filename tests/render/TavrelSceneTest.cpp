@@ -11,6 +11,7 @@
 #include "files/FilesTestUtils.h"
 #include "game/rules/AllocationCounter.h"
 #include "glbase/GLBaseTestUtils.h"
+#include "glbase/GLCallRecorder.h"
 #include "render/RenderTestUtils.h"
 #include "render/TavrelRenderModule.h"
 #include "render/TavrelScene.h"
@@ -554,6 +555,33 @@ TEST_F(SceneShadowVolumes, CameraInsideTheShadowUsesZFail) {
   const auto Lit = PixelAt(*Image, Size / 2, Size - 2);
   EXPECT_NEAR(Lit[0], 51, 3);
   EXPECT_GT(Lit[1], 60);
+}
+
+// The vertices drawn while the depth function is GL_NEVER (the caps of opaque shapes).
+int CapVertices(const TGLCallRecorder& Recorder) {
+  int Result = 0;
+  bool Never = false;
+  for (const TGLCall& C : Recorder.Calls()) {
+    if (C.Name == "glDepthFunc") Never = C.Args[0] == GL_NEVER;
+    if (Never && C.Name == "glDrawArrays") Result += int(C.Args[2]);
+  }
+  return Result;
+}
+
+TEST_F(SceneShadowVolumes, ADirectionalLightMakesNoDarkCap) {
+  // Inside the shadow, the box out of view: z-fail without the light cap.
+  World->SetView({0, 0.8f, 0.3f}, TVector3(0, -1, -1.5f).Normalize(), TVector3(0, 1.5f, -1).Normalize());
+  int Caps[2];
+  for (int Directional = 0; Directional < 2; ++Directional) {
+    if (Directional) World->MainLightPosition = {0, -1, 0, 0};
+    TGLCallRecorder Recorder;
+    World->Render();
+    EXPECT_EQ(World->ShadowVolumeRenderer->CountZFailNoLightCap, 1);
+    Caps[Directional] = CapVertices(Recorder);
+  }
+  // The point light's dark cap: the box's two light-facing triangles, at infinity.
+  EXPECT_EQ(Caps[0], 6);
+  EXPECT_EQ(Caps[1], 0);
 }
 
 TEST_F(SceneShadowVolumes, ShadowVolumesRenderShowsTheVolumesInTranslucentYellow) {
