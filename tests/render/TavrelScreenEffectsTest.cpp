@@ -107,7 +107,7 @@ TEST_F(ScreenEffects, GrayscaleMatchesItsReference) {
   for (int C : Red) EXPECT_NEAR(C, 76, 1);
   const std::array<int, 3> Green = PixelAt(*Image, 60, 4);
   for (int C : Green) EXPECT_NEAR(C, 150, 1);
-  testing::ExpectMatchesReference(*Image, "screen_effect_grayscale");
+  testing::ExpectMatchesReference(*Image, "screen-effect-grayscale");
 }
 
 // In a child process whose leak check leaves out what Mesa keeps of a multisampled context.
