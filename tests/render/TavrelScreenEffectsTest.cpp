@@ -163,6 +163,12 @@ TEST_F(ScreenEffects, DisabledRendersDirectlyAndAResizeRecreatesTheTextures) {
   // Only the control's rectangle shows the effect; the container's background is around it.
   for (int C : PixelAt(*Image, 4, 4)) EXPECT_NEAR(C, 76, 1);
   EXPECT_EQ(PixelAt(*Image, 50, 4), (std::array<int, 3>{0, 0, 0}));
+  // Moved right: the content keeps its container position, captured from the control's corner.
+  Control->SetLeft(16);
+  Image = Harness->Frame();
+  EXPECT_EQ(PixelAt(*Image, 8, 4), (std::array<int, 3>{0, 0, 0}));
+  for (int C : PixelAt(*Image, 20, 4)) EXPECT_NEAR(C, 76, 1);
+  EXPECT_EQ(PixelAt(*Image, 40, 4), (std::array<int, 3>{0, 0, 0}));
 }
 
 TEST_F(ScreenEffects, LinkingWithoutCodeRaises) {
