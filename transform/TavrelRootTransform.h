@@ -83,6 +83,13 @@ class TTavrelAbstractRootTransform : public TTavrelTransform {
   // skip it while the world is being destroyed.
   TDelegate<void(TTavrelTransform* Scene)> InternalOnNodesFree;
 
+  // Renders the whole world for a rendering camera; the viewport sets it (with the projection
+  // near and far of its main camera) for the scenes' generated textures.
+  using TRenderFromViewFunction = TDelegate<void(TRenderingCamera* Camera)>;
+  TRenderFromViewFunction InternalRenderEverythingEvent;
+  float InternalProjectionNear = 0;
+  float InternalProjectionFar = 0;
+
   // World-level queries, in world coordinates.
   std::unique_ptr<TRayCollision> WorldRay(const TVector3& RayOrigin, const TVector3& RayDirection);
   bool WorldHeight(const TVector3& Position, float& AboveHeight, const TTriangle*& AboveGround);

@@ -48,13 +48,16 @@ struct TQuaternion;
 struct TTriangle;
 // What the X3D and render layers hand through the transform tree; only passed on here.
 class TLightInstancesList;
-class TAbstractFogNode;
+class TFogNode;
+class TShapesCollector;
 class TShapesRenderer;
 class TX3DNode;
 
 // Declared with the render options; the transform only stores and compares them.
 enum TRenderLayer : uint8_t;
 enum TPrimitiveMaterial : uint8_t;
+// Declared with the render context (drFull is 0).
+enum TDepthRange : uint8_t;
 
 // ---------------------------------------------------------------------------------------------
 // Small types
@@ -250,8 +253,10 @@ class TRenderingCamera : public TObject {
 class TRenderParams : public TObject {
  public:
   TRenderParams();
-  // 0 for the first pass; statistics count only in pass 0.
+  // The internal pass: 0 for the first pass; statistics count only in pass 0.
   uint8_t Pass = 0;
+  // The viewport's own pass number, handed to the shaders.
+  uint8_t UserPass = 0;
   // Maps the current transform's local coordinates to world coordinates.
   TTransformation* Transformation;
   TRenderStatistics Statistics;
@@ -265,6 +270,14 @@ class TRenderParams : public TObject {
   float ViewportWidth = 0, ViewportHeight = 0;
   // 0 outside any layer, 1 below a front-layer transform, 2 below a back-layer one.
   int32_t Layer = 0;
+  // Where the scenes put their visible shapes (nothing is drawn during the walk).
+  TShapesCollector* Collector = nullptr;
+  // The renderer that prepares shapes before their first draw.
+  TShapesRenderer* Renderer = nullptr;
+  // The depth range of the shapes collected below the current transform.
+  TDepthRange DepthRange{};
+  // The fog of shapes that have none of their own and whose scene has no bound fog.
+  TFogNode* GlobalFog = nullptr;
 
   // The lights that shine on every scene.
   virtual TLightInstancesList* GlobalLights() const = 0;
@@ -276,17 +289,19 @@ class TRenderParams : public TObject {
 class TPrepareParams : public TObject {
  public:
   TLightInstancesList* GlobalLights = nullptr;
-  TAbstractFogNode* GlobalFog = nullptr;
+  TFogNode* GlobalFog = nullptr;
   TShapesRenderer* Renderer = nullptr;
 };
 
 // The options of one render pass.
 struct TRenderOnePassParams {
-  // 0 opaque shapes, 1 blended shapes.
-  uint8_t Blending = 0;
-  // Which per-shape kinds (bits 0 and 1) the shape collector takes.
+  // The pass draws the blended shapes (false: the opaque ones).
+  bool UsingBlending = false;
+  // Which values of the scenes' ReceiveShadowVolumes the pass takes (bit 0 false, bit 1 true).
   uint8_t FilterShadowVolumesReceivers = 0;
+  // Lights whose "shadowVolumes" is true are switched off for the pass.
   bool DisableShadowVolumeCastingLights = false;
+  // The pass is drawn under the stencil test of shadow volumes (no occlusion queries).
   bool InsideStencilTest = false;
   void Init() {
     *this = TRenderOnePassParams{};

@@ -41,6 +41,12 @@ inline std::vector<TGLCall>& RecordedGLCalls() {
   X(glViewport, void, (GLint a, GLint b, GLsizei c, GLsizei d), (a, b, c, d)) \
   X(glScissor, void, (GLint a, GLint b, GLsizei c, GLsizei d), (a, b, c, d)) \
   X(glBlendFunc, void, (GLenum a, GLenum b), (a, b)) \
+  X(glBlendColor, void, (GLfloat a, GLfloat b, GLfloat c, GLfloat d), (a, b, c, d)) \
+  X(glStencilFunc, void, (GLenum a, GLint b, GLuint c), (a, b, c)) \
+  X(glStencilOp, void, (GLenum a, GLenum b, GLenum c), (a, b, c)) \
+  X(glStencilOpSeparate, void, (GLenum a, GLenum b, GLenum c, GLenum d), (a, b, c, d)) \
+  X(glBeginQuery, void, (GLenum a, GLuint b), (a, b)) \
+  X(glEndQuery, void, (GLenum a), (a)) \
   X(glUseProgram, void, (GLuint a), (a)) \
   X(glBindVertexArray, void, (GLuint a), (a)) \
   X(glAlphaFunc, void, (GLenum a, GLfloat b), (a, b)) \

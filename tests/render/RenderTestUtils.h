@@ -22,8 +22,20 @@
 #include "glbase/TavrelGLShaders.h"
 #include "images/TavrelImages.h"
 #include "images/TavrelImageFormats.h"
+#include "base/TavrelStreams.h"
+#include "base/TavrelTimeUtils.h"
+#include "glbase/TavrelRenderContext.h"
+#include "math/TavrelProjection.h"
 #include "render/TavrelRendererInternalShader.h"
+#include "render/TavrelGLShadowVolumeRenderer.h"
+#include "render/TavrelScene.h"
+#include "render/TavrelShapesRenderer.h"
 #include "render/TavrelX3DShaderProgram.h"
+#include "scene/TavrelSceneModule.h"
+#include "transform/TavrelCamera.h"
+#include "x3d/nodes/X3DClassicReader.h"
+#include "x3d/nodes/X3DNodesModule.h"
+#include "x3d/nodes/X3DRootNode.h"
 
 extern char** environ;
 
@@ -224,6 +236,185 @@ class TQuadHarness {
                           reinterpret_cast<const void*>(static_cast<uintptr_t>(Offset) * sizeof(float)));
   }
   GLuint FVao = 0, FBuffer = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// A world of rendered scenes drawn into an image
+
+// A world (TTavrelRootTransform) with a main camera, the two collectors and a shapes renderer,
+// drawing its scenes in the viewport's pass order: the opaque shapes (with shadow volumes: the
+// shapes that receive none, the receivers with the shadow-casting lights off, the volumes into
+// the stencil buffer, the receivers again with the lights on where the stencil is 0), then the
+// blended shapes. Needs a current context of Width x Height pixels.
+class TRenderTestWorld {
+ public:
+  TRenderTestWorld(int32_t AWidth, int32_t AHeight) : Width(AWidth), Height(AHeight) {
+    RegisterX3DNodes();
+    RegisterScene();
+    World = std::make_unique<TTavrelRootTransform>(nullptr);
+    Camera = new TTavrelCamera(World.get());
+    World->Add(Camera);
+    World->SetMainCamera(Camera);
+    SetView({0, 0, 10}, {0, 0, -1}, {0, 1, 0});
+  }
+  ~TRenderTestWorld() {
+    // The scenes give their GL resources back while the context is open.
+    ShapesRenderer.GLContextClose();
+    ShadowVolumeRenderer.reset();
+    Collector.Clear();
+    PassCollector.Clear();
+    World.reset();
+  }
+  TRenderTestWorld(const TRenderTestWorld&) = delete;
+  TRenderTestWorld& operator=(const TRenderTestWorld&) = delete;
+
+  // A scene of X3D classic text (base URL: a file in tests/data/render/), added to the world.
+  TTavrelScene* AddScene(const std::string& Text) {
+    TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
+    auto* Scene = new TTavrelScene(World.get());
+    Scene->LoadFromNode(ReadX3DClassicStream(S, std::string("file://") + TAVREL_TEST_DATA + "/render/scene.x3dv"),
+                        true);
+    World->Add(Scene);
+    return Scene;
+  }
+
+  void SetView(const TVector3& Position, const TVector3& Direction, const TVector3& Up) {
+    Camera->SetWorldView(Position, Direction, Up);
+    SetPerspective(FieldOfView, ProjectionNear, ProjectionFar);
+  }
+  void SetPerspective(float AFieldOfView, float ANear, float AFar) {
+    FieldOfView = AFieldOfView;
+    ProjectionNear = ANear;
+    ProjectionFar = AFar;
+    Projection = PerspectiveProjectionMatrixDeg(FieldOfView, float(Width) / float(Height), ANear, AFar);
+    Camera->SetProjectionMatrix(Projection);
+  }
+
+  // Collects the world's shapes (one render walk) without drawing them.
+  void Collect() {
+    Collector.Clear();
+    Params.Statistics = TRenderStatistics{};
+    Params.Pass = 0;
+    Params.UserPass = 0;
+    Params.Transformation = &RenderingIdentityTransformation();
+    RenderingCamera.FromCamera(Camera);
+    Frustum = RenderingCamera.Frustum;
+    Params.Frustum = &Frustum;
+    Params.RenderingCamera = &RenderingCamera;
+    Params.Collector = &Collector;
+    Params.Renderer = &ShapesRenderer;
+    Params.UsingShadowVolumes = UseShadowVolumes;
+    TLightInstancesList& Lights = *Params.GlobalLights();
+    Lights.Clear();
+    if (const TTavrelSceneList* Casting = World->InternalScenesCastGlobalLights())
+      for (TTavrelScene* Scene : *Casting)
+        for (int32_t I = 0; I < Scene->GlobalLights().Count(); ++I) Lights.Add(Scene->GlobalLights()[I]);
+    World->Render(Params);
+  }
+
+  // One pass of the collected shapes.
+  void RenderPass(bool UsingBlending) {
+    TRenderOnePassParams Pass;
+    Pass.Init();
+    Pass.UsingBlending = UsingBlending;
+    RenderOnePass(Params, Pass);
+  }
+  void RenderOnePass(TRenderParams& P, const TRenderOnePassParams& Pass) {
+    PassCollector.Clear();
+    PassCollector.CollectFrom(Collector, static_cast<uint8_t>(1 << (Pass.UsingBlending ? 1 : 0)),
+                              Pass.FilterShadowVolumesReceivers);
+    ShapesRenderer.Render(PassCollector, P, Pass);
+  }
+
+  // A new update frame and the world's update (generated textures): the render-everything
+  // callback draws the world from the texture's camera unless a test set its own.
+  void Update() {
+    TRemoveRequest RemoveMe = rtNone;
+    if (!World->InternalRenderEverythingEvent)
+      World->InternalRenderEverythingEvent = TTavrelAbstractRootTransform::TRenderFromViewFunction::FromCallable(
+          this, [this](TRenderingCamera* C) { RenderFromCamera(*C); });
+    World->InternalProjectionNear = ProjectionNear;
+    World->InternalProjectionFar = ProjectionFar;
+    Fps.UpdateBegin();
+    World->Update(0, RemoveMe);
+  }
+
+  // A frame: the update, the walk and the passes, over a cleared screen.
+  void Render() {
+    Update();
+    Fps.RenderBegin();
+    glViewport(0, 0, Width, Height);
+    RenderContext()->SetProjectionMatrix(Projection);
+    RenderContext()->Clear(TClearBuffers{cbColor, cbDepth, cbStencil}, ClearColor);
+    Collect();
+    if (UseShadowVolumes) {
+      if (!ShadowVolumeRenderer) {
+        ShadowVolumeRenderer = std::make_unique<TGLShadowVolumeRenderer>();
+        ShadowVolumeRenderer->Initialize();
+      }
+      ShadowVolumeRenderer->SetShadowVolumesRender(ShadowVolumesRender);
+      ShadowVolumeRenderer->InitFrustumAndLight(Frustum, MainLightPosition);
+      ShadowVolumeRenderer->Render(
+          Params, TRenderOnePassEvent(this, &TRenderTestWorld::RenderOnePass),
+          TRenderShadowVolumesEvent::FromCallable(
+              this, [this](TRenderParams& P) { World->RenderShadowVolume(P, *ShadowVolumeRenderer); }));
+      Params.Pass = 0;
+    } else {
+      RenderPass(false);
+      RenderPass(true);
+    }
+    Fps.RenderEnd();
+  }
+
+  std::unique_ptr<TRGBImage> Read() const {
+    auto Image = std::make_unique<TRGBImage>(static_cast<uint32_t>(Width), static_cast<uint32_t>(Height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, Width, Height, GL_RGB, GL_UNSIGNED_BYTE, Image->PixelPtr(0, 0));
+    return Image;
+  }
+
+  int32_t Width, Height;
+  float FieldOfView = 45, ProjectionNear = 0.1f, ProjectionFar = 100;
+  TTavrelColor ClearColor{0, 0, 0, 1};
+  TMatrix4 Projection;
+  std::unique_ptr<TTavrelRootTransform> World;
+  TTavrelCamera* Camera = nullptr;
+  TShapesCollector Collector{true};
+  TShapesCollector PassCollector{false};
+  TShapesRenderer ShapesRenderer;
+  TBasicRenderParams Params;
+  TRenderingCamera RenderingCamera;
+  TFrustum Frustum;
+  TFramesPerSecond Fps;
+  // Frames with stencil shadow volumes of the light at MainLightPosition (W = 0: a direction).
+  bool UseShadowVolumes = false;
+  TVector4 MainLightPosition;
+  bool ShadowVolumesRender = false;
+  std::unique_ptr<TGLShadowVolumeRenderer> ShadowVolumeRenderer;
+
+ private:
+  // The whole world from another camera (generated textures): opaque and blended passes into
+  // the current target, keeping the frame's collection.
+  void RenderFromCamera(TRenderingCamera& C) {
+    TBasicRenderParams P;
+    TShapesCollector Own(true), OwnPass(false);
+    P.Transformation = &RenderingIdentityTransformation();
+    TFrustum F = C.Frustum;
+    P.Frustum = &F;
+    P.RenderingCamera = &C;
+    P.Collector = &Own;
+    P.Renderer = &ShapesRenderer;
+    P.Pass = 1;
+    World->Render(P);
+    for (bool Blending : {false, true}) {
+      TRenderOnePassParams Pass;
+      Pass.Init();
+      Pass.UsingBlending = Blending;
+      OwnPass.Clear();
+      OwnPass.CollectFrom(Own, static_cast<uint8_t>(1 << (Blending ? 1 : 0)), 3);
+      ShapesRenderer.Render(OwnPass, P, Pass);
+    }
+  }
 };
 
 }  // namespace tavrel::testing

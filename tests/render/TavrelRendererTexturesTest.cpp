@@ -7,6 +7,7 @@
 #include <string>
 
 #include "glbase/GLBaseTestUtils.h"
+#include "render/RenderTestUtils.h"
 #include "render/RendererTestUtils.h"
 #include "render/TavrelRenderer.h"
 

@@ -1,0 +1,621 @@
+// Tests of the rendered scene, the world root, the shapes collector and the shapes renderer.
+#include <epoxy/gl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "base/TavrelApplicationProperties.h"
+#include "base/TavrelExceptions.h"
+#include "files/FilesTestUtils.h"
+#include "game/rules/AllocationCounter.h"
+#include "glbase/GLBaseTestUtils.h"
+#include "glbase/GLCallRecorder.h"
+#include "render/RenderTestUtils.h"
+#include "render/TavrelRenderModule.h"
+#include "render/TavrelInternalBackgroundRenderer.h"
+#include "render/TavrelScene.h"
+#include "render/TavrelShapesRenderer.h"
+#include "x3d/nodes/generated/X3DNodesAll.h"
+
+namespace tavrel::testing {
+namespace {
+
+const std::string SceneHeader = "#X3D V4.0 utf8\nPROFILE Interchange\n";
+
+// An unlit box of Size at Position with the colour (r g b) and transparency.
+std::string ColoredBox(const std::string& Position, const std::string& Color, float Size = 1,
+                       float Transparency = 0) {
+  return "Transform { translation " + Position + " children Shape { appearance Appearance { material Material { " +
+         "diffuseColor 0 0 0 emissiveColor " + Color + " transparency " + std::to_string(Transparency) +
+         " } } geometry Box { size " + std::to_string(Size) + " " + std::to_string(Size) + " " + std::to_string(Size) +
+         " } } }\n";
+}
+
+class SceneWorld : public HeadlessGLTest {
+ protected:
+  static constexpr int32_t Size = 64;
+  SceneWorld() { Width = Height = Size; }
+  void SetUp() override {
+    HeadlessGLTest::SetUp();
+    if (!Context) return;
+    RegisterRender();
+    World = std::make_unique<TRenderTestWorld>(Size, Size);
+  }
+  void TearDown() override {
+    World.reset();
+    HeadlessGLTest::TearDown();
+  }
+  TTavrelScene* Add(const std::string& Text) { return World->AddScene(SceneHeader + Text); }
+  std::array<int, 3> Pixel(int X, int Y) { return PixelAt(*World->Read(), X, Y); }
+
+  std::unique_ptr<TRenderTestWorld> World;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Pixels
+
+// A box of Size at Position with the red and blue 2 x 2 texture, unlit.
+std::string TexturedBox(const std::string& Position, float Size) {
+  return "Transform { translation " + Position + " rotation 1 1 0 0.5 children Shape { appearance Appearance { "
+         "material UnlitMaterial { } texture ImageTexture { url \"red-blue-2x2.png\" } } geometry Box { size " +
+         std::to_string(Size) + " " + std::to_string(Size) + " " + std::to_string(Size) + " } } }\n";
+}
+
+TEST_F(SceneWorld, TwoScenesOfBoxesInDepthOrderUnderABlendedLayer) {
+  // The nearer textured box hides part of the farther one; the blue layer blends over both.
+  Add(TexturedBox("-1 0 0", 1.5f) + ColoredBox("1 0 -3", "0 1 0", 3));
+  Add(ColoredBox("0.5 0 2", "0 0 1", 1.0f, 0.5f));
+  World->Render();
+  const auto Image = World->Read();
+  ExpectMatchesReference(*Image, "scene-world-depth-blending");
+  // The green box behind the blended layer: half green, half blue.
+  const auto Blended = PixelAt(*Image, 40, 32);
+  EXPECT_NEAR(Blended[1], 128, 3);
+  EXPECT_NEAR(Blended[2], 128, 3);
+  EXPECT_EQ(World->Params.Statistics.ScenesRendered, 2);
+  EXPECT_EQ(World->Params.Statistics.ShapesRendered, 3);
+  EXPECT_EQ(World->Params.Statistics.ShapesRenderedBlending, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Culling
+
+TEST_F(SceneWorld, DistanceCullingZeroDrawsAtAnyDistance) {
+  TTavrelScene* Scene = Add(ColoredBox("0 0 -80", "1 1 1", 20));
+  Scene->SetDistanceCulling(0);
+  World->Collect();
+  EXPECT_EQ(World->Collector.Shapes().Count(), 1);
+  Scene->SetDistanceCulling(-5);
+  World->Collect();
+  EXPECT_EQ(World->Collector.Shapes().Count(), 1);
+}
+
+TEST_F(SceneWorld, ShapeAtExactlyRadiusPlusDistanceIsDrawn) {
+  // Two boxes of size 2 (radius sqrt(3)) in one scene, their centres 10 and 20 from the camera.
+  TTavrelScene* Scene = Add(ColoredBox("0 0 0", "1 0 0", 2) + ColoredBox("0 0 -10", "0 1 0", 2));
+  const float R = std::sqrt(3.0f);
+  // The octree would decide by its leaves; the per-shape test is what this checks.
+  Scene->SetShapeFrustumCulling(false);
+  Scene->SetDistanceCulling(20 - R);
+  World->Collect();
+  EXPECT_EQ(World->Collector.Shapes().Count(), 2);
+  Scene->SetDistanceCulling(20 - R - 0.01f);
+  World->Collect();
+  EXPECT_EQ(World->Collector.Shapes().Count(), 1);
+  // The whole scene farther than the distance is not rendered at all.
+  Scene->SetDistanceCulling(10 - 1 - 0.01f);
+  World->Collect();
+  EXPECT_EQ(World->Collector.Shapes().Count(), 0);
+  EXPECT_EQ(World->Params.Statistics.ScenesRendered, 0);
+  EXPECT_EQ(World->Params.Statistics.ScenesVisible, 1);
+}
+
+TEST_F(SceneWorld, EmptySceneWithDistanceCullingIsNeverRendered) {
+  TTavrelScene* Scene = Add("Group { }");
+  Scene->SetDistanceCulling(1000);
+  World->Collect();
+  EXPECT_EQ(World->Params.Statistics.ScenesRendered, 0);
+}
+
+TEST_F(SceneWorld, FrustumCullingWithAndWithoutTheOctree) {
+  TTavrelScene* Scene = Add(ColoredBox("0 0 0", "1 0 0") + ColoredBox("0 0 30", "0 1 0") +
+                            ColoredBox("100 0 0", "0 0 1"));
+  World->Collect();
+  EXPECT_EQ(World->Collector.Shapes().Count(), 1);
+  Scene->SetPreciseCollisions(true);
+  Scene->SetSpatial(TSceneSpatialStructures{ssRendering});
+  ASSERT_NE(Scene->OctreeRendering(), nullptr);
+  World->Collect();
+  EXPECT_EQ(World->Collector.Shapes().Count(), 1);
+  Scene->SetShapeFrustumCulling(false);
+  World->Collect();
+  EXPECT_EQ(World->Collector.Shapes().Count(), 3);
+}
+
+TEST_F(SceneWorld, SceneAddedTwiceCollectsItsShapesAsDynamic) {
+  TTavrelScene* Scene = Add(ColoredBox("0 0 0", "1 0 0"));
+  World->Collect();
+  ASSERT_EQ(World->Collector.Shapes().Count(), 1);
+  EXPECT_FALSE(World->Collector.Shapes()[0]->SceneTransformDynamic);
+  auto* Parent = new TTavrelTransform(World->World.get());
+  Parent->SetTranslation({0.1f, 0, 0});
+  World->World->Add(Parent);
+  Parent->Add(Scene);
+  World->Collect();
+  ASSERT_EQ(World->Collector.Shapes().Count(), 2);
+  EXPECT_TRUE(World->Collector.Shapes()[0]->SceneTransformDynamic);
+  Scene->SetTransformOptimization(toStatic);
+  World->Collect();
+  EXPECT_FALSE(World->Collector.Shapes()[0]->SceneTransformDynamic);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bad input
+
+TEST_F(SceneWorld, UnknownTransformOptimizationAndWireframeEffectRaise) {
+  TTavrelScene* Scene = Add(ColoredBox("0 0 0", "1 0 0"));
+  Scene->SetTransformOptimization(static_cast<TTransformOptimization>(7));
+  EXPECT_THAT(Message([&] { World->Collect(); }), ::testing::EndsWith("TransformOptimization?"));
+  Scene->SetTransformOptimization(toAutomatic);
+  World->Collect();
+  Scene->RenderOptions()->SetWireframeEffect(static_cast<TWireframeEffect>(9));
+  EXPECT_THAT(Message([&] { World->RenderPass(false); }), ::testing::EndsWith("Render: RenderOptions.WireframeEffect ?"));
+}
+
+TEST_F(SceneWorld, GeneratedShadowMapWithoutALightWarnsEachFrameItNeedsUpdating) {
+  Add("Shape { appearance Appearance { texture DEF SM GeneratedShadowMap { update \"ALWAYS\" } } geometry Box { } }");
+  TLogCapture Log;
+  World->Render();
+  World->Render();
+  EXPECT_EQ(Log.CountContaining("needs updating, but light = NULL or incorrect"), 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Generated textures, preparing, options, screen effects
+
+TEST_F(SceneWorld, NextFrameOnlyTextureIsMadeOnceAndBecomesNone) {
+  TTavrelScene* Scene = Add(ColoredBox("0 0 -5", "1 1 0") +
+                            "Shape { appearance Appearance { texture DEF R RenderedTexture { update \"NEXT_FRAME_ONLY\" "
+                            "dimensions [ 16 16 ] } } geometry Box { } }");
+  auto* R = dynamic_cast<TRenderedTextureNode*>(Scene->RootNode()->SearchNodeByName(TX3DNode::StaticClassInfo(), "R", false));
+  ASSERT_NE(R, nullptr);
+  int Renders = 0;
+  World->World->InternalRenderEverythingEvent =
+      TTavrelAbstractRootTransform::TRenderFromViewFunction::FromCallable(this, [&](TRenderingCamera*) { ++Renders; });
+  // The first frame prepares the texture, the update of the next one makes it.
+  World->Render();
+  World->Render();
+  EXPECT_EQ(Renders, 1);
+  EXPECT_EQ(R->FdUpdate->Value(), "NONE");
+  World->Render();
+  World->Render();
+  EXPECT_EQ(Renders, 1);
+}
+
+TEST_F(SceneWorld, GeneratedCubeMapNeverContainsItsOwnShape) {
+  TTavrelScene* Scene =
+      Add(ColoredBox("3 0 0", "1 0 0") + "Shape { appearance Appearance { texture GeneratedCubeMapTexture { "
+                                         "update \"ALWAYS\" size 16 } } geometry Sphere { } }");
+  TShape* MirrorShape = nullptr;
+  for (TShape* S : Scene->Shapes()->TraverseList(true))
+    if (S->OriginalGeometry()->InheritsFrom(TSphereNode::StaticClassInfo())) MirrorShape = S;
+  ASSERT_NE(MirrorShape, nullptr);
+  // The first frame prepares the texture resources.
+  World->Render();
+  int Calls = 0, Collected = 0;
+  bool SawMirror = false;
+  TRenderTestWorld& W = *World;
+  W.World->InternalRenderEverythingEvent =
+      TTavrelAbstractRootTransform::TRenderFromViewFunction::FromCallable(this, [&](TRenderingCamera* C) {
+        ++Calls;
+        TBasicRenderParams P;
+        TShapesCollector Collector(true);
+        P.RenderingCamera = C;
+        P.Collector = &Collector;
+        P.Renderer = &W.ShapesRenderer;
+        W.World->Render(P);
+        Collected += Collector.Shapes().Count();
+        for (TCollectedShape* S : Collector.Shapes()) SawMirror = SawMirror || S->Shape == MirrorShape;
+      });
+  W.Update();
+  EXPECT_EQ(Calls, 6);
+  EXPECT_EQ(Collected, 6);
+  EXPECT_FALSE(SawMirror);
+  // Outside the update the shape is collected again.
+  W.Collect();
+  EXPECT_EQ(W.Collector.Shapes().Count(), 2);
+}
+
+TEST(SceneNoContext, PrepareResourcesWithoutAContextLogs) {
+  RegisterX3DNodes();
+  RegisterScene();
+  ASSERT_FALSE(ApplicationProperties()->IsGLContextOpen());
+  TTavrelScene Scene(nullptr);
+  const std::string Text = SceneHeader + "Shape { geometry Box { } }";
+  TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
+  Scene.LoadFromNode(ReadX3DClassicStream(S, "file:///models/box.x3dv"), true);
+  TPrepareParams Params;
+  TLogCapture Log;
+  Scene.PrepareResources(TPrepareResourcesOptions{prRenderSelf}, Params);
+  EXPECT_EQ(Log.CountContaining("PrepareResources"), 1);
+  EXPECT_EQ(Log.CountContaining("Rendering context not available, skipping preparing TTavrelScene rendering resources "
+                                "for \""),
+            1);
+  EXPECT_FALSE(Scene.PreparedShapesResources());
+}
+
+TEST_F(SceneWorld, RenderOptionChangeReprearesEveryShape) {
+  TTavrelScene* Scene = Add(ColoredBox("-1 0 0", "1 0 0") + ColoredBox("1 0 0", "0 1 0"));
+  World->Render();
+  EXPECT_TRUE(Scene->PreparedShapesResources());
+  EXPECT_TRUE(Scene->PreparedRender());
+  std::vector<TGLShape*> Shapes;
+  for (TShape* S : Scene->Shapes()->TraverseList(false)) Shapes.push_back(static_cast<TGLShape*>(S));
+  for (TGLShape* S : Shapes) EXPECT_NE(S->Cache, nullptr);
+  Scene->RenderOptions()->SetTextures(false);
+  EXPECT_FALSE(Scene->PreparedShapesResources());
+  EXPECT_FALSE(Scene->PreparedRender());
+  for (TGLShape* S : Shapes) {
+    EXPECT_EQ(S->Cache, nullptr);
+    EXPECT_FALSE(S->PreparedForRenderer);
+  }
+  World->Render();
+  EXPECT_TRUE(Scene->PreparedRender());
+  for (TGLShape* S : Shapes) {
+    EXPECT_NE(S->Cache, nullptr);
+    EXPECT_TRUE(S->PreparedForRenderer);
+  }
+}
+
+TEST_F(SceneWorld, ScreenEffectsPastTheReadyOnesRaise) {
+  TTavrelScene* Scene = Add(ColoredBox("0 0 0", "1 0 0"));
+  EXPECT_EQ(Scene->ScreenEffectsCount(), 0);
+  EXPECT_FALSE(Scene->ScreenEffectsNeedDepth());
+  try {
+    Scene->ScreenEffects(5);
+    FAIL() << "nothing raised";
+  } catch (const EInternalError& E) {
+    EXPECT_THAT(E.what(), ::testing::EndsWith("TTavrelScene.ScreenEffects: Invalid index"));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The world root
+
+TEST(RootTransform, HeadlightByUseHeadlight) {
+  RegisterX3DNodes();
+  RegisterScene();
+  TTavrelRootTransform Root(nullptr);
+  EXPECT_EQ(Root.UseHeadlight(), hlMainScene);
+  EXPECT_EQ(Root.HeadlightNode(), nullptr);
+  Root.SetUseHeadlight(hlOn);
+  TAbstractLightNode* Default = Root.HeadlightNode();
+  ASSERT_NE(Default, nullptr);
+  EXPECT_TRUE(Default->InheritsFrom(TDirectionalLightNode::StaticClassInfo()));
+  EXPECT_EQ(Root.HeadlightNode(), Default);
+  Root.SetUseHeadlight(hlOff);
+  EXPECT_EQ(Root.HeadlightNode(), nullptr);
+
+  Root.SetUseHeadlight(hlMainScene);
+  auto* Scene = new TTavrelScene(&Root);
+  TReadOnlyMemoryStream S1(SceneHeader.data(), static_cast<int64_t>(SceneHeader.size()));
+  const std::string Off = SceneHeader + "NavigationInfo { headlight FALSE }";
+  TReadOnlyMemoryStream S2(Off.data(), static_cast<int64_t>(Off.size()));
+  Scene->LoadFromNode(ReadX3DClassicStream(S1, "file:///a.x3dv"), true);
+  Root.SetMainScene(Scene);
+  EXPECT_EQ(Root.HeadlightNode(), Default);
+  Scene->LoadFromNode(ReadX3DClassicStream(S2, "file:///b.x3dv"), true);
+  EXPECT_FALSE(Scene->HeadlightOn());
+  EXPECT_EQ(Root.HeadlightNode(), nullptr);
+  Root.SetUseHeadlight(static_cast<TUseHeadlight>(5));
+  EXPECT_EQ(Message([&] { Root.HeadlightNode(); }), EInternalError::CreateCode(2018081902).what());
+}
+
+TEST(RootTransform, FreeingTheMainSceneEmptiesMainSceneAndDisconnectsIt) {
+  RegisterX3DNodes();
+  RegisterScene();
+  auto Root = std::make_unique<TTavrelRootTransform>(nullptr);
+  auto* Camera = new TTavrelCamera(Root.get());
+  Root->Add(Camera);
+  Root->SetMainCamera(Camera);
+  int Changed = 0;
+  Camera->InternalOnBoundViewpointFieldsChanged = TTavrelCamera::TBoundViewpointChangedEvent::FromCallable(
+      &Changed, [&Changed](TObject*) { ++Changed; });
+  auto* Scene = new TTavrelScene(Root.get());
+  Root->SetMainScene(Scene);
+  ASSERT_TRUE(Scene->OnBoundViewpointVectorsChanged);
+  Scene->OnBoundViewpointVectorsChanged(Scene);
+  EXPECT_EQ(Changed, 1);
+  const uint64_t Visible = Root->VisibleChangeCounter();
+  delete Scene;
+  EXPECT_EQ(Root->MainScene(), nullptr);
+  EXPECT_GT(Root->VisibleChangeCounter(), Visible);
+}
+
+TEST(RootTransform, CastGlobalLightsRegistrationAndTheSecondUnregisterWarns) {
+  RegisterX3DNodes();
+  RegisterScene();
+  TTavrelRootTransform Root(nullptr);
+  auto* Scene = new TTavrelScene(&Root);
+  Scene->SetCastGlobalLights(true);
+  EXPECT_EQ(Root.InternalScenesCastGlobalLights(), nullptr);
+  Root.Add(Scene);
+  ASSERT_NE(Root.InternalScenesCastGlobalLights(), nullptr);
+  EXPECT_EQ(Root.InternalScenesCastGlobalLights()->size(), 1u);
+  Scene->SetCastGlobalLights(false);
+  EXPECT_EQ(Root.InternalScenesCastGlobalLights()->size(), 0u);
+  TLogCapture Log;
+  Root.UnregisterCastGlobalLights(Scene);
+  EXPECT_EQ(Log.CountContaining("Scene called UnregisterCastGlobalLights, but it was not on the list "
+                                "InternalScenesCastGlobalLights"),
+            1);
+  Scene->SetCastGlobalLights(true);
+  Root.Remove(Scene);
+  EXPECT_EQ(Root.InternalScenesCastGlobalLights()->size(), 0u);
+}
+
+TEST(RootTransform, TransparentTrianglesAreIgnoredForCollisions) {
+  RegisterX3DNodes();
+  RegisterScene();
+  TTavrelRootTransform Root(nullptr);
+  auto* Scene = new TTavrelScene(&Root);
+  const std::string Text =
+      SceneHeader +
+      "Shape { appearance Appearance { material Material { transparency 0.5 } } geometry Box { } }\n"
+      "Transform { translation 0 0 -5 children Shape { appearance Appearance { material Material { } } geometry "
+      "Box { } } }";
+  TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
+  Scene->LoadFromNode(ReadX3DClassicStream(S, "file:///a.x3dv"), true);
+  Scene->SetPreciseCollisions(true);
+  Root.Add(Scene);
+  std::unique_ptr<TRayCollision> Hit = Root.WorldRay({0, 0, 10}, {0, 0, -1});
+  ASSERT_TRUE(Hit);
+  ASSERT_NE((*Hit)[0].Triangle, nullptr);
+  EXPECT_TRUE(Root.IgnoreTriangleForCollision(nullptr, (*Hit)[0].Triangle));
+  Hit = Root.WorldRay({10, 0, -5}, {-1, 0, 0});
+  ASSERT_TRUE(Hit);
+  ASSERT_NE((*Hit)[0].Triangle, nullptr);
+  EXPECT_FALSE(Root.IgnoreTriangleForCollision(nullptr, (*Hit)[0].Triangle));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collector and renderer
+
+TEST_F(SceneWorld, CollectFromSelectsByPassAndReceivers) {
+  TTavrelScene* A = Add(ColoredBox("-1 0 0", "1 0 0") + ColoredBox("1 0 0", "0 1 0", 1, 0.5f));
+  TTavrelScene* B = Add(ColoredBox("0 1 0", "0 0 1"));
+  B->SetReceiveShadowVolumes(false);
+  (void)A;
+  World->Collect();
+  ASSERT_EQ(World->Collector.Shapes().Count(), 3);
+  TShapesCollector Pass(false);
+  Pass.CollectFrom(World->Collector, 1, 3);
+  EXPECT_EQ(Pass.Shapes().Count(), 2);
+  Pass.Clear();
+  Pass.CollectFrom(World->Collector, 2, 3);
+  EXPECT_EQ(Pass.Shapes().Count(), 1);
+  Pass.Clear();
+  Pass.CollectFrom(World->Collector, 1, 1);
+  ASSERT_EQ(Pass.Shapes().Count(), 1);
+  EXPECT_FALSE(Pass.Shapes()[0]->ReceiveShadowVolumes);
+  // The render events come along; a pass without shapes runs them and draws nothing.
+  int Events = 0;
+  World->Collector.RenderEventsCreate().push_back(
+      {TRenderEvent::FromCallable(&Events, [&Events](TRenderEventParams&, const TRenderOnePassParams&) { ++Events; }),
+       {}});
+  Pass.Clear();
+  Pass.CollectFrom(World->Collector, 0, 3);
+  ASSERT_NE(Pass.RenderEvents(), nullptr);
+  TRenderOnePassParams PassParams;
+  PassParams.Init();
+  World->Params.Statistics = {};
+  World->ShapesRenderer.Render(Pass, World->Params, PassParams);
+  EXPECT_EQ(Events, 1);
+  EXPECT_EQ(World->Params.Statistics.ShapesRendered, 0);
+}
+
+TEST_F(SceneWorld, WireframeEffectsDrawAndRestoreTheSolidColour) {
+  TTavrelScene* Scene = Add(ColoredBox("0 0 0", "1 0 0", 4));
+  TTavrelRenderOptions* O = Scene->RenderOptions();
+  O->SetWireframeColor({0, 1, 0});
+  O->SetSolidColor({0.2f, 0.2f, 0.2f});
+  for (TWireframeEffect Effect : {weNormal, weWireframeOnly, weSolidWireframe, weSilhouette}) {
+    SCOPED_TRACE(int(Effect));
+    O->SetWireframeEffect(Effect);
+    World->Render();
+    EXPECT_EQ(O->InternalRenderingMode(), rmFull);
+    EXPECT_FLOAT_EQ(O->SolidColor().X, 0.2f);
+    GLint Mode[2] = {0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, Mode);
+    EXPECT_EQ(Mode[0], GL_FILL);
+    // Off the faces' diagonals and edges.
+    const auto Middle = Pixel(Size / 2 + 6, Size / 2 - 2);
+    if (Effect == weWireframeOnly)
+      EXPECT_LT(Middle[0], 10);
+    else
+      EXPECT_GT(Middle[0], 200);
+  }
+}
+
+TEST_F(SceneWorld, NoAllocationNorProgramWhileCollectingSortingAndDrawing1000Shapes) {
+  std::string Text;
+  for (int I = 0; I < 1000; ++I)
+    Text += ColoredBox(std::to_string(float(I % 40) * 0.5f - 10) + " " + std::to_string(float(I / 40) * 0.5f - 6) +
+                           " -30",
+                       "1 0.5 0", 0.4f, I % 10 == 0 ? 0.5f : 0);
+  Add(Text);
+  World->ShapesRenderer.OcclusionSort = sort3D;
+  World->ShapesRenderer.BlendingSort = sort3D;
+  World->Render();
+  World->Render();
+  const size_t Programs = RendererCache()->ProgramCaches().size();
+  const long Allocations = quillan::test::AllocationsDuring([&] {
+    World->Collect();
+    World->RenderPass(false);
+    World->RenderPass(true);
+  });
+  EXPECT_EQ(Allocations, 0);
+  // Nor does a frame after the first make a GL program.
+  EXPECT_EQ(RendererCache()->ProgramCaches().size(), Programs);
+  EXPECT_EQ(World->Params.Statistics.ShapesRendered, 1000);
+}
+
+}  // namespace
+}  // namespace tavrel::testing
+
+namespace tavrel::testing {
+namespace {
+
+TEST_F(SceneWorld, BatchingMergesAWorldsIdenticalBoxesUnlessOcclusionCullingIsOn) {
+  const std::string Box = "Shape { appearance Appearance { material Material { emissiveColor 1 0 0 } } geometry "
+                          "IndexedFaceSet { coord Coordinate { point [ -0.5 -0.5 0, 0.5 -0.5 0, 0.5 0.5 0, -0.5 0.5 0 ] "
+                          "} coordIndex [ 0 1 2 3 -1 ] } }";
+  Add("Transform { translation -1 0 0 children " + Box + " } Transform { translation 1 0 0 children " + Box + " }");
+  World->Render();
+  const int32_t Unbatched = World->Params.Statistics.DrawCalls;
+  World->ShapesRenderer.DynamicBatching = true;
+  World->ShapesRenderer.PrepareResources();
+  World->Render();
+  World->Render();
+  EXPECT_EQ(World->Params.Statistics.DrawCalls, Unbatched - 1);
+  EXPECT_GT(Pixel(Size / 2 - 10, Size / 2)[0], 200);
+  EXPECT_GT(Pixel(Size / 2 + 10, Size / 2)[0], 200);
+  World->ShapesRenderer.SetOcclusionCulling(true);
+  ASSERT_TRUE(World->ShapesRenderer.OcclusionCullingActive());
+  EXPECT_FALSE(World->ShapesRenderer.BatchingActive());
+  World->Render();
+  EXPECT_EQ(World->Params.Statistics.DrawCalls, Unbatched);
+}
+
+}  // namespace
+}  // namespace tavrel::testing
+
+namespace tavrel::testing {
+namespace {
+
+// A plane at y = 0 that receives the shadow of the point light at (0, 5, 0) (its emissive red
+// without the light, plus its green diffuse lit), and in a second scene a grey box at y = 2
+// that casts the shadow.
+class SceneShadowVolumes : public SceneWorld {
+ protected:
+  void SetUp() override {
+    SceneWorld::SetUp();
+    if (!World) return;
+    Receivers = Add("DEF L PointLight { location 0 5 0 radius 100 shadowVolumes TRUE shadowVolumesMain TRUE }\n"
+        "Shape { appearance Appearance { material Material { diffuseColor 0 1 0 emissiveColor 0.2 0 0 } } geometry "
+        "IndexedFaceSet { coord Coordinate { point [ -20 0 20, 20 0 20, 20 0 -20, -20 0 -20 ] } coordIndex [ 0 1 2 3 "
+        "-1 ] } }");
+    Caster = Add("Transform { translation 0 2 0 children Shape { appearance Appearance { material Material { "
+                 "diffuseColor 0.5 0.5 0.5 } } geometry Box { size 1 1 1 } } }");
+    World->UseShadowVolumes = true;
+    // The volumes reach infinity (z-fail draws their dark caps there).
+    World->SetPerspective(45, 0.1f, 0);
+    TVector4 Light;
+    ASSERT_TRUE(Receivers->MainLightForShadows(Light));
+    World->MainLightPosition = Light;
+  }
+  // The plane without the light: its emissive red, and the render context's global ambient (0.2)
+  // times the material's ambient intensity (0.2) times its green diffuse.
+  static constexpr std::array<int, 3> Shadowed{51, 10, 0};
+  static void ExpectColor(const std::array<int, 3>& Pixel, const std::array<int, 3>& Expected, int Tolerance) {
+    for (int I = 0; I < 3; ++I) EXPECT_NEAR(Pixel[I], Expected[I], Tolerance) << "channel " << I;
+  }
+  TTavrelScene* Caster = nullptr;
+  TTavrelScene* Receivers = nullptr;
+};
+
+TEST_F(SceneShadowVolumes, FarCameraUsesZPassAndTheShadowHasTheLightOffColour) {
+  World->SetView({0, 6, 8}, TVector3(0, -6, -8).Normalize(), TVector3(0, 8, -6).Normalize());
+  World->Render();
+  const auto Image = World->Read();
+  ExpectMatchesReference(*Image, "scene-shadow-volumes-z-pass");
+  ASSERT_TRUE(World->ShadowVolumeRenderer);
+  EXPECT_GT(World->ShadowVolumeRenderer->CountZPass, 0);
+  EXPECT_EQ(World->ShadowVolumeRenderer->CountZFailNoLightCap + World->ShadowVolumeRenderer->CountZFailAndLightCap,
+            0);
+  // Straight below the box (the view's centre looks at the origin) the plane is in shadow.
+  ExpectColor(PixelAt(*Image, Size / 2, Size / 2), Shadowed, 3);
+  // The plane's near edge (the bottom rows of the view) is lit.
+  const auto Lit = PixelAt(*Image, Size / 2, 2);
+  EXPECT_NEAR(Lit[0], 51, 3);
+  EXPECT_GT(Lit[1], 100);
+}
+
+TEST_F(SceneShadowVolumes, CameraInsideTheShadowUsesZFail) {
+  // Below the box, looking ahead and down: the near ground is in the shadow, the far one lit.
+  World->SetView({0, 0.8f, 0.3f}, TVector3(0, -1, -1.5f).Normalize(), TVector3(0, 1.5f, -1).Normalize());
+  World->Render();
+  const auto Image = World->Read();
+  ExpectMatchesReference(*Image, "scene-shadow-volumes-z-fail");
+  ASSERT_TRUE(World->ShadowVolumeRenderer);
+  EXPECT_GT(World->ShadowVolumeRenderer->CountZFailNoLightCap + World->ShadowVolumeRenderer->CountZFailAndLightCap, 0);
+  // Rows count from the bottom of the view.
+  ExpectColor(PixelAt(*Image, Size / 2, Size / 8), Shadowed, 3);
+  const auto Lit = PixelAt(*Image, Size / 2, Size - 2);
+  EXPECT_NEAR(Lit[0], 51, 3);
+  EXPECT_GT(Lit[1], 60);
+}
+
+// The vertices drawn while the depth function is GL_NEVER (the caps of opaque shapes).
+int CapVertices(const TGLCallRecorder& Recorder) {
+  int Result = 0;
+  bool Never = false;
+  for (const TGLCall& C : Recorder.Calls()) {
+    if (C.Name == "glDepthFunc") Never = C.Args[0] == GL_NEVER;
+    if (Never && C.Name == "glDrawArrays") Result += int(C.Args[2]);
+  }
+  return Result;
+}
+
+TEST_F(SceneShadowVolumes, ADirectionalLightMakesNoDarkCap) {
+  // Inside the shadow, the box out of view: z-fail without the light cap.
+  World->SetView({0, 0.8f, 0.3f}, TVector3(0, -1, -1.5f).Normalize(), TVector3(0, 1.5f, -1).Normalize());
+  int Caps[2];
+  for (int Directional = 0; Directional < 2; ++Directional) {
+    if (Directional) World->MainLightPosition = {0, -1, 0, 0};
+    TGLCallRecorder Recorder;
+    World->Render();
+    EXPECT_EQ(World->ShadowVolumeRenderer->CountZFailNoLightCap, 1);
+    Caps[Directional] = CapVertices(Recorder);
+  }
+  // The point light's dark cap: the box's two light-facing triangles, at infinity.
+  EXPECT_EQ(Caps[0], 6);
+  EXPECT_EQ(Caps[1], 0);
+}
+
+TEST_F(SceneShadowVolumes, ShadowVolumesRenderShowsTheVolumesInTranslucentYellow) {
+  World->SetView({0, 6, 8}, TVector3(0, -6, -8).Normalize(), TVector3(0, 8, -6).Normalize());
+  // Without receivers, only the volumes show over the black background.
+  Receivers->SetExists(false);
+  World->ShadowVolumesRender = true;
+  World->Render();
+  const auto Middle = Pixel(Size / 2, Size / 2 - 4);
+  EXPECT_NEAR(Middle[0], Middle[1], 2);
+  EXPECT_GT(Middle[0], 60);
+  EXPECT_LT(Middle[2], 3);
+  // The second drawing of the volumes does not count.
+  EXPECT_EQ(World->ShadowVolumeRenderer->CountScenes, 1);
+}
+
+}  // namespace
+}  // namespace tavrel::testing
+
+namespace tavrel::testing {
+namespace {
+
+TEST_F(SceneWorld, BackgroundRendererOfTheBoundBackground) {
+  TTavrelScene* Plain = Add(ColoredBox("0 0 0", "1 0 0"));
+  EXPECT_EQ(Plain->InternalBackgroundRenderer(), nullptr);
+  TTavrelScene* Scene = Add("Background { skyColor 0 0 1 }");
+  TBackgroundRenderer* R = Scene->InternalBackgroundRenderer();
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(Scene->InternalBackgroundRenderer(), R);
+  // Released with the other rendering resources, made again on the next request.
+  Scene->GLContextClose();
+  EXPECT_NE(Scene->InternalBackgroundRenderer(), nullptr);
+}
+
+}  // namespace
+}  // namespace tavrel::testing
