@@ -93,32 +93,19 @@ void TTavrelScreenEffects::AddScreenEffect(TX3DNode* Node) {
 }
 
 int32_t TTavrelScreenEffects::SceneScreenEffectsCount() {
-  if (!FScreenEffectsScene) return 0;
-  int32_t Count = 0;
-  for (TX3DNode* Node : FScreenEffectsScene->ScreenEffectNodes().Raw()) {
-    TScreenEffectResources::Prepare(FRenderOptions.get(), Node);
-    const TScreenEffectResource* R = TScreenEffectResources::Get(Node);
-    if (R && R->ShaderProgram) ++Count;
-  }
-  return Count;
+  return FScreenEffectsScene ? TScreenEffectResources::ReadyCount(FScreenEffectsScene->ScreenEffectNodes().Raw(),
+                                                                  FRenderOptions.get())
+                             : 0;
 }
 
 TGLSLProgram* TTavrelScreenEffects::SceneScreenEffects(int32_t Index) {
-  if (FScreenEffectsScene)
-    for (TX3DNode* Node : FScreenEffectsScene->ScreenEffectNodes().Raw()) {
-      const TScreenEffectResource* R = TScreenEffectResources::Get(Node);
-      if (R && R->ShaderProgram && Index-- == 0) return R->ShaderProgram.get();
-    }
-  throw EInternalError("TTavrelScene.ScreenEffects: Invalid index");
+  static const std::vector<TX3DNode*> None;
+  return TScreenEffectResources::ReadyProgram(FScreenEffectsScene ? FScreenEffectsScene->ScreenEffectNodes().Raw() : None,
+                                              Index);
 }
 
 bool TTavrelScreenEffects::SceneScreenEffectsNeedDepth() {
-  if (!FScreenEffectsScene) return false;
-  for (TX3DNode* Node : FScreenEffectsScene->ScreenEffectNodes().Raw()) {
-    const TScreenEffectResource* R = TScreenEffectResources::Get(Node);
-    if (R && R->ShaderProgram && R->ScreenEffectNode->GetNeedsDepth()) return true;
-  }
-  return false;
+  return FScreenEffectsScene && TScreenEffectResources::ReadyNeedDepth(FScreenEffectsScene->ScreenEffectNodes().Raw());
 }
 
 int32_t TTavrelScreenEffects::ScreenEffectsCount() {
@@ -164,18 +151,30 @@ void TTavrelScreenEffects::WarnCannotRun(TCannotRun Cause, const std::string& Me
   LogWarning("Screen effects", Message + "; rendering without screen effects");
 }
 
+bool TTavrelScreenEffects::ScreenEffectsWanted() {
+  if (!FScreenEffectsEnable) return false;
+  if (FScreenEffectsScene)
+    for (TX3DNode* Node : FScreenEffectsScene->ScreenEffectNodes().Raw())
+      if (auto* Effect = dynamic_cast<TScreenEffectNode*>(Node); Effect && Effect->FdEnabled->Value()) return true;
+  return InternalExtraScreenEffectsCount() > 0;
+}
+
 void TTavrelScreenEffects::DecideScreenEffects() {
-  FCurrentScreenEffectsCount = ScreenEffectsCount();
   FRenderScreenEffects = false;
+  const TGLFeatures* F = GLFeatures();
+  if (!F || F->EnableFixedFunction) {
+    // No effect program exists on this pipeline: the wish for effects is what gets reported.
+    FCurrentScreenEffectsCount = 0;
+    if (ScreenEffectsWanted())
+      WarnCannotRun(crFixedFunction, "Screen effects cannot run with the fixed-function pipeline");
+    return;
+  }
+  FCurrentScreenEffectsCount = ScreenEffectsCount();
   for (int32_t I = 0; I < FCurrentScreenEffectsCount && !FRenderScreenEffects; ++I)
     FRenderScreenEffects = ScreenEffects(I) != nullptr;
   if (!FRenderScreenEffects) return;
-  const TGLFeatures* F = GLFeatures();
   FCaptureRect = RenderRectangle().Round();
-  if (!F || F->EnableFixedFunction) {
-    WarnCannotRun(crFixedFunction, "Screen effects cannot run with the fixed-function pipeline");
-    FRenderScreenEffects = false;
-  } else if (!F->Version_1_3) {
+  if (!F->Version_1_3) {
     WarnCannotRun(crMultiTexturing, "Screen effects need multi-texturing (OpenGL 1.3), which this OpenGL lacks");
     FRenderScreenEffects = false;
   } else if (FCaptureRect.IsEmpty() || !IsTextureSized(FCaptureRect.Width, FCaptureRect.Height, tsAny) ||
