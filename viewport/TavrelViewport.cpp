@@ -9,6 +9,8 @@
 #include "base/TavrelUtils.h"
 #include "files/TavrelComponentSerialize.h"
 #include "math/TavrelVectorsPersistent.h"
+#include "render/TavrelGLShadowVolumeRenderer.h"
+#include "render/TavrelInternalBackgroundRenderer.h"
 #include "render/TavrelShapesRenderer.h"
 #include "transform/TavrelCamera.h"
 #include "ui/TavrelInputs.h"
@@ -108,6 +110,7 @@ void TTavrelViewport::Teardown() {
   if (FCamera) InstallCameraHooks(FCamera, false);
   if (FItems) ConnectItems(FItems, false);
   if (FShapesRenderer) FShapesRenderer->GLContextClose();
+  FShadowVolumeRenderer.reset();
   FreeScreenSpaceEffects();
 }
 
@@ -352,6 +355,7 @@ void TTavrelViewport::Update(float SecondsPassed, bool& HandleInput) {
     FLastSeenVisibleChange = FItems->VisibleChangeCounter();
     VisibleChange(TUiChanges{ucRender});
   }
+  if (TBackgroundRenderer* Background = EffectiveBackgroundRenderer()) Background->Update(Scaled);
 }
 
 bool TTavrelViewport::AllowSuspendForInput() const { return FItems && FItems->Paused(); }
@@ -371,6 +375,7 @@ void TTavrelViewport::Notification(TComponent* Component, TOperation Operation) 
 }
 
 void TTavrelViewport::GLContextClose() {
+  FShadowVolumeRenderer.reset();
   FreeScreenSpaceEffects();
   if (FShapesRenderer) FShapesRenderer->GLContextClose();
   TTavrelScreenEffects::GLContextClose();

@@ -24,6 +24,8 @@
 
 namespace tavrel {
 
+class TBackgroundRenderer;
+class TGLShadowVolumeRenderer;
 class TInputShortcut;
 class TShapesCollector;
 class TShapesRenderer;
@@ -231,6 +233,10 @@ class TTavrelViewport : public TTavrelScreenEffects {
   void ConnectItems(TTavrelRootTransform* Value, bool Connect);
 
   void PreparePrepareParams();
+  // The renderer of the background drawn behind the world: none when Transparent, else the
+  // main scene's.
+  TBackgroundRenderer* EffectiveBackgroundRenderer();
+  void RenderShadowVolumes(TRenderParams& Params);
   void AppendGlobalLights(TTavrelScene* Scene, TLightInstancesList& List);
   TFogNode* EffectiveGlobalFog() const;
   bool ShadowVolumesPossible() const;
@@ -294,6 +300,8 @@ class TTavrelViewport : public TTavrelScreenEffects {
   std::unique_ptr<TShapesCollector> FCollector;
   std::unique_ptr<TShapesCollector> FPassCollector;
   std::unique_ptr<TShapesRenderer> FShapesRenderer;
+  // Made on the first frame with shadow volumes, freed with the context.
+  std::unique_ptr<TGLShadowVolumeRenderer> FShadowVolumeRenderer;
   TFrustum FFrustum;
 
   TFreeNotificationObserver* FCameraObserver = nullptr;

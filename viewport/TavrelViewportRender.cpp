@@ -11,6 +11,8 @@
 #include "glbase/TavrelGLUtils.h"
 #include "glbase/TavrelRenderContext.h"
 #include "math/TavrelTransformMatrices.h"
+#include "render/TavrelGLShadowVolumeRenderer.h"
+#include "render/TavrelInternalBackgroundRenderer.h"
 #include "render/TavrelShapesRenderer.h"
 #include "transform/TavrelCamera.h"
 #include "ui/TavrelUIContainer.h"
@@ -246,6 +248,14 @@ void TTavrelViewport::RenderView(TRenderingCamera* RenderingCamera) {
   if (ShadowVolumesUsed) Buffers.Include(cbStencil);
   RenderContext()->Clear(Buffers, ClearColor);
 
+  // Background.
+  if (TBackgroundRenderer* Background = EffectiveBackgroundRenderer()) {
+    RenderingCamera->RotationOnly = true;
+    Background->Render(*RenderingCamera, FBackgroundWireframe, RenderRectangle(), FProjection,
+                       *FShapesRenderer->Renderer());
+    RenderingCamera->RotationOnly = false;
+  }
+
   TViewportRenderParams& P = *FRenderParams;
   P.Pass = 0;
   P.UserPass = 0;
@@ -281,10 +291,23 @@ void TTavrelViewport::RenderItems(TRenderParams& Params) {
   TVector4 LightPosition;
   Params.UsingShadowVolumes = ShadowVolumesPossible() && FShadowVolumes && MainLightForShadows(LightPosition);
   if (FItems) FItems->Render(Params);
-  if (Params.UsingShadowVolumes && FProjection.ProjectionFar != 0)
-    LogWarningOnce(FWarningZFarInfinityDone,
-                   "Rendering with Shadow Volumes, but ProjectionFar is not ZFarInfinity. Shadow volumes require "
-                   "ProjectionFar = ZFarInfinity. Leave TTavrelCamera.ProjectionFar = 0.");
+  if (Params.UsingShadowVolumes) {
+    if (FProjection.ProjectionFar != 0)
+      LogWarningOnce(FWarningZFarInfinityDone,
+                     "Rendering with Shadow Volumes, but ProjectionFar is not ZFarInfinity. Shadow volumes require "
+                     "ProjectionFar = ZFarInfinity. Leave TTavrelCamera.ProjectionFar = 0.");
+    if (!FShadowVolumeRenderer) {
+      FShadowVolumeRenderer = std::make_unique<TGLShadowVolumeRenderer>();
+      FShadowVolumeRenderer->Initialize();
+    }
+    FShadowVolumeRenderer->SetShadowVolumesRender(FShadowVolumesRender);
+    FShadowVolumeRenderer->InitFrustumAndLight(Params.RenderingCamera->Frustum, LightPosition);
+    const uint8_t SavedPass = Params.Pass;
+    FShadowVolumeRenderer->Render(Params, {this, &TTavrelViewport::RenderOnePass},
+                                  {this, &TTavrelViewport::RenderShadowVolumes});
+    Params.Pass = SavedPass;
+    return;
+  }
   TRenderOnePassParams Pass;
   Pass.Init();
   Pass.UsingBlending = false;
@@ -294,6 +317,17 @@ void TTavrelViewport::RenderItems(TRenderParams& Params) {
     Pass.UsingBlending = true;
     RenderOnePass(Params, Pass);
   }
+}
+
+void TTavrelViewport::RenderShadowVolumes(TRenderParams& Params) {
+  FFrustum = Params.RenderingCamera->Frustum;
+  Params.Frustum = &FFrustum;
+  if (FItems) FItems->RenderShadowVolume(Params, *FShadowVolumeRenderer);
+}
+
+TBackgroundRenderer* TTavrelViewport::EffectiveBackgroundRenderer() {
+  if (FTransparent || !FItems || !FItems->MainScene()) return nullptr;
+  return FItems->MainScene()->InternalBackgroundRenderer();
 }
 
 void TTavrelViewport::RenderOnePass(TRenderParams& Params, const TRenderOnePassParams& PassParams) {

@@ -235,3 +235,50 @@ TEST_F(ViewportRender, OneTraversalPerFrameStatisticsAndNoAllocation) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST_F(ViewportRender, BackgroundOfMainSceneUnlessTransparent) {
+  Open();
+  TTavrelScene* Scene = AddScene(std::string("#X3D V4.0 utf8\nPROFILE Interchange\nBackground { skyColor 0 0 1 }\n") +
+                                 (RedBox + std::string(RedBox).find("Shape")));
+  V->Items()->SetMainScene(Scene);
+  std::unique_ptr<TRGBImage> Image = Frame();
+  EXPECT_EQ(PixelAt(*Image, 1, 1), (std::array<int, 3>{0, 0, 255}));
+  EXPECT_EQ(PixelAt(*Image, 32, 32), (std::array<int, 3>{255, 0, 0}));
+  Harness->Container.BackgroundColor = {0, 1, 0, 1};
+  V->SetTransparent(true);
+  Image = Frame();
+  EXPECT_EQ(PixelAt(*Image, 1, 1), (std::array<int, 3>{0, 255, 0}));
+}
+
+TEST_F(ViewportRender, ShadowVolumesDarkenTheFloorUnderTheBox) {
+  Open();
+  TTavrelScene* Scene = AddScene(R"(#X3D V4.0 utf8
+PROFILE Interchange
+DirectionalLight { direction 0 -1 0 shadowVolumes TRUE shadowVolumesMain TRUE }
+Transform { translation 0 -2 0 children Shape { appearance Appearance { material Material { diffuseColor 1 1 1 } }
+  geometry Box { size 20 0.2 20 } } }
+Transform { translation 0 1 0 children Shape { appearance Appearance { material Material { diffuseColor 1 1 1 } }
+  geometry Box { size 2 0.2 2 } } }
+)");
+  V->Items()->SetMainScene(Scene);
+  V->Items()->SetUseHeadlight(hlOff);
+  V->Camera()->SetWorldView({0, 6, 10}, TVector3(0, -6, -10).Normalize(), {0, 1, 0});
+  TVector4 Light;
+  Frame();
+  if (!V->MainLightForShadows(Light)) GTEST_SKIP() << "no main light for shadows";
+  // A floor point straight under the box (seen past its front edge), in the shadow.
+  const TVector2 Under = V->PositionFromWorld({0, -1.9f, 0.8f});
+  const TVector2 Open = V->PositionFromWorld({4, -1.9f, 0.8f});
+  std::unique_ptr<TRGBImage> Shadowed = Frame();
+  V->SetShadowVolumes(false);
+  std::unique_ptr<TRGBImage> Lit = Frame();
+  const auto At = [](const TRGBImage& I, const TVector2& P) { return PixelAt(I, uint32_t(P.X), uint32_t(P.Y))[0]; };
+  EXPECT_LT(At(*Shadowed, Under) + 20, At(*Lit, Under));
+  EXPECT_NEAR(At(*Shadowed, Open), At(*Lit, Open), 2);
+}
+
+}  // namespace
+}  // namespace tavrel
