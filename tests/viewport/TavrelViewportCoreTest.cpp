@@ -169,3 +169,18 @@ TEST(ViewportCore, ReadFromDesignHasNoCameraOfItsOwn) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(ViewportCore, InteractionFailedSoundNoneByDefaultForgottenWhenFreed) {
+  EXPECT_EQ(SoundEngine().InteractionFailedSound(), nullptr);
+  auto* Sound = new TTavrelSound(nullptr);
+  SoundEngine().SetInteractionFailedSound(Sound);
+  EXPECT_EQ(SoundEngine().InteractionFailedSound(), Sound);
+  delete Sound;
+  EXPECT_EQ(SoundEngine().InteractionFailedSound(), nullptr);
+}
+
+}  // namespace
+}  // namespace tavrel
