@@ -116,6 +116,7 @@ void TTavrelViewport::Teardown() {
 
 void TTavrelViewport::Publish(TPropertyTable& T) {
   T.Object("Items", &TTavrelViewport::Items);
+  T.Object("Camera", &TTavrelViewport::Camera, &TTavrelViewport::SetCamera);
   T.Bool("ShadowVolumes", &TTavrelViewport::ShadowVolumes, &TTavrelViewport::SetShadowVolumes, true);
   T.Bool("ShadowVolumesRender", &TTavrelViewport::ShadowVolumesRender, &TTavrelViewport::SetShadowVolumesRender,
          false);

@@ -8,6 +8,8 @@
 #include "base/TavrelUtils.h"
 #include "files/TavrelComponentSerialize.h"
 #include "ui/TavrelInputs.h"
+#include "ui/TavrelUIControls.h"
+#include "scene/TavrelSceneModule.h"
 #include "transform/TavrelCamera.h"
 #include "viewport/ViewportTestUtils.h"
 
@@ -180,6 +182,52 @@ TEST(ViewportCore, InteractionFailedSoundNoneByDefaultForgottenWhenFreed) {
   EXPECT_EQ(SoundEngine().InteractionFailedSound(), Sound);
   delete Sound;
   EXPECT_EQ(SoundEngine().InteractionFailedSound(), nullptr);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+class ViewportDesign : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterComponentSerialize();
+    RegisterUIControls();
+    RegisterTransform();
+    RegisterScene();
+    RegisterViewport();
+  }
+};
+
+TEST_F(ViewportDesign, CameraOfTheFileOnly) {
+  TComponent Owner(nullptr);
+  auto* V = dynamic_cast<TTavrelViewport*>(LoadDesignFromString(R"({"$$ClassName" : "TTavrelViewport",
+    "Name" : "V", "Camera" : "Cam",
+    "Items" : {"$$ClassName" : "TTavrelRootTransform", "$Children" : [ {"$$ClassName" : "TTavrelCamera", "Name" : "Cam"} ]}})",
+                                                                &Owner));
+  ASSERT_NE(V, nullptr);
+  ASSERT_NE(V->Camera(), nullptr);
+  EXPECT_EQ(V->Camera()->Name(), "Cam");
+  EXPECT_EQ(V->Items()->Count(), 1);
+  EXPECT_EQ(V->Camera()->World(), V->Items());
+}
+
+TEST_F(ViewportDesign, CameraOutsideItemsIsAddedWithLogLine) {
+  TComponent Owner(nullptr);
+  testing::TLogCollector Log;
+  TComponent* Root = LoadDesignFromString(R"({"$$ClassName" : "TTavrelUserInterface", "Name" : "Root",
+    "$NonVisualComponents" : [ {"$$ClassName" : "TTavrelCamera", "Name" : "Cam"} ],
+    "$Children" : [ {"$$ClassName" : "TTavrelViewport", "Name" : "V", "Camera" : "Cam"} ]})",
+                                          &Owner);
+  ASSERT_NE(Root, nullptr);
+  auto* V = FindComponentOrFail<TTavrelViewport>(&Owner, "V");
+  ASSERT_NE(V->Camera(), nullptr);
+  EXPECT_EQ(V->Camera()->Name(), "Cam");
+  EXPECT_EQ(V->Camera()->World(), V->Items());
+  EXPECT_EQ(Log.CountContaining("Camera in viewport \"V\" was not part of Viewport.Items, adding it to Viewport.Items"),
+            1);
 }
 
 }  // namespace
