@@ -24,6 +24,7 @@ namespace tavrel {
 
 namespace {
 TInputShortcut* GInputInteract = nullptr;
+bool GViewportRegistered = false;
 }  // namespace
 
 TInputShortcut* InputInteract() { return GInputInteract; }
@@ -419,10 +420,11 @@ void TTavrelViewport::Loaded() {
 // Registrations
 
 void RegisterViewport() {
-  if (!GInputInteract) {
-    GInputInteract = new TInputShortcut(nullptr, "Interact (press, open door)", "interact", sgGlobal3);
-    GInputInteract->Assign(keyNone, keyNone, std::string(), true, buttonLeft, mwNone);
-  }
+  RegisterComponentSerialize();
+  if (GViewportRegistered) return;
+  GViewportRegistered = true;
+  GInputInteract = new TInputShortcut(nullptr, "Interact (press, open door)", "interact", sgGlobal3);
+  GInputInteract->Assign(keyNone, keyNone, std::string(), true, buttonLeft, mwNone);
   RegisterSerializableComponent(TTavrelViewport::StaticClassInfo(), std::vector<std::string>{"Viewport (3D)"});
   RegisterSerializableComponent(TTavrelViewport::StaticClassInfo(), std::vector<std::string>{"Viewport (2D)"});
 }
@@ -430,6 +432,7 @@ void RegisterViewport() {
 void FinalizeViewport() {
   // The global shortcut list frees the shortcut.
   GInputInteract = nullptr;
+  GViewportRegistered = false;
 }
 
 }  // namespace tavrel
