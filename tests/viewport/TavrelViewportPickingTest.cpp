@@ -40,6 +40,17 @@ class TSelfFreeingScene : public TTavrelScene {
   }
 };
 
+// A scene that counts the releases it receives.
+class TReleaseCountingScene : public TTavrelScene {
+ public:
+  using TTavrelScene::TTavrelScene;
+  int Releases = 0;
+  bool PointingDeviceRelease(const TRayCollisionNode& Pick, float Distance, bool CancelAction) override {
+    ++Releases;
+    return TTavrelScene::PointingDeviceRelease(Pick, Distance, CancelAction);
+  }
+};
+
 class ViewportPicking : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -163,12 +174,25 @@ TEST_F(ViewportPicking, ReleaseAfterCapturedItemFreedAndSelfFreeingItems) {
   Open();
   TTavrelScene* Scene = AddScene(TouchBox(2));
   Frame();
+  // A second scene behind the first, on the pick path once the first is gone.
+  auto* Back = new TReleaseCountingScene(V->Items());
+  {
+    const std::string Text = TouchBox(4);
+    TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
+    Back->LoadFromNode(ReadX3DClassicStream(S, "file:///back.x3dv"), true);
+  }
+  Back->SetSpatial(TSceneSpatialStructures{ssRendering, ssDynamicCollisions});
+  Back->SetTranslation({0, 0, -2});
+  V->Items()->Add(Back);
+  Frame();
   Press(Centre);
   ASSERT_EQ(V->CapturedItem(), Scene);
   delete Scene;
   EXPECT_EQ(V->CapturedItem(), nullptr);
   EXPECT_FALSE(Release(Centre));
+  EXPECT_EQ(Back->Releases, 1);
   Move(Centre, Centre + TVector2(1, 1));
+  delete Back;
 
   // A scene freed by its own press handler.
   RegisterX3DNodes();
