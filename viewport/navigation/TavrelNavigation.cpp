@@ -10,6 +10,7 @@
 #include "ui/TavrelInputs.h"
 #include "ui/TavrelUIContainer.h"
 #include "viewport/TavrelViewport.h"
+#include "viewport/navigation/TavrelWalkNavigation.h"
 
 namespace tavrel {
 
@@ -227,6 +228,9 @@ TPropertyGroups TTavrelNavigation::PropertyGroups(const std::string& PropertyNam
 // ---------------------------------------------------------------------------------------------
 // Registration
 
-void RegisterNavigations() {}
+void RegisterNavigations() {
+  // Walk and fly come first in the designer's menu.
+  RegisterWalkNavigations();
+}
 
 }  // namespace tavrel

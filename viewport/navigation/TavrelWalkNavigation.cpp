@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include "base/TavrelLog.h"
+#include "base/TavrelUtils.h"
+#include "files/TavrelComponentSerialize.h"
 #include "math/TavrelVectorGeometry.h"
 #include "transform/TavrelCamera.h"
 #include "ui/TavrelInputs.h"
@@ -541,6 +543,20 @@ bool TTavrelWalkNavigation::SensorRotation(float X, float Y, float Z, float Angl
   if (std::fabs(X) > 0.4f) TurnVertically(X * Angle * 2 * SecondsPassed);
   if (std::fabs(Y) > 0.4f) TurnHorizontally(Y * Angle * 2 * SecondsPassed);
   return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+void RegisterWalkNavigations() {
+  auto Fly = std::make_unique<TRegisteredComponent>();
+  Fly->ComponentClass = &TTavrelWalkNavigation::StaticClassInfo();
+  Fly->Caption = {"Navigation", "Fly (Walk with Gravity=false)"};
+  Fly->OnCreate = TDelegate<void(TComponent*)>([](TComponent* C) {
+    static_cast<TTavrelWalkNavigation*>(C)->SetGravity(false);
+  });
+  RegisterSerializableComponent(std::move(Fly));
+  RegisterSerializableComponent(TTavrelWalkNavigation::StaticClassInfo(), std::vector<std::string>{"Navigation", "Walk"});
 }
 
 }  // namespace tavrel

@@ -313,4 +313,8 @@ class TTavrelWalkNavigation : public TTavrelMouseLookNavigation {
   TInputShortcut* FInputRun = nullptr;
 };
 
+// The design-file registrations "Navigation" / "Fly (Walk with Gravity=false)" and
+// "Navigation" / "Walk" (called by RegisterNavigations).
+void RegisterWalkNavigations();
+
 }  // namespace tavrel
