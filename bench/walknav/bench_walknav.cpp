@@ -113,16 +113,20 @@ void BM_WalkUpdateWithGravity(benchmark::State& State) {
 BENCHMARK(BM_WalkUpdateWithGravity)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 // The same queries without the navigation: forward at 1 unit per second level, the ground
-// below, then rising or falling toward the eye height at the walk's speeds.
+// below, then rising or falling toward the eye height at the walk's speeds; the camera is
+// placed once per frame.
 void BM_BarePeerQueries(benchmark::State& State) {
   TWorld& W = World();
   TTavrelRootTransform* Items = W.Viewport->Items();
   const float Radius = 0.25f, Eye = 1.6f;
   for (auto _ : State) {
     W.Reset();
-    TVector3 P = W.Viewport->Camera()->Translation();
+    TTavrelCamera* Camera = W.Viewport->Camera();
+    TVector3 P = Camera->Translation();
     float FallSpeed = 0.5f;
     for (int I = 0; I < Frames; ++I) {
+      // The camera shows where the last frame ended, as the navigation leaves it.
+      Camera->SetTranslation(P);
       TVector3 New;
       const TVector3 Proposed = P + TVector3{Dt, 0, 0};
       if (Items->WorldMoveAllowed(P, Proposed, New, true, Radius, Box3DAroundPointCube(P, 2 * Radius),
