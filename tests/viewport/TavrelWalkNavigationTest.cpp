@@ -94,6 +94,23 @@ TEST_F(WalkNavigation, DefaultsShortcutsAndRegistration) {
     }
   }
   EXPECT_EQ(Entries, 2);
+
+  // The published properties round-trip through a design; defaults are not written.
+  TTavrelWalkNavigation Saved(nullptr);
+  Saved.SetMoveSpeed(3);
+  Saved.SetGravity(false);
+  Saved.SetMouseDragMode(mdRotate);
+  Saved.SetMouseLook(true);
+  const std::string Text = ComponentToDesignText(&Saved);
+  EXPECT_EQ(Text.find("PreferredHeight"), std::string::npos) << Text;
+  TComponent Owner(nullptr);
+  auto* Loaded = dynamic_cast<TTavrelWalkNavigation*>(LoadDesignFromString(Text, &Owner));
+  ASSERT_NE(Loaded, nullptr);
+  EXPECT_FLOAT_EQ(Loaded->MoveSpeed(), 3);
+  EXPECT_FALSE(Loaded->Gravity());
+  EXPECT_EQ(Loaded->MouseDragMode(), mdRotate);
+  EXPECT_TRUE(Loaded->MouseLook());
+  EXPECT_FLOAT_EQ(Loaded->PreferredHeight(), 1.6f);
 }
 
 TEST_F(WalkNavigation, WalkRunAndModifierBlockedMoves) {
