@@ -10,6 +10,7 @@
 #include "ui/TavrelInputs.h"
 #include "ui/TavrelUIContainer.h"
 #include "viewport/TavrelViewport.h"
+#include "viewport/navigation/TavrelExamineNavigation.h"
 
 namespace tavrel {
 
@@ -227,6 +228,11 @@ TPropertyGroups TTavrelNavigation::PropertyGroups(const std::string& PropertyNam
 // ---------------------------------------------------------------------------------------------
 // Registration
 
-void RegisterNavigations() {}
+void RegisterNavigations() {
+  // The walk navigation's two entries ("Fly (Walk with Gravity=false)", "Walk") come first.
+  RegisterSerializableComponent(TTavrelExamineNavigation::StaticClassInfo(),
+                                std::vector<std::string>{"Navigation", "Examine"});
+  RegisterSerializableComponent(TTavrel2DNavigation::StaticClassInfo(), std::vector<std::string>{"Navigation", "2D"});
+}
 
 }  // namespace tavrel
