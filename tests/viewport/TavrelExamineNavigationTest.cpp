@@ -114,6 +114,50 @@ TEST_F(ExamineNavigation, DefaultsShortcutsAndRegistration) {
   EXPECT_EQ(Found, 2);
 }
 
+TEST_F(ExamineNavigation, PausedWorldOrAnimatingCameraIgnoresKeysAndDrags) {
+  H.AddScene(BoxWorld({{{0, 0, 0}, {2, 2, 2}}}));
+  H.V->Items()->SetPaused(true);
+  H.KeyDown(keyArrowRight);
+  H.Step(N, 1);
+  H.KeyUp(keyArrowRight);
+  EXPECT_FLOAT_EQ(N->SpinVelocity().Y, 0);
+  H.MouseDown({400, 300});
+  H.Drag({400, 300}, {500, 350});
+  H.MouseUp({500, 350});
+  EXPECT_NEAR((H.Position() - TVector3(0, 0, 10)).Length(), 0, 1e-6);
+  H.V->Items()->SetPaused(false);
+
+  H.Camera()->AnimateTo({0, 0, 20}, {0, 0, -1}, {0, 1, 0}, 1);
+  H.KeyDown(keyCtrl);
+  H.KeyDown(keyArrowRight);
+  H.Step(N, 1);
+  H.KeyUp(keyArrowRight);
+  H.KeyUp(keyCtrl);
+  EXPECT_FALSE(N->SensorRotation(0, 1, 0, 1, 0.1f));
+  H.Camera()->StopAnimation();
+  EXPECT_NEAR((H.Position() - TVector3(0, 0, 10)).Length(), 0, 1e-6);
+}
+
+TEST_F(ExamineNavigation, DesignFileKeepsChangedProperties) {
+  N->SetName("Nav");
+  N->SetRotationSpeed(2);
+  N->SetZoomEnabled(false);
+  const std::string Text = ComponentToDesignText(N);
+  EXPECT_NE(Text.find("\"RotationSpeed\""), std::string::npos) << Text;
+  EXPECT_NE(Text.find("\"ZoomEnabled\""), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("\"MoveEnabled\""), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("\"FullSize\""), std::string::npos) << Text;
+  TComponent Owner(nullptr);
+  auto* Loaded = dynamic_cast<TTavrelExamineNavigation*>(LoadDesignFromString(Text, &Owner));
+  ASSERT_NE(Loaded, nullptr);
+  EXPECT_FLOAT_EQ(Loaded->RotationSpeed(), 2);
+  EXPECT_FALSE(Loaded->ZoomEnabled());
+  EXPECT_TRUE(Loaded->MoveEnabled());
+
+  TTavrel2DNavigation TwoD(nullptr);
+  EXPECT_EQ(ComponentToDesignText(&TwoD).find("\"RotationEnabled\""), std::string::npos);
+}
+
 TEST_F(ExamineNavigation, ReadViewWriteViewRoundTrip) {
   H.AddScene(BoxWorld({{{1, 2, 3}, {2, 2, 2}}}));
   const TVector3 Direction = TVector3(0.3f, -0.4f, -0.8f).Normalize();
