@@ -5,8 +5,17 @@
 // generated battle map, beside a bare loop over the same square with the same tests. And the
 // selected unit's reachable cells among 40 units on a large two-floor battle map, beside the same
 // search on a copy of the map without the battle's occupancy hook. And the situation of one shot
-// among ten allies and ten enemies, beside the one visible fraction of the same pair.
+// among ten allies and ten enemies, beside the one visible fraction of the same pair. And one frame
+// of the battle's update with 20 units, three of them walking within a cell, beside the 20
+// units' own updates alone. And saving a battle of 40 units with its AI on a generated 120 × 90
+// map with an upper storey, beside nlohmann-json dumping and writing the document built once.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <cmath>
@@ -18,11 +27,16 @@
 #include <string>
 #include <vector>
 
+#include "game/ai/TavrelAIDirector.h"
+#include "game/battle/BattleAIDriver.h"
 #include "game/battle/GameBattle.h"
+#include "game/battle/GameCamera.h"
 #include "game/battle/GameGrid.h"
 #include "game/battle/GameMapGen.h"
+#include "game/battle/GameSave.h"
 #include "game/battle/GameUnits.h"
 #include "game/battle/GameVision.h"
+#include "game/rules/AllocationCounter.h"
 
 namespace {
 
@@ -525,6 +539,162 @@ void BM_ShotVisibleFraction(benchmark::State& State) {
   State.counters["fraction"] = F;
 }
 BENCHMARK(BM_ShotVisibleFraction)->Unit(benchmark::kMicrosecond);
+
+// A battle in combat on an open map of 24 × 20: ten units of each team facing each other, the
+// first three of team 1 walking east along their rows.
+struct TFrameScene {
+  TGridMap Map;
+  std::unique_ptr<TBattle> Battle;
+  std::vector<TTacticalUnit*> Walkers;
+};
+
+TFrameScene& FrameScene() {
+  static std::unique_ptr<TFrameScene> Scene = [] {
+    auto S = std::make_unique<TFrameScene>();
+    TTavrelStringList Rows;
+    for (int32_t Y = 0; Y < 20; ++Y) Rows.Add(std::string(24, '.'));
+    S->Map.LoadFromLines(Rows);
+    S->Battle = std::make_unique<TBattle>(&S->Map);
+    TBattle& B = *S->Battle;
+    for (int32_t I = 0; I < 20; ++I) {
+      const int32_t Team = 1 + I % 2;
+      auto U = std::make_unique<TTacticalUnit>(nullptr, nullptr, "F" + std::to_string(I), Team,
+                                               tavrel::TTavrelColor{1, 1, 1, 1});
+      auto C = std::make_unique<TCharacter>();
+      C->Attributes = {10, 10, 10, 10};
+      C->Senses = {10, 10, 10, 10, 10};
+      C->MaxHp = C->Hp = 20;
+      C->AbpPool = 12;
+      U->Character = std::move(C);
+      U->SyncFromCharacter();
+      U->PlaceAt(Team == 1 ? 2 : 21, 2 * (I / 2), 0);
+      U->SetFacing(Team == 1 ? 6 : 2);
+      B.Units.push_back(std::move(U));
+    }
+    B.CreateVision();
+    B.Started = true;
+    for (int32_t I = 0; I < 6; I += 2) {
+      TTacticalUnit* U = B.Units[static_cast<size_t>(I)].get();
+      TGridPointList Path;
+      for (int32_t X = U->X + 1; X < 12; ++X) Path.Add(MakeGridPoint(X, U->Y, 0));
+      U->MoveAlongPath(Path);
+      S->Walkers.push_back(U);
+    }
+    B.Update(0.0f);  // every walker's cell recorded
+    return S;
+  }();
+  return *Scene;
+}
+
+constexpr float FrameTime = 1.0f / 120;
+
+// Every walker back to the start of its current step, so that no frame enters a new cell.
+void RewindWalkers(const TFrameScene& S) {
+  for (TTacticalUnit* U : S.Walkers) U->StepProgress = 0;
+}
+
+void BM_BattleUpdateFrame(benchmark::State& State) {
+  TFrameScene& S = FrameScene();
+  TBattle& B = *S.Battle;
+  const long Allocs = quillan::test::AllocationsDuring([&] {
+    for (int32_t I = 0; I < 100; ++I) {
+      RewindWalkers(S);
+      B.Update(FrameTime);
+    }
+  });
+  for (auto _ : State) {
+    RewindWalkers(S);
+    B.Update(FrameTime);
+    benchmark::DoNotOptimize(B.Units.front()->StepProgress);
+  }
+  if (!S.Walkers.front()->Walking || S.Walkers.front()->X != 2) State.SkipWithError("a walker left its cell");
+  State.counters["allocs/frame"] = static_cast<double>(Allocs) / 100.0;
+}
+BENCHMARK(BM_BattleUpdateFrame)->Unit(benchmark::kNanosecond)->Repetitions(5);
+
+// The peer: the 20 units' own updates.
+void BM_UnitUpdatesAlone(benchmark::State& State) {
+  TFrameScene& S = FrameScene();
+  TBattle& B = *S.Battle;
+  for (auto _ : State) {
+    RewindWalkers(S);
+    for (const auto& U : B.Units) U->Update(FrameTime);
+    benchmark::DoNotOptimize(B.Units.front()->StepProgress);
+  }
+}
+BENCHMARK(BM_UnitUpdatesAlone)->Unit(benchmark::kNanosecond)->Repetitions(5);
+
+// A generated 120 × 90 map with an upper storey and 40 units: ten of the player's, ten enemies, a
+// herd, guards, civilians and wolves, with their generated characters and equipment, the agents
+// of the computer's teams, and a few rounds of combat played by the computer.
+struct TSaveScene {
+  std::unique_ptr<quillan::test::TAIBattleDriver> B;
+  tavrel::testing::TTempDir Dir;
+  TOrbitCamera Camera;
+};
+
+TSaveScene& SaveScene() {
+  static std::unique_ptr<TSaveScene> Scene = [] {
+    auto S = std::make_unique<TSaveScene>();
+    quillan::test::TBattleSetup Setup;
+    for (int32_t Seed = 1;; ++Seed) {
+      TMapGenParams P;
+      P.Width = 120;
+      P.Height = 90;
+      P.PlayerUnits = 10;
+      P.Enemies = 10;
+      P.Herd = 5;
+      P.Guards = 5;
+      P.Civilians = 5;
+      P.Wolves = 5;
+      P.Seed = Seed;
+      TTavrelStringList Lines;
+      GenerateMap(P, Lines);
+      TGridMap M;
+      M.LoadFromLines(Lines);
+      if (M.Floors < 2) continue;
+      Setup.Map.clear();
+      for (const std::string& L : Lines) Setup.Map.push_back(L);
+      break;
+    }
+    Setup.ExploreStart = false;
+    Setup.HumanTeams = {};
+    S->B = std::make_unique<quillan::test::TAIBattleDriver>(Setup, 5);
+    S->B->Prepare(false);
+    S->B->D.Start();
+    S->B->Frames(600);
+    S->Camera.SetView({60, 0, 45}, 30, 50, 25);
+    return S;
+  }();
+  return *Scene;
+}
+
+void BM_SaveGame(benchmark::State& State) {
+  TSaveScene& S = SaveScene();
+  const std::string Url = tavrel::FilenameToFileUrl(S.Dir / "save.json");
+  for (auto _ : State) SaveGameToFile(Url, S.B->D.Map, *S.B->D.Battle, S.B->AI.get(), 1, &S.Camera);
+  State.counters["units"] = static_cast<double>(S.B->D.Battle->Units.size());
+  State.counters["bytes"] = static_cast<double>(tavrel::testing::ReadFile(S.Dir / "save.json").size());
+}
+BENCHMARK(BM_SaveGame)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// The peer: the same document, built once, dumped with two blanks of indentation and written
+// through a temporary file renamed over the old one.
+void BM_DumpAndWriteBuiltDocument(benchmark::State& State) {
+  TSaveScene& S = SaveScene();
+  const TDorvekJson D = BuildSaveJson(S.B->D.Map, *S.B->D.Battle, S.B->AI.get(), 1, &S.Camera);
+  const std::string Path = S.Dir / "peer.json", Temp = S.Dir / "peer.json.tmp";
+  for (auto _ : State) {
+    const std::string Text = D.dump(2, ' ', false, TDorvekJson::error_handler_t::replace);
+    const int F = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (F < 0 || ::write(F, Text.data(), Text.size()) != static_cast<ssize_t>(Text.size()) || ::close(F) != 0 ||
+        std::rename(Temp.c_str(), Path.c_str()) != 0) {
+      State.SkipWithError("writing failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_DumpAndWriteBuiltDocument)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
 

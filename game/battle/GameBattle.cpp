@@ -114,7 +114,8 @@ void TBattle::NotifyChanged() {
 }
 
 TDorvekRandom TBattle::NewRandom(std::string_view Name, std::string_view Tag) {
-  ++ActionCounter;
+  // A restored counter may stand at the top of its range: it wraps round instead of overflowing.
+  ActionCounter = static_cast<int32_t>(static_cast<uint32_t>(ActionCounter) + 1u);
   return RandomFor(Name, Tag, ActionCounter);
 }
 

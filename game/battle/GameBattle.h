@@ -99,6 +99,8 @@ inline constexpr std::array<std::string_view, 9> SlotPhrases = {
     "na opasek"};
 // The slot the inventory panel equips an item in; 0 (the pack) for none and for what has no place.
 int32_t DefaultSlotForItem(const TInventoryItem* Item);
+// The attack modes 0..4 as the previews name them.
+inline constexpr std::array<std::string_view, 5> AttackModeNames = {"zblízka", "střelba", "hod", "střelba", "dávka"};
 // How loud an attack of a mode is, for the noise it makes.
 float AttackLoudness(TAttackMode Mode);
 
@@ -186,6 +188,9 @@ class TBattle : public tavrel::TObject {
   bool CellOrNeighbourVisibility(int32_t X, int32_t Y, int32_t Floor) const;
   void PrepareGridForUnit(const TTacticalUnit* Unit);
   void UpdateReachable();
+  // The map's movement search from the cell for at most MaxCost, with the occupancy of every
+  // cell looked up once for the search (the map's mover settings as they stand).
+  void ComputeMoveCostsFrom(int32_t X, int32_t Y, int32_t Floor, int32_t MaxCost);
   int32_t CellsPerAbp(const TTacticalUnit* Unit) const;
   int32_t MoveAbpCost(int32_t X, int32_t Y, int32_t Floor) const;
   bool BuildPath(int32_t X, int32_t Y, int32_t Floor, TGridPointList& List) const;
@@ -248,8 +253,6 @@ class TBattle : public tavrel::TObject {
   int32_t ActionAbpCost(int32_t Mode);
   void HandleClick(int32_t X, int32_t Y, int32_t Floor);
   bool ToggleRun();
-  // The marked party loses its members (and their highlights, except the selected unit's).
-  void ClearParty();
 
   // -- equipment choice and follow-up (GameBattleChoices.cpp)
 
@@ -264,6 +267,11 @@ class TBattle : public tavrel::TObject {
   TInventoryItem* ItemToThrow();
   static TInventoryItem* FindGrenade(const TTacticalUnit& Unit);
   static TInventoryItem* FindHealingItem(const TTacticalUnit& Unit);
+  // The computer's spell choices: the hostile combat spell (of an area exactly when Area) with
+  // the best average dice × cast chance, and the first healing spell the unit can cast; nil for
+  // none.
+  static const TSpellDef* BestAttackSpell(const TTacticalUnit& Unit, bool Area);
+  static const TSpellDef* FindHealingSpell(const TTacticalUnit& Unit);
   // The set of attack modes of the unit's character, bit (1 << mode); 0 without one.
   uint32_t AttackModesOf(const TTacticalUnit* Unit) const;
   // The attack mode of the unit's shot (amBurst, amFirearm or amRanged), 0 for none.
@@ -354,17 +362,108 @@ class TBattle : public tavrel::TObject {
                         const std::string& DamageDice, const std::string& DamageType, bool ProneHalf,
                         bool ArmorApplies, TTacticalUnit* Attacker);
 
-  // -- actions that the click dispatch reaches; each refuses without a message until it is
-  // built
+  // -- traps in play (GameBattleTraps.cpp)
 
+  // One notice roll of the unit for the trap (a passive one only once per unit and trap).
+  bool NoticeTrap(TTacticalUnit* Unit, TTrap* Trap, bool Searching);
+  // Before a walk: the notice rolls along the path, which is cut in front of a floor trap the
+  // team comes to know, or on the unknown floor trap it would step on (returned in Trap).
+  void StopBeforeTrap(TTacticalUnit* Unit, TGridPointList& Path, TTrap*& Trap);
+  // Sets off an armed trap of the layer (Victim may be nil); the trap is freed.
+  void TriggerTrap(TTrap* Trap, TTacticalUnit* Victim);
+  // The selected unit's attempt; true once the 4 ABP are paid, whatever the outcome.
+  bool DisarmTrap(TTrap* Trap);
+  // The armed trap of the cell when the viewing team knows it.
+  TTrap* KnownTrapAt(int32_t X, int32_t Y, int32_t Floor) const;
+  // The trap is one of the layer's (a pointer kept across frames may have been freed).
+  bool HasTrap(const TTrap* Trap) const;
+
+  // -- movement and manoeuvres (GameBattleMovement.cpp)
+
+  // Starts the selected unit's walk to the cell of its movement range; false (silently) when
+  // nothing happened.
   bool MoveSelectedTo(int32_t X, int32_t Y, int32_t Floor);
+  // The manoeuvres along the path in order: may cut it, sets the cost to be charged and the
+  // refund of brilliant rolls, and the message of a failure or fall.
+  void PerformManeuvers(std::string& Msg, TTacticalUnit* Unit, TGridPointList& Path, int32_t& Cost,
+                        int32_t& Refund);
+
+  // -- item use, interaction, search, pick-up, drop and put (GameBattleItems.cpp)
+
+  bool CanUseItemOn(TTacticalUnit* Target, std::string& Reason);
   bool UseItem(TTacticalUnit* Target);
+  // The unit stands on the floor within one column and one row of the cell (its own included).
+  bool IsNextTo(const TTacticalUnit* Unit, int32_t X, int32_t Y, int32_t Floor) const;
+  bool CanInteract(int32_t X, int32_t Y, int32_t Floor, std::string& Reason);
   bool Interact(int32_t X, int32_t Y, int32_t Floor);
+  bool Search();
+  // The pile of the unit's cell, then the piles and opened containers around it (not owned).
+  std::vector<TMapObject*> NearbyContainers(const TTacticalUnit* Unit) const;
+  bool PickUpItem(TMapObject* Source, TInventoryItem* Item);
+  // Target: an open container or a pile next to the unit; nil for the ground of its cell.
+  bool DropItem(TInventoryItem* Item, TMapObject* Target);
+
+  // -- spell casting (GameBattleSpells.cpp)
+
   bool CheckSpellCast(int32_t X, int32_t Y, int32_t Floor, int32_t& ChancePercent, std::string& Reason);
   bool CastSpell(int32_t X, int32_t Y, int32_t Floor);
+
+  // -- attacks on objects, estimates from a cell and cell descriptions (GameBattleObjectAttacks.cpp)
+
+  bool CheckObjectAttack(TMapObject* Object, bool Melee, std::string& Reason);
   bool AttackObject(TMapObject* Object, bool Melee);
+  // The estimate of an attack by Attacker as if it stood on the cell; false when none can be made.
+  bool EstimateAttackFrom(const TTacticalUnit* Attacker, int32_t X, int32_t Y, int32_t Floor,
+                          const TTacticalUnit* Target, TAttackMode Mode, float& Chance, float& Damage) const;
+  // What the viewing team knows lies on the cell; empty for a cell it never saw.
+  std::string CellDescription(int32_t X, int32_t Y, int32_t Floor) const;
+
+  // -- attack estimates and action hints (GameBattleHints.cpp); they change nothing
+
+  // One line per attack mode of the selected unit against the target, joined by "\r\n".
+  std::string AttackPreviewLines(TTacticalUnit* Target);
+  std::string ShotPreviewText(TTacticalUnit* Target);
+  float TargetVisibleFraction(const TTacticalUnit* Target) const;
+  // Percent; −1 when no aimed shot at the location (0: none) can be made.
+  int32_t AimedShotChance(TTacticalUnit* Target, int32_t Location);
+  std::string ActionHintText();
+
+  // -- exploration parties (GameBattleParties.cpp)
+
+  // The marked party loses its members (and their highlights, except the selected unit's).
+  void ClearParty();
+  int32_t PartySize() const { return static_cast<int32_t>(Party.size()); }
+  void SelectAllInParty();
+  void ToggleInParty(TTacticalUnit* Unit);
+  void SaveParty(int32_t N);
+  void RecallParty(int32_t N);
   void MovePartyTo(int32_t X, int32_t Y, int32_t Floor);
   void FollowLeader(TTacticalUnit* Leader, int32_t FromX, int32_t FromY);
+  // The free reachable cell near (X, Y) closest to the preferred point, within four rings.
+  bool FindFormationCell(int32_t X, int32_t Y, int32_t Floor, float PreferredX, float PreferredY,
+                         const tavrel::TTavrelStringList& Taken, int32_t& CellX, int32_t& CellY) const;
+
+  // -- reactions to movement and the per-frame update (GameBattleUpdate.cpp)
+
+  // One frame: the exploration watch, the walks, the reactions to every new cell entered, and
+  // what a walk left pending once all movement has settled.
+  void Update(float DeltaTime);
+  void ReactToMovement(TTacticalUnit* Mover);
+  bool ReactionFire(TTacticalUnit* Shooter, TTacticalUnit* Mover);
+
+  // -- the saved state (GameBattleState.cpp)
+
+  // One object per unit, in list order (the caller owns the array).
+  TDorvekJson UnitsToJson() const;
+  // Teams, phase, rounds and turn order, settings, explored cells and the object layer.
+  TDorvekJson StateToJson() const;
+  // The units of a restored battle, on a battle without units; a unit without "character"
+  // gets the character spawning would give it (name, ordinal in its team, the current Seed).
+  // Teams outside 1..9 are taken as the nearest; the cells are the caller's to check.
+  void UnitsFromJson(const TDorvekJson& Array, tavrel::TComponent* Owner, tavrel::TTavrelTransform* Parent);
+  // After UnitsFromJson, instead of StartExploration. Missing keys and keys of another JSON type
+  // take their defaults; names that match no unit are skipped.
+  void StateFromJson(const TDorvekJson& Object);
 
   // -- state
 
@@ -451,9 +550,16 @@ class TBattle : public tavrel::TObject {
                                  const TSituation& Situation);
   // The value the unit (with a character) throws D with at the cell, before the dice.
   int32_t ThrowValue(const TTacticalUnit& Unit, const TItemDef& D, int32_t X, int32_t Y, int32_t Floor) const;
+  // Each able member that does not walk, made the selected unit in turn, walks to the formation
+  // cell near (X, Y) closest to the preferred point that no other member took; then Restore is
+  // the selected unit again.
+  void MoveIntoFormation(const TUnitRefs& Members, TTacticalUnit* Restore, int32_t X, int32_t Y, int32_t Floor,
+                         float PreferredX, float PreferredY, tavrel::TTavrelStringList& Taken);
   // The unit a throw of D at the cell attacks, or none for a throw at the place.
   TTacticalUnit* ThrowTargetUnit(const TItemDef* D, int32_t X, int32_t Y, int32_t Floor) const;
 
+  // The units walking at the start of a frame (kept between frames).
+  std::vector<TTacticalUnit*> FWalkers;
   std::vector<uint8_t> FOccupied;
   bool FOccupancyReady = false;
   // Rounds begun since a unit last got the turn.

@@ -12,6 +12,7 @@
 #include "game/battle/GameJsonInternal.h"
 #include "game/rules/DorvekCombat.h"
 #include "game/rules/DorvekData.h"
+#include "game/rules/DorvekDice.h"
 
 namespace quillan {
 
@@ -122,6 +123,41 @@ TInventoryItem* TBattle::FindHealingItem(const TTacticalUnit& Unit) {
     if (I->Def && I->Def->Kind == ikTool && I->Def->Use == "leceni" && I->Charges > 0) return I.get();
   for (const auto& I : Unit.Character->Inventory)
     if (I->Def && HealingPotion(*I->Def)) return I.get();
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spells the computer chooses
+
+const TSpellDef* TBattle::BestAttackSpell(const TTacticalUnit& Unit, bool Area) {
+  const TDorvekDB* Db = DorvekDB();
+  if (!Unit.Character || !Db) return nullptr;
+  const TCharacter& C = *Unit.Character;
+  const TSpellDef* Best = nullptr;
+  float BestScore = 0;
+  std::string Reason;
+  for (const std::string& Id : C.KnownSpells) {
+    const TSpellDef* S = Db->FindSpell(Id);
+    if (!S || !S->IsHostile() || (SpellRadius(*S) > 0) != Area) continue;
+    const std::string Dice = S->CombatText("dice", "");
+    if (Dice.empty() || !CanCastSpell(C, S, Reason)) continue;
+    const float Score = DiceAverage(Dice) * SpellCastChance(C, *S);
+    if (Score > BestScore) {
+      Best = S;
+      BestScore = Score;
+    }
+  }
+  return Best;
+}
+
+const TSpellDef* TBattle::FindHealingSpell(const TTacticalUnit& Unit) {
+  const TDorvekDB* Db = DorvekDB();
+  if (!Unit.Character || !Db) return nullptr;
+  std::string Reason;
+  for (const std::string& Id : Unit.Character->KnownSpells) {
+    const TSpellDef* S = Db->FindSpell(Id);
+    if (S && S->CombatKind() == "heal" && CanCastSpell(*Unit.Character, S, Reason)) return S;
+  }
   return nullptr;
 }
 

@@ -11,12 +11,6 @@ namespace quillan {
 
 using namespace tavrel;
 
-void TBattle::ClearParty() {
-  for (TTacticalUnit* U : Party)
-    if (U != Selected) U->SetSelected(false);
-  Party.clear();
-}
-
 void TBattle::SelectUnit(TTacticalUnit* Unit) {
   if (!Party.empty()) ClearParty();
   if (Unit && CurrentUnit && Unit != CurrentUnit && !IsAITurn() && !AIActing && !AnyUnitBusy() && CanTakeTurn(Unit)) {
@@ -220,22 +214,5 @@ bool TBattle::ToggleRun() {
   NotifyChanged();
   return true;
 }
-
-// ---------------------------------------------------------------------------------------------
-// Actions that arrive with their own parts of the battle; until then each refuses without a
-// message and changes nothing.
-
-bool TBattle::MoveSelectedTo(int32_t, int32_t, int32_t) { return false; }
-bool TBattle::UseItem(TTacticalUnit*) { return false; }
-bool TBattle::Interact(int32_t, int32_t, int32_t) { return false; }
-bool TBattle::CheckSpellCast(int32_t, int32_t, int32_t, int32_t& ChancePercent, std::string& Reason) {
-  ChancePercent = 0;
-  Reason.clear();
-  return false;
-}
-bool TBattle::CastSpell(int32_t, int32_t, int32_t) { return false; }
-bool TBattle::AttackObject(TMapObject*, bool) { return false; }
-void TBattle::MovePartyTo(int32_t, int32_t, int32_t) {}
-void TBattle::FollowLeader(TTacticalUnit*, int32_t, int32_t) {}
 
 }  // namespace quillan

@@ -9,11 +9,13 @@
 
 #include "base/TavrelFormat.h"
 #include "game/battle/GameBattle.h"
+#include "game/battle/GameBattleInternal.h"
 #include "math/TavrelVectorGeometry.h"
 
 namespace quillan {
 
 using namespace tavrel;
+using namespace battle_internal;
 
 namespace {
 
@@ -22,11 +24,6 @@ int32_t SegmentCellNumber(float V) {
   if (!(V >= -2147483648.0f)) return std::numeric_limits<int32_t>::min();
   if (V >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
   return static_cast<int32_t>(V);
-}
-
-// The eyes of the unit in the world.
-TVector3 UnitEyePoint(const TTacticalUnit& Unit) {
-  return TBattle::UnitEffectPoint(Unit) + TVector3{0, Unit.EyeHeight() - Unit.BodyHeight(), 0};
 }
 
 }  // namespace

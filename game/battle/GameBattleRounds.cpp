@@ -6,6 +6,7 @@
 // such rounds instead of nesting them, and after MaxRoundsWithoutTurn of them in a row starts no
 // more, so a battle of lasting confusion stands still instead of running out of stack.
 #include <algorithm>
+#include <limits>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
@@ -79,7 +80,8 @@ void TBattle::NewRound() {
 }
 
 void TBattle::BeginRound() {
-  ++Turn;
+  // A restored round number may stand at the top of its range.
+  if (Turn < std::numeric_limits<int32_t>::max()) ++Turn;
   ++FRoundsWithoutTurn;
   Order.clear();
   Done.clear();

@@ -92,17 +92,22 @@ void TBattle::UpdateReachable() {
     if (R >= 1) {
       // Budget of at most 2^31 − 1 (pools are 32-bit, the rates at most 4).
       const int64_t Budget = std::min<int64_t>(int64_t(std::max(Selected->Ap, 0)) * R, 2147483647);
-      FillOccupancy();
-      FOccupancyReady = true;
-      struct TDone {
-        bool& Ready;
-        ~TDone() { Ready = false; }
-      } Done{FOccupancyReady};
-      Grid->ComputeMoveCosts(Selected->X, Selected->Y, Selected->Floor, static_cast<int32_t>(Budget), 1.0f);
+      ComputeMoveCostsFrom(Selected->X, Selected->Y, Selected->Floor, static_cast<int32_t>(Budget));
       return;
     }
   }
   Grid->ClearMoveCosts();
+}
+
+void TBattle::ComputeMoveCostsFrom(int32_t X, int32_t Y, int32_t Floor, int32_t MaxCost) {
+  if (!Grid) return;
+  FillOccupancy();
+  FOccupancyReady = true;
+  struct TDone {
+    bool& Ready;
+    ~TDone() { Ready = false; }
+  } Done{FOccupancyReady};
+  Grid->ComputeMoveCosts(X, Y, Floor, MaxCost, 1.0f);
 }
 
 int32_t TBattle::CellsPerAbp(const TTacticalUnit* Unit) const {

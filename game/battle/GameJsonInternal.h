@@ -49,6 +49,16 @@ inline uint32_t JsonUInt(const TDorvekJson& Obj, const char* Key, uint32_t Defau
   return static_cast<uint32_t>(JsonToWhole(*V, 0, std::numeric_limits<uint32_t>::max()));
 }
 
+// A number member whose rounded value lies within 0..2^32 − 1 (a seed): false for any other.
+inline bool JsonUInt32Exact(const TDorvekJson& Obj, const char* Key, uint32_t& Value) {
+  const TDorvekJson* V = JsonMember(Obj, Key);
+  if (!V || !V->is_number()) return false;
+  const int64_t W = JsonToWhole(*V, -1, int64_t(std::numeric_limits<uint32_t>::max()) + 1);
+  if (W < 0 || W > int64_t(std::numeric_limits<uint32_t>::max())) return false;
+  Value = static_cast<uint32_t>(W);
+  return true;
+}
+
 // A number as a single-precision float; one beyond its range counts as missing.
 inline bool JsonToFloat(const TDorvekJson& V, float& Value) {
   if (!V.is_number()) return false;

@@ -9,7 +9,7 @@
 //   F9                start or end the combat by hand
 //   Tab               the next unit of the order
 //   run               the run command
-//   frames N          N frames of 1/30 s: every unit walks on
+//   frames N          N frames of 1/30 s of the battle's update (walks, reactions, traps)
 //   select NAME       selects the unit of that name
 //   walk X Y [F]      the selected unit walks the path of its movement range to the cell
 //   contact           the contact scan of exploration
@@ -19,8 +19,12 @@
 //   throwweapon       throwing weapons instead of grenades, or back
 //   feint TEXT        the feint of the next melee attack ("disarm", "brace", "twin")
 //   stance N, turn N  the selected unit's stance and a turn by N eighths
-//   cover, reload, swap, brace
-//                     cover on or off, reload (or clear the jam), the next weapon, brace the spear
+//   cover, reload, swap, brace, search
+//                     cover on or off, reload (or clear the jam), the next weapon, brace the spear,
+//                     search for traps
+//   spell ID          the selected unit's combat spell
+//   partyall, mark NAME, saveparty N, recallparty N
+//                     Ctrl+A, Shift + click on a unit, Ctrl + digit, Shift + digit
 #pragma once
 
 #include <algorithm>
@@ -155,8 +159,7 @@ class TBattleDriver {
       Battle->ToggleRun();
     } else if (Verb == "frames") {
       In >> N;
-      for (int32_t I = 0; I < N; ++I)
-        for (const auto& U : Battle->Units) U->Update(1.0f / 30);
+      for (int32_t I = 0; I < N; ++I) Battle->Update(1.0f / 30);
     } else if (Verb == "select") {
       std::string Name;
       std::getline(In >> std::ws, Name);
@@ -194,6 +197,24 @@ class TBattleDriver {
       Battle->SwapWeapon();
     } else if (Verb == "brace") {
       Battle->BraceSpear();
+    } else if (Verb == "search") {
+      Battle->Search();
+    } else if (Verb == "spell") {
+      std::string Id;
+      In >> Id;
+      Battle->ChooseSpell(GameDB().FindSpell(Id));
+    } else if (Verb == "partyall") {
+      Battle->SelectAllInParty();
+    } else if (Verb == "mark") {
+      std::string Name;
+      std::getline(In >> std::ws, Name);
+      Battle->ToggleInParty(Battle->UnitByName(Name));
+    } else if (Verb == "saveparty") {
+      In >> N;
+      Battle->SaveParty(N);
+    } else if (Verb == "recallparty") {
+      In >> N;
+      Battle->RecallParty(N);
     } else {
       throw std::runtime_error("unknown battle command: " + Line);
     }

@@ -85,10 +85,10 @@ TEST(GameBattleClicks, AnAttackFromExplorationNeedsItsCheck) {
   EXPECT_EQ(D.Run({"mode 1", "click 8 0"}), Lines{"Útok nejde: cíl není vidět nebo není v dosahu."});
   EXPECT_EQ(D.Run({"mode 3", "click 7 0"}), Lines{"Útok nejde: žádný vrhací předmět (opasek / ruka)."});
   EXPECT_TRUE(D.Battle->Exploring());
-  // A shot at furniture is no attack on anyone: no check, no combat.
+  // A shot at furniture is no attack on anyone: no check of an attack, no combat.
   ASSERT_FALSE(D.Battle->Objects->FurnitureDefs.empty());
   D.Battle->Objects->AddObject(D.Battle->Objects->FurnitureDefs.front().get(), 5, 0, 0);
-  EXPECT_EQ(D.Run({"mode 1", "click 5 0"}), Lines{});
+  EXPECT_EQ(D.Run({"mode 1", "click 5 0"}), Lines{"Útok na předmět: nemá střelnou zbraň."});
   EXPECT_TRUE(D.Battle->Exploring());
 }
 

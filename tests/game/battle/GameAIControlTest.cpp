@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "files/FilesTestUtils.h"
+#include "game/ai/TavrelAIBehaviorLibrary.h"
+#include "game/ai/TavrelAIDirector.h"
+#include "game/ai/TavrelAIProfile.h"
+#include "game/battle/BattleAIDriver.h"
+#include "game/battle/GameAIBridge.h"
+
+namespace quillan {
+namespace {
+
+using namespace tavrel;
+using test::AgainstTheComputer;
+using test::OpenRows;
+using test::TAIBattleDriver;
+
+// Modří 1 (by hand) on turn first; "endturn" gives the turn to the computer's Červení 1.
+void ToTheComputersTurn(TAIBattleDriver& B) {
+  B.D.Command("endturn");
+  ASSERT_TRUE(B.AI->Active);
+  ASSERT_EQ(B.AI->ActiveUnit(), nullptr);  // no agent played yet
+}
+
+// The computer's unit planning (state 2), paused there.
+void PausedAtThePlan(TAIBattleDriver& B) {
+  ToTheComputersTurn(B);
+  B.AI->Paused = true;
+  ASSERT_TRUE(B.FramesUntilState(asPlan, 5));
+  ASSERT_EQ(B.AI->ActiveUnit(), &B.D.Unit("Červení 1"));
+}
+
+TEST(GameAIControl, PausedItWaitsAtThePlanAndEachStepLetsOnePlanThrough) {
+  TAIBattleDriver B(AgainstTheComputer(OpenRows(10, 4, {{{1, 1}, '1'}, {{8, 2}, '2'}})));
+  B.Fight();
+  PausedAtThePlan(B);
+  EXPECT_TRUE(B.Said("Tah AI: Červení 1 (Červení)."));
+  B.Frames(20);
+  EXPECT_EQ(B.AI->State, asPlan);
+  for (int32_t Step = 0; Step < 2; ++Step) {
+    B.AI->StepOnce();
+    B.Frames(1);
+    EXPECT_NE(B.AI->State, asPlan) << Step;
+    EXPECT_FALSE(B.AI->StepRequested);
+    ASSERT_TRUE(B.FramesUntilState(asPlan, 200)) << Step;  // after the action, back to plan
+    B.Frames(10);
+    EXPECT_EQ(B.AI->State, asPlan) << Step;
+    EXPECT_EQ(B.AI->ActionCount, 0);
+  }
+  EXPECT_TRUE(B.D.Battle->IsAITurn());
+  // Unpaused, it finishes the unit's turn and hands the turn on.
+  B.AI->Paused = false;
+  ASSERT_TRUE(B.FramesUntilState(asEndOfTurn, 300));
+  B.Frames(10);
+  EXPECT_FALSE(B.AI->Active);
+  EXPECT_EQ(B.D.Battle->CurrentUnit, &B.D.Unit("Modří 1"));
+}
+
+TEST(GameAIControl, AMeleeOnlySoldierBesideASeenEnemyAttacksInsteadOfMoving) {
+  TAIBattleDriver B(AgainstTheComputer(OpenRows(8, 4, {{{3, 1}, '1'}, {{4, 1}, '2'}, {{7, 3}, '5'}})));
+  B.Fight();
+  PausedAtThePlan(B);
+  TTacticalUnit& Red = B.D.Unit("Červení 1");
+  TAIAgent& Agent = B.Agent("Červení 1");
+  Agent.Alert = alCombat;
+  TAIDecision D = Agent.MakeDecision(dkMove, MakeAITile(5, 2, 0));
+  B.AI->FallbackMelee(Red, D);
+  EXPECT_TRUE(D.Valid);
+  EXPECT_EQ(D.Kind, dkAttack);
+  EXPECT_EQ(D.Text, "útok zblízka");
+  EXPECT_EQ(D.Target, B.D.Unit("Modří 1").Root());
+  EXPECT_EQ(D.Ability.Id, "melee");
+  EXPECT_EQ(D.Tile, MakeAITile(4, 1, 0));
+
+  // Carried out as the battle's melee attack.
+  const int32_t Counter = B.D.Battle->ActionCounter;
+  B.AI->LastDecision = D;
+  B.AI->ExecuteDecision();
+  EXPECT_GT(B.D.Battle->ActionCounter, Counter);
+  EXPECT_EQ(B.AI->State, asAfterAction);
+  EXPECT_EQ(B.AI->ActionCount, 0);
+
+  // Not for a unit that can shoot, nor out of combat.
+  const std::vector<std::function<void()>> Refusals = {
+      [&] { Agent.Alert = alSearching; },
+      [&] { B.D.Give("Červení 1", "pistole", 1, SlotRanged); },
+  };
+  for (const auto& Refuse : Refusals) {
+    Agent.Alert = alCombat;
+    Refuse();
+    TAIDecision M = Agent.MakeDecision(dkMove, MakeAITile(5, 2, 0));
+    B.AI->FallbackMelee(Red, M);
+    EXPECT_EQ(M.Kind, dkMove);
+  }
+}
+
+TEST(GameAIControl, ACorneredFleeingUnitDefendsItself) {
+  TAIBattleDriver B(AgainstTheComputer({"#####", "#2.1#", "#####"}));
+  B.Fight();
+  B.D.Give("Červení 1", "pistole", 1, SlotRanged);
+  PausedAtThePlan(B);
+  TAIAgent& Agent = B.Agent("Červení 1");
+  Agent.RuleList.clear();  // no scripted call for help
+  Agent.Alert = alFleeing;
+  TAIDecision Flee;
+  Agent.DecideStep(Flee);
+  // Nowhere to flee to, the enemy not adjacent: the agent would wait.
+  ASSERT_TRUE(Flee.Kind == dkHold || Flee.Kind == dkEndTurn) << static_cast<int>(Flee.Kind);
+  B.AI->StepOnce();
+  B.Frames(1);
+  EXPECT_TRUE(B.Said("Červení 1 je zahnán do kouta a brání se.")) << ::testing::PrintToString(B.Lines);
+  EXPECT_EQ(B.AI->LastDecision.Kind, dkAttack);
+  EXPECT_EQ(B.AI->LastDecision.Target, B.D.Unit("Modří 1").Root());
+  EXPECT_NE(B.AI->State, asFinishAgent);
+}
+
+TEST(GameAIControl, AnAdvanceKeepsItsTileNearTheEnemyAndApproachesAFarOne) {
+  for (const int32_t Gap : {3, 6}) {
+    TAIBattleDriver B(AgainstTheComputer(OpenRows(9, 3, {{{1 + Gap, 1}, '1'}, {{1, 1}, '2'}})));
+    B.Fight();
+    PausedAtThePlan(B);
+    TTacticalUnit& Red = B.D.Unit("Červení 1");
+    TAIAgent& Agent = B.Agent("Červení 1");
+    Agent.Alert = alCombat;
+    Agent.Profile()->SetPreferredRange(2);  // R = max(4, 3)
+    ASSERT_EQ(Agent.KnownEnemyCount(), 1);
+    TAIDecision D = Agent.MakeDecision(dkMove, MakeAITile(2, 0, 0));
+    B.AI->AdvanceTowardEnemy(Red, D);
+    if (Gap == 3) {
+      EXPECT_EQ(D.Tile, MakeAITile(2, 0, 0));
+      EXPECT_EQ(D.Text, "");
+    } else {
+      // The first cell by walking distance 2 from the enemy at (7, 1) that is 1.5 or more from it.
+      EXPECT_EQ(D.Tile, MakeAITile(5, 0, 0));
+      EXPECT_EQ(D.Text, "postup k nepříteli");
+      EXPECT_TRUE(B.Said("Červení 1 postupuje k nepříteli na [5,0]."));
+    }
+  }
+}
+
+TEST(GameAIControl, AfterItsActionsASniperLiesDownAndAKneelingUnitWithoutEnemiesStands) {
+  {
+    TAIBattleDriver B(AgainstTheComputer(OpenRows(9, 3, {{{6, 1}, '1'}, {{1, 1}, '2'}})));
+    B.Fight();
+    PausedAtThePlan(B);
+    TTacticalUnit& Red = B.D.Unit("Červení 1");
+    Red.Kind = "soldier_sniper";
+    Red.Character->AbpPool = 2;
+    Red.SyncFromCharacter();
+    ASSERT_GT(B.Agent("Červení 1").KnownEnemyCount(), 0);
+    B.AI->TakeFiringStance();
+    EXPECT_EQ(Red.Stance, 2);
+    EXPECT_EQ(B.AI->State, asNextAgent);
+  }
+  {
+    TAIBattleDriver B(AgainstTheComputer({"#########", "#.2.#.1.#", "#########"}));
+    B.Fight();
+    PausedAtThePlan(B);
+    TTacticalUnit& Red = B.D.Unit("Červení 1");
+    Red.SetStance(1);
+    ASSERT_EQ(B.Agent("Červení 1").KnownEnemyCount(), 0);
+    B.AI->TakeFiringStance();
+    EXPECT_EQ(Red.Stance, 0);
+  }
+}
+
+TEST(GameAIControl, AWoundedUnitTreatsItselfAtTheStartOfItsTurn) {
+  TAIBattleDriver B(AgainstTheComputer(OpenRows(9, 3, {{{7, 1}, '1'}, {{1, 1}, '2'}})));
+  B.Fight();
+  B.D.Give("Červení 1", "lekarnicka", 1, SlotBelt);
+  TCharacter& C = *B.D.Unit("Červení 1").Character;
+  C.Hp = C.MaxHp / 2 - 1;
+  B.D.Unit("Červení 1").SyncFromCharacter();
+  const int32_t Before = C.Hp;
+  ToTheComputersTurn(B);
+  B.AI->Paused = true;
+  ASSERT_TRUE(B.FramesUntilState(asPlan, 5));
+  EXPECT_GT(C.Hp, Before);
+}
+
+TEST(GameAIControl, DifficultySetsTheDirectorAndLogsItsName) {
+  TAIBattleDriver B(AgainstTheComputer(OpenRows(6, 3, {{{1, 1}, '1'}, {{4, 1}, '2'}})));
+  B.Prepare(true);
+  EXPECT_TRUE(B.Said("AI připravena: 2 agentů, semínko 7, obtížnost normální."));
+  struct TCase {
+    int32_t Index;
+    const char* Line;
+    bool Share;
+    float Jitter, Reaction;
+  };
+  const std::vector<TCase> Cases = {{0, "Obtížnost AI: lehká.", false, 1.5f, 2.0f},
+                                    {2, "Obtížnost AI: těžká.", true, 0.3f, 0.5f},
+                                    {1, "Obtížnost AI: normální.", true, 1.0f, 1.0f},
+                                    {7, "Obtížnost AI: těžká.", true, 0.3f, 0.5f}};
+  for (const TCase& C : Cases) {
+    int32_t Changes = 0;
+    B.AI->OnChanged = TAIControllerEvent::FromCallable(&Changes, [&Changes](TObject*) { ++Changes; });
+    B.AI->SetDifficulty(C.Index);
+    EXPECT_EQ(B.Lines.back(), C.Line);
+    EXPECT_EQ(B.AI->Director->ShareKnowledge, C.Share);
+    EXPECT_EQ(B.AI->Director->JitterScale, C.Jitter);
+    EXPECT_EQ(B.AI->Director->ReactionScale, C.Reaction);
+    EXPECT_EQ(Changes, 1);
+  }
+}
+
+// Every kind a unit can have has a behaviour, and the factions of the fighting teams are hostile
+// to one another, 8 and 9 included.
+TEST(GameAIControl, TheGamesBehavioursServeEveryKindAndTeam) {
+  test::UseGameObjects();
+  TAIBehaviorLibrary L;
+  L.LoadFromFile(DefaultBehaviorsUrl);
+  TTavrelStringList Messages;
+  EXPECT_TRUE(L.Validate(Messages)) << Messages.Text();
+  std::vector<std::string> Kinds = {"soldier", "soldier_leader", "soldier_sniper", "guard", "civilian"};
+  Kinds.insert(Kinds.end(), AnimalKinds.begin(), AnimalKinds.end());
+  for (const std::string& K : Kinds) EXPECT_TRUE(L.HasBehavior(K)) << K;
+  TAIFactions F;
+  L.ApplyFactions(F);
+  const std::vector<int32_t> Fighting = {1, 2, 4, 6, 8, 9};
+  for (const int32_t A : Fighting)
+    for (const int32_t B : Fighting)
+      if (A != B && !(A == 4 && B == 6) && !(A == 6 && B == 4) && !(A == 1 && B == 4) && !(A == 4 && B == 1))
+        EXPECT_TRUE(F.IsHostile(TBattle::FactionId(A), TBattle::FactionId(B))) << A << " " << B;
+  EXPECT_TRUE(F.IsHostile("tym8", "tym9"));
+  EXPECT_FALSE(F.IsHostile("tym8", "civilisti"));
+
+  // A battle of every team sets up without a message about the data.
+  std::vector<std::pair<std::pair<int32_t, int32_t>, char>> Starts;
+  for (int32_t T = 1; T <= 9; ++T) Starts.push_back({{2 * T, 1}, static_cast<char>('0' + T)});
+  TAIBattleDriver B(AgainstTheComputer(OpenRows(20, 3, Starts)));
+  B.Prepare(false);
+  EXPECT_EQ(B.AI->Director->Agents().size(), 9u);
+  for (const std::string& Line : B.Lines) EXPECT_EQ(Line.find("Data chování"), std::string::npos) << Line;
+  for (const auto& U : B.D.Battle->Units) EXPECT_NE(B.AI->AgentOfUnit(U.get())->Profile(), nullptr) << U->Name;
+}
+
+// A behaviour file that lacks a unit's kind fails the load by name and changes no agent; an
+// unreadable one leaves the library in force.
+TEST(GameAIControl, ABehaviourFileWithoutAKindChangesNoAgent) {
+  TAIBattleDriver B(AgainstTheComputer(OpenRows(8, 3, {{{1, 1}, '1'}, {{3, 1}, '6'}, {{6, 1}, '2'}})));
+  B.Prepare(false);
+  const TAIBehaviorLibrary* Old = B.AI->Library.get();
+  std::vector<std::string> Before;
+  for (const auto& U : B.D.Battle->Units) {
+    TAIAgent* A = B.AI->AgentOfUnit(U.get());
+    Before.push_back(U->Name + "|" + A->ToJson().dump() + "|" + std::to_string(A->Profile()->PreferredRange()) + "|" +
+                     std::to_string(A->Profile()->Aggression()) + "|" + std::to_string(A->RuleList.size()));
+  }
+  tavrel::testing::TTempDir Dir;
+  TDorvekJson Data = TDorvekJson::parse(tavrel::testing::ReadFile(TAVREL_SOURCE_DIR "/data/ai/behaviors.json"));
+  Data["behaviors"].erase("wolf");
+  Data["behaviors"]["soldier"]["profile"]["preset"] = "melee";
+  tavrel::testing::WriteFile(Dir / "behaviors.json", Data.dump());
+  B.AI->BehaviorsUrl = tavrel::FilenameToFileUrl(Dir / "behaviors.json");
+  std::string Error;
+  EXPECT_FALSE(B.AI->LoadBehaviors(Error));
+  EXPECT_NE(Error.find("\"wolf\""), std::string::npos) << Error;
+  EXPECT_NE(Error.find("Šelmy 1"), std::string::npos) << Error;
+  EXPECT_EQ(B.AI->Library.get(), Old);
+  for (size_t I = 0; I < Before.size(); ++I) {
+    TTacticalUnit& U = *B.D.Battle->Units[I];
+    TAIAgent* A = B.AI->AgentOfUnit(&U);
+    EXPECT_EQ(U.Name + "|" + A->ToJson().dump() + "|" + std::to_string(A->Profile()->PreferredRange()) + "|" +
+                  std::to_string(A->Profile()->Aggression()) + "|" + std::to_string(A->RuleList.size()),
+              Before[I]);
+  }
+
+  tavrel::testing::WriteFile(Dir / "behaviors.json", "{ nic");
+  EXPECT_FALSE(B.AI->LoadBehaviors(Error));
+  EXPECT_FALSE(Error.empty());
+  EXPECT_EQ(B.AI->Library.get(), Old);
+
+  B.AI->BehaviorsUrl = tavrel::FilenameToFileUrl(Dir / "chybi.json");
+  EXPECT_FALSE(B.AI->LoadBehaviors(Error));
+  B.AI->SetupAgents();
+  EXPECT_EQ(B.Lines.back().rfind("AI připravena: ", 0), 0u);
+  EXPECT_TRUE(B.Said("Data chování se nepodařilo načíst: " + Error));
+}
+
+// A melee-only unit whose behaviour prefers distance gets a private profile that seeks close range.
+TEST(GameAIControl, MeleeOnlyUnitsSeekCloseRange) {
+  TAIBattleDriver B(AgainstTheComputer(OpenRows(8, 3, {{{1, 1}, '1'}, {{3, 1}, '1'}, {{6, 1}, '2'}})));
+  B.D.Spawn();
+  for (const auto& U : B.D.Battle->Units) B.D.Plain(U->Name);
+  B.D.Give("Modří 2", "pistole", 1, SlotRanged);
+  B.AI->SetupAgents();
+  TAIProfile* Melee = B.Agent("Modří 1").Profile();
+  TAIProfile* Shooter = B.Agent("Modří 2").Profile();
+  EXPECT_EQ(Melee->Owner(), B.AI->ProfileOwner.get());
+  EXPECT_EQ(Melee->PreferredRange(), 1.0f);
+  EXPECT_NE(Shooter->Owner(), B.AI->ProfileOwner.get());
+  EXPECT_GT(Shooter->PreferredRange(), 1.5f);
+  EXPECT_EQ(Melee->Aggression(), Shooter->Aggression());  // the other settings are copied
+}
+
+// The controller reports the battle's events to the director and takes its callbacks off the
+// battle when it goes.
+TEST(GameAIControl, ReportsAndCallbacks) {
+  TAIBattleDriver B(AgainstTheComputer(OpenRows(8, 3, {{{1, 1}, '1'}, {{6, 1}, '2'}})));
+  B.Fight();
+  TAIAgent& Red = B.Agent("Červení 1");
+  B.D.Battle->MakeNoise(5, 2, 0, 2.0f, &B.D.Unit("Modří 1"));
+  B.D.Battle->OnAttack(&B.D.Unit("Modří 1"), &B.D.Unit("Červení 1"));
+  EXPECT_TRUE(B.AI->Director->Factions().IsHostile("cerveni", "modri"));
+  EXPECT_NE(Red.Squad()->FindMemory(B.D.Unit("Modří 1").Root()), nullptr);
+  B.AI.reset();
+  EXPECT_FALSE(B.D.Battle->OnAttack);
+  EXPECT_FALSE(B.D.Battle->OnUnitDied);
+  EXPECT_FALSE(B.D.Battle->OnNoise);
+  EXPECT_FALSE(B.D.Battle->OnUnitTurn);
+  B.D.Command("endturn");  // no controller: nothing plays, nothing breaks
+}
+
+}  // namespace
+}  // namespace quillan
