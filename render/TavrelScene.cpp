@@ -13,7 +13,6 @@
 #include "transform/TavrelCamera.h"
 #include "x3d/nodes/X3DRootNode.h"
 #include "x3d/nodes/X3DNodes.h"
-#include "x3d/nodes/X3DSkinNode.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
 
 namespace tavrel {

@@ -97,6 +97,11 @@ void TShapesRenderer::Render(TShapesCollector& Collector, TRenderParams& Params,
 
   TRenderingCamera* Camera = Params.RenderingCamera;
   const bool Occlusion = OcclusionCullingActive();
+  const bool Batching = BatchingActive();
+  if (Batching) {
+    if (!FBatchShapes) FBatchShapes = std::make_unique<TBatchShapes>();
+    FBatchShapes->BlendedPass = false;
+  }
   if (Occlusion) {
     FOcclusionCullingRenderer.Utils.ProjectionMatrix = RenderContext()->ProjectionMatrix();
     FOcclusionCullingRenderer.Utils.CameraMatrix = Camera->CurrentMatrix();
@@ -104,6 +109,7 @@ void TShapesRenderer::Render(TShapesCollector& Collector, TRenderParams& Params,
   FrameProfiler().StartMetric(fmRenderShapesSorting);
   Shapes.OnCustomShapeSort = OnCustomShapeSort;
   if (PassParams.UsingBlending) {
+    if (Batching) FBatchShapes->BlendedPass = true;
     Shapes.SortBackToFront(Camera->View, BlendingSort);
     FBlendingRenderer.RenderBegin();
   } else {
@@ -119,8 +125,18 @@ void TShapesRenderer::Render(TShapesCollector& Collector, TRenderParams& Params,
     FRenderer->RenderEnd();
   };
   try {
-    for (TCollectedShape* C : Shapes) RenderShapeThroughOcclusion(*C, PassParams);
+    for (TCollectedShape* C : Shapes)
+      if (!Batching || !FBatchShapes->Collect(C)) RenderShapeThroughOcclusion(*C, PassParams);
+    if (Batching) {
+      FBatchShapes->Commit();
+      for (TCollectedShape* C : FBatchShapes->Collected) {
+        C->Shape->PrepareResources();
+        RenderShape(*C);
+      }
+      FBatchShapes->FreeCollected();
+    }
   } catch (...) {
+    if (Batching) FBatchShapes->FreeCollected();
     End();
     throw;
   }
@@ -215,8 +231,43 @@ void TShapesRenderer::RenderShape(TCollectedShape& Shape) {
   }
 }
 
-void TShapesRenderer::PrepareResources() {}
+void TShapesRenderer::PrepareResources() {
+  if (!BatchingActive()) return;
+  if (!FBatchShapes) FBatchShapes = std::make_unique<TBatchShapes>();
+  for (int32_t I = 0; I < TBatchShapes::PoolShapesCount(); ++I) {
+    TGLShape* Pool = FBatchShapes->PoolShape(I);
+    if (Pool->RenderOptionsOverride) {
+      Pool->PrepareResources();
+      continue;
+    }
+    TTavrelRenderOptions Options(nullptr);
+    Pool->RenderOptionsOverride = &Options;
+    Pool->PrepareResources();
+    Pool->RenderOptionsOverride = nullptr;
+  }
+  const int32_t SavedPrepare = FRenderer->PrepareRenderShape;
+  FRenderer->PrepareRenderShape = 1;
+  TTavrelRenderOptions Options(nullptr);
+  TRenderingCamera Camera;
+  Camera.FromViewVectors(TViewVectors{{0, 0, 10}, {0, 0, -1}, {0, 1, 0}}, IdentityMatrix4);
+  try {
+    FRenderer->RenderBegin(nullptr, &Camera, TLightRenderEvent(), 0, 0, 0, nullptr);
+    for (int32_t I = 0; I < TBatchShapes::PoolShapesCount(); ++I) {
+      TGLShape* Pool = FBatchShapes->PoolShape(I);
+      Pool->Fog = nullptr;
+      FRenderer->RenderShape(Pool, &Options, IdentityMatrix4, false, drFull);
+    }
+    FRenderer->RenderEnd();
+  } catch (...) {
+    FRenderer->PrepareRenderShape = SavedPrepare;
+    throw;
+  }
+  FRenderer->PrepareRenderShape = SavedPrepare;
+}
 
-void TShapesRenderer::GLContextClose() { FOcclusionCullingRenderer.Utils.GLContextClose(); }
+void TShapesRenderer::GLContextClose() {
+  FOcclusionCullingRenderer.Utils.GLContextClose();
+  if (FBatchShapes) FBatchShapes->GLContextClose();
+}
 
 }  // namespace tavrel

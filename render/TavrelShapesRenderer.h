@@ -13,6 +13,7 @@
 #include "glbase/TavrelRenderContext.h"
 #include "glbase/TavrelRenderOptions.h"
 #include "render/TavrelGLShapes.h"
+#include "render/TavrelInternalBatchShapes.h"
 #include "render/TavrelInternalBlending.h"
 #include "render/TavrelInternalOcclusionCulling.h"
 #include "render/TavrelRenderer.h"
@@ -79,6 +80,8 @@ class TShapesRenderer {
   TOcclusionCullingRenderer& OcclusionCullingRenderer() { return FOcclusionCullingRenderer; }
   TBlendingRenderer& BlendingRenderer() { return FBlendingRenderer; }
   TRenderer* Renderer() const { return FRenderer.get(); }
+  // Null until batching is first used.
+  TBatchShapes* BatchShapes() const { return FBatchShapes.get(); }
 
   bool DynamicBatching = false;
   bool OcclusionCulling() const { return FOcclusionCulling; }
@@ -87,8 +90,10 @@ class TShapesRenderer {
   TShapeSort BlendingSort = sortNone;
   TShapeSortEvent OnCustomShapeSort;
 
-  // One pass: render events, sorting, blending, drawing.
+  // One pass: render events, sorting, blending, drawing (batching merges compatible shapes;
+  // occlusion culling wins when both are asked for).
   void Render(TShapesCollector& Collector, TRenderParams& Params, const TRenderOnePassParams& PassParams);
+  // Prepares the batching pool shapes when batching is active.
   void PrepareResources();
   void GLContextClose();
 
@@ -106,6 +111,7 @@ class TShapesRenderer {
   TOcclusionCullingRenderer FOcclusionCullingRenderer;
   TBlendingRenderer FBlendingRenderer;
   std::unique_ptr<TRenderer> FRenderer;
+  std::unique_ptr<TBatchShapes> FBatchShapes;
   bool FOcclusionCulling = false;
   // The pass being drawn.
   TRenderParams* FParams = nullptr;

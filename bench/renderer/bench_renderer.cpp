@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "RawShapesPeer.h"
 #include "base/TavrelStreams.h"
 #include "glbase/TavrelGLContextEGL.h"
 #include "glbase/TavrelRenderContext.h"
@@ -40,24 +41,6 @@ class TBenchScene : public TTavrelSceneCore {
   }
 };
 
-std::string SceneText() {
-  std::string T = "#X3D V4.0 utf8\nPROFILE Interchange\nDirectionalLight { direction 0 0 -1 }\n";
-  const float Cell = 2.0f / Side;
-  for (int Y = 0; Y < Side; ++Y)
-    for (int X = 0; X < Side; ++X) {
-      T += "Transform { translation " + std::to_string(-1 + Cell * (X + 0.5f)) + " " +
-           std::to_string(-1 + Cell * (Y + 0.5f)) + " 0 children Shape { appearance ";
-      T += X == 0 && Y == 0 ? "DEF A Appearance { material Material { diffuseColor 1 0.8 0.6 } texture PixelTexture "
-                              "{ image 2 2 3 0xFF0000 0x00FF00 0x0000FF 0xFFFFFF } }"
-                            : "USE A";
-      const std::string H = std::to_string(Cell * 0.4f);
-      T += " geometry IndexedFaceSet { coord Coordinate { point [ -" + H + " -" + H + " 0, " + H + " -" + H + " 0, " +
-           H + " " + H + " 0, -" + H + " " + H + " 0 ] } coordIndex [ 0 1 2 3 -1 ] texCoord TextureCoordinate { "
-           "point [ 0 0, 1 0, 1 1, 0 1 ] } } } }\n";
-    }
-  return T;
-}
-
 // The context, the scene with its shapes prepared and drawn once, and the renderer.
 struct TWorld {
   TGLContextEGL Context;
@@ -76,7 +59,7 @@ struct TWorld {
     RegisterScene();
     Options = std::make_unique<TTavrelRenderOptions>(nullptr);
     Renderer = std::make_unique<TRenderer>(nullptr);
-    const std::string Text = SceneText();
+    const std::string Text = bench::QuadGridSceneText(Side);
     TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
     Scene = std::make_unique<TBenchScene>(nullptr);
     Scene->LoadFromNode(ReadX3DClassicStream(S, "file:///bench.x3dv"), true);
@@ -131,67 +114,9 @@ void BM_RawGL10000(benchmark::State& State) {
     State.SkipWithError("No headless OpenGL");
     return;
   }
-  // What the renderer made: the program, its locations, the texture, each shape's buffers.
-  TX3DGLSLProgram* P = W->Shapes[0]->ProgramCache[0]->ShaderProgram.get();
-  const GLuint Program = P->ProgramId();
-  const GLint ModelView = P->UniformModelViewMatrix.Location, Normal = P->UniformNormalMatrix.Location;
-  const GLint Vertex = P->AttributeVertex.Location, NormalAttribute = P->AttributeNormal.Location,
-              TexCoord = P->TexCoordAttribute(0).Location;
-  TAppearanceNode* A = W->Shapes[0]->State()->Appearance;
-  const GLuint Texture = static_cast<T2DTextureResource*>(TTextureResources::Get(A->FdTexture->Value()))->GLName();
-  struct TDraw {
-    GLuint Vao;
-    bool Indexed;
-    GLsizei Count;
-    TMatrix4 ModelView;
-    TMatrix3 Normal;
-  };
-  std::vector<TDraw> Draws;
-  for (TX3DRendererShape* S : W->Shapes) {
-    const TShapeCache& C = *S->Cache;
-    GLuint Vao = 0;
-    glGenVertexArrays(1, &Vao);
-    glBindVertexArray(Vao);
-    glBindBuffer(GL_ARRAY_BUFFER, C.Vbo[vtCoordinate]);
-    const GLsizei CoordinateSize = C.Arrays->CoordinateSize();
-    glEnableVertexAttribArray(static_cast<GLuint>(Vertex));
-    glVertexAttribPointer(static_cast<GLuint>(Vertex), 3, GL_FLOAT, GL_FALSE, CoordinateSize, nullptr);
-    glEnableVertexAttribArray(static_cast<GLuint>(NormalAttribute));
-    glVertexAttribPointer(static_cast<GLuint>(NormalAttribute), 3, GL_FLOAT, GL_FALSE, CoordinateSize,
-                          reinterpret_cast<const void*>(uintptr_t{12}));
-    glBindBuffer(GL_ARRAY_BUFFER, C.Vbo[vtAttribute]);
-    glEnableVertexAttribArray(static_cast<GLuint>(TexCoord));
-    glVertexAttribPointer(static_cast<GLuint>(TexCoord), 2, GL_FLOAT, GL_FALSE, C.Arrays->AttributeSize(),
-                          reinterpret_cast<const void*>(uintptr_t(C.Arrays->TexCoords(0)->Offset)));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, C.Vbo[vtIndex]);
-    glBindVertexArray(0);
-    const TMatrix4 M = W->Camera.Matrix * S->State()->Transformation.Transform;
-    const bool Indexed = C.Arrays->HasIndexes();
-    Draws.push_back({Vao, Indexed, Indexed ? C.Arrays->IndexesCount() : C.Arrays->Count(), M,
-                     ModelViewToNormalMatrix(M)});
-  }
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  RenderContext()->SetCurrentVao(nullptr);
-  RenderContext()->SetCurrentProgram(nullptr);
-  for (auto _ : State) {
-    for (const TDraw& D : Draws) {
-      glUseProgram(Program);
-      glActiveTexture(GL_TEXTURE0);
-      glBindTexture(GL_TEXTURE_2D, Texture);
-      glBindVertexArray(D.Vao);
-      glUniformMatrix4fv(ModelView, 1, GL_FALSE, &D.ModelView.Data[0][0]);
-      glUniformMatrix3fv(Normal, 1, GL_FALSE, &D.Normal.Data[0][0]);
-      if (D.Indexed)
-        glDrawElements(GL_TRIANGLES, D.Count, GL_UNSIGNED_INT, nullptr);
-      else
-        glDrawArrays(GL_TRIANGLES, 0, D.Count);
-    }
-    glBindVertexArray(0);
-    glUseProgram(0);
-    glFinish();
-  }
+  bench::TRawShapesPeer Peer(W->Shapes, W->Camera.Matrix);
+  for (auto _ : State) Peer.Frame();
   State.SetItemsProcessed(State.iterations() * Side * Side);
-  for (const TDraw& D : Draws) glDeleteVertexArrays(1, &D.Vao);
 }
 BENCHMARK(BM_RawGL10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

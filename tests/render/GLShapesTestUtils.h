@@ -16,6 +16,7 @@
 #include "render/RenderTestUtils.h"
 #include "render/RendererTestUtils.h"
 #include "render/TavrelGLShapes.h"
+#include "render/TavrelInternalBatchShapes.h"
 #include "render/TavrelInternalBlending.h"
 #include "render/TavrelInternalOcclusionCulling.h"
 #include "transform/TavrelTransform.h"
@@ -101,6 +102,8 @@ class TPassHarness {
   TBlendingRenderer Blending;
   TOcclusionCullingRenderer Occlusion;
   bool OcclusionCulling = false;
+  // Batching when set (not owned).
+  TBatchShapes* Batch = nullptr;
   TShapeSort Sort = sort3D;
   int32_t Drawn = 0;
 
@@ -120,12 +123,22 @@ class TPassHarness {
     Occlusion.Utils.ProjectionMatrix = RenderContext()->ProjectionMatrix();
     Occlusion.Utils.CameraMatrix = Camera.Matrix;
     Renderer.RenderBegin(nullptr, &Camera, TLightRenderEvent(), Params.Pass, 0, 0, &Params.Statistics);
+    if (Batch) Batch->BlendedPass = UsingBlending;
     for (TCollectedShape* C : List) {
       C->Shape->PrepareResources();
+      if (Batch && Batch->Collect(C)) continue;
       if (OcclusionCulling)
         Occlusion.Render(*C, Params, PassParams, {this, &TPassHarness::RenderShape});
       else
         RenderShape(*C);
+    }
+    if (Batch) {
+      Batch->Commit();
+      for (TCollectedShape* C : Batch->Collected) {
+        C->Shape->PrepareResources();
+        RenderShape(*C);
+      }
+      Batch->FreeCollected();
     }
     if (UsingBlending) Blending.RenderEnd();
     Occlusion.Utils.RestoreState(true);

@@ -437,7 +437,7 @@ TEST_F(SceneWorld, WireframeEffectsDrawAndRestoreTheSolidColour) {
   }
 }
 
-TEST_F(SceneWorld, NoAllocationWhileCollectingSortingAndDrawing1000Shapes) {
+TEST_F(SceneWorld, NoAllocationNorProgramWhileCollectingSortingAndDrawing1000Shapes) {
   std::string Text;
   for (int I = 0; I < 1000; ++I)
     Text += ColoredBox(std::to_string(float(I % 40) * 0.5f - 10) + " " + std::to_string(float(I / 40) * 0.5f - 6) +
@@ -448,13 +448,43 @@ TEST_F(SceneWorld, NoAllocationWhileCollectingSortingAndDrawing1000Shapes) {
   World->ShapesRenderer.BlendingSort = sort3D;
   World->Render();
   World->Render();
+  const size_t Programs = RendererCache()->ProgramCaches().size();
   const long Allocations = quillan::test::AllocationsDuring([&] {
     World->Collect();
     World->RenderPass(false);
     World->RenderPass(true);
   });
   EXPECT_EQ(Allocations, 0);
+  // Nor does a frame after the first make a GL program.
+  EXPECT_EQ(RendererCache()->ProgramCaches().size(), Programs);
   EXPECT_EQ(World->Params.Statistics.ShapesRendered, 1000);
+}
+
+}  // namespace
+}  // namespace tavrel::testing
+
+namespace tavrel::testing {
+namespace {
+
+TEST_F(SceneWorld, BatchingMergesAWorldsIdenticalBoxesUnlessOcclusionCullingIsOn) {
+  const std::string Box = "Shape { appearance Appearance { material Material { emissiveColor 1 0 0 } } geometry "
+                          "IndexedFaceSet { coord Coordinate { point [ -0.5 -0.5 0, 0.5 -0.5 0, 0.5 0.5 0, -0.5 0.5 0 ] "
+                          "} coordIndex [ 0 1 2 3 -1 ] } }";
+  Add("Transform { translation -1 0 0 children " + Box + " } Transform { translation 1 0 0 children " + Box + " }");
+  World->Render();
+  const int32_t Unbatched = World->Params.Statistics.DrawCalls;
+  World->ShapesRenderer.DynamicBatching = true;
+  World->ShapesRenderer.PrepareResources();
+  World->Render();
+  World->Render();
+  EXPECT_EQ(World->Params.Statistics.DrawCalls, Unbatched - 1);
+  EXPECT_GT(Pixel(Size / 2 - 10, Size / 2)[0], 200);
+  EXPECT_GT(Pixel(Size / 2 + 10, Size / 2)[0], 200);
+  World->ShapesRenderer.SetOcclusionCulling(true);
+  ASSERT_TRUE(World->ShapesRenderer.OcclusionCullingActive());
+  EXPECT_FALSE(World->ShapesRenderer.BatchingActive());
+  World->Render();
+  EXPECT_EQ(World->Params.Statistics.DrawCalls, Unbatched);
 }
 
 }  // namespace
