@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <string_view>
+
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelFormat.h"
 #include "base/TavrelLists.h"
@@ -110,13 +112,42 @@ std::string GLTypeName(GLenum Type) {
   return Format("Unrecognized uniform type \"%d\"", static_cast<int64_t>(Type));
 }
 
+// The length of Source's leading "#extension" lines (with blank lines among them), up to and
+// including the line break after the last one; 0 when Source does not start with one.
+size_t LeadingExtensionsLength(const std::string& Source) {
+  static const std::string Extension = "#extension";
+  size_t Pos = 0, End = 0;
+  while (Pos < Source.size()) {
+    size_t LineEnd = Source.find('\n', Pos);
+    LineEnd = LineEnd == std::string::npos ? Source.size() : LineEnd + 1;
+    size_t First = Pos;
+    while (First < LineEnd && (Source[First] == ' ' || Source[First] == '\t')) ++First;
+    const bool Blank = First == LineEnd || Source[First] == '\r' || Source[First] == '\n';
+    if (!Blank && Source.compare(First, Extension.size(), Extension) != 0) break;
+    if (!Blank) End = LineEnd;
+    Pos = LineEnd;
+  }
+  return End;
+}
+
 }  // namespace
 
 std::string GLSLCompiledSource(TShaderType ShaderType, const std::string& Source) {
   const TGLFeatures* F = GLFeatures();
   if (!AutoUpgrade || !F || !F->Version_3_1 || HasVersionLine(Source)) return Source;
-  const char* Header = ShaderType == stVertex ? VertexHeader : ShaderType == stGeometry ? GeometryHeader : FragmentHeader;
-  return Header + Source;
+  const std::string_view Header =
+      ShaderType == stVertex ? VertexHeader : ShaderType == stGeometry ? GeometryHeader : FragmentHeader;
+  // "#extension" must precede every declaration (the fragment header declares its output), so
+  // the source's leading extension lines go right after the header's version line.
+  const size_t Extensions = LeadingExtensionsLength(Source);
+  if (Extensions == 0) return std::string(Header) + Source;
+  const size_t VersionEnd = Header.find('\n') + 1;
+  std::string R(Header.substr(0, VersionEnd));
+  R.append(Source, 0, Extensions);
+  if (R.back() != '\n') R += "\r\n";
+  R += Header.substr(VersionEnd);
+  R.append(Source, Extensions, std::string::npos);
+  return R;
 }
 
 bool AutoUpgradeGLSLVersion() { return AutoUpgrade; }

@@ -462,14 +462,20 @@ void TShader::GenerateDefines() {
 
 std::string ScreenEffectLibrary(bool Depth) {
   std::string R;
+  const TGLFeatures* F = GLFeatures();
+  const bool MultiSampling = F && F->FBOMultiSampling && F->CurrentMultiSampling > 1;
+  // Drivers accept "#extension" only before the first declaration, so it leads the text.
+  if (MultiSampling) {
+    R += "#extension GL_ARB_texture_multisample : enable";
+    R += ShaderNL;
+  }
   if (Depth) {
     R += "#define DEPTH";
     R += ShaderNL;
   }
-  const TGLFeatures* F = GLFeatures();
   if (F && F->FBOMultiSampling) {
     const uint32_t Samples = F->CurrentMultiSampling;
-    if (Samples > 1) {
+    if (MultiSampling) {
       R += "#define MULTI_SAMPLING";
       R += ShaderNL;
       R += "#define MULTI_SAMPLING_";

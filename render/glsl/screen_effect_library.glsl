@@ -1,8 +1,9 @@
 /* What the code of a screen effect can use: the screen's colour (and, with DEPTH, its depth) as
    textures, their size, and reading them at integer or float positions. With MULTI_SAMPLING every
-   read averages the samples of the texel, except the "fast" depth reads (sample 0). */
+   read averages the samples of the texel, except the "fast" depth reads (sample 0). The
+   "#extension GL_ARB_texture_multisample" line that MULTI_SAMPLING needs comes before the
+   defines, ahead of every declaration. */
 #ifdef MULTI_SAMPLING
-#extension GL_ARB_texture_multisample : enable
 #if defined(MULTI_SAMPLING_16)
 #define TAVREL_SCREEN_SAMPLES 16
 #elif defined(MULTI_SAMPLING_8)

@@ -79,6 +79,27 @@ TEST_F(GLSLProgram, VersionLines) {
   EXPECT_EQ(Plain.find("#version"), std::string::npos);
 }
 
+// Leading "#extension" lines go between the header's version line and its declarations (the
+// driver refuses them after a declaration); a later one stays where it is.
+TEST_F(GLSLProgram, LeadingExtensionsPrecedeTheHeader) {
+  const std::string Extension = "#extension GL_ARB_texture_multisample : enable\r\n";
+  const std::string Body = "uniform sampler2DMS s;\nvoid main(void) { gl_FragColor = texelFetch(s, ivec2(0), 0); }\n";
+  const std::string Compiled = GLSLCompiledSource(stFragment, Extension + "\n" + Extension + Body);
+  ASSERT_EQ(Compiled.rfind("#version 140\r\n" + Extension + "\n" + Extension + "#define TAVREL_GLSL_VERSION_UPGRADE", 0),
+            0u)
+      << Compiled;
+  EXPECT_TRUE(Compiled.ends_with("out mediump vec4 tavrel_FragColor;\r\n#define shadowsPrecision\r\n" + Body));
+  TGLSLProgram P;
+  P.AttachFragmentShader(Extension + Body);
+  EXPECT_TRUE(P.HasShader(stFragment));
+  // A source of extension lines only, without a final line break, still ends its line.
+  EXPECT_EQ(GLSLCompiledSource(stVertex, "#extension GL_ARB_shader_bit_encoding : enable")
+                .rfind("#version 140\r\n#extension GL_ARB_shader_bit_encoding : enable\r\n#define", 0),
+            0u);
+  const std::string Later = "uniform float a;\n" + Extension;
+  EXPECT_TRUE(GLSLCompiledSource(stFragment, Later).ends_with("#define shadowsPrecision\r\n" + Later));
+}
+
 TEST_F(GLSLProgram, LinkErrors) {
   TGLSLProgram Fragment;
   Fragment.Name = "OnlyFragment";
