@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "images/TavrelImages.h"
-#include "x3d/nodes/X3DRootNode.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/X3DRootNode.h"
 
 namespace tavrel {
 

@@ -11,8 +11,8 @@
 #include "scene/TavrelShapes.h"
 #include "transform/TavrelPhysics.h"
 #include "ui/TavrelFonts.h"
-#include "x3d/nodes/X3DRootNode.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/X3DRootNode.h"
 
 namespace tavrel {
 
