@@ -12,6 +12,7 @@
 #include "files/TavrelComponentSerialize.h"
 #include "files/TavrelUriUtils.h"
 #include "glbase/GLBaseTestUtils.h"
+#include "render/RenderTestUtils.h"
 #include "images/TavrelImageFormats.h"
 #include "images/TavrelImages.h"
 #include "render/TavrelBackground.h"
@@ -486,6 +487,53 @@ TEST_F(WorldComponents, LightsInTheEditorShowGizmos) {
   // An icon without a URL does not exist.
   Point->Gizmo()->SetIconUrl("");
   EXPECT_FALSE(Point->Gizmo()->Icon()->Exists());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pixels
+
+class WorldComponentsPixels : public HeadlessGLTest {
+ protected:
+  static constexpr int32_t Size = 64;
+  WorldComponentsPixels() { Width = Height = Size; }
+  void SetUp() override {
+    HeadlessGLTest::SetUp();
+    if (!Context) return;
+    RegisterRender();
+    World = std::make_unique<TRenderTestWorld>(Size, Size);
+  }
+  void TearDown() override {
+    World.reset();
+    HeadlessGLTest::TearDown();
+  }
+  std::unique_ptr<TRenderTestWorld> World;
+};
+
+TEST_F(WorldComponentsPixels, UnlitBoxAndABoxLitByAPointLight) {
+  auto* Unlit = new TTavrelBox(World->World.get());
+  Unlit->SetMaterial(pmUnlit);
+  Unlit->SetColor({1, 0, 0, 1});
+  Unlit->SetTranslation({-2, 0, 0});
+  World->World->Add(Unlit);
+  auto* Lit = new TTavrelBox(World->World.get());
+  Lit->SetTranslation({2, 0, 0});
+  World->World->Add(Lit);
+  World->Render();
+  EXPECT_EQ(PixelAt(*World->Read(), 20, 32), (std::array<int, 3>{255, 0, 0}));
+  // No light yet: the physical box is dark.
+  const auto Dark = PixelAt(*World->Read(), 44, 32);
+  EXPECT_LT(Dark[0], 40);
+
+  auto* Light = new TTavrelPointLight(World->World.get());
+  Light->SetTranslation({2, 0, 3});
+  World->World->Add(Light);
+  World->Render();
+  const auto Bright = PixelAt(*World->Read(), 44, 32);
+  EXPECT_GT(Bright[0], 200);
+  EXPECT_GT(Bright[2], 200);
+  // The unlit box stays as it was, and the background black.
+  EXPECT_EQ(PixelAt(*World->Read(), 20, 32), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(PixelAt(*World->Read(), 32, 60), (std::array<int, 3>{0, 0, 0}));
 }
 
 }  // namespace
