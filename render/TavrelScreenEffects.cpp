@@ -164,18 +164,30 @@ void TTavrelScreenEffects::WarnCannotRun(TCannotRun Cause, const std::string& Me
   LogWarning("Screen effects", Message + "; rendering without screen effects");
 }
 
+bool TTavrelScreenEffects::ScreenEffectsWanted() {
+  if (!FScreenEffectsEnable) return false;
+  if (FScreenEffectsScene)
+    for (TX3DNode* Node : FScreenEffectsScene->ScreenEffectNodes().Raw())
+      if (auto* Effect = dynamic_cast<TScreenEffectNode*>(Node); Effect && Effect->FdEnabled->Value()) return true;
+  return InternalExtraScreenEffectsCount() > 0;
+}
+
 void TTavrelScreenEffects::DecideScreenEffects() {
-  FCurrentScreenEffectsCount = ScreenEffectsCount();
   FRenderScreenEffects = false;
+  const TGLFeatures* F = GLFeatures();
+  if (!F || F->EnableFixedFunction) {
+    // No effect program exists on this pipeline: the wish for effects is what gets reported.
+    FCurrentScreenEffectsCount = 0;
+    if (ScreenEffectsWanted())
+      WarnCannotRun(crFixedFunction, "Screen effects cannot run with the fixed-function pipeline");
+    return;
+  }
+  FCurrentScreenEffectsCount = ScreenEffectsCount();
   for (int32_t I = 0; I < FCurrentScreenEffectsCount && !FRenderScreenEffects; ++I)
     FRenderScreenEffects = ScreenEffects(I) != nullptr;
   if (!FRenderScreenEffects) return;
-  const TGLFeatures* F = GLFeatures();
   FCaptureRect = RenderRectangle().Round();
-  if (!F || F->EnableFixedFunction) {
-    WarnCannotRun(crFixedFunction, "Screen effects cannot run with the fixed-function pipeline");
-    FRenderScreenEffects = false;
-  } else if (!F->Version_1_3) {
+  if (!F->Version_1_3) {
     WarnCannotRun(crMultiTexturing, "Screen effects need multi-texturing (OpenGL 1.3), which this OpenGL lacks");
     FRenderScreenEffects = false;
   } else if (FCaptureRect.IsEmpty() || !IsTextureSized(FCaptureRect.Width, FCaptureRect.Height, tsAny) ||

@@ -103,6 +103,9 @@ class TTavrelScreenEffects : public TTavrelUserInterface {
   // Why a frame with effects renders directly; each is warned about once.
   enum TCannotRun : uint8_t { crFixedFunction, crMultiTexturing, crSize, crDepthTexture, crCount };
 
+  // Effects are enabled and some node or extra effect asks for them (whether or not its
+  // program could be made).
+  bool ScreenEffectsWanted();
   void DecideScreenEffects();
   void BeginCapture();
   void RenderOneEffect(TGLSLProgram* Program);

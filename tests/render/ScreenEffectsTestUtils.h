@@ -13,6 +13,7 @@
 #include "glbase/TavrelGLContextEGL.h"
 #include "glbase/TavrelGLUtils.h"
 #include "glbase/TavrelInternalContextBase.h"
+#include "glbase/TavrelRenderContext.h"
 #include "images/TavrelImages.h"
 #include "render/TavrelScreenEffects.h"
 #include "ui/UITestUtils.h"
@@ -56,7 +57,12 @@ class TTestScreenEffects : public TTavrelScreenEffects {
  protected:
   void RenderContent() override {
     ++ContentRenders;
-    for (const auto& [Rect, Color] : Rectangles) DrawRectangle(Rect, Color);
+    // 2D drawing is in pixels of the viewport: the control's rectangle while it captures, else
+    // the container's.
+    const TRectangle& V = RenderContext()->Viewport();
+    for (const auto& [Rect, Color] : Rectangles)
+      DrawRectangle(TFloatRectangle(Rect.Left - float(V.Left), Rect.Bottom - float(V.Bottom), Rect.Width, Rect.Height),
+                    Color);
   }
   TGLSLProgram* InternalExtraGetScreenEffects(int32_t Index) override { return Effects.at(size_t(Index)); }
   int32_t InternalExtraScreenEffectsCount() override { return static_cast<int32_t>(Effects.size()); }

@@ -163,6 +163,12 @@ TEST_F(ScreenEffects, DisabledRendersDirectlyAndAResizeRecreatesTheTextures) {
   // Only the control's rectangle shows the effect; the container's background is around it.
   for (int C : PixelAt(*Image, 4, 4)) EXPECT_NEAR(C, 76, 1);
   EXPECT_EQ(PixelAt(*Image, 50, 4), (std::array<int, 3>{0, 0, 0}));
+  // Moved right: the content keeps its container position, captured from the control's corner.
+  Control->SetLeft(16);
+  Image = Harness->Frame();
+  EXPECT_EQ(PixelAt(*Image, 8, 4), (std::array<int, 3>{0, 0, 0}));
+  for (int C : PixelAt(*Image, 20, 4)) EXPECT_NEAR(C, 76, 1);
+  EXPECT_EQ(PixelAt(*Image, 40, 4), (std::array<int, 3>{0, 0, 0}));
 }
 
 TEST_F(ScreenEffects, LinkingWithoutCodeRaises) {
@@ -250,6 +256,32 @@ TEST_F(ScreenEffects, FramesThatCannotRunThemWarnOncePerCause) {
   ASSERT_EQ(Warnings.Items.size(), 1u);
   EXPECT_EQ(Warnings.Items[0].Category, "Screen effects");
   EXPECT_NE(Warnings.Items[0].Message.find("rendering without screen effects"), std::string::npos);
+}
+
+// On the fixed-function pipeline no effect program exists: a node asking for an effect renders
+// directly, with one warning however many frames.
+TEST_F(ScreenEffects, TheFixedFunctionPipelineRendersDirectlyWithOneWarning) {
+  RegisterX3DNodes();
+  RegisterScene();
+  const std::string Text = std::string("#X3D V4.0 utf8\nPROFILE Interchange\n") +
+                           "ScreenEffect { shaders ComposedShader { language \"GLSL\" parts ShaderPart { type "
+                           "\"FRAGMENT\" url \"" + GrayscaleEffectCode + "\" } } }";
+  TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
+  std::unique_ptr<TX3DRootNode> Parsed(ReadX3DClassicStream(S, "file:///effects.x3dv"));
+  TGLFeatures::SetRequestCapabilities(rcForceFixedFunction);
+  Open(32, 32);
+  ASSERT_TRUE(GLFeatures()->EnableFixedFunction);
+  TWarningCollector Warnings;
+  Control->AddScreenEffect(Parsed->FdChildren->Items(0));
+  Harness->Frame();
+  std::unique_ptr<TRGBImage> Image = Harness->Frame();
+  EXPECT_FALSE(Control->RenderScreenEffects());
+  EXPECT_EQ(PixelAt(*Image, 4, 4), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(Warnings.CountContaining("Screen effects cannot run with the fixed-function pipeline"), 1);
+  // Switched off, nothing is asked for and nothing warned.
+  Control->SetScreenEffectsEnable(false);
+  Harness->Frame();
+  EXPECT_EQ(Warnings.Items.size(), 1u);
 }
 
 }  // namespace
