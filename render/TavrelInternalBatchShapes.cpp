@@ -379,6 +379,8 @@ void TBatchShapes::FreeCollected() {
       // Forgets the appearance, lights and other nodes of the shapes merged this frame.
       State->Clear();
       State->ShapeNode = ShapeNode;
+      Pool->RenderOptions = nullptr;
+      Pool->Shape->RenderOptionsOverride = nullptr;
       FMerging[K][I] = nullptr;
     }
     FSlotsUsed[K] = 0;

@@ -93,6 +93,9 @@ void TOcclusionCullingRenderer::Render(TCollectedShape& Collected, TRenderParams
     RenderShape(Collected);
   } else {
     Utils.SceneTransform = Collected.SceneTransform;
+    // In the depth range the shape itself would be drawn in (what the last draw left may be
+    // another).
+    RenderContext()->SetDepthRange(Collected.DepthRange);
     Utils.DrawBox(Shape->BoundingBox());
     if (Params.Pass == 0) ++Params.Statistics.BoxesOcclusionQueried;
   }

@@ -125,9 +125,11 @@ void TTavrelScene::EnumerateColliderMesh(const TEnumerateTriangleFunc& TriangleE
 // ---------------------------------------------------------------------------------------------
 // Resources
 
-bool TTavrelScene::CastsShadowVolumes() {
-  return FUsingShadowVolumes && EffectiveVisible() && CastShadows() && FRenderOptions->WireframeEffect() != weWireframeOnly;
+bool TTavrelScene::CastsShadowVolumesNow() {
+  return EffectiveVisible() && CastShadows() && FRenderOptions->WireframeEffect() != weWireframeOnly;
 }
+
+bool TTavrelScene::CastsShadowVolumes() { return FUsingShadowVolumes && CastsShadowVolumesNow(); }
 
 bool TTavrelScene::SceneManifold() { return FRenderOptions->WholeSceneManifold() || DetectedWholeSceneManifold(); }
 
@@ -162,10 +164,6 @@ void TTavrelScene::FreeRendererResources() {
   FBackgroundRenderer.reset();
   FBackgroundNode = nullptr;
   FBackgroundValid = false;
-}
-
-void TTavrelScene::RenderShadowVolumeLocal(TRenderParams& Params, TBaseShadowVolumeRenderer& ShadowVolumeRenderer) {
-  TTavrelSceneCore::RenderShadowVolumeLocal(Params, ShadowVolumeRenderer);
 }
 
 void TTavrelScene::FreeResources(TSceneFreeResources Resources) {

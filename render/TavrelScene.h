@@ -169,6 +169,8 @@ class TTavrelScene : public TTavrelSceneCore {
   bool DistanceCullingCheckShape(TShape* Shape);
   bool DistanceCullingCheckScene();
   bool SceneManifold();
+  // The scene can render, casts shadows and is not drawn as wireframe only.
+  bool CastsShadowVolumesNow();
   void OctreeCollidingItem(int32_t ItemIndex, bool CollidesForSure);
   void RenderWithPrepare(TShapeFilter Filter);
   void LocalRender(TShapeFilter Filter);

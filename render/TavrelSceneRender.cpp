@@ -4,6 +4,7 @@
 #include "base/TavrelLog.h"
 #include "base/TavrelProfiler.h"
 #include "base/TavrelTimeUtils.h"
+#include "render/TavrelGLShadowVolumeRenderer.h"
 #include "render/TavrelGLShapes.h"
 #include "render/TavrelScene.h"
 #include "render/TavrelShapesRenderer.h"
@@ -51,7 +52,7 @@ bool TTavrelScene::DistanceCullingCheckScene() {
 }
 
 bool TTavrelScene::DistanceCullingCheckShape(TShape* Shape) {
-  if (FUsingShadowVolumes && CastsShadowVolumes() && SceneManifold()) return true;
+  if (FUsingShadowVolumes && CastsShadowVolumesNow() && SceneManifold()) return true;
   const float R = Shape->BoundingSphereRadius();
   const float Limit = R + FDistanceCulling;
   return Limit * Limit >= PointsDistanceSqr(Shape->BoundingSphereCenter(), FCameraPositionLocal);
@@ -207,6 +208,30 @@ void TTavrelScene::UpdateVisibilitySensors() {
       Sensor->SetIsActive(Visible, NextEventTime());
     }
   });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shadow volumes
+
+void TTavrelScene::RenderShadowVolumeLocal(TRenderParams& Params, TBaseShadowVolumeRenderer& ShadowVolumeRenderer) {
+  TTavrelSceneCore::RenderShadowVolumeLocal(Params, ShadowVolumeRenderer);
+  if (!CastsShadowVolumesNow()) return;
+  auto& Renderer = static_cast<TGLShadowVolumeRenderer&>(ShadowVolumeRenderer);
+  const bool ForceOpaque = !FRenderOptions->Blending() || FRenderOptions->InternalRenderingMode() != rmFull;
+  FCameraPositionLocal = Params.Transformation->InverseTransform.TransformPoint(Params.RenderingCamera->View.Position);
+  FUsingShadowVolumes = Params.UsingShadowVolumes;
+  const TMatrix4& SceneTransform = Params.Transformation->Transform;
+  if (!Renderer.SceneShadowPossiblyVisible(LocalBoundingBox().Transform(SceneTransform))) return;
+  if (FDistanceCulling > 0 && !DistanceCullingCheckScene()) return;
+  const bool Manifold = SceneManifold();
+  for (TShape* S : Shapes()->TraverseList(true, true)) {
+    if (!Manifold && FDistanceCulling > 0 && !DistanceCullingCheckShape(S)) continue;
+    Renderer.InitShape(S->BoundingBox().Transform(SceneTransform));
+    if (!Manifold && !Renderer.SceneShadowPossiblyVisible()) continue;
+    Renderer.RenderShapeShadowVolume(*S->InternalShadowVolumes(), Params,
+                                     SceneTransform * S->State()->Transformation.Transform,
+                                     Renderer.ZFailAndLightCap, Renderer.ZFail, ForceOpaque, Manifold);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -107,6 +107,10 @@ class TPassHarness {
   TShapeSort Sort = sort3D;
   int32_t Drawn = 0;
 
+  // With DisableShadowVolumeCastingLights: the lights that cast shadow volumes are off.
+  void LightEvent(TShape*, const TLightInstance& Light, bool, bool& Render) {
+    if (auto* L = dynamic_cast<TAbstractLightNode*>(Light.Node); L && L->FdShadowVolumes->Value()) Render = false;
+  }
   void RenderShape(TCollectedShape& C) {
     Occlusion.Utils.RestoreState(false);
     Blending.BeforeRenderShape(C.Shape, C.RenderOptions);
@@ -122,7 +126,10 @@ class TPassHarness {
     if (UsingBlending) Blending.RenderBegin();
     Occlusion.Utils.ProjectionMatrix = RenderContext()->ProjectionMatrix();
     Occlusion.Utils.CameraMatrix = Camera.Matrix;
-    Renderer.RenderBegin(nullptr, &Camera, TLightRenderEvent(), Params.Pass, 0, 0, &Params.Statistics);
+    Renderer.RenderBegin(nullptr, &Camera,
+                         PassParams.DisableShadowVolumeCastingLights ? TLightRenderEvent(this, &TPassHarness::LightEvent)
+                                                                     : TLightRenderEvent(),
+                         Params.Pass, 0, 0, &Params.Statistics);
     if (Batch) Batch->BlendedPass = UsingBlending;
     for (TCollectedShape* C : List) {
       C->Shape->PrepareResources();

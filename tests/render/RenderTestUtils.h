@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -28,6 +27,7 @@
 #include "glbase/TavrelRenderContext.h"
 #include "math/TavrelProjection.h"
 #include "render/TavrelRendererInternalShader.h"
+#include "render/TavrelGLShadowVolumeRenderer.h"
 #include "render/TavrelScene.h"
 #include "render/TavrelShapesRenderer.h"
 #include "render/TavrelX3DShaderProgram.h"
@@ -260,6 +260,7 @@ class TRenderTestWorld {
   ~TRenderTestWorld() {
     // The scenes give their GL resources back while the context is open.
     ShapesRenderer.GLContextClose();
+    ShadowVolumeRenderer.reset();
     Collector.Clear();
     PassCollector.Clear();
     World.reset();
@@ -302,7 +303,7 @@ class TRenderTestWorld {
     Params.RenderingCamera = &RenderingCamera;
     Params.Collector = &Collector;
     Params.Renderer = &ShapesRenderer;
-    Params.UsingShadowVolumes = ShadowVolumes != nullptr;
+    Params.UsingShadowVolumes = UseShadowVolumes;
     TLightInstancesList& Lights = *Params.GlobalLights();
     Lights.Clear();
     if (const TTavrelSceneList* Casting = World->InternalScenesCastGlobalLights())
@@ -312,17 +313,17 @@ class TRenderTestWorld {
   }
 
   // One pass of the collected shapes.
-  void RenderPass(bool UsingBlending, uint8_t ReceiversFilter = 3, bool DisableShadowVolumeCastingLights = false,
-                  bool InsideStencilTest = false) {
+  void RenderPass(bool UsingBlending) {
     TRenderOnePassParams Pass;
     Pass.Init();
     Pass.UsingBlending = UsingBlending;
-    Pass.FilterShadowVolumesReceivers = ReceiversFilter;
-    Pass.DisableShadowVolumeCastingLights = DisableShadowVolumeCastingLights;
-    Pass.InsideStencilTest = InsideStencilTest;
+    RenderOnePass(Params, Pass);
+  }
+  void RenderOnePass(TRenderParams& P, const TRenderOnePassParams& Pass) {
     PassCollector.Clear();
-    PassCollector.CollectFrom(Collector, static_cast<uint8_t>(1 << (UsingBlending ? 1 : 0)), ReceiversFilter);
-    ShapesRenderer.Render(PassCollector, Params, Pass);
+    PassCollector.CollectFrom(Collector, static_cast<uint8_t>(1 << (Pass.UsingBlending ? 1 : 0)),
+                              Pass.FilterShadowVolumesReceivers);
+    ShapesRenderer.Render(PassCollector, P, Pass);
   }
 
   // A new update frame and the world's update (generated textures): the render-everything
@@ -346,12 +347,22 @@ class TRenderTestWorld {
     RenderContext()->SetProjectionMatrix(Projection);
     RenderContext()->Clear(TClearBuffers{cbColor, cbDepth, cbStencil}, ClearColor);
     Collect();
-    if (ShadowVolumes) {
-      ShadowVolumes(*this);
+    if (UseShadowVolumes) {
+      if (!ShadowVolumeRenderer) {
+        ShadowVolumeRenderer = std::make_unique<TGLShadowVolumeRenderer>();
+        ShadowVolumeRenderer->Initialize();
+      }
+      ShadowVolumeRenderer->SetShadowVolumesRender(ShadowVolumesRender);
+      ShadowVolumeRenderer->InitFrustumAndLight(Frustum, MainLightPosition);
+      ShadowVolumeRenderer->Render(
+          Params, TRenderOnePassEvent(this, &TRenderTestWorld::RenderOnePass),
+          TRenderShadowVolumesEvent::FromCallable(
+              this, [this](TRenderParams& P) { World->RenderShadowVolume(P, *ShadowVolumeRenderer); }));
+      Params.Pass = 0;
     } else {
       RenderPass(false);
+      RenderPass(true);
     }
-    RenderPass(true);
     Fps.RenderEnd();
   }
 
@@ -375,8 +386,11 @@ class TRenderTestWorld {
   TRenderingCamera RenderingCamera;
   TFrustum Frustum;
   TFramesPerSecond Fps;
-  // When set, draws the opaque passes with shadow volumes (Render then draws the blended pass).
-  std::function<void(TRenderTestWorld& World)> ShadowVolumes;
+  // Frames with stencil shadow volumes of the light at MainLightPosition (W = 0: a direction).
+  bool UseShadowVolumes = false;
+  TVector4 MainLightPosition;
+  bool ShadowVolumesRender = false;
+  std::unique_ptr<TGLShadowVolumeRenderer> ShadowVolumeRenderer;
 
  private:
   // The whole world from another camera (generated textures): opaque and blended passes into

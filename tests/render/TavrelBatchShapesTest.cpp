@@ -77,8 +77,9 @@ TEST_F(BatchShapes, TwoAlikeBoxesBecomeOneDrawOfWorldPoints) {
     EXPECT_GT(testing::PixelAt(*Image, 24, 16)[0], 200);
     EXPECT_EQ(testing::PixelAt(*Image, 16, 16)[0], 0);
   }
-  // The pool shape's appearance is forgotten after the pass.
+  // The pool shape's appearance and options are forgotten after the pass.
   EXPECT_EQ(Batch->PoolShape(0)->OriginalState()->Appearance, nullptr);
+  EXPECT_EQ(Batch->PoolShape(0)->RenderOptionsOverride, nullptr);
   EXPECT_EQ(static_cast<TShapeNode*>(Batch->PoolShape(0)->OriginalState()->ShapeNode)->FdAppearance->Value(), nullptr);
 }
 

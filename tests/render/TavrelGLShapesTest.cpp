@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/TavrelTimeUtils.h"
+#include "game/rules/AllocationCounter.h"
 #include "math/TavrelTransformMatrices.h"
 
 #include "render/GLShapesTestUtils.h"
@@ -220,6 +222,42 @@ TEST_F(GLShape, ContextCloseGivesBackEverythingAndTheNextQueryMakesANewObject) {
   // Drawn again, the shape gets its buffers back.
   S = DrawnShape(Scene);
   EXPECT_NE(S->Cache, nullptr);
+}
+
+TEST_F(GLShape, CollectingSortingAndDrawingAThousandShapesAllocatesNothing) {
+  std::string Text;
+  for (int I = 0; I < 1000; ++I)
+    Text += "Transform { translation " + std::to_string((I % 40) * 0.05f - 1) + " " + std::to_string((I / 40) * 0.08f - 1) +
+            " " + std::to_string(-(I % 7) * 0.1f) + " children Shape { appearance Appearance { material Material { " +
+            (I % 5 == 0 ? "transparency 0.5" : "") + " } } geometry Box { size 0.04 0.04 0.04 } } }\n";
+  auto& Scene = Load(Text);
+  const std::vector<TGLShape*> Shapes = Scene.GLShapes();
+  ASSERT_EQ(Shapes.size(), 1000u);
+  TCollectedShapeList Collected(true), Opaque(false), Blended(false);
+  testing::TPassHarness Harness(*Renderer, Camera->Camera);
+  const TGLFeatures* F = GLFeatures();
+  Harness.OcclusionCulling = F->OcclusionQuery && F->QueryCounterBits > 0;
+  TFramesPerSecond Fps;
+  auto Frame = [&] {
+    Fps.UpdateBegin();
+    Fps.RenderBegin();
+    Collected.Clear();
+    Opaque.Clear();
+    Blended.Clear();
+    for (TGLShape* S : Shapes) {
+      TCollectedShape* C = Collected.AddNew();
+      C->Shape = S;
+      C->RenderOptions = Scene.Options.get();
+    }
+    for (TCollectedShape* C : Collected) (UseBlending(*C) ? Blended : Opaque).Add(C);
+    Harness.Pass(Opaque, false);
+    Harness.Pass(Blended, true);
+    Fps.RenderEnd();
+  };
+  for (int I = 0; I < 3; ++I) Frame();
+  EXPECT_EQ(quillan::test::AllocationsDuring(Frame), 0);
+  EXPECT_EQ(Blended.Count(), 200);
+  EXPECT_GT(Harness.Drawn, 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "glbase/GLCallRecorder.h"
 #include "render/GLShapesTestUtils.h"
 #include "render/TavrelInternalOcclusionCulling.h"
+#include "transform/TavrelRootTransform.h"
 
 namespace tavrel {
 namespace {
@@ -34,6 +35,10 @@ class OcclusionCulling : public testing::GLShapesTest {
     if (!F->OcclusionQuery || F->QueryCounterBits <= 0) GTEST_SKIP() << "No occlusion queries";
     Harness = std::make_unique<testing::TPassHarness>(*Renderer, Camera->Camera);
     Harness->OcclusionCulling = true;
+  }
+  void TearDown() override {
+    Harness.reset();
+    GLShapesTest::TearDown();
   }
   // One frame of the shapes whose geometry names are in Names (all when empty); the shapes drawn.
   int32_t Frame(testing::TGLShapesTestScene& Scene, const std::string& Names = std::string()) {
@@ -96,6 +101,42 @@ TEST_F(OcclusionCulling, ShapeBackAfterTwoFramesAwayIsDrawnWhateverItsOldQuerySa
   Frame(Scene, "-");
   Frame(Scene, "-");
   EXPECT_EQ(Frame(Scene, "Hidden"), 1);
+}
+
+class TOcclusionTestRoot : public TTavrelAbstractRootTransform {
+ public:
+  using TTavrelAbstractRootTransform::TTavrelAbstractRootTransform;
+  bool IgnoreTriangleForCollision(TTavrelTransform*, const TTriangle*) override { return false; }
+};
+
+TEST_F(OcclusionCulling, SceneInTheWorldTwiceIssuesNoQueries) {
+  auto& Scene = Load(WallAndBox);
+  TOcclusionTestRoot Root(nullptr);
+  TTavrelTransform A(nullptr), B(nullptr);
+  Root.Add(&A);
+  Root.Add(&B);
+  A.Add(&Scene);
+  B.Add(&Scene);
+  ASSERT_EQ(Scene.WorldReferences(), 2u);
+  TGLCallRecorder Recorder;
+  EXPECT_EQ(Frame(Scene), 2);
+  EXPECT_EQ(Frame(Scene), 2);
+  EXPECT_EQ(Recorder.Count("glBeginQuery"), 0);
+  A.Remove(&Scene);
+  B.Remove(&Scene);
+  Root.Remove(&A);
+  Root.Remove(&B);
+}
+
+TEST_F(OcclusionCulling, ContextCloseReleasesTheQueryAndTheNextFrameMakesANewOne) {
+  auto& Scene = Load(WallAndBox);
+  TGLShape* Hidden = Shape(Scene, "Hidden");
+  Frame(Scene);
+  Hidden->GLContextClose();
+  EXPECT_EQ(Hidden->OcclusionQueryId, 0u);
+  // Without its query object the old result counts for nothing: drawn, and asked again.
+  EXPECT_EQ(Frame(Scene), 2);
+  EXPECT_NE(Hidden->OcclusionQueryId, 0u);
 }
 
 TEST_F(OcclusionCulling, StencilPassesIssueNoQueriesAndKeepTheAskedFlag) {

@@ -11,6 +11,7 @@
 #include "files/FilesTestUtils.h"
 #include "game/rules/AllocationCounter.h"
 #include "glbase/GLBaseTestUtils.h"
+#include "glbase/GLCallRecorder.h"
 #include "render/RenderTestUtils.h"
 #include "render/TavrelRenderModule.h"
 #include "render/TavrelScene.h"
@@ -485,6 +486,116 @@ TEST_F(SceneWorld, BatchingMergesAWorldsIdenticalBoxesUnlessOcclusionCullingIsOn
   EXPECT_FALSE(World->ShapesRenderer.BatchingActive());
   World->Render();
   EXPECT_EQ(World->Params.Statistics.DrawCalls, Unbatched);
+}
+
+}  // namespace
+}  // namespace tavrel::testing
+
+namespace tavrel::testing {
+namespace {
+
+// A plane at y = 0 that receives the shadow of the point light at (0, 5, 0) (its emissive red
+// without the light, plus its green diffuse lit), and in a second scene a grey box at y = 2
+// that casts the shadow.
+class SceneShadowVolumes : public SceneWorld {
+ protected:
+  void SetUp() override {
+    SceneWorld::SetUp();
+    if (!World) return;
+    Receivers = Add("DEF L PointLight { location 0 5 0 radius 100 shadowVolumes TRUE shadowVolumesMain TRUE }\n"
+        "Shape { appearance Appearance { material Material { diffuseColor 0 1 0 emissiveColor 0.2 0 0 } } geometry "
+        "IndexedFaceSet { coord Coordinate { point [ -20 0 20, 20 0 20, 20 0 -20, -20 0 -20 ] } coordIndex [ 0 1 2 3 "
+        "-1 ] } }");
+    Caster = Add("Transform { translation 0 2 0 children Shape { appearance Appearance { material Material { "
+                 "diffuseColor 0.5 0.5 0.5 } } geometry Box { size 1 1 1 } } }");
+    World->UseShadowVolumes = true;
+    // The volumes reach infinity (z-fail draws their dark caps there).
+    World->SetPerspective(45, 0.1f, 0);
+    TVector4 Light;
+    ASSERT_TRUE(Receivers->MainLightForShadows(Light));
+    World->MainLightPosition = Light;
+  }
+  // The plane without the light: its emissive red, and the render context's global ambient (0.2)
+  // times the material's ambient intensity (0.2) times its green diffuse.
+  static constexpr std::array<int, 3> Shadowed{51, 10, 0};
+  static void ExpectColor(const std::array<int, 3>& Pixel, const std::array<int, 3>& Expected, int Tolerance) {
+    for (int I = 0; I < 3; ++I) EXPECT_NEAR(Pixel[I], Expected[I], Tolerance) << "channel " << I;
+  }
+  TTavrelScene* Caster = nullptr;
+  TTavrelScene* Receivers = nullptr;
+};
+
+TEST_F(SceneShadowVolumes, FarCameraUsesZPassAndTheShadowHasTheLightOffColour) {
+  World->SetView({0, 6, 8}, TVector3(0, -6, -8).Normalize(), TVector3(0, 8, -6).Normalize());
+  World->Render();
+  const auto Image = World->Read();
+  ExpectMatchesReference(*Image, "scene-shadow-volumes-z-pass");
+  ASSERT_TRUE(World->ShadowVolumeRenderer);
+  EXPECT_GT(World->ShadowVolumeRenderer->CountZPass, 0);
+  EXPECT_EQ(World->ShadowVolumeRenderer->CountZFailNoLightCap + World->ShadowVolumeRenderer->CountZFailAndLightCap,
+            0);
+  // Straight below the box (the view's centre looks at the origin) the plane is in shadow.
+  ExpectColor(PixelAt(*Image, Size / 2, Size / 2), Shadowed, 3);
+  // The plane's near edge (the bottom rows of the view) is lit.
+  const auto Lit = PixelAt(*Image, Size / 2, 2);
+  EXPECT_NEAR(Lit[0], 51, 3);
+  EXPECT_GT(Lit[1], 100);
+}
+
+TEST_F(SceneShadowVolumes, CameraInsideTheShadowUsesZFail) {
+  // Below the box, looking ahead and down: the near ground is in the shadow, the far one lit.
+  World->SetView({0, 0.8f, 0.3f}, TVector3(0, -1, -1.5f).Normalize(), TVector3(0, 1.5f, -1).Normalize());
+  World->Render();
+  const auto Image = World->Read();
+  ExpectMatchesReference(*Image, "scene-shadow-volumes-z-fail");
+  ASSERT_TRUE(World->ShadowVolumeRenderer);
+  EXPECT_GT(World->ShadowVolumeRenderer->CountZFailNoLightCap + World->ShadowVolumeRenderer->CountZFailAndLightCap, 0);
+  // Rows count from the bottom of the view.
+  ExpectColor(PixelAt(*Image, Size / 2, Size / 8), Shadowed, 3);
+  const auto Lit = PixelAt(*Image, Size / 2, Size - 2);
+  EXPECT_NEAR(Lit[0], 51, 3);
+  EXPECT_GT(Lit[1], 60);
+}
+
+// The vertices drawn while the depth function is GL_NEVER (the caps of opaque shapes).
+int CapVertices(const TGLCallRecorder& Recorder) {
+  int Result = 0;
+  bool Never = false;
+  for (const TGLCall& C : Recorder.Calls()) {
+    if (C.Name == "glDepthFunc") Never = C.Args[0] == GL_NEVER;
+    if (Never && C.Name == "glDrawArrays") Result += int(C.Args[2]);
+  }
+  return Result;
+}
+
+TEST_F(SceneShadowVolumes, ADirectionalLightMakesNoDarkCap) {
+  // Inside the shadow, the box out of view: z-fail without the light cap.
+  World->SetView({0, 0.8f, 0.3f}, TVector3(0, -1, -1.5f).Normalize(), TVector3(0, 1.5f, -1).Normalize());
+  int Caps[2];
+  for (int Directional = 0; Directional < 2; ++Directional) {
+    if (Directional) World->MainLightPosition = {0, -1, 0, 0};
+    TGLCallRecorder Recorder;
+    World->Render();
+    EXPECT_EQ(World->ShadowVolumeRenderer->CountZFailNoLightCap, 1);
+    Caps[Directional] = CapVertices(Recorder);
+  }
+  // The point light's dark cap: the box's two light-facing triangles, at infinity.
+  EXPECT_EQ(Caps[0], 6);
+  EXPECT_EQ(Caps[1], 0);
+}
+
+TEST_F(SceneShadowVolumes, ShadowVolumesRenderShowsTheVolumesInTranslucentYellow) {
+  World->SetView({0, 6, 8}, TVector3(0, -6, -8).Normalize(), TVector3(0, 8, -6).Normalize());
+  // Without receivers, only the volumes show over the black background.
+  Receivers->SetExists(false);
+  World->ShadowVolumesRender = true;
+  World->Render();
+  const auto Middle = Pixel(Size / 2, Size / 2 - 4);
+  EXPECT_NEAR(Middle[0], Middle[1], 2);
+  EXPECT_GT(Middle[0], 60);
+  EXPECT_LT(Middle[2], 3);
+  // The second drawing of the volumes does not count.
+  EXPECT_EQ(World->ShadowVolumeRenderer->CountScenes, 1);
 }
 
 }  // namespace
