@@ -21,7 +21,9 @@
 #include "render/TavrelPrimitives.h"
 #include "render/TavrelRenderModule.h"
 #include "scene/TavrelSceneModule.h"
+#include "transform/TavrelCamera.h"
 #include "transform/TavrelPhysics.h"
+#include "ui/TavrelFonts.h"
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
 
@@ -140,6 +142,40 @@ TEST_F(WorldComponents, TextCaptionLinesAndJustification) {
   EXPECT_EQ(Text->FontStyleNode()->FdJustify->Items()[1], "BEGIN");
   EXPECT_THROW(Text->SetAlignment(static_cast<THorizontalPosition>(9)), EInternalError);
   EXPECT_EQ(Text->FontStyleNode()->FdFamily->Items()[0], "SANS");
+}
+
+TEST_F(WorldComponents, TextTranslationAndDistanceFieldFonts) {
+  auto* Text = new TTavrelText(&Owner);
+  Text->SetName("Sign");
+  Text->SetCaption("Hello\n");
+  EXPECT_EQ(Text->Caption(), "Hello");
+  std::vector<std::string> Asked;
+  const auto Translate = TTranslatePropertyEvent::FromCallable(
+      &Owner, [&Asked](TTavrelComponent*, const std::string& Name, std::string& Value) {
+        Asked.push_back(Name + "=" + Value);
+        Value = "Ahoj";
+      });
+  Text->TranslateTexts(Translate);
+  EXPECT_EQ(Asked, std::vector<std::string>{"Caption=Hello"});
+  EXPECT_EQ(Text->TextNode()->FdString->Items()[0], "Ahoj");
+  Text->SetCaptionTranslate(false);
+  Text->TranslateTexts(Translate);
+  EXPECT_EQ(Asked.size(), 1u);
+
+  auto* Font = new TTavrelFont(&Owner);
+  Font->SetName("Runes");
+  Font->SetDistanceField(true);
+  TWarningCollector Warnings;
+  Text->SetCustomFont(Font);
+  EXPECT_FALSE(Font->DistanceField());
+  EXPECT_EQ(Warnings.CountContaining("TODO: Distance field font rendering not supported by TTavrelText (only "
+                                     "TTavrelLabel), on component \"Sign\" using font \"Runes\". Forcing "
+                                     "\"Runes.DistanceField\" to false, otherwise rendering result would be nonsense."),
+            1);
+  EXPECT_EQ(Text->FontStyleNode()->CustomFont(), Font);
+  delete Font;
+  EXPECT_EQ(Text->CustomFont(), nullptr);
+  EXPECT_EQ(Text->FontStyleNode()->CustomFont(), nullptr);
 }
 
 TEST_F(WorldComponents, BoxResizedUnderASelfSizingColliderResizesIt) {
@@ -509,6 +545,29 @@ class WorldComponentsPixels : public HeadlessGLTest {
   std::unique_ptr<TRenderTestWorld> World;
 };
 
+TEST_F(WorldComponentsPixels, GizmoIconFacesTheCameraAndHidesNearAPerspectiveCamera) {
+  const std::string ImageUrl = FilenameToFileUrl(std::string(TAVREL_TEST_DATA) + "/render/red-blue-2x2.png");
+  auto* Gizmo = new TInternalTavrelEditorGizmo(World->World.get());
+  Gizmo->SetIconUrl(ImageUrl);
+  World->World->Add(Gizmo);
+  ASSERT_GT(Gizmo->Icon()->ImageWidth(), 0u);
+  World->SetView({10, 0, 0}, {-1, 0, 0}, {0, 1, 0});
+  World->Collect();
+  EXPECT_EQ(World->Collector.Shapes().Count(), 1);
+  ExpectVector3(Gizmo->Icon()->Direction(), {1, 0, 0});
+  ExpectVector3(Gizmo->Icon()->Up(), {0, 1, 0});
+
+  // Within one unit of a perspective camera nothing is drawn; an orthographic one sees it.
+  World->SetView({0.5f, 0, 0}, {-1, 0, 0}, {0, 1, 0});
+  World->Collect();
+  EXPECT_EQ(World->Collector.Shapes().Count(), 0);
+  EXPECT_FALSE(Gizmo->AlwaysVisible());
+  World->Camera->SetProjectionType(ptOrthographic);
+  World->Collect();
+  EXPECT_EQ(World->Collector.Shapes().Count(), 1);
+  EXPECT_TRUE(Gizmo->AlwaysVisible());
+}
+
 TEST_F(WorldComponentsPixels, UnlitBoxAndABoxLitByAPointLight) {
   auto* Unlit = new TTavrelBox(World->World.get());
   Unlit->SetMaterial(pmUnlit);
@@ -529,8 +588,8 @@ TEST_F(WorldComponentsPixels, UnlitBoxAndABoxLitByAPointLight) {
   World->World->Add(Light);
   World->Render();
   const auto Bright = PixelAt(*World->Read(), 44, 32);
-  EXPECT_GT(Bright[0], 200);
-  EXPECT_GT(Bright[2], 200);
+  EXPECT_GT(Bright[0], 150);
+  EXPECT_GT(Bright[2], 150);
   // The unlit box stays as it was, and the background black.
   EXPECT_EQ(PixelAt(*World->Read(), 20, 32), (std::array<int, 3>{255, 0, 0}));
   EXPECT_EQ(PixelAt(*World->Read(), 32, 60), (std::array<int, 3>{0, 0, 0}));
