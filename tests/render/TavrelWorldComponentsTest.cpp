@@ -2,6 +2,9 @@
 // gizmos and the joint tool, the image transform, background, fog, editor gizmo and lights.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -10,6 +13,7 @@
 #include "base/TavrelUtils.h"
 #include "files/FilesTestUtils.h"
 #include "files/TavrelComponentSerialize.h"
+#include "files/TavrelFileMonitor.h"
 #include "files/TavrelUriUtils.h"
 #include "glbase/GLBaseTestUtils.h"
 #include "render/RenderTestUtils.h"
@@ -274,6 +278,23 @@ TEST_F(WorldComponents, DesignFactoryMakesUnitPrimitives) {
   EXPECT_EQ(Box->RenderOptions()->WireframeEffect(), weWireframeOnly);
 }
 
+TEST_F(WorldComponents, CaptionsOfTheDesignRegistry) {
+  const auto Path = [](const TClassInfo& Class) {
+    std::vector<std::vector<std::string>> Found;
+    for (const auto& E : RegisteredComponents())
+      if (E->ComponentClass == &Class) Found.push_back(E->Caption);
+    return Found;
+  };
+  using TPaths = std::vector<std::vector<std::string>>;
+  // Registered once, however often the renderer registers.
+  RegisterRender();
+  EXPECT_EQ(Path(TTavrelBox::StaticClassInfo()), (TPaths{{"Box"}}));
+  EXPECT_EQ(Path(TTavrelImageTransform::StaticClassInfo()), (TPaths{{"Image"}}));
+  EXPECT_EQ(Path(TTavrelFog::StaticClassInfo()), (TPaths{{"Fog"}}));
+  EXPECT_EQ(Path(TTavrelSpotLight::StaticClassInfo()), (TPaths{{"Light", "Spot"}}));
+  EXPECT_EQ(Path(TTavrelDirectionalLight::StaticClassInfo()), (TPaths{{"Light", "Directional"}}));
+}
+
 TEST_F(WorldComponents, JointToolSphereIsUnlitInTheFrontLayer) {
   auto* Tool = new TTavrelJointTool(&Owner);
   auto* Sphere = dynamic_cast<TTavrelSphere*>(Tool->Sphere());
@@ -383,6 +404,31 @@ TEST_F(ImageTransform, UnreadableImageHidesWithTheImageWarning) {
   EXPECT_EQ(T->ImageWidth(), 0u);
   T->SetUrl(ImageUrl);
   EXPECT_EQ(T->ImageWidth(), 200u);
+}
+
+TEST_F(ImageTransform, ChangedFileIsLoadedAgain) {
+  // A fresh monitor, switched on (others of this process may have asked to watch already).
+  FinalizeFileMonitor();
+  {
+    TWarningCollector Quiet;
+    FileMonitor().MakePossiblyEnabled();
+  }
+  FileMonitor().SetEnabled(true);
+  auto* T = new TTavrelImageTransform(&Owner);
+  T->SetUrl(ImageUrl);
+  EXPECT_EQ(FileMonitor().WatchedCount(), 1);
+  TRGBImage Square(50, 50);
+  Square.Clear({0, 255, 0, 255});
+  SaveImage(Square, ImageUrl);
+  // A modification time surely different from the first file's.
+  const timespec Times[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, UrlToLocalFilename(ImageUrl).c_str(), Times, 0), 0);
+  FileMonitor().CheckChanges();
+  EXPECT_EQ(T->ImageWidth(), 50u);
+  ExpectVector3(T->Coordinate()->FdPoint->Items()[2], {25, 25, 0});
+  delete T;
+  EXPECT_EQ(FileMonitor().WatchedCount(), 0);
+  FileMonitor().SetEnabled(false);
 }
 
 // ---------------------------------------------------------------------------------------------
