@@ -279,6 +279,7 @@ void TGLShadowVolumeRenderer::RenderShapeShadowVolume(TShapeShadowVolumes& Shape
   const TEdgeList& Manifold = ShapeShadowVolumes.ManifoldEdges();
   for (int64_t I = 0; I < Manifold.Count(); ++I) {
     const TEdge& E = Manifold[I];
+    if (E.TriangleIndex[0] >= Count || E.TriangleIndex[1] >= Count) continue;
     const bool Facing0 = FFacing[E.TriangleIndex[0]], Facing1 = FFacing[E.TriangleIndex[1]];
     if (Facing0 == Facing1) continue;
     const TVector3* P = &FPoints[int64_t{E.TriangleIndex[0]} * 3];
@@ -292,6 +293,7 @@ void TGLShadowVolumeRenderer::RenderShapeShadowVolume(TShapeShadowVolumes& Shape
   const TEdgeList& Border = ShapeShadowVolumes.BorderEdges();
   for (int64_t I = 0; I < Border.Count(); ++I) {
     const TEdge& E = Border[I];
+    if (E.TriangleIndex[0] >= Count) continue;
     if (!FFacing[E.TriangleIndex[0]]) continue;
     const TVector3* P = &FPoints[int64_t{E.TriangleIndex[0]} * 3];
     SideQuad(P[(E.VertexIndex + 1) % 3], P[E.VertexIndex]);

@@ -805,6 +805,13 @@ class TScreenEffectResources {
  public:
   static void Prepare(TTavrelRenderOptions* RenderOptions, TX3DNode* Node);
   static TScreenEffectResource* Get(TX3DNode* Node);
+
+  // Of a list of screen-effect nodes: how many have a ready shader (each prepared first), the
+  // program of the Index-th ready one (EInternalError "TTavrelScene.ScreenEffects: Invalid
+  // index" past them), whether a ready one needs the depth buffer.
+  static int32_t ReadyCount(const std::vector<TX3DNode*>& Nodes, TTavrelRenderOptions* RenderOptions);
+  static TX3DGLSLProgram* ReadyProgram(const std::vector<TX3DNode*>& Nodes, int32_t Index);
+  static bool ReadyNeedDepth(const std::vector<TX3DNode*>& Nodes);
 };
 
 }  // namespace tavrel

@@ -306,4 +306,30 @@ TScreenEffectResource* TScreenEffectResources::Get(TX3DNode* Node) {
   return Effect ? dynamic_cast<TScreenEffectResource*>(Effect->RendererResource()) : nullptr;
 }
 
+int32_t TScreenEffectResources::ReadyCount(const std::vector<TX3DNode*>& Nodes, TTavrelRenderOptions* RenderOptions) {
+  int32_t Count = 0;
+  for (TX3DNode* Node : Nodes) {
+    Prepare(RenderOptions, Node);
+    const TScreenEffectResource* R = Get(Node);
+    if (R && R->ShaderProgram) ++Count;
+  }
+  return Count;
+}
+
+TX3DGLSLProgram* TScreenEffectResources::ReadyProgram(const std::vector<TX3DNode*>& Nodes, int32_t Index) {
+  for (TX3DNode* Node : Nodes) {
+    const TScreenEffectResource* R = Get(Node);
+    if (R && R->ShaderProgram && Index-- == 0) return R->ShaderProgram.get();
+  }
+  throw EInternalError("TTavrelScene.ScreenEffects: Invalid index");
+}
+
+bool TScreenEffectResources::ReadyNeedDepth(const std::vector<TX3DNode*>& Nodes) {
+  for (TX3DNode* Node : Nodes) {
+    const TScreenEffectResource* R = Get(Node);
+    if (R && R->ShaderProgram && R->ScreenEffectNode->GetNeedsDepth()) return true;
+  }
+  return false;
+}
+
 }  // namespace tavrel

@@ -8,6 +8,7 @@
 #include "files/TavrelComponentSerialize.h"
 #include "files/TavrelUriUtils.h"
 #include "render/TavrelGLShapes.h"
+#include "render/TavrelInternalBackgroundRenderer.h"
 #include "render/TavrelShapesRenderer.h"
 #include "scene/TavrelInternalShapeOctree.h"
 #include "transform/TavrelCamera.h"
@@ -168,7 +169,8 @@ void TTavrelScene::FreeRendererResources() {
 
 void TTavrelScene::FreeResources(TSceneFreeResources Resources) {
   TTavrelSceneCore::FreeResources(Resources);
-  if (FBackgroundRenderer) FBackgroundRenderer->FreeResources();
+  // The texture data of the nodes covers the background's images.
+  if (Resources.Contains(frTextureDataInNodes) && FBackgroundRenderer) FBackgroundRenderer->FreeResources();
 }
 
 void TTavrelScene::PrepareResources(TPrepareResourcesOptions Options, TPrepareParams& Params) {
@@ -239,31 +241,14 @@ int32_t TTavrelScene::ScreenEffectsCount() {
   // Registers the scene for the context-close notification.
   TPrepareParams Nothing;
   TTavrelTransform::PrepareResources(TPrepareResourcesOptions{}, Nothing);
-  int32_t Result = 0;
-  for (int32_t I = 0; I < ScreenEffectNodes().Count(); ++I) {
-    TX3DNode* Node = ScreenEffectNodes()[I];
-    TScreenEffectResources::Prepare(FRenderOptions, Node);
-    if (TScreenEffectResource* R = TScreenEffectResources::Get(Node); R && R->ShaderProgram) ++Result;
-  }
-  return Result;
+  return TScreenEffectResources::ReadyCount(ScreenEffectNodes().Raw(), FRenderOptions);
 }
 
 TX3DGLSLProgram* TTavrelScene::ScreenEffects(int32_t Index) {
-  int32_t Ready = 0;
-  for (int32_t I = 0; I < ScreenEffectNodes().Count(); ++I)
-    if (TScreenEffectResource* R = TScreenEffectResources::Get(ScreenEffectNodes()[I]); R && R->ShaderProgram) {
-      if (Ready == Index) return R->ShaderProgram.get();
-      ++Ready;
-    }
-  throw EInternalError("TTavrelScene.ScreenEffects: Invalid index");
+  return TScreenEffectResources::ReadyProgram(ScreenEffectNodes().Raw(), Index);
 }
 
-bool TTavrelScene::ScreenEffectsNeedDepth() {
-  for (int32_t I = 0; I < ScreenEffectNodes().Count(); ++I)
-    if (TScreenEffectResource* R = TScreenEffectResources::Get(ScreenEffectNodes()[I]); R && R->ShaderProgram)
-      if (static_cast<TScreenEffectNode*>(ScreenEffectNodes()[I])->GetNeedsDepth()) return true;
-  return false;
-}
+bool TTavrelScene::ScreenEffectsNeedDepth() { return TScreenEffectResources::ReadyNeedDepth(ScreenEffectNodes().Raw()); }
 
 // ---------------------------------------------------------------------------------------------
 // Background
@@ -272,18 +257,14 @@ void TTavrelScene::PrepareBackground() {
   TAbstractBackgroundNode* Bound = BackgroundStack() ? BackgroundStack()->Top() : nullptr;
   if (FBackgroundValid && Bound == FBackgroundNode) return;
   if (FBackgroundValid) FreeRendererResources();
-  if (Bound && InternalCreateSceneBackgroundRenderer) FBackgroundRenderer = InternalCreateSceneBackgroundRenderer(Bound);
+  if (Bound) FBackgroundRenderer = CreateBackgroundRenderer(Bound);
   FBackgroundNode = Bound;
   FBackgroundValid = true;
 }
 
-TSceneBackgroundRenderer* TTavrelScene::InternalBackgroundRenderer() {
+TBackgroundRenderer* TTavrelScene::InternalBackgroundRenderer() {
   PrepareBackground();
-  if (FBackgroundNode && FBackgroundRenderer) {
-    int32_t Count = 0;
-    if (const TTransformation* T = NodeTransformation(FBackgroundNode, Count))
-      FBackgroundRenderer->UpdateTransform(*T);
-  }
+  if (FBackgroundNode && FBackgroundRenderer) FBackgroundRenderer->UpdateRotation(FBackgroundNode->TransformRotation());
   return FBackgroundRenderer.get();
 }
 

@@ -28,6 +28,7 @@
 namespace tavrel {
 
 class TAbstractBackgroundNode;
+class TBackgroundRenderer;
 class TDirectionalLightNode;
 class TFogFunctionality;
 class TGLShape;
@@ -44,16 +45,6 @@ TAVREL_ENUM(TUseHeadlight, hlOn, hlOff, hlMainScene)
 
 // Scenes render while this is set (true at start).
 inline bool InternalEnableRendering = true;
-
-// The object that draws a scene's bound background; the background library fills the factory
-// (without it a scene keeps no background renderer).
-class TSceneBackgroundRenderer : public TObject {
- public:
-  virtual void UpdateTransform(const TTransformation& Transformation) {}
-  virtual void FreeResources() {}
-};
-using TSceneBackgroundRendererFactory = std::unique_ptr<TSceneBackgroundRenderer> (*)(TAbstractBackgroundNode* Node);
-inline TSceneBackgroundRendererFactory InternalCreateSceneBackgroundRenderer = nullptr;
 
 // Render parameters with their own list of global lights.
 class TBasicRenderParams : public TRenderParams {
@@ -85,6 +76,7 @@ class TTavrelScene : public TTavrelSceneCore {
   };
 
   explicit TTavrelScene(TComponent* Owner);
+  // Out of line: the background renderer is only declared here.
   ~TTavrelScene() override;
   static void Publish(TPropertyTable& T);
   TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
@@ -141,7 +133,7 @@ class TTavrelScene : public TTavrelSceneCore {
   // --- background
 
   // The renderer of the bound background (with the node's transformation), or nullptr.
-  TSceneBackgroundRenderer* InternalBackgroundRenderer();
+  TBackgroundRenderer* InternalBackgroundRenderer();
 
   // --- render state (read by tests and the viewport)
 
@@ -204,7 +196,7 @@ class TTavrelScene : public TTavrelSceneCore {
   bool FPreparedRender = false;
   int32_t FInsidePrepareCount = 0;
   TAbstractBackgroundNode* FBackgroundNode = nullptr;
-  std::unique_ptr<TSceneBackgroundRenderer> FBackgroundRenderer;
+  std::unique_ptr<TBackgroundRenderer> FBackgroundRenderer;
   bool FBackgroundValid = false;
   int64_t FGeneratedTexturesUpdateFrameId = -1;
   // The world change counter each generated texture's functionality last saw.

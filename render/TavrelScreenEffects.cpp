@@ -93,32 +93,19 @@ void TTavrelScreenEffects::AddScreenEffect(TX3DNode* Node) {
 }
 
 int32_t TTavrelScreenEffects::SceneScreenEffectsCount() {
-  if (!FScreenEffectsScene) return 0;
-  int32_t Count = 0;
-  for (TX3DNode* Node : FScreenEffectsScene->ScreenEffectNodes().Raw()) {
-    TScreenEffectResources::Prepare(FRenderOptions.get(), Node);
-    const TScreenEffectResource* R = TScreenEffectResources::Get(Node);
-    if (R && R->ShaderProgram) ++Count;
-  }
-  return Count;
+  return FScreenEffectsScene ? TScreenEffectResources::ReadyCount(FScreenEffectsScene->ScreenEffectNodes().Raw(),
+                                                                  FRenderOptions.get())
+                             : 0;
 }
 
 TGLSLProgram* TTavrelScreenEffects::SceneScreenEffects(int32_t Index) {
-  if (FScreenEffectsScene)
-    for (TX3DNode* Node : FScreenEffectsScene->ScreenEffectNodes().Raw()) {
-      const TScreenEffectResource* R = TScreenEffectResources::Get(Node);
-      if (R && R->ShaderProgram && Index-- == 0) return R->ShaderProgram.get();
-    }
-  throw EInternalError("TTavrelScene.ScreenEffects: Invalid index");
+  static const std::vector<TX3DNode*> None;
+  return TScreenEffectResources::ReadyProgram(FScreenEffectsScene ? FScreenEffectsScene->ScreenEffectNodes().Raw() : None,
+                                              Index);
 }
 
 bool TTavrelScreenEffects::SceneScreenEffectsNeedDepth() {
-  if (!FScreenEffectsScene) return false;
-  for (TX3DNode* Node : FScreenEffectsScene->ScreenEffectNodes().Raw()) {
-    const TScreenEffectResource* R = TScreenEffectResources::Get(Node);
-    if (R && R->ShaderProgram && R->ScreenEffectNode->GetNeedsDepth()) return true;
-  }
-  return false;
+  return FScreenEffectsScene && TScreenEffectResources::ReadyNeedDepth(FScreenEffectsScene->ScreenEffectNodes().Raw());
 }
 
 int32_t TTavrelScreenEffects::ScreenEffectsCount() {

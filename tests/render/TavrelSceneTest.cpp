@@ -14,6 +14,7 @@
 #include "glbase/GLCallRecorder.h"
 #include "render/RenderTestUtils.h"
 #include "render/TavrelRenderModule.h"
+#include "render/TavrelInternalBackgroundRenderer.h"
 #include "render/TavrelScene.h"
 #include "render/TavrelShapesRenderer.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
@@ -596,6 +597,24 @@ TEST_F(SceneShadowVolumes, ShadowVolumesRenderShowsTheVolumesInTranslucentYellow
   EXPECT_LT(Middle[2], 3);
   // The second drawing of the volumes does not count.
   EXPECT_EQ(World->ShadowVolumeRenderer->CountScenes, 1);
+}
+
+}  // namespace
+}  // namespace tavrel::testing
+
+namespace tavrel::testing {
+namespace {
+
+TEST_F(SceneWorld, BackgroundRendererOfTheBoundBackground) {
+  TTavrelScene* Plain = Add(ColoredBox("0 0 0", "1 0 0"));
+  EXPECT_EQ(Plain->InternalBackgroundRenderer(), nullptr);
+  TTavrelScene* Scene = Add("Background { skyColor 0 0 1 }");
+  TBackgroundRenderer* R = Scene->InternalBackgroundRenderer();
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(Scene->InternalBackgroundRenderer(), R);
+  // Released with the other rendering resources, made again on the next request.
+  Scene->GLContextClose();
+  EXPECT_NE(Scene->InternalBackgroundRenderer(), nullptr);
 }
 
 }  // namespace
