@@ -398,7 +398,8 @@ TEST_F(ImageTransform, UnreadableImageHidesWithTheImageWarning) {
   T->SetUrl(FilenameToFileUrl(Broken));
   EXPECT_EQ(T->ImageWidth(), 0u);
   EXPECT_FALSE(T->ShapeNode()->FdVisible->Value());
-  EXPECT_GE(Warnings.Items.size(), 1u);
+  ASSERT_EQ(Warnings.CountContaining("Cannot load the texture"), 1);
+  EXPECT_NE(Warnings.Items.back().Message.find("broken.png"), std::string::npos) << Warnings.Items.back().Message;
   // A missing file the same way; a good URL afterwards shows again.
   T->SetUrl(FilenameToFileUrl(Dir.Path() + "/missing.png"));
   EXPECT_EQ(T->ImageWidth(), 0u);
