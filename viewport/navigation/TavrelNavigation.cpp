@@ -10,6 +10,7 @@
 #include "ui/TavrelInputs.h"
 #include "ui/TavrelUIContainer.h"
 #include "viewport/TavrelViewport.h"
+#include "viewport/navigation/TavrelExamineNavigation.h"
 #include "viewport/navigation/TavrelWalkNavigation.h"
 
 namespace tavrel {
@@ -229,8 +230,11 @@ TPropertyGroups TTavrelNavigation::PropertyGroups(const std::string& PropertyNam
 // Registration
 
 void RegisterNavigations() {
-  // Walk and fly come first in the designer's menu.
+  // The walk navigation's two entries ("Fly (Walk with Gravity=false)", "Walk") come first.
   RegisterWalkNavigations();
+  RegisterSerializableComponent(TTavrelExamineNavigation::StaticClassInfo(),
+                                std::vector<std::string>{"Navigation", "Examine"});
+  RegisterSerializableComponent(TTavrel2DNavigation::StaticClassInfo(), std::vector<std::string>{"Navigation", "2D"});
 }
 
 }  // namespace tavrel
