@@ -23,7 +23,6 @@ using testing::BoxWorld;
 using testing::TLogLines;
 using testing::TNavigationHarness;
 
-constexpr float Pi = std::numbers::pi_v<float>;
 
 // A flat ground whose top is y = 0, optionally a ledge of height LedgeHeight over z in [-3, -1].
 std::string GroundWorld(float LedgeHeight = 0) {
@@ -277,6 +276,18 @@ TEST_F(WalkNavigation, SecondMouseLookNavigationWarnsAndTakesNoLock) {
   EXPECT_FALSE(First->MouseLook());
   EXPECT_FALSE(First->LookLocked());
   Other.reset();
+}
+
+TEST_F(WalkNavigation, MouseLookPicksAtTheViewportCentre) {
+  TTavrelWalkNavigation* N = Open(BoxWorld({{{0, 1.6f, -5}, {1, 1, 1}}}));
+  H.Container.StoreMousePosition({10, 10});  // over nothing
+  H.V->ClearMouseRayHit();
+  EXPECT_EQ(H.V->MouseRayHit(), nullptr);
+  N->SetMouseLook(true);
+  ASSERT_TRUE(N->MouseLookInUse());
+  H.V->ClearMouseRayHit();
+  EXPECT_NE(H.V->MouseRayHit(), nullptr);
+  N->SetMouseLook(false);
 }
 
 TEST_F(WalkNavigation, StandingStillDoesNotMove) {
