@@ -275,6 +275,22 @@ TEST_F(WalkNavigation, SecondMouseLookNavigationWarnsAndTakesNoLock) {
   const_cast<TNotifyEventList&>(H.Container.PointerLock().Listeners()).CallAll(&H.Container);
   EXPECT_FALSE(First->MouseLook());
   EXPECT_FALSE(First->LookLocked());
+
+  // With the pointer-lock log on, activation and the release by a container change are logged.
+  SetLogPointerLock(true);
+  {
+    TLogLines Log;
+    First->SetMouseLook(true);
+    EXPECT_EQ(Log.CountContaining("Pointer lock (MouseLook) activation by First(TTavrelWalkNavigation)"), 1);
+    H.Container.Controls().Remove(H.V.get());
+    EXPECT_EQ(Log.CountContaining("Pointer lock (MouseLook) release by First(TTavrelWalkNavigation) due to Container "
+                                  "change"),
+              1);
+  }
+  SetLogPointerLock(false);
+  EXPECT_FALSE(First->LookLocked());
+  EXPECT_EQ(H.Container.PointerLock().Control(), nullptr);
+  EXPECT_FALSE(H.Container.PointerLock().Locked());
   Other.reset();
 }
 
