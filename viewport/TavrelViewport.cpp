@@ -17,7 +17,9 @@
 #include "ui/TavrelUILabel.h"
 #include "ui/TavrelUIShapes.h"
 #include "viewport/TavrelViewportEffects.h"
+#include "viewport/behaviors/TavrelBehaviors.h"
 #include "viewport/navigation/TavrelNavigation.h"
+#include "x3d/nodes/X3DSoundSources.h"
 #include "x3d/nodes/X3DTraverseState.h"
 
 namespace tavrel {
@@ -427,11 +429,14 @@ void RegisterViewport() {
   GInputInteract->Assign(keyNone, keyNone, std::string(), true, buttonLeft, mwNone);
   RegisterSerializableComponent(TTavrelViewport::StaticClassInfo(), std::vector<std::string>{"Viewport (3D)"});
   RegisterSerializableComponent(TTavrelViewport::StaticClassInfo(), std::vector<std::string>{"Viewport (2D)"});
+  RegisterBehaviors();
+  SetX3DSoundSourceFactory(&BehaviorsSoundSourceFactory());
 }
 
 void FinalizeViewport() {
   // The global shortcut list frees the shortcut.
   GInputInteract = nullptr;
+  if (X3DSoundSourceFactory() == &BehaviorsSoundSourceFactory()) SetX3DSoundSourceFactory(nullptr);
   GViewportRegistered = false;
 }
 
