@@ -19,6 +19,7 @@
 #include "viewport/TavrelViewportEffects.h"
 #include "viewport/behaviors/TavrelBehaviors.h"
 #include "viewport/navigation/TavrelNavigation.h"
+#include "viewport/navigation/TavrelTouchNavigation.h"
 #include "x3d/nodes/X3DSoundSources.h"
 #include "x3d/nodes/X3DTraverseState.h"
 
@@ -427,6 +428,7 @@ void RegisterViewport() {
   GViewportRegistered = true;
   GInputInteract = new TInputShortcut(nullptr, "Interact (press, open door)", "interact", sgGlobal3);
   GInputInteract->Assign(keyNone, keyNone, std::string(), true, buttonLeft, mwNone);
+  RegisterSerializableComponent(TTavrelTouchNavigation::StaticClassInfo(), "Touch Navigation");
   RegisterSerializableComponent(TTavrelViewport::StaticClassInfo(), std::vector<std::string>{"Viewport (3D)"});
   RegisterSerializableComponent(TTavrelViewport::StaticClassInfo(), std::vector<std::string>{"Viewport (2D)"});
   RegisterBehaviors();
