@@ -396,9 +396,9 @@ TEST(Behaviors, RegisteredForDesignsInOrder) {
   RegisterViewport();
   std::vector<std::string> Captions;
   for (const auto& R : RegisteredComponents())
-    for (const char* C : {"Sound Source", "Billboard", "Stick To Surface"})
+    for (const char* C : {"Touch Navigation", "Sound Source", "Billboard", "Stick To Surface"})
       if (R->Caption.size() == 1 && R->Caption[0] == C) Captions.push_back(C);
-  EXPECT_EQ(Captions, (std::vector<std::string>{"Sound Source", "Billboard", "Stick To Surface"}));
+  EXPECT_EQ(Captions, (std::vector<std::string>{"Touch Navigation", "Sound Source", "Billboard", "Stick To Surface"}));
 }
 
 }  // namespace

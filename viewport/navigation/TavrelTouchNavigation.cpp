@@ -31,7 +31,8 @@ bool PublishedBoolean(const TObject* Object, std::string_view Name, bool Default
 // The theme's image of this kind: width and height, 0 when it has none.
 void ThemeImageSize(const TTavrelUserInterface* Control, TThemeImage Kind, float& Width, float& Height) {
   Width = Height = 0;
-  TTavrelImagePersistent* Images = Control->GetTheme()->Images(Kind);
+  TTavrelTheme* Theme = Control->GetTheme();
+  TTavrelImagePersistent* Images = Theme ? Theme->Images(Kind) : nullptr;
   if (!Images || !Images->DrawableImage() || !Images->Image()) return;
   Width = static_cast<float>(Images->Image()->Width());
   Height = static_cast<float>(Images->Image()->Height());
@@ -137,6 +138,7 @@ bool TTavrelTouchControl::Motion(const TInputMotion& Event) {
 
 void TTavrelTouchControl::Render() {
   TTavrelUserInterface::Render();
+  if (!GetTheme()) return;
   const TFloatRectangle Rect = RenderRectangle();
   GetTheme()->Draw(Rect, OuterImage(), UIScale());
   // Only the drawn knob stays within the ring; the input uses the whole offset.
