@@ -69,6 +69,13 @@ TEST(Billboard, DefaultAxisKeepsUprightFreeAxisTiltsAndRolls) {
   }
   B->BeforeRender(Camera, Identity);
   EXPECT_TRUE(VectorNear(T->Up(), TVector3(0, 1, 0)));
+  // Looking straight along the axis, or from the parent's own place, still keeps it upright.
+  B->BeforeRender(CameraAt(TVector3{0, 10, 0}, TVector3{0, -1, 0}, TVector3{0, 0, -1}), Identity);
+  EXPECT_TRUE(VectorNear(T->Up(), TVector3(0, 1, 0))) << T->Rotation().ToString();
+  B->SetMatchCameraDirection(false);
+  B->BeforeRender(CameraAt(TVector3{0, 0, 0}, TVector3{0, 0, -1}, TVector3{0, 1, 0}), Identity);
+  EXPECT_TRUE(VectorNear(T->Up(), TVector3(0, 1, 0))) << T->Rotation().ToString();
+  B->SetMatchCameraDirection(true);
 
   B->SetAxisOfRotation(TVector3{0, 0, 0});
   B->BeforeRender(Camera, Identity);
@@ -349,6 +356,15 @@ TEST_F(SoundSourceTest, DestroyingStopsFollowersKeepsOthersAndPlayNeedsAParent) 
   TTavrelPlayingSoundSource* Stays = NewPlayback(false);
   Source->Play(Follows);
   Source->Play(Stays);
+  // A playback on the stack leaves the source when it goes.
+  {
+    TTavrelPlayingSoundSource Local(nullptr);
+    Local.SetSound(Sound);
+    Local.SetLoop(true);
+    Source->Play(&Local);
+    ASSERT_TRUE(Local.Playing());
+    EXPECT_EQ(Source->PlayingSounds().size(), 3u);
+  }
   // A playback that frees itself when it stops.
   auto* Once = new TTavrelPlayingSoundSource(nullptr);
   Once->SetSound(Sound);

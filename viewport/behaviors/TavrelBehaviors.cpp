@@ -73,8 +73,6 @@ void TTavrelBillboard::BeforeRender(const TViewVectors& CameraView, const TTrans
     U = FAxisOfRotation;
     MakeVectorOrthogonal(D, U);
   }
-  // A camera looking along the axis (or standing on it) leaves no direction to turn to.
-  if (D.IsPerfectlyZero() || U.IsPerfectlyZero()) return;
   P->SetRotation(P->RotationFromDirectionUp(D, U));
 }
 
