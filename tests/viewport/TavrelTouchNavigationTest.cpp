@@ -2,12 +2,14 @@
 // automatic interface following the navigation kind, and rings without room for the knob.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "base/TavrelExceptions.h"
 #include "glbase/TavrelImagePersistent.h"
 #include "images/TavrelImages.h"
+#include "render/TavrelRenderModule.h"
 #include "viewport/ViewportTestUtils.h"
 #include "viewport/navigation/TavrelTouchNavigation.h"
 
@@ -230,6 +232,72 @@ TEST_F(TouchNavigationTest, AutoInterfaceFollowsTheNavigationAtTheNextUpdate) {
   delete Viewport;
   EXPECT_EQ(Touch->Viewport(), nullptr);
   Step();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawn on the headless context
+
+class TouchControlsRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string Reason;
+    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+    RegisterRender();
+    RegisterUIControls();
+    Harness = std::make_unique<testing::TScreenEffectsHarness>(256, 256);
+    Touch = std::make_unique<TTavrelTouchNavigation>(nullptr);
+    Touch->SetFullSize(true);
+    Harness->Container.Controls().InsertFront(Touch.get());
+  }
+  void TearDown() override {
+    Touch.reset();
+    Harness.reset();
+  }
+  // The frame with Control dragged by Delta from rest.
+  std::unique_ptr<TRGBImage> FrameDragged(TTouchControl* Control, const TVector2& Delta) {
+    Control->Release(InputMouseButton(TVector2{0, 0}, buttonLeft, 0, {}));
+    if (!Delta.IsPerfectlyZero()) Drag(Control, Delta);
+    Harness->Container.EventUpdate();
+    return Harness->Frame();
+  }
+  static bool Same(const TRGBImage& A, const TRGBImage& B) {
+    return std::memcmp(A.RawPixels(), B.RawPixels(), A.Size()) == 0;
+  }
+
+  std::unique_ptr<testing::TScreenEffectsHarness> Harness;
+  std::unique_ptr<TTavrelTouchNavigation> Touch;
+};
+
+TEST_F(TouchControlsRender, KnobStaysInTheRingFlyIgnoresSideways) {
+  Touch->SetTouchInterface(tiFlyWalk);
+  TTouchControl* Walk = Touch->RightTouchCtl();
+  TTouchControl* Fly = Touch->LeftTouchCtl();
+  const float R = Walk->MaxOffsetDist();
+  ASSERT_GT(R, 4);
+  const auto Rest = FrameDragged(Walk, TVector2{0, 0});
+  const auto AtEdge = FrameDragged(Walk, TVector2{0, R});
+  const auto Beyond = FrameDragged(Walk, TVector2{0, 5 * R});
+  EXPECT_FALSE(Same(*Rest, *AtEdge));
+  EXPECT_TRUE(Same(*AtEdge, *Beyond));
+  FrameDragged(Walk, TVector2{0, 0});
+
+  const float FlyR = Fly->MaxOffsetDist();
+  const auto Up = FrameDragged(Fly, TVector2{0, FlyR / 2});
+  const auto UpAndSideways = FrameDragged(Fly, TVector2{FlyR / 2, FlyR / 2});
+  EXPECT_TRUE(Same(*Up, *UpAndSideways));
+}
+
+TEST_F(TouchControlsRender, PointerOverAControlIsOverTheGizmo) {
+  Touch->SetTouchInterface(tiWalk);
+  Harness->Container.EventUpdate();
+  const TFloatRectangle Rect = Touch->RightTouchCtl()->RenderRectangle();
+  ASSERT_GT(Rect.Width, 0);
+  Harness->Container.StoreMousePosition(Rect.Center());
+  Harness->Container.UpdateFocusAndMouseCursor();
+  EXPECT_TRUE(TTavrelTouchNavigation::MouseOverTouchGizmo(&Harness->Container));
+  Harness->Container.StoreMousePosition(TVector2{1, 250});
+  Harness->Container.UpdateFocusAndMouseCursor();
+  EXPECT_FALSE(TTavrelTouchNavigation::MouseOverTouchGizmo(&Harness->Container));
 }
 
 }  // namespace
