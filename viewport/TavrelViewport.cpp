@@ -458,6 +458,7 @@ void RegisterViewport() {
   RegisterSerializableComponent(TTavrelTouchNavigation::StaticClassInfo(), "Touch Navigation");
   RegisterSerializableComponent(TTavrelViewport::StaticClassInfo(), std::vector<std::string>{"Viewport (3D)"});
   RegisterSerializableComponent(TTavrelViewport::StaticClassInfo(), std::vector<std::string>{"Viewport (2D)"});
+  RegisterNavigations();
   RegisterBehaviors();
   SetX3DSoundSourceFactory(&BehaviorsSoundSourceFactory());
 }

@@ -145,6 +145,11 @@ class TTavrelViewport : public TTavrelScreenEffects {
   void ReplaceNavigation(TTavrelNavigation* Navigation);
   void EnsureDefaultCamera();
   virtual void SetupDefaultCamera() {}
+  // Design mode (inside the visual editor): the editor's own camera and the one navigation that
+  // moves it; null until the design mode makes them.
+  bool InternalDesignMode() const { return FDesignMode; }
+  TTavrelCamera* InternalDesignCamera() const { return FInternalDesignCamera; }
+  TTavrelNavigation* InternalDesignNavigation() const { return FInternalDesignNavigation; }
 
   // --- picking and pointer input
 
@@ -325,6 +330,8 @@ class TTavrelViewport : public TTavrelScreenEffects {
   TTavrelLabel* FNoCameraLabel = nullptr;
 
   bool FDesignMode = false;
+  TTavrelCamera* FInternalDesignCamera = nullptr;
+  TTavrelNavigation* FInternalDesignNavigation = nullptr;
   bool FDefaultCameraApplied = false;
   bool FResourcesPrepared = false;
   bool FWarningZFarInfinityDone = false;

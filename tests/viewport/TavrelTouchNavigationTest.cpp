@@ -11,6 +11,7 @@
 #include "images/TavrelImages.h"
 #include "render/TavrelRenderModule.h"
 #include "viewport/ViewportTestUtils.h"
+#include "viewport/navigation/TavrelExamineNavigation.h"
 #include "viewport/navigation/TavrelTouchNavigation.h"
 
 namespace tavrel {
@@ -204,9 +205,14 @@ TEST_F(TouchNavigationTest, RingsWithoutRoomGiveNoInput) {
 }
 
 TEST_F(TouchNavigationTest, AutoInterfaceFollowsTheNavigationAtTheNextUpdate) {
-  Navigation->Kind = snExamine;
+  auto* Examine = new TTavrelExamineNavigation(&Owner);
+  Viewport->ReplaceNavigation(Examine);
   Touch->SetAutoTouchInterface(true);
   EXPECT_EQ(Touch->TouchInterface(), tiPan);
+  Examine->SetTurntableMode(true);
+  Touch->SetAutoExamineTouchInterface(tiWalkRotate);
+  EXPECT_EQ(Touch->TouchInterface(), tiWalkRotate);
+  Touch->SetAutoExamineTouchInterface(tiPan);
   // A walk navigation replaces the examine one: the controls change at the next update.
   auto* Walk = new TSensorNavigation(&Owner);
   Walk->Kind = snWalk;
@@ -217,8 +223,20 @@ TEST_F(TouchNavigationTest, AutoInterfaceFollowsTheNavigationAtTheNextUpdate) {
   EXPECT_EQ(Touch->LeftTouchCtl(), nullptr);
   ASSERT_NE(Touch->RightTouchCtl(), nullptr);
   EXPECT_EQ(Touch->RightTouchCtl()->TouchMode(), ctcmWalking);
-  // Without gravity it flies.
+  // Without gravity it flies; without input it is none.
   Walk->SetGravity(false);
+  Step();
+  EXPECT_EQ(Touch->TouchInterface(), tiFlyWalk);
+  Walk->SetInput({});
+  Step();
+  EXPECT_EQ(Touch->TouchInterface(), tiNone);
+  Walk->SetInput(TNavigationInputs{niNormal});
+  Step();
+  EXPECT_EQ(Touch->TouchInterface(), tiFlyWalk);
+  Viewport->ReplaceNavigation(new TTavrel2DNavigation(&Owner));
+  Step();
+  EXPECT_EQ(Touch->TouchInterface(), tiNone);
+  Viewport->ReplaceNavigation(Walk);
   Step();
   EXPECT_EQ(Touch->TouchInterface(), tiFlyWalk);
   Viewport->ReplaceNavigation(nullptr);

@@ -1,12 +1,11 @@
 #include "viewport/navigation/TavrelTouchNavigation.h"
 
-#include <cstring>
-
 #include "base/TavrelExceptions.h"
 #include "glbase/TavrelImagePersistent.h"
 #include "images/TavrelImages.h"
 #include "ui/TavrelUIContainer.h"
 #include "viewport/TavrelViewport.h"
+#include "viewport/navigation/TavrelExamineNavigation.h"
 #include "viewport/navigation/TavrelNavigation.h"
 
 namespace tavrel {
@@ -15,12 +14,6 @@ namespace tavrel {
 // The navigation kind
 
 namespace {
-
-bool ClassNamed(const TObject* Object, const char* Name) {
-  for (const TClassInfo* C = &Object->ClassInfo(); C; C = C->Parent)
-    if (std::strcmp(C->Name, Name) == 0) return true;
-  return false;
-}
 
 // The published Boolean Name of Object; Default when it has none.
 bool PublishedBoolean(const TObject* Object, std::string_view Name, bool Default) {
@@ -45,13 +38,15 @@ TNavigationType ViewportNavigationType(const TTavrelViewport* Viewport) {
   if (!Navigation) return ntNone;
   switch (Navigation->SceneNavigationKind()) {
     case snExamine:
-      if (ClassNamed(Navigation, "TTavrel2DNavigation")) return nt2D;
-      return PublishedBoolean(Navigation, "Turntable", false) ? ntTurntable : ntExamine;
-    case snWalk: {
-      if (const TPropInfo* Input = FindPropertyInfo(Navigation, "Input"))
-        if (PropertyGetOrdinal(Navigation, *Input) == 0) return ntNone;
+      if (Navigation->InheritsFrom(TTavrel2DNavigation::StaticClassInfo())) return nt2D;
+      if (Navigation->InheritsFrom(TTavrelExamineNavigation::StaticClassInfo()) &&
+          static_cast<const TTavrelExamineNavigation*>(Navigation)->TurntableMode())
+        return ntTurntable;
+      return ntExamine;
+    case snWalk:
+      // A walk navigation without input is the "none" kind.
+      if (Navigation->Input().Empty()) return ntNone;
       return PublishedBoolean(Navigation, "Gravity", true) ? ntWalk : ntFly;
-    }
     default:
       return ntNone;
   }

@@ -20,9 +20,9 @@ class TTavrelViewport;
 enum TNavigationType : uint8_t { ntExamine, ntTurntable, ntWalk, ntFly, nt2D, ntNone };
 TAVREL_ENUM(TNavigationType, ntExamine, ntTurntable, ntWalk, ntFly, nt2D, ntNone)
 
-// The kind of Viewport's current navigation: an examine one (turntable when its "Turntable" is
-// set; a 2D navigation is 2D), a walk one (walk with "Gravity", fly without, none when its
-// "Input" is empty), none for no navigation or another kind.
+// The kind of Viewport's current navigation: an examine one (turntable in turntable mode; a 2D
+// navigation is 2D), a walk one (walk with its published "Gravity", fly without, none when its
+// Input is empty), none for no navigation or another kind.
 TNavigationType ViewportNavigationType(const TTavrelViewport* Viewport);
 
 enum TTouchInterface : uint8_t { tiNone, tiWalk, tiWalkRotate, tiFlyWalk, tiPan };
