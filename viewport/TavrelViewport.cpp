@@ -18,7 +18,10 @@
 #include "ui/TavrelUILabel.h"
 #include "ui/TavrelUIShapes.h"
 #include "viewport/TavrelViewportEffects.h"
+#include "viewport/behaviors/TavrelBehaviors.h"
 #include "viewport/navigation/TavrelNavigation.h"
+#include "viewport/navigation/TavrelTouchNavigation.h"
+#include "x3d/nodes/X3DSoundSources.h"
 #include "x3d/nodes/X3DTraverseState.h"
 
 namespace tavrel {
@@ -452,14 +455,18 @@ void RegisterViewport() {
   GViewportRegistered = true;
   GInputInteract = new TInputShortcut(nullptr, "Interact (press, open door)", "interact", sgGlobal3);
   GInputInteract->Assign(keyNone, keyNone, std::string(), true, buttonLeft, mwNone);
+  RegisterSerializableComponent(TTavrelTouchNavigation::StaticClassInfo(), "Touch Navigation");
   RegisterSerializableComponent(TTavrelViewport::StaticClassInfo(), std::vector<std::string>{"Viewport (3D)"});
   RegisterSerializableComponent(TTavrelViewport::StaticClassInfo(), std::vector<std::string>{"Viewport (2D)"});
   RegisterNavigations();
+  RegisterBehaviors();
+  SetX3DSoundSourceFactory(&BehaviorsSoundSourceFactory());
 }
 
 void FinalizeViewport() {
   // The global shortcut list frees the shortcut.
   GInputInteract = nullptr;
+  if (X3DSoundSourceFactory() == &BehaviorsSoundSourceFactory()) SetX3DSoundSourceFactory(nullptr);
   GViewportRegistered = false;
 }
 
