@@ -40,8 +40,15 @@ class BackgroundRenderer : public testing::RendererTest {
     Camera.FromViewVectors({0, 0, 0}, Direction, Up, Projection.Matrix(1));
     Camera.RotationOnly = true;
     RenderContext()->Clear(TClearBuffers{cbColor, cbDepth}, TTavrelColor{0, 0, 0, 1});
-    Background.Render(Camera, false, TFloatRectangle(0, 0, Size, Size), Projection, *Renderer);
+    Background.Render(Camera, Wireframe, TFloatRectangle(0, 0, Size, Size), Projection, Collector, PassCollector,
+                      ShapesRenderer);
     return Read();
+  }
+  void TearDown() override {
+    ShapesRenderer.GLContextClose();
+    Collector.Clear();
+    PassCollector.Clear();
+    testing::RendererTest::TearDown();
   }
   static int32_t PointCount(TBackgroundRenderer& Background) {
     TShapeNode* Shape = static_cast<TBackground3D&>(Background).SkyGroundShape();
@@ -49,6 +56,10 @@ class BackgroundRenderer : public testing::RendererTest {
     auto* Geometry = static_cast<TIndexedFaceSetNode*>(Shape->GetGeometry());
     return static_cast<int32_t>(static_cast<TCoordinateNode*>(Geometry->FdCoord->Value())->FdPoint->Items().Count());
   }
+  bool Wireframe = false;
+  TShapesCollector Collector{true};
+  TShapesCollector PassCollector{false};
+  TShapesRenderer ShapesRenderer;
 };
 
 TEST_F(BackgroundRenderer, OneSkyColourOnlyClears) {
