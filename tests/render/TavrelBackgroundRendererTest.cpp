@@ -202,5 +202,47 @@ TEST_F(BackgroundRenderer, ImageBackgroundFillsTheViewportWhateverTheCamera) {
   EXPECT_EQ(B2.TextureCoordinate()->FdPoint->Items().Count(), 4);
 }
 
+
+// The shapes renderer draws the background unsorted and without occlusion culling, and gets its
+// own settings back; the image's colour alpha blends it in the second pass; in wireframe mode
+// the sky is only lines.
+TEST_F(BackgroundRenderer, PassesOfTheShapesRendererBlendingAndWireframe) {
+  std::unique_ptr<TBackgroundRenderer> Half =
+      Create("texture PixelTexture { image 1 1 3 0xFF0000 } color 1 1 1 0.5", "ImageBackground");
+  ShapesRenderer.SetOcclusionCulling(true);
+  ShapesRenderer.OcclusionSort = sort3D;
+  ShapesRenderer.BlendingSort = sort2D;
+  RenderContext()->Clear(TClearBuffers{cbColor}, TTavrelColor{0, 0, 1, 1});
+  TProjection Projection;
+  TRenderingCamera Camera;
+  Camera.FromViewVectors({0, 0, 0}, {0, 0, -1}, {0, 1, 0}, Projection.Matrix(1));
+  Half->Render(Camera, false, TFloatRectangle(0, 0, Size, Size), Projection, Collector, PassCollector,
+               ShapesRenderer);
+  const std::array<int, 3> Blended = PixelAt(*Read(), 16, 16);
+  EXPECT_NEAR(Blended[0], 128, 2);
+  EXPECT_EQ(Blended[1], 0);
+  EXPECT_NEAR(Blended[2], 128, 2);
+  ASSERT_EQ(Collector.Shapes().Count(), 1);
+  EXPECT_TRUE(ShapesRenderer.OcclusionCulling());
+  EXPECT_EQ(ShapesRenderer.OcclusionSort, sort3D);
+  EXPECT_EQ(ShapesRenderer.BlendingSort, sort2D);
+  EXPECT_FLOAT_EQ(static_cast<TBackground2D&>(*Half).Material()->FdTransparency->Value(), 0.5f);
+
+  // A two-colour sky: filled it covers every pixel, as lines most stay the clear colour.
+  std::unique_ptr<TBackgroundRenderer> Sky = Create("skyColor [ 0 1 0, 0 1 0 ] skyAngle [ 1.5708 ]");
+  const auto GreenPixels = [](const TRGBImage& Image) {
+    int Count = 0;
+    for (uint32_t Y = 0; Y < Image.Height(); ++Y)
+      for (uint32_t X = 0; X < Image.Width(); ++X) Count += PixelAt(Image, X, Y)[1] > 128 ? 1 : 0;
+    return Count;
+  };
+  EXPECT_EQ(GreenPixels(*Draw(*Sky, {0, 0, -1}, {0, 1, 0})), Size * Size);
+  Wireframe = true;
+  const int Lines = GreenPixels(*Draw(*Sky, {0, 0, -1}, {0, 1, 0}));
+  EXPECT_GT(Lines, 0);
+  EXPECT_LT(Lines, Size * Size / 2);
+  EXPECT_EQ(static_cast<TBackgroundScene&>(*Sky).RenderOptions()->WireframeEffect(), weWireframeOnly);
+}
+
 }  // namespace
 }  // namespace tavrel
