@@ -91,7 +91,8 @@ void TBackgroundScene::Render(TRenderingCamera& RenderingCamera, bool Wireframe,
     PassParams.Init();
     PassParams.UsingBlending = Pass == 1;
     PassCollector.Clear();
-    PassCollector.CollectFrom(ShapesCollector, static_cast<uint8_t>(1 << Pass), PassParams.FilterShadowVolumesReceivers);
+    PassCollector.CollectFrom(ShapesCollector, static_cast<uint8_t>(1 << Pass),
+                              PassParams.FilterShadowVolumesReceivers);
     ShapesRenderer.Render(PassCollector, P, PassParams);
   }
 }

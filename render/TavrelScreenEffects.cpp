@@ -65,11 +65,7 @@ TTavrelScreenEffects::TTavrelScreenEffects(TComponent* Owner)
 TTavrelScreenEffects::~TTavrelScreenEffects() {
   if (TTavrelApplicationProperties* A = ApplicationProperties(false))
     A->OnGLContextCloseNotify().Remove({this, &TTavrelScreenEffects::ContextCloseNotify});
-  if (!ComponentState().Contains(csDestroying)) {
-    // Made on the stack: the effects scene (owned) still holds its nodes' programs.
-    if (FScreenEffectsScene) FScreenEffectsScene->GLContextClose();
-    ReleaseGL();
-  }
+  if (!ComponentState().Contains(csDestroying)) ReleaseGL();
 }
 
 void TTavrelScreenEffects::BeforeDestruction() {
@@ -142,7 +138,8 @@ void TTavrelScreenEffects::Update(float SecondsPassed, bool& HandleInput) {
 
 void TTavrelScreenEffects::BeforeRender() {
   TTavrelUserInterface::BeforeRender();
-  if (FScreenEffectsScene) FScreenEffectsScene->PrepareResources(TPrepareResourcesOptions{prScreenEffects}, *FPrepareParams);
+  if (FScreenEffectsScene)
+    FScreenEffectsScene->PrepareResources(TPrepareResourcesOptions{prScreenEffects}, *FPrepareParams);
 }
 
 void TTavrelScreenEffects::WarnCannotRun(TCannotRun Cause, const std::string& Message) {
