@@ -244,5 +244,25 @@ TEST_F(BackgroundRenderer, PassesOfTheShapesRendererBlendingAndWireframe) {
   EXPECT_EQ(static_cast<TBackgroundScene&>(*Sky).RenderOptions()->WireframeEffect(), weWireframeOnly);
 }
 
+
+// The fixed-function pipeline draws the same background: the image over the viewport whatever
+// the camera, the sky's top colour straight up.
+class BackgroundRendererFixedFunction : public BackgroundRenderer {
+ protected:
+  BackgroundRendererFixedFunction() { FixedFunction = true; }
+};
+
+TEST_F(BackgroundRendererFixedFunction, ImageAndSky) {
+  ASSERT_TRUE(GLFeatures()->EnableFixedFunction);
+  std::unique_ptr<TBackgroundRenderer> Image =
+      Create("texture PixelTexture { image 1 1 3 0xFF8000 } color 1 1 1 1", "ImageBackground");
+  for (const TVector3& Direction : {TVector3{0, 0, -1}, TVector3{1, 0, 0}})
+    EXPECT_EQ(PixelAt(*Draw(*Image, Direction, {0, 1, 0}), 16, 16), (std::array<int, 3>{255, 128, 0}));
+  std::unique_ptr<TBackgroundRenderer> Sky = Create("skyColor [ 0 0 1, 0 1 1 ] skyAngle [ 1.5708 ]");
+  const std::array<int, 3> Zenith = PixelAt(*Draw(*Sky, {0, 1, 0}, {0, 0, 1}), 16, 16);
+  EXPECT_LE(Zenith[1], 12);
+  EXPECT_GE(Zenith[2], 253);
+}
+
 }  // namespace
 }  // namespace tavrel
