@@ -261,6 +261,17 @@ void TSoundEngine::UpdateListener(const TVector3& Position, const TVector3& Dire
   if (FIsContextOpenSuccess) FBackend->SetListener(Position, Direction, Up);
 }
 
+void TSoundEngine::SetInteractionFailedSound(TTavrelSound* Value) {
+  if (FInteractionFailedSound == Value) return;
+  if (!FInteractionFailedSoundObserver) {
+    FInteractionFailedSoundObserver = std::make_unique<TFreeNotificationObserver>(nullptr);
+    FInteractionFailedSoundObserver->OnFreeNotification = TFreeNotificationObserver::TFreeNotificationEvent::FromCallable(
+        this, [this](TFreeNotificationObserver*) { FInteractionFailedSound = nullptr; });
+  }
+  FInteractionFailedSound = Value;
+  FInteractionFailedSoundObserver->SetObserved(Value);
+}
+
 void TSoundEngine::SetPaused(bool Value) {
   if (Value == FPaused) return;
   FPaused = Value;

@@ -258,6 +258,10 @@ class TSoundEngine : public TSoundAllocator {
   // The default device and what the backend finds; built on first request.
   TSoundDeviceList& Devices();
   void UpdateListener(const TVector3& Position, const TVector3& Direction, const TVector3& Up);
+  // The listener of the last UpdateListener.
+  const TVector3& ListenerPosition() const { return FListenerPosition; }
+  const TVector3& ListenerDirection() const { return FListenerDirection; }
+  const TVector3& ListenerUp() const { return FListenerUp; }
   // Pausing closes the context; resuming reopens it when it was open at the pause.
   void SetPaused(bool Value);
   bool Paused() const { return FPaused; }
@@ -273,6 +277,11 @@ class TSoundEngine : public TSoundAllocator {
 
   // Called with the engine after every context open and close.
   TNotifyEventList& OnOpenClose() { return FOnOpenClose; }
+
+  // Played when a user's interaction (a press on the world) was handled by nothing; none by
+  // default. Forgotten when the sound is freed.
+  TTavrelSound* InteractionFailedSound() const { return FInteractionFailedSound; }
+  void SetInteractionFailedSound(TTavrelSound* Value);
 
  protected:
   void ContextOpenCore() override;
@@ -299,6 +308,8 @@ class TSoundEngine : public TSoundAllocator {
   TVector3 FListenerPosition{0, 0, 0};
   TVector3 FListenerDirection{0, 0, -1};
   TVector3 FListenerUp{0, 1, 0};
+  TTavrelSound* FInteractionFailedSound = nullptr;
+  std::unique_ptr<TFreeNotificationObserver> FInteractionFailedSoundObserver;
   float FDopplerFactor = 0.0f;
 };
 

@@ -26,6 +26,7 @@
 #include "scene/TavrelSceneModule.h"
 #include "scene/embedded/TavrelEmbeddedTextFont.h"
 #include "transform/TavrelTransform.h"
+#include "viewport/TavrelViewport.h"
 #include "window/TavrelWindow.h"
 #include "x3d/fields/X3DFields.h"
 #include "x3d/nodes/X3DNodes.h"
@@ -69,6 +70,8 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterScene();
   // Scene rendering: after the scene runtime it draws.
   RegisterRender();
+  // Viewport: the "interact" shortcut and the viewport classes, after the rendering they use.
+  RegisterViewport();
   // Model loaders: the model formats in the order of their table (the X3D ones last) and the
   // loader of numbered model sequences.
   RegisterModelLoaders();
@@ -79,6 +82,7 @@ void TavrelInitialize(int ArgC, char** ArgV) {
 void TavrelFinalize() {
   // Frees the registry of model formats.
   FinalizeModelLoaders();
+  FinalizeViewport();
   FinalizeRender();
   FinalizeScene();
   // Frees the shared nodes cache now, or when the last model held from it is given back.

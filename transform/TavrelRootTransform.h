@@ -46,6 +46,9 @@ class TTavrelAbstractRootTransform : public TTavrelTransform {
   // with the stamp they last applied.
   uint64_t CameraChangeStamp() const { return FCameraChangeStamp; }
   void InternalIncreaseCameraChangeStamp() { ++FCameraChangeStamp; }
+  // Grows whenever the headlight moves with the main camera (the viewport's camera hook tells).
+  uint64_t HeadlightChangeCounter() const { return FHeadlightChangeCounter; }
+  void InternalIncreaseHeadlightChangeCounter() { ++FHeadlightChangeCounter; }
   // The main camera's GravityUp, (0, 1, 0) without one.
   TVector3 GravityUp() const;
   // The index of GravityUp's component of the largest magnitude.
@@ -132,6 +135,7 @@ class TTavrelAbstractRootTransform : public TTavrelTransform {
   uint64_t FGeometryChangeCounter = 0;
   uint64_t FNonGeometryChangeCounter = 0;
   uint64_t FCameraChangeStamp = 0;
+  uint64_t FHeadlightChangeCounter = 0;
 };
 
 }  // namespace tavrel

@@ -1,0 +1,146 @@
+// The viewport's screen-space ambient occlusion and reflections: their place before the main
+// scene's effects, no programs without shaders, and what they do to rendered pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "glbase/TavrelGLUtils.h"
+#include "render/RenderTestUtils.h"
+#include "render/TavrelRenderModule.h"
+#include "viewport/ViewportTestUtils.h"
+
+namespace tavrel {
+namespace {
+
+using testing::MakeScene;
+using testing::PixelAt;
+using testing::TScreenEffectsHarness;
+using testing::TTestViewport;
+
+// A grey wall filling the view, and a white box in front of its middle.
+const char* const WallAndBox = R"(#X3D V4.0 utf8
+PROFILE Interchange
+Shape { appearance Appearance { material UnlitMaterial { emissiveColor 0.5 0.5 0.5 } } geometry Box { size 40 40 0.1 } }
+Transform { translation 0 0 2 children Shape { appearance Appearance { material UnlitMaterial { emissiveColor 1 1 1 } }
+  geometry Box { size 2 2 2 } } }
+)";
+
+class ViewportEffects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string Reason;
+    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+    RegisterRender();
+  }
+  void TearDown() override {
+    V.reset();
+    Harness.reset();
+    TGLFeatures::SetRequestCapabilities(rcAutomatic);
+  }
+  void Open(int32_t Size = 64) {
+    Harness = std::make_unique<TScreenEffectsHarness>(Size, Size);
+    V = std::make_unique<TTestViewport>(nullptr);
+    V->SetFullSize(true);
+    Harness->Container.Controls().InsertFront(V.get());
+    V->Camera()->SetWorldView({0, 0, 10}, {0, 0, -1}, {0, 1, 0});
+    V->Camera()->SetProjectionNear(1);
+    V->Camera()->SetProjectionFar(1000);
+  }
+  TTavrelScene* AddMainScene(const std::string& Text) {
+    TTavrelScene* Scene = MakeScene(V->Items(), Text);
+    V->Items()->Add(Scene);
+    V->Items()->SetMainScene(Scene);
+    return Scene;
+  }
+  std::unique_ptr<TRGBImage> Frame() {
+    Harness->Container.EventUpdate();
+    return Harness->Frame();
+  }
+  std::unique_ptr<TScreenEffectsHarness> Harness;
+  std::unique_ptr<TTestViewport> V;
+};
+
+std::string ScreenEffectNode(const char* Name, float Red) {
+  return std::string("DEF ") + Name +
+         " ScreenEffect { shaders ComposedShader { language \"GLSL\" parts ShaderPart { type \"FRAGMENT\" url \"void "
+         "main(void)\n{ gl_FragColor = screenf_get_original_color() + vec4(" +
+         std::to_string(Red) + ", 0.0, 0.0, 0.0); }\" } } }\n";
+}
+
+TEST_F(ViewportEffects, BothEffectsComeBeforeTheMainScenesInOrder) {
+  Open();
+  TTavrelScene* Scene = AddMainScene(std::string("#X3D V4.0 utf8\nPROFILE Interchange\n") + ScreenEffectNode("A", 0.1f) +
+                                     ScreenEffectNode("B", 0.2f));
+  Frame();
+  ASSERT_EQ(Scene->ScreenEffectsCount(), 2);
+  EXPECT_EQ(V->ScreenEffectsCount(), 2);
+  V->SetScreenSpaceAmbientOcclusion(true);
+  V->SetScreenSpaceReflections(true);
+  ASSERT_EQ(V->ScreenEffectsCount(), 4);
+  ASSERT_NE(V->SSAOEffect(), nullptr);
+  ASSERT_NE(V->SSREffect(), nullptr);
+  EXPECT_EQ(V->ScreenEffects(0), V->SSAOEffect());
+  EXPECT_EQ(V->ScreenEffects(1), V->SSREffect());
+  EXPECT_EQ(V->ScreenEffects(2), Scene->ScreenEffects(0));
+  EXPECT_EQ(V->ScreenEffects(3), Scene->ScreenEffects(1));
+  EXPECT_TRUE(V->ScreenEffectsNeedDepth());
+  Frame();
+  EXPECT_TRUE(V->RenderScreenEffects());
+
+  // Only reflections: they come first.
+  V->SetScreenSpaceAmbientOcclusion(false);
+  EXPECT_EQ(V->ScreenEffectsCount(), 3);
+  EXPECT_EQ(V->ScreenEffects(0), V->SSREffect());
+}
+
+TEST_F(ViewportEffects, WithoutShadersTheCountStays) {
+  TGLFeatures::SetRequestCapabilities(rcForceFixedFunction);
+  Open();
+  ASSERT_FALSE(GLFeatures()->Shaders);
+  V->SetScreenSpaceAmbientOcclusion(true);
+  V->SetScreenSpaceReflections(true);
+  EXPECT_EQ(V->ScreenEffectsCount(), 0);
+  EXPECT_EQ(V->SSAOEffect(), nullptr);
+  EXPECT_EQ(V->SSREffect(), nullptr);
+  EXPECT_FALSE(V->ScreenEffectsNeedDepth());
+}
+
+TEST_F(ViewportEffects, AmbientOcclusionKeepsFlatSurfaceAndDarkensCorner) {
+  Open();
+  AddMainScene(WallAndBox);
+  std::unique_ptr<TRGBImage> Plain = Frame();
+  V->SetScreenSpaceAmbientOcclusion(true);
+  std::unique_ptr<TRGBImage> Occluded = Frame();
+  ASSERT_TRUE(V->RenderScreenEffects());
+  // The open wall keeps its colour.
+  for (int C = 0; C < 3; ++C) EXPECT_NEAR(PixelAt(*Occluded, 3, 3)[C], PixelAt(*Plain, 3, 3)[C], 2);
+  // Around the box the wall darkens, never below a fifth of its colour.
+  double Darkest = 1;
+  for (uint32_t Y = 0; Y < 64; ++Y)
+    for (uint32_t X = 0; X < 64; ++X) {
+      const int P = PixelAt(*Plain, X, Y)[0], O = PixelAt(*Occluded, X, Y)[0];
+      if (P < 100 || P > 150) continue;  // the wall only
+      Darkest = std::min(Darkest, double(O) / P);
+    }
+  EXPECT_LT(Darkest, 0.95);
+  EXPECT_GE(Darkest, 0.2 - 0.02);
+}
+
+TEST_F(ViewportEffects, ReflectionsKeepTheBackground) {
+  Open();
+  AddMainScene(R"(#X3D V4.0 utf8
+PROFILE Interchange
+Shape { appearance Appearance { material UnlitMaterial { emissiveColor 0 1 0 } } geometry Box { size 2 2 2 } }
+)");
+  std::unique_ptr<TRGBImage> Plain = Frame();
+  V->SetScreenSpaceReflections(true);
+  std::unique_ptr<TRGBImage> Reflected = Frame();
+  ASSERT_TRUE(V->RenderScreenEffects());
+  for (const auto& [X, Y] : {std::pair<uint32_t, uint32_t>{1, 1}, {62, 62}, {1, 62}})
+    EXPECT_EQ(PixelAt(*Reflected, X, Y), PixelAt(*Plain, X, Y));
+  for (int C = 0; C < 3; ++C) EXPECT_NEAR(PixelAt(*Reflected, 32, 32)[C], PixelAt(*Plain, 32, 32)[C], 40);
+}
+
+}  // namespace
+}  // namespace tavrel
