@@ -14,6 +14,7 @@
 #include "render/TavrelShapesRenderer.h"
 #include "transform/TavrelCamera.h"
 #include "ui/TavrelInputs.h"
+#include "ui/TavrelInternalSettings.h"
 #include "ui/TavrelUILabel.h"
 #include "ui/TavrelUIShapes.h"
 #include "viewport/TavrelViewportEffects.h"
@@ -82,6 +83,7 @@ TTavrelViewport::TTavrelViewport(TComponent* Owner) : TTavrelScreenEffects(Owner
 
   FDesignMode = RunningInEditor();
   if (!FDesignMode && DesignReadersCount() == 0) CreateDefaultCamera();
+  if (FDesignMode) CreateDesignInternals();
 
   FBackgroundColorPersistent = std::make_unique<TTavrelColorPersistent>(nullptr);
   FBackgroundColorPersistent->DefaultValue = FBackgroundColor;
@@ -204,7 +206,9 @@ void TTavrelViewport::SetItems(TTavrelRootTransform* Value) {
   if (FItems == Value) return;
   SetPick(nullptr);
   if (FItems) ConnectItems(FItems, false);
+  if (FDesignCamera && FItems && FDesignCamera->World() == FItems) FItems->Remove(FDesignCamera);
   FItems = Value;
+  if (FDesignCamera && FItems) FItems->Add(FDesignCamera);
   FItemsObserver->SetObserved(Value);
   if (FItems) ConnectItems(FItems, true);
   FLastSeenVisibleChange = 0;
@@ -357,6 +361,10 @@ void TTavrelViewport::Update(float SecondsPassed, bool& HandleInput) {
     FLastSeenVisibleChange = FItems->VisibleChangeCounter();
     VisibleChange(TUiChanges{ucRender});
   }
+  if (FDesignMode && FItems && FItems->MainScene() != FLastMainScene) {
+    FLastMainScene = FItems->MainScene();
+    FDefaultCameraApplied = false;
+  }
   if (TBackgroundRenderer* Background = EffectiveBackgroundRenderer()) Background->Update(Scaled);
 }
 
@@ -397,6 +405,7 @@ void TTavrelViewport::Loaded() {
     LogWriteFormatNoCategory("Camera in viewport \"%s\" was not part of Viewport.Items, adding it to Viewport.Items",
                              Name());
   }
+  if (FDesignMode) AfterLoadDesign();
   if (FAutoCamera)
     LogWarningFormatNoCategory(
         "AutoCamera is deprecated (on TTavrelViewport named \"%s\"). Instead: It is simpler to set camera at "
@@ -425,8 +434,8 @@ void RegisterViewport() {
   GViewportRegistered = true;
   GInputInteract = new TInputShortcut(nullptr, "Interact (press, open door)", "interact", sgGlobal3);
   GInputInteract->Assign(keyNone, keyNone, std::string(), true, buttonLeft, mwNone);
-  RegisterSerializableComponent(TTavrelViewport::StaticClassInfo(), std::vector<std::string>{"Viewport (3D)"});
-  RegisterSerializableComponent(TTavrelViewport::StaticClassInfo(), std::vector<std::string>{"Viewport (2D)"});
+  RegisterViewportClasses();
+  WarmupCacheFormats().RegisterFormat("scene", &WarmupScene);
 }
 
 void FinalizeViewport() {
