@@ -30,6 +30,8 @@ namespace tavrel {
 
 class TBackgroundRenderer;
 class TWarmupCache;
+class TTavrelBackground;
+class TTavrelFog;
 class TGLShadowVolumeRenderer;
 class TInputShortcut;
 class TShapesCollector;
@@ -82,6 +84,11 @@ class TTavrelViewport : public TTavrelScreenEffects {
   void SetItems(TTavrelRootTransform* Value);
   TTavrelCamera* Camera() const { return FCamera; }
   void SetCamera(TTavrelCamera* Value);
+  // Background and fog components; when none, the main scene's bound background and fog serve.
+  TTavrelBackground* Background() const { return FBackground; }
+  void SetBackground(TTavrelBackground* Value);
+  TTavrelFog* Fog() const { return FFog; }
+  void SetFog(TTavrelFog* Value);
   bool ShadowVolumes() const { return FShadowVolumes; }
   void SetShadowVolumes(bool Value) { FShadowVolumes = Value; }
   bool ShadowVolumesRender() const { return FShadowVolumesRender; }
@@ -266,6 +273,8 @@ class TTavrelViewport : public TTavrelScreenEffects {
   void CameraFreed(TFreeNotificationObserver* Sender);
   void ItemsFreed(TFreeNotificationObserver* Sender);
   void CapturedItemFreed(TFreeNotificationObserver* Sender);
+  void BackgroundFreed(TFreeNotificationObserver* Sender);
+  void FogFreed(TFreeNotificationObserver* Sender);
   void ItemsNodesFree(TTavrelTransform* Scene);
   void ConnectItems(TTavrelRootTransform* Value, bool Connect);
 
@@ -344,6 +353,10 @@ class TTavrelViewport : public TTavrelScreenEffects {
   TFreeNotificationObserver* FCameraObserver = nullptr;
   TFreeNotificationObserver* FItemsObserver = nullptr;
   TFreeNotificationObserver* FCapturedItemObserver = nullptr;
+  TFreeNotificationObserver* FBackgroundObserver = nullptr;
+  TFreeNotificationObserver* FFogObserver = nullptr;
+  TTavrelBackground* FBackground = nullptr;
+  TTavrelFog* FFog = nullptr;
 
   TTavrelRectangleControl* FNoCameraRectangle = nullptr;
   TTavrelLabel* FNoCameraLabel = nullptr;
