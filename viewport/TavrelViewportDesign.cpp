@@ -3,6 +3,9 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "files/TavrelComponentSerialize.h"
+#include "render/TavrelBackground.h"
+#include "render/TavrelLights.h"
+#include "render/TavrelPrimitives.h"
 #include "transform/TavrelCamera.h"
 #include "viewport/TavrelViewport.h"
 #include "viewport/navigation/TavrelNavigation.h"
@@ -35,7 +38,7 @@ void TTavrelViewport::CreateDesignInternals() {
   FGridAxis = false;
   CreateDesignNavigations();
   // The grid's model belongs to the visual editor's data, which this program does not have.
-  FGridGizmo = new TTavrelTransform(this);
+  FGridGizmo = new TInternalTavrelEditorGizmo(this);
   FGridGizmo->MakeTransient();
   FGridGizmo->SetExists(false);
   FItems->Add(FGridGizmo);
@@ -111,15 +114,34 @@ TPropertyGroups TTavrelViewport::PropertyGroups(const std::string& PropertyName)
 // ---------------------------------------------------------------------------------------------
 // The creation templates of a viewport added to a design
 
+namespace {
+// A new component of the viewport's owner, named after its class.
+template <class T>
+T* NewNamedForTemplate(TTavrelViewport* V) {
+  auto* C = new T(V->Owner());
+  C->SetName(ProposeComponentName(T::StaticClassInfo(), V->Owner()));
+  return C;
+}
+}  // namespace
+
 void ViewportTemplate3D(TComponent* Component) {
   auto* V = static_cast<TTavrelViewport*>(Component);
   V->SetFullSize(true);
   V->CreateNamedCamera();
   V->Camera()->SetTranslation({0, 2, 4});
+  auto* Light = NewNamedForTemplate<TTavrelPointLight>(V);
+  Light->SetTranslation({4, 3, 1});
+  V->Items()->Add(Light);
+  auto* Plane = NewNamedForTemplate<TTavrelPlane>(V);
+  Plane->SetSize({10, 10});
+  V->Items()->Add(Plane);
   if (TTavrelCamera* D = V->InternalDesignCamera()) {
     D->SetTranslation({7.702346f, 3.3161113f, 8.003294f});
     D->SetRotation({-0.2919945f, 0.9482162f, 0.12500145f, 0.86496735f});
   }
+  auto* Background = NewNamedForTemplate<TTavrelBackground>(V);
+  V->AddNonVisualComponent(Background);
+  V->SetBackground(Background);
 }
 
 void ViewportTemplate2D(TComponent* Component) {
@@ -130,6 +152,11 @@ void ViewportTemplate2D(TComponent* Component) {
   C->Orthographic()->SetOrigin({0.5f, 0.5f});
   C->Orthographic()->SetHeight(1000);
   V->Setup2DCamera();
+  auto* Plane = NewNamedForTemplate<TTavrelPlane>(V);
+  Plane->SetAxis(2);
+  Plane->SetSize({200, 200});
+  Plane->SetMaterial(pmUnlit);
+  V->Items()->Add(Plane);
   if (TTavrelCamera* D = V->InternalDesignCamera()) {
     D->SetProjectionType(ptOrthographic);
     D->SetWorldView({0, 0, C->Translation().Z - C->EffectiveProjectionNear() + 100}, {0, 0, -1}, {0, 1, 0});

@@ -9,6 +9,9 @@
 #include "files/TavrelComponentSerialize.h"
 #include "render/RenderTestUtils.h"
 #include "transform/TransformTestUtils.h"
+#include "render/TavrelBackground.h"
+#include "render/TavrelLights.h"
+#include "render/TavrelPrimitives.h"
 #include "render/TavrelRenderModule.h"
 #include "ui/TavrelInternalSettings.h"
 #include "ui/TavrelUIContainer.h"
@@ -370,6 +373,12 @@ TEST(ViewportVariants, Template2D) {
     EXPECT_EQ(C->Orthographic()->Height(), 1000);
     ExpectVector(C->Translation(), TVector3(0, 0, 500));
     EXPECT_TRUE(Same(V->BackgroundColor(), TTavrelColor(0.25f, 0.25f, 0.25f, 1)));
+    auto* Plane = dynamic_cast<TTavrelPlane*>(Owner.FindComponent("Plane1"));
+    ASSERT_NE(Plane, nullptr);
+    EXPECT_EQ(Plane->World(), V->Items());
+    EXPECT_EQ(Plane->Axis(), 2);
+    EXPECT_TRUE(Same(Plane->Size(), TVector2(200, 200)));
+    EXPECT_EQ(Plane->Material(), pmUnlit);
     if (DesignMode) {
       TTavrelCamera* D = V->InternalDesignCamera();
       EXPECT_EQ(D->ProjectionType(), ptOrthographic);
@@ -393,6 +402,22 @@ TEST(ViewportVariants, Template3D) {
   ExpectVector(V->Camera()->Translation(), TVector3(0, 2, 4));
   ExpectVector(V->InternalDesignCamera()->Translation(), TVector3(7.702346f, 3.3161113f, 8.003294f));
   EXPECT_TRUE(Same(V->InternalDesignCamera()->Rotation(), TVector4(-0.2919945f, 0.9482162f, 0.12500145f, 0.86496735f)));
+  auto* Light = dynamic_cast<TTavrelPointLight*>(Owner.FindComponent("PointLight1"));
+  ASSERT_NE(Light, nullptr);
+  EXPECT_EQ(Light->World(), V->Items());
+  ExpectVector(Light->Translation(), TVector3(4, 3, 1));
+  auto* Plane = dynamic_cast<TTavrelPlane*>(Owner.FindComponent("Plane1"));
+  ASSERT_NE(Plane, nullptr);
+  EXPECT_EQ(Plane->World(), V->Items());
+  EXPECT_TRUE(Same(Plane->Size(), TVector2(10, 10)));
+  auto* Background = dynamic_cast<TTavrelBackground*>(Owner.FindComponent("Background1"));
+  ASSERT_NE(Background, nullptr);
+  EXPECT_EQ(V->Background(), Background);
+  ASSERT_EQ(V->NonVisualComponentsCount(), 1);
+  EXPECT_EQ(V->NonVisualComponents(0), Background);
+  // The design round trip keeps what the template made.
+  const std::string Text = ComponentToDesignText(V);
+  EXPECT_NE(Text.find("\"Background\" : \"Background1\""), std::string::npos) << Text;
 }
 
 // ---------------------------------------------------------------------------------------------
