@@ -463,6 +463,7 @@ void RegisterViewport() {
   GInputInteract->Assign(keyNone, keyNone, std::string(), true, buttonLeft, mwNone);
   RegisterViewportClasses();
   WarmupCacheFormats().RegisterFormat("scene", &WarmupScene);
+  RegisterNavigations();
 }
 
 void FinalizeViewport() {

@@ -167,11 +167,14 @@ class TTavrelViewport : public TTavrelScreenEffects {
 
   // --- design mode (only inside the visual editor; the keys are read and written always)
 
-  bool DesignMode() const { return FDesignMode; }
+  bool InternalDesignMode() const { return FDesignMode; }
   // The design camera (design mode only, else null).
   TTavrelCamera* InternalDesignCamera() const { return FDesignCamera; }
   TInternalDesignNavigationType InternalDesignNavigationType() const { return FDesignNavigationType; }
   void SetInternalDesignNavigationType(TInternalDesignNavigationType Value);
+  // The design navigation of the current type, the one that moves the design camera (design
+  // mode only, else null).
+  TTavrelNavigation* InternalDesignNavigation() const { return FDesignNavigations[FDesignNavigationType]; }
   // The design navigation of a type (design mode only, else null).
   TTavrelNavigation* InternalDesignNavigation(TInternalDesignNavigationType Value) const {
     return FDesignNavigations[Value];

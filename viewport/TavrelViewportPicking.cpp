@@ -15,6 +15,7 @@
 #include "ui/TavrelUIContainer.h"
 #include "viewport/TavrelViewport.h"
 #include "viewport/navigation/TavrelNavigation.h"
+#include "viewport/navigation/TavrelWalkNavigation.h"
 #include "x3d/nodes/X3DNodes.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
 
@@ -54,6 +55,13 @@ void TTavrelViewport::ClearMouseRayHit() {
 
 bool TTavrelViewport::PointerPosition(TVector2& Position) const {
   if (!Container()) return false;
+  // With mouse look the pointer is locked: the pick aims at the centre.
+  TTavrelNavigation* N = FindNavigation();
+  if (N && N->InheritsFrom(TTavrelMouseLookNavigation::StaticClassInfo()) &&
+      static_cast<TTavrelMouseLookNavigation*>(N)->MouseLookInUse()) {
+    Position = RenderRectangle().Center();
+    return true;
+  }
   Position = Container()->MousePosition();
   return true;
 }
