@@ -437,8 +437,15 @@ class TTavrelAutoNavigationViewport : public TTavrelViewport {
   void Notification(TComponent* Component, TOperation Operation) override;
 
  private:
-  void UseExamineNavigation();
+  // Make the internal navigation of that kind current (unless the current one is of it).
+  void UseExamineNavigation(bool Turntable);
   void UseWalkNavigation();
+  void Use2DNavigation();
+  // The internal examine and 2D navigations, made on first use.
+  TTavrelNavigation* InternalExamineNavigationBase();
+  TTavrelNavigation* Internal2DNavigationBase();
+  // The type of a current navigation that is neither walk nor without input.
+  static TNavigationType NavigationTypeOfExamineOr2D(TTavrelNavigation* Navigation);
   void ApplyNavigationInfoToInternals(TTavrelNavigation* Except);
 
   // The internal navigation 0 (examine), 1 (walk) or 2 (2D), null when not made.

@@ -197,12 +197,3 @@ void TTavrelSceneManager::Notification(TComponent* Component, TOperation Operati
 
 }  // namespace tavrel
 
-// STUB-BEGIN (until the navigation classes are merged)
-namespace tavrel {
-void TTavrelAutoNavigationViewport::SetNavigationType(TNavigationType Value) {
-  if (Value > ntNone) throw EInternalError("TTavrelViewport.SetNavigationType: Value?");
-}
-TNavigationType TTavrelAutoNavigationViewport::NavigationType() const { return ntNone; }
-void TTavrelAutoNavigationViewport::AssignDefaultNavigation() {}
-}  // namespace tavrel
-// STUB-END

@@ -17,6 +17,7 @@
 #include "ui/TavrelUIContainer.h"
 #include "ui/UITestUtils.h"
 #include "viewport/ViewportTestUtils.h"
+#include "viewport/navigation/TavrelWalkNavigation.h"
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
 
@@ -106,6 +107,67 @@ TEST(ViewportVariants, SetNavigationTypeOutsideTheEnumerationIsAnInternalError) 
   } catch (const EInternalError& E) {
     EXPECT_NE(std::string(E.what()).find("TTavrelViewport.SetNavigationType: Value?"), std::string::npos) << E.what();
   }
+}
+
+// An auto-navigation viewport whose main scene has a NavigationInfo of these types.
+struct TAutoWorld {
+  explicit TAutoWorld(const std::string& Types) {
+    V = new TTavrelAutoNavigationViewport(&Owner);
+    V->SetName("V");
+    V->SetAutoNavigation(true);
+    Scene = MakeScene(V->Items(), NavigationInfoWorld(Types));
+    V->Items()->Add(Scene);
+    V->Items()->SetMainScene(Scene);
+  }
+  TComponent Owner{nullptr};
+  TTavrelAutoNavigationViewport* V = nullptr;
+  TTavrelScene* Scene = nullptr;
+};
+
+TEST(ViewportVariants, AnyThenWalkGivesWalkSilently) {
+  RegisterAll();
+  TAutoWorld W("\"ANY\" \"WALK\"");
+  TWarningCollector Warnings;
+  W.V->AssignDefaultNavigation();
+  auto* N = dynamic_cast<TTavrelWalkNavigation*>(W.V->FindNavigation());
+  ASSERT_NE(N, nullptr);
+  EXPECT_EQ(N, W.V->InternalWalkNavigation());
+  EXPECT_TRUE(N->Gravity());
+  EXPECT_TRUE(N->TurnAroundGravityUp());
+  EXPECT_TRUE(N->MoveLevelWithGravity());
+  EXPECT_EQ(N->Input(), AllNavigationInputs());
+  EXPECT_EQ(W.V->NavigationType(), ntWalk);
+  EXPECT_TRUE(Warnings.Items.empty());
+}
+
+TEST(ViewportVariants, FlyAndNoneKeepTheWalkObject) {
+  RegisterAll();
+  TAutoWorld W("\"WALK\"");
+  int Events = 0;
+  W.V->OnBoundNavigationInfoChanged = TNotifyEvent::FromCallable(&Events, [&Events](TObject*) { ++Events; });
+  W.V->SetNavigationType(ntWalk);
+  TTavrelNavigation* Walk = W.V->FindNavigation();
+  ASSERT_NE(Walk, nullptr);
+  EXPECT_GE(Events, 1);
+  const int Before = Events;
+  W.V->SetNavigationType(ntFly);
+  EXPECT_EQ(Events, Before + 1);
+  ASSERT_EQ(W.V->FindNavigation(), Walk);
+  auto* N = static_cast<TTavrelWalkNavigation*>(Walk);
+  EXPECT_FALSE(N->Gravity());
+  EXPECT_TRUE(N->TurnAroundGravityUp());
+  EXPECT_FALSE(N->MoveLevelWithGravity());
+  EXPECT_EQ(W.V->NavigationType(), ntFly);
+  W.V->SetNavigationType(ntNone);
+  EXPECT_EQ(W.V->FindNavigation(), Walk);
+  EXPECT_TRUE(N->Input().Empty());
+  EXPECT_EQ(W.V->NavigationType(), ntNone);
+  // A freed internal navigation is forgotten and made again.
+  delete Walk;
+  EXPECT_EQ(W.V->FindNavigation(), nullptr);
+  W.V->SetNavigationType(ntWalk);
+  ASSERT_NE(W.V->FindNavigation(), nullptr);
+  EXPECT_EQ(W.V->FindNavigation(), W.V->InternalWalkNavigation());
 }
 
 // ---------------------------------------------------------------------------------------------
