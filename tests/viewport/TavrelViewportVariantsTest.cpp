@@ -17,6 +17,7 @@
 #include "ui/TavrelUIContainer.h"
 #include "ui/UITestUtils.h"
 #include "viewport/ViewportTestUtils.h"
+#include "viewport/navigation/TavrelExamineNavigation.h"
 #include "viewport/navigation/TavrelWalkNavigation.h"
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
@@ -138,6 +139,49 @@ TEST(ViewportVariants, AnyThenWalkGivesWalkSilently) {
   EXPECT_EQ(N->Input(), AllNavigationInputs());
   EXPECT_EQ(W.V->NavigationType(), ntWalk);
   EXPECT_TRUE(Warnings.Items.empty());
+}
+
+TEST(ViewportVariants, UnknownThenExamineGivesExamineAfterOneWarning) {
+  RegisterAll();
+  TAutoWorld W("\"Walk\" \"EXAMINE\"");
+  TWarningCollector Warnings;
+  W.V->AssignDefaultNavigation();
+  TTavrelNavigation* N = W.V->FindNavigation();
+  ASSERT_NE(N, nullptr);
+  EXPECT_EQ(N, W.V->InternalExamineNavigation());
+  EXPECT_EQ(W.V->NavigationType(), ntExamine);
+  ASSERT_EQ(Warnings.Items.size(), 1u);
+  EXPECT_EQ(Warnings.Items[0].Category, "X3D");
+  EXPECT_EQ(Warnings.Items[0].Message, "Unknown NavigationInfo.type \"Walk\"");
+}
+
+TEST(ViewportVariants, NavigationTypesRoundTripThroughTheCurrentNavigation) {
+  RegisterAll();
+  TAutoWorld W("\"EXAMINE\"");
+  for (TNavigationType T : {ntTurntable, ntWalk, nt2D, ntExamine, ntFly, nt2D, ntNone, ntTurntable}) {
+    SCOPED_TRACE(static_cast<int>(T));
+    W.V->SetNavigationType(T);
+    EXPECT_EQ(W.V->NavigationType(), T);
+  }
+  // The 2D navigation takes the settings of the one it replaces.
+  W.V->InternalExamineNavigation()->SetRadius(0.75f);
+  W.V->SetNavigationType(nt2D);
+  EXPECT_EQ(W.V->FindNavigation(), W.V->Internal2DNavigation());
+  EXPECT_FLOAT_EQ(W.V->Internal2DNavigation()->Radius(), 0.75f);
+  // Exactly one navigation child at a time.
+  int Navigations = 0;
+  for (int I = 0; I < W.V->ChildrenCount(); ++I)
+    if (W.V->GetChild(I)->InheritsFrom(TTavrelNavigation::StaticClassInfo())) ++Navigations;
+  EXPECT_EQ(Navigations, 1);
+}
+
+TEST(ViewportVariants, WithoutMainSceneTheDefaultIsExamineOfRadius01) {
+  RegisterAll();
+  TComponent Owner(nullptr);
+  auto* V = new TTavrelAutoNavigationViewport(&Owner);
+  V->AssignDefaultNavigation();
+  ASSERT_EQ(V->FindNavigation(), V->InternalExamineNavigation());
+  EXPECT_FLOAT_EQ(V->FindNavigation()->Radius(), 0.1f);
 }
 
 TEST(ViewportVariants, FlyAndNoneKeepTheWalkObject) {

@@ -10,6 +10,7 @@
 #include "ui/TavrelInputs.h"
 #include "ui/TavrelUIContainer.h"
 #include "viewport/TavrelViewport.h"
+#include "viewport/navigation/TavrelExamineNavigation.h"
 #include "viewport/navigation/TavrelWalkNavigation.h"
 
 namespace tavrel {
@@ -231,6 +232,9 @@ TPropertyGroups TTavrelNavigation::PropertyGroups(const std::string& PropertyNam
 void RegisterNavigations() {
   // Walk and fly come first in the designer's menu.
   RegisterWalkNavigations();
+  RegisterSerializableComponent(TTavrelExamineNavigation::StaticClassInfo(),
+                                std::vector<std::string>{"Navigation", "Examine"});
+  RegisterSerializableComponent(TTavrel2DNavigation::StaticClassInfo(), std::vector<std::string>{"Navigation", "2D"});
 }
 
 }  // namespace tavrel
