@@ -355,16 +355,23 @@ void TTavrelViewport::EnsureDefaultCamera() {
 // ---------------------------------------------------------------------------------------------
 // Navigation
 
+bool TTavrelViewport::IsNavigationChild(const TTavrelUserInterface* Child) const {
+  if (!Child->InheritsFrom(TTavrelNavigation::StaticClassInfo())) return false;
+  // The design navigations stay, whatever navigation the design has.
+  for (const TTavrelNavigation* D : FDesignNavigations)
+    if (Child == D) return false;
+  return true;
+}
+
 TTavrelNavigation* TTavrelViewport::FindNavigation() const {
   for (int I = ChildrenCount() - 1; I >= 0; --I)
-    if (GetChild(I)->InheritsFrom(TTavrelNavigation::StaticClassInfo()))
-      return static_cast<TTavrelNavigation*>(GetChild(I));
+    if (IsNavigationChild(GetChild(I))) return static_cast<TTavrelNavigation*>(GetChild(I));
   return nullptr;
 }
 
 void TTavrelViewport::ReplaceNavigation(TTavrelNavigation* Navigation) {
   for (int I = ChildrenCount() - 1; I >= 0; --I)
-    if (GetChild(I)->InheritsFrom(TTavrelNavigation::StaticClassInfo())) RemoveChild(GetChild(I));
+    if (IsNavigationChild(GetChild(I))) RemoveChild(GetChild(I));
   if (Navigation) InsertBack(Navigation);
 }
 
@@ -400,6 +407,8 @@ bool TTavrelViewport::AllowSuspendForInput() const { return FItems && FItems->Pa
 void TTavrelViewport::Notification(TComponent* Component, TOperation Operation) {
   TTavrelScreenEffects::Notification(Component, Operation);
   if (Operation != opRemove || !Component->ComponentState().Contains(csDestroying)) return;
+  for (TTavrelNavigation*& D : FDesignNavigations)
+    if (Component == D) D = nullptr;
   if (Component->InheritsFrom(TTavrelTransform::StaticClassInfo())) {
     auto* T = static_cast<TTavrelTransform*>(Component);
     if (FMouseRayHit && FMouseRayHit->IndexOfItem(T) >= 0) {
@@ -407,6 +416,9 @@ void TTavrelViewport::Notification(TComponent* Component, TOperation Operation) 
       FMouseRayHitValid = false;
     }
     if (T == FCollisionIgnoredItem) FCollisionIgnoredItem = nullptr;
+    if (T == FDesignCamera) FDesignCamera = nullptr;
+    if (T == FGridGizmo) FGridGizmo = nullptr;
+    if (T == FLastMainScene) FLastMainScene = nullptr;
     std::erase(FWarnedNotInWorld, T);
   }
 }

@@ -374,6 +374,8 @@ class TTavrelViewport : public TTavrelScreenEffects {
   // Design mode: the design camera, the editing navigations and the grid gizmo.
   void CreateDesignInternals();
   void CreateDesignNavigations();
+  // A navigation child other than the design navigations.
+  bool IsNavigationChild(const TTavrelUserInterface* Child) const;
   void AfterLoadDesign();
   bool FDefaultCameraApplied = false;
   bool FResourcesPrepared = false;

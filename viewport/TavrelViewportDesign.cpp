@@ -44,8 +44,6 @@ void TTavrelViewport::CreateDesignInternals() {
   FItems->Add(FGridGizmo);
 }
 
-void TTavrelViewport::CreateDesignNavigations() {}
-
 void TTavrelViewport::AfterLoadDesign() {
   TTavrelCamera* C = FCamera;
   if (!FDesignCamera || !C) return;

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "base/TavrelExceptions.h"
+#include "base/TavrelFormat.h"
+#include "base/TavrelTimeUtils.h"
+#include "ui/TavrelUILabel.h"
+#include "ui/TavrelUIShapes.h"
 #include "base/TavrelUtils.h"
 #include "files/FilesTestUtils.h"
 #include "files/TavrelComponentSerialize.h"
@@ -16,6 +20,7 @@
 #include "ui/TavrelInternalSettings.h"
 #include "ui/TavrelUIContainer.h"
 #include "ui/UITestUtils.h"
+#include "viewport/TavrelInternalDesignNavigations.h"
 #include "viewport/ViewportTestUtils.h"
 #include "viewport/navigation/TavrelExamineNavigation.h"
 #include "viewport/navigation/TavrelWalkNavigation.h"
@@ -444,6 +449,85 @@ TEST(ViewportVariants, DesignModeAfterLoadTakesTheCameraAndRenamesCamera) {
   TVector3 P, Dir, U;
   D->GetWorldView(P, Dir, U);
   EXPECT_FLOAT_EQ(P.Z, 50 + 100 - V->Camera()->EffectiveProjectionNear());
+}
+
+TTimerValue GVariantsFakeTime = 1;
+TTimerValue VariantsFakeTimer() { return GVariantsFakeTime; }
+
+TEST(ViewportVariants, DesignNavigations) {
+  RegisterAll();
+  TDesignModeScope Design;
+  TComponent Owner(nullptr);
+  auto* V = new TTavrelViewport(&Owner);
+  auto* Fly = dynamic_cast<TTavrelWalkNavigationDesign*>(V->InternalDesignNavigation(dnFly));
+  auto* Examine = dynamic_cast<TTavrelExamineNavigationDesign*>(V->InternalDesignNavigation(dnExamine));
+  auto* Nav2D = dynamic_cast<TTavrel2DNavigationDesign*>(V->InternalDesignNavigation(dn2D));
+  ASSERT_NE(Fly, nullptr);
+  ASSERT_NE(Examine, nullptr);
+  ASSERT_NE(Nav2D, nullptr);
+  // Behind all other children, in order; only the current one exists.
+  EXPECT_EQ(V->GetChild(0), Fly);
+  EXPECT_EQ(V->GetChild(1), Examine);
+  EXPECT_EQ(V->GetChild(2), Nav2D);
+  EXPECT_EQ(V->InternalDesignNavigation(), Fly);
+  EXPECT_TRUE(Fly->Exists());
+  EXPECT_FALSE(Examine->Exists());
+  EXPECT_FALSE(Nav2D->Exists());
+  V->SetInternalDesignNavigationType(dnExamine);
+  EXPECT_FALSE(Fly->Exists());
+  EXPECT_TRUE(Examine->Exists());
+  EXPECT_EQ(V->InternalDesignNavigation(), Examine);
+  V->SetInternalDesignNavigationType(dnFly);
+  // Another navigation of the design does not replace them.
+  EXPECT_EQ(V->FindNavigation(), nullptr);
+  auto* Walk = new TTavrelWalkNavigation(&Owner);
+  V->ReplaceNavigation(Walk);
+  EXPECT_EQ(V->FindNavigation(), Walk);
+  V->ReplaceNavigation(nullptr);
+  EXPECT_EQ(V->InternalDesignNavigation(dnFly), Fly);
+  EXPECT_EQ(Fly->Parent(), V);
+
+  // Their defaults.
+  EXPECT_EQ(Fly->Input(), (TNavigationInputs{niNormal, ni3dMouse}));
+  EXPECT_FALSE(Fly->Gravity());
+  EXPECT_EQ(Fly->MoveSpeed(), 10);
+  EXPECT_EQ(Fly->MinAngleFromGravityUp(), 0);
+  EXPECT_FALSE(Fly->CheckCollisions());
+  EXPECT_EQ(Fly->Input_Jump()->Key1(), keyE);
+  EXPECT_EQ(Fly->Input_Crouch()->Key1(), keyQ);
+  EXPECT_FALSE(Examine->RotationAccelerate());
+  EXPECT_FALSE(Examine->CheckCollisions());
+  EXPECT_EQ(Examine->Input_Rotate()->MouseButton(), buttonRight);
+  EXPECT_TRUE(Examine->Input_Move()->MouseButtonModifiers() == TModifierKeys{mkShift});
+  EXPECT_EQ(Nav2D->MouseButtonMove(), buttonRight);
+  EXPECT_TRUE(Nav2D->Input_Zoom()->Bindings().Count() == 0 && !Nav2D->Input_Zoom()->MouseButtonUse());
+
+  // The fly navigation looks with the right button held, and shows a new speed for a second.
+  EXPECT_TRUE(Fly->Press(InputMouseButton({10, 10}, buttonRight, 0)));
+  EXPECT_TRUE(Fly->MouseLook());
+  EXPECT_FALSE(Fly->ZoomEnabled());
+  EXPECT_EQ(Fly->Input_MoveSpeedInc()->KeyString(), "+");
+  EXPECT_EQ(Fly->Input_MoveSpeedInc()->MouseWheel(), mwUp);
+  SetTimerSource(&VariantsFakeTimer);
+  GVariantsFakeTime = 1000;
+  Fly->Press(InputMouseWheel({10, 10}, 1, true));
+  bool HandleInput = true;
+  Fly->Update(1.0f / 60, HandleInput);
+  EXPECT_TRUE(Fly->SpeedRectangle()->Exists());
+  EXPECT_EQ(Fly->SpeedLabel()->Caption(), Format("Speed %f", Fly->MoveSpeed()));
+  EXPECT_FLOAT_EQ(Fly->SpeedLabel()->Color().W, 1);
+  GVariantsFakeTime = 1000 + TimerFrequency() * 5 / 8;
+  Fly->Update(1.0f / 60, HandleInput);
+  EXPECT_NEAR(Fly->SpeedLabel()->Color().W, 0.5f, 1e-3f);
+  EXPECT_NEAR(Fly->SpeedRectangle()->Color().W, 0.125f, 1e-3f);
+  GVariantsFakeTime = 1000 + TimerFrequency() * 2;
+  Fly->Update(1.0f / 60, HandleInput);
+  EXPECT_FALSE(Fly->SpeedRectangle()->Exists());
+  SetTimerSource(nullptr);
+  EXPECT_TRUE(Fly->Release(InputMouseButton({10, 10}, buttonRight, 0)));
+  EXPECT_FALSE(Fly->MouseLook());
+  EXPECT_TRUE(Fly->ZoomEnabled());
+  EXPECT_EQ(Fly->Input_MoveSpeedInc()->KeyString(), "");
 }
 
 // ---------------------------------------------------------------------------------------------
