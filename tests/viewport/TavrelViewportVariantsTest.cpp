@@ -189,6 +189,68 @@ TEST(ViewportVariants, WithoutMainSceneTheDefaultIsExamineOfRadius01) {
   EXPECT_FLOAT_EQ(V->FindNavigation()->Radius(), 0.1f);
 }
 
+class TExposedAutoViewport : public TTavrelAutoNavigationViewport {
+ public:
+  using TTavrelAutoNavigationViewport::TTavrelAutoNavigationViewport;
+  using TTavrelAutoNavigationViewport::BoundNavigationInfoChanged;
+};
+
+TEST(ViewportVariants, TheFirstProjectionAssignsTheDefaultNavigation) {
+  std::string Reason;
+  if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+  RegisterRender();
+  RegisterAll();
+  testing::TScreenEffectsHarness Harness(32, 32);
+  for (bool Auto : {false, true}) {
+    auto V = std::make_unique<TTavrelAutoNavigationViewport>(nullptr);
+    V->SetFullSize(true);
+    V->SetAutoNavigation(Auto);
+    TTavrelScene* Scene = MakeScene(V->Items(), NavigationInfoWorld("\"FLY\""));
+    V->Items()->Add(Scene);
+    V->Items()->SetMainScene(Scene);
+    Harness.Container.Controls().InsertFront(V.get());
+    Harness.Container.EventUpdate();
+    Harness.Frame();
+    if (Auto) {
+      ASSERT_EQ(V->FindNavigation(), V->InternalWalkNavigation());
+      EXPECT_EQ(V->NavigationType(), ntFly);
+    } else {
+      EXPECT_EQ(V->FindNavigation(), nullptr);
+    }
+    Harness.Container.Controls().Remove(V.get());
+  }
+}
+
+TEST(ViewportVariants, ABoundNavigationInfoChangesTheNavigation) {
+  RegisterAll();
+  TComponent Owner(nullptr);
+  auto* V = new TExposedAutoViewport(&Owner);
+  TTavrelScene* Scene = MakeScene(V->Items(), R"(#X3D V4.0 utf8
+PROFILE Interchange
+NavigationInfo { type "EXAMINE" }
+DEF Walking NavigationInfo { type "WALK" avatarSize [ 0.5 2 0.75 ] speed 3 }
+Shape { geometry Box { } }
+)");
+  V->Items()->Add(Scene);
+  V->Items()->SetMainScene(Scene);
+  V->SetAutoNavigation(true);
+  V->AssignDefaultNavigation();
+  EXPECT_EQ(V->FindNavigation(), V->InternalExamineNavigation());
+
+  auto* Walking = static_cast<TNavigationInfoNode*>(Scene->RootNode()->FindNodeByName(
+      TNavigationInfoNode::StaticClassInfo(), "Walking", TFindNodeOptions{}));
+  ASSERT_NE(Walking, nullptr);
+  Scene->NavigationInfoStack()->Set_Bind(Walking, true);
+  V->BoundNavigationInfoChanged();
+  auto* Walk = dynamic_cast<TTavrelWalkNavigation*>(V->FindNavigation());
+  ASSERT_NE(Walk, nullptr);
+  EXPECT_TRUE(Walk->Gravity());
+  EXPECT_FLOAT_EQ(Walk->Radius(), 0.5f);
+  EXPECT_FLOAT_EQ(Walk->MoveSpeed(), 3);
+  // The other internal navigations took the settings too.
+  EXPECT_FLOAT_EQ(V->InternalExamineNavigation()->Radius(), 0.5f);
+}
+
 TEST(ViewportVariants, FlyAndNoneKeepTheWalkObject) {
   RegisterAll();
   TAutoWorld W("\"WALK\"");
