@@ -467,6 +467,14 @@ TEST(ViewportVariants, DesignKeysAreNotWrittenOutsideDesignMode) {
   EXPECT_EQ(R->InternalDesignNavigationType(), dnFly);
 }
 
+TEST(ViewportVariants, PropertyGroups) {
+  TTavrelViewport V(nullptr);
+  for (const char* Name : {"Transparent", "Camera", "Navigation", "Background", "Fog", "BackgroundColorPersistent",
+                           "DynamicBatching", "Items", "OcclusionSort", "OcclusionCulling", "BlendingSort", "Name"})
+    EXPECT_TRUE(V.PropertyGroups(Name).Contains(pgBasic)) << Name;
+  EXPECT_FALSE(V.PropertyGroups("ShadowVolumes").Contains(pgBasic));
+}
+
 TEST(ViewportVariants, AutoNavigationKeyWarns) {
   RegisterAll();
   TComponent Owner(nullptr);
