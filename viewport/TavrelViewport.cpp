@@ -19,7 +19,10 @@
 #include "ui/TavrelUILabel.h"
 #include "ui/TavrelUIShapes.h"
 #include "viewport/TavrelViewportEffects.h"
+#include "viewport/behaviors/TavrelBehaviors.h"
 #include "viewport/navigation/TavrelNavigation.h"
+#include "viewport/navigation/TavrelTouchNavigation.h"
+#include "x3d/nodes/X3DSoundSources.h"
 #include "x3d/nodes/X3DTraverseState.h"
 
 namespace tavrel {
@@ -476,11 +479,14 @@ void RegisterViewport() {
   RegisterViewportClasses();
   WarmupCacheFormats().RegisterFormat("scene", &WarmupScene);
   RegisterNavigations();
+  RegisterBehaviors();
+  SetX3DSoundSourceFactory(&BehaviorsSoundSourceFactory());
 }
 
 void FinalizeViewport() {
   // The global shortcut list frees the shortcut.
   GInputInteract = nullptr;
+  if (X3DSoundSourceFactory() == &BehaviorsSoundSourceFactory()) SetX3DSoundSourceFactory(nullptr);
   GViewportRegistered = false;
 }
 

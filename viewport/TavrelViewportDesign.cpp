@@ -9,6 +9,7 @@
 #include "transform/TavrelCamera.h"
 #include "viewport/TavrelViewport.h"
 #include "viewport/navigation/TavrelNavigation.h"
+#include "viewport/navigation/TavrelTouchNavigation.h"
 
 namespace tavrel {
 
@@ -171,6 +172,7 @@ void RegisterViewportClasses() {
   SceneManager->Caption = {"Scene Manager"};
   SceneManager->IsDeprecated = true;
   RegisterSerializableComponent(std::move(SceneManager));
+  RegisterSerializableComponent(TTavrelTouchNavigation::StaticClassInfo(), "Touch Navigation");
   for (bool Is3D : {true, false}) {
     auto Entry = std::make_unique<TRegisteredComponent>();
     Entry->ComponentClass = &TTavrelViewport::StaticClassInfo();
