@@ -21,6 +21,7 @@
 #include "render/TavrelScreenEffects.h"
 #include "transform/TavrelTransform.h"
 #include "ui/TavrelKeysMouse.h"
+#include "viewport/navigation/TavrelNavigation.h"
 
 namespace pugi {
 class xml_node;
@@ -41,10 +42,6 @@ class TTavrelColorPersistent;
 class TTavrelLabel;
 class TTavrelNavigation;
 class TTavrelRectangleControl;
-
-// The navigation kinds that the auto-navigation viewports tell apart (numbered as written).
-enum TNavigationType : uint8_t { ntExamine, ntTurntable, ntWalk, ntFly, nt2D, ntNone };
-TAVREL_ENUM(TNavigationType, ntExamine, ntTurntable, ntWalk, ntFly, nt2D, ntNone)
 
 // Which editing navigation the viewport uses in design mode.
 enum TInternalDesignNavigationType : uint8_t { dnFly, dnExamine, dn2D };
@@ -446,8 +443,6 @@ class TTavrelAutoNavigationViewport : public TTavrelViewport {
   // The internal examine and 2D navigations, made on first use.
   TTavrelNavigation* InternalExamineNavigationBase();
   TTavrelNavigation* Internal2DNavigationBase();
-  // The type of a current navigation that is neither walk nor without input.
-  static TNavigationType NavigationTypeOfExamineOr2D(TTavrelNavigation* Navigation);
   void ApplyNavigationInfoToInternals(TTavrelNavigation* Except);
 
   // The internal navigation 0 (examine), 1 (walk) or 2 (2D), null when not made.

@@ -2,6 +2,7 @@
 // navigations made on first use and the default navigation of the main scene.
 #include "base/TavrelExceptions.h"
 #include "viewport/TavrelViewport.h"
+#include "viewport/navigation/TavrelTouchNavigation.h"
 #include "viewport/navigation/TavrelWalkNavigation.h"
 #include "x3d/nodes/generated/X3DNodesNavigation.h"
 
@@ -88,12 +89,6 @@ void TTavrelAutoNavigationViewport::AssignDefaultNavigation() {
   ApplyNavigationInfoToInternals(nullptr);
 }
 
-TNavigationType TTavrelAutoNavigationViewport::NavigationType() const {
-  TTavrelNavigation* N = FindNavigation();
-  if (!N || N->Input().Empty()) return ntNone;
-  if (N->InheritsFrom(TTavrelWalkNavigation::StaticClassInfo()))
-    return static_cast<TTavrelWalkNavigation*>(N)->Gravity() ? ntWalk : ntFly;
-  return NavigationTypeOfExamineOr2D(N);
-}
+TNavigationType TTavrelAutoNavigationViewport::NavigationType() const { return ViewportNavigationType(this); }
 
 }  // namespace tavrel

@@ -57,11 +57,4 @@ void TTavrelAutoNavigationViewport::Use2DNavigation() {
   ReplaceNavigation(N);
 }
 
-TNavigationType TTavrelAutoNavigationViewport::NavigationTypeOfExamineOr2D(TTavrelNavigation* Navigation) {
-  if (Navigation->InheritsFrom(TTavrel2DNavigation::StaticClassInfo())) return nt2D;
-  if (Navigation->InheritsFrom(TTavrelExamineNavigation::StaticClassInfo()))
-    return static_cast<TTavrelExamineNavigation*>(Navigation)->TurntableMode() ? ntTurntable : ntExamine;
-  return ntNone;
-}
-
 }  // namespace tavrel

@@ -17,6 +17,7 @@
 #include "render/TavrelLights.h"
 #include "render/TavrelPrimitives.h"
 #include "render/TavrelRenderModule.h"
+#include "ui/TavrelInputs.h"
 #include "ui/TavrelInternalSettings.h"
 #include "ui/TavrelUIContainer.h"
 #include "ui/UITestUtils.h"

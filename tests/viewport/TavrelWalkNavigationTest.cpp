@@ -23,7 +23,6 @@ using testing::BoxWorld;
 using testing::TLogLines;
 using testing::TNavigationHarness;
 
-constexpr float Pi = std::numbers::pi_v<float>;
 
 // A flat ground whose top is y = 0, optionally a ledge of height LedgeHeight over z in [-3, -1].
 std::string GroundWorld(float LedgeHeight = 0) {
@@ -94,6 +93,23 @@ TEST_F(WalkNavigation, DefaultsShortcutsAndRegistration) {
     }
   }
   EXPECT_EQ(Entries, 2);
+
+  // The published properties round-trip through a design; defaults are not written.
+  TTavrelWalkNavigation Saved(nullptr);
+  Saved.SetMoveSpeed(3);
+  Saved.SetGravity(false);
+  Saved.SetMouseDragMode(mdRotate);
+  Saved.SetMouseLook(true);
+  const std::string Text = ComponentToDesignText(&Saved);
+  EXPECT_EQ(Text.find("PreferredHeight"), std::string::npos) << Text;
+  TComponent Owner(nullptr);
+  auto* Loaded = dynamic_cast<TTavrelWalkNavigation*>(LoadDesignFromString(Text, &Owner));
+  ASSERT_NE(Loaded, nullptr);
+  EXPECT_FLOAT_EQ(Loaded->MoveSpeed(), 3);
+  EXPECT_FALSE(Loaded->Gravity());
+  EXPECT_EQ(Loaded->MouseDragMode(), mdRotate);
+  EXPECT_TRUE(Loaded->MouseLook());
+  EXPECT_FLOAT_EQ(Loaded->PreferredHeight(), 1.6f);
 }
 
 TEST_F(WalkNavigation, WalkRunAndModifierBlockedMoves) {
@@ -259,7 +275,35 @@ TEST_F(WalkNavigation, SecondMouseLookNavigationWarnsAndTakesNoLock) {
   const_cast<TNotifyEventList&>(H.Container.PointerLock().Listeners()).CallAll(&H.Container);
   EXPECT_FALSE(First->MouseLook());
   EXPECT_FALSE(First->LookLocked());
+
+  // With the pointer-lock log on, activation and the release by a container change are logged.
+  SetLogPointerLock(true);
+  {
+    TLogLines Log;
+    First->SetMouseLook(true);
+    EXPECT_EQ(Log.CountContaining("Pointer lock (MouseLook) activation by First(TTavrelWalkNavigation)"), 1);
+    H.Container.Controls().Remove(H.V.get());
+    EXPECT_EQ(Log.CountContaining("Pointer lock (MouseLook) release by First(TTavrelWalkNavigation) due to Container "
+                                  "change"),
+              1);
+  }
+  SetLogPointerLock(false);
+  EXPECT_FALSE(First->LookLocked());
+  EXPECT_EQ(H.Container.PointerLock().Control(), nullptr);
+  EXPECT_FALSE(H.Container.PointerLock().Locked());
   Other.reset();
+}
+
+TEST_F(WalkNavigation, MouseLookPicksAtTheViewportCentre) {
+  TTavrelWalkNavigation* N = Open(BoxWorld({{{0, 1.6f, -5}, {1, 1, 1}}}));
+  H.Container.StoreMousePosition({10, 10});  // over nothing
+  H.V->ClearMouseRayHit();
+  EXPECT_EQ(H.V->MouseRayHit(), nullptr);
+  N->SetMouseLook(true);
+  ASSERT_TRUE(N->MouseLookInUse());
+  H.V->ClearMouseRayHit();
+  EXPECT_NE(H.V->MouseRayHit(), nullptr);
+  N->SetMouseLook(false);
 }
 
 TEST_F(WalkNavigation, StandingStillDoesNotMove) {

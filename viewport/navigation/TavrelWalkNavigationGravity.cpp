@@ -36,8 +36,11 @@ int32_t TTavrelWalkNavigation::RandomSign() {
 }
 
 void TTavrelWalkNavigation::QueryGround() {
-  TVector3 Position, Direction, Up;
-  Camera()->CurrentWorldView(Position, Direction, Up);
+  // The world position the way camera moves convert it (no direction or up needed).
+  TTavrelCamera* C = Camera();
+  TTavrelTransform* P = C->UncheckedParent();
+  const TVector3 Position =
+      P && P->World() && P->HasWorldTransform() ? P->LocalToWorld(C->Translation()) : C->Translation();
   HeightAboveGround(Position, FHasGround, FGroundDistance, FGroundTriangle);
 }
 
