@@ -253,8 +253,8 @@ void TTavrelViewport::RenderView(TRenderingCamera* RenderingCamera) {
   // Background.
   if (TBackgroundRenderer* Background = EffectiveBackgroundRenderer()) {
     RenderingCamera->RotationOnly = true;
-    Background->Render(*RenderingCamera, FBackgroundWireframe, RenderRectangle(), FProjection,
-                       *FShapesRenderer->Renderer());
+    Background->Render(*RenderingCamera, FBackgroundWireframe, RenderRectangle(), FProjection, *FCollector,
+                       *FPassCollector, *FShapesRenderer);
     RenderingCamera->RotationOnly = false;
   }
 

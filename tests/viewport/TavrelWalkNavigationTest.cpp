@@ -14,6 +14,7 @@
 #include "ui/TavrelInputs.h"
 #include "ui/TavrelUIPointerLock.h"
 #include "viewport/ViewportTestUtils.h"
+#include "viewport/navigation/TavrelTouchNavigation.h"
 #include "viewport/navigation/TavrelWalkNavigation.h"
 
 namespace tavrel {
@@ -232,6 +233,18 @@ TEST_F(WalkNavigation, WalkingDragDeadZone) {
   EXPECT_GT(Direction().X, 0);
   H.MouseUp({420, 405});
   EXPECT_EQ(N->DragFinger(), -1);
+
+  // A thumb control of a touch navigation holding the pointer keeps the drag from walking.
+  EXPECT_FALSE(H.MouseDown({400, 300}));
+  ASSERT_EQ(N->DragFinger(), 0);
+  TTavrelTouchNavigation::TTavrelTouchControl Thumb(nullptr);
+  H.Container.SetFingerCapture(0, &Thumb);
+  const TVector3 Before = H.Position();
+  H.Container.StoreMousePosition({400, 405});
+  H.Step(N, 1);
+  EXPECT_NEAR(H.Position().Z, Before.Z, 1e-5f);
+  H.Container.ReleaseCapture(&Thumb);
+  H.MouseUp({400, 405});
 }
 
 TEST_F(WalkNavigation, SecondMouseLookNavigationWarnsAndTakesNoLock) {

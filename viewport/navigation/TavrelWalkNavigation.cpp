@@ -13,6 +13,7 @@
 #include "ui/TavrelUIContainer.h"
 #include "ui/TavrelUIPointerLock.h"
 #include "viewport/TavrelViewport.h"
+#include "viewport/navigation/TavrelTouchNavigation.h"
 
 namespace tavrel {
 
@@ -451,9 +452,12 @@ void TTavrelWalkNavigation::Update(float SecondsPassed, bool& HandleInput) {
         }
       }
     }
-    // The touch navigation's controls, when the viewport gets them, take the pointer first.
+    // A thumb control of a touch navigation holding the pointer drives the camera itself.
+    TTavrelUserInterface* Captured = C->FingerCapture(0);
+    const bool TouchControlCaptures =
+        Captured && Captured->InheritsFrom(TTavrelTouchNavigation::TTavrelTouchControl::StaticClassInfo());
     if (DragFinger() != -1 && MouseDraggingAllowed() && !C->MousePressed().Empty() &&
-        ModifiersBeyondRun(M).Empty() && FMouseDragMode == mdWalkRotate) {
+        ModifiersBeyondRun(M).Empty() && FMouseDragMode == mdWalkRotate && !TouchControlCaptures) {
       HandleInput = false;
       WalkingDrag(C->MousePosition() - DragStartPosition(), SecondsPassed);
     }
