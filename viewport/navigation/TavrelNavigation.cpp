@@ -230,7 +230,7 @@ TPropertyGroups TTavrelNavigation::PropertyGroups(const std::string& PropertyNam
 // Registration
 
 void RegisterNavigations() {
-  // The walk navigation's two entries ("Fly (Walk with Gravity=false)", "Walk") come first.
+  // Walk and fly come first in the designer's menu.
   RegisterWalkNavigations();
   RegisterSerializableComponent(TTavrelExamineNavigation::StaticClassInfo(),
                                 std::vector<std::string>{"Navigation", "Examine"});

@@ -35,7 +35,8 @@ void ThemeImageSize(const TTavrelUserInterface* Control, TThemeImage Kind, float
 
 TNavigationType ViewportNavigationType(const TTavrelViewport* Viewport) {
   const TTavrelNavigation* Navigation = Viewport ? Viewport->FindNavigation() : nullptr;
-  if (!Navigation) return ntNone;
+  // No navigation, or one without input, is the "none" kind.
+  if (!Navigation || Navigation->Input().Empty()) return ntNone;
   switch (Navigation->SceneNavigationKind()) {
     case snExamine:
       if (Navigation->InheritsFrom(TTavrel2DNavigation::StaticClassInfo())) return nt2D;
@@ -44,8 +45,6 @@ TNavigationType ViewportNavigationType(const TTavrelViewport* Viewport) {
         return ntTurntable;
       return ntExamine;
     case snWalk:
-      // A walk navigation without input is the "none" kind.
-      if (Navigation->Input().Empty()) return ntNone;
       return PublishedBoolean(Navigation, "Gravity", true) ? ntWalk : ntFly;
     default:
       return ntNone;

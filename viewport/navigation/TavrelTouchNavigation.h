@@ -10,19 +10,16 @@
 #include "math/TavrelVectors.h"
 #include "ui/TavrelTheme.h"
 #include "ui/TavrelUIControls.h"
+#include "viewport/navigation/TavrelNavigation.h"
 
 namespace tavrel {
 
 class TTavrelContainer;
 class TTavrelViewport;
 
-// The navigation kinds a viewport distinguishes.
-enum TNavigationType : uint8_t { ntExamine, ntTurntable, ntWalk, ntFly, nt2D, ntNone };
-TAVREL_ENUM(TNavigationType, ntExamine, ntTurntable, ntWalk, ntFly, nt2D, ntNone)
-
-// The kind of Viewport's current navigation: an examine one (turntable in turntable mode; a 2D
-// navigation is 2D), a walk one (walk with its published "Gravity", fly without, none when its
-// Input is empty), none for no navigation or another kind.
+// The kind of Viewport's current navigation: none for no navigation or one without input; an
+// examine one (turntable in turntable mode; a 2D navigation is 2D); a walk one (walk with its
+// published "Gravity", fly without); none for another kind.
 TNavigationType ViewportNavigationType(const TTavrelViewport* Viewport);
 
 enum TTouchInterface : uint8_t { tiNone, tiWalk, tiWalkRotate, tiFlyWalk, tiPan };
