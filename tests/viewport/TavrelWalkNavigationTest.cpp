@@ -485,3 +485,28 @@ TEST_F(WalkNavigation, OddInputNeverPutsNaNIntoTheCamera) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A container that dies while a mouse-look navigation of one of its viewports holds the pointer
+// lock: the navigation lets go of the lock before the lock is gone (clean under ASan).
+TEST(WalkNavigationTeardown, ContainerDyingUnderAMouseLookNavigation) {
+  RegisterViewport();
+  auto V = std::make_unique<testing::TTestViewport>(nullptr);
+  TTavrelWalkNavigation* N = nullptr;
+  {
+    test::TTestContainer Container(800, 600, true);
+    V->SetFullSize(true);
+    Container.Controls().InsertFront(V.get());
+    N = new TTavrelWalkNavigation(V.get());
+    V->ReplaceNavigation(N);
+    N->SetMouseLook(true);
+    ASSERT_TRUE(N->LookLocked());
+  }
+  EXPECT_FALSE(N->LookLocked());
+  V.reset();
+}
+
+}  // namespace
+}  // namespace tavrel
