@@ -13,6 +13,7 @@
 #include "viewport/ViewportTestUtils.h"
 #include "viewport/navigation/TavrelExamineNavigation.h"
 #include "viewport/navigation/TavrelTouchNavigation.h"
+#include "viewport/navigation/TavrelWalkNavigation.h"
 
 namespace tavrel {
 namespace {
@@ -30,11 +31,7 @@ class TSensorNavigation : public TTavrelNavigation {
 
  public:
   explicit TSensorNavigation(TComponent* Owner) : TTavrelNavigation(Owner) {}
-  static void Publish(TPropertyTable& T) {
-    T.Bool("Gravity", &TSensorNavigation::Gravity, &TSensorNavigation::SetGravity, true);
-  }
-  bool Gravity() const { return FGravity; }
-  void SetGravity(bool Value) { FGravity = Value; }
+  static void Publish(TPropertyTable&) {}
   TSceneNavigationKind SceneNavigationKind() const override { return Kind; }
   bool SensorTranslation(float X, float Y, float Z, float Length, float SecondsPassed) override {
     Translations.push_back({X, Y, Z, Length});
@@ -46,9 +43,6 @@ class TSensorNavigation : public TTavrelNavigation {
   }
   TSceneNavigationKind Kind = snOther;
   std::vector<TSensorInput> Translations, Rotations;
-
- private:
-  bool FGravity = true;
 };
 
 // Half the difference of the outer and inner ring widths of a mode: the drag radius at scale 1.
@@ -214,8 +208,7 @@ TEST_F(TouchNavigationTest, AutoInterfaceFollowsTheNavigationAtTheNextUpdate) {
   EXPECT_EQ(Touch->TouchInterface(), tiWalkRotate);
   Touch->SetAutoExamineTouchInterface(tiPan);
   // A walk navigation replaces the examine one: the controls change at the next update.
-  auto* Walk = new TSensorNavigation(&Owner);
-  Walk->Kind = snWalk;
+  auto* Walk = new TTavrelWalkNavigation(&Owner);
   Viewport->ReplaceNavigation(Walk);
   EXPECT_EQ(Touch->TouchInterface(), tiPan);
   Step();

@@ -1,4 +1,5 @@
 #include "viewport/navigation/TavrelTouchNavigation.h"
+#include "viewport/navigation/TavrelWalkNavigation.h"
 
 #include "base/TavrelExceptions.h"
 #include "glbase/TavrelImagePersistent.h"
@@ -14,12 +15,6 @@ namespace tavrel {
 // The navigation kind
 
 namespace {
-
-// The published Boolean Name of Object; Default when it has none.
-bool PublishedBoolean(const TObject* Object, std::string_view Name, bool Default) {
-  const TPropInfo* P = FindPropertyInfo(Object, Name);
-  return P ? PropertyGetBoolean(Object, *P) : Default;
-}
 
 // The theme's image of this kind: width and height, 0 when it has none.
 void ThemeImageSize(const TTavrelUserInterface* Control, TThemeImage Kind, float& Width, float& Height) {
@@ -45,7 +40,10 @@ TNavigationType ViewportNavigationType(const TTavrelViewport* Viewport) {
         return ntTurntable;
       return ntExamine;
     case snWalk:
-      return PublishedBoolean(Navigation, "Gravity", true) ? ntWalk : ntFly;
+      if (Navigation->InheritsFrom(TTavrelWalkNavigation::StaticClassInfo()) &&
+          !static_cast<const TTavrelWalkNavigation*>(Navigation)->Gravity())
+        return ntFly;
+      return ntWalk;
     default:
       return ntNone;
   }
