@@ -17,6 +17,7 @@
 #include "ui/TavrelUILabel.h"
 #include "ui/TavrelUIShapes.h"
 #include "viewport/TavrelViewportEffects.h"
+#include "viewport/inspector/TavrelInternalInspector.h"
 #include "viewport/navigation/TavrelNavigation.h"
 #include "x3d/nodes/X3DTraverseState.h"
 
@@ -427,12 +428,14 @@ void RegisterViewport() {
   GInputInteract->Assign(keyNone, keyNone, std::string(), true, buttonLeft, mwNone);
   RegisterSerializableComponent(TTavrelViewport::StaticClassInfo(), std::vector<std::string>{"Viewport (3D)"});
   RegisterSerializableComponent(TTavrelViewport::StaticClassInfo(), std::vector<std::string>{"Viewport (2D)"});
+  SetInspectorFactory(TDelegate<TTavrelUserInterface*(TTavrelContainer*)>(&CreateInspector));
 }
 
 void FinalizeViewport() {
   // The global shortcut list frees the shortcut.
   GInputInteract = nullptr;
   GViewportRegistered = false;
+  SetInspectorFactory(TDelegate<TTavrelUserInterface*(TTavrelContainer*)>());
 }
 
 }  // namespace tavrel
