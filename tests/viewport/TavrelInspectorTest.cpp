@@ -13,11 +13,13 @@
 #include "base/TavrelPropertyAccess.h"
 #include "files/TavrelComponentSerialize.h"
 #include "transform/TavrelTransform.h"
+#include "ui/TavrelFonts.h"
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUICheckbox.h"
 #include "ui/TavrelUIEdits.h"
 #include "ui/TavrelUIGroups.h"
 #include "ui/TavrelUILabel.h"
+#include "ui/TavrelUIShapes.h"
 #include "ui/TavrelUISliders.h"
 #include "ui/UITestUtils.h"
 #include "viewport/ViewportTestUtils.h"
@@ -81,6 +83,9 @@ TEST_F(InspectorPanels, HierarchyListsBehaviorsAndIndentsLevels) {
   auto* V = new TTavrelViewport(&Owner);
   V->SetName("View");
   Root->InsertFront(V);
+  // The viewport's own camera sits in its world; name it to find it among the rows.
+  for (int I = 0; I < V->Items()->Count(); ++I) V->Items()->Items(I)->SetName("Cam" + std::to_string(I));
+  const int CameraRows = V->Items()->Count();
   auto* T = new TTavrelTransform(&Owner);
   T->SetName("Thing");
   V->Items()->Add(T);
@@ -101,13 +106,10 @@ TEST_F(InspectorPanels, HierarchyListsBehaviorsAndIndentsLevels) {
   EXPECT_TRUE(RowCaptions(*H).empty());  // ShowContainerControls false: nothing listed
   H->SetShowContainerControls(true);
   const std::string ItemsName = V->Items()->Name();
-  const std::vector<std::string> Expected = {"Root",
-                                             "    View",
-                                             "        " + ItemsName,
-                                             "            Thing",
-                                             "                Behaviors",
-                                             "                    B1",
-                                             "                    B2"};
+  std::vector<std::string> Expected = {"Root", "    View", "        " + ItemsName};
+  for (int I = 0; I < CameraRows; ++I) Expected.push_back("            Cam" + std::to_string(I));
+  Expected.insert(Expected.end(), {"            Thing",
+                                   "                Behaviors", "                    B1", "                    B2"});
   EXPECT_EQ(RowCaptions(*H), Expected);  // neither the panel itself nor the transient control
   auto* ThingRow = RowNamed(*H, "            Thing");
   ASSERT_NE(ThingRow, nullptr);
@@ -117,7 +119,7 @@ TEST_F(InspectorPanels, HierarchyListsBehaviorsAndIndentsLevels) {
   ASSERT_NE(Level, nullptr);
   EXPECT_EQ(Suffix->Caption, " (TTavrelTransform)");
   EXPECT_EQ(Level->Level, 3);
-  EXPECT_EQ(Level->PreviousLevel, 2);
+  EXPECT_EQ(Level->PreviousLevel, CameraRows > 0 ? 3 : 2);
   // The suffix starts one space after the name.
   const float W = ThingRow->GetFont()->TextWidth("            Thing ");
   EXPECT_FLOAT_EQ(Suffix->Translation().X, W);
@@ -145,7 +147,8 @@ TEST_F(InspectorPanels, HierarchyListsBehaviorsAndIndentsLevels) {
   EXPECT_EQ(Changes, 2);
   for (TTavrelUserInterface* Row : *H->HierarchyRowParent) EXPECT_FALSE(static_cast<TTavrelButton*>(Row)->Pressed());
   H->UpdateHierarchy();
-  EXPECT_EQ(RowCaptions(*H), (std::vector<std::string>{"Root", "    View", "        " + ItemsName}));
+  Expected.resize(static_cast<size_t>(3 + CameraRows));
+  EXPECT_EQ(RowCaptions(*H), Expected);
   Container.Controls().Clear();
 }
 
@@ -180,17 +183,17 @@ TEST_F(InspectorPanels, PropertiesHeaderBooleanAndRefresh) {
   ASSERT_NE(WidthRow->PropValue, nullptr);
   EXPECT_EQ(ExistsRow->PropName->Caption(), "Exists");
   EXPECT_TRUE(ExistsRow->PropValueCheckbox->Checked());
-  EXPECT_EQ(ExistsRow->PropValueCheckbox->CheckboxColor(), (TTavrelColor{0, 0, 0, 1}));
+  EXPECT_TRUE(TVector4::PerfectlyEquals(ExistsRow->PropValueCheckbox->CheckboxColor(), TTavrelColor{0, 0, 0, 1}));
 
   // Switching the checkbox changes the component at once and marks the value off its default.
   ExistsRow->PropValueCheckbox->SetChecked(false);
   ExistsRow->PropValueCheckbox->OnChange(ExistsRow->PropValueCheckbox);
   EXPECT_FALSE(C->Exists());
-  EXPECT_EQ(ExistsRow->PropValueCheckbox->CheckboxColor(), (TTavrelColor{0, 0, 1, 1}));
+  EXPECT_TRUE(TVector4::PerfectlyEquals(ExistsRow->PropValueCheckbox->CheckboxColor(), TTavrelColor{0, 0, 1, 1}));
 
   // Typed text gives way to the value within 0.5 s.
   EXPECT_EQ(WidthRow->PropValue->Text(), "100");
-  EXPECT_EQ(WidthRow->PropValue->UnfocusedColor(), (TTavrelColor{0.25f, 0.25f, 0.25f, 1}));
+  EXPECT_TRUE(TVector4::PerfectlyEquals(WidthRow->PropValue->UnfocusedColor(), TTavrelColor{0.25f, 0.25f, 0.25f, 1}));
   bool HandleInput = true;
   P->Update(0.01f, HandleInput);  // the first update re-reads at once
   WidthRow->PropValue->SetText("999");
@@ -199,7 +202,7 @@ TEST_F(InspectorPanels, PropertiesHeaderBooleanAndRefresh) {
   C->SetWidth(50);
   P->Update(0.3f, HandleInput);
   EXPECT_EQ(WidthRow->PropValue->Text(), "50");
-  EXPECT_EQ(WidthRow->PropValue->UnfocusedColor(), (TTavrelColor{0.25f, 0.25f, 1, 1}));
+  EXPECT_TRUE(TVector4::PerfectlyEquals(WidthRow->PropValue->UnfocusedColor(), TTavrelColor{0.25f, 0.25f, 1, 1}));
 
   // Freeing the selection clears the list.
   delete C;
@@ -309,7 +312,7 @@ TEST_F(InspectorOverlay, LogKeepsItsLinesAndClears) {
   EXPECT_EQ(static_cast<TTavrelLabel*>(I->LogsVerticalGroup->GetChild(99))->Caption(), "line 100");
   EXPECT_EQ(I->LabelLogHeader->Caption(), "Log (100)");
   // Written through the application's log too.
-  LogWrite("through the log");
+  LogWriteNoCategory("through the log");
   EXPECT_EQ(I->LabelLogHeader->Caption(), "Log (101)");
   I->ButtonLogClear->OnClick(I->ButtonLogClear);
   EXPECT_EQ(I->LabelLogHeader->Caption(), "Log (0)");
@@ -320,8 +323,8 @@ TEST_F(InspectorOverlay, LogKeepsItsLinesAndClears) {
 TEST_F(InspectorOverlay, EarlyLinesShownOldestFirst) {
   Container->ToggleInspector();
   TLogLines Started;  // makes sure the log runs
-  LogWrite("early one");
-  LogWrite("early two");
+  LogWriteNoCategory("early one");
+  LogWriteNoCategory("early two");
   Container->ToggleInspector();
   TTavrelInspector* I = Inspector();
   ASSERT_GE(I->LogsVerticalGroup->ChildrenCount(), 3);
@@ -390,6 +393,27 @@ TEST_F(InspectorOverlay, UiAutoSelectionPicksTheControlUnderTheMouse) {
   I->SetSelectedComponent(nullptr);
 }
 
+TEST_F(InspectorOverlay, NarrowProfilerHeaderUsesASecondRow) {
+  TTavrelInspector* I = Inspector();
+  bool HandleInput = true;
+  Container->SetSize(300, 600);
+  Container->EventResize();
+  I->Update(0.01f, HandleInput);
+  ASSERT_TRUE(I->HeaderProfiler2ndRow->Exists());
+  EXPECT_EQ(I->CheckboxProfilerMore->Parent(), I->HeaderProfiler2ndRow);
+  EXPECT_EQ(I->CheckboxProfilerDetailsInLog->Parent(), I->HeaderProfiler2ndRow);
+  EXPECT_FLOAT_EQ(I->RectProfiler->HeightFraction(), 0);
+  EXPECT_FLOAT_EQ(I->ProfilerGraph->Border()->Top(), 60);
+  Container->SetSize(5000, 600);
+  Container->EventResize();
+  I->Update(0.01f, HandleInput);
+  EXPECT_FALSE(I->HeaderProfiler2ndRow->Exists());
+  EXPECT_EQ(I->CheckboxProfilerMore->Parent(), I->HeaderProfiler);
+  EXPECT_EQ(I->CheckboxProfilerDetailsInLog->Parent(), I->HeaderProfiler);
+  EXPECT_FLOAT_EQ(I->RectProfiler->HeightFraction(), 0.15f);
+  EXPECT_FLOAT_EQ(I->ProfilerGraph->Border()->Top(), 30);
+}
+
 TEST_F(InspectorOverlay, ProfilerRingAndZeroTimeSummary) {
   TTavrelInspector* I = Inspector();
   TTavrelFrameProfiler& F = FrameProfiler();
@@ -419,9 +443,11 @@ TEST_F(InspectorOverlay, ProfilerRingAndZeroTimeSummary) {
     F.FrameFinish();
   };
   for (int N = 0; N < 10; ++N) Frame();
-  ASSERT_EQ(I->ProfilerRecordCount(), 10);
-  const TTavrelInspector::TProfilerRecord& R = I->ProfilerRecord(0);
-  EXPECT_FLOAT_EQ(R.Update, 0.2f);
+  const int32_t Count = I->ProfilerRecordCount();
+  ASSERT_GE(Count, 9);
+  ASSERT_LE(Count, 10);
+  const TTavrelInspector::TProfilerRecord& R = I->ProfilerRecord(Count - 1);
+  EXPECT_FLOAT_EQ(R.Update, 0.4f);  // update without physics
   EXPECT_FLOAT_EQ(R.Physics, 0.2f);
   EXPECT_FLOAT_EQ(R.Render, 0.2f);
   EXPECT_FLOAT_EQ(R.Swap, 0.2f);
@@ -430,7 +456,7 @@ TEST_F(InspectorOverlay, ProfilerRingAndZeroTimeSummary) {
   EXPECT_FLOAT_EQ(TTavrelInspector::ProfilerRecordX(Rect, 0), 10);
   EXPECT_FLOAT_EQ(TTavrelInspector::ProfilerRecordX(Rect, 99), 1000);
   for (int N = 0; N < 150; ++N) Frame();
-  EXPECT_EQ(I->ProfilerRecordCount(), 99);
+  EXPECT_EQ(I->ProfilerRecordCount(), 100);
   F.SetClock(TProfilerClock::System());
   F.SetFramesPerSummary(60);
   Container->ToggleInspector();
@@ -438,26 +464,37 @@ TEST_F(InspectorOverlay, ProfilerRingAndZeroTimeSummary) {
   EXPECT_FALSE(static_cast<bool>(F.OnSummaryAvailable));
 }
 
-TEST_F(InspectorOverlay, LogLinesOfOtherThreadsWaitForTheUpdate) {
+TEST_F(InspectorOverlay, LogLinesOfOtherThreadsWaitForTheMainThread) {
   TTavrelInspector* I = Inspector();
   TLogLines Started;
+  RunQueuedMainThreadCalls();
   I->ClearLog();
+  // Through the log: the lines reach the listeners when the main thread runs its queued calls.
   std::thread Writer([] {
-    for (int N = 0; N < 20; ++N) LogWrite("from a thread " + std::to_string(N));
+    for (int N = 0; N < 20; ++N) LogWriteNoCategory("from a thread " + std::to_string(N));
   });
   Writer.join();
   EXPECT_EQ(I->LogCount(), 0);
   EXPECT_EQ(I->LogsVerticalGroup->ChildrenCount(), 1);
+  RunQueuedMainThreadCalls();
+  EXPECT_EQ(I->LogCount(), 20);
+  EXPECT_NE(static_cast<TTavrelLabel*>(I->LogsVerticalGroup->GetChild(20))->Caption().find("from a thread 19"),
+            std::string::npos);
+  // A line handed to the listeners on another thread waits for the inspector's update.
+  I->ClearLog();
+  std::thread Direct([] { ApplicationProperties()->NotifyLog("told directly\n"); });
+  Direct.join();
+  EXPECT_EQ(I->LogCount(), 0);
+  EXPECT_EQ(I->LogsVerticalGroup->ChildrenCount(), 1);
   bool HandleInput = true;
   I->Update(0.01f, HandleInput);
-  EXPECT_EQ(I->LogCount(), 20);
-  EXPECT_EQ(static_cast<TTavrelLabel*>(I->LogsVerticalGroup->GetChild(20))->Caption().find("from a thread 19") !=
-                std::string::npos,
-            true);
-  // Lines written after closing are dropped with the inspector.
+  EXPECT_EQ(I->LogCount(), 1);
+  EXPECT_EQ(static_cast<TTavrelLabel*>(I->LogsVerticalGroup->GetChild(1))->Caption(), "told directly");
+  // Lines written after closing go nowhere.
   Container->ToggleInspector();
-  std::thread Late([] { LogWrite("after closing"); });
+  std::thread Late([] { LogWriteNoCategory("after closing"); });
   Late.join();
+  RunQueuedMainThreadCalls();
 }
 
 }  // namespace

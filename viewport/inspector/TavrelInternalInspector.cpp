@@ -43,6 +43,13 @@ TInspectorSettings& InspectorSettings() {
   return S;
 }
 
+// Takes Control from its parent and adds it to NewParent.
+void MoveControl(TTavrelUserInterface* Control, TTavrelUserInterface* NewParent) {
+  if (Control->Parent() == NewParent) return;
+  if (Control->Parent()) Control->Parent()->RemoveChild(Control);
+  NewParent->InsertFront(Control);
+}
+
 template <class T>
 T* FindInDesign(TComponent* Owner, const char* Name) {
   return FindComponentOrFail<T>(Owner, Name);
@@ -440,14 +447,14 @@ void TTavrelInspector::Update(float SecondsPassed, bool& HandleInput) {
     RectProfiler->SetHeightFraction(0);
     const float ParentHeight = RectProfiler->Parent() ? RectProfiler->Parent()->EffectiveHeight() : 0;
     RectProfiler->SetHeight(HeaderProfiler2ndRow->EffectiveHeight() + 0.15f * ParentHeight);
-    HeaderProfiler2ndRow->InsertFront(CheckboxProfilerMore);
-    HeaderProfiler2ndRow->InsertFront(CheckboxProfilerDetailsInLog);
+    MoveControl(CheckboxProfilerMore, HeaderProfiler2ndRow);
+    MoveControl(CheckboxProfilerDetailsInLog, HeaderProfiler2ndRow);
   } else if (LabelProfilerHeader->EffectiveWidth() <= Room && HeaderProfiler2ndRow->Exists()) {
     HeaderProfiler2ndRow->SetExists(false);
     ProfilerGraph->Border()->SetTop(HeaderHeight);
     RectProfiler->SetHeightFraction(0.15f);
-    HeaderProfiler->InsertFront(CheckboxProfilerMore);
-    HeaderProfiler->InsertFront(CheckboxProfilerDetailsInLog);
+    MoveControl(CheckboxProfilerMore, HeaderProfiler);
+    MoveControl(CheckboxProfilerDetailsInLog, HeaderProfiler);
   }
 
   RectStatsMore->SetTranslation(

@@ -384,16 +384,17 @@ void TTavrelComponentProperties::TPropertyDisplay::CheckboxChange(TObject*) {
 }
 
 void TTavrelComponentProperties::TPropertyDisplay::UpdateValue() {
-  const bool AtDefault = PropertyIsAtDefault(Component, *PropInfo, true);
   if (Kind == pkBoolean) {
     PropValueCheckbox->SetChecked(PropertyGetBoolean(Component, *PropInfo));
+    const bool AtDefault = PropertyIsAtDefault(Component, *PropInfo, true);
     PropValueCheckbox->SetCheckboxColor(AtDefault ? TTavrelColor{0, 0, 0, 1} : TTavrelColor{0, 0, 1, 1});
     return;
   }
   std::string N, V;
-  bool Read = false;
+  bool Read = false, AtDefault = false;
   try {
     Read = PropertyGetText(Component, *PropInfo, N, V);
+    if (Read) AtDefault = PropertyIsAtDefault(Component, *PropInfo, true);
   } catch (const Exception&) {
     Read = false;
   }
