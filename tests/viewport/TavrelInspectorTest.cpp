@@ -499,3 +499,97 @@ TEST_F(InspectorOverlay, LogLinesOfOtherThreadsWaitForTheMainThread) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+using testing::MakeScene;
+using testing::TScreenEffectsHarness;
+
+// On the headless context: the transform under the mouse, and drawing the whole overlay.
+class InspectorRendered : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string Reason;
+    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+    RegisterAll();
+    Harness = std::make_unique<TScreenEffectsHarness>(400, 300);
+    V = std::make_unique<TTavrelViewport>(nullptr);
+    V->SetName("View");
+    V->SetFullSize(true);
+    Harness->Container.Controls().InsertFront(V.get());
+    V->Camera()->SetWorldView({0, 0, 10}, {0, 0, -1}, {0, 1, 0});
+    Scene = MakeScene(V->Items(),
+                      "#X3D V4.0 utf8\nPROFILE Interchange\nShape { appearance Appearance { material UnlitMaterial "
+                      "{ } } geometry Box { size 2 2 2 } }\n");
+    Scene->SetName("Box");
+    V->Items()->Add(Scene);
+    Harness->Container.ToggleInspector();
+  }
+  void TearDown() override {
+    if (Harness && Harness->Container.Inspector()) Harness->Container.ToggleInspector();
+    V.reset();
+    Harness.reset();
+  }
+  TTavrelInspector* Inspector() const { return dynamic_cast<TTavrelInspector*>(Harness->Container.Inspector()); }
+  std::unique_ptr<TScreenEffectsHarness> Harness;
+  std::unique_ptr<TTavrelViewport> V;
+  TTavrelScene* Scene = nullptr;
+};
+
+TEST_F(InspectorRendered, TransformAutoSelectionPicksTheObjectUnderTheMouse) {
+  TTavrelInspector* I = Inspector();
+  ASSERT_NE(I, nullptr);
+  Harness->Container.EventUpdate();
+  Harness->Frame();
+  I->SetAutoSelect(2);
+  Harness->Container.StoreMousePosition({200, 150});
+  Harness->Container.EventUpdate();
+  EXPECT_EQ(I->SelectedComponent(), Scene);
+  EXPECT_EQ(I->Properties()->LabelPropertiesHeader->Caption(), "Properties - Box (TTavrelScene)");
+  EXPECT_EQ(I->Hierarchy()->SelectedComponent(), Scene);
+  // Empty space keeps the selection.
+  Harness->Container.StoreMousePosition({5, 5});
+  Harness->Container.EventUpdate();
+  EXPECT_EQ(I->SelectedComponent(), Scene);
+  // The statistics name the viewport of the selected transform.
+  EXPECT_EQ(I->ViewportForStatistics(), V.get());
+  I->CheckboxProfilerMore->SetChecked(true);
+  I->CheckboxProfilerMore->OnChange(I->CheckboxProfilerMore);
+  EXPECT_TRUE(I->RectStatsMore->Exists());
+  Harness->Container.EventUpdate();
+  EXPECT_NE(I->LabelStatsMore->Caption().find("Viewport \"View\":"), std::string::npos);
+  EXPECT_EQ(I->LabelStatsMore->Caption().find("TDrawableImage.Statistics: Draw calls: "), 0u);
+  I->CheckboxProfilerMore->SetChecked(false);
+  I->SetAutoSelect(0);
+}
+
+TEST_F(InspectorRendered, DrawsPanelsTreeLinesAndGraph) {
+  TTavrelInspector* I = Inspector();
+  ASSERT_NE(I, nullptr);
+  // A few profiler records for the graph.
+  TTavrelFrameProfiler& F = FrameProfiler();
+  static TTimerValue Now = 0;
+  F.SetClock(TProfilerClock{[]() -> TTimerValue { return Now; }, []() -> TTimerValue { return Now; }, 1000.0});
+  F.SetFramesPerSummary(1);
+  F.FrameFinish();
+  for (int N = 0; N < 5; ++N) {
+    F.StartMetric(fmRender);
+    Now += 5;
+    F.StopMetric(fmRender);
+    Now += 5;
+    F.FrameFinish();
+  }
+  EXPECT_GT(I->ProfilerRecordCount(), 0);
+  Harness->Container.EventUpdate();
+  std::unique_ptr<TRGBImage> Image = Harness->Frame();
+  ASSERT_NE(Image, nullptr);
+  // The row metrics come from the first row as it renders.
+  EXPECT_GT(HierarchyLevelIndentWidth(), 0);
+  EXPECT_GT(HierarchyRowHeight(), 0);
+  F.SetClock(TProfilerClock::System());
+  F.SetFramesPerSummary(60);
+}
+
+}  // namespace
+}  // namespace tavrel

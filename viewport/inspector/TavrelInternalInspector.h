@@ -91,6 +91,7 @@ class TTavrelComponentsHierarchy : public TTavrelUserInterface {
   void AddTransform(TTavrelTransform* T, int32_t Level);
   void AddNonVisualGroup(TComponent* C, int32_t Level);
   void AddRow(int32_t Level, const std::string& Caption, const std::string& Suffix, TComponent* Tag);
+  const std::string& Suffix(const TComponent* C);
   void RowClick(TObject* Sender);
   void RowParentRender(TTavrelUserInterface* Sender);
   void SelectedFreed(TFreeNotificationObserver* Sender);
@@ -102,7 +103,7 @@ class TTavrelComponentsHierarchy : public TTavrelUserInterface {
   TFreeNotificationObserver* FSelectedObserver = nullptr;
   int32_t FRowIndex = 0;
   int32_t FPreviousLevel = 0;
-  std::string FCaptionBuffer;
+  std::string FCaptionBuffer, FSuffixBuffer;
 };
 
 // The published properties of one component as name/value rows.

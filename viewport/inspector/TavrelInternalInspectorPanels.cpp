@@ -268,7 +268,7 @@ void TTavrelComponentsHierarchy::AddComponent(TComponent* C, int32_t Level) {
     AddTransform(T, Level);
     return;
   }
-  AddRow(Level, C->Name(), " (" + std::string(C->ClassName()) + ")", C);
+  AddRow(Level, C->Name(), Suffix(C), C);
   if (auto* TC = dynamic_cast<TTavrelComponent*>(C))
     for (int I = 0; I < TC->NonVisualComponentsCount(); ++I) {
       TComponent* N = TC->NonVisualComponents(I);
@@ -276,10 +276,18 @@ void TTavrelComponentsHierarchy::AddComponent(TComponent* C, int32_t Level) {
     }
 }
 
+const std::string& TTavrelComponentsHierarchy::Suffix(const TComponent* C) {
+  FSuffixBuffer.assign(" (");
+  FSuffixBuffer += C->ClassName();
+  FSuffixBuffer += ')';
+  return FSuffixBuffer;
+}
+
 void TTavrelComponentsHierarchy::AddNonVisualGroup(TComponent* C, int32_t Level) {
   auto* TC = dynamic_cast<TTavrelComponent*>(C);
   if (!TC || TC->NonVisualComponentsCount() == 0) return;
-  AddRow(Level, "Non-Visual Components", std::string(), C);
+  static const std::string GroupCaption = "Non-Visual Components", NoSuffix;
+  AddRow(Level, GroupCaption, NoSuffix, C);
   for (int I = 0; I < TC->NonVisualComponentsCount(); ++I) {
     TComponent* N = TC->NonVisualComponents(I);
     if (ShouldListComponent(N)) AddComponent(N, Level + 1);
@@ -287,7 +295,7 @@ void TTavrelComponentsHierarchy::AddNonVisualGroup(TComponent* C, int32_t Level)
 }
 
 void TTavrelComponentsHierarchy::AddControl(TTavrelUserInterface* C, int32_t Level) {
-  AddRow(Level, C->Name(), " (" + std::string(C->ClassName()) + ")", C);
+  AddRow(Level, C->Name(), Suffix(C), C);
   AddNonVisualGroup(C, Level + 1);
   for (int I = 0; I < C->ChildrenCount(); ++I) {
     TTavrelUserInterface* Child = C->GetChild(I);
@@ -298,10 +306,11 @@ void TTavrelComponentsHierarchy::AddControl(TTavrelUserInterface* C, int32_t Lev
 }
 
 void TTavrelComponentsHierarchy::AddTransform(TTavrelTransform* T, int32_t Level) {
-  AddRow(Level, T->Name(), " (" + std::string(T->ClassName()) + ")", T);
+  AddRow(Level, T->Name(), Suffix(T), T);
   AddNonVisualGroup(T, Level + 1);
   if (T->BehaviorsCount() != 0) {
-    AddRow(Level + 1, "Behaviors", std::string(), T);
+    static const std::string GroupCaption = "Behaviors", NoSuffix;
+    AddRow(Level + 1, GroupCaption, NoSuffix, T);
     for (TTavrelBehavior* B : T->BehaviorsList())
       if (ShouldListComponent(B)) AddComponent(B, Level + 2);
   }
@@ -336,16 +345,21 @@ void TTavrelComponentsHierarchy::AddRow(int32_t Level, const std::string& Captio
   }
   FCaptionBuffer.assign(static_cast<size_t>(std::max(Level, 0)) * 4, ' ');
   FCaptionBuffer += Caption;
-  if (Row->Caption() != FCaptionBuffer) Row->SetCaption(FCaptionBuffer);
+  bool Changed = false;
+  if (Row->Caption() != FCaptionBuffer) {
+    Row->SetCaption(FCaptionBuffer);
+    Changed = true;
+  }
   if (Label->Caption != Suffix) {
     Label->Caption = Suffix;
     Label->VisibleChange(TUiChanges{ucRender});
+    Changed = true;
   }
-  TTavrelAbstractFont* F = Row->GetFont();
-  if (F && !Suffix.empty()) {
-    const float X = Caption.empty() ? F->TextWidth(FCaptionBuffer) : F->TextWidth(FCaptionBuffer + " ");
-    if (Label->Translation().X != X) Label->AnchorHorizontal(hpLeft, X);
-  }
+  if (Changed && !Suffix.empty())
+    if (TTavrelAbstractFont* F = Row->GetFont()) {
+      FCaptionBuffer += ' ';
+      Label->AnchorHorizontal(hpLeft, F->TextWidth(Caption.empty() ? Row->Caption() : FCaptionBuffer));
+    }
   if (RowTag(Row) != Tag) {
     Row->SetTag(TagOf(Tag));
     Row->SetPressed(Tag && Tag == FSelectedComponent);
