@@ -89,7 +89,7 @@ class TTavrelComponentsHierarchy : public TTavrelUserInterface {
   void AddComponent(TComponent* C, int32_t Level);
   void AddControl(TTavrelUserInterface* C, int32_t Level);
   void AddTransform(TTavrelTransform* T, int32_t Level);
-  void AddNonVisualGroup(TComponent* C, int32_t Level);
+  void AddNonVisualGroup(TTavrelComponent* C, int32_t Level);
   void AddRow(int32_t Level, const std::string& Caption, const std::string& Suffix, TComponent* Tag);
   const std::string& Suffix(const TComponent* C);
   void RowClick(TObject* Sender);
@@ -104,6 +104,13 @@ class TTavrelComponentsHierarchy : public TTavrelUserInterface {
   int32_t FRowIndex = 0;
   int32_t FPreviousLevel = 0;
   std::string FCaptionBuffer, FSuffixBuffer;
+  // The parts of each row of HierarchyRowParent, in row order.
+  struct TRowParts {
+    TTavrelButton* Row;
+    TSimpleLabel* Label;
+    THierarchyRowLevelDisplay* LevelDisplay;
+  };
+  std::vector<TRowParts> FRows;
 };
 
 // The published properties of one component as name/value rows.

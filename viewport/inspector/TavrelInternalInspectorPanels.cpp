@@ -98,6 +98,12 @@ const char* const PropertiesDesign = R"JSON({"$$ClassName" : "TTavrelUserInterfa
 
 float GLevelIndentWidth = 20;
 
+// The class test of the per-frame walk: the class chain, cheaper than dynamic_cast.
+template <class T>
+T* As(TComponent* C) {
+  return C && C->InheritsFrom(T::StaticClassInfo()) ? static_cast<T*>(C) : nullptr;
+}
+
 // Rows keep their listed component in Tag.
 TComponent* RowTag(const TTavrelUserInterface* Row) {
   return reinterpret_cast<TComponent*>(static_cast<intptr_t>(Row->Tag()));
@@ -121,10 +127,14 @@ float HierarchyRowHeight() { return GRowHeight; }
 
 bool ShouldListComponent(const TComponent* Component) {
   if (!Component) return false;
-  if (dynamic_cast<const TTavrelInspector*>(Component) || dynamic_cast<const TTavrelComponentProperties*>(Component) ||
-      dynamic_cast<const TTavrelComponentsHierarchy*>(Component))
-    return false;
-  return !Component->ComponentStyle().Contains(csTransient);
+  if (Component->ComponentStyle().Contains(csTransient)) return false;
+  // One walk up the class chain for the three classes that are never listed.
+  const TClassInfo* Inspector = &TTavrelInspector::StaticClassInfo();
+  const TClassInfo* Properties = &TTavrelComponentProperties::StaticClassInfo();
+  const TClassInfo* Hierarchy = &TTavrelComponentsHierarchy::StaticClassInfo();
+  for (const TClassInfo* C = &Component->ClassInfo(); C; C = C->Parent)
+    if (C == Inspector || C == Properties || C == Hierarchy) return false;
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -257,19 +267,20 @@ void TTavrelComponentsHierarchy::UpdateHierarchy() {
   }
   while (HierarchyRowParent->ChildrenCount() > FRowIndex)
     delete HierarchyRowParent->GetChild(HierarchyRowParent->ChildrenCount() - 1);
+  if (static_cast<int>(FRows.size()) > FRowIndex) FRows.resize(static_cast<size_t>(FRowIndex));
 }
 
 void TTavrelComponentsHierarchy::AddComponent(TComponent* C, int32_t Level) {
-  if (auto* Ui = dynamic_cast<TTavrelUserInterface*>(C)) {
+  if (auto* Ui = As<TTavrelUserInterface>(C)) {
     AddControl(Ui, Level);
     return;
   }
-  if (auto* T = dynamic_cast<TTavrelTransform*>(C)) {
+  if (auto* T = As<TTavrelTransform>(C)) {
     AddTransform(T, Level);
     return;
   }
   AddRow(Level, C->Name(), Suffix(C), C);
-  if (auto* TC = dynamic_cast<TTavrelComponent*>(C))
+  if (auto* TC = As<TTavrelComponent>(C))
     for (int I = 0; I < TC->NonVisualComponentsCount(); ++I) {
       TComponent* N = TC->NonVisualComponents(I);
       if (ShouldListComponent(N)) AddComponent(N, Level + 1);
@@ -283,13 +294,13 @@ const std::string& TTavrelComponentsHierarchy::Suffix(const TComponent* C) {
   return FSuffixBuffer;
 }
 
-void TTavrelComponentsHierarchy::AddNonVisualGroup(TComponent* C, int32_t Level) {
-  auto* TC = dynamic_cast<TTavrelComponent*>(C);
-  if (!TC || TC->NonVisualComponentsCount() == 0) return;
+void TTavrelComponentsHierarchy::AddNonVisualGroup(TTavrelComponent* C, int32_t Level) {
+  const int Count = C->NonVisualComponentsCount();
+  if (Count == 0) return;
   static const std::string GroupCaption = "Non-Visual Components", NoSuffix;
   AddRow(Level, GroupCaption, NoSuffix, C);
-  for (int I = 0; I < TC->NonVisualComponentsCount(); ++I) {
-    TComponent* N = TC->NonVisualComponents(I);
+  for (int I = 0; I < Count; ++I) {
+    TComponent* N = C->NonVisualComponents(I);
     if (ShouldListComponent(N)) AddComponent(N, Level + 1);
   }
 }
@@ -301,7 +312,7 @@ void TTavrelComponentsHierarchy::AddControl(TTavrelUserInterface* C, int32_t Lev
     TTavrelUserInterface* Child = C->GetChild(I);
     if (ShouldListComponent(Child)) AddControl(Child, Level + 1);
   }
-  if (auto* V = dynamic_cast<TTavrelViewport*>(C))
+  if (auto* V = As<TTavrelViewport>(C))
     if (V->Items() && ShouldListComponent(V->Items())) AddTransform(V->Items(), Level + 1);
 }
 
@@ -325,10 +336,17 @@ void TTavrelComponentsHierarchy::AddRow(int32_t Level, const std::string& Captio
   TTavrelButton* Row;
   TSimpleLabel* Label;
   THierarchyRowLevelDisplay* LevelDisplay;
-  if (HierarchyRowParent->ChildrenCount() > FRowIndex) {
-    Row = static_cast<TTavrelButton*>(HierarchyRowParent->GetChild(FRowIndex));
-    Label = static_cast<TSimpleLabel*>(Row->GetChild(0));
-    LevelDisplay = static_cast<THierarchyRowLevelDisplay*>(Row->GetChild(1));
+  if (FRowIndex == 0 && static_cast<int>(FRows.size()) != HierarchyRowParent->ChildrenCount()) {
+    FRows.clear();
+    for (TTavrelUserInterface* R : *HierarchyRowParent)
+      FRows.push_back({static_cast<TTavrelButton*>(R), static_cast<TSimpleLabel*>(R->GetChild(0)),
+                       static_cast<THierarchyRowLevelDisplay*>(R->GetChild(1))});
+  }
+  if (static_cast<int>(FRows.size()) > FRowIndex) {
+    const TRowParts& P = FRows[static_cast<size_t>(FRowIndex)];
+    Row = P.Row;
+    Label = P.Label;
+    LevelDisplay = P.LevelDisplay;
   } else {
     Row = static_cast<TTavrelButton*>(CreateUserInterfaceFromFactory(FRowFactory, this));
     Row->OnClick = TNotifyEvent(this, &TTavrelComponentsHierarchy::RowClick);
@@ -342,6 +360,7 @@ void TTavrelComponentsHierarchy::AddRow(int32_t Level, const std::string& Captio
     LevelDisplay = new THierarchyRowLevelDisplay(Row);
     Row->InsertFront(LevelDisplay);
     ApplyFallbackLook(Row);
+    FRows.push_back({Row, Label, LevelDisplay});
   }
   FCaptionBuffer.assign(static_cast<size_t>(std::max(Level, 0)) * 4, ' ');
   FCaptionBuffer += Caption;
