@@ -3,8 +3,8 @@
 
 #include "base/TavrelLog.h"
 #include "base/TavrelUtils.h"
-#include "x3d/nodes/X3DGroupNode.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
+#include "x3d/nodes/X3DGroupNode.h"
 
 namespace tavrel {
 

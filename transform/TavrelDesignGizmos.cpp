@@ -1,6 +1,8 @@
 // Design-time gizmos: the primitive factory and the joint anchor tool.
 #include "transform/TavrelDesignGizmos.h"
 
+#include "glbase/TavrelRenderOptions.h"
+
 namespace tavrel {
 
 namespace {
@@ -20,6 +22,10 @@ TTavrelJointTool::TTavrelJointTool(TComponent* Owner) : TTavrelTransform(Owner) 
   if (FSphere) {
     MakeDesignVisualization(FSphere);
     FSphere->SetScale({0.1f, 0.1f, 0.1f});
+    // Drawn unlit over the world, so the anchor shows inside the bodies it joins.
+    FSphere->SetRenderLayer(rlFront);
+    TPrimitiveStyler* Styler = PrimitiveStyler();
+    if (Styler && Styler->IsPrimitive(FSphere)) Styler->SetMaterial(FSphere, pmUnlit);
     Add(FSphere);
   }
   SetColor(FColor);

@@ -10,6 +10,7 @@
 #include "files/TavrelComponentSerialize.h"
 #include "math/TavrelVectorsPersistent.h"
 #include "render/TavrelGLShadowVolumeRenderer.h"
+#include "render/TavrelBackground.h"
 #include "render/TavrelInternalBackgroundRenderer.h"
 #include "render/TavrelShapesRenderer.h"
 #include "transform/TavrelCamera.h"
@@ -61,6 +62,10 @@ TTavrelViewport::TTavrelViewport(TComponent* Owner) : TTavrelScreenEffects(Owner
   FCameraObserver->OnFreeNotification = {this, &TTavrelViewport::CameraFreed};
   FCapturedItemObserver = new TFreeNotificationObserver(this);
   FCapturedItemObserver->OnFreeNotification = {this, &TTavrelViewport::CapturedItemFreed};
+  FBackgroundObserver = new TFreeNotificationObserver(this);
+  FBackgroundObserver->OnFreeNotification = {this, &TTavrelViewport::BackgroundFreed};
+  FFogObserver = new TFreeNotificationObserver(this);
+  FFogObserver->OnFreeNotification = {this, &TTavrelViewport::FogFreed};
 
   auto* Root = new TTavrelRootTransform(this);
   Root->SetSubComponent(true);
@@ -104,11 +109,14 @@ void TTavrelViewport::Teardown() {
   SetPick(nullptr);
   FMouseRayHitValid = false;
   SetCollisionIgnoredItem(nullptr);
-  for (TFreeNotificationObserver* O : {FItemsObserver, FCameraObserver, FCapturedItemObserver}) {
+  for (TFreeNotificationObserver* O :
+       {FItemsObserver, FCameraObserver, FCapturedItemObserver, FBackgroundObserver, FFogObserver}) {
     O->OnFreeNotification = {};
     O->SetObserved(nullptr);
   }
   FCapturedItem = nullptr;
+  FBackground = nullptr;
+  FFog = nullptr;
   if (FCamera) InstallCameraHooks(FCamera, false);
   if (FItems) ConnectItems(FItems, false);
   if (FShapesRenderer) FShapesRenderer->GLContextClose();
@@ -119,6 +127,8 @@ void TTavrelViewport::Teardown() {
 void TTavrelViewport::Publish(TPropertyTable& T) {
   T.Object("Items", &TTavrelViewport::Items);
   T.Object("Camera", &TTavrelViewport::Camera, &TTavrelViewport::SetCamera);
+  T.Object("Background", &TTavrelViewport::Background, &TTavrelViewport::SetBackground);
+  T.Object("Fog", &TTavrelViewport::Fog, &TTavrelViewport::SetFog);
   T.Bool("ShadowVolumes", &TTavrelViewport::ShadowVolumes, &TTavrelViewport::SetShadowVolumes, true);
   T.Bool("ShadowVolumesRender", &TTavrelViewport::ShadowVolumesRender, &TTavrelViewport::SetShadowVolumesRender,
          false);
@@ -269,6 +279,23 @@ void TTavrelViewport::CameraFreed(TFreeNotificationObserver*) {
   FCamera = nullptr;
   FCameraObserver->SetObserved(nullptr);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Background and fog
+
+void TTavrelViewport::SetBackground(TTavrelBackground* Value) {
+  FBackground = Value;
+  FBackgroundObserver->SetObserved(Value);
+}
+
+void TTavrelViewport::SetFog(TTavrelFog* Value) {
+  FFog = Value;
+  FFogObserver->SetObserved(Value);
+}
+
+void TTavrelViewport::BackgroundFreed(TFreeNotificationObserver*) { SetBackground(nullptr); }
+
+void TTavrelViewport::FogFreed(TFreeNotificationObserver*) { SetFog(nullptr); }
 
 void TTavrelViewport::CameraChanged(TObject* Sender) {
   auto* C = static_cast<TTavrelCamera*>(Sender);
@@ -428,6 +455,7 @@ void RegisterViewport() {
   GInputInteract->Assign(keyNone, keyNone, std::string(), true, buttonLeft, mwNone);
   RegisterSerializableComponent(TTavrelViewport::StaticClassInfo(), std::vector<std::string>{"Viewport (3D)"});
   RegisterSerializableComponent(TTavrelViewport::StaticClassInfo(), std::vector<std::string>{"Viewport (2D)"});
+  RegisterNavigations();
   SetInspectorFactory(TDelegate<TTavrelUserInterface*(TTavrelContainer*)>(&CreateInspector));
 }
 

@@ -25,6 +25,8 @@
 namespace tavrel {
 
 class TBackgroundRenderer;
+class TTavrelBackground;
+class TTavrelFog;
 class TGLShadowVolumeRenderer;
 class TInputShortcut;
 class TShapesCollector;
@@ -69,6 +71,11 @@ class TTavrelViewport : public TTavrelScreenEffects {
   void SetItems(TTavrelRootTransform* Value);
   TTavrelCamera* Camera() const { return FCamera; }
   void SetCamera(TTavrelCamera* Value);
+  // Background and fog components; when none, the main scene's bound background and fog serve.
+  TTavrelBackground* Background() const { return FBackground; }
+  void SetBackground(TTavrelBackground* Value);
+  TTavrelFog* Fog() const { return FFog; }
+  void SetFog(TTavrelFog* Value);
   bool ShadowVolumes() const { return FShadowVolumes; }
   void SetShadowVolumes(bool Value) { FShadowVolumes = Value; }
   bool ShadowVolumesRender() const { return FShadowVolumesRender; }
@@ -138,6 +145,11 @@ class TTavrelViewport : public TTavrelScreenEffects {
   void ReplaceNavigation(TTavrelNavigation* Navigation);
   void EnsureDefaultCamera();
   virtual void SetupDefaultCamera() {}
+  // Design mode (inside the visual editor): the editor's own camera and the one navigation that
+  // moves it; null until the design mode makes them.
+  bool InternalDesignMode() const { return FDesignMode; }
+  TTavrelCamera* InternalDesignCamera() const { return FInternalDesignCamera; }
+  TTavrelNavigation* InternalDesignNavigation() const { return FInternalDesignNavigation; }
 
   // --- picking and pointer input
 
@@ -229,6 +241,8 @@ class TTavrelViewport : public TTavrelScreenEffects {
   void CameraFreed(TFreeNotificationObserver* Sender);
   void ItemsFreed(TFreeNotificationObserver* Sender);
   void CapturedItemFreed(TFreeNotificationObserver* Sender);
+  void BackgroundFreed(TFreeNotificationObserver* Sender);
+  void FogFreed(TFreeNotificationObserver* Sender);
   void ItemsNodesFree(TTavrelTransform* Scene);
   void ConnectItems(TTavrelRootTransform* Value, bool Connect);
 
@@ -307,11 +321,17 @@ class TTavrelViewport : public TTavrelScreenEffects {
   TFreeNotificationObserver* FCameraObserver = nullptr;
   TFreeNotificationObserver* FItemsObserver = nullptr;
   TFreeNotificationObserver* FCapturedItemObserver = nullptr;
+  TFreeNotificationObserver* FBackgroundObserver = nullptr;
+  TFreeNotificationObserver* FFogObserver = nullptr;
+  TTavrelBackground* FBackground = nullptr;
+  TTavrelFog* FFog = nullptr;
 
   TTavrelRectangleControl* FNoCameraRectangle = nullptr;
   TTavrelLabel* FNoCameraLabel = nullptr;
 
   bool FDesignMode = false;
+  TTavrelCamera* FInternalDesignCamera = nullptr;
+  TTavrelNavigation* FInternalDesignNavigation = nullptr;
   bool FDefaultCameraApplied = false;
   bool FResourcesPrepared = false;
   bool FWarningZFarInfinityDone = false;

@@ -12,6 +12,7 @@
 #include "glbase/TavrelRenderContext.h"
 #include "math/TavrelTransformMatrices.h"
 #include "render/TavrelGLShadowVolumeRenderer.h"
+#include "render/TavrelBackground.h"
 #include "render/TavrelInternalBackgroundRenderer.h"
 #include "render/TavrelShapesRenderer.h"
 #include "transform/TavrelCamera.h"
@@ -65,6 +66,7 @@ bool TTavrelViewport::MainLightForShadows(TVector4& LightPosition) const {
 }
 
 TFogNode* TTavrelViewport::EffectiveGlobalFog() const {
+  if (FFog) return FFog->InternalFogNode();
   if (FUseGlobalFog && FItems && FItems->MainScene() && FItems->MainScene()->FogStack())
     return FItems->MainScene()->FogStack()->Top();
   return nullptr;
@@ -326,7 +328,9 @@ void TTavrelViewport::RenderShadowVolumes(TRenderParams& Params) {
 }
 
 TBackgroundRenderer* TTavrelViewport::EffectiveBackgroundRenderer() {
-  if (FTransparent || !FItems || !FItems->MainScene()) return nullptr;
+  if (FTransparent) return nullptr;
+  if (FBackground) return FBackground->InternalBackgroundRenderer();
+  if (!FItems || !FItems->MainScene()) return nullptr;
   return FItems->MainScene()->InternalBackgroundRenderer();
 }
 

@@ -33,6 +33,7 @@
 #include "render/TavrelX3DShaderProgram.h"
 #include "scene/TavrelSceneModule.h"
 #include "transform/TavrelCamera.h"
+#include "x3d/nodes/generated/X3DNodesAll.h"
 #include "x3d/nodes/X3DClassicReader.h"
 #include "x3d/nodes/X3DNodesModule.h"
 #include "x3d/nodes/X3DRootNode.h"
@@ -306,9 +307,18 @@ class TRenderTestWorld {
     Params.UsingShadowVolumes = UseShadowVolumes;
     TLightInstancesList& Lights = *Params.GlobalLights();
     Lights.Clear();
+    // As the viewport does: each casting scene's lights placed by the scene's world transformation.
     if (const TTavrelSceneList* Casting = World->InternalScenesCastGlobalLights())
       for (TTavrelScene* Scene : *Casting)
-        for (int32_t I = 0; I < Scene->GlobalLights().Count(); ++I) Lights.Add(Scene->GlobalLights()[I]);
+        for (int32_t I = 0; I < Scene->GlobalLights().Count(); ++I) {
+          TLightInstance Light = Scene->GlobalLights()[I];
+          if (auto* Node = dynamic_cast<TAbstractLightNode*>(Light.Node); Node && Scene->HasWorldTransform()) {
+            TTransformation T = Scene->WorldTransformation();
+            T.Multiply(Node->Transformation.Transform);
+            Node->CreateLightInstance(Light, T);
+          }
+          Lights.Add(Light);
+        }
     World->Render(Params);
   }
 

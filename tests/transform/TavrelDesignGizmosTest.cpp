@@ -198,6 +198,10 @@ TEST_F(GizmosTest, JointToolsFollowAndSetTheirAnchors) {
   EXPECT_TRUE(Anchor->ComponentStyle().Contains(csTransient));
   EXPECT_FALSE(Anchor->Collides());
   EXPECT_FALSE(Anchor->CastShadows());
+  // The anchor's sphere: unlit, drawn in front of the world.
+  ASSERT_NE(Primitive(Anchor, 0), nullptr);
+  EXPECT_TRUE(Primitive(Anchor, 0)->Unlit);
+  EXPECT_EQ(Primitive(Anchor, 0)->RenderLayer(), rlFront);
   ASSERT_NE(Anchor->Sphere(), nullptr);
   ExpectVector(Anchor->Sphere()->Scale(), {0.1f, 0.1f, 0.1f});
   EXPECT_TRUE(TVector4::PerfectlyEquals(static_cast<TTestPrimitive*>(Anchor->Sphere())->Color, TTavrelColor{1, 0, 0, 1}));

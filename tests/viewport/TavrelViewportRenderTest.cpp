@@ -8,6 +8,7 @@
 
 #include "game/rules/AllocationCounter.h"
 #include "render/RenderTestUtils.h"
+#include "render/TavrelBackground.h"
 #include "render/TavrelRenderModule.h"
 #include "render/TavrelShapesRenderer.h"
 #include "ui/TavrelUILabel.h"
@@ -251,6 +252,32 @@ TEST_F(ViewportRender, BackgroundOfMainSceneUnlessTransparent) {
   V->SetTransparent(true);
   Image = Frame();
   EXPECT_EQ(PixelAt(*Image, 1, 1), (std::array<int, 3>{0, 255, 0}));
+}
+
+TEST_F(ViewportRender, BackgroundAndFogComponentsOverTheMainScenesAndForgottenWhenFreed) {
+  Open();
+  TTavrelScene* Scene = AddScene(std::string("#X3D V4.0 utf8\nPROFILE Interchange\nBackground { skyColor 0 0 1 }\n") +
+                                 (RedBox + std::string(RedBox).find("Shape")));
+  V->Items()->SetMainScene(Scene);
+  auto* Background = new TTavrelBackground(nullptr);
+  for (auto Set : {&TTavrelBackground::SetSkyTopColor, &TTavrelBackground::SetSkyEquatorColor,
+                   &TTavrelBackground::SetGroundBottomColor, &TTavrelBackground::SetGroundEquatorColor})
+    (Background->*Set)(TTavrelColorRGB(1, 1, 0));
+  V->SetBackground(Background);
+  std::unique_ptr<TRGBImage> Image = Frame();
+  EXPECT_EQ(PixelAt(*Image, 1, 1), (std::array<int, 3>{255, 255, 0}));
+  delete Background;
+  EXPECT_EQ(V->Background(), nullptr);
+  Image = Frame();
+  EXPECT_EQ(PixelAt(*Image, 1, 1), (std::array<int, 3>{0, 0, 255}));
+
+  auto* Fog = new TTavrelFog(nullptr);
+  V->SetFog(Fog);
+  EXPECT_EQ(V->Fog(), Fog);
+  Frame();
+  delete Fog;
+  EXPECT_EQ(V->Fog(), nullptr);
+  Frame();
 }
 
 TEST_F(ViewportRender, ShadowVolumesDarkenTheFloorUnderTheBox) {

@@ -14,6 +14,7 @@
 #include "render/TavrelScene.h"
 #include "scene/TavrelSceneModule.h"
 #include "transform/TavrelCamera.h"
+#include "ui/UITestUtils.h"
 #include "viewport/TavrelViewport.h"
 #include "viewport/navigation/TavrelNavigation.h"
 #include "x3d/nodes/X3DClassicReader.h"
@@ -69,5 +70,103 @@ inline TTavrelScene* MakeScene(TComponent* Owner, const std::string& Text) {
   Scene->SetSpatial(TSceneSpatialStructures{ssRendering, ssDynamicCollisions});
   return Scene;
 }
+
+// A box world of X3D classic text: boxes "size X Y Z" at "translation X Y Z", one per entry.
+struct TBoxSpec {
+  TVector3 Center, Size;
+};
+inline std::string BoxWorld(std::initializer_list<TBoxSpec> Boxes) {
+  std::string Text = "#X3D V4.0 utf8\nPROFILE Interchange\n";
+  auto V = [](const TVector3& P) {
+    return std::to_string(P.X) + " " + std::to_string(P.Y) + " " + std::to_string(P.Z);
+  };
+  for (const TBoxSpec& B : Boxes)
+    Text += "Transform { translation " + V(B.Center) +
+            " children Shape { appearance Appearance { material UnlitMaterial { } } geometry Box { size " + V(B.Size) +
+            " } } }\n";
+  return Text;
+}
+
+// A viewport filling a container (reporting its size; no rendering context is made), its camera at (0, 0, 10) looking
+// along -Z, for navigation tests that send input events and step time by fixed 1/60 s frames.
+class TNavigationHarness {
+ public:
+  explicit TNavigationHarness(int32_t W = 800, int32_t H = 600) : Container(W, H, true) {
+    RegisterViewport();
+    V = std::make_unique<TTestViewport>(nullptr);
+    V->SetFullSize(true);
+    Container.Controls().InsertFront(V.get());
+    V->Camera()->SetWorldView({0, 0, 10}, {0, 0, -1}, {0, 1, 0});
+  }
+  ~TNavigationHarness() {
+    V.reset();
+    Container.Controls().Clear();
+  }
+  TNavigationHarness(const TNavigationHarness&) = delete;
+  TNavigationHarness& operator=(const TNavigationHarness&) = delete;
+
+  TTavrelCamera* Camera() const { return V->Camera(); }
+  TVector3 Position() const {
+    TVector3 P, D, U;
+    Camera()->GetWorldView(P, D, U);
+    return P;
+  }
+  // A perspective projection on the camera (a fresh camera's matrix is the identity, which the
+  // navigations take for orthographic).
+  void SetPerspective() {
+    TProjection P;
+    P.ProjectionType = ptPerspective;
+    P.PerspectiveAnglesRad = {0.785398f, 0.785398f};
+    P.ProjectionNear = 0.1f;
+    Camera()->SetProjectionMatrix(P.Matrix(1));
+  }
+  TTavrelScene* AddScene(const std::string& Text) {
+    TTavrelScene* Scene = MakeScene(V->Items(), Text);
+    V->Items()->Add(Scene);
+    V->Items()->SetMainScene(Scene);
+    return Scene;
+  }
+
+  // Keys held through the container's key state, then pressed as events.
+  bool KeyDown(TKey Key, const std::string& KeyString = std::string()) {
+    Container.Pressed()->KeyDown(Key, KeyString);
+    return Container.EventPress(InputKey(Container.MousePosition(), Key, KeyString, ModifiersDown(Container.Pressed())));
+  }
+  bool KeyUp(TKey Key) {
+    std::string KeyString;
+    Container.Pressed()->KeyUp(Key, KeyString);
+    return Container.EventRelease(InputKey(Container.MousePosition(), Key, KeyString, ModifiersDown(Container.Pressed())));
+  }
+  bool MouseDown(const TVector2& P, TTavrelMouseButton Button = buttonLeft, uint32_t Finger = 0) {
+    return Container.EventPress(InputMouseButton(P, Button, Finger, ModifiersDown(Container.Pressed())));
+  }
+  bool MouseUp(const TVector2& P, TTavrelMouseButton Button = buttonLeft, uint32_t Finger = 0) {
+    const bool Result = Container.EventRelease(InputMouseButton(P, Button, Finger, ModifiersDown(Container.Pressed())));
+    if (Finger == 0) {
+      TTavrelMouseButtons B = Container.MousePressed();
+      B.Exclude(Button);
+      Container.SetMousePressed(B);
+    }
+    return Result;
+  }
+  bool Wheel(float Scroll) {
+    return Container.EventPress(InputMouseWheel(Container.MousePosition(), Scroll, true, ModifiersDown(Container.Pressed())));
+  }
+  void Drag(const TVector2& From, const TVector2& To, uint32_t Finger = 0) {
+    Container.EventMotion(InputMotion(From, To, Container.MousePressed(), Finger));
+    Container.FlushMotion();
+  }
+  // Frames of 1/60 s given to Navigation (HandleInput true each frame) for Seconds.
+  void Step(TTavrelUserInterface* Navigation, float Seconds) {
+    const int Frames = static_cast<int>(Seconds * 60 + 0.5f);
+    for (int I = 0; I < Frames; ++I) {
+      bool HandleInput = true;
+      Navigation->Update(1.0f / 60, HandleInput);
+    }
+  }
+
+  test::TTestContainer Container;
+  std::unique_ptr<TTestViewport> V;
+};
 
 }  // namespace tavrel::testing
