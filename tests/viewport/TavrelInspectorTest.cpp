@@ -582,8 +582,15 @@ TEST_F(InspectorRendered, DrawsPanelsTreeLinesAndGraph) {
   }
   EXPECT_GT(I->ProfilerRecordCount(), 0);
   Harness->Container.EventUpdate();
+  Harness->Frame();
   std::unique_ptr<TRGBImage> Image = Harness->Frame();
   ASSERT_NE(Image, nullptr);
+  // Log lines, also those added before the inspector had a container, stack one below the other.
+  const int Lines = I->LogsVerticalGroup->ChildrenCount();
+  ASSERT_GE(Lines, 3) << "the headless context's start-up lines are expected in the log";
+  for (int K = 2; K < Lines; ++K)
+    EXPECT_LT(I->LogsVerticalGroup->GetChild(K)->RenderRectangle().Bottom,
+              I->LogsVerticalGroup->GetChild(K - 1)->RenderRectangle().Bottom);
   // The row metrics come from the first row as it renders.
   EXPECT_GT(HierarchyLevelIndentWidth(), 0);
   EXPECT_GT(HierarchyRowHeight(), 0);

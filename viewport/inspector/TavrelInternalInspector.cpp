@@ -267,6 +267,8 @@ void TTavrelInspector::SetOpacity(float Value) {
 void TTavrelInspector::SetContainer(TTavrelContainer* Value) {
   TTavrelUserInterfaceFont::SetContainer(Value);
   if (Container() && CheckboxUiBatching) CheckboxUiBatching->SetChecked(Container()->UIBatching);
+  // The lines added before there was a container were packed before they knew their size.
+  if (Container() && LogsVerticalGroup) LogsVerticalGroup->VisibleChange(TUiChanges{ucChildren});
 }
 
 // ---------------------------------------------------------------------------------------------
