@@ -12,7 +12,8 @@
 #include "glbase/TavrelRenderContext.h"
 #include "glbase/TavrelRenderOptions.h"
 #include "render/TavrelRenderer.h"
-#include "scene/TavrelSceneCore.h"
+#include "render/TavrelScene.h"
+#include "render/TavrelShapesRenderer.h"
 #include "transform/TavrelTransform.h"
 #include "x3d/nodes/X3DRootNode.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
@@ -24,27 +25,6 @@ namespace {
 constexpr float BackgroundNear = 1, BackgroundFar = 100;
 // Vertices of one ring of the sky sphere.
 constexpr int32_t RingSlices = 24;
-
-// The inner scene: its shapes are the renderer's.
-class TBackgroundInnerScene : public TTavrelSceneCore {
- public:
-  using TTavrelSceneCore::TTavrelSceneCore;
-  TShape* CreateShape(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State,
-                      const TTraverseParentInfo* ParentInfo) override {
-    return new TX3DRendererShape(this, Geometry, State, ParentInfo);
-  }
-};
-
-// Blending for the shape's material transparency (the background's colour alpha, a material
-// given through the background's shaders and effects).
-bool BackgroundShapeBlending(TShape* Shape) {
-  const TX3DGraphTraverseState* State = Shape->State();
-  const TAppearanceNode* Appearance = State && State->ShapeNode ? State->ShapeNode->GetAppearance() : nullptr;
-  TX3DNode* Material = Appearance ? Appearance->FdMaterial->Value() : nullptr;
-  if (!Material || !Material->InheritsFrom(TAbstractMaterialNode::StaticClassInfo())) return false;
-  const TMaterialInfo* Info = static_cast<TAbstractMaterialNode*>(Material)->MaterialInfo();
-  return Info && Info->Transparency() > 0;
-}
 
 // A point of the sky sphere of radius R at polar angle Theta (from +Y) and slice K.
 TVector3 SpherePoint(float R, float Theta, int32_t K) {
@@ -62,45 +42,59 @@ float BackgroundSkySphereRadius() {
 // TBackgroundScene
 
 TBackgroundScene::TBackgroundScene()
-    : FScene(std::make_unique<TBackgroundInnerScene>(nullptr)),
-      FRenderOptions(std::make_unique<TTavrelRenderOptions>(nullptr)) {
-  FRenderOptions->SetDepthTest(false);
+    : FScene(std::make_unique<TTavrelScene>(nullptr)), FParams(std::make_unique<TBasicRenderParams>()) {
+  FScene->RenderOptions()->SetDepthTest(false);
   FScene->InternalNodeSharing = true;
+  FParams->Transformation = &RenderingIdentityTransformation();
 }
 
 TBackgroundScene::~TBackgroundScene() = default;
 
+TTavrelRenderOptions* TBackgroundScene::RenderOptions() const { return FScene->RenderOptions(); }
+
 void TBackgroundScene::Render(TRenderingCamera& RenderingCamera, bool Wireframe, const TFloatRectangle&,
-                              const TProjection&, TRenderer& Renderer) {
-  FRenderOptions->SetWireframeEffect(Wireframe ? weWireframeOnly : weNormal);
-  TRenderContext* C = RenderContext();
-  if (ClearColorNeeded) C->Clear(TClearBuffers{cbColor}, ClearColor);
-  const TShapeList& Shapes = FScene->Shapes()->TraverseList(true, true);
-  for (TShape* S : Shapes) {
-    static_cast<TX3DRendererShape*>(S)->EnumerateTextures(TEnumerateShapeTexturesFunction::FromCallable(
-        this, [this](TShape*, TAbstractTextureNode* Texture) -> void* {
-          TTextureResources::Prepare(FRenderOptions.get(), Texture);
-          return nullptr;
-        }));
-  }
-  Renderer.RenderBegin(nullptr, &RenderingCamera, TLightRenderEvent(), 0, 0, 0, nullptr);
+                              const TProjection&, TShapesCollector& ShapesCollector, TShapesCollector& PassCollector,
+                              TShapesRenderer& ShapesRenderer) {
+  FScene->RenderOptions()->SetWireframeEffect(Wireframe ? weWireframeOnly : weNormal);
+  if (ClearColorNeeded) RenderContext()->Clear(TClearBuffers{cbColor}, ClearColor);
+
+  // The background's own walk: no frustum (nothing of it is culled), its statistics its own.
+  TBasicRenderParams& P = *FParams;
+  P.Pass = 0;
+  P.UserPass = 0;
+  P.Statistics = TRenderStatistics{};
+  P.Transformation = &RenderingIdentityTransformation();
+  P.Frustum = nullptr;
+  P.RenderingCamera = &RenderingCamera;
+  P.Collector = &ShapesCollector;
+  P.Renderer = &ShapesRenderer;
+  ShapesCollector.Clear();
+  FScene->Render(P);
+
+  // Its shapes in the order of the scene, every one drawn.
+  struct TSaved {
+    TShapesRenderer& R;
+    bool OcclusionCulling;
+    TShapeSort OcclusionSort, BlendingSort;
+    ~TSaved() {
+      R.SetOcclusionCulling(OcclusionCulling);
+      R.OcclusionSort = OcclusionSort;
+      R.BlendingSort = BlendingSort;
+    }
+  } Saved{ShapesRenderer, ShapesRenderer.OcclusionCulling(), ShapesRenderer.OcclusionSort,
+          ShapesRenderer.BlendingSort};
+  ShapesRenderer.SetOcclusionCulling(false);
+  ShapesRenderer.OcclusionSort = sortNone;
+  ShapesRenderer.BlendingSort = sortNone;
   for (int Pass = 0; Pass < 2; ++Pass) {
-    bool Any = false;
-    for (TShape* S : Shapes) {
-      if (BackgroundShapeBlending(S) != (Pass == 1)) continue;
-      if (Pass == 1 && !Any) {
-        C->BlendingEnable(bsSrcAlpha, bdOneMinusSrcAlpha);
-        C->SetDepthBufferUpdate(false);
-      }
-      Any = true;
-      Renderer.RenderShape(static_cast<TX3DRendererShape*>(S), FRenderOptions.get(), IdentityMatrix4, false, drFull);
-    }
-    if (Pass == 1 && Any) {
-      C->BlendingDisable();
-      C->SetDepthBufferUpdate(true);
-    }
+    TRenderOnePassParams PassParams;
+    PassParams.Init();
+    PassParams.UsingBlending = Pass == 1;
+    PassCollector.Clear();
+    PassCollector.CollectFrom(ShapesCollector, static_cast<uint8_t>(1 << Pass),
+                              PassParams.FilterShadowVolumesReceivers);
+    ShapesRenderer.Render(PassCollector, P, PassParams);
   }
-  Renderer.RenderEnd();
 }
 
 void TBackgroundScene::FreeResources() { FScene->FreeResources(TSceneFreeResources{frTextureDataInNodes}); }
@@ -271,7 +265,8 @@ TBackground3D::TBackground3D(TAbstract3DBackgroundNode* Node) {
 void TBackground3D::UpdateRotation(const TVector4& Rotation) { FTransformNode->FdRotation->Send(Rotation); }
 
 void TBackground3D::Render(TRenderingCamera& RenderingCamera, bool Wireframe, const TFloatRectangle& RenderRect,
-                           const TProjection& Projection, TRenderer& Renderer) {
+                           const TProjection& Projection, TShapesCollector& ShapesCollector,
+                           TShapesCollector& PassCollector, TShapesRenderer& ShapesRenderer) {
   TRenderContext* C = RenderContext();
   const TMatrix4 Saved = C->ProjectionMatrix();
   const float Aspect = RenderRect.Height > 0 ? RenderRect.Width / RenderRect.Height : 1;
@@ -283,7 +278,8 @@ void TBackground3D::Render(TRenderingCamera& RenderingCamera, bool Wireframe, co
   } else {
     C->SetProjectionMatrix(PerspectiveProjection(45, Aspect, BackgroundNear, BackgroundFar));
   }
-  TBackgroundScene::Render(RenderingCamera, Wireframe, RenderRect, Projection, Renderer);
+  TBackgroundScene::Render(RenderingCamera, Wireframe, RenderRect, Projection, ShapesCollector, PassCollector,
+                           ShapesRenderer);
   C->SetProjectionMatrix(Saved);
 }
 
@@ -315,7 +311,8 @@ TBackground2D::TBackground2D(TImageBackgroundNode* Node) : FNode(Node) {
 }
 
 void TBackground2D::Render(TRenderingCamera& RenderingCamera, bool Wireframe, const TFloatRectangle& RenderRect,
-                           const TProjection& Projection, TRenderer& Renderer) {
+                           const TProjection& Projection, TShapesCollector& ShapesCollector,
+                           TShapesCollector& PassCollector, TShapesRenderer& ShapesRenderer) {
   if (!FTexture) return;
   const TVector4 Color = FNode->FdColor->Value();
   FMaterial->FdEmissiveColor->Send(TVector3{Color.X, Color.Y, Color.Z});
@@ -331,7 +328,8 @@ void TBackground2D::Render(TRenderingCamera& RenderingCamera, bool Wireframe, co
   RenderingCamera.Matrix = RenderingCamera.RotationMatrix = IdentityMatrix4;
   const TMatrix4 SavedProjection = C->ProjectionMatrix();
   C->SetProjectionMatrix(OrthoProjection(TFloatRectangle(-1, -1, 2, 2), -1, 1));
-  TBackgroundScene::Render(RenderingCamera, Wireframe, RenderRect, Projection, Renderer);
+  TBackgroundScene::Render(RenderingCamera, Wireframe, RenderRect, Projection, ShapesCollector, PassCollector,
+                           ShapesRenderer);
   C->SetProjectionMatrix(SavedProjection);
   RenderingCamera.Matrix = SavedCamera;
   RenderingCamera.RotationMatrix = SavedRotation;

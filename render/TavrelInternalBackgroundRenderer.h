@@ -1,6 +1,7 @@
 // The background renderer: an X3D background node turned once into geometry (sky and ground
 // colour rings on a sphere and the six skybox sides, or one image over the viewport) held in a
-// private scene, drawn first, with its own projection and no depth test.
+// private rendered scene, drawn first, with its own projection and no depth test, through the
+// shapes collector and the shapes renderer that draw the world.
 #pragma once
 
 #include <cstdint>
@@ -15,13 +16,15 @@ namespace tavrel {
 
 class TAbstractTexture2DNode;
 class TAbstract3DBackgroundNode;
+class TBasicRenderParams;
 class TImageBackgroundNode;
 class TIndexedFaceSetNode;
-class TRenderer;
 class TRenderingCamera;
 class TShapeNode;
+class TShapesCollector;
+class TShapesRenderer;
 class TTavrelRenderOptions;
-class TTavrelSceneCore;
+class TTavrelScene;
 class TTextureCoordinateNode;
 class TTransformNode;
 class TUnlitMaterialNode;
@@ -35,9 +38,11 @@ class TBackgroundRenderer {
  public:
   virtual ~TBackgroundRenderer() = default;
   // Draws the background (the view of RenderingCamera is the one prepared for backgrounds: its
-  // rotation only) with Renderer, before the world.
+  // rotation only) before the world: its shapes go into ShapesCollector (cleared first), each
+  // pass selects its own into PassCollector, and ShapesRenderer draws them.
   virtual void Render(TRenderingCamera& RenderingCamera, bool Wireframe, const TFloatRectangle& RenderRect,
-                      const TProjection& Projection, TRenderer& Renderer) {}
+                      const TProjection& Projection, TShapesCollector& ShapesCollector,
+                      TShapesCollector& PassCollector, TShapesRenderer& ShapesRenderer) {}
   // Rotation: axis and angle in radians.
   virtual void UpdateRotation(const TVector4& Rotation) {}
   virtual void FreeResources() {}
@@ -47,35 +52,39 @@ class TBackgroundRenderer {
 // A TBackground3D for a 3D background node, a TBackground2D for an ImageBackground, else null.
 std::unique_ptr<TBackgroundRenderer> CreateBackgroundRenderer(TX3DNode* Node);
 
-// A background whose geometry is in its own scene.
+// A background whose geometry is in its own rendered scene.
 class TBackgroundScene : public TBackgroundRenderer {
  public:
   TBackgroundScene();
   ~TBackgroundScene() override;
 
-  // Clears the colour buffer when ClearColorNeeded, then draws the scene's shapes (the opaque
-  // ones, then the blended ones) without depth test.
+  // Clears the colour buffer when ClearColorNeeded, then collects the scene's shapes and draws
+  // the opaque ones, then the blended ones, unsorted and without occlusion culling.
   void Render(TRenderingCamera& RenderingCamera, bool Wireframe, const TFloatRectangle& RenderRect,
-              const TProjection& Projection, TRenderer& Renderer) override;
+              const TProjection& Projection, TShapesCollector& ShapesCollector, TShapesCollector& PassCollector,
+              TShapesRenderer& ShapesRenderer) override;
   // The scene's GL resources and the texture data its nodes hold.
   void FreeResources() override;
   void Update(float SecondsPassed) override;
 
-  TTavrelSceneCore* Scene() const { return FScene.get(); }
-  TTavrelRenderOptions* RenderOptions() const { return FRenderOptions.get(); }
+  // Without depth test; its nodes may also belong to the scene of the background node.
+  TTavrelScene* Scene() const { return FScene.get(); }
+  TTavrelRenderOptions* RenderOptions() const;
+  TBasicRenderParams* Params() const { return FParams.get(); }
   TTavrelColor ClearColor{0, 0, 0, 0};
   bool ClearColorNeeded = false;
 
  private:
-  std::unique_ptr<TTavrelSceneCore> FScene;
-  std::unique_ptr<TTavrelRenderOptions> FRenderOptions;
+  std::unique_ptr<TTavrelScene> FScene;
+  std::unique_ptr<TBasicRenderParams> FParams;
 };
 
 class TBackground3D : public TBackgroundScene {
  public:
   explicit TBackground3D(TAbstract3DBackgroundNode* Node);
   void Render(TRenderingCamera& RenderingCamera, bool Wireframe, const TFloatRectangle& RenderRect,
-              const TProjection& Projection, TRenderer& Renderer) override;
+              const TProjection& Projection, TShapesCollector& ShapesCollector, TShapesCollector& PassCollector,
+              TShapesRenderer& ShapesRenderer) override;
   void UpdateRotation(const TVector4& Rotation) override;
   // Carries the rotation; the only child of the scene's root.
   TTransformNode* TransformNode() const { return FTransformNode; }
@@ -92,7 +101,8 @@ class TBackground2D : public TBackgroundScene {
  public:
   explicit TBackground2D(TImageBackgroundNode* Node);
   void Render(TRenderingCamera& RenderingCamera, bool Wireframe, const TFloatRectangle& RenderRect,
-              const TProjection& Projection, TRenderer& Renderer) override;
+              const TProjection& Projection, TShapesCollector& ShapesCollector, TShapesCollector& PassCollector,
+              TShapesRenderer& ShapesRenderer) override;
   TAbstractTexture2DNode* Texture() const { return FTexture; }
   TUnlitMaterialNode* Material() const { return FMaterial; }
   TTextureCoordinateNode* TextureCoordinate() const { return FTextureCoordinate; }

@@ -17,7 +17,9 @@
 #include "render/TavrelInternalShaderCode.h"
 #include "render/TavrelRenderer.h"
 #include "render/TavrelRendererInternalShader.h"
-#include "scene/TavrelSceneCore.h"
+#include "render/TavrelScene.h"
+#include "render/TavrelShapesRenderer.h"
+#include "transform/TavrelCamera.h"
 #include "x3d/nodes/X3DRootNode.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
 
@@ -53,7 +55,10 @@ void TGLSLScreenEffect::Link() {
 // TTavrelScreenEffects
 
 TTavrelScreenEffects::TTavrelScreenEffects(TComponent* Owner)
-    : TTavrelUserInterface(Owner), FRenderOptions(std::make_unique<TTavrelRenderOptions>(nullptr)) {
+    : TTavrelUserInterface(Owner),
+      FShapesRenderer(std::make_unique<TShapesRenderer>()),
+      FPrepareParams(std::make_unique<TPrepareParams>()) {
+  FPrepareParams->Renderer = FShapesRenderer.get();
   ApplicationProperties()->OnGLContextCloseNotify().Add({this, &TTavrelScreenEffects::ContextCloseNotify});
 }
 
@@ -66,46 +71,38 @@ TTavrelScreenEffects::~TTavrelScreenEffects() {
 void TTavrelScreenEffects::BeforeDestruction() {
   if (TTavrelApplicationProperties* A = ApplicationProperties(false))
     A->OnGLContextCloseNotify().Remove({this, &TTavrelScreenEffects::ContextCloseNotify});
-  // The nodes' programs go while the scene still holds the nodes.
-  FreeSceneResources();
   ReleaseGL();
   TTavrelUserInterface::BeforeDestruction();
 }
 
-void TTavrelScreenEffects::ContextCloseNotify(TObject*) { FreeSceneResources(); }
-
-void TTavrelScreenEffects::FreeSceneResources() {
-  if (!FScreenEffectsScene) return;
-  for (TX3DNode* Node : FScreenEffectsScene->ScreenEffectNodes().Raw())
-    if (auto* Effect = dynamic_cast<TScreenEffectNode*>(Node)) Effect->FreeRendererResource();
+void TTavrelScreenEffects::ContextCloseNotify(TObject*) {
+  if (FScreenEffectsScene) FScreenEffectsScene->GLContextClose();
 }
+
+TRenderer* TTavrelScreenEffects::Renderer() const { return FShapesRenderer->Renderer(); }
 
 void TTavrelScreenEffects::AddScreenEffect(TX3DNode* Node) {
   if (!FScreenEffectsRoot) {
     FScreenEffectsRoot = new TX3DRootNode();
-    FScreenEffectsScene = new TTavrelSceneCore(this);
+    FScreenEffectsScene = new TTavrelScene(this);
+    FScreenEffectsScene->MakeTransient();
     FScreenEffectsScene->SetName("ScreenEffectsScene");
     FScreenEffectsScene->LoadFromNode(FScreenEffectsRoot, true);
     FScreenEffectsScene->SetProcessEvents(true);
+    FScreenEffectsItems = new TTavrelRootTransform(this);
+    FScreenEffectsItems->MakeTransient();
+    FScreenEffectsItems->Add(FScreenEffectsScene);
+    auto* Camera = new TTavrelCamera(FScreenEffectsItems);
+    FScreenEffectsItems->Add(Camera);
+    FScreenEffectsItems->SetMainCamera(Camera);
   }
+  // The scene rebuilds itself for the added child.
   FScreenEffectsRoot->AddChildren(Node);
-  FScreenEffectsScene->ChangedAll();
+  FScreenEffectsScene->ApplyCameraChange();
 }
 
 int32_t TTavrelScreenEffects::SceneScreenEffectsCount() {
-  return FScreenEffectsScene ? TScreenEffectResources::ReadyCount(FScreenEffectsScene->ScreenEffectNodes().Raw(),
-                                                                  FRenderOptions.get())
-                             : 0;
-}
-
-TGLSLProgram* TTavrelScreenEffects::SceneScreenEffects(int32_t Index) {
-  static const std::vector<TX3DNode*> None;
-  return TScreenEffectResources::ReadyProgram(FScreenEffectsScene ? FScreenEffectsScene->ScreenEffectNodes().Raw() : None,
-                                              Index);
-}
-
-bool TTavrelScreenEffects::SceneScreenEffectsNeedDepth() {
-  return FScreenEffectsScene && TScreenEffectResources::ReadyNeedDepth(FScreenEffectsScene->ScreenEffectNodes().Raw());
+  return FScreenEffectsScene ? FScreenEffectsScene->ScreenEffectsCount() : 0;
 }
 
 int32_t TTavrelScreenEffects::ScreenEffectsCount() {
@@ -114,12 +111,13 @@ int32_t TTavrelScreenEffects::ScreenEffectsCount() {
 }
 
 bool TTavrelScreenEffects::ScreenEffectsNeedDepth() {
-  return FScreenEffectsEnable && (SceneScreenEffectsNeedDepth() || InternalExtraScreenEffectsNeedDepth());
+  return FScreenEffectsEnable && ((FScreenEffectsScene && FScreenEffectsScene->ScreenEffectsNeedDepth()) ||
+                                  InternalExtraScreenEffectsNeedDepth());
 }
 
 TGLSLProgram* TTavrelScreenEffects::ScreenEffects(int32_t Index) {
   const int32_t SceneCount = SceneScreenEffectsCount();
-  if (Index < SceneCount) return SceneScreenEffects(Index);
+  if (Index < SceneCount) return FScreenEffectsScene->ScreenEffects(Index);
   return InternalExtraGetScreenEffects(Index - SceneCount);
 }
 
@@ -141,8 +139,7 @@ void TTavrelScreenEffects::Update(float SecondsPassed, bool& HandleInput) {
 void TTavrelScreenEffects::BeforeRender() {
   TTavrelUserInterface::BeforeRender();
   if (FScreenEffectsScene)
-    for (TX3DNode* Node : FScreenEffectsScene->ScreenEffectNodes().Raw())
-      TScreenEffectResources::Prepare(FRenderOptions.get(), Node);
+    FScreenEffectsScene->PrepareResources(TPrepareResourcesOptions{prScreenEffects}, *FPrepareParams);
 }
 
 void TTavrelScreenEffects::WarnCannotRun(TCannotRun Cause, const std::string& Message) {

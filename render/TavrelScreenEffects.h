@@ -15,8 +15,12 @@
 namespace tavrel {
 
 class TGLRenderToTexture;
-class TTavrelRenderOptions;
-class TTavrelSceneCore;
+class TPrepareParams;
+class TRenderer;
+class TShapesRenderer;
+class TTavrelCamera;
+class TTavrelRootTransform;
+class TTavrelScene;
 class TVertexArrayObject;
 class TX3DNode;
 class TX3DRootNode;
@@ -54,8 +58,9 @@ class TTavrelScreenEffects : public TTavrelUserInterface {
   explicit TTavrelScreenEffects(TComponent* Owner);
   ~TTavrelScreenEffects() override;
 
-  // Adds an X3D screen-effect node (its program is made before the next frame; a node whose
-  // shader does not link is warned about and left out).
+  // Adds an X3D screen-effect node to the effects scene (made on first use, with its world and
+  // camera); its program is made before the next frame, and a node whose shader does not link
+  // is warned about and left out.
   void AddScreenEffect(TX3DNode* Node);
   // 0 when ScreenEffectsEnable is false; else the ready effects of the nodes plus the extra
   // ones.
@@ -70,8 +75,15 @@ class TTavrelScreenEffects : public TTavrelUserInterface {
   bool ScreenEffectsEnable() const { return FScreenEffectsEnable; }
   void SetScreenEffectsEnable(bool Value) { FScreenEffectsEnable = Value; }
 
-  // The scene holding the nodes of AddScreenEffect (null before the first one).
-  TTavrelSceneCore* ScreenEffectsScene() const { return FScreenEffectsScene; }
+  // The scene holding the nodes of AddScreenEffect, named "ScreenEffectsScene", its root node,
+  // and the world holding it with a camera as the main camera (all null before the first one;
+  // owned by the control, never stored in design files).
+  TTavrelScene* ScreenEffectsScene() const { return FScreenEffectsScene; }
+  TX3DRootNode* ScreenEffectsRoot() const { return FScreenEffectsRoot; }
+  TTavrelRootTransform* ScreenEffectsItems() const { return FScreenEffectsItems; }
+  // The renderer that prepares the effects scene, and the parameters handing it over.
+  TRenderer* Renderer() const;
+  TPrepareParams& PrepareParams() const { return *FPrepareParams; }
 
   // The GL state of the capture, for diagnostics: the two colour textures, the depth texture
   // (0 without), their target and size, and whether the last frame went through the effects.
@@ -114,15 +126,15 @@ class TTavrelScreenEffects : public TTavrelUserInterface {
   void WarnCannotRun(TCannotRun Cause, const std::string& Message);
   // The ready programs of the scene's nodes (their resources prepared first).
   int32_t SceneScreenEffectsCount();
-  TGLSLProgram* SceneScreenEffects(int32_t Index);
-  bool SceneScreenEffectsNeedDepth();
-  void FreeSceneResources();
   void ContextCloseNotify(TObject* Sender);
   void ReleaseGL();
 
-  TTavrelSceneCore* FScreenEffectsScene = nullptr;
+  TTavrelScene* FScreenEffectsScene = nullptr;
   TX3DRootNode* FScreenEffectsRoot = nullptr;
-  std::unique_ptr<TTavrelRenderOptions> FRenderOptions;
+  TTavrelRootTransform* FScreenEffectsItems = nullptr;
+  // Prepares the effects scene (through its TRenderer); PrepareParams hands it over.
+  std::unique_ptr<TShapesRenderer> FShapesRenderer;
+  std::unique_ptr<TPrepareParams> FPrepareParams;
   float FScreenEffectsTimeScale = 1;
   bool FScreenEffectsEnable = true;
   uint32_t FTextureDest = 0, FTextureSrc = 0, FTextureDepth = 0;

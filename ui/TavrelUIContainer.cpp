@@ -126,6 +126,9 @@ void TTavrelContainer::BeforeDestruction() {
 }
 
 TTavrelContainer::~TTavrelContainer() {
+  // Controls still attached (a container that was never freed through BeforeDestruction) let go
+  // of the pointer lock and the 3D mouse while both still exist.
+  FControls.reset();
   FPointerLock.reset();
   FMouse3d.reset();
 }

@@ -15,11 +15,15 @@
 #include "render/TavrelShapesRenderer.h"
 #include "transform/TavrelCamera.h"
 #include "ui/TavrelInputs.h"
+#include "ui/TavrelInternalSettings.h"
 #include "ui/TavrelUILabel.h"
 #include "ui/TavrelUIShapes.h"
 #include "viewport/TavrelViewportEffects.h"
+#include "viewport/behaviors/TavrelBehaviors.h"
 #include "viewport/inspector/TavrelInternalInspector.h"
 #include "viewport/navigation/TavrelNavigation.h"
+#include "viewport/navigation/TavrelTouchNavigation.h"
+#include "x3d/nodes/X3DSoundSources.h"
 #include "x3d/nodes/X3DTraverseState.h"
 
 namespace tavrel {
@@ -88,6 +92,7 @@ TTavrelViewport::TTavrelViewport(TComponent* Owner) : TTavrelScreenEffects(Owner
 
   FDesignMode = RunningInEditor();
   if (!FDesignMode && DesignReadersCount() == 0) CreateDefaultCamera();
+  if (FDesignMode) CreateDesignInternals();
 
   FBackgroundColorPersistent = std::make_unique<TTavrelColorPersistent>(nullptr);
   FBackgroundColorPersistent->DefaultValue = FBackgroundColor;
@@ -215,7 +220,9 @@ void TTavrelViewport::SetItems(TTavrelRootTransform* Value) {
   if (FItems == Value) return;
   SetPick(nullptr);
   if (FItems) ConnectItems(FItems, false);
+  if (FDesignCamera && FItems && FDesignCamera->World() == FItems) FItems->Remove(FDesignCamera);
   FItems = Value;
+  if (FDesignCamera && FItems) FItems->Add(FDesignCamera);
   FItemsObserver->SetObserved(Value);
   if (FItems) ConnectItems(FItems, true);
   FLastSeenVisibleChange = 0;
@@ -352,16 +359,23 @@ void TTavrelViewport::EnsureDefaultCamera() {
 // ---------------------------------------------------------------------------------------------
 // Navigation
 
+bool TTavrelViewport::IsNavigationChild(const TTavrelUserInterface* Child) const {
+  if (!Child->InheritsFrom(TTavrelNavigation::StaticClassInfo())) return false;
+  // The design navigations stay, whatever navigation the design has.
+  for (const TTavrelNavigation* D : FDesignNavigations)
+    if (Child == D) return false;
+  return true;
+}
+
 TTavrelNavigation* TTavrelViewport::FindNavigation() const {
   for (int I = ChildrenCount() - 1; I >= 0; --I)
-    if (GetChild(I)->InheritsFrom(TTavrelNavigation::StaticClassInfo()))
-      return static_cast<TTavrelNavigation*>(GetChild(I));
+    if (IsNavigationChild(GetChild(I))) return static_cast<TTavrelNavigation*>(GetChild(I));
   return nullptr;
 }
 
 void TTavrelViewport::ReplaceNavigation(TTavrelNavigation* Navigation) {
   for (int I = ChildrenCount() - 1; I >= 0; --I)
-    if (GetChild(I)->InheritsFrom(TTavrelNavigation::StaticClassInfo())) RemoveChild(GetChild(I));
+    if (IsNavigationChild(GetChild(I))) RemoveChild(GetChild(I));
   if (Navigation) InsertBack(Navigation);
 }
 
@@ -385,6 +399,10 @@ void TTavrelViewport::Update(float SecondsPassed, bool& HandleInput) {
     FLastSeenVisibleChange = FItems->VisibleChangeCounter();
     VisibleChange(TUiChanges{ucRender});
   }
+  if (FDesignMode && FItems && FItems->MainScene() != FLastMainScene) {
+    FLastMainScene = FItems->MainScene();
+    FDefaultCameraApplied = false;
+  }
   if (TBackgroundRenderer* Background = EffectiveBackgroundRenderer()) Background->Update(Scaled);
 }
 
@@ -393,6 +411,8 @@ bool TTavrelViewport::AllowSuspendForInput() const { return FItems && FItems->Pa
 void TTavrelViewport::Notification(TComponent* Component, TOperation Operation) {
   TTavrelScreenEffects::Notification(Component, Operation);
   if (Operation != opRemove || !Component->ComponentState().Contains(csDestroying)) return;
+  for (TTavrelNavigation*& D : FDesignNavigations)
+    if (Component == D) D = nullptr;
   if (Component->InheritsFrom(TTavrelTransform::StaticClassInfo())) {
     auto* T = static_cast<TTavrelTransform*>(Component);
     if (FMouseRayHit && FMouseRayHit->IndexOfItem(T) >= 0) {
@@ -400,6 +420,9 @@ void TTavrelViewport::Notification(TComponent* Component, TOperation Operation) 
       FMouseRayHitValid = false;
     }
     if (T == FCollisionIgnoredItem) FCollisionIgnoredItem = nullptr;
+    if (T == FDesignCamera) FDesignCamera = nullptr;
+    if (T == FGridGizmo) FGridGizmo = nullptr;
+    if (T == FLastMainScene) FLastMainScene = nullptr;
     std::erase(FWarnedNotInWorld, T);
   }
 }
@@ -425,6 +448,7 @@ void TTavrelViewport::Loaded() {
     LogWriteFormatNoCategory("Camera in viewport \"%s\" was not part of Viewport.Items, adding it to Viewport.Items",
                              Name());
   }
+  if (FDesignMode) AfterLoadDesign();
   if (FAutoCamera)
     LogWarningFormatNoCategory(
         "AutoCamera is deprecated (on TTavrelViewport named \"%s\"). Instead: It is simpler to set camera at "
@@ -453,15 +477,18 @@ void RegisterViewport() {
   GViewportRegistered = true;
   GInputInteract = new TInputShortcut(nullptr, "Interact (press, open door)", "interact", sgGlobal3);
   GInputInteract->Assign(keyNone, keyNone, std::string(), true, buttonLeft, mwNone);
-  RegisterSerializableComponent(TTavrelViewport::StaticClassInfo(), std::vector<std::string>{"Viewport (3D)"});
-  RegisterSerializableComponent(TTavrelViewport::StaticClassInfo(), std::vector<std::string>{"Viewport (2D)"});
+  RegisterViewportClasses();
+  WarmupCacheFormats().RegisterFormat("scene", &WarmupScene);
   RegisterNavigations();
+  RegisterBehaviors();
+  SetX3DSoundSourceFactory(&BehaviorsSoundSourceFactory());
   SetInspectorFactory(TDelegate<TTavrelUserInterface*(TTavrelContainer*)>(&CreateInspector));
 }
 
 void FinalizeViewport() {
   // The global shortcut list frees the shortcut.
   GInputInteract = nullptr;
+  if (X3DSoundSourceFactory() == &BehaviorsSoundSourceFactory()) SetX3DSoundSourceFactory(nullptr);
   GViewportRegistered = false;
   SetInspectorFactory(TDelegate<TTavrelUserInterface*(TTavrelContainer*)>());
 }

@@ -21,10 +21,16 @@
 #include "render/TavrelScreenEffects.h"
 #include "transform/TavrelTransform.h"
 #include "ui/TavrelKeysMouse.h"
+#include "viewport/navigation/TavrelNavigation.h"
+
+namespace pugi {
+class xml_node;
+}
 
 namespace tavrel {
 
 class TBackgroundRenderer;
+class TWarmupCache;
 class TTavrelBackground;
 class TTavrelFog;
 class TGLShadowVolumeRenderer;
@@ -36,6 +42,10 @@ class TTavrelColorPersistent;
 class TTavrelLabel;
 class TTavrelNavigation;
 class TTavrelRectangleControl;
+
+// Which editing navigation the viewport uses in design mode.
+enum TInternalDesignNavigationType : uint8_t { dnFly, dnExamine, dn2D };
+TAVREL_ENUM(TInternalDesignNavigationType, dnFly, dnExamine, dn2D)
 
 // May change the projection after the viewport computed it.
 using TProjectionEvent = TDelegate<void(TProjection& Projection)>;
@@ -133,8 +143,8 @@ class TTavrelViewport : public TTavrelScreenEffects {
 
   // --- camera and navigation
 
-  // The camera that rendering and picking use.
-  TTavrelCamera* GetCamera() const { return FCamera; }
+  // The camera that navigations move: the design camera in design mode, else Camera.
+  TTavrelCamera* GetCamera() const { return FDesignMode && FDesignCamera ? FDesignCamera : FCamera; }
   // The world's main camera; null when it does not exist in the world.
   virtual TTavrelCamera* ActiveCamera() const;
   // A camera owned by the viewport, set as Camera and added to Items.
@@ -144,12 +154,33 @@ class TTavrelViewport : public TTavrelScreenEffects {
   // Removes every navigation child, then inserts Navigation (may be null) behind all others.
   void ReplaceNavigation(TTavrelNavigation* Navigation);
   void EnsureDefaultCamera();
-  virtual void SetupDefaultCamera() {}
-  // Design mode (inside the visual editor): the editor's own camera and the one navigation that
-  // moves it; null until the design mode makes them.
+  // Puts the camera where the whole world (or the main scene's bound viewpoint) is seen.
+  virtual void SetupDefaultCamera();
+  // An orthographic camera at (0, 0, 500) looking along -Z, with AutoCamera off.
+  void Setup2DCamera();
+  // A camera owned by the viewport's owner, named after its class, set as Camera and added to
+  // Items (the design templates use it).
+  void CreateNamedCamera();
+
+  // --- design mode (only inside the visual editor; the keys are read and written always)
+
   bool InternalDesignMode() const { return FDesignMode; }
-  TTavrelCamera* InternalDesignCamera() const { return FInternalDesignCamera; }
-  TTavrelNavigation* InternalDesignNavigation() const { return FInternalDesignNavigation; }
+  // The design camera (design mode only, else null).
+  TTavrelCamera* InternalDesignCamera() const { return FDesignCamera; }
+  TInternalDesignNavigationType InternalDesignNavigationType() const { return FDesignNavigationType; }
+  void SetInternalDesignNavigationType(TInternalDesignNavigationType Value);
+  // The design navigation of the current type, the one that moves the design camera (design
+  // mode only, else null).
+  TTavrelNavigation* InternalDesignNavigation() const { return FDesignNavigations[FDesignNavigationType]; }
+  // The design navigation of a type (design mode only, else null).
+  TTavrelNavigation* InternalDesignNavigation(TInternalDesignNavigationType Value) const {
+    return FDesignNavigations[Value];
+  }
+  bool InternalGridAxis() const { return FGridAxis; }
+  void SetInternalGridAxis(bool Value);
+
+  void SerializeExtra(TSerializationProcess& SerializationProcess) override;
+  TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
 
   // --- picking and pointer input
 
@@ -229,6 +260,7 @@ class TTavrelViewport : public TTavrelScreenEffects {
   void BeforeDestruction() override;
 
  private:
+  friend void WarmupScene(TWarmupCache* Cache, const pugi::xml_node& Element, const std::string& BaseUrl);
   // What destruction undoes while the whole object exists.
   void Teardown();
   // Camera hooks.
@@ -330,8 +362,18 @@ class TTavrelViewport : public TTavrelScreenEffects {
   TTavrelLabel* FNoCameraLabel = nullptr;
 
   bool FDesignMode = false;
-  TTavrelCamera* FInternalDesignCamera = nullptr;
-  TTavrelNavigation* FInternalDesignNavigation = nullptr;
+  TTavrelCamera* FDesignCamera = nullptr;
+  TInternalDesignNavigationType FDesignNavigationType = dnFly;
+  TTavrelNavigation* FDesignNavigations[3] = {nullptr, nullptr, nullptr};
+  bool FGridAxis = false;
+  TTavrelTransform* FGridGizmo = nullptr;
+  TTavrelTransform* FLastMainScene = nullptr;
+  // Design mode: the design camera, the editing navigations and the grid gizmo.
+  void CreateDesignInternals();
+  void CreateDesignNavigations();
+  // A navigation child other than the design navigations.
+  bool IsNavigationChild(const TTavrelUserInterface* Child) const;
+  void AfterLoadDesign();
   bool FDefaultCameraApplied = false;
   bool FResourcesPrepared = false;
   bool FWarningZFarInfinityDone = false;
@@ -349,11 +391,145 @@ class TTavrelViewport : public TTavrelScreenEffects {
   std::vector<TTavrelTransform*> FWarnedNotInWorld;
 };
 
+class TTavrelSceneManager;
+class TTavrelExamineNavigation;
+class TTavrelWalkNavigation;
+class TTavrel2DNavigation;
+class TNavigationInfoNode;
+
+// The navigation type that a NavigationInfo asks for: its type strings in order, the first one
+// recognised deciding (examine for none, or no NavigationInfo). Unknown strings warn ("X3D").
+TNavigationType NavigationTypeOfNavigationInfo(TNavigationInfoNode* NavigationInfo);
+
+// The class name without its "T" and "Tavrel" prefixes, followed by the first number 1, 2 ...
+// that no component of Owner uses as a name.
+std::string ProposeComponentName(const TClassInfo& ComponentClass, const TComponent* Owner);
+
+// A viewport that chooses its navigation from the main scene's bound NavigationInfo.
+class TTavrelAutoNavigationViewport : public TTavrelViewport {
+  TAVREL_COMPONENT(TTavrelAutoNavigationViewport, TTavrelViewport)
+
+ public:
+  explicit TTavrelAutoNavigationViewport(TComponent* Owner);
+  ~TTavrelAutoNavigationViewport() override;
+  static void Publish(TPropertyTable& T);
+
+  bool AutoNavigation() const { return FAutoNavigation; }
+  void SetAutoNavigation(bool Value) { FAutoNavigation = Value; }
+
+  // Makes the navigation of that kind current (EInternalError outside the enumeration).
+  void SetNavigationType(TNavigationType Value);
+  // The kind of the current navigation (ntNone for none or one without input).
+  TNavigationType NavigationType() const;
+
+  // The internal navigations, made on first use.
+  TTavrelExamineNavigation* InternalExamineNavigation();
+  TTavrelWalkNavigation* InternalWalkNavigation();
+  TTavrel2DNavigation* Internal2DNavigation();
+
+  // The navigation that the main scene (or its absence) asks for.
+  virtual void AssignDefaultNavigation();
+
+ protected:
+  void ApplyProjection() override;
+  void BoundNavigationInfoChanged() override;
+  void Notification(TComponent* Component, TOperation Operation) override;
+
+ private:
+  // Make the internal navigation of that kind current (unless the current one is of it).
+  void UseExamineNavigation(bool Turntable);
+  void UseWalkNavigation();
+  void Use2DNavigation();
+  // The internal examine and 2D navigations, made on first use.
+  TTavrelNavigation* InternalExamineNavigationBase();
+  TTavrelNavigation* Internal2DNavigationBase();
+  void ApplyNavigationInfoToInternals(TTavrelNavigation* Except);
+
+  // The internal navigation 0 (examine), 1 (walk) or 2 (2D), null when not made.
+  TTavrelNavigation* InternalNavigationOf(int I) const { return FInternalNavigations[I]; }
+
+  bool FAutoNavigation = false;
+  TTavrelNavigation* FInternalNavigations[3] = {nullptr, nullptr, nullptr};
+  bool FSettingNavigationType = false;
+  bool FInBoundNavigationInfoChanged = false;
+};
+
+// Viewports sharing one scene manager's Items; the list does not own them.
+class TTavrelViewportList {
+ public:
+  explicit TTavrelViewportList(TTavrelSceneManager* SceneManager) : FSceneManager(SceneManager) {}
+  // A viewport other than the scene manager gets its Items.
+  void Add(TTavrelViewport* Viewport);
+  // The viewport gets a new empty world of its own (the scene manager keeps its own).
+  void Remove(TTavrelViewport* Viewport);
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  TTavrelViewport* operator[](int32_t I) const { return FItems[static_cast<size_t>(I)]; }
+  int32_t IndexOf(const TTavrelViewport* Viewport) const;
+
+ private:
+  TTavrelSceneManager* FSceneManager;
+  std::vector<TTavrelViewport*> FItems;
+};
+
+// The old full-window viewport with other viewports sharing its world (kept so that old
+// designs load).
+class TTavrelSceneManager : public TTavrelAutoNavigationViewport {
+  TAVREL_COMPONENT(TTavrelSceneManager, TTavrelAutoNavigationViewport)
+
+ public:
+  explicit TTavrelSceneManager(TComponent* Owner);
+  ~TTavrelSceneManager() override;
+  static void Publish(TPropertyTable& T);
+
+  // Whether the scene manager itself shows the world (and is in Viewports).
+  bool DefaultViewport() const { return FDefaultViewport; }
+  void SetDefaultViewport(bool Value);
+  TTavrelViewportList& Viewports() { return *FViewports; }
+
+ protected:
+  void RenderContent() override;
+  void Notification(TComponent* Component, TOperation Operation) override;
+
+ private:
+  bool FDefaultViewport = true;
+  std::unique_ptr<TTavrelViewportList> FViewports;
+};
+
+// A scene whose model came from the shared node cache; it gives the model back when freed.
+class TSceneFromCache : public TTavrelScene {
+  TAVREL_COMPONENT(TSceneFromCache, TTavrelScene)
+
+ public:
+  explicit TSceneFromCache(TComponent* Owner);
+  ~TSceneFromCache() override;
+  // Takes Url's model from the cache (one reference) and shows it.
+  void LoadFromCache(const std::string& Url);
+
+ protected:
+  void BeforeDestruction() override;
+
+ private:
+  void ReleaseCachedNode();
+  TX3DNode* FCachedNode = nullptr;
+};
+
+class TWarmupCache;
+// The "scene" element of the engine settings file's warm-up cache.
+void WarmupScene(TWarmupCache* Cache, const pugi::xml_node& Element, const std::string& BaseUrl);
+
 // The global named shortcut "interact" (left mouse button): which presses are pointing-device
 // presses. Null before RegisterViewport and after FinalizeViewport.
 TInputShortcut* InputInteract();
 
-// The viewport's registrations: the "interact" shortcut and the design classes.
+// The creation templates "Viewport (3D)" and "Viewport (2D)" of a viewport just made for a
+// design: a named camera, and the 3D one a light, a plane and a background.
+void ViewportTemplate3D(TComponent* Component);
+void ViewportTemplate2D(TComponent* Component);
+// The design classes of the viewport unit.
+void RegisterViewportClasses();
+
+// The viewport's registrations: the "interact" shortcut, the design classes and the "scene"
+// warm-up kind.
 void RegisterViewport();
 void FinalizeViewport();
 

@@ -15,6 +15,7 @@
 #include "ui/TavrelUIContainer.h"
 #include "viewport/TavrelViewport.h"
 #include "viewport/navigation/TavrelNavigation.h"
+#include "viewport/navigation/TavrelWalkNavigation.h"
 #include "x3d/nodes/X3DNodes.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
 
@@ -54,6 +55,13 @@ void TTavrelViewport::ClearMouseRayHit() {
 
 bool TTavrelViewport::PointerPosition(TVector2& Position) const {
   if (!Container()) return false;
+  // With mouse look the pointer is locked: the pick aims at the centre.
+  TTavrelNavigation* N = FindNavigation();
+  if (N && N->InheritsFrom(TTavrelMouseLookNavigation::StaticClassInfo()) &&
+      static_cast<TTavrelMouseLookNavigation*>(N)->MouseLookInUse()) {
+    Position = RenderRectangle().Center();
+    return true;
+  }
   Position = Container()->MousePosition();
   return true;
 }
@@ -165,12 +173,12 @@ void TTavrelViewport::PositionToRay(const TVector2& Position, bool ContainerCoor
                                     TVector3& RayDirection) {
   CheckPositionUsable();
   const TVector2 P = ContainerCoordinates ? Position : LocalToContainerPosition(Position, false);
-  if (!FCamera) {
+  if (!GetCamera()) {
     RayOrigin = {0, 0, 0};
     RayDirection = {0, 0, -1};
     return;
   }
-  FCamera->CustomRay(RenderRectangle(), P, FProjection, RayOrigin, RayDirection);
+  GetCamera()->CustomRay(RenderRectangle(), P, FProjection, RayOrigin, RayDirection);
 }
 
 bool TTavrelViewport::PositionToWorldPlane(const TVector2& Position, bool ContainerCoordinates, int PlaneAxis,
@@ -186,18 +194,18 @@ TVector2 TTavrelViewport::PositionTo2DWorld(const TVector2& Position, bool Conta
   const TFloatRectangle& D = FProjection.Dimensions;
   const float X = D.Left + P.X / EffectiveWidth() * D.Width;
   const float Y = D.Bottom + P.Y / EffectiveHeight() * D.Height;
-  if (!FCamera) return {X, Y};
-  const TVector3 World = FCamera->InverseMatrix().TransformPoint(TVector3(X, Y, 0));
+  if (!GetCamera()) return {X, Y};
+  const TVector3 World = GetCamera()->InverseMatrix().TransformPoint(TVector3(X, Y, 0));
   return {World.X, World.Y};
 }
 
 TVector2 TTavrelViewport::PositionFromWorld(const TVector3& WorldPosition) {
   CheckPositionUsable();
-  if (!FCamera) return {0, 0};
+  if (!GetCamera()) return {0, 0};
   // The projection matrix of the current size (the one of the last frame may be older).
   const float Aspect = EffectiveWidth() / EffectiveHeight();
-  FCamera->SetProjectionMatrix(FProjection.Matrix(Aspect));
-  const TVector3 Clip = (FCamera->ProjectionMatrix() * FCamera->Matrix()).TransformPoint(WorldPosition);
+  GetCamera()->SetProjectionMatrix(FProjection.Matrix(Aspect));
+  const TVector3 Clip = (GetCamera()->ProjectionMatrix() * GetCamera()->Matrix()).TransformPoint(WorldPosition);
   return {(Clip.X + 1) / 2 * EffectiveWidth(), (Clip.Y + 1) / 2 * EffectiveHeight()};
 }
 

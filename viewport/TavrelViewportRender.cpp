@@ -123,7 +123,7 @@ TProjection TTavrelViewport::CalculateProjection() {
     P.ProjectionFar = 1000;
     return P;
   }
-  FCamera->ComputeProjection(P, {this, &TTavrelViewport::ItemsBoundingBoxWithExcluded},
+  GetCamera()->ComputeProjection(P, {this, &TTavrelViewport::ItemsBoundingBoxWithExcluded},
                              {this, &TTavrelViewport::ItemsBoundingBox}, W, H, false);
   return P;
 }
@@ -136,7 +136,7 @@ void TTavrelViewport::ApplyProjection() {
   if (OnProjection) OnProjection(FProjection);
   const float Aspect = R.Height > 0 ? float(R.Width) / float(R.Height) : 1.0f;
   const TMatrix4 M = FProjection.Matrix(Aspect);
-  if (FCamera) FCamera->SetProjectionMatrix(M);
+  if (GetCamera()) GetCamera()->SetProjectionMatrix(M);
   RenderContext()->SetProjectionMatrix(M);
 }
 
@@ -153,17 +153,17 @@ void TTavrelViewport::UpdateNoCameraNotice(bool Show) {
 }
 
 void TTavrelViewport::RenderContent() {
-  const bool NoCamera = !FCamera || !FCamera->Exists() || !FCamera->ExistsInRoot() ||
-                        (FCamera->World() && !FCamera->World()->Exists());
+  const bool NoCamera = !GetCamera() || !GetCamera()->Exists() || !GetCamera()->ExistsInRoot() ||
+                        (GetCamera()->World() && !GetCamera()->World()->Exists());
   UpdateNoCameraNotice(NoCamera);
   if (NoCamera) return;
-  if (FCamera->World() != FItems)
+  if (GetCamera()->World() != FItems)
     throw Exception(Format(
         "Camera \"%s\" of viewport \"%s\" is not part of this viewport's Items. You must add the camera to %s.Items.",
-        FCamera->Name(), Name(), Name()));
+        GetCamera()->Name(), Name(), Name()));
   ApplyProjection();
   FRenderingCamera->Target = 0;
-  FRenderingCamera->FromCamera(FCamera);
+  FRenderingCamera->FromCamera(GetCamera());
   bool CoversContainer;
   if (Container())
   {
@@ -253,8 +253,8 @@ void TTavrelViewport::RenderView(TRenderingCamera* RenderingCamera) {
   // Background.
   if (TBackgroundRenderer* Background = EffectiveBackgroundRenderer()) {
     RenderingCamera->RotationOnly = true;
-    Background->Render(*RenderingCamera, FBackgroundWireframe, RenderRectangle(), FProjection,
-                       *FShapesRenderer->Renderer());
+    Background->Render(*RenderingCamera, FBackgroundWireframe, RenderRectangle(), FProjection, *FCollector,
+                       *FPassCollector, *FShapesRenderer);
     RenderingCamera->RotationOnly = false;
   }
 
@@ -342,9 +342,9 @@ void TTavrelViewport::RenderOnePass(TRenderParams& Params, const TRenderOnePassP
   TShapeSort Blending = FBlendingSort;
   if (Blending == sortAuto) {
     Blending = sort3D;
-    if (FCamera && FCamera->ProjectionType() == ptOrthographic) {
+    if (GetCamera() && GetCamera()->ProjectionType() == ptOrthographic) {
       TVector3 Position, Direction, Up;
-      FCamera->GetWorldView(Position, Direction, Up);
+      GetCamera()->GetWorldView(Position, Direction, Up);
       if (TVector3::Equals(Direction, TVector3(0, 0, -1))) Blending = sort2D;
     }
   }

@@ -40,8 +40,15 @@ class BackgroundRenderer : public testing::RendererTest {
     Camera.FromViewVectors({0, 0, 0}, Direction, Up, Projection.Matrix(1));
     Camera.RotationOnly = true;
     RenderContext()->Clear(TClearBuffers{cbColor, cbDepth}, TTavrelColor{0, 0, 0, 1});
-    Background.Render(Camera, false, TFloatRectangle(0, 0, Size, Size), Projection, *Renderer);
+    Background.Render(Camera, Wireframe, TFloatRectangle(0, 0, Size, Size), Projection, Collector, PassCollector,
+                      ShapesRenderer);
     return Read();
+  }
+  void TearDown() override {
+    ShapesRenderer.GLContextClose();
+    Collector.Clear();
+    PassCollector.Clear();
+    testing::RendererTest::TearDown();
   }
   static int32_t PointCount(TBackgroundRenderer& Background) {
     TShapeNode* Shape = static_cast<TBackground3D&>(Background).SkyGroundShape();
@@ -49,6 +56,10 @@ class BackgroundRenderer : public testing::RendererTest {
     auto* Geometry = static_cast<TIndexedFaceSetNode*>(Shape->GetGeometry());
     return static_cast<int32_t>(static_cast<TCoordinateNode*>(Geometry->FdCoord->Value())->FdPoint->Items().Count());
   }
+  bool Wireframe = false;
+  TShapesCollector Collector{true};
+  TShapesCollector PassCollector{false};
+  TShapesRenderer ShapesRenderer;
 };
 
 TEST_F(BackgroundRenderer, OneSkyColourOnlyClears) {
@@ -189,6 +200,68 @@ TEST_F(BackgroundRenderer, ImageBackgroundFillsTheViewportWhateverTheCamera) {
   auto& B2 = static_cast<TBackground2D&>(*B);
   EXPECT_FLOAT_EQ(B2.Material()->FdTransparency->Value(), 0);
   EXPECT_EQ(B2.TextureCoordinate()->FdPoint->Items().Count(), 4);
+}
+
+
+// The shapes renderer draws the background unsorted and without occlusion culling, and gets its
+// own settings back; the image's colour alpha blends it in the second pass; in wireframe mode
+// the sky is only lines.
+TEST_F(BackgroundRenderer, PassesOfTheShapesRendererBlendingAndWireframe) {
+  std::unique_ptr<TBackgroundRenderer> Half =
+      Create("texture PixelTexture { image 1 1 3 0xFF0000 } color 1 1 1 0.5", "ImageBackground");
+  ShapesRenderer.SetOcclusionCulling(true);
+  ShapesRenderer.OcclusionSort = sort3D;
+  ShapesRenderer.BlendingSort = sort2D;
+  RenderContext()->Clear(TClearBuffers{cbColor}, TTavrelColor{0, 0, 1, 1});
+  TProjection Projection;
+  TRenderingCamera Camera;
+  Camera.FromViewVectors({0, 0, 0}, {0, 0, -1}, {0, 1, 0}, Projection.Matrix(1));
+  Half->Render(Camera, false, TFloatRectangle(0, 0, Size, Size), Projection, Collector, PassCollector,
+               ShapesRenderer);
+  const std::array<int, 3> Blended = PixelAt(*Read(), 16, 16);
+  EXPECT_NEAR(Blended[0], 128, 2);
+  EXPECT_EQ(Blended[1], 0);
+  EXPECT_NEAR(Blended[2], 128, 2);
+  ASSERT_EQ(Collector.Shapes().Count(), 1);
+  EXPECT_TRUE(ShapesRenderer.OcclusionCulling());
+  EXPECT_EQ(ShapesRenderer.OcclusionSort, sort3D);
+  EXPECT_EQ(ShapesRenderer.BlendingSort, sort2D);
+  EXPECT_FLOAT_EQ(static_cast<TBackground2D&>(*Half).Material()->FdTransparency->Value(), 0.5f);
+
+  // A two-colour sky: filled it covers every pixel, as lines most stay the clear colour.
+  std::unique_ptr<TBackgroundRenderer> Sky = Create("skyColor [ 0 1 0, 0 1 0 ] skyAngle [ 1.5708 ]");
+  const auto GreenPixels = [](const TRGBImage& Image) {
+    int Count = 0;
+    for (uint32_t Y = 0; Y < Image.Height(); ++Y)
+      for (uint32_t X = 0; X < Image.Width(); ++X) Count += PixelAt(Image, X, Y)[1] > 128 ? 1 : 0;
+    return Count;
+  };
+  EXPECT_EQ(GreenPixels(*Draw(*Sky, {0, 0, -1}, {0, 1, 0})), Size * Size);
+  Wireframe = true;
+  const int Lines = GreenPixels(*Draw(*Sky, {0, 0, -1}, {0, 1, 0}));
+  EXPECT_GT(Lines, 0);
+  EXPECT_LT(Lines, Size * Size / 2);
+  EXPECT_EQ(static_cast<TBackgroundScene&>(*Sky).RenderOptions()->WireframeEffect(), weWireframeOnly);
+}
+
+
+// The fixed-function pipeline draws the same background: the image over the viewport whatever
+// the camera, the sky's top colour straight up.
+class BackgroundRendererFixedFunction : public BackgroundRenderer {
+ protected:
+  BackgroundRendererFixedFunction() { FixedFunction = true; }
+};
+
+TEST_F(BackgroundRendererFixedFunction, ImageAndSky) {
+  ASSERT_TRUE(GLFeatures()->EnableFixedFunction);
+  std::unique_ptr<TBackgroundRenderer> Image =
+      Create("texture PixelTexture { image 1 1 3 0xFF8000 } color 1 1 1 1", "ImageBackground");
+  for (const TVector3& Direction : {TVector3{0, 0, -1}, TVector3{1, 0, 0}})
+    EXPECT_EQ(PixelAt(*Draw(*Image, Direction, {0, 1, 0}), 16, 16), (std::array<int, 3>{255, 128, 0}));
+  std::unique_ptr<TBackgroundRenderer> Sky = Create("skyColor [ 0 0 1, 0 1 1 ] skyAngle [ 1.5708 ]");
+  const std::array<int, 3> Zenith = PixelAt(*Draw(*Sky, {0, 1, 0}, {0, 0, 1}), 16, 16);
+  EXPECT_LE(Zenith[1], 12);
+  EXPECT_GE(Zenith[2], 253);
 }
 
 }  // namespace

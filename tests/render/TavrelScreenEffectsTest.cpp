@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "base/TavrelApplicationProperties.h"
 #include "base/TavrelFormat.h"
+#include "files/TavrelComponentSerialize.h"
 #include "base/TavrelStreams.h"
 #include "glbase/GLBaseTestUtils.h"
 #include "render/RenderTestUtils.h"
@@ -219,7 +221,11 @@ DEF GRAY ScreenEffect { shaders ComposedShader { language "GLSL"
   Image = Harness->Frame();
   EXPECT_TRUE(Control->RenderScreenEffects());
   for (int C : PixelAt(*Image, 4, 4)) EXPECT_NEAR(C, 76, 1);
-  EXPECT_EQ(Warnings.CountContaining("Cannot use GLSL shader for ScreenEffect"), 1);
+  // The added node rebuilt the effects scene with its programs, so the broken one was tried
+  // once more; frames after that try nothing again.
+  EXPECT_EQ(Warnings.CountContaining("Cannot use GLSL shader for ScreenEffect"), 2);
+  Harness->Frame();
+  EXPECT_EQ(Warnings.CountContaining("Cannot use GLSL shader for ScreenEffect"), 2);
 }
 
 TEST_F(ScreenEffects, AnExtraEffectWithoutProgramIsLeftOut) {
@@ -282,6 +288,64 @@ TEST_F(ScreenEffects, TheFixedFunctionPipelineRendersDirectlyWithOneWarning) {
   Control->SetScreenEffectsEnable(false);
   Harness->Frame();
   EXPECT_EQ(Warnings.Items.size(), 1u);
+}
+
+
+// The effects scene lives in a world of its own with a camera, runs on the control's time
+// scale, is prepared through the control's renderer, gives its programs back when the context
+// closes and is never part of the control's design.
+TEST_F(ScreenEffects, TheEffectsSceneInItsOwnWorld) {
+  RegisterX3DNodes();
+  RegisterScene();
+  const std::string Text = std::string("#X3D V4.0 utf8\nPROFILE Interchange\n") +
+                           "ScreenEffect { shaders ComposedShader { language \"GLSL\" parts ShaderPart { type "
+                           "\"FRAGMENT\" url \"" + GrayscaleEffectCode + "\" } } }";
+  TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
+  std::unique_ptr<TX3DRootNode> Parsed(ReadX3DClassicStream(S, "file:///effects.x3dv"));
+  Open(32, 32);
+  EXPECT_EQ(Control->ScreenEffectsItems(), nullptr);
+  EXPECT_EQ(Control->PrepareParams().Renderer->Renderer(), Control->Renderer());
+  TX3DNode* Node = Parsed->FdChildren->Items(0);
+  Control->AddScreenEffect(Node);
+  TTavrelScene* Scene = Control->ScreenEffectsScene();
+  TTavrelRootTransform* Items = Control->ScreenEffectsItems();
+  ASSERT_NE(Scene, nullptr);
+  ASSERT_NE(Items, nullptr);
+  EXPECT_EQ(Scene->RootNode(), Control->ScreenEffectsRoot());
+  EXPECT_EQ(Scene->World(), Items);
+  EXPECT_EQ(Scene->Owner(), Control.get());
+  ASSERT_NE(Items->MainCamera(), nullptr);
+  EXPECT_EQ(Items->MainCamera()->Parent(), Items);
+  EXPECT_EQ(Scene->ScreenEffectNodes().Count(), 1);
+
+  Harness->Frame();
+  ASSERT_TRUE(Control->RenderScreenEffects());
+  ASSERT_NE(TScreenEffectResources::Get(Node), nullptr);
+  EXPECT_NE(TScreenEffectResources::Get(Node)->ShaderProgram, nullptr);
+
+  Control->SetScreenEffectsTimeScale(2);
+  const double Before = Scene->Time().Seconds;
+  bool HandleInput = true;
+  Control->Update(0.25f, HandleInput);
+  EXPECT_NEAR(Scene->Time().Seconds - Before, 0.5, 1e-6);
+  Control->SetScreenEffectsEnable(false);
+  Control->Update(0.25f, HandleInput);
+  EXPECT_NEAR(Scene->Time().Seconds - Before, 0.5, 1e-6);
+  Control->SetScreenEffectsEnable(true);
+
+  const std::string Design = ComponentToDesignText(Control.get());
+  EXPECT_EQ(Design.find("ScreenEffectsScene"), std::string::npos) << Design;
+  EXPECT_EQ(Design.find("Camera"), std::string::npos) << Design;
+
+  // The context-close list (run alone, the context staying open): the programs go, the next
+  // frame makes them again.
+  ApplicationProperties()->OnGLContextCloseNotify().CallBackward(nullptr);
+  const TScreenEffectResource* Closed = TScreenEffectResources::Get(Node);
+  EXPECT_TRUE(!Closed || !Closed->ShaderProgram);
+  Harness->Frame();
+  EXPECT_TRUE(Control->RenderScreenEffects());
+  ASSERT_NE(TScreenEffectResources::Get(Node), nullptr);
+  EXPECT_NE(TScreenEffectResources::Get(Node)->ShaderProgram, nullptr);
 }
 
 }  // namespace

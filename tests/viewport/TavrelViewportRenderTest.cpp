@@ -4,6 +4,7 @@
 // no allocation per frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "game/rules/AllocationCounter.h"
@@ -14,6 +15,7 @@
 #include "ui/TavrelUILabel.h"
 #include "ui/TavrelUIShapes.h"
 #include "viewport/ViewportTestUtils.h"
+#include "viewport/behaviors/TavrelBehaviors.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
 
 namespace tavrel {
@@ -305,6 +307,25 @@ Transform { translation 0 1 0 children Shape { appearance Appearance { material 
   const auto At = [](const TRGBImage& I, const TVector2& P) { return PixelAt(I, uint32_t(P.X), uint32_t(P.Y))[0]; };
   EXPECT_LT(At(*Shadowed, Under) + 20, At(*Lit, Under));
   EXPECT_NEAR(At(*Shadowed, Open), At(*Lit, Open), 2);
+}
+
+TEST_F(ViewportRender, BillboardTurnsItsParentWhileTheWorldIsRendered) {
+  Open();
+  // The billboard's parent sits inside a moved transform: the camera reaches it in that space.
+  auto* Outer = new TTavrelTransform(V->Items());
+  Outer->SetTranslation({10, 0, 0});
+  V->Items()->Add(Outer);
+  auto* Parent = MakeScene(V->Items(), RedBox);
+  Outer->Add(Parent);
+  auto* Billboard = new TTavrelBillboard(V->Items());
+  Billboard->SetMatchCameraDirection(false);
+  Parent->AddBehavior(Billboard);
+  V->Camera()->SetWorldView({0, 0, 10}, {1, 0, -1}, {0, 1, 0});
+  Frame();
+  const TVector3 D = Parent->Direction();
+  EXPECT_NEAR(D.X, -std::sqrt(0.5f), 1e-4) << D.ToString();
+  EXPECT_NEAR(D.Y, 0, 1e-4) << D.ToString();
+  EXPECT_NEAR(D.Z, std::sqrt(0.5f), 1e-4) << D.ToString();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ui/TavrelUIContainer.h"
 #include "viewport/TavrelViewport.h"
 #include "viewport/navigation/TavrelExamineNavigation.h"
+#include "viewport/navigation/TavrelWalkNavigation.h"
 
 namespace tavrel {
 
@@ -229,7 +230,8 @@ TPropertyGroups TTavrelNavigation::PropertyGroups(const std::string& PropertyNam
 // Registration
 
 void RegisterNavigations() {
-  // The walk navigation's two entries ("Fly (Walk with Gravity=false)", "Walk") come first.
+  // Walk and fly come first in the designer's menu.
+  RegisterWalkNavigations();
   RegisterSerializableComponent(TTavrelExamineNavigation::StaticClassInfo(),
                                 std::vector<std::string>{"Navigation", "Examine"});
   RegisterSerializableComponent(TTavrel2DNavigation::StaticClassInfo(), std::vector<std::string>{"Navigation", "2D"});

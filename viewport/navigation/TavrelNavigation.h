@@ -37,6 +37,11 @@ inline constexpr TNavigationInputs AllNavigationInputs() {
   return TNavigationInputs{niNormal, niMouseDragging, niGesture, ni3dMouse};
 }
 
+// The navigation kinds that a viewport tells apart (numbered as written): examine, examine in
+// turntable mode, walk (with gravity), fly (walk without gravity), 2D and none (no input).
+enum TNavigationType : uint8_t { ntExamine, ntTurntable, ntWalk, ntFly, nt2D, ntNone };
+TAVREL_ENUM(TNavigationType, ntExamine, ntTurntable, ntWalk, ntFly, nt2D, ntNone)
+
 // Asking a navigation without a viewport for its camera.
 TAVREL_EXCEPTION(EViewportNotAssigned, Exception);
 
