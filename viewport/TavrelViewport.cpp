@@ -20,6 +20,7 @@
 #include "ui/TavrelUIShapes.h"
 #include "viewport/TavrelViewportEffects.h"
 #include "viewport/behaviors/TavrelBehaviors.h"
+#include "viewport/inspector/TavrelInternalInspector.h"
 #include "viewport/navigation/TavrelNavigation.h"
 #include "viewport/navigation/TavrelTouchNavigation.h"
 #include "x3d/nodes/X3DSoundSources.h"
@@ -481,6 +482,7 @@ void RegisterViewport() {
   RegisterNavigations();
   RegisterBehaviors();
   SetX3DSoundSourceFactory(&BehaviorsSoundSourceFactory());
+  SetInspectorFactory(TDelegate<TTavrelUserInterface*(TTavrelContainer*)>(&CreateInspector));
 }
 
 void FinalizeViewport() {
@@ -488,6 +490,7 @@ void FinalizeViewport() {
   GInputInteract = nullptr;
   if (X3DSoundSourceFactory() == &BehaviorsSoundSourceFactory()) SetX3DSoundSourceFactory(nullptr);
   GViewportRegistered = false;
+  SetInspectorFactory(TDelegate<TTavrelUserInterface*(TTavrelContainer*)>());
 }
 
 }  // namespace tavrel
