@@ -297,6 +297,7 @@ TEST_F(InspectorOverlay, F9CyclesAutoSelect) {
 }
 
 TEST_F(InspectorOverlay, LogKeepsItsLinesAndClears) {
+  TLogLines Running;  // makes sure the log runs, also when this test runs alone
   TTavrelInspector* I = Inspector();
   I->ClearLog();
   EXPECT_EQ(I->LabelLogHeader->Caption(), "Log (0)");
