@@ -3,12 +3,15 @@
 // preparation and the no-camera notice.
 #include <limits>
 
+#include <epoxy/gl.h>
+
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelExceptions.h"
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelProfiler.h"
 #include "glbase/TavrelGLUtils.h"
+#include "glbase/TavrelInternalGLUtils.h"
 #include "glbase/TavrelRenderContext.h"
 #include "math/TavrelTransformMatrices.h"
 #include "render/TavrelGLShadowVolumeRenderer.h"
@@ -250,12 +253,23 @@ void TTavrelViewport::RenderView(TRenderingCamera* RenderingCamera) {
   if (ShadowVolumesUsed) Buffers.Include(cbStencil);
   RenderContext()->Clear(Buffers, ClearColor);
 
-  // Background.
+  // Background; in the fixed-function pipeline it sees the camera's rotation only, the world
+  // the whole camera matrix.
+  const TGLFeatures* Features = GLFeatures();
+  const bool FixedFunction = Features && Features->EnableFixedFunction;
   if (TBackgroundRenderer* Background = EffectiveBackgroundRenderer()) {
+    if (FixedFunction) {
+      glMatrixMode(GL_MODELVIEW);
+      GLLoadMatrix(RenderingCamera->RotationMatrix);
+    }
     RenderingCamera->RotationOnly = true;
     Background->Render(*RenderingCamera, FBackgroundWireframe, RenderRectangle(), FProjection, *FCollector,
                        *FPassCollector, *FShapesRenderer);
     RenderingCamera->RotationOnly = false;
+  }
+  if (FixedFunction) {
+    glMatrixMode(GL_MODELVIEW);
+    GLLoadMatrix(RenderingCamera->Matrix);
   }
 
   TViewportRenderParams& P = *FRenderParams;

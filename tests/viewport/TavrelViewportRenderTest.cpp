@@ -61,6 +61,7 @@ class ViewportRender : public ::testing::Test {
   void TearDown() override {
     V.reset();
     Harness.reset();
+    TGLFeatures::SetRequestCapabilities(rcAutomatic);
   }
   void Open(int32_t W = 64, int32_t H = 64) {
     Harness = std::make_unique<TScreenEffectsHarness>(W, H);
@@ -280,6 +281,24 @@ TEST_F(ViewportRender, BackgroundAndFogComponentsOverTheMainScenesAndForgottenWh
   delete Fog;
   EXPECT_EQ(V->Fog(), nullptr);
   Frame();
+}
+
+// The fixed-function pipeline draws the same frame: the sky behind, the box at the centre, and a
+// box off the axis where the camera matrix puts it.
+TEST_F(ViewportRender, FixedFunctionPipelineDrawsBackgroundAndWorld) {
+  TGLFeatures::SetRequestCapabilities(rcForceFixedFunction);
+  Open();
+  ASSERT_TRUE(GLFeatures()->EnableFixedFunction);
+  TTavrelScene* Scene = AddScene(std::string("#X3D V4.0 utf8\nPROFILE Interchange\nBackground { skyColor 0 0 1 }\n") +
+                                 (RedBox + std::string(RedBox).find("Shape")));
+  V->Items()->SetMainScene(Scene);
+  V->Camera()->SetWorldView({3, 0, 10}, {0, 0, -1}, {0, 1, 0});
+  std::unique_ptr<TRGBImage> Image = Frame();
+  EXPECT_EQ(PixelAt(*Image, 1, 1), (std::array<int, 3>{0, 0, 255}));
+  EXPECT_EQ(PixelAt(*Image, 32, 32), (std::array<int, 3>{0, 0, 255}));
+  V->Camera()->SetWorldView({0, 0, 10}, {0, 0, -1}, {0, 1, 0});
+  Image = Frame();
+  EXPECT_EQ(PixelAt(*Image, 32, 32), (std::array<int, 3>{255, 0, 0}));
 }
 
 TEST_F(ViewportRender, ShadowVolumesDarkenTheFloorUnderTheBox) {
