@@ -263,7 +263,10 @@ class TRendererCache : public TObject {
   uint32_t DepthOrFloat_IncReference(const std::string& Url, const TTextureWrap2D& Wrap, uint32_t Width,
                                      uint32_t Height, TTextureDepthOrFloatCache::TKind Kind,
                                      const TTextureFilter& Filter);
-  void DepthOrFloat_DecReference(uint32_t GLName, const char* Operation, const char* LogName);
+  // Drops one reference to the GL texture GLName of List, deleting it (and its entry) at zero.
+  template <class TEntry>
+  void TextureDecReference(std::vector<std::unique_ptr<TEntry>>& List, uint32_t GLName, const char* Operation,
+                           const char* LogName);
   // Frees this cache when FreeWhenEmpty was called and it is empty; true when it did.
   bool CheckFreeWhenEmpty();
 

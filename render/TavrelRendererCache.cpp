@@ -202,6 +202,24 @@ bool TRendererCache::CheckFreeWhenEmpty() {
   return true;
 }
 
+template <class TEntry>
+void TRendererCache::TextureDecReference(std::vector<std::unique_ptr<TEntry>>& List, uint32_t GLName,
+                                         const char* Operation, const char* LogName) {
+  for (size_t I = 0; I < List.size(); ++I) {
+    TEntry& E = *List[I];
+    if (E.GLName != GLName) continue;
+    --E.References;
+    CacheLog("--", Format(LogName, E.Url, E.References));
+    if (E.References == 0) {
+      FreeTexture(E.GLName);
+      RemoveEntry(List, I);
+    }
+    CheckFreeWhenEmpty();
+    return;
+  }
+  throw EInternalError(Format("TRendererCache.%s: no reference found to texture %d", Operation, GLName));
+}
+
 void TRendererCache::FreeWhenEmpty(TRendererCache*& Cache) {
   if (!Cache) return;
   Cache->FFreeWhenEmptyFlag = true;
@@ -268,19 +286,7 @@ uint32_t TRendererCache::TextureImage_IncReference(const TEncodedImage& Image, c
 }
 
 void TRendererCache::TextureImage_DecReference(uint32_t GLName) {
-  for (size_t I = 0; I < FTextureImageCaches.size(); ++I) {
-    TTextureImageCache& E = *FTextureImageCaches[I];
-    if (E.GLName != GLName) continue;
-    --E.References;
-    CacheLog("--", Format("TextureImage %s: %d", E.Url, E.References));
-    if (E.References == 0) {
-      FreeTexture(E.GLName);
-      RemoveEntry(FTextureImageCaches, I);
-    }
-    CheckFreeWhenEmpty();
-    return;
-  }
-  throw EInternalError(Format("TRendererCache.TextureImage_DecReference: no reference found to texture %d", GLName));
+  TextureDecReference(FTextureImageCaches, GLName, "TextureImage_DecReference", "TextureImage %s: %d");
 }
 
 // --- videos
@@ -367,19 +373,7 @@ uint32_t TRendererCache::TextureCubeMap_IncReference(const std::string& Url, TTe
 }
 
 void TRendererCache::TextureCubeMap_DecReference(uint32_t GLName) {
-  for (size_t I = 0; I < FTextureCubeMapCaches.size(); ++I) {
-    TTextureCubeMapCache& E = *FTextureCubeMapCaches[I];
-    if (E.GLName != GLName) continue;
-    --E.References;
-    CacheLog("--", Format("Cube map %s: %d", E.Url, E.References));
-    if (E.References == 0) {
-      FreeTexture(E.GLName);
-      RemoveEntry(FTextureCubeMapCaches, I);
-    }
-    CheckFreeWhenEmpty();
-    return;
-  }
-  throw EInternalError(Format("TRendererCache.TextureCubeMap_DecReference: no reference found to texture %d", GLName));
+  TextureDecReference(FTextureCubeMapCaches, GLName, "TextureCubeMap_DecReference", "Cube map %s: %d");
 }
 
 // --- 3D
@@ -418,19 +412,7 @@ uint32_t TRendererCache::Texture3D_IncReference(const std::string& Url, const TT
 }
 
 void TRendererCache::Texture3D_DecReference(uint32_t GLName) {
-  for (size_t I = 0; I < FTexture3DCaches.size(); ++I) {
-    TTexture3DCache& E = *FTexture3DCaches[I];
-    if (E.GLName != GLName) continue;
-    --E.References;
-    CacheLog("--", Format("Texture3D %s: %d", E.Url, E.References));
-    if (E.References == 0) {
-      FreeTexture(E.GLName);
-      RemoveEntry(FTexture3DCaches, I);
-    }
-    CheckFreeWhenEmpty();
-    return;
-  }
-  throw EInternalError(Format("TRendererCache.Texture3D_DecReference: no reference found to texture %d", GLName));
+  TextureDecReference(FTexture3DCaches, GLName, "Texture3D_DecReference", "Texture3D %s: %d");
 }
 
 // --- depth and float
@@ -501,29 +483,13 @@ uint32_t TRendererCache::DepthOrFloat_IncReference(const std::string& Url, const
   return Guard.Name;
 }
 
-void TRendererCache::DepthOrFloat_DecReference(uint32_t GLName, const char* Operation, const char* LogName) {
-  for (size_t I = 0; I < FTextureDepthOrFloatCaches.size(); ++I) {
-    TTextureDepthOrFloatCache& E = *FTextureDepthOrFloatCaches[I];
-    if (E.GLName != GLName) continue;
-    --E.References;
-    CacheLog("--", Format(LogName, E.Url, E.References));
-    if (E.References == 0) {
-      FreeTexture(E.GLName);
-      RemoveEntry(FTextureDepthOrFloatCaches, I);
-    }
-    CheckFreeWhenEmpty();
-    return;
-  }
-  throw EInternalError(Format("TRendererCache.%s: no reference found to texture %d", Operation, GLName));
-}
-
 uint32_t TRendererCache::TextureDepth_IncReference(const std::string& Url, const TTextureWrap2D& Wrap, uint32_t Width,
                                                    uint32_t Height) {
   return DepthOrFloat_IncReference(Url, Wrap, Width, Height, TTextureDepthOrFloatCache::kDepth, TTextureFilter());
 }
 
 void TRendererCache::TextureDepth_DecReference(uint32_t GLName) {
-  DepthOrFloat_DecReference(GLName, "TextureDepth_DecReference", "Depth texture %s: %d");
+  TextureDecReference(FTextureDepthOrFloatCaches, GLName, "TextureDepth_DecReference", "Depth texture %s: %d");
 }
 
 uint32_t TRendererCache::TextureFloat_IncReference(const std::string& Url, const TTextureFilter& Filter,
@@ -535,7 +501,7 @@ uint32_t TRendererCache::TextureFloat_IncReference(const std::string& Url, const
 }
 
 void TRendererCache::TextureFloat_DecReference(uint32_t GLName) {
-  DepthOrFloat_DecReference(GLName, "TextureFloat_DecReference", "Float texture %s: %d");
+  TextureDecReference(FTextureDepthOrFloatCaches, GLName, "TextureFloat_DecReference", "Float texture %s: %d");
 }
 
 // --- shapes
