@@ -82,6 +82,8 @@ class TObject {
   // Deleting an object first calls PrepareDestruction while the object is whole, then runs the
   // destructors and frees the memory.
   static void operator delete(TObject* Object, std::destroying_delete_t);
+  // Allocates an object; the pair of the two deletes below.
+  static void* operator new(std::size_t Size) { return ::operator new(Size); }
   // Frees the memory of an object whose constructor failed.
   static void operator delete(void* Memory) { ::operator delete(Memory); }
 

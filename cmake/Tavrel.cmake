@@ -153,6 +153,10 @@ endfunction()
 function(tavrel_unity target batch)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
     UNITY_BUILD_BATCH_SIZE ${batch})
+  # A batch includes its sources, so GCC takes each for a header and warns about every class of an
+  # anonymous namespace that a test fixture or a local helper derives from: in a source file that
+  # is the intended use, not a fault.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
 # tavrel_benchmark(<name> <sources...> LIBS <libs...>)
