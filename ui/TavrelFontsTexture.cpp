@@ -188,8 +188,10 @@ void TTavrelFont::PrepareResources() {
   if (!FFontData || FDrawableImage) return;
   TGrayscaleImage* Atlas = FFontData->Image();
   // A texture cannot be larger than the GL allows; scaling it down would misplace every glyph.
-  if (const TGLFeatures* Features = GLFeatures(); Features && Features->MaxTextureSize > 0 &&
-      (Atlas->Width() > Features->MaxTextureSize || Atlas->Height() > Features->MaxTextureSize))
+  if (const TGLFeatures* Features = GLFeatures();
+      Features && Features->MaxTextureSize > 0 &&
+      (Atlas->Width() > static_cast<uint32_t>(Features->MaxTextureSize) ||
+       Atlas->Height() > static_cast<uint32_t>(Features->MaxTextureSize)))
     throw Exception(Format("Font atlas of \"%s\" is %dx%d, larger than the maximum texture size %d",
                            UrlForDisplay(FFontData->Url()), Atlas->Width(), Atlas->Height(),
                            Features->MaxTextureSize));

@@ -19,6 +19,7 @@ struct TLogMark {
 };
 
 struct THandler {
+  explicit THandler(bool R) : Result(R) {}
   bool Result;
   std::vector<std::vector<std::string>> Received;
   std::vector<std::string> Streams;

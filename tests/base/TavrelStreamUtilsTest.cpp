@@ -375,8 +375,12 @@ TEST(StreamRoutines, StandardStreams) {
   ASSERT_NE(StdErrStream(), nullptr);
   EXPECT_EQ(StdErrStream()->Handle(), 2);
   EXPECT_EQ(StdErrStream(), StdErrStream());
-  if (StdOutStream()) EXPECT_EQ(StdOutStream()->Handle(), 1);
-  if (StdInStream()) EXPECT_EQ(StdInStream()->Handle(), 0);
+  if (StdOutStream()) {
+    EXPECT_EQ(StdOutStream()->Handle(), 1);
+  }
+  if (StdInStream()) {
+    EXPECT_EQ(StdInStream()->Handle(), 0);
+  }
 }
 
 TEST(BufferedReadStream, BufferedAndConsume) {

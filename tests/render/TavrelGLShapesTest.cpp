@@ -200,7 +200,9 @@ TEST_F(GLShape, ChangesReloadTheirBuffersAndPrepareTexturesAgain) {
     EXPECT_EQ(S->Cache->VboToReload, C.Reloaded) << int(C.Change);
     EXPECT_EQ(S->PreparedForRenderer, !C.TexturesAgain) << int(C.Change);
     EXPECT_EQ(Scene.PreparedShapesResources, !C.TexturesAgain) << int(C.Change);
-    if (C.TexturesAgain) EXPECT_EQ(Texture->RendererResource(), nullptr) << int(C.Change);
+    if (C.TexturesAgain) {
+      EXPECT_EQ(Texture->RendererResource(), nullptr) << int(C.Change);
+    }
   }
 }
 

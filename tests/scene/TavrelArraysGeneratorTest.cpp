@@ -282,9 +282,13 @@ TEST(ArraysGeneratorTest, TextureCoordinatesIndexedByCoordIndexOrTheirOwn) {
     const auto* G = static_cast<TAbstractTextureCoordinateGenerator*>(S.Generator.get());
     EXPECT_EQ(G->TexImplementation(), C.Implementation) << C.Extra;
     EXPECT_EQ(A->HasIndexes(), C.Indexed) << C.Extra;
-    if (C.Indexed) EXPECT_TRUE(Near(*A->TexCoord2D(0, 6), TVector2(0.5f, 0.5f)));
+    if (C.Indexed) {
+      EXPECT_TRUE(Near(*A->TexCoord2D(0, 6), TVector2(0.5f, 0.5f)));
+    }
     // The first corner of the first face, coordinate 0, takes texture point 3 by its own index.
-    if (!C.Indexed) EXPECT_TRUE(Near(*A->TexCoord2D(0, 0), TVector2(0, 1)));
+    if (!C.Indexed) {
+      EXPECT_TRUE(Near(*A->TexCoord2D(0, 0), TVector2(0, 1)));
+    }
   }
 }
 
@@ -477,7 +481,9 @@ TEST(ArraysGeneratorTest, SeededFuzzOfIndexesAndCounts) {
       } else if (A->Primitive == pkTriangles) {
         Drawn -= Drawn % 3;
       }
-      if (A->Faces) EXPECT_GE(A->Faces->Count(), Drawn) << Kind << " " << Fields;
+      if (A->Faces) {
+        EXPECT_GE(A->Faces->Count(), Drawn) << Kind << " " << Fields;
+      }
       GenTriangles(*A);
       Made += A->Count() > 0;
     } catch (const EAssignInterleavedRangeError&) {

@@ -467,8 +467,9 @@ TEST_F(MaterialPropertiesGL, TheContextOpenLoadsTheDataDirectorysFile) {
     EXPECT_EQ(Log.CountContaining("Found and loading tavrel-data:/material_properties.xml"), 1);
     EXPECT_EQ(MaterialProperties().Url(), PropertiesUrl);
     EXPECT_EQ(LoadImageEvents().Count(), Hooks + 1);
-    if (GLFeatures()->TextureCompression.Contains(tcDxt5))
+    if (GLFeatures()->TextureCompression.Contains(tcDxt5)) {
       EXPECT_EQ(ProcessImageUrl(WallUrl), "tavrel-data:/textures/auto_generated/dxt5/wall.png.dds");
+    }
   }
   {
     // An error in the file is a warning there; loads stay as they are.

@@ -268,7 +268,9 @@ TEST(TriangleOctreeTest, QueriesAgreeWithBruteForceOnRandomSoups) {
         return TryTriangleSegmentDirCollision(H, BD, X.Local.Triangle, X.Local.Plane, Origin, Pos2 - Origin);
       });
       ASSERT_EQ(S != nullptr, BruteSegment >= 0) << Seed << " " << Q;
-      if (S) EXPECT_FLOAT_EQ(D, BruteSegment);
+      if (S) {
+        EXPECT_FLOAT_EQ(D, BruteSegment);
+      }
       EXPECT_EQ(Octree->IsSegmentCollision(Origin, Pos2, nullptr, false), S != nullptr);
 
       // The tests that give any hit: its existence is the brute-force one.

@@ -335,7 +335,9 @@ TEST_F(SceneBindableTest, TransitionTypeAndTimeChooseAnimationOrTeleport) {
     TTavrelCamera Camera(nullptr);
     Scene->ApplyViewpointToCamera(&Camera, TBox3D::Empty(), true);
     EXPECT_EQ(static_cast<int>(Warnings.Count()), C.Warnings);
-    if (C.Warnings > 0) EXPECT_EQ(Warnings.Items[0].first + "|" + Warnings.Items[0].second, "X3D|Unrecognized transitionType \"X\"");
+    if (C.Warnings > 0) {
+      EXPECT_EQ(Warnings.Items[0].first + "|" + Warnings.Items[0].second, "X3D|Unrecognized transitionType \"X\"");
+    }
     EXPECT_EQ(Camera.Animation(), C.Animates);
     if (C.Animates) {
       EXPECT_TRUE(BindNear(Camera.Translation(), TVector3(0, 0, 0)));

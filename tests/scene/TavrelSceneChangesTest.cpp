@@ -125,7 +125,9 @@ TEST_F(SceneChangesTest, TranslationChangedTwiceWaitsOnceAndOuterTransformsComeF
   EXPECT_LT(OuterDepth, InnerDepth);
   Scene.ProcessDelayedChanges();
   for (const auto& L : Scene.TransformationDirty())
-    if (L) EXPECT_TRUE(L->empty());
+    if (L) {
+      EXPECT_TRUE(L->empty());
+    }
   // The box of Inner moved by both: (3, 0, 0) + (0, 2, 0), size 2.
   TShape* BoxShape = nullptr;
   for (TShape* S : Scene.Shapes()->TraverseList(true))

@@ -118,7 +118,9 @@ TEST_F(SceneCollisionsTest, BoxMoveRules) {
     SCOPED_TRACE(C.Old.ToString() + " -> " + C.New.ToString());
     TVector3 NewPos;
     EXPECT_EQ(Scene.MoveCollision(C.Old, C.New, NewPos, true, 0.5f, {}, {}, nullptr), C.Allowed);
-    if (C.Allowed) EXPECT_TRUE(TVector3::PerfectlyEquals(NewPos, C.New));
+    if (C.Allowed) {
+      EXPECT_TRUE(TVector3::PerfectlyEquals(NewPos, C.New));
+    }
     EXPECT_EQ(Scene.MoveAllowed(C.Old, C.New, true, 0.5f, {}, {}, nullptr), C.Allowed);
     const TVector3 Half{0.5f, 0.5f, 0.5f};
     EXPECT_EQ(Scene.MoveAllowed(C.Old, C.New, false, 0, Box3D(C.Old - Half, C.Old + Half),
@@ -203,7 +205,9 @@ TEST_F(SceneCollisionsTest, MainLightForShadowsIsTheFirstMainShadowVolumesLight)
     ShowClassic(Scene, C.Body);
     TVector4 Light{9, 9, 9, 9};
     EXPECT_EQ(Scene.MainLightForShadows(Light), C.Exists);
-    if (C.Exists) EXPECT_TRUE(TVector4::Equals(Light, C.Light)) << Light.ToString();
+    if (C.Exists) {
+      EXPECT_TRUE(TVector4::Equals(Light, C.Light)) << Light.ToString();
+    }
     EXPECT_TRUE(Scene.Validities().Contains(fvMainLightForShadows));
   }
 }

@@ -169,7 +169,9 @@ TEST_F(SceneEventsTest, TouchSensorSendsOverActiveAndTouchInOrder) {
       }
       const TRayCollisionNode Pick = TPickTriangle::Pick(*Scene, On, A.Point);
       if (A.Kind == 'm') Scene->PointingDeviceMove(Pick, 1);
-      if (A.Kind == 'p') EXPECT_EQ(Scene->PointingDevicePress(Pick, 1), std::string(A.On) != "OffBox");
+      if (A.Kind == 'p') {
+        EXPECT_EQ(Scene->PointingDevicePress(Pick, 1), std::string(A.On) != "OffBox");
+      }
       if (A.Kind == 'r' || A.Kind == 'c') Scene->PointingDeviceRelease(Pick, 1, A.Kind == 'c');
     }
     EXPECT_EQ(Log.Items, C.Expected);

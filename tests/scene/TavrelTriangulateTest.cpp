@@ -249,7 +249,9 @@ TEST(TavrelTriangulate, SeededFuzzStaysInRangeAndTilesStarPolygons) {
     }
     SCOPED_TRACE(::testing::Message() << N << " corners");
     const TTriTriangles StarTris = TriCut(Star);
-    if (N <= 40) EXPECT_EQ(StarTris.size(), size_t(N - 2));  // larger ones have slivers below the tolerance
+    if (N <= 40) {
+      EXPECT_EQ(StarTris.size(), size_t(N - 2));  // larger ones have slivers below the tolerance
+    }
     EXPECT_TRUE(TriTilesPolygon(Star, StarTris));
   }
 }

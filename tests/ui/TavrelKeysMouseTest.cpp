@@ -47,8 +47,12 @@ TEST(KeysMouse, EveryKeyHasADisplayName) {
     const bool Reserved = (K >= 20 && K <= 26) || (K >= 28 && K <= 31) || (K >= 41 && K <= 44) || K == 47 ||
                           (K >= 58 && K <= 64) || K == 92 || (K >= 94 && K <= 106) || K == 108 || K == 110 ||
                           K == 111 || (K >= 124 && K <= 139) || (K >= 178 && K <= 187) || K == 189 || K == 191;
-    if (Reserved) EXPECT_EQ(S, "Reserved_" + std::to_string(K));
-    if (K >= 65 && K <= 90) EXPECT_EQ(S, std::string(1, char(K)));
+    if (Reserved) {
+      EXPECT_EQ(S, "Reserved_" + std::to_string(K));
+    }
+    if (K >= 65 && K <= 90) {
+      EXPECT_EQ(S, std::string(1, char(K)));
+    }
   }
 }
 

@@ -183,7 +183,9 @@ TEST_F(Button, ParentDragging) {
     EXPECT_EQ(B.Motion(InputMotion(In, {In.X + T.Distance, In.Y}, TTavrelMouseButtons{buttonLeft}, 0)), T.Handled);
     EXPECT_EQ(B.ClickStarted(), T.Handled);
     EXPECT_EQ(B.Pressed(), T.Handled);
-    if (!T.Handled) EXPECT_EQ(C.FingerCapture(0), nullptr);  // the capture is dropped
+    if (!T.Handled) {
+      EXPECT_EQ(C.FingerCapture(0), nullptr);  // the capture is dropped
+    }
     C.EventRelease(InputMouseButton(In, buttonLeft, 0));
   }
   EXPECT_EQ(Clicks, 1);

@@ -109,7 +109,9 @@ TEST(Shape, Bands) {
       EXPECT_FLOAT_EQ(B.Calls[0].Color.X, 0);
       EXPECT_FLOAT_EQ(B.Calls[1].Color.X, 1);
     }
-    if (!T.Filled && T.Outline) EXPECT_FLOAT_EQ(B.Calls[0].LineWidth, T.OutlineWidth * T.Scale);
+    if (!T.Filled && T.Outline) {
+      EXPECT_FLOAT_EQ(B.Calls[0].LineWidth, T.OutlineWidth * T.Scale);
+    }
     C.Controls().Clear();
   }
 }

@@ -60,7 +60,7 @@ T* FindInDesign(TComponent* Owner, const char* Name) {
 TTavrelUserInterface* CreateInspector(TTavrelContainer* Container) { return new TTavrelInspector(Container); }
 
 TTavrelInspector::TTavrelInspector(TComponent* Owner)
-    : TTavrelUserInterfaceFont(Owner), FPending(std::make_shared<TPendingLines>()) {
+    : TTavrelUserInterfaceFont(Owner) {
   SetFullSize(true);
   SetKeepInFront(true);
 
@@ -195,11 +195,7 @@ void TTavrelInspector::Teardown() {
   FTornDown = true;
   if (TTavrelApplicationProperties* A = ApplicationProperties(false))
     A->OnLog().Remove(TLogEvent(this, &TTavrelInspector::LogCallback));
-  {
-    std::lock_guard<std::mutex> Lock(FPending->Mutex);
-    FPending->Alive = false;
-    FPending->Lines.clear();
-  }
+  FPending.Close();
   SetSelectedComponent(nullptr);
   TInspectorSettings& S = InspectorSettings();
   S.Opacity = FOpacity;
@@ -277,24 +273,14 @@ void TTavrelInspector::SetContainer(TTavrelContainer* Value) {
 void TTavrelInspector::LogCallback(const std::string& Line) {
   if (!IsMainThread()) {
     // Controls belong to the main thread: keep the line for the next update there.
-    std::shared_ptr<TPendingLines> P = FPending;
-    {
-      std::lock_guard<std::mutex> Lock(P->Mutex);
-      if (!P->Alive) return;
-      P->Lines.push_back(Line);
-    }
+    FPending.Push(Line);
     return;
   }
   AddLogLine(Line);
 }
 
 void TTavrelInspector::AddPendingLogLines() {
-  std::vector<std::string> Lines;
-  {
-    std::lock_guard<std::mutex> Lock(FPending->Mutex);
-    Lines.swap(FPending->Lines);
-  }
-  for (const std::string& L : Lines) AddLogLine(L);
+  for (const std::string& L : FPending.Take()) AddLogLine(L);
 }
 
 void TTavrelInspector::AddLogLine(const std::string& Line) {

@@ -6,12 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ui/TavrelUIControls.h"
 #include "ui/TavrelUITextControl.h"
+#include "viewport/inspector/TavrelInternalInspectorLogQueue.h"
 
 namespace tavrel {
 
@@ -260,12 +260,7 @@ class TTavrelInspector : public TTavrelUserInterfaceFont {
   TTavrelComponentsHierarchy* FHierarchy = nullptr;
   TTavrelComponentProperties* FProperties = nullptr;
   // Lines written on other threads, added by the next Update on the main thread.
-  struct TPendingLines {
-    std::mutex Mutex;
-    std::vector<std::string> Lines;
-    bool Alive = true;
-  };
-  std::shared_ptr<TPendingLines> FPending;
+  TInspectorLogQueue FPending;
   std::vector<TVector2> FGraphPoints;
 };
 

@@ -69,8 +69,9 @@ TEST_F(GltfImportMeshes, EachModeGivesItsGeometry) {
     EXPECT_EQ(G->ClassName(), C.Class) << Label;
     auto* Coord = static_cast<TCoordinateNode*>(G->CoordField()->Value());
     EXPECT_EQ(Coord->FdPoint->Count(), 4) << Label;
-    if (TMFLong* Index = G->CoordIndexField())
+    if (TMFLong* Index = G->CoordIndexField()) {
       EXPECT_EQ(loaderstest::ListItems(Index->Items()), (std::vector<int32_t>{0, 1, 2, 2, 3, 0})) << Label;
+    }
     if (auto* L = dynamic_cast<TLineSetNode*>(G)) {
       EXPECT_EQ(L->FdMode->Value(), C.LineMode) << Label;
       EXPECT_EQ(loaderstest::ListItems(L->FdVertexCount->Items()), C.Counts) << Label;

@@ -86,7 +86,9 @@ TEST(X3DBlockPool, NextHintIsTheNextBlock) {
     for (int I = 0; I < 300; ++I) {
       const void* Hint = X3DBlockNextHint(Size);
       Blocks.push_back(X3DBlockAllocate(Size));
-      if (Hint) EXPECT_EQ(Hint, Blocks.back()) << I;
+      if (Hint) {
+        EXPECT_EQ(Hint, Blocks.back()) << I;
+      }
     }
     for (size_t I = 0; I < Blocks.size(); I += 3) {
       X3DBlockFree(Blocks[I]);
@@ -97,7 +99,9 @@ TEST(X3DBlockPool, NextHintIsTheNextBlock) {
       const void* Hint = X3DBlockNextHint(Size);
       Blocks[I] = X3DBlockAllocate(Size);
       Hinted += Hint != nullptr;
-      if (Hint) EXPECT_EQ(Hint, Blocks[I]) << I;
+      if (Hint) {
+        EXPECT_EQ(Hint, Blocks[I]) << I;
+      }
     }
     EXPECT_GT(Hinted, 0);
     for (void* B : Blocks) X3DBlockFree(B);

@@ -591,7 +591,9 @@ TEST(X3DSingleFields, ValueWritesNotifyTheNode) {
       C.Write(*Target, *Next);
       ASSERT_FALSE(Node.Written.empty());
       // Told with the value written (a blended rotation may differ in its last digits).
-      if (std::string_view(C.Path) != "AssignLerp") EXPECT_EQ(Node.Written.back(), ValueText(*Next));
+      if (std::string_view(C.Path) != "AssignLerp") {
+        EXPECT_EQ(Node.Written.back(), ValueText(*Next));
+      }
       EXPECT_EQ(ValueText(*Target), Node.Written.back());
       // The request belongs to the field, not to its value.
       Source->Assign(*Target);

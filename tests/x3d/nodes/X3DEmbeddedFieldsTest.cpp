@@ -112,7 +112,9 @@ TEST(X3DEmbeddedFields, SharedChildrenFreedInAnyOrder) {
       if (H == 1) delete T2;
       if (H == 2) Local.reset();
       ++Gone;
-      if (Gone < 3) EXPECT_EQ(D.Count(Coord), 0);
+      if (Gone < 3) {
+        EXPECT_EQ(D.Count(Coord), 0);
+      }
     }
     EXPECT_EQ(D.Count(Shape), 1);
     EXPECT_EQ(D.Count(Geometry), 1);

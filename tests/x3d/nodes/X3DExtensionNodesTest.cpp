@@ -201,7 +201,9 @@ TEST_F(SkinTest, BadInputWarnsOnceAndReadsNothingOutOfBounds) {
     TWarnings W;
     for (int Frame = 0; Frame < 3; ++Frame) Skin->InternalUpdateSkin();
     EXPECT_EQ(W.Count(), 1u) << C.What;
-    if (W.Count() > 0) EXPECT_EQ(W.Items[0].second, C.Warning) << C.What;
+    if (W.Count() > 0) {
+      EXPECT_EQ(W.Items[0].second, C.Warning) << C.What;
+    }
     ExpectPoint(Coord->FdPoint->Items()[0], C.Expected);
     for (int32_t J : G->FdSkinJoints0->Items()) EXPECT_TRUE(J >= 0 && J < 2) << C.What;
     if (C.NoCoordinates) delete Coord;
@@ -273,8 +275,9 @@ TEST(X3DTeapot, BuiltInMeshesHaveTheirCountsAndExtents) {
     EXPECT_EQ(Quads, C.Quads);
     EXPECT_EQ(Triangles, C.Triangles);
     EXPECT_EQ(std::count(Used.begin(), Used.end(), false), 0);
-    if (C.Manifold)
+    if (C.Manifold) {
       for (const auto& E : Edges) ASSERT_LE(E.second, 2) << E.first.first << "-" << E.first.second;
+    }
     int Twice = 0;
     for (const auto& E : Directed) Twice += E.second > 1;
     EXPECT_EQ(Twice, 0) << "directed edges used twice";
@@ -343,8 +346,9 @@ TEST(X3DVemriInline, ReplacesNamedNodesOfTheLoadedContent) {
     TWarnings W;
     EXPECT_EQ(VemriLoad(C), C.Result);
     ASSERT_EQ(W.Count(), C.Warns ? 1u : 0u);
-    if (C.Warns)
+    if (C.Warns) {
       EXPECT_EQ(W.Last(), "VRML/X3D|replaceNames and replaceNodes for VemriInline node should have the same number of items");
+    }
   }
 }
 

@@ -247,8 +247,9 @@ TEST(X3DGrouping, TransformFollowsEveryWayOfChangingItsFields) {
       Path.Apply(Target, Sources[F], *V, Time);
       ++K;
       // Interpolated rotations come back renormalised, not bit for bit.
-      if (std::string_view(Path.Name) != "AssignLerp" || !dynamic_cast<TSFRotation*>(Target))
+      if (std::string_view(Path.Name) != "AssignLerp" || !dynamic_cast<TSFRotation*>(Target)) {
         EXPECT_TRUE(Target->SameValue(*V)) << "the change did not arrive";
+      }
       TTransformation Expected;
       Expected.MultiplyTransform(T->FdCenter->Value(), T->FdRotation->Value(), T->FdScale->Value(),
                                  T->FdScaleOrientation->Value(), T->FdTranslation->Value());

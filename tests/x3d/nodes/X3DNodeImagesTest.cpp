@@ -346,7 +346,9 @@ TEST(X3DNodeImages, ReadFilesMatchWithRoutes) {
         Root = ReadText(RoutedFile);
       }
       ASSERT_EQ(Root->FdChildren->Count(), 5);
-      if (!Xml) EXPECT_EQ(Root->RoutesCount(), 2);
+      if (!Xml) {
+        EXPECT_EQ(Root->RoutesCount(), 2);
+      }
       auto* L1 = static_cast<TLayerNode*>(Root->FdChildren->Items(0));
       auto* L2 = static_cast<TLayerNode*>(Root->FdChildren->Items(1));
       auto* E = static_cast<TEspduTransformNode*>(Root->FdChildren->Items(4));

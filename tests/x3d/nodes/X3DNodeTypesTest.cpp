@@ -118,7 +118,9 @@ void CheckGroup(const TX3DGeneratedNodeTypes& Types) {
         EXPECT_EQ(FF->MustBeNonnegative(), Notes.find("*non-negative*") != std::string::npos);
         EXPECT_EQ(FF->Angle(), Notes.find("*angle*") != std::string::npos);
       }
-      if (auto* MF = dynamic_cast<TMFFloat*>(F)) EXPECT_EQ(MF->Angle(), Notes.find("*angle*") != std::string::npos);
+      if (auto* MF = dynamic_cast<TMFFloat*>(F)) {
+        EXPECT_EQ(MF->Angle(), Notes.find("*angle*") != std::string::npos);
+      }
       if (auto* SN = dynamic_cast<TSFNode*>(F)) {
         EXPECT_EQ(SN->WeakLink(), Notes.find("*weak link*") != std::string::npos);
         EXPECT_EQ(static_cast<bool>(SN->OnBeforeValueChange), Notes.find("*reassociates*") != std::string::npos);
@@ -140,14 +142,22 @@ void CheckGroup(const TX3DGeneratedNodeTypes& Types) {
       auto* MF = dynamic_cast<TX3DMultField*>(F);
       const bool Keeps = !Modified.count(Name) && !(MF && MF->Count() > 1);
       const bool WasDefault = F->IsDefaultValue();
-      if (!Hand && Keeps) EXPECT_TRUE(WasDefault);
-      if (MF && MF->Count() > 1) EXPECT_FALSE(WasDefault);
+      if (!Hand && Keeps) {
+        EXPECT_TRUE(WasDefault);
+      }
+      if (MF && MF->Count() > 1) {
+        EXPECT_FALSE(WasDefault);
+      }
       const std::string Before = ValueText(*F, encClassic, Version);
       std::string Text = Default == "the empty string" ? "\"\"" : Default;
       if (Type3D == "SFEnum") Text = Text.substr(1, Text.size() - 2);
       ParseClassic(*F, Text, Version);
-      if ((WasDefault || !Hand) && !Modified.count(Name)) EXPECT_EQ(ValueText(*F, encClassic, Version), Before);
-      if (Keeps) EXPECT_TRUE(F->IsDefaultValue());
+      if ((WasDefault || !Hand) && !Modified.count(Name)) {
+        EXPECT_EQ(ValueText(*F, encClassic, Version), Before);
+      }
+      if (Keeps) {
+        EXPECT_TRUE(F->IsDefaultValue());
+      }
     }
     EXPECT_EQ(FieldIndex, Node->FieldsCount());
     EXPECT_EQ(EventIndex, Node->EventsCount());

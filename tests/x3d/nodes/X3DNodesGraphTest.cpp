@@ -66,7 +66,9 @@ TEST(X3DGraph, TraverseSkipsSubtreeButEnds) {
               TTraversingFunc::FromCallable(&Seen, [&](TX3DNode* N, TX3DGraphTraverseStateStack*,
                                                        const TTraverseParentInfo* P, bool& Into) -> void* {
                 Seen.push_back(N);
-                if (N == L2) EXPECT_EQ(P->Node, G);
+                if (N == L2) {
+                  EXPECT_EQ(P->Node, G);
+                }
                 if (N == Inner) Into = false;
                 return nullptr;
               }));

@@ -324,7 +324,9 @@ TEST(X3DPrimitives, Vrml1ProxyMaterialsPerPart) {
     // One material number per face, or none.
     const auto& Index = Faces->FdCoordIndex->Items();
     const int64_t FacesCount = std::count(Index.begin(), Index.end(), -1);
-    if (Faces->FdMaterialIndex->Count() != 0) EXPECT_EQ(Faces->FdMaterialIndex->Count(), FacesCount);
+    if (Faces->FdMaterialIndex->Count() != 0) {
+      EXPECT_EQ(Faces->FdMaterialIndex->Count(), FacesCount);
+    }
     return std::vector<int32_t>(Faces->FdMaterialIndex->Items().begin(), Faces->FdMaterialIndex->Items().end());
   };
   int32_t ProxyBinding = -1;

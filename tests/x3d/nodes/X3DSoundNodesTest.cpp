@@ -43,7 +43,7 @@ class TRecordingPlayingSound : public TX3DPlayingSound {
 class TRecordingSoundSource : public TX3DSoundSource {
  public:
   explicit TRecordingSoundSource(std::vector<TPlayRecord>* Plays, TTavrelTransform* Transform)
-      : FPlays(Plays), Transform(Transform) {}
+      : Transform(Transform), FPlays(Plays) {}
   void Play(TX3DPlayingSound* P) override {
     TTavrelSound* S = P->Sound();
     FPlays->push_back({S->Volume(), S->Pitch(), S->Priority(), S->ReferenceDistance(), S->MaxDistance(), P->Loop(),

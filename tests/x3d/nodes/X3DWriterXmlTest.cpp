@@ -602,7 +602,9 @@ std::string SaveReadSave(const std::string& Text, bool ToXml, size_t SaveWarning
   const std::string Save2 = ToXml ? Xml(Second.get()) : Classic(Second.get());
   EXPECT_EQ(W.Count(), 0u) << W.Last();
   EXPECT_EQ(Save1, Save2);
-  if (GraphKept) EXPECT_EQ(CanonicalDump(First.get()), CanonicalDump(Second.get())) << Save1;
+  if (GraphKept) {
+    EXPECT_EQ(CanonicalDump(First.get()), CanonicalDump(Second.get())) << Save1;
+  }
   return Save1;
 }
 
