@@ -231,7 +231,7 @@ int32_t FreeRun(const TGridMap& Map, const TTacticalUnit& Unit, int32_t Directio
     if (X < 0 || Y < 0 || X >= Map.Width || Y >= Map.Height) break;
     const int32_t CX = static_cast<int32_t>(X), CY = static_cast<int32_t>(Y);
     if (!Map.InBounds(CX, CY, Unit.Floor) || Map.IsFullHeightBlock(CX, CY, Unit.Floor) ||
-        !(Map.ObstacleHeight(CX, CY, Unit.Floor) < 1.5f))
+        !HeightBelow(Map.ObstacleHeight(CX, CY, Unit.Floor), 1.5f))
       break;
     ++Run;
   }

@@ -48,7 +48,7 @@ void TGridMap::SetObstacle(int32_t X, int32_t Y, int32_t Floor, float Height, bo
 }
 
 bool TGridMap::IsFullHeightBlock(int32_t X, int32_t Y, int32_t Floor) const {
-  return (TerrainFlags[KindAt(X, Y, Floor)] & tfFullBlock) || ObstacleHeight(X, Y, Floor) >= 1.9;
+  return (TerrainFlags[KindAt(X, Y, Floor)] & tfFullBlock) || HeightAtLeast(ObstacleHeight(X, Y, Floor), 1.9f);
 }
 
 int32_t TGridMap::CoverKindAt(int32_t X, int32_t Y, int32_t Floor) const {
@@ -56,7 +56,7 @@ int32_t TGridMap::CoverKindAt(int32_t X, int32_t Y, int32_t Floor) const {
   if (F & tfCoverFull) return 2;
   if (F & tfCoverPartial) return 1;
   const float H = ObstacleHeight(X, Y, Floor);
-  if (H >= 1.5) return 2;
+  if (HeightAtLeast(H, 1.5f)) return 2;
   return H > 0 ? 1 : 0;
 }
 
@@ -74,9 +74,9 @@ int32_t TGridMap::StepKind(int32_t X1, int32_t Y1, int32_t F1, int32_t X2, int32
   const int32_t K = StepKindByCells(X1, Y1, F1, X2, Y2, F2);
   if (K != 0) return K;
   const float Delta = StandHeight(X2, Y2, F2) - StandHeight(X1, Y1, F1);
-  if (Delta > 1.2) return 3;
-  if (Delta > 0.35) return 6;
-  if (Delta < -0.35) return 5;
+  if (HeightAbove(Delta, 1.2f)) return 3;
+  if (HeightAbove(Delta, 0.35f)) return 6;
+  if (HeightBelow(Delta, -0.35f)) return 5;
   return 0;
 }
 

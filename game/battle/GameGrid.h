@@ -93,6 +93,19 @@ inline tavrel::TVector3 GridToWorld(int32_t X, int32_t Y, int32_t Floor) {
 // Y × 0.5 rounded down. False when a coordinate does not fit a cell number.
 bool WorldToGrid(const tavrel::TVector3& P, TGridPoint& Cell);
 
+// Heights (of furniture, of the surface a unit stands on, of a ray above its floor's base) are
+// 32-bit floats, and the figures they are held against are decimals that no float holds exactly:
+// 1.1f lies above 1.1, 1.9f below 1.9, and a difference of two stand heights or a ray's sample on
+// an upper floor lands a few units in the last place off its figure. Every bound on a height is
+// therefore compared with this tolerance (a millimetre, far below the centimetres in which the
+// data gives heights), so that a height equal to its figure falls on the side the bound names:
+// "at most 1.1" takes 1.1, "above 1.2" refuses 1.2, "at least 1.9" takes 1.9.
+inline constexpr float HeightTolerance = 0.001f;
+inline bool HeightAtMost(float H, float Bound) { return H <= Bound + HeightTolerance; }
+inline bool HeightAtLeast(float H, float Bound) { return H >= Bound - HeightTolerance; }
+inline bool HeightAbove(float H, float Bound) { return H > Bound + HeightTolerance; }
+inline bool HeightBelow(float H, float Bound) { return H < Bound - HeightTolerance; }
+
 // Move kinds, coded 0..6, and their texts.
 inline constexpr std::array<std::string_view, 7> MoveKindNames = {"krok",     "schody", "přeskok",  "šplhání",
                                                                   "výskok",   "seskok", "vyskočení"};
@@ -190,7 +203,7 @@ class TGridMap {
     return WalkableCell(Kind, Obstacle) || ((TerrainFlags[Kind] & tfFloorLike) && Stand > 0);
   }
   static bool VaultableCell(TTerrainKind Kind, float Obstacle, bool WindowVault) {
-    if (TerrainFlags[Kind] & tfFloorLike) return Obstacle > 0 && Obstacle <= 1.1;
+    if (TerrainFlags[Kind] & tfFloorLike) return Obstacle > 0 && HeightAtMost(Obstacle, 1.1f);
     return Kind == tkFence || ((TerrainFlags[Kind] & tfWindow) && WindowVault);
   }
 

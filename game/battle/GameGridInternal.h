@@ -106,19 +106,19 @@ inline void ForEachMove(const TMoveGraph& G, int32_t Index, TVisit&& Visit) {
       if (!G.Has(N, mcFree)) continue;
       const float Delta = G.Stand[N] - Here;
       const bool Diagonal = DX != 0 && DY != 0;
-      if (std::fabs(Delta) <= 0.35) {
+      if (HeightAtMost(std::fabs(Delta), 0.35f)) {
         if (!Diagonal) {
           Visit(N, G.Has(N, mcRough) ? mtStraightRough : mtStraight);
         } else if (G.Has(Index + DX, mcWalkable) && G.Has(Index + DY * W, mcWalkable)) {  // no cutting of corners
           Visit(N, G.Has(N, mcRough) ? mtDiagonalRough : mtDiagonal);
         }
       } else if (!Diagonal) {
-        if (Delta > 2.05) continue;
-        if (Delta > 1.2)
+        if (HeightAbove(Delta, 2.05f)) continue;
+        if (HeightAbove(Delta, 1.2f))
           Visit(N, mtClimb);
         else if (Delta > 0)
           Visit(N, mtHopUp);
-        else if (Delta >= -2.05)
+        else if (HeightAtLeast(Delta, -2.05f))
           Visit(N, mtDrop);
       }
     }
@@ -138,7 +138,7 @@ inline void ForEachMove(const TMoveGraph& G, int32_t Index, TVisit&& Visit) {
     const bool FarIn = FX >= 0 && FX < W && FY >= 0 && FY < H;
     const int32_t Far = Near + D[0] + D[1] * W;
     // Vault over the cell beside.
-    if (FarIn && G.Has(Near, mcVaultable) && G.Has(Far, mcFree) && std::fabs(G.Stand[Far] - Here) <= 0.35)
+    if (FarIn && G.Has(Near, mcVaultable) && G.Has(Far, mcFree) && HeightAtMost(std::fabs(G.Stand[Far] - Here), 0.35f))
       Visit(Far, G.Has(Near, mcWindow) ? mtVaultWindow : mtVault);
     if (Above) {
       // Climb onto the top of the cell beside.

@@ -42,7 +42,7 @@ void TMoveGraph::Prepare(const TGridMap& M, std::vector<uint16_t>& FlagStore, st
         if (K == tkStairs) C |= mcStairs;
         if (K == tkVoid) C |= mcVoid;
         if (K == tkWindow) C |= mcWindow;
-        if (K == tkFence || (Obstacle >= 0.5 && Obstacle <= 1.5)) C |= mcLowStep;
+        if (K == tkFence || (HeightAtLeast(Obstacle, 0.5f) && HeightAtMost(Obstacle, 1.5f))) C |= mcLowStep;
         if (K == tkRough) C |= mcRough;
         FlagStore[I] = C;
         StandStore[I] = Top;
@@ -155,7 +155,7 @@ int32_t TGridMap::StraightSegmentCost(int32_t X0, int32_t Y0, int32_t X1, int32_
       NY += SY;
     }
     if (!IsFree(NX, NY, Floor)) return -1;
-    if (std::fabs(StandHeight(NX, NY, Floor) - StandHeight(CX, CY, Floor)) > 0.35) return -1;
+    if (HeightAbove(std::fabs(StandHeight(NX, NY, Floor) - StandHeight(CX, CY, Floor)), 0.35f)) return -1;
     if (NX != CX && NY != CY && !(IsWalkable(NX, CY, Floor) && IsWalkable(CX, NY, Floor))) return -1;
     Total += static_cast<int64_t>(
         std::clamp(ScaledMoveCost(StepCost(CX, CY, Floor, NX, NY, Floor), MoveCostFactor), -2147483648.0, 2147483647.0));

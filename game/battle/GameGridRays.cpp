@@ -12,24 +12,24 @@ using namespace tavrel;
 
 namespace {
 
-constexpr double Always = std::numeric_limits<double>::infinity();
-// The heights above the floor's base between which a kind lets a sample pass (compared in
-// double precision, as decimal figures are).
+constexpr float Always = std::numeric_limits<float>::infinity();
+// The heights above the floor's base between which a kind lets a sample pass, both included
+// (within HeightTolerance).
 struct TOpeningBounds {
-  double Low, High;
+  float Low, High;
 };
 constexpr TOpeningBounds OpeningOfKind[TerrainKindCount] = {
     {-Always, Always},  // tkVoid
     {-Always, Always},  // tkFloor
     {-Always, Always},  // tkRough
     {Always, -Always},  // tkWall
-    {0.9, Always},      // tkFence
+    {0.9f, Always},     // tkFence
     {-Always, Always},  // tkStairs
     {Always, -Always},  // tkDoorClosed
     {-Always, Always},  // tkDoorOpen
-    {0.9, 1.9},         // tkWindow
-    {0.9, 1.9},         // tkWindowBroken
-    {1.15, 1.6}};       // tkSlit
+    {0.9f, 1.9f},       // tkWindow
+    {0.9f, 1.9f},       // tkWindowBroken
+    {1.15f, 1.6f}};     // tkSlit
 
 // A whole world coordinate as a cell number; beyond 32 bits it lies outside any map, and is
 // kept at the limit.
@@ -49,10 +49,21 @@ bool TGridMap::TraceRay(const TVector3& From, const TVector3& To, const TGridPoi
   if (N <= 1) return true;
   const TVector3 Delta = To - From;
   const bool Heights = ObstacleHeights.size() == Cells.size();
+  const auto Fraction = [N](int64_t I) {
+    return static_cast<float>(static_cast<double>(I) / static_cast<double>(N));
+  };
   int32_t Previous = CellNumber(std::floor(From.Y * 0.5f));
   for (int64_t I = 1; I < N; ++I) {
-    const float T = static_cast<float>(static_cast<double>(I) / static_cast<double>(N));
-    const TVector3 P = From + Delta * T;
+    // Each sample is measured from the nearer end (the middle one from both), so that the
+    // reversed ray takes the very same points: on one floor a ray and its reverse agree, and
+    // equal end heights give every sample exactly that height.
+    TVector3 P;
+    if (2 * I < N)
+      P = From + Delta * Fraction(I);
+    else if (2 * I > N)
+      P = To - Delta * Fraction(N - I);
+    else
+      P = (From + To) * 0.5f;
     const float FloorValue = std::floor(P.Y * 0.5f);
     if (FloorValue < 0) return false;  // below the ground floor
     const int32_t CX = CellNumber(std::nearbyint(P.X)), CY = CellNumber(std::nearbyint(P.Z)),
@@ -69,8 +80,8 @@ bool TGridMap::TraceRay(const TVector3& From, const TVector3& To, const TGridPoi
     const int32_t Index = CellIndex(CX, CY, Fl);
     const float H = P.Y - static_cast<float>(Fl) * 2.0f;
     const TOpeningBounds& O = OpeningOfKind[Cells[Index].Kind];
-    if (!(H >= O.Low && H <= O.High)) return false;
-    if (Heights && H < ObstacleHeights[Index]) return false;
+    if (!(HeightAtLeast(H, O.Low) && HeightAtMost(H, O.High))) return false;
+    if (Heights && HeightBelow(H, ObstacleHeights[Index])) return false;
   }
   return true;
 }

@@ -41,7 +41,7 @@ class TFurnitureDef : public tavrel::TObject {
   std::array<float, 2> Size = {0.85f, 0.85f};  // along X and along Y
 
   // A unit can climb onto it.
-  bool IsStandable() const { return std::min(Size[0], Size[1]) >= 0.55f && Height <= 2.05f; }
+  bool IsStandable() const { return std::min(Size[0], Size[1]) >= 0.55f && HeightAtMost(Height, 2.05f); }
 };
 
 enum TTrapPlace : int32_t { tplFloor, tplDoor, tplContainer };

@@ -133,7 +133,14 @@ TDorvekJson LoadSaveFile(const std::string& Url) {
   const std::string Text = ReadUrlToString(Url);
   if (JsonNestingDepth(Text, MaxSaveJsonDepth) > MaxSaveJsonDepth)
     Damaged("vnoření hlubší než " + IntToStr(MaxSaveJsonDepth) + " úrovní");
-  TDorvekJson D = TDorvekJson::parse(Text);
+  TDorvekJson D;
+  try {
+    D = TDorvekJson::parse(Text);
+  } catch (const nlohmann::json::out_of_range& E) {
+    // Well-formed text with a number beyond the range of a double: a damaged save, not one
+    // that is no JSON (whose parse error goes to the caller as it is).
+    Damaged(std::string("číslo mimo rozsah (") + E.what() + ")");
+  }
   if (!D.is_object()) throw ESavedGameError("Uložená hra není objekt JSON");
   if (JsonInt(D, "format", 0) != SaveFormatVersion) throw ESavedGameError("Neznámá verze uložené hry");
   if (!JsonMember(D, "map") || !JsonMember(D, "units") || !JsonMember(D, "battle"))

@@ -44,7 +44,8 @@ void SaveGameToFile(const std::string& Url, const TGridMap& Map, const TBattle& 
                     int32_t Level, const TOrbitCamera* Camera);
 // Reads and checks a saved game before anything is built from it: ESavedGameError for a document
 // that is no object, of another format, incomplete or damaged (team numbers outside 1..9, a unit
-// outside the saved map); the JSON reader's own error for text that is no JSON.
+// outside the saved map, a number beyond the range of a double); the JSON reader's own parse error
+// for text that is no JSON.
 TDorvekJson LoadSaveFile(const std::string& Url);
 // The document's "map" lines (none when "map" is not an array).
 void SaveMapLines(const TDorvekJson& Document, tavrel::TTavrelStringList& Lines);

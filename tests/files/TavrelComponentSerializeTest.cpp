@@ -360,6 +360,19 @@ TEST_F(DesignFiles, BadInputMessages) {
     EXPECT_EQ(DesignReadersCount(), 0);
   }
   EXPECT_THROW(LoadDesignFromString("{\"a\": ", nullptr), EJsonParserError);
+  // A number beyond the range of a double is refused by the JSON reader as well.
+  for (const char* Json :
+       {R"({"$$ClassName": "TTestControl", "Huge": 1e400})", R"({"$$ClassName": "TTestControl", "Width": -1e400})"}) {
+    TComponent Owner(nullptr);
+    try {
+      LoadDesignFromString(Json, &Owner);
+      ADD_FAILURE() << Json;
+    } catch (const EJsonParserError& E) {
+      EXPECT_EQ(std::string(E.what()).rfind("Invalid JSON: [json.exception.out_of_range.406] number overflow", 0), 0u)
+          << E.what();
+    }
+    EXPECT_EQ(DesignReadersCount(), 0);
+  }
   EXPECT_EQ(Message([] { LoadDesignFromString(R"({"$$ClassName": "TTestControl"})", nullptr); }),
             "You must provide non-nil Owner when deserializing a component. Without an Owner, it is not possible to "
             "free the component hierarchy easily, and you will most likely have memory leaks.");

@@ -81,6 +81,10 @@ TEST_F(AILibraryTest, DocumentErrors) {
            {R"({"schemaVersion": "1"})", "doc: chybí \"schemaVersion\""},
            {R"({"schemaVersion": 2})", "doc: schéma 2 je novější než podporované 1 – aktualizujte hru/editor"},
            {R"({"schemaVersion": 1e30})", "doc: schéma 2147483647 je novější než podporované 1 – aktualizujte hru/editor"},
+           {R"({"schemaVersion": 1e400})",
+            "doc: neplatný JSON: [json.exception.out_of_range.406] number overflow parsing '1e400'"},
+           {R"({"schemaVersion": 1, "behaviors": {"a": {"profile": {"coverWeight": -1e400}}}})",
+            "doc: neplatný JSON: [json.exception.out_of_range.406] number overflow parsing '-1e400'"},
            {"[1]", "doc: kořen musí být objekt"},
            {R"({"schemaVersion": 1, "behaviors": {"a": {}, "b": 5}})", "doc: behaviors.b má být objekt"},
        })

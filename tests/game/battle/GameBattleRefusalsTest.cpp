@@ -24,6 +24,18 @@ void Walls(TBattleDriver& D, std::initializer_list<std::pair<int32_t, int32_t>> 
   D.Battle->UpdateVision();
 }
 
+// A piece of the game's own furniture at (X, Y) of floor 0.
+void GameFurniture(TBattleDriver& D, const char* Id, int32_t X, int32_t Y) {
+  const std::string Data = tavrel::ApplicationDataOverride;
+  test::UseGameObjects();
+  D.Battle->Objects->LoadDefinitions();
+  tavrel::ApplicationDataOverride = Data;
+  const TFurnitureDef* Def = D.Battle->Objects->FindFurnitureById(Id);
+  ASSERT_NE(Def, nullptr) << Id;
+  D.Battle->Objects->AddObject(Def, X, Y, 0);
+  D.Battle->UpdateVision();
+}
+
 // Every refusal of the selected unit's actions writes one line and changes neither the unit nor
 // its target.
 TEST(GameBattleRefusals, OneLineAndNothingSpent) {
@@ -132,6 +144,9 @@ TEST(GameBattleRefusals, OneLineAndNothingSpent) {
       {"a throw at an unseen cell", Both(Give("granat", SlotBelt), Fogged), ThrowAt(5, 1), "Hod: cíl není vidět."},
       {"a throw into a wall", Both(Give("granat", SlotBelt), [](TBattleDriver& D) { Walls(D, {{3, 1}}); }),
        ThrowAt(3, 1), "Hod: do zdi házet nelze."},
+      {"a throw at a bookcase of full height",
+       Both(Give("granat", SlotBelt), [](TBattleDriver& D) { GameFurniture(D, "knihovna", 3, 1); }), ThrowAt(3, 1),
+       "Hod: do zdi házet nelze."},
       {"a knife at an enemy out of sight",
        Both(Give("vrhaci_nuz", SlotBelt),
             [](TBattleDriver& D) {

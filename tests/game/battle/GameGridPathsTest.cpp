@@ -147,6 +147,86 @@ TEST(GameGridPaths, MoveCostsByKind) {
   }
 }
 
+// Stand heights at, just below and just above the figures of the moves: a step up to 0.35 of
+// difference, a hop up to 1.2, a climb up to 2.05, a drop down to 2.05, a vault over furniture up
+// to 1.1 landing within 0.35, a leap up over furniture of 0.5 to 1.5; with a move kind each.
+// Differences of two stand heights count as their figures too (1.5 − 0.3 is a rise of 1.2).
+TEST(GameGridPaths, HeightBoundsAtTheirFigures) {
+  struct TObstacle {
+    int32_t X;
+    float Height;
+    bool Standable;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Rows;
+    std::vector<TObstacle> Obstacles;  // on floor 0, row 0
+    TGridPoint To;                     // from (0, 0, 0)
+    int32_t Cost, Kind;
+  };
+  const auto Rise = [](const char* Name, float From, float To, int32_t Cost, int32_t Kind) {
+    std::vector<TObstacle> O;
+    if (From > 0) O.push_back({0, From, true});
+    if (To > 0) O.push_back({1, To, true});
+    return TCase{Name, {".."}, O, {1, 0, 0}, Cost, Kind};
+  };
+  const auto Vault = [](const char* Name, float Over, float Landing, int32_t Cost) {
+    std::vector<TObstacle> O{{1, Over, false}};
+    if (Landing > 0) O.push_back({2, Landing, true});
+    return TCase{Name, {"..."}, O, {2, 0, 0}, Cost, 2};
+  };
+  const auto Leap = [](const char* Name, float Over, int32_t Cost) {
+    return TCase{Name, {"..#", "[patro 1]", "__."}, {{1, Over, false}}, {2, 0, 1}, Cost, 4};
+  };
+  const TCase Cases[] = {
+      Rise("rise 0.34", 0, 0.34f, 2, 0),
+      Rise("rise 0.35", 0, 0.35f, 2, 0),
+      Rise("rise 0.36", 0, 0.36f, 6, 6),
+      Rise("rise 0.65 to 1.0", 0.65f, 1.0f, 2, 0),
+      Rise("rise 1.19", 0, 1.19f, 6, 6),
+      Rise("rise 1.2", 0, 1.2f, 6, 6),
+      Rise("rise 0.3 to 1.5", 0.3f, 1.5f, 6, 6),
+      Rise("rise 1.21", 0, 1.21f, 12, 3),
+      Rise("rise 2.04", 0, 2.04f, 12, 3),
+      Rise("rise 2.05", 0, 2.05f, 12, 3),
+      Rise("rise 0.3 to 2.35", 0.3f, 2.35f, 12, 3),
+      Rise("rise 2.06", 0, 2.06f, -1, 3),
+      Rise("fall 0.35", 0.35f, 0, 2, 0),
+      Rise("fall 0.36", 0.36f, 0, 4, 5),
+      Rise("fall 2.05", 2.05f, 0, 4, 5),
+      Rise("fall 2.06", 2.06f, 0, -1, 5),
+      Vault("vault over 1.09", 1.09f, 0, 8),
+      Vault("vault over 1.1", 1.1f, 0, 8),
+      Vault("vault over 1.11", 1.11f, 0, -1),
+      Vault("vault landing 0.35 higher", 1.0f, 0.35f, 8),
+      Vault("vault landing 0.36 higher", 1.0f, 0.36f, -1),
+      Leap("leap over 0.49", 0.49f, -1),
+      Leap("leap over 0.5", 0.5f, 8),
+      Leap("leap over 1.5", 1.5f, 8),
+      Leap("leap over 1.51", 1.51f, -1),
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    tavrel::TTavrelStringList Lines;
+    for (const std::string& R : C.Rows) Lines.Add(R);
+    TGridMap M;
+    M.LoadFromLines(Lines);
+    for (const TObstacle& O : C.Obstacles) M.SetObstacle(O.X, 0, 0, O.Height, O.Standable);
+    M.ComputeMoveCosts(0, 0, 0, NoBudget, 1.0f);
+    EXPECT_EQ(M.MoveCostAt(C.To.X, C.To.Y, C.To.Floor), C.Cost);
+    EXPECT_EQ(M.StepKind(0, 0, 0, C.To.X, C.To.Y, C.To.Floor), C.Kind);
+  }
+
+  // A straight stretch of a path takes the same step bound.
+  for (const float H : {0.34f, 0.35f, 0.36f}) {
+    SCOPED_TRACE(H);
+    TGridMap M = MapOf({"..."});
+    M.SetObstacle(1, 0, 0, H, true);
+    TGridPointList Segment;
+    EXPECT_EQ(M.StraightSegmentCost(0, 0, 2, 0, 0, Segment), H <= 0.35f ? 4 : -1);
+  }
+}
+
 TEST(GameGridPaths, CornersAndOccupiedCells) {
   // A wall or furniture on either orthogonal cell forbids the diagonal.
   for (const bool Furniture : {false, true}) {

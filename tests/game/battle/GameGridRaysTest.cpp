@@ -51,6 +51,64 @@ TEST(GameGridRays, OpeningsByKind) {
   EXPECT_FALSE(W.TraceRay({0, 1, 0}, {4, 1, 0}, MakeGridPoint(0, 0, 0), MakeGridPoint(2, 0, 0)));
 }
 
+// Level rays at, just below and just above the figures of the openings (fence from 0.9, windows
+// 0.9 to 1.9, slits 1.15 to 1.6) and of furniture (a sample below its top is blocked), on the
+// ground floor and on upper ones, whose heights the floats hold less exactly, both ways.
+TEST(GameGridRays, BoundsAtTheirFigures) {
+  struct TCase {
+    char Kind;
+    float Obstacle, Height;
+    bool Clear;
+  };
+  const TCase Cases[] = {
+      {'=', 0, 0.89f, false}, {'=', 0, 0.9f, true},  {'=', 0, 0.91f, true},
+      {'%', 0, 0.89f, false}, {'%', 0, 0.9f, true},  {'%', 0, 0.91f, true},
+      {'%', 0, 1.89f, true},  {'%', 0, 1.9f, true},  {'%', 0, 1.91f, false},
+      {'!', 0, 0.89f, false}, {'!', 0, 0.9f, true},  {'!', 0, 1.9f, true},  {'!', 0, 1.91f, false},
+      {':', 0, 1.14f, false}, {':', 0, 1.15f, true}, {':', 0, 1.16f, true},
+      {':', 0, 1.59f, true},  {':', 0, 1.6f, true},  {':', 0, 1.61f, false},
+      {'.', 1.15f, 1.14f, false}, {'.', 1.15f, 1.15f, true}, {'.', 1.15f, 1.16f, true},
+      {'=', 1.6f, 1.59f, false},  {'=', 1.6f, 1.6f, true},
+  };
+  constexpr int32_t Floors = 5;
+  for (const TCase& C : Cases) {
+    tavrel::TTavrelStringList Lines;
+    for (int32_t F = 0; F < Floors; ++F) {
+      if (F > 0) Lines.Add("[patro " + std::to_string(F) + "]");
+      Lines.Add(std::string("#.") + C.Kind + ".#");
+    }
+    TGridMap M;
+    M.LoadFromLines(Lines);
+    for (int32_t F = 0; F < Floors; ++F) {
+      SCOPED_TRACE(std::string(1, C.Kind) + " with " + std::to_string(C.Obstacle) + " at " +
+                   std::to_string(C.Height) + " on floor " + std::to_string(F));
+      if (C.Obstacle > 0) M.SetObstacle(2, 0, F, C.Obstacle, false);
+      EXPECT_EQ(M.HasLineOfFire(0, 0, F, C.Height, 4, 0, F, C.Height), C.Clear);
+      EXPECT_EQ(M.HasLineOfFire(4, 0, F, C.Height, 0, 0, F, C.Height), C.Clear);
+    }
+  }
+}
+
+// On one floor a line of fire is the same both ways, whatever the two heights (on a centimetre
+// grid, through a fence, a window, a slit and furniture, on the ground floor and the next).
+TEST(GameGridRays, LineOfFireIsTheSameBothWays) {
+  for (const char Kind : {'=', '%', ':'}) {
+    TGridMap M = MapOf({std::string("#..") + Kind + "...#", "[patro 1]", std::string("#..") + Kind + "...#"});
+    M.SetObstacle(5, 0, 1, 1.15f, false);
+    int32_t Differing = 0;
+    std::string First;
+    for (int32_t F = 0; F < 2; ++F)
+      for (int32_t A = 1; A < 200; ++A)
+        for (int32_t B = 1; B < 200; ++B) {
+          const float HA = static_cast<float>(A) * 0.01f, HB = static_cast<float>(B) * 0.01f;
+          if (M.HasLineOfFire(0, 0, F, HA, 7, 0, F, HB) == M.HasLineOfFire(7, 0, F, HB, 0, 0, F, HA)) continue;
+          if (Differing++ == 0)
+            First = "floor " + std::to_string(F) + " from " + std::to_string(HA) + " to " + std::to_string(HB);
+        }
+    EXPECT_EQ(Differing, 0) << Kind << ", first: " << First;
+  }
+}
+
 TEST(GameGridRays, Furniture) {
   TGridMap M = MapOf({"....."});
   M.SetObstacle(2, 0, 0, 1.0f, true);

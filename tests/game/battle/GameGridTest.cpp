@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/battle/GameGrid.h"
 #include "game/battle/BattleTestUtils.h"
 
@@ -104,6 +106,32 @@ TEST(GameGrid, PropertiesOfKindsAndFurniture) {
   W.OnIsOccupied = TIsOccupiedEvent::FromCallable(&W, [](int32_t, int32_t, int32_t F) { return F == 1; });
   EXPECT_FALSE(W.IsFree(0, 0, 1));
   EXPECT_FALSE(W.HasFloorAbove(0, 0, 0));
+}
+
+// Furniture heights at, just below and just above the figures of the cell queries: vaulted over
+// up to 1.1, full cover from 1.5, a full-height block from 1.9 (the bookcase of objects.json).
+TEST(GameGrid, FurnitureHeightBoundsAtTheirFigures) {
+  struct TCase {
+    float Height;
+    bool Vaultable;
+    int32_t Cover;
+    bool FullBlock;
+  };
+  const TCase Cases[] = {
+      {1.09f, true, 1, false},  {1.1f, true, 1, false},  {1.11f, false, 1, false},
+      {1.49f, false, 1, false}, {1.5f, false, 2, false}, {1.51f, false, 2, false},
+      {1.89f, false, 2, false}, {1.9f, false, 2, true},  {1.91f, false, 2, true},
+  };
+  for (const TCase& C : Cases) {
+    for (const char Kind : {'.', '~'}) {
+      SCOPED_TRACE(std::to_string(C.Height) + " on " + Kind);
+      TGridMap M = MapOf({std::string(1, Kind)});
+      M.SetObstacle(0, 0, 0, C.Height, false);
+      EXPECT_EQ(M.IsVaultable(0, 0, 0), C.Vaultable);
+      EXPECT_EQ(M.CoverKindAt(0, 0, 0), C.Cover);
+      EXPECT_EQ(M.IsFullHeightBlock(0, 0, 0), C.FullBlock);
+    }
+  }
 }
 
 TEST(GameGrid, RevisionCountsChanges) {

@@ -94,21 +94,26 @@ TEST_F(GameObjects, MissingOrBrokenFileLeavesTheMapBare) {
                 "Objects: Chybí tavrel-data:/objects.json - mapa bude bez nábytku a pastí."),
             1);
 
-  // Text that is no JSON, or nested too deep, warns and the battle goes on without furniture.
+  // Text that is no JSON, nested too deep or with a number beyond the range of a double warns,
+  // and the battle goes on without furniture.
   tavrel::testing::TTempDir Dir;
   test::UseDataFolder(Dir.Path());
-  for (const std::string& Text : {std::string("{\"furniture\": [ {\"id\": "), std::string(100000, '[')}) {
+  for (const std::string& Text :
+       {std::string("{\"furniture\": [ {\"id\": "), std::string(100000, '['),
+        std::string("{\"furniture\": [{\"id\": \"x\", \"height\": 1e400}]}"),
+        std::string("{\"furniture\": [{\"id\": \"x\", \"hp\": -1e400}]}")}) {
     tavrel::testing::WriteFile(Dir / "objects.json", Text);
     std::unique_ptr<TObjectLayer> L;
     EXPECT_NO_THROW(L = NewLayer());
     EXPECT_TRUE(L->FurnitureDefs.empty());
     EXPECT_TRUE(L->LootKinds.Empty());
   }
-  EXPECT_EQ(Log.CountContaining("Objects: objects.json nejde načíst: "), 2);
+  EXPECT_EQ(Log.CountContaining("Objects: objects.json nejde načíst: "), 4);
+  EXPECT_EQ(Log.CountContaining("Objects: objects.json nejde načíst: [json.exception.out_of_range.406]"), 2);
   // A document that is no object is ignored without a word.
   tavrel::testing::WriteFile(Dir / "objects.json", "[1, 2]");
   EXPECT_TRUE(NewLayer()->FurnitureDefs.empty());
-  EXPECT_EQ(Log.CountContaining("Objects: "), 3);
+  EXPECT_EQ(Log.CountContaining("Objects: "), 5);
 }
 
 TEST_F(GameObjects, WrongTypesAndHugeNumbersTakeTheDefaults) {

@@ -119,6 +119,14 @@ TEST_F(GameSave, ReadingRefusesWhatIsNoSavedGame) {
     Change(D);
     return D.dump();
   };
+  // The document with Text written for the number at Pointer.
+  const auto Number = [&Good](const char* Pointer, const std::string& Text) {
+    TDorvekJson D = Good;
+    D[TDorvekJson::json_pointer(Pointer)] = 123456.75;
+    std::string S = D.dump();
+    return S.replace(S.find("123456.75"), 9, Text);
+  };
+  const std::string Overflow = "číslo mimo rozsah ([json.exception.out_of_range.406] number overflow parsing '";
   const std::string Damaged = "Uložená hra je poškozená: ";
   const std::vector<std::pair<std::string, std::string>> Cases = {
       {"[1, 2]", "Uložená hra není objekt JSON"},
@@ -149,6 +157,10 @@ TEST_F(GameSave, ReadingRefusesWhatIsNoSavedGame) {
       {Changed([](TDorvekJson& D) { D["battle"]["teamOrder"] = {2, "1"}; }),
        Damaged + "\"teamOrder\" obsahuje 0, má být 1..9"},
       {std::string(300, '[') + std::string(300, ']'), Damaged + "vnoření hlubší než 256 úrovní"},
+      {Number("/format", "1e400"), Damaged + Overflow + "1e400')"},
+      {Number("/format", "-1e400"), Damaged + Overflow + "-1e400')"},
+      {Number("/units/1/x", "1E+999"), Damaged + Overflow + "1E+999')"},
+      {Number("/battle/winner", "-123e456"), Damaged + Overflow + "-123e456')"},
   };
   for (const auto& [Text, Message] : Cases) {
     try {

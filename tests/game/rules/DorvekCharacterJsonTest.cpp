@@ -226,6 +226,16 @@ TEST(DorvekCharacterJson, MalformedObjectChangesNothing) {
   }
   EXPECT_THROW(C->FromJsonText("{\"name\": "), EDorvekJsonError);
   EXPECT_THROW(C->FromJsonText(""), EDorvekJsonError);
+  // A number beyond the range of a double.
+  for (const char* Overflow : {R"({"name": "X", "hp": 1e400})", R"({"name": "X", "pbu": -1e400})"}) {
+    try {
+      C->FromJsonText(Overflow);
+      ADD_FAILURE() << Overflow;
+    } catch (const EDorvekJsonError& E) {
+      EXPECT_EQ(std::string(E.what()).rfind("Postava není platný JSON: [json.exception.out_of_range.406]", 0), 0u)
+          << E.what();
+    }
+  }
   EXPECT_EQ(C->ToJsonText(), Before);
   // Nesting deeper than any character has; a member after the deep one used to exhaust the stack.
   for (const int Depth : {257, 100000}) {

@@ -436,6 +436,11 @@ TEST(DorvekDB, FailedLoadLeavesDatabaseUnchanged) {
   const TCase Cases[] = {
       {"missing file", [](const TFixtureCopy& F) { F.Remove("spells.json"); }, "spells.json"},
       {"invalid JSON", [](const TFixtureCopy& F) { F.Write("rules.json", "{\"cover\": {\"half\": 4,}"); }, "rules.json"},
+      {"number overflow", [](const TFixtureCopy& F) { F.Write("rules.json", "{\"cover\": {\"half\": 1e400}}"); },
+       "rules.json"},
+      {"negative number overflow",
+       [](const TFixtureCopy& F) { F.Write("items.json", "{\"items\": [{\"id\": \"x\", \"attack\": -1e400}]}"); },
+       "items.json"},
       {"top-level array", [](const TFixtureCopy& F) { F.Write("spells.json", "[{\"id\": \"x\"}]"); }, "spells.json"},
       {"wrong element", [](const TFixtureCopy& F) { F.Write("archetypes.json", "{\"archetypes\": [{}, 5]}"); },
        "archetypes.json"},
@@ -473,6 +478,10 @@ TEST(DorvekDB, FailedLoadLeavesDatabaseUnchanged) {
       } else if (std::string_view(C.Name) == "invalid JSON") {
         EXPECT_EQ(Class, "EDorvekJsonError");
         EXPECT_EQ(Message.rfind("Soubor " + Url + " není platný JSON: ", 0), 0u) << Message;
+      } else if (std::string_view(C.Name).find("overflow") != std::string_view::npos) {
+        EXPECT_EQ(Class, "EDorvekJsonError");
+        EXPECT_EQ(Message.rfind("Soubor " + Url + " není platný JSON: [json.exception.out_of_range.406]", 0), 0u)
+            << Message;
       } else {
         EXPECT_EQ(Class, "EDorvekJsonError");
         EXPECT_EQ(Message, "Soubor " + Url + ": archetypes: očekáván objekt, nalezen number");

@@ -194,6 +194,22 @@ TEST(GltfRead, CommentsPassInGlbOnlyAndDeepTextIsRefusedBeforeParsing) {
   EXPECT_EQ(LoadGltfText(Fits)->Asset->Version, "2.0");
 }
 
+// A number beyond the range of a double, in JSON text or in a GLB's JSON chunk, also in the value
+// of a repeated key that the reader drops, is invalid JSON.
+TEST(GltfRead, NumbersBeyondTheRangeOfADoubleAreInvalidJson) {
+  const std::string Texts[] = {
+      WithAsset(R"("scene":1e400)"),
+      WithAsset(R"("nodes":[{"translation":[0,-1e400,0]}])"),
+      WithAsset(R"("scene":0,"scene":-1e400)"),
+  };
+  for (const std::string& Json : Texts)
+    for (const bool Glb : {false, true}) {
+      const std::string Message = ThrownMessage<EJsonParserError>([&] { LoadGltfText(Glb ? MakeGlb(Json) : Json); });
+      EXPECT_EQ(Message.rfind("Invalid JSON: [json.exception.out_of_range.406] number overflow parsing '", 0), 0u)
+          << Json << (Glb ? " in GLB: " : ": ") << Message;
+    }
+}
+
 TEST(GltfRead, GlbContainersAndTheirErrors) {
   const std::string Json = MinimalGltf;
   // The JSON chunk type replaced by "BIN".
