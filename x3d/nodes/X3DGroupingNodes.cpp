@@ -3,12 +3,16 @@
 #include <initializer_list>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "base/TavrelLog.h"
 #include "base/TavrelStringUtils.h"
 #include "x3d/nodes/X3DImportExport.h"
+#include "x3d/nodes/X3DInterfaceDeclaration.h"
 #include "x3d/nodes/X3DNodeNames.h"
+#include "x3d/nodes/X3DPrototypes.h"
 #include "x3d/nodes/X3DRootNode.h"
 #include "x3d/nodes/X3DRoutes.h"
 #include "x3d/nodes/X3DTraverseState.h"
@@ -441,27 +445,46 @@ TX3DNode* TX3DRootNode::DeepCopyContents(TX3DNodeDeepCopyState* CopyState) {
 // FixNames
 
 namespace {
+// The node that a prototype instance is saved as (its prototype node), or nullptr when Node is
+// no expanded instance.
+TX3DNode* InstanceSourceOf(TX3DNode* Node) {
+  return Node->IsPrototypeInstance() && !IsPrototypeNode(Node) ? Node->PrototypeSourceNode() : nullptr;
+}
+
+void CollectChildNodes(TX3DNode* Node, std::vector<TX3DNode*>& Out) {
+  struct TCollect {
+    std::vector<TX3DNode*>* Out;
+    void* Child(TX3DNode*, TX3DNode* C) {
+      Out->push_back(C);
+      return nullptr;
+    }
+  } Collect{&Out};
+  Node->EnumerateChildren(TEnumerateChildrenFunction(&Collect, &TCollect::Child), false);
+}
+
+// Names made unique in two passes. The file's own nodes come first, the ones that a save writes
+// (an expanded prototype instance counts as its prototype node, whose name it shares): each keeps
+// its name unless a node met before holds it. Then the nodes that prototype instances expanded
+// into, which no save writes, with numbering of their own, so that reading a saved file gives
+// them the names they had. A new name is one that no node of the graph, of a prototype body or
+// of a prototype interface has.
 class TFixNames {
  public:
-  void Visit(TX3DNode* Node) {
-    std::vector<TX3DNode*> Pending{Node};
-    while (!Pending.empty()) {
-      TX3DNode* N = Pending.back();
-      Pending.pop_back();
-      if (!FVisited.insert(N).second) continue;
-      if (!N->X3DName().empty()) Record(N);
-      for (int32_t I = 0; I < N->RoutesCount(); ++I) {
-        auto* R = dynamic_cast<TX3DRoute*>(N->Routes(I));
-        if (!R || R->Internal) continue;
-        for (TX3DNode* End : {R->SourceNode(), R->DestinationNode()})
-          if (End && End->X3DName().empty()) {
-            const std::string Type = End->X3DType();
-            End->SetX3DName(Type.empty() ? "Node" : Type);
-            Record(End);
-          }
-      }
-      // The children in enumeration order: pushed in reverse.
-      std::vector<TX3DNode*> Children;
+  void Run(TX3DRootNode* Root) {
+    CollectTaken(Root);
+    std::vector<TX3DNode*> Expanded;
+    Walk({Root}, &Expanded);
+    FLastNumber.clear();
+    Walk(Expanded, nullptr);
+  }
+
+ private:
+  // Every name of the graph, prototype bodies and interface values included.
+  void CollectTaken(TX3DNode* Root) {
+    std::unordered_set<TX3DNode*> Seen;
+    std::vector<TX3DNode*> Pending{Root};
+    std::vector<TX3DNode*> Children;
+    auto Values = [&Children](TX3DField* F) {
       struct TCollect {
         std::vector<TX3DNode*>* Out;
         void* Child(TX3DNode*, TX3DNode* C) {
@@ -469,23 +492,115 @@ class TFixNames {
           return nullptr;
         }
       } Collect{&Children};
-      N->EnumerateChildren(TEnumerateChildrenFunction(&Collect, &TCollect::Child), false);
-      for (size_t I = Children.size(); I-- > 0;) Pending.push_back(Children[I]);
+      const TEnumerateChildrenFunction Func(&Collect, &TCollect::Child);
+      if (auto* SF = dynamic_cast<TSFNode*>(F)) SF->EnumerateValue(Func);
+      if (auto* MF = dynamic_cast<TMFNode*>(F)) MF->EnumerateItems(Func);
+    };
+    while (!Pending.empty()) {
+      TX3DNode* N = Pending.back();
+      Pending.pop_back();
+      if (!Seen.insert(N).second) continue;
+      if (!N->X3DName().empty()) FTaken.insert(N->X3DName());
+      Children.clear();
+      CollectChildNodes(N, Children);
+      for (int32_t I = 0; I < N->PrototypesCount(); ++I) {
+        auto* P = dynamic_cast<TX3DPrototypeBase*>(N->Prototypes(I));
+        if (!P) continue;
+        for (TX3DFileItem* Item : P->InterfaceDeclarations())
+          if (auto* D = dynamic_cast<TX3DInterfaceDeclaration*>(Item); D && D->Field()) Values(D->Field());
+        if (auto* Body = dynamic_cast<TX3DPrototype*>(P); Body && Body->Node()) Children.push_back(Body->Node());
+      }
+      Pending.insert(Pending.end(), Children.begin(), Children.end());
     }
   }
 
- private:
+  // Depth-first in the order of the children's enumeration. With Expanded, the walk keeps to the
+  // file's own nodes and hands the expansions of prototype instances there.
+  void Walk(const std::vector<TX3DNode*>& Start, std::vector<TX3DNode*>* Expanded) {
+    std::vector<TX3DNode*> Pending(Start.rbegin(), Start.rend());
+    std::vector<TX3DNode*> Children;
+    std::vector<bool> Own;
+    while (!Pending.empty()) {
+      TX3DNode* N = Pending.back();
+      Pending.pop_back();
+      if (!FVisited.insert(N).second) continue;
+      Visit(N);
+      Children.clear();
+      CollectChildNodes(N, Children);
+      Own.assign(Children.size(), true);
+      if (Expanded && N->IsPrototypeInstance()) {
+        // An instance is saved as its prototype node: the rest of it is the prototype's, and so
+        // is the expansion that a prototype node has when its body began with another instance.
+        TX3DNode* Source = InstanceSourceOf(N);
+        for (size_t I = 0; I < Children.size(); ++I) {
+          TX3DNode* C = Children[I];
+          Own[I] = Source ? C == Source : C != N->PrototypeSourceNode() && C != N->PrototypeHelperNode();
+          if (!Own[I]) Expanded->push_back(C);
+        }
+      }
+      for (size_t I = Children.size(); I-- > 0;)
+        if (Own[I]) Pending.push_back(Children[I]);
+    }
+  }
+
+  void Visit(TX3DNode* N) {
+    if (TX3DNode* Source = InstanceSourceOf(N)) {
+      // The instance and its prototype node go by one name: the one the save writes.
+      FInstances[Source] = N;
+      if (N->X3DName().empty()) N->SetX3DName(Source->X3DName());
+      if (Source->X3DName().empty()) Source->SetX3DName(N->X3DName());
+      Record(N->X3DName() == Source->X3DName() ? Source : N);
+    } else {
+      Record(N);
+    }
+    for (int32_t I = 0; I < N->RoutesCount(); ++I) {
+      auto* R = dynamic_cast<TX3DRoute*>(N->Routes(I));
+      if (!R || R->Internal) continue;
+      for (TX3DNode* End : {R->SourceNode(), R->DestinationNode()})
+        if (End && End->X3DName().empty()) {
+          const std::string Type = End->X3DType();
+          SetName(End, Type.empty() ? "Node" : Type);
+          if (FTaken.count(End->X3DName())) Rename(End);
+          FTaken.insert(End->X3DName());
+          FUsed.emplace(End->X3DName(), End);
+        }
+    }
+  }
+
   void Record(TX3DNode* Node) {
+    if (Node->X3DName().empty()) return;
     auto It = FUsed.find(Node->X3DName());
     if (It == FUsed.end()) {
+      FTaken.insert(Node->X3DName());
       FUsed.emplace(Node->X3DName(), Node);
       return;
     }
     if (It->second == Node) return;
+    if (Partner(Node) == It->second) {  // the instance and its prototype node, one name
+      It->second = Node;
+      return;
+    }
     Rename(Node);
+    FTaken.insert(Node->X3DName());
     FUsed.emplace(Node->X3DName(), Node);
   }
 
+  // The instance saved as this prototype node, or the prototype node this instance is saved as.
+  TX3DNode* Partner(TX3DNode* Node) const {
+    if (TX3DNode* Source = InstanceSourceOf(Node)) return Source;
+    auto It = FInstances.find(Node);
+    return It == FInstances.end() ? nullptr : It->second;
+  }
+
+  // The node's name, and that of the instance saved as this prototype node when it had the same.
+  void SetName(TX3DNode* Node, const std::string& Name) {
+    auto It = FInstances.find(Node);
+    if (It != FInstances.end() && It->second->X3DName() == Node->X3DName()) It->second->SetX3DName(Name);
+    Node->SetX3DName(Name);
+  }
+
+  // A name that no node has: after the last underscore a number one higher than the one there
+  // (or _2 when there is none), and higher than the last one given with the same beginning.
   void Rename(TX3DNode* Node) {
     const std::string& Name = Node->X3DName();
     std::string Base;
@@ -504,20 +619,22 @@ class TFixNames {
     }
     auto Last = FLastNumber.find(Base);
     if (Last != FLastNumber.end()) Number = std::max(Number, Last->second + 1);
-    while (FUsed.count(Base + std::to_string(Number))) ++Number;
+    while (FTaken.count(Base + std::to_string(Number))) ++Number;
     FLastNumber[Base] = Number;
-    Node->SetX3DName(Base + std::to_string(Number));
+    SetName(Node, Base + std::to_string(Number));
   }
 
-  std::map<std::string, TX3DNode*> FUsed;
+  std::unordered_set<std::string> FTaken;
+  std::unordered_map<std::string, TX3DNode*> FUsed;
   std::unordered_set<TX3DNode*> FVisited;
+  std::unordered_map<TX3DNode*, TX3DNode*> FInstances;  // prototype node -> the instance saved as it
   std::map<std::string, int64_t> FLastNumber;
 };
 }  // namespace
 
 void TX3DRootNode::FixNames() {
   TFixNames Fix;
-  Fix.Visit(this);
+  Fix.Run(this);
 }
 
 }  // namespace tavrel

@@ -96,7 +96,7 @@ class TX3DRootNode : public TGroupNode {
   // Exception for a node without a name.
   void ExportNodeAs(TX3DNode* Node, const std::string& ExportName);
   void ExportNode(TX3DNode* Node) { ExportNodeAs(Node, Node->X3DName()); }
-  // Makes every node name unique in the graph (and names route ends).
+  // Makes node names unique (an instance shares its prototype node's), the file's own first; names route ends.
   void FixNames();
 
   // The root's own statements in file order (the writer saves them).

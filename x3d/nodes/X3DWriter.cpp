@@ -315,7 +315,12 @@ void TX3DNode::SaveWithContainerField(TX3DWriter& Writer, const std::string& Con
     Names = OwnNames.get();
   }
   if (FIsPrototypeInstance && !IsPrototypeNode(this) && PrototypeSourceNode()) {
-    PrototypeSourceNode()->SaveWithContainerField(Writer, ContainerField);
+    TX3DNode* Source = PrototypeSourceNode();
+    // Written once already, the instance holds the name it shares with its prototype node: the
+    // prototype node takes it back for a moment, so that it is written as USE, not once more.
+    if (Names->IsBound(this) && !Names->IsBound(Source) && Source->X3DName() == FX3DName)
+      Names->Bind(Source, true);
+    Source->SaveWithContainerField(Writer, ContainerField);
     Names->Bind(this, true);
     return;
   }
