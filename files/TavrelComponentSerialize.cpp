@@ -306,6 +306,17 @@ class TTavrelJsonReader::TSerializationProcessReader : public TSerializationProc
  public:
   explicit TSerializationProcessReader(TTavrelJsonReader& Reader) : FReader(Reader) {}
   const TDesignJson* Json = nullptr;
+  // The component being read, and the name it stores when the owner already had another
+  // component of that name ("" otherwise).
+  TComponent* Instance = nullptr;
+  std::string ExistingName;
+
+  // Looked up when asked: the existing component may have left the owner meanwhile.
+  TComponent* Existing() const {
+    if (ExistingName.empty() || !FReader.Owner) return nullptr;
+    TComponent* C = FReader.Owner->FindComponent(ExistingName);
+    return C == Instance ? nullptr : C;
+  }
 
   void ReadWriteInteger(const std::string& Key, int32_t& Value, bool) override {
     if (const TDesignJson* M = Member(Key)) {
@@ -409,7 +420,7 @@ void TTavrelJsonReader::ReadObject(const TDesignJson& Json, TObject* Instance) {
   auto* TC = dynamic_cast<TTavrelComponent*>(Instance);
   if (TC) TC->BeginLoadingFromDesign();
   try {
-    ReadProperties(Json, Instance);
+    std::string ExistingName = ReadProperties(Json, Instance);
     if (TC) {
       if (!TC->DesignOriginalName().empty() && TC->GetMainText() == TC->DesignOriginalName())
         TC->SetMainText(TC->Name());
@@ -421,6 +432,8 @@ void TTavrelJsonReader::ReadObject(const TDesignJson& Json, TObject* Instance) {
         ~TRelease() { --InUse; }
       } Release{FPoolInUse};
       Process.Json = &Json;
+      Process.Instance = TC;
+      Process.ExistingName = std::move(ExistingName);
       TC->SerializeExtra(Process);
     }
   } catch (...) {
@@ -438,7 +451,8 @@ void TTavrelJsonReader::ReadObject(const TDesignJson& Json, TObject* Instance) {
   if (auto* C = dynamic_cast<TComponent*>(Instance); C && !C->Name().empty()) ResolveReferencesTo(C);
 }
 
-void TTavrelJsonReader::ReadProperties(const TDesignJson& Json, TObject* Instance) {
+std::string TTavrelJsonReader::ReadProperties(const TDesignJson& Json, TObject* Instance) {
+  std::string ExistingName;
   const auto& M = Members(Json);
   for (const TPropInfo& Prop : Instance->ClassInfo().Properties()) {
     if (Prop.Kind() == tkMethod) continue;
@@ -454,24 +468,28 @@ void TTavrelJsonReader::ReadProperties(const TDesignJson& Json, TObject* Instanc
     if (!Value) continue;
     auto* C = dynamic_cast<TComponent*>(Instance);
     if (C && Prop.Kind() == tkString && Prop.Name() == "Name")
-      ReadName(*Value, C, Prop);
+      ExistingName = ReadName(*Value, C, Prop);
     else
       ReadProperty(*Value, Instance, Prop);
   }
+  return ExistingName;
 }
 
-void TTavrelJsonReader::ReadName(const TDesignJson& Value, TComponent* Instance, const TPropInfo& Prop) {
+std::string TTavrelJsonReader::ReadName(const TDesignJson& Value, TComponent* Instance, const TPropInfo& Prop) {
   if (!Value.is_string()) UnsupportedType(Prop, Value);
   std::string S = Value.get<std::string>();
+  std::string ExistingName;
   if (Instance->Owner() == Owner && Owner && !S.empty()) {
     FNameMap.AddOrSetValue(S, Instance);
     const TComponent* Existing = Owner->FindComponent(S);
     if (Existing && Existing != Instance) {
       if (auto* TC = dynamic_cast<TTavrelComponent*>(Instance)) TC->SetDesignOriginalName(S);
+      ExistingName = Existing->Name();
       S = UniqueComponentName(Owner, S);
     }
   }
   PropertySetString(Instance, Prop, S);
+  return ExistingName;
 }
 
 void TTavrelJsonReader::ReadProperty(const TDesignJson& Value, TObject* Instance, const TPropInfo& Prop) {
@@ -651,6 +669,11 @@ void TTavrelJsonReader::ResolvePendingReferences() {
   }
   FPending.clear();
   FPendingByName.clear();
+}
+
+TComponent* SerializationExistingComponent(TSerializationProcess& Process) {
+  auto* Reader = dynamic_cast<TTavrelJsonReader::TSerializationProcessReader*>(&Process);
+  return Reader ? Reader->Existing() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

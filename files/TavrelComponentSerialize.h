@@ -90,6 +90,11 @@ void SaveDesignToUrl(TComponent* Component, const std::string& Url);
 // class must be Source's class or inherit from it.
 void AssignComponentByJson(TComponent* Destination, TComponent* Source);
 
+// For SerializeExtra while a design is read into an owner that already has a component of the
+// name that the component being read stores (a copy of components that still exist, so the new
+// one gets another name): that existing component. Null when there is none, and while writing.
+TComponent* SerializationExistingComponent(TSerializationProcess& Process);
+
 // The component owned directly by Owner with this name (ASCII case-insensitive);
 // EComponentNotFound "Cannot find component named "..."" when there is none.
 TComponent* FindComponentOrFail(const TComponent* Owner, const std::string& Name);

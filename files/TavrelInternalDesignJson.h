@@ -50,6 +50,7 @@ class TTavrelJsonReader {
  private:
   class TSerializationProcessReader;
   friend class TSerializationProcessReader;
+  friend TComponent* SerializationExistingComponent(TSerializationProcess& Process);
   struct TResolveObjectProperty {
     TObject* Instance;
     const TPropInfo* PropInfo;
@@ -57,8 +58,10 @@ class TTavrelJsonReader {
     bool Done;
   };
 
-  void ReadProperties(const TDesignJson& Json, TObject* Instance);
-  void ReadName(const TDesignJson& Value, TComponent* Instance, const TPropInfo& Prop);
+  // Both give the name that Instance stores when Owner already had another component of that
+  // name (so Instance was renamed), else "".
+  std::string ReadProperties(const TDesignJson& Json, TObject* Instance);
+  std::string ReadName(const TDesignJson& Value, TComponent* Instance, const TPropInfo& Prop);
   void ReadProperty(const TDesignJson& Value, TObject* Instance, const TPropInfo& Prop);
   void ReadObjectProperty(const TDesignJson& Value, TObject* Instance, const TPropInfo& Prop);
   void ResolveReferencesTo(TComponent* Component);

@@ -75,6 +75,8 @@ class TTestControl : public TTavrelComponent {
   float Delta = 0;      // stored through SerializeExtra
   TVector3 OldOffset;   // only read, from the key of older designs
   bool HadSpatial = false;
+  // What SerializationExistingComponent told SerializeExtra the last time.
+  TComponent* ExistingSeen = nullptr;
 
   TVector2 Translation() const { return FTranslation; }
   void SetTranslation(const TVector2& V) {
@@ -135,6 +137,7 @@ class TTestControl : public TTavrelComponent {
     P.ReadWriteSingle("Delta", Delta, Delta != 0);
     SerializeVector3(P, "OldOffset", OldOffset, TVector3{}, false);
     HadSpatial = P.InternalHasNonEmptySet("Spatial");
+    ExistingSeen = SerializationExistingComponent(P);
   }
 
  protected:

@@ -263,6 +263,37 @@ TEST_F(DesignFiles, NameClashesRenameAndMainTextFollows) {
   EXPECT_NE(R2->Target(), R1->Target());
 }
 
+TEST_F(DesignFiles, ExtrasLearnOfTheExistingComponentOfTheirStoredName) {
+  TComponent Owner(nullptr);
+  TTestControl* Root = MakeTree(&Owner);
+  auto* Button1 = dynamic_cast<TTestControl*>(Owner.FindComponent("Button1"));
+  ASSERT_NE(Button1, nullptr);
+  // Written, nothing exists.
+  Root->ExistingSeen = Root;
+  ComponentToDesignText(Root);
+  EXPECT_EQ(Root->ExistingSeen, nullptr);
+  // Read again into the same owner: each copy is told of the component it was renamed away from
+  // (ignoring case, as names are compared); a name that is new there has none.
+  auto* Copy = dynamic_cast<TTestControl*>(LoadDesignFromString(R"({
+      "$$ClassName": "TTestControl", "Name": "root", "$Children": [
+        {"$$ClassName": "TTestControl", "Name": "Button1"},
+        {"$$ClassName": "TTestControl", "Name": "Fresh"}]})",
+                                                                  &Owner));
+  ASSERT_NE(Copy, nullptr);
+  ASSERT_EQ(Copy->Children().size(), 2u);
+  EXPECT_EQ(Copy->ExistingSeen, Root);
+  EXPECT_EQ(static_cast<TTestControl*>(Copy->Children()[0])->ExistingSeen, Button1);
+  EXPECT_EQ(static_cast<TTestControl*>(Copy->Children()[1])->ExistingSeen, nullptr);
+  // Another owner, or a copy into a component (that is not its own owner), has none.
+  TComponent Other(nullptr);
+  auto* Elsewhere = dynamic_cast<TTestControl*>(LoadDesignFromString(ComponentToDesignText(Root), &Other));
+  ASSERT_NE(Elsewhere, nullptr);
+  EXPECT_EQ(Elsewhere->ExistingSeen, nullptr);
+  TTestControl Destination(nullptr);
+  AssignComponentByJson(&Destination, Root);
+  EXPECT_EQ(Destination.ExistingSeen, nullptr);
+}
+
 TEST_F(DesignFiles, UnresolvedReferenceWarnsAndOnlyReplacesTheReference) {
   // Loaded gives the component a target owned elsewhere; the final resolution replaces the
   // reference without freeing that component.
