@@ -20,7 +20,8 @@
 namespace tavrel {
 
 int32_t EditorSimulationState = 0;
-constinit std::string EditorDataUrl;
+// Short enough to be a constant (kept inside the string object).
+constinit std::string EditorDataUrl = "tavrel-data:/";
 
 namespace {
 

@@ -64,7 +64,7 @@ std::string PlatformDescription();
 
 // 0 when the engine is not hosted by an editor (nothing in this system sets it).
 extern int32_t EditorSimulationState;
-// URL of an editor's data directory; empty, nothing in this system sets it.
+// Where design mode's gizmo models and icons are: by default "tavrel-data:/" (shipped in data/).
 extern std::string EditorDataUrl;
 inline bool RunningInEditor() { return EditorSimulationState != 0; }
 

@@ -34,6 +34,7 @@ class TWarmupCache;
 class TTavrelBackground;
 class TTavrelFog;
 class TGLShadowVolumeRenderer;
+class TInternalTavrelEditorGizmo;
 class TInputShortcut;
 class TShapesCollector;
 class TShapesRenderer;
@@ -178,6 +179,10 @@ class TTavrelViewport : public TTavrelScreenEffects {
   }
   bool InternalGridAxis() const { return FGridAxis; }
   void SetInternalGridAxis(bool Value);
+  // The grid gizmo (design mode only, else null): it exists while InternalGridAxis is true and
+  // shows the model InternalGridAxisModelPath under EditorDataUrl (when that is set).
+  TInternalTavrelEditorGizmo* InternalGridGizmo() const { return FGridGizmo; }
+  static constexpr const char* InternalGridAxisModelPath = "gizmos/grid_axis/grid_axis.gltf";
 
   void SerializeExtra(TSerializationProcess& SerializationProcess) override;
   TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
@@ -366,7 +371,7 @@ class TTavrelViewport : public TTavrelScreenEffects {
   TInternalDesignNavigationType FDesignNavigationType = dnFly;
   TTavrelNavigation* FDesignNavigations[3] = {nullptr, nullptr, nullptr};
   bool FGridAxis = false;
-  TTavrelTransform* FGridGizmo = nullptr;
+  TInternalTavrelEditorGizmo* FGridGizmo = nullptr;
   TTavrelTransform* FLastMainScene = nullptr;
   // Design mode: the design camera, the editing navigations and the grid gizmo.
   void CreateDesignInternals();
@@ -374,6 +379,9 @@ class TTavrelViewport : public TTavrelScreenEffects {
   // A navigation child other than the design navigations.
   bool IsNavigationChild(const TTavrelUserInterface* Child) const;
   void AfterLoadDesign();
+  // The grid gizmo's model, when EditorDataUrl is set; a model that cannot be loaded is a
+  // warning and leaves the gizmo empty.
+  void LoadGridAxisModel();
   bool FDefaultCameraApplied = false;
   bool FResourcesPrepared = false;
   bool FWarningZFarInfinityDone = false;

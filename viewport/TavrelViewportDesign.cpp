@@ -1,8 +1,12 @@
 // The viewport in design mode (the design camera, the editing navigations, the grid), its keys
 // in design files and the property groups of its editor.
+#include <exception>
+
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
+#include "base/TavrelUtils.h"
 #include "files/TavrelComponentSerialize.h"
+#include "files/TavrelUriUtils.h"
 #include "render/TavrelBackground.h"
 #include "render/TavrelLights.h"
 #include "render/TavrelPrimitives.h"
@@ -10,6 +14,7 @@
 #include "viewport/TavrelViewport.h"
 #include "viewport/navigation/TavrelNavigation.h"
 #include "viewport/navigation/TavrelTouchNavigation.h"
+#include "x3d/nodes/X3DNodesCache.h"
 
 namespace tavrel {
 
@@ -38,11 +43,25 @@ void TTavrelViewport::CreateDesignInternals() {
   FDesignNavigationType = dnFly;
   FGridAxis = false;
   CreateDesignNavigations();
-  // The grid's model belongs to the visual editor's data, which this program does not have.
   FGridGizmo = new TInternalTavrelEditorGizmo(this);
   FGridGizmo->MakeTransient();
+  LoadGridAxisModel();
   FGridGizmo->SetExists(false);
   FItems->Add(FGridGizmo);
+}
+
+void TTavrelViewport::LoadGridAxisModel() {
+  if (EditorDataUrl.empty()) return;
+  const std::string Url = EditorDataUrl + InternalGridAxisModelPath;
+  std::unique_ptr<TX3DRootNode> Model;
+  try {
+    Model.reset(LoadNode(Url));
+  } catch (const std::exception& E) {
+    LogWarningFormatNoCategory("Cannot load the grid of design mode from \"%s\": %s", UrlForDisplay(Url),
+                               std::string(E.what()));
+    return;
+  }
+  FGridGizmo->LoadVisualization(Model.release());
 }
 
 void TTavrelViewport::AfterLoadDesign() {

@@ -42,11 +42,12 @@ extern char** environ;
 
 namespace tavrel::testing {
 
-// Compares Image with tests/data/render/<Name>.png: at most 0.1% of the pixels may have a
+// Compares Image with tests/data/<Library>/<Name>.png: at most 0.1% of the pixels may have a
 // channel off by more than 2. With TAVREL_UPDATE_REFERENCE (or TAVREL_UPDATE_REFERENCES) set,
 // the picture is written there instead, to be reviewed by eye before it is committed.
-inline void ExpectMatchesReference(const TRGBImage& Image, const std::string& Name) {
-  const std::string Path = std::string(TAVREL_TEST_DATA) + "/render/" + Name + ".png";
+inline void ExpectMatchesReference(const TRGBImage& Image, const std::string& Name,
+                                   const std::string& Library = "render") {
+  const std::string Path = std::string(TAVREL_TEST_DATA) + "/" + Library + "/" + Name + ".png";
   if (!EnvironmentValue("TAVREL_UPDATE_REFERENCE").empty() || !EnvironmentValue("TAVREL_UPDATE_REFERENCES").empty()) {
     SaveImage(Image, FilenameToFileUrl(Path));
     std::cout << "Reference written: " << Path << std::endl;

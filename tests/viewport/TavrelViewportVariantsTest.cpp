@@ -33,6 +33,7 @@ namespace {
 
 using testing::ExpectVector;
 using testing::MakeScene;
+using testing::TDesignModeScope;
 using testing::TLogCollector;
 using testing::TWarningCollector;
 
@@ -40,16 +41,6 @@ template <class T>
 bool Same(const T& A, const T& B) {
   return T::PerfectlyEquals(A, B);
 }
-
-// Forces design mode while it lives.
-class TDesignModeScope {
- public:
-  TDesignModeScope() : FOld(EditorSimulationState) { EditorSimulationState = 1; }
-  ~TDesignModeScope() { EditorSimulationState = FOld; }
-
- private:
-  int32_t FOld;
-};
 
 void RegisterAll() {
   RegisterComponentSerialize();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/TavrelStreams.h"
+#include "base/TavrelUtils.h"
 #include "glbase/GLBaseTestUtils.h"
 #include "render/ScreenEffectsTestUtils.h"
 #include "render/TavrelScene.h"
@@ -22,6 +23,18 @@
 #include "x3d/nodes/X3DRootNode.h"
 
 namespace tavrel::testing {
+
+// Design mode (the engine running inside the visual editor) while it lives.
+class TDesignModeScope {
+ public:
+  TDesignModeScope() : FOld(EditorSimulationState) { EditorSimulationState = 1; }
+  ~TDesignModeScope() { EditorSimulationState = FOld; }
+  TDesignModeScope(const TDesignModeScope&) = delete;
+  TDesignModeScope& operator=(const TDesignModeScope&) = delete;
+
+ private:
+  int32_t FOld;
+};
 
 class TTestViewport : public TTavrelViewport {
  public:
