@@ -372,6 +372,9 @@ class TTavrelViewport : public TTavrelScreenEffects {
   TTavrelNavigation* FDesignNavigations[3] = {nullptr, nullptr, nullptr};
   bool FGridAxis = false;
   TInternalTavrelEditorGizmo* FGridGizmo = nullptr;
+  // The design state was copied from the viewport that a design being read was copied from:
+  // loading keeps it.
+  bool FDesignStateCopied = false;
   TTavrelTransform* FLastMainScene = nullptr;
   // Design mode: the design camera, the editing navigations and the grid gizmo.
   void CreateDesignInternals();
@@ -379,9 +382,12 @@ class TTavrelViewport : public TTavrelScreenEffects {
   // A navigation child other than the design navigations.
   bool IsNavigationChild(const TTavrelUserInterface* Child) const;
   void AfterLoadDesign();
+  void TakeDesignViewFromCamera(TTavrelCamera& C);
   // The grid gizmo's model, when EditorDataUrl is set; a model that cannot be loaded is a
   // warning and leaves the gizmo empty.
   void LoadGridAxisModel();
+  // The design camera, navigation type, navigations and grid flag of Source.
+  void CopyDesignState(const TTavrelViewport& Source);
   bool FDefaultCameraApplied = false;
   bool FResourcesPrepared = false;
   bool FWarningZFarInfinityDone = false;

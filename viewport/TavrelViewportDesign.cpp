@@ -64,24 +64,23 @@ void TTavrelViewport::LoadGridAxisModel() {
   FGridGizmo->LoadVisualization(Model.release());
 }
 
+void TTavrelViewport::CopyDesignState(const TTavrelViewport& Source) {
+  if (FDesignCamera && Source.FDesignCamera) AssignComponentByJson(FDesignCamera, Source.FDesignCamera);
+  for (int I = 0; I < 3; ++I)
+    if (FDesignNavigations[I] && Source.FDesignNavigations[I])
+      AssignComponentByJson(FDesignNavigations[I], Source.FDesignNavigations[I]);
+  SetInternalDesignNavigationType(Source.FDesignNavigationType);
+  SetInternalGridAxis(Source.FGridAxis);
+  FDesignStateCopied = true;
+}
+
 void TTavrelViewport::AfterLoadDesign() {
   TTavrelCamera* C = FCamera;
+  // A copy of a viewport that is still edited keeps the view that its design camera was given.
+  const bool KeepDesignView = FDesignStateCopied;
+  FDesignStateCopied = false;
   if (!FDesignCamera || !C) return;
-  FDesignCamera->SetProjectionType(C->ProjectionType());
-  FDesignCamera->Perspective()->SetFieldOfView(C->Perspective()->FieldOfView());
-  FDesignCamera->Perspective()->SetFieldOfViewAxis(C->Perspective()->FieldOfViewAxis());
-  FDesignCamera->Orthographic()->SetOrigin(C->Orthographic()->Origin());
-  FDesignCamera->Orthographic()->SetWidth(C->Orthographic()->Width());
-  FDesignCamera->Orthographic()->SetHeight(C->Orthographic()->Height());
-  TVector3 Position, Direction, Up;
-  C->GetWorldView(Position, Direction, Up);
-  if (C->ProjectionType() == ptOrthographic) {
-    Position = Position + TVector3(0, 0, 100 - C->EffectiveProjectionNear());
-    SetInternalDesignNavigationType(dn2D);
-  } else {
-    SetInternalDesignNavigationType(dnFly);
-  }
-  FDesignCamera->SetWorldView(Position, Direction, Up);
+  if (!KeepDesignView) TakeDesignViewFromCamera(*C);
   if (C->Name() == "Camera" && Owner()) {
     const std::string NewName = ProposeComponentName(TTavrelCamera::StaticClassInfo(), Owner());
     C->SetName(NewName);
@@ -90,9 +89,34 @@ void TTavrelViewport::AfterLoadDesign() {
   }
 }
 
+void TTavrelViewport::TakeDesignViewFromCamera(TTavrelCamera& C) {
+  FDesignCamera->SetProjectionType(C.ProjectionType());
+  FDesignCamera->Perspective()->SetFieldOfView(C.Perspective()->FieldOfView());
+  FDesignCamera->Perspective()->SetFieldOfViewAxis(C.Perspective()->FieldOfViewAxis());
+  FDesignCamera->Orthographic()->SetOrigin(C.Orthographic()->Origin());
+  FDesignCamera->Orthographic()->SetWidth(C.Orthographic()->Width());
+  FDesignCamera->Orthographic()->SetHeight(C.Orthographic()->Height());
+  TVector3 Position, Direction, Up;
+  C.GetWorldView(Position, Direction, Up);
+  if (C.ProjectionType() == ptOrthographic) {
+    Position = Position + TVector3(0, 0, 100 - C.EffectiveProjectionNear());
+    SetInternalDesignNavigationType(dn2D);
+  } else {
+    SetInternalDesignNavigationType(dnFly);
+  }
+  FDesignCamera->SetWorldView(Position, Direction, Up);
+}
+
 void TTavrelViewport::SerializeExtra(TSerializationProcess& SerializationProcess) {
   TTavrelScreenEffects::SerializeExtra(SerializationProcess);
-  if (FDesignMode) {
+  // Read as a copy of a viewport of this owner that is still there (one being edited): the
+  // editing state is that viewport's, not the one stored.
+  const auto* Existing = FDesignMode ? dynamic_cast<const TTavrelViewport*>(
+                                           SerializationExistingComponent(SerializationProcess))
+                                     : nullptr;
+  if (Existing && Existing->FDesignMode) {
+    CopyDesignState(*Existing);
+  } else if (FDesignMode) {
     if (FDesignCamera) SerializationProcess.ReadWriteSubComponent("InternalDesignCamera", FDesignCamera, true);
     bool Grid = FGridAxis;
     SerializationProcess.ReadWriteBoolean("InternalGridAxis", Grid, Grid);

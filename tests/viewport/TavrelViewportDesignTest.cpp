@@ -1,5 +1,5 @@
 // Design mode's grid gizmo with the model that the engine ships in data/, drawn on the headless
-// context.
+// context, and the editing state that a copy of a viewport still being edited takes from it.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -156,6 +156,62 @@ TEST(ViewportDesignGrid, GizmoWithoutEditorDataOrWithAModelThatDoesNotLoad) {
     // The flag still works, on an empty gizmo.
     V.SetInternalGridAxis(true);
     EXPECT_TRUE(V.InternalGridGizmo()->Exists());
+  }
+}
+
+// A viewport read as a copy of one that is still being edited, into the same owner, takes that
+// viewport's editing state (its design camera view, navigation type, navigations and grid flag)
+// instead of the stored one, also when the copy's camera is known by the time it is loaded (its
+// name was free) and would otherwise give the design camera its view; read into another owner,
+// the stored state and the view of the camera.
+TEST(ViewportDesignCopy, AViewportBeingEditedGivesItsEditingState) {
+  RegisterForDesign();
+  TDesignModeScope Design;
+  for (const bool CameraRenamedSince : {false, true}) {
+    SCOPED_TRACE(CameraRenamedSince);
+    TComponent Owner(nullptr);
+    auto* V = new TTavrelViewport(&Owner);
+    V->SetName("V");
+    V->CreateNamedCamera();
+    V->Camera()->SetTranslation({0, 2, 4});
+    V->InternalDesignCamera()->SetWorldView({7, 3, 8}, TVector3(-7, -3, -8).Normalize(), {0, 1, 0});
+    const std::string Text = ComponentToDesignText(V);
+    // Edited after it was written.
+    V->InternalDesignCamera()->SetWorldView({1, 1, 1}, {0, 0, -1}, {0, 1, 0});
+    V->SetInternalDesignNavigationType(dnExamine);
+    V->SetInternalGridAxis(true);
+    auto* Fly = dynamic_cast<TTavrelWalkNavigationDesign*>(V->InternalDesignNavigation(dnFly));
+    ASSERT_NE(Fly, nullptr);
+    Fly->SetMoveSpeed(3);
+    if (CameraRenamedSince) V->Camera()->SetName("Renamed");
+
+    auto* Copy = dynamic_cast<TTavrelViewport*>(LoadDesignFromString(Text, &Owner));
+    ASSERT_NE(Copy, nullptr);
+    ASSERT_NE(Copy, V);
+    EXPECT_EQ(Copy->Name(), "V1");
+    ASSERT_NE(Copy->Camera(), nullptr);
+    EXPECT_NE(Copy->Camera(), V->Camera());
+    EXPECT_EQ(Copy->Camera()->Name(), CameraRenamedSince ? "Camera1" : "Camera2");
+    ExpectVector(Copy->InternalDesignCamera()->Translation(), TVector3(1, 1, 1));
+    EXPECT_EQ(Copy->InternalDesignNavigationType(), dnExamine);
+    EXPECT_TRUE(Copy->InternalDesignNavigation(dnExamine)->Exists());
+    EXPECT_FALSE(Copy->InternalDesignNavigation(dnFly)->Exists());
+    EXPECT_EQ(Copy->InternalDesignNavigation(dnFly)->Parent(), Copy);
+    EXPECT_EQ(static_cast<TTavrelWalkNavigationDesign*>(Copy->InternalDesignNavigation(dnFly))->MoveSpeed(), 3);
+    EXPECT_TRUE(Copy->InternalGridAxis());
+    EXPECT_TRUE(Copy->InternalGridGizmo()->Exists());
+    // The source keeps its own.
+    ExpectVector(V->InternalDesignCamera()->Translation(), TVector3(1, 1, 1));
+    EXPECT_EQ(V->InternalDesignNavigationType(), dnExamine);
+
+    TComponent Other(nullptr);
+    auto* Fresh = dynamic_cast<TTavrelViewport*>(LoadDesignFromString(Text, &Other));
+    ASSERT_NE(Fresh, nullptr);
+    EXPECT_EQ(Fresh->Name(), "V");
+    ExpectVector(Fresh->InternalDesignCamera()->Translation(), TVector3(0, 2, 4));
+    EXPECT_EQ(Fresh->InternalDesignNavigationType(), dnFly);
+    EXPECT_FALSE(Fresh->InternalGridAxis());
+    EXPECT_EQ(static_cast<TTavrelWalkNavigationDesign*>(Fresh->InternalDesignNavigation(dnFly))->MoveSpeed(), 10);
   }
 }
 
