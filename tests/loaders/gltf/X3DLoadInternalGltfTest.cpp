@@ -6,8 +6,13 @@
 #include "GltfImportTestUtils.h"
 #include "files/TavrelComponentSerialize.h"
 #include "files/TavrelDownload.h"
+#include "x3d/nodes/X3DAppearanceNode.h"
 #include "x3d/nodes/X3DImportExport.h"
 #include "x3d/nodes/X3DRoutes.h"
+
+#ifdef TAVREL_HAVE_TINYGLTF
+#include <tiny_gltf.h>
+#endif
 
 namespace gltftest {
 namespace {
@@ -257,6 +262,53 @@ TEST_F(GltfImport, LoadNodeReadsGlbAndJsonWithUniqueNames) {
   // A buffer that cannot be downloaded is the download layer's error.
   std::filesystem::remove(Dir / "m.bin");
   EXPECT_THROW(delete LoadNode(FilenameToFileUrl(Dir / "m.gltf")), EDownloadError);
+}
+
+// The grid of the viewport's design mode that data/ ships (made by tools/grid-axis-gizmo): line
+// segments with unlit colours, read here without a warning, and by tinygltf.
+TEST_F(GltfImport, TheShippedDesignGridIsUnlitLineSegments) {
+  const std::string Path = std::string(TAVREL_SOURCE_DIR) + "/data/gizmos/grid_axis/grid_axis.gltf";
+  TWarnings Warnings;
+  std::unique_ptr<TX3DRootNode> Root(LoadNode(FilenameToFileUrl(Path)));
+  EXPECT_EQ(Warnings.Count(), 0u) << Warnings.Last();
+  TGroupNode* Scene = SceneGroupOf(Root.get());
+  ASSERT_NE(Scene, nullptr);
+  ASSERT_EQ(Scene->FdChildren->Count(), 1);
+  auto* Node = dynamic_cast<TTransformNode*>(Scene->FdChildren->Items(0));
+  ASSERT_NE(Node, nullptr);
+  auto* Mesh = dynamic_cast<TGroupNode*>(Node->FdChildren->Items(0));
+  ASSERT_NE(Mesh, nullptr);
+  ASSERT_EQ(Mesh->FdChildren->Count(), 4);
+  const int32_t Points[] = {80, 4, 2, 4};
+  for (int32_t I = 0; I < 4; ++I) {
+    SCOPED_TRACE(I);
+    auto* Shape = dynamic_cast<TShapeNode*>(Mesh->FdChildren->Items(I));
+    ASSERT_NE(Shape, nullptr);
+    auto* Lines = dynamic_cast<TLineSetNode*>(Shape->FdGeometry->Value());
+    ASSERT_NE(Lines, nullptr);
+    EXPECT_EQ(Lines->FdMode->Value(), "PAIR");
+    EXPECT_EQ(static_cast<TCoordinateNode*>(Lines->FdCoord->Value())->FdPoint->Items().Count(), Points[I]);
+    auto* Appearance = dynamic_cast<TAppearanceNode*>(Shape->FdAppearance->Value());
+    ASSERT_NE(Appearance, nullptr);
+    EXPECT_NE(dynamic_cast<TUnlitMaterialNode*>(Appearance->FdMaterial->Value()), nullptr);
+  }
+
+#ifdef TAVREL_HAVE_TINYGLTF
+  tinygltf::TinyGLTF Loader;
+  tinygltf::Model Model;
+  std::string Err, Warn;
+  ASSERT_TRUE(Loader.LoadASCIIFromFile(&Model, &Err, &Warn, Path)) << Err;
+  EXPECT_EQ(Warn, "");
+  EXPECT_EQ(Model.extensionsUsed, std::vector<std::string>{"KHR_materials_unlit"});
+  ASSERT_EQ(Model.meshes.size(), 1u);
+  ASSERT_EQ(Model.meshes[0].primitives.size(), 4u);
+  for (size_t I = 0; I < 4; ++I) {
+    const tinygltf::Primitive& P = Model.meshes[0].primitives[I];
+    EXPECT_EQ(P.mode, TINYGLTF_MODE_LINE);
+    EXPECT_EQ(Model.accessors[static_cast<size_t>(P.attributes.at("POSITION"))].count, size_t(Points[I]));
+    EXPECT_EQ(Model.materials[static_cast<size_t>(P.material)].extensions.count("KHR_materials_unlit"), 1u);
+  }
+#endif
 }
 
 TEST_F(GltfImport, AnAnimationFramesFileTakesGltfFramesInline) {
