@@ -51,7 +51,7 @@ template <class TNode>
 TOctreeNodeClass OctreeNodeClassOf() {
   return {sizeof(TNode), [](void* Memory, const TBox3D& Box, TOctree* ParentTree, TOctreeNode* ParentNode,
                             int32_t Depth, bool AsLeaf) -> TOctreeNode* {
-            return new (Memory) TNode(Box, ParentTree, ParentNode, Depth, AsLeaf);
+            return ::new (Memory) TNode(Box, ParentTree, ParentNode, Depth, AsLeaf);
           }};
 }
 
