@@ -126,6 +126,22 @@ TX3DRendererShape::~TX3DRendererShape() {
 
 void TX3DRendererShape::LoadArraysToVbo() { Cache->LoadArraysToVbo(DynamicGeometry()); }
 
+void TX3DRendererShape::ProxyFreeing() {
+  TAbstractGeometryNode* Proxy = ProxyGeometry();
+  if (!Proxy) return;
+  // Vertex data of a proxy is this shape's alone (no other shape draws that node): the entry is
+  // kept, with its buffers, and only forgets the node.
+  if (Cache && Cache->Geometry == Proxy) {
+    Cache->Geometry = nullptr;
+    Cache->GeometrySerialNumber = 0;
+    Cache->VboToReload += AllVboTypes;
+  }
+  if (FGeneratorGeometry == Proxy) {
+    FGeneratorGeometry = nullptr;
+    FGeneratorClass = nullptr;
+  }
+}
+
 void TX3DRendererShape::ReleaseRendererCaches() {
   TRendererCache* C = RendererCache();
   for (TShaderProgramCache*& P : ProgramCache)
@@ -683,6 +699,11 @@ void TRenderer::RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions
   if (!Shape->Cache) Shape->Cache = RendererCache()->Shape_IncReference(Shape, RenderOptions);
   TShapeCache* Cache = Shape->Cache;
   if ((!Cache->Arrays || !Cache->VboToReload.Empty()) && !Cache->UpdateCoordinatesOnly()) {
+    if (!Cache->Geometry) {
+      // The proxy the data was made from is gone: the data is made from the shape's new one.
+      Cache->Geometry = Shape->Geometry();
+      Cache->GeometrySerialNumber = Cache->Geometry->SerialNumber();
+    }
     Cache->Arrays.reset();
     std::unique_ptr<TArraysGenerator> Generator = GeneratorClass->Create(Shape);
     Generator->TexCoordsNeeded = TexCoordsNeeded;
