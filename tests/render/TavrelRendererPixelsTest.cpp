@@ -27,7 +27,9 @@ class RendererPixels : public testing::RendererTest, public ::testing::WithParam
   RendererPixels() { FixedFunction = GetParam(); }
   void SetUp() override {
     testing::RendererTest::SetUp();
-    if (Context) ASSERT_EQ(GLFeatures()->EnableFixedFunction, FixedFunction);
+    if (Context) {
+      ASSERT_EQ(GLFeatures()->EnableFixedFunction, FixedFunction);
+    }
   }
   // Draws the scene and compares it with the picture of this pipeline.
   std::unique_ptr<TRGBImage> DrawAndCompare(testing::TRendererTestScene& Scene, const std::string& Name) {
