@@ -83,6 +83,37 @@ TEST_F(SceneWorld, TwoScenesOfBoxesInDepthOrderUnderABlendedLayer) {
 // ---------------------------------------------------------------------------------------------
 // Culling
 
+// Collecting a shape stamps its Shape node with the render frame, as the scene is stamped; a
+// shape out of view keeps the frame that last collected it.
+TEST_F(SceneWorld, CollectedShapesStampTheirShapeNodesWithTheFrame) {
+  TTavrelScene* Scene = Add(
+      "DEF A Shape { appearance Appearance { material UnlitMaterial { } } geometry Box { } }\n"
+      "Transform { translation 20 0 0 children DEF B Shape { appearance Appearance { material UnlitMaterial { } } "
+      "geometry Box { } } }\n");
+  auto Node = [&](const char* Name) {
+    return dynamic_cast<TAbstractShapeNode*>(
+        Scene->RootNode()->SearchNodeByName(TX3DNode::StaticClassInfo(), Name, false));
+  };
+  TAbstractShapeNode* A = Node("A");
+  TAbstractShapeNode* B = Node("B");
+  ASSERT_NE(A, nullptr);
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(A->InternalLastRenderedFrameId(), 0);
+  World->Render();
+  const int64_t First = RenderedFrameId();
+  EXPECT_EQ(Scene->LastRenderedFrameId(), First);
+  EXPECT_EQ(A->InternalLastRenderedFrameId(), First);
+  EXPECT_EQ(B->InternalLastRenderedFrameId(), 0);
+
+  World->SetView({20, 0, 10}, {0, 0, -1}, {0, 1, 0});
+  World->Render();
+  const int64_t Second = RenderedFrameId();
+  ASSERT_NE(Second, First);
+  EXPECT_EQ(Scene->LastRenderedFrameId(), Second);
+  EXPECT_EQ(A->InternalLastRenderedFrameId(), First);
+  EXPECT_EQ(B->InternalLastRenderedFrameId(), Second);
+}
+
 TEST_F(SceneWorld, DistanceCullingZeroDrawsAtAnyDistance) {
   TTavrelScene* Scene = Add(ColoredBox("0 0 -80", "1 1 1", 20));
   Scene->SetDistanceCulling(0);
