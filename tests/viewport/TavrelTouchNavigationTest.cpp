@@ -101,8 +101,12 @@ TEST_F(TouchNavigationTest, InterfacesMakeKeepAndFreeTheControls) {
     Touch->SetTouchInterface(C.Interface);
     ASSERT_EQ(Touch->LeftTouchCtl() != nullptr, C.Left) << int(C.Interface);
     ASSERT_EQ(Touch->RightTouchCtl() != nullptr, C.Right) << int(C.Interface);
-    if (C.Left) EXPECT_EQ(Touch->LeftTouchCtl()->TouchMode(), C.LeftMode);
-    if (C.Right) EXPECT_EQ(Touch->RightTouchCtl()->TouchMode(), C.RightMode);
+    if (C.Left) {
+      EXPECT_EQ(Touch->LeftTouchCtl()->TouchMode(), C.LeftMode);
+    }
+    if (C.Right) {
+      EXPECT_EQ(Touch->RightTouchCtl()->TouchMode(), C.RightMode);
+    }
   }
   EXPECT_EQ(Touch->ChildrenCount(), 0);
 
