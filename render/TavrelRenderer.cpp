@@ -97,6 +97,13 @@ bool EffectsHaveGeometryPart(const TX3DNodeList* Effects) {
   return false;
 }
 
+// The texture of the glyph atlas of a text shape, nullptr for other shapes. Only the original
+// geometry (the Text node) knows it: what the shape draws is its proxy, a plain quad set.
+TX3DNode* FontTextureOf(TX3DRendererShape* Shape) {
+  TAbstractGeometryNode* Original = Shape->OriginalGeometry();
+  return Original ? Original->FontTextureNode() : nullptr;
+}
+
 int32_t TextureNodeUnits(TX3DNode* Node) {
   if (auto* Multi = NodeAs<TMultiTextureNode>(Node)) return static_cast<int32_t>(Multi->FdTexture->Count());
   return NodeAs<TAbstractTextureNode>(Node) ? 1 : 0;
@@ -118,6 +125,22 @@ TX3DRendererShape::~TX3DRendererShape() {
 }
 
 void TX3DRendererShape::LoadArraysToVbo() { Cache->LoadArraysToVbo(DynamicGeometry()); }
+
+void TX3DRendererShape::ProxyFreeing() {
+  TAbstractGeometryNode* Proxy = ProxyGeometry();
+  if (!Proxy) return;
+  // Vertex data of a proxy is this shape's alone (no other shape draws that node): the entry is
+  // kept, with its buffers, and only forgets the node.
+  if (Cache && Cache->Geometry == Proxy) {
+    Cache->Geometry = nullptr;
+    Cache->GeometrySerialNumber = 0;
+    Cache->VboToReload += AllVboTypes;
+  }
+  if (FGeneratorGeometry == Proxy) {
+    FGeneratorGeometry = nullptr;
+    FGeneratorClass = nullptr;
+  }
+}
 
 void TX3DRendererShape::ReleaseRendererCaches() {
   TRendererCache* C = RendererCache();
@@ -341,9 +364,8 @@ void TRenderer::RenderShapeMaterial(TX3DRendererShape*, TTavrelRenderOptions* Re
 void TRenderer::RenderShapeTextureTransform(TX3DRendererShape* Shape) {
   TextureTransformUnitsUsed = 0;
   TextureTransformUnitsUsedMore.clear();
-  TAbstractGeometryNode* Geometry = Shape->Geometry();
   TX3DGraphTraverseState* State = Shape->State();
-  const int32_t FirstUnit = Geometry->FontTextureNode() ? 1 : 0;
+  const int32_t FirstUnit = FontTextureOf(Shape) ? 1 : 0;
   FTextureTransformFirstUnit = FirstUnit;
   TAppearanceNode* A = State->Appearance;
   TX3DNode* Transform = A ? A->FdTextureTransform->Value() : nullptr;
@@ -451,7 +473,7 @@ int32_t TRenderer::CustomShaderTextureUnits(TX3DRendererShape* Shape, TTavrelRen
       }
     }
   TAbstractGeometryNode* Geometry = Shape->Geometry();
-  if (Geometry->FontTextureNode()) ++Units;
+  if (FontTextureOf(Shape)) ++Units;
   int32_t CoordCount = 0;
   if (TSFNode* TexCoord = Geometry->TexCoordField(); TexCoord && TexCoord->Value())
     CoordCount = NodeAs<TMultiTextureCoordinateNode>(TexCoord->Value())
@@ -513,7 +535,7 @@ void TRenderer::RenderShapeTextures(TX3DRendererShape* Shape, TTavrelRenderOptio
   } else if (RenderOptions->Textures() && !NodeAs<TPointSetNode>(Geometry) && !NodeAs<TIndexedLineSetNode>(Geometry)) {
     const int32_t Max = MaxUnits();
     bool AfterFont = false;
-    if (TX3DNode* Font = Geometry->FontTextureNode())
+    if (TX3DNode* Font = FontTextureOf(Shape))
       if (TTextureResource* R = TTextureResources::Get(Font)) {
         R->EnableAll(*this, Max, TexCoordsNeeded, Shader, false);
         AfterFont = TexCoordsNeeded > 0;
@@ -677,6 +699,11 @@ void TRenderer::RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions
   if (!Shape->Cache) Shape->Cache = RendererCache()->Shape_IncReference(Shape, RenderOptions);
   TShapeCache* Cache = Shape->Cache;
   if ((!Cache->Arrays || !Cache->VboToReload.Empty()) && !Cache->UpdateCoordinatesOnly()) {
+    if (!Cache->Geometry) {
+      // The proxy the data was made from is gone: the data is made from the shape's new one.
+      Cache->Geometry = Shape->Geometry();
+      Cache->GeometrySerialNumber = Cache->Geometry->SerialNumber();
+    }
     Cache->Arrays.reset();
     std::unique_ptr<TArraysGenerator> Generator = GeneratorClass->Create(Shape);
     Generator->TexCoordsNeeded = TexCoordsNeeded;

@@ -159,6 +159,8 @@ class TShapeCache : public TObject {
   // What the entry was made for. The render options and the geometry are not owned; of the
   // options only Textures is compared (kept here), and the geometry is compared with its serial
   // number as well, so that a node made later at a freed node's address is not taken for it.
+  // Geometry is nullptr from the release of the proxy geometry the data was made from until the
+  // shape's next frame makes the data from its new proxy.
   TTavrelRenderOptions* RenderOptions = nullptr;
   bool RenderOptionsTextures = true;
   TAbstractGeometryNode* Geometry = nullptr;
@@ -359,6 +361,11 @@ class TX3DRendererShape : public TShape {
   void ReleaseRendererCaches();
   // The name in messages.
   std::string NiceName() const { return const_cast<TX3DRendererShape*>(this)->DescriptiveName(); }
+
+ protected:
+  // The vertex data made from the proxy geometry about to be freed stops naming it: it is made
+  // again from the next proxy, and named after that one, when the shape is next drawn.
+  void ProxyFreeing() override;
 
  private:
   TAbstractGeometryNode* FGeneratorGeometry = nullptr;

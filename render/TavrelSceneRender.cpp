@@ -165,6 +165,7 @@ void TTavrelScene::CollectShapeIfAllowed(TGLShape* Shape) {
 
 void TTavrelScene::CollectShape(TGLShape* Shape) {
   FLastRenderedFrameId = RenderedFrameId();
+  if (TAbstractShapeNode* Node = Shape->Node()) Node->SetInternalLastRenderedFrameId(FLastRenderedFrameId);
   Shape->Fog = ShapeFog(Shape, FRenderParams->GlobalFog);
   bool Dynamic;
   switch (FTransformOptimization) {

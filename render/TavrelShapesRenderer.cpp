@@ -70,8 +70,11 @@ bool TShapesRenderer::BatchingActive() const {
 }
 
 void TShapesRenderer::LightRender(TShape* Shape, const TLightInstance& Light, bool IsGlobal, bool& Render) {
-  // The scene lights its own shapes already.
-  if (IsGlobal && Light.Node && Light.Node->Scene() == static_cast<TX3DEventsEngine*>(Shape->ParentScene())) Render = false;
+  // The scene lights its own shapes already, except with the headlight (never one of the scene's
+  // lights, even when it is a node of the scene).
+  if (IsGlobal && Light.Node && Light.Node->Scene() == static_cast<TX3DEventsEngine*>(Shape->ParentScene()) &&
+      !static_cast<TAbstractLightNode*>(Light.Node)->InternalHeadlight())
+    Render = false;
 }
 
 void TShapesRenderer::LightRenderNoShadowVolumes(TShape* Shape, const TLightInstance& Light, bool IsGlobal,

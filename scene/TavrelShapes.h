@@ -547,6 +547,12 @@ class TShape : public TShapeTree {
   // The last query answered (-1: none).
   int64_t MailboxSavedTag() const { return FMailboxSavedTag; }
 
+ protected:
+  // Run by FreeProxy just before it frees a proxy geometry or proxy state, both still whole:
+  // whatever a derived shape keeps that names them lets go here. (The destructor's FreeProxy
+  // runs this base version: the derived parts are gone by then.)
+  virtual void ProxyFreeing() {}
+
  private:
   void ResolveProxy();
   void AssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State);

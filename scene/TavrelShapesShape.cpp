@@ -137,6 +137,7 @@ void TShape::FreeProxy() {
   if (LogChanges && (ProxyGeometryExists || ProxyStateExists))
     LogWrite("X3D changes", std::string("Releasing the Proxy geometry of ") +
                                 (FOriginalGeometry ? FOriginalGeometry->ClassName() : "a freed node"));
+  if (ProxyGeometryExists || ProxyStateExists) ProxyFreeing();
   if (ProxyGeometryExists) {
     UnAssociateGeometryState(FGeometryCache, nullptr);
     delete FGeometryCache;

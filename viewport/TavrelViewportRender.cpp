@@ -192,6 +192,8 @@ void TTavrelViewport::AddHeadlight(TLightInstancesList& List) {
   TAbstractLightNode* Node = FItems->HeadlightNode();
   TTavrelCamera* C = ActiveCamera();
   if (!Node || !C) return;
+  // The renderer keeps the marked node on also for the shapes of the node's own scene.
+  Node->SetInternalHeadlight(true);
   TVector3 Position, Direction, Up;
   C->GetWorldView(Position, Direction, Up);
   const bool Positional = Node->InheritsFrom(TAbstractPositionalLightNode::StaticClassInfo());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,53 @@ TEST_F(GLShape, ChangesReloadTheirBuffersAndPrepareTexturesAgain) {
     if (C.TexturesAgain) {
       EXPECT_EQ(Texture->RendererResource(), nullptr) << int(C.Change);
     }
+  }
+}
+
+// Animating a geometry that the shape draws through a proxy replaces the proxy at every change:
+// an interpolator on an Extrusion's spine, new control points of a NURBS patch (a change of the
+// coordinates only, which the buffers take in place when there is no proxy). The vertex data
+// never names a freed proxy (its description reads the node, and so does every release), and
+// the next frame draws from the new proxy.
+TEST_F(GLShape, ReplacedProxiesLeaveNoVertexDataNamingThem) {
+  const struct {
+    const char* Text;
+    std::function<void(testing::TGLShapesTestScene&, float Height)> Change;
+  } Cases[] = {
+      {"Shape { geometry DEF E Extrusion { spine [ 0 0 0, 0 1 0 ] } }\n"
+       "DEF I CoordinateInterpolator { key [ 0 1 ] keyValue [ 0 0 0, 0 1 0, 0 0 0, 0 2 0 ] }\n"
+       "ROUTE I.value_changed TO E.set_spine\n",
+       [](testing::TGLShapesTestScene& Scene, float Height) {
+         Scene.Named<TCoordinateInterpolatorNode>("I")->EventSet_fraction->Send(Height - 1, TX3DTime{Height, 0});
+       }},
+      {"Shape { geometry NurbsPatchSurface { uDimension 2 vDimension 2 uOrder 2 vOrder 2\n"
+       "  controlPoint DEF C Coordinate { point [ 0 0 0, 1 0 0, 0 1 0, 1 1 0 ] } } }\n",
+       [](testing::TGLShapesTestScene& Scene, float Height) {
+         Scene.Named<TCoordinateNode>("C")->FdPoint->Send(TVector3List{{0, 0, 0}, {1, 0, 0}, {0, Height, 0}, {1, Height, 0}});
+       }},
+  };
+  for (const auto& C : Cases) {
+    auto& Scene = Load(C.Text);
+    Scene.SetProcessEvents(true);
+    TGLShape* S = DrawnShape(Scene);
+    ASSERT_NE(S->Cache, nullptr);
+    ASSERT_NE(S->Geometry(), S->OriginalGeometry()) << C.Text;
+    EXPECT_EQ(S->Cache->Geometry, S->Geometry());
+    const std::string ProxyType = "(" + S->Geometry()->X3DType() + ")";
+    for (float Height : {1.5f, 2.0f}) {
+      C.Change(Scene, Height);
+      ASSERT_NE(S->Cache, nullptr);
+      EXPECT_EQ(S->Cache->ToString().find(ProxyType), std::string::npos) << C.Text << Height;
+      S = DrawnShape(Scene);
+      EXPECT_EQ(S->Cache->Geometry, S->Geometry()) << C.Text << Height;
+      EXPECT_NE(S->Cache->ToString().find(ProxyType), std::string::npos) << C.Text << Height;
+      const TBox3D Box = S->LocalBoundingBox();
+      EXPECT_NEAR(Box.Data[1].Y - Box.Data[0].Y, Height, 1e-4f) << C.Text;
+    }
+    // Changed and released without a frame between.
+    C.Change(Scene, 1.25f);
+    S->GLContextClose();
+    EXPECT_EQ(S->Cache, nullptr);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "render/TavrelInternalBackgroundRenderer.h"
 #include "render/TavrelScene.h"
 #include "render/TavrelShapesRenderer.h"
+#include "scene/embedded/TavrelEmbeddedTextFont.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
 
 namespace tavrel::testing {
@@ -81,6 +82,37 @@ TEST_F(SceneWorld, TwoScenesOfBoxesInDepthOrderUnderABlendedLayer) {
 
 // ---------------------------------------------------------------------------------------------
 // Culling
+
+// Collecting a shape stamps its Shape node with the render frame, as the scene is stamped; a
+// shape out of view keeps the frame that last collected it.
+TEST_F(SceneWorld, CollectedShapesStampTheirShapeNodesWithTheFrame) {
+  TTavrelScene* Scene = Add(
+      "DEF A Shape { appearance Appearance { material UnlitMaterial { } } geometry Box { } }\n"
+      "Transform { translation 20 0 0 children DEF B Shape { appearance Appearance { material UnlitMaterial { } } "
+      "geometry Box { } } }\n");
+  auto Node = [&](const char* Name) {
+    return dynamic_cast<TAbstractShapeNode*>(
+        Scene->RootNode()->SearchNodeByName(TX3DNode::StaticClassInfo(), Name, false));
+  };
+  TAbstractShapeNode* A = Node("A");
+  TAbstractShapeNode* B = Node("B");
+  ASSERT_NE(A, nullptr);
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(A->InternalLastRenderedFrameId(), 0);
+  World->Render();
+  const int64_t First = RenderedFrameId();
+  EXPECT_EQ(Scene->LastRenderedFrameId(), First);
+  EXPECT_EQ(A->InternalLastRenderedFrameId(), First);
+  EXPECT_EQ(B->InternalLastRenderedFrameId(), 0);
+
+  World->SetView({20, 0, 10}, {0, 0, -1}, {0, 1, 0});
+  World->Render();
+  const int64_t Second = RenderedFrameId();
+  ASSERT_NE(Second, First);
+  EXPECT_EQ(Scene->LastRenderedFrameId(), Second);
+  EXPECT_EQ(A->InternalLastRenderedFrameId(), First);
+  EXPECT_EQ(B->InternalLastRenderedFrameId(), Second);
+}
 
 TEST_F(SceneWorld, DistanceCullingZeroDrawsAtAnyDistance) {
   TTavrelScene* Scene = Add(ColoredBox("0 0 -80", "1 1 1", 20));
@@ -615,6 +647,119 @@ TEST_F(SceneWorld, BackgroundRendererOfTheBoundBackground) {
   // Released with the other rendering resources, made again on the next request.
   Scene->GLContextClose();
   EXPECT_NE(Scene->InternalBackgroundRenderer(), nullptr);
+}
+
+}  // namespace
+}  // namespace tavrel::testing
+
+// ---------------------------------------------------------------------------------------------
+// Text: the glyph atlas's alpha cuts the letters out of their quads, in both pipelines
+
+namespace tavrel::testing {
+namespace {
+
+class SceneText : public HeadlessGLTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  static constexpr int32_t TextWidth = 128, TextHeight = 96;
+  static constexpr float CameraDistance = 5;
+  SceneText() {
+    Width = TextWidth;
+    Height = TextHeight;
+  }
+  void SetUp() override {
+    if (GetParam()) TGLFeatures::SetRequestCapabilities(rcForceFixedFunction);
+    HeadlessGLTest::SetUp();
+    if (!Context) return;
+    ASSERT_EQ(GLFeatures()->EnableFixedFunction, GetParam());
+    RegisterRender();
+    RegisterEmbeddedTextFont();
+    World = std::make_unique<TRenderTestWorld>(TextWidth, TextHeight);
+    World->SetView({0, 0, CameraDistance}, {0, 0, -1}, {0, 1, 0});
+    World->ClearColor = {0, 0, 0.5f, 1};
+  }
+  void TearDown() override {
+    World.reset();
+    FinalizeEmbeddedTextFont();
+    HeadlessGLTest::TearDown();
+    TGLFeatures::SetRequestCapabilities(rcAutomatic);
+  }
+  TTavrelScene* Add(const std::string& Text) { return World->AddScene(SceneHeader + Text); }
+
+  // The screen pixel under the point (S, T) of glyph quad Index of the scene's Text shape: (0, 0)
+  // its left bottom corner, (1, 1) its right top one (the text at z = 0, untransformed).
+  std::array<int, 2> GlyphPoint(TTavrelScene* Scene, int32_t Index, float S = 0.5f, float T = 0.5f) {
+    for (TShape* Shape : Scene->Shapes()->TraverseList(true, true)) {
+      if (!dynamic_cast<TTextNode*>(Shape->OriginalGeometry())) continue;
+      auto* Quads = dynamic_cast<TQuadSetNode*>(Shape->Geometry());
+      auto* Coord = Quads ? dynamic_cast<TCoordinateNode*>(Quads->FdCoord->Value()) : nullptr;
+      if (!Coord || Coord->FdPoint->Count() < 4 * (Index + 1)) break;
+      const TVector3* Corner = &Coord->FdPoint->Items()[4 * Index];
+      const TVector3 P = Corner[0] + (Corner[1] - Corner[0]) * S + (Corner[3] - Corner[0]) * T;
+      const TVector4 Clip = World->Projection * TVector4{P.X, P.Y, P.Z - CameraDistance, 1};
+      return {static_cast<int>((Clip.X / Clip.W + 1) / 2 * TextWidth),
+              static_cast<int>((Clip.Y / Clip.W + 1) / 2 * TextHeight)};
+    }
+    ADD_FAILURE() << "no glyph quad " << Index;
+    return {0, 0};
+  }
+  // How many pixels of the image are (nearly) white.
+  static int32_t WhitePixels(const TRGBImage& Image) {
+    int32_t Count = 0;
+    for (uint32_t Y = 0; Y < Image.Height(); ++Y)
+      for (uint32_t X = 0; X < Image.Width(); ++X) {
+        const std::array<int, 3> P = PixelAt(Image, X, Y);
+        if (P[0] > 200 && P[1] > 200 && P[2] > 200) ++Count;
+      }
+    return Count;
+  }
+
+  std::unique_ptr<TRenderTestWorld> World;
+};
+
+INSTANTIATE_TEST_SUITE_P(Pipelines, SceneText, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "FixedFunction" : "Shaders"; });
+
+const std::string WhiteText =
+    "Shape { appearance Appearance { material UnlitMaterial { emissiveColor 1 1 1 } } "
+    "geometry Text { string [ \"Hello\" \"world!\" ] fontStyle FontStyle { justify [ \"MIDDLE\" \"MIDDLE\" ] } } }\n";
+
+// The glyph quads: H e l l o (0 to 4), w o r l d ! (5 to 10). Where their letters leave them
+// empty the background shows: the middle of each "o", above and below the bar of the "H", the
+// corners of the "o"s.
+const struct {
+  int32_t Glyph;
+  float S, T;
+} EmptyGlyphPoints[] = {{4, 0.5f, 0.5f}, {6, 0.5f, 0.5f}, {0, 0.5f, 0.85f}, {0, 0.5f, 0.15f},
+                        {4, 0.05f, 0.95f}, {4, 0.95f, 0.05f}, {6, 0.05f, 0.05f}, {6, 0.95f, 0.95f}};
+
+TEST_P(SceneText, TwoLinesShowTheLettersOverTheBackground) {
+  if (!World) return;
+  TTavrelScene* Scene = Add(WhiteText);
+  World->Render();
+  const std::unique_ptr<TRGBImage> Image = World->Read();
+  ExpectMatchesReference(*Image, std::string("text-two-lines-") + (GetParam() ? "fixed-function" : "shaders"));
+  const std::array<int, 3> Background{0, 0, 128};
+  for (const auto& E : EmptyGlyphPoints) {
+    const std::array<int, 2> P = GlyphPoint(Scene, E.Glyph, E.S, E.T);
+    EXPECT_EQ(PixelAt(*Image, P[0], P[1]), Background) << "glyph " << E.Glyph << " at " << E.S << ", " << E.T;
+  }
+  // The letters are drawn, and only they: far less than the glyph quads' area.
+  const int32_t White = WhitePixels(*Image);
+  EXPECT_GT(White, 100);
+  EXPECT_LT(White, TextWidth * TextHeight / 8);
+}
+
+TEST_P(SceneText, TheBoxBehindShowsThroughBetweenTheLetters) {
+  if (!World) return;
+  TTavrelScene* Scene = Add(ColoredBox("0 0 -2", "1 0 0", 3) + WhiteText);
+  World->Render();
+  const std::unique_ptr<TRGBImage> Image = World->Read();
+  const std::array<int, 3> Red{255, 0, 0};
+  for (const auto& E : EmptyGlyphPoints) {
+    const std::array<int, 2> P = GlyphPoint(Scene, E.Glyph, E.S, E.T);
+    EXPECT_EQ(PixelAt(*Image, P[0], P[1]), Red) << "glyph " << E.Glyph << " at " << E.S << ", " << E.T;
+  }
+  EXPECT_GT(WhitePixels(*Image), 100);
 }
 
 }  // namespace

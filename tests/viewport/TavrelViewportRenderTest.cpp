@@ -211,6 +211,35 @@ TEST_F(ViewportRender, HeadlightFollowsCamera) {
   EXPECT_TRUE(TVector3::Equals(Headlight->FdDirection->Value(), Turned));
 }
 
+// The main scene's own light as the headlight (its NavigationInfo's headlightNode) carries the
+// headlight mark, so the rule that keeps a scene's global lights off its own shapes leaves it on:
+// the lit box is red, not black. The world's default headlight is marked the same way.
+TEST_F(ViewportRender, HeadlightNodeIsMarkedAndLightsTheShapesOfItsOwnScene) {
+  Open();
+  TTavrelScene* Scene = AddScene(R"(#X3D V4.0 utf8
+PROFILE Interchange
+NavigationInfo { headlightNode DirectionalLight { } }
+Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry Box { size 2 2 2 } }
+)");
+  V->Items()->SetMainScene(Scene);
+  TAbstractLightNode* Headlight = V->Items()->HeadlightNode();
+  ASSERT_NE(Headlight, nullptr);
+  ASSERT_EQ(Headlight->Scene(), static_cast<TX3DEventsEngine*>(Scene));
+  EXPECT_FALSE(Headlight->InternalHeadlight());
+  std::unique_ptr<TRGBImage> Image = Frame();
+  EXPECT_TRUE(Headlight->InternalHeadlight());
+  const std::array<int, 3> Lit = PixelAt(*Image, 32, 32);
+  EXPECT_GT(Lit[0], 200);
+  EXPECT_EQ(Lit[1], 0);
+  EXPECT_EQ(Lit[2], 0);
+
+  V->Items()->SetUseHeadlight(hlOn);
+  TAbstractLightNode* Default = V->Items()->HeadlightNode();
+  ASSERT_NE(Default, Headlight);
+  Frame();
+  EXPECT_TRUE(Default->InternalHeadlight());
+}
+
 TEST_F(ViewportRender, OneTraversalPerFrameStatisticsAndNoAllocation) {
   Open();
   AddScene(RedBox);

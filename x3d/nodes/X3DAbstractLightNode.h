@@ -58,6 +58,12 @@ class TAbstractLightNode : public TAbstractLightNodeGen {
   TVector3 WorldDirection() const;
   TMatrix4 ProjectorMatrix() const { return ProjectionMatrix() * ModelviewMatrix(); }
 
+  // The headlight mark: set by the viewport on the node it uses as its headlight. The renderer
+  // keeps a marked node on for the shapes of the node's own scene, whose other global lights
+  // light them already.
+  bool InternalHeadlight() const { return FInternalHeadlight; }
+  void SetInternalHeadlight(bool Value) { FInternalHeadlight = Value; }
+
  protected:
   // The light frame in world space from the light's world location, world direction and its
   // local up vector ((0, 1, 0) when zero).
@@ -92,6 +98,7 @@ class TAbstractLightNode : public TAbstractLightNodeGen {
   bool WorldMatrices(TMatrix4* Transform, TMatrix4* Inverse) const;
   mutable TTraverseCopy FTraverseCopy;
   mutable bool FWorldTransformWarningDone = false;
+  bool FInternalHeadlight = false;
 };
 
 }  // namespace tavrel

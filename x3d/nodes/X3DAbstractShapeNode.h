@@ -38,10 +38,17 @@ class TAbstractShapeNode : public TAbstractShapeNodeGen {
   // An index outside the coordinates raises EInvalidGeometryIndex, the geometry unchanged.
   void GenerateTangents();
 
+  // The render frame (RenderedFrameId) in which the rendered scene last collected a shape of
+  // this node for drawing; 0 until then.
+  int64_t InternalLastRenderedFrameId() const { return FInternalLastRenderedFrameId; }
+  void SetInternalLastRenderedFrameId(int64_t Value) { FInternalLastRenderedFrameId = Value; }
+
  private:
   // Before "appearance" changes: moves the scene's associations to the new appearance and, when
   // the materials differ, to the new material.
   void AppearanceChanged(TSFNode* Field, TX3DNode* NewValue);
+
+  int64_t FInternalLastRenderedFrameId = 0;
 };
 
 }  // namespace tavrel
