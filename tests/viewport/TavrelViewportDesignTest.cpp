@@ -1,10 +1,12 @@
 // Design mode's grid gizmo with the model that the engine ships in data/, drawn on the headless
-// context, and the editing state that a copy of a viewport still being edited takes from it.
+// context, the light icons that data/ ships, and the editing state that a copy of a viewport still
+// being edited takes from it.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "files/FilesTestUtils.h"
@@ -13,6 +15,8 @@
 #include "loaders/X3DLoad.h"
 #include "render/RenderTestUtils.h"
 #include "render/TavrelBackground.h"
+#include "render/TavrelImageTransform.h"
+#include "render/TavrelLights.h"
 #include "render/TavrelRenderModule.h"
 #include "transform/TransformTestUtils.h"
 #include "viewport/TavrelInternalDesignNavigations.h"
@@ -157,6 +161,77 @@ TEST(ViewportDesignGrid, GizmoWithoutEditorDataOrWithAModelThatDoesNotLoad) {
     V.SetInternalGridAxis(true);
     EXPECT_TRUE(V.InternalGridGizmo()->Exists());
   }
+}
+
+// A light made in design mode shows its kind's icon from data/: the picture loads (64 x 64, with
+// mipmaps), without a warning.
+TEST(ViewportDesignLights, EachKindShowsTheShippedIcon) {
+  RegisterForDesign();
+  TShippedDataScope Data;
+  TDesignModeScope Design;
+  struct TCase {
+    const char* Icon;
+    TTavrelAbstractLight* (*Make)(TComponent* Owner);
+  };
+  const TCase Cases[] = {
+      {"light_point.png", [](TComponent* O) -> TTavrelAbstractLight* { return new TTavrelPointLight(O); }},
+      {"light_directional.png", [](TComponent* O) -> TTavrelAbstractLight* { return new TTavrelDirectionalLight(O); }},
+      {"light_spot.png", [](TComponent* O) -> TTavrelAbstractLight* { return new TTavrelSpotLight(O); }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Icon);
+    TComponent Owner(nullptr);
+    TWarningCollector Warnings;
+    TTavrelAbstractLight* Light = C.Make(&Owner);
+    EXPECT_TRUE(Warnings.Items.empty()) << Warnings.Items[0].Message;
+    ASSERT_NE(Light->Gizmo(), nullptr);
+    TTavrelImageTransform* Icon = Light->Gizmo()->Icon();
+    EXPECT_EQ(Icon->Url(), std::string("tavrel-data:/gizmos/light/") + C.Icon);
+    EXPECT_TRUE(Icon->Exists());
+    EXPECT_TRUE(Icon->Mipmaps());
+    EXPECT_EQ(Icon->ImageWidth(), 64u);
+    EXPECT_EQ(Icon->ImageHeight(), 64u);
+    EXPECT_TRUE(Icon->ShapeNode()->FdVisible->Value());
+  }
+}
+
+// A point, a directional and a spot light in design mode above the grid, seen by the design
+// camera: each shows its icon facing the camera, the directional and spot lights their lines.
+TEST(ViewportDesignLights, IconsDrawnThroughTheDesignCamera) {
+  std::string Reason;
+  if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+  RegisterForDesign();
+  RegisterRender();
+  TShippedDataScope Data;
+  TDesignModeScope Design;
+  TWarningCollector Warnings;
+  constexpr int32_t W = 240, H = 140;
+  auto Harness = std::make_unique<testing::TScreenEffectsHarness>(W, H);
+  auto V = std::make_unique<TTavrelViewport>(nullptr);
+  V->SetFullSize(true);
+  Harness->Container.Controls().InsertFront(V.get());
+  V->SetInternalGridAxis(true);
+  TTavrelAbstractLight* Lights[] = {new TTavrelPointLight(V.get()), new TTavrelDirectionalLight(V.get()),
+                                    new TTavrelSpotLight(V.get())};
+  for (int32_t I = 0; I < 3; ++I) {
+    Lights[I]->SetTranslation({float(I - 1) * 2, 1, 1});
+    V->Items()->Add(Lights[I]);
+  }
+  // The directional light shines down and away, the spot light straight down; the icons still
+  // face the camera.
+  constexpr float Pi = std::numbers::pi_v<float>;
+  Lights[1]->SetRotation({1, 0, 0, -Pi / 4});
+  Lights[2]->SetRotation({1, 0, 0, -Pi / 2});
+  const TVector3 Eye(1.2f, 2.2f, 4.2f);
+  V->InternalDesignCamera()->SetWorldView(Eye, (TVector3(0, 0.9f, 0) - Eye).Normalize(), {0, 1, 0});
+  Harness->Container.EventUpdate();
+  std::unique_ptr<TRGBImage> Image = Harness->Frame();
+  ASSERT_TRUE(Image);
+  EXPECT_TRUE(Warnings.Items.empty()) << Warnings.Items[0].Message;
+  testing::ExpectMatchesReference(*Image, "design-light-icons", "viewport");
+  Harness->Container.Controls().Remove(V.get());
+  V.reset();
+  Harness.reset();
 }
 
 // A viewport read as a copy of one that is still being edited, into the same owner, takes that

@@ -264,7 +264,7 @@ TEST_F(GltfImport, LoadNodeReadsGlbAndJsonWithUniqueNames) {
   EXPECT_THROW(delete LoadNode(FilenameToFileUrl(Dir / "m.gltf")), EDownloadError);
 }
 
-// The grid of the viewport's design mode that data/ ships (made by tools/grid-axis-gizmo): line
+// The grid of the viewport's design mode that data/ ships (made by tools/editor-gizmos): line
 // segments with unlit colours, read here without a warning, and by tinygltf.
 TEST_F(GltfImport, TheShippedDesignGridIsUnlitLineSegments) {
   const std::string Path = std::string(TAVREL_SOURCE_DIR) + "/data/gizmos/grid_axis/grid_axis.gltf";
