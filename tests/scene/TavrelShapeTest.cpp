@@ -478,6 +478,18 @@ TEST(ShapeTest, SeededFuzzTrianglesCountIsWhatTheTriangulationDelivers) {
   }
 }
 
+TEST(ShapeTest, Vrml1LinesAndPointsHaveNoTriangles) {
+  TShapesOf S("Separator { Coordinate3 { point [0 0 0, 1 0 0, 1 1 0] } IndexedLineSet { coordIndex [0, 1, -1, 1, 2] } "
+              "PointSet { } }",
+              "#VRML V1.0 ascii\n");
+  ASSERT_EQ(S.Shapes.size(), 2u);
+  for (TShape* Shape : S.Shapes) {
+    SCOPED_TRACE(Shape->OriginalGeometry()->ClassName());
+    EXPECT_EQ(Shape->TrianglesCount(), 0);
+    EXPECT_TRUE(CountIsDelivered(Shape));
+  }
+}
+
 }  // namespace
 
 TEST(ShapeTest, NormalsAreCachedPerKindDirectionAndAngle) {
