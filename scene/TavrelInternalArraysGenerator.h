@@ -511,6 +511,17 @@ struct TVrml1Hints {
   float CreaseAngle = 0.5f;
 };
 TVrml1Hints Vrml1Hints(TX3DGraphTraverseState* State);
+
+// The triangles of one non-convex face: positions Begin to End - 1 of Index, whose values name
+// Points, cut by the triangulation; each triangle as three positions in Index. Faces is scratch.
+void FaceSetFaceTriangles(const TInt32List& Index, const TVector3List& Points, int32_t Begin, int32_t End,
+                          std::vector<int32_t>& Faces, const std::function<void(const TVector3Integer&)>& Triangle);
+
+// How many triangles the arrays of the shape's geometry hold, when its generator is known to give
+// another number than the geometry node counts: none when the shape is drawn as wireframe, and
+// for face sets what their faces give (a collinear corner drops its triangle, an index past the
+// coordinates drops them all). False when the geometry node's own count holds.
+bool ArraysTrianglesCount(TShape* Shape, int64_t& Count);
 }  // namespace internal
 
 }  // namespace tavrel

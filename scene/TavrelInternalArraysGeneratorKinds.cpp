@@ -1,7 +1,9 @@
 // The arrays generator's geometry kinds: point sets, triangle, fan, strip and quad sets, line
 // sets and face sets, with their wireframe pairs; the normals and triangles they take from the
 // normal generation and the triangulation.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
@@ -27,6 +29,79 @@ TVrml1Hints Vrml1Hints(TX3DGraphTraverseState* State) {
     H.CreaseAngle = Hints->FdCreaseAngle->Value();
   }
   return H;
+}
+
+void FaceSetFaceTriangles(const TInt32List& Index, const TVector3List& Points, int32_t Begin, int32_t End,
+                          std::vector<int32_t>& Faces, const std::function<void(const TVector3Integer&)>& Triangle) {
+  Faces.resize(size_t(End - Begin));
+  for (int32_t I = Begin; I < End; ++I) Faces[size_t(I - Begin)] = I < Index.Count() ? Index[I] : 0;
+  TriangulateFace(Faces.data(), End - Begin, Points.ItemsPointer(), int32_t(Points.Count()), Triangle, Begin);
+}
+
+namespace {
+
+// The face-set generators' triangles (TAbstractIndexedFaceSetGenerator.PrepareIndexesPrimitives
+// without wireframe): the faces are the runs of non-negative values of Index; a convex face of n
+// positions gives n - 2 triangles, another face the triangles cut from it. When a triangle names
+// a coordinate past Points, the arrays are left empty.
+int64_t FaceSetTriangles(const TInt32List& Index, const TVector3List& Points, bool Convex) {
+  const int32_t N = int32_t(std::min<int64_t>(Index.Count(), std::numeric_limits<int32_t>::max()));
+  const int64_t PointsCount = Points.Count();
+  int64_t Triangles = 0;
+  bool PastPoints = false;
+  std::vector<int32_t> Faces;
+  const auto Uses = [&](int32_t Position) {
+    if (int64_t(uint32_t(Index[Position])) >= PointsCount) PastPoints = true;
+  };
+  int32_t Begin = 0;
+  for (int32_t I = 0; I <= N; ++I) {
+    if (I < N && Index[I] >= 0) continue;
+    const int32_t End = I;
+    if (End - Begin >= 3) {
+      if (Convex) {
+        Triangles += End - Begin - 2;
+        for (int32_t P = Begin; P < End; ++P) Uses(P);
+      } else {
+        FaceSetFaceTriangles(Index, Points, Begin, End, Faces, [&](const TVector3Integer& T) {
+          ++Triangles;
+          Uses(T.X);
+          Uses(T.Y);
+          Uses(T.Z);
+        });
+      }
+    }
+    Begin = I + 1;
+  }
+  return PastPoints ? 0 : Triangles;
+}
+
+}  // namespace
+
+bool ArraysTrianglesCount(TShape* Shape, int64_t& Count) {
+  TAbstractGeometryNode* Geometry = Shape->Geometry();
+  TX3DGraphTraverseState* State = Shape->State();
+  const TArraysGeneratorClass Generator = ArraysGeneratorClass(Geometry);
+  if (!Generator) return false;
+  // Wireframe shading makes every generator draw lines.
+  if (State->ShapeNode && State->ShapeNode->FdShading->EnumValue() == 3) {
+    Count = 0;
+    return true;
+  }
+  TMFLong* CoordIndex = nullptr;
+  bool Convex = true;
+  if (auto* Faces = dynamic_cast<TIndexedFaceSetNode*>(Geometry)) {
+    CoordIndex = Faces->FdCoordIndex;
+    Convex = Faces->FdConvex->Value();
+  } else if (auto* Faces1 = dynamic_cast<TIndexedFaceSetNode_1*>(Geometry)) {
+    CoordIndex = Faces1->FdCoordIndex;
+    Convex = Vrml1Hints(State).Convex;
+  } else {
+    return false;
+  }
+  TMFVec3f* Coord = nullptr;
+  Geometry->CoordPoints(*State, Coord);
+  Count = Coord ? FaceSetTriangles(CoordIndex->Items(), Coord->Items(), Convex) : 0;
+  return true;
 }
 
 }  // namespace internal
@@ -425,16 +500,12 @@ TIndexedLineSet_1Generator::TIndexedLineSet_1Generator(TShape* Shape) : TAbstrac
 // Face sets
 
 void TAbstractIndexedFaceSetGenerator::FaceTriangles(int32_t Begin, int32_t End, std::vector<int32_t>& Triangles) {
-  FFaceIndices.resize(size_t(End - Begin));
-  for (int32_t I = Begin; I < End; ++I) FFaceIndices[size_t(I - Begin)] = CoordIndexAt(I);
-  const TVector3List& Points = Coord->Items();
-  TriangulateFace(FFaceIndices.data(), End - Begin, Points.ItemsPointer(), int32_t(Points.Count()),
-                  [&](const TVector3Integer& T) {
-                    Triangles.push_back(T.X);
-                    Triangles.push_back(T.Y);
-                    Triangles.push_back(T.Z);
-                  },
-                  Begin);
+  internal::FaceSetFaceTriangles(CoordIndex->Items(), Coord->Items(), Begin, End, FFaceIndices,
+                                 [&](const TVector3Integer& T) {
+                                   Triangles.push_back(T.X);
+                                   Triangles.push_back(T.Y);
+                                   Triangles.push_back(T.Z);
+                                 });
 }
 
 void TAbstractIndexedFaceSetGenerator::PrepareIndexesPrimitives() {

@@ -488,6 +488,7 @@ class TShape : public TShapeTree {
   TVector3 BoundingSphereCenter();
   float BoundingSphereRadiusSqr();
   float BoundingSphereRadius();
+  // The triangles that LocalTriangulate and Triangulate deliver.
   int32_t TrianglesCount();
   TShapeValidities Validities() const { return FValidities; }
 

@@ -2,6 +2,7 @@
 // counts, change handling, alpha treatment and textures.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "base/TavrelFormat.h"
@@ -182,8 +183,13 @@ float TShape::BoundingSphereRadius() { return std::sqrt(BoundingSphereRadiusSqr(
 
 int32_t TShape::TrianglesCount() {
   if (!FValidities.Contains(svTrianglesCount)) {
-    FTrianglesCountCache =
-        static_cast<int32_t>(FOriginalGeometry->TrianglesCount(*FOriginalState, ProxyGeometry(), ProxyState()));
+    // What LocalTriangulate delivers: the arrays' own count where the geometry node's differs.
+    int64_t Count;
+    if (internal::ArraysTrianglesCount(this, Count))
+      FTrianglesCountCache = static_cast<int32_t>(std::min<int64_t>(Count, std::numeric_limits<int32_t>::max()));
+    else
+      FTrianglesCountCache =
+          static_cast<int32_t>(FOriginalGeometry->TrianglesCount(*FOriginalState, ProxyGeometry(), ProxyState()));
     FValidities.Include(svTrianglesCount);
   }
   return FTrianglesCountCache;

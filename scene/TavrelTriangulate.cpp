@@ -14,8 +14,15 @@ bool LogTriangulation = false;
 
 namespace {
 
-constexpr float TriEps = 0.0001f;
+// How far from a candidate's edge (in the polygon scaled to radius 1) a point still counts as
+// on it: a little above the rounding of single precision, so that only points that really lie on
+// the border (a corner given twice, a corner touching an edge) take the border test, and a point
+// just inside rejects the candidate.
+constexpr float TriEps = 1e-6f;
 constexpr float TriThird = 0.33333334f;
+// Three corners lie on one line when the sine of the angle at the middle one is below this: well
+// above the rounding of single precision, far below any bend that encloses area worth keeping.
+constexpr double TriCollinearSine = 1e-6;
 // Polygons up to this many corners leave their buffers for the next one.
 constexpr size_t TriKeptCapacity = 4096;
 
@@ -25,6 +32,16 @@ const char* const TriFailedWarning =
     "the polygon vertexes and triangulation process.";
 
 const char* TriBoolText(bool B) { return B ? "True" : "False"; }
+
+// Whether the corners E0, E1, E2 with the triangle direction Direction lie on one line (two of
+// them equal included), judged by the angle at E1 so that a small triangle with a real bend counts
+// whatever its size.
+bool TriCollinear(const TVector3& Direction, const TVector3& E0, const TVector3& E1, const TVector3& E2) {
+  const auto LengthSqr = [](const TVector3& V) {
+    return double(V.X) * double(V.X) + double(V.Y) * double(V.Y) + double(V.Z) * double(V.Z);
+  };
+  return LengthSqr(Direction) <= TriCollinearSine * TriCollinearSine * LengthSqr(E0 - E1) * LengthSqr(E2 - E1);
+}
 
 // Why the candidate with a given middle position was last rejected, kept while that stays true.
 enum : int32_t { TriNotCached = -1, TriWrongOrientation = -2 };
@@ -76,7 +93,7 @@ struct TTriEarCutter {
     }
     for (Nv = Next[size_t(V)]; Nv != Pv; Nv = Next[size_t(Nv)]) {
       Direction = TriangleNormalDirection(Verts[size_t(Pv)], VV, Verts[size_t(Nv)]);
-      if (!Direction.IsZero()) return true;
+      if (!TriCollinear(Direction, Verts[size_t(Pv)], VV, Verts[size_t(Nv)])) return true;
     }
     LogWrite("Triangulator",
              "All vertexes of given polygon are collinear. So polygon doesn't contain any non-empty triangles.");
@@ -121,12 +138,14 @@ struct TTriEarCutter {
   }
 
   // Whether a remaining position other than the corners lies inside the candidate; Rejecter gets
-  // the position when it lies strictly inside (a rejection no neighbour change can undo).
+  // the position when it lies strictly inside (a rejection no neighbour change can undo). The edge
+  // values are signed distances from the edges' lines (negative inside), so that the epsilon
+  // means the same for short and long edges.
   bool CandidateHoldsPoint(int32_t Count, int32_t V0, int32_t V1, int32_t V2, const TVector3 (&E)[3],
                            const TVector3& EN, int32_t& Rejecter) const {
-    const TVector3 F0 = TVector3::CrossProduct(EN, E[0] - E[1]);
-    const TVector3 F1 = TVector3::CrossProduct(EN, E[1] - E[2]);
-    const TVector3 F2 = TVector3::CrossProduct(EN, E[2] - E[0]);
+    const TVector3 F0 = TVector3::CrossProduct(EN, E[0] - E[1]).Normalize();
+    const TVector3 F1 = TVector3::CrossProduct(EN, E[1] - E[2]).Normalize();
+    const TVector3 F2 = TVector3::CrossProduct(EN, E[2] - E[0]).Normalize();
     Rejecter = TriNotCached;
     for (int32_t I = 0; I < Count; ++I) {
       if (Removed[size_t(I)] || I == V0 || I == V1 || I == V2) continue;
@@ -196,7 +215,7 @@ struct TTriEarCutter {
         if (UseCache && RejectionHolds(V0, V1, V2)) continue;
         const TVector3 E[3] = {Verts[size_t(V0)], Verts[size_t(V1)], Verts[size_t(V2)]};
         TVector3 EN = TriangleNormalDirection(E[0], E[1], E[2]);
-        if (EN.IsZero()) {
+        if (TriCollinear(EN, E[0], E[1], E[2])) {
           if (LogTriangulation)
             LogWrite("Triangulation", Format("Triangle %d - %d - %d is colinear, removing.", V0, V1, V2));
           break;
@@ -231,14 +250,15 @@ struct TTriEarCutter {
 // own.
 thread_local TTriEarCutter TriSharedCutter;
 
-// The position farthest from the centre of the first Count points (lowest of equals).
+// The position farthest from the centre of the first Count points (lowest of equals), with the
+// centre and that squared distance.
 template <class TVertexAt>
-int32_t TriFarthestFromCentre(int32_t Count, const TVertexAt& VertexAt) {
+int32_t TriFarthestFromCentre(int32_t Count, const TVertexAt& VertexAt, TVector3& Centre, float& BestDistance) {
   TVector3 Sum;
   for (int32_t I = 0; I < Count; ++I) Sum = Sum + VertexAt(I);
-  const TVector3 Centre = Sum * (1.0f / float(Count));
+  Centre = Sum * (1.0f / float(Count));
   int32_t Best = 0;
-  float BestDistance = (VertexAt(0) - Centre).LengthSqr();
+  BestDistance = (VertexAt(0) - Centre).LengthSqr();
   for (int32_t I = 1; I < Count; ++I) {
     const float Distance = (VertexAt(I) - Centre).LengthSqr();
     if (Distance > BestDistance) {
@@ -247,6 +267,13 @@ int32_t TriFarthestFromCentre(int32_t Count, const TVertexAt& VertexAt) {
     }
   }
   return Best;
+}
+
+template <class TVertexAt>
+int32_t TriFarthestFromCentre(int32_t Count, const TVertexAt& VertexAt) {
+  TVector3 Centre;
+  float Distance;
+  return TriFarthestFromCentre(Count, VertexAt, Centre, Distance);
 }
 
 }  // namespace
@@ -273,7 +300,9 @@ void TriangulateFace(const int32_t* FaceIndices, int32_t Count, TFaceVertexFunc 
   Cutter.Reset(Count);
   for (int32_t I = 0; I < Count; ++I) Cutter.Verts[size_t(I)] = Vertices(FaceIndices ? FaceIndices[I] : I);
   const auto VertexAt = [&Cutter](int32_t I) -> const TVector3& { return Cutter.Verts[size_t(I)]; };
-  const int32_t C = TriFarthestFromCentre(Count, VertexAt);
+  TVector3 Centre;
+  float RadiusSqr;
+  const int32_t C = TriFarthestFromCentre(Count, VertexAt, Centre, RadiusSqr);
 
   if (Count == 4) {
     // The diagonal joining the farthest corner's neighbours lies inside unless the quad is concave
@@ -286,6 +315,14 @@ void TriangulateFace(const int32_t* FaceIndices, int32_t Count, TFaceVertexFunc 
       NewTriangle(TVector3Integer{N + AddToIndices, NN + AddToIndices, P + AddToIndices});
       return;
     }
+  }
+  // The tolerances of ear cutting are for a polygon of radius 1 around the origin: it works on a
+  // copy moved and scaled to that, so that a polygon is cut the same way at any size and place.
+  const float Radius = std::sqrt(RadiusSqr);
+  if (Radius > 0 && std::isfinite(Radius) && std::isfinite(Centre.X) && std::isfinite(Centre.Y) &&
+      std::isfinite(Centre.Z)) {
+    const float Scale = 1.0f / Radius;
+    for (TVector3& V : Cutter.Verts) V = (V - Centre) * Scale;
   }
   Cutter.Run(Count, C, NewTriangle, AddToIndices);
 }

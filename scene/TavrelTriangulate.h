@@ -63,8 +63,10 @@ class TVerticesGenerator {
 
 // Cuts the polygon of Count positions into at most Count - 2 triangles. Position i is the vertex
 // Vertices(FaceIndices[i]), or Vertices(i) when FaceIndices is null. Emitted triangles name
-// positions (plus AddToIndices) in the polygon's own winding. Degenerate input gives fewer
-// triangles, never an exception; a polygon no ear can be cut from warns once per call.
+// positions (plus AddToIndices) in the polygon's own winding. A simple polygon, also one touching
+// itself at corners given twice, is covered whole, the same way at any size and place; only a
+// corner lying on the line of its neighbours goes without a triangle. Degenerate input gives
+// fewer triangles, never an exception; a polygon no ear can be cut from warns once per call.
 void TriangulateFace(const int32_t* FaceIndices, int32_t Count, TFaceVertexFunc Vertices, TNewTriangleProc NewTriangle,
                      int32_t AddToIndices);
 // The same over a plain array of VertexCount vertices.

@@ -20,15 +20,15 @@
 namespace tavrel {
 
 // Buffer 0 of the document, filled block by block (each on a 4-byte boundary), each block with
-// its buffer view and accessor.
+// its buffer view and accessor. The buffer is made with the first block: glTF has no empty
+// buffers (a byte length is at least 1), so a document without binary data has none.
 class TGltfBufferBuilder {
  public:
-  explicit TGltfBufferBuilder(TGltfDocument& ADocument) : Document(ADocument) {
-    Buffer = Document.Buffers[Document.Buffers.Add(std::make_unique<TGltfBuffer>(&Document))];
-  }
+  explicit TGltfBufferBuilder(TGltfDocument& ADocument) : Document(ADocument) {}
 
   TGltfDocument& Document;
-  TGltfBuffer* Buffer;
+  // Nullptr until a block is added.
+  TGltfBuffer* Buffer = nullptr;
 
   // Each returns the new accessor's index, or -1 for an empty list (nothing written then).
   int64_t AddVector3List(const TVector3List& List, TGltfBufferView::TTargetType Target) {
@@ -65,10 +65,14 @@ class TGltfBufferBuilder {
     A.MaxArray.Add(static_cast<float>(*Max));
     return Document.Accessors.Count() - 1;
   }
-  void Finish() { Buffer->ByteLength = static_cast<uint64_t>(Buffer->Data.Size()); }
+  void Finish() {
+    if (Buffer) Buffer->ByteLength = static_cast<uint64_t>(Buffer->Data.Size());
+  }
 
  private:
+  // Makes the buffer when there is none yet, then pads its data to a multiple of 4 bytes.
   void AlignData() {
+    if (!Buffer) Buffer = Document.Buffers[Document.Buffers.Add(std::make_unique<TGltfBuffer>(&Document))];
     const int64_t Size = Buffer->Data.Size();
     if (Size % 4 != 0) Buffer->Data.SetSize(Size + 4 - Size % 4);
   }
@@ -185,6 +189,9 @@ class TGltfSaveContext {
     TX3DNode* CoordNode = Composed->FdCoord->Value();
     if (!CoordNode || !CoordNode->InheritsFrom(TCoordinateNode::StaticClassInfo())) return false;
     const TVector3List& Positions = static_cast<TCoordinateNode*>(CoordNode)->FdPoint->Items();
+    // Without positions there is nothing to draw: the shape's node gets no mesh (a primitive
+    // needs a POSITION attribute).
+    if (Positions.Count() == 0) return true;
     const TVector3List* Normals = nullptr;
     if (TX3DNode* N = Composed->FdNormal->Value(); N && N->InheritsFrom(TNormalNode::StaticClassInfo()))
       Normals = &static_cast<TNormalNode*>(N)->FdVector->Items();
@@ -337,7 +344,7 @@ void SaveGltf(TX3DNode* Root, TStream& Stream, const TModelSaveGenerator* Genera
       if (Node >= 0) Scene.Nodes.Add(static_cast<uint64_t>(Node));
     }
     BufferBuilder.Finish();
-    if (!Binary) BufferBuilder.Buffer->SetEmbeddedResourceData();
+    if (!Binary && BufferBuilder.Buffer) BufferBuilder.Buffer->SetEmbeddedResourceData();
   }
   Document.SaveToStream(Stream, Binary, Generator && Generator->Formatted);
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/LogTestUtils.h"
+#include "base/TavrelFormat.h"
 #include "scene/TavrelInternalGeometryArrays.h"
 #include "scene/TavrelShapesTestUtils.h"
 
@@ -354,6 +358,136 @@ TEST(ShapeTest, TriangulationOfPrimitivesAndRanges) {
   EXPECT_EQ(T.Xs, (std::vector<std::vector<float>>{{3, 2, 1}, {0, 1, 2}}));
   ASSERT_EQ(T.Faces.size(), 2u);
   EXPECT_EQ(T.Faces[1].FirstIndex, 4);
+}
+
+
+// The triangles that a shape delivers: through LocalTriangulate, through Triangulate, and in the
+// arrays themselves (all of them triangle lists or none).
+struct TDeliveredTriangles {
+  int64_t Local = 0, World = 0, InArrays = 0;
+  explicit TDeliveredTriangles(TShape* Shape) {
+    Shape->LocalTriangulate(TTriangleEvent::FromCallable(this, [this](TShape*, const TTriangle3&, const TTriangle3&,
+                                                                       const TTriangle4&, const TFaceIndex&) { ++Local; }),
+                            false);
+    Shape->Triangulate(TTriangleEvent::FromCallable(this, [this](TShape*, const TTriangle3&, const TTriangle3&,
+                                                                  const TTriangle4&, const TFaceIndex&) { ++World; }),
+                       false);
+    const std::unique_ptr<TGeometryArrays> A = Shape->BuildGeometryArrays();
+    if (A->Primitive == pkTriangles) InArrays = (A->Indexes ? A->Indexes->Count() : A->Count()) / 3;
+  }
+};
+
+::testing::AssertionResult CountIsDelivered(TShape* Shape) {
+  const TDeliveredTriangles D(Shape);
+  const int64_t Count = Shape->TrianglesCount();
+  if (Count == D.Local && Count == D.World && Count == D.InArrays) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "count " << Count << ", delivered " << D.Local << " locally, " << D.World
+                                       << " in the scene, " << D.InArrays << " in the arrays";
+}
+
+// The classic text of a point list.
+std::string ShapePointsText(const std::vector<TVector3>& Points) {
+  std::string R;
+  for (const TVector3& P : Points) R += Format("%g %g %g, ", P.X, P.Y, P.Z);
+  return R;
+}
+
+TEST(ShapeTest, TrianglesCountIsWhatTheTriangulationDelivers) {
+  // A ring as one face: a circle of 32 corners, a cut to a hole of 32 corners, the hole the other
+  // way round and back along the cut (both ends of the cut are given twice).
+  std::vector<TVector3> Ring;
+  for (int32_t I = 0; I <= 32; ++I) {
+    const float A = 2 * std::numbers::pi_v<float> * float(I % 32) / 32;
+    Ring.push_back({0.3f * std::cos(A), 0.3f * std::sin(A), 0});
+  }
+  for (int32_t I = 0; I <= 32; ++I) {
+    const float A = -2 * std::numbers::pi_v<float> * float(I % 32) / 32;
+    Ring.push_back({0.1f * std::cos(A), 0.1f * std::sin(A), 0});
+  }
+  std::string RingIndex;
+  for (size_t I = 0; I < Ring.size(); ++I) RingIndex += Format("%d ", int64_t(I));
+  const std::string RingShape = "Shape { geometry IndexedFaceSet { convex FALSE coord Coordinate { point [" +
+                                ShapePointsText(Ring) + "] } coordIndex [" + RingIndex + "] } }";
+  // A face whose corner (1 0 0) lies between its neighbours.
+  const char* const Straight = "coord Coordinate { point [0 0 0, 1 0 0, 2 0 0, 2 1 0, 0 1 0] } coordIndex [0 1 2 3 4]";
+  struct TCase {
+    std::string Text;
+    int32_t Expected;
+    const char* Header = "#X3D V3.3 utf8\n";
+  };
+  const TCase Cases[] = {
+      {RingShape, 64},
+      {std::string("Shape { geometry IndexedFaceSet { convex FALSE ") + Straight + " } }", 2},
+      {std::string("Shape { geometry IndexedFaceSet { ") + Straight + " } }", 3},
+      // Any negative value ends a face.
+      {"Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0, 1 1 0] } "
+       "coordIndex [0 1 2 -2 1 3 2] } }",
+       2},
+      // An index past the coordinates leaves the arrays empty.
+      {"Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } "
+       "coordIndex [0 1 2 -1 0 2 7] } }",
+       0},
+      // Wireframe draws lines.
+      {std::string("Shape { shading \"WIREFRAME\" geometry IndexedFaceSet { ") + Straight + " } }", 0},
+      {"Shape { shading \"WIREFRAME\" geometry Box { } }", 0},
+      // Through a proxy.
+      {"Shape { geometry Box { } }", 12},
+      {"Separator { ShapeHints { faceType UNKNOWN_FACE_TYPE } Coordinate3 { point [0 0 0, 1 0 0, 2 0 0, 2 1 0, 0 1 0] } "
+       "IndexedFaceSet { coordIndex [0, 1, 2, 3, 4] } }",
+       2, "#VRML V1.0 ascii\n"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    TWarnings Warnings;
+    TShapesOf S(C.Text, C.Header);
+    ASSERT_EQ(S.Shapes.size(), 1u);
+    EXPECT_EQ(S[0]->TrianglesCount(), C.Expected);
+    EXPECT_TRUE(CountIsDelivered(S[0]));
+  }
+}
+
+TEST(ShapeTest, SeededFuzzTrianglesCountIsWhatTheTriangulationDelivers) {
+  std::mt19937 Rng(4242);
+  for (int Round = 0; Round < 60; ++Round) {
+    // Points on a few lines and planes, some repeated; faces of every size, some past the points,
+    // split by -1 and by other negative values.
+    std::vector<TVector3> Points;
+    const int32_t PointCount = 3 + int32_t(Rng() % 12);
+    for (int32_t I = 0; I < PointCount; ++I) {
+      const uint32_t Kind = Rng() % 8;
+      const float X = float(Rng() % 5), Y = float(Rng() % 5);
+      Points.push_back(Kind == 0 && I > 0 ? Points[Rng() % Points.size()]
+                       : Kind == 1        ? TVector3{X, X, 0}
+                                          : TVector3{X, Y, Kind == 2 ? float(Rng() % 3) : 0.0f});
+    }
+    std::string Index;
+    const int32_t Entries = int32_t(Rng() % 40);
+    for (int32_t I = 0; I < Entries; ++I) {
+      const uint32_t Kind = Rng() % 10;
+      Index += Format("%d ", Kind == 0 ? -1 : Kind == 1 ? -3 : int32_t(Rng() % uint32_t(PointCount + (Round % 5 == 0))));
+    }
+    const char* const Convex = Rng() % 3 == 0 ? "TRUE" : "FALSE";
+    const std::string Text = std::string("Shape { geometry IndexedFaceSet { convex ") + Convex +
+                             " coord Coordinate { point [" + ShapePointsText(Points) + "] } coordIndex [" + Index +
+                             "] } }";
+    SCOPED_TRACE(Text);
+    TWarnings Warnings;
+    TShapesOf S(Text);
+    ASSERT_EQ(S.Shapes.size(), 1u);
+    EXPECT_TRUE(CountIsDelivered(S[0]));
+  }
+}
+
+TEST(ShapeTest, Vrml1LinesAndPointsHaveNoTriangles) {
+  TShapesOf S("Separator { Coordinate3 { point [0 0 0, 1 0 0, 1 1 0] } IndexedLineSet { coordIndex [0, 1, -1, 1, 2] } "
+              "PointSet { } }",
+              "#VRML V1.0 ascii\n");
+  ASSERT_EQ(S.Shapes.size(), 2u);
+  for (TShape* Shape : S.Shapes) {
+    SCOPED_TRACE(Shape->OriginalGeometry()->ClassName());
+    EXPECT_EQ(Shape->TrianglesCount(), 0);
+    EXPECT_TRUE(CountIsDelivered(Shape));
+  }
 }
 
 }  // namespace

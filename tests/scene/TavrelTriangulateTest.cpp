@@ -64,6 +64,44 @@ std::vector<int32_t> TriAllPositions(size_t N) {
   return ::testing::AssertionSuccess();
 }
 
+// A ring as one polygon: the outer circle counter-clockwise from its first corner, along a cut to
+// the hole, the hole clockwise and back along the cut. The two ends of the cut are corners given
+// twice, where the outline touches itself.
+TTriPoints TriKeyhole(int32_t Outer, int32_t Inner, float OuterRadius, float InnerRadius, float Phase = 0) {
+  TTriPoints P;
+  const auto Corner = [](float Radius, float Angle) {
+    return TVector3{Radius * std::cos(Angle), Radius * std::sin(Angle), 0};
+  };
+  const float Step = 2 * std::numbers::pi_v<float>;
+  for (int32_t I = 0; I <= Outer; ++I) P.push_back(Corner(OuterRadius, Phase + Step * float(I % Outer) / float(Outer)));
+  for (int32_t I = 0; I <= Inner; ++I)
+    P.push_back(Corner(InnerRadius, Phase - Step * float(I % Inner) / float(Inner)));
+  return P;
+}
+
+// Each triangle must keep the polygon's winding seen along Normal, and together they must cover
+// the polygon's area up to rounding (areas summed in double).
+::testing::AssertionResult TriCoversExactly(const TTriPoints& P, const TTriTriangles& Tris,
+                                            const TVector3& Normal = TVector3{0, 0, 1}) {
+  const auto TwiceArea = [&Normal](const TVector3& A, const TVector3& B, const TVector3& C) {
+    const double U[3] = {double(B.X) - A.X, double(B.Y) - A.Y, double(B.Z) - A.Z};
+    const double V[3] = {double(C.X) - A.X, double(C.Y) - A.Y, double(C.Z) - A.Z};
+    return (U[1] * V[2] - U[2] * V[1]) * Normal.X + (U[2] * V[0] - U[0] * V[2]) * Normal.Y +
+           (U[0] * V[1] - U[1] * V[0]) * Normal.Z;
+  };
+  double Area = 0;
+  for (size_t I = 1; I + 1 < P.size(); ++I) Area += TwiceArea(P[0], P[I], P[I + 1]);
+  double Sum = 0;
+  for (const TVector3Integer& T : Tris) {
+    const double Twice = TwiceArea(P[size_t(T.X)], P[size_t(T.Y)], P[size_t(T.Z)]);
+    if (Twice * Area < 0) return ::testing::AssertionFailure() << "triangle " << T.ToString() << " is turned over";
+    Sum += Twice;
+  }
+  if (!(std::fabs(Sum - Area) <= 1e-6 * std::fabs(Area)))
+    return ::testing::AssertionFailure() << "triangles cover " << Sum / 2 << " of " << Area / 2;
+  return ::testing::AssertionSuccess();
+}
+
 TEST(TavrelTriangulate, SmallPolygonsAndTheSquare) {
   const TVector3 Same{1, 1, 1};
   const TTriPoints Square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
@@ -249,11 +287,78 @@ TEST(TavrelTriangulate, SeededFuzzStaysInRangeAndTilesStarPolygons) {
     }
     SCOPED_TRACE(::testing::Message() << N << " corners");
     const TTriTriangles StarTris = TriCut(Star);
-    if (N <= 40) {
-      EXPECT_EQ(StarTris.size(), size_t(N - 2));  // larger ones have slivers below the tolerance
-    }
+    // However many corners: slivers are triangles too, so nothing of the area is lost.
+    EXPECT_EQ(StarTris.size(), size_t(N - 2));
     EXPECT_TRUE(TriTilesPolygon(Star, StarTris));
+    EXPECT_TRUE(TriCoversExactly(Star, StarTris));
   }
+}
+
+
+TEST(TavrelTriangulate, PolygonTouchingItselfAtTwoCornersIsCoveredWhole) {
+  // 66 corners: 32 on a circle, 32 on a small hole, the two ends of the cut twice.
+  const TTriPoints Ring = TriKeyhole(32, 32, 0.3f, 0.1f);
+  ASSERT_EQ(Ring.size(), 66u);
+  x3dtest::TWarnings Warnings;
+  const TTriTriangles Tris = TriCut(Ring);
+  EXPECT_EQ(Tris.size(), 64u);
+  EXPECT_TRUE(TriCoversExactly(Ring, Tris));
+  EXPECT_EQ(Warnings.Count(), 0u);
+}
+
+TEST(TavrelTriangulate, SeededFuzzCoversRingsTouchingThemselvesAtAnySizeAndPlace) {
+  std::mt19937 Rng(2024);
+  const auto Uniform = [&Rng](float Low, float High) { return std::uniform_real_distribution<float>(Low, High)(Rng); };
+  const float Turn = 2 * std::numbers::pi_v<float>;
+  x3dtest::TWarnings Warnings;
+  for (int Round = 0; Round < 200; ++Round) {
+    // A ring of uneven radii, star-shaped around the origin so that the cut along the direction
+    // of its first corner stays inside it, and the hole wholly inside the outer outline.
+    const int32_t Outer = 3 + int32_t(Rng() % 40), Inner = 3 + int32_t(Rng() % 40);
+    const float Phase = Uniform(0, Turn), Gap = Uniform(0.05f, 0.9f), Wobble = Uniform(0, 0.5f);
+    // The outer edges stay at least this far from the origin.
+    const float OuterInside = (1 - Wobble) * std::cos(std::numbers::pi_v<float> / float(Outer));
+    TTriPoints Ring;
+    for (int32_t I = 0; I <= Outer; ++I) {
+      const float Radius = I % Outer == 0 ? 1 : 1 - Wobble * Uniform(0, 1);
+      const float Angle = Phase + Turn * float(I % Outer) / float(Outer);
+      Ring.push_back({Radius * std::cos(Angle), Radius * std::sin(Angle), 0});
+    }
+    for (int32_t I = 0; I <= Inner; ++I) {
+      const float Radius = Gap * OuterInside * (I % Inner == 0 ? 1 : 1 - Wobble * Uniform(0, 1));
+      const float Angle = Phase - Turn * float(I % Inner) / float(Inner);
+      Ring.push_back({Radius * std::cos(Angle), Radius * std::sin(Angle), 0});
+    }
+    // Any size, place and plane; any first corner; either winding.
+    const float Scale = std::pow(10.0f, Uniform(-2, 3));
+    const TVector3 Offset{Uniform(-5, 5) * Scale, Uniform(-5, 5) * Scale, Uniform(-5, 5) * Scale};
+    const TVector3 Axis = TVector3{Uniform(-1, 1), Uniform(-1, 1), Uniform(-1, 1)}.Normalize();
+    const float Angle = Uniform(0, Turn);
+    const auto Rotate = [&](const TVector3& V) {
+      // Rodrigues' rotation around Axis.
+      const float C = std::cos(Angle), S = std::sin(Angle);
+      return V * C + TVector3::CrossProduct(Axis, V) * S + Axis * (TVector3::DotProduct(Axis, V) * (1 - C));
+    };
+    TTriPoints P(Ring.size());
+    const size_t Shift = Rng() % Ring.size();
+    const bool Reverse = Rng() % 2 != 0;
+    for (size_t I = 0; I < Ring.size(); ++I) {
+      const TVector3& V = Ring[(Reverse ? Ring.size() - I : I + Shift) % Ring.size()];
+      P[I] = Rotate(V * Scale) + Offset;
+    }
+    SCOPED_TRACE(::testing::Message() << "round " << Round << ": " << Outer << " + " << Inner << " corners, scale "
+                                      << Scale << ", gap " << Gap << ", wobble " << Wobble);
+    const TTriTriangles Tris = TriCut(P);
+    // Only a corner on the line of its neighbours goes without a triangle (the trace tells which).
+    tavrel::testing::TLogLines Log;
+    LogTriangulation = true;
+    const TTriTriangles Traced = TriCut(P);
+    LogTriangulation = false;
+    EXPECT_EQ(Traced, Tris);
+    EXPECT_EQ(Tris.size() + size_t(Log.CountContaining("is colinear, removing.")), P.size() - 2);
+    EXPECT_TRUE(TriCoversExactly(P, Tris, Rotate(TVector3{0, 0, 1})));
+  }
+  EXPECT_EQ(Warnings.Count(), 0u);
 }
 
 }  // namespace

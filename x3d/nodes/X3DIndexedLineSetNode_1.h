@@ -11,6 +11,9 @@ class TIndexedLineSetNode_1 : public TIndexedLineSetNode_1Gen {
   // Not when the state's Normal has no vectors; with an indexed (or the default) normal binding,
   // only when "normalIndex" starts with an index; else lit.
   bool LitInState(const TX3DGraphTraverseState& State) const override;
+  // Lines have no triangles: 0, without asking for coordinates.
+  uint32_t TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
+                          const TX3DGraphTraverseState* ProxyState) override;
 };
 
 }  // namespace tavrel

@@ -17,6 +17,9 @@ class TPointSetNode_1 : public TPointSetNode_1Gen {
   bool CoordPoints(const TX3DGraphTraverseState& State, TMFVec3f*& Coord) override;
   // Points are never lit.
   bool Lit() const override { return false; }
+  // Points have no triangles: 0, without asking for coordinates.
+  uint32_t TrianglesCount(const TX3DGraphTraverseState& State, TAbstractGeometryNode* ProxyGeometry,
+                          const TX3DGraphTraverseState* ProxyState) override;
   // The range of CoordCount points that "startIndex" and "numPoints" choose.
   void PointRange(int64_t CoordCount, int64_t& StartIndex, int64_t& NumPoints) const;
 

@@ -50,9 +50,19 @@ bool TIndexedLineSetNode_1::LitInState(const TX3DGraphTraverseState& State) cons
   return FdNormalIndex->Count() > 0 && FdNormalIndex->Items()[0] >= 0;
 }
 
+uint32_t TIndexedLineSetNode_1::TrianglesCount(const TX3DGraphTraverseState&, TAbstractGeometryNode*,
+                                               const TX3DGraphTraverseState*) {
+  return 0;
+}
+
 TAVREL_X3D_HAND_NODE_DEFINE(TPointSetNode_1, "PointSet")
 
 TPointSetNode_1::~TPointSetNode_1() = default;
+
+uint32_t TPointSetNode_1::TrianglesCount(const TX3DGraphTraverseState&, TAbstractGeometryNode*,
+                                         const TX3DGraphTraverseState*) {
+  return 0;
+}
 
 void TPointSetNode_1::PointRange(int64_t CoordCount, int64_t& StartIndex, int64_t& NumPoints) const {
   StartIndex = FdStartIndex->Value();

@@ -45,7 +45,7 @@ const char* const QuadShape =
     "Shape { geometry DEF Quad IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] } "
     "coordIndex [0 1 2 3 -1] } }\n";
 
-TEST_F(GltfExport, AnEmptyRootGivesOneSceneTheGeneratorAndAnEmptyBuffer) {
+TEST_F(GltfExport, AnEmptyRootGivesOneSceneTheGeneratorAndNoBuffer) {
   TX3DRootNode Root(std::string(), "file:///m.x3dv");
   for (const bool Binary : {true, false}) {
     const std::unique_ptr<TGltfDocument> D = Exported(&Root, Binary);
@@ -55,8 +55,7 @@ TEST_F(GltfExport, AnEmptyRootGivesOneSceneTheGeneratorAndAnEmptyBuffer) {
     EXPECT_EQ(D->Scenes[0]->Name, "Scene");
     EXPECT_EQ(D->Scenes[0]->Nodes.Count(), 0);
     EXPECT_EQ(D->Scene, 0);
-    ASSERT_EQ(D->Buffers.Count(), 1);
-    EXPECT_EQ(D->Buffers[0]->ByteLength, 0u);
+    EXPECT_EQ(D->Buffers.Count(), 0);  // glTF has no buffers of zero bytes
     EXPECT_EQ(D->Nodes.Count() + D->Meshes.Count() + D->Materials.Count(), 0);
   }
   const TModelSaveGenerator Named{"Quillan 1.0", false};
@@ -326,7 +325,55 @@ TEST_F(GltfExport, TinyGltfReadsBothContainersWithOurValues) {
     EXPECT_EQ(Model.scenes[0].nodes, (std::vector<int>{0, 2}));
   }
 }
-#else
+#endif
+
+// Graphs that store no geometry: nothing for a buffer to hold, so no buffer is written (glTF wants
+// at least one byte in each) and a GLB has no binary chunk. Whatever else they export, the files
+// are valid glTF: tinygltf reads them.
+TEST_F(GltfExport, GraphsWithoutGeometryWriteNoBuffer) {
+  const char* const Graphs[] = {
+      "",
+      "DEF G Group { children [ Transform { translation 1 0 0 } Shape { } ] }\n",
+      "DEF S Shape { appearance Appearance { material Material { } } geometry IndexedFaceSet { "
+      "coord Coordinate { point [] } coordIndex [0 1 2] } }\n",
+      "Shape { geometry TriangleSet { coord Coordinate { } } }\n",
+      "Shape { geometry PointSet { coord Coordinate { point [0 0 0] } } }\n",
+  };
+  for (const char* const Body : Graphs) {
+    SCOPED_TRACE(Body);
+    x3dtest::TWarnings Warnings;
+    auto Root = Graph(Body);
+    for (const bool Binary : {true, false}) {
+      const std::string Bytes = Saved(Root.get(), Binary);
+      EXPECT_EQ(Bytes.find("\"buffers\""), std::string::npos) << Bytes;
+      EXPECT_EQ(Bytes.find("byteLength"), std::string::npos) << Bytes;
+      const std::unique_ptr<TGltfDocument> D = LoadGltfText(Bytes);
+      EXPECT_EQ(D->Buffers.Count() + D->BufferViews.Count() + D->Accessors.Count() + D->Meshes.Count(), 0);
+      ASSERT_EQ(D->Scenes.Count(), 1);
+      if (Binary) {
+        // The header and the JSON chunk, nothing after it.
+        ASSERT_GE(Bytes.size(), 20u);
+        const auto* Header = reinterpret_cast<const uint8_t*>(Bytes.data());
+        EXPECT_EQ(Le32(Header + 8), Bytes.size());
+        EXPECT_EQ(Le32(Header + 12) + 20, Bytes.size());
+      }
+#ifdef TAVREL_HAVE_TINYGLTF
+      tinygltf::TinyGLTF Loader;
+      tinygltf::Model Model;
+      std::string Err, Warn;
+      const bool Ok = Binary ? Loader.LoadBinaryFromMemory(&Model, &Err, &Warn,
+                                                           reinterpret_cast<const unsigned char*>(Bytes.data()),
+                                                           static_cast<unsigned int>(Bytes.size()))
+                             : Loader.LoadASCIIFromString(&Model, &Err, &Warn, Bytes.data(),
+                                                          static_cast<unsigned int>(Bytes.size()), "");
+      EXPECT_TRUE(Ok) << Err;
+      EXPECT_TRUE(Model.buffers.empty());
+#endif
+    }
+  }
+}
+
+#ifndef TAVREL_HAVE_TINYGLTF
 TEST_F(GltfExport, TinyGltfReadsBothContainersWithOurValues) { GTEST_SKIP() << "tinygltf (libtinygltf-dev) is not installed"; }
 #endif
 

@@ -1,10 +1,13 @@
 // Coordinate-based geometry: ranges, triangle counts, boxes, polygonizers and the shared
 // accessors of the geometry base, asked with a traverse state as the scene runtime asks.
+#include <memory>
+#include <set>
 #include <stdexcept>
 
 #include "X3DReaderTestUtils.h"
 #include "x3d/nodes/generated/X3DNodesRendering.h"
 #include "x3d/nodes/generated/X3DNodesShape.h"
+#include "x3d/nodes/generated/X3DNodesGeometry2D.h"
 #include "x3d/nodes/generated/X3DNodesGeometry3D.h"
 #include "x3d/nodes/generated/X3DNodesTexturing.h"
 #include "x3d/nodes/generated/X3DNodesNURBS.h"
@@ -288,6 +291,42 @@ TEST(X3DGeometry, EveryGeometryAnswersItsBoxes) {
     EXPECT_TRUE(G->BoundingBox(State, nullptr, nullptr).IsEmpty());
     EXPECT_TRUE(G->LocalBoundingBox(State, nullptr, nullptr).IsEmpty());
   }
+}
+
+// Every registered geometry class, made with its defaults, counts its triangles as a shape asks
+// (given its proxy when it makes one), the VRML 1.0 ones with points in the state; lines and
+// points have none.
+TEST(X3DGeometry, EveryGeometryCountsItsTriangles) {
+  TWarnings W;
+  RegisterTestNodeTypes();
+  TCoordinate3Node_1 Coord;
+  const std::set<const TX3DNodeClassInfo*> LinesAndPoints = {
+      &TIndexedLineSetNode_1::StaticClassInfo(), &TPointSetNode_1::StaticClassInfo(),
+      &TIndexedLineSetNode::StaticClassInfo(),   &TLineSetNode::StaticClassInfo(),
+      &TPointSetNode::StaticClassInfo(),         &TPolyline2DNode::StaticClassInfo(),
+      &TPolypoint2DNode::StaticClassInfo(),      &TCircle2DNode::StaticClassInfo(),
+      &TArc2DNode::StaticClassInfo(),            &TNurbsCurveNode::StaticClassInfo()};
+  const TNodesManager& M = NodeClassRegistry();
+  int32_t Checked = 0;
+  for (int32_t C = 0; C < M.Count(); ++C) {
+    TX3DNodeClass Class = M.Registered(C);
+    if (!Class->CreateNodeFn || !Class->InheritsFrom(TAbstractGeometryNode::StaticClassInfo())) continue;
+    SCOPED_TRACE(Class->Name);
+    std::unique_ptr<TX3DNode> Node(Class->CreateNodeFn("", ""));
+    auto* G = static_cast<TAbstractGeometryNode*>(Node.get());
+    TX3DGraphTraverseState State;
+    State.Vrml1State().SetSlot(vsCoordinate3, &Coord);
+    TX3DGraphTraverseState* ProxyState = &State;
+    std::unique_ptr<TAbstractGeometryNode> Proxy(G->Proxy(ProxyState));
+    std::unique_ptr<TX3DGraphTraverseState> OwnedState(ProxyState != &State ? ProxyState : nullptr);
+    uint32_t Count = 0;
+    EXPECT_NO_THROW(Count = G->TrianglesCount(State, Proxy.get(), Proxy ? ProxyState : nullptr));
+    if (LinesAndPoints.count(Class)) {
+      EXPECT_EQ(Count, 0u);
+    }
+    ++Checked;
+  }
+  EXPECT_GT(Checked, 40);
 }
 
 TEST(X3DGeometry, NotCoordinateBasedRaises) {
