@@ -83,9 +83,9 @@ class TObject {
   // destructors and frees the memory.
   static void operator delete(TObject* Object, std::destroying_delete_t);
   // Allocates an object; the pair of the two deletes below.
-  static void* operator new(std::size_t Size) { return ::operator new(Size); }
+  static void* operator new(std::size_t Size);
   // Frees the memory of an object whose constructor failed.
-  static void operator delete(void* Memory) { ::operator delete(Memory); }
+  static void operator delete(void* Memory);
 
  protected:
   // Called by `delete` before any destructor runs.

@@ -274,7 +274,9 @@ class TStructList : public TAbstractStructList {
     if (NewCapacity < Needed) NewCapacity = Needed;
     Reallocate(NewCapacity);
   }
-  void Reallocate(int64_t NewCapacity) {
+  // Out of line: where it is inlined into a caller, the optimiser takes the old storage for a freed
+  // pointer in the caller's later steps and warns about uses that never see it.
+  [[gnu::noinline]] void Reallocate(int64_t NewCapacity) {
     if (NewCapacity == FCapacity) return;
     if (NewCapacity == 0) {
       std::free(FItems);

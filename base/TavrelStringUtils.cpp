@@ -981,7 +981,7 @@ int64_t StrHexToInt(std::string_view S) {
 
 std::string ReadableChar(char C) {
   const unsigned char B = static_cast<unsigned char>(C);
-  if (B < 32 || B >= 128) return "#" + IntToStr(B);
+  if (B < 32 || B >= 128) return std::string("#").append(IntToStr(B));
   return std::string(1, C);
 }
 

@@ -289,12 +289,12 @@ std::string TInputShortcut::Description(const std::string& DefaultDescription) c
   if (!FKeyString.empty()) Append(Format("char \"%s\"", KeyStringToNiceStr(FKeyString, {}, true, false)));
   if (FMouseButtonUse) {
     std::string S = Format("mouse \"%s\"", MouseButtonStr(FMouseButton));
-    if (!FMouseButtonCheckModifiers.Empty()) S += "+" + ModifierKeysToNiceStr(FMouseButtonModifiers);
+    if (!FMouseButtonCheckModifiers.Empty()) S.append("+").append(ModifierKeysToNiceStr(FMouseButtonModifiers));
     Append(S);
   }
   if (FMouseButton2Use) {
     std::string S = Format("mouse \"%s\"", MouseButtonStr(FMouseButton2));
-    if (!FMouseButton2CheckModifiers.Empty()) S += "+" + ModifierKeysToNiceStr(FMouseButton2Modifiers);
+    if (!FMouseButton2CheckModifiers.Empty()) S.append("+").append(ModifierKeysToNiceStr(FMouseButton2Modifiers));
     Append(S);
   }
   if (FMouseWheel != mwNone) Append(Format("wheel \"%s\"", MouseWheelDirectionStr(FMouseWheel)));

@@ -27,11 +27,13 @@ struct TPerceptionBattle {
     TAIDirector& D = Host.MakeDirector(1);
     D.Factions().SetRelation("red", "blue", -100);
     std::vector<TAISquad*> Squads;
-    for (int S = 0; S < SquadCount; ++S) Squads.push_back(D.CreateSquad("squad" + std::to_string(S)));
+    for (int S = 0; S < SquadCount; ++S)
+      Squads.push_back(D.CreateSquad(std::string("squad").append(std::to_string(S))));
     for (int I = 0; I < AgentCount; ++I)
-      Agents.push_back(&Host.AddAgent("r" + std::to_string(I), "red", {I % 10 * 2, I / 10 * 4, 0},
+      Agents.push_back(&Host.AddAgent(std::string("r").append(std::to_string(I)), "red", {I % 10 * 2, I / 10 * 4, 0},
                                       Squads[static_cast<size_t>(I % SquadCount)]));
-    for (int I = 0; I < EnemyCount; ++I) Host.AddUnit("b" + std::to_string(I), "blue", {26 + I % 10 * 2, I / 10 * 4, 0});
+    for (int I = 0; I < EnemyCount; ++I)
+      Host.AddUnit(std::string("b").append(std::to_string(I)), "blue", {26 + I % 10 * 2, I / 10 * 4, 0});
     for (int I = 0; I < 40; ++I) Host.Walls[TileKey({22, I, 0})] = I % 3 == 0;
     for (auto It = Host.Walls.begin(); It != Host.Walls.end();) It = It->second ? std::next(It) : Host.Walls.erase(It);
   }
@@ -164,6 +166,7 @@ void BM_ChooseActionBare(benchmark::State& State) {
   float Best = 0;
   for (auto _ : State) {
     const TAITile Own = H.ActorTile(Me);
+    benchmark::DoNotOptimize(Own);
     const float Ap = H.ActionPoints(Me);
     Abilities.clear();
     H.GetAbilities(Me, Abilities);

@@ -558,7 +558,7 @@ TFrameScene& FrameScene() {
     TBattle& B = *S->Battle;
     for (int32_t I = 0; I < 20; ++I) {
       const int32_t Team = 1 + I % 2;
-      auto U = std::make_unique<TTacticalUnit>(nullptr, nullptr, "F" + std::to_string(I), Team,
+      auto U = std::make_unique<TTacticalUnit>(nullptr, nullptr, std::string("F").append(std::to_string(I)), Team,
                                                tavrel::TTavrelColor{1, 1, 1, 1});
       auto C = std::make_unique<TCharacter>();
       C->Attributes = {10, 10, 10, 10};

@@ -50,9 +50,9 @@ std::vector<std::vector<TRun>> Runs() {
   for (int L = 0; L < Lines; ++L)
     R.push_back({{Letters(L, 12) + " ", false, 0},
                  {Letters(L + 1, 10), true, 0},
-                 {" " + Letters(L + 2, 10) + " ", false, 0},
+                 {std::string(" ").append(Letters(L + 2, 10)).append(" "), false, 0},
                  {Letters(L + 3, 10), false, 1},
-                 {" " + Letters(L + 4, 8), true, 2}});
+                 {std::string(" ").append(Letters(L + 4, 8)), true, 2}});
   return R;
 }
 

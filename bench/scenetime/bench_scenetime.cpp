@@ -64,10 +64,12 @@ BENCHMARK(BM_SceneUpdateAnimatedTransforms)->Unit(benchmark::kMicrosecond);
 void BM_BareFractionsThroughInterpolators(benchmark::State& State) {
   std::unique_ptr<TX3DRootNode> Root = AnimatedGraph();
   std::vector<TSFFloatEvent*> Fractions;
-  for (int I = 0; I < TransformCount; ++I)
-    Fractions.push_back(static_cast<TTimeSensorNode*>(
-                            Root->SearchNodeByName(TX3DNode::StaticClassInfo(), "S" + std::to_string(I), false))
-                            ->EventFraction_changed);
+  for (int I = 0; I < TransformCount; ++I) {
+    const std::string Name = std::string("S").append(std::to_string(I));
+    Fractions.push_back(
+        static_cast<TTimeSensorNode*>(Root->SearchNodeByName(TX3DNode::StaticClassInfo(), Name, false))
+            ->EventFraction_changed);
+  }
   auto* First = static_cast<TTransformNode*>(Root->SearchNodeByName(TX3DNode::StaticClassInfo(), "T999", false));
   double Time = 1.8e9;
   for (auto _ : State) {

@@ -49,12 +49,12 @@ void OpenContext() {
 // One recorded drawing operation of a frame.
 struct TOp {
   enum TKind { okRect, okOutline, okCircle, okCircleOutline, okTriangle, okTriangleOutline, okImage } Kind;
-  TFloatRectangle Rect;
-  TVector2 P[3];
+  TFloatRectangle Rect{};
+  TVector2 P[3]{};
   float LineWidth = 1;
-  TTavrelColor Color;
+  TTavrelColor Color{};
   TDrawableImage* Image = nullptr;
-  std::vector<TFloatRectangle> Screen, Source;
+  std::vector<TFloatRectangle> Screen{}, Source{};
 };
 
 std::vector<TOp>& Ops() {

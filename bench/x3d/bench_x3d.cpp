@@ -34,11 +34,13 @@ const std::string& ClassicFile() {
            std::to_string(Next() % 100) + ".5 0.25e1\n";
       S += "  children Shape { appearance Appearance { material Material { diffuseColor 0.8 0.2 0.1 } }\n";
       S += "    geometry IndexedFaceSet { solid FALSE coordIndex [";
-      for (int I = 0; I < 24; ++I) S += " " + std::to_string(Next() % 5000) + (I % 4 == 3 ? ", -1," : ",");
+      for (int I = 0; I < 24; ++I)
+        S.append(" ").append(std::to_string(Next() % 5000)).append(I % 4 == 3 ? ", -1," : ",");
       S += " ]\n      coord Coordinate { point [";
       for (int I = 0; I < 24; ++I)
-        S += " " + std::to_string(Next() % 100) + "." + std::to_string(Next() % 10000) + " " +
-             std::to_string(Next() % 10) + ".0625 -" + std::to_string(Next() % 1000) + ".125,";
+        S.append(" ").append(std::to_string(Next() % 100)).append(".").append(std::to_string(Next() % 10000))
+            .append(" ").append(std::to_string(Next() % 10)).append(".0625 -")
+            .append(std::to_string(Next() % 1000)).append(".125,");
       S += " ] } } }\n";
       S += "  metadata MetadataString { name \"info\" value [ \"a \\\"quoted\\\" text\" \"second\" ] }\n}\n";
     }

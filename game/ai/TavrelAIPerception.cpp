@@ -146,7 +146,8 @@ void TAIAgent::HandleMasterLoss() {
       break;
     case mdBerserk: {
       Berserk = true;
-      FactionOverride = "!" + (Rules() ? Rules()->ActorName(Actor()) : std::string());
+      FactionOverride = std::string(1, '!');
+      if (Rules()) FactionOverride += Rules()->ActorName(Actor());
       if (FSquad) FSquad->RemoveMember(this);
       if (FDirector) FDirector->CreateSquad(FactionOverride)->AddMember(this);
       SetAlertLevel(alCombat);

@@ -22,12 +22,12 @@ constexpr float ContactPeriod = 0.25f;
 // Whether the unit's entry of LastCells ("name=x,y,floor") records the cell; no entry: no.
 bool LastCellIs(const TTavrelStringList& List, std::string_view Name, int32_t X, int32_t Y, int32_t Floor) {
   char Text[40];
-  char* End = Text + sizeof(Text);
-  char* P = std::to_chars(Text, End, X).ptr;
-  *P++ = ',';
-  P = std::to_chars(P, End, Y).ptr;
-  *P++ = ',';
-  P = std::to_chars(P, End, Floor).ptr;
+  char* const End = Text + sizeof(Text);
+  char* P = Text;
+  for (const int32_t V : {X, Y, Floor}) {
+    if (P != Text) *P++ = ',';
+    P = std::to_chars(P, End - 1, V).ptr;  // three numbers of 32 bits always fit with their commas
+  }
   const std::string_view Cell(Text, static_cast<size_t>(P - Text));
   for (const std::string& Entry : List) {
     const std::string_view E(Entry);

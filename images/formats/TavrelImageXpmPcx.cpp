@@ -160,8 +160,11 @@ void SaveXPM(const TEncodedImage& Encoded, TStream& Stream) {
   Out += Format("\"%d %d %d %d\",\n", Rgba.Width(), Rgba.Height(), uint32_t(Order.size()), Cpp);
   for (uint32_t N = 0; N < Order.size(); ++N) {
     const uint32_t C = Order[N];
-    Out += "\"" + Code(N) + " c " +
-           (C == 0xFFFFFFFFu ? std::string("None") : "#" + IntToHex(C, 6)) + "\",\n";
+    Out += '"';
+    Out += Code(N);
+    Out += " c ";
+    Out += C == 0xFFFFFFFFu ? std::string("None") : std::string("#").append(IntToHex(C, 6));
+    Out += "\",\n";
   }
   for (uint32_t Y = Rgba.Height(); Y-- > 0;) {
     Out += "\"";

@@ -17,10 +17,9 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TGltfAppearanceNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TGltfAppearanceNode", &TAppearanceNode::StaticClassInfo(), nullptr, nullptr, false},
-                                      &internal::CreateX3DNode<TGltfAppearanceNode>,
-                                      "Appearance",
-                                      TAppearanceNode::StaticClassInfo().SuitsVersionFn};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TGltfAppearanceNode", &TAppearanceNode::StaticClassInfo(), &internal::CreateX3DNode<TGltfAppearanceNode>,
+      "Appearance", TAppearanceNode::StaticClassInfo().SuitsVersionFn);
   return Info;
 }
 

@@ -68,8 +68,12 @@ bool ConvertFloat(std::string_view S, double& Value) {
   return false;
 }
 
-std::string InvalidIntegerMessage(std::string_view S) { return "\"" + std::string(S) + "\" is an invalid integer"; }
-std::string InvalidFloatMessage(std::string_view S) { return "\"" + std::string(S) + "\" is an invalid float"; }
+std::string InvalidIntegerMessage(std::string_view S) {
+  return std::string("\"").append(S).append("\" is an invalid integer");
+}
+std::string InvalidFloatMessage(std::string_view S) {
+  return std::string("\"").append(S).append("\" is an invalid float");
+}
 
 bool StartsWithIgnoringCase(std::string_view S, std::string_view Prefix) {
   return S.size() >= Prefix.size() && SameText(S.substr(0, Prefix.size()), Prefix);

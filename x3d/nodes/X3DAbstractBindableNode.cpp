@@ -5,9 +5,8 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAbstractBindableNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractBindableNode", &TAbstractBindableNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "X3DBindableNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractBindableNode", &TAbstractBindableNodeGen::StaticClassInfo(), nullptr, "X3DBindableNode");
   return Info;
 }
 

@@ -7,9 +7,8 @@ namespace tavrel {
 
 template <class TOutputField>
 const TX3DNodeClassInfo& TAbstractCommonInterpolatorNode<TOutputField>::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractCommonInterpolatorNode", &TAbstractInterpolatorNode::StaticClassInfo(), nullptr, nullptr, false},
-      nullptr, ""};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractCommonInterpolatorNode", &TAbstractInterpolatorNode::StaticClassInfo(), nullptr, "");
   return Info;
 }
 

@@ -6,10 +6,9 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAbstractCubicBezierInterpolatorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractCubicBezierInterpolatorNode",
-                                       &TAbstractCubicBezierInterpolatorNodeGen::StaticClassInfo(), nullptr, nullptr,
-                                       false},
-                                      nullptr, "X3DCubicBezierInterpolator"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractCubicBezierInterpolatorNode", &TAbstractCubicBezierInterpolatorNodeGen::StaticClassInfo(), nullptr,
+      "X3DCubicBezierInterpolator");
   return Info;
 }
 

@@ -3,9 +3,8 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAbstractDragSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractDragSensorNode", &TAbstractDragSensorNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "X3DDragSensorNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractDragSensorNode", &TAbstractDragSensorNodeGen::StaticClassInfo(), nullptr, "X3DDragSensorNode");
   return Info;
 }
 

@@ -3,9 +3,9 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAbstractKeyDeviceSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractKeyDeviceSensorNode",
-                                       &TAbstractKeyDeviceSensorNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-                                      nullptr, "X3DKeyDeviceSensorNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractKeyDeviceSensorNode", &TAbstractKeyDeviceSensorNodeGen::StaticClassInfo(), nullptr,
+      "X3DKeyDeviceSensorNode");
   return Info;
 }
 

@@ -3,9 +3,8 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAbstractMetadataNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractMetadataNode", &TAbstractMetadataNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "X3DMetadataNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractMetadataNode", &TAbstractMetadataNodeGen::StaticClassInfo(), nullptr, "X3DMetadataNode");
   return Info;
 }
 

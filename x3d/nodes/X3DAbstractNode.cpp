@@ -6,8 +6,8 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAbstractNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractNode", &TAbstractNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr, "X3DNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractNode", &TAbstractNodeGen::StaticClassInfo(), nullptr, "X3DNode");
   return Info;
 }
 

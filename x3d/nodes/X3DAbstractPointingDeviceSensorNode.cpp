@@ -4,9 +4,9 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAbstractPointingDeviceSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractPointingDeviceSensorNode",
-                                       &TAbstractPointingDeviceSensorNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-                                      nullptr, "X3DPointingDeviceSensorNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractPointingDeviceSensorNode", &TAbstractPointingDeviceSensorNodeGen::StaticClassInfo(), nullptr,
+      "X3DPointingDeviceSensorNode");
   return Info;
 }
 

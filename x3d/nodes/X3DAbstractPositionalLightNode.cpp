@@ -3,9 +3,9 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAbstractPositionalLightNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractPositionalLightNode", &TAbstractPositionalLightNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      nullptr, "X3DPositionalLightNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractPositionalLightNode", &TAbstractPositionalLightNodeGen::StaticClassInfo(), nullptr,
+      "X3DPositionalLightNode");
   return Info;
 }
 

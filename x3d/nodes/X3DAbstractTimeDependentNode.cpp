@@ -150,9 +150,9 @@ bool TTimeDependentFunctionality::SetTime(double NewTime, double TimeIncrease, b
 // The node
 
 const TX3DNodeClassInfo& TAbstractTimeDependentNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractTimeDependentNode", &TAbstractTimeDependentNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      nullptr, "X3DTimeDependentNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractTimeDependentNode", &TAbstractTimeDependentNodeGen::StaticClassInfo(), nullptr,
+      "X3DTimeDependentNode");
   return Info;
 }
 

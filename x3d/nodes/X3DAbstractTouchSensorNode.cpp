@@ -3,9 +3,8 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAbstractTouchSensorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractTouchSensorNode", &TAbstractTouchSensorNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "X3DTouchSensorNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractTouchSensorNode", &TAbstractTouchSensorNodeGen::StaticClassInfo(), nullptr, "X3DTouchSensorNode");
   return Info;
 }
 

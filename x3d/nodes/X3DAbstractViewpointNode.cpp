@@ -4,9 +4,8 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAbstractViewpointNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractViewpointNode", &TAbstractViewpointNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "X3DViewpointNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractViewpointNode", &TAbstractViewpointNodeGen::StaticClassInfo(), nullptr, "X3DViewpointNode");
   return Info;
 }
 

@@ -15,9 +15,8 @@ namespace tavrel {
 // --- TAbstractBackgroundNode
 
 const TX3DNodeClassInfo& TAbstractBackgroundNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractBackgroundNode", &TAbstractBackgroundNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "X3DBackgroundNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractBackgroundNode", &TAbstractBackgroundNodeGen::StaticClassInfo(), nullptr, "X3DBackgroundNode");
   return Info;
 }
 
@@ -45,9 +44,8 @@ void TAbstractBackgroundNode::BindReceived(TX3DEventsEngine* Scene, bool Value) 
 // --- TAbstract3DBackgroundNode
 
 const TX3DNodeClassInfo& TAbstract3DBackgroundNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstract3DBackgroundNode", &TAbstract3DBackgroundNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      nullptr, "X3D3DBackgroundNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstract3DBackgroundNode", &TAbstract3DBackgroundNodeGen::StaticClassInfo(), nullptr, "X3D3DBackgroundNode");
   return Info;
 }
 

@@ -11,9 +11,8 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAbstractSequencerNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractSequencerNode", &TAbstractSequencerNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "X3DSequencerNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractSequencerNode", &TAbstractSequencerNodeGen::StaticClassInfo(), nullptr, "X3DSequencerNode");
   return Info;
 }
 

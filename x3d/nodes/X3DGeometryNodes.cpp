@@ -20,9 +20,8 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAbstractCoordinateNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractCoordinateNode", &TAbstractCoordinateNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "X3DCoordinateNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractCoordinateNode", &TAbstractCoordinateNodeGen::StaticClassInfo(), nullptr, "X3DCoordinateNode");
   return Info;
 }
 
@@ -129,9 +128,8 @@ uint32_t X3DIndexedRunsTrianglesCount(const TInt32List& Indexes) {
 // TAbstractGeometryNode ---------------------------------------------------------------------
 
 const TX3DNodeClassInfo& TAbstractGeometryNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractGeometryNode", &TAbstractGeometryNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "X3DGeometryNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractGeometryNode", &TAbstractGeometryNodeGen::StaticClassInfo(), nullptr, "X3DGeometryNode");
   return Info;
 }
 
@@ -385,9 +383,9 @@ void TAbstractGeometryNode::TexCoordAxes(const TVector3& BoxSize, int32_t& AxisS
 // TAbstractComposedGeometryNode ---------------------------------------------------------------
 
 const TX3DNodeClassInfo& TAbstractComposedGeometryNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractComposedGeometryNode", &TAbstractComposedGeometryNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      nullptr, "X3DComposedGeometryNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractComposedGeometryNode", &TAbstractComposedGeometryNodeGen::StaticClassInfo(), nullptr,
+      "X3DComposedGeometryNode");
   return Info;
 }
 

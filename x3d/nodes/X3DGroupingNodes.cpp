@@ -21,23 +21,21 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAbstractChildNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractChildNode", &TAbstractChildNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "X3DChildNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractChildNode", &TAbstractChildNodeGen::StaticClassInfo(), nullptr, "X3DChildNode");
   return Info;
 }
 
 const TX3DNodeClassInfo& TAbstractInternalGroupingNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractInternalGroupingNode", &TAbstractInternalGroupingNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      nullptr, "X3DInternalGroupingNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractInternalGroupingNode", &TAbstractInternalGroupingNodeGen::StaticClassInfo(), nullptr,
+      "X3DInternalGroupingNode");
   return Info;
 }
 
 const TX3DNodeClassInfo& TAbstractGroupingNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractGroupingNode", &TAbstractGroupingNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "X3DGroupingNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractGroupingNode", &TAbstractGroupingNodeGen::StaticClassInfo(), nullptr, "X3DGroupingNode");
   return Info;
 }
 
@@ -46,35 +44,37 @@ bool FromVersion2(const TX3DVersion& Version) { return Version.Major >= 2; }
 }  // namespace
 
 const TX3DNodeClassInfo& TGroupNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TGroupNode", &TGroupNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-                                      &internal::CreateX3DNodeFromImage<TGroupNode>, "Group", &FromVersion2};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TGroupNode", &TGroupNodeGen::StaticClassInfo(), &internal::CreateX3DNodeFromImage<TGroupNode>, "Group",
+      &FromVersion2);
   return Info;
 }
 
 const TX3DNodeClassInfo& TStaticGroupNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TStaticGroupNode", &TStaticGroupNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      &internal::CreateX3DNodeFromImage<TStaticGroupNode>, "StaticGroup"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TStaticGroupNode", &TStaticGroupNodeGen::StaticClassInfo(),
+      &internal::CreateX3DNodeFromImage<TStaticGroupNode>, "StaticGroup");
   return Info;
 }
 
 const TX3DNodeClassInfo& TSwitchNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TSwitchNode", &TSwitchNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-                                      &internal::CreateX3DNodeFromImage<TSwitchNode>, "Switch", &FromVersion2};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TSwitchNode", &TSwitchNodeGen::StaticClassInfo(), &internal::CreateX3DNodeFromImage<TSwitchNode>, "Switch",
+      &FromVersion2);
   return Info;
 }
 
 const TX3DNodeClassInfo& TTransformNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TTransformNode", &TTransformNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      &internal::CreateX3DNodeFromImage<TTransformNode>, "Transform", &FromVersion2};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TTransformNode", &TTransformNodeGen::StaticClassInfo(), &internal::CreateX3DNodeFromImage<TTransformNode>,
+      "Transform", &FromVersion2);
   return Info;
 }
 
 // The root is made by the readers, not by type name.
 const TX3DNodeClassInfo& TX3DRootNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TX3DRootNode", &TGroupNode::StaticClassInfo(), nullptr, nullptr, false},
-                                      &internal::CreateX3DNode<TX3DRootNode>, "", &FromVersion2};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TX3DRootNode", &TGroupNode::StaticClassInfo(), &internal::CreateX3DNode<TX3DRootNode>, "", &FromVersion2);
   return Info;
 }
 

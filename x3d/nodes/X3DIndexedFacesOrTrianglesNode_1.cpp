@@ -6,9 +6,9 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TIndexedFacesOrTrianglesNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TIndexedFacesOrTrianglesNode_1", &TAbstractIndexedNode_1::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "AbstractVrml1Indexed", TAbstractIndexedNode_1::StaticClassInfo().SuitsVersionFn};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TIndexedFacesOrTrianglesNode_1", &TAbstractIndexedNode_1::StaticClassInfo(), nullptr, "AbstractVrml1Indexed",
+      TAbstractIndexedNode_1::StaticClassInfo().SuitsVersionFn);
   return Info;
 }
 

@@ -22,25 +22,25 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAnchorNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAnchorNode", &TAnchorNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-                                      &internal::CreateX3DNodeFromImage<TAnchorNode>, "Anchor"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAnchorNode", &TAnchorNodeGen::StaticClassInfo(), &internal::CreateX3DNodeFromImage<TAnchorNode>, "Anchor");
   return Info;
 }
 const TX3DNodeClassInfo& TInlineNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TInlineNode", &TInlineNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-                                      &internal::CreateX3DNodeFromImage<TInlineNode>, "Inline"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TInlineNode", &TInlineNodeGen::StaticClassInfo(), &internal::CreateX3DNodeFromImage<TInlineNode>, "Inline");
   return Info;
 }
 const TX3DNodeClassInfo& TInlineLoadControlNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TInlineLoadControlNode", &TInlineLoadControlNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      &internal::CreateX3DNodeFromImage<TInlineLoadControlNode>, "InlineLoadControl"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TInlineLoadControlNode", &TInlineLoadControlNodeGen::StaticClassInfo(),
+      &internal::CreateX3DNodeFromImage<TInlineLoadControlNode>, "InlineLoadControl");
   return Info;
 }
 const TX3DNodeClassInfo& TInlineGeometryNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TInlineGeometryNode", &TInlineGeometryNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      &internal::CreateX3DNodeFromImage<TInlineGeometryNode>, "InlineGeometry"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TInlineGeometryNode", &TInlineGeometryNodeGen::StaticClassInfo(),
+      &internal::CreateX3DNodeFromImage<TInlineGeometryNode>, "InlineGeometry");
   return Info;
 }
 

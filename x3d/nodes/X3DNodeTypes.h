@@ -20,9 +20,9 @@ namespace tavrel {
 // the group includes x3d/nodes/X3D<Class without T>.h right after T...NodeGen.
 #define TAVREL_X3D_HAND_NODE_DEFINE(ClassT, X3DTypeText)                                         \
   const ::tavrel::TX3DNodeClassInfo& ClassT::StaticClassInfo() {                                 \
-    static const ::tavrel::TX3DNodeClassInfo Info{                                               \
-        {#ClassT, &ClassT##Gen::StaticClassInfo(), nullptr, nullptr, false},                     \
-        &::tavrel::internal::CreateX3DNodeFromImage<ClassT>, X3DTypeText, ClassT##Gen::StaticClassInfo().SuitsVersionFn}; \
+    static const ::tavrel::TX3DNodeClassInfo Info = ::tavrel::internal::MakeX3DNodeClassInfo(    \
+        #ClassT, &ClassT##Gen::StaticClassInfo(), &::tavrel::internal::CreateX3DNodeFromImage<ClassT>, \
+        X3DTypeText, ClassT##Gen::StaticClassInfo().SuitsVersionFn);                             \
     return Info;                                                                                 \
   }
 

@@ -154,6 +154,15 @@ TX3DNode* CreateX3DNodeFromImage(const std::string& Name, const std::string& Bas
   if (Image && NodeImagesEnabled()) return CreateNodeFromImage(*Image, Name, BaseUrl);
   return CreateX3DNode<TNodeT>(Name, BaseUrl);
 }
+
+// The class information of a node class, built from values found before: its static is then
+// made by one call, with nothing that could throw once its parts are built.
+inline TX3DNodeClassInfo MakeX3DNodeClassInfo(const char* Name, const TClassInfo* Parent,
+                                              TX3DNode* (*Create)(const std::string&, const std::string&),
+                                              const char* X3DTypeName,
+                                              bool (*SuitsVersion)(const TX3DVersion&) = nullptr) {
+  return TX3DNodeClassInfo{{Name, Parent, nullptr, nullptr, false}, Create, X3DTypeName, SuitsVersion};
+}
 }  // namespace internal
 
 // Put first in the body of every node class; the source (or the header) defines its class
@@ -171,15 +180,14 @@ TX3DNode* CreateX3DNodeFromImage(const std::string& Name, const std::string& Bas
 // X3DTypeText: the X3D type name; Abstract: no virtual constructor.
 #define TAVREL_X3D_NODE_DEFINE(ClassT, ParentT, X3DTypeText)                                     \
   const ::tavrel::TX3DNodeClassInfo& ClassT::StaticClassInfo() {                                 \
-    static const ::tavrel::TX3DNodeClassInfo Info{                                               \
-        {#ClassT, &ParentT::StaticClassInfo(), nullptr, nullptr, false},                         \
-        &::tavrel::internal::CreateX3DNode<ClassT>, X3DTypeText};                                \
+    static const ::tavrel::TX3DNodeClassInfo Info = ::tavrel::internal::MakeX3DNodeClassInfo(    \
+        #ClassT, &ParentT::StaticClassInfo(), &::tavrel::internal::CreateX3DNode<ClassT>, X3DTypeText); \
     return Info;                                                                                 \
   }
 #define TAVREL_X3D_ABSTRACT_NODE_DEFINE(ClassT, ParentT)                                         \
   const ::tavrel::TX3DNodeClassInfo& ClassT::StaticClassInfo() {                                 \
-    static const ::tavrel::TX3DNodeClassInfo Info{                                               \
-        {#ClassT, &ParentT::StaticClassInfo(), nullptr, nullptr, false}, nullptr, ""};           \
+    static const ::tavrel::TX3DNodeClassInfo Info =                                              \
+        ::tavrel::internal::MakeX3DNodeClassInfo(#ClassT, &ParentT::StaticClassInfo(), nullptr, ""); \
     return Info;                                                                                 \
   }
 

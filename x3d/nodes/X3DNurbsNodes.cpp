@@ -52,10 +52,9 @@ TAVREL_X3D_HAND_NODE_DEFINE(TNurbsOrientationInterpolatorNode, "NurbsOrientation
 TAVREL_X3D_HAND_NODE_DEFINE(TNurbsSurfaceInterpolatorNode, "NurbsSurfaceInterpolator")
 
 const TX3DNodeClassInfo& TAbstractNurbsSurfaceGeometryNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TAbstractNurbsSurfaceGeometryNode",
-                                       &TAbstractNurbsSurfaceGeometryNodeGen::StaticClassInfo(), nullptr, nullptr,
-                                       false},
-                                      nullptr, "X3DNurbsSurfaceGeometryNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractNurbsSurfaceGeometryNode", &TAbstractNurbsSurfaceGeometryNodeGen::StaticClassInfo(), nullptr,
+      "X3DNurbsSurfaceGeometryNode");
   return Info;
 }
 

@@ -37,9 +37,8 @@ TX3DScriptLanguage* RegisterX3DScriptLanguage(TX3DScriptLanguage* Language) {
 // --- TAbstractScriptNode
 
 const TX3DNodeClassInfo& TAbstractScriptNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractScriptNode", &TAbstractScriptNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "X3DScriptNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractScriptNode", &TAbstractScriptNodeGen::StaticClassInfo(), nullptr, "X3DScriptNode");
   return Info;
 }
 

@@ -26,9 +26,9 @@ void WarnShaderSourceError(const std::exception& E, const std::string& Url) {
 }  // namespace
 
 const TX3DNodeClassInfo& TComposedShaderNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TComposedShaderNode", &TComposedShaderNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      &internal::CreateX3DNodeFromImage<TComposedShaderNode>, "ComposedShader"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TComposedShaderNode", &TComposedShaderNodeGen::StaticClassInfo(),
+      &internal::CreateX3DNodeFromImage<TComposedShaderNode>, "ComposedShader");
   return Info;
 }
 
@@ -38,9 +38,9 @@ TComposedShaderNode::TComposedShaderNode(const std::string& Name, const std::str
 }
 
 const TX3DNodeClassInfo& TPackagedShaderNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TPackagedShaderNode", &TPackagedShaderNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      &internal::CreateX3DNodeFromImage<TPackagedShaderNode>, "PackagedShader"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TPackagedShaderNode", &TPackagedShaderNodeGen::StaticClassInfo(),
+      &internal::CreateX3DNodeFromImage<TPackagedShaderNode>, "PackagedShader");
   return Info;
 }
 
@@ -51,9 +51,9 @@ TPackagedShaderNode::TPackagedShaderNode(const std::string& Name, const std::str
 }
 
 const TX3DNodeClassInfo& TShaderProgramNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TShaderProgramNode", &TShaderProgramNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      &internal::CreateX3DNodeFromImage<TShaderProgramNode>, "ShaderProgram"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TShaderProgramNode", &TShaderProgramNodeGen::StaticClassInfo(),
+      &internal::CreateX3DNodeFromImage<TShaderProgramNode>, "ShaderProgram");
   return Info;
 }
 
@@ -64,9 +64,9 @@ TShaderProgramNode::TShaderProgramNode(const std::string& Name, const std::strin
 }
 
 const TX3DNodeClassInfo& TShaderPartNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TShaderPartNode", &TShaderPartNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      &internal::CreateX3DNodeFromImage<TShaderPartNode>, "ShaderPart"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TShaderPartNode", &TShaderPartNodeGen::StaticClassInfo(), &internal::CreateX3DNodeFromImage<TShaderPartNode>,
+      "ShaderPart");
   return Info;
 }
 

@@ -20,16 +20,14 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAbstractShapeNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractShapeNode", &TAbstractShapeNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "X3DShapeNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractShapeNode", &TAbstractShapeNodeGen::StaticClassInfo(), nullptr, "X3DShapeNode");
   return Info;
 }
 
 const TX3DNodeClassInfo& TAbstractMaterialNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractMaterialNode", &TAbstractMaterialNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "X3DMaterialNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractMaterialNode", &TAbstractMaterialNodeGen::StaticClassInfo(), nullptr, "X3DMaterialNode");
   return Info;
 }
 

@@ -27,27 +27,25 @@ bool WarnAboutAbsoluteFilenames = true;
 // Class information
 
 const TX3DNodeClassInfo& TAbstractTextureNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractTextureNode", &TAbstractTextureNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "X3DTextureNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractTextureNode", &TAbstractTextureNodeGen::StaticClassInfo(), nullptr, "X3DTextureNode");
   return Info;
 }
 const TX3DNodeClassInfo& TAbstractSingleTextureNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractSingleTextureNode", &TAbstractSingleTextureNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      nullptr, "X3DSingleTextureNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractSingleTextureNode", &TAbstractSingleTextureNodeGen::StaticClassInfo(), nullptr,
+      "X3DSingleTextureNode");
   return Info;
 }
 const TX3DNodeClassInfo& TAbstractTexture2DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractTexture2DNode", &TAbstractTexture2DNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "X3DTexture2DNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractTexture2DNode", &TAbstractTexture2DNodeGen::StaticClassInfo(), nullptr, "X3DTexture2DNode");
   return Info;
 }
 const TX3DNodeClassInfo& TAbstractTextureTransformNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractTextureTransformNode", &TAbstractTextureTransformNodeGen::StaticClassInfo(), nullptr, nullptr, false},
-      nullptr, "X3DTextureTransformNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractTextureTransformNode", &TAbstractTextureTransformNodeGen::StaticClassInfo(), nullptr,
+      "X3DTextureTransformNode");
   return Info;
 }
 

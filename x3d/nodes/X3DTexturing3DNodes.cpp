@@ -18,9 +18,8 @@
 namespace tavrel {
 
 const TX3DNodeClassInfo& TAbstractTexture3DNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractTexture3DNode", &TAbstractTexture3DNodeGen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "X3DTexture3DNode"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractTexture3DNode", &TAbstractTexture3DNodeGen::StaticClassInfo(), nullptr, "X3DTexture3DNode");
   return Info;
 }
 

@@ -20,9 +20,9 @@ TMFVec3f* StateCoordinate3Points(const TX3DGraphTraverseState& State) {
 }  // namespace
 
 const TX3DNodeClassInfo& TAbstractIndexedNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractIndexedNode_1", &TAbstractIndexedNode_1Gen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "AbstractVrml1Indexed", TAbstractIndexedNode_1Gen::StaticClassInfo().SuitsVersionFn};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractIndexedNode_1", &TAbstractIndexedNode_1Gen::StaticClassInfo(), nullptr, "AbstractVrml1Indexed",
+      TAbstractIndexedNode_1Gen::StaticClassInfo().SuitsVersionFn);
   return Info;
 }
 

@@ -12,8 +12,8 @@ bool Vrml1Version(const TX3DVersion& Version) { return Version.Major <= 1; }
 
 #define TAVREL_VRML1_GROUPING(ClassT, TypeText)                                                             \
   const TX3DNodeClassInfo& ClassT::StaticClassInfo() {                                                      \
-    static const TX3DNodeClassInfo Info{{#ClassT, &ClassT##Gen::StaticClassInfo(), nullptr, nullptr, false}, \
-                                        &internal::CreateX3DNode<ClassT>, TypeText, &Vrml1Version};         \
+    static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(                                 \
+        #ClassT, &ClassT##Gen::StaticClassInfo(), &internal::CreateX3DNode<ClassT>, TypeText, &Vrml1Version);  \
     return Info;                                                                                            \
   }                                                                                                         \
   ClassT::ClassT(const std::string& Name, const std::string& BaseUrl) : ClassT##Gen(Name, BaseUrl) {        \
@@ -28,9 +28,8 @@ TAVREL_VRML1_GROUPING(TTransformSeparatorNode_1, "TransformSeparator")
 TAVREL_X3D_HAND_NODE_DEFINE(TWWWInlineNode_1, "WWWInline")
 
 const TX3DNodeClassInfo& TAbstractSeparatorNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractSeparatorNode_1", &TAbstractSeparatorNode_1Gen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "AbstractVrml1Separator"};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractSeparatorNode_1", &TAbstractSeparatorNode_1Gen::StaticClassInfo(), nullptr, "AbstractVrml1Separator");
   return Info;
 }
 

@@ -29,9 +29,9 @@ TAVREL_X3D_HAND_NODE_DEFINE(TRotationXYZNode_1, "RotationXYZ")
 TAVREL_X3D_HAND_NODE_DEFINE(TOrthographicCameraNode_1, "OrthographicCamera")
 
 const TX3DNodeClassInfo& TAbstractCameraNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{
-      {"TAbstractCameraNode_1", &TAbstractCameraNode_1Gen::StaticClassInfo(), nullptr, nullptr, false}, nullptr,
-      "AbstractVrml1Camera", TAbstractCameraNode_1Gen::StaticClassInfo().SuitsVersionFn};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TAbstractCameraNode_1", &TAbstractCameraNode_1Gen::StaticClassInfo(), nullptr, "AbstractVrml1Camera",
+      TAbstractCameraNode_1Gen::StaticClassInfo().SuitsVersionFn);
   return Info;
 }
 

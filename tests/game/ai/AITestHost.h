@@ -317,7 +317,7 @@ struct TChooseActionBattle {
     for (int Y = 4; Y < 17; Y += 3) Host.Cover[TileKey({6, Y, 0})] = 0.5f;
     Host.Walls[TileKey({9, 9, 0})] = true;
     for (int I = 0; I < 10; ++I) {
-      TGridUnit& E = Host.AddUnit("b" + std::to_string(I), "blue", {13 + I % 3, 5 + I, 0});
+      TGridUnit& E = Host.AddUnit(std::string("b").append(std::to_string(I)), "blue", {13 + I % 3, 5 + I, 0});
       S->Remember(E.Actor, E.Tile, Agent);
     }
     Agent->Profile()->SetCandidateLimit(24);  // with the own tile: 25 candidate tiles

@@ -13,9 +13,9 @@ class TTransformTestNode_1 : public TX3DNode {
   using TX3DNode::TX3DNode;
 };
 const TX3DNodeClassInfo& TTransformTestNode_1::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTransformTestNode_1", &TX3DNode::StaticClassInfo(), nullptr, nullptr, false},
-                                      &internal::CreateX3DNode<TTransformTestNode_1>, "Transform",
-                                      [](const TX3DVersion& V) { return V.Major <= 1; }};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TTransformTestNode_1", &TX3DNode::StaticClassInfo(), &internal::CreateX3DNode<TTransformTestNode_1>,
+      "Transform", [](const TX3DVersion& V) { return V.Major <= 1; });
   return Info;
 }
 
@@ -25,9 +25,9 @@ class TTransformTestNode : public TX3DNode {
   using TX3DNode::TX3DNode;
 };
 const TX3DNodeClassInfo& TTransformTestNode::StaticClassInfo() {
-  static const TX3DNodeClassInfo Info{{"TTransformTestNode", &TX3DNode::StaticClassInfo(), nullptr, nullptr, false},
-                                      &internal::CreateX3DNode<TTransformTestNode>, "Transform",
-                                      [](const TX3DVersion& V) { return V.Major >= 2; }};
+  static const TX3DNodeClassInfo Info = internal::MakeX3DNodeClassInfo(
+      "TTransformTestNode", &TX3DNode::StaticClassInfo(), &internal::CreateX3DNode<TTransformTestNode>, "Transform",
+      [](const TX3DVersion& V) { return V.Major >= 2; });
   return Info;
 }
 
