@@ -53,6 +53,8 @@ int64_t FaceSetTriangles(const TInt32List& Index, const TVector3List& Points, bo
   const auto Uses = [&](int32_t Position) {
     if (int64_t(uint32_t(Index[Position])) >= PointsCount) PastPoints = true;
   };
+  // The faces are cut again only to be counted: the generation warns about them.
+  const TTriangulationWarningsMuted Muted;
   int32_t Begin = 0;
   for (int32_t I = 0; I <= N; ++I) {
     if (I < N && Index[I] >= 0) continue;
