@@ -287,6 +287,12 @@ TEST(ShapeTest, GeometryWithoutGeneratorGivesTheMinimumZFaceFan) {
   TTriangles None;
   S[1]->LocalTriangulate(None.Event(), false);
   EXPECT_TRUE(None.Xs.empty());
+
+  // The count follows: the fan's two triangles, or none.
+  EXPECT_EQ(S[0]->TrianglesCount(), 2);
+  EXPECT_TRUE(CountIsDelivered(S[0]));
+  EXPECT_EQ(S[1]->TrianglesCount(), 0);
+  EXPECT_TRUE(CountIsDelivered(S[1]));
 }
 
 TEST(ShapeTest, TriangulationOfPrimitivesAndRanges) {
@@ -397,6 +403,80 @@ TEST(ShapeTest, TrianglesCountIsWhatTheTriangulationDelivers) {
     TShapesOf S(C.Text, C.Header);
     ASSERT_EQ(S.Shapes.size(), 1u);
     EXPECT_EQ(S[0]->TrianglesCount(), C.Expected);
+    EXPECT_TRUE(CountIsDelivered(S[0]));
+  }
+}
+
+TEST(ShapeTest, TrianglesCountAgreesWithWhatEveryGeometryKindDelivers) {
+  const std::string Four = "coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] }";
+  const std::string Six = "coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 2 0, 1 2 0] }";
+  const std::string Eight = "coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 2 0, 1 2 0, 2 2 0, 2 0 0] }";
+  struct TCase {
+    std::string Text;
+    int32_t Expected;  // -1: whatever the shape delivers
+    const char* Header = "#X3D V3.3 utf8\n";
+  };
+  const TCase Cases[] = {
+      // Through proxies.
+      {"Shape { geometry Sphere { } }", -1},
+      {"Shape { geometry Cone { } }", -1},
+      {"Shape { geometry Cylinder { } }", -1},
+      {"Shape { geometry Extrusion { } }", 12},
+      {"Shape { geometry ElevationGrid { xDimension 3 zDimension 3 height [0 0 0 0 1 0 0 0 0] } }", 8},
+      {"Shape { geometry Rectangle2D { } }", -1},
+      {"Shape { geometry Disk2D { innerRadius 0.5 } }", -1},
+      // Triangle sets: every complete triple.
+      {"Shape { geometry TriangleSet { " + Four + " } }", 1},
+      {"Shape { geometry IndexedTriangleSet { index [0 1 2 0 2 3 1] " + Four + " } }", 2},
+      // Fans and strips: the ranges drawn; a short one is skipped, one past the points ends them.
+      {"Shape { geometry TriangleFanSet { fanCount [4 1 3] " + Eight + " } }", 3},
+      {"Shape { geometry TriangleFanSet { fanCount [3 5 3] " + Six + " } }", 1},
+      {"Shape { geometry TriangleStripSet { stripCount [6] " + Six + " } }", 4},
+      {"Shape { geometry IndexedTriangleFanSet { index [0 1 2 3 -1 0 1] " + Four + " } }", 2},
+      // Any negative value ends a strip.
+      {"Shape { geometry IndexedTriangleStripSet { index [0 1 2 3 -2 4 5 3 -1] " + Six + " } }", 3},
+      // Quads: two triangles per complete quad.
+      {"Shape { geometry QuadSet { " + Six + " } }", 2},
+      {"Shape { geometry IndexedQuadSet { index [0 1 2 3 2 3 4 5 0] " + Six + " } }", 4},
+      // An index past the coordinates (a negative one where it is no separator too) leaves the
+      // arrays empty.
+      {"Shape { geometry IndexedTriangleSet { index [0 1 2 0 2 4] " + Four + " } }", 0},
+      {"Shape { geometry IndexedTriangleSet { index [0 1 2 -1 2 3] " + Four + " } }", 0},
+      {"Shape { geometry IndexedTriangleFanSet { index [0 1 2 -1 0 2 3 4] " + Four + " } }", 0},
+      {"Shape { geometry IndexedTriangleStripSet { index [0 1 2 3 -1 3 2 7] " + Four + " } }", 0},
+      {"Shape { geometry IndexedQuadSet { index [0 1 2 3 0 1 2 9] " + Four + " } }", 0},
+      // Not past: the values the arrays do not use.
+      {"Shape { geometry IndexedTriangleSet { index [0 1 2 9] " + Four + " } }", 1},
+      {"Shape { geometry IndexedTriangleFanSet { index [0 1 2 -1 3 9] " + Four + " } }", 1},
+      {"Shape { geometry IndexedQuadSet { index [0 1 2 3 9] " + Four + " } }", 2},
+      // Lines and points.
+      {"Shape { geometry LineSet { vertexCount [4] " + Four + " } }", 0},
+      {"Shape { geometry IndexedLineSet { coordIndex [0 1 2] " + Four + " } }", 0},
+      {"Shape { geometry PointSet { " + Four + " } }", 0},
+      // No coordinates.
+      {"Shape { geometry IndexedTriangleSet { index [0 1 2] } }", 0},
+      // Without a generator and with an empty box: no fallback face.
+      {"Shape { bboxSize 2 2 2 geometry GeoElevationGrid { } }", 0},
+      // Wireframe draws lines.
+      {"Shape { shading \"WIREFRAME\" geometry TriangleFanSet { fanCount [4] " + Four + " } }", 0},
+      {"Shape { shading \"WIREFRAME\" geometry IndexedQuadSet { index [0 1 2 3] " + Four + " } }", 0},
+      // VRML 1.0.
+      {"Separator { Cube { } }", 12, "#VRML V1.0 ascii\n"},
+      {"Separator { Coordinate3 { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] } "
+       "IndexedTriangleMesh { coordIndex [0, 1, 2, 3, -1, 0, 1] } }",
+       2, "#VRML V1.0 ascii\n"},
+      {"Separator { Coordinate3 { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] } "
+       "IndexedTriangleMesh { coordIndex [0, 1, 2, 3, -1, 0, 1, 4] } }",
+       0, "#VRML V1.0 ascii\n"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    TWarnings Warnings;
+    TShapesOf S(C.Text, C.Header);
+    ASSERT_EQ(S.Shapes.size(), 1u);
+    if (C.Expected >= 0) {
+      EXPECT_EQ(S[0]->TrianglesCount(), C.Expected);
+    }
     EXPECT_TRUE(CountIsDelivered(S[0]));
   }
 }
