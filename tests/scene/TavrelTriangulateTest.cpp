@@ -389,7 +389,8 @@ TEST(TavrelTriangulate, PolygonTouchingItselfAtTwoCornersIsCoveredOrWarns) {
   EXPECT_EQ(S[0]->TrianglesCount(), 49);
   EXPECT_EQ(Warnings.Count(), 0u);
   EXPECT_TRUE(scenetest::CountIsDelivered(S[0]));
-  EXPECT_TRUE(TriFailedWarnings(Warnings, 3));  // the triangulation, the scene's and the arrays' own
+  // LocalTriangulate, Triangulate and the arrays made once more each cut the face and warn.
+  EXPECT_TRUE(TriFailedWarnings(Warnings, 3));
 }
 
 TEST(TavrelTriangulate, SeededFuzzCoversRingsTouchingThemselvesOrWarns) {
