@@ -517,11 +517,12 @@ TVrml1Hints Vrml1Hints(TX3DGraphTraverseState* State);
 void FaceSetFaceTriangles(const TInt32List& Index, const TVector3List& Points, int32_t Begin, int32_t End,
                           std::vector<int32_t>& Faces, const std::function<void(const TVector3Integer&)>& Triangle);
 
-// How many triangles the arrays of the shape's geometry hold, when its generator is known to give
-// another number than the geometry node counts: none when the shape is drawn as wireframe, and
-// for face sets what their faces give (a collinear corner drops its triangle, an index past the
-// coordinates drops them all). False when the geometry node's own count holds.
-bool ArraysTrianglesCount(TShape* Shape, int64_t& Count);
+// How many triangles the shape's arrays (BuildGeometryArrays) hold, so as many as LocalTriangulate
+// delivers, counted without building them: none in wireframe or when an index names a coordinate
+// past the points (the arrays are empty then), face sets as their faces are cut (a collinear
+// corner drops its triangle), fans and strips over the ranges the generator draws, and the
+// fallback face (two triangles) of a geometry without a generator whose local box is not empty.
+int64_t ArraysTrianglesCount(TShape* Shape);
 }  // namespace internal
 
 }  // namespace tavrel

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
@@ -40,68 +42,141 @@ void FaceSetFaceTriangles(const TInt32List& Index, const TVector3List& Points, i
 
 namespace {
 
-// The face-set generators' triangles (TAbstractIndexedFaceSetGenerator.PrepareIndexesPrimitives
-// without wireframe): the faces are the runs of non-negative values of Index; a convex face of n
-// positions gives n - 2 triangles, another face the triangles cut from it. When a triangle names
-// a coordinate past Points, the arrays are left empty.
+// The counts below follow the generators' PrepareIndexesPrimitives without wireframe, and the
+// check of GenerateArrays: when an index value the arrays would use names a coordinate past
+// Points, the arrays are left empty. They write no warning: the generation itself does.
+
+// Whether an index value names no coordinate (a negative one read as unsigned included).
+bool CountPastPoints(int32_t Value, int64_t PointsCount) { return int64_t(uint32_t(Value)) >= PointsCount; }
+
+// The number of positions the generator reads from Index.
+int32_t CountedPositions(const TInt32List& Index) {
+  return int32_t(std::min<int64_t>(Index.Count(), std::numeric_limits<int32_t>::max()));
+}
+
+// The ranges of MakeCoordRanges: with Index, the runs of non-negative values; without it, the
+// geometry's counts over PointsCount coordinates, up to the first that runs past them.
+void CountRanges(TAbstractGeometryNode* Geometry, const TInt32List* Index, int64_t PointsCount,
+                 const std::function<void(int32_t Begin, int32_t End)>& Range) {
+  if (Index) {
+    const int32_t N = CountedPositions(*Index);
+    int32_t Begin = 0;
+    for (int32_t I = 0; I <= N; ++I) {
+      if (I < N && (*Index)[I] >= 0) continue;
+      if (I > Begin) Range(Begin, I);
+      Begin = I + 1;
+    }
+    return;
+  }
+  const TInt32List* Counts = nullptr;
+  std::string PrimitiveNoun, CountCaption;
+  int32_t MinCount = 0;
+  if (!Geometry->InternalCoordRangesCounts(Counts, PrimitiveNoun, CountCaption, MinCount) || !Counts) return;
+  int64_t Begin = 0;
+  for (int64_t J = 0; J < Counts->Count(); ++J) {
+    const int64_t End = Begin + std::max<int32_t>(0, (*Counts)[J]);
+    if (End > PointsCount) break;
+    Range(int32_t(Begin), int32_t(End));
+    Begin = End;
+  }
+}
+
+// Triangle sets (and QuadSet through its triangle index): every complete triple of positions.
+int64_t TriangleSetTriangles(const TInt32List* Index, int64_t PointsCount) {
+  const int32_t N =
+      Index ? CountedPositions(*Index) : int32_t(std::min<int64_t>(PointsCount, std::numeric_limits<int32_t>::max()));
+  const int32_t Triangles = N / 3;
+  if (Index)
+    for (int64_t I = 0; I < int64_t(Triangles) * 3; ++I)
+      if (CountPastPoints((*Index)[I], PointsCount)) return 0;
+  return Triangles;
+}
+
+// Fan and strip sets: n - 2 triangles per range of at least three positions.
+int64_t FanSetTriangles(TAbstractGeometryNode* Geometry, const TInt32List* Index, int64_t PointsCount) {
+  int64_t Triangles = 0;
+  bool PastPoints = false;
+  CountRanges(Geometry, Index, PointsCount, [&](int32_t Begin, int32_t End) {
+    if (End - Begin < 3) return;
+    Triangles += End - Begin - 2;
+    if (Index)
+      for (int32_t I = Begin; I < End; ++I) PastPoints = PastPoints || CountPastPoints((*Index)[I], PointsCount);
+  });
+  return PastPoints ? 0 : Triangles;
+}
+
+// Indexed quad sets: two triangles per complete quad of positions.
+int64_t QuadSetTriangles(const TInt32List& Index, int64_t PointsCount) {
+  const int32_t N = CountedPositions(Index);
+  int64_t Triangles = 0;
+  for (int32_t I = 0; I + 3 < N; I += 4) {
+    for (int32_t K = I; K < I + 4; ++K)
+      if (CountPastPoints(Index[K], PointsCount)) return 0;
+    Triangles += 2;
+  }
+  return Triangles;
+}
+
+// Face sets: the runs of non-negative values of Index are the faces; a convex face of n
+// positions gives n - 2 triangles, another face the triangles cut from it.
 int64_t FaceSetTriangles(const TInt32List& Index, const TVector3List& Points, bool Convex) {
-  const int32_t N = int32_t(std::min<int64_t>(Index.Count(), std::numeric_limits<int32_t>::max()));
   const int64_t PointsCount = Points.Count();
   int64_t Triangles = 0;
   bool PastPoints = false;
   std::vector<int32_t> Faces;
-  const auto Uses = [&](int32_t Position) {
-    if (int64_t(uint32_t(Index[Position])) >= PointsCount) PastPoints = true;
-  };
-  int32_t Begin = 0;
-  for (int32_t I = 0; I <= N; ++I) {
-    if (I < N && Index[I] >= 0) continue;
-    const int32_t End = I;
-    if (End - Begin >= 3) {
-      if (Convex) {
-        Triangles += End - Begin - 2;
-        for (int32_t P = Begin; P < End; ++P) Uses(P);
-      } else {
-        FaceSetFaceTriangles(Index, Points, Begin, End, Faces, [&](const TVector3Integer& T) {
-          ++Triangles;
-          Uses(T.X);
-          Uses(T.Y);
-          Uses(T.Z);
-        });
-      }
+  const auto Uses = [&](int32_t Position) { PastPoints = PastPoints || CountPastPoints(Index[Position], PointsCount); };
+  // The faces are cut again only to be counted: the generation warns about them.
+  const TTriangulationWarningsMuted Muted;
+  CountRanges(nullptr, &Index, PointsCount, [&](int32_t Begin, int32_t End) {
+    if (End - Begin < 3) return;
+    if (Convex) {
+      Triangles += End - Begin - 2;
+      for (int32_t P = Begin; P < End; ++P) Uses(P);
+    } else {
+      FaceSetFaceTriangles(Index, Points, Begin, End, Faces, [&](const TVector3Integer& T) {
+        ++Triangles;
+        Uses(T.X);
+        Uses(T.Y);
+        Uses(T.Z);
+      });
     }
-    Begin = I + 1;
-  }
+  });
   return PastPoints ? 0 : Triangles;
 }
 
 }  // namespace
 
-bool ArraysTrianglesCount(TShape* Shape, int64_t& Count) {
+int64_t ArraysTrianglesCount(TShape* Shape) {
   TAbstractGeometryNode* Geometry = Shape->Geometry();
   TX3DGraphTraverseState* State = Shape->State();
   const TArraysGeneratorClass Generator = ArraysGeneratorClass(Geometry);
-  if (!Generator) return false;
+  // Without a generator the arrays hold the minimum-Z face of the local box: a fan of two.
+  if (!Generator) return Shape->LocalBoundingBox().IsEmpty() ? 0 : 2;
   // Wireframe shading makes every generator draw lines.
-  if (State->ShapeNode && State->ShapeNode->FdShading->EnumValue() == 3) {
-    Count = 0;
-    return true;
-  }
-  TMFLong* CoordIndex = nullptr;
-  bool Convex = true;
-  if (auto* Faces = dynamic_cast<TIndexedFaceSetNode*>(Geometry)) {
-    CoordIndex = Faces->FdCoordIndex;
-    Convex = Faces->FdConvex->Value();
-  } else if (auto* Faces1 = dynamic_cast<TIndexedFaceSetNode_1*>(Geometry)) {
-    CoordIndex = Faces1->FdCoordIndex;
-    Convex = Vrml1Hints(State).Convex;
-  } else {
-    return false;
-  }
+  if (State->ShapeNode && State->ShapeNode->FdShading->EnumValue() == 3) return 0;
   TMFVec3f* Coord = nullptr;
   Geometry->CoordPoints(*State, Coord);
-  Count = Coord ? FaceSetTriangles(CoordIndex->Items(), Coord->Items(), Convex) : 0;
-  return true;
+  if (!Coord) return 0;
+  const int64_t PointsCount = Coord->Count();
+  // The index the generator reads positions through.
+  TMFLong* CoordIndex = Geometry->CoordIndexField();
+  if (!CoordIndex)
+    if (auto* Indexed1 = dynamic_cast<TAbstractIndexedNode_1*>(Geometry)) CoordIndex = Indexed1->FdCoordIndex;
+  const TInt32List* Index = CoordIndex ? &CoordIndex->Items() : nullptr;
+  const std::string_view Kind = Generator->ClassName;
+  if (Kind == "TTriangleSetGenerator") {
+    if (auto* Quads = dynamic_cast<TQuadSetNode*>(Geometry)) Index = &Quads->InternalTrianglesCoordIndex()->Items();
+    return TriangleSetTriangles(Index, PointsCount);
+  }
+  if (Kind == "TTriangleFanSetGenerator" || Kind == "TTriangleStripSetGenerator")
+    return FanSetTriangles(Geometry, Index, PointsCount);
+  if (Kind == "TQuadSetGenerator") return Index ? QuadSetTriangles(*Index, PointsCount) : 0;
+  if (auto* Faces = dynamic_cast<TIndexedFaceSetNode*>(Geometry))
+    return FaceSetTriangles(Faces->FdCoordIndex->Items(), Coord->Items(), Faces->FdConvex->Value());
+  if (auto* Faces1 = dynamic_cast<TIndexedFaceSetNode_1*>(Geometry))
+    return FaceSetTriangles(Faces1->FdCoordIndex->Items(), Coord->Items(), Vrml1Hints(State).Convex);
+  // Points and lines.
+  return 0;
 }
 
 }  // namespace internal

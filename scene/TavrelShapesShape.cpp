@@ -183,13 +183,10 @@ float TShape::BoundingSphereRadius() { return std::sqrt(BoundingSphereRadiusSqr(
 
 int32_t TShape::TrianglesCount() {
   if (!FValidities.Contains(svTrianglesCount)) {
-    // What LocalTriangulate delivers: the arrays' own count where the geometry node's differs.
-    int64_t Count;
-    if (internal::ArraysTrianglesCount(this, Count))
-      FTrianglesCountCache = static_cast<int32_t>(std::min<int64_t>(Count, std::numeric_limits<int32_t>::max()));
-    else
-      FTrianglesCountCache =
-          static_cast<int32_t>(FOriginalGeometry->TrianglesCount(*FOriginalState, ProxyGeometry(), ProxyState()));
+    // What LocalTriangulate delivers, counted as the arrays are made: the geometry node's own
+    // count knows nothing of cut faces, indexes past the coordinates, wireframe or the fallback face.
+    FTrianglesCountCache = static_cast<int32_t>(
+        std::min<int64_t>(internal::ArraysTrianglesCount(this), std::numeric_limits<int32_t>::max()));
     FValidities.Include(svTrianglesCount);
   }
   return FTrianglesCountCache;

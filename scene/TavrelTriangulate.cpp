@@ -1,6 +1,8 @@
 #include "scene/TavrelTriangulate.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "base/TavrelFormat.h"
@@ -14,15 +16,14 @@ bool LogTriangulation = false;
 
 namespace {
 
-// How far from a candidate's edge (in the polygon scaled to radius 1) a point still counts as
-// on it: a little above the rounding of single precision, so that only points that really lie on
-// the border (a corner given twice, a corner touching an edge) take the border test, and a point
-// just inside rejects the candidate.
-constexpr float TriEps = 1e-6f;
+// How far on the outer side of a candidate's edge a point still counts as on the edge (the edge
+// values are the unnormalised ones, so this is absolute in the model's units).
+constexpr float TriEps = 0.0001f;
 constexpr float TriThird = 0.33333334f;
-// Three corners lie on one line when the sine of the angle at the middle one is below this: well
-// above the rounding of single precision, far below any bend that encloses area worth keeping.
-constexpr double TriCollinearSine = 1e-6;
+// How far (in units of the last place of single precision, at the corners' magnitude or the
+// sliver's length, whichever is more) a candidate dropped as collinear may stand from one line
+// and still be taken for corners that lie on it but for rounding.
+constexpr double TriRoundingUlps = 8;
 // Polygons up to this many corners leave their buffers for the next one.
 constexpr size_t TriKeptCapacity = 4096;
 
@@ -33,14 +34,28 @@ const char* const TriFailedWarning =
 
 const char* TriBoolText(bool B) { return B ? "True" : "False"; }
 
-// Whether the corners E0, E1, E2 with the triangle direction Direction lie on one line (two of
-// them equal included), judged by the angle at E1 so that a small triangle with a real bend counts
-// whatever its size.
-bool TriCollinear(const TVector3& Direction, const TVector3& E0, const TVector3& E1, const TVector3& E2) {
-  const auto LengthSqr = [](const TVector3& V) {
-    return double(V.X) * double(V.X) + double(V.Y) * double(V.Y) + double(V.Z) * double(V.Z);
-  };
-  return LengthSqr(Direction) <= TriCollinearSine * TriCollinearSine * LengthSqr(E0 - E1) * LengthSqr(E2 - E1);
+// Above zero while triangulations of this thread keep their warning to themselves.
+thread_local int32_t TriWarningsMuted = 0;
+
+// Whether a candidate dropped as collinear (its triangle direction near zero) encloses area that
+// the drop loses: its height over its longest edge (in double, from the single-precision corners)
+// exceeds what rounding corners that lie on one line to single precision can give. Exactly
+// collinear corners, corners given twice and a corner on a straight edge up to rounding do not.
+bool TriSliverEnclosesArea(const TVector3& E0, const TVector3& E1, const TVector3& E2) {
+  const double P[3][3] = {{E0.X, E0.Y, E0.Z}, {E1.X, E1.Y, E1.Z}, {E2.X, E2.Y, E2.Z}};
+  double A[3], B[3], C[3], Magnitude = 0;
+  for (int K = 0; K < 3; ++K) {
+    A[K] = P[0][K] - P[1][K];
+    B[K] = P[2][K] - P[1][K];
+    C[K] = P[2][K] - P[0][K];
+    for (int I = 0; I < 3; ++I) Magnitude = std::max(Magnitude, std::fabs(P[I][K]));
+  }
+  const auto Length = [](const double (&V)[3]) { return std::sqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]); };
+  const double Cross[3] = {B[1] * A[2] - B[2] * A[1], B[2] * A[0] - B[0] * A[2], B[0] * A[1] - B[1] * A[0]};
+  const double Longest = std::max({Length(A), Length(B), Length(C)});
+  if (!(Longest > 0)) return false;
+  const double Height = Length(Cross) / Longest;
+  return Height > TriRoundingUlps * double(std::numeric_limits<float>::epsilon()) * std::max(Magnitude, Longest);
 }
 
 // Why the candidate with a given middle position was last rejected, kept while that stays true.
@@ -93,7 +108,7 @@ struct TTriEarCutter {
     }
     for (Nv = Next[size_t(V)]; Nv != Pv; Nv = Next[size_t(Nv)]) {
       Direction = TriangleNormalDirection(Verts[size_t(Pv)], VV, Verts[size_t(Nv)]);
-      if (!TriCollinear(Direction, Verts[size_t(Pv)], VV, Verts[size_t(Nv)])) return true;
+      if (!Direction.IsZero()) return true;
     }
     LogWrite("Triangulator",
              "All vertexes of given polygon are collinear. So polygon doesn't contain any non-empty triangles.");
@@ -138,14 +153,12 @@ struct TTriEarCutter {
   }
 
   // Whether a remaining position other than the corners lies inside the candidate; Rejecter gets
-  // the position when it lies strictly inside (a rejection no neighbour change can undo). The edge
-  // values are signed distances from the edges' lines (negative inside), so that the epsilon
-  // means the same for short and long edges.
+  // the position when it lies strictly inside (a rejection no neighbour change can undo).
   bool CandidateHoldsPoint(int32_t Count, int32_t V0, int32_t V1, int32_t V2, const TVector3 (&E)[3],
                            const TVector3& EN, int32_t& Rejecter) const {
-    const TVector3 F0 = TVector3::CrossProduct(EN, E[0] - E[1]).Normalize();
-    const TVector3 F1 = TVector3::CrossProduct(EN, E[1] - E[2]).Normalize();
-    const TVector3 F2 = TVector3::CrossProduct(EN, E[2] - E[0]).Normalize();
+    const TVector3 F0 = TVector3::CrossProduct(EN, E[0] - E[1]);
+    const TVector3 F1 = TVector3::CrossProduct(EN, E[1] - E[2]);
+    const TVector3 F2 = TVector3::CrossProduct(EN, E[2] - E[0]);
     Rejecter = TriNotCached;
     for (int32_t I = 0; I < Count; ++I) {
       if (Removed[size_t(I)] || I == V0 || I == V1 || I == V2) continue;
@@ -192,7 +205,13 @@ struct TTriEarCutter {
                       C, Nv, PN.ToString()));
     // The cached rejections only skip work; the trace shows every test.
     const bool UseCache = !LogTriangulation;
+    // One warning per call, for a polygon no ear can be cut from or a corner whose sliver is lost.
     bool Warned = false;
+    const auto Warn = [&Warned]() {
+      if (Warned) return;
+      Warned = true;
+      if (TriWarningsMuted == 0) LogWarning("Triangulator", TriFailedWarning);
+    };
     int32_t V0 = Count - 1;
     for (int32_t Pass = 0; Pass < Count - 2; ++Pass) {
       const int32_t Start = V0;
@@ -206,18 +225,18 @@ struct TTriEarCutter {
           if (LogTriangulation)
             LogWrite("Triangulation",
                      "Impossible to find an \"ear\" to cut off, this concave polygon cannot be triangulated.");
-          if (!Warned) {
-            LogWarning("Triangulator", TriFailedWarning);
-            Warned = true;
-          }
+          Warn();
           break;
         }
         if (UseCache && RejectionHolds(V0, V1, V2)) continue;
         const TVector3 E[3] = {Verts[size_t(V0)], Verts[size_t(V1)], Verts[size_t(V2)]};
         TVector3 EN = TriangleNormalDirection(E[0], E[1], E[2]);
-        if (TriCollinear(EN, E[0], E[1], E[2])) {
+        if (EN.IsZero()) {
           if (LogTriangulation)
             LogWrite("Triangulation", Format("Triangle %d - %d - %d is colinear, removing.", V0, V1, V2));
+          // A corner between its neighbours goes quietly; a thin triangle that is really there
+          // leaves a gap in the polygon's cover.
+          if (TriSliverEnclosesArea(E[0], E[1], E[2])) Warn();
           break;
         }
         EN = EN.Normalize();
@@ -250,15 +269,14 @@ struct TTriEarCutter {
 // own.
 thread_local TTriEarCutter TriSharedCutter;
 
-// The position farthest from the centre of the first Count points (lowest of equals), with the
-// centre and that squared distance.
+// The position farthest from the centre of the first Count points (lowest of equals).
 template <class TVertexAt>
-int32_t TriFarthestFromCentre(int32_t Count, const TVertexAt& VertexAt, TVector3& Centre, float& BestDistance) {
+int32_t TriFarthestFromCentre(int32_t Count, const TVertexAt& VertexAt) {
   TVector3 Sum;
   for (int32_t I = 0; I < Count; ++I) Sum = Sum + VertexAt(I);
-  Centre = Sum * (1.0f / float(Count));
+  const TVector3 Centre = Sum * (1.0f / float(Count));
   int32_t Best = 0;
-  BestDistance = (VertexAt(0) - Centre).LengthSqr();
+  float BestDistance = (VertexAt(0) - Centre).LengthSqr();
   for (int32_t I = 1; I < Count; ++I) {
     const float Distance = (VertexAt(I) - Centre).LengthSqr();
     if (Distance > BestDistance) {
@@ -267,13 +285,6 @@ int32_t TriFarthestFromCentre(int32_t Count, const TVertexAt& VertexAt, TVector3
     }
   }
   return Best;
-}
-
-template <class TVertexAt>
-int32_t TriFarthestFromCentre(int32_t Count, const TVertexAt& VertexAt) {
-  TVector3 Centre;
-  float Distance;
-  return TriFarthestFromCentre(Count, VertexAt, Centre, Distance);
 }
 
 }  // namespace
@@ -300,9 +311,7 @@ void TriangulateFace(const int32_t* FaceIndices, int32_t Count, TFaceVertexFunc 
   Cutter.Reset(Count);
   for (int32_t I = 0; I < Count; ++I) Cutter.Verts[size_t(I)] = Vertices(FaceIndices ? FaceIndices[I] : I);
   const auto VertexAt = [&Cutter](int32_t I) -> const TVector3& { return Cutter.Verts[size_t(I)]; };
-  TVector3 Centre;
-  float RadiusSqr;
-  const int32_t C = TriFarthestFromCentre(Count, VertexAt, Centre, RadiusSqr);
+  const int32_t C = TriFarthestFromCentre(Count, VertexAt);
 
   if (Count == 4) {
     // The diagonal joining the farthest corner's neighbours lies inside unless the quad is concave
@@ -316,16 +325,15 @@ void TriangulateFace(const int32_t* FaceIndices, int32_t Count, TFaceVertexFunc 
       return;
     }
   }
-  // The tolerances of ear cutting are for a polygon of radius 1 around the origin: it works on a
-  // copy moved and scaled to that, so that a polygon is cut the same way at any size and place.
-  const float Radius = std::sqrt(RadiusSqr);
-  if (Radius > 0 && std::isfinite(Radius) && std::isfinite(Centre.X) && std::isfinite(Centre.Y) &&
-      std::isfinite(Centre.Z)) {
-    const float Scale = 1.0f / Radius;
-    for (TVector3& V : Cutter.Verts) V = (V - Centre) * Scale;
-  }
   Cutter.Run(Count, C, NewTriangle, AddToIndices);
 }
+
+namespace internal {
+
+TTriangulationWarningsMuted::TTriangulationWarningsMuted() { ++TriWarningsMuted; }
+TTriangulationWarningsMuted::~TTriangulationWarningsMuted() { --TriWarningsMuted; }
+
+}  // namespace internal
 
 void TriangulateFace(const int32_t* FaceIndices, int32_t Count, const TVector3* VertexArray, int32_t VertexCount,
                      TNewTriangleProc NewTriangle, int32_t AddToIndices) {

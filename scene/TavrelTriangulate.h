@@ -63,15 +63,28 @@ class TVerticesGenerator {
 
 // Cuts the polygon of Count positions into at most Count - 2 triangles. Position i is the vertex
 // Vertices(FaceIndices[i]), or Vertices(i) when FaceIndices is null. Emitted triangles name
-// positions (plus AddToIndices) in the polygon's own winding. A simple polygon, also one touching
-// itself at corners given twice, is covered whole, the same way at any size and place; only a
-// corner lying on the line of its neighbours goes without a triangle. Degenerate input gives
-// fewer triangles, never an exception; a polygon no ear can be cut from warns once per call.
+// positions (plus AddToIndices) in the polygon's own winding. The tolerances are absolute (1e-4
+// in the model's units): a candidate whose cross product is within them of zero is dropped
+// without a triangle. Degenerate input gives fewer triangles, never an exception. A polygon no
+// ear can be cut from, or a dropped candidate that is a real thin triangle (not corners on one
+// line), warns under "Triangulator", once per call.
 void TriangulateFace(const int32_t* FaceIndices, int32_t Count, TFaceVertexFunc Vertices, TNewTriangleProc NewTriangle,
                      int32_t AddToIndices);
 // The same over a plain array of VertexCount vertices.
 void TriangulateFace(const int32_t* FaceIndices, int32_t Count, const TVector3* VertexArray, int32_t VertexCount,
                      TNewTriangleProc NewTriangle, int32_t AddToIndices);
+
+namespace internal {
+// While one lives, the triangulations of its thread write no warning (for a count that cuts
+// faces again only to learn how many triangles they give). The log lines stay.
+class TTriangulationWarningsMuted {
+ public:
+  TTriangulationWarningsMuted();
+  ~TTriangulationWarningsMuted();
+  TTriangulationWarningsMuted(const TTriangulationWarningsMuted&) = delete;
+  TTriangulationWarningsMuted& operator=(const TTriangulationWarningsMuted&) = delete;
+};
+}  // namespace internal
 
 // The unit normal of the polygon with the corners Verts[Indices[0 .. IndicesCount - 1]], correct
 // for concave polygons too; ResultForIncorrectPoly when it has none (fewer than three corners,

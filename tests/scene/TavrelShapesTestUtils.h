@@ -1,14 +1,19 @@
 // Helpers of the shape-tree and shape tests: graphs read from classic text, a scene that records
-// what the shapes report, and shapes made for every geometry of a graph.
+// what the shapes report, shapes made for every geometry of a graph, and the triangles a shape
+// delivers against its count.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/TavrelStreams.h"
+#include "scene/TavrelInternalGeometryArrays.h"
 #include "scene/TavrelSceneCore.h"
 #include "scene/TavrelShapes.h"
 #include "x3d/fields/X3DFieldsTestUtils.h"
@@ -65,6 +70,69 @@ inline std::vector<TShape*> AddShapes(TX3DNode* Root, TTavrelSceneCore* Scene, T
 // A box shape with a fresh state (no Shape node), owning nothing but its state.
 inline TShape* NewBoxShape(TTavrelSceneCore* Scene, TBoxNode* Box) {
   return new TShape(Scene, Box, new TX3DGraphTraverseState, nullptr);
+}
+
+// A graph read from classic text and a scene holding one shape per geometry of it.
+struct TShapesOf {
+  explicit TShapesOf(const std::string& Body, const std::string& Header = "#X3D V3.3 utf8\n")
+      : Root(ReadClassic(Body, Header)), Scene(std::make_unique<TRecordingScene>()) {
+    Shapes = AddShapes(Root.get(), Scene.get(), *Scene->Shapes());
+  }
+  TShape* operator[](size_t I) const { return Shapes.at(I); }
+  std::unique_ptr<TX3DRootNode> Root;
+  std::unique_ptr<TRecordingScene> Scene;
+  std::vector<TShape*> Shapes;
+  TX3DNode* Named(const std::string& Name) const {
+    return Root->FindNodeByName(TX3DNode::StaticClassInfo(), Name, {});
+  }
+};
+
+// The classic text of a point list, each value written so that it reads back exactly.
+inline std::string ShapePointsText(const std::vector<TVector3>& Points) {
+  std::string R;
+  for (const TVector3& P : Points) {
+    const float Values[3] = {P.X, P.Y, P.Z};
+    for (int K = 0; K < 3; ++K) {
+      char Buf[32];
+      R.append(Buf, std::to_chars(Buf, Buf + sizeof(Buf), double(Values[K])).ptr);
+      R += K < 2 ? " " : ", ";
+    }
+  }
+  return R;
+}
+
+// The triangles that a shape delivers: through LocalTriangulate, through Triangulate, and in the
+// arrays themselves (triangle lists, fans and strips, per range of Counts).
+struct TDeliveredTriangles {
+  int64_t Local = 0, World = 0, InArrays = 0;
+  explicit TDeliveredTriangles(TShape* Shape) {
+    Shape->LocalTriangulate(TTriangleEvent::FromCallable(this, [this](TShape*, const TTriangle3&, const TTriangle3&,
+                                                                       const TTriangle4&, const TFaceIndex&) { ++Local; }),
+                            false);
+    Shape->Triangulate(TTriangleEvent::FromCallable(this, [this](TShape*, const TTriangle3&, const TTriangle3&,
+                                                                  const TTriangle4&, const TFaceIndex&) { ++World; }),
+                       false);
+    const std::unique_ptr<TGeometryArrays> A = Shape->BuildGeometryArrays();
+    const int64_t Vertices = A->Indexes ? A->Indexes->Count() : A->Count();
+    const auto Range = [&](int64_t N) {
+      if (A->Primitive == pkTriangles) InArrays += N / 3;
+      if (A->Primitive == pkTriangleFan || A->Primitive == pkTriangleStrip) InArrays += std::max<int64_t>(N - 2, 0);
+    };
+    if (!A->Counts) {
+      Range(Vertices);
+      return;
+    }
+    for (int64_t I = 0; I < A->Counts->Count(); ++I) Range((*A->Counts)[I]);
+  }
+};
+
+// Whether the shape's TrianglesCount is what it delivers every way.
+inline ::testing::AssertionResult CountIsDelivered(TShape* Shape) {
+  const TDeliveredTriangles D(Shape);
+  const int64_t Count = Shape->TrianglesCount();
+  if (Count == D.Local && Count == D.World && Count == D.InArrays) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "count " << Count << ", delivered " << D.Local << " locally, " << D.World
+                                       << " in the scene, " << D.InArrays << " in the arrays";
 }
 
 }  // namespace scenetest
