@@ -34,8 +34,6 @@ bool Contains(const std::vector<TComponent*>& List, const TComponent* C) {
 // ---------------------------------------------------------------------------------------------
 // TObject, TComponentClassInfo
 
-// All three out of line: where one is inlined and its pair is not, the optimiser sees the global
-// allocation or release inside it and takes the pair for a mismatch.
 void* TObject::operator new(std::size_t Size) { return ::operator new(Size); }
 
 void TObject::operator delete(void* Memory) { ::operator delete(Memory); }

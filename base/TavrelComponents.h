@@ -81,11 +81,13 @@ class TObject {
 
   // Deleting an object first calls PrepareDestruction while the object is whole, then runs the
   // destructors and frees the memory.
-  static void operator delete(TObject* Object, std::destroying_delete_t);
+  // All three are never inlined: where one is and its pair is not, the optimiser sees the global
+  // allocation or release inside it and takes the pair for a mismatch.
+  [[gnu::noinline]] static void operator delete(TObject* Object, std::destroying_delete_t);
   // Allocates an object; the pair of the two deletes below.
-  static void* operator new(std::size_t Size);
+  [[gnu::noinline]] static void* operator new(std::size_t Size);
   // Frees the memory of an object whose constructor failed.
-  static void operator delete(void* Memory);
+  [[gnu::noinline]] static void operator delete(void* Memory);
 
  protected:
   // Called by `delete` before any destructor runs.
