@@ -81,6 +81,31 @@ TVector3 UnlitColorOf(TShape* Shape) {
   return Unlit ? Unlit->FdEmissiveColor->Value() : TVector3(-1, -1, -1);
 }
 
+// A viewport with the grid on, filling a headless screen of W x H (made in design mode, it has its
+// design camera); taken apart in order when it ends.
+struct TDesignScreen {
+  TDesignScreen(int32_t W, int32_t H)
+      : Harness(std::make_unique<testing::TScreenEffectsHarness>(W, H)), V(std::make_unique<TTavrelViewport>(nullptr)) {
+    V->SetFullSize(true);
+    Harness->Container.Controls().InsertFront(V.get());
+    V->SetInternalGridAxis(true);
+  }
+  ~TDesignScreen() {
+    Harness->Container.Controls().Remove(V.get());
+    V.reset();
+    Harness.reset();
+  }
+  TDesignScreen(const TDesignScreen&) = delete;
+  TDesignScreen& operator=(const TDesignScreen&) = delete;
+  std::unique_ptr<TRGBImage> Frame() {
+    Harness->Container.EventUpdate();
+    return Harness->Frame();
+  }
+
+  std::unique_ptr<testing::TScreenEffectsHarness> Harness;
+  std::unique_ptr<TTavrelViewport> V;
+};
+
 TEST(ViewportDesignGrid, GizmoShowsTheShippedGridAndAxes) {
   RegisterForDesign();
   // The default points at the engine's own copy in the data directory.
@@ -205,14 +230,10 @@ TEST(ViewportDesignLights, IconsDrawnThroughTheDesignCamera) {
   TShippedDataScope Data;
   TDesignModeScope Design;
   TWarningCollector Warnings;
-  constexpr int32_t W = 240, H = 140;
-  auto Harness = std::make_unique<testing::TScreenEffectsHarness>(W, H);
-  auto V = std::make_unique<TTavrelViewport>(nullptr);
-  V->SetFullSize(true);
-  Harness->Container.Controls().InsertFront(V.get());
-  V->SetInternalGridAxis(true);
-  TTavrelAbstractLight* Lights[] = {new TTavrelPointLight(V.get()), new TTavrelDirectionalLight(V.get()),
-                                    new TTavrelSpotLight(V.get())};
+  TDesignScreen Screen(240, 140);
+  TTavrelViewport* V = Screen.V.get();
+  TTavrelAbstractLight* Lights[] = {new TTavrelPointLight(V), new TTavrelDirectionalLight(V),
+                                    new TTavrelSpotLight(V)};
   for (int32_t I = 0; I < 3; ++I) {
     Lights[I]->SetTranslation({float(I - 1) * 2, 1, 1});
     V->Items()->Add(Lights[I]);
@@ -224,14 +245,10 @@ TEST(ViewportDesignLights, IconsDrawnThroughTheDesignCamera) {
   Lights[2]->SetRotation({1, 0, 0, -Pi / 2});
   const TVector3 Eye(1.2f, 2.2f, 4.2f);
   V->InternalDesignCamera()->SetWorldView(Eye, (TVector3(0, 0.9f, 0) - Eye).Normalize(), {0, 1, 0});
-  Harness->Container.EventUpdate();
-  std::unique_ptr<TRGBImage> Image = Harness->Frame();
+  std::unique_ptr<TRGBImage> Image = Screen.Frame();
   ASSERT_TRUE(Image);
   EXPECT_TRUE(Warnings.Items.empty()) << Warnings.Items[0].Message;
   testing::ExpectMatchesReference(*Image, "design-light-icons", "viewport");
-  Harness->Container.Controls().Remove(V.get());
-  V.reset();
-  Harness.reset();
 }
 
 // A viewport read as a copy of one that is still being edited, into the same owner, takes that
@@ -299,27 +316,19 @@ TEST(ViewportDesignGrid, DrawnThroughTheDesignCamera) {
   TShippedDataScope Data;
   TDesignModeScope Design;
   constexpr int32_t W = 240, H = 160;
-  auto Harness = std::make_unique<testing::TScreenEffectsHarness>(W, H);
-  auto V = std::make_unique<TTavrelViewport>(nullptr);
-  V->SetFullSize(true);
-  Harness->Container.Controls().InsertFront(V.get());
-  V->SetInternalGridAxis(true);
+  TDesignScreen Screen(W, H);
+  TTavrelViewport* V = Screen.V.get();
   V->InternalDesignCamera()->SetWorldView({8, 9, 14}, TVector3(-8, -9, -14).Normalize(), {0, 1, 0});
-  Harness->Container.EventUpdate();
-  std::unique_ptr<TRGBImage> Image = Harness->Frame();
+  std::unique_ptr<TRGBImage> Image = Screen.Frame();
   ASSERT_TRUE(Image);
   testing::ExpectMatchesReference(*Image, "design-grid-axis", "viewport");
   // Without the flag, only the background.
   V->SetInternalGridAxis(false);
-  Harness->Container.EventUpdate();
-  Image = Harness->Frame();
+  Image = Screen.Frame();
   const std::array<int, 3> Background = testing::PixelAt(*Image, 0, 0);
   for (uint32_t Y = 0; Y < uint32_t(H); ++Y)
     for (uint32_t X = 0; X < uint32_t(W); ++X)
       ASSERT_EQ(testing::PixelAt(*Image, X, Y), Background) << X << " " << Y;
-  Harness->Container.Controls().Remove(V.get());
-  V.reset();
-  Harness.reset();
 }
 
 }  // namespace

@@ -19,6 +19,18 @@
 namespace gltftest {
 namespace {
 
+#ifdef TAVREL_HAVE_TINYGLTF
+// What tinygltf reads of the bytes we saved, as GLB or as glTF JSON.
+bool TinyGltfReadsSaved(const std::string& Bytes, bool Binary, tinygltf::Model& Model, std::string& Err) {
+  tinygltf::TinyGLTF Loader;
+  std::string Warn;
+  return Binary ? Loader.LoadBinaryFromMemory(&Model, &Err, &Warn, reinterpret_cast<const unsigned char*>(Bytes.data()),
+                                              static_cast<unsigned int>(Bytes.size()))
+                : Loader.LoadASCIIFromString(&Model, &Err, &Warn, Bytes.data(), static_cast<unsigned int>(Bytes.size()),
+                                             "");
+}
+#endif
+
 struct GltfExport : ::testing::Test {
   static void SetUpTestSuite() {
     RegisterX3DNodes();
@@ -283,14 +295,9 @@ TEST_F(GltfExport, TinyGltfReadsBothContainersWithOurValues) {
                     "coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } } }\n");
   for (const bool Binary : {true, false}) {
     const std::string Bytes = Saved(Root.get(), Binary);
-    tinygltf::TinyGLTF Loader;
     tinygltf::Model Model;
-    std::string Err, Warn;
-    const bool Ok = Binary ? Loader.LoadBinaryFromMemory(&Model, &Err, &Warn,
-                                                         reinterpret_cast<const unsigned char*>(Bytes.data()),
-                                                         static_cast<unsigned int>(Bytes.size()))
-                           : Loader.LoadASCIIFromString(&Model, &Err, &Warn, Bytes.data(),
-                                                        static_cast<unsigned int>(Bytes.size()), "");
+    std::string Err;
+    const bool Ok = TinyGltfReadsSaved(Bytes, Binary, Model, Err);
     ASSERT_TRUE(Ok) << Err;
     EXPECT_EQ(Model.asset.generator, "Tavrel Game Engine");
     ASSERT_EQ(Model.nodes.size(), 3u);
@@ -358,14 +365,9 @@ TEST_F(GltfExport, GraphsWithoutGeometryWriteNoBuffer) {
         EXPECT_EQ(Le32(Header + 12) + 20, Bytes.size());
       }
 #ifdef TAVREL_HAVE_TINYGLTF
-      tinygltf::TinyGLTF Loader;
       tinygltf::Model Model;
-      std::string Err, Warn;
-      const bool Ok = Binary ? Loader.LoadBinaryFromMemory(&Model, &Err, &Warn,
-                                                           reinterpret_cast<const unsigned char*>(Bytes.data()),
-                                                           static_cast<unsigned int>(Bytes.size()))
-                             : Loader.LoadASCIIFromString(&Model, &Err, &Warn, Bytes.data(),
-                                                          static_cast<unsigned int>(Bytes.size()), "");
+      std::string Err;
+      const bool Ok = TinyGltfReadsSaved(Bytes, Binary, Model, Err);
       EXPECT_TRUE(Ok) << Err;
       EXPECT_TRUE(Model.buffers.empty());
 #endif
