@@ -115,7 +115,7 @@ bool TryPlaneRayIntersection(TVector3& Intersection, const TVector4& Plane, cons
                              const TVector3& RayDirection);
 inline bool TryPlaneRayIntersectionDistance(TVector3& Intersection, float& T, const TVector4& Plane,
                                             const TVector3& RayOrigin, const TVector3& RayDirection) {
-  float U;
+  float U = 0;
   if (!TryPlaneLineIntersectionT(U, Plane, RayOrigin, RayDirection) || U < 0) return false;
   T = U;
   Intersection = RayOrigin + RayDirection * U;
@@ -123,7 +123,7 @@ inline bool TryPlaneRayIntersectionDistance(TVector3& Intersection, float& T, co
 }
 inline bool TryPlaneSegmentDirIntersection(TVector3& Intersection, float& T, const TVector4& Plane,
                                            const TVector3& Segment0, const TVector3& SegmentVector) {
-  float U;
+  float U = 0;
   if (!TryPlaneLineIntersectionT(U, Plane, Segment0, SegmentVector) || U < 0 || U > 1) return false;
   T = U;
   Intersection = Segment0 + SegmentVector * U;
