@@ -47,6 +47,13 @@ inline constexpr std::array<std::string_view, 7> StepAnimNames = {"", "", "vault
 // frees the map. Without it units stand at the plain floor height and classify steps by cells.
 inline TGridMap* ActiveGridMap = nullptr;
 
+// The ground direction of the sun's shadows (x along world X, y along world Z, unit length), their
+// relative length and the opacity of the units' blob shadows: written by the time-of-day look of
+// each battle, followed by every unit's blob shadow.
+inline tavrel::TVector2 SunShadowDir{0, 0};
+inline float ShadowLength = 1.0f;
+inline float ShadowOpacity = 0.8f;
+
 // 32-bit FNV-1a over the bytes of S.
 uint32_t UnitNameHash(std::string_view S);
 
