@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/FilesTestUtils.h"
+#include "render/RenderTestUtils.h"
 #include "files/TavrelUriUtils.h"
 #include "game/battle/GameUnits.h"
 #include "loaders/X3DLoad.h"
@@ -591,6 +592,100 @@ TEST_F(UnitModels, DamagedWeaponsWarnAndHide) {
     // The clips still follow the weapon's grip.
     EXPECT_EQ(U->GripKind, 1);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// How it looks
+
+// Two units on a grey ground under a sun from the front left: the primitive figure (selected,
+// in cover toward the west, a quarter of its life lost) and the model with a rifle (hovered, its
+// blob shadow stretched away from the sun).
+class UnitPicture : public tavrel::testing::HeadlessGLTest {
+ protected:
+  static constexpr int32_t PictureWidth = 320, PictureHeight = 200;
+  UnitPicture() {
+    Width = PictureWidth;
+    Height = PictureHeight;
+  }
+  void SetUp() override {
+    HeadlessGLTest::SetUp();
+    if (!Context) return;
+    tavrel::RegisterX3DNodes();
+    tavrel::RegisterEmbeddedTextFont();
+    tavrel::RegisterScene();
+    tavrel::RegisterRender();
+    tavrel::RegisterModelLoaders();
+    RegisterGameUnits();
+    SavedData = tavrel::ApplicationDataOverride;
+    World = std::make_unique<tavrel::testing::TRenderTestWorld>(PictureWidth, PictureHeight);
+  }
+  void TearDown() override {
+    World.reset();
+    FinalizeGameUnits();
+    tavrel::ApplicationDataOverride = SavedData;
+    HeadlessGLTest::TearDown();
+  }
+  std::string SavedData;
+  std::unique_ptr<tavrel::testing::TRenderTestWorld> World;
+};
+
+TEST_F(UnitPicture, FigureAndModel) {
+  TTempDir Data;
+  const auto Copy = [&Data](const std::string& From, const std::string& To) {
+    for (size_t I = 0; (I = To.find('/', I)) != std::string::npos; ++I) ::mkdir((Data / To.substr(0, I)).c_str(), 0755);
+    WriteFile(Data / To, ReadFile(From));
+  };
+  Copy(TAVREL_SOURCE_DIR "/data/images/ui/team_ring.png", "images/ui/team_ring.png");
+  Copy(TAVREL_SOURCE_DIR "/data/images/ui/unit_shadow.png", "images/ui/unit_shadow.png");
+  Copy(GameModel("units/figure.glb"), "models/units/figure.glb");
+  Copy(GameModel("items/ak47.glb"), "models/items/ak47.glb");
+  tavrel::ApplicationDataOverride = tavrel::FilenameToFileUrl(Data.Path() + "/");
+  const tavrel::TVector2 SavedDir = SunShadowDir;
+  const float SavedLength = ShadowLength;
+  SunShadowDir = {0.6f, -0.8f};
+  ShadowLength = 1.5f;
+
+  tavrel::testing::TRenderTestWorld& W = *World;
+  W.ClearColor = {0.55f, 0.65f, 0.8f, 1};
+  W.SetView({0, 2.6f, 5.2f}, tavrel::TVector3{0, -1.7f, -5.2f}.Normalize(), {0, 1, 0});
+  tavrel::TTavrelScene* Light = W.AddScene(
+      "#X3D V4.0 utf8\nPROFILE Interchange\n"
+      "DirectionalLight { direction 0.5 -1 -0.8 intensity 1.2 global TRUE }\n"
+      "Transform { translation 0 -0.01 0 children Shape { appearance Appearance { material Material { "
+      "diffuseColor 0.45 0.47 0.42 } } geometry Box { size 8 0.02 6 } } }\n");
+  Light->SetCastGlobalLights(true);
+
+  tavrel::TComponent Owner(nullptr);
+  auto* Parent = std::make_unique<tavrel::TTavrelTransform>(&Owner).release();
+  W.World->Add(Parent);
+  TTacticalUnit Figure(&Owner, Parent, "Jan", 1, {0.25f, 0.45f, 0.95f, 1});
+  Figure.PlaceAt(-1, 0, 0);
+  Figure.SetFacing(6);
+  Figure.TakeCover(2);
+  Figure.Health = 22;
+  Figure.SetSelected(true);
+  Figure.RefreshVisuals();
+
+  const TItemDef Rifle = Weapon("sa58", ikFirearm, "pusky");
+  TTacticalUnit Model(&Owner, Parent, "Petr", 2, {0.9f, 0.3f, 0.25f, 1});
+  Model.Character = std::make_unique<TCharacter>();
+  Model.Character->MaxHp = Model.Character->Hp = 20;
+  Model.Character->AddItem(&Rifle, 1)->Slot = SlotRanged;
+  Model.BuildModel("tavrel-data:/models/units/figure.glb");
+  Model.PlaceAt(1, 0, 0);
+  Model.SetFacing(7);
+  Model.SetHovered(true);
+  Model.ShowFloatingNumber(64);
+  ASSERT_TRUE(Model.HasModel);
+  Model.ModelScene->ForceInitialAnimationPose();
+
+  W.Render();
+  W.Render();
+  const std::unique_ptr<tavrel::TRGBImage> Image = W.Read();
+  SunShadowDir = SavedDir;
+  ShadowLength = SavedLength;
+  tavrel::testing::ExpectMatchesReference(*Image, "unit_figures", "battle");
+  W.World->Remove(Parent);
 }
 
 }  // namespace
