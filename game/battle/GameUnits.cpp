@@ -91,13 +91,13 @@ TTavrelColor LerpUnitColor(const TTavrelColor& A, const TTavrelColor& B, float T
 constexpr TTavrelColor UnitWhite{1, 1, 1, 1};
 
 // The turn about the vertical axis of a direction 0..7: its +Z points along the grid step.
-float FacingAngle(int32_t F) {
+float UnitFacingAngle(int32_t F) {
   const auto& O = FacingOffsets[static_cast<size_t>(F & 7)];
   return std::atan2(static_cast<float>(O[0]), static_cast<float>(O[1]));
 }
 
 // Label parts and rings: drawn without lighting, never picked.
-void MakeOverlay(TTavrelAbstractPrimitive* P) {
+void MakeUnitOverlay(TTavrelAbstractPrimitive* P) {
   P->SetMaterial(pmUnlit);
   P->SetPickable(false);
 }
@@ -182,7 +182,7 @@ void TTacticalUnit::BuildFigure() {
   TeamRing->SetSize({1.05f, 1.05f});
   TeamRing->SetTranslation({0, 0.035f, 0});
   TeamRing->SetTexture(std::string(TeamRingTextureUrl));
-  MakeOverlay(TeamRing);
+  MakeUnitOverlay(TeamRing);
   TeamRing->SetCastShadows(false);
   TeamRing->SetExists(false);
   CoverMarker = new TTavrelBox(O);
@@ -197,27 +197,27 @@ void TTacticalUnit::BuildFigure() {
   LabelBack = new TTavrelBox(O);
   LabelBack->SetSize({0.9f, 0.11f, 0.02f});
   LabelBack->SetColor({0.08f, 0.08f, 0.08f, 1});
-  MakeOverlay(LabelBack);
+  MakeUnitOverlay(LabelBack);
   HealthBar = new TTavrelBox(O);
   HealthBar->SetSize({0.86f, 0.07f, 0.03f});
-  MakeOverlay(HealthBar);
+  MakeUnitOverlay(HealthBar);
   AbpBar = new TTavrelBox(O);
   AbpBar->SetSize({0.86f, 0.04f, 0.03f});
   AbpBar->SetTranslation({0, -0.08f, 0});
   AbpBar->SetColor({0.35f, 0.6f, 1, 1});
-  MakeOverlay(AbpBar);
+  MakeUnitOverlay(AbpBar);
   LabelText = new TTavrelText(O);
   LabelText->SetSize(0.16f);
   LabelText->SetAlignment(hpMiddle);
   LabelText->SetTranslation({0, 0.1f, 0});
   LabelText->SetColor(UnitWhite);
-  MakeOverlay(LabelText);
+  MakeUnitOverlay(LabelText);
   FloatingText = new TTavrelText(O);
   FloatingText->SetSize(0.26f);
   FloatingText->SetAlignment(hpMiddle);
   FloatingText->SetTranslation({0, 0.34f, 0});
   FloatingText->SetColor({1, 0.85f, 0.3f, 1});
-  MakeOverlay(FloatingText);
+  MakeUnitOverlay(FloatingText);
   FloatingText->SetExists(false);
 
   FRoot->Add(BaseDisc);
@@ -363,7 +363,7 @@ void TTacticalUnit::LeaveCover() {
 
 void TTacticalUnit::ApplyFacing() {
   if (!FRoot) return;
-  FRoot->SetRotation({0, 1, 0, FacingAngle(Facing)});
+  FRoot->SetRotation({0, 1, 0, UnitFacingAngle(Facing)});
   UpdateCoverMarker();
   UpdateShadow();
 }
@@ -565,14 +565,14 @@ void TTacticalUnit::UpdateCoverMarker() {
   if (!CoverMarker) return;
   CoverMarker->SetExists(InCover && IsAlive());
   // In the root's turned frame: the side of the cover.
-  const float Theta = FacingAngle(CoverDir) - FacingAngle(Facing);
+  const float Theta = UnitFacingAngle(CoverDir) - UnitFacingAngle(Facing);
   CoverMarker->SetRotation({0, 1, 0, Theta});
   CoverMarker->SetTranslation({std::sin(Theta) * 0.42f, 0.25f, std::cos(Theta) * 0.42f});
 }
 
 void TTacticalUnit::UpdateShadow() {
   if (!BlobShadow) return;
-  const float F = FacingAngle(Facing);
+  const float F = UnitFacingAngle(Facing);
   const float SX = SunShadowDir.X, SZ = SunShadowDir.Y;
   const float L = ShadowLength * 1.1f + 0.7f;
   // 0.78 wide, L long along the shadow: a plane on the Y axis spans Z with its first size.

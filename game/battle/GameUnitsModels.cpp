@@ -125,7 +125,7 @@ std::vector<std::string> UnitTags(const std::string& Text) {
   return Tags;
 }
 
-const std::string& TagsOf(const std::unordered_map<std::string, std::string>& Map, const std::string& Key) {
+const std::string& HeadTagsOf(const std::unordered_map<std::string, std::string>& Map, const std::string& Key) {
   static const std::string None;
   const auto It = Map.find(Key);
   return It == Map.end() ? None : It->second;
@@ -143,7 +143,7 @@ std::string SoldierModelUrl(const std::string& EraWord, const std::string& Word,
 }
 
 // The file name of a URL without its extension.
-std::string ModelNameOf(const std::string& Url) {
+std::string WeaponModelNameOf(const std::string& Url) {
   const size_t Slash = Url.rfind('/');
   std::string Name = Slash == std::string::npos ? Url : Url.substr(Slash + 1);
   const size_t Dot = Name.rfind('.');
@@ -239,13 +239,13 @@ std::string HeadVariantUrl(const std::string& Base, const std::string& Portrait)
   const std::string FileName = Slash == std::string::npos ? Base : Base.substr(Slash + 1);
 
   // Score each variant by the pairs of equal tags; the best ones are the candidates.
-  const std::vector<std::string> PortraitTags = UnitTags(TagsOf(F.Portraits, Portrait));
+  const std::vector<std::string> PortraitTags = UnitTags(HeadTagsOf(F.Portraits, Portrait));
   std::vector<int32_t> Candidates;
   int32_t Best = -1;
   for (int32_t K = 0; K < Count; ++K) {
     const std::string Name = K == 0 ? FileName : FileName + std::to_string(K + 1);
     int32_t Score = 0;
-    for (const std::string& HeadTag : UnitTags(TagsOf(F.Heads, Name)))
+    for (const std::string& HeadTag : UnitTags(HeadTagsOf(F.Heads, Name)))
       Score += static_cast<int32_t>(std::count(PortraitTags.begin(), PortraitTags.end(), HeadTag));
     if (Score > Best) {
       Best = Score;
@@ -385,7 +385,7 @@ void TTacticalUnit::RefreshWeapon() {
   WeaponId = Id;
   const int32_t OldGripKind = GripKind;
   const std::string Url = ItemModelUrl(Def);
-  WeaponModelName = Url.empty() ? std::string() : ModelNameOf(Url);
+  WeaponModelName = Url.empty() ? std::string() : WeaponModelNameOf(Url);
   GripKind = Url.empty() ? 0 : WeaponGripKind(Def);
 
   if (!Url.empty()) {

@@ -87,7 +87,7 @@ class UnitModels : public ::testing::Test {
   tavrel::TTavrelTransform* Parent = std::make_unique<tavrel::TTavrelTransform>(&Owner).release();  // Owner frees it
 };
 
-TItemDef Weapon(const std::string& Id, TItemKind Kind, const std::string& Category) {
+TItemDef WeaponDef(const std::string& Id, TItemKind Kind, const std::string& Category) {
   TItemDef D;
   D.Id = Id;
   D.Kind = Kind;
@@ -95,7 +95,7 @@ TItemDef Weapon(const std::string& Id, TItemKind Kind, const std::string& Catego
   return D;
 }
 
-void ExpectNear3(const tavrel::TVector3& Actual, const tavrel::TVector3& Expected, const std::string& What) {
+void ExpectModelVector(const tavrel::TVector3& Actual, const tavrel::TVector3& Expected, const std::string& What) {
   EXPECT_NEAR(Actual.X, Expected.X, 1e-5) << What;
   EXPECT_NEAR(Actual.Y, Expected.Y, 1e-5) << What;
   EXPECT_NEAR(Actual.Z, Expected.Z, 1e-5) << What;
@@ -215,12 +215,12 @@ TEST_F(UnitModels, HeadVariantsByTags) {
 }
 
 TEST_F(UnitModels, ItemModelsGripKindsAndOffsets) {
-  const TItemDef M4 = Weapon("m4", ikFirearm, "pusky"), Pistol = Weapon("p88", ikFirearm, "pistole"),
-                 Knife = Weapon("kudla", ikMelee, "dyky"), Bow = Weapon("luk", ikRanged, "luky");
+  const TItemDef M4 = WeaponDef("m4", ikFirearm, "pusky"), Pistol = WeaponDef("p88", ikFirearm, "pistole"),
+                 Knife = WeaponDef("kudla", ikMelee, "dyky"), Bow = WeaponDef("luk", ikRanged, "luky");
   Put("models/items/m4.glb");
   Put("models/items/ak47.glb");
   EXPECT_EQ(ItemModelUrl(&M4), "tavrel-data:/models/items/m4.glb");
-  const TItemDef Ak = Weapon("ak", ikFirearm, "pusky");
+  const TItemDef Ak = WeaponDef("ak", ikFirearm, "pusky");
   EXPECT_EQ(ItemModelUrl(&Ak), "tavrel-data:/models/items/ak47.glb");
   EXPECT_EQ(ItemModelUrl(&Pistol), "");  // no glock.glb
   EXPECT_EQ(ItemModelUrl(&Bow), "");
@@ -230,7 +230,7 @@ TEST_F(UnitModels, ItemModelsGripKindsAndOffsets) {
     const TItemDef* Def;
     int32_t Kind;
   };
-  const TItemDef Shotgun = Weapon("b", ikFirearm, "brokovnice"), Potion = Weapon("lek", ikPotion, "");
+  const TItemDef Shotgun = WeaponDef("b", ikFirearm, "brokovnice"), Potion = WeaponDef("lek", ikPotion, "");
   for (const TGrip C : {TGrip{nullptr, 0}, {&Knife, 3}, {&Pistol, 2}, {&Shotgun, 1}, {&Bow, 0}, {&Potion, 0}})
     EXPECT_EQ(WeaponGripKind(C.Def), C.Kind) << (C.Def ? C.Def->Id : "nil");
 
@@ -279,11 +279,27 @@ TEST_F(UnitModels, ModelReplacesTheFigure) {
                                       static_cast<tavrel::TTavrelTransform*>(U->HeadSphere),
                                       static_cast<tavrel::TTavrelTransform*>(U->VisorBox)})
     EXPECT_FALSE(T->Exists());
-  ExpectNear3(U->LabelAnchor->Translation(), {0, 2.0f, 0}, "label over the model");
+  ExpectModelVector(U->LabelAnchor->Translation(), {0, 2.0f, 0}, "label over the model");
   // Stances keep the model's own size and play its clips.
   U->SetStance(1);
-  ExpectNear3(U->Body->Scale(), {1, 1, 1}, "kneeling model");
+  ExpectModelVector(U->Body->Scale(), {1, 1, 1}, "kneeling model");
   EXPECT_EQ(U->ClipName, "kneel_idle");
+
+  // A unit without an owner owns its figure, model and weapon through its root.
+  {
+    const TItemDef Rifle = WeaponDef("sa58", ikFirearm, "pusky");
+    PutModel("items/ak47.glb", "models/items/ak47.glb");
+    TTacticalUnit Own(nullptr, Parent, "Own", 3, {1, 1, 0, 1});
+    Own.Character = std::make_unique<TCharacter>();
+    Own.Character->MaxHp = Own.Character->Hp = 5;
+    Own.Character->AddItem(&Rifle, 1)->Slot = SlotRanged;
+    Own.BuildModel("tavrel-data:/models/units/figure.glb");
+    ASSERT_NE(Own.WeaponScene, nullptr);
+    EXPECT_EQ(Own.ModelScene->Owner(), Own.Root());
+    EXPECT_EQ(Own.WeaponScene->Owner(), Own.Root());
+    EXPECT_EQ(Parent->Count(), 2);
+  }
+  EXPECT_EQ(Parent->Count(), 1);
 
   // Missing or empty URLs keep what is there.
   auto Plain = NewUnit("Petr");
@@ -318,7 +334,7 @@ TEST_F(UnitModels, BlobShadowFollowsTheSunAndTheFacing) {
     // Turned with the root, the offset points along the sun's shadow.
     const tavrel::TVector3 T = U->BlobShadow->Translation();
     const float Along = 0.5f * L - 0.3f;
-    ExpectNear3({T.X * std::cos(A) + T.Z * std::sin(A), T.Y, T.Z * std::cos(A) - T.X * std::sin(A)},
+    ExpectModelVector({T.X * std::cos(A) + T.Z * std::sin(A), T.Y, T.Z * std::cos(A) - T.X * std::sin(A)},
                 {Along * 0.6f, 0.07f, Along * 0.8f}, "facing " + std::to_string(F));
     EXPECT_FLOAT_EQ(U->BlobShadow->Color().W, 0.5f);
   }
@@ -352,7 +368,7 @@ TEST_F(UnitModels, BonesGetTheirOwnPrefixes) {
 // Clips
 
 TEST_F(UnitModels, IdleClipOfThePistol) {
-  const TItemDef Pistol = Weapon("p88", ikFirearm, "pistole");
+  const TItemDef Pistol = WeaponDef("p88", ikFirearm, "pistole");
   PutModel("items/glock.glb", "models/items/glock.glb");
   struct TCase {
     const char* Figure;
@@ -449,8 +465,8 @@ TEST_F(UnitModels, VariantsStartTimesAndSpeedsByName) {
 }
 
 TEST_F(UnitModels, WeaponsInTheHandAndOnTheGrip) {
-  const TItemDef Rifle = Weapon("sa58", ikFirearm, "pusky"), Knife = Weapon("kudla", ikMelee, "dyky"),
-                 Pistol = Weapon("p88", ikFirearm, "pistole");
+  const TItemDef Rifle = WeaponDef("sa58", ikFirearm, "pusky"), Knife = WeaponDef("kudla", ikMelee, "dyky"),
+                 Pistol = WeaponDef("p88", ikFirearm, "pistole");
   PutModel("items/ak47.glb", "models/items/ak47.glb");
   PutModel("items/nuz.glb", "models/items/nuz.glb");
   PutModel("items/glock.glb", "models/items/glock.glb");
@@ -469,16 +485,16 @@ TEST_F(UnitModels, WeaponsInTheHandAndOnTheGrip) {
   EXPECT_FALSE(U->WeaponScene->Pickable());
   const float Length = U->WeaponScene->LocalBoundingBox().SizeZ();
   EXPECT_NEAR(Length, 0.95f, 1e-5);
-  ExpectNear3(U->WeaponScene->Translation(), {0, 0.05f, -0.1f * Length}, "rifle on the grip");
+  ExpectModelVector(U->WeaponScene->Translation(), {0, 0.05f, -0.1f * Length}, "rifle on the grip");
 
   // A figure without a grip bone holds it in the hand, turned and forward.
   auto P = FigureUnit("Petr", &Rifle, SlotRanged, "units/figure_plain.glb");
   EXPECT_FALSE(P->WeaponOnGrip);
   EXPECT_EQ(P->WeaponHolder->UncheckedParent(), P->HandBone);
   const tavrel::TVector4 R = P->WeaponHolder->Rotation();
-  ExpectNear3({R.X, R.Y, R.Z}, {0, 1, 0}, "hand axis");
+  ExpectModelVector({R.X, R.Y, R.Z}, {0, 1, 0}, "hand axis");
   EXPECT_NEAR(R.W, -std::numbers::pi_v<float> / 2, 1e-6);
-  ExpectNear3(P->WeaponScene->Translation(), {0, 0.05f, 0.1f * Length}, "rifle in the hand");
+  ExpectModelVector(P->WeaponScene->Translation(), {0, 0.05f, 0.1f * Length}, "rifle in the hand");
 
   // A knife stays in the hand for idling and goes to the grip only for its own clips.
   auto K = FigureUnit("Karel", &Knife, SlotMainHand);
@@ -500,7 +516,7 @@ TEST_F(UnitModels, WeaponsInTheHandAndOnTheGrip) {
   auto G = FigureUnit("Alena", &Pistol);
   EXPECT_EQ(G->ClipName, "idle@pistol");
   EXPECT_TRUE(G->WeaponOnGrip);
-  ExpectNear3(G->WeaponScene->Translation(), {0, 0.02f, -0.3f}, "pistol by grips.json");
+  ExpectModelVector(G->WeaponScene->Translation(), {0, 0.02f, -0.3f}, "pistol by grips.json");
 
   // The weapon follows the character: the same id keeps the model, a dead unit shows none.
   tavrel::TTavrelScene* Scene = G->WeaponScene;
@@ -574,7 +590,7 @@ TEST_F(UnitModels, DamagedModelsWarnAndKeepTheFigure) {
 }
 
 TEST_F(UnitModels, DamagedWeaponsWarnAndHide) {
-  const TItemDef Rifle = Weapon("ak47", ikFirearm, "pusky");
+  const TItemDef Rifle = WeaponDef("ak47", ikFirearm, "pusky");
   const std::string Good = ReadFile(GameModel("items/ak47.glb"));
   std::string Flipped = Good;
   for (size_t I = 30; I < 50; ++I) Flipped[I] = static_cast<char>(Flipped[I] ^ 0xFF);
@@ -666,7 +682,7 @@ TEST_F(UnitPicture, FigureAndModel) {
   Figure.SetSelected(true);
   Figure.RefreshVisuals();
 
-  const TItemDef Rifle = Weapon("sa58", ikFirearm, "pusky");
+  const TItemDef Rifle = WeaponDef("sa58", ikFirearm, "pusky");
   TTacticalUnit Model(&Owner, Parent, "Petr", 2, {0.9f, 0.3f, 0.25f, 1});
   Model.Character = std::make_unique<TCharacter>();
   Model.Character->MaxHp = Model.Character->Hp = 20;

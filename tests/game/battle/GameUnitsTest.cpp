@@ -270,13 +270,13 @@ class UnitFigure : public ::testing::Test {
   TTacticalUnit Unit{&Owner, Parent, "Jan", 1, {0.2f, 0.4f, 0.9f, 1}};
 };
 
-void ExpectVector(const TVector3& Actual, const TVector3& Expected, const std::string& What) {
+void ExpectUnitVector(const TVector3& Actual, const TVector3& Expected, const std::string& What) {
   EXPECT_NEAR(Actual.X, Expected.X, 1e-5) << What;
   EXPECT_NEAR(Actual.Y, Expected.Y, 1e-5) << What;
   EXPECT_NEAR(Actual.Z, Expected.Z, 1e-5) << What;
 }
 
-void ExpectColor(const tavrel::TTavrelColor& Actual, const tavrel::TTavrelColor& Expected, const std::string& What) {
+void ExpectUnitColor(const tavrel::TTavrelColor& Actual, const tavrel::TTavrelColor& Expected, const std::string& What) {
   for (int I = 0; I < 4; ++I) EXPECT_NEAR(Actual[I], Expected[I], 1e-5) << What << " component " << I;
 }
 
@@ -303,25 +303,25 @@ TEST_F(UnitFigure, TreeInOrderWithItsSizesPlacesAndFlags) {
   EXPECT_EQ(Unit.BodyCylinder->Radius(), 0.26f);
   EXPECT_EQ(Unit.BodyCylinder->Height(), 0.8f);
   EXPECT_EQ(Unit.HeadSphere->Radius(), 0.2f);
-  ExpectVector(Unit.VisorBox->Size(), {0.12f, 0.12f, 0.2f}, "visor");
+  ExpectUnitVector(Unit.VisorBox->Size(), {0.12f, 0.12f, 0.2f}, "visor");
   EXPECT_EQ(Unit.BaseDisc->Radius(), 0.42f);
   EXPECT_EQ(Unit.BaseDisc->Height(), 0.06f);
   EXPECT_EQ(Unit.TeamRing->Axis(), 1);
   EXPECT_EQ(Unit.TeamRing->Size().X, 1.05f);
   EXPECT_EQ(Unit.TeamRing->Size().Y, 1.05f);
   EXPECT_EQ(Unit.TeamRing->Texture(), "tavrel-data:/images/ui/team_ring.png");
-  ExpectVector(Unit.CoverMarker->Size(), {0.7f, 0.5f, 0.08f}, "cover marker");
-  ExpectColor(Unit.CoverMarker->Color(), {0.95f, 0.9f, 0.5f, 1}, "cover marker");
-  ExpectVector(Unit.LabelBack->Size(), {0.9f, 0.11f, 0.02f}, "label back");
-  ExpectColor(Unit.LabelBack->Color(), {0.08f, 0.08f, 0.08f, 1}, "label back");
-  ExpectVector(Unit.AbpBar->Size(), {0.86f, 0.04f, 0.03f}, "ABP bar");
-  ExpectColor(Unit.AbpBar->Color(), {0.35f, 0.6f, 1, 1}, "ABP bar");
+  ExpectUnitVector(Unit.CoverMarker->Size(), {0.7f, 0.5f, 0.08f}, "cover marker");
+  ExpectUnitColor(Unit.CoverMarker->Color(), {0.95f, 0.9f, 0.5f, 1}, "cover marker");
+  ExpectUnitVector(Unit.LabelBack->Size(), {0.9f, 0.11f, 0.02f}, "label back");
+  ExpectUnitColor(Unit.LabelBack->Color(), {0.08f, 0.08f, 0.08f, 1}, "label back");
+  ExpectUnitVector(Unit.AbpBar->Size(), {0.86f, 0.04f, 0.03f}, "ABP bar");
+  ExpectUnitColor(Unit.AbpBar->Color(), {0.35f, 0.6f, 1, 1}, "ABP bar");
   EXPECT_EQ(Unit.LabelText->Size(), 0.16f);
   EXPECT_EQ(Unit.LabelText->Alignment(), hpMiddle);
-  ExpectColor(Unit.LabelText->Color(), {1, 1, 1, 1}, "label text");
+  ExpectUnitColor(Unit.LabelText->Color(), {1, 1, 1, 1}, "label text");
   EXPECT_EQ(Unit.FloatingText->Size(), 0.26f);
   EXPECT_EQ(Unit.FloatingText->Alignment(), hpMiddle);
-  ExpectColor(Unit.FloatingText->Color(), {1, 0.85f, 0.3f, 1}, "floating text");
+  ExpectUnitColor(Unit.FloatingText->Color(), {1, 0.85f, 0.3f, 1}, "floating text");
   ASSERT_EQ(Unit.LabelAnchor->BehaviorsCount(), 1);
   auto* Billboard = dynamic_cast<TTavrelBillboard*>(Unit.LabelAnchor->Behaviors(0));
   ASSERT_NE(Billboard, nullptr);
@@ -349,15 +349,15 @@ TEST_F(UnitFigure, TreeInOrderWithItsSizesPlacesAndFlags) {
       {"floating text", Unit.FloatingText, {0, 0.34f, 0}, true, false, true, false},
   };
   for (const TPart& P : Parts) {
-    ExpectVector(P.T->Translation(), P.At, P.Name);
+    ExpectUnitVector(P.T->Translation(), P.At, P.Name);
     EXPECT_EQ(Material(P.T) == pmUnlit, P.Unlit) << P.Name;
     EXPECT_EQ(P.T->Pickable(), P.Pickable) << P.Name;
     EXPECT_EQ(P.T->CastShadows(), P.CastsShadows) << P.Name;
     EXPECT_EQ(P.T->Exists(), P.Exists) << P.Name;
   }
-  ExpectVector(Unit.LabelAnchor->Translation(), {0, 1.55f, 0}, "label anchor");
+  ExpectUnitVector(Unit.LabelAnchor->Translation(), {0, 1.55f, 0}, "label anchor");
   EXPECT_EQ(Unit.LabelText->Caption(), "30/30  ABP 12");
-  ExpectVector(Unit.HealthBar->Size(), {0.86f, 0.07f, 0.03f}, "full health bar");
+  ExpectUnitVector(Unit.HealthBar->Size(), {0.86f, 0.07f, 0.03f}, "full health bar");
 }
 
 TEST_F(UnitFigure, HeadlessUnitBuildsNothing) {
@@ -392,8 +392,8 @@ TEST_F(UnitFigure, StanceDeathAndAnimalForms) {
   };
   for (const TCase C : {TCase{1, {1.1f, 0.62f, 1.1f}, 1.15f}, {2, {0.9f, 0.3f, 1.7f}, 0.85f}, {0, {1, 1, 1}, 1.55f}}) {
     Unit.SetStance(C.Stance);
-    ExpectVector(Unit.Body->Scale(), C.Scale, "stance " + std::to_string(C.Stance));
-    ExpectVector(Unit.LabelAnchor->Translation(), {0, C.LabelHeight, 0}, "label of stance " + std::to_string(C.Stance));
+    ExpectUnitVector(Unit.Body->Scale(), C.Scale, "stance " + std::to_string(C.Stance));
+    ExpectUnitVector(Unit.LabelAnchor->Translation(), {0, C.LabelHeight, 0}, "label of stance " + std::to_string(C.Stance));
   }
   // The primitive figure bobs while it walks and settles when it stops.
   Unit.MoveAlongPath(PathOf({{0, 1, 0}, {0, 2, 0}}));
@@ -402,10 +402,10 @@ TEST_F(UnitFigure, StanceDeathAndAnimalForms) {
   Unit.Update(1.0f);
   EXPECT_FALSE(Unit.Walking);
   Unit.Update(0.1f);
-  ExpectVector(Unit.Body->Translation(), {0, 0, 0}, "after the walk");
+  ExpectUnitVector(Unit.Body->Translation(), {0, 0, 0}, "after the walk");
 
   Unit.SetDead();
-  ExpectVector(Unit.Body->Scale(), {1.1f, 0.18f, 1.8f}, "dead");
+  ExpectUnitVector(Unit.Body->Scale(), {1.1f, 0.18f, 1.8f}, "dead");
   EXPECT_FALSE(Unit.LabelAnchor->Exists());
 
   // Animals: a horizontal body with the head in front, the label at 1.2 whatever the stance.
@@ -414,16 +414,16 @@ TEST_F(UnitFigure, StanceDeathAndAnimalForms) {
   Wolf.SetStance(1);
   EXPECT_EQ(Wolf.BodyCylinder->Radius(), 0.2f);
   EXPECT_EQ(Wolf.BodyCylinder->Height(), 0.5f);
-  ExpectVector(Wolf.BodyCylinder->Translation(), {0, 0.55f, 0}, "animal body");
+  ExpectUnitVector(Wolf.BodyCylinder->Translation(), {0, 0.55f, 0}, "animal body");
   const tavrel::TVector4 R = Wolf.BodyCylinder->Rotation();
   EXPECT_EQ(R.X, 1.0f);
   EXPECT_NEAR(R.W, std::numbers::pi_v<float> / 2, 1e-6);
   EXPECT_EQ(Wolf.HeadSphere->Radius(), 0.13f);
-  ExpectVector(Wolf.HeadSphere->Translation(), {0, 0.8f, 0.35f}, "animal head");
-  ExpectVector(Wolf.VisorBox->Size(), {0.08f, 0.08f, 0.14f}, "animal visor");
-  ExpectVector(Wolf.VisorBox->Translation(), {0, 0.78f, 0.5f}, "animal visor");
+  ExpectUnitVector(Wolf.HeadSphere->Translation(), {0, 0.8f, 0.35f}, "animal head");
+  ExpectUnitVector(Wolf.VisorBox->Size(), {0.08f, 0.08f, 0.14f}, "animal visor");
+  ExpectUnitVector(Wolf.VisorBox->Translation(), {0, 0.78f, 0.5f}, "animal visor");
   EXPECT_EQ(Wolf.BaseDisc->Radius(), 0.32f);
-  ExpectVector(Wolf.LabelAnchor->Translation(), {0, 1.2f, 0}, "animal label");
+  ExpectUnitVector(Wolf.LabelAnchor->Translation(), {0, 1.2f, 0}, "animal label");
   EXPECT_EQ(Wolf.LabelText->Caption(), "12/12  ABP 18");
 }
 
@@ -433,19 +433,19 @@ TEST_F(UnitFigure, ColoursBySelectionHoverLifeAndAbp) {
   const auto Lerp = [](const TTavrelColor& A, const TTavrelColor& B, float T) {
     return TTavrelColor{A.X + (B.X - A.X) * T, A.Y + (B.Y - A.Y) * T, A.Z + (B.Z - A.Z) * T, A.W + (B.W - A.W) * T};
   };
-  ExpectColor(Unit.BodyCylinder->Color(), Team, "body");
-  ExpectColor(Unit.HeadSphere->Color(), Lerp(Team, White, 0.35f), "head");
-  ExpectColor(Unit.VisorBox->Color(), {0.1f, 0.1f, 0.1f, 1}, "visor");
-  ExpectColor(Unit.BaseDisc->Color(), Lerp(Team, {0, 0, 0, 1}, 0.5f), "disc");
+  ExpectUnitColor(Unit.BodyCylinder->Color(), Team, "body");
+  ExpectUnitColor(Unit.HeadSphere->Color(), Lerp(Team, White, 0.35f), "head");
+  ExpectUnitColor(Unit.VisorBox->Color(), {0.1f, 0.1f, 0.1f, 1}, "visor");
+  ExpectUnitColor(Unit.BaseDisc->Color(), Lerp(Team, {0, 0, 0, 1}, 0.5f), "disc");
   EXPECT_FALSE(Unit.TeamRing->Exists());
 
   // Selected: a white disc and a paler ring; hovered as well: the ring in the team colour.
   Unit.SetSelected(true);
-  ExpectColor(Unit.BaseDisc->Color(), White, "selected disc");
+  ExpectUnitColor(Unit.BaseDisc->Color(), White, "selected disc");
   EXPECT_TRUE(Unit.TeamRing->Exists());
-  ExpectColor(Unit.TeamRing->Color(), Lerp(Team, White, 0.35f), "selected ring");
+  ExpectUnitColor(Unit.TeamRing->Color(), Lerp(Team, White, 0.35f), "selected ring");
   Unit.SetHovered(true);
-  ExpectColor(Unit.TeamRing->Color(), Team, "hovered ring");
+  ExpectUnitColor(Unit.TeamRing->Color(), Team, "hovered ring");
   Unit.SetSelected(false);
   EXPECT_TRUE(Unit.TeamRing->Exists());
   Unit.SetHovered(false);
@@ -455,13 +455,13 @@ TEST_F(UnitFigure, ColoursBySelectionHoverLifeAndAbp) {
   Unit.Ap = 0;
   Unit.RefreshVisuals();
   const TTavrelColor Grey = Lerp(Team, {0.4f, 0.4f, 0.4f, 1}, 0.55f);
-  ExpectColor(Unit.BodyCylinder->Color(), Grey, "no ABP");
-  ExpectColor(Unit.HeadSphere->Color(), Lerp(Grey, White, 0.35f), "no ABP head");
+  ExpectUnitColor(Unit.BodyCylinder->Color(), Grey, "no ABP");
+  ExpectUnitColor(Unit.HeadSphere->Color(), Lerp(Grey, White, 0.35f), "no ABP head");
 
   // Dead: dark grey, no ring even when hovered.
   Unit.SetDead();
   Unit.SetHovered(true);
-  ExpectColor(Unit.BodyCylinder->Color(), {0.25f, 0.25f, 0.25f, 1}, "dead");
+  ExpectUnitColor(Unit.BodyCylinder->Color(), {0.25f, 0.25f, 0.25f, 1}, "dead");
   EXPECT_FALSE(Unit.TeamRing->Exists());
 }
 
@@ -469,11 +469,11 @@ TEST_F(UnitFigure, LabelBarsTextsAndHitChance) {
   Unit.Health = 15;
   Unit.Ap = 3;
   Unit.RefreshVisuals();
-  ExpectVector(Unit.HealthBar->Size(), {0.43f, 0.07f, 0.03f}, "half health");
-  ExpectVector(Unit.HealthBar->Translation(), {-0.215f, 0, 0}, "half health");
-  ExpectColor(Unit.HealthBar->Color(), {0.55f, 0.5f, 0.175f, 1}, "half health");
-  ExpectVector(Unit.AbpBar->Size(), {0.86f * 0.25f, 0.04f, 0.03f}, "quarter ABP");
-  ExpectVector(Unit.AbpBar->Translation(), {0.75f * -0.43f, -0.08f, 0}, "quarter ABP");
+  ExpectUnitVector(Unit.HealthBar->Size(), {0.43f, 0.07f, 0.03f}, "half health");
+  ExpectUnitVector(Unit.HealthBar->Translation(), {-0.215f, 0, 0}, "half health");
+  ExpectUnitColor(Unit.HealthBar->Color(), {0.55f, 0.5f, 0.175f, 1}, "half health");
+  ExpectUnitVector(Unit.AbpBar->Size(), {0.86f * 0.25f, 0.04f, 0.03f}, "quarter ABP");
+  ExpectUnitVector(Unit.AbpBar->Translation(), {0.75f * -0.43f, -0.08f, 0}, "quarter ABP");
 
   struct TCase {
     int32_t Party;
@@ -503,7 +503,7 @@ TEST_F(UnitFigure, LabelBarsTextsAndHitChance) {
     Unit.ShowFloatingNumber(C.N);
     EXPECT_TRUE(Unit.FloatingText->Exists());
     EXPECT_EQ(Unit.FloatingText->Caption(), C.Text);
-    ExpectColor(Unit.FloatingText->Color(), C.Color, C.Text);
+    ExpectUnitColor(Unit.FloatingText->Color(), C.Color, C.Text);
   }
   Unit.ShowFloatingNumber(-1);
   EXPECT_FALSE(Unit.FloatingText->Exists());
@@ -522,14 +522,14 @@ TEST_F(UnitFigure, CoverMarkerStandsOnTheCoverSide) {
   Unit.SetFacing(0);
   Unit.TakeCover(6);
   EXPECT_TRUE(Unit.CoverMarker->Exists());
-  ExpectVector(Unit.CoverMarker->Translation(), {0.42f, 0.25f, 0}, "east of a unit facing north");
+  ExpectUnitVector(Unit.CoverMarker->Translation(), {0.42f, 0.25f, 0}, "east of a unit facing north");
   // In the world the marker stays toward the cover whatever the facing.
   for (const int32_t F : {2, 5, 7}) {
     Unit.SetFacing(F);
     // The root turns about Y by its angle A: local (x, z) goes to (x cos A + z sin A, z cos A - x sin A).
     const TVector3 L = Unit.CoverMarker->Translation();
     const float A = Unit.Root()->Rotation().W * Unit.Root()->Rotation().Y;
-    ExpectVector({L.X * std::cos(A) + L.Z * std::sin(A), L.Y, L.Z * std::cos(A) - L.X * std::sin(A)}, {0.42f, 0.25f, 0},
+    ExpectUnitVector({L.X * std::cos(A) + L.Z * std::sin(A), L.Y, L.Z * std::cos(A) - L.X * std::sin(A)}, {0.42f, 0.25f, 0},
                  "facing " + std::to_string(F));
     EXPECT_NEAR(Unit.CoverMarker->Rotation().W * Unit.CoverMarker->Rotation().Y,
                 std::atan2(1.0f, 0.0f) - std::atan2(float(FacingOffsets[F][0]), float(FacingOffsets[F][1])), 1e-5);
