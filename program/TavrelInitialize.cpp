@@ -18,6 +18,7 @@
 #include "ui/fontdata/TavrelInternalFreeType.h"
 #include "ui/fontdata/TavrelInternalThemeImages.h"
 #include "game/ai/TavrelAIAgent.h"
+#include "game/battle/GameUnits.h"
 #include "loaders/X3DLoad.h"
 #include "ui/TavrelFonts.h"
 #include "ui/TavrelInternalSettings.h"
@@ -75,11 +76,15 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   // Model loaders: the model formats in the order of their table (the X3D ones last) and the
   // loader of numbered model sequences.
   RegisterModelLoaders();
+  // The game's units: how skinned unit animations are baked, after the loaders' own default.
+  quillan::RegisterGameUnits();
   // A program with windows: its log goes by default to the file in the configuration directory.
   SetLogConsoleProcess(false);
 }
 
 void TavrelFinalize() {
+  // The units' heads.json and grips.json.
+  quillan::FinalizeGameUnits();
   // Frees the registry of model formats.
   FinalizeModelLoaders();
   FinalizeViewport();

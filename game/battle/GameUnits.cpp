@@ -4,9 +4,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/TavrelFormat.h"
 #include "game/rules/DorvekDice.h"
 #include "math/TavrelVectorGeometry.h"
+#include "render/TavrelPrimitives.h"
+#include "render/TavrelScene.h"
 #include "transform/TavrelTransform.h"
+#include "viewport/behaviors/TavrelBehaviors.h"
 
 namespace quillan {
 
@@ -78,6 +82,28 @@ TVector3 StepPosition(int32_t Kind, const TVector3& A, const TVector3& B, float 
 // ---------------------------------------------------------------------------------------------
 // TTacticalUnit
 
+namespace {
+
+TTavrelColor LerpUnitColor(const TTavrelColor& A, const TTavrelColor& B, float T) {
+  return {A.X + (B.X - A.X) * T, A.Y + (B.Y - A.Y) * T, A.Z + (B.Z - A.Z) * T, A.W + (B.W - A.W) * T};
+}
+
+constexpr TTavrelColor UnitWhite{1, 1, 1, 1};
+
+// The turn about the vertical axis of a direction 0..7: its +Z points along the grid step.
+float UnitFacingAngle(int32_t F) {
+  const auto& O = FacingOffsets[static_cast<size_t>(F & 7)];
+  return std::atan2(static_cast<float>(O[0]), static_cast<float>(O[1]));
+}
+
+// Label parts and rings: drawn without lighting, never picked.
+void MakeUnitOverlay(TTavrelAbstractPrimitive* P) {
+  P->SetMaterial(pmUnlit);
+  P->SetPickable(false);
+}
+
+}  // namespace
+
 TTacticalUnit::TTacticalUnit(TComponent* AOwner, TTavrelTransform* Parent, const std::string& AName, int32_t ATeam,
                              const TTavrelColor& Color)
     : TeamColor(Color), Owner(AOwner), NameHash(UnitNameHash(AName)), Name(AName), Team(ATeam) {
@@ -87,8 +113,12 @@ TTacticalUnit::TTacticalUnit(TComponent* AOwner, TTavrelTransform* Parent, const
   FRootObserver = std::make_unique<TFreeNotificationObserver>(nullptr);
   FRootObserver->OnFreeNotification = {this, &TTacticalUnit::RootFreed};
   FRootObserver->SetObserved(FRoot);
-  if (Parent) Parent->Add(FRoot);
+  if (Parent) {
+    Parent->Add(FRoot);
+    BuildFigure();
+  }
   SetKind("soldier");
+  ApplyStancePose();
   ApplyFacing();
   MoveRootTo(CellStandPosition(X, Y, Floor));
 }
@@ -98,9 +128,137 @@ TTacticalUnit::~TTacticalUnit() {
   if (FOwnsRoot && FRoot) delete FRoot;
 }
 
+TComponent* TTacticalUnit::VisualOwner() const { return Owner ? Owner : static_cast<TComponent*>(FRoot); }
+
 void TTacticalUnit::RootFreed(TFreeNotificationObserver*) {
   FRoot = nullptr;
   FOwnsRoot = false;
+  // Everything else was made later with the same owner, so it went first.
+  ForgetVisuals();
+}
+
+void TTacticalUnit::ForgetVisuals() {
+  Body = nullptr;
+  BodyCylinder = nullptr;
+  HeadSphere = nullptr;
+  VisorBox = nullptr;
+  BaseDisc = nullptr;
+  BlobShadow = nullptr;
+  TeamRing = nullptr;
+  ModelScene = nullptr;
+  HandBone = nullptr;
+  GripBone = nullptr;
+  WeaponHolder = nullptr;
+  WeaponScene = nullptr;
+  CoverMarker = nullptr;
+  LabelAnchor = nullptr;
+  LabelBack = nullptr;
+  HealthBar = nullptr;
+  AbpBar = nullptr;
+  LabelText = nullptr;
+  FloatingText = nullptr;
+}
+
+void TTacticalUnit::BuildFigure() {
+  TComponent* O = VisualOwner();
+  Body = new TTavrelTransform(O);
+  BodyCylinder = new TTavrelCylinder(O);
+  BodyCylinder->SetRadius(0.26f);
+  BodyCylinder->SetHeight(0.8f);
+  BodyCylinder->SetTranslation({0, 0.46f, 0});
+  HeadSphere = new TTavrelSphere(O);
+  HeadSphere->SetRadius(0.2f);
+  HeadSphere->SetTranslation({0, 1.05f, 0});
+  // Shows where the figure looks.
+  VisorBox = new TTavrelBox(O);
+  VisorBox->SetSize({0.12f, 0.12f, 0.2f});
+  VisorBox->SetTranslation({0, 1.05f, 0.25f});
+  BaseDisc = new TTavrelCylinder(O);
+  BaseDisc->SetRadius(0.42f);
+  BaseDisc->SetHeight(0.06f);
+  BaseDisc->SetTranslation({0, 0.03f, 0});
+  TeamRing = new TTavrelPlane(O);
+  TeamRing->SetAxis(1);
+  TeamRing->SetSize({1.05f, 1.05f});
+  TeamRing->SetTranslation({0, 0.035f, 0});
+  TeamRing->SetTexture(std::string(TeamRingTextureUrl));
+  MakeUnitOverlay(TeamRing);
+  TeamRing->SetCastShadows(false);
+  TeamRing->SetExists(false);
+  CoverMarker = new TTavrelBox(O);
+  CoverMarker->SetSize({0.7f, 0.5f, 0.08f});
+  CoverMarker->SetTranslation({0, 0.25f, 0.42f});
+  CoverMarker->SetColor({0.95f, 0.9f, 0.5f, 1});
+  CoverMarker->SetExists(false);
+  // The label faces the camera.
+  LabelAnchor = new TTavrelTransform(O);
+  LabelAnchor->SetTranslation({0, 1.55f, 0});
+  LabelAnchor->AddBehavior(new TTavrelBillboard(O));
+  LabelBack = new TTavrelBox(O);
+  LabelBack->SetSize({0.9f, 0.11f, 0.02f});
+  LabelBack->SetColor({0.08f, 0.08f, 0.08f, 1});
+  MakeUnitOverlay(LabelBack);
+  HealthBar = new TTavrelBox(O);
+  HealthBar->SetSize({0.86f, 0.07f, 0.03f});
+  MakeUnitOverlay(HealthBar);
+  AbpBar = new TTavrelBox(O);
+  AbpBar->SetSize({0.86f, 0.04f, 0.03f});
+  AbpBar->SetTranslation({0, -0.08f, 0});
+  AbpBar->SetColor({0.35f, 0.6f, 1, 1});
+  MakeUnitOverlay(AbpBar);
+  LabelText = new TTavrelText(O);
+  LabelText->SetSize(0.16f);
+  LabelText->SetAlignment(hpMiddle);
+  LabelText->SetTranslation({0, 0.1f, 0});
+  LabelText->SetColor(UnitWhite);
+  MakeUnitOverlay(LabelText);
+  FloatingText = new TTavrelText(O);
+  FloatingText->SetSize(0.26f);
+  FloatingText->SetAlignment(hpMiddle);
+  FloatingText->SetTranslation({0, 0.34f, 0});
+  FloatingText->SetColor({1, 0.85f, 0.3f, 1});
+  MakeUnitOverlay(FloatingText);
+  FloatingText->SetExists(false);
+
+  FRoot->Add(BaseDisc);
+  FRoot->Add(TeamRing);
+  FRoot->Add(Body);
+  Body->Add(BodyCylinder);
+  Body->Add(HeadSphere);
+  Body->Add(VisorBox);
+  FRoot->Add(CoverMarker);
+  FRoot->Add(LabelAnchor);
+  LabelAnchor->Add(LabelBack);
+  LabelAnchor->Add(HealthBar);
+  LabelAnchor->Add(AbpBar);
+  LabelAnchor->Add(LabelText);
+  LabelAnchor->Add(FloatingText);
+}
+
+void TTacticalUnit::ApplyAnimalFigure() {
+  if (!BodyCylinder) return;
+  // Four-legged proportions: a horizontal body, the head in front of it.
+  if (IsAnimal) {
+    BodyCylinder->SetRadius(0.2f);
+    BodyCylinder->SetHeight(0.5f);
+    BodyCylinder->SetTranslation({0, 0.55f, 0});
+    BodyCylinder->SetRotation({1, 0, 0, std::numbers::pi_v<float> / 2});
+    HeadSphere->SetRadius(0.13f);
+    HeadSphere->SetTranslation({0, 0.8f, 0.35f});
+    VisorBox->SetSize({0.08f, 0.08f, 0.14f});
+    VisorBox->SetTranslation({0, 0.78f, 0.5f});
+    BaseDisc->SetRadius(0.32f);
+  } else {
+    BodyCylinder->SetRadius(0.26f);
+    BodyCylinder->SetHeight(0.8f);
+    BodyCylinder->SetTranslation({0, 0.46f, 0});
+    BodyCylinder->SetRotation({0, 0, 1, 0});
+    HeadSphere->SetRadius(0.2f);
+    HeadSphere->SetTranslation({0, 1.05f, 0});
+    VisorBox->SetSize({0.12f, 0.12f, 0.2f});
+    VisorBox->SetTranslation({0, 1.05f, 0.25f});
+    BaseDisc->SetRadius(0.42f);
+  }
 }
 
 void TTacticalUnit::SetKind(const std::string& AKind) {
@@ -125,7 +283,8 @@ void TTacticalUnit::SetKind(const std::string& AKind) {
   }
   Ap = MaxAp;
   Health = MaxHealth;
-  RefreshVisuals();
+  ApplyAnimalFigure();
+  RefreshColors();
 }
 
 void TTacticalUnit::SyncFromCharacter() {
@@ -156,10 +315,17 @@ void TTacticalUnit::SetDead() {
   Path.Clear();
   LeaveCover();
   Selected = false;
+  ApplyStancePose();
+  RefreshColors();
   MoveRootTo(CellStandPosition(X, Y, Floor));
 }
 
-void TTacticalUnit::SetStance(int32_t AStance) { Stance = AStance; }
+void TTacticalUnit::SetStance(int32_t AStance) {
+  if (Stance == AStance) return;
+  Stance = AStance;
+  ApplyStancePose();
+  RefreshLabel();
+}
 
 void TTacticalUnit::SetFacing(int32_t F) {
   Facing = F % 8 & 7;
@@ -186,16 +352,20 @@ float TTacticalUnit::BodyHeight() const { return StanceBodyHeights[std::clamp(St
 void TTacticalUnit::TakeCover(int32_t Dir) {
   InCover = true;
   CoverDir = Dir % 8 & 7;
+  UpdateCoverMarker();
 }
 
 void TTacticalUnit::LeaveCover() {
-  if (InCover) InCover = false;
+  if (!InCover) return;
+  InCover = false;
+  UpdateCoverMarker();
 }
 
 void TTacticalUnit::ApplyFacing() {
   if (!FRoot) return;
-  const auto& O = FacingOffsets[Facing & 7];
-  FRoot->SetRotation({0, 1, 0, std::atan2(static_cast<float>(O[0]), static_cast<float>(O[1]))});
+  FRoot->SetRotation({0, 1, 0, UnitFacingAngle(Facing)});
+  UpdateCoverMarker();
+  UpdateShadow();
 }
 
 void TTacticalUnit::MoveRootTo(const TVector3& P) {
@@ -253,10 +423,21 @@ void TTacticalUnit::Update(float SecondsPassed) {
     }
   }
   if (!Walking) {
-    WalkTime = 0;
+    if (WalkTime != 0) {
+      WalkTime = 0;
+      if (Body) Body->SetTranslation({0, 0, 0});
+    }
     return;
   }
   WalkTime += Dt;
+  if (!HasModel && Body) {  // the primitive figure bobs
+    const float T = WalkTime;
+    switch (Stance) {
+      case 1: Body->SetTranslation({0, std::abs(std::sin(12 * T)) * 0.05f, 0}); break;
+      case 2: Body->SetTranslation({0, std::abs(std::sin(10 * T)) * 0.04f, std::sin(10 * T) * 0.08f}); break;
+      default: Body->SetTranslation({0, std::abs(std::sin(14 * T)) * 0.03f, 0}); break;
+    }
+  }
   if (PathIndex < 0 || PathIndex >= Path.Count()) {  // nothing left to walk
     Arrive();
     return;
@@ -296,16 +477,122 @@ void TTacticalUnit::Update(float SecondsPassed) {
                           CellStandPosition(Target.X, Target.Y, Target.Floor), StepProgress));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Presentation
+
 void TTacticalUnit::SetHovered(bool B) {
-  if (Hovered != B) Hovered = B;
+  if (Hovered == B) return;
+  Hovered = B;
+  RefreshRing();
 }
 
 void TTacticalUnit::SetSelected(bool B) {
-  if (Selected != B) Selected = B;
+  if (Selected == B) return;
+  Selected = B;
+  RefreshColors();
 }
 
-void TTacticalUnit::PlayAction(std::string_view ActionName, float Duration) {
-  if (!HasModel || !IsAlive()) return;
+void TTacticalUnit::SetLabelVisible(bool B) {
+  LabelHidden = !B;
+  if (LabelAnchor) LabelAnchor->SetExists(B && IsAlive());
+}
+
+void TTacticalUnit::ShowFloatingNumber(int32_t N) {
+  FloatingNumber = N;
+  if (!FloatingText) return;
+  if (N < 0) {
+    FloatingText->SetExists(false);
+    return;
+  }
+  FloatingText->SetCaption(Format("%d %%", N));
+  FloatingText->SetColor(N < 30 ? TTavrelColor{1, 0.4f, 0.3f, 1}
+                         : N < 60 ? TTavrelColor{1, 0.85f, 0.3f, 1}
+                                  : TTavrelColor{0.4f, 0.95f, 0.4f, 1});
+  FloatingText->SetExists(true);
+}
+
+void TTacticalUnit::RefreshVisuals() {
+  RefreshColors();
+  RefreshWeapon();
+}
+
+void TTacticalUnit::RefreshRing() {
+  if (!TeamRing) return;
+  TeamRing->SetExists(IsAlive() && (Hovered || Selected));
+  TeamRing->SetColor(Selected && !Hovered ? LerpUnitColor(TeamColor, UnitWhite, 0.35f) : TeamColor);
+}
+
+void TTacticalUnit::RefreshColors() {
+  RefreshRing();
+  if (BodyCylinder) {
+    TTavrelColor C = TeamColor;
+    if (!IsAlive())
+      C = {0.25f, 0.25f, 0.25f, 1};
+    else if (Ap < 1)  // out of ABP: greyed
+      C = LerpUnitColor(TeamColor, {0.4f, 0.4f, 0.4f, 1}, 0.55f);
+    BodyCylinder->SetColor(C);
+    HeadSphere->SetColor(LerpUnitColor(C, UnitWhite, 0.35f));
+    VisorBox->SetColor({0.1f, 0.1f, 0.1f, 1});
+    BaseDisc->SetColor(Selected ? UnitWhite : LerpUnitColor(TeamColor, {0, 0, 0, 1}, 0.5f));
+  }
+  RefreshLabel();
+}
+
+void TTacticalUnit::RefreshLabel() {
+  if (!LabelAnchor) return;
+  LabelAnchor->SetExists(IsAlive() && !LabelHidden);
+  if (!IsAlive()) return;
+  const auto Fraction = [](int32_t Value, int32_t Max) {
+    return Max < 1 ? 0.0f : std::clamp(static_cast<float>(Value) / static_cast<float>(Max), 0.0f, 1.0f);
+  };
+  const float H = Fraction(Health, MaxHealth), A = Fraction(Ap, MaxAp);
+  // The bars shrink toward their left ends.
+  HealthBar->SetSize({std::max(0.001f, 0.86f * H), 0.07f, 0.03f});
+  HealthBar->SetTranslation({(1 - H) * -0.43f, 0, 0});
+  HealthBar->SetColor(LerpUnitColor({0.9f, 0.15f, 0.1f, 1}, {0.2f, 0.85f, 0.25f, 1}, H));
+  AbpBar->SetSize({std::max(0.001f, 0.86f * A), 0.04f, 0.03f});
+  AbpBar->SetTranslation({(1 - A) * -0.43f, -0.08f, 0});
+  if (PartyNumber == 0)
+    LabelText->SetCaption(Format("%d/%d  ABP %d", Health, MaxHealth, Ap));
+  else
+    LabelText->SetCaption(Format(IsPartyLeader ? "V%d · %d/%d  ABP %d" : "%d · %d/%d  ABP %d", PartyNumber, Health,
+                                 MaxHealth, Ap));
+  static constexpr std::array<float, 3> LabelHeights = {1.55f, 1.15f, 0.85f};
+  LabelAnchor->SetTranslation({0, IsAnimal ? 1.2f : LabelHeights[static_cast<size_t>(std::clamp(Stance, 0, 2))], 0});
+}
+
+void TTacticalUnit::UpdateCoverMarker() {
+  if (!CoverMarker) return;
+  CoverMarker->SetExists(InCover && IsAlive());
+  // In the root's turned frame: the side of the cover.
+  const float Theta = UnitFacingAngle(CoverDir) - UnitFacingAngle(Facing);
+  CoverMarker->SetRotation({0, 1, 0, Theta});
+  CoverMarker->SetTranslation({std::sin(Theta) * 0.42f, 0.25f, std::cos(Theta) * 0.42f});
+}
+
+void TTacticalUnit::UpdateShadow() {
+  if (!BlobShadow) return;
+  const float F = UnitFacingAngle(Facing);
+  const float SX = SunShadowDir.X, SZ = SunShadowDir.Y;
+  const float L = ShadowLength * 1.1f + 0.7f;
+  // 0.78 wide, L long along the shadow: a plane on the Y axis spans Z with its first size.
+  BlobShadow->SetSize({L, 0.78f});
+  BlobShadow->SetRotation({0, 1, 0, std::atan2(SX, SZ) - F});
+  // The offset along the shadow, in world terms, expressed in the root's turned frame.
+  const float U = (0.5f * L - 0.3f) * SX, V = (0.5f * L - 0.3f) * SZ;
+  BlobShadow->SetTranslation({std::cos(F) * U - std::sin(F) * V, 0.07f, std::sin(F) * U + std::cos(F) * V});
+  BlobShadow->SetColor({0, 0, 0, ShadowOpacity});
+}
+
+void TTacticalUnit::ApplyStancePose() {
+  if (!Body) return;
+  if (HasModel) {
+    Body->SetScale({1, 1, 1});
+    RefreshAnimation();
+    return;
+  }
+  static constexpr std::array<TVector3, 3> StanceScales = {{{1, 1, 1}, {1.1f, 0.62f, 1.1f}, {0.9f, 0.3f, 1.7f}}};
+  Body->SetScale(!IsAlive() ? TVector3{1.1f, 0.18f, 1.8f} : StanceScales[static_cast<size_t>(std::clamp(Stance, 0, 2))]);
 }
 
 }  // namespace quillan

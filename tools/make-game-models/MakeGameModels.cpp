@@ -1,0 +1,173 @@
+// Writes the game's own models and pictures, built in code:
+//
+//   make-game-models --data DIR       the game art of the data folder: DIR/images/ui/team_ring.png
+//                                     and unit_shadow.png, and the terrain tiles
+//                                     DIR/models/terrain/<era>/<name>.gltf
+//   make-game-models --check DIR      compares DIR with what --data would write (pictures by
+//                                     their pixels); exit code 1 when something differs
+//   make-game-models --fixtures DIR   the models of the units' tests: DIR/units/figure*.glb and
+//                                     DIR/items/{ak47,glock,nuz}.glb
+//
+// The data folder's files are committed (remade by "make-game-models --data data"); the fixtures
+// are made by the build into its own tree.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GameModelsBuilder.h"
+#include "files/TavrelUriUtils.h"
+#include "images/TavrelImageFormats.h"
+#include "images/TavrelImages.h"
+
+namespace {
+
+using namespace gamemodels;
+using namespace tavrel;
+
+void MakeDirectories(const std::string& Path) {
+  for (size_t I = 1; I <= Path.size(); ++I)
+    if (I == Path.size() || Path[I] == '/') {
+      const std::string Part = Path.substr(0, I);
+      if (::mkdir(Part.c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("Cannot create " + Part);
+    }
+}
+
+void WriteOutput(const std::string& Folder, const TOutputFile& File) {
+  const std::string Path = Folder + "/" + File.Path;
+  MakeDirectories(Path.substr(0, Path.rfind('/')));
+  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+  Out.write(File.Bytes.data(), static_cast<std::streamsize>(File.Bytes.size()));
+  if (!Out) throw std::runtime_error("Cannot write " + Path);
+}
+
+bool ReadInput(const std::string& Path, std::string& Bytes) {
+  std::ifstream In(Path, std::ios::binary);
+  if (!In) return false;
+  std::stringstream S;
+  S << In.rdbuf();
+  Bytes = S.str();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures: white or black with a soft alpha, tinted by the material that shows them.
+
+float SmoothStep(float E0, float E1, float X) {
+  const float T = std::clamp((X - E0) / (E1 - E0), 0.0f, 1.0f);
+  return T * T * (3 - 2 * T);
+}
+
+// Size × Size pixels of one colour whose alpha is Alpha(distance from the centre, 1 at the edge's
+// middle), sampled at 4 × 4 points per pixel.
+std::unique_ptr<TRGBAlphaImage> RoundPicture(uint32_t Size, uint8_t Grey, const std::function<float(float)>& Alpha) {
+  auto Image = std::make_unique<TRGBAlphaImage>(Size, Size);
+  for (uint32_t Y = 0; Y < Size; ++Y)
+    for (uint32_t X = 0; X < Size; ++X) {
+      float Sum = 0;
+      for (int SY = 0; SY < 4; ++SY)
+        for (int SX = 0; SX < 4; ++SX) {
+          const float PX = (static_cast<float>(X) + (static_cast<float>(SX) + 0.5f) / 4) / static_cast<float>(Size) * 2 - 1;
+          const float PY = (static_cast<float>(Y) + (static_cast<float>(SY) + 0.5f) / 4) / static_cast<float>(Size) * 2 - 1;
+          Sum += Alpha(std::sqrt(PX * PX + PY * PY));
+        }
+      *Image->PixelPtr(X, Y) = {Grey, Grey, Grey, static_cast<uint8_t>(std::lround(std::clamp(Sum / 16, 0.0f, 1.0f) * 255))};
+    }
+  return Image;
+}
+
+struct TPicture {
+  std::string Path;
+  std::unique_ptr<TRGBAlphaImage> Image;
+};
+
+std::vector<TPicture> Pictures() {
+  std::vector<TPicture> Result;
+  // The team ring: a soft band near the edge.
+  Result.push_back({"images/ui/team_ring.png", RoundPicture(128, 255, [](float R) {
+                      return SmoothStep(0.68f, 0.78f, R) * (1 - SmoothStep(0.9f, 0.98f, R));
+                    })});
+  // The blob shadow: dark in the middle, fading to nothing at the edge.
+  Result.push_back({"images/ui/unit_shadow.png", RoundPicture(128, 0, [](float R) {
+                      return 0.85f * (1 - SmoothStep(0.25f, 0.97f, R));
+                    })});
+  return Result;
+}
+
+bool SamePixels(const TTavrelImage& A, const TRGBAlphaImage& B) {
+  const auto* RA = dynamic_cast<const TRGBAlphaImage*>(&A);
+  if (!RA || RA->Width() != B.Width() || RA->Height() != B.Height()) return false;
+  return std::memcmp(RA->Pixels(), B.Pixels(), static_cast<size_t>(B.Width()) * B.Height() * 4) == 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int WriteData(const std::string& Folder) {
+  for (const TOutputFile& File : TileFiles()) WriteOutput(Folder, File);
+  for (const TPicture& P : Pictures()) {
+    const std::string Path = Folder + "/" + P.Path;
+    MakeDirectories(Path.substr(0, Path.rfind('/')));
+    SaveImage(*P.Image, FilenameToFileUrl(Path));
+  }
+  return 0;
+}
+
+int CheckData(const std::string& Folder) {
+  int Differences = 0;
+  for (const TOutputFile& File : TileFiles()) {
+    std::string Bytes;
+    if (!ReadInput(Folder + "/" + File.Path, Bytes) || Bytes != File.Bytes) {
+      std::fprintf(stderr, "%s/%s differs from what make-game-models writes\n", Folder.c_str(), File.Path.c_str());
+      ++Differences;
+    }
+  }
+  for (const TPicture& P : Pictures()) {
+    bool Same = false;
+    try {
+      Same = SamePixels(*LoadImage(FilenameToFileUrl(Folder + "/" + P.Path)), *P.Image);
+    } catch (const std::exception&) {
+    }
+    if (!Same) {
+      std::fprintf(stderr, "%s/%s differs from what make-game-models writes\n", Folder.c_str(), P.Path.c_str());
+      ++Differences;
+    }
+  }
+  if (Differences > 0) std::fprintf(stderr, "Remake them with: make-game-models --data %s\n", Folder.c_str());
+  return Differences > 0 ? 1 : 0;
+}
+
+int WriteFixtures(const std::string& Folder) {
+  for (const TOutputFile& File : FigureFiles()) WriteOutput(Folder, File);
+  for (const TOutputFile& File : WeaponFiles()) WriteOutput(Folder, File);
+  return 0;
+}
+
+}  // namespace
+
+int main(int ArgC, char** ArgV) {
+  if (ArgC != 3) {
+    std::fprintf(stderr, "Usage: make-game-models --data DIR | --check DIR | --fixtures DIR\n");
+    return 2;
+  }
+  const std::string Mode = ArgV[1], Folder = ArgV[2];
+  try {
+    if (Mode == "--data") return WriteData(Folder);
+    if (Mode == "--check") return CheckData(Folder);
+    if (Mode == "--fixtures") return WriteFixtures(Folder);
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "make-game-models: %s\n", E.what());
+    return 1;
+  }
+  std::fprintf(stderr, "make-game-models: unknown mode %s\n", Mode.c_str());
+  return 2;
+}
