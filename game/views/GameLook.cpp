@@ -118,13 +118,17 @@ bool SetupLook(tavrel::TTavrelViewport* Viewport, tavrel::TTavrelDirectionalLigh
   if (Viewport) Viewport->SetBackgroundColor(P.Background);
   const float SunIntensity = ModelsUsed ? P.SunIntensity : P.SunIntensity * 1.4f;
   const float FillIntensity = ModelsUsed ? P.FillIntensity : P.FillIntensity * 0.6f;
+  // A light component shines along its local -Z: with that as its direction axis, Direction is
+  // the way the light goes.
   if (SunLight) {
+    SunLight->SetOrientation(tavrel::orUpYDirectionMinusZ);
     SunLight->SetDirection(S);
     SunLight->SetColor(P.SunColor);
     SunLight->SetIntensity(SunIntensity);
     if (!LookOptionGiven("--no-shadows")) SunLight->SetShadows(true);
   }
   if (FillLight) {
+    FillLight->SetOrientation(tavrel::orUpYDirectionMinusZ);
     FillLight->SetDirection(P.FillDir.Normalize());
     FillLight->SetColor(P.FillColor);
     FillLight->SetIntensity(FillIntensity);
