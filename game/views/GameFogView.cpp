@@ -103,18 +103,24 @@ void TFogOverlay::UpdateFloor(const TFogAlphaEvent& AlphaOf) {
     Colors.SetCount(static_cast<int64_t>(R) * (H + 1));
     TVector4* Out = &Colors[0];
     const float CR = FogColor.X, CG = FogColor.Y, CB = FogColor.Z;
+    // Pairs of neighbouring cells of row j - 1 and row j summed per corner, a row beyond the
+    // border counting 1 + 1.
+    FPairs.resize(static_cast<size_t>(R));
     for (int32_t J = 0; J <= H; ++J) {
-      const float* Above = J > 0 ? Alpha + (J - 1) * W : nullptr;  // row j - 1
-      const float* Below = J < H ? Alpha + J * W : nullptr;        // row j
-      for (int32_t I = 0; I <= W; ++I) {
-        float Sum = 0;
-        const bool Left = I > 0, Right = I < W;
-        Sum += Above && Left ? Above[I - 1] : 1.0f;
-        Sum += Above && Right ? Above[I] : 1.0f;
-        Sum += Below && Left ? Below[I - 1] : 1.0f;
-        Sum += Below && Right ? Below[I] : 1.0f;
-        *Out++ = {CR, CG, CB, Sum * 0.25f};
+      const float* Above = J > 0 ? Alpha + (J - 1) * W : nullptr;
+      const float* Below = J < H ? Alpha + J * W : nullptr;
+      float* Pairs = FPairs.data();
+      for (int32_t I = 0; I <= W; ++I) Pairs[I] = 0;
+      for (const float* Row : {Above, Below}) {
+        if (!Row) {
+          for (int32_t I = 0; I <= W; ++I) Pairs[I] += 2.0f;
+          continue;
+        }
+        Pairs[0] += 1.0f + Row[0];
+        for (int32_t I = 1; I < W; ++I) Pairs[I] += Row[I - 1] + Row[I];
+        Pairs[W] += Row[W - 1] + 1.0f;
       }
+      for (int32_t I = 0; I <= W; ++I) *Out++ = {CR, CG, CB, Pairs[I] * 0.25f};
     }
     Node->FdColor->Changed();
   }

@@ -45,6 +45,8 @@ class TFogOverlay : public tavrel::TObject {
 
  private:
   int32_t FWidth = 0, FHeight = 0, FFloors = 0;
+  // Scratch of one row of corners.
+  std::vector<float> FPairs;
 };
 
 }  // namespace quillan
