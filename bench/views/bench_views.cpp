@@ -127,7 +127,7 @@ void BM_BareStateKey(benchmark::State& State) {
     Key.append(Digits, std::to_chars(Digits, Digits + 16, S.Battle->Objects->ChangeCount).ptr);
     for (const int32_t C : ObjectCells) Key.push_back(static_cast<char>('a' + Vis(static_cast<size_t>(C))));
     for (size_t I = 0; I < Initial.size(); ++I)
-      if (Initial[I] && Current[I]) Key.push_back(static_cast<char>('A' + Vis(I)));
+      if (Initial[I] & Current[I]) Key.push_back(static_cast<char>('A' + Vis(I)));
     Same += Key == S.Visuals->StateKey;
     benchmark::DoNotOptimize(Key.data());
   }

@@ -63,7 +63,10 @@ TObjectVisuals::TObjectVisuals(tavrel::TComponent* AOwner, TGridMap* AMap, TBatt
   if (!Map) return;
   const size_t N = Map->Cells.size();
   InitialKinds.resize(N);
-  for (size_t I = 0; I < N; ++I) InitialKinds[I] = Map->Cells[I].Kind;
+  for (size_t I = 0; I < N; ++I) {
+    InitialKinds[I] = Map->Cells[I].Kind;
+    if (InitialKinds[I] == tkFloor) FInitialFloorCells.push_back(static_cast<int32_t>(I));
+  }
   WindowRoots.assign(N, nullptr);
   GlassRoots.assign(N, nullptr);
   WindowDimmed.assign(N, 0);
@@ -214,13 +217,13 @@ void TObjectVisuals::BuildKey() {
   if (Layer)
     for (const auto& Object : Layer->Objects)
       FKey.push_back(static_cast<char>('a' + Battle->CellVisibility(Object->X, Object->Y, Object->Level)));
-  const size_t N = std::min(InitialKinds.size(), Map->Cells.size());
-  size_t I = 0;
-  for (int32_t F = 0; F < Map->Floors; ++F)
-    for (int32_t Y = 0; Y < Map->Height; ++Y)
-      for (int32_t X = 0; X < Map->Width; ++X, ++I)
-        if (I < N && InitialKinds[I] == tkFloor && Map->Cells[I].Kind == tkRough)
-          FKey.push_back(static_cast<char>('A' + (Battle ? Battle->CellVisibility(X, Y, F) : vsVisible)));
+  // Rubble: the cells that were floor at the start (in index order) and are rough now.
+  const size_t N = Map->Cells.size();
+  for (const int32_t I : FInitialFloorCells) {
+    if (static_cast<size_t>(I) >= N || Map->Cells[static_cast<size_t>(I)].Kind != tkRough) continue;
+    const TGridPoint P = Map->CellPoint(I);
+    FKey.push_back(static_cast<char>('A' + (Battle ? Battle->CellVisibility(P.X, P.Y, P.Floor) : vsVisible)));
+  }
 }
 
 void TObjectVisuals::Refresh() {

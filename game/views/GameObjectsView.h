@@ -100,8 +100,9 @@ class TObjectVisuals : public tavrel::TObject {
   // missing or cannot be loaded.
   tavrel::TTavrelScene* LoadModel(const std::string& Url);
 
-  // The window and slit cells, in index order.
+  // The window and slit cells, and the cells that were floor at creation, in index order.
   std::vector<int32_t> FWindowCells;
+  std::vector<int32_t> FInitialFloorCells;
   // Where the letters of the objects start in the key.
   size_t FKeyObjectsAt = 0;
   std::string FKey;
