@@ -1,5 +1,7 @@
 #include "game/views/GameFogView.h"
 
+#include <algorithm>
+
 #include "render/TavrelScene.h"
 #include "transform/TavrelTransform.h"
 #include "x3d/nodes/X3DRootNode.h"
@@ -20,7 +22,7 @@ constexpr int32_t AlphaModeBlend = 3;
 
 TFogOverlay::TFogOverlay(tavrel::TComponent* Owner, TGridMap* AMap,
                          const std::vector<tavrel::TTavrelTransform*>& FloorRoots, const tavrel::TTavrelColor& AFogColor)
-    : Map(AMap), FogColor(AFogColor) {
+    : Map(AMap), FogColor(AFogColor), FSheetColor{AFogColor.X, AFogColor.Y, AFogColor.Z} {
   if (!Map || Map->Width <= 0 || Map->Height <= 0 || Map->Floors <= 0) return;
   FWidth = Map->Width;
   FHeight = Map->Height;
@@ -83,45 +85,47 @@ void TFogOverlay::UpdateFloor(const TFogAlphaEvent& AlphaOf) {
   if (!AlphaOf) return;
   const int32_t W = FWidth, H = FHeight, R = W + 1;
   const size_t FloorCells = static_cast<size_t>(W) * static_cast<size_t>(H);
+  const TVector3 Rgb{FogColor.X, FogColor.Y, FogColor.Z};
+  const bool NewColor = !tavrel::TVector3::PerfectlyEquals(Rgb, FSheetColor);
+  FSheetColor = Rgb;
   for (int32_t F = 0; F < FFloors; ++F) {
     float* Alpha = CellAlpha.data() + FloorCells * static_cast<size_t>(F);
-    bool Changed = false;
+    // The rectangle of the cells whose opacity changed.
+    int32_t X0 = W, X1 = -1, Y0 = H, Y1 = -1;
     for (int32_t Y = 0; Y < H; ++Y)
       for (int32_t X = 0; X < W; ++X) {
         const float A = AlphaOf(X, Y, F);
         float& Stored = Alpha[Y * W + X];
         if (A != Stored) {
           Stored = A;
-          Changed = true;
+          X0 = std::min(X0, X);
+          X1 = std::max(X1, X);
+          Y0 = std::min(Y0, Y);
+          Y1 = std::max(Y1, Y);
         }
       }
     tavrel::TColorRGBANode* Node = FloorColors[static_cast<size_t>(F)];
-    if (!Changed || !Node) continue;
+    if (X1 < 0 || !Node) continue;
 
-    // Each corner averages the four cells around it; beyond the border the fog is full.
+    // Each corner averages the four cells around it; beyond the border the fog is full. Only the
+    // corners of changed cells can change, unless the list or the colour is not the sheet's.
     auto& Colors = Node->FdColor->Items();
-    Colors.SetCount(static_cast<int64_t>(R) * (H + 1));
-    TVector4* Out = &Colors[0];
-    const float CR = FogColor.X, CG = FogColor.Y, CB = FogColor.Z;
-    // Pairs of neighbouring cells of row j - 1 and row j summed per corner, a row beyond the
-    // border counting 1 + 1.
-    FPairs.resize(static_cast<size_t>(R));
-    for (int32_t J = 0; J <= H; ++J) {
-      const float* Above = J > 0 ? Alpha + (J - 1) * W : nullptr;
-      const float* Below = J < H ? Alpha + J * W : nullptr;
-      float* Pairs = FPairs.data();
-      for (int32_t I = 0; I <= W; ++I) Pairs[I] = 0;
-      for (const float* Row : {Above, Below}) {
-        if (!Row) {
-          for (int32_t I = 0; I <= W; ++I) Pairs[I] += 2.0f;
-          continue;
-        }
-        Pairs[0] += 1.0f + Row[0];
-        for (int32_t I = 1; I < W; ++I) Pairs[I] += Row[I - 1] + Row[I];
-        Pairs[W] += Row[W - 1] + 1.0f;
-      }
-      for (int32_t I = 0; I <= W; ++I) *Out++ = {CR, CG, CB, Pairs[I] * 0.25f};
+    const int64_t Count = static_cast<int64_t>(R) * (H + 1);
+    if (NewColor || Colors.Count() != Count) {
+      Colors.SetCount(Count);
+      X0 = Y0 = 0;
+      X1 = W - 1;
+      Y1 = H - 1;
     }
+    TVector4* Out = &Colors[0];
+    const auto CellAt = [Alpha, W, H](int32_t X, int32_t Y) {
+      return X < 0 || Y < 0 || X >= W || Y >= H ? 1.0f : Alpha[Y * W + X];
+    };
+    for (int32_t J = Y0; J <= Y1 + 1; ++J)
+      for (int32_t I = X0; I <= X1 + 1; ++I) {
+        const float Sum = CellAt(I - 1, J - 1) + CellAt(I, J - 1) + CellAt(I - 1, J) + CellAt(I, J);
+        Out[J * R + I] = {Rgb.X, Rgb.Y, Rgb.Z, Sum * 0.25f};
+      }
     Node->FdColor->Changed();
   }
 }

@@ -1,8 +1,9 @@
 // The fog of war of the battle view: one translucent sheet per floor, just above it, whose
 // opacity varies smoothly from cell to cell. A sheet is an X3D triangle set built once with one
 // colour per cell corner; UpdateFloor takes the view's rule of how opaque each cell is and
-// recolours only the floors where some cell's opacity changed, each corner taking the average of
-// the four cells around it (a cell outside the map counts as fully fogged).
+// recolours only the floors where some cell's opacity changed (and there the corners of the changed
+// cells), each corner taking the average of the four cells around it (a cell outside the map
+// counts as fully fogged).
 #pragma once
 
 #include <cstdint>
@@ -45,8 +46,8 @@ class TFogOverlay : public tavrel::TObject {
 
  private:
   int32_t FWidth = 0, FHeight = 0, FFloors = 0;
-  // Scratch of one row of corners.
-  std::vector<float> FPairs;
+  // The RGB the sheets' colours were last written with.
+  tavrel::TVector3 FSheetColor;
 };
 
 }  // namespace quillan

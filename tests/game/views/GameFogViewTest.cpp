@@ -109,6 +109,24 @@ TEST_F(GameFogView, CornersAverageTheirCellsAndOnlyChangedFloorsAreRecoloured) {
   EXPECT_TRUE(TVector4::PerfectlyEquals(Fog->FloorColors[1]->FdColor->Items()[0], {9, 9, 9, 9}));
   EXPECT_FLOAT_EQ(Fog->CellAlpha[0], 0);
   EXPECT_FLOAT_EQ(Fog->CellAlpha[6], 0.5f);
+
+  // An inner cell: its four corners change, a corner away from it is left as it is.
+  Fog->FloorColors[0]->FdColor->Items()[3] = {9, 9, 9, 9};
+  Rule[4] = 0.5f;
+  Fog->UpdateFloor(Alpha);
+  const std::vector<float> After = Alphas(0);
+  EXPECT_FLOAT_EQ(After[5], 0.25f);
+  EXPECT_FLOAT_EQ(After[6], 0.375f);
+  EXPECT_FLOAT_EQ(After[9], 0.75f);
+  EXPECT_FLOAT_EQ(After[10], 0.75f);
+  EXPECT_FLOAT_EQ(After[3], 9);
+  // Another fog colour repaints the whole changed floor.
+  Fog->FogColor = {1, 0, 0, 1};
+  Rule[4] = 0;
+  Fog->UpdateFloor(Alpha);
+  for (const TVector4& C : Fog->FloorColors[0]->FdColor->Items())
+    EXPECT_TRUE(tavrel::TVector3::PerfectlyEquals(C.XYZ(), {1, 0, 0}));
+  EXPECT_FLOAT_EQ(Alphas(0)[3], 0.875f);
 }
 
 TEST_F(GameFogView, EachFloorHasASheetJustAboveIt) {
