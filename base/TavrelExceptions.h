@@ -43,6 +43,8 @@ TAVREL_EXCEPTION(EListsDifferentCount, Exception);
 TAVREL_EXCEPTION(EVectorInvalidOp, Exception);
 // A point or direction transformed by a 4x4 matrix gave an invalid divisor.
 TAVREL_EXCEPTION(ETransformedResultInvalid, EVectorInvalidOp);
+// A design file whose root is not of the class asked for (a control, a transform).
+TAVREL_EXCEPTION(EInvalidCast, Exception);
 // A component operation failed (an invalid or duplicate name).
 TAVREL_EXCEPTION(EComponentError, Exception);
 // A value lies outside the range of its type or container ("Range check error").

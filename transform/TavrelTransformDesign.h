@@ -11,8 +11,7 @@
 
 namespace tavrel {
 
-// A design whose root is not of the class asked for.
-TAVREL_EXCEPTION(EInvalidCast, Exception);
+// A design whose root is not of the class asked for: EInvalidCast (base/TavrelExceptions.h).
 // Designs nested deeper than 64 (usually a design that includes itself).
 TAVREL_EXCEPTION(EMaximumTransformDesignDepth, Exception);
 

@@ -358,7 +358,6 @@ class TTavrelUserInterface : public TTavrelComponent {
 using TTavrelUserInterfaceList = TTavrelObjectList<TTavrelUserInterface>;
 
 // Loads a design file whose root is a control; EInvalidCast when the root is something else.
-TAVREL_EXCEPTION(EInvalidCast, Exception);
 TTavrelUserInterface* LoadUserInterfaceDesign(const std::string& Url, TComponent* Owner);
 // The same through a component factory's CreateInstance.
 class TTavrelComponentFactory;
