@@ -511,8 +511,8 @@ void TRenderer::RenderShapeSkinTexture(TX3DRendererShape* Shape) {
   if (static_cast<int32_t>(BoundTextureUnits) >= MaxUnits() || !R->Bind(static_cast<int32_t>(BoundTextureUnits)))
     return;
   Shader.SkinJointTextureUnit = static_cast<int32_t>(BoundTextureUnits);
+  // The joint matrices are read by row, not by texture coordinates: the shape needs none for it.
   ++BoundTextureUnits;
-  TexCoordsNeeded = std::max(TexCoordsNeeded, static_cast<int32_t>(BoundTextureUnits));
 }
 
 void TRenderer::RenderShapeTextures(TX3DRendererShape* Shape, TTavrelRenderOptions* RenderOptions,

@@ -587,6 +587,10 @@ void* TShape::EnumerateTextures(const TEnumerateShapeTexturesFunction& Func) {
   if (FOriginalShadowMaps)
     for (int32_t I = 0; I < FOriginalShadowMaps->Count(); ++I)
       if (void* R = E.HandleTexture(FOriginalShadowMaps->Items(I))) return R;
+  // The joint matrices of a skin, which the GPU skinning reads as a texture: prepared like the
+  // shape's other textures.
+  if (S->Skin)
+    if (void* R = E.HandleTexture(S->Skin->JointMatricesTexture())) return R;
   return nullptr;
 }
 

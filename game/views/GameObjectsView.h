@@ -18,6 +18,7 @@
 #include "game/battle/GameBattle.h"
 #include "game/battle/GameGrid.h"
 #include "game/battle/GameObjects.h"
+#include "game/battle/GameUnits.h"
 #include "game/battle/GameVision.h"
 #include "math/TavrelColors.h"
 #include "math/TavrelVectors.h"
@@ -42,7 +43,7 @@ inline constexpr tavrel::TTavrelColor PileItemExploredColor{0.42f, 0.408f, 0.36f
 inline constexpr tavrel::TTavrelColor PileSackColor{0.42f, 0.36f, 0.24f, 1};
 inline constexpr tavrel::TTavrelColor PileSackExploredColor{0.252f, 0.216f, 0.144f, 1};
 
-inline constexpr const char* ItemModelsUrl = "tavrel-data:/models/items/";
+// The items' models are the units' weapon models (ItemModelsUrl of GameUnits).
 inline constexpr const char* FurnitureModelsUrl = "tavrel-data:/models/furniture/";
 
 class TObjectVisuals : public tavrel::TObject {

@@ -1,0 +1,209 @@
+// A whole battle world drawn on the headless context at noon: a 12 x 10 room with walls, a window
+// and a slit, a table, a pile, a known trap, rough ground, the right half under the fog, a unit
+// with its model and one with the primitive figure. Once with the terrain tiles of the data
+// folder and the units' model, once all of primitives.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/FilesTestUtils.h"
+#include "game/battle/BattleTestUtils.h"
+#include "game/battle/GameBattle.h"
+#include "game/battle/GameUnits.h"
+#include "game/views/GameFogView.h"
+#include "game/views/GameLook.h"
+#include "game/views/GameObjectsView.h"
+#include "game/views/GameTerrain.h"
+#include "game/views/ViewsTestUtils.h"
+#include "glbase/GLBaseTestUtils.h"
+#include "render/ScreenEffectsTestUtils.h"
+#include "render/TavrelLights.h"
+#include "render/TavrelPrimitives.h"
+#include "render/TavrelScene.h"
+#include "scene/TavrelSceneModule.h"
+#include "transform/TavrelTransformDesign.h"
+#include "scene/embedded/TavrelEmbeddedTextFont.h"
+#include "viewport/TavrelViewport.h"
+
+namespace quillan {
+namespace {
+
+using tavrel::TVector3;
+
+// The era folder and the pictures of the data directory, with the units' test model beside them.
+void CopyBattleData(const std::string& To) {
+  const auto Copy = [&To](const std::string& From, const std::string& Name) {
+    for (size_t I = 0; (I = Name.find('/', I)) != std::string::npos; ++I) ::mkdir((To + "/" + Name.substr(0, I)).c_str(), 0755);
+    tavrel::testing::WriteFile(To + "/" + Name, tavrel::testing::ReadFile(From));
+  };
+  for (const char* Tile : {"floor", "floor_alt", "wall", "fence", "door_closed", "door_open", "stairs", "rough"})
+    Copy(std::string(TAVREL_SOURCE_DIR "/data/models/terrain/moderna/") + Tile + ".gltf",
+         std::string("models/terrain/moderna/") + Tile + ".gltf");
+  Copy(TAVREL_SOURCE_DIR "/data/images/ui/team_ring.png", "images/ui/team_ring.png");
+  Copy(TAVREL_SOURCE_DIR "/data/images/ui/unit_shadow.png", "images/ui/unit_shadow.png");
+  Copy(TAVREL_SOURCE_DIR "/data/shaders/look.x3dv", "shaders/look.x3dv");
+  Copy(QUILLAN_GAME_MODELS "/units/figure.glb", "models/units/figure.glb");
+}
+
+// The cells' floors and walls: shared tiles placed by references, or boxes.
+void BuildTerrain(tavrel::TComponent* Owner, tavrel::TTavrelTransform* Root, const TGridMap& Map,
+                  TTerrainModels* Tiles) {
+  if (!Tiles) {
+    auto* Ground = new tavrel::TTavrelBox(Owner);
+    Ground->SetSize({float(Map.Width), 0.02f, float(Map.Height)});
+    Ground->SetTranslation({(Map.Width - 1) / 2.0f, -0.01f, (Map.Height - 1) / 2.0f});
+    Ground->SetColor({0.5f, 0.5f, 0.46f, 1});
+    Root->Add(Ground);
+  }
+  for (int32_t Y = 0; Y < Map.Height; ++Y)
+    for (int32_t X = 0; X < Map.Width; ++X) {
+      const TTerrainKind Kind = Map.Cell(X, Y, 0).Kind;
+      const TVector3 At = GridToWorld(X, Y, 0);
+      if (Kind == tkWindow || Kind == tkWindowBroken || Kind == tkSlit) continue;  // the object visuals' part
+      if (!Tiles) {
+        if (Kind != tkWall && Kind != tkRough) continue;
+        auto* Box = new tavrel::TTavrelBox(Owner);
+        Box->SetSize(Kind == tkWall ? TVector3{1, 2, 1} : TVector3{1, 0.04f, 1});
+        Box->SetTranslation(At + TVector3{0, Kind == tkWall ? 1.0f : 0.02f, 0});
+        Box->SetColor(Kind == tkWall ? tavrel::TTavrelColor{0.3f, 0.31f, 0.36f, 1}
+                                     : tavrel::TTavrelColor{0.4f, 0.36f, 0.3f, 1});
+        Root->Add(Box);
+        continue;
+      }
+      const TTerrainPiece Piece = Kind == tkWall    ? tpWall
+                                  : Kind == tkRough ? tpRough
+                                  : (X + Y) % 2     ? tpFloorAlt
+                                                    : tpFloor;
+      auto* Cell = new tavrel::TTavrelTransformReference(Owner);
+      Cell->SetReference(Tiles->ModelFor(Piece, 0));
+      Cell->SetTranslation(At);
+      Root->Add(Cell);
+    }
+}
+
+class GameViewsBattle : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GameViewsBattle, TwelveByTenAtNoon) {
+  const bool WithModels = GetParam();
+  std::string Reason;
+  if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+  test::RegisterViewsServices();
+  tavrel::RegisterEmbeddedTextFont();
+  tavrel::RegisterViewport();
+  RegisterGameUnits();
+  tavrel::testing::TTempDir DataDir;
+  CopyBattleData(DataDir.Path());
+  test::TDataFolderScope Data(DataDir.Path());
+  test::TParametersScope Options({"--no-ssao"});
+  const TTimeOfDay OldTime = CurrentTimeOfDay;
+  const tavrel::TVector2 OldDir = SunShadowDir;
+  const float OldLength = ShadowLength, OldOpacity = ShadowOpacity;
+
+  auto Table = std::make_unique<TFurnitureDef>();
+  Table->Id = "stul";
+  Table->Size = {0.9f, 0.7f};
+  Table->Height = 0.8f;
+  Table->Hp = 10;
+  Table->Color = {0.55f, 0.38f, 0.22f};
+  TTrapDef Pit;
+  TGridMap Map;
+  Map.LoadFromLines(test::LinesOf({"#####%######",  //
+                                   "#..........#",  //
+                                   "#..........#",  //
+                                   ":..~~......#",  //
+                                   "#..~.......#",  //
+                                   "#.....##...#",  //
+                                   "#..........#",  //
+                                   "#..........#",  //
+                                   "#..........#",  //
+                                   "#..........#"}));
+  ASSERT_EQ(Map.Width, 12);
+  ASSERT_EQ(Map.Height, 10);
+  TBattle Battle(&Map);
+  TObjectLayer& Layer = *Battle.Objects;
+  Layer.AddObject(Table.get(), 2, 7, 0)->Hp = 6;
+  TMapObject* Pile = Layer.GetOrCreatePile(5, 3, 0, "");
+  for (int I = 0; I < 2; ++I) Pile->Items.push_back(std::make_unique<TInventoryItem>());
+  Layer.AddTrapAt(&Pit, 5, 8, 0)->MarkKnown(1);
+  // Team 1 sees the left half, remembers two more columns, has not seen the rest.
+  Battle.CreateVision();
+  TTeamVision& Seen = *Battle.Vision->TeamVision(1);
+  for (int32_t Y = 0; Y < Map.Height; ++Y)
+    for (int32_t X = 0; X < Map.Width; ++X) {
+      const auto I = static_cast<size_t>(Map.CellIndex(X, Y, 0));
+      Seen.Visible[I] = X <= 6;
+      Seen.Explored[I] = X <= 8;
+    }
+
+  tavrel::testing::TScreenEffectsHarness Harness(320, 240);
+  auto Viewport = std::make_unique<tavrel::TTavrelViewport>(nullptr);
+  Viewport->SetFullSize(true);
+  Harness.Container.Controls().InsertFront(Viewport.get());
+  tavrel::TTavrelRootTransform* World = Viewport->Items();
+  World->SetUseHeadlight(tavrel::hlOff);
+  auto* Sun = new tavrel::TTavrelDirectionalLight(World);
+  auto* Fill = new tavrel::TTavrelDirectionalLight(World);
+  World->Add(Sun);
+  World->Add(Fill);
+  auto* Floor = new tavrel::TTavrelTransform(World);
+  World->Add(Floor);
+  const std::vector<tavrel::TTavrelTransform*> Roots = {Floor};
+
+  tavrel::testing::TWarningCollector Warnings;
+  std::unique_ptr<TTerrainModels> Tiles;
+  if (WithModels) {
+    Tiles = std::make_unique<TTerrainModels>(World, 2);
+    ASSERT_TRUE(Tiles->Available);
+  }
+  BuildTerrain(World, Floor, Map, Tiles.get());
+  TObjectVisuals Visuals(World, &Map, &Battle, Tiles.get(), Roots, {0.3f, 0.31f, 0.36f, 1});
+  Visuals.Refresh();
+  TFogOverlay Fog(World, &Map, Roots, {0.09f, 0.1f, 0.13f, 1});
+  Fog.UpdateFloor(TFogAlphaEvent::FromCallable(&Battle, [&Battle](int32_t X, int32_t Y, int32_t F) {
+    const TVisibilityState V = Battle.CellVisibility(X, Y, F);
+    return V == vsVisible ? 0.0f : (V == vsExplored ? 0.45f : 0.85f);
+  }));
+
+  ASSERT_TRUE(SetupLook(Viewport.get(), Sun, Fill, WithModels, tdNoon));
+  TTacticalUnit Model(World, Floor, "Petr", 1, {0.25f, 0.45f, 0.95f, 1});
+  Model.PlaceAt(4, 6, 0);
+  Model.SetFacing(0);
+  Model.SetSelected(true);
+  if (WithModels) {
+    Model.BuildModel("tavrel-data:/models/units/figure.glb");
+    ASSERT_TRUE(Model.HasModel);
+    Model.ModelScene->ForceInitialAnimationPose();
+  }
+  TTacticalUnit Figure(World, Floor, "Jan", 1, {0.25f, 0.45f, 0.95f, 1});
+  Figure.PlaceAt(6, 2, 0);
+  Figure.SetFacing(1);
+  Figure.TakeCover(0);
+  Figure.Health = 18;
+  Figure.RefreshVisuals();
+  Model.RefreshVisuals();
+
+  Viewport->Camera()->SetWorldView({5.5f, 11, 14}, TVector3{0, -11, -9.5f}.Normalize(), {0, 1, 0});
+  Harness.Container.EventUpdate();
+  Harness.Frame();
+  Harness.Frame();
+  const auto Image = Harness.Frame();
+  EXPECT_TRUE(Warnings.Items.empty()) << Warnings.Items[0].Message;
+  test::ExpectMatchesViewsReference(*Image, WithModels ? "battle-noon-tiles" : "battle-noon-primitives");
+
+  Harness.Container.Controls().Clear();
+  Viewport.reset();
+  FinalizeGameUnits();
+  CurrentTimeOfDay = OldTime;
+  SunShadowDir = OldDir;
+  ShadowLength = OldLength;
+  ShadowOpacity = OldOpacity;
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, GameViewsBattle, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Tiles" : "Primitives"; });
+
+}  // namespace
+}  // namespace quillan
