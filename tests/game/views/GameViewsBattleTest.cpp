@@ -17,6 +17,7 @@
 #include "game/views/GameLook.h"
 #include "game/views/GameObjectsView.h"
 #include "game/views/GameTerrain.h"
+#include "game/views/ViewsDrawTestUtils.h"
 #include "game/views/ViewsTestUtils.h"
 #include "glbase/GLBaseTestUtils.h"
 #include "render/ScreenEffectsTestUtils.h"
@@ -98,16 +99,9 @@ TEST_P(GameViewsBattle, TwelveByTenAtNoon) {
   CopyBattleData(DataDir.Path());
   test::TDataFolderScope Data(DataDir.Path());
   test::TParametersScope Options({"--no-ssao"});
-  const TTimeOfDay OldTime = CurrentTimeOfDay;
-  const tavrel::TVector2 OldDir = SunShadowDir;
-  const float OldLength = ShadowLength, OldOpacity = ShadowOpacity;
+  test::TLookStateScope Look;
 
-  auto Table = std::make_unique<TFurnitureDef>();
-  Table->Id = "stul";
-  Table->Size = {0.9f, 0.7f};
-  Table->Height = 0.8f;
-  Table->Hp = 10;
-  Table->Color = {0.55f, 0.38f, 0.22f};
+  const auto Table = test::PictureTableDef();
   TTrapDef Pit;
   TGridMap Map;
   Map.LoadFromLines(test::LinesOf({"#####%######",  //
@@ -129,28 +123,13 @@ TEST_P(GameViewsBattle, TwelveByTenAtNoon) {
   for (int I = 0; I < 2; ++I) Pile->Items.push_back(std::make_unique<TInventoryItem>());
   Layer.AddTrapAt(&Pit, 5, 8, 0)->MarkKnown(1);
   // Team 1 sees the left half, remembers two more columns, has not seen the rest.
-  Battle.CreateVision();
-  TTeamVision& Seen = *Battle.Vision->TeamVision(1);
-  for (int32_t Y = 0; Y < Map.Height; ++Y)
-    for (int32_t X = 0; X < Map.Width; ++X) {
-      const auto I = static_cast<size_t>(Map.CellIndex(X, Y, 0));
-      Seen.Visible[I] = X <= 6;
-      Seen.Explored[I] = X <= 8;
-    }
+  test::SetTeamSight(
+      Battle, Map, 1, [](int32_t X, int32_t) { return X <= 6; }, [](int32_t X, int32_t) { return X <= 8; });
 
-  tavrel::testing::TScreenEffectsHarness Harness(320, 240);
-  auto Viewport = std::make_unique<tavrel::TTavrelViewport>(nullptr);
-  Viewport->SetFullSize(true);
-  Harness.Container.Controls().InsertFront(Viewport.get());
-  tavrel::TTavrelRootTransform* World = Viewport->Items();
-  World->SetUseHeadlight(tavrel::hlOff);
-  auto* Sun = new tavrel::TTavrelDirectionalLight(World);
-  auto* Fill = new tavrel::TTavrelDirectionalLight(World);
-  World->Add(Sun);
-  World->Add(Fill);
-  auto* Floor = new tavrel::TTavrelTransform(World);
-  World->Add(Floor);
-  const std::vector<tavrel::TTavrelTransform*> Roots = {Floor};
+  test::TBattleScreen Screen(320, 240);
+  tavrel::TTavrelRootTransform* World = Screen.World;
+  tavrel::TTavrelTransform* Floor = Screen.Floor;
+  const std::vector<tavrel::TTavrelTransform*>& Roots = Screen.Roots;
 
   tavrel::testing::TWarningCollector Warnings;
   std::unique_ptr<TTerrainModels> Tiles;
@@ -162,12 +141,9 @@ TEST_P(GameViewsBattle, TwelveByTenAtNoon) {
   TObjectVisuals Visuals(World, &Map, &Battle, Tiles.get(), Roots, {0.3f, 0.31f, 0.36f, 1});
   Visuals.Refresh();
   TFogOverlay Fog(World, &Map, Roots, {0.09f, 0.1f, 0.13f, 1});
-  Fog.UpdateFloor(TFogAlphaEvent::FromCallable(&Battle, [&Battle](int32_t X, int32_t Y, int32_t F) {
-    const TVisibilityState V = Battle.CellVisibility(X, Y, F);
-    return V == vsVisible ? 0.0f : (V == vsExplored ? 0.45f : 0.85f);
-  }));
+  Fog.UpdateFloor(test::PictureFogRule(Battle));
 
-  ASSERT_TRUE(SetupLook(Viewport.get(), Sun, Fill, WithModels, tdNoon));
+  ASSERT_TRUE(SetupLook(Screen.Viewport.get(), Screen.Sun, Screen.Fill, WithModels, tdNoon));
   TTacticalUnit Model(World, Floor, "Petr", 1, {0.25f, 0.45f, 0.95f, 1});
   Model.PlaceAt(4, 6, 0);
   Model.SetFacing(0);
@@ -185,21 +161,11 @@ TEST_P(GameViewsBattle, TwelveByTenAtNoon) {
   Figure.RefreshVisuals();
   Model.RefreshVisuals();
 
-  Viewport->Camera()->SetWorldView({5.5f, 11, 14}, TVector3{0, -11, -9.5f}.Normalize(), {0, 1, 0});
-  Harness.Container.EventUpdate();
-  Harness.Frame();
-  Harness.Frame();
-  const auto Image = Harness.Frame();
+  Screen.Viewport->Camera()->SetWorldView({5.5f, 11, 14}, TVector3{0, -11, -9.5f}.Normalize(), {0, 1, 0});
+  const auto Image = Screen.Frame();
   EXPECT_TRUE(Warnings.Items.empty()) << Warnings.Items[0].Message;
   test::ExpectMatchesViewsReference(*Image, WithModels ? "battle-noon-tiles" : "battle-noon-primitives");
-
-  Harness.Container.Controls().Clear();
-  Viewport.reset();
   FinalizeGameUnits();
-  CurrentTimeOfDay = OldTime;
-  SunShadowDir = OldDir;
-  ShadowLength = OldLength;
-  ShadowOpacity = OldOpacity;
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, GameViewsBattle, ::testing::Values(true, false),

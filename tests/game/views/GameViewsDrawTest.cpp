@@ -12,6 +12,7 @@
 #include "game/views/GameFogView.h"
 #include "game/views/GameLook.h"
 #include "game/views/GameObjectsView.h"
+#include "game/views/ViewsDrawTestUtils.h"
 #include "game/views/ViewsTestUtils.h"
 #include "glbase/GLBaseTestUtils.h"
 #include "render/ScreenEffectsTestUtils.h"
@@ -31,16 +32,9 @@ TEST(GameViewsDraw, ABattleCornerAtNoon) {
   tavrel::RegisterViewport();
   test::TDataFolderScope Data(TAVREL_SOURCE_DIR "/data");
   test::TParametersScope Options({"--no-ssao"});
-  const TTimeOfDay OldTime = CurrentTimeOfDay;
-  const tavrel::TVector2 OldDir = SunShadowDir;
-  const float OldLength = ShadowLength, OldOpacity = ShadowOpacity;
+  test::TLookStateScope Look;
 
-  auto Table = std::make_unique<TFurnitureDef>();
-  Table->Id = "stul";
-  Table->Size = {0.9f, 0.7f};
-  Table->Height = 0.8f;
-  Table->Hp = 10;
-  Table->Color = {0.55f, 0.38f, 0.22f};
+  const auto Table = test::PictureTableDef();
   auto Crate = std::make_unique<TFurnitureDef>();
   Crate->Id = "bedna";
   Crate->Container = true;
@@ -59,60 +53,32 @@ TEST(GameViewsDraw, ABattleCornerAtNoon) {
   for (int I = 0; I < 2; ++I) Pile->Items.push_back(std::make_unique<TInventoryItem>());
   Layer.AddTrapAt(&Pit, 2, 1, 0)->MarkKnown(1);
   // Team 1 sees the left part, remembers the middle, has not seen the right column.
-  Battle.CreateVision();
-  TTeamVision& Seen = *Battle.Vision->TeamVision(1);
-  for (int32_t Y = 0; Y < Map.Height; ++Y)
-    for (int32_t X = 0; X < Map.Width; ++X) {
-      const auto I = static_cast<size_t>(Map.CellIndex(X, Y, 0));
-      Seen.Visible[I] = X <= 3 && Y <= 3;
-      Seen.Explored[I] = X <= 4;
-    }
+  test::SetTeamSight(
+      Battle, Map, 1, [](int32_t X, int32_t Y) { return X <= 3 && Y <= 3; }, [](int32_t X, int32_t) { return X <= 4; });
 
-  tavrel::testing::TScreenEffectsHarness Harness(240, 180);
-  auto Viewport = std::make_unique<tavrel::TTavrelViewport>(nullptr);
-  Viewport->SetFullSize(true);
-  Harness.Container.Controls().InsertFront(Viewport.get());
-  tavrel::TTavrelRootTransform* World = Viewport->Items();
-  World->SetUseHeadlight(tavrel::hlOff);
-  auto* Sun = new tavrel::TTavrelDirectionalLight(World);
-  auto* Fill = new tavrel::TTavrelDirectionalLight(World);
-  World->Add(Sun);
-  World->Add(Fill);
+  test::TBattleScreen Screen(240, 180);
+  tavrel::TTavrelRootTransform* World = Screen.World;
   auto* Ground = new tavrel::TTavrelBox(World);
   Ground->SetSize({14, 0.02f, 13});
   Ground->SetTranslation({2.5f, -0.01f, 2});
   Ground->SetColor({0.52f, 0.52f, 0.48f, 1});
   World->Add(Ground);
-  auto* Floor = new tavrel::TTavrelTransform(World);
-  World->Add(Floor);
-  const std::vector<tavrel::TTavrelTransform*> Roots = {Floor};
+  const std::vector<tavrel::TTavrelTransform*>& Roots = Screen.Roots;
 
   TObjectVisuals Visuals(World, &Map, &Battle, nullptr, Roots, {0.3f, 0.31f, 0.36f, 1});
   // Furniture destroyed here: rubble.
   Map.SetTerrain(4, 3, 0, tkRough);
   Visuals.Refresh();
   TFogOverlay Fog(World, &Map, Roots, {0.09f, 0.1f, 0.13f, 1});
-  Fog.UpdateFloor(TFogAlphaEvent::FromCallable(&Battle, [&Battle](int32_t X, int32_t Y, int32_t F) {
-    const TVisibilityState V = Battle.CellVisibility(X, Y, F);
-    return V == vsVisible ? 0.0f : (V == vsExplored ? 0.45f : 0.85f);
-  }));
+  Fog.UpdateFloor(test::PictureFogRule(Battle));
 
   tavrel::testing::TWarningCollector Warnings;
-  ASSERT_TRUE(SetupLook(Viewport.get(), Sun, Fill, false, tdNoon));
-  Viewport->Camera()->SetWorldView({2.5f, 4.5f, 7.5f}, TVector3{0, -4, -5.5f}.Normalize(), {0, 1, 0});
-  Harness.Container.EventUpdate();
-  Harness.Frame();
-  const auto Image = Harness.Frame();
+  ASSERT_TRUE(SetupLook(Screen.Viewport.get(), Screen.Sun, Screen.Fill, false, tdNoon));
+  Screen.Viewport->Camera()->SetWorldView({2.5f, 4.5f, 7.5f}, TVector3{0, -4, -5.5f}.Normalize(), {0, 1, 0});
+  const auto Image = Screen.Frame();
   EXPECT_TRUE(Warnings.Items.empty()) << Warnings.Items[0].Message;
-  EXPECT_TRUE(Viewport->RenderScreenEffects());
+  EXPECT_TRUE(Screen.Viewport->RenderScreenEffects());
   test::ExpectMatchesViewsReference(*Image, "battle-corner-noon");
-
-  Harness.Container.Controls().Clear();
-  Viewport.reset();
-  CurrentTimeOfDay = OldTime;
-  SunShadowDir = OldDir;
-  ShadowLength = OldLength;
-  ShadowOpacity = OldOpacity;
 }
 
 }  // namespace
