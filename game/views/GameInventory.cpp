@@ -8,35 +8,18 @@
 #include <climits>
 #include <cstdint>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <utility>
 
+#include "base/TavrelFormat.h"
 #include "game/rules/DorvekCombat.h"
 
 namespace quillan {
 
 namespace {
 
-const std::string InvNewLine = "\r\n";
+using tavrel::Format;
 
-// printf into a std::string (the numbers in the C locale's form).
-__attribute__((format(printf, 1, 2))) std::string InvFormat(const char* Format, ...) {
-  va_list Args;
-  va_start(Args, Format);
-  va_list Copy;
-  va_copy(Copy, Args);
-  const int N = std::vsnprintf(nullptr, 0, Format, Copy);
-  va_end(Copy);
-  std::string R;
-  if (N > 0) {
-    R.resize(static_cast<size_t>(N) + 1);
-    std::vsnprintf(R.data(), R.size(), Format, Args);
-    R.resize(static_cast<size_t>(N));
-  }
-  va_end(Args);
-  return R;
-}
+const std::string InvNewLine = "\r\n";
 
 std::string Signed(int32_t V) { return FormatSigned(V); }
 
@@ -124,23 +107,23 @@ std::string PotionEffectText(const TItemDef& Item) {
   const TDorvekJson& E = *It;
   const std::string Kind = InvEffectText(E, "kind", "");
   if (Kind == "heal")
-    return InvFormat("Vyléčí až %d životů (první pomoc: zranění ulehčí o jeden stupeň závažnosti).",
+    return Format("Vyléčí až %d životů (první pomoc: zranění ulehčí o jeden stupeň závažnosti).",
                      InvEffectInt(E, "amount", 10));
   if (Kind == "abp")
-    return InvFormat("+%d ABP hned a na %d kol.", InvEffectInt(E, "amount", 1), InvEffectInt(E, "rounds", 5));
+    return Format("+%d ABP hned a na %d kol.", InvEffectInt(E, "amount", 1), InvEffectInt(E, "rounds", 5));
   if (Kind == "all_rolls")
-    return InvFormat("+%d ke všem hodům na %d kol (útok, obrana, dovednosti).", InvEffectInt(E, "amount", 1),
+    return Format("+%d ke všem hodům na %d kol (útok, obrana, dovednosti).", InvEffectInt(E, "amount", 1),
                      InvEffectInt(E, "rounds", 5));
-  if (Kind == "fbu") return InvFormat("Vrátí až %d bodů fyzické únavy (FBU).", InvEffectInt(E, "amount", 5));
+  if (Kind == "fbu") return Format("Vrátí až %d bodů fyzické únavy (FBU).", InvEffectInt(E, "amount", 5));
   if (Kind == "pbu")
-    return InvFormat("Vrátí až %d bodů psychické únavy (PBU) – na kouzlení.", InvEffectInt(E, "amount", 5));
+    return Format("Vrátí až %d bodů psychické únavy (PBU) – na kouzlení.", InvEffectInt(E, "amount", 5));
   if (Kind == "buff") {
     std::string Attr = InvEffectText(E, "attr", "sila");
     if (Attr == "sila")
       Attr = "Síla";
     else if (Attr == "obratnost")
       Attr = "Obratnost";
-    return InvFormat("%s +%d na %d kol (útok, zranění, únava podle vlastnosti).", Attr.c_str(),
+    return Format("%s +%d na %d kol (útok, zranění, únava podle vlastnosti).", Attr,
                      InvEffectInt(E, "amount", 1), InvEffectInt(E, "rounds", 10));
   }
   return std::string();
@@ -152,75 +135,75 @@ std::string ItemDetailsText(const TItemDef& I) {
   std::string T;
   switch (I.Kind) {
     case ikMelee:
-      T = InvLines({InvFormat("Útok %s   Obrana %s   Zranění %d %s   Dosah %d m   Útok za %d ABP", Signed(I.Attack).c_str(),
-                              Signed(I.Defense).c_str(), I.Damage, DamageTypeName(I.DamageType).c_str(), I.Reach,
+      T = InvLines({Format("Útok %s   Obrana %s   Zranění %d %s   Dosah %d m   Útok za %d ABP", Signed(I.Attack),
+                              Signed(I.Defense), I.Damage, DamageTypeName(I.DamageType), I.Reach,
                               I.Abp),
-                    InvFormat("Minimální Síla %d   Dovednost: %s   Váha %.1f kg", I.MinStrength, Skill.c_str(), W)});
+                    Format("Minimální Síla %d   Dovednost: %s   Váha %.1f kg", I.MinStrength, Skill, W)});
       if (I.TwoHanded) InvAddLine(T, "Obouruční zbraň.");
-      if (I.Pierce > 0) InvAddLine(T, InvFormat(PierceLine, I.Pierce));
+      if (I.Pierce > 0) InvAddLine(T, Format(PierceLine, I.Pierce));
       if (I.IgnoresShield) InvAddLine(T, "Obchází štít.");
       if (I.SecondRow) InvAddLine(T, "Útočí z druhé řady.");
-      if (I.VsRider > 0) InvAddLine(T, InvFormat("Proti jezdci +%d.", I.VsRider));
+      if (I.VsRider > 0) InvAddLine(T, Format("Proti jezdci +%d.", I.VsRider));
       if (I.CatchWeapon) InvAddLine(T, "Zachycuje zbraň soupeře.");
       if (I.HasTwoHandedAlt)
-        InvAddLine(T, InvFormat("Obouruč: útok %d / obrana %d / zranění %d.", I.AltAttack, I.AltDefense, I.AltDamage));
+        InvAddLine(T, Format("Obouruč: útok %d / obrana %d / zranění %d.", I.AltAttack, I.AltDefense, I.AltDamage));
       return T;
     case ikRanged:
-      return InvLines({InvFormat("Útok %s   Optimální dostřel %d m (−4 do 2×, −8 do 3×)   Výstřel za %d ABP",
-                                 Signed(I.Attack).c_str(), I.Range, I.Abp),
-                       InvFormat("Minimální Síla %d   Dovednost: %s   Střelivo: %s   Váha %.1f kg", I.MinStrength,
-                                 Skill.c_str(), I.AmmoGroup.c_str(), W),
+      return InvLines({Format("Útok %s   Optimální dostřel %d m (−4 do 2×, −8 do 3×)   Výstřel za %d ABP",
+                                 Signed(I.Attack), I.Range, I.Abp),
+                       Format("Minimální Síla %d   Dovednost: %s   Střelivo: %s   Váha %.1f kg", I.MinStrength,
+                                 Skill, I.AmmoGroup, W),
                        "Zranění dává projektil; dostřel upravuje Síla (±1 m za bod nad/pod 7)."});
     case ikThrown:
-      T = InvLines({InvFormat("Útok %s   Zranění %d %s   Dostřel %d m   Hod za %d ABP", Signed(I.Attack).c_str(), I.Damage,
-                              DamageTypeName(I.DamageType).c_str(), I.Range, I.Abp),
-                    InvFormat("Minimální Síla %d   Dovednost: %s   Váha %.1f kg", I.MinStrength, Skill.c_str(), W)});
+      T = InvLines({Format("Útok %s   Zranění %d %s   Dostřel %d m   Hod za %d ABP", Signed(I.Attack), I.Damage,
+                              DamageTypeName(I.DamageType), I.Range, I.Abp),
+                    Format("Minimální Síla %d   Dovednost: %s   Váha %.1f kg", I.MinStrength, Skill, W)});
       if (I.HasArea())
-        InvAddLine(T, InvFormat("Výbuch: %s %s v okruhu %.0f m, ležící polovinu.", I.AreaDamageDice().c_str(),
-                                I.AreaDamageType().c_str(), static_cast<double>(I.AreaRadius())));
+        InvAddLine(T, Format("Výbuch: %s %s v okruhu %.0f m, ležící polovinu.", I.AreaDamageDice(),
+                                I.AreaDamageType(), static_cast<double>(I.AreaRadius())));
       return T;
     case ikFirearm:
-      T = InvLines({InvFormat("Útok %s   Zranění střeliva %s   Dostřel %d m   Výstřel %d ABP, nabití %d ABP",
-                              Signed(I.Attack).c_str(), Signed(I.DamageMod).c_str(), I.Range, I.Abp, ReloadAbpCost(&I)),
-                    InvFormat("Minimální Síla %d   Dovednost: %s   Zásobník %d   Váha %.1f kg", I.MinStrength,
-                              Skill.c_str(), I.Magazines.empty() ? 1 : I.Magazines.front(), W)});
+      T = InvLines({Format("Útok %s   Zranění střeliva %s   Dostřel %d m   Výstřel %d ABP, nabití %d ABP",
+                              Signed(I.Attack), Signed(I.DamageMod), I.Range, I.Abp, ReloadAbpCost(&I)),
+                    Format("Minimální Síla %d   Dovednost: %s   Zásobník %d   Váha %.1f kg", I.MinStrength,
+                              Skill, I.Magazines.empty() ? 1 : I.Magazines.front(), W)});
       if (I.Burst > 0 || I.Spread > 0)
-        InvAddLine(T, InvFormat("Dávka %d, rozptyl %d (zásahy = přesnost / rozptyl, nejvýš třetina dávky a 5).",
+        InvAddLine(T, Format("Dávka %d, rozptyl %d (zásahy = přesnost / rozptyl, nejvýš třetina dávky a 5).",
                                 I.Burst, I.Spread));
       if (I.NeverJams) InvAddLine(T, "Nikdy se nezasekne.");
-      if (I.Pierce > 0) InvAddLine(T, InvFormat(PierceLine, I.Pierce));
-      if (I.MountBonus > 0) InvAddLine(T, InvFormat("Z podstavce / opřená útok +%d.", I.MountBonus));
+      if (I.Pierce > 0) InvAddLine(T, Format(PierceLine, I.Pierce));
+      if (I.MountBonus > 0) InvAddLine(T, Format("Z podstavce / opřená útok +%d.", I.MountBonus));
       return T;
     case ikAmmo:
-      T = InvFormat("Zranění %d %s   Váha %.1f kg / 100 ks   (bere se po 20 kusech)", I.Damage,
-                    DamageTypeName(I.DamageType).c_str(), static_cast<double>(I.WeightPer100));
-      if (I.Pierce > 0) InvAddLine(T, InvFormat(PierceLine, I.Pierce));
+      T = Format("Zranění %d %s   Váha %.1f kg / 100 ks   (bere se po 20 kusech)", I.Damage,
+                    DamageTypeName(I.DamageType), static_cast<double>(I.WeightPer100));
+      if (I.Pierce > 0) InvAddLine(T, Format(PierceLine, I.Pierce));
       if (I.ArmorDouble) InvAddLine(T, "Proti zbroji se ochrana počítá dvojnásobně.");
       return T;
     case ikArmor: {
       const std::string Where = InvLocationOfRoll(I.CoverFrom) + " … " + InvLocationOfRoll(I.CoverTo);
-      return InvLines({InvFormat("Ochrana bodné %d / sečné %d / drtivé %d   Postih k Obratnosti %d", I.ProtB, I.ProtS,
+      return InvLines({Format("Ochrana bodné %d / sečné %d / drtivé %d   Postih k Obratnosti %d", I.ProtB, I.ProtS,
                                  I.ProtD, I.AgilityPenalty),
-                       InvFormat("Kryje hody 2k6 %d–%d (%s)   Minimální Síla %d   Dovednost: %s   Váha %.1f kg",
-                                 I.CoverFrom, I.CoverTo, Where.c_str(), I.MinStrength, Skill.c_str(), W)});
+                       Format("Kryje hody 2k6 %d–%d (%s)   Minimální Síla %d   Dovednost: %s   Váha %.1f kg",
+                                 I.CoverFrom, I.CoverTo, Where, I.MinStrength, Skill, W)});
     }
     case ikArmorAddon:
       if (I.ProtectiveAddon)
-        return InvFormat("Doplněk zbroje s vlastní ochranou: bodné %d / sečné %d / drtivé %d.   Váha %.1f kg", I.ProtB,
+        return Format("Doplněk zbroje s vlastní ochranou: bodné %d / sečné %d / drtivé %d.   Váha %.1f kg", I.ProtB,
                          I.ProtS, I.ProtD, W);
-      return InvFormat("Doplněk zbroje: na dané části těla stejná ochrana jako nošená zbroj.   Váha %.1f kg", W);
+      return Format("Doplněk zbroje: na dané části těla stejná ochrana jako nošená zbroj.   Váha %.1f kg", W);
     case ikShield:
-      return InvLines({InvFormat("Obrana +%d   Obrana stojí 1 + %d ABP   Minimální Síla %d   Váha %.1f kg", I.Defense,
+      return InvLines({Format("Obrana +%d   Obrana stojí 1 + %d ABP   Minimální Síla %d   Váha %.1f kg", I.Defense,
                                  I.DefenseCost, I.MinStrength, W),
                        "Proti střelbě se počítá štít nebo kryt, vyšší z obou."});
     case ikPotion:
-      return InvLines({InvFormat("Lektvar, vypití %d ABP (z batohu +2).   Váha %.1f kg", I.Abp, W),
+      return InvLines({Format("Lektvar, vypití %d ABP (z batohu +2).   Váha %.1f kg", I.Abp, W),
                        "Účinek: " + PotionEffectText(I)});
     case ikTool:
       if (I.Use == "pasti")
-        return InvFormat("Pomůcka na pasti: +%d k zneškodnění (Páčení zámků), stačí ji mít u sebe.   Váha %.1f kg",
+        return Format("Pomůcka na pasti: +%d k zneškodnění (Páčení zámků), stačí ji mít u sebe.   Váha %.1f kg",
                          I.TrapBonus, W);
-      return InvLines({InvFormat("Pomůcka, použití %d ABP, %d použití.   Váha %.1f kg", I.Abp, I.Charges, W),
+      return InvLines({Format("Pomůcka, použití %d ABP, %d použití.   Váha %.1f kg", I.Abp, I.Charges, W),
                        "Léčení: vyléčí úroveň dovednosti Léčení + bonus pomůcky, jen jako první pomoc (o jeden stupeň "
                        "závažnosti)."});
   }
@@ -230,31 +213,31 @@ std::string ItemDetailsText(const TItemDef& I) {
 std::string ItemSummaryText(const TItemDef& I) {
   switch (I.Kind) {
     case ikMelee:
-      return InvFormat("útok %s · obrana %s · zranění %d %s · %d ABP", Signed(I.Attack).c_str(), Signed(I.Defense).c_str(),
-                       I.Damage, I.DamageType.c_str(), I.Abp);
+      return Format("útok %s · obrana %s · zranění %d %s · %d ABP", Signed(I.Attack), Signed(I.Defense),
+                       I.Damage, I.DamageType, I.Abp);
     case ikRanged:
-      return InvFormat("útok %s · dostřel %d m · %d ABP", Signed(I.Attack).c_str(), I.Range, I.Abp);
+      return Format("útok %s · dostřel %d m · %d ABP", Signed(I.Attack), I.Range, I.Abp);
     case ikThrown:
-      return InvFormat("útok %s · zranění %d %s · dostřel %d m · %d ABP", Signed(I.Attack).c_str(), I.Damage,
-                       I.DamageType.c_str(), I.Range, I.Abp);
+      return Format("útok %s · zranění %d %s · dostřel %d m · %d ABP", Signed(I.Attack), I.Damage,
+                       I.DamageType, I.Range, I.Abp);
     case ikFirearm:
-      return InvFormat("útok %s · zranění %s · dostřel %d m · %d/%d ABP", Signed(I.Attack).c_str(),
-                       Signed(I.DamageMod).c_str(), I.Range, I.Abp, ReloadAbpCost(&I));
+      return Format("útok %s · zranění %s · dostřel %d m · %d/%d ABP", Signed(I.Attack),
+                       Signed(I.DamageMod), I.Range, I.Abp, ReloadAbpCost(&I));
     case ikAmmo:
-      return InvFormat("zranění %d %s", I.Damage, I.DamageType.c_str());
+      return Format("zranění %d %s", I.Damage, I.DamageType);
     case ikArmor:
-      return InvFormat("B %d / S %d / D %d · Obr %d · kryje %d–%d", I.ProtB, I.ProtS, I.ProtD, I.AgilityPenalty,
+      return Format("B %d / S %d / D %d · Obr %d · kryje %d–%d", I.ProtB, I.ProtS, I.ProtD, I.AgilityPenalty,
                        I.CoverFrom, I.CoverTo);
     case ikArmorAddon:
-      if (I.ProtectiveAddon) return InvFormat("B %d / S %d / D %d", I.ProtB, I.ProtS, I.ProtD);
+      if (I.ProtectiveAddon) return Format("B %d / S %d / D %d", I.ProtB, I.ProtS, I.ProtD);
       return "ochrana jako zbroj";
     case ikShield:
-      return InvFormat("obrana +%d · 1+%d ABP", I.Defense, I.DefenseCost);
+      return Format("obrana +%d · 1+%d ABP", I.Defense, I.DefenseCost);
     case ikPotion:
-      return InvFormat("lektvar · %d ABP", I.Abp);
+      return Format("lektvar · %d ABP", I.Abp);
     case ikTool:
-      if (I.Use == "pasti") return InvFormat("pasti +%d", I.TrapBonus);
-      return InvFormat("%d ABP · %d použití", I.Abp, I.Charges);
+      if (I.Use == "pasti") return Format("pasti +%d", I.TrapBonus);
+      return Format("%d ABP · %d použití", I.Abp, I.Charges);
   }
   return std::string();
 }
@@ -330,13 +313,13 @@ std::string SkillShortDescription(std::string_view Id) {
 std::string SpellDescription(const TSpellDef* Spell) {
   if (!Spell) return std::string();
   const TSpellDef& S = *Spell;
-  std::string R = S.Name + InvFormat(" (síla %d, náročnost %d)", S.Power, S.Difficulty) + InvNewLine;
+  std::string R = S.Name + Format(" (síla %d, náročnost %d)", S.Power, S.Difficulty) + InvNewLine;
   if (!S.Desc.empty()) R += S.Desc + InvNewLine;
   std::string Cast;
   if (S.CastAbp >= 1)
-    Cast = InvFormat("%d ABP", S.CastAbp);
+    Cast = Format("%d ABP", S.CastAbp);
   else if (S.CastRounds >= 1)
-    Cast = InvFormat("%d kol", S.CastRounds);
+    Cast = Format("%d kol", S.CastRounds);
   else
     Cast = S.CastText;
   R += "Vyvolání " + Cast + " · trvání " + S.Duration + " · dosah " + S.Range + " · oblast " + S.Area;
