@@ -7,10 +7,25 @@
 #include "files/TavrelUriUtils.h"
 #include "game/battle/GameBattle.h"
 #include "game/rules/DorvekData.h"
+#include "game/rules/DorvekTestUtils.h"
 #include "game/views/GameInventory.h"
 
 namespace quillan {
 namespace {
+
+// Whether S is well-formed UTF-8 (no cut or stray continuation bytes).
+bool WholeUtf8(const std::string& S) {
+  size_t I = 0;
+  while (I < S.size()) {
+    const auto B = static_cast<unsigned char>(S[I]);
+    const size_t N = B < 0x80 ? 1 : (B >> 5) == 6 ? 2 : (B >> 4) == 14 ? 3 : (B >> 3) == 30 ? 4 : 0;
+    if (N == 0 || I + N > S.size()) return false;
+    for (size_t K = 1; K < N; ++K)
+      if ((static_cast<unsigned char>(S[I + K]) & 0xC0) != 0x80) return false;
+    I += N;
+  }
+  return true;
+}
 
 // The small rules set of tests/data/views/rules/ is the program's database while a test runs;
 // the database that was there before comes back afterwards.
@@ -245,6 +260,24 @@ TEST_F(GameInventoryTexts, BadInputGivesTextsWithoutACrash) {
   EXPECT_TRUE(FindPortraitUrl("elf", Long).empty());
   tavrel::ApplicationDataOverride = OldData;
   EXPECT_EQ(PortraitUrl(""), "");
+}
+
+// Every definition of the game's own rules gives whole texts: a card for every item, and short
+// skill descriptions within their limit that never end inside a character.
+TEST(GameInventoryTextsOfTheGame, EveryDefinitionGivesWholeTexts) {
+  const TDorvekDB& Db = test::GameDB();
+  ASSERT_FALSE(Db.Items.empty());
+  for (const auto& I : Db.Items) {
+    const std::string Card = ItemDetailsText(*I);
+    EXPECT_FALSE(Card.empty()) << I->Id;
+    EXPECT_TRUE(WholeUtf8(Card) && WholeUtf8(ItemSummaryText(*I))) << I->Id;
+  }
+  for (const auto& S : Db.Skills) {
+    const std::string Short = SkillShortDescription(S->Id);
+    EXPECT_LE(Short.size(), 170u) << S->Id;
+    EXPECT_TRUE(WholeUtf8(Short) && WholeUtf8(SkillDescription(S->Id))) << S->Id;
+  }
+  for (const auto& S : Db.Spells) EXPECT_TRUE(WholeUtf8(SpellDescription(S.get()))) << S->Id;
 }
 
 }  // namespace
