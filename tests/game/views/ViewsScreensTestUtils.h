@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,18 +49,47 @@ inline tavrel::TTavrelButton* FindButton(tavrel::TTavrelUserInterface* Control, 
   return nullptr;
 }
 
-// A W x H JPEG of one colour at Folder/RelativeName, its folders made on the way.
-inline void WritePicture(const std::string& Folder, const std::string& RelativeName, int W = 8, int H = 6,
-                         const tavrel::TVector3Byte& Colour = {200, 120, 40}) {
-  std::string Path = Folder;
-  size_t From = 0;
-  for (size_t Slash = RelativeName.find('/'); Slash != std::string::npos; Slash = RelativeName.find('/', From)) {
+// The folders of RelativeName under Folder.
+inline void MakePictureFolders(const std::string& Folder, const std::string& RelativeName) {
+  for (size_t Slash = RelativeName.find('/'); Slash != std::string::npos; Slash = RelativeName.find('/', Slash + 1))
     ::mkdir((Folder + "/" + RelativeName.substr(0, Slash)).c_str(), 0755);
-    From = Slash + 1;
-  }
+}
+
+// A W x H JPEG of one colour at Folder/RelativeName, its folders made on the way.
+inline void WritePicture(const std::string& Folder, const std::string& RelativeName, uint32_t W = 8, uint32_t H = 6,
+                         const tavrel::TVector3Byte& Colour = {200, 120, 40}) {
+  MakePictureFolders(Folder, RelativeName);
   tavrel::TRGBImage Image(W, H);
   Image.Clear(tavrel::TVector4Byte{Colour.X, Colour.Y, Colour.Z, 255});
   tavrel::SaveImage(Image, Folder + "/" + RelativeName);
+}
+
+// A W x H picture at Folder/RelativeName (JPEG or PNG by its extension) of a diagonal gradient
+// from one colour to another, its folders made on the way; with Alpha a PNG whose opacity falls
+// from 1 at the left to 0 at the right.
+inline void WriteGradient(const std::string& Folder, const std::string& RelativeName, uint32_t W, uint32_t H,
+                          const tavrel::TVector3Byte& From, const tavrel::TVector3Byte& To, bool Alpha = false) {
+  MakePictureFolders(Folder, RelativeName);
+  const auto Mix = [](uint8_t A, uint8_t B, float T) { return static_cast<uint8_t>(A + (B - A) * T); };
+  tavrel::TRGBAlphaImage Image(W, H);
+  for (uint32_t Y = 0; Y < H; ++Y)
+    for (uint32_t X = 0; X < W; ++X) {
+      const float T = (static_cast<float>(X) / static_cast<float>(W) + static_cast<float>(Y) / static_cast<float>(H)) / 2;
+      const float Fade = 1 - static_cast<float>(X) / static_cast<float>(W - 1);
+      *Image.PixelPtr(X, Y) = {Mix(From.X, To.X, T), Mix(From.Y, To.Y, T), Mix(From.Z, To.Z, T),
+                               Alpha ? static_cast<uint8_t>(255 * Fade) : uint8_t{255}};
+    }
+  if (Alpha) {
+    tavrel::SaveImage(Image, Folder + "/" + RelativeName);
+  } else {
+    tavrel::TRGBImage Rgb(W, H);
+    for (uint32_t Y = 0; Y < H; ++Y)
+      for (uint32_t X = 0; X < W; ++X) {
+        const tavrel::TVector4Byte P = *Image.PixelPtr(X, Y);
+        *Rgb.PixelPtr(X, Y) = {P.X, P.Y, P.Z};
+      }
+    tavrel::SaveImage(Rgb, Folder + "/" + RelativeName);
+  }
 }
 
 }  // namespace quillan::test
