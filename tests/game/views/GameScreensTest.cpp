@@ -252,6 +252,26 @@ TEST_F(ResultTest, ButtonsSendTheirCommandsAndTheOverlayTakesEveryPress) {
   EXPECT_FALSE(S->Root->Exists());
 }
 
+TEST_F(ResultTest, LongLinesTakeMoreLineHeights) {
+  // The line has 11 + 13 × entries bytes ("   vyřadil: ", then "Červení 1" joined by "; "); from
+  // 147 bytes on it wraps at 1100.
+  const struct {
+    int Entries;
+    float Gap;
+  } Cases[] = {{1, 22}, {10, 22}, {11, 44}, {21, 44}, {22, 66}};
+  for (const auto& C : Cases) {
+    TUnitStats& R = Stats("Modří 1");
+    R.KnockOuts.Clear();
+    for (int I = 0; I < C.Entries; ++I) R.KnockOuts.Add("Červení 1");
+    Show();
+    const tavrel::TTavrelLabel* Out = test::FindLabel(Screen->Root, "   vyřadil: ");
+    const tavrel::TTavrelLabel* Next = test::FindLabel(Screen->Root, "   zářezy");
+    ASSERT_TRUE(Out && Next);
+    EXPECT_FLOAT_EQ(Out->Translation().Y - Next->Translation().Y, C.Gap) << C.Entries;
+    Screen->Hide();
+  }
+}
+
 // The loading and the result screens of the small battle drawn at 1600 x 900 over pictures made
 // here: the fitted era picture with faded sides over its blurred companion, and the result panel
 // over the darkened victory picture.

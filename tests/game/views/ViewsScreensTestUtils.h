@@ -30,6 +30,14 @@ inline std::vector<std::string> LabelTexts(const tavrel::TTavrelUserInterface* C
   return R;
 }
 
+// The first label under Control whose caption starts with Prefix, or null.
+inline tavrel::TTavrelLabel* FindLabel(tavrel::TTavrelUserInterface* Control, const std::string& Prefix) {
+  if (auto* L = dynamic_cast<tavrel::TTavrelLabel*>(Control); L && L->Caption().rfind(Prefix, 0) == 0) return L;
+  for (tavrel::TTavrelUserInterface* C : *Control)
+    if (tavrel::TTavrelLabel* L = FindLabel(C, Prefix)) return L;
+  return nullptr;
+}
+
 // The URLs of the image controls under Control.
 inline void CollectImageUrls(const tavrel::TTavrelUserInterface* Control, std::vector<std::string>& Out) {
   if (const auto* I = dynamic_cast<const tavrel::TTavrelImageControl*>(Control)) Out.push_back(I->Url());
