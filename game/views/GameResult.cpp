@@ -57,13 +57,15 @@ std::string UpperCaseCzech(const std::string& S) {
 }
 
 TResultScreen::TResultScreen(TComponent* AOwner, TTavrelUserInterface* Parent, const TBattle& Battle)
-    : Owner(AOwner), Commands(std::make_unique<TTavrelStringList>()) {
+    : Owner(AOwner), Commands(std::make_unique<TTavrelStringList>()), FSelf(std::make_shared<TResultScreen*>(this)) {
   const bool Victory = Battle.Winner == Battle.ViewTeam;
 
   Root = new TTavrelRectangleControl(Owner);
   Root->SetFullSize(true);
   Root->SetColor(TTavrelColor{0.02f, 0.02f, 0.03f, 1});
-  Root->OnPress = TUiPressReleaseEvent(this, &TResultScreen::RootPress);
+  // Nothing behind the overlay receives a press.
+  Root->OnPress = TUiPressReleaseEvent::FromCallable(
+      FSelf.get(), [](TTavrelUserInterface*, const TInputPressRelease&, bool& Handled) { Handled = true; });
   Parent->InsertFront(Root);
 
   AddBackdrop(Owner, Root,
@@ -251,12 +253,14 @@ TResultScreen::TResultScreen(TComponent* AOwner, TTavrelUserInterface* Parent, c
     B->CustomTextColorUse = true;
     B->CustomTextColor = ResultNormal;
     B->SetTag(Commands->Add(Command));
-    B->OnClick = TNotifyEvent(this, &TResultScreen::ButtonClick);
+    B->OnClick = TNotifyEvent::FromCallable(FSelf.get(), [Self = FSelf](TObject* Sender) {
+      if (*Self) (*Self)->ButtonClick(Sender);
+    });
     Buttons->InsertFront(B);
   }
 }
 
-TResultScreen::~TResultScreen() = default;
+TResultScreen::~TResultScreen() { *FSelf = nullptr; }
 
 void TResultScreen::Hide() { Root->SetExists(false); }
 
@@ -292,8 +296,6 @@ void TResultScreen::AddLine(const std::string& Text, const TTavrelColor& Colour)
   const double Lines = std::ceil(static_cast<double>(Text.size()) * 15 * 0.5 / 1100);
   FY += 22 * static_cast<float>(std::max(1.0, Lines));
 }
-
-void TResultScreen::RootPress(TTavrelUserInterface*, const TInputPressRelease&, bool& Handled) { Handled = true; }
 
 void TResultScreen::ButtonClick(TObject* Sender) {
   const auto* B = dynamic_cast<const TTavrelButton*>(Sender);

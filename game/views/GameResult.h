@@ -46,10 +46,12 @@ class TResultScreen : public tavrel::TObject {
  private:
   void AddSection(const std::string& Title);
   void AddLine(const std::string& Text, const tavrel::TTavrelColor& Colour);
-  void RootPress(tavrel::TTavrelUserInterface* Sender, const tavrel::TInputPressRelease& Event, bool& Handled);
   void ButtonClick(tavrel::TObject* Sender);
 
   tavrel::TTavrelScrollArea* FContent = nullptr;
+  // The buttons outlive the screen (their owner frees them): their click handlers reach the
+  // screen through this, which the destructor clears.
+  std::shared_ptr<TResultScreen*> FSelf;
   float FY = 0;
 };
 

@@ -250,6 +250,12 @@ TEST_F(ResultTest, ButtonsSendTheirCommandsAndTheOverlayTakesEveryPress) {
   EXPECT_TRUE(S->Root->Press(Press));
   S->Hide();
   EXPECT_FALSE(S->Root->Exists());
+
+  // The buttons stay with their owner after the screen is gone; a click then does nothing.
+  tavrel::TTavrelButton* Menu = test::FindButton(S->Root, "Hlavní menu");
+  Screen.reset();
+  Menu->OnClick(Menu);
+  EXPECT_EQ(Sent.size(), 3u);
 }
 
 TEST_F(ResultTest, LongLinesTakeMoreLineHeights) {
