@@ -82,7 +82,8 @@ inline void WriteGradient(const std::string& Folder, const std::string& Relative
   tavrel::TRGBAlphaImage Image(W, H);
   for (uint32_t Y = 0; Y < H; ++Y)
     for (uint32_t X = 0; X < W; ++X) {
-      const float T = (static_cast<float>(X) / static_cast<float>(W) + static_cast<float>(Y) / static_cast<float>(H)) / 2;
+      const float T =
+          (static_cast<float>(X) / static_cast<float>(W) + static_cast<float>(Y) / static_cast<float>(H)) / 2;
       const float Fade = 1 - static_cast<float>(X) / static_cast<float>(W - 1);
       *Image.PixelPtr(X, Y) = {Mix(From.X, To.X, T), Mix(From.Y, To.Y, T), Mix(From.Z, To.Z, T),
                                Alpha ? static_cast<uint8_t>(255 * Fade) : uint8_t{255}};
