@@ -42,7 +42,8 @@ bool ResultIncapacitated(const TTacticalUnit& Unit) { return Unit.Character && U
 }  // namespace
 
 std::string FormatPercent(float Value) {
-  if (Value < 0) return "–";
+  // A value that is not a number counts as no attempts too.
+  if (!(Value >= 0)) return "–";
   return Format("%d %%", static_cast<int64_t>(std::nearbyint(static_cast<double>(Value) * 100)));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -118,7 +119,7 @@ TEST(GameResult, FormatPercentAndCzechUpperCase) {
   const struct {
     float Value;
     const char* Text;
-  } Cases[] = {{0, "0 %"}, {0.5f, "50 %"}, {0.125f, "12 %"}, {0.375f, "38 %"}, {1, "100 %"}, {-1, "–"}};
+  } Cases[] = {{0, "0 %"}, {0.5f, "50 %"}, {0.125f, "12 %"}, {0.375f, "38 %"}, {1, "100 %"}, {-1, "–"}, {NAN, "–"}};
   for (const auto& C : Cases) EXPECT_EQ(FormatPercent(C.Value), C.Text) << C.Value;
   EXPECT_EQ(UpperCaseCzech("Tvůj tým"), "TVŮJ TÝM");
   EXPECT_EQ(UpperCaseCzech("Nejlepší v bitvě: žár, řeč, ďas, ťuk, ňadro, čas, éra"),
