@@ -1,7 +1,8 @@
 // Writes the game's own models and pictures, built in code:
 //
-//   make-game-models --data DIR       the game art of the data folder: DIR/images/ui/team_ring.png
-//                                     and unit_shadow.png, and the terrain tiles
+//   make-game-models --data DIR       the game art of the data folder: DIR/images/ui/team_ring.png,
+//                                     unit_shadow.png, edge_fade.png and edge_fade_r.png, and the
+//                                     terrain tiles
 //                                     DIR/models/terrain/<era>/<name>.gltf
 //   make-game-models --check DIR      compares DIR with what --data would write (pictures by
 //                                     their pixels); exit code 1 when something differs
@@ -86,6 +87,19 @@ std::unique_ptr<TRGBAlphaImage> RoundPicture(uint32_t Size, uint8_t Grey, const 
   return Image;
 }
 
+// Width × 4 pixels of the screens' dark background whose alpha falls smoothly from 1 at the left
+// edge (Left) or at the right edge to 0 at the other: the soft sides of a full-screen picture.
+std::unique_ptr<TRGBAlphaImage> EdgePicture(uint32_t Width, bool Left) {
+  auto Image = std::make_unique<TRGBAlphaImage>(Width, 4);
+  for (uint32_t X = 0; X < Width; ++X) {
+    const float T = (static_cast<float>(X) + 0.5f) / static_cast<float>(Width);
+    const float A = 1 - SmoothStep(0, 1, Left ? T : 1 - T);
+    for (uint32_t Y = 0; Y < 4; ++Y)
+      *Image->PixelPtr(X, Y) = {8, 8, 10, static_cast<uint8_t>(std::lround(A * 255))};
+  }
+  return Image;
+}
+
 struct TPicture {
   std::string Path;
   std::unique_ptr<TRGBAlphaImage> Image;
@@ -101,6 +115,9 @@ std::vector<TPicture> Pictures() {
   Result.push_back({"images/ui/unit_shadow.png", RoundPicture(128, 0, [](float R) {
                       return 0.85f * (1 - SmoothStep(0.25f, 0.97f, R));
                     })});
+  // The soft left and right sides of the loading and result pictures.
+  Result.push_back({"images/ui/edge_fade.png", EdgePicture(64, true)});
+  Result.push_back({"images/ui/edge_fade_r.png", EdgePicture(64, false)});
   return Result;
 }
 

@@ -1,0 +1,350 @@
+// The loading and the result screens, built in a container without a window over small battles
+// made in code and a data folder of tiny pictures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "files/FilesTestUtils.h"
+#include "game/battle/BattleDriver.h"
+#include "game/views/GameInventory.h"
+#include "game/views/GameLoading.h"
+#include "game/views/GameResult.h"
+#include "game/views/ViewsScreensTestUtils.h"
+#include "game/views/ViewsTestUtils.h"
+#include "game/battle/GameMapGen.h"
+#include "glbase/TavrelGLContextEGL.h"
+#include "glbase/TavrelGLUtils.h"
+#include "ui/TavrelFonts.h"
+#include "ui/TavrelUIShapes.h"
+#include "ui/TavrelUITextControl.h"
+#include "ui/UITestUtils.h"
+
+namespace quillan {
+namespace {
+
+using tavrel::test::TTestContainer;
+using tavrel::test::TWarningCapture;
+
+bool HasText(const std::vector<std::string>& Texts, const std::string& T) {
+  return std::find(Texts.begin(), Texts.end(), T) != Texts.end();
+}
+
+bool HasTextStarting(const std::vector<std::string>& Texts, const std::string& Prefix) {
+  return std::any_of(Texts.begin(), Texts.end(), [&](const std::string& T) { return T.rfind(Prefix, 0) == 0; });
+}
+
+// A full-size parent in a 1600 x 900 container, a data folder and an owner of the screens'
+// controls; the chosen loading picture is forgotten before and after.
+class ScreensTest : public ::testing::Test {
+ protected:
+  ScreensTest() : Data(Dir.Path()) {
+    LoadingImageUrl.clear();
+    Parent.SetFullSize(true);
+    Container.Controls().InsertFront(&Parent);
+  }
+  ~ScreensTest() override { LoadingImageUrl.clear(); }
+
+  tavrel::testing::TTempDir Dir;
+  test::TDataFolderScope Data;
+  TTestContainer Container{1600, 900};
+  tavrel::TTavrelUserInterface Parent{nullptr};
+  tavrel::TComponent Owner{nullptr};
+};
+
+TEST_F(ScreensTest, LoadingPictureIsTheEraOnlyOneAndReplacesAnotherEras) {
+  test::WritePicture(Dir.Path(), "images/loading/fantasy_3.jpg");
+  test::WritePicture(Dir.Path(), "images/loading/scifi_1.jpg");
+  const std::string Third = "tavrel-data:/images/loading/fantasy_3.jpg";
+  for (int I = 0; I < 12; ++I) {
+    LoadingImageUrl = I % 2 ? "tavrel-data:/images/loading/scifi_1.jpg" : "";
+    TLoadingScreen S(&Owner, &Parent, 0);
+    EXPECT_EQ(LoadingImageUrl, Third);
+    EXPECT_EQ(test::ImageUrls(S.Root), std::vector<std::string>{Third});
+    S.Hide();
+  }
+}
+
+TEST_F(ScreensTest, LoadingScreenTextsAndClampedProgress) {
+  TWarningCapture Warnings;
+  TLoadingScreen S(&Owner, &Parent, 1);
+  EXPECT_EQ(Parent.GetChild(Parent.ChildrenCount() - 1), S.Root);
+  // No picture of the era: only the dark background, the band and its texts, and nothing logged.
+  EXPECT_EQ(LoadingImageUrl, "");
+  EXPECT_TRUE(test::ImageUrls(S.Root).empty());
+  EXPECT_TRUE(Warnings.Messages.empty());
+  const std::vector<std::string> Texts = test::LabelTexts(S.Root);
+  ASSERT_EQ(Texts.size(), 3u);
+  EXPECT_EQ(Texts[0], "Připravuje se bitva  ·  Středověk");
+  EXPECT_EQ(Texts[1], "Generuje se mapa…");
+  EXPECT_EQ(Texts[2], "Tip: " + S.Tip);
+  EXPECT_EQ(S.BarFill->Width(), 0);
+
+  const struct {
+    float Fraction, Width;
+  } Cases[] = {{1.5f, 520}, {-0.2f, 0}, {0.25f, 130}, {1, 520}};
+  for (const auto& C : Cases) {
+    S.SetProgress(C.Fraction, "Staví se scéna");
+    EXPECT_FLOAT_EQ(S.BarFill->Width(), C.Width) << C.Fraction;
+  }
+  EXPECT_EQ(S.MessageLabel->Caption(), "Staví se scéna");
+  S.Hide();
+  EXPECT_FALSE(S.Root->Exists());
+}
+
+TEST_F(ScreensTest, BackdropLayersFollowTheFilesPresent) {
+  const std::string Url = "tavrel-data:/images/result/moderna_victory.jpg";
+  const std::string Bg = "tavrel-data:/images/result/moderna_victory_bg.jpg";
+  const std::string Left = "tavrel-data:/images/ui/edge_fade.png";
+  const std::string Right = "tavrel-data:/images/ui/edge_fade_r.png";
+  TWarningCapture Warnings;
+  const auto Urls = [&] {
+    tavrel::TTavrelUserInterface Box(nullptr);
+    tavrel::TComponent BoxOwner(nullptr);
+    AddBackdrop(&BoxOwner, &Box, Url, 150, 0.75f);
+    return test::ImageUrls(&Box);
+  };
+  EXPECT_TRUE(Urls().empty());
+  test::WritePicture(Dir.Path(), "images/result/moderna_victory.jpg");
+  EXPECT_EQ(Urls(), std::vector<std::string>{Url});
+  test::WritePicture(Dir.Path(), "images/result/moderna_victory_bg.jpg");
+  test::WritePicture(Dir.Path(), "images/ui/edge_fade.png");
+  test::WritePicture(Dir.Path(), "images/ui/edge_fade_r.png");
+  EXPECT_EQ(Urls(), (std::vector<std::string>{Bg, Url, Left, Right}));
+  EXPECT_TRUE(Warnings.Messages.empty());
+}
+
+TEST(GameResult, FormatPercentAndCzechUpperCase) {
+  const struct {
+    float Value;
+    const char* Text;
+  } Cases[] = {{0, "0 %"}, {0.5f, "50 %"}, {0.125f, "12 %"}, {0.375f, "38 %"}, {1, "100 %"}, {-1, "–"}, {NAN, "–"}};
+  for (const auto& C : Cases) EXPECT_EQ(FormatPercent(C.Value), C.Text) << C.Value;
+  EXPECT_EQ(UpperCaseCzech("Tvůj tým"), "TVŮJ TÝM");
+  EXPECT_EQ(UpperCaseCzech("Nejlepší v bitvě: žár, řeč, ďas, ťuk, ňadro, čas, éra"),
+            "NEJLEPŠÍ V BITVĚ: ŽÁR, ŘEČ, ĎAS, ŤUK, ŇADRO, ČAS, ÉRA");
+}
+
+// Two of the viewing team, two enemies, an animal on its own side and a civilian among the
+// enemies.
+class ResultTest : public ScreensTest {
+ protected:
+  ResultTest() : Driver(test::HandPlayed({"1.1.2.2", ".......", "3...2.."})) {
+    Driver.BeginPlain();
+    B = Driver.Battle.get();
+  }
+  TTacticalUnit& U(const std::string& Name) { return Driver.Unit(Name); }
+  TUnitStats& Stats(const std::string& Name) { return B->Stats->StatsOf(&U(Name)); }
+  std::vector<std::string> Show(TResultScreen*& Out) {
+    Screen = std::make_unique<TResultScreen>(&Owner, &Parent, *B);
+    Out = Screen.get();
+    return test::LabelTexts(Screen->Root);
+  }
+  std::vector<std::string> Show() {
+    TResultScreen* S;
+    return Show(S);
+  }
+
+  test::TBattleDriver Driver;
+  TBattle* B = nullptr;
+  std::unique_ptr<TResultScreen> Screen;
+};
+
+TEST_F(ResultTest, QuietBattleLeavesOutTheBestAndCountsOnlyFighters) {
+  B->SetWinner(2);
+  B->Turn = 4;
+  U("Modří 1").Health = 0;
+  U("Modří 2").Character->Incapacitated = true;
+  U("Červení 1").Health = U("Červení 1").MaxHealth - 3;
+  U("Červení 3").IsCivilian = true;
+  U("Červení 3").Health = 0;
+  TTacticalUnit& Animal = *B->UnitByName(TBattle::TeamName(3) + " 1");
+  Animal.IsAnimal = true;
+  Animal.Health = 0;
+  Stats("Modří 2").CellsWalked = 5;  // a record of score 0
+
+  TWarningCapture Warnings;
+  const std::vector<std::string> T = Show();
+  EXPECT_TRUE(test::ImageUrls(Screen->Root).empty());
+  EXPECT_TRUE(Warnings.Messages.empty());
+  EXPECT_TRUE(HasText(T, "PORÁŽKA"));
+  EXPECT_TRUE(HasText(T, "Moderna  ·  bitva skončila v kole 4  ·  vítězí Červení"));
+  EXPECT_TRUE(HasText(T, "<b>Modří</b>: mrtví 1 · vyřazení 1 · ranění 0 · bez zranění 0"));
+  EXPECT_TRUE(HasText(T, "<b>Červení</b>: mrtví 0 · vyřazení 0 · ranění 1 · bez zranění 1"));
+  EXPECT_FALSE(HasTextStarting(T, "<b>" + TBattle::TeamName(3) + "</b>"));
+  EXPECT_TRUE(HasText(T, "Nikdo nikoho nezranil."));
+  EXPECT_TRUE(HasText(T, "Střelba: nikdo nestřílel."));
+  EXPECT_TRUE(HasText(T, "Hody: nikdo neházel."));
+  EXPECT_FALSE(HasTextStarting(T, "Nejlepší střelec"));
+  EXPECT_TRUE(HasText(T, "<b>Modří 2</b> <font color=\"#ff8070\">(vyřazen)</font>"));
+  EXPECT_TRUE(HasText(T, "   ušlá pole 5 · manévry 0 · pády 0 · štěstí 0 · ošetření 0"));
+  EXPECT_TRUE(HasText(T, "   zářezy: žádné"));
+  EXPECT_TRUE(HasText(T, "ZTRÁTY"));
+  EXPECT_TRUE(HasText(T, "TVŮJ TÝM"));
+  EXPECT_FALSE(HasText(T, "NEJLEPŠÍ V BITVĚ"));
+}
+
+TEST_F(ResultTest, AccuracyWoundsAndTheBestFighter) {
+  B->SetWinner(1);
+  test::WritePicture(Dir.Path(), "images/result/moderna_victory.jpg");
+  TUnitStats& A = Stats("Modří 1");
+  A.Shots = 2;
+  A.ShotHits = 1;
+  A.Wounds = 1;
+  A.DamageDealt = 6;
+  A.BestHit = 6;
+  A.BestHitText = "Modří 1 → Červení 1, trup";
+  A.LongestHit = 7.4f;
+  A.KnockOuts.Add("Červení 1");
+  A.KnockOuts.Add("Červení 2");
+  TUnitStats& E = Stats("Červení 1");
+  E.Shots = 4;
+  E.ShotHits = 2;
+  E.Wounds = 2;
+  E.DamageDealt = 5;
+  TUnitStats& T2 = Stats("Modří 2");
+  T2.Throws = 3;
+  T2.ThrowHits = 1;
+  T2.Fumbles = 1;
+  T2.Jams = 2;
+
+  const std::vector<std::string> T = Show();
+  EXPECT_EQ(test::ImageUrls(Screen->Root),
+            std::vector<std::string>{"tavrel-data:/images/result/moderna_victory.jpg"});
+  EXPECT_TRUE(HasText(T, "VÍTĚZSTVÍ"));
+  EXPECT_TRUE(HasText(T, "Zásahů se zraněním 3, průměrné zranění 3.7"));
+  EXPECT_TRUE(HasText(T, "Nejtěžší zásah: <font color=\"#ffd166\">6</font> – Modří 1 → Červení 1, trup"));
+  EXPECT_TRUE(HasText(T, "Nejdelší zásah: 7 polí – Modří 1"));
+  EXPECT_TRUE(HasText(T, "Střelba: průměr 50 % (3 zásahů z 6 výstřelů)"));
+  // 2 of 4 beats 1 of 2 at the same rate.
+  EXPECT_TRUE(HasText(T, "Nejlepší střelec: <font color=\"#ffd166\">Červení 1</font> – 50 % (2 z 4)"));
+  EXPECT_TRUE(HasText(T, "Hody: průměr 33 % (1 přesných z 3)"));
+  EXPECT_TRUE(HasText(T, "Nejlepší házeč: <font color=\"#ffd166\">Modří 2</font> – 33 % (1 z 3)"));
+  EXPECT_TRUE(HasText(T, "<b>Modří 2</b> (životy 20/20)"));
+  // Throws without shots: no shooting percentage.
+  EXPECT_TRUE(HasText(T, "   zranění dané 0 / utržené 0 · střelba – · zblízka 0/0 · hody 1/3 · krit. zásahy 0 · "
+                         "závady 3"));
+  EXPECT_TRUE(HasText(T, "   vyřadil: Červení 1; Červení 2"));
+  // Only the viewing team's units have a block.
+  EXPECT_FALSE(HasTextStarting(T, "<b>Červení 1</b>"));
+  EXPECT_TRUE(HasText(T, "NEJLEPŠÍ V BITVĚ"));
+  EXPECT_TRUE(HasText(T, "<font color=\"#ffd166\">Modří 1</font> – vyřazení 2, zásahy 1, zranění 6, ošetření 0"));
+}
+
+TEST_F(ResultTest, ButtonsSendTheirCommandsAndTheOverlayTakesEveryPress) {
+  TResultScreen* S = nullptr;
+  Show(S);
+  EXPECT_EQ(Parent.GetChild(Parent.ChildrenCount() - 1), S->Root);
+  std::vector<std::string> Sent;
+  // Unassigned: a click is ignored.
+  test::FindButton(S->Root, "Hlavní menu")->OnClick(test::FindButton(S->Root, "Hlavní menu"));
+  S->OnCommand = TResultCommandEvent::FromCallable(this, [&Sent](const std::string& C) { Sent.push_back(C); });
+  for (const char* Caption : {"Prohlížet bojiště", "Do přípravy", "Hlavní menu"}) {
+    tavrel::TTavrelButton* Button = test::FindButton(S->Root, Caption);
+    ASSERT_NE(Button, nullptr) << Caption;
+    Button->OnClick(Button);
+  }
+  EXPECT_EQ(Sent, (std::vector<std::string>{"close", "setup", "menu"}));
+
+  tavrel::TInputPressRelease Press;
+  EXPECT_TRUE(S->Root->Press(Press));
+  S->Hide();
+  EXPECT_FALSE(S->Root->Exists());
+
+  // The buttons stay with their owner after the screen is gone; a click then does nothing.
+  tavrel::TTavrelButton* Menu = test::FindButton(S->Root, "Hlavní menu");
+  Screen.reset();
+  Menu->OnClick(Menu);
+  EXPECT_EQ(Sent.size(), 3u);
+}
+
+TEST_F(ResultTest, LongLinesTakeMoreLineHeights) {
+  // The line has 11 + 13 × entries bytes ("   vyřadil: ", then "Červení 1" joined by "; "); from
+  // 147 bytes on it wraps at 1100.
+  const struct {
+    int Entries;
+    float Gap;
+  } Cases[] = {{1, 22}, {10, 22}, {11, 44}, {21, 44}, {22, 66}};
+  for (const auto& C : Cases) {
+    TUnitStats& R = Stats("Modří 1");
+    R.KnockOuts.Clear();
+    for (int I = 0; I < C.Entries; ++I) R.KnockOuts.Add("Červení 1");
+    Show();
+    const tavrel::TTavrelLabel* Out = test::FindLabel(Screen->Root, "   vyřadil: ");
+    const tavrel::TTavrelLabel* Next = test::FindLabel(Screen->Root, "   zářezy");
+    ASSERT_TRUE(Out && Next);
+    EXPECT_FLOAT_EQ(Out->Translation().Y - Next->Translation().Y, C.Gap) << C.Entries;
+    Screen->Hide();
+  }
+}
+
+// The loading and the result screens of the small battle drawn at 1600 x 900 over pictures made
+// here: the fitted era picture with faded sides over its blurred companion, and the result panel
+// over the darkened victory picture.
+TEST_F(ResultTest, ScreensDrawnMatchTheirReferences) {
+  std::string Reason;
+  if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+  tavrel::RegisterUIControls();
+  tavrel::TGLContextEGL Context;
+  Context.Width = 1600;
+  Context.Height = 900;
+  tavrel::TGLContextRequirements Req(nullptr);
+  Context.Open(&Req);
+  const std::string D = Dir.Path();
+  test::WriteGradient(D, "images/loading/moderna_2.jpg", 160, 120, {60, 90, 140}, {220, 170, 90});
+  test::WriteGradient(D, "images/loading/moderna_2_bg.jpg", 32, 18, {40, 50, 70}, {90, 70, 50});
+  test::WriteGradient(D, "images/result/moderna_victory.jpg", 160, 90, {90, 120, 60}, {200, 180, 120});
+  test::WriteGradient(D, "images/ui/edge_fade.png", 16, 4, {8, 8, 10}, {8, 8, 10}, true);
+  // The right fade is the left one mirrored.
+  {
+    tavrel::TRGBAlphaImage Right(16, 4);
+    for (uint32_t Y = 0; Y < 4; ++Y)
+      for (uint32_t X = 0; X < 16; ++X) *Right.PixelPtr(X, Y) = {8, 8, 10, static_cast<uint8_t>(255 * X / 15)};
+    tavrel::SaveImage(Right, D + "/images/ui/edge_fade_r.png");
+  }
+
+  // The controls go before the context closes.
+  auto DrawOwner = std::make_unique<tavrel::TComponent>(nullptr);
+  // The game's texts need Czech letters that the compiled-in font leaves out.
+  auto* Font = new tavrel::TTavrelFont(DrawOwner.get());
+  Font->SetOptimalSize(24);
+  Font->SetLoadCharacters("ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž·–→…");
+  Font->SetUrl(tavrel::FilenameToFileUrl("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  Container.SetDefaultFont(Font);
+  SetGameRandomSeed(7);
+  {
+    TLoadingScreen Loading(DrawOwner.get(), &Parent, 2);
+    Loading.SetProgress(0.4f, "Staví se jednotky…");
+    std::unique_ptr<tavrel::TRGBImage> Image = Container.SaveScreen(Container.Rect());
+    test::ExpectMatchesViewsReference(*Image, "loading_screen");
+    Loading.Hide();
+  }
+
+  B->SetWinner(1);
+  B->Turn = 3;
+  U("Červení 1").Health = 0;
+  U("Modří 2").Health -= 4;
+  TUnitStats& A = Stats("Modří 1");
+  A.Shots = 3;
+  A.ShotHits = 2;
+  A.Wounds = 2;
+  A.DamageDealt = 11;
+  A.BestHit = 7;
+  A.BestHitText = "Modří 1 → Červení 1, hlava";
+  A.LongestHit = 5;
+  A.KnockOuts.Add("Červení 1");
+  Stats("Červení 2").Shots = 2;
+  Stats("Modří 2").DamageTaken = 4;
+  TResultScreen Result(DrawOwner.get(), &Parent, *B);
+  std::unique_ptr<tavrel::TRGBImage> Image = Container.SaveScreen(Container.Rect());
+  test::ExpectMatchesViewsReference(*Image, "result_screen");
+  Container.SetDefaultFont(nullptr);
+  DrawOwner.reset();
+  Context.Close();
+  tavrel::FreeDefaultUIFont();
+}
+
+}  // namespace
+}  // namespace quillan

@@ -1,0 +1,104 @@
+// Helpers of the loading and result screen tests: the texts and picture URLs of a control tree,
+// a button found by its caption, and tiny JPEG pictures written into a data folder.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "images/TavrelImageFormats.h"
+#include "images/TavrelImages.h"
+#include "ui/TavrelUIButton.h"
+#include "ui/TavrelUIControls.h"
+#include "ui/TavrelUIImageControl.h"
+#include "ui/TavrelUILabel.h"
+
+namespace quillan::test {
+
+// The captions of the existing labels under Control, depth first in child order.
+inline void CollectLabelTexts(const tavrel::TTavrelUserInterface* Control, std::vector<std::string>& Out) {
+  if (!Control->Exists()) return;
+  if (const auto* L = dynamic_cast<const tavrel::TTavrelLabel*>(Control)) Out.push_back(L->Caption());
+  for (const tavrel::TTavrelUserInterface* C : *Control) CollectLabelTexts(C, Out);
+}
+
+inline std::vector<std::string> LabelTexts(const tavrel::TTavrelUserInterface* Control) {
+  std::vector<std::string> R;
+  CollectLabelTexts(Control, R);
+  return R;
+}
+
+// The first label under Control whose caption starts with Prefix, or null.
+inline tavrel::TTavrelLabel* FindLabel(tavrel::TTavrelUserInterface* Control, const std::string& Prefix) {
+  if (auto* L = dynamic_cast<tavrel::TTavrelLabel*>(Control); L && L->Caption().rfind(Prefix, 0) == 0) return L;
+  for (tavrel::TTavrelUserInterface* C : *Control)
+    if (tavrel::TTavrelLabel* L = FindLabel(C, Prefix)) return L;
+  return nullptr;
+}
+
+// The URLs of the image controls under Control.
+inline void CollectImageUrls(const tavrel::TTavrelUserInterface* Control, std::vector<std::string>& Out) {
+  if (const auto* I = dynamic_cast<const tavrel::TTavrelImageControl*>(Control)) Out.push_back(I->Url());
+  for (const tavrel::TTavrelUserInterface* C : *Control) CollectImageUrls(C, Out);
+}
+
+inline std::vector<std::string> ImageUrls(const tavrel::TTavrelUserInterface* Control) {
+  std::vector<std::string> R;
+  CollectImageUrls(Control, R);
+  return R;
+}
+
+inline tavrel::TTavrelButton* FindButton(tavrel::TTavrelUserInterface* Control, const std::string& Caption) {
+  if (auto* B = dynamic_cast<tavrel::TTavrelButton*>(Control); B && B->Caption() == Caption) return B;
+  for (tavrel::TTavrelUserInterface* C : *Control)
+    if (tavrel::TTavrelButton* B = FindButton(C, Caption)) return B;
+  return nullptr;
+}
+
+// The folders of RelativeName under Folder.
+inline void MakePictureFolders(const std::string& Folder, const std::string& RelativeName) {
+  for (size_t Slash = RelativeName.find('/'); Slash != std::string::npos; Slash = RelativeName.find('/', Slash + 1))
+    ::mkdir((Folder + "/" + RelativeName.substr(0, Slash)).c_str(), 0755);
+}
+
+// A W x H JPEG of one colour at Folder/RelativeName, its folders made on the way.
+inline void WritePicture(const std::string& Folder, const std::string& RelativeName, uint32_t W = 8, uint32_t H = 6,
+                         const tavrel::TVector3Byte& Colour = {200, 120, 40}) {
+  MakePictureFolders(Folder, RelativeName);
+  tavrel::TRGBImage Image(W, H);
+  Image.Clear(tavrel::TVector4Byte{Colour.X, Colour.Y, Colour.Z, 255});
+  tavrel::SaveImage(Image, Folder + "/" + RelativeName);
+}
+
+// A W x H picture at Folder/RelativeName (JPEG or PNG by its extension) of a diagonal gradient
+// from one colour to another, its folders made on the way; with Alpha a PNG whose opacity falls
+// from 1 at the left to 0 at the right.
+inline void WriteGradient(const std::string& Folder, const std::string& RelativeName, uint32_t W, uint32_t H,
+                          const tavrel::TVector3Byte& From, const tavrel::TVector3Byte& To, bool Alpha = false) {
+  MakePictureFolders(Folder, RelativeName);
+  const auto Mix = [](uint8_t A, uint8_t B, float T) { return static_cast<uint8_t>(A + (B - A) * T); };
+  tavrel::TRGBAlphaImage Image(W, H);
+  for (uint32_t Y = 0; Y < H; ++Y)
+    for (uint32_t X = 0; X < W; ++X) {
+      const float T =
+          (static_cast<float>(X) / static_cast<float>(W) + static_cast<float>(Y) / static_cast<float>(H)) / 2;
+      const float Fade = 1 - static_cast<float>(X) / static_cast<float>(W - 1);
+      *Image.PixelPtr(X, Y) = {Mix(From.X, To.X, T), Mix(From.Y, To.Y, T), Mix(From.Z, To.Z, T),
+                               Alpha ? static_cast<uint8_t>(255 * Fade) : uint8_t{255}};
+    }
+  if (Alpha) {
+    tavrel::SaveImage(Image, Folder + "/" + RelativeName);
+  } else {
+    tavrel::TRGBImage Rgb(W, H);
+    for (uint32_t Y = 0; Y < H; ++Y)
+      for (uint32_t X = 0; X < W; ++X) {
+        const tavrel::TVector4Byte P = *Image.PixelPtr(X, Y);
+        *Rgb.PixelPtr(X, Y) = {P.X, P.Y, P.Z};
+      }
+    tavrel::SaveImage(Rgb, Folder + "/" + RelativeName);
+  }
+}
+
+}  // namespace quillan::test
