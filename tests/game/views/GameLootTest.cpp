@@ -12,6 +12,9 @@
 #include "game/views/GameLoot.h"
 #include "game/views/ViewsScreensTestUtils.h"
 #include "game/views/ViewsTestUtils.h"
+#include "glbase/TavrelGLContextEGL.h"
+#include "glbase/TavrelGLUtils.h"
+#include "ui/TavrelFonts.h"
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUIShapes.h"
 #include "ui/UITestUtils.h"
@@ -65,9 +68,9 @@ class LootTest : public ::testing::Test {
     Fill(O, Count);
     return O;
   }
-  TMapObject* Pile(int32_t X, int32_t Y, int32_t Count) {
+  TMapObject* Pile(int32_t X, int32_t Y, int32_t Count, const char* Id = "dyka") {
     TMapObject* O = B->Objects->GetOrCreatePile(X, Y, 0, "");
-    Fill(O, Count);
+    Fill(O, Count, Id);
     return O;
   }
   std::vector<TLootButton> Buttons(const std::string& Prefix = "") {
@@ -287,6 +290,47 @@ TEST_F(LootTest, BadInputStaysWithinTheLists) {
   Panel.reset();
   Close->OnClick(Close);
   EXPECT_EQ(Sent.size(), 1u);
+}
+
+// The panel of a small scene drawn at 1600 x 900: a pile under the unit and an opened chest
+// beside it on the left, the unit's equipped and packed items with their buttons on the right,
+// one item with its icon.
+TEST_F(LootTest, PanelDrawnMatchesItsReference) {
+  std::string Reason;
+  if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+  tavrel::RegisterUIControls();
+  tavrel::TGLContextEGL Context;
+  Context.Width = 1600;
+  Context.Height = 900;
+  tavrel::TGLContextRequirements Req(nullptr);
+  Context.Open(&Req);
+  test::WriteGradient(Dir.Path(), "images/items/pistole.png", 16, 16, {90, 90, 100}, {200, 190, 150});
+  Pile(0, 0, 1, "granat");
+  TMapObject* Box = Chest(0, 1, 2);
+  Box->Items.push_back(TInventoryItem::CreateFor(Def("naboje_9mm"), 24, false));
+  Driver->Give("Modří 1", "dyka", 1, SlotMainHand);
+  Driver->Give("Modří 1", "pistole", 1, SlotRanged);
+  Own().AbpPool = 5;
+
+  // The controls go before the context closes.
+  auto DrawOwner = std::make_unique<tavrel::TComponent>(nullptr);
+  // The game's texts need Czech letters that the compiled-in font leaves out.
+  auto* Font = new tavrel::TTavrelFont(DrawOwner.get());
+  Font->SetOptimalSize(24);
+  Font->SetLoadCharacters("ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž·–✕");
+  Font->SetUrl(tavrel::FilenameToFileUrl("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  Container.SetDefaultFont(Font);
+  {
+    TLootPanel Drawn(DrawOwner.get(), &Parent);
+    Drawn.Rebuild(B, &Unit());
+    Drawn.SetShown(true);
+    std::unique_ptr<tavrel::TRGBImage> Image = Container.SaveScreen(Container.Rect());
+    test::ExpectMatchesViewsReference(*Image, "loot_panel");
+  }
+  Container.SetDefaultFont(nullptr);
+  DrawOwner.reset();
+  Context.Close();
+  tavrel::FreeDefaultUIFont();
 }
 
 }  // namespace
