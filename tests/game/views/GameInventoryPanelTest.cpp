@@ -212,6 +212,25 @@ TEST_F(InventoryPanelTest, ShortPressSendsNothingAndDropsSendMoves) {
   EXPECT_EQ(Sent, (std::vector<std::string>{Format("move:%d:8", AxeIndex), Format("move:%d:0", PotionIndex)}));
 }
 
+TEST_F(InventoryPanelTest, HoverShowsTheFullDescriptionAndElsewhereNothing) {
+  const TInventoryItem* Axe = Add("sekera", SlotMainHand);
+  Rebuild();
+  TVector2 Box;
+  for (const TDragSource& S : Panel->DragSources)
+    if (S.Control->Width() == 66) Box = CentreOf(S.Control);
+  Container.EventMotion(tavrel::InputMotion(Box - TVector2{1, 1}, Box, tavrel::TTavrelMouseButtons{}, 0));
+  Container.FlushMotion();
+  ASSERT_TRUE(Panel->Tooltip->Exists());
+  // The label keeps the lines without their CR.
+  std::string Expected = "Sekera – " + std::string(Axe->Def->KindName()) + "\r\n" + ItemDetailsText(*Axe->Def);
+  Expected.erase(std::remove(Expected.begin(), Expected.end(), '\r'), Expected.end());
+  EXPECT_EQ(Panel->TooltipLabel->Caption(), Expected);
+  const TVector2 Away = CentreOf(Panel->SheetPanel);
+  Container.EventMotion(tavrel::InputMotion(Box, Away, tavrel::TTavrelMouseButtons{}, 0));
+  Container.FlushMotion();
+  EXPECT_FALSE(Panel->Tooltip->Exists());
+}
+
 TEST_F(InventoryPanelTest, WornArmourIsLockedOnlyInCombat) {
   const int32_t Armour = IndexOf(Add("kyrys", SlotArmor));
   const int32_t Weapon = IndexOf(Add("sekera", SlotMainHand));
