@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cmath>
 #include <string>
+#include <stdexcept>
 #include <tuple>
 #include <utility>
 
@@ -413,7 +414,16 @@ const TTavrelColor InvEmptyBorder{0.30f, 0.32f, 0.38f, 1};
 constexpr std::array<const char*, 8> InvFacingLetters = {"J", "J", "Z", "Z", "S", "S", "V", "V"};
 constexpr std::array<const char*, 4> InvEraIds = {"fantasy", "stredovek", "moderna", "scifi"};
 
-bool InvFileExists(const std::string& Url) { return !Url.empty() && UriExists(Url) == uxFile; }
+// Whether a picture file is there; a URL that cannot be read (a portrait id of a damaged save,
+// say) counts as a missing picture.
+bool InvFileExists(const std::string& Url) {
+  if (Url.empty()) return false;
+  try {
+    return UriExists(Url) == uxFile;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 std::string InvIcon(const char* Name) { return std::string("tavrel-data:/images/ui/") + Name + ".png"; }
 

@@ -273,6 +273,7 @@ TEST_F(InventoryPanelTest, FittingAmmunitionOffersLoadingOrReloading) {
 TEST_F(InventoryPanelTest, ManyItemsAndALongNameRebuildWithoutGrowing) {
   Char().Name.clear();
   for (int I = 0; I < 150; ++I) Char().Name += "ž";  // 300 bytes
+  Char().Portrait = "%zz/../" + std::string(300, 'p');
   const char* Ids[] = {"sekera", "obusek", "luk", "kyrys", "helma", "paveza", "pakle", "obvazy"};
   for (int I = 0; I < 200; ++I) Add(Ids[I % 8]);
   ASSERT_GE(Char().Inventory.size(), 200u);
