@@ -134,6 +134,12 @@ TEST_F(InventoryPanelTest, SheetShowsFacingStanceAndCell) {
                                                  Unit().Y)))
         << C.Facing;
   }
+  // A known race without a known archetype or tier.
+  Char().Archetype = "nikdo";
+  Char().Tier = "zadny";
+  Rebuild();
+  const std::vector<std::string> T = SheetTexts();
+  EXPECT_TRUE(std::find(T.begin(), T.end(), Raw->FindRace("clovek")->Name + ", ") != T.end());
 }
 
 // The fill of the load bar: the only child of the 180 x 10 bar.
@@ -247,7 +253,7 @@ TEST_F(InventoryPanelTest, WornArmourIsLockedOnlyInCombat) {
 TEST_F(InventoryPanelTest, FittingAmmunitionOffersLoadingOrReloading) {
   TInventoryItem* Gun = Add("brokovnice", SlotRanged);
   const int32_t Shot = IndexOf(Add("broky", SlotPack, 20));
-  Add("sipy", SlotPack, 12);
+  const int32_t Arrows = IndexOf(Add("sipy", SlotPack, 12));
   const int32_t Cost = ReloadAbpCost(Gun->Def);
   struct TCase {
     const char* Loaded;
@@ -267,6 +273,9 @@ TEST_F(InventoryPanelTest, FittingAmmunitionOffersLoadingOrReloading) {
     EXPECT_TRUE(Offers(Format("belt:%d", Shot)));
   }
   EXPECT_TRUE(AnyContains(test::LabelTexts(Panel->EquipContent), "Šípy ×12"));
+  EXPECT_TRUE(Offers(Format("belt:%d", Arrows)));
+  EXPECT_TRUE(Offers(Format("drop:%d", Arrows)));
+  EXPECT_EQ(Offers(Format("equip:%d", Arrows)), DefaultSlotForItem(Char().Inventory[Arrows].get()) != 0);
   EXPECT_TRUE(AnyContains(test::LabelTexts(Panel->EquipContent), "Brokovnice – nabito: Broky 2/2"));
 }
 
