@@ -452,6 +452,26 @@ std::string InvItemHint(const TInventoryItem& Item) {
 
 bool InvLockedKind(const TItemDef& Def) { return Def.Kind == ikArmor || Def.Kind == ikArmorAddon; }
 
+// The battle's chosen belt item and spell as its own choices give them, read without setting
+// the battle's indexes back to the first entry.
+const TInventoryItem* InvSelectedBeltItem(const TBattle& Battle) {
+  if (!Battle.Selected || !Battle.Selected->Character) return nullptr;
+  const std::vector<TInventoryItem*> Belt = Battle.Selected->Character->BeltItems();
+  if (Belt.empty()) return nullptr;
+  const int32_t I = Battle.BeltIndex >= 0 && Battle.BeltIndex < static_cast<int32_t>(Belt.size()) ? Battle.BeltIndex : 0;
+  return Belt[static_cast<size_t>(I)];
+}
+
+const TSpellDef* InvSelectedSpell(const TBattle& Battle) {
+  if (!Battle.Selected || !Battle.Selected->Character) return nullptr;
+  const std::vector<std::string>& Known = Battle.Selected->Character->KnownSpells;
+  if (Known.empty()) return nullptr;
+  const int32_t I =
+      Battle.SpellIndex >= 0 && Battle.SpellIndex < static_cast<int32_t>(Known.size()) ? Battle.SpellIndex : 0;
+  const TDorvekDB* Db = DorvekDB();
+  return Db ? Db->FindSpell(Known[static_cast<size_t>(I)]) : nullptr;
+}
+
 }  // namespace
 
 TInventoryPanel::TInventoryPanel(TComponent* AOwner, TTavrelUserInterface* AParent)
@@ -642,7 +662,7 @@ void TInventoryPanel::ActionClick(TObject* Sender) {
 
 // -- rebuild
 
-void TInventoryPanel::Rebuild(TBattle& Battle, const TTacticalUnit* Unit) {
+void TInventoryPanel::Rebuild(const TBattle& Battle, const TTacticalUnit* Unit) {
   if (!Unit || !Unit->Character) return;
   Character = Unit->Character.get();
   InCombat = Battle.Combat;
@@ -668,7 +688,7 @@ void TInventoryPanel::Rebuild(TBattle& Battle, const TTacticalUnit* Unit) {
   BuildEquipment(Battle);
 }
 
-void TInventoryPanel::BuildSheet(TBattle& Battle, const TTacticalUnit& Unit) {
+void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Unit) {
   TTavrelUserInterface* P = SheetContent;
   const TCharacter& C = *Character;
   const TDorvekDB& Db = *DorvekDB();
@@ -833,7 +853,7 @@ void TInventoryPanel::BuildSheet(TBattle& Battle, const TTacticalUnit& Unit) {
   if (!C.KnownSpells.empty()) {
     SectionBand(P, 14, Y, 632, "Kouzla (J vybírá)");
     Y += 30;
-    const TSpellDef* Selected = Battle.SelectedSpell();
+    const TSpellDef* Selected = InvSelectedSpell(Battle);
     for (size_t I = 0; I < C.KnownSpells.size(); ++I) {
       const TSpellDef* S = Db.FindSpell(C.KnownSpells[I]);
       if (!S) continue;
@@ -879,7 +899,7 @@ void TInventoryPanel::BuildSheet(TBattle& Battle, const TTacticalUnit& Unit) {
   SheetEndY = Y;
 }
 
-void TInventoryPanel::BuildEquipment(TBattle& Battle) {
+void TInventoryPanel::BuildEquipment(const TBattle& Battle) {
   TTavrelUserInterface* P = EquipContent;
   const TCharacter& C = *Character;
 
@@ -929,7 +949,7 @@ void TInventoryPanel::BuildEquipment(TBattle& Battle) {
   AddDropTarget(BeltView, SlotBelt);
   AddDropTarget(PackView, SlotPack);
 
-  const TInventoryItem* SelectedBelt = Battle.SelectedBeltItem();
+  const TInventoryItem* SelectedBelt = InvSelectedBeltItem(Battle);
   const auto Fill = [&](TTavrelScrollArea* List, float Width, int32_t Slot, int32_t Section, const char* Empty) {
     float LY = 0;
     bool Any = false;

@@ -85,7 +85,7 @@ class TInventoryPanel : public tavrel::TObject {
 
   void SetShown(bool Value);
   // Both halves for the unit; nothing happens without a unit or its character.
-  void Rebuild(TBattle& Battle, const TTacticalUnit* Unit);
+  void Rebuild(const TBattle& Battle, const TTacticalUnit* Unit);
 
   tavrel::TComponent* Owner = nullptr;
   tavrel::TTavrelUserInterface* Parent = nullptr;
@@ -133,8 +133,8 @@ class TInventoryPanel : public tavrel::TObject {
   void ActionClick(tavrel::TObject* Sender);
   int32_t ItemIndex(const TInventoryItem* Item) const;
 
-  void BuildSheet(TBattle& Battle, const TTacticalUnit& Unit);
-  void BuildEquipment(TBattle& Battle);
+  void BuildSheet(const TBattle& Battle, const TTacticalUnit& Unit);
+  void BuildEquipment(const TBattle& Battle);
   void SlotBox(tavrel::TTavrelUserInterface* AParent, float Left, float Top, const TInventoryItem* Item,
                const std::string& SlotName, int32_t Slot);
   float AddItemRow(tavrel::TTavrelUserInterface* AParent, float Left, float Top, float Width,

@@ -237,6 +237,29 @@ TEST_F(InventoryPanelTest, HoverShowsTheFullDescriptionAndElsewhereNothing) {
   EXPECT_FALSE(Panel->Tooltip->Exists());
 }
 
+TEST_F(InventoryPanelTest, ChosenBeltItemIsMarkedAndTheBattleLeftAsItWas) {
+  const int32_t First = IndexOf(Add("lektvar_hojivy", SlotBelt));
+  const int32_t Second = IndexOf(Add("obvazy", SlotBelt));
+  B->Selected = &Unit();
+  const auto Marked = [this](int32_t Item) {
+    for (const TDragSource& S : Panel->DragSources)
+      if (S.ItemIndex == Item && S.Control->Width() != 66) return S.Control->Border()->TotalTop() > 0;
+    return false;
+  };
+  struct TCase {
+    int32_t Index;
+    bool FirstMarked;
+  };
+  // An index past the belt's end means its first item, as the battle's own choice has it.
+  for (const TCase& C : {TCase{1, false}, TCase{7, true}, TCase{-2, true}}) {
+    B->BeltIndex = C.Index;
+    Rebuild();
+    EXPECT_EQ(Marked(First), C.FirstMarked) << C.Index;
+    EXPECT_EQ(Marked(Second), !C.FirstMarked) << C.Index;
+    EXPECT_EQ(B->BeltIndex, C.Index);
+  }
+}
+
 TEST_F(InventoryPanelTest, WornArmourIsLockedOnlyInCombat) {
   const int32_t Armour = IndexOf(Add("kyrys", SlotArmor));
   const int32_t Weapon = IndexOf(Add("sekera", SlotMainHand));
