@@ -15,6 +15,9 @@
 #include "game/views/GameInventory.h"
 #include "game/views/ViewsScreensTestUtils.h"
 #include "game/views/ViewsTestUtils.h"
+#include "glbase/TavrelGLContextEGL.h"
+#include "glbase/TavrelGLUtils.h"
+#include "ui/TavrelFonts.h"
 #include "ui/TavrelKeysMouse.h"
 #include "ui/TavrelUIShapes.h"
 #include "ui/UITestUtils.h"
@@ -346,6 +349,46 @@ TEST_F(InventoryPanelTest, ButtonsSendTheirCommandsAndAForeignTagNothing) {
     Drop->OnClick(Drop);
   }
   EXPECT_EQ(Sent.size(), 2u);
+}
+
+TEST_F(InventoryPanelTest, PanelDrawnMatchesItsReference) {
+  std::string Reason;
+  if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+  tavrel::RegisterUIControls();
+  tavrel::TGLContextEGL Context;
+  Context.Width = 1600;
+  Context.Height = 900;
+  tavrel::TGLContextRequirements Req(nullptr);
+  Context.Open(&Req);
+  test::WriteGradient(Dir.Path(), "images/items/sekera.png", 16, 16, {90, 90, 100}, {200, 190, 150});
+  Add("sekera", SlotMainHand);
+  Add("kyrys", SlotArmor);
+  Add("brokovnice", SlotRanged)->Rounds = 2;
+  Add("broky", SlotPack, 20);
+  Add("sipy", SlotPack, 12);
+  Add("lektvar_hojivy", SlotBelt);
+  Add("obvazy", SlotBelt);
+  Panel->SetShown(false);
+
+  // The controls go before the context closes.
+  auto DrawOwner = std::make_unique<tavrel::TComponent>(nullptr);
+  // The game's texts need Czech letters that the compiled-in font leaves out.
+  auto* Font = new tavrel::TTavrelFont(DrawOwner.get());
+  Font->SetOptimalSize(24);
+  Font->SetLoadCharacters("ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž·–—−±½✕×…");
+  Font->SetUrl(tavrel::FilenameToFileUrl("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  Container.SetDefaultFont(Font);
+  {
+    TInventoryPanel Drawn(DrawOwner.get(), &Parent);
+    Drawn.Rebuild(*B, &Unit());
+    Drawn.SetShown(true);
+    std::unique_ptr<tavrel::TRGBImage> Image = Container.SaveScreen(Container.Rect());
+    test::ExpectMatchesViewsReference(*Image, "inventory_panel");
+  }
+  Container.SetDefaultFont(nullptr);
+  DrawOwner.reset();
+  Context.Close();
+  tavrel::FreeDefaultUIFont();
 }
 
 }  // namespace
