@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,17 +39,6 @@ bool AnyContains(const std::vector<std::string>& Texts, const std::string& Part)
 // empty data folder.
 class InventoryPanelTest : public ::testing::Test {
  protected:
-  static std::unique_ptr<TDorvekDB>& Own() {
-    static std::unique_ptr<TDorvekDB> Db;
-    return Db;
-  }
-  static void SetUpTestSuite() {
-    if (Own()) return;
-    auto Db = std::make_unique<TDorvekDB>();
-    Db->Load(tavrel::FilenameToFileUrl(TAVREL_TEST_DATA "/views/rules/"));
-    Own() = std::move(Db);
-  }
-
   InventoryPanelTest() : Data(Dir.Path()), Driver(test::HandPlayed({"1.2", "...", "..."})) {
     Driver.BeginPlain();
     B = Driver.Battle.get();
@@ -56,15 +46,14 @@ class InventoryPanelTest : public ::testing::Test {
     Container.Controls().InsertFront(&Parent);
   }
   void SetUp() override {
-    Raw = Own().get();
-    Saved = SetDorvekDB(std::move(Own()));
+    Raw = Rules.emplace().Raw;
     Panel = std::make_unique<TInventoryPanel>(&Owner, &Parent);
     Panel->OnCommand = TInventoryCommandEvent::FromCallable(this, [this](const std::string& C) { Sent.push_back(C); });
     Panel->SetShown(true);
   }
   void TearDown() override {
     Panel.reset();
-    Own() = SetDorvekDB(std::move(Saved));
+    Rules.reset();
   }
 
   TTacticalUnit& Unit() { return Driver.Unit("Modří 1"); }
@@ -121,8 +110,8 @@ class InventoryPanelTest : public ::testing::Test {
   tavrel::TComponent Owner{nullptr};
   std::unique_ptr<TInventoryPanel> Panel;
   std::vector<std::string> Sent;
+  std::optional<test::TFixtureRules> Rules;
   TDorvekDB* Raw = nullptr;
-  std::unique_ptr<TDorvekDB> Saved;
 };
 
 TEST_F(InventoryPanelTest, SheetShowsFacingStanceAndCell) {
@@ -354,12 +343,7 @@ TEST_F(InventoryPanelTest, ButtonsSendTheirCommandsAndAForeignTagNothing) {
 TEST_F(InventoryPanelTest, PanelDrawnMatchesItsReference) {
   std::string Reason;
   if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-  tavrel::RegisterUIControls();
-  tavrel::TGLContextEGL Context;
-  Context.Width = 1600;
-  Context.Height = 900;
-  tavrel::TGLContextRequirements Req(nullptr);
-  Context.Open(&Req);
+  test::TScreenDrawing Drawing(Container, "ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž·–—−±½✕×…");
   test::WriteGradient(Dir.Path(), "images/items/sekera.png", 16, 16, {90, 90, 100}, {200, 190, 150});
   Add("sekera", SlotMainHand);
   Add("kyrys", SlotArmor);
@@ -370,25 +354,13 @@ TEST_F(InventoryPanelTest, PanelDrawnMatchesItsReference) {
   Add("obvazy", SlotBelt);
   Panel->SetShown(false);
 
-  // The controls go before the context closes.
-  auto DrawOwner = std::make_unique<tavrel::TComponent>(nullptr);
-  // The game's texts need Czech letters that the compiled-in font leaves out.
-  auto* Font = new tavrel::TTavrelFont(DrawOwner.get());
-  Font->SetOptimalSize(24);
-  Font->SetLoadCharacters("ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž·–—−±½✕×…");
-  Font->SetUrl(tavrel::FilenameToFileUrl("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-  Container.SetDefaultFont(Font);
   {
-    TInventoryPanel Drawn(DrawOwner.get(), &Parent);
+    TInventoryPanel Drawn(Drawing.Owner(), &Parent);
     Drawn.Rebuild(*B, &Unit());
     Drawn.SetShown(true);
     std::unique_ptr<tavrel::TRGBImage> Image = Container.SaveScreen(Container.Rect());
     test::ExpectMatchesViewsReference(*Image, "inventory_panel");
   }
-  Container.SetDefaultFont(nullptr);
-  DrawOwner.reset();
-  Context.Close();
-  tavrel::FreeDefaultUIFont();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,22 +32,11 @@ bool WholeUtf8(const std::string& S) {
 // the database that was there before comes back afterwards.
 class GameInventoryTexts : public ::testing::Test {
  protected:
-  static std::unique_ptr<TDorvekDB>& Own() {
-    static std::unique_ptr<TDorvekDB> Db;
-    return Db;
-  }
-  static void SetUpTestSuite() {
-    if (Own()) return;
-    auto Db = std::make_unique<TDorvekDB>();
-    Db->Load(tavrel::FilenameToFileUrl(TAVREL_TEST_DATA "/views/rules/"));
-    Own() = std::move(Db);
-  }
   void SetUp() override {
     DorvekDB();  // the program's own database exists before it is set aside
-    Raw = Own().get();
-    Saved = SetDorvekDB(std::move(Own()));
+    Raw = Rules.emplace().Raw;
   }
-  void TearDown() override { Own() = SetDorvekDB(std::move(Saved)); }
+  void TearDown() override { Rules.reset(); }
 
   const TItemDef& Item(const char* Id) const {
     const TItemDef* D = Raw->FindItem(Id);
@@ -54,8 +44,8 @@ class GameInventoryTexts : public ::testing::Test {
     return *D;
   }
 
+  std::optional<test::TFixtureRules> Rules;
   TDorvekDB* Raw = nullptr;
-  std::unique_ptr<TDorvekDB> Saved;
 };
 
 struct TItemCase {

@@ -298,12 +298,7 @@ TEST_F(LootTest, BadInputStaysWithinTheLists) {
 TEST_F(LootTest, PanelDrawnMatchesItsReference) {
   std::string Reason;
   if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-  tavrel::RegisterUIControls();
-  tavrel::TGLContextEGL Context;
-  Context.Width = 1600;
-  Context.Height = 900;
-  tavrel::TGLContextRequirements Req(nullptr);
-  Context.Open(&Req);
+  test::TScreenDrawing Drawing(Container, "ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž·–✕");
   test::WriteGradient(Dir.Path(), "images/items/pistole.png", 16, 16, {90, 90, 100}, {200, 190, 150});
   Pile(0, 0, 1, "granat");
   TMapObject* Box = Chest(0, 1, 2);
@@ -312,25 +307,13 @@ TEST_F(LootTest, PanelDrawnMatchesItsReference) {
   Driver->Give("Modří 1", "pistole", 1, SlotRanged);
   Own().AbpPool = 5;
 
-  // The controls go before the context closes.
-  auto DrawOwner = std::make_unique<tavrel::TComponent>(nullptr);
-  // The game's texts need Czech letters that the compiled-in font leaves out.
-  auto* Font = new tavrel::TTavrelFont(DrawOwner.get());
-  Font->SetOptimalSize(24);
-  Font->SetLoadCharacters("ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž·–✕");
-  Font->SetUrl(tavrel::FilenameToFileUrl("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-  Container.SetDefaultFont(Font);
   {
-    TLootPanel Drawn(DrawOwner.get(), &Parent);
+    TLootPanel Drawn(Drawing.Owner(), &Parent);
     Drawn.Rebuild(B, &Unit());
     Drawn.SetShown(true);
     std::unique_ptr<tavrel::TRGBImage> Image = Container.SaveScreen(Container.Rect());
     test::ExpectMatchesViewsReference(*Image, "loot_panel");
   }
-  Container.SetDefaultFont(nullptr);
-  DrawOwner.reset();
-  Context.Close();
-  tavrel::FreeDefaultUIFont();
 }
 
 }  // namespace

@@ -286,12 +286,7 @@ TEST_F(ResultTest, LongLinesTakeMoreLineHeights) {
 TEST_F(ResultTest, ScreensDrawnMatchTheirReferences) {
   std::string Reason;
   if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-  tavrel::RegisterUIControls();
-  tavrel::TGLContextEGL Context;
-  Context.Width = 1600;
-  Context.Height = 900;
-  tavrel::TGLContextRequirements Req(nullptr);
-  Context.Open(&Req);
+  test::TScreenDrawing Drawing(Container, "ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž·–→…");
   const std::string D = Dir.Path();
   test::WriteGradient(D, "images/loading/moderna_2.jpg", 160, 120, {60, 90, 140}, {220, 170, 90});
   test::WriteGradient(D, "images/loading/moderna_2_bg.jpg", 32, 18, {40, 50, 70}, {90, 70, 50});
@@ -305,17 +300,9 @@ TEST_F(ResultTest, ScreensDrawnMatchTheirReferences) {
     tavrel::SaveImage(Right, D + "/images/ui/edge_fade_r.png");
   }
 
-  // The controls go before the context closes.
-  auto DrawOwner = std::make_unique<tavrel::TComponent>(nullptr);
-  // The game's texts need Czech letters that the compiled-in font leaves out.
-  auto* Font = new tavrel::TTavrelFont(DrawOwner.get());
-  Font->SetOptimalSize(24);
-  Font->SetLoadCharacters("ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž·–→…");
-  Font->SetUrl(tavrel::FilenameToFileUrl("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-  Container.SetDefaultFont(Font);
   SetGameRandomSeed(7);
   {
-    TLoadingScreen Loading(DrawOwner.get(), &Parent, 2);
+    TLoadingScreen Loading(Drawing.Owner(), &Parent, 2);
     Loading.SetProgress(0.4f, "Staví se jednotky…");
     std::unique_ptr<tavrel::TRGBImage> Image = Container.SaveScreen(Container.Rect());
     test::ExpectMatchesViewsReference(*Image, "loading_screen");
@@ -337,13 +324,9 @@ TEST_F(ResultTest, ScreensDrawnMatchTheirReferences) {
   A.KnockOuts.Add("Červení 1");
   Stats("Červení 2").Shots = 2;
   Stats("Modří 2").DamageTaken = 4;
-  TResultScreen Result(DrawOwner.get(), &Parent, *B);
+  TResultScreen Result(Drawing.Owner(), &Parent, *B);
   std::unique_ptr<tavrel::TRGBImage> Image = Container.SaveScreen(Container.Rect());
   test::ExpectMatchesViewsReference(*Image, "result_screen");
-  Container.SetDefaultFont(nullptr);
-  DrawOwner.reset();
-  Context.Close();
-  tavrel::FreeDefaultUIFont();
 }
 
 }  // namespace

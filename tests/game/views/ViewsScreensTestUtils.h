@@ -1,16 +1,23 @@
-// Helpers of the loading and result screen tests: the texts and picture URLs of a control tree,
-// a button found by its caption, and tiny JPEG pictures written into a data folder.
+// Helpers of the screen and panel tests: the texts and picture URLs of a control tree, a button
+// found by its caption, tiny pictures written into a data folder, and the headless drawing of a
+// 1600 x 900 screen with a font that has the Czech letters.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "files/TavrelUriUtils.h"
+#include "glbase/TavrelGLContextEGL.h"
+#include "glbase/TavrelGLUtils.h"
 #include "images/TavrelImageFormats.h"
 #include "images/TavrelImages.h"
+#include "ui/TavrelFonts.h"
 #include "ui/TavrelUIButton.h"
+#include "ui/TavrelUIContainer.h"
 #include "ui/TavrelUIControls.h"
 #include "ui/TavrelUIImageControl.h"
 #include "ui/TavrelUILabel.h"
@@ -100,5 +107,41 @@ inline void WriteGradient(const std::string& Folder, const std::string& Relative
     tavrel::SaveImage(Rgb, Folder + "/" + RelativeName);
   }
 }
+
+// A 1600 x 900 headless context, open while it lives, and DejaVu Sans with Characters (the game's
+// texts need Czech letters and signs that the compiled-in font leaves out) as Container's default
+// font. Owner() owns the font and should own the controls drawn: they all go before the context
+// closes.
+class TScreenDrawing {
+ public:
+  TScreenDrawing(tavrel::TTavrelContainer& AContainer, const char* Characters) : FContainer(AContainer) {
+    tavrel::RegisterUIControls();
+    FContext.Width = 1600;
+    FContext.Height = 900;
+    tavrel::TGLContextRequirements Req(nullptr);
+    FContext.Open(&Req);
+    FOwner = std::make_unique<tavrel::TComponent>(nullptr);
+    auto* Font = new tavrel::TTavrelFont(FOwner.get());
+    Font->SetOptimalSize(24);
+    Font->SetLoadCharacters(Characters);
+    Font->SetUrl(tavrel::FilenameToFileUrl("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    FContainer.SetDefaultFont(Font);
+  }
+  ~TScreenDrawing() {
+    FContainer.SetDefaultFont(nullptr);
+    FOwner.reset();
+    FContext.Close();
+    tavrel::FreeDefaultUIFont();
+  }
+  TScreenDrawing(const TScreenDrawing&) = delete;
+  TScreenDrawing& operator=(const TScreenDrawing&) = delete;
+
+  tavrel::TComponent* Owner() const { return FOwner.get(); }
+
+ private:
+  tavrel::TTavrelContainer& FContainer;
+  tavrel::TGLContextEGL FContext;
+  std::unique_ptr<tavrel::TComponent> FOwner;
+};
 
 }  // namespace quillan::test

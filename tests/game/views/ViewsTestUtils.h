@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/TavrelParameters.h"
 #include "files/FilesTestUtils.h"
 #include "files/TavrelUriUtils.h"
+#include "game/rules/DorvekData.h"
 #include "loaders/X3DLoad.h"
 #include "render/RenderTestUtils.h"
 #include "render/TavrelRenderModule.h"
@@ -145,6 +147,29 @@ class TViewsDataFolder {
  private:
   tavrel::testing::TTempDir FDir;
   TDataFolderScope FScope;
+};
+
+// The small rules set of tests/data/views/rules/ (read once per process) as the program's database
+// while it lives; the database that was there before comes back afterwards.
+class TFixtureRules {
+ public:
+  TFixtureRules() : Raw(Loaded().get()), FSaved(SetDorvekDB(std::move(Loaded()))) {}
+  ~TFixtureRules() { Loaded() = SetDorvekDB(std::move(FSaved)); }
+  TFixtureRules(const TFixtureRules&) = delete;
+  TFixtureRules& operator=(const TFixtureRules&) = delete;
+
+  TDorvekDB* const Raw;
+
+ private:
+  static std::unique_ptr<TDorvekDB>& Loaded() {
+    static std::unique_ptr<TDorvekDB> Db;
+    if (!Db) {
+      Db = std::make_unique<TDorvekDB>();
+      Db->Load(tavrel::FilenameToFileUrl(TAVREL_TEST_DATA "/views/rules/"));
+    }
+    return Db;
+  }
+  std::unique_ptr<TDorvekDB> FSaved;
 };
 
 }  // namespace quillan::test
