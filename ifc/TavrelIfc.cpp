@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "base/TavrelApplicationProperties.h"
+#include "base/TavrelFormat.h"
 
 namespace tavrel {
 
@@ -26,12 +27,25 @@ int32_t TObjectList::Remove(const TObject* Item) {
   return Index;
 }
 
-void TObjectList::Assign(const TObjectList* Source) {
-  if (Source == this) return;
-  if (Source)
-    FItems = Source->FItems;
-  else
+void TObjectList::Assign(const TObject* Source) {
+  if (!Source) {
     FItems.clear();
+    return;
+  }
+  const auto* List = dynamic_cast<const TObjectList*>(Source);
+  if (!List) RaiseIfcAssignClass(Source, ClassInfo());
+  if (List == this) return;
+  if (const TClassInfo* Class = ItemClass())
+    for (const TObject* Item : List->FItems)
+      if (Item && !Item->InheritsFrom(*Class))
+        throw EInvalidIfc(Format("Cannot add an object of class %s to a list of class %s", Item->ClassName(),
+                                 ClassName()));
+  FItems = List->FItems;
+}
+
+void RaiseIfcAssignClass(const TObject* Source, const TClassInfo& Target) {
+  throw EInvalidIfc(Format("Cannot assign an object of class %s to a list of class %s", Source->ClassName(),
+                           Target.Name));
 }
 
 const char* TypedObjectListClassName(const char* ItemClassName) {

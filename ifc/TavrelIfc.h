@@ -5,7 +5,11 @@
 // Every IFC object of a model is a component owned by the model's TIfcFile; destroying the file
 // destroys the whole model. References between IFC objects are plain pointers, and the lists of
 // IFC objects that attributes hold never own their items. Attributes are reached only through the
-// published properties of the classes (base/TavrelPropertyAccess.h).
+// published properties of the classes (base/TavrelPropertyAccess.h); in C++ an attribute X has
+// X() and SetX(), except that an IFC Name or Tag is IfcName() / IfcTag() (the component's own
+// Name and Tag keep theirs, while the published "Name" or "Tag" is the IFC attribute). List and
+// vector attributes are objects that their class makes and frees; a writable one takes a copy of
+// the list it is given.
 #pragma once
 
 #include <cstdint>
@@ -46,8 +50,12 @@ class TObjectList : public TObject {
   // Removes the first occurrence of Item; returns its former index or -1.
   int32_t Remove(const TObject* Item);
   void Clear() { FItems.clear(); }
-  // Makes this list hold the items of Source in order (none for null).
-  void Assign(const TObjectList* Source);
+  // The class that every item has (or descends from); null for the untyped list.
+  virtual const TClassInfo* ItemClass() const { return nullptr; }
+  // Makes this list hold the items of Source in order (none for null). EInvalidIfc, leaving the
+  // list unchanged, when Source is no object list or holds an item of another class than
+  // ItemClass.
+  void Assign(const TObject* Source);
 
  private:
   std::vector<TObject*> FItems;
@@ -67,11 +75,15 @@ class TObjectListOf : public TObjectList {
     return Info;
   }
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+  const TClassInfo* ItemClass() const override { return &T::StaticClassInfo(); }
 
   using TObjectList::Add;
   void Add(T* Item) { TObjectList::Add(Item); }
   T* Items(int32_t Index) const { return static_cast<T*>(TObjectList::Items(Index)); }
 };
+
+// Raises EInvalidIfc for assigning Source to a list attribute of class Target.
+[[noreturn]] void RaiseIfcAssignClass(const TObject* Source, const TClassInfo& Target);
 
 // The holders through which the lists of plain values are published (the value lists themselves
 // are no objects). Their class names are no IFC list names.
@@ -81,12 +93,16 @@ class TObjectListOf : public TObjectList {
                                                                      \
    public:                                                           \
     ListT Items;                                                     \
-    /* A copy of Source's items (none for null). */                  \
-    void Assign(const HolderT* Source) {                             \
-      if (Source)                                                    \
-        Items = Source->Items;                                       \
-      else                                                           \
+    /* A copy of Source's items (none for null); EInvalidIfc for */  \
+    /* an object of another class. */                                \
+    void Assign(const TObject* Source) {                             \
+      if (!Source) {                                                 \
         Items.Clear();                                               \
+        return;                                                      \
+      }                                                              \
+      const auto* Holder = dynamic_cast<const HolderT*>(Source);     \
+      if (!Holder) RaiseIfcAssignClass(Source, StaticClassInfo());   \
+      if (Holder != this) Items = Holder->Items;                     \
     }                                                                \
   };
 TAVREL_IFC_VALUE_LIST_HOLDER(TIntegerListHolder, TIntegerList)

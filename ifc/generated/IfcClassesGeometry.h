@@ -1904,10 +1904,10 @@ class TIfcSurfaceTexture : public TIfcPresentationItem {
   void SetTextureTransform(TIfcCartesianTransformationOperator2D* Value) { FTextureTransform = Value; }
   TStringListHolder* Parameter() const { return FParameter.get(); }
   // Makes the attribute a copy of Value (empty for none); it keeps its own list.
-  void SetParameter(TStringListHolder* Value) { FParameter->Assign(Value); }
+  void SetParameter(const TObject* Value) { FParameter->Assign(Value); }
   TIfcTextureCoordinateList* IsMappedBy() const { return FIsMappedBy.get(); }
   // Makes the attribute a copy of Value (empty for none); it keeps its own list.
-  void SetIsMappedBy(TIfcTextureCoordinateList* Value) { FIsMappedBy->Assign(Value); }
+  void SetIsMappedBy(const TObjectList* Value) { FIsMappedBy->Assign(Value); }
   TObjectListOf<TIfcSurfaceStyleWithTextures>* UsedInStyles() const { return FUsedInStyles.get(); }
 
  private:

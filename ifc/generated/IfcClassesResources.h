@@ -896,7 +896,7 @@ class TIfcProperty : public TIfcPersistent {
   void SetDescription(const std::string& Value) { FSpecification = Value; }
   TObjectListOf<TIfcPropertySet>* PartOfPset() const { return FPartOfPset.get(); }
   // Makes the attribute a copy of Value (empty for none); it keeps its own list.
-  void SetPartOfPset(TObjectListOf<TIfcPropertySet>* Value) { FPartOfPset->Assign(Value); }
+  void SetPartOfPset(const TObjectList* Value) { FPartOfPset->Assign(Value); }
   TObjectListOf<TIfcPropertyDependencyRelationship>* PropertyForDependance() const { return FPropertyForDependance.get(); }
   TObjectListOf<TIfcPropertyDependencyRelationship>* PropertyDependsOn() const { return FPropertyDependsOn.get(); }
   TIfcComplexPropertyList* PartOfComplex() const { return FPartOfComplex.get(); }

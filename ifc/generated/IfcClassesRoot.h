@@ -622,7 +622,7 @@ class TIfcElement : public TIfcProduct {
   void SetIfcTag(const std::string& Value) { FTag = Value; }
   TIfcRelFillsElementList* FillsVoids() const { return FFillsVoids.get(); }
   // Makes the attribute a copy of Value (empty for none); it keeps its own list.
-  void SetFillsVoids(TIfcRelFillsElementList* Value) { FFillsVoids->Assign(Value); }
+  void SetFillsVoids(const TObjectList* Value) { FFillsVoids->Assign(Value); }
   TIfcRelConnectsElementsList* ConnectedTo() const { return FConnectedTo.get(); }
   TObjectListOf<TIfcRelInterferesElements>* IsInterferedByElements() const { return FIsInterferedByElements.get(); }
   TObjectListOf<TIfcRelInterferesElements>* InterferesElements() const { return FInterferesElements.get(); }
@@ -3906,7 +3906,7 @@ class TIfcRelDefinesByProperties : public TIfcRelDefines {
   TObjectListOf<TIfcObjectDefinition>* RelatedObjects() const { return FRelatedObjects.get(); }
   TObjectListOf<TIfcPropertySetDefinition>* RelatingPropertyDefinition() const { return FRelatingPropertyDefinition.get(); }
   // Makes the attribute a copy of Value (empty for none); it keeps its own list.
-  void SetRelatingPropertyDefinition(TObjectListOf<TIfcPropertySetDefinition>* Value) { FRelatingPropertyDefinition->Assign(Value); }
+  void SetRelatingPropertyDefinition(const TObjectList* Value) { FRelatingPropertyDefinition->Assign(Value); }
 
  private:
   std::unique_ptr<TObjectListOf<TIfcObjectDefinition>> FRelatedObjects = std::make_unique<TObjectListOf<TIfcObjectDefinition>>();

@@ -152,7 +152,8 @@ TEST(IfcCore, ListsHaveTheirClassNamesAndCopyOnAssignment) {
   EXPECT_TRUE(Element->HasCoverings()->InheritsFrom(TObjectList::StaticClassInfo()));
   auto* Layer = new TIfcPresentationLayerAssignment(&File);
   EXPECT_STREQ(Layer->AssignedItems()->ClassName(), "TObjectList");
-  EXPECT_STREQ(File.Data() ? "" : TIfcPersistentList::StaticClassInfo().Name, "TIfcPersistentList");
+  EXPECT_STREQ(TIfcPersistentList::StaticClassInfo().Name, "TIfcPersistentList");
+  EXPECT_STREQ(TIfcPersistentList::StaticClassInfo().Parent->Name, "TObjectList<TavrelIfc.TIfcPersistent>");
 
   // A writable list takes a copy of another list's items and keeps its own list object.
   TIfcRelFillsElementList Other;
@@ -162,8 +163,27 @@ TEST(IfcCore, ListsHaveTheirClassNamesAndCopyOnAssignment) {
   EXPECT_EQ(Element->FillsVoids(), Own);
   ASSERT_EQ(Own->Count(), 1);
   EXPECT_EQ(Own->Items(0), Fills);
+  // A list holding an object of another class is refused, the attribute unchanged.
+  TObjectList Mixed;
+  Mixed.Add(Fills);
+  Mixed.Add(Layer);
+  EXPECT_THROW(Element->SetFillsVoids(&Mixed), EInvalidIfc);
+  EXPECT_EQ(Own->Count(), 1);
   PropertySetObject(Element, *FindPropertyInfo(Element, "FillsVoids"), nullptr);
   EXPECT_EQ(Own->Count(), 0);
+  // The untyped list takes anything.
+  Layer->AssignedItems()->Assign(&Mixed);
+  EXPECT_EQ(Layer->AssignedItems()->Count(), 2);
+
+  // Value lists: a copy of another holder's values; an object of another class is refused.
+  auto* Texture = new TIfcSurfaceTexture(&File);
+  TStringListHolder Parameters;
+  Parameters.Items.Add("scale");
+  PropertySetObject(Texture, *FindPropertyInfo(Texture, "Parameter"), &Parameters);
+  ASSERT_EQ(Texture->Parameter()->Items.Count(), 1);
+  EXPECT_EQ(Texture->Parameter()->Items[0], "scale");
+  EXPECT_THROW(Texture->SetParameter(&Mixed), EInvalidIfc);
+  EXPECT_EQ(Texture->Parameter()->Items.Count(), 1);
   // Read-only lists refuse an assignment through the property access.
   EXPECT_ANY_THROW(PropertySetObject(Element, *FindPropertyInfo(Element, "HasCoverings"), &Other));
   EXPECT_THROW(Own->Items(0), EArgumentOutOfRange);
