@@ -237,6 +237,10 @@ TEST(IfcJsonValues, ReadersTakeTheirWrappings) {
        "IFC|IFC field \"IfcWall.name\" is a JSON object, but not of type \"IfcLogical\", ignoring"},
       {Float, R"({"type": "IfcLengthMeasure", "value": 2})", "IfcWall.name", "2", ""},
       {Float, "0.25", "IfcWall.name", "0.25", ""},
+      {Float, R"({"type": "IfcReal", "value": "2"})", "IfcWall.name", "0", ""},
+      {Float, R"({"type": 5, "value": 2})", "IfcWall.name", "0",
+       "IFC|IFC field \"IfcWall.name\" is a JSON object, but not of type \"IfcReal\" or \"IfcLengthMeasure\" or "
+       "\"IfcPositiveLengthMeasure\", ignoring"},
       {Float, R"({"type": "IfcVolumeMeasure", "value": 2})", "IfcWall.name", "0",
        "IFC|IFC field \"IfcWall.name\" is a JSON object, but not of type \"IfcReal\" or \"IfcLengthMeasure\" or "
        "\"IfcPositiveLengthMeasure\", ignoring"},
