@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/TavrelExceptions.h"
 #include "base/TavrelLists.h"
 #include "files/TavrelXmlUtils.h"
 #include "math/TavrelVectors.h"
@@ -40,6 +41,10 @@ class TVector2List;
 class TVector3List;
 class TAbstractGroupingNode;
 class TX3DNodeList;
+
+// Nodes nested deeper than the X3D readers allow (through node elements, transformations and
+// library node instances): the graph could not be walked or freed safely.
+TAVREL_EXCEPTION(EColladaReadError, Exception);
 
 // A reflectivity value becomes the Material's mirror field (true); false reads and drops it.
 extern bool ColladaReflectivityAsMirror;
@@ -249,7 +254,8 @@ class TColladaReader {
   void ReadColladaVisualScenes(TDOMElement Library);
   void ReadColladaLibraryNodes(TDOMElement Library);
   void ReadColladaControllers(TDOMElement Library);
-  void ReadColladaNode(TAbstractGroupingNode* Parent, TDOMElement NodeElement);
+  // The levels of grouping nodes of the subtree made.
+  int32_t ReadColladaNode(TAbstractGroupingNode* Parent, TDOMElement NodeElement);
   // Cameras and lights (X3DLoadInternalColladaCameras.cpp).
   void ReadColladaCameras(TDOMElement Library);
   void ReadColladaLights(TDOMElement Library);
@@ -262,7 +268,10 @@ class TColladaReader {
                           const std::unordered_map<std::string, TX3DNode*>& Samplers);
   void ReadColladaInstanceGeometry(TAbstractGroupingNode* Current, TDOMElement Instance);
   void ReadColladaInstanceController(TAbstractGroupingNode* Current, TDOMElement Instance);
-  void ReadColladaInstanceNode(TAbstractGroupingNode* Current, TDOMElement Instance);
+  // The levels of the instantiated library node (0 when none).
+  int32_t ReadColladaInstanceNode(TAbstractGroupingNode* Current, TDOMElement Instance);
+  // One level deeper on the current path; EColladaReadError beyond the nesting limit.
+  void ColladaEnterLevels(int32_t Levels);
   void ReadColladaInstanceFromList(TAbstractGroupingNode* Current, TDOMElement Instance, const TX3DChildrenList& List);
   void AddColladaGeometryShapes(TAbstractGroupingNode* Parent, TColladaGeometry* Geometry, TDOMElement Instance);
   TAppearanceNode* ColladaBoundAppearance(std::string MaterialName, TDOMElement Instance);
@@ -273,6 +282,9 @@ class TColladaReader {
   // The node elements being read, outermost first, with their Transform nodes: a library node
   // found here is an ancestor of the one instantiating it.
   std::vector<TX3DNode*> FNodePath;
+  // The levels of grouping nodes above the node being made, and the height of each library node.
+  int32_t FDepth = 0;
+  std::unordered_map<TX3DNode*, int32_t> FLibraryNodeHeights;
 };
 
 // The format's load function: a new graph owned by the caller.

@@ -5,6 +5,7 @@
 #include "base/TavrelLog.h"
 #include "loaders/formats/X3DLoadInternalCollada.h"
 #include "math/TavrelTransformMatrices.h"
+#include "x3d/nodes/X3DNodeNames.h"
 #include "x3d/nodes/X3DNodes.h"
 #include "x3d/nodes/X3DRootNode.h"
 #include "x3d/nodes/generated/X3DNodesAll.h"
@@ -102,11 +103,25 @@ void TColladaReader::ReadColladaLibraryNodes(TDOMElement Library) {
   }
 }
 
-void TColladaReader::ReadColladaNode(TAbstractGroupingNode* Parent, TDOMElement NodeElement) {
+void TColladaReader::ColladaEnterLevels(int32_t Levels) {
+  if (static_cast<int64_t>(FDepth) + Levels > TX3DReaderNames::MaxNestingDepth)
+    throw EColladaReadError(
+        Format("Collada nodes nested more than %d levels deep", TX3DReaderNames::MaxNestingDepth));
+  FDepth += Levels;
+}
+
+int32_t TColladaReader::ReadColladaNode(TAbstractGroupingNode* Parent, TDOMElement NodeElement) {
+  struct TRestoreDepth {
+    int32_t& Depth;
+    int32_t Saved;
+    ~TRestoreDepth() { Depth = Saved; }
+  } RestoreDepth{FDepth, FDepth};
+  ColladaEnterLevels(1);
   auto* Node = new TTransformNode(NodeElement.attribute("id").value(), BaseUrl);
   Parent->FdChildren->Add(Node);
   const TColladaNodePathEntry PathEntry(FNodePath, Node);
   TAbstractGroupingNode* Current = Node;
+  int32_t Height = 1, ContentHeight = 0;
 
   for (TDOMElement E = NodeElement.first_child(); E; E = E.next_sibling()) {
     if (E.type() != pugi::node_element) continue;
@@ -147,6 +162,8 @@ void TColladaReader::ReadColladaNode(TAbstractGroupingNode* Parent, TDOMElement 
     if (Made) {
       Current->FdChildren->Add(Made);
       Current = Made;
+      ++Height;
+      ColladaEnterLevels(1);
     }
   }
 
@@ -162,10 +179,14 @@ void TColladaReader::ReadColladaNode(TAbstractGroupingNode* Parent, TDOMElement 
     else if (Name == "instance_light")
       ReadColladaInstanceFromList(Current, E, Lights);
     else if (Name == "instance_node")
-      ReadColladaInstanceNode(Current, E);
+      ContentHeight = std::max(ContentHeight, ReadColladaInstanceNode(Current, E));
     else if (Name == "node")
-      ReadColladaNode(Current, E);
+      ContentHeight = std::max(ContentHeight, ReadColladaNode(Current, E));
   }
+  // Shapes, cameras and controller groups add a level or two at most: the limit is generous.
+  Height += ContentHeight;
+  if (Parent == LibraryNodesSwitch) FLibraryNodeHeights[Node] = Height;
+  return Height;
 }
 
 void TColladaReader::ReadColladaInstanceGeometry(TAbstractGroupingNode* Current, TDOMElement Instance) {
@@ -249,9 +270,9 @@ void TColladaReader::ReadColladaInstanceController(TAbstractGroupingNode* Curren
   AddColladaGeometryShapes(Group, Geometry, Instance);
 }
 
-void TColladaReader::ReadColladaInstanceNode(TAbstractGroupingNode* Current, TDOMElement Instance) {
+int32_t TColladaReader::ReadColladaInstanceNode(TAbstractGroupingNode* Current, TDOMElement Instance) {
   std::string Id;
-  if (!ColladaInstanceUrl(Instance, Id)) return;
+  if (!ColladaInstanceUrl(Instance, Id)) return 0;
   auto Find = [&]() -> TX3DNode* { return LibraryNodesSwitch ? LibraryNodesSwitch->FdChildren->FindName(Id) : nullptr; };
   TX3DNode* Found = Find();
   if (!Found && NodesAvailable)
@@ -265,10 +286,16 @@ void TColladaReader::ReadColladaInstanceNode(TAbstractGroupingNode* Current, TDO
   // A library node being read (the instancing one, or one whose reading led here) would end up
   // inside itself: refused like a missing one.
   if (Found && std::find(FNodePath.begin(), FNodePath.end(), Found) != FNodePath.end()) Found = nullptr;
-  if (Found)
-    Current->FdChildren->Add(Found);
-  else
+  if (!Found) {
     ColladaWarnMissingInstance(Id);
+    return 0;
+  }
+  const auto Height = FLibraryNodeHeights.find(Found);
+  const int32_t Levels = Height == FLibraryNodeHeights.end() ? 1 : Height->second;
+  ColladaEnterLevels(Levels);  // only checks: the depth is restored by the caller's return
+  FDepth -= Levels;
+  Current->FdChildren->Add(Found);
+  return Levels;
 }
 
 void TColladaReader::ReadColladaInstanceFromList(TAbstractGroupingNode* Current, TDOMElement Instance,

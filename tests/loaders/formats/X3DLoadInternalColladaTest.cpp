@@ -639,6 +639,29 @@ TEST_F(ColladaTest, BadInputFailsCleanly) {
       {Dae(DaeMesh("", "<source id=\"neg\"><float_array count=\"-3\">1</float_array></source>")),
        "Argument out of range"},
       {"<COLLADA version=\"1.4.1\"><unclosed></COLLADA>", ""},
+      // Nesting beyond what the graph walks allow: through node elements, transformations,
+      // and library nodes each holding the one before.
+      {[] {
+         std::string Nodes;
+         for (int I = 0; I < 1001; ++I) Nodes += "<node>";
+         for (int I = 0; I < 1001; ++I) Nodes += "</node>";
+         return DaeNode(Nodes);
+       }(),
+       "Collada nodes nested more than 1000 levels deep"},
+      {[] {
+         std::string Moves;
+         for (int I = 0; I < 1000; ++I) Moves += "<translate>1 0 0</translate>";
+         return DaeNode(Moves);
+       }(),
+       "Collada nodes nested more than 1000 levels deep"},
+      {[] {
+         std::string Nodes = "<library_nodes><node id=\"L0\"/>";
+         for (int I = 1; I < 1001; ++I)
+           Nodes += "<node id=\"L" + std::to_string(I) + "\"><instance_node url=\"#L" + std::to_string(I - 1) +
+                    "\"/></node>";
+         return DaeNode("<instance_node url=\"#L1000\"/>", Nodes + "</library_nodes>");
+       }(),
+       "Collada nodes nested more than 1000 levels deep"},
   };
   for (const auto& C : Cases) {
     const std::string Message = ThrownMessage<Exception>([&] { LoadDae(C.Text); });
