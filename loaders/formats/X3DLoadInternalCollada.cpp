@@ -49,8 +49,7 @@ TX3DNode* TX3DChildrenList::FindNodeName(std::string_view Name) const {
 void TX3DChildrenList::FreeUnused() {
   std::vector<TX3DNode*> Items;
   Items.swap(FItems);
-  for (TX3DNode* N : Items)
-    if (N->IsUnused()) delete N;
+  for (TX3DNode* N : Items) N->FreeIfUnused();
 }
 
 TColladaEffect::~TColladaEffect() { FreeIfUnusedAndNil(AppearanceNode); }

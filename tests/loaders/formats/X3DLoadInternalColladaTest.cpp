@@ -294,6 +294,19 @@ TEST_F(ColladaTest, AccessorsAndFloatArrays) {
   EXPECT_EQ(Points(Cases[1].Source), (std::vector<std::string>{"1 2 3", "4 5 6", "7 0 0"}));
   EXPECT_EQ(Points(Cases[2].Source), (std::vector<std::string>{"1 2 3"}));
   EXPECT_EQ(Points(Cases[4].Source), (std::vector<std::string>{"1 2 3", "2 3 4", "3 4 0", "4 0 0"}));
+
+  // Short positions: the normals are not attached, their indexes are still read.
+  TWarnings W;
+  std::unique_ptr<TX3DRootNode> Root = LoadDae(Dae(
+      "<library_geometries><geometry id=\"G\"><mesh>" + Cases[0].Source + DaeSource("nor", "0 0 1", 3, 1, 3, "XYZ") +
+      "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices><triangles><input "
+      "semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><input semantic=\"NORMAL\" source=\"#nor\" offset=\"1\"/>"
+      "<p>0 0 1 0 2 0</p></triangles></mesh></geometry></library_geometries><library_visual_scenes><visual_scene "
+      "id=\"V\"><node id=\"N\"><instance_geometry url=\"#G\"/></node></visual_scene></library_visual_scenes>"
+      "<scene><instance_visual_scene url=\"#V\"/></scene>"));
+  TIndexedFaceSetNode* F = GeometryOfN(Root.get());
+  EXPECT_EQ(F->FdNormal->Value(), nullptr);
+  EXPECT_EQ(ListItems(F->FdNormalIndex->Items()), (std::vector<int32_t>{0, 0, 0, -1}));
 }
 
 // The material of the appearance that effect E gets, through a material M on a triangle.
