@@ -128,6 +128,8 @@ class TColladaSource {
 
   // The "X", "Y", "Z" components of each accessed item. False (with a warning) when a component
   // is missing (nothing read then) or the array is short (the accessor repaired, what fits read).
+  // Reads stay inside the array: an item never reaches past it (a component there is 0, with a
+  // warning), and no more items are made than the array has values.
   bool ReadVectorsXYZ(TVector3List& Target);
   // The "S" (or "U") and "T" (or "V") components, the same way.
   bool ReadVectorsST(TVector2List& Target);

@@ -150,7 +150,7 @@ bool TColladaSource::PrepareRead(int32_t* Positions, int32_t Components, int64_t
 
 namespace {
 
-// Component C of item I of Source, 0 outside the array (Outside set then).
+// The value at Index, 0 outside the array (Outside set then).
 inline float ColladaAccessed(const float* Values, int64_t Available, int64_t Index, bool& Outside) {
   if (Index < 0 || Index >= Available) {
     Outside = true;
