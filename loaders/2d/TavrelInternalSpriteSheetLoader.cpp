@@ -115,6 +115,9 @@ void TTavrelSpriteSheetLoader::ReadAtlasInfo(const pugi::xml_node& Root) {
     ImageWidth = static_cast<int32_t>(Image->Width());
     ImageHeight = static_cast<int32_t>(Image->Height());
   }
+  // Texture coordinates divide by the size.
+  CheckCondition(ImageWidth > 0 && ImageHeight > 0,
+                 Format("Invalid atlas size %d x %d of sprite sheet \"%s\"", ImageWidth, ImageHeight, DisplayUrl));
 }
 
 void TTavrelSpriteSheetLoader::ApplyAtlasInfo(TTavrelSpriteSheet& SpriteSheet) {

@@ -295,7 +295,8 @@ void TCocos2dLoader::ReadMetadata(const pugi::xml_node& Dict) {
     } else if (Name == "textureFileName") {
       TextureFileName = XmlElementTextData(Value);
     } else if (Name == "size") {
-      if (!ParseIntPair(XmlElementTextData(Value), ImageWidth, ImageHeight))
+      // 0 means unknown (the image tells); a negative size is none.
+      if (!ParseIntPair(XmlElementTextData(Value), ImageWidth, ImageHeight) || ImageWidth < 0 || ImageHeight < 0)
         RaiseInvalidPlist("Invalid Cocos2d plist file \"%s\" - invalid size.", DisplayUrl);
     } else if (Name == "format") {
       Format = StrToInt(XmlElementTextData(Value));

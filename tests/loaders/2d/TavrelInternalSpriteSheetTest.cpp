@@ -268,6 +268,8 @@ TEST_F(SpriteSheetReader, BadDocuments) {
       {SheetText("<SubTexture x=\"0\" y=\"0\" width=\"4\" height=\"4\"/>"),
        "Missing required (string) attribute \"name\" on element \"SubTexture\""},
       {SheetText(SubTexture("a", 0, 0, 4, 4, "fps=\"x\"")), "\"x\" is an invalid float"},
+      {SheetText("", "imagePath=\"a.png\" width=\"0\" height=\"8\""),
+       "Invalid atlas size 0 x 8 of sprite sheet \"" + UrlForDisplay(Url("bad.starling-xml")) + "\""},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Text);

@@ -210,6 +210,10 @@ TEST_F(Cocos2dReader, StructuralErrors) {
     const std::string U = FilenameToFileUrl(SpriteFixture(C.File));
     EXPECT_EQ(ThrownMessage<EInvalidCocos2dPlist>([&] { delete LoadNode(U); }), Format(C.Message, UrlForDisplay(U)));
   }
+  const std::string Negative = Url("negative.plist");
+  EXPECT_EQ(ThrownMessage<EInvalidCocos2dPlist>(
+                [&] { LoadText(PList("", "<key>size</key><string>{-1,64}</string>"), Negative); }),
+            Format("Invalid Cocos2d plist file \"%s\" - invalid size.", UrlForDisplay(Negative)));
   // Frames already read are freed with the root.
   EXPECT_THROW(LoadText(PList(Frame3("a_1", 0) + Frame3("b_1", 8) + "<key>c</key><dict/>", Format3), Url("c.plist")),
                EInvalidCocos2dPlist);
