@@ -27,12 +27,12 @@ const char* const Cocos2dCategory = "Cocos2d";
 }
 
 // The next sibling element of Node (elements only), or an empty node.
-TDOMElement NextElementAfter(TDOMNode Node) {
+TDOMElement Cocos2dNextElement(TDOMNode Node) {
   for (Node = Node.next_sibling(); Node; Node = Node.next_sibling())
     if (Node.type() == pugi::node_element) return Node;
   return TDOMElement();
 }
-TDOMElement FirstChildElement(TDOMNode Node) {
+TDOMElement Cocos2dFirstElement(TDOMNode Node) {
   for (Node = Node.first_child(); Node; Node = Node.next_sibling())
     if (Node.type() == pugi::node_element) return Node;
   return TDOMElement();
@@ -40,7 +40,7 @@ TDOMElement FirstChildElement(TDOMNode Node) {
 
 // The two parts of "{a,b}": from the first "{" to the first "}" after it, split at the first ","
 // after the "{". False, with a warning, when a brace or the comma is missing.
-bool SplitPair(const std::string& S, std::string& A, std::string& B) {
+bool Cocos2dSplitPair(const std::string& S, std::string& A, std::string& B) {
   const size_t Open = S.find('{');
   const size_t Close = Open == std::string::npos ? std::string::npos : S.find('}', Open);
   const size_t Comma = Open == std::string::npos ? std::string::npos : S.find(',', Open);
@@ -55,7 +55,7 @@ bool SplitPair(const std::string& S, std::string& A, std::string& B) {
 
 bool ParseIntPair(const std::string& S, int32_t& A, int32_t& B) {
   std::string TA, TB;
-  if (!SplitPair(S, TA, TB)) return false;
+  if (!Cocos2dSplitPair(S, TA, TB)) return false;
   const int32_t VA = StrToInt(TA), VB = StrToInt(TB);
   A = VA;
   B = VB;
@@ -64,7 +64,7 @@ bool ParseIntPair(const std::string& S, int32_t& A, int32_t& B) {
 
 bool ParseFloatPair(const std::string& S, float& A, float& B) {
   std::string TA, TB;
-  if (!SplitPair(S, TA, TB)) return false;
+  if (!Cocos2dSplitPair(S, TA, TB)) return false;
   const double VA = StrToFloatWithDot(TA), VB = StrToFloatWithDot(TB);
   A = static_cast<float>(VA);
   B = static_cast<float>(VB);
@@ -140,10 +140,10 @@ void TCocos2dLoader::TCocosFrame::ReadFrame(const pugi::xml_node& KeyElement, co
 void TCocos2dLoader::TCocosFrame::ParseFormat2(const pugi::xml_node& Dict) {
   bool HasFrame = false, HasColorRect = false, HasAnchor = false, HasSourceSize = false;
   int32_t ColorX = 0, ColorY = 0, SourceWidth = 0, SourceHeight = 0;
-  for (TDOMElement Key = FirstChildElement(Dict); Key; Key = NextElementAfter(Key)) {
+  for (TDOMElement Key = Cocos2dFirstElement(Dict); Key; Key = Cocos2dNextElement(Key)) {
     if (std::string_view(Key.name()) != "key")
       RaiseInvalidPlist("Invalid Cocos2d plist file \"%s\" - key node expected.", DisplayUrl);
-    const TDOMElement Value = NextElementAfter(Key);
+    const TDOMElement Value = Cocos2dNextElement(Key);
     if (!Value) RaiseInvalidPlist("Invalid Cocos2d plist file \"%s\" - value node expected.", DisplayUrl);
     const std::string Name = XmlElementTextData(Key);
     if (Name == "frame") {
@@ -188,10 +188,10 @@ void TCocos2dLoader::TCocosFrame::ParseFormat3(const pugi::xml_node& Dict) {
   bool HasRect = false, HasOffset = false, HasAnchor = false, HasSourceSize = false;
   int32_t RectX = 0, RectY = 0, SourceWidth = 0, SourceHeight = 0;
   float OffsetX = 0, OffsetY = 0;
-  for (TDOMElement Key = FirstChildElement(Dict); Key; Key = NextElementAfter(Key)) {
+  for (TDOMElement Key = Cocos2dFirstElement(Dict); Key; Key = Cocos2dNextElement(Key)) {
     if (std::string_view(Key.name()) != "key")
       RaiseInvalidPlist("Invalid Cocos2d plist file \"%s\" - key node expected.", DisplayUrl);
-    const TDOMElement Value = NextElementAfter(Key);
+    const TDOMElement Value = Cocos2dNextElement(Key);
     if (!Value) RaiseInvalidPlist("Invalid Cocos2d plist file \"%s\" - value node expected.", DisplayUrl);
     const std::string Name = XmlElementTextData(Key);
     if (Name == "textureRect") {
@@ -284,10 +284,10 @@ void TCocos2dLoader::ReadAnchorSettings() {
 
 void TCocos2dLoader::ReadMetadata(const pugi::xml_node& Dict) {
   std::string RealTextureFileName, TextureFileName;
-  for (TDOMElement Key = FirstChildElement(Dict); Key; Key = NextElementAfter(Key)) {
+  for (TDOMElement Key = Cocos2dFirstElement(Dict); Key; Key = Cocos2dNextElement(Key)) {
     if (std::string_view(Key.name()) != "key")
       RaiseInvalidPlist("Invalid Cocos2d plist file \"%s\" - key node expected.", DisplayUrl);
-    const TDOMElement Value = NextElementAfter(Key);
+    const TDOMElement Value = Cocos2dNextElement(Key);
     if (!Value) RaiseInvalidPlist("Invalid Cocos2d plist file \"%s\" - value node expected.", DisplayUrl);
     const std::string Name = XmlElementTextData(Key);
     if (Name == "realTextureFileName") {
@@ -424,10 +424,10 @@ void TCocos2dLoader::ReadFrames(const pugi::xml_node& Dict) {
   std::string LastName;
   int32_t N = 0;
   bool FirstFrame = true;
-  for (TDOMElement Key = FirstChildElement(Dict); Key; Key = NextElementAfter(Key)) {
+  for (TDOMElement Key = Cocos2dFirstElement(Dict); Key; Key = Cocos2dNextElement(Key)) {
     if (std::string_view(Key.name()) != "key")
       RaiseInvalidPlist("Invalid Cocos2d plist file \"%s\" - key node expected.", DisplayUrl);
-    const TDOMElement Value = NextElementAfter(Key);
+    const TDOMElement Value = Cocos2dNextElement(Key);
     if (!Value || std::string_view(Value.name()) != "dict")
       RaiseInvalidPlist("Invalid Cocos2d plist file \"%s\" - dict node expected.", DisplayUrl);
     Frame.ReadFrame(Key, Value, ImageWidth, ImageHeight);
@@ -469,10 +469,10 @@ TX3DRootNode* TCocos2dLoader::Load() {
     const TDOMElement Top = XmlChildElement(PList, "dict", false, true);
     if (!Top) RaiseInvalidPlist("Invalid Cocos2d plist file \"%s\" - plist dictionary node not found.", DisplayUrl);
     TDOMElement Frames, Textures, Metadata;
-    for (TDOMElement Key = FirstChildElement(Top); Key; Key = NextElementAfter(Key)) {
+    for (TDOMElement Key = Cocos2dFirstElement(Top); Key; Key = Cocos2dNextElement(Key)) {
       if (std::string_view(Key.name()) != "key")
         RaiseInvalidPlist("Invalid Cocos2d plist file \"%s\" - key node expected.", DisplayUrl);
-      const TDOMElement Value = NextElementAfter(Key);
+      const TDOMElement Value = Cocos2dNextElement(Key);
       if (!Value || std::string_view(Value.name()) != "dict")
         RaiseInvalidPlist("Invalid Cocos2d plist file \"%s\" - dict node expected.", DisplayUrl);
       const std::string Name = XmlElementTextData(Key);
