@@ -1,7 +1,10 @@
 // Cocos2d property lists: the graph of frame format 2 (rotation, anchors, doubled keys), format 3
 // and files without a format, animation names and mixed animations, the anchor settings, warnings
 // for values that cannot be read, every structural error, and damaged files.
+#include <fstream>
+
 #include "loaders/2d/SpriteSheetsTestUtils.h"
+#include "x3d/nodes/X3DWriter.h"
 
 namespace spritestest {
 namespace {
@@ -71,6 +74,20 @@ TEST_F(Cocos2dReader, FormatTwoGraph) {
   EXPECT_EQ(Idle->FdKeyValue->Items()[2].ToString(), "40 -30 0");
   EXPECT_EQ(ListItems(Idle->FdKey->Items()), (std::vector<float>{0, 1}));
   EXPECT_EQ(Root->RoutesCount(), 8);
+}
+
+TEST_F(Cocos2dReader, GoldenGraph) {
+  const std::unique_ptr<TX3DRootNode> Root =
+      LoadText(ReadFile(SpriteFixture("frames.plist")), "tavrel-data:/sheets/frames.plist");
+  TMemoryStream S;
+  WriteX3DClassicStream(Root.get(), S);
+  const std::string Written(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
+  const std::string Golden = SpriteFixture("frames.x3dv.txt");
+  if (std::getenv("TAVREL_UPDATE_REFERENCES") && *std::getenv("TAVREL_UPDATE_REFERENCES")) {
+    std::ofstream(Golden, std::ios::binary) << Written;
+    GTEST_SKIP() << "Reference written: " << Golden;
+  }
+  EXPECT_EQ(Written, ReadFile(Golden));
 }
 
 TEST_F(Cocos2dReader, FormatThreeAndFilesWithoutFormat) {
