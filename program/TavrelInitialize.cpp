@@ -20,6 +20,7 @@
 #include "game/ai/TavrelAIAgent.h"
 #include "game/battle/GameUnits.h"
 #include "loaders/X3DLoad.h"
+#include "loaders/2d/X3DLoad2D.h"
 #include "ui/TavrelFonts.h"
 #include "ui/TavrelInternalSettings.h"
 #include "ui/TavrelUIControls.h"
@@ -76,6 +77,8 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   // Model loaders: the model formats in the order of their table (the X3D ones last) and the
   // loader of numbered model sequences.
   RegisterModelLoaders();
+  // The 2D formats (sprite sheets) at their rows of the formats table.
+  RegisterLoaders2D();
   // The game's units: how skinned unit animations are baked, after the loaders' own default.
   quillan::RegisterGameUnits();
   // A program with windows: its log goes by default to the file in the configuration directory.
@@ -85,7 +88,7 @@ void TavrelInitialize(int ArgC, char** ArgV) {
 void TavrelFinalize() {
   // The units' heads.json and grips.json.
   quillan::FinalizeGameUnits();
-  // Frees the registry of model formats.
+  // Frees the registry of model formats (the 2D formats too).
   FinalizeModelLoaders();
   FinalizeViewport();
   FinalizeRender();

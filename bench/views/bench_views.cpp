@@ -2,7 +2,8 @@
 // 500 pieces of furniture and piles, rubble and windows, under the fog of war) beside a bare loop
 // building the same state key from flat arrays and comparing it. And the fog sheets' update after
 // one cell changed on that map, beside a bare loop that compares the same opacities and averages
-// the corners of the changed floor.
+// the corners of the changed floor. And the inventory panel's rebuild for a unit carrying 30 items
+// beside creating and inserting the same rectangles, labels, buttons and images bare.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -12,14 +13,26 @@
 #include <string>
 #include <vector>
 
+#include "files/FilesTestUtils.h"
+#include "files/TavrelUriUtils.h"
+#include "game/battle/BattleDriver.h"
 #include "game/battle/GameBattle.h"
 #include "game/battle/GameGrid.h"
 #include "game/battle/GameMapGen.h"
+#include "game/rules/DorvekData.h"
 #include "game/views/GameFogView.h"
+#include "game/views/GameInventory.h"
 #include "game/views/GameObjectsView.h"
 #include "render/TavrelRenderModule.h"
 #include "scene/TavrelSceneModule.h"
+#include "images/TavrelImages.h"
 #include "transform/TavrelTransform.h"
+#include "ui/TavrelUIButton.h"
+#include "ui/TavrelUIImageControl.h"
+#include "ui/TavrelUILabel.h"
+#include "ui/TavrelUIScrollView.h"
+#include "ui/TavrelUIShapes.h"
+#include "ui/UITestUtils.h"
 #include "x3d/nodes/X3DNodesModule.h"
 
 namespace {
@@ -180,6 +193,199 @@ void BM_BareCornerAverage(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_BareCornerAverage)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// The inventory panel of a unit with 30 items (a weapon, armour, a gun and belt items worn, the
+// rest in the pack), in a 1600 x 900 container, with the icons of every item and stat present.
+struct TInventoryScene {
+  tavrel::testing::TTempDir Dir;
+  std::unique_ptr<TDorvekDB> SavedRules;
+  std::unique_ptr<test::TBattleDriver> Driver;
+  tavrel::test::TTestContainer Container{1600, 900};
+  tavrel::TTavrelUserInterface Parent{nullptr};
+  tavrel::TComponent Owner{nullptr};
+  std::unique_ptr<TInventoryPanel> Panel;
+  TTacticalUnit* Unit = nullptr;
+};
+
+void WriteIcon(const std::string& Folder, const std::string& Name) {
+  tavrel::TRGBImage Image(16, 16);
+  Image.Clear(tavrel::TVector4Byte{150, 140, 120, 255});
+  tavrel::SaveImage(Image, Folder + "/" + Name + ".png");
+}
+
+TInventoryScene& Inventory() {
+  static std::unique_ptr<TInventoryScene> S = [] {
+    tavrel::RegisterX3DNodes();
+    tavrel::RegisterScene();
+    tavrel::RegisterRender();
+    auto R = std::make_unique<TInventoryScene>();
+    // The driver loads the game's rules; the fixture rules take their place after it.
+    R->Driver = std::make_unique<test::TBattleDriver>(test::HandPlayed({"1.2", "...", "..."}));
+    R->Driver->BeginPlain();
+    auto Rules = std::make_unique<TDorvekDB>();
+    Rules->Load(tavrel::FilenameToFileUrl(TAVREL_TEST_DATA "/views/rules/"));
+    const TDorvekDB& Db = *Rules;
+    R->SavedRules = SetDorvekDB(std::move(Rules));
+    R->Unit = &R->Driver->Unit("Modří 1");
+    TCharacter& C = *R->Unit->Character;
+    const std::string Images = R->Dir.Path() + "/images";
+    for (const char* Folder : {"", "/items", "/ui", "/spells", "/portraits"}) ::mkdir((Images + Folder).c_str(), 0755);
+    for (const char* Icon : {"stat_zbroj", "stat_dovednost", "stat_zraneni", "silhouette"}) WriteIcon(Images + "/ui", Icon);
+    WriteIcon(Images, "silhouette");
+    const std::vector<std::string> Ids = {"sekera", "obusek", "luk", "granat", "pistole", "puska", "naboje",
+                                          "helma", "rukavice", "lektvar_sily", "lektvar_abp", "voda",
+                                          "pakle", "broky", "sipy"};
+    for (const std::string& Id : Ids) WriteIcon(Images + "/items", Id);
+    for (const char* Id : {"kyrys", "brokovnice", "lektvar_hojivy", "obvazy"}) WriteIcon(Images + "/items", Id);
+    C.TryEquip(C.AddItem(Db.FindItem("sekera"), 1), SlotMainHand);
+    C.TryEquip(C.AddItem(Db.FindItem("kyrys"), 1), SlotArmor);
+    C.TryEquip(C.AddItem(Db.FindItem("brokovnice"), 1), SlotRanged);
+    C.TryEquip(C.AddItem(Db.FindItem("lektvar_hojivy"), 1), SlotBelt);
+    C.TryEquip(C.AddItem(Db.FindItem("obvazy"), 1), SlotBelt);
+    for (size_t I = 0; C.Inventory.size() < 30; ++I) C.AddItem(Db.FindItem(Ids[I % Ids.size()]), 1);
+    test::UseDataFolder(R->Dir.Path());
+    R->Parent.SetFullSize(true);
+    R->Container.Controls().InsertFront(&R->Parent);
+    R->Panel = std::make_unique<TInventoryPanel>(&R->Owner, &R->Parent);
+    R->Panel->SetShown(true);
+    R->Panel->Rebuild(*R->Driver->Battle, R->Unit);
+    return R;
+  }();
+  return *S;
+}
+
+void BM_InventoryRebuild(benchmark::State& State) {
+  TInventoryScene& S = Inventory();
+  for (auto _ : State) S.Panel->Rebuild(*S.Driver->Battle, S.Unit);
+}
+BENCHMARK(BM_InventoryRebuild)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// What the panel built, one entry per control, parents before their children.
+struct TControlCopy {
+  enum TKind { ckGroup, ckRectangle, ckLabel, ckImage, ckButton, ckScroll } Kind = ckGroup;
+  int32_t Parent = -1;  // -1: the half's panel
+  std::string Text;     // caption or URL
+  float Width = 0, Height = 0, FontSize = 0, MaxWidth = 0;
+  tavrel::TVector2 Translation;
+  tavrel::TTavrelColor Colour;
+  bool FullSize = false;
+};
+
+void CopyTree(const tavrel::TTavrelUserInterface* C, int32_t Parent, std::vector<TControlCopy>& Out) {
+  TControlCopy K;
+  K.Parent = Parent;
+  K.Width = C->Width();
+  K.Height = C->Height();
+  K.Translation = C->Translation();
+  K.FullSize = C->FullSize();
+  if (auto* L = dynamic_cast<const tavrel::TTavrelLabel*>(C)) {
+    K.Kind = TControlCopy::ckLabel;
+    K.Text = L->Caption();
+    K.FontSize = L->FontSize();
+    K.MaxWidth = L->MaxWidth();
+    K.Colour = L->Color();
+  } else if (auto* B = dynamic_cast<const tavrel::TTavrelButton*>(C)) {
+    K.Kind = TControlCopy::ckButton;
+    K.Text = B->Caption();
+    K.FontSize = B->FontSize();
+  } else if (auto* I = dynamic_cast<const tavrel::TTavrelImageControl*>(C)) {
+    K.Kind = TControlCopy::ckImage;
+    K.Text = I->Url();
+  } else if (auto* R = dynamic_cast<const tavrel::TTavrelRectangleControl*>(C)) {
+    K.Kind = TControlCopy::ckRectangle;
+    K.Colour = R->Color();
+  } else if (dynamic_cast<const tavrel::TTavrelScrollView*>(C)) {
+    // Its scroll area comes with it: the copy goes on with the area's children.
+    K.Kind = TControlCopy::ckScroll;
+    Out.push_back(K);
+    const int32_t Self = static_cast<int32_t>(Out.size()) - 1;
+    for (const tavrel::TTavrelUserInterface* Child : *static_cast<const tavrel::TTavrelScrollView*>(C)->ScrollArea())
+      CopyTree(Child, Self, Out);
+    return;
+  }
+  Out.push_back(K);
+  const int32_t Self = static_cast<int32_t>(Out.size()) - 1;
+  for (const tavrel::TTavrelUserInterface* Child : *C) CopyTree(Child, Self, Out);
+}
+
+// The same controls made and inserted one by one, both halves freed and made again each time.
+void BM_BareInventoryControls(benchmark::State& State) {
+  TInventoryScene& S = Inventory();
+  std::vector<TControlCopy> Sheet, Equip;
+  CopyTree(S.Panel->SheetContent, -1, Sheet);
+  CopyTree(S.Panel->EquipContent, -1, Equip);
+  S.Panel->SetShown(false);
+  tavrel::TTavrelUserInterface* Halves[2] = {nullptr, nullptr};
+  std::vector<tavrel::TTavrelUserInterface*> Made;
+  const auto Build = [&](const std::vector<TControlCopy>& Copy, tavrel::TTavrelUserInterface* Panel) {
+    Made.clear();
+    for (const TControlCopy& K : Copy) {
+      tavrel::TTavrelUserInterface* Into = K.Parent < 0 ? Panel : Made[static_cast<size_t>(K.Parent)];
+      if (auto* Scroll = dynamic_cast<tavrel::TTavrelScrollView*>(Into)) Into = Scroll->ScrollArea();
+      tavrel::TComponent* Owner = Made.empty() ? static_cast<tavrel::TComponent*>(&S.Owner) : Made.front();
+      tavrel::TTavrelUserInterface* C = nullptr;
+      switch (K.Kind) {
+        case TControlCopy::ckGroup: C = new tavrel::TTavrelUserInterface(Owner); break;
+        case TControlCopy::ckRectangle: {
+          auto* R = new tavrel::TTavrelRectangleControl(Owner);
+          R->SetColor(K.Colour);
+          C = R;
+          break;
+        }
+        case TControlCopy::ckLabel: {
+          auto* L = new tavrel::TTavrelLabel(Owner);
+          L->SetCaption(K.Text);
+          L->SetFontSize(K.FontSize);
+          L->SetColor(K.Colour);
+          if (K.MaxWidth > 0) L->SetMaxWidth(K.MaxWidth);
+          C = L;
+          break;
+        }
+        case TControlCopy::ckImage: {
+          auto* I = new tavrel::TTavrelImageControl(Owner);
+          I->SetStretch(true);
+          I->SetUrl(K.Text);
+          C = I;
+          break;
+        }
+        case TControlCopy::ckButton: {
+          auto* B = new tavrel::TTavrelButton(Owner);
+          B->SetCaption(K.Text);
+          B->SetFontSize(K.FontSize);
+          C = B;
+          break;
+        }
+        case TControlCopy::ckScroll: {
+          auto* V = new tavrel::TTavrelScrollView(Owner);
+          V->ScrollBarWidth = 10;
+          C = V;
+          break;
+        }
+      }
+      if (K.Kind != TControlCopy::ckLabel && K.Kind != TControlCopy::ckButton) {
+        C->SetWidth(K.Width);
+        C->SetHeight(K.Height);
+      }
+      C->SetFullSize(K.FullSize);
+      C->SetTranslation(K.Translation);
+      Into->InsertFront(C);
+      Made.push_back(C);
+    }
+    return Made.front();
+  };
+  for (auto _ : State) {
+    delete Halves[0];
+    delete Halves[1];
+    Halves[0] = Build(Sheet, S.Panel->SheetPanel);
+    Halves[1] = Build(Equip, S.Panel->EquipPanel);
+  }
+  delete Halves[0];
+  delete Halves[1];
+  State.counters["controls"] = static_cast<double>(Sheet.size() + Equip.size());
+  S.Panel->SetShown(true);
+  S.Panel->Rebuild(*S.Driver->Battle, S.Unit);
+}
+BENCHMARK(BM_BareInventoryControls)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 }  // namespace
 

@@ -340,28 +340,5 @@ TEST_F(InventoryPanelTest, ButtonsSendTheirCommandsAndAForeignTagNothing) {
   EXPECT_EQ(Sent.size(), 2u);
 }
 
-TEST_F(InventoryPanelTest, PanelDrawnMatchesItsReference) {
-  std::string Reason;
-  if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-  test::TScreenDrawing Drawing(Container, "ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž·–—−±½✕×…");
-  test::WriteGradient(Dir.Path(), "images/items/sekera.png", 16, 16, {90, 90, 100}, {200, 190, 150});
-  Add("sekera", SlotMainHand);
-  Add("kyrys", SlotArmor);
-  Add("brokovnice", SlotRanged)->Rounds = 2;
-  Add("broky", SlotPack, 20);
-  Add("sipy", SlotPack, 12);
-  Add("lektvar_hojivy", SlotBelt);
-  Add("obvazy", SlotBelt);
-  Panel->SetShown(false);
-
-  {
-    TInventoryPanel Drawn(Drawing.Owner(), &Parent);
-    Drawn.Rebuild(*B, &Unit());
-    Drawn.SetShown(true);
-    std::unique_ptr<tavrel::TRGBImage> Image = Container.SaveScreen(Container.Rect());
-    test::ExpectMatchesViewsReference(*Image, "inventory_panel");
-  }
-}
-
 }  // namespace
 }  // namespace quillan

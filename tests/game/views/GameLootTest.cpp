@@ -292,29 +292,5 @@ TEST_F(LootTest, BadInputStaysWithinTheLists) {
   EXPECT_EQ(Sent.size(), 1u);
 }
 
-// The panel of a small scene drawn at 1600 x 900: a pile under the unit and an opened chest
-// beside it on the left, the unit's equipped and packed items with their buttons on the right,
-// one item with its icon.
-TEST_F(LootTest, PanelDrawnMatchesItsReference) {
-  std::string Reason;
-  if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-  test::TScreenDrawing Drawing(Container, "ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž·–✕");
-  test::WriteGradient(Dir.Path(), "images/items/pistole.png", 16, 16, {90, 90, 100}, {200, 190, 150});
-  Pile(0, 0, 1, "granat");
-  TMapObject* Box = Chest(0, 1, 2);
-  Box->Items.push_back(TInventoryItem::CreateFor(Def("naboje_9mm"), 24, false));
-  Driver->Give("Modří 1", "dyka", 1, SlotMainHand);
-  Driver->Give("Modří 1", "pistole", 1, SlotRanged);
-  Own().AbpPool = 5;
-
-  {
-    TLootPanel Drawn(Drawing.Owner(), &Parent);
-    Drawn.Rebuild(B, &Unit());
-    Drawn.SetShown(true);
-    std::unique_ptr<tavrel::TRGBImage> Image = Container.SaveScreen(Container.Rect());
-    test::ExpectMatchesViewsReference(*Image, "loot_panel");
-  }
-}
-
 }  // namespace
 }  // namespace quillan

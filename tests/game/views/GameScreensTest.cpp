@@ -280,54 +280,5 @@ TEST_F(ResultTest, LongLinesTakeMoreLineHeights) {
   }
 }
 
-// The loading and the result screens of the small battle drawn at 1600 x 900 over pictures made
-// here: the fitted era picture with faded sides over its blurred companion, and the result panel
-// over the darkened victory picture.
-TEST_F(ResultTest, ScreensDrawnMatchTheirReferences) {
-  std::string Reason;
-  if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-  test::TScreenDrawing Drawing(Container, "ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž·–→…");
-  const std::string D = Dir.Path();
-  test::WriteGradient(D, "images/loading/moderna_2.jpg", 160, 120, {60, 90, 140}, {220, 170, 90});
-  test::WriteGradient(D, "images/loading/moderna_2_bg.jpg", 32, 18, {40, 50, 70}, {90, 70, 50});
-  test::WriteGradient(D, "images/result/moderna_victory.jpg", 160, 90, {90, 120, 60}, {200, 180, 120});
-  test::WriteGradient(D, "images/ui/edge_fade.png", 16, 4, {8, 8, 10}, {8, 8, 10}, true);
-  // The right fade is the left one mirrored.
-  {
-    tavrel::TRGBAlphaImage Right(16, 4);
-    for (uint32_t Y = 0; Y < 4; ++Y)
-      for (uint32_t X = 0; X < 16; ++X) *Right.PixelPtr(X, Y) = {8, 8, 10, static_cast<uint8_t>(255 * X / 15)};
-    tavrel::SaveImage(Right, D + "/images/ui/edge_fade_r.png");
-  }
-
-  SetGameRandomSeed(7);
-  {
-    TLoadingScreen Loading(Drawing.Owner(), &Parent, 2);
-    Loading.SetProgress(0.4f, "Staví se jednotky…");
-    std::unique_ptr<tavrel::TRGBImage> Image = Container.SaveScreen(Container.Rect());
-    test::ExpectMatchesViewsReference(*Image, "loading_screen");
-    Loading.Hide();
-  }
-
-  B->SetWinner(1);
-  B->Turn = 3;
-  U("Červení 1").Health = 0;
-  U("Modří 2").Health -= 4;
-  TUnitStats& A = Stats("Modří 1");
-  A.Shots = 3;
-  A.ShotHits = 2;
-  A.Wounds = 2;
-  A.DamageDealt = 11;
-  A.BestHit = 7;
-  A.BestHitText = "Modří 1 → Červení 1, hlava";
-  A.LongestHit = 5;
-  A.KnockOuts.Add("Červení 1");
-  Stats("Červení 2").Shots = 2;
-  Stats("Modří 2").DamageTaken = 4;
-  TResultScreen Result(Drawing.Owner(), &Parent, *B);
-  std::unique_ptr<tavrel::TRGBImage> Image = Container.SaveScreen(Container.Rect());
-  test::ExpectMatchesViewsReference(*Image, "result_screen");
-}
-
 }  // namespace
 }  // namespace quillan

@@ -1,0 +1,227 @@
+// IFC building models in memory: the base of every IFC class, class references, the lists that
+// attributes hold, the file object that heads and owns a model, and the class catalogue
+// (ifc/generated/, made by tools/ifc-classes from ifc/IfcClasses.json).
+//
+// Every IFC object of a model is a component owned by the model's TIfcFile; destroying the file
+// destroys the whole model. References between IFC objects are plain pointers, and the lists of
+// IFC objects that attributes hold never own their items. Attributes are reached only through the
+// published properties of the classes (base/TavrelPropertyAccess.h); in C++ an attribute X has
+// X() and SetX(), except that an IFC Name or Tag is IfcName() / IfcTag() (the component's own
+// Name and Tag keep theirs, while the published "Name" or "Tag" is the IFC attribute). List and
+// vector attributes are objects that their class makes and frees; a writable one takes a copy of
+// the list it is given.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/TavrelComponents.h"
+#include "base/TavrelExceptions.h"
+#include "base/TavrelLists.h"
+#include "base/TavrelPropertyAccess.h"
+#include "base/TavrelStringUtils.h"
+#include "math/TavrelVectorLists.h"
+#include "math/TavrelVectors.h"
+#include "math/TavrelVectorsPersistent.h"
+
+namespace tavrel {
+
+// Invalid IFC input, or a broken rule of the IFC lists.
+TAVREL_EXCEPTION(EInvalidIfc, Exception);
+
+// ---------------------------------------------------------------------------------------------
+// Lists of objects that attributes hold
+
+// A list of object references that does not own its items (class name "TObjectList"); the
+// untyped list of TIfcPresentationLayerAssignment.AssignedItems, and the base of the typed ones.
+class TObjectList : public TObject {
+  TAVREL_CLASS(TObjectList, TObject)
+
+ public:
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  // EArgumentOutOfRange outside 0 .. Count - 1.
+  TObject* Items(int32_t Index) const;
+  void Add(TObject* Item) { FItems.push_back(Item); }
+  // The first index of Item, -1 when absent.
+  int32_t IndexOf(const TObject* Item) const;
+  // Removes the first occurrence of Item; returns its former index or -1.
+  int32_t Remove(const TObject* Item);
+  void Clear() { FItems.clear(); }
+  // The class that every item has (or descends from); null for the untyped list.
+  virtual const TClassInfo* ItemClass() const { return nullptr; }
+  // Makes this list hold the items of Source in order (none for null). EInvalidIfc, leaving the
+  // list unchanged, when Source is no object list or holds an item of another class than
+  // ItemClass.
+  void Assign(const TObject* Source);
+
+ private:
+  std::vector<TObject*> FItems;
+};
+
+// The class name of the typed list of items of class ItemClassName.
+const char* TypedObjectListClassName(const char* ItemClassName);
+
+// A list of objects of class T (or descendants), not owning them; its class name is
+// "TObjectList<TavrelIfc.T>". The named list classes (TIfcProductList ...) derive from it.
+template <class T>
+class TObjectListOf : public TObjectList {
+ public:
+  static const TClassInfo& StaticClassInfo() {
+    static const TClassInfo Info{TypedObjectListClassName(T::StaticClassInfo().Name), &TObjectList::StaticClassInfo(),
+                                 nullptr, nullptr, false};
+    return Info;
+  }
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+  const TClassInfo* ItemClass() const override { return &T::StaticClassInfo(); }
+
+  using TObjectList::Add;
+  void Add(T* Item) { TObjectList::Add(Item); }
+  T* Items(int32_t Index) const { return static_cast<T*>(TObjectList::Items(Index)); }
+};
+
+// Raises EInvalidIfc for assigning Source to a list attribute of class Target.
+[[noreturn]] void RaiseIfcAssignClass(const TObject* Source, const TClassInfo& Target);
+
+// The holders through which the lists of plain values are published (the value lists themselves
+// are no objects). Their class names are no IFC list names.
+#define TAVREL_IFC_VALUE_LIST_HOLDER(HolderT, ListT)                  \
+  class HolderT : public TObject {                                   \
+    TAVREL_CLASS(HolderT, TObject)                                   \
+                                                                     \
+   public:                                                           \
+    ListT Items;                                                     \
+    /* A copy of Source's items (none for null); EInvalidIfc for */  \
+    /* an object of another class. */                                \
+    void Assign(const TObject* Source) {                             \
+      if (!Source) {                                                 \
+        Items.Clear();                                               \
+        return;                                                      \
+      }                                                              \
+      const auto* Holder = dynamic_cast<const HolderT*>(Source);     \
+      if (!Holder) RaiseIfcAssignClass(Source, StaticClassInfo());   \
+      if (Holder != this) Items = Holder->Items;                     \
+    }                                                                \
+  };
+TAVREL_IFC_VALUE_LIST_HOLDER(TIntegerListHolder, TIntegerList)
+TAVREL_IFC_VALUE_LIST_HOLDER(TVector2ListHolder, TVector2List)
+TAVREL_IFC_VALUE_LIST_HOLDER(TVector3ListHolder, TVector3List)
+TAVREL_IFC_VALUE_LIST_HOLDER(TVector3IntegerListHolder, TVector3IntegerList)
+TAVREL_IFC_VALUE_LIST_HOLDER(TStringListHolder, TTavrelStringList)
+#undef TAVREL_IFC_VALUE_LIST_HOLDER
+
+// ---------------------------------------------------------------------------------------------
+// The base of the IFC classes
+
+class TIfcPersistent : public TComponent {
+  TAVREL_COMPONENT(TIfcPersistent, TComponent)
+
+ public:
+  // Owner: the model's TIfcFile, which deletes the object.
+  explicit TIfcPersistent(TComponent* Owner) : TComponent(Owner) {}
+  static void Publish(TPropertyTable& T);
+
+  // The IFC GlobalId; empty until read or given at saving.
+  const std::string& GlobalId() const { return FGlobalId; }
+  void SetGlobalId(const std::string& Value) { FGlobalId = Value; }
+  // Set only on a placeholder for a reference the reader has not resolved yet: the GlobalId it
+  // stands for. Not published.
+  const std::string& UnresolvedRef() const { return FUnresolvedRef; }
+  void SetUnresolvedRef(const std::string& Value) { FUnresolvedRef = Value; }
+
+  // Whether the object is a top-level instance of a file (gets a GlobalId, is listed in "data",
+  // is referred to by GlobalId elsewhere).
+  virtual bool WantsGlobalId() const { return false; }
+  // The IFC type name of a class: its name without the leading "T" (or "t") and then without a
+  // "_Boxed" and a "_Spec" suffix (each compared ignoring case).
+  static std::string IfcType(const TClassInfo& Class);
+
+ private:
+  std::string FUnresolvedRef;
+  std::string FGlobalId;
+};
+
+// A reference to TIfcPersistent or a descendant; Create(Owner) makes an object of that class.
+using TIfcPersistentClass = const TClassInfo*;
+
+// A list of IFC class references.
+class TIfcPersistentClassList {
+ public:
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  TIfcPersistentClass Items(int32_t Index) const { return FItems.at(static_cast<size_t>(Index)); }
+  void Add(TIfcPersistentClass Class) { FItems.push_back(Class); }
+  // The first class whose IfcType equals IfcType exactly (case matters), or null.
+  TIfcPersistentClass FindIfcType(std::string_view IfcType) const;
+
+ private:
+  std::vector<TIfcPersistentClass> FItems;
+};
+
+// A list of IFC objects that does not own them.
+class TIfcPersistentList : public TObjectListOf<TIfcPersistent> {
+  TAVREL_CLASS(TIfcPersistentList, TObjectListOf<TIfcPersistent>)
+};
+
+// The rotation (axis in X, Y, Z, angle in radians in W) that turns the X, Y and Z axes into
+// Axes[0], Axes[1] and Axes[2]; exactly (0, 0, 1, 0) for the standard axes (within tolerance).
+TVector4 AxesToRotation(const TVector3 (&Axes)[3]);
+
+// Every class of the catalogue, in catalogue order (bases before descendants is not implied).
+const std::vector<const TClassInfo*>& IfcCatalogueClasses();
+
+}  // namespace tavrel
+
+#include "ifc/generated/IfcClassesRoot.h"
+#include "ifc/generated/IfcClassesGeometry.h"
+#include "ifc/generated/IfcClassesResources.h"
+
+namespace tavrel {
+
+// ---------------------------------------------------------------------------------------------
+// The file object
+
+// The header of an IFC-JSON file and the root of a model; it owns every IFC object of the model.
+class TIfcFile : public TIfcPersistent {
+  TAVREL_COMPONENT(TIfcFile, TIfcPersistent)
+
+ public:
+  // Owner: null in every use (the code that loads or saves a model destroys it).
+  explicit TIfcFile(TComponent* Owner);
+  static void Publish(TPropertyTable& T);
+
+  // The model's single project (not owned: it is a component of this file like the rest).
+  TIfcProject* Project() const { return FProject; }
+  void SetProject(TIfcProject* Value) { FProject = Value; }
+
+  const std::string& EncodingType() const { return FEncodingType; }
+  void SetEncodingType(const std::string& Value) { FEncodingType = Value; }
+  const std::string& Version() const { return FVersion; }
+  void SetVersion(const std::string& Value) { FVersion = Value; }
+  const std::string& SchemaIdentifier() const { return FSchemaIdentifier; }
+  void SetSchemaIdentifier(const std::string& Value) { FSchemaIdentifier = Value; }
+  const std::string& OriginatingSystem() const { return FOriginatingSystem; }
+  void SetOriginatingSystem(const std::string& Value) { FOriginatingSystem = Value; }
+  const std::string& PreprocessorVersion() const { return FPreprocessorVersion; }
+  void SetPreprocessorVersion(const std::string& Value) { FPreprocessorVersion = Value; }
+  const std::string& TimeStamp() const { return FTimeStamp; }
+  void SetTimeStamp(const std::string& Value) { FTimeStamp = Value; }
+
+  // The top-level instances while a file is read; null otherwise. The list owns none of them; a
+  // list still set when the file is destroyed (a read that failed) goes with the file.
+  TIfcPersistentList* Data() const { return FData.get(); }
+  void SetData(std::unique_ptr<TIfcPersistentList> Value) { FData = std::move(Value); }
+
+ private:
+  TIfcProject* FProject = nullptr;
+  std::string FEncodingType;
+  std::string FVersion;
+  std::string FSchemaIdentifier;
+  std::string FOriginatingSystem;
+  std::string FPreprocessorVersion;
+  std::string FTimeStamp;
+  std::unique_ptr<TIfcPersistentList> FData;
+};
+
+}  // namespace tavrel

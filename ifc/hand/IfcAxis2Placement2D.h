@@ -1,0 +1,16 @@
+// The hand-written part of TIfcAxis2Placement2D (included by ifc/generated/IfcClassesGeometry.h).
+#pragma once
+
+namespace tavrel {
+
+class TIfcAxis2Placement2D : public TIfcAxis2Placement2DGen {
+  TAVREL_COMPONENT(TIfcAxis2Placement2D, TIfcPlacement)
+
+ public:
+  using TIfcAxis2Placement2DGen::TIfcAxis2Placement2DGen;
+  // Axis 0: the X and Y of RefDirection normalised, (1, 0) without it; axis 1: that turned a
+  // quarter counter-clockwise. EInternalError for another axis. Computed on every call.
+  TVector2 P(int32_t Axis) const;
+};
+
+}  // namespace tavrel
