@@ -1,0 +1,366 @@
+// The battle HUD over battles made in code, in a container without a window: its layout, the
+// clicks and hover hints, the status line, the turn-order strip and the unit card, the command
+// buttons' states, the choice panels and the combat log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/FilesTestUtils.h"
+#include "game/battle/BattleDriver.h"
+#include "game/battle/GameUnits.h"
+#include "game/views/GameHud.h"
+#include "game/views/ViewsScreensTestUtils.h"
+#include "game/views/ViewsTestUtils.h"
+#include "glbase/TavrelImagePersistent.h"
+#include "ui/TavrelFonts.h"
+#include "ui/TavrelUIButton.h"
+#include "ui/TavrelUIGroups.h"
+#include "ui/TavrelUILabel.h"
+#include "ui/TavrelUIScrollView.h"
+#include "ui/TavrelUIShapes.h"
+#include "ui/UITestUtils.h"
+
+namespace quillan {
+namespace {
+
+using tavrel::Format;
+using tavrel::test::TTestContainer;
+using tavrel::test::TWarningCapture;
+
+bool EndsWith(const std::string& S, const std::string& End) {
+  return S.size() >= End.size() && S.compare(S.size() - End.size(), End.size(), End) == 0;
+}
+
+// A 1600 x 900 container with a full-size parent, a data folder with the log's faces, and a
+// battle made by a driver (the game's rules and objects).
+class HudTest : public ::testing::Test {
+ protected:
+  HudTest() {
+    test::LinkDejaVuFonts(Dir.Path());
+    Parent.SetFullSize(true);
+    Container.Controls().InsertFront(&Parent);
+  }
+
+  void Battle(const test::TBattleSetup& S, bool Fight = true) {
+    {
+      test::TDataFolderScope Game(TAVREL_SOURCE_DIR "/data");
+      Driver = std::make_unique<test::TBattleDriver>(S);
+    }
+    if (Fight)
+      Driver->Fight();
+    else
+      Driver->BeginPlain();
+    B = Driver->Battle.get();
+  }
+  void MakeHud() {
+    Hud = std::make_unique<THud>(&Owner, &Parent);
+    Hud->OnCommand = THudCommandEvent::FromCallable(this, [this](const std::string& C) { Sent.push_back(C); });
+  }
+  void Refresh(int32_t Floor = 0, int32_t Floors = 1) { Hud->UpdateStatus(*B, nullptr, Floor, Floors, false); }
+  TTacticalUnit& Unit(const char* Name = "Modří 1") { return Driver->Unit(Name); }
+  THudButton& Button(const std::string& Command) {
+    THudButton* H = Hud->FindButton(Command);
+    if (!H) throw std::runtime_error("no button " + Command);
+    return *H;
+  }
+  void Click(tavrel::TTavrelButton* Bt) { Bt->OnClick(Bt); }
+  // Enabled, cost and count of a command button.
+  std::string State(const std::string& Command) {
+    THudButton& H = Button(Command);
+    return Format("%s|%s|%s", H.Button->Enabled() ? "on" : "off", H.CostLabel->Caption(), H.CountLabel->Caption());
+  }
+  tavrel::TVector2 CentreOf(const std::string& Command) {
+    tavrel::TFloatRectangle R;
+    EXPECT_TRUE(Hud->FindButtonRect(Command, R)) << Command;
+    return R.Center();
+  }
+
+  tavrel::testing::TTempDir Dir;
+  test::TDataFolderScope Data{Dir.Path()};
+  TTestContainer Container{1600, 900};
+  tavrel::TTavrelUserInterface Parent{nullptr};
+  tavrel::TComponent Owner{nullptr};
+  std::unique_ptr<test::TBattleDriver> Driver;
+  TBattle* B = nullptr;
+  std::unique_ptr<THud> Hud;
+  std::vector<std::string> Sent;
+};
+
+TEST_F(HudTest, LayoutTagsAndSideReserve) {
+  MakeHud();
+  ASSERT_EQ(Hud->GroupPanels.size(), 4u);
+  std::vector<float> Widths;
+  for (auto* P : Hud->GroupPanels) Widths.push_back(P->Width());
+  EXPECT_EQ(Widths, (std::vector<float>{228, 282, 228, 174}));
+  EXPECT_EQ(Hud->ButtonBarRight, 1436);
+
+  std::vector<std::string> Commands = {"menu", "fov",  "fog",  "levelup", "leveldown", "tiltup",
+                                       "tiltdown", "center", "save", "load", "help"};
+  for (const THudGroupDef& G : HudButtonGroups())
+    for (const THudButtonRow& R : G.Rows)
+      for (const THudButtonDef& D : R) Commands.push_back(D.Command);
+  ASSERT_EQ(Hud->Buttons.size(), 39u);
+  ASSERT_EQ(Commands.size(), 39u);
+  for (size_t I = 0; I < Commands.size(); ++I) {
+    EXPECT_EQ(Hud->Buttons[I]->Command, Commands[I]);
+    EXPECT_EQ(Hud->Buttons[I]->Button->Tag(), static_cast<int64_t>(I));
+  }
+  EXPECT_EQ(Button("throwweapon").Icon, "throwknife");
+  EXPECT_EQ(Hud->FindButton("Shoot"), nullptr);
+  EXPECT_FALSE(Hud->AimPanel->Exists() || Hud->FeintPanel->Exists() || Hud->HelpPanel->Exists() ||
+               Hud->HintPanel->Exists() || Hud->AiBanner->Exists() || Hud->TargetPanel->Exists());
+
+  const struct {
+    float Width, Reserve, Log, LogBottom;
+  } Cases[] = {{1600, 168, 520, 334}, {1717, 168, 520, 334}, {1718, 12, 520, 168}, {200, 168, 240, 334},
+               {2000, 12, 520, 168}};
+  for (const auto& C : Cases) {
+    Hud->Resize(C.Width, 900);
+    EXPECT_EQ(Hud->SideReserve(), C.Reserve) << C.Width;
+    EXPECT_EQ(Hud->LogPanel->Width(), C.Log) << C.Width;
+    EXPECT_EQ(Hud->LogScroll->Width(), C.Log - 12) << C.Width;
+    EXPECT_EQ(Hud->LogPanel->Translation().Y, C.LogBottom) << C.Width;
+    EXPECT_EQ(Hud->TopBar->Width(), C.Width);
+  }
+}
+
+TEST_F(HudTest, ClicksSendCommandsAndCloseTheirPanels) {
+  MakeHud();
+  Hud->ToggleAimPanel();
+  ASSERT_TRUE(Hud->AimPanel->Exists());
+  Click(Hud->AimButtons[0]);
+  EXPECT_FALSE(Hud->AimPanelShown || Hud->AimPanel->Exists());
+  EXPECT_FALSE(Hud->AimButtons[1]->Exists());
+  Click(Hud->AimButtons[12]);
+  Hud->ToggleAimPanel();
+  Hud->ToggleFeintMenu();  // closes the aim panel
+  EXPECT_FALSE(Hud->AimPanel->Exists());
+  EXPECT_TRUE(Hud->FeintPanel->Exists());
+  for (auto* F : Hud->FeintButtons) Click(F);
+  EXPECT_FALSE(Hud->FeintMenuShown || Hud->FeintPanel->Exists());
+  Click(Button("endturn").Button);
+  Click(Button("menu").Button);
+  EXPECT_EQ(Sent, (std::vector<std::string>{"aim:0", "aim:12", "feint:disarm", "feint:twin", "feint:brace", "endturn",
+                                            "menu"}));
+  // A foreign tag sends nothing; without a listener a click only closes its panel.
+  tavrel::TTavrelButton* Menu = Button("menu").Button;
+  Menu->SetTag(39);
+  Click(Menu);
+  Hud->OnCommand = {};
+  Hud->ToggleAimPanel();
+  Click(Hud->AimButtons[3]);
+  Click(Button("shoot").Button);
+  EXPECT_FALSE(Hud->AimPanel->Exists());
+  EXPECT_EQ(Sent.size(), 7u);
+  Hud->ToggleHelp();
+  EXPECT_TRUE(Hud->HelpPanel->Exists());
+  EXPECT_EQ(Hud->HelpLabel->Text()->Count(), 11);
+  EXPECT_EQ((*Hud->HelpLabel->Text())[7], "");
+}
+
+TEST_F(HudTest, ButtonPictureScalesByItsWidthAndAFailedOneAsNinetySix) {
+  test::WritePicture(Dir.Path(), "images/ui/shoot.png", 56, 56);
+  tavrel::testing::WriteFile(Dir.Path() + "/images/ui/melee.png", "not a picture");
+  test::WritePicture(Dir.Path(), "images/items/dyka.png", 23, 10);
+  TWarningCapture Warnings;
+  MakeHud();
+  EXPECT_FLOAT_EQ(Button("shoot").Button->ImageScale(), 28.0f / 56);
+  EXPECT_FLOAT_EQ(Button("melee").Button->ImageScale(), 28.0f / 96);
+  EXPECT_FLOAT_EQ(Button("help").Button->ImageScale(), 1);  // no file: no picture
+  EXPECT_EQ(Button("help").Button->Image()->Url(), "");
+  THudButton& Melee = Button("melee");
+  Hud->SetButtonImage(&Melee, "tavrel-data:/images/items/dyka.png", true);
+  EXPECT_TRUE(Melee.ImageFill);
+  EXPECT_FLOAT_EQ(Melee.Button->ImageScale(), 46.0f / 23);
+  // A missing picture leaves the current one.
+  Hud->SetButtonImage(&Melee, "tavrel-data:/images/items/mec.png", false);
+  EXPECT_EQ(Melee.Button->Image()->Url(), "tavrel-data:/images/items/dyka.png");
+  EXPECT_TRUE(Melee.ImageFill);
+}
+
+TEST_F(HudTest, HoverHintTextAndPlace) {
+  Battle(test::HandPlayed({"......", ".1..=2", "......"}));
+  Driver->Give("Modří 1", "lovecka_puska", 1, SlotRanged);
+  MakeHud();
+  Unit().Character->AbpPool = 0;
+  Refresh();
+  ASSERT_EQ(B->ActionAbpCost(1), 2);
+  const tavrel::TVector2 Shoot = CentreOf("shoot");
+  Hud->UpdateHoverHint(Shoot, 1);
+  ASSERT_TRUE(Hud->HintPanel->Exists());
+  const std::string Disabled = Hud->HintLabel->Caption();
+  EXPECT_EQ(Disabled.rfind("Střelba: Lovecká puška [1]", 0), 0u) << Disabled;
+  EXPECT_EQ(Disabled.find(" ABP"), std::string::npos);
+  EXPECT_TRUE(EndsWith(Disabled, "   (teď nedostupné)")) << Disabled;
+  // The lower half: above the button, from its left edge.
+  tavrel::TFloatRectangle R;
+  Hud->FindButtonRect("shoot", R);
+  EXPECT_EQ(Hud->HintPanel->VerticalAnchorParent(), tavrel::vpBottom);
+  EXPECT_FLOAT_EQ(Hud->HintPanel->Translation().Y, R.Top() + 4);
+  EXPECT_FLOAT_EQ(Hud->HintPanel->Translation().X, R.Left);
+
+  Unit().Character->AbpPool = 1;
+  Refresh();
+  Hud->UpdateHoverHint(Shoot, 1);
+  EXPECT_EQ(Hud->HintLabel->Text()->Count(), 2);  // the preview on its own line
+  EXPECT_TRUE(EndsWith(Hud->HintLabel->Caption(), "   2 ABP")) << Hud->HintLabel->Caption();
+  // Near the right edge the hint is pulled left; in the upper half it hangs below the button.
+  Hud->UpdateHoverHint(CentreOf("help"), 1);
+  EXPECT_EQ(Hud->HintLabel->Caption(), "Nápověda [F12]");
+  EXPECT_FLOAT_EQ(Hud->HintPanel->Translation().X, 1600 - 480);
+  EXPECT_EQ(Hud->HintPanel->VerticalAnchorParent(), tavrel::vpTop);
+  Hud->FindButtonRect("help", R);
+  EXPECT_FLOAT_EQ(Hud->HintPanel->Translation().Y, -(900 - R.Bottom + 4));
+  // The scale divides the window position; no button under the pointer hides the hint.
+  Hud->UpdateHoverHint(Shoot, 2);
+  Hud->FindButtonRect("shoot", R);
+  EXPECT_FLOAT_EQ(Hud->HintPanel->Translation().X, R.Left / 2);
+  EXPECT_FLOAT_EQ(Hud->HintPanel->Translation().Y, R.Top() / 2 + 4);
+  Hud->UpdateHoverHint(tavrel::TVector2{800, 450}, 0);
+  EXPECT_FALSE(Hud->HintPanel->Exists());
+  // The buttons of a hidden group have no hint and no rectangle.
+  Hud->GroupPanels[0]->SetExists(false);
+  Hud->UpdateHoverHint(Shoot, 1);
+  EXPECT_FALSE(Hud->HintPanel->Exists());
+  EXPECT_FALSE(Hud->FindButtonRect("shoot", R));
+}
+
+TEST_F(HudTest, StatusLineForms) {
+  Battle(test::HandPlayed({"1....2"}), false);
+  MakeHud();
+  B->Era = 1;
+  Refresh(0, 2);
+  EXPECT_EQ(Hud->TitleLabel->Caption(), "PRŮZKUM  ·  Středověk  ·  patro 1/2");
+  Driver->Command("F9");
+  B->Era = 2;
+  B->SurpriseRound = true;
+  Refresh(1, 3);
+  EXPECT_EQ(Hud->TitleLabel->Caption(), Format("BOJ · kolo %d  ·  Moderna  ·  patro 2/3  ·  PŘEKVAPENÍ", B->Turn));
+  B->SetWinner(2);
+  Refresh();
+  EXPECT_EQ(Hud->TitleLabel->Caption(), "KONEC – vítězí " + TBattle::TeamName(2));
+}
+
+TEST_F(HudTest, OrderStripChipsAndItsSignature) {
+  Battle(test::HandPlayed({"111111111111111", "...............", "2.............."}));
+  MakeHud();
+  Refresh();
+  ASSERT_GE(B->OrderCount(), 15);
+  ASSERT_EQ(Hud->OrderStrip->ChildrenCount(), 10);
+  const int32_t Components = Owner.ComponentCount();
+  tavrel::TTavrelUserInterface* First = Hud->OrderStrip->Controls(0);
+  Refresh();
+  EXPECT_EQ(Hud->OrderStrip->Controls(0), First);
+  EXPECT_EQ(Owner.ComponentCount(), Components);
+  // The active chip has the gold border and the mark.
+  const std::vector<std::string> Texts = test::LabelTexts(Hud->OrderStrip);
+  EXPECT_NE(std::find(Texts.begin(), Texts.end(), "▼"), Texts.end());
+  // A change of stance rebuilds it.
+  B->CurrentUnit->SetStance(1);
+  Refresh();
+  EXPECT_NE(Hud->OrderSignature.find("kneel"), std::string::npos);
+}
+
+TEST_F(HudTest, ReserveChipsStopAtTwelve) {
+  Battle(test::HandPlayed({"111111111111111", "...............", "2.............."}));
+  MakeHud();
+  // Twelve own units taken out of the order but able to act become reserve chips, up to twelve
+  // chips in all.
+  std::vector<TTacticalUnit*> Out;
+  for (TTacticalUnit* U : B->Order)
+    if (U->Team == 1 && U != B->CurrentUnit && Out.size() < 12) Out.push_back(U);
+  for (TTacticalUnit* U : Out) B->Order.erase(std::find(B->Order.begin(), B->Order.end(), U));
+  Refresh();
+  EXPECT_EQ(Hud->OrderStrip->ChildrenCount(), 12);
+  const std::vector<std::string> Texts = test::LabelTexts(Hud->OrderStrip);
+  EXPECT_EQ(std::count_if(Texts.begin(), Texts.end(),
+                          [](const std::string& T) { return EndsWith(T, " ✕"); }),
+            12 - (B->OrderCount()));
+}
+
+TEST_F(HudTest, ShortNames) {
+  Battle(test::HandPlayed({"1..2"}));
+  TTacticalUnit& Own = Unit();
+  TTacticalUnit& Foe = Unit("Červení 1");
+  Own.Character->Name = "Eva";
+  EXPECT_EQ(ShortUnitName(Own, *B), "Eva");
+  const struct {
+    const char* Name;
+    const char* Shown;
+  } Cases[] = {
+      {"Vlk (alfa)", "Vlk"},
+      {"Abcdefghijklmn", "Abcdefghijklmn"},            // 14 bytes
+      {"Abcdefghijklmnopqrs", "Abcdefghijklm."},       // 19 bytes
+      {"Abcdefghijklž (x) (y)", "Abcdefghijklž"},      // cut at the bracket first
+      {"Abcdefghijklžžž", "Abcdefghijkl."},            // the 13th byte starts a letter
+      {"Žžžžžžžžž", "Žžžžžž."},                        // 18 bytes of two-byte letters
+  };
+  for (const auto& C : Cases) {
+    Foe.Name = C.Name;
+    EXPECT_EQ(ShortUnitName(Foe, *B), C.Shown) << C.Name;
+  }
+  EXPECT_EQ(StanceIconName(Own), "stand");
+  Own.Stance = 2;
+  EXPECT_EQ(StanceIconName(Own), "prone");
+  Own.Stance = 7;
+  EXPECT_EQ(StanceIconName(Own), "stand");
+}
+
+TEST_F(HudTest, UnitCardPipsAbpAndWounds) {
+  Battle(test::HandPlayed({"1..2"}));
+  MakeHud();
+  TCharacter& C = *Unit().Character;
+  const int32_t PerRound = C.AbpPerRound();
+  ASSERT_EQ(PerRound, 5);
+  const tavrel::TTavrelColor Blue{0.3f, 0.6f, 1, 1}, Dark{0.16f, 0.2f, 0.3f, 1}, Gold{0.95f, 0.80f, 0.40f, 1};
+  const struct {
+    int32_t Left;
+    std::vector<tavrel::TTavrelColor> Pips;
+    const char* Text;
+  } Cases[] = {{3, {Blue, Blue, Blue, Dark, Dark}, "3 / 5"},
+               {7, {Blue, Blue, Blue, Blue, Blue, Gold, Gold}, "7 / 5"},
+               {12, {Blue, Blue, Blue, Blue, Blue, Gold, Gold, Gold, Gold}, "12 / 5"},
+               {-1, {Dark, Dark, Dark, Dark, Dark}, "-1 / 5 (dluh)"}};
+  for (const auto& K : Cases) {
+    C.AbpPool = K.Left;
+    Refresh();
+    ASSERT_EQ(Hud->AbpPips->ChildrenCount(), static_cast<int>(K.Pips.size())) << K.Left;
+    for (int I = 0; I < Hud->AbpPips->ChildrenCount(); ++I)
+      EXPECT_TRUE(tavrel::TVector4::PerfectlyEquals(
+          static_cast<tavrel::TTavrelRectangleControl*>(Hud->AbpPips->Controls(I))->Color(), K.Pips[I]))
+          << K.Left << " pip " << I;
+    EXPECT_EQ(Hud->AbpText->Caption(), K.Text);
+  }
+  // An unchanged key keeps the pips.
+  tavrel::TTavrelUserInterface* Pip = Hud->AbpPips->Controls(0);
+  Refresh();
+  EXPECT_EQ(Hud->AbpPips->Controls(0), Pip);
+
+  EXPECT_EQ(Hud->NameLabel->Caption(), "Modří 1");
+  EXPECT_EQ(Hud->PositionText->Caption(), Format("Pozice: [%d,%d] patro 1", Unit().X, Unit().Y));
+  EXPECT_EQ(Hud->LifeText->Caption(), "20 / 20");
+  EXPECT_FALSE(Hud->WoundsLabel->Exists());
+  C.Running = true;
+  C.Incapacitated = true;
+  C.Wounds[2] = 1;
+  Refresh();
+  EXPECT_TRUE(Hud->WoundsLabel->Exists());
+  EXPECT_EQ(Hud->WoundsLabel->Caption(), "BĚŽÍ  VYŘAZEN  ");
+  C.Running = C.Incapacitated = false;
+  C.Wounds[12] = 3;
+  Refresh();
+  EXPECT_EQ(Hud->WoundsLabel->Caption(), test::GameDB().LocationName(test::GameDB().HitLocationName(12)) + "  ");
+  // Another unit than the one on turn is only looked at; exploration has no limit.
+  B->SelectUnit(&Unit("Červení 1"));
+  Refresh();
+  EXPECT_NE(Hud->DetailLabel->Caption().find("  ·  jen prohlížení"), std::string::npos);
+  B->Combat = false;
+  Refresh();
+  EXPECT_EQ(Hud->AbpText->Caption(), "průzkum – bez omezení");
+}
+
+}  // namespace
+}  // namespace quillan
