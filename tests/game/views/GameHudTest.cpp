@@ -10,7 +10,9 @@
 
 #include "files/FilesTestUtils.h"
 #include "game/battle/BattleDriver.h"
+#include "game/battle/GameAIControl.h"
 #include "game/battle/GameUnits.h"
+#include "game/rules/DorvekCombat.h"
 #include "game/views/GameHud.h"
 #include "game/views/ViewsScreensTestUtils.h"
 #include "game/views/ViewsTestUtils.h"
@@ -360,6 +362,278 @@ TEST_F(HudTest, UnitCardPipsAbpAndWounds) {
   B->Combat = false;
   Refresh();
   EXPECT_EQ(Hud->AbpText->Caption(), "průzkum – bez omezení");
+}
+
+TEST_F(HudTest, ShotReloadAndStanceButtons) {
+  Battle(test::HandPlayed({"......", ".1..=2", "......"}));
+  TInventoryItem* Rifle = Driver->Give("Modří 1", "lovecka_puska", 1, SlotRanged);
+  MakeHud();
+  TCharacter& C = *Unit().Character;
+  // A shot of 2 with 0 ABP left is refused, with 1 it may go into debt.
+  C.AbpPool = 0;
+  Refresh();
+  EXPECT_EQ(State("shoot"), "off|2|5");
+  EXPECT_FALSE(Button("shoot").CostLabel->Exists());
+  C.AbpPool = 1;
+  Refresh();
+  EXPECT_EQ(State("shoot"), "on|2|5");
+  EXPECT_TRUE(Button("shoot").CostLabel->Exists());
+  EXPECT_EQ(Button("shoot").Hint.rfind("Střelba: Lovecká puška [1] – nabito Náboje 7,62 mm 5 ks\r\n", 0), 0u)
+      << Button("shoot").Hint;
+
+  const struct {
+    const char* What;
+    bool Jammed;
+    int32_t Rounds, Ammo, Pool;
+    const char* State;
+    const char* Hint;
+  } Reloads[] = {
+      {"jammed, no ammunition", true, 5, 0, 2, "on|2|0", "Odstranit závadu zbraně [Z]"},
+      {"jammed, 1 ABP", true, 5, 0, 1, "on|2|0", "Odstranit závadu zbraně [Z]"},
+      {"jammed, nothing left", true, 5, 0, 0, "off|2|0", "Odstranit závadu zbraně [Z]"},
+      {"empty, no ammunition", false, 0, 0, 6, "off|%d|0", "Nabít [Z] – žádné střelivo"},
+      {"half full", false, 2, 20, 6, "on|%d|20", "Nabít Lovecká puška (Náboje 7,62 mm v batohu 20) [Z]"},
+      {"full", false, 5, 20, 6, "off|%d|20", "Nabít Lovecká puška (Náboje 7,62 mm v batohu 20) [Z]"},
+  };
+  for (const auto& K : Reloads) {
+    SCOPED_TRACE(K.What);
+    Rifle->Jammed = K.Jammed;
+    Rifle->Rounds = K.Rounds;
+    if (TInventoryItem* A = C.FindItemById("naboje_762")) C.RemoveItem(A);
+    if (K.Ammo) Driver->Give("Modří 1", "naboje_762", K.Ammo);
+    C.AbpPool = K.Pool;
+    Refresh();
+    EXPECT_EQ(State("reload"), Format(K.State, ReloadAbpCost(Rifle->Def)));
+    EXPECT_EQ(Button("reload").Hint, K.Hint);
+  }
+  C.RemoveItem(Rifle);
+  C.AbpPool = 6;
+  Refresh();
+  EXPECT_EQ(State("reload"), "off||");
+  EXPECT_EQ(Button("reload").Hint, "Nabít [Z] – žádná palná zbraň");
+  EXPECT_EQ(State("shoot"), "off||");
+  EXPECT_EQ(Button("shoot").Hint, "Střelba [1] – žádná střelná zbraň");
+  EXPECT_EQ(Button("melee").Hint.rfind("Boj zblízka beze zbraně [2]\r\n", 0), 0u);
+
+  const struct {
+    int32_t Stance;
+    const char *Stand, *Kneel, *Prone;
+  } Stances[] = {{1, "on|1|", "off|0|", "on|1|"}, {2, "on|2|", "on|1|", "off|0|"}, {0, "off|0|", "on|1|", "on|2|"}};
+  for (const auto& K : Stances) {
+    Unit().SetStance(K.Stance);
+    Refresh();
+    EXPECT_EQ(State("stand"), K.Stand) << K.Stance;
+    EXPECT_EQ(State("kneel"), K.Kneel) << K.Stance;
+    EXPECT_EQ(State("prone"), K.Prone) << K.Stance;
+    EXPECT_TRUE(Button(StanceIconName(Unit())).Button->Pressed());
+  }
+}
+
+TEST_F(HudTest, RunningUnitAndExploration) {
+  Battle(test::HandPlayed({"......", ".1..=2", "......"}));
+  Driver->Give("Modří 1", "lovecka_puska", 1, SlotRanged);
+  MakeHud();
+  TCharacter& C = *Unit().Character;
+  C.Running = true;
+  Refresh();
+  for (const char* Off : {"shoot", "melee", "reload", "throw", "throwweapon", "item", "spell", "interact", "aim", "burst",
+                          "cover", "turnleft", "turnright", "stand", "kneel", "prone", "swap", "search"})
+    EXPECT_FALSE(Button(Off).Button->Enabled()) << Off;
+  for (const char* On : {"run", "luck", "inventory", "endturn", "endteam", "skip"})
+    EXPECT_TRUE(Button(On).Button->Enabled()) << On;
+  EXPECT_TRUE(Button("run").Button->Pressed());
+  EXPECT_EQ(State("run"), "on|¼|");
+  EXPECT_FALSE(Button("party").Button->Enabled());
+
+  C.Running = false;
+  B->Combat = false;
+  Refresh();
+  for (const char* Off : {"endturn", "endteam", "skip"}) EXPECT_FALSE(Button(Off).Button->Enabled()) << Off;
+  EXPECT_TRUE(Button("party").Button->Enabled());
+  EXPECT_FALSE(Button("combat").Button->Pressed());
+}
+
+TEST_F(HudTest, AimedShotPanelWithAndWithoutATarget) {
+  Battle(test::HandPlayed({"......", ".1..=2", "......"}));
+  Driver->Give("Modří 1", "samopal", 1, SlotRanged);
+  Unit().Character->AbpPool = 6;
+  TTacticalUnit& T = Unit("Červení 1");
+  T.TakeCover(2);
+  B->UpdateVision();
+  MakeHud();
+  Hud->ShowAimedShotPanel(*B, nullptr);
+  EXPECT_EQ(Hud->AimButtons[0]->Caption(), "Nemířený");
+  const std::string Head = test::GameDB().LocationName(test::GameDB().HitLocationName(12));
+  EXPECT_EQ(Hud->AimButtons[12]->Caption(), Format("%s %d", Head, AimedPenalty(12)));
+  for (int I = 0; I <= 12; ++I) EXPECT_TRUE(Hud->AimButtons[I]->Enabled()) << I;
+  EXPECT_EQ(Hud->AimCaption->Caption().rfind("Mířený zásah: trup −2", 0), 0u);
+
+  Hud->ShowAimedShotPanel(*B, &T);
+  const std::string Covered = test::GameDB().LocationName(test::GameDB().HitLocationName(3));
+  EXPECT_EQ(Hud->AimButtons[3]->Caption(), Covered + " —");
+  EXPECT_FALSE(Hud->AimButtons[3]->Enabled());
+  EXPECT_EQ(Hud->AimButtons[0]->Caption(), Format("Nemířený %d %%", B->AimedShotChance(&T, 0)));
+  EXPECT_EQ(Hud->AimButtons[12]->Caption(), Format("%s %d %%", Head, B->AimedShotChance(&T, 12)));
+  EXPECT_TRUE(Hud->AimButtons[12]->Enabled());
+  EXPECT_EQ(Hud->AimCaption->Caption(),
+            "Šance zásahu na " + T.DisplayName() + " podle zacílené plochy (— = plocha krytá nebo nelze mířit).");
+  // A burst cannot aim: only the unaimed shot stays.
+  B->SetBurst(true);
+  Hud->ShowAimedShotPanel(*B, &T);
+  EXPECT_TRUE(Hud->AimButtons[0]->Enabled());
+  EXPECT_FALSE(Hud->AimButtons[12]->Enabled());
+  // The chosen location shows pressed.
+  B->Aimed = 12;
+  Refresh();
+  EXPECT_TRUE(Hud->AimButtons[12]->Pressed());
+  EXPECT_FALSE(Hud->AimButtons[0]->Pressed());
+  EXPECT_TRUE(Button("aim").Button->Pressed());
+}
+
+TEST_F(HudTest, HiddenSelectionHidesTheCardAndKeepsTheButtons) {
+  Battle(test::HandPlayed({"1.#.2"}));
+  MakeHud();
+  Unit().Character->AbpPool = 0;
+  Refresh();
+  ASSERT_TRUE(Hud->UnitCard->Exists());
+  ASSERT_FALSE(Button("melee").Button->Enabled());
+  Hud->ToggleAimPanel();
+  B->FogOfWar = true;
+  B->UpdateVision();
+  B->Selected = &Unit("Červení 1");
+  ASSERT_FALSE(B->IsUnitVisible(B->Selected));
+  Unit().Character->AbpPool = 6;
+  Refresh();
+  EXPECT_FALSE(Hud->UnitCard->Exists());
+  for (auto* P : Hud->GroupPanels) EXPECT_FALSE(P->Exists());
+  EXPECT_FALSE(Hud->AimPanel->Exists() || Hud->AimPanelShown);
+  EXPECT_FALSE(Button("melee").Button->Enabled());
+}
+
+TEST_F(HudTest, ComputerTurnBanner) {
+  Battle(test::HandPlayed({"1.#.2"}));
+  MakeHud();
+  TAIController AI(B, "", 1);
+  Hud->UpdateStatus(*B, &AI, 0, 1, true);
+  EXPECT_FALSE(Hud->AiBanner->Exists());
+  EXPECT_TRUE(Button("fov").Button->Pressed());
+  AI.Active = true;
+  AI.State = asPlan;
+  Hud->UpdateStatus(*B, &AI, 0, 1, false);
+  EXPECT_TRUE(Hud->AiBanner->Exists());
+  EXPECT_EQ(Hud->AiBannerLabel->Caption(), "TAH AI: " + B->CurrentUnit->Name + " – plánování (mezerník pozastaví)");
+  AI.Paused = true;
+  B->FogOfWar = true;
+  B->UpdateVision();
+  B->CurrentUnit = &Unit("Červení 1");
+  Hud->UpdateStatus(*B, &AI, 0, 1, false);
+  EXPECT_EQ(Hud->AiBannerLabel->Caption(),
+            "TAH AI: " + TBattle::TeamName(2) + " – pozastaveno (mezerník pokračuje, N krok)");
+}
+
+std::string Colour(const char* Hex, const std::string& Text) {
+  return std::string("<font color=\"#") + Hex + "\">" + Text + "</font>";
+}
+
+TEST(GameHudLog, LineColouring) {
+  const struct {
+    bool Detail;
+    std::string Line, Html;
+  } Cases[] = {
+      {false, "Eva zasáhla Vlka, zranění 7", "Eva zasáhla Vlka, <b>zranění</b> " + Colour("ff6b5a", "7")},
+      {false, "Dávka do Vlka, 2/3 zásahů", "Dávka do Vlka, " + Colour("ffd166", "2") + "/3 zásahů"},
+      {false, "Eva minul (9 proti 12)",
+       "Eva " + Colour("9aa0ad", "minul") + " (" + Colour("ffd166", "9") + " proti " + Colour("7fb3ff", "12") + ")"},
+      {false, "Eva zasáhla, KRITICKÝ", "Eva zasáhla<b>" + Colour("ff6b5a", ", KRITICKÝ") + "</b>"},
+      {false, "Vlk padl – mrtev", "Vlk padl – <b>" + Colour("ff6b5a", "mrtev") + "</b>"},
+      {false, "Rána do hlavy, Vlk vyřazen", "Rána do hlavy, " + Colour("ff8c7a", "Vlk vyřazen")},
+      {false, "Na řadě: Eva Nová (Modří). Zbývá 5 ABP.", "Na řadě: <b>Eva Nová </b>(Modří). Zbývá 5 ABP."},
+      {false, "Kolo 3: Modří", "<b>Kolo 3</b>: Modří"},
+      {false, "Obvaz: +4 životů", "Obvaz: " + Colour("7ee787", "+4 životů")},
+      {false, "Eva neuspěla při zahájení kola", "Eva " + Colour("9aa0ad", "neuspěla při zahájení kola")},
+      {false, "Kolo 2 bez dvojtečky, nic", "Kolo 2 bez dvojtečky, nic"},
+      {false, "<b>Vlk</b> & spol. > 2", "&lt;b&gt;Vlk&lt;/b&gt; &amp; spol. &gt; 2"},
+      {true, "Eva: útok 14 = 5 + 9", "Eva: <b>útok</b> " + Colour("ffd166", "14") + " = 5 + 9"},
+      {true, "Vlk: obrana 11 = 4 + 7", "Vlk: <b>obrana</b> " + Colour("7fb3ff", "11") + " = 4 + 7"},
+      {true, "zásah trup: zranění 6 = 4 + 2 → lehké",
+       "<b>zásah trup</b>: <b>zranění</b> " + Colour("ff6b5a", "6") + " = 4 + 2" + Colour("ff8c7a", " → lehké")},
+      {true, "zásah trup: zranění 6 = 4 + 2",
+       "<b>zásah trup</b>: <b>zranění</b> " + Colour("ff6b5a", "6") + " = 4 + 2" + Colour("ff8c7a", "")},
+      {true, "dávka: přesnost 3 / rozptyl 2 → 1 zásah",
+       "<b>dávka</b>: přesnost " + Colour("ffd166", "3") + " / rozptyl " + Colour("7fb3ff", "2") + " → " +
+           Colour("ff6b5a", "1") + " zásah"},
+      {true, "minul", Colour("9aa0ad", "minul")},
+      {true, "Vlk hází jen 2k6", "Vlk " + Colour("ffd166", "hází jen 2k6")},
+      {true, "KRITICKÝ zásah ×2, zranění 9", "<b>" + Colour("ff6b5a", "KRITICKÝ zásah ×2") + "</b>, zranění 9"},
+      {true, "Eva <i>: útok 3 = ", "Eva &lt;i&gt;: <b>útok</b> " + Colour("ffd166", "3") + " = "},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(FormatLogLineHtml(C.Line, C.Detail), C.Html) << C.Line;
+}
+
+TEST_F(HudTest, LogRebuildsOnlyOnChangeAndPinsTheEnd) {
+  MakeHud();
+  std::string Text = "Kolo 1: Modří\r\n\x01minul\n\r\nNa řadě: Eva.\r";
+  for (int I = 0; I < 40; ++I) Text += Format("\r\nŘádek %d, zranění %d", I, I);
+  Hud->ShowLogText(Text);
+  ASSERT_EQ(Hud->LogLines->ChildrenCount(), 43);
+  auto* Detail = static_cast<tavrel::TTavrelLabel*>(Hud->LogLines->Controls(1));
+  EXPECT_EQ(Detail->Caption(), "    " + Colour("9aa0ad", "minul"));
+  EXPECT_EQ(Detail->FontSize(), 11);
+  EXPECT_TRUE(Detail->Html());
+  EXPECT_EQ(Detail->CustomFont(), Hud->HudFont);
+  ASSERT_NE(Hud->HudFont, nullptr);
+  auto* First = static_cast<tavrel::TTavrelLabel*>(Hud->LogLines->Controls(0));
+  EXPECT_EQ(First->Caption(), "<b>Kolo 1</b>: Modří");
+  EXPECT_EQ(First->FontSize(), 12);
+  EXPECT_EQ(First->MaxWidth(), 508 - 24);
+  EXPECT_EQ(Hud->ScrollLogFrames, 3);
+
+  // Three pointer updates pin the newest line, the fourth leaves the scroll alone.
+  for (int I = 0; I < 3; ++I) {
+    Hud->LogScroll->SetScroll(0);
+    Hud->UpdateHoverHint(tavrel::TVector2{-1, -1}, 1);
+    EXPECT_GT(Hud->LogScroll->GetScroll(), 0) << I;
+    EXPECT_EQ(Hud->LogScroll->GetScroll(), Hud->LogScroll->GetScrollMax());
+  }
+  Hud->LogScroll->SetScroll(0);
+  Hud->UpdateHoverHint(tavrel::TVector2{-1, -1}, 1);
+  EXPECT_EQ(Hud->LogScroll->GetScroll(), 0);
+  // The same text again: nothing rebuilt, nothing scrolled.
+  const int32_t Components = Owner.ComponentCount();
+  Hud->ShowLogText(Text);
+  EXPECT_EQ(Hud->LogLines->Controls(0), First);
+  EXPECT_EQ(Hud->ScrollLogFrames, 0);
+  EXPECT_EQ(Owner.ComponentCount(), Components);
+  // A change in the last line rebuilds every label.
+  Text.back() = '8';
+  Hud->ShowLogText(Text);
+  EXPECT_EQ(Hud->ScrollLogFrames, 3);
+  EXPECT_EQ(Hud->LogLines->ChildrenCount(), 43);
+  EXPECT_EQ(Owner.ComponentCount(), Components);
+  Hud->HideLogPanel();
+  EXPECT_FALSE(Hud->LogPanel->Exists());
+}
+
+TEST_F(HudTest, LongLogLineWithMarkupAndControlCharacters) {
+  MakeHud();
+  std::string Line;
+  while (Line.size() < 100000) Line += "Vlk <b>&\x02\x1b zranění 5, ";
+  const std::string Html = FormatLogLineHtml(Line, false);
+  EXPECT_EQ(Html.find('<'), std::string::npos);
+  EXPECT_NE(Html.find("&lt;b&gt;&amp;"), std::string::npos);
+  Hud->ShowLogText("\x01" + Line + "\r\n" + Line);
+  EXPECT_EQ(Hud->LogLines->ChildrenCount(), 2);
+}
+
+TEST_F(HudTest, MissingLogFontWarnsOnceAndUsesTheDefault) {
+  ::unlink((Dir.Path() + "/fonts/DejaVuSans.ttf").c_str());
+  TWarningCapture Warnings;
+  MakeHud();
+  EXPECT_EQ(Warnings.Messages.size(), 1u);
+  EXPECT_TRUE(Warnings.Contains("DejaVuSans.ttf"));
+  EXPECT_EQ(Hud->HudFont, nullptr);
+  Hud->ShowLogText("Kolo 1: Modří");
+  EXPECT_EQ(static_cast<tavrel::TTavrelLabel*>(Hud->LogLines->Controls(0))->CustomFont(), nullptr);
 }
 
 }  // namespace
