@@ -14,6 +14,7 @@
 #include "game/battle/GameUnits.h"
 #include "game/rules/DorvekCombat.h"
 #include "game/views/GameHud.h"
+#include "game/views/GameMiniMap.h"
 #include "game/views/ViewsScreensTestUtils.h"
 #include "game/views/ViewsTestUtils.h"
 #include "glbase/TavrelImagePersistent.h"
@@ -24,6 +25,7 @@
 #include "ui/TavrelUIScrollView.h"
 #include "ui/TavrelUIShapes.h"
 #include "ui/UITestUtils.h"
+#include "glbase/TavrelGLUtils.h"
 
 namespace quillan {
 namespace {
@@ -74,9 +76,10 @@ class HudTest : public ::testing::Test {
     THudButton& H = Button(Command);
     return Format("%s|%s|%s", H.Button->Enabled() ? "on" : "off", H.CostLabel->Caption(), H.CountLabel->Caption());
   }
-  tavrel::TVector2 CentreOf(const std::string& Command) {
+  tavrel::TVector2 CentreOf(const std::string& Command) { return CentreOfIn(*Hud, Command); }
+  static tavrel::TVector2 CentreOfIn(const THud& H, const std::string& Command) {
     tavrel::TFloatRectangle R;
-    EXPECT_TRUE(Hud->FindButtonRect(Command, R)) << Command;
+    EXPECT_TRUE(H.FindButtonRect(Command, R)) << Command;
     return R.Center();
   }
 
@@ -634,6 +637,60 @@ TEST_F(HudTest, MissingLogFontWarnsOnceAndUsesTheDefault) {
   EXPECT_EQ(Hud->HudFont, nullptr);
   Hud->ShowLogText("Kolo 1: Modří");
   EXPECT_EQ(static_cast<tavrel::TTavrelLabel*>(Hud->LogLines->Controls(0))->CustomFont(), nullptr);
+}
+
+TEST_F(HudTest, FullHudDrawnMatchesItsReference) {
+  std::string Reason;
+  if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+  test::TScreenDrawing Drawing(Container, "ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž°–—·▼✕¼×½→−%");
+  // Small pictures for the icons, the silhouette and the rifle.
+  std::vector<std::string> Icons = {"menu", "fov", "fog", "levelup", "leveldown", "tiltup", "tiltdown", "center",
+                                    "save", "load", "help", "stat_utok", "aim", "move", "stand", "kneel", "prone",
+                                    "stat_zivoty", "stat_naklad"};
+  for (const THudGroupDef& G : HudButtonGroups())
+    for (const THudButtonRow& R : G.Rows)
+      for (const THudButtonDef& D : R) Icons.push_back(D.Icon.empty() ? D.Command : D.Icon);
+  for (size_t I = 0; I < Icons.size(); ++I) {
+    const auto V = static_cast<uint8_t>(60 + (I * 37) % 160);
+    test::WriteGradient(Dir.Path(), "images/ui/" + Icons[I] + ".png", 32, 32, {V, 200, 230}, {230, V, 90}, true);
+  }
+  test::WriteGradient(Dir.Path(), "images/silhouette.png", 38, 57, {120, 130, 150}, {40, 45, 60});
+  test::WriteGradient(Dir.Path(), "images/items/lovecka_puska.png", 48, 48, {150, 110, 70}, {60, 60, 70}, true);
+
+  std::vector<std::string> Rows(18, std::string(28, '.'));
+  for (int X = 6; X < 20; ++X) Rows[8][static_cast<size_t>(X)] = '#';
+  Rows[8][12] = '+';
+  Rows[3][4] = '1';
+  Rows[4][6] = '1';
+  Rows[14][20] = '2';
+  Rows[12][24] = '2';
+  Battle(test::HandPlayed(Rows));
+  Driver->Give("Modří 1", "lovecka_puska", 1, SlotRanged);
+  Driver->Give("Modří 1", "naboje_762", 20);
+  Unit().Character->Name = "Jan Novák";
+  Unit().Character->AbpPool = 3;
+  Unit().Character->Hp = 14;
+  Unit().Character->Wounds[3] = 2;
+  B->Era = 2;
+  B->SetActionMode(1);
+
+  THud Drawn(Drawing.Owner(), &Parent);
+  Drawn.Resize(1600, 900);
+  TMiniMap Mini(Drawing.Owner(), &Parent);
+  Mini.SetBottomOffset(Drawn.SideReserve());
+  Drawn.UpdateStatus(*B, nullptr, 0, 1, false);
+  Drawn.ShowAimedShotPanel(*B, nullptr);
+  Drawn.ToggleAimPanel();
+  Drawn.SetSeenByText("Vidí: nikdo", false);
+  Drawn.SetTargetText("<b>Zeď</b> [9,8] · kryt plný");
+  Drawn.ShowLogText("Kolo 1: Modří začínají\r\nNa řadě: Jan Novák (Modří).\r\n"
+                    "Jan Novák střílí na Červení 1, zranění 6\r\n\x01Jan Novák: útok 14 = 7 + 7\r\n"
+                    "\x01zásah trup: zranění 6 = 8 + 3 − 5 → střední\r\nČervení 1 minul (8 proti 11)\r\n"
+                    "Červení 2 zasáhl, KRITICKÝ, zranění 9\r\nObvaz: +4 životů");
+  Mini.Redraw(*B, 0, Unit().X, Unit().Y);
+  Drawn.UpdateHoverHint(CentreOfIn(Drawn, "shoot"), 1);
+  std::unique_ptr<tavrel::TRGBImage> Image = Container.SaveScreen(Container.Rect());
+  test::ExpectMatchesViewsReference(*Image, "battle_hud");
 }
 
 }  // namespace
