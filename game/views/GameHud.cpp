@@ -231,7 +231,12 @@ void THud::SetBar(TTavrelRectangleControl* Background, TTavrelRectangleControl* 
 
 void THud::ClearChildren(TTavrelUserInterface* Control) {
   if (!Control) return;
-  while (Control->ChildrenCount() > 0) delete Control->Controls(Control->ChildrenCount() - 1);
+  // The HUD's owner owns the children's own parts too (a chip's icon and labels): they go first.
+  while (Control->ChildrenCount() > 0) {
+    TTavrelUserInterface* Last = Control->Controls(Control->ChildrenCount() - 1);
+    ClearChildren(Last);
+    delete Last;
+  }
 }
 
 TTavrelFont* THud::LoadFont(const std::string& Url) {
@@ -676,7 +681,10 @@ void THud::UpdateHoverHint(const TVector2& MousePosition, float UIScale) {
       FScratch += " ABP";
     }
     if (!B->Enabled()) FScratch += "   (teď nedostupné)";
-    SetCaptionIfChanged(HintLabel, FScratch);
+    if (FScratch != FHintText) {
+      FHintText = FScratch;
+      HintLabel->SetCaption(FHintText);
+    }
     SetExistsIfChanged(HintPanel, true);
     if (R.Bottom / S > ScreenHeight * 0.5f)
       HintPanel->AnchorVertical(vpTop, -(ScreenHeight - R.Bottom / S + 4));

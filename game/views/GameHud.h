@@ -213,6 +213,8 @@ class THud : public tavrel::TObject {
   std::shared_ptr<THud*> FSelf;
   // Reused text of the refresh, so that an unchanged refresh allocates little.
   std::string FScratch;
+  // The hint text last shown.
+  std::string FHintText;
 };
 
 // The name a unit shows: its display name for the viewing team, else its unit name without the

@@ -263,10 +263,14 @@ TEST_F(HudTest, OrderStripChipsAndItsSignature) {
   // The active chip has the gold border and the mark.
   const std::vector<std::string> Texts = test::LabelTexts(Hud->OrderStrip);
   EXPECT_NE(std::find(Texts.begin(), Texts.end(), "▼"), Texts.end());
-  // A change of stance rebuilds it.
+  // A change of stance rebuilds it, freeing the old chips whole.
   B->CurrentUnit->SetStance(1);
   Refresh();
   EXPECT_NE(Hud->OrderSignature.find("kneel"), std::string::npos);
+  EXPECT_EQ(Owner.ComponentCount(), Components);
+  B->CurrentUnit->SetStance(0);
+  Refresh();
+  EXPECT_EQ(Owner.ComponentCount(), Components);
 }
 
 TEST_F(HudTest, ReserveChipsStopAtTwelve) {
