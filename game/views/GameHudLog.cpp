@@ -19,14 +19,14 @@ namespace {
 
 // std::regex recurses once per character it walks, so a very long line would exhaust the stack:
 // beyond this length a line is only escaped. Battle messages are far shorter.
-constexpr size_t LogColourLimit = 1024;
+constexpr size_t HudLogColourLimit = 1024;
 
-struct TLogRule {
+struct THudLogRule {
   std::regex Pattern;
   std::string Replacement;
 };
 
-std::string LogColour(std::string_view Hex, std::string_view Text) {
+std::string HudLogColour(std::string_view Hex, std::string_view Text) {
   std::string R = "<font color=\"#";
   R += Hex;
   R += "\">";
@@ -35,40 +35,40 @@ std::string LogColour(std::string_view Hex, std::string_view Text) {
   return R;
 }
 
-std::vector<TLogRule> MakeLogRules(bool Detail) {
+std::vector<THudLogRule> HudMakeLogRules(bool Detail) {
   const auto Re = [](const char* P) { return std::regex(P, std::regex::ECMAScript); };
   if (!Detail)
     return {
-        {Re(", zranění (\\d+)"), ", <b>zranění</b> " + LogColour("ff6b5a", "$1")},
-        {Re(", (\\d+)/(\\d+) zásahů"), ", " + LogColour("ffd166", "$1") + "/$2 zásahů"},
+        {Re(", zranění (\\d+)"), ", <b>zranění</b> " + HudLogColour("ff6b5a", "$1")},
+        {Re(", (\\d+)/(\\d+) zásahů"), ", " + HudLogColour("ffd166", "$1") + "/$2 zásahů"},
         {Re(" minul \\((\\d+) proti (\\d+)\\)"),
-         " " + LogColour("9aa0ad", "minul") + " (" + LogColour("ffd166", "$1") + " proti " +
-             LogColour("7fb3ff", "$2") + ")"},
-        {Re("(, KRITICKÝ)"), "<b>" + LogColour("ff6b5a", "$1") + "</b>"},
-        {Re(" – (mrtev|mrtva|vyřazen|vyřazena)$"), " – <b>" + LogColour("ff6b5a", "$1") + "</b>"},
-        {Re(", ([^,]+ vyřazen[a]?)"), ", " + LogColour("ff8c7a", "$1")},
+         " " + HudLogColour("9aa0ad", "minul") + " (" + HudLogColour("ffd166", "$1") + " proti " +
+             HudLogColour("7fb3ff", "$2") + ")"},
+        {Re("(, KRITICKÝ)"), "<b>" + HudLogColour("ff6b5a", "$1") + "</b>"},
+        {Re(" – (mrtev|mrtva|vyřazen|vyřazena)$"), " – <b>" + HudLogColour("ff6b5a", "$1") + "</b>"},
+        {Re(", ([^,]+ vyřazen[a]?)"), ", " + HudLogColour("ff8c7a", "$1")},
         {Re("^Na řadě: ([^(.]+)"), "Na řadě: <b>$1</b>"},
         {Re("^(Kolo \\d+):"), "<b>$1</b>:"},
-        {Re(": \\+(\\d+) životů"), ": " + LogColour("7ee787", "+$1 životů")},
-        {Re("(neuspěla? při zahájení kola)"), LogColour("9aa0ad", "$1")},
+        {Re(": \\+(\\d+) životů"), ": " + HudLogColour("7ee787", "+$1 životů")},
+        {Re("(neuspěla? při zahájení kola)"), HudLogColour("9aa0ad", "$1")},
     };
   return {
-      {Re("^(.*): útok (\\d+) = "), "$1: <b>útok</b> " + LogColour("ffd166", "$2") + " = "},
-      {Re("^(.*): obrana (\\d+) = "), "$1: <b>obrana</b> " + LogColour("7fb3ff", "$2") + " = "},
+      {Re("^(.*): útok (\\d+) = "), "$1: <b>útok</b> " + HudLogColour("ffd166", "$2") + " = "},
+      {Re("^(.*): obrana (\\d+) = "), "$1: <b>obrana</b> " + HudLogColour("7fb3ff", "$2") + " = "},
       {Re("^zásah (.+?): zranění (\\d+) = (.*?)( → .*)?$"),
-       "<b>zásah $1</b>: <b>zranění</b> " + LogColour("ff6b5a", "$2") + " = $3" + LogColour("ff8c7a", "$4")},
+       "<b>zásah $1</b>: <b>zranění</b> " + HudLogColour("ff6b5a", "$2") + " = $3" + HudLogColour("ff8c7a", "$4")},
       {Re("^dávka: přesnost (\\d+) / rozptyl (\\d+) → (\\d+) zásah"),
-       "<b>dávka</b>: přesnost " + LogColour("ffd166", "$1") + " / rozptyl " + LogColour("7fb3ff", "$2") + " → " +
-           LogColour("ff6b5a", "$3") + " zásah"},
-      {Re("^minul$"), LogColour("9aa0ad", "minul")},
-      {Re("hází jen 2k6"), LogColour("ffd166", "hází jen 2k6")},
-      {Re("(KRITICKÝ[^,]*)"), "<b>" + LogColour("ff6b5a", "$1") + "</b>"},
+       "<b>dávka</b>: přesnost " + HudLogColour("ffd166", "$1") + " / rozptyl " + HudLogColour("7fb3ff", "$2") + " → " +
+           HudLogColour("ff6b5a", "$3") + " zásah"},
+      {Re("^minul$"), HudLogColour("9aa0ad", "minul")},
+      {Re("hází jen 2k6"), HudLogColour("ffd166", "hází jen 2k6")},
+      {Re("(KRITICKÝ[^,]*)"), "<b>" + HudLogColour("ff6b5a", "$1") + "</b>"},
   };
 }
 
-const std::vector<TLogRule>& LogRules(bool Detail) {
-  static const std::vector<TLogRule> Normal = MakeLogRules(false);
-  static const std::vector<TLogRule> Details = MakeLogRules(true);
+const std::vector<THudLogRule>& HudLogRules(bool Detail) {
+  static const std::vector<THudLogRule> Normal = HudMakeLogRules(false);
+  static const std::vector<THudLogRule> Details = HudMakeLogRules(true);
   return Detail ? Details : Normal;
 }
 
@@ -85,8 +85,8 @@ std::string FormatLogLineHtml(const std::string& Line, bool Detail) {
       default: R += Ch;
     }
   }
-  if (R.size() > LogColourLimit) return R;
-  for (const TLogRule& Rule : LogRules(Detail)) R = std::regex_replace(R, Rule.Pattern, Rule.Replacement);
+  if (R.size() > HudLogColourLimit) return R;
+  for (const THudLogRule& Rule : HudLogRules(Detail)) R = std::regex_replace(R, Rule.Pattern, Rule.Replacement);
   return R;
 }
 

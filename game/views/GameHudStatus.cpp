@@ -48,13 +48,13 @@ std::string_view HudTableName(const std::array<std::string_view, N>& Table, int3
 }
 
 // The identity of an object as hexadecimal digits, appended to Key.
-void AppendIdentity(std::string& Key, const void* P) {
+void HudAppendIdentity(std::string& Key, const void* P) {
   char Buffer[2 * sizeof(uintptr_t) + 1];
   const auto R = std::to_chars(Buffer, Buffer + sizeof(Buffer), reinterpret_cast<uintptr_t>(P), 16);
   Key.append(Buffer, R.ptr);
 }
 
-void AppendNumber(std::string& Key, int32_t N) {
+void HudAppendNumber(std::string& Key, int32_t N) {
   char Buffer[16];
   const auto R = std::to_chars(Buffer, Buffer + sizeof(Buffer), N);
   Key.append(Buffer, R.ptr);
@@ -62,24 +62,24 @@ void AppendNumber(std::string& Key, int32_t N) {
 
 std::string HudNumber(int32_t N) {
   std::string S;
-  AppendNumber(S, N);
+  HudAppendNumber(S, N);
   return S;
 }
 
-void SetCountAndCost(THudButton* B, const std::string& Cost, const std::string& Count) {
+void HudSetCountAndCost(THudButton* B, const std::string& Cost, const std::string& Count) {
   SetCaptionIfChanged(B->CostLabel, Cost);
   SetCaptionIfChanged(B->CountLabel, Count);
 }
 
-void SetPressedIfChanged(TTavrelButton* B, bool Value) {
+void HudSetPressed(TTavrelButton* B, bool Value) {
   if (B && B->Pressed() != Value) B->SetPressed(Value);
 }
 
-void SetChoiceEnabled(TTavrelButton* B, bool Value) {
+void HudSetChoiceEnabled(TTavrelButton* B, bool Value) {
   if (B && B->Enabled() != Value) B->SetEnabled(Value);
 }
 
-void SetChoiceCaption(TTavrelButton* B, const std::string& Text) {
+void HudSetChoiceCaption(TTavrelButton* B, const std::string& Text) {
   if (B && B->Caption() != Text) B->SetCaption(Text);
 }
 
@@ -121,9 +121,9 @@ std::string ShortUnitName(const TTacticalUnit& Unit, const TBattle& Battle) {
 // -- the first half: status line, order strip, banner and unit card
 
 void THud::UpdateStatus(TBattle& Battle, const TAIController* AI, int32_t Floor, int32_t FloorCount, bool FovShown) {
-  if (THudButton* B = FindButton("fov")) SetPressedIfChanged(B->Button, FovShown);
-  if (THudButton* B = FindButton("fog")) SetPressedIfChanged(B->Button, Battle.FogOfWar);
-  if (THudButton* B = FindButton("help")) SetPressedIfChanged(B->Button, HelpShown);
+  if (THudButton* B = FindButton("fov")) HudSetPressed(B->Button, FovShown);
+  if (THudButton* B = FindButton("fog")) HudSetPressed(B->Button, Battle.FogOfWar);
+  if (THudButton* B = FindButton("help")) HudSetPressed(B->Button, HelpShown);
 
   const std::string_view Era = HudTableName(HudEraNames, Battle.Era);
   if (Battle.Winner != 0) {
@@ -195,7 +195,7 @@ void THud::UpdateOrderStrip(TBattle& Battle) {
   for (int32_t I = 0; I < Battle.OrderCount(); ++I) {
     TTacticalUnit* U = Battle.OrderUnit(I);
     if (!U || !Battle.IsUnitRevealed(U)) continue;
-    AppendIdentity(FScratch, U);
+    HudAppendIdentity(FScratch, U);
     FScratch += Battle.IsDone(U) || !U->CanAct() ? '1' : '0';
     FScratch += U == Battle.CurrentUnit ? '1' : '0';
     FScratch += StanceIconName(*U);
@@ -208,7 +208,7 @@ void THud::UpdateOrderStrip(TBattle& Battle) {
   for (const auto& U : Battle.Units)
     if (IsReserve(U.get())) {
       FScratch += 'x';
-      AppendIdentity(FScratch, U.get());
+      HudAppendIdentity(FScratch, U.get());
       FScratch += StanceIconName(*U);
       FScratch += '|';
     }
@@ -273,11 +273,11 @@ void THud::UpdateUnitCard(TBattle& Battle, TTacticalUnit& Unit) {
 
   const int32_t PerRound = C.AbpPerRound();
   FScratch.clear();
-  AppendIdentity(FScratch, &Unit);
+  HudAppendIdentity(FScratch, &Unit);
   FScratch += ',';
-  AppendNumber(FScratch, PerRound);
+  HudAppendNumber(FScratch, PerRound);
   FScratch += ',';
-  AppendNumber(FScratch, C.AbpPool);
+  HudAppendNumber(FScratch, C.AbpPool);
   if (FScratch != PipSignature) {
     PipSignature = FScratch;
     ClearChildren(AbpPips);
@@ -335,7 +335,7 @@ void THud::UpdateButtons(TBattle& Battle, TTacticalUnit& Unit) {
     SetButtonEnabled(B, Mode != 0 && CanPay(Cost) && !Running);
     if (Mode == 0) {
       SetButtonImage(B, UiIconUrl("shoot"), false);
-      SetCountAndCost(B, "", "");
+      HudSetCountAndCost(B, "", "");
       B->Hint = "Střelba [1] – žádná střelná zbraň";
     } else {
       const auto M = static_cast<TAttackMode>(Mode);
@@ -346,7 +346,7 @@ void THud::UpdateButtons(TBattle& Battle, TTacticalUnit& Unit) {
       } else if (W) {
         if (const TInventoryItem* A = C.FindAmmoFor(W)) Count = HudNumber(A->Count);
       }
-      SetCountAndCost(B, HudNumber(Cost), Count);
+      HudSetCountAndCost(B, HudNumber(Cost), Count);
       if (W && W->Def) SetButtonImage(B, W->Def->IconUrl(), true);
       B->Hint = "Střelba: " + (W && W->Def ? W->Def->Name : std::string()) + " [1]";
       if (W && W->Def && W->Def->Kind == ikFirearm && !W->LoadedAmmo.empty() && Db)
@@ -359,7 +359,7 @@ void THud::UpdateButtons(TBattle& Battle, TTacticalUnit& Unit) {
   if (THudButton* B = FindButton("melee")) {
     const int32_t Cost = Battle.ActionAbpCost(2);
     SetButtonEnabled(B, CanPay(Cost) && !Running);
-    SetCountAndCost(B, HudNumber(Cost), "");
+    HudSetCountAndCost(B, HudNumber(Cost), "");
     TInventoryItem* W = WeaponForMode(C, amMelee);
     if (W && W->Def) {
       SetButtonImage(B, W->Def->IconUrl(), true);
@@ -382,10 +382,10 @@ void THud::UpdateButtons(TBattle& Battle, TTacticalUnit& Unit) {
     SetButtonEnabled(B, Enabled);
     if (!F || !F->Def) {
       SetButtonImage(B, UiIconUrl("reload"), false);
-      SetCountAndCost(B, "", "");
+      HudSetCountAndCost(B, "", "");
       B->Hint = "Nabít [Z] – žádná palná zbraň";
     } else {
-      SetCountAndCost(B, F->Jammed ? std::string("2") : HudNumber(ReloadAbpCost(F->Def)),
+      HudSetCountAndCost(B, F->Jammed ? std::string("2") : HudNumber(ReloadAbpCost(F->Def)),
                       A ? HudNumber(A->Count) : std::string("0"));
       if (!A || !A->Def) {
         SetButtonImage(B, UiIconUrl("reload"), false);
@@ -408,14 +408,14 @@ void THud::UpdateButtons(TBattle& Battle, TTacticalUnit& Unit) {
       SetButtonEnabled(B, I && I->Def && CanPay(I->Def->Abp) && !Running);
       if (!I || !I->Def) {
         SetButtonImage(B, UiIconUrl(K == 0 ? "throw" : "throwknife"), false);
-        SetCountAndCost(B, "", "");
+        HudSetCountAndCost(B, "", "");
         B->Hint = K == 0 ? "Hod [3] – žádný granát ani plošný předmět" : "Hod vrhací zbraní – žádná v ruce ani na opasku";
       } else {
-        SetCountAndCost(B, HudNumber(I->Def->Abp), HudNumber(I->Count));
+        HudSetCountAndCost(B, HudNumber(I->Def->Abp), HudNumber(I->Count));
         SetButtonImage(B, I->Def->IconUrl(), true);
         B->Hint = K == 0 ? "Hod: " + I->Def->Name + " [3]" : "Hod vrhací zbraní: " + I->Def->Name + Preview(amThrown);
       }
-      SetPressedIfChanged(B->Button, Battle.ActionMode == 3 && (K == 1) == Saved);
+      HudSetPressed(B->Button, Battle.ActionMode == 3 && (K == 1) == Saved);
     }
     Battle.ThrowWeapon = Saved;
   }
@@ -426,11 +426,11 @@ void THud::UpdateButtons(TBattle& Battle, TTacticalUnit& Unit) {
     SetButtonEnabled(B, U && U->Def && CanPay(Cost) && !Running);
     if (!U || !U->Def) {
       SetButtonImage(B, UiIconUrl("item"), false);
-      SetCountAndCost(B, "", "");
+      HudSetCountAndCost(B, "", "");
       B->Hint = "Použít předmět [4] – žádná pomůcka ani lektvar";
     } else {
       SetButtonImage(B, U->Def->IconUrl(), true);
-      SetCountAndCost(B, HudNumber(Cost), HudNumber(U->Def->Kind == ikTool ? U->Charges : U->Count));
+      HudSetCountAndCost(B, HudNumber(Cost), HudNumber(U->Def->Kind == ikTool ? U->Charges : U->Count));
       B->Hint = "Použít: " + U->Def->Name + " na sebe nebo souseda [4]";
       if (U->Slot == SlotPack) B->Hint += " (z batohu +2 ABP)";
     }
@@ -456,17 +456,17 @@ void THud::UpdateButtons(TBattle& Battle, TTacticalUnit& Unit) {
   }
   if (THudButton* B = FindButton("aim")) {
     SetButtonEnabled(B, !Running);
-    SetPressedIfChanged(B->Button, Battle.Aimed != 0);
+    HudSetPressed(B->Button, Battle.Aimed != 0);
   }
   if (THudButton* B = FindButton("burst")) {
     SetButtonEnabled(B, (Battle.AttackModesOf(&Unit) & 16u) != 0 && !Running);
-    SetCountAndCost(B, "", Battle.BurstSize >= 1 ? HudNumber(Battle.BurstSize) : std::string("1"));
-    SetPressedIfChanged(B->Button, Battle.BurstEnabled());
+    HudSetCountAndCost(B, "", Battle.BurstSize >= 1 ? HudNumber(Battle.BurstSize) : std::string("1"));
+    HudSetPressed(B->Button, Battle.BurstEnabled());
   }
   if (THudButton* B = FindButton("run")) {
     SetButtonEnabled(B, Running || (!C.Acted && C.AbpPool >= 1 && Unit.Stance == 0 && !C.LegDisabled() && !KnockedOut));
     SetCaptionIfChanged(B->CostLabel, "¼");
-    SetPressedIfChanged(B->Button, Running);
+    HudSetPressed(B->Button, Running);
   }
   for (const char* Turn : {"turnleft", "turnright"})
     if (THudButton* B = FindButton(Turn)) {
@@ -478,7 +478,7 @@ void THud::UpdateButtons(TBattle& Battle, TTacticalUnit& Unit) {
     const bool CoverNear = Battle.Grid && BestCoverDirection(*Battle.Grid, Unit, Dir) != 0;
     SetButtonEnabled(B, !Running && (Unit.InCover || (CoverNear && CanPay(1))));
     SetCaptionIfChanged(B->CostLabel, "1");
-    SetPressedIfChanged(B->Button, Unit.InCover);
+    HudSetPressed(B->Button, Unit.InCover);
     B->Hint = Unit.InCover ? "Opustit krytí [B]" : "Krýt se u překážky [B]";
   }
   static const char* const StanceCommands[] = {"stand", "kneel", "prone"};
@@ -487,7 +487,7 @@ void THud::UpdateButtons(TBattle& Battle, TTacticalUnit& Unit) {
       const int32_t Cost = std::abs(T - Unit.Stance);
       SetButtonEnabled(B, Unit.Stance != T && !KnockedOut && !Running && CanPay(Cost));
       SetCaptionIfChanged(B->CostLabel, HudNumber(Cost));
-      SetPressedIfChanged(B->Button, Unit.Stance == T);
+      HudSetPressed(B->Button, Unit.Stance == T);
     }
   if (THudButton* B = FindButton("swap")) {
     const bool Spare = std::any_of(C.Inventory.begin(), C.Inventory.end(), [](const auto& I) {
@@ -502,7 +502,7 @@ void THud::UpdateButtons(TBattle& Battle, TTacticalUnit& Unit) {
     size_t Total = 0;
     for (const TMapObject* O : Battle.NearbyContainers(&Unit)) Total += O->Items.size();
     SetButtonEnabled(B, Total > 0);
-    SetCountAndCost(B, "2", Total > 0 ? HudNumber(static_cast<int32_t>(Total)) : std::string());
+    HudSetCountAndCost(B, "2", Total > 0 ? HudNumber(static_cast<int32_t>(Total)) : std::string());
   }
   if (THudButton* B = FindButton("search")) {
     SetButtonEnabled(B, CanPay(2) && !Running);
@@ -510,49 +510,49 @@ void THud::UpdateButtons(TBattle& Battle, TTacticalUnit& Unit) {
   }
   if (THudButton* B = FindButton("luck")) {
     SetButtonEnabled(B, C.Luck > 0);
-    SetPressedIfChanged(B->Button, Battle.AutoLuck);
+    HudSetPressed(B->Button, Battle.AutoLuck);
   }
   const bool Disarm = CanUseFeint(&C, "disarm");
   const bool Twin = CanUseFeint(&C, "twin");
   const bool Brace = CanUseFeint(&C, "brace");
   if (THudButton* B = FindButton("feint")) {
     SetButtonEnabled(B, Disarm || Twin || Brace);
-    SetPressedIfChanged(B->Button, !Battle.PendingFeint.empty());
+    HudSetPressed(B->Button, !Battle.PendingFeint.empty());
   }
   const bool AITurn = Battle.IsAITurn();
   if (THudButton* B = FindButton("endturn")) SetButtonEnabled(B, Battle.Combat);
   if (THudButton* B = FindButton("endteam")) SetButtonEnabled(B, Battle.Combat && !AITurn);
   if (THudButton* B = FindButton("skip")) SetButtonEnabled(B, Battle.Combat);
-  if (THudButton* B = FindButton("combat")) SetPressedIfChanged(B->Button, Battle.Combat);
+  if (THudButton* B = FindButton("combat")) HudSetPressed(B->Button, Battle.Combat);
   if (THudButton* B = FindButton("party")) {
     SetButtonEnabled(B, !Battle.Combat);
-    SetPressedIfChanged(B->Button, Battle.PartySize() > 0);
+    HudSetPressed(B->Button, Battle.PartySize() > 0);
   }
 
   // The feint panel.
-  SetChoiceCaption(FeintButtons[0],
+  HudSetChoiceCaption(FeintButtons[0],
                    Disarm ? Format("Vyražení zbraně: útok zblízka bez zranění, o %d víc než obrana = zbraň na zem (+%d "
                                    "ABP)",
                                    3, 1)
                           : std::string("Vyražení zbraně – Tupé zbraně od 5. úrovně, jiná zbraň nablízko od 6. úrovně"));
-  SetChoiceEnabled(FeintButtons[0], Disarm);
-  SetPressedIfChanged(FeintButtons[0], Battle.PendingFeint == "disarm");
-  SetChoiceCaption(FeintButtons[1],
+  HudSetChoiceEnabled(FeintButtons[0], Disarm);
+  HudSetPressed(FeintButtons[0], Battle.PendingFeint == "disarm");
+  HudSetChoiceCaption(FeintButtons[1],
                    Twin ? Format("Útok na dva: druhý protivník vedle dostane ránu taky, bonus napůl (+%d ABP)", 1)
                         : std::string("Útok na dva – Boj dvěma zbraněmi od 6. úrovně a dvě zbraně v rukou"));
-  SetChoiceEnabled(FeintButtons[1], Twin);
-  SetPressedIfChanged(FeintButtons[1], Battle.PendingFeint == "twin");
-  SetChoiceCaption(FeintButtons[2],
+  HudSetChoiceEnabled(FeintButtons[1], Twin);
+  HudSetPressed(FeintButtons[1], Battle.PendingFeint == "twin");
+  HudSetChoiceCaption(FeintButtons[2],
                    Brace ? std::string("Opřít dřevec: šelma, která přiběhne, dostane první ránu, bonus zbraně ×2 (1 ABP)")
                          : std::string("Opřít dřevec – dřevcová zbraň a Dřevcové zbraně od 4. úrovně"));
-  SetChoiceEnabled(FeintButtons[2], Brace);
-  SetPressedIfChanged(FeintButtons[2], C.HasStatus("brace"));
+  HudSetChoiceEnabled(FeintButtons[2], Brace);
+  HudSetPressed(FeintButtons[2], C.HasStatus("brace"));
   SetCaptionIfChanged(FeintCaption,
                       "Finty dovedností (pravidla 4.3). Vyražení a útok na dva platí pro příští útok zblízka – po volbě "
                       "klikni na nepřítele.");
 
   for (size_t I = 0; I < AimButtons.size(); ++I)
-    if (AimButtons[I]) SetPressedIfChanged(AimButtons[I], static_cast<int32_t>(I) == Battle.Aimed);
+    if (AimButtons[I]) HudSetPressed(AimButtons[I], static_cast<int32_t>(I) == Battle.Aimed);
 
   static const struct {
     const char* Command;
@@ -560,7 +560,7 @@ void THud::UpdateButtons(TBattle& Battle, TTacticalUnit& Unit) {
   } ModeButtons[] = {{"shoot", 1}, {"melee", 2}, {"item", 4}, {"interact", 5}, {"spell", 6}};
   for (const auto& M : ModeButtons)
     if (THudButton* B = FindButton(M.Command))
-      SetPressedIfChanged(B->Button, Battle.ActionMode == M.Mode && B->Button->Enabled());
+      HudSetPressed(B->Button, Battle.ActionMode == M.Mode && B->Button->Enabled());
   if (AITurn) HideAimPanel();
 }
 
@@ -570,17 +570,17 @@ void THud::ShowAimedShotPanel(TBattle& Battle, TTacticalUnit* Target) {
     if (!B || I == 1) continue;
     const std::string Name = I == 0 ? std::string("Nemířený") : HitLocationDisplayName(I);
     if (!Target) {
-      SetChoiceCaption(B, I == 0 ? Name : AimLocationCaption(I));
-      SetChoiceEnabled(B, true);
+      HudSetChoiceCaption(B, I == 0 ? Name : AimLocationCaption(I));
+      HudSetChoiceEnabled(B, true);
       continue;
     }
     const int32_t Chance = Battle.AimedShotChance(Target, I);
     if (Chance < 0) {
-      SetChoiceCaption(B, Name + " —");
-      SetChoiceEnabled(B, I == 0);
+      HudSetChoiceCaption(B, Name + " —");
+      HudSetChoiceEnabled(B, I == 0);
     } else {
-      SetChoiceCaption(B, Format("%s %d %%", Name, Chance));
-      SetChoiceEnabled(B, true);
+      HudSetChoiceCaption(B, Format("%s %d %%", Name, Chance));
+      HudSetChoiceEnabled(B, true);
     }
   }
   SetCaptionIfChanged(AimCaption,

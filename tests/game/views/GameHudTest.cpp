@@ -34,7 +34,7 @@ using tavrel::Format;
 using tavrel::test::TTestContainer;
 using tavrel::test::TWarningCapture;
 
-bool EndsWith(const std::string& S, const std::string& End) {
+bool HudEndsWith(const std::string& S, const std::string& End) {
   return S.size() >= End.size() && S.compare(S.size() - End.size(), End.size(), End) == 0;
 }
 
@@ -199,7 +199,7 @@ TEST_F(HudTest, HoverHintTextAndPlace) {
   const std::string Disabled = Hud->HintLabel->Caption();
   EXPECT_EQ(Disabled.rfind("Střelba: Lovecká puška [1]", 0), 0u) << Disabled;
   EXPECT_EQ(Disabled.find(" ABP"), std::string::npos);
-  EXPECT_TRUE(EndsWith(Disabled, "   (teď nedostupné)")) << Disabled;
+  EXPECT_TRUE(HudEndsWith(Disabled, "   (teď nedostupné)")) << Disabled;
   // The lower half: above the button, from its left edge.
   tavrel::TFloatRectangle R;
   Hud->FindButtonRect("shoot", R);
@@ -211,7 +211,7 @@ TEST_F(HudTest, HoverHintTextAndPlace) {
   Refresh();
   Hud->UpdateHoverHint(Shoot, 1);
   EXPECT_EQ(Hud->HintLabel->Text()->Count(), 2);  // the preview on its own line
-  EXPECT_TRUE(EndsWith(Hud->HintLabel->Caption(), "   2 ABP")) << Hud->HintLabel->Caption();
+  EXPECT_TRUE(HudEndsWith(Hud->HintLabel->Caption(), "   2 ABP")) << Hud->HintLabel->Caption();
   // Near the right edge the hint is pulled left; in the upper half it hangs below the button.
   Hud->UpdateHoverHint(CentreOf("help"), 1);
   EXPECT_EQ(Hud->HintLabel->Caption(), "Nápověda [F12]");
@@ -286,7 +286,7 @@ TEST_F(HudTest, ReserveChipsStopAtTwelve) {
   EXPECT_EQ(Hud->OrderStrip->ChildrenCount(), 12);
   const std::vector<std::string> Texts = test::LabelTexts(Hud->OrderStrip);
   EXPECT_EQ(std::count_if(Texts.begin(), Texts.end(),
-                          [](const std::string& T) { return EndsWith(T, " ✕"); }),
+                          [](const std::string& T) { return HudEndsWith(T, " ✕"); }),
             12 - (B->OrderCount()));
 }
 
@@ -538,7 +538,7 @@ TEST_F(HudTest, ComputerTurnBanner) {
             "TAH AI: " + TBattle::TeamName(2) + " – pozastaveno (mezerník pokračuje, N krok)");
 }
 
-std::string Colour(const char* Hex, const std::string& Text) {
+std::string HudColour(const char* Hex, const std::string& Text) {
   return std::string("<font color=\"#") + Hex + "\">" + Text + "</font>";
 }
 
@@ -547,32 +547,32 @@ TEST(GameHudLog, LineColouring) {
     bool Detail;
     std::string Line, Html;
   } Cases[] = {
-      {false, "Eva zasáhla Vlka, zranění 7", "Eva zasáhla Vlka, <b>zranění</b> " + Colour("ff6b5a", "7")},
-      {false, "Dávka do Vlka, 2/3 zásahů", "Dávka do Vlka, " + Colour("ffd166", "2") + "/3 zásahů"},
+      {false, "Eva zasáhla Vlka, zranění 7", "Eva zasáhla Vlka, <b>zranění</b> " + HudColour("ff6b5a", "7")},
+      {false, "Dávka do Vlka, 2/3 zásahů", "Dávka do Vlka, " + HudColour("ffd166", "2") + "/3 zásahů"},
       {false, "Eva minul (9 proti 12)",
-       "Eva " + Colour("9aa0ad", "minul") + " (" + Colour("ffd166", "9") + " proti " + Colour("7fb3ff", "12") + ")"},
-      {false, "Eva zasáhla, KRITICKÝ", "Eva zasáhla<b>" + Colour("ff6b5a", ", KRITICKÝ") + "</b>"},
-      {false, "Vlk padl – mrtev", "Vlk padl – <b>" + Colour("ff6b5a", "mrtev") + "</b>"},
-      {false, "Rána do hlavy, Vlk vyřazen", "Rána do hlavy, " + Colour("ff8c7a", "Vlk vyřazen")},
+       "Eva " + HudColour("9aa0ad", "minul") + " (" + HudColour("ffd166", "9") + " proti " + HudColour("7fb3ff", "12") + ")"},
+      {false, "Eva zasáhla, KRITICKÝ", "Eva zasáhla<b>" + HudColour("ff6b5a", ", KRITICKÝ") + "</b>"},
+      {false, "Vlk padl – mrtev", "Vlk padl – <b>" + HudColour("ff6b5a", "mrtev") + "</b>"},
+      {false, "Rána do hlavy, Vlk vyřazen", "Rána do hlavy, " + HudColour("ff8c7a", "Vlk vyřazen")},
       {false, "Na řadě: Eva Nová (Modří). Zbývá 5 ABP.", "Na řadě: <b>Eva Nová </b>(Modří). Zbývá 5 ABP."},
       {false, "Kolo 3: Modří", "<b>Kolo 3</b>: Modří"},
-      {false, "Obvaz: +4 životů", "Obvaz: " + Colour("7ee787", "+4 životů")},
-      {false, "Eva neuspěla při zahájení kola", "Eva " + Colour("9aa0ad", "neuspěla při zahájení kola")},
+      {false, "Obvaz: +4 životů", "Obvaz: " + HudColour("7ee787", "+4 životů")},
+      {false, "Eva neuspěla při zahájení kola", "Eva " + HudColour("9aa0ad", "neuspěla při zahájení kola")},
       {false, "Kolo 2 bez dvojtečky, nic", "Kolo 2 bez dvojtečky, nic"},
       {false, "<b>Vlk</b> & spol. > 2", "&lt;b&gt;Vlk&lt;/b&gt; &amp; spol. &gt; 2"},
-      {true, "Eva: útok 14 = 5 + 9", "Eva: <b>útok</b> " + Colour("ffd166", "14") + " = 5 + 9"},
-      {true, "Vlk: obrana 11 = 4 + 7", "Vlk: <b>obrana</b> " + Colour("7fb3ff", "11") + " = 4 + 7"},
+      {true, "Eva: útok 14 = 5 + 9", "Eva: <b>útok</b> " + HudColour("ffd166", "14") + " = 5 + 9"},
+      {true, "Vlk: obrana 11 = 4 + 7", "Vlk: <b>obrana</b> " + HudColour("7fb3ff", "11") + " = 4 + 7"},
       {true, "zásah trup: zranění 6 = 4 + 2 → lehké",
-       "<b>zásah trup</b>: <b>zranění</b> " + Colour("ff6b5a", "6") + " = 4 + 2" + Colour("ff8c7a", " → lehké")},
+       "<b>zásah trup</b>: <b>zranění</b> " + HudColour("ff6b5a", "6") + " = 4 + 2" + HudColour("ff8c7a", " → lehké")},
       {true, "zásah trup: zranění 6 = 4 + 2",
-       "<b>zásah trup</b>: <b>zranění</b> " + Colour("ff6b5a", "6") + " = 4 + 2" + Colour("ff8c7a", "")},
+       "<b>zásah trup</b>: <b>zranění</b> " + HudColour("ff6b5a", "6") + " = 4 + 2" + HudColour("ff8c7a", "")},
       {true, "dávka: přesnost 3 / rozptyl 2 → 1 zásah",
-       "<b>dávka</b>: přesnost " + Colour("ffd166", "3") + " / rozptyl " + Colour("7fb3ff", "2") + " → " +
-           Colour("ff6b5a", "1") + " zásah"},
-      {true, "minul", Colour("9aa0ad", "minul")},
-      {true, "Vlk hází jen 2k6", "Vlk " + Colour("ffd166", "hází jen 2k6")},
-      {true, "KRITICKÝ zásah ×2, zranění 9", "<b>" + Colour("ff6b5a", "KRITICKÝ zásah ×2") + "</b>, zranění 9"},
-      {true, "Eva <i>: útok 3 = ", "Eva &lt;i&gt;: <b>útok</b> " + Colour("ffd166", "3") + " = "},
+       "<b>dávka</b>: přesnost " + HudColour("ffd166", "3") + " / rozptyl " + HudColour("7fb3ff", "2") + " → " +
+           HudColour("ff6b5a", "1") + " zásah"},
+      {true, "minul", HudColour("9aa0ad", "minul")},
+      {true, "Vlk hází jen 2k6", "Vlk " + HudColour("ffd166", "hází jen 2k6")},
+      {true, "KRITICKÝ zásah ×2, zranění 9", "<b>" + HudColour("ff6b5a", "KRITICKÝ zásah ×2") + "</b>, zranění 9"},
+      {true, "Eva <i>: útok 3 = ", "Eva &lt;i&gt;: <b>útok</b> " + HudColour("ffd166", "3") + " = "},
   };
   for (const auto& C : Cases) EXPECT_EQ(FormatLogLineHtml(C.Line, C.Detail), C.Html) << C.Line;
 }
@@ -584,7 +584,7 @@ TEST_F(HudTest, LogRebuildsOnlyOnChangeAndPinsTheEnd) {
   Hud->ShowLogText(Text);
   ASSERT_EQ(Hud->LogLines->ChildrenCount(), 43);
   auto* Detail = static_cast<tavrel::TTavrelLabel*>(Hud->LogLines->Controls(1));
-  EXPECT_EQ(Detail->Caption(), "    " + Colour("9aa0ad", "minul"));
+  EXPECT_EQ(Detail->Caption(), "    " + HudColour("9aa0ad", "minul"));
   EXPECT_EQ(Detail->FontSize(), 11);
   EXPECT_TRUE(Detail->Html());
   EXPECT_EQ(Detail->CustomFont(), Hud->HudFont);

@@ -50,10 +50,10 @@ class MiniMapTest : public ::testing::Test {
   std::unique_ptr<TMiniMap> Map;
 };
 
-bool Same(const TVector4Byte& A, const TVector4Byte& B) { return A.X == B.X && A.Y == B.Y && A.Z == B.Z && A.W == B.W; }
+bool MiniSame(const TVector4Byte& A, const TVector4Byte& B) { return A.X == B.X && A.Y == B.Y && A.Z == B.Z && A.W == B.W; }
 
 #define EXPECT_PIXEL(Actual, R, G, Bl, A)                                                                        \
-  EXPECT_TRUE(Same(Actual, TVector4Byte{R, G, Bl, A}))                                                           \
+  EXPECT_TRUE(MiniSame(Actual, TVector4Byte{R, G, Bl, A}))                                                           \
       << int((Actual).X) << "," << int((Actual).Y) << "," << int((Actual).Z) << "," << int((Actual).W)
 
 TEST_F(MiniMapTest, SizesFollowTheMap) {
@@ -137,13 +137,13 @@ TEST_F(MiniMapTest, CameraFrameIsClippedAtTheEdge) {
   const uint32_t H = Map->Pixels->Height();
   const TVector4Byte Frame{255, 209, 102, 230};
   // Columns -8 .. 11 on rows 4 (6 - 3) = 12 and 4 * 6 + 7 = 31 (outside); the outer columns clipped.
-  for (uint32_t X = 0; X <= 11; ++X) EXPECT_TRUE(Same(*Map->Pixels->PixelPtr(X, 12), Frame)) << X;
-  EXPECT_FALSE(Same(*Map->Pixels->PixelPtr(12, 12), Frame));
-  for (uint32_t Y = 13; Y < H; ++Y) EXPECT_TRUE(Same(*Map->Pixels->PixelPtr(11, Y), Frame)) << Y;
-  EXPECT_FALSE(Same(*Map->Pixels->PixelPtr(10, 20), Frame));
+  for (uint32_t X = 0; X <= 11; ++X) EXPECT_TRUE(MiniSame(*Map->Pixels->PixelPtr(X, 12), Frame)) << X;
+  EXPECT_FALSE(MiniSame(*Map->Pixels->PixelPtr(12, 12), Frame));
+  for (uint32_t Y = 13; Y < H; ++Y) EXPECT_TRUE(MiniSame(*Map->Pixels->PixelPtr(11, Y), Frame)) << Y;
+  EXPECT_FALSE(MiniSame(*Map->Pixels->PixelPtr(10, 20), Frame));
   // A mark outside the map draws nothing.
   Map->Redraw(*B, 0, 8, 0);
-  EXPECT_FALSE(Same(*Map->Pixels->PixelPtr(31, 20), Frame));
+  EXPECT_FALSE(MiniSame(*Map->Pixels->PixelPtr(31, 20), Frame));
 }
 
 TEST_F(MiniMapTest, ClicksReportTheCellOrAreSwallowed) {
