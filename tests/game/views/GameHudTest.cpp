@@ -436,6 +436,46 @@ TEST_F(HudTest, ShotReloadAndStanceButtons) {
   }
 }
 
+TEST_F(HudTest, ThrowItemSpellSwapAndLootButtons) {
+  Battle(test::HandPlayed({"......", ".1..=2", "......"}));
+  MakeHud();
+  TCharacter& C = *Unit().Character;
+  C.AbpPool = 6;
+  Refresh();
+  EXPECT_EQ(State("throw"), "off||");
+  EXPECT_EQ(Button("throw").Hint, "Hod [3] – žádný granát ani plošný předmět");
+  EXPECT_EQ(Button("throwweapon").Hint, "Hod vrhací zbraní – žádná v ruce ani na opasku");
+  EXPECT_EQ(State("item"), "off||");
+  EXPECT_EQ(Button("item").Hint, "Použít předmět [4] – žádná pomůcka ani lektvar");
+  EXPECT_EQ(Button("spell").Hint, "Kouzlo [6] – postava žádné nezná");
+  EXPECT_FALSE(Button("swap").Button->Enabled());
+  EXPECT_EQ(State("loot"), "off|2|");
+
+  const TInventoryItem* Grenade = Driver->Give("Modří 1", "granat", 2, SlotBelt);
+  Driver->Give("Modří 1", "vrhaci_nuz", 3, SlotBelt);
+  TInventoryItem* Bandage = Driver->Give("Modří 1", "obvazy", 1);
+  Bandage->Charges = 4;
+  C.KnownSpells.push_back("ohniva_strela");
+  B->DropItemAt(test::GameDB().FindItem("dyka"), 1, Unit().X, Unit().Y, 0);
+  B->DropItemAt(test::GameDB().FindItem("mec"), 1, Unit().X + 1, Unit().Y, 0);
+  B->ThrowWeapon = true;
+  B->SetActionMode(3);
+  Refresh();
+  EXPECT_TRUE(B->ThrowWeapon);  // put back after both buttons
+  EXPECT_EQ(State("throw"), Format("on|%d|2", Grenade->Def->Abp));
+  EXPECT_EQ(Button("throw").Hint, "Hod: Ruční granát [3]");
+  EXPECT_FALSE(Button("throw").Button->Pressed());
+  EXPECT_TRUE(Button("throwweapon").Button->Pressed());
+  EXPECT_EQ(Button("throwweapon").Hint.rfind("Hod vrhací zbraní: Vrhací nůž\r\n", 0), 0u) << Button("throwweapon").Hint;
+  EXPECT_EQ(State("item"), Format("on|%d|4", B->ActionAbpCost(4)));
+  EXPECT_EQ(Button("item").Hint, "Použít: Obvazy na sebe nebo souseda [4] (z batohu +2 ABP)");
+  const TSpellDef* Spell = test::GameDB().FindSpell("ohniva_strela");
+  EXPECT_EQ(Button("spell").CostLabel->Caption(), Format("%d+%dP", SpellAbpCost(C, *Spell), SpellPbuCost(C, *Spell)));
+  EXPECT_EQ(Button("spell").Hint, "Seslat: " + Spell->Name + " [6]  (J přepíná kouzla)");
+  EXPECT_TRUE(Button("swap").Button->Enabled());
+  EXPECT_EQ(State("loot"), "on|2|2");
+}
+
 TEST_F(HudTest, RunningUnitAndExploration) {
   Battle(test::HandPlayed({"......", ".1..=2", "......"}));
   Driver->Give("Modří 1", "lovecka_puska", 1, SlotRanged);
@@ -515,6 +555,28 @@ TEST_F(HudTest, HiddenSelectionHidesTheCardAndKeepsTheButtons) {
   for (auto* P : Hud->GroupPanels) EXPECT_FALSE(P->Exists());
   EXPECT_FALSE(Hud->AimPanel->Exists() || Hud->AimPanelShown);
   EXPECT_FALSE(Button("melee").Button->Enabled());
+}
+
+TEST_F(HudTest, TargetAndDetectionTexts) {
+  test::WritePicture(Dir.Path(), "images/ui/fov.png", 8, 8);
+  MakeHud();
+  Hud->SetTargetText("<b>Zeď</b>\nkryt plný");
+  EXPECT_TRUE(Hud->TargetPanel->Exists());
+  EXPECT_EQ(Hud->TargetLabel->Text()->Count(), 2);
+  EXPECT_EQ(Hud->TargetPanel->Height(), Hud->TargetLabel->EffectiveHeight());
+  Hud->SetTargetText("");
+  EXPECT_FALSE(Hud->TargetPanel->Exists());
+  ASSERT_NE(Hud->EyeIcon, nullptr);
+  const struct {
+    bool Revealed;
+    tavrel::TTavrelColor Colour;
+  } Cases[] = {{true, {1, 0.45f, 0.40f, 1}}, {false, {0.45f, 0.85f, 0.50f, 1}}};
+  for (const auto& C : Cases) {
+    Hud->SetSeenByText("Vidí: Vlk", C.Revealed);
+    EXPECT_EQ(Hud->SeenByLabel->Caption(), "Vidí: Vlk");
+    EXPECT_TRUE(tavrel::TVector4::PerfectlyEquals(Hud->SeenByLabel->Color(), C.Colour));
+    EXPECT_TRUE(tavrel::TVector4::PerfectlyEquals(Hud->EyeIcon->Color(), C.Colour));
+  }
 }
 
 TEST_F(HudTest, ComputerTurnBanner) {
