@@ -34,7 +34,7 @@ void TTavScriptValue::AssignError(TTavScriptValue* Source) const {
 }
 
 void TTavScriptInteger::AssignValue(TTavScriptValue* Source) {
-  if (!Source->ClassType()->InheritsFrom(&TTavScriptInteger::ClassInfo)) AssignError(Source);
+  if (Source->ClassType() != &TTavScriptInteger::ClassInfo && !Source->ClassType()->InheritsFrom(&TTavScriptInteger::ClassInfo)) AssignError(Source);
   SetValue(static_cast<TTavScriptInteger*>(Source)->Value());
 }
 
@@ -99,10 +99,8 @@ struct TTavScriptRunState {
   int32_t Depth = 0;        // nested EvaluateChecked calls
   int64_t LoopBodies = 0;   // loop bodies evaluated by the outermost run
 };
-TTavScriptRunState& RunState() {
-  static TTavScriptRunState S;
-  return S;
-}
+constinit TTavScriptRunState GRunState;  // constant-initialised: no start-up code
+inline TTavScriptRunState& RunState() { return GRunState; }
 
 // Counts one loop body of the current run; raises when the run has evaluated too many.
 void CountLoopBody(TTavScriptFunction& Node) {
@@ -279,15 +277,27 @@ void TTavScriptFunction::CheckArguments() {
   if (!GlobalFunctionHandlers().FindFunctionClass(C, FClassHandlers))
     throw ETavScriptFunctionNoHandler(Format("No handler defined for function \"%s\"", C->DisplayName()));
   FEvaluatedArguments.assign(FArgs.size(), nullptr);
+  const int32_t K = C->EagerArgumentsCountValue;
+  FEagerCount = (K != -1 && static_cast<size_t>(K) < FArgs.size()) ? static_cast<size_t>(K) : FArgs.size();
   FEvaluatedArgumentClasses.assign(FArgs.size(), nullptr);
+  for (size_t I = 0; I < FEagerCount; ++I)
+    if (!FArgs[I]->EvaluatesToItself()) FDynamicArguments.push_back(static_cast<uint32_t>(I));
+  FillStaticArguments();
 }
 
 namespace {
+// Same length, same references in the same order (a few entries: a plain loop beats memcmp).
+inline bool SameClasses(const TTavScriptClassArray& A, const TTavScriptClassArray& B) {
+  const size_t N = A.size();
+  if (N != B.size()) return false;
+  for (size_t I = 0; I < N; ++I)
+    if (A[I] != B[I]) return false;
+  return true;
+}
+
 bool FindHandlerCached(const TTavScriptHandlerList& HandlerList, const TTavScriptClassArray& Classes,
                        THandlerSearchCache& Cache, const TTavScriptRegisteredHandler*& Handler) {
-  if (Cache.Valid && Cache.HandlerList == &HandlerList && Cache.ArgumentClasses.size() == Classes.size() &&
-      (Classes.empty() ||
-       std::memcmp(Cache.ArgumentClasses.data(), Classes.data(), Classes.size() * sizeof(TTavScriptClass)) == 0)) {
+  if (Cache.Valid && Cache.HandlerList == &HandlerList && SameClasses(Cache.ArgumentClasses, Classes)) {
     Handler = Cache.Handler;
     return Cache.Found;
   }
@@ -300,32 +310,51 @@ bool FindHandlerCached(const TTavScriptHandlerList& HandlerList, const TTavScrip
 }
 }  // namespace
 
+void TTavScriptFunction::FillStaticArguments() {
+  for (size_t I = 0; I < FEagerCount; ++I)
+    if (FArgs[I]->EvaluatesToItself()) {
+      FEvaluatedArguments[I] = static_cast<TTavScriptValue*>(FArgs[I]);
+      FEvaluatedArgumentClasses[I] = FArgs[I]->ClassType();
+    }
+}
+
 TTavScriptValue* TTavScriptFunction::Evaluate() {
-  size_t N = FArgs.size();
-  const int32_t K = ClassType()->EagerArgumentsCountValue;
-  if (K != -1 && static_cast<size_t>(K) < N) N = static_cast<size_t>(K);
-  for (size_t I = 0; I < N; ++I) {
-    TTavScriptValue* V = FArgs[I]->Evaluate();
-    FEvaluatedArguments[I] = V;
-    FEvaluatedArgumentClasses[I] = V->ClassType();
+  if (FPromoted) {
+    FPromoted = false;
+    FillStaticArguments();
   }
-  for (size_t I = N; I < FArgs.size(); ++I) {
-    FEvaluatedArguments[I] = nullptr;
-    FEvaluatedArgumentClasses[I] = nullptr;
+  // Evaluates the other eager arguments, noting whether the classes are those of the exact cache
+  // (same node, so same array length; the slots past FEagerCount stay nil).
+  TTavScriptExpression* const* Args = FArgs.data();
+  TTavScriptValue** Values = FEvaluatedArguments.data();
+  TTavScriptClass* Classes = FEvaluatedArgumentClasses.data();
+  const TTavScriptClass* Cached = FExactCache.ArgumentClasses.data();
+  bool Same = FExactCache.Valid;
+  for (const uint32_t I : FDynamicArguments) {
+    TTavScriptExpression* A = Args[I];
+    TTavScriptValue* V = A->IsValue() ? A->Evaluate() : static_cast<TTavScriptFunction*>(A)->TTavScriptFunction::Evaluate();
+    Values[I] = V;
+    Classes[I] = V->ClassType();
+    Same = Same && Cached[I] == Classes[I];
   }
-  const TTavScriptRegisteredHandler* H;
-  if (!FindHandlerCached(*FClassHandlers, FEvaluatedArgumentClasses, FExactCache, H)) {
-    for (TTavScriptClass& C : FEvaluatedArgumentClasses)
-      if (C && C->InheritsFrom(&TTavScriptInteger::ClassInfo)) C = &TTavScriptFloat::ClassInfo;
-    if (!FindHandlerCached(*FClassHandlers, FEvaluatedArgumentClasses, FPromotedCache, H))
-      throw ETavScriptFunctionNoHandler(Format("Function \"%s\" is not defined for this combination of arguments: %s",
-                                               DisplayName(), ArgumentClassesToText(FEvaluatedArgumentClasses)));
-    for (TTavScriptValue*& V : FEvaluatedArguments)
-      if (V && V->ClassType()->InheritsFrom(&TTavScriptInteger::ClassInfo))
-        V = static_cast<TTavScriptInteger*>(V)->AsFloat();
-  }
+  const TTavScriptRegisteredHandler* H = (Same && FExactCache.Found) ? FExactCache.Handler : SearchHandler();
   H->Handler(H->Context, *this, FEvaluatedArguments, FResultValue, FResultOwned);
   return FResultValue;
+}
+
+const TTavScriptRegisteredHandler* TTavScriptFunction::SearchHandler() {
+  const TTavScriptRegisteredHandler* H;
+  if (FindHandlerCached(*FClassHandlers, FEvaluatedArgumentClasses, FExactCache, H)) return H;
+  FPromoted = true;  // the next evaluation restores the slots changed here
+  for (TTavScriptClass& C : FEvaluatedArgumentClasses)
+    if (C && C->InheritsFrom(&TTavScriptInteger::ClassInfo)) C = &TTavScriptFloat::ClassInfo;
+  if (!FindHandlerCached(*FClassHandlers, FEvaluatedArgumentClasses, FPromotedCache, H))
+    throw ETavScriptFunctionNoHandler(Format("Function \"%s\" is not defined for this combination of arguments: %s",
+                                             DisplayName(), ArgumentClassesToText(FEvaluatedArgumentClasses)));
+  for (TTavScriptValue*& V : FEvaluatedArguments)
+    if (V && V->ClassType()->InheritsFrom(&TTavScriptInteger::ClassInfo))
+      V = static_cast<TTavScriptInteger*>(V)->AsFloat();
+  return H;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -360,7 +389,10 @@ void HandleSequence(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*
 
 void HandleAssignment(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
   ReleaseResult(R, Owned);
-  A[0]->AssignValue(A[1]);
+  if (A[0]->ClassType() == &TTavScriptInteger::ClassInfo && A[1]->ClassType() == &TTavScriptInteger::ClassInfo)
+    static_cast<TTavScriptInteger*>(A[0])->SetValue(static_cast<TTavScriptInteger*>(A[1])->Value());  // the common case, without the virtual call
+  else
+    A[0]->AssignValue(A[1]);
   R = A[0];
 }
 
@@ -408,10 +440,11 @@ void HandleFor(void*, TTavScriptFunction& Node, const TArgs& A, TTavScriptValue*
     return;
   }
   TTavScriptExpression* Body = Node.Args()[3];
+  auto* BodyCall = Body->IsValue() ? nullptr : static_cast<TTavScriptFunction*>(Body);
   for (int64_t I = Begin; I <= End; ++I) {
     CountLoopBody(Node);
     Counter->SetValue(I);
-    R = Body->Evaluate();
+    R = BodyCall ? BodyCall->TTavScriptFunction::Evaluate() : Body->Evaluate();
   }
 }
 

@@ -111,15 +111,20 @@ class TTavScriptExpression {
 
   TTavScriptClass ClassType() const { return FClass; }
   bool IsValue() const { return FIsValue; }
+  // Evaluate returns the node itself (every value but a parameter): the dispatch skips the call.
+  bool EvaluatesToItself() const { return FEvaluatesToItself; }
   TTavScriptEnvironment* Environment() const { return FEnvironment; }
   void SetEnvironment(TTavScriptEnvironment* Value) { FEnvironment = Value; }
 
  protected:
-  TTavScriptExpression(TTavScriptClass Class, bool IsValue) : FClass(Class), FIsValue(IsValue) {}
+  TTavScriptExpression(TTavScriptClass Class, bool IsValue)
+      : FClass(Class), FIsValue(IsValue), FEvaluatesToItself(IsValue) {}
+  void SetEvaluatesToItself(bool Value) { FEvaluatesToItself = Value; }
 
  private:
   TTavScriptClass FClass;
   bool FIsValue;
+  bool FEvaluatesToItself;
   TTavScriptEnvironment* FEnvironment = nullptr;
 };
 
@@ -238,7 +243,9 @@ class TTavScriptParameterValue : public TTavScriptValue {
  public:
   static const TTavScriptClassInfo ClassInfo;
   static TTavScriptClass StaticClass() { return &ClassInfo; }
-  explicit TTavScriptParameterValue(bool Writeable) : TTavScriptValue(&ClassInfo, Writeable) {}
+  explicit TTavScriptParameterValue(bool Writeable) : TTavScriptValue(&ClassInfo, Writeable) {
+    SetEvaluatesToItself(false);
+  }
 
   TTavScriptValue* Value() const { return FValue; }
   void SetValue(TTavScriptValue* Value) { FValue = Value; }
@@ -343,8 +350,9 @@ TTavScriptFunctionHandlers& GlobalFunctionHandlers();
 // releases it and creates a new non-writeable NeededClass value owned by the node.
 void PrepareResult(TTavScriptValue*& ResultValue, bool& ResultOwned, TTavScriptClass NeededClass);
 template <class T>
-T* PrepareResultOf(TTavScriptValue*& ResultValue, bool& ResultOwned) {
-  PrepareResult(ResultValue, ResultOwned, T::StaticClass());
+[[gnu::always_inline]] inline T* PrepareResultOf(TTavScriptValue*& ResultValue, bool& ResultOwned) {
+  if (!(ResultValue && ResultOwned && ResultValue->ClassType() == T::StaticClass()))
+    PrepareResult(ResultValue, ResultOwned, T::StaticClass());
   return static_cast<T*>(ResultValue);
 }
 // For pass-through and self-evaluating handlers: frees an owned result, then nil, not owned.
@@ -356,7 +364,8 @@ class TTavScriptFunction : public TTavScriptExpression {
  public:
   ~TTavScriptFunction() override;
 
-  TTavScriptValue* Evaluate() override;
+  // The dispatch; final, so that it is called directly for nested calls.
+  TTavScriptValue* Evaluate() final;
 
   const TTavScriptExpressionList& Args() const { return FArgs; }
   TTavScriptValue* ResultValue() const { return FResultValue; }
@@ -371,7 +380,17 @@ class TTavScriptFunction : public TTavScriptExpression {
   virtual void CheckArguments();
 
  private:
+  // The handler for the classes just evaluated when the exact cache does not hold them: the
+  // cached searches with promotion; raises when none serves.
+  const TTavScriptRegisteredHandler* SearchHandler();
+
   TTavScriptExpressionList FArgs;
+  size_t FEagerCount = 0;  // the arguments the dispatch evaluates
+  // Of those, the ones that are not values evaluating to themselves: a value keeps its class for
+  // life, so the slots of the others are filled once (and again after a promotion changed them).
+  std::vector<uint32_t> FDynamicArguments;
+  bool FPromoted = false;
+  void FillStaticArguments();
   TTavScriptValue* FResultValue = nullptr;
   bool FResultOwned = false;
   const TTavScriptHandlerList* FClassHandlers = nullptr;

@@ -87,7 +87,7 @@ double FloatOf(const TTavScriptValue* V) { return static_cast<const TTavScriptFl
 bool BoolOf(const TTavScriptValue* V) { return static_cast<const TTavScriptBoolean*>(V)->Value(); }
 const std::string& StrOf(const TTavScriptValue* V) { return static_cast<const TTavScriptString*>(V)->Value(); }
 
-void SetInt(TTavScriptValue*& R, bool& Owned, I64 V) { PrepareResultOf<TTavScriptInteger>(R, Owned)->SetValue(V); }
+inline void SetInt(TTavScriptValue*& R, bool& Owned, I64 V) { PrepareResultOf<TTavScriptInteger>(R, Owned)->SetValue(V); }
 void SetFloat(TTavScriptValue*& R, bool& Owned, double V) { PrepareResultOf<TTavScriptFloat>(R, Owned)->SetValue(V); }
 void SetBool(TTavScriptValue*& R, bool& Owned, bool V) { PrepareResultOf<TTavScriptBoolean>(R, Owned)->SetValue(V); }
 void SetStr(TTavScriptValue*& R, bool& Owned, std::string V) {
@@ -133,8 +133,13 @@ uint32_t RandomDraw32() {
 
 template <I64 (*Op)(I64, I64)>
 void IntFold(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+  const size_t N = A.size();
   I64 V = IntOf(A[0]);
-  for (size_t I = 1; I < A.size(); ++I) V = Op(V, IntOf(A[I]));
+  if (N == 2) {
+    V = Op(V, IntOf(A[1]));  // the operators' case
+  } else {
+    for (size_t I = 1; I < N; ++I) V = Op(V, IntOf(A[I]));
+  }
   SetInt(R, Owned, V);
 }
 I64 IntDivOp(I64 A, I64 B) {
