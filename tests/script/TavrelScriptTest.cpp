@@ -102,6 +102,30 @@ TEST_F(ScriptTest, DispatchPromotesAndReportsCombinations) {
   TTavScriptValue* First = Node->ResultValue();
   P->CallFunction("f", {&R});
   EXPECT_EQ(Node->ResultValue(), First);
+  // A promoted host integer is read afresh at every evaluation.
+  auto G = ParseProgram("function g(r) r := x + 0.5", Vars);
+  G->CallFunction("g", {&R});
+  EXPECT_EQ(R.Text, "TTavScriptFloat 2.5");
+  X->SetValue(4);
+  G->CallFunction("g", {&R});
+  EXPECT_EQ(R.Text, "TTavScriptFloat 4.5");
+
+  // One node called with an integer, then a float: the float handler and a float result; a
+  // pass-through result (int of an integer is the integer itself) is never overwritten later.
+  auto Q = ParseProgram("function add(r, v) r := v + 1 function conv(r, v) r := int(v)", std::vector<TTavScriptValue*>{});
+  TTavScriptInteger Five(false, 5);
+  TTavScriptFloat Half(false, 2.5);
+  Q->CallFunction("add", {&R, &Five});
+  EXPECT_EQ(R.Text, "TTavScriptInteger 6");
+  Q->CallFunction("add", {&R, &Half});
+  EXPECT_EQ(R.Text, "TTavScriptFloat 3.5");
+  Q->CallFunction("conv", {&R, &Five});
+  EXPECT_EQ(R.Text, "TTavScriptInteger 5");
+  Q->CallFunction("conv", {&R, &Half});
+  EXPECT_EQ(R.Text, "TTavScriptInteger 2");
+  EXPECT_EQ(Five.Value(), 5);
+  Q->CallFunction("add", {&R, &Five});
+  EXPECT_EQ(R.Text, "TTavScriptInteger 6");
 }
 
 TEST_F(ScriptTest, RegistryDropsDuplicatesAndNeedsAHandler) {
