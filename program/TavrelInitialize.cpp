@@ -27,6 +27,7 @@
 #include "render/TavrelRenderModule.h"
 #include "scene/TavrelSceneModule.h"
 #include "scene/embedded/TavrelEmbeddedTextFont.h"
+#include "script/TavrelScript.h"
 #include "transform/TavrelTransform.h"
 #include "viewport/TavrelViewport.h"
 #include "window/TavrelWindow.h"
@@ -79,6 +80,8 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterModelLoaders();
   // The 2D formats (sprite sheets) at their rows of the formats table.
   RegisterLoaders2D();
+  // Scripts: the handlers of the statements and the scalar functions.
+  RegisterTavrelScript();
   // The game's units: how skinned unit animations are baked, after the loaders' own default.
   quillan::RegisterGameUnits();
   // A program with windows: its log goes by default to the file in the configuration directory.
@@ -86,6 +89,8 @@ void TavrelInitialize(int ArgC, char** ArgV) {
 }
 
 void TavrelFinalize() {
+  // Frees the script function registry.
+  FinalizeTavrelScript();
   // The units' heads.json and grips.json.
   quillan::FinalizeGameUnits();
   // Frees the registry of model formats (the 2D formats too).
