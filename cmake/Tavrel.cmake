@@ -40,6 +40,19 @@ function(tavrel_allocation_counter)
   endif()
 endfunction()
 
+# tavrel_drop_nested_libraries(<list variable> <folder> <library folder>): removes from the list the
+# files under each subfolder of <folder> whose twin under <library folder> is a library of its own
+# (has a CMakeLists.txt): RECURSE never takes in another library's sources or tests.
+function(tavrel_drop_nested_libraries list_var folder library_folder)
+  file(GLOB_RECURSE nested RELATIVE ${library_folder} CONFIGURE_DEPENDS ${library_folder}/*/CMakeLists.txt)
+  set(files ${${list_var}})
+  foreach(n IN LISTS nested)
+    get_filename_component(sub ${n} DIRECTORY)
+    list(FILTER files EXCLUDE REGEX "^${folder}/${sub}/")
+  endforeach()
+  set(${list_var} ${files} PARENT_SCOPE)
+endfunction()
+
 # tavrel_library(<target> DIR <folder> [RECURSE] [COUNTS_ALLOCATIONS] [EXCLUDE <sources...>] [DEPS <libs...>]
 #                [PRIVATE_DEPS <libs...>] [TEST_DEPS <libs...>] [PCH <headers...>]
 #                [SERIAL_TESTS] [TEST_PCH <headers...>] [LAUNCHER <command...>] [TEST_PARTS <n>]
@@ -65,6 +78,7 @@ function(tavrel_library target)
   set(root ${Tavrel_SOURCE_DIR})
   if(A_RECURSE)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${root}/${A_DIR}/*.cpp)
+    tavrel_drop_nested_libraries(sources ${root}/${A_DIR} ${root}/${A_DIR})
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${root}/${A_DIR}/*.cpp)
   endif()
@@ -86,6 +100,7 @@ function(tavrel_library target)
   if(TAVREL_TESTS AND EXISTS ${root}/tests/${A_DIR})
     if(A_RECURSE)
       file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${root}/tests/${A_DIR}/*.cpp)
+      tavrel_drop_nested_libraries(tests ${root}/tests/${A_DIR} ${root}/${A_DIR})
     else()
       file(GLOB tests CONFIGURE_DEPENDS ${root}/tests/${A_DIR}/*.cpp)
     endif()

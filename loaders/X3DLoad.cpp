@@ -7,6 +7,7 @@
 #include "files/TavrelUriUtils.h"
 #include "loaders/X3DLoadInternalAnimFrames.h"
 #include "loaders/formats/X3DLoadInternal3DS.h"
+#include "loaders/formats/X3DLoadInternalCollada.h"
 #include "loaders/formats/X3DLoadInternalGEO.h"
 #include "loaders/formats/X3DLoadInternalImage.h"
 #include "loaders/formats/X3DLoadInternalMD3.h"
@@ -104,6 +105,7 @@ void RegisterModelLoaders() {
   RegisterMd3ModelFormat();
   RegisterGeoModelFormat();
   RegisterWavefrontObjModelFormat();
+  RegisterColladaModelFormat();
   RegisterStlModelFormat();
   RegisterPlyModelFormat();
   RegisterImageModelFormat();

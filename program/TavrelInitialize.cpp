@@ -21,12 +21,14 @@
 #include "game/ai/TavrelAIAgent.h"
 #include "game/battle/GameUnits.h"
 #include "loaders/X3DLoad.h"
+#include "loaders/2d/X3DLoad2D.h"
 #include "ui/TavrelFonts.h"
 #include "ui/TavrelInternalSettings.h"
 #include "ui/TavrelUIControls.h"
 #include "render/TavrelRenderModule.h"
 #include "scene/TavrelSceneModule.h"
 #include "scene/embedded/TavrelEmbeddedTextFont.h"
+#include "script/TavrelScript.h"
 #include "transform/TavrelTransform.h"
 #include "viewport/TavrelViewport.h"
 #include "window/TavrelWindow.h"
@@ -77,6 +79,10 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   // Model loaders: the model formats in the order of their table (the X3D ones last) and the
   // loader of numbered model sequences.
   RegisterModelLoaders();
+  // The 2D formats (sprite sheets) at their rows of the formats table.
+  RegisterLoaders2D();
+  // Scripts: the handlers of the statements and the scalar functions.
+  RegisterTavrelScript();
   // The game's units: how skinned unit animations are baked, after the loaders' own default.
   quillan::RegisterGameUnits();
   // A program with windows: its log goes by default to the file in the configuration directory.
@@ -86,9 +92,11 @@ void TavrelInitialize(int ArgC, char** ArgV) {
 void TavrelFinalize() {
   // Frees the IFC class registry.
   FinalizeIfc();
+  // Frees the script function registry.
+  FinalizeTavrelScript();
   // The units' heads.json and grips.json.
   quillan::FinalizeGameUnits();
-  // Frees the registry of model formats.
+  // Frees the registry of model formats (the 2D formats too).
   FinalizeModelLoaders();
   FinalizeViewport();
   FinalizeRender();

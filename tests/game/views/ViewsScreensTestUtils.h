@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <memory>
@@ -68,6 +69,14 @@ inline tavrel::TTavrelButton* FindButton(tavrel::TTavrelUserInterface* Control, 
 inline void MakePictureFolders(const std::string& Folder, const std::string& RelativeName) {
   for (size_t Slash = RelativeName.find('/'); Slash != std::string::npos; Slash = RelativeName.find('/', Slash + 1))
     ::mkdir((Folder + "/" + RelativeName.substr(0, Slash)).c_str(), 0755);
+}
+
+// The HUD's log faces, DejaVu Sans and Sans Bold of the installed fonts, as Folder/fonts/ (links).
+inline void LinkDejaVuFonts(const std::string& Folder) {
+  ::mkdir((Folder + "/fonts").c_str(), 0755);
+  for (const char* Face : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
+    (void)::symlink((std::string("/usr/share/fonts/truetype/dejavu/") + Face).c_str(),
+                    (Folder + "/fonts/" + Face).c_str());
 }
 
 // A W x H JPEG of one colour at Folder/RelativeName, its folders made on the way.

@@ -1,0 +1,128 @@
+// The HUD's combat log: one rich-text label per line, rebuilt only when the text changes, with
+// the numbers and key words of the battle messages coloured.
+#include <regex>
+#include <string_view>
+#include <vector>
+
+#include "game/views/GameHud.h"
+#include "game/views/GameHudInternal.h"
+#include "ui/TavrelFonts.h"
+#include "ui/TavrelUIGroups.h"
+#include "ui/TavrelUILabel.h"
+#include "ui/TavrelUIScrollView.h"
+
+namespace quillan {
+
+using namespace tavrel;
+
+namespace {
+
+// std::regex recurses once per character it walks, so a very long line would exhaust the stack:
+// beyond this length a line is only escaped. Battle messages are far shorter.
+constexpr size_t HudLogColourLimit = 1024;
+
+struct THudLogRule {
+  std::regex Pattern;
+  std::string Replacement;
+};
+
+std::string HudLogColour(std::string_view Hex, std::string_view Text) {
+  std::string R = "<font color=\"#";
+  R += Hex;
+  R += "\">";
+  R += Text;
+  R += "</font>";
+  return R;
+}
+
+std::vector<THudLogRule> HudMakeLogRules(bool Detail) {
+  const auto Re = [](const char* P) { return std::regex(P, std::regex::ECMAScript); };
+  if (!Detail)
+    return {
+        {Re(", zranění (\\d+)"), ", <b>zranění</b> " + HudLogColour("ff6b5a", "$1")},
+        {Re(", (\\d+)/(\\d+) zásahů"), ", " + HudLogColour("ffd166", "$1") + "/$2 zásahů"},
+        {Re(" minul \\((\\d+) proti (\\d+)\\)"),
+         " " + HudLogColour("9aa0ad", "minul") + " (" + HudLogColour("ffd166", "$1") + " proti " +
+             HudLogColour("7fb3ff", "$2") + ")"},
+        {Re("(, KRITICKÝ)"), "<b>" + HudLogColour("ff6b5a", "$1") + "</b>"},
+        {Re(" – (mrtev|mrtva|vyřazen|vyřazena)$"), " – <b>" + HudLogColour("ff6b5a", "$1") + "</b>"},
+        {Re(", ([^,]+ vyřazen[a]?)"), ", " + HudLogColour("ff8c7a", "$1")},
+        {Re("^Na řadě: ([^(.]+)"), "Na řadě: <b>$1</b>"},
+        {Re("^(Kolo \\d+):"), "<b>$1</b>:"},
+        {Re(": \\+(\\d+) životů"), ": " + HudLogColour("7ee787", "+$1 životů")},
+        {Re("(neuspěla? při zahájení kola)"), HudLogColour("9aa0ad", "$1")},
+    };
+  return {
+      {Re("^(.*): útok (\\d+) = "), "$1: <b>útok</b> " + HudLogColour("ffd166", "$2") + " = "},
+      {Re("^(.*): obrana (\\d+) = "), "$1: <b>obrana</b> " + HudLogColour("7fb3ff", "$2") + " = "},
+      {Re("^zásah (.+?): zranění (\\d+) = (.*?)( → .*)?$"),
+       "<b>zásah $1</b>: <b>zranění</b> " + HudLogColour("ff6b5a", "$2") + " = $3" + HudLogColour("ff8c7a", "$4")},
+      {Re("^dávka: přesnost (\\d+) / rozptyl (\\d+) → (\\d+) zásah"),
+       "<b>dávka</b>: přesnost " + HudLogColour("ffd166", "$1") + " / rozptyl " + HudLogColour("7fb3ff", "$2") + " → " +
+           HudLogColour("ff6b5a", "$3") + " zásah"},
+      {Re("^minul$"), HudLogColour("9aa0ad", "minul")},
+      {Re("hází jen 2k6"), HudLogColour("ffd166", "hází jen 2k6")},
+      {Re("(KRITICKÝ[^,]*)"), "<b>" + HudLogColour("ff6b5a", "$1") + "</b>"},
+  };
+}
+
+const std::vector<THudLogRule>& HudLogRules(bool Detail) {
+  static const std::vector<THudLogRule> Normal = HudMakeLogRules(false);
+  static const std::vector<THudLogRule> Details = HudMakeLogRules(true);
+  return Detail ? Details : Normal;
+}
+
+}  // namespace
+
+std::string FormatLogLineHtml(const std::string& Line, bool Detail) {
+  std::string R;
+  R.reserve(Line.size() + 16);
+  for (const char Ch : Line) {
+    switch (Ch) {
+      case '&': R += "&amp;"; break;
+      case '<': R += "&lt;"; break;
+      case '>': R += "&gt;"; break;
+      default: R += Ch;
+    }
+  }
+  if (R.size() > HudLogColourLimit) return R;
+  for (const THudLogRule& Rule : HudLogRules(Detail)) R = std::regex_replace(R, Rule.Pattern, Rule.Replacement);
+  return R;
+}
+
+void THud::ShowLogText(const std::string& Text) {
+  if (Text == LogText) return;
+  LogText = Text;
+  ClearChildren(LogLines);
+  const float MaxWidth = LogScroll->Width() - 24;
+  size_t Start = 0;
+  while (Start <= Text.size()) {
+    size_t End = Text.find_first_of("\r\n", Start);
+    if (End == std::string::npos) End = Text.size();
+    const std::string_view Line(Text.data() + Start, End - Start);
+    if (!Line.empty()) {
+      const bool Detail = Line.front() == '\x01';
+      auto* L = new TTavrelLabel(Owner);
+      if (Detail)
+        L->SetCaption("    " + FormatLogLineHtml(std::string(Line.substr(1)), true));
+      else
+        L->SetCaption(FormatLogLineHtml(std::string(Line), false));
+      L->SetFontSize(Detail ? 11 : 12);
+      L->SetColor(Detail ? TTavrelColor{0.62f, 0.64f, 0.70f, 1} : TTavrelColor{0.80f, 0.85f, 0.90f, 1});
+      if (HudFont) L->SetCustomFont(HudFont);
+      L->SetHtml(true);
+      L->SetMaxWidth(MaxWidth);
+      LogLines->InsertFront(L);
+    }
+    // CR LF is one line end; a CR or an LF alone is one too.
+    if (End < Text.size() && Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n') ++End;
+    Start = End + 1;
+  }
+  ScrollLogFrames = 3;
+}
+
+void THud::HideLogPanel() {
+  if (LogPanel && LogPanel->Exists()) LogPanel->SetExists(false);
+}
+
+}  // namespace quillan

@@ -1,0 +1,13 @@
+#include "loaders/2d/X3DLoad2D.h"
+
+#include "loaders/2d/X3DLoadInternalCocos2d.h"
+#include "loaders/2d/X3DLoadInternalSpriteSheet.h"
+
+namespace tavrel {
+
+void RegisterLoaders2D() {
+  RegisterCocos2dModelFormat();
+  RegisterSpriteSheetModelFormats();
+}
+
+}  // namespace tavrel
