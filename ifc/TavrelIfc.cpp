@@ -70,10 +70,15 @@ std::string TIfcPersistent::IfcType(const TClassInfo& Class) {
   return StripSuffix("_Spec", Result, true);
 }
 
+void TIfcPersistentClassList::Add(TIfcPersistentClass Class) {
+  FItems.push_back(Class);
+  // The first class of a type name keeps it, as a scan from the start would find it.
+  FByIfcType.try_emplace(TIfcPersistent::IfcType(*Class), Class);
+}
+
 TIfcPersistentClass TIfcPersistentClassList::FindIfcType(std::string_view IfcType) const {
-  for (TIfcPersistentClass Class : FItems)
-    if (TIfcPersistent::IfcType(*Class) == IfcType) return Class;
-  return nullptr;
+  const auto It = FByIfcType.find(IfcType);
+  return It == FByIfcType.end() ? nullptr : It->second;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,9 +13,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/TavrelComponents.h"
@@ -151,12 +153,18 @@ class TIfcPersistentClassList {
  public:
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   TIfcPersistentClass Items(int32_t Index) const { return FItems.at(static_cast<size_t>(Index)); }
-  void Add(TIfcPersistentClass Class) { FItems.push_back(Class); }
-  // The first class whose IfcType equals IfcType exactly (case matters), or null.
+  void Add(TIfcPersistentClass Class);
+  // The first class whose IfcType equals IfcType exactly (case matters), or null. Answered from
+  // an index by type name that Add keeps, so it costs one hash lookup.
   TIfcPersistentClass FindIfcType(std::string_view IfcType) const;
 
  private:
+  struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view S) const noexcept { return std::hash<std::string_view>{}(S); }
+  };
   std::vector<TIfcPersistentClass> FItems;
+  std::unordered_map<std::string, TIfcPersistentClass, TNameHash, std::equal_to<>> FByIfcType;
 };
 
 // A list of IFC objects that does not own them.
@@ -170,6 +178,29 @@ TVector4 AxesToRotation(const TVector3 (&Axes)[3]);
 
 // Every class of the catalogue, in catalogue order (bases before descendants is not implied).
 const std::vector<const TClassInfo*>& IfcCatalogueClasses();
+
+// ---------------------------------------------------------------------------------------------
+// The class registry
+
+// The registry of IFC classes: TIfcPersistent and every catalogue class that a file may name,
+// made on the first call (RegisterIfcClasses) and kept until FinalizeIfc. Callers never free it.
+const TIfcPersistentClassList& IfcClasses();
+// Makes and fills the registry; only IfcClasses calls it.
+void RegisterIfcClasses();
+// Frees the registry (nothing when it was never made); the next IfcClasses makes it again.
+void FinalizeIfc();
+
+// Whether ClassName is the class name of a list of IFC objects: "TIfc" X "List",
+// "TObjectList<TIfc" X ">" or "TObjectList<TavrelIfc.TIfc" X ">" (case matters).
+bool IsIfcListClassName(std::string_view ClassName);
+// The registered class of the items of an IFC list object (the class that the type name
+// "Ifc" X selects). EInvalidIfc when the class name is of no list form or names no registered
+// class.
+TIfcPersistentClass IfcListItemClass(const TObject& List);
+
+// A new random GlobalId: a version-4 GUID as 36 lower-case characters, groups of 8, 4, 4, 4 and
+// 12 hexadecimal digits joined by "-".
+std::string NewIfcGlobalId();
 
 }  // namespace tavrel
 
@@ -190,6 +221,15 @@ class TIfcFile : public TIfcPersistent {
   // Owner: null in every use (the code that loads or saves a model destroys it).
   explicit TIfcFile(TComponent* Owner);
   static void Publish(TPropertyTable& T);
+
+  // The single project of Data. EInvalidIfc "IFC file contains more than one TIfcProject" at the
+  // second project, "IFC file does not contain any TIfcProject" when there is none.
+  static TIfcProject* FindProject(const TIfcPersistentList& Data);
+  // The top-level instances reachable from Project, each once, depth-first in pre-order (the
+  // project first; attributes in name order, list items in order); a listed instance without a
+  // GlobalId gets a new one. Other objects are walked through, not listed. EInvalidIfc when
+  // Project is null. The caller owns the list, not its items.
+  std::unique_ptr<TIfcPersistentList> CollectDataInstances();
 
   // The model's single project (not owned: it is a component of this file like the rest).
   TIfcProject* Project() const { return FProject; }

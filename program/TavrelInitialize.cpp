@@ -14,6 +14,7 @@
 #include "glbase/TavrelGLUtils.h"
 #include "glbase/TavrelImagePersistent.h"
 #include "glbase/TavrelInternalContextBase.h"
+#include "ifc/TavrelIfc.h"
 #include "ui/fontdata/TavrelEmbeddedUIFont.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
 #include "ui/fontdata/TavrelInternalThemeImages.h"
@@ -89,6 +90,8 @@ void TavrelInitialize(int ArgC, char** ArgV) {
 }
 
 void TavrelFinalize() {
+  // Frees the IFC class registry.
+  FinalizeIfc();
   // Frees the script function registry.
   FinalizeTavrelScript();
   // The units' heads.json and grips.json.

@@ -1,14 +1,21 @@
 // Making 100,000 walls in one IFC file and freeing them with it (each wall makes the twenty lists
 // that its classes declare), beside as many bare components that own twenty integer lists each,
-// under one owner.
+// under one owner. Looking up every registered type name in the class registry, beside a bare
+// std::unordered_map of the same names. Parsing a generated IFC-JSON text of about 20 MB into the
+// IFC code's JSON tree, beside the JSON library's own parse of it.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "base/TavrelComponents.h"
 #include "base/TavrelLists.h"
 #include "ifc/TavrelIfc.h"
+#include "ifc/TavrelInternalIfcJson.h"
 
 using namespace tavrel;
 
@@ -49,6 +56,80 @@ void BM_BareComponentsWithLists(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * WallCount);
 }
 BENCHMARK(BM_BareComponentsWithLists)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------
+// Type names
+
+const std::vector<std::string>& RegisteredTypeNames() {
+  static const std::vector<std::string> Names = [] {
+    std::vector<std::string> Result;
+    for (int32_t I = 0; I < IfcClasses().Count(); ++I) Result.push_back(TIfcPersistent::IfcType(*IfcClasses().Items(I)));
+    return Result;
+  }();
+  return Names;
+}
+
+void BM_IfcRegistryFindIfcType(benchmark::State& State) {
+  const TIfcPersistentClassList& Classes = IfcClasses();
+  const std::vector<std::string>& Names = RegisteredTypeNames();
+  for (auto _ : State)
+    for (const std::string& Name : Names) benchmark::DoNotOptimize(Classes.FindIfcType(Name));
+  State.SetItemsProcessed(State.iterations() * static_cast<int64_t>(Names.size()));
+}
+BENCHMARK(BM_IfcRegistryFindIfcType)->Unit(benchmark::kMicrosecond);
+
+// The peer: the same names in a bare map.
+void BM_BareUnorderedMapFind(benchmark::State& State) {
+  const std::vector<std::string>& Names = RegisteredTypeNames();
+  std::unordered_map<std::string, const TClassInfo*> Map;
+  for (int32_t I = 0; I < IfcClasses().Count(); ++I) Map.emplace(Names[static_cast<size_t>(I)], IfcClasses().Items(I));
+  for (auto _ : State)
+    for (const std::string& Name : Names) benchmark::DoNotOptimize(Map.find(Name));
+  State.SetItemsProcessed(State.iterations() * static_cast<int64_t>(Names.size()));
+}
+BENCHMARK(BM_BareUnorderedMapFind)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------------------------
+// Parsing IFC-JSON text
+
+// About 20 MB of walls as IFC-JSON writes them: typed values, references, nested placements and
+// a face set with coordinate and index lists each.
+const std::string& GeneratedIfcJsonText() {
+  static const std::string Text = [] {
+    std::string T = "{\n  \"type\": \"ifcJSON\",\n  \"version\": \"0.0.1\",\n  \"data\": [\n";
+    for (int I = 0; T.size() < 20 * 1000 * 1000; ++I) {
+      const std::string N = std::to_string(I);
+      if (I > 0) T += ",\n";
+      T += "    {\n      \"type\": \"IfcWall\",\n      \"globalId\": \"0c7a5e52-0000-4000-8000-" + N +
+           "\",\n      \"name\": {\"type\": \"IfcLabel\", \"value\": \"Wall " + N +
+           "\"},\n      \"objectPlacement\": {\"type\": \"IfcLocalPlacement\", \"ref\": \"p-" + N +
+           "\"},\n      \"representation\": {\n        \"type\": \"IfcProductDefinitionShape\",\n"
+           "        \"representations\": [{\"type\": \"IfcShapeRepresentation\", \"representationIdentifier\": "
+           "\"Body\", \"items\": [{\"type\": \"IfcPolygonalFaceSet\", \"closed\": true, \"coordinates\": "
+           "{\"type\": \"IfcCartesianPointList3D\", \"coordList\": [[0.0, 0.0, 0.0], [" + N +
+           ".5, 0.0, 0.0], [1.25, 2.75, 0.0], [0.0, 2.75, 3.125]]}, \"faces\": [{\"type\": "
+           "\"IfcIndexedPolygonalFace\", \"coordIndex\": [1, 2, 3, 4]}]}]}]\n      }\n    }";
+    }
+    T += "\n  ]\n}\n";
+    return T;
+  }();
+  return Text;
+}
+
+void BM_ParseIfcJsonTree(benchmark::State& State) {
+  const std::string& Text = GeneratedIfcJsonText();
+  for (auto _ : State) benchmark::DoNotOptimize(ParseIfcJson(Text));
+  State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Text.size()));
+}
+BENCHMARK(BM_ParseIfcJsonTree)->Unit(benchmark::kMillisecond);
+
+// The peer: the library's parse into its own value type, comments accepted too.
+void BM_NlohmannParse(benchmark::State& State) {
+  const std::string& Text = GeneratedIfcJsonText();
+  for (auto _ : State) benchmark::DoNotOptimize(nlohmann::json::parse(Text, nullptr, true, true));
+  State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Text.size()));
+}
+BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -19,8 +19,8 @@ void TIfcStyledItem::Publish(TPropertyTable& T) {
   T.String("Name", &TIfcStyledItem::IfcName, &TIfcStyledItem::SetIfcName);
 }
 
-void TIfcCartesianPoint::Publish(TPropertyTable& T) {
-  T.Object("Coordinates", &TIfcCartesianPoint::Coordinates);
+void TIfcCartesianPointGen::Publish(TPropertyTable& T) {
+  T.Object("Coordinates", &TIfcCartesianPointGen::Coordinates);
 }
 
 void TIfcDirectionGen::Publish(TPropertyTable& T) {

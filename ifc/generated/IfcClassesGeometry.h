@@ -84,17 +84,21 @@ class TIfcPoint : public TIfcGeometricRepresentationItem {
   using TIfcGeometricRepresentationItem::TIfcGeometricRepresentationItem;
 };
 
-class TIfcCartesianPoint : public TIfcPoint {
-  TAVREL_COMPONENT(TIfcCartesianPoint, TIfcPoint)
-
+class TIfcCartesianPointGen : public TIfcPoint {
  public:
   using TIfcPoint::TIfcPoint;
   static void Publish(TPropertyTable& T);
   TTavrelVector3PersistentSimple* Coordinates() const { return FCoordinates.get(); }
 
- private:
+ protected:
   std::unique_ptr<TTavrelVector3PersistentSimple> FCoordinates = std::make_unique<TTavrelVector3PersistentSimple>(nullptr);
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcCartesianPoint.h"
+
+namespace tavrel {
 
 class TIfcDirectionGen : public TIfcPersistent {
  public:

@@ -9,11 +9,11 @@ void TIfcRoot::Publish(TPropertyTable& T) {
   T.String("Description", &TIfcRoot::Description, &TIfcRoot::SetDescription);
 }
 
-void TIfcObjectDefinition::Publish(TPropertyTable& T) {
-  T.Object("HasContext", &TIfcObjectDefinition::HasContext, &TIfcObjectDefinition::SetHasContext);
-  T.Object("IsDecomposedBy", &TIfcObjectDefinition::IsDecomposedBy);
-  T.Object("Decomposes", &TIfcObjectDefinition::Decomposes);
-  T.Object("HasAssociations", &TIfcObjectDefinition::HasAssociations);
+void TIfcObjectDefinitionGen::Publish(TPropertyTable& T) {
+  T.Object("HasContext", &TIfcObjectDefinitionGen::HasContext, &TIfcObjectDefinitionGen::SetHasContext);
+  T.Object("IsDecomposedBy", &TIfcObjectDefinitionGen::IsDecomposedBy);
+  T.Object("Decomposes", &TIfcObjectDefinitionGen::Decomposes);
+  T.Object("HasAssociations", &TIfcObjectDefinitionGen::HasAssociations);
 }
 
 void TIfcContext::Publish(TPropertyTable& T) {
@@ -34,11 +34,11 @@ void TIfcObject::Publish(TPropertyTable& T) {
   T.Object("IsDefinedBy", &TIfcObject::IsDefinedBy);
 }
 
-void TIfcProduct::Publish(TPropertyTable& T) {
-  T.Object("ObjectPlacement", &TIfcProduct::ObjectPlacement, &TIfcProduct::SetObjectPlacement);
-  T.Object("Representation", &TIfcProduct::Representation, &TIfcProduct::SetRepresentation);
-  T.Object("PositionedRelativeTo", &TIfcProduct::PositionedRelativeTo);
-  T.Object("ReferencedInStructures", &TIfcProduct::ReferencedInStructures, &TIfcProduct::SetReferencedInStructures);
+void TIfcProductGen::Publish(TPropertyTable& T) {
+  T.Object("ObjectPlacement", &TIfcProductGen::ObjectPlacement, &TIfcProductGen::SetObjectPlacement);
+  T.Object("Representation", &TIfcProductGen::Representation, &TIfcProductGen::SetRepresentation);
+  T.Object("PositionedRelativeTo", &TIfcProductGen::PositionedRelativeTo);
+  T.Object("ReferencedInStructures", &TIfcProductGen::ReferencedInStructures, &TIfcProductGen::SetReferencedInStructures);
 }
 
 void TIfcElement::Publish(TPropertyTable& T) {
@@ -143,9 +143,9 @@ void TIfcSystemFurnitureElement::Publish(TPropertyTable& T) {
   T.Enum("PredefinedType", &TIfcSystemFurnitureElement::PredefinedType, &TIfcSystemFurnitureElement::SetPredefinedType, TIfcSystemFurnitureElementTypeEnum::NotDefined);
 }
 
-void TIfcSpatialElement::Publish(TPropertyTable& T) {
-  T.String("LongName", &TIfcSpatialElement::LongName, &TIfcSpatialElement::SetLongName);
-  T.Object("ContainsElements", &TIfcSpatialElement::ContainsElements);
+void TIfcSpatialElementGen::Publish(TPropertyTable& T) {
+  T.String("LongName", &TIfcSpatialElementGen::LongName, &TIfcSpatialElementGen::SetLongName);
+  T.Object("ContainsElements", &TIfcSpatialElementGen::ContainsElements);
 }
 
 void TIfcSpatialStructureElement::Publish(TPropertyTable& T) {

@@ -40,9 +40,7 @@ class TIfcDefinitionSelect : public TIfcRoot {
   using TIfcRoot::TIfcRoot;
 };
 
-class TIfcObjectDefinition : public TIfcDefinitionSelect {
-  TAVREL_COMPONENT(TIfcObjectDefinition, TIfcDefinitionSelect)
-
+class TIfcObjectDefinitionGen : public TIfcDefinitionSelect {
  public:
   using TIfcDefinitionSelect::TIfcDefinitionSelect;
   static void Publish(TPropertyTable& T);
@@ -52,12 +50,18 @@ class TIfcObjectDefinition : public TIfcDefinitionSelect {
   TIfcRelAggregatesList* Decomposes() const { return FDecomposes.get(); }
   TIfcRelAssociatesList* HasAssociations() const { return FHasAssociations.get(); }
 
- private:
+ protected:
   TIfcRelDeclares* FHasContext = nullptr;
   std::unique_ptr<TIfcRelAggregatesList> FIsDecomposedBy = std::make_unique<TIfcRelAggregatesList>();
   std::unique_ptr<TIfcRelAggregatesList> FDecomposes = std::make_unique<TIfcRelAggregatesList>();
   std::unique_ptr<TIfcRelAssociatesList> FHasAssociations = std::make_unique<TIfcRelAssociatesList>();
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcObjectDefinition.h"
+
+namespace tavrel {
 
 class TIfcContext : public TIfcObjectDefinition {
   TAVREL_COMPONENT(TIfcContext, TIfcObjectDefinition)
@@ -87,12 +91,16 @@ class TIfcContext : public TIfcObjectDefinition {
   std::unique_ptr<TIfcRelDeclaresList> FDeclares = std::make_unique<TIfcRelDeclaresList>();
 };
 
-class TIfcProject : public TIfcContext {
-  TAVREL_COMPONENT(TIfcProject, TIfcContext)
-
+class TIfcProjectGen : public TIfcContext {
  public:
   using TIfcContext::TIfcContext;
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcProject.h"
+
+namespace tavrel {
 
 class TIfcProjectLibrary : public TIfcContext {
   TAVREL_COMPONENT(TIfcProjectLibrary, TIfcContext)
@@ -388,9 +396,7 @@ class TIfcSubContractResource : public TIfcConstructionResource {
   using TIfcConstructionResource::TIfcConstructionResource;
 };
 
-class TIfcProduct : public TIfcObject {
-  TAVREL_COMPONENT(TIfcProduct, TIfcObject)
-
+class TIfcProductGen : public TIfcObject {
  public:
   using TIfcObject::TIfcObject;
   static void Publish(TPropertyTable& T);
@@ -402,12 +408,18 @@ class TIfcProduct : public TIfcObject {
   TIfcRelReferencedInSpatialStructure* ReferencedInStructures() const { return FReferencedInStructures; }
   void SetReferencedInStructures(TIfcRelReferencedInSpatialStructure* Value) { FReferencedInStructures = Value; }
 
- private:
+ protected:
   TIfcObjectPlacement* FObjectPlacement = nullptr;
   TIfcProductRepresentation* FRepresentation = nullptr;
   std::unique_ptr<TIfcRelPositionsList> FPositionedRelativeTo = std::make_unique<TIfcRelPositionsList>();
   TIfcRelReferencedInSpatialStructure* FReferencedInStructures = nullptr;
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcProduct.h"
+
+namespace tavrel {
 
 class TIfcAnnotation : public TIfcProduct {
   TAVREL_COMPONENT(TIfcAnnotation, TIfcProduct)
@@ -1933,9 +1945,7 @@ class TIfcVehicle : public TIfcTransportationDevice {
   using TIfcTransportationDevice::TIfcTransportationDevice;
 };
 
-class TIfcSpatialElement : public TIfcProduct {
-  TAVREL_COMPONENT(TIfcSpatialElement, TIfcProduct)
-
+class TIfcSpatialElementGen : public TIfcProduct {
  public:
   using TIfcProduct::TIfcProduct;
   static void Publish(TPropertyTable& T);
@@ -1943,10 +1953,16 @@ class TIfcSpatialElement : public TIfcProduct {
   void SetLongName(const std::string& Value) { FLongName = Value; }
   TIfcRelContainedInSpatialStructureList* ContainsElements() const { return FContainsElements.get(); }
 
- private:
+ protected:
   std::string FLongName;
   std::unique_ptr<TIfcRelContainedInSpatialStructureList> FContainsElements = std::make_unique<TIfcRelContainedInSpatialStructureList>();
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcSpatialElement.h"
+
+namespace tavrel {
 
 class TIfcSpatialStructureElement : public TIfcSpatialElement {
   TAVREL_COMPONENT(TIfcSpatialStructureElement, TIfcSpatialElement)

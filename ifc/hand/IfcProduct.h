@@ -1,0 +1,23 @@
+// The hand-written part of TIfcProduct (included by ifc/generated/IfcClassesRoot.h).
+#pragma once
+
+#include <span>
+
+namespace tavrel {
+
+class TIfcRepresentationContext;
+
+class TIfcProduct : public TIfcProductGen {
+  TAVREL_COMPONENT(TIfcProduct, TIfcObject)
+
+ public:
+  using TIfcProductGen::TIfcProductGen;
+  // Adds a tessellated "Body" shape representation of the mesh in Context to the product's
+  // representation (made when there is none). Indexes count from 0; any negative index ends a
+  // face; a face of fewer than 3 indexes is skipped with a warning. Indexes are not checked
+  // against the vertices.
+  void AddMeshRepresentation(TIfcRepresentationContext* Context, std::span<const TVector3> Vertices,
+                             std::span<const int32_t> Indexes, bool Closed);
+};
+
+}  // namespace tavrel
