@@ -2,12 +2,14 @@
 
 #include "loaders/2d/X3DLoadInternalCocos2d.h"
 #include "loaders/2d/X3DLoadInternalSpriteSheet.h"
+#include "loaders/2d/X3DLoadInternalTiledMap.h"
 
 namespace tavrel {
 
 void RegisterLoaders2D() {
   RegisterCocos2dModelFormat();
   RegisterSpriteSheetModelFormats();
+  RegisterTiledMapModelFormat();
 }
 
 }  // namespace tavrel
