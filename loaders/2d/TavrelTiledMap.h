@@ -9,14 +9,34 @@
 #include <string>
 #include <vector>
 
+#include "base/TavrelPropertyAccess.h"
+#include "base/TavrelSets.h"
+#include "files/TavrelFileMonitor.h"
 #include "files/TavrelXmlUtils.h"
 #include "math/TavrelColors.h"
+#include "math/TavrelRectangles.h"
 #include "math/TavrelVectorLists.h"
 #include "math/TavrelVectors.h"
+#include "math/TavrelVectorsPersistent.h"
+#include "transform/TavrelTransform.h"
+#include "ui/TavrelUIControls.h"
 
 namespace tavrel {
 
 class TStream;
+class TSprite;
+class TTavrelScene;
+
+// The index of one of the first 31 layers of a map.
+enum TLayerIndex : int32_t {};
+inline const TEnumTypeInfo& TavrelEnumTypeInfo(TLayerIndex*) {
+  static const TEnumTypeInfo Info("TLayerIndex", 31);
+  return Info;
+}
+using TLayers = TEnumSet<TLayerIndex>;
+// Every index 0 .. 30.
+constexpr TLayers AllLayers() { return TLayers::FromBits((uint64_t{1} << 31) - 1); }
+
 
 // A Tiled map. Cells are (column from the left, row from the BOTTOM row); object coordinates keep
 // the file's convention (Y down from the top edge). The model is complete after construction;
@@ -218,5 +238,111 @@ class TTavrelTiledMapData {
 
 // How deep external tilesets may name further tileset files.
 constexpr int32_t MaxTiledTilesetNesting = 16;
+
+// A map drawn directly in the user interface: each cell of each visible tile layer as a frame of
+// its tileset's sprite, and the outlines of objects. Origin is the map pixel at the control's
+// bottom-left corner; Scale gives control pixels per map pixel.
+class TTavrelTiledMapControl : public TTavrelUserInterface {
+  TAVREL_COMPONENT(TTavrelTiledMapControl, TTavrelUserInterface)
+
+ public:
+  explicit TTavrelTiledMapControl(TComponent* Owner);
+  ~TTavrelTiledMapControl() override;
+  static void Publish(TPropertyTable& T);
+  TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
+
+  const std::string& Url() const { return FUrl; }
+  // Loads the map (errors propagate; the control then has no map but keeps the URL).
+  void SetUrl(const std::string& Value);
+  float Scale() const { return FScale; }
+  void SetScale(float Value);
+  const TVector2& Origin() const { return FOrigin; }
+  void SetOrigin(const TVector2& Value);
+  bool ObjectsVisible() const { return FObjectsVisible; }
+  void SetObjectsVisible(bool Value) { FObjectsVisible = Value; }
+  bool SmoothScaling() const { return FSmoothScaling; }
+  void SetSmoothScaling(bool Value);
+  bool SmoothScalingSafeBorder() const { return FSmoothScalingSafeBorder; }
+  void SetSmoothScalingSafeBorder(bool Value);
+  TTavrelVector2Persistent* OriginPersistent() const { return FOriginPersistent.get(); }
+
+  // The map, none while Url is empty.
+  TTavrelTiledMapData* Map() const { return FMap.get(); }
+  // The screen rectangle of a cell of the given size; empty without a map.
+  TFloatRectangle TileRectangle(TVector2Integer Position, float Width, float Height) const;
+  void Render() override;
+
+ private:
+  void FreeMap();
+  void LoadTilesetsImages();
+  TVector2 MapToScreen(const TVector2& P) const;
+  void RenderMap();
+
+  std::string FUrl;
+  float FScale = 1;
+  TVector2 FOrigin;
+  bool FObjectsVisible = true;
+  bool FSmoothScaling = false, FSmoothScalingSafeBorder = false;
+  std::unique_ptr<TTavrelTiledMapData> FMap;
+  std::vector<std::unique_ptr<TSprite>> FSprites;
+  std::unique_ptr<TTavrelVector2Persistent> FOriginPersistent;
+};
+
+// A map placed in a world: converted to X3D with this component's settings and shown through an
+// inner transient scene, its tile animations playing in a loop. A change of a conversion setting,
+// or of the file behind Url (with the file monitor on), reloads it.
+class TTavrelTiledMap : public TTavrelTransform {
+  TAVREL_COMPONENT(TTavrelTiledMap, TTavrelTransform)
+
+ public:
+  explicit TTavrelTiledMap(TComponent* Owner);
+  ~TTavrelTiledMap() override;
+  static void Publish(TPropertyTable& T);
+  TPropertyGroups PropertyGroups(const std::string& PropertyName) const override;
+
+  const std::string& Url() const { return FUrl; }
+  void SetUrl(const std::string& Value);
+  bool SmoothScaling() const { return FSmoothScaling; }
+  void SetSmoothScaling(bool Value);
+  bool SmoothScalingSafeBorder() const { return FSmoothScalingSafeBorder; }
+  void SetSmoothScalingSafeBorder(bool Value);
+  bool ForceTilesetSpacing() const { return FForceTilesetSpacing; }
+  void SetForceTilesetSpacing(bool Value);
+  TLayers Layers() const { return FLayers; }
+  void SetLayers(TLayers Value);
+  float LayersZDistance() const { return FLayersZDistance; }
+  void SetLayersZDistance(float Value);
+
+  TTavrelTiledMapData* Map() const { return FMap.get(); }
+  TTavrelScene* Scene() const { return FScene; }
+  // How many times the map was read (for tests and tools).
+  int32_t LoadCount() const { return FLoadCount; }
+
+  // A copy of the inner scene's root node, owned by the caller; none for an empty scene.
+  TX3DNode* InternalBuildNodeInside() override;
+
+ protected:
+  void BeforeDestruction() override;
+
+ private:
+  void ReloadMap();
+  void UpdateSmoothScaling();
+  void FinishWatch();
+  bool IsLayersZDistanceStored() const { return FLayersZDistance != 10; }
+
+  std::string FUrl;
+  bool FSmoothScaling = false, FSmoothScalingSafeBorder = false, FForceTilesetSpacing = false;
+  TLayers FLayers = AllLayers();
+  float FLayersZDistance = 10;
+  std::unique_ptr<TTavrelTiledMapData> FMap;
+  TTavrelScene* FScene = nullptr;
+  TUrlWatch FUrlWatch;
+  bool FWatchFinished = false;
+  int32_t FLoadCount = 0;
+};
+
+// The ".tmx" model format and both components for design files ("Tiled Map Control" only so
+// that old designs load).
+void RegisterTiledMapComponents();
 
 }  // namespace tavrel

@@ -2,6 +2,7 @@
 
 #include "loaders/2d/X3DLoadInternalCocos2d.h"
 #include "loaders/2d/X3DLoadInternalSpriteSheet.h"
+#include "loaders/2d/TavrelTiledMap.h"
 #include "loaders/2d/X3DLoadInternalTiledMap.h"
 
 namespace tavrel {
@@ -10,6 +11,7 @@ void RegisterLoaders2D() {
   RegisterCocos2dModelFormat();
   RegisterSpriteSheetModelFormats();
   RegisterTiledMapModelFormat();
+  RegisterTiledMapComponents();
 }
 
 }  // namespace tavrel

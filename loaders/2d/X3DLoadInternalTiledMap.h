@@ -10,8 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "base/TavrelPropertyAccess.h"
-#include "base/TavrelSets.h"
 #include "loaders/2d/TavrelTiledMap.h"
 #include "math/TavrelVectors.h"
 
@@ -25,16 +23,6 @@ class TCoordinateNode;
 class TTextureCoordinateNode;
 class TCoordinateInterpolator2DNode;
 class TTimeSensorNode;
-
-// The index of one of the first 31 layers of a map.
-enum TLayerIndex : int32_t {};
-inline const TEnumTypeInfo& TavrelEnumTypeInfo(TLayerIndex*) {
-  static const TEnumTypeInfo Info("TLayerIndex", 31);
-  return Info;
-}
-using TLayers = TEnumSet<TLayerIndex>;
-// Every index 0 .. 30.
-constexpr TLayers AllLayers() { return TLayers::FromBits((uint64_t{1} << 31) - 1); }
 
 class TTavrelTiledMapConverter {
  public:

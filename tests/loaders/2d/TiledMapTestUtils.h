@@ -81,11 +81,33 @@ inline std::string CsvLayer(const std::string& Csv, const std::string& Attribute
   return "<layer " + Attributes + "><data encoding=\"csv\">" + Csv + "</data></layer>";
 }
 
+// The 32 x 32 sheet of the demo map's tileset: tiles red, green, blue and yellow (left to right,
+// top to bottom), each with a white 5 x 5 mark in its top-left corner and a black one pixel wide
+// line along its bottom, so that flips and turns show.
+inline std::unique_ptr<TRGBAlphaImage> MakeTerrainSheet() {
+  auto Image = std::make_unique<TRGBAlphaImage>(32, 32);
+  const TVector4Byte Colors[4] = {{200, 40, 40, 255}, {40, 160, 60, 255}, {50, 70, 200, 255}, {220, 200, 40, 255}};
+  for (uint32_t Y = 0; Y < 32; ++Y)
+    for (uint32_t X = 0; X < 32; ++X) {
+      const uint32_t Tile = (X / 16) + 2 * (1 - Y / 16), TX = X % 16, TY = 15 - Y % 16;  // TY from the top
+      TVector4Byte C = Colors[Tile];
+      if (TX < 5 && TY < 5) C = {255, 255, 255, 255};
+      if (TY == 15) C = {0, 0, 0, 255};
+      *Image->PixelPtr(X, Y) = C;
+    }
+  return Image;
+}
+
 struct TiledMapTest : SpriteSheetTest {
   // The map read from Text as the file Name of the temporary directory.
   std::unique_ptr<TMap> ReadMap(const std::string& Text, const std::string& Name = "map.tmx") {
     TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
     return std::make_unique<TMap>(S, Url(Name));
+  }
+  // The demo map and its sheet in the temporary directory.
+  void WriteDemo() {
+    CopyFixture("demo.tmx");
+    SaveImage(*MakeTerrainSheet(), Url("terrain.png"));
   }
   // The fixture file Name copied into the temporary directory (keeping its subfolder).
   void CopyFixture(const std::string& Name) {
