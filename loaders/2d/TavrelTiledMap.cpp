@@ -26,6 +26,9 @@ namespace {
 
 // The most GIDs the data of an embedded image may inflate to (layers are limited by the map).
 constexpr uint64_t TiledImageDataMaxGids = uint64_t{1} << 24;
+// The most GIDs compressed layer data may inflate to, whatever size the map claims (a map of
+// 8192 x 8192 cells).
+constexpr uint64_t TiledLayerDataMaxGids = uint64_t{1} << 26;
 // The most tiles one tileset may hold (its tile list has one entry per tile).
 constexpr uint32_t TiledMaxTilesetTiles = uint32_t{1} << 20;
 
@@ -573,7 +576,7 @@ void TMap::LoadMap(TDOMElement Element) {
         Layer = std::make_unique<TObjectGroupLayer>();
       else
         Layer = std::make_unique<TImageLayer>();
-      Layer->MaxDataGids = CellCount;
+      Layer->MaxDataGids = CellCount < TiledLayerDataMaxGids ? CellCount : TiledLayerDataMaxGids;
       Layer->Load(I.Current(), BaseUrl);
       Layers.push_back(std::move(Layer));
     } else if (Name == "properties") {

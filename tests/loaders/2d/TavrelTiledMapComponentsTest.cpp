@@ -72,6 +72,13 @@ TEST_F(TiledMapControl, LoadingErrorsLeaveNoMap) {
   ASSERT_NE(Control.Map(), nullptr);
   EXPECT_EQ(Control.Map()->Tilesets[0]->RendererData, nullptr);
   EXPECT_EQ(W.Last(), "|Empty Tileset");
+  // Fewer tiles than columns still make one row of frames.
+  SaveImage(*MakeTerrainSheet(), Url("terrain.png"));
+  WriteFile(Dir / "row.tmx", MapText("", "<tileset tilewidth=\"16\" tileheight=\"16\" tilecount=\"1\" columns=\"2\">"
+                                         "<image source=\"terrain.png\" width=\"32\" height=\"32\"/></tileset>"));
+  Control.SetUrl(Url("row.tmx"));
+  ASSERT_NE(Control.Map()->Tilesets[0]->RendererData, nullptr);
+  EXPECT_EQ(static_cast<TSprite*>(Control.Map()->Tilesets[0]->RendererData)->FramesCount(), 1u);
 }
 
 class TiledMapPicture : public tavrel::testing::HeadlessGLTest {
@@ -120,6 +127,30 @@ TEST_F(TiledMapPicture, ControlDrawsTilesFlipsAndOutlines) {
   for (uint32_t Y = 164; Y <= 172; ++Y) Orange += PixelAt(*Image, 40, Y) == std::array<int, 3>{255, 166, 0};
   EXPECT_EQ(Orange, 1);
   tavrel::testing::ExpectMatchesReference(*Image, "tiled_map_control", "loaders/2d");
+}
+
+// An isometric map of 3 x 3 cells of 16 x 8 with the 16 x 16 tiles, at scale 4: cells step half a
+// cell across and down the diamond, later rows drawn over earlier ones.
+TEST_F(TiledMapPicture, ControlDrawsAnIsometricMap) {
+  RegisterUIControls();
+  SaveImage(*MakeTerrainSheet(), Url("terrain.png"));
+  WriteFile(Dir / "iso.tmx", MapText("orientation=\"isometric\" width=\"3\" height=\"3\" tilewidth=\"16\" "
+                                     "tileheight=\"8\"",
+                                     TerrainTileset() + CsvLayer("1,2,3,4,1,2,3,4,1")));
+  test::TTestContainer Container(256, 256);
+  TTavrelTiledMapControl Control(nullptr);
+  Control.SetWidth(256);
+  Control.SetHeight(256);
+  Control.SetUrl(Url("iso.tmx"));
+  Control.SetScale(4);
+  Control.SetOrigin(TVector2(-8, -8));
+  Container.Controls().InsertFront(&Control);
+  const std::unique_ptr<TRGBImage> Image = Container.SaveScreen(Container.Rect());
+  Container.Controls().Remove(&Control);
+  ASSERT_TRUE(Image);
+  // Cell (0, 0) (the file's last row, first column) lies at map (0, 8): screen (32, 64) up.
+  EXPECT_EQ(tavrel::testing::PixelAt(*Image, 32 + 30, 64 + 20), (std::array<int, 3>{50, 70, 200}));
+  tavrel::testing::ExpectMatchesReference(*Image, "tiled_map_isometric", "loaders/2d");
 }
 
 // The demo map converted in a world, seen from the front: the background is not drawn there,
