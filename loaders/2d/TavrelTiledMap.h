@@ -341,8 +341,8 @@ class TTavrelTiledMap : public TTavrelTransform {
   int32_t FLoadCount = 0;
 };
 
-// The ".tmx" model format and both components for design files ("Tiled Map Control" only so
-// that old designs load).
+// Both components for design files, once ("Tiled Map Control" marked deprecated: kept so that
+// old designs load).
 void RegisterTiledMapComponents();
 
 }  // namespace tavrel
