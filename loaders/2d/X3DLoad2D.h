@@ -1,5 +1,6 @@
-// The 2D model formats: Cocos2d property lists, the engine's own sprite sheets and Starling
-// texture atlases, registered at their rows of the formats table.
+// The 2D model formats: Cocos2d property lists, the engine's own sprite sheets, Starling
+// texture atlases and Tiled maps, registered at their rows of the formats table; and the Tiled
+// map components for design files.
 #pragma once
 
 namespace tavrel {
