@@ -1,6 +1,8 @@
 // The Tiled map model: the cell geometry and the TMX / TSX reader.
 #include "loaders/2d/TavrelTiledMap.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 
@@ -46,9 +48,16 @@ uint32_t TiledUnsigned(std::string_view S) {
 
 float TiledFloat(std::string_view S) { return static_cast<float>(StrToFloatWithDot(S)); }
 
-// "#RRGGBB" or "RRGGBB".
-TTavrelColorRGB TiledColor(std::string Value) {
+// "#RRGGBB" or "RRGGBB"; Tiled writes "#AARRGGBB" for a colour that is not opaque, whose alpha
+// goes to Alpha when asked for (the colour itself is the last six digits).
+TTavrelColorRGB TiledColor(std::string Value, float* Alpha = nullptr) {
   if (!Value.empty() && Value[0] == '#') Value.erase(0, 1);
+  if (Alpha) *Alpha = 1;
+  if (Value.size() == 8 && std::all_of(Value.begin(), Value.end(), [](char C) { return std::isxdigit(
+                                                                          static_cast<unsigned char>(C)); })) {
+    if (Alpha) *Alpha = static_cast<float>(std::stoi(Value.substr(0, 2), nullptr, 16)) / 255;
+    Value.erase(0, 2);
+  }
   if (Value.size() != 6) throw EConvertError(Format("Invalid color hex string: \"%s\"", Value));
   return HexToColorRGB(Value);
 }
@@ -544,8 +553,9 @@ void TMap::LoadMap(TDOMElement Element) {
       LogWarningNoCategory(Format("Invalid staggerindex \"%s\" in Tiled map file (TMX)", S));
   }
   if (XmlTryAttribute(Element, "backgroundcolor", S)) {
-    const TTavrelColorRGB C = TiledColor(S);
-    BackgroundColor = TTavrelColor(C.X, C.Y, C.Z, 1);
+    float Alpha = 1;
+    const TTavrelColorRGB C = TiledColor(S, &Alpha);
+    BackgroundColor = TTavrelColor(C.X, C.Y, C.Z, Alpha);
   }
   if (XmlTryAttribute(Element, "renderorder", S)) {
     if (S == "right-down")

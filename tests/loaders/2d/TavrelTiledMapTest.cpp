@@ -145,6 +145,18 @@ TEST_F(TiledMapReader, MapAttributesLayersAndObjects) {
   EXPECT_EQ(W.Count(), 0u);
 }
 
+// Tiled writes a colour that is not opaque as "#AARRGGBB": the alpha goes to the background, the
+// object layer keeps the colour.
+TEST_F(TiledMapReader, ColoursWithAlphaFirst) {
+  const auto Map = ReadMap(MapText("backgroundcolor=\"#80203040\"",
+                                   "<objectgroup color=\"#40ff8000\"><object x=\"1\" y=\"2\"/></objectgroup>"));
+  EXPECT_EQ(Vec(Map->BackgroundColor.XYZ()), Vec(HexToColorRGB("203040")));
+  EXPECT_FLOAT_EQ(Map->BackgroundColor.W, 128.0f / 255);
+  const auto* Objects = dynamic_cast<const TMap::TObjectGroupLayer*>(Map->Layers.at(0).get());
+  ASSERT_NE(Objects, nullptr);
+  EXPECT_EQ(Vec(Objects->Color), Vec(HexToColorRGB("ff8000")));
+}
+
 TEST_F(TiledMapReader, UpperCaseRootAndElementNames) {
   const auto Map = ReadMap(
       "<MAP width=\"2\" height=\"1\" Width=\"7\"><Properties><property name=\"a\"/></Properties>"
@@ -306,7 +318,8 @@ TEST_F(TiledMapReader, StructuralErrorsFailTheLoad) {
       {MapText("", "<objectgroup><object x=\"1.5.\"/></objectgroup>"), "\"1.5.\" is an invalid float"},
       {MapText("", "<objectgroup><object><polygon points=\"1\"/></object></objectgroup>"), "\"\" is an invalid float"},
       {MapText("", TerrainTileset("", "<tile id=\"0\" terrain=\"0,0,,1\"/>")), "\"\" is an invalid integer"},
-      {MapText("backgroundcolor=\"#12345678\"", ""), "Invalid color hex string: \"12345678\""},
+      {MapText("backgroundcolor=\"#1234567\"", ""), "Invalid color hex string: \"1234567\""},
+      {MapText("backgroundcolor=\"#1234567g\"", ""), "Invalid color hex string: \"1234567g\""},
       {MapText("", "<tileset source=\"tilesets/map.tsx\"/>"), "Root element of TSX file must be <tileset>"},
   };
   std::filesystem::create_directories(Dir / "tilesets");
