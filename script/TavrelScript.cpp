@@ -9,6 +9,7 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelStringUtils.h"
 #include "script/TavrelScriptCoreFunctions.h"
+#include "script/TavrelScriptVectors.h"
 
 namespace tavrel {
 
@@ -508,6 +509,7 @@ void RegisterTavrelScript() {
   H.AddHandler(HandleFor, &TTavScriptFor::ClassInfo, {I, I, I, V}, false);
   H.AddHandler(HandleCoalesce, &TTavScriptCoalesce::ClassInfo, {S}, true);
   RegisterTavScriptCoreFunctions(H);
+  RegisterTavScriptVectorFunctions(H);
 }
 
 void FinalizeTavrelScript() { RegistryHolder().reset(); }

@@ -9,10 +9,50 @@
 #include <string>
 #include <vector>
 
+#include "base/TavrelApplicationProperties.h"
 #include "script/TavrelScript.h"
 #include "script/TavrelScriptCoreFunctions.h"
+#include "script/TavrelScriptVectors.h"
 
 namespace tavrel::test {
+
+// A number as the shortest text that reads back the same.
+template <class T>
+std::string NumberText(T X) {
+  char Buf[64];
+  auto R = std::to_chars(Buf, Buf + sizeof(Buf), X);
+  return std::string(Buf, R.ptr);
+}
+template <class TRec>
+std::string ComponentsText(const TRec& V, int N) {
+  std::string S = "(";
+  for (int I = 0; I < N; ++I) S += (I ? ", " : "") + NumberText(V[I]);
+  return S + ")";
+}
+template <class TM>
+std::string ColumnsText(const TM& M, int N) {
+  std::string S = "(";
+  for (int C = 0; C < N; ++C) S += (C ? ", " : "") + ComponentsText(M.Data[C], N);
+  return S + ")";
+}
+// "(1, 2)" for vectors, "((1, 0), ...)" column by column for matrices, empty for other classes.
+inline std::string DescribeVectorOrMatrix(TTavScriptValue* V) {
+  TTavScriptClass C = V->ClassType();
+#define TAVSCRIPT_DESCRIBE(CLASS, HOW) \
+  if (C->InheritsFrom(CLASS::StaticClass())) return HOW(static_cast<CLASS*>(V)->Value(), CLASS::Count);
+  TAVSCRIPT_DESCRIBE(TTavScriptVec2f, ComponentsText)
+  TAVSCRIPT_DESCRIBE(TTavScriptVec3f, ComponentsText)
+  TAVSCRIPT_DESCRIBE(TTavScriptVec4f, ComponentsText)
+  TAVSCRIPT_DESCRIBE(TTavScriptVec2d, ComponentsText)
+  TAVSCRIPT_DESCRIBE(TTavScriptVec3d, ComponentsText)
+  TAVSCRIPT_DESCRIBE(TTavScriptVec4d, ComponentsText)
+  TAVSCRIPT_DESCRIBE(TTavScriptMatrix3f, ColumnsText)
+  TAVSCRIPT_DESCRIBE(TTavScriptMatrix4f, ColumnsText)
+  TAVSCRIPT_DESCRIBE(TTavScriptMatrix3d, ColumnsText)
+  TAVSCRIPT_DESCRIBE(TTavScriptMatrix4d, ColumnsText)
+#undef TAVSCRIPT_DESCRIBE
+  return std::string();
+}
 
 // A host variable that takes any value and remembers its class and payload as text:
 // "TTavScriptInteger 3", "TTavScriptFloat 3.5", "TTavScriptBoolean true", "TTavScriptString 'a'".
@@ -37,10 +77,20 @@ class TScriptResultValue : public TTavScriptValue {
       S += static_cast<TTavScriptBoolean*>(V)->Value() ? "true" : "false";
     } else if (V->ClassType() == TTavScriptString::StaticClass()) {
       S += "'" + static_cast<TTavScriptString*>(V)->Value() + "'";
+    } else {
+      S += DescribeVectorOrMatrix(V);
     }
     return S;
   }
   std::string Text;
+};
+
+// Collects the warnings that go through the log while alive, as "<category>: <message>".
+struct TScriptWarnings {
+  std::vector<std::string> Warnings;
+  TScriptWarnings() { ApplicationProperties()->OnWarning().Add(TWarningEvent(this, &TScriptWarnings::Take)); }
+  ~TScriptWarnings() { ApplicationProperties()->OnWarning().Remove(TWarningEvent(this, &TScriptWarnings::Take)); }
+  void Take(const std::string& Category, const std::string& Message) { Warnings.push_back(Category + ": " + Message); }
 };
 
 class ScriptTest : public ::testing::Test {
