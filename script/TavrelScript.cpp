@@ -9,6 +9,7 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelStringUtils.h"
 #include "script/TavrelScriptCoreFunctions.h"
+#include "script/TavrelScriptImages.h"
 #include "script/TavrelScriptVectors.h"
 
 namespace tavrel {
@@ -510,6 +511,7 @@ void RegisterTavrelScript() {
   H.AddHandler(HandleCoalesce, &TTavScriptCoalesce::ClassInfo, {S}, true);
   RegisterTavScriptCoreFunctions(H);
   RegisterTavScriptVectorFunctions(H);
+  RegisterTavScriptImageFunctions(H);
 }
 
 void FinalizeTavrelScript() { RegistryHolder().reset(); }

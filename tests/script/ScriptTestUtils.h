@@ -12,6 +12,7 @@
 #include "base/TavrelApplicationProperties.h"
 #include "script/TavrelScript.h"
 #include "script/TavrelScriptCoreFunctions.h"
+#include "script/TavrelScriptImages.h"
 #include "script/TavrelScriptVectors.h"
 
 namespace tavrel::test {
@@ -35,7 +36,8 @@ std::string ColumnsText(const TM& M, int N) {
   for (int C = 0; C < N; ++C) S += (C ? ", " : "") + ComponentsText(M.Data[C], N);
   return S + ")";
 }
-// "(1, 2)" for vectors, "((1, 0), ...)" column by column for matrices, empty for other classes.
+// "(1, 2)" for vectors, "((1, 0), ...)" column by column for matrices, "TRGBImage 4x2" for
+// images, empty for other classes.
 inline std::string DescribeVectorOrMatrix(TTavScriptValue* V) {
   TTavScriptClass C = V->ClassType();
 #define TAVSCRIPT_DESCRIBE(CLASS, HOW) \
@@ -51,6 +53,10 @@ inline std::string DescribeVectorOrMatrix(TTavScriptValue* V) {
   TAVSCRIPT_DESCRIBE(TTavScriptMatrix3d, ColumnsText)
   TAVSCRIPT_DESCRIBE(TTavScriptMatrix4d, ColumnsText)
 #undef TAVSCRIPT_DESCRIBE
+  if (C->InheritsFrom(TTavScriptImage::StaticClass())) {
+    const TTavrelImage& I = static_cast<TTavScriptImage*>(V)->Value();
+    return std::string(I.ClassName()) + " " + std::to_string(I.Width()) + "x" + std::to_string(I.Height());
+  }
   return std::string();
 }
 
