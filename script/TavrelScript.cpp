@@ -9,6 +9,7 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelStringUtils.h"
 #include "script/TavrelScriptCoreFunctions.h"
+#include "script/TavrelScriptArrays.h"
 #include "script/TavrelScriptImages.h"
 #include "script/TavrelScriptVectors.h"
 
@@ -512,6 +513,7 @@ void RegisterTavrelScript() {
   RegisterTavScriptCoreFunctions(H);
   RegisterTavScriptVectorFunctions(H);
   RegisterTavScriptImageFunctions(H);
+  RegisterTavScriptArrayFunctions(H);
 }
 
 void FinalizeTavrelScript() { RegistryHolder().reset(); }

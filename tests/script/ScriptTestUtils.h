@@ -7,11 +7,13 @@
 #include <charconv>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/TavrelApplicationProperties.h"
 #include "script/TavrelScript.h"
 #include "script/TavrelScriptCoreFunctions.h"
+#include "script/TavrelScriptArrays.h"
 #include "script/TavrelScriptImages.h"
 #include "script/TavrelScriptVectors.h"
 
@@ -36,6 +38,31 @@ std::string ColumnsText(const TM& M, int N) {
   for (int C = 0; C < N; ++C) S += (C ? ", " : "") + ComponentsText(M.Data[C], N);
   return S + ")";
 }
+inline std::string ItemText(float X) { return NumberText(X); }
+inline std::string ItemText(double X) { return NumberText(X); }
+inline std::string ItemText(int32_t X) { return std::to_string(X); }
+inline std::string ItemText(bool X) { return X ? "true" : "false"; }
+inline std::string ItemText(const std::string& X) { return "'" + X + "'"; }
+template <class TRec>
+std::string ItemText(const TRec& V) {
+  if constexpr (requires { V.Data; })
+    return ColumnsText(V, static_cast<int>(sizeof(V.Data[0]) / sizeof(V.Data[0][0])));
+  else
+    return ComponentsText(V, static_cast<int>(sizeof(V) / sizeof(V.X)));
+}
+template <class TList>
+std::string ItemsText(const TList& L) {
+  std::string S = "[";
+  for (int64_t I = 0; I < static_cast<int64_t>(L.Count()); ++I) {
+    if (I) S += ", ";
+    if constexpr (std::is_same_v<TList, TTavrelStringList>)
+      S += ItemText(L[static_cast<int32_t>(I)]);
+    else
+      S += ItemText(L[I]);
+  }
+  return S + "]";
+}
+
 // "(1, 2)" for vectors, "((1, 0), ...)" column by column for matrices, "TRGBImage 4x2" for
 // images, empty for other classes.
 inline std::string DescribeVectorOrMatrix(TTavScriptValue* V) {
@@ -52,6 +79,24 @@ inline std::string DescribeVectorOrMatrix(TTavScriptValue* V) {
   TAVSCRIPT_DESCRIBE(TTavScriptMatrix4f, ColumnsText)
   TAVSCRIPT_DESCRIBE(TTavScriptMatrix3d, ColumnsText)
   TAVSCRIPT_DESCRIBE(TTavScriptMatrix4d, ColumnsText)
+#undef TAVSCRIPT_DESCRIBE
+#define TAVSCRIPT_DESCRIBE(CLASS) \
+  if (C->InheritsFrom(CLASS::StaticClass())) return ItemsText(static_cast<CLASS*>(V)->Value());
+  TAVSCRIPT_DESCRIBE(TTavScriptInt32Array)
+  TAVSCRIPT_DESCRIBE(TTavScriptSingleArray)
+  TAVSCRIPT_DESCRIBE(TTavScriptDoubleArray)
+  TAVSCRIPT_DESCRIBE(TTavScriptBooleanArray)
+  TAVSCRIPT_DESCRIBE(TTavScriptStringArray)
+  TAVSCRIPT_DESCRIBE(TTavScriptVec2fArray)
+  TAVSCRIPT_DESCRIBE(TTavScriptVec3fArray)
+  TAVSCRIPT_DESCRIBE(TTavScriptVec4fArray)
+  TAVSCRIPT_DESCRIBE(TTavScriptVec2dArray)
+  TAVSCRIPT_DESCRIBE(TTavScriptVec3dArray)
+  TAVSCRIPT_DESCRIBE(TTavScriptVec4dArray)
+  TAVSCRIPT_DESCRIBE(TTavScriptMatrix3fArray)
+  TAVSCRIPT_DESCRIBE(TTavScriptMatrix4fArray)
+  TAVSCRIPT_DESCRIBE(TTavScriptMatrix3dArray)
+  TAVSCRIPT_DESCRIBE(TTavScriptMatrix4dArray)
 #undef TAVSCRIPT_DESCRIBE
   if (C->InheritsFrom(TTavScriptImage::StaticClass())) {
     const TTavrelImage& I = static_cast<TTavScriptImage*>(V)->Value();
