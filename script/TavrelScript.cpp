@@ -9,6 +9,7 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelStringUtils.h"
 #include "script/TavrelScriptCoreFunctions.h"
+#include "script/TavrelInternalX3DScript.h"
 #include "script/TavrelScriptArrays.h"
 #include "script/TavrelScriptImages.h"
 #include "script/TavrelScriptVectors.h"
@@ -514,8 +515,12 @@ void RegisterTavrelScript() {
   RegisterTavScriptVectorFunctions(H);
   RegisterTavScriptImageFunctions(H);
   RegisterTavScriptArrayFunctions(H);
+  RegisterTavrelScriptX3D();
 }
 
-void FinalizeTavrelScript() { RegistryHolder().reset(); }
+void FinalizeTavrelScript() {
+  UnregisterTavrelScriptX3D();
+  RegistryHolder().reset();
+}
 
 }  // namespace tavrel
