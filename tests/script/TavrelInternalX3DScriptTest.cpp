@@ -14,6 +14,7 @@ namespace tavrel {
 namespace {
 
 using scenecoretest::SceneClockTestBase;
+using test::ScriptTest;
 using scenecoretest::TSceneTestWorld;
 
 inline std::string ScriptDataUrl(const std::string& Name) {
