@@ -104,7 +104,10 @@ void ReadField(TTavScriptValue* V, const TX3DField& F) {
   } else if (Is<TSFRotation>(F)) {
     static_cast<TTavScriptVec4f*>(V)->SetValue(static_cast<const TSFRotation&>(F).GetValue());
   } else if (Is<TSFImage>(F)) {
-    if (const TTavrelImage* I = static_cast<const TSFImage&>(F).Value()) static_cast<TTavScriptImage*>(V)->SetValue(*I);
+    if (const TTavrelImage* I = static_cast<const TSFImage&>(F).Value())
+      static_cast<TTavScriptImage*>(V)->SetValue(*I);
+    else
+      static_cast<TTavScriptImage*>(V)->SetValueOwned(TRGBImage::StaticClass().CreateEmpty());
   } else if (ReadArray<TTavScriptInt32Array, TMFLong>(V, F) || ReadArray<TTavScriptSingleArray, TMFFloat>(V, F) ||
              ReadArray<TTavScriptDoubleArray, TMFDouble>(V, F) || ReadArray<TTavScriptBooleanArray, TMFBool>(V, F) ||
              ReadArray<TTavScriptStringArray, TMFString>(V, F) || ReadArray<TTavScriptVec2fArray, TMFVec2f>(V, F) ||
