@@ -81,7 +81,8 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   RegisterModelLoaders();
   // The 2D formats (sprite sheets) at their rows of the formats table.
   RegisterLoaders2D();
-  // Scripts: the handlers of the statements and the scalar functions.
+  // Scripts: the handlers of the statements, the scalar, vector, matrix, image and array
+  // functions, and TavrelScript as the language of Script nodes.
   RegisterTavrelScript();
   // The game's units: how skinned unit animations are baked, after the loaders' own default.
   quillan::RegisterGameUnits();
@@ -92,7 +93,7 @@ void TavrelInitialize(int ArgC, char** ArgV) {
 void TavrelFinalize() {
   // Frees the IFC class registry.
   FinalizeIfc();
-  // Frees the script function registry.
+  // Frees the script function registry; Script nodes have no language after it.
   FinalizeTavrelScript();
   // The units' heads.json and grips.json.
   quillan::FinalizeGameUnits();

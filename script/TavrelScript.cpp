@@ -9,6 +9,10 @@
 #include "base/TavrelFormat.h"
 #include "base/TavrelStringUtils.h"
 #include "script/TavrelScriptCoreFunctions.h"
+#include "script/TavrelInternalX3DScript.h"
+#include "script/TavrelScriptArrays.h"
+#include "script/TavrelScriptImages.h"
+#include "script/TavrelScriptVectors.h"
 
 namespace tavrel {
 
@@ -508,8 +512,15 @@ void RegisterTavrelScript() {
   H.AddHandler(HandleFor, &TTavScriptFor::ClassInfo, {I, I, I, V}, false);
   H.AddHandler(HandleCoalesce, &TTavScriptCoalesce::ClassInfo, {S}, true);
   RegisterTavScriptCoreFunctions(H);
+  RegisterTavScriptVectorFunctions(H);
+  RegisterTavScriptImageFunctions(H);
+  RegisterTavScriptArrayFunctions(H);
+  RegisterTavrelScriptX3D();
 }
 
-void FinalizeTavrelScript() { RegistryHolder().reset(); }
+void FinalizeTavrelScript() {
+  UnregisterTavrelScriptX3D();
+  RegistryHolder().reset();
+}
 
 }  // namespace tavrel

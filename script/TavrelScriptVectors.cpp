@@ -1,0 +1,462 @@
+// Handlers of the vector and matrix values, the cross product, grayscale and the rotations.
+#include "script/TavrelScriptVectors.h"
+
+#include <cmath>
+
+#include "base/TavrelFormat.h"
+#include "base/TavrelLog.h"
+#include "math/TavrelQuaternions.h"
+#include "math/TavrelVectorGeometry.h"
+#include "script/TavrelScriptCoreFunctions.h"
+#include "transform/TavrelTransform.h"
+
+namespace tavrel {
+
+#define TAVSCRIPT_VECTOR_FUNCTION(NAME, SCRIPT, WRITEABLE)                                          \
+  constinit const TTavScriptClassInfo NAME::ClassInfo = {#NAME, &TTavScriptFunctionRoot::ClassInfo, \
+                                                         nullptr, CreateTavScriptFunction<NAME>, SCRIPT, nullptr, "", -1, WRITEABLE}
+
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptVector, "vector", nullptr);
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptVectorD, "vector_d", nullptr);
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptVectorGet, "vector_get", nullptr);
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptVectorSet, "vector_set", ArgumentZeroWriteable);
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptVectorGetCount, "vector_get_count", nullptr);
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptVectorLength, "vector_length", nullptr);
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptVectorSqrLength, "vector_sqr_length", nullptr);
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptVectorDot, "vector_dot", nullptr);
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptMatrixFun, "matrix", nullptr);
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptMatrixGet, "matrix_get", nullptr);
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptMatrixSet, "matrix_set", ArgumentZeroWriteable);
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptMatrixGetCount, "matrix_get_count", nullptr);
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptVectorCross, "vector_cross", nullptr);
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptGrayscale, "grayscale", nullptr);
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptOrientationFromDirectionUp, "orientation_from_direction_up", nullptr);
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptRotate, "rotate", nullptr);
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptOrientationToDirection, "orientation_to_direction", nullptr);
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptOrientationToUp, "orientation_to_up", nullptr);
+TAVSCRIPT_VECTOR_FUNCTION(TTavScriptSlerp, "slerp", nullptr);
+#undef TAVSCRIPT_VECTOR_FUNCTION
+
+namespace {
+using TVecBase2f = TTavScriptVec<TVector2, TTavScriptVector>;
+using TVecBase3f = TTavScriptVec<TVector3, TTavScriptVector>;
+using TVecBase4f = TTavScriptVec<TVector4, TTavScriptVector>;
+using TVecBase2d = TTavScriptVec<TVector2Double, TTavScriptVectorD>;
+using TVecBase3d = TTavScriptVec<TVector3Double, TTavScriptVectorD>;
+using TVecBase4d = TTavScriptVec<TVector4Double, TTavScriptVectorD>;
+using TMatBase3f = TTavScriptMatrix<TTavScriptVec3f, TMatrix3, TVector3>;
+using TMatBase4f = TTavScriptMatrix<TTavScriptVec4f, TMatrix4, TVector4>;
+using TMatBase3d = TTavScriptMatrix<TTavScriptVec3d, TMatrix3Double, TVector3Double>;
+using TMatBase4d = TTavScriptMatrix<TTavScriptVec4d, TMatrix4Double, TVector4Double>;
+}  // namespace
+
+#define TAVSCRIPT_NAMED_VALUE_CLASS(NAME, BASE)                                  \
+  constinit const TTavScriptClassInfo NAME::ClassInfo = {#NAME, &BASE::ClassInfo, \
+                                                         [](bool W) -> TTavScriptValue* { return new NAME(W); }}
+TAVSCRIPT_NAMED_VALUE_CLASS(TTavScriptVec2f, TVecBase2f);
+TAVSCRIPT_NAMED_VALUE_CLASS(TTavScriptVec3f, TVecBase3f);
+TAVSCRIPT_NAMED_VALUE_CLASS(TTavScriptVec4f, TVecBase4f);
+TAVSCRIPT_NAMED_VALUE_CLASS(TTavScriptVec2d, TVecBase2d);
+TAVSCRIPT_NAMED_VALUE_CLASS(TTavScriptVec3d, TVecBase3d);
+TAVSCRIPT_NAMED_VALUE_CLASS(TTavScriptVec4d, TVecBase4d);
+TAVSCRIPT_NAMED_VALUE_CLASS(TTavScriptMatrix3f, TMatBase3f);
+TAVSCRIPT_NAMED_VALUE_CLASS(TTavScriptMatrix4f, TMatBase4f);
+TAVSCRIPT_NAMED_VALUE_CLASS(TTavScriptMatrix3d, TMatBase3d);
+TAVSCRIPT_NAMED_VALUE_CLASS(TTavScriptMatrix4d, TMatBase4d);
+#undef TAVSCRIPT_NAMED_VALUE_CLASS
+
+namespace {
+
+using TArgs = TTavScriptArguments;
+
+double ScriptFloatOf(const TTavScriptValue* V) { return static_cast<const TTavScriptFloat*>(V)->Value(); }
+// The low 32 bits of a script integer, signed.
+int32_t ScriptIndexOf(const TTavScriptValue* V) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<const TTavScriptInteger*>(V)->Value()));
+}
+bool IsScriptFloat(const TTavScriptValue* V) { return V->ClassType()->InheritsFrom(&TTavScriptFloat::ClassInfo); }
+
+// The handler's result as an instance of the named class of its registration (the context).
+template <class T>
+[[gnu::always_inline]] inline T* NamedResult(void* Context, TTavScriptValue*& R, bool& Owned) {
+  const auto C = static_cast<TTavScriptClass>(Context);
+  if (!(R && Owned && R->ClassType() == C)) PrepareResult(R, Owned, C);
+  return static_cast<T*>(R);
+}
+void* ContextOf(TTavScriptClass C) { return const_cast<TTavScriptClassInfo*>(C); }
+
+void SetFloatResult(TTavScriptValue*& R, bool& Owned, double V) { PrepareResultOf<TTavScriptFloat>(R, Owned)->SetValue(V); }
+
+// ----- Vectors
+
+template <class TV>
+struct TVecOps {
+  using TRec = typename TV::TRecordType;
+  using S = typename TV::TScalar;
+  static constexpr int N = TV::Count;
+
+  static const TRec& Of(const TTavScriptValue* V) { return static_cast<const TV*>(V)->Value(); }
+
+  static void HandleAdd(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    TRec V = Of(A[0]);
+    for (size_t K = 1; K < A.size(); ++K) {
+      const TRec& B = Of(A[K]);
+      for (int I = 0; I < N; ++I) V[I] = V[I] + B[I];
+    }
+    NamedResult<TV>(Ctx, R, Owned)->SetValue(V);
+  }
+  static void HandleSubtract(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    TRec V = Of(A[0]);
+    for (size_t K = 1; K < A.size(); ++K) {
+      const TRec& B = Of(A[K]);
+      for (int I = 0; I < N; ++I) V[I] = V[I] - B[I];
+    }
+    NamedResult<TV>(Ctx, R, Owned)->SetValue(V);
+  }
+  static void HandleNegate(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    TRec V = Of(A[0]);
+    for (int I = 0; I < N; ++I) V[I] = -V[I];
+    NamedResult<TV>(Ctx, R, Owned)->SetValue(V);
+  }
+  static bool Equal(const TRec& X, const TRec& Y) {
+    for (int I = 0; I < N; ++I)
+      if (!(X[I] == Y[I])) return false;
+    return true;
+  }
+  static void HandleEqual(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    PrepareResultOf<TTavScriptBoolean>(R, Owned)->SetValue(Equal(Of(A[0]), Of(A[1])));
+  }
+  static void HandleNotEqual(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    PrepareResultOf<TTavScriptBoolean>(R, Owned)->SetValue(!Equal(Of(A[0]), Of(A[1])));
+  }
+  static TRec Scaled(const TRec& X, S F) {
+    TRec V = X;
+    for (int I = 0; I < N; ++I) V[I] = V[I] * F;
+    return V;
+  }
+  static void HandleMultiply(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    const bool FloatFirst = IsScriptFloat(A[0]);
+    const S F = static_cast<S>(ScriptFloatOf(A[FloatFirst ? 0 : 1]));
+    NamedResult<TV>(Ctx, R, Owned)->SetValue(Scaled(Of(A[FloatFirst ? 1 : 0]), F));
+  }
+  static void HandleFloatDivide(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    const S Inv = S(1) / static_cast<S>(ScriptFloatOf(A[1]));
+    NamedResult<TV>(Ctx, R, Owned)->SetValue(Scaled(Of(A[0]), Inv));
+  }
+  static void HandleLerp(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    const S T = static_cast<S>(ScriptFloatOf(A[0]));
+    const TRec &X = Of(A[1]), &Y = Of(A[2]);
+    TRec V;
+    for (int I = 0; I < N; ++I) V[I] = (Y[I] - X[I]) * T + X[I];
+    NamedResult<TV>(Ctx, R, Owned)->SetValue(V);
+  }
+  static void HandleMax(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    const TRec &X = Of(A[0]), &Y = Of(A[1]);
+    TRec V;
+    for (int I = 0; I < N; ++I) V[I] = X[I] > Y[I] ? X[I] : Y[I];
+    NamedResult<TV>(Ctx, R, Owned)->SetValue(V);
+  }
+  static void HandleMin(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    const TRec &X = Of(A[0]), &Y = Of(A[1]);
+    TRec V;
+    for (int I = 0; I < N; ++I) V[I] = X[I] < Y[I] ? X[I] : Y[I];
+    NamedResult<TV>(Ctx, R, Owned)->SetValue(V);
+  }
+  static void HandleVector(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    TRec V;
+    for (int I = 0; I < N; ++I) V[I] = static_cast<S>(ScriptFloatOf(A[static_cast<size_t>(I)]));
+    NamedResult<TV>(Ctx, R, Owned)->SetValue(V);
+  }
+  static void HandleVectorGet(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    TTavScriptFloat* Result = PrepareResultOf<TTavScriptFloat>(R, Owned);
+    const int32_t Index = ScriptIndexOf(A[1]);
+    if (Index < 0 || Index > N - 1)
+      throw ETavScriptError(Format("Invalid index %d for vector_get on %d-element vector", Index, N));
+    Result->SetValue(static_cast<double>(Of(A[0])[Index]));
+  }
+  static void HandleVectorSet(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    ReleaseResult(R, Owned);
+    const int32_t Index = ScriptIndexOf(A[1]);
+    if (Index < 0 || Index > N - 1)
+      throw ETavScriptError(Format("Invalid index %d for vector_set on %d-element vector", Index, N));
+    auto* V = static_cast<TV*>(A[0]);
+    V->ValueRef()[Index] = static_cast<S>(ScriptFloatOf(A[2]));
+    V->SetModified(true);
+    R = V;
+  }
+  static void HandleVectorGetCount(void*, TTavScriptFunction&, const TArgs&, TTavScriptValue*& R, bool& Owned) {
+    PrepareResultOf<TTavScriptInteger>(R, Owned)->SetValue(N);
+  }
+  static S SqrLength(const TRec& X) {
+    S Sum = 0;
+    for (int I = 0; I < N; ++I) Sum = Sum + X[I] * X[I];
+    return Sum;
+  }
+  static void HandleVectorLength(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    SetFloatResult(R, Owned, static_cast<double>(std::sqrt(SqrLength(Of(A[0])))));
+  }
+  static void HandleVectorSqrLength(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    SetFloatResult(R, Owned, static_cast<double>(SqrLength(Of(A[0]))));
+  }
+  static void HandleVectorDot(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    const TRec &X = Of(A[0]), &Y = Of(A[1]);
+    S Sum = 0;
+    for (int I = 0; I < N; ++I) Sum = Sum + X[I] * Y[I];
+    SetFloatResult(R, Owned, static_cast<double>(Sum));
+  }
+};
+
+// ----- Matrices
+
+template <class TM>
+struct TMatOps {
+  using TRec = typename TM::TRecordType;
+  using TCol = typename TM::TColumnClassType;
+  using TColRec = typename TCol::TRecordType;
+  using S = typename TM::TScalar;
+  static constexpr int N = TM::Count;
+
+  static const TRec& Of(const TTavScriptValue* V) { return static_cast<const TM*>(V)->Value(); }
+  static const TColRec& ColOf(const TTavScriptValue* V) { return static_cast<const TCol*>(V)->Value(); }
+
+  template <class Fn>
+  static TRec Map(const TRec& X, Fn F) {
+    TRec V;
+    for (int C = 0; C < N; ++C)
+      for (int Row = 0; Row < N; ++Row) V.Data[C][Row] = F(X.Data[C][Row], C, Row);
+    return V;
+  }
+  static void HandleAdd(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    TRec V = Of(A[0]);
+    for (size_t K = 1; K < A.size(); ++K) {
+      const TRec& B = Of(A[K]);
+      V = Map(V, [&B](S E, int C, int Row) { return E + B.Data[C][Row]; });
+    }
+    NamedResult<TM>(Ctx, R, Owned)->SetValue(V);
+  }
+  static void HandleSubtract(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    TRec V = Of(A[0]);
+    for (size_t K = 1; K < A.size(); ++K) {
+      const TRec& B = Of(A[K]);
+      V = Map(V, [&B](S E, int C, int Row) { return E - B.Data[C][Row]; });
+    }
+    NamedResult<TM>(Ctx, R, Owned)->SetValue(V);
+  }
+  static void HandleNegate(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    NamedResult<TM>(Ctx, R, Owned)->SetValue(Map(Of(A[0]), [](S E, int, int) { return -E; }));
+  }
+  static TRec Scaled(const TRec& X, S F) {
+    return Map(X, [F](S E, int, int) { return E * F; });
+  }
+  static TRec Product(const TRec& X, const TRec& Y) {
+    TRec V;
+    for (int J = 0; J < N; ++J)
+      for (int Row = 0; Row < N; ++Row) {
+        S Sum = 0;
+        for (int K = 0; K < N; ++K) Sum = Sum + X.Data[K][Row] * Y.Data[J][K];
+        V.Data[J][Row] = Sum;
+      }
+    return V;
+  }
+  static void HandleMultiply(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    if (A.size() == 2 && IsScriptFloat(A[0]) && A[1]->ClassType()->InheritsFrom(&TM::ClassInfo)) {
+      NamedResult<TM>(Ctx, R, Owned)->SetValue(Scaled(Of(A[1]), static_cast<S>(ScriptFloatOf(A[0]))));
+      return;
+    }
+    if (A.size() == 2 && IsScriptFloat(A[1]) && A[0]->ClassType()->InheritsFrom(&TM::ClassInfo)) {
+      NamedResult<TM>(Ctx, R, Owned)->SetValue(Scaled(Of(A[0]), static_cast<S>(ScriptFloatOf(A[1]))));
+      return;
+    }
+    if (A.size() == 2 && A[1]->ClassType()->InheritsFrom(&TCol::ClassInfo)) {
+      const TRec& M = Of(A[0]);
+      const TColRec& V = ColOf(A[1]);
+      TColRec Out;
+      for (int Row = 0; Row < N; ++Row) {
+        S Sum = 0;
+        for (int K = 0; K < N; ++K) Sum = Sum + M.Data[K][Row] * V[K];
+        Out[Row] = Sum;
+      }
+      PrepareResultOf<TCol>(R, Owned)->SetValue(Out);
+      return;
+    }
+    TRec V = Of(A[0]);
+    for (size_t K = 1; K < A.size(); ++K) V = Product(V, Of(A[K]));
+    NamedResult<TM>(Ctx, R, Owned)->SetValue(V);
+  }
+  static void HandleFloatDivide(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    const S Inv = static_cast<S>(1.0 / ScriptFloatOf(A[1]));
+    NamedResult<TM>(Ctx, R, Owned)->SetValue(Scaled(Of(A[0]), Inv));
+  }
+  static void HandleLerp(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    const S T = static_cast<S>(ScriptFloatOf(A[0]));
+    const TRec &X = Of(A[1]), &Y = Of(A[2]);
+    NamedResult<TM>(Ctx, R, Owned)->SetValue(
+        Map(X, [T, &Y](S E, int C, int Row) { return (Y.Data[C][Row] - E) * T + E; }));
+  }
+  static void HandleEqual(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    PrepareResultOf<TTavScriptBoolean>(R, Owned)->SetValue(TRec::PerfectlyEquals(Of(A[0]), Of(A[1])));
+  }
+  static void HandleNotEqual(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    PrepareResultOf<TTavScriptBoolean>(R, Owned)->SetValue(!TRec::PerfectlyEquals(Of(A[0]), Of(A[1])));
+  }
+  static void HandleMatrix(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    TRec V;
+    for (int C = 0; C < N; ++C) {
+      const TColRec& Col = ColOf(A[static_cast<size_t>(C)]);
+      for (int Row = 0; Row < N; ++Row) V.Data[C][Row] = Col[Row];
+    }
+    NamedResult<TM>(Ctx, R, Owned)->SetValue(V);
+  }
+  static void HandleMatrixGet(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    TCol* Result = PrepareResultOf<TCol>(R, Owned);
+    const int32_t Index = ScriptIndexOf(A[1]);
+    if (Index < 0 || Index > N - 1)
+      throw ETavScriptError(Format("Invalid index %d for matrix_get on %d-column matrix", Index, N));
+    const TRec& M = Of(A[0]);
+    TColRec Col;
+    for (int Row = 0; Row < N; ++Row) Col[Row] = M.Data[Index][Row];
+    Result->SetValue(Col);
+  }
+  static void HandleMatrixSet(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    ReleaseResult(R, Owned);
+    const int32_t Index = ScriptIndexOf(A[1]);
+    if (Index < 0 || Index > N - 1)
+      throw ETavScriptError(Format("Invalid index %d for matrix_set on %d-column matrix", Index, N));
+    auto* M = static_cast<TM*>(A[0]);
+    const TColRec& Col = ColOf(A[2]);
+    for (int Row = 0; Row < N; ++Row) M->ValueRef().Data[Index][Row] = Col[Row];
+    M->SetModified(true);
+    R = M;
+  }
+  static void HandleMatrixGetCount(void*, TTavScriptFunction&, const TArgs&, TTavScriptValue*& R, bool& Owned) {
+    PrepareResultOf<TTavScriptInteger>(R, Owned)->SetValue(N);
+  }
+};
+
+// ----- Cross product, grayscale, rotations
+
+template <class TV>
+void HandleVectorCross(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+  const auto &X = static_cast<const TV*>(A[0])->Value(), &Y = static_cast<const TV*>(A[1])->Value();
+  PrepareResultOf<TV>(R, Owned)->SetValue(
+      {X.Y * Y.Z - X.Z * Y.Y, X.Z * Y.X - X.X * Y.Z, X.X * Y.Y - X.Y * Y.X});
+}
+
+void HandleGrayscale(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+  const TVector3& C = static_cast<const TTavScriptVec3f*>(A[0])->Value();
+  const double G = 0.212671 * static_cast<double>(C.X) + 0.71516 * static_cast<double>(C.Y) +
+                   0.072169 * static_cast<double>(C.Z);
+  SetFloatResult(R, Owned, static_cast<double>(static_cast<float>(G)));
+}
+
+void HandleOrientationFromDirectionUp(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+  TTavScriptVec4f* Result = PrepareResultOf<TTavScriptVec4f>(R, Owned);
+  const TVector3& Direction = static_cast<const TTavScriptVec3f*>(A[0])->Value();
+  TVector3 Up = static_cast<const TTavScriptVec3f*>(A[1])->Value();
+  MakeVectorOrthogonal(Up, Direction);
+  Result->SetValue(OrientationFromDirectionUp(Direction, Up));
+}
+
+void RotateByOrientation(const TVector4& Rotation, const TVector3& Point, TTavScriptValue*& R, bool& Owned) {
+  TTavScriptVec3f* Result = PrepareResultOf<TTavScriptVec3f>(R, Owned);
+  if (Rotation.XYZ().IsZero()) {
+    Result->SetValue(Point);
+    LogWarning("TavrelScript", "Rotation around zero vector");
+    return;
+  }
+  Result->SetValue(RotatePointAroundAxis(Rotation, Point));
+}
+const TVector4& RotationOf(const TTavScriptValue* V) { return static_cast<const TTavScriptVec4f*>(V)->Value(); }
+
+void HandleRotate(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+  RotateByOrientation(RotationOf(A[0]), static_cast<const TTavScriptVec3f*>(A[1])->Value(), R, Owned);
+}
+void HandleOrientationToDirection(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+  RotateByOrientation(RotationOf(A[0]), TVector3{0, 0, -1}, R, Owned);
+}
+void HandleOrientationToUp(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+  RotateByOrientation(RotationOf(A[0]), TVector3{0, 1, 0}, R, Owned);
+}
+void HandleSlerp(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+  TTavScriptVec4f* Result = PrepareResultOf<TTavScriptVec4f>(R, Owned);
+  Result->SetValue(SLerpAxisAngle(static_cast<float>(ScriptFloatOf(A[0])), RotationOf(A[1]), RotationOf(A[2])));
+}
+
+}  // namespace
+
+template <class TRecord, class TConstructorFunction>
+void TTavScriptVec<TRecord, TConstructorFunction>::RegisterFunctions(TTavScriptFunctionHandlers& H,
+                                                                     TTavScriptClass Named) {
+  using Ops = TVecOps<TTavScriptVec>;
+  const TTavScriptClass V = &ClassInfo, F = &TTavScriptFloat::ClassInfo, I = &TTavScriptInteger::ClassInfo;
+  void* C = ContextOf(Named);
+  H.AddHandler(Ops::HandleAdd, &TTavScriptAdd::ClassInfo, {V}, true, C);
+  H.AddHandler(Ops::HandleSubtract, &TTavScriptSubtract::ClassInfo, {V}, true, C);
+  H.AddHandler(Ops::HandleNegate, &TTavScriptNegate::ClassInfo, {V}, false, C);
+  H.AddHandler(Ops::HandleEqual, &TTavScriptEqual::ClassInfo, {V, V}, false, C);
+  H.AddHandler(Ops::HandleNotEqual, &TTavScriptNotEqual::ClassInfo, {V, V}, false, C);
+  H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {V, F}, false, C);
+  H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {F, V}, false, C);
+  H.AddHandler(Ops::HandleFloatDivide, &TTavScriptFloatDivide::ClassInfo, {V, F}, false, C);
+  H.AddHandler(Ops::HandleLerp, &TTavScriptLerp::ClassInfo, {F, V, V}, false, C);
+  H.AddHandler(Ops::HandleMax, &TTavScriptMax::ClassInfo, {V, V}, false, C);
+  H.AddHandler(Ops::HandleMin, &TTavScriptMin::ClassInfo, {V, V}, false, C);
+  H.AddHandler(Ops::HandleVector, &TConstructorFunction::ClassInfo, TTavScriptClassArray(static_cast<size_t>(Count), F),
+               false, C);
+  H.AddHandler(Ops::HandleVectorGet, &TTavScriptVectorGet::ClassInfo, {V, I}, false, C);
+  H.AddHandler(Ops::HandleVectorSet, &TTavScriptVectorSet::ClassInfo, {V, I, F}, false, C);
+  H.AddHandler(Ops::HandleVectorGetCount, &TTavScriptVectorGetCount::ClassInfo, {V}, false, C);
+  H.AddHandler(Ops::HandleVectorLength, &TTavScriptVectorLength::ClassInfo, {V}, false, C);
+  H.AddHandler(Ops::HandleVectorSqrLength, &TTavScriptVectorSqrLength::ClassInfo, {V}, false, C);
+  H.AddHandler(Ops::HandleVectorDot, &TTavScriptVectorDot::ClassInfo, {V, V}, false, C);
+}
+
+template <class TColumnClass, class TMatrixRecord, class TColumnRecord>
+void TTavScriptMatrix<TColumnClass, TMatrixRecord, TColumnRecord>::RegisterFunctions(TTavScriptFunctionHandlers& H,
+                                                                                     TTavScriptClass Named) {
+  using Ops = TMatOps<TTavScriptMatrix>;
+  const TTavScriptClass M = &ClassInfo, Col = &TColumnClass::ClassInfo, F = &TTavScriptFloat::ClassInfo,
+                        I = &TTavScriptInteger::ClassInfo;
+  void* C = ContextOf(Named);
+  H.AddHandler(Ops::HandleAdd, &TTavScriptAdd::ClassInfo, {M}, true, C);
+  H.AddHandler(Ops::HandleSubtract, &TTavScriptSubtract::ClassInfo, {M}, true, C);
+  H.AddHandler(Ops::HandleNegate, &TTavScriptNegate::ClassInfo, {M}, false, C);
+  H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {M, F}, false, C);
+  H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {F, M}, false, C);
+  H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {M, Col}, false, C);
+  H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {M}, true, C);
+  H.AddHandler(Ops::HandleFloatDivide, &TTavScriptFloatDivide::ClassInfo, {M, F}, false, C);
+  H.AddHandler(Ops::HandleLerp, &TTavScriptLerp::ClassInfo, {F, M, M}, false, C);
+  H.AddHandler(Ops::HandleEqual, &TTavScriptEqual::ClassInfo, {M, M}, false, C);
+  H.AddHandler(Ops::HandleNotEqual, &TTavScriptNotEqual::ClassInfo, {M, M}, false, C);
+  H.AddHandler(Ops::HandleMatrix, &TTavScriptMatrixFun::ClassInfo, TTavScriptClassArray(static_cast<size_t>(Count), Col),
+               false, C);
+  H.AddHandler(Ops::HandleMatrixGet, &TTavScriptMatrixGet::ClassInfo, {M, I}, false, C);
+  H.AddHandler(Ops::HandleMatrixSet, &TTavScriptMatrixSet::ClassInfo, {M, I, Col}, false, C);
+  H.AddHandler(Ops::HandleMatrixGetCount, &TTavScriptMatrixGetCount::ClassInfo, {M}, false, C);
+}
+
+void RegisterTavScriptVectorFunctions(TTavScriptFunctionHandlers& H) {
+  const TTavScriptClass F = &TTavScriptFloat::ClassInfo, V3f = &TTavScriptVec3f::ClassInfo,
+                        V4f = &TTavScriptVec4f::ClassInfo, V3d = &TTavScriptVec3d::ClassInfo;
+  TTavScriptVec2f::RegisterFunctions(H, &TTavScriptVec2f::ClassInfo);
+  TTavScriptVec3f::RegisterFunctions(H, &TTavScriptVec3f::ClassInfo);
+  TTavScriptVec4f::RegisterFunctions(H, &TTavScriptVec4f::ClassInfo);
+  H.AddHandler(HandleVectorCross<TTavScriptVec3f>, &TTavScriptVectorCross::ClassInfo, {V3f, V3f}, false);
+  H.AddHandler(HandleGrayscale, &TTavScriptGrayscale::ClassInfo, {V3f}, false);
+  H.AddHandler(HandleOrientationFromDirectionUp, &TTavScriptOrientationFromDirectionUp::ClassInfo, {V3f, V3f}, false);
+  H.AddHandler(HandleRotate, &TTavScriptRotate::ClassInfo, {V4f, V3f}, false);
+  H.AddHandler(HandleOrientationToDirection, &TTavScriptOrientationToDirection::ClassInfo, {V4f}, false);
+  H.AddHandler(HandleOrientationToUp, &TTavScriptOrientationToUp::ClassInfo, {V4f}, false);
+  H.AddHandler(HandleSlerp, &TTavScriptSlerp::ClassInfo, {F, V4f, V4f}, false);
+  TTavScriptMatrix3f::RegisterFunctions(H, &TTavScriptMatrix3f::ClassInfo);
+  TTavScriptMatrix4f::RegisterFunctions(H, &TTavScriptMatrix4f::ClassInfo);
+  TTavScriptVec2d::RegisterFunctions(H, &TTavScriptVec2d::ClassInfo);
+  TTavScriptVec3d::RegisterFunctions(H, &TTavScriptVec3d::ClassInfo);
+  TTavScriptVec4d::RegisterFunctions(H, &TTavScriptVec4d::ClassInfo);
+  H.AddHandler(HandleVectorCross<TTavScriptVec3d>, &TTavScriptVectorCross::ClassInfo, {V3d, V3d}, false);
+  TTavScriptMatrix3d::RegisterFunctions(H, &TTavScriptMatrix3d::ClassInfo);
+  TTavScriptMatrix4d::RegisterFunctions(H, &TTavScriptMatrix4d::ClassInfo);
+}
+
+}  // namespace tavrel
