@@ -145,7 +145,7 @@ void ParseSpineUrlAnchor(const std::string& Url, std::string& SkinName, std::str
 // Texture loaders -------------------------------------------------------------------------------
 
 void SetSpineTextureProperties(TImageTextureNode* Texture, bool Repeat) {
-  auto* Properties = new TTexturePropertiesNode(std::string(), Texture->BaseUrl());
+  auto* Properties = SpineNewNode<TTexturePropertiesNode>(std::string(), Texture->BaseUrl());
   const char* Mode = Repeat ? "REPEAT" : "CLAMP_TO_EDGE";
   Properties->FdBoundaryModeS->SetValue(Mode);
   Properties->FdBoundaryModeT->SetValue(Mode);
@@ -164,7 +164,7 @@ TImageTextureNode* TSimpleTextureLoader::UseNode(const std::string& Name, TSpine
   Rotated = false;
   auto It = Nodes.find(Name);
   if (It != Nodes.end()) return It->second;
-  auto* Node = SpineHold(new TImageTextureNode("SimpleTexture_" + Name, BaseUrl));
+  auto* Node = SpineHold(SpineNewNode<TImageTextureNode>("SimpleTexture_" + Name, BaseUrl));
   Nodes.emplace(Name, Node);
   Node->FdUrl->Items().Add("images/" + Name + ".png");
   SetSpineTextureProperties(Node, false);
@@ -332,7 +332,7 @@ TAtlasPage::~TAtlasPage() { SpineLetGoAndNil(Node); }
 
 void TAtlasPage::BuildNodes(const std::string& BaseUrl) {
   SpineLetGoAndNil(Node);
-  Node = SpineHold(new TImageTextureNode("Page_" + Name, BaseUrl));
+  Node = SpineHold(SpineNewNode<TImageTextureNode>("Page_" + Name, BaseUrl));
   Node->FdUrl->Items().Add(Name);
   SetSpineTextureProperties(Node, Repeat);
   int32_t Width = 0, Height = 0;
@@ -354,6 +354,8 @@ void TAtlasPage::BuildNodes(const std::string& BaseUrl) {
 }
 
 void TAtlas::Parse(const std::string& Url) {
+  FIndex.clear();
+  FIndexed = false;
   std::unique_ptr<TTavrelTextReader> Reader = TTavrelTextReader::CreateFromUrl(Url);
   TAtlasPage* Page = nullptr;
   TAtlasRegion* Region = nullptr;
@@ -393,14 +395,16 @@ void TAtlas::BuildNodes(const std::string& BaseUrl) {
 }
 
 bool TAtlas::Find(const std::string& Name, TAtlasPage*& Page, TAtlasRegion*& Region) const {
-  for (const auto& P : Pages)
-    for (const auto& R : P->Regions)
-      if (R->Name == Name) {
-        Page = P.get();
-        Region = R.get();
-        return true;
-      }
-  return false;
+  if (!FIndexed) {
+    for (const auto& P : Pages)
+      for (const auto& R : P->Regions) FIndex.emplace(R->Name, std::make_pair(P.get(), R.get()));
+    FIndexed = true;
+  }
+  const auto Found = FIndex.find(Name);
+  if (Found == FIndex.end()) return false;
+  Page = Found->second.first;
+  Region = Found->second.second;
+  return true;
 }
 
 TImageTextureNode* TAtlas::UseNode(const std::string& Name, TSpineTexCoord& TexCoord, TSpineTexRect& TexRect,
@@ -595,14 +599,16 @@ void TSkeleton::Parse(const std::string& BaseUrl, const TSpineJson& Json, const 
 
 void TSkeleton::BuildNodes(const std::string& BaseUrl, TTextureLoader& TextureLoader, TX3DRootNode* Result) {
   if (!DefaultSkin) return;
-  auto* Navigation = new TNavigationInfoNode(std::string(), BaseUrl);
+  auto* Navigation = SpineNewNode<TNavigationInfoNode>(std::string(), BaseUrl);
   Result->FdChildren->Add(Navigation);
   Navigation->FdBlendingSort->SetValue("2D");
   Bones->BuildNodes(BaseUrl);
-  Root->NodeUsedAsChild = true;
-  Result->FdChildren->Add(Root->Node);
   Skins->BuildNodes(BaseUrl, TextureLoader);
   Slots->BuildNodes(BaseUrl, CurrentSkin ? &CurrentSkin->Attachments : nullptr, &DefaultSkin->Attachments);
+  // The graph is linked from the leaves up: no node gets children while it has ancestors.
+  Bones->LinkNodes();
+  Root->NodeUsedAsChild = true;
+  Result->FdChildren->Add(Root->Node);
   Animations->BuildNodes(BaseUrl, Result);
 }
 

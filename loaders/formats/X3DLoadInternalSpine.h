@@ -120,6 +120,11 @@ class TAtlas : public TTextureLoader {
   bool Find(const std::string& Name, TAtlasPage*& Page, TAtlasRegion*& Region) const;
   TImageTextureNode* UseNode(const std::string& Name, TSpineTexCoord& TexCoord, TSpineTexRect& TexRect,
                              bool& Rotated) override;
+
+ private:
+  // The first page and region of each region name (made by the first Find).
+  mutable std::unordered_map<std::string, std::pair<TAtlasPage*, TAtlasRegion*>> FIndex;
+  mutable bool FIndexed = false;
 };
 
 // Curves and number lists ----------------------------------------------------------------------
@@ -183,7 +188,13 @@ class TBoneList {
   // The first bone of that name among the first Limit bones (all when negative);
   // ESpineReadError when none.
   TBone* Find(const std::string& Name, int32_t Limit = -1) const;
+  // The bones' nodes, not yet under their parents' nodes (LinkNodes does that).
   void BuildNodes(const std::string& BaseUrl);
+  void LinkNodes();
+
+ private:
+  mutable std::unordered_map<std::string, size_t> FIndex;
+  mutable size_t FIndexed = 0;
 };
 
 class TSlot {
@@ -259,9 +270,20 @@ class TAttachment {
 
 class TAttachmentList {
  public:
+  // Append through Add, which keeps the index of Find.
   std::vector<std::unique_ptr<TAttachment>> Items;
+  void Add(std::unique_ptr<TAttachment> Attachment);
   TAttachment* Find(const std::string& SlotName, const std::string& AttachmentName, const TAttachmentList* Fallback,
                     bool NilWhenMissing) const;
+
+ private:
+  struct TNamesHash {
+    size_t operator()(const std::pair<std::string, std::string>& K) const {
+      return std::hash<std::string>()(K.first) * 31 + std::hash<std::string>()(K.second);
+    }
+  };
+  // The first attachment of each slot and attachment name.
+  std::unordered_map<std::pair<std::string, std::string>, TAttachment*, TNamesHash> FIndex;
 };
 
 class TRegionAttachment : public TAttachment {

@@ -23,7 +23,7 @@ constexpr double SpineDegreesToRadians = 0.017453292519943295;
 
 TTransformNode* NewSpineTransform(const std::string& Name, const std::string& BaseUrl, float X, float Y,
                                   float ScaleX, float ScaleY, float Rotation) {
-  auto* T = new TTransformNode(Name, BaseUrl);
+  auto* T = SpineNewNode<TTransformNode>(Name, BaseUrl);
   T->FdTranslation->SetValue(TVector3(X, Y, 0));
   T->FdScale->SetValue(TVector3(ScaleX, ScaleY, 1));
   T->FdRotation->SetValue(TVector4(0, 0, 1, static_cast<float>(Rotation * SpineDegreesToRadians)));
@@ -121,10 +121,6 @@ void TBone::RestoreSetupPose() {
 void TBone::BuildNodes(const std::string& BaseUrl) {
   SpineLetGoAndNil(Node);
   Node = SpineHold(NewSpineTransform("Bone_" + Name, BaseUrl, X, Y, ScaleX, ScaleY, Rotation));
-  if (Parent) {
-    NodeUsedAsChild = true;
-    Parent->Node->FdChildren->Add(Node);
-  }
 }
 
 void TBoneList::Parse(const TSpineJson& Json, TBone*& Root, bool DragonBones) {
@@ -144,13 +140,29 @@ void TBoneList::Parse(const TSpineJson& Json, TBone*& Root, bool DragonBones) {
 
 TBone* TBoneList::Find(const std::string& Name, int32_t Limit) const {
   const size_t N = Limit < 0 ? Items.size() : std::min(Items.size(), size_t(Limit));
-  for (size_t I = 0; I < N; ++I)
-    if (Items[I]->Name == Name) return Items[I].get();
+  // The index of names covers the bones in order; bones appended since it was made are indexed
+  // now (the first of a name wins).
+  for (size_t I = FIndexed; I < Items.size(); ++I) FIndex.emplace(Items[I]->Name, I);
+  FIndexed = Items.size();
+  const auto Found = FIndex.find(Name);
+  if (Found != FIndex.end() && Found->second < N) return Items[Found->second].get();
   throw ESpineReadError(Format("Bone name \"%s\" not found", Name));
 }
 
 void TBoneList::BuildNodes(const std::string& BaseUrl) {
   for (auto& B : Items) B->BuildNodes(BaseUrl);
+}
+
+void TBoneList::LinkNodes() {
+  // Last bone first, each put before the children its parent has so far: the parents are not in
+  // the graph yet (nothing to check for cycles above them), and every bone node ends with its
+  // child bones in file order, then its slots.
+  for (auto It = Items.rbegin(); It != Items.rend(); ++It) {
+    TBone* B = It->get();
+    if (!B->Parent) continue;
+    B->NodeUsedAsChild = true;
+    B->Parent->Node->FdChildren->Insert(0, B->Node);
+  }
 }
 
 // Slots -----------------------------------------------------------------------------------------
@@ -171,12 +183,11 @@ void TSlot::BuildNodes(const std::string& BaseUrl, const TAttachmentList* Attach
                        const TAttachmentList* DefaultAttachments) {
   SpineLetGoAndNil(SwitchNode);
   SpineLetGoAndNil(Node);
-  Node = SpineHold(new TTransformNode("SlotTransform_" + Name, BaseUrl));
+  Node = SpineHold(SpineNewNode<TTransformNode>("SlotTransform_" + Name, BaseUrl));
   Node->FdTranslation->SetValue(TVector3(0, 0, static_cast<float>(DrawOrder) * 0.01f));
   NodeUsedAsChild = true;
-  SwitchNode = SpineHold(new TSwitchNode("SlotSwitch_" + Name, BaseUrl));
+  SwitchNode = SpineHold(SpineNewNode<TSwitchNode>("SlotSwitch_" + Name, BaseUrl));
   SwitchNode->FdWhichChoice->SetValue(0);
-  Node->FdChildren->Add(SwitchNode);
   Materials.clear();
 
   bool ShowsWeightedMesh = false, ShowsOther = false;
@@ -190,7 +201,7 @@ void TSlot::BuildNodes(const std::string& BaseUrl, const TAttachmentList* Attach
         A = Fallback->Find(Name, AttachmentName, nullptr, true);
     }
     if (!A || !A->Node) {
-      SwitchNode->FdChildren->Add(new TStaticGroupNode("SlotEmptyAttachment_" + Name, BaseUrl));
+      SwitchNode->FdChildren->Add(SpineNewNode<TStaticGroupNode>("SlotEmptyAttachment_" + Name, BaseUrl));
       continue;
     }
     const bool White = Color.X == 1 && Color.Y == 1 && Color.Z == 1 && Color.W == 1;
@@ -222,6 +233,8 @@ void TSlot::BuildNodes(const std::string& BaseUrl, const TAttachmentList* Attach
   if (ShowsWeightedMesh && ShowsOther)
     LogWarning("Spine",
                "Weighted mesh attachment alongside with other types of attachment in the same slot is not supported");
+  // Linked bottom-up: a node without parents takes children without a walk over its ancestors.
+  Node->FdChildren->Add(SwitchNode);
   Bone->Node->FdChildren->Add(Node);
 }
 
@@ -308,17 +321,22 @@ void TAttachment::BuildCommonNodes(const std::string& BaseUrl) {
   SpineLetGoAndNil(Appearance);
   SpineLetGoAndNil(Material);
   SpineLetGoAndNil(Node);
-  Node = SpineHold(new TTransformNode(Format("Slot_%s_Attachment_%s", SlotName, Name), BaseUrl));
-  Material = SpineHold(new TUnlitMaterialNode(Format("Material_Slot_%s_Attachment_%s", SlotName, Name), BaseUrl));
+  Node = SpineHold(SpineNewNode<TTransformNode>(Format("Slot_%s_Attachment_%s", SlotName, Name), BaseUrl));
+  Material = SpineHold(SpineNewNode<TUnlitMaterialNode>(Format("Material_Slot_%s_Attachment_%s", SlotName, Name), BaseUrl));
   Material->FdEmissiveColor->SetValue(TVector3(1, 1, 1));
-  Appearance = SpineHold(new TAppearanceNode(Format("Appearance_Slot_%s_Attachment_%s", SlotName, Name), BaseUrl));
+  Appearance = SpineHold(SpineNewNode<TAppearanceNode>(Format("Appearance_Slot_%s_Attachment_%s", SlotName, Name), BaseUrl));
   Appearance->FdMaterial->SetValue(Material);
+}
+
+void TAttachmentList::Add(std::unique_ptr<TAttachment> Attachment) {
+  FIndex.emplace(std::make_pair(Attachment->SlotName, Attachment->AttachmentName), Attachment.get());
+  Items.push_back(std::move(Attachment));
 }
 
 TAttachment* TAttachmentList::Find(const std::string& SlotName, const std::string& AttachmentName,
                                    const TAttachmentList* Fallback, bool NilWhenMissing) const {
-  for (const auto& A : Items)
-    if (A->SlotName == SlotName && A->AttachmentName == AttachmentName) return A.get();
+  const auto Found = FIndex.find(std::make_pair(SlotName, AttachmentName));
+  if (Found != FIndex.end()) return Found->second;
   if (Fallback) return Fallback->Find(SlotName, AttachmentName, nullptr, NilWhenMissing);
   const std::string Message =
       Format("Attachment values for slot \"%s\" and attachment name \"%s\" not found", SlotName, AttachmentName);
@@ -345,33 +363,39 @@ void TRegionAttachment::BuildNodes(const std::string& BaseUrl, TTextureLoader& T
   Node->FdTranslation->SetValue(TVector3(X, Y, 0));
   Node->FdScale->SetValue(TVector3(ScaleX, ScaleY, 1));
   Node->FdRotation->SetValue(TVector4(0, 0, 1, static_cast<float>(Rotation * SpineDegreesToRadians)));
-  auto* Shape = new TShapeNode(std::string(), BaseUrl);
-  Node->FdChildren->Add(Shape);
-  Shape->FdAppearance->SetValue(Appearance);
   TSpineTexCoord TexCoord{};
   TSpineTexRect TexRect{};
   bool Rotated = false;
   TImageTextureNode* Texture = TextureLoader.UseNode(Path.empty() ? Name : Path, TexCoord, TexRect, Rotated);
   Appearance->FdTexture->SetValue(Texture);
   Appearance->FdAlphaMode->SetValue("BLEND");
-  if (Texture) Shape->FdGeometry->SetValue(BuildGeometry(BaseUrl, TexCoord, TexRect, Rotated));
+  // Filled before it joins the node: a node without parents takes children without a walk.
+  auto* Shape = SpineNewNode<TShapeNode>(std::string(), BaseUrl);
+  try {
+    Shape->FdAppearance->SetValue(Appearance);
+    if (Texture) Shape->FdGeometry->SetValue(BuildGeometry(BaseUrl, TexCoord, TexRect, Rotated));
+  } catch (...) {
+    delete Shape;
+    throw;
+  }
+  Node->FdChildren->Add(Shape);
 }
 
 TX3DNode* TRegionAttachment::BuildGeometry(const std::string& BaseUrl, const TSpineTexCoord& TexCoord,
                                            const TSpineTexRect& TexRect, bool Rotated) {
   (void)Rotated;  // the texture coordinates undo a rotation already
-  auto* Faces = new TIndexedTriangleSetNode(std::string(), BaseUrl);
+  auto* Faces = SpineNewNode<TIndexedTriangleSetNode>(std::string(), BaseUrl);
   Faces->FdNormalPerVertex->SetValue(false);
   Faces->FdSolid->SetValue(false);
   Faces->FdIndex->Items().AssignArray({0, 1, 2, 0, 2, 3});
-  auto* Coord = new TCoordinateNode(Format("Coordinate_Slot_%s_Attachment_%s", SlotName, Name), BaseUrl);
+  auto* Coord = SpineNewNode<TCoordinateNode>(Format("Coordinate_Slot_%s_Attachment_%s", SlotName, Name), BaseUrl);
   Faces->FdCoord->SetValue(Coord);
   const float W = static_cast<float>(Width), H = static_cast<float>(Height);
   const float Left = -W / 2 + TexRect[0].X * W, Right = -W / 2 + TexRect[1].X * W;
   const float Bottom = -H / 2 + TexRect[0].Y * H, Top = -H / 2 + TexRect[1].Y * H;
   Coord->FdPoint->Items().AssignArray(
       {TVector3(Left, Bottom, 0), TVector3(Right, Bottom, 0), TVector3(Right, Top, 0), TVector3(Left, Top, 0)});
-  auto* TexCoordNode = new TTextureCoordinateNode(std::string(), BaseUrl);
+  auto* TexCoordNode = SpineNewNode<TTextureCoordinateNode>(std::string(), BaseUrl);
   TexCoordNode->FdPoint->Items().AssignArray({TexCoord[0], TexCoord[1], TexCoord[2], TexCoord[3]});
   Faces->FdTexCoord->SetValue(TexCoordNode);
   return Faces;
@@ -390,11 +414,11 @@ void TAbstractMeshAttachment::Parse(const TSpineJson& Json, const TBoneList& Bon
 TX3DNode* TAbstractMeshAttachment::BuildGeometry(const std::string& BaseUrl, const TSpineTexCoord& TexCoord,
                                                  const TSpineTexRect& TexRect, bool Rotated) {
   (void)TexRect;  // mesh UVs address the packed rectangle
-  auto* Faces = new TIndexedTriangleSetNode(std::string(), BaseUrl);
+  auto* Faces = SpineNewNode<TIndexedTriangleSetNode>(std::string(), BaseUrl);
   Faces->FdNormalPerVertex->SetValue(false);
   Faces->FdSolid->SetValue(false);
   Faces->FdIndex->Items().Assign(Triangles);
-  Coord = new TCoordinateNode(Format("Coordinate_Slot_%s_Attachment_%s", SlotName, Name), BaseUrl);
+  Coord = SpineNewNode<TCoordinateNode>(Format("Coordinate_Slot_%s_Attachment_%s", SlotName, Name), BaseUrl);
   Faces->FdCoord->SetValue(Coord);
   TVector3List& Points = Coord->FdPoint->Items();
   Points.SetCapacity(Vertices.Count());
@@ -405,7 +429,7 @@ TX3DNode* TAbstractMeshAttachment::BuildGeometry(const std::string& BaseUrl, con
                "incorrectly. Export with \"Rotation\" turned off in \"Texture Packer Settings\".");
   const float MinU = std::min(TexCoord[0].X, TexCoord[2].X), MaxU = std::max(TexCoord[0].X, TexCoord[2].X);
   const float MinV = std::min(TexCoord[0].Y, TexCoord[2].Y), MaxV = std::max(TexCoord[0].Y, TexCoord[2].Y);
-  auto* TexCoordNode = new TTextureCoordinateNode(std::string(), BaseUrl);
+  auto* TexCoordNode = SpineNewNode<TTextureCoordinateNode>(std::string(), BaseUrl);
   TVector2List& TexPoints = TexCoordNode->FdPoint->Items();
   TexPoints.SetCapacity(UVs.Count());
   for (const TVector2& UV : UVs) TexPoints.Add(TVector2(MinU + UV.X * (MaxU - MinU), MinV + (1 - UV.Y) * (MaxV - MinV)));
@@ -486,14 +510,14 @@ void TPathAttachment::BuildNodes(const std::string& BaseUrl, TTextureLoader& Tex
   (void)TextureLoader;
   if (Node) LogWarning("Spine", "TPathAttachment.BuildNodes multiple times on same node");
   BuildCommonNodes(BaseUrl);
-  auto* Shape = new TShapeNode(std::string(), BaseUrl);
+  auto* Shape = SpineNewNode<TShapeNode>(std::string(), BaseUrl);
   Node->FdChildren->Add(Shape);
   Shape->FdAppearance->SetValue(Appearance);
   Shape->FdVisible->SetValue(false);
-  auto* Coord = new TCoordinateNode(std::string(), BaseUrl);
+  auto* Coord = SpineNewNode<TCoordinateNode>(std::string(), BaseUrl);
   TVector3List& Points = Coord->FdPoint->Items();
   for (int64_t I = 1; I + 1 < Vertices.Count(); ++I) Points.Add(TVector3(Vertices[I].X, Vertices[I].Y, 0));
-  auto* Curve = new TNurbsCurveNode(std::string(), BaseUrl);
+  auto* Curve = SpineNewNode<TNurbsCurveNode>(std::string(), BaseUrl);
   Shape->FdGeometry->SetValue(Curve);
   Curve->FdControlPoint->SetValue(Coord);
   Curve->FdOrder->SetValue(4);
@@ -526,7 +550,7 @@ void TClippingAttachment::BuildNodes(const std::string& BaseUrl, TTextureLoader&
     const float L = std::hypot(P2.X - P1.X, P2.Y - P1.Y);
     if (!(L > 0)) continue;  // coinciding corners: no edge, no plane
     const TVector2 M((P1.X + P2.X) / 2, (P1.Y + P2.Y) / 2);
-    auto* Plane = new TClipPlaneNode(std::string(), BaseUrl);
+    auto* Plane = SpineNewNode<TClipPlaneNode>(std::string(), BaseUrl);
     Plane->FdPlane->SetValue(TrianglePlane(TVector3(P1.X, P1.Y, 0), TVector3(P2.X, P2.Y, 0), TVector3(M.X, M.Y, L)));
     Node->FdChildren->Add(Plane);
   }
@@ -542,7 +566,7 @@ void TSkin::ParseAttachments(const TSpineJson& Json, const TBoneList& Bones) {
     for (const auto& [AttachmentName, Value] : SlotMap.items()) {
       if (!Value.is_object()) continue;
       std::unique_ptr<TAttachment> A = TAttachment::CreateAndParse(Value, SlotName, AttachmentName, Bones);
-      if (A) Attachments.Items.push_back(std::move(A));
+      if (A) Attachments.Add(std::move(A));
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "loaders/formats/X3DLoadInternalSpine.h"
+#include "x3d/nodes/X3DNodes.h"
 
 namespace tavrel {
 
@@ -25,6 +26,12 @@ bool SpineBool(const TSpineJson& J, std::string_view Name, bool Default);
 // A JSON value as a number; EInvalidCast when it is none (a Boolean counts as 0 or 1).
 int32_t SpineToInteger(const TSpineJson& V);
 float SpineToFloat(const TSpineJson& V);
+
+// A new node through its class's virtual constructor (a copy of the class's ready-made node).
+template <class T>
+T* SpineNewNode(const std::string& Name, const std::string& BaseUrl) {
+  return static_cast<T*>(T::StaticClassInfo().CreateNodeFn(Name, BaseUrl));
+}
 
 // Nodes the reader makes are kept existing by the object holding them until it lets them go.
 template <class T>
