@@ -458,10 +458,15 @@ TEST_F(SpineTest, DocumentVersionsAndFormats) {
   EXPECT_FALSE(S.DragonBonesFormat);
 
   // Dragon Bones: the first armature, bones with "transform", slots with "parent", the first skin.
+  // Two skins: the log lists them.
+  TLogLines Log;
   auto Root = LoadSkeleton(
       "{\"armature\": [{\"bone\": [{\"name\": \"root\", \"transform\": {\"x\": 3}}], "
       "\"slot\": [{\"name\": \"s\", \"parent\": \"root\"}], \"skin\": [{\"name\": \"first\"}, {\"name\": \"alt\"}]}]}");
   EXPECT_EQ(Vec(Named<TTransformNode>(Root.get(), "Bone_root")->FdTranslation->Value()), "3 0 0");
+  EXPECT_EQ(Log.CountContaining(Url("s.json") + " available skins: 2"), 1);
+  EXPECT_EQ(Log.CountContaining("  Available skin 1: alt"), 1);
+  EXPECT_EQ(Log.CountContaining("Using skin: first"), 1);
 
   const std::string Suffix = " (inside " + Url("s.json") + ")";
   EXPECT_EQ(ThrownMessage<ESpineReadError>([&] { LoadSkeleton("{\"armature\": []}"); }),
