@@ -445,6 +445,13 @@ TEST_F(SpineTest, AtlasSearch) {
 }
 
 TEST_F(SpineTest, DocumentVersionsAndFormats) {
+  const TModelFormat* F = FindModelFormat("application/json");
+  ASSERT_NE(F, nullptr);
+  EXPECT_EQ(F->FileFilterName, "Spine animation (*.json)");
+  EXPECT_EQ(F->Extensions, (std::vector<std::string>{".json"}));
+  EXPECT_EQ(F->Row, 6);
+  EXPECT_FALSE(F->ForceMemoryStream);
+  EXPECT_FALSE(F->Save);
   int32_t Major, Minor, Patch;
   const std::pair<std::string, std::string> Versions[] = {
       {"3.8.99", "3.8.99"}, {"4", "4.0.0"}, {"4.0.64", "4.0.64"}, {"abc", "0.0.0"}, {"3..x", "3.0.0"}};
