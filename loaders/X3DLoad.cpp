@@ -14,6 +14,7 @@
 #include "loaders/formats/X3DLoadInternalOBJ.h"
 #include "loaders/formats/X3DLoadInternalPLY.h"
 #include "loaders/formats/X3DLoadInternalSTL.h"
+#include "loaders/formats/X3DLoadInternalSpine.h"
 #include "loaders/gltf/X3DLoadInternalGltf.h"
 #include "x3d/nodes/X3DNodesCache.h"
 #include "x3d/nodes/X3DNodesModule.h"
@@ -106,6 +107,7 @@ void RegisterModelLoaders() {
   RegisterGeoModelFormat();
   RegisterWavefrontObjModelFormat();
   RegisterColladaModelFormat();
+  RegisterSpineModelFormat();
   RegisterStlModelFormat();
   RegisterPlyModelFormat();
   RegisterImageModelFormat();

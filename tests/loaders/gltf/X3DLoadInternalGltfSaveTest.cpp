@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "GltfTestUtils.h"
+#include "base/TavrelUtils.h"
 #include "files/FilesTestUtils.h"
 #include "files/TavrelUriUtils.h"
 #include "loaders/X3DLoad.h"
