@@ -198,7 +198,7 @@ void TShape::Traverse(const TShapeTraverseFunc& Func, bool OnlyActive, bool Only
   // A proxy state is a copy of the original with the same Collision and Shape context, so the
   // original answers without making the proxy.
   const TX3DGraphTraverseState* S = FOriginalState;
-  if (OnlyVisible && S->InsideInvisible != 0) return;
+  if (OnlyVisible && (S->InsideInvisible != 0 || (S->ShapeNode && !S->ShapeNode->GetVisible()))) return;
   if (OnlyCollidable) {
     if (S->InsideIgnoreCollision != 0) return;
     if (S->ShapeNode && S->ShapeNode->GetCollision() == ShapeCollisionNone) return;

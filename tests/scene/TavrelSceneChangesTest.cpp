@@ -88,6 +88,24 @@ TEST_F(SceneChangesTest, RebuildAskedForDuringTheRebuildRunsAfterIt) {
   EXPECT_FALSE(Scene.ChangedAllScheduled());
 }
 
+TEST_F(SceneChangesTest, HiddenShapeIsLeftOutOfVisibleShapesUntilShown) {
+  tavrel::testing::TTempDir Dir;
+  const std::string File = Dir / "hidden-shape.x3dv";
+  tavrel::testing::WriteFile(File,
+                             "#X3D V4.0 utf8\nPROFILE Interchange\n"
+                             "DEF S Shape { visible FALSE geometry Box { } }\n"
+                             "Shape { geometry Sphere { } }\n");
+  TTavrelSceneCore Scene(nullptr);
+  Scene.Load(FilenameToFileUrl(File));
+  // Still there for collisions, not for drawing.
+  EXPECT_EQ(Scene.Shapes()->ShapesCountFiltered(false, true), 1);
+  EXPECT_EQ(Scene.Shapes()->ShapesCountFiltered(false, false, true), 2);
+  NamedNode<TShapeNode>(Scene, "S")->FdVisible->Send(true);
+  EXPECT_EQ(Scene.Shapes()->ShapesCountFiltered(false, true), 2);
+  NamedNode<TShapeNode>(Scene, "S")->FdVisible->Send(false);
+  EXPECT_EQ(Scene.Shapes()->ShapesCountFiltered(false, true), 1);
+}
+
 TEST_F(SceneChangesTest, AddedChildBelowTheRootRebuildsTheTree) {
   TTavrelSceneCore Scene(nullptr);
   Scene.Load(SceneDataUrl("scene.x3dv"));

@@ -1041,7 +1041,7 @@ void TAbstractShapeNodeGen::CreateFieldsAndEvents() {
   FdBboxSize->SetChangeKind(static_cast<TX3DChangeKind>(2));
   AddField(FdBboxSize);
   FdVisible = &FStoreFdVisible;
-  FdVisible->SetChangeKind(chRedrawNonGeometry);
+  FdVisible->SetChangeKind(chVisibility);
   FdVisible->SetAlternativeName("render", 0);
   AddField(FdVisible);
   FdShading = &FStoreFdShading;
