@@ -46,6 +46,8 @@ class TObjectList : public TObject {
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   // EArgumentOutOfRange outside 0 .. Count - 1.
   TObject* Items(int32_t Index) const;
+  // Replaces the item at Index; EArgumentOutOfRange outside 0 .. Count - 1.
+  void SetItems(int32_t Index, TObject* Item);
   void Add(TObject* Item) { FItems.push_back(Item); }
   // The first index of Item, -1 when absent.
   int32_t IndexOf(const TObject* Item) const;
