@@ -400,6 +400,52 @@ TEST(IfcReader, SmallBuildingFixture) {
   EXPECT_EQ(FaceSet->Faces()->Items(5)->CoordIndex()->Items[3], 8);
 }
 
+TEST(IfcReader, ProjectFormFixture) {
+  TIfcWarnings Warnings;
+  const auto File = ReadIfcText(IfcFixtureText("project-form.ifcjson"));
+  EXPECT_EQ(Warnings.Items, std::vector<std::string>{});
+  TIfcProject* Project = File->Project();
+  EXPECT_EQ(Project->IfcName(), "Shed");
+  TIfcRelAggregates* Rel = Project->IsDecomposedBy()->Items(0);
+  EXPECT_EQ(Rel->RelatingObject(), Project);
+  auto* Site = static_cast<TIfcSite*>(Rel->RelatedObjects()->Items(0));
+  TObjectListOf<TIfcElement> Walls;
+  Site->GetContainedElements(Walls);
+  ASSERT_EQ(Walls.Count(), 1);
+  EXPECT_EQ(Site->ContainsElements()->Items(0)->RelatingStructure(), Site);
+  // The site's placement is given later, nested in the wall.
+  EXPECT_EQ(Site->ObjectPlacement(), Walls.Items(0)->ObjectPlacement());
+}
+
+// The fixture holds one of each recoverable problem: all are logged, in document order, and the
+// rest of the model is read.
+TEST(IfcReader, WarningsFixture) {
+  TIfcWarnings Warnings;
+  const auto File = ReadIfcText(IfcFixtureText("warnings.ifcjson"));
+  ASSERT_NE(File->Project(), nullptr);
+  EXPECT_EQ(File->Project()->IfcName(), "Warnings");
+  const std::vector<std::string> Expected = {
+      "IFC|Top-level JSON object should have \"type\" = \"IfcProject\", \"IFC.JSON\", \"ifcJSON\", but is \"ifc\"",
+      "IFC|IFC field \"IfcProject.phase\" is a JSON object, but not of a type we recognize as a string (like \"IfcLabel\" or \"IfcText\"), ignoring",
+      "IFC|IFC field \"IfcWall.predefinedType\" has the value \"CURVEDWALL\" that the enumeration TIfcWallTypeEnum does not have, using NotDefined",
+      "IFC|IFC field \"IfcWall.objectPlacement\" is a JSON array with more than 1 item, ignoring",
+      "IFC|IFC type \"IfcWall.representation\" expected to be a JSON object or array (because the property holds an object of class TIfcProductRepresentation), ignoring",
+      "IFC|IFC array item 0 (inside IFC field \"IfcWall.hasOpenings\") not a JSON object or string, ignoring",
+      "|IFC array item of class TIfcWall (index 1, inside IFC field \"IfcWall.hasOpenings\") is not of the expected class (TIfcRelVoidsElement), ignoring",
+      "IFC|IFC type \"IfcNoSuchThing\" (inside IFC field \"IfcWall.hasOpenings\") not implemented as a registered IFC class, ignoring",
+      "IFC|IFC class (inside IFC field \"IfcWall.hasOpenings\") does not have \"type\" specified and none could be guessed, ignoring",
+      "|IFC array item of class TIfcWall (inside IFC field \"IfcWall.fillsVoids\") is not of the expected class (TIfcRelFillsElement), ignoring",
+      "|IFC array item of class TIfcDirection (inside IFC field \"IfcWall.connectedTo\") is not of the expected class (TIfcRelConnectsElements), ignoring",
+      "IFC|IFC reference \"w-wall\" to class TIfcObjectPlacement is not of the expected class, ignoring",
+      "IFC|IFC type \"IfcCartesianPoint.coordinates\" expected to be a JSON object or array (because the property holds an object of class TTavrelVector3PersistentSimple), ignoring",
+      "IFC|IFC field \"IfcLocalPlacement.name\" cannot be the component name: \"bad name\" is not a valid component name, ignoring",
+      "IFC|IFC field \"IfcSIUnit.name\" has the value \"PARSEC\" that the enumeration TIfcSIUnitName does not have, using Ampere",
+      "IFC|IFC field \"IfcDimensionalExponents.lengthExponent\" is a JSON object, but not of type \"IfcTimeStamp\" or \"IfcDimensionCount\", ignoring",
+      "IFC|IFC reference \"nowhere\" (class \"TIfcProduct\") not found, leaving unresolved",
+  };
+  EXPECT_EQ(Warnings.Items, Expected);
+}
+
 // Truncations and byte flips of every fixture end in a JSON error, an IFC error or warnings.
 TEST(IfcReader, DamagedFixturesFailCleanly) {
   std::mt19937 Random(20261217);
