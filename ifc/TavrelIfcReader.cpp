@@ -40,15 +40,6 @@ struct TIfcReaderClass {
   std::vector<const TPropInfo*> ObjectProperties;
 };
 
-// Whether Current is one of the value holders that an array fills: vectors and plain lists.
-bool IsIfcValueHolder(const TObject* Current) {
-  return dynamic_cast<const TTavrelVector3Persistent*>(Current) ||
-         dynamic_cast<const TTavrelVector4Persistent*>(Current) ||
-         dynamic_cast<const TStringListHolder*>(Current) || dynamic_cast<const TIntegerListHolder*>(Current) ||
-         dynamic_cast<const TVector2ListHolder*>(Current) || dynamic_cast<const TVector3ListHolder*>(Current) ||
-         dynamic_cast<const TVector3IntegerListHolder*>(Current);
-}
-
 class TIfcJsonReader {
  public:
   explicit TIfcJsonReader(TIfcFile& File) : FFile(File) { FPaths.resize(IfcJsonMaxDepth); }
@@ -75,6 +66,11 @@ class TIfcJsonReader {
   };
 
   const TIfcReaderClass& ReaderClass(const TClassInfo& Class);
+  TIfcValueClass ValueClass(const TObject& Value) {
+    const auto [It, Inserted] = FValueClasses.try_emplace(&Value.ClassInfo(), vcOther);
+    if (Inserted) It->second = IfcValueClassOf(Value.ClassInfo());
+    return It->second;
+  }
   void ReadMember(TIfcPersistent& Obj, const TPropInfo& Prop, const TIfcJson& V, const std::string& Path);
   void ReadEnumeration(TIfcPersistent& Obj, const TPropInfo& Prop, const TIfcJson& V, const std::string& Path);
   void ReadObjectProperty(TIfcPersistent& Obj, const TPropInfo& Prop, const TIfcJson& V, const std::string& Path);
@@ -97,6 +93,7 @@ class TIfcJsonReader {
   // The GUID table: the first object that finished reading with each GlobalId.
   std::unordered_map<std::string, TIfcPersistent*> FGuids;
   std::unordered_map<const TClassInfo*, std::unique_ptr<TIfcReaderClass>> FClasses;
+  std::unordered_map<const TClassInfo*, TIfcValueClass> FValueClasses;
   // One field path per nesting level, reused from object to object (sized once: the paths of
   // the levels being read stay where they are).
   std::vector<std::string> FPaths;
@@ -208,12 +205,13 @@ void TIfcJsonReader::ReadEnumeration(TIfcPersistent& Obj, const TPropInfo& Prop,
 void TIfcJsonReader::ReadObjectProperty(TIfcPersistent& Obj, const TPropInfo& Prop, const TIfcJson& V,
                                         const std::string& Path) {
   TObject* Current = PropertyGetObject(&Obj, Prop);
+  const TIfcValueClass Holds = Current ? ValueClass(*Current) : vcOther;
   const TClassInfo& Declared = *Prop.ClassType();
   const bool DeclaredAngle = Declared.InheritsFrom(TIfcCompoundPlaneAngleMeasure::StaticClassInfo());
   const TIfcJson* Value = &V;
 
   // A single object given as an array of none or one.
-  if (Value->IsArray() && !IsIfcValueHolder(Current) && !DeclaredAngle && !IsIfcListClassName(Declared.Name)) {
+  if (Value->IsArray() && Holds > vcVector4 && !DeclaredAngle && !IsIfcListClassName(Declared.Name)) {
     if (Value->Count() == 0) {
       PropertySetObject(&Obj, Prop, nullptr);
       return;
@@ -227,43 +225,58 @@ void TIfcJsonReader::ReadObjectProperty(TIfcPersistent& Obj, const TPropInfo& Pr
 
   if (Value->IsObject()) {
     // A vector object ({"type": "IfcCartesianPoint", "coordinates": [...]} ...) for a vector.
-    if (auto* V3 = dynamic_cast<TTavrelVector3Persistent*>(Current)) {
-      V3->SetValue(ReadIfcVector3(*Value, Path));
-    } else if (auto* V4 = dynamic_cast<TTavrelVector4Persistent*>(Current)) {
-      V4->SetValue(ReadIfcVector4(*Value, Path));
-    } else if (Current && IsIfcListClassName(Current->ClassName())) {
+    if (Holds == vcVector3)
+      static_cast<TTavrelVector3Persistent*>(Current)->SetValue(ReadIfcVector3(*Value, Path));
+    else if (Holds == vcVector4)
+      static_cast<TTavrelVector4Persistent*>(Current)->SetValue(ReadIfcVector4(*Value, Path));
+    else if (Current && IsIfcListClassName(Current->ClassName()))
       ReadObjectIntoList(Obj, Prop, Current, *Value, Path);
-    } else {
+    else
       ReadObjectIntoProperty(Obj, Prop, *Value, Path);
-    }
     return;
   }
 
   if (Value->IsArray()) {
+    const int32_t N = Value->Count();
     if (DeclaredAngle) {
       ReadCompoundPlaneAngle(Obj, Prop, *Value, Path);
-    } else if (auto* Strings = dynamic_cast<TStringListHolder*>(Current)) {
-      Strings->Items.Clear();
-      for (int32_t I = 0; I < Value->Count(); ++I) Strings->Items.Add(ReadIfcString(Value->Items(I), Path));
-    } else if (auto* Integers = dynamic_cast<TIntegerListHolder*>(Current)) {
-      Integers->Items.Clear();
-      for (int32_t I = 0; I < Value->Count(); ++I)
-        Integers->Items.Add(static_cast<int32_t>(static_cast<uint64_t>(ReadIfcInteger(Value->Items(I), Path))));
-    } else if (auto* Vectors2 = dynamic_cast<TVector2ListHolder*>(Current)) {
-      Vectors2->Items.Clear();
-      for (int32_t I = 0; I < Value->Count(); ++I) Vectors2->Items.Add(ReadIfcVector2(Value->Items(I), Path));
-    } else if (auto* Vectors3 = dynamic_cast<TVector3ListHolder*>(Current)) {
-      Vectors3->Items.Clear();
-      for (int32_t I = 0; I < Value->Count(); ++I) Vectors3->Items.Add(ReadIfcVector3(Value->Items(I), Path));
-    } else if (auto* Triples = dynamic_cast<TVector3IntegerListHolder*>(Current)) {
-      Triples->Items.Clear();
-      for (int32_t I = 0; I < Value->Count(); ++I) Triples->Items.Add(ReadIfcVector3Integer(Value->Items(I), Path));
-    } else if (auto* V3 = dynamic_cast<TTavrelVector3Persistent*>(Current)) {
-      V3->SetValue(ReadIfcVector3(*Value, Path));
-    } else if (auto* V4 = dynamic_cast<TTavrelVector4Persistent*>(Current)) {
-      V4->SetValue(ReadIfcVector4(*Value, Path));
-    } else {
-      ReadIfcList(GetListProperty(Obj, Prop, Current), *Value, Path);
+      return;
+    }
+    switch (Holds) {
+      case vcStringList: {
+        TTavrelStringList& Items = static_cast<TStringListHolder*>(Current)->Items;
+        Items.Clear();
+        for (int32_t I = 0; I < N; ++I) Items.Add(ReadIfcString(Value->Items(I), Path));
+        break;
+      }
+      case vcIntegerList: {
+        TIntegerList& Items = static_cast<TIntegerListHolder*>(Current)->Items;
+        Items.Clear();
+        for (int32_t I = 0; I < N; ++I)
+          Items.Add(static_cast<int32_t>(static_cast<uint64_t>(ReadIfcInteger(Value->Items(I), Path))));
+        break;
+      }
+      case vcVector2List: {
+        TVector2List& Items = static_cast<TVector2ListHolder*>(Current)->Items;
+        Items.Clear();
+        for (int32_t I = 0; I < N; ++I) Items.Add(ReadIfcVector2(Value->Items(I), Path));
+        break;
+      }
+      case vcVector3List: {
+        TVector3List& Items = static_cast<TVector3ListHolder*>(Current)->Items;
+        Items.Clear();
+        for (int32_t I = 0; I < N; ++I) Items.Add(ReadIfcVector3(Value->Items(I), Path));
+        break;
+      }
+      case vcVector3IntegerList: {
+        TVector3IntegerList& Items = static_cast<TVector3IntegerListHolder*>(Current)->Items;
+        Items.Clear();
+        for (int32_t I = 0; I < N; ++I) Items.Add(ReadIfcVector3Integer(Value->Items(I), Path));
+        break;
+      }
+      case vcVector3: static_cast<TTavrelVector3Persistent*>(Current)->SetValue(ReadIfcVector3(*Value, Path)); break;
+      case vcVector4: static_cast<TTavrelVector4Persistent*>(Current)->SetValue(ReadIfcVector4(*Value, Path)); break;
+      default: ReadIfcList(GetListProperty(Obj, Prop, Current), *Value, Path);
     }
     return;
   }
@@ -448,8 +461,9 @@ void TIfcJsonReader::ResolveFrom(TIfcPersistent* Object, TObjectList* List) {
     if (TObjectList* L = Stack[Top].List) {
       if (Stack[Top].NextItem < L->Count()) {
         const int32_t Index = Stack[Top].NextItem++;
-        auto* Item = dynamic_cast<TIfcPersistent*>(L->Items(Index));
-        if (!Item) continue;
+        TObject* ItemObject = L->Items(Index);
+        if (!ItemObject || ValueClass(*ItemObject) != vcIfcObject) continue;
+        auto* Item = static_cast<TIfcPersistent*>(ItemObject);
         if (!Item->UnresolvedRef().empty())
           L->SetItems(Index, ResolveIfcReference(*Item));
         else
@@ -471,12 +485,11 @@ void TIfcJsonReader::ResolveFrom(TIfcPersistent* Object, TObjectList* List) {
     TIfcPersistent* Owner = F.Object;
     TObject* Value = PropertyGetObject(Owner, Prop);
     if (!Value) continue;
-    if (IsIfcListClassName(Value->ClassName())) {
-      if (auto* ValueList = dynamic_cast<TObjectList*>(Value)) {
-        F.List = ValueList;
-        F.NextItem = 0;
-      }
-    } else if (Value->InheritsFrom(TIfcPersistent::StaticClassInfo())) {
+    const TIfcValueClass Kind = ValueClass(*Value);
+    if (Kind == vcIfcList) {
+      F.List = static_cast<TObjectList*>(Value);
+      F.NextItem = 0;
+    } else if (Kind == vcIfcObject) {
       auto* P = static_cast<TIfcPersistent*>(Value);
       if (!P->UnresolvedRef().empty())
         PropertySetObject(Owner, Prop, ResolveIfcReference(*P));

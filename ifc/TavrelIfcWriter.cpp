@@ -16,6 +16,7 @@ struct TIfcWriterProperty {
   const TPropInfo* Prop;
   std::string Key;  // the name with its first letter lowered
   TPropertyValueKind Kind;
+  TIfcValueClass Declared;  // for object-valued properties; vcOther: known only from the value
 };
 
 // What the writer needs of one class, made at its first object.
@@ -27,6 +28,24 @@ struct TIfcWriterClass {
 
 TIfcJson IfcJsonNumber(float Value) { return TIfcJson(static_cast<double>(Value)); }
 
+// Whether a property that is not object-valued holds its declared default (see
+// PropertyIsAtDefault; the getter is called directly).
+bool IsAtDeclaredDefault(const TObject& Obj, const TIfcWriterProperty& W) {
+  const TPropInfo& Prop = *W.Prop;
+  if (!Prop.HasDefault()) return false;
+  switch (Prop.Kind()) {
+    case tkInteger:
+    case tkEnumeration:
+    case tkSet: return static_cast<int32_t>(Prop.GetOrdinal(&Obj)) == Prop.Default();
+    case tkInt64:
+    case tkQWord: return Prop.GetOrdinal(&Obj) == static_cast<int64_t>(Prop.Default());
+    case tkFloat: return Prop.GetFloat(&Obj) == static_cast<double>(Prop.DefaultFloat());
+    case tkString: return Prop.GetString(&Obj).empty();
+    case tkBool: return (Prop.GetOrdinal(&Obj) != 0) == (Prop.Default() != 0);
+    default: return PropertyIsAtDefault(&Obj, Prop, false);
+  }
+}
+
 class TIfcJsonWriter {
  public:
   explicit TIfcJsonWriter(TIfcFile& File) : FFile(File) {}
@@ -37,15 +56,25 @@ class TIfcJsonWriter {
   TIfcJson IfcObjectToJson(TIfcPersistent& Obj, bool AtTopLevel);
   TIfcJson IfcListToJson(const TObjectList& List, bool AtTopLevel);
   // Adds Key with the value of the object-valued property, or nothing.
-  void AddObjectValue(TIfcJson& Result, const std::string& Key, TObject* Value, const TIfcWriterClass& Class,
-                      const TPropInfo& Prop);
+  void AddObjectValue(TIfcJson& Result, const std::string& Key, TObject* Value, TIfcValueClass Kind,
+                      const TIfcWriterClass& Class, const TPropInfo& Prop);
   void GiveSharedObjectsGlobalIds();
+  TIfcValueClass ValueClass(const TObject& Value) { return FObjectProperties.ValueClassOf(Value); }
+  TIfcValueClass ValueClass(const TIfcWriterProperty& W, const TObject& Value) {
+    return W.Declared != vcOther ? W.Declared : ValueClass(Value);
+  }
 
   TIfcFile& FFile;
   std::unique_ptr<TIfcPersistentList> FTopLevelList;
-  std::unordered_set<const TIfcPersistent*> FTopLevel;
-  std::unordered_set<const TIfcPersistent*> FWritten;
+  // What the run knows of each object it meets.
+  struct TObjectState {
+    bool TopLevel = false;
+    bool Written = false;
+    int32_t Places = 0;  // where it is written, for objects that are not top-level instances
+  };
+  std::unordered_map<const TIfcPersistent*, TObjectState> FStates;
   std::unordered_map<const TClassInfo*, std::unique_ptr<TIfcWriterClass>> FClasses;
+  TIfcObjectProperties FObjectProperties;
   // The open arrays and objects around the object being written.
   int32_t FDepth = 0;
 };
@@ -59,7 +88,11 @@ const TIfcWriterClass& TIfcJsonWriter::WriterClass(const TClassInfo& Class) {
       if (Prop.Kind() == tkMethod) continue;
       std::string Key = Prop.Name();
       if (!Key.empty() && Key[0] >= 'A' && Key[0] <= 'Z') Key[0] = static_cast<char>(Key[0] - 'A' + 'a');
-      Result->Properties.push_back({&Prop, std::move(Key), PropertyValueKind(Prop)});
+      // A property without getter cannot be written (none is published so).
+      if (!Prop.CanRead()) continue;
+      const TIfcValueClass Declared =
+          Prop.Kind() == tkClass && Prop.ClassType() ? IfcValueClassOf(*Prop.ClassType()) : vcOther;
+      Result->Properties.push_back({&Prop, std::move(Key), PropertyValueKind(Prop), Declared});
     }
   }
   return *Result;
@@ -67,7 +100,8 @@ const TIfcWriterClass& TIfcJsonWriter::WriterClass(const TClassInfo& Class) {
 
 TIfcJson TIfcJsonWriter::Write() {
   FTopLevelList = FFile.CollectDataInstances();
-  for (int32_t I = 0; I < FTopLevelList->Count(); ++I) FTopLevel.insert(FTopLevelList->Items(I));
+  FStates.reserve(static_cast<size_t>(FFile.ComponentCount()));
+  for (int32_t I = 0; I < FTopLevelList->Count(); ++I) FStates[FTopLevelList->Items(I)].TopLevel = true;
   GiveSharedObjectsGlobalIds();
   TIfcJson Header = IfcObjectToJson(FFile, false);
   ++FDepth;
@@ -82,15 +116,16 @@ TIfcJson TIfcJsonWriter::Write() {
 // top-level instances as references), counting the places of each object that is not a
 // top-level instance.
 void TIfcJsonWriter::GiveSharedObjectsGlobalIds() {
-  std::unordered_map<const TIfcPersistent*, int32_t> Places;
   std::vector<TIfcPersistent*> Found;  // in order of discovery
   std::vector<TIfcPersistent*> Stack(FTopLevelList->Count());
   for (int32_t I = 0; I < FTopLevelList->Count(); ++I)
     Stack[static_cast<size_t>(FTopLevelList->Count() - 1 - I)] = FTopLevelList->Items(I);
   const auto Meet = [&](TObject* Value) {
-    auto* P = dynamic_cast<TIfcPersistent*>(Value);
-    if (!P || FTopLevel.contains(P)) return;
-    if (++Places[P] == 1) {
+    if (!Value || ValueClass(*Value) != vcIfcObject) return;
+    auto* P = static_cast<TIfcPersistent*>(Value);
+    TObjectState& State = FStates[P];
+    if (State.TopLevel) return;
+    if (++State.Places == 1) {
       Found.push_back(P);
       Stack.push_back(P);
     }
@@ -100,18 +135,19 @@ void TIfcJsonWriter::GiveSharedObjectsGlobalIds() {
     Stack.pop_back();
     for (const TIfcWriterProperty& W : WriterClass(Obj->ClassInfo()).Properties) {
       if (W.Kind != pkObject || !W.Prop->IsStored(Obj)) continue;
-      TObject* Value = PropertyGetObject(Obj, *W.Prop);
+      TObject* Value = W.Prop->GetObject(Obj);
       if (!Value) continue;
-      if (Value->InheritsFrom(TIfcPersistent::StaticClassInfo())) {
+      const TIfcValueClass Kind = ValueClass(W, *Value);
+      if (Kind == vcIfcObject) {
         Meet(Value);
-      } else if (IsIfcListClassName(Value->ClassName())) {
-        if (const auto* List = dynamic_cast<const TObjectList*>(Value))
-          for (int32_t I = 0; I < List->Count(); ++I) Meet(List->Items(I));
+      } else if (Kind == vcIfcList) {
+        const auto& List = *static_cast<const TObjectList*>(Value);
+        for (int32_t I = 0; I < List.Count(); ++I) Meet(List.Items(I));
       }
     }
   }
   for (TIfcPersistent* P : Found) {
-    if (Places[P] < 2 || !P->GlobalId().empty()) continue;
+    if (FStates[P].Places < 2 || !P->GlobalId().empty()) continue;
     P->SetGlobalId(NewIfcGlobalId());
     LogWarningFormat("IFC",
                      "IFC object of class %s is used in more than one place, but has no GlobalId; writing it once "
@@ -125,8 +161,9 @@ TIfcJson TIfcJsonWriter::IfcObjectToJson(TIfcPersistent& Obj, bool AtTopLevel) {
   TIfcJson Result = TIfcJson::Object();
   Result.Add("type", TIfcJson(&Obj == &FFile || Obj.InheritsFrom(TIfcFile::StaticClassInfo()) ? std::string("IFC.JSON")
                                                                                               : Class.IfcType));
-  const bool Written = FWritten.contains(&Obj);
-  if ((Written && !Obj.GlobalId().empty()) || (!AtTopLevel && FTopLevel.contains(&Obj))) {
+  TObjectState& State = FStates[&Obj];
+  const bool Written = State.Written;
+  if ((Written && !Obj.GlobalId().empty()) || (!AtTopLevel && State.TopLevel)) {
     Result.Add("ref", TIfcJson(Obj.GlobalId()));
     return Result;
   }
@@ -145,19 +182,30 @@ TIfcJson TIfcJsonWriter::IfcObjectToJson(TIfcPersistent& Obj, bool AtTopLevel) {
   if (FDepth + 3 > IfcJsonMaxDepth)
     throw EInvalidIfc(Format("IFC model nests objects deeper than %d levels of JSON, cannot write it", IfcJsonMaxDepth));
   if (Obj.GlobalId().empty() && Obj.WantsGlobalId()) Obj.SetGlobalId(NewIfcGlobalId());
-  FWritten.insert(&Obj);
+  State.Written = true;
   ++FDepth;
+  // The properties are Obj's own class's, so their getters apply without checks.
   for (const TIfcWriterProperty& W : Class.Properties) {
     const TPropInfo& Prop = *W.Prop;
-    if (W.Kind != pkObject && W.Kind != pkOther && PropertyIsAtDefault(&Obj, Prop, false)) continue;
+    if (W.Kind != pkObject && W.Kind != pkOther && IsAtDeclaredDefault(Obj, W)) continue;
     if (!Prop.IsStored(&Obj)) continue;
     switch (W.Kind) {
-      case pkInteger: Result.Add(W.Key, TIfcJson(PropertyGetInteger(&Obj, Prop))); break;
-      case pkFloat: Result.Add(W.Key, IfcJsonNumber(PropertyGetFloat(&Obj, Prop))); break;
-      case pkString: Result.Add(W.Key, TIfcJson(PropertyGetString(&Obj, Prop))); break;
-      case pkBoolean: Result.Add(W.Key, TIfcJson(PropertyGetBoolean(&Obj, Prop))); break;
-      case pkEnumeration: Result.Add(W.Key, TIfcJson(UpperCase(PropertyGetEnumName(&Obj, Prop)))); break;
-      case pkObject: AddObjectValue(Result, W.Key, PropertyGetObject(&Obj, Prop), Class, Prop); break;
+      case pkInteger: Result.Add(W.Key, TIfcJson(Prop.GetOrdinal(&Obj))); break;
+      case pkFloat: Result.Add(W.Key, IfcJsonNumber(static_cast<float>(Prop.GetFloat(&Obj)))); break;
+      case pkString: Result.Add(W.Key, TIfcJson(Prop.GetString(&Obj))); break;
+      case pkBoolean: Result.Add(W.Key, TIfcJson(Prop.GetOrdinal(&Obj) != 0)); break;
+      case pkEnumeration: {
+        const int64_t Ordinal = Prop.GetOrdinal(&Obj);
+        Result.Add(W.Key, TIfcJson(UpperCase(Ordinal < 0 || Ordinal > INT32_MAX
+                                                 ? std::string()
+                                                 : Prop.EnumType()->Names(static_cast<int32_t>(Ordinal)))));
+        break;
+      }
+      case pkObject: {
+        TObject* Value = Prop.GetObject(&Obj);
+        if (Value) AddObjectValue(Result, W.Key, Value, ValueClass(W, *Value), Class, Prop);
+        break;
+      }
       default:
         LogWarningFormat("IFC", "IFC field \"%s.%s\" with unhandled type, ignoring", Class.IfcType, Prop.Name());
     }
@@ -166,62 +214,83 @@ TIfcJson TIfcJsonWriter::IfcObjectToJson(TIfcPersistent& Obj, bool AtTopLevel) {
   return Result;
 }
 
-void TIfcJsonWriter::AddObjectValue(TIfcJson& Result, const std::string& Key, TObject* Value,
+void TIfcJsonWriter::AddObjectValue(TIfcJson& Result, const std::string& Key, TObject* Value, TIfcValueClass Kind,
                                     const TIfcWriterClass& Class, const TPropInfo& Prop) {
-  if (!Value) return;
-  if (const auto* Strings = dynamic_cast<const TStringListHolder*>(Value)) {
-    TIfcJson& A = Result.Add(Key, TIfcJson::Array());
-    for (int32_t I = 0; I < Strings->Items.Count(); ++I) A.Add(TIfcJson(Strings->Items[I]));
-  } else if (const auto* Integers = dynamic_cast<const TIntegerListHolder*>(Value)) {
-    TIfcJson& A = Result.Add(Key, TIfcJson::Array());
-    for (int64_t I = 0; I < Integers->Items.Count(); ++I) A.Add(TIfcJson(Integers->Items[I]));
-  } else if (const auto* Vectors2 = dynamic_cast<const TVector2ListHolder*>(Value)) {
-    TIfcJson& A = Result.Add(Key, TIfcJson::Array());
-    for (int64_t I = 0; I < Vectors2->Items.Count(); ++I) {
-      TIfcJson& V = A.Add(TIfcJson::Array());
-      V.Add(IfcJsonNumber(Vectors2->Items[I].X));
-      V.Add(IfcJsonNumber(Vectors2->Items[I].Y));
+  switch (Kind) {
+    case vcStringList: {
+      const TTavrelStringList& Items = static_cast<const TStringListHolder*>(Value)->Items;
+      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
+      for (int32_t I = 0; I < Items.Count(); ++I) A.Add(TIfcJson(Items[I]));
+      break;
     }
-  } else if (const auto* Vectors3 = dynamic_cast<const TVector3ListHolder*>(Value)) {
-    TIfcJson& A = Result.Add(Key, TIfcJson::Array());
-    for (int64_t I = 0; I < Vectors3->Items.Count(); ++I) {
-      TIfcJson& V = A.Add(TIfcJson::Array());
-      for (int C = 0; C < 3; ++C) V.Add(IfcJsonNumber(Vectors3->Items[I][C]));
+    case vcIntegerList: {
+      const TIntegerList& Items = static_cast<const TIntegerListHolder*>(Value)->Items;
+      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
+      for (int64_t I = 0; I < Items.Count(); ++I) A.Add(TIfcJson(Items[I]));
+      break;
     }
-  } else if (const auto* Triples = dynamic_cast<const TVector3IntegerListHolder*>(Value)) {
-    TIfcJson& A = Result.Add(Key, TIfcJson::Array());
-    for (int64_t I = 0; I < Triples->Items.Count(); ++I) {
-      TIfcJson& V = A.Add(TIfcJson::Array());
-      for (int C = 0; C < 3; ++C) V.Add(TIfcJson(Triples->Items[I][C]));
+    case vcVector2List: {
+      const TVector2List& Items = static_cast<const TVector2ListHolder*>(Value)->Items;
+      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
+      for (int64_t I = 0; I < Items.Count(); ++I) {
+        TIfcJson& V = A.Add(TIfcJson::Array());
+        V.Add(IfcJsonNumber(Items[I].X));
+        V.Add(IfcJsonNumber(Items[I].Y));
+      }
+      break;
     }
-  } else if (const auto* V3 = dynamic_cast<const TTavrelVector3Persistent*>(Value)) {
-    const TVector3 Vector = V3->GetValue();
-    TIfcJson& A = Result.Add(Key, TIfcJson::Array());
-    for (int C = 0; C < 3; ++C) A.Add(IfcJsonNumber(Vector[C]));
-  } else if (const auto* V4 = dynamic_cast<const TTavrelVector4Persistent*>(Value)) {
-    const TVector4 Vector = V4->GetValue();
-    TIfcJson& A = Result.Add(Key, TIfcJson::Array());
-    for (int C = 0; C < 4; ++C) A.Add(IfcJsonNumber(Vector[C]));
-  } else if (Value->InheritsFrom(TIfcPersistent::StaticClassInfo())) {
-    Result.Add(Key, IfcObjectToJson(*static_cast<TIfcPersistent*>(Value), false));
-  } else if (IsIfcListClassName(Value->ClassName()) && dynamic_cast<const TObjectList*>(Value)) {
-    const auto& List = *static_cast<const TObjectList*>(Value);
-    if (List.Count() > 0) {
-      ++FDepth;
-      TIfcJson Items = IfcListToJson(List, false);
-      --FDepth;
-      Result.Add(Key, std::move(Items));
+    case vcVector3List: {
+      const TVector3List& Items = static_cast<const TVector3ListHolder*>(Value)->Items;
+      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
+      for (int64_t I = 0; I < Items.Count(); ++I) {
+        TIfcJson& V = A.Add(TIfcJson::Array());
+        for (int C = 0; C < 3; ++C) V.Add(IfcJsonNumber(Items[I][C]));
+      }
+      break;
     }
-  } else {
-    LogWarningFormat("IFC", "IFC field \"%s.%s\" has unsupported class \"%s\", ignoring", Class.IfcType, Prop.Name(),
-                     Value->ClassName());
+    case vcVector3IntegerList: {
+      const TVector3IntegerList& Items = static_cast<const TVector3IntegerListHolder*>(Value)->Items;
+      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
+      for (int64_t I = 0; I < Items.Count(); ++I) {
+        TIfcJson& V = A.Add(TIfcJson::Array());
+        for (int C = 0; C < 3; ++C) V.Add(TIfcJson(Items[I][C]));
+      }
+      break;
+    }
+    case vcVector3: {
+      const TVector3 Vector = static_cast<const TTavrelVector3Persistent*>(Value)->GetValue();
+      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
+      for (int C = 0; C < 3; ++C) A.Add(IfcJsonNumber(Vector[C]));
+      break;
+    }
+    case vcVector4: {
+      const TVector4 Vector = static_cast<const TTavrelVector4Persistent*>(Value)->GetValue();
+      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
+      for (int C = 0; C < 4; ++C) A.Add(IfcJsonNumber(Vector[C]));
+      break;
+    }
+    case vcIfcObject: Result.Add(Key, IfcObjectToJson(*static_cast<TIfcPersistent*>(Value), false)); break;
+    case vcIfcList: {
+      const auto& List = *static_cast<const TObjectList*>(Value);
+      if (List.Count() > 0) {
+        ++FDepth;
+        TIfcJson Items = IfcListToJson(List, false);
+        --FDepth;
+        Result.Add(Key, std::move(Items));
+      }
+      break;
+    }
+    default:
+      LogWarningFormat("IFC", "IFC field \"%s.%s\" has unsupported class \"%s\", ignoring", Class.IfcType,
+                       Prop.Name(), Value->ClassName());
   }
 }
 
 TIfcJson TIfcJsonWriter::IfcListToJson(const TObjectList& List, bool AtTopLevel) {
   TIfcJson Result = TIfcJson::Array();
   for (int32_t I = 0; I < List.Count(); ++I)
-    if (auto* Item = dynamic_cast<TIfcPersistent*>(List.Items(I))) Result.Add(IfcObjectToJson(*Item, AtTopLevel));
+    if (TObject* Item = List.Items(I); Item && ValueClass(*Item) == vcIfcObject)
+      Result.Add(IfcObjectToJson(*static_cast<TIfcPersistent*>(Item), AtTopLevel));
   return Result;
 }
 

@@ -165,3 +165,4 @@ std::unique_ptr<TIfcFile> JsonToIfc(const TIfcJson& Json);
 TIfcJson IfcToJson(TIfcFile& IfcFile);
 
 }  // namespace tavrel
+
