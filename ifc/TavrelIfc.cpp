@@ -15,6 +15,11 @@ TObject* TObjectList::Items(int32_t Index) const {
   return FItems[static_cast<size_t>(Index)];
 }
 
+void TObjectList::SetItems(int32_t Index, TObject* Item) {
+  if (Index < 0 || Index >= Count()) RaiseArgumentOutOfRange();
+  FItems[static_cast<size_t>(Index)] = Item;
+}
+
 int32_t TObjectList::IndexOf(const TObject* Item) const {
   for (size_t I = 0; I < FItems.size(); ++I)
     if (FItems[I] == Item) return static_cast<int32_t>(I);

@@ -46,6 +46,8 @@ class TObjectList : public TObject {
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   // EArgumentOutOfRange outside 0 .. Count - 1.
   TObject* Items(int32_t Index) const;
+  // Replaces the item at Index; EArgumentOutOfRange outside 0 .. Count - 1.
+  void SetItems(int32_t Index, TObject* Item);
   void Add(TObject* Item) { FItems.push_back(Item); }
   // The first index of Item, -1 when absent.
   int32_t IndexOf(const TObject* Item) const;
@@ -197,6 +199,44 @@ bool IsIfcListClassName(std::string_view ClassName);
 // "Ifc" X selects). EInvalidIfc when the class name is of no list form or names no registered
 // class.
 TIfcPersistentClass IfcListItemClass(const TObject& List);
+
+// What an object-valued attribute holds, as the walks over a model tell the values apart: the
+// holders of plain lists, the vector wrappers, IFC objects, IFC lists (IsIfcListClassName), or
+// anything else.
+enum TIfcValueClass : uint8_t {
+  vcStringList,
+  vcIntegerList,
+  vcVector2List,
+  vcVector3List,
+  vcVector3IntegerList,
+  vcVector3,
+  vcVector4,
+  vcIfcObject,
+  vcIfcList,
+  vcOther
+};
+// The first of those that Class is or descends from, in that order.
+TIfcValueClass IfcValueClassOf(const TClassInfo& Class);
+
+// The object-valued properties of classes, for the code that walks a model: each class's in name
+// order, made at its first use, with the value class of the declared class.
+class TIfcObjectProperties {
+ public:
+  struct TItem {
+    const TPropInfo* Prop;
+    TIfcValueClass Declared;  // vcOther: known only from the value
+  };
+  const std::vector<TItem>& Of(const TClassInfo& Class);
+  // The value class of Value, held by Item's property.
+  TIfcValueClass ValueClass(const TItem& Item, const TObject& Value) {
+    return Item.Declared != vcOther ? Item.Declared : ValueClassOf(Value);
+  }
+  TIfcValueClass ValueClassOf(const TObject& Value);
+
+ private:
+  std::unordered_map<const TClassInfo*, std::vector<TItem>> FClasses;
+  std::unordered_map<const TClassInfo*, TIfcValueClass> FValueClasses;
+};
 
 // A new random GlobalId: a version-4 GUID as 36 lower-case characters, groups of 8, 4, 4, 4 and
 // 12 hexadecimal digits joined by "-".

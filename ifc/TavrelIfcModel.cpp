@@ -27,6 +27,8 @@ std::unique_ptr<TIfcPersistentList> TIfcFile::CollectDataInstances() {
   if (!Project()) throw EInvalidIfc("IFC file does not contain any TIfcProject");
   auto Result = std::make_unique<TIfcPersistentList>();
   std::unordered_set<const TIfcPersistent*> Visited;
+  Visited.reserve(static_cast<size_t>(ComponentCount()));
+  TIfcObjectProperties Properties;
   // A depth-first walk with a stack of its own (a model may chain many thousands of objects):
   // the objects an object reaches are pushed last first, and one already visited when it comes
   // up is skipped, which gives the order of a recursive pre-order walk.
@@ -41,15 +43,17 @@ std::unique_ptr<TIfcPersistentList> TIfcFile::CollectDataInstances() {
       Result->Add(Object);
     }
     Reached.clear();
-    for (const TPropInfo& Prop : Object->ClassInfo().Properties()) {
-      if (Prop.Kind() != tkClass) continue;
-      TObject* Value = PropertyGetObject(Object, Prop);
+    // The properties are the object's own class's, so their getters apply without checks.
+    for (const TIfcObjectProperties::TItem& Item : Properties.Of(Object->ClassInfo())) {
+      TObject* Value = Item.Prop->GetObject(Object);
       if (!Value) continue;
-      if (IsIfcListClassName(Value->ClassName())) {
-        if (const auto* List = dynamic_cast<const TObjectList*>(Value))
-          for (int32_t I = 0; I < List->Count(); ++I)
-            if (auto* Item = dynamic_cast<TIfcPersistent*>(List->Items(I))) Reached.push_back(Item);
-      } else if (Value->InheritsFrom(TIfcPersistent::StaticClassInfo())) {
+      const TIfcValueClass Kind = Properties.ValueClass(Item, *Value);
+      if (Kind == vcIfcList) {
+        const auto& List = *static_cast<const TObjectList*>(Value);
+        for (int32_t I = 0; I < List.Count(); ++I)
+          if (TObject* ListItem = List.Items(I); ListItem && Properties.ValueClassOf(*ListItem) == vcIfcObject)
+            Reached.push_back(static_cast<TIfcPersistent*>(ListItem));
+      } else if (Kind == vcIfcObject) {
         Reached.push_back(static_cast<TIfcPersistent*>(Value));
       }
     }

@@ -102,11 +102,17 @@ TIfcPersistentClass IfcListItemClass(const TObject& List) {
 }
 
 std::string NewIfcGlobalId() {
-  static std::random_device Source;
+  // A generator seeded once from the system's random device: a save gives thousands of objects
+  // their GlobalIds, and the device costs a system call per number.
+  static std::mt19937_64 Source = [] {
+    std::random_device Device;
+    std::seed_seq Seed{Device(), Device(), Device(), Device(), Device(), Device(), Device(), Device()};
+    return std::mt19937_64(Seed);
+  }();
   std::array<uint8_t, 16> Bytes;
-  for (size_t I = 0; I < Bytes.size(); I += 4) {
-    const uint32_t R = Source();
-    for (size_t J = 0; J < 4; ++J) Bytes[I + J] = static_cast<uint8_t>(R >> (8 * J));
+  for (size_t I = 0; I < Bytes.size(); I += 8) {
+    const uint64_t R = Source();
+    for (size_t J = 0; J < 8; ++J) Bytes[I + J] = static_cast<uint8_t>(R >> (8 * J));
   }
   // Version 4 (random) in the high nibble of byte 6, the variant 10xx in the top bits of byte 8.
   Bytes[6] = static_cast<uint8_t>((Bytes[6] & 0x0F) | 0x40);
@@ -120,6 +126,46 @@ std::string NewIfcGlobalId() {
     Result += Digits[Bytes[I] & 0x0F];
   }
   return Result;
+}
+
+}  // namespace tavrel
+
+namespace tavrel {
+
+TIfcValueClass IfcValueClassOf(const TClassInfo& Class) {
+  if (Class.InheritsFrom(TStringListHolder::StaticClassInfo())) return vcStringList;
+  if (Class.InheritsFrom(TIntegerListHolder::StaticClassInfo())) return vcIntegerList;
+  if (Class.InheritsFrom(TVector2ListHolder::StaticClassInfo())) return vcVector2List;
+  if (Class.InheritsFrom(TVector3ListHolder::StaticClassInfo())) return vcVector3List;
+  if (Class.InheritsFrom(TVector3IntegerListHolder::StaticClassInfo())) return vcVector3IntegerList;
+  if (Class.InheritsFrom(TTavrelVector3Persistent::StaticClassInfo())) return vcVector3;
+  if (Class.InheritsFrom(TTavrelVector4Persistent::StaticClassInfo())) return vcVector4;
+  if (Class.InheritsFrom(TIfcPersistent::StaticClassInfo())) return vcIfcObject;
+  if (IsIfcListClassName(Class.Name) && Class.InheritsFrom(TObjectList::StaticClassInfo())) return vcIfcList;
+  return vcOther;
+}
+
+}  // namespace tavrel
+
+namespace tavrel {
+
+const std::vector<TIfcObjectProperties::TItem>& TIfcObjectProperties::Of(const TClassInfo& Class) {
+  const auto [It, Inserted] = FClasses.try_emplace(&Class);
+  if (Inserted)
+    for (const TPropInfo& Prop : Class.Properties())
+      if (Prop.Kind() == tkClass && Prop.GetObject) {
+        // The holders, vectors and lists are owned objects of their declared class, and a
+        // reference holds objects of its declared class or descendants.
+        const TIfcValueClass Declared = Prop.ClassType() ? IfcValueClassOf(*Prop.ClassType()) : vcOther;
+        It->second.push_back({&Prop, Declared});
+      }
+  return It->second;
+}
+
+TIfcValueClass TIfcObjectProperties::ValueClassOf(const TObject& Value) {
+  const auto [It, Inserted] = FValueClasses.try_emplace(&Value.ClassInfo(), vcOther);
+  if (Inserted) It->second = IfcValueClassOf(Value.ClassInfo());
+  return It->second;
 }
 
 }  // namespace tavrel

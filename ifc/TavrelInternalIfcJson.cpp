@@ -292,7 +292,13 @@ namespace {
 void AppendIfcJsonString(std::string& Out, const std::string& S) {
   static constexpr char Hex[] = "0123456789abcdef";
   Out += '"';
-  for (const char C : S) {
+  // Runs that need no escape are appended whole.
+  size_t Run = 0;
+  for (size_t I = 0; I < S.size(); ++I) {
+    const char C = S[I];
+    if (C != '"' && C != '\\' && static_cast<unsigned char>(C) >= 0x20) continue;
+    Out.append(S, Run, I - Run);
+    Run = I + 1;
     switch (C) {
       case '"': Out += "\\\""; break;
       case '\\': Out += "\\\\"; break;
@@ -302,15 +308,12 @@ void AppendIfcJsonString(std::string& Out, const std::string& S) {
       case '\r': Out += "\\r"; break;
       case '\t': Out += "\\t"; break;
       default:
-        if (static_cast<unsigned char>(C) < 0x20) {
-          Out += "\\u00";
-          Out += Hex[static_cast<unsigned char>(C) >> 4];
-          Out += Hex[static_cast<unsigned char>(C) & 0x0F];
-        } else {
-          Out += C;
-        }
+        Out += "\\u00";
+        Out += Hex[static_cast<unsigned char>(C) >> 4];
+        Out += Hex[static_cast<unsigned char>(C) & 0x0F];
     }
   }
+  Out.append(S, Run, S.size() - Run);
   Out += '"';
 }
 

@@ -1,10 +1,12 @@
 // The JSON layer of the IFC code: a tree of JSON values whose objects keep their members in
 // document order (duplicate names included), its parser and printer, and the readers that turn
-// one IFC-JSON attribute value into a string, number, Boolean or small vector. Only the IFC code,
-// its tests and its benchmark include it; the JSON library stays inside its sources.
+// one IFC-JSON attribute value into a string, number, Boolean or small vector, and the reader and
+// writer of whole models over that tree. Only the IFC code, its tests and its benchmark include
+// it; the JSON library stays inside its sources.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -138,3 +140,29 @@ void ReadIfcIntegerVector(const TIfcJson& V, const std::string& FieldPath, std::
 TVector3Integer ReadIfcVector3Integer(const TIfcJson& V, const std::string& FieldPath);
 
 }  // namespace tavrel
+
+// ---------------------------------------------------------------------------------------------
+// Models
+
+namespace tavrel {
+
+class TIfcFile;
+
+// Reads a whole model from the top-level value of an IFC-JSON document: the file form
+// ({"type": "IFC.JSON", header members, "data": [...]}) or the project form ({"type":
+// "IfcProject", ...}). Members match the published properties ignoring ASCII case; references by
+// GlobalId may point forwards or backwards. Recoverable problems are "IFC" warnings; invalid
+// input raises EInvalidIfc (a value that cannot be converted names its member's field path), and
+// every object made so far goes with the file. The tree is not changed.
+std::unique_ptr<TIfcFile> JsonToIfc(const TIfcJson& Json);
+
+// The IFC-JSON document of a model: the header object with "data", the top-level instances that
+// TIfcFile::CollectDataInstances gives, each written in full once and as {"type", "ref"}
+// elsewhere. Members follow in byte order of the property names. An object that is written in
+// full and met again elsewhere without a GlobalId gets a new one (with an "IFC" warning), so that
+// the other places refer to it. EInvalidIfc for a file without project. GlobalIds given to
+// objects stay.
+TIfcJson IfcToJson(TIfcFile& IfcFile);
+
+}  // namespace tavrel
+

@@ -2,7 +2,9 @@
 // that its classes declare), beside as many bare components that own twenty integer lists each,
 // under one owner. Looking up every registered type name in the class registry, beside a bare
 // std::unordered_map of the same names. Parsing a generated IFC-JSON text of about 20 MB into the
-// IFC code's JSON tree, beside the JSON library's own parse of it.
+// IFC code's JSON tree, beside the JSON library's own parse of it. Reading a generated model of
+// 20,000 and 40,000 walls from its text (parsing and JsonToIfc) beside the library's parse of the
+// same text, and writing one (IfcToJson and printing) beside the library printing the parsed text.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -131,6 +133,78 @@ void BM_NlohmannParse(benchmark::State& State) {
 }
 BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond);
 
+
+// ---------------------------------------------------------------------------------------------
+// Reading and writing models
+
+// A storey of Walls walls as IFC-JSON text of about 1.15 kB a wall: each with a name, a
+// placement of its own (in "data", relative to the storey's) and a box as its tessellated body.
+const std::string& WallsModelText(int Walls) {
+  static std::unordered_map<int, std::string> Texts;
+  std::string& T = Texts[Walls];
+  if (!T.empty()) return T;
+  T = R"({"type": "IFC.JSON", "version": "0.0.1", "data": [
+{"type": "IfcProject", "globalId": "project", "name": "Walls", "representationContexts": [{"type":
+"IfcGeometricRepresentationContext", "globalId": "context", "contextType": "Model", "coordinateSpaceDimension": 3}],
+"isDecomposedBy": [{"type": "IfcRelAggregates", "globalId": "aggregates", "relatingObject": "project",
+"relatedObjects": [{"type": "IfcBuildingStorey", "globalId": "storey", "objectPlacement": {"type":
+"IfcLocalPlacement", "globalId": "storey-placement"}, "containsElements": [{"type":
+"IfcRelContainedInSpatialStructure", "globalId": "contained", "relatingStructure": "storey", "relatedElements": [)";
+  for (int I = 0; I < Walls; ++I) T += (I ? ", \"w-" : "\"w-") + std::to_string(I) + "\"";
+  T += "]}]}]}]}";
+  for (int I = 0; I < Walls; ++I) {
+    const std::string N = std::to_string(I);
+    const std::string L = std::to_string(1 + I % 7) + ".25";
+    T += ",\n{\"type\": \"IfcWall\", \"globalId\": \"w-" + N + "\", \"name\": {\"type\": \"IfcLabel\", \"value\": \"Wall " +
+         N + "\"}, \"objectPlacement\": {\"type\": \"IfcLocalPlacement\", \"ref\": \"p-" + N +
+         "\"}, \"representation\": {\"type\": \"IfcProductDefinitionShape\", \"representations\": [{\"type\": "
+         "\"IfcShapeRepresentation\", \"representationIdentifier\": \"Body\", \"representationType\": \"Tessellation\", "
+         "\"contextOfItems\": {\"type\": \"IfcGeometricRepresentationContext\", \"ref\": \"context\"}, \"items\": "
+         "[{\"type\": \"IfcPolygonalFaceSet\", \"closed\": true, \"coordinates\": {\"type\": \"IfcCartesianPointList3D\", "
+         "\"coordList\": [[0, 0, 0], [" + L + ", 0, 0], [" + L + ", 0.2, 0], [0, 0.2, 0], [0, 0, 2.5], [" + L +
+         ", 0, 2.5], [" + L + ", 0.2, 2.5], [0, 0.2, 2.5]]}, \"faces\": [";
+    static const char* const Faces[] = {"1, 4, 3, 2", "5, 6, 7, 8", "1, 2, 6, 5", "2, 3, 7, 6", "3, 4, 8, 7", "4, 1, 5, 8"};
+    for (int F = 0; F < 6; ++F)
+      T += std::string(F ? ", " : "") + "{\"type\": \"IfcIndexedPolygonalFace\", \"coordIndex\": [" + Faces[F] + "]}";
+    T += "]}]}]}},\n{\"type\": \"IfcLocalPlacement\", \"globalId\": \"p-" + N +
+         "\", \"placementRelTo\": \"storey-placement\", \"relativePlacement\": {\"type\": \"IfcAxis2Placement3D\", "
+         "\"location\": {\"type\": \"IfcCartesianPoint\", \"coordinates\": [" + N + ".5, 1.25, 0]}}}";
+  }
+  T += "\n]}\n";
+  return T;
+}
+
+void BM_IfcReadModel(benchmark::State& State) {
+  const std::string& Text = WallsModelText(static_cast<int>(State.range(0)));
+  for (auto _ : State) benchmark::DoNotOptimize(JsonToIfc(ParseIfcJson(Text)));
+  State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Text.size()));
+  State.counters["MB"] = static_cast<double>(Text.size()) / 1e6;
+}
+BENCHMARK(BM_IfcReadModel)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// The peer: the library's parse of the same text into its own value type.
+void BM_NlohmannParseModel(benchmark::State& State) {
+  const std::string& Text = WallsModelText(static_cast<int>(State.range(0)));
+  for (auto _ : State) benchmark::DoNotOptimize(nlohmann::json::parse(Text, nullptr, true, true));
+  State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Text.size()));
+}
+BENCHMARK(BM_NlohmannParseModel)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+void BM_IfcWriteModel(benchmark::State& State) {
+  const auto File = JsonToIfc(ParseIfcJson(WallsModelText(static_cast<int>(State.range(0)))));
+  IfcToJson(*File);  // the first save gives the representations their GlobalIds
+  for (auto _ : State) benchmark::DoNotOptimize(IfcJsonToText(IfcToJson(*File)));
+}
+BENCHMARK(BM_IfcWriteModel)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The peer: the library printing the parsed text with the same indentation, members in order.
+void BM_NlohmannDumpModel(benchmark::State& State) {
+  const nlohmann::ordered_json Parsed =
+      nlohmann::ordered_json::parse(WallsModelText(static_cast<int>(State.range(0))));
+  for (auto _ : State) benchmark::DoNotOptimize(Parsed.dump(2));
+}
+BENCHMARK(BM_NlohmannDumpModel)->Arg(20000)->Unit(benchmark::kMillisecond);
 }  // namespace
+
 
 BENCHMARK_MAIN();

@@ -1,0 +1,304 @@
+// Writing an IFC model as the JSON tree of an IFC-JSON document: the header, the top-level
+// instances in "data", every object in full once and as a reference by GlobalId elsewhere.
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/TavrelFormat.h"
+#include "base/TavrelLog.h"
+#include "ifc/TavrelIfc.h"
+#include "ifc/TavrelInternalIfcJson.h"
+
+namespace tavrel {
+
+namespace {
+
+struct TIfcWriterProperty {
+  const TPropInfo* Prop;
+  std::string Key;  // the name with its first letter lowered
+  TPropertyValueKind Kind;
+  TIfcValueClass Declared;  // for object-valued properties; vcOther: known only from the value
+};
+
+// What the writer needs of one class, made at its first object.
+struct TIfcWriterClass {
+  std::string IfcType;
+  // The published properties but events, in byte order of their names.
+  std::vector<TIfcWriterProperty> Properties;
+};
+
+TIfcJson IfcJsonNumber(float Value) { return TIfcJson(static_cast<double>(Value)); }
+
+// Whether a property that is not object-valued holds its declared default (see
+// PropertyIsAtDefault; the getter is called directly).
+bool IsAtDeclaredDefault(const TObject& Obj, const TIfcWriterProperty& W) {
+  const TPropInfo& Prop = *W.Prop;
+  if (!Prop.HasDefault()) return false;
+  switch (Prop.Kind()) {
+    case tkInteger:
+    case tkEnumeration:
+    case tkSet: return static_cast<int32_t>(Prop.GetOrdinal(&Obj)) == Prop.Default();
+    case tkInt64:
+    case tkQWord: return Prop.GetOrdinal(&Obj) == static_cast<int64_t>(Prop.Default());
+    case tkFloat: return Prop.GetFloat(&Obj) == static_cast<double>(Prop.DefaultFloat());
+    case tkString: return Prop.GetString(&Obj).empty();
+    case tkBool: return (Prop.GetOrdinal(&Obj) != 0) == (Prop.Default() != 0);
+    default: return PropertyIsAtDefault(&Obj, Prop, false);
+  }
+}
+
+class TIfcJsonWriter {
+ public:
+  explicit TIfcJsonWriter(TIfcFile& File) : FFile(File) {}
+  TIfcJson Write();
+
+ private:
+  const TIfcWriterClass& WriterClass(const TClassInfo& Class);
+  TIfcJson IfcObjectToJson(TIfcPersistent& Obj, bool AtTopLevel);
+  TIfcJson IfcListToJson(const TObjectList& List, bool AtTopLevel);
+  // Adds Key with the value of the object-valued property, or nothing.
+  void AddObjectValue(TIfcJson& Result, const std::string& Key, TObject* Value, TIfcValueClass Kind,
+                      const TIfcWriterClass& Class, const TPropInfo& Prop);
+  void GiveSharedObjectsGlobalIds();
+  TIfcValueClass ValueClass(const TObject& Value) { return FObjectProperties.ValueClassOf(Value); }
+  TIfcValueClass ValueClass(const TIfcWriterProperty& W, const TObject& Value) {
+    return W.Declared != vcOther ? W.Declared : ValueClass(Value);
+  }
+
+  TIfcFile& FFile;
+  std::unique_ptr<TIfcPersistentList> FTopLevelList;
+  // What the run knows of each object it meets.
+  struct TObjectState {
+    bool TopLevel = false;
+    bool Written = false;
+    int32_t Places = 0;  // where it is written, for objects that are not top-level instances
+  };
+  std::unordered_map<const TIfcPersistent*, TObjectState> FStates;
+  std::unordered_map<const TClassInfo*, std::unique_ptr<TIfcWriterClass>> FClasses;
+  TIfcObjectProperties FObjectProperties;
+  // The open arrays and objects around the object being written.
+  int32_t FDepth = 0;
+};
+
+const TIfcWriterClass& TIfcJsonWriter::WriterClass(const TClassInfo& Class) {
+  std::unique_ptr<TIfcWriterClass>& Result = FClasses[&Class];
+  if (!Result) {
+    Result = std::make_unique<TIfcWriterClass>();
+    Result->IfcType = TIfcPersistent::IfcType(Class);
+    for (const TPropInfo& Prop : Class.Properties()) {
+      if (Prop.Kind() == tkMethod) continue;
+      std::string Key = Prop.Name();
+      if (!Key.empty() && Key[0] >= 'A' && Key[0] <= 'Z') Key[0] = static_cast<char>(Key[0] - 'A' + 'a');
+      // A property without getter cannot be written (none is published so).
+      if (!Prop.CanRead()) continue;
+      const TIfcValueClass Declared =
+          Prop.Kind() == tkClass && Prop.ClassType() ? IfcValueClassOf(*Prop.ClassType()) : vcOther;
+      Result->Properties.push_back({&Prop, std::move(Key), PropertyValueKind(Prop), Declared});
+    }
+  }
+  return *Result;
+}
+
+TIfcJson TIfcJsonWriter::Write() {
+  FTopLevelList = FFile.CollectDataInstances();
+  FStates.reserve(static_cast<size_t>(FFile.ComponentCount()));
+  for (int32_t I = 0; I < FTopLevelList->Count(); ++I) FStates[FTopLevelList->Items(I)].TopLevel = true;
+  GiveSharedObjectsGlobalIds();
+  TIfcJson Header = IfcObjectToJson(FFile, false);
+  ++FDepth;
+  TIfcJson Data = IfcListToJson(*FTopLevelList, true);
+  --FDepth;
+  Header.Add("data", std::move(Data));
+  return Header;
+}
+
+// An object that is written in full and met in a second place needs a GlobalId for the second
+// place to refer to it. Walks what the writing will walk, the way it will (stored properties,
+// top-level instances as references), counting the places of each object that is not a
+// top-level instance.
+void TIfcJsonWriter::GiveSharedObjectsGlobalIds() {
+  std::vector<TIfcPersistent*> Found;  // in order of discovery
+  std::vector<TIfcPersistent*> Stack(FTopLevelList->Count());
+  for (int32_t I = 0; I < FTopLevelList->Count(); ++I)
+    Stack[static_cast<size_t>(FTopLevelList->Count() - 1 - I)] = FTopLevelList->Items(I);
+  const auto Meet = [&](TObject* Value) {
+    if (!Value || ValueClass(*Value) != vcIfcObject) return;
+    auto* P = static_cast<TIfcPersistent*>(Value);
+    TObjectState& State = FStates[P];
+    if (State.TopLevel) return;
+    if (++State.Places == 1) {
+      Found.push_back(P);
+      Stack.push_back(P);
+    }
+  };
+  while (!Stack.empty()) {
+    TIfcPersistent* Obj = Stack.back();
+    Stack.pop_back();
+    for (const TIfcWriterProperty& W : WriterClass(Obj->ClassInfo()).Properties) {
+      if (W.Kind != pkObject || !W.Prop->IsStored(Obj)) continue;
+      TObject* Value = W.Prop->GetObject(Obj);
+      if (!Value) continue;
+      const TIfcValueClass Kind = ValueClass(W, *Value);
+      if (Kind == vcIfcObject) {
+        Meet(Value);
+      } else if (Kind == vcIfcList) {
+        const auto& List = *static_cast<const TObjectList*>(Value);
+        for (int32_t I = 0; I < List.Count(); ++I) Meet(List.Items(I));
+      }
+    }
+  }
+  for (TIfcPersistent* P : Found) {
+    if (FStates[P].Places < 2 || !P->GlobalId().empty()) continue;
+    P->SetGlobalId(NewIfcGlobalId());
+    LogWarningFormat("IFC",
+                     "IFC object of class %s is used in more than one place, but has no GlobalId; writing it once "
+                     "with the new GlobalId \"%s\" and referring to it elsewhere",
+                     P->ClassName(), P->GlobalId());
+  }
+}
+
+TIfcJson TIfcJsonWriter::IfcObjectToJson(TIfcPersistent& Obj, bool AtTopLevel) {
+  const TIfcWriterClass& Class = WriterClass(Obj.ClassInfo());
+  TIfcJson Result = TIfcJson::Object();
+  Result.Add("type", TIfcJson(&Obj == &FFile || Obj.InheritsFrom(TIfcFile::StaticClassInfo()) ? std::string("IFC.JSON")
+                                                                                              : Class.IfcType));
+  TObjectState& State = FStates[&Obj];
+  const bool Written = State.Written;
+  if ((Written && !Obj.GlobalId().empty()) || (!AtTopLevel && State.TopLevel)) {
+    Result.Add("ref", TIfcJson(Obj.GlobalId()));
+    return Result;
+  }
+  if (Written) {
+    // Objects met twice get a GlobalId before writing begins: this is only a guard.
+    throw EInvalidIfc(Format(
+        "IFC instance of \"%s\" (GUID \"%s\") was already saved to IFC file.\r\n"
+        "  If the GUID is empty then maybe the %s class, or one of things that contain it in IFC file, needs "
+        "WantsGlobalId = true.\r\n"
+        "  If GUID is not empty, then our logic to avoid writing full class more than once (and avoid infinite "
+        "recursion when writing) is faulty.\r\n"
+        "  Report a bug with testcase either way.",
+        Obj.ClassName(), Obj.GlobalId(), Obj.ClassName()));
+  }
+  // A text nested deeper than the parser takes could not be read back.
+  if (FDepth + 3 > IfcJsonMaxDepth)
+    throw EInvalidIfc(Format("IFC model nests objects deeper than %d levels of JSON, cannot write it", IfcJsonMaxDepth));
+  if (Obj.GlobalId().empty() && Obj.WantsGlobalId()) Obj.SetGlobalId(NewIfcGlobalId());
+  State.Written = true;
+  ++FDepth;
+  // The properties are Obj's own class's, so their getters apply without checks.
+  for (const TIfcWriterProperty& W : Class.Properties) {
+    const TPropInfo& Prop = *W.Prop;
+    if (W.Kind != pkObject && W.Kind != pkOther && IsAtDeclaredDefault(Obj, W)) continue;
+    if (!Prop.IsStored(&Obj)) continue;
+    switch (W.Kind) {
+      case pkInteger: Result.Add(W.Key, TIfcJson(Prop.GetOrdinal(&Obj))); break;
+      case pkFloat: Result.Add(W.Key, IfcJsonNumber(static_cast<float>(Prop.GetFloat(&Obj)))); break;
+      case pkString: Result.Add(W.Key, TIfcJson(Prop.GetString(&Obj))); break;
+      case pkBoolean: Result.Add(W.Key, TIfcJson(Prop.GetOrdinal(&Obj) != 0)); break;
+      case pkEnumeration: {
+        const int64_t Ordinal = Prop.GetOrdinal(&Obj);
+        Result.Add(W.Key, TIfcJson(UpperCase(Ordinal < 0 || Ordinal > INT32_MAX
+                                                 ? std::string()
+                                                 : Prop.EnumType()->Names(static_cast<int32_t>(Ordinal)))));
+        break;
+      }
+      case pkObject: {
+        TObject* Value = Prop.GetObject(&Obj);
+        if (Value) AddObjectValue(Result, W.Key, Value, ValueClass(W, *Value), Class, Prop);
+        break;
+      }
+      default:
+        LogWarningFormat("IFC", "IFC field \"%s.%s\" with unhandled type, ignoring", Class.IfcType, Prop.Name());
+    }
+  }
+  --FDepth;
+  return Result;
+}
+
+void TIfcJsonWriter::AddObjectValue(TIfcJson& Result, const std::string& Key, TObject* Value, TIfcValueClass Kind,
+                                    const TIfcWriterClass& Class, const TPropInfo& Prop) {
+  switch (Kind) {
+    case vcStringList: {
+      const TTavrelStringList& Items = static_cast<const TStringListHolder*>(Value)->Items;
+      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
+      for (int32_t I = 0; I < Items.Count(); ++I) A.Add(TIfcJson(Items[I]));
+      break;
+    }
+    case vcIntegerList: {
+      const TIntegerList& Items = static_cast<const TIntegerListHolder*>(Value)->Items;
+      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
+      for (int64_t I = 0; I < Items.Count(); ++I) A.Add(TIfcJson(Items[I]));
+      break;
+    }
+    case vcVector2List: {
+      const TVector2List& Items = static_cast<const TVector2ListHolder*>(Value)->Items;
+      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
+      for (int64_t I = 0; I < Items.Count(); ++I) {
+        TIfcJson& V = A.Add(TIfcJson::Array());
+        V.Add(IfcJsonNumber(Items[I].X));
+        V.Add(IfcJsonNumber(Items[I].Y));
+      }
+      break;
+    }
+    case vcVector3List: {
+      const TVector3List& Items = static_cast<const TVector3ListHolder*>(Value)->Items;
+      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
+      for (int64_t I = 0; I < Items.Count(); ++I) {
+        TIfcJson& V = A.Add(TIfcJson::Array());
+        for (int C = 0; C < 3; ++C) V.Add(IfcJsonNumber(Items[I][C]));
+      }
+      break;
+    }
+    case vcVector3IntegerList: {
+      const TVector3IntegerList& Items = static_cast<const TVector3IntegerListHolder*>(Value)->Items;
+      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
+      for (int64_t I = 0; I < Items.Count(); ++I) {
+        TIfcJson& V = A.Add(TIfcJson::Array());
+        for (int C = 0; C < 3; ++C) V.Add(TIfcJson(Items[I][C]));
+      }
+      break;
+    }
+    case vcVector3: {
+      const TVector3 Vector = static_cast<const TTavrelVector3Persistent*>(Value)->GetValue();
+      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
+      for (int C = 0; C < 3; ++C) A.Add(IfcJsonNumber(Vector[C]));
+      break;
+    }
+    case vcVector4: {
+      const TVector4 Vector = static_cast<const TTavrelVector4Persistent*>(Value)->GetValue();
+      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
+      for (int C = 0; C < 4; ++C) A.Add(IfcJsonNumber(Vector[C]));
+      break;
+    }
+    case vcIfcObject: Result.Add(Key, IfcObjectToJson(*static_cast<TIfcPersistent*>(Value), false)); break;
+    case vcIfcList: {
+      const auto& List = *static_cast<const TObjectList*>(Value);
+      if (List.Count() > 0) {
+        ++FDepth;
+        TIfcJson Items = IfcListToJson(List, false);
+        --FDepth;
+        Result.Add(Key, std::move(Items));
+      }
+      break;
+    }
+    default:
+      LogWarningFormat("IFC", "IFC field \"%s.%s\" has unsupported class \"%s\", ignoring", Class.IfcType,
+                       Prop.Name(), Value->ClassName());
+  }
+}
+
+TIfcJson TIfcJsonWriter::IfcListToJson(const TObjectList& List, bool AtTopLevel) {
+  TIfcJson Result = TIfcJson::Array();
+  for (int32_t I = 0; I < List.Count(); ++I)
+    if (TObject* Item = List.Items(I); Item && ValueClass(*Item) == vcIfcObject)
+      Result.Add(IfcObjectToJson(*static_cast<TIfcPersistent*>(Item), AtTopLevel));
+  return Result;
+}
+
+}  // namespace
+
+TIfcJson IfcToJson(TIfcFile& IfcFile) {
+  TIfcJsonWriter Writer(IfcFile);
+  return Writer.Write();
+}
+
+}  // namespace tavrel

@@ -1,0 +1,264 @@
+// Writing IFC models as IFC-JSON: the document's shape, member order and value forms, objects
+// written once and referred to elsewhere, and round trips through the reader.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "base/TavrelFormat.h"
+#include "ifc/IfcTestUtils.h"
+
+namespace tavrel {
+namespace {
+
+std::vector<std::string> MemberNames(const TIfcJson& Object) {
+  std::vector<std::string> Result;
+  for (int32_t I = 0; I < Object.Count(); ++I) Result.push_back(Object.Members(I).Name);
+  return Result;
+}
+
+// Every JSON object below V (V included) whose "type" is Type, in document order.
+void CollectJsonOfType(const TIfcJson& V, const std::string& Type, std::vector<const TIfcJson*>& Result) {
+  if (V.IsObject() && V.GetString("type", "") == Type) Result.push_back(&V);
+  if (V.IsObject())
+    for (int32_t I = 0; I < V.Count(); ++I) CollectJsonOfType(V.Members(I).Value, Type, Result);
+  else if (V.IsArray())
+    for (int32_t I = 0; I < V.Count(); ++I) CollectJsonOfType(V.Items(I), Type, Result);
+}
+
+std::vector<const TIfcJson*> JsonOfType(const TIfcJson& V, const std::string& Type) {
+  std::vector<const TIfcJson*> Result;
+  CollectJsonOfType(V, Type, Result);
+  return Result;
+}
+
+// The first of them that is written in full.
+const TIfcJson& FullJsonOfType(const TIfcJson& V, const std::string& Type) {
+  for (const TIfcJson* J : JsonOfType(V, Type))
+    if (!J->Find("ref")) return *J;
+  throw Exception("no " + Type + " in full");
+}
+
+TIfcLocalPlacement* NewPlacement(TIfcFile& File, TIfcObjectPlacement* RelTo, TIfcCartesianPoint* Location) {
+  auto* Axes = new TIfcAxis2Placement3D(&File);
+  Axes->SetLocation(Location);
+  auto* Placement = new TIfcLocalPlacement(&File);
+  Placement->SetRelativePlacement(Axes);
+  if (RelTo) {
+    Placement->SetPlacementRelTo(RelTo);
+    RelTo->ReferencedByPlacements()->Add(Placement);
+  }
+  return Placement;
+}
+
+void PlaceProduct(TIfcProduct& Product, TIfcObjectPlacement* Placement) {
+  Product.SetObjectPlacement(Placement);
+  Placement->PlacesObject()->Add(&Product);
+}
+
+// A building made with the model operations: units, context, site, building, storey and two
+// walls with mesh bodies whose placements share one location point.
+std::unique_ptr<TIfcFile> NewBuildingModel() {
+  auto File = std::make_unique<TIfcFile>(nullptr);
+  TIfcFile& F = *File;
+  auto* Project = new TIfcProject(&F);
+  F.SetProject(Project);
+  Project->SetupDefaultUnits();
+  Project->SetupModelContext();
+  auto* Site = new TIfcSite(&F);
+  Project->AddIsDecomposedBy(Site);
+  auto* Building = new TIfcBuilding(&F);
+  Building->SetIfcName("House");
+  Site->AddIsDecomposedBy(Building);
+  auto* Storey = new TIfcBuildingStorey(&F);
+  Building->AddIsDecomposedBy(Storey);
+  TIfcLocalPlacement* SitePlacement = NewPlacement(F, nullptr, new TIfcCartesianPoint(&F, TVector3(0, 0, 0)));
+  PlaceProduct(*Site, SitePlacement);
+  TIfcLocalPlacement* StoreyPlacement =
+      NewPlacement(F, SitePlacement, new TIfcCartesianPoint(&F, TVector3(0.1f, 0, 3)));
+  PlaceProduct(*Storey, StoreyPlacement);
+  auto* Corner = new TIfcCartesianPoint(&F, TVector3(1, 2, 0));
+  const TVector3 Vertices[] = {{0, 0, 0}, {4, 0, 0}, {4, 0, 2.5f}, {0, 0, 2.5f}};
+  const int32_t Indexes[] = {0, 1, 2, 3, -1};
+  for (int I = 0; I < 2; ++I) {
+    auto* Wall = new TIfcWall(&F);
+    Wall->SetIfcName(Format("Wall %d", I + 1));
+    Storey->AddContainedElement(Wall);
+    PlaceProduct(*Wall, NewPlacement(F, StoreyPlacement, Corner));
+    Wall->AddMeshRepresentation(Project->FindModelContext(), Vertices, Indexes, I == 0);
+  }
+  return File;
+}
+
+std::string WriteIfcText(TIfcFile& File) { return IfcJsonToText(IfcToJson(File)); }
+
+TEST(IfcWriter, ProjectOnlyModel) {
+  TIfcFile File(nullptr);
+  auto* Project = new TIfcProject(&File);
+  Project->SetGlobalId("p1");
+  File.SetProject(Project);
+  EXPECT_EQ(WriteIfcText(File), Format("{\n"
+                                       "  \"type\": \"IFC.JSON\",\n"
+                                       "  \"encodingType\": \"IFC.JSON\",\n"
+                                       "  \"originatingSystem\": \"Tavrel Game Engine %s\",\n"
+                                       "  \"schemaIdentifier\": \"IFC4\",\n"
+                                       "  \"version\": \"0.0.1\",\n"
+                                       "  \"data\": [\n"
+                                       "    {\n"
+                                       "      \"type\": \"IfcProject\",\n"
+                                       "      \"globalId\": \"p1\",\n"
+                                       "      \"name\": \"My Project\"\n"
+                                       "    }\n"
+                                       "  ]\n"
+                                       "}",
+                                       TavrelEngineVersion));
+  // The header's optional members take their places in name order.
+  File.SetTimeStamp("now");
+  File.SetPreprocessorVersion("pre");
+  File.SetTag(3);
+  EXPECT_EQ(MemberNames(IfcToJson(File)),
+            (std::vector<std::string>{"type", "encodingType", "originatingSystem", "preprocessorVersion",
+                                      "schemaIdentifier", "tag", "timeStamp", "version", "data"}));
+
+  TIfcFile Empty(nullptr);
+  EXPECT_EQ(IfcErrorOf([&] { IfcToJson(Empty); }), "IFC file does not contain any TIfcProject");
+}
+
+TEST(IfcWriter, TopLevelInstancesAreWrittenOnceAndReferredTo) {
+  const auto File = NewBuildingModel();
+  TIfcWarnings Warnings;
+  const TIfcJson Doc = IfcToJson(*File);
+  const TIfcJson& Data = *Doc.Find("data");
+  ASSERT_GT(Data.Count(), 1);
+  const std::string ProjectId = File->Project()->GlobalId();
+  EXPECT_EQ(Data.Items(0).GetString("type", ""), "IfcProject");
+  EXPECT_EQ(Data.Items(0).GetString("globalId", ""), ProjectId);
+  const std::vector<const TIfcJson*> Projects = JsonOfType(Doc, "IfcProject");
+  ASSERT_EQ(Projects.size(), 2u);  // in "data", and as the relatingObject of its aggregation
+  EXPECT_EQ(MemberNames(*Projects[1]), (std::vector<std::string>{"type", "ref"}));
+  EXPECT_EQ(Projects[1]->GetString("ref", ""), ProjectId);
+  // Every item of "data" is an object in full, each once.
+  for (int32_t I = 0; I < Data.Count(); ++I) EXPECT_EQ(Data.Items(I).Find("ref"), nullptr);
+
+  // The shared location point: in full once, with a new GlobalId in key order, and referred to.
+  const std::vector<const TIfcJson*> Points = JsonOfType(Doc, "IfcCartesianPoint");
+  std::vector<const TIfcJson*> Shared;
+  for (const TIfcJson* P : Points)
+    if (P->Find("globalId") || P->Find("ref")) Shared.push_back(P);
+  ASSERT_EQ(Shared.size(), 2u);
+  EXPECT_EQ(MemberNames(*Shared[0]), (std::vector<std::string>{"type", "coordinates", "globalId"}));
+  EXPECT_EQ(MemberNames(*Shared[1]), (std::vector<std::string>{"type", "ref"}));
+  const std::string PointId = Shared[0]->GetString("globalId", "");
+  EXPECT_EQ(Shared[1]->GetString("ref", ""), PointId);
+  EXPECT_EQ(Warnings.Items,
+            std::vector<std::string>{Format("IFC|IFC object of class TIfcCartesianPoint is used in more than one "
+                                            "place, but has no GlobalId; writing it once with the new GlobalId "
+                                            "\"%s\" and referring to it elsewhere",
+                                            PointId)});
+
+  // Reading it back gives one shared point.
+  const auto Back = JsonToIfc(Doc);
+  std::vector<TIfcAxis2Placement3D*> Axes;
+  for (int I = 0; I < Back->ComponentCount(); ++I)
+    if (auto* W = dynamic_cast<TIfcWall*>(Back->Components(I)); W && W->UnresolvedRef().empty())
+      Axes.push_back(static_cast<TIfcAxis2Placement3D*>(
+          static_cast<TIfcLocalPlacement*>(W->ObjectPlacement())->RelativePlacement()));
+  ASSERT_EQ(Axes.size(), 2u);
+  EXPECT_EQ(Axes[0]->Location(), Axes[1]->Location());
+  EXPECT_EQ(Axes[0]->Location()->GlobalId(), PointId);
+}
+
+TEST(IfcWriter, ValueForms) {
+  TIfcFile File(nullptr);
+  auto* Project = new TIfcProject(&File);
+  File.SetProject(Project);
+  Project->SetupDefaultUnits();
+  // A conversion-based unit whose factor is a boxed zero.
+  auto* Factor = new TIfcMeasureWithUnit(&File);
+  Factor->SetValueComponent(new TIfcReal_Boxed(&File));
+  auto* Foot = new TIfcConversionBasedUnit(&File);
+  Foot->SetConversionFactor(Factor);
+  Project->UnitsInContext()->Units()->Add(Foot);
+  auto* Site = new TIfcSite(&File);
+  Project->AddIsDecomposedBy(Site);
+  auto* Door = new TIfcDoor(&File);
+  auto* Wall = new TIfcWall(&File);
+  Site->AddContainedElement(Door);
+  Site->AddContainedElement(Wall);
+  // A wall body: an extruded rectangle, and a face set with a face without indexes.
+  auto* Shape = new TIfcShapeRepresentation(&File);
+  auto* Solid = new TIfcExtrudedAreaSolid(&File);
+  auto* Rectangle = new TIfcRectangleProfileDef(&File);
+  Rectangle->SetXDim(0.1f);
+  Solid->SetSweptArea(Rectangle);
+  Shape->Items()->Add(Solid);
+  auto* FaceSet = new TIfcPolygonalFaceSet(&File);
+  FaceSet->Faces()->Add(new TIfcIndexedPolygonalFace(&File));
+  Shape->Items()->Add(FaceSet);
+  Wall->SetRepresentation(new TIfcProductDefinitionShape(&File));
+  Wall->Representation()->Representations()->Add(Shape);
+
+  const TIfcJson Doc = IfcToJson(File);
+  const TIfcJson& DoorJson = FullJsonOfType(Doc, "IfcDoor");
+  EXPECT_EQ(DoorJson.GetString("predefinedType", ""), "NOTDEFINED");
+  EXPECT_EQ(DoorJson.GetString("operationType", ""), "NOTDEFINED");
+  const TIfcJson& WallJson = FullJsonOfType(Doc, "IfcWall");
+  EXPECT_EQ(WallJson.Find("predefinedType"), nullptr);
+  EXPECT_EQ(WallJson.Find("hasOpenings"), nullptr);  // an empty list of objects
+  std::vector<std::string> UnitNames;
+  for (const TIfcJson* Unit : JsonOfType(Doc, "IfcSIUnit")) UnitNames.push_back(Unit->GetString("name", ""));
+  EXPECT_EQ(UnitNames, (std::vector<std::string>{"RADIAN", "METRE", "SQUARE_METRE", "CUBIC_METRE"}));
+  const TIfcJson& RectangleJson = FullJsonOfType(Doc, "IfcRectangleProfileDef");
+  ASSERT_NE(RectangleJson.Find("xDim"), nullptr);
+  EXPECT_EQ(RectangleJson.Find("xDim")->AsFloat(), static_cast<double>(0.1f));
+  const TIfcJson& Face = FullJsonOfType(Doc, "IfcIndexedPolygonalFace");
+  ASSERT_NE(Face.GetArray("coordIndex"), nullptr);
+  EXPECT_EQ(Face.GetArray("coordIndex")->Count(), 0);
+  EXPECT_EQ(MemberNames(FullJsonOfType(Doc, "IfcReal")), std::vector<std::string>{"type"});
+  // Members after "type" in byte order of the property names.
+  std::vector<std::string> Keys = MemberNames(WallJson);
+  ASSERT_EQ(Keys.front(), "type");
+  EXPECT_TRUE(std::is_sorted(Keys.begin() + 1, Keys.end(), [](const std::string& A, const std::string& B) {
+    return UpperCase(A.substr(0, 1)) + A.substr(1) < UpperCase(B.substr(0, 1)) + B.substr(1);
+  }));
+}
+
+TEST(IfcWriter, RoundTripsAreByteIdentical) {
+  const auto Model = NewBuildingModel();
+  TIfcWarnings Warnings;
+  const std::string First = WriteIfcText(*Model);
+  EXPECT_EQ(Warnings.Items.size(), 1u);  // the shared point
+  // A second save keeps the GlobalIds given by the first.
+  EXPECT_EQ(WriteIfcText(*Model), First);
+  const auto Read = ReadIfcText(First);
+  EXPECT_EQ(WriteIfcText(*Read), First);
+
+  const auto Fixture = ReadIfcText(IfcFixtureText("building.ifcjson"));
+  const std::string Written = WriteIfcText(*Fixture);
+  EXPECT_EQ(WriteIfcText(*ReadIfcText(Written)), Written);
+  EXPECT_EQ(Warnings.Items.size(), 1u);
+}
+
+TEST(IfcWriter, ModelsNestedTooDeeplyToReadBackAreRefused) {
+  TIfcFile File(nullptr);
+  auto* Project = new TIfcProject(&File);
+  File.SetProject(Project);
+  auto* Wall = new TIfcWall(&File);
+  auto* Site = new TIfcSite(&File);
+  Project->AddIsDecomposedBy(Site);
+  Site->AddContainedElement(Wall);
+  auto* Shape = new TIfcShapeRepresentation(&File);
+  Wall->SetRepresentation(new TIfcProductDefinitionShape(&File));
+  Wall->Representation()->Representations()->Add(Shape);
+  TIfcBooleanResult* Inner = nullptr;
+  for (int I = 0; I < IfcJsonMaxDepth; ++I) {
+    auto* Result = new TIfcBooleanResult(&File);
+    Result->SetFirstOperand(Inner);
+    Inner = Result;
+  }
+  Shape->Items()->Add(Inner);
+  EXPECT_EQ(IfcErrorOf([&] { IfcToJson(File); }),
+            Format("IFC model nests objects deeper than %d levels of JSON, cannot write it", IfcJsonMaxDepth));
+}
+
+}  // namespace
+}  // namespace tavrel
