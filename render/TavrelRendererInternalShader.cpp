@@ -144,6 +144,7 @@ void TShaderPart::Assign(std::string_view Text, bool Static) {
     Copy.assign(Text);
     Text = Copy;
   }
+  FFinished = false;
   FPieces.clear();
   FBuffer.clear();
   FBufferComments.clear();
@@ -156,6 +157,7 @@ void TShaderPart::Assign(std::string_view Text, bool Static) {
 }
 
 void TShaderPart::AssignSwapping(std::string& Text) {
+  FFinished = false;
   FPieces.clear();
   FBuffer.swap(Text);
   Text.clear();
@@ -176,7 +178,28 @@ const std::string& TShaderPart::Text() const {
   return FText;
 }
 
+void TShaderPart::AssignFinished(std::string_view Text) {
+  FPieces.clear();
+  FBuffer.clear();
+  FBufferComments.clear();
+  FText.assign(Text);
+  FTextValid = true;
+  FSize = Text.size();
+  FFinished = true;
+}
+
+void TShaderPart::Unfinish() {
+  if (!FFinished) return;
+  FFinished = false;
+  FBuffer = FText;
+  FBufferComments.clear();
+  FindComments(FBuffer, 0, FBufferComments);
+  FPieces.clear();
+  if (FSize > 0) FPieces.push_back(TPiece{nullptr, nullptr, 0, static_cast<uint32_t>(FSize)});
+}
+
 size_t TShaderPart::Find(std::string_view Pattern, size_t From) const {
+  if (FFinished) return FText.find(Pattern, From);
   if (Pattern.size() < 2 || Pattern[0] != '/' || Pattern[1] != '*') return Text().find(Pattern, From);
   size_t Global = 0;
   for (const TPiece& P : FPieces) {
@@ -220,6 +243,7 @@ size_t TShaderPart::SplitAt(size_t Pos) {
 
 void TShaderPart::Insert(size_t Pos, std::string_view Text, bool Static) {
   if (Text.empty()) return;
+  Unfinish();
   const TPiece Piece = MakePiece(Text, Static);
   const size_t K = SplitAt(Pos);
   FPieces.insert(FPieces.begin() + static_cast<std::ptrdiff_t>(K), Piece);
@@ -228,6 +252,7 @@ void TShaderPart::Insert(size_t Pos, std::string_view Text, bool Static) {
 }
 
 void TShaderPart::Replace(size_t Pos, size_t Count, std::string_view Text, bool Static) {
+  Unfinish();
   const size_t First = SplitAt(Pos);
   const size_t Last = SplitAt(Pos + Count);
   FPieces.erase(FPieces.begin() + static_cast<std::ptrdiff_t>(First),
@@ -240,6 +265,7 @@ void TShaderPart::Replace(size_t Pos, size_t Count, std::string_view Text, bool 
 }
 
 std::string_view TShaderPart::PieceFrom(size_t Pos) const {
+  if (FFinished) return Pos < FText.size() ? std::string_view(FText).substr(Pos) : std::string_view();
   size_t Global = 0;
   for (const TPiece& P : FPieces) {
     const size_t End = Global + P.Size;
@@ -263,6 +289,13 @@ TShaderPart& TShaderSourceList::AddSwapping(std::string& Text) {
   if (static_cast<size_t>(FCount) == FParts.size()) FParts.push_back(std::make_unique<TShaderPart>());
   TShaderPart& Part = *FParts[static_cast<size_t>(FCount++)];
   Part.AssignSwapping(Text);
+  return Part;
+}
+
+TShaderPart& TShaderSourceList::AddFinished(std::string_view Text) {
+  if (static_cast<size_t>(FCount) == FParts.size()) FParts.push_back(std::make_unique<TShaderPart>());
+  TShaderPart& Part = *FParts[static_cast<size_t>(FCount++)];
+  Part.AssignFinished(Text);
   return Part;
 }
 
@@ -415,6 +448,7 @@ void TShader::Clear() {
   FBumpMappingPlugged = false;
   FParallaxPlugged = false;
   FAssembled = false;
+  FAssemblyWarnings = 0;
 }
 
 void TShader::Initialize(bool APhongShading) {
@@ -772,7 +806,10 @@ bool TShader::PlugDirectly(TShaderSourceList& List, int32_t Index, std::string_v
       Inserted = true;
     }
   }
-  if (!Inserted && WarnMissingPlugs) LogWarning("Shader", Format("Plug point \"%s\" not found", PlugPoint));
+  if (!Inserted && WarnMissingPlugs) {
+    ++FAssemblyWarnings;
+    LogWarning("Shader", Format("Plug point \"%s\" not found", PlugPoint));
+  }
   return Inserted;
 }
 
@@ -803,6 +840,7 @@ bool TShader::LookForPlugDeclaration(TShaderSourceList& List, const std::string&
       const std::string_view Comment = Part.PieceFrom(P);
       const size_t End = Comment.find("*/", Prefix.size());
       if (End == std::string::npos) {
+        ++FAssemblyWarnings;
         LogWarning("Shader", Format("Plug comment \"%s\" not properly closed, treating like not declared", Prefix));
         break;
       }
@@ -843,7 +881,7 @@ void TShader::Plug(TShaderType ShaderType, const std::string& PlugValue, TShader
     if (Name == "texture_coord_shift")
       PlugDirectly(Source[stFragment], 0, PlugDeclarationsMarker, "#define HAS_TEXTURE_COORD_SHIFT", false);
     else if (Name == "texture_apply")
-      LogWarningNoCategory(
+      ++FAssemblyWarnings, LogWarningNoCategory(
           "Using PLUG_texture_apply is deprecated. Upgrade to 1. PLUG_main_texture_apply (to do something after main "
           "texture application; but remember that it happens *before* lighting application in case of Phong "
           "shading), 2. or PLUG_fragment_modify (to do final fragment color adjustment)");
@@ -873,9 +911,11 @@ void TShader::Plug(TShaderType ShaderType, const std::string& PlugValue, TShader
     if (!Found && &Target != &Source[ShaderType])
       Found = LookForPlugDeclaration(Source[ShaderType], Name, ProcedureName, ForwardDeclaration,
                                      ForwardDeclareInFinalShader, ShaderType);
-    if (!Found && WarnMissingPlugs)
+    if (!Found && WarnMissingPlugs) {
+      ++FAssemblyWarnings;
       LogWarning("Shader",
                  Format("Plug name \"%s\" not declared (in shader type \"%s\")", Name, ShaderTypeName[ShaderType]));
+    }
   }
   Target.AddSwapping(Value);
 }
