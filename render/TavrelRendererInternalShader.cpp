@@ -138,13 +138,17 @@ TShaderPart::TPiece TShaderPart::MakePiece(std::string_view Text, bool Static) {
 void TShaderPart::Assign(std::string_view Text, bool Static) {
   // A text of this part's own storage is copied first.
   std::string Copy;
-  if (!Static && !Text.empty() &&
+  if (!Static && !Text.empty() && FFinished && Text.data() >= FFinished->data() &&
+      Text.data() < FFinished->data() + FFinished->size()) {
+    Copy.assign(Text);
+    Text = Copy;
+  } else if (!Static && !Text.empty() &&
       ((Text.data() >= FBuffer.data() && Text.data() < FBuffer.data() + FBuffer.size()) ||
        (Text.data() >= FText.data() && Text.data() < FText.data() + FText.size()))) {
     Copy.assign(Text);
     Text = Copy;
   }
-  FFinished = false;
+  FFinished.reset();
   FPieces.clear();
   FBuffer.clear();
   FBufferComments.clear();
@@ -157,7 +161,7 @@ void TShaderPart::Assign(std::string_view Text, bool Static) {
 }
 
 void TShaderPart::AssignSwapping(std::string& Text) {
-  FFinished = false;
+  FFinished.reset();
   FPieces.clear();
   FBuffer.swap(Text);
   Text.clear();
@@ -169,6 +173,7 @@ void TShaderPart::AssignSwapping(std::string& Text) {
 }
 
 const std::string& TShaderPart::Text() const {
+  if (FFinished) return *FFinished;
   if (!FTextValid) {
     FText.clear();
     FText.reserve(FSize);
@@ -178,20 +183,19 @@ const std::string& TShaderPart::Text() const {
   return FText;
 }
 
-void TShaderPart::AssignFinished(std::string_view Text) {
+void TShaderPart::AssignFinished(std::shared_ptr<const std::string> Text) {
   FPieces.clear();
   FBuffer.clear();
   FBufferComments.clear();
-  FText.assign(Text);
-  FTextValid = true;
-  FSize = Text.size();
-  FFinished = true;
+  FTextValid = false;
+  FSize = Text->size();
+  FFinished = std::move(Text);
 }
 
 void TShaderPart::Unfinish() {
   if (!FFinished) return;
-  FFinished = false;
-  FBuffer = FText;
+  FBuffer = *FFinished;
+  FFinished.reset();
   FBufferComments.clear();
   FindComments(FBuffer, 0, FBufferComments);
   FPieces.clear();
@@ -199,7 +203,7 @@ void TShaderPart::Unfinish() {
 }
 
 size_t TShaderPart::Find(std::string_view Pattern, size_t From) const {
-  if (FFinished) return FText.find(Pattern, From);
+  if (FFinished) return FFinished->find(Pattern, From);
   if (Pattern.size() < 2 || Pattern[0] != '/' || Pattern[1] != '*') return Text().find(Pattern, From);
   size_t Global = 0;
   for (const TPiece& P : FPieces) {
@@ -265,7 +269,7 @@ void TShaderPart::Replace(size_t Pos, size_t Count, std::string_view Text, bool 
 }
 
 std::string_view TShaderPart::PieceFrom(size_t Pos) const {
-  if (FFinished) return Pos < FText.size() ? std::string_view(FText).substr(Pos) : std::string_view();
+  if (FFinished) return Pos < FSize ? std::string_view(*FFinished).substr(Pos) : std::string_view();
   size_t Global = 0;
   for (const TPiece& P : FPieces) {
     const size_t End = Global + P.Size;
@@ -292,10 +296,10 @@ TShaderPart& TShaderSourceList::AddSwapping(std::string& Text) {
   return Part;
 }
 
-TShaderPart& TShaderSourceList::AddFinished(std::string_view Text) {
+TShaderPart& TShaderSourceList::AddFinished(std::shared_ptr<const std::string> Text) {
   if (static_cast<size_t>(FCount) == FParts.size()) FParts.push_back(std::make_unique<TShaderPart>());
   TShaderPart& Part = *FParts[static_cast<size_t>(FCount++)];
-  Part.AssignFinished(Text);
+  Part.AssignFinished(std::move(Text));
   return Part;
 }
 

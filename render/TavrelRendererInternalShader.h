@@ -69,9 +69,9 @@ class TShaderPart {
   void Insert(size_t Pos, std::string_view Text, bool Static = false);
   // Replaces Count characters at Pos by Text.
   void Replace(size_t Pos, size_t Count, std::string_view Text, bool Static = false);
-  // The text becomes Text, a finished one (kept as the whole text at once; split into pieces
-  // only when it is changed again).
-  void AssignFinished(std::string_view Text);
+  // The text becomes Text, a finished one shared with its other users (not copied; split into
+  // pieces of the part's own only when it is changed again).
+  void AssignFinished(std::shared_ptr<const std::string> Text);
   // The text from Pos up to the end of the piece holding it (a comment lies within one piece).
   std::string_view PieceFrom(size_t Pos) const;
 
@@ -99,8 +99,8 @@ class TShaderPart {
   std::vector<uint32_t> FBufferComments;
   mutable std::string FText;
   mutable bool FTextValid = true;
-  // The text is FText alone (AssignFinished): no pieces.
-  bool FFinished = false;
+  // The text is FFinished's alone (AssignFinished): no pieces.
+  std::shared_ptr<const std::string> FFinished;
 };
 
 // The parts of one shader type, each compiled as its own shader object. The parts keep their
@@ -117,7 +117,7 @@ class TShaderSourceList {
   // The new last part, taking Text's storage (TShaderPart.AssignSwapping).
   TShaderPart& AddSwapping(std::string& Text);
   // The new last part, with the finished text Text (TShaderPart.AssignFinished).
-  TShaderPart& AddFinished(std::string_view Text);
+  TShaderPart& AddFinished(std::shared_ptr<const std::string> Text);
   TShaderPart& Insert(int32_t Index, std::string_view Text, bool Static = false);
   void Delete(int32_t Index);
   // Moves the part at Index to the end.

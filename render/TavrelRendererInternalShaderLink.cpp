@@ -114,7 +114,7 @@ namespace {
 struct TAssembledShader {
   TShaderCodeHashTerms Terms;
   uint64_t Environment = 0;
-  std::vector<std::string> Parts[3];
+  std::vector<std::shared_ptr<const std::string>> Parts[3];
   bool TextureDeclarationsPlaced = false, LightsPlugged = false, BumpMappingPlugged = false,
        ParallaxPlugged = false;
   int32_t PlugIdentifiers = 0;
@@ -179,7 +179,7 @@ void TShader::AssembleSource() {
         if (E->Environment != Environment || E->Terms != FCodeHashTerms) continue;
         for (TShaderType T : {stVertex, stGeometry, stFragment}) {
           Source[T].Clear();
-          for (const std::string& Text : E->Parts[T]) Source[T].AddFinished(Text);
+          for (const std::shared_ptr<const std::string>& Text : E->Parts[T]) Source[T].AddFinished(Text);
         }
         for (int32_t I = 0; I < FLightShadersCount; ++I) LightShaders(I).LightingModel = LightingModel;
         AddTextureCoordinateShaders();
@@ -205,7 +205,8 @@ void TShader::AssembleSource() {
   E->Terms = FCodeHashTerms;
   E->Environment = Environment;
   for (TShaderType T : {stVertex, stGeometry, stFragment})
-    for (int32_t I = 0; I < Source[T].Count(); ++I) E->Parts[T].push_back(Source[T][I].Text());
+    for (int32_t I = 0; I < Source[T].Count(); ++I)
+      E->Parts[T].push_back(std::make_shared<const std::string>(Source[T][I].Text()));
   E->TextureDeclarationsPlaced = FTextureDeclarationsPlaced;
   E->LightsPlugged = FLightsPlugged;
   E->BumpMappingPlugged = FBumpMappingPlugged;
