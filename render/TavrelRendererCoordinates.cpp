@@ -113,7 +113,7 @@ void TBaseCoordinateRenderer::Render() {
                       F && F->VertexArrayObject && C;
     TShapeCache::TVaoSetup Setup;
     if (Keep) {
-      Setup.Program = static_cast<TX3DShaderProgramBase*>(P)->LinkSerial();
+      Setup.Program = P->LinkSerial();
       Setup.ArraysStamp = Cache->ArraysStamp;
       Setup.Context = C;
       Setup.Handle = Vao->InternalHandle(C);
@@ -257,7 +257,8 @@ void TBaseCoordinateRenderer::Render() {
       if (!SetUp) {
         for (TGLSLAttribute* A : Renderer->EnabledAttributes)
           for (int32_t I = 0; I < 4; ++I)
-            if (A->LocationOffsetsToDisable[I]) Cache->VaoEnabledLocations.push_back(static_cast<uint32_t>(A->Location + I));
+            if (A->LocationOffsetsToDisable[I])
+              Cache->VaoEnabledLocations.push_back(static_cast<uint32_t>(A->Location + I));
         Cache->VaoSetup = Setup;
         VaoSetUpNow = true;
       }
