@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "base/TavrelApplicationProperties.h"
@@ -182,6 +184,7 @@ void TGLSLProgram::ReleaseGL() {
   }
   FUniformLocations.clear();
   FAttributeLocations.clear();
+  FSentUniforms.clear();
 }
 
 uint32_t TGLSLProgram::CompileShader(TShaderType ShaderType, uint32_t GLType, const std::string& Source) {
@@ -243,6 +246,8 @@ void TGLSLProgram::DetachAllShaders() {
 void TGLSLProgram::Link() {
   if (!ShadersAvailable()) return;
   if (!FHasShader[stVertex]) throw EGLSLProgramLinkError("Vertex shader not attached");
+  // Linking gives the uniforms new locations and their initial values.
+  FSentUniforms.clear();
   glLinkProgram(FProgramId);
   GLint Status = GL_FALSE;
   glGetProgramiv(FProgramId, GL_LINK_STATUS, &Status);
@@ -452,6 +457,24 @@ void UseGLSLProgram(TGLSLProgram* Program) {
 // ---------------------------------------------------------------------------------------------
 // Uniform setters
 
+bool TGLSLProgram::UniformChanged(int32_t Location, const void* Value, uint32_t Size) {
+  if (Location < 0 || Location >= UniformCacheLocations || Size > sizeof(TSentUniform::Data)) return true;
+  const auto L = static_cast<size_t>(Location);
+  if (L >= FSentUniforms.size()) FSentUniforms.resize(std::min<size_t>(UniformCacheLocations, L + 16));
+  TSentUniform& S = FSentUniforms[L];
+  if (S.Size == Size && std::memcmp(S.Data, Value, Size) == 0) return false;
+  S.Size = Size;
+  std::memcpy(S.Data, Value, Size);
+  return true;
+}
+
+void TGLSLProgram::ForgetUniforms(int32_t Location, int64_t Count) {
+  if (Location < 0) return;
+  for (int64_t L = Location; L < Location + std::max<int64_t>(Count, 1) && L < static_cast<int64_t>(FSentUniforms.size());
+       ++L)
+    FSentUniforms[static_cast<size_t>(L)].Size = 0;
+}
+
 bool TGLSLUniform::Prepare() const {
   if (Location == -1) return false;
   if (TRenderContext* C = RenderContext())
@@ -461,33 +484,44 @@ bool TGLSLUniform::Prepare() const {
   return ShadersAvailable();
 }
 
+bool TGLSLUniform::Changed(const void* Value, uint32_t Size) const {
+  return !Owner || Owner->UniformChanged(Location, Value, Size);
+}
+
+bool TGLSLUniform::PrepareList(int64_t Count) const {
+  if (!Prepare()) return false;
+  if (Owner) Owner->ForgetUniforms(Location, Count);
+  return true;
+}
+
 namespace {
 GLsizei ListCount(int64_t Count) { return static_cast<GLsizei>(Count); }
 }  // namespace
 
 void TGLSLUniform::SetBoolean(bool Value) const {
-  if (Prepare()) glUniform1i(Location, Value ? 1 : 0);
+  const GLint V = Value ? 1 : 0;
+  if (Prepare() && Changed(&V, sizeof(V))) glUniform1i(Location, V);
 }
 void TGLSLUniform::SetLongInt(int32_t Value) const {
-  if (Prepare()) glUniform1i(Location, Value);
+  if (Prepare() && Changed(&Value, sizeof(Value))) glUniform1i(Location, Value);
 }
 void TGLSLUniform::SetSingle(float Value) const {
-  if (Prepare()) glUniform1f(Location, Value);
+  if (Prepare() && Changed(&Value, sizeof(Value))) glUniform1f(Location, Value);
 }
 void TGLSLUniform::SetVector2(const TVector2& Value) const {
-  if (Prepare()) glUniform2fv(Location, 1, &Value.X);
+  if (Prepare() && Changed(&Value, sizeof(Value))) glUniform2fv(Location, 1, &Value.X);
 }
 void TGLSLUniform::SetVector3(const TVector3& Value) const {
-  if (Prepare()) glUniform3fv(Location, 1, &Value.X);
+  if (Prepare() && Changed(&Value, sizeof(Value))) glUniform3fv(Location, 1, &Value.X);
 }
 void TGLSLUniform::SetVector4(const TVector4& Value) const {
-  if (Prepare()) glUniform4fv(Location, 1, &Value.X);
+  if (Prepare() && Changed(&Value, sizeof(Value))) glUniform4fv(Location, 1, &Value.X);
 }
 void TGLSLUniform::SetMatrix3(const TMatrix3& Value) const {
-  if (Prepare()) glUniformMatrix3fv(Location, 1, GL_FALSE, &Value.Data[0][0]);
+  if (Prepare() && Changed(&Value, sizeof(Value))) glUniformMatrix3fv(Location, 1, GL_FALSE, &Value.Data[0][0]);
 }
 void TGLSLUniform::SetMatrix4(const TMatrix4& Value) const {
-  if (Prepare()) glUniformMatrix4fv(Location, 1, GL_FALSE, Value.Ptr());
+  if (Prepare() && Changed(&Value, sizeof(Value))) glUniformMatrix4fv(Location, 1, GL_FALSE, Value.Ptr());
 }
 void TGLSLUniform::SetBooleanList(const TBooleanList& Value) const {
   if (Location == -1) return;
@@ -497,30 +531,30 @@ void TGLSLUniform::SetBooleanList(const TBooleanList& Value) const {
   SetLongIntList(Ints);
 }
 void TGLSLUniform::SetLongIntList(const TInt32List& Value) const {
-  if (Prepare()) glUniform1iv(Location, ListCount(Value.Count()), Value.ItemsPointer());
+  if (PrepareList(Value.Count())) glUniform1iv(Location, ListCount(Value.Count()), Value.ItemsPointer());
 }
 void TGLSLUniform::SetSingleList(const TSingleList& Value) const {
-  if (Prepare()) glUniform1fv(Location, ListCount(Value.Count()), Value.ItemsPointer());
+  if (PrepareList(Value.Count())) glUniform1fv(Location, ListCount(Value.Count()), Value.ItemsPointer());
 }
 void TGLSLUniform::SetVector2List(const TVector2List& Value) const {
-  if (Prepare())
+  if (PrepareList(Value.Count()))
     glUniform2fv(Location, ListCount(Value.Count()), reinterpret_cast<const GLfloat*>(Value.ItemsPointer()));
 }
 void TGLSLUniform::SetVector3List(const TVector3List& Value) const {
-  if (Prepare())
+  if (PrepareList(Value.Count()))
     glUniform3fv(Location, ListCount(Value.Count()), reinterpret_cast<const GLfloat*>(Value.ItemsPointer()));
 }
 void TGLSLUniform::SetVector4List(const TVector4List& Value) const {
-  if (Prepare())
+  if (PrepareList(Value.Count()))
     glUniform4fv(Location, ListCount(Value.Count()), reinterpret_cast<const GLfloat*>(Value.ItemsPointer()));
 }
 void TGLSLUniform::SetMatrix3List(const TMatrix3List& Value) const {
-  if (Prepare())
+  if (PrepareList(Value.Count()))
     glUniformMatrix3fv(Location, ListCount(Value.Count()), GL_FALSE,
                        reinterpret_cast<const GLfloat*>(Value.ItemsPointer()));
 }
 void TGLSLUniform::SetMatrix4List(const TMatrix4List& Value) const {
-  if (Prepare())
+  if (PrepareList(Value.Count()))
     glUniformMatrix4fv(Location, ListCount(Value.Count()), GL_FALSE,
                        reinterpret_cast<const GLfloat*>(Value.ItemsPointer()));
 }

@@ -52,7 +52,8 @@ void SetLogShaders(bool Value);
 std::string GLSLCompiledSource(TShaderType ShaderType, const std::string& Source);
 
 // A uniform of a linked program; Location -1 when the program has none of that name, and then
-// every setter does nothing. The setters make the owner current.
+// every setter does nothing. The setters make the owner current; a single value equal to the one
+// the program last received at that location is not sent again (TGLSLProgram.UniformChanged).
 struct TGLSLUniform {
   TGLSLProgram* Owner = nullptr;
   std::string Name;
@@ -78,6 +79,10 @@ struct TGLSLUniform {
  private:
   // False when the uniform is missing; else makes the owner current.
   bool Prepare() const;
+  // Whether the owner must receive this value (it differs from the last one sent there).
+  bool Changed(const void* Value, uint32_t Size) const;
+  // After Prepare, for an array: the owner forgets what it sent there.
+  bool PrepareList(int64_t Count) const;
 };
 
 // A vertex attribute of a linked program; Location -1 when missing (then nothing happens).
@@ -160,6 +165,13 @@ class TGLSLProgram : public TObject {
   void SetUniformMatrix4(const std::string& Name, const TMatrix4& Value);
   void SetUniformMatrix4List(const std::string& Name, const TMatrix4List& Value);
 
+  // Whether the Size bytes of Value differ from what this program last received at Location,
+  // remembering them; true for locations not remembered. Every single-value setter of the
+  // program's uniforms asks it, so an unchanged value costs no GL call.
+  bool UniformChanged(int32_t Location, const void* Value, uint32_t Size);
+  // Forgets the values of Count locations from Location (an array was set there).
+  void ForgetUniforms(int32_t Location, int64_t Count);
+
   uint32_t ProgramId() const { return FProgramId; }
   const std::vector<uint32_t>& AttachedShaders() const { return FAttachedShaders; }
   bool HasShader(TShaderType ShaderType) const { return FHasShader[ShaderType]; }
@@ -182,6 +194,14 @@ class TGLSLProgram : public TObject {
   std::unordered_map<std::string, int32_t> FAttributeLocations;
   std::unique_ptr<TTavrelStringList> FUniformMissingWarned;
   bool FHasShader[3] = {false, false, false};
+  // The last single value sent to each location (Size 0: unknown), for the locations below
+  // UniformCacheLocations.
+  struct TSentUniform {
+    uint32_t Size = 0;
+    alignas(4) uint8_t Data[64];
+  };
+  static constexpr int32_t UniformCacheLocations = 1024;
+  std::vector<TSentUniform> FSentUniforms;
 };
 
 // Binds Program's GL program (0 for none); only the render context calls it, when its current

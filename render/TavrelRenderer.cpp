@@ -208,6 +208,8 @@ void TRenderer::RenderEnd() {
   FFogKnown = false;
   TRenderContext* C = RenderContext();
   if (C) C->SetCurrentProgram(nullptr);
+  // No later code may change the vertex array of a shape by binding its own buffers.
+  if (C) C->SetCurrentVao(nullptr);
   RenderingCamera = nullptr;
   Statistics = nullptr;
   if (C) {
@@ -713,6 +715,7 @@ void TRenderer::RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions
     Generator->BumpMappingUsed = Shape->BumpMappingUsed;
     Generator->BumpMappingTextureCoordinatesId = Shape->BumpMappingTextureCoordinatesId;
     Cache->Arrays = Generator->GenerateArrays();
+    ++Cache->ArraysStamp;
     Generator.reset();
     Shape->LoadArraysToVbo();
   }
@@ -748,9 +751,13 @@ void TRenderer::RenderShapeInside(TX3DRendererShape* Shape, TTavrelRenderOptions
   Renderer.PrepareOnly = PrepareRenderShape == 1;
   Renderer.Render();
 
-  if (Buffers) {
+  // A vertex array kept set up stays bound with its index buffer (the next draw binds its own;
+  // RenderEnd unbinds it); the array buffer bound while setting it up is unbound at once.
+  if (Buffers && (Cache->VaoSetup.Program == 0 || Renderer.PrepareOnly)) {
     RenderContext()->BindBuffer(btArray, 0);
     RenderContext()->BindBuffer(btElementArray, 0);
+  } else if (Buffers && Renderer.VaoSetUpNow) {
+    RenderContext()->BindBuffer(btArray, 0);
   }
 }
 

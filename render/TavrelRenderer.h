@@ -179,6 +179,22 @@ class TShapeCache : public TObject {
   uint32_t VboAllocatedSize[3] = {0, 0, 0};
   bool CoordinatePreserveGeometryOrder = false;
   std::unique_ptr<TVertexArrayObject> Vao;
+  // Grows whenever the arrays are made again or loaded into the buffers: the layout the vertex
+  // array points at may have changed.
+  uint64_t ArraysStamp = 1;
+  // What Vao's attribute arrays were last set up for (Program 0: not set up, or changed by a
+  // draw that sets its arrays itself), and the locations it has enabled.
+  struct TVaoSetup {
+    uint64_t Program = 0;
+    uint64_t ArraysStamp = 0;
+    const void* Context = nullptr;
+    uint32_t Handle = 0;
+    uint32_t Vbo[3] = {0, 0, 0};
+    bool Normals = false, ColorPerVertex = false, Skin = false;
+    bool operator==(const TVaoSetup&) const = default;
+  };
+  TVaoSetup VaoSetup;
+  std::vector<uint32_t> VaoEnabledLocations;
 
   // Uploads the arrays to the buffers (made on the first load) and frees their CPU data;
   // without buffer support only empties VboToReload.
@@ -487,6 +503,8 @@ class TBaseCoordinateRenderer : public TMeshRenderer {
   TShader* Shader = nullptr;
   uint32_t BoundTextureUnits = 0;
   bool Lighting = false;
+  // Set by Render: the shape's vertex array was set up by this draw (and an array buffer bound).
+  bool VaoSetUpNow = false;
 
  protected:
   virtual void RenderCoordinateBegin();

@@ -115,6 +115,7 @@ void TShapeCache::LoadVbo(TVboType Type, TBufferTarget Target, int64_t Size, con
 }
 
 void TShapeCache::LoadArraysToVbo(bool DynamicGeometry) {
+  ++ArraysStamp;
   const TGLFeatures& F = CacheFeatures();
   if (!F.VertexBufferObject) {
     VboToReload.Clear();

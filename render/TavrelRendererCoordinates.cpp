@@ -105,11 +105,36 @@ void TBaseCoordinateRenderer::Render() {
     const bool Multitexturing = F && F->UseMultiTexturing;
     const bool NeedsNormals = Shader->NeedsNormals();
     TX3DShaderProgramBase* P = ShaderProgram;
-    // The shape's vertex array holds what the pointers below set, in both pipelines.
+    // The shape's vertex array holds what the pointers below set, in both pipelines. With a
+    // program and buffers it keeps them between draws: they are set again only when the
+    // program, the arrays, the buffers or the attributes drawn are others than at the last setup.
+    TShapeCache* Cache = Shape->Cache;
+    const bool Keep = P && Vao && Cache && Vao == Cache->Vao.get() && Vbo[vtCoordinate] && Vbo[vtAttribute] &&
+                      F && F->VertexArrayObject && C;
+    TShapeCache::TVaoSetup Setup;
+    if (Keep) {
+      Setup.Program = P->LinkSerial();
+      Setup.ArraysStamp = Cache->ArraysStamp;
+      Setup.Context = C;
+      Setup.Handle = Vao->InternalHandle(C);
+      for (int I = 0; I < 3; ++I) Setup.Vbo[I] = Vbo[I];
+      Setup.Normals = NeedsNormals;
+      Setup.ColorPerVertex = ColorPerVertexUsed();
+      Setup.Skin = Shader->SkinEnabled;
+    }
+    const bool SetUp = Keep && Setup.Program != 0 && Cache->VaoSetup == Setup;
+    VaoSetUpNow = false;
     C->SetCurrentVao(Vao);
+    if (!SetUp && Cache && Vao && Vao == Cache->Vao.get()) {
+      // Another setup, or a draw that sets its arrays itself: the arrays of the last setup off.
+      if (!Cache->VaoEnabledLocations.empty())
+        for (uint32_t L : Cache->VaoEnabledLocations) glDisableVertexAttribArray(L);
+      Cache->VaoEnabledLocations.clear();
+      Cache->VaoSetup = {};
+    }
 
     // Coordinates.
-    if (Vbo[vtCoordinate]) C->BindBuffer(btArray, Vbo[vtCoordinate]);
+    if (Vbo[vtCoordinate] && !SetUp) C->BindBuffer(btArray, Vbo[vtCoordinate]);
     const uint8_t* CoordinateBase = Vbo[vtCoordinate] ? nullptr : Arrays->CoordinateArray();
     const int32_t CoordinateSize = Arrays->CoordinateSize();
     if (P) {
@@ -118,6 +143,10 @@ void TBaseCoordinateRenderer::Render() {
       if (NeedsNormals) P->UniformNormalMatrix.SetMatrix3(ModelViewToNormalMatrix(ModelView));
       SetMaterialUniforms();
       Renderer->EnabledAttributes.clear();
+    }
+    if (SetUp) {
+      // The vertex array draws as it was set up.
+    } else if (P) {
       EnableAttribute(P->AttributeVertex, 3, CoordinateSize, Offset(CoordinateBase, 0));
       if (NeedsNormals) EnableAttribute(P->AttributeNormal, 3, CoordinateSize, Offset(CoordinateBase, 12));
       if (Arrays->HasTangent())
@@ -132,13 +161,15 @@ void TBaseCoordinateRenderer::Render() {
     }
 
     // Attributes.
-    if (Vbo[vtAttribute]) C->BindBuffer(btArray, Vbo[vtAttribute]);
+    if (Vbo[vtAttribute] && !SetUp) C->BindBuffer(btArray, Vbo[vtAttribute]);
     const uint8_t* AttributeBase = Vbo[vtAttribute] ? nullptr : Arrays->AttributeArray();
     const int32_t AttributeSize = Arrays->AttributeSize();
     const bool ColorPerVertex = ColorPerVertexUsed();
     const int32_t ColorComponents = Arrays->ColorType() == ctRgb ? 3 : 4;
     const int32_t TexCoordsCount = Arrays->TexCoordsCount();
-    if (P) {
+    if (SetUp) {
+      // As above.
+    } else if (P) {
       if (ColorPerVertex)
         EnableAttribute(P->AttributeColorPerVertex, ColorComponents, AttributeSize,
                         Offset(AttributeBase, Arrays->ColorOffset()));
@@ -221,8 +252,18 @@ void TBaseCoordinateRenderer::Render() {
     }
     if (TRenderStatistics* S = Renderer->Statistics) S->DrawCalls += Counts ? static_cast<int32_t>(Counts->Count()) : 1;
 
-    // Clean-up.
-    if (P) {
+    // Clean-up: a kept vertex array keeps its arrays on.
+    if (Keep) {
+      if (!SetUp) {
+        for (TGLSLAttribute* A : Renderer->EnabledAttributes)
+          for (int32_t I = 0; I < 4; ++I)
+            if (A->LocationOffsetsToDisable[I])
+              Cache->VaoEnabledLocations.push_back(static_cast<uint32_t>(A->Location + I));
+        Cache->VaoSetup = Setup;
+        VaoSetUpNow = true;
+      }
+      Renderer->EnabledAttributes.clear();
+    } else if (P) {
       for (TGLSLAttribute* A : Renderer->EnabledAttributes) A->DisableArray();
       Renderer->EnabledAttributes.clear();
     } else {

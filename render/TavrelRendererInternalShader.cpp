@@ -138,12 +138,17 @@ TShaderPart::TPiece TShaderPart::MakePiece(std::string_view Text, bool Static) {
 void TShaderPart::Assign(std::string_view Text, bool Static) {
   // A text of this part's own storage is copied first.
   std::string Copy;
-  if (!Static && !Text.empty() &&
+  if (!Static && !Text.empty() && FFinished && Text.data() >= FFinished->data() &&
+      Text.data() < FFinished->data() + FFinished->size()) {
+    Copy.assign(Text);
+    Text = Copy;
+  } else if (!Static && !Text.empty() &&
       ((Text.data() >= FBuffer.data() && Text.data() < FBuffer.data() + FBuffer.size()) ||
        (Text.data() >= FText.data() && Text.data() < FText.data() + FText.size()))) {
     Copy.assign(Text);
     Text = Copy;
   }
+  FFinished.reset();
   FPieces.clear();
   FBuffer.clear();
   FBufferComments.clear();
@@ -156,6 +161,7 @@ void TShaderPart::Assign(std::string_view Text, bool Static) {
 }
 
 void TShaderPart::AssignSwapping(std::string& Text) {
+  FFinished.reset();
   FPieces.clear();
   FBuffer.swap(Text);
   Text.clear();
@@ -167,6 +173,7 @@ void TShaderPart::AssignSwapping(std::string& Text) {
 }
 
 const std::string& TShaderPart::Text() const {
+  if (FFinished) return *FFinished;
   if (!FTextValid) {
     FText.clear();
     FText.reserve(FSize);
@@ -176,7 +183,27 @@ const std::string& TShaderPart::Text() const {
   return FText;
 }
 
+void TShaderPart::AssignFinished(std::shared_ptr<const std::string> Text) {
+  FPieces.clear();
+  FBuffer.clear();
+  FBufferComments.clear();
+  FTextValid = false;
+  FSize = Text->size();
+  FFinished = std::move(Text);
+}
+
+void TShaderPart::Unfinish() {
+  if (!FFinished) return;
+  FBuffer = *FFinished;
+  FFinished.reset();
+  FBufferComments.clear();
+  FindComments(FBuffer, 0, FBufferComments);
+  FPieces.clear();
+  if (FSize > 0) FPieces.push_back(TPiece{nullptr, nullptr, 0, static_cast<uint32_t>(FSize)});
+}
+
 size_t TShaderPart::Find(std::string_view Pattern, size_t From) const {
+  if (FFinished) return FFinished->find(Pattern, From);
   if (Pattern.size() < 2 || Pattern[0] != '/' || Pattern[1] != '*') return Text().find(Pattern, From);
   size_t Global = 0;
   for (const TPiece& P : FPieces) {
@@ -220,6 +247,7 @@ size_t TShaderPart::SplitAt(size_t Pos) {
 
 void TShaderPart::Insert(size_t Pos, std::string_view Text, bool Static) {
   if (Text.empty()) return;
+  Unfinish();
   const TPiece Piece = MakePiece(Text, Static);
   const size_t K = SplitAt(Pos);
   FPieces.insert(FPieces.begin() + static_cast<std::ptrdiff_t>(K), Piece);
@@ -228,6 +256,7 @@ void TShaderPart::Insert(size_t Pos, std::string_view Text, bool Static) {
 }
 
 void TShaderPart::Replace(size_t Pos, size_t Count, std::string_view Text, bool Static) {
+  Unfinish();
   const size_t First = SplitAt(Pos);
   const size_t Last = SplitAt(Pos + Count);
   FPieces.erase(FPieces.begin() + static_cast<std::ptrdiff_t>(First),
@@ -240,6 +269,7 @@ void TShaderPart::Replace(size_t Pos, size_t Count, std::string_view Text, bool 
 }
 
 std::string_view TShaderPart::PieceFrom(size_t Pos) const {
+  if (FFinished) return Pos < FSize ? std::string_view(*FFinished).substr(Pos) : std::string_view();
   size_t Global = 0;
   for (const TPiece& P : FPieces) {
     const size_t End = Global + P.Size;
@@ -263,6 +293,13 @@ TShaderPart& TShaderSourceList::AddSwapping(std::string& Text) {
   if (static_cast<size_t>(FCount) == FParts.size()) FParts.push_back(std::make_unique<TShaderPart>());
   TShaderPart& Part = *FParts[static_cast<size_t>(FCount++)];
   Part.AssignSwapping(Text);
+  return Part;
+}
+
+TShaderPart& TShaderSourceList::AddFinished(std::shared_ptr<const std::string> Text) {
+  if (static_cast<size_t>(FCount) == FParts.size()) FParts.push_back(std::make_unique<TShaderPart>());
+  TShaderPart& Part = *FParts[static_cast<size_t>(FCount++)];
+  Part.AssignFinished(std::move(Text));
   return Part;
 }
 
@@ -415,6 +452,7 @@ void TShader::Clear() {
   FBumpMappingPlugged = false;
   FParallaxPlugged = false;
   FAssembled = false;
+  FAssemblyWarnings = 0;
 }
 
 void TShader::Initialize(bool APhongShading) {
@@ -772,7 +810,10 @@ bool TShader::PlugDirectly(TShaderSourceList& List, int32_t Index, std::string_v
       Inserted = true;
     }
   }
-  if (!Inserted && WarnMissingPlugs) LogWarning("Shader", Format("Plug point \"%s\" not found", PlugPoint));
+  if (!Inserted && WarnMissingPlugs) {
+    ++FAssemblyWarnings;
+    LogWarning("Shader", Format("Plug point \"%s\" not found", PlugPoint));
+  }
   return Inserted;
 }
 
@@ -803,6 +844,7 @@ bool TShader::LookForPlugDeclaration(TShaderSourceList& List, const std::string&
       const std::string_view Comment = Part.PieceFrom(P);
       const size_t End = Comment.find("*/", Prefix.size());
       if (End == std::string::npos) {
+        ++FAssemblyWarnings;
         LogWarning("Shader", Format("Plug comment \"%s\" not properly closed, treating like not declared", Prefix));
         break;
       }
@@ -843,7 +885,7 @@ void TShader::Plug(TShaderType ShaderType, const std::string& PlugValue, TShader
     if (Name == "texture_coord_shift")
       PlugDirectly(Source[stFragment], 0, PlugDeclarationsMarker, "#define HAS_TEXTURE_COORD_SHIFT", false);
     else if (Name == "texture_apply")
-      LogWarningNoCategory(
+      ++FAssemblyWarnings, LogWarningNoCategory(
           "Using PLUG_texture_apply is deprecated. Upgrade to 1. PLUG_main_texture_apply (to do something after main "
           "texture application; but remember that it happens *before* lighting application in case of Phong "
           "shading), 2. or PLUG_fragment_modify (to do final fragment color adjustment)");
@@ -873,9 +915,11 @@ void TShader::Plug(TShaderType ShaderType, const std::string& PlugValue, TShader
     if (!Found && &Target != &Source[ShaderType])
       Found = LookForPlugDeclaration(Source[ShaderType], Name, ProcedureName, ForwardDeclaration,
                                      ForwardDeclareInFinalShader, ShaderType);
-    if (!Found && WarnMissingPlugs)
+    if (!Found && WarnMissingPlugs) {
+      ++FAssemblyWarnings;
       LogWarning("Shader",
                  Format("Plug name \"%s\" not declared (in shader type \"%s\")", Name, ShaderTypeName[ShaderType]));
+    }
   }
   Target.AddSwapping(Value);
 }

@@ -69,6 +69,9 @@ class TShaderPart {
   void Insert(size_t Pos, std::string_view Text, bool Static = false);
   // Replaces Count characters at Pos by Text.
   void Replace(size_t Pos, size_t Count, std::string_view Text, bool Static = false);
+  // The text becomes Text, a finished one shared with its other users (not copied; split into
+  // pieces of the part's own only when it is changed again).
+  void AssignFinished(std::shared_ptr<const std::string> Text);
   // The text from Pos up to the end of the piece holding it (a comment lies within one piece).
   std::string_view PieceFrom(size_t Pos) const;
 
@@ -87,6 +90,8 @@ class TShaderPart {
   TPiece MakePiece(std::string_view Text, bool Static);
   // Splits so that a piece starts at Pos; the index of that piece (FPieces.size() at the end).
   size_t SplitAt(size_t Pos);
+  // A finished text becomes one piece of the buffer, to be changed.
+  void Unfinish();
 
   std::vector<TPiece> FPieces;
   size_t FSize = 0;
@@ -94,6 +99,8 @@ class TShaderPart {
   std::vector<uint32_t> FBufferComments;
   mutable std::string FText;
   mutable bool FTextValid = true;
+  // The text is FFinished's alone (AssignFinished): no pieces.
+  std::shared_ptr<const std::string> FFinished;
 };
 
 // The parts of one shader type, each compiled as its own shader object. The parts keep their
@@ -109,6 +116,8 @@ class TShaderSourceList {
   TShaderPart& Add(std::string_view Text, bool Static = false);
   // The new last part, taking Text's storage (TShaderPart.AssignSwapping).
   TShaderPart& AddSwapping(std::string& Text);
+  // The new last part, with the finished text Text (TShaderPart.AssignFinished).
+  TShaderPart& AddFinished(std::shared_ptr<const std::string> Text);
   TShaderPart& Insert(int32_t Index, std::string_view Text, bool Static = false);
   void Delete(int32_t Index);
   // Moves the part at Index to the end.
@@ -279,6 +288,8 @@ class TTextureShader : public TTextureCoordinateShader {
                     std::string& TextureCoordMatrix, std::string& TextureAttributeDeclare,
                     std::string& TextureVaryingDeclareVertex, std::string& TextureVaryingDeclareFragment,
                     std::string& TextureUniformsDeclare) override;
+  // The sampler's name and unit, as GenerateCode sets them.
+  void NameUniform();
   // The GLSL statements that combine texture_color with fragment_color (empty when disabled).
   static std::string EnvironmentCode(const TTextureEnv& Env, const TVector4& MultiTextureColor);
 };
@@ -630,6 +641,9 @@ class TShader {
   void GenerateFogCode();
   void GenerateGeometryCode();
   void GenerateDefines();
+  // The assembly of the features, from the templates.
+  void AssembleSourceFromFeatures();
+  bool SourceAsInitialized() const;
   void SetInitialUniforms(TX3DShaderProgram& Program);
   // A uniform name of a prefix, a number and a suffix, in a buffer kept for it (no allocation
   // once warmed up).
@@ -652,6 +666,8 @@ class TShader {
   bool FBumpMappingPlugged = false;
   bool FParallaxPlugged = false;
   bool FAssembled = false;
+  // Warnings given by the code of the features while assembling (such a source is not reused).
+  int32_t FAssemblyWarnings = 0;
   std::string FNameBuffer;
   std::string FCallBuffer;
   // The texts Plug works on, kept between calls.

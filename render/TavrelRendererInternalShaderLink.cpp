@@ -4,6 +4,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelFormat.h"
@@ -104,11 +107,116 @@ TMatrix4 ShadowMapBias() {
 // ---------------------------------------------------------------------------------------------
 // Assembly
 
+namespace {
+
+// A source assembled before, for the features of its hash terms: its finished parts and what
+// the assembly told the uniforms' set-up.
+struct TAssembledShader {
+  TShaderCodeHashTerms Terms;
+  uint64_t Environment = 0;
+  std::vector<std::shared_ptr<const std::string>> Parts[3];
+  bool TextureDeclarationsPlaced = false, LightsPlugged = false, BumpMappingPlugged = false,
+       ParallaxPlugged = false;
+  int32_t PlugIdentifiers = 0;
+};
+
+// The sources assembled so far, by the words of their code hash; emptied when it holds
+// AssembledShadersMax of them.
+struct TAssembledShaders {
+  std::unordered_map<uint64_t, std::vector<std::unique_ptr<TAssembledShader>>> ByHash;
+  size_t Count = 0;
+};
+constexpr size_t AssembledShadersMax = 256;
+
+TAssembledShaders& AssembledShaders() {
+  static TAssembledShaders Shaders;
+  return Shaders;
+}
+
+uint64_t AssembledShaderKey(const TShaderCodeHash& Hash) { return (uint64_t{Hash.Sum} << 32) | Hash.XorValue; }
+
+// What the assembly reads besides the features: the context's version quirks and limits and the
+// tone mapping.
+uint64_t AssemblyEnvironment(TClipPlaneAlgorithm ClipPlaneAlgorithm) {
+  uint64_t R = 1;
+  if (const TGLVersion* V = GLVersion())
+    R |= (V->VendorType == gvNvidia ? 2u : 0u) | (V->BuggyGLSLFrontFacing ? 4u : 0u) |
+         (V->BuggyGLSLReadVarying ? 8u : 0u) | (V->BuggyShaderBumpMappingNumSteps ? 16u : 0u);
+  if (const TGLFeatures* F = GLFeatures())
+    R |= 32u | (F->EnableFixedFunction ? 64u : 0u) |
+         (uint64_t(static_cast<uint32_t>(std::max(1, F->MaxSkinJointsInUniforms()))) << 32);
+  R |= uint64_t{ToneMapping()} << 8;
+  R |= uint64_t{ClipPlaneAlgorithm} << 12;
+  return R;
+}
+
+}  // namespace
+
+// Whether the source is what Initialize made, untouched by plugs or parts added from outside
+// the features (those are not in the hash).
+bool TShader::SourceAsInitialized() const {
+  auto Is = [this](TShaderType T, std::string_view Template) {
+    return Source[T].Count() == 1 && Source[T][0].Size() == Template.size();
+  };
+  return PlugIdentifiers == 0 && !HasGeometryMain &&
+         Is(stVertex, PhongShading ? glsl::template_phong_vs : glsl::template_gouraud_vs) &&
+         Is(stFragment, PhongShading ? glsl::template_phong_fs : glsl::template_gouraud_fs) &&
+         Is(stGeometry, glsl::geometry_default_gs);
+}
+
 void TShader::AssembleSource() {
   if (FAssembled) return;
   FAssembled = true;
-  CodeHash();
+  const uint64_t Key = AssembledShaderKey(CodeHash());
+  // Code read from nodes (a selected shader, effects) and shadow-map code (the map's size) depend
+  // on more than the hash: such a source is assembled every time.
+  const bool Reusable = !SelectedNode && FShadowMapShaders.Count() == 0 && SourceAsInitialized();
+  const uint64_t Environment = Reusable ? AssemblyEnvironment(ClipPlaneAlgorithm) : 0;
+  TAssembledShaders& Assembled = AssembledShaders();
+  if (Reusable)
+    if (auto It = Assembled.ByHash.find(Key); It != Assembled.ByHash.end())
+      for (const std::unique_ptr<TAssembledShader>& E : It->second) {
+        if (E->Environment != Environment || E->Terms != FCodeHashTerms) continue;
+        for (TShaderType T : {stVertex, stGeometry, stFragment}) {
+          Source[T].Clear();
+          for (const std::shared_ptr<const std::string>& Text : E->Parts[T]) Source[T].AddFinished(Text);
+        }
+        for (int32_t I = 0; I < FLightShadersCount; ++I) LightShaders(I).LightingModel = LightingModel;
+        AddTextureCoordinateShaders();
+        for (TTextureCoordinateShader* C : FTextureCoordinateShaders)
+          if (auto* Texture = dynamic_cast<TTextureShader*>(C)) Texture->NameUniform();
+        FTextureDeclarationsPlaced = E->TextureDeclarationsPlaced;
+        FLightsPlugged = E->LightsPlugged;
+        FBumpMappingPlugged = E->BumpMappingPlugged;
+        FParallaxPlugged = E->ParallaxPlugged;
+        PlugIdentifiers = E->PlugIdentifiers;
+        return;
+      }
 
+  const size_t UniformsNodes = FUniformsNodes.size();
+  const int32_t Warnings = FAssemblyWarnings;
+  AssembleSourceFromFeatures();
+  if (!Reusable || FUniformsNodes.size() != UniformsNodes || FAssemblyWarnings != Warnings) return;
+  if (Assembled.Count >= AssembledShadersMax) {
+    Assembled.ByHash.clear();
+    Assembled.Count = 0;
+  }
+  auto E = std::make_unique<TAssembledShader>();
+  E->Terms = FCodeHashTerms;
+  E->Environment = Environment;
+  for (TShaderType T : {stVertex, stGeometry, stFragment})
+    for (int32_t I = 0; I < Source[T].Count(); ++I)
+      E->Parts[T].push_back(std::make_shared<const std::string>(Source[T][I].Text()));
+  E->TextureDeclarationsPlaced = FTextureDeclarationsPlaced;
+  E->LightsPlugged = FLightsPlugged;
+  E->BumpMappingPlugged = FBumpMappingPlugged;
+  E->ParallaxPlugged = FParallaxPlugged;
+  E->PlugIdentifiers = PlugIdentifiers;
+  Assembled.ByHash[Key].push_back(std::move(E));
+  ++Assembled.Count;
+}
+
+void TShader::AssembleSourceFromFeatures() {
   // 1. The lighting model.
   LinkLightingModel();
   // 2. Shadow maps.

@@ -237,6 +237,15 @@ void TTextureShader::Prepare(TShaderCodeHash& Hash) {
     Hash.AddEffects(static_cast<TAbstractSingleTextureNode*>(Node)->FdEffects, static_cast<uint32_t>(TextureUnit + 1));
 }
 
+void TTextureShader::NameUniform() {
+  UniformName.clear();
+  if (TextureType != ttShader) {
+    UniformName += "tavrel_texture_";
+    AppendInteger(UniformName, TextureUnit);
+  }
+  UniformValue = TextureUnit;
+}
+
 void TTextureShader::GenerateCode(int32_t MainTextureCoordinateId, const TVector4& MultiTextureColor,
                                   std::string& TextureApply, std::string& TextureColorDeclare,
                                   std::string& TextureCoordInitialize, std::string& TextureCoordMatrix,
@@ -246,8 +255,7 @@ void TTextureShader::GenerateCode(int32_t MainTextureCoordinateId, const TVector
                                          TextureCoordInitialize, TextureCoordMatrix, TextureAttributeDeclare,
                                          TextureVaryingDeclareVertex, TextureVaryingDeclareFragment,
                                          TextureUniformsDeclare);
-  UniformName = TextureType == ttShader ? std::string() : Format("tavrel_texture_%d", TextureUnit);
-  UniformValue = TextureUnit;
+  NameUniform();
   const std::string Coord =
       Format("tavrel_TexCoord%d", MainTextureCoordinateId != -1 ? MainTextureCoordinateId : TextureUnit);
   if (TextureColorDeclare.empty()) {

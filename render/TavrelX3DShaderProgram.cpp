@@ -43,6 +43,8 @@ TUniformMissing NodeUniformMissing(const TX3DNode* Node) {
 
 void TX3DShaderProgramBase::Link() {
   TGLSLProgram::Link();
+  static uint64_t LastLinkSerial = 0;
+  FLinkSerial = ++LastLinkSerial;
   UniformModelViewMatrix = Uniform("tavrel_ModelViewMatrix", umIgnore);
   UniformProjectionMatrix = Uniform("tavrel_ProjectionMatrix", umIgnore);
   UniformNormalMatrix = Uniform("tavrel_NormalMatrix", umIgnore);

@@ -30,6 +30,9 @@ class TX3DShaderProgramBase : public TGLSLProgram {
 
   // The inherited link, then the standard uniforms (missing ones set nothing) and attributes.
   void Link() override;
+  // Grows at every link of any program (never the same for two links): a vertex array set up
+  // for this program's attribute locations names it.
+  uint64_t LinkSerial() const { return FLinkSerial; }
 
   // The attribute "tavrel_MultiTexCoord<Unit>", and a user attribute of that name: looked up once
   // per link, kept at a fixed address (Location -1 when the program has none).
@@ -39,6 +42,7 @@ class TX3DShaderProgramBase : public TGLSLProgram {
  private:
   std::vector<std::unique_ptr<TGLSLAttribute>> FTexCoordAttributes;
   std::vector<std::unique_ptr<TGLSLAttribute>> FCustomAttributes;
+  uint64_t FLinkSerial = 0;
 };
 
 class TX3DShaderProgram : public TX3DShaderProgramBase {

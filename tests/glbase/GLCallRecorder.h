@@ -65,7 +65,14 @@ inline std::vector<TGLCall>& RecordedGLCalls() {
   X(glUniform1i, void, (GLint a, GLint b), (a, b)) \
   X(glUniform3fv, void, (GLint a, GLsizei b, const GLfloat* c), (a, b, c)) \
   X(glUniform4fv, void, (GLint a, GLsizei b, const GLfloat* c), (a, b, c)) \
-  X(glUniformMatrix4fv, void, (GLint a, GLsizei b, GLboolean c, const GLfloat* d), (a, b, c, d))
+  X(glUniformMatrix4fv, void, (GLint a, GLsizei b, GLboolean c, const GLfloat* d), (a, b, c, d)) \
+  X(glUniform2fv, void, (GLint a, GLsizei b, const GLfloat* c), (a, b, c)) \
+  X(glUniformMatrix3fv, void, (GLint a, GLsizei b, GLboolean c, const GLfloat* d), (a, b, c, d)) \
+  X(glLinkProgram, void, (GLuint a), (a)) \
+  X(glEnableVertexAttribArray, void, (GLuint a), (a)) \
+  X(glDisableVertexAttribArray, void, (GLuint a), (a)) \
+  X(glVertexAttribPointer, void, (GLuint a, GLint b, GLenum c, GLboolean d, GLsizei e, const void* f), \
+    (a, b, c, d, e, f))
 
 namespace internal {
 // The numeric arguments as doubles; pointers are left out.

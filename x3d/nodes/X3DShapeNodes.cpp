@@ -71,7 +71,20 @@ TVector3 Scaled(const TVector3& V, float S) { return TVector3(V.X * S, V.Y * S, 
 
 }  // namespace
 
-TX3DNode* AppearanceTexture(TAppearanceNode* Appearance) { return Appearance ? Appearance->GetTexture() : nullptr; }
+// The renderer asks for these at every draw: the class chain instead of dynamic casts.
+TX3DNode* AppearanceTexture(TAppearanceNode* Appearance) {
+  TX3DNode* T = Appearance ? Appearance->FdTexture->Value() : nullptr;
+  return T && T->InheritsFrom(TAbstractTextureNode::StaticClassInfo()) ? T : nullptr;
+}
+
+namespace {
+// The single-texture node of a material's texture field, else nullptr.
+TAbstractSingleTextureNode* SingleTextureOf(const TSFNode* Field) {
+  TX3DNode* T = Field->Value();
+  return T && T->InheritsFrom(TAbstractSingleTextureNode::StaticClassInfo()) ? static_cast<TAbstractSingleTextureNode*>(T)
+                                                                             : nullptr;
+}
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Shape
@@ -207,8 +220,10 @@ void* TAppearanceNode::EnumerateActiveChildren(const TEnumerateChildrenFunction&
 }
 
 TX3DNode* TAppearanceNode::FindCommonSurfaceShader() const {
+  // The class chain instead of a dynamic_cast: the renderer asks at every draw.
   for (int64_t I = 0; I < FdShaders->Count(); ++I)
-    if (auto* S = dynamic_cast<TCommonSurfaceShaderNode*>(FdShaders->Items(I))) return S;
+    if (TX3DNode* S = FdShaders->Items(I); S && S->InheritsFrom(TCommonSurfaceShaderNode::StaticClassInfo()))
+      return S;
   return nullptr;
 }
 
@@ -221,8 +236,9 @@ TMaterialInfo* TAppearanceNode::ShapeMaterialInfo() {
   if (CommonSurfaceShaderInfo)
     if (TX3DNode* Shader = FindCommonSurfaceShader())
       if (TMaterialInfo* Info = CommonSurfaceShaderInfo(Shader)) return Info;
-  if (TAbstractMaterialNode* Material = GetMaterial())
-    if (TMaterialInfo* Info = Material->MaterialInfo()) return Info;
+  if (TX3DNode* Material = FdMaterial->Value();
+      Material && Material->InheritsFrom(TAbstractMaterialNode::StaticClassInfo()))
+    if (TMaterialInfo* Info = static_cast<TAbstractMaterialNode*>(Material)->MaterialInfo()) return Info;
   return FallbackMaterialInfo();
 }
 
@@ -283,11 +299,11 @@ void TMyMaterialInfo::SetEmissiveLikeColor(const TVector3& Value) { FNode->SetEm
 float TMyMaterialInfo::Transparency() const { return FNode->GetTransparency(); }
 void TMyMaterialInfo::SetTransparency(float Value) { FNode->SetTransparency(Value); }
 TX3DNode* TMyMaterialInfo::MainTexture(TAppearanceNode* Appearance, TVRML1State*) {
-  return tavrel::MaterialTexture(FNode->GetDiffuseTexture(), Appearance);
+  return tavrel::MaterialTexture(SingleTextureOf(FNode->FdDiffuseTexture), Appearance);
 }
 TX3DNode* TMyMaterialInfo::MainTextureMapping(TAppearanceNode* Appearance, TVRML1State*, TX3DNode* Geometry,
                                               int32_t& TexCoordIndex) {
-  return MaterialTextureMapping(FNode->GetDiffuseTexture(), FNode->GetDiffuseTextureMapping(), Appearance, Geometry,
+  return MaterialTextureMapping(SingleTextureOf(FNode->FdDiffuseTexture), FNode->GetDiffuseTextureMapping(), Appearance, Geometry,
                                 TexCoordIndex);
 }
 
@@ -314,11 +330,11 @@ void TMyPhysicalMaterialInfo::SetEmissiveLikeColor(const TVector3& Value) { FNod
 float TMyPhysicalMaterialInfo::Transparency() const { return FNode->GetTransparency(); }
 void TMyPhysicalMaterialInfo::SetTransparency(float Value) { FNode->SetTransparency(Value); }
 TX3DNode* TMyPhysicalMaterialInfo::MainTexture(TAppearanceNode* Appearance, TVRML1State*) {
-  return tavrel::MaterialTexture(FNode->GetBaseTexture(), Appearance);
+  return tavrel::MaterialTexture(SingleTextureOf(FNode->FdBaseTexture), Appearance);
 }
 TX3DNode* TMyPhysicalMaterialInfo::MainTextureMapping(TAppearanceNode* Appearance, TVRML1State*, TX3DNode* Geometry,
                                                       int32_t& TexCoordIndex) {
-  return MaterialTextureMapping(FNode->GetBaseTexture(), FNode->GetBaseTextureMapping(), Appearance, Geometry,
+  return MaterialTextureMapping(SingleTextureOf(FNode->FdBaseTexture), FNode->GetBaseTextureMapping(), Appearance, Geometry,
                                 TexCoordIndex);
 }
 
@@ -341,11 +357,11 @@ void TMyUnlitMaterialInfo::SetEmissiveLikeColor(const TVector3& Value) { FNode->
 float TMyUnlitMaterialInfo::Transparency() const { return FNode->GetTransparency(); }
 void TMyUnlitMaterialInfo::SetTransparency(float Value) { FNode->SetTransparency(Value); }
 TX3DNode* TMyUnlitMaterialInfo::MainTexture(TAppearanceNode* Appearance, TVRML1State*) {
-  return tavrel::MaterialTexture(FNode->GetEmissiveTexture(), Appearance);
+  return tavrel::MaterialTexture(SingleTextureOf(FNode->FdEmissiveTexture), Appearance);
 }
 TX3DNode* TMyUnlitMaterialInfo::MainTextureMapping(TAppearanceNode* Appearance, TVRML1State*, TX3DNode* Geometry,
                                                    int32_t& TexCoordIndex) {
-  return MaterialTextureMapping(FNode->GetEmissiveTexture(), FNode->GetEmissiveTextureMapping(), Appearance,
+  return MaterialTextureMapping(SingleTextureOf(FNode->FdEmissiveTexture), FNode->GetEmissiveTextureMapping(), Appearance,
                                 Geometry, TexCoordIndex);
 }
 
