@@ -98,6 +98,13 @@ TEST(StructList, GrowthZeroesNewItemsOverOldBytes) {
   R.Add({1, 1.5f});
   R.Delete(0);
   EXPECT_EQ(R.AddNew()->A, 0);
+  // The one growth that does not zero: the caller fills the new items.
+  int32_t* Fill = L.AddUninitialized(2);
+  EXPECT_EQ(Fill, L.ItemPointer(4));
+  Fill[0] = 8;
+  Fill[1] = 9;
+  EXPECT_EQ(Items(L), (std::vector<int32_t>{7, 7, 7, 0, 8, 9}));
+  EXPECT_THROW(L.AddUninitialized(-1), EArgumentOutOfRange);
 }
 
 // Lists sharing storage read the same items without a copy; a write through any of them (each
