@@ -2,11 +2,19 @@
 //
 // Items are plain values (numbers, Booleans, records without owned resources): they are copied,
 // moved and compared as raw bytes, nothing is constructed or destroyed per item. The storage is
-// one block; pointers into it stay valid until the next change of Capacity. Slots past Count
-// are always zero, so growing the list (also within its capacity) yields zero-filled items.
+// one block; pointers into it stay valid until the next change of Capacity. Growing Count (also
+// within the capacity) zero-fills the new items; the capacity beyond Count is never written, so
+// reserving room for a million items touches no memory until they are added.
+//
+// ShareStorage lets lists hold the same items without copying them (the face indexes of every
+// frame of an animated model): the storage then carries a reference count, and the first
+// access through which a list could change its items (any non-const access) gives that list
+// a copy of its own first. Pointers a list handed out before that copy keep pointing to the
+// shared items, which live while any list still holds them.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -66,21 +74,23 @@ class TStructList : public TAbstractStructList {
     }
     return *this;
   }
-  ~TStructList() override { std::free(FItems); }
+  ~TStructList() override { ReleaseStorage(); }
 
   // -- the growable list
 
   // A larger value appends zero-filled items, a smaller one drops items from the end.
   void SetCount(int64_t Value) {
     if (Value < 0) RaiseArgumentOutOfRange();
+    Writable();
     if (Value > FCapacity) Grow(Value);
-    if (Value < FCount) ZeroRange(Value, FCount - Value);
+    if (Value > FCount) ZeroRange(FCount, Value - FCount);
     FCount = Value;
   }
-  int64_t Capacity() const { return FCapacity; }
+  int64_t Capacity() const { return FCapacity < 0 ? FCount : FCapacity; }
   // Never below Count.
   void SetCapacity(int64_t Value) {
     if (Value < FCount) RaiseArgumentOutOfRange();
+    Writable();
     Reallocate(Value);
   }
   bool Empty() const { return FCount == 0; }
@@ -91,6 +101,7 @@ class TStructList : public TAbstractStructList {
   }
   T& operator[](int64_t Index) {
     CheckIndex(Index);
+    Writable();
     return FItems[Index];
   }
   const T& Items(int64_t Index) const { return (*this)[Index]; }
@@ -101,6 +112,7 @@ class TStructList : public TAbstractStructList {
   // Appends one item and returns its index.
   int64_t Add(const T& Value) {
     const T Copy = Value;  // Value may live in this list's storage
+    Writable();
     if (FCount == FCapacity) Grow(FCount + 1);
     FItems[FCount] = Copy;
     return FCount++;
@@ -133,6 +145,7 @@ class TStructList : public TAbstractStructList {
   void Insert(int64_t Index, const T& Value) {
     if (Index < 0 || Index > FCount) RaiseArgumentOutOfRange();
     const T Copy = Value;
+    Writable();
     if (FCount == FCapacity) Grow(FCount + 1);
     std::memmove(static_cast<void*>(FItems + Index + 1), FItems + Index, static_cast<size_t>(FCount - Index) * sizeof(T));
     FItems[Index] = Copy;
@@ -142,9 +155,9 @@ class TStructList : public TAbstractStructList {
   void DeleteRange(int64_t Index, int64_t N) {
     if (Index < 0 || N < 0 || Index > FCount || N > FCount - Index) RaiseArgumentOutOfRange();
     if (N == 0) return;
+    Writable();
     std::memmove(static_cast<void*>(FItems + Index), FItems + Index + N,
                  static_cast<size_t>(FCount - Index - N) * sizeof(T));
-    ZeroRange(FCount - N, N);
     FCount -= N;
   }
   // Index of the first item equal to Value (by ==, or by bytes for records without it); -1.
@@ -163,42 +176,67 @@ class TStructList : public TAbstractStructList {
   void Exchange(int64_t Index1, int64_t Index2) {
     CheckIndex(Index1);
     CheckIndex(Index2);
+    Writable();
     std::swap(FItems[Index1], FItems[Index2]);
   }
   // Ascending with the item type's natural order (floats: NaNs last, so the order is strict).
   void Sort() {
+    Writable();
     std::sort(FItems, FItems + FCount, [](const T& A, const T& B) { return NaturalLess(A, B); });
   }
   template <class TLess>
   void Sort(TLess Less) {
+    Writable();
     std::sort(FItems, FItems + FCount, Less);
   }
-  void Reverse() { std::reverse(FItems, FItems + FCount); }
-  // Count 0 and the storage released.
-  void Clear() {
-    std::free(FItems);
-    FItems = nullptr;
-    FCount = 0;
-    FCapacity = 0;
+  void Reverse() {
+    Writable();
+    std::reverse(FItems, FItems + FCount);
   }
+  // Count 0 and the storage released.
+  void Clear() { ReleaseStorage(); }
   // Makes room for at least N items without changing Count.
   void Reserve(int64_t N) {
+    Writable();
     if (N > FCapacity) Grow(N);
   }
 
-  T* begin() { return FItems; }
-  T* end() { return FItems + FCount; }
+  T* begin() {
+    Writable();
+    return FItems;
+  }
+  T* end() {
+    Writable();
+    return FItems + FCount;
+  }
   const T* begin() const { return FItems; }
   const T* end() const { return FItems + FCount; }
 
   // -- structure-list operations
 
   // The first item of the storage (meaningless when Count is 0).
-  T* ItemsPointer() { return FItems; }
+  T* ItemsPointer() {
+    Writable();
+    return FItems;
+  }
   const T* ItemsPointer() const { return FItems; }
   // Item Index, without a range check.
-  T* ItemPointer(int64_t Index) { return FItems + Index; }
+  T* ItemPointer(int64_t Index) {
+    Writable();
+    return FItems + Index;
+  }
   const T* ItemPointer(int64_t Index) const { return FItems + Index; }
+  // Count grows by N; returns the first new item. The new items are not zero-filled: for callers
+  // that write every one of them (a block read, a decode loop) before anything reads them.
+  T* AddUninitialized(int64_t N) {
+    if (N < 0) RaiseArgumentOutOfRange();
+    if (N > INT64_MAX - FCount) throw std::bad_alloc();
+    Writable();
+    if (N > FCapacity - FCount) Grow(FCount + N);
+    T* First = FItems + FCount;
+    FCount += N;
+    return First;
+  }
   // Count grows by one; the new last item is zero-filled.
   T* AddNew() {
     SetCount(FCount + 1);
@@ -223,6 +261,24 @@ class TStructList : public TAbstractStructList {
     AddArray(Source.FItems + Index, N);
   }
   void AddList(const TStructList& Source) { AddSubRange(Source, 0, Source.FCount); }
+  // This list's items become Source's, without a copy: both hold the same storage until either
+  // is accessed for writing (which copies the items for that list). Source turns its own items
+  // into shared storage first when they are not yet.
+  void ShareStorage(TStructList& Source) {
+    if (&Source == this || (FItems == Source.FItems && FCount == Source.FCount)) return;
+    if (Source.FCount == 0) {
+      Clear();
+      return;
+    }
+    Source.MakeStorageShared();
+    Clear();
+    SharedHeader(Source.FItems)->References.fetch_add(1, std::memory_order_relaxed);
+    FItems = Source.FItems;
+    FCount = Source.FCount;
+    FCapacity = -1;
+  }
+  // Whether the storage is shared with another list (or may be).
+  bool StorageShared() const { return FCapacity < 0; }
   int64_t ItemSize() const override { return static_cast<int64_t>(sizeof(T)); }
 
   // Sets this list to N items interpolated between V1 from Index1 and V2 from Index2. Item types
@@ -266,6 +322,56 @@ class TStructList : public TAbstractStructList {
       return A < B;
     }
   }
+  // Shared storage: the items follow this header; FCapacity is -1 (the items are FCount).
+  struct alignas(16) TSharedHeader {
+    std::atomic<int64_t> References;
+  };
+  static TSharedHeader* SharedHeader(T* Items) {
+    return reinterpret_cast<TSharedHeader*>(reinterpret_cast<char*>(Items) - sizeof(TSharedHeader));
+  }
+  // Before any access that may change the items: a list on shared storage takes a copy.
+  void Writable() {
+    if (FCapacity < 0) [[unlikely]]
+      Unshare();
+  }
+  [[gnu::noinline]] void Unshare() {
+    T* Shared = FItems;
+    const int64_t N = FCount;
+    void* P = std::malloc(static_cast<size_t>(N) * sizeof(T));
+    if (!P) throw std::bad_alloc();
+    std::memcpy(P, Shared, static_cast<size_t>(N) * sizeof(T));
+    ReleaseStorage();
+    FItems = static_cast<T*>(P);
+    FCount = N;
+    FCapacity = N;
+  }
+  [[gnu::noinline]] void MakeStorageShared() {
+    if (FCapacity < 0) return;
+    if (static_cast<uint64_t>(FCount) > (SIZE_MAX - sizeof(TSharedHeader)) / sizeof(T)) throw std::bad_alloc();
+    void* P = std::malloc(sizeof(TSharedHeader) + static_cast<size_t>(FCount) * sizeof(T));
+    if (!P) throw std::bad_alloc();
+    ::new (P) TSharedHeader{1};
+    T* Items = reinterpret_cast<T*>(static_cast<char*>(P) + sizeof(TSharedHeader));
+    std::memcpy(static_cast<void*>(Items), FItems, static_cast<size_t>(FCount) * sizeof(T));
+    std::free(FItems);
+    FItems = Items;
+    FCapacity = -1;
+  }
+  // Frees the storage (or drops this list's reference to shared storage); Count 0.
+  void ReleaseStorage() {
+    if (FCapacity < 0) {
+      TSharedHeader* H = SharedHeader(FItems);
+      if (H->References.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        H->~TSharedHeader();
+        std::free(H);
+      }
+    } else {
+      std::free(FItems);
+    }
+    FItems = nullptr;
+    FCount = 0;
+    FCapacity = 0;
+  }
   void ZeroRange(int64_t Index, int64_t N) {
     if (N > 0) std::memset(static_cast<void*>(FItems + Index), 0, static_cast<size_t>(N) * sizeof(T));
   }
@@ -288,7 +394,6 @@ class TStructList : public TAbstractStructList {
     void* P = std::realloc(static_cast<void*>(FItems), static_cast<size_t>(NewCapacity) * sizeof(T));
     if (!P) throw std::bad_alloc();
     FItems = static_cast<T*>(P);
-    if (NewCapacity > FCapacity) ZeroRange(FCapacity, NewCapacity - FCapacity);
     FCapacity = NewCapacity;
   }
   void Swap(TStructList& Other) noexcept {

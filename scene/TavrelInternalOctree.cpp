@@ -17,9 +17,10 @@ void* AllocateOctreeNodes(const TOctreeNodeClass& Class, int Count) {
   return ::operator new(Class.Size * static_cast<size_t>(Count));
 }
 
-void FreeOctreeNodes(TOctreeNode* Block, size_t Size, int Count) {
+// Destroys the nodes in the slots below Count that Slots names (bit I: slot I made).
+void FreeOctreeNodes(TOctreeNode* Block, size_t Size, int Count, uint32_t Slots = 0xFF) {
   for (int I = 0; I < Count; ++I)
-    reinterpret_cast<TOctreeNode*>(reinterpret_cast<char*>(Block) + I * Size)->~TOctreeNode();
+    if ((Slots >> I) & 1) reinterpret_cast<TOctreeNode*>(reinterpret_cast<char*>(Block) + I * Size)->~TOctreeNode();
   ::operator delete(static_cast<void*>(Block));
 }
 
@@ -47,24 +48,39 @@ TOctreeNode::TOctreeNode(const TBox3D& Box, TOctree* ParentTree, TOctreeNode* Pa
 }
 
 TOctreeNode::~TOctreeNode() {
-  if (FTreeSubNodes) FreeOctreeNodes(FTreeSubNodes, FNodeSize, 8);
+  if (FTreeSubNodes) FreeOctreeNodes(FTreeSubNodes, FNodeSize, 8, MadeSlots());
   FTreeSubNodes = nullptr;
+}
+
+uint32_t TOctreeNode::MadeSlots() const {
+  uint32_t Slots = 0;
+  for (int I = 0; I < 8; ++I)
+    if ((I & ~FSplitAxes) == 0) Slots |= 1u << I;
+  return Slots;
 }
 
 void TOctreeNode::CreateTreeSubNodes() {
   const TOctreeNodeClass& NodeClass = FParentTree->OctreeNodeFinalClass();
+  FSplitAxes = 7;
+  if (FParentTree->SplitLongAxesOnly) {
+    const float Longest = std::max({FBox.SizeX(), FBox.SizeY(), FBox.SizeZ()});
+    for (int A = 0; A < 3; ++A)
+      if (2 * FBox.Size()[A] < Longest) FSplitAxes &= static_cast<uint8_t>(~(4 >> A));
+  }
+  const uint32_t Slots = MadeSlots();
   char* Block = static_cast<char*>(AllocateOctreeNodes(NodeClass, 8));
   int Made = 0;
   try {
     for (; Made < 8; ++Made) {
+      if (!((Slots >> Made) & 1)) continue;
       const int Index[3] = {Made >> 2, (Made >> 1) & 1, Made & 1};
       TBox3D Child = FBox;
       for (int A = 0; A < 3; ++A)
-        (Index[A] ? Child.Data[0][A] : Child.Data[1][A]) = FMiddlePoint[A];
+        if (SplitsAxis(A)) (Index[A] ? Child.Data[0][A] : Child.Data[1][A]) = FMiddlePoint[A];
       NodeClass.Construct(Block + Made * NodeClass.Size, Child, FParentTree, this, FDepth + 1, true);
     }
   } catch (...) {
-    FreeOctreeNodes(reinterpret_cast<TOctreeNode*>(Block), NodeClass.Size, Made);
+    FreeOctreeNodes(reinterpret_cast<TOctreeNode*>(Block), NodeClass.Size, Made, Slots);
     throw;
   }
   FTreeSubNodes = reinterpret_cast<TOctreeNode*>(Block);
@@ -147,7 +163,9 @@ void TOctreeNode::EnumerateCollidingOctreeItems(const TFrustum& Frustum, const T
     for (int32_t Item : FItemsIndices) Callback(Item, false);
     return;
   }
-  for (int I = 0; I < 8; ++I) TreeSubNodes(I >> 2, (I >> 1) & 1, I & 1)->EnumerateCollidingOctreeItems(Frustum, Callback);
+  for (int I = 0; I < 8; ++I)
+    if ((I & ~FSplitAxes) == 0)
+      TreeSubNodes(I >> 2, (I >> 1) & 1, I & 1)->EnumerateCollidingOctreeItems(Frustum, Callback);
 }
 
 // ---------------------------------------------------------------------------------------------

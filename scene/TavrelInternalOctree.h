@@ -3,6 +3,11 @@
 // the split of a full leaf, the guard against useless duplication of items, and the frustum
 // walk. What an item is and how it goes into the children is up to the concrete node classes.
 //
+// A tree may split its inner nodes along the long axes of their boxes only (SplitLongAxesOnly):
+// an axis shorter than half the longest is not halved, so a flat box (a terrain) gets four
+// children side by side rather than eight, two of which every sloping triangle would reach.
+// The children of the halves not made answer TreeSubNodes as the lower half of that axis.
+//
 // Items are 32-bit indexes into a list that the concrete tree keeps. A leaf splits only when it
 // is exactly full, below the tree's maximum depth, and when some item does not cover the middle
 // point (splitting items that all cover it would copy each into all eight children).
@@ -87,12 +92,16 @@ class TOctreeNode : public TObject {
     __builtin_prefetch(this);
     __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
   }
-  // The children, nullptr in a leaf.
+  // The children, nullptr in a leaf. On an axis the node does not split, both halves give the
+  // one child there.
   TOctreeNode* TreeSubNodes(bool X, bool Y, bool Z) const {
     if (!FTreeSubNodes) return nullptr;
     return reinterpret_cast<TOctreeNode*>(reinterpret_cast<char*>(FTreeSubNodes) +
-                                          (X * 4 + Y * 2 + Z) * static_cast<size_t>(FNodeSize));
+                                          SubNodeSlot(X, Y, Z) * static_cast<size_t>(FNodeSize));
   }
+  // Bit A set: the node halves axis A (all three in a leaf and in the nodes of most trees).
+  uint8_t SplitAxes() const { return FSplitAxes; }
+  bool SplitsAxis(int Axis) const { return (FSplitAxes >> (2 - Axis)) & 1; }
 
   // The box of an item (the tree's coordinates).
   virtual TBox3D ItemBox(int32_t ItemIndex) = 0;
@@ -109,9 +118,9 @@ class TOctreeNode : public TObject {
   // Per axis, the half holding Point (a point on the middle plane is in the upper half).
   TOctreeSubnodeIndex SubnodeWithPoint(const TVector3& Point) const {
     TOctreeSubnodeIndex R;
-    R.Upper[0] = FMiddlePoint.X <= Point.X;
-    R.Upper[1] = FMiddlePoint.Y <= Point.Y;
-    R.Upper[2] = FMiddlePoint.Z <= Point.Z;
+    R.Upper[0] = SplitsAxis(0) && FMiddlePoint.X <= Point.X;
+    R.Upper[1] = SplitsAxis(1) && FMiddlePoint.Y <= Point.Y;
+    R.Upper[2] = SplitsAxis(2) && FMiddlePoint.Z <= Point.Z;
     return R;
   }
   // Per axis the lowest and highest child index that the box reaches (a box touching the middle
@@ -124,7 +133,7 @@ class TOctreeNode : public TObject {
     AxisRange(Min2D.X, Max2D.X, 0, Low[0], High[0]);
     AxisRange(Min2D.Y, Max2D.Y, 1, Low[1], High[1]);
     Low[2] = 0;
-    High[2] = 1;
+    High[2] = SplitsAxis(2) ? 1 : 0;
   }
 
   // The frustum walk of TOctree::EnumerateCollidingOctreeItems from this node.
@@ -132,6 +141,10 @@ class TOctreeNode : public TObject {
 
  protected:
   void AxisRange(float Min, float Max, int Axis, int& Low, int& High) const {
+    if (!SplitsAxis(Axis)) {
+      Low = High = 0;
+      return;
+    }
     const float Middle = FMiddlePoint[Axis];
     if (Min < Middle) {
       Low = 0;
@@ -147,6 +160,12 @@ class TOctreeNode : public TObject {
   void RegisterInStatistics();
   void UnregisterFromStatistics();
   void CreateTreeSubNodes();
+  // Bit I set: slot I of the children's block holds a node.
+  uint32_t MadeSlots() const;
+  // The slot of a child in the block: the halves of the axes not split fall on the lower one.
+  size_t SubNodeSlot(bool X, bool Y, bool Z) const {
+    return static_cast<size_t>(((X << 2) | (Y << 1) | static_cast<int>(Z)) & FSplitAxes);
+  }
 
   // The members the queries read come first: the flags, the middle point and the items in the
   // first cache line, the box and the children in the second.
@@ -154,6 +173,7 @@ class TOctreeNode : public TObject {
   bool FHasItemsIndices = false;  // whether the node has an item list
   bool FRegisteredInStatistics = false;
   bool FSubdivisionUseless = false;
+  uint8_t FSplitAxes = 7;
   int32_t FDepth;
   TVector3 FMiddlePoint;
   // Kept in the node: one indirection less on the query paths.
@@ -181,6 +201,8 @@ class TOctree : public TObject {
   bool ItemsInNonLeafNodes() const { return FItemsInNonLeafNodes; }
   int32_t MaxDepth() const { return FMaxDepth; }
   int32_t LeafCapacity() const { return FLeafCapacity; }
+  // Inner nodes halve only the axes at least half as long as the longest (false: all three).
+  bool SplitLongAxesOnly = false;
   // The largest allowed TotalItemsInLeafs / TotalItemsInOctree (10000 at the start).
   float MaxLeafItemsDuplication = 10000.0f;
 

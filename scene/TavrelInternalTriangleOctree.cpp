@@ -9,7 +9,7 @@ namespace tavrel {
 // The walk of a segment or ray through the children of a node
 
 bool OctreeLineWalk(TOctreeLineWalk& Walk, const TBox3D& Box, const TVector3& Middle, const TVector3& Origin,
-                    const TVector3& Second, bool IsSegment) {
+                    const TVector3& Second, bool IsSegment, uint8_t SplitAxes) {
   const TVector3 Direction = IsSegment ? Second - Origin : Second;
   TVector3 Entrance;
   if (!Box.TryRayEntrance(Entrance, Origin, Direction)) return false;
@@ -28,7 +28,10 @@ bool OctreeLineWalk(TOctreeLineWalk& Walk, const TBox3D& Box, const TVector3& Mi
   for (int A = 0; A < 3; ++A) {
     TVector3 Point;
     float Param;
-    if (FloatsEqual(Box.Data[0][A], Box.Data[1][A])) {
+    if (!((SplitAxes >> (2 - A)) & 1)) {
+      // Not halved: one child on this axis, nothing to cross.
+      Start.Upper[A] = false;
+    } else if (FloatsEqual(Box.Data[0][A], Box.Data[1][A])) {
       // A flat box: both halves on this axis hold the same plane, the line visits both.
       Crossed[A] = true;
       if (PlaneCrossing(A, Point, Param)) {
@@ -228,7 +231,9 @@ TTriangle* TTriangleOctreeNode::RayCollisionLeaf(TVector3& Intersection, float& 
 
 TTriangleOctree::TTriangleOctree(const TOctreeLimits& Limits, const TBox3D& RootBox)
     : TBaseTrianglesOctree(Limits, RootBox, OctreeNodeClassOf<TTriangleOctreeNode>(), false),
-      FTriangles(std::make_unique<TTriangleList>()) {}
+      FTriangles(std::make_unique<TTriangleList>()) {
+  SplitLongAxesOnly = true;
+}
 
 TTriangleOctree::~TTriangleOctree() = default;
 

@@ -190,9 +190,10 @@ struct TOctreeLineWalk {
 };
 
 // Fills Walk for a node of Box and Middle entered at Entrance; false when the line misses the
-// box. IsSegment: Second is the segment's end, else the ray direction.
+// box. IsSegment: Second is the segment's end, else the ray direction. SplitAxes: the node's
+// (the axes it does not halve are never crossed).
 bool OctreeLineWalk(TOctreeLineWalk& Walk, const TBox3D& Box, const TVector3& Middle, const TVector3& Origin,
-                    const TVector3& Second, bool IsSegment);
+                    const TVector3& Second, bool IsSegment, uint8_t SplitAxes = 7);
 
 // Whether P lies in Box grown by 0.001 on every side (in double precision); never in an empty
 // box.
@@ -222,7 +223,8 @@ TTriangle* TBaseTrianglesOctreeNode::LineCollisionOf(TNode* Node, TVector3& Inte
                                            TriangleToIgnore, IgnoreMarginAtStart, Func);
   }
   TOctreeLineWalk Walk;
-  if (!OctreeLineWalk(Walk, Node->Box(), Node->MiddlePoint(), Origin, Second, IsSegment)) return nullptr;
+  if (!OctreeLineWalk(Walk, Node->Box(), Node->MiddlePoint(), Origin, Second, IsSegment, Node->SplitAxes()))
+    return nullptr;
   // The children lie anywhere in memory: ask for all of them before descending into the first.
   for (int I = 0; I < Walk.Count; ++I) {
     const TOctreeSubnodeIndex& S = Walk.Children[I];

@@ -174,7 +174,6 @@ void ProcessShadowMaps(TX3DNode* RootNode, TShapeTree* Shapes, bool Enable, uint
 
   for (int32_t I = 0; I < All.Count(); ++I) {
     TShape* Shape = All[I];
-    if (Shape->ShadowCaster()) Lights.ShadowCastersBox.Add(ShadowShapeBox(Shape));
     TAbstractShapeNode* ShapeNode = Shape->Node();
     auto* Appearance = ShapeNode ? dynamic_cast<TAppearanceNode*>(ShapeNode->FdAppearance->Value()) : nullptr;
     if (Appearance) {
@@ -187,6 +186,11 @@ void ProcessShadowMaps(TX3DNode* RootNode, TShapeTree* Shapes, bool Enable, uint
                                  Shape);
   }
 
+  // The casters' box serves the lights found above only: a scene without shadows does not
+  // resolve the proxy of every shape for it.
+  if (!Lights.empty())
+    for (int32_t I = 0; I < All.Count(); ++I)
+      if (All[I]->ShadowCaster()) Lights.ShadowCastersBox.Add(ShadowShapeBox(All[I]));
   for (TLight& L : Lights) {
     if (auto* Directional = dynamic_cast<TAbstractDirectionalLightNode*>(L.Light))
       ShadowDirectionalProjection(Directional, Lights.ShadowCastersBox);

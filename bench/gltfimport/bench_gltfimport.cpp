@@ -142,7 +142,7 @@ void BM_GlbLoadNode(benchmark::State& State) {
     delete Root;
   }
 }
-BENCHMARK(BM_GlbLoadNode)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_GlbLoadNode)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
 #ifdef TAVREL_BENCH_ASSIMP
 void BM_GlbAssimp(benchmark::State& State) {
@@ -153,7 +153,7 @@ void BM_GlbAssimp(benchmark::State& State) {
     benchmark::DoNotOptimize(Scene);
   }
 }
-BENCHMARK(BM_GlbAssimp)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_GlbAssimp)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 #endif
 
 }  // namespace

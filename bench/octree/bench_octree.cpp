@@ -162,7 +162,7 @@ void BM_OctreeBuild(benchmark::State& State) {
     State.ResumeTiming();
   }
 }
-BENCHMARK(BM_OctreeBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_OctreeBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly();
 
 void BM_BulletBvhBuild(benchmark::State& State) {
   const int Kind = static_cast<int>(State.range(0));
@@ -175,7 +175,7 @@ void BM_BulletBvhBuild(benchmark::State& State) {
     State.ResumeTiming();
   }
 }
-BENCHMARK(BM_BulletBvhBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_BulletBvhBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly();
 
 void BM_OctreeRays(benchmark::State& State) {
   const int Kind = static_cast<int>(State.range(0));

@@ -80,13 +80,19 @@ void CheckMd3Block(TStream& Stream, int64_t Start, int64_t Offset, int64_t Count
                              RecordSize, Offset));
 }
 
-// Sizes List to Count records and reads them, as one block at Position, when there are any.
+// Sizes List to Count records and reads them, as one block at Position, when there are any (the
+// read fills the list: nothing zeroes it before).
 template <class TList>
 void ReadMd3Block(TStream& Stream, TList& List, int64_t Count, int64_t Position) {
-  List.SetCount(Count);
+  List.Clear();
   if (Count == 0) return;
   Stream.SetPosition(Position);
-  Stream.ReadBuffer(List.ItemsPointer(), Count * static_cast<int64_t>(sizeof(typename TList::TItem)));
+  try {
+    Stream.ReadBuffer(List.AddUninitialized(Count), Count * static_cast<int64_t>(sizeof(typename TList::TItem)));
+  } catch (...) {
+    List.Clear();
+    throw;
+  }
 }
 
 }  // namespace
@@ -314,7 +320,8 @@ TAppearanceNode* TMD3Converter::SurfaceAppearance(const std::string& ShaderName)
 }
 
 // What every frame of a surface repeats: the face indexes (for coordIndex and texCoordIndex)
-// and the texture coordinates with t flipped, made once and copied into each frame's nodes.
+// and the texture coordinates with t flipped, made once; each frame's nodes share their storage
+// (a list copies it only when it is changed), so 200 frames cost one set of indexes.
 struct TMD3Converter::TSurfaceFrameLists {
   TInt32List Indexes;
   TVector2List TexCoords;
@@ -333,7 +340,7 @@ struct TMD3Converter::TSurfaceFrameLists {
   }
 };
 
-TShapeNode* TMD3Converter::SurfaceToShape(const TMd3Surface& Surface, const TSurfaceFrameLists& Lists, int32_t Frame,
+TShapeNode* TMD3Converter::SurfaceToShape(const TMd3Surface& Surface, TSurfaceFrameLists& Lists, int32_t Frame,
                                           TBox3D& Box) {
   auto* Shape = new TShapeNode(Surface.Name, BaseUrl);
   try {
@@ -341,24 +348,40 @@ TShapeNode* TMD3Converter::SurfaceToShape(const TMd3Surface& Surface, const TSur
     Shape->FdGeometry->SetValue(Faces);
     Faces->FdCreaseAngle->SetValue(0.5f);
     Faces->FdSolid->SetValue(false);
-    Faces->FdCoordIndex->Items().Assign(Lists.Indexes);
-    Faces->FdTexCoordIndex->Items().Assign(Lists.Indexes);
+    Faces->FdCoordIndex->Items().ShareStorage(Lists.Indexes);
+    Faces->FdTexCoordIndex->Items().ShareStorage(Lists.Indexes);
 
     auto* Coord = new TCoordinateNode(std::string(), BaseUrl);
     Faces->FdCoord->SetValue(Coord);
     TVector3List& Points = Coord->FdPoint->Items();
     const int64_t N = Surface.VertexesInFrameCount;
-    Points.SetCount(N);
-    TVector3* P = Points.ItemsPointer();
+    Points.Clear();
+    TVector3* P = Points.AddUninitialized(N);  // every point is written below
     const TMd3Vertex* V = Surface.Vertexes.ItemsPointer() + int64_t(Frame) * N;
-    for (int64_t K = 0; K < N; ++K, ++V)
+    // The box of the points in the same pass (what BoundingBoxOfList gives: no NaN here).
+    int16_t Low[3] = {INT16_MAX, INT16_MAX, INT16_MAX}, High[3] = {INT16_MIN, INT16_MIN, INT16_MIN};
+    for (int64_t K = 0; K < N; ++K, ++V) {
+      for (int C = 0; C < 3; ++C) {
+        Low[C] = std::min(Low[C], V->Position[C]);
+        High[C] = std::max(High[C], V->Position[C]);
+      }
       P[K] = TVector3(static_cast<float>(V->Position[0] * Md3XyzScale), static_cast<float>(V->Position[1] * Md3XyzScale),
                       static_cast<float>(V->Position[2] * Md3XyzScale));
-    Box.Add(BoundingBoxOfList(Points));
+    }
+    if (N > 0) {
+      auto Decoded = [](const int16_t(&C)[3]) {
+        return TVector3(static_cast<float>(C[0] * Md3XyzScale), static_cast<float>(C[1] * Md3XyzScale),
+                        static_cast<float>(C[2] * Md3XyzScale));
+      };
+      TBox3D FrameBox;
+      FrameBox.Data[0] = Decoded(Low);
+      FrameBox.Data[1] = Decoded(High);
+      Box.Add(FrameBox);
+    }
 
     auto* TexCoord = new TTextureCoordinateNode(std::string(), BaseUrl);
     Faces->FdTexCoord->SetValue(TexCoord);
-    TexCoord->FdPoint->Items().Assign(Lists.TexCoords);
+    TexCoord->FdPoint->Items().ShareStorage(Lists.TexCoords);
 
     Shape->FdAppearance->SetValue(SurfaceAppearance(Surface.FirstShaderName));
   } catch (...) {

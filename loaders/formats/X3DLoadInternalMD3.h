@@ -153,7 +153,7 @@ class TMD3Converter {
   std::string FirstNonEmptySkinValue() const;
   TAppearanceNode* SurfaceAppearance(const std::string& ShaderName);
   struct TSurfaceFrameLists;
-  TShapeNode* SurfaceToShape(const TMd3Surface& Surface, const TSurfaceFrameLists& Lists, int32_t Frame, TBox3D& Box);
+  TShapeNode* SurfaceToShape(const TMd3Surface& Surface, TSurfaceFrameLists& Lists, int32_t Frame, TBox3D& Box);
   void AddAnimation(TX3DRootNode* Root, TSwitchNode* Switch, const std::vector<TTransformNode*>& TagTransforms,
                     const std::string& Name, int32_t FirstFrame, int32_t NumFrames, int32_t FramesPerSecond);
 

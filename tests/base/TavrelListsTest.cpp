@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/TavrelLists.h"
@@ -63,6 +65,80 @@ TEST(StructList, AddNewAfterDeleteIsZeroFilled) {
   } catch (const Exception& E) {
     EXPECT_EQ(E.Message(), "AssignLerpRange not implemented for TStructList");
   }
+}
+
+// Reserved room is not written ahead, so every way of growing Count must zero the new items
+// itself: within the capacity over items that were dropped, and over fresh storage that malloc
+// hands back from an earlier block full of other bytes.
+TEST(StructList, GrowthZeroesNewItemsOverOldBytes) {
+  constexpr int64_t N = 100000;
+  {
+    TInt32List Dirty;
+    Dirty.AddRepeated(-1, N);
+  }
+  TInt32List L;
+  L.SetCapacity(N);
+  EXPECT_EQ(L.Count(), 0);
+  L.SetCount(N);
+  int64_t NonZero = 0;
+  for (int32_t V : L) NonZero += V != 0;
+  EXPECT_EQ(NonZero, 0);
+  for (int32_t& V : L) V = 7;
+  L.SetCount(10);
+  L.DeleteRange(5, 5);
+  L.SetCount(N);
+  NonZero = 0;
+  for (int64_t I = 5; I < N; ++I) NonZero += L[I] != 0;
+  EXPECT_EQ(NonZero, 0);
+  EXPECT_EQ(L[4], 7);
+  L.SetCount(3);
+  EXPECT_EQ(*L.AddNew(), 0);
+  TStructList<TRecord> R;
+  R.Reserve(8);
+  R.Add({1, 1.5f});
+  R.Delete(0);
+  EXPECT_EQ(R.AddNew()->A, 0);
+  // The one growth that does not zero: the caller fills the new items.
+  int32_t* Fill = L.AddUninitialized(2);
+  EXPECT_EQ(Fill, L.ItemPointer(4));
+  Fill[0] = 8;
+  Fill[1] = 9;
+  EXPECT_EQ(Items(L), (std::vector<int32_t>{7, 7, 7, 0, 8, 9}));
+  EXPECT_THROW(L.AddUninitialized(-1), EArgumentOutOfRange);
+}
+
+// Lists sharing storage read the same items without a copy; a write through any of them (each
+// kind of writing access) changes that list only; the storage outlives the list it came from.
+TEST(StructList, SharedStorageCopiesOnWrite) {
+  auto Source = std::make_unique<TInt32List>(std::initializer_list<int32_t>{1, 2, 3});
+  TInt32List A, B, C, D;
+  A.ShareStorage(*Source);
+  B.ShareStorage(*Source);
+  C.ShareStorage(A);
+  D.ShareStorage(A);
+  const TInt32List& ReadA = A;
+  EXPECT_EQ(ReadA.ItemsPointer(), std::as_const(*Source).ItemsPointer());
+  EXPECT_TRUE(A.StorageShared());
+  EXPECT_EQ(A.Capacity(), 3);
+  Source.reset();  // the others keep the items
+  A[0] = 10;
+  B.Add(4);
+  C.Sort([](int32_t X, int32_t Y) { return X > Y; });
+  D.SetCount(1);
+  EXPECT_FALSE(A.StorageShared());
+  EXPECT_EQ(Items(A), (std::vector<int32_t>{10, 2, 3}));
+  EXPECT_EQ(Items(B), (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(Items(C), (std::vector<int32_t>{3, 2, 1}));
+  EXPECT_EQ(Items(D), (std::vector<int32_t>{1}));
+  // Appending a list's own shared items to itself, and sharing an empty list.
+  TInt32List E, F;
+  E.ShareStorage(B);
+  E.AddArray(std::as_const(E).ItemsPointer() + 1, 2);
+  EXPECT_EQ(Items(E), (std::vector<int32_t>{1, 2, 3, 4, 2, 3}));
+  EXPECT_EQ(Items(B), (std::vector<int32_t>{1, 2, 3, 4}));
+  E.ShareStorage(F);
+  EXPECT_EQ(E.Count(), 0);
+  EXPECT_FALSE(E.StorageShared());
 }
 
 TEST(StructList, BaseListOperations) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <utility>
 
 #include "BinaryModelsTestUtils.h"
 #include "LoadersTestUtils.h"
@@ -169,6 +170,32 @@ TEST_F(LoadMd3Test, ZeroFramesGiveAnEmptySwitchNoTagsAndAnEmptyAnimation) {
   EXPECT_EQ(Sensor->FdCycleInterval->Value(), 0);
   EXPECT_EQ(static_cast<TIntegerSequencerNode*>(C.Items(2))->FdKey->Count(), 0);
   EXPECT_NE(ViewpointOf(C.Items(3)), nullptr);
+}
+
+// Every frame has its own nodes, but the frames share the storage of the face indexes and the
+// texture coordinates until one of them is changed; the storage outlives the converter.
+TEST_F(LoadMd3Test, FramesShareIndexAndTextureCoordinateStorageUntilChanged) {
+  std::unique_ptr<TX3DRootNode> Root = Load(Model(3).Bytes());
+  const TMFNode& Frames = *static_cast<TSwitchNode*>(Root->FdChildren->Items(0))->FdChildren;
+  ASSERT_EQ(Frames.Count(), 3);
+  auto FacesOf = [&](int32_t F) {
+    auto* Group = static_cast<TGroupNode*>(Frames.Items(F));
+    return static_cast<TIndexedFaceSetNode*>(static_cast<TShapeNode*>(Group->FdChildren->Items(0))->FdGeometry->Value());
+  };
+  auto TexOf = [&](int32_t F) {
+    return static_cast<TTextureCoordinateNode*>(FacesOf(F)->FdTexCoord->Value());
+  };
+  const TInt32List& Index0 = std::as_const(*FacesOf(0)->FdCoordIndex).Items();
+  EXPECT_EQ(Index0.ItemsPointer(), std::as_const(*FacesOf(2)->FdTexCoordIndex).Items().ItemsPointer());
+  EXPECT_NE(TexOf(0), TexOf(1));
+  EXPECT_EQ(std::as_const(*TexOf(0)->FdPoint).Items().ItemsPointer(),
+            std::as_const(*TexOf(1)->FdPoint).Items().ItemsPointer());
+  FacesOf(1)->FdCoordIndex->Items()[0] = 2;
+  TexOf(1)->FdPoint->Items()[0] = TVector2(5, 5);
+  EXPECT_EQ(ListItems(FacesOf(1)->FdCoordIndex->Items()), (std::vector<int32_t>{2, 1, 2, -1}));
+  EXPECT_EQ(ListItems(Index0), (std::vector<int32_t>{0, 1, 2, -1}));
+  EXPECT_EQ(ListItems(FacesOf(1)->FdTexCoordIndex->Items()), (std::vector<int32_t>{0, 1, 2, -1}));
+  EXPECT_EQ(TexOf(0)->FdPoint->Items()[0].ToString(), TVector2(0.25f, 0.75f).ToString());
 }
 
 TEST_F(LoadMd3Test, TagsAnimateByInterpolatorsAndARenamedTagWarnsPerFrameAndAnimation) {

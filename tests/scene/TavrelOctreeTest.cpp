@@ -299,6 +299,60 @@ TEST(TriangleOctreeTest, QueriesAgreeWithBruteForceOnRandomSoups) {
   }
 }
 
+// A flat soup (a terrain's proportions): the tree halves the two long axes only, and every query
+// still finds what testing all triangles finds.
+TEST(TriangleOctreeTest, FlatBoxesSplitAlongTheirLongAxesOnly) {
+  TRandom R(7);
+  std::vector<TTriangle3> List;
+  TBox3D Box = TBox3D::Empty();
+  auto Flat = [](TVector3 P) { return TVector3{P.X, P.Y, P.Z * 0.1f}; };
+  for (int I = 0; I < 800; ++I) {
+    const TVector3 C = Flat(R.Point(-10, 10));
+    TTriangle3 T = Triangle3(C + R.Point(-1, 1), C + R.Point(-1, 1), C + R.Point(-1, 1));
+    List.push_back(T);
+    Box.Add(TriangleBoundingBox(T));
+  }
+  TTriangleOctree Octree(TOctreeLimits{10, 8}, Box);
+  for (const TTriangle3& T : List) Octree.AddItemTriangle(nullptr, T, NoNormals, NoTexCoords, TFaceIndex{});
+  const TOctreeNode* Root = Octree.TreeRoot();
+  ASSERT_FALSE(Root->IsLeaf());
+  EXPECT_TRUE(Root->SplitsAxis(0) && Root->SplitsAxis(1));
+  EXPECT_FALSE(Root->SplitsAxis(2));
+  EXPECT_EQ(Root->TreeSubNodes(true, false, true), Root->TreeSubNodes(true, false, false));
+  int RayHits = 0;
+  for (int Q = 0; Q < 400; ++Q) {
+    const TVector3 Origin = R.Point(-12, 12), Direction = R.Point(-1, 1), Pos2 = Origin + R.Point(-8, 8);
+    float D;
+    TVector3 Hit;
+    const TTriangle* T = Octree.RayCollision(Hit, D, Origin, Direction, true, nullptr, false);
+    const float BruteRay = BruteClosest(Octree, [&](const TTriangle& X, TVector3& H, float& BD) {
+      return TryTriangleRayCollision(H, BD, X.Local.Triangle, X.Local.Plane, Origin, Direction);
+    });
+    ASSERT_EQ(T != nullptr, BruteRay >= 0) << Q;
+    if (T) {
+      ++RayHits;
+      EXPECT_FLOAT_EQ(D, BruteRay) << Q;
+    }
+    const bool Segment = BruteClosest(Octree, [&](const TTriangle& X, TVector3& H, float& BD) {
+      return TryTriangleSegmentDirCollision(H, BD, X.Local.Triangle, X.Local.Plane, Origin, Pos2 - Origin);
+    }) >= 0;
+    EXPECT_EQ(Octree.IsSegmentCollision(Origin, Pos2, nullptr, false), Segment) << Q;
+    const float Radius = R.Next(0.05f, 1.5f);
+    EXPECT_EQ(Octree.IsSphereCollision(Origin, Radius, nullptr), BruteAny(Octree, [&](const TTriangle& X) {
+      return IsTriangleSphereCollision(X.Local.Triangle, X.Local.Plane, Origin, Radius);
+    })) << Q;
+    const TVector2 P2D = Origin.XY();
+    EXPECT_EQ(Octree.IsSphereCollision2D(P2D, Radius, nullptr),
+              BruteAny(Octree, [&](const TTriangle& X) { return X.Local.Triangle.Circle2DCollision(P2D, Radius); }));
+    EXPECT_EQ(Octree.IsPointCollision2D(P2D, nullptr),
+              BruteAny(Octree, [&](const TTriangle& X) { return IsPointWithinTriangle2D(P2D, X.Local.Triangle); }));
+    const TBox3D Around = Box3DAroundPointRadius(Origin, Radius);
+    EXPECT_EQ(Octree.IsBoxCollision(Around, nullptr),
+              BruteAny(Octree, [&](const TTriangle& X) { return Around.TriangleCollision(X.Local.Triangle); }));
+  }
+  EXPECT_GT(RayHits, 50);
+}
+
 TEST(TriangleOctreeTest, IgnoredTrianglesAreNoHits) {
   TTriangleOctree Octree(TOctreeLimits{}, Box3D({-1, -1, 0}, {1, 1, 2}));
   const TTriangle3 Floor = Triangle3({-1, -1, 0}, {1, -1, 0}, {0, 1, 0});

@@ -70,6 +70,26 @@ TEST_F(SceneTimeTest, TimeAdvancesByPositiveStepsOncePerFrame) {
   EXPECT_DOUBLE_EQ(Sensor("walk")->TimeDependent()->ElapsedTime(), WalkElapsed + 0.25);
 }
 
+// The fraction goes out in the time step itself; elapsedTime reaches whoever listens to it, after
+// the fraction of the same step.
+TEST_F(SceneTimeTest, FractionPrecedesElapsedTimeEachStep) {
+  std::vector<std::string> Sent;
+  TTimeSensorNode* Walk = Sensor("walk");
+  Walk->EventFraction_changed->AddReceiver(TX3DEventReceive::FromCallable(
+      &Sent, [&Sent](TX3DEvent*, TX3DField*, const TX3DTime&) { Sent.push_back("fraction"); }));
+  Walk->EventElapsedTime->AddReceiver(TX3DEventReceive::FromCallable(
+      Walk, [&Sent, Walk](TX3DEvent*, TX3DField* V, const TX3DTime&) {
+        EXPECT_EQ(static_cast<TSFTime*>(V)->Value(), Walk->TimeDependent()->ElapsedTime());
+        Sent.push_back("elapsed");
+      }));
+  ASSERT_TRUE(Scene.PlayAnimation("walk", true));
+  Step(Scene, 0.1f);
+  Sent.clear();
+  Step(Scene, 0.1f);
+  Step(Scene, 0.1f);
+  EXPECT_EQ(Sent, (std::vector<std::string>{"fraction", "elapsed", "fraction", "elapsed"}));
+}
+
 TEST_F(SceneTimeTest, EventsOffKeepsTheNodesStill) {
   ASSERT_TRUE(Scene.PlayAnimation("walk", true));
   Step(Scene, 0.5f);

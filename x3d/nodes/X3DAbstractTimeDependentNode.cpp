@@ -41,7 +41,10 @@ void TTimeDependentFunctionality::SetIsPaused(bool Value) {
 void TTimeDependentFunctionality::SetElapsedTime(double Value) {
   if (Value == FElapsedTime) return;
   FElapsedTime = Value;
-  if (EventElapsedTime && Parent()->Scene()) EventElapsedTime->Send(Value, EventTime(), PartialSend);
+  if (!EventElapsedTime || !Parent()->Scene()) return;
+  const TX3DTime Time = EventTime();
+  if (OnElapsedTimeChanged) OnElapsedTimeChanged(Time, PartialSend);
+  if (EventElapsedTime->HasReceivers()) EventElapsedTime->Send(Value, Time, PartialSend);
 }
 
 void TTimeDependentFunctionality::IncreaseElapsedTime(TStep& Step, double Increase, bool MayStop) {
@@ -225,6 +228,11 @@ TNodeFunctionality* TTimeDependentFunctionality::CopyForNode(TX3DNode* NewParent
     void* Object = CycleIntervalFunc.Object();
     if (!CycleIntervalFunc.IsMethodOf(Object)) return nullptr;
     Copy->CycleIntervalFunc = CycleIntervalFunc.BoundTo(Moved(static_cast<char*>(Object)));
+  }
+  if (OnElapsedTimeChanged) {
+    void* Object = OnElapsedTimeChanged.Object();
+    if (!OnElapsedTimeChanged.IsMethodOf(Object)) return nullptr;
+    Copy->OnElapsedTimeChanged = OnElapsedTimeChanged.BoundTo(Moved(static_cast<char*>(Object)));
   }
   return Inside ? Copy.release() : nullptr;
 }

@@ -371,6 +371,10 @@ class TTimeDependentFunctionality : public TNodeFunctionality {
   TSFBoolEvent* EventIsPaused = nullptr;
   TSFTimeEvent* EventCycleTime = nullptr;
   TDelegate<double()> CycleIntervalFunc;
+  // Told of each change of the elapsed time (scene's next event time, PartialSend) before
+  // elapsedTime is sent, which happens only when someone listens: the TimeSensor makes its
+  // fraction here, without an event of its own in between.
+  TDelegate<void(const TX3DTime& Time, TPartialSend* Partial)> OnElapsedTimeChanged;
   // Blending information of the animation step (set by the scene while cross-fading), or nullptr.
   TPartialSend* PartialSend = nullptr;
 

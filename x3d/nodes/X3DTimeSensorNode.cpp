@@ -15,7 +15,7 @@ TTimeSensorNode::TTimeSensorNode(const std::string& Name, const std::string& Bas
   F->FdEnabled = FdEnabled;
   F->EventCycleTime = EventCycleTime;
   F->CycleIntervalFunc = TDelegate<double()>(this, &TTimeSensorNode::GetCycleInterval);
-  EventElapsedTime->AddReceiver(TX3DEventReceive(this, &TTimeSensorNode::ElapsedTimeReceive));
+  F->OnElapsedTimeChanged = TDelegate<void(const TX3DTime&, TPartialSend*)>(this, &TTimeSensorNode::ElapsedTimeChanged);
   FdCycleInterval->OnInputIgnore = TX3DFieldInputIgnore(static_cast<TAbstractTimeDependentNode*>(this), &TAbstractTimeDependentNode::IgnoreWhileActive);
 }
 
@@ -38,12 +38,11 @@ double TTimeSensorNode::CycleIntervalSafe() const {
   return Interval > 0 || std::isnan(Interval) ? Interval : 1.0;
 }
 
-void TTimeSensorNode::ElapsedTimeReceive(TX3DEvent*, TX3DField* Value, const TX3DTime& Time) {
+void TTimeSensorNode::ElapsedTimeChanged(const TX3DTime& Time, TPartialSend* Partial) {
   if (FakeTimeCount > 0 || !FdEnabled->Value()) return;
   float Fraction = static_cast<float>(TimeDependent()->ElapsedTimeInCycle() / CycleIntervalSafe());
   // A cycle that just ended exactly reports 1, one that just began 0.
   if (Fraction == 0 && FdStartTime->Value() < Time.Seconds) Fraction = 1;
-  TPartialSend* Partial = Value->PartialSend();
   EventFraction_changed->Send(FdFractionIncreasing->Value() ? Fraction : 1 - Fraction, Time, Partial);
   // Most sensors route only their fraction: the time is made only for someone to hear it.
   if (EventTime->HasReceivers()) EventTime->Send(Time.Seconds, Time, Partial);

@@ -30,7 +30,8 @@ class TTimeSensorNode : public TTimeSensorNodeGen {
 
  private:
   double GetCycleInterval() { return FdCycleInterval->Value(); }
-  void ElapsedTimeReceive(TX3DEvent* Event, TX3DField* Value, const TX3DTime& Time);
+  // The fraction (and time) of the elapsed time the functionality just set.
+  void ElapsedTimeChanged(const TX3DTime& Time, TPartialSend* Partial);
 };
 
 }  // namespace tavrel
