@@ -1,0 +1,282 @@
+// The game's start on the recording window platform with headless GL: the window's size, the
+// options that choose the first view and shape the generated map, the frame-rate limit, the
+// engine settings, the hooks, and the start options between battles.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/TavrelApplicationProperties.h"
+#include "base/TavrelParameters.h"
+#include "base/TavrelTimeUtils.h"
+#include "files/FilesTestUtils.h"
+#include "game/battle/GameMapGen.h"
+#include "game/rules/DorvekData.h"
+#include "game/views/GameStartOptions.h"
+#include "game/views/GameStartup.h"
+#include "game/views/GameViewLab.h"
+#include "game/views/GameViewMain.h"
+#include "game/views/GameViewMenu.h"
+#include "game/views/GameViewSetup.h"
+#include "game/views/ViewsTestUtils.h"
+#include "glbase/TavrelGLContextEGL.h"
+#include "ui/TavrelUIButton.h"
+#include "ui/TavrelUIControls.h"
+#include "ui/TavrelUILabel.h"
+#include "window/TavrelWindow.h"
+#include "window/platform/TavrelWindowPlatformFake.h"
+
+namespace quillan {
+namespace {
+
+using namespace tavrel;
+
+// A data folder with the game's settings and design, and the small rules set as "dorvek/"; the
+// program's rules database and the start options come back when the test ends.
+class GameStartup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string Reason;
+    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+    for (const char* Name : {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface"})
+      Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
+    for (const char* Name : {"archetypes", "items", "races", "rules", "skills", "spells"})
+      Data.Write(std::string("dorvek/") + Name + ".json",
+                 tavrel::testing::ReadFile(std::string(TAVREL_TEST_DATA "/views/rules/") + Name + ".json"));
+    RegisterUIControls();
+    auto P = std::make_unique<TWindowPlatformFake>();
+    Fake = P.get();
+    Fake->UseHeadlessGL = true;
+    SavedPlatform = SetWindowPlatform(std::move(P));
+    ApplicationFinalize();
+    SavedDb = SetDorvekDB(nullptr);
+    SavedFps = ApplicationProperties()->FrameRateLimit();
+    Started = true;
+  }
+  void TearDown() override {
+    if (!Started) return;
+    FinalizeStartup();
+    ApplicationFinalize();
+    SetWindowPlatform(std::move(SavedPlatform));
+    SetDorvekDB(std::move(SavedDb));
+    ApplicationProperties()->SetFrameRateLimit(SavedFps);
+    DefaultMapGenParams(StartOptions().GenParams);
+    StartOptions().Era = 0;
+  }
+
+  // Starts the game with Options: the main window opens and the initialisation runs.
+  TTavrelView* Start(const std::vector<std::string>& Options) {
+    test::TParametersScope Scope({});
+    for (const std::string& O : Options) Parameters().Add(O);
+    TTavrelWindow& W = CreateMainWindow();
+    StartupUnitInit();
+    W.Open();
+    return W.Container().FrontView();
+  }
+
+  test::TViewsDataFolder Data;
+  TWindowPlatformFake* Fake = nullptr;
+  std::unique_ptr<TWindowPlatform> SavedPlatform;
+  std::unique_ptr<TDorvekDB> SavedDb;
+  float SavedFps = 120;
+  bool Started = false;
+};
+
+TEST_F(GameStartup, NoArgumentsOpenTheMenuInThreeQuartersOfTheScreen) {
+  TTavrelView* First = Start({});
+  EXPECT_EQ(First, ViewMenu);
+  ASSERT_NE(ViewMain, nullptr);
+  EXPECT_NE(dynamic_cast<TViewMenu*>(ViewMenu), nullptr);
+  EXPECT_NE(dynamic_cast<TViewSetup*>(ViewSetup), nullptr);
+  EXPECT_NE(dynamic_cast<TViewLab*>(ViewLab), nullptr);
+  TTavrelWindow& W = *Application().MainWindow();
+  EXPECT_EQ(W.Width(), 1920 * 3 / 4);
+  EXPECT_EQ(W.Height(), 1080 * 3 / 4);
+  EXPECT_EQ(W.Container().UIScaling(), usEncloseReferenceSize);
+  EXPECT_EQ(W.Container().UIReferenceWidth(), 1600);
+  EXPECT_EQ(ApplicationProperties()->FrameRateLimit(), 120);
+  ASSERT_NE(DorvekDB(), nullptr);
+  EXPECT_TRUE(DorvekDB()->Loaded);
+  EXPECT_EQ(StartOptions().GeneratedMap, nullptr);
+  // The hooks end the loop and save the window.
+  RequestScreenshot(Data.Path() + "/shot.png");
+  EXPECT_EQ(::access((Data.Path() + "/shot.png").c_str(), F_OK), 0);
+  EXPECT_FALSE(Application().Terminated());
+  RequestQuit();
+  EXPECT_TRUE(Application().Terminated());
+}
+
+enum { vMain, vMenu, vSetup, vLab };
+TTavrelView* FirstViews(int32_t Which) {
+  TTavrelView* const Views[] = {ViewMain, ViewMenu, ViewSetup, ViewLab};
+  return Views[Which];
+}
+
+TEST_F(GameStartup, OptionsChooseTheFirstViewAndTheMap) {
+  struct TCase {
+    std::vector<std::string> Options;
+    int32_t First;  // of FirstViews
+    int32_t Width, Height, Seed;  // of a generated map; Seed -1: one chosen by the generator
+    float Fps;
+  };
+  const TCase Cases[] = {
+      {{"--gen", "--gen-size", "40x25", "--gen-seed", "7"}, vMain, 40, 25, 7, 120},
+      {{"--gen-size", "40", "--gen"}, vMain, 28, 18, -1, 120},
+      {{"--gen", "--gen-seed", "abc", "--gen-size", "x30"}, vMain, 28, 30, -1, 120},
+      // Sizes beyond the menu's ranges are clamped.
+      {{"--gen", "--gen-size", "100000x100000", "--gen-seed", "3"}, vMain, 120, 90,
+       3, 120},
+      {{"--gen", "--gen-size", "2x1", "--gen-seed", "3"}, vMain, 16, 12, 3, 120},
+      {{"--lab", "--map", "m.txt"}, vMain, 0, 0, 0, 120},
+      {{"--lab", "--limit-fps", "60"}, vLab, 0, 0, 0, 60},
+      {{"--screenshot-lab", "lab.png"}, vLab, 0, 0, 0, 120},
+      {{"--screenshot-setup", "s.png", "--lab"}, vSetup, 0, 0, 0, 120},
+      // An option without its value counts as absent.
+      {{"--limit-fps", "abc", "--map"}, vMenu, 0, 0, 0, 120},
+      {{"--limit-fps"}, vMenu, 0, 0, 0, 120},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(::testing::PrintToString(C.Options));
+    TTavrelView* First = Start(C.Options);
+    EXPECT_EQ(First, FirstViews(C.First));
+    EXPECT_EQ(ApplicationProperties()->FrameRateLimit(), C.Fps);
+    const TStartOptions& O = StartOptions();
+    if (C.Width == 0) {
+      EXPECT_EQ(O.GeneratedMap, nullptr);
+      EXPECT_EQ(O.MapSeed, 0u);
+    } else {
+      ASSERT_NE(O.GeneratedMap, nullptr);
+      EXPECT_EQ(O.GenParams.Width, C.Width);
+      EXPECT_EQ(O.GenParams.Height, C.Height);
+      // A comment and "[patro 0]", then the rows of the ground floor.
+      ASSERT_GT(O.GeneratedMap->Count(), C.Height + 2);
+      EXPECT_EQ((*O.GeneratedMap)[1], "[patro 0]");
+      EXPECT_EQ((*O.GeneratedMap)[C.Height + 1].size(), static_cast<size_t>(C.Width));
+      if (C.Seed >= 0)
+        EXPECT_EQ(O.MapSeed, static_cast<uint32_t>(C.Seed));
+      else
+        EXPECT_NE(O.MapSeed, 0u);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(GameStartup, DumpMapPrintsTheGeneratedLinesAndTheBattleStarts) {
+  ::testing::internal::CaptureStdout();
+  TTavrelView* First = Start({"--gen", "--gen-seed", "11", "--dump-map", "--era", "moderni"});
+  const std::string Out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(First, ViewMain);
+  ASSERT_NE(StartOptions().GeneratedMap, nullptr);
+  std::string Expected;
+  for (int32_t I = 0; I < StartOptions().GeneratedMap->Count(); ++I) Expected += (*StartOptions().GeneratedMap)[I] + "\n";
+  // (The test log writes to standard output too.)
+  EXPECT_NE(Out.find(Expected), std::string::npos) << Out;
+  EXPECT_EQ(StartOptions().Era, EraIndex("moderni"));
+}
+
+TEST_F(GameStartup, TheBattleViewBindsItsDesign) {
+  ASSERT_EQ(Start({"--map", "m.txt"}), ViewMain);
+  for (int32_t I = 0; I < TViewMain::dcCount; ++I) {
+    SCOPED_TRACE(TViewMain::DesignComponentNames[I]);
+    const auto Which = static_cast<TViewMain::TDesignComponent>(I);
+    EXPECT_NE(I < TViewMain::dcButtonEndTurn ? static_cast<void*>(ViewMain->DesignLabel(Which))
+                                              : static_cast<void*>(ViewMain->DesignButton(Which)),
+              nullptr);
+  }
+  // The panels that the HUD replaces are the parents of these.
+  for (auto Which : {TViewMain::dcLabelInfo, TViewMain::dcLabelLog, TViewMain::dcLabelHelp})
+    EXPECT_NE(ViewMain->DesignLabel(Which)->Parent(), ViewMain->DesignedRoot());
+  for (auto Which : {TViewMain::dcButtonEndTurn, TViewMain::dcButtonShoot})
+    EXPECT_NE(ViewMain->DesignButton(Which)->Parent(), ViewMain->DesignedRoot());
+}
+
+TEST_F(GameStartup, TestVariablesFixTheSeedAndTheFrameStep) {
+  ::setenv("QUILLAN_RANDOM_SEED", "1234", 1);
+  ::setenv("QUILLAN_FRAME_STEP", "0.5", 1);
+  ApplyTestEnvironment();
+  ::unsetenv("QUILLAN_RANDOM_SEED");
+  ::unsetenv("QUILLAN_FRAME_STEP");
+  const int32_t First = GameRandomBelow(1000000);
+  SetGameRandomSeed(1234);
+  EXPECT_EQ(GameRandomBelow(1000000), First);
+  Start({});
+  const TTimerValue Before = ReadTimer();
+  EXPECT_EQ(ReadTimer(), Before);
+  Application().MainWindow()->UpdateFrame();
+  EXPECT_DOUBLE_EQ(TimerDifferenceSeconds(ReadTimer(), Before), 0.5);
+  SetTimerSource(nullptr);
+  ApplyTestEnvironment();
+}
+
+TEST(GameViewMainLog, KeepsTheNewestLinesAndMarksRulesTexts) {
+  TViewMain View(nullptr);
+  for (int32_t I = 1; I <= TViewMain::MaxLogLines + 1; ++I) View.AddLog("řádek " + std::to_string(I));
+  ASSERT_EQ(View.LogLines().Count(), TViewMain::MaxLogLines);
+  EXPECT_EQ(View.LogLines()[0], "řádek 2");
+  View.AddRulesText("  Hod: 7\n\n   \nCíl: 9  \n");
+  ASSERT_EQ(View.LogLines().Count(), TViewMain::MaxLogLines);
+  EXPECT_EQ(View.LogLines()[TViewMain::MaxLogLines - 2], "\x01Hod: 7");
+  EXPECT_EQ(View.LogLines()[TViewMain::MaxLogLines - 1], "\x01" "Cíl: 9");
+  EXPECT_EQ(View.LogLines()[0], "řádek 4");
+}
+
+TEST(GameStartOptions, ResetKeepsTheGeneratorEraTeamAndTier) {
+  TStartOptions& O = StartOptions();
+  O.GeneratedMap = std::make_unique<TTavrelStringList>();
+  O.MapFile = "a.txt";
+  O.LoadFile = "save.json";
+  O.MapSeed = 5;
+  O.GenParams.Width = 40;
+  O.Era = 2;
+  O.Team = std::make_unique<TOwnedList<TCharacter>>();
+  ResetStartOptions();
+  EXPECT_EQ(O.GeneratedMap, nullptr);
+  EXPECT_TRUE(O.MapFile.empty());
+  EXPECT_TRUE(O.LoadFile.empty());
+  EXPECT_EQ(O.MapSeed, 0u);
+  EXPECT_EQ(O.GenParams.Width, 40);
+  EXPECT_EQ(O.Era, 2);
+  EXPECT_NE(O.Team, nullptr);
+  EXPECT_EQ(O.Tier, "pokrocily");
+  FreeTeam();
+  EXPECT_EQ(O.Team, nullptr);
+  DefaultMapGenParams(O.GenParams);
+  O.Era = 0;
+  // Without hooks the requests do nothing.
+  RequestQuit();
+  RequestScreenshot("x.png");
+}
+
+TEST(GameStartOptions, RunsThatEndByThemselves) {
+  tavrel::testing::TTempDir Dir;
+  tavrel::testing::WriteFile(Dir / "quits.json", R"([{"do":"wait"},{"do":"quit"}])");
+  tavrel::testing::WriteFile(Dir / "plays.json", R"([{"do":"wait"}])");
+  const std::pair<std::vector<std::string>, bool> Cases[] = {
+      {{}, false},
+      {{"--no-such-option"}, false},
+      {{"--screenshot", "a.png"}, true},
+      {{"--screenshot-menu", "a.png"}, true},
+      {{"--screenshot-loading", "a.png"}, true},
+      {{"--record", "frames"}, true},
+      {{"--bench", "5"}, true},
+      {{"--dump-save", "f.json"}, true},
+      {{"--screenshot"}, false},  // the value is missing
+      {{"--demo", Dir / "quits.json"}, true},
+      {{"--demo", Dir / "plays.json"}, false},
+      {{"--demo", Dir / "missing.json"}, false},
+  };
+  for (const auto& [Options, Ends] : Cases) {
+    SCOPED_TRACE(::testing::PrintToString(Options));
+    test::TParametersScope Scope({});
+    for (const std::string& O : Options) Parameters().Add(O);
+    EXPECT_EQ(RunEndsByItself(), Ends);
+  }
+}
+
+}  // namespace
+}  // namespace quillan
