@@ -61,7 +61,9 @@ TStartupState& Startup() {
 // "--gen-size WxH": the sizes that the menu offers, 16 .. 120 columns by 12 .. 90 rows.
 constexpr int32_t GenMinWidth = 16, GenMaxWidth = 120, GenMinHeight = 12, GenMaxHeight = 90;
 
-void ApplyGenSize(TMapGenParams& Params) {
+}  // namespace
+
+void ApplyGenSizeOption(TMapGenParams& Params) {
   std::string Size;
   if (!OptionValue("--gen-size", Size)) return;
   const size_t X = Size.find('x');
@@ -73,6 +75,8 @@ void ApplyGenSize(TMapGenParams& Params) {
   Params.Height = std::clamp(H, GenMinHeight, GenMaxHeight);
 }
 
+namespace {
+
 void GenerateStartMap() {
   ResetStartOptions();
   TStartOptions& O = StartOptions();
@@ -82,7 +86,7 @@ void GenerateStartMap() {
     if (!TryStrToInt64(Text, Seed) || Seed < 0 || Seed > 0xFFFFFFFFll) Seed = 0;
     O.GenParams.Seed = static_cast<int32_t>(static_cast<uint32_t>(Seed));
   }
-  ApplyGenSize(O.GenParams);
+  ApplyGenSizeOption(O.GenParams);
   O.GeneratedMap = std::make_unique<TTavrelStringList>();
   O.MapSeed = GenerateMap(O.GenParams, *O.GeneratedMap);
   if (OptionPresent("--dump-map")) {

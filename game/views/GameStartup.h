@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "game/battle/GameMapGen.h"
+
 namespace tavrel {
 class TTavrelWindow;
 }
@@ -28,6 +30,10 @@ void StartupUnitInit();
 void ApplicationInitialize();
 // Frees the views and the main window, then the start options.
 void FinalizeStartup();
+
+// "--gen-size WxH" into the generator's size: only a value with a lowercase "x" counts; a side
+// that does not parse takes 28 or 18; sizes are clamped to the menu's 16..120 by 12..90.
+void ApplyGenSizeOption(TMapGenParams& Params);
 
 // Nothing to do on this system (no power throttling of processes, no coarse system timer).
 void DisablePowerThrottling();

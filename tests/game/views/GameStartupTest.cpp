@@ -7,6 +7,9 @@
 #include <cstdlib>
 
 #include <memory>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,12 @@
 #include "base/TavrelParameters.h"
 #include "base/TavrelTimeUtils.h"
 #include "files/FilesTestUtils.h"
+#include "game/battle/GameBattle.h"
+#include "game/battle/GameCamera.h"
+#include "game/battle/GameGrid.h"
 #include "game/battle/GameMapGen.h"
+#include "game/battle/GameSave.h"
+#include "game/views/GameLook.h"
 #include "game/rules/DorvekData.h"
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameStartup.h"
@@ -24,7 +32,10 @@
 #include "game/views/GameViewSetup.h"
 #include "game/views/ViewsTestUtils.h"
 #include "glbase/TavrelGLContextEGL.h"
+#include "render/TavrelPrimitives.h"
+#include "transform/TavrelTransform.h"
 #include "ui/TavrelUIButton.h"
+#include "viewport/TavrelViewport.h"
 #include "ui/TavrelUIControls.h"
 #include "ui/TavrelUILabel.h"
 #include "window/TavrelWindow.h"
@@ -42,7 +53,8 @@ class GameStartup : public ::testing::Test {
   void SetUp() override {
     std::string Reason;
     if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-    for (const char* Name : {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface"})
+    for (const char* Name : {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
+                             "ai/behaviors.json", "objects.json"})
       Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
     for (const char* Name : {"archetypes", "items", "races", "rules", "skills", "spells"})
       Data.Write(std::string("dorvek/") + Name + ".json",
@@ -53,6 +65,12 @@ class GameStartup : public ::testing::Test {
     Fake->UseHeadlessGL = true;
     SavedPlatform = SetWindowPlatform(std::move(P));
     ApplicationFinalize();
+    // An exception during the start fails the test rather than waiting for an answer.
+    Application().AskYesNo = [](TTavrelWindow&, const std::string& Message) {
+      ADD_FAILURE() << Message;
+      return false;
+    };
+    Application().Halt = [](int Code) { ADD_FAILURE() << "Halt(" << Code << ")"; };
     SavedDb = SetDorvekDB(nullptr);
     SavedFps = ApplicationProperties()->FrameRateLimit();
     Started = true;
@@ -126,12 +144,8 @@ TEST_F(GameStartup, OptionsChooseTheFirstViewAndTheMap) {
   const TCase Cases[] = {
       {{"--gen", "--gen-size", "40x25", "--gen-seed", "7"}, vMain, 40, 25, 7, 120},
       {{"--gen-size", "40", "--gen"}, vMain, 28, 18, -1, 120},
-      {{"--gen", "--gen-seed", "abc", "--gen-size", "x30"}, vMain, 28, 30, -1, 120},
-      // Sizes beyond the menu's ranges are clamped.
-      {{"--gen", "--gen-size", "100000x100000", "--gen-seed", "3"}, vMain, 120, 90,
-       3, 120},
-      {{"--gen", "--gen-size", "2x1", "--gen-seed", "3"}, vMain, 16, 12, 3, 120},
-      {{"--lab", "--map", "m.txt"}, vMain, 0, 0, 0, 120},
+      {{"--gen", "--gen-seed", "abc", "--gen-size", "x12"}, vMain, 28, 12, -1, 120},
+      {{"--lab", "--map", "tavrel-data:/maps/map02.txt"}, vMain, 0, 0, 0, 120},
       {{"--lab", "--limit-fps", "60"}, vLab, 0, 0, 0, 60},
       {{"--screenshot-lab", "lab.png"}, vLab, 0, 0, 0, 120},
       {{"--screenshot-setup", "s.png", "--lab"}, vSetup, 0, 0, 0, 120},
@@ -168,7 +182,7 @@ TEST_F(GameStartup, OptionsChooseTheFirstViewAndTheMap) {
 
 TEST_F(GameStartup, DumpMapPrintsTheGeneratedLinesAndTheBattleStarts) {
   ::testing::internal::CaptureStdout();
-  TTavrelView* First = Start({"--gen", "--gen-seed", "11", "--dump-map", "--era", "moderni"});
+  TTavrelView* First = Start({"--gen", "--gen-seed", "11", "--dump-map", "--era", "moderna"});
   const std::string Out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(First, ViewMain);
   ASSERT_NE(StartOptions().GeneratedMap, nullptr);
@@ -176,11 +190,11 @@ TEST_F(GameStartup, DumpMapPrintsTheGeneratedLinesAndTheBattleStarts) {
   for (int32_t I = 0; I < StartOptions().GeneratedMap->Count(); ++I) Expected += (*StartOptions().GeneratedMap)[I] + "\n";
   // (The test log writes to standard output too.)
   EXPECT_NE(Out.find(Expected), std::string::npos) << Out;
-  EXPECT_EQ(StartOptions().Era, EraIndex("moderni"));
+  EXPECT_EQ(StartOptions().Era, 2);
 }
 
 TEST_F(GameStartup, TheBattleViewBindsItsDesign) {
-  ASSERT_EQ(Start({"--map", "m.txt"}), ViewMain);
+  ASSERT_EQ(Start({"--map", "tavrel-data:/maps/map02.txt"}), ViewMain);
   for (int32_t I = 0; I < TViewMain::dcCount; ++I) {
     SCOPED_TRACE(TViewMain::DesignComponentNames[I]);
     const auto Which = static_cast<TViewMain::TDesignComponent>(I);
@@ -211,6 +225,107 @@ TEST_F(GameStartup, TestVariablesFixTheSeedAndTheFrameStep) {
   EXPECT_DOUBLE_EQ(TimerDifferenceSeconds(ReadTimer(), Before), 0.5);
   SetTimerSource(nullptr);
   ApplyTestEnvironment();
+}
+
+// The battle view on the default map, in combat: the loading steps, then play.
+class GameBattleView : public GameStartup {
+ protected:
+  TViewMain* StartBattleView(std::vector<std::string> Options) {
+    Options.insert(Options.begin(), {"--map", "tavrel-data:/maps/map02.txt", "--combat"});
+    EXPECT_EQ(Start(Options), ViewMain);
+    return ViewMain;
+  }
+  // Frames until the loading screen is gone (at most Limit); their count.
+  int32_t FinishLoading(int32_t Limit = 400) {
+    int32_t Frames = 0;
+    while (ViewMain->LoadingStep() >= 0 && Frames < Limit) {
+      Application().MainWindow()->UpdateFrame();
+      ++Frames;
+    }
+    return Frames;
+  }
+  bool LogHas(const std::string& Line) const { return ViewMain->LogLines().IndexOf(Line) >= 0; }
+};
+
+TEST_F(GameBattleView, LoadsThenPlays) {
+  TViewMain& V = *StartBattleView({});
+  ASSERT_NE(V.Battle(), nullptr);
+  const TGridMap& M = *V.Map();
+  EXPECT_EQ(M.Width, 28);
+  EXPECT_EQ(M.Height, 18);
+  EXPECT_EQ(V.FloorRoots().size(), 2u);
+  EXPECT_FLOAT_EQ(V.Camera()->Distance, 0.95f * 28);
+  EXPECT_EQ(V.LoadingStep(), 0);
+  ASSERT_NE(V.LoadingScreen(), nullptr);
+  // Real input does nothing while loading.
+  const float Yaw = V.Camera()->GoalYaw;
+  TInputMotion Drag;
+  Drag.OldPosition = {100, 100};
+  Drag.Position = {200, 100};
+  Drag.Pressed.Include(buttonRight);
+  EXPECT_TRUE(V.Motion(Drag));
+  EXPECT_TRUE(V.Press(InputMouseButton({10, 10}, buttonLeft, 0)));
+  EXPECT_FLOAT_EQ(V.Camera()->GoalYaw, Yaw);
+  // One step per unit and per world object, then the last one ends the loading.
+  const int32_t Units = static_cast<int32_t>(V.Battle()->Units.size());
+  const int32_t Objects = V.Viewport()->Items()->Count();
+  EXPECT_EQ(FinishLoading(), Units + Objects + 1);
+  EXPECT_TRUE(V.Motion(Drag));
+  EXPECT_NEAR(V.Camera()->GoalYaw, Yaw - 0.6f, 1e-5f);
+  EXPECT_TRUE(LogHas("Denní doba: " + std::string(TimeOfDayCaptions[CurrentTimeOfDay]) + "."));
+  V.ShowFloor(5);
+  EXPECT_EQ(V.ShownFloor(), 1);
+  EXPECT_TRUE(LogHas("Zobrazeno patro 2/2 (neprozkoumaná část patra se nekreslí)."));
+  EXPECT_TRUE(V.FloorRoots()[1]->Exists());
+  V.ShowFloor(0);
+  EXPECT_FALSE(V.FloorRoots()[1]->Exists());
+  // Without tiles every cell is a box, and the ground keeps the background.
+  EXPECT_FALSE(V.ModelsAvailable());
+  EXPECT_NE(V.CellBox(M.CellIndex(1, 1, 0)), nullptr);
+  EXPECT_EQ(V.CellBox(M.CellIndex(0, 0, 1)), nullptr);
+  for (int32_t C = 0; C < 4; ++C) EXPECT_EQ(V.Ground()->Color()[C], V.Viewport()->BackgroundColor()[C]);
+  for (int32_t I = 0; I < 5; ++I) Application().MainWindow()->UpdateFrame();
+}
+
+TEST_F(GameBattleView, OptionsOfTheBattle) {
+  TViewMain& V = *StartBattleView({"--ai-teams", "2", "--camera", "3.5,4,90,45,12", "--ai-difficulty", "HARD"});
+  for (int32_t Team = 1; Team <= MaxTeam; ++Team) EXPECT_EQ(V.Battle()->IsTeamAI(Team), Team == 2) << Team;
+  EXPECT_FLOAT_EQ(V.Camera()->HomeDistance, 12);
+  EXPECT_FLOAT_EQ(V.Camera()->HomeTarget.X, 3.5f);
+  EXPECT_FLOAT_EQ(V.Camera()->HomeTarget.Z, 4);
+  TearDown();
+  SetUp();
+  // Other shapes are ignored.
+  TViewMain& V2 = *StartBattleView({"--camera", "1,2,3"});
+  EXPECT_FLOAT_EQ(V2.Camera()->HomeDistance, 0.95f * 28);
+}
+
+TEST_F(GameBattleView, ABrokenSaveStartsTheDefaultMap) {
+  Data.Write("broken.json", "{\"version\": 1, \"map\": [");
+  for (const std::string& File : {Data.Path() + "/missing.json", Data.Path() + "/broken.json"}) {
+    SCOPED_TRACE(File);
+    test::TParametersScope Scope({"--load", File});
+    ASSERT_EQ(Start({"--combat"}), ViewMain);
+    ASSERT_NE(ViewMain->Battle(), nullptr);
+    EXPECT_EQ(ViewMain->Map()->Width, 28);
+    ASSERT_GT(ViewMain->LogLines().Count(), 0);
+    EXPECT_EQ(ViewMain->LogLines()[0].rfind("Načtení uložené hry selhalo: ", 0), 0u) << ViewMain->LogLines()[0];
+    EXPECT_TRUE(StartOptions().LoadFile.empty());
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(GameBattleView, DumpSaveWritesALoadableSaveAndQuits) {
+  const std::string File = Data.Path() + "/dump.json";
+  TViewMain& V = *StartBattleView({"--dump-save", File});
+  const TDorvekJson Saved = LoadSaveFile(File);
+  EXPECT_TRUE(Saved.contains("units"));
+  FinishLoading();
+  EXPECT_FALSE(Application().Terminated());
+  Application().MainWindow()->UpdateFrame();
+  EXPECT_TRUE(Application().Terminated());
+  (void)V;
 }
 
 TEST(GameViewMainLog, KeepsTheNewestLinesAndMarksRulesTexts) {
@@ -250,6 +365,27 @@ TEST(GameStartOptions, ResetKeepsTheGeneratorEraTeamAndTier) {
   // Without hooks the requests do nothing.
   RequestQuit();
   RequestScreenshot("x.png");
+}
+
+TEST(GameStartOptions, GeneratorSizeFromTheCommandLine) {
+  // Sizes beyond the menu's ranges are clamped; a side that does not parse takes the default.
+  const std::tuple<std::vector<std::string>, int32_t, int32_t> Cases[] = {
+      {{"--gen-size", "40x25"}, 40, 25},       {{"--gen-size", "100000x100000"}, 120, 90},
+      {{"--gen-size", "2x1"}, 16, 12},         {{"--gen-size", "x30"}, 28, 30},
+      {{"--gen-size", "50xabc"}, 50, 18},      {{"--gen-size", "40"}, 33, 22},
+      {{"--gen-size", "40X25"}, 33, 22},       {{"--gen-size"}, 33, 22},
+      {{"--gen-size", "-5x99999999999"}, 16, 18}};
+  for (const auto& [Options, W, H] : Cases) {
+    SCOPED_TRACE(::testing::PrintToString(Options));
+    test::TParametersScope Scope({});
+    for (const std::string& O : Options) Parameters().Add(O);
+    TMapGenParams P;
+    P.Width = 33;
+    P.Height = 22;
+    ApplyGenSizeOption(P);
+    EXPECT_EQ(P.Width, W);
+    EXPECT_EQ(P.Height, H);
+  }
 }
 
 TEST(GameStartOptions, RunsThatEndByThemselves) {
