@@ -22,6 +22,7 @@
 #include "game/battle/GameGrid.h"
 #include "game/battle/GameMapGen.h"
 #include "game/battle/GameSave.h"
+#include "game/battle/GameUnits.h"
 #include "game/views/GameLook.h"
 #include "game/rules/DorvekData.h"
 #include "game/views/GameStartOptions.h"
@@ -326,6 +327,74 @@ TEST_F(GameBattleView, DumpSaveWritesALoadableSaveAndQuits) {
   Application().MainWindow()->UpdateFrame();
   EXPECT_TRUE(Application().Terminated());
   (void)V;
+}
+
+TEST_F(GameBattleView, AnUnreadableAIStateStartsAFreshBattle) {
+  const std::string File = Data.Path() + "/dump.json";
+  StartBattleView({"--dump-save", File});
+  TearDown();
+  SetUp();
+  // The save is sound but for the AI's squads.
+  TDorvekJson Saved = LoadSaveFile(File);
+  Saved["ai"] = TDorvekJson::parse(R"({"round": 5, "squads": [3]})");
+  Data.Write("dump.json", Saved.dump());
+  ASSERT_NO_THROW(LoadSaveFile(File));
+  test::TParametersScope Scope({"--load", File});
+  ASSERT_EQ(Start({"--combat"}), ViewMain);
+  ASSERT_NE(ViewMain->Battle(), nullptr);
+  ASSERT_GT(ViewMain->LogLines().Count(), 0);
+  EXPECT_EQ(ViewMain->LogLines()[0], "Načtení uložené hry selhalo: Poškozený uložený stav AI: ai.squads[0]: prvek není objekt");
+  EXPECT_TRUE(StartOptions().LoadFile.empty());
+  // One world: the one of the fresh battle.
+  int32_t Viewports = 0;
+  for (TTavrelUserInterface* C : *ViewMain) Viewports += dynamic_cast<TTavrelViewport*>(C) != nullptr;
+  EXPECT_EQ(Viewports, 1);
+  EXPECT_EQ(FinishLoading(), static_cast<int32_t>(ViewMain->Battle()->Units.size()) +
+                                 ViewMain->Viewport()->Items()->Count() + 1);
+}
+
+TEST_F(GameBattleView, PicksCellsAndCutsAwayWalls) {
+  TViewMain& V = *StartBattleView({});
+  FinishLoading();
+  const TGridMap& M = *V.Map();
+  // Straight down onto a cell: the camera over (9, 6), looking down.
+  TOrbitCamera& C = *V.Camera();
+  C.SetState({9, 0, 6}, 0, 1.5f, 10);
+  C.Update(0, V.Viewport()->Camera());
+  const TFloatRectangle R = V.Viewport()->RenderRectangle();
+  const TVector2 Middle{R.Left + R.Width / 2, R.Bottom + R.Height / 2};
+  int32_t X, Y, F;
+  ASSERT_TRUE(V.PickCell(Middle, X, Y, F));
+  EXPECT_EQ(std::vector<int32_t>({X, Y, F}), std::vector<int32_t>({9, 6, 0}));
+  // Through the upper floor where it has no cell: the cell below.
+  V.ShowFloor(1);
+  C.SetState({20, 0, 12}, 0, 1.5f, 10);
+  C.Update(0, V.Viewport()->Camera());
+  ASSERT_TRUE(V.PickCell(Middle, X, Y, F));
+  EXPECT_EQ(std::vector<int32_t>({X, Y, F}), std::vector<int32_t>({20, 12, 0}));
+  // A unit in the yard west of the house's wall (3, 5), the camera beyond it in the east.
+  V.ShowFloor(0);
+  TTacticalUnit* U = nullptr;
+  for (const auto& Unit : V.Battle()->Units)
+    if (Unit->Team == 1 && !U) U = Unit.get();
+  ASSERT_NE(U, nullptr);
+  V.Battle()->Selected = U;
+  U->X = 2;
+  U->Y = 5;
+  U->Floor = 0;
+  U->Root()->SetTranslation(GridToWorld(2, 5, 0));
+  U->Root()->SetExists(true);
+  V.Battle()->CurrentUnit = U;
+  const int32_t Wall = M.CellIndex(3, 5, 0);
+  ASSERT_EQ(M.Cell(3, 5, 0).Kind, tkWall);
+  C.SetState({2, 0, 5}, 1.5707964f, 0.5f, 6);
+  V.UpdateCutaway();
+  EXPECT_TRUE(V.CutAway(Wall));
+  EXPECT_NEAR(V.CellBox(Wall)->Color().W, 0.28f, 1e-6f);
+  C.SetState({2, 0, 5}, -1.5707964f, 0.5f, 6);
+  V.UpdateCutaway();
+  EXPECT_FALSE(V.CutAway(Wall));
+  EXPECT_FLOAT_EQ(V.CellBox(Wall)->Color().W, 1.0f);
 }
 
 TEST(GameViewMainLog, KeepsTheNewestLinesAndMarksRulesTexts) {
