@@ -11,7 +11,10 @@
 #include "game/battle/GameGrid.h"
 #include "game/battle/GameUnits.h"
 #include "game/rules/DorvekData.h"
+#include "game/views/GameEffects.h"
+#include "game/views/GameFogView.h"
 #include "game/views/GameLoading.h"
+#include "game/views/GameObjectsView.h"
 #include "game/views/GameResult.h"
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameTerrain.h"
@@ -179,6 +182,7 @@ void TViewMain::Update(float SecondsPassed, bool& HandleInput) {
       FResultScreen = new TResultScreen(FBattleOwner, this, *FBattle);
   }
   if (FAIController) FAIController->Update(Dt);
+  if (FEffects) FEffects->UpdateEffects(Dt);
 }
 
 bool TViewMain::Press(const TInputPressRelease& Event) {

@@ -29,6 +29,9 @@ class TTavrelViewport;
 namespace quillan {
 
 class TAIController;
+class TBattleEffects;
+class TFogOverlay;
+class TObjectVisuals;
 class TBattle;
 class TGridMap;
 class TLoadingScreen;
@@ -95,6 +98,9 @@ class TViewMain : public tavrel::TTavrelView {
   TLoadingScreen* LoadingScreen() const { return FLoadingScreen; }
   TResultScreen* ResultScreen() const { return FResultScreen; }
   TTerrainModels* TerrainModels() const { return FTerrainModels.get(); }
+  TObjectVisuals* ObjectVisuals() const { return FObjectVisuals.get(); }
+  TFogOverlay* FogOverlay() const { return FFogOverlay.get(); }
+  TBattleEffects* Effects() const { return FEffects; }
   bool ModelsAvailable() const { return FModelsAvailable; }
   // -1 while not loading.
   int32_t LoadingStep() const { return FLoadingStep; }
@@ -125,6 +131,7 @@ class TViewMain : public tavrel::TTavrelView {
   void ApplyCameraOption();
   void SetCutAway(int32_t Index, bool Value);
   void OnBattleChange(TBattle* Sender);
+  float FogAlpha(int32_t X, int32_t Y, int32_t F);
   bool SegmentHitsCellBox(int32_t Index, const tavrel::TVector3& From, const tavrel::TVector3& To) const;
   void CellBoxBounds(int32_t Index, tavrel::TVector3& Min, tavrel::TVector3& Max) const;
   tavrel::TTavrelBox* AddBox(tavrel::TTavrelTransform* Parent, const tavrel::TVector3& Size,
@@ -154,6 +161,9 @@ class TViewMain : public tavrel::TTavrelView {
   std::vector<tavrel::TTavrelColor> FCellColors;
   std::vector<tavrel::TTavrelTransform*> FDoorClosed, FDoorOpen, FStairs, FCellModels;
   std::vector<uint8_t> FCutAway, FSeenBySelected, FHighlighted, FExplored;
+  std::unique_ptr<TObjectVisuals> FObjectVisuals;
+  std::unique_ptr<TFogOverlay> FFogOverlay;
+  TBattleEffects* FEffects = nullptr;  // owned by BattleOwner
   TLoadingScreen* FLoadingScreen = nullptr;  // owned by BattleOwner
   TResultScreen* FResultScreen = nullptr;  // owned by BattleOwner
   int32_t FLoadingStep = -1;

@@ -10,6 +10,8 @@
 #include "game/battle/GameGrid.h"
 #include "game/battle/GameUnits.h"
 #include "game/battle/GameVision.h"
+#include "game/views/GameFogView.h"
+#include "game/views/GameObjectsView.h"
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameViewMain.h"
 #include "render/TavrelPrimitives.h"
@@ -49,7 +51,17 @@ void TViewMain::BattleChanged() {
   std::fill(FSeenBySelected.begin(), FSeenBySelected.end(), 0);
   if (Sel && B->Vision) B->Vision->FillVisibleCells(*Sel, FSeenBySelected);
   UpdateUnitVisuals();
+  if (FObjectVisuals) FObjectVisuals->Refresh();
+  if (FFogOverlay) FFogOverlay->UpdateFloor(TFogAlphaEvent(this, &TViewMain::FogAlpha));
   if (!B->AnyUnitBusy() || FRefreshDelay <= 0) FRefreshDelay = 0.4f;
+}
+
+// Hidden cells are fogged, thinner where they border what is seen; seen and void cells are clear.
+float TViewMain::FogAlpha(int32_t X, int32_t Y, int32_t F) {
+  if (!FBattleRef || FMapRef->Cell(X, Y, F).Kind == tkVoid || FBattleRef->CellVisibility(X, Y, F) == vsVisible)
+    return 0;
+  const auto I = static_cast<size_t>(CellIndexOf(X, Y, F));
+  return I < FHighlighted.size() && FHighlighted[I] ? 0.55f : 1.0f;
 }
 
 void TViewMain::ShowFloor(int32_t Level) {

@@ -19,7 +19,10 @@
 #include "game/battle/GameSave.h"
 #include "game/battle/GameUnits.h"
 #include "game/battle/GameVision.h"
+#include "game/views/GameEffects.h"
+#include "game/views/GameFogView.h"
 #include "game/views/GameLoading.h"
+#include "game/views/GameObjectsView.h"
 #include "game/views/GameLook.h"
 #include "game/views/GameResult.h"
 #include "game/views/GameStartOptions.h"
@@ -168,6 +171,8 @@ void TViewMain::SetupBattle(TBattle& B) {
   B.OnChange = TBattleEvent(this, &TViewMain::OnBattleChange);
   B.OnMessage = TBattleTextEvent(this, &TViewMain::AddLog);
   B.OnRulesText = TBattleTextEvent(this, &TViewMain::AddRulesText);
+  FEffects = new TBattleEffects(FBattleOwner, FViewport->Items());
+  FEffects->Attach(B);
   const TStartOptions& SO = StartOptions();
   B.Era = SO.Era;
   B.ExploreStart = !OptionPresent("--combat");
@@ -192,8 +197,10 @@ void TViewMain::InstallAICallbacks() {
 
 // The map-object visuals and the fog sheets, once the units stand.
 void TViewMain::MakePresentation() {
-  const size_t N = CellCount();
-  FHighlighted.assign(N, 0);
+  FObjectVisuals = std::make_unique<TObjectVisuals>(FBattleOwner, FMapRef, FBattleRef, FTerrainModels.get(),
+                                                    FFloorRoots, WallColour);
+  FFogOverlay = std::make_unique<TFogOverlay>(FBattleOwner, FMapRef, FFloorRoots, FViewport->BackgroundColor());
+  FHighlighted.assign(CellCount(), 0);
 }
 
 void TViewMain::ApplyCameraOption() {
@@ -512,6 +519,8 @@ void TViewMain::FreeBattle() {
     FLoadingScreen = nullptr;
   }
   FLoadingStep = -1;
+  FObjectVisuals.reset();
+  FFogOverlay.reset();
   FHighlighted.clear();
   FAIController.reset();
   FBattle.reset();
@@ -535,6 +544,7 @@ void TViewMain::FreeBattle() {
   FSun = FFill = nullptr;
   FGround = nullptr;
   FLastSelected = FLastCurrent = nullptr;
+  FEffects = nullptr;
   delete FBattleOwner;
   FBattleOwner = nullptr;
 }
