@@ -1,10 +1,10 @@
 // Quillan, a turn-based tactics game on the Tavrel engine.
-#include <memory>
 #include <string>
 
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelUtils.h"
+#include "game/views/GameStartup.h"
 #include "program/TavrelInitialize.h"
 #include "window/TavrelWindow.h"
 #include "window/platform/TavrelWindowPlatformSDL.h"
@@ -13,19 +13,17 @@ namespace {
 
 using namespace tavrel;
 
-// The game's identity first, then its main window (configured by the window options, opened
-// later), the standard options, the log and the release initialisation.
-void ProjectInfoInitialize(std::unique_ptr<TTavrelWindow>& MainWindow) {
+// The game's identity first, then its main window (3/4 of the screen until the window options
+// say otherwise, opened later), the standard options, the log and the release initialisation.
+void ProjectInfoInitialize() {
   SetApplicationName("quillan");
   ApplicationProperties()->SetCaption("Quillan");
   ApplicationProperties()->SetVersion("0.1");
-  MainWindow = std::make_unique<TTavrelWindow>();
-  Application().SetMainWindow(MainWindow.get());
+  quillan::CreateMainWindow();
   // The sound options, the window options, then the application's own (--help and --version
   // stop here). Options nobody knows stay in Parameters for the later parsers.
   Application().ParseStandardParameters();
   LogStart();
-  LogStart();  // does nothing once the first succeeded
   // The log file could not be created: its warning waits in the log's ring, so show it.
   if (!LogInitialized() && LogRingCount() > 0) ShowWarning(StripTrailingNewline(LogRingLine(0)));
   ApplicationProperties()->InitializeRelease();
@@ -35,21 +33,25 @@ void ProjectInfoInitialize(std::unique_ptr<TTavrelWindow>& MainWindow) {
 
 int main(int argc, char** argv) {
   int ExitCode = 0;
-  std::unique_ptr<TTavrelWindow> MainWindow;
   try {
     TavrelInitialize(argc, argv);
-    ProjectInfoInitialize(MainWindow);
-    // With a display the game runs in its window until it is closed; without one there is
-    // nothing to show.
-    if (WindowDisplayAvailable()) {
-      MainWindow->ShowAndRunLoop();
+    ProjectInfoInitialize();
+    quillan::StartupUnitInit();
+    quillan::ApplyTestEnvironment();
+    // Without a display the game draws offscreen (headless EGL), which only makes sense for a
+    // run that ends by itself.
+    if (WindowDisplayAvailable() || quillan::RunEndsByItself()) {
+      Application().MainWindow()->ShowAndRunLoop();
       ExitCode = Application().ExitCode();
+    } else {
+      ShowWarning("Chybí displej; bez něj quillan běží jen s volbou, která běh ukončí.");
+      ExitCode = 1;
     }
   } catch (const std::exception& E) {
     ShowWarning(ExceptionMessageText(E));
     ExitCode = 1;
   }
-  MainWindow.reset();
+  quillan::FinalizeStartup();
   TavrelFinalize();
   return ExitCode;
 }

@@ -1,0 +1,209 @@
+#include "game/views/GameStartup.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "base/TavrelApplicationProperties.h"
+#include "base/TavrelComponents.h"
+#include "base/TavrelLog.h"
+#include "base/TavrelStringUtils.h"
+#include "base/TavrelTimeUtils.h"
+#include "base/TavrelUtils.h"
+#include "files/TavrelFilesUtils.h"
+#include "game/rules/DorvekData.h"
+#include "game/views/GameStartOptions.h"
+#include "game/views/GameViewLab.h"
+#include "game/views/GameViewMain.h"
+#include "game/views/GameViewMenu.h"
+#include "game/views/GameViewSetup.h"
+#include "window/TavrelWindow.h"
+
+extern "C" {
+__attribute__((visibility("default"), used)) int32_t NvOptimusEnablement = 1;
+__attribute__((visibility("default"), used)) int32_t AmdPowerXpressRequestHighPerformance = 1;
+}
+
+namespace quillan {
+
+using namespace tavrel;
+
+namespace {
+
+// The clock of QUILLAN_FRAME_STEP: it stands still within a frame and moves on by the step when
+// the next frame begins.
+TTimerValue StepClockTicks = 1;
+TTimerValue StepClockTicksPerFrame = 0;
+TTimerValue ReadStepClock() { return StepClockTicks; }
+
+// The main window; with a fixed frame step, every frame first moves the clock on.
+class TQuillanWindow : public TTavrelWindow {
+ public:
+  void UpdateFrame() override {
+    StepClockTicks += StepClockTicksPerFrame;
+    TTavrelWindow::UpdateFrame();
+  }
+};
+
+struct TStartupState {
+  std::unique_ptr<TTavrelWindow> MainWindow;
+  // Owns the four views (the process keeps them until the end).
+  std::unique_ptr<TComponent> ViewsOwner;
+};
+
+TStartupState& Startup() {
+  static TStartupState State;
+  return State;
+}
+
+// "--gen-size WxH": the sizes that the menu offers, 16 .. 120 columns by 12 .. 90 rows.
+constexpr int32_t GenMinWidth = 16, GenMaxWidth = 120, GenMinHeight = 12, GenMaxHeight = 90;
+
+}  // namespace
+
+void ApplyGenSizeOption(TMapGenParams& Params) {
+  std::string Size;
+  if (!OptionValue("--gen-size", Size)) return;
+  const size_t X = Size.find('x');
+  if (X == std::string::npos) return;
+  int32_t W = 0, H = 0;
+  if (!TryStrToInt(Size.substr(0, X), W)) W = 28;
+  if (!TryStrToInt(Size.substr(X + 1, 10), H)) H = 18;
+  Params.Width = std::clamp(W, GenMinWidth, GenMaxWidth);
+  Params.Height = std::clamp(H, GenMinHeight, GenMaxHeight);
+}
+
+namespace {
+
+void GenerateStartMap() {
+  ResetStartOptions();
+  TStartOptions& O = StartOptions();
+  std::string Text;
+  if (OptionValue("--gen-seed", Text)) {
+    int64_t Seed = 0;
+    if (!TryStrToInt64(Text, Seed) || Seed < 0 || Seed > 0xFFFFFFFFll) Seed = 0;
+    O.GenParams.Seed = static_cast<int32_t>(static_cast<uint32_t>(Seed));
+  }
+  ApplyGenSizeOption(O.GenParams);
+  O.GeneratedMap = std::make_unique<TTavrelStringList>();
+  O.MapSeed = GenerateMap(O.GenParams, *O.GeneratedMap);
+  if (OptionPresent("--dump-map")) {
+    for (int32_t I = 0; I < O.GeneratedMap->Count(); ++I) std::cout << (*O.GeneratedMap)[I] << '\n';
+    std::cout.flush();
+  }
+}
+
+TTavrelView* FirstView() {
+  for (const char* Name : {"--map", "--load", "--screenshot"}) {
+    std::string Unused;
+    if (OptionValue(Name, Unused)) return ViewMain;
+  }
+  if (OptionPresent("--gen")) return ViewMain;
+  std::string Unused;
+  if (OptionValue("--screenshot-setup", Unused)) return ViewSetup;
+  if (OptionPresent("--lab") || OptionValue("--screenshot-lab", Unused)) return ViewLab;
+  return ViewMenu;
+}
+
+}  // namespace
+
+void DisablePowerThrottling() {}
+
+void RequestTimerResolution() {}
+
+TTavrelWindow& CreateMainWindow() {
+  TStartupState& S = Startup();
+  S.MainWindow = std::make_unique<TQuillanWindow>();
+  Application().SetMainWindow(S.MainWindow.get());
+  S.MainWindow->SetWidth(Application().ScreenWidth() * 3 / 4);
+  S.MainWindow->SetHeight(Application().ScreenHeight() * 3 / 4);
+  return *S.MainWindow;
+}
+
+void StartupUnitInit() {
+  LogStart();
+  SetApplicationName("quillan");
+  Application().OnInitialize = &ApplicationInitialize;
+}
+
+void ApplicationInitialize() {
+  DisablePowerThrottling();
+  RequestTimerResolution();
+  std::string Text;
+  if (OptionValue("--limit-fps", Text)) {
+    float Fps = 0;
+    if (TryStrToSingleWithDot(Text, Fps)) ApplicationProperties()->SetFrameRateLimit(Fps);
+  }
+  TTavrelWindow* Window = Application().MainWindow();
+  if (!Window) throw Exception("The game needs its main window before it initialises");
+  Window->Container().LoadSettings("tavrel-data:/TavrelSettings.xml");
+
+  TStartupState& S = Startup();
+  S.ViewsOwner = std::make_unique<TComponent>(nullptr);
+  ViewMain = new TViewMain(S.ViewsOwner.get());
+  ViewMenu = new TViewMenu(S.ViewsOwner.get());
+  ViewSetup = new TViewSetup(S.ViewsOwner.get());
+  ViewLab = new TViewLab(S.ViewsOwner.get());
+
+  if (!DorvekDB()) SetDorvekDB(std::make_unique<TDorvekDB>());
+  DorvekDB()->Load("tavrel-data:/dorvek/");
+
+  QuitHook = [] { Application().Terminate(); };
+  ScreenshotHook = [](const std::string& FileName) {
+    if (TTavrelWindow* W = Application().MainWindow()) W->SaveScreen(FileName);
+  };
+
+  if (OptionPresent("--gen")) GenerateStartMap();
+  if (OptionValue("--era", Text)) StartOptions().Era = EraIndex(Text);
+  Window->Container().SetView(FirstView());
+}
+
+void FinalizeStartup() {
+  TStartupState& S = Startup();
+  QuitHook = nullptr;
+  ScreenshotHook = nullptr;
+  if (S.MainWindow && Application().MainWindow() == S.MainWindow.get()) Application().SetMainWindow(nullptr);
+  S.MainWindow.reset();
+  ViewMain = nullptr;
+  ViewMenu = ViewSetup = ViewLab = nullptr;
+  S.ViewsOwner.reset();
+  if (Application().OnInitialize) Application().OnInitialize = nullptr;
+  FinalizeStartOptions();
+}
+
+bool RunEndsByItself() {
+  std::string Value;
+  for (const char* Name : {"--screenshot", "--screenshot-setup", "--screenshot-lab", "--screenshot-menu",
+                           "--screenshot-loading", "--screenshot-result", "--record", "--bench", "--dump-save"})
+    if (OptionValue(Name, Value)) return true;
+  // A demo ends the run only when its script quits.
+  if (OptionValue("--demo", Value)) {
+    std::string Script;
+    try {
+      Script = ReadUrlToString(Value);
+    } catch (const std::exception&) {
+      return false;
+    }
+    return Script.find("\"quit\"") != std::string::npos;
+  }
+  return false;
+}
+
+void ApplyTestEnvironment() {
+  if (const char* Seed = std::getenv("QUILLAN_RANDOM_SEED"); Seed && *Seed) {
+    int64_t V = 0;
+    if (TryStrToInt64(Seed, V)) SetGameRandomSeed(static_cast<uint32_t>(V));
+  }
+  StepClockTicksPerFrame = 0;
+  if (const char* Step = std::getenv("QUILLAN_FRAME_STEP"); Step && *Step) {
+    double Seconds = 0;
+    if (TryStrToFloatWithDot(Step, Seconds) && Seconds > 0) {
+      StepClockTicksPerFrame = static_cast<TTimerValue>(Seconds * static_cast<double>(TimerFrequency()));
+      SetTimerSource(&ReadStepClock);
+    }
+  }
+}
+
+}  // namespace quillan

@@ -1,0 +1,50 @@
+// The game's start: the main window at three quarters of the screen, and once its OpenGL context
+// exists the preparation of the game (engine settings, the four views, the rules database, an
+// optional generated map, the era) and the choice of the first view from the command line.
+#pragma once
+
+#include <cstdint>
+
+#include "game/battle/GameMapGen.h"
+
+namespace tavrel {
+class TTavrelWindow;
+}
+
+// Words that hybrid-graphics drivers look for to run the program on the discrete GPU.
+extern "C" {
+extern int32_t NvOptimusEnablement;
+extern int32_t AmdPowerXpressRequestHighPerformance;
+}
+
+namespace quillan {
+
+// Makes the main window, 3/4 of the screen in each dimension, the application's main window.
+// Window options parsed later (--geometry, --fullscreen ...) override the size. The start-up
+// keeps the window until FinalizeStartup.
+tavrel::TTavrelWindow& CreateMainWindow();
+// The last step of the program's initialisation: the log, the application's name and its
+// initialise handler (ApplicationInitialize).
+void StartupUnitInit();
+// The application's initialise handler, called once the main window has opened.
+void ApplicationInitialize();
+// Frees the views and the main window, then the start options.
+void FinalizeStartup();
+
+// "--gen-size WxH" into the generator's size: only a value with a lowercase "x" counts; a side
+// that does not parse takes 28 or 18; sizes are clamped to the menu's 16..120 by 12..90.
+void ApplyGenSizeOption(TMapGenParams& Params);
+
+// Nothing to do on this system (no power throttling of processes, no coarse system timer).
+void DisablePowerThrottling();
+void RequestTimerResolution();
+
+// Whether the command line asks for a run that ends by itself (screenshots, a recording, the
+// benchmark, the dump of a save, a demo script): only then may the game run without a display.
+bool RunEndsByItself();
+
+// Test variables: QUILLAN_RANDOM_SEED seeds the game's random generator in place of the clock;
+// QUILLAN_FRAME_STEP makes the clock advance that many seconds per frame.
+void ApplyTestEnvironment();
+
+}  // namespace quillan

@@ -1,0 +1,187 @@
+// The battle view: the screen that shows a battle and connects the player, the battle, the AI
+// and the presentation. Its layout comes from "tavrel-data:/gameviewmain.tavrel-user-interface",
+// whose labels and buttons it binds by name; it keeps the battle's message log. Each start builds
+// a battle from the start options (a saved game, a generated map or a map file), its 3D world,
+// camera and AI, prepares the units' models behind the loading screen one per frame, and then
+// runs the battle frame by frame until the result screen.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/TavrelStringUtils.h"
+#include "math/TavrelColors.h"
+#include "math/TavrelVectors.h"
+#include "ui/TavrelUIView.h"
+
+namespace tavrel {
+class TTavrelBox;
+class TTavrelButton;
+class TTavrelDirectionalLight;
+class TTavrelLabel;
+class TTavrelPlane;
+class TTavrelTransform;
+class TTavrelViewport;
+}  // namespace tavrel
+
+namespace quillan {
+
+class TAIController;
+class TBattleEffects;
+class TFogOverlay;
+class TObjectVisuals;
+class TBattle;
+class TGridMap;
+class TLoadingScreen;
+class TOrbitCamera;
+class TResultScreen;
+class TTacticalUnit;
+class TTerrainModels;
+
+class TViewMain : public tavrel::TTavrelView {
+  TAVREL_COMPONENT(TViewMain, tavrel::TTavrelView)
+
+ public:
+  explicit TViewMain(tavrel::TComponent* Owner);
+  ~TViewMain() override;
+
+  // The most lines the log keeps.
+  static constexpr int32_t MaxLogLines = 400;
+  // Appends a line, dropping the oldest beyond MaxLogLines.
+  void AddLog(const std::string& Text);
+  // Each non-empty trimmed line of a rules explanation, marked with U+0001 for the HUD's colouring.
+  void AddRulesText(const std::string& Text);
+  const tavrel::TTavrelStringList& LogLines() const { return FLogLines; }
+
+  // The design's components, bound by name when the design loads; null while no design is loaded
+  // or when the design gives the name to a component of another class.
+  enum TDesignComponent {
+    dcLabelFps, dcLabelInfo, dcLabelHelp, dcLabelLog, dcButtonEndTurn, dcButtonNextUnit, dcButtonResetCamera,
+    dcButtonKneel, dcButtonProne, dcButtonFov, dcButtonFog, dcButtonLevelUp, dcButtonLevelDown, dcButtonCover,
+    dcButtonShoot, dcButtonMelee, dcButtonThrow, dcButtonItem, dcButtonInteract, dcButtonMenu, dcCount
+  };
+  static const char* const DesignComponentNames[dcCount];
+  tavrel::TTavrelLabel* DesignLabel(TDesignComponent Which) const;
+  tavrel::TTavrelButton* DesignButton(TDesignComponent Which) const;
+
+  void Update(float SecondsPassed, bool& HandleInput) override;
+  bool Press(const tavrel::TInputPressRelease& Event) override;
+  bool Motion(const tavrel::TInputMotion& Event) override;
+
+  // -- the battle's set-up
+  void StartBattle();
+  void FreeBattle();
+  void BuildWorld();
+  void BuildCellVisuals();
+  void BuildCellModels();
+  void UpdateDoors();
+  void BeginLoading();
+  // One step of the loading screen (one unit model or one world object per frame).
+  void LoadingStepRun();
+  void BuildUnitModel(TTacticalUnit& Unit);
+
+  // -- keeping the presentation in step with the battle
+  void BattleChanged();
+  void ShowFloor(int32_t Level);
+  bool PickCell(const tavrel::TVector2& ScreenPoint, int32_t& X, int32_t& Y, int32_t& Floor);
+  void UpdateUnitVisuals();
+  void UpdateCutaway();
+
+  // The battle's parts while one runs (null otherwise).
+  TGridMap* Map() const { return FMap.get(); }
+  TBattle* Battle() const { return FBattle.get(); }
+  TOrbitCamera* Camera() const { return FCamera.get(); }
+  TAIController* AIController() const { return FAIController.get(); }
+  tavrel::TTavrelViewport* Viewport() const { return FViewport; }
+  TLoadingScreen* LoadingScreen() const { return FLoadingScreen; }
+  TResultScreen* ResultScreen() const { return FResultScreen; }
+  TTerrainModels* TerrainModels() const { return FTerrainModels.get(); }
+  TObjectVisuals* ObjectVisuals() const { return FObjectVisuals.get(); }
+  TFogOverlay* FogOverlay() const { return FFogOverlay.get(); }
+  TBattleEffects* Effects() const { return FEffects; }
+  bool ModelsAvailable() const { return FModelsAvailable; }
+  // -1 while not loading.
+  int32_t LoadingStep() const { return FLoadingStep; }
+  int32_t ShownFloor() const { return FShownFloor; }
+  const std::vector<tavrel::TTavrelTransform*>& FloorRoots() const { return FFloorRoots; }
+  // Index (floor × H + y) × W + x: the cell's box without terrain models, its see-through flag.
+  tavrel::TTavrelBox* CellBox(int32_t Index) const { return FCellBoxes[static_cast<size_t>(Index)]; }
+  tavrel::TTavrelTransform* CellModel(int32_t Index) const { return FCellModels[static_cast<size_t>(Index)]; }
+  bool CutAway(int32_t Index) const { return FCutAway[static_cast<size_t>(Index)] != 0; }
+  const tavrel::TTavrelColor& CellColor(int32_t Index) const { return FCellColors[static_cast<size_t>(Index)]; }
+  tavrel::TTavrelPlane* Ground() const { return FGround; }
+  const std::string& DumpSaveFile() const { return FDumpSaveFile; }
+  const std::string& CameraSpec() const { return FCameraSpec; }
+
+ protected:
+  tavrel::TComponent** DesignSlot(const std::string& Name) override;
+  void Start() override;
+  void Stop() override;
+
+ private:
+  void TrimLog();
+  void SetupBattle(TBattle& B);
+  void InstallAICallbacks();
+  void MakePresentation();
+  size_t CellCount() const;
+  int32_t CellIndexOf(int32_t X, int32_t Y, int32_t F) const;
+  void ReadOptions();
+  void ApplyCameraOption();
+  void SetCutAway(int32_t Index, bool Value);
+  void OnBattleChange(TBattle* Sender);
+  float FogAlpha(int32_t X, int32_t Y, int32_t F);
+  bool SegmentHitsCellBox(int32_t Index, const tavrel::TVector3& From, const tavrel::TVector3& To) const;
+  void CellBoxBounds(int32_t Index, tavrel::TVector3& Min, tavrel::TVector3& Max) const;
+  tavrel::TTavrelBox* AddBox(tavrel::TTavrelTransform* Parent, const tavrel::TVector3& Size,
+                             const tavrel::TVector3& Centre, const tavrel::TTavrelColor& Colour);
+
+  tavrel::TTavrelStringList FLogLines;
+  tavrel::TComponent* FDesignComponents[dcCount] = {};
+
+  // Everything made for one battle hangs off BattleOwner (owned by the view's stop-time owner).
+  tavrel::TComponent* FBattleOwner = nullptr;
+  tavrel::TTavrelViewport* FViewport = nullptr;
+  tavrel::TTavrelDirectionalLight* FSun = nullptr;
+  tavrel::TTavrelDirectionalLight* FFill = nullptr;
+  tavrel::TTavrelPlane* FGround = nullptr;
+  std::unique_ptr<TGridMap> FMap;
+  std::unique_ptr<TBattle> FBattle;
+  std::unique_ptr<TOrbitCamera> FCamera;
+  std::unique_ptr<TAIController> FAIController;
+  // The battle's parts while they are built: during a restore the restored record still owns them.
+  TGridMap* FMapRef = nullptr;
+  TBattle* FBattleRef = nullptr;
+  TAIController* FAIRef = nullptr;
+  std::unique_ptr<TTerrainModels> FTerrainModels;  // its scenes belong to BattleOwner
+  bool FModelsAvailable = false;
+  std::vector<tavrel::TTavrelTransform*> FFloorRoots;
+  std::vector<tavrel::TTavrelBox*> FCellBoxes;
+  std::vector<tavrel::TTavrelColor> FCellColors;
+  std::vector<tavrel::TTavrelTransform*> FDoorClosed, FDoorOpen, FStairs, FCellModels;
+  std::vector<uint8_t> FCutAway, FSeenBySelected, FHighlighted, FExplored;
+  std::unique_ptr<TObjectVisuals> FObjectVisuals;
+  std::unique_ptr<TFogOverlay> FFogOverlay;
+  TBattleEffects* FEffects = nullptr;  // owned by BattleOwner
+  TLoadingScreen* FLoadingScreen = nullptr;  // owned by BattleOwner
+  TResultScreen* FResultScreen = nullptr;  // owned by BattleOwner
+  int32_t FLoadingStep = -1;
+  float FResultDelay = 0;
+  float FRefreshDelay = 0;
+  int32_t FShownFloor = 0;
+  uint32_t FVisualSeed = 0;
+  TTacticalUnit* FLastSelected = nullptr;
+  TTacticalUnit* FLastCurrent = nullptr;
+  int32_t FLastSelectedFloor = -1;
+  bool FLoadedSave = false;
+
+  // The view's options.
+  std::string FScreenshotFile, FRecordDir, FDemoScript, FDumpSaveFile, FAIDifficultyName = "normal", FAITeams,
+      FCameraSpec, FScreenshotLoading, FScreenshotResult;
+  float FRecordSeconds = 0, FRecordSkip = 0, FRecordOrbit = 0;
+  uint32_t FAISeed = 0;
+  bool FAITeamsGiven = false, FNoFog = false;
+};
+
+}  // namespace quillan
