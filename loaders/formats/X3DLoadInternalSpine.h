@@ -372,6 +372,150 @@ class TSkinList {
   void BuildNodes(const std::string& BaseUrl, TTextureLoader& TextureLoader);
 };
 
+// Bone timelines ---------------------------------------------------------------------------------
+
+class TAbstractInterpolatorNode;
+
+// The keys of one "translate", "scale" or "rotate" timeline of a bone, stored relative to the
+// bone's setup pose; built into one interpolator routed into the bone's Transform.
+class TBoneTimeline {
+ public:
+  TBoneTimeline() = default;
+  virtual ~TBoneTimeline() = default;
+  TBoneTimeline(const TBoneTimeline&) = delete;
+  TBoneTimeline& operator=(const TBoneTimeline&) = delete;
+  float MaxTime = 0;
+  bool BackedUp = false;
+  TBone* Bone = nullptr;
+  TSingleList Time;
+  TSingleList BackupTime;
+  bool Curve = false;
+  TVector4List Curves;
+  TAbstractInterpolatorNode* Node = nullptr;  // owned by the graph once built
+  bool NodeUsedAsChild = false;
+
+  void Parse(const TSpineJson& Json, bool Spine4Format);
+  virtual void ParseSingleValue(const TSpineJson& Key) = 0;
+  // Fills the node's keys (key time / Duration) and adds it to Container; the concrete classes
+  // make the node and its route around this.
+  virtual void BuildNodes(const std::string& BaseUrl, float Duration, TX3DRootNode* Container);
+  virtual bool HasEffect() const = 0;
+  virtual void ParseCurves(const TSpineJson& Json, bool Spine4Format) = 0;
+  virtual void BackupKeys() {}
+  virtual void RestoreKeys() {}
+};
+
+class TBoneTimelineVector2 : public TBoneTimeline {
+ public:
+  TVector2List Values;
+  TVector2List BackupValues;
+  void ParseCurves(const TSpineJson& Json, bool Spine4Format) override;
+  void BackupKeys() override;
+  void RestoreKeys() override;
+};
+
+class TBoneTimelineTranslate : public TBoneTimelineVector2 {
+ public:
+  void ParseSingleValue(const TSpineJson& Key) override;
+  void BuildNodes(const std::string& BaseUrl, float Duration, TX3DRootNode* Container) override;
+  bool HasEffect() const override;
+};
+
+class TBoneTimelineScale : public TBoneTimelineVector2 {
+ public:
+  void ParseSingleValue(const TSpineJson& Key) override;
+  void BuildNodes(const std::string& BaseUrl, float Duration, TX3DRootNode* Container) override;
+  bool HasEffect() const override;
+};
+
+class TBoneTimelineRotate : public TBoneTimeline {
+ public:
+  TSingleList Values;  // degrees
+  TSingleList BackupValues;
+  void ParseSingleValue(const TSpineJson& Key) override;
+  void BuildNodes(const std::string& BaseUrl, float Duration, TX3DRootNode* Container) override;
+  bool HasEffect() const override;
+  void ParseCurves(const TSpineJson& Json, bool Spine4Format) override;
+  void BackupKeys() override;
+  void RestoreKeys() override;
+};
+
+using TBoneTimelineList = std::vector<std::unique_ptr<TBoneTimeline>>;
+
+// Slot and draw-order timelines -------------------------------------------------------------------
+
+class TSFFloatEvent;
+class TMFFloat;
+
+// One built node of a slot timeline, with what the animation routes and re-keys.
+struct TSlotTimelineNode {
+  TSFFloatEvent* EventSet_fraction = nullptr;
+  TMFFloat* FdKey = nullptr;
+  TX3DNode* Node = nullptr;  // owned by the graph once built
+  bool NodeUsedAsChild = false;
+};
+
+class TSlotTimeline {
+ public:
+  TSlotTimeline() = default;
+  virtual ~TSlotTimeline() = default;
+  TSlotTimeline(const TSlotTimeline&) = delete;
+  TSlotTimeline& operator=(const TSlotTimeline&) = delete;
+  float MaxTime = 0;
+  TSlot* Slot = nullptr;
+  TSingleList Time;
+  TSlotTimelineNode FirstNode;
+  TSlotTimelineNode SecondNode;
+  bool HasSecondNode = false;
+  bool Curve = false;
+  TVector4List Curves;
+
+  void Parse(const TSpineJson& Json, bool Spine4Format);
+  virtual void ParseSingleValue(const TSpineJson& Key) = 0;
+  // Keys the built nodes (key time / Duration) and adds them to Container.
+  virtual void BuildNodes(const std::string& BaseUrl, float Duration, TX3DRootNode* Container);
+  virtual void ParseCurves(const TSpineJson& Json, bool Spine4Format) = 0;
+};
+
+class TSlotTimelineAttachment : public TSlotTimeline {
+ public:
+  std::vector<std::string> AttachmentNames;
+  void ParseSingleValue(const TSpineJson& Key) override;
+  void BuildNodes(const std::string& BaseUrl, float Duration, TX3DRootNode* Container) override;
+  void ParseCurves(const TSpineJson& Json, bool Spine4Format) override;
+};
+
+class TSlotTimelineColor : public TSlotTimeline {
+ public:
+  TVector4List Colors;
+  void ParseSingleValue(const TSpineJson& Key) override;
+  void BuildNodes(const std::string& BaseUrl, float Duration, TX3DRootNode* Container) override;
+  void ParseCurves(const TSpineJson& Json, bool Spine4Format) override;
+};
+
+using TSlotTimelineList = std::vector<std::unique_ptr<TSlotTimeline>>;
+
+class TPositionInterpolatorNode;
+
+class TDrawOrderTimeline {
+ public:
+  TSlot* Slot = nullptr;
+  TSingleList Values;  // the slot's draw order at each key
+  TPositionInterpolatorNode* Node = nullptr;  // owned by the graph once built
+  bool NodeUsedAsChild = false;
+  void BuildNodes(const std::string& BaseUrl, const TSingleList& Time, float Duration, TX3DRootNode* Container);
+};
+
+class TDrawOrderTimelineList {
+ public:
+  std::vector<std::unique_ptr<TDrawOrderTimeline>> Items;
+  float MaxTime = 0;
+  TSingleList Time;  // shared by all the timelines
+  int32_t Count() const { return static_cast<int32_t>(Items.size()); }
+  void Parse(const TSpineJson& Json, const TSlotList& Slots);
+  TDrawOrderTimeline* FindBySlot(const TSlot* Slot) const;
+};
+
 // Animations: the list the skeleton reads, builds and exports (its timelines come later).
 class TSpineAnimation {
  public:
