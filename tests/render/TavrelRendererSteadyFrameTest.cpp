@@ -81,6 +81,28 @@ Transform { translation 0.5 0.5 0.5 children
   EXPECT_EQ(R.Count("glVertexAttribPointer"), 0);
 }
 
+// Shapes whose shaders differ only in the values of their uniforms (material colours, placement)
+// draw with one linked program; another feature (a texture) gets its own.
+TEST_F(SteadyFrame, ShapesDifferingOnlyInUniformsShareOneProgram) {
+  if (!Context) GTEST_SKIP() << "no headless OpenGL";
+  auto& Scene = Load(SteadyHeader + R"(DirectionalLight { direction 0 0 -1 }
+Shape { appearance Appearance { material Material { diffuseColor 1 0 0 shininess 0.1 } } geometry Box { size 0.5 0.5 0.5 } }
+Transform { translation 0.5 0.5 0 children
+  Shape { appearance Appearance { material Material { diffuseColor 0 0 1 shininess 0.9 } } geometry Box { size 0.5 0.5 0.5 } } }
+Transform { translation -0.5 0.5 0 children
+  Shape { appearance Appearance { material Material { }
+    texture PixelTexture { image 1 1 3 0xFF0000 } } geometry Box { size 0.5 0.5 0.5 } } })");
+  Draw(Scene);
+  Draw(Scene);
+  const std::vector<TX3DRendererShape*> Shapes = Scene.RendererShapes();
+  ASSERT_EQ(Shapes.size(), 3u);
+  const int Pass = Renderer->RenderingPass();
+  ASSERT_NE(Shapes[0]->ProgramCache[Pass], nullptr);
+  ASSERT_NE(Shapes[0]->ProgramCache[Pass]->ShaderProgram, nullptr);
+  EXPECT_EQ(Shapes[0]->ProgramCache[Pass], Shapes[1]->ProgramCache[Pass]);
+  EXPECT_NE(Shapes[0]->ProgramCache[Pass], Shapes[2]->ProgramCache[Pass]);
+}
+
 // One change made between two frames: the second frame equals a fresh draw of the scene
 // written with the changed value, and differs from the first frame.
 struct TSteadyFrameChange {
