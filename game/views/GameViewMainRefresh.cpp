@@ -53,7 +53,12 @@ void TViewMain::BattleChanged() {
   UpdateUnitVisuals();
   if (FObjectVisuals) FObjectVisuals->Refresh();
   if (FFogOverlay) FFogOverlay->UpdateFloor(TFogAlphaEvent(this, &TViewMain::FogAlpha));
-  if (!B->AnyUnitBusy() || FRefreshDelay <= 0) FRefreshDelay = 0.4f;
+  SyncMinimap(true);
+  // While a unit walks or animates, the full refresh waits for its delay.
+  if (B->AnyUnitBusy() && FRefreshDelay > 0)
+    FRefreshPending = true;
+  else
+    RefreshAfterAction();
 }
 
 // Hidden cells are fogged, thinner where they border what is seen; seen and void cells are clear.

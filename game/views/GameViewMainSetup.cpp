@@ -171,6 +171,7 @@ void TViewMain::SetupBattle(TBattle& B) {
   B.OnChange = TBattleEvent(this, &TViewMain::OnBattleChange);
   B.OnMessage = TBattleTextEvent(this, &TViewMain::AddLog);
   B.OnRulesText = TBattleTextEvent(this, &TViewMain::AddRulesText);
+  B.OnOpenContainer = TBattleObjectEvent(this, &TViewMain::OnOpenContainer);
   FEffects = new TBattleEffects(FBattleOwner, FViewport->Items());
   FEffects->Attach(B);
   const TStartOptions& SO = StartOptions();

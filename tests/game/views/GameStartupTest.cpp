@@ -23,7 +23,12 @@
 #include "game/battle/GameMapGen.h"
 #include "game/battle/GameSave.h"
 #include "game/battle/GameUnits.h"
+#include "game/battle/GameObjects.h"
+#include "game/views/GameHud.h"
+#include "game/views/GameInventory.h"
 #include "game/views/GameLook.h"
+#include "game/views/GameLoot.h"
+#include "game/views/GameMiniMap.h"
 #include "game/rules/DorvekData.h"
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameStartup.h"
@@ -395,6 +400,58 @@ TEST_F(GameBattleView, PicksCellsAndCutsAwayWalls) {
   V.UpdateCutaway();
   EXPECT_FALSE(V.CutAway(Wall));
   EXPECT_FLOAT_EQ(V.CellBox(Wall)->Color().W, 1.0f);
+}
+
+TEST_F(GameBattleView, TheHudAndThePanels) {
+  TViewMain& V = *StartBattleView({"--loot", "--ai-teams", "0"});
+  FinishLoading();
+  ASSERT_NE(V.Hud(), nullptr);
+  ASSERT_NE(V.MiniMap(), nullptr);
+  ASSERT_NE(V.InventoryPanel(), nullptr);
+  ASSERT_NE(V.LootPanel(), nullptr);
+  // The spell button stands beside the design's interact button.
+  ASSERT_NE(V.SpellButton(), nullptr);
+  EXPECT_EQ(V.SpellButton()->Caption(), "Kouzlo  [6]");
+  EXPECT_EQ(V.SpellButton()->Parent(), V.DesignButton(TViewMain::dcButtonInteract)->Parent());
+  // The battle's changes drew the minimap; a new size lays the HUD out again.
+  EXPECT_TRUE(V.MiniMap()->Panel->Exists());
+  V.Resize();
+  EXPECT_TRUE(V.MiniMap()->Panel->Exists());
+  // A pile of three items beside the unit on turn.
+  TBattle& B = *V.Battle();
+  ASSERT_FALSE(B.IsAITurn());
+  TTacticalUnit* U = B.Selected;
+  ASSERT_NE(U, nullptr);
+  ASSERT_NE(U->Character, nullptr);
+  const TItemDef* Axe = DorvekDB()->FindItem("sekera");
+  ASSERT_NE(Axe, nullptr);
+  TMapObject* Pile = B.Objects->GetOrCreatePile(U->X, U->Y, U->Floor, "");
+  for (int32_t I = 0; I < 3; ++I) Pile->Items.push_back(TInventoryItem::CreateFor(Axe, 1, false));
+  const std::vector<TMapObject*> Near = B.NearbyContainers(U);
+  ASSERT_FALSE(Near.empty());
+  ASSERT_EQ(Near[0], Pile);
+  const size_t Carried = U->Character->Inventory.size();
+  for (const char* Command : {"take:0:5", "take:1:0", "take:x:0", "take:0", "drop:99", "put:0:7", "bogus:0:0"}) {
+    V.LootPanelCommand(Command);
+    EXPECT_EQ(Pile->Items.size(), 3u) << Command;
+    EXPECT_EQ(U->Character->Inventory.size(), Carried) << Command;
+  }
+  V.LootPanelCommand("take:0:1");
+  EXPECT_EQ(Pile->Items.size(), 2u);
+  EXPECT_EQ(U->Character->Inventory.size(), Carried + 1);
+  EXPECT_TRUE(V.LootOpen());
+  V.LootPanelCommand("close");
+  EXPECT_FALSE(V.LootOpen());
+  EXPECT_FALSE(V.LootPanel()->Shown);
+  // The inventory opens with its command and closes with the panel's own.
+  V.RunCommand("inventory");
+  EXPECT_TRUE(V.InventoryPanel()->Shown);
+  V.InventoryPanelCommand("close");
+  EXPECT_FALSE(V.InventoryPanel()->Shown);
+  // Tab walks to another unit of the team on turn.
+  EXPECT_TRUE(V.Press(InputKey({0, 0}, keyTab, "\t", {})));
+  ASSERT_NE(B.Selected, nullptr);
+  EXPECT_EQ(B.Selected->Team, B.CurrentTeam);
 }
 
 TEST(GameViewMainLog, KeepsTheNewestLinesAndMarksRulesTexts) {
