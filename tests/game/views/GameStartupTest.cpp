@@ -27,6 +27,7 @@
 #include "game/views/GameHud.h"
 #include "game/views/GameInventory.h"
 #include "game/views/GameLook.h"
+#include "game/views/GameTerrain.h"
 #include "game/views/GameLoot.h"
 #include "game/views/GameMiniMap.h"
 #include "game/rules/DorvekData.h"
@@ -452,6 +453,35 @@ TEST_F(GameBattleView, TheHudAndThePanels) {
   EXPECT_TRUE(V.Press(InputKey({0, 0}, keyTab, "\t", {})));
   ASSERT_NE(B.Selected, nullptr);
   EXPECT_EQ(B.Selected->Team, B.CurrentTeam);
+}
+
+TEST_F(GameBattleView, FencePiecesFollowTheirNeighbours) {
+  test::RegisterViewsServices();
+  for (std::string_view File : TerrainPieceFiles)
+    Data.Write("models/terrain/fantasy/" + std::string(File) + ".gltf",
+               test::QuadGltf({-0.5f, 0, -0.5f}, {0.5f, 0.1f, 0.5f}, {0.5f, 0.5f, 0.5f, 1}));
+  TViewMain& V = *StartBattleView({});
+  ASSERT_TRUE(V.ModelsAvailable());
+  const TGridMap& M = *V.Map();
+  struct TCase {
+    int32_t X, Y;
+    int32_t Plain, Turned;  // fence pieces unrotated and rotated a quarter turn
+  };
+  // Fences north and east; west and east (a door east); north and south.
+  for (const TCase& C : {TCase{19, 6, 1, 1}, TCase{20, 6, 1, 0}, TCase{19, 4, 0, 1}}) {
+    SCOPED_TRACE(std::to_string(C.X) + "," + std::to_string(C.Y));
+    ASSERT_EQ(M.Cell(C.X, C.Y, 0).Kind, tkFence);
+    const TTavrelTransform* Cell = V.CellModel(M.CellIndex(C.X, C.Y, 0));
+    ASSERT_NE(Cell, nullptr);
+    int32_t Plain = 0, Turned = 0;
+    for (int32_t I = 0; I < Cell->Count(); ++I) {
+      const TTavrelTransform* Piece = Cell->Items(I);
+      if (Piece->Tag() != tpFence + 1) continue;
+      ++(Piece->Rotation().W != 0 ? Turned : Plain);
+    }
+    EXPECT_EQ(Plain, C.Plain);
+    EXPECT_EQ(Turned, C.Turned);
+  }
 }
 
 TEST(GameViewMainLog, KeepsTheNewestLinesAndMarksRulesTexts) {
