@@ -190,8 +190,10 @@ void TViewMain::Update(float SecondsPassed, bool& HandleInput) {
   }
   SyncMinimap(false);
   if (FRefreshPending && (FRefreshDelay <= 0 || !FBattle->AnyUnitBusy())) RefreshAfterAction();
+  FollowCurrentMarker();
   if (FAIController) FAIController->Update(Dt);
   if (FEffects) FEffects->UpdateEffects(Dt);
+  UpdateHover();
 }
 
 bool TViewMain::Press(const TInputPressRelease& Event) {

@@ -6,6 +6,7 @@
 // runs the battle frame by frame until the result screen.
 #pragma once
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -101,6 +102,17 @@ class TViewMain : public tavrel::TTavrelView {
   bool PickCell(const tavrel::TVector2& ScreenPoint, int32_t& X, int32_t& Y, int32_t& Floor);
   void UpdateUnitVisuals();
   void UpdateCutaway();
+  void UpdateCurrentMarker();
+  void UpdateHover();
+  // Per cell index: whether a model or box shows it, showing it, the tile variant by the cell's
+  // flags, an overlay tile (0 hides it and the tint), a tint.
+  bool CellHasVisual(int32_t Index) const;
+  void ShowCell(int32_t Index, bool Visible);
+  void RefreshCellVariant(int32_t Index);
+  void SetCellOverlay(int32_t Index, int32_t Tile);
+  void SetCellTint(int32_t Index, const tavrel::TTavrelColor& Colour);
+  tavrel::TTavrelTransform* CurrentMarker() const { return FCurrentMarker; }
+  TTacticalUnit* HoverUnit() const { return FHoverUnit; }
   // Captions, marker, panels: what waits while a unit walks or animates.
   void RefreshAfterAction();
   // Redraws the minimap when forced or when the camera target or the shown floor moved.
@@ -172,6 +184,7 @@ class TViewMain : public tavrel::TTavrelView {
   void ApplyCameraOption();
   void SetCutAway(int32_t Index, bool Value);
   void MakePanels();
+  void FollowCurrentMarker();
   void FreePanels();
   void WireDesignButtons();
   void DesignButtonClick(tavrel::TObject* Sender);
@@ -223,6 +236,11 @@ class TViewMain : public tavrel::TTavrelView {
   TTacticalUnit* FLastCurrent = nullptr;
   int32_t FLastSelectedFloor = -1;
   bool FLoadedSave = false;
+  tavrel::TTavrelTransform* FCurrentMarker = nullptr;  // owned by BattleOwner
+  std::array<int32_t, 3> FHoverCell{-1, -1, -1};
+  TTacticalUnit* FHoverUnit = nullptr;
+  std::vector<tavrel::TTavrelTransform*> FOverlayHolders;
+  std::vector<tavrel::TTavrelBox*> FTintBoxes;
 
   // The HUD and the panels, made in Start; their controls belong to the stop-time owner.
   std::unique_ptr<THud> FHud;

@@ -302,6 +302,7 @@ void TViewMain::MiniMapCellClick(int32_t X, int32_t Y) {
 void TViewMain::RefreshAfterAction() {
   FRefreshPending = false;
   FRefreshDelay = 0.4f;
+  UpdateCurrentMarker();
   if (FHud && FBattleRef && FMapRef)
     FHud->UpdateStatus(*FBattleRef, FAIRef, FShownFloor, FMapRef->Floors, true);
   RefreshInventoryPanel();

@@ -484,6 +484,69 @@ TEST_F(GameBattleView, FencePiecesFollowTheirNeighbours) {
   }
 }
 
+// With tiles, a wall between the camera and the unit shows its see-through variant, and the
+// overlays' tiles and tints stand on the cell.
+TEST_F(GameBattleView, TilesOfTheCellsFollowTheirFlags) {
+  test::RegisterViewsServices();
+  for (std::string_view File : TerrainPieceFiles)
+    Data.Write("models/terrain/fantasy/" + std::string(File) + ".gltf",
+               test::QuadGltf({-0.5f, 0, -0.5f}, {0.5f, 0.1f, 0.5f}, {0.5f, 0.5f, 0.5f, 1}));
+  TViewMain& V = *StartBattleView({"--ai-teams", "0"});
+  FinishLoading();
+  ASSERT_TRUE(V.ModelsAvailable());
+  const TGridMap& M = *V.Map();
+  TBattle& B = *V.Battle();
+  TTacticalUnit* U = nullptr;
+  for (const auto& Unit : B.Units)
+    if (Unit->Team == B.ViewTeam && !U) U = Unit.get();
+  ASSERT_NE(U, nullptr);
+  U->X = 2;
+  U->Y = 5;
+  U->Floor = 0;
+  U->Root()->SetTranslation(GridToWorld(2, 5, 0));
+  U->Root()->SetExists(true);
+  B.Selected = B.CurrentUnit = U;
+  const int32_t Wall = M.CellIndex(3, 5, 0);
+  const auto WallScene = [&]() -> TTavrelTransform* {
+    TTavrelTransform* Cell = V.CellModel(Wall);
+    for (int32_t I = 0; I < Cell->Count(); ++I)
+      if (Cell->Items(I)->Tag() == tpWall + 1) return Cell->Items(I)->Items(0);
+    return nullptr;
+  };
+  TOrbitCamera& C = *V.Camera();
+  C.SetState({2, 0, 5}, 1.5707964f, 0.5f, 6);
+  V.UpdateCutaway();
+  ASSERT_TRUE(V.CutAway(Wall));
+  EXPECT_EQ(WallScene(), V.TerrainModels()->ModelFor(tpWall, 2));
+  C.SetState({2, 0, 5}, -1.5707964f, 0.5f, 6);
+  V.UpdateCutaway();
+  EXPECT_FALSE(V.CutAway(Wall));
+  EXPECT_EQ(WallScene(), V.TerrainModels()->ModelFor(tpWall, 0));
+  // The marker frames the unit on turn.
+  V.RefreshAfterAction();
+  ASSERT_NE(V.CurrentMarker(), nullptr);
+  EXPECT_TRUE(V.CurrentMarker()->Exists());
+  EXPECT_FLOAT_EQ(V.CurrentMarker()->Translation().X, 2);
+  EXPECT_FLOAT_EQ(V.CurrentMarker()->Translation().Z, 5);
+  EXPECT_EQ(V.CurrentMarker()->Count(), 4);
+  // An overlay tile and a tint on a floor cell, then both hidden.
+  const int32_t Floor = M.CellIndex(2, 5, 0);
+  const int32_t Before = V.CellModel(Floor)->Count();
+  V.TerrainModels()->SetOverlayColor(3, {0, 1, 0}, 0.5f);
+  V.SetCellOverlay(Floor, 3);
+  V.SetCellTint(Floor, {1, 0, 0, 1});
+  ASSERT_EQ(V.CellModel(Floor)->Count(), Before + 2);
+  TTavrelTransform* Overlay = V.CellModel(Floor)->Items(Before);
+  EXPECT_TRUE(Overlay->Exists());
+  EXPECT_EQ(Overlay->Items(0), V.TerrainModels()->OverlayTile(3));
+  auto* Tint = dynamic_cast<TTavrelBox*>(V.CellModel(Floor)->Items(Before + 1));
+  ASSERT_NE(Tint, nullptr);
+  EXPECT_FLOAT_EQ(Tint->Color().W, 0.65f);
+  V.SetCellOverlay(Floor, 0);
+  EXPECT_FALSE(Overlay->Exists());
+  EXPECT_FALSE(Tint->Exists());
+}
+
 TEST(GameViewMainLog, KeepsTheNewestLinesAndMarksRulesTexts) {
   TViewMain View(nullptr);
   for (int32_t I = 1; I <= TViewMain::MaxLogLines + 1; ++I) View.AddLog("řádek " + std::to_string(I));
