@@ -51,6 +51,7 @@ class TTerrainModels;
 // The line that tells the player who of the enemy knows of Unit: teams whose agents saw it
 // ("ODHALEN: "), teams that suspect it from a memory at most 3 rounds old, the enemies that see
 // it now ("v dohledu: "), else "nepozorován"; Alert holds for all but the last.
+std::string ArmourSummaryText(const TCharacter& Character);
 std::string StealthStatusText(const TBattle& Battle, const TAIController* AI, const TTacticalUnit& Unit, bool& Alert);
 
 class TViewMain : public tavrel::TTavrelView {
@@ -123,6 +124,9 @@ class TViewMain : public tavrel::TTavrelView {
   void RefreshLootPanel();
   void LootPanelCommand(const std::string& Cmd);
   void UpdateActionCaptions();
+  // "žádná" without body armour, else its name, its protection against the three damage types,
+  // the hit locations it covers and the other armour pieces worn.
+  std::string ArmourSummary(const TCharacter& Character) const;
   // Who of the enemy knows of or sees Unit; sets StealthAlert.
   std::string StealthStatus(const TTacticalUnit& Unit);
   bool StealthAlert() const { return FStealthAlert; }

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/TavrelFormat.h"
 #include "base/TavrelStringUtils.h"
+#include "game/rules/DorvekCombat.h"
+#include "game/rules/DorvekData.h"
 #include "game/ai/TavrelAIAgent.h"
 #include "game/ai/TavrelAIDirector.h"
 #include "game/battle/GameAIControl.h"
@@ -302,6 +305,7 @@ void TViewMain::MiniMapCellClick(int32_t X, int32_t Y) {
 void TViewMain::RefreshAfterAction() {
   FRefreshPending = false;
   FRefreshDelay = 0.4f;
+  UpdateActionCaptions();
   UpdateCurrentMarker();
   if (FHud && FBattleRef && FMapRef)
     FHud->UpdateStatus(*FBattleRef, FAIRef, FShownFloor, FMapRef->Floors, true);
@@ -413,6 +417,65 @@ void TViewMain::LootPanelCommand(const std::string& Cmd) {
 
 // -----------------------------------------------------------------------------------------------
 // Texts
+
+void TViewMain::UpdateActionCaptions() {
+  TBattle* B = FBattleRef;
+  TTacticalUnit* U = B ? B->Selected : nullptr;
+  const TCharacter* C = U ? U->Character.get() : nullptr;
+  const int32_t Mode = B ? B->ActionMode : 0;
+  auto Set = [Mode](TTavrelButton* Button, int32_t ButtonMode, const std::string& Text) {
+    if (Button) Button->SetCaption(ButtonMode != 0 && ButtonMode == Mode ? "> " + Text : Text);
+  };
+  auto NameOf = [](const TInventoryItem* Item) { return Item && Item->Def ? Item->Def->Name : std::string(); };
+  std::string Shoot = "Střelba  [1]", Melee = "Boj zblízka  [2]", Throw = "Hod  [3]  (nic vrhacího)",
+              Item = "Předmět  [4]  (H vybere z opasku)", Spell = "Kouzlo  [6]  (žádné)",
+              Cover = Format("Krýt se  [B]  %d ABP", 1);
+  if (B && U && C) {
+    if (const int32_t Shot = B->ShootModeFor(U)) {
+      Shoot = Format("Střelba  [1]  %s  %d ABP", NameOf(WeaponForMode(*C, static_cast<TAttackMode>(Shot))),
+                     B->ActionAbpCost(1));
+      if (Shot == amBurst) Shoot += " (dávka)";
+    } else {
+      Shoot = "Střelba  [1]  (bez střelné zbraně)";
+    }
+    Melee = Format("Boj zblízka  [2]  %s  %d ABP", NameOf(WeaponForMode(*C, amMelee)), B->ActionAbpCost(2));
+    if (const TInventoryItem* T = B->ItemToThrow()) Throw = Format("Hod  [3]  %s  %d ABP", NameOf(T), B->ActionAbpCost(3));
+    if (const TInventoryItem* Use = B->ItemToUse()) {
+      const int32_t Cost = B->ActionAbpCost(4);
+      if (Cost >= 1) Item = Format("Předmět  [4]  %s  %d ABP", NameOf(Use), Cost);
+    }
+    if (const TSpellDef* S = B->SelectedSpell())
+      Spell = Format("Kouzlo  [6]  %s  %d PBU, %d ABP", S->Name, SpellPbuCost(*C, *S), SpellAbpCost(*C, *S));
+    if (U->InCover) Cover = "Opustit krytí  [B]";
+  }
+  Set(DesignButton(dcButtonShoot), 1, Shoot);
+  Set(DesignButton(dcButtonMelee), 2, Melee);
+  Set(DesignButton(dcButtonThrow), 3, Throw);
+  Set(DesignButton(dcButtonItem), 4, Item);
+  Set(DesignButton(dcButtonInteract), 5, Format("Interakce  [5]  %d ABP", 1));
+  Set(FSpellButton, 6, Spell);
+  Set(DesignButton(dcButtonCover), 0, Cover);
+}
+
+std::string ArmourSummaryText(const TCharacter& Character) {
+  const TInventoryItem* Armour = Character.BodyArmor();
+  if (!Armour || !Armour->Def) return "žádná";
+  // The body armour covers the hit locations CoverFrom .. CoverTo.
+  const TItemDef& Def = *Armour->Def;
+  const bool Covers = Def.CoverFrom <= Def.CoverTo;
+  const int32_t At = Covers ? Def.CoverFrom : 7;
+  std::string Text = Format("%s  B %d / S %d / D %d", Def.Name, Character.ArmorValue(At, "B"),
+                            Character.ArmorValue(At, "S"), Character.ArmorValue(At, "D"));
+  if (Covers && DorvekDB())
+    Text += ", kryje " + DorvekDB()->LocationName(DorvekDB()->HitLocationName(Def.CoverFrom)) + "–" +
+            DorvekDB()->LocationName(DorvekDB()->HitLocationName(Def.CoverTo));
+  if (Character.ItemInSlot(SlotHelmet)) Text += " + helma";
+  if (Character.ItemInSlot(SlotArms)) Text += " + ruce";
+  if (Character.ItemInSlot(SlotLegs)) Text += " + nohy";
+  return Text;
+}
+
+std::string TViewMain::ArmourSummary(const TCharacter& Character) const { return ArmourSummaryText(Character); }
 
 std::string StealthStatusText(const TBattle& B, const TAIController* AI, const TTacticalUnit& Unit, bool& Alert) {
   Alert = false;

@@ -412,7 +412,7 @@ TEST_F(GameBattleView, TheHudAndThePanels) {
   ASSERT_NE(V.LootPanel(), nullptr);
   // The spell button stands beside the design's interact button.
   ASSERT_NE(V.SpellButton(), nullptr);
-  EXPECT_EQ(V.SpellButton()->Caption(), "Kouzlo  [6]");
+  EXPECT_EQ(V.SpellButton()->Caption().rfind("Kouzlo  [6]", 0), 0u);
   EXPECT_EQ(V.SpellButton()->Parent(), V.DesignButton(TViewMain::dcButtonInteract)->Parent());
   // The battle's changes drew the minimap; a new size lays the HUD out again.
   EXPECT_TRUE(V.MiniMap()->Panel->Exists());
@@ -449,6 +449,13 @@ TEST_F(GameBattleView, TheHudAndThePanels) {
   EXPECT_TRUE(V.InventoryPanel()->Shown);
   V.InventoryPanelCommand("close");
   EXPECT_FALSE(V.InventoryPanel()->Shown);
+  // The action captions, the active mode's marked.
+  V.RunCommand("interact");
+  EXPECT_EQ(V.DesignButton(TViewMain::dcButtonInteract)->Caption(), "> Interakce  [5]  1 ABP");
+  EXPECT_EQ(V.DesignButton(TViewMain::dcButtonShoot)->Caption().rfind("Střelba  [1]", 0), 0u);
+  EXPECT_EQ(V.DesignButton(TViewMain::dcButtonCover)->Caption(), U->InCover ? "Opustit krytí  [B]" : "Krýt se  [B]  1 ABP");
+  V.RunCommand("interact");
+  EXPECT_EQ(V.DesignButton(TViewMain::dcButtonInteract)->Caption(), "Interakce  [5]  1 ABP");
   // Tab walks to another unit of the team on turn.
   EXPECT_TRUE(V.Press(InputKey({0, 0}, keyTab, "\t", {})));
   ASSERT_NE(B.Selected, nullptr);

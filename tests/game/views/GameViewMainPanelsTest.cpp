@@ -1,4 +1,5 @@
-// The battle view's stealth line from the enemies that see the player's unit.
+// The battle view's stealth line from the enemies that see the player's unit, and its summary of
+// the armour a character wears.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,6 +42,26 @@ TEST(GameViewMainStealth, TheEnemiesThatSeeTheUnit) {
   Enemies[1]->SetFacing(6);
   EXPECT_EQ(StealthStatusText(B, nullptr, *Own, Alert), "nepozorován");
   EXPECT_FALSE(Alert);
+}
+
+TEST(GameViewMainArmour, TheBodyArmourItsCoverAndTheOtherPieces) {
+  const TDorvekDB& DB = test::GameDB();
+  auto C = test::PlainCharacter("Jana");
+  EXPECT_EQ(ArmourSummaryText(*C), "žádná");
+  auto Wear = [&](const char* Id, int32_t Slot) {
+    C->Inventory.push_back(TInventoryItem::CreateFor(DB.FindItem(Id), 1, false));
+    C->Inventory.back()->Slot = Slot;
+  };
+  Wear("kozena_zbroj", SlotArmor);
+  Wear("helma", SlotHelmet);
+  const TItemDef& Leather = *DB.FindItem("kozena_zbroj");
+  const std::string Text = ArmourSummaryText(*C);
+  EXPECT_EQ(Text.rfind("Kožená zbroj  B ", 0), 0u) << Text;
+  EXPECT_NE(Text.find(", kryje " + DB.LocationName(DB.HitLocationName(Leather.CoverFrom)) + "–" +
+                      DB.LocationName(DB.HitLocationName(Leather.CoverTo)) + " + helma"),
+            std::string::npos)
+      << Text;
+  EXPECT_EQ(Text.find(" + ruce"), std::string::npos);
 }
 
 }  // namespace
