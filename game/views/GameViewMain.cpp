@@ -13,6 +13,10 @@
 #include "game/rules/DorvekData.h"
 #include "game/views/GameEffects.h"
 #include "game/views/GameFogView.h"
+#include "game/views/GameHud.h"
+#include "game/views/GameInventory.h"
+#include "game/views/GameLoot.h"
+#include "game/views/GameMiniMap.h"
 #include "game/views/GameLoading.h"
 #include "game/views/GameObjectsView.h"
 #include "game/views/GameResult.h"
@@ -141,10 +145,13 @@ void TViewMain::Start() {
   for (TDesignComponent Which : {dcLabelInfo, dcLabelLog, dcLabelHelp, dcButtonEndTurn, dcButtonShoot})
     if (auto* C = dynamic_cast<TTavrelUserInterface*>(FDesignComponents[Which]))
       if (TTavrelUserInterface* Panel = C->Parent()) Panel->SetExists(false);
+  WireDesignButtons();
+  MakePanels();
   StartBattle();
 }
 
 void TViewMain::Stop() {
+  FreePanels();
   if (FResultScreen) {
     delete FResultScreen;
     FResultScreen = nullptr;
@@ -181,17 +188,34 @@ void TViewMain::Update(float SecondsPassed, bool& HandleInput) {
     if (FResultDelay > 2 && !FBattle->AnyUnitBusy())
       FResultScreen = new TResultScreen(FBattleOwner, this, *FBattle);
   }
+  SyncMinimap(false);
+  if (FRefreshPending && (FRefreshDelay <= 0 || !FBattle->AnyUnitBusy())) RefreshAfterAction();
+  FollowCurrentMarker();
   if (FAIController) FAIController->Update(Dt);
   if (FEffects) FEffects->UpdateEffects(Dt);
+  UpdateHover();
 }
 
 bool TViewMain::Press(const TInputPressRelease& Event) {
   if (FLoadingStep >= 0) return true;
+  if (Event.IsKey(keyTab)) {
+    NextUnit();
+    return true;
+  }
   if (TTavrelView::Press(Event)) return true;
   if (Event.IsMouseButton(buttonLeft) && FBattle) {
+    if (FLootPanel && FLootPanel->HitTest(Event.Position, GetContainer())) return true;
     int32_t X, Y, F;
     if (!PickCell(Event.Position, X, Y, F) || FBattle->IsAITurn()) return true;
-    FBattle->HandleClick(X, Y, F);
+    TBattle& B = *FBattle;
+    if (Event.ModifiersDown.Contains(mkShift) && !B.Combat) {
+      for (const auto& U : B.Units)
+        if (U->Team == B.ViewTeam && U->IsAlive() && U->X == X && U->Y == Y && U->Floor == F) {
+          B.ToggleInParty(U.get());
+          return true;
+        }
+    }
+    B.HandleClick(X, Y, F);
     return true;
   }
   return false;
@@ -199,6 +223,7 @@ bool TViewMain::Press(const TInputPressRelease& Event) {
 
 bool TViewMain::Motion(const TInputMotion& Event) {
   if (FLoadingStep >= 0) return true;
+  if (FHud) FHud->UpdateHoverHint(Event.Position, GetContainer() ? GetContainer()->UIScale() : 1.0f);
   if (TTavrelView::Motion(Event)) return true;
   if (!FCamera) return false;
   const TVector2 D = Event.Position - Event.OldPosition;

@@ -6,6 +6,8 @@
 // runs the battle frame by frame until the result screen.
 #pragma once
 
+#include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +32,12 @@ namespace quillan {
 
 class TAIController;
 class TBattleEffects;
+class THud;
+class TInventoryPanel;
+class TLootPanel;
+class TMiniMap;
+class TCharacter;
+class TMapObject;
 class TFogOverlay;
 class TObjectVisuals;
 class TBattle;
@@ -39,6 +47,12 @@ class TOrbitCamera;
 class TResultScreen;
 class TTacticalUnit;
 class TTerrainModels;
+
+// The line that tells the player who of the enemy knows of Unit: teams whose agents saw it
+// ("ODHALEN: "), teams that suspect it from a memory at most 3 rounds old, the enemies that see
+// it now ("v dohledu: "), else "nepozorován"; Alert holds for all but the last.
+std::string ArmourSummaryText(const TCharacter& Character);
+std::string StealthStatusText(const TBattle& Battle, const TAIController* AI, const TTacticalUnit& Unit, bool& Alert);
 
 class TViewMain : public tavrel::TTavrelView {
   TAVREL_COMPONENT(TViewMain, tavrel::TTavrelView)
@@ -69,6 +83,7 @@ class TViewMain : public tavrel::TTavrelView {
   void Update(float SecondsPassed, bool& HandleInput) override;
   bool Press(const tavrel::TInputPressRelease& Event) override;
   bool Motion(const tavrel::TInputMotion& Event) override;
+  void Resize() override;
 
   // -- the battle's set-up
   void StartBattle();
@@ -88,6 +103,48 @@ class TViewMain : public tavrel::TTavrelView {
   bool PickCell(const tavrel::TVector2& ScreenPoint, int32_t& X, int32_t& Y, int32_t& Floor);
   void UpdateUnitVisuals();
   void UpdateCutaway();
+  void UpdateCurrentMarker();
+  void UpdateHover();
+  // Per cell index: whether a model or box shows it, showing it, the tile variant by the cell's
+  // flags, an overlay tile (0 hides it and the tint), a tint.
+  bool CellHasVisual(int32_t Index) const;
+  void ShowCell(int32_t Index, bool Visible);
+  void RefreshCellVariant(int32_t Index);
+  void SetCellOverlay(int32_t Index, int32_t Tile);
+  void SetCellTint(int32_t Index, const tavrel::TTavrelColor& Colour);
+  tavrel::TTavrelTransform* CurrentMarker() const { return FCurrentMarker; }
+  TTacticalUnit* HoverUnit() const { return FHoverUnit; }
+  // Captions, marker, panels: what waits while a unit walks or animates.
+  void RefreshAfterAction();
+  // Redraws the minimap when forced or when the camera target or the shown floor moved.
+  void SyncMinimap(bool Force);
+  void RefreshInventoryPanel();
+  void InventoryPanelCommand(const std::string& Cmd);
+  void OpenLootPanel();
+  void RefreshLootPanel();
+  void LootPanelCommand(const std::string& Cmd);
+  void UpdateActionCaptions();
+  // "žádná" without body armour, else its name, its protection against the three damage types,
+  // the hit locations it covers and the other armour pieces worn.
+  std::string ArmourSummary(const TCharacter& Character) const;
+  // Who of the enemy knows of or sees Unit; sets StealthAlert.
+  std::string StealthStatus(const TTacticalUnit& Unit);
+  bool StealthAlert() const { return FStealthAlert; }
+
+  // -- the player's actions
+  void RunCommand(const std::string& Name);
+  void ToggleActionMode(int32_t Mode);
+  void NextUnit();
+  void ResetCamera();
+  void FocusSelected();
+  void ToggleInventory();
+  bool InventoryOpen() const { return FInventoryOpen; }
+  bool LootOpen() const { return FLootOpen; }
+  THud* Hud() const { return FHud.get(); }
+  TMiniMap* MiniMap() const { return FMiniMap.get(); }
+  TInventoryPanel* InventoryPanel() const { return FInventoryPanel.get(); }
+  TLootPanel* LootPanel() const { return FLootPanel.get(); }
+  tavrel::TTavrelButton* SpellButton() const { return FSpellButton; }
 
   // The battle's parts while one runs (null otherwise).
   TGridMap* Map() const { return FMap.get(); }
@@ -130,6 +187,14 @@ class TViewMain : public tavrel::TTavrelView {
   void ReadOptions();
   void ApplyCameraOption();
   void SetCutAway(int32_t Index, bool Value);
+  void MakePanels();
+  void FollowCurrentMarker();
+  void FreePanels();
+  void WireDesignButtons();
+  void DesignButtonClick(tavrel::TObject* Sender);
+  void LayOutHud();
+  void MiniMapCellClick(int32_t X, int32_t Y);
+  void OnOpenContainer(TMapObject* Object);
   void OnBattleChange(TBattle* Sender);
   float FogAlpha(int32_t X, int32_t Y, int32_t F);
   bool SegmentHitsCellBox(int32_t Index, const tavrel::TVector3& From, const tavrel::TVector3& To) const;
@@ -175,6 +240,20 @@ class TViewMain : public tavrel::TTavrelView {
   TTacticalUnit* FLastCurrent = nullptr;
   int32_t FLastSelectedFloor = -1;
   bool FLoadedSave = false;
+  tavrel::TTavrelTransform* FCurrentMarker = nullptr;  // owned by BattleOwner
+  std::array<int32_t, 3> FHoverCell{-1, -1, -1};
+  TTacticalUnit* FHoverUnit = nullptr;
+  std::vector<tavrel::TTavrelTransform*> FOverlayHolders;
+  std::vector<tavrel::TTavrelBox*> FTintBoxes;
+
+  // The HUD and the panels, made in Start; their controls belong to the stop-time owner.
+  std::unique_ptr<THud> FHud;
+  std::unique_ptr<TMiniMap> FMiniMap;
+  std::unique_ptr<TInventoryPanel> FInventoryPanel;
+  std::unique_ptr<TLootPanel> FLootPanel;
+  tavrel::TTavrelButton* FSpellButton = nullptr;
+  bool FInventoryOpen = false, FLootOpen = false, FRefreshPending = false, FStealthAlert = false;
+  int32_t FMinimapX = INT32_MIN, FMinimapZ = INT32_MIN, FMinimapFloor = -1;
 
   // The view's options.
   std::string FScreenshotFile, FRecordDir, FDemoScript, FDumpSaveFile, FAIDifficultyName = "normal", FAITeams,

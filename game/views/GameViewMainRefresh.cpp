@@ -13,6 +13,9 @@
 #include "game/views/GameFogView.h"
 #include "game/views/GameObjectsView.h"
 #include "game/views/GameStartOptions.h"
+#include "game/views/GameTerrain.h"
+#include "render/TavrelScene.h"
+#include "ui/TavrelUIContainer.h"
 #include "game/views/GameViewMain.h"
 #include "render/TavrelPrimitives.h"
 #include "transform/TavrelTransform.h"
@@ -53,7 +56,12 @@ void TViewMain::BattleChanged() {
   UpdateUnitVisuals();
   if (FObjectVisuals) FObjectVisuals->Refresh();
   if (FFogOverlay) FFogOverlay->UpdateFloor(TFogAlphaEvent(this, &TViewMain::FogAlpha));
-  if (!B->AnyUnitBusy() || FRefreshDelay <= 0) FRefreshDelay = 0.4f;
+  SyncMinimap(true);
+  // While a unit walks or animates, the full refresh waits for its delay.
+  if (B->AnyUnitBusy() && FRefreshDelay > 0)
+    FRefreshPending = true;
+  else
+    RefreshAfterAction();
 }
 
 // Hidden cells are fogged, thinner where they border what is seen; seen and void cells are clear.
@@ -106,11 +114,141 @@ bool TViewMain::PickCell(const TVector2& ScreenPoint, int32_t& X, int32_t& Y, in
 
 void TViewMain::UpdateUnitVisuals() {
   if (!FBattleRef) return;
-  for (const auto& U : FBattleRef->Units) {
-    if (TTavrelTransform* Root = U->Root())
-      Root->SetExists(U->IsAlive() && U->Floor <= FShownFloor && FBattleRef->IsUnitVisible(U.get()));
-    U->ShowFloatingNumber(-1);
+  TBattle& B = *FBattleRef;
+  const TTacticalUnit* Sel = B.Selected;
+  const bool Chances = Sel && !B.IsAITurn() && (B.ActionMode == 1 || B.ActionMode == 2);
+  for (const auto& U : B.Units) {
+    const bool Shown = U->IsAlive() && U->Floor <= FShownFloor && B.IsUnitVisible(U.get());
+    if (TTavrelTransform* Root = U->Root()) Root->SetExists(Shown);
+    int32_t Number = -1;
+    if (Shown && Chances && U->Team != Sel->Team) {
+      int32_t Chance = 0;
+      std::string Reason;
+      const bool Possible =
+          B.ActionMode == 1 ? B.CheckShot(U.get(), Chance, Reason) : B.CheckMeleeAttack(U.get(), Chance, Reason);
+      if (Possible) Number = Chance;
+    }
+    U->ShowFloatingNumber(Number);
   }
+}
+
+void TViewMain::UpdateCurrentMarker() {
+  if (!FBattleRef || !FViewport) return;
+  TBattle& B = *FBattleRef;
+  if (!FCurrentMarker) {
+    FCurrentMarker = new TTavrelTransform(FBattleOwner);
+    const TTavrelColor White{1, 1, 1, 1};
+    for (const float Z : {-0.475f, 0.475f}) AddBox(FCurrentMarker, {1, 0.02f, 0.05f}, {0, 0.03f, Z}, White);
+    for (const float X : {-0.475f, 0.475f}) AddBox(FCurrentMarker, {0.05f, 0.02f, 1}, {X, 0.03f, 0}, White);
+    FViewport->Items()->Add(FCurrentMarker);
+  }
+  TTacticalUnit* C = B.CurrentUnit;
+  const bool Shown = C && C->IsAlive() && B.IsUnitVisible(C) && C->Floor <= FShownFloor;
+  FCurrentMarker->SetExists(Shown);
+  if (Shown) FCurrentMarker->SetTranslation(GridToWorld(C->X, C->Y, C->Floor));
+}
+
+void TViewMain::FollowCurrentMarker() {
+  if (!FCurrentMarker || !FCurrentMarker->Exists() || !FBattleRef) return;
+  const TTacticalUnit* C = FBattleRef->CurrentUnit;
+  if (C && C->Root()) FCurrentMarker->SetTranslation(C->Root()->Translation());
+}
+
+void TViewMain::UpdateHover() {
+  if (!FBattleRef) return;
+  TBattle& B = *FBattleRef;
+  int32_t X = -1, Y = -1, F = -1;
+  if (!B.AnyUnitBusy()) {
+    const TTavrelContainer* C = GetContainer();
+    if (C && !PickCell(C->MousePosition(), X, Y, F)) X = Y = F = -1;
+  }
+  if (X == FHoverCell[0] && Y == FHoverCell[1] && F == FHoverCell[2]) return;
+  FHoverCell = {X, Y, F};
+  if (FHoverUnit) FHoverUnit->SetHovered(false);
+  FHoverUnit = nullptr;
+  if (X >= 0)
+    for (const auto& U : B.Units)
+      if (U->IsAlive() && U->X == X && U->Y == Y && U->Floor == F && B.IsUnitVisible(U.get())) {
+        FHoverUnit = U.get();
+        FHoverUnit->SetHovered(true);
+        break;
+      }
+}
+
+// -----------------------------------------------------------------------------------------------
+// The services the overlays use, by cell index
+
+bool TViewMain::CellHasVisual(int32_t Index) const {
+  const auto I = static_cast<size_t>(Index);
+  if (FModelsAvailable) return I < FCellModels.size() && FCellModels[I];
+  return I < FCellBoxes.size() && FCellBoxes[I];
+}
+
+void TViewMain::ShowCell(int32_t Index, bool Visible) {
+  const auto I = static_cast<size_t>(Index);
+  if (I >= FCellBoxes.size()) return;
+  TTavrelTransform* Shown = FModelsAvailable ? FCellModels[I] : static_cast<TTavrelTransform*>(FCellBoxes[I]);
+  if (Shown) Shown->SetExists(Visible);
+  if (FStairs[I]) FStairs[I]->SetExists(Visible);
+}
+
+void TViewMain::RefreshCellVariant(int32_t Index) {
+  const auto I = static_cast<size_t>(Index);
+  if (!FModelsAvailable || !FTerrainModels || I >= FCellModels.size() || !FCellModels[I]) return;
+  const int32_t Explored = I < FExplored.size() && FExplored[I] ? 1 : 0;
+  const bool Cut = FCutAway[I] != 0;
+  const int32_t A = Cut ? 2 : (I < FHighlighted.size() && FHighlighted[I]) ? 3 : Explored;
+  TTavrelTransform* Cell = FCellModels[I];
+  for (int32_t K = 0; K < Cell->Count(); ++K) {
+    TTavrelTransform* Holder = Cell->Items(K);
+    const int64_t Tag = Holder->Tag();
+    if (Tag <= 0 || Tag > TerrainPieceCount) continue;
+    const auto Piece = static_cast<TTerrainPiece>(Tag - 1);
+    const bool Standing = Piece == tpWall || Piece == tpDoorClosed || Piece == tpDoorOpen;
+    TTavrelScene* Scene = FTerrainModels->ModelFor(Piece, Standing || A != 2 ? A : Explored);
+    if (!Scene || (Holder->Count() == 1 && Holder->Items(0) == Scene)) continue;
+    Holder->Clear();
+    Holder->Add(Scene);
+  }
+}
+
+void TViewMain::SetCellOverlay(int32_t Index, int32_t Tile) {
+  const auto I = static_cast<size_t>(Index);
+  if (I >= FCellBoxes.size()) return;
+  if (!FModelsAvailable) return;
+  if (Tile <= 0) {
+    if (FOverlayHolders[I]) FOverlayHolders[I]->SetExists(false);
+    if (FTintBoxes[I]) FTintBoxes[I]->SetExists(false);
+    return;
+  }
+  TTavrelBox* Overlay = FTerrainModels ? FTerrainModels->OverlayTile(Tile) : nullptr;
+  if (!Overlay || !FCellModels[I]) return;
+  if (!FOverlayHolders[I]) {
+    FOverlayHolders[I] = new TTavrelTransform(FBattleOwner);
+    FOverlayHolders[I]->SetTranslation({0, 0.015f, 0});
+    FCellModels[I]->Add(FOverlayHolders[I]);
+  }
+  TTavrelTransform* H = FOverlayHolders[I];
+  if (H->Count() != 1 || H->Items(0) != Overlay) {
+    H->Clear();
+    H->Add(Overlay);
+  }
+  H->SetExists(true);
+}
+
+void TViewMain::SetCellTint(int32_t Index, const TTavrelColor& Colour) {
+  const auto I = static_cast<size_t>(Index);
+  if (I >= FCellBoxes.size()) return;
+  if (!FModelsAvailable) {
+    if (FCellBoxes[I]) FCellBoxes[I]->SetColor(Colour);
+    return;
+  }
+  if (!FCellModels[I]) return;
+  if (!FTintBoxes[I]) FTintBoxes[I] = AddBox(FCellModels[I], {0.96f, 0.02f, 0.96f}, {0, 0.03f, 0}, Colour);
+  TTavrelColor C = Colour;
+  C.W = 0.65f;
+  FTintBoxes[I]->SetColor(C);
+  FTintBoxes[I]->SetExists(true);
 }
 
 void TViewMain::CellBoxBounds(int32_t Index, TVector3& Min, TVector3& Max) const {
@@ -157,7 +295,10 @@ void TViewMain::SetCutAway(int32_t Index, bool Value) {
   const auto I = static_cast<size_t>(Index);
   if ((FCutAway[I] != 0) == Value) return;
   FCutAway[I] = Value ? 1 : 0;
-  if (FModelsAvailable) return;
+  if (FModelsAvailable) {
+    RefreshCellVariant(Index);
+    return;
+  }
   TTavrelColor C = FCellColors[I];
   C.W = Value ? 0.28f : 1.0f;
   if (FCellBoxes[I]) FCellBoxes[I]->SetColor(C);

@@ -171,6 +171,7 @@ void TViewMain::SetupBattle(TBattle& B) {
   B.OnChange = TBattleEvent(this, &TViewMain::OnBattleChange);
   B.OnMessage = TBattleTextEvent(this, &TViewMain::AddLog);
   B.OnRulesText = TBattleTextEvent(this, &TViewMain::AddRulesText);
+  B.OnOpenContainer = TBattleObjectEvent(this, &TViewMain::OnOpenContainer);
   FEffects = new TBattleEffects(FBattleOwner, FViewport->Items());
   FEffects->Attach(B);
   const TStartOptions& SO = StartOptions();
@@ -284,6 +285,8 @@ void TViewMain::BuildCellVisuals() {
   FSeenBySelected.assign(N, 0);
   FHighlighted.assign(N, 0);
   FExplored.assign(N, 0);
+  FOverlayHolders.assign(N, nullptr);
+  FTintBoxes.assign(N, nullptr);
   FTerrainModels = std::make_unique<TTerrainModels>(FBattleOwner, StartOptions().Era);
   FModelsAvailable = FTerrainModels->Available;
   FViewport->SetDynamicBatching(FModelsAvailable);
@@ -538,6 +541,11 @@ void TViewMain::FreeBattle() {
   FCutAway.clear();
   FSeenBySelected.clear();
   FExplored.clear();
+  FOverlayHolders.clear();
+  FTintBoxes.clear();
+  FCurrentMarker = nullptr;
+  FHoverUnit = nullptr;
+  FHoverCell = {-1, -1, -1};
   FTerrainModels.reset();
   FFloorRoots.clear();
   FViewport = nullptr;

@@ -23,7 +23,13 @@
 #include "game/battle/GameMapGen.h"
 #include "game/battle/GameSave.h"
 #include "game/battle/GameUnits.h"
+#include "game/battle/GameObjects.h"
+#include "game/views/GameHud.h"
+#include "game/views/GameInventory.h"
 #include "game/views/GameLook.h"
+#include "game/views/GameTerrain.h"
+#include "game/views/GameLoot.h"
+#include "game/views/GameMiniMap.h"
 #include "game/rules/DorvekData.h"
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameStartup.h"
@@ -395,6 +401,157 @@ TEST_F(GameBattleView, PicksCellsAndCutsAwayWalls) {
   V.UpdateCutaway();
   EXPECT_FALSE(V.CutAway(Wall));
   EXPECT_FLOAT_EQ(V.CellBox(Wall)->Color().W, 1.0f);
+}
+
+TEST_F(GameBattleView, TheHudAndThePanels) {
+  TViewMain& V = *StartBattleView({"--loot", "--ai-teams", "0"});
+  FinishLoading();
+  ASSERT_NE(V.Hud(), nullptr);
+  ASSERT_NE(V.MiniMap(), nullptr);
+  ASSERT_NE(V.InventoryPanel(), nullptr);
+  ASSERT_NE(V.LootPanel(), nullptr);
+  // The spell button stands beside the design's interact button.
+  ASSERT_NE(V.SpellButton(), nullptr);
+  EXPECT_EQ(V.SpellButton()->Caption().rfind("Kouzlo  [6]", 0), 0u);
+  EXPECT_EQ(V.SpellButton()->Parent(), V.DesignButton(TViewMain::dcButtonInteract)->Parent());
+  // The battle's changes drew the minimap; a new size lays the HUD out again.
+  EXPECT_TRUE(V.MiniMap()->Panel->Exists());
+  V.Resize();
+  EXPECT_TRUE(V.MiniMap()->Panel->Exists());
+  // A pile of three items beside the unit on turn.
+  TBattle& B = *V.Battle();
+  ASSERT_FALSE(B.IsAITurn());
+  TTacticalUnit* U = B.Selected;
+  ASSERT_NE(U, nullptr);
+  ASSERT_NE(U->Character, nullptr);
+  const TItemDef* Axe = DorvekDB()->FindItem("sekera");
+  ASSERT_NE(Axe, nullptr);
+  TMapObject* Pile = B.Objects->GetOrCreatePile(U->X, U->Y, U->Floor, "");
+  for (int32_t I = 0; I < 3; ++I) Pile->Items.push_back(TInventoryItem::CreateFor(Axe, 1, false));
+  const std::vector<TMapObject*> Near = B.NearbyContainers(U);
+  ASSERT_FALSE(Near.empty());
+  ASSERT_EQ(Near[0], Pile);
+  const size_t Carried = U->Character->Inventory.size();
+  for (const char* Command : {"take:0:5", "take:1:0", "take:x:0", "take:0", "drop:99", "put:0:7", "bogus:0:0"}) {
+    V.LootPanelCommand(Command);
+    EXPECT_EQ(Pile->Items.size(), 3u) << Command;
+    EXPECT_EQ(U->Character->Inventory.size(), Carried) << Command;
+  }
+  V.LootPanelCommand("take:0:1");
+  EXPECT_EQ(Pile->Items.size(), 2u);
+  EXPECT_EQ(U->Character->Inventory.size(), Carried + 1);
+  EXPECT_TRUE(V.LootOpen());
+  V.LootPanelCommand("close");
+  EXPECT_FALSE(V.LootOpen());
+  EXPECT_FALSE(V.LootPanel()->Shown);
+  // The inventory opens with its command and closes with the panel's own.
+  V.RunCommand("inventory");
+  EXPECT_TRUE(V.InventoryPanel()->Shown);
+  V.InventoryPanelCommand("close");
+  EXPECT_FALSE(V.InventoryPanel()->Shown);
+  // The action captions, the active mode's marked.
+  V.RunCommand("interact");
+  EXPECT_EQ(V.DesignButton(TViewMain::dcButtonInteract)->Caption(), "> Interakce  [5]  1 ABP");
+  EXPECT_EQ(V.DesignButton(TViewMain::dcButtonShoot)->Caption().rfind("Střelba  [1]", 0), 0u);
+  EXPECT_EQ(V.DesignButton(TViewMain::dcButtonCover)->Caption(), U->InCover ? "Opustit krytí  [B]" : "Krýt se  [B]  1 ABP");
+  V.RunCommand("interact");
+  EXPECT_EQ(V.DesignButton(TViewMain::dcButtonInteract)->Caption(), "Interakce  [5]  1 ABP");
+  // Tab walks to another unit of the team on turn.
+  EXPECT_TRUE(V.Press(InputKey({0, 0}, keyTab, "\t", {})));
+  ASSERT_NE(B.Selected, nullptr);
+  EXPECT_EQ(B.Selected->Team, B.CurrentTeam);
+}
+
+TEST_F(GameBattleView, FencePiecesFollowTheirNeighbours) {
+  test::RegisterViewsServices();
+  for (std::string_view File : TerrainPieceFiles)
+    Data.Write("models/terrain/fantasy/" + std::string(File) + ".gltf",
+               test::QuadGltf({-0.5f, 0, -0.5f}, {0.5f, 0.1f, 0.5f}, {0.5f, 0.5f, 0.5f, 1}));
+  TViewMain& V = *StartBattleView({});
+  ASSERT_TRUE(V.ModelsAvailable());
+  const TGridMap& M = *V.Map();
+  struct TCase {
+    int32_t X, Y;
+    int32_t Plain, Turned;  // fence pieces unrotated and rotated a quarter turn
+  };
+  // Fences north and east; west and east (a door east); north and south.
+  for (const TCase& C : {TCase{19, 6, 1, 1}, TCase{20, 6, 1, 0}, TCase{19, 4, 0, 1}}) {
+    SCOPED_TRACE(std::to_string(C.X) + "," + std::to_string(C.Y));
+    ASSERT_EQ(M.Cell(C.X, C.Y, 0).Kind, tkFence);
+    const TTavrelTransform* Cell = V.CellModel(M.CellIndex(C.X, C.Y, 0));
+    ASSERT_NE(Cell, nullptr);
+    int32_t Plain = 0, Turned = 0;
+    for (int32_t I = 0; I < Cell->Count(); ++I) {
+      const TTavrelTransform* Piece = Cell->Items(I);
+      if (Piece->Tag() != tpFence + 1) continue;
+      ++(Piece->Rotation().W != 0 ? Turned : Plain);
+    }
+    EXPECT_EQ(Plain, C.Plain);
+    EXPECT_EQ(Turned, C.Turned);
+  }
+}
+
+// With tiles, a wall between the camera and the unit shows its see-through variant, and the
+// overlays' tiles and tints stand on the cell.
+TEST_F(GameBattleView, TilesOfTheCellsFollowTheirFlags) {
+  test::RegisterViewsServices();
+  for (std::string_view File : TerrainPieceFiles)
+    Data.Write("models/terrain/fantasy/" + std::string(File) + ".gltf",
+               test::QuadGltf({-0.5f, 0, -0.5f}, {0.5f, 0.1f, 0.5f}, {0.5f, 0.5f, 0.5f, 1}));
+  TViewMain& V = *StartBattleView({"--ai-teams", "0"});
+  FinishLoading();
+  ASSERT_TRUE(V.ModelsAvailable());
+  const TGridMap& M = *V.Map();
+  TBattle& B = *V.Battle();
+  TTacticalUnit* U = nullptr;
+  for (const auto& Unit : B.Units)
+    if (Unit->Team == B.ViewTeam && !U) U = Unit.get();
+  ASSERT_NE(U, nullptr);
+  U->X = 2;
+  U->Y = 5;
+  U->Floor = 0;
+  U->Root()->SetTranslation(GridToWorld(2, 5, 0));
+  U->Root()->SetExists(true);
+  B.Selected = B.CurrentUnit = U;
+  const int32_t Wall = M.CellIndex(3, 5, 0);
+  const auto WallScene = [&]() -> TTavrelTransform* {
+    TTavrelTransform* Cell = V.CellModel(Wall);
+    for (int32_t I = 0; I < Cell->Count(); ++I)
+      if (Cell->Items(I)->Tag() == tpWall + 1) return Cell->Items(I)->Items(0);
+    return nullptr;
+  };
+  TOrbitCamera& C = *V.Camera();
+  C.SetState({2, 0, 5}, 1.5707964f, 0.5f, 6);
+  V.UpdateCutaway();
+  ASSERT_TRUE(V.CutAway(Wall));
+  EXPECT_EQ(WallScene(), V.TerrainModels()->ModelFor(tpWall, 2));
+  C.SetState({2, 0, 5}, -1.5707964f, 0.5f, 6);
+  V.UpdateCutaway();
+  EXPECT_FALSE(V.CutAway(Wall));
+  EXPECT_EQ(WallScene(), V.TerrainModels()->ModelFor(tpWall, 0));
+  // The marker frames the unit on turn.
+  V.RefreshAfterAction();
+  ASSERT_NE(V.CurrentMarker(), nullptr);
+  EXPECT_TRUE(V.CurrentMarker()->Exists());
+  EXPECT_FLOAT_EQ(V.CurrentMarker()->Translation().X, 2);
+  EXPECT_FLOAT_EQ(V.CurrentMarker()->Translation().Z, 5);
+  EXPECT_EQ(V.CurrentMarker()->Count(), 4);
+  // An overlay tile and a tint on a floor cell, then both hidden.
+  const int32_t Floor = M.CellIndex(2, 5, 0);
+  const int32_t Before = V.CellModel(Floor)->Count();
+  V.TerrainModels()->SetOverlayColor(3, {0, 1, 0}, 0.5f);
+  V.SetCellOverlay(Floor, 3);
+  V.SetCellTint(Floor, {1, 0, 0, 1});
+  ASSERT_EQ(V.CellModel(Floor)->Count(), Before + 2);
+  TTavrelTransform* Overlay = V.CellModel(Floor)->Items(Before);
+  EXPECT_TRUE(Overlay->Exists());
+  EXPECT_EQ(Overlay->Items(0), V.TerrainModels()->OverlayTile(3));
+  auto* Tint = dynamic_cast<TTavrelBox*>(V.CellModel(Floor)->Items(Before + 1));
+  ASSERT_NE(Tint, nullptr);
+  EXPECT_FLOAT_EQ(Tint->Color().W, 0.65f);
+  V.SetCellOverlay(Floor, 0);
+  EXPECT_FALSE(Overlay->Exists());
+  EXPECT_FALSE(Tint->Exists());
 }
 
 TEST(GameViewMainLog, KeepsTheNewestLinesAndMarksRulesTexts) {
