@@ -256,6 +256,8 @@ const std::string& ShellWallsModelText(int Walls) {
 void BM_IfcToX3D(benchmark::State& State) {
   const auto File = JsonToIfc(ParseIfcJson(ShellWallsModelText(static_cast<int>(State.range(0)))));
   TTavrelIfcMapping Mapping;
+  Mapping.Load(*File, "");  // warm-up: the heap grown once, as in the runs that follow
+  delete Mapping.TakeRootNode();
   for (auto _ : State) {
     Mapping.Load(*File, "");
     State.PauseTiming();
