@@ -310,6 +310,17 @@ TAbstractChildNode* TIfcConnectedFaceSet::BuildNode(TTavrelIfcMapping& Mapping, 
   TVector3List& Points = Coord->FdPoint->Items();
   TInt32List& Indexes = Faces->FdCoordIndex->Items();
   const auto& FaceList = *CfsFaces();
+  int64_t PointCount = 0, LoopCount = 0;
+  for (int32_t F = 0; F < FaceList.Count(); ++F) {
+    const auto& Bounds = *FaceList.Items(F)->Bounds();
+    for (int32_t B = 0; B < Bounds.Count(); ++B)
+      if (const auto* Loop = dynamic_cast<const TIfcPolyLoop*>(Bounds.Items(B)->Bound())) {
+        PointCount += Loop->Polygon()->Count();
+        ++LoopCount;
+      }
+  }
+  Points.Reserve(PointCount);
+  Indexes.Reserve(PointCount + LoopCount);
   for (int32_t F = 0; F < FaceList.Count(); ++F) {
     const auto& Bounds = *FaceList.Items(F)->Bounds();
     for (int32_t B = 0; B < Bounds.Count(); ++B) {
