@@ -5,6 +5,8 @@
 // IFC code's JSON tree, beside the JSON library's own parse of it. Reading a generated model of
 // 20,000 and 40,000 walls from its text (parsing and JsonToIfc) beside the library's parse of the
 // same text, and writing one (IfcToJson and printing) beside the library printing the parsed text.
+// Converting a read model of 20,000 and 40,000 walls with closed-shell bodies into an X3D graph
+// (TTavrelIfcMapping.Load) beside the library's parse of the model's text.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -18,6 +20,8 @@
 #include "base/TavrelLists.h"
 #include "ifc/TavrelIfc.h"
 #include "ifc/TavrelInternalIfcJson.h"
+#include "ifc/TavrelIfcX3D.h"
+#include "x3d/nodes/X3DRootNode.h"
 
 using namespace tavrel;
 
@@ -204,6 +208,72 @@ void BM_NlohmannDumpModel(benchmark::State& State) {
   for (auto _ : State) benchmark::DoNotOptimize(Parsed.dump(2));
 }
 BENCHMARK(BM_NlohmannDumpModel)->Arg(20000)->Unit(benchmark::kMillisecond);
+// ---------------------------------------------------------------------------------------------
+// Converting models to X3D
+
+// A storey of Walls walls, each a closed shell of six four-point faces, placed relative to the
+// storey's placement.
+const std::string& ShellWallsModelText(int Walls) {
+  static std::unordered_map<int, std::string> Texts;
+  std::string& T = Texts[Walls];
+  if (!T.empty()) return T;
+  T = R"({"type": "IFC.JSON", "version": "0.0.1", "data": [
+{"type": "IfcProject", "globalId": "project", "name": "Walls",
+"isDecomposedBy": [{"type": "IfcRelAggregates", "globalId": "aggregates", "relatingObject": "project",
+"relatedObjects": [{"type": "IfcBuildingStorey", "globalId": "storey", "objectPlacement": {"type":
+"IfcLocalPlacement", "globalId": "storey-placement"}, "containsElements": [{"type":
+"IfcRelContainedInSpatialStructure", "globalId": "contained", "relatingStructure": "storey", "relatedElements": [)";
+  for (int I = 0; I < Walls; ++I) T += (I ? ", \"w-" : "\"w-") + std::to_string(I) + "\"";
+  T += "]}]}]}]}";
+  static const int Faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  for (int I = 0; I < Walls; ++I) {
+    const std::string N = std::to_string(I);
+    const std::string L = std::to_string(1 + I % 7) + ".25";
+    const std::string Corners[8] = {"0, 0, 0", L + ", 0, 0", L + ", 0.2, 0", "0, 0.2, 0",
+                                    "0, 0, 2.5", L + ", 0, 2.5", L + ", 0.2, 2.5", "0, 0.2, 2.5"};
+    T += ",\n{\"type\": \"IfcWall\", \"globalId\": \"w-" + N + "\", \"name\": \"Wall " + N +
+         "\", \"objectPlacement\": {\"type\": \"IfcLocalPlacement\", \"globalId\": \"p-" + N +
+         "\", \"placementRelTo\": \"storey-placement\", \"relativePlacement\": {\"type\": \"IfcAxis2Placement3D\", "
+         "\"location\": {\"type\": \"IfcCartesianPoint\", \"coordinates\": [" + N + ".5, 1.25, 0]}}}, "
+         "\"representation\": {\"type\": \"IfcProductDefinitionShape\", \"representations\": [{\"type\": "
+         "\"IfcShapeRepresentation\", \"representationIdentifier\": \"Body\", \"representationType\": \"Brep\", "
+         "\"items\": [{\"type\": \"IfcClosedShell\", \"cfsFaces\": [";
+    for (int F = 0; F < 6; ++F) {
+      T += std::string(F ? ", " : "") +
+           "{\"type\": \"IfcFace\", \"bounds\": [{\"type\": \"IfcFaceOuterBound\", \"orientation\": true, \"bound\": "
+           "{\"type\": \"IfcPolyLoop\", \"polygon\": [";
+      for (int K = 0; K < 4; ++K)
+        T += std::string(K ? ", " : "") + "{\"type\": \"IfcCartesianPoint\", \"coordinates\": [" + Corners[Faces[F][K]] +
+             "]}";
+      T += "]}}]}";
+    }
+    T += "]}]}]}}";
+  }
+  T += "\n]}\n";
+  return T;
+}
+
+void BM_IfcToX3D(benchmark::State& State) {
+  const auto File = JsonToIfc(ParseIfcJson(ShellWallsModelText(static_cast<int>(State.range(0)))));
+  TTavrelIfcMapping Mapping;
+  Mapping.Load(*File, "");  // warm-up: the heap grown once, as in the runs that follow
+  delete Mapping.TakeRootNode();
+  for (auto _ : State) {
+    Mapping.Load(*File, "");
+    State.PauseTiming();
+    delete Mapping.TakeRootNode();
+    State.ResumeTiming();
+  }
+}
+BENCHMARK(BM_IfcToX3D)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// The peer: the library's parse of the model's text.
+void BM_NlohmannParseShellModel(benchmark::State& State) {
+  const std::string& Text = ShellWallsModelText(static_cast<int>(State.range(0)));
+  for (auto _ : State) benchmark::DoNotOptimize(nlohmann::json::parse(Text, nullptr, true, true));
+  State.counters["MB"] = static_cast<double>(Text.size()) / 1e6;
+}
+BENCHMARK(BM_NlohmannParseShellModel)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 

@@ -3,9 +3,9 @@
 
 namespace tavrel {
 
-void TIfcRepresentationItem::Publish(TPropertyTable& T) {
-  T.Object("LayerAssignment", &TIfcRepresentationItem::LayerAssignment, &TIfcRepresentationItem::SetLayerAssignment);
-  T.Object("StyledByItem", &TIfcRepresentationItem::StyledByItem, &TIfcRepresentationItem::SetStyledByItem);
+void TIfcRepresentationItemGen::Publish(TPropertyTable& T) {
+  T.Object("LayerAssignment", &TIfcRepresentationItemGen::LayerAssignment, &TIfcRepresentationItemGen::SetLayerAssignment);
+  T.Object("StyledByItem", &TIfcRepresentationItemGen::StyledByItem, &TIfcRepresentationItemGen::SetStyledByItem);
 }
 
 void TIfcMappedItem::Publish(TPropertyTable& T) {
@@ -140,8 +140,8 @@ void TIfcTriangulatedFaceSet::Publish(TPropertyTable& T) {
   T.Object("PnIndex", &TIfcTriangulatedFaceSet::PnIndex);
 }
 
-void TIfcConnectedFaceSet::Publish(TPropertyTable& T) {
-  T.Object("CfsFaces", &TIfcConnectedFaceSet::CfsFaces);
+void TIfcConnectedFaceSetGen::Publish(TPropertyTable& T) {
+  T.Object("CfsFaces", &TIfcConnectedFaceSetGen::CfsFaces);
 }
 
 void TIfcFace::Publish(TPropertyTable& T) {
@@ -184,8 +184,8 @@ void TIfcTextLiteralWithExtentGen::Publish(TPropertyTable& T) {
   T.String("BoxAlignment", &TIfcTextLiteralWithExtentGen::BoxAlignment, &TIfcTextLiteralWithExtentGen::SetBoxAlignment);
 }
 
-void TIfcPlacement::Publish(TPropertyTable& T) {
-  T.Object("Location", &TIfcPlacement::Location, &TIfcPlacement::SetLocation);
+void TIfcPlacementGen::Publish(TPropertyTable& T) {
+  T.Object("Location", &TIfcPlacementGen::Location, &TIfcPlacementGen::SetLocation);
 }
 
 void TIfcAxis2Placement2DGen::Publish(TPropertyTable& T) {
@@ -242,14 +242,14 @@ void TIfcRectangleProfileDef::Publish(TPropertyTable& T) {
   T.Float("YDim", &TIfcRectangleProfileDef::YDim, &TIfcRectangleProfileDef::SetYDim, 0.0f);
 }
 
-void TIfcObjectPlacement::Publish(TPropertyTable& T) {
-  T.Object("PlacementRelTo", &TIfcObjectPlacement::PlacementRelTo, &TIfcObjectPlacement::SetPlacementRelTo);
-  T.Object("PlacesObject", &TIfcObjectPlacement::PlacesObject);
-  T.Object("ReferencedByPlacements", &TIfcObjectPlacement::ReferencedByPlacements);
+void TIfcObjectPlacementGen::Publish(TPropertyTable& T) {
+  T.Object("PlacementRelTo", &TIfcObjectPlacementGen::PlacementRelTo, &TIfcObjectPlacementGen::SetPlacementRelTo);
+  T.Object("PlacesObject", &TIfcObjectPlacementGen::PlacesObject);
+  T.Object("ReferencedByPlacements", &TIfcObjectPlacementGen::ReferencedByPlacements);
 }
 
-void TIfcLocalPlacement::Publish(TPropertyTable& T) {
-  T.Object("RelativePlacement", &TIfcLocalPlacement::RelativePlacement, &TIfcLocalPlacement::SetRelativePlacement);
+void TIfcLocalPlacementGen::Publish(TPropertyTable& T) {
+  T.Object("RelativePlacement", &TIfcLocalPlacementGen::RelativePlacement, &TIfcLocalPlacementGen::SetRelativePlacement);
 }
 
 void TIfcGridAxis::Publish(TPropertyTable& T) {

@@ -13,9 +13,7 @@
 
 namespace tavrel {
 
-class TIfcRepresentationItem : public TIfcPersistent {
-  TAVREL_COMPONENT(TIfcRepresentationItem, TIfcPersistent)
-
+class TIfcRepresentationItemGen : public TIfcPersistent {
  public:
   using TIfcPersistent::TIfcPersistent;
   static void Publish(TPropertyTable& T);
@@ -24,10 +22,16 @@ class TIfcRepresentationItem : public TIfcPersistent {
   TIfcStyledItem* StyledByItem() const { return FStyledByItem; }
   void SetStyledByItem(TIfcStyledItem* Value) { FStyledByItem = Value; }
 
- private:
+ protected:
   TIfcPresentationLayerAssignment* FLayerAssignment = nullptr;
   TIfcStyledItem* FStyledByItem = nullptr;
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcRepresentationItem.h"
+
+namespace tavrel {
 
 class TIfcMappedItem : public TIfcRepresentationItem {
   TAVREL_COMPONENT(TIfcMappedItem, TIfcRepresentationItem)
@@ -1025,17 +1029,21 @@ class TIfcTriangulatedIrregularNetwork : public TIfcTriangulatedFaceSet {
   using TIfcTriangulatedFaceSet::TIfcTriangulatedFaceSet;
 };
 
-class TIfcConnectedFaceSet : public TIfcTopologicalRepresentationItem {
-  TAVREL_COMPONENT(TIfcConnectedFaceSet, TIfcTopologicalRepresentationItem)
-
+class TIfcConnectedFaceSetGen : public TIfcTopologicalRepresentationItem {
  public:
   using TIfcTopologicalRepresentationItem::TIfcTopologicalRepresentationItem;
   static void Publish(TPropertyTable& T);
   TObjectListOf<TIfcFace>* CfsFaces() const { return FCfsFaces.get(); }
 
- private:
+ protected:
   std::unique_ptr<TObjectListOf<TIfcFace>> FCfsFaces = std::make_unique<TObjectListOf<TIfcFace>>();
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcConnectedFaceSet.h"
+
+namespace tavrel {
 
 class TIfcFace : public TIfcTopologicalRepresentationItem {
   TAVREL_COMPONENT(TIfcFace, TIfcTopologicalRepresentationItem)
@@ -1380,18 +1388,22 @@ class TIfcPlanarBox : public TIfcPlanarExtent {
   using TIfcPlanarExtent::TIfcPlanarExtent;
 };
 
-class TIfcPlacement : public TIfcRepresentationItem {
-  TAVREL_COMPONENT(TIfcPlacement, TIfcRepresentationItem)
-
+class TIfcPlacementGen : public TIfcRepresentationItem {
  public:
   using TIfcRepresentationItem::TIfcRepresentationItem;
   static void Publish(TPropertyTable& T);
   TIfcPoint* Location() const { return FLocation; }
   void SetLocation(TIfcPoint* Value) { FLocation = Value; }
 
- private:
+ protected:
   TIfcPoint* FLocation = nullptr;
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcPlacement.h"
+
+namespace tavrel {
 
 class TIfcAxis2Placement2DGen : public TIfcPlacement {
  public:
@@ -1736,9 +1748,7 @@ class TIfcRoundedRectangleProfileDef : public TIfcRectangleProfileDef {
   using TIfcRectangleProfileDef::TIfcRectangleProfileDef;
 };
 
-class TIfcObjectPlacement : public TIfcPersistent {
-  TAVREL_COMPONENT(TIfcObjectPlacement, TIfcPersistent)
-
+class TIfcObjectPlacementGen : public TIfcPersistent {
  public:
   using TIfcPersistent::TIfcPersistent;
   static void Publish(TPropertyTable& T);
@@ -1747,15 +1757,19 @@ class TIfcObjectPlacement : public TIfcPersistent {
   TIfcProductList* PlacesObject() const { return FPlacesObject.get(); }
   TIfcObjectPlacementList* ReferencedByPlacements() const { return FReferencedByPlacements.get(); }
 
- private:
+ protected:
   TIfcObjectPlacement* FPlacementRelTo = nullptr;
   std::unique_ptr<TIfcProductList> FPlacesObject = std::make_unique<TIfcProductList>();
   std::unique_ptr<TIfcObjectPlacementList> FReferencedByPlacements = std::make_unique<TIfcObjectPlacementList>();
 };
 
-class TIfcLocalPlacement : public TIfcObjectPlacement {
-  TAVREL_COMPONENT(TIfcLocalPlacement, TIfcObjectPlacement)
+}  // namespace tavrel
 
+#include "ifc/hand/IfcObjectPlacement.h"
+
+namespace tavrel {
+
+class TIfcLocalPlacementGen : public TIfcObjectPlacement {
  public:
   using TIfcObjectPlacement::TIfcObjectPlacement;
   static void Publish(TPropertyTable& T);
@@ -1763,9 +1777,15 @@ class TIfcLocalPlacement : public TIfcObjectPlacement {
   TIfcPlacement* RelativePlacement() const { return FRelativePlacement; }
   void SetRelativePlacement(TIfcPlacement* Value) { FRelativePlacement = Value; }
 
- private:
+ protected:
   TIfcPlacement* FRelativePlacement = nullptr;
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcLocalPlacement.h"
+
+namespace tavrel {
 
 class TIfcGridAxis : public TIfcPersistent {
   TAVREL_COMPONENT(TIfcGridAxis, TIfcPersistent)

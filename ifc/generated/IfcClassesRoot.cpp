@@ -16,14 +16,14 @@ void TIfcObjectDefinitionGen::Publish(TPropertyTable& T) {
   T.Object("HasAssociations", &TIfcObjectDefinitionGen::HasAssociations);
 }
 
-void TIfcContext::Publish(TPropertyTable& T) {
-  T.String("ObjectType", &TIfcContext::ObjectType, &TIfcContext::SetObjectType);
-  T.String("LongName", &TIfcContext::LongName, &TIfcContext::SetLongName);
-  T.String("Phase", &TIfcContext::Phase, &TIfcContext::SetPhase);
-  T.Object("RepresentationContexts", &TIfcContext::RepresentationContexts);
-  T.Object("UnitsInContext", &TIfcContext::UnitsInContext, &TIfcContext::SetUnitsInContext);
-  T.Object("IsDefinedBy", &TIfcContext::IsDefinedBy);
-  T.Object("Declares", &TIfcContext::Declares);
+void TIfcContextGen::Publish(TPropertyTable& T) {
+  T.String("ObjectType", &TIfcContextGen::ObjectType, &TIfcContextGen::SetObjectType);
+  T.String("LongName", &TIfcContextGen::LongName, &TIfcContextGen::SetLongName);
+  T.String("Phase", &TIfcContextGen::Phase, &TIfcContextGen::SetPhase);
+  T.Object("RepresentationContexts", &TIfcContextGen::RepresentationContexts);
+  T.Object("UnitsInContext", &TIfcContextGen::UnitsInContext, &TIfcContextGen::SetUnitsInContext);
+  T.Object("IsDefinedBy", &TIfcContextGen::IsDefinedBy);
+  T.Object("Declares", &TIfcContextGen::Declares);
 }
 
 void TIfcObject::Publish(TPropertyTable& T) {
@@ -41,20 +41,20 @@ void TIfcProductGen::Publish(TPropertyTable& T) {
   T.Object("ReferencedInStructures", &TIfcProductGen::ReferencedInStructures, &TIfcProductGen::SetReferencedInStructures);
 }
 
-void TIfcElement::Publish(TPropertyTable& T) {
-  T.String("Tag", &TIfcElement::IfcTag, &TIfcElement::SetIfcTag);
-  T.Object("FillsVoids", &TIfcElement::FillsVoids, &TIfcElement::SetFillsVoids);
-  T.Object("ConnectedTo", &TIfcElement::ConnectedTo);
-  T.Object("IsInterferedByElements", &TIfcElement::IsInterferedByElements);
-  T.Object("InterferesElements", &TIfcElement::InterferesElements);
-  T.Object("HasProjections", &TIfcElement::HasProjections);
-  T.Object("HasOpenings", &TIfcElement::HasOpenings);
-  T.Object("IsConnectionRealization", &TIfcElement::IsConnectionRealization);
-  T.Object("ProvidesBoundaries", &TIfcElement::ProvidesBoundaries);
-  T.Object("ConnectedFrom", &TIfcElement::ConnectedFrom);
-  T.Object("ContainedInStructure", &TIfcElement::ContainedInStructure);
-  T.Object("HasCoverings", &TIfcElement::HasCoverings);
-  T.Object("HasSurfaceFeatures", &TIfcElement::HasSurfaceFeatures);
+void TIfcElementGen::Publish(TPropertyTable& T) {
+  T.String("Tag", &TIfcElementGen::IfcTag, &TIfcElementGen::SetIfcTag);
+  T.Object("FillsVoids", &TIfcElementGen::FillsVoids, &TIfcElementGen::SetFillsVoids);
+  T.Object("ConnectedTo", &TIfcElementGen::ConnectedTo);
+  T.Object("IsInterferedByElements", &TIfcElementGen::IsInterferedByElements);
+  T.Object("InterferesElements", &TIfcElementGen::InterferesElements);
+  T.Object("HasProjections", &TIfcElementGen::HasProjections);
+  T.Object("HasOpenings", &TIfcElementGen::HasOpenings);
+  T.Object("IsConnectionRealization", &TIfcElementGen::IsConnectionRealization);
+  T.Object("ProvidesBoundaries", &TIfcElementGen::ProvidesBoundaries);
+  T.Object("ConnectedFrom", &TIfcElementGen::ConnectedFrom);
+  T.Object("ContainedInStructure", &TIfcElementGen::ContainedInStructure);
+  T.Object("HasCoverings", &TIfcElementGen::HasCoverings);
+  T.Object("HasSurfaceFeatures", &TIfcElementGen::HasSurfaceFeatures);
 }
 
 void TIfcBeam::Publish(TPropertyTable& T) {
@@ -179,11 +179,11 @@ void TIfcPositioningElement::Publish(TPropertyTable& T) {
   T.Object("Positions", &TIfcPositioningElement::Positions);
 }
 
-void TIfcGrid::Publish(TPropertyTable& T) {
-  T.Object("UAxes", &TIfcGrid::UAxes);
-  T.Object("VAxes", &TIfcGrid::VAxes);
-  T.Object("WAxes", &TIfcGrid::WAxes);
-  T.Enum("PredefinedType", &TIfcGrid::PredefinedType, &TIfcGrid::SetPredefinedType, TIfcGridTypeEnum::NotDefined);
+void TIfcGridGen::Publish(TPropertyTable& T) {
+  T.Object("UAxes", &TIfcGridGen::UAxes);
+  T.Object("VAxes", &TIfcGridGen::VAxes);
+  T.Object("WAxes", &TIfcGridGen::WAxes);
+  T.Enum("PredefinedType", &TIfcGridGen::PredefinedType, &TIfcGridGen::SetPredefinedType, TIfcGridTypeEnum::NotDefined);
 }
 
 void TIfcTypeObject::Publish(TPropertyTable& T) {

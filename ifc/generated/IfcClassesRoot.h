@@ -63,9 +63,7 @@ class TIfcObjectDefinitionGen : public TIfcDefinitionSelect {
 
 namespace tavrel {
 
-class TIfcContext : public TIfcObjectDefinition {
-  TAVREL_COMPONENT(TIfcContext, TIfcObjectDefinition)
-
+class TIfcContextGen : public TIfcObjectDefinition {
  public:
   using TIfcObjectDefinition::TIfcObjectDefinition;
   static void Publish(TPropertyTable& T);
@@ -81,7 +79,7 @@ class TIfcContext : public TIfcObjectDefinition {
   TIfcRelDefinesByPropertiesList* IsDefinedBy() const { return FIsDefinedBy.get(); }
   TIfcRelDeclaresList* Declares() const { return FDeclares.get(); }
 
- private:
+ protected:
   std::string FObjectType;
   std::string FLongName;
   std::string FPhase;
@@ -90,6 +88,12 @@ class TIfcContext : public TIfcObjectDefinition {
   std::unique_ptr<TIfcRelDefinesByPropertiesList> FIsDefinedBy = std::make_unique<TIfcRelDefinesByPropertiesList>();
   std::unique_ptr<TIfcRelDeclaresList> FDeclares = std::make_unique<TIfcRelDeclaresList>();
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcContext.h"
+
+namespace tavrel {
 
 class TIfcProjectGen : public TIfcContext {
  public:
@@ -624,9 +628,7 @@ class TIfcStructuralSurfaceMemberVarying : public TIfcStructuralSurfaceMember {
   using TIfcStructuralSurfaceMember::TIfcStructuralSurfaceMember;
 };
 
-class TIfcElement : public TIfcProduct {
-  TAVREL_COMPONENT(TIfcElement, TIfcProduct)
-
+class TIfcElementGen : public TIfcProduct {
  public:
   using TIfcProduct::TIfcProduct;
   static void Publish(TPropertyTable& T);
@@ -647,7 +649,7 @@ class TIfcElement : public TIfcProduct {
   TObjectListOf<TIfcRelCoversBldgElements>* HasCoverings() const { return FHasCoverings.get(); }
   TObjectListOf<TIfcRelAdheresToElement>* HasSurfaceFeatures() const { return FHasSurfaceFeatures.get(); }
 
- private:
+ protected:
   std::string FTag;
   std::unique_ptr<TIfcRelFillsElementList> FFillsVoids = std::make_unique<TIfcRelFillsElementList>();
   std::unique_ptr<TIfcRelConnectsElementsList> FConnectedTo = std::make_unique<TIfcRelConnectsElementsList>();
@@ -662,6 +664,12 @@ class TIfcElement : public TIfcProduct {
   std::unique_ptr<TObjectListOf<TIfcRelCoversBldgElements>> FHasCoverings = std::make_unique<TObjectListOf<TIfcRelCoversBldgElements>>();
   std::unique_ptr<TObjectListOf<TIfcRelAdheresToElement>> FHasSurfaceFeatures = std::make_unique<TObjectListOf<TIfcRelAdheresToElement>>();
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcElement.h"
+
+namespace tavrel {
 
 class TIfcBuiltElement : public TIfcElement {
   TAVREL_COMPONENT(TIfcBuiltElement, TIfcElement)
@@ -2160,9 +2168,7 @@ class TIfcPositioningElement : public TIfcProduct {
   std::unique_ptr<TIfcRelPositionsList> FPositions = std::make_unique<TIfcRelPositionsList>();
 };
 
-class TIfcGrid : public TIfcPositioningElement {
-  TAVREL_COMPONENT(TIfcGrid, TIfcPositioningElement)
-
+class TIfcGridGen : public TIfcPositioningElement {
  public:
   using TIfcPositioningElement::TIfcPositioningElement;
   static void Publish(TPropertyTable& T);
@@ -2172,12 +2178,18 @@ class TIfcGrid : public TIfcPositioningElement {
   TIfcGridTypeEnum PredefinedType() const { return FPredefinedType; }
   void SetPredefinedType(TIfcGridTypeEnum Value) { FPredefinedType = Value; }
 
- private:
+ protected:
   std::unique_ptr<TIfcGridAxisList> FUAxes = std::make_unique<TIfcGridAxisList>();
   std::unique_ptr<TIfcGridAxisList> FVAxes = std::make_unique<TIfcGridAxisList>();
   std::unique_ptr<TIfcGridAxisList> FWAxes = std::make_unique<TIfcGridAxisList>();
   TIfcGridTypeEnum FPredefinedType{};
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcGrid.h"
+
+namespace tavrel {
 
 class TIfcLinearPositioningElement : public TIfcPositioningElement {
   TAVREL_COMPONENT(TIfcLinearPositioningElement, TIfcPositioningElement)

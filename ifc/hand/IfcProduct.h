@@ -12,6 +12,9 @@ class TIfcProduct : public TIfcProductGen {
 
  public:
   using TIfcProductGen::TIfcProductGen;
+  // Also the placement and the group of the representation (with a surface and a curve appearance
+  // shared by its shapes).
+  TTransformNode* BuildNode(TTavrelIfcMapping& Mapping) override;
   // Adds a tessellated "Body" shape representation of the mesh in Context to the product's
   // representation (made when there is none). Indexes count from 0; any negative index ends a
   // face; a face of fewer than 3 indexes is skipped with a warning. Indexes are not checked

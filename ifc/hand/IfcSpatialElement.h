@@ -10,6 +10,8 @@ class TIfcSpatialElement : public TIfcSpatialElementGen {
 
  public:
   using TIfcSpatialElementGen::TIfcSpatialElementGen;
+  // Also the groups of the contained elements.
+  TTransformNode* BuildNode(TTavrelIfcMapping& Mapping) override;
   // Adds Product to the containment relationship of this element: the one of ContainsElements
   // when there is exactly one (relating this element), else a new one. An element records the
   // relationship in its ContainedInStructure; other products record nothing.
