@@ -359,18 +359,22 @@ class TStructList : public TAbstractStructList {
   }
   // Frees the storage (or drops this list's reference to shared storage); Count 0.
   void ReleaseStorage() {
-    if (FCapacity < 0) {
-      TSharedHeader* H = SharedHeader(FItems);
-      if (H->References.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        H->~TSharedHeader();
-        std::free(H);
-      }
-    } else {
+    if (FCapacity < 0) [[unlikely]]
+      ReleaseShared();
+    else
       std::free(FItems);
-    }
     FItems = nullptr;
     FCount = 0;
     FCapacity = 0;
+  }
+  // Out of line: inlined, the optimiser follows a list it cannot tell is never shared into here
+  // and warns about freeing the header before a null pointer.
+  [[gnu::noinline]] void ReleaseShared() {
+    TSharedHeader* H = SharedHeader(FItems);
+    if (H->References.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      H->~TSharedHeader();
+      std::free(H);
+    }
   }
   void ZeroRange(int64_t Index, int64_t N) {
     if (N > 0) std::memset(static_cast<void*>(FItems + Index), 0, static_cast<size_t>(N) * sizeof(T));
