@@ -475,8 +475,9 @@ class TShape : public TShapeTree {
   TX3DGraphTraverseState* ProxyStateIfMade() const {
     return FStateCache != FOriginalState ? FStateCache : nullptr;
   }
-  // The state's Shape node (nullptr for VRML 1.0 geometry outside a Shape).
-  TAbstractShapeNode* Node() { return State()->ShapeNode; }
+  // The state's Shape node (nullptr for VRML 1.0 geometry outside a Shape). A proxy state is a
+  // copy of the original one and names the same Shape, so asking makes no proxy.
+  TAbstractShapeNode* Node() const { return FOriginalState->ShapeNode; }
   TX3DNode* GeometryParentNode() const { return FGeometryParentNode; }
   TX3DNode* GeometryGrandParentNode() const { return FGeometryGrandParentNode; }
   TX3DNode* GeometryGrandGrandParentNode() const { return FGeometryGrandGrandParentNode; }

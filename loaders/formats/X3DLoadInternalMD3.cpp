@@ -26,7 +26,6 @@ constexpr int32_t Md3Version = 15;
 // The per-frame records (bounds, origin, radius, name) that the frames offset points to: not
 // read, but a frame count needs them in the file.
 constexpr int64_t Md3FrameRecordSize = 56;
-constexpr double Md3XyzScale = 1.0 / 64;
 
 struct TMd3Header {
   char Ident[4];
@@ -104,7 +103,7 @@ std::string Md3NameToString(const char (&Name)[64]) {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-void TMd3Surface::Read(TStream& Stream) {
+void TMd3Surface::Read(TStream& Stream, const uint8_t* StreamMemory) {
   const int64_t Start = Stream.Position();
   TMd3SurfaceHeader H;
   Stream.ReadBuffer(&H, sizeof(H));
@@ -122,7 +121,13 @@ void TMd3Surface::Read(TStream& Stream) {
 
   const int64_t VertexCount = int64_t(H.NumVerts) * H.NumFrames;
   CheckMd3Block(Stream, Start, H.OfsXyzNormal, VertexCount, sizeof(TMd3Vertex), "vertices");
-  ReadMd3Block(Stream, Vertexes, VertexCount, Start + H.OfsXyzNormal);
+  if (StreamMemory) {
+    Vertexes.Clear();
+    VertexBytes = VertexCount > 0 ? StreamMemory + Start + H.OfsXyzNormal : nullptr;
+  } else {
+    ReadMd3Block(Stream, Vertexes, VertexCount, Start + H.OfsXyzNormal);
+    VertexBytes = reinterpret_cast<const uint8_t*>(Vertexes.ItemsPointer());
+  }
 
   CheckMd3Block(Stream, Start, H.OfsShaders, H.NumShaders, sizeof(TMd3Shader), "shaders");
   ReadMd3Block(Stream, Shaders, H.NumShaders, Start + H.OfsShaders);
@@ -137,7 +142,14 @@ void TMd3Surface::Read(TStream& Stream) {
   Stream.SetPosition(Start + H.OfsEnd);
 }
 
-void TMD3Converter::ReadMd3(TStream& Stream) {
+void TMD3Converter::ReadMd3(TStream& Stream, bool BorrowStreamMemory) {
+  const uint8_t* Memory = nullptr;
+  if (BorrowStreamMemory) {
+    if (auto* M = dynamic_cast<TReadOnlyMemoryStream*>(&Stream))
+      Memory = M->Memory();
+    else if (auto* W = dynamic_cast<TMemoryStream*>(&Stream))
+      Memory = W->Memory();
+  }
   Stream.SetPosition(0);
   TMd3Header H;
   Stream.ReadBuffer(&H, sizeof(H));
@@ -162,7 +174,7 @@ void TMD3Converter::ReadMd3(TStream& Stream) {
     Stream.SetPosition(H.OfsSurfaces);
     for (int32_t I = 0; I < H.NumSurfaces; ++I) {
       auto Surface = std::make_unique<TMd3Surface>();
-      Surface->Read(Stream);
+      Surface->Read(Stream, Memory);
       const int32_t SurfaceFrames = Surface->FramesCount;
       Surfaces.push_back(std::move(Surface));
       if (SurfaceFrames != FramesCount)
@@ -281,12 +293,13 @@ void TMD3Converter::ReadSkin(const std::string& SkinUrl) {
   }
 }
 
-TMD3Converter::TMD3Converter(TStream& Stream, const std::string& ABaseUrl) : BaseUrl(ABaseUrl) {
+TMD3Converter::TMD3Converter(TStream& Stream, const std::string& ABaseUrl, bool BorrowStreamMemory)
+    : BaseUrl(ABaseUrl) {
   ReadUrlSettings();
   BaseUrl = UrlWithoutAnchor(BaseUrl);
   Skin.SetCaseSensitive(false);
   ReadSkin(UrlWithoutExtension(BaseUrl) + "_" + SkinName + ".skin");
-  ReadMd3(Stream);
+  ReadMd3(Stream, BorrowStreamMemory);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -357,25 +370,31 @@ TShapeNode* TMD3Converter::SurfaceToShape(const TMd3Surface& Surface, TSurfaceFr
     const int64_t N = Surface.VertexesInFrameCount;
     Points.Clear();
     TVector3* P = Points.AddUninitialized(N);  // every point is written below
-    const TMd3Vertex* V = Surface.Vertexes.ItemsPointer() + int64_t(Frame) * N;
-    // The box of the points in the same pass (what BoundingBoxOfList gives: no NaN here).
-    int16_t Low[3] = {INT16_MAX, INT16_MAX, INT16_MAX}, High[3] = {INT16_MIN, INT16_MIN, INT16_MIN};
-    for (int64_t K = 0; K < N; ++K, ++V) {
-      for (int C = 0; C < 3; ++C) {
-        Low[C] = std::min(Low[C], V->Position[C]);
-        High[C] = std::max(High[C], V->Position[C]);
-      }
-      P[K] = TVector3(static_cast<float>(V->Position[0] * Md3XyzScale), static_cast<float>(V->Position[1] * Md3XyzScale),
-                      static_cast<float>(V->Position[2] * Md3XyzScale));
+    const uint8_t* VertexRecords = Surface.VertexBytes + int64_t(Frame) * N * int64_t(sizeof(TMd3Vertex));
+    // The box of the points in the same pass (what BoundingBoxOfList gives: no NaN here). A
+    // coordinate over 64 is exact in single precision, so no double is needed.
+    constexpr float Scale = 1.0f / 64;
+    int32_t Low0 = INT16_MAX, Low1 = INT16_MAX, Low2 = INT16_MAX;
+    int32_t High0 = INT16_MIN, High1 = INT16_MIN, High2 = INT16_MIN;
+    for (int64_t K = 0; K < N; ++K, VertexRecords += sizeof(TMd3Vertex)) {
+      int16_t X, Y, Z;
+      std::memcpy(&X, VertexRecords, 2);
+      std::memcpy(&Y, VertexRecords + 2, 2);
+      std::memcpy(&Z, VertexRecords + 4, 2);
+      Low0 = std::min<int32_t>(Low0, X);
+      Low1 = std::min<int32_t>(Low1, Y);
+      Low2 = std::min<int32_t>(Low2, Z);
+      High0 = std::max<int32_t>(High0, X);
+      High1 = std::max<int32_t>(High1, Y);
+      High2 = std::max<int32_t>(High2, Z);
+      P[K] = TVector3(static_cast<float>(X) * Scale, static_cast<float>(Y) * Scale, static_cast<float>(Z) * Scale);
     }
     if (N > 0) {
-      auto Decoded = [](const int16_t(&C)[3]) {
-        return TVector3(static_cast<float>(C[0] * Md3XyzScale), static_cast<float>(C[1] * Md3XyzScale),
-                        static_cast<float>(C[2] * Md3XyzScale));
-      };
       TBox3D FrameBox;
-      FrameBox.Data[0] = Decoded(Low);
-      FrameBox.Data[1] = Decoded(High);
+      FrameBox.Data[0] = TVector3(static_cast<float>(Low0) * Scale, static_cast<float>(Low1) * Scale,
+                                  static_cast<float>(Low2) * Scale);
+      FrameBox.Data[1] = TVector3(static_cast<float>(High0) * Scale, static_cast<float>(High1) * Scale,
+                                  static_cast<float>(High2) * Scale);
       Box.Add(FrameBox);
     }
 
@@ -456,13 +475,14 @@ TX3DRootNode* TMD3Converter::ToX3D() {
   auto* Switch = new TSwitchNode(std::string(), BaseUrl);
   Root->FdChildren->Add(Switch);
   Switch->FdWhichChoice->SetValue(0);
-  std::vector<TSurfaceFrameLists> Lists;
+  // Made in place and never moved.
+  std::vector<std::unique_ptr<TSurfaceFrameLists>> Lists;
   Lists.reserve(Surfaces.size());
-  for (const auto& Surface : Surfaces) Lists.emplace_back(*Surface);
+  for (const auto& Surface : Surfaces) Lists.push_back(std::make_unique<TSurfaceFrameLists>(*Surface));
   for (int32_t F = 0; F < FramesCount; ++F) {
     auto* Group = new TGroupNode(std::string(), BaseUrl);
     Switch->FdChildren->Add(Group);
-    for (size_t S = 0; S < Surfaces.size(); ++S) Group->FdChildren->Add(SurfaceToShape(*Surfaces[S], Lists[S], F, Box));
+    for (size_t S = 0; S < Surfaces.size(); ++S) Group->FdChildren->Add(SurfaceToShape(*Surfaces[S], *Lists[S], F, Box));
   }
 
   std::vector<TTransformNode*> TagTransforms;
@@ -491,7 +511,8 @@ TX3DRootNode* TMD3Converter::ToX3D() {
 }
 
 TX3DRootNode* LoadMd3(TStream& Stream, const std::string& BaseUrl) {
-  TMD3Converter Converter(Stream, BaseUrl);
+  // The converter lives only while the stream does.
+  TMD3Converter Converter(Stream, BaseUrl, true);
   return Converter.ToX3D();
 }
 

@@ -74,13 +74,18 @@ std::string Md3NameToString(const char (&Name)[64]);
 class TMd3Surface {
  public:
   // Reads the surface starting at the stream position. EInvalidMD3 for another identifier, a
-  // negative count or a block lying outside the stream.
-  void Read(TStream& Stream);
+  // negative count or a block lying outside the stream. With StreamMemory (the stream's whole
+  // contents, in memory) the vertices are not copied: VertexBytes points into that memory.
+  void Read(TStream& Stream, const uint8_t* StreamMemory = nullptr);
 
   std::string Name;
   TMd3ShaderList Shaders;
-  // FramesCount x VertexesInFrameCount, frame by frame.
+  // FramesCount x VertexesInFrameCount, frame by frame; empty when the vertices stay where the
+  // stream holds them.
   TMd3VertexList Vertexes;
+  // The bytes of those vertex records (unaligned): Vertexes' storage, or the stream's memory
+  // (valid only while the stream is, and unchanged); nullptr without vertices.
+  const uint8_t* VertexBytes = nullptr;
   TVector2List TextureCoords;
   TMd3TriangleList Triangles;
   // The name of shader 0; empty without shaders.
@@ -125,8 +130,9 @@ std::string FixMd3TextureName(const std::string& TextureName, const std::string&
 // Reads the model, its skin and settings in the constructor; ToX3D converts.
 class TMD3Converter {
  public:
-  // EInvalidMD3 for bad content; read errors pass through.
-  TMD3Converter(TStream& Stream, const std::string& ABaseUrl);
+  // EInvalidMD3 for bad content; read errors pass through. BorrowStreamMemory: a stream held in
+  // memory keeps its vertex data there, unchanged, until ToX3D is done (no copy of it is made).
+  TMD3Converter(TStream& Stream, const std::string& ABaseUrl, bool BorrowStreamMemory = false);
   TMD3Converter(const TMD3Converter&) = delete;
   TMD3Converter& operator=(const TMD3Converter&) = delete;
 
@@ -149,7 +155,7 @@ class TMD3Converter {
  private:
   void ReadUrlSettings();
   void ReadSkin(const std::string& SkinUrl);
-  void ReadMd3(TStream& Stream);
+  void ReadMd3(TStream& Stream, bool BorrowStreamMemory);
   std::string FirstNonEmptySkinValue() const;
   TAppearanceNode* SurfaceAppearance(const std::string& ShaderName);
   struct TSurfaceFrameLists;

@@ -133,6 +133,36 @@ std::vector<T> GltfGroup(const std::vector<double>& Values, size_t Size) {
   return Result;
 }
 
+// Where Count elements of ElementSize bytes start within View's buffer, and the stride between
+// them, after the same checks as for any decoding.
+const uint8_t* GltfViewElements(const TGltfBufferView& View, int32_t ElementSize, uint64_t Count,
+                                uint64_t AccessorByteOffset, bool ForVertex, uint64_t& Stride) {
+  TGltfBuffer& Data = *View.Document->Buffers[View.Buffer];
+  Stride = View.ByteStride != 0 ? View.ByteStride : static_cast<uint64_t>(ElementSize);
+  if (ForVertex && Stride % 4 != 0) Stride = GltfAddSat(Stride, 4 - Stride % 4);
+  if (Count == 0) return nullptr;
+  const uint64_t Needed = GltfAddSat(GltfMulSat(Count - 1, Stride), static_cast<uint64_t>(ElementSize));
+  const uint64_t End = GltfAddSat(GltfAddSat(Needed, View.ByteOffset), AccessorByteOffset);
+  if (Needed > View.ByteLength || End > static_cast<uint64_t>(Data.Data.Size())) GltfInvalidData();
+  return Data.Data.Memory() + View.ByteOffset + AccessorByteOffset;
+}
+
+// Plain (not normalized) integers straight to 32 bits: unsigned values beyond 2^31 wrap, as
+// through the doubles.
+template <class TRaw>
+void GltfDecodeInt32Elements(int32_t* Out, const uint8_t* Data, uint64_t Count, uint64_t Stride,
+                             int32_t ComponentCount) {
+  if (Stride == sizeof(TRaw) * static_cast<uint64_t>(ComponentCount)) {
+    const uint64_t N = Count * static_cast<uint64_t>(ComponentCount);
+    for (uint64_t I = 0; I < N; ++I) Out[I] = static_cast<int32_t>(GltfLoadLe<TRaw>(Data + I * sizeof(TRaw)));
+    return;
+  }
+  for (uint64_t J = 0; J < Count; ++J) {
+    const uint8_t* P = Data + J * Stride;
+    for (int32_t K = 0; K < ComponentCount; ++K, P += sizeof(TRaw)) *Out++ = static_cast<int32_t>(GltfLoadLe<TRaw>(P));
+  }
+}
+
 }  // namespace
 
 void TGltfBufferView::Decode(std::vector<double>& Result, int32_t ColumnComponents, int32_t ColumnPadding,
@@ -214,6 +244,40 @@ std::vector<double> TGltfAccessor::DecodeAsDoubleArray(bool ForVertex) const {
 }
 
 std::vector<int32_t> TGltfAccessor::DecodeAsInt32Array(bool ForVertex) const {
+  // Indices, the common case: plain integers in a buffer view, decoded without doubles between.
+  if (BufferView >= 0 && Sparse->Count <= 0 && !Normalized) {
+    const TGltfElementLayout L = GltfLayoutOf(Type_, ComponentType);
+    const bool Integer = ComponentType == TComponentType::SignedByte || ComponentType == TComponentType::UnsignedByte ||
+                         ComponentType == TComponentType::SignedShort ||
+                         ComponentType == TComponentType::UnsignedShort || ComponentType == TComponentType::UnsignedInt;
+    if (Integer && L.ColumnComponents == 0 && L.ComponentSize > 0 && L.Components > 0) {
+      uint64_t Stride = 0;
+      std::vector<int32_t> Result;
+      const uint8_t* P =
+          GltfViewElements(GltfViewOf(*Document, BufferView), L.ElementSize, Count, ByteOffset, ForVertex, Stride);
+      if (!P) return Result;
+      Result.resize(static_cast<size_t>(Count) * static_cast<size_t>(L.Components));
+      int32_t* Out = Result.data();
+      switch (ComponentType) {
+        case TComponentType::SignedByte:
+          GltfDecodeInt32Elements<int8_t>(Out, P, Count, Stride, L.Components);
+          break;
+        case TComponentType::UnsignedByte:
+          GltfDecodeInt32Elements<uint8_t>(Out, P, Count, Stride, L.Components);
+          break;
+        case TComponentType::SignedShort:
+          GltfDecodeInt32Elements<int16_t>(Out, P, Count, Stride, L.Components);
+          break;
+        case TComponentType::UnsignedShort:
+          GltfDecodeInt32Elements<uint16_t>(Out, P, Count, Stride, L.Components);
+          break;
+        default:
+          GltfDecodeInt32Elements<uint32_t>(Out, P, Count, Stride, L.Components);
+          break;
+      }
+      return Result;
+    }
+  }
   const std::vector<double> Values = DecodeAsDoubleArray(ForVertex);
   std::vector<int32_t> Result(Values.size());
   // Unsigned values beyond 2^31 wrap; NaN and infinities from float data saturate first.

@@ -198,6 +198,39 @@ TEST_F(LoadMd3Test, FramesShareIndexAndTextureCoordinateStorageUntilChanged) {
   EXPECT_EQ(TexOf(0)->FdPoint->Items()[0].ToString(), TVector2(0.25f, 0.75f).ToString());
 }
 
+// A model in memory keeps its vertices there while it is converted; from a file, or through a
+// converter whose stream is gone before ToX3D, they are copied. Every way gives the same points.
+TEST_F(LoadMd3Test, VerticesReadInPlaceOrCopiedGiveTheSamePoints) {
+  const std::string Bytes = Model(3).Bytes();
+  auto FramePoints = [](TX3DRootNode* Root) {
+    std::vector<std::string> Result;
+    const TMFNode& Frames = *static_cast<TSwitchNode*>(Root->FdChildren->Items(0))->FdChildren;
+    for (int32_t F = 0; F < Frames.Count(); ++F) {
+      auto* Shape = static_cast<TShapeNode*>(static_cast<TGroupNode*>(Frames.Items(F))->FdChildren->Items(0));
+      auto* Faces = static_cast<TIndexedFaceSetNode*>(Shape->FdGeometry->Value());
+      const TVector3List& Points = static_cast<TCoordinateNode*>(Faces->FdCoord->Value())->FdPoint->Items();
+      for (int64_t I = 0; I < Points.Count(); ++I) Result.push_back(Points[I].ToString());
+    }
+    return Result;
+  };
+  const std::vector<std::string> Expected = FramePoints(Load(Bytes).get());
+  ASSERT_EQ(Expected.size(), 9u);
+  EXPECT_EQ(Expected[3], TVector3(2, -512, 0).ToString());
+
+  TMemoryStream Writable;
+  Writable.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+  EXPECT_EQ(FramePoints(std::unique_ptr<TX3DRootNode>(LoadMd3(Writable, Url("head.md3"))).get()), Expected);
+
+  WriteFile(Dir / "head.md3", Bytes);
+  {
+    TFileStream Stream(Dir / "head.md3", fmOpenRead);
+    EXPECT_EQ(FramePoints(std::unique_ptr<TX3DRootNode>(LoadMd3(Stream, Url("head.md3"))).get()), Expected);
+  }
+  // The copy of the bytes and its stream are freed before the conversion.
+  std::unique_ptr<TMD3Converter> C = Converter(std::string(Bytes));
+  EXPECT_EQ(FramePoints(std::unique_ptr<TX3DRootNode>(C->ToX3D()).get()), Expected);
+}
+
 TEST_F(LoadMd3Test, TagsAnimateByInterpolatorsAndARenamedTagWarnsPerFrameAndAnimation) {
   TMd3TestFile F = Model(3);
   // Frame 1 turns a quarter around Z; frames 1 and 2 rename the tag.

@@ -177,6 +177,36 @@ TEST(GltfDecode, DataShortOfTheAccessorAndUnknownCodesAreInvalidDocuments) {
   EXPECT_EQ(ThrownMessage<ERangeError>([&] { A->DecodeAsDoubleArray(false); }), "Out of index range");
 }
 
+// Integer arrays (indices) are decoded straight from the bytes: the same numbers as through
+// doubles for every integer type, stride and vertex alignment, and the same error for short data.
+TEST(GltfDecode, IntegerArraysMatchTheDoubleDecoding) {
+  std::string Bytes;
+  for (uint32_t I = 0; I < 8; ++I)
+    Bytes += BytesOf<uint32_t>({I == 5 ? 0xFFFFFFF0u : 0x80000000u + I * 0x01020381u});
+  struct TCase {
+    CT Type;
+    TT Kind;
+    uint64_t Count, ByteStride, ByteOffset;
+    bool ForVertex;
+  };
+  const TCase Cases[] = {{CT::UnsignedInt, TT::Scalar, 8, 0, 0, false},  {CT::SignedByte, TT::Scalar, 31, 0, 1, false},
+                         {CT::UnsignedByte, TT::Vec3, 7, 0, 2, true},    {CT::SignedShort, TT::Vec2, 3, 10, 0, false},
+                         {CT::UnsignedShort, TT::Scalar, 5, 0, 2, true}, {CT::UnsignedInt, TT::Vec2, 2, 12, 4, false}};
+  for (const TCase& C : Cases) {
+    auto D = DocumentWithData(Bytes);
+    D->BufferViews[0]->ByteStride = C.ByteStride;
+    TGltfAccessor* A = AddAccessor(*D, C.Type, C.Kind, C.Count);
+    A->ByteOffset = C.ByteOffset;
+    const std::vector<double> Doubles = A->DecodeAsDoubleArray(C.ForVertex);
+    std::vector<int32_t> Expected;
+    for (double V : Doubles) Expected.push_back(static_cast<int32_t>(static_cast<int64_t>(V)));
+    EXPECT_EQ(A->DecodeAsInt32Array(C.ForVertex), Expected) << static_cast<int>(C.Type) << " " << C.Count;
+    // One element more than the data holds.
+    A->Count = C.Count + 32;
+    EXPECT_EQ(ThrownMessage<EGltfInvalidDocument>([&] { A->DecodeAsInt32Array(C.ForVertex); }), "Invalid document");
+  }
+}
+
 TEST(GltfDecode, TypedFormsGroupAndConvertTheValues) {
   auto D = DocumentWithData(BytesOf<float>({1.9f, -2.9f, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
   TGltfAccessor* A = AddAccessor(*D, CT::Float, TT::Scalar, 7);
