@@ -524,23 +524,6 @@ void ReadSingleList(const TSpineJson& Json, const std::string& Name, TSingleList
   for (const TSpineJson& E : *A) List.Add(SpineToFloat(E));
 }
 
-// Animations ------------------------------------------------------------------------------------
-
-void TSpineAnimationList::Parse(const TSpineJson& Json, const TBoneList& Bones, const TSlotList& Slots,
-                           const TSkin& CurrentSkin, bool Spine4Format) {
-  // The timelines of "animations" are not read yet: the list stays empty.
-  (void)Json;
-  (void)Bones;
-  (void)Slots;
-  (void)CurrentSkin;
-  (void)Spine4Format;
-}
-
-void TSpineAnimationList::BuildNodes(const std::string& BaseUrl, TX3DRootNode* Root) {
-  (void)BaseUrl;
-  (void)Root;
-}
-
 // The skeleton document -------------------------------------------------------------------------
 
 TSkeleton::~TSkeleton() {
@@ -670,9 +653,7 @@ TX3DRootNode* LoadSpine(TStream& Stream, const std::string& BaseUrl) {
   try {
     Skeleton.Parse(BaseUrl, Json, SkinName);
     Skeleton.BuildNodes(BaseUrl, *TextureLoader, Result.get());
-    if (Skeleton.DefaultSkin)
-      for (const auto& Animation : Skeleton.Animations->Items)
-        if (Animation->TimeSensor) Result->ExportNode(Animation->TimeSensor);
+    if (Skeleton.DefaultSkin) Skeleton.Animations->ExportAnimations(Result.get());
   } catch (ESpineReadError& E) {
     E.SetMessage(E.Message() + " (inside " + UrlForDisplay(BaseUrl) + ")");
     throw;

@@ -403,6 +403,11 @@ class TBoneTimeline {
   virtual void ParseCurves(const TSpineJson& Json, bool Spine4Format) = 0;
   virtual void BackupKeys() {}
   virtual void RestoreKeys() {}
+  // Gives the timeline a key at each of Times (ascending) that it lacks, interpolated (eased by
+  // the curves) from the saved keys; BackupKeys first.
+  virtual void AddMissingKeys(const TSingleList& Times) = 0;
+  // Poses Bone with the value of key I.
+  virtual void ApplyKey(TBone& Target, int64_t I) const = 0;
 };
 
 class TBoneTimelineVector2 : public TBoneTimeline {
@@ -412,6 +417,7 @@ class TBoneTimelineVector2 : public TBoneTimeline {
   void ParseCurves(const TSpineJson& Json, bool Spine4Format) override;
   void BackupKeys() override;
   void RestoreKeys() override;
+  void AddMissingKeys(const TSingleList& Times) override;
 };
 
 class TBoneTimelineTranslate : public TBoneTimelineVector2 {
@@ -419,6 +425,7 @@ class TBoneTimelineTranslate : public TBoneTimelineVector2 {
   void ParseSingleValue(const TSpineJson& Key) override;
   void BuildNodes(const std::string& BaseUrl, float Duration, TX3DRootNode* Container) override;
   bool HasEffect() const override;
+  void ApplyKey(TBone& Target, int64_t I) const override;
 };
 
 class TBoneTimelineScale : public TBoneTimelineVector2 {
@@ -426,6 +433,7 @@ class TBoneTimelineScale : public TBoneTimelineVector2 {
   void ParseSingleValue(const TSpineJson& Key) override;
   void BuildNodes(const std::string& BaseUrl, float Duration, TX3DRootNode* Container) override;
   bool HasEffect() const override;
+  void ApplyKey(TBone& Target, int64_t I) const override;
 };
 
 class TBoneTimelineRotate : public TBoneTimeline {
@@ -438,6 +446,8 @@ class TBoneTimelineRotate : public TBoneTimeline {
   void ParseCurves(const TSpineJson& Json, bool Spine4Format) override;
   void BackupKeys() override;
   void RestoreKeys() override;
+  void AddMissingKeys(const TSingleList& Times) override;
+  void ApplyKey(TBone& Target, int64_t I) const override;
 };
 
 using TBoneTimelineList = std::vector<std::unique_ptr<TBoneTimeline>>;
@@ -516,12 +526,95 @@ class TDrawOrderTimelineList {
   TDrawOrderTimeline* FindBySlot(const TSlot* Slot) const;
 };
 
-// Animations: the list the skeleton reads, builds and exports (its timelines come later).
+// Deform timelines and weighted-mesh baking ------------------------------------------------------
+
+class TMeshAttachment;
+class TCoordinateInterpolatorNode;
+class TTimeSensorNode;
+
+// The vertex data of one deform key: for a plain mesh x, y of every vertex; for a weighted mesh,
+// per vertex (from its DeformOffset) and per influence, the vertex in that bone's space.
+using TDeformVertices = std::shared_ptr<TSingleList>;
+
+// The "deform" keys of one mesh; every key holds its complete vertex data, offsets applied.
+class TDeformTimeline {
+ public:
+  float MaxTime = 0;
+  bool BackedUp = false;
+  bool UsedByWeightedMesh = false;  // then only an input of the baking: it builds no node
+  TSlot* Slot = nullptr;
+  TMeshAttachment* Attachment = nullptr;
+  TSingleList Time;
+  TSingleList BackupTime;
+  std::vector<TDeformVertices> Vertices;
+  std::vector<TDeformVertices> BackupVertices;  // the same lists as Vertices, not copies
+  bool Curve = false;
+  TVector4List Curves;
+  TAbstractInterpolatorNode* Node = nullptr;  // owned by the graph once built
+  bool NodeUsedAsChild = false;
+
+  // EInvalidCast for a key that is no object, EArgumentOutOfRange (the lists' range error) for an empty array or vertex data
+  // beyond the mesh's.
+  void Parse(const TSpineJson& Json, bool Spine4Format);
+  void ParseCurves(const TSpineJson& Json, bool Spine4Format);
+  void BuildNodes(float Duration, TX3DRootNode* Container);
+  void BackupKeys();
+  void RestoreKeys();
+};
+
+using TDeformTimelineList = std::vector<std::unique_ptr<TDeformTimeline>>;
+
+// A weighted mesh's vertices baked in skeleton space at every key time of the animation's bone
+// timelines and of its deform timeline, with samples between, into one CoordinateInterpolator.
+class TWeightedMeshTimeline {
+ public:
+  // The most samples one mesh gets between its keys.
+  static constexpr int32_t MaxSamples = 100000;
+  std::string Name;  // the attachment's index in the skin
+  TMeshAttachment* Attachment = nullptr;
+  const TBoneTimelineList* BoneTimelines = nullptr;
+  TDeformTimeline* DeformTimeline = nullptr;
+  std::vector<TSingleList> Vertices;  // per time, x and y of every weighted vertex
+  TSingleList Time;
+  TCoordinateInterpolatorNode* Node = nullptr;  // owned by the graph once built
+  bool NodeUsedAsChild = false;
+
+  void Calculate();
+  void CollectTimes();
+  void AddMissingKeys();
+  void ComputeVertices();
+  void BuildNodes(float Duration, TX3DRootNode* Container);
+};
+
+using TWeightedMeshTimelineList = std::vector<std::unique_ptr<TWeightedMeshTimeline>>;
+
+// Animations ---------------------------------------------------------------------------------------
+
+// One member of "animations": its timelines and the TimeSensor (named after it) that drives them.
 class TSpineAnimation {
  public:
+  TSpineAnimation() = default;
+  ~TSpineAnimation();
+  TSpineAnimation(const TSpineAnimation&) = delete;
+  TSpineAnimation& operator=(const TSpineAnimation&) = delete;
   std::string Name;
-  TX3DNode* TimeSensor = nullptr;
+  TBoneTimelineList BoneTimelines;
+  TSlotTimelineList SlotTimelines;
+  TDrawOrderTimelineList DrawOrderTimelines;
+  TDeformTimelineList DeformTimelines;
+  TWeightedMeshTimelineList WeightedMeshTimelines;
+  TTimeSensorNode* TimeSensor = nullptr;
+  bool NodeUsedAsChild = false;
+
+  void Parse(const TSpineJson& Json, const TBoneList& Bones, const TSlotList& Slots, const TSkin& CurrentSkin,
+             bool Spine4Format);
+  // The longest timeline (1 when none is longer than 0).
+  float Duration() const;
+  void BuildNodes(const std::string& BaseUrl, TX3DRootNode* Container);
 };
+
+// Bakes every weighted mesh of the skin that the animation moves.
+void CreateWeightedMeshTimelines(TSpineAnimation& Animation, const TSkin& CurrentSkin);
 
 class TSpineAnimationList {
  public:
@@ -529,6 +622,7 @@ class TSpineAnimationList {
   void Parse(const TSpineJson& Json, const TBoneList& Bones, const TSlotList& Slots, const TSkin& CurrentSkin,
              bool Spine4Format);
   void BuildNodes(const std::string& BaseUrl, TX3DRootNode* Root);
+  void ExportAnimations(TX3DRootNode* Root) const;
 };
 
 // The skeleton document ------------------------------------------------------------------------
