@@ -1,7 +1,7 @@
 // Loaded sprite sheets drawn headless: a Starling sheet (its atlas by URL), the same sheet edited
 // (the regenerated atlas as a PixelTexture) and a Cocos2d sheet, side by side, each showing the
 // first frame of its first animation the right way up.
-#include "glbase/GLBaseTestUtils.h"
+#include "loaders/LoadersPictureTestUtils.h"
 #include "loaders/2d/SpriteSheetsTestUtils.h"
 #include "render/RenderTestUtils.h"
 #include "render/TavrelRenderModule.h"
@@ -10,27 +10,9 @@
 namespace spritestest {
 namespace {
 
-class SpriteSheetPicture : public tavrel::testing::HeadlessGLTest {
+class SpriteSheetPicture : public tavrel::testing::TLoadedModelPictureTest<320, 160> {
  protected:
-  static constexpr int32_t PictureWidth = 320, PictureHeight = 160;
-  SpriteSheetPicture() {
-    Width = PictureWidth;
-    Height = PictureHeight;
-  }
-  void SetUp() override {
-    HeadlessGLTest::SetUp();
-    if (!Context) return;
-    RegisterX3DNodes();
-    RegisterScene();
-    RegisterRender();
-    RegisterModelLoaders();
-    RegisterLoaders2D();
-    World = std::make_unique<tavrel::testing::TRenderTestWorld>(PictureWidth, PictureHeight);
-  }
-  void TearDown() override {
-    World.reset();
-    HeadlessGLTest::TearDown();
-  }
+  void RegisterMoreFormats() override { RegisterLoaders2D(); }
   // Root shown at (X, 0, 0).
   void Show(TX3DRootNode* Root, float X) {
     auto* Scene = new TTavrelScene(World->World.get());
@@ -40,7 +22,6 @@ class SpriteSheetPicture : public tavrel::testing::HeadlessGLTest {
   }
   std::string Url(const std::string& Name) const { return FilenameToFileUrl(Dir / Name); }
   TTempDir Dir;
-  std::unique_ptr<tavrel::testing::TRenderTestWorld> World;
 };
 
 TEST_F(SpriteSheetPicture, ThreeSheetsSideBySide) {

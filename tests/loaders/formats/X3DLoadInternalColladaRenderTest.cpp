@@ -1,6 +1,6 @@
 // How a loaded COLLADA scene looks: the fixture's two right-angled triangles (red on the left,
 // blue on the right turned by 45 degrees), lit by its directional light, seen from its camera.
-#include "render/RenderTestUtils.h"
+#include "loaders/LoadersPictureTestUtils.h"
 
 #include "loaders/X3DLoad.h"
 #include "render/TavrelRenderModule.h"
@@ -9,28 +9,7 @@
 namespace loaderstest {
 namespace {
 
-class ColladaPicture : public tavrel::testing::HeadlessGLTest {
- protected:
-  static constexpr int32_t PictureWidth = 240, PictureHeight = 160;
-  ColladaPicture() {
-    Width = PictureWidth;
-    Height = PictureHeight;
-  }
-  void SetUp() override {
-    HeadlessGLTest::SetUp();
-    if (!Context) return;
-    tavrel::RegisterX3DNodes();
-    tavrel::RegisterScene();
-    tavrel::RegisterRender();
-    tavrel::RegisterModelLoaders();
-    World = std::make_unique<tavrel::testing::TRenderTestWorld>(PictureWidth, PictureHeight);
-  }
-  void TearDown() override {
-    World.reset();
-    HeadlessGLTest::TearDown();
-  }
-  std::unique_ptr<tavrel::testing::TRenderTestWorld> World;
-};
+class ColladaPicture : public tavrel::testing::TLoadedModelPictureTest<240, 160> {};
 
 TEST_F(ColladaPicture, SceneFromItsCamera) {
   tavrel::testing::TRenderTestWorld& W = *World;

@@ -2,7 +2,7 @@
 // here. The head region lies turned in the page and must show upright: red on top, green below
 // on the left, blue below on the right; the body is yellow, the weighted cape grey. Then the
 // walker fixture in its setup pose and half-way through its walk animation.
-#include "render/RenderTestUtils.h"
+#include "loaders/LoadersPictureTestUtils.h"
 
 #include <filesystem>
 
@@ -22,27 +22,8 @@ void FillPage(tavrel::TRGBAlphaImage& Page, uint32_t X0, uint32_t Y0, uint32_t X
     for (uint32_t X = X0; X < X1; ++X) *Page.PixelPtr(X, Page.Height() - 1 - Y) = Color;
 }
 
-class SpinePicture : public tavrel::testing::HeadlessGLTest {
+class SpinePicture : public tavrel::testing::TLoadedModelPictureTest<160, 160> {
  protected:
-  static constexpr int32_t PictureWidth = 160, PictureHeight = 160;
-  SpinePicture() {
-    Width = PictureWidth;
-    Height = PictureHeight;
-  }
-  void SetUp() override {
-    HeadlessGLTest::SetUp();
-    if (!Context) return;
-    tavrel::RegisterX3DNodes();
-    tavrel::RegisterScene();
-    tavrel::RegisterRender();
-    tavrel::RegisterModelLoaders();
-    World = std::make_unique<tavrel::testing::TRenderTestWorld>(PictureWidth, PictureHeight);
-  }
-  void TearDown() override {
-    World.reset();
-    HeadlessGLTest::TearDown();
-  }
-  std::unique_ptr<tavrel::testing::TRenderTestWorld> World;
   tavrel::testing::TTempDir Dir;
 };
 
