@@ -1,5 +1,6 @@
 // The inventory's texts of items, spells and skills.
 #include "game/views/GameInventory.h"
+#include "game/views/GameViewsPalette.h"
 
 #include <nlohmann/json.hpp>
 
@@ -401,18 +402,11 @@ namespace {
 
 const TTavrelColor InvPanelFill{0.11f, 0.12f, 0.15f, 1};
 const TTavrelColor InvBandFill{0.14f, 0.15f, 0.19f, 1};
-const TTavrelColor InvTileFill{0.17f, 0.18f, 0.23f, 1};
-const TTavrelColor InvBorder{0.55f, 0.47f, 0.25f, 1};
-const TTavrelColor InvGold{0.95f, 0.80f, 0.40f, 1};
-const TTavrelColor InvTitle{0.75f, 0.82f, 0.95f, 1};
-const TTavrelColor InvText{0.92f, 0.92f, 0.94f, 1};
-const TTavrelColor InvDim{0.60f, 0.63f, 0.70f, 1};
 const TTavrelColor InvWound{1, 0.55f, 0.50f, 1};
 const TTavrelColor InvLoadFill{0.45f, 0.85f, 0.50f, 1};
 const TTavrelColor InvEmptyBorder{0.30f, 0.32f, 0.38f, 1};
 
 constexpr std::array<const char*, 8> InvFacingLetters = {"J", "J", "Z", "Z", "S", "S", "V", "V"};
-constexpr std::array<const char*, 4> InvEraIds = {"fantasy", "stredovek", "moderna", "scifi"};
 
 // Whether a picture file is there; a URL that cannot be read (a portrait id of a damaged save,
 // say) counts as a missing picture.
@@ -503,7 +497,7 @@ TInventoryPanel::TInventoryPanel(TComponent* AOwner, TTavrelUserInterface* APare
     P->SetHeight(830);
     P->SetColor(InvPanelFill);
     P->Border()->SetAllSides(1);
-    P->SetBorderColor(InvBorder);
+    P->SetBorderColor(PanelBorder);
     InvPlace(P, Left, 48);
     Overlay->InsertFront(P);
     return P;
@@ -514,14 +508,14 @@ TInventoryPanel::TInventoryPanel(TComponent* AOwner, TTavrelUserInterface* APare
   Tooltip = new TTavrelRectangleControl(Overlay);
   Tooltip->SetColor(TTavrelColor{0.10f, 0.11f, 0.14f, 0.97f});
   Tooltip->Border()->SetAllSides(1);
-  Tooltip->SetBorderColor(InvBorder);
+  Tooltip->SetBorderColor(PanelBorder);
   Tooltip->SetAutoSizeToChildren(true);
   Tooltip->SetAutoSizeToChildrenPaddingRight(10);
   Tooltip->SetAutoSizeToChildrenPaddingTop(8);
   Tooltip->SetExists(false);
   TooltipLabel = new TTavrelLabel(Tooltip);
   TooltipLabel->SetFontSize(14);
-  TooltipLabel->SetColor(InvText);
+  TooltipLabel->SetColor(PanelText);
   TooltipLabel->SetMaxWidth(560);
   TooltipLabel->AnchorHorizontal(hpLeft, 10);
   TooltipLabel->AnchorVertical(vpBottom, 8);
@@ -599,14 +593,14 @@ TTavrelScrollArea* TInventoryPanel::MakeScrollList(TTavrelUserInterface* AParent
 
 void TInventoryPanel::SectionTitle(TTavrelUserInterface* AParent, float Left, float Top, float Width,
                                    const std::string& Text) {
-  InvPlace(MakeText(AParent, UpperCaseCzech(Text), 18, InvTitle, 0), Left, Top);
-  MakeBox(AParent, Left, Top + 26, Width, 1, InvBorder);
+  InvPlace(MakeText(AParent, UpperCaseCzech(Text), 18, PanelTitle, 0), Left, Top);
+  MakeBox(AParent, Left, Top + 26, Width, 1, PanelBorder);
 }
 
 void TInventoryPanel::SectionBand(TTavrelUserInterface* AParent, float Left, float Top, float Width,
                                   const std::string& Text) {
   auto* Band = MakeBox(AParent, Left, Top, Width, 24, InvBandFill);
-  auto* L = MakeText(Band, UpperCaseCzech(Text), 14, InvTitle, 0);
+  auto* L = MakeText(Band, UpperCaseCzech(Text), 14, PanelTitle, 0);
   L->AnchorHorizontal(hpLeft, 8);
   L->AnchorVertical(vpMiddle);
 }
@@ -624,7 +618,7 @@ TTavrelButton* TInventoryPanel::MakeActionButton(const std::string& Caption, con
   B->SetCustomColorFocused(TTavrelColor{0.32f, 0.35f, 0.42f, 1});
   B->SetCustomColorPressed(TTavrelColor{0.55f, 0.48f, 0.25f, 1});
   B->CustomTextColorUse = true;
-  B->CustomTextColor = InvText;
+  B->CustomTextColor = PanelText;
   B->SetTag(CommandList->Add(Command));
   B->OnClick = TNotifyEvent::FromCallable(FSelf.get(), [Self = FSelf](TObject* Sender) {
     if (*Self) (*Self)->ActionClick(Sender);
@@ -694,12 +688,12 @@ void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Uni
   const TDorvekDB& Db = *DorvekDB();
 
   SectionTitle(P, 14, 10, 632, "Postava");
-  auto* Frame = MakeBox(P, 14, 48, 120, 150, InvTileFill);
+  auto* Frame = MakeBox(P, 14, 48, 120, 150, PanelRowFill);
   const std::string Portrait = C.Portrait.empty() ? std::string() : PortraitUrl(C.Portrait);
   if (!MakePicture(Frame, Portrait, 2, 2, 116, 146))
     if (auto* S = MakePicture(Frame, "tavrel-data:/images/silhouette.png", 20, 8, 80, 134))
       S->SetColor(TTavrelColor{0.85f, 0.9f, 1, 0.9f});
-  InvPlace(MakeText(P, C.Name, 26, InvGold, 0), 148, 48);
+  InvPlace(MakeText(P, C.Name, 26, PanelGold, 0), 148, 48);
 
   std::string Identity;
   if (const TRaceDef* R = Db.FindRace(C.Race)) Identity = R->Name + ", ";
@@ -707,21 +701,21 @@ void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Uni
   // An unknown tier falls back to another one: only a tier of this very id is shown.
   if (!C.Tier.empty())
     if (const TTierDef T = Db.FindTier(C.Tier); T.Id == C.Tier) Identity += " (" + T.Name + ")";
-  InvPlace(MakeText(P, Identity, 15, InvTitle, 0), 148, 82);
+  InvPlace(MakeText(P, Identity, 15, PanelTitle, 0), 148, 82);
 
   const size_t Stance = static_cast<size_t>(std::clamp(Unit.Stance, 0, 2));
   const size_t Facing = static_cast<size_t>(((Unit.Facing % 8) + 8) % 8);
   InvPlace(MakeText(P,
                     Format("%s, natočení %s  ·  pole [%d,%d]", std::string(StanceNames[Stance]),
                            InvFacingLetters[Facing], Unit.X, Unit.Y),
-                    12, InvDim, 0),
+                    12, PanelDim, 0),
            148, 106);
 
   const float Carried = C.CarriedWeight();
   const float Heavy = C.HeavyLoadLimit();
   InvPlace(MakeText(P, Format("Naložení %.1f / %.0f kg", static_cast<double>(Carried),
                               static_cast<double>(C.LightLoadLimit())),
-                    12, InvDim, 0),
+                    12, PanelDim, 0),
            460, 50);
   auto* Bar = MakeBox(P, 460, 68, 180, 10, TTavrelColor{0.04f, 0.04f, 0.06f, 1});
   const float Share = Heavy > 0 ? std::min(1.0f, Carried / Heavy) : 0.0f;
@@ -735,7 +729,7 @@ void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Uni
   Fill->AnchorHorizontal(hpLeft);
   Fill->AnchorVertical(vpBottom);
   Bar->InsertFront(Fill);
-  InvPlace(MakeText(P, Format("maximum %.0f kg", static_cast<double>(Heavy)), 11, InvDim, 0), 460, 82);
+  InvPlace(MakeText(P, Format("maximum %.0f kg", static_cast<double>(Heavy)), 11, PanelDim, 0), 460, 82);
 
   // Attributes.
   float Y = 212;
@@ -749,12 +743,12 @@ void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Uni
   for (int32_t I = 0; I < 5; ++I) {
     const auto& [Name, Icon] = Attributes[static_cast<size_t>(I)];
     auto* Row = MakeBox(P, static_cast<float>(I % 2) * 316 + 14, Y + static_cast<float>(I / 2) * 32, 300, 28,
-                        InvTileFill);
+                        PanelRowFill);
     MakePicture(Row, InvIcon(Icon), 4, 4, 20, 20);
-    auto* L = MakeText(Row, Name, 14, InvText, 0);
+    auto* L = MakeText(Row, Name, 14, PanelText, 0);
     L->AnchorHorizontal(hpLeft, 32);
     L->AnchorVertical(vpMiddle);
-    auto* V = MakeText(Row, Format("%d", I < 4 ? C.EffectiveAttribute(I) : C.Perception()), 15, InvGold, 0);
+    auto* V = MakeText(Row, Format("%d", I < 4 ? C.EffectiveAttribute(I) : C.Perception()), 15, PanelGold, 0);
     V->AnchorHorizontal(hpRight, -8);
     V->AnchorVertical(vpMiddle);
   }
@@ -771,10 +765,10 @@ void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Uni
        {"Štěstí", "luck", C.Luck, C.LuckMax}}};
   for (size_t K = 0; K < Pools.size(); ++K) {
     const auto& [Caption, Icon, Now, Max] = Pools[K];
-    auto* Tile = MakeBox(P, 14 + static_cast<float>(K) * 127.6f, Y, 121.6f, 48, InvTileFill);
+    auto* Tile = MakeBox(P, 14 + static_cast<float>(K) * 127.6f, Y, 121.6f, 48, PanelRowFill);
     MakePicture(Tile, InvIcon(Icon), 6, 12, 24, 24);
-    InvPlace(MakeText(Tile, Caption, 12, InvDim, 0), 36, 4);
-    InvPlace(MakeText(Tile, Format("%d / %d", Now, Max), 16, InvText, 0), 36, 22);
+    InvPlace(MakeText(Tile, Caption, 12, PanelDim, 0), 36, 4);
+    InvPlace(MakeText(Tile, Format("%d / %d", Now, Max), 16, PanelText, 0), 36, 22);
   }
   Y += 56;
 
@@ -783,9 +777,9 @@ void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Uni
   Y += 30;
   const auto CombatRow = [&](const char* Icon, const char* Name, int32_t Value, const TRollParts& Parts) {
     MakePicture(P, InvIcon(Icon), 8, Y, 18, 18);
-    InvPlace(MakeText(P, Name, 13, InvText, 0), 32, Y);
-    InvPlace(MakeText(P, Format("%d", Value), 14, InvGold, 0), 170, Y);
-    InvPlace(MakeText(P, "=  " + FormatRollParts(Parts), 12, InvDim, 430), 200, Y);
+    InvPlace(MakeText(P, Name, 13, PanelText, 0), 32, Y);
+    InvPlace(MakeText(P, Format("%d", Value), 14, PanelGold, 0), 170, Y);
+    InvPlace(MakeText(P, "=  " + FormatRollParts(Parts), 12, PanelDim, 430), 200, Y);
     Y += 22;
   };
   TSituation Situation;
@@ -824,7 +818,7 @@ void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Uni
                       Format("Zbroj %s: B %d / S %d / D %d, kryje %s–%s", Armour->Def->Name,
                              C.ArmorValue(From, "B"), C.ArmorValue(From, "S"), C.ArmorValue(From, "D"),
                              Db.LocationName(Db.HitLocationName(From)), Db.LocationName(Db.HitLocationName(To))),
-                      12, InvText, 600),
+                      12, PanelText, 600),
              32, Y);
     Y += 22;
   }
@@ -839,9 +833,9 @@ void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Uni
     const float X = I % 2 ? 330.0f : 14.0f;
     const TSkillDef* Def = Db.FindSkill(Id);
     MakePicture(P, InvIcon("stat_dovednost"), X, Y + 2, 16, 16);
-    auto* Name = MakeText(P, Format("%s %d", Def ? Def->Name : Id, C.SkillLevel(Id)), 13, InvGold, 0);
+    auto* Name = MakeText(P, Format("%s %d", Def ? Def->Name : Id, C.SkillLevel(Id)), 13, PanelGold, 0);
     InvPlace(Name, X + 22, Y);
-    auto* Short = MakeText(P, SkillShortDescription(Id), 11, InvDim, 290);
+    auto* Short = MakeText(P, SkillShortDescription(Id), 11, PanelDim, 290);
     InvPlace(Short, X + 22, Y + 17);
     const std::string Hint = SkillDescription(Id);
     AddHintRegion(Name, Hint);
@@ -864,7 +858,7 @@ void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Uni
       auto* L = MakeText(P,
                          Format("%s%s (síla %d, %d PBU, %d ABP)", Chosen ? "> " : "", S->Name, S->Power,
                                 SpellPbuCost(C, *S), SpellAbpCost(C, *S)),
-                         12, Chosen ? InvGold : InvText, 290);
+                         12, Chosen ? PanelGold : PanelText, 290);
       InvPlace(L, X + 26, SY + 2);
       AddHintRegion(L, SpellDescription(S));
     }
@@ -894,7 +888,7 @@ void TInventoryPanel::BuildSheet(const TBattle& Battle, const TTacticalUnit& Uni
     std::string Text;
     for (const auto& S : C.Statuses) Text += S->DisplayText() + "; ";
     MakePicture(P, InvIcon("stat_stav"), 14, Y, 18, 18);
-    InvPlace(MakeText(P, Text, 12, InvText, 600), 38, Y);
+    InvPlace(MakeText(P, Text, 12, PanelText, 600), 38, Y);
   }
   SheetEndY = Y;
 }
@@ -910,7 +904,7 @@ void TInventoryPanel::BuildEquipment(const TBattle& Battle) {
   P->InsertFront(Close);
 
   const size_t Era = static_cast<size_t>(std::clamp(Battle.Era, 0, 3));
-  if (!MakePicture(P, std::string("tavrel-data:/images/ui/doll_") + InvEraIds[Era] + ".png", 112, 56, 190, 285))
+  if (!MakePicture(P, "tavrel-data:/images/ui/doll_" + std::string(EraIds[Era]) + ".png", 112, 56, 190, 285))
     if (auto* S = MakePicture(P, "tavrel-data:/images/silhouette.png", 132, 60, 150, 225))
       S->SetColor(TTavrelColor{0.85f, 0.9f, 1, 0.7f});
 
@@ -933,7 +927,7 @@ void TInventoryPanel::BuildEquipment(const TBattle& Battle) {
   TTavrelScrollArea* Slots = MakeScrollList(P, 410, 40, 466, 400, View);
   float Y = 4;
   for (const int32_t Slot : {SlotMainHand, SlotOffHand, SlotRanged, SlotArmor, SlotHelmet, SlotArms, SlotLegs}) {
-    InvPlace(MakeText(Slots, UpperCaseCzech(SlotNames[static_cast<size_t>(Slot)]), 11, InvTitle, 0), 0, Y);
+    InvPlace(MakeText(Slots, UpperCaseCzech(SlotNames[static_cast<size_t>(Slot)]), 11, PanelTitle, 0), 0, Y);
     const float H = AddItemRow(Slots, 0, Y + 14, 466 - 14, C.ItemInSlot(Slot), "— prázdné —", 0, false);
     Y += 14 + H + 8;
   }
@@ -969,11 +963,11 @@ void TInventoryPanel::BuildEquipment(const TBattle& Battle) {
 
 void TInventoryPanel::SlotBox(TTavrelUserInterface* AParent, float Left, float Top, const TInventoryItem* Item,
                               const std::string& SlotName, int32_t Slot) {
-  InvPlace(MakeText(AParent, SlotName, 12, InvDim, 0), Left, Top - 16);
-  auto* Box = MakeBox(AParent, Left, Top, 66, 66, InvTileFill);
+  InvPlace(MakeText(AParent, SlotName, 12, PanelDim, 0), Left, Top - 16);
+  auto* Box = MakeBox(AParent, Left, Top, 66, 66, PanelRowFill);
   Box->Border()->SetAllSides(1);
   const bool Has = Item && Item->Def;
-  Box->SetBorderColor(Has ? InvBorder : InvEmptyBorder);
+  Box->SetBorderColor(Has ? PanelBorder : InvEmptyBorder);
   if (Has) {
     MakePicture(Box, Item->Def->IconUrl(), 3, 3, 60, 60);
     AddHintRegion(Box, InvItemHint(*Item));
@@ -986,8 +980,8 @@ float TInventoryPanel::AddItemRow(TTavrelUserInterface* AParent, float Left, flo
                                   const TInventoryItem* Item, const std::string& EmptyText, int32_t Section,
                                   bool Selected) {
   if (!Item || !Item->Def) {
-    auto* Box = MakeBox(AParent, Left, Top, Width, 28, InvTileFill);
-    auto* L = MakeText(Box, EmptyText, 13, InvDim, 0);
+    auto* Box = MakeBox(AParent, Left, Top, Width, 28, PanelRowFill);
+    auto* L = MakeText(Box, EmptyText, 13, PanelDim, 0);
     L->AnchorHorizontal(hpMiddle);
     L->AnchorVertical(vpMiddle);
     return 28;
@@ -1021,15 +1015,15 @@ float TInventoryPanel::AddItemRow(TTavrelUserInterface* AParent, float Left, flo
   const int32_t L2 = InvLines(InvCharCount(Summary), 12, Width - 64);
   const float Height = static_cast<float>(L1 - 1) * 19 + static_cast<float>(L2 - 1) * 15 + 86;
 
-  auto* Row = MakeBox(AParent, Left, Top, Width, Height, InvTileFill);
+  auto* Row = MakeBox(AParent, Left, Top, Width, Height, PanelRowFill);
   if (Selected) {
     Row->Border()->SetAllSides(1);
-    Row->SetBorderColor(InvGold);
+    Row->SetBorderColor(PanelGold);
   }
   MakePicture(Row, Def.IconUrl(), 4, 4, 48, 48);
   AddHintRegion(Row, InvItemHint(*Item));
-  InvPlace(MakeText(Row, Title, 15, InvText, std::max(1.0f, T)), 58, 6);
-  InvPlace(MakeText(Row, Summary, 12, InvDim, std::max(1.0f, Width - 64)), 58, static_cast<float>(L1 - 1) * 19 + 30);
+  InvPlace(MakeText(Row, Title, 15, PanelText, std::max(1.0f, T)), 58, 6);
+  InvPlace(MakeText(Row, Summary, 12, PanelDim, std::max(1.0f, Width - 64)), 58, static_cast<float>(L1 - 1) * 19 + 30);
   AddDragSource(Row, Item);
 
   auto* Buttons = new TTavrelHorizontalGroup(Row);

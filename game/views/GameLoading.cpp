@@ -6,6 +6,7 @@
 #include "base/TavrelFormat.h"
 #include "files/TavrelUriUtils.h"
 #include "game/battle/GameMapGen.h"
+#include "game/rules/DorvekData.h"
 #include "math/TavrelBorder.h"
 #include "ui/TavrelUIControls.h"
 #include "ui/TavrelUIImageControl.h"
@@ -20,7 +21,8 @@ std::string LoadingImageUrl;
 
 namespace {
 
-const std::array<std::string, 4> LoadingEraFolders = {"fantasy", "stredovek", "moderna", "scifi"};
+const std::array<std::string, 4> LoadingEraFolders = {std::string(EraIds[0]), std::string(EraIds[1]),
+                                                     std::string(EraIds[2]), std::string(EraIds[3])};
 const std::array<std::string, 4> LoadingEraCaptions = {"Fantasy", "Středověk", "Moderna", "Sci-fi"};
 
 const std::array<std::string, 8> LoadingTips = {

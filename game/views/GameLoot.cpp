@@ -1,4 +1,5 @@
 #include "game/views/GameLoot.h"
+#include "game/views/GameViewsPalette.h"
 
 #include <array>
 #include <cstdint>
@@ -28,12 +29,6 @@ using namespace tavrel;
 namespace {
 
 const TTavrelColor LootFill{0.08f, 0.09f, 0.11f, 0.97f};
-const TTavrelColor LootBorder{0.55f, 0.47f, 0.25f, 1};
-const TTavrelColor LootRow{0.17f, 0.18f, 0.23f, 1};
-const TTavrelColor LootTitle{0.75f, 0.82f, 0.95f, 1};
-const TTavrelColor LootHeading{0.95f, 0.8f, 0.4f, 1};
-const TTavrelColor LootName{0.92f, 0.92f, 0.94f, 1};
-const TTavrelColor LootSecondary{0.6f, 0.63f, 0.7f, 1};
 
 constexpr std::array<std::string_view, 9> LootSlotNames = {"batoh", "hlavní ruka", "druhá ruka", "zbroj", "helma",
                                                            "ruce",  "nohy",        "střelná",    "opasek"};
@@ -69,7 +64,7 @@ TLootPanel::TLootPanel(TComponent* AOwner, TTavrelUserInterface* AParent)
   Root->SetHeight(640);
   Root->SetColor(LootFill);
   Root->Border()->SetAllSides(1);
-  Root->SetBorderColor(LootBorder);
+  Root->SetBorderColor(PanelBorder);
   Root->AnchorHorizontal(hpMiddle, 0);
   Root->AnchorVertical(vpMiddle, 40);
   Root->SetExists(false);
@@ -123,7 +118,7 @@ TTavrelButton* TLootPanel::AddButton(TTavrelUserInterface* Into, const std::stri
   B->SetCustomColorPressed(TTavrelColor{0.55f, 0.48f, 0.25f, 1});
   B->SetCustomColorDisabled(TTavrelColor{0.16f, 0.17f, 0.2f, 1});
   B->CustomTextColorUse = true;
-  B->CustomTextColor = LootName;
+  B->CustomTextColor = PanelText;
   B->SetEnabled(Enabled);
   B->SetTag(Commands->Add(Command));
   B->OnClick = TNotifyEvent::FromCallable(FSelf.get(), [Self = FSelf](TObject* Sender) {
@@ -135,7 +130,7 @@ TTavrelButton* TLootPanel::AddButton(TTavrelUserInterface* Into, const std::stri
 
 TTavrelRectangleControl* TLootPanel::AddItemRow(TTavrelUserInterface* Into, float Left, float Top, float Width,
                                                 const TInventoryItem& Item, const std::string& SlotText) {
-  TTavrelRectangleControl* Row = AddRect(Into, Left, Top, Width, 42, LootRow);
+  TTavrelRectangleControl* Row = AddRect(Into, Left, Top, Width, 42, PanelRowFill);
   TComponent* RowOwner = Content ? static_cast<TComponent*>(Content) : Owner;
   if (Item.Def) {
     const std::string Icon = Item.Def->IconUrl();
@@ -150,12 +145,12 @@ TTavrelRectangleControl* TLootPanel::AddItemRow(TTavrelUserInterface* Into, floa
       Row->InsertFront(Image);
     }
   }
-  TTavrelLabel* Name = AddLabel(Row, LootItemTitle(Item), 14, LootName, 0);
+  TTavrelLabel* Name = AddLabel(Row, LootItemTitle(Item), 14, PanelText, 0);
   LootPlace(Name, 44, 3);
   std::string Second = Item.Def ? ItemSummaryText(*Item.Def) : std::string();
   Second += Format(" · %.1f kg", static_cast<double>(Item.TotalWeight()));
   if (!SlotText.empty()) Second = SlotText + " · " + Second;
-  TTavrelLabel* Line = AddLabel(Row, Second, 11, LootSecondary, 0);
+  TTavrelLabel* Line = AddLabel(Row, Second, 11, PanelDim, 0);
   Line->AnchorHorizontal(hpLeft, 44);
   Line->AnchorVertical(vpBottom, 3);
   return Row;
@@ -175,19 +170,19 @@ void TLootPanel::Rebuild(const TBattle* Battle, const TTacticalUnit* Unit) {
   Root->InsertFront(Content);
   const bool Active = Battle->CurrentUnit == Unit && !Battle->IsAITurn() && Unit->CanAct();
 
-  LootPlace(AddLabel(Content, "PŘEDMĚTY NA ZEMI A V BEDNÁCH", 18, LootTitle, 0), 16, 12);
+  LootPlace(AddLabel(Content, "PŘEDMĚTY NA ZEMI A V BEDNÁCH", 18, PanelTitle, 0), 16, 12);
   std::string Info = Format("%s  ·  zbývá %d ABP  ·  vzít %d ABP, upustit / vložit %d ABP  ·  naložení %.1f / %.0f kg",
                             Unit->DisplayName(), C.AbpPool, LootTakeCost, LootDropCost,
                             static_cast<double>(C.CarriedWeight()), static_cast<double>(C.LightLoadLimit()));
   if (!Active) Info += "  ·  (jen prohlížení – postava není na tahu)";
-  LootPlace(AddLabel(Content, Info, 13, LootSecondary, 0), 16, 38);
+  LootPlace(AddLabel(Content, Info, 13, PanelDim, 0), 16, 38);
 
   TTavrelButton* Close = AddButton(Content, "✕", "close", true);
   Close->SetFontSize(16);
   Close->AnchorHorizontal(hpRight, -10);
   Close->AnchorVertical(vpTop, -8);
 
-  AddRect(Content, 16, 60, 1028, 1, LootBorder);
+  AddRect(Content, 16, 60, 1028, 1, PanelBorder);
 
   // Ground and chests.
   const std::vector<TMapObject*> Sources = Battle->NearbyContainers(Unit);
@@ -195,7 +190,7 @@ void TLootPanel::Rebuild(const TBattle* Battle, const TTacticalUnit* Unit) {
   float Y = 70;
   if (Sources.empty()) {
     LootPlace(AddLabel(Content, "Na tvém ani sousedních polích nic neleží. Bednu nejdřív otevři interakcí [5].", 14,
-                       LootSecondary, 510),
+                       PanelDim, 510),
               16, 70);
   } else {
     const bool CanTake = Active && C.CanSpendAbp(LootTakeCost);
@@ -204,7 +199,7 @@ void TLootPanel::Rebuild(const TBattle* Battle, const TTacticalUnit* Unit) {
       const TMapObject& S = *Sources[J];
       if (Chest < 0 && S.Kind == okFurniture) Chest = static_cast<int32_t>(J);
       if (ShownItems >= LootMaxSourceItems) break;
-      LootPlace(AddLabel(Content, UpperCaseCzech(S.Caption()) + Format("  [%d,%d]", S.X, S.Y), 13, LootHeading, 0), 16,
+      LootPlace(AddLabel(Content, UpperCaseCzech(S.Caption()) + Format("  [%d,%d]", S.X, S.Y), 13, PanelGold, 0), 16,
                 Y);
       const auto Count = static_cast<int32_t>(S.Items.size());
       if (Count > 1) {
@@ -214,7 +209,7 @@ void TLootPanel::Rebuild(const TBattle* Battle, const TTacticalUnit* Unit) {
       }
       Y += 22;
       if (Count == 0) {
-        LootPlace(AddLabel(Content, "prázdné", 12, LootSecondary, 0), 24, Y);
+        LootPlace(AddLabel(Content, "prázdné", 12, PanelDim, 0), 24, Y);
         Y += 20;
       }
       for (int32_t K = 0; K < Count && ShownItems < LootMaxSourceItems; ++K) {
@@ -227,12 +222,12 @@ void TLootPanel::Rebuild(const TBattle* Battle, const TTacticalUnit* Unit) {
       Y += 6;
     }
     if (ShownItems >= LootMaxSourceItems)
-      LootPlace(AddLabel(Content, "další předměty se ukážou, až něco vezmeš", 12, LootSecondary, 0), 16, Y);
+      LootPlace(AddLabel(Content, "další předměty se ukážou, až něco vezmeš", 12, PanelDim, 0), 16, Y);
   }
 
   // The unit's own equipment.
   Y = 70;
-  LootPlace(AddLabel(Content, "TVOJE VÝBAVA", 13, LootHeading, 0), 544, Y);
+  LootPlace(AddLabel(Content, "TVOJE VÝBAVA", 13, PanelGold, 0), 544, Y);
   Y += 22;
   const bool CanDrop = Active && C.CanSpendAbp(LootDropCost);
   for (size_t K = 0; K < C.Inventory.size() && K < LootMaxOwnItems; ++K) {
@@ -245,7 +240,7 @@ void TLootPanel::Rebuild(const TBattle* Battle, const TTacticalUnit* Unit) {
     LootPlace(AddButton(Content, Format("Upustit (%d)", LootDropCost), Format("drop:%d", K), CanDrop), 962, Y + 9);
     Y += 46;
   }
-  if (C.Inventory.empty()) LootPlace(AddLabel(Content, "nic u sebe nemáš", 14, LootSecondary, 0), 544, Y);
+  if (C.Inventory.empty()) LootPlace(AddLabel(Content, "nic u sebe nemáš", 14, PanelDim, 0), 544, Y);
 }
 
 void TLootPanel::ButtonClick(TObject* Sender) {

@@ -1,4 +1,5 @@
 #include "game/views/GameResult.h"
+#include "game/views/GameViewsPalette.h"
 
 #include <algorithm>
 #include <array>
@@ -27,7 +28,6 @@ using namespace tavrel;
 
 namespace {
 
-const TTavrelColor ResultNormal{0.92f, 0.92f, 0.94f, 1};
 const TTavrelColor ResultDim{0.65f, 0.67f, 0.72f, 1};
 const TTavrelColor ResultGold{1, 0.82f, 0.4f, 1};
 
@@ -116,7 +116,7 @@ TResultScreen::TResultScreen(TComponent* AOwner, TTavrelUserInterface* Parent, c
     if (Dead + Out + Wounded + Unhurt > 0)
       AddLine(Format("<b>%s</b>: mrtví %d · vyřazení %d · ranění %d · bez zranění %d", TBattle::TeamName(Team), Dead,
                      Out, Wounded, Unhurt),
-              ResultNormal);
+              PanelText);
   }
 
   int64_t Wounds = 0, Damage = 0, Shots = 0, ShotHits = 0, Throws = 0, ThrowHits = 0;
@@ -150,12 +150,12 @@ TResultScreen::TResultScreen(TComponent* AOwner, TTavrelUserInterface* Parent, c
   else
     AddLine(Format("Zásahů se zraněním %d, průměrné zranění %.1f", Wounds,
                    static_cast<double>(Damage) / static_cast<double>(Wounds)),
-            ResultNormal);
+            PanelText);
   if (Heaviest)
     AddLine(Format("Nejtěžší zásah: <font color=\"#ffd166\">%d</font> – %s", Heaviest->BestHit, Heaviest->BestHitText),
-            ResultNormal);
+            PanelText);
   if (Longest)
-    AddLine(Format("Nejdelší zásah: %.0f polí – %s", Longest->LongestHit, ResultName(Longest->Unit)), ResultNormal);
+    AddLine(Format("Nejdelší zásah: %.0f polí – %s", Longest->LongestHit, ResultName(Longest->Unit)), PanelText);
 
   AddSection("Přesnost");
   if (Shots == 0)
@@ -163,21 +163,21 @@ TResultScreen::TResultScreen(TComponent* AOwner, TTavrelUserInterface* Parent, c
   else
     AddLine(Format("Střelba: průměr %s (%d zásahů z %d výstřelů)",
                    FormatPercent(static_cast<float>(ShotHits) / static_cast<float>(Shots)), ShotHits, Shots),
-            ResultNormal);
+            PanelText);
   if (Shooter)
     AddLine(Format("Nejlepší střelec: <font color=\"#ffd166\">%s</font> – %s (%d z %d)", ResultName(Shooter->Unit),
                    FormatPercent(Shooter->ShootingRate()), Shooter->ShotHits, Shooter->Shots),
-            ResultNormal);
+            PanelText);
   if (Throws == 0)
     AddLine("Hody: nikdo neházel.", ResultDim);
   else
     AddLine(Format("Hody: průměr %s (%d přesných z %d)",
                    FormatPercent(static_cast<float>(ThrowHits) / static_cast<float>(Throws)), ThrowHits, Throws),
-            ResultNormal);
+            PanelText);
   if (Thrower)
     AddLine(Format("Nejlepší házeč: <font color=\"#ffd166\">%s</font> – %s (%d z %d)", ResultName(Thrower->Unit),
                    FormatPercent(Thrower->ThrowingRate()), Thrower->ThrowHits, Thrower->Throws),
-            ResultNormal);
+            PanelText);
 
   AddSection("Tvůj tým");
   for (const TUnitStats* R : Own) {
@@ -194,18 +194,18 @@ TResultScreen::TResultScreen(TComponent* AOwner, TTavrelUserInterface* Parent, c
                    "závady %d",
                    R->DamageDealt, R->DamageTaken, FormatPercent(R->ShootingRate()), R->MeleeHits, R->MeleeAttacks,
                    R->ThrowHits, R->Throws, R->Criticals, R->Fumbles + R->Jams),
-            ResultNormal);
+            PanelText);
     AddLine(Format("   ušlá pole %d · manévry %d · pády %d · štěstí %d · ošetření %d", R->CellsWalked, R->Manoeuvres,
                    R->Falls, R->LuckSpent, R->Treatments),
-            ResultNormal);
+            PanelText);
     if (R->KnockOuts.Count() > 0) {
       std::string Joined;
       for (int32_t I = 0; I < R->KnockOuts.Count(); ++I) Joined += (I > 0 ? "; " : "") + R->KnockOuts[I];
-      AddLine("   vyřadil: " + Joined, ResultNormal);
+      AddLine("   vyřadil: " + Joined, PanelText);
     }
     const std::string Notches = R->NotchesText();
     if (!Notches.empty())
-      AddLine("   zářezy: <font color=\"#ffd166\">" + Notches + "</font>", ResultNormal);
+      AddLine("   zářezy: <font color=\"#ffd166\">" + Notches + "</font>", PanelText);
     else
       AddLine("   zářezy: žádné", ResultDim);
   }
@@ -216,7 +216,7 @@ TResultScreen::TResultScreen(TComponent* AOwner, TTavrelUserInterface* Parent, c
                    ResultName(Fighter->Unit), Fighter->KnockOuts.Count(),
                    Fighter->ShotHits + Fighter->ThrowHits + Fighter->MeleeHits, Fighter->DamageDealt,
                    Fighter->Treatments),
-            ResultNormal);
+            PanelText);
   }
   FContent->SetHeight(FY + 10);
 
@@ -238,7 +238,7 @@ TResultScreen::TResultScreen(TComponent* AOwner, TTavrelUserInterface* Parent, c
     B->SetCustomColorFocused(TTavrelColor{0.36f, 0.33f, 0.22f, 1});
     B->SetCustomColorPressed(TTavrelColor{0.55f, 0.48f, 0.25f, 1});
     B->CustomTextColorUse = true;
-    B->CustomTextColor = ResultNormal;
+    B->CustomTextColor = PanelText;
     B->SetTag(Commands->Add(Command));
     B->OnClick = TNotifyEvent::FromCallable(FSelf.get(), [Self = FSelf](TObject* Sender) {
       if (*Self) (*Self)->ButtonClick(Sender);
@@ -263,7 +263,7 @@ void TResultScreen::AddSection(const std::string& Title) {
   auto* L = new TTavrelLabel(Owner);
   L->SetCaption(UpperCaseCzech(Title));
   L->SetFontSize(14);
-  L->SetColor(TTavrelColor{0.75f, 0.82f, 0.95f, 1});
+  L->SetColor(PanelTitle);
   L->AnchorHorizontal(hpLeft, 8);
   L->AnchorVertical(vpTop, -4);
   Bar->InsertFront(L);
