@@ -26,7 +26,9 @@
 #include "game/views/ViewsScreensTestUtils.h"
 #include "game/views/ViewsTestUtils.h"
 #include "glbase/TavrelGLContextEGL.h"
+#include "images/TavrelImageFormats.h"
 #include "images/TavrelImages.h"
+#include "ui/TavrelFonts.h"
 #include "ui/TavrelKeysMouse.h"
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUIContainer.h"
@@ -689,12 +691,23 @@ TEST_F(GameViewSetup, ScreenshotOptionSavesTheFifthUpdateAndQuits) {
   const std::string Shot = Data.Path() + "/setup.png";
   TViewSetup& V = Open({"--screenshot-setup", Shot});
   EXPECT_EQ(Container().FrontView(), &V);
+  // DejaVu Sans with the Czech letters and signs of the screen in place of the compiled-in font.
+  TComponent FontOwner(nullptr);
+  auto* Font = new TTavrelFont(&FontOwner);
+  Font->SetOptimalSize(24);
+  Font->SetLoadCharacters("ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž·–−×▼◄►");
+  Font->SetUrl(FilenameToFileUrl("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  Container().SetDefaultFont(Font);
   for (int32_t I = 0; I < 4; ++I) Frame();
   EXPECT_NE(::access(Shot.c_str(), F_OK), 0);
   EXPECT_FALSE(Application().Terminated());
   Frame();
-  EXPECT_EQ(::access(Shot.c_str(), F_OK), 0);
+  Container().SetDefaultFont(nullptr);
+  ASSERT_EQ(::access(Shot.c_str(), F_OK), 0);
   EXPECT_TRUE(Application().Terminated());
+  std::unique_ptr<TTavrelImage> Image = LoadImage(FilenameToFileUrl(Shot), TImageClasses{&TRGBImage::StaticClass()});
+  ASSERT_NE(Image, nullptr);
+  test::ExpectMatchesViewsReference(static_cast<const TRGBImage&>(*Image), "setup_screen");
 }
 
 }  // namespace
