@@ -126,4 +126,13 @@ BENCHMARK(BM_BareLabelsEnterAndFirstFrame)->Unit(benchmark::kMillisecond)->Repet
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The game ends before the process does: the window closes while the engine's state still exists.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  FinalizeStartup();
+  ApplicationFinalize();
+  return 0;
+}

@@ -355,6 +355,8 @@ void TViewSetup::BuildCataloguePanel() {
 
   FCardScroll = new TTavrelScrollView(MakeOwner());
   FCardScroll->ScrollBarWidth = 10;
+  // A press on a card starts a drag or a click of the view, never a drag of the list.
+  FCardScroll->EnableDragging = false;
   FCardScroll->SetWidth(828);
   FCardScroll->SetHeight(454);
   ScreenPlace(FCardScroll, 10, 46);

@@ -129,18 +129,21 @@ class GameViewSetup : public ::testing::Test {
   }
   const TItemDef* Item(const char* Id) const { return DorvekDB()->FindItem(Id); }
   TTavrelButton* Button(const std::string& Caption) const { return test::FindButton(&View(), Caption); }
-  // A left press and release through the view at Position, with the clock at Seconds.
+  // A left press and release at Position through the container, as the window delivers them,
+  // with the clock at Seconds.
   void ClickAt(const TVector2& Position, double Seconds) const {
     SetupClockSeconds = Seconds;
-    EXPECT_TRUE(View().Press(InputMouseButton(Position, buttonLeft, 0)));
-    EXPECT_TRUE(View().Release(InputMouseButton(Position, buttonLeft, 0)));
+    Container().EventMotion(InputMotion(Position, Position, {}, 0));
+    EXPECT_TRUE(Container().EventPress(InputMouseButton(Position, buttonLeft, 0)));
+    EXPECT_TRUE(Container().EventRelease(InputMouseButton(Position, buttonLeft, 0)));
   }
   void DragTo(const TVector2& From, const TVector2& To) const {
-    EXPECT_TRUE(View().Press(InputMouseButton(From, buttonLeft, 0)));
+    Container().EventMotion(InputMotion(From, From, {}, 0));
+    EXPECT_TRUE(Container().EventPress(InputMouseButton(From, buttonLeft, 0)));
     TTavrelMouseButtons Left;
     Left.Include(buttonLeft);
-    View().Motion(InputMotion(From, To, Left, 0));
-    View().Release(InputMouseButton(To, buttonLeft, 0));
+    Container().EventMotion(InputMotion(From, To, Left, 0));
+    Container().EventRelease(InputMouseButton(To, buttonLeft, 0));
   }
   TCard* CardOf(const char* Id) const {
     for (const auto& C : View().Cards())
