@@ -579,12 +579,14 @@ bool TViewSetup::Press(const TInputPressRelease& Event) {
 }
 
 void TViewSetup::BackClick(TObject*) {
+  if (!ViewMenu) return;
   if (TTavrelContainer* C = GetContainer()) C->SetView(ViewMenu);
 }
 
 void TViewSetup::BattleClick(TObject*) {
   if (FCountdown > 0) return;
   PickLoadingImage(StartOptions().Era);
+  if (FLoadingScreen) FLoadingScreen->Hide();
   FLoadingScreen.reset();
   FLoadingScreen = std::make_unique<TLoadingScreen>(GetFreeAtStop(), this, StartOptions().Era);
   FCountdown = 2;
@@ -615,7 +617,7 @@ void TViewSetup::StartBattle() {
   O.MapSeed = GenerateMap(O.GenParams, *O.GeneratedMap);
   LogWrite("Setup", Format("Do boje: %d postav, éra %s, mapa %u", O.Team ? int64_t(O.Team->size()) : int64_t(0),
                                   EraFolderName(O.Era), O.MapSeed));
-  if (TTavrelContainer* C = GetContainer()) C->SetView(ViewMain);
+  if (TTavrelContainer* C = GetContainer(); C && ViewMain) C->SetView(ViewMain);
 }
 
 }  // namespace quillan

@@ -49,7 +49,7 @@ using namespace tavrel;
 double SetupClockSeconds = 100;
 TTimerValue SetupClock() { return static_cast<TTimerValue>(SetupClockSeconds * double(TimerFrequency())); }
 
-TVector2 CentreOf(const TTavrelUserInterface* C) {
+TVector2 SetupCentre(const TTavrelUserInterface* C) {
   const TFloatRectangle R = C->RenderRectWithBorder();
   return {R.Left + R.Width / 2, R.Bottom + R.Height / 2};
 }
@@ -58,7 +58,7 @@ void ExpectColour(const TTavrelColor& Actual, const TTavrelColor& Expected) {
   for (int I = 0; I < 4; ++I) EXPECT_FLOAT_EQ(Actual[I], Expected[I]) << "component " << I;
 }
 
-void Click(TTavrelButton* B) {
+void SetupClick(TTavrelButton* B) {
   ASSERT_NE(B, nullptr);
   B->OnClick(B);
 }
@@ -203,7 +203,7 @@ TEST_F(GameViewSetup, ErasWithoutArchetypesAndUnknownIds) {
   // No archetypes at all: the empty one.
   DorvekDB()->Archetypes.clear();
   EXPECT_EQ(V.ArchetypesForEra(), std::vector<std::string>{""});
-  Click(Button("Přehodit"));
+  SetupClick(Button("Přehodit"));
   EXPECT_EQ(V.SelectedMember()->Archetype, "");
   // Ids that the database does not know show as stored, and a re-roll replaces them.
   TCharacter& M = *V.SelectedMember();
@@ -230,21 +230,21 @@ TEST_F(GameViewSetup, ATypedNameSurvivesEveryChangeAGeneratedOneDoesNot) {
   V.NameChange(V.NameEdit());
   EXPECT_EQ(V.SelectedMember()->Name, "Zdeněk z Lipé");
   const auto Changes = [&] {
-    Click(Button("Přehodit"));
-    Click(Button(V.SelectedMember()->Gender == "f" ? "Žena" : "Muž"));
+    SetupClick(Button("Přehodit"));
+    SetupClick(Button(V.SelectedMember()->Gender == "f" ? "Žena" : "Muž"));
     V.RaceButtonClick(Button("Rasa ▼"));
     EXPECT_EQ(V.OpenListKind(), "race");
     ASSERT_NE(V.PopupList(), nullptr);
-    Click(test::FindButton(V.PopupList(), "Elf"));
+    SetupClick(test::FindButton(V.PopupList(), "Elf"));
     EXPECT_EQ(V.OpenListKind(), "");
     EXPECT_EQ(V.SelectedMember()->Race, "elf");
     V.ArchetypeButtonClick(Button("Archetyp ▼"));
-    Click(test::FindButton(V.PopupList(), "Druid"));
+    SetupClick(test::FindButton(V.PopupList(), "Druid"));
     EXPECT_EQ(V.SelectedMember()->Archetype, "druid");
-    Click(Button("Zkušený (32 b., max 7)"));
+    SetupClick(Button("Zkušený (32 b., max 7)"));
     EXPECT_EQ(V.SelectedMember()->Tier, "zkuseny");
     Frame();
-    Click(Button("Středověk"));
+    SetupClick(Button("Středověk"));
     Frame();
   };
   Changes();
@@ -264,7 +264,7 @@ TEST_F(GameViewSetup, ATypedNameSurvivesEveryChangeAGeneratedOneDoesNot) {
   const std::string Long(300, 'x');
   V.NameEdit()->SetText(Long);
   V.NameChange(V.NameEdit());
-  Click(Button("Přehodit"));
+  SetupClick(Button("Přehodit"));
   EXPECT_EQ(V.SelectedMember()->Name, Long);
   Frame();
 }
@@ -285,17 +285,17 @@ TEST_F(GameViewSetup, PortraitsFollowRaceAndGender) {
   EXPECT_EQ(V.SelectedMember()->Portrait, Prefix + "1");
   V.PortraitClick(-1);
   EXPECT_EQ(V.SelectedMember()->Portrait, Prefix + "2");
-  Click(Button("Přehodit"));
+  SetupClick(Button("Přehodit"));
   EXPECT_EQ(V.SelectedMember()->Portrait, Prefix + "2");
   // A race without portraits: the race change clears it and the arrows only tell.
   V.RaceButtonClick(Button("Rasa ▼"));
-  Click(test::FindButton(V.PopupList(), "Elf"));
+  SetupClick(test::FindButton(V.PopupList(), "Elf"));
   EXPECT_EQ(V.SelectedMember()->Portrait, "");
   V.PortraitClick(1);
   EXPECT_EQ(V.Status(), "Pro tuto rasu a pohlaví nejsou portréty.");
   // The member card shows the portrait file.
   V.RaceButtonClick(Button("Rasa ▼"));
-  Click(test::FindButton(V.PopupList(), "Člověk"));
+  SetupClick(test::FindButton(V.PopupList(), "Člověk"));
   const std::vector<std::string> Urls = test::ImageUrls(V.MemberColumn());
   EXPECT_NE(std::find(Urls.begin(), Urls.end(), PortraitUrl(V.SelectedMember()->Portrait)), Urls.end());
 }
@@ -327,7 +327,7 @@ TEST_F(GameViewSetup, SkillsCostNotchesAndStopAtTheirCap) {
   EXPECT_EQ(M.SkillLevel("mece"), 2);
   // Level 1 of another skill costs 10 and fits.
   EXPECT_TRUE(SkillButton(V, "Nože a dýky", "+")->Enabled());
-  Click(SkillButton(V, "Nože a dýky", "+"));
+  SetupClick(SkillButton(V, "Nože a dýky", "+"));
   EXPECT_EQ(M.SkillLevel("noze"), 1);
   EXPECT_EQ(V.SelectedSkill(), "noze");
   // A governing attribute of 2 caps the skill at 2 whatever the tier allows.
@@ -340,18 +340,18 @@ TEST_F(GameViewSetup, SkillsCostNotchesAndStopAtTheirCap) {
   V.SkillRaise("sekery");
   EXPECT_EQ(V.Status(), "Sekery: strop 2 (úroveň postav nebo hodnota vlastnosti).");
   EXPECT_EQ(M.SkillLevel("sekery"), 2);
-  Click(SkillButton(V, "Sekery", "−"));
+  SetupClick(SkillButton(V, "Sekery", "−"));
   EXPECT_EQ(M.SkillLevel("sekery"), 1);
   // Every skill of the database has a row; the description follows the selection.
   for (const auto& S : DorvekDB()->Skills) EXPECT_NE(test::FindButton(V.SkillsPanel(), S->Name), nullptr) << S->Id;
-  Click(test::FindButton(V.SkillsPanel(), "Sekery"));
+  SetupClick(test::FindButton(V.SkillsPanel(), "Sekery"));
   EXPECT_EQ(V.SelectedSkill(), "sekery");
-  Click(Button("Vynulovat"));
+  SetupClick(Button("Vynulovat"));
   EXPECT_EQ(V.SelectedMember()->SkillPointsSpent(), 0);
-  Click(Button("Podle archetypu"));
+  SetupClick(Button("Podle archetypu"));
   EXPECT_EQ(V.Status(), "Dovednosti rozděleny podle archetypu.");
   // The toggle brings the catalogue back.
-  Click(Button("Dovednosti"));
+  SetupClick(Button("Dovednosti"));
   EXPECT_FALSE(V.SkillsShown());
   Frame();
   EXPECT_EQ(V.SkillsPanel(), nullptr);
@@ -424,7 +424,7 @@ TEST_F(GameViewSetup, DoubleClickedSwordsFillHandsThenBeltThenPack) {
   Frame();
   TCard* Sword = CardOf("mec");
   ASSERT_NE(Sword, nullptr);
-  const TVector2 At = CentreOf(Sword->Box);
+  const TVector2 At = SetupCentre(Sword->Box);
   ASSERT_EQ(V.CardAt(At), Sword);
   double T = 100;
   for (int32_t I = 0; I < 7; ++I) {
@@ -443,11 +443,11 @@ TEST_F(GameViewSetup, DoubleClickedSwordsFillHandsThenBeltThenPack) {
   EXPECT_EQ(V.SelectedDefinition(), Item("mec"));
   // A double click on a worn item puts it back.
   TSlotBox* Main = V.FindSlotBox(SlotMainHand);
-  ClickAt(CentreOf(Main->Box), T + 3);
+  ClickAt(SetupCentre(Main->Box), T + 3);
   EXPECT_EQ(V.SelectedItem(), Main->Item);
   EXPECT_FALSE(V.TakeButton()->Exists());
   EXPECT_TRUE(V.PutBackButton()->Exists());
-  ClickAt(CentreOf(Main->Box), T + 3.1);
+  ClickAt(SetupCentre(Main->Box), T + 3.1);
   EXPECT_EQ(M.Inventory.size(), 6u);
   EXPECT_EQ(M.ItemInSlot(SlotMainHand), nullptr);
   EXPECT_EQ(V.Status(), "Meč odložen do katalogu.");
@@ -457,36 +457,36 @@ TEST_F(GameViewSetup, DraggingTakesMovesAndPutsBack) {
   TViewSetup& V = Open();
   TCharacter& M = Bare(12);
   Frame();
-  const TVector2 Outside = CentreOf(V.DetailPanel());
+  const TVector2 Outside = SetupCentre(V.DetailPanel());
   // A catalogue item dropped outside the doll panel creates nothing; on a place it is taken.
   TCard* Dagger = CardOf("dyka");
   ASSERT_NE(Dagger, nullptr);
-  DragTo(CentreOf(Dagger->Box), Outside);
+  DragTo(SetupCentre(Dagger->Box), Outside);
   EXPECT_TRUE(M.Inventory.empty());
-  DragTo(CentreOf(Dagger->Box), CentreOf(V.FindSlotBox(SlotOffHand)->Box));
+  DragTo(SetupCentre(Dagger->Box), SetupCentre(V.FindSlotBox(SlotOffHand)->Box));
   ASSERT_EQ(M.Inventory.size(), 1u);
   EXPECT_EQ(M.Inventory[0]->Slot, SlotOffHand);
   EXPECT_FALSE(V.DragImage()->Exists());
   // Between places, and a drop inside the panel but off the places only tells.
-  DragTo(CentreOf(V.FindSlotBox(SlotOffHand)->Box), CentreOf(V.FindSlotBox(SlotBelt, 2)->Box));
+  DragTo(SetupCentre(V.FindSlotBox(SlotOffHand)->Box), SetupCentre(V.FindSlotBox(SlotBelt, 2)->Box));
   EXPECT_EQ(M.Inventory[0]->Slot, SlotBelt);
   EXPECT_EQ(V.Status(), "Dýka: Opasek.");
-  DragTo(CentreOf(V.FindSlotBox(SlotBelt, 0)->Box), CentreOf(V.FindSlotBox(SlotPack, 5)->Box));
+  DragTo(SetupCentre(V.FindSlotBox(SlotBelt, 0)->Box), SetupCentre(V.FindSlotBox(SlotPack, 5)->Box));
   EXPECT_EQ(M.Inventory[0]->Slot, SlotPack);
   EXPECT_EQ(V.Status(), "Dýka do batohu.");
   const TFloatRectangle Panel = V.MemberPanel()->RenderRectWithBorder();
-  DragTo(CentreOf(V.FindSlotBox(SlotPack, 0)->Box), {Panel.Left + 4, Panel.Bottom + 4});
+  DragTo(SetupCentre(V.FindSlotBox(SlotPack, 0)->Box), {Panel.Left + 4, Panel.Bottom + 4});
   EXPECT_EQ(V.Status(), "Pusť předmět na slot, opasek nebo batoh; mimo postavu = odložit.");
   ASSERT_EQ(M.Inventory.size(), 1u);
   // A worn item dropped outside the doll panel is destroyed.
-  DragTo(CentreOf(V.FindSlotBox(SlotPack, 0)->Box), Outside);
+  DragTo(SetupCentre(V.FindSlotBox(SlotPack, 0)->Box), Outside);
   EXPECT_TRUE(M.Inventory.empty());
   // While dragging, the places show whether they accept.
-  ASSERT_TRUE(View().Press(InputMouseButton(CentreOf(Dagger->Box), buttonLeft, 0)));
+  ASSERT_TRUE(View().Press(InputMouseButton(SetupCentre(Dagger->Box), buttonLeft, 0)));
   TTavrelMouseButtons Left;
   Left.Include(buttonLeft);
-  const TVector2 Over = CentreOf(V.FindSlotBox(SlotArmor)->Box);
-  V.Motion(InputMotion(CentreOf(Dagger->Box), Over, Left, 0));
+  const TVector2 Over = SetupCentre(V.FindSlotBox(SlotArmor)->Box);
+  V.Motion(InputMotion(SetupCentre(Dagger->Box), Over, Left, 0));
   EXPECT_TRUE(V.DragImage()->Exists());
   ExpectColour(V.FindSlotBox(SlotArmor)->Box->Color(), TTavrelColor{0.9f, 0.4f, 0.35f, 1});
   ExpectColour(V.FindSlotBox(SlotMainHand)->Box->Color(), TTavrelColor{0.3f, 0.78f, 0.42f, 1});
@@ -516,16 +516,16 @@ TEST_F(GameViewSetup, FirearmsComeLoadedAndTheGripNeedsStrength) {
   EXPECT_FALSE(V.TwoHandButton()->Pressed());
   // Minimum Síla 5: the grip needs 5 div 2 + 1.
   M.Attributes[AttrSila] = 2;
-  Click(V.TwoHandButton());
+  SetupClick(V.TwoHandButton());
   EXPECT_EQ(V.Status(), "Na obouruční držení je třeba Síla 3.");
   EXPECT_FALSE(V.TwoHandButton()->Pressed());
   EXPECT_FALSE(M.ItemInSlot(SlotMainHand)->TwoHanded);
   M.Attributes[AttrSila] = 12;
-  Click(V.TwoHandButton());
+  SetupClick(V.TwoHandButton());
   EXPECT_TRUE(M.ItemInSlot(SlotMainHand)->TwoHanded);
   EXPECT_TRUE(V.TwoHandButton()->Pressed());
   EXPECT_EQ(M.ItemInSlot(SlotOffHand), nullptr);
-  Click(V.TwoHandButton());
+  SetupClick(V.TwoHandButton());
   EXPECT_FALSE(M.ItemInSlot(SlotMainHand)->TwoHanded);
 }
 
@@ -533,7 +533,7 @@ TEST_F(GameViewSetup, FirearmsComeLoadedAndTheGripNeedsStrength) {
 
 std::vector<std::string> StatCaptions(TViewSetup& V) { return test::LabelTexts(V.StatRows()); }
 
-bool Has(const std::vector<std::string>& Texts, const std::string& Text) {
+bool SetupHas(const std::vector<std::string>& Texts, const std::string& Text) {
   return std::find(Texts.begin(), Texts.end(), Text) != Texts.end();
 }
 
@@ -545,13 +545,13 @@ TEST_F(GameViewSetup, DetailsDescribeTheSelectedItem) {
   EXPECT_FALSE(V.TakeButton()->Exists());
   // A thrown item with an area shows the blast, one without the damage.
   V.SelectItem(Item("granat"), nullptr);
-  EXPECT_TRUE(Has(StatCaptions(V), "Výbuch"));
-  EXPECT_FALSE(Has(StatCaptions(V), "Zranění"));
+  EXPECT_TRUE(SetupHas(StatCaptions(V), "Výbuch"));
+  EXPECT_FALSE(SetupHas(StatCaptions(V), "Zranění"));
   EXPECT_TRUE(V.TakeButton()->Exists());
   EXPECT_FALSE(V.PutBackButton()->Exists());
   V.SelectItem(Item("vrhaci_nuz"), nullptr);
-  EXPECT_TRUE(Has(StatCaptions(V), "Zranění"));
-  EXPECT_FALSE(Has(StatCaptions(V), "Výbuch"));
+  EXPECT_TRUE(SetupHas(StatCaptions(V), "Zranění"));
+  EXPECT_FALSE(SetupHas(StatCaptions(V), "Výbuch"));
   ExpectColour(V.DetailTitle()->Color(), V.Palette().Accent);
   // Too weak: red title and the reason.
   M.Attributes[AttrSila] = 2;
@@ -562,16 +562,16 @@ TEST_F(GameViewSetup, DetailsDescribeTheSelectedItem) {
   EXPECT_EQ(V.DetailSubtitle()->Caption().rfind("Palná zbraň", 0), 0u);
   const std::vector<std::string> Rows = StatCaptions(V);
   for (const char* Caption : {"Útok", "Dostřel", "Zásobník", "100", "ABP výstřel / nabití", "Min. Síla", "Hmotnost"})
-    EXPECT_TRUE(Has(Rows, Caption)) << Caption;
+    EXPECT_TRUE(SetupHas(Rows, Caption)) << Caption;
   // An addon without protections of its own; ammunition by the piece.
   StartOptions().Era = 0;
   V.SelectItem(Item("holenice"), nullptr);
-  EXPECT_TRUE(Has(StatCaptions(V), "jako nošená zbroj"));
+  EXPECT_TRUE(SetupHas(StatCaptions(V), "jako nošená zbroj"));
   V.SelectItem(Item("chranic_rukou"), nullptr);
-  EXPECT_TRUE(Has(StatCaptions(V), "1 / 2 / 1"));
+  EXPECT_TRUE(SetupHas(StatCaptions(V), "1 / 2 / 1"));
   StartOptions().Era = 2;
   V.SelectItem(Item("naboje_9mm"), nullptr);
-  EXPECT_TRUE(Has(StatCaptions(V), Format("%.2f kg / ks", double(Item("naboje_9mm")->WeightPer100) / 100)));
+  EXPECT_TRUE(SetupHas(StatCaptions(V), Format("%.2f kg / ks", double(Item("naboje_9mm")->WeightPer100) / 100)));
 }
 
 // -- the screen
@@ -579,12 +579,12 @@ TEST_F(GameViewSetup, DetailsDescribeTheSelectedItem) {
 TEST_F(GameViewSetup, AnEraChangeRebuildsTheScreenInItsColoursOnTheFirstTab) {
   TViewSetup& V = Open();
   ASSERT_GE(V.TabKinds().size(), 3u);
-  Click(test::FindButton(V.CataloguePanel(), "Palné") ? test::FindButton(V.CataloguePanel(), "Palné")
+  SetupClick(test::FindButton(V.CataloguePanel(), "Palné") ? test::FindButton(V.CataloguePanel(), "Palné")
                                                       : test::FindButton(V.CataloguePanel(), "Vrhací"));
   EXPECT_NE(V.SelectedTab(), 0);
   V.SelectItem(Item("mec"), nullptr);
   const TComponent* OldPage = V.PageOwner();
-  Click(Button("Moderna"));
+  SetupClick(Button("Moderna"));
   Frame();
   EXPECT_NE(V.PageOwner(), OldPage);
   EXPECT_EQ(V.SelectedTab(), 0);
@@ -659,12 +659,13 @@ std::string WithoutPool(const std::string& Json) {
   return J.dump();
 }
 
-TEST_F(GameViewSetup, EnterTwiceStartsOneBattleWithThePreparedTeam) {
+TEST_F(GameViewSetup, TwoStartsMakeOneBattleWithThePreparedTeam) {
   StartOptions().GenParams.PlayerUnits = 2;
   TViewSetup& V = Open();
   std::vector<std::string> Clones;
   for (const auto& M : Team()) Clones.push_back(WithoutPool(CloneCharacter(*M)->ToJsonText()));
-  EXPECT_TRUE(V.Press(InputKey({}, keyEnter, "\r")));
+  // The button, then the key while the countdown runs.
+  SetupClick(Button("Do boje!  [Enter]"));
   TLoadingScreen* Loading = V.LoadingScreen();
   ASSERT_NE(Loading, nullptr);
   EXPECT_TRUE(V.Press(InputKey({}, keyEnter, "\r")));
@@ -683,7 +684,7 @@ TEST_F(GameViewSetup, EnterTwiceStartsOneBattleWithThePreparedTeam) {
     if (U->Team != 1) continue;
     ++Own;
     ASSERT_NE(U->Character, nullptr);
-    EXPECT_TRUE(Has(Clones, WithoutPool(U->Character->ToJsonText()))) << U->Character->Name;
+    EXPECT_TRUE(SetupHas(Clones, WithoutPool(U->Character->ToJsonText()))) << U->Character->Name;
   }
   EXPECT_EQ(Own, 2);
   // The team outlives the view.
