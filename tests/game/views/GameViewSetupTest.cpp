@@ -63,6 +63,10 @@ void SetupClick(TTavrelButton* B) {
   B->OnClick(B);
 }
 
+bool SetupHas(const std::vector<std::string>& Texts, const std::string& Text) {
+  return std::find(Texts.begin(), Texts.end(), Text) != Texts.end();
+}
+
 // The game started with the game's data on the headless platform, the set-up view shown.
 class GameViewSetup : public ::testing::Test {
  protected:
@@ -529,13 +533,51 @@ TEST_F(GameViewSetup, FirearmsComeLoadedAndTheGripNeedsStrength) {
   EXPECT_FALSE(M.ItemInSlot(SlotMainHand)->TwoHanded);
 }
 
+TEST_F(GameViewSetup, TheDollShowsStacksRoundsTheLoadAndHiddenPackItems) {
+  test::WritePicture(Data.Path(), "images/ui/doll_fantasy.png", 4, 6);
+  test::WritePicture(Data.Path(), "images/items/mec.png", 4, 4);
+  TViewSetup& V = Open();
+  TCharacter& M = Bare(10);
+  M.Gender = "f";
+  V.RefreshAll();
+  // Without a female doll the plain one serves, untinted.
+  std::vector<std::string> Urls = test::ImageUrls(V.MemberPanel());
+  EXPECT_TRUE(SetupHas(Urls, "tavrel-data:/images/ui/doll_fantasy.png"));
+  EXPECT_NE(test::FindLabel(V.MemberPanel(), Format("Životy %d", M.MaxHp)), nullptr);
+  // An icon when its file exists, else the name; a count, a tool's charges.
+  ASSERT_TRUE(V.TakeItem(Item("mec"), nullptr));
+  ASSERT_TRUE(V.TakeItem(Item("paklice"), nullptr));
+  ASSERT_TRUE(V.TakeItem(Item("sipy"), nullptr));
+  TSlotBox* Main = V.FindSlotBox(SlotMainHand);
+  EXPECT_TRUE(Main->Icon->Exists());
+  EXPECT_FALSE(Main->Text->Exists());
+  EXPECT_FALSE(Main->Caption->Exists());
+  EXPECT_TRUE(V.FindSlotBox(SlotOffHand)->Caption->Exists());
+  EXPECT_EQ(V.FindSlotBox(SlotBelt, 0)->Text->Caption(), Format("%d×", Item("paklice")->Charges));
+  EXPECT_EQ(V.FindSlotBox(SlotPack, 0)->Text->Caption(), "×20");
+  // The load: Síla 10 carries 40 kg light, 90 kg at most.
+  const double Carried = M.CarriedWeight();
+  EXPECT_EQ(V.LoadLabel()->Caption(),
+            Format("Zatížení %.1f / 40 kg (%.0f %%)  ·  maximum 90 kg  ·  svěží", Carried, Carried * 100 / 40));
+  EXPECT_FLOAT_EQ(V.LoadBar()->Width(), static_cast<float>(600 * Carried / 90));
+  // Two plate armours in the pack pass the 40 kg.
+  M.AddItem(Item("platova_zbroj"), 1);
+  M.AddItem(Item("platova_zbroj"), 1);
+  ASSERT_TRUE(V.TakeItem(Item("kozena_zbroj"), nullptr));
+  EXPECT_EQ(V.Status(), "Kožená zbroj vzat. Nad optimální nosností: postava se počítá jako unavená (−4).");
+  ExpectColour(V.LoadBar()->Color(), TTavrelColor{0.95f, 0.7f, 0.3f, 1});
+  // Pack items beyond the twelfth are only counted.
+  for (int32_t I = 0; I < 12; ++I) M.AddItem(Item("lektvar_leceni"), 1)->Slot = SlotPack;
+  V.RefreshDoll();
+  int32_t InPack = 0;
+  for (const auto& I : M.Inventory) InPack += I->Slot == SlotPack ? 1 : 0;
+  EXPECT_EQ(V.Status(), Format("V batohu je dalších %d položek mimo zobrazení.", InPack - 12));
+  EXPECT_NE(V.FindSlotBox(SlotPack, 11)->Item, nullptr);
+}
+
 // -- item details
 
 std::vector<std::string> StatCaptions(TViewSetup& V) { return test::LabelTexts(V.StatRows()); }
-
-bool SetupHas(const std::vector<std::string>& Texts, const std::string& Text) {
-  return std::find(Texts.begin(), Texts.end(), Text) != Texts.end();
-}
 
 TEST_F(GameViewSetup, DetailsDescribeTheSelectedItem) {
   StartOptions().Era = 2;
