@@ -273,6 +273,33 @@ TEST_F(GameViewSetup, ATypedNameSurvivesEveryChangeAGeneratedOneDoesNot) {
   Frame();
 }
 
+TEST_F(GameViewSetup, NamesComeFromTheRaceListForTheGender) {
+  TViewSetup& V = Open();
+  TRaceDef& Elf = *const_cast<TRaceDef*>(DorvekDB()->FindRace("elf"));
+  const auto In = [](const std::vector<std::string>& List, const std::string& Name) {
+    return std::find(List.begin(), List.end(), Name) != List.end();
+  };
+  EXPECT_TRUE(In(Elf.NamesF, V.PickName("elf", "f")));
+  EXPECT_TRUE(In(Elf.NamesM, V.PickName("elf", "m")));
+  // Any other gender, and a female list that is empty, take the male names.
+  EXPECT_TRUE(In(Elf.NamesM, V.PickName("elf", "x")));
+  Elf.NamesF.clear();
+  EXPECT_TRUE(In(Elf.NamesM, V.PickName("elf", "f")));
+  // No names, or a race the database does not know: nameless.
+  Elf.NamesM.clear();
+  EXPECT_EQ(V.PickName("elf", "m"), "Bezejmenný");
+  EXPECT_EQ(V.PickName("nikdo", "m"), "Bezejmenný");
+  EXPECT_TRUE(V.IsGeneratedName(""));
+  EXPECT_FALSE(V.IsGeneratedName("Bezejmenný"));
+  // A name that every member bears already is kept after twenty tries.
+  Elf.NamesM = {"Lindir"};
+  for (auto& M : Team()) M->Name = "Lindir";
+  EXPECT_EQ(V.PickName("elf", "m"), "Lindir");
+  // Otherwise a name no member bears.
+  Elf.NamesM = {"Lindir", "Faelar"};
+  EXPECT_EQ(V.PickName("elf", "m"), "Faelar");
+}
+
 TEST_F(GameViewSetup, PortraitsFollowRaceAndGender) {
   for (const char* Name : {"clovek_m_1.png", "clovek_m_2.png", "clovek_f_1.png", "clovek_f_2.png"})
     test::WritePicture(Data.Path(), std::string("images/portraits/") + Name, 4, 4);
