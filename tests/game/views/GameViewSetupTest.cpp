@@ -461,6 +461,8 @@ TEST_F(GameViewSetup, DoubleClickedSwordsFillHandsThenBeltThenPack) {
   for (int32_t I = 0; I < 7; ++I) {
     ClickAt(At, T);
     ClickAt(At, T + 0.2);
+    // The rebuilt catalogue frees the cards under the pointer at the next frame.
+    Frame();
     T += 2;
   }
   std::vector<int32_t> Slots;
