@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +248,8 @@ TEST_F(GameViewSetup, ATypedNameSurvivesEveryChangeAGeneratedOneDoesNot) {
     EXPECT_EQ(V.SelectedMember()->Archetype, "druid");
     SetupClick(Button("Zkušený (32 b., max 7)"));
     EXPECT_EQ(V.SelectedMember()->Tier, "zkuseny");
+    EXPECT_EQ(V.Status(), "Úroveň: Zkušený – postavy přegenerovány.");
+    EXPECT_TRUE(Button("Zkušený (32 b., max 7)")->Pressed());
     Frame();
     SetupClick(Button("Středověk"));
     Frame();
@@ -377,6 +380,23 @@ TEST_F(GameViewSetup, SkillsCostNotchesAndStopAtTheirCap) {
   for (const auto& S : DorvekDB()->Skills) EXPECT_NE(test::FindButton(V.SkillsPanel(), S->Name), nullptr) << S->Id;
   SetupClick(test::FindButton(V.SkillsPanel(), "Sekery"));
   EXPECT_EQ(V.SelectedSkill(), "sekery");
+  // The archetype's skills show in the accent colour; an overspent budget is red.
+  {
+    std::vector<TTavrelButton*> Buttons;
+    const std::function<void(TTavrelUserInterface*)> Walk = [&](TTavrelUserInterface* C) {
+      if (auto* B = dynamic_cast<TTavrelButton*>(C); B && B->CustomTextColor[0] == V.Palette().Accent[0] &&
+                                                     B->CustomTextColor[1] == V.Palette().Accent[1])
+        Buttons.push_back(B);
+      for (TTavrelUserInterface* Child : *C) Walk(Child);
+    };
+    Walk(V.SkillsPanel());
+    const TArchetypeDef* A = DorvekDB()->FindArchetype(M.Archetype);
+    ASSERT_NE(A, nullptr);
+    EXPECT_EQ(Buttons.size(), A->SkillWeights.size());
+  }
+  M.NotchBudget = 5;
+  V.BuildSkillsPanel();
+  ExpectColour(test::FindLabel(V.SkillsPanel(), "Dovednosti – zářezy: ")->Color(), TTavrelColor{1, 0.5f, 0.45f, 1});
   SetupClick(Button("Vynulovat"));
   EXPECT_EQ(V.SelectedMember()->SkillPointsSpent(), 0);
   SetupClick(Button("Podle archetypu"));
