@@ -310,7 +310,13 @@ class TViewMain : public tavrel::TTavrelView {
   tavrel::TTavrelCylinder* FPathMarker = nullptr;
   tavrel::TTavrelText* FPathLabel = nullptr;
   std::vector<tavrel::TTavrelBox*> FPathSegments;
-  std::vector<tavrel::TVector3> FPathPoints;
+  std::vector<tavrel::TVector3> FPathPoints, FShownPathPoints;
+  std::string FShownPathCaption;
+  tavrel::TTavrelColor FShownPathColour;
+  // The overlays' scratch per cell: the viewing team's visibility (0 hidden, 1 explored,
+  // 2 visible), whether the cell's visual shows (2: not known yet), and four planes of the
+  // cells not hidden spread over their neighbours.
+  std::vector<uint8_t> FCellState, FCellShown, FNearCells;
 
   // The HUD and the panels, made in Start; their controls belong to the stop-time owner.
   std::unique_ptr<THud> FHud;

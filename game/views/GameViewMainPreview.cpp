@@ -4,6 +4,7 @@
 // and the HUD's texts. Everything here only asks the battle's checks and estimates.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/TavrelFormat.h"
 #include "game/battle/GameAIControl.h"
@@ -66,6 +67,11 @@ void TViewMain::ForgetPreviewObjects() {
   FPathLabel = nullptr;
   FPathSegments.clear();
   FPathPoints.clear();
+  FShownPathPoints.clear();
+  FShownPathCaption.clear();
+  FCellState.clear();
+  FCellShown.clear();
+  FNearCells.clear();
   if (FPreviewPath) FPreviewPath->Clear();
 }
 
@@ -118,46 +124,136 @@ void TViewMain::UpdateOverlays() {
   };
   const auto Base = [this](int32_t I) -> const TTavrelColor& { return FCellColors[static_cast<size_t>(I)]; };
 
+  // The viewing team's visibility of every cell, read from its vision at once.
+  const size_t N = CellCount();
+  const int32_t W = M.Width, H = M.Height;
+  FCellState.resize(N);
+  const TTeamVision* Team = B.FogOfWar && B.Vision ? B.Vision->TeamVision(B.ViewTeam) : nullptr;
+  if (!B.FogOfWar || !B.Vision) {
+    std::fill(FCellState.begin(), FCellState.end(), uint8_t{vsVisible});
+  } else if (Team && Team->Visible.size() == N && Team->Explored.size() == N) {
+    const uint8_t* Seen = Team->Visible.data();
+    const uint8_t* Known = Team->Explored.data();
+    uint8_t* __restrict State = FCellState.data();
+    for (size_t I = 0; I < N; ++I) {
+      const int32_t S = Seen[I] != 0, K = Known[I] != 0;
+      State[I] = static_cast<uint8_t>(S * vsVisible + (1 - S) * K * vsExplored);
+    }
+  } else {
+    for (int32_t F = 0; F < M.Floors; ++F)
+      for (int32_t Y = 0; Y < H; ++Y)
+        for (int32_t X = 0; X < W; ++X)
+          FCellState[static_cast<size_t>(CellIndexOf(X, Y, F))] = static_cast<uint8_t>(B.CellVisibility(X, Y, F));
+  }
+  // A hidden cell shows when a cell within 1 (within 2 beside a full-height block) on its floor
+  // is not hidden, as the battle says: the cells not hidden spread by 1 and by 2, along the rows,
+  // then across them (row by row, so that the loops vectorise).
+  FNearCells.resize(4 * N);
+  uint8_t* Row1 = FNearCells.data();
+  uint8_t* Row2 = Row1 + N;
+  uint8_t* Near1 = Row2 + N;
+  uint8_t* Near2 = Near1 + N;
+  const auto Spread = [W](const uint8_t* __restrict From, uint8_t* __restrict To) {
+    if (W == 1) {
+      To[0] = From[0];
+      return;
+    }
+    To[0] = From[0] | From[1];
+    for (int32_t X = 1; X < W - 1; ++X) To[X] = From[X - 1] | From[X] | From[X + 1];
+    To[W - 1] = From[W - 2] | From[W - 1];
+  };
+  for (size_t R = 0; R < N / static_cast<size_t>(W); ++R) {
+    const size_t At = R * static_cast<size_t>(W);
+    Spread(FCellState.data() + At, Row1 + At);
+    Spread(Row1 + At, Row2 + At);
+  }
   for (int32_t F = 0; F < M.Floors; ++F)
-    for (int32_t Y = 0; Y < M.Height; ++Y)
-      for (int32_t X = 0; X < M.Width; ++X) {
-        const int32_t I = CellIndexOf(X, Y, F);
-        if (!CellHasVisual(I)) continue;
-        const auto C = static_cast<size_t>(I);
-        const TVisibilityState V = B.CellVisibility(X, Y, F);
-        if (V == vsHidden) {
-          const bool Near = B.CellOrNeighbourVisibility(X, Y, F);
-          ShowCell(I, Near);
-          if ((FHighlighted[C] != 0) != Near) {
-            FHighlighted[C] = Near ? 1 : 0;
-            RefreshCellVariant(I);
-          }
-          if (Near) Mark(I, LerpColour(Base(I), PreviewDark, 0.82f), 0);
-          continue;
+    for (int32_t Y = 0; Y < H; ++Y) {
+      const size_t At = (static_cast<size_t>(F) * static_cast<size_t>(H) + static_cast<size_t>(Y)) * static_cast<size_t>(W);
+      const auto Rows = [&](const uint8_t* From, uint8_t* To, int32_t R) {
+        uint8_t* __restrict Out = To + At;
+        std::fill(Out, Out + W, uint8_t{0});
+        for (int32_t D = -R; D <= R; ++D) {
+          if (Y + D < 0 || Y + D >= H) continue;
+          const uint8_t* __restrict Other = From + At + static_cast<ptrdiff_t>(D) * W;
+          for (int32_t X = 0; X < W; ++X) Out[X] |= Other[X];
         }
-        if (FHighlighted[C]) {
-          FHighlighted[C] = 0;
-          RefreshCellVariant(I);
-        }
-        ShowCell(I, true);
-        TTavrelColor Colour = Base(I);
-        int32_t Kind = 0;
-        if (V == vsExplored) {
-          Colour = LerpColour(Colour, PreviewDark, 0.55f);
-        } else if (SeenMarks && FSeenBySelected[C]) {
-          Kind = 1;
-          Colour = LerpColour(Colour, {1.0f, 0.95f, 0.75f, 1}, 0.3f);
-        }
-        if (FCutAway[C]) Colour.W = 0.28f;
-        if (Models) {
-          const uint8_t Explored = V == vsExplored ? 1 : 0;
-          if (FExplored[C] != Explored) {
-            FExplored[C] = Explored;
-            RefreshCellVariant(I);
-          }
-        }
-        Mark(I, Colour, Kind);
+      };
+      Rows(Row1, Near1, 1);
+      Rows(Row2, Near2, 2);
+    }
+  if (FCellShown.size() != N) {
+    // A cell without a visual never shows.
+    FCellShown.assign(N, 2);
+    for (size_t C = 0; C < N; ++C)
+      if (Models ? !FCellModels[C] : !FCellBoxes[C]) FCellShown[C] = 0;
+  }
+  const auto Show = [this](int32_t I, bool Visible) {
+    uint8_t& Known = FCellShown[static_cast<size_t>(I)];
+    if (Known == (Visible ? 1 : 0)) return;
+    Known = Visible ? 1 : 0;
+    ShowCell(I, Visible);
+  };
+
+  // Cells in index order: (floor × H + y) × W + x.
+  TTavrelBox* const* Boxes = FCellBoxes.data();
+  TTavrelTransform* const* CellModels = FCellModels.data();
+  const TTavrelColor* Bases = FCellColors.data();
+  const uint8_t* States = FCellState.data();
+  const uint8_t* SeenBySelected = FSeenBySelected.data();
+  const uint8_t* CutAway = FCutAway.data();
+  const uint8_t* Shown = FCellShown.data();
+  const auto Quiet8 = [Near2, Shown](size_t C) {
+    uint64_t A, B;
+    std::memcpy(&A, Near2 + C, 8);
+    std::memcpy(&B, Shown + C, 8);
+    return (A | B) == 0;
+  };
+  for (size_t C = 0; C < N; ++C) {
+    // Nothing seen within 2 (the spread includes the cell itself) and already hidden: as it is.
+    while (C + 8 <= N && Quiet8(C)) C += 8;
+    if (C >= N) break;
+    if (Near2[C] == 0 && Shown[C] == 0) continue;
+    // The boxes lie apart in memory: their colours are fetched a few cells ahead.
+    if (!Models && C + 12 < N)
+      if (const TTavrelBox* Ahead = Boxes[C + 12]) __builtin_prefetch(&Ahead->Color());
+    if (Models ? !CellModels[C] : !Boxes[C]) continue;
+    const auto I = static_cast<int32_t>(C);
+    const uint8_t V = States[C];
+    if (V == vsHidden) {
+      // The hidden cell shows beside what the team sees or saw (walls along explored space).
+      const bool Near = Near1[C] != 0 || (Near2[C] != 0 && M.IsFullHeightBlock(I % W, (I / W) % H, I / (W * H)));
+      Show(I, Near);
+      if ((FHighlighted[C] != 0) != Near) {
+        FHighlighted[C] = Near ? 1 : 0;
+        RefreshCellVariant(I);
       }
+      if (Near) Mark(I, LerpColour(Bases[C], PreviewDark, 0.82f), 0);
+      continue;
+    }
+    if (FHighlighted[C]) {
+      FHighlighted[C] = 0;
+      RefreshCellVariant(I);
+    }
+    Show(I, true);
+    TTavrelColor Colour = Bases[C];
+    int32_t Kind = 0;
+    if (V == vsExplored) {
+      Colour = LerpColour(Colour, PreviewDark, 0.55f);
+    } else if (SeenMarks && SeenBySelected[C]) {
+      Kind = 1;
+      Colour = LerpColour(Colour, {1.0f, 0.95f, 0.75f, 1}, 0.3f);
+    }
+    if (CutAway[C]) Colour.W = 0.28f;
+    if (Models) {
+      const uint8_t Explored = V == vsExplored ? 1 : 0;
+      if (FExplored[C] != Explored) {
+        FExplored[C] = Explored;
+        RefreshCellVariant(I);
+      }
+    }
+    Mark(I, Colour, Kind);
+  }
 
   if (FAIScoreOverlay)
     for (int32_t F = 0; F < M.Floors; ++F)
@@ -302,6 +398,21 @@ void TViewMain::ShowPath(const std::vector<TVector3>& Points, const std::string&
     if (FPathRoot && FPathRoot->Exists()) FPathRoot->SetExists(false);
     return;
   }
+  // The same path as shown: only the labels turn with the camera.
+  const auto SamePoints = [&Points, this] {
+    if (Points.size() != FShownPathPoints.size()) return false;
+    for (size_t I = 0; I < Points.size(); ++I)
+      if (!TVector3::PerfectlyEquals(Points[I], FShownPathPoints[I])) return false;
+    return true;
+  };
+  if (FPathRoot && FPathRoot->Exists() && SamePoints() && Caption == FShownPathCaption &&
+      TVector4::PerfectlyEquals(Colour, FShownPathColour)) {
+    FPathLabel->SetRotation(FViewport->Camera()->Rotation());
+    return;
+  }
+  FShownPathPoints = Points;
+  FShownPathCaption = Caption;
+  FShownPathColour = Colour;
   if (!FPathRoot) {
     FPathRoot = new TTavrelTransform(FBattleOwner);
     FViewport->Items()->Add(FPathRoot);

@@ -135,6 +135,19 @@ TEST_F(GameViewMainCommands, TeamControlKeys) {
     EXPECT_TRUE(Press(keyF6));
     EXPECT_EQ(V.AIController()->Difficulty, (Difficulty + I) % 3);
   }
+  // F5 reads the behaviours again; a broken file is reported and changes nothing.
+  EXPECT_TRUE(Press(keyF5));
+  EXPECT_EQ(V.LogLines()[V.LogLines().Count() - 1], "Chování AI znovu načteno z data/ai/behaviors.json.");
+  Data.Write("ai/behaviors.json", "{");
+  EXPECT_TRUE(Press(keyF5));
+  EXPECT_EQ(V.LogLines()[V.LogLines().Count() - 1].rfind("Chyba v behaviors.json: ", 0), 0u)
+      << V.LogLines()[V.LogLines().Count() - 1];
+  // A save that cannot be written is reported; the battle goes on.
+  ApplicationConfigOverride = FilenameToFileUrl(Data.Path() + "/config/keep") + "/";
+  EXPECT_TRUE(Press(keyS, TModifierKeys{mkCtrl}));
+  EXPECT_EQ(V.LogLines()[V.LogLines().Count() - 1].rfind("Uložení selhalo: ", 0), 0u)
+      << V.LogLines()[V.LogLines().Count() - 1];
+  EXPECT_EQ(V.Battle(), &B);
 }
 
 TEST_F(GameViewMainCommands, TheControlOfTheAI) {
