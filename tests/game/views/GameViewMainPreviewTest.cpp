@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/TavrelFormat.h"
+#include "game/battle/GameAIControl.h"
 #include "game/battle/GameBattle.h"
 #include "game/battle/GameGrid.h"
 #include "game/battle/GameUnits.h"
@@ -185,12 +186,39 @@ TEST_F(GameViewMainPreview, CombatCaptionsAndTheAreaOfAGrenade) {
   ASSERT_GE(Chance, 0);
   ASSERT_NE(V.ThrowLabel(), nullptr);
   EXPECT_TRUE(V.ThrowLabel()->Exists());
-  EXPECT_EQ(V.ThrowLabel()->Caption(), Format("%d %%", Chance));
+  EXPECT_EQ(V.ThrowLabel()->Caption(), std::to_string(Chance) + " %");
   ExpectColour(V.ThrowLabel()->Color(), ThrowChanceColour(Chance));
   EXPECT_FLOAT_EQ(V.ThrowLabel()->Translation().Y, GridToWorld(4, 3, 0).Y + 0.9f);
   // Back to moving: the label goes.
   EXPECT_TRUE(Press(key3));
   EXPECT_FALSE(V.ThrowLabel()->Exists());
+}
+
+TEST_F(GameViewMainPreview, TheAIsScoredCellsAsTints) {
+  TViewMain& V = StartRooms({"--combat"});
+  TAIController& AI = *V.AIController();
+  const auto Candidate = [](int32_t X, int32_t Y, float Score) {
+    TAIDecision D;
+    D.Valid = true;
+    D.Tile = MakeAITile(X, Y, 0);
+    D.Score = Score;
+    return D;
+  };
+  AI.Candidates = {Candidate(3, 2, 1), Candidate(4, 2, 2), Candidate(5, 2, 3)};
+  AI.ScoredDecision = Candidate(5, 2, 3);
+  TTavrelColor Tint;
+  EXPECT_FALSE(V.AIScoreColour(3, 2, 0, Tint));  // the overlay is off
+  EXPECT_TRUE(Press(keyF7));
+  ASSERT_TRUE(V.AIScoreOverlay());
+  const TGridMap& M = *V.Map();
+  // The lowest score dark, the middle one between, the chosen cell white; other cells untinted.
+  ExpectColour(V.CellBox(M.CellIndex(3, 2, 0))->Color(), {0.2f, 0.1f, 0.3f, 1});
+  ExpectColour(V.CellBox(M.CellIndex(4, 2, 0))->Color(), {0.2f + 0.375f, 0.2f, 0.6f, 1});
+  ExpectColour(V.CellBox(M.CellIndex(5, 2, 0))->Color(), {1, 1, 1, 1});
+  EXPECT_FALSE(V.AIScoreColour(6, 2, 0, Tint));
+  // Off again: the cells take their marks back.
+  EXPECT_TRUE(Press(keyF7));
+  EXPECT_FALSE(SameColour(V.CellBox(M.CellIndex(5, 2, 0))->Color(), {1, 1, 1, 1}));
 }
 
 TEST(GameViewMainPreviewTexts, ManoeuvreHintAndThrowChanceBands) {
