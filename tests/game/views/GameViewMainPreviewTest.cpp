@@ -23,10 +23,7 @@ namespace quillan {
 namespace {
 
 using namespace tavrel;
-
-void ExpectColour(const TTavrelColor& Actual, const TTavrelColor& Expected, const std::string& Where = "") {
-  for (int32_t C = 0; C < 4; ++C) EXPECT_NEAR(Actual[C], Expected[C], 1e-5f) << Where << " component " << C;
-}
+using test::ExpectColour;
 
 bool SameColour(const TTavrelColor& A, const TTavrelColor& B) {
   for (int32_t C = 0; C < 4; ++C)

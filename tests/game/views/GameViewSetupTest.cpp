@@ -45,6 +45,7 @@ namespace quillan {
 namespace {
 
 using namespace tavrel;
+using test::ExpectColour;
 
 // The clock of the double-click tests: seconds set by the test.
 double SetupClockSeconds = 100;
@@ -53,10 +54,6 @@ TTimerValue SetupClock() { return static_cast<TTimerValue>(SetupClockSeconds * d
 TVector2 SetupCentre(const TTavrelUserInterface* C) {
   const TFloatRectangle R = C->RenderRectWithBorder();
   return {R.Left + R.Width / 2, R.Bottom + R.Height / 2};
-}
-
-void ExpectColour(const TTavrelColor& Actual, const TTavrelColor& Expected) {
-  for (int I = 0; I < 4; ++I) EXPECT_FLOAT_EQ(Actual[I], Expected[I]) << "component " << I;
 }
 
 void SetupClick(TTavrelButton* B) {
