@@ -255,6 +255,7 @@ void TAIController::StartTurn() {
   if (Battle->Turn != LastRound) {
     Director->StartRound();
     LastRound = Battle->Turn;
+    ShareCombatStartKnowledge();
   }
   TurnAgents.clear();
   if (TAIAgent* A = AgentOfUnit(U)) TurnAgents.push_back(A);
@@ -306,6 +307,35 @@ void TAIController::Update(float FrameSeconds) {
       }
       break;
     default: break;
+  }
+}
+
+void TAIController::ShareCombatStartKnowledge() {
+  if (Battle->ExploreStart || !Battle->Combat || Battle->Winner != 0) return;
+  for (TAISquad* Squad : Director->Squads()) {
+    // The squad's first living member of a computer team speaks for it.
+    TAIAgent* Member = nullptr;
+    TTacticalUnit* MemberUnit = nullptr;
+    for (TAIAgent* A : Squad->Members()) {
+      TTacticalUnit* U = UnitOfAgent(A);
+      if (U && U->IsAlive() && Battle->IsTeamAI(U->Team)) {
+        Member = A;
+        MemberUnit = U;
+        break;
+      }
+    }
+    if (!Member) continue;
+    const bool Remembers = std::any_of(Squad->Memory().begin(), Squad->Memory().end(), [&](const auto& E) {
+      return E->Actor && Member->IsEnemy(E->Actor) && Rules->IsAlive(E->Actor);
+    });
+    if (Remembers) continue;
+    int32_t Told = 0;
+    for (const auto& U : Battle->Units)
+      if (U->IsAlive() && U->Team != MemberUnit->Team && Battle->IsCombatant(U.get()) && Member->IsEnemy(U->Root())) {
+        Squad->Remember(U->Root(), UnitTile(*U), nullptr);
+        ++Told;
+      }
+    if (Told > 0) Log(Format("%s vyrážejí proti nepříteli.", TBattle::TeamName(MemberUnit->Team)));
   }
 }
 

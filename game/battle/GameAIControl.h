@@ -100,6 +100,10 @@ class TAIController : public tavrel::TObject {
   // A move toward a distant enemy goes to the reachable cell nearest to it by walking.
   void AdvanceTowardEnemy(TTacticalUnit& Unit, tavrel::TAIDecision& D);
   void ApplyDifficulty();
+  // A battle begun in combat starts without contact: at a round's start every squad of a computer
+  // team that remembers no living enemy learns where the enemy fighters stand, as unseen
+  // sightings (no seer), and its agents go and fight them with their own play.
+  void ShareCombatStartKnowledge();
 
   // -- state
 
