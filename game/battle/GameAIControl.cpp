@@ -313,22 +313,24 @@ void TAIController::Update(float FrameSeconds) {
 void TAIController::ShareCombatStartKnowledge() {
   if (Battle->ExploreStart || !Battle->Combat || Battle->Winner != 0) return;
   for (TAISquad* Squad : Director->Squads()) {
-    // The squad's first living member of a computer team speaks for it.
+    // The squad's computer-played members; one of them busy with the enemy (fighting, searching
+    // or fleeing) keeps the squad to its own knowledge.
     TAIAgent* Member = nullptr;
     TTacticalUnit* MemberUnit = nullptr;
+    bool Engaged = false;
     for (TAIAgent* A : Squad->Members()) {
       TTacticalUnit* U = UnitOfAgent(A);
-      if (U && U->IsAlive() && Battle->IsTeamAI(U->Team)) {
+      if (!U || !U->IsAlive() || !Battle->IsTeamAI(U->Team)) continue;
+      if (!Member) {
         Member = A;
         MemberUnit = U;
-        break;
       }
+      Engaged = Engaged || A->Alert >= alSearching;
     }
-    if (!Member) continue;
-    const bool Remembers = std::any_of(Squad->Memory().begin(), Squad->Memory().end(), [&](const auto& E) {
-      return E->Actor && Member->IsEnemy(E->Actor) && Rules->IsAlive(E->Actor);
-    });
-    if (Remembers) continue;
+    if (!Member || Engaged) continue;
+    const bool Sees = std::any_of(Squad->Memory().begin(), Squad->Memory().end(),
+                                  [&](const auto& E) { return E->Visible && E->Actor && Member->IsEnemy(E->Actor); });
+    if (Sees) continue;
     int32_t Told = 0;
     for (const auto& U : Battle->Units)
       if (U->IsAlive() && U->Team != MemberUnit->Team && Battle->IsCombatant(U.get()) && Member->IsEnemy(U->Root())) {

@@ -55,10 +55,14 @@ TEST(GameAIEngage, SquadsWithoutContactCloseInAndFightItOut) {
       EXPECT_TRUE(E->SeenBy.empty());
       EXPECT_EQ(E->Tile, MakeAITile(B.D.Unit(Blue).X, B.D.Unit(Blue).Y, B.D.Unit(Blue).Floor));
     }
-    // While a squad remembers a living enemy it is not told again.
+    // A squad that sees the enemy, or whose agents fight or search, is not told again.
     const size_t Said = B.Lines.size();
     B.AI->ShareCombatStartKnowledge();
     EXPECT_EQ(B.Lines.size(), Said);
+    B.AI->Director->StartRound();  // nobody sees anybody now, but the Reds are in combat
+    B.AI->ShareCombatStartKnowledge();
+    EXPECT_FALSE(std::find(B.Lines.begin() + static_cast<std::ptrdiff_t>(Said), B.Lines.end(),
+                           "Červení vyrážejí proti nepříteli.") != B.Lines.end());
     int32_t Frames = 1;
     while (B.D.Battle->Winner == 0 && Frames < 30 * 300) {
       B.Frames(1, 1.0f / 30);
