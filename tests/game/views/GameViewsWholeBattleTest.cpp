@@ -39,8 +39,9 @@ using namespace tavrel;
 
 // The data of the views' start-up tests with the pictures of the units' rings and shadows, a
 // 640 x 360 screen (so a 480 x 270 window) and the clock stepped 1/30 s per frame; everything
-// comes back when the test ends. The rules are the game's own: the small rules set of the other
-// views tests arms nobody, and its slow people never decide a battle.
+// comes back when the test ends. The rules are a copy of the game's own in tests/data/views/
+// battle-rules/, kept apart so that the pictures stay when the game's rules change: the small
+// rules set of the other views tests arms nobody, and its slow people never decide a battle.
 class GameWholeBattle : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,7 +55,7 @@ class GameWholeBattle : public ::testing::Test {
       Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
     for (const char* Name : {"archetypes", "items", "races", "rules", "skills", "spells"})
       Data.Write(std::string("dorvek/") + Name + ".json",
-                 tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/dorvek/") + Name + ".json"));
+                 tavrel::testing::ReadFile(std::string(TAVREL_TEST_DATA "/views/battle-rules/") + Name + ".json"));
     RegisterUIControls();
     Open();
     Started = true;
