@@ -77,6 +77,32 @@ TEST(GameAIEngage, SquadsWithoutContactCloseInAndFightItOut) {
   }
 }
 
+TEST(GameAIEngage, ASquadThatGaveUpTheSearchIsToldAgain) {
+  TAIBattleDriver B(TwoASide(1, false), 5);
+  B.Prepare(false);
+  B.D.Start();
+  B.Frames(1, 1.0f / 30);
+  const auto Told = [&B] {
+    return std::count(B.Lines.begin(), B.Lines.end(), std::string("Červení vyrážejí proti nepříteli."));
+  };
+  ASSERT_EQ(Told(), 1);
+  // A new round: nobody sees anybody; one Red still searching keeps the squad to itself.
+  B.AI->Director->StartRound();
+  B.Agent("Červení 1").SetAlertLevel(alSuspicious);
+  B.Agent("Červení 2").SetAlertLevel(alSearching);
+  B.AI->ShareCombatStartKnowledge();
+  EXPECT_EQ(Told(), 1);
+  // Both calm or suspicious: the squad learns where the Blues stand now.
+  B.Agent("Červení 2").SetAlertLevel(alCalm);
+  B.D.Unit("Modří 1").PlaceAt(2, 2, 0);
+  B.AI->ShareCombatStartKnowledge();
+  EXPECT_EQ(Told(), 2);
+  const TAIMemoryEntry* E = B.Agent("Červení 1").Squad()->FindMemory(B.D.Unit("Modří 1").Root());
+  ASSERT_NE(E, nullptr);
+  EXPECT_EQ(E->Tile, MakeAITile(2, 2, 0));
+  EXPECT_TRUE(E->Visible);
+}
+
 TEST(GameAIEngage, ACombatStartedFromExplorationTellsNothing) {
   TAIBattleDriver B(TwoASide(1, true), 5);
   B.Prepare(false);
