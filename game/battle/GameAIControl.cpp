@@ -255,6 +255,7 @@ void TAIController::StartTurn() {
   if (Battle->Turn != LastRound) {
     Director->StartRound();
     LastRound = Battle->Turn;
+    ShareCombatStartKnowledge();
   }
   TurnAgents.clear();
   if (TAIAgent* A = AgentOfUnit(U)) TurnAgents.push_back(A);
@@ -306,6 +307,37 @@ void TAIController::Update(float FrameSeconds) {
       }
       break;
     default: break;
+  }
+}
+
+void TAIController::ShareCombatStartKnowledge() {
+  if (Battle->ExploreStart || !Battle->Combat || Battle->Winner != 0) return;
+  for (TAISquad* Squad : Director->Squads()) {
+    // The squad's computer-played members; one of them busy with the enemy (fighting, searching
+    // or fleeing) keeps the squad to its own knowledge.
+    TAIAgent* Member = nullptr;
+    TTacticalUnit* MemberUnit = nullptr;
+    bool Engaged = false;
+    for (TAIAgent* A : Squad->Members()) {
+      TTacticalUnit* U = UnitOfAgent(A);
+      if (!U || !U->IsAlive() || !Battle->IsTeamAI(U->Team)) continue;
+      if (!Member) {
+        Member = A;
+        MemberUnit = U;
+      }
+      Engaged = Engaged || A->Alert >= alSearching;
+    }
+    if (!Member || Engaged) continue;
+    const bool Sees = std::any_of(Squad->Memory().begin(), Squad->Memory().end(),
+                                  [&](const auto& E) { return E->Visible && E->Actor && Member->IsEnemy(E->Actor); });
+    if (Sees) continue;
+    int32_t Told = 0;
+    for (const auto& U : Battle->Units)
+      if (U->IsAlive() && U->Team != MemberUnit->Team && Battle->IsCombatant(U.get()) && Member->IsEnemy(U->Root())) {
+        Squad->Remember(U->Root(), UnitTile(*U), nullptr);
+        ++Told;
+      }
+    if (Told > 0) Log(Format("%s vyrážejí proti nepříteli.", TBattle::TeamName(MemberUnit->Team)));
   }
 }
 

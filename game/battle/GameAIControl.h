@@ -100,6 +100,12 @@ class TAIController : public tavrel::TObject {
   // A move toward a distant enemy goes to the reachable cell nearest to it by walking.
   void AdvanceTowardEnemy(TTacticalUnit& Unit, tavrel::TAIDecision& D);
   void ApplyDifficulty();
+  // A battle begun in combat starts without contact and never falls back to exploration: at a
+  // round's start every squad of a computer team whose members are all calm or suspicious and
+  // that sees no enemy learns where the enemy fighters stand, as sightings nobody made (no seer);
+  // its agents then go and fight them with their own play, and search on their own once they
+  // lose them, until they give up again.
+  void ShareCombatStartKnowledge();
 
   // -- state
 

@@ -1,0 +1,213 @@
+// A whole battle played by the computer in the battle view, in process on the recording window
+// platform with headless GL: a generated 16 x 12 map with two units a side, fixed seeds, combat
+// from the start, every frame 1/30 s. It must end with a winner, show the result screen 2 s later
+// and write the same log on a second run; the first frame of play, the frame of the first death
+// and the result screen match reviewed pictures. A committed save loaded at noon does too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/TavrelApplicationProperties.h"
+#include "base/TavrelParameters.h"
+#include "base/TavrelTimeUtils.h"
+#include "files/FilesTestUtils.h"
+#include "game/battle/GameBattle.h"
+#include "game/battle/GameMapGen.h"
+#include "game/battle/GameUnits.h"
+#include "game/rules/DorvekData.h"
+#include "game/views/GameLook.h"
+#include "game/views/GameResult.h"
+#include "game/views/GameStartOptions.h"
+#include "game/views/GameStartup.h"
+#include "game/views/GameViewMain.h"
+#include "game/views/ViewsTestUtils.h"
+#include "glbase/TavrelGLContextEGL.h"
+#include "render/RenderTestUtils.h"
+#include "scene/embedded/TavrelEmbeddedTextFont.h"
+#include "ui/TavrelUIControls.h"
+#include "window/TavrelWindow.h"
+#include "window/platform/TavrelWindowPlatformFake.h"
+
+namespace quillan {
+namespace {
+
+using namespace tavrel;
+
+// The data of the views' start-up tests with the pictures of the units' rings and shadows, a
+// 640 x 360 screen (so a 480 x 270 window) and the clock stepped 1/30 s per frame; everything
+// comes back when the test ends. The rules are a copy of the game's own in tests/data/views/
+// battle-rules/, kept apart so that the pictures stay when the game's rules change: the small
+// rules set of the other views tests arms nobody, and its slow people never decide a battle.
+class GameWholeBattle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string Reason;
+    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+    for (const char* Name : {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
+                             "ai/behaviors.json", "objects.json"})
+      Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
+    for (const char* Name : {"images/ui/team_ring.png", "images/ui/unit_shadow.png", "images/ui/edge_fade.png",
+                             "images/ui/edge_fade_r.png"})
+      Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
+    for (const char* Name : {"archetypes", "items", "races", "rules", "skills", "spells"})
+      Data.Write(std::string("dorvek/") + Name + ".json",
+                 tavrel::testing::ReadFile(std::string(TAVREL_TEST_DATA "/views/battle-rules/") + Name + ".json"));
+    RegisterUIControls();
+    Open();
+    Started = true;
+  }
+  void TearDown() override {
+    if (!Started) return;
+    Close();
+    ::unsetenv("QUILLAN_FRAME_STEP");
+    SetTimerSource(nullptr);
+    ApplyTestEnvironment();
+    DefaultMapGenParams(StartOptions().GenParams);
+    StartOptions().Era = 0;
+  }
+
+  void Open() {
+    auto P = std::make_unique<TWindowPlatformFake>();
+    P->UseHeadlessGL = true;
+    P->ScreenW = 640;
+    P->ScreenH = 360;
+    SavedPlatform = SetWindowPlatform(std::move(P));
+    ApplicationFinalize();
+    Application().AskYesNo = [](TTavrelWindow&, const std::string& Message) {
+      ADD_FAILURE() << Message;
+      return false;
+    };
+    Application().Halt = [](int Code) { ADD_FAILURE() << "Halt(" << Code << ")"; };
+    SavedDb = SetDorvekDB(nullptr);
+    SavedFps = ApplicationProperties()->FrameRateLimit();
+    ::setenv("QUILLAN_FRAME_STEP", "0.0333333333333333", 1);
+    ApplyTestEnvironment();
+  }
+  void Close() {
+    FinalizeStartup();
+    FinalizeGameUnits();
+    ApplicationFinalize();
+    SetWindowPlatform(std::move(SavedPlatform));
+    SetDorvekDB(std::move(SavedDb));
+    ApplicationProperties()->SetFrameRateLimit(SavedFps);
+  }
+
+  // Starts the game with Options and the generator's and the game's seeds fixed.
+  TViewMain& Start(const std::vector<std::string>& Options) {
+    SetGameRandomSeed(77);
+    test::TParametersScope Scope({});
+    for (const std::string& O : Options) Parameters().Add(O);
+    TTavrelWindow& W = CreateMainWindow();
+    StartupUnitInit();
+    W.Open();
+    RegisterEmbeddedTextFont();
+    EXPECT_EQ(W.Container().FrontView(), ViewMain);
+    return *static_cast<TViewMain*>(ViewMain);
+  }
+  // The computer's battle: two units a side on 16 x 12, nothing else on the map.
+  TViewMain& StartBattle(const std::vector<std::string>& More = {}) {
+    TMapGenParams& P = StartOptions().GenParams;
+    P.PlayerUnits = P.Enemies = 2;
+    P.Herd = P.Guards = P.Civilians = P.Wolves = 0;
+    std::vector<std::string> Options = {"--gen",    "--gen-size",  "16x12",     "--gen-seed", "1",
+                                        "--combat", "--ai-teams", "123456789", "--ai-seed",  "6", "--era", "moderna", "--time", "noon"};
+    Options.insert(Options.end(), More.begin(), More.end());
+    return Start(Options);
+  }
+  static void Frame() { Application().MainWindow()->UpdateFrame(); }
+  static void FinishLoading(TViewMain& V) {
+    for (int32_t I = 0; V.LoadingStep() >= 0 && I < 400; ++I) Frame();
+    ASSERT_LT(V.LoadingStep(), 0);
+  }
+  static std::unique_ptr<TRGBImage> Picture() {
+    TTavrelWindow& W = *Application().MainWindow();
+    return W.Container().SaveScreen(TRectangle(0, 0, W.ClientWidth(), W.ClientHeight()));
+  }
+
+  struct TPlayed {
+    std::vector<std::string> Log;
+    int32_t Winner = 0;
+  };
+  // Plays the battle to its result screen; with Pictures the three moments are compared.
+  TPlayed Play(bool Pictures) {
+    TPlayed R;
+    TViewMain& V = StartBattle();
+    FinishLoading(V);
+    TBattle& B = *V.Battle();
+    EXPECT_TRUE(B.Combat);
+    for (int32_t Team = 1; Team <= MaxTeam; ++Team) EXPECT_TRUE(B.IsTeamAI(Team));
+    if (Pictures) test::ExpectMatchesViewsReference(*Picture(), "whole-battle-first-frame");
+    bool Died = false;
+    int32_t Frames = 0;
+    for (; B.Winner == 0 && Frames < 30 * 300; ++Frames) {
+      Frame();
+      if (!Died)
+        for (const auto& U : B.Units)
+          if (!U->IsAlive()) {
+            Died = true;
+            if (Pictures) test::ExpectMatchesViewsReference(*Picture(), "whole-battle-first-death");
+            break;
+          }
+    }
+    EXPECT_TRUE(Died);
+    R.Winner = B.Winner;
+    if (B.Winner == 0) {
+      std::string Tail;
+      for (int32_t I = std::max(0, V.LogLines().Count() - 40); I < V.LogLines().Count(); ++I)
+        Tail += "\n" + V.LogLines()[I];
+      ADD_FAILURE() << "no winner after " << Frames / 30 << " s; the log ends:" << Tail;
+      return R;
+    }
+    const std::string Line = "Bitva skončila - vítězí tým " + TBattle::TeamName(B.Winner) + "!";
+    EXPECT_GE(V.LogLines().IndexOf(Line), 0) << Line;
+    // The result screen 2 s after the end (the frame that passes 2 s, or later while a unit walks).
+    int32_t After = 0;
+    for (; !V.ResultScreen() && After < 30 * 10; ++After) Frame();
+    EXPECT_NE(V.ResultScreen(), nullptr);
+    EXPECT_GE(After, 60);
+    EXPECT_LE(After, 61 + 30);
+    if (Pictures) test::ExpectMatchesViewsReference(*Picture(), "whole-battle-result");
+    for (int32_t I = 0; I < V.LogLines().Count(); ++I) R.Log.push_back(V.LogLines()[I]);
+    return R;
+  }
+
+  test::TViewsDataFolder Data;
+  std::unique_ptr<TWindowPlatform> SavedPlatform;
+  std::unique_ptr<TDorvekDB> SavedDb;
+  float SavedFps = 120;
+  bool Started = false;
+};
+
+TEST_F(GameWholeBattle, TheComputerFightsItOutTheSameWayTwice) {
+  const TPlayed First = Play(true);
+  ASSERT_NE(First.Winner, 0);
+  Close();
+  Open();
+  const TPlayed Second = Play(false);
+  EXPECT_EQ(Second.Winner, First.Winner);
+  EXPECT_EQ(Second.Log, First.Log);
+}
+
+// The save of that battle as the game wrote it after loading (--dump-save), loaded again at noon.
+TEST_F(GameWholeBattle, ASavedBattleAtNoonFiveUpdatesAfterLoading) {
+  const std::string File = TAVREL_TEST_DATA "/views/whole-battle-save.json";
+  if (!tavrel::testing::EnvironmentValue("TAVREL_UPDATE_REFERENCES").empty()) {
+    StartBattle({"--dump-save", File});
+    Close();
+    Open();
+  }
+  TViewMain& V = Start({"--load", File, "--time", "noon"});
+  FinishLoading(V);
+  ASSERT_NE(V.Battle(), nullptr);
+  EXPECT_EQ(V.Map()->Width, 16);
+  EXPECT_GE(V.LogLines().IndexOf("Denní doba: " + std::string(TimeOfDayCaptions[tdNoon]) + "."), 0);
+  for (int32_t I = 0; I < 5; ++I) Frame();
+  test::ExpectMatchesViewsReference(*Picture(), "whole-battle-save-noon");
+}
+
+}  // namespace
+}  // namespace quillan
