@@ -6,7 +6,9 @@
 // 20,000 and 40,000 walls from its text (parsing and JsonToIfc) beside the library's parse of the
 // same text, and writing one (IfcToJson and printing) beside the library printing the parsed text.
 // Converting a read model of 20,000 and 40,000 walls with closed-shell bodies into an X3D graph
-// (TTavrelIfcMapping.Load) beside the library's parse of the model's text.
+// (TTavrelIfcMapping.Load) beside the library's parse of the model's text. Building the nodes of
+// 20,000 positioned extruded rectangles (TIfcExtrudedAreaSolid.BuildNode) beside a bare loop that
+// makes the same nodes, fields and metadata directly.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -22,6 +24,7 @@
 #include "ifc/TavrelInternalIfcJson.h"
 #include "ifc/TavrelIfcX3D.h"
 #include "x3d/nodes/X3DRootNode.h"
+#include "x3d/nodes/generated/X3DNodesAll.h"
 
 using namespace tavrel;
 
@@ -274,6 +277,118 @@ void BM_NlohmannParseShellModel(benchmark::State& State) {
   State.counters["MB"] = static_cast<double>(Text.size()) / 1e6;
 }
 BENCHMARK(BM_NlohmannParseShellModel)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------
+// Extruded solids
+
+constexpr int SolidCount = 20000;
+
+// 20,000 rectangles of different sizes, each placed and extruded, with GlobalIds.
+struct TSolidsModel {
+  std::unique_ptr<TIfcFile> File = std::make_unique<TIfcFile>(nullptr);
+  std::vector<TIfcExtrudedAreaSolid*> Solids;
+  TSolidsModel() {
+    TIfcFile* F = File.get();
+    auto Point = [F](const TVector3& V) {
+      auto* P = new TIfcCartesianPoint(F);
+      P->Coordinates()->Value = V;
+      return P;
+    };
+    for (int I = 0; I < SolidCount; ++I) {
+      auto* Profile = new TIfcRectangleProfileDef(F);
+      Profile->SetXDim(1 + float(I % 7));
+      Profile->SetYDim(0.3f);
+      auto* ProfilePlace = new TIfcAxis2Placement2D(F);
+      ProfilePlace->SetLocation(Point(TVector3(Profile->XDim() / 2, 0.15f, 0)));
+      Profile->SetPosition(ProfilePlace);
+      auto* Place = new TIfcAxis2Placement3D(F);
+      Place->SetLocation(Point(TVector3(float(I % 100), float(I / 100), 0)));
+      Place->SetAxis(new TIfcDirection(F, TVector3(0, 0, 1)));
+      Place->SetRefDirection(new TIfcDirection(F, TVector3(I % 2 ? 0.0f : 1.0f, I % 2 ? 1.0f : 0.0f, 0)));
+      auto* Solid = new TIfcExtrudedAreaSolid(F);
+      Solid->SetGlobalId(NewIfcGlobalId());
+      Solid->SetSweptArea(Profile);
+      Solid->SetPosition(Place);
+      Solid->SetExtrudedDirection(new TIfcDirection(F, TVector3(0, 0, 1)));
+      Solid->SetDepth(2.8f);
+      Solids.push_back(Solid);
+    }
+  }
+};
+
+const TSolidsModel& SolidsModel() {
+  static const TSolidsModel Model;
+  return Model;
+}
+
+void BM_IfcExtrudedSolidsBuildNode(benchmark::State& State) {
+  const TSolidsModel& Model = SolidsModel();
+  TTavrelIfcMapping Mapping;
+  std::vector<TAbstractChildNode*> Nodes;
+  Nodes.reserve(SolidCount);
+  for (auto _ : State) {
+    for (TIfcExtrudedAreaSolid* Solid : Model.Solids) Nodes.push_back(Solid->BuildNode(Mapping, nullptr, nullptr, nullptr));
+    State.PauseTiming();
+    for (TAbstractChildNode* N : Nodes) delete N;
+    Nodes.clear();
+    State.ResumeTiming();
+  }
+  State.SetItemsProcessed(State.iterations() * SolidCount);
+}
+BENCHMARK(BM_IfcExtrudedSolidsBuildNode)->Unit(benchmark::kMillisecond);
+
+// The peer: the same transform, two shapes, geometries, shared coordinate node, points,
+// indexes, flags and metadata, made straight from the rectangle's numbers.
+void BM_BareExtrudedSolidNodes(benchmark::State& State) {
+  const TSolidsModel& Model = SolidsModel();
+  std::vector<TAbstractChildNode*> Nodes;
+  Nodes.reserve(SolidCount);
+  for (auto _ : State) {
+    for (TIfcExtrudedAreaSolid* Solid : Model.Solids) {
+      const auto* Profile = static_cast<const TIfcRectangleProfileDef*>(Solid->SweptArea());
+      const TVector3 Offset = static_cast<const TIfcCartesianPoint*>(Profile->Position()->Location())->Coordinates()->Value;
+      const float X = Profile->XDim() / 2, Y = Profile->YDim() / 2, H = Solid->Depth();
+      auto* T = new TTransformNode;
+      auto* Walls = new TIndexedQuadSetNode;
+      auto* Caps = new TIndexedFaceSetNode;
+      for (TAbstractGeometryNode* G : {static_cast<TAbstractGeometryNode*>(Walls), static_cast<TAbstractGeometryNode*>(Caps)}) {
+        auto* Shape = new TShapeNode;
+        Shape->FdGeometry->SetValue(G);
+        Shape->SetMetadataString("IFC_ClassName", "TIfcExtrudedAreaSolid");
+        T->AddChildren(Shape, true);
+      }
+      auto* Coord = new TCoordinateNode("ExtrudedAreaSolid_Coordinate_" + Solid->GlobalId());
+      Walls->FdCoord->SetValue(Coord);
+      Caps->FdCoord->SetValue(Coord);
+      TVector3List& P = Coord->FdPoint->Items();
+      P.SetCount(10);
+      const TVector2 Outline[5] = {{-X, -Y}, {X, -Y}, {X, Y}, {-X, Y}, {-X, -Y}};
+      for (int I = 0; I < 5; ++I) {
+        P[2 * I] = TVector3(Outline[I].X + Offset.X, Outline[I].Y + Offset.Y, 0);
+        P[2 * I + 1] = TVector3(Outline[I].X + Offset.X, Outline[I].Y + Offset.Y, H);
+      }
+      Walls->FdIndex->Items().AddRange({0, 2, 3, 1, 2, 4, 5, 3, 4, 6, 7, 5, 6, 8, 9, 7});
+      Caps->FdCoordIndex->Items().AddRange({0, 2, 4, 6, -1, 1, 3, 5, 7});
+      Walls->FdSolid->SetValue(false);
+      Walls->FdNormalPerVertex->SetValue(false);
+      Caps->FdSolid->SetValue(false);
+      Caps->FdCreaseAngle->SetValue(0.0f);
+      Caps->FdConvex->SetValue(true);
+      TVector3 Translation;
+      TVector4 Rotation;
+      Solid->Position()->GetTransform(Translation, Rotation);
+      T->FdTranslation->SetValue(Translation);
+      T->FdRotation->SetValue(Rotation);
+      Nodes.push_back(T);
+    }
+    State.PauseTiming();
+    for (TAbstractChildNode* N : Nodes) delete N;
+    Nodes.clear();
+    State.ResumeTiming();
+  }
+  State.SetItemsProcessed(State.iterations() * SolidCount);
+}
+BENCHMARK(BM_BareExtrudedSolidNodes)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 
