@@ -168,8 +168,10 @@ TEST(IfcX3DCurves, ConicSlicesAndPosition) {
     float RadiusX, RadiusY;
     int32_t Slices;
   };
-  for (const TCase& C : {TCase{0.1f, 0, 16}, TCase{0.25f, 0, 16}, TCase{0.5f, 0, 21}, TCase{1, 0, 32},
-                         TCase{2, 0, 40}, TCase{5, 0, 64}, TCase{9, 0, 64}, TCase{0.5f, 3, 48}}) {
+  // 0.2734375 and 1.0625 fall on 16.5 and 32.5 slices exactly: halves go to even.
+  for (const TCase& C : {TCase{0.1f, 0, 16}, TCase{0.25f, 0, 16}, TCase{0.2734375f, 0, 16}, TCase{0.5f, 0, 21},
+                         TCase{1, 0, 32}, TCase{1.0625f, 0, 32}, TCase{2, 0, 40}, TCase{5, 0, 64}, TCase{9, 0, 64},
+                         TCase{0.5f, 3, 48}}) {
     TIfcConic* Conic;
     if (C.RadiusY == 0) {
       Conic = GeoCircle(F, C.RadiusX);
