@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/TavrelLog.h"
+#include "ifc/TavrelInternalIfcX3D.h"
 #include "math/TavrelVectorGeometry.h"
 #include "x3d/nodes/X3DMaterialInfo.h"
 #include "x3d/nodes/X3DRootNode.h"
@@ -12,28 +13,11 @@
 
 namespace tavrel {
 
+using internal::IfcClassName;
+using internal::TIfcBuildScope;
+using internal::TIfcNodeGuard;
+
 namespace {
-
-// Owns a node under construction until it is handed over; deletes it (and what it holds) when
-// the build raises first.
-template <class T>
-class TIfcNodeGuard {
- public:
-  explicit TIfcNodeGuard(T* Node) : FNode(Node) {}
-  ~TIfcNodeGuard() { delete FNode; }
-  TIfcNodeGuard(const TIfcNodeGuard&) = delete;
-  TIfcNodeGuard& operator=(const TIfcNodeGuard&) = delete;
-  T* operator->() const { return FNode; }
-  T* Get() const { return FNode; }
-  T* Release() {
-    T* N = FNode;
-    FNode = nullptr;
-    return N;
-  }
-
- private:
-  T* FNode;
-};
 
 // Gives an appearance back with FreeIfUnusedAndNil when the scope ends (also on failure).
 class TIfcAppearanceRelease {
@@ -49,12 +33,6 @@ class TIfcAppearanceRelease {
 
 // The shading value "WIREFRAME" of Shape's "shading".
 constexpr int32_t IfcShadingWireframe = 3;
-
-const std::string& IfcClassName(const TObject& Obj) {
-  static thread_local std::string Name;
-  Name = Obj.ClassInfo().Name;
-  return Name;
-}
 
 TAppearanceNode* NewCurveAppearance(const std::string& BaseUrl, const TVector3& Color) {
   auto* Material = new TUnlitMaterialNode(std::string(), BaseUrl);
@@ -190,18 +168,27 @@ TX3DRootNode* TTavrelIfcMapping::BuildRootNode(TIfcFile& IfcFile) {
   return Root.Release();
 }
 
-bool TTavrelIfcMapping::BeginBuild(const TIfcObjectDefinition* Obj) {
+bool TTavrelIfcMapping::EnterBuild(const TIfcPersistent* Obj) {
   if (static_cast<int32_t>(FBuilding.size()) >= MaxNesting)
     throw EInvalidIfc("IFC objects nested deeper than " + std::to_string(MaxNesting) + " levels");
-  if (!FBuilding.insert(Obj).second) {
-    LogWarningFormat("IFC", "IFC object %s \"%s\" contains itself, ignoring the inner occurrence",
-                     Obj->ClassInfo().Name, Obj->IfcName());
-    return false;
-  }
-  return true;
+  return FBuilding.insert(Obj).second;
 }
 
-void TTavrelIfcMapping::EndBuild(const TIfcObjectDefinition* Obj) { FBuilding.erase(Obj); }
+bool TTavrelIfcMapping::BeginBuild(const TIfcObjectDefinition* Obj) {
+  if (EnterBuild(Obj)) return true;
+  LogWarningFormat("IFC", "IFC object %s \"%s\" contains itself, ignoring the inner occurrence", Obj->ClassInfo().Name,
+                   Obj->IfcName());
+  return false;
+}
+
+bool TTavrelIfcMapping::BeginBuild(const TIfcRepresentationItem* Item) {
+  if (EnterBuild(Item)) return true;
+  LogWarningFormat("IFC", "IFC representation item %s contains itself, ignoring the inner occurrence",
+                   Item->ClassInfo().Name);
+  return false;
+}
+
+void TTavrelIfcMapping::EndBuild(const TIfcPersistent* Obj) { FBuilding.erase(Obj); }
 
 void TTavrelIfcMapping::AddTransformForPlacement(TX3DRootNode* Root, TIfcObjectPlacement* Placement) {
   TIfcNodeGuard<TTransformNode> T(Placement->BuildNode(*this));
@@ -351,28 +338,6 @@ TAbstractChildNode* BuildNode(const TIfcGridAxis& Axis, TTavrelIfcMapping& Mappi
 
 // ---------------------------------------------------------------------------------------------
 // Objects
-
-namespace {
-
-// Holds an object's place in the mapping's set of objects being built.
-class TIfcBuildScope {
- public:
-  TIfcBuildScope(TTavrelIfcMapping& Mapping, const TIfcObjectDefinition* Obj)
-      : FMapping(Mapping), FObj(Obj), FEntered(Mapping.BeginBuild(Obj)) {}
-  ~TIfcBuildScope() {
-    if (FEntered) FMapping.EndBuild(FObj);
-  }
-  TIfcBuildScope(const TIfcBuildScope&) = delete;
-  TIfcBuildScope& operator=(const TIfcBuildScope&) = delete;
-  bool Entered() const { return FEntered; }
-
- private:
-  TTavrelIfcMapping& FMapping;
-  const TIfcObjectDefinition* FObj;
-  bool FEntered;
-};
-
-}  // namespace
 
 TTransformNode* TIfcObjectDefinition::BuildNode(TTavrelIfcMapping& Mapping) {
   TIfcBuildScope Scope(Mapping, this);

@@ -1,7 +1,8 @@
 // Converting an IFC model into an X3D node graph: the mapping that carries one conversion, the
 // groups of a product's representations, the metadata the conversion writes and the recolouring
 // of a subtree's shapes. The conversions of objects, placements and items are members of the IFC
-// classes (ifc/hand/); they live in TavrelIfcX3D.cpp.
+// classes (ifc/hand/); they live in TavrelIfcX3D.cpp (objects, placements, representations) and
+// TavrelIfcX3DGeometry.cpp (curves, profiles, solids, face sets, text, mapped items).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,8 @@ class TAbstractChildNode;
 class TAppearanceNode;
 class TGroupNode;
 class TTransformNode;
+class TFontStyleNode;
+enum TX3DFontJustify : uint8_t;
 
 // A dictionary keyed by object identity that enumerates its pairs in insertion order (a replaced
 // value keeps its place), so a conversion repeats its output.
@@ -97,7 +100,10 @@ class TTavrelIfcMapping : public TObject {
   // The guards of one object build: false (with a warning) when Obj is already being built, or
   // EInvalidIfc when the nesting is too deep. EndBuild pairs a true BeginBuild.
   bool BeginBuild(const TIfcObjectDefinition* Obj);
-  void EndBuild(const TIfcObjectDefinition* Obj);
+  // The same for a representation item that builds the items it names (a Boolean result, a
+  // trimmed curve, a mapped item, a curve collection), so that an item inside itself ends.
+  bool BeginBuild(const TIfcRepresentationItem* Item);
+  void EndBuild(const TIfcPersistent* Obj);
 
  private:
   void AddTransformForPlacement(TX3DRootNode* Root, TIfcObjectPlacement* Placement);
@@ -107,7 +113,9 @@ class TTavrelIfcMapping : public TObject {
   std::unordered_map<TAbstractShapeNode*, TIfcProduct*> FShapeToProduct;
   TIfcIdentityMap<TIfcObjectPlacement*, TTransformNode*>* FPlacementToNode = nullptr;
   TIfcIdentityMap<TTransformNode*, TIfcObjectPlacement*>* FNodeToPlacement = nullptr;
-  std::unordered_set<const TIfcObjectDefinition*> FBuilding;
+  // The objects and items being built, outermost first.
+  std::unordered_set<const TIfcPersistent*> FBuilding;
+  bool EnterBuild(const TIfcPersistent* Obj);
 };
 
 // The groups of a product's representations (new nodes the caller owns); Product and both
@@ -136,5 +144,20 @@ void SetIfcMetadata(TX3DNode* Node, const std::string& Key, const std::string& V
 // emissive colour set to the main colour. A shape without appearance or material gets an unlit
 // one. Each distinct material is changed once per call, however many shapes share it.
 void AdjustShapesAppearance(TX3DNode* Node, const TVector3& ColorMultiplier, float MaxOpacity, bool Wireframe);
+
+// Where a text box is anchored along one axis: not given, at the low end (left, bottom), in the
+// middle, at the high end (right, top).
+enum class TAlignEdge : uint8_t { None, Low, Middle, High };
+
+// A new FontStyle (the caller owns it) for text written along Path, justified by BoxAlignment
+// ("center" or "<vertical>-<horizontal>"; empty for none). EInternalError for a Path outside
+// its enumeration.
+TFontStyleNode* TextLiteralFontStyle(const std::string& BaseUrl, TIfcTextPath Path, const std::string& BoxAlignment);
+// The justification that anchors text at Edge when it runs forward (or backward) along that
+// axis; Default for TAlignEdge::None. EInternalError for an Edge outside its enumeration.
+TX3DFontJustify EdgeToJustify(TAlignEdge Edge, bool Forward, TX3DFontJustify Default);
+// The (horizontal, vertical) edges of a box alignment, trimmed and read ignoring case; a word
+// that names no edge warns and leaves its edge None.
+std::pair<TAlignEdge, TAlignEdge> ParseBoxAlignment(const std::string& BoxAlignment);
 
 }  // namespace tavrel

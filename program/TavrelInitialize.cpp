@@ -15,6 +15,7 @@
 #include "glbase/TavrelImagePersistent.h"
 #include "glbase/TavrelInternalContextBase.h"
 #include "ifc/TavrelIfc.h"
+#include "ifc/TavrelIfcLoad.h"
 #include "ui/fontdata/TavrelEmbeddedUIFont.h"
 #include "ui/fontdata/TavrelInternalFreeType.h"
 #include "ui/fontdata/TavrelInternalThemeImages.h"
@@ -79,6 +80,8 @@ void TavrelInitialize(int ArgC, char** ArgV) {
   // Model loaders: the model formats in the order of their table (the X3D ones last) and the
   // loader of numbered model sequences.
   RegisterModelLoaders();
+  // IFC-JSON building models at their row of the formats table, and their extension.
+  RegisterIfc();
   // The 2D formats (sprite sheets) at their rows of the formats table.
   RegisterLoaders2D();
   // Scripts: the handlers of the statements, the scalar, vector, matrix, image and array

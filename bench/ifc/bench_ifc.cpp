@@ -6,7 +6,12 @@
 // 20,000 and 40,000 walls from its text (parsing and JsonToIfc) beside the library's parse of the
 // same text, and writing one (IfcToJson and printing) beside the library printing the parsed text.
 // Converting a read model of 20,000 and 40,000 walls with closed-shell bodies into an X3D graph
-// (TTavrelIfcMapping.Load) beside the library's parse of the model's text.
+// (TTavrelIfcMapping.Load) beside the library's parse of the model's text. Building the nodes of
+// 20,000 positioned extruded rectangles (TIfcExtrudedAreaSolid.BuildNode) beside a bare loop that
+// makes the same nodes, fields and metadata directly. Loading a generated model of 20,000 walls
+// with extruded bodies (the conversion alone, and the whole LoadIfcModel) beside the library's
+// parse of its text; saving a scene of 100,000 triangles (SaveIfcModel) beside the library
+// printing the same document.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -21,7 +26,10 @@
 #include "ifc/TavrelIfc.h"
 #include "ifc/TavrelInternalIfcJson.h"
 #include "ifc/TavrelIfcX3D.h"
+#include "base/TavrelStreams.h"
+#include "ifc/TavrelIfcLoad.h"
 #include "x3d/nodes/X3DRootNode.h"
+#include "x3d/nodes/generated/X3DNodesAll.h"
 
 using namespace tavrel;
 
@@ -274,6 +282,236 @@ void BM_NlohmannParseShellModel(benchmark::State& State) {
   State.counters["MB"] = static_cast<double>(Text.size()) / 1e6;
 }
 BENCHMARK(BM_NlohmannParseShellModel)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------
+// Extruded solids
+
+constexpr int SolidCount = 20000;
+
+// 20,000 rectangles of different sizes, each placed and extruded, with GlobalIds.
+struct TSolidsModel {
+  std::unique_ptr<TIfcFile> File = std::make_unique<TIfcFile>(nullptr);
+  std::vector<TIfcExtrudedAreaSolid*> Solids;
+  TSolidsModel() {
+    TIfcFile* F = File.get();
+    auto Point = [F](const TVector3& V) {
+      auto* P = new TIfcCartesianPoint(F);
+      P->Coordinates()->Value = V;
+      return P;
+    };
+    for (int I = 0; I < SolidCount; ++I) {
+      auto* Profile = new TIfcRectangleProfileDef(F);
+      Profile->SetXDim(1 + float(I % 7));
+      Profile->SetYDim(0.3f);
+      auto* ProfilePlace = new TIfcAxis2Placement2D(F);
+      ProfilePlace->SetLocation(Point(TVector3(Profile->XDim() / 2, 0.15f, 0)));
+      Profile->SetPosition(ProfilePlace);
+      auto* Place = new TIfcAxis2Placement3D(F);
+      Place->SetLocation(Point(TVector3(float(I % 100), float(I / 100), 0)));
+      Place->SetAxis(new TIfcDirection(F, TVector3(0, 0, 1)));
+      Place->SetRefDirection(new TIfcDirection(F, TVector3(I % 2 ? 0.0f : 1.0f, I % 2 ? 1.0f : 0.0f, 0)));
+      auto* Solid = new TIfcExtrudedAreaSolid(F);
+      Solid->SetGlobalId(NewIfcGlobalId());
+      Solid->SetSweptArea(Profile);
+      Solid->SetPosition(Place);
+      Solid->SetExtrudedDirection(new TIfcDirection(F, TVector3(0, 0, 1)));
+      Solid->SetDepth(2.8f);
+      Solids.push_back(Solid);
+    }
+  }
+};
+
+const TSolidsModel& SolidsModel() {
+  static const TSolidsModel Model;
+  return Model;
+}
+
+void BM_IfcExtrudedSolidsBuildNode(benchmark::State& State) {
+  const TSolidsModel& Model = SolidsModel();
+  TTavrelIfcMapping Mapping;
+  std::vector<TAbstractChildNode*> Nodes;
+  Nodes.reserve(SolidCount);
+  for (auto _ : State) {
+    for (TIfcExtrudedAreaSolid* Solid : Model.Solids) Nodes.push_back(Solid->BuildNode(Mapping, nullptr, nullptr, nullptr));
+    State.PauseTiming();
+    for (TAbstractChildNode* N : Nodes) delete N;
+    Nodes.clear();
+    State.ResumeTiming();
+  }
+  State.SetItemsProcessed(State.iterations() * SolidCount);
+}
+BENCHMARK(BM_IfcExtrudedSolidsBuildNode)->Unit(benchmark::kMillisecond);
+
+// The peer: the same transform, two shapes, geometries, shared coordinate node, points,
+// indexes, flags and metadata, made straight from the rectangle's numbers.
+void BM_BareExtrudedSolidNodes(benchmark::State& State) {
+  const TSolidsModel& Model = SolidsModel();
+  std::vector<TAbstractChildNode*> Nodes;
+  Nodes.reserve(SolidCount);
+  for (auto _ : State) {
+    for (TIfcExtrudedAreaSolid* Solid : Model.Solids) {
+      const auto* Profile = static_cast<const TIfcRectangleProfileDef*>(Solid->SweptArea());
+      const TVector3 Offset = static_cast<const TIfcCartesianPoint*>(Profile->Position()->Location())->Coordinates()->Value;
+      const float X = Profile->XDim() / 2, Y = Profile->YDim() / 2, H = Solid->Depth();
+      auto* T = new TTransformNode;
+      auto* Walls = new TIndexedQuadSetNode;
+      auto* Caps = new TIndexedFaceSetNode;
+      for (TAbstractGeometryNode* G : {static_cast<TAbstractGeometryNode*>(Walls), static_cast<TAbstractGeometryNode*>(Caps)}) {
+        auto* Shape = new TShapeNode;
+        Shape->FdGeometry->SetValue(G);
+        Shape->SetMetadataString("IFC_ClassName", "TIfcExtrudedAreaSolid");
+        T->AddChildren(Shape, true);
+      }
+      auto* Coord = new TCoordinateNode("ExtrudedAreaSolid_Coordinate_" + Solid->GlobalId());
+      Walls->FdCoord->SetValue(Coord);
+      Caps->FdCoord->SetValue(Coord);
+      TVector3List& P = Coord->FdPoint->Items();
+      P.SetCount(10);
+      const TVector2 Outline[5] = {{-X, -Y}, {X, -Y}, {X, Y}, {-X, Y}, {-X, -Y}};
+      for (int I = 0; I < 5; ++I) {
+        P[2 * I] = TVector3(Outline[I].X + Offset.X, Outline[I].Y + Offset.Y, 0);
+        P[2 * I + 1] = TVector3(Outline[I].X + Offset.X, Outline[I].Y + Offset.Y, H);
+      }
+      Walls->FdIndex->Items().AddRange({0, 2, 3, 1, 2, 4, 5, 3, 4, 6, 7, 5, 6, 8, 9, 7});
+      Caps->FdCoordIndex->Items().AddRange({0, 2, 4, 6, -1, 1, 3, 5, 7});
+      Walls->FdSolid->SetValue(false);
+      Walls->FdNormalPerVertex->SetValue(false);
+      Caps->FdSolid->SetValue(false);
+      Caps->FdCreaseAngle->SetValue(0.0f);
+      Caps->FdConvex->SetValue(true);
+      TVector3 Translation;
+      TVector4 Rotation;
+      Solid->Position()->GetTransform(Translation, Rotation);
+      T->FdTranslation->SetValue(Translation);
+      T->FdRotation->SetValue(Rotation);
+      Nodes.push_back(T);
+    }
+    State.PauseTiming();
+    for (TAbstractChildNode* N : Nodes) delete N;
+    Nodes.clear();
+    State.ResumeTiming();
+  }
+  State.SetItemsProcessed(State.iterations() * SolidCount);
+}
+BENCHMARK(BM_BareExtrudedSolidNodes)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------
+// Loading and saving through the model format
+
+// A storey of Walls walls, each placed and with an extruded rectangle as its body.
+const std::string& ExtrudedWallsModelText(int Walls) {
+  static std::unordered_map<int, std::string> Texts;
+  std::string& T = Texts[Walls];
+  if (!T.empty()) return T;
+  T = R"({"type": "IFC.JSON", "version": "0.0.1", "data": [
+{"type": "IfcProject", "globalId": "project", "name": "Walls", "isDecomposedBy": [{"type": "IfcRelAggregates",
+"globalId": "aggregates", "relatingObject": "project", "relatedObjects": [{"type": "IfcBuildingStorey", "globalId":
+"storey", "objectPlacement": {"type": "IfcLocalPlacement", "globalId": "storey-placement"}, "containsElements":
+[{"type": "IfcRelContainedInSpatialStructure", "globalId": "contained", "relatingStructure": "storey",
+"relatedElements": [)";
+  for (int I = 0; I < Walls; ++I) T += (I ? ", \"w-" : "\"w-") + std::to_string(I) + "\"";
+  T += "]}]}]}]}";
+  for (int I = 0; I < Walls; ++I) {
+    const std::string N = std::to_string(I);
+    const std::string L = std::to_string(1 + I % 7) + ".25";
+    T += ",\n{\"type\": \"IfcWall\", \"globalId\": \"w-" + N + "\", \"name\": \"Wall " + N +
+         "\", \"objectPlacement\": {\"type\": \"IfcLocalPlacement\", \"globalId\": \"p-" + N +
+         "\", \"placementRelTo\": \"storey-placement\", \"relativePlacement\": {\"type\": \"IfcAxis2Placement3D\", "
+         "\"location\": {\"type\": \"IfcCartesianPoint\", \"coordinates\": [" + N + ".5, 1.25, 0]}}}, "
+         "\"representation\": {\"type\": \"IfcProductDefinitionShape\", \"representations\": [{\"type\": "
+         "\"IfcShapeRepresentation\", \"representationIdentifier\": \"Body\", \"representationType\": \"SweptSolid\", "
+         "\"items\": [{\"type\": \"IfcExtrudedAreaSolid\", \"globalId\": \"s-" + N +
+         "\", \"sweptArea\": {\"type\": \"IfcRectangleProfileDef\", \"profileType\": \"AREA\", \"xDim\": " + L +
+         ", \"yDim\": 0.2, \"position\": {\"type\": \"IfcAxis2Placement2D\", \"location\": {\"type\": "
+         "\"IfcCartesianPoint\", \"coordinates\": [0.5, 0.1]}}}, \"position\": {\"type\": \"IfcAxis2Placement3D\", "
+         "\"location\": {\"type\": \"IfcCartesianPoint\", \"coordinates\": [0, 0, 0]}}, \"extrudedDirection\": "
+         "{\"type\": \"IfcDirection\", \"directionRatios\": [0, 0, 1]}, \"depth\": 2.5}]}]}}";
+  }
+  T += "\n]}\n";
+  return T;
+}
+
+void BM_IfcExtrudedToX3D(benchmark::State& State) {
+  const auto File = JsonToIfc(ParseIfcJson(ExtrudedWallsModelText(static_cast<int>(State.range(0)))));
+  delete ConvertIfcToX3D(*File, "");  // warm-up
+  for (auto _ : State) {
+    TX3DRootNode* Root = ConvertIfcToX3D(*File, "");
+    State.PauseTiming();
+    delete Root;
+    State.ResumeTiming();
+  }
+}
+BENCHMARK(BM_IfcExtrudedToX3D)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_IfcLoadExtrudedModel(benchmark::State& State) {
+  const std::string& Text = ExtrudedWallsModelText(static_cast<int>(State.range(0)));
+  for (auto _ : State) {
+    TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
+    TX3DRootNode* Root = LoadIfcModel(S, "");
+    State.PauseTiming();
+    delete Root;
+    State.ResumeTiming();
+  }
+  State.counters["MB"] = static_cast<double>(Text.size()) / 1e6;
+}
+BENCHMARK(BM_IfcLoadExtrudedModel)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The peer of both: the library's parse of the model's text.
+void BM_NlohmannParseExtrudedModel(benchmark::State& State) {
+  const std::string& Text = ExtrudedWallsModelText(static_cast<int>(State.range(0)));
+  for (auto _ : State) benchmark::DoNotOptimize(nlohmann::json::parse(Text, nullptr, true, true));
+}
+BENCHMARK(BM_NlohmannParseExtrudedModel)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+constexpr int SaveTriangles = 100000;
+
+// A free-standing graph of one IndexedTriangleSet of 100,000 triangles over a grid of points.
+TX3DRootNode* TriangleSceneRoot() {
+  static TX3DRootNode* Root = [] {
+    auto* R = new TX3DRootNode;
+    auto* Shape = new TShapeNode;
+    auto* Triangles = new TIndexedTriangleSetNode;
+    auto* Coord = new TCoordinateNode;
+    constexpr int Side = 225;  // 224 x 224 cells of two triangles: at least 100,000 triangles
+    TVector3List& P = Coord->FdPoint->Items();
+    for (int Y = 0; Y < Side; ++Y)
+      for (int X = 0; X < Side; ++X) P.Add(TVector3(float(X) * 0.1f, float(Y) * 0.1f, float((X * Y) % 7) * 0.01f));
+    TInt32List& Index = Triangles->FdIndex->Items();
+    for (int Y = 0; Y + 1 < Side && Index.Count() < 3 * SaveTriangles; ++Y)
+      for (int X = 0; X + 1 < Side && Index.Count() < 3 * SaveTriangles; ++X) {
+        const int32_t A = Y * Side + X, B = A + 1, C = A + Side, D = C + 1;
+        Index.AddRange({A, B, D});
+        if (Index.Count() < 3 * SaveTriangles) Index.AddRange({A, D, C});
+      }
+    Triangles->FdCoord->SetValue(Coord);
+    Shape->FdGeometry->SetValue(Triangles);
+    R->AddChildren(Shape, true);
+    return R;
+  }();
+  return Root;
+}
+
+void BM_IfcSaveModel(benchmark::State& State) {
+  TX3DRootNode* Root = TriangleSceneRoot();
+  int64_t Bytes = 0;
+  for (auto _ : State) {
+    TMemoryStream S;
+    SaveIfcModel(Root, S);
+    Bytes = S.Size();
+  }
+  State.counters["MB"] = static_cast<double>(Bytes) / 1e6;
+}
+BENCHMARK(BM_IfcSaveModel)->Unit(benchmark::kMillisecond);
+
+// The peer: the library printing the same document, indented by two.
+void BM_NlohmannDumpSavedModel(benchmark::State& State) {
+  TMemoryStream S;
+  SaveIfcModel(TriangleSceneRoot(), S);
+  const auto Document = nlohmann::ordered_json::parse(
+      std::string_view(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size())));
+  for (auto _ : State) benchmark::DoNotOptimize(Document.dump(2));
+}
+BENCHMARK(BM_NlohmannDumpSavedModel)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 

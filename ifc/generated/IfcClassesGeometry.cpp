@@ -8,9 +8,9 @@ void TIfcRepresentationItemGen::Publish(TPropertyTable& T) {
   T.Object("StyledByItem", &TIfcRepresentationItemGen::StyledByItem, &TIfcRepresentationItemGen::SetStyledByItem);
 }
 
-void TIfcMappedItem::Publish(TPropertyTable& T) {
-  T.Object("MappingSource", &TIfcMappedItem::MappingSource, &TIfcMappedItem::SetMappingSource);
-  T.Object("MappingTarget", &TIfcMappedItem::MappingTarget, &TIfcMappedItem::SetMappingTarget);
+void TIfcMappedItemGen::Publish(TPropertyTable& T) {
+  T.Object("MappingSource", &TIfcMappedItemGen::MappingSource, &TIfcMappedItemGen::SetMappingSource);
+  T.Object("MappingTarget", &TIfcMappedItemGen::MappingTarget, &TIfcMappedItemGen::SetMappingTarget);
 }
 
 void TIfcStyledItem::Publish(TPropertyTable& T) {
@@ -27,59 +27,59 @@ void TIfcDirectionGen::Publish(TPropertyTable& T) {
   T.Object("DirectionRatios", &TIfcDirectionGen::DirectionRatios);
 }
 
-void TIfcCartesianPointList2D::Publish(TPropertyTable& T) {
-  T.Object("CoordList", &TIfcCartesianPointList2D::CoordList);
-  T.Object("TagList", &TIfcCartesianPointList2D::TagList);
+void TIfcCartesianPointList2DGen::Publish(TPropertyTable& T) {
+  T.Object("CoordList", &TIfcCartesianPointList2DGen::CoordList);
+  T.Object("TagList", &TIfcCartesianPointList2DGen::TagList);
 }
 
-void TIfcCartesianPointList3D::Publish(TPropertyTable& T) {
-  T.Object("CoordList", &TIfcCartesianPointList3D::CoordList);
-  T.Object("TagList", &TIfcCartesianPointList3D::TagList);
+void TIfcCartesianPointList3DGen::Publish(TPropertyTable& T) {
+  T.Object("CoordList", &TIfcCartesianPointList3DGen::CoordList);
+  T.Object("TagList", &TIfcCartesianPointList3DGen::TagList);
 }
 
-void TIfcConic::Publish(TPropertyTable& T) {
-  T.Object("Position", &TIfcConic::Position, &TIfcConic::SetPosition);
+void TIfcConicGen::Publish(TPropertyTable& T) {
+  T.Object("Position", &TIfcConicGen::Position, &TIfcConicGen::SetPosition);
 }
 
-void TIfcCircle::Publish(TPropertyTable& T) {
-  T.Float("Radius", &TIfcCircle::Radius, &TIfcCircle::SetRadius, 0.0f);
+void TIfcCircleGen::Publish(TPropertyTable& T) {
+  T.Float("Radius", &TIfcCircleGen::Radius, &TIfcCircleGen::SetRadius, 0.0f);
 }
 
-void TIfcEllipse::Publish(TPropertyTable& T) {
-  T.Float("SemiAxis1", &TIfcEllipse::SemiAxis1, &TIfcEllipse::SetSemiAxis1, 0.0f);
-  T.Float("SemiAxis2", &TIfcEllipse::SemiAxis2, &TIfcEllipse::SetSemiAxis2, 0.0f);
+void TIfcEllipseGen::Publish(TPropertyTable& T) {
+  T.Float("SemiAxis1", &TIfcEllipseGen::SemiAxis1, &TIfcEllipseGen::SetSemiAxis1, 0.0f);
+  T.Float("SemiAxis2", &TIfcEllipseGen::SemiAxis2, &TIfcEllipseGen::SetSemiAxis2, 0.0f);
 }
 
-void TIfcCompositeCurve::Publish(TPropertyTable& T) {
-  T.Object("Segments", &TIfcCompositeCurve::Segments);
-  T.Bool("SelfIntersect", &TIfcCompositeCurve::SelfIntersect, &TIfcCompositeCurve::SetSelfIntersect);
+void TIfcCompositeCurveGen::Publish(TPropertyTable& T) {
+  T.Object("Segments", &TIfcCompositeCurveGen::Segments);
+  T.Bool("SelfIntersect", &TIfcCompositeCurveGen::SelfIntersect, &TIfcCompositeCurveGen::SetSelfIntersect);
 }
 
-void TIfcIndexedPolyCurve::Publish(TPropertyTable& T) {
-  T.Object("Points", &TIfcIndexedPolyCurve::Points, &TIfcIndexedPolyCurve::SetPoints);
-  T.Object("Segments", &TIfcIndexedPolyCurve::Segments);
-  T.Bool("SelfIntersect", &TIfcIndexedPolyCurve::SelfIntersect, &TIfcIndexedPolyCurve::SetSelfIntersect, false);
+void TIfcIndexedPolyCurveGen::Publish(TPropertyTable& T) {
+  T.Object("Points", &TIfcIndexedPolyCurveGen::Points, &TIfcIndexedPolyCurveGen::SetPoints);
+  T.Object("Segments", &TIfcIndexedPolyCurveGen::Segments);
+  T.Bool("SelfIntersect", &TIfcIndexedPolyCurveGen::SelfIntersect, &TIfcIndexedPolyCurveGen::SetSelfIntersect, false);
 }
 
-void TIfcPolyline::Publish(TPropertyTable& T) {
-  T.Object("Points", &TIfcPolyline::Points);
+void TIfcPolylineGen::Publish(TPropertyTable& T) {
+  T.Object("Points", &TIfcPolylineGen::Points);
 }
 
-void TIfcTrimmedCurve::Publish(TPropertyTable& T) {
-  T.Object("BasisCurve", &TIfcTrimmedCurve::BasisCurve, &TIfcTrimmedCurve::SetBasisCurve);
-  T.Object("Trim1", &TIfcTrimmedCurve::Trim1);
-  T.Object("Trim2", &TIfcTrimmedCurve::Trim2);
-  T.Bool("SenseAgreement", &TIfcTrimmedCurve::SenseAgreement, &TIfcTrimmedCurve::SetSenseAgreement, false);
-  T.Enum("MasterRepresentation", &TIfcTrimmedCurve::MasterRepresentation, &TIfcTrimmedCurve::SetMasterRepresentation, TIfcTrimmingPreference::Unspecified);
+void TIfcTrimmedCurveGen::Publish(TPropertyTable& T) {
+  T.Object("BasisCurve", &TIfcTrimmedCurveGen::BasisCurve, &TIfcTrimmedCurveGen::SetBasisCurve);
+  T.Object("Trim1", &TIfcTrimmedCurveGen::Trim1);
+  T.Object("Trim2", &TIfcTrimmedCurveGen::Trim2);
+  T.Bool("SenseAgreement", &TIfcTrimmedCurveGen::SenseAgreement, &TIfcTrimmedCurveGen::SetSenseAgreement, false);
+  T.Enum("MasterRepresentation", &TIfcTrimmedCurveGen::MasterRepresentation, &TIfcTrimmedCurveGen::SetMasterRepresentation, TIfcTrimmingPreference::Unspecified);
 }
 
 void TIfcSegment::Publish(TPropertyTable& T) {
   T.Enum("Transition", &TIfcSegment::Transition, &TIfcSegment::SetTransition);
 }
 
-void TIfcCompositeCurveSegment::Publish(TPropertyTable& T) {
-  T.Bool("SameSense", &TIfcCompositeCurveSegment::SameSense, &TIfcCompositeCurveSegment::SetSameSense);
-  T.Object("ParentCurve", &TIfcCompositeCurveSegment::ParentCurve, &TIfcCompositeCurveSegment::SetParentCurve);
+void TIfcCompositeCurveSegmentGen::Publish(TPropertyTable& T) {
+  T.Bool("SameSense", &TIfcCompositeCurveSegmentGen::SameSense, &TIfcCompositeCurveSegmentGen::SetSameSense);
+  T.Object("ParentCurve", &TIfcCompositeCurveSegmentGen::ParentCurve, &TIfcCompositeCurveSegmentGen::SetParentCurve);
 }
 
 void TIfcArcIndex::Publish(TPropertyTable& T) {
@@ -90,8 +90,8 @@ void TIfcLineIndex::Publish(TPropertyTable& T) {
   T.Object("Value", &TIfcLineIndex::Value);
 }
 
-void TIfcManifoldSolidBrep::Publish(TPropertyTable& T) {
-  T.Object("Outer", &TIfcManifoldSolidBrep::Outer, &TIfcManifoldSolidBrep::SetOuter);
+void TIfcManifoldSolidBrepGen::Publish(TPropertyTable& T) {
+  T.Object("Outer", &TIfcManifoldSolidBrepGen::Outer, &TIfcManifoldSolidBrepGen::SetOuter);
 }
 
 void TIfcSweptAreaSolid::Publish(TPropertyTable& T) {
@@ -99,15 +99,15 @@ void TIfcSweptAreaSolid::Publish(TPropertyTable& T) {
   T.Object("Position", &TIfcSweptAreaSolid::Position, &TIfcSweptAreaSolid::SetPosition);
 }
 
-void TIfcExtrudedAreaSolid::Publish(TPropertyTable& T) {
-  T.Object("ExtrudedDirection", &TIfcExtrudedAreaSolid::ExtrudedDirection, &TIfcExtrudedAreaSolid::SetExtrudedDirection);
-  T.Float("Depth", &TIfcExtrudedAreaSolid::Depth, &TIfcExtrudedAreaSolid::SetDepth, 0.0f);
+void TIfcExtrudedAreaSolidGen::Publish(TPropertyTable& T) {
+  T.Object("ExtrudedDirection", &TIfcExtrudedAreaSolidGen::ExtrudedDirection, &TIfcExtrudedAreaSolidGen::SetExtrudedDirection);
+  T.Float("Depth", &TIfcExtrudedAreaSolidGen::Depth, &TIfcExtrudedAreaSolidGen::SetDepth, 0.0f);
 }
 
-void TIfcBooleanResult::Publish(TPropertyTable& T) {
-  T.Enum("Operator", &TIfcBooleanResult::Operator, &TIfcBooleanResult::SetOperator);
-  T.Object("FirstOperand", &TIfcBooleanResult::FirstOperand, &TIfcBooleanResult::SetFirstOperand);
-  T.Object("SecondOperand", &TIfcBooleanResult::SecondOperand, &TIfcBooleanResult::SetSecondOperand);
+void TIfcBooleanResultGen::Publish(TPropertyTable& T) {
+  T.Enum("Operator", &TIfcBooleanResultGen::Operator, &TIfcBooleanResultGen::SetOperator);
+  T.Object("FirstOperand", &TIfcBooleanResultGen::FirstOperand, &TIfcBooleanResultGen::SetFirstOperand);
+  T.Object("SecondOperand", &TIfcBooleanResultGen::SecondOperand, &TIfcBooleanResultGen::SetSecondOperand);
 }
 
 void TIfcTessellatedItem::Publish(TPropertyTable& T) {
@@ -127,17 +127,17 @@ void TIfcTessellatedFaceSet::Publish(TPropertyTable& T) {
   T.Object("HasTextures", &TIfcTessellatedFaceSet::HasTextures);
 }
 
-void TIfcPolygonalFaceSet::Publish(TPropertyTable& T) {
-  T.Bool("Closed", &TIfcPolygonalFaceSet::Closed, &TIfcPolygonalFaceSet::SetClosed, false);
-  T.Object("Faces", &TIfcPolygonalFaceSet::Faces);
-  T.Object("PnIndex", &TIfcPolygonalFaceSet::PnIndex);
+void TIfcPolygonalFaceSetGen::Publish(TPropertyTable& T) {
+  T.Bool("Closed", &TIfcPolygonalFaceSetGen::Closed, &TIfcPolygonalFaceSetGen::SetClosed, false);
+  T.Object("Faces", &TIfcPolygonalFaceSetGen::Faces);
+  T.Object("PnIndex", &TIfcPolygonalFaceSetGen::PnIndex);
 }
 
-void TIfcTriangulatedFaceSet::Publish(TPropertyTable& T) {
-  T.Object("Normals", &TIfcTriangulatedFaceSet::Normals);
-  T.Bool("Closed", &TIfcTriangulatedFaceSet::Closed, &TIfcTriangulatedFaceSet::SetClosed, false);
-  T.Object("CoordIndex", &TIfcTriangulatedFaceSet::CoordIndex);
-  T.Object("PnIndex", &TIfcTriangulatedFaceSet::PnIndex);
+void TIfcTriangulatedFaceSetGen::Publish(TPropertyTable& T) {
+  T.Object("Normals", &TIfcTriangulatedFaceSetGen::Normals);
+  T.Bool("Closed", &TIfcTriangulatedFaceSetGen::Closed, &TIfcTriangulatedFaceSetGen::SetClosed, false);
+  T.Object("CoordIndex", &TIfcTriangulatedFaceSetGen::CoordIndex);
+  T.Object("PnIndex", &TIfcTriangulatedFaceSetGen::PnIndex);
 }
 
 void TIfcConnectedFaceSetGen::Publish(TPropertyTable& T) {
@@ -157,15 +157,15 @@ void TIfcPolyLoop::Publish(TPropertyTable& T) {
   T.Object("Polygon", &TIfcPolyLoop::Polygon);
 }
 
-void TIfcBoundingBox::Publish(TPropertyTable& T) {
-  T.Object("Corner", &TIfcBoundingBox::Corner, &TIfcBoundingBox::SetCorner);
-  T.Float("XDim", &TIfcBoundingBox::XDim, &TIfcBoundingBox::SetXDim, 0.0f);
-  T.Float("YDim", &TIfcBoundingBox::YDim, &TIfcBoundingBox::SetYDim, 0.0f);
-  T.Float("ZDim", &TIfcBoundingBox::ZDim, &TIfcBoundingBox::SetZDim, 0.0f);
+void TIfcBoundingBoxGen::Publish(TPropertyTable& T) {
+  T.Object("Corner", &TIfcBoundingBoxGen::Corner, &TIfcBoundingBoxGen::SetCorner);
+  T.Float("XDim", &TIfcBoundingBoxGen::XDim, &TIfcBoundingBoxGen::SetXDim, 0.0f);
+  T.Float("YDim", &TIfcBoundingBoxGen::YDim, &TIfcBoundingBoxGen::SetYDim, 0.0f);
+  T.Float("ZDim", &TIfcBoundingBoxGen::ZDim, &TIfcBoundingBoxGen::SetZDim, 0.0f);
 }
 
-void TIfcGeometricCurveSet::Publish(TPropertyTable& T) {
-  T.Object("Elements", &TIfcGeometricCurveSet::Elements);
+void TIfcGeometricCurveSetGen::Publish(TPropertyTable& T) {
+  T.Object("Elements", &TIfcGeometricCurveSetGen::Elements);
 }
 
 void TIfcPlanarExtent::Publish(TPropertyTable& T) {
@@ -213,19 +213,19 @@ void TIfcCartesianTransformationOperator3DnonUniformGen::Publish(TPropertyTable&
   T.Float("Scale3", &TIfcCartesianTransformationOperator3DnonUniformGen::Scale3, &TIfcCartesianTransformationOperator3DnonUniformGen::SetScale3, 0.0f);
 }
 
-void TIfcProfileDef::Publish(TPropertyTable& T) {
-  T.Enum("ProfileType", &TIfcProfileDef::ProfileType, &TIfcProfileDef::SetProfileType);
-  T.String("ProfileName", &TIfcProfileDef::ProfileName, &TIfcProfileDef::SetProfileName);
-  T.Object("HasExternalReference", &TIfcProfileDef::HasExternalReference);
-  T.Object("HasProperties", &TIfcProfileDef::HasProperties);
+void TIfcProfileDefGen::Publish(TPropertyTable& T) {
+  T.Enum("ProfileType", &TIfcProfileDefGen::ProfileType, &TIfcProfileDefGen::SetProfileType);
+  T.String("ProfileName", &TIfcProfileDefGen::ProfileName, &TIfcProfileDefGen::SetProfileName);
+  T.Object("HasExternalReference", &TIfcProfileDefGen::HasExternalReference);
+  T.Object("HasProperties", &TIfcProfileDefGen::HasProperties);
 }
 
-void TIfcArbitraryClosedProfileDef::Publish(TPropertyTable& T) {
-  T.Object("OuterCurve", &TIfcArbitraryClosedProfileDef::OuterCurve, &TIfcArbitraryClosedProfileDef::SetOuterCurve);
+void TIfcArbitraryClosedProfileDefGen::Publish(TPropertyTable& T) {
+  T.Object("OuterCurve", &TIfcArbitraryClosedProfileDefGen::OuterCurve, &TIfcArbitraryClosedProfileDefGen::SetOuterCurve);
 }
 
-void TIfcArbitraryProfileDefWithVoids::Publish(TPropertyTable& T) {
-  T.Object("InnerCurves", &TIfcArbitraryProfileDefWithVoids::InnerCurves);
+void TIfcArbitraryProfileDefWithVoidsGen::Publish(TPropertyTable& T) {
+  T.Object("InnerCurves", &TIfcArbitraryProfileDefWithVoidsGen::InnerCurves);
 }
 
 void TIfcCompositeProfileDef::Publish(TPropertyTable& T) {
@@ -237,9 +237,9 @@ void TIfcParameterizedProfileDef::Publish(TPropertyTable& T) {
   T.Object("Position", &TIfcParameterizedProfileDef::Position, &TIfcParameterizedProfileDef::SetPosition);
 }
 
-void TIfcRectangleProfileDef::Publish(TPropertyTable& T) {
-  T.Float("XDim", &TIfcRectangleProfileDef::XDim, &TIfcRectangleProfileDef::SetXDim, 0.0f);
-  T.Float("YDim", &TIfcRectangleProfileDef::YDim, &TIfcRectangleProfileDef::SetYDim, 0.0f);
+void TIfcRectangleProfileDefGen::Publish(TPropertyTable& T) {
+  T.Float("XDim", &TIfcRectangleProfileDefGen::XDim, &TIfcRectangleProfileDefGen::SetXDim, 0.0f);
+  T.Float("YDim", &TIfcRectangleProfileDefGen::YDim, &TIfcRectangleProfileDefGen::SetYDim, 0.0f);
 }
 
 void TIfcObjectPlacementGen::Publish(TPropertyTable& T) {

@@ -33,9 +33,7 @@ class TIfcRepresentationItemGen : public TIfcPersistent {
 
 namespace tavrel {
 
-class TIfcMappedItem : public TIfcRepresentationItem {
-  TAVREL_COMPONENT(TIfcMappedItem, TIfcRepresentationItem)
-
+class TIfcMappedItemGen : public TIfcRepresentationItem {
  public:
   using TIfcRepresentationItem::TIfcRepresentationItem;
   static void Publish(TPropertyTable& T);
@@ -44,10 +42,16 @@ class TIfcMappedItem : public TIfcRepresentationItem {
   TIfcCartesianTransformationOperator* MappingTarget() const { return FMappingTarget; }
   void SetMappingTarget(TIfcCartesianTransformationOperator* Value) { FMappingTarget = Value; }
 
- private:
+ protected:
   TIfcRepresentationMap* FMappingSource = nullptr;
   TIfcCartesianTransformationOperator* FMappingTarget = nullptr;
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcMappedItem.h"
+
+namespace tavrel {
 
 class TIfcStyledItem : public TIfcRepresentationItem {
   TAVREL_COMPONENT(TIfcStyledItem, TIfcRepresentationItem)
@@ -120,40 +124,52 @@ class TIfcDirectionGen : public TIfcPersistent {
 
 namespace tavrel {
 
-class TIfcCartesianPointList_Spec : public TIfcGeometricRepresentationItem {
-  TAVREL_COMPONENT(TIfcCartesianPointList_Spec, TIfcGeometricRepresentationItem)
-
+class TIfcCartesianPointList_SpecGen : public TIfcGeometricRepresentationItem {
  public:
   using TIfcGeometricRepresentationItem::TIfcGeometricRepresentationItem;
 };
 
-class TIfcCartesianPointList2D : public TIfcCartesianPointList_Spec {
-  TAVREL_COMPONENT(TIfcCartesianPointList2D, TIfcCartesianPointList_Spec)
+}  // namespace tavrel
 
+#include "ifc/hand/IfcCartesianPointList_Spec.h"
+
+namespace tavrel {
+
+class TIfcCartesianPointList2DGen : public TIfcCartesianPointList_Spec {
  public:
   using TIfcCartesianPointList_Spec::TIfcCartesianPointList_Spec;
   static void Publish(TPropertyTable& T);
   TVector2ListHolder* CoordList() const { return FCoordList.get(); }
   TStringListHolder* TagList() const { return FTagList.get(); }
 
- private:
+ protected:
   std::unique_ptr<TVector2ListHolder> FCoordList = std::make_unique<TVector2ListHolder>();
   std::unique_ptr<TStringListHolder> FTagList = std::make_unique<TStringListHolder>();
 };
 
-class TIfcCartesianPointList3D : public TIfcCartesianPointList_Spec {
-  TAVREL_COMPONENT(TIfcCartesianPointList3D, TIfcCartesianPointList_Spec)
+}  // namespace tavrel
 
+#include "ifc/hand/IfcCartesianPointList2D.h"
+
+namespace tavrel {
+
+class TIfcCartesianPointList3DGen : public TIfcCartesianPointList_Spec {
  public:
   using TIfcCartesianPointList_Spec::TIfcCartesianPointList_Spec;
   static void Publish(TPropertyTable& T);
   TVector3ListHolder* CoordList() const { return FCoordList.get(); }
   TStringListHolder* TagList() const { return FTagList.get(); }
 
- private:
+ protected:
   std::unique_ptr<TVector3ListHolder> FCoordList = std::make_unique<TVector3ListHolder>();
   std::unique_ptr<TStringListHolder> FTagList = std::make_unique<TStringListHolder>();
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcCartesianPointList3D.h"
+
+namespace tavrel {
 
 class TIfcVector : public TIfcGeometricRepresentationItem {
   TAVREL_COMPONENT(TIfcVector, TIfcGeometricRepresentationItem)
@@ -183,42 +199,52 @@ class TIfcPointOnSurface : public TIfcPoint {
   using TIfcPoint::TIfcPoint;
 };
 
-class TIfcCurve : public TIfcGeometricRepresentationItem {
-  TAVREL_COMPONENT(TIfcCurve, TIfcGeometricRepresentationItem)
-
+class TIfcCurveGen : public TIfcGeometricRepresentationItem {
  public:
   using TIfcGeometricRepresentationItem::TIfcGeometricRepresentationItem;
 };
 
-class TIfcConic : public TIfcCurve {
-  TAVREL_COMPONENT(TIfcConic, TIfcCurve)
+}  // namespace tavrel
 
+#include "ifc/hand/IfcCurve.h"
+
+namespace tavrel {
+
+class TIfcConicGen : public TIfcCurve {
  public:
   using TIfcCurve::TIfcCurve;
   static void Publish(TPropertyTable& T);
   TIfcPlacement* Position() const { return FPosition; }
   void SetPosition(TIfcPlacement* Value) { FPosition = Value; }
 
- private:
+ protected:
   TIfcPlacement* FPosition = nullptr;
 };
 
-class TIfcCircle : public TIfcConic {
-  TAVREL_COMPONENT(TIfcCircle, TIfcConic)
+}  // namespace tavrel
 
+#include "ifc/hand/IfcConic.h"
+
+namespace tavrel {
+
+class TIfcCircleGen : public TIfcConic {
  public:
   using TIfcConic::TIfcConic;
   static void Publish(TPropertyTable& T);
   float Radius() const { return FRadius; }
   void SetRadius(float Value) { FRadius = Value; }
 
- private:
+ protected:
   float FRadius = 0;
 };
 
-class TIfcEllipse : public TIfcConic {
-  TAVREL_COMPONENT(TIfcEllipse, TIfcConic)
+}  // namespace tavrel
 
+#include "ifc/hand/IfcCircle.h"
+
+namespace tavrel {
+
+class TIfcEllipseGen : public TIfcConic {
  public:
   using TIfcConic::TIfcConic;
   static void Publish(TPropertyTable& T);
@@ -227,10 +253,16 @@ class TIfcEllipse : public TIfcConic {
   float SemiAxis2() const { return FSemiAxis2; }
   void SetSemiAxis2(float Value) { FSemiAxis2 = Value; }
 
- private:
+ protected:
   float FSemiAxis1 = 0;
   float FSemiAxis2 = 0;
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcEllipse.h"
+
+namespace tavrel {
 
 class TIfcBoundedCurve : public TIfcCurve {
   TAVREL_COMPONENT(TIfcBoundedCurve, TIfcCurve)
@@ -239,9 +271,7 @@ class TIfcBoundedCurve : public TIfcCurve {
   using TIfcCurve::TIfcCurve;
 };
 
-class TIfcCompositeCurve : public TIfcBoundedCurve {
-  TAVREL_COMPONENT(TIfcCompositeCurve, TIfcBoundedCurve)
-
+class TIfcCompositeCurveGen : public TIfcBoundedCurve {
  public:
   using TIfcBoundedCurve::TIfcBoundedCurve;
   static void Publish(TPropertyTable& T);
@@ -249,14 +279,18 @@ class TIfcCompositeCurve : public TIfcBoundedCurve {
   bool SelfIntersect() const { return FSelfIntersect; }
   void SetSelfIntersect(bool Value) { FSelfIntersect = Value; }
 
- private:
+ protected:
   std::unique_ptr<TObjectListOf<TIfcSegment>> FSegments = std::make_unique<TObjectListOf<TIfcSegment>>();
   bool FSelfIntersect = false;
 };
 
-class TIfcIndexedPolyCurve : public TIfcBoundedCurve {
-  TAVREL_COMPONENT(TIfcIndexedPolyCurve, TIfcBoundedCurve)
+}  // namespace tavrel
 
+#include "ifc/hand/IfcCompositeCurve.h"
+
+namespace tavrel {
+
+class TIfcIndexedPolyCurveGen : public TIfcBoundedCurve {
  public:
   using TIfcBoundedCurve::TIfcBoundedCurve;
   static void Publish(TPropertyTable& T);
@@ -266,27 +300,35 @@ class TIfcIndexedPolyCurve : public TIfcBoundedCurve {
   bool SelfIntersect() const { return FSelfIntersect; }
   void SetSelfIntersect(bool Value) { FSelfIntersect = Value; }
 
- private:
+ protected:
   TIfcCartesianPointList_Spec* FPoints = nullptr;
   std::unique_ptr<TObjectListOf<TIfcSegmentIndexSelect>> FSegments = std::make_unique<TObjectListOf<TIfcSegmentIndexSelect>>();
   bool FSelfIntersect = false;
 };
 
-class TIfcPolyline : public TIfcBoundedCurve {
-  TAVREL_COMPONENT(TIfcPolyline, TIfcBoundedCurve)
+}  // namespace tavrel
 
+#include "ifc/hand/IfcIndexedPolyCurve.h"
+
+namespace tavrel {
+
+class TIfcPolylineGen : public TIfcBoundedCurve {
  public:
   using TIfcBoundedCurve::TIfcBoundedCurve;
   static void Publish(TPropertyTable& T);
   TIfcCartesianPointList* Points() const { return FPoints.get(); }
 
- private:
+ protected:
   std::unique_ptr<TIfcCartesianPointList> FPoints = std::make_unique<TIfcCartesianPointList>();
 };
 
-class TIfcTrimmedCurve : public TIfcBoundedCurve {
-  TAVREL_COMPONENT(TIfcTrimmedCurve, TIfcBoundedCurve)
+}  // namespace tavrel
 
+#include "ifc/hand/IfcPolyline.h"
+
+namespace tavrel {
+
+class TIfcTrimmedCurveGen : public TIfcBoundedCurve {
  public:
   using TIfcBoundedCurve::TIfcBoundedCurve;
   static void Publish(TPropertyTable& T);
@@ -299,13 +341,19 @@ class TIfcTrimmedCurve : public TIfcBoundedCurve {
   TIfcTrimmingPreference MasterRepresentation() const { return FMasterRepresentation; }
   void SetMasterRepresentation(TIfcTrimmingPreference Value) { FMasterRepresentation = Value; }
 
- private:
+ protected:
   TIfcCurve* FBasisCurve = nullptr;
   std::unique_ptr<TIfcCartesianPointList> FTrim1 = std::make_unique<TIfcCartesianPointList>();
   std::unique_ptr<TIfcCartesianPointList> FTrim2 = std::make_unique<TIfcCartesianPointList>();
   bool FSenseAgreement = false;
   TIfcTrimmingPreference FMasterRepresentation{};
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcTrimmedCurve.h"
+
+namespace tavrel {
 
 class TIfcSegment : public TIfcGeometricRepresentationItem {
   TAVREL_COMPONENT(TIfcSegment, TIfcGeometricRepresentationItem)
@@ -320,9 +368,7 @@ class TIfcSegment : public TIfcGeometricRepresentationItem {
   TIfcTransitionCode FTransition{};
 };
 
-class TIfcCompositeCurveSegment : public TIfcSegment {
-  TAVREL_COMPONENT(TIfcCompositeCurveSegment, TIfcSegment)
-
+class TIfcCompositeCurveSegmentGen : public TIfcSegment {
  public:
   using TIfcSegment::TIfcSegment;
   static void Publish(TPropertyTable& T);
@@ -331,10 +377,16 @@ class TIfcCompositeCurveSegment : public TIfcSegment {
   TIfcCurve* ParentCurve() const { return FParentCurve; }
   void SetParentCurve(TIfcCurve* Value) { FParentCurve = Value; }
 
- private:
+ protected:
   bool FSameSense = false;
   TIfcCurve* FParentCurve = nullptr;
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcCompositeCurveSegment.h"
+
+namespace tavrel {
 
 class TIfcSegmentIndexSelect : public TIfcPersistent {
   TAVREL_COMPONENT(TIfcSegmentIndexSelect, TIfcPersistent)
@@ -563,18 +615,22 @@ class TIfcSolidModel : public TIfcGeometricRepresentationItem {
   using TIfcGeometricRepresentationItem::TIfcGeometricRepresentationItem;
 };
 
-class TIfcManifoldSolidBrep : public TIfcSolidModel {
-  TAVREL_COMPONENT(TIfcManifoldSolidBrep, TIfcSolidModel)
-
+class TIfcManifoldSolidBrepGen : public TIfcSolidModel {
  public:
   using TIfcSolidModel::TIfcSolidModel;
   static void Publish(TPropertyTable& T);
   TIfcClosedShell* Outer() const { return FOuter; }
   void SetOuter(TIfcClosedShell* Value) { FOuter = Value; }
 
- private:
+ protected:
   TIfcClosedShell* FOuter = nullptr;
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcManifoldSolidBrep.h"
+
+namespace tavrel {
 
 class TIfcSweptAreaSolid : public TIfcSolidModel {
   TAVREL_COMPONENT(TIfcSweptAreaSolid, TIfcSolidModel)
@@ -592,9 +648,7 @@ class TIfcSweptAreaSolid : public TIfcSolidModel {
   TIfcAxis2Placement3D* FPosition = nullptr;
 };
 
-class TIfcExtrudedAreaSolid : public TIfcSweptAreaSolid {
-  TAVREL_COMPONENT(TIfcExtrudedAreaSolid, TIfcSweptAreaSolid)
-
+class TIfcExtrudedAreaSolidGen : public TIfcSweptAreaSolid {
  public:
   using TIfcSweptAreaSolid::TIfcSweptAreaSolid;
   static void Publish(TPropertyTable& T);
@@ -603,14 +657,18 @@ class TIfcExtrudedAreaSolid : public TIfcSweptAreaSolid {
   float Depth() const { return FDepth; }
   void SetDepth(float Value) { FDepth = Value; }
 
- private:
+ protected:
   TIfcDirection* FExtrudedDirection = nullptr;
   float FDepth = 0;
 };
 
-class TIfcBooleanResult : public TIfcGeometricRepresentationItem {
-  TAVREL_COMPONENT(TIfcBooleanResult, TIfcGeometricRepresentationItem)
+}  // namespace tavrel
 
+#include "ifc/hand/IfcExtrudedAreaSolid.h"
+
+namespace tavrel {
+
+class TIfcBooleanResultGen : public TIfcGeometricRepresentationItem {
  public:
   using TIfcGeometricRepresentationItem::TIfcGeometricRepresentationItem;
   static void Publish(TPropertyTable& T);
@@ -621,11 +679,17 @@ class TIfcBooleanResult : public TIfcGeometricRepresentationItem {
   TIfcGeometricRepresentationItem* SecondOperand() const { return FSecondOperand; }
   void SetSecondOperand(TIfcGeometricRepresentationItem* Value) { FSecondOperand = Value; }
 
- private:
+ protected:
   TIfcBooleanOperator FOperator{};
   TIfcGeometricRepresentationItem* FFirstOperand = nullptr;
   TIfcGeometricRepresentationItem* FSecondOperand = nullptr;
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcBooleanResult.h"
+
+namespace tavrel {
 
 class TIfcCsgPrimitive3D : public TIfcGeometricRepresentationItem {
   TAVREL_COMPONENT(TIfcCsgPrimitive3D, TIfcGeometricRepresentationItem)
@@ -978,9 +1042,7 @@ class TIfcTessellatedFaceSet : public TIfcTessellatedItem {
   std::unique_ptr<TObjectListOf<TIfcIndexedTextureMap>> FHasTextures = std::make_unique<TObjectListOf<TIfcIndexedTextureMap>>();
 };
 
-class TIfcPolygonalFaceSet : public TIfcTessellatedFaceSet {
-  TAVREL_COMPONENT(TIfcPolygonalFaceSet, TIfcTessellatedFaceSet)
-
+class TIfcPolygonalFaceSetGen : public TIfcTessellatedFaceSet {
  public:
   using TIfcTessellatedFaceSet::TIfcTessellatedFaceSet;
   static void Publish(TPropertyTable& T);
@@ -990,15 +1052,19 @@ class TIfcPolygonalFaceSet : public TIfcTessellatedFaceSet {
   TObjectListOf<TIfcIndexedPolygonalFace>* Faces() const { return FFaces.get(); }
   TIntegerListHolder* PnIndex() const { return FPnIndex.get(); }
 
- private:
+ protected:
   bool FClosed = false;
   std::unique_ptr<TObjectListOf<TIfcIndexedPolygonalFace>> FFaces = std::make_unique<TObjectListOf<TIfcIndexedPolygonalFace>>();
   std::unique_ptr<TIntegerListHolder> FPnIndex = std::make_unique<TIntegerListHolder>();
 };
 
-class TIfcTriangulatedFaceSet : public TIfcTessellatedFaceSet {
-  TAVREL_COMPONENT(TIfcTriangulatedFaceSet, TIfcTessellatedFaceSet)
+}  // namespace tavrel
 
+#include "ifc/hand/IfcPolygonalFaceSet.h"
+
+namespace tavrel {
+
+class TIfcTriangulatedFaceSetGen : public TIfcTessellatedFaceSet {
  public:
   using TIfcTessellatedFaceSet::TIfcTessellatedFaceSet;
   static void Publish(TPropertyTable& T);
@@ -1008,12 +1074,18 @@ class TIfcTriangulatedFaceSet : public TIfcTessellatedFaceSet {
   TVector3IntegerListHolder* CoordIndex() const { return FCoordIndex.get(); }
   TIntegerListHolder* PnIndex() const { return FPnIndex.get(); }
 
- private:
+ protected:
   std::unique_ptr<TVector3ListHolder> FNormals = std::make_unique<TVector3ListHolder>();
   bool FClosed = false;
   std::unique_ptr<TVector3IntegerListHolder> FCoordIndex = std::make_unique<TVector3IntegerListHolder>();
   std::unique_ptr<TIntegerListHolder> FPnIndex = std::make_unique<TIntegerListHolder>();
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcTriangulatedFaceSet.h"
+
+namespace tavrel {
 
 class TIfcIndexedPolygonalFaceWithVoids : public TIfcIndexedPolygonalFace {
   TAVREL_COMPONENT(TIfcIndexedPolygonalFaceWithVoids, TIfcIndexedPolygonalFace)
@@ -1197,9 +1269,7 @@ class TIfcVertexPoint : public TIfcVertex {
   using TIfcVertex::TIfcVertex;
 };
 
-class TIfcBoundingBox : public TIfcGeometricRepresentationItem {
-  TAVREL_COMPONENT(TIfcBoundingBox, TIfcGeometricRepresentationItem)
-
+class TIfcBoundingBoxGen : public TIfcGeometricRepresentationItem {
  public:
   using TIfcGeometricRepresentationItem::TIfcGeometricRepresentationItem;
   static void Publish(TPropertyTable& T);
@@ -1212,12 +1282,18 @@ class TIfcBoundingBox : public TIfcGeometricRepresentationItem {
   float ZDim() const { return FZDim; }
   void SetZDim(float Value) { FZDim = Value; }
 
- private:
+ protected:
   TIfcCartesianPoint* FCorner = nullptr;
   float FXDim = 0;
   float FYDim = 0;
   float FZDim = 0;
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcBoundingBox.h"
+
+namespace tavrel {
 
 class TIfcGeometricSet : public TIfcGeometricRepresentationItem {
   TAVREL_COMPONENT(TIfcGeometricSet, TIfcGeometricRepresentationItem)
@@ -1226,17 +1302,21 @@ class TIfcGeometricSet : public TIfcGeometricRepresentationItem {
   using TIfcGeometricRepresentationItem::TIfcGeometricRepresentationItem;
 };
 
-class TIfcGeometricCurveSet : public TIfcGeometricSet {
-  TAVREL_COMPONENT(TIfcGeometricCurveSet, TIfcGeometricSet)
-
+class TIfcGeometricCurveSetGen : public TIfcGeometricSet {
  public:
   using TIfcGeometricSet::TIfcGeometricSet;
   static void Publish(TPropertyTable& T);
   TObjectListOf<TIfcGeometricRepresentationItem>* Elements() const { return FElements.get(); }
 
- private:
+ protected:
   std::unique_ptr<TObjectListOf<TIfcGeometricRepresentationItem>> FElements = std::make_unique<TObjectListOf<TIfcGeometricRepresentationItem>>();
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcGeometricCurveSet.h"
+
+namespace tavrel {
 
 class TIfcPlanarExtent : public TIfcGeometricRepresentationItem {
   TAVREL_COMPONENT(TIfcPlanarExtent, TIfcGeometricRepresentationItem)
@@ -1533,9 +1613,7 @@ class TIfcCartesianTransformationOperator2DnonUniform : public TIfcCartesianTran
   using TIfcCartesianTransformationOperator2D::TIfcCartesianTransformationOperator2D;
 };
 
-class TIfcProfileDef : public TIfcPersistent {
-  TAVREL_COMPONENT(TIfcProfileDef, TIfcPersistent)
-
+class TIfcProfileDefGen : public TIfcPersistent {
  public:
   using TIfcPersistent::TIfcPersistent;
   static void Publish(TPropertyTable& T);
@@ -1546,37 +1624,51 @@ class TIfcProfileDef : public TIfcPersistent {
   TIfcExternalReferenceRelationshipList* HasExternalReference() const { return FHasExternalReference.get(); }
   TIfcProfilePropertiesList* HasProperties() const { return FHasProperties.get(); }
 
- private:
+ protected:
   TIfcProfileTypeEnum FProfileType{};
   std::string FProfileName;
   std::unique_ptr<TIfcExternalReferenceRelationshipList> FHasExternalReference = std::make_unique<TIfcExternalReferenceRelationshipList>();
   std::unique_ptr<TIfcProfilePropertiesList> FHasProperties = std::make_unique<TIfcProfilePropertiesList>();
 };
 
-class TIfcArbitraryClosedProfileDef : public TIfcProfileDef {
-  TAVREL_COMPONENT(TIfcArbitraryClosedProfileDef, TIfcProfileDef)
+}  // namespace tavrel
 
+#include "ifc/hand/IfcProfileDef.h"
+
+namespace tavrel {
+
+class TIfcArbitraryClosedProfileDefGen : public TIfcProfileDef {
  public:
   using TIfcProfileDef::TIfcProfileDef;
   static void Publish(TPropertyTable& T);
   TIfcCurve* OuterCurve() const { return FOuterCurve; }
   void SetOuterCurve(TIfcCurve* Value) { FOuterCurve = Value; }
 
- private:
+ protected:
   TIfcCurve* FOuterCurve = nullptr;
 };
 
-class TIfcArbitraryProfileDefWithVoids : public TIfcArbitraryClosedProfileDef {
-  TAVREL_COMPONENT(TIfcArbitraryProfileDefWithVoids, TIfcArbitraryClosedProfileDef)
+}  // namespace tavrel
 
+#include "ifc/hand/IfcArbitraryClosedProfileDef.h"
+
+namespace tavrel {
+
+class TIfcArbitraryProfileDefWithVoidsGen : public TIfcArbitraryClosedProfileDef {
  public:
   using TIfcArbitraryClosedProfileDef::TIfcArbitraryClosedProfileDef;
   static void Publish(TPropertyTable& T);
   TObjectListOf<TIfcCurve>* InnerCurves() const { return FInnerCurves.get(); }
 
- private:
+ protected:
   std::unique_ptr<TObjectListOf<TIfcCurve>> FInnerCurves = std::make_unique<TObjectListOf<TIfcCurve>>();
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcArbitraryProfileDefWithVoids.h"
+
+namespace tavrel {
 
 class TIfcCompositeProfileDef : public TIfcProfileDef {
   TAVREL_COMPONENT(TIfcCompositeProfileDef, TIfcProfileDef)
@@ -1606,9 +1698,7 @@ class TIfcParameterizedProfileDef : public TIfcProfileDef {
   TIfcAxis2Placement2D* FPosition = nullptr;
 };
 
-class TIfcRectangleProfileDef : public TIfcParameterizedProfileDef {
-  TAVREL_COMPONENT(TIfcRectangleProfileDef, TIfcParameterizedProfileDef)
-
+class TIfcRectangleProfileDefGen : public TIfcParameterizedProfileDef {
  public:
   using TIfcParameterizedProfileDef::TIfcParameterizedProfileDef;
   static void Publish(TPropertyTable& T);
@@ -1617,10 +1707,16 @@ class TIfcRectangleProfileDef : public TIfcParameterizedProfileDef {
   float YDim() const { return FYDim; }
   void SetYDim(float Value) { FYDim = Value; }
 
- private:
+ protected:
   float FXDim = 0;
   float FYDim = 0;
 };
+
+}  // namespace tavrel
+
+#include "ifc/hand/IfcRectangleProfileDef.h"
+
+namespace tavrel {
 
 class TIfcArbitraryOpenProfileDef : public TIfcProfileDef {
   TAVREL_COMPONENT(TIfcArbitraryOpenProfileDef, TIfcProfileDef)

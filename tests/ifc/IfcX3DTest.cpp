@@ -440,7 +440,7 @@ TEST(IfcX3DLoad, FixtureMatchesItsGoldenGraph) {
   Mapping.Load(*File, "");
   EXPECT_TRUE(W.Items.empty());
   std::unique_ptr<TX3DRootNode> Root(Mapping.TakeRootNode());
-  EXPECT_EQ(Mapping.ShapeToProduct().size(), 6u);
+  EXPECT_EQ(Mapping.ShapeToProduct().size(), 13u);
   const std::string Text = ClassicText(Root.get());
   const std::string GoldenPath = std::string(TAVREL_TEST_DATA) + "/ifc/storeys.x3dv";
   if (std::getenv("TAVREL_UPDATE_REFERENCES")) std::ofstream(GoldenPath, std::ios::binary) << Text;
