@@ -231,7 +231,7 @@ TEST(GameBattleUpdate, ActionsRefusedWithoutACharacterOrAfterTheEnd) {
 
 // A battle of 2,000 frames played by script, from exploration (walks, a search, a chest, a
 // door, a marked party) into combat (moves, shots, a trap): its log and its state as text.
-std::string Played(uint32_t Seed) {
+std::string ScriptedBattleText(uint32_t Seed) {
   test::UseGameObjects();
   test::TBattleSetup S = test::HandPlayed({"............", ".1...#......", ".1...+...2..", ".1...#......",
                                            "...........2"});
@@ -270,12 +270,12 @@ std::string Played(uint32_t Seed) {
 
 TEST(GameBattleUpdate, SameBattleOf2000FramesForASeed) {
   if (const char* Out = std::getenv("TAVREL_BATTLE_FRAMES_OUT")) {
-    tavrel::testing::WriteFile(Out, Played(41));
+    tavrel::testing::WriteFile(Out, ScriptedBattleText(41));
     return;
   }
-  const std::string Text = Played(41);
-  EXPECT_EQ(Played(41), Text);
-  EXPECT_NE(Played(42), Text);
+  const std::string Text = ScriptedBattleText(41);
+  EXPECT_EQ(ScriptedBattleText(41), Text);
+  EXPECT_NE(ScriptedBattleText(42), Text);
   for (const char* Seen : {"Modří 1 jde na [3,1].", "Modří 1 prohledává okolí", "Modří 1 otevírá: Bedna.",
                            "Modří 1 otevírá dveře [5,2].", "Označena celá družina (3).", "Boj zahájen ručně", "Reakční palba: "})
     EXPECT_NE(Text.find(Seen), std::string::npos) << Seen;
