@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -27,7 +29,10 @@
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameStartup.h"
 #include "game/views/ViewsTestUtils.h"
+#include "game/views/GameTerrain.h"
 #include "glbase/TavrelGLContextEGL.h"
+#include "images/TavrelImageFormats.h"
+#include "images/TavrelImages.h"
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUIContainer.h"
 #include "ui/TavrelUIControls.h"
@@ -151,5 +156,70 @@ inline int RunProgram(const std::string& Program, const std::vector<std::string>
   }
   return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128;
 }
+
+// The game program in a folder of its own (a hard link, else a copy) beside a data folder made
+// here, so that its pictures do not follow the game's art: the engine settings, the small rules
+// set of tests/data/views/rules/ and plain coloured tiles of the modern era.
+class TProgramFolder {
+ public:
+  explicit TProgramFolder(const std::string& Program) : FProgram(FDir / "quillan") {
+    std::error_code E;
+    std::filesystem::create_hard_link(Program, FProgram, E);
+    if (E) std::filesystem::copy_file(Program, FProgram, E);
+    FReady = !E;
+    ::mkdir((FDir / "data").c_str(), 0755);
+    ::mkdir((FDir / "home").c_str(), 0755);
+    Write("TavrelSettings.xml",
+          "<?xml version=\"1.0\"?>\n<tavrel_settings>\n  <ui_scaling mode=\"EncloseReferenceSize\" "
+          "reference_width=\"1600\" reference_height=\"900\"/>\n</tavrel_settings>\n");
+    for (const char* Name : {"archetypes", "items", "races", "rules", "skills", "spells"})
+      Write(std::string("dorvek/") + Name + ".json",
+            tavrel::testing::ReadFile(std::string(TAVREL_TEST_DATA "/views/rules/") + Name + ".json"));
+    const std::array<std::array<float, 4>, 8> Colours = {{{0.62f, 0.6f, 0.55f, 1},
+                                                          {0.5f, 0.52f, 0.56f, 1},
+                                                          {0.7f, 0.66f, 0.58f, 1},
+                                                          {0.45f, 0.33f, 0.2f, 1},
+                                                          {0.35f, 0.22f, 0.12f, 1},
+                                                          {0.35f, 0.22f, 0.12f, 1},
+                                                          {0.55f, 0.55f, 0.5f, 1},
+                                                          {0.4f, 0.45f, 0.3f, 1}}};
+    for (size_t I = 0; I < TerrainPieceFiles.size(); ++I) {
+      // Floors flat, the rest a cell's upright box (its diagonal quad).
+      const float Top = I <= 1 || I == 7 ? 0.02f : I == 3 ? 0.9f : 2.0f;
+      Write("models/terrain/moderna/" + std::string(TerrainPieceFiles[I]) + ".gltf",
+            QuadGltf({-0.5f, 0, -0.5f}, {0.5f, Top, 0.5f}, Colours[I]));
+    }
+  }
+  bool Ready() const { return FReady; }
+  // Runs the program with Arguments at a fixed frame step and random seed; its exit status.
+  int Run(const std::vector<std::string>& Arguments) const {
+    return RunProgram(FProgram, Arguments, {{"QUILLAN_FRAME_STEP", "0.02"}, {"QUILLAN_RANDOM_SEED", "7"}},
+                      FDir / "home");
+  }
+  std::string operator/(const std::string& Name) const { return FDir / Name; }
+  // The picture the program wrote (null when there is none).
+  static std::unique_ptr<tavrel::TRGBImage> LoadPicture(const std::string& File) {
+    std::unique_ptr<tavrel::TTavrelImage> Loaded;
+    try {
+      Loaded = tavrel::LoadImage(tavrel::FilenameToFileUrl(File), tavrel::TImageClasses{&tavrel::TRGBImage::StaticClass()});
+    } catch (const std::exception& E) {
+      ADD_FAILURE() << File << ": " << E.what();
+      return nullptr;
+    }
+    if (!dynamic_cast<tavrel::TRGBImage*>(Loaded.get())) return nullptr;
+    return std::unique_ptr<tavrel::TRGBImage>(static_cast<tavrel::TRGBImage*>(Loaded.release()));
+  }
+
+ private:
+  void Write(const std::string& Relative, const std::string& Contents) {
+    for (size_t P = Relative.find('/'); P != std::string::npos; P = Relative.find('/', P + 1))
+      ::mkdir((FDir / ("data/" + Relative.substr(0, P))).c_str(), 0755);
+    tavrel::testing::WriteFile(FDir / ("data/" + Relative), Contents);
+  }
+
+  tavrel::testing::TTempDir FDir;
+  std::string FProgram;
+  bool FReady = false;
+};
 
 }  // namespace quillan::test
