@@ -314,9 +314,12 @@ void TViewLab::BuildPanel() {
 
 void TViewLab::SyncScrollArea() {
   if (!Scroll || !Column) return;
+  // The scroll area takes the column's size (only a change is passed on: it lays the view out).
   Column->PackChildren();
-  Scroll->ScrollArea()->SetWidth(Column->EffectiveWidth());
-  Scroll->ScrollArea()->SetHeight(Column->EffectiveHeight());
+  TTavrelUserInterface* Area = Scroll->ScrollArea();
+  const float W = Column->EffectiveWidth(), H = Column->EffectiveHeight();
+  if (Area->Width() != W) Area->SetWidth(W);
+  if (Area->Height() != H) Area->SetHeight(H);
 }
 
 void TViewLab::RebuildRaceSection() {
