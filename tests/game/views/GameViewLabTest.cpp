@@ -137,8 +137,11 @@ TEST_F(GameViewLab, CrawlsTheCircuitProneAtRunningSpeed) {
   EXPECT_NEAR(U.Root()->Translation().X, 3.8f, 0.01f);
   EXPECT_NEAR(U.Root()->Translation().Z, 3.0f, 0.01f);
   // Kneeling walks at 1.6 / 1.5 in place; standing still stops the next lap.
+  // (Marked: a stance changes the unit in place, without a rebuild.)
+  U.Health = U.MaxHealth - 1;
   Click(V.StanceButtons[1]);
   EXPECT_EQ(V.Unit.get(), &U);
+  EXPECT_EQ(U.Health, U.MaxHealth - 1);
   EXPECT_EQ(U.Stance, 1);
   EXPECT_NEAR(U.WalkSpeed, 3.2f / 1.5f, 1e-5f);
   Click(V.MoveButtons[0]);
@@ -177,7 +180,8 @@ TEST_F(GameViewLab, AnEraChangeRebuildsWhatDependsOnIt) {
   EXPECT_EQ(V.Unit->Character->Gender, "f");
   EXPECT_EQ(V.InfoLabel->Caption().find("Zbraň: Útočná puška – bez 3D modelu"),
             V.InfoLabel->Caption().find('\n') + 1);
-  const TTacticalUnit* Before = V.Unit.get();
+  // A mark that a rebuilt unit does not carry.
+  V.Unit->Health = 1;
   Click(V.EraButtons[0]);
   EXPECT_EQ(V.Era, 0);
   EXPECT_EQ(Pressed(V.EraButtons), "Fantasy");
@@ -185,7 +189,7 @@ TEST_F(GameViewLab, AnEraChangeRebuildsWhatDependsOnIt) {
   EXPECT_EQ(V.WeaponId, "");
   EXPECT_EQ(Pressed(V.WeaponButtons), "Bez zbraně");
   EXPECT_EQ(V.Unit->Character->RangedWeapon(), nullptr);
-  EXPECT_NE(V.Unit.get(), Before);
+  EXPECT_EQ(V.Unit->Health, V.Unit->MaxHealth);
   EXPECT_GE(V.WeaponIds->IndexOf("mec"), 1);
   // A sword goes into the main hand; the race keeps its choice within the era.
   Click(V.WeaponButtons[static_cast<size_t>(V.WeaponIds->IndexOf("mec"))]);
@@ -203,6 +207,34 @@ TEST_F(GameViewLab, AnEraChangeRebuildsWhatDependsOnIt) {
   Click(V.KindButtons[3]);
   ASSERT_NE(V.Unit->Character, nullptr);
   EXPECT_TRUE(V.Unit->Character->Inventory.empty());
+}
+
+TEST_F(GameViewLab, WeaponCaptionsTellOwnModelsFromStandIns) {
+  const std::string Quad = test::GlbOf(test::QuadGltf({-0.05f, -0.05f, -0.3f}, {0.05f, 0.05f, 0.3f}));
+  // The pistol has a model of its own; the rifles of category "pusky" share the stand-in "ak47".
+  Data.Write("models/items/pistole.glb", Quad);
+  Data.Write("models/items/ak47.glb", Quad);
+  TViewLab& V = StartLab({"--lab", "--lab-weapon", "pistole"});
+  const TDorvekDB& Db = *DorvekDB();
+  struct TCase {
+    const char* Id;
+    const char* Tag;
+  };
+  for (const TCase& C : {TCase{"pistole", " [3D]"}, TCase{"utocna_puska", " [náhr.]"}, TCase{"lovecka_puska", " [náhr.]"},
+                         TCase{"revolver", ""}}) {
+    SCOPED_TRACE(C.Id);
+    const int32_t I = V.WeaponIds->IndexOf(C.Id);
+    ASSERT_GE(I, 1);
+    EXPECT_EQ(V.WeaponButtons[static_cast<size_t>(I)]->Caption(), Db.FindItem(C.Id)->Name + C.Tag);
+  }
+  const auto WeaponLine = [&V] {
+    const std::string& T = V.InfoLabel->Caption();
+    const size_t From = T.find('\n') + 1;
+    return T.substr(From, T.find('\n', From) - From);
+  };
+  EXPECT_EQ(WeaponLine(), "Zbraň: Pistole → pistole.glb, úchop pistol");
+  Click(V.WeaponButtons[static_cast<size_t>(V.WeaponIds->IndexOf("utocna_puska"))]);
+  EXPECT_EQ(WeaponLine(), "Zbraň: " + Db.FindItem("utocna_puska")->Name + " → ak47.glb, úchop rifle");
 }
 
 TEST_F(GameViewLab, DeathTwiceKillsAndRevives) {
