@@ -80,10 +80,13 @@ TEST_F(GameViewLab, StartsWithItsDefaultsAndPanel) {
   for (size_t I = 0; I < Races.size(); ++I) EXPECT_EQ((*V.RaceIds)[static_cast<int32_t>(I)], Races[I]);
   EXPECT_EQ(V.RaceId, Races[0]);
   EXPECT_EQ(Pressed(V.RaceButtons), Db.FindRace(Races[0])->Name);
-  // The default weapon is none of the rules' items: no weapon. The firearms and blades of the era
-  // follow "Bez zbraně", none with a model here.
-  EXPECT_EQ(V.WeaponId, "");
-  EXPECT_EQ(Pressed(V.WeaponButtons), "Bez zbraně");
+  // The default weapon "ak47" when the rules have it in the era, else none. The firearms and
+  // blades of the era follow "Bez zbraně", none with a model here.
+  const TItemDef* Ak = Db.FindItem("ak47");
+  const bool HasAk = Ak && (Ak->Eras & (1u << 2)) && Ak->Kind == ikFirearm;
+  EXPECT_EQ(V.WeaponId, HasAk ? "ak47" : "");
+  EXPECT_EQ(Pressed(V.WeaponButtons), HasAk ? Ak->Name : "Bez zbraně");
+  EXPECT_EQ(V.Unit->Character->RangedWeapon() != nullptr, HasAk);
   ASSERT_GT(V.WeaponIds->Count(), 1);
   EXPECT_EQ((*V.WeaponIds)[0], "");
   EXPECT_GE(V.WeaponIds->IndexOf("utocna_puska"), 1);
@@ -99,8 +102,9 @@ TEST_F(GameViewLab, StartsWithItsDefaultsAndPanel) {
   EXPECT_FALSE(V.Unit->HasModel);
   EXPECT_FALSE(V.Unit->Walking);
   EXPECT_EQ(V.InfoLabel->Caption(),
-            "Model: chybí (soldier.glb), primitiva   Klip: \nZbraň: žádná\n"
-            "Pravé/levé tlačítko myši: otáčení, kolečko: přiblížení, šipky: otáčení.");
+            "Model: chybí (soldier.glb), primitiva   Klip: \nZbraň: " +
+                (HasAk ? Ak->Name + " – bez 3D modelu" : std::string("žádná")) +
+                "\nPravé/levé tlačítko myši: otáčení, kolečko: přiblížení, šipky: otáčení.");
   // Without tiles: the ground and the boxes of the walls and fences.
   ASSERT_NE(V.Terrain, nullptr);
   EXPECT_FALSE(V.Terrain->Available);
