@@ -56,6 +56,10 @@ const TTavrelColor LabWallColour{0.55f, 0.5f, 0.45f, 1};
 const TTavrelColor LabFenceColour{0.5f, 0.42f, 0.3f, 1};
 
 constexpr float LabDegrees = 3.14159265358979323846f / 180;
+// How far from the camera's focus the unit may be and still be followed by the smoothing alone.
+constexpr float LabFollowDistance = 1.5f;
+// The width the panel keeps for the scroll bar.
+constexpr float LabScrollBarRoom = 24;
 const char* const LabGenderCaptions[2] = {"Muž", "Žena"};
 const char* const LabGenders[2] = {"m", "f"};
 const char* const LabHeadCaptions[2] = {"Tvář 1", "Tvář 2"};
@@ -322,6 +326,30 @@ void TViewLab::SyncScrollArea() {
   if (Area->Height() != H) Area->SetHeight(H);
 }
 
+void TViewLab::FlowSection(TTavrelVerticalGroup* Section, TComponent* Owner) {
+  // Long names make a row wider than the panel: its last buttons then move to the next row.
+  const float Room = Panel->EffectiveWidth() - 2 * Column->Padding() - LabScrollBarRoom;
+  if (Room <= 0) return;
+  for (int32_t I = 0; I < Section->ChildrenCount(); ++I) {
+    auto* Row = dynamic_cast<TTavrelHorizontalGroup*>(Section->GetChild(I));
+    if (!Row) continue;
+    Row->PackChildren();
+    while (Row->ChildrenCount() > 1 && Row->EffectiveWidth() > Room) {
+      TTavrelUserInterface* Last = Row->GetChild(Row->ChildrenCount() - 1);
+      Row->RemoveChild(Last);
+      auto* Next = I + 1 < Section->ChildrenCount() ? dynamic_cast<TTavrelHorizontalGroup*>(Section->GetChild(I + 1))
+                                                    : nullptr;
+      if (!Next) {
+        Next = new TTavrelHorizontalGroup(Owner);
+        Next->SetSpacing(6);
+        Section->InsertFront(Next);
+      }
+      Next->InsertBack(Last);
+      Row->PackChildren();
+    }
+  }
+}
+
 void TViewLab::RebuildRaceSection() {
   if (!RaceSection) return;
   delete FRaceOwner;
@@ -336,6 +364,7 @@ void TViewLab::RebuildRaceSection() {
       if (RaceIds->Count() % 5 == 0) Row = AddRow(RaceSection, FRaceOwner);
       AddButton(Row, FRaceOwner, R->Name, RaceIds->Add(R->Id), &TViewLab::RaceClick, &RaceButtons);
     }
+  FFlowPending = true;
   if (RaceIds->IndexOf(RaceId) < 0) RaceId = RaceIds->Count() > 0 ? (*RaceIds)[0] : std::string();
   LabPress(RaceButtons, RaceIds->IndexOf(RaceId));
 }
@@ -362,6 +391,7 @@ void TViewLab::RebuildWeaponSection() {
       if ((WeaponIds->Count() - 1) % 4 == 0) Row = AddRow(WeaponSection, FWeaponOwner);
       AddButton(Row, FWeaponOwner, Caption, WeaponIds->Add(D->Id), &TViewLab::WeaponClick, &WeaponButtons);
     }
+  FFlowPending = true;
   if (WeaponIds->IndexOf(WeaponId) < 0) WeaponId.clear();
   LabPress(WeaponButtons, WeaponIds->IndexOf(WeaponId));
 }
@@ -508,8 +538,7 @@ void TViewLab::Update(float SecondsPassed, bool& HandleInput) {
     Unit->Update(Dt);
     if (!Unit->Walking) StartCircuit();
     if (Unit->ClipName != Clip) RefreshInfo();
-    if (Camera && Unit->Root())
-      Camera->FocusOn(Unit->Root()->Translation() + TVector3{0, Unit->Stance == 0 ? 1.0f : 0.5f, 0});
+    if (Camera && Unit->Root()) FollowUnit();
   }
   if (Camera) {
     if (const TTavrelContainer* C = StartContainer(); C && C->Pressed()) {
@@ -521,12 +550,30 @@ void TViewLab::Update(float SecondsPassed, bool& HandleInput) {
     }
     Camera->Update(Dt, Viewport ? Viewport->Camera() : nullptr);
   }
+  // The rows' widths are known once the view runs in its container.
+  if (FFlowPending && StartContainer() && Panel && Column && RaceSection && WeaponSection) {
+    FFlowPending = false;
+    FlowSection(RaceSection, FRaceOwner);
+    FlowSection(WeaponSection, FWeaponOwner);
+  }
   SyncScrollArea();
   ++FrameCount;
   if (!ScreenshotFile.empty() && FrameCount == 90) {
     RequestScreenshot(ScreenshotFile);
     RequestQuit();
   }
+}
+
+void TViewLab::FollowUnit() {
+  const TVector3 Point = Unit->Root()->Translation() + TVector3{0, Unit->Stance == 0 ? 1.0f : 0.5f, 0};
+  // A focus move started anew every frame would barely leave its start, and a walking unit would
+  // walk out of the picture: a point near the focus is followed by the smoothing (as FocusOn
+  // leaves a point very near to it), a farther one gets a focus move that runs to its end.
+  if (Camera->Focusing) return;
+  if ((Point - Camera->Target).Length() <= LabFollowDistance)
+    Camera->GoalTarget = Point;
+  else
+    Camera->FocusOn(Point);
 }
 
 bool TViewLab::OverViewport(const TVector2& Position) const {

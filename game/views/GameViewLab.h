@@ -116,12 +116,17 @@ class TViewLab : public tavrel::TTavrelView {
                                    std::vector<tavrel::TTavrelButton*>* Group);
   tavrel::TTavrelHorizontalGroup* AddRow(tavrel::TTavrelVerticalGroup* Parent, tavrel::TComponent* Owner);
   void AddHeading(const std::string& Caption);
+  // Moves the last buttons of each row of Section that is wider than the panel to the next row.
+  void FlowSection(tavrel::TTavrelVerticalGroup* Section, tavrel::TComponent* Owner);
   void SyncScrollArea();
+  // Keeps the camera's focus on the unit.
+  void FollowUnit();
   bool OverViewport(const tavrel::TVector2& Position) const;
 
   tavrel::TComponent* FRaceOwner = nullptr;
   tavrel::TComponent* FWeaponOwner = nullptr;
   std::string FModelUrl;
+  bool FFlowPending = false;
 };
 
 }  // namespace quillan

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "game/battle/GameCamera.h"
 #include "game/battle/GameUnits.h"
@@ -19,6 +21,7 @@
 #include "transform/TavrelTransformDesign.h"
 #include "ui/TavrelKeysMouse.h"
 #include "ui/TavrelUIButton.h"
+#include "ui/TavrelUIGroups.h"
 #include "ui/TavrelUILabel.h"
 #include "viewport/TavrelViewport.h"
 
@@ -148,6 +151,11 @@ TEST_F(GameViewLab, CrawlsTheCircuitProneAtRunningSpeed) {
   EXPECT_EQ(U.Health, U.MaxHealth - 1);
   EXPECT_EQ(U.Stance, 1);
   EXPECT_NEAR(U.WalkSpeed, 3.2f / 1.5f, 1e-5f);
+  // The camera keeps the walking unit in the picture.
+  for (int32_t I = 0; I < 30; ++I) V.Update(0.1f, Handle);
+  const TVector3 Focus = U.Root()->Translation() + TVector3{0, 0.5f, 0};
+  EXPECT_GT((U.Root()->Translation() - TVector3{3, 0, 3}).Length(), 3.0f);
+  EXPECT_LT((V.Camera->Target - Focus).Length(), 0.5f);
   Click(V.MoveButtons[0]);
   EXPECT_FALSE(V.Unit->Walking);
   EXPECT_FALSE(V.Unit->Character->Running);
@@ -239,6 +247,31 @@ TEST_F(GameViewLab, WeaponCaptionsTellOwnModelsFromStandIns) {
   EXPECT_EQ(WeaponLine(), "Zbraň: Pistole → pistole.glb, úchop pistol");
   Click(V.WeaponButtons[static_cast<size_t>(V.WeaponIds->IndexOf("utocna_puska"))]);
   EXPECT_EQ(WeaponLine(), "Zbraň: " + Db.FindItem("utocna_puska")->Name + " → ak47.glb, úchop rifle");
+}
+
+TEST_F(GameViewLab, LongNamesWrapWithinThePanel) {
+  // The rules' items and six modern firearms of long names.
+  nlohmann::json Items = nlohmann::json::parse(tavrel::testing::ReadFile(Data.Path() + "/dorvek/items.json"));
+  for (int32_t I = 0; I < 6; ++I)
+    Items["items"].push_back({{"id", "long_" + std::to_string(I)},
+                              {"name", "Velmi dlouhý název zbraně číslo " + std::to_string(I)},
+                              {"kind", "firearm"},
+                              {"eras", {"moderna"}}});
+  Data.Write("dorvek/items.json", Items.dump());
+  TViewLab& V = StartLab({"--lab"});
+  Frames(1);
+  const float Room = V.Panel->EffectiveWidth() - 2 * V.Column->Padding();
+  std::vector<std::string> Order;
+  for (int32_t R = 0; R < V.WeaponSection->ChildrenCount(); ++R) {
+    const TTavrelUserInterface* Row = V.WeaponSection->GetChild(R);
+    EXPECT_LE(Row->EffectiveWidth(), Room) << R;
+    for (int32_t B = 0; B < Row->ChildrenCount(); ++B)
+      Order.push_back(dynamic_cast<const TTavrelButton*>(Row->GetChild(B))->Caption());
+  }
+  // Every weapon once, in the order of the list.
+  ASSERT_EQ(Order.size(), V.WeaponButtons.size());
+  for (size_t I = 0; I < Order.size(); ++I) EXPECT_EQ(Order[I], V.WeaponButtons[I]->Caption());
+  EXPECT_GE(V.WeaponIds->IndexOf("long_5"), 1);
 }
 
 TEST_F(GameViewLab, DeathTwiceKillsAndRevives) {
