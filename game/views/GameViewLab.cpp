@@ -455,6 +455,7 @@ void TViewLab::RebuildUnit() {
   Unit->SetKind(Kind);
   const bool Animal = LabIsAnimal(Kind);
   const TDorvekDB* Db = DorvekDB();
+  FWeaponDef = nullptr;
   if (!Animal) {
     auto C = std::make_unique<TCharacter>();
     C->Gender = Gender;
@@ -464,7 +465,10 @@ void TViewLab::RebuildUnit() {
     if (Kind != "civilian")
       if (const TItemDef* Weapon = Db && !WeaponId.empty() ? Db->FindItem(WeaponId) : nullptr) {
         TInventoryItem* Item = C->AddItem(Weapon, 1);
-        if (Item) Item->Slot = Weapon->Kind == ikMelee ? SlotMainHand : SlotRanged;
+        if (Item) {
+          Item->Slot = Weapon->Kind == ikMelee ? SlotMainHand : SlotRanged;
+          FWeaponDef = Weapon;
+        }
       }
     Unit->Character = std::move(C);
   }
@@ -514,8 +518,8 @@ void TViewLab::RefreshInfo() {
   std::string Text = Unit->HasModel ? "Model: " + UrlFileName(FModelUrl)
                                     : "Model: chybí (" + UrlFileName(FModelUrl) + "), primitiva";
   Text += "   Klip: " + Unit->ClipName + "\r\n";
-  const TDorvekDB* Db = DorvekDB();
-  const TItemDef* Weapon = Db && !WeaponId.empty() ? Db->FindItem(WeaponId) : nullptr;
+  // The weapon the unit carries (animals and civilians none).
+  const TItemDef* Weapon = FWeaponDef;
   if (!Weapon) {
     Text += "Zbraň: žádná";
   } else {

@@ -27,6 +27,7 @@ class TTavrelViewport;
 
 namespace quillan {
 
+class TItemDef;
 class TOrbitCamera;
 class TTacticalUnit;
 class TTerrainModels;
@@ -126,6 +127,8 @@ class TViewLab : public tavrel::TTavrelView {
   tavrel::TComponent* FRaceOwner = nullptr;
   tavrel::TComponent* FWeaponOwner = nullptr;
   std::string FModelUrl;
+  // The weapon the unit carries; null for none (not owned: a record of the rules).
+  const TItemDef* FWeaponDef = nullptr;
   bool FFlowPending = false;
 };
 

@@ -212,13 +212,16 @@ TEST_F(GameViewLab, AnEraChangeRebuildsWhatDependsOnIt) {
   // The elf is of no other era: back in the modern era the first race is chosen.
   Click(V.EraButtons[2]);
   EXPECT_EQ(V.RaceId, (*V.RaceIds)[0]);
-  // An animal has no character; a civilian no weapon.
+  // An animal has no character; a civilian no weapon: neither shows one.
+  Click(V.WeaponButtons[static_cast<size_t>(V.WeaponIds->IndexOf("utocna_puska"))]);
   Click(V.KindButtons[5]);
   EXPECT_EQ(V.Unit->Kind, "wolf");
   EXPECT_EQ(V.Unit->Character, nullptr);
+  EXPECT_NE(V.InfoLabel->Caption().find("\nZbraň: žádná\n"), std::string::npos) << V.InfoLabel->Caption();
   Click(V.KindButtons[3]);
   ASSERT_NE(V.Unit->Character, nullptr);
   EXPECT_TRUE(V.Unit->Character->Inventory.empty());
+  EXPECT_NE(V.InfoLabel->Caption().find("\nZbraň: žádná\n"), std::string::npos) << V.InfoLabel->Caption();
 }
 
 TEST_F(GameViewLab, WeaponCaptionsTellOwnModelsFromStandIns) {
