@@ -34,6 +34,8 @@
 #include "ui/TavrelUILabel.h"
 #include "ui/TavrelUIShapes.h"
 #include "ui/UITestUtils.h"
+#include "transform/TavrelRootTransform.h"
+#include "viewport/TavrelViewport.h"
 #include "window/TavrelWindow.h"
 #include "window/platform/TavrelWindowPlatformFake.h"
 
@@ -467,6 +469,298 @@ TEST_F(GameDemoDirector, IdleGivesUpAfterTwoMinutes) {
   Run(1.0f, 0.5f);
   EXPECT_TRUE(D.Finished());
   EXPECT_EQ(Log.CountContaining("Demo: idle: vypršel čas"), 1);
+}
+
+}  // namespace
+}  // namespace quillan::automation_tests
+
+// -----------------------------------------------------------------------------------------------
+// The battle view's automation, on the recording platform with headless GL, in a small window
+
+namespace quillan::automation_tests {
+namespace {
+
+using namespace tavrel;
+
+class GameAutomationView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string Reason;
+    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+    for (const char* Name : {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
+                             "ai/behaviors.json", "objects.json"})
+      Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
+    for (const char* Name : {"archetypes", "items", "races", "rules", "skills", "spells"})
+      Data.Write(std::string("dorvek/") + Name + ".json",
+                 tavrel::testing::ReadFile(std::string(TAVREL_TEST_DATA "/views/rules/") + Name + ".json"));
+    RegisterUIControls();
+    auto P = std::make_unique<TWindowPlatformFake>();
+    P->UseHeadlessGL = true;
+    SavedPlatform = SetWindowPlatform(std::move(P));
+    ApplicationFinalize();
+    Application().AskYesNo = [](TTavrelWindow&, const std::string& Message) {
+      ADD_FAILURE() << Message;
+      return false;
+    };
+    SavedDb = SetDorvekDB(nullptr);
+    ResetBench();
+    SavedBenchFile = BenchReportFile;
+    BenchReportFile = Data.Path() + "/bench.txt";
+    Started = true;
+  }
+  void TearDown() override {
+    if (!Started) return;
+    FinalizeStartup();
+    ApplicationFinalize();
+    SetWindowPlatform(std::move(SavedPlatform));
+    SetDorvekDB(std::move(SavedDb));
+    ResetBench();
+    BenchReportFile = SavedBenchFile;
+    OptionsScope.reset();
+  }
+
+  // The battle on the default map in combat, all teams played by hand, in a 320 x 180 window;
+  // the loading steps done.
+  TViewMain& StartBattle(const std::vector<std::string>& Options) {
+    // The options stay for the whole test: the benchmark reads its own on its first frame.
+    OptionsScope = std::make_unique<test::TParametersScope>(std::initializer_list<std::string>{});
+    for (const char* O : {"--map", "tavrel-data:/maps/map02.txt", "--combat", "--ai-teams", "0"}) Parameters().Add(O);
+    for (const std::string& O : Options) Parameters().Add(O);
+    TTavrelWindow& W = CreateMainWindow();
+    W.SetWidth(320);
+    W.SetHeight(180);
+    StartupUnitInit();
+    W.Open();
+    EXPECT_EQ(W.Container().FrontView(), ViewMain);
+    for (int32_t I = 0; I < 400 && ViewMain->LoadingStep() >= 0; ++I) W.UpdateFrame();
+    EXPECT_LT(ViewMain->LoadingStep(), 0);
+    return *ViewMain;
+  }
+  // Frames until the program is asked to quit (at most Limit); their count.
+  int32_t FramesUntilQuit(int32_t Limit) {
+    int32_t Frames = 0;
+    while (!Application().Terminated() && Frames < Limit) {
+      Application().MainWindow()->UpdateFrame();
+      ++Frames;
+    }
+    return Frames;
+  }
+  int32_t Bitmaps(const std::string& Folder) const {
+    int32_t N = 0;
+    std::error_code Error;
+    for (const auto& E : std::filesystem::directory_iterator(Folder, Error)) N += E.path().extension() == ".bmp";
+    return N;
+  }
+  std::string Script(const std::string& Text) {
+    static int32_t Count = 0;
+    const std::string File = Data.Path() + "/demo" + std::to_string(++Count) + ".json";
+    tavrel::testing::WriteFile(File, Text);
+    return File;
+  }
+
+  test::TViewsDataFolder Data;
+  std::unique_ptr<TWindowPlatform> SavedPlatform;
+  std::unique_ptr<TDorvekDB> SavedDb;
+  std::string SavedBenchFile;
+  std::unique_ptr<test::TParametersScope> OptionsScope;
+  bool Started = false;
+};
+
+TEST_F(GameAutomationView, ScreenshotAtTheFifthUpdateThenQuit) {
+  const std::string File = Data.Path() + "/shot.png";
+  tavrel::testing::TLogLines Log;
+  TViewMain& V = StartBattle({"--screenshot", File});
+  for (int32_t I = 0; I < 4; ++I) Application().MainWindow()->UpdateFrame();
+  EXPECT_EQ(V.ScreenshotFrames(), 4);
+  EXPECT_NE(::access(File.c_str(), F_OK), 0);
+  EXPECT_FALSE(Application().Terminated());
+  Application().MainWindow()->UpdateFrame();
+  EXPECT_EQ(::access(File.c_str(), F_OK), 0);
+  EXPECT_TRUE(Application().Terminated());
+  EXPECT_EQ(Log.CountContaining("Screenshot: Uložen do " + File), 1);
+}
+
+TEST_F(GameAutomationView, RecordsThirtyFramesPerSecondIntoANewFolder) {
+  const std::string Folder = Data.Path() + "/new/frames";
+  tavrel::testing::TLogLines Log;
+  TViewMain& V = StartBattle({"--record", Folder, "--record-seconds", "2"});
+  const int32_t Frames = FramesUntilQuit(100);
+  EXPECT_TRUE(Application().Terminated());
+  // 1/30 added up in single precision: about 60 frames.
+  EXPECT_NEAR(Frames, 60, 1);
+  EXPECT_EQ(Bitmaps(Folder), Frames);
+  EXPECT_EQ(::access((Folder + "/f00000.bmp").c_str(), F_OK), 0);
+  EXPECT_EQ(::access((Folder + Format("/f%.5d.bmp", Frames - 1)).c_str(), F_OK), 0);
+  const std::vector<std::string> Times = AutomationLines(tavrel::testing::ReadFile(Folder + "/times.txt"));
+  ASSERT_EQ(Times.size(), static_cast<size_t>(Frames));
+  EXPECT_EQ(Times[0], "0.0333");
+  EXPECT_EQ(Times[1], "0.0667");
+  EXPECT_EQ(Times[29], "1.0000");
+  EXPECT_EQ(Log.CountContaining("Record: čas 1 s"), 1);
+  EXPECT_TRUE(V.RecordDir().empty());
+  // The world's animations keep to the recording's pace.
+  EXPECT_GT(V.Viewport()->Items()->TimeScale(), 0);
+}
+
+TEST_F(GameAutomationView, RecordingSkipsTheStartAndOrbits) {
+  const std::string Folder = Data.Path() + "/frames";
+  ::mkdir(Folder.c_str(), 0755);
+  TViewMain& V = StartBattle({"--record", Folder, "--record-seconds", "2", "--record-skip", "1", "--record-orbit", "30"});
+  // One degree per frame.
+  const float Yaw = V.Camera()->GoalYaw;
+  Application().MainWindow()->UpdateFrame();
+  EXPECT_NEAR(V.Camera()->GoalYaw - Yaw, 3.14159265f / 180, 1e-5f);
+  EXPECT_EQ(Bitmaps(Folder), 0);
+  const int32_t Frames = FramesUntilQuit(200) + 1;
+  EXPECT_TRUE(Application().Terminated());
+  EXPECT_NEAR(V.RecordTime(), 3.0f, 0.04f);
+  EXPECT_NEAR(Frames, 90, 1);
+  EXPECT_NEAR(Bitmaps(Folder), 60, 2);
+  const std::vector<std::string> Times = AutomationLines(tavrel::testing::ReadFile(Folder + "/times.txt"));
+  ASSERT_FALSE(Times.empty());
+  EXPECT_NEAR(std::stod(Times[0]), 0, 0.034);
+}
+
+TEST_F(GameAutomationView, AFrameThatCannotBeWrittenEndsTheRecording) {
+  tavrel::testing::WriteFile(Data.Path() + "/file", "");
+  tavrel::testing::TLogLines Log;
+  TViewMain& V = StartBattle({"--record", Data.Path() + "/file/frames"});
+  Application().MainWindow()->UpdateFrame();
+  EXPECT_TRUE(Application().Terminated());
+  EXPECT_TRUE(V.RecordDir().empty());
+  for (int32_t I = 0; I < 3; ++I) Application().MainWindow()->UpdateFrame();
+  EXPECT_EQ(Log.CountContaining("nejde zapsat, nahrávání končí"), 1);
+}
+
+TEST_F(GameAutomationView, AFinishedDemoStopsTheRecordingLater) {
+  const std::string Folder = Data.Path() + "/frames";
+  tavrel::testing::TLogLines Log;
+  TViewMain& V = StartBattle({"--record", Folder, "--demo", Script("[]")});
+  ASSERT_NE(V.DemoDirector(), nullptr);
+  const int32_t Frames = FramesUntilQuit(200);
+  EXPECT_EQ(Log.CountContaining("Demo: Scénář dokončen."), 1);
+  EXPECT_FLOAT_EQ(V.RecordStopMark(), 0);
+  // 1.5 s of game time after the script ended (on the first frame).
+  EXPECT_NEAR(Frames, 45, 1);
+  EXPECT_TRUE(Application().Terminated());
+}
+
+TEST_F(GameAutomationView, TheDemoTakesTheInputAndResolvesTargets) {
+  TViewMain& V = StartBattle({"--demo", Script(R"([{"do":"wait","s":1000}])")});
+  ASSERT_NE(V.DemoDirector(), nullptr);
+  ASSERT_NE(V.DemoHost(), nullptr);
+  // Real input does nothing.
+  TOrbitCamera& C = *V.Camera();
+  const float Yaw = C.GoalYaw;
+  TInputMotion Drag;
+  Drag.OldPosition = {100, 100};
+  Drag.Position = {200, 100};
+  Drag.Pressed.Include(buttonRight);
+  EXPECT_TRUE(V.Press(InputKey({0, 0}, keyTab, "\t", {})));
+  EXPECT_TRUE(V.Motion(Drag));
+  EXPECT_FLOAT_EQ(C.GoalYaw, Yaw);
+  // Targets.
+  TViewDemoHost& H = *V.DemoHost();
+  const TBattle& B = *V.Battle();
+  ASSERT_NE(B.Selected, nullptr);
+  TVector2 P;
+  EXPECT_TRUE(H.TargetPosition("screen:0.5,0.25", P));
+  EXPECT_FLOAT_EQ(P.X, 160);
+  EXPECT_FLOAT_EQ(P.Y, 45);
+  const std::string Name = B.Selected->Name;
+  for (const std::string& At : std::vector<std::string>{"cell:1,1", "cell:2,3,0", "rel:1,0", "unit:" + Name, "near:" + Name + ":0,1"}) {
+    SCOPED_TRACE(At);
+    EXPECT_TRUE(H.TargetPosition(At, P));
+  }
+  for (const char* At : {"cell:999,1", "cell:1", "cell:a,b", "unit:Nikdo", "near:Nikdo:0,1", "rel:x", "bogus",
+                                "screen:0.5", "button:nic"}) {
+    SCOPED_TRACE(At);
+    EXPECT_FALSE(H.TargetPosition(At, P));
+  }
+  // A cell projects where picking finds it again.
+  ASSERT_TRUE(H.TargetPosition("cell:9,6", P));
+  int32_t X = -1, Y = -1, F = -1;
+  ASSERT_TRUE(V.PickCell(P, X, Y, F));
+  EXPECT_EQ(std::vector<int32_t>({X, Y, F}), std::vector<int32_t>({9, 6, 0}));
+  // The camera: only the yaw turns.
+  C.Update(10, V.Viewport()->Camera());
+  const float Distance = C.GoalDistance, Pitch = C.GoalPitch;
+  const TVector3 Target = C.GoalTarget;
+  H.MoveCamera("", 0, 90, -1000);
+  EXPECT_NEAR(C.GoalYaw, 3.14159265f / 2, 1e-5f);
+  EXPECT_FLOAT_EQ(C.GoalDistance, Distance);
+  EXPECT_FLOAT_EQ(C.GoalPitch, Pitch);
+  EXPECT_FLOAT_EQ(C.GoalTarget.X, Target.X);
+  EXPECT_FLOAT_EQ(C.GoalTarget.Z, Target.Z);
+  H.MoveCamera("", C.Distance * 2, -1000, -1000);
+  EXPECT_NEAR(C.GoalDistance, std::min(Distance * 2, C.MaxDistance), 1e-3f);
+  // Nobody is busy on the player's turn.
+  EXPECT_TRUE(H.IsIdle());
+  EXPECT_FALSE(H.IsFinished());
+}
+
+TEST_F(GameAutomationView, InjectedKeysActAndTheScriptEndsTheInputForGood) {
+  TViewMain& V = StartBattle({"--demo", Script(R"([{"do":"key","key":"escape","hold":0.01}])")});
+  ASSERT_NE(V.DemoDirector(), nullptr);
+  for (int32_t I = 0; I < 50 && !V.DemoDirector()->Finished(); ++I) Application().MainWindow()->UpdateFrame();
+  EXPECT_TRUE(V.DemoDirector()->Finished());
+  // After the script real input still counts for nothing: Ctrl+Q would quit.
+  EXPECT_TRUE(V.Press(InputKey({0, 0}, keyQ, "", {mkCtrl})));
+  EXPECT_FALSE(Application().Terminated());
+  TearDown();
+  SetUp();
+  // The director's own Ctrl+Q quits as a player's would.
+  StartBattle({"--demo", Script(R"([{"do":"key","key":"ctrl+q"}])")});
+  Application().MainWindow()->UpdateFrame();
+  EXPECT_TRUE(Application().Terminated());
+}
+
+TEST_F(GameAutomationView, AScriptThatCannotBeReadLeavesTheBattleWithoutDemo) {
+  for (const std::string& File : {Data.Path() + "/missing.json", Script("{\"steps\": [")}) {
+    SCOPED_TRACE(File);
+    tavrel::testing::TLogLines Log;
+    TViewMain& V = StartBattle({"--demo", File});
+    ASSERT_NE(V.Battle(), nullptr);
+    EXPECT_EQ(V.DemoDirector(), nullptr);
+    EXPECT_EQ(Log.CountContaining("Demo: Scénář " + File + " nejde načíst, bitva běží bez něj: "), 1);
+    // Real input works again.
+    TInputMotion Drag;
+    Drag.OldPosition = {100, 100};
+    Drag.Position = {200, 100};
+    Drag.Pressed.Include(buttonRight);
+    const float Yaw = V.Camera()->GoalYaw;
+    EXPECT_TRUE(V.Motion(Drag));
+    EXPECT_NEAR(V.Camera()->GoalYaw, Yaw - 0.6f, 1e-5f);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(GameAutomationView, TheBenchmarkHidesTheHudAndQuits) {
+  TViewMain& V = StartBattle({"--bench", "0.2", "--bench-noui", "--bench-nounits"});
+  TAutomationClockScope Clock;
+  ::testing::internal::CaptureStdout();
+  int32_t Frames = 0;
+  for (; Frames < 100 && !Application().Terminated(); ++Frames) {
+    AdvanceAutomationClock(0.02);
+    Application().MainWindow()->UpdateFrame();
+  }
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(Application().Terminated());
+  // The first frame starts the clock, about ten more of 20 ms measure 0.2 s.
+  EXPECT_NEAR(Frames, 11, 1);
+  for (TTavrelUserInterface* C : V)
+    if (C != V.Viewport()) {
+      EXPECT_FALSE(C->Exists()) << C->Name();
+    }
+  EXPECT_TRUE(V.Viewport()->Exists());
+  for (const auto& U : V.Battle()->Units)
+    if (U->Root()) {
+      EXPECT_FALSE(U->Root()->Exists());
+    }
+  const std::vector<std::string> Lines = AutomationLines(tavrel::testing::ReadFile(Data.Path() + "/bench.txt"));
+  ASSERT_GE(Lines.size(), 2u);
+  EXPECT_EQ(Lines[0].rfind("BENCH snímků ", 0), 0u);
 }
 
 }  // namespace
