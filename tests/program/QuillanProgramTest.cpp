@@ -178,7 +178,8 @@ TEST_F(QuillanProgram, ScreenshotOfASavedGameAtNoon) {
 // with the same seeds tell the same battle.
 TEST_F(QuillanProgram, DemoPlaysAComputerBattleToItsWinner) {
   std::string Steps;
-  for (int I = 0; I < 8; ++I) Steps += R"({"do":"idle","s":0.5},)";
+  // Each idle step gives up after two minutes of game time; once there is a winner they all end.
+  for (int I = 0; I < 20; ++I) Steps += R"({"do":"idle","s":0.5},)";
   tavrel::testing::WriteFile(Dir / "demo.json", "[" + Steps + R"({"do":"key","key":"ctrl+q"}])");
   const std::vector<std::string> Arguments =
       With(SmallBattle, {"--combat", "--ai-teams", "123456789", "--ai-seed", "3", "--demo", Dir / "demo.json"});
