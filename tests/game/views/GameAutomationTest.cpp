@@ -23,6 +23,7 @@
 #include "game/rules/DorvekData.h"
 #include "game/views/GameBench.h"
 #include "game/views/GameDemo.h"
+#include "game/views/GameHud.h"
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameStartup.h"
 #include "game/views/GameViewMain.h"
@@ -677,6 +678,12 @@ TEST_F(GameAutomationView, TheDemoTakesTheInputAndResolvesTargets) {
     SCOPED_TRACE(At);
     EXPECT_FALSE(H.TargetPosition(At, P));
   }
+  // A HUD button: right of and below its centre.
+  TFloatRectangle Button;
+  ASSERT_TRUE(V.Hud()->FindButtonRect("endturn", Button));
+  ASSERT_TRUE(H.TargetPosition("button:endturn", P));
+  EXPECT_FLOAT_EQ(P.X, Button.Left + 0.62f * Button.Width);
+  EXPECT_FLOAT_EQ(P.Y, Button.Bottom + 0.35f * Button.Height);
   // A cell projects where picking finds it again.
   ASSERT_TRUE(H.TargetPosition("cell:9,6", P));
   int32_t X = -1, Y = -1, F = -1;
