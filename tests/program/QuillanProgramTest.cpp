@@ -30,10 +30,11 @@ struct TProgramRun {
   std::string Output;  // standard output and error together
 };
 
-// Runs the game in Folder with Arguments and the log on standard output, without a display and
-// with its own home and configuration folders; Env is added to the environment.
-TProgramRun RunQuillan(const std::string& Folder, const std::vector<std::string>& Arguments,
-                       const std::vector<std::pair<std::string, std::string>>& Env, int TimeLimitSeconds) {
+// Starts the game in Folder with Arguments and the log on standard output (into
+// Folder/quillan-output.txt), without a display and with its own home and configuration folders;
+// Env is added to the environment. The child's process id.
+pid_t StartQuillan(const std::string& Folder, const std::vector<std::string>& Arguments,
+                   const std::vector<std::pair<std::string, std::string>>& Env) {
   const std::string OutputFile = Folder + "/quillan-output.txt";
   const pid_t Pid = ::fork();
   if (Pid == 0) {
@@ -58,6 +59,11 @@ TProgramRun RunQuillan(const std::string& Folder, const std::vector<std::string>
     ::execv(Program.c_str(), Argv.data());
     ::_exit(127);
   }
+  return Pid;
+}
+
+// Waits for the child started in Folder, killing it after TimeLimitSeconds.
+TProgramRun WaitQuillan(pid_t Pid, const std::string& Folder, int TimeLimitSeconds) {
   TProgramRun R;
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TimeLimitSeconds);
   int Status = 0;
@@ -67,15 +73,20 @@ TProgramRun RunQuillan(const std::string& Folder, const std::vector<std::string>
       if (WIFEXITED(Status)) R.ExitCode = WEXITSTATUS(Status);
       break;
     }
-    if (std::chrono::steady_clock::now() > Deadline) {
+    if (Done < 0 || std::chrono::steady_clock::now() > Deadline) {
       ::kill(Pid, SIGKILL);
       ::waitpid(Pid, &Status, 0);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  R.Output = tavrel::testing::ReadFile(OutputFile);
+  R.Output = tavrel::testing::ReadFile(Folder + "/quillan-output.txt");
   return R;
+}
+
+TProgramRun RunQuillan(const std::string& Folder, const std::vector<std::string>& Arguments,
+                       const std::vector<std::pair<std::string, std::string>>& Env, int TimeLimitSeconds) {
+  return WaitQuillan(StartQuillan(Folder, Arguments, Env), Folder, TimeLimitSeconds);
 }
 
 std::vector<std::string> ProgramLines(const std::string& Text) {
@@ -175,21 +186,29 @@ TEST_F(QuillanProgram, ScreenshotOfASavedGameAtNoon) {
 }
 
 // Computer teams play to a winner while the demo waits; its Ctrl+Q ends the program. Two runs
-// with the same seeds tell the same battle.
+// with the same seeds, side by side, tell the same battle. Each idle step gives up after two
+// minutes of game time and ends at once when there is a winner; Ctrl+Q has to come before the
+// result screen (which takes every press) 2 s after the winner, so at half-second frames there
+// are as many idle steps as this battle needs: it is won in the eighth.
 TEST_F(QuillanProgram, DemoPlaysAComputerBattleToItsWinner) {
   std::string Steps;
-  // Each idle step gives up after two minutes of game time; once there is a winner they all end.
-  for (int I = 0; I < 20; ++I) Steps += R"({"do":"idle","s":0.5},)";
+  for (int I = 0; I < 8; ++I) Steps += R"({"do":"idle","s":0.5},)";
   tavrel::testing::WriteFile(Dir / "demo.json", "[" + Steps + R"({"do":"key","key":"ctrl+q"}])");
   const std::vector<std::string> Arguments =
       With(SmallBattle, {"--combat", "--ai-teams", "123456789", "--ai-seed", "3", "--demo", Dir / "demo.json"});
   const std::vector<std::pair<std::string, std::string>> Env = {{"QUILLAN_RANDOM_SEED", "7"},
                                                                 {"QUILLAN_FRAME_STEP", "0.5"}};
+  const std::string Folders[2] = {Dir / "first", Dir / "second"};
+  pid_t Pids[2];
+  for (int Run = 0; Run < 2; ++Run) {
+    std::filesystem::create_directory(Folders[Run]);
+    Pids[Run] = StartQuillan(Folders[Run], Arguments, Env);
+  }
   std::vector<std::string> Battles[2];
   for (int Run = 0; Run < 2; ++Run) {
     SCOPED_TRACE(Run);
-    const TProgramRun R = RunQuillan(Dir.Path(), Arguments, Env, 1200);
-    ASSERT_EQ(R.ExitCode, 0) << R.Output.substr(R.Output.size() > 4000 ? R.Output.size() - 4000 : 0);
+    const TProgramRun R = WaitQuillan(Pids[Run], Folders[Run], 540);
+    EXPECT_EQ(R.ExitCode, 0) << R.Output.substr(R.Output.size() > 4000 ? R.Output.size() - 4000 : 0);
     Battles[Run] = CategoryLines(R.Output, "Battle");
     int Victories = 0;
     for (const std::string& L : Battles[Run]) Victories += L.rfind("Bitva skončila - vítězí tým ", 0) == 0;
