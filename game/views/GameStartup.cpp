@@ -14,6 +14,7 @@
 #include "base/TavrelUtils.h"
 #include "files/TavrelFilesUtils.h"
 #include "game/rules/DorvekData.h"
+#include "game/views/GameDemo.h"
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameViewLab.h"
 #include "game/views/GameViewMain.h"
@@ -178,15 +179,14 @@ bool RunEndsByItself() {
   for (const char* Name : {"--screenshot", "--screenshot-setup", "--screenshot-lab", "--screenshot-menu",
                            "--screenshot-loading", "--screenshot-result", "--record", "--bench", "--dump-save"})
     if (OptionValue(Name, Value)) return true;
-  // A demo ends the run only when its script quits.
+  // A demo ends the run only when its script presses Ctrl+Q.
   if (OptionValue("--demo", Value)) {
-    std::string Script;
     try {
-      Script = ReadUrlToString(Value);
+      for (const TDemoStep& Step : ParseDemoScript(ReadUrlToString(Value)))
+        if (Step.Do == "key" && LowerCase(Step.Key) == "ctrl+q") return true;
     } catch (const std::exception&) {
       return false;
     }
-    return Script.find("\"quit\"") != std::string::npos;
   }
   return false;
 }

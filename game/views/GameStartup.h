@@ -40,7 +40,8 @@ void DisablePowerThrottling();
 void RequestTimerResolution();
 
 // Whether the command line asks for a run that ends by itself (screenshots, a recording, the
-// benchmark, the dump of a save, a demo script): only then may the game run without a display.
+// benchmark, the dump of a save, a demo script that presses Ctrl+Q): only then may the game run
+// without a display.
 bool RunEndsByItself();
 
 // Test variables: QUILLAN_RANDOM_SEED seeds the game's random generator in place of the clock;

@@ -11,6 +11,8 @@
 #include "game/battle/GameGrid.h"
 #include "game/battle/GameUnits.h"
 #include "game/rules/DorvekData.h"
+#include "game/views/GameBench.h"
+#include "game/views/GameDemo.h"
 #include "game/views/GameEffects.h"
 #include "game/views/GameFogView.h"
 #include "game/views/GameHud.h"
@@ -88,6 +90,7 @@ void TViewMain::ReadOptions() {
   FDemoScript.clear();
   FDumpSaveFile.clear();
   FRecordSeconds = FRecordSkip = FRecordOrbit = 0;
+  FRecordStopMark = -1;
   FAISeed = 0;
   FAIDifficultyName = "normal";
   FAITeams.clear();
@@ -129,7 +132,11 @@ void TViewMain::ReadOptions() {
     }
   }
   FNoFog = OptionPresent("--no-fog");
+  FScreenshotFrames = 0;
   if (FRecordSeconds <= 0) FRecordSeconds = 20;
+  FRecordTime = 0;
+  FRecordFrame = 0;
+  FRecordTimes.reset();
   FScreenshotLoading.clear();
   FScreenshotResult.clear();
   OptionValue("--screenshot-loading", FScreenshotLoading);
@@ -172,6 +179,7 @@ void TViewMain::Stop() {
 void TViewMain::Update(float SecondsPassed, bool& HandleInput) {
   TTavrelView::Update(SecondsPassed, HandleInput);
   if (TTavrelLabel* Fps = DesignLabel(dcLabelFps)) Fps->SetExists(false);
+  std::erase_if(FRetiredDemos, [](const std::unique_ptr<TDemoDirector>& D) { return !D->Busy(); });
   if (!FBattle) return;
   if (FLoadingStep >= 0) {
     LoadingStepRun();
@@ -181,7 +189,12 @@ void TViewMain::Update(float SecondsPassed, bool& HandleInput) {
     RequestQuit();
     return;
   }
-  const float Dt = SecondsPassed;
+  if (BenchEnabled() && BenchViewStep()) {
+    RequestQuit();
+    return;
+  }
+  // While recording, the game advances 1/30 s per frame whatever the real frame time.
+  const float Dt = FRecordDir.empty() ? SecondsPassed : RecordPace(SecondsPassed);
   if (HandleInput) KeyboardCamera(SecondsPassed);
   if (FCamera && FViewport) FCamera->Update(Dt, FViewport->Camera());
   UpdateCutaway();
@@ -199,10 +212,19 @@ void TViewMain::Update(float SecondsPassed, bool& HandleInput) {
   FollowCurrentMarker();
   if (FAIController) FAIController->Update(Dt);
   if (FEffects) FEffects->UpdateEffects(Dt);
+  if (FDemoDirector) {
+    FDemoDirector->Update(Dt);
+    // The demo's key may have left the battle (loading a game, going to the menu).
+    if (!FBattle || FLoadingStep >= 0) return;
+  }
   UpdateHover();
+  if (!FRecordDir.empty()) RecordFrames(Dt);
+  ScreenshotCountdown();
 }
 
 bool TViewMain::Press(const TInputPressRelease& Event) {
+  // A demo plays alone: real input counts for nothing, also after its script has ended.
+  if (FDemoDirector && !FDemoDirector->Injecting()) return true;
   if (FLoadingStep >= 0) return true;
   if (Event.IsKey(keyTab)) {
     NextUnit();
@@ -228,6 +250,7 @@ bool TViewMain::Press(const TInputPressRelease& Event) {
 }
 
 bool TViewMain::Motion(const TInputMotion& Event) {
+  if (FDemoDirector && !FDemoDirector->Injecting()) return true;
   if (FLoadingStep >= 0) return true;
   if (FHud) FHud->UpdateHoverHint(Event.Position, GetContainer() ? GetContainer()->UIScale() : 1.0f);
   if (TTavrelView::Motion(Event)) return true;

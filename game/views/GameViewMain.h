@@ -34,6 +34,8 @@ namespace quillan {
 
 class TAIController;
 class TBattleEffects;
+class TDemoDirector;
+class TViewDemoHost;
 class THud;
 class TInventoryPanel;
 class TLootPanel;
@@ -218,6 +220,21 @@ class TViewMain : public tavrel::TTavrelView {
   const std::string& DumpSaveFile() const { return FDumpSaveFile; }
   const std::string& CameraSpec() const { return FCameraSpec; }
 
+  // -- automation: the screenshot, the recording, the benchmark's presentation, the demo
+  const std::string& ScreenshotFile() const { return FScreenshotFile; }
+  // Updates counted since the loading ended, while a screenshot is asked for.
+  int32_t ScreenshotFrames() const { return FScreenshotFrames; }
+  // The folder of the recording; empty once it ended (or without one).
+  const std::string& RecordDir() const { return FRecordDir; }
+  float RecordTime() const { return FRecordTime; }
+  int32_t RecordFrame() const { return FRecordFrame; }
+  // The game time after which (plus 1.5 s) a recording stops; -1: none.
+  float RecordStopMark() const { return FRecordStopMark; }
+  void SetRecordStopMark(float Value) { FRecordStopMark = Value; }
+  // The demo of the running battle (null without one).
+  TDemoDirector* DemoDirector() const { return FDemoDirector.get(); }
+  TViewDemoHost* DemoHost() const { return FDemoHost.get(); }
+
  protected:
   tavrel::TComponent** DesignSlot(const std::string& Name) override;
   void Start() override;
@@ -231,6 +248,14 @@ class TViewMain : public tavrel::TTavrelView {
   size_t CellCount() const;
   int32_t CellIndexOf(int32_t X, int32_t Y, int32_t F) const;
   void ReadOptions();
+  // The steps of Update that the automation adds (GameViewMainRecord.cpp).
+  bool BenchViewStep();
+  float RecordPace(float SecondsPassed);
+  void RecordFrames(float Step);
+  void FinishRecording();
+  void ScreenshotCountdown();
+  void StartDemo();
+  void FreeDemo();
   void ApplyCameraOption();
   void SetCutAway(int32_t Index, bool Value);
   void MakePanels();
@@ -331,6 +356,14 @@ class TViewMain : public tavrel::TTavrelView {
   std::string FScreenshotFile, FRecordDir, FDemoScript, FDumpSaveFile, FAIDifficultyName = "normal", FAITeams,
       FCameraSpec, FScreenshotLoading, FScreenshotResult;
   float FRecordSeconds = 0, FRecordSkip = 0, FRecordOrbit = 0;
+  int32_t FScreenshotFrames = 0;
+  float FRecordTime = 0, FRecordStopMark = -1;
+  int32_t FRecordFrame = 0;
+  std::unique_ptr<tavrel::TTavrelStringList> FRecordTimes;
+  std::unique_ptr<TDemoDirector> FDemoDirector;
+  std::unique_ptr<TViewDemoHost> FDemoHost;
+  // Directors whose battle went while they injected a key or a click, freed at the next update.
+  std::vector<std::unique_ptr<TDemoDirector>> FRetiredDemos;
   uint32_t FAISeed = 0;
   bool FAITeamsGiven = false, FNoFog = false;
 };

@@ -157,6 +157,7 @@ void TViewMain::StartBattle() {
     LogWrite("Demo", "Výchozí stav uložen do " + FDumpSaveFile);
     return;
   }
+  StartDemo();
   BattleChanged();
   if (!FLoadedSave) {
     FBattle->StartExploration();
@@ -519,6 +520,7 @@ void TViewMain::FreeBattle() {
     FResultScreen = nullptr;
   }
   FResultDelay = 0;
+  FreeDemo();
   if (FLoadingScreen) {
     delete FLoadingScreen;
     FLoadingScreen = nullptr;

@@ -313,6 +313,12 @@ TEST_F(SDLPlatform, WindowWithRequestedBuffersClearsAndSwaps) {
     EXPECT_NEAR(G, 64, 2);
     EXPECT_NEAR(B, 255, 2);
   }
+  // Vertical synchronisation off, where the driver can (Xvfb's software GLX cannot); an unknown
+  // window has no interval to set.
+  if (Platform->SetSwapInterval(W->NativeWindow(), 0)) {
+    EXPECT_EQ(SDL_GL_GetSwapInterval(), 0);
+  }
+  EXPECT_FALSE(Platform->SetSwapInterval(W->NativeWindow() + 100, 0));
   // The loop renders through the platform too.
   bool Rendered = false;
   Application().UpdateAndRenderEverything(Rendered);
@@ -756,6 +762,10 @@ TEST(HeadlessPlatform, GLSmokeWithoutXServer) {
     EXPECT_NEAR(P[0], 255, 2);
     EXPECT_NEAR(P[1], 128, 2);
     EXPECT_NEAR(P[2], 0, 2);
+    // The swap interval goes to EGL; an unknown window has none.
+    EXPECT_TRUE(WindowPlatform().SetSwapInterval(W.NativeWindow(), 0));
+    EXPECT_TRUE(WindowPlatform().SetSwapInterval(W.NativeWindow(), 1));
+    EXPECT_FALSE(WindowPlatform().SetSwapInterval(W.NativeWindow() + 100, 0));
     // Posted messages wake the loop; a quit ends it.
     auto* H = static_cast<TWindowPlatformHeadless*>(&WindowPlatform());
     int Ran = 0;

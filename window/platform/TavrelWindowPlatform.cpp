@@ -106,6 +106,11 @@ void TWindowPlatformFake::SetMousePosition(TPlatformWindowHandle Window, float X
                          static_cast<double>(ClientHeight - Y)));
 }
 
+bool TWindowPlatformFake::SetSwapInterval(TPlatformWindowHandle Window, int32_t Interval) {
+  Calls.push_back(Format("SetSwapInterval %d %d", static_cast<int>(Window), Interval));
+  return AcceptSwapInterval;
+}
+
 void TWindowPlatformFake::SetTitle(TPlatformWindowHandle Window, const std::string& Title) {
   Calls.push_back(Format("SetTitle %d %s", static_cast<int>(Window), Title.c_str()));
 }

@@ -86,6 +86,10 @@ class TWindowPlatform {
   virtual void SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) {}
   // The pointer's shape over Window.
   virtual void SetCursor(TPlatformWindowHandle Window, TMouseCursor Cursor) {}
+  // How many display refreshes a buffer swap of Window's context waits for (0: none, no
+  // vertical synchronisation). False when the platform or its driver cannot set it, and the
+  // driver's interval stays.
+  virtual bool SetSwapInterval(TPlatformWindowHandle Window, int32_t Interval) { return false; }
 };
 
 // The platform in use. Until one is set: SDL2 when a display is there (DISPLAY or WAYLAND_DISPLAY

@@ -41,6 +41,8 @@ class TWindowPlatformFake : public TWindowPlatform {
   bool ProvidesOpenGL(TPlatformWindowHandle Window) const override;
   float Dpi(TPlatformWindowHandle) const override { return ScreenDpi; }
   void SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) override;
+  // Records "SetSwapInterval <window> <interval>" and answers AcceptSwapInterval.
+  bool SetSwapInterval(TPlatformWindowHandle Window, int32_t Interval) override;
 
   // Queues a message whose dispatch runs Handler.
   void PostMessage(std::function<void()> Handler, TPlatformWindowHandle Window = 0);
@@ -58,6 +60,8 @@ class TWindowPlatformFake : public TWindowPlatform {
   std::function<bool(const TPlatformWindowRequest&)> AcceptRequest;
   // Whether ChangeDisplayMode succeeds.
   bool AcceptDisplayMode = true;
+  // Whether SetSwapInterval succeeds.
+  bool AcceptSwapInterval = true;
   // Replaces the real sleep when set.
   std::function<void(int32_t)> SleepHook;
   // Runs when WaitMessage finds the queue empty (it may post); with the queue still empty,

@@ -1,5 +1,6 @@
 #include "window/platform/TavrelWindowPlatformHeadless.h"
 
+#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -85,6 +86,14 @@ void TWindowPlatformHeadless::MakeCurrent(TPlatformWindowHandle Window) {
 }
 
 bool TWindowPlatformHeadless::ProvidesOpenGL(TPlatformWindowHandle Window) const { return F->Find(Window) != nullptr; }
+
+bool TWindowPlatformHeadless::SetSwapInterval(TPlatformWindowHandle Window, int32_t Interval) {
+  THeadlessWindow* N = F->Find(Window);
+  if (!N) return false;
+  N->Context->MakeCurrent();
+  const EGLDisplay Display = eglGetCurrentDisplay();
+  return Display != EGL_NO_DISPLAY && eglSwapInterval(Display, Interval) == EGL_TRUE;
+}
 
 void TWindowPlatformHeadless::SwapBuffers(TPlatformWindowHandle Window) {
   if (THeadlessWindow* N = F->Find(Window)) N->Context->SwapBuffers();

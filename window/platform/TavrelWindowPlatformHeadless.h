@@ -37,6 +37,8 @@ class TWindowPlatformHeadless : public TWindowPlatform {
   int32_t ScreenWidth() const override { return ScreenW; }
   int32_t ScreenHeight() const override { return ScreenH; }
   bool ProvidesOpenGL(TPlatformWindowHandle Window) const override;
+  // eglSwapInterval on the window's context (made current for it).
+  bool SetSwapInterval(TPlatformWindowHandle Window, int32_t Interval) override;
 
   // Thread-safe.
   void PostMessage(std::function<void()> Handler, TPlatformWindowHandle Window = 0);

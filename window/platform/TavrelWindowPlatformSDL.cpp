@@ -854,6 +854,13 @@ void TWindowPlatformSDL::SetMousePosition(TPlatformWindowHandle Window, float X,
   SDL_WarpMouseInWindow(N->Window(), static_cast<int>(std::floor(X)), ClientHeight - 1 - static_cast<int>(std::floor(Y)));
 }
 
+bool TWindowPlatformSDL::SetSwapInterval(TPlatformWindowHandle Window, int32_t Interval) {
+  TNativeWindow* N = F->Find(Window);
+  if (!N) return false;
+  N->Context->MakeCurrent();
+  return SDL_GL_SetSwapInterval(Interval) == 0;
+}
+
 std::string TSDLClipboard::GetAsText() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return TTavrelClipboard::GetAsText();
   char* T = SDL_GetClipboardText();

@@ -109,6 +109,8 @@ class TWindowPlatformSDL : public TWindowPlatform {
   float Dpi(TPlatformWindowHandle Window) const override;
   void SetCursor(TPlatformWindowHandle Window, TMouseCursor Cursor) override;
   void SetMousePosition(TPlatformWindowHandle Window, float X, float Y, int32_t ClientHeight) override;
+  // SDL_GL_SetSwapInterval on the window's context (made current for it).
+  bool SetSwapInterval(TPlatformWindowHandle Window, int32_t Interval) override;
 
   // Starts the video system when not yet done; false (with the reason) when it cannot.
   bool VideoAvailable(std::string* Reason = nullptr) const;

@@ -627,8 +627,10 @@ TEST(GameStartOptions, GeneratorSizeFromTheCommandLine) {
 
 TEST(GameStartOptions, RunsThatEndByThemselves) {
   tavrel::testing::TTempDir Dir;
-  tavrel::testing::WriteFile(Dir / "quits.json", R"([{"do":"wait"},{"do":"quit"}])");
-  tavrel::testing::WriteFile(Dir / "plays.json", R"([{"do":"wait"}])");
+  tavrel::testing::WriteFile(Dir / "quits.json", R"({"steps": [{"do":"wait"},{"do":"key","key":"Ctrl+Q"}]})");
+  // A caption that says "quit", or Q alone, ends nothing; neither does a script that is no script.
+  tavrel::testing::WriteFile(Dir / "plays.json", R"([{"do":"caption","text":"quit"},{"do":"key","key":"q"}])");
+  tavrel::testing::WriteFile(Dir / "broken.json", R"([{"do":"key","key":"ctrl+q"})");
   const std::pair<std::vector<std::string>, bool> Cases[] = {
       {{}, false},
       {{"--no-such-option"}, false},
@@ -642,6 +644,7 @@ TEST(GameStartOptions, RunsThatEndByThemselves) {
       {{"--demo", Dir / "quits.json"}, true},
       {{"--demo", Dir / "plays.json"}, false},
       {{"--demo", Dir / "missing.json"}, false},
+      {{"--demo", Dir / "broken.json"}, false},
   };
   for (const auto& [Options, Ends] : Cases) {
     SCOPED_TRACE(::testing::PrintToString(Options));
