@@ -22,6 +22,7 @@
 #include "game/views/GameLoot.h"
 #include "game/views/GameMiniMap.h"
 #include "game/views/GameViewMain.h"
+#include "game/views/GameStartOptions.h"
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUIContainer.h"
 
