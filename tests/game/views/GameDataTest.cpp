@@ -20,6 +20,7 @@
 #include "game/battle/GameGrid.h"
 #include "game/battle/GameObjects.h"
 #include "game/battle/GameUnits.h"
+#include "game/rules/DorvekCharacter.h"
 #include "game/rules/DorvekData.h"
 #include "game/views/GameLoading.h"
 #include "game/views/GameLook.h"
@@ -27,6 +28,13 @@
 #include "game/views/GameViewMain.h"
 #include "game/views/ViewsTestUtils.h"
 #include "glbase/GLBaseTestUtils.h"
+#include "render/RenderTestUtils.h"
+#include "render/TavrelRenderModule.h"
+#include "render/TavrelScene.h"
+#include "scene/TavrelSceneModule.h"
+#include "scene/embedded/TavrelEmbeddedTextFont.h"
+#include "transform/TavrelTransform.h"
+#include "x3d/nodes/X3DNodesModule.h"
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUILabel.h"
 #include "ui/TavrelUIControls.h"
@@ -299,6 +307,89 @@ TEST_F(GameData, TruncatedCopiesGiveTheReadersMessages) {
   // A torn heads.json: one warning, and the first head.
   EXPECT_EQ(UnitModelUrl("soldier", 2, "m", "army", "clovek_m_2"), "tavrel-data:/models/units/soldier_moderna_army_m.glb");
   EXPECT_EQ(Warnings.CountContaining("heads.json: "), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// How the shipped models look: a row of units (soldiers of three eras with their weapons, a
+// civilian and three animals) before a row of furniture, under a sun from the front left.
+class GameDataPicture : public tavrel::testing::HeadlessGLTest {
+ protected:
+  GameDataPicture() {
+    Width = 640;
+    Height = 320;
+  }
+  void SetUp() override {
+    HeadlessGLTest::SetUp();
+    if (!Context) return;
+    test::RegisterViewsServices();
+    tavrel::RegisterEmbeddedTextFont();
+    RegisterGameUnits();
+    FinalizeGameUnits();
+  }
+  void TearDown() override {
+    FinalizeGameUnits();
+    HeadlessGLTest::TearDown();
+  }
+  test::TDataFolderScope Data{ShippedData};
+};
+
+TEST_F(GameDataPicture, UnitsWeaponsAndFurniture) {
+  tavrel::testing::TRenderTestWorld W(Width, Height);
+  W.ClearColor = {0.55f, 0.65f, 0.8f, 1};
+  W.SetView({0, 4.6f, 5.6f}, tavrel::TVector3{0, -4.0f, -6.6f}.Normalize(), {0, 1, 0});
+  tavrel::TTavrelScene* Light = W.AddScene(
+      "#X3D V4.0 utf8\nPROFILE Interchange\n"
+      "DirectionalLight { direction 0.5 -1 -0.8 intensity 1.2 global TRUE }\n"
+      "Transform { translation 0 -0.01 0 children Shape { appearance Appearance { material Material { "
+      "diffuseColor 0.45 0.47 0.42 } } geometry Box { size 14 0.02 8 } } }\n");
+  Light->SetCastGlobalLights(true);
+  const TDorvekDB& Db = ShippedRules();
+  tavrel::TComponent Owner(nullptr);
+  auto* Parent = std::make_unique<tavrel::TTavrelTransform>(&Owner).release();
+  W.World->Add(Parent);
+  struct TUnitCase {
+    const char* Model;
+    const char* Weapon;  // an item id of the rules, or none
+  };
+  const TUnitCase Units[] = {{"soldier_moderna_army_m", "ak47"}, {"soldier_moderna_army_m2", "pistole"},
+                             {"soldier_stredovek_valecnik_m", "mec"}, {"soldier_scifi_marinak_f", "laserova_puska"},
+                             {"civilian", nullptr}, {"wolf", nullptr}, {"horse", nullptr}, {"cow", nullptr}};
+  std::vector<std::unique_ptr<TTacticalUnit>> Figures;
+  for (size_t I = 0; I < std::size(Units); ++I) {
+    auto U = std::make_unique<TTacticalUnit>(&Owner, Parent, "U" + std::to_string(I), 1, tavrel::TVector4{0.25f, 0.45f, 0.95f, 1});
+    U->Character = std::make_unique<TCharacter>();
+    U->Character->MaxHp = U->Character->Hp = 20;
+    if (Units[I].Weapon) {
+      const TItemDef* Def = Db.FindItem(Units[I].Weapon);
+      ASSERT_NE(Def, nullptr) << Units[I].Weapon;
+      U->Character->AddItem(Def, 1)->Slot = Def->Kind == ikFirearm ? SlotRanged : SlotMainHand;
+    }
+    U->BuildModel(std::string("tavrel-data:/models/units/") + Units[I].Model + ".glb");
+    ASSERT_TRUE(U->HasModel) << Units[I].Model;
+    U->LabelHidden = true;
+    U->PlaceAt(static_cast<int32_t>(I) - 4, 1, 0);
+    U->SetFacing(0);
+    U->RefreshVisuals();
+    U->ModelScene->ForceInitialAnimationPose();
+    Figures.push_back(std::move(U));
+  }
+  // The furniture, each scaled to about its definition's size, one cell apart behind the units.
+  const char* Furniture[] = {"bedna", "truhla", "plechova_skrin", "kupka_sena", "pytle_s_piskem", "knihovna",
+                             "postel", "kovovy_regal", "stul", "sud", "zidka", "zasobovaci_kontejner"};
+  for (size_t I = 0; I < std::size(Furniture); ++I) {
+    auto* Place = new tavrel::TTavrelTransform(&Owner);
+    Place->SetTranslation({(static_cast<float>(I) - 5.5f) * 0.75f, 0, -1.4f});
+    Place->SetScale({0.6f, 0.9f, 0.6f});
+    auto* Scene = new tavrel::TTavrelScene(&Owner);
+    Scene->Load(std::string("tavrel-data:/models/furniture/") + Furniture[I] + ".glb");
+    Place->Add(Scene);
+    Parent->Add(Place);
+  }
+  W.Render();
+  W.Render();
+  const std::unique_ptr<tavrel::TRGBImage> Image = W.Read();
+  test::ExpectMatchesViewsReference(*Image, "data_models");
+  W.World->Remove(Parent);
 }
 
 }  // namespace
