@@ -26,6 +26,7 @@
 #include "game/views/GameLook.h"
 #include "game/views/GameTerrain.h"
 #include "game/views/GameViewMain.h"
+#include "game/views/ViewsDrawTestUtils.h"
 #include "game/views/ViewsTestUtils.h"
 #include "glbase/GLBaseTestUtils.h"
 #include "render/RenderTestUtils.h"
@@ -267,17 +268,11 @@ TEST_F(GameData, TheDesignGradingAndTerrainFoldersLoad) {
     tavrel::TTavrelViewport Viewport(nullptr);
     test::TParametersScope Options({});
     TWarningCollector Warnings;
-    const TTimeOfDay SavedTime = CurrentTimeOfDay;
-    const float SavedLength = ShadowLength, SavedOpacity = ShadowOpacity;
-    const tavrel::TVector2 SavedDir = SunShadowDir;
+    test::TLookStateScope Look;
     EXPECT_TRUE(SetupLook(&Viewport, nullptr, nullptr, true, tdNoon));
     EXPECT_TRUE(Warnings.Items.empty()) << Warnings.Items.front().Message;
     ASSERT_NE(Viewport.ScreenEffectsRoot(), nullptr);
     EXPECT_EQ(Viewport.ScreenEffectsRoot()->FdChildren->Count(), 1);
-    CurrentTimeOfDay = SavedTime;
-    ShadowLength = SavedLength;
-    ShadowOpacity = SavedOpacity;
-    SunShadowDir = SavedDir;
   }
   tavrel::TComponent Owner(nullptr);
   for (int32_t Era = 0; Era < EraCount; ++Era) EXPECT_TRUE(TTerrainModels(&Owner, Era).Available) << Era;
@@ -334,6 +329,11 @@ class GameDataPicture : public tavrel::testing::HeadlessGLTest {
 };
 
 TEST_F(GameDataPicture, UnitsWeaponsAndFurniture) {
+  // The blob shadows follow the time of day's figures: a noon sun from the front left.
+  test::TLookStateScope Look;
+  SunShadowDir = {0.6f, -0.8f};
+  ShadowLength = 1.2f;
+  ShadowOpacity = 0.5f;
   tavrel::testing::TRenderTestWorld W(Width, Height);
   W.ClearColor = {0.55f, 0.65f, 0.8f, 1};
   W.SetView({0, 4.6f, 5.6f}, tavrel::TVector3{0, -4.0f, -6.6f}.Normalize(), {0, 1, 0});
