@@ -274,8 +274,16 @@ TEST_F(GameData, TheDesignGradingAndTerrainFoldersLoad) {
     ASSERT_NE(Viewport.ScreenEffectsRoot(), nullptr);
     EXPECT_EQ(Viewport.ScreenEffectsRoot()->FdChildren->Count(), 1);
   }
+  // Every tile of every era's folder loads without a warning of a missing or broken file.
   tavrel::TComponent Owner(nullptr);
-  for (int32_t Era = 0; Era < EraCount; ++Era) EXPECT_TRUE(TTerrainModels(&Owner, Era).Available) << Era;
+  TWarningCollector Warnings;
+  for (int32_t Era = 0; Era < EraCount; ++Era) {
+    TTerrainModels Tiles(&Owner, Era);
+    EXPECT_TRUE(Tiles.Available) << Era;
+    for (int32_t Piece = 0; Piece < 8; ++Piece)
+      EXPECT_NE(Tiles.ModelFor(static_cast<TTerrainPiece>(Piece), 0), nullptr) << Era << " " << Piece;
+  }
+  EXPECT_TRUE(Warnings.Items.empty()) << Warnings.Items.front().Message;
 }
 
 // Truncated copies of the files: their readers' messages name the file, and nothing breaks.
