@@ -33,6 +33,7 @@ using namespace tavrel;
 
 TViewMain::TViewMain(TComponent* Owner) : TTavrelView(Owner) {
   SetDesignUrl("tavrel-data:/gameviewmain.tavrel-user-interface");
+  FPreviewPath = std::make_unique<TGridPointList>();
 }
 
 TViewMain::~TViewMain() = default;
@@ -138,6 +139,8 @@ void TViewMain::ReadOptions() {
 void TViewMain::Start() {
   FLoadingStep = -1;
   FLogLines.Clear();
+  FShowVisionOverlay = true;
+  FAIScoreOverlay = false;
   ReadOptions();
   if (!DorvekDB()) SetDorvekDB(std::make_unique<TDorvekDB>());
   if (!DorvekDB()->Loaded) DorvekDB()->Load("tavrel-data:/dorvek/");
@@ -179,14 +182,17 @@ void TViewMain::Update(float SecondsPassed, bool& HandleInput) {
     return;
   }
   const float Dt = SecondsPassed;
+  if (HandleInput) KeyboardCamera(SecondsPassed);
   if (FCamera && FViewport) FCamera->Update(Dt, FViewport->Camera());
   UpdateCutaway();
   FBattle->Update(Dt);
   FRefreshDelay -= Dt;
   if (FBattle->Winner != 0 && !FResultScreen && FRecordDir.empty() && FScreenshotFile.empty()) {
     FResultDelay += Dt;
-    if (FResultDelay > 2 && !FBattle->AnyUnitBusy())
+    if (FResultDelay > 2 && !FBattle->AnyUnitBusy()) {
       FResultScreen = new TResultScreen(FBattleOwner, this, *FBattle);
+      FResultScreen->OnCommand = TResultCommandEvent(this, &TViewMain::ResultScreenCommand);
+    }
   }
   SyncMinimap(false);
   if (FRefreshPending && (FRefreshDelay <= 0 || !FBattle->AnyUnitBusy())) RefreshAfterAction();
@@ -218,7 +224,7 @@ bool TViewMain::Press(const TInputPressRelease& Event) {
     B.HandleClick(X, Y, F);
     return true;
   }
-  return false;
+  return CommandKeyPress(Event);
 }
 
 bool TViewMain::Motion(const TInputMotion& Event) {

@@ -21,9 +21,11 @@
 namespace tavrel {
 class TTavrelBox;
 class TTavrelButton;
+class TTavrelCylinder;
 class TTavrelDirectionalLight;
 class TTavrelLabel;
 class TTavrelPlane;
+class TTavrelText;
 class TTavrelTransform;
 class TTavrelViewport;
 }  // namespace tavrel
@@ -42,6 +44,7 @@ class TFogOverlay;
 class TObjectVisuals;
 class TBattle;
 class TGridMap;
+class TGridPointList;
 class TLoadingScreen;
 class TOrbitCamera;
 class TResultScreen;
@@ -53,6 +56,11 @@ class TTerrainModels;
 // it now ("v dohledu: "), else "nepozorován"; Alert holds for all but the last.
 std::string ArmourSummaryText(const TCharacter& Character);
 std::string StealthStatusText(const TBattle& Battle, const TAIController* AI, const TTacticalUnit& Unit, bool& Alert);
+// The line the target text gains for a path with manoeuvres (Kinds: " (" + their names + ")"),
+// empty without any.
+std::string ManeuverHint(const std::string& Kinds);
+// The colour of a throw's chance label: red below 30 %, yellow up to 59 %, green from 60 %.
+tavrel::TTavrelColor ThrowChanceColour(int32_t Percent);
 
 class TViewMain : public tavrel::TTavrelView {
   TAVREL_COMPONENT(TViewMain, tavrel::TTavrelView)
@@ -130,6 +138,44 @@ class TViewMain : public tavrel::TTavrelView {
   // Who of the enemy knows of or sees Unit; sets StealthAlert.
   std::string StealthStatus(const TTacticalUnit& Unit);
   bool StealthAlert() const { return FStealthAlert; }
+  // The AI's candidate cells as tints (false for a cell that is no candidate); see UpdateOverlays.
+  bool AIScoreColour(int32_t X, int32_t Y, int32_t Floor, tavrel::TTavrelColor& Colour) const;
+
+  // -- saving, loading, leaving and the control of the AI (GameViewMainCommands.cpp)
+  void SaveGame();
+  void LoadGame();
+  void GoToMenu();
+  // The result screen's buttons: "close", "setup", "menu".
+  void ResultScreenCommand(const std::string& Name);
+  void ToggleAIPause();
+  void CycleAIDifficulty();
+  void ReloadBehaviors();
+  // Team 1 .. TeamCount between the player and the AI.
+  void ToggleTeamControl(int32_t Team);
+  // The AI controller's change callback: the camera follows a new active unit the player sees.
+  void OnAIActor(tavrel::TObject* Sender);
+  bool ShowVisionOverlay() const { return FShowVisionOverlay; }
+  bool AIScoreOverlay() const { return FAIScoreOverlay; }
+
+  // -- what the player sees before acting (GameViewMainPreview.cpp)
+  // The cells' marks, the throw label, then the path preview.
+  void UpdateOverlays();
+  void UpdatePathPreview();
+  tavrel::TVector3 PathPointAt(int32_t X, int32_t Y, int32_t Floor) const;
+  // The target text with the action hint, the aimed-shot panel, the stealth line, the log and
+  // the status of the HUD.
+  void UpdateHudTexts();
+  const std::array<int32_t, 3>& HoverCell() const { return FHoverCell; }
+  // The cell the previews show (the pointer's, or one set by a test or the demo); UpdateHover
+  // takes the pointer's again when the pointer moves to another cell.
+  void SetHoverCell(int32_t X, int32_t Y, int32_t Floor);
+  // Null until first shown.
+  tavrel::TTavrelText* ThrowLabel() const { return FThrowLabel; }
+  tavrel::TTavrelTransform* PathRoot() const { return FPathRoot; }
+  tavrel::TTavrelCylinder* PathMarker() const { return FPathMarker; }
+  tavrel::TTavrelText* PathLabel() const { return FPathLabel; }
+  const std::vector<tavrel::TTavrelBox*>& PathSegments() const { return FPathSegments; }
+  const TGridPointList& PreviewPath() const { return *FPreviewPath; }
 
   // -- the player's actions
   void RunCommand(const std::string& Name);
@@ -201,6 +247,16 @@ class TViewMain : public tavrel::TTavrelView {
   void CellBoxBounds(int32_t Index, tavrel::TVector3& Min, tavrel::TVector3& Max) const;
   tavrel::TTavrelBox* AddBox(tavrel::TTavrelTransform* Parent, const tavrel::TVector3& Size,
                              const tavrel::TVector3& Centre, const tavrel::TTavrelColor& Colour);
+  // The key and wheel table; true when it handled the event.
+  bool CommandKeyPress(const tavrel::TInputPressRelease& Event);
+  // Panning, turning and tilting by the held keys.
+  void KeyboardCamera(float Dt);
+  // The refresh that ends a command: the HUD's texts.
+  void RefreshTexts();
+  void ForgetPreviewObjects();
+  void ShowPath(const std::vector<tavrel::TVector3>& Points, const std::string& Caption,
+                const tavrel::TTavrelColor& Colour);
+  std::string TargetText(TTacticalUnit* U, int32_t C, int32_t X, int32_t Y, int32_t F);
 
   tavrel::TTavrelStringList FLogLines;
   tavrel::TComponent* FDesignComponents[dcCount] = {};
@@ -245,6 +301,22 @@ class TViewMain : public tavrel::TTavrelView {
   TTacticalUnit* FHoverUnit = nullptr;
   std::vector<tavrel::TTavrelTransform*> FOverlayHolders;
   std::vector<tavrel::TTavrelBox*> FTintBoxes;
+  TTacticalUnit* FLastAIActor = nullptr;
+  bool FShowVisionOverlay = true, FAIScoreOverlay = false;
+  // The previews' objects belong to BattleOwner; the path of the move preview.
+  std::unique_ptr<TGridPointList> FPreviewPath;
+  tavrel::TTavrelText* FThrowLabel = nullptr;
+  tavrel::TTavrelTransform* FPathRoot = nullptr;
+  tavrel::TTavrelCylinder* FPathMarker = nullptr;
+  tavrel::TTavrelText* FPathLabel = nullptr;
+  std::vector<tavrel::TTavrelBox*> FPathSegments;
+  std::vector<tavrel::TVector3> FPathPoints, FShownPathPoints;
+  std::string FShownPathCaption;
+  tavrel::TTavrelColor FShownPathColour;
+  // The overlays' scratch per cell: the viewing team's visibility (0 hidden, 1 explored,
+  // 2 visible), whether the cell's visual shows (2: not known yet), and four planes of the
+  // cells not hidden spread over their neighbours.
+  std::vector<uint8_t> FCellState, FCellShown, FNearCells;
 
   // The HUD and the panels, made in Start; their controls belong to the stop-time owner.
   std::unique_ptr<THud> FHud;

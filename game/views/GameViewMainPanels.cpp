@@ -165,6 +165,7 @@ void TViewMain::DesignButtonClick(TObject* Sender) {
     case dcButtonThrow: ToggleActionMode(3); break;
     case dcButtonItem: ToggleActionMode(4); break;
     case dcButtonInteract: ToggleActionMode(5); break;
+    case dcButtonMenu: GoToMenu(); break;
     default: break;
   }
 }
@@ -220,81 +221,6 @@ void TViewMain::ToggleInventory() {
   RefreshInventoryPanel();
 }
 
-void TViewMain::RunCommand(const std::string& Name) {
-  if (!FBattle) return;
-  TBattle& B = *FBattle;
-  // The commands that work in every turn.
-  if (Name == "fog") {
-    B.SetFogOfWar(!B.FogOfWar);
-  } else if (Name == "levelup" || Name == "leveldown") {
-    ShowFloor(FShownFloor + (Name == "levelup" ? 1 : -1));
-  } else if (Name == "tiltup" || Name == "tiltdown") {
-    if (FCamera) FCamera->AddPitch(Name == "tiltup" ? 0.12f : -0.12f);
-  } else if (Name == "center") {
-    FocusSelected();
-  } else if (Name == "help") {
-    if (FHud) FHud->ToggleHelp();
-  } else if (Name == "inventory") {
-    ToggleInventory();
-  } else if (Name == "loot") {
-    FLootOpen = !FLootOpen;
-    if (FLootOpen) FInventoryOpen = false;
-    RefreshInventoryPanel();
-    RefreshLootPanel();
-  } else if (Name == "skip") {
-    NextUnit();
-  } else if (Name == "party") {
-    B.SelectAllInParty();
-  } else if (Name == "feint") {
-    if (FHud) FHud->ToggleFeintMenu();
-  } else if (Name == "feint:brace") {
-    B.BraceSpear();
-  } else if (Name == "feint:disarm" || Name == "feint:twin") {
-    const std::string Word = Name.substr(6);
-    if (B.PendingFeint != Word) {
-      B.PendingFeint = Word;
-      B.SetActionMode(2);
-    } else {
-      B.PendingFeint.clear();
-    }
-  } else if (Name == "combat") {
-    B.ToggleCombat();
-  } else if (!B.IsAITurn()) {
-    // Only while the player's team is on turn.
-    if (Name == "shoot") ToggleActionMode(1);
-    else if (Name == "melee") ToggleActionMode(2);
-    else if (Name == "item") ToggleActionMode(4);
-    else if (Name == "interact") ToggleActionMode(5);
-    else if (Name == "spell") ToggleActionMode(6);
-    else if (Name == "throw" || Name == "throwweapon") {
-      B.ThrowWeapon = Name == "throwweapon";
-      ToggleActionMode(3);
-    } else if (Name == "cover") B.ToggleCover();
-    else if (Name == "kneel") B.SetStance(1);
-    else if (Name == "prone") B.SetStance(2);
-    else if (Name == "stand") B.SetStance(0);
-    else if (Name == "endturn") B.EndUnitTurn();
-    else if (Name == "endteam") B.EndTeamTurn();
-    else if (Name == "aim") {
-      if (FHud) FHud->ToggleAimPanel();
-    } else if (Name == "run") B.ToggleRun();
-    else if (Name.rfind("aim:", 0) == 0) {
-      int64_t N = 0;
-      B.SetAimedLocation(TryStrToInt64(Name.substr(4, 5), N) && N >= INT32_MIN && N <= INT32_MAX
-                             ? static_cast<int32_t>(N) : 0);
-    } else if (Name == "burst") B.ToggleBurst();
-    else if (Name == "reload") B.ReloadSelected();
-    else if (Name == "swap") B.SwapWeapon();
-    else if (Name == "search") B.Search();
-    else if (Name == "belt") B.NextBeltItem();
-    else if (Name == "spellsel") B.NextSpell();
-    else if (Name == "turnleft") B.TurnSelected(-1);
-    else if (Name == "turnright") B.TurnSelected(1);
-    else if (Name == "luck") B.AutoLuck = !B.AutoLuck;
-  }
-  if (FBattle) RefreshAfterAction();
-}
-
 void TViewMain::MiniMapCellClick(int32_t X, int32_t Y) {
   if (FCamera) FCamera->FocusOn(GridToWorld(X, Y, FShownFloor));
 }
@@ -306,9 +232,9 @@ void TViewMain::RefreshAfterAction() {
   FRefreshPending = false;
   FRefreshDelay = 0.4f;
   UpdateActionCaptions();
+  UpdateOverlays();
   UpdateCurrentMarker();
-  if (FHud && FBattleRef && FMapRef)
-    FHud->UpdateStatus(*FBattleRef, FAIRef, FShownFloor, FMapRef->Floors, true);
+  UpdateHudTexts();
   RefreshInventoryPanel();
   RefreshLootPanel();
 }
@@ -354,7 +280,7 @@ void TViewMain::InventoryPanelCommand(const std::string& Cmd) {
     else if (P.Word == "drop") B.DropItem(Item, nullptr);
     else if (P.Word == "move") B.EquipItem(Item, std::clamp(P.B, 0, 8));
   }
-  if (FHud && FMapRef) FHud->UpdateStatus(B, FAIRef, FShownFloor, FMapRef->Floors, true);
+  UpdateHudTexts();
   RefreshInventoryPanel();
 }
 
@@ -411,7 +337,7 @@ void TViewMain::LootPanelCommand(const std::string& Cmd) {
     if (TInventoryItem* Item = CharacterItem(P.A); Item && ValidContainer(P.B))
       B.DropItem(Item, Containers[static_cast<size_t>(P.B)]);
   }
-  if (FHud && FMapRef) FHud->UpdateStatus(B, FAIRef, FShownFloor, FMapRef->Floors, true);
+  UpdateHudTexts();
   RefreshLootPanel();
 }
 

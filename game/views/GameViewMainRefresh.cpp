@@ -81,7 +81,11 @@ void TViewMain::ShowFloor(int32_t Level) {
   if (Floors > 1 && FBattleRef)
     AddLog(Format("Zobrazeno patro %d/%d (neprozkoumaná část patra se nekreslí).", FShownFloor + 1, Floors));
   if (FCamera) FCamera->FocusOn({FCamera->Target.X, 2.0f * static_cast<float>(FShownFloor), FCamera->Target.Z});
-  if (FBattleRef) UpdateUnitVisuals();
+  if (FBattleRef) {
+    UpdateUnitVisuals();
+    UpdateOverlays();
+    UpdateHudTexts();
+  }
 }
 
 bool TViewMain::PickCell(const TVector2& ScreenPoint, int32_t& X, int32_t& Y, int32_t& Floor) {
@@ -163,6 +167,12 @@ void TViewMain::UpdateHover() {
     if (C && !PickCell(C->MousePosition(), X, Y, F)) X = Y = F = -1;
   }
   if (X == FHoverCell[0] && Y == FHoverCell[1] && F == FHoverCell[2]) return;
+  SetHoverCell(X, Y, F);
+}
+
+void TViewMain::SetHoverCell(int32_t X, int32_t Y, int32_t F) {
+  if (!FBattleRef) return;
+  TBattle& B = *FBattleRef;
   FHoverCell = {X, Y, F};
   if (FHoverUnit) FHoverUnit->SetHovered(false);
   FHoverUnit = nullptr;
@@ -173,6 +183,8 @@ void TViewMain::UpdateHover() {
         FHoverUnit->SetHovered(true);
         break;
       }
+  UpdateOverlays();
+  UpdateHudTexts();
 }
 
 // -----------------------------------------------------------------------------------------------

@@ -190,6 +190,7 @@ void TViewMain::SetupBattle(TBattle& B) {
 void TViewMain::InstallAICallbacks() {
   if (!FAIController) return;
   FAIController->OnMessage = TAIControllerTextEvent(this, &TViewMain::AddLog);
+  FAIController->OnChanged = TAIControllerEvent(this, &TViewMain::OnAIActor);
   if (FAIDifficultyName == "easy")
     FAIController->SetDifficulty(0);
   else if (FAIDifficultyName == "hard")
@@ -503,6 +504,7 @@ void TViewMain::LoadingStepRun() {
     if (!FScreenshotResult.empty()) {
       FBattle->SetWinner(FBattle->ViewTeam);
       FResultScreen = new TResultScreen(FBattleOwner, this, *FBattle);
+      FResultScreen->OnCommand = TResultCommandEvent(this, &TViewMain::ResultScreenCommand);
       FScreenshotFile = FScreenshotResult;
     }
     return;
@@ -546,6 +548,8 @@ void TViewMain::FreeBattle() {
   FCurrentMarker = nullptr;
   FHoverUnit = nullptr;
   FHoverCell = {-1, -1, -1};
+  FLastAIActor = nullptr;
+  ForgetPreviewObjects();
   FTerrainModels.reset();
   FFloorRoots.clear();
   FViewport = nullptr;

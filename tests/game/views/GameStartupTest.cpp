@@ -536,17 +536,28 @@ TEST_F(GameBattleView, TilesOfTheCellsFollowTheirFlags) {
   EXPECT_FLOAT_EQ(V.CurrentMarker()->Translation().X, 2);
   EXPECT_FLOAT_EQ(V.CurrentMarker()->Translation().Z, 5);
   EXPECT_EQ(V.CurrentMarker()->Count(), 4);
-  // An overlay tile and a tint on a floor cell, then both hidden.
+  // An overlay tile and a tint on a floor cell (the overlays may have marked it already), then
+  // both hidden.
   const int32_t Floor = M.CellIndex(2, 5, 0);
-  const int32_t Before = V.CellModel(Floor)->Count();
   V.TerrainModels()->SetOverlayColor(3, {0, 1, 0}, 0.5f);
   V.SetCellOverlay(Floor, 3);
   V.SetCellTint(Floor, {1, 0, 0, 1});
-  ASSERT_EQ(V.CellModel(Floor)->Count(), Before + 2);
-  TTavrelTransform* Overlay = V.CellModel(Floor)->Items(Before);
+  TTavrelTransform* Overlay = nullptr;
+  TTavrelBox* Tint = nullptr;
+  for (int32_t I = 0; I < V.CellModel(Floor)->Count(); ++I) {
+    TTavrelTransform* Item = V.CellModel(Floor)->Items(I);
+    if (auto* Box = dynamic_cast<TTavrelBox*>(Item)) {
+      EXPECT_EQ(Tint, nullptr);
+      Tint = Box;
+    } else if (Item->Tag() == 0) {
+      EXPECT_EQ(Overlay, nullptr);
+      Overlay = Item;
+    }
+  }
+  ASSERT_NE(Overlay, nullptr);
   EXPECT_TRUE(Overlay->Exists());
+  ASSERT_EQ(Overlay->Count(), 1);
   EXPECT_EQ(Overlay->Items(0), V.TerrainModels()->OverlayTile(3));
-  auto* Tint = dynamic_cast<TTavrelBox*>(V.CellModel(Floor)->Items(Before + 1));
   ASSERT_NE(Tint, nullptr);
   EXPECT_FLOAT_EQ(Tint->Color().W, 0.65f);
   V.SetCellOverlay(Floor, 0);

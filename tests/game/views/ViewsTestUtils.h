@@ -172,4 +172,10 @@ class TFixtureRules {
   std::unique_ptr<TDorvekDB> FSaved;
 };
 
+// Colours compared component by component; Where names the case in a failure.
+inline void ExpectColour(const tavrel::TTavrelColor& Actual, const tavrel::TTavrelColor& Expected,
+                         const std::string& Where = "") {
+  for (int32_t C = 0; C < 4; ++C) EXPECT_NEAR(Actual[C], Expected[C], 1e-5f) << Where << " component " << C;
+}
+
 }  // namespace quillan::test

@@ -1,0 +1,245 @@
+// The battle view's keys and named commands on the player's turn and on the AI's, saving and
+// loading, the player's control over the AI, and the result screen's and the design's buttons
+// that leave the battle.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "base/TavrelFormat.h"
+#include "base/TavrelTimeUtils.h"
+#include "files/TavrelUriUtils.h"
+#include "game/battle/GameAIControl.h"
+#include "game/battle/GameBattle.h"
+#include "game/battle/GameCamera.h"
+#include "game/battle/GameSave.h"
+#include "game/battle/GameUnits.h"
+#include "game/views/GameHud.h"
+#include "game/views/GameResult.h"
+#include "game/views/ViewsBattleViewTestUtils.h"
+#include "ui/TavrelUIButton.h"
+#include "ui/TavrelUIContainer.h"
+#include "ui/TavrelUIControls.h"
+
+namespace quillan {
+namespace {
+
+using namespace tavrel;
+
+// The clock advances Seconds per frame while it lives.
+class TFrameStepScope {
+ public:
+  explicit TFrameStepScope(const char* Seconds) {
+    ::setenv("QUILLAN_FRAME_STEP", Seconds, 1);
+    ApplyTestEnvironment();
+    ::unsetenv("QUILLAN_FRAME_STEP");
+  }
+  ~TFrameStepScope() {
+    SetTimerSource(nullptr);
+    ApplyTestEnvironment();
+  }
+  TFrameStepScope(const TFrameStepScope&) = delete;
+  TFrameStepScope& operator=(const TFrameStepScope&) = delete;
+};
+
+TKey FunctionKey(int32_t Team) { return static_cast<TKey>(keyF1 + Team - 1); }
+
+using GameViewMainCommands = test::TBattleViewFixture;
+
+TEST_F(GameViewMainCommands, KeysAndCommandsOnThePlayersTurn) {
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/map02.txt", "--combat", "--ai-teams", "0"});
+  TBattle& B = *V.Battle();
+  ASSERT_FALSE(B.IsAITurn());
+  ASSERT_NE(B.Selected, nullptr);
+  TTacticalUnit* U = B.Selected;
+  // A digit toggles its action mode; 3 throws an item, not the weapon.
+  EXPECT_TRUE(Press(key1));
+  EXPECT_EQ(B.ActionMode, 1);
+  EXPECT_TRUE(Press(key1));
+  EXPECT_EQ(B.ActionMode, 0);
+  B.ThrowWeapon = true;
+  EXPECT_TRUE(Press(key3));
+  EXPECT_EQ(B.ActionMode, 3);
+  EXPECT_FALSE(B.ThrowWeapon);
+  // Escape leaves the mode, then the selection.
+  EXPECT_TRUE(Press(keyEscape));
+  EXPECT_EQ(B.ActionMode, 0);
+  EXPECT_TRUE(Press(keyEscape));
+  EXPECT_EQ(B.Selected, nullptr);
+  EXPECT_FALSE(Press(keyC));  // nothing to focus on
+  B.SelectUnit(U);
+  // L alone lies down and stands up again; Ctrl+L loads.
+  EXPECT_TRUE(Press(keyL));
+  EXPECT_EQ(U->Stance, 2);
+  EXPECT_TRUE(Press(keyL));
+  EXPECT_EQ(U->Stance, 0);
+  EXPECT_TRUE(Press(keyL, TModifierKeys{mkCtrl}));
+  EXPECT_TRUE(LogHas("Žádná uložená hra."));
+  EXPECT_EQ(V.Battle(), &B);
+  // A feint chosen twice is dropped.
+  V.RunCommand("feint:twin");
+  EXPECT_EQ(B.PendingFeint, "twin");
+  EXPECT_EQ(B.ActionMode, 2);
+  V.RunCommand("feint:twin");
+  EXPECT_TRUE(B.PendingFeint.empty());
+  // Aimed shots by number; a letter aims at nothing.
+  V.RunCommand("aim:3");
+  EXPECT_EQ(B.Aimed, 3);
+  V.RunCommand("aim:x");
+  EXPECT_EQ(B.Aimed, 0);
+  // An unknown command only refreshes: the HUD shows the newest log line.
+  V.AddLog("Nový řádek.");
+  V.RunCommand("nic");
+  EXPECT_NE(V.Hud()->LogText.find("Nový řádek."), std::string::npos);
+  // The wheel and the plus and minus keys zoom.
+  const float Distance = V.Camera()->GoalDistance;
+  EXPECT_TRUE(V.Press(InputMouseWheel({0, 0}, 1, true)));
+  EXPECT_NEAR(V.Camera()->GoalDistance, Distance * 0.85f, 1e-3f);
+  EXPECT_TRUE(Press(keyMinus));
+  EXPECT_NEAR(V.Camera()->GoalDistance, Distance * 0.85f * 1.25f, 1e-3f);
+  // Saving, then loading the save: a new battle behind the loading screen.
+  const size_t Units = B.Units.size();
+  EXPECT_FALSE(SaveGameExists());
+  EXPECT_TRUE(Press(keyS, TModifierKeys{mkCtrl}));
+  EXPECT_TRUE(SaveGameExists());
+  EXPECT_TRUE(LogHas("Hra uložena (" + UrlForDisplay(SaveFileUrl()) + ")."));
+  EXPECT_TRUE(Press(keyL, TModifierKeys{mkCtrl}));
+  EXPECT_GE(V.LoadingStep(), 0);
+  FinishLoading();
+  ASSERT_NE(V.Battle(), nullptr);
+  EXPECT_EQ(V.Battle()->Units.size(), Units);
+  EXPECT_FALSE(LogHas("Žádná uložená hra."));
+}
+
+TEST_F(GameViewMainCommands, TeamControlKeys) {
+  TViewMain& V = StartTwoRooms({"--combat", "--ai-teams", "0"});
+  TBattle& B = *V.Battle();
+  ASSERT_EQ(B.TeamCount, 2);
+  const int32_t Other = B.CurrentTeam == 1 ? 2 : 1;
+  // F3 with two teams does nothing; the team not on turn goes to the AI and back.
+  const int32_t Lines = V.LogLines().Count();
+  EXPECT_TRUE(Press(keyF3));
+  EXPECT_EQ(V.LogLines().Count(), Lines);
+  EXPECT_FALSE(B.IsTeamAI(3));
+  EXPECT_TRUE(Press(FunctionKey(Other)));
+  EXPECT_TRUE(B.IsTeamAI(Other));
+  EXPECT_FALSE(V.AIController()->Active);
+  EXPECT_TRUE(Press(FunctionKey(Other)));
+  EXPECT_FALSE(B.IsTeamAI(Other));
+  ASSERT_EQ(V.LogLines().Count(), Lines + 2);
+  EXPECT_EQ(V.LogLines()[Lines], Format("Tým %s nyní řídí AI.", TBattle::TeamName(Other)));
+  EXPECT_EQ(V.LogLines()[Lines + 1], Format("Tým %s nyní řídí hráč.", TBattle::TeamName(Other)));
+  // F6 walks the difficulties round.
+  const int32_t Difficulty = V.AIController()->Difficulty;
+  for (int32_t I = 1; I <= 3; ++I) {
+    EXPECT_TRUE(Press(keyF6));
+    EXPECT_EQ(V.AIController()->Difficulty, (Difficulty + I) % 3);
+  }
+  // F5 reads the behaviours again; a broken file is reported and changes nothing.
+  EXPECT_TRUE(Press(keyF5));
+  EXPECT_EQ(V.LogLines()[V.LogLines().Count() - 1], "Chování AI znovu načteno z data/ai/behaviors.json.");
+  Data.Write("ai/behaviors.json", "{");
+  EXPECT_TRUE(Press(keyF5));
+  EXPECT_EQ(V.LogLines()[V.LogLines().Count() - 1].rfind("Chyba v behaviors.json: ", 0), 0u)
+      << V.LogLines()[V.LogLines().Count() - 1];
+  // A save that cannot be written is reported; the battle goes on.
+  ApplicationConfigOverride = FilenameToFileUrl(Data.Path() + "/config/keep") + "/";
+  EXPECT_TRUE(Press(keyS, TModifierKeys{mkCtrl}));
+  EXPECT_EQ(V.LogLines()[V.LogLines().Count() - 1].rfind("Uložení selhalo: ", 0), 0u)
+      << V.LogLines()[V.LogLines().Count() - 1];
+  EXPECT_EQ(V.Battle(), &B);
+}
+
+TEST_F(GameViewMainCommands, TheControlOfTheAI) {
+  TFrameStepScope Step("0.0333");
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/map02.txt", "--combat", "--ai-teams", "0"});
+  TBattle& B = *V.Battle();
+  TAIController& AI = *V.AIController();
+  const int32_t Own = B.CurrentTeam;
+  // Paused, the AI takes over the team on turn at once and waits.
+  EXPECT_TRUE(Press(keySpace));
+  EXPECT_TRUE(AI.Paused);
+  EXPECT_TRUE(LogHas("AI pozastavena (mezerník pokračuje, N = jeden krok)."));
+  EXPECT_TRUE(Press(FunctionKey(Own)));
+  ASSERT_TRUE(B.IsAITurn());
+  ASSERT_TRUE(AI.Active);
+  // While it plays: no saving, no handing back, no actions, no commands of the player's.
+  EXPECT_TRUE(Press(keyS, TModifierKeys{mkCtrl}));
+  EXPECT_TRUE(LogHas("Počkej na konec tahu AI, pak ulož."));
+  EXPECT_FALSE(SaveGameExists());
+  EXPECT_TRUE(Press(FunctionKey(Own)));
+  EXPECT_TRUE(LogHas("Počkej na konec tahu AI."));
+  EXPECT_TRUE(B.IsTeamAI(Own));
+  TTacticalUnit* Current = B.CurrentUnit;
+  const int32_t Mode = B.ActionMode;
+  for (TKey K : {keyEnter, key1, key2, key6, keyK, keyL, keyB, keyZ, keyComma}) {
+    EXPECT_TRUE(Press(K)) << int(K);
+    EXPECT_EQ(B.CurrentUnit, Current) << int(K);
+    EXPECT_EQ(B.ActionMode, Mode) << int(K);
+  }
+  EXPECT_EQ(Current->Stance, 0);
+  V.AddLog("Tichý řádek.");
+  V.RunCommand("nic");
+  EXPECT_EQ(V.Hud()->LogText.find("Tichý řádek."), std::string::npos);
+  // What works in any turn: F9, F12, F7, the camera.
+  EXPECT_TRUE(Press(keyF9));
+  EXPECT_TRUE(LogHas("Boj lze ukončit jen v tahu hráče."));
+  const bool Help = V.Hud()->HelpShown;
+  EXPECT_TRUE(Press(keyF12));
+  EXPECT_NE(V.Hud()->HelpShown, Help);
+  EXPECT_TRUE(Press(keyF7));
+  EXPECT_TRUE(V.AIScoreOverlay());
+  const float Yaw = V.Camera()->GoalYaw;
+  V.GetContainer()->Pressed()->Keys[keyQ] = true;
+  Frame();
+  V.GetContainer()->Pressed()->Keys[keyQ] = false;
+  EXPECT_NEAR(V.Camera()->GoalYaw, Yaw - 2 * 0.0333f, 1e-3f);
+  // Paused, the AI plans only when asked: N, N is two steps.
+  int32_t Steps = 0;
+  const auto Run = [&](int32_t Frames) {
+    for (int32_t I = 0; I < Frames && B.IsAITurn(); ++I) {
+      Steps += AI.Active && AI.State == asPlan && (!AI.Paused || AI.StepRequested);
+      Frame();
+    }
+  };
+  Run(60);
+  EXPECT_EQ(Steps, 0);
+  EXPECT_TRUE(Press(keyN));
+  Run(90);
+  EXPECT_TRUE(Press(keyN));
+  Run(300);
+  EXPECT_EQ(Steps, 2);
+  EXPECT_TRUE(Press(keySpace));
+  EXPECT_FALSE(AI.Paused);
+  EXPECT_EQ(V.LogLines()[V.LogLines().Count() - 1], "AI pokračuje.");
+}
+
+TEST_F(GameViewMainCommands, TheButtonsThatLeaveTheBattle) {
+  TFrameStepScope Step("0.5");
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/map02.txt", "--combat", "--ai-teams", "0"});
+  TTavrelContainer& C = *V.GetContainer();
+  V.Battle()->SetWinner(V.Battle()->ViewTeam);
+  for (int32_t I = 0; I < 20 && !V.ResultScreen(); ++I) Frame();
+  ASSERT_NE(V.ResultScreen(), nullptr);
+  ASSERT_TRUE(V.ResultScreen()->OnCommand);
+  // "close" shows the battlefield; "setup" goes to the team set-up.
+  V.ResultScreen()->OnCommand("close");
+  EXPECT_FALSE(V.ResultScreen()->Root->Exists());
+  EXPECT_EQ(C.FrontView(), ViewMain);
+  ASSERT_NE(V.Battle(), nullptr);
+  V.ResultScreen()->OnCommand("setup");
+  EXPECT_EQ(C.FrontView(), ViewSetup);
+  EXPECT_EQ(V.Battle(), nullptr);
+  // A new battle; the design's menu button leaves it for the menu.
+  C.SetView(ViewMain);
+  FinishLoading();
+  ASSERT_NE(V.Battle(), nullptr);
+  ASSERT_NE(V.DesignButton(TViewMain::dcButtonMenu), nullptr);
+  TTavrelButton* Menu = V.DesignButton(TViewMain::dcButtonMenu);
+  ASSERT_TRUE(Menu->OnClick);
+  Menu->OnClick(Menu);
+  EXPECT_EQ(C.FrontView(), ViewMenu);
+}
+
+}  // namespace
+}  // namespace quillan
