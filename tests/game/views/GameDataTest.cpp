@@ -239,13 +239,20 @@ TEST_F(GameData, EveryIconDollPortraitAndEraPictureExists) {
     EXPECT_TRUE(LoadingImageUrl.find("/images/loading/" + Id + "_") != std::string::npos) << LoadingImageUrl;
   }
   LoadingImageUrl.clear();
-  // A portrait of every race and gender of the set-up's tables.
+  // A portrait of every race and gender of the battle's tables and of every race that the team
+  // set-up offers (the races of the era in the rules; the animals' race is in none).
+  const TDorvekDB& Db = ShippedRules();
   for (int32_t Era = 0; Era < EraCount; ++Era)
     for (const std::string_view Race : RacesForEra(Era))
       for (const char* Gender : {"m", "f"})
         EXPECT_FALSE(FindPortraitUrl(std::string(Race), Gender).empty()) << Race << " " << Gender;
+  for (const auto& Race : Db.Races) {
+    if (Race->Eras == 0) continue;
+    for (const char* Gender : {"m", "f"}) EXPECT_FALSE(FindPortraitUrl(Race->Id, Gender).empty()) << Race->Id << " " << Gender;
+  }
+  ASSERT_NE(Db.FindRace("zvire"), nullptr);
+  EXPECT_EQ(Db.FindRace("zvire")->Eras, 0u);
   // Every item and spell has its picture (a button keeps the last picture when the next is missing).
-  const TDorvekDB& Db = ShippedRules();
   for (const auto& I : Db.Items) EXPECT_TRUE(Exists(I->IconUrl())) << I->Id;
   for (const auto& S : Db.Spells) EXPECT_TRUE(Exists(S->IconUrl())) << S->Id;
 }
