@@ -75,5 +75,14 @@ std::vector<TOutputFile> FigureFiles();
 std::vector<TOutputFile> WeaponFiles();
 // One-cell terrain tiles of each era ("models/terrain/<era>/<name>.gltf").
 std::vector<TOutputFile> TileFiles();
+// The game's unit figures ("models/units/<kind>.glb" for every unit kind, the soldier uniforms
+// "soldier_<era>_<uniform>_<m|f>.glb" and a second head "soldier_moderna_army_m2.glb").
+std::vector<TOutputFile> GameUnitFiles();
+// The default weapon models of the weapon categories ("models/items/<name>.glb").
+std::vector<TOutputFile> GameWeaponFiles();
+// A model of every furniture definition ("models/furniture/<id>.glb").
+std::vector<TOutputFile> FurnitureFiles();
+// Everything of the data folder: tiles, units, weapons and furniture.
+std::vector<TOutputFile> DataFiles();
 
 }  // namespace gamemodels

@@ -1,7 +1,10 @@
 // What the models show: a blocky soldier on a skeleton of nine bones with its clips, three weapons
 // held at their grip (pointing along +Z), and the terrain tiles of the three era folders.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -32,8 +35,17 @@ constexpr TBoneDef Bones[BoneCount] = {
     {"leg_r", bnHips, {-0.12f, 0.9f, 0}},
 };
 
-// Which clips a figure has.
-enum TClipSet { csFull, csPlain, csRifle };
+// Which clips a figure has: csGame is the full set and the clips of the other stances and actions.
+enum TClipSet { csFull, csPlain, csRifle, csGame };
+
+// The colours and the head of a figure: Head 0 a cap, 1 bare with a beard, 2 a closed helmet.
+struct TFigureLook {
+  TVector4 Cloth{0.42f, 0.47f, 0.33f, 1};
+  TVector4 Skin{0.86f, 0.68f, 0.54f, 1};
+  TVector4 Dark{0.14f, 0.14f, 0.15f, 1};
+  int32_t Head = 0;
+  float Width = 1;  // the body's breadth (women a little narrower)
+};
 
 struct TFigureAnimator {
   TModelBuilder& B;
@@ -125,6 +137,55 @@ void FullClips(TFigureAnimator& F) {
   F.Turn(A, bnHips, AxisX, {0, 0.6f, 1.2f}, {0, -0.8f, -Pi / 2});
 }
 
+// The clips of the other stances and actions, for the game's own figures.
+void GameClips(TFigureAnimator& F) {
+  FullClips(F);
+  int64_t A = F.Clip("melee");  // unarmed: a straight punch
+  F.Turn(A, bnArmR, AxisX, {0, 0.2f, 0.35f, 0.7f}, {0, -1.2f, -1.6f, 0});
+  F.Turn(A, bnSpine, AxisY, {0, 0.2f, 0.35f, 0.7f}, {0, 0.3f, -0.2f, 0});
+  A = F.Clip("kneel_walk");
+  F.Hips(A, {0, 0.4f, 0.8f}, {{0, -0.4f, 0}, {0, -0.37f, 0}, {0, -0.4f, 0}});
+  F.Turn(A, bnLegL, AxisX, {0, 0.8f}, {-1.5f, -1.5f});
+  F.Turn(A, bnLegR, AxisX, {0, 0.4f, 0.8f}, {0.6f, 0.4f, 0.6f});
+  // Lying on the belly: the whole body turned forward about the hips.
+  A = F.Clip("prone_idle");
+  F.Hips(A, {0, 2.0f}, {{0, -0.8f, 0.1f}, {0, -0.8f, 0.1f}});
+  F.Turn(A, bnHips, AxisX, {0, 2.0f}, {Pi / 2, Pi / 2});
+  F.Turn(A, bnHead, AxisX, {0, 2.0f}, {-0.9f, -0.9f});
+  F.Turn(A, bnArmR, AxisX, {0, 2.0f}, {-2.6f, -2.6f});
+  A = F.Clip("prone_crawl");
+  F.Hips(A, {0, 0.5f, 1.0f}, {{0, -0.8f, 0.1f}, {0.04f, -0.8f, 0.1f}, {0, -0.8f, 0.1f}});
+  F.Turn(A, bnHips, AxisX, {0, 1.0f}, {Pi / 2, Pi / 2});
+  F.Turn(A, bnHead, AxisX, {0, 1.0f}, {-0.9f, -0.9f});
+  F.Turn(A, bnArmR, AxisX, {0, 0.5f, 1.0f}, {-2.8f, -2.3f, -2.8f});
+  F.Turn(A, bnArmL, AxisX, {0, 0.5f, 1.0f}, {-2.3f, -2.8f, -2.3f});
+  A = F.Clip("kneel_die");
+  F.Hips(A, {0, 0.5f, 1.0f}, {{0, -0.4f, 0}, {0, -0.6f, -0.2f}, {0, -0.78f, -0.5f}});
+  F.Turn(A, bnHips, AxisX, {0, 0.5f, 1.0f}, {0, -0.8f, -Pi / 2});
+  A = F.Clip("prone_die");
+  F.Hips(A, {0, 0.6f}, {{0, -0.8f, 0.1f}, {0, -0.82f, 0.1f}});
+  F.Turn(A, bnHips, AxisX, {0, 0.6f}, {Pi / 2, Pi / 2});
+  F.Turn(A, bnHead, AxisX, {0, 0.6f}, {-0.9f, 0});
+  // Both arms raised, then thrown forward.
+  A = F.Clip("cast");
+  F.Turn(A, bnArmR, AxisX, {0, 0.4f, 0.7f, 1.0f}, {0, -2.6f, -1.4f, 0});
+  F.Turn(A, bnArmL, AxisX, {0, 0.4f, 0.7f, 1.0f}, {0, -2.6f, -1.4f, 0});
+  A = F.Clip("use_item");
+  F.Turn(A, bnArmR, AxisX, {0, 0.3f, 0.8f, 1.1f}, {0, -1.3f, -1.3f, 0});
+  F.Turn(A, bnHead, AxisX, {0, 0.3f, 0.8f, 1.1f}, {0, 0.3f, 0.3f, 0});
+  A = F.Clip("fall");
+  F.Hips(A, {0, 0.2f, 0.5f}, {{0, 0, 0}, {0, -0.3f, 0}, {0, 0, 0}});
+  F.Turn(A, bnLegL, AxisX, {0, 0.2f, 0.5f}, {0, -0.9f, 0});
+  F.Turn(A, bnLegR, AxisX, {0, 0.2f, 0.5f}, {0, -0.9f, 0});
+  for (const char* Name : {"climb", "vault", "jump", "drop"}) {
+    A = F.Clip(Name);
+    F.Hips(A, {0, 0.3f, 0.6f}, {{0, 0, 0}, {0, 0.15f, 0}, {0, 0, 0}});
+    F.Turn(A, bnArmR, AxisX, {0, 0.3f, 0.6f}, {0, -2.4f, 0});
+    F.Turn(A, bnArmL, AxisX, {0, 0.3f, 0.6f}, {0, -2.4f, 0});
+    F.Turn(A, bnLegL, AxisX, {0, 0.3f, 0.6f}, {0, -1.0f, 0});
+  }
+}
+
 void PlainClips(TFigureAnimator& F) {
   IdleClips(F, "", 0, 0, false);
   WalkClip(F, "walk", 0);
@@ -137,11 +198,11 @@ void RifleClips(TFigureAnimator& F) {
   ShootClip(F, "shoot@rifle");
 }
 
-std::string Figure(TClipSet Clips, bool WithGrip) {
+std::string Figure(TClipSet Clips, bool WithGrip, const TFigureLook& Look = {}) {
   TModelBuilder B;
-  const int64_t Cloth = B.Material("Cloth", {0.42f, 0.47f, 0.33f, 1});
-  const int64_t Skin = B.Material("Skin", {0.86f, 0.68f, 0.54f, 1});
-  const int64_t Dark = B.Material("Dark", {0.14f, 0.14f, 0.15f, 1});
+  const int64_t Cloth = B.Material("Cloth", Look.Cloth);
+  const int64_t Skin = B.Material("Skin", Look.Skin);
+  const int64_t Dark = B.Material("Dark", Look.Dark);
 
   const int64_t Armature = B.Node("Armature", {0, 0, 0});
   TFigureAnimator F{B, {}};
@@ -167,8 +228,8 @@ std::string Figure(TClipSet Clips, bool WithGrip) {
   Parts[0].Material = Cloth;
   Parts[1].Material = Skin;
   Parts[2].Material = Dark;
-  Parts[0].AddBox({0, 1.22f, 0}, {0.44f, 0.5f, 0.24f}, J(bnSpine));
-  Parts[0].AddBox({0, 0.93f, 0}, {0.4f, 0.16f, 0.22f}, J(bnHips));
+  Parts[0].AddBox({0, 1.22f, 0}, {0.44f * Look.Width, 0.5f, 0.24f}, J(bnSpine));
+  Parts[0].AddBox({0, 0.93f, 0}, {0.4f * Look.Width, 0.16f, 0.22f}, J(bnHips));
   Parts[0].AddBox({0.3f, 1.2f, 0}, {0.11f, 0.52f, 0.11f}, J(bnArmL));
   Parts[0].AddBox({-0.3f, 1.2f, 0}, {0.11f, 0.52f, 0.11f}, J(bnArmR));
   Parts[0].AddBox({0.12f, 0.5f, 0}, {0.15f, 0.8f, 0.16f}, J(bnLegL));
@@ -176,8 +237,17 @@ std::string Figure(TClipSet Clips, bool WithGrip) {
   Parts[1].AddBox({0, 1.67f, 0}, {0.22f, 0.24f, 0.24f}, J(bnHead));
   Parts[1].AddBox({0.3f, 0.9f, 0}, {0.09f, 0.09f, 0.09f}, J(bnArmL));
   Parts[1].AddBox({-0.3f, 0.9f, 0.03f}, {0.09f, 0.09f, 0.09f}, J(bnHandR));
-  Parts[2].AddBox({0, 1.69f, 0.12f}, {0.17f, 0.05f, 0.02f}, J(bnHead));
-  Parts[2].AddBox({0, 1.8f, 0}, {0.24f, 0.05f, 0.26f}, J(bnHead));
+  if (Look.Head == 0) {  // eyes and a cap
+    Parts[2].AddBox({0, 1.69f, 0.12f}, {0.17f, 0.05f, 0.02f}, J(bnHead));
+    Parts[2].AddBox({0, 1.8f, 0}, {0.24f, 0.05f, 0.26f}, J(bnHead));
+  } else if (Look.Head == 1) {  // eyes, hair and a beard
+    Parts[2].AddBox({0, 1.69f, 0.12f}, {0.17f, 0.04f, 0.02f}, J(bnHead));
+    Parts[2].AddBox({0, 1.78f, -0.02f}, {0.23f, 0.07f, 0.24f}, J(bnHead));
+    Parts[2].AddBox({0, 1.58f, 0.1f}, {0.2f, 0.1f, 0.06f}, J(bnHead));
+  } else {  // a closed helmet with a visor slit
+    Parts[0].AddBox({0, 1.7f, 0}, {0.26f, 0.3f, 0.27f}, J(bnHead));
+    Parts[2].AddBox({0, 1.7f, 0.135f}, {0.2f, 0.03f, 0.01f}, J(bnHead));
+  }
   Parts[2].AddBox({0.12f, 0.05f, 0.03f}, {0.16f, 0.1f, 0.24f}, J(bnLegL));
   Parts[2].AddBox({-0.12f, 0.05f, 0.03f}, {0.16f, 0.1f, 0.24f}, J(bnLegR));
   Parts[2].AddBox({0, 1.06f, 0}, {0.45f, 0.05f, 0.25f}, J(bnSpine));
@@ -190,8 +260,154 @@ std::string Figure(TClipSet Clips, bool WithGrip) {
     case csFull: FullClips(F); break;
     case csPlain: PlainClips(F); break;
     case csRifle: RifleClips(F); break;
+    case csGame: GameClips(F); break;
   }
   return B.Binary();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Animals: four legs on a horizontal body, looking along +Z.
+
+struct TAnimalLook {
+  const char* Kind;
+  float Length, Height, Breadth;  // the body; Height is the top of the back
+  TVector4 Coat, Dark;
+  int32_t Extra;  // 0 none, 1 antlers, 2 horns, 3 mane, 4 long neck, 5 bushy tail
+};
+
+constexpr TAnimalLook AnimalLooks[] = {
+    {"deer", 1.1f, 1.05f, 0.32f, {0.6f, 0.42f, 0.26f, 1}, {0.3f, 0.2f, 0.12f, 1}, 0},
+    {"stag", 1.25f, 1.2f, 0.36f, {0.55f, 0.38f, 0.22f, 1}, {0.3f, 0.2f, 0.12f, 1}, 1},
+    {"wolf", 0.95f, 0.7f, 0.26f, {0.48f, 0.47f, 0.45f, 1}, {0.22f, 0.22f, 0.22f, 1}, 5},
+    {"fox", 0.7f, 0.45f, 0.2f, {0.8f, 0.42f, 0.16f, 1}, {0.25f, 0.15f, 0.1f, 1}, 5},
+    {"husky", 0.85f, 0.6f, 0.26f, {0.72f, 0.72f, 0.74f, 1}, {0.2f, 0.2f, 0.22f, 1}, 5},
+    {"shiba", 0.65f, 0.45f, 0.22f, {0.82f, 0.55f, 0.28f, 1}, {0.3f, 0.2f, 0.12f, 1}, 5},
+    {"donkey", 1.15f, 1.1f, 0.4f, {0.52f, 0.5f, 0.48f, 1}, {0.2f, 0.19f, 0.18f, 1}, 3},
+    {"alpaca", 1.0f, 1.0f, 0.38f, {0.9f, 0.85f, 0.74f, 1}, {0.3f, 0.26f, 0.2f, 1}, 4},
+    {"bull", 1.6f, 1.35f, 0.62f, {0.25f, 0.17f, 0.12f, 1}, {0.1f, 0.08f, 0.07f, 1}, 2},
+    {"cow", 1.55f, 1.3f, 0.58f, {0.88f, 0.86f, 0.82f, 1}, {0.15f, 0.13f, 0.12f, 1}, 2},
+    {"horse", 1.6f, 1.5f, 0.45f, {0.45f, 0.28f, 0.16f, 1}, {0.12f, 0.08f, 0.06f, 1}, 3},
+    {"horse_white", 1.6f, 1.5f, 0.45f, {0.9f, 0.9f, 0.88f, 1}, {0.55f, 0.55f, 0.55f, 1}, 3},
+};
+
+enum TAnimalBone : int32_t { abHips, abSpine, abHead, abLegFL, abLegFR, abLegBL, abLegBR, AnimalBoneCount };
+
+std::string Animal(const TAnimalLook& L) {
+  TModelBuilder B;
+  const int64_t Coat = B.Material("Coat", L.Coat);
+  const int64_t Dark = B.Material("Dark", L.Dark);
+  const float Leg = L.Height * 0.55f, BodyH = L.Height - Leg, Half = L.Length / 2;
+  const float Y = Leg + BodyH / 2;  // the body's centre
+  const TVector3 Pos[AnimalBoneCount] = {{0, Y, -Half * 0.6f},         {0, Y, Half * 0.5f},
+                                         {0, L.Height, Half + 0.05f},  {L.Breadth * 0.35f, Leg, Half * 0.75f},
+                                         {-L.Breadth * 0.35f, Leg, Half * 0.75f}, {L.Breadth * 0.35f, Leg, -Half * 0.75f},
+                                         {-L.Breadth * 0.35f, Leg, -Half * 0.75f}};
+  const int32_t Parent[AnimalBoneCount] = {-1, abHips, abSpine, abSpine, abSpine, abHips, abHips};
+  const char* Names[AnimalBoneCount] = {"hips", "spine", "head", "leg_fl", "leg_fr", "leg_bl", "leg_br"};
+  const int64_t Armature = B.Node("Armature", {0, 0, 0});
+  std::vector<int64_t> Nodes, Joints;
+  std::vector<TVector3> Bind;
+  for (int32_t I = 0; I < AnimalBoneCount; ++I) {
+    const TVector3 P = Parent[I] >= 0 ? Pos[Parent[I]] : TVector3{0, 0, 0};
+    Nodes.push_back(B.Node(Names[I], {Pos[I].X - P.X, Pos[I].Y - P.Y, Pos[I].Z - P.Z},
+                           Parent[I] >= 0 ? Nodes[Parent[I]] : Armature));
+    Joints.push_back(Nodes.back());
+    Bind.push_back(Pos[I]);
+  }
+  std::vector<TBoxPart> Parts(2);
+  Parts[0].Material = Coat;
+  Parts[1].Material = Dark;
+  Parts[0].AddBox({0, Y, -Half * 0.45f}, {L.Breadth, BodyH, L.Length * 0.55f}, abHips);
+  Parts[0].AddBox({0, Y, Half * 0.4f}, {L.Breadth * 1.05f, BodyH * 1.05f, L.Length * 0.45f}, abSpine);
+  const float NeckH = L.Extra == 4 ? 0.45f : 0.2f;
+  Parts[0].AddBox({0, L.Height + NeckH / 2 - 0.1f, Half}, {L.Breadth * 0.45f, NeckH + 0.1f, 0.18f}, abHead);
+  const TVector3 HeadAt{0, L.Height + NeckH - 0.05f, Half + 0.12f};
+  Parts[0].AddBox(HeadAt, {L.Breadth * 0.6f, 0.2f, 0.32f}, abHead);
+  Parts[1].AddBox({0, HeadAt.Y - 0.03f, HeadAt.Z + 0.17f}, {L.Breadth * 0.4f, 0.1f, 0.06f}, abHead);  // muzzle
+  Parts[1].AddBox({L.Breadth * 0.2f, HeadAt.Y + 0.13f, HeadAt.Z - 0.08f}, {0.05f, 0.1f, 0.04f}, abHead);  // ears
+  Parts[1].AddBox({-L.Breadth * 0.2f, HeadAt.Y + 0.13f, HeadAt.Z - 0.08f}, {0.05f, 0.1f, 0.04f}, abHead);
+  if (L.Extra == 1)
+    for (const float S : {-1.0f, 1.0f}) {
+      Parts[1].AddBox({S * 0.12f, HeadAt.Y + 0.3f, HeadAt.Z - 0.1f}, {0.04f, 0.36f, 0.04f}, abHead);
+      Parts[1].AddBox({S * 0.2f, HeadAt.Y + 0.42f, HeadAt.Z - 0.1f}, {0.18f, 0.04f, 0.04f}, abHead);
+    }
+  if (L.Extra == 2)
+    for (const float S : {-1.0f, 1.0f})
+      Parts[1].AddBox({S * L.Breadth * 0.38f, HeadAt.Y + 0.12f, HeadAt.Z - 0.05f}, {0.16f, 0.05f, 0.05f}, abHead);
+  if (L.Extra == 3) Parts[1].AddBox({0, L.Height + 0.05f, Half - 0.05f}, {0.05f, 0.2f, 0.3f}, abSpine);
+  if (L.Extra == 5) Parts[1].AddBox({0, Y + 0.05f, -Half - 0.15f}, {0.1f, 0.1f, 0.3f}, abHips);
+  const int32_t LegBones[4] = {abLegFL, abLegFR, abLegBL, abLegBR};
+  for (const int32_t Bone : LegBones) {
+    const float W = std::max(0.06f, L.Breadth * 0.22f);
+    Parts[0].AddBox({Pos[Bone].X, Leg / 2 + 0.05f, Pos[Bone].Z}, {W, Leg - 0.1f, W}, Bone);
+    Parts[1].AddBox({Pos[Bone].X, 0.05f, Pos[Bone].Z}, {W * 1.1f, 0.1f, W * 1.1f}, Bone);
+  }
+  const int64_t Body = B.Node("Body", {0, 0, 0}, Armature);
+  B.D.Nodes[Body]->Mesh = B.Mesh("BodyMesh", Parts, true);
+  B.D.Nodes[Body]->Skin = B.Skin(Joints, Bind);
+
+  const auto Turn = [&](int64_t A, int32_t Bone, const TVector3& Axis, const std::vector<float>& T,
+                        const std::vector<float>& Angles) {
+    std::vector<TVector4> R;
+    for (const float Angle : Angles) R.push_back(AxisAngle(Axis, Angle));
+    B.Channel(A, Nodes[Bone], T, R);
+  };
+  const auto Hips = [&](int64_t A, const std::vector<float>& T, const std::vector<TVector3>& Offsets) {
+    std::vector<TVector3> V;
+    for (const TVector3& O : Offsets) V.push_back({Pos[abHips].X + O.X, Pos[abHips].Y + O.Y, Pos[abHips].Z + O.Z});
+    B.Channel(A, Nodes[abHips], T, V);
+  };
+  int64_t A = B.Animation("idle");
+  Turn(A, abHead, AxisX, {0, 1.5f, 3.0f}, {0, 0.12f, 0});
+  A = B.Animation("idle_b");  // grazing
+  Turn(A, abHead, AxisX, {0, 1.0f, 2.0f, 3.0f}, {0, 0.9f, 0.9f, 0});
+  for (const auto& [Name, Period, Swing] : {std::tuple{"walk", 0.8f, 0.45f}, std::tuple{"run", 0.5f, 0.8f}}) {
+    const std::vector<float> T = {0, Period / 4, Period / 2, Period * 3 / 4, Period};
+    A = B.Animation(Name);
+    Turn(A, abLegFL, AxisX, T, {0, Swing, 0, -Swing, 0});
+    Turn(A, abLegBR, AxisX, T, {0, Swing, 0, -Swing, 0});
+    Turn(A, abLegFR, AxisX, T, {0, -Swing, 0, Swing, 0});
+    Turn(A, abLegBL, AxisX, T, {0, -Swing, 0, Swing, 0});
+    Hips(A, T, {{0, 0, 0}, {0, 0.03f, 0}, {0, 0, 0}, {0, 0.03f, 0}, {0, 0, 0}});
+  }
+  A = B.Animation("melee");  // a lunge with the head
+  Hips(A, {0, 0.25f, 0.6f}, {{0, 0, 0}, {0, -0.05f, 0.2f}, {0, 0, 0}});
+  Turn(A, abHead, AxisX, {0, 0.25f, 0.6f}, {0, 0.6f, 0});
+  A = B.Animation("hit");
+  Turn(A, abSpine, AxisZ, {0, 0.1f, 0.5f}, {0, 0.25f, 0});
+  A = B.Animation("die");  // falls onto its side
+  Hips(A, {0, 0.8f}, {{0, 0, 0}, {0, -Y + L.Breadth / 2, 0}});
+  Turn(A, abHips, AxisZ, {0, 0.8f}, {0, Pi / 2});
+  return B.Binary();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The game's soldiers and people: the kinds under their plain names and the soldier uniforms.
+
+struct TPersonFile {
+  const char* Name;
+  TFigureLook Look;
+};
+
+std::vector<TPersonFile> People() {
+  const TVector4 Skin{0.86f, 0.68f, 0.54f, 1}, Skin2{0.62f, 0.45f, 0.33f, 1}, Goblin{0.5f, 0.64f, 0.36f, 1};
+  const TVector4 Black{0.14f, 0.14f, 0.15f, 1}, Brown{0.3f, 0.2f, 0.12f, 1};
+  return {
+      {"soldier", {{0.42f, 0.47f, 0.33f, 1}, Skin, Black, 0, 1}},
+      {"guard", {{0.2f, 0.24f, 0.34f, 1}, Skin, Black, 0, 1}},
+      {"civilian", {{0.55f, 0.45f, 0.35f, 1}, Skin2, Brown, 1, 1}},
+      {"soldier_moderna_army_m", {{0.4f, 0.45f, 0.3f, 1}, Skin, Black, 0, 1}},
+      {"soldier_moderna_army_m2", {{0.4f, 0.45f, 0.3f, 1}, Skin2, Brown, 1, 1}},
+      {"soldier_moderna_army_f", {{0.4f, 0.45f, 0.3f, 1}, Skin, Black, 0, 0.9f}},
+      {"soldier_moderna_pmc_m", {{0.18f, 0.18f, 0.2f, 1}, Skin, {0.35f, 0.3f, 0.22f, 1}, 0, 1}},
+      {"soldier_moderna_pmc_f", {{0.18f, 0.18f, 0.2f, 1}, Skin2, {0.35f, 0.3f, 0.22f, 1}, 0, 0.9f}},
+      {"soldier_moderna_ranger_m", {{0.5f, 0.44f, 0.3f, 1}, Skin2, {0.2f, 0.28f, 0.18f, 1}, 1, 1}},
+      {"soldier_stredovek_valecnik_m", {{0.55f, 0.56f, 0.6f, 1}, Skin, Brown, 2, 1}},
+      {"soldier_stredovek_valecnik_f", {{0.55f, 0.56f, 0.6f, 1}, Skin, Brown, 2, 0.9f}},
+      {"soldier_fantasy_goblin_m", {{0.35f, 0.28f, 0.18f, 1}, Goblin, Brown, 1, 0.9f}},
+      {"soldier_scifi_marinak_m", {{0.75f, 0.78f, 0.82f, 1}, Skin, {0.2f, 0.45f, 0.7f, 1}, 2, 1.05f}},
+      {"soldier_scifi_marinak_f", {{0.75f, 0.78f, 0.82f, 1}, Skin, {0.2f, 0.45f, 0.7f, 1}, 2, 0.95f}},
+  };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -229,6 +445,147 @@ std::string Knife() {
   Parts[0].AddBox({0, 0, 0.17f}, {0.008f, 0.03f, 0.18f});
   Parts[1].AddBox({0, 0, 0.02f}, {0.025f, 0.03f, 0.12f});
   B.D.Nodes[B.Node("Knife", {0, 0, 0})]->Mesh = B.Mesh("KnifeMesh", Parts, false);
+  return B.Binary();
+}
+
+// A weapon of boxes in two materials: Parts[0] metal, Parts[1] the second material.
+std::string BoxWeapon(const char* Name, const TVector4& Second, const std::vector<std::pair<TVector3, TVector3>>& Metal,
+                      const std::vector<std::pair<TVector3, TVector3>>& Other) {
+  TModelBuilder B;
+  std::vector<TBoxPart> Parts(2);
+  Parts[0].Material = B.Material("Metal", {0.16f, 0.16f, 0.17f, 1}, 0.5f);
+  Parts[1].Material = B.Material("Second", Second);
+  for (const auto& [C, S] : Metal) Parts[0].AddBox(C, S);
+  for (const auto& [C, S] : Other) Parts[1].AddBox(C, S);
+  if (Other.empty()) Parts.pop_back();
+  B.D.Nodes[B.Node(Name, {0, 0, 0})]->Mesh = B.Mesh(std::string(Name) + "Mesh", Parts, false);
+  return B.Binary();
+}
+
+std::string Smg() {
+  return BoxWeapon("Smg", {0.1f, 0.1f, 0.1f, 1},
+                   {{{0, 0.03f, 0.12f}, {0.05f, 0.08f, 0.3f}}, {{0, 0.04f, 0.33f}, {0.03f, 0.03f, 0.14f}},
+                    {{0, -0.09f, 0.16f}, {0.03f, 0.16f, 0.04f}}},
+                   {{{0, 0.0f, -0.1f}, {0.04f, 0.06f, 0.2f}}, {{0, -0.04f, 0.02f}, {0.04f, 0.1f, 0.05f}}});
+}
+
+std::string Shotgun() {
+  return BoxWeapon("Shotgun", {0.42f, 0.26f, 0.13f, 1},
+                   {{{0, 0.04f, 0.3f}, {0.035f, 0.035f, 0.62f}}, {{0, 0.02f, 0.08f}, {0.05f, 0.07f, 0.18f}}},
+                   {{{0, 0.0f, -0.14f}, {0.045f, 0.09f, 0.3f}}, {{0, 0.0f, 0.36f}, {0.05f, 0.05f, 0.2f}},
+                    {{0, -0.04f, 0.02f}, {0.04f, 0.1f, 0.05f}}});
+}
+
+std::string SniperRifle() {
+  return BoxWeapon("Sniper", {0.38f, 0.25f, 0.12f, 1},
+                   {{{0, 0.03f, 0.2f}, {0.05f, 0.07f, 0.42f}}, {{0, 0.05f, 0.65f}, {0.022f, 0.022f, 0.5f}},
+                    {{0, 0.1f, 0.18f}, {0.04f, 0.04f, 0.26f}}, {{0, -0.07f, 0.2f}, {0.035f, 0.1f, 0.05f}}},
+                   {{{0, 0.0f, -0.16f}, {0.045f, 0.1f, 0.32f}}, {{0, -0.04f, 0.02f}, {0.04f, 0.1f, 0.05f}}});
+}
+
+std::string Club() {
+  return BoxWeapon("Club", {0.4f, 0.27f, 0.14f, 1}, {{{0, 0, 0.48f}, {0.08f, 0.08f, 0.1f}}},
+                   {{{0, 0, 0.2f}, {0.045f, 0.045f, 0.5f}}, {{0, 0, 0.38f}, {0.07f, 0.07f, 0.16f}}});
+}
+
+std::string CombatKnife() {
+  return BoxWeapon("CombatKnife", {0.12f, 0.12f, 0.1f, 1},
+                   {{{0, 0.005f, 0.21f}, {0.01f, 0.04f, 0.24f}}, {{0, 0, 0.085f}, {0.06f, 0.015f, 0.015f}}},
+                   {{{0, 0, 0.02f}, {0.028f, 0.032f, 0.12f}}});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Furniture: one piece standing on the origin within about 1 × 1 × its height; the battle scales it
+// to the definition's footprint and height.
+
+std::string Furniture(const std::string& Id) {
+  TModelBuilder B;
+  std::vector<TBoxPart> Parts;
+  Parts.reserve(8);  // the parts are filled through references while others are added
+  const auto Part = [&B, &Parts](const char* Material, const TVector4& Color) -> TBoxPart& {
+    Parts.emplace_back();
+    Parts.back().Material = B.Material(Material, Color);
+    return Parts.back();
+  };
+  const TVector4 Wood{0.5f, 0.34f, 0.18f, 1}, DarkWood{0.35f, 0.22f, 0.11f, 1}, Iron{0.3f, 0.3f, 0.32f, 1};
+  if (Id == "bedna") {
+    Part("Boards", Wood).AddBox({0, 0.5f, 0}, {1, 1, 1});
+    TBoxPart& Slats = Part("Slats", DarkWood);
+    for (const float Y : {0.1f, 0.9f}) Slats.AddBox({0, Y, 0}, {1.02f, 0.12f, 1.02f});
+  } else if (Id == "truhla" || Id == "zasobovaci_kontejner") {
+    const bool Scifi = Id == "zasobovaci_kontejner";
+    Part("Body", Scifi ? TVector4{0.7f, 0.72f, 0.78f, 1} : Wood).AddBox({0, 0.4f, 0}, {1, 0.8f, 1});
+    TBoxPart& Bands = Part("Bands", Scifi ? TVector4{0.95f, 0.6f, 0.15f, 1} : Iron);
+    Bands.AddBox({0, 0.82f, 0}, {1.02f, 0.06f, 1.02f});
+    Bands.AddBox({0, 0.6f, 0.51f}, {0.15f, 0.2f, 0.02f});
+  } else if (Id == "plechova_skrin") {
+    Part("Steel", {0.45f, 0.5f, 0.45f, 1}).AddBox({0, 0.5f, 0}, {1, 1, 1});
+    TBoxPart& Lines = Part("Lines", {0.25f, 0.28f, 0.25f, 1});
+    Lines.AddBox({0, 0.5f, 0.505f}, {0.02f, 0.96f, 0.01f});
+    Lines.AddBox({0.1f, 0.55f, 0.51f}, {0.04f, 0.12f, 0.02f});
+  } else if (Id == "kupka_sena") {
+    TBoxPart& Hay = Part("Hay", {0.85f, 0.75f, 0.4f, 1});
+    Hay.AddBox({0, 0.3f, 0}, {1, 0.6f, 1});
+    Hay.AddBox({0, 0.75f, 0}, {0.75f, 0.3f, 0.75f});
+    Hay.AddBox({0, 0.95f, 0}, {0.4f, 0.1f, 0.4f});
+  } else if (Id == "pytle_s_piskem") {
+    TBoxPart& Bags = Part("Bags", {0.72f, 0.64f, 0.45f, 1});
+    for (int Row = 0; Row < 3; ++Row)
+      for (int I = 0; I < 3 - (Row == 2); ++I) {
+        const float Offset = Row == 1 ? 0.17f : Row == 2 ? 0.17f : 0;
+        Bags.AddBox({-0.34f + 0.34f * static_cast<float>(I) + Offset - (Row == 1 ? 0.17f : 0), 0.17f + 0.33f * static_cast<float>(Row), 0},
+                    {0.32f, 0.3f, 0.95f});
+      }
+  } else if (Id == "knihovna" || Id == "dreveny_regal" || Id == "kovovy_regal") {
+    const bool Metal = Id == "kovovy_regal";
+    TBoxPart& Frame = Part("Frame", Metal ? TVector4{0.55f, 0.57f, 0.6f, 1} : DarkWood);
+    Frame.AddBox({-0.48f, 0.5f, 0}, {0.04f, 1, 1});
+    Frame.AddBox({0.48f, 0.5f, 0}, {0.04f, 1, 1});
+    if (!Metal) Frame.AddBox({0, 0.5f, -0.48f}, {1, 1, 0.04f});
+    for (const float Y : {0.02f, 0.34f, 0.66f, 0.98f}) Frame.AddBox({0, Y, 0}, {1, 0.04f, 1});
+    if (Id == "knihovna") {
+      TBoxPart& Books = Part("Books", {0.55f, 0.15f, 0.12f, 1});
+      TBoxPart& Books2 = Part("Books2", {0.15f, 0.3f, 0.5f, 1});
+      for (int Shelf = 0; Shelf < 3; ++Shelf)
+        for (int I = 0; I < 6; ++I)
+          ((I + Shelf) % 2 ? Books : Books2)
+              .AddBox({-0.38f + 0.15f * static_cast<float>(I), 0.17f + 0.32f * static_cast<float>(Shelf), 0.05f},
+                      {0.1f, 0.24f - 0.02f * static_cast<float>((I * 7 + Shelf) % 3), 0.7f});
+    } else {
+      TBoxPart& Goods = Part("Goods", Metal ? TVector4{0.4f, 0.35f, 0.25f, 1} : TVector4{0.6f, 0.5f, 0.3f, 1});
+      for (int Shelf = 0; Shelf < 3; ++Shelf)
+        Goods.AddBox({-0.2f + 0.25f * static_cast<float>(Shelf % 2), 0.16f + 0.32f * static_cast<float>(Shelf), 0},
+                     {0.4f, 0.24f, 0.7f});
+    }
+  } else if (Id == "postel") {
+    Part("Frame", Wood).AddBox({0, 0.2f, 0}, {1, 0.4f, 1});
+    Part("Blanket", {0.55f, 0.2f, 0.2f, 1}).AddBox({0, 0.45f, 0.1f}, {0.96f, 0.12f, 0.78f});
+    Part("Pillow", {0.92f, 0.9f, 0.85f, 1}).AddBox({0, 0.48f, -0.38f}, {0.7f, 0.14f, 0.2f});
+    Part("Head", DarkWood).AddBox({0, 0.5f, -0.48f}, {1, 1, 0.04f});
+  } else if (Id == "stul") {
+    TBoxPart& Table = Part("Table", Wood);
+    Table.AddBox({0, 0.95f, 0}, {1, 0.1f, 1});
+    for (const float X : {-0.42f, 0.42f})
+      for (const float Z : {-0.42f, 0.42f}) Table.AddBox({X, 0.45f, Z}, {0.08f, 0.9f, 0.08f});
+  } else if (Id == "sud") {
+    TBoxPart& Staves = Part("Staves", Wood);
+    Staves.AddBox({0, 0.5f, 0}, {0.86f, 1, 0.86f});
+    Staves.AddBox({0, 0.5f, 0}, {1, 0.8f, 0.6f});
+    Staves.AddBox({0, 0.5f, 0}, {0.6f, 0.8f, 1});
+    TBoxPart& Hoops = Part("Hoops", Iron);
+    for (const float Y : {0.15f, 0.85f}) Hoops.AddBox({0, Y, 0}, {0.9f, 0.06f, 0.9f});
+  } else if (Id == "zidka") {
+    TBoxPart& Stones = Part("Stones", {0.6f, 0.58f, 0.55f, 1});
+    TBoxPart& Stones2 = Part("Stones2", {0.5f, 0.48f, 0.46f, 1});
+    for (int Row = 0; Row < 3; ++Row)
+      for (int I = 0; I < 3; ++I)
+        ((I + Row) % 2 ? Stones : Stones2)
+            .AddBox({-0.33f + 0.33f * static_cast<float>(I) + (Row % 2 ? 0.08f : 0), 0.17f + 0.33f * static_cast<float>(Row), 0},
+                    {0.32f, 0.31f, 1});
+  } else {
+    Part("Box", Wood).AddBox({0, 0.5f, 0}, {1, 1, 1});
+  }
+  B.D.Nodes[B.Node(Id, {0, 0, 0})]->Mesh = B.Mesh(Id, Parts, false);
   return B.Binary();
 }
 
@@ -305,6 +662,36 @@ std::vector<TOutputFile> FigureFiles() {
 
 std::vector<TOutputFile> WeaponFiles() {
   return {{"items/ak47.glb", Rifle()}, {"items/glock.glb", Pistol()}, {"items/nuz.glb", Knife()}};
+}
+
+std::vector<TOutputFile> GameUnitFiles() {
+  std::vector<TOutputFile> Files;
+  for (const TPersonFile& P : People())
+    Files.push_back({std::string("models/units/") + P.Name + ".glb", Figure(csGame, true, P.Look)});
+  for (const TAnimalLook& L : AnimalLooks) Files.push_back({std::string("models/units/") + L.Kind + ".glb", Animal(L)});
+  return Files;
+}
+
+std::vector<TOutputFile> GameWeaponFiles() {
+  return {{"models/items/ak47.glb", Rifle()},           {"models/items/mp5.glb", Smg()},
+          {"models/items/remington.glb", Shotgun()},    {"models/items/svd.glb", SniperRifle()},
+          {"models/items/glock.glb", Pistol()},         {"models/items/nuz.glb", Knife()},
+          {"models/items/palka.glb", Club()},           {"models/items/bojovy_nuz.glb", CombatKnife()}};
+}
+
+std::vector<TOutputFile> FurnitureFiles() {
+  std::vector<TOutputFile> Files;
+  for (const char* Id : {"bedna", "truhla", "plechova_skrin", "zasobovaci_kontejner", "kupka_sena", "pytle_s_piskem",
+                         "knihovna", "postel", "dreveny_regal", "kovovy_regal", "stul", "sud", "zidka"})
+    Files.push_back({std::string("models/furniture/") + Id + ".glb", Furniture(Id)});
+  return Files;
+}
+
+std::vector<TOutputFile> DataFiles() {
+  std::vector<TOutputFile> Files = TileFiles();
+  for (auto* Make : {&GameUnitFiles, &GameWeaponFiles, &FurnitureFiles})
+    for (TOutputFile& F : Make()) Files.push_back(std::move(F));
+  return Files;
 }
 
 std::vector<TOutputFile> TileFiles() {

@@ -3,7 +3,10 @@
 //   make-game-models --data DIR       the game art of the data folder: DIR/images/ui/team_ring.png,
 //                                     unit_shadow.png, edge_fade.png and edge_fade_r.png, and the
 //                                     terrain tiles
-//                                     DIR/models/terrain/<era>/<name>.gltf
+//                                     DIR/models/terrain/<era>/<name>.gltf, the unit figures
+//                                     DIR/models/units/*.glb, the default weapons
+//                                     DIR/models/items/*.glb and the furniture
+//                                     DIR/models/furniture/<id>.glb
 //   make-game-models --check DIR      compares DIR with what --data would write (pictures by
 //                                     their pixels); exit code 1 when something differs
 //   make-game-models --fixtures DIR   the models of the units' tests: DIR/units/figure*.glb and
@@ -130,7 +133,7 @@ bool SamePixels(const TTavrelImage& A, const TRGBAlphaImage& B) {
 // ---------------------------------------------------------------------------------------------
 
 int WriteData(const std::string& Folder) {
-  for (const TOutputFile& File : TileFiles()) WriteOutput(Folder, File);
+  for (const TOutputFile& File : DataFiles()) WriteOutput(Folder, File);
   for (const TPicture& P : Pictures()) {
     const std::string Path = Folder + "/" + P.Path;
     MakeDirectories(Path.substr(0, Path.rfind('/')));
@@ -141,7 +144,7 @@ int WriteData(const std::string& Folder) {
 
 int CheckData(const std::string& Folder) {
   int Differences = 0;
-  for (const TOutputFile& File : TileFiles()) {
+  for (const TOutputFile& File : DataFiles()) {
     std::string Bytes;
     if (!ReadInput(Folder + "/" + File.Path, Bytes) || Bytes != File.Bytes) {
       std::fprintf(stderr, "%s/%s differs from what make-game-models writes\n", Folder.c_str(), File.Path.c_str());
