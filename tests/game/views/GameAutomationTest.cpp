@@ -488,9 +488,8 @@ class GameAutomationView : public ::testing::Test {
   void SetUp() override {
     std::string Reason;
     if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-    for (const char* Name : {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
-                             "ai/behaviors.json", "objects.json"})
-      Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
+    test::CopyGameData(Data, {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
+                              "ai/behaviors.json", "objects.json"});
     for (const char* Name : {"archetypes", "items", "races", "rules", "skills", "spells"})
       Data.Write(std::string("dorvek/") + Name + ".json",
                  tavrel::testing::ReadFile(std::string(TAVREL_TEST_DATA "/views/rules/") + Name + ".json"));

@@ -9,6 +9,7 @@
 #include "files/FilesTestUtils.h"
 #include "game/battle/BattleDriver.h"
 #include "game/battle/GameObjects.h"
+#include "game/views/GameInventory.h"
 #include "game/views/GameLoot.h"
 #include "game/views/ViewsScreensTestUtils.h"
 #include "game/views/ViewsTestUtils.h"

@@ -71,10 +71,9 @@ class GameViewSetup : public ::testing::Test {
   void SetUp() override {
     std::string Reason;
     if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-    for (const char* Name : {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
-                             "ai/behaviors.json", "objects.json", "dorvek/archetypes.json", "dorvek/items.json",
-                             "dorvek/races.json", "dorvek/rules.json", "dorvek/skills.json", "dorvek/spells.json"})
-      Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
+    test::CopyGameData(Data, {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
+                              "ai/behaviors.json", "objects.json", "dorvek/archetypes.json", "dorvek/items.json",
+                              "dorvek/races.json", "dorvek/rules.json", "dorvek/skills.json", "dorvek/spells.json"});
     RegisterUIControls();
     SavedPlatform = SetWindowPlatform(std::make_unique<TWindowPlatformHeadless>());
     ApplicationFinalize();

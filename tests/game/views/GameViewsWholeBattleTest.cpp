@@ -47,9 +47,8 @@ class GameWholeBattle : public ::testing::Test {
   void SetUp() override {
     std::string Reason;
     if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-    for (const char* Name : {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
-                             "ai/behaviors.json", "objects.json"})
-      Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
+    test::CopyGameData(Data, {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
+                              "ai/behaviors.json", "objects.json"});
     for (const char* Name : {"images/ui/team_ring.png", "images/ui/unit_shadow.png", "images/ui/edge_fade.png",
                              "images/ui/edge_fade_r.png"})
       Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));

@@ -47,10 +47,9 @@ class TGameStartTest : public ::testing::Test {
   void SetUp() override {
     std::string Reason;
     if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-    for (const char* Name : {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
-                             "ai/behaviors.json", "objects.json", "dorvek/archetypes.json", "dorvek/items.json",
-                             "dorvek/races.json", "dorvek/rules.json", "dorvek/skills.json", "dorvek/spells.json"})
-      Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
+    CopyGameData(Data, {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
+                        "ai/behaviors.json", "objects.json", "dorvek/archetypes.json", "dorvek/items.json",
+                        "dorvek/races.json", "dorvek/rules.json", "dorvek/skills.json", "dorvek/spells.json"});
     SavedConfig = tavrel::ApplicationConfigOverride;
     tavrel::ApplicationConfigOverride = tavrel::FilenameToFileUrl(Config.Path() + "/");
     tavrel::RegisterUIControls();

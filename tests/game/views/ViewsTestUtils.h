@@ -172,6 +172,17 @@ class TFixtureRules {
   std::unique_ptr<TDorvekDB> FSaved;
 };
 
+// Copies of the game's own data files into a test's data folder. The settings file names the fonts
+// that the build copies beside the program, so they come with it.
+inline void CopyGameData(TViewsDataFolder& Data, std::initializer_list<const char*> Names) {
+  for (const char* Name : Names) {
+    Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
+    if (std::strcmp(Name, "TavrelSettings.xml") != 0) continue;
+    Data.Write("fonts/DejaVuSans.ttf", tavrel::testing::ReadFile(QUILLAN_DEJAVU_SANS));
+    Data.Write("fonts/DejaVuSans-Bold.ttf", tavrel::testing::ReadFile(QUILLAN_DEJAVU_SANS_BOLD));
+  }
+}
+
 // Colours compared component by component; Where names the case in a failure.
 inline void ExpectColour(const tavrel::TTavrelColor& Actual, const tavrel::TTavrelColor& Expected,
                          const std::string& Where = "") {
