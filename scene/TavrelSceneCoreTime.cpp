@@ -116,7 +116,11 @@ void TTavrelSceneCore::UpdateTimeDependentNodes(double TimeIncrease, bool ResetT
     TTimeDependentFunctionality* F = FTimeDependentList[I];
     // The nodes ahead asked for while this one runs: each step reads fields of its own.
     if (I + 2 < FTimeDependentList.size()) __builtin_prefetch(FTimeDependentList[I + 2]);
-    if (I + 1 < FTimeDependentList.size()) FTimeDependentList[I + 1]->PrefetchStep();
+    if (I + 1 < FTimeDependentList.size()) {
+      TTimeDependentFunctionality* Next = FTimeDependentList[I + 1];
+      Next->PrefetchStep();
+      if (Next->EventElapsedTime) __builtin_prefetch(Next->EventElapsedTime);
+    }
     SetupPartialSend(F, T);
     if (F->PartialSend) TransitionActive = true;
     if (F->SetTime(T, TimeIncrease, ResetTime)) {
