@@ -596,8 +596,9 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // Kept by the node-valued fields whose parent is this node: how many nodes they hold (values
   // and default values, weak links too; an MFNode item once per place).
   void ChildLinksChanged(int32_t Delta) { FChildLinks += Delta; }
-  // A node-valued field of the node changed its parent while holding nodes: the count no longer
-  // tells anything (AllChildrenAmong is false from then on).
+  // A node-valued field of the node changed its parent while holding nodes, or the node was given
+  // a field of another parent: the count no longer tells anything (AllChildrenAmong is false from
+  // then on).
   void ForgetChildLinks() { FChildLinksUnknown = true; }
   // Whether Count children, each a different place of the node's own node-valued fields or VRML
   // 1.0 children (what EnumerateTraversedChildren gives), are surely all of EnumerateChildren's
