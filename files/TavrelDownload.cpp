@@ -411,15 +411,29 @@ std::unique_ptr<TStream> ApplyReadOptions(std::unique_ptr<TStream> S, TUrlReadOp
     } catch (const Exception&) {
       Size = -1;
     }
+    // The bytes go straight into the memory stream's storage, in reads as large as the room
+    // left (a file of known size: one read), never through a buffer between.
     auto M = std::make_unique<TMemoryStream>();
     std::vector<uint8_t>& Data = M->Data();
-    if (Size > 0) Data.reserve(static_cast<size_t>(std::min<int64_t>(Size, int64_t(1) << 30)));
-    uint8_t Buf[10000];
+    if (Size > 0) Data.resize(static_cast<size_t>(std::min<int64_t>(Size, int64_t(1) << 30)));
+    size_t Total = 0;
+    uint8_t Probe[4096];
     for (;;) {
-      const int64_t N = S->Read(Buf, sizeof(Buf));
+      if (Total == Data.size()) {
+        // Full (or nothing promised): whether more comes is asked with a small read, so that a
+        // file of the size it said is not moved into larger storage only to find its end.
+        const int64_t N = S->Read(Probe, sizeof(Probe));
+        if (N <= 0) break;
+        Data.resize(std::max<size_t>(Total + static_cast<size_t>(N), Total + Total / 2 + 65536));
+        std::memcpy(Data.data() + Total, Probe, static_cast<size_t>(N));
+        Total += static_cast<size_t>(N);
+        continue;
+      }
+      const int64_t N = S->Read(Data.data() + Total, static_cast<int64_t>(Data.size() - Total));
       if (N <= 0) break;
-      Data.insert(Data.end(), Buf, Buf + N);
+      Total += static_cast<size_t>(N);
     }
+    Data.resize(Total);
     M->SetPosition(0);
     return M;
   }

@@ -641,10 +641,14 @@ void TTavrelSceneCore::ChangedAllInside(bool OnlyAdditions) {
 // Every node of the graph, active or not, is associated: the rebuild's traversal associates the
 // nodes it meets, and each of them, while the traversal is at it, the subtrees of its children
 // that the traversal does not enter (a node below two parents is associated twice).
+// A node whose fields hold no node (most leaves) has nothing below it; one whose traversed
+// children are all the nodes its fields hold needs no walk over its fields.
 void TTavrelSceneCore::AssociateTraversed(TX3DNode* Node) {
   AssociateNode(Node);
+  if (Node->AllChildrenAmong(0)) return;
   FTraversedChildren.clear();
   Node->EnumerateTraversedChildren(TEnumerateChildrenFunction(this, &TTavrelSceneCore::CollectTraversedChild));
+  if (Node->AllChildrenAmong(FTraversedChildren.size())) return;
   FTraversedMatched = 0;
   Node->EnumerateChildren(TEnumerateChildrenFunction(this, &TTavrelSceneCore::AssociateUntraversedChild), false);
 }

@@ -350,6 +350,14 @@ void TTavrelSceneCore::ProcessDelayedChanges() {
     // By index: processing may record more items.
     for (size_t I = 0; I < List->size(); ++I) {
       AnyItem = true;
+      // The items ahead and their states asked for while this one runs (they lie all over
+      // memory; a step moves many).
+      if (I + 2 < List->size()) __builtin_prefetch((*List)[I + 2]);
+      if (I + 1 < List->size()) {
+        const TShapeTreeTransform* Next = (*List)[I + 1];
+        __builtin_prefetch(Next->TransformState());
+        __builtin_prefetch(Next->TransformFunctionality());
+      }
       bool Changed = false;
       (*List)[I]->ProcessTransformChange(Changed);
       Moved = Moved || Changed;

@@ -114,6 +114,13 @@ void TTavrelSceneCore::UpdateTimeDependentNodes(double TimeIncrease, bool ResetT
   // the step), but the count is read anew all the same.
   for (size_t I = 0; I < FTimeDependentList.size(); ++I) {
     TTimeDependentFunctionality* F = FTimeDependentList[I];
+    // The nodes ahead asked for while this one runs: each step reads fields of its own.
+    if (I + 2 < FTimeDependentList.size()) __builtin_prefetch(FTimeDependentList[I + 2]);
+    if (I + 1 < FTimeDependentList.size()) {
+      TTimeDependentFunctionality* Next = FTimeDependentList[I + 1];
+      Next->PrefetchStep();
+      if (Next->EventElapsedTime) __builtin_prefetch(Next->EventElapsedTime);
+    }
     SetupPartialSend(F, T);
     if (F->PartialSend) TransitionActive = true;
     if (F->SetTime(T, TimeIncrease, ResetTime)) {

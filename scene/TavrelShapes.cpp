@@ -213,7 +213,16 @@ void TShapeTreeChildren::Clear() {
   Old.swap(FItems);
   for (TShapeTree* Item : Old) Item->FParent = nullptr;
   FGroup->ChildrenChanged();
-  for (TShapeTree* Item : Old) delete Item;
+  // Each item's memory and nodes are asked for a few items ahead: a tree being freed left the
+  // caches long ago, and its items and nodes lie all over memory.
+  const size_t Count = Old.size();
+  for (size_t I = 0; I < Count; ++I) {
+    if (I + 8 < Count) __builtin_prefetch(Old[I + 8]);
+    if (I + 6 < Count) Old[I + 6]->PrefetchForDelete(0);
+    if (I + 4 < Count) Old[I + 4]->PrefetchForDelete(1);
+    if (I + 2 < Count) Old[I + 2]->PrefetchForDelete(2);
+    delete Old[I];
+  }
 }
 
 int32_t TShapeTreeChildren::IndexOf(const TShapeTree* Item) const {
@@ -240,6 +249,20 @@ TShapeTreeGroup::TShapeTreeGroup(TTavrelSceneCore* ParentScene) : TShapeTree(Par
 TShapeTreeGroup::~TShapeTreeGroup() {
   FDestroying = true;
   FChildren.Clear();
+}
+
+void TShapeTreeGroup::PrefetchForDelete(int Stage) const {
+  // The first children (most groups of a model have one or two).
+  const int32_t N = std::min(FChildren.Count(), 2);
+  if (N == 0) return;
+  if (Stage == 0)
+    __builtin_prefetch(&*FChildren.begin());
+  else
+    for (int32_t I = 0; I < N; ++I)
+      if (Stage == 1)
+        __builtin_prefetch(FChildren.Items(I));
+      else
+        FChildren.Items(I)->PrefetchForDelete(0);
 }
 
 void TShapeTreeGroup::InvalidateShapesCountUp() {
@@ -317,6 +340,15 @@ TShapeTreeTransform::TShapeTreeTransform(TTavrelSceneCore* ParentScene)
 
 TShapeTreeTransform::~TShapeTreeTransform() {
   if (TX3DNode* Node = TransformNode()) UnAssociateNode(Node);
+}
+
+void TShapeTreeTransform::PrefetchForDelete(int Stage) const {
+  TShapeTreeGroup::PrefetchForDelete(Stage);
+  if (!FTransformFunctionality) return;
+  if (Stage == 0)
+    __builtin_prefetch(FTransformFunctionality);
+  else if (Stage == 1)
+    __builtin_prefetch(&FTransformFunctionality->Parent()->ShapeTreeAssociation, 1);
 }
 
 void TShapeTreeTransform::NodeFreed(TX3DNode* Node) {

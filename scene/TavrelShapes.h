@@ -95,6 +95,12 @@ class TShapeTree : public TObject {
   TShapeTree(const TShapeTree&) = delete;
   TShapeTree& operator=(const TShapeTree&) = delete;
 
+  // Asks the processor for what deleting the item reads (a hint for a caller deleting many
+  // items one after another; changes nothing). Stage 0: what the item points to; stages 1 and 2,
+  // asked later each: what those point to in turn (down to the nodes whose association the
+  // item drops).
+  virtual void PrefetchForDelete(int Stage) const {}
+
   TTavrelSceneCore* ParentScene() const { return FParentScene; }
   TShapeTreeGroup* Parent() const { return FParent; }
   int32_t Depth() const { return FDepth; }
@@ -219,6 +225,7 @@ class TShapeTreeGroup : public TShapeTree {
  public:
   explicit TShapeTreeGroup(TTavrelSceneCore* ParentScene);
   ~TShapeTreeGroup() override;
+  void PrefetchForDelete(int Stage) const override;
 
   TShapeTreeChildren& Children() { return FChildren; }
   const TShapeTreeChildren& Children() const { return FChildren; }
@@ -261,6 +268,7 @@ class TShapeTreeTransform : public TShapeTreeGroup {
   explicit TShapeTreeTransform(TTavrelSceneCore* ParentScene);
   // Disassociates the transforming node.
   ~TShapeTreeTransform() override;
+  void PrefetchForDelete(int Stage) const override;
 
   // The transform of the transforming node (the node is its parent).
   TTransformFunctionality* TransformFunctionality() const { return FTransformFunctionality; }
@@ -436,6 +444,7 @@ class TShape : public TShapeTree {
   TShape(TTavrelSceneCore* ParentScene, TAbstractGeometryNode* OriginalGeometry, TX3DGraphTraverseState* OriginalState,
          const TTraverseParentInfo* ParentInfo);
   ~TShape() override;
+  void PrefetchForDelete(int Stage) const override;
 
   // --- tree operations
 

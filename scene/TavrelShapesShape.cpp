@@ -85,6 +85,18 @@ TShape::~TShape() {
   FreeOctreeTriangles();
 }
 
+void TShape::PrefetchForDelete(int Stage) const {
+  if (Stage == 0) {
+    __builtin_prefetch(FOriginalGeometry);
+    __builtin_prefetch(FOriginalState);
+  } else if (Stage == 1) {
+    if (FOriginalGeometry) __builtin_prefetch(&FOriginalGeometry->ShapeTreeAssociation, 1);
+    if (FOriginalState) __builtin_prefetch(FOriginalState->ShapeNode);
+  } else if (FOriginalState && FOriginalState->ShapeNode) {
+    __builtin_prefetch(&FOriginalState->ShapeNode->ShapeTreeAssociation, 1);
+  }
+}
+
 // --- association
 
 void TShape::AssociateGeometryState(TAbstractGeometryNode* Geometry, TX3DGraphTraverseState* State) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "base/TavrelApplicationProperties.h"
 #include "files/FilesTestUtils.h"
@@ -117,6 +119,62 @@ TEST(Download, ReadOptions) {
     EXPECT_EQ(D->Size(), static_cast<int64_t>(Bytes.size()));
     EXPECT_EQ(ReadAll(*D), Bytes) << Url;
   }
+}
+
+namespace {
+
+// Len bytes (a pattern) in a stream whose Size says Claimed: a file that grew or shrank between
+// asking its size and reading it.
+class TClaimingStream : public TStream {
+ public:
+  TClaimingStream(size_t Len, int64_t Claimed) : FClaimed(Claimed) {
+    for (size_t I = 0; I < Len; ++I) FBytes.push_back(static_cast<char>(I % 251));
+  }
+  int64_t Read(void* Buffer, int64_t Count) override {
+    const int64_t N = std::min<int64_t>(Count, static_cast<int64_t>(FBytes.size()) - FPos);
+    if (N <= 0) return 0;
+    std::memcpy(Buffer, FBytes.data() + FPos, static_cast<size_t>(N));
+    FPos += N;
+    return N;
+  }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    FPos = Origin == soBeginning ? Offset : Origin == soCurrent ? FPos + Offset : FClaimed + Offset;
+    return FPos;
+  }
+  int64_t Size() override { return FClaimed; }
+  std::string FBytes;
+
+ private:
+  int64_t FClaimed;
+  int64_t FPos = 0;
+};
+
+std::unique_ptr<TStream> ClaimingRead(const std::string& Url, std::string& MimeType) {
+  // "claiming:LEN/CLAIMED"
+  const size_t Colon = Url.find(':'), Slash = Url.find('/');
+  MimeType = "application/octet-stream";
+  return std::make_unique<TClaimingStream>(std::stoul(Url.substr(Colon + 1, Slash - Colon - 1)),
+                                           std::stoll(Url.substr(Slash + 1)));
+}
+
+}  // namespace
+
+// A stream read whole into memory gets exactly its bytes, whatever size it said it had: the
+// read goes straight into the memory stream's storage and asks past the promised end.
+TEST(Download, MemoryStreamOfStreamsThatMisstateTheirSize) {
+  RegisterUrlProtocol("claiming", TUrlReadEvent(&ClaimingRead), nullptr);
+  for (const auto& [Len, Claimed] : std::initializer_list<std::pair<size_t, int64_t>>{
+           {0, 0}, {5, 5}, {4096, 4096}, {4097, 4097}, {300000, 300000}, {300000, 10}, {300000, 0},
+           {300000, -1}, {10, 300000}, {0, 100}, {70000, 4096}}) {
+    const std::string Url = "claiming:" + std::to_string(Len) + "/" + std::to_string(Claimed);
+    std::unique_ptr<TStream> M = DownloadUrl(Url, {uroForceMemoryStream});
+    auto* Memory = dynamic_cast<TMemoryStream*>(M.get());
+    ASSERT_NE(Memory, nullptr) << Url;
+    EXPECT_EQ(Memory->Position(), 0) << Url;
+    EXPECT_EQ(ReadAll(*Memory), TClaimingStream(Len, 0).FBytes) << Url;
+  }
+  UnregisterUrlProtocol("claiming");
 }
 
 TEST(Download, DownloadObject) {

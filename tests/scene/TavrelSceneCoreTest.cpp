@@ -242,6 +242,43 @@ TEST_F(SceneCoreTest, ForeignGraphOutlivesTheSceneAndForgetsIt) {
   EXPECT_GT(Nodes, 10);
 }
 
+// Nodes added after loading below traversed nodes (as untraversed children: metadata of a node
+// whose other children the traversal enters, a texture-less Material's metadata) or removed
+// again are found by the next rebuild's association, which skips the fields of nodes whose
+// children it has all met.
+TEST_F(SceneCoreTest, RebuildAssociatesNodesAddedAfterLoading) {
+  TTavrelSceneCore Scene(nullptr);
+  Scene.Load(SceneDataUrl("scene.x3dv"));
+  auto* Inner = NamedNode<TTransformNode>(Scene, "Inner");
+  auto* Material = Inner->FdChildren->Items(0)->FindNode<TMaterialNode>();
+  ASSERT_NE(Material, nullptr);
+  auto* OnTransform = new TMetadataStringNode();
+  auto* OnMaterial = new TMetadataStringNode();
+  auto* Nested = new TMetadataStringNode();
+  OnMaterial->FdMetadata->SetValue(Nested);
+  Inner->FdMetadata->SetValue(OnTransform);
+  Material->FdMetadata->SetValue(OnMaterial);
+  Scene.ChangedAll();
+  for (TX3DNode* N : {static_cast<TX3DNode*>(OnTransform), static_cast<TX3DNode*>(OnMaterial),
+                      static_cast<TX3DNode*>(Nested)})
+    EXPECT_EQ(N->Scene(), &Scene) << N->DescriptiveName();
+  // Moved under a node that had no children at all: still found.
+  auto* Box = Inner->FdChildren->Items(0)->FindNode<TBoxNode>();
+  ASSERT_NE(Box, nullptr);
+  OnMaterial->KeepExistingBegin();
+  Material->FdMetadata->SetValue(nullptr);
+  OnMaterial->SetScene(nullptr);
+  Nested->SetScene(nullptr);
+  Box->FdMetadata->SetValue(OnMaterial);
+  OnMaterial->KeepExistingEnd();
+  Scene.ChangedAll();
+  EXPECT_EQ(OnMaterial->Scene(), &Scene);
+  EXPECT_EQ(Nested->Scene(), &Scene);
+  Scene.RootNode()->EnumerateNodes(
+      TX3DNodeProc::FromCallable(&Scene, [&](TX3DNode* N) { EXPECT_EQ(N->Scene(), &Scene) << N->DescriptiveName(); }),
+      false);
+}
+
 TEST_F(SceneCoreTest, NodeOfAnotherSceneWarnsAndStaysWithTheFirstScene) {
   std::unique_ptr<TX3DRootNode> Root(static_cast<TX3DRootNode*>(LoadNode(SceneDataUrl("scene.x3dv"))));
   TTavrelSceneCore First(nullptr), Second(nullptr);

@@ -250,9 +250,9 @@ TTransformNode::TTransformNode(const std::string& Name, const std::string& BaseU
 }
 
 void TTransformNode::TTransformNodeTransformFunctionality::ApplyTransform(TTransformation& Transformation) const {
-  auto* N = static_cast<TTransformNode*>(Parent());
-  Transformation.MultiplyTransform(N->FdCenter->Value(), N->FdRotation->Value(), N->FdScale->Value(),
-                                   N->FdScaleOrientation->Value(), N->FdTranslation->Value());
+  // The traversal's copy of the fields, with its shortcut for a plain translation (the same
+  // bits as MultiplyTransform): an animated translation takes no rotation or scaling steps.
+  static_cast<TTransformNode*>(Parent())->TTransformNode::ApplyTraverseTransformation(Transformation);
 }
 
 void TTransformNode::PrefetchTraverseData(bool WithChildren) const {

@@ -737,10 +737,13 @@ void TX3DNode::AddField(TX3DField* Field) {
   for (const TClassInfo* C = &Field->FieldClass(); C && C != SF->Parent && C != MF->Parent; C = C->Parent) {
     if (C == SF) {
       FSFNodeFields.Add(Field);
+      // The nodes of a field of another parent are not counted here.
+      if (static_cast<TSFNode*>(Field)->ParentNodeX3D() != this) ForgetChildLinks();
       return;
     }
     if (C == MF) {
       FMFNodeFields.Add(Field);
+      if (static_cast<TMFNode*>(Field)->ParentNodeX3D() != this) ForgetChildLinks();
       return;
     }
   }

@@ -341,6 +341,15 @@ class TTimeDependentFunctionality : public TNodeFunctionality {
   // its time. True when the node was activated or resumed in this step, or was active and not
   // paused when the step began.
   bool SetTime(double NewTime, double TimeIncrease, bool ResetTime);
+  // Asks the processor for the fields SetTime reads (a hint for a caller stepping many nodes).
+  void PrefetchStep() const {
+    __builtin_prefetch(FdEnabled);
+    __builtin_prefetch(FdStartTime);
+    __builtin_prefetch(FdStopTime);
+    __builtin_prefetch(FdPauseTime);
+    __builtin_prefetch(FdResumeTime);
+    __builtin_prefetch(FdLoop);
+  }
   // A fresh functionality (no cycle interval, no blending, the state of a new one) copies for a
   // copy of its node: the same fields and events of that node.
   TNodeFunctionality* CopyForNode(TX3DNode* Parent) const override;
@@ -581,6 +590,24 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   void PrefetchForTeardown() const;
   // RemoveParentField looks from the end: the parent added last usually goes first.
   void RemoveParentField(TX3DField* Field);
+
+  // --- the nodes below
+
+  // Kept by the node-valued fields whose parent is this node: how many nodes they hold (values
+  // and default values, weak links too; an MFNode item once per place).
+  void ChildLinksChanged(int32_t Delta) { FChildLinks += Delta; }
+  // A node-valued field of the node changed its parent while holding nodes, or the node was given
+  // a field of another parent: the count no longer tells anything (AllChildrenAmong is false from
+  // then on).
+  void ForgetChildLinks() { FChildLinksUnknown = true; }
+  // Whether Count children, each a different place of the node's own node-valued fields or VRML
+  // 1.0 children (what EnumerateTraversedChildren gives), are surely all of EnumerateChildren's
+  // children (OnlyActive false): false for a prototype instance, whose source and helper nodes
+  // are children too.
+  bool AllChildrenAmong(size_t Count) const {
+    return !FIsPrototypeInstance && !FChildLinksUnknown &&
+           Count == static_cast<size_t>(FChildLinks) + static_cast<size_t>(Vrml1ChildrenCount());
+  }
 
   // --- VRML 1.0 children
 
@@ -869,12 +896,14 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   bool FVrml1ChildrenMade = false;
   // The same for the VRML 1.0 parents list.
   bool FVrml1ParentsMade : 1 = false;
+  bool FChildLinksUnknown : 1 = false;
 
  public:
   // Among the small members, in the room they leave.
   bool PrototypeBodyMark = false;
 
  private:
+  int32_t FChildLinks = 0;
   std::string FX3DName;
   // Shared by the nodes made one after another with the same base URL (all of one file).
   struct TBaseUrl {
@@ -1164,6 +1193,9 @@ class TMFNode : public TX3DMultField {
  private:
   void ReleaseList(TX3DNodeList& List);
   void HoldInto(TX3DNodeList& Target, const TX3DNodeList& Source, TX3DNodeDeepCopyState* CopyState);
+  // Holding and letting go of one item (the parent node counts them); ReleaseNode may delete it.
+  void HoldNode(TX3DNode* Node);
+  void ReleaseNode(TX3DNode* Node);
 
   TX3DNodeList* DefaultItemsList() const { return static_cast<TX3DNodeList*>(RareWord(rwDefaultItems)); }
   const TClassInfo* AllowedFunctionality() const {

@@ -165,6 +165,20 @@ void TSFNode::ReleaseForDestruction() {
   if (DefaultValue()) SetDefaultValue(nullptr);
 }
 
+namespace {
+
+// The nodes a node-valued field holds move to its new parent node: the old one's count is lost.
+void MoveChildLinks(TX3DNode* OldParent, TX3DNodeInterface* NewParent, int32_t Links) {
+  if (Links == 0) return;
+  if (OldParent) {
+    OldParent->ChildLinksChanged(-Links);
+    OldParent->ForgetChildLinks();
+  }
+  if (TX3DNode* New = AsNode(NewParent)) New->ChildLinksChanged(Links);
+}
+
+}  // namespace
+
 void TSFNode::ParentNodeChanging(TX3DNodeInterface* NewValue) {
   // A hook bound to the old parent keeps it.
   if (FBeforeChangeMethod) {
@@ -172,6 +186,7 @@ void TSFNode::ParentNodeChanging(TX3DNodeInterface* NewValue) {
     FBeforeChangeMethod = 0;
     SetRareWord(rwBeforeChange, new TSFNodeBeforeValueChange(Hook));
   }
+  MoveChildLinks(ParentNodeX3D(), NewValue, (FValue ? 1 : 0) + (DefaultValue() ? 1 : 0));
   FParentIsNode = AsNode(NewValue) != nullptr;
 }
 
@@ -180,9 +195,11 @@ void TSFNode::Hold(TX3DNode* Node) {
     Node->AddDestructionNotification(TNodeDestructionNotification(this, &TSFNode::DestructionNotification));
   else
     Node->AddParentField(this);
+  if (TX3DNode* P = ParentNodeX3D()) P->ChildLinksChanged(1);
 }
 
 void TSFNode::Release(TX3DNode* Node) {
+  if (TX3DNode* P = ParentNodeX3D()) P->ChildLinksChanged(-1);
   if (FWeakLink)
     Node->RemoveDestructionNotification(TNodeDestructionNotification(this, &TSFNode::DestructionNotification));
   else
@@ -211,8 +228,15 @@ void TSFNode::SetDefaultValue(TX3DNode* NewValue) {
 
 void TSFNode::DestructionNotification(TX3DNode* Node) {
   if (!FWeakLink) return;
-  if (FValue == Node) FValue = nullptr;
-  if (DefaultValue() == Node) SetRareWord(rwDefaultValue, nullptr);
+  TX3DNode* P = ParentNodeX3D();
+  if (FValue == Node) {
+    FValue = nullptr;
+    if (P) P->ChildLinksChanged(-1);
+  }
+  if (DefaultValue() == Node) {
+    SetRareWord(rwDefaultValue, nullptr);
+    if (P) P->ChildLinksChanged(-1);
+  }
 }
 
 void TSFNode::SetWeakLink(bool Value) {
@@ -344,7 +368,24 @@ void TMFNode::ReleaseForDestruction() {
   if (TX3DNodeList* D = DefaultItemsList()) ReleaseList(*D);
 }
 
-void TMFNode::ParentNodeChanging(TX3DNodeInterface* NewValue) { FParentIsNode = AsNode(NewValue) != nullptr; }
+void TMFNode::ParentNodeChanging(TX3DNodeInterface* NewValue) {
+  int32_t Links = 0;
+  for (const TX3DNode* N : FItems.Raw()) Links += N ? 1 : 0;
+  if (const TX3DNodeList* D = DefaultItemsList())
+    for (const TX3DNode* N : D->Raw()) Links += N ? 1 : 0;
+  MoveChildLinks(ParentNodeX3D(), NewValue, Links);
+  FParentIsNode = AsNode(NewValue) != nullptr;
+}
+
+void TMFNode::HoldNode(TX3DNode* Node) {
+  Node->AddParentField(this);
+  if (TX3DNode* P = ParentNodeX3D()) P->ChildLinksChanged(1);
+}
+
+void TMFNode::ReleaseNode(TX3DNode* Node) {
+  if (TX3DNode* P = ParentNodeX3D()) P->ChildLinksChanged(-1);
+  Node->RemoveParentField(this);
+}
 
 const TX3DNodeList& TMFNode::DefaultItems() const {
   static const TX3DNodeList None;
@@ -364,7 +405,7 @@ void TMFNode::ReleaseList(TX3DNodeList& List) {
   for (size_t I = 0; I < Count; ++I) {
     if (I + 2 < Count && Old[I + 2]) Old[I + 2]->PrefetchForRelease();
     if (I + 1 < Count && Old[I + 1] && Old[I + 1]->ParentFieldsCount() == 1) Old[I + 1]->PrefetchForTeardown();
-    if (TX3DNode* N = Old[I]) N->RemoveParentField(this);
+    if (TX3DNode* N = Old[I]) ReleaseNode(N);
   }
 }
 
@@ -374,7 +415,7 @@ void TMFNode::SetCount(int64_t NewCount) {
   while (static_cast<int64_t>(Raw.size()) > NewCount) {
     TX3DNode* N = Raw.back();
     Raw.pop_back();
-    if (N) N->RemoveParentField(this);
+    if (N) ReleaseNode(N);
   }
   Raw.resize(static_cast<size_t>(NewCount), nullptr);
 }
@@ -389,14 +430,14 @@ bool TMFNode::Insert(int32_t Index, TX3DNode* Node) {
     FItems.Add(Node);
   else
     FItems.Insert(Index, Node);
-  Node->AddParentField(this);
+  HoldNode(Node);
   return true;
 }
 
 void TMFNode::Delete(int32_t Index) {
   TX3DNode* N = FItems.Items(Index);
   FItems.Raw().erase(FItems.Raw().begin() + Index);
-  if (N) N->RemoveParentField(this);
+  if (N) ReleaseNode(N);
 }
 
 int32_t TMFNode::Remove(const TX3DNode* Node) {
@@ -411,7 +452,7 @@ TX3DNode* TMFNode::Extract(int32_t Index) {
   if (N) {
     // Unheld but alive: the caller owns it now.
     N->KeepExistingBegin();
-    N->RemoveParentField(this);
+    ReleaseNode(N);
     N->KeepExistingEnd();
   }
   return N;
@@ -422,9 +463,9 @@ void TMFNode::Replace(int32_t Index, TX3DNode* Node) {
   TX3DNode* Old = FItems.Items(Index);
   if (Old == Node) return;
   if (!AcceptedInField(ParentNodeX3D(), Node, *this)) return;
-  Node->AddParentField(this);
+  HoldNode(Node);
   FItems.Raw()[static_cast<size_t>(Index)] = Node;
-  if (Old) Old->RemoveParentField(this);
+  if (Old) ReleaseNode(Old);
 }
 
 void TMFNode::ClearItems() { ReleaseList(FItems); }
@@ -437,7 +478,7 @@ void TMFNode::HoldInto(TX3DNodeList& Target, const TX3DNodeList& Source, TX3DNod
     if (!N) continue;
     if (CopyState) N = CopyState->DeepCopy(N);
     if (!AcceptedInField(ParentNodeX3D(), N, *this)) continue;
-    N->AddParentField(this);
+    HoldNode(N);
     New.push_back(N);
   }
   // The new nodes are held before the old ones let go.
@@ -445,7 +486,7 @@ void TMFNode::HoldInto(TX3DNodeList& Target, const TX3DNodeList& Source, TX3DNod
   Old.swap(Target.Raw());
   Target.Raw().swap(New);
   for (TX3DNode* N : Old)
-    if (N) N->RemoveParentField(this);
+    if (N) ReleaseNode(N);
 }
 
 void TMFNode::AssignItems(const TX3DNodeList& List, TX3DNodeDeepCopyState* CopyState) {

@@ -390,3 +390,116 @@ TEST(X3DNodeLifetime, FreeUnusedNodesAndNilListWithChildren) {
 }
 }  // namespace
 }  // namespace x3dtest
+
+namespace x3dtest {
+namespace {
+
+// The places of a node's own node-valued fields that hold a node: values and defaults, weak
+// links too, each MFNode item once.
+size_t HeldPlaces(TX3DNode* N) {
+  size_t R = 0;
+  for (int32_t I = 0; I < N->SFNodeFieldsCount(); ++I) {
+    TSFNode* F = N->SFNodeFields(I);
+    R += (F->Value() ? 1 : 0) + (F->DefaultValue() ? 1 : 0);
+  }
+  for (int32_t I = 0; I < N->MFNodeFieldsCount(); ++I) {
+    TMFNode* F = N->MFNodeFields(I);
+    for (int32_t J = 0; J < F->Count(); ++J) R += F->Items(J) ? 1 : 0;
+    for (int32_t J = 0; J < F->DefaultItems().Count(); ++J) R += F->DefaultItems().Items(J) ? 1 : 0;
+  }
+  return R + static_cast<size_t>(N->Vrml1ChildrenCount());
+}
+
+// The count a node keeps of the nodes its fields hold follows every way of changing them, so
+// that a walk over the graph may skip the fields of a node whose children it has already met.
+TEST(X3DNodeChildLinks, CountFollowsEveryEdit) {
+  std::mt19937 Rng(77);
+  auto* G = new TTestGroupNode();
+  auto* Leaf = new TTestLeafNode();
+  G->Metadata->SetValue(new TTestLeafNode());
+  std::vector<TX3DNode*> Pool;  // kept alive by the test
+  for (int I = 0; I < 4; ++I) {
+    Pool.push_back(new TTestLeafNode());
+    Pool.back()->KeepExistingBegin();
+  }
+  auto Check = [&](int Step) {
+    const size_t Held = HeldPlaces(G);
+    EXPECT_TRUE(G->AllChildrenAmong(Held)) << "step " << Step;
+    EXPECT_FALSE(G->AllChildrenAmong(Held + 1)) << "step " << Step;
+    if (Held > 0) {
+      EXPECT_FALSE(G->AllChildrenAmong(Held - 1)) << "step " << Step;
+    }
+    EXPECT_TRUE(Leaf->AllChildrenAmong(HeldPlaces(Leaf))) << "step " << Step;
+  };
+  Check(-1);
+  for (int Step = 0; Step < 400; ++Step) {
+    TX3DNode* N = Pool[Rng() % Pool.size()];
+    TMFNode* C = G->Children;
+    switch (Rng() % 12) {
+      case 0: C->Add(N); break;
+      case 1: C->Insert(static_cast<int32_t>(Rng() % (C->Count() + 1)), N); break;
+      case 2: if (C->Count() > 0) C->Delete(static_cast<int32_t>(Rng() % C->Count())); break;
+      case 3: if (C->Count() > 0 && C->Items(0)) C->Replace(0, N); break;
+      case 4: C->SetCount(static_cast<int64_t>(Rng() % 5)); break;
+      case 5:
+        if (C->Count() > 0 && C->Items(0)) {
+          TX3DNode* Taken = C->Extract(0);
+          FreeIfUnusedAndNil(Taken);
+        }
+        break;
+      case 6: G->Metadata->SetValue(Rng() % 2 ? N : nullptr); break;
+      case 7: G->Metadata->StoreValueAsDefault(); break;
+      case 8: C->StoreValueAsDefault(); break;
+      case 9: {
+        TX3DNodeList L(false);
+        L.Add(N);
+        L.Add(Pool[0]);
+        C->AssignItems(L);
+        break;
+      }
+      case 10: Leaf->Ref->SetValue(Rng() % 2 ? N : nullptr); break;  // a weak link
+      default: C->ClearItems(); break;
+    }
+    Check(Step);
+  }
+  // A weak link to a node that dies is dropped, and counted so.
+  auto* Dying = new TTestLeafNode();
+  Leaf->Ref->SetValue(Dying);
+  EXPECT_TRUE(Leaf->AllChildrenAmong(1));
+  delete Dying;
+  EXPECT_TRUE(Leaf->AllChildrenAmong(0));
+  // VRML 1.0 children count as children.
+  TTestGroupNode::AllowVrml1Children(G);
+  G->AddVrml1Child(new TTestLeafNode());
+  Check(1000);
+  G->RemoveAllVrml1Children();
+  Check(1001);
+  delete G;
+  delete Leaf;
+  for (TX3DNode* N : Pool) {
+    N->KeepExistingEnd();
+    N->FreeIfUnused();
+  }
+}
+
+// A node given a field of another parent, and a prototype instance (whose source and helper are
+// children too), never claim to know all their children.
+TEST(X3DNodeChildLinks, UnknownCounts) {
+  auto* G = new TTestGroupNode();
+  auto* Other = new TTestGroupNode();
+  auto* Foreign = new TMFNode(Other, true, "foreign", {});
+  Foreign->Add(new TTestLeafNode());
+  G->AddField(Foreign);
+  EXPECT_FALSE(G->AllChildrenAmong(HeldPlaces(G)));
+  EXPECT_FALSE(G->AllChildrenAmong(0));
+
+  auto* P = new TTestGroupNode();
+  P->SetPrototypeInstance(new TTestLeafNode(), nullptr);
+  EXPECT_FALSE(P->AllChildrenAmong(0));
+  delete P;
+  delete G;
+  delete Other;
+}
+
+}  // namespace
+}  // namespace x3dtest
