@@ -188,11 +188,12 @@ TEST_F(QuillanProgram, ScreenshotOfASavedGameAtNoon) {
 // Computer teams play to a winner while the demo waits; its Ctrl+Q ends the program. Two runs
 // with the same seeds, side by side, tell the same battle. Each idle step gives up after two
 // minutes of game time and ends at once when there is a winner; Ctrl+Q has to come before the
-// result screen (which takes every press) 2 s after the winner, so at half-second frames there
-// are as many idle steps as this battle needs: it is won in the eighth.
+// result screen (which takes every press) 2 s after the winner. Four idle steps leave at most
+// three half-second frames between the winner and Ctrl+Q, wherever in its eight minutes the
+// battle is won.
 TEST_F(QuillanProgram, DemoPlaysAComputerBattleToItsWinner) {
   std::string Steps;
-  for (int I = 0; I < 8; ++I) Steps += R"({"do":"idle","s":0.5},)";
+  for (int I = 0; I < 4; ++I) Steps += R"({"do":"idle","s":0.5},)";
   tavrel::testing::WriteFile(Dir / "demo.json", "[" + Steps + R"({"do":"key","key":"ctrl+q"}])");
   const std::vector<std::string> Arguments =
       With(SmallBattle, {"--combat", "--ai-teams", "123456789", "--ai-seed", "3", "--demo", Dir / "demo.json"});
