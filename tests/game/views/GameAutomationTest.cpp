@@ -490,9 +490,7 @@ class GameAutomationView : public ::testing::Test {
     if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
     test::CopyGameData(Data, {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
                               "ai/behaviors.json", "objects.json"});
-    for (const char* Name : {"archetypes", "items", "races", "rules", "skills", "spells"})
-      Data.Write(std::string("dorvek/") + Name + ".json",
-                 tavrel::testing::ReadFile(std::string(TAVREL_TEST_DATA "/views/rules/") + Name + ".json"));
+    test::CopyTestRules(Data, "rules");
     RegisterUIControls();
     auto P = std::make_unique<TWindowPlatformFake>();
     P->UseHeadlessGL = true;

@@ -52,9 +52,7 @@ class GameWholeBattle : public ::testing::Test {
     for (const char* Name : {"images/ui/team_ring.png", "images/ui/unit_shadow.png", "images/ui/edge_fade.png",
                              "images/ui/edge_fade_r.png"})
       Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
-    for (const char* Name : {"archetypes", "items", "races", "rules", "skills", "spells"})
-      Data.Write(std::string("dorvek/") + Name + ".json",
-                 tavrel::testing::ReadFile(std::string(TAVREL_TEST_DATA "/views/battle-rules/") + Name + ".json"));
+    test::CopyTestRules(Data, "battle-rules");
     RegisterUIControls();
     Open();
     Started = true;

@@ -34,9 +34,7 @@ class TBattleViewFixture : public ::testing::Test {
     if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
     CopyGameData(Data, {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
                         "ai/behaviors.json", "objects.json"});
-    for (const char* Name : {"archetypes", "items", "races", "rules", "skills", "spells"})
-      Data.Write(std::string("dorvek/") + Name + ".json",
-                 tavrel::testing::ReadFile(std::string(TAVREL_TEST_DATA "/views/rules/") + Name + ".json"));
+    CopyTestRules(Data, "rules");
     Data.Write("config/keep", "");
     FSavedConfig = tavrel::ApplicationConfigOverride;
     tavrel::ApplicationConfigOverride = tavrel::FilenameToFileUrl(Data.Path() + "/config") + "/";

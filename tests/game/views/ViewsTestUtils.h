@@ -183,6 +183,13 @@ inline void CopyGameData(TViewsDataFolder& Data, std::initializer_list<const cha
   }
 }
 
+// A rules set of the test data (a folder of tests/data/views/) as the data folder's "dorvek/".
+inline void CopyTestRules(TViewsDataFolder& Data, const std::string& Folder) {
+  for (const char* Name : {"archetypes", "items", "races", "rules", "skills", "spells"})
+    Data.Write(std::string("dorvek/") + Name + ".json",
+               tavrel::testing::ReadFile(std::string(TAVREL_TEST_DATA "/views/") + Folder + "/" + Name + ".json"));
+}
+
 // Colours compared component by component; Where names the case in a failure.
 inline void ExpectColour(const tavrel::TTavrelColor& Actual, const tavrel::TTavrelColor& Expected,
                          const std::string& Where = "") {
