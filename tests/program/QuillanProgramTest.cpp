@@ -188,15 +188,20 @@ TEST_F(QuillanProgram, ScreenshotOfASavedGameAtNoon) {
 // Computer teams play to a winner while the demo waits; its Ctrl+Q ends the program. Two runs
 // with the same seeds, side by side, tell the same battle. Each idle step gives up after two
 // minutes of game time and ends at once when there is a winner; Ctrl+Q has to come before the
-// result screen (which takes every press) 2 s after the winner. Four idle steps leave at most
-// three half-second frames between the winner and Ctrl+Q, wherever in its eight minutes the
-// battle is won.
+// result screen (which takes every press) 2 s after the winner, so at half-second frames there
+// are as many idle steps as this battle needs and at most two more: map 7's battle is won in the
+// eighth.
 TEST_F(QuillanProgram, DemoPlaysAComputerBattleToItsWinner) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the battle plays 16 minutes of game time, beyond this test's time limit when the game runs "
+                  "under the address sanitizer; the optimised build runs it";
+#endif
   std::string Steps;
-  for (int I = 0; I < 4; ++I) Steps += R"({"do":"idle","s":0.5},)";
+  for (int I = 0; I < 9; ++I) Steps += R"({"do":"idle","s":0.5},)";
   tavrel::testing::WriteFile(Dir / "demo.json", "[" + Steps + R"({"do":"key","key":"ctrl+q"}])");
   const std::vector<std::string> Arguments =
-      With(SmallBattle, {"--combat", "--ai-teams", "123456789", "--ai-seed", "3", "--demo", Dir / "demo.json"});
+      {"--gen", "--gen-seed", "7", "--gen-size", "16x12", "--geometry", "320x180", "--combat", "--ai-teams",
+       "123456789", "--ai-seed", "3", "--demo", Dir / "demo.json"};
   const std::vector<std::pair<std::string, std::string>> Env = {{"QUILLAN_RANDOM_SEED", "7"},
                                                                 {"QUILLAN_FRAME_STEP", "0.5"}};
   const std::string Folders[2] = {Dir / "first", Dir / "second"};
