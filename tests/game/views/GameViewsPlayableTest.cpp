@@ -1,0 +1,199 @@
+// The game played as a player plays it, in process on the recording window platform with headless
+// GL and the game's data folder as it ships: clicks at the buttons' places on the screen lead from
+// the menu through the team set-up into a battle on a generated 16 x 12 map with two units a side
+// in combat from the start; F1 hands the player's team to the computer, the battle ends on the
+// result screen and its "Hlavní menu" leads back to the menu. Fixed seeds, every frame 1/30 s.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "base/TavrelApplicationProperties.h"
+#include "base/TavrelParameters.h"
+#include "base/TavrelTimeUtils.h"
+#include "files/FilesTestUtils.h"
+#include "files/TavrelUriUtils.h"
+#include "game/battle/GameAIControl.h"
+#include "game/battle/GameBattle.h"
+#include "game/battle/GameMapGen.h"
+#include "game/battle/GameUnits.h"
+#include "game/rules/DorvekData.h"
+#include "game/views/GameResult.h"
+#include "game/views/GameStartOptions.h"
+#include "game/views/GameStartup.h"
+#include "game/views/GameViewMain.h"
+#include "game/views/GameViewMenu.h"
+#include "game/views/GameViewSetup.h"
+#include "game/views/ViewsScreensTestUtils.h"
+#include "game/views/ViewsTestUtils.h"
+#include "glbase/TavrelGLContextEGL.h"
+#include "scene/embedded/TavrelEmbeddedTextFont.h"
+#include "ui/TavrelFonts.h"
+#include "ui/TavrelKeysMouse.h"
+#include "ui/TavrelUIButton.h"
+#include "ui/TavrelUIContainer.h"
+#include "ui/TavrelUIControls.h"
+#include "window/TavrelWindow.h"
+#include "window/platform/TavrelWindowPlatformFake.h"
+
+namespace quillan {
+namespace {
+
+using namespace tavrel;
+
+// The game on the shipped data in a 480 x 270 window (three quarters of a 640 x 360 screen), the
+// configuration in a folder of the test's own, the clock stepped 1/30 s per frame; everything
+// comes back when the test ends.
+class GameShippedPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string Reason;
+    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+    test::CopyShippedData(Data);
+    SavedConfig = ApplicationConfigOverride;
+    ApplicationConfigOverride = FilenameToFileUrl(Config.Path() + "/");
+    // What the program registers at its start: the design classes, the fonts, the node classes,
+    // the scene, the renderer and the model formats.
+    RegisterUIControls();
+    RegisterFonts();
+    test::RegisterViewsServices();
+    RegisterEmbeddedTextFont();
+    auto P = std::make_unique<TWindowPlatformFake>();
+    P->UseHeadlessGL = true;
+    P->ScreenW = 640;
+    P->ScreenH = 360;
+    SavedPlatform = SetWindowPlatform(std::move(P));
+    ApplicationFinalize();
+    Application().AskYesNo = [](TTavrelWindow&, const std::string& Message) {
+      ADD_FAILURE() << Message;
+      return false;
+    };
+    Application().Halt = [](int Code) { ADD_FAILURE() << "Halt(" << Code << ")"; };
+    SavedDb = SetDorvekDB(nullptr);
+    SavedFps = ApplicationProperties()->FrameRateLimit();
+    ::setenv("QUILLAN_FRAME_STEP", "0.0333333333333333", 1);
+    ApplyTestEnvironment();
+    Started = true;
+  }
+  void TearDown() override {
+    if (!Started) return;
+    FinalizeStartup();
+    FinalizeGameUnits();
+    ApplicationFinalize();
+    SetWindowPlatform(std::move(SavedPlatform));
+    SetDorvekDB(std::move(SavedDb));
+    ApplicationProperties()->SetFrameRateLimit(SavedFps);
+    ::unsetenv("QUILLAN_FRAME_STEP");
+    SetTimerSource(nullptr);
+    ApplyTestEnvironment();
+    DefaultMapGenParams(StartOptions().GenParams);
+    StartOptions().Era = 0;
+    FreeTeam();
+    ApplicationConfigOverride = SavedConfig;
+  }
+
+  static TTavrelWindow& Window() { return *Application().MainWindow(); }
+  static TTavrelView* Front() { return Window().Container().FrontView(); }
+  static void Frame() { Window().UpdateFrame(); }
+  // A left click at the middle of the button's place on the screen, as the window delivers it
+  // (the pointer moves there first); the button must lie inside the window.
+  static void ClickAt(TTavrelButton* Button) {
+    ASSERT_NE(Button, nullptr);
+    const TFloatRectangle R = Button->RenderRectWithBorder();
+    const TVector2 P(R.Left + R.Width / 2, R.Bottom + R.Height / 2);
+    SCOPED_TRACE(Button->Caption());
+    ASSERT_TRUE(Button->Exists());
+    ASSERT_GT(R.Width, 0);
+    ASSERT_TRUE(P.X > 0 && P.Y > 0 && P.X < Window().ClientWidth() && P.Y < Window().ClientHeight())
+        << P.X << " " << P.Y;
+    TTavrelWindow& W = Window();
+    W.DoMotion(InputMotion(W.Container().MousePosition(), P, {}, 0));
+    W.DoMouseDown(P, buttonLeft);
+    W.DoMouseUp(P, buttonLeft);
+  }
+  static void PressKey(TKey Key) {
+    Window().DoKeyDown(Key, "");
+    Window().DoKeyUp(Key);
+  }
+
+  test::TViewsDataFolder Data;
+  tavrel::testing::TTempDir Config;
+  std::string SavedConfig;
+  std::unique_ptr<TWindowPlatform> SavedPlatform;
+  std::unique_ptr<TDorvekDB> SavedDb;
+  float SavedFps = 120;
+  bool Started = false;
+};
+
+TEST_F(GameShippedPlay, FromTheMenuIntoABattleThatTheComputerFinishesAndBack) {
+  // The options and the map generator's parameters as the menu shows them.
+  test::TParametersScope Options({"--combat", "--ai-seed", "3", "--time", "noon"});
+  TMapGenParams& P = StartOptions().GenParams;
+  P.Width = 16;
+  P.Height = 12;
+  P.PlayerUnits = P.Enemies = 2;
+  P.Herd = P.Guards = P.Civilians = P.Wolves = 0;
+  P.Seed = 5;
+  StartOptions().Era = 2;
+  SetGameRandomSeed(11);
+  TTavrelWindow& W = CreateMainWindow();
+  StartupUnitInit();
+  W.Open();
+  ASSERT_EQ(Front(), ViewMenu);
+  Frame();
+
+  ClickAt(test::FindButton(ViewMenu, "Sestavit tým a vyzbrojit"));
+  Frame();
+  ASSERT_EQ(Front(), ViewSetup);
+  ASSERT_NE(StartOptions().Team, nullptr);
+  EXPECT_EQ(StartOptions().Team->size(), 2u);
+  EXPECT_EQ(StartOptions().GenParams.Width, 16);
+  EXPECT_EQ(StartOptions().GenParams.Enemies, 2);
+
+  // "Do boje!" shows the loading screen; two updates later the battle view starts.
+  Frame();
+  ClickAt(test::FindButton(ViewSetup, "Do boje!  [Enter]"));
+  for (int32_t I = 0; I < 5 && Front() == ViewSetup; ++I) Frame();
+  ASSERT_EQ(Front(), ViewMain);
+  TViewMain& V = *ViewMain;
+  for (int32_t I = 0; V.LoadingStep() >= 0 && I < 400; ++I) Frame();
+  ASSERT_LT(V.LoadingStep(), 0);
+  ASSERT_NE(V.Battle(), nullptr);
+  TBattle& B = *V.Battle();
+  EXPECT_TRUE(B.Combat);
+  EXPECT_EQ(V.Map()->Width, 16);
+  EXPECT_EQ(V.Map()->Height, 12);
+  int32_t Sides[3] = {0, 0, 0};
+  for (const auto& U : B.Units)
+    if (U->Team >= 1 && U->Team <= 2) ++Sides[U->Team];
+  EXPECT_EQ(Sides[1], 2);
+  EXPECT_EQ(Sides[2], 2);
+  EXPECT_FALSE(B.IsTeamAI(1));
+  EXPECT_TRUE(B.IsTeamAI(2));
+
+  // F1 once the computer is not in the middle of a turn.
+  for (int32_t I = 0; I < 30 * 60 && V.AIController()->Active; ++I) Frame();
+  ASSERT_FALSE(V.AIController()->Active);
+  PressKey(keyF1);
+  EXPECT_TRUE(B.IsTeamAI(1));
+  const std::string Handed = "Tým " + TBattle::TeamName(1) + " nyní řídí AI.";
+  EXPECT_GE(V.LogLines().IndexOf(Handed), 0) << Handed;
+
+  int32_t Frames = 0;
+  for (; B.Winner == 0 && Frames < 30 * 300; ++Frames) Frame();
+  ASSERT_NE(B.Winner, 0) << "no winner after " << Frames / 30 << " s";
+  for (int32_t I = 0; !V.ResultScreen() && I < 30 * 10; ++I) Frame();
+  ASSERT_NE(V.ResultScreen(), nullptr);
+  Frame();
+
+  ClickAt(test::FindButton(V.ResultScreen()->Root, "Hlavní menu"));
+  Frame();
+  EXPECT_EQ(Front(), ViewMenu);
+  // The menu shows the parameters of the battle just played.
+  EXPECT_NE(test::FindButton(ViewMenu, "Sestavit tým a vyzbrojit"), nullptr);
+  EXPECT_EQ(StartOptions().GenParams.Width, 16);
+}
+
+}  // namespace
+}  // namespace quillan
