@@ -34,6 +34,7 @@
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUIContainer.h"
 #include "ui/TavrelUIControls.h"
+#include "ui/TavrelUISliders.h"
 #include "window/TavrelWindow.h"
 #include "window/platform/TavrelWindowPlatformFake.h"
 
@@ -151,10 +152,12 @@ TEST_F(GameShippedPlay, FromTheMenuIntoABattleThatTheComputerFinishesAndBack) {
   EXPECT_EQ(StartOptions().GenParams.Width, 16);
   EXPECT_EQ(StartOptions().GenParams.Enemies, 2);
 
-  // "Do boje!" shows the loading screen; two updates later the battle view starts.
+  // "Do boje!" shows the loading screen; the second update after it starts the battle view.
   Frame();
   ClickAt(test::FindButton(ViewSetup, "Do boje!  [Enter]"));
-  for (int32_t I = 0; I < 5 && Front() == ViewSetup; ++I) Frame();
+  Frame();
+  EXPECT_EQ(Front(), ViewSetup);
+  Frame();
   ASSERT_EQ(Front(), ViewMain);
   TViewMain& V = *ViewMain;
   for (int32_t I = 0; V.LoadingStep() >= 0 && I < 400; ++I) Frame();
@@ -189,10 +192,12 @@ TEST_F(GameShippedPlay, FromTheMenuIntoABattleThatTheComputerFinishesAndBack) {
 
   ClickAt(test::FindButton(V.ResultScreen()->Root, "Hlavní menu"));
   Frame();
-  EXPECT_EQ(Front(), ViewMenu);
-  // The menu shows the parameters of the battle just played.
+  ASSERT_EQ(Front(), ViewMenu);
+  // The menu is built again from the parameters of the battle just played.
+  const auto& Menu = *static_cast<TViewMenu*>(ViewMenu);
+  const int32_t Shown[] = {16, 12, 2, 2, 0, 0, 0, 0};
+  for (int32_t I = 0; I < TViewMenu::SliderCount; ++I) EXPECT_EQ(Menu.Slider(I)->Value(), Shown[I]) << I;
   EXPECT_NE(test::FindButton(ViewMenu, "Sestavit tým a vyzbrojit"), nullptr);
-  EXPECT_EQ(StartOptions().GenParams.Width, 16);
 }
 
 }  // namespace
