@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/TavrelApplicationProperties.h"
 #include "base/TavrelParameters.h"
@@ -151,6 +152,8 @@ TEST_F(GameShippedPlay, FromTheMenuIntoABattleThatTheComputerFinishesAndBack) {
   EXPECT_EQ(StartOptions().Team->size(), 2u);
   EXPECT_EQ(StartOptions().GenParams.Width, 16);
   EXPECT_EQ(StartOptions().GenParams.Enemies, 2);
+  std::vector<std::string> Members;
+  for (const auto& C : *StartOptions().Team) Members.push_back(C->Name);
 
   // "Do boje!" shows the loading screen; the second update after it starts the battle view.
   Frame();
@@ -167,11 +170,15 @@ TEST_F(GameShippedPlay, FromTheMenuIntoABattleThatTheComputerFinishesAndBack) {
   EXPECT_TRUE(B.Combat);
   EXPECT_EQ(V.Map()->Width, 16);
   EXPECT_EQ(V.Map()->Height, 12);
-  int32_t Sides[3] = {0, 0, 0};
-  for (const auto& U : B.Units)
-    if (U->Team >= 1 && U->Team <= 2) ++Sides[U->Team];
-  EXPECT_EQ(Sides[1], 2);
-  EXPECT_EQ(Sides[2], 2);
+  // The player's side is the team prepared in the set-up.
+  std::vector<std::string> Blue;
+  int32_t Red = 0;
+  for (const auto& U : B.Units) {
+    if (U->Team == 1) Blue.push_back(U->Character->Name);
+    if (U->Team == 2) ++Red;
+  }
+  EXPECT_EQ(Blue, Members);
+  EXPECT_EQ(Red, 2);
   EXPECT_FALSE(B.IsTeamAI(1));
   EXPECT_TRUE(B.IsTeamAI(2));
 
