@@ -24,6 +24,7 @@
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameStartup.h"
 #include "game/views/GameViewMain.h"
+#include "game/views/ViewsStartTestUtils.h"
 #include "game/views/ViewsTestUtils.h"
 #include "glbase/TavrelGLContextEGL.h"
 #include "render/RenderTestUtils.h"
@@ -42,55 +43,37 @@ using namespace tavrel;
 // comes back when the test ends. The rules are a copy of the game's own in tests/data/views/
 // battle-rules/, kept apart so that the pictures stay when the game's rules change: the small
 // rules set of the other views tests arms nobody, and its slow people never decide a battle.
-class GameWholeBattle : public ::testing::Test {
+class GameWholeBattle : public test::TGameStartFixture {
  protected:
+  GameWholeBattle() : TGameStartFixture("battle-rules") {}
+  void StartScope() override { Open(); }
   void SetUp() override {
-    std::string Reason;
-    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-    test::CopyGameData(Data, {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
-                              "ai/behaviors.json", "objects.json"});
+    TGameStartFixture::SetUp();
+    if (!Game) return;
     for (const char* Name : {"images/ui/team_ring.png", "images/ui/unit_shadow.png", "images/ui/edge_fade.png",
                              "images/ui/edge_fade_r.png"})
       Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
-    test::CopyTestRules(Data, "battle-rules");
-    RegisterUIControls();
-    Open();
-    Started = true;
   }
   void TearDown() override {
-    if (!Started) return;
+    if (!Game) return;
     Close();
     ::unsetenv("QUILLAN_FRAME_STEP");
     SetTimerSource(nullptr);
     ApplyTestEnvironment();
-    DefaultMapGenParams(StartOptions().GenParams);
-    StartOptions().Era = 0;
   }
 
   void Open() {
-    auto P = std::make_unique<TWindowPlatformFake>();
-    P->UseHeadlessGL = true;
+    auto P = test::HeadlessGLFakePlatform();
     P->ScreenW = 640;
     P->ScreenH = 360;
-    SavedPlatform = SetWindowPlatform(std::move(P));
-    ApplicationFinalize();
-    Application().AskYesNo = [](TTavrelWindow&, const std::string& Message) {
-      ADD_FAILURE() << Message;
-      return false;
-    };
-    Application().Halt = [](int Code) { ADD_FAILURE() << "Halt(" << Code << ")"; };
-    SavedDb = SetDorvekDB(nullptr);
-    SavedFps = ApplicationProperties()->FrameRateLimit();
+    Game.emplace(std::move(P));
     ::setenv("QUILLAN_FRAME_STEP", "0.0333333333333333", 1);
     ApplyTestEnvironment();
   }
   void Close() {
     FinalizeStartup();
     FinalizeGameUnits();
-    ApplicationFinalize();
-    SetWindowPlatform(std::move(SavedPlatform));
-    SetDorvekDB(std::move(SavedDb));
-    ApplicationProperties()->SetFrameRateLimit(SavedFps);
+    Game.reset();
   }
 
   // Starts the game with Options and the generator's and the game's seeds fixed.
@@ -172,11 +155,6 @@ class GameWholeBattle : public ::testing::Test {
     return R;
   }
 
-  test::TViewsDataFolder Data;
-  std::unique_ptr<TWindowPlatform> SavedPlatform;
-  std::unique_ptr<TDorvekDB> SavedDb;
-  float SavedFps = 120;
-  bool Started = false;
 };
 
 TEST_F(GameWholeBattle, TheComputerFightsItOutTheSameWayTwice) {
