@@ -238,7 +238,10 @@ TRepoSoundEngine* SoundEngineIfExists() { return GlobalSoundEngine; }
 
 void RegisterSound() {
   RegisterOggVorbisFormat();
-  if (!FindSerializableClass("TTavrelSound")) RegisterSerializableComponentCaption(TTavrelSound::StaticClassInfo(), "Sound");
+  // Looked up in the registry itself: FindSerializableClass warns about a class it does not find.
+  for (const auto& E : RegisteredComponents())
+    if (E->ComponentClass == &TTavrelSound::StaticClassInfo()) return;
+  RegisterSerializableComponentCaption(TTavrelSound::StaticClassInfo(), "Sound");
 }
 
 void FinalizeSound() {

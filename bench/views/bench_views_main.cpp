@@ -9,23 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "base/TavrelParameters.h"
-#include "files/TavrelUriUtils.h"
+#include "bench/BenchBattleView.h"
 #include "game/battle/GameBattle.h"
-#include "game/battle/GameUnits.h"
+#include "game/battle/GameMapGen.h"
 #include "game/views/GameStartOptions.h"
-#include "game/views/GameStartup.h"
 #include "game/views/GameViewMain.h"
-#include "glbase/TavrelGLContextEGL.h"
-#include "loaders/X3DLoad.h"
-#include "render/TavrelRenderModule.h"
-#include "scene/TavrelSceneModule.h"
-#include "scene/embedded/TavrelEmbeddedTextFont.h"
-#include "ui/TavrelUIControls.h"
 #include "viewport/TavrelViewport.h"
 #include "window/TavrelWindow.h"
-#include "window/platform/TavrelWindowPlatformFake.h"
-#include "x3d/nodes/X3DNodesModule.h"
 
 namespace {
 
@@ -37,32 +27,14 @@ struct TWorld {
   TTavrelWindow* Window = nullptr;
 
   TWorld() {
-    if (!HeadlessGLAvailable()) return;
-    RegisterUIControls();
-    RegisterX3DNodes();
-    RegisterScene();
-    RegisterRender();
-    RegisterModelLoaders();
-    RegisterViewport();
-    RegisterEmbeddedTextFont();
-    RegisterGameUnits();
-    auto Platform = std::make_unique<TWindowPlatformFake>();
-    Platform->UseHeadlessGL = true;
-    Platform->ScreenW = 1280 * 4 / 3;
-    Platform->ScreenH = 720 * 4 / 3;
-    SetWindowPlatform(std::move(Platform));
-    ApplicationDataOverride = FilenameToFileUrl(TAVREL_SOURCE_DIR "/data/");
+    if (!quillan::bench::PrepareBattleViewBench(1280 * 4 / 3, 720 * 4 / 3)) return;
     TMapGenParams& G = StartOptions().GenParams;
     G.PlayerUnits = 5;
     G.Enemies = 5;
     G.Herd = G.Guards = G.Civilians = G.Wolves = 0;
-    for (const char* O : {"--gen", "--gen-seed", "7", "--combat", "--ai-teams", "0", "--no-ssao"})
-      Parameters().Add(O);
-    Window = &CreateMainWindow();
-    StartupUnitInit();
-    Window->Open();
-    if (!ViewMain || !ViewMain->Battle()) return;
-    for (int32_t I = 0; I < 1000 && ViewMain->LoadingStep() >= 0; ++I) Window->UpdateFrame();
+    Window = quillan::bench::StartBattleView(quillan::bench::GameDataFolder("bench-views-main"),
+                                             {"--gen", "--gen-seed", "7", "--combat", "--ai-teams", "0", "--no-ssao"});
+    if (!Window) return;
     for (int32_t I = 0; I < 5; ++I) {
       Window->UpdateFrame();
       Window->RenderFrame();
@@ -108,4 +80,4 @@ BENCHMARK(BM_ViewportOnlyFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return quillan::bench::BattleViewBenchMain(argc, argv); }

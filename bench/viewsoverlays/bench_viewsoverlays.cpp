@@ -4,32 +4,20 @@
 // bare loop that gives the same boxes a colour lerped from their base colour, as many colours as
 // cells.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
-#include "base/TavrelParameters.h"
+#include "bench/BenchBattleView.h"
 #include "files/TavrelUriUtils.h"
 #include "game/battle/GameBattle.h"
 #include "game/battle/GameGrid.h"
-#include "game/battle/GameUnits.h"
 #include "game/views/GameStartOptions.h"
-#include "game/views/GameStartup.h"
 #include "game/views/GameViewMain.h"
-#include "glbase/TavrelGLContextEGL.h"
-#include "loaders/X3DLoad.h"
 #include "render/TavrelPrimitives.h"
-#include "render/TavrelRenderModule.h"
-#include "scene/TavrelSceneModule.h"
-#include "scene/embedded/TavrelEmbeddedTextFont.h"
-#include "ui/TavrelUIControls.h"
-#include "viewport/TavrelViewport.h"
 #include "window/TavrelWindow.h"
-#include "window/platform/TavrelWindowPlatformFake.h"
-#include "x3d/nodes/X3DNodesModule.h"
 
 namespace {
 
@@ -37,19 +25,6 @@ using namespace tavrel;
 using namespace quillan;
 
 constexpr int32_t MapW = 120, MapH = 90;
-
-// The game's data without the terrain tiles (links to the rest), so that the cells are boxes.
-std::string DataWithoutTiles() {
-  namespace fs = std::filesystem;
-  const fs::path Dir = fs::temp_directory_path() / ("bench-viewsoverlays-" + std::to_string(::getpid()));
-  const fs::path Source = TAVREL_SOURCE_DIR "/data";
-  fs::create_directories(Dir / "models");
-  for (const fs::directory_entry& E : fs::directory_iterator(Source))
-    if (E.path().filename() != "models") fs::create_symlink(E.path(), Dir / E.path().filename());
-  for (const fs::directory_entry& E : fs::directory_iterator(Source / "models"))
-    if (E.path().filename() != "terrain") fs::create_symlink(E.path(), Dir / "models" / E.path().filename());
-  return Dir.string();
-}
 
 // Two floors: the ground with a wall every eighth column (gaps every tenth row), the upper floor
 // a floor over the western half; two units a side.
@@ -77,40 +52,20 @@ std::string WriteMap(const std::string& Folder) {
 struct TWorld {
   bool Ok = false;
   TTavrelWindow* Window = nullptr;
-  std::string Folder;
 
   TWorld() {
-    if (!HeadlessGLAvailable()) return;
-    RegisterUIControls();
-    RegisterX3DNodes();
-    RegisterScene();
-    RegisterRender();
-    RegisterModelLoaders();
-    RegisterViewport();
-    RegisterEmbeddedTextFont();
-    RegisterGameUnits();
-    auto Platform = std::make_unique<TWindowPlatformFake>();
-    Platform->UseHeadlessGL = true;
-    SetWindowPlatform(std::move(Platform));
-    Folder = DataWithoutTiles();
-    // The maps folder is the game's, linked: the map goes beside the links.
-    std::filesystem::remove(Folder + "/maps");
+    if (!quillan::bench::PrepareBattleViewBench()) return;
+    // The game's data without the terrain tiles, so that the cells are boxes; the map in a maps
+    // folder of its own.
+    const std::string Folder = quillan::bench::GameDataFolder("bench-viewsoverlays", {"models/terrain", "maps"});
     std::filesystem::create_directory(Folder + "/maps");
-    ApplicationDataOverride = FilenameToFileUrl(Folder) + "/";
     const std::string MapFile = WriteMap(Folder);
-    for (const std::string& O : {std::string("--map"), FilenameToFileUrl(MapFile), std::string("--combat"),
-                                 std::string("--ai-teams"), std::string("0"), std::string("--no-ssao")})
-      Parameters().Add(O);
-    Window = &CreateMainWindow();
-    StartupUnitInit();
-    Window->Open();
-    if (!ViewMain || !ViewMain->Battle()) return;
-    for (int32_t I = 0; I < 1000 && ViewMain->LoadingStep() >= 0; ++I) Window->UpdateFrame();
+    Window = quillan::bench::StartBattleView(
+        Folder, {"--map", FilenameToFileUrl(MapFile), "--combat", "--ai-teams", "0", "--no-ssao"});
+    if (!Window) return;
     TBattle& B = *ViewMain->Battle();
     const TGridMap& M = *ViewMain->Map();
-    if (ViewMain->LoadingStep() >= 0 || ViewMain->ModelsAvailable() || M.Width != MapW || M.Height != MapH ||
-        M.Floors != 2 || !B.Selected)
-      return;
+    if (ViewMain->ModelsAvailable() || M.Width != MapW || M.Height != MapH || M.Floors != 2 || !B.Selected) return;
     ViewMain->SetHoverCell(B.Selected->X + 3, B.Selected->Y + 1, B.Selected->Floor);
     Ok = true;
   }
@@ -169,14 +124,4 @@ BENCHMARK(BM_BareCellColours)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Re
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  // The window and the views go while the engine is whole.
-  FinalizeStartup();
-  ApplicationFinalize();
-  std::error_code Ignored;
-  std::filesystem::remove_all(World()->Folder, Ignored);
-  return 0;
-}
+int main(int argc, char** argv) { return quillan::bench::BattleViewBenchMain(argc, argv); }

@@ -197,7 +197,8 @@ void TObjectVisuals::RefreshWindows() {
     const uint8_t Dimmed = V != vsVisible ? 1 : 0;
     if (Dimmed == WindowDimmed[static_cast<size_t>(Index)]) continue;
     WindowDimmed[static_cast<size_t>(Index)] = Dimmed;
-    if (!TerrainModels) continue;
+    // Without the era's tiles the walls are boxes: no tile to switch, none to load.
+    if (!TerrainModels || !TerrainModels->Available) continue;
     TTavrelScene* Tile = TerrainModels->ModelFor(tpWall, Dimmed ? 1 : 0);
     for (tavrel::TTavrelTransformReference* Piece : WallPieces)
       if (Piece->Tag() == Index) Piece->SetReference(Tile);

@@ -27,6 +27,7 @@
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameStartup.h"
 #include "game/views/GameViewMain.h"
+#include "game/views/ViewsStartTestUtils.h"
 #include "game/views/ViewsTestUtils.h"
 #include "glbase/TavrelGLContextEGL.h"
 #include "ui/TavrelUIContainer.h"
@@ -483,35 +484,18 @@ namespace {
 
 using namespace tavrel;
 
-class GameAutomationView : public ::testing::Test {
+class GameAutomationView : public test::TGameStartFixture {
  protected:
   void SetUp() override {
-    std::string Reason;
-    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-    test::CopyGameData(Data, {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
-                              "ai/behaviors.json", "objects.json"});
-    test::CopyTestRules(Data, "rules");
-    RegisterUIControls();
-    auto P = std::make_unique<TWindowPlatformFake>();
-    P->UseHeadlessGL = true;
-    SavedPlatform = SetWindowPlatform(std::move(P));
-    ApplicationFinalize();
-    Application().AskYesNo = [](TTavrelWindow&, const std::string& Message) {
-      ADD_FAILURE() << Message;
-      return false;
-    };
-    SavedDb = SetDorvekDB(nullptr);
+    TGameStartFixture::SetUp();
+    if (!Game) return;
     ResetBench();
     SavedBenchFile = BenchReportFile;
     BenchReportFile = Data.Path() + "/bench.txt";
-    Started = true;
   }
   void TearDown() override {
-    if (!Started) return;
-    FinalizeStartup();
-    ApplicationFinalize();
-    SetWindowPlatform(std::move(SavedPlatform));
-    SetDorvekDB(std::move(SavedDb));
+    if (!Game) return;
+    TGameStartFixture::TearDown();
     ResetBench();
     BenchReportFile = SavedBenchFile;
     OptionsScope.reset();
@@ -556,12 +540,8 @@ class GameAutomationView : public ::testing::Test {
     return File;
   }
 
-  test::TViewsDataFolder Data;
-  std::unique_ptr<TWindowPlatform> SavedPlatform;
-  std::unique_ptr<TDorvekDB> SavedDb;
   std::string SavedBenchFile;
   std::unique_ptr<test::TParametersScope> OptionsScope;
-  bool Started = false;
 };
 
 TEST_F(GameAutomationView, ScreenshotAtTheFifthUpdateThenQuit) {

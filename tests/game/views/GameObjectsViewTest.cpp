@@ -332,6 +332,26 @@ TEST_F(GameObjectsView, WindowWallsFollowTheFog) {
   }
 }
 
+// An era folder without tiles: the window walls are boxes, and the fog's changes load no tile.
+TEST_F(GameObjectsView, WindowWallsWithoutTilesLoadNone) {
+  TViewsDataFolder Data;
+  Make({"#%#..", ".....", ".....", "....."});
+  UseVision();
+  TTerrainModels Models(&Owner, 2);
+  ASSERT_FALSE(Models.Available);
+  Build(&Models);
+  EXPECT_TRUE(Visuals->WallPieces.empty());
+  TTavrelTransform* Root = Visuals->WindowRoots[static_cast<size_t>(Map.CellIndex(1, 0, 0))];
+  for (const TVisibilityState V : {vsVisible, vsExplored, vsVisible}) {
+    SetSeen(1, 0, V);
+    Visuals->Refresh();
+    EXPECT_TRUE(Root->Exists());
+    EXPECT_EQ(BoxesOf(Root).size(), 4u);
+  }
+  for (const auto& Variants : Models.Tiles)
+    for (const tavrel::TTavrelScene* Tile : Variants) EXPECT_EQ(Tile, nullptr);
+}
+
 TEST_F(GameObjectsView, TrapMarkersOnlyForTheViewingTeam) {
   Make({"..+.", "....", "...."});
   TTrapDef Def;

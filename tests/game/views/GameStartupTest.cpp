@@ -37,6 +37,7 @@
 #include "game/views/GameViewMain.h"
 #include "game/views/GameViewMenu.h"
 #include "game/views/GameViewSetup.h"
+#include "game/views/ViewsStartTestUtils.h"
 #include "game/views/ViewsTestUtils.h"
 #include "glbase/TavrelGLContextEGL.h"
 #include "render/TavrelPrimitives.h"
@@ -55,41 +56,8 @@ using namespace tavrel;
 
 // A data folder with the game's settings and design, and the small rules set as "dorvek/"; the
 // program's rules database and the start options come back when the test ends.
-class GameStartup : public ::testing::Test {
+class GameStartup : public test::TGameStartFixture {
  protected:
-  void SetUp() override {
-    std::string Reason;
-    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-    test::CopyGameData(Data, {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
-                              "ai/behaviors.json", "objects.json"});
-    test::CopyTestRules(Data, "rules");
-    RegisterUIControls();
-    auto P = std::make_unique<TWindowPlatformFake>();
-    Fake = P.get();
-    Fake->UseHeadlessGL = true;
-    SavedPlatform = SetWindowPlatform(std::move(P));
-    ApplicationFinalize();
-    // An exception during the start fails the test rather than waiting for an answer.
-    Application().AskYesNo = [](TTavrelWindow&, const std::string& Message) {
-      ADD_FAILURE() << Message;
-      return false;
-    };
-    Application().Halt = [](int Code) { ADD_FAILURE() << "Halt(" << Code << ")"; };
-    SavedDb = SetDorvekDB(nullptr);
-    SavedFps = ApplicationProperties()->FrameRateLimit();
-    Started = true;
-  }
-  void TearDown() override {
-    if (!Started) return;
-    FinalizeStartup();
-    ApplicationFinalize();
-    SetWindowPlatform(std::move(SavedPlatform));
-    SetDorvekDB(std::move(SavedDb));
-    ApplicationProperties()->SetFrameRateLimit(SavedFps);
-    DefaultMapGenParams(StartOptions().GenParams);
-    StartOptions().Era = 0;
-  }
-
   // Starts the game with Options: the main window opens and the initialisation runs.
   TTavrelView* Start(const std::vector<std::string>& Options) {
     test::TParametersScope Scope({});
@@ -99,13 +67,6 @@ class GameStartup : public ::testing::Test {
     W.Open();
     return W.Container().FrontView();
   }
-
-  test::TViewsDataFolder Data;
-  TWindowPlatformFake* Fake = nullptr;
-  std::unique_ptr<TWindowPlatform> SavedPlatform;
-  std::unique_ptr<TDorvekDB> SavedDb;
-  float SavedFps = 120;
-  bool Started = false;
 };
 
 TEST_F(GameStartup, NoArgumentsOpenTheMenuInThreeQuartersOfTheScreen) {

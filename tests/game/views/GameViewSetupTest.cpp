@@ -25,6 +25,7 @@
 #include "game/views/GameViewMain.h"
 #include "game/views/GameViewSetup.h"
 #include "game/views/ViewsScreensTestUtils.h"
+#include "game/views/ViewsStartTestUtils.h"
 #include "game/views/ViewsTestUtils.h"
 #include "glbase/TavrelGLContextEGL.h"
 #include "images/TavrelImageFormats.h"
@@ -66,39 +67,22 @@ bool SetupHas(const std::vector<std::string>& Texts, const std::string& Text) {
 }
 
 // The game started with the game's data on the headless platform, the set-up view shown.
-class GameViewSetup : public ::testing::Test {
+class GameViewSetup : public test::TGameStartFixture {
  protected:
+  GameViewSetup() : TGameStartFixture("") {}
+  void StartScope() override { Game.emplace(std::make_unique<TWindowPlatformHeadless>()); }
   void SetUp() override {
-    std::string Reason;
-    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-    test::CopyGameData(Data, {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
-                              "ai/behaviors.json", "objects.json", "dorvek/archetypes.json", "dorvek/items.json",
-                              "dorvek/races.json", "dorvek/rules.json", "dorvek/skills.json", "dorvek/spells.json"});
-    RegisterUIControls();
-    SavedPlatform = SetWindowPlatform(std::make_unique<TWindowPlatformHeadless>());
-    ApplicationFinalize();
-    Application().AskYesNo = [](TTavrelWindow&, const std::string& Message) {
-      ADD_FAILURE() << Message;
-      return false;
-    };
-    Application().Halt = [](int Code) { ADD_FAILURE() << "Halt(" << Code << ")"; };
-    SavedDb = SetDorvekDB(nullptr);
+    TGameStartFixture::SetUp();
+    if (!Game) return;
     FreeTeam();
     SetGameRandomSeed(4321);
-    Started = true;
   }
   void TearDown() override {
-    if (!Started) return;
+    if (!Game) return;
     SetTimerSource(nullptr);
-    FinalizeStartup();
-    ApplicationFinalize();
-    SetWindowPlatform(std::move(SavedPlatform));
-    SetDorvekDB(std::move(SavedDb));
-    DefaultMapGenParams(StartOptions().GenParams);
-    StartOptions().Era = 0;
+    TGameStartFixture::TearDown();
     StartOptions().Tier = "pokrocily";
     FinalizeStartOptions();
-    Started = false;
   }
 
   // Opens the game's window (the menu first) and then the set-up.
@@ -152,11 +136,7 @@ class GameViewSetup : public ::testing::Test {
     return nullptr;
   }
 
-  test::TViewsDataFolder Data;
   std::unique_ptr<test::TParametersScope> Scope;
-  std::unique_ptr<TWindowPlatform> SavedPlatform;
-  std::unique_ptr<TDorvekDB> SavedDb;
-  bool Started = false;
 };
 
 // -- the team model

@@ -6,20 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
-#include "base/TavrelApplicationProperties.h"
 #include "base/TavrelParameters.h"
 #include "base/TavrelTimeUtils.h"
 #include "files/FilesTestUtils.h"
-#include "files/TavrelUriUtils.h"
 #include "game/battle/GameAIControl.h"
 #include "game/battle/GameBattle.h"
 #include "game/battle/GameMapGen.h"
 #include "game/battle/GameUnits.h"
-#include "game/rules/DorvekData.h"
 #include "game/views/GameResult.h"
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameStartup.h"
@@ -27,8 +24,8 @@
 #include "game/views/GameViewMenu.h"
 #include "game/views/GameViewSetup.h"
 #include "game/views/ViewsScreensTestUtils.h"
+#include "game/views/ViewsStartTestUtils.h"
 #include "game/views/ViewsTestUtils.h"
-#include "glbase/TavrelGLContextEGL.h"
 #include "scene/embedded/TavrelEmbeddedTextFont.h"
 #include "ui/TavrelFonts.h"
 #include "ui/TavrelKeysMouse.h"
@@ -37,7 +34,6 @@
 #include "ui/TavrelUIControls.h"
 #include "ui/TavrelUISliders.h"
 #include "window/TavrelWindow.h"
-#include "window/platform/TavrelWindowPlatformFake.h"
 
 namespace quillan {
 namespace {
@@ -45,54 +41,36 @@ namespace {
 using namespace tavrel;
 
 // The game on the shipped data in a 480 x 270 window (three quarters of a 640 x 360 screen), the
-// configuration in a folder of the test's own, the clock stepped 1/30 s per frame; everything
-// comes back when the test ends.
-class GameShippedPlay : public ::testing::Test {
+// configuration in a folder of the test's own, the clock stepped 1/30 s per frame, and what the
+// program registers at its start; everything comes back when the test ends.
+class GameShippedPlay : public test::TGameStartFixture {
  protected:
+  GameShippedPlay() : TGameStartFixture("") {}
   void SetUp() override {
-    std::string Reason;
-    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+    TGameStartFixture::SetUp();
+    if (!Game) return;
     test::CopyShippedData(Data);
-    SavedConfig = ApplicationConfigOverride;
-    ApplicationConfigOverride = FilenameToFileUrl(Config.Path() + "/");
-    // What the program registers at its start: the design classes, the fonts, the node classes,
-    // the scene, the renderer and the model formats.
-    RegisterUIControls();
+    // The fonts, the node classes, the scene, the renderer, the model formats and the text font.
     RegisterFonts();
     test::RegisterViewsServices();
     RegisterEmbeddedTextFont();
-    auto P = std::make_unique<TWindowPlatformFake>();
-    P->UseHeadlessGL = true;
+  }
+  void StartScope() override {
+    auto P = test::HeadlessGLFakePlatform();
     P->ScreenW = 640;
     P->ScreenH = 360;
-    SavedPlatform = SetWindowPlatform(std::move(P));
-    ApplicationFinalize();
-    Application().AskYesNo = [](TTavrelWindow&, const std::string& Message) {
-      ADD_FAILURE() << Message;
-      return false;
-    };
-    Application().Halt = [](int Code) { ADD_FAILURE() << "Halt(" << Code << ")"; };
-    SavedDb = SetDorvekDB(nullptr);
-    SavedFps = ApplicationProperties()->FrameRateLimit();
+    Game.emplace(std::move(P), Config.Path());
     ::setenv("QUILLAN_FRAME_STEP", "0.0333333333333333", 1);
     ApplyTestEnvironment();
-    Started = true;
   }
   void TearDown() override {
-    if (!Started) return;
-    FinalizeStartup();
+    if (!Game) return;
     FinalizeGameUnits();
-    ApplicationFinalize();
-    SetWindowPlatform(std::move(SavedPlatform));
-    SetDorvekDB(std::move(SavedDb));
-    ApplicationProperties()->SetFrameRateLimit(SavedFps);
+    Game.reset();
     ::unsetenv("QUILLAN_FRAME_STEP");
     SetTimerSource(nullptr);
     ApplyTestEnvironment();
-    DefaultMapGenParams(StartOptions().GenParams);
-    StartOptions().Era = 0;
     FreeTeam();
-    ApplicationConfigOverride = SavedConfig;
   }
 
   static TTavrelWindow& Window() { return *Application().MainWindow(); }
@@ -119,13 +97,7 @@ class GameShippedPlay : public ::testing::Test {
     Window().DoKeyUp(Key);
   }
 
-  test::TViewsDataFolder Data;
   tavrel::testing::TTempDir Config;
-  std::string SavedConfig;
-  std::unique_ptr<TWindowPlatform> SavedPlatform;
-  std::unique_ptr<TDorvekDB> SavedDb;
-  float SavedFps = 120;
-  bool Started = false;
 };
 
 TEST_F(GameShippedPlay, FromTheMenuIntoABattleThatTheComputerFinishesAndBack) {

@@ -25,6 +25,7 @@
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameStartup.h"
 #include "game/views/GameViewMain.h"
+#include "game/views/ViewsStartTestUtils.h"
 #include "game/views/ViewsTestUtils.h"
 #include "glbase/TavrelGLContextEGL.h"
 #include "render/RenderTestUtils.h"
@@ -56,65 +57,48 @@ const TWholeBattleSet WholeBattleOnShippedData = {true, "whole-battle-shipped", 
 // battle-rules/, kept apart so that the pictures stay when the game's rules change: the small
 // rules set of the other views tests arms nobody, and its slow people never decide a battle.
 // GameWholeBattleShipped plays on the whole data folder as it ships instead.
-class GameWholeBattle : public ::testing::Test {
+class GameWholeBattle : public test::TGameStartFixture {
  protected:
+  GameWholeBattle() : TGameStartFixture("battle-rules") {}
+  void StartScope() override { Open(); }
   void SetUp() override {
-    std::string Reason;
-    if (!HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
+    TGameStartFixture::SetUp();
+    if (!Game) return;
     if (Set().Shipped) {
-      // The files and what the program registers at its start to read them: the node classes,
-      // the scene, the renderer and the model formats.
+      // The whole folder over the start data (its rules over the copy's), and what the program
+      // registers at its start to read it: the node classes, the scene, the renderer and the
+      // model formats.
       test::CopyShippedData(Data);
       test::RegisterViewsServices();
-    } else {
-      test::CopyGameData(Data, {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
-                                "ai/behaviors.json", "objects.json"});
-      for (const char* Name : {"images/ui/team_ring.png", "images/ui/unit_shadow.png", "images/ui/edge_fade.png",
-                               "images/ui/edge_fade_r.png"})
-        Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
-      test::CopyTestRules(Data, "battle-rules");
+      return;
     }
-    RegisterUIControls();
-    Open();
-    Started = true;
+    for (const char* Name : {"images/ui/team_ring.png", "images/ui/unit_shadow.png", "images/ui/edge_fade.png",
+                             "images/ui/edge_fade_r.png"})
+      Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
   }
   virtual const TWholeBattleSet& Set() const { return WholeBattleOnTestRules; }
   std::string Named(const std::string& Suffix) const { return std::string(Set().Name) + Suffix; }
 
   void TearDown() override {
-    if (!Started) return;
+    if (!Game) return;
     Close();
     ::unsetenv("QUILLAN_FRAME_STEP");
     SetTimerSource(nullptr);
     ApplyTestEnvironment();
-    DefaultMapGenParams(StartOptions().GenParams);
-    StartOptions().Era = 0;
   }
 
   void Open() {
-    auto P = std::make_unique<TWindowPlatformFake>();
-    P->UseHeadlessGL = true;
+    auto P = test::HeadlessGLFakePlatform();
     P->ScreenW = 640;
     P->ScreenH = 360;
-    SavedPlatform = SetWindowPlatform(std::move(P));
-    ApplicationFinalize();
-    Application().AskYesNo = [](TTavrelWindow&, const std::string& Message) {
-      ADD_FAILURE() << Message;
-      return false;
-    };
-    Application().Halt = [](int Code) { ADD_FAILURE() << "Halt(" << Code << ")"; };
-    SavedDb = SetDorvekDB(nullptr);
-    SavedFps = ApplicationProperties()->FrameRateLimit();
+    Game.emplace(std::move(P));
     ::setenv("QUILLAN_FRAME_STEP", "0.0333333333333333", 1);
     ApplyTestEnvironment();
   }
   void Close() {
     FinalizeStartup();
     FinalizeGameUnits();
-    ApplicationFinalize();
-    SetWindowPlatform(std::move(SavedPlatform));
-    SetDorvekDB(std::move(SavedDb));
-    ApplicationProperties()->SetFrameRateLimit(SavedFps);
+    Game.reset();
   }
 
   // Starts the game with Options and the generator's and the game's seeds fixed.
@@ -223,12 +207,6 @@ class GameWholeBattle : public ::testing::Test {
     for (int32_t I = 0; I < 5; ++I) Frame();
     test::ExpectMatchesViewsReference(*Picture(), Named("-save-noon"));
   }
-
-  test::TViewsDataFolder Data;
-  std::unique_ptr<TWindowPlatform> SavedPlatform;
-  std::unique_ptr<TDorvekDB> SavedDb;
-  float SavedFps = 120;
-  bool Started = false;
 };
 
 class GameWholeBattleShipped : public GameWholeBattle {

@@ -10,58 +10,24 @@
 #include <string>
 #include <vector>
 
-#include "base/TavrelApplicationProperties.h"
 #include "base/TavrelParameters.h"
 #include "files/FilesTestUtils.h"
-#include "files/TavrelUriUtils.h"
-#include "game/battle/GameMapGen.h"
-#include "game/rules/DorvekData.h"
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameStartup.h"
 #include "game/views/GameViewMain.h"
+#include "game/views/ViewsStartTestUtils.h"
 #include "game/views/ViewsTestUtils.h"
 #include "glbase/TavrelGLContextEGL.h"
 #include "ui/TavrelUIControls.h"
 #include "window/TavrelWindow.h"
-#include "window/platform/TavrelWindowPlatformFake.h"
 
 namespace quillan::test {
 
-class TBattleViewFixture : public ::testing::Test {
+class TBattleViewFixture : public TGameStartFixture {
  protected:
-  void SetUp() override {
-    std::string Reason;
-    if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-    CopyGameData(Data, {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
-                        "ai/behaviors.json", "objects.json"});
-    CopyTestRules(Data, "rules");
+  void StartScope() override {
     Data.Write("config/keep", "");
-    FSavedConfig = tavrel::ApplicationConfigOverride;
-    tavrel::ApplicationConfigOverride = tavrel::FilenameToFileUrl(Data.Path() + "/config") + "/";
-    tavrel::RegisterUIControls();
-    auto P = std::make_unique<tavrel::TWindowPlatformFake>();
-    P->UseHeadlessGL = true;
-    FSavedPlatform = tavrel::SetWindowPlatform(std::move(P));
-    tavrel::ApplicationFinalize();
-    tavrel::Application().AskYesNo = [](tavrel::TTavrelWindow&, const std::string& Message) {
-      ADD_FAILURE() << Message;
-      return false;
-    };
-    tavrel::Application().Halt = [](int Code) { ADD_FAILURE() << "Halt(" << Code << ")"; };
-    FSavedDb = SetDorvekDB(nullptr);
-    FSavedFps = tavrel::ApplicationProperties()->FrameRateLimit();
-    FStarted = true;
-  }
-  void TearDown() override {
-    if (!FStarted) return;
-    FinalizeStartup();
-    tavrel::ApplicationFinalize();
-    tavrel::SetWindowPlatform(std::move(FSavedPlatform));
-    SetDorvekDB(std::move(FSavedDb));
-    tavrel::ApplicationProperties()->SetFrameRateLimit(FSavedFps);
-    DefaultMapGenParams(StartOptions().GenParams);
-    StartOptions().Era = 0;
-    tavrel::ApplicationConfigOverride = FSavedConfig;
+    Game.emplace(HeadlessGLFakePlatform(), Data.Path() + "/config");
   }
 
   // The game started with Options and the loading screen played to its end; the battle view.
@@ -100,15 +66,6 @@ class TBattleViewFixture : public ::testing::Test {
     return ViewMain->Press(tavrel::InputKey({0, 0}, Key, "", Modifiers));
   }
   static bool LogHas(const std::string& Line) { return ViewMain->LogLines().IndexOf(Line) >= 0; }
-
-  TViewsDataFolder Data;
-
- private:
-  std::unique_ptr<tavrel::TWindowPlatform> FSavedPlatform;
-  std::unique_ptr<TDorvekDB> FSavedDb;
-  std::string FSavedConfig;
-  float FSavedFps = 120;
-  bool FStarted = false;
 };
 
 }  // namespace quillan::test

@@ -23,11 +23,9 @@
 #include "base/TavrelLog.h"
 #include "base/TavrelParameters.h"
 #include "files/FilesTestUtils.h"
-#include "files/TavrelUriUtils.h"
-#include "game/battle/GameMapGen.h"
-#include "game/rules/DorvekData.h"
 #include "game/views/GameStartOptions.h"
 #include "game/views/GameStartup.h"
+#include "game/views/ViewsStartTestUtils.h"
 #include "game/views/ViewsTestUtils.h"
 #include "game/views/GameTerrain.h"
 #include "glbase/TavrelGLContextEGL.h"
@@ -37,49 +35,26 @@
 #include "ui/TavrelUIContainer.h"
 #include "ui/TavrelUIControls.h"
 #include "window/TavrelWindow.h"
-#include "window/platform/TavrelWindowPlatformFake.h"
 
 namespace quillan::test {
 
 // The game started as the program starts it; everything it changed comes back in TearDown.
-class TGameStartTest : public ::testing::Test {
+class TGameStartTest : public TGameStartFixture {
  protected:
+  TGameStartTest() : TGameStartFixture("") {}
+  void StartScope() override { Game.emplace(HeadlessGLFakePlatform(), Config.Path()); }
   void SetUp() override {
-    std::string Reason;
-    if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-    CopyGameData(Data, {"TavrelSettings.xml", "gameviewmain.tavrel-user-interface", "maps/map02.txt",
-                        "ai/behaviors.json", "objects.json", "dorvek/archetypes.json", "dorvek/items.json",
-                        "dorvek/races.json", "dorvek/rules.json", "dorvek/skills.json", "dorvek/spells.json"});
-    SavedConfig = tavrel::ApplicationConfigOverride;
-    tavrel::ApplicationConfigOverride = tavrel::FilenameToFileUrl(Config.Path() + "/");
-    tavrel::RegisterUIControls();
-    auto P = std::make_unique<tavrel::TWindowPlatformFake>();
-    P->UseHeadlessGL = true;
-    SavedPlatform = tavrel::SetWindowPlatform(std::move(P));
-    tavrel::ApplicationFinalize();
-    tavrel::Application().AskYesNo = [](tavrel::TTavrelWindow&, const std::string& Message) {
-      ADD_FAILURE() << Message;
-      return false;
-    };
-    tavrel::Application().Halt = [](int Code) { ADD_FAILURE() << "Halt(" << Code << ")"; };
-    SavedDb = SetDorvekDB(nullptr);
+    TGameStartFixture::SetUp();
+    if (!Game) return;
     tavrel::ApplicationProperties()->OnLog().Add(tavrel::TLogEvent::FromCallable(
         this, [this](const std::string& Line) { LogLines.push_back(Line); }));
-    Started = true;
   }
   void TearDown() override {
-    if (!Started) return;
+    if (!Game) return;
     tavrel::ApplicationProperties()->OnLog().Remove(tavrel::TLogEvent::FromCallable(this, [](const std::string&) {}));
     LogLines.clear();
-    FinalizeStartup();
-    tavrel::ApplicationFinalize();
-    tavrel::SetWindowPlatform(std::move(SavedPlatform));
-    SetDorvekDB(std::move(SavedDb));
-    DefaultMapGenParams(StartOptions().GenParams);
-    StartOptions().Era = 0;
+    TGameStartFixture::TearDown();
     Options.reset();
-    tavrel::ApplicationConfigOverride = SavedConfig;
-    Started = false;
   }
 
   // Starts the game with Options (kept in the parameters until the test ends): the main window
@@ -112,14 +87,9 @@ class TGameStartTest : public ::testing::Test {
     return false;
   }
 
-  TViewsDataFolder Data;
   tavrel::testing::TTempDir Config;
   std::optional<TParametersScope> Options;
-  std::unique_ptr<tavrel::TWindowPlatform> SavedPlatform;
-  std::unique_ptr<TDorvekDB> SavedDb;
-  std::string SavedConfig;
   std::vector<std::string> LogLines;
-  bool Started = false;
 };
 
 // Runs Program with Arguments in a child process without a display (so it draws headless), the
