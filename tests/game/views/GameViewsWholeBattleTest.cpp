@@ -2,7 +2,8 @@
 // platform with headless GL: a generated 16 x 12 map with two units a side, fixed seeds, combat
 // from the start, every frame 1/30 s. It must end with a winner, show the result screen 2 s later
 // and write the same log on a second run; the first frame of play, the frame of the first death
-// and the result screen match reviewed pictures. A committed save loaded at noon does too.
+// and the result screen match reviewed pictures. A committed save loaded at noon does too. The
+// same battles run on the game's data folder as it ships, with pictures of their own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,11 +39,24 @@ namespace {
 
 using namespace tavrel;
 
+// What a battle is played on, and the seeds that make it end soon on that data: the map
+// generator's, the AI's and the game's. The pictures and the save are named after Name.
+struct TWholeBattleSet {
+  bool Shipped;
+  const char* Name;
+  const char* GenSeed;
+  const char* AISeed;
+  uint32_t GameSeed;
+};
+const TWholeBattleSet WholeBattleOnTestRules = {false, "whole-battle", "1", "6", 77};
+const TWholeBattleSet WholeBattleOnShippedData = {true, "whole-battle-shipped", "1", "6", 77};
+
 // The data of the views' start-up tests with the pictures of the units' rings and shadows, a
 // 640 x 360 screen (so a 480 x 270 window) and the clock stepped 1/30 s per frame; everything
 // comes back when the test ends. The rules are a copy of the game's own in tests/data/views/
 // battle-rules/, kept apart so that the pictures stay when the game's rules change: the small
 // rules set of the other views tests arms nobody, and its slow people never decide a battle.
+// GameWholeBattleShipped plays on the whole data folder as it ships instead.
 class GameWholeBattle : public test::TGameStartFixture {
  protected:
   GameWholeBattle() : TGameStartFixture("battle-rules") {}
@@ -50,10 +64,21 @@ class GameWholeBattle : public test::TGameStartFixture {
   void SetUp() override {
     TGameStartFixture::SetUp();
     if (!Game) return;
+    if (Set().Shipped) {
+      // The whole folder over the start data (its rules over the copy's), and what the program
+      // registers at its start to read it: the node classes, the scene, the renderer and the
+      // model formats.
+      test::CopyShippedData(Data);
+      test::RegisterViewsServices();
+      return;
+    }
     for (const char* Name : {"images/ui/team_ring.png", "images/ui/unit_shadow.png", "images/ui/edge_fade.png",
                              "images/ui/edge_fade_r.png"})
       Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
   }
+  virtual const TWholeBattleSet& Set() const { return WholeBattleOnTestRules; }
+  std::string Named(const std::string& Suffix) const { return std::string(Set().Name) + Suffix; }
+
   void TearDown() override {
     if (!Game) return;
     Close();
@@ -78,7 +103,7 @@ class GameWholeBattle : public test::TGameStartFixture {
 
   // Starts the game with Options and the generator's and the game's seeds fixed.
   TViewMain& Start(const std::vector<std::string>& Options) {
-    SetGameRandomSeed(77);
+    SetGameRandomSeed(Set().GameSeed);
     test::TParametersScope Scope({});
     for (const std::string& O : Options) Parameters().Add(O);
     TTavrelWindow& W = CreateMainWindow();
@@ -93,8 +118,9 @@ class GameWholeBattle : public test::TGameStartFixture {
     TMapGenParams& P = StartOptions().GenParams;
     P.PlayerUnits = P.Enemies = 2;
     P.Herd = P.Guards = P.Civilians = P.Wolves = 0;
-    std::vector<std::string> Options = {"--gen",    "--gen-size",  "16x12",     "--gen-seed", "1",
-                                        "--combat", "--ai-teams", "123456789", "--ai-seed",  "6", "--era", "moderna", "--time", "noon"};
+    std::vector<std::string> Options = {"--gen",       "--gen-size", "16x12",       "--gen-seed", Set().GenSeed,
+                                        "--combat",    "--ai-teams", "123456789",   "--ai-seed",  Set().AISeed,
+                                        "--era",       "moderna",    "--time",      "noon"};
     Options.insert(Options.end(), More.begin(), More.end());
     return Start(Options);
   }
@@ -120,7 +146,7 @@ class GameWholeBattle : public test::TGameStartFixture {
     TBattle& B = *V.Battle();
     EXPECT_TRUE(B.Combat);
     for (int32_t Team = 1; Team <= MaxTeam; ++Team) EXPECT_TRUE(B.IsTeamAI(Team));
-    if (Pictures) test::ExpectMatchesViewsReference(*Picture(), "whole-battle-first-frame");
+    if (Pictures) test::ExpectMatchesViewsReference(*Picture(), Named("-first-frame"));
     bool Died = false;
     int32_t Frames = 0;
     for (; B.Winner == 0 && Frames < 30 * 300; ++Frames) {
@@ -129,7 +155,7 @@ class GameWholeBattle : public test::TGameStartFixture {
         for (const auto& U : B.Units)
           if (!U->IsAlive()) {
             Died = true;
-            if (Pictures) test::ExpectMatchesViewsReference(*Picture(), "whole-battle-first-death");
+            if (Pictures) test::ExpectMatchesViewsReference(*Picture(), Named("-first-death"));
             break;
           }
     }
@@ -150,39 +176,48 @@ class GameWholeBattle : public test::TGameStartFixture {
     EXPECT_NE(V.ResultScreen(), nullptr);
     EXPECT_GE(After, 60);
     EXPECT_LE(After, 61 + 30);
-    if (Pictures) test::ExpectMatchesViewsReference(*Picture(), "whole-battle-result");
+    if (Pictures) test::ExpectMatchesViewsReference(*Picture(), Named("-result"));
     for (int32_t I = 0; I < V.LogLines().Count(); ++I) R.Log.push_back(V.LogLines()[I]);
     return R;
   }
 
-};
-
-TEST_F(GameWholeBattle, TheComputerFightsItOutTheSameWayTwice) {
-  const TPlayed First = Play(true);
-  ASSERT_NE(First.Winner, 0);
-  Close();
-  Open();
-  const TPlayed Second = Play(false);
-  EXPECT_EQ(Second.Winner, First.Winner);
-  EXPECT_EQ(Second.Log, First.Log);
-}
-
-// The save of that battle as the game wrote it after loading (--dump-save), loaded again at noon.
-TEST_F(GameWholeBattle, ASavedBattleAtNoonFiveUpdatesAfterLoading) {
-  const std::string File = TAVREL_TEST_DATA "/views/whole-battle-save.json";
-  if (!tavrel::testing::EnvironmentValue("TAVREL_UPDATE_REFERENCES").empty()) {
-    StartBattle({"--dump-save", File});
+  // The battle played twice to its end, the same way.
+  void FightTwice() {
+    const TPlayed First = Play(true);
+    ASSERT_NE(First.Winner, 0);
     Close();
     Open();
+    const TPlayed Second = Play(false);
+    EXPECT_EQ(Second.Winner, First.Winner);
+    EXPECT_EQ(Second.Log, First.Log);
   }
-  TViewMain& V = Start({"--load", File, "--time", "noon"});
-  FinishLoading(V);
-  ASSERT_NE(V.Battle(), nullptr);
-  EXPECT_EQ(V.Map()->Width, 16);
-  EXPECT_GE(V.LogLines().IndexOf("Denní doba: " + std::string(TimeOfDayCaptions[tdNoon]) + "."), 0);
-  for (int32_t I = 0; I < 5; ++I) Frame();
-  test::ExpectMatchesViewsReference(*Picture(), "whole-battle-save-noon");
-}
+  // The save of that battle as the game wrote it after loading (--dump-save), loaded again at noon.
+  void LoadSaveAtNoon() {
+    const std::string File = TAVREL_TEST_DATA "/views/" + Named("-save.json");
+    if (!tavrel::testing::EnvironmentValue("TAVREL_UPDATE_REFERENCES").empty()) {
+      StartBattle({"--dump-save", File});
+      Close();
+      Open();
+    }
+    TViewMain& V = Start({"--load", File, "--time", "noon"});
+    FinishLoading(V);
+    ASSERT_NE(V.Battle(), nullptr);
+    EXPECT_EQ(V.Map()->Width, 16);
+    EXPECT_GE(V.LogLines().IndexOf("Denní doba: " + std::string(TimeOfDayCaptions[tdNoon]) + "."), 0);
+    for (int32_t I = 0; I < 5; ++I) Frame();
+    test::ExpectMatchesViewsReference(*Picture(), Named("-save-noon"));
+  }
+};
+
+class GameWholeBattleShipped : public GameWholeBattle {
+ protected:
+  const TWholeBattleSet& Set() const override { return WholeBattleOnShippedData; }
+};
+
+TEST_F(GameWholeBattle, TheComputerFightsItOutTheSameWayTwice) { FightTwice(); }
+TEST_F(GameWholeBattle, ASavedBattleAtNoonFiveUpdatesAfterLoading) { LoadSaveAtNoon(); }
+TEST_F(GameWholeBattleShipped, TheComputerFightsItOutTheSameWayTwice) { FightTwice(); }
+TEST_F(GameWholeBattleShipped, ASavedBattleAtNoonFiveUpdatesAfterLoading) { LoadSaveAtNoon(); }
 
 }  // namespace
 }  // namespace quillan

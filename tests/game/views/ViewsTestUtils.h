@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -181,6 +182,13 @@ inline void CopyGameData(TViewsDataFolder& Data, std::initializer_list<const cha
     Data.Write("fonts/DejaVuSans.ttf", tavrel::testing::ReadFile(QUILLAN_DEJAVU_SANS));
     Data.Write("fonts/DejaVuSans-Bold.ttf", tavrel::testing::ReadFile(QUILLAN_DEJAVU_SANS_BOLD));
   }
+}
+
+// The game's data folder as it ships beside the program: the whole of data/ with the fonts.
+inline void CopyShippedData(TViewsDataFolder& Data) {
+  std::filesystem::copy(TAVREL_SOURCE_DIR "/data", Data.Path(),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  CopyGameData(Data, {"TavrelSettings.xml"});
 }
 
 // A rules set of the test data (a folder of tests/data/views/) as the data folder's "dorvek/".
