@@ -53,6 +53,9 @@ class GameWholeBattle : public ::testing::Test {
                              "images/ui/edge_fade_r.png"})
       Data.Write(Name, tavrel::testing::ReadFile(std::string(TAVREL_SOURCE_DIR "/data/") + Name));
     test::CopyTestRules(Data, "battle-rules");
+    // What the program registers at start-up: without the node module's shared cache the units'
+    // labels would have no font texture.
+    test::RegisterViewsServices();
     RegisterUIControls();
     Open();
     Started = true;
