@@ -21,11 +21,12 @@ class TAsciiTextNode_1 : public TAsciiTextNode_1Gen {
   // the font's glyph atlas.
   TAbstractGeometryNode* Proxy(TX3DGraphTraverseState*& State) override;
   // The atlas texture loaded by the last Proxy (one reference of the shared cache held until
-  // the node is destroyed), nullptr before.
+  // the node is destroyed), nullptr before and without the shared cache (warned once per node).
   TX3DNode* FontTextureNode() override;
 
  private:
   TPixelTextureNode* FFontTexture = nullptr;
+  bool FWarnedNoFontTextureCache = false;
 };
 
 }  // namespace tavrel

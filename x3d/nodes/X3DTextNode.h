@@ -40,7 +40,8 @@ class TTextNode : public TTextNodeGen {
   TX3DTextLayout Layout() const;
 
   // The font's atlas texture from the shared cache (one reference held by this node until
-  // FreeFontTexture), nullptr when the font has no loaded data or there is no shared cache.
+  // FreeFontTexture), nullptr when the font has no loaded data or there is no shared cache (a
+  // warning, once per node: the text would be drawn as plain glyph boxes).
   TX3DNode* FontTextureNode() override;
   // Gives the reference back (when the font changed, and at destruction).
   void FreeFontTexture();
@@ -59,6 +60,7 @@ class TTextNode : public TTextNodeGen {
   // What FFontTexture was made for.
   const TTextureFontData* FFontTextureData = nullptr;
   bool FFontTextureBlending = true;
+  bool FWarnedNoFontTextureCache = false;
 };
 
 }  // namespace tavrel

@@ -48,6 +48,15 @@ TTextureFontData* FontDataOf(TTavrelAbstractFont* F) {
   return T ? T->FontData() : nullptr;
 }
 
+// Without the node module's shared cache (RegisterX3DNodes not called) a text has no font texture
+// and would be drawn as plain glyph boxes: said once per node.
+void WarnNoFontTextureCache(bool& Warned) {
+  if (Warned) return;
+  Warned = true;
+  LogWarning("VRML/X3D",
+             "Text drawn without its font texture: the X3D node cache is not made (RegisterX3DNodes was not called)");
+}
+
 // Font units to local units: Size over the font's height (0 for a font without height).
 float Scale(float Size, float Height) { return Height > 0 ? Size / Height : 0.0f; }
 
@@ -306,7 +315,11 @@ TX3DNode* TTextNode::FontTextureNode() {
   // A texture of another font or blending (the font style changed) is given back first.
   if (FFontTexture && (FFontTextureData != Data || FFontTextureBlending != Blending)) FreeFontTexture();
   if (FFontTexture) return FFontTexture;
-  if (!Cache || !Data || !Data->Image() || Data->Image()->IsEmpty()) return nullptr;
+  if (!Data || !Data->Image() || Data->Image()->IsEmpty()) return nullptr;
+  if (!Cache) {
+    WarnNoFontTextureCache(FWarnedNoFontTextureCache);
+    return nullptr;
+  }
   FFontTexture = Cache->LoadFontTexture(Data, Blending);
   FFontTextureData = Data;
   FFontTextureBlending = Blending;
@@ -652,9 +665,12 @@ TAbstractGeometryNode* TAsciiTextNode_1::Proxy(TX3DGraphTraverseState*& State) {
   State = Copy.release();
 
   if (!FFontTexture)
-    if (TX3DFontTexturesCache* Cache = SharedNodesCache())
-      if (TTextureFontData* Data = FontDataOf(Font); Data && Data->Image() && !Data->Image()->IsEmpty())
+    if (TTextureFontData* Data = FontDataOf(Font); Data && Data->Image() && !Data->Image()->IsEmpty()) {
+      if (TX3DFontTexturesCache* Cache = SharedNodesCache())
         FFontTexture = Cache->LoadFontTexture(Data, Style.Blending);
+      else
+        WarnNoFontTextureCache(FWarnedNoFontTextureCache);
+    }
   return Result;
 }
 

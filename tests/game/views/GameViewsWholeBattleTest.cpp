@@ -64,12 +64,13 @@ class GameWholeBattle : public test::TGameStartFixture {
   void SetUp() override {
     TGameStartFixture::SetUp();
     if (!Game) return;
+    // What the program registers at its start: the node classes (without the node module's shared
+    // cache the units' labels would have no font texture), the scene, the renderer and the model
+    // formats.
+    test::RegisterViewsServices();
     if (Set().Shipped) {
-      // The whole folder over the start data (its rules over the copy's), and what the program
-      // registers at its start to read it: the node classes, the scene, the renderer and the
-      // model formats.
+      // The whole folder over the start data (its rules over the copy's).
       test::CopyShippedData(Data);
-      test::RegisterViewsServices();
       return;
     }
     for (const char* Name : {"images/ui/team_ring.png", "images/ui/unit_shadow.png", "images/ui/edge_fade.png",

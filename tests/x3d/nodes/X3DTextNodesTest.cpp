@@ -514,6 +514,42 @@ TEST_F(X3DTextNodes, LastTextFreedAfterFinalizationFreesTheCache) {
             Fonts.Font.get());
 }
 
+// Without the shared cache (the node module not registered) a text has no font texture, and says
+// so once per node instead of being drawn as plain glyph boxes without a word.
+TEST_F(X3DTextNodes, WithoutTheSharedCacheTextsWarnOnceAndGetTheirTextureAfterRegistering) {
+  FinalizeX3DNodes();
+  ASSERT_EQ(SharedNodesCache(), nullptr);
+  SetAllDefaultFontData(Fonts.Font.get());
+  const std::string Warning =
+      "VRML/X3D|Text drawn without its font texture: the X3D node cache is not made (RegisterX3DNodes was not called)";
+  std::unique_ptr<TTextNode> Text(NewText({"ab"}));
+  TAsciiTextNode_1 Ascii;
+  Ascii.FdString->Send({"ab"});
+  // A state of its own: the fixture's holds the default VRML 1.0 nodes the finalisation freed.
+  const auto AsciiTexture = [&Ascii] {
+    TX3DGraphTraverseState Original;
+    TX3DGraphTraverseState* S = &Original;
+    std::unique_ptr<TAbstractGeometryNode>(Ascii.Proxy(S)).reset();
+    std::unique_ptr<TX3DGraphTraverseState> Copy(S);
+    return Ascii.FontTextureNode();
+  };
+  TWarnings W;
+  for (int I = 0; I < 2; ++I) {
+    EXPECT_EQ(Text->FontTextureNode(), nullptr);
+    EXPECT_EQ(AsciiTexture(), nullptr);
+  }
+  ASSERT_EQ(W.Count(), 2u);
+  EXPECT_EQ(W.Items[0].first + "|" + W.Items[0].second, Warning);
+  EXPECT_EQ(W.Last(), Warning);
+
+  RegisterX3DNodes();
+  SetAllDefaultFontData(Fonts.Font.get());
+  EXPECT_NE(Text->FontTextureNode(), nullptr);
+  EXPECT_NE(AsciiTexture(), nullptr);
+  EXPECT_EQ(SharedNodesCache()->FontTexturesCount(), 1);
+  EXPECT_EQ(W.Count(), 2u);
+}
+
 TEST_F(X3DTextNodes, TextReadFromAFile) {
   TWarnings W;
   std::unique_ptr<TX3DRootNode> Root(ReadText(
