@@ -90,6 +90,8 @@ class THud : public tavrel::TObject {
   void UpdateHoverHint(const tavrel::TVector2& MousePosition, float UIScale);
   void SetTargetText(const std::string& Text);
   void SetSeenByText(const std::string& Text, bool Revealed);
+  // One label per non-empty line. A changed text keeps the labels of the lines it still shows in
+  // the same order (the oldest lines dropped, new ones added at the end, a changed tail redone).
   void ShowLogText(const std::string& Text);
   void HideLogPanel();
 
@@ -194,6 +196,8 @@ class THud : public tavrel::TObject {
   std::string OrderSignature;
   std::string PipSignature;
   std::string LogText;
+  // The lines that LogLines' labels show, in their order (empty lines have no label).
+  std::vector<std::string> LogShownLines;
   int32_t ScrollLogFrames = 0;
 
  private:
