@@ -104,9 +104,8 @@ void THud::ShowLogText(const std::string& Text) {
     if (End < Text.size() && Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n') ++End;
     Start = End + 1;
   }
-  // Every freed label is announced to all the components of the HUD's owner, and formatting a
-  // line is not cheap either: a log of hundreds of lines that grows by one line per battle message
-  // must not be rebuilt whole each time. Labels shown before are kept where the new lines begin
+  // Freeing and making labels and formatting their lines is not cheap: a log of hundreds of lines
+  // that grows by a line per battle message must not be rebuilt whole each time. Labels shown before are kept where the new lines begin
   // with the old ones less some of the oldest, or else for the lines both texts begin with.
   const std::vector<std::string>& Old = LogShownLines;
   size_t Dropped = 0;
@@ -140,7 +139,7 @@ void THud::ShowLogText(const std::string& Text) {
   for (size_t I = Kept; I < Lines.size(); ++I) {
     const std::string& Line = Lines[I];
     const bool Detail = Line.front() == '\x01';
-    auto* L = new TTavrelLabel(Owner);
+    auto* L = new TTavrelLabel(LogOwner);
     if (Detail)
       L->SetCaption("    " + FormatLogLineHtml(Line.substr(1), true));
     else
@@ -150,6 +149,8 @@ void THud::ShowLogText(const std::string& Text) {
     if (HudFont) L->SetCustomFont(HudFont);
     L->SetHtml(true);
     L->SetMaxWidth(MaxWidth);
+    // Only the few lines within the scroll view are drawn.
+    L->SetCulling(true);
     LogLines->InsertFront(L);
   }
   LogShownLines = std::move(Lines);

@@ -256,7 +256,9 @@ TEST_F(HudTest, OrderStripChipsAndItsSignature) {
   ASSERT_GE(B->OrderCount(), 15);
   ASSERT_EQ(Hud->OrderStrip->ChildrenCount(), 10);
   const int32_t Components = Owner.ComponentCount();
+  const int32_t Parts = Hud->StripOwner->ComponentCount();
   tavrel::TTavrelUserInterface* First = Hud->OrderStrip->Controls(0);
+  EXPECT_EQ(First->Owner(), Hud->StripOwner);
   Refresh();
   EXPECT_EQ(Hud->OrderStrip->Controls(0), First);
   EXPECT_EQ(Owner.ComponentCount(), Components);
@@ -268,9 +270,11 @@ TEST_F(HudTest, OrderStripChipsAndItsSignature) {
   Refresh();
   EXPECT_NE(Hud->OrderSignature.find("kneel"), std::string::npos);
   EXPECT_EQ(Owner.ComponentCount(), Components);
+  EXPECT_EQ(Hud->StripOwner->ComponentCount(), Parts);
   B->CurrentUnit->SetStance(0);
   Refresh();
   EXPECT_EQ(Owner.ComponentCount(), Components);
+  EXPECT_EQ(Hud->StripOwner->ComponentCount(), Parts);
 }
 
 TEST_F(HudTest, ReserveChipsStopAtTwelve) {
@@ -669,6 +673,7 @@ TEST_F(HudTest, LogRebuildsOnlyOnChangeAndPinsTheEnd) {
   EXPECT_EQ(Hud->LogScroll->GetScroll(), 0);
   // The same text again: nothing rebuilt, nothing scrolled.
   const int32_t Components = Owner.ComponentCount();
+  EXPECT_EQ(Hud->LogOwner->ComponentCount(), 43);
   Hud->ShowLogText(Text);
   EXPECT_EQ(Hud->LogLines->Controls(0), First);
   EXPECT_EQ(Hud->ScrollLogFrames, 0);
@@ -679,6 +684,7 @@ TEST_F(HudTest, LogRebuildsOnlyOnChangeAndPinsTheEnd) {
   EXPECT_EQ(Hud->ScrollLogFrames, 3);
   EXPECT_EQ(Hud->LogLines->ChildrenCount(), 43);
   EXPECT_EQ(Owner.ComponentCount(), Components);
+  EXPECT_EQ(Hud->LogOwner->ComponentCount(), 43);
   Hud->HideLogPanel();
   EXPECT_FALSE(Hud->LogPanel->Exists());
 }
@@ -687,7 +693,6 @@ TEST_F(HudTest, LogRebuildsOnlyOnChangeAndPinsTheEnd) {
 // labels shown are always those a new HUD would make for that text.
 TEST_F(HudTest, LogKeepsTheLabelsOfLinesItStillShows) {
   MakeHud();
-  const int32_t Components = Owner.ComponentCount();
   struct TStep {
     std::vector<std::string> Lines;
     size_t Dropped, Kept;
@@ -711,7 +716,7 @@ TEST_F(HudTest, LogKeepsTheLabelsOfLinesItStillShows) {
     Hud->ShowLogText(Text);
     EXPECT_EQ(Hud->ScrollLogFrames, 3);
     ASSERT_EQ(Hud->LogLines->ChildrenCount(), static_cast<int32_t>(S.Lines.size()));
-    EXPECT_EQ(Owner.ComponentCount(), Components + Hud->LogLines->ChildrenCount());
+    EXPECT_EQ(Hud->LogOwner->ComponentCount(), Hud->LogLines->ChildrenCount());
     std::vector<tavrel::TTavrelUserInterface*> Now;
     for (size_t I = 0; I < S.Lines.size(); ++I) {
       auto* L = static_cast<tavrel::TTavrelLabel*>(Hud->LogLines->Controls(static_cast<int32_t>(I)));
