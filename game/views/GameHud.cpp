@@ -147,7 +147,11 @@ using namespace hud;
 // -- construction
 
 THud::THud(TComponent* AOwner, TTavrelUserInterface* AParent)
-    : Owner(AOwner), Parent(AParent), FSelf(std::make_shared<THud*>(this)) {
+    : Owner(AOwner),
+      LogOwner(new TComponent(AOwner)),
+      StripOwner(new TComponent(AOwner)),
+      Parent(AParent),
+      FSelf(std::make_shared<THud*>(this)) {
   BuildTopBar();
 
   AiBanner = MakePanel(Parent, 560, 30, 0.9f);
@@ -179,8 +183,8 @@ TTavrelRectangleControl* THud::MakePanel(TTavrelUserInterface* Into, float Width
 }
 
 TTavrelLabel* THud::MakeLabel(TTavrelUserInterface* Into, const std::string& Caption, float FontSize,
-                              const TTavrelColor& Colour) {
-  auto* L = new TTavrelLabel(Owner);
+                              const TTavrelColor& Colour, TComponent* PartOwner) {
+  auto* L = new TTavrelLabel(PartOwner ? PartOwner : Owner);
   L->SetCaption(Caption);
   L->SetFontSize(FontSize);
   L->SetColor(Colour);
@@ -189,9 +193,9 @@ TTavrelLabel* THud::MakeLabel(TTavrelUserInterface* Into, const std::string& Cap
 }
 
 TTavrelImageControl* THud::MakeIcon(TTavrelUserInterface* Into, const std::string& Url, float Left, float Top,
-                                    float Size) {
+                                    float Size, TComponent* PartOwner) {
   if (UriExists(Url) != uxFile) return nullptr;
-  auto* I = new TTavrelImageControl(Owner);
+  auto* I = new TTavrelImageControl(PartOwner ? PartOwner : Owner);
   I->SetStretch(true);
   I->SetWidth(Size);
   I->SetHeight(Size);

@@ -90,6 +90,8 @@ class THud : public tavrel::TObject {
   void UpdateHoverHint(const tavrel::TVector2& MousePosition, float UIScale);
   void SetTargetText(const std::string& Text);
   void SetSeenByText(const std::string& Text, bool Revealed);
+  // One label per non-empty line. A changed text keeps the labels of the lines it still shows in
+  // the same order (the oldest lines dropped, new ones added at the end, a changed tail redone).
   void ShowLogText(const std::string& Text);
   void HideLogPanel();
 
@@ -110,11 +112,12 @@ class THud : public tavrel::TObject {
 
   tavrel::TTavrelRectangleControl* MakePanel(tavrel::TTavrelUserInterface* Into, float Width, float Height,
                                              float Alpha);
+  // PartOwner owns the new control (null: Owner).
   tavrel::TTavrelLabel* MakeLabel(tavrel::TTavrelUserInterface* Into, const std::string& Caption, float FontSize,
-                                  const tavrel::TTavrelColor& Colour);
+                                  const tavrel::TTavrelColor& Colour, tavrel::TComponent* PartOwner = nullptr);
   // A stretched Size x Size picture at (Left, Top) when the file exists; else null.
   tavrel::TTavrelImageControl* MakeIcon(tavrel::TTavrelUserInterface* Into, const std::string& Url, float Left,
-                                        float Top, float Size);
+                                        float Top, float Size, tavrel::TComponent* PartOwner = nullptr);
   tavrel::TTavrelRectangleControl* MakeBar(tavrel::TTavrelUserInterface* Into, float Left, float Top, float Width,
                                            const tavrel::TTavrelColor& FillColour,
                                            tavrel::TTavrelRectangleControl*& Fill);
@@ -133,6 +136,12 @@ class THud : public tavrel::TObject {
   // -- state
 
   tavrel::TComponent* Owner = nullptr;
+  // Owned by Owner, they own the controls made and freed again and again: the log's lines
+  // (LogOwner), the order strip's chips and the action point pips (StripOwner). Freeing a
+  // component tells every other component of its owner, and Owner holds the rest of the HUD and
+  // often much more.
+  tavrel::TComponent* LogOwner = nullptr;
+  tavrel::TComponent* StripOwner = nullptr;
   tavrel::TTavrelUserInterface* Parent = nullptr;
   THudCommandEvent OnCommand;
   std::vector<std::unique_ptr<THudButton>> Buttons;
@@ -194,6 +203,8 @@ class THud : public tavrel::TObject {
   std::string OrderSignature;
   std::string PipSignature;
   std::string LogText;
+  // The lines that LogLines' labels show, in their order (empty lines have no label).
+  std::vector<std::string> LogShownLines;
   int32_t ScrollLogFrames = 0;
 
  private:

@@ -1,5 +1,6 @@
 // The HUD's combat log: one rich-text label per line, rebuilt only when the text changes, with
 // the numbers and key words of the battle messages coloured.
+#include <algorithm>
 #include <regex>
 #include <string_view>
 #include <vector>
@@ -93,31 +94,66 @@ std::string FormatLogLineHtml(const std::string& Line, bool Detail) {
 void THud::ShowLogText(const std::string& Text) {
   if (Text == LogText) return;
   LogText = Text;
-  ClearChildren(LogLines);
-  const float MaxWidth = LogScroll->Width() - 24;
+  std::vector<std::string> Lines;
   size_t Start = 0;
   while (Start <= Text.size()) {
     size_t End = Text.find_first_of("\r\n", Start);
     if (End == std::string::npos) End = Text.size();
-    const std::string_view Line(Text.data() + Start, End - Start);
-    if (!Line.empty()) {
-      const bool Detail = Line.front() == '\x01';
-      auto* L = new TTavrelLabel(Owner);
-      if (Detail)
-        L->SetCaption("    " + FormatLogLineHtml(std::string(Line.substr(1)), true));
-      else
-        L->SetCaption(FormatLogLineHtml(std::string(Line), false));
-      L->SetFontSize(Detail ? 11 : 12);
-      L->SetColor(Detail ? TTavrelColor{0.62f, 0.64f, 0.70f, 1} : TTavrelColor{0.80f, 0.85f, 0.90f, 1});
-      if (HudFont) L->SetCustomFont(HudFont);
-      L->SetHtml(true);
-      L->SetMaxWidth(MaxWidth);
-      LogLines->InsertFront(L);
-    }
+    if (End > Start) Lines.emplace_back(Text, Start, End - Start);
     // CR LF is one line end; a CR or an LF alone is one too.
     if (End < Text.size() && Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n') ++End;
     Start = End + 1;
   }
+  // Freeing and making labels and formatting their lines is not cheap: a log of hundreds of lines
+  // that grows by a line per battle message must not be rebuilt whole each time. Labels shown before are kept where the new lines begin
+  // with the old ones less some of the oldest, or else for the lines both texts begin with.
+  const std::vector<std::string>& Old = LogShownLines;
+  size_t Dropped = 0;
+  size_t Kept = 0;
+  while (Kept < Old.size() && Kept < Lines.size() && Old[Kept] == Lines[Kept]) ++Kept;
+  if (Kept < Old.size()) {
+    for (size_t K = std::max<size_t>(1, Old.size() - std::min(Old.size(), Lines.size())); Old.size() - K > Kept;
+         ++K) {
+      if (std::equal(Old.begin() + static_cast<std::ptrdiff_t>(K), Old.end(), Lines.begin())) {
+        Dropped = K;
+        Kept = Old.size() - K;
+        break;
+      }
+    }
+  }
+  for (size_t I = 0; I < Dropped; ++I) {
+    TTavrelUserInterface* First = LogLines->Controls(0);
+    ClearChildren(First);
+    delete First;
+  }
+  while (static_cast<size_t>(LogLines->ChildrenCount()) > Kept) {
+    TTavrelUserInterface* Last = LogLines->Controls(LogLines->ChildrenCount() - 1);
+    ClearChildren(Last);
+    delete Last;
+  }
+  const float MaxWidth = LogScroll->Width() - 24;
+  for (size_t I = 0; I < Kept; ++I) {
+    auto* L = static_cast<TTavrelLabel*>(LogLines->Controls(static_cast<int32_t>(I)));
+    if (L->MaxWidth() != MaxWidth) L->SetMaxWidth(MaxWidth);
+  }
+  for (size_t I = Kept; I < Lines.size(); ++I) {
+    const std::string& Line = Lines[I];
+    const bool Detail = Line.front() == '\x01';
+    auto* L = new TTavrelLabel(LogOwner);
+    if (Detail)
+      L->SetCaption("    " + FormatLogLineHtml(Line.substr(1), true));
+    else
+      L->SetCaption(FormatLogLineHtml(Line, false));
+    L->SetFontSize(Detail ? 11 : 12);
+    L->SetColor(Detail ? TTavrelColor{0.62f, 0.64f, 0.70f, 1} : TTavrelColor{0.80f, 0.85f, 0.90f, 1});
+    if (HudFont) L->SetCustomFont(HudFont);
+    L->SetHtml(true);
+    L->SetMaxWidth(MaxWidth);
+    // Only the few lines within the scroll view are drawn.
+    L->SetCulling(true);
+    LogLines->InsertFront(L);
+  }
+  LogShownLines = std::move(Lines);
   ScrollLogFrames = 3;
 }
 

@@ -165,7 +165,7 @@ void THud::UpdateStatus(TBattle& Battle, const TAIController* AI, int32_t Floor,
 void THud::AddOrderChip(TBattle& Battle, TTacticalUnit& Unit, bool Reserve) {
   const bool Active = !Reserve && &Unit == Battle.CurrentUnit;
   const bool Faded = !Reserve && (Battle.IsDone(&Unit) || !Unit.CanAct());
-  auto* Chip = new TTavrelRectangleControl(Owner);
+  auto* Chip = new TTavrelRectangleControl(StripOwner);
   Chip->SetHeight(30);
   Chip->SetAutoSizeToChildren(true);
   Chip->SetAutoSizeToChildrenPaddingRight(10);
@@ -176,15 +176,16 @@ void THud::AddOrderChip(TBattle& Battle, TTacticalUnit& Unit, bool Reserve) {
     Chip->SetBorderColor(HudGold);
   }
   OrderStrip->InsertFront(Chip);
-  if (TTavrelImageControl* Icon = MakeIcon(Chip, UiIconUrl(StanceIconName(Unit)), 6, 6, 18))
+  if (TTavrelImageControl* Icon = MakeIcon(Chip, UiIconUrl(StanceIconName(Unit)), 6, 6, 18, StripOwner))
     if (Reserve) Icon->SetColor(TTavrelColor{1, 1, 1, 0.4f});
   std::string Name = ShortUnitName(Unit, Battle);
   if (Reserve) Name += " ✕";
-  TTavrelLabel* L = MakeLabel(Chip, Name, 13, Reserve ? HudDimText : Active ? HudGold : TTavrelColor{1, 1, 1, 1});
+  TTavrelLabel* L = MakeLabel(Chip, Name, 13, Reserve ? HudDimText : Active ? HudGold : TTavrelColor{1, 1, 1, 1},
+                              StripOwner);
   L->AnchorHorizontal(hpLeft, 30);
   L->AnchorVertical(vpMiddle, 0);
   if (Active) {
-    TTavrelLabel* Mark = MakeLabel(Chip, "▼", 10, HudGold);
+    TTavrelLabel* Mark = MakeLabel(Chip, "▼", 10, HudGold, StripOwner);
     Mark->AnchorHorizontal(hpMiddle, 0);
     Mark->AnchorVertical(vpTop, 8);
   }
@@ -283,7 +284,7 @@ void THud::UpdateUnitCard(TBattle& Battle, TTacticalUnit& Unit) {
     ClearChildren(AbpPips);
     const int32_t Count = std::min(9, std::max(C.AbpPool, PerRound));
     for (int32_t I = 1; I <= Count; ++I) {
-      auto* Pip = new TTavrelRectangleControl(Owner);
+      auto* Pip = new TTavrelRectangleControl(StripOwner);
       Pip->SetWidth(14);
       Pip->SetHeight(14);
       Pip->SetColor(I > PerRound             ? HudGold

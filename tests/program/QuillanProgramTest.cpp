@@ -192,10 +192,6 @@ TEST_F(QuillanProgram, ScreenshotOfASavedGameAtNoon) {
 // are as many idle steps as this battle needs and at most two more: map 7's battle is won in the
 // eighth.
 TEST_F(QuillanProgram, DemoPlaysAComputerBattleToItsWinner) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the battle plays 16 minutes of game time, beyond this test's time limit when the game runs "
-                  "under the address sanitizer; the optimised build runs it";
-#endif
   std::string Steps;
   for (int I = 0; I < 9; ++I) Steps += R"({"do":"idle","s":0.5},)";
   tavrel::testing::WriteFile(Dir / "demo.json", "[" + Steps + R"({"do":"key","key":"ctrl+q"}])");

@@ -256,7 +256,9 @@ TEST_F(HudTest, OrderStripChipsAndItsSignature) {
   ASSERT_GE(B->OrderCount(), 15);
   ASSERT_EQ(Hud->OrderStrip->ChildrenCount(), 10);
   const int32_t Components = Owner.ComponentCount();
+  const int32_t Parts = Hud->StripOwner->ComponentCount();
   tavrel::TTavrelUserInterface* First = Hud->OrderStrip->Controls(0);
+  EXPECT_EQ(First->Owner(), Hud->StripOwner);
   Refresh();
   EXPECT_EQ(Hud->OrderStrip->Controls(0), First);
   EXPECT_EQ(Owner.ComponentCount(), Components);
@@ -268,9 +270,11 @@ TEST_F(HudTest, OrderStripChipsAndItsSignature) {
   Refresh();
   EXPECT_NE(Hud->OrderSignature.find("kneel"), std::string::npos);
   EXPECT_EQ(Owner.ComponentCount(), Components);
+  EXPECT_EQ(Hud->StripOwner->ComponentCount(), Parts);
   B->CurrentUnit->SetStance(0);
   Refresh();
   EXPECT_EQ(Owner.ComponentCount(), Components);
+  EXPECT_EQ(Hud->StripOwner->ComponentCount(), Parts);
 }
 
 TEST_F(HudTest, ReserveChipsStopAtTwelve) {
@@ -669,18 +673,66 @@ TEST_F(HudTest, LogRebuildsOnlyOnChangeAndPinsTheEnd) {
   EXPECT_EQ(Hud->LogScroll->GetScroll(), 0);
   // The same text again: nothing rebuilt, nothing scrolled.
   const int32_t Components = Owner.ComponentCount();
+  EXPECT_EQ(Hud->LogOwner->ComponentCount(), 43);
   Hud->ShowLogText(Text);
   EXPECT_EQ(Hud->LogLines->Controls(0), First);
   EXPECT_EQ(Hud->ScrollLogFrames, 0);
   EXPECT_EQ(Owner.ComponentCount(), Components);
-  // A change in the last line rebuilds every label.
+  // A change in the last line redoes that line's label.
   Text.back() = '8';
   Hud->ShowLogText(Text);
   EXPECT_EQ(Hud->ScrollLogFrames, 3);
   EXPECT_EQ(Hud->LogLines->ChildrenCount(), 43);
   EXPECT_EQ(Owner.ComponentCount(), Components);
+  EXPECT_EQ(Hud->LogOwner->ComponentCount(), 43);
   Hud->HideLogPanel();
   EXPECT_FALSE(Hud->LogPanel->Exists());
+}
+
+// Each step's text, how many of the labels before it go from the front and how many stay: the
+// labels shown are always those a new HUD would make for that text.
+TEST_F(HudTest, LogKeepsTheLabelsOfLinesItStillShows) {
+  MakeHud();
+  struct TStep {
+    std::vector<std::string> Lines;
+    size_t Dropped, Kept;
+  };
+  const TStep Steps[] = {
+      {{"Kolo 1: Modří", "A, zranění 3", "B"}, 0, 0},
+      {{"Kolo 1: Modří", "A, zranění 3", "B", "C", "\x01minul"}, 0, 3},  // lines added
+      {{"B", "C", "\x01minul", "D"}, 2, 3},                             // the oldest dropped, one added
+      {{"B", "C", "\x01minul", "E"}, 0, 3},                             // the newest changed
+      {{"\x01minul", "E", "F"}, 2, 2},
+      {{"R", "R", "S"}, 0, 0},  // nothing in common
+      {{"R", "S", "T"}, 1, 2},  // a repeated line dropped
+      {{}, 0, 0},
+  };
+  std::vector<tavrel::TTavrelUserInterface*> Before;
+  for (const TStep& S : Steps) {
+    std::string Text;
+    for (const std::string& L : S.Lines) Text += (Text.empty() ? "" : "\r\n") + L;
+    SCOPED_TRACE(Text);
+    Hud->ScrollLogFrames = 0;
+    Hud->ShowLogText(Text);
+    EXPECT_EQ(Hud->ScrollLogFrames, 3);
+    ASSERT_EQ(Hud->LogLines->ChildrenCount(), static_cast<int32_t>(S.Lines.size()));
+    EXPECT_EQ(Hud->LogOwner->ComponentCount(), Hud->LogLines->ChildrenCount());
+    std::vector<tavrel::TTavrelUserInterface*> Now;
+    for (size_t I = 0; I < S.Lines.size(); ++I) {
+      auto* L = static_cast<tavrel::TTavrelLabel*>(Hud->LogLines->Controls(static_cast<int32_t>(I)));
+      Now.push_back(L);
+      const bool Detail = S.Lines[I][0] == '\x01';
+      EXPECT_EQ(L->Caption(), Detail ? "    " + FormatLogLineHtml(S.Lines[I].substr(1), true)
+                                     : FormatLogLineHtml(S.Lines[I], false));
+      EXPECT_EQ(L->FontSize(), Detail ? 11 : 12);
+      EXPECT_EQ(L->MaxWidth(), 508 - 24);
+      if (I < S.Kept) {
+        ASSERT_LT(S.Dropped + I, Before.size());
+        EXPECT_EQ(L, Before[S.Dropped + I]) << I;
+      }
+    }
+    Before = Now;
+  }
 }
 
 TEST_F(HudTest, LongLogLineWithMarkupAndControlCharacters) {
