@@ -365,11 +365,7 @@ TEST_F(GameViewLab, TheScreenshotOptionSavesOnTheNinetiethUpdate) {
   TViewLab& V = StartLab({"--screenshot-lab", File});
   EXPECT_EQ(V.ScreenshotFile, File);
   Frames(89);
-  EXPECT_NE(::access(File.c_str(), F_OK), 0);
-  EXPECT_FALSE(Application().Terminated());
-  Frames(1);
-  EXPECT_EQ(::access(File.c_str(), F_OK), 0);
-  EXPECT_TRUE(Application().Terminated());
+  ExpectScreenshotWithNextFrame(File);
 }
 
 }  // namespace

@@ -237,11 +237,7 @@ TEST_F(GameViewMenu, TheScreenshotOptionSavesOnTheFifthUpdateAndQuits) {
   Options.emplace(std::initializer_list<std::string>{"--screenshot-menu", File});
   Frames(4);
   EXPECT_EQ(V.ScreenshotFile(), File);
-  EXPECT_NE(::access(File.c_str(), F_OK), 0);
-  EXPECT_FALSE(Application().Terminated());
-  Frames(1);
-  EXPECT_EQ(::access(File.c_str(), F_OK), 0);
-  EXPECT_TRUE(Application().Terminated());
+  ExpectScreenshotWithNextFrame(File);
 }
 
 }  // namespace
