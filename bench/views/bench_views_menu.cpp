@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/TavrelComponents.h"
+#include "bench/BenchGameData.h"
 #include "files/TavrelUriUtils.h"
 #include "game/rules/DorvekData.h"
 #include "game/views/GameStartOptions.h"
@@ -50,7 +51,7 @@ bool MenuBenchReady() {
     auto Platform = std::make_unique<TWindowPlatformFake>();
     Platform->UseHeadlessGL = true;
     SetWindowPlatform(std::move(Platform));
-    ApplicationDataOverride = FilenameToFileUrl(TAVREL_SOURCE_DIR "/data/");
+    ApplicationDataOverride = FilenameToFileUrl(quillan::bench::GameDataFolder("bench-views-menu") + "/");
     return true;
   }();
   return Ready;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/TavrelParameters.h"
+#include "bench/BenchGameData.h"
 #include "files/TavrelUriUtils.h"
 #include "game/battle/GameMapGen.h"
 #include "game/views/GameStartOptions.h"
@@ -73,7 +74,7 @@ struct TGame {
     if (!HeadlessGLAvailable()) return;
     RegisterUIControls();
     SetWindowPlatform(std::make_unique<TWindowPlatformHeadless>());
-    ApplicationDataOverride = FilenameToFileUrl(TAVREL_SOURCE_DIR "/data/");
+    ApplicationDataOverride = FilenameToFileUrl(quillan::bench::GameDataFolder("bench-views-setup") + "/");
     SetGameRandomSeed(7);
     Window = &CreateMainWindow();
     StartupUnitInit();

@@ -684,13 +684,20 @@ TEST_F(GameAutomationView, TheDemoTakesTheInputAndResolvesTargets) {
 }
 
 TEST_F(GameAutomationView, InjectedKeysActAndTheScriptEndsTheInputForGood) {
-  TViewMain& V = StartBattle({"--demo", Script(R"([{"do":"key","key":"escape","hold":0.01}])")});
-  ASSERT_NE(V.DemoDirector(), nullptr);
-  for (int32_t I = 0; I < 50 && !V.DemoDirector()->Finished(); ++I) Application().MainWindow()->UpdateFrame();
-  EXPECT_TRUE(V.DemoDirector()->Finished());
-  // After the script real input still counts for nothing: Ctrl+Q would quit.
-  EXPECT_TRUE(V.Press(InputKey({0, 0}, keyQ, "", {mkCtrl})));
-  EXPECT_FALSE(Application().Terminated());
+  {
+    TViewMain& V = StartBattle({"--demo", Script(R"([{"do":"key","key":"escape","hold":0.01}])")});
+    ASSERT_NE(V.DemoDirector(), nullptr);
+    // Frames of 1/30 s, however fast they draw.
+    TAutomationClockScope Clock;
+    for (int32_t I = 0; I < 50 && !V.DemoDirector()->Finished(); ++I) {
+      AdvanceAutomationClock(1.0 / 30);
+      Application().MainWindow()->UpdateFrame();
+    }
+    EXPECT_TRUE(V.DemoDirector()->Finished());
+    // After the script real input still counts for nothing: Ctrl+Q would quit.
+    EXPECT_TRUE(V.Press(InputKey({0, 0}, keyQ, "", {mkCtrl})));
+    EXPECT_FALSE(Application().Terminated());
+  }
   TearDown();
   SetUp();
   // The director's own Ctrl+Q quits as a player's would.

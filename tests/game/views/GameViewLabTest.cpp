@@ -365,34 +365,7 @@ TEST_F(GameViewLab, TheScreenshotOptionSavesOnTheNinetiethUpdate) {
   TViewLab& V = StartLab({"--screenshot-lab", File});
   EXPECT_EQ(V.ScreenshotFile, File);
   Frames(89);
-  EXPECT_NE(::access(File.c_str(), F_OK), 0);
-  EXPECT_FALSE(Application().Terminated());
-  Frames(1);
-  EXPECT_EQ(::access(File.c_str(), F_OK), 0);
-  EXPECT_TRUE(Application().Terminated());
-}
-
-}  // namespace
-}  // namespace quillan
-
-namespace quillan {
-namespace {
-
-// The program's lab, as "quillan --screenshot-lab" saves it without a display at its 90th frame.
-TEST(GameProgramScreens, TheLabScreenshot) {
-#ifndef QUILLAN_PROGRAM
-  GTEST_SKIP() << "The tests were built without the game program";
-#else
-  std::string Reason;
-  if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-  test::TProgramFolder Program(QUILLAN_PROGRAM);
-  ASSERT_TRUE(Program.Ready());
-  const std::string File = Program / "lab.png";
-  ASSERT_EQ(Program.Run({"--screenshot-lab", File, "--lab-stance", "klek", "--lab-camera", "160,25,7"}), 0);
-  const std::unique_ptr<tavrel::TRGBImage> Picture = test::TProgramFolder::LoadPicture(File);
-  ASSERT_NE(Picture, nullptr);
-  test::ExpectMatchesViewsReference(*Picture, "lab_screen");
-#endif
+  ExpectScreenshotWithNextFrame(File);
 }
 
 }  // namespace

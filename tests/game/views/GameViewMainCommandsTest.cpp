@@ -20,6 +20,7 @@
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUIContainer.h"
 #include "ui/TavrelUIControls.h"
+#include "ui/TavrelUIShapes.h"
 
 namespace quillan {
 namespace {

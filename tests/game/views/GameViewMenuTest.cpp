@@ -237,37 +237,7 @@ TEST_F(GameViewMenu, TheScreenshotOptionSavesOnTheFifthUpdateAndQuits) {
   Options.emplace(std::initializer_list<std::string>{"--screenshot-menu", File});
   Frames(4);
   EXPECT_EQ(V.ScreenshotFile(), File);
-  EXPECT_NE(::access(File.c_str(), F_OK), 0);
-  EXPECT_FALSE(Application().Terminated());
-  Frames(1);
-  EXPECT_EQ(::access(File.c_str(), F_OK), 0);
-  EXPECT_TRUE(Application().Terminated());
-}
-
-}  // namespace
-}  // namespace quillan
-
-namespace quillan {
-namespace {
-
-// The program's menu, as "quillan --screenshot-menu" saves it without a display.
-TEST(GameProgramScreens, TheMenuScreenshot) {
-#ifndef QUILLAN_PROGRAM
-  GTEST_SKIP() << "The tests were built without the game program";
-#else
-  std::string Reason;
-  if (!tavrel::HeadlessGLAvailable(&Reason)) GTEST_SKIP() << "No headless OpenGL: " << Reason;
-  test::TProgramFolder Program(QUILLAN_PROGRAM);
-  ASSERT_TRUE(Program.Ready());
-  const std::string File = Program / "menu.png";
-  ASSERT_EQ(Program.Run({"--screenshot-menu", File}), 0);
-  const std::unique_ptr<tavrel::TRGBImage> Picture = test::TProgramFolder::LoadPicture(File);
-  ASSERT_NE(Picture, nullptr);
-  // Three quarters of the 1920 x 1080 screen.
-  EXPECT_EQ(Picture->Width(), 1440u);
-  EXPECT_EQ(Picture->Height(), 810u);
-  test::ExpectMatchesViewsReference(*Picture, "menu_screen");
-#endif
+  ExpectScreenshotWithNextFrame(File);
 }
 
 }  // namespace

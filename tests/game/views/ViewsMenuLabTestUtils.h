@@ -72,6 +72,15 @@ class TGameStartTest : public TGameStartFixture {
   void Frames(int32_t Count) {
     for (int32_t I = 0; I < Count; ++I) tavrel::Application().MainWindow()->UpdateFrame();
   }
+  // The screenshot option's frame is the next one: no picture before it and the game going on;
+  // with it, File saved and the program asked to quit.
+  void ExpectScreenshotWithNextFrame(const std::string& File) {
+    EXPECT_NE(::access(File.c_str(), F_OK), 0);
+    EXPECT_FALSE(tavrel::Application().Terminated());
+    Frames(1);
+    EXPECT_EQ(::access(File.c_str(), F_OK), 0);
+    EXPECT_TRUE(tavrel::Application().Terminated());
+  }
   // The button's click as the button makes it (through a copy: the click may free the button).
   static void Click(tavrel::TTavrelUserInterface* Control) {
     auto* B = dynamic_cast<tavrel::TTavrelButton*>(Control);
