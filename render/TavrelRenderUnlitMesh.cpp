@@ -36,9 +36,10 @@ struct TUnlitProgram {
   TGLSLAttribute Vertex;
 };
 
-// Made on first use (no global constructor).
+// Made on first use (no global constructor) and never destroyed: a context that closes while the
+// program exits (after the statics' destructors have run) still frees its programs through here.
 TUnlitProgram* UnlitPrograms() {
-  static TUnlitProgram Programs[2];
+  static TUnlitProgram* const Programs = new TUnlitProgram[2];
   return Programs;
 }
 bool UnlitCloseRegistered = false;

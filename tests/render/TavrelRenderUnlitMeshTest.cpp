@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "glbase/GLBaseTestUtils.h"
@@ -105,6 +106,22 @@ TEST_F(UnlitMesh, ProgramsAreMadeAgainAfterAContextCloses) {
   Mesh.Color = {0, 1, 0, 1};
   Mesh.Render(pmTriangles);
   EXPECT_EQ(PixelAt(*Read(), 16, 16), (TRGB{0, 255, 0}));
+}
+
+// A context still open when the program exits is closed by a handler that ran before the programs
+// were first made, so it runs after every static made later has been destroyed.
+TEST_F(UnlitMesh, AContextClosedAtExitFreesTheProgramsOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static TGLContextEGL* OpenAtExit = Context.get();
+        std::atexit([] { OpenAtExit->Close(); });
+        TTavrelRenderUnlitMesh Mesh(true);
+        Mesh.SetVertexes(CubeCorners.data(), 8, false);
+        Mesh.Render(pmTriangles);
+        std::exit(UnlitMeshProgram(true)->ProgramId() != 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Six walls around the origin, each of its own colour; the capture puts each on its face.
