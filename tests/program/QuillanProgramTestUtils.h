@@ -1,0 +1,106 @@
+// Running the game program as a child without a display, on the headless EGL platform, and
+// reading what it logged.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "files/FilesTestUtils.h"
+
+namespace tavrel::testing {
+
+struct TProgramRun {
+  int ExitCode = -1;  // -1: killed after the time limit, or did not exit normally
+  std::string Output;  // standard output and error together
+};
+
+// Starts the game in Folder with Arguments and the log on standard output (into
+// Folder/quillan-output.txt), without a display and with its own home and configuration folders;
+// Env is added to the environment. The child's process id.
+inline pid_t StartQuillan(const std::string& Folder, const std::vector<std::string>& Arguments,
+                   const std::vector<std::pair<std::string, std::string>>& Env) {
+  const std::string OutputFile = Folder + "/quillan-output.txt";
+  const pid_t Pid = ::fork();
+  if (Pid == 0) {
+    if (::chdir(Folder.c_str()) != 0) ::_exit(126);
+    for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "QUILLAN_FRAME_STEP"}) ::unsetenv(Name);
+    ::setenv("TAVREL_LOG", "stdout", 1);
+    ::setenv("HOME", Folder.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (Folder + "/config").c_str(), 1);
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    for (const auto& [K, V] : Env) ::setenv(K.c_str(), V.c_str(), 1);
+    const int Out = ::open(OutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (Out < 0) ::_exit(126);
+    ::dup2(Out, 1);
+    ::dup2(Out, 2);
+    ::close(Out);
+    std::vector<char*> Argv;
+    std::string Program = QUILLAN_PROGRAM;
+    Argv.push_back(Program.data());
+    std::vector<std::string> Copy = Arguments;
+    for (std::string& A : Copy) Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    ::execv(Program.c_str(), Argv.data());
+    ::_exit(127);
+  }
+  return Pid;
+}
+
+// Waits for the child started in Folder, killing it after TimeLimitSeconds.
+inline TProgramRun WaitQuillan(pid_t Pid, const std::string& Folder, int TimeLimitSeconds) {
+  TProgramRun R;
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TimeLimitSeconds);
+  int Status = 0;
+  while (true) {
+    const pid_t Done = ::waitpid(Pid, &Status, WNOHANG);
+    if (Done == Pid) {
+      if (WIFEXITED(Status)) R.ExitCode = WEXITSTATUS(Status);
+      break;
+    }
+    if (Done < 0 || std::chrono::steady_clock::now() > Deadline) {
+      ::kill(Pid, SIGKILL);
+      ::waitpid(Pid, &Status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  R.Output = ReadFile(Folder + "/quillan-output.txt");
+  return R;
+}
+
+inline TProgramRun RunQuillan(const std::string& Folder, const std::vector<std::string>& Arguments,
+                              const std::vector<std::pair<std::string, std::string>>& Env, int TimeLimitSeconds) {
+  return WaitQuillan(StartQuillan(Folder, Arguments, Env), Folder, TimeLimitSeconds);
+}
+
+inline std::vector<std::string> ProgramLines(const std::string& Text) {
+  std::vector<std::string> R;
+  size_t Start = 0;
+  while (Start < Text.size()) {
+    size_t End = Text.find('\n', Start);
+    if (End == std::string::npos) End = Text.size();
+    std::string Line = Text.substr(Start, End - Start);
+    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    R.push_back(Line);
+    Start = End + 1;
+  }
+  return R;
+}
+
+// The lines of the log with that category ("Battle: ..."), without the category.
+inline std::vector<std::string> CategoryLines(const std::string& Output, const std::string& Category) {
+  std::vector<std::string> R;
+  for (const std::string& L : ProgramLines(Output))
+    if (L.rfind(Category + ": ", 0) == 0) R.push_back(L.substr(Category.size() + 2));
+  return R;
+}
+
+}  // namespace tavrel::testing
