@@ -105,8 +105,9 @@ void THud::ShowLogText(const std::string& Text) {
     Start = End + 1;
   }
   // Freeing and making labels and formatting their lines is not cheap: a log of hundreds of lines
-  // that grows by a line per battle message must not be rebuilt whole each time. Labels shown before are kept where the new lines begin
-  // with the old ones less some of the oldest, or else for the lines both texts begin with.
+  // that grows by a line per battle message must not be rebuilt whole each time. Labels shown
+  // before are kept where the new lines begin with the old ones less some of the oldest, or else
+  // for the lines both texts begin with.
   const std::vector<std::string>& Old = LogShownLines;
   size_t Dropped = 0;
   size_t Kept = 0;
