@@ -22,8 +22,12 @@ bool EventNamed(const TX3DEvent* E, const char* Name) { return E && E->X3DName()
 
 // The route starts at an output of Trigger that makes it fire its value.
 bool IsTriggerOutput(const TX3DNode* Trigger, const TX3DEvent* Source) {
-  if (dynamic_cast<const TValueTriggerNode*>(Trigger))
-    return Source && Source->ParentInterfaceDeclaration() != nullptr && !Source->InEvent();
+  if (dynamic_cast<const TValueTriggerNode*>(Trigger)) {
+    // An output event of a declared field: declared itself, or of a declared input-output field.
+    if (!Source || Source->InEvent()) return false;
+    const TX3DField* Field = Source->ParentExposedField();
+    return Source->ParentInterfaceDeclaration() != nullptr || (Field && Field->ParentInterfaceDeclaration() != nullptr);
+  }
   if (auto* I = dynamic_cast<const TIntegerTriggerNode*>(Trigger)) return Source == I->EventTriggerValue;
   if (auto* T = dynamic_cast<const TTimeTriggerNode*>(Trigger)) return Source == T->EventTriggerTime;
   return false;
@@ -55,9 +59,11 @@ void DetectAffectedFields(TX3DNode* Root, TX3DFieldPtrList& Fields) {
       Animated.insert(Dest);
     } else if (R->SourceEvent() == Sensor->EventIsActive) {
       TX3DEvent* D = R->DestinationEvent();
-      if ((dynamic_cast<TValueTriggerNode*>(Dest) || dynamic_cast<TIntegerTriggerNode*>(Dest) ||
-           dynamic_cast<TTimeTriggerNode*>(Dest)) &&
-          EventNamed(D, "set_boolean"))
+      // A ValueTrigger fires on its "trigger" input (it has no "set_boolean"), as the loaders
+      // route the sensors of their animations to it; the other two on "set_boolean".
+      if ((dynamic_cast<TValueTriggerNode*>(Dest) && EventNamed(D, "trigger")) ||
+          ((dynamic_cast<TIntegerTriggerNode*>(Dest) || dynamic_cast<TTimeTriggerNode*>(Dest)) &&
+           EventNamed(D, "set_boolean")))
         Triggers.insert(Dest);
     }
   }

@@ -93,20 +93,27 @@ TEST_F(SceneCoreTest, AffectedFieldsAreThoseTheDetectingSensorsDrive) {
             "DEF U Transform { }\n"
             "DEF Trig IntegerTrigger { integerKey 1 }\n"
             "DEF Sw Switch { whichChoice 0 }\n"
+            "DEF Box Shape { bboxCenter 0 2 0 }\n"
+            "DEF Bounds ValueTrigger { inputOutput SFVec3f bboxCenter 0 1 0 }\n"
             "ROUTE Clock.fraction_changed TO Path.set_fraction\n"
             "ROUTE Path.value_changed TO T.set_translation\n"
             "ROUTE Other.fraction_changed TO OtherPath.set_fraction\n"
             "ROUTE OtherPath.value_changed TO U.set_translation\n"
             "ROUTE Clock.isActive TO Trig.set_boolean\n"
-            "ROUTE Trig.triggerValue TO Sw.set_whichChoice\n");
+            "ROUTE Trig.triggerValue TO Sw.set_whichChoice\n"
+            "ROUTE Clock.isActive TO Bounds.trigger\n"
+            "ROUTE Bounds.bboxCenter TO Box.bboxCenter\n");
   TTavrelSceneCore Scene(nullptr);
   Scene.Load(FilenameToFileUrl(File));
   const TX3DFieldPtrList& Fields = Scene.AnimationAffectedFields();
   auto* T = NamedNode<TTransformNode>(Scene, "T");
   auto* Sw = NamedNode<TSwitchNode>(Scene, "Sw");
-  ASSERT_EQ(Fields.size(), 2u);
+  auto* Box = NamedNode<TShapeNode>(Scene, "Box");
+  ASSERT_EQ(Fields.size(), 3u);
   EXPECT_EQ(Fields[0], T->FdTranslation);
   EXPECT_EQ(Fields[1], Sw->FdWhichChoice);
+  EXPECT_EQ(Fields[2], Box->FdBboxCenter);
+  ASSERT_NE(Box->FdBboxCenter->ResetValue(), nullptr);
   ASSERT_NE(T->FdTranslation->ResetValue(), nullptr);
   EXPECT_EQ(VecText(static_cast<TSFVec3f*>(T->FdTranslation->ResetValue())->Value()), VecText(TVector3(5, 0, 0)));
 }
