@@ -72,6 +72,16 @@ void Crosshair(TCanvas& C, const TRgba& Color, bool Dot) {
   if (Dot) C.Fill(Circle(32, 32, 4), Color);
 }
 
+// An eye: a lens of two circles of Radius whose centres lie Offset above and below the middle, an
+// iris of the background colour and a pupil.
+void Eye(TCanvas& C, float Offset, float Radius, float Iris, const TRgba& Background) {
+  C.Fill([Offset, Radius](float X, float Y) {
+    return std::max(Circle(32, 32 + Offset, Radius)(X, Y), Circle(32, 32 - Offset, Radius)(X, Y));
+  }, Ink);
+  C.Fill(Circle(32, 32, Iris), Background);
+  C.Fill(Circle(32, 32, Iris / 2), Ink);
+}
+
 void Blade(TCanvas& C, float Angle, float Length, const TRgba& Color) {
   // A knife pointing up from the centre, turned by Angle.
   const TShape Steel = Polygon({29, 38, 35, 38, 34, 38 - Length + 6, 32, 38 - Length, 29, 38 - Length + 8});
@@ -178,14 +188,7 @@ const TIconDef Icons[] = {
     {"combat", igOther, "⚑", nullptr},
     // The view bar.
     {"fov", igView, nullptr,
-     [](TCanvas& C) {
-       const TShape Lens = [](float X, float Y) {
-         return std::max(Circle(32, 52, 30)(X, Y), Circle(32, 12, 30)(X, Y));
-       };
-       C.Fill(Lens, Ink);
-       C.Fill(Circle(32, 32, 9), GroupColor(igView));
-       C.Fill(Circle(32, 32, 4.5f), Ink);
-     }},
+     [](TCanvas& C) { Eye(C, 20, 30, 9, GroupColor(igView)); }},
     {"fog", igView, "☁", nullptr},
     {"levelup", igView, "▲", nullptr},
     {"leveldown", igView, "▼", nullptr},
@@ -213,11 +216,7 @@ const TIconDef Icons[] = {
     {"stat_inteligence", igStats, "In", nullptr},
     {"stat_charisma", igStats, "Ch", nullptr},
     {"stat_postreh", igStats, nullptr,
-     [](TCanvas& C) {
-       C.Fill([](float X, float Y) { return std::max(Circle(32, 50, 26)(X, Y), Circle(32, 14, 26)(X, Y)); }, Ink);
-       C.Fill(Circle(32, 32, 8), GroupColor(igStats));
-       C.Fill(Circle(32, 32, 4), Ink);
-     }},
+     [](TCanvas& C) { Eye(C, 18, 26, 8, GroupColor(igStats)); }},
     {"stat_fbu", igStats, "FBU", nullptr},
     {"stat_pbu", igStats, "PBU", nullptr},
     {"stat_abp", igStats, "ABP", nullptr},

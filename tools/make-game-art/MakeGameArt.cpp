@@ -12,12 +12,10 @@
 //
 // The glyphs come from DejaVu Sans (fonts-dejavu-core). The pictures are committed (remade by
 // "make-game-art --data data"); tools/test runs --check.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -42,14 +40,6 @@ namespace {
 using namespace gameart;
 using namespace tavrel;
 
-void MakeDirectories(const std::string& Path) {
-  for (size_t I = 1; I <= Path.size(); ++I)
-    if (I == Path.size() || Path[I] == '/') {
-      const std::string Part = Path.substr(0, I);
-      if (::mkdir(Part.c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("Cannot create " + Part);
-    }
-}
-
 std::unique_ptr<TTextureFontData> ArtFont() {
   TUnicodeCharSet Characters;
   Characters.Add(ArtCharacters());
@@ -57,7 +47,7 @@ std::unique_ptr<TTextureFontData> ArtFont() {
 }
 
 void Save(const TTavrelImage& Image, const std::string& Path) {
-  MakeDirectories(Path.substr(0, Path.rfind('/')));
+  std::filesystem::create_directories(Path.substr(0, Path.rfind('/')));
   SaveImage(Image, FilenameToFileUrl(Path));
 }
 

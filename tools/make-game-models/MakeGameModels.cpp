@@ -14,14 +14,13 @@
 //
 // The data folder's files are committed (remade by "make-game-models --data data"); the fixtures
 // are made by the build into its own tree.
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -39,17 +38,9 @@ namespace {
 using namespace gamemodels;
 using namespace tavrel;
 
-void MakeDirectories(const std::string& Path) {
-  for (size_t I = 1; I <= Path.size(); ++I)
-    if (I == Path.size() || Path[I] == '/') {
-      const std::string Part = Path.substr(0, I);
-      if (::mkdir(Part.c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("Cannot create " + Part);
-    }
-}
-
 void WriteOutput(const std::string& Folder, const TOutputFile& File) {
   const std::string Path = Folder + "/" + File.Path;
-  MakeDirectories(Path.substr(0, Path.rfind('/')));
+  std::filesystem::create_directories(Path.substr(0, Path.rfind('/')));
   std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
   Out.write(File.Bytes.data(), static_cast<std::streamsize>(File.Bytes.size()));
   if (!Out) throw std::runtime_error("Cannot write " + Path);
@@ -136,7 +127,7 @@ int WriteData(const std::string& Folder) {
   for (const TOutputFile& File : DataFiles()) WriteOutput(Folder, File);
   for (const TPicture& P : Pictures()) {
     const std::string Path = Folder + "/" + P.Path;
-    MakeDirectories(Path.substr(0, Path.rfind('/')));
+    std::filesystem::create_directories(Path.substr(0, Path.rfind('/')));
     SaveImage(*P.Image, FilenameToFileUrl(Path));
   }
   return 0;
