@@ -53,6 +53,24 @@ class TAIBattleDriver {
     return AI->State == State;
   }
 
+  // Frames of Seconds until a team wins or round RoundLimit is over. Empty, or what stalled: 2000
+  // frames in a row without a change of the unit on turn.
+  std::string PlayUntilWinner(int32_t RoundLimit, float Seconds) {
+    TBattle& B = *D.Battle;
+    int32_t Still = 0;
+    const TTacticalUnit* OnTurn = B.CurrentUnit;
+    while (B.Winner == 0 && B.Turn <= RoundLimit) {
+      Frames(1, Seconds);
+      if (B.CurrentUnit != OnTurn) {
+        OnTurn = B.CurrentUnit;
+        Still = 0;
+      } else if (++Still > 2000) {
+        return "no progress in round " + std::to_string(B.Turn) + ", controller state " + std::to_string(AI->State);
+      }
+    }
+    return "";
+  }
+
   bool Said(const std::string& Line) const {
     for (const std::string& L : Lines)
       if (L == Line) return true;

@@ -91,18 +91,8 @@ TEST(GameReplay, ComputerPlayedBattlesOnGeneratedMapsRunToTheirEnd) {
     B.D.Start();
     TBattle& Battle = *B.D.Battle;
     ASSERT_TRUE(Battle.Combat);
-    // Frames without a change of the unit on turn: a stalled controller.
-    int32_t Still = 0;
-    const TTacticalUnit* OnTurn = Battle.CurrentUnit;
-    while (Battle.Winner == 0 && Battle.Turn <= ReplayRoundLimit) {
-      B.Frames(1, ReplayFrameSeconds);
-      if (Battle.CurrentUnit != OnTurn) {
-        OnTurn = Battle.CurrentUnit;
-        Still = 0;
-      } else if (++Still > 2000) {
-        FAIL() << "no progress in round " << Battle.Turn << ", controller state " << B.AI->State;
-      }
-    }
+    const std::string Stalled = B.PlayUntilWinner(ReplayRoundLimit, ReplayFrameSeconds);
+    if (!Stalled.empty()) FAIL() << Stalled;
     if (Battle.Winner != 0) ++Won;
     TDorvekJson D = BuildSaveJson(B.D.Map, Battle, B.AI.get(), 0, nullptr);
     TRestoredBattle Restored = RestoreSavedBattle(D, {});

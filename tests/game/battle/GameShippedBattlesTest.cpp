@@ -44,17 +44,8 @@ TEST(GameShippedBattles, ComputerPlayedBattlesOnTheGamesMapsRunToTheirEnd) {
     B.D.Start();
     TBattle& Battle = *B.D.Battle;
     ASSERT_TRUE(Battle.Combat);
-    int32_t Still = 0;
-    const TTacticalUnit* OnTurn = Battle.CurrentUnit;
-    while (Battle.Winner == 0 && Battle.Turn <= ShippedRoundLimit) {
-      B.Frames(1, 0.1f);
-      if (Battle.CurrentUnit != OnTurn) {
-        OnTurn = Battle.CurrentUnit;
-        Still = 0;
-      } else if (++Still > 2000) {
-        FAIL() << "no progress in round " << Battle.Turn << ", controller state " << B.AI->State;
-      }
-    }
+    const std::string Stalled = B.PlayUntilWinner(ShippedRoundLimit, 0.1f);
+    if (!Stalled.empty()) FAIL() << Stalled;
     if (Battle.Winner != 0) ++Won;
   }
   EXPECT_GT(Won, 10);  // most end with a winner
