@@ -4,6 +4,7 @@
 
 #include <cxxabi.h>
 #include <locale.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <bit>
@@ -148,6 +149,12 @@ std::string CompilerDescription() {
 #else
   return "Unknown C++ compiler";
 #endif
+}
+
+bool KeepFreedMemory() {
+  const bool NoMaps = mallopt(M_MMAP_MAX, 0) == 1;
+  const bool KeptTop = mallopt(M_TRIM_THRESHOLD, static_cast<int>(KeptFreeMemoryBytes)) == 1;
+  return NoMaps && KeptTop;
 }
 
 std::string PlatformDescription() {

@@ -62,6 +62,16 @@ std::string CompilerDescription();
 // "Desktop, OS: Linux, CPU: x86_64 (code compiled for 64-bit architecture)".
 std::string PlatformDescription();
 
+// Tells the C library's allocator to keep the memory that the program frees for its next
+// allocations instead of handing it back to the system: no block is mapped on its own (a large
+// one comes from the heap like any other), and the heap gives back free memory at its end only
+// beyond KeptFreeMemoryBytes. A level loaded after another, a model loaded again, an octree
+// rebuilt then reuse the pages the previous one faulted in, and the temporaries of a load reuse
+// each other's. The program runs it first of all (TavrelInitialize); the benchmarks run it for
+// both sides. False where the allocator refuses the setting.
+inline constexpr size_t KeptFreeMemoryBytes = size_t(512) << 20;
+bool KeepFreedMemory();
+
 // 0 when the engine is not hosted by an editor (nothing in this system sets it).
 extern int32_t EditorSimulationState;
 // Where design mode's gizmo models and icons are: by default "tavrel-data:/" (shipped in data/).

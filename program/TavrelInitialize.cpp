@@ -6,6 +6,7 @@
 #include "base/TavrelParameters.h"
 #include "base/TavrelProfiler.h"
 #include "base/TavrelTimeUtils.h"
+#include "base/TavrelUtils.h"
 #include "files/TavrelComponentSerialize.h"
 #include "files/TavrelDataInformation.h"
 #include "files/TavrelFileMonitor.h"
@@ -41,6 +42,8 @@
 namespace tavrel {
 
 void TavrelInitialize(int ArgC, char** ArgV) {
+  // Memory: freed pages stay with the program for its next loads (before anything allocates).
+  KeepFreedMemory();
   // Core: the random generator's seed, the program's parameters.
   InitializeTimeUtils();
   InitializeParameters(ArgC, ArgV);
