@@ -18,6 +18,7 @@
 #include <assimp/scene.h>
 #endif
 
+#include "bench/BenchFreshMemory.h"
 #include "base/TavrelStreams.h"
 #include "files/TavrelUriUtils.h"
 #include "loaders/X3DLoad.h"
@@ -136,26 +137,30 @@ void BM_GlbLoadNode(benchmark::State& State) {
   RegisterX3DNodes();
   RegisterModelLoaders();
   const std::string Url = FilenameToFileUrl(File().Glb);
+  bench::TFreshMemory Memory;
   for (auto _ : State) {
     TX3DRootNode* Root = LoadNode(Url);
     benchmark::DoNotOptimize(Root);
     delete Root;
   }
+  Memory.Report(State);
 }
 BENCHMARK(BM_GlbLoadNode)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
 #ifdef TAVREL_BENCH_ASSIMP
 void BM_GlbAssimp(benchmark::State& State) {
+  bench::TFreshMemory Memory;
   for (auto _ : State) {
     Assimp::Importer Importer;
     const aiScene* Scene = Importer.ReadFile(File().Glb, 0);
     if (!Scene) State.SkipWithError(Importer.GetErrorString());
     benchmark::DoNotOptimize(Scene);
   }
+  Memory.Report(State);
 }
 BENCHMARK(BM_GlbAssimp)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 #endif
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVREL_BENCHMARK_MAIN()

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/BenchFreshMemory.h"
 #include "base/TavrelComponents.h"
 #include "base/TavrelLists.h"
 #include "ifc/TavrelIfc.h"
@@ -188,7 +189,9 @@ const std::string& WallsModelText(int Walls) {
 
 void BM_IfcReadModel(benchmark::State& State) {
   const std::string& Text = WallsModelText(static_cast<int>(State.range(0)));
+  bench::TFreshMemory Memory;
   for (auto _ : State) benchmark::DoNotOptimize(JsonToIfc(ParseIfcJson(Text)));
+  Memory.Report(State);
   State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Text.size()));
   State.counters["MB"] = static_cast<double>(Text.size()) / 1e6;
 }
@@ -197,7 +200,9 @@ BENCHMARK(BM_IfcReadModel)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond
 // The peer: the library's parse of the same text into its own value type.
 void BM_NlohmannParseModel(benchmark::State& State) {
   const std::string& Text = WallsModelText(static_cast<int>(State.range(0)));
+  bench::TFreshMemory Memory;
   for (auto _ : State) benchmark::DoNotOptimize(nlohmann::json::parse(Text, nullptr, true, true));
+  Memory.Report(State);
   State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Text.size()));
 }
 BENCHMARK(BM_NlohmannParseModel)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
@@ -205,7 +210,9 @@ BENCHMARK(BM_NlohmannParseModel)->Arg(20000)->Arg(40000)->Unit(benchmark::kMilli
 void BM_IfcWriteModel(benchmark::State& State) {
   const auto File = JsonToIfc(ParseIfcJson(WallsModelText(static_cast<int>(State.range(0)))));
   IfcToJson(*File);  // the first save gives the representations their GlobalIds
+  bench::TFreshMemory Memory;
   for (auto _ : State) benchmark::DoNotOptimize(IfcJsonToText(IfcToJson(*File)));
+  Memory.Report(State);
 }
 BENCHMARK(BM_IfcWriteModel)->Arg(20000)->Unit(benchmark::kMillisecond);
 
@@ -213,7 +220,9 @@ BENCHMARK(BM_IfcWriteModel)->Arg(20000)->Unit(benchmark::kMillisecond);
 void BM_NlohmannDumpModel(benchmark::State& State) {
   const nlohmann::ordered_json Parsed =
       nlohmann::ordered_json::parse(WallsModelText(static_cast<int>(State.range(0))));
+  bench::TFreshMemory Memory;
   for (auto _ : State) benchmark::DoNotOptimize(Parsed.dump(2));
+  Memory.Report(State);
 }
 BENCHMARK(BM_NlohmannDumpModel)->Arg(20000)->Unit(benchmark::kMillisecond);
 // ---------------------------------------------------------------------------------------------
@@ -515,4 +524,4 @@ BENCHMARK(BM_NlohmannDumpSavedModel)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 
-BENCHMARK_MAIN();
+TAVREL_BENCHMARK_MAIN()

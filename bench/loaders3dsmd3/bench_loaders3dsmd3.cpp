@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "bench/BenchFreshMemory.h"
 #include "files/TavrelUriUtils.h"
 #include "loaders/BinaryModelsTestUtils.h"
 #include "loaders/X3DLoad.h"
@@ -88,23 +89,27 @@ void Register() {
 void BM_Load3ds(benchmark::State& State) {
   Register();
   const std::string Url = FilenameToFileUrl(File3ds().File);
+  bench::TFreshMemory Memory;
   for (auto _ : State) {
     TX3DRootNode* Root = LoadNode(Url);
     benchmark::DoNotOptimize(Root);
     delete Root;
   }
+  Memory.Report(State);
 }
 BENCHMARK(BM_Load3ds)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
 // The peer: assimp reading the same file, no post-processing.
 void BM_Load3dsAssimp(benchmark::State& State) {
   const std::string& File = File3ds().File;
+  bench::TFreshMemory Memory;
   for (auto _ : State) {
     Assimp::Importer Importer;
     const aiScene* Scene = Importer.ReadFile(File, 0);
     if (!Scene) State.SkipWithError(Importer.GetErrorString());
     benchmark::DoNotOptimize(Scene);
   }
+  Memory.Report(State);
 }
 BENCHMARK(BM_Load3dsAssimp)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
@@ -112,12 +117,14 @@ void BM_ConvertMd3(benchmark::State& State) {
   Register();
   const TMd3Model& M = Md3Model();
   const std::string Url = FilenameToFileUrl(M.Dir + "/bench.md3");
+  bench::TFreshMemory Memory;
   for (auto _ : State) {
     TReadOnlyMemoryStream Stream(M.Bytes.data(), static_cast<int64_t>(M.Bytes.size()));
     TX3DRootNode* Root = LoadMd3(Stream, Url);
     benchmark::DoNotOptimize(Root);
     delete Root;
   }
+  Memory.Report(State);
 }
 BENCHMARK(BM_ConvertMd3)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
@@ -125,6 +132,7 @@ BENCHMARK(BM_ConvertMd3)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetiti
 void BM_DecodeMd3VerticesBare(benchmark::State& State) {
   const TMd3Model& M = Md3Model();
   const auto* Data = reinterpret_cast<const uint8_t*>(M.Bytes.data()) + M.VerticesOffset;
+  bench::TFreshMemory Memory;
   for (auto _ : State) {
     std::vector<TVector3List> Frames(Md3Frames);
     for (int Frame = 0; Frame < Md3Frames; ++Frame) {
@@ -139,9 +147,10 @@ void BM_DecodeMd3VerticesBare(benchmark::State& State) {
     }
     benchmark::DoNotOptimize(Frames.data());
   }
+  Memory.Report(State);
 }
 BENCHMARK(BM_DecodeMd3VerticesBare)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVREL_BENCHMARK_MAIN()

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchFreshMemory.h"
 #include "scene/TavrelInternalTriangleOctree.h"
 
 using namespace tavrel;
@@ -154,6 +155,7 @@ float RayLength(int Kind) {
 void BM_OctreeBuild(benchmark::State& State) {
   const int Kind = static_cast<int>(State.range(0));
   Mesh(Kind);
+  bench::TFreshMemory Memory;
   for (auto _ : State) {
     auto Octree = BuildOctree(Kind);
     benchmark::DoNotOptimize(Octree.get());
@@ -161,12 +163,14 @@ void BM_OctreeBuild(benchmark::State& State) {
     Octree.reset();
     State.ResumeTiming();
   }
+  Memory.Report(State);
 }
 BENCHMARK(BM_OctreeBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly();
 
 void BM_BulletBvhBuild(benchmark::State& State) {
   const int Kind = static_cast<int>(State.range(0));
   Mesh(Kind);
+  bench::TFreshMemory Memory;
   for (auto _ : State) {
     TBulletMesh B = BuildBullet(Kind);
     benchmark::DoNotOptimize(B.Shape.get());
@@ -174,6 +178,7 @@ void BM_BulletBvhBuild(benchmark::State& State) {
     B.Shape.reset();
     State.ResumeTiming();
   }
+  Memory.Report(State);
 }
 BENCHMARK(BM_BulletBvhBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly();
 
@@ -226,4 +231,4 @@ BENCHMARK(BM_BulletRays)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterati
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVREL_BENCHMARK_MAIN()

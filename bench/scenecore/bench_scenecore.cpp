@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/BenchFreshMemory.h"
 #include "base/TavrelStreams.h"
 #include "scene/TavrelSceneCore.h"
 #include "scene/TavrelShapes.h"
@@ -40,10 +41,12 @@ void BM_SceneChangedAll(benchmark::State& State) {
   auto Scene = std::make_unique<TTavrelSceneCore>(nullptr);
   Scene->LoadFromNode(Root.get(), false);
   if (Scene->Shapes()->ShapesCountFiltered(true) != ShapeCount) State.SkipWithError("wrong shape count");
+  bench::TFreshMemory Memory;
   for (auto _ : State) {
     Scene->ChangedAll();
     benchmark::DoNotOptimize(Scene->Shapes());
   }
+  Memory.Report(State);
   Scene.reset();
 }
 BENCHMARK(BM_SceneChangedAll)->Unit(benchmark::kMillisecond);
@@ -56,6 +59,7 @@ struct TCollected {
 void BM_X3DTraverseCollectingShapes(benchmark::State& State) {
   std::unique_ptr<TX3DRootNode> Root = GeneratedGraph();
   std::vector<TCollected> Shapes;
+  bench::TFreshMemory Memory;
   for (auto _ : State) {
     Shapes.clear();
     Root->Traverse(TAbstractGeometryNode::StaticClassInfo(),
@@ -68,10 +72,11 @@ void BM_X3DTraverseCollectingShapes(benchmark::State& State) {
                    }));
     benchmark::DoNotOptimize(Shapes.data());
   }
+  Memory.Report(State);
   if (Shapes.size() != ShapeCount) State.SkipWithError("wrong shape count");
 }
 BENCHMARK(BM_X3DTraverseCollectingShapes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVREL_BENCHMARK_MAIN()
