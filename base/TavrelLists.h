@@ -52,6 +52,15 @@ class TAbstractStructList {
 [[noreturn]] void RaiseLerpNotImplemented(const char* ClassName);
 [[noreturn]] void RaiseListsDifferentCount(int64_t Count1, int64_t Count2);
 
+// Blocks from this size on are large: their memory is asked for in the system's huge pages
+// where it gives them on request. Fresh memory is faulted in a page at a time, and a block of
+// millions of items (an octree's triangles, a model's file) costs far more in 4 KiB faults than
+// in the writes that fill it.
+inline constexpr size_t LargeBlockBytes = size_t(4) << 20;
+// Advises the whole huge pages inside a block of Bytes at Block to be backed by huge pages,
+// when Bytes is at least LargeBlockBytes (a hint that changes no content).
+void AdviseLargeBlock(void* Block, size_t Bytes);
+
 template <class T>
 class TStructList : public TAbstractStructList {
   static_assert(std::is_trivially_copyable_v<T>, "TStructList holds plain values only");
@@ -395,8 +404,10 @@ class TStructList : public TAbstractStructList {
       return;
     }
     if (static_cast<uint64_t>(NewCapacity) > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    void* P = std::realloc(static_cast<void*>(FItems), static_cast<size_t>(NewCapacity) * sizeof(T));
+    const size_t Bytes = static_cast<size_t>(NewCapacity) * sizeof(T);
+    void* P = std::realloc(static_cast<void*>(FItems), Bytes);
     if (!P) throw std::bad_alloc();
+    if (Bytes >= LargeBlockBytes) AdviseLargeBlock(P, Bytes);
     FItems = static_cast<T*>(P);
     FCapacity = NewCapacity;
   }
