@@ -188,6 +188,18 @@ std::string Base64EncodeStream(TStream& Stream) {
   return Base64Encode(Bytes.data(), static_cast<int64_t>(Bytes.size()));
 }
 
+uint64_t TGltfBuffer::BytesSize() const {
+  // A memory stream's size is its storage's, whatever its constness.
+  return FInPlace ? FInPlaceSize : static_cast<uint64_t>(const_cast<TMemoryStream&>(Data).Data().size());
+}
+
+void TGltfBuffer::SetBytesInPlace(const uint8_t* Memory, uint64_t Size) {
+  Data.Clear();
+  std::vector<uint8_t>().swap(Data.Data());
+  FInPlace = Memory;
+  FInPlaceSize = Size;
+}
+
 void TGltfBuffer::SetEmbeddedResourceData() {
   URI = "data:application/octet-stream;base64," + Base64EncodeStream(Data);
 }
@@ -200,11 +212,11 @@ void TGltfImage::GetResourceData(TStream& Stream) const {
   if (BufferView >= Document->BufferViews.Count()) throw EInOutError("I/O error");
   const TGltfBufferView& View = *Document->BufferViews[BufferView];
   if (View.Buffer < 0 || View.Buffer >= Document->Buffers.Count()) throw EInOutError("I/O error");
-  TGltfBuffer& Buffer = *Document->Buffers[View.Buffer];
-  const uint64_t Size = static_cast<uint64_t>(Buffer.Data.Size());
+  const TGltfBuffer& Buffer = *Document->Buffers[View.Buffer];
+  const uint64_t Size = Buffer.BytesSize();
   if (View.ByteOffset > Size || View.ByteLength > Size - View.ByteOffset) throw EInOutError("I/O error");
   if (View.ByteLength == 0) return;
-  Stream.WriteBuffer(Buffer.Data.Memory() + View.ByteOffset, static_cast<int64_t>(View.ByteLength));
+  Stream.WriteBuffer(Buffer.Bytes() + View.ByteOffset, static_cast<int64_t>(View.ByteLength));
   Stream.Seek(-static_cast<int64_t>(View.ByteLength), soCurrent);
 }
 

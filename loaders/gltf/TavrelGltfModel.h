@@ -64,6 +64,8 @@ class TGltfBaseExtensionsExtrasObject : public TGltfBaseObject {
 using TGltfInt32Vector4 = std::array<int32_t, 4>;
 
 class TGltfAccessorSparse;
+template <class T>
+class TStructList;
 
 class TGltfAccessor : public TGltfBaseExtensionsExtrasObject {
  public:
@@ -113,6 +115,12 @@ class TGltfAccessor : public TGltfBaseExtensionsExtrasObject {
   std::vector<TVector4> DecodeAsVector4Array(bool ForVertex) const;
   std::vector<TGltfInt32Vector4> DecodeAsInt32Vector4Array(bool ForVertex) const;
   std::vector<TMatrix4> DecodeAsMatrix4x4Array(bool ForVertex) const;
+  // The values of DecodeAsFloatArray, DecodeAsVector2Array, DecodeAsVector3Array,
+  // DecodeAsVector4Array or DecodeAsInt32Array as the items of List (its old items replaced,
+  // its storage kept), decoded from the buffer straight into the list: no array between. The
+  // same failures, raised before List changes.
+  template <class T>
+  void DecodeInto(TStructList<T>& List, bool ForVertex) const;
 };
 
 class TGltfAccessorSparseIndices : public TGltfBaseExtensionsExtrasObject {
@@ -187,8 +195,19 @@ class TGltfBuffer : public TGltfBaseExtensionsExtrasObject {
   std::string URI;
   // The buffer's bytes once loaded.
   TMemoryStream Data;
+  // The loaded bytes: those of Data, or those of the stream the document was read from where
+  // the document read its GLB chunk in place (TGltfDocument::ReadChunksInPlace).
+  const uint8_t* Bytes() const { return FInPlace ? FInPlace : Data.Memory(); }
+  uint64_t BytesSize() const;
+  // The bytes become Size bytes at Memory, which must outlive the buffer and stay unchanged
+  // (Data is emptied and no longer read).
+  void SetBytesInPlace(const uint8_t* Memory, uint64_t Size);
   // URI becomes a base64 data URI of the whole of Data (left at its end).
   void SetEmbeddedResourceData();
+
+ private:
+  const uint8_t* FInPlace = nullptr;
+  uint64_t FInPlaceSize = 0;
 };
 
 class TGltfBufferView : public TGltfBaseExtensionsExtrasObject {
@@ -422,6 +441,10 @@ class TGltfDocument : public TGltfBaseExtensionsExtrasObject {
   std::string RootPath;
   // DefaultGetURI of this document at first.
   TGetURI GetURI;
+  // The binary chunk of a GLB read from a memory stream stays where it lies (its buffer's
+  // Bytes point into the stream) instead of being copied into the buffer's Data: for a reader
+  // whose stream outlives the document unchanged. False at first.
+  bool ReadChunksInPlace = false;
 
   // The file RootPath "/" URI (percent-decoded), opened for reading; EFOpenError when missing.
   std::unique_ptr<TStream> DefaultGetURI(const std::string& URI) const;

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <limits>
 
+#include "base/TavrelLists.h"
 #include "loaders/gltf/TavrelGltfModelInternal.h"
+#include "math/TavrelVectors.h"
 
 namespace tavrel {
 
@@ -58,36 +60,76 @@ double GltfComponentToDouble(TRaw V) {
   }
 }
 
-template <class TRaw, bool Normalized>
-void GltfDecodeElements(double* Out, const uint8_t* Data, uint64_t Count, uint64_t Stride, int32_t ComponentCount,
+// Out receives each component converted as above, then to TOut (a float rounds the double, as the
+// typed forms do).
+template <class TRaw, bool Normalized, class TOut>
+void GltfDecodeElements(TOut* Out, const uint8_t* Data, uint64_t Count, uint64_t Stride, int32_t ComponentCount,
                         int32_t ColumnComponents, int32_t ColumnPadding) {
   if (ColumnComponents == 0 && Stride == sizeof(TRaw) * static_cast<uint64_t>(ComponentCount)) {
     // Packed elements: one run of components.
     const uint64_t N = Count * static_cast<uint64_t>(ComponentCount);
-    for (uint64_t I = 0; I < N; ++I) Out[I] = GltfComponentToDouble<TRaw, Normalized>(GltfLoadLe<TRaw>(Data + I * sizeof(TRaw)));
+    for (uint64_t I = 0; I < N; ++I)
+      Out[I] = static_cast<TOut>(GltfComponentToDouble<TRaw, Normalized>(GltfLoadLe<TRaw>(Data + I * sizeof(TRaw))));
     return;
   }
   for (uint64_t J = 0; J < Count; ++J) {
     const uint8_t* P = Data + J * Stride;
     if (ColumnComponents == 0) {
       for (int32_t K = 0; K < ComponentCount; ++K, P += sizeof(TRaw))
-        *Out++ = GltfComponentToDouble<TRaw, Normalized>(GltfLoadLe<TRaw>(P));
+        *Out++ = static_cast<TOut>(GltfComponentToDouble<TRaw, Normalized>(GltfLoadLe<TRaw>(P)));
     } else {
       for (int32_t K = 0; K < ComponentCount; ++K, P += sizeof(TRaw)) {
         if (K > 0 && K % ColumnComponents == 0) P += ColumnPadding;
-        *Out++ = GltfComponentToDouble<TRaw, Normalized>(GltfLoadLe<TRaw>(P));
+        *Out++ = static_cast<TOut>(GltfComponentToDouble<TRaw, Normalized>(GltfLoadLe<TRaw>(P)));
       }
     }
   }
 }
 
-template <class TRaw>
-void GltfDecodeElementsOf(bool Normalized, double* Out, const uint8_t* Data, uint64_t Count, uint64_t Stride,
+template <class TRaw, class TOut>
+void GltfDecodeElementsOf(bool Normalized, TOut* Out, const uint8_t* Data, uint64_t Count, uint64_t Stride,
                           int32_t ComponentCount, int32_t ColumnComponents, int32_t ColumnPadding) {
   if (Normalized)
     GltfDecodeElements<TRaw, true>(Out, Data, Count, Stride, ComponentCount, ColumnComponents, ColumnPadding);
   else
     GltfDecodeElements<TRaw, false>(Out, Data, Count, Stride, ComponentCount, ColumnComponents, ColumnPadding);
+}
+
+// Count elements of a component type with a conversion, from P on, into Out.
+template <class TOut>
+void GltfDecodeComponents(TGltfAccessor::TComponentType ComponentType, bool Normalized, TOut* Out, const uint8_t* P,
+                          uint64_t Count, uint64_t Stride, int32_t ComponentCount, int32_t ColumnComponents,
+                          int32_t ColumnPadding) {
+  switch (ComponentType) {
+    case TGltfAccessor::TComponentType::SignedByte:
+      GltfDecodeElementsOf<int8_t>(Normalized, Out, P, Count, Stride, ComponentCount, ColumnComponents, ColumnPadding);
+      break;
+    case TGltfAccessor::TComponentType::UnsignedByte:
+      GltfDecodeElementsOf<uint8_t>(Normalized, Out, P, Count, Stride, ComponentCount, ColumnComponents, ColumnPadding);
+      break;
+    case TGltfAccessor::TComponentType::SignedShort:
+      GltfDecodeElementsOf<int16_t>(Normalized, Out, P, Count, Stride, ComponentCount, ColumnComponents, ColumnPadding);
+      break;
+    case TGltfAccessor::TComponentType::UnsignedShort:
+      GltfDecodeElementsOf<uint16_t>(Normalized, Out, P, Count, Stride, ComponentCount, ColumnComponents,
+                                     ColumnPadding);
+      break;
+    case TGltfAccessor::TComponentType::UnsignedInt:
+      GltfDecodeElementsOf<uint32_t>(Normalized, Out, P, Count, Stride, ComponentCount, ColumnComponents,
+                                     ColumnPadding);
+      break;
+    case TGltfAccessor::TComponentType::Float:
+      GltfDecodeElements<float, false>(Out, P, Count, Stride, ComponentCount, ColumnComponents, ColumnPadding);
+      break;
+    default:
+      GltfInvalidData();
+  }
+}
+
+bool GltfHasConversion(TGltfAccessor::TComponentType ComponentType) {
+  using C = TGltfAccessor::TComponentType;
+  return ComponentType == C::SignedByte || ComponentType == C::UnsignedByte || ComponentType == C::SignedShort ||
+         ComponentType == C::UnsignedShort || ComponentType == C::UnsignedInt || ComponentType == C::Float;
 }
 
 // Matrix columns start on 4-byte boundaries: the column layout of an accessor.
@@ -121,7 +163,7 @@ const TGltfBufferView& GltfViewOf(const TGltfDocument& Document, int64_t Index) 
 // data present, or 16 Mi values, whichever is more.
 uint64_t GltfMaxUnbackedValues(const TGltfDocument& Document) {
   uint64_t Bytes = 0;
-  for (TGltfBuffer* B : Document.Buffers) Bytes = GltfAddSat(Bytes, static_cast<uint64_t>(B->Data.Size()));
+  for (TGltfBuffer* B : Document.Buffers) Bytes = GltfAddSat(Bytes, B->BytesSize());
   return std::max<uint64_t>(uint64_t(1) << 24, Bytes);
 }
 
@@ -137,14 +179,14 @@ std::vector<T> GltfGroup(const std::vector<double>& Values, size_t Size) {
 // them, after the same checks as for any decoding.
 const uint8_t* GltfViewElements(const TGltfBufferView& View, int32_t ElementSize, uint64_t Count,
                                 uint64_t AccessorByteOffset, bool ForVertex, uint64_t& Stride) {
-  TGltfBuffer& Data = *View.Document->Buffers[View.Buffer];
+  const TGltfBuffer& Data = *View.Document->Buffers[View.Buffer];
   Stride = View.ByteStride != 0 ? View.ByteStride : static_cast<uint64_t>(ElementSize);
   if (ForVertex && Stride % 4 != 0) Stride = GltfAddSat(Stride, 4 - Stride % 4);
   if (Count == 0) return nullptr;
   const uint64_t Needed = GltfAddSat(GltfMulSat(Count - 1, Stride), static_cast<uint64_t>(ElementSize));
   const uint64_t End = GltfAddSat(GltfAddSat(Needed, View.ByteOffset), AccessorByteOffset);
-  if (Needed > View.ByteLength || End > static_cast<uint64_t>(Data.Data.Size())) GltfInvalidData();
-  return Data.Data.Memory() + View.ByteOffset + AccessorByteOffset;
+  if (Needed > View.ByteLength || End > Data.BytesSize()) GltfInvalidData();
+  return Data.Bytes() + View.ByteOffset + AccessorByteOffset;
 }
 
 // Plain (not normalized) integers straight to 32 bits: unsigned values beyond 2^31 wrap, as
@@ -169,43 +211,15 @@ void TGltfBufferView::Decode(std::vector<double>& Result, int32_t ColumnComponen
                              int32_t ElementSize, uint64_t Count, int32_t ComponentCount,
                              TGltfAccessor::TComponentType ComponentType, int32_t ComponentSize,
                              uint64_t AccessorByteOffset, bool Normalized, bool ForVertex) const {
-  TGltfBuffer& Data = *Document->Buffers[Buffer];
-  uint64_t Stride = ByteStride != 0 ? ByteStride : static_cast<uint64_t>(ElementSize);
-  if (ForVertex && Stride % 4 != 0) Stride = GltfAddSat(Stride, 4 - Stride % 4);
+  (void)Document->Buffers[Buffer];  // a buffer outside the list fails first, whatever the count
   if (Count == 0 || ComponentCount == 0) return;
-  const uint64_t Needed = GltfAddSat(GltfMulSat(Count - 1, Stride), static_cast<uint64_t>(ElementSize));
-  const uint64_t End = GltfAddSat(GltfAddSat(Needed, ByteOffset), AccessorByteOffset);
-  if (Needed > ByteLength || End > static_cast<uint64_t>(Data.Data.Size())) GltfInvalidData();
-  if (ComponentSize == 0) GltfInvalidData();
+  uint64_t Stride = 0;
+  const uint8_t* P = GltfViewElements(*this, ElementSize, Count, AccessorByteOffset, ForVertex, Stride);
+  if (ComponentSize == 0 || !GltfHasConversion(ComponentType)) GltfInvalidData();
   const size_t First = Result.size();
   Result.resize(First + static_cast<size_t>(Count) * static_cast<size_t>(ComponentCount));
-  double* Out = Result.data() + First;
-  const uint8_t* P = Data.Data.Memory() + ByteOffset + AccessorByteOffset;
-  switch (ComponentType) {
-    case TGltfAccessor::TComponentType::SignedByte:
-      GltfDecodeElementsOf<int8_t>(Normalized, Out, P, Count, Stride, ComponentCount, ColumnComponents, ColumnPadding);
-      break;
-    case TGltfAccessor::TComponentType::UnsignedByte:
-      GltfDecodeElementsOf<uint8_t>(Normalized, Out, P, Count, Stride, ComponentCount, ColumnComponents, ColumnPadding);
-      break;
-    case TGltfAccessor::TComponentType::SignedShort:
-      GltfDecodeElementsOf<int16_t>(Normalized, Out, P, Count, Stride, ComponentCount, ColumnComponents, ColumnPadding);
-      break;
-    case TGltfAccessor::TComponentType::UnsignedShort:
-      GltfDecodeElementsOf<uint16_t>(Normalized, Out, P, Count, Stride, ComponentCount, ColumnComponents,
-                                     ColumnPadding);
-      break;
-    case TGltfAccessor::TComponentType::UnsignedInt:
-      GltfDecodeElementsOf<uint32_t>(Normalized, Out, P, Count, Stride, ComponentCount, ColumnComponents,
-                                     ColumnPadding);
-      break;
-    case TGltfAccessor::TComponentType::Float:
-      GltfDecodeElements<float, false>(Out, P, Count, Stride, ComponentCount, ColumnComponents, ColumnPadding);
-      break;
-    default:
-      Result.resize(First);
-      GltfInvalidData();
-  }
+  GltfDecodeComponents(ComponentType, Normalized, Result.data() + First, P, Count, Stride, ComponentCount,
+                       ColumnComponents, ColumnPadding);
 }
 
 std::vector<double> TGltfAccessor::DecodeAsDoubleArray(bool ForVertex) const {
@@ -243,43 +257,56 @@ std::vector<double> TGltfAccessor::DecodeAsDoubleArray(bool ForVertex) const {
   return Result;
 }
 
-std::vector<int32_t> TGltfAccessor::DecodeAsInt32Array(bool ForVertex) const {
-  // Indices, the common case: plain integers in a buffer view, decoded without doubles between.
-  if (BufferView >= 0 && Sparse->Count <= 0 && !Normalized) {
-    const TGltfElementLayout L = GltfLayoutOf(Type_, ComponentType);
-    const bool Integer = ComponentType == TComponentType::SignedByte || ComponentType == TComponentType::UnsignedByte ||
-                         ComponentType == TComponentType::SignedShort ||
-                         ComponentType == TComponentType::UnsignedShort || ComponentType == TComponentType::UnsignedInt;
-    if (Integer && L.ColumnComponents == 0 && L.ComponentSize > 0 && L.Components > 0) {
-      uint64_t Stride = 0;
-      std::vector<int32_t> Result;
-      const uint8_t* P =
-          GltfViewElements(GltfViewOf(*Document, BufferView), L.ElementSize, Count, ByteOffset, ForVertex, Stride);
-      if (!P) return Result;
-      Result.resize(static_cast<size_t>(Count) * static_cast<size_t>(L.Components));
-      int32_t* Out = Result.data();
-      switch (ComponentType) {
-        case TComponentType::SignedByte:
-          GltfDecodeInt32Elements<int8_t>(Out, P, Count, Stride, L.Components);
-          break;
-        case TComponentType::UnsignedByte:
-          GltfDecodeInt32Elements<uint8_t>(Out, P, Count, Stride, L.Components);
-          break;
-        case TComponentType::SignedShort:
-          GltfDecodeInt32Elements<int16_t>(Out, P, Count, Stride, L.Components);
-          break;
-        case TComponentType::UnsignedShort:
-          GltfDecodeInt32Elements<uint16_t>(Out, P, Count, Stride, L.Components);
-          break;
-        default:
-          GltfDecodeInt32Elements<uint32_t>(Out, P, Count, Stride, L.Components);
-          break;
-      }
-      return Result;
-    }
+namespace {
+
+// Indices, the common case: plain integers in a buffer view, decoded without doubles between
+// into the storage that Allocate(N) gives for N values. False, nothing allocated, for an
+// accessor of another kind.
+template <class TAllocate>
+bool GltfDecodeInt32Straight(const TGltfAccessor& A, bool ForVertex, TAllocate&& Allocate) {
+  using C = TGltfAccessor::TComponentType;
+  if (A.BufferView < 0 || A.Sparse->Count > 0 || A.Normalized) return false;
+  const TGltfElementLayout L = GltfLayoutOf(A.Type_, A.ComponentType);
+  const bool Integer = A.ComponentType == C::SignedByte || A.ComponentType == C::UnsignedByte ||
+                       A.ComponentType == C::SignedShort || A.ComponentType == C::UnsignedShort ||
+                       A.ComponentType == C::UnsignedInt;
+  if (!Integer || L.ColumnComponents != 0 || L.ComponentSize <= 0 || L.Components <= 0) return false;
+  uint64_t Stride = 0;
+  const uint8_t* P =
+      GltfViewElements(GltfViewOf(*A.Document, A.BufferView), L.ElementSize, A.Count, A.ByteOffset, ForVertex, Stride);
+  int32_t* Out = Allocate(P ? A.Count * static_cast<uint64_t>(L.Components) : 0);
+  if (!P) return true;
+  switch (A.ComponentType) {
+    case C::SignedByte:
+      GltfDecodeInt32Elements<int8_t>(Out, P, A.Count, Stride, L.Components);
+      break;
+    case C::UnsignedByte:
+      GltfDecodeInt32Elements<uint8_t>(Out, P, A.Count, Stride, L.Components);
+      break;
+    case C::SignedShort:
+      GltfDecodeInt32Elements<int16_t>(Out, P, A.Count, Stride, L.Components);
+      break;
+    case C::UnsignedShort:
+      GltfDecodeInt32Elements<uint16_t>(Out, P, A.Count, Stride, L.Components);
+      break;
+    default:
+      GltfDecodeInt32Elements<uint32_t>(Out, P, A.Count, Stride, L.Components);
+      break;
   }
+  return true;
+}
+
+}  // namespace
+
+std::vector<int32_t> TGltfAccessor::DecodeAsInt32Array(bool ForVertex) const {
+  std::vector<int32_t> Result;
+  if (GltfDecodeInt32Straight(*this, ForVertex, [&Result](uint64_t N) {
+        Result.resize(static_cast<size_t>(N));
+        return Result.data();
+      }))
+    return Result;
   const std::vector<double> Values = DecodeAsDoubleArray(ForVertex);
-  std::vector<int32_t> Result(Values.size());
+  Result.resize(Values.size());
   // Unsigned values beyond 2^31 wrap; NaN and infinities from float data saturate first.
   for (size_t I = 0; I < Values.size(); ++I)
     Result[I] = static_cast<int32_t>(GltfDoubleToInt64(Values[I]));
@@ -320,5 +347,53 @@ std::vector<TMatrix4> TGltfAccessor::DecodeAsMatrix4x4Array(bool ForVertex) cons
   }
   return Result;
 }
+
+template <class T>
+void TGltfAccessor::DecodeInto(TStructList<T>& List, bool ForVertex) const {
+  if constexpr (std::is_same_v<T, int32_t>) {
+    if (!GltfDecodeInt32Straight(*this, ForVertex, [&List](uint64_t N) {
+          List.SetCount(0);
+          return List.AddUninitialized(static_cast<int64_t>(N));
+        })) {
+      const std::vector<int32_t> Values = DecodeAsInt32Array(ForVertex);
+      List.SetCount(0);
+      List.AddArray(Values.data(), static_cast<int64_t>(Values.size()));
+    }
+  } else {
+    constexpr int32_t Group = static_cast<int32_t>(sizeof(T) / sizeof(float));
+    static_assert(sizeof(T) % sizeof(float) == 0);
+    const TGltfElementLayout L = GltfLayoutOf(Type_, ComponentType);
+    if (BufferView < 0 || Sparse->Count > 0 || L.Components % Group != 0) {
+      // Through the doubles, as the typed forms go.
+      const std::vector<double> Values = DecodeAsDoubleArray(ForVertex);
+      const size_t Items = Values.size() / static_cast<size_t>(Group);
+      List.SetCount(0);
+      auto* Out = reinterpret_cast<float*>(List.AddUninitialized(static_cast<int64_t>(Items)));
+      for (size_t I = 0; I < Items * static_cast<size_t>(Group); ++I) Out[I] = static_cast<float>(Values[I]);
+      return;
+    }
+    const TGltfBufferView& View = GltfViewOf(*Document, BufferView);
+    (void)Document->Buffers[View.Buffer];  // a buffer outside the list fails first, whatever the count
+    if (Count == 0 || L.Components == 0) {
+      List.SetCount(0);
+      return;
+    }
+    uint64_t Stride = 0;
+    const uint8_t* P = GltfViewElements(View, L.ElementSize, Count, ByteOffset, ForVertex, Stride);
+    if (L.ComponentSize == 0 || !GltfHasConversion(ComponentType)) GltfInvalidData();
+    // The elements lie within the buffer's bytes, so their count fits a list.
+    List.SetCount(0);
+    auto* Out = reinterpret_cast<float*>(
+        List.AddUninitialized(static_cast<int64_t>(Count * static_cast<uint64_t>(L.Components / Group))));
+    GltfDecodeComponents(ComponentType, Normalized, Out, P, Count, Stride, L.Components, L.ColumnComponents,
+                         L.ColumnPadding);
+  }
+}
+
+template void TGltfAccessor::DecodeInto(TStructList<float>&, bool) const;
+template void TGltfAccessor::DecodeInto(TStructList<TVector2>&, bool) const;
+template void TGltfAccessor::DecodeInto(TStructList<TVector3>&, bool) const;
+template void TGltfAccessor::DecodeInto(TStructList<TVector4>&, bool) const;
+template void TGltfAccessor::DecodeInto(TStructList<int32_t>&, bool) const;
 
 }  // namespace tavrel

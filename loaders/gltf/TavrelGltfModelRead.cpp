@@ -6,11 +6,10 @@
 #include <limits>
 #include <unordered_set>
 
-#include <sys/mman.h>
-
 #include <nlohmann/json.hpp>
 
 #include "base/TavrelFormat.h"
+#include "base/TavrelLists.h"
 #include "base/TavrelLog.h"
 #include "base/TavrelStringUtils.h"
 #include "base/TavrelUnicode.h"
@@ -662,12 +661,7 @@ void GltfReadChunkInto(TStream& Stream, uint32_t Count, TMemoryStream& Data) {
   Data.Clear();
   std::vector<uint8_t>().swap(Bytes);
   Bytes.reserve(Count);
-  constexpr size_t HugePage = size_t(2) << 20;
-  if (Count >= 2 * HugePage) {
-    const auto First = (reinterpret_cast<uintptr_t>(Bytes.data()) + HugePage - 1) & ~uintptr_t(HugePage - 1);
-    const auto Last = (reinterpret_cast<uintptr_t>(Bytes.data()) + Count) & ~uintptr_t(HugePage - 1);
-    if (Last > First) ::madvise(reinterpret_cast<void*>(First), Last - First, MADV_HUGEPAGE);
-  }
+  AdviseLargeBlock(Bytes.data(), Count);
   const uint8_t* Source = nullptr;
   if (auto* M = dynamic_cast<TMemoryStream*>(&Stream))
     Source = M->Memory();
@@ -746,7 +740,17 @@ void TGltfDocument::LoadFromBinary(TStream& Stream) {
     if (uint64_t(Stream.Position() - Start) + ChunkLength > Length) GlbInvalid();
     GltfCheckAvailable(Stream, ChunkLength);
     if (Buffers.Count() == 0) Buffers.Add(std::make_unique<TGltfBuffer>(this));
-    GltfReadChunkInto(Stream, ChunkLength, Buffers[0]->Data);
+    const uint8_t* InPlace = nullptr;
+    if (auto* M = ReadChunksInPlace ? dynamic_cast<TMemoryStream*>(&Stream) : nullptr)
+      InPlace = M->Memory();
+    else if (auto* R = ReadChunksInPlace ? dynamic_cast<TReadOnlyMemoryStream*>(&Stream) : nullptr)
+      InPlace = R->Memory();
+    if (InPlace) {
+      Buffers[0]->SetBytesInPlace(InPlace + Stream.Position(), ChunkLength);
+      Stream.Seek(ChunkLength, soCurrent);
+    } else {
+      GltfReadChunkInto(Stream, ChunkLength, Buffers[0]->Data);
+    }
   }
 }
 

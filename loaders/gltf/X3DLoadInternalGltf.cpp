@@ -37,6 +37,8 @@ const char* const GltfSupportedExtensions[] = {"KHR_materials_pbrSpecularGlossin
 TMyGltfDocument::TMyGltfDocument(TStream& Stream, const std::string& BaseUrl) {
   RootPath = BaseUrl;
   GetURI = [this](const std::string& URI) { return GetUriStream(URI); };
+  // The import's document lives within the load, while the caller's stream does.
+  ReadChunksInPlace = true;
   LoadFromStream(Stream);
 }
 

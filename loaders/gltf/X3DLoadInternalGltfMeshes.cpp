@@ -34,14 +34,6 @@ std::string GltfPrimitiveModeName(TGltfMeshPrimitive::TMode Mode) {
   return Format("%d (unknown)", static_cast<int32_t>(Mode));
 }
 
-// Copies the decoded elements into a field's list (its old content replaced).
-template <class TList, class TItem>
-void GltfAssignList(TList& List, const std::vector<TItem>& Items) {
-  static_assert(sizeof(typename TList::TItem) == sizeof(TItem));
-  List.SetCount(static_cast<int64_t>(Items.size()));
-  if (!Items.empty()) std::memcpy(List.ItemsPointer(), Items.data(), Items.size() * sizeof(TItem));
-}
-
 template <class TGeometry>
 TAbstractGeometryNode* GltfNewGeometry(const std::string& BaseUrl, TShapeNode*& Shape) {
   return TAbstractGeometryNode::CreateWithShape<TGeometry>(std::string(), BaseUrl, Shape);
@@ -132,17 +124,15 @@ bool TGltfImport::GltfAccessorBox(int64_t Index, TBox3D& Box) const {
 }
 
 void TGltfImport::GltfAccessorToMFFloat(int64_t Index, TMFFloat* Field, bool ForVertex) const {
-  if (const TGltfAccessor* A = GltfGetAccessor(Index)) GltfAssignList(Field->Items(), A->DecodeAsFloatArray(ForVertex));
+  if (const TGltfAccessor* A = GltfGetAccessor(Index)) A->DecodeInto(Field->Items(), ForVertex);
 }
 
 void TGltfImport::GltfAccessorToMFVec2f(int64_t Index, TMFVec2f* Field, bool ForVertex) const {
-  if (const TGltfAccessor* A = GltfGetAccessor(Index))
-    GltfAssignList(Field->Items(), A->DecodeAsVector2Array(ForVertex));
+  if (const TGltfAccessor* A = GltfGetAccessor(Index)) A->DecodeInto(Field->Items(), ForVertex);
 }
 
 void TGltfImport::GltfAccessorToMFVec3f(int64_t Index, TMFVec3f* Field, bool ForVertex) const {
-  if (const TGltfAccessor* A = GltfGetAccessor(Index))
-    GltfAssignList(Field->Items(), A->DecodeAsVector3Array(ForVertex));
+  if (const TGltfAccessor* A = GltfGetAccessor(Index)) A->DecodeInto(Field->Items(), ForVertex);
 }
 
 void TGltfImport::GltfAccessorToMFVec4f(int64_t Index, TMFVec4f* Field, bool ForVertex) const {
@@ -150,29 +140,29 @@ void TGltfImport::GltfAccessorToMFVec4f(int64_t Index, TMFVec4f* Field, bool For
 }
 
 void TGltfImport::GltfAccessorToVector4List(int64_t Index, TVector4List& List, bool ForVertex) const {
-  if (const TGltfAccessor* A = GltfGetAccessor(Index)) GltfAssignList(List, A->DecodeAsVector4Array(ForVertex));
+  if (const TGltfAccessor* A = GltfGetAccessor(Index)) A->DecodeInto(List, ForVertex);
 }
 
 void TGltfImport::GltfAccessorToMFRotation(int64_t Index, TMFRotation* Field, bool KeepQuaternions,
                                            bool ForVertex) const {
   const TGltfAccessor* A = GltfGetAccessor(Index);
   if (!A) return;
-  std::vector<TVector4> Values = A->DecodeAsVector4Array(ForVertex);
+  TVector4List& Values = Field->Items();
+  A->DecodeInto(Values, ForVertex);
   if (!KeepQuaternions)
     for (TVector4& V : Values) V = TQuaternion{V.X, V.Y, V.Z, V.W}.ToAxisAngleVector4();
-  GltfAssignList(Field->Items(), Values);
 }
 
 void TGltfImport::GltfAccessorToMFInt32(int64_t Index, TMFLong* Field, bool ForVertex) const {
-  if (const TGltfAccessor* A = GltfGetAccessor(Index)) GltfAssignList(Field->Items(), A->DecodeAsInt32Array(ForVertex));
+  if (const TGltfAccessor* A = GltfGetAccessor(Index)) A->DecodeInto(Field->Items(), ForVertex);
 }
 
 void TGltfImport::GltfAccessorToInt32List(int64_t Index, TInt32List& List, bool ForVertex) const {
   const TGltfAccessor* A = GltfGetAccessor(Index);
   if (!A) return;
-  const std::vector<TGltfInt32Vector4> Values = A->DecodeAsInt32Vector4Array(ForVertex);
-  List.SetCount(static_cast<int64_t>(Values.size()) * 4);
-  if (!Values.empty()) std::memcpy(List.ItemsPointer(), Values.data(), Values.size() * sizeof(TGltfInt32Vector4));
+  // Whole groups of four (joint indices per vertex).
+  A->DecodeInto(List, ForVertex);
+  List.SetCount(List.Count() / 4 * 4);
 }
 
 // ---------------------------------------------------------------------------------------------

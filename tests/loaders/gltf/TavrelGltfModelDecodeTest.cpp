@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "GltfTestUtils.h"
+#include "base/TavrelLists.h"
 
 namespace gltftest {
 namespace {
@@ -224,6 +225,77 @@ TEST(GltfDecode, TypedFormsGroupAndConvertTheValues) {
   ASSERT_EQ(M.size(), 1u);
   EXPECT_EQ(M[0].Data[1][0], 5);  // column-major: the fifth value starts the second column
   EXPECT_EQ(M[0].Data[3][3], 16);
+}
+
+template <class T>
+std::vector<T> DecodedIntoList(const TGltfAccessor& A, bool ForVertex) {
+  TStructList<T> List;
+  List.AddRange({T{}, T{}});  // replaced, not appended to
+  A.DecodeInto(List, ForVertex);
+  return std::vector<T>(List.begin(), List.end());
+}
+
+std::vector<float> FloatsOf(const std::vector<TVector3>& V) {
+  std::vector<float> R;
+  for (const TVector3& P : V) R.insert(R.end(), {P.X, P.Y, P.Z});
+  return R;
+}
+
+// Decoding straight into a list gives the typed forms' values for every component type, layout
+// and kind of accessor, and fails as they do, before the list changes.
+TEST(GltfDecode, DecodingIntoAListGivesTheTypedFormsValues) {
+  std::string Bytes;
+  for (uint32_t I = 0; I < 16; ++I) Bytes += BytesOf<uint32_t>({I * 0x11F3A7C5u});
+  Bytes += BytesOf<float>({1.5f, -2.25f, 1e30f, 7, 8, 9, -0.0f, 3.75f});
+  struct TCase {
+    CT Type;
+    TT Kind;
+    uint64_t Count, ByteStride, ByteOffset;
+    bool Normalized, ForVertex;
+    int64_t BufferView;
+    int64_t SparseCount;
+  };
+  const TCase Cases[] = {
+      {CT::Float, TT::Vec3, 2, 0, 64, false, true, 0, 0},       {CT::Float, TT::Vec3, 2, 16, 64, false, false, 0, 0},
+      {CT::SignedByte, TT::Vec3, 5, 0, 1, true, true, 0, 0},    {CT::UnsignedByte, TT::Vec3, 6, 0, 3, true, false, 0, 0},
+      {CT::SignedShort, TT::Vec3, 4, 0, 2, true, true, 0, 0},   {CT::UnsignedShort, TT::Vec3, 3, 10, 0, true, false, 0, 0},
+      {CT::UnsignedInt, TT::Vec3, 4, 0, 0, true, false, 0, 0},  {CT::UnsignedInt, TT::Vec3, 4, 0, 4, false, false, 0, 0},
+      {CT::UnsignedShort, TT::Vec3, 5, 0, 0, false, true, 0, 0}, {CT::UnsignedByte, TT::Mat3, 3, 0, 0, false, false, 0, 0},
+      {CT::Float, TT::Vec2, 3, 0, 64, false, false, -1, 0},     {CT::Float, TT::Vec2, 3, 0, 64, false, false, -1, 2},
+      {CT::Float, TT::Vec2, 2, 0, 68, false, false, 0, 1},      {CT::Float, TT::Vec3, 0, 0, 0, false, false, 0, 0}};
+  for (const TCase& C : Cases) {
+    auto D = DocumentWithData(Bytes);
+    D->BufferViews[0]->ByteStride = C.ByteStride;
+    TGltfAccessor* A = AddAccessor(*D, C.Type, C.Kind, C.Count, C.BufferView);
+    A->ByteOffset = C.ByteOffset;
+    A->Normalized = C.Normalized;
+    if (C.SparseCount > 0) {
+      A->Sparse->Count = C.SparseCount;
+      A->Sparse->Indices->ComponentType = CT::UnsignedByte;  // indices 0, then a byte of 0x11F3A7C5
+      A->Sparse->Indices->ByteOffset = 0;
+      A->Sparse->Values->ByteOffset = 72;
+      if (C.BufferView < 0) A->Count = 0xC6;
+    }
+    const std::string Name = std::to_string(static_cast<int>(C.Type)) + " " + std::to_string(C.Count) + " " +
+                             std::to_string(C.ByteOffset) + " " + std::to_string(C.SparseCount);
+    EXPECT_EQ(DecodedIntoList<float>(*A, C.ForVertex), A->DecodeAsFloatArray(C.ForVertex)) << Name;
+    EXPECT_EQ(FloatsOf(DecodedIntoList<TVector3>(*A, C.ForVertex)), FloatsOf(A->DecodeAsVector3Array(C.ForVertex)))
+        << Name;
+    EXPECT_EQ(DecodedIntoList<TVector2>(*A, C.ForVertex).size(), A->DecodeAsVector2Array(C.ForVertex).size()) << Name;
+    EXPECT_EQ(DecodedIntoList<TVector4>(*A, C.ForVertex).size(), A->DecodeAsVector4Array(C.ForVertex).size()) << Name;
+    if (C.Type != CT::Float) {
+      EXPECT_EQ(DecodedIntoList<int32_t>(*A, C.ForVertex), A->DecodeAsInt32Array(C.ForVertex)) << Name;
+    }
+    // Past the data: the typed forms' error, the list as it was.
+    A->Count = 1000;
+    TStructList<TVector3> List;
+    List.Add(TVector3(1, 2, 3));
+    if (C.BufferView >= 0) {
+      EXPECT_EQ(ThrownMessage<EGltfInvalidDocument>([&] { A->DecodeInto(List, C.ForVertex); }), "Invalid document")
+          << Name;
+      EXPECT_EQ(List.Count(), 1) << Name;
+    }
+  }
 }
 
 }  // namespace

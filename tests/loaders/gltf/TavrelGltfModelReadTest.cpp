@@ -359,5 +359,42 @@ TEST(GltfRead, ImagesGiveTheBytesOfTheirBufferViewOrUri) {
   EXPECT_EQ(StreamBytes(FromUri), std::string("\0\x01\x02", 3));
 }
 
+// A document that reads its chunk in place decodes and gives images from the stream's own bytes,
+// just as a copy would, and copies nothing into the buffer.
+TEST(GltfRead, BinaryChunkReadInPlaceServesDecodingAndImagesFromTheStream) {
+  std::string Bytes;
+  for (int I = 0; I < 24; ++I) Bytes += static_cast<char>(I + 1);
+  const std::string Glb = MakeGlb(
+      WithAsset(R"("bufferViews":[{"buffer":0,"byteOffset":8,"byteLength":12},{"buffer":0,"byteOffset":20,"byteLength":5}],)"
+                R"("accessors":[{"bufferView":0,"componentType":5121,"type":"VEC3","count":4}],)"
+                R"("images":[{"bufferView":0,"mimeType":"image/png"},{"bufferView":1}])"),
+      Bytes);
+  const std::unique_ptr<TMemoryStream> Stream = StreamOf(Glb);
+  TGltfDocument InPlace;
+  InPlace.ReadChunksInPlace = true;
+  InPlace.LoadFromStream(*Stream);
+  const TGltfBuffer& Buffer = *InPlace.Buffers[0];
+  EXPECT_EQ(Buffer.Bytes(), Stream->Memory() + Glb.size() - Bytes.size());
+  EXPECT_EQ(Buffer.BytesSize(), Bytes.size());
+  EXPECT_EQ(const_cast<TGltfBuffer&>(Buffer).Data.Size(), 0);
+  const std::unique_ptr<TGltfDocument> Copied = LoadGltfText(Glb);
+  EXPECT_EQ(InPlace.Accessors[0]->DecodeAsDoubleArray(false), Copied->Accessors[0]->DecodeAsDoubleArray(false));
+  EXPECT_EQ(InPlace.Accessors[0]->DecodeAsDoubleArray(false)[0], 9);
+  TMemoryStream Image;
+  InPlace.Images[0]->GetResourceData(Image);
+  EXPECT_EQ(StreamBytes(Image), Bytes.substr(8, 12));
+  TMemoryStream Short;
+  EXPECT_EQ(ThrownMessage<EInOutError>([&] { InPlace.Images[1]->GetResourceData(Short); }), "I/O error");
+  // From a stream that is not in memory the chunk is copied, as always.
+  tavrel::testing::TTempDir Dir;
+  tavrel::testing::WriteFile(Dir / "m.glb", Glb);
+  TFileStream File(Dir / "m.glb", fmOpenRead);
+  TGltfDocument FromFile;
+  FromFile.ReadChunksInPlace = true;
+  FromFile.LoadFromStream(File);
+  EXPECT_EQ(StreamBytes(FromFile.Buffers[0]->Data), Bytes);
+  EXPECT_EQ(FromFile.Buffers[0]->Bytes(), FromFile.Buffers[0]->Data.Memory());
+}
+
 }  // namespace
 }  // namespace gltftest
