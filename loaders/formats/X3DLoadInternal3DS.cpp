@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <span>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
@@ -225,9 +226,10 @@ TAppearanceNode* MaterialToAppearance(const TMaterial3ds& Material, const std::s
 
 // The number of faces from Start on that share the material of face Start.
 int32_t CountFacesWithSameMaterial(const TTrimesh3ds& Trimesh, int32_t Start) {
-  const int32_t Material = Trimesh.Faces[static_cast<size_t>(Start)].FaceMaterialIndex;
+  const TFace3ds* Faces = Trimesh.Faces->ItemsPointer();
+  const int32_t Material = Faces[Start].FaceMaterialIndex;
   int32_t End = Start + 1;
-  while (End < Trimesh.FacesCount && Trimesh.Faces[static_cast<size_t>(End)].FaceMaterialIndex == Material) ++End;
+  while (End < Trimesh.FacesCount && Faces[End].FaceMaterialIndex == Material) ++End;
   return End - Start;
 }
 
@@ -251,20 +253,17 @@ void TrimeshToX3D(const TTrimesh3ds& Trimesh, TX3DRootNode* Root, const std::vec
     auto* CoordNode = new TCoordinateNode("Coord_Trimesh_" + Trimesh.Name, BaseUrl);
     Coord = CoordNode;
     Coord->KeepExistingBegin();
-    TVector3List& Points = CoordNode->FdPoint->Items();
-    Points.SetCount(Trimesh.VertsCount);
-    TVector3* P = Points.ItemsPointer();
-    for (const TVertex3ds& V : Trimesh.Verts) *P++ = V.Pos;
+    // The fields' lists are new: their items are written straight, every one.
+    TVector3* P = CoordNode->FdPoint->Items().AddUninitialized(Trimesh.VertsCount);
+    for (const TVertex3ds& V : *Trimesh.Verts) *P++ = V.Pos;
 
     TTextureCoordinateNode* TexCoordNode = nullptr;
     if (Trimesh.HasTexCoords) {
       TexCoordNode = new TTextureCoordinateNode("TexCoord_Trimesh_" + Trimesh.Name, BaseUrl);
       TexCoord = TexCoordNode;
       TexCoord->KeepExistingBegin();
-      TVector2List& TexPoints = TexCoordNode->FdPoint->Items();
-      TexPoints.SetCount(Trimesh.VertsCount);
-      TVector2* T = TexPoints.ItemsPointer();
-      for (const TVertex3ds& V : Trimesh.Verts) *T++ = V.TexCoord;
+      TVector2* T = TexCoordNode->FdPoint->Items().AddUninitialized(Trimesh.VertsCount);
+      for (const TVertex3ds& V : *Trimesh.Verts) *T++ = V.TexCoord;
     }
 
     for (int32_t Start = 0; Start < Trimesh.FacesCount;) {
@@ -277,17 +276,16 @@ void TrimeshToX3D(const TTrimesh3ds& Trimesh, TX3DRootNode* Root, const std::vec
       Faces->FdCoord->SetValue(CoordNode);
       Faces->FdCreaseAngle->SetValue(0.5f);
       Faces->FdSolid->SetValue(false);
-      TInt32List& Index = Faces->FdCoordIndex->Items();
-      Index.SetCount(int64_t(Count) * 4);
-      int32_t* I = Index.ItemsPointer();
+      int32_t* I = Faces->FdCoordIndex->Items().AddUninitialized(int64_t(Count) * 4);
+      const TFace3ds* MeshFaces = Trimesh.Faces->ItemsPointer();
       for (int32_t F = Start; F < Start + Count; ++F) {
-        const TFace3ds& Face = Trimesh.Faces[static_cast<size_t>(F)];
+        const TFace3ds& Face = MeshFaces[F];
         *I++ = static_cast<int32_t>(Face.VertsIndices[0]);
         *I++ = static_cast<int32_t>(Face.VertsIndices[1]);
         *I++ = static_cast<int32_t>(Face.VertsIndices[2]);
         *I++ = -1;
       }
-      const int32_t Material = Trimesh.Faces[static_cast<size_t>(Start)].FaceMaterialIndex;
+      const int32_t Material = MeshFaces[Start].FaceMaterialIndex;
       if (Material != -1) Shape->FdAppearance->SetValue(Appearances[static_cast<size_t>(Material)]);
       Start += Count;
     }
@@ -365,11 +363,12 @@ TTrimesh3ds::TTrimesh3ds(const std::string& AName, TScene3DS* AScene, TStream& S
     }
     Require3dsContent(Stream, End, int64_t(Count) * BytesPerVertex, Id);
   };
-  std::vector<uint8_t> Buffer;
+  TScratchList<uint8_t> Buffer;
   auto ReadBlock = [&](int64_t Bytes) {
-    Buffer.resize(static_cast<size_t>(Bytes));
-    if (Bytes > 0) Stream.ReadBuffer(Buffer.data(), Bytes);
-    return Buffer.data();
+    Buffer->SetCount(0);
+    uint8_t* P = Buffer->AddUninitialized(Bytes);
+    if (Bytes > 0) Stream.ReadBuffer(P, Bytes);
+    return static_cast<const uint8_t*>(P);
   };
 
   For3dsSubChunks(Stream, ChunkEnd, [&](const TChunkHeader3ds& H, int64_t End) {
@@ -377,7 +376,7 @@ TTrimesh3ds::TTrimesh3ds(const std::string& AName, TScene3DS* AScene, TStream& S
       case CHUNK_VERTLIST: {
         ReadVertsCount(H.Id, End, 12);
         const uint8_t* P = ReadBlock(int64_t(VertsCount) * 12);
-        for (TVertex3ds& V : Verts) {
+        for (TVertex3ds& V : *Verts) {
           V.Pos = TVector3(Float3dsAt(P), Float3dsAt(P + 4), Float3dsAt(P + 8));
           P += 12;
         }
@@ -389,9 +388,11 @@ TTrimesh3ds::TTrimesh3ds(const std::string& AName, TScene3DS* AScene, TStream& S
         const uint16_t Count = Read3dsWord(Stream);
         Require3dsContent(Stream, End, int64_t(Count) * 8, H.Id);
         FacesCount = Count;
-        Faces.assign(Count, TFace3ds());
         const uint8_t* P = ReadBlock(int64_t(Count) * 8);
-        for (TFace3ds& F : Faces) {
+        Faces->SetCount(0);
+        TFace3ds* Face = Faces->AddUninitialized(Count);
+        for (TFace3ds& F : std::span(Face, Count)) {
+          F = TFace3ds();
           F.VertsIndices[0] = Le16(P);
           F.VertsIndices[1] = Le16(P + 2);
           F.VertsIndices[2] = Le16(P + 4);
@@ -413,7 +414,7 @@ TTrimesh3ds::TTrimesh3ds(const std::string& AName, TScene3DS* AScene, TStream& S
         HasTexCoords = true;
         ReadVertsCount(H.Id, End, 8);
         const uint8_t* P = ReadBlock(int64_t(VertsCount) * 8);
-        for (TVertex3ds& V : Verts) {
+        for (TVertex3ds& V : *Verts) {
           V.TexCoord = TVector2(Float3dsAt(P), Float3dsAt(P + 4));
           P += 8;
         }
@@ -427,7 +428,8 @@ TTrimesh3ds::TTrimesh3ds(const std::string& AName, TScene3DS* AScene, TStream& S
 
 void TTrimesh3ds::SetVertsCount(uint16_t Count) {
   VertsCount = Count;
-  Verts.assign(Count, TVertex3ds());
+  Verts->SetCount(0);
+  Verts->SetCount(Count);
 }
 
 void TTrimesh3ds::ReadFaceMaterial(TStream& Stream, int64_t ChunkEnd) {
@@ -436,12 +438,14 @@ void TTrimesh3ds::ReadFaceMaterial(TStream& Stream, int64_t ChunkEnd) {
   Require3dsContent(Stream, ChunkEnd, 2, CHUNK_FACEMAT);
   const uint16_t Count = Read3dsWord(Stream);
   Require3dsContent(Stream, ChunkEnd, int64_t(Count) * 2, CHUNK_FACEMAT);
-  std::vector<uint8_t> Numbers(size_t(Count) * 2);
-  if (Count > 0) Stream.ReadBuffer(Numbers.data(), int64_t(Count) * 2);
+  TScratchList<uint8_t> Numbers;
+  uint8_t* Bytes = Numbers->AddUninitialized(int64_t(Count) * 2);
+  if (Count > 0) Stream.ReadBuffer(Bytes, int64_t(Count) * 2);
+  TFace3ds* MeshFaces = Faces->ItemsPointer();
   for (uint16_t I = 0; I < Count; ++I) {
-    const uint16_t Face = Le16(Numbers.data() + size_t(I) * 2);
+    const uint16_t Face = Le16(Bytes + size_t(I) * 2);
     if (Face >= FacesCount) throw EInvalid3dsFile("Invalid face number for material " + MaterialName);
-    int32_t& FaceMaterial = Faces[Face].FaceMaterialIndex;
+    int32_t& FaceMaterial = MeshFaces[Face].FaceMaterialIndex;
     if (FaceMaterial != -1) throw EInvalid3dsFile("Duplicate material specification for face");
     FaceMaterial = Material;
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/TavrelExceptions.h"
+#include "base/TavrelScratch.h"
 #include "math/TavrelVectors.h"
 
 namespace tavrel {
@@ -110,8 +111,9 @@ class TTrimesh3ds : public TObject3DS {
   uint16_t VertsCount = 0;
   uint16_t FacesCount = 0;
   bool HasTexCoords = false;
-  std::vector<TVertex3ds> Verts;
-  std::vector<TFace3ds> Faces;
+  // Scratch storage of the reading thread, given back with the mesh.
+  TScratchList<TVertex3ds> Verts;
+  TScratchList<TFace3ds> Faces;
 
  private:
   void SetVertsCount(uint16_t Count);

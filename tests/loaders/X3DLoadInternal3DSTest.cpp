@@ -252,5 +252,30 @@ TEST_F(Load3DSTest, DamagedFilesEndInContentOrReadErrors) {
   EXPECT_GT(Loaded, 100);
 }
 
+// The reader's storage is reused from one load to the next: a second file of fewer faces,
+// without materials or texture coordinates, shows nothing of the first.
+TEST_F(Load3DSTest, SecondLoadSeesNothingOfTheFirst) {
+  const std::vector<T3dsFace> Faces(40, T3dsFace{0, 1, 2});
+  std::vector<uint16_t> All(40);
+  for (uint16_t I = 0; I < 40; ++I) All[I] = I;
+  const std::string First = File3ds({
+      Trimesh3ds("First", {{5, 5, 5}, {6, 5, 5}, {6, 6, 5}, {5, 6, 5}}, Faces, {{"M", All}},
+                 {{0.5f, 0.5f}, {1, 0}, {1, 1}, {0, 1}}),
+      Material3ds("M", {ColorF3ds(0xA020, 1, 0, 0)}),
+  });
+  const std::string Second = File3ds({Trimesh3ds("Second", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{2, 1, 0}})});
+  ASSERT_EQ(Load3dsBytes(First)->FdChildren->Count(), 1);
+  const std::unique_ptr<TX3DRootNode> Root = Load3dsBytes(Second);
+  ASSERT_EQ(Root->FdChildren->Count(), 1);
+  auto* Shape = static_cast<TShapeNode*>(Root->FdChildren->Items(0));
+  EXPECT_EQ(Shape->FdAppearance->Value(), nullptr);
+  auto* Geometry = static_cast<TIndexedFaceSetNode*>(Shape->FdGeometry->Value());
+  EXPECT_EQ(ListItems(Geometry->FdCoordIndex->Items()), (std::vector<int32_t>{2, 1, 0, -1}));
+  EXPECT_EQ(Geometry->FdTexCoord->Value(), nullptr);
+  const TVector3List& Points = static_cast<TCoordinateNode*>(Geometry->FdCoord->Value())->FdPoint->Items();
+  ASSERT_EQ(Points.Count(), 3);
+  EXPECT_EQ(Vec(Points[0]) + " " + Vec(Points[1]) + " " + Vec(Points[2]), "0 0 0 1 0 0 1 1 0");
+}
+
 }  // namespace
 }  // namespace loaderstest
