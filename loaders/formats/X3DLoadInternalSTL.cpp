@@ -6,6 +6,7 @@
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
+#include "base/TavrelScratch.h"
 #include "base/TavrelStreams.h"
 #include "base/TavrelUtils.h"
 #include "files/TavrelDownload.h"
@@ -87,18 +88,20 @@ void ReadBinaryStl(TStream& Stream, TVector3List& Coordinates, TVector3List& Nor
   if (Count > MaxStlTriangles)
     throw EReadError(Format("STL binary file declares too many triangles: %d (max supported is %d)",
                             static_cast<int64_t>(Count), static_cast<int64_t>(MaxStlTriangles)));
-  // Binary is chosen only when the size matches the count, so the lists are sized once.
-  Coordinates.SetCount(3 * static_cast<int64_t>(Count));
-  Normals.SetCount(3 * static_cast<int64_t>(Count));
-  TVector3* C = Coordinates.ItemsPointer();
-  TVector3* N = Normals.ItemsPointer();
+  // Binary is chosen only when the size matches the count, so the lists are sized once; every
+  // item is written below (a short stream fails the load).
+  Coordinates.SetCount(0);
+  Normals.SetCount(0);
+  TVector3* C = Coordinates.AddUninitialized(3 * static_cast<int64_t>(Count));
+  TVector3* N = Normals.AddUninitialized(3 * static_cast<int64_t>(Count));
   constexpr uint32_t BlockTriangles = 4096;
-  std::unique_ptr<uint8_t[]> Block(new uint8_t[BlockTriangles * StlTriangleSize]);
+  TScratchList<uint8_t> Block;
+  uint8_t* Bytes = Block->AddUninitialized(BlockTriangles * StlTriangleSize);
   for (uint32_t Done = 0; Done < Count;) {
     const uint32_t InBlock = std::min(BlockTriangles, Count - Done);
-    Stream.ReadBuffer(Block.get(), InBlock * StlTriangleSize);
+    Stream.ReadBuffer(Bytes, InBlock * StlTriangleSize);
     for (uint32_t I = 0; I < InBlock; ++I, C += 3, N += 3) {
-      const uint8_t* P = Block.get() + I * StlTriangleSize;
+      const uint8_t* P = Bytes + I * StlTriangleSize;
       const TVector3 Corners[3] = {StlVector(P + 12), StlVector(P + 24), StlVector(P + 36)};
       StoreStlTriangle(C, N, StlVector(P), Corners);  // the attribute count (2 bytes) is ignored
     }
