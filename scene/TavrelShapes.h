@@ -20,6 +20,7 @@
 #include "math/TavrelTriangles.h"
 #include "math/TavrelVectors.h"
 #include "scene/TavrelInternalTriangleOctree.h"
+#include "x3d/fields/X3DBlockPool.h"
 #include "x3d/fields/X3DFields.h"
 #include "x3d/nodes/X3DNodes.h"
 #include "x3d/nodes/X3DTraverseState.h"
@@ -94,6 +95,11 @@ class TShapeTree : public TObject {
   ~TShapeTree() override;
   TShapeTree(const TShapeTree&) = delete;
   TShapeTree& operator=(const TShapeTree&) = delete;
+
+  // A rebuild frees a whole tree and makes the next one: the items live in blocks of the graph's
+  // pool (x3d/fields/X3DBlockPool.h), as the nodes they name do, so that the new tree takes the
+  // old one's memory back instead of sending tens of thousands of blocks through malloc.
+  TAVREL_X3D_POOLED_OBJECT(TShapeTree)
 
   // Asks the processor for what deleting the item reads (a hint for a caller deleting many
   // items one after another; changes nothing). Stage 0: what the item points to; stages 1 and 2,

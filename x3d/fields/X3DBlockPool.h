@@ -83,3 +83,19 @@ struct TX3DPoolAllocator {
 #define TAVREL_X3D_POOLED_RECORD                                                              \
   static void* operator new(size_t Size) { return ::tavrel::internal::X3DObjectAllocate(Size); } \
   static void operator delete(void* Memory) noexcept { ::tavrel::internal::X3DObjectFree(Memory); }
+
+// The same for a class derived from TObject (inside its class body, Class naming it): `delete`
+// does what TObject's does (PrepareDestruction while the object is whole, then the destructors)
+// and gives the block back. An object of such a class is deleted through a pointer to Class or
+// to a class derived from it, never through a pointer to a base of Class.
+#define TAVREL_X3D_POOLED_OBJECT(Class)                                                         \
+  static void* operator new(size_t Size) { return ::tavrel::internal::X3DObjectAllocate(Size); } \
+  static void* operator new(size_t Size, std::align_val_t) = delete;                            \
+  static void operator delete(void* Memory) noexcept { ::tavrel::internal::X3DObjectFree(Memory); } \
+  static void operator delete(Class* Object, std::destroying_delete_t) {                        \
+    if (!Object) return;                                                                        \
+    Object->PrepareDestruction();                                                               \
+    void* Memory = dynamic_cast<void*>(Object);                                                 \
+    Object->~Class();                                                                           \
+    ::tavrel::internal::X3DObjectFree(Memory);                                                  \
+  }

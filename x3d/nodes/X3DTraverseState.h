@@ -10,6 +10,7 @@
 #include "base/TavrelLists.h"
 #include "math/TavrelTransformMatrices.h"
 #include "math/TavrelVectors.h"
+#include "x3d/fields/X3DBlockPool.h"
 #include "x3d/nodes/X3DNodes.h"
 
 namespace tavrel {
@@ -90,6 +91,8 @@ TX3DMaterialInfoHooks& X3DMaterialInfoHooks();
 class TVRML1State : public TObject {
   TAVREL_CLASS(TVRML1State, TObject)
  public:
+  // One per traverse state: from the graph's pool, as the states are.
+  TAVREL_X3D_POOLED_OBJECT(TVRML1State)
   TVRML1State() = default;
   ~TVRML1State() override;
 
@@ -159,6 +162,7 @@ class TClipPlaneList : public TStructList<TClipPlane> {
 // Pointing-device sensors in effect, with the transformation they were met under.
 class TPointingDeviceSensorList : public TX3DNodeList {
  public:
+  TAVREL_X3D_POOLED_RECORD
   TPointingDeviceSensorList() : TX3DNodeList(false) {}
   TTransformation Transformation;
   void AssignSensors(const TPointingDeviceSensorList& Source) {
@@ -180,6 +184,9 @@ class TPointingDeviceSensorList : public TX3DNodeList {
 class TX3DGraphTraverseState : public TObject {
   TAVREL_CLASS(TX3DGraphTraverseState, TObject)
  public:
+  // Copied for every shape and transform group a rebuild makes, and freed with the shape tree:
+  // the states live in blocks of the graph's pool, out of malloc's way.
+  TAVREL_X3D_POOLED_OBJECT(TX3DGraphTraverseState)
   TX3DGraphTraverseState();
   explicit TX3DGraphTraverseState(const TX3DGraphTraverseState& Source);
   ~TX3DGraphTraverseState() override;
