@@ -1,6 +1,7 @@
 #include "loaders/formats/X3DLoadInternalOBJ.h"
 
 #include <cmath>
+#include <utility>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
@@ -210,10 +211,18 @@ TAppearanceNode* ObjMaterialAppearance(const TWavefrontMaterial& M, const std::s
   return Appearance;
 }
 
-// Appends the entries First .. First + Count - 1 of Source, then -1.
-void AddFaceIndices(TInt32List& Target, const TInt32List& Source, int32_t First, int32_t Count) {
-  Target.AddArray(Source.ItemsPointer() + First, Count);
-  Target.Add(-1);
+// The indices of the faces First .. End - 1 (each with its closing -1) into Target: Source itself
+// when the faces are all of them (the field takes the list's storage, the scratch list gets the
+// field's, emptied), else a copy of their entries.
+void TakeFaceIndices(TInt32List& Target, TStructList<int32_t>& Source, const TStructList<TWavefrontFace>& Faces,
+                     int64_t First, int64_t End) {
+  if (First == 0 && End == Faces.Count()) {
+    static_cast<TStructList<int32_t>&>(Target) = std::move(Source);
+    return;
+  }
+  const int64_t Begin = Faces[First].FirstIndex;
+  const TWavefrontFace& Last = Faces[End - 1];
+  Target.AddArray(Source.ItemsPointer() + Begin, int64_t{Last.FirstIndex} + Last.IndexCount + 1 - Begin);
 }
 
 }  // namespace
@@ -333,7 +342,7 @@ void TObject3DOBJ::ReadTexCoord(std::string_view Rest) {
 void TObject3DOBJ::ReadFace(std::string_view Rest) {
   if (Rest.empty()) throw EInvalidOBJFile(Format("Incomplete OBJ face specification \"%s\"", std::string(Rest)));
   TWavefrontFace Face;
-  Face.FirstIndex = static_cast<int32_t>(VertIndices.Count());
+  Face.FirstIndex = static_cast<int32_t>(VertIndices->Count());
   Face.Material = FCurrentMaterial;
   const int64_t VertCount = Verts().Count(), TexCoordCount = TexCoords().Count(), NormalCount = Normals().Count();
   size_t Pos = 0;
@@ -348,22 +357,25 @@ void TObject3DOBJ::ReadFace(std::string_view Rest) {
       Left = Left.substr(Slash + 1);
     }
     if (Parts[0].empty()) throw EInvalidOBJFile(Format("Invalid OBJ vertex indexes \"%s\"", std::string(Token)));
-    VertIndices.Add(ObjIndex(Parts[0], VertCount));
+    VertIndices->Add(ObjIndex(Parts[0], VertCount));
     if (Parts[1].empty()) {
       Face.HasTexCoords = false;
-      TexCoordIndices.Add(0);
+      TexCoordIndices->Add(0);
     } else {
-      TexCoordIndices.Add(ObjIndex(Parts[1], TexCoordCount));
+      TexCoordIndices->Add(ObjIndex(Parts[1], TexCoordCount));
     }
     if (Parts[2].empty()) {
       Face.HasNormals = false;
-      NormalIndices.Add(0);
+      NormalIndices->Add(0);
     } else {
-      NormalIndices.Add(ObjIndex(Parts[2], NormalCount));
+      NormalIndices->Add(ObjIndex(Parts[2], NormalCount));
     }
   }
-  Face.IndexCount = static_cast<int32_t>(VertIndices.Count() - Face.FirstIndex);
-  Faces.push_back(Face);
+  Face.IndexCount = static_cast<int32_t>(VertIndices->Count() - Face.FirstIndex);
+  VertIndices->Add(-1);
+  TexCoordIndices->Add(-1);
+  NormalIndices->Add(-1);
+  Faces->Add(Face);
 }
 
 void TObject3DOBJ::UseMaterial(std::string_view Rest) {
@@ -449,17 +461,15 @@ TX3DRootNode* LoadWavefrontObj(TStream& Stream, const std::string& BaseUrl) {
   for (int32_t I = 0; I < Obj.Materials.Count(); ++I)
     Appearances.push_back(ObjMaterialAppearance(*Obj.Materials.Items(I), BaseUrl));
 
-  const std::vector<TWavefrontFace>& Faces = Obj.Faces;
-  for (size_t First = 0; First < Faces.size();) {
-    // A run: consecutive faces with the same material and the same kinds of indices.
-    const TWavefrontFace& F = Faces[First];
-    size_t End = First + 1;
-    int64_t IndexCount = F.IndexCount + 1;
-    while (End < Faces.size() && Faces[End].Material == F.Material && Faces[End].HasTexCoords == F.HasTexCoords &&
-           Faces[End].HasNormals == F.HasNormals) {
-      IndexCount += Faces[End].IndexCount + 1;
+  const TStructList<TWavefrontFace>& Faces = *Obj.Faces;
+  for (int64_t First = 0; First < Faces.Count();) {
+    // A run: consecutive faces with the same material and the same kinds of indices (their
+    // entries lie side by side).
+    const TWavefrontFace F = Faces[First];
+    int64_t End = First + 1;
+    while (End < Faces.Count() && Faces[End].Material == F.Material && Faces[End].HasTexCoords == F.HasTexCoords &&
+           Faces[End].HasNormals == F.HasNormals)
       ++End;
-    }
 
     auto* Shape = new TShapeNode(std::string(), BaseUrl);
     Root->FdChildren->Add(Shape);
@@ -483,22 +493,9 @@ TX3DRootNode* LoadWavefrontObj(TStream& Stream, const std::string& BaseUrl) {
     if (F.HasTexCoords) Geometry->FdTexCoord->SetValue(Obj.TexCoordNode());
     if (F.HasNormals) Geometry->FdNormal->SetValue(Obj.NormalNode());
 
-    TInt32List& CoordIndex = Geometry->FdCoordIndex->Items();
-    CoordIndex.Reserve(IndexCount);
-    for (size_t I = First; I < End; ++I)
-      AddFaceIndices(CoordIndex, Obj.VertIndices, Faces[I].FirstIndex, Faces[I].IndexCount);
-    if (F.HasTexCoords) {
-      TInt32List& TexCoordIndex = Geometry->FdTexCoordIndex->Items();
-      TexCoordIndex.Reserve(IndexCount);
-      for (size_t I = First; I < End; ++I)
-        AddFaceIndices(TexCoordIndex, Obj.TexCoordIndices, Faces[I].FirstIndex, Faces[I].IndexCount);
-    }
-    if (F.HasNormals) {
-      TInt32List& NormalIndex = Geometry->FdNormalIndex->Items();
-      NormalIndex.Reserve(IndexCount);
-      for (size_t I = First; I < End; ++I)
-        AddFaceIndices(NormalIndex, Obj.NormalIndices, Faces[I].FirstIndex, Faces[I].IndexCount);
-    }
+    TakeFaceIndices(Geometry->FdCoordIndex->Items(), *Obj.VertIndices, Faces, First, End);
+    if (F.HasTexCoords) TakeFaceIndices(Geometry->FdTexCoordIndex->Items(), *Obj.TexCoordIndices, Faces, First, End);
+    if (F.HasNormals) TakeFaceIndices(Geometry->FdNormalIndex->Items(), *Obj.NormalIndices, Faces, First, End);
     First = End;
   }
   return Root.release();

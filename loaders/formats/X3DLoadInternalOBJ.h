@@ -16,6 +16,7 @@
 
 #include "base/TavrelExceptions.h"
 #include "base/TavrelLists.h"
+#include "base/TavrelScratch.h"
 #include "math/TavrelVectorLists.h"
 #include "math/TavrelVectors.h"
 
@@ -115,11 +116,13 @@ class TObject3DOBJ {
   TTextureCoordinateNode* TexCoordNode() const { return FTexCoordNode; }
   TNormalNode* NormalNode() const { return FNormalNode; }
 
-  std::vector<TWavefrontFace> Faces;
-  // The vertex entries of every face, face after face.
-  TInt32List VertIndices;
-  TInt32List TexCoordIndices;
-  TInt32List NormalIndices;
+  // The faces and the vertex entries of every face, face after face, each face's entries followed
+  // by -1 (as an IndexedFaceSet's indices end a face): the thread's scratch lists, which keep
+  // their room from file to file.
+  TScratchList<TWavefrontFace> Faces;
+  TScratchList<int32_t> VertIndices;
+  TScratchList<int32_t> TexCoordIndices;
+  TScratchList<int32_t> NormalIndices;
   TWavefrontMaterialList Materials;
 
  private:

@@ -1,6 +1,9 @@
 // Wavefront OBJ and MTL: indices, positions and texture coordinates, the runs that become shapes,
 // materials, texture options, the errors and warnings, and damaged files.
+#include <atomic>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 #include "loaders/formats/FormatsTestUtils.h"
 #include "loaders/formats/X3DLoadInternalOBJ.h"
@@ -257,6 +260,70 @@ TEST_F(ObjTest, DamagedFilesFailCleanly) {
       "mtllib d.mtl\nv 0 0 0\nv 1 0 0 1 1 1\nv 1 1 0 2\nv 0 1 0\nvt 0 0\nvt 1 0\nvt nan 1\nvn 0 0 1\n"
       "usemtl A\nf 1/1/1 2/2/1 3/3/1 4/3/1\nf -1 -2 -3\nusemtl (null)\nf 1//1 2//1 3//1\n";
   ExpectDamagedCopiesFailCleanly(Obj, [&](const std::string& Data) { LoadBytes(Data, Url("d.obj"), "application/x-wavefront-obj"); });
+}
+
+// The index lists of every shape, "coord / texCoord / normal" per shape, shapes joined by " | ".
+std::string ObjIndices(TX3DRootNode* Root) {
+  std::string Result;
+  auto Join = [](const TInt32List& List) {
+    std::string S;
+    for (int32_t I : List) S += (S.empty() ? "" : " ") + std::to_string(I);
+    return S;
+  };
+  for (int32_t I = 0; I < Root->FdChildren->Count(); ++I) {
+    TIndexedFaceSetNode* F = Faces(Root, I);
+    Result += (I ? " | " : "") + Join(F->FdCoordIndex->Items()) + " / " + Join(F->FdTexCoordIndex->Items()) + " / " +
+              Join(F->FdNormalIndex->Items());
+  }
+  return Result;
+}
+
+struct TObjIndicesCase {
+  const char* Text;
+  const char* Indices;
+};
+// Files of different sizes and runs: their index lists are kept in storage that the next load of
+// the same thread reuses.
+const TObjIndicesCase ObjIndicesCases[] = {
+    {"v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 1\nvn 0 0 1\n"
+     "f 1/1/1 2/2/1 3/2/1 4/1/1\nf 4/2/1 3/1/1 2/1/1\nf 1/1/1 3/2/1 4/2/1\n",
+     "0 1 2 3 -1 3 2 1 -1 0 2 3 -1 / 0 1 1 0 -1 1 0 0 -1 0 1 1 -1 / 0 0 0 0 -1 0 0 0 -1 0 0 0 -1"},
+    {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 3 2 1\n", "2 1 0 -1 /  / "},
+    {"v 0 0 0\nv 1 0 0\nv 1 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\nf 1 3 2\nf 2//1 1//1 3//1\n",
+     "0 1 2 -1 /  / 0 0 0 -1 | 0 2 1 -1 /  /  | 1 0 2 -1 /  / 0 0 0 -1"},
+};
+
+// A second load of the thread shows nothing of the first, whichever is longer; the big file read
+// again after the others gives what it gave first.
+TEST_F(ObjTest, LoadsInARowKeepNothingOfEachOther) {
+  for (size_t Round = 0; Round < 2; ++Round)
+    for (size_t I = 0; I < std::size(ObjIndicesCases); ++I) {
+      const std::unique_ptr<TX3DRootNode> Root = Load("row.obj", ObjIndicesCases[I].Text);
+      EXPECT_EQ(ObjIndices(Root.get()), ObjIndicesCases[I].Indices) << "round " << Round << ", file " << I;
+    }
+}
+
+// Two threads loading different files at once: each thread's storage is its own.
+TEST_F(ObjTest, LoadsOnTwoThreadsKeepTheirOwnIndices) {
+  std::atomic<int> Wrong{0}, Failed{0};
+  auto Loads = [&](size_t First) {
+    try {
+      for (int Round = 0; Round < 200; ++Round) {
+        const TObjIndicesCase& Case = ObjIndicesCases[(First + static_cast<size_t>(Round)) % std::size(ObjIndicesCases)];
+        const std::string Text = Case.Text;
+        TReadOnlyMemoryStream Stream(Text.data(), static_cast<int64_t>(Text.size()));
+        const std::unique_ptr<TX3DRootNode> Root(LoadWavefrontObj(Stream, Url("thread.obj")));
+        if (ObjIndices(Root.get()) != Case.Indices) ++Wrong;
+      }
+    } catch (...) {
+      ++Failed;
+    }
+  };
+  std::thread A(Loads, 0), B(Loads, 1);
+  A.join();
+  B.join();
+  EXPECT_EQ(Wrong, 0);
+  EXPECT_EQ(Failed, 0);
 }
 
 }  // namespace
