@@ -12,7 +12,9 @@
 // the list it is given.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -143,8 +145,64 @@ class TIfcPersistent : public TComponent {
   static std::string IfcType(const TClassInfo& Class);
 
  private:
+  template <class T>
+  friend class TIfcObjectTable;
   std::string FUnresolvedRef;
   std::string FGlobalId;
+  // Where the object stands in the TIfcObjectTable of the walk that met it last.
+  uint64_t FTableStamp = 0;
+  uint32_t FTableIndex = 0;
+};
+
+// The tables alive on this thread; a new stamp, never given before.
+inline int& IfcObjectTablesAlive() {
+  thread_local int Count = 0;
+  return Count;
+}
+inline uint64_t NewIfcObjectTableStamp() {
+  static std::atomic<uint64_t> Last{0};
+  return ++Last;
+}
+
+// What one walk over a model (collecting the top-level instances, writing, reading) keeps per
+// object it meets, in a flat table: each object notes the walk's stamp and its row, so that
+// finding an object's row takes no hashing and no allocation of its own. The walks of a thread
+// come one after another; a table made while another of its thread is alive keeps its rows by
+// object in a map instead (the objects' notes belong to the first). Rows stay where they are
+// while the table grows.
+template <class T>
+class TIfcObjectTable {
+ public:
+  TIfcObjectTable() : FOwnsNotes(IfcObjectTablesAlive()++ == 0), FStamp(NewIfcObjectTableStamp()) {}
+  ~TIfcObjectTable() { --IfcObjectTablesAlive(); }
+  TIfcObjectTable(const TIfcObjectTable&) = delete;
+  TIfcObjectTable& operator=(const TIfcObjectTable&) = delete;
+
+  // The row of Obj, value-initialised when the walk meets Obj first.
+  T& operator[](TIfcPersistent& Obj) {
+    if (T* Row = Find(Obj)) return *Row;
+    const uint32_t Index = static_cast<uint32_t>(FRows.size());
+    FRows.emplace_back();
+    if (FOwnsNotes) {
+      Obj.FTableStamp = FStamp;
+      Obj.FTableIndex = Index;
+    } else {
+      FIndexes.emplace(&Obj, Index);
+    }
+    return FRows.back();
+  }
+  // The row of Obj, nullptr when the walk has not met it.
+  T* Find(const TIfcPersistent& Obj) {
+    if (FOwnsNotes) return Obj.FTableStamp == FStamp ? &FRows[Obj.FTableIndex] : nullptr;
+    const auto It = FIndexes.find(&Obj);
+    return It == FIndexes.end() ? nullptr : &FRows[It->second];
+  }
+
+ private:
+  bool FOwnsNotes;
+  uint64_t FStamp;
+  std::deque<T> FRows;
+  std::unordered_map<const TIfcPersistent*, uint32_t> FIndexes;
 };
 
 // A reference to TIfcPersistent or a descendant; Create(Owner) makes an object of that class.
@@ -231,11 +289,23 @@ class TIfcObjectProperties {
   TIfcValueClass ValueClass(const TItem& Item, const TObject& Value) {
     return Item.Declared != vcOther ? Item.Declared : ValueClassOf(Value);
   }
-  TIfcValueClass ValueClassOf(const TObject& Value);
+  TIfcValueClass ValueClassOf(const TObject& Value) {
+    // The items of a list are mostly of one class: the last answer is asked again.
+    const TClassInfo* Class = &Value.ClassInfo();
+    if (Class != FLastClass) {
+      FLastValueClass = LookUpValueClass(*Class);
+      FLastClass = Class;
+    }
+    return FLastValueClass;
+  }
 
  private:
+  TIfcValueClass LookUpValueClass(const TClassInfo& Class);
+
   std::unordered_map<const TClassInfo*, std::vector<TItem>> FClasses;
   std::unordered_map<const TClassInfo*, TIfcValueClass> FValueClasses;
+  const TClassInfo* FLastClass = nullptr;
+  TIfcValueClass FLastValueClass = vcOther;
 };
 
 // A new random GlobalId: a version-4 GUID as 36 lower-case characters, groups of 8, 4, 4, 4 and

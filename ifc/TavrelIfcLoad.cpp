@@ -100,8 +100,7 @@ void SaveIfcModel(TX3DNode* Root, TStream& Stream) {
   std::string Text;
   {
     const std::unique_ptr<TIfcFile> File = ConvertX3DToIfc(Root);
-    const TIfcJson Json = IfcToJson(*File);
-    Text = IfcJsonToText(Json);
+    Text = IfcToJsonText(*File);
   }
   StreamWriteString(Stream, Text);
 }

@@ -1,7 +1,6 @@
 // Finding the project of a file, collecting the top-level instances that a save writes, and the
 // operations that build a model: decomposition, spatial containment, mesh bodies, units and the
 // geometric context.
-#include <unordered_set>
 
 #include "base/TavrelLog.h"
 #include "ifc/TavrelIfc.h"
@@ -26,8 +25,7 @@ TIfcProject* TIfcFile::FindProject(const TIfcPersistentList& Data) {
 std::unique_ptr<TIfcPersistentList> TIfcFile::CollectDataInstances() {
   if (!Project()) throw EInvalidIfc("IFC file does not contain any TIfcProject");
   auto Result = std::make_unique<TIfcPersistentList>();
-  std::unordered_set<const TIfcPersistent*> Visited;
-  Visited.reserve(static_cast<size_t>(ComponentCount()));
+  TIfcObjectTable<char> Visited;  // a row for each object visited
   TIfcObjectProperties Properties;
   // A depth-first walk with a stack of its own (a model may chain many thousands of objects):
   // the objects an object reaches are pushed last first, and one already visited when it comes
@@ -37,7 +35,8 @@ std::unique_ptr<TIfcPersistentList> TIfcFile::CollectDataInstances() {
   while (!Stack.empty()) {
     TIfcPersistent* Object = Stack.back();
     Stack.pop_back();
-    if (!Visited.insert(Object).second) continue;
+    if (Visited.Find(*Object)) continue;
+    Visited[*Object];
     if (Object->WantsGlobalId()) {
       if (Object->GlobalId().empty()) Object->SetGlobalId(NewIfcGlobalId());
       Result->Add(Object);
@@ -58,7 +57,7 @@ std::unique_ptr<TIfcPersistentList> TIfcFile::CollectDataInstances() {
       }
     }
     for (auto It = Reached.rbegin(); It != Reached.rend(); ++It)
-      if (!Visited.contains(*It)) Stack.push_back(*It);
+      if (!Visited.Find(**It)) Stack.push_back(*It);
   }
   return Result;
 }

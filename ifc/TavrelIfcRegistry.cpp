@@ -162,9 +162,9 @@ const std::vector<TIfcObjectProperties::TItem>& TIfcObjectProperties::Of(const T
   return It->second;
 }
 
-TIfcValueClass TIfcObjectProperties::ValueClassOf(const TObject& Value) {
-  const auto [It, Inserted] = FValueClasses.try_emplace(&Value.ClassInfo(), vcOther);
-  if (Inserted) It->second = IfcValueClassOf(Value.ClassInfo());
+TIfcValueClass TIfcObjectProperties::LookUpValueClass(const TClassInfo& Class) {
+  const auto [It, Inserted] = FValueClasses.try_emplace(&Class, vcOther);
+  if (Inserted) It->second = IfcValueClassOf(Class);
   return It->second;
 }
 

@@ -1,7 +1,8 @@
-// Writing an IFC model as the JSON tree of an IFC-JSON document: the header, the top-level
-// instances in "data", every object in full once and as a reference by GlobalId elsewhere.
+// Writing an IFC model as an IFC-JSON document, as text printed while the model is walked or as
+// a JSON tree: the header, the top-level instances in "data", every object in full once and as a
+// reference by GlobalId elsewhere.
+#include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
@@ -26,8 +27,6 @@ struct TIfcWriterClass {
   std::vector<TIfcWriterProperty> Properties;
 };
 
-TIfcJson IfcJsonNumber(float Value) { return TIfcJson(static_cast<double>(Value)); }
-
 // Whether a property that is not object-valued holds its declared default (see
 // PropertyIsAtDefault; the getter is called directly).
 bool IsAtDeclaredDefault(const TObject& Obj, const TIfcWriterProperty& W) {
@@ -46,40 +45,49 @@ bool IsAtDeclaredDefault(const TObject& Obj, const TIfcWriterProperty& W) {
   }
 }
 
-class TIfcJsonWriter {
- public:
-  explicit TIfcJsonWriter(TIfcFile& File) : FFile(File) {}
-  TIfcJson Write();
-
- private:
+// What a writer run decides, whatever it writes into: which objects are top-level instances,
+// which get a GlobalId, which are written in full and which as references, and the classes'
+// properties in their order. The text and the tree writers below share it.
+class TIfcWriterRun {
+ protected:
+  explicit TIfcWriterRun(TIfcFile& File) : FFile(File) {}
+  // The top-level instances, and a GlobalId for every object written in full that is met twice.
+  void Prepare();
   const TIfcWriterClass& WriterClass(const TClassInfo& Class);
-  TIfcJson IfcObjectToJson(TIfcPersistent& Obj, bool AtTopLevel);
-  TIfcJson IfcListToJson(const TObjectList& List, bool AtTopLevel);
-  // Adds Key with the value of the object-valued property, or nothing.
-  void AddObjectValue(TIfcJson& Result, const std::string& Key, TObject* Value, TIfcValueClass Kind,
-                      const TIfcWriterClass& Class, const TPropInfo& Prop);
-  void GiveSharedObjectsGlobalIds();
   TIfcValueClass ValueClass(const TObject& Value) { return FObjectProperties.ValueClassOf(Value); }
   TIfcValueClass ValueClass(const TIfcWriterProperty& W, const TObject& Value) {
     return W.Declared != vcOther ? W.Declared : ValueClass(Value);
   }
-
-  TIfcFile& FFile;
-  std::unique_ptr<TIfcPersistentList> FTopLevelList;
   // What the run knows of each object it meets.
   struct TObjectState {
     bool TopLevel = false;
     bool Written = false;
     int32_t Places = 0;  // where it is written, for objects that are not top-level instances
   };
-  std::unordered_map<const TIfcPersistent*, TObjectState> FStates;
-  std::unordered_map<const TClassInfo*, std::unique_ptr<TIfcWriterClass>> FClasses;
-  TIfcObjectProperties FObjectProperties;
+  enum TObjectForm { ofReference, ofFull };
+  // How Obj is written where it is met now; ofFull marks it written (and gives it the GlobalId
+  // it wants). EInvalidIfc for an object met again that cannot be referred to, or one nested too
+  // deep to read back.
+  TObjectForm BeginObject(TIfcPersistent& Obj, bool AtTopLevel);
+  bool IsFileObject(const TIfcPersistent& Obj) const {
+    return &Obj == &FFile || Obj.InheritsFrom(TIfcFile::StaticClassInfo());
+  }
+
+  TIfcFile& FFile;
+  std::unique_ptr<TIfcPersistentList> FTopLevelList;
+  // Made once the top-level instances are collected (their walk keeps a table of its own).
+  std::optional<TIfcObjectTable<TObjectState>> FStates;
   // The open arrays and objects around the object being written.
   int32_t FDepth = 0;
+
+ private:
+  void GiveSharedObjectsGlobalIds();
+
+  std::unordered_map<const TClassInfo*, std::unique_ptr<TIfcWriterClass>> FClasses;
+  TIfcObjectProperties FObjectProperties;
 };
 
-const TIfcWriterClass& TIfcJsonWriter::WriterClass(const TClassInfo& Class) {
+const TIfcWriterClass& TIfcWriterRun::WriterClass(const TClassInfo& Class) {
   std::unique_ptr<TIfcWriterClass>& Result = FClasses[&Class];
   if (!Result) {
     Result = std::make_unique<TIfcWriterClass>();
@@ -98,24 +106,18 @@ const TIfcWriterClass& TIfcJsonWriter::WriterClass(const TClassInfo& Class) {
   return *Result;
 }
 
-TIfcJson TIfcJsonWriter::Write() {
+void TIfcWriterRun::Prepare() {
   FTopLevelList = FFile.CollectDataInstances();
-  FStates.reserve(static_cast<size_t>(FFile.ComponentCount()));
-  for (int32_t I = 0; I < FTopLevelList->Count(); ++I) FStates[FTopLevelList->Items(I)].TopLevel = true;
+  FStates.emplace();
+  for (int32_t I = 0; I < FTopLevelList->Count(); ++I) (*FStates)[*FTopLevelList->Items(I)].TopLevel = true;
   GiveSharedObjectsGlobalIds();
-  TIfcJson Header = IfcObjectToJson(FFile, false);
-  ++FDepth;
-  TIfcJson Data = IfcListToJson(*FTopLevelList, true);
-  --FDepth;
-  Header.Add("data", std::move(Data));
-  return Header;
 }
 
 // An object that is written in full and met in a second place needs a GlobalId for the second
 // place to refer to it. Walks what the writing will walk, the way it will (stored properties,
 // top-level instances as references), counting the places of each object that is not a
 // top-level instance.
-void TIfcJsonWriter::GiveSharedObjectsGlobalIds() {
+void TIfcWriterRun::GiveSharedObjectsGlobalIds() {
   std::vector<TIfcPersistent*> Found;  // in order of discovery
   std::vector<TIfcPersistent*> Stack(FTopLevelList->Count());
   for (int32_t I = 0; I < FTopLevelList->Count(); ++I)
@@ -123,7 +125,7 @@ void TIfcJsonWriter::GiveSharedObjectsGlobalIds() {
   const auto Meet = [&](TObject* Value) {
     if (!Value || ValueClass(*Value) != vcIfcObject) return;
     auto* P = static_cast<TIfcPersistent*>(Value);
-    TObjectState& State = FStates[P];
+    TObjectState& State = (*FStates)[*P];
     if (State.TopLevel) return;
     if (++State.Places == 1) {
       Found.push_back(P);
@@ -147,7 +149,7 @@ void TIfcJsonWriter::GiveSharedObjectsGlobalIds() {
     }
   }
   for (TIfcPersistent* P : Found) {
-    if (FStates[P].Places < 2 || !P->GlobalId().empty()) continue;
+    if ((*FStates)[*P].Places < 2 || !P->GlobalId().empty()) continue;
     P->SetGlobalId(NewIfcGlobalId());
     LogWarningFormat("IFC",
                      "IFC object of class %s is used in more than one place, but has no GlobalId; writing it once "
@@ -156,17 +158,10 @@ void TIfcJsonWriter::GiveSharedObjectsGlobalIds() {
   }
 }
 
-TIfcJson TIfcJsonWriter::IfcObjectToJson(TIfcPersistent& Obj, bool AtTopLevel) {
-  const TIfcWriterClass& Class = WriterClass(Obj.ClassInfo());
-  TIfcJson Result = TIfcJson::Object();
-  Result.Add("type", TIfcJson(&Obj == &FFile || Obj.InheritsFrom(TIfcFile::StaticClassInfo()) ? std::string("IFC.JSON")
-                                                                                              : Class.IfcType));
-  TObjectState& State = FStates[&Obj];
+TIfcWriterRun::TObjectForm TIfcWriterRun::BeginObject(TIfcPersistent& Obj, bool AtTopLevel) {
+  TObjectState& State = (*FStates)[Obj];
   const bool Written = State.Written;
-  if ((Written && !Obj.GlobalId().empty()) || (!AtTopLevel && State.TopLevel)) {
-    Result.Add("ref", TIfcJson(Obj.GlobalId()));
-    return Result;
-  }
+  if ((Written && !Obj.GlobalId().empty()) || (!AtTopLevel && State.TopLevel)) return ofReference;
   if (Written) {
     // Objects met twice get a GlobalId before writing begins: this is only a guard.
     throw EInvalidIfc(Format(
@@ -183,6 +178,58 @@ TIfcJson TIfcJsonWriter::IfcObjectToJson(TIfcPersistent& Obj, bool AtTopLevel) {
     throw EInvalidIfc(Format("IFC model nests objects deeper than %d levels of JSON, cannot write it", IfcJsonMaxDepth));
   if (Obj.GlobalId().empty() && Obj.WantsGlobalId()) Obj.SetGlobalId(NewIfcGlobalId());
   State.Written = true;
+  return ofFull;
+}
+
+// Writes the document into TOut (TIfcJsonTextWriter or TIfcJsonTreeWriter), in one walk.
+template <class TOut>
+class TIfcJsonWriter : TIfcWriterRun {
+ public:
+  TIfcJsonWriter(TIfcFile& File, TOut& Out) : TIfcWriterRun(File), FOut(Out) {}
+  void Write();
+
+ private:
+  // The members of Obj's object (its "type", then "ref" or its properties).
+  void WriteObjectMembers(TIfcPersistent& Obj, bool AtTopLevel);
+  void WriteObject(TIfcPersistent& Obj, bool AtTopLevel) {
+    FOut.StartObject();
+    WriteObjectMembers(Obj, AtTopLevel);
+    FOut.End();
+  }
+  void WriteList(const TObjectList& List, bool AtTopLevel);
+  void WriteFloat(float Value) { FOut.Float(static_cast<double>(Value)); }
+  // The member Key with the value of the object-valued property, or nothing.
+  void WriteObjectValue(const std::string& Key, TObject* Value, TIfcValueClass Kind, const TIfcWriterClass& Class,
+                        const TPropInfo& Prop);
+
+  TOut& FOut;
+};
+
+template <class TOut>
+void TIfcJsonWriter<TOut>::Write() {
+  Prepare();
+  FOut.StartObject();
+  WriteObjectMembers(FFile, false);
+  FOut.Key("data");
+  ++FDepth;
+  WriteList(*FTopLevelList, true);
+  --FDepth;
+  FOut.End();
+}
+
+template <class TOut>
+void TIfcJsonWriter<TOut>::WriteObjectMembers(TIfcPersistent& Obj, bool AtTopLevel) {
+  const TIfcWriterClass& Class = WriterClass(Obj.ClassInfo());
+  FOut.Key("type");
+  if (IsFileObject(Obj))
+    FOut.String("IFC.JSON");
+  else
+    FOut.String(Class.IfcType);
+  if (BeginObject(Obj, AtTopLevel) == ofReference) {
+    FOut.Key("ref");
+    FOut.String(Obj.GlobalId());
+    return;
+  }
   ++FDepth;
   // The properties are Obj's own class's, so their getters apply without checks.
   for (const TIfcWriterProperty& W : Class.Properties) {
@@ -190,20 +237,32 @@ TIfcJson TIfcJsonWriter::IfcObjectToJson(TIfcPersistent& Obj, bool AtTopLevel) {
     if (W.Kind != pkObject && W.Kind != pkOther && IsAtDeclaredDefault(Obj, W)) continue;
     if (!Prop.IsStored(&Obj)) continue;
     switch (W.Kind) {
-      case pkInteger: Result.Add(W.Key, TIfcJson(Prop.GetOrdinal(&Obj))); break;
-      case pkFloat: Result.Add(W.Key, IfcJsonNumber(static_cast<float>(Prop.GetFloat(&Obj)))); break;
-      case pkString: Result.Add(W.Key, TIfcJson(Prop.GetString(&Obj))); break;
-      case pkBoolean: Result.Add(W.Key, TIfcJson(Prop.GetOrdinal(&Obj) != 0)); break;
+      case pkInteger:
+        FOut.Key(W.Key);
+        FOut.Integer(Prop.GetOrdinal(&Obj));
+        break;
+      case pkFloat:
+        FOut.Key(W.Key);
+        WriteFloat(static_cast<float>(Prop.GetFloat(&Obj)));
+        break;
+      case pkString:
+        FOut.Key(W.Key);
+        FOut.String(Prop.GetString(&Obj));
+        break;
+      case pkBoolean:
+        FOut.Key(W.Key);
+        FOut.Boolean(Prop.GetOrdinal(&Obj) != 0);
+        break;
       case pkEnumeration: {
         const int64_t Ordinal = Prop.GetOrdinal(&Obj);
-        Result.Add(W.Key, TIfcJson(UpperCase(Ordinal < 0 || Ordinal > INT32_MAX
-                                                 ? std::string()
-                                                 : Prop.EnumType()->Names(static_cast<int32_t>(Ordinal)))));
+        FOut.Key(W.Key);
+        FOut.String(UpperCase(Ordinal < 0 || Ordinal > INT32_MAX ? std::string()
+                                                                 : Prop.EnumType()->Names(static_cast<int32_t>(Ordinal))));
         break;
       }
       case pkObject: {
         TObject* Value = Prop.GetObject(&Obj);
-        if (Value) AddObjectValue(Result, W.Key, Value, ValueClass(W, *Value), Class, Prop);
+        if (Value) WriteObjectValue(W.Key, Value, ValueClass(W, *Value), Class, Prop);
         break;
       }
       default:
@@ -211,72 +270,92 @@ TIfcJson TIfcJsonWriter::IfcObjectToJson(TIfcPersistent& Obj, bool AtTopLevel) {
     }
   }
   --FDepth;
-  return Result;
 }
 
-void TIfcJsonWriter::AddObjectValue(TIfcJson& Result, const std::string& Key, TObject* Value, TIfcValueClass Kind,
-                                    const TIfcWriterClass& Class, const TPropInfo& Prop) {
+template <class TOut>
+void TIfcJsonWriter<TOut>::WriteObjectValue(const std::string& Key, TObject* Value, TIfcValueClass Kind,
+                                            const TIfcWriterClass& Class, const TPropInfo& Prop) {
   switch (Kind) {
     case vcStringList: {
       const TTavrelStringList& Items = static_cast<const TStringListHolder*>(Value)->Items;
-      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
-      for (int32_t I = 0; I < Items.Count(); ++I) A.Add(TIfcJson(Items[I]));
+      FOut.Key(Key);
+      FOut.StartArray();
+      for (int32_t I = 0; I < Items.Count(); ++I) FOut.String(Items[I]);
+      FOut.End();
       break;
     }
     case vcIntegerList: {
       const TIntegerList& Items = static_cast<const TIntegerListHolder*>(Value)->Items;
-      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
-      for (int64_t I = 0; I < Items.Count(); ++I) A.Add(TIfcJson(Items[I]));
+      FOut.Key(Key);
+      FOut.StartArray();
+      for (int64_t I = 0; I < Items.Count(); ++I) FOut.Integer(Items[I]);
+      FOut.End();
       break;
     }
     case vcVector2List: {
       const TVector2List& Items = static_cast<const TVector2ListHolder*>(Value)->Items;
-      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
+      FOut.Key(Key);
+      FOut.StartArray();
       for (int64_t I = 0; I < Items.Count(); ++I) {
-        TIfcJson& V = A.Add(TIfcJson::Array());
-        V.Add(IfcJsonNumber(Items[I].X));
-        V.Add(IfcJsonNumber(Items[I].Y));
+        FOut.StartArray();
+        WriteFloat(Items[I].X);
+        WriteFloat(Items[I].Y);
+        FOut.End();
       }
+      FOut.End();
       break;
     }
     case vcVector3List: {
       const TVector3List& Items = static_cast<const TVector3ListHolder*>(Value)->Items;
-      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
+      FOut.Key(Key);
+      FOut.StartArray();
       for (int64_t I = 0; I < Items.Count(); ++I) {
-        TIfcJson& V = A.Add(TIfcJson::Array());
-        for (int C = 0; C < 3; ++C) V.Add(IfcJsonNumber(Items[I][C]));
+        FOut.StartArray();
+        for (int C = 0; C < 3; ++C) WriteFloat(Items[I][C]);
+        FOut.End();
       }
+      FOut.End();
       break;
     }
     case vcVector3IntegerList: {
       const TVector3IntegerList& Items = static_cast<const TVector3IntegerListHolder*>(Value)->Items;
-      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
+      FOut.Key(Key);
+      FOut.StartArray();
       for (int64_t I = 0; I < Items.Count(); ++I) {
-        TIfcJson& V = A.Add(TIfcJson::Array());
-        for (int C = 0; C < 3; ++C) V.Add(TIfcJson(Items[I][C]));
+        FOut.StartArray();
+        for (int C = 0; C < 3; ++C) FOut.Integer(Items[I][C]);
+        FOut.End();
       }
+      FOut.End();
       break;
     }
     case vcVector3: {
       const TVector3 Vector = static_cast<const TTavrelVector3Persistent*>(Value)->GetValue();
-      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
-      for (int C = 0; C < 3; ++C) A.Add(IfcJsonNumber(Vector[C]));
+      FOut.Key(Key);
+      FOut.StartArray();
+      for (int C = 0; C < 3; ++C) WriteFloat(Vector[C]);
+      FOut.End();
       break;
     }
     case vcVector4: {
       const TVector4 Vector = static_cast<const TTavrelVector4Persistent*>(Value)->GetValue();
-      TIfcJson& A = Result.Add(Key, TIfcJson::Array());
-      for (int C = 0; C < 4; ++C) A.Add(IfcJsonNumber(Vector[C]));
+      FOut.Key(Key);
+      FOut.StartArray();
+      for (int C = 0; C < 4; ++C) WriteFloat(Vector[C]);
+      FOut.End();
       break;
     }
-    case vcIfcObject: Result.Add(Key, IfcObjectToJson(*static_cast<TIfcPersistent*>(Value), false)); break;
+    case vcIfcObject:
+      FOut.Key(Key);
+      WriteObject(*static_cast<TIfcPersistent*>(Value), false);
+      break;
     case vcIfcList: {
       const auto& List = *static_cast<const TObjectList*>(Value);
       if (List.Count() > 0) {
+        FOut.Key(Key);
         ++FDepth;
-        TIfcJson Items = IfcListToJson(List, false);
+        WriteList(List, false);
         --FDepth;
-        Result.Add(Key, std::move(Items));
       }
       break;
     }
@@ -286,19 +365,27 @@ void TIfcJsonWriter::AddObjectValue(TIfcJson& Result, const std::string& Key, TO
   }
 }
 
-TIfcJson TIfcJsonWriter::IfcListToJson(const TObjectList& List, bool AtTopLevel) {
-  TIfcJson Result = TIfcJson::Array();
+template <class TOut>
+void TIfcJsonWriter<TOut>::WriteList(const TObjectList& List, bool AtTopLevel) {
+  FOut.StartArray();
   for (int32_t I = 0; I < List.Count(); ++I)
     if (TObject* Item = List.Items(I); Item && ValueClass(*Item) == vcIfcObject)
-      Result.Add(IfcObjectToJson(*static_cast<TIfcPersistent*>(Item), AtTopLevel));
-  return Result;
+      WriteObject(*static_cast<TIfcPersistent*>(Item), AtTopLevel);
+  FOut.End();
 }
 
 }  // namespace
 
 TIfcJson IfcToJson(TIfcFile& IfcFile) {
-  TIfcJsonWriter Writer(IfcFile);
-  return Writer.Write();
+  TIfcJsonTreeWriter Out;
+  TIfcJsonWriter<TIfcJsonTreeWriter>(IfcFile, Out).Write();
+  return std::move(Out.Tree());
+}
+
+std::string IfcToJsonText(TIfcFile& IfcFile) {
+  TIfcJsonTextWriter Out;
+  TIfcJsonWriter<TIfcJsonTextWriter>(IfcFile, Out).Write();
+  return std::move(Out.Text());
 }
 
 }  // namespace tavrel

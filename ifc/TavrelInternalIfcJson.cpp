@@ -31,13 +31,19 @@ const char* IfcJsonKindName(TIfcJsonKind Kind) {
   throw EJsonError(Format("Cannot convert JSON %s to %s", IfcJsonKindName(Kind), Target));
 }
 
-// The shortest text that reads back as Value; Whole adds ".0" to a whole number, so that the
-// text stays a float.
-std::string IfcJsonFloatText(double Value, bool Whole) {
+// Appends the shortest text that reads back as Value; Whole adds ".0" to a whole number, so
+// that the text stays a float.
+void AppendIfcJsonFloatText(std::string& Out, double Value, bool Whole) {
   char Buffer[32];
-  const auto End = std::to_chars(Buffer, Buffer + sizeof(Buffer), Value).ptr;
-  std::string Result(Buffer, End);
-  if (Whole && Result.find_first_of(".eE") == std::string::npos) Result += ".0";
+  const char* End = std::to_chars(Buffer, Buffer + sizeof(Buffer), Value).ptr;
+  const std::string_view Text(Buffer, static_cast<size_t>(End - Buffer));
+  Out += Text;
+  if (Whole && Text.find_first_of(".eE") == std::string_view::npos) Out += ".0";
+}
+
+std::string IfcJsonFloatText(double Value, bool Whole) {
+  std::string Result;
+  AppendIfcJsonFloatText(Result, Value, Whole);
   return Result;
 }
 
@@ -289,7 +295,7 @@ TIfcJson ParseIfcJson(std::string_view Text) {
 
 namespace {
 
-void AppendIfcJsonString(std::string& Out, const std::string& S) {
+void AppendIfcJsonString(std::string& Out, std::string_view S) {
   static constexpr char Hex[] = "0123456789abcdef";
   Out += '"';
   // Runs that need no escape are appended whole.
@@ -319,61 +325,112 @@ void AppendIfcJsonString(std::string& Out, const std::string& S) {
 
 }  // namespace
 
+void TIfcJsonTextWriter::Begin() {
+  if (FAfterKey) {
+    FAfterKey = false;
+    return;
+  }
+  if (FClosing.empty()) return;
+  FText += FFilled.back() ? ",\n" : "\n";
+  FFilled.back() = true;
+  FText.append(2 * FClosing.size(), ' ');
+}
+
+void TIfcJsonTextWriter::Open(char Bracket) {
+  Begin();
+  FText += Bracket;
+  FClosing.push_back(Bracket == '{' ? '}' : ']');
+  FFilled.push_back(false);
+}
+
+void TIfcJsonTextWriter::End() {
+  const char Bracket = FClosing.back();
+  const bool Filled = FFilled.back();
+  FClosing.pop_back();
+  FFilled.pop_back();
+  if (Filled) {
+    FText += '\n';
+    FText.append(2 * FClosing.size(), ' ');
+  }
+  FText += Bracket;
+}
+
+void TIfcJsonTextWriter::Key(std::string_view Name) {
+  Begin();
+  AppendIfcJsonString(FText, Name);
+  FText += ": ";
+  FAfterKey = true;
+}
+
+void TIfcJsonTextWriter::Integer(int64_t Value) {
+  Begin();
+  char Buffer[24];
+  const char* End = std::to_chars(Buffer, Buffer + sizeof(Buffer), Value).ptr;
+  FText.append(Buffer, static_cast<size_t>(End - Buffer));
+}
+
+void TIfcJsonTextWriter::Float(double Value) {
+  Begin();
+  if (std::isfinite(Value))
+    AppendIfcJsonFloatText(FText, Value, true);
+  else
+    FText += "null";
+}
+
+void TIfcJsonTextWriter::String(std::string_view Value) {
+  Begin();
+  AppendIfcJsonString(FText, Value);
+}
+
+TIfcJsonTreeWriter::TIfcJsonTreeWriter() : FBuilder(std::make_unique<TIfcJsonBuilder>(FRoot)) {}
+TIfcJsonTreeWriter::~TIfcJsonTreeWriter() = default;
+void TIfcJsonTreeWriter::StartObject() { FBuilder->start_object(0); }
+void TIfcJsonTreeWriter::StartArray() { FBuilder->start_array(0); }
+void TIfcJsonTreeWriter::End() { FBuilder->end_object(); }
+void TIfcJsonTreeWriter::Key(std::string_view Name) {
+  std::string K(Name);
+  FBuilder->key(K);
+}
+void TIfcJsonTreeWriter::Null() { FBuilder->null(); }
+void TIfcJsonTreeWriter::Boolean(bool Value) { FBuilder->boolean(Value); }
+void TIfcJsonTreeWriter::Integer(int64_t Value) { FBuilder->number_integer(Value); }
+void TIfcJsonTreeWriter::Float(double Value) { FBuilder->number_float(Value, std::string()); }
+void TIfcJsonTreeWriter::String(std::string_view Value) {
+  std::string V(Value);
+  FBuilder->string(V);
+}
+
+// The tree told to a text writer, value by value.
 class TIfcJsonPrinter {
  public:
-  static void Print(std::string& Out, const TIfcJson& V, int32_t Indent) {
+  static void Print(TIfcJsonTextWriter& Out, const TIfcJson& V) {
     switch (V.Kind()) {
-      case jkNull: Out += "null"; break;
-      case jkBoolean: Out += std::get<bool>(V.FValue) ? "true" : "false"; break;
-      case jkInteger: Out += std::to_string(std::get<int64_t>(V.FValue)); break;
-      case jkFloat: {
-        const double D = std::get<double>(V.FValue);
-        Out += std::isfinite(D) ? IfcJsonFloatText(D, true) : std::string("null");
+      case jkNull: Out.Null(); break;
+      case jkBoolean: Out.Boolean(std::get<bool>(V.FValue)); break;
+      case jkInteger: Out.Integer(std::get<int64_t>(V.FValue)); break;
+      case jkFloat: Out.Float(std::get<double>(V.FValue)); break;
+      case jkString: Out.String(std::get<std::string>(V.FValue)); break;
+      case jkArray:
+        Out.StartArray();
+        for (const TIfcJson& Item : std::get<std::vector<TIfcJson>>(V.FValue)) Print(Out, Item);
+        Out.End();
         break;
-      }
-      case jkString: AppendIfcJsonString(Out, std::get<std::string>(V.FValue)); break;
-      case jkArray: {
-        const auto& Items = std::get<std::vector<TIfcJson>>(V.FValue);
-        if (Items.empty()) {
-          Out += "[]";
-          break;
+      case jkObject:
+        Out.StartObject();
+        for (const TIfcJsonMember& Member : std::get<std::vector<TIfcJsonMember>>(V.FValue)) {
+          Out.Key(Member.Name);
+          Print(Out, Member.Value);
         }
-        Out += "[\n";
-        for (size_t I = 0; I < Items.size(); ++I) {
-          Out.append(static_cast<size_t>(Indent + 2), ' ');
-          Print(Out, Items[I], Indent + 2);
-          Out += I + 1 < Items.size() ? ",\n" : "\n";
-        }
-        Out.append(static_cast<size_t>(Indent), ' ');
-        Out += ']';
+        Out.End();
         break;
-      }
-      case jkObject: {
-        const auto& Members = std::get<std::vector<TIfcJsonMember>>(V.FValue);
-        if (Members.empty()) {
-          Out += "{}";
-          break;
-        }
-        Out += "{\n";
-        for (size_t I = 0; I < Members.size(); ++I) {
-          Out.append(static_cast<size_t>(Indent + 2), ' ');
-          AppendIfcJsonString(Out, Members[I].Name);
-          Out += ": ";
-          Print(Out, Members[I].Value, Indent + 2);
-          Out += I + 1 < Members.size() ? ",\n" : "\n";
-        }
-        Out.append(static_cast<size_t>(Indent), ' ');
-        Out += '}';
-        break;
-      }
     }
   }
 };
 
 std::string IfcJsonToText(const TIfcJson& Value) {
-  std::string Out;
-  TIfcJsonPrinter::Print(Out, Value, 0);
-  return Out;
+  TIfcJsonTextWriter Out;
+  TIfcJsonPrinter::Print(Out, Value);
+  return std::move(Out.Text());
 }
 
 }  // namespace tavrel

@@ -114,6 +114,63 @@ TIfcJson ParseIfcJson(std::string_view Text);
 // level. Floats print in their shortest exact form (with ".0" when whole, null when not finite).
 std::string IfcJsonToText(const TIfcJson& Value);
 
+// Prints JSON text as it is told the values, in the form of IfcJsonToText, with no tree between:
+// a container is opened, filled (inside an object, each value after its Key) and closed.
+class TIfcJsonTextWriter {
+ public:
+  void StartObject() { Open('{'); }
+  void StartArray() { Open('['); }
+  // Closes the innermost open object or array.
+  void End();
+  void Key(std::string_view Name);
+  void Null() { Place("null"); }
+  void Boolean(bool Value) { Place(Value ? "true" : "false"); }
+  void Integer(int64_t Value);
+  void Float(double Value);
+  void String(std::string_view Value);
+  // The text so far (all of it once every container is closed).
+  std::string& Text() { return FText; }
+
+ private:
+  // Starts a value: after a key in place, else on a line of its own in the open container.
+  void Begin();
+  void Place(std::string_view Text) {
+    Begin();
+    FText += Text;
+  }
+  void Open(char Bracket);
+
+  std::string FText;
+  // The closing bracket of every open container; whether it holds a value yet.
+  std::vector<char> FClosing;
+  std::vector<bool> FFilled;
+  bool FAfterKey = false;
+};
+
+class TIfcJsonBuilder;
+
+// Builds a tree from the same calls as TIfcJsonTextWriter.
+class TIfcJsonTreeWriter {
+ public:
+  TIfcJsonTreeWriter();
+  ~TIfcJsonTreeWriter();
+  void StartObject();
+  void StartArray();
+  void End();
+  void Key(std::string_view Name);
+  void Null();
+  void Boolean(bool Value);
+  void Integer(int64_t Value);
+  void Float(double Value);
+  void String(std::string_view Value);
+  // The value built (whole once every container is closed).
+  TIfcJson& Tree() { return FRoot; }
+
+ private:
+  TIfcJson FRoot;
+  std::unique_ptr<TIfcJsonBuilder> FBuilder;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Value readers
 
@@ -163,6 +220,9 @@ std::unique_ptr<TIfcFile> JsonToIfc(const TIfcJson& Json);
 // the other places refer to it. EInvalidIfc for a file without project. GlobalIds given to
 // objects stay.
 TIfcJson IfcToJson(TIfcFile& IfcFile);
+// The same document as text, printed while the model is walked: IfcJsonToText(IfcToJson(File)),
+// byte for byte, without the tree.
+std::string IfcToJsonText(TIfcFile& IfcFile);
 
 }  // namespace tavrel
 

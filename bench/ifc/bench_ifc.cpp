@@ -4,7 +4,8 @@
 // std::unordered_map of the same names. Parsing a generated IFC-JSON text of about 20 MB into the
 // IFC code's JSON tree, beside the JSON library's own parse of it. Reading a generated model of
 // 20,000 and 40,000 walls from its text (parsing and JsonToIfc) beside the library's parse of the
-// same text, and writing one (IfcToJson and printing) beside the library printing the parsed text.
+// same text, and writing one (IfcToJsonText, printed while the model is walked) beside the library
+// printing the parsed text.
 // Converting a read model of 20,000 and 40,000 walls with closed-shell bodies into an X3D graph
 // (TTavrelIfcMapping.Load) beside the library's parse of the model's text. Building the nodes of
 // 20,000 positioned extruded rectangles (TIfcExtrudedAreaSolid.BuildNode) beside a bare loop that
@@ -211,7 +212,7 @@ void BM_IfcWriteModel(benchmark::State& State) {
   const auto File = JsonToIfc(ParseIfcJson(WallsModelText(static_cast<int>(State.range(0)))));
   IfcToJson(*File);  // the first save gives the representations their GlobalIds
   bench::TFreshMemory Memory;
-  for (auto _ : State) benchmark::DoNotOptimize(IfcJsonToText(IfcToJson(*File)));
+  for (auto _ : State) benchmark::DoNotOptimize(IfcToJsonText(*File));
   Memory.Report(State);
 }
 BENCHMARK(BM_IfcWriteModel)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "ifc/IfcTestUtils.h"
 #include "ifc/TavrelIfc.h"
@@ -123,6 +124,44 @@ TEST(IfcModel, CollectDataInstancesNeedsAProjectAndSurvivesLongChains) {
   ASSERT_EQ(Result->Count(), 3 + Chain);
   EXPECT_EQ(Result->Items(3), Site->ObjectPlacement());
   EXPECT_EQ(Result->Items(3 + Chain - 1), Previous);
+}
+
+// The per-object tables of the walks: a walk finds only the objects it met itself (not those of
+// an earlier walk, whose notes the objects still carry), and a table made while another is alive
+// keeps apart from it, also when both meet the same objects in another order.
+TEST(IfcModel, ObjectTablesOfWalksKeepApart) {
+  TIfcFile File(nullptr);
+  std::vector<TIfcPersistent*> Objects;
+  for (int I = 0; I < 5; ++I) Objects.push_back(new TIfcCartesianPoint(&File, TVector3(0, 0, 0)));
+  {
+    TIfcObjectTable<int> Earlier;
+    for (int I = 0; I < 5; ++I) Earlier[*Objects[I]] = 100 + I;
+  }
+  TIfcObjectTable<int> Outer;
+  EXPECT_EQ(Outer.Find(*Objects[0]), nullptr);
+  Outer[*Objects[3]] = 3;
+  Outer[*Objects[1]] = 1;
+  {
+    TIfcObjectTable<char> Inner;
+    EXPECT_EQ(Inner.Find(*Objects[3]), nullptr);
+    for (int I = 4; I >= 0; --I) Inner[*Objects[I]] = static_cast<char>('a' + I);
+    for (int I = 0; I < 5; ++I) {
+      ASSERT_NE(Inner.Find(*Objects[I]), nullptr) << I;
+      EXPECT_EQ(*Inner.Find(*Objects[I]), 'a' + I) << I;
+    }
+    Outer[*Objects[0]] = 0;
+  }
+  for (int I : {0, 1, 3}) {
+    ASSERT_NE(Outer.Find(*Objects[I]), nullptr) << I;
+    EXPECT_EQ(*Outer.Find(*Objects[I]), I) << I;
+  }
+  EXPECT_EQ(Outer.Find(*Objects[2]), nullptr);
+  EXPECT_EQ(Outer.Find(*Objects[4]), nullptr);
+  // A row made before many more stays where it was.
+  int& First = Outer[*Objects[2]];
+  for (int I = 0; I < 2000; ++I) Outer[*new TIfcCartesianPoint(&File, TVector3(0, 0, 0))] = -1;
+  First = 2;
+  EXPECT_EQ(*Outer.Find(*Objects[2]), 2);
 }
 
 TEST(IfcModel, EveryDecompositionMakesItsOwnRelationship) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "base/TavrelFormat.h"
 #include "ifc/IfcTestUtils.h"
@@ -238,6 +240,32 @@ TEST(IfcWriter, RoundTripsAreByteIdentical) {
   EXPECT_EQ(Warnings.Items.size(), 1u);
 }
 
+// The text printed while the model is walked is the tree's text, byte for byte, whichever of the
+// two writes a fresh model first (that one gives the objects their GlobalIds), with the same
+// warnings.
+TEST(IfcWriter, TextWrittenWhileWalkingIsTheTreesText) {
+  const std::vector<std::pair<std::string, std::function<std::unique_ptr<TIfcFile>()>>> Models = {
+      {"building.ifcjson", [] { return ReadIfcText(IfcFixtureText("building.ifcjson")); }},
+      {"project-form.ifcjson", [] { return ReadIfcText(IfcFixtureText("project-form.ifcjson")); }},
+      {"storeys.ifcjson", [] { return ReadIfcText(IfcFixtureText("storeys.ifcjson")); }},
+      {"warnings.ifcjson", [] { return ReadIfcText(IfcFixtureText("warnings.ifcjson")); }},
+      {"the built model", NewBuildingModel},
+  };
+  for (const auto& [Name, Make] : Models) {
+    const auto A = Make();
+    const auto B = Make();
+    TIfcWarnings TextFirst;
+    const std::string TextOfA = IfcToJsonText(*A);
+    const size_t TextWarnings = TextFirst.Items.size();
+    EXPECT_EQ(WriteIfcText(*A), TextOfA) << Name;
+    TIfcWarnings TreeFirst;
+    const std::string TreeOfB = WriteIfcText(*B);
+    EXPECT_EQ(TreeFirst.Items.size(), TextWarnings) << Name;
+    EXPECT_EQ(IfcToJsonText(*B), TreeOfB) << Name;
+    EXPECT_EQ(IfcToJsonText(*ReadIfcText(TreeOfB)), WriteIfcText(*ReadIfcText(TreeOfB))) << Name;
+  }
+}
+
 TEST(IfcWriter, ModelsNestedTooDeeplyToReadBackAreRefused) {
   TIfcFile File(nullptr);
   auto* Project = new TIfcProject(&File);
@@ -256,8 +284,10 @@ TEST(IfcWriter, ModelsNestedTooDeeplyToReadBackAreRefused) {
     Inner = Result;
   }
   Shape->Items()->Add(Inner);
-  EXPECT_EQ(IfcErrorOf([&] { IfcToJson(File); }),
-            Format("IFC model nests objects deeper than %d levels of JSON, cannot write it", IfcJsonMaxDepth));
+  for (const std::function<void()>& Write : std::vector<std::function<void()>>{[&] { IfcToJson(File); },
+                                                                             [&] { IfcToJsonText(File); }})
+    EXPECT_EQ(IfcErrorOf(Write),
+              Format("IFC model nests objects deeper than %d levels of JSON, cannot write it", IfcJsonMaxDepth));
 }
 
 }  // namespace
