@@ -1,8 +1,8 @@
 // Reading an IFC model from the JSON tree of an IFC-JSON document: the members of each object
 // matched to its class's published properties, nested and referenced objects, and the pass that
 // puts every object read later in the places that referred to its GlobalId before.
+#include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelLog.h"
@@ -66,11 +66,7 @@ class TIfcJsonReader {
   };
 
   const TIfcReaderClass& ReaderClass(const TClassInfo& Class);
-  TIfcValueClass ValueClass(const TObject& Value) {
-    const auto [It, Inserted] = FValueClasses.try_emplace(&Value.ClassInfo(), vcOther);
-    if (Inserted) It->second = IfcValueClassOf(Value.ClassInfo());
-    return It->second;
-  }
+  TIfcValueClass ValueClass(const TObject& Value) { return FValueClasses.ValueClassOf(Value); }
   void ReadMember(TIfcPersistent& Obj, const TPropInfo& Prop, const TIfcJson& V, const std::string& Path);
   void ReadEnumeration(TIfcPersistent& Obj, const TPropInfo& Prop, const TIfcJson& V, const std::string& Path);
   void ReadObjectProperty(TIfcPersistent& Obj, const TPropInfo& Prop, const TIfcJson& V, const std::string& Path);
@@ -93,12 +89,13 @@ class TIfcJsonReader {
   // The GUID table: the first object that finished reading with each GlobalId.
   std::unordered_map<std::string, TIfcPersistent*> FGuids;
   std::unordered_map<const TClassInfo*, std::unique_ptr<TIfcReaderClass>> FClasses;
-  std::unordered_map<const TClassInfo*, TIfcValueClass> FValueClasses;
+  TIfcObjectProperties FValueClasses;
   // One field path per nesting level, reused from object to object (sized once: the paths of
   // the levels being read stay where they are).
   std::vector<std::string> FPaths;
   int32_t FDepth = 0;
-  std::unordered_set<const TIfcPersistent*> FVisited;
+  // The objects the resolution pass has walked (a row each), while it runs.
+  std::optional<TIfcObjectTable<char>> FVisited;
 };
 
 const TIfcReaderClass& TIfcJsonReader::ReaderClass(const TClassInfo& Class) {
@@ -429,12 +426,12 @@ TIfcPersistent* TIfcJsonReader::FindOrCreateReference(const std::string& GlobalI
 // Resolution pass
 
 void TIfcJsonReader::ResolveIfcReferences() {
-  FVisited.clear();
+  FVisited.emplace();
   ResolveFrom(&FFile, nullptr);
   if (FFile.Data()) ResolveFrom(nullptr, FFile.Data());
   // The project form has no "data": its objects are reached from the project.
   if (FFile.Project()) ResolveFrom(FFile.Project(), nullptr);
-  FVisited.clear();
+  FVisited.reset();
 }
 
 // Walks the objects reachable from Object (or from the items of List) depth-first, in the
@@ -451,7 +448,9 @@ void TIfcJsonReader::ResolveFrom(TIfcPersistent* Object, TObjectList* List) {
   };
   std::vector<TFrame> Stack;
   const auto Enter = [&](TIfcPersistent* O) {
-    if (FVisited.insert(O).second) Stack.push_back({O, &ReaderClass(O->ClassInfo()).ObjectProperties, 0, nullptr, 0});
+    if (FVisited->Find(*O)) return;
+    (*FVisited)[*O];
+    Stack.push_back({O, &ReaderClass(O->ClassInfo()).ObjectProperties, 0, nullptr, 0});
   };
   if (Object) Enter(Object);
   if (List) Stack.push_back({nullptr, nullptr, 0, List, 0});
