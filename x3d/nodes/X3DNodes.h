@@ -904,6 +904,9 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
 
  private:
   int32_t FChildLinks = 0;
+  // Beside the members every traversal reads (a scene's rebuild asks each node for both).
+  std::unique_ptr<TRareMembers> FRare;
+  TX3DEventsEngine* FScene = nullptr;
   std::string FX3DName;
   // Shared by the nodes made one after another with the same base URL (all of one file).
   struct TBaseUrl {
@@ -926,8 +929,6 @@ class TX3DNode : public TX3DFileItem, public TX3DNodeInterface {
   // own, which on freeing a graph would mix small frees with the node's).
   TX3DFieldList FSFNodeFields{false}, FMFNodeFields{false};
   TX3DEventList FEvents{false};
-  std::unique_ptr<TRareMembers> FRare;
-  TX3DEventsEngine* FScene = nullptr;
 
   // For a node copied from its class's image (whose name is empty and whose base URL reference
   // the copy does not own): its own name and base URL.

@@ -158,16 +158,12 @@ bool TClipPlaneList::Equals(const TClipPlaneList& Other) const {
 // ---------------------------------------------------------------------------------------------
 // Traverse state
 
-TX3DGraphTraverseState::TX3DGraphTraverseState()
-    : FVrml1State(std::make_unique<TVRML1State>()),
-      FPointingDeviceSensors(std::make_unique<TPointingDeviceSensorList>()) {
+TX3DGraphTraverseState::TX3DGraphTraverseState() {
   Transformation.Init();
-  FVrml1State->AssignSlots(DefaultVrml1State());
+  FVrml1State.AssignSlots(DefaultVrml1State());
 }
 
-TX3DGraphTraverseState::TX3DGraphTraverseState(const TX3DGraphTraverseState& Source)
-    : FVrml1State(std::make_unique<TVRML1State>()),
-      FPointingDeviceSensors(std::make_unique<TPointingDeviceSensorList>()) {
+TX3DGraphTraverseState::TX3DGraphTraverseState(const TX3DGraphTraverseState& Source) {
   Assign(Source);
 }
 
@@ -196,7 +192,7 @@ void TX3DGraphTraverseState::Assign(const TX3DGraphTraverseState& Source) {
   Transformation = Source.Transformation;
   if (Source.FClipPlanes || FClipPlanes || Source.FEffects || FEffects) AssignRareLists(Source);
   TextureTransform = Source.TextureTransform;
-  FVrml1State->AssignSlots(*Source.FVrml1State);
+  FVrml1State.AssignSlots(Source.FVrml1State);
   ShapeNode = Source.ShapeNode;
   Appearance = Source.Appearance;
   InsideInline = Source.InsideInline;
@@ -206,7 +202,7 @@ void TX3DGraphTraverseState::Assign(const TX3DGraphTraverseState& Source) {
   Humanoid = Source.Humanoid;
   Skin = Source.Skin;
   LocalFog = Source.LocalFog;
-  FPointingDeviceSensors->AssignSensors(*Source.FPointingDeviceSensors);
+  FPointingDeviceSensors.AssignSensors(Source.FPointingDeviceSensors);
   if (const TLightInstancesList* SourceLights = Source.FLights.get()) {
     // Into the storage this list had: the same count again at the same depth of a traversal.
     TLightInstancesList& L = FLights ? *FLights : MakeLights();
@@ -242,15 +238,15 @@ TLightInstancesList& TX3DGraphTraverseState::MakeLights() {
 void TX3DGraphTraverseState::Clear() {
   Transformation.Init();
   TextureTransform = IdentityMatrix4;
-  FVrml1State->AssignSlots(DefaultVrml1State());
+  FVrml1State.AssignSlots(DefaultVrml1State());
   ShapeNode = nullptr;
   Appearance = nullptr;
   LocalFog = nullptr;
   Humanoid = nullptr;
   Skin = nullptr;
   InsideInline = InsidePrototype = InsideIgnoreCollision = InsideInvisible = 0;
-  FPointingDeviceSensors->Clear();
-  FPointingDeviceSensors->Transformation.Init();
+  FPointingDeviceSensors.Clear();
+  FPointingDeviceSensors.Transformation.Init();
   FreeLights();
   FClipPlanes.reset();
   FEffects.reset();
@@ -262,7 +258,7 @@ bool TX3DGraphTraverseState::Equals(const TX3DGraphTraverseState& Other, bool Ig
   if (std::memcmp(&TextureTransform, &Other.TextureTransform, sizeof(TMatrix4))) return false;
   if (ShapeNode != Other.ShapeNode || LocalFog != Other.LocalFog) return false;
   for (int32_t I = 0; I < Vrml1StateSlotCount; ++I)
-    if (FVrml1State->Slot(I) != Other.FVrml1State->Slot(I)) return false;
+    if (FVrml1State.Slot(I) != Other.FVrml1State.Slot(I)) return false;
   return true;
 }
 
@@ -283,7 +279,7 @@ TClipPlane* TX3DGraphTraverseState::AddClipPlane() {
 TMaterialInfo* TX3DGraphTraverseState::MaterialInfo() {
   const TX3DMaterialInfoHooks& H = X3DMaterialInfoHooks();
   if (!ShapeNode) {
-    TX3DNode* M = FVrml1State->Material();
+    TX3DNode* M = FVrml1State.Material();
     return M && H.Vrml1Material ? H.Vrml1Material(M) : nullptr;
   }
   if (!Appearance) return nullptr;
@@ -292,7 +288,7 @@ TMaterialInfo* TX3DGraphTraverseState::MaterialInfo() {
 
 TX3DNode* TX3DGraphTraverseState::MainTexture() {
   TMaterialInfo* Info = MaterialInfo();
-  return Info ? Info->MainTexture(Appearance, FVrml1State.get()) : nullptr;
+  return Info ? Info->MainTexture(Appearance, &FVrml1State) : nullptr;
 }
 
 TX3DNode* TX3DGraphTraverseState::MainTextureMapping(TX3DNode* Geometry, int32_t& TexCoordIndex) {
@@ -301,7 +297,7 @@ TX3DNode* TX3DGraphTraverseState::MainTextureMapping(TX3DNode* Geometry, int32_t
     TexCoordIndex = -1;
     return nullptr;
   }
-  return Info->MainTextureMapping(Appearance, FVrml1State.get(), Geometry, TexCoordIndex);
+  return Info->MainTextureMapping(Appearance, &FVrml1State, Geometry, TexCoordIndex);
 }
 
 TX3DNode* TX3DGraphTraverseState::BlendMode() {

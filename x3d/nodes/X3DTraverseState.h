@@ -91,8 +91,6 @@ TX3DMaterialInfoHooks& X3DMaterialInfoHooks();
 class TVRML1State : public TObject {
   TAVREL_CLASS(TVRML1State, TObject)
  public:
-  // One per traverse state: from the graph's pool, as the states are.
-  TAVREL_X3D_POOLED_OBJECT(TVRML1State)
   TVRML1State() = default;
   ~TVRML1State() override;
 
@@ -162,7 +160,6 @@ class TClipPlaneList : public TStructList<TClipPlane> {
 // Pointing-device sensors in effect, with the transformation they were met under.
 class TPointingDeviceSensorList : public TX3DNodeList {
  public:
-  TAVREL_X3D_POOLED_RECORD
   TPointingDeviceSensorList() : TX3DNodeList(false) {}
   TTransformation Transformation;
   void AssignSensors(const TPointingDeviceSensorList& Source) {
@@ -191,8 +188,8 @@ class TX3DGraphTraverseState : public TObject {
   explicit TX3DGraphTraverseState(const TX3DGraphTraverseState& Source);
   ~TX3DGraphTraverseState() override;
 
-  TVRML1State& Vrml1State() { return *FVrml1State; }
-  const TVRML1State& Vrml1State() const { return *FVrml1State; }
+  TVRML1State& Vrml1State() { return FVrml1State; }
+  const TVRML1State& Vrml1State() const { return FVrml1State; }
   TLightInstancesList* Lights() const { return FLights.get(); }
   TTransformation Transformation;
   TMatrix4 TextureTransform = IdentityMatrix4;
@@ -202,7 +199,7 @@ class TX3DGraphTraverseState : public TObject {
   int32_t InsidePrototype = 0;
   int32_t InsideIgnoreCollision = 0;
   int32_t InsideInvisible = 0;
-  TPointingDeviceSensorList& PointingDeviceSensors() { return *FPointingDeviceSensors; }
+  TPointingDeviceSensorList& PointingDeviceSensors() { return FPointingDeviceSensors; }
   THAnimHumanoidNode* Humanoid = nullptr;
   TSkinNode* Skin = nullptr;
   TClipPlaneList* ClipPlanes() const { return FClipPlanes.get(); }
@@ -233,14 +230,15 @@ class TX3DGraphTraverseState : public TObject {
  private:
   // Clip planes and effects, on either side (few traversals have them).
   [[gnu::noinline]] void AssignRareLists(const TX3DGraphTraverseState& Source);
-  std::unique_ptr<TVRML1State> FVrml1State;
+  // Inside the state: a copy of a state is one block.
+  TVRML1State FVrml1State;
   // The lights are a copy of the parent's at every level of a traversal: a state keeps the
   // storage of a freed list (FSpareLights) so that reusing it allocates nothing.
   void FreeLights();
   TLightInstancesList& MakeLights();
   std::unique_ptr<TLightInstancesList> FLights;
   std::unique_ptr<TLightInstancesList> FSpareLights;
-  std::unique_ptr<TPointingDeviceSensorList> FPointingDeviceSensors;
+  TPointingDeviceSensorList FPointingDeviceSensors;
   std::unique_ptr<TClipPlaneList> FClipPlanes;
   std::unique_ptr<TX3DNodeList> FEffects;
 };
