@@ -308,7 +308,7 @@ TEST_F(ObjTest, LoadsOnTwoThreadsKeepTheirOwnIndices) {
   std::atomic<int> Wrong{0}, Failed{0};
   auto Loads = [&](size_t First) {
     try {
-      for (int Round = 0; Round < 200; ++Round) {
+      for (int Round = 0; Round < 1000; ++Round) {
         const TObjIndicesCase& Case = ObjIndicesCases[(First + static_cast<size_t>(Round)) % std::size(ObjIndicesCases)];
         const std::string Text = Case.Text;
         TReadOnlyMemoryStream Stream(Text.data(), static_cast<int64_t>(Text.size()));
