@@ -145,7 +145,12 @@ struct TArrayOps {
     Array->SetModified(true);
     R = Array;
   }
-  static void HandleArrayAdd(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+  static void HandleArrayAdd(void* Ctx, TTavScriptFunction& Node, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    uint64_t Count = 0;
+    for (TTavScriptValue* V : A) Count += static_cast<uint64_t>(ListCount(Of(V)));
+    if (Count > MaxTavScriptArrayBytes / ListItemSize(static_cast<const TList*>(nullptr)))
+      throw ETavScriptError(Format("Invalid count %d for %s (the array would take more than 256 MiB)",
+                                   static_cast<int64_t>(Count), Node.DisplayName()));
     TA* Result = NamedArrayResult<TA>(Ctx, R, Owned);
     TList& L = Result->ValueRef();
     ListSetCount(L, 0);

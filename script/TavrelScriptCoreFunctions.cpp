@@ -71,6 +71,12 @@ TAVSCRIPT_DEFINE_FUNCTION(TTavScriptWriteln, "writeln", nullptr, "");
 TAVSCRIPT_DEFINE_FUNCTION(TTavScriptCharacterFromCode, "character_from_code", nullptr, "");
 TAVSCRIPT_DEFINE_FUNCTION(TTavScriptShortcut, "shortcut", nullptr, "");
 
+void CheckTavScriptStringLength(uint64_t Length, const TTavScriptFunction& Node) {
+  if (Length > MaxTavScriptStringBytes)
+    throw ETavScriptError(Format("Invalid length %d for %s (the string would take more than 256 MiB)",
+                                 static_cast<int64_t>(Length), Node.DisplayName()));
+}
+
 TTavScriptMessageHandler& ScriptMessageHandler() {
   static TTavScriptMessageHandler H;
   return H;
@@ -354,7 +360,8 @@ void BoolAnd(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bo
 void BoolNot(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
   SetBool(R, Owned, !BoolOf(A[0]));
 }
-void StringAdd(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+void StringAdd(void*, TTavScriptFunction& Node, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+  CheckTavScriptStringLength(uint64_t(StrOf(A[0]).size()) + StrOf(A[1]).size(), Node);
   SetStr(R, Owned, StrOf(A[0]) + StrOf(A[1]));
 }
 void StringWriteln(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
