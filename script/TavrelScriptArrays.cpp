@@ -234,12 +234,13 @@ void TTavScriptArray<TList, TElementValue, TConstructorFunction>::RegisterFuncti
   using Ops = TArrayOps<TTavScriptArray>;
   const TTavScriptClass T = &ClassInfo, E = TElementValue::StaticClass(), I = &TTavScriptInteger::ClassInfo;
   void* C = ArrayContextOf(Named);
-  H.AddHandler(Ops::HandleArray, &TConstructorFunction::ClassInfo, {E}, true, C);
-  H.AddHandler(Ops::HandleArrayGetCount, &TTavScriptArrayGetCount::ClassInfo, {T}, false, C);
-  H.AddHandler(Ops::HandleArraySetCount, &TTavScriptArraySetCount::ClassInfo, {T, I}, false, C);
-  H.AddHandler(Ops::HandleArrayGet, &TTavScriptArrayGet::ClassInfo, {T, I}, false, C);
-  H.AddHandler(Ops::HandleArraySet, &TTavScriptArraySet::ClassInfo, {T, I, E}, false, C);
-  H.AddHandler(Ops::HandleArrayAdd, &TTavScriptAdd::ClassInfo, {T}, true, C);
+  const TTavScriptHandlerTraits GivesFirstArgument{nullptr, 0};
+  H.AddHandler(Ops::HandleArray, &TConstructorFunction::ClassInfo, {E}, true, C, {Named});
+  H.AddHandler(Ops::HandleArrayGetCount, &TTavScriptArrayGetCount::ClassInfo, {T}, false, C, {I});
+  H.AddHandler(Ops::HandleArraySetCount, &TTavScriptArraySetCount::ClassInfo, {T, I}, false, C, GivesFirstArgument);
+  H.AddHandler(Ops::HandleArrayGet, &TTavScriptArrayGet::ClassInfo, {T, I}, false, C, {E});
+  H.AddHandler(Ops::HandleArraySet, &TTavScriptArraySet::ClassInfo, {T, I, E}, false, C, GivesFirstArgument);
+  H.AddHandler(Ops::HandleArrayAdd, &TTavScriptAdd::ClassInfo, {T}, true, C, {Named});
 }
 
 void RegisterTavScriptArrayFunctions(TTavScriptFunctionHandlers& H) {
@@ -263,13 +264,14 @@ void RegisterTavScriptArrayFunctions(TTavScriptFunctionHandlers& H) {
   const TTavScriptClass F = &TTavScriptFloat::ClassInfo, B = &TTavScriptBoolean::ClassInfo,
                         A = &TTavScriptSingleArray::ClassInfo, S = &TTavScriptString::ClassInfo,
                         I = &TTavScriptInteger::ClassInfo;
-  H.AddHandler(HandleCatmullRomSpline, &TTavScriptCatmullRomSpline::ClassInfo, {F, B, A, A}, false);
-  H.AddHandler(HandleHermiteSpline, &TTavScriptHermiteSpline::ClassInfo, {F, B, A, A, A}, false);
-  H.AddHandler(HandleHermiteTenseSpline, &TTavScriptHermiteTenseSpline::ClassInfo, {F, B, A, A}, false);
-  H.AddHandler(HandleStringGetCount, &TTavScriptArrayGetCount::ClassInfo, {S}, false);
-  H.AddHandler(HandleStringSetCount, &TTavScriptArraySetCount::ClassInfo, {S, I}, false);
-  H.AddHandler(HandleStringGet, &TTavScriptArrayGet::ClassInfo, {S, I}, false);
-  H.AddHandler(HandleStringSet, &TTavScriptArraySet::ClassInfo, {S, I, S}, false);
+  const TTavScriptHandlerTraits GivesFirstArgument{nullptr, 0};
+  H.AddHandler(HandleCatmullRomSpline, &TTavScriptCatmullRomSpline::ClassInfo, {F, B, A, A}, false, nullptr, {F});
+  H.AddHandler(HandleHermiteSpline, &TTavScriptHermiteSpline::ClassInfo, {F, B, A, A, A}, false, nullptr, {F});
+  H.AddHandler(HandleHermiteTenseSpline, &TTavScriptHermiteTenseSpline::ClassInfo, {F, B, A, A}, false, nullptr, {F});
+  H.AddHandler(HandleStringGetCount, &TTavScriptArrayGetCount::ClassInfo, {S}, false, nullptr, {I});
+  H.AddHandler(HandleStringSetCount, &TTavScriptArraySetCount::ClassInfo, {S, I}, false, nullptr, GivesFirstArgument);
+  H.AddHandler(HandleStringGet, &TTavScriptArrayGet::ClassInfo, {S, I}, false, nullptr, {S});
+  H.AddHandler(HandleStringSet, &TTavScriptArraySet::ClassInfo, {S, I, S}, false, nullptr, GivesFirstArgument);
 }
 
 }  // namespace tavrel

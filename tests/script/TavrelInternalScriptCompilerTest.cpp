@@ -233,10 +233,16 @@ TEST_F(ScriptTest, CompiledVectorsMatricesArraysImagesAsTheTreeWalk) {
            "array_set(af, 0, 5.0)", "as + as", "av + av", "array(1) + array(1.0)", "array_get(5, 0)",
            "array_get_count(s)", "array_get(s, 1)", "array_get(s, 3)", "array_set(s, 0, 'x')",
            "array_set(s, 0, 'xy')", "array_set_count(s, 2)", "array_set_count(s, 5)",
+           // What these give, read by code that relies on its class.
+           "array_get(af, 0) * 2.0", "array_get(ai, 1) + array_get_count(ai)", "array_get(av, 0) + v3",
+           "array_get_count(array_set_count(ai, 3)) * 2", "array_get(array_set(ai, 0, 9), 0) - 1",
+           "array_get_count(array(1, 2) + array(3)) = 3", "array_get_count(s + s) + 1", "array_get(s, 0) + 'z'",
+           "array_get_count(array_set(s, 1, 'q')) * 3", "array_get(as, 0) + array_get(array_set_count(s, 1), 0)",
            // Splines.
            "hermite_tense_spline(0.5, false, af, af)", "hermite_spline(f, b, af, af, af)",
            "catmull_rom_spline(-1.0, false, af, af)", "catmull_rom_spline(0.5, false, af, array(1.0))",
            "catmull_rom_spline(0.5, false, array_d(0.0, 1.0), array_d(0.0, 1.0))",
+           "hermite_tense_spline(0.5, true, af, af) * 2.0",
            // Images: a pixel's class is the image's, so what reads it waits for the run.
            "image(2, 2, 3)", "image(-1, 2, 3)", "image(4, 2, 5)", "image(1, 1, 2)", "image_width(img)",
            "image_width(img) + image_height(img)", "image_components(img)", "image_get(img, 1, 1)",
@@ -246,6 +252,9 @@ TEST_F(ScriptTest, CompiledVectorsMatricesArraysImagesAsTheTreeWalk) {
            "image_get(img, 0, 0) + image_get(img, 1, 1)", "vector_get(image_get(img, 1, 0), 2) * 2.0",
            "image_get(img, 0, 0) * 2.0 = image_get(img, 1, 1)", "image_load('missing.png')",
            "img := image(1, 1, 1)",
+           "image_get_alpha(img, 0, 0) + 1.0", "image_width(image_set(img, 0, 0, 0.5)) * 2",
+           "image_components(image_set_color(img, 0, 0, w3)) - 1", "image_height(image(3, 4, 1)) + 1",
+           "image_components(image_set_alpha(img, 0, 0, 0.5)) + image_width(img)",
        })
     ExpectSameAsTreeWalk(Expr);
 }
