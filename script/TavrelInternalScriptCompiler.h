@@ -112,6 +112,19 @@ class TTavScriptCompiler {
   const TTavScriptUserFunction& FFunction;
 };
 
+// Arguments bound to F's parameters for one call, and unbound when it ends, also when the body
+// fails: the parameters never keep a reference past the call.
+class TTavScriptCallBinding {
+ public:
+  TTavScriptCallBinding(TTavScriptUserFunction& F, const TTavScriptArguments& Arguments);
+  ~TTavScriptCallBinding();
+  TTavScriptCallBinding(const TTavScriptCallBinding&) = delete;
+  TTavScriptCallBinding& operator=(const TTavScriptCallBinding&) = delete;
+
+ private:
+  TTavScriptValueList& FParameters;
+};
+
 // The compiled body of F for the call with Arguments: made at the first call with their classes;
 // nullptr when F already has many bodies (the tree walk then runs it).
 TTavScriptCompiledFunction* CompiledFunctionFor(TTavScriptUserFunction& F, const TTavScriptArguments& Arguments);

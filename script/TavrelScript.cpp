@@ -681,6 +681,16 @@ TTavScriptUserFunction::~TTavScriptUserFunction() {
   FreeExpressionIfOwned(Body);
 }
 
+TTavScriptCallBinding::TTavScriptCallBinding(TTavScriptUserFunction& F, const TTavScriptArguments& Arguments)
+    : FParameters(F.Parameters) {
+  for (int32_t I = 0; I < FParameters.Count(); ++I)
+    static_cast<TTavScriptParameterValue*>(FParameters[I])->SetValue(Arguments[static_cast<size_t>(I)]);
+}
+
+TTavScriptCallBinding::~TTavScriptCallBinding() {
+  for (TTavScriptValue* V : FParameters.Items()) static_cast<TTavScriptParameterValue*>(V)->SetValue(nullptr);
+}
+
 void TTavScriptProgram::CallFunction(const std::string& Name, const TTavScriptArguments& Arguments,
                                      bool IgnoreMissingFunction) {
   const int32_t Index = FFunctions.IndexOfName(Name);
@@ -692,15 +702,7 @@ void TTavScriptProgram::CallFunction(const std::string& Name, const TTavScriptAr
   if (static_cast<size_t>(F->Parameters.Count()) != Arguments.size())
     throw ETavScriptError(Format("TavrelScript function \"%s\" requires %d parameters, but passed %d parameters", Name,
                                  F->Parameters.Count(), static_cast<int32_t>(Arguments.size())));
-  // The parameters never keep a reference past the call, also when the body fails.
-  struct TUnbind {
-    TTavScriptValueList& P;
-    ~TUnbind() {
-      for (TTavScriptValue* V : P.Items()) static_cast<TTavScriptParameterValue*>(V)->SetValue(nullptr);
-    }
-  } Unbind{F->Parameters};
-  for (int32_t I = 0; I < F->Parameters.Count(); ++I)
-    static_cast<TTavScriptParameterValue*>(F->Parameters[I])->SetValue(Arguments[static_cast<size_t>(I)]);
+  const TTavScriptCallBinding Binding(*F, Arguments);
   if (TTavScriptCompiledFunction* Code = CompiledFunctionFor(*F, Arguments))
     RunChecked([Code] { return Code->Run(); });
   else

@@ -88,15 +88,71 @@ void* ContextOf(TTavScriptClass C) { return const_cast<TTavScriptClassInfo*>(C);
 
 void SetFloatResult(TTavScriptValue*& R, bool& Owned, double V) { PrepareResultOf<TTavScriptFloat>(R, Owned)->SetValue(V); }
 
+// ----- What vectors and matrices share: the handlers over the arithmetic of Ops (on payloads of
+// the class TValue, which compiled code calls too), and their registration.
+
+template <class TValue, class Ops>
+struct TLinearOps {
+  using TRec = typename TValue::TRecordType;
+
+  static const TRec& Of(const TTavScriptValue* V) { return static_cast<const TValue*>(V)->Value(); }
+
+  template <TRec (*Op)(const TRec&, const TRec&)>
+  static void HandleFold(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    TRec V = Of(A[0]);
+    for (size_t K = 1; K < A.size(); ++K) V = Op(V, Of(A[K]));
+    NamedResult<TValue>(Ctx, R, Owned)->SetValue(V);
+  }
+  static void HandleNegate(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    NamedResult<TValue>(Ctx, R, Owned)->SetValue(Ops::Negated(Of(A[0])));
+  }
+  static void HandleEqual(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    PrepareResultOf<TTavScriptBoolean>(R, Owned)->SetValue(Ops::Equal(Of(A[0]), Of(A[1])));
+  }
+  static void HandleNotEqual(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    PrepareResultOf<TTavScriptBoolean>(R, Owned)->SetValue(!Ops::Equal(Of(A[0]), Of(A[1])));
+  }
+  static void HandleFloatDivide(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    NamedResult<TValue>(Ctx, R, Owned)->SetValue(Ops::Divided(Of(A[0]), ScriptFloatOf(A[1])));
+  }
+  static void HandleLerp(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
+    NamedResult<TValue>(Ctx, R, Owned)->SetValue(Ops::Lerped(ScriptFloatOf(A[0]), Of(A[1]), Of(A[2])));
+  }
+  static bool NotEqual(const TRec& X, const TRec& Y) { return !Ops::Equal(X, Y); }
+
+  // Addition, subtraction, negation, (in)equality, scaling by a float either side, division by
+  // a float and lerp, results of the class Named.
+  static void RegisterLinear(TTavScriptFunctionHandlers& H, TTavScriptClass Named) {
+    using TV = TValue;
+    using TF = TTavScriptFloat;
+    using TB = TTavScriptBoolean;
+    const TTavScriptClass V = &TV::ClassInfo, F = &TF::ClassInfo, B = &TB::ClassInfo;
+    void* C = ContextOf(Named);
+    H.AddHandler(HandleFold<Ops::Sum>, &TTavScriptAdd::ClassInfo, {V}, true, C, TypedTraits<TV, Ops::Sum, TV, TV>(Named));
+    H.AddHandler(HandleFold<Ops::Difference>, &TTavScriptSubtract::ClassInfo, {V}, true, C,
+                 TypedTraits<TV, Ops::Difference, TV, TV>(Named));
+    H.AddHandler(HandleNegate, &TTavScriptNegate::ClassInfo, {V}, false, C, TypedTraits<TV, Ops::Negated, TV>(Named));
+    H.AddHandler(HandleEqual, &TTavScriptEqual::ClassInfo, {V, V}, false, C, TypedTraits<TB, Ops::Equal, TV, TV>(B));
+    H.AddHandler(HandleNotEqual, &TTavScriptNotEqual::ClassInfo, {V, V}, false, C, TypedTraits<TB, NotEqual, TV, TV>(B));
+    H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {V, F}, false, C,
+                 TypedTraits<TV, Ops::ScaledBy, TV, TF>(Named));
+    H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {F, V}, false, C,
+                 TypedTraits<TV, Ops::ScaledFirst, TF, TV>(Named));
+    H.AddHandler(HandleFloatDivide, &TTavScriptFloatDivide::ClassInfo, {V, F}, false, C,
+                 TypedTraits<TV, Ops::Divided, TV, TF>(Named));
+    H.AddHandler(HandleLerp, &TTavScriptLerp::ClassInfo, {F, V, V}, false, C,
+                 TypedTraits<TV, Ops::Lerped, TF, TV, TV>(Named));
+  }
+};
+
 // ----- Vectors
 
 template <class TV>
-struct TVecOps {
+struct TVecOps : TLinearOps<TV, TVecOps<TV>> {
   using TRec = typename TV::TRecordType;
   using S = typename TV::TScalar;
   static constexpr int N = TV::Count;
-
-  static const TRec& Of(const TTavScriptValue* V) { return static_cast<const TV*>(V)->Value(); }
+  using TLinearOps<TV, TVecOps<TV>>::Of;
 
   // The arithmetic of the handlers, which their compiled code calls too.
   static TRec Sum(const TRec& X, const TRec& Y) {
@@ -119,7 +175,6 @@ struct TVecOps {
       if (!(X[I] == Y[I])) return false;
     return true;
   }
-  static bool NotEqual(const TRec& X, const TRec& Y) { return !Equal(X, Y); }
   static TRec Scaled(const TRec& X, S F) {
     TRec V = X;
     for (int I = 0; I < N; ++I) V[I] = V[I] * F;
@@ -157,30 +212,9 @@ struct TVecOps {
     return static_cast<double>(Sum);
   }
 
-  template <TRec (*Op)(const TRec&, const TRec&)>
-  static void HandleFold(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    TRec V = Of(A[0]);
-    for (size_t K = 1; K < A.size(); ++K) V = Op(V, Of(A[K]));
-    NamedResult<TV>(Ctx, R, Owned)->SetValue(V);
-  }
-  static void HandleNegate(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    NamedResult<TV>(Ctx, R, Owned)->SetValue(Negated(Of(A[0])));
-  }
-  static void HandleEqual(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    PrepareResultOf<TTavScriptBoolean>(R, Owned)->SetValue(Equal(Of(A[0]), Of(A[1])));
-  }
-  static void HandleNotEqual(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    PrepareResultOf<TTavScriptBoolean>(R, Owned)->SetValue(NotEqual(Of(A[0]), Of(A[1])));
-  }
   static void HandleMultiply(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
     const bool FloatFirst = IsScriptFloat(A[0]);
     NamedResult<TV>(Ctx, R, Owned)->SetValue(ScaledBy(Of(A[FloatFirst ? 1 : 0]), ScriptFloatOf(A[FloatFirst ? 0 : 1])));
-  }
-  static void HandleFloatDivide(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    NamedResult<TV>(Ctx, R, Owned)->SetValue(Divided(Of(A[0]), ScriptFloatOf(A[1])));
-  }
-  static void HandleLerp(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    NamedResult<TV>(Ctx, R, Owned)->SetValue(Lerped(ScriptFloatOf(A[0]), Of(A[1]), Of(A[2])));
   }
   static void HandleMax(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
     NamedResult<TV>(Ctx, R, Owned)->SetValue(Largest(Of(A[0]), Of(A[1])));
@@ -227,14 +261,14 @@ struct TVecOps {
 // ----- Matrices
 
 template <class TM>
-struct TMatOps {
+struct TMatOps : TLinearOps<TM, TMatOps<TM>> {
   using TRec = typename TM::TRecordType;
   using TCol = typename TM::TColumnClassType;
   using TColRec = typename TCol::TRecordType;
   using S = typename TM::TScalar;
   static constexpr int N = TM::Count;
 
-  static const TRec& Of(const TTavScriptValue* V) { return static_cast<const TM*>(V)->Value(); }
+  using TLinearOps<TM, TMatOps<TM>>::Of;
   static const TColRec& ColOf(const TTavScriptValue* V) { return static_cast<const TCol*>(V)->Value(); }
 
   template <class Fn>
@@ -284,17 +318,6 @@ struct TMatOps {
     return Map(X, [W, &Y](S E, int C, int Row) { return (Y.Data[C][Row] - E) * W + E; });
   }
   static bool Equal(const TRec& X, const TRec& Y) { return TRec::PerfectlyEquals(X, Y); }
-  static bool NotEqual(const TRec& X, const TRec& Y) { return !TRec::PerfectlyEquals(X, Y); }
-
-  template <TRec (*Op)(const TRec&, const TRec&)>
-  static void HandleFold(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    TRec V = Of(A[0]);
-    for (size_t K = 1; K < A.size(); ++K) V = Op(V, Of(A[K]));
-    NamedResult<TM>(Ctx, R, Owned)->SetValue(V);
-  }
-  static void HandleNegate(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    NamedResult<TM>(Ctx, R, Owned)->SetValue(Negated(Of(A[0])));
-  }
   static void HandleMultiply(void* Ctx, TTavScriptFunction& Node, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
     if (A.size() == 2 && IsScriptFloat(A[0]) && A[1]->ClassType()->InheritsFrom(&TM::ClassInfo)) {
       NamedResult<TM>(Ctx, R, Owned)->SetValue(ScaledFirst(ScriptFloatOf(A[0]), Of(A[1])));
@@ -308,19 +331,7 @@ struct TMatOps {
       PrepareResultOf<TCol>(R, Owned)->SetValue(Transformed(Of(A[0]), ColOf(A[1])));
       return;
     }
-    HandleFold<Product>(Ctx, Node, A, R, Owned);
-  }
-  static void HandleFloatDivide(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    NamedResult<TM>(Ctx, R, Owned)->SetValue(Divided(Of(A[0]), ScriptFloatOf(A[1])));
-  }
-  static void HandleLerp(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    NamedResult<TM>(Ctx, R, Owned)->SetValue(Lerped(ScriptFloatOf(A[0]), Of(A[1]), Of(A[2])));
-  }
-  static void HandleEqual(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    PrepareResultOf<TTavScriptBoolean>(R, Owned)->SetValue(Equal(Of(A[0]), Of(A[1])));
-  }
-  static void HandleNotEqual(void*, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
-    PrepareResultOf<TTavScriptBoolean>(R, Owned)->SetValue(NotEqual(Of(A[0]), Of(A[1])));
+    TMatOps::template HandleFold<Product>(Ctx, Node, A, R, Owned);
   }
   static void HandleMatrix(void* Ctx, TTavScriptFunction&, const TArgs& A, TTavScriptValue*& R, bool& Owned) {
     TRec V;
@@ -424,25 +435,9 @@ void TTavScriptVec<TRecord, TConstructorFunction>::RegisterFunctions(TTavScriptF
   using Ops = TVecOps<TTavScriptVec>;
   using TV = TTavScriptVec;
   using TF = TTavScriptFloat;
-  using TB = TTavScriptBoolean;
-  const TTavScriptClass V = &ClassInfo, F = &TF::ClassInfo, I = &TTavScriptInteger::ClassInfo, B = &TB::ClassInfo;
+  const TTavScriptClass V = &ClassInfo, F = &TF::ClassInfo, I = &TTavScriptInteger::ClassInfo;
   void* C = ContextOf(Named);
-  H.AddHandler(Ops::template HandleFold<Ops::Sum>, &TTavScriptAdd::ClassInfo, {V}, true, C,
-               TypedTraits<TV, Ops::Sum, TV, TV>(Named));
-  H.AddHandler(Ops::template HandleFold<Ops::Difference>, &TTavScriptSubtract::ClassInfo, {V}, true, C,
-               TypedTraits<TV, Ops::Difference, TV, TV>(Named));
-  H.AddHandler(Ops::HandleNegate, &TTavScriptNegate::ClassInfo, {V}, false, C, TypedTraits<TV, Ops::Negated, TV>(Named));
-  H.AddHandler(Ops::HandleEqual, &TTavScriptEqual::ClassInfo, {V, V}, false, C, TypedTraits<TB, Ops::Equal, TV, TV>(B));
-  H.AddHandler(Ops::HandleNotEqual, &TTavScriptNotEqual::ClassInfo, {V, V}, false, C,
-               TypedTraits<TB, Ops::NotEqual, TV, TV>(B));
-  H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {V, F}, false, C,
-               TypedTraits<TV, Ops::ScaledBy, TV, TF>(Named));
-  H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {F, V}, false, C,
-               TypedTraits<TV, Ops::ScaledFirst, TF, TV>(Named));
-  H.AddHandler(Ops::HandleFloatDivide, &TTavScriptFloatDivide::ClassInfo, {V, F}, false, C,
-               TypedTraits<TV, Ops::Divided, TV, TF>(Named));
-  H.AddHandler(Ops::HandleLerp, &TTavScriptLerp::ClassInfo, {F, V, V}, false, C,
-               TypedTraits<TV, Ops::Lerped, TF, TV, TV>(Named));
+  Ops::RegisterLinear(H, Named);
   H.AddHandler(Ops::HandleMax, &TTavScriptMax::ClassInfo, {V, V}, false, C, TypedTraits<TV, Ops::Largest, TV, TV>(Named));
   H.AddHandler(Ops::HandleMin, &TTavScriptMin::ClassInfo, {V, V}, false, C, TypedTraits<TV, Ops::Smallest, TV, TV>(Named));
   H.AddHandler(Ops::HandleVector, &TConstructorFunction::ClassInfo, TTavScriptClassArray(static_cast<size_t>(Count), F),
@@ -463,31 +458,13 @@ void TTavScriptMatrix<TColumnClass, TMatrixRecord, TColumnRecord>::RegisterFunct
                                                                                      TTavScriptClass Named) {
   using Ops = TMatOps<TTavScriptMatrix>;
   using TM = TTavScriptMatrix;
-  using TF = TTavScriptFloat;
-  using TB = TTavScriptBoolean;
-  const TTavScriptClass M = &ClassInfo, Col = &TColumnClass::ClassInfo, F = &TF::ClassInfo,
-                        I = &TTavScriptInteger::ClassInfo, B = &TB::ClassInfo;
+  const TTavScriptClass M = &ClassInfo, Col = &TColumnClass::ClassInfo, I = &TTavScriptInteger::ClassInfo;
   void* C = ContextOf(Named);
-  H.AddHandler(Ops::template HandleFold<Ops::Sum>, &TTavScriptAdd::ClassInfo, {M}, true, C,
-               TypedTraits<TM, Ops::Sum, TM, TM>(Named));
-  H.AddHandler(Ops::template HandleFold<Ops::Difference>, &TTavScriptSubtract::ClassInfo, {M}, true, C,
-               TypedTraits<TM, Ops::Difference, TM, TM>(Named));
-  H.AddHandler(Ops::HandleNegate, &TTavScriptNegate::ClassInfo, {M}, false, C, TypedTraits<TM, Ops::Negated, TM>(Named));
-  H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {M, F}, false, C,
-               TypedTraits<TM, Ops::ScaledBy, TM, TF>(Named));
-  H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {F, M}, false, C,
-               TypedTraits<TM, Ops::ScaledFirst, TF, TM>(Named));
+  Ops::RegisterLinear(H, Named);  // before the other products, which the search tries after these
   H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {M, Col}, false, C,
                TypedTraits<TColumnClass, Ops::Transformed, TM, TColumnClass>(Col));
   H.AddHandler(Ops::HandleMultiply, &TTavScriptMultiply::ClassInfo, {M}, true, C,
                TypedTraits<TM, Ops::Product, TM, TM>(Named));
-  H.AddHandler(Ops::HandleFloatDivide, &TTavScriptFloatDivide::ClassInfo, {M, F}, false, C,
-               TypedTraits<TM, Ops::Divided, TM, TF>(Named));
-  H.AddHandler(Ops::HandleLerp, &TTavScriptLerp::ClassInfo, {F, M, M}, false, C,
-               TypedTraits<TM, Ops::Lerped, TF, TM, TM>(Named));
-  H.AddHandler(Ops::HandleEqual, &TTavScriptEqual::ClassInfo, {M, M}, false, C, TypedTraits<TB, Ops::Equal, TM, TM>(B));
-  H.AddHandler(Ops::HandleNotEqual, &TTavScriptNotEqual::ClassInfo, {M, M}, false, C,
-               TypedTraits<TB, Ops::NotEqual, TM, TM>(B));
   H.AddHandler(Ops::HandleMatrix, &TTavScriptMatrixFun::ClassInfo, TTavScriptClassArray(static_cast<size_t>(Count), Col),
                false, C, {Named});
   H.AddHandler(Ops::HandleMatrixGet, &TTavScriptMatrixGet::ClassInfo, {M, I}, false, C, {Col});

@@ -28,14 +28,7 @@ using test::TScriptResultValue;
 void CallByTreeWalk(TTavScriptProgram& Program, const std::string& Name, const TTavScriptArguments& Arguments) {
   TTavScriptUserFunction* F = Program.Functions()[Program.Functions().IndexOfName(Name)];
   ASSERT_EQ(static_cast<size_t>(F->Parameters.Count()), Arguments.size());
-  struct TUnbind {
-    TTavScriptValueList& P;
-    ~TUnbind() {
-      for (TTavScriptValue* V : P.Items()) static_cast<TTavScriptParameterValue*>(V)->SetValue(nullptr);
-    }
-  } Unbind{F->Parameters};
-  for (int32_t I = 0; I < F->Parameters.Count(); ++I)
-    static_cast<TTavScriptParameterValue*>(F->Parameters[I])->SetValue(Arguments[static_cast<size_t>(I)]);
+  const TTavScriptCallBinding Binding(*F, Arguments);
   EvaluateChecked(F->Body);
 }
 
