@@ -1,9 +1,10 @@
 // TavrelScript loops run through CallFunction beside the same loops in Lua 5.4 (the reference
 // interpreter, in this process) and in C++:
 // - for(i, 1, 1000000, s := s + i * 2), beside Lua with s a global and with s a local, and a C++
-//   loop doing the same 64-bit arithmetic into a volatile sum;
+//   loop doing the same 64-bit arithmetic;
 // - v := lerp(0.5, v, w) + u * 2.0 over 3-component vectors a million times, beside Lua on
-//   tables of three numbers (held in locals) and the same TVector3 arithmetic in C++ into a volatile vector;
+//   tables of three numbers (held in locals) and the same TVector3 arithmetic in C++ (each step
+//   depends on the one before, so the compiler keeps the vector in registers but cannot skip steps);
 // - a user function x := x + 1 called a million times by the host, beside a Lua function
 //   called through lua_pcall (and from a Lua loop);
 // - a string built by appending 20000 characters, beside Lua's concatenation.
@@ -121,9 +122,11 @@ BENCHMARK(BM_LuaForLoopLocal)->Unit(benchmark::kMillisecond);
 
 void BM_CppLoop(benchmark::State& State) {
   for (auto _ : State) {
-    volatile int64_t Sum = 0;
-    for (int64_t I = 1; I <= LoopCount; ++I) Sum = Sum + I * 2;
-    benchmark::DoNotOptimize(Sum);
+    int64_t Sum = 0;
+    for (int64_t I = 1; I <= LoopCount; ++I) {
+      Sum = Sum + I * 2;
+      benchmark::DoNotOptimize(Sum);
+    }
   }
   State.SetItemsProcessed(State.iterations() * LoopCount);
 }
@@ -174,15 +177,9 @@ BENCHMARK(BM_LuaVectorLoop)->Unit(benchmark::kMillisecond);
 void BM_CppVectorLoop(benchmark::State& State) {
   const TVector3 W{1, 2, 3}, U{0.5f, -0.25f, 0.125f};
   for (auto _ : State) {
-    volatile float Out[3] = {0, 0, 0};
-    for (int64_t I = 1; I <= LoopCount; ++I) {
-      const TVector3 V{Out[0], Out[1], Out[2]};
-      const TVector3 R = TVector3::Lerp(0.5f, V, W) + U * 2.0f;
-      Out[0] = R.X;
-      Out[1] = R.Y;
-      Out[2] = R.Z;
-    }
-    benchmark::DoNotOptimize(Out[0]);
+    TVector3 V{0, 0, 0};
+    for (int64_t I = 1; I <= LoopCount; ++I) V = TVector3::Lerp(0.5f, V, W) + U * 2.0f;
+    benchmark::DoNotOptimize(V);
   }
   State.SetItemsProcessed(State.iterations() * LoopCount);
 }
