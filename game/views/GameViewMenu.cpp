@@ -1,6 +1,7 @@
 #include "game/views/GameViewMenu.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "base/TavrelFormat.h"
@@ -31,6 +32,7 @@ const TTavrelColor MenuTitle{0.95f, 0.85f, 0.5f, 1};
 const TTavrelColor MenuHint{0.75f, 0.75f, 0.75f, 1};
 const TTavrelColor MenuInfo{0.7f, 0.8f, 0.9f, 1};
 const TTavrelColor MenuWhite{1, 1, 1, 1};
+const TTavrelColor EraPressedTint{1, 0.8f, 0.35f, 1};
 
 constexpr const char* HandMapUrl = "tavrel-data:/maps/map02.txt";
 
@@ -109,8 +111,18 @@ void TViewMenu::Start() {
     S->SetMin(R.Min);
     S->SetMax(R.Max);
     S->SetValue(P.*R.Field);
+    // The value printed on the track would lie under the thumb: it stands beside the slider.
+    S->SetDisplayValue(false);
+    S->SetTag(I);
+    S->OnChange = TNotifyEvent(this, &TViewMenu::SliderChange);
     Row->InsertFront(S);
+    TTavrelLabel* V = MenuLabel(Owner, std::to_string(S->Value()), 22, MenuWhite);
+    V->SetAutoSize(false);
+    V->SetWidth(56);
+    V->SetHeight(36);
+    Row->InsertFront(V);
     FSliders[static_cast<size_t>(I)] = S;
+    FSliderValues[static_cast<size_t>(I)] = V;
   }
 
   FRoofs = new TTavrelCheckbox(Owner);
@@ -140,6 +152,8 @@ void TViewMenu::Start() {
     B->Toggle = true;
     B->SetTag(Era);
     B->SetPressed(Era == SO.Era);
+    // The theme's pressed look is close to its normal one: the chosen era is tinted.
+    B->TintPressed = EraPressedTint;
     B->OnClick = TNotifyEvent(this, &TViewMenu::EraClick);
     EraRow->InsertFront(B);
     FEraButtons[static_cast<size_t>(Era)] = B;
@@ -188,6 +202,7 @@ void TViewMenu::Stop() {
   FBackground = nullptr;
   FColumn = nullptr;
   FSliders.fill(nullptr);
+  FSliderValues.fill(nullptr);
   FRoofs = nullptr;
   FSeed = nullptr;
   FEraButtons.fill(nullptr);
@@ -286,6 +301,12 @@ void TViewMenu::EraClick(TObject* Sender) {
     if (E) E->SetPressed(E->Tag() == StartOptions().Era);
   // A prepared team belongs to one era.
   FreeTeam();
+}
+
+void TViewMenu::SliderChange(TObject* Sender) {
+  const auto* S = dynamic_cast<const TTavrelIntegerSlider*>(Sender);
+  if (!S || S->Tag() < 0 || S->Tag() >= SliderCount || FSliders[static_cast<size_t>(S->Tag())] != S) return;
+  FSliderValues[static_cast<size_t>(S->Tag())]->SetCaption(std::to_string(S->Value()));
 }
 
 void TViewMenu::QuitClick(TObject*) { RequestQuit(); }
