@@ -21,6 +21,9 @@ void TBattle::UpdateVision() {
   if (!Vision) return;
   Vision->UpdateTeam(CurrentTeam, Units);
   if (ViewTeam != CurrentTeam) Vision->UpdateTeam(ViewTeam, Units);
+  // While the computer plays the player's team, the screen follows every acting team; the
+  // player's own sight is kept current beside it.
+  if (PlayerTeam != CurrentTeam && PlayerTeam != ViewTeam) Vision->UpdateTeam(PlayerTeam, Units);
   RefreshSpotted();
   AlertTeamsThatSeeEnemies();
 }
@@ -53,6 +56,11 @@ TVisibilityState TBattle::CellVisibility(int32_t X, int32_t Y, int32_t Floor) co
 bool TBattle::IsUnitVisible(const TTacticalUnit* Unit) const {
   if (!Unit) return false;
   return !FogOfWar || Unit->Team == ViewTeam || (Vision && Vision->TeamSees(ViewTeam, Units, *Unit));
+}
+
+bool TBattle::IsUnitVisibleToPlayer(const TTacticalUnit* Unit) const {
+  if (!Unit) return false;
+  return !FogOfWar || Unit->Team == PlayerTeam || (Vision && Vision->TeamSees(PlayerTeam, Units, *Unit));
 }
 
 bool TBattle::IsUnitRevealed(const TTacticalUnit* Unit) const {
