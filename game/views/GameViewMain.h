@@ -150,6 +150,10 @@ class TViewMain : public tavrel::TTavrelView {
   void LoadGame();
   // The program log's line and the view's message of a saved game that could not be read.
   void ReportLoadFailure(const std::string& Reason);
+  // The battle could not start (its map does not read): to the menu with the message, or out of
+  // a run that was to end by itself with exit code 1.
+  void LeaveWithStartProblem();
+  const std::string& StartProblem() const { return FStartProblem; }
   // What the battle's look was chosen from, for the saved game.
   TSavedLook CurrentLook() const;
   void GoToMenu();
@@ -325,6 +329,8 @@ class TViewMain : public tavrel::TTavrelView {
   uint32_t FVisualSeed = 0;
   // The look of the saved game being restored (its seed and time of day); none for a new battle
   // or a save that kept none.
+  // Why the last start made no battle; the "--map" value of this start and one that failed.
+  std::string FStartProblem, FMapOption, FRejectedMapOption;
   bool FHasSavedLook = false;
   uint32_t FSavedLookSeed = 0;
   std::string FSavedLookTime;

@@ -26,6 +26,7 @@
 #include "game/views/GameLook.h"
 #include "game/views/GameResult.h"
 #include "game/views/GameStartOptions.h"
+#include "game/views/GameStartup.h"
 #include "game/views/GameTerrain.h"
 #include "game/views/GameViewMain.h"
 #include "render/TavrelLights.h"
@@ -131,10 +132,22 @@ void TViewMain::StartBattle() {
 
   if (!FLoadedSave) {
     FMap = std::make_unique<TGridMap>();
-    if (SO.GeneratedMap)
+    if (SO.GeneratedMap) {
       FMap->LoadFromLines(*SO.GeneratedMap);
-    else
-      FMap->LoadFromFile(SO.MapFile.empty() ? std::string(DefaultMapUrl) : SO.MapFile);
+    } else {
+      const std::string Url = SO.MapFile.empty() ? std::string(DefaultMapUrl) : SO.MapFile;
+      try {
+        FMap->LoadFromFile(Url);
+      } catch (const std::exception& E) {
+        // No battle: the next update takes the player back to the menu with the message (or
+        // ends a run that was to end by itself). A "--map" that failed is not taken again.
+        FStartProblem = MapReadProblem(Url, E);
+        if (Url == FMapOption) FRejectedMapOption = Url;
+        SO.MapFile.clear();
+        FMap.reset();
+        return;
+      }
+    }
     FMapRef = FMap.get();
     BuildWorld();
     FBattle = std::make_unique<TBattle>(FMap.get());

@@ -181,6 +181,11 @@ void TViewMenu::Start() {
                          Saved ? "Uložená hra: " + SaveFileDisplayName() + "   (ve hře Ctrl+S uloží, Ctrl+L načte, F10 menu)"
                                : std::string("Ve hře: Ctrl+S uloží, Ctrl+L načte, F10 zpět do menu"),
                          18, MenuInfo);
+  if (!FNotice.empty()) {
+    FInfoLabel->SetCaption(FNotice);
+    FInfoLabel->SetColor(MenuWarning);
+    FNotice.clear();
+  }
   FColumn->InsertFront(FInfoLabel);
 }
 

@@ -23,10 +23,12 @@
 #include "game/views/GameHud.h"
 #include "game/views/GameLook.h"
 #include "game/views/GameResult.h"
+#include "game/views/GameViewMenu.h"
 #include "game/views/ViewsBattleViewTestUtils.h"
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUIContainer.h"
 #include "ui/TavrelUIControls.h"
+#include "ui/TavrelUILabel.h"
 #include "ui/TavrelUIShapes.h"
 
 namespace quillan {
@@ -310,6 +312,28 @@ TEST_F(GameViewMainCommands, TheCameraFollowsOnlyUnitsThePlayerSees) {
   for (int32_t I = 0; I < 30; ++I) Frame();
   const TVector3 At = GridToWorld(Red.X, Red.Y, Red.Floor);
   EXPECT_GT(std::hypot(V.Camera()->GoalTarget.X - At.X, V.Camera()->GoalTarget.Z - At.Z), 2.0f);
+}
+
+// A "--map" that does not read: no battle, the menu with the Czech message (with a display the
+// player is not left at a dark window); the menu's own map then starts, the broken option is not
+// taken again.
+TEST_F(GameViewMainCommands, AMapThatCannotBeReadLeadsToTheMenuWithTheMessage) {
+  TViewMain& V = StartView({"--map", "map02"});
+  EXPECT_EQ(V.Battle(), nullptr);
+  Frame();
+  TTavrelContainer& C = *V.GetContainer();
+  ASSERT_EQ(C.FrontView(), ViewMenu);
+  auto& Menu = dynamic_cast<TViewMenu&>(*ViewMenu);
+  EXPECT_EQ(Menu.InfoLabel()->Caption(), "Mapu „map02“ nelze načíst: soubor neexistuje (--map čeká cestu k souboru "
+                                         "mapy, třeba data/maps/map02.txt).");
+  Menu.HandMapClick();
+  ASSERT_EQ(C.FrontView(), ViewMain);
+  FinishLoading();
+  ASSERT_NE(V.Battle(), nullptr);
+  EXPECT_EQ(V.Map()->Width, 28);
+  // The menu's next start shows its own text again.
+  C.SetView(ViewMenu);
+  EXPECT_EQ(Menu.InfoLabel()->Caption().rfind("Ve hře: ", 0), 0u) << Menu.InfoLabel()->Caption();
 }
 
 TEST_F(GameViewMainCommands, TheButtonsThatLeaveTheBattle) {
