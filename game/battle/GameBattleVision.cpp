@@ -21,9 +21,6 @@ void TBattle::UpdateVision() {
   if (!Vision) return;
   Vision->UpdateTeam(CurrentTeam, Units);
   if (ViewTeam != CurrentTeam) Vision->UpdateTeam(ViewTeam, Units);
-  // While the computer plays the player's team, the screen follows every acting team; the
-  // player's own sight is kept current beside it.
-  if (PlayerTeam != CurrentTeam && PlayerTeam != ViewTeam) Vision->UpdateTeam(PlayerTeam, Units);
   RefreshSpotted();
   AlertTeamsThatSeeEnemies();
 }

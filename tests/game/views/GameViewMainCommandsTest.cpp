@@ -298,6 +298,8 @@ TEST_F(GameViewMainCommands, TheCameraFollowsOnlyUnitsThePlayerSees) {
   TViewMain& V = StartTwoRooms({"--combat"});
   TBattle& B = *V.Battle();
   TTacticalUnit& Red = *B.UnitByName(TBattle::TeamName(2) + " 1");
+  // F1 waits for the end of a computer's turn.
+  for (int32_t I = 0; I < 3000 && V.AIController()->Active; ++I) Frame();
   ASSERT_TRUE(Press(keyF1));
   ASSERT_TRUE(B.IsTeamAI(1));
   bool RedActed = false;
