@@ -23,11 +23,14 @@
 #include "game/views/GameObjectsView.h"
 #include "game/views/GameResult.h"
 #include "game/views/GameStartOptions.h"
+#include "game/views/GameStartup.h"
 #include "game/views/GameTerrain.h"
+#include "game/views/GameViewMenu.h"
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUIContainer.h"
 #include "ui/TavrelUILabel.h"
 #include "viewport/TavrelViewport.h"
+#include "window/TavrelWindow.h"
 
 namespace quillan {
 
@@ -96,6 +99,7 @@ void TViewMain::ReadOptions() {
   FAITeams.clear();
   FAITeamsGiven = false;
   FCameraSpec.clear();
+  FMapOption.clear();
   const TParameters& P = Parameters();
   // Every option takes the argument after it; the last occurrence wins.
   for (int32_t I = 1; I < P.Count() - 1; ++I) {
@@ -116,7 +120,8 @@ void TViewMain::ReadOptions() {
     } else if (Name == "--record-orbit") {
       FRecordOrbit = static_cast<float>(StrToFloatWithDot(Value) * 3.14159265358979323846 / 180.0);
     } else if (Name == "--map") {
-      StartOptions().MapFile = Value;
+      FMapOption = Value;
+      if (Value != FRejectedMapOption) StartOptions().MapFile = Value;
     } else if (Name == "--load") {
       StartOptions().LoadFile = Value;
     } else if (Name == "--ai-seed") {
@@ -160,6 +165,20 @@ void TViewMain::Start() {
   StartBattle();
 }
 
+void TViewMain::LeaveWithStartProblem() {
+  const std::string Text = std::move(FStartProblem);
+  FStartProblem.clear();
+  if (RunEndsByItself()) {
+    ShowWarning(Text);
+    Application().SetExitCode(1);
+    RequestQuit();
+    return;
+  }
+  if (!ViewMenu) return;
+  if (auto* Menu = dynamic_cast<TViewMenu*>(ViewMenu)) Menu->SetNotice(Text);
+  if (TTavrelContainer* C = GetContainer()) C->SetView(ViewMenu);
+}
+
 void TViewMain::Stop() {
   FreePanels();
   if (FResultScreen) {
@@ -180,7 +199,10 @@ void TViewMain::Update(float SecondsPassed, bool& HandleInput) {
   TTavrelView::Update(SecondsPassed, HandleInput);
   if (TTavrelLabel* Fps = DesignLabel(dcLabelFps)) Fps->SetExists(false);
   std::erase_if(FRetiredDemos, [](const std::unique_ptr<TDemoDirector>& D) { return !D->Busy(); });
-  if (!FBattle) return;
+  if (!FBattle) {
+    if (!FStartProblem.empty()) LeaveWithStartProblem();
+    return;
+  }
   if (FLoadingStep >= 0) {
     LoadingStepRun();
     return;

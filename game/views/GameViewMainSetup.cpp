@@ -26,6 +26,7 @@
 #include "game/views/GameLook.h"
 #include "game/views/GameResult.h"
 #include "game/views/GameStartOptions.h"
+#include "game/views/GameStartup.h"
 #include "game/views/GameTerrain.h"
 #include "game/views/GameViewMain.h"
 #include "render/TavrelLights.h"
@@ -78,9 +79,14 @@ void TViewMain::StartBattle() {
 
   // A saved game: read and restored in one go; whatever fails, the battle starts afresh.
   FLoadedSave = false;
+  FHasSavedLook = false;
   if (!SO.LoadFile.empty()) {
     try {
       const TDorvekJson Document = LoadSaveFile(SO.LoadFile);
+      TSavedLook Look;
+      FHasSavedLook = SavedLookFromJson(Document, Look);
+      FSavedLookSeed = Look.Seed;
+      FSavedLookTime = Look.Time;
       if (Document.contains("battle") && Document["battle"].is_object()) {
         const std::string EraName = Document["battle"].value("era", std::string(EraIds[static_cast<size_t>(std::clamp(SO.Era, 0, 3))]));
         SO.Era = EraIndex(EraName);
@@ -112,14 +118,13 @@ void TViewMain::StartBattle() {
       ShowFloor(R.Level);
       FLoadedSave = true;
     } catch (const std::exception& E) {
-      const std::string Text = E.what();
-      LogWrite("Save", "Načtení selhalo: " + Text);
       // What the restore built is gone with it; so goes the world made for it.
       FreeBattle();
       FBattleOwner = new TComponent(GetFreeAtStop());
       FCamera = std::make_unique<TOrbitCamera>();
       FLogLines.Clear();
-      AddLog("Načtení uložené hry selhalo: " + Text);
+      FHasSavedLook = false;
+      ReportLoadFailure(E.what());
       SO.LoadFile.clear();
       if (!SO.GeneratedMap && SO.MapFile.empty()) SO.MapFile = DefaultMapUrl;
     }
@@ -127,10 +132,22 @@ void TViewMain::StartBattle() {
 
   if (!FLoadedSave) {
     FMap = std::make_unique<TGridMap>();
-    if (SO.GeneratedMap)
+    if (SO.GeneratedMap) {
       FMap->LoadFromLines(*SO.GeneratedMap);
-    else
-      FMap->LoadFromFile(SO.MapFile.empty() ? std::string(DefaultMapUrl) : SO.MapFile);
+    } else {
+      const std::string Url = SO.MapFile.empty() ? std::string(DefaultMapUrl) : SO.MapFile;
+      try {
+        FMap->LoadFromFile(Url);
+      } catch (const std::exception& E) {
+        // No battle: the next update takes the player back to the menu with the message (or
+        // ends a run that was to end by itself). A "--map" that failed is not taken again.
+        FStartProblem = MapReadProblem(Url, E);
+        if (Url == FMapOption) FRejectedMapOption = Url;
+        SO.MapFile.clear();
+        FMap.reset();
+        return;
+      }
+    }
     FMapRef = FMap.get();
     BuildWorld();
     FBattle = std::make_unique<TBattle>(FMap.get());
@@ -153,7 +170,8 @@ void TViewMain::StartBattle() {
   AddLog("Denní doba: " + std::string(TimeOfDayCaptions[static_cast<size_t>(CurrentTimeOfDay)]) + ".");
 
   if (!FDumpSaveFile.empty()) {
-    SaveGameToFile(FDumpSaveFile, *FMap, *FBattle, FAIController.get(), FShownFloor, FCamera.get());
+    const TSavedLook Look = CurrentLook();
+    SaveGameToFile(FDumpSaveFile, *FMap, *FBattle, FAIController.get(), FShownFloor, FCamera.get(), &Look);
     LogWrite("Demo", "Výchozí stav uložen do " + FDumpSaveFile);
     return;
   }
@@ -231,7 +249,9 @@ size_t TViewMain::CellCount() const {
 void TViewMain::BuildWorld() {
   const TGridMap& M = *FMapRef;
   const uint32_t W = static_cast<uint32_t>(M.Width), H = static_cast<uint32_t>(M.Height);
-  FVisualSeed = StartOptions().MapSeed != 0 ? StartOptions().MapSeed : W * 7919u + H * 104729u;
+  FVisualSeed = FHasSavedLook            ? FSavedLookSeed
+                : StartOptions().MapSeed != 0 ? StartOptions().MapSeed
+                                              : W * 7919u + H * 104729u;
   FViewport = new TBattleViewport(FBattleOwner);
   FViewport->SetFullSize(true);
   FViewport->SetBackgroundColor(ViewBackground);
@@ -264,7 +284,9 @@ void TViewMain::BuildWorld() {
     FSun->SetIntensity(1.6f);
     FFill->SetIntensity(0.55f);
   }
-  const TTimeOfDay Time = TimeOfDayFromSeed(FVisualSeed);
+  // A restored battle keeps the time of day it was saved with (a save that kept none: the seed).
+  TTimeOfDay Time = tdAfternoon;
+  if (!FHasSavedLook || !TimeOfDayFromName(FSavedLookTime, Time)) Time = TimeOfDayFromSeed(FVisualSeed);
   SetupLook(FViewport, FSun, FFill, FModelsAvailable, Time);
   FGround->SetColor(FViewport->BackgroundColor());
   SetupLighting(FBattleOwner, World, M, StartOptions().Era, FVisualSeed);
@@ -503,7 +525,7 @@ void TViewMain::LoadingStepRun() {
     BattleChanged();
     FCamera->StopFocus();
     if (!FScreenshotResult.empty()) {
-      FBattle->SetWinner(FBattle->ViewTeam);
+      FBattle->SetWinner(FBattle->PlayerTeam);
       FResultScreen = new TResultScreen(FBattleOwner, this, *FBattle);
       FResultScreen->OnCommand = TResultCommandEvent(this, &TViewMain::ResultScreenCommand);
       FScreenshotFile = FScreenshotResult;

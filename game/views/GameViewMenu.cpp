@@ -31,6 +31,7 @@ const TTavrelColor MenuBackground{0.09f, 0.1f, 0.13f, 1};
 const TTavrelColor MenuTitle{0.95f, 0.85f, 0.5f, 1};
 const TTavrelColor MenuHint{0.75f, 0.75f, 0.75f, 1};
 const TTavrelColor MenuInfo{0.7f, 0.8f, 0.9f, 1};
+const TTavrelColor MenuWarning{1, 0.62f, 0.5f, 1};
 const TTavrelColor MenuWhite{1, 1, 1, 1};
 const TTavrelColor EraPressedTint{1, 0.8f, 0.35f, 1};
 
@@ -191,9 +192,14 @@ void TViewMenu::Start() {
   }
 
   FInfoLabel = MenuLabel(Owner,
-                         Saved ? "Uložená hra: " + SaveFileUrl() + "   (ve hře Ctrl+S uloží, Ctrl+L načte, F10 menu)"
+                         Saved ? "Uložená hra: " + SaveFileDisplayName() + "   (ve hře Ctrl+S uloží, Ctrl+L načte, F10 menu)"
                                : std::string("Ve hře: Ctrl+S uloží, Ctrl+L načte, F10 zpět do menu"),
                          18, MenuInfo);
+  if (!FNotice.empty()) {
+    FInfoLabel->SetCaption(FNotice);
+    FInfoLabel->SetColor(MenuWarning);
+    FNotice.clear();
+  }
   FColumn->InsertFront(FInfoLabel);
 }
 
@@ -287,6 +293,18 @@ void TViewMenu::LabClick(TObject*) {
 }
 
 void TViewMenu::LoadClick(TObject*) {
+  // A save that cannot be restored keeps the player in the menu, told why.
+  try {
+    CheckSavedGame(SaveFileUrl());
+  } catch (const std::exception& E) {
+    const std::string Text = std::string("Načtení uložené hry selhalo: ") + E.what();
+    LogWrite("Save", Text);
+    if (FInfoLabel) {
+      FInfoLabel->SetCaption(Text);
+      FInfoLabel->SetColor(MenuWarning);
+    }
+    return;
+  }
   ResetStartOptions();
   StartOptions().LoadFile = SaveFileUrl();
   ShowBattleView();

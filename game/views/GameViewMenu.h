@@ -67,6 +67,8 @@ class TViewMenu : public tavrel::TTavrelView {
   tavrel::TTavrelButton* LoadButton() const { return FLoadButton; }
   tavrel::TTavrelLabel* InfoLabel() const { return FInfoLabel; }
   const std::string& ScreenshotFile() const { return FScreenshotFile; }
+  // A message the next start shows in the information label (once), in place of the key help.
+  void SetNotice(const std::string& Text) { FNotice = Text; }
 
  protected:
   void Start() override;
@@ -83,6 +85,7 @@ class TViewMenu : public tavrel::TTavrelView {
   tavrel::TTavrelButton* FLoadButton = nullptr;
   tavrel::TTavrelLabel* FInfoLabel = nullptr;
   std::string FScreenshotFile;
+  std::string FNotice;
   int32_t FScreenshotCounter = 0;
 };
 

@@ -262,18 +262,19 @@ TEST_F(GameViewMenu, TheChosenEraStandsOutFromTheOthers) {
 }
 
 TEST_F(GameViewMenu, ASavedGameCanBeLoaded) {
-  // A save that does not read: the battle view reports it and starts the default map.
+  // A save that does not read (cut off): the menu stays, saying why in Czech; no battle starts.
   tavrel::testing::WriteFile(Config / "save.json", "{\"version\": 1, \"map\": [");
   TViewMenu& V = StartMenu();
   ASSERT_TRUE(V.LoadButton()->Enabled());
   EXPECT_EQ(V.InfoLabel()->Caption(),
-            "Uložená hra: tavrel-config:/save.json   (ve hře Ctrl+S uloží, Ctrl+L načte, F10 menu)");
+            "Uložená hra: " + (Config / "save.json") + "   (ve hře Ctrl+S uloží, Ctrl+L načte, F10 menu)");
   StartOptions().GeneratedMap = std::make_unique<TTavrelStringList>();
   Click(V.LoadButton());
-  ASSERT_EQ(Front(), ViewMain);
-  ASSERT_GT(ViewMain->LogLines().Count(), 0);
-  EXPECT_EQ(ViewMain->LogLines()[0].rfind("Načtení uložené hry selhalo: ", 0), 0u) << ViewMain->LogLines()[0];
-  EXPECT_EQ(ViewMain->Map()->Width, 28);
+  EXPECT_EQ(Front(), ViewMenu);
+  EXPECT_EQ(V.InfoLabel()->Caption(),
+            "Načtení uložené hry selhalo: Uložená hra je poškozená: soubor končí předčasně (na řádku 1)");
+  EXPECT_EQ(ViewMain->Battle(), nullptr);
+  EXPECT_NE(StartOptions().GeneratedMap, nullptr);  // the start options stay as they were
 }
 
 TEST_F(GameViewMenu, TheScreenshotOptionSavesOnTheFifthUpdateAndQuits) {
