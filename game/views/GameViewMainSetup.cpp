@@ -70,7 +70,7 @@ TTavrelBox* TViewMain::AddBox(TTavrelTransform* Parent, const TVector3& Size, co
 
 void TViewMain::StartBattle() {
   FBattleOwner = new TComponent(GetFreeAtStop());
-  FLogLines.Clear();
+  ClearLog();
   FLastSelected = FLastCurrent = nullptr;
   FLastSelectedFloor = -1;
   FCamera = std::make_unique<TOrbitCamera>();
@@ -118,7 +118,7 @@ void TViewMain::StartBattle() {
       FreeBattle();
       FBattleOwner = new TComponent(GetFreeAtStop());
       FCamera = std::make_unique<TOrbitCamera>();
-      FLogLines.Clear();
+      ClearLog();
       AddLog("Načtení uložené hry selhalo: " + Text);
       SO.LoadFile.clear();
       if (!SO.GeneratedMap && SO.MapFile.empty()) SO.MapFile = DefaultMapUrl;
