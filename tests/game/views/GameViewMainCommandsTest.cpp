@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/TavrelFormat.h"
 #include "base/TavrelTimeUtils.h"
@@ -15,6 +16,7 @@
 #include "game/battle/GameSave.h"
 #include "game/battle/GameUnits.h"
 #include "game/views/GameHud.h"
+#include "game/views/GameInventory.h"
 #include "game/views/GameResult.h"
 #include "game/views/ViewsBattleViewTestUtils.h"
 #include "ui/TavrelUIButton.h"
@@ -170,6 +172,46 @@ TEST_F(GameViewMainCommands, TheLogKeepsItsNewestLineInView) {
   // The wheel elsewhere zooms.
   EXPECT_TRUE(C.EventPress(InputMouseWheel({R.Left - 200, R.Bottom}, 1, true)));
   EXPECT_NEAR(V.Camera()->GoalDistance, Distance * 0.85f, 1e-3f);
+}
+
+// The inventory and loot panels follow the key table also while they lie over the view: keys
+// reach it through them.
+TEST_F(GameViewMainCommands, ThePanelsKeys) {
+  TViewMain& V = StartView({"--map", "tavrel-data:/maps/map02.txt", "--combat", "--ai-teams", "0"});
+  TTavrelContainer& C = *V.GetContainer();
+  TBattle& B = *V.Battle();
+  const TVector2 Middle{static_cast<float>(C.Width()) / 2, static_cast<float>(C.Height()) / 2};
+  const auto Key = [&](TKey K) { return C.EventPress(InputKey(Middle, K, "")); };
+  struct TCase {
+    std::vector<TKey> Keys;
+    bool Inventory, Loot;
+  };
+  const TCase Cases[] = {
+      {{keyI}, true, false},
+      {{keyI, keyEscape}, false, false},
+      {{keyI, keyI}, false, false},
+      {{keyF}, false, true},
+      {{keyF, keyEscape}, false, false},
+      {{keyI, keyF}, false, true},
+      {{keyF, keyI, keyEscape}, false, true},
+      {{keyF, keyI, keyEscape, keyEscape}, false, false},
+  };
+  for (const TCase& K : Cases) {
+    for (TKey Each : K.Keys) EXPECT_TRUE(Key(Each)) << int(Each);
+    EXPECT_EQ(V.InventoryOpen(), K.Inventory) << K.Keys.size() << " keys from " << int(K.Keys[0]);
+    EXPECT_EQ(V.InventoryPanel()->Shown, K.Inventory) << K.Keys.size() << " keys from " << int(K.Keys[0]);
+    EXPECT_EQ(V.LootOpen(), K.Loot) << K.Keys.size() << " keys from " << int(K.Keys[0]);
+    // Both closed again for the next case.
+    if (V.InventoryOpen()) V.RunCommand("inventory");
+    if (V.LootOpen()) V.RunCommand("loot");
+  }
+  // Enter over the open inventory ends the unit's turn.
+  TTacticalUnit* U = B.CurrentUnit;
+  ASSERT_NE(U, nullptr);
+  EXPECT_TRUE(Key(keyI));
+  ASSERT_TRUE(V.InventoryPanel()->Shown);
+  EXPECT_TRUE(Key(keyEnter));
+  EXPECT_TRUE(B.IsDone(U));
 }
 
 TEST_F(GameViewMainCommands, TeamControlKeys) {
