@@ -25,7 +25,7 @@ using namespace tavrel;
 
 namespace {
 
-constexpr const char* HudFontCharacters = "áčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ°–—►◄✓×½¼¾›→↔·▶♣✦⅓−✕▼";
+constexpr const char* HudFontCharacters = "áčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ°–—►◄✓×½¼¾›→↔·▶♣✦⅓−✕▼ë";
 
 const char* const HudHelpLines[] = {
     "OVLÁDÁNÍ",

@@ -22,6 +22,7 @@
 #include "game/battle/GameUnits.h"
 #include "game/rules/DorvekCharacter.h"
 #include "game/rules/DorvekData.h"
+#include "game/views/GameHud.h"
 #include "game/views/GameLoading.h"
 #include "game/views/GameLook.h"
 #include "game/views/GameTerrain.h"
@@ -36,9 +37,12 @@
 #include "scene/embedded/TavrelEmbeddedTextFont.h"
 #include "transform/TavrelTransform.h"
 #include "x3d/nodes/X3DNodesModule.h"
+#include "base/TavrelUnicode.h"
+#include "ui/TavrelFonts.h"
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUILabel.h"
 #include "ui/TavrelUIControls.h"
+#include "ui/UITestUtils.h"
 #include "viewport/TavrelViewport.h"
 
 namespace quillan {
@@ -255,6 +259,67 @@ TEST_F(GameData, EveryIconDollPortraitAndEraPictureExists) {
   // Every item and spell has its picture (a button keeps the last picture when the next is missing).
   for (const auto& I : Db.Items) EXPECT_TRUE(Exists(I->IconUrl())) << I->Id;
   for (const auto& S : Db.Spells) EXPECT_TRUE(Exists(S->IconUrl())) << S->Id;
+}
+
+// The texture fonts under a font: the members of a family, the sizes of a customized font.
+void CollectTextureFonts(tavrel::TTavrelAbstractFont* F, std::vector<tavrel::TTavrelFont*>& Out) {
+  if (auto* T = dynamic_cast<tavrel::TTavrelFont*>(F)) Out.push_back(T);
+  if (auto* Family = dynamic_cast<tavrel::TTavrelFontFamily*>(F))
+    for (tavrel::TTavrelAbstractFont* M : {Family->Regular(), Family->Bold(), Family->Italic(), Family->BoldItalic()})
+      if (M) CollectTextureFonts(M, Out);
+  if (auto* C = dynamic_cast<tavrel::TCustomizedFont*>(F)) {
+    if (C->SourceFont()) CollectTextureFonts(C->SourceFont(), Out);
+    for (tavrel::TTavrelAbstractFont* A : C->AlternativeSourceFonts()) CollectTextureFonts(A, Out);
+  }
+}
+
+// Every string of a JSON document.
+void CollectJsonTexts(const nlohmann::json& J, std::vector<std::string>& Out) {
+  if (J.is_string()) Out.push_back(J.get<std::string>());
+  if (J.is_array() || J.is_object())
+    for (const auto& E : J) CollectJsonTexts(E, Out);
+}
+
+// The game's fonts (the default font of the settings file, the log's faces of the HUD) draw every
+// character of the texts of the rules, the objects and the maps with a glyph of its own.
+TEST_F(GameData, TheFontsHaveEveryCharacterOfTheDataTexts) {
+  std::vector<std::string> Texts;
+  for (const char* Name : {"archetypes", "items", "races", "rules", "skills", "spells"})
+    CollectJsonTexts(nlohmann::json::parse(tavrel::testing::ReadFile(ShippedData + "/dorvek/" + Name + ".json")), Texts);
+  CollectJsonTexts(nlohmann::json::parse(tavrel::testing::ReadFile(ShippedData + "/objects.json")), Texts);
+  for (const std::string& Map : MapFiles()) Texts.push_back(tavrel::testing::ReadFile(ShippedData + "/maps/" + Map));
+  std::set<uint32_t> Characters;
+  for (const std::string& T : Texts)
+    for (size_t I = 0; I < T.size();) {
+      int32_t Length = 0;
+      const uint32_t C = tavrel::Utf8CharacterToUnicode(T.data() + I, T.size() - I, Length);
+      ASSERT_GT(Length, 0) << T;
+      I += static_cast<size_t>(Length);
+      if (C >= 32) Characters.insert(C);
+    }
+  ASSERT_TRUE(Characters.count(0x17E));  // ž: the Czech texts are there
+
+  test::TViewsDataFolder Fonts;
+  CopyGameData(Fonts, {"TavrelSettings.xml"});
+  tavrel::RegisterUIControls();
+  tavrel::test::TTestContainer Container(1600, 900, false);
+  Container.LoadSettings("tavrel-data:/TavrelSettings.xml");
+  tavrel::TComponent Owner(nullptr);
+  tavrel::TTavrelUserInterface Parent(&Owner);
+  THud Hud(&Owner, &Parent);
+  std::vector<tavrel::TTavrelFont*> Faces;
+  CollectTextureFonts(Container.DefaultFont(), Faces);
+  const size_t DefaultFaces = Faces.size();
+  ASSERT_GE(DefaultFaces, 2u);
+  CollectTextureFonts(Hud.HudFont, Faces);
+  ASSERT_GE(Faces.size(), DefaultFaces + 2);
+  for (tavrel::TTavrelFont* F : Faces) {
+    ASSERT_NE(F->FontData(), nullptr) << F->Url();
+    for (const uint32_t C : Characters)
+      EXPECT_NE(F->FontData()->Glyph(C, false), nullptr)
+          << tavrel::UnicodeToUtf8(C) << " (U+" << std::hex << C << std::dec << ") in " << F->Url() << " at "
+          << F->OptimalSize();
+  }
 }
 
 TEST_F(GameData, TheDesignGradingAndTerrainFoldersLoad) {
