@@ -42,6 +42,7 @@
 #include "ui/TavrelUIButton.h"
 #include "ui/TavrelUILabel.h"
 #include "ui/TavrelUIControls.h"
+#include "ui/TavrelUIShapes.h"
 #include "ui/UITestUtils.h"
 #include "viewport/TavrelViewport.h"
 
@@ -470,6 +471,64 @@ TEST_F(GameDataPicture, UnitsWeaponsAndFurniture) {
   const std::unique_ptr<tavrel::TRGBImage> Image = W.Read();
   test::ExpectMatchesViewsReference(*Image, "data_models");
   W.World->Remove(Parent);
+}
+
+// How far a drawn sign's middle line rises and falls across it: the coverage-weighted mean row of
+// each column that holds ink, its highest less its lowest (a flat dash: 0).
+float InkWave(const tavrel::TRGBImage& Image) {
+  float Low = 1e9f, High = -1e9f;
+  for (uint32_t X = 0; X < Image.Width(); ++X) {
+    float Sum = 0, Rows = 0;
+    for (uint32_t Y = 0; Y < Image.Height(); ++Y) {
+      const float V = Image.PixelPtr(X, Y)->X / 255.0f;
+      Sum += V;
+      Rows += V * static_cast<float>(Y);
+    }
+    if (Sum < 0.5f) continue;
+    Low = std::min(Low, Rows / Sum);
+    High = std::max(High, Rows / Sum);
+  }
+  return High < Low ? 0 : High - Low;
+}
+
+class GameDataScreen : public tavrel::testing::HeadlessGLTest {
+ protected:
+  GameDataScreen() {
+    Width = 1600;
+    Height = 900;
+  }
+};
+
+// The target hint's "~" (13 units, the settings file's font) reads as a wave, not as a dash,
+// whatever the window's size scales it to; a dash of the same font measures flat.
+TEST_F(GameDataScreen, TheTildeOfTheHintsReadsAsATilde) {
+  test::TViewsDataFolder Fonts;
+  CopyGameData(Fonts, {"TavrelSettings.xml"});
+  tavrel::RegisterUIControls();
+  for (const int32_t W : {960, 1200, 1600})
+    for (const char* Sign : {"~", "-"}) {
+      const int32_t H = W * 9 / 16;
+      tavrel::test::TTestContainer Container(W, H);
+      Container.LoadSettings("tavrel-data:/TavrelSettings.xml");
+      tavrel::TTavrelRectangleControl Back(nullptr);
+      Back.SetFullSize(true);
+      Back.SetColor({0, 0, 0, 1});
+      tavrel::TTavrelLabel Label(nullptr);
+      Label.SetCaption(Sign);
+      Label.SetFontSize(13);
+      Label.SetColor({1, 1, 1, 1});
+      Label.AnchorHorizontal(tavrel::hpMiddle, 0);
+      Label.AnchorVertical(tavrel::vpMiddle, 0);
+      Back.InsertFront(&Label);
+      Container.Controls().InsertFront(&Back);
+      const std::unique_ptr<tavrel::TRGBImage> Image = Container.SaveScreen(Container.Rect());
+      Back.RemoveChild(&Label);
+      Container.Controls().Remove(&Back);
+      if (Sign[0] == '~')
+        EXPECT_GE(InkWave(*Image), 0.5f) << W << " x " << H;
+      else
+        EXPECT_LT(InkWave(*Image), 0.5f) << W << " x " << H;
+    }
 }
 
 }  // namespace
